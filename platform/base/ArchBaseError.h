@@ -1,0 +1,23 @@
+#pragma once
+#include <cstring>
+
+// Error base of the service object and of the archive-manager classes:
+// the class name (64 characters) and the last error code.
+class ArchBaseError {
+public:
+    ArchBaseError() { m_className[0] = '\0'; }
+    virtual ~ArchBaseError() = default;
+
+    int getErrorCode() const { return m_errorCode; }
+    void setErrorCode(int code) { m_errorCode = code; }
+
+    void setClassName(const char* name) {
+        std::strncpy(m_className, name ? name : "", sizeof(m_className) - 1);
+        m_className[sizeof(m_className) - 1] = '\0';
+    }
+    const char* getClassName() const { return m_className; }
+
+protected:
+    char m_className[64];
+    int m_errorCode = 0;
+};

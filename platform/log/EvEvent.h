@@ -1,0 +1,31 @@
+#pragma once
+// Operator events: arguments are appended with operator<< and the event is
+// raised with a numeric message id. An EvEvent is also a debug log: objects
+// without a session write their debug lines to their own event log.
+#include <vector>
+
+#include "platform/log/EvDebug.h"
+#include "platform/log/LogSink.h"
+
+class EvEvent : public EvDebug {
+public:
+    EvEvent() = default;
+
+    EvEvent& operator<<(int value);            // argument kind 5
+    EvEvent& operator<<(unsigned long value);  // argument kind 10
+    EvEvent& operator<<(long long value);      // argument kind 10
+    EvEvent& operator<<(const char* text);     // argument kind 11
+
+    // Each raises the event with the arguments appended so far, then clears them.
+    void CriticalEvent(int messageId, long long jobId, int flags);
+    void MajorEvent(int messageId, long long jobId, int flags);
+    void MinorEvent(int messageId, long long jobId, int flags);
+    void InfoEvent(int messageId, long long jobId, int flags);
+
+    const std::vector<zk::log::EventArg>& pendingArgs() const { return m_args; }
+
+private:
+    void raise(const char* severity, int messageId, long long jobId, int flags);
+
+    std::vector<zk::log::EventArg> m_args;
+};
