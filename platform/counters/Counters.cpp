@@ -22,9 +22,3 @@ double CStopWatch::Time() const {
     if (m_ticksPerSecond == 0) return 0.0;
     return static_cast<double>(m_elapsedTicks) / static_cast<double>(m_ticksPerSecond);
 }
-
-double CStopWatch::Peek() const {
-    if (!m_running || m_ticksPerSecond == 0) return Time();
-    uint64_t ticks = m_elapsedTicks + (zk::seams::monotonicMicros() - m_startedAt);
-    return static_cast<double>(ticks) / static_cast<double>(m_ticksPerSecond);
-}

@@ -28,8 +28,6 @@ public:
     void Stop();
     // Elapsed seconds: ticks divided by ticks per second, 0.0 when that rate is 0.
     double Time() const;
-    // Seconds up to now when running, else Time().
-    double Peek() const;
 
     uint64_t m_elapsedTicks = 0;
     uint64_t m_ticksPerSecond = 1000000;

@@ -2,17 +2,12 @@
 
 #include <unistd.h>
 
-#include <atomic>
-#include <cstdarg>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/log/LogSink.h"
 #include "platform/settings/Settings.h"
-
-namespace {
-std::atomic<int> g_defaultVersions{10};
-}
 
 namespace zk::log {
 
@@ -38,45 +33,35 @@ std::string format(const char* format, ...) {
 
 }  // namespace zk::log
 
-EvDebugFileInstance::EvDebugFileInstance() = default;
+EvDebug::EvDebug() : EvDebug(nullptr) {}
 
-EvDebugFileInstance::~EvDebugFileInstance() {
-    if (m_fd >= 0) ::close(m_fd);
-}
-
-EvDebug::EvDebug() : m_file(new EvDebugFileInstance), m_ownsFile(true), m_maxVersions(g_defaultVersions), m_name("archmgr") {}
-
-EvDebug::EvDebug(EvDebugFileInstance* file)
-    : m_file(file ? file : new EvDebugFileInstance), m_ownsFile(file == nullptr), m_maxVersions(g_defaultVersions),
-      m_name("archmgr") {}
+EvDebug::EvDebug(EvDebugFileInstance* file) : m_file(file ? file : new EvDebugFileInstance), m_ownsFile(file == nullptr) {}
 
 EvDebug::~EvDebug() {
     if (m_ownsFile) delete m_file;
 }
 
 int EvDebug::initialize(unsigned int logId, long long, bool, const char* name) {
-    if (name && *name) {
-        m_name = name;
-    } else {
-        char text[32];
-        std::snprintf(text, sizeof(text), "archmgr_%08X", logId);
-        m_name = text;
-    }
+    m_name = name && *name ? name : zk::log::format("archmgr_%08X", logId);
+    if (int remembered = zk::log::rememberedVersions(m_name)) m_maxVersions = remembered;
     m_initialized = true;
     return 0;
 }
 
 void EvDebug::setDefaultMaxVersion(int n) {
     if (!m_initialized) return;
-    m_maxVersions = n;
-    setDefaultVersionReg(n);
+    m_maxVersions = std::max(n, 1);
+    setDefaultVersionReg(m_maxVersions);
 }
 
-void EvDebug::setDefaultVersionReg(int n) { g_defaultVersions = n; }
+void EvDebug::setDefaultVersionReg(int n) { zk::log::rememberVersions(m_name, std::max(n, 1)); }
 
-int EvDebug::getDebugLevel() const {
-    auto text = zk::settings::get("EventManager", "ARCHIVE_DEBUG_LEVEL");
-    return text ? std::atoi(text->c_str()) : 0;
+int EvDebug::getDebugLevel() {
+    static zk::settings::OncePerProcess<int> level;
+    return level.get([] {
+        auto text = zk::settings::get("EventManager", "ARCHIVE_DEBUG_LEVEL");
+        return text ? std::atoi(text->c_str()) : 0;
+    });
 }
 
 const char* EvDebug::getProcessName() {
@@ -94,34 +79,42 @@ void EvDebug::write(const char* tag, long long jobId, const std::string& text) {
     zk::log::writeLine(*m_file, m_name, m_maxVersions, line);
 }
 
-#define EVDEBUG_FORMAT_ARGS(last, out) \
-    va_list args;                      \
-    va_start(args, last);              \
-    std::string out = zk::log::vformat(format, args); \
-    va_end(args)
+void EvDebug::vwrite(const char* tag, long long jobId, const char* format, va_list args) {
+    write(tag, jobId, zk::log::vformat(format, args));
+}
 
 void EvDebug::debug(const char* format, ...) {
-    EVDEBUG_FORMAT_ARGS(format, text);
-    write("", 0, text);
+    va_list args;
+    va_start(args, format);
+    vwrite("", 0, format, args);
+    va_end(args);
 }
 
 void EvDebug::Debug(const char* tag, const char* format, ...) {
-    EVDEBUG_FORMAT_ARGS(format, text);
-    write(tag, 0, text);
+    va_list args;
+    va_start(args, format);
+    vwrite(tag, 0, format, args);
+    va_end(args);
 }
 
 void EvDebug::DebugJob(const char* tag, long long jobId, const char* format, ...) {
-    EVDEBUG_FORMAT_ARGS(format, text);
-    write(tag, jobId, text);
+    va_list args;
+    va_start(args, format);
+    vwrite(tag, jobId, format, args);
+    va_end(args);
 }
 
 void EvDebug::DebugLvl(const char* tag, int level, const char* format, ...) {
     if (getDebugLevel() < level) return;
-    EVDEBUG_FORMAT_ARGS(format, text);
-    write(tag, 0, text);
+    va_list args;
+    va_start(args, format);
+    vwrite(tag, 0, format, args);
+    va_end(args);
 }
 
 void EvDebug::Error(const char* tag, const char* format, ...) {
-    EVDEBUG_FORMAT_ARGS(format, text);
-    write(tag, 0, "ERROR: " + text);
+    va_list args;
+    va_start(args, format);
+    write(tag, 0, "ERROR: " + zk::log::vformat(format, args));
+    va_end(args);
 }

@@ -1,50 +1,54 @@
 #pragma once
-// Debug logs of the platform. Lines go to files under the log folder
-// (setting "Logging"/"LOG_DIR", else $ARCHMGR_LOG_DIR, else /tmp/archmgr/log),
-// rotated when a file passes "Logging"/"LOG_FILE_MAX_KB" (default 10240) and
-// kept to the log's maximum number of versions. Tests read lines through
-// zk::log::Capture (platform/log/LogCapture.h).
+// Debug logs of the platform. A log writes to <log folder>/<name>.log, where
+// the folder is setting "Logging"/"LOG_DIR", else $ARCHMGR_LOG_DIR, else
+// /tmp/archmgr/log. A file that would pass "Logging"/"LOG_FILE_MAX_KB"
+// (default 10240) is shifted to .1, .2, ... keeping the log's maximum number
+// of versions (default 10). Tests read lines through zk::log::Capture
+// (platform/log/LogCapture.h).
 #include <cstdarg>
 #include <cstdint>
 #include <string>
 
-// The log-file record that a log writes through; several logs may share one.
+// The record of the file a log writes through: its name, path, and the lines
+// and bytes written through this record. Several logs may share one.
 class EvDebugFileInstance {
 public:
-    EvDebugFileInstance();
-    ~EvDebugFileInstance();
+    EvDebugFileInstance() = default;
     EvDebugFileInstance(const EvDebugFileInstance&) = delete;
     EvDebugFileInstance& operator=(const EvDebugFileInstance&) = delete;
 
-    int m_fd = -1;
-    int m_flagA = 1;
-    int m_flagB = 1;
-    int64_t m_size = 0;
-    int64_t m_lines = 0;
     std::string m_name;
     std::string m_path;
+    int64_t m_lines = 0;
+    int64_t m_bytes = 0;
 };
 
 class EvDebug {
 public:
+    static constexpr int kDefaultMaxVersions = 10;
+
     EvDebug();
     explicit EvDebug(EvDebugFileInstance* file);
     virtual ~EvDebug();
     EvDebug(const EvDebug&) = delete;
     EvDebug& operator=(const EvDebug&) = delete;
 
-    // Names the log after its id (or name when not empty) and opens it.
+    // Names the log "archmgr_<logId in 8 hex digits>" (or name when not empty)
+    // and takes the number of versions last set for that name, if any.
+    // A log that is never initialised writes to "archmgr.log".
     int initialize(unsigned int logId, long long reserved, bool flag, const char* name);
     bool isInitialized() const { return m_initialized; }
     const std::string& logName() const { return m_name; }
 
-    // When initialised: the number of file versions this log keeps.
+    // When initialised: the number of file versions this log keeps (at least 1),
+    // remembered for later logs of the same name; otherwise does nothing.
     void setDefaultMaxVersion(int n);
-    static void setDefaultVersionReg(int n);
+    void setDefaultVersionReg(int n);
     int maxVersions() const { return m_maxVersions; }
 
-    // The debug level: setting "EventManager"/"ARCHIVE_DEBUG_LEVEL", default 0.
-    int getDebugLevel() const;
+    // The debug level: setting "EventManager"/"ARCHIVE_DEBUG_LEVEL", default 0,
+    // read once per process.
+    static int getDebugLevel();
     static const char* getProcessName();
 
     void debug(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -56,13 +60,14 @@ public:
 
 protected:
     void write(const char* tag, long long jobId, const std::string& text);
+    void vwrite(const char* tag, long long jobId, const char* format, va_list args);
 
 private:
     EvDebugFileInstance* m_file;
     bool m_ownsFile;
     bool m_initialized = false;
-    int m_maxVersions;
-    std::string m_name;
+    int m_maxVersions = kDefaultMaxVersions;
+    std::string m_name = "archmgr";
 };
 
 namespace zk::log {

@@ -4,16 +4,16 @@
 // without a session write their debug lines to their own event log.
 #include <vector>
 
+#include "platform/log/ArgumentInfo.h"
 #include "platform/log/EvDebug.h"
-#include "platform/log/LogSink.h"
 
 class EvEvent : public EvDebug {
 public:
     EvEvent() = default;
 
     EvEvent& operator<<(int value);            // argument kind 5
+    EvEvent& operator<<(long long value);      // argument kind 9
     EvEvent& operator<<(unsigned long value);  // argument kind 10
-    EvEvent& operator<<(long long value);      // argument kind 10
     EvEvent& operator<<(const char* text);     // argument kind 11
 
     // Each raises the event with the arguments appended so far, then clears them.
@@ -22,10 +22,10 @@ public:
     void MinorEvent(int messageId, long long jobId, int flags);
     void InfoEvent(int messageId, long long jobId, int flags);
 
-    const std::vector<zk::log::EventArg>& pendingArgs() const { return m_args; }
+    const std::vector<zk::log::EventArg>& pendingArgs() const { return m_args.arguments(); }
 
 private:
     void raise(const char* severity, int messageId, long long jobId, int flags);
 
-    std::vector<zk::log::EventArg> m_args;
+    ArgumentInfo m_args;
 };

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <mutex>
 
 #include "platform/log/EvDebug.h"
@@ -20,9 +21,18 @@
 namespace zk::log {
 namespace {
 
+struct OpenFile {
+    int fd = -1;
+    int64_t size = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
 struct SinkState {
     std::mutex lock;
     std::vector<Capture*> captures;
+    std::map<std::string, OpenFile> files;  // by path
+    std::map<std::string, int> versions;    // by log name
 };
 
 SinkState& sink() {
@@ -40,28 +50,41 @@ std::string versionPath(const std::string& path, int version) {
     return version == 0 ? path : path + "." + std::to_string(version);
 }
 
-// Shifts name.log to name.log.1 and so on, keeping maxVersions files in all.
-void rotate(EvDebugFileInstance& file, int maxVersions) {
-    if (file.m_fd >= 0) ::close(file.m_fd);
-    file.m_fd = -1;
-    int keep = std::max(maxVersions, 1);
-    std::error_code ignored;
-    std::filesystem::remove(versionPath(file.m_path, keep - 1), ignored);
-    for (int v = keep - 2; v >= 0; --v)
-        std::filesystem::rename(versionPath(file.m_path, v), versionPath(file.m_path, v + 1), ignored);
+void close(OpenFile& file) {
+    if (file.fd >= 0) ::close(file.fd);
+    file.fd = -1;
 }
 
-bool openFile(EvDebugFileInstance& file, const std::string& logName) {
-    if (file.m_fd >= 0 && file.m_name == logName) return true;
-    if (file.m_fd >= 0) ::close(file.m_fd);
-    std::error_code ignored;
-    std::filesystem::create_directories(logDirectory(), ignored);
-    file.m_name = logName;
-    file.m_path = logDirectory() + "/" + logName + ".log";
-    file.m_fd = ::open(file.m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+// Opens the file unless the open one is still the file at path: another
+// process (or an operator) may have moved or removed it, and its size may
+// have grown through other writers.
+bool open(OpenFile& file, const std::string& path) {
     struct stat st{};
-    file.m_size = (file.m_fd >= 0 && ::fstat(file.m_fd, &st) == 0) ? st.st_size : 0;
-    return file.m_fd >= 0;
+    if (file.fd >= 0 && ::stat(path.c_str(), &st) == 0 && st.st_dev == file.device && st.st_ino == file.inode) {
+        file.size = st.st_size;
+        return true;
+    }
+    close(file);
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    file.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
+        close(file);
+        return false;
+    }
+    file.size = st.st_size;
+    file.device = st.st_dev;
+    file.inode = st.st_ino;
+    return true;
+}
+
+// Shifts name.log to name.log.1 and so on, keeping maxVersions files in all.
+void rotate(OpenFile& file, const std::string& path, int maxVersions) {
+    close(file);
+    int keep = std::max(maxVersions, 1);
+    std::error_code ignored;
+    std::filesystem::remove(versionPath(path, keep - 1), ignored);
+    for (int v = keep - 2; v >= 0; --v) std::filesystem::rename(versionPath(path, v), versionPath(path, v + 1), ignored);
 }
 
 std::string stamp() {
@@ -73,6 +96,13 @@ std::string stamp() {
     return text;
 }
 
+std::string fileText(const Line& line) {
+    char head[128];
+    std::snprintf(head, sizeof(head), "%d %llx %s %lld ", static_cast<int>(::getpid()),
+                  static_cast<unsigned long long>(GetCurrentThreadId()), stamp().c_str(), line.jobId);
+    return head + line.tag + " " + line.text + "\n";
+}
+
 }  // namespace
 
 std::string logDirectory() {
@@ -81,23 +111,27 @@ std::string logDirectory() {
     return env && *env ? env : "/tmp/archmgr/log";
 }
 
-void writeLine(EvDebugFileInstance& file, const std::string& logName, int maxVersions, const Line& line) {
-    char head[128];
-    std::snprintf(head, sizeof(head), "%d %llx %s %lld ", static_cast<int>(::getpid()),
-                  static_cast<unsigned long long>(GetCurrentThreadId()), stamp().c_str(), line.jobId);
-    std::string text = head + line.tag + " " + line.text + "\n";
+void writeLine(EvDebugFileInstance& instance, const std::string& logName, int maxVersions, const Line& line) {
+    std::string text = fileText(line);
+    std::string path = logDirectory() + "/" + logName + ".log";
+    int64_t limit = maxFileBytes();
 
     SinkState& s = sink();
     std::lock_guard<std::mutex> guard(s.lock);
     for (Capture* capture : s.captures) capture->add(line);
-    if (!openFile(file, logName)) return;
-    if (file.m_size + static_cast<int64_t>(text.size()) > maxFileBytes() && file.m_size > 0) {
-        rotate(file, maxVersions);
-        if (!openFile(file, logName)) return;
+    instance.m_name = logName;
+    instance.m_path = path;
+    OpenFile& file = s.files[path];
+    if (!open(file, path)) return;
+    if (file.size > 0 && file.size + static_cast<int64_t>(text.size()) > limit) {
+        rotate(file, path, maxVersions);
+        if (!open(file, path)) return;
     }
-    ssize_t written = ::write(file.m_fd, text.data(), text.size());
-    if (written > 0) file.m_size += written;
-    ++file.m_lines;
+    ssize_t written = ::write(file.fd, text.data(), text.size());
+    if (written <= 0) return;
+    file.size += written;
+    instance.m_bytes += written;
+    ++instance.m_lines;
 }
 
 void raiseEvent(const Event& event) {
@@ -106,47 +140,28 @@ void raiseEvent(const Event& event) {
     for (Capture* capture : s.captures) capture->add(event);
 }
 
-Capture::Capture() {
-    std::lock_guard<std::mutex> guard(sink().lock);
-    sink().captures.push_back(this);
+int rememberedVersions(const std::string& logName) {
+    SinkState& s = sink();
+    std::lock_guard<std::mutex> guard(s.lock);
+    auto it = s.versions.find(logName);
+    return it == s.versions.end() ? 0 : it->second;
 }
 
-Capture::~Capture() {
+void rememberVersions(const std::string& logName, int versions) {
+    SinkState& s = sink();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.versions[logName] = versions;
+}
+
+void attach(Capture* capture) {
+    std::lock_guard<std::mutex> guard(sink().lock);
+    sink().captures.push_back(capture);
+}
+
+void detach(Capture* capture) {
     std::lock_guard<std::mutex> guard(sink().lock);
     auto& list = sink().captures;
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
-}
-
-std::vector<Line> Capture::lines() const {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_lines;
-}
-
-std::vector<Event> Capture::events() const {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_events;
-}
-
-bool Capture::contains(const std::string& fragment) const {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return std::any_of(m_lines.begin(), m_lines.end(),
-                       [&](const Line& l) { return l.text.find(fragment) != std::string::npos; });
-}
-
-void Capture::clear() {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_lines.clear();
-    m_events.clear();
-}
-
-void Capture::add(const Line& line) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_lines.push_back(line);
-}
-
-void Capture::add(const Event& event) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_events.push_back(event);
+    list.erase(std::remove(list.begin(), list.end(), capture), list.end());
 }
 
 }  // namespace zk::log

@@ -1,24 +1,22 @@
 #pragma once
 // Where every log line and operator event of the platform goes: the files and,
 // while a capture is active, the captures. Internal to platform/log.
-#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/log/ArgumentInfo.h"
 
 class EvDebugFileInstance;
 
 namespace zk::log {
+
+class Capture;
 
 struct Line {
     std::string log;  // the log's name
     std::string tag;
     long long jobId = 0;
     std::string text;
-};
-
-struct EventArg {
-    int kind;  // 5 a 32-bit number, 10 a 64-bit number, 11 a text
-    std::string bytes;
 };
 
 struct Event {
@@ -30,7 +28,17 @@ struct Event {
 };
 
 std::string logDirectory();
+// Appends the line to the log's file <log folder>/<name>.log, shifting the
+// file to .1, .2, ... when it would pass the size limit and keeping at most
+// maxVersions files. All logs of one name share one open file.
 void writeLine(EvDebugFileInstance& file, const std::string& logName, int maxVersions, const Line& line);
 void raiseEvent(const Event& event);
+// Captures receive every line and event from attach until detach.
+void attach(Capture* capture);
+void detach(Capture* capture);
+
+// The number of versions remembered for a log name (0 when none).
+int rememberedVersions(const std::string& logName);
+void rememberVersions(const std::string& logName, int versions);
 
 }  // namespace zk::log

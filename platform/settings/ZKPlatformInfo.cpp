@@ -1,36 +1,16 @@
 #include "platform/settings/ZKPlatformInfo.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <cstring>
+#include <string>
 
+#include "platform/settings/SettingValue.h"
 #include "platform/settings/Settings.h"
 
-namespace {
-
-// Parses a whole decimal (or 0x hexadecimal) number; negative texts wrap as the
-// platform's registry does when a signed value is read as unsigned.
-bool parseNumber(const std::string& text, unsigned long long& out) {
-    if (text.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    if (text[0] == '-') {
-        long long v = std::strtoll(text.c_str(), &end, 0);
-        if (errno || *end) return false;
-        out = static_cast<unsigned long long>(v);
-        return true;
-    }
-    unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-    if (errno || *end) return false;
-    out = v;
-    return true;
-}
-
-}  // namespace
-
 int ZKPlatformInfo::getNumber(const char* section, const char* key, unsigned long long* out) {
+    if (!section || !key || !out) return 0;
     auto text = zk::settings::get(section, key);
     unsigned long long value = 0;
-    if (!text || !parseNumber(*text, value)) return 0;
+    if (!text || !zk::settings::parseNumber(*text, value)) return 0;
     *out = value;
     return 1;
 }
@@ -57,13 +37,21 @@ int ZKPlatformInfo::getLongLong(const char* section, const char* key, long long*
 }
 
 int ZKPlatformInfo::setLongLong(const char* section, const char* key, long long value) {
+    if (!section || !key) return 0;
     zk::settings::set(section, key, std::to_string(value));
     return 1;
 }
 
-int ZKPlatformInfo::getString(const char* section, const char* key, std::string& out) {
+int ZKPlatformInfo::getString(const char* section, const char* key, char* buffer, int* length) {
+    if (!section || !key || !length) return 0;
     auto text = zk::settings::get(section, key);
     if (!text) return 0;
-    out = *text;
+    int needed = static_cast<int>(text->size()) + 1;
+    if (!buffer || *length < needed) {
+        *length = needed;
+        return 0;
+    }
+    std::memcpy(buffer, text->c_str(), text->size() + 1);
+    *length = needed - 1;
     return 1;
 }

@@ -1,11 +1,12 @@
 #pragma once
 #include <cstdint>
-#include <string>
 
 class EvDebug;
 
-// Platform settings reader by section and key. The getters return non-zero
-// when the setting was found and leave the out value unchanged otherwise.
+// Platform settings reader by section and key (see Settings.h for the store).
+// The getters return non-zero when the setting was found and leave the out
+// value unchanged otherwise. Numbers are decimal, or hexadecimal after "0x";
+// a negative number reads as its two's complement.
 class ZKPlatformInfo {
 public:
     ZKPlatformInfo() = default;
@@ -17,7 +18,10 @@ public:
     int getNumber(const char* section, const char* key, unsigned int* out);
     int getLongLong(const char* section, const char* key, long long* out);
     int setLongLong(const char* section, const char* key, long long value);
-    int getString(const char* section, const char* key, std::string& out);
+    // The text of a setting: *length holds the buffer's size on entry and the
+    // text's length on return. A text that does not fit (with its ending zero)
+    // is not copied: the result is 0 and *length the size it needs.
+    int getString(const char* section, const char* key, char* buffer, int* length);
 
 private:
     EvDebug* m_log = nullptr;

@@ -1,17 +1,23 @@
 #include "platform/sync/ZkCriticalSection.h"
 
-#include <mutex>
 #include <new>
+#include <system_error>
 
 #include "platform/base/ZkException.h"
+#include "platform/sync/RecursiveMutex.h"
 
-// Recursive, as the platform's critical sections are: a holder may enter again.
+// Recursive, as the platform's critical sections are: a holder may enter again,
+// and a leave by a thread that is not inside is refused by the mutex.
 struct ZkCriticalSectionH {
-    std::recursive_mutex mutex;
+    RecursiveMutex mutex;
 };
 
-ZkCriticalSection::ZkCriticalSection() : m_section(new (std::nothrow) ZkCriticalSectionH) {
-    if (!m_section) throw ZkOutOfMemory("Not enough memory to initialize ZkCriticalSection");
+ZkCriticalSection::ZkCriticalSection() {
+    try {
+        m_section = new ZkCriticalSectionH;
+    } catch (const std::bad_alloc&) {
+        throw ZkOutOfMemory("Not enough memory to initialize ZkCriticalSection");
+    }
 }
 
 ZkCriticalSection::~ZkCriticalSection() {
@@ -19,6 +25,10 @@ ZkCriticalSection::~ZkCriticalSection() {
     m_section = nullptr;
 }
 
-void ZkCriticalSection::enter(bool) { m_section->mutex.lock(); }
+// A section that cannot be entered throws: the guarded work must not run unguarded.
+void ZkCriticalSection::enter(bool) {
+    int rc = m_section->mutex.lock();
+    if (rc != 0) throw std::system_error(rc, std::generic_category(), "ZkCriticalSection::enter");
+}
 
 void ZkCriticalSection::leave() { m_section->mutex.unlock(); }

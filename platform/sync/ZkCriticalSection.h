@@ -11,11 +11,12 @@ public:
     ZkCriticalSection& operator=(const ZkCriticalSection&) = delete;
 
     // The flag is passed on to the platform object; every caller passes true.
+    // A leave by a thread that is not inside the section changes nothing.
     void enter(bool wait = true);
     void leave();
 
 private:
-    ZkCriticalSectionH* m_section;
+    ZkCriticalSectionH* m_section = nullptr;
 };
 
 // Enters the section for a scope; a null section is allowed and does nothing.

@@ -1,0 +1,65 @@
+#include "platform/settings/ZKGlobalParam.h"
+
+#include <climits>
+
+#include "platform/settings/SettingValue.h"
+#include "platform/settings/Settings.h"
+
+namespace {
+
+// The text of a per-application-type parameter, else of the general one.
+int getPerAppType(const std::string& name, int appTypeId, std::string& value) {
+    if (ZKGlobalParam::get(name + "_" + std::to_string(appTypeId), value) == 0) return 0;
+    return ZKGlobalParam::get(name, value);
+}
+
+}  // namespace
+
+int ZKGlobalParam::get(const std::string& name, std::string& value, void*) {
+    auto text = zk::settings::get(kSection, name);
+    if (!text) return kGlobalParamNotSet;
+    value = *text;
+    return 0;
+}
+
+int ZKGlobalParam::get(const std::string& name, int& value, void*) {
+    std::string text;
+    if (int rc = get(name, text)) return rc;
+    unsigned long long number = 0;
+    if (!zk::settings::parseNumber(text, number)) return kGlobalParamBadValue;
+    auto wide = static_cast<long long>(number);
+    if (wide < INT_MIN || wide > INT_MAX) return kGlobalParamBadValue;
+    value = static_cast<int>(wide);
+    return 0;
+}
+
+int ZKGlobalParam::getProperty(const std::string& name, std::string& value, void* context) {
+    return get(name, value, context);
+}
+
+int ZKGlobalParam::set(const std::string& name, const std::string& value, void*) {
+    zk::settings::set(kSection, name, value);
+    return 0;
+}
+
+int ZKGlobalParam::set(const std::string& name, int value, void* context) {
+    return set(name, std::to_string(value), context);
+}
+
+int ZKGlobalParam::getShowAgedDataOption(bool& value, void*) {
+    std::string text;
+    if (int rc = get("ShowAgedDataOption", text)) return rc;
+    return zk::settings::parseSwitch(text, value) ? 0 : kGlobalParamBadValue;
+}
+
+int ZKGlobalParam::getAutoCopyPrecedence(int& value, void* context) {
+    return get("AutoCopyPrecedence", value, context);
+}
+
+int ZKGlobalParam::getChunkSizeMB(int appTypeId, std::string& value, void*) {
+    return getPerAppType("ChunkSizeMB", appTypeId, value);
+}
+
+int ZKGlobalParam::getUpdateIntervalSec(int appTypeId, std::string& value, void*) {
+    return getPerAppType("UpdateIntervalSec", appTypeId, value);
+}

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/log/EvDebug.h"
+#include "platform/log/EvEvent.h"
+#include "platform/log/EvMessageContainer.h"
+#include "platform/log/LogCapture.h"
+#include "platform/log/log_error.h"
+#include "platform/settings/Settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each test logs into a folder of its own, with the settings cleared.
+class LogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zk::settings::clear();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_dir = fs::temp_directory_path() / ("zk_log_" + std::to_string(::getpid()) + "_" + info->name());
+        fs::remove_all(m_dir);
+        zk::settings::set("Logging", "LOG_DIR", m_dir.string());
+    }
+    void TearDown() override {
+        zk::settings::clear();
+        fs::remove_all(m_dir);
+    }
+    std::string fileText(const std::string& name) const {
+        std::ifstream in(m_dir / name);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    fs::path m_dir;
+    zk::log::Capture m_capture;
+};
+
+std::string bytes(std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values) out.push_back(static_cast<char>(v));
+    return out;
+}
+
+}  // namespace
+
+TEST_F(LogTest, LinesCarryTagAndJobAndReachFileAndCapture) {
+    EvDebug log;
+    log.initialize(0x10D0CF6A, 0, false, "");
+    log.Debug("dumpPerfResultToLog", "%s\t%d", "ZKA_LIST60_REQ", 3);
+    log.DebugJob("AMHX::createArchFile", 1234567890123LL, "job line");
+    auto lines = m_capture.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].log, "archmgr_10D0CF6A");
+    EXPECT_EQ(lines[0].tag, "dumpPerfResultToLog");
+    EXPECT_EQ(lines[0].text, "ZKA_LIST60_REQ\t3");
+    EXPECT_EQ(lines[1].jobId, 1234567890123LL);
+    std::string file = fileText("archmgr_10D0CF6A.log");
+    EXPECT_NE(file.find("dumpPerfResultToLog ZKA_LIST60_REQ\t3\n"), std::string::npos);
+    EXPECT_NE(file.find(" 1234567890123 AMHX::createArchFile job line\n"), std::string::npos);
+}
+
+TEST_F(LogTest, LevelledLinesFollowTheDebugLevel) {
+    zk::settings::set("EventManager", "ARCHIVE_DEBUG_LEVEL", "3");
+    zk::settings::resetOnceValues();
+    EvDebug log;
+    log.DebugLvl("tag", 3, "shown");
+    log.DebugLvl("tag", 4, "hidden");
+    EXPECT_TRUE(m_capture.contains("shown"));
+    EXPECT_FALSE(m_capture.contains("hidden"));
+}
+
+TEST_F(LogTest, FilesRotateToTheMaximumNumberOfVersions) {
+    zk::settings::set("Logging", "LOG_FILE_MAX_KB", "1");
+    EvDebug log;
+    log.setDefaultMaxVersion(2);
+    EXPECT_EQ(log.maxVersions(), EvDebug::kDefaultMaxVersions) << "ignored before initialize";
+    log.initialize(0, 0, false, "rotating");
+    log.setDefaultMaxVersion(3);
+    EvDebug other;  // a second log of the same name shares the file
+    other.initialize(0, 0, false, "rotating");
+    EXPECT_EQ(other.maxVersions(), 3) << "remembered for the name";
+    std::string filler(600, 'x');
+    for (int i = 0; i < 10; ++i) log.Debug("t", "%d %s", i, filler.c_str());
+    other.Debug("t", "marker");
+    EXPECT_TRUE(fs::exists(m_dir / "rotating.log"));
+    EXPECT_TRUE(fs::exists(m_dir / "rotating.log.1"));
+    EXPECT_TRUE(fs::exists(m_dir / "rotating.log.2"));
+    EXPECT_FALSE(fs::exists(m_dir / "rotating.log.3"));
+    EXPECT_LE(fs::file_size(m_dir / "rotating.log"), 1024u);
+    EXPECT_NE(fileText("rotating.log").find("marker"), std::string::npos);
+    EXPECT_NE(fileText("rotating.log.1").find("8 xxx"), std::string::npos);
+}
+
+TEST_F(LogTest, AFileRemovedUnderAnOpenLogIsCreatedAgain) {
+    EvDebug log;
+    log.initialize(0, 0, false, "removed");
+    log.Debug("t", "first");
+    fs::remove(m_dir / "removed.log");
+    log.Debug("t", "second");
+    EXPECT_NE(fileText("removed.log").find("second"), std::string::npos);
+}
+
+TEST_F(LogTest, EventArgumentsHaveTheirKindsInLittleEndianOrder) {
+    EvEvent event;
+    event << 1 << 2UL << "x";
+    event << 0x01020304 << static_cast<long long>(-2);
+    auto args = event.pendingArgs();
+    ASSERT_EQ(args.size(), 5u);
+    EXPECT_EQ(args[0].kind, 5);
+    EXPECT_EQ(args[1].kind, 10);
+    EXPECT_EQ(args[2].kind, 11);
+    EXPECT_EQ(args[2].bytes, "x");
+    EXPECT_EQ(args[1].bytes, bytes({2, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(args[3].bytes, bytes({4, 3, 2, 1}));
+    EXPECT_EQ(args[4].kind, 9);
+    EXPECT_EQ(args[4].bytes, std::string(8, '\xFE').replace(1, 7, 7, '\xFF'));
+
+    event.CriticalEvent(0x0D0000B1, 77, 256);
+    EXPECT_TRUE(event.pendingArgs().empty());
+    auto events = m_capture.events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].severity, "Critical");
+    EXPECT_EQ(events[0].messageId, 0x0D0000B1);
+    EXPECT_EQ(events[0].jobId, 77);
+    EXPECT_EQ(events[0].flags, 256);
+    EXPECT_EQ(events[0].args.size(), 5u);
+}
+
+TEST_F(LogTest, MessageContainerClearsArgumentsOnlyWhenAsked) {
+    EvMessageContainer container;
+    EXPECT_EQ(container.GetMessageID(), 0);
+    container << "client" << 42 << 7LL;
+    ASSERT_EQ(container.arguments().size(), 3u);
+    EXPECT_EQ(container.arguments()[0].kind, 11);
+    EXPECT_EQ(container.arguments()[1].kind, 5);
+    EXPECT_EQ(container.arguments()[2].kind, 7);
+    container.SetMessageID(0x0D00006E, false);
+    EXPECT_EQ(container.arguments().size(), 3u);
+    container.SetMessageID(0xD00003F, true);
+    EXPECT_EQ(container.GetMessageID(), 0xD00003F);
+    EXPECT_TRUE(container.arguments().empty());
+    container << "again";
+    container.Clear();
+    EXPECT_EQ(container.GetMessageID(), 0);
+    EXPECT_TRUE(container.arguments().empty());
+}
+
+TEST_F(LogTest, LogErrorWritesToTheErrorLog) {
+    log_error("include/Db/Tbl/archGroup.h", 42, "%s Constructor [0x%08x], caught an exception", "ArchGroup", 0x10u);
+    auto lines = m_capture.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().log, "archmgr_errors");
+    EXPECT_NE(lines.back().text.find("archGroup.h:42 ArchGroup Constructor [0x00000010], caught an exception"),
+              std::string::npos);
+}

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/settings/Settings.h"
+#include "platform/settings/ZKGlobalParam.h"
+#include "platform/settings/ZKPlatformInfo.h"
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { zk::settings::clear(); }
+    void TearDown() override { zk::settings::clear(); }
+};
+
+struct NumberCase {
+    const char* text;
+    int found;
+    unsigned long long value;
+};
+
+}  // namespace
+
+TEST_F(SettingsTest, GetNumberReadsDecimalHexAndNegativeTexts) {
+    const NumberCase cases[] = {
+        {"42", 1, 42},
+        {"010", 1, 10},
+        {"0x1F", 1, 31},
+        {"-2", 1, ~0ULL - 1},
+        {"", 0, 7},
+        {"12abc", 0, 7},
+        {"0x", 0, 7},
+        {"99999999999999999999", 0, 7},
+    };
+    for (const NumberCase& c : cases) {
+        zk::settings::set("Hubrix", "KEY", c.text);
+        unsigned long long value = 7;
+        EXPECT_EQ(ZKPlatformInfo().getNumber("Hubrix", "KEY", &value), c.found) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+}
+
+TEST_F(SettingsTest, MissingKeyLeavesTheOutValueAndReturnsZero) {
+    ZKPlatformInfo info;
+    unsigned int narrow = 5;
+    unsigned long long wide = 6;
+    long long signedValue = -1;
+    EXPECT_EQ(info.getNumber("Hubrix", "ABSENT", &narrow), 0);
+    EXPECT_EQ(info.getNumber("Hubrix", "ABSENT", &wide), 0);
+    EXPECT_EQ(info.getLongLong("Hubrix", "ABSENT", &signedValue), 0);
+    EXPECT_EQ(narrow, 5u);
+    EXPECT_EQ(wide, 6u);
+    EXPECT_EQ(signedValue, -1);
+    zk::settings::set("Other", "ABSENT", "1");
+    EXPECT_EQ(info.getNumber("Hubrix", "ABSENT", &narrow), 0) << "sections are separate";
+}
+
+TEST_F(SettingsTest, ThirtyTwoBitFormKeepsTheLowBits) {
+    zk::settings::set("Hubrix", "ARCHIVE_DB_MAX_RETRY_TIMES", "0x1FFFFFFFF");
+    unsigned int value = 0;
+    EXPECT_EQ(ZKPlatformInfo().getNumber("Hubrix", "ARCHIVE_DB_MAX_RETRY_TIMES", &value), 1);
+    EXPECT_EQ(value, 0xFFFFFFFFu);
+    ZKPlatformInfo().setLongLong("Hubrix", "LAST", -3);
+    long long back = 0;
+    EXPECT_EQ(ZKPlatformInfo().getLongLong("Hubrix", "LAST", &back), 1);
+    EXPECT_EQ(back, -3);
+}
+
+TEST_F(SettingsTest, GetStringCopiesOnlyWhatFits) {
+    zk::settings::set("EventManager", "NAME", "hello");
+    char buffer[8] = "xxxxxxx";
+    int length = 6;
+    EXPECT_EQ(ZKPlatformInfo().getString("EventManager", "NAME", buffer, &length), 1);
+    EXPECT_STREQ(buffer, "hello");
+    EXPECT_EQ(length, 5);
+    char small[5] = "abcd";
+    length = 5;
+    EXPECT_EQ(ZKPlatformInfo().getString("EventManager", "NAME", small, &length), 0);
+    EXPECT_STREQ(small, "abcd");
+    EXPECT_EQ(length, 6) << "the size it needs";
+    length = 8;
+    EXPECT_EQ(ZKPlatformInfo().getString("EventManager", "ABSENT", buffer, &length), 0);
+    EXPECT_EQ(length, 8);
+}
+
+TEST_F(SettingsTest, FileIsReadBySectionAndKey) {
+    auto path = std::filesystem::temp_directory_path() / ("zk_settings_" + std::to_string(::getpid()) + ".conf");
+    std::ofstream(path) << "# comment\n[Hubrix]\n ARCHIVE_DIAGNOSTIC_LOGGING = 5 \n; other\n[RuderAdurare]\n"
+                           "ARCHIVE_DIAGNOSTIC_LOGGING=0\nno equals sign\n";
+    std::string previous = std::getenv("ARCHMGR_SETTINGS") ? std::getenv("ARCHMGR_SETTINGS") : "";
+    setenv("ARCHMGR_SETTINGS", path.c_str(), 1);
+    zk::settings::reload();
+    unsigned long long hubrix = 0, ruder = 9;
+    EXPECT_EQ(ZKPlatformInfo().getNumber("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", &hubrix), 1);
+    EXPECT_EQ(ZKPlatformInfo().getNumber("RuderAdurare", "ARCHIVE_DIAGNOSTIC_LOGGING", &ruder), 1);
+    EXPECT_EQ(hubrix, 5u);
+    EXPECT_EQ(ruder, 0u);
+    setenv("ARCHMGR_SETTINGS", previous.c_str(), 1);
+    std::filesystem::remove(path);
+}
+
+TEST_F(SettingsTest, OncePerProcessValueIsReadAgainOnlyAfterReset) {
+    static zk::settings::OncePerProcess<int> value;
+    int reads = 0;
+    auto reader = [&] {
+        ++reads;
+        unsigned int v = 0;
+        ZKPlatformInfo().getNumber("Hubrix", "ONCE", &v);
+        return static_cast<int>(v);
+    };
+    zk::settings::set("Hubrix", "ONCE", "1");
+    EXPECT_EQ(value.get(reader), 1);
+    zk::settings::set("Hubrix", "ONCE", "2");
+    EXPECT_EQ(value.get(reader), 1);
+    EXPECT_EQ(reads, 1);
+    zk::settings::resetOnceValues();
+    EXPECT_EQ(value.get(reader), 2);
+    EXPECT_EQ(reads, 2);
+}
+
+TEST_F(SettingsTest, GlobalParamReportsMissingAndBadValuesAndLeavesTheOutValue) {
+    int number = 17;
+    std::string text = "kept";
+    EXPECT_EQ(ZKGlobalParam::get("AutoCloudRecallExpireDays", number, nullptr), ZKGlobalParam::kGlobalParamNotSet);
+    EXPECT_EQ(ZKGlobalParam::getProperty("PreventChangesToEncryptionSettings", text, nullptr),
+              ZKGlobalParam::kGlobalParamNotSet);
+    ZKGlobalParam::set("AutoCloudRecallExpireDays", "soon");
+    EXPECT_EQ(ZKGlobalParam::get("AutoCloudRecallExpireDays", number, nullptr), ZKGlobalParam::kGlobalParamBadValue);
+    ZKGlobalParam::set("AutoCloudRecallExpireDays", "4294967296");
+    EXPECT_EQ(ZKGlobalParam::get("AutoCloudRecallExpireDays", number, nullptr), ZKGlobalParam::kGlobalParamBadValue);
+    EXPECT_EQ(number, 17);
+    EXPECT_EQ(text, "kept");
+    EXPECT_EQ(ZKGlobalParam::set("Tarnel API Credential ID", -12), 0);
+    EXPECT_EQ(ZKGlobalParam::get("Tarnel API Credential ID", number, nullptr), 0);
+    EXPECT_EQ(number, -12);
+}
+
+TEST_F(SettingsTest, GlobalParamTypedGetters) {
+    bool aged = true;
+    int precedence = 5;
+    EXPECT_NE(ZKGlobalParam::getShowAgedDataOption(aged, nullptr), 0);
+    EXPECT_NE(ZKGlobalParam::getAutoCopyPrecedence(precedence, nullptr), 0);
+    EXPECT_TRUE(aged);
+    EXPECT_EQ(precedence, 5);
+    const std::pair<const char*, bool> switches[] = {{"1", true}, {"0", false}, {"TRUE", true}, {"false", false}};
+    for (auto [text, expected] : switches) {
+        ZKGlobalParam::set("ShowAgedDataOption", text);
+        EXPECT_EQ(ZKGlobalParam::getShowAgedDataOption(aged, nullptr), 0) << text;
+        EXPECT_EQ(aged, expected) << text;
+    }
+    ZKGlobalParam::set("AutoCopyPrecedence", 2);
+    EXPECT_EQ(ZKGlobalParam::getAutoCopyPrecedence(precedence, nullptr), 0);
+    EXPECT_EQ(precedence, 2);
+}
+
+TEST_F(SettingsTest, ChunkSizeAndUpdateIntervalPreferTheApplicationTypesValue) {
+    std::string text;
+    EXPECT_EQ(ZKGlobalParam::getChunkSizeMB(13, text, nullptr), ZKGlobalParam::kGlobalParamNotSet);
+    ZKGlobalParam::set("ChunkSizeMB", "4096");
+    ZKGlobalParam::set("ChunkSizeMB_13", "512");
+    ZKGlobalParam::set("UpdateIntervalSec", "30");
+    EXPECT_EQ(ZKGlobalParam::getChunkSizeMB(13, text, nullptr), 0);
+    EXPECT_EQ(text, "512");
+    EXPECT_EQ(ZKGlobalParam::getChunkSizeMB(29, text, nullptr), 0);
+    EXPECT_EQ(text, "4096");
+    EXPECT_EQ(ZKGlobalParam::getUpdateIntervalSec(13, text, nullptr), 0);
+    EXPECT_EQ(text, "30");
+}
