@@ -1,0 +1,69 @@
+#include "catalog/counters/NBCounterDraw.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "Db/Tbl/NBCounter.h"
+#include "platform/db/DBResult.h"
+
+namespace {
+
+// The value is kept in two 32-bit halves: next_h holds the high bits.
+long long joinHalves(int high, int low) {
+    return static_cast<long long>((static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) |
+                                  static_cast<uint32_t>(low));
+}
+int highHalf(long long value) { return static_cast<int>(static_cast<uint64_t>(value) >> 32); }
+int lowHalf(long long value) { return static_cast<int>(static_cast<uint32_t>(value)); }
+
+// Reads and advances the row on the open transaction: the drawn value, or 0 with *error set.
+long long advance(DBtran& tran, const char* name, int* error, std::string& text) {
+    NBCounter counter(&tran);
+    counter.setWhere("name = '%s'", name);
+    int rc = getOneRow(counter, false, -1, 0);
+    long long value = 1;
+    if (rc == zk::db::DB_OK) {
+        value = joinHalves(counter.getDataPtr()->next_h, counter.getDataPtr()->next_l);
+        rc = counter.rowUpdate("next_h = %d, next_l = %d", highHalf(value + 1), lowHalf(value + 1));
+    } else if (rc == zk::db::DB_NO_DATA) {
+        NBCounter_t row;
+        std::snprintf(row.name, sizeof(row.name), "%s", name);
+        row.next_h = highHalf(value + 1);
+        row.next_l = lowHalf(value + 1);
+        counter.setValues(&row);
+        rc = counter.rowInsert(true);
+    }
+    if (rc != zk::db::DB_OK) {
+        *error = rc;
+        text = counter.getErrorStr(rc);
+        return 0;
+    }
+    return value;
+}
+
+}  // namespace
+
+long long nbCounterNextCount(int* error, const char* counterName, std::string* errorText) {
+    int ignored = 0;
+    if (!error) error = &ignored;
+    *error = zk::db::DB_OK;
+    std::string text;
+    DBtran tran;
+    int rc = tran.startTran();
+    long long value = 0;
+    if (rc != zk::db::DB_OK) {
+        text = tran.getErrorStr(rc);
+    } else {
+        value = advance(tran, counterName ? counterName : "", &rc, text);
+        if (value > 0 && (rc = tran.commitTran()) != zk::db::DB_OK) {
+            text = tran.getErrorStr(rc);
+            value = 0;
+        }
+        if (value <= 0) tran.rollbackTran();
+    }
+    if (value <= 0) {
+        *error = rc;
+        if (errorText) *errorText = text;
+    }
+    return value;
+}

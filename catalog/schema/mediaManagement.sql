@@ -1,0 +1,24 @@
+-- Media-management tables of the media manager that the catalogue reads.
+-- Only the columns that the catalogue's own SQL uses; the media manager owns the rest.
+
+CREATE TABLE MMMediaGroup (
+    MediaGroupId INTEGER PRIMARY KEY,
+    DrivePoolId INTEGER NOT NULL DEFAULT 0
+);
+
+CREATE TABLE MMMedia (
+    MediaId INTEGER PRIMARY KEY,
+    BarCode VARCHAR(256) NOT NULL DEFAULT '',
+    MediaTypeId INTEGER NOT NULL DEFAULT 0,
+    MediaLocation INTEGER NOT NULL DEFAULT 0
+);
+
+-- A volume lies on one medium and is written through one media group.
+CREATE TABLE MMVolume (
+    VolumeId INTEGER PRIMARY KEY,
+    VolumeName VARCHAR(256) NOT NULL DEFAULT '',
+    MediaId INTEGER NOT NULL DEFAULT 0,
+    MediaGroupId INTEGER NOT NULL DEFAULT 0
+);
+
+CREATE INDEX MMVolume_MediaId ON MMVolume (MediaId);

@@ -1,0 +1,104 @@
+-- Tables of the media manager, the index caches and the client properties that
+-- the media-agent, data-path and policy look-ups read. Only the columns those
+-- look-ups use; their owners keep the rest.
+
+-- A media agent as the media manager knows it. A media agent with a non-zero
+-- OfflineReason is offline; MMHostEnabled 0 means it is switched off.
+CREATE TABLE MMHost (
+    ClientId INTEGER PRIMARY KEY,
+    MMHostType INTEGER NOT NULL DEFAULT 0,
+    MMHostSoftState INTEGER NOT NULL DEFAULT 0,
+    MMHostEnabled INTEGER NOT NULL DEFAULT 1,
+    OfflineReason INTEGER NOT NULL DEFAULT 0,
+    Attribute INTEGER NOT NULL DEFAULT 0,
+    ScanIntervalInSec INTEGER NOT NULL DEFAULT 0,
+    MaxReservations INTEGER NOT NULL DEFAULT 0,
+    RolesBitMask INTEGER NOT NULL DEFAULT 0
+);
+
+-- Client properties by name; names compare without regard to case.
+CREATE TABLE APP_ClientProp (
+    id INTEGER PRIMARY KEY,
+    componentNameId INTEGER NOT NULL,
+    attrName VARCHAR(256) COLLATE NOCASE NOT NULL,
+    attrVal VARCHAR(1024),
+    modified INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX APP_ClientProp_component ON APP_ClientProp (componentNameId);
+
+CREATE TABLE APP_Platform (
+    clientId INTEGER NOT NULL,
+    platformType INTEGER NOT NULL,
+    install_dir VARCHAR(256) NOT NULL DEFAULT '',
+    PRIMARY KEY (clientId, platformType)
+);
+
+-- Index caches (type 1: the index cache of media agents) and the access paths
+-- through which a client reaches one.
+CREATE TABLE IdxCache (
+    IdxCacheId INTEGER PRIMARY KEY,
+    IdxCacheType INTEGER NOT NULL DEFAULT 0,
+    IdxCacheName VARCHAR(1021) NOT NULL DEFAULT '',
+    CatalogServerClientId INTEGER
+);
+
+CREATE TABLE IdxAccessPath (
+    IdxAccessPathId INTEGER PRIMARY KEY,
+    ClientId INTEGER NOT NULL,
+    IdxCacheId INTEGER NOT NULL,
+    flags INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IdxAccessPath_ClientId ON IdxAccessPath (ClientId);
+
+CREATE TABLE MMLibraryController (
+    LibraryId INTEGER NOT NULL,
+    ClientId INTEGER NOT NULL,
+    PRIMARY KEY (LibraryId, ClientId)
+);
+
+CREATE TABLE MMDriveController (
+    DriveId INTEGER NOT NULL,
+    ClientId INTEGER NOT NULL,
+    PRIMARY KEY (DriveId, ClientId)
+);
+
+CREATE TABLE MMLibrary (
+    LibraryId INTEGER PRIMARY KEY,
+    AliasName VARCHAR(1021) NOT NULL DEFAULT '',
+    LibraryTypeId INTEGER NOT NULL DEFAULT 0
+);
+
+-- The storage of one library; its drive pools are what media agents reach.
+CREATE TABLE MMMasterPool (
+    MasterPoolId INTEGER PRIMARY KEY,
+    MasterPoolName VARCHAR(1021) NOT NULL DEFAULT '',
+    LibraryId INTEGER NOT NULL DEFAULT 0
+);
+
+-- Mount path type 7 is cloud storage; IsArchiveStorageClass marks cloud storage
+-- whose data must be recalled before it can be read.
+CREATE TABLE MMMountPath (
+    MountPathId INTEGER PRIMARY KEY,
+    MasterPoolId INTEGER NOT NULL DEFAULT 0,
+    MountPathTypeId INTEGER NOT NULL DEFAULT 0,
+    IsArchiveStorageClass INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX MMMountPath_MasterPoolId ON MMMountPath (MasterPoolId);
+
+CREATE TABLE MMSpareGroup (
+    SpareGroupId INTEGER PRIMARY KEY,
+    SpareGroupName VARCHAR(1021) NOT NULL DEFAULT '',
+    DesiredMediaTypeId INTEGER NOT NULL DEFAULT 0,
+    RecordingFormatId INTEGER NOT NULL DEFAULT 0
+);
+
+-- Which storage policy (and copy) a client group's storage-policy group maps to.
+CREATE TABLE archGroupClientGroupAssoc (
+    clientGroupId INTEGER NOT NULL,
+    storagePolicyGroupId INTEGER NOT NULL,
+    archGroupId INTEGER NOT NULL,
+    archGroupCopyId INTEGER NOT NULL DEFAULT 0,
+    enabled INTEGER NOT NULL DEFAULT 1,
+    attributes INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (clientGroupId, storagePolicyGroupId)
+);

@@ -1,0 +1,92 @@
+#pragma once
+// The service object of the archive manager. The host builds one per session
+// and calls post for every request; in-process callers build one without a
+// session and call its methods with argument and result records.
+//
+// Its handler methods come from many areas. Each area declares its members in
+// its own fragment under frame/handlers/ (included in the class body below) and
+// defines them under service/<area>/. A fragment names the record types it
+// uses as "struct X" so that it needs no header: such a name declares the
+// record at namespace scope. A handler of a request code is then bound to the
+// code's row in frame/dispatch/MessageTable.cpp.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "frame/ZkPostMessageSubsystem.h"
+#include "frame/timing/mapDetail.h"
+#include "platform/base/ArchBaseError.h"
+#include "platform/log/EvDebug.h"
+#include "platform/log/EvEvent.h"
+
+class DBtran;
+struct MessageRow;
+struct MessageTable;
+
+class ArchiveManagerHX : public ZkPostMessageSubsystem, public ArchBaseError {
+public:
+    // A null session selects in-process mode for the object's whole life.
+    explicit ArchiveManagerHX(ZkSessionSend* session);
+    ~ArchiveManagerHX() override;
+
+    // Serves one request of the message table; the second number is not used.
+    // Returns 1 in every case.
+    int post(uint64_t code, uint64_t second, zksDatabuf* buffer) override;
+    // The same, from the given table.
+    int postFrom(const MessageTable& table, uint64_t code, zksDatabuf* buffer);
+
+    // Sends one reply record (or, with a null record, a reply without data) on
+    // the session with the reply group: 1 when sent, 0 when not (also without
+    // a session).
+    int sendReply(uint64_t replyCode, void* record, size_t size);
+
+    // Where a method writes its debug lines: the per-request log while post
+    // runs, the object's own event log otherwise.
+    EvDebug& log();
+    bool inProcess() const { return m_noSession != 0; }
+    const EvDebug* requestLog() const { return m_debug; }
+
+    // Process-wide diagnostic switch: -1 not read yet, 0 off, 1 on. Handlers
+    // write their detail lines when it is above 0.
+    static std::atomic<int> diagnosticLogging;
+    // Reads the switch once per process (per settings generation) and, when
+    // on, opens the timing log and seeds the timing table.
+    static void setDiagnosticLogging();
+    // Records one handler time under a message name.
+    static void setPerfCounters(const std::string& name, double seconds);
+    // Writes the timing table when more than 150 seconds have passed since it
+    // was last written.
+    static void dumpPerfResultToLog();
+    // A copy of the timing table, by message name.
+    static std::map<std::string, mapDetail> perfTable();
+
+    // ---- Handlers and helpers, one block per area ----
+#include "frame/handlers/CommonLookups.inc"
+#include "frame/handlers/CommonSettings.inc"
+#include "frame/handlers/PolicyLookups.inc"
+#include "frame/handlers/EncryptionKeys.inc"
+#include "frame/handlers/ArchFileCreation.inc"
+#include "frame/handlers/ChunkCommit.inc"
+#include "frame/handlers/DataPath.inc"
+#include "frame/handlers/RestoreLookups.inc"
+#include "frame/handlers/ArchFileQueries.inc"
+#include "frame/handlers/RestoreListings.inc"
+#include "frame/handlers/DedupRecovery.inc"
+#include "frame/handlers/PolicyCreation.inc"
+#include "frame/handlers/PolicyUpdates.inc"
+#include "frame/handlers/JobViews.inc"
+#include "frame/handlers/SnapshotChecks.inc"
+
+private:
+    friend class RequestLogScope;
+    void serve(const MessageRow& row, zksDatabuf* buffer);
+    void rejectBadRequest(const MessageRow& row, zksDatabuf* buffer);
+
+    EvDebugFileInstance m_debugFileInstance;
+    EvDebug* m_debug = nullptr;  // the per-request log, only while post runs
+    int m_noSession = 0;
+    EvEvent m_event;
+};

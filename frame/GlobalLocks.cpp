@@ -1,0 +1,5 @@
+#include "frame/GlobalLocks.h"
+
+ZkCriticalSection g_Lock;
+ZkCriticalSection streamAllocationLock;
+ZkCriticalSection CloudVMArchMgrThreadCountLock;

@@ -1,0 +1,32 @@
+#pragma once
+// Where the catalogue lives and how a fresh one is made. The catalogue is one
+// SQLite file; the history database is a second file attached to every
+// connection as "history". Paths come from the settings ("Database"/
+// "CATALOG_PATH" and "HISTORY_PATH"), by default catalog.db and history.db in
+// $HOME/.local/share/archmgr (/var/lib/archmgr without a home folder).
+// A missing catalogue is created from the schema the product registers.
+#include <string>
+
+namespace zk::db {
+
+struct CatalogPaths {
+    std::string main;
+    std::string history;
+};
+
+CatalogPaths catalogPaths();
+
+// The product's DDL (statements separated by ";") for the two files.
+void setSchema(std::string mainDDL, std::string historyDDL);
+
+// Replaces the files at paths by a fresh catalogue: 0 or an error code (text in *error).
+int createCatalog(const CatalogPaths& paths, std::string* error = nullptr);
+
+// Closes the pooled connections that no wrapper or transaction holds.
+void closeIdleConnections();
+
+// Busy time-out of statements that set none (setQueryTimeout), in seconds; default 30.
+void setDefaultQueryTimeout(int seconds);
+int defaultQueryTimeout();
+
+}  // namespace zk::db

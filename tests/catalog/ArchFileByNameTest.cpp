@@ -1,0 +1,111 @@
+// The procedure archFileByName on a small catalogue: the archive file and copy
+// it finds for a name, its failure rows 49 and 149, patterns and job listings.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "Db/Proc/archFileByName.h"
+#include "support/TestCatalog.h"
+
+namespace {
+
+using Found = std::tuple<int, int, int>;  // r_archFileId, r_jobId, r_archCopyId
+
+struct Inputs {
+    const char* name;
+    int appId = 0, instanceId = 0, clientId = 0, copyPrecedence = 0, includeAgedData = 0, pattern = 0, flags = 0;
+};
+
+class ArchFileByNameBody : public zk::test::CatalogTest {
+protected:
+    void SetUp() override {
+        // Copies 7 (copy number 1) and 3 (copy number 2) of policy 1; subclients 5 and 6.
+        ASSERT_EQ(catalog.exec(R"(
+            INSERT INTO APP_Application (id, clientId, appTypeId, instance) VALUES (5, 50, 33, 500), (6, 60, 44, 600);
+            INSERT INTO archGroupCopy (id, archGroupId, copy) VALUES (7, 1, 1), (3, 1, 2);
+            INSERT INTO archStream (archGroupId, archGroupCopyId, stream, mediaGroupId) VALUES (1, 7, 1, 11), (1, 3, 2, 12);
+            INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, cTime, jobId, isValid) VALUES
+                (10, 'a.file', 2, 1, 5, 1000, 77, 1), (11, 'dup', 2, 1, 5, 0, 78, 1), (12, 'dup', 2, 1, 6, 0, 79, 1),
+                (13, 'job.one', 2, 1, 5, 0, 80, 1), (14, 'job.two', 2, 1, 5, 0, 80, 1),
+                (15, 'job.three', 2, 1, 5, 0, 80, 0), (16, 'aged', 2, 1, 5, 0, 81, 1), (17, 'orphan', 2, 1, 5, 0, 82, 1),
+                (18, 'it''s', 2, 1, 5, 0, 83, 1);
+            INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, streamNum, flags) VALUES
+                (10, 2, 3, 1, 2, 0), (10, 2, 7, 1, 1, 0), (11, 2, 7, 1, 1, 0), (12, 2, 7, 1, 1, 0),
+                (13, 2, 7, 1, 1, 0), (14, 2, 3, 1, 2, 0), (15, 2, 7, 1, 1, 0), (16, 2, 7, 1, 1, 256),
+                (18, 2, 7, 1, 1, 0);
+        )"),
+                  0);
+    }
+
+    std::vector<ArchFileByName_t> run(const Inputs& in) {
+        ArchFileByName proc(nullptr);
+        proc.setIsolationType(4);
+        proc.setValues(in.name, in.appId, in.instanceId, in.clientId, in.copyPrecedence, in.includeAgedData, 0,
+                       in.pattern, in.flags);
+        std::vector<ArchFileByName_t> rows;
+        int state = 0;
+        int rc;
+        while ((rc = getNextRow(&proc, &state, -1, 0)) == 0) rows.push_back(*proc.getDataPtr());
+        EXPECT_EQ(rc, 100) << proc.getErrorStr(rc);
+        return rows;
+    }
+
+    std::vector<Found> found(const Inputs& in) {
+        std::vector<Found> out;
+        for (const auto& r : run(in)) out.emplace_back(r.r_archFileId, r.r_jobId, r.r_archCopyId);
+        return out;
+    }
+};
+
+struct ByNameCase {
+    const char* what;
+    Inputs inputs;
+    std::vector<Found> rows;
+};
+
+TEST_F(ArchFileByNameBody, FindsFileAndCopyOrAnswersWithFailureRow) {
+    const ByNameCase cases[] = {
+        {"lowest copy number by default", {"a.file"}, {{10, 77, 7}}},
+        {"copy precedence picks the copy number", {"a.file", 0, 0, 0, 2}, {{10, 77, 3}}},
+        {"name not in the catalogue: 49", {"missing"}, {{-1, 49, 0}}},
+        {"two archive files bear the name: 149", {"dup"}, {{-1, 149, 0}}},
+        {"the subclient narrows a duplicate", {"dup", 6}, {{12, 79, 7}}},
+        {"so do the instance and the client", {"dup", 0, 500}, {{11, 78, 7}}},
+        {"client", {"dup", 0, 0, 60}, {{12, 79, 7}}},
+        {"known name of another subclient: no row", {"a.file", 6}, {}},
+        {"known name without a copy: no row", {"orphan"}, {}},
+        {"aged copies only when aged data is asked for", {"aged"}, {}},
+        {"aged data asked for", {"aged", 0, 0, 0, 0, 1}, {{16, 81, 7}}},
+        {"pattern lists every file", {"dup%", 0, 0, 0, 0, 0, 1}, {{11, 78, 7}, {12, 79, 7}}},
+        {"pattern passes over invalid files", {"job.%", 0, 0, 0, 0, 0, 1}, {{13, 80, 7}, {14, 80, 3}}},
+        {"pattern that matches nothing: 49", {"zzz%", 0, 0, 0, 0, 0, 1}, {{-1, 49, 0}}},
+        {"job listing: the job's other files, the named one last", {"job.one", 0, 0, 0, 0, 0, 0, 0x2000},
+         {{14, 80, 3}, {13, 80, 7}}},
+    };
+    for (const ByNameCase& c : cases) EXPECT_EQ(found(c.inputs), c.rows) << c.what;
+}
+
+TEST_F(ArchFileByNameBody, FoundRowDescribesFileCopyAndStream) {
+    auto rows = run({"a.file"});
+    ASSERT_EQ(rows.size(), 1u);
+    const ArchFileByName_t& r = rows[0];
+    EXPECT_EQ(r.r_quadrelId, 2);
+    EXPECT_EQ(r.r_appId, 5);
+    EXPECT_EQ(r.r_appType, 33);
+    EXPECT_EQ(r.r_creationTime, 1000);
+    EXPECT_EQ(r.r_archGroupId, 1);
+    EXPECT_EQ(r.r_streamNum, 1);
+    EXPECT_EQ(r.r_mediaGroupId, 11);
+    EXPECT_STREQ(r.r_archFileName, "a.file");
+    EXPECT_EQ(r.r_offSet, 0);
+}
+
+TEST_F(ArchFileByNameBody, NameWithQuoteInTextMode) {
+    DBtable::b_newDBBase = false;
+    EXPECT_EQ(found({"it's"}), (std::vector<Found>{{18, 83, 7}}));
+    EXPECT_EQ(found({"x' OR '1'='1"}), (std::vector<Found>{{-1, 49, 0}}));
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Db/Cursor/archChunkByAfileCopy.h"
+#include "Db/Proc/archFileByName.h"
+#include "Db/Tbl/archAgingRule.h"
+#include "Db/Tbl/archFileCopy.h"
+#include "Db/Tbl/archGroupCopy.h"
+#include "tests/support/TestCatalog.h"
+
+namespace {
+
+struct RowFacts {
+    const char* name;
+    ZKDBRowBase* row;
+    int headerType;
+    int serialColNum;
+    const char* primaryWhere;
+    const char* structDef;
+    const char* table;
+};
+
+}  // namespace
+
+TEST(Family, RowsDescribeTheirObject) {
+    ArchAgingRule_t2 rule;
+    ArchGroupCopy_t2 copy;
+    ArchFileCopy_t2 fileCopy;
+    ArchFileByName_t2 byName;
+    ArchChunkByAfileCopy_t2 chunks;
+    const RowFacts facts[] = {
+        {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
+        {"policy copy", &copy, 1, 0, "id = ?",
+         "i|i|i|u257|i|i|i|i|b|i|i|b|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|u|i|i|i|i|i|i|i|b|i|i|i|s2049|i|b|",
+         "ArchGroupCopy"},
+        {"file copy", &fileCopy, 1, -1, "archFileId = ?AND quadrelId = ?AND archCopyId = ?", nullptr, "ArchFileCopy"},
+        {"procedure", &byName, 2, -1, "", "i|i|i|i|i|i|i|i|i|i|u8193|b|", "ArchFileByName"},
+        {"cursor", &chunks, 3, -1, "", "i|i|i|s257|i|i|i|i|i|b|b|b|b|b|i|", "ArchChunkByAfileCopy"},
+    };
+    for (const RowFacts& f : facts) {
+        EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;
+        EXPECT_EQ(f.row->getSerialColNum(), f.serialColNum) << f.name;
+        EXPECT_EQ(f.row->getPrimaryWhere(), f.primaryWhere) << f.name;
+        if (f.structDef) EXPECT_EQ(f.row->getStructDef(), f.structDef) << f.name;
+        EXPECT_EQ(f.row->getTableName(), f.table) << f.name;
+        EXPECT_TRUE(f.row->isGeneratedRow()) << f.name;
+        EXPECT_EQ(f.row->getPrimaryData().size(), f.row->keyList().size()) << f.name;
+    }
+    EXPECT_EQ(rule.getForeignKeyMap(),
+              (std::map<std::string, std::map<std::string, std::string>>{{"archGroupCopy", {{"copyId", "id"}}}}));
+    EXPECT_EQ(copy.getForeignKeyMap().size(), 3u);
+    EXPECT_EQ(copy.getColumnName(3), "name");
+    EXPECT_EQ(copy.getData().size(), 43u);
+    EXPECT_EQ(copy.getData()[8]->getDataType(), 4);  // startTime, a time column, is a 64-bit cell
+}
+
+TEST(Family, StaticsAreFilledOnceAcrossThreads) {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([] {
+            for (int j = 0; j < 50; ++j) ArchFileCopy_t2 row;
+        });
+    for (auto& t : threads) t.join();
+    ArchFileCopy_t2 another;
+    EXPECT_EQ(ArchFileCopy_t2::m_staticColumnVec.size(), another.getData().size());
+}
+
+TEST(Family, FreshRecordsHoldTheirDefaults) {
+    ArchAgingRule_t rule;
+    const int* numbers = &rule.copyId;
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(numbers[i], 0) << i;
+    ArchGroupCopy_t copy;
+    EXPECT_EQ(copy.id, 0);
+    EXPECT_EQ(copy.extendedFlags, 0);
+    EXPECT_STREQ(copy.name, "");
+    EXPECT_STREQ(copy.DDBLimitExtensionTimeStampEncrypted, "");
+    EXPECT_EQ(copy.description, nullptr);
+    ArchChunkByAfileCopy_t chunk;
+    EXPECT_STREQ(chunk.barcode, "");
+}
+
+TEST(Family, RecordsCopyOwnedTextsDeeplyAndArraysBounded) {
+    ArchGroupCopy_t source;
+    source.id = 4;
+    source.description = strdup("first copy");
+    std::string longName(300, 'n');
+    std::memcpy(source.name, longName.data(), sizeof source.name);  // no terminator inside the array
+    ArchGroupCopy_t copy(source);
+    EXPECT_EQ(copy.id, 4);
+    EXPECT_EQ(std::strlen(copy.name), 256u);
+    ASSERT_NE(copy.description, nullptr);
+    EXPECT_NE(copy.description, source.description);
+    std::free(source.description);
+    source.description = nullptr;
+    EXPECT_STREQ(copy.description, "first copy");
+
+    copy = source;  // a null text stays null
+    EXPECT_EQ(copy.description, nullptr);
+    copy = copy;
+    EXPECT_EQ(copy.id, 4);
+}
+
+class FamilyOnCatalog : public zk::test::CatalogTest {};
+
+TEST_F(FamilyOnCatalog, AgingRuleEndToEnd) {
+    DBtran tran(false);
+    ASSERT_EQ(tran.startTran(), 0);
+    ArchAgingRule rule(&tran);
+    EXPECT_EQ(rule.getTran(), &tran);
+    EXPECT_STREQ(rule.getTableName(), "archAgingRule");
+    ArchAgingRule_t rec;
+    rec.copyId = 12;
+    rec.retentionDays = -1;
+    rec.weekStart = 5;
+    rec.monthStart = 1;
+    rule.setValues(&rec);
+    ASSERT_EQ(rule.rowInsert(true), 0);
+    rule.setWhere("copyId = %d", 12);
+    ASSERT_EQ(rule.rowUpdate("flags = flags | %d", 2), 0);
+    ASSERT_EQ(tran.commitTran(false), 0);
+
+    ArchAgingRule reader(nullptr);
+    EXPECT_EQ(reader.getTran(), nullptr);
+    reader.setIsolationType(4);
+    reader.setWhere("copyId = %d", 12);
+    ASSERT_EQ(getOneRow(&reader, false, -1, 0), 0);
+    const ArchAgingRule_t* got = reader.getDataPtr();
+    EXPECT_EQ(got->retentionDays, -1);
+    EXPECT_EQ(got->flags, 2);
+    EXPECT_EQ(got->weekStart, 5);
+    reader.setWhere("CopyID = %d", 13);  // column names match without regard to case
+    EXPECT_EQ(getOneRow(&reader, false, -1, 0), 100);
+    reader.setWhere("copyId = %d", 12);
+    EXPECT_EQ(reader.rowDelete(), 0);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archAgingRule"), 0);
+}
+
+TEST_F(FamilyOnCatalog, TextModeWrapperHasNoRowAndPrintsProcedureInputs) {
+    DBtable::b_newDBBase = false;
+    ArchFileByName byName(nullptr);
+    EXPECT_EQ(byName.getRow(), nullptr);
+    byName.setValues("f'1", 1, 2, 3, 4, 5, 6, 7, 8);
+    EXPECT_FALSE(byName.hasBoundInputs());
+    EXPECT_EQ(byName.getCallText(), "archFileByName 'f''1',1,2,3,4,5,6,7,8");
+
+    DBtable::b_newDBBase = true;
+    ArchFileByName bound(nullptr);
+    ASSERT_NE(bound.getRow(), nullptr);
+    bound.setValues("f'1", 1, 2, 3, 4, 5, 6, 7, 8);
+    EXPECT_TRUE(bound.hasBoundInputs());
+    EXPECT_EQ(bound.getCallInputs(), byName.getCallInputs());
+}
+
+TEST_F(FamilyOnCatalog, CursorPrintsItsInputsIntoOneStatement) {
+    ArchChunkByAfileCopy chunks(nullptr);
+    chunks.setValues(1, 2, 2147483647, 0);
+    EXPECT_EQ(chunks.getCallInputs(), (zk::db::DBRowValues{1LL, 2LL, 2147483647LL, 0LL}));
+    int state = 0;
+    int rc = getNextRow(&chunks, &state, -1, 0);
+    EXPECT_EQ(rc, 100) << chunks.getErrorStr(rc);
+}

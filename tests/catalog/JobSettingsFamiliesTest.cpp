@@ -1,0 +1,722 @@
+// The catalogue families of jobs, subclients, dedup recovery history, settings,
+// drive pools and data paths: what each generated family carries, the where and
+// update texts their users pass, the settings getters and the media-management
+// readers over these tables.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Db/Tbl/APP_Application.h"
+#include "Db/Tbl/IdxSIDBRecoveryHistory.h"
+#include "Db/Tbl/JMAdminJobInfoTable.h"
+#include "Db/Tbl/JMBkpStats.h"
+#include "Db/Tbl/JMMisc.h"
+#include "Db/Tbl/MMConfigs.h"
+#include "Db/Tbl/MMDataPath.h"
+#include "Db/Tbl/MMDrivePool.h"
+#include "Db/Tbl/NBGlobalParam.h"
+#include "catalog/readers/MMMiscDB.h"
+#include "catalog/readers/ZKMMDBCopyFailover.h"
+#include "catalog/readers/ZKMMDBDrivePool.h"
+#include "catalog/settings/GlobalParam.h"
+#include "catalog/settings/MMConfigSetting.h"
+#include "platform/log/LogCapture.h"
+#include "platform/mm/MMDebug.h"
+#include "support/TestCatalog.h"
+
+namespace {
+
+// ---- what each family carries ---------------------------------------------
+
+struct FamilyFacts {
+    std::string tableName;
+    int headerType;
+    std::string structSchema;  // x read as b
+    std::string columnNames;   // joined by ", "
+    std::string primaryWhere;
+    std::string primaryData;   // cells of the key, by position in the row
+    int serialColumn;
+    std::string foreignKeys;   // "table(column=refColumn,...)" by table name
+    std::string wrapperObject;
+    int wrapperKind;
+};
+
+template <class Row, class Wrapper>
+FamilyFacts familyFacts() {
+    Row row;
+    Wrapper wrapper(nullptr);
+    std::string names;
+    for (int i = 0; i < int(Row::m_staticColumnVec.size()); ++i)
+        names += (i ? ", " : "") + std::string(row.getColumnName_t2(i));
+    std::string keyCells;
+    const std::vector<ZKDBDataTypeBase*> cells = row.getData();
+    for (ZKDBDataTypeBase* cell : row.getPrimaryData()) {
+        for (size_t i = 0; i < cells.size(); ++i)
+            if (cells[i] == cell) keyCells += (keyCells.empty() ? "" : ",") + std::to_string(i);
+    }
+    std::string fks;
+    for (const auto& [table, columns] : row.getForeignKeyMap()) {
+        std::string pairs;
+        for (const auto& [column, ref] : columns) pairs += (pairs.empty() ? "" : ",") + column + "=" + ref;
+        fks += (fks.empty() ? "" : " ") + table + "(" + pairs + ")";
+    }
+    return {row.getTableName(), row.getHeaderType(), row.getStructDef(), names, row.getPrimaryWhere(), keyCells,
+            row.getSerialColNum(), fks, wrapper.getTableName(), wrapper.getKind()};
+}
+
+struct FamilyCase {
+    FamilyFacts (*facts)();
+    const ZKDBFamilyDesc* desc;
+    const char* object;
+    const char* columnList;
+    const char* structDef;
+    const char* primaryWhere;
+    const char* primaryData;
+    int serialColumn;
+    const char* foreignKeys;
+    const char* order;
+    const char* revision;
+};
+
+void PrintTo(const FamilyCase& c, std::ostream* out) { *out << c.object; }
+
+std::string timesAsInt64(std::string s) {
+    for (char& c : s)
+        if (c == 'x') c = 'b';
+    return s;
+}
+
+const FamilyCase kFamilies[] = {
+    {&familyFacts<IdxSIDBRecoveryHistory_t2, IdxSIDBRecoveryHistory>, &zkfam::IdxSIDBRecoveryHistory_family,
+     "IdxSIDBRecoveryHistory",
+     "SIDBStoreId, AdminJobId, QuadrelId, StartTime, EndTime, InitFrom, Status, FailureReason, AllPrimaryEntries, AllSecondaryEntries, NewPrimaryEntries, NewSecondaryEntries, SubStoreId, flags",
+     "i|i|i|i|i|i|i|s257|b|b|b|b|i|b|", "AdminJobId = ?AND QuadrelId = ?AND SubStoreId = ?", "1,2,12", -1,
+     "IDXSIDBStore(SIDBStoreId=SIDBStoreId) IdxSIDBSubStore( SubStoreId=SubStoreId,SIDBStoreId=SIDBStoreId)",
+     "AdminJobId, QuadrelId, SubStoreId", "1.7.52.1"},
+    {&familyFacts<JMMisc_t2, JMMisc>, &zkfam::JMMisc_family, "JMMisc",
+     "id, jobId, selfRefId, itemType, attribute, intData, data, quadrelId", "i|i|i|i|i|i|s|i|",
+     "id = ?AND quadrelId = ?", "0,7", 0, "JMJobStats(jobId=jobId,quadrelId=quadrelId)", "id, quadrelId", "1.7.56.3"},
+    {&familyFacts<MMConfigs_t2, MMConfigs>, &zkfam::MMConfigs_family, "MMConfigs",
+     "name, value, bExposeInGUI, nType, nMin, nMax, nConfigSubSystemId, fallBackValueName", "s513|i|i|i|i|i|i|s1025|",
+     "name = ?", "0", -1, "", "name", "1.49.276.3"},
+    {&familyFacts<NBGlobalParam_t2, NBGlobalParam>, &zkfam::NBGlobalParam_family, "NBGlobalParam",
+     "id, name, value, created, modified", "i|s129|s|x|x|", "", "", 0, "", "id", "1.120.88.3"},
+    {&familyFacts<JMAdminJobInfoTable_t2, JMAdminJobInfoTable>, &zkfam::JMAdminJobInfoTable_family,
+     "JMAdminJobInfoTable",
+     "jobId, opType, status, servStart, servEnd, archGrpID, archGrpName, AP_NumDays, AP_IsForecast, AP_SeqNum, AC_NewMediaFlag, ER_BkpLevel, ER_DbName, ER_Destination, ER_SendCount, ER_MediasUsed, TotalObjects, ObjectsDone, ObjectsFailed, archGrpCopyID, LibraryID, MI_InventoryType, currentWriteTime, noOfStreams, appID, dependantJobId, workFlowId, srcMediaAgent, destMediaAgent, drivePoolId, mediaId, sourceJobId, TotalSize, noOfStreamsAllocated, maxRestarts, restartInterval, embeddedObjects, uncompBytes, numFiles, skippedItems, writeTime, reportType, cloudId, reportSetId, reportName, reportSetName, fromTime, toTime, subTaskId, otherOpName, nwTransBytes, quadrelId",
+     "i|i|i|x|x|i|s|i|i|i|i|i|s|s|i|s|b|b|b|i|i|i|i|i|i|i|i|s|s|i|i|i|b|i|i|i|b|b|b|b|i|i|i|i|s|s|i|i|i|s|b|i|",
+     "jobId = ?AND quadrelId = ?", "0,51", -1, "JMJobInfo( quadrelId=quadrelId,jobId=jobId)", "jobId, quadrelId",
+     "1.42.210.3"},
+    {&familyFacts<APP_Application_t2, APP_Application>, &zkfam::APP_Application_family, "APP_Application",
+     "id, clientId, appTypeId, instance, backupSet, appNumber, dataArchGrpID, logArchGrpID, refTime, modified, subclientName, subclientStatus, qdpId, qdpTime, origQDId, GUID",
+     "i|i|i|i|i|i|i|i|x|x|s257|i|i|x|i|s65|", "id = ?", "0", 0,
+     "APP_BackupSetName(backupSet=id) APP_InstanceName(instance=id) APP_client(clientId=id) APP_uAGType(appTypeId=type) "
+     "archGroup(dataArchGrpID=id,logArchGrpID=id)",
+     "id", "1.38.2.9"},
+    {&familyFacts<JMBkpStats_t2, JMBkpStats>, &zkfam::JMBkpStats_family, "JMBkpStats",
+     "jobId, quadrelId, appId, appType, numAttempts, dataArchGrpId, copyID, bkpLevel, indexOverride, status, duration, numStreams, servStartDate, servEndDate, opType, fullCycleNum, initFrom, failureReason, bkpOptions, scanFileFailures, scanFolderFailures, backupFileFailures, backupFolderFailures, oraSubLevel, username, totalWriteTime, priority, totalCompBytes, totalUncompBytes, totalNumOfFiles, bkpattributes, logArchGrpId, totalNumOfFolders, failureErrorCode, lastIncrJobTime, scanType, scanTypeChangeReason, numStreamsRequested, dataStatus, agedTime, mediaDeletedTime, modifiedTime, version, uagVersion, cIndexTime, cycleSequence, filesToXfer, cloudId, diffArchGrpId, totalBackupSize, percentageChange, targetClientId, totalUncompBytesToXfer, displayStatus, dataBackedUp, logsBackedUp, openChain, secondaryBkpLevel, jobIdPrepared, jobIdActedOn, fromTime, toTime, subTaskId, nwTransBytes, totSkippedObjects, bkpAttributesEx, jobReferenceTime",
+     "i|i|i|i|i|i|i|i|i|i|i|i|x|x|i|i|i|s257|i|i|i|i|i|i|s511|i|i|b|b|b|b|i|b|i|i|i|s25|i|i|x|x|x|i|i|x|i|b|i|i|b|i|i|b|i|i|i|i|i|i|i|i|i|i|b|b|b|i|",
+     "jobId = ?AND quadrelId = ?", "0,1", -1, "JMJobStats(jobId=jobId,quadrelId=quadrelId)", "jobId, quadrelId",
+     "1.76.48.16.4.1"},
+    {&familyFacts<MMDrivePool_t2, MMDrivePool>, &zkfam::MMDrivePool_family, "MMDrivePool",
+     "DrivePoolId, DrivePoolName, DrivePoolSoftState, DrivePoolEnabled, ReservedDrives, DrivePoolType, MaxDrivesToSwitch, CopyMgrAccessPath, CopyManagerCtrlId, CostCategoryId, Descript, ClientId, MasterPoolId, NDMPHostId, RMStatus, RMStatusUpdateTime, origQDId, origDrivePoolId",
+     "i|u257|i|i|i|i|i|s65|i|i|u|i|i|i|i|i|i|i|", "DrivePoolId = ?", "0", 0,
+     "MMCopyManagerCtrl(CopyManagerCtrlId=CopyManagerCtrlId)", "DrivePoolId", "1.24.276.2"},
+    {&familyFacts<MMDataPath_t2, MMDataPath>, &zkfam::MMDataPath_family, "MMDataPath",
+     "CopyId, DrivePoolId, HostClientId, Flag, SpareGroupId, DataPathId, ReadinessFlag, Priority, IsHardwareCompressed, ChunkSizeMB, FlushBlockSizeKB, UseHardwareEncryption",
+     "i|i|i|i|i|i|i|i|i|i|i|i|", "DataPathId = ?", "5", 5,
+     "APP_Client(HostClientId=id) MMDrivePool(DrivePoolId=DrivePoolId) MMSpareGroup(SpareGroupId=SpareGroupId) "
+     "archGroupCopy(CopyId=id)",
+     "DataPathId", "1.7.210.2"},
+};
+
+class JobSettingsFamilies : public ::testing::TestWithParam<FamilyCase> {};
+
+TEST_P(JobSettingsFamilies, GeneratedFromItsDescription) {
+    const FamilyCase& c = GetParam();
+    const FamilyFacts f = c.facts();
+    const ZKDBFamilyDesc& desc = *c.desc;
+
+    EXPECT_STREQ(desc.object, c.object);
+    EXPECT_EQ(f.wrapperObject, c.object);
+    EXPECT_EQ(f.tableName, c.object);  // class name and object name agree for these tables
+    EXPECT_EQ(f.headerType, 1);
+    EXPECT_EQ(f.wrapperKind, 1);
+    EXPECT_EQ(std::string(desc.headerPath), std::string("include/Db/Tbl/") + c.object);
+    EXPECT_EQ(std::string(desc.description), std::string("Table ") + c.object);
+    EXPECT_STREQ(desc.columnList, c.columnList);
+    EXPECT_EQ(f.columnNames, c.columnList);
+    EXPECT_STREQ(desc.structDef, c.structDef);
+    EXPECT_EQ(f.structSchema, timesAsInt64(c.structDef));
+    EXPECT_EQ(f.primaryWhere, c.primaryWhere);
+    EXPECT_EQ(f.primaryData, c.primaryData);
+    EXPECT_EQ(f.serialColumn, c.serialColumn);
+    EXPECT_EQ(f.foreignKeys, c.foreignKeys);
+    EXPECT_STREQ(desc.order, c.order);
+    EXPECT_STREQ(desc.revision, c.revision);
+    EXPECT_EQ(desc.signature, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, JobSettingsFamilies, ::testing::ValuesIn(kFamilies),
+                         [](const auto& info) { return std::string(info.param.object); });
+
+// ---- records -------------------------------------------------------------
+
+TEST(JobSettingsRecords, FreshRecordsHoldTheirDefaults) {
+    IdxSIDBRecoveryHistory_t recovery;
+    EXPECT_EQ(recovery.StartTime, 0);
+    EXPECT_EQ(recovery.flags, 0);
+    EXPECT_STREQ(recovery.FailureReason, "");
+
+    MMDrivePool_t pool;  // the description is owned and absent, not empty
+    EXPECT_EQ(pool.Descript, nullptr);
+    EXPECT_STREQ(pool.DrivePoolName, "");
+    EXPECT_STREQ(pool.CopyMgrAccessPath, "");
+
+    JMAdminJobInfoTable_t admin;
+    EXPECT_EQ(admin.servStart, 0);
+    EXPECT_EQ(admin.archGrpName, nullptr);
+    EXPECT_EQ(admin.otherOpName, nullptr);
+
+    JMBkpStats_t stats;
+    EXPECT_EQ(stats.servEndDate, 0);
+    EXPECT_STREQ(stats.failureReason, "");
+    EXPECT_STREQ(stats.username, "");
+    EXPECT_STREQ(stats.scanTypeChangeReason, "");
+
+    APP_Application_t app;
+    EXPECT_EQ(app.qdpTime, 0);
+    EXPECT_STREQ(app.subclientName, "");
+    EXPECT_STREQ(app.GUID, "");
+
+    JMMisc_t misc;
+    NBGlobalParam_t param;
+    EXPECT_EQ(misc.data, nullptr);
+    EXPECT_EQ(param.value, nullptr);
+    EXPECT_STREQ(param.name, "");
+}
+
+// ---- the tables on a catalogue -------------------------------------------
+
+class JobSettingsTables : public zk::test::CatalogTest {
+protected:
+    // Runs write in one transaction: committed when it gives 0, else rolled back.
+    template <class Write>
+    int inTransaction(Write write) {
+        DBtran tran(false);
+        if (int rc = tran.startTran()) return rc;
+        const int rc = write(&tran);
+        if (rc != 0) {
+            tran.rollbackTran();
+            return rc;
+        }
+        return tran.commitTran(false);
+    }
+
+    void seed(const std::string& sql) { ASSERT_EQ(catalog.exec(sql), 0) << sql; }
+};
+
+// The end of a recovery job as the copy updates write it: the job's rows get
+// the run's outcome; without rows, one row per corrupted sub-store is added.
+int recordRecoveryEnd(DBtran* tran, int jobId, int startTime, int endTime, int status, const char* reason,
+                      const std::vector<int>& subStores) {
+    IdxSIDBRecoveryHistory history(tran);
+    history.setWhere("AdminJobId = %d AND QuadrelId = %d", jobId, 2);
+    int rc = history.rowUpdate(
+        "StartTime = %d, EndTime = %d, InitFrom = %d, Status = %d, flags = %d, FailureReason = '%s'", startTime,
+        endTime, 1, status, 2, reason);
+    if (rc != 100) return rc;
+    for (int subStore : subStores) {
+        IdxSIDBRecoveryHistory_t rec;
+        rec.AdminJobId = jobId;
+        rec.QuadrelId = 2;
+        rec.SubStoreId = subStore;
+        rec.StartTime = startTime;
+        rec.EndTime = endTime;
+        rec.InitFrom = 1;
+        rec.Status = status;
+        rec.flags = 2;
+        std::strncpy(rec.FailureReason, reason, sizeof rec.FailureReason - 1);
+        history.setValues(&rec);
+        if ((rc = history.rowInsert(true)) != 0) return rc;
+    }
+    return 0;
+}
+
+// A counter report of a running recovery for one sub-store.
+int reportCounters(DBtran* tran, int storeId, int jobId, int subStore, long long allPrimary, long long newPrimary) {
+    IdxSIDBRecoveryHistory history(tran);
+    history.setWhere("AdminJobId = %d AND QuadrelId = %d AND SubStoreId = %d", jobId, 2, subStore);
+    int rc = getOneRow(&history, false, -1, 0);
+    if (rc == 100) {
+        IdxSIDBRecoveryHistory_t rec;
+        rec.SIDBStoreId = storeId;
+        rec.AdminJobId = jobId;
+        rec.QuadrelId = 2;
+        rec.SubStoreId = subStore;
+        rec.AllPrimaryEntries = allPrimary;
+        rec.NewPrimaryEntries = newPrimary;
+        history.setValues(&rec);
+        return history.rowInsert(true);
+    }
+    if (rc != 0) return rc;
+    IdxSIDBRecoveryHistory_t* rec = history.getDataPtr();
+    rec->SIDBStoreId = storeId;
+    rec->AllPrimaryEntries += allPrimary;
+    rec->NewPrimaryEntries += newPrimary;
+    return history.rowUpdate(nullptr);
+}
+
+TEST_F(JobSettingsTables, RecoveryCountersAddUpPerSubStoreAndTouchNoOtherRow) {
+    ASSERT_EQ(inTransaction([](DBtran* t) { return reportCounters(t, 7, 500, 1, 10, 4); }), 0);
+    ASSERT_EQ(inTransaction([](DBtran* t) { return reportCounters(t, 7, 500, 2, 3, 3); }), 0);
+    // The store id is no part of the key: a later report may move the row to another store.
+    ASSERT_EQ(inTransaction([](DBtran* t) { return reportCounters(t, 8, 500, 1, 5, 1); }), 0);
+
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM IdxSIDBRecoveryHistory WHERE AdminJobId = 500"), 2);
+    EXPECT_EQ(catalog.scalar("SELECT AllPrimaryEntries FROM IdxSIDBRecoveryHistory WHERE SubStoreId = 1"), 15);
+    EXPECT_EQ(catalog.scalar("SELECT NewPrimaryEntries FROM IdxSIDBRecoveryHistory WHERE SubStoreId = 1"), 5);
+    EXPECT_EQ(catalog.scalar("SELECT SIDBStoreId FROM IdxSIDBRecoveryHistory WHERE SubStoreId = 1"), 8);
+    EXPECT_EQ(catalog.scalar("SELECT SIDBStoreId FROM IdxSIDBRecoveryHistory WHERE SubStoreId = 2"), 7);
+    EXPECT_EQ(catalog.scalar("SELECT AllPrimaryEntries FROM IdxSIDBRecoveryHistory WHERE SubStoreId = 2"), 3);
+    // A row inserted from a fresh record carries zero times, status and kind.
+    EXPECT_EQ(catalog.scalar("SELECT StartTime + EndTime + Status + InitFrom + flags FROM IdxSIDBRecoveryHistory "
+                             "WHERE SubStoreId = 2"),
+              0);
+}
+
+TEST_F(JobSettingsTables, RecoveryEndKeepsAFailureTextWithQuotesAsWritten) {
+    const char* reason = "Store 'DDB_1' couldn't be reached; --'); DROP TABLE IdxSIDBRecoveryHistory; --";
+    seed("INSERT INTO IdxSIDBRecoveryHistory (SIDBStoreId, AdminJobId, QuadrelId, SubStoreId) VALUES "
+         "(7, 600, 2, 1), (7, 600, 2, 2), (7, 601, 2, 1)");
+
+    ASSERT_EQ(inTransaction([&](DBtran* t) { return recordRecoveryEnd(t, 600, 1000, 2000, 3, reason, {}); }), 0);
+    // No row of the job yet: the end record goes in once per corrupted sub-store.
+    ASSERT_EQ(inTransaction([&](DBtran* t) { return recordRecoveryEnd(t, 602, 1000, 2000, 3, reason, {4, 5}); }), 0);
+
+    IdxSIDBRecoveryHistory reader(nullptr);
+    reader.setIsolationType(4);
+    reader.setWhere("AdminJobId = %d AND QuadrelId = %d AND SubStoreId = %d", 600, 2, 2);
+    ASSERT_EQ(getOneRow(&reader, false, -1, 0), 0);
+    EXPECT_STREQ(reader.getDataPtr()->FailureReason, reason);
+    EXPECT_EQ(reader.getDataPtr()->EndTime, 2000);
+    EXPECT_EQ(reader.getDataPtr()->flags, 2);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM IdxSIDBRecoveryHistory WHERE AdminJobId = 600 AND Status = 3"), 2);
+    EXPECT_EQ(catalog.scalar("SELECT Status FROM IdxSIDBRecoveryHistory WHERE AdminJobId = 601"), 0);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM IdxSIDBRecoveryHistory WHERE AdminJobId = 602 AND Status = 3 "
+                             "AND FailureReason = 'Store ''DDB_1'' couldn''t be reached; --''); DROP TABLE "
+                             "IdxSIDBRecoveryHistory; --'"),
+              2);
+}
+
+TEST_F(JobSettingsTables, LongFailureTextIsCutToItsArray) {
+    seed("INSERT INTO IdxSIDBRecoveryHistory (AdminJobId, QuadrelId, SubStoreId, FailureReason) VALUES (1, 2, 1, '" +
+         std::string(300, 'e') + "')");
+    IdxSIDBRecoveryHistory history(nullptr);
+    history.setWhere("AdminJobId = %d", 1);
+    ASSERT_EQ(getOneRow(&history, false, -1, 0), 0);
+    EXPECT_EQ(std::string(history.getDataPtr()->FailureReason), std::string(256, 'e'));
+}
+
+TEST_F(JobSettingsTables, RecentRecoveriesCountByStoreSubStoreOrBoth) {
+    // EndTime against a cut-off of 5000: two recent runs of store 7 (sub-stores 1 and 2),
+    // one failed-as-4 run, one old run, one run of another deployment.
+    seed("INSERT INTO IdxSIDBRecoveryHistory (SIDBStoreId, AdminJobId, QuadrelId, SubStoreId, EndTime, Status) VALUES "
+         "(7, 1, 2, 1, 6000, 1), (7, 2, 2, 2, 5000, 3), (7, 3, 2, 1, 7000, 4), (7, 4, 2, 1, 4999, 1), "
+         "(7, 5, 3, 1, 8000, 1)");
+    struct Count {
+        const char* where;
+        std::vector<int> args;
+        int rows;
+    };
+    const Count counts[] = {
+        {"SIDBStoreId = %d AND quadrelId = %d AND EndTime >= %d AND status <> 4", {7, 2, 5000}, 2},
+        {"SubStoreId = %d AND quadrelId = %d AND EndTime >= %d AND status <> 4", {1, 2, 5000}, 1},
+        {"SIDBStoreId = %d AND SubStoreId = %d AND quadrelId = %d AND EndTime >= %d AND status <> 4", {7, 2, 2, 5000}, 1},
+    };
+    for (const Count& c : counts) {
+        IdxSIDBRecoveryHistory history(nullptr);
+        history.setIsolationType(4);
+        if (c.args.size() == 3)
+            history.setWhere(c.where, c.args[0], c.args[1], c.args[2]);
+        else
+            history.setWhere(c.where, c.args[0], c.args[1], c.args[2], c.args[3]);
+        int status = -1;
+        EXPECT_EQ(history.getRowsInTable(&status, true), c.rows) << c.where;
+        EXPECT_EQ(status, 0) << c.where;
+    }
+}
+
+TEST_F(JobSettingsTables, NewestLiveRestoreMediaAgentItemWinsAndNonPositiveNamesNone) {
+    // Item 45 rows of job 900 for archive file 4000000000 (unsigned decimal); the newest names client 31.
+    seed("INSERT INTO JMMisc (id, jobId, itemType, intData, data, quadrelId) VALUES "
+         "(1, 900, 45, 30, '4000000000', 2), (2, 900, 45, 31, '4000000000', 2), (3, 900, 45, 99, '123', 2), "
+         "(4, 901, 45, 0, '4000000000', 2)");
+    struct Lookup {
+        int jobId;
+        const char* fileId;
+        int rc;
+        int mediaAgent;
+    };
+    const Lookup lookups[] = {{900, "4000000000", 0, 31}, {900, "04000000000", 100, 0}, {901, "4000000000", 0, 0}};
+    for (const Lookup& l : lookups) {
+        JMMisc misc(nullptr);
+        misc.setWhere("jobId = %ld AND quadrelId = %ld AND itemType = %d AND data='%s'", long(l.jobId), 2L, 45,
+                      l.fileId);
+        misc.setOrderBy("id DESC");
+        misc.setTop(1);
+        misc.setIsolationType(4);
+        EXPECT_EQ(getOneRow(&misc, false, -1, 0), l.rc) << l.jobId << " " << l.fileId;
+        const int agent = l.rc == 0 && misc.getDataPtr()->intData > 0 ? misc.getDataPtr()->intData : 0;
+        EXPECT_EQ(agent, l.mediaAgent) << l.jobId << " " << l.fileId;
+    }
+}
+
+// Records the copy a job's restore used: one item-84 row per job, updated in place.
+int recordRestoreCopy(DBtran* tran, int jobId, int copyId) {
+    JMMisc misc(tran);
+    misc.setWhere("jobId = %ld AND quadrelId = %ld AND itemType = %d", long(jobId), 2L, 84);
+    int rc = getOneRow(&misc, false, -1, 0);
+    if (rc == 100) {
+        JMMisc_t* rec = misc.getDataPtr();
+        rec->jobId = jobId;
+        rec->quadrelId = 2;
+        rec->itemType = 84;
+        rec->attribute = 0;
+        rec->intData = copyId;
+        return misc.rowInsert(true);
+    }
+    return rc != 0 ? rc : misc.rowUpdate("intData = %d", copyId);
+}
+
+TEST_F(JobSettingsTables, RestoreCopyItemIsWrittenOnceAndThenUpdated) {
+    seed("INSERT INTO JMMisc (id, jobId, itemType, intData, quadrelId) VALUES (5, 77, 45, 3, 2)");
+    ASSERT_EQ(inTransaction([](DBtran* t) { return recordRestoreCopy(t, 910, 12); }), 0);
+    ASSERT_EQ(inTransaction([](DBtran* t) { return recordRestoreCopy(t, 910, 14); }), 0);
+
+    JMMisc reader(nullptr);
+    reader.setIsolationType(4);
+    reader.setWhere("jobId = %ld AND quadrelId = %ld AND itemType = %d", 910L, 2L, 84);
+    ASSERT_EQ(getOneRow(&reader, false, -1, 0), 0);  // one row, not two
+    EXPECT_EQ(reader.getDataPtr()->intData, 14);
+    EXPECT_EQ(reader.getDataPtr()->id, 6);  // serial, after the highest id present
+    EXPECT_EQ(reader.getDataPtr()->data, nullptr);
+    EXPECT_EQ(reader.getDataPtr()->selfRefId, 0);
+}
+
+// ---- settings ------------------------------------------------------------
+
+TEST_F(JobSettingsTables, MissingSettingsGiveTheirDefaults) {
+    const std::map<MMConfigSetting, int> defaults = {
+        {MMConfigSetting::QueryTimeoutForProcsSec, 300},
+        {MMConfigSetting::AuxCopyDynamicStreamAllocationSegment, 2},
+        {MMConfigSetting::AuxCopyDetailsInApplicationSize, 0},
+        {MMConfigSetting::AuxCopyByArchiveFileOrder, 0},
+        {MMConfigSetting::AuxCopyPickNewBackupData, 0},
+        {MMConfigSetting::AuxCopyChunkPopulateIntervalMins, 45},
+        {MMConfigSetting::MaxNumberOfJobsPerBatch, 5000},
+        {MMConfigSetting::RunDV2Simplified, 1},
+        {MMConfigSetting::DDBAllowAutoFullReconOnInvalidBkpJob, 0},
+        {MMConfigSetting::DelIncrDiffNotForceFullOnNextBackup, 0},
+    };
+    for (const auto& [setting, value] : defaults) {
+        EXPECT_FALSE(readMMConfig(setting).has_value()) << mmConfigName(setting);
+        EXPECT_EQ(getMMConfig(setting), value) << mmConfigName(setting);
+    }
+
+    zk::log::Capture capture;
+    EvDebug log;
+    EXPECT_FALSE(isQueueConflictingAuxCopyJobsOn(log, "test"));
+    EXPECT_EQ(getOrphanChunkListingFlags(log, "test"), 0);
+    EXPECT_FALSE(getCurrentMasterKeyId().has_value());
+    EXPECT_FALSE(capture.contains("Failed to read global params"));  // a missing row is no failure
+}
+
+TEST_F(JobSettingsTables, StoredSettingsAreUsedUnbounded) {
+    seed("INSERT INTO MMConfigs (name, value, nMin, nMax) VALUES "
+         "('MMS2_CONFIG_QUERY_TIMEOUT_FOR_PROCS_SEC', 0, 10, 3600), "
+         "('MMS2_CONFIG_AUXCOPY_CHUNK_POPULATE_INTERVAL_MINS', 9000, 1, 60), "
+         "('MMS2_RUN_DV2_SIMPLIFIED', 0, 0, 1), "
+         "('MMCONFIGS_DEL_INCR_DIFF_NOT_FORCE_FULL_ON_NEXT_BACKUP', 1, 0, 1), "
+         "('MMS2_CONFIG_AUXCOPY_PICK_NEW_BACKUP_DATA', 0, 0, 1)");
+    EXPECT_EQ(getMMConfig(MMConfigSetting::QueryTimeoutForProcsSec), 0);
+    EXPECT_EQ(getMMConfig(MMConfigSetting::AuxCopyChunkPopulateIntervalMins), 9000);
+    EXPECT_EQ(getMMConfig(MMConfigSetting::RunDV2Simplified), 0);
+    EXPECT_EQ(getMMConfig(MMConfigSetting::DelIncrDiffNotForceFullOnNextBackup), 1);
+    // A row that holds 0 is still a row: the populate timing starts from its read.
+    EXPECT_EQ(readMMConfig(MMConfigSetting::AuxCopyPickNewBackupData), 0);
+}
+
+TEST_F(JobSettingsTables, UnreadableSettingKeepsTheDefault) {
+    seed("INSERT INTO MMConfigs (name, value) VALUES ('MMS2_CONFIG_MAX_NUMBER_OF_JOBS_PER_BATCH', 20)");
+    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2001);
+    EXPECT_EQ(getMMConfig(MMConfigSetting::MaxNumberOfJobsPerBatch), 5000);
+    EXPECT_EQ(getMMConfig(MMConfigSetting::MaxNumberOfJobsPerBatch), 20);
+}
+
+TEST_F(JobSettingsTables, GlobalParameterTextsAreReadAsTheirReadersDo) {
+    struct Case {
+        const char* text;
+        bool queueConflicting;
+        int orphanFlags;
+    };
+    const Case cases[] = {
+        {"1", true, 1},    {"0", false, 0},  {"01", false, 1}, {" 1", false, 0},
+        {"true", false, 0}, {"12abc", false, 12}, {"", false, 0}, {"-3", false, -3},
+    };
+    EvDebug log;
+    for (const Case& c : cases) {
+        seed("DELETE FROM NBGlobalParam");
+        seed(std::string("INSERT INTO NBGlobalParam (name, value) VALUES ('QueueConflictingAuxCopyJobs', '") + c.text +
+             "'), ('EnableOrphanChunkListing', '" + c.text + "'), ('ZkPwdV5_MasterKeyId', '" + c.text + "')");
+        EXPECT_EQ(isQueueConflictingAuxCopyJobsOn(log, "test"), c.queueConflicting) << '"' << c.text << '"';
+        EXPECT_EQ(getOrphanChunkListingFlags(log, "test"), c.orphanFlags) << '"' << c.text << '"';
+        EXPECT_EQ(getCurrentMasterKeyId(), std::optional<std::string>(c.text)) << '"' << c.text << '"';
+    }
+}
+
+TEST_F(JobSettingsTables, GlobalParameterFirstRowWinsAndFailuresAreLogged) {
+    // No key keeps names unique: of two rows, the one first in id order counts.
+    seed("INSERT INTO NBGlobalParam (id, name, value) VALUES (3, 'EnableOrphanChunkListing', '5'), "
+         "(9, 'EnableOrphanChunkListing', '6'), (4, 'QueueConflictingAuxCopyJobs', NULL)");
+    zk::log::Capture capture;
+    EvDebug log;
+    EXPECT_EQ(getOrphanChunkListingFlags(log, "test"), 5);
+    EXPECT_FALSE(isQueueConflictingAuxCopyJobsOn(log, "test"));  // a null value is off
+
+    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2001);
+    EXPECT_EQ(getOrphanChunkListingFlags(log, "test"), 0);
+    EXPECT_TRUE(capture.contains("Failed to read global params. Error [2001]"));
+}
+
+// ---- administrative jobs, backup statistics, subclients ----------------------
+
+TEST_F(JobSettingsTables, ContentIndexingCountsAddToTheJobsRow) {
+    seed("INSERT INTO JMAdminJobInfoTable (jobId, quadrelId, numFiles, skippedItems, servStart, archGrpName, "
+         "otherOpName) VALUES (70, 2, 100, 1, 1700000000123, 'sp', 'op'), (70, 3, 0, 0, 0, NULL, NULL)");
+    const auto addCounts = [](int files, int skipped) {
+        return [files, skipped](DBtran* t) {
+            JMAdminJobInfoTable admin(t);
+            admin.setWhere("jobId = %d AND quadrelId = %ld", 70, 2L);
+            return admin.rowUpdate("numFiles = (numFiles + %d), skippedItems = (skippedItems + %d)", files, skipped);
+        };
+    };
+    ASSERT_EQ(inTransaction(addCounts(20, 3)), 0);
+    ASSERT_EQ(inTransaction(addCounts(5, 0)), 0);
+
+    JMAdminJobInfoTable admin(nullptr);
+    admin.setIsolationType(4);
+    admin.setWhere("JobId = %d AND quadrelId = 2", 70);
+    ASSERT_EQ(getOneRow(&admin, false, -1, 0), 0);
+    EXPECT_EQ(admin.getDataPtr()->numFiles, 125);
+    EXPECT_EQ(admin.getDataPtr()->skippedItems, 4);
+    EXPECT_EQ(admin.getDataPtr()->servStart, 1700000000123LL);  // a 64-bit time
+    EXPECT_STREQ(admin.getDataPtr()->archGrpName, "sp");
+    EXPECT_EQ(admin.getDataPtr()->ER_DbName, nullptr);
+    admin.setWhere("jobId = %d AND quadrelId = %d", 70, 3);  // the next fetch replaces the owned texts
+    ASSERT_EQ(getOneRow(&admin, false, -1, 0), 0);
+    EXPECT_EQ(admin.getDataPtr()->archGrpName, nullptr);
+    EXPECT_EQ(admin.getDataPtr()->numFiles, 0);  // the other deployment's row is untouched
+}
+
+TEST_F(JobSettingsTables, RunningAdministrativeJobsOfAPolicyAndCopy) {
+    // Policy 5: job 1 on every copy, job 2 on copy 8, job 3 on copy 9, job 4 no longer
+    // running, job 5 of another operation type, job 6 of another policy.
+    seed("INSERT INTO JMJobInfo (jobId, quadrelId, opType, state) VALUES (1, 2, 13, 1), (2, 2, 104, 1), "
+         "(3, 2, 31, 1), (4, 2, 13, 0), (5, 2, 40, 1), (6, 2, 13, 1)");
+    seed("INSERT INTO JMAdminJobInfoTable (jobId, quadrelId, opType, archGrpID, archGrpCopyID) VALUES "
+         "(1, 2, 13, 5, 0), (2, 2, 104, 5, 8), (3, 2, 31, 5, 9), (4, 2, 13, 5, 8), (5, 2, 40, 5, 8), (6, 2, 13, 6, 8)");
+    const auto running = [](int copyId) {
+        JMAdminJobInfoTable admin(nullptr);
+        admin.setIsolationType(4);
+        if (copyId == 0)
+            admin.setWhere("archGrpID = %d AND opType IN (13, 104, 31) AND jobId IN (SELECT jobId FROM JMJobInfo "
+                           "WHERE opType IN (13, 104, 31) AND state = 1)",
+                           5);
+        else
+            admin.setWhere("archGrpID = %d AND (archGrpCopyID = 0 OR archGrpCopyID = %d) AND opType IN (13, 104, 31) "
+                           "AND jobId IN (SELECT jobId FROM JMJobInfo WHERE opType IN (13, 104, 31) AND state = 1)",
+                           5, copyId);
+        std::vector<int> jobs;
+        int state = 0;
+        while (getNextRow(&admin, &state, -1, 0) == 0) jobs.push_back(admin.getDataPtr()->jobId);
+        return jobs;
+    };
+    EXPECT_EQ(running(0), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(running(8), (std::vector<int>{1, 2}));
+    EXPECT_EQ(running(7), (std::vector<int>{1}));
+}
+
+TEST_F(JobSettingsTables, BackupStatisticsOfASubclientAndAJob) {
+    seed("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, servEndDate, failureReason) VALUES "
+         "(10, 2, 44, 1, 1000, ''), (11, 2, 44, 2, 2000, 'it''s late'), (12, 2, 44, 2, 3000, ''), "
+         "(13, 2, 45, 1, 2500, '')");
+    JMBkpStats stats(nullptr);
+    stats.setWhere("appId = %d and servEndDate <= %d", 44, 2500);
+    stats.setOrderBy("servEndDate DESC");
+    stats.setTop(1);
+    ASSERT_EQ(getOneRow(&stats, false, -1, 0), 0);
+    EXPECT_EQ(stats.getDataPtr()->jobId, 11);
+    EXPECT_STREQ(stats.getDataPtr()->failureReason, "it's late");
+
+    JMBkpStats level(nullptr);
+    level.setTop(1);
+    level.setWhere("jobId = %d and quadrelId = %d", 13, 2);
+    ASSERT_EQ(getOneRow(&level, false, -1, 0), 0);
+    EXPECT_EQ(level.getDataPtr()->bkpLevel, 1);
+}
+
+TEST_F(JobSettingsTables, NewPolicyTakesTheDefaultSubclientOfAClientNamedWithAQuote) {
+    seed("INSERT INTO APP_Client (id, name) VALUES (3, 'ma''s host'), (4, 'ma')");
+    // Client 3 has a default subclient of type 106 without policies (id 21) and one
+    // that already has a data policy (id 20); client 4's would match any name test.
+    seed("INSERT INTO APP_Application (id, clientId, appTypeId, subclientName, dataArchGrpID, logArchGrpID) VALUES "
+         "(20, 3, 106, 'default', 9, 0), (21, 3, 106, 'default', 1, 0), (22, 3, 106, 'default', 0, 1), "
+         "(23, 4, 106, 'default', 0, 0)");
+    ASSERT_EQ(inTransaction([](DBtran* t) {
+                  APP_Application app(t);
+                  app.setWhere("clientId = (select id from APP_Client where name = '%s') and appTypeId = %d and "
+                               "subclientName = 'default' and dataArchGrpId <= 1 and logArchGrpId <= 1",
+                               "ma's host", 106);
+                  app.setOrderBy("id asc");
+                  app.setTop(1);
+                  if (int rc = getOneRow(&app, false, -1, 0)) return rc;
+                  const int id = app.getDataPtr()->id;
+                  app.setWhere("id = %d", id);
+                  return app.rowUpdate("dataArchGrpId = %d, logArchGrpId = %d", 33, 33);
+              }),
+              0);
+    EXPECT_EQ(catalog.scalar("SELECT id FROM APP_Application WHERE dataArchGrpID = 33 AND logArchGrpID = 33"), 21);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM APP_Application WHERE dataArchGrpID = 33"), 1);
+}
+
+TEST_F(JobSettingsTables, SubclientInfoFillsTheWholeRecord) {
+    seed("INSERT INTO APP_Application (id, clientId, appTypeId, dataArchGrpID, refTime, subclientName, "
+         "subclientStatus, GUID) VALUES (40, 3, 33, 5, 5000000000, 'sc one', 524288, 'A-B')");
+    MMDebug debug;
+    MMMiscDB misc(debug);
+    APP_Application_t rec;
+    ASSERT_EQ(misc.getSubClientInfo(40, rec, nullptr), 0);
+    EXPECT_EQ(rec.appTypeId, 33);
+    EXPECT_EQ(rec.refTime, 5000000000LL);
+    EXPECT_STREQ(rec.subclientName, "sc one");
+    EXPECT_EQ(rec.subclientStatus & 0x80000, 0x80000);
+    EXPECT_STREQ(rec.GUID, "A-B");
+
+    EXPECT_EQ(misc.getSubClientInfo(41, rec, nullptr), 100);
+    EXPECT_EQ(misc.getErrorCode(), 100);
+    EXPECT_STREQ(rec.subclientName, "sc one");  // a failed read leaves the record alone
+}
+
+// ---- drive pools and data paths ------------------------------------------
+
+class DrivePoolsAndDataPaths : public JobSettingsTables {
+protected:
+    void SetUp() override {
+        // Copy 8: paths 1 and 2, path 2 the default. Copy 9: paths 3 and 4, none flagged
+        // (Flag 2 is another bit). Copy 10: no path.
+        seed("INSERT INTO MMDrivePool (DrivePoolId, DrivePoolName, DrivePoolType, Descript, ClientId, NDMPHostId, "
+             "RMStatusUpdateTime) VALUES (50, 'disk pool', 10001, 'pool''s text', 61, 0, 2147483647), "
+             "(51, 'tape pool', 3, NULL, 62, 7, 0)");
+        seed("INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, HostClientId, Flag, IsHardwareCompressed) VALUES "
+             "(1, 8, 51, 62, 0, 1), (2, 8, 50, 61, 3, 0), (4, 9, 50, 61, 2, 0), (3, 9, 51, 62, 0, 0)");
+    }
+    MMDebug debug;
+};
+
+TEST_F(DrivePoolsAndDataPaths, DefaultDataPathIsTheOneFlaggedOne) {
+    struct Read {
+        const char* where;
+        int copyId;
+        int rc;
+        int dataPathId;
+    };
+    const Read reads[] = {
+        {"copyId = %d and flag & %d > 0", 8, 0, 2},
+        {"CopyId = %d AND (Flag & %d) > 0", 8, 0, 2},
+        {"CopyId = %d AND (Flag & %d) > 0", 9, 100, 0},
+        {"CopyId = %d AND (Flag & %d) > 0", 10, 100, 0},
+    };
+    for (const Read& r : reads) {
+        MMDataPath path(nullptr);
+        path.setWhere(r.where, r.copyId, 1);
+        EXPECT_EQ(getOneRow(&path, false, -1, 0), r.rc) << r.where << " " << r.copyId;
+        if (r.rc == 0) {
+            EXPECT_EQ(path.getDataPtr()->DataPathId, r.dataPathId);
+        }
+    }
+    MMDataPath first(nullptr);
+    first.setWhere("CopyId = %d", 8);
+    first.setOrderBy("(Flag & 1) DESC");
+    first.setTop(1);
+    ASSERT_EQ(getOneRow(&first, false, -1, 0), 0);
+    EXPECT_EQ(first.getDataPtr()->HostClientId, 61);
+}
+
+TEST_F(DrivePoolsAndDataPaths, DrivePoolReaderCopiesTheOwnedDescription) {
+    ZKMMDBDrivePool pools(debug);
+    MMDrivePool_t pool;
+    ASSERT_EQ(pools.getInfo(50, pool, nullptr), 0);
+    EXPECT_EQ(pool.DrivePoolType, 10001);
+    EXPECT_STREQ(pool.DrivePoolName, "disk pool");
+    ASSERT_NE(pool.Descript, nullptr);
+    EXPECT_STREQ(pool.Descript, "pool's text");
+    EXPECT_EQ(pool.RMStatusUpdateTime, 2147483647);
+
+    ASSERT_EQ(pools.getInfo(51, pool, nullptr), 0);
+    EXPECT_EQ(pool.Descript, nullptr);  // a null description replaces the earlier one
+    EXPECT_EQ(pool.NDMPHostId, 7);
+    EXPECT_EQ(pools.getInfo(52, pool, nullptr), 100);
+    EXPECT_EQ(pools.getErrorCode(), 100);
+}
+
+TEST_F(DrivePoolsAndDataPaths, CopyFailoverCandidatesPutTheDefaultPathFirst) {
+    ZKMMDBCopyFailover failover(debug);
+    MMDataPath_t active;
+    ASSERT_EQ(failover.getActiveCandidate(8, active, nullptr), 0);
+    EXPECT_EQ(active.DataPathId, 2);
+    EXPECT_EQ(active.DrivePoolId, 50);
+    ASSERT_EQ(failover.getActiveCandidate(9, active, nullptr), 0);  // none flagged: the lowest id
+    EXPECT_EQ(active.DataPathId, 3);
+    EXPECT_EQ(failover.getActiveCandidate(10, active, nullptr), 100);
+
+    MMDataPath_t* list = nullptr;
+    int count = -1;
+    ASSERT_EQ(failover.getCopyFailoverList(8, list, count), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(list[0].HostClientId, 61);
+    EXPECT_EQ(list[1].DataPathId, 1);
+    EXPECT_EQ(list[1].IsHardwareCompressed, 1);
+    ZKMMDBCopyFailover::deleteList(list);
+    EXPECT_EQ(list, nullptr);
+
+    ASSERT_EQ(failover.getCopyFailoverList(10, list, count), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(list, nullptr);
+
+    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2001);
+    EXPECT_EQ(failover.getCopyFailoverList(8, list, count), 2001);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(list, nullptr);
+}
+
+TEST_F(DrivePoolsAndDataPaths, InsertedDataPathGetsTheNextSerialId) {
+    ASSERT_EQ(inTransaction([](DBtran* t) {
+                  MMDataPath path(t);
+                  MMDataPath_t rec;
+                  rec.CopyId = 10;
+                  rec.DrivePoolId = 50;
+                  rec.Flag = 1;
+                  path.setValues(&rec);
+                  if (int rc = path.rowInsert(true)) return rc;
+                  return path.getDataPtr()->DataPathId == 5 ? 0 : -1;
+              }),
+              0);
+    EXPECT_EQ(catalog.scalar("SELECT CopyId FROM MMDataPath WHERE DataPathId = 5"), 10);
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "platform/db/DBFormat.h"
+#include "platform/db/DBResult.h"
+
+using namespace zk::db;
+
+namespace {
+struct Case {
+    const char* name;
+    StatementText text;
+    const char* sql;
+    DBRowValues params;
+};
+}  // namespace
+
+TEST(StatementFormat, NumbersAndQuotedTextsBecomeBoundValues) {
+    const char* evil = "x'); DROP TABLE archAgingRule; --";
+    const Case cases[] = {
+        {"int", formatStatementV("copyId = %d", 7), "copyId = ?", {7LL}},
+        {"two keys", formatStatementV("archFileId = %d AND quadrelId = %d", 1, 2),
+         "archFileId = ? AND quadrelId = ?", {1LL, 2LL}},
+        {"64-bit", formatStatementV("id = %lld AND q = %llu", 1LL << 40, 18446744073709551615ULL), "id = ? AND q = ?",
+         {1LL << 40, -1LL}},
+        {"long", formatStatementV("a = %ld AND b = %lu AND c = %I64d", -5L, 6UL, 7LL), "a = ? AND b = ? AND c = ?",
+         {-5LL, 6LL, 7LL}},
+        {"quoted text", formatStatementV("name = '%s'", evil), "name = ?", {std::string(evil)}},
+        {"national text", formatStatementV(" N'%8',%d,%d", "a'b", 1, 2), " ?,?,?", {std::string("a'b"), 1LL, 2LL}},
+        {"pattern", formatStatementV("name LIKE '%s%%'", "ab"), "name LIKE ?", {std::string("ab%")}},
+        {"numbers in a text", formatStatementV("tag = 'v%d.%02d'", 1, 2), "tag = ?", {std::string("v1.02")}},
+        {"plain literal", formatStatementV("name = N'it''s' AND x = %d", 1), "name = 'it''s' AND x = ?", {1LL}},
+        {"fragment", formatStatementV("id IN (%s) AND f = %d", "1, 2, 3", 4), "id IN (1, 2, 3) AND f = ?", {4LL}},
+        {"percent", formatStatementV("(flags %% %d) = 0", 2), "(flags % ?) = 0", {2LL}},
+        {"float", formatStatementV("ratio > %5.2f", 0.5), "ratio > ?", {0.5}},
+        {"null text", formatStatementV("name = '%s'", static_cast<const char*>(nullptr)), "name = ?",
+         {std::string("(null)")}},
+        {"name ending in N", formatStatementV("colN'%s'", "x"), "colN?", {std::string("x")}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.text.error, 0) << c.name << ": " << c.text.errorText;
+        EXPECT_EQ(c.text.sql, c.sql) << c.name;
+        EXPECT_EQ(c.text.params, c.params) << c.name;
+    }
+}
+
+TEST(StatementFormat, BareFragmentsMustBePlainSql) {
+    for (const char* fragment : {"1); DROP TABLE t", "1 -- x", "'a'", "1 /* x */"}) {
+        StatementText text = formatStatementV("id IN (%s)", fragment);
+        EXPECT_EQ(text.error, DB_UNSAFE_TEXT) << fragment;
+    }
+    EXPECT_EQ(formatStatementV("name = '%s", "x").error, DB_BAD_CALL);  // unterminated
+    EXPECT_EQ(formatStatementV("x = %n", nullptr).error, DB_BAD_CALL);
+}
+
+TEST(StatementFormat, RenderingWritesLiteralsForLogs) {
+    StatementText text = formatStatementV(" N'%8',%d", "O'Brien", 5);
+    EXPECT_EQ(renderStatement(text), " 'O''Brien',5");
+}

@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+#include <thread>
+
+#include "Db/Tbl/archAgingRule.h"
+#include "Db/Tbl/archFile.h"
+#include "Db/Tbl/archGroupCopy.h"
+#include "platform/db/DBFaults.h"
+#include "platform/log/LogCapture.h"
+#include "tests/support/TestCatalog.h"
+
+using namespace zk::db;
+
+namespace {
+
+class DBLayer : public zk::test::CatalogTest {
+protected:
+    static int insertRule(DBtran* tran, int copyId, int flags = 0) {
+        ArchAgingRule rule(tran);
+        ArchAgingRule_t rec;
+        rec.copyId = copyId;
+        rec.retentionDays = 30;
+        rec.flags = flags;
+        rule.setValues(&rec);
+        return rule.rowInsert(true);
+    }
+
+    long long rules() const { return catalog.scalar("SELECT COUNT(*) FROM archAgingRule"); }
+};
+
+// Inserts count archive files, `batch` per transaction, running a batch again
+// when the catalogue is busy; returns the first failure or 0.
+int insertFiles(int count, int batch, int tag) {
+    for (int done = 0; done < count;) {
+        DBtran tran(false);
+        int rc = tran.startTran();
+        for (int i = 0; rc == 0 && i < batch; ++i) {
+            ArchFile file(&tran);
+            ArchFile_t rec;
+            rec.quadrelId = 2;
+            rec.jobId = tag;
+            std::snprintf(rec.name, sizeof rec.name, "file-%d-%d", tag, done + i);
+            file.setValues(&rec);
+            rc = file.rowInsert(true);
+        }
+        if (rc == 0) rc = tran.commitTran(false);
+        if (rc == 0) {
+            done += batch;
+            continue;
+        }
+        tran.rollbackTran();
+        if (!isRetryable(rc)) return rc;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(DBLayer, CommitKeepsAndRollbackDropsTheTransactionsRows) {
+    {
+        DBtran tran(false);
+        ASSERT_EQ(tran.startTran(), 0);
+        ASSERT_EQ(insertRule(&tran, 1), 0);
+        ASSERT_EQ(tran.commitTran(false), 0);
+    }
+    {
+        DBtran tran(false);
+        ASSERT_EQ(tran.startTran(), 0);
+        ASSERT_EQ(insertRule(&tran, 2), 0);
+        ASSERT_EQ(tran.rollbackTran(), 0);
+    }
+    {
+        DBtran tran(false);
+        ASSERT_EQ(tran.startTran(), 0);
+        ASSERT_EQ(insertRule(&tran, 3), 0);
+    }  // never ended: rolled back with the object
+    EXPECT_EQ(rules(), 1);
+    EXPECT_EQ(catalog.scalar("SELECT copyId FROM archAgingRule"), 1);
+}
+
+TEST_F(DBLayer, ReadsOutsideTheTransactionSeeOnlyCommittedRows) {
+    DBtran tran(false);
+    ASSERT_EQ(tran.startTran(), 0);
+    ASSERT_EQ(insertRule(&tran, 5), 0);
+
+    ArchAgingRule inside(&tran);
+    inside.setWhere("copyId = %d", 5);
+    EXPECT_EQ(getOneRow(&inside, false, -1, 0), 0);
+
+    ArchAgingRule outside(nullptr);
+    outside.setIsolationType(4);
+    outside.setWhere("copyId = %d", 5);
+    EXPECT_EQ(getOneRow(&outside, false, -1, 0), 100);
+    ASSERT_EQ(tran.commitTran(false), 0);
+    EXPECT_EQ(getOneRow(&outside, false, -1, 0), 0);
+    EXPECT_EQ(outside.getDataPtr()->retentionDays, 30);
+}
+
+TEST_F(DBLayer, OneRowReadsGiveRowNoRowOrSeveralRows) {
+    ASSERT_EQ(insertRule(nullptr, 1, 7), 0);
+    ASSERT_EQ(insertRule(nullptr, 2, 7), 0);
+    ArchAgingRule rule(nullptr);
+    rule.setWhere("copyId = %d", 1);
+    EXPECT_EQ(getOneRow(&rule, false, -1, 0), 0);
+    EXPECT_EQ(rule.getDataPtr()->flags, 7);
+    rule.setWhere("copyId = %d", 9);
+    EXPECT_EQ(getOneRow(&rule, false, -1, 0), 100);
+    rule.setWhere("flags = %d", 7);
+    EXPECT_EQ(getOneRow(&rule, false, -1, 0), 1004);
+    EXPECT_NE(std::string(rule.getErrorStr(1004)).find("several rows"), std::string::npos);
+    rule.setTop(1);
+    EXPECT_EQ(getOneRow(&rule, false, -1, 0), 0);
+    EXPECT_EQ(rule.getDataPtr()->copyId, 1);  // default order copyId
+}
+
+TEST_F(DBLayer, NextRowWalksInOrderAndCountsRows) {
+    for (int id : {3, 1, 2}) ASSERT_EQ(insertRule(nullptr, id), 0);
+    ArchAgingRule rule(nullptr);
+    int state = 0;
+    std::vector<int> seen;
+    int rc;
+    while ((rc = getNextRow(&rule, &state, -1, 0)) == 0) seen.push_back(rule.getDataPtr()->copyId);
+    EXPECT_EQ(rc, 100);
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(state, 3);
+    EXPECT_EQ(rule.getDataPtr()->copyId, 3);  // the last row stays in the record
+
+    rule.setOrderBy("copyId DESC");
+    ASSERT_EQ(rule.openCursor(), 0);
+    ASSERT_EQ(rule.fetchCursor(true), 0);
+    EXPECT_EQ(rule.getDataPtr()->copyId, 3);
+    EXPECT_EQ(rule.closeCursor(), 0);
+    EXPECT_EQ(rule.fetchCursor(true), 100);
+}
+
+TEST_F(DBLayer, UpdatesAndDeletesReportRowsThatMatchedNothing) {
+    ASSERT_EQ(insertRule(nullptr, 1), 0);
+    ASSERT_EQ(insertRule(nullptr, 2), 0);
+    ArchAgingRule rule(nullptr);
+    rule.setWhere("copyId = %d", 1);
+    EXPECT_EQ(rule.rowUpdate("fullCycles = %d, flags = flags | %d", 4, 2), 0);
+    EXPECT_EQ(catalog.scalar("SELECT fullCycles * 10 + flags FROM archAgingRule WHERE copyId = 1"), 42);
+    rule.setWhere("copyId = %d", 9);
+    EXPECT_EQ(rule.rowUpdate("fullCycles = 0"), 100);
+    EXPECT_EQ(rule.rowDelete(), 100);
+
+    // A whole record goes back to the row of its key only.
+    rule.setWhere("copyId = %d", 2);
+    ASSERT_EQ(getOneRow(&rule, false, -1, 0), 0);
+    rule.getDataPtr()->yearStart = 1999;
+    rule.resetClauses();
+    EXPECT_EQ(rule.rowUpdate(nullptr), 0);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archAgingRule WHERE yearStart = 1999"), 1);
+
+    int status = -1;
+    rule.setWhere("retentionDays = %d", 30);
+    EXPECT_EQ(rule.getRowsInTable(&status, true), 2);
+    EXPECT_EQ(status, 0);
+    rule.setWhere("copyId = %d", 1);
+    EXPECT_EQ(rule.rowDelete(), 0);
+    EXPECT_EQ(rules(), 1);
+}
+
+TEST_F(DBLayer, InsertFillsTheSerialMemberAlsoInACompositeKey) {
+    ArchGroupCopy copy(nullptr);
+    ArchGroupCopy_t rec;
+    std::strcpy(rec.name, "primary");
+    copy.setValues(&rec);
+    ASSERT_EQ(copy.rowInsert(true), 0);
+    EXPECT_EQ(copy.getDataPtr()->id, 1);
+    ASSERT_EQ(copy.rowInsert(true), 0);
+    EXPECT_EQ(copy.getDataPtr()->id, 2);
+
+    DBtran tran(false);
+    ASSERT_EQ(tran.startTran(), 0);
+    ArchFile file(&tran);
+    ArchFile_t fileRec;
+    fileRec.quadrelId = 2;
+    file.setValues(&fileRec);
+    ASSERT_EQ(file.rowInsert(true), 0);
+    int first = file.getDataPtr()->id;
+    ASSERT_EQ(file.rowInsert(true), 0);
+    EXPECT_EQ(file.getDataPtr()->id, first + 1);
+    ASSERT_EQ(tran.commitTran(false), 0);
+    ASSERT_EQ(file.rowInsert(true), 0);  // no transaction: one of its own
+    EXPECT_EQ(file.getDataPtr()->id, first + 2);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(DISTINCT id) FROM archFile"), 3);
+}
+
+TEST_F(DBLayer, QuotesInTextValuesStayLiterals) {
+    const char* evil = "x'); DROP TABLE archAgingRule; --";
+    ArchGroupCopy copy(nullptr);
+    ArchGroupCopy_t rec;
+    std::strcpy(rec.name, evil);
+    rec.description = strdup("it's \"quoted\"");
+    copy.setValues(&rec);
+    ASSERT_EQ(copy.rowInsert(true), 0);
+
+    ArchGroupCopy reader(nullptr);
+    reader.setWhere("name = '%s'", evil);
+    ASSERT_EQ(getOneRow(&reader, false, -1, 0), 0);
+    EXPECT_STREQ(reader.getDataPtr()->name, evil);
+    EXPECT_STREQ(reader.getDataPtr()->description, "it's \"quoted\"");
+    reader.setWhere("name = '%s'", "nothing' OR '1' = '1");
+    EXPECT_EQ(getOneRow(&reader, false, -1, 0), 100);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM sqlite_master WHERE name = 'archAgingRule'"), 1);
+
+    ArchGroupCopy unsafe(nullptr);
+    unsafe.setWhere("id IN (%s)", "1); DELETE FROM archGroupCopy; --");
+    EXPECT_EQ(getOneRow(&unsafe, false, -1, 0), DB_UNSAFE_TEXT);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archGroupCopy"), 1);
+}
+
+TEST_F(DBLayer, ErrorsCarrySQLitesText) {
+    ArchAgingRule rule(nullptr);
+    rule.setWhere("noSuchColumn = %d", 1);
+    int rc = getOneRow(&rule, false, -1, 0);
+    EXPECT_EQ(rc, DB_SQLITE_BASE + 1);
+    EXPECT_NE(std::string(rule.getErrorStr(rc)).find("no such column"), std::string::npos);
+
+    ASSERT_EQ(insertRule(nullptr, 1), 0);
+    rc = insertRule(nullptr, 1);
+    EXPECT_EQ(rc, DB_SQLITE_BASE + 19);  // constraint
+}
+
+TEST_F(DBLayer, InjectedFaultsHitTheNextStartCommitAndFetch) {
+    faults::injectNext(faults::Point::Start, 1025);
+    DBtran tran(false);
+    EXPECT_EQ(tran.startTran(), 1025);
+    ASSERT_EQ(tran.startTran(), 0);
+    ASSERT_EQ(insertRule(&tran, 1), 0);
+    faults::injectNext(faults::Point::Commit, 1011);
+    EXPECT_EQ(tran.commitTran(false), 1011);
+    EXPECT_TRUE(isRetryable(1011));
+    ASSERT_EQ(tran.commitTran(false), 0);
+
+    ArchAgingRule rule(nullptr);
+    faults::injectNext(faults::Point::Fetch, 1012);
+    EXPECT_EQ(getOneRow(&rule, false, -1, 0), 1012);
+    EXPECT_EQ(getOneRow(&rule, false, -1, 0), 0);
+}
+
+TEST_F(DBLayer, BusyCatalogueGivesTheRetryableCode) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(catalog.paths().main.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    setDefaultQueryTimeout(0);
+    DBtran tran(false);
+    EXPECT_EQ(tran.startTran(), DB_BUSY);
+    ArchAgingRule rule(nullptr);
+    rule.setQueryTimeout(0);
+    ArchAgingRule_t rec;
+    rule.setValues(&rec);
+    EXPECT_EQ(rule.rowInsert(true), DB_BUSY);
+    EXPECT_TRUE(isRetryable(DB_BUSY));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    setDefaultQueryTimeout(30);
+    EXPECT_EQ(tran.startTran(), 0);
+}
+
+TEST_F(DBLayer, WrapperThatCouldNotJoinItsTransactionRefusesEverything) {
+    DBtran tran(false);
+    ASSERT_EQ(tran.startTran(), 0);
+    faults::injectNext(faults::Point::Register, 1);
+    zk::log::Capture capture;
+    ArchAgingRule rule(&tran);
+    EXPECT_EQ(rule.getTran(), nullptr);
+    EXPECT_TRUE(capture.contains("ArchAgingRule Constructor [0x"));
+    ArchAgingRule_t rec;
+    rec.copyId = 8;
+    rule.setValues(&rec);
+    EXPECT_EQ(rule.rowInsert(true), DB_NOT_REGISTERED);
+    EXPECT_NE(std::string(rule.getErrorStr(DB_NOT_REGISTERED)).find("ArchAgingRule"), std::string::npos);
+    EXPECT_EQ(getOneRow(&rule, false, -1, 0), DB_NOT_REGISTERED);
+    EXPECT_EQ(rule.rowUpdate("flags = 1"), DB_NOT_REGISTERED);
+    EXPECT_EQ(rule.rowDelete(), DB_NOT_REGISTERED);
+    ASSERT_EQ(tran.commitTran(false), 0);
+    EXPECT_EQ(rules(), 0);
+}
+
+TEST_F(DBLayer, WrapperOutlivingItsTransactionRefusesToRunAlone) {
+    auto tran = std::make_unique<DBtran>(false);
+    ArchAgingRule rule(tran.get());
+    EXPECT_EQ(rule.getTran(), tran.get());
+    tran.reset();
+    ArchAgingRule_t rec;
+    rule.setValues(&rec);
+    EXPECT_EQ(rule.rowInsert(true), DB_NOT_REGISTERED);
+    EXPECT_EQ(rules(), 0);
+}
+
+TEST_F(DBLayer, TwoThreadsWriteWithoutLostOrDuplicatedRows) {
+    int results[2] = {-1, -1};
+    std::thread a([&] { results[0] = insertFiles(200, 10, 1); });
+    std::thread b([&] { results[1] = insertFiles(200, 10, 2); });
+    a.join();
+    b.join();
+    EXPECT_EQ(results[0], 0);
+    EXPECT_EQ(results[1], 0);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archFile"), 400);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(DISTINCT id) FROM archFile"), 400);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(DISTINCT name) FROM archFile"), 400);
+}
+
+TEST_F(DBLayer, TwoProcessesWriteWithoutLostOrDuplicatedRows) {
+    ASSERT_EQ(insertRule(nullptr, 1), 0);  // the parent has pooled connections before the fork
+    pid_t children[2];
+    for (int i = 0; i < 2; ++i) {
+        children[i] = fork();
+        ASSERT_GE(children[i], 0);
+        if (children[i] == 0) _exit(insertFiles(150, 10, 10 + i) == 0 ? 0 : 1);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archFile"), 300);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(DISTINCT id) FROM archFile"), 300);
+    EXPECT_EQ(rules(), 1);
+    EXPECT_EQ(insertRule(nullptr, 2), 0);  // the parent's connections still work
+}
+
+TEST_F(DBLayer, MissingCatalogueIsCreatedOnFirstUse) {
+    std::string fresh = catalog.folder() + "/new/catalog.db";
+    zk::settings::set("Database", "CATALOG_PATH", fresh);
+    zk::settings::set("Database", "HISTORY_PATH", catalog.folder() + "/new/history.db");
+    EXPECT_EQ(catalogPaths().main, fresh);
+    EXPECT_EQ(insertRule(nullptr, 1), 0);
+    ArchAgingRule rule(nullptr);
+    rule.setWhere("copyId = %d", 1);
+    EXPECT_EQ(getOneRow(&rule, false, -1, 0), 0);
+    EXPECT_TRUE(std::filesystem::exists(catalog.folder() + "/new/history.db"));
+    EXPECT_EQ(rules(), 0);  // the fixture's own catalogue is untouched
+}

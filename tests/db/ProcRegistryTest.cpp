@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+
+#include "Db/Tbl/archAgingRule.h"
+#include "platform/db/DBFaults.h"
+#include "platform/db/DBProcRegistry.h"
+#include "platform/db/ZKDBFamily.h"
+#include "tests/support/TestCatalog.h"
+
+using namespace zk::db;
+
+namespace {
+
+// A test-only procedure family: inputs (64-bit, text), outputs (64-bit, owned text).
+struct Probe_t {
+    long long value = 0;
+    char* text = nullptr;
+    ~Probe_t() { std::free(text); }
+};
+const ZKDBColumn kProbeColumns[] = {{"value", "value", 'b', 0, offsetof(Probe_t, value)},
+                                    {"text", "text", 'u', 0, offsetof(Probe_t, text)}};
+ZKDBFamilyDesc probeDesc(const char* object) {
+    return {object, "TestProbe", ZKDB_PROCEDURE, ZKDB_MAIN, "include/Db/Proc/testProbe", "Procedure TestProbe",
+            "value, text", "b|u|", kProbeColumns, 2, nullptr, 0, -1, false, nullptr, nullptr, "00010002000300040005",
+            nullptr, 0, "bs", "%lld,N'%8'", nullptr};
+}
+const ZKDBFamilyDesc kProbe = probeDesc("testProbe");
+const ZKDBFamilyDesc kMissing = probeDesc("testNoBody");
+
+class TestProbe_t2 : public ZKDBRowT<TestProbe_t2> {
+public:
+    TestProbe_t2() : ZKDBRowT(kProbe) {}
+};
+
+class TestProbe : public ZKDBProcT<Probe_t, TestProbe_t2, 2> {
+public:
+    TestProbe(DBtran* tran, const ZKDBFamilyDesc& desc = kProbe) : ZKDBProcT(tran, desc, __LINE__), m_desc(desc) {}
+    void setValues(long long value, const char* text) { setInputValues(m_desc, value, text); }
+    const char* signature() const { return m_signature; }
+
+private:
+    const ZKDBFamilyDesc& m_desc;
+};
+
+// Inserts an aging rule with copyId = value, then yields one row per earlier
+// rule; fails after the insert when the value is negative.
+int probeBody(ProcCall& call) {
+    if (int rc = call.exec("INSERT INTO archAgingRule (copyId) VALUES (?)", {call.input(0)})) return rc;
+    if (call.intInput(0) < 0) {
+        call.setError("negative value " + std::to_string(call.intInput(0)));
+        return DB_BAD_CALL;
+    }
+    DBRowValues attached;
+    if (call.queryOne("SELECT COUNT(*) FROM pragma_database_list WHERE name = 'history'", {}, attached) ||
+        asInt64(attached[0]) != 1) {
+        call.setError("the history database is not attached");
+        return DB_BAD_CALL;
+    }
+    std::vector<DBRowValues> rows;
+    if (int rc = call.query("SELECT copyId FROM archAgingRule ORDER BY copyId", {}, rows)) return rc;
+    for (auto& row : rows) call.yield({row[0], DBValue(call.textInput(1))});
+    return DB_OK;
+}
+const ProcRegistrar probeRegistrar("testProbe", &probeBody);
+
+class ProcRegistry : public zk::test::CatalogTest {};
+
+}  // namespace
+
+TEST_F(ProcRegistry, BodyRunsOnTheCallersTransactionAndYieldsRows) {
+    DBtran tran(false);
+    ASSERT_EQ(tran.startTran(), 0);
+    TestProbe probe(&tran);
+    EXPECT_STREQ(probe.signature(), "00010002000300040005");
+    probe.setValues(5, "it's");
+    int state = 0;
+    ASSERT_EQ(getNextRow(&probe, &state, -1, 0), 0);
+    EXPECT_EQ(probe.getDataPtr()->value, 5);
+    EXPECT_STREQ(probe.getDataPtr()->text, "it's");
+    EXPECT_EQ(getNextRow(&probe, &state, -1, 0), 100);
+    ASSERT_EQ(tran.rollbackTran(), 0);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archAgingRule"), 0);
+}
+
+TEST_F(ProcRegistry, FailingBodyLeavesNothingBehind) {
+    TestProbe probe(nullptr);
+    probe.setValues(-3, "x");
+    int rc = getOneRow(&probe, false, -1, 0);
+    EXPECT_EQ(rc, DB_BAD_CALL);
+    EXPECT_STREQ(probe.getErrorStr(rc), "negative value -3");
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archAgingRule"), 0);
+}
+
+TEST_F(ProcRegistry, InputsArriveAlikeInBoundAndTextMode) {
+    for (bool bound : {true, false}) {
+        DBtable::b_newDBBase = bound;
+        TestProbe probe(nullptr);
+        EXPECT_EQ(probe.getRow() != nullptr, bound);
+        probe.setValues(1LL << 40, "O'Brien");
+        EXPECT_EQ(probe.hasBoundInputs(), bound);
+        EXPECT_EQ(probe.getCallInputs(), (DBRowValues{1LL << 40, std::string("O'Brien")})) << bound;
+        EXPECT_EQ(probe.getCallText(), "testProbe 1099511627776,'O''Brien'") << bound;
+        probe.setValues(2, "second");  // replaces the first inputs
+        EXPECT_EQ(probe.getCallInputs().size(), 2u);
+        EXPECT_EQ(getOneRow(&probe, false, -1, 0), 0) << bound;
+        EXPECT_STREQ(probe.getDataPtr()->text, "second");
+        catalog.exec("DELETE FROM archAgingRule");
+    }
+}
+
+TEST_F(ProcRegistry, MissingBodyAndInjectedCallFaultsAreNamed) {
+    TestProbe missing(nullptr, kMissing);
+    missing.setValues(1, "x");
+    int rc = getOneRow(&missing, false, -1, 0);
+    EXPECT_EQ(rc, DB_NO_BODY);
+    EXPECT_NE(std::string(missing.getErrorStr(rc)).find("testNoBody"), std::string::npos);
+
+    faults::injectNext(faults::Point::Call, 1025, "testProbe");
+    TestProbe probe(nullptr);
+    probe.setValues(1, "x");
+    EXPECT_EQ(getOneRow(&probe, false, -1, 0), 1025);
+    EXPECT_EQ(getOneRow(&probe, false, -1, 0), 0);
+}

@@ -1,0 +1,228 @@
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+#include "frame/dispatch/MessageRow.h"
+#include "frame/dispatch/MessageTable.h"
+#include "platform/log/LogCapture.h"
+#include "tests/frame/FrameTestKit.h"
+
+namespace {
+
+using frametest::SessionTest;
+
+struct TestReq {
+    uint64_t value = 0;
+    uint64_t other = 0;
+};
+struct TestResp {
+    uint64_t value = 0;
+    int64_t status = 0;
+};
+
+// What the test handlers saw.
+struct Seen {
+    int calls = 0;
+    void* request = nullptr;
+    bool hadRequestLog = false;
+    bool logIsRequestLog = false;
+};
+Seen g_seen;
+
+void record(ArchiveManagerHX& hx, void* request) {
+    ++g_seen.calls;
+    g_seen.request = request;
+    g_seen.hadRequestLog = hx.requestLog() != nullptr;
+    g_seen.logIsRequestLog = &hx.log() == hx.requestLog();
+}
+
+// Takes two seconds and answers with the request's value.
+void answerAfterTwoSeconds(ArchiveManagerHX& hx, const MessageRow& row, void* request) {
+    record(hx, request);
+    frametest::advanceSeconds(2.0);
+    TestResp reply;
+    reply.value = static_cast<TestReq*>(request)->value;
+    hx.sendReply(row.replyCode, &reply, sizeof(reply));
+}
+
+void justRecord(ArchiveManagerHX& hx, const MessageRow&, void* request) { record(hx, request); }
+
+void throwAway(ArchiveManagerHX& hx, const MessageRow&, void* request) {
+    record(hx, request);
+    throw std::runtime_error("handler failed");
+}
+
+constexpr auto kBad = &replyBadParameter<TestResp, &TestResp::status>;
+
+// Two requests on two sessions at once: the slow one lets the quick one run
+// from start to end in the middle of its own handler.
+std::promise<void> g_slowStarted;
+std::promise<void> g_quickDone;
+
+void slowHandler(ArchiveManagerHX&, const MessageRow&, void*) {
+    g_slowStarted.set_value();
+    g_quickDone.get_future().wait();
+    frametest::advanceSeconds(5.0);
+}
+
+void quickHandler(ArchiveManagerHX&, const MessageRow&, void*) { frametest::advanceSeconds(1.0); }
+
+constexpr MessageRow kTestRows[] = {
+    {0x0D000001, "T_TIMED_REQ", "timed", HandlerArgument::Request, "TestReq", 0, 0x0D000002, "TestResp",
+     sizeof(TestReq), &answerAfterTwoSeconds, kBad},
+    {0x0D000003, nullptr, "untimed", HandlerArgument::Request, "TestReq", 0, 0x0D000004, "TestResp", sizeof(TestReq),
+     &justRecord, kBad},
+    {0x0D000005, "T_THROW_REQ", "throws", HandlerArgument::Request, "TestReq", 0, 0x0D000006, "TestResp",
+     sizeof(TestReq), &throwAway, kBad},
+    {0x0D000007, "T_NOSTATUS_REQ", "noStatus", HandlerArgument::Request, "TestReq", 0, 0x0D000008, nullptr,
+     sizeof(TestReq), &justRecord, nullptr},
+    {0x0D000009, "T_NOTHING_REQ", "nothing", HandlerArgument::None, nullptr, 0, 0x0D00000A, "TestResp", 0,
+     &justRecord, nullptr},
+    {0x0D00000B, "T_NOTBUILT_REQ", "notBuilt", HandlerArgument::Request, "TestReq", 0, 0x0D00000C, "TestResp",
+     kSizeNotYetKnown, nullptr, nullptr},
+    {0x0D00000D, "T_SLOW_REQ", "slow", HandlerArgument::None, nullptr, 0, 0x0D00000E, nullptr, 0, &slowHandler,
+     nullptr},
+    {0x0D00000F, "T_QUICK_REQ", "quick", HandlerArgument::None, nullptr, 0, 0x0D000010, nullptr, 0, &quickHandler,
+     nullptr},
+};
+const MessageTable kTestTable{kTestRows};
+
+class Dispatcher : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        g_seen = Seen{};
+    }
+    int post(uint64_t code, zksDatabuf* buffer) { return hx.postFrom(kTestTable, code, buffer); }
+};
+
+TEST_F(Dispatcher, ServedCodeGetsItsRecordAndRepliesWithTheGroupCode) {
+    TestReq request{42, 0};
+    zksDatabuf buffer = bufferOf(request);
+    EXPECT_EQ(post(0x0D000001, &buffer), 1);
+
+    EXPECT_EQ(g_seen.calls, 1);
+    EXPECT_EQ(g_seen.request, &request);
+    EXPECT_TRUE(g_seen.hadRequestLog);
+    EXPECT_TRUE(g_seen.logIsRequestLog);
+    EXPECT_EQ(hx.requestLog(), nullptr);
+    ASSERT_EQ(net.replies().size(), 1u);
+    EXPECT_EQ(net.replies()[0].code, 0x0D000002u);
+    EXPECT_EQ(net.replies()[0].group, 0x0D000000u);
+    EXPECT_EQ(net.replies()[0].as<TestResp>().value, 42u);
+}
+
+TEST_F(Dispatcher, UnknownAndNotYetBuiltCodesRunNothingAndAnswerNothing) {
+    zk::log::Capture capture;
+    TestReq request;
+    zksDatabuf buffer = bufferOf(request);
+    for (uint64_t code : {0x0D000002ull, 0x0D00000Bull, 0x20000453ull}) {
+        EXPECT_EQ(post(code, &buffer), 1);
+        EXPECT_EQ(hx.requestLog(), nullptr);
+    }
+    EXPECT_EQ(g_seen.calls, 0);
+    EXPECT_TRUE(net.replies().empty());
+    // The per-request log was made: the unknown code is written to it.
+    auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].log, "archmgr_3DBAAD8D");
+    EXPECT_NE(lines[0].text.find("Unknown message code [0x0d000002]"), std::string::npos);
+}
+
+TEST_F(Dispatcher, MissingOrShortRequestReachesNoHandler) {
+    TestReq request{7, 0};
+    zksDatabuf shortBuffer = bufferOf(request, sizeof(TestReq) - 1);
+    zksDatabuf nullData{sizeof(TestReq), sizeof(TestReq), 0, nullptr};
+    for (zksDatabuf* buffer : {static_cast<zksDatabuf*>(nullptr), &nullData, &shortBuffer}) {
+        net.clearReplies();
+        post(0x0D000001, buffer);
+        ASSERT_EQ(net.replies().size(), 1u);
+        EXPECT_EQ(net.replies()[0].code, 0x0D000002u);
+        EXPECT_EQ(net.replies()[0].as<TestResp>().status, 34);
+        EXPECT_EQ(net.replies()[0].as<TestResp>().value, 0u);
+    }
+    EXPECT_EQ(g_seen.calls, 0);
+}
+
+TEST_F(Dispatcher, ShortRequestWithoutStatusWordIsLoggedAndNotAnswered) {
+    zk::log::Capture capture;
+    post(0x0D000007, nullptr);
+    EXPECT_EQ(g_seen.calls, 0);
+    EXPECT_TRUE(net.replies().empty());
+    EXPECT_TRUE(capture.contains("Bad request for message code [0x0d000007]"));
+}
+
+TEST_F(Dispatcher, CodeThatTakesNothingIsServedWithoutABuffer) {
+    post(0x0D000009, nullptr);
+    EXPECT_EQ(g_seen.calls, 1);
+    EXPECT_EQ(g_seen.request, nullptr);
+}
+
+TEST_F(Dispatcher, ThrowingHandlerPassesTheExceptionAndReleasesTheRequestLog) {
+    TestReq request;
+    zksDatabuf buffer = bufferOf(request);
+    EXPECT_THROW(post(0x0D000005, &buffer), std::runtime_error);
+    EXPECT_EQ(hx.requestLog(), nullptr);
+    // The object serves the next request as usual.
+    post(0x0D000001, &buffer);
+    EXPECT_EQ(g_seen.calls, 2);
+    EXPECT_EQ(net.replies().size(), 1u);
+}
+
+TEST_F(Dispatcher, TimesServedCodesUnderTheirNameAndLeavesUntimedOnesOut) {
+    diagnostics("1");
+    TestReq request;
+    zksDatabuf buffer = bufferOf(request);
+    post(0x0D000001, &buffer);
+    post(0x0D000003, &buffer);
+    post(0x0D000001, &buffer);
+
+    auto table = ArchiveManagerHX::perfTable();
+    ASSERT_TRUE(table.count("T_TIMED_REQ"));
+    EXPECT_EQ(table["T_TIMED_REQ"].count, 2);
+    EXPECT_DOUBLE_EQ(table["T_TIMED_REQ"].min, 2.0);
+    EXPECT_DOUBLE_EQ(table["T_TIMED_REQ"].max, 2.0);
+    EXPECT_EQ(g_seen.calls, 3);
+    int counted = 0;
+    for (const auto& [name, row] : table) counted += row.count;
+    EXPECT_EQ(counted, 2);
+}
+
+TEST_F(Dispatcher, RequestsServedAtTheSameTimeKeepTheirOwnTimes) {
+    diagnostics("1");
+    g_slowStarted = {};
+    g_quickDone = {};
+    InProcessNetwork otherNet;
+    ZkSessionSend otherSession(&otherNet);
+    ArchiveManagerHX other(&otherSession);
+
+    std::thread slow([&] { hx.postFrom(kTestTable, 0x0D00000D, nullptr); });
+    g_slowStarted.get_future().wait();
+    other.postFrom(kTestTable, 0x0D00000F, nullptr);
+    g_quickDone.set_value();
+    slow.join();
+
+    auto table = ArchiveManagerHX::perfTable();
+    EXPECT_DOUBLE_EQ(table["T_QUICK_REQ"].max, 1.0);
+    EXPECT_DOUBLE_EQ(table["T_SLOW_REQ"].max, 6.0);
+}
+
+TEST(ServiceObject, ModesFollowTheSession) {
+    InProcessNetwork net;
+    ZkSessionSend session(&net);
+    ArchiveManagerHX withSession(&session);
+    ArchiveManagerHX inProcess(nullptr);
+
+    EXPECT_FALSE(withSession.inProcess());
+    EXPECT_TRUE(inProcess.inProcess());
+    EXPECT_EQ(inProcess.requestLog(), nullptr);
+    EXPECT_STREQ(inProcess.getClassName(), "ArchiveManagerHX");
+    // Without a session a method logs to the object's own log and sends nothing.
+    EXPECT_NE(&inProcess.log(), nullptr);
+    uint64_t record = 1;
+    EXPECT_EQ(inProcess.sendReply(0x0D000002, &record, sizeof(record)), 0);
+    EXPECT_EQ(withSession.sendReply(0x0D000002, &record, sizeof(record)), 1);
+    EXPECT_EQ(net.replies().size(), 1u);
+}
+
+}  // namespace

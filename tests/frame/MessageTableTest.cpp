@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "frame/dispatch/MessageRow.h"
+#include "frame/dispatch/MessageTable.h"
+
+namespace {
+
+const MessageTable& table() { return messageTable(); }
+
+TEST(MessageTable, HoldsTheProtocolsCodes) {
+    const auto& rows = table().rows;
+    ASSERT_EQ(rows.size(), 173u);
+    int own = 0, chunk = 0;
+    for (const MessageRow& row : rows) {
+        if (row.code >= 0x0D000001 && row.code <= 0x0D000205) ++own;
+        if ((row.code & 0xFFFF0000) == 0x20000000) ++chunk;
+    }
+    EXPECT_EQ(own, 169);
+    EXPECT_EQ(chunk, 4);
+    for (uint64_t code : {0x20000368ull, 0x2000036Aull, 0x20000445ull, 0x20000454ull})
+        EXPECT_NE(table().find(code), nullptr) << std::hex << code;
+    // Reply codes sent as requests are unknown codes.
+    for (uint64_t code : {0x0D000002ull, 0x0D0001F4ull, 0x20000453ull, 0x0D000000ull, 0x0D000206ull})
+        EXPECT_EQ(table().find(code), nullptr) << std::hex << code;
+}
+
+TEST(MessageTable, TwentySevenRequestsAnswerAnotherCodeThanTheNext) {
+    const std::map<uint64_t, uint64_t> others = {
+        {0x0D000121, 0x0D00001A}, {0x0D00017F, 0x0D00001A}, {0x0D000197, 0x0D00001A}, {0x0D000124, 0x0D0000A2},
+        {0x0D000184, 0x0D0000A2}, {0x0D000198, 0x0D0000A2}, {0x0D000196, 0x0D0000ED}, {0x0D00019B, 0x0D00016F},
+        {0x0D0001A6, 0x0D000102}, {0x0D0001C1, 0x0D0000DD}, {0x0D00013B, 0x0D00005B}, {0x0D0000B9, 0x0D000026},
+        {0x0D0001C6, 0x0D000026}, {0x0D0000C1, 0x0D00007D}, {0x0D0000CE, 0x0D000084}, {0x0D0000CF, 0x0D000084},
+        {0x0D0000D0, 0x0D00006C}, {0x0D0000D3, 0x0D00006C}, {0x0D0000D1, 0x0D000086}, {0x0D0000D2, 0x0D00008C},
+        {0x0D000047, 0x0D000012}, {0x0D000051, 0x0D00004B}, {0x0D00011C, 0x0D00011B}, {0x2000036A, 0x20000369},
+        {0x20000445, 0x20000453}, {0x20000454, 0x20000453}, {0x0D0001CB, 0x0D0001F4},
+    };
+    ASSERT_EQ(others.size(), 27u);
+    int nextCode = 0;
+    for (const MessageRow& row : table().rows) {
+        auto it = others.find(row.code);
+        if (it == others.end()) {
+            EXPECT_EQ(row.replyCode, row.code + 1) << std::hex << row.code;
+            ++nextCode;
+        } else {
+            EXPECT_EQ(row.replyCode, it->second) << std::hex << row.code;
+        }
+    }
+    EXPECT_EQ(nextCode, 146);
+}
+
+TEST(MessageTable, TimingNames) {
+    EXPECT_STREQ(table().find(0x0D000001)->timingName, "ZKA_ALLOC_AFILEID_REQ");
+    EXPECT_STREQ(table().find(0x0D0001BD)->timingName, "ZKA_CREATE_ARCHIVEFILE_REQ110");
+    EXPECT_STREQ(table().find(0x0D000175)->timingName, "ZKA_GET_ARCHFILELIST_FOR_JOB_LIST_RESP");
+    EXPECT_EQ(table().find(0x0D000122)->timingName, nullptr);
+    EXPECT_STREQ(table().find(0x0D000177)->timingName, table().find(0x0D000187)->timingName);
+    EXPECT_STRNE(table().find(0x0D000177)->handler, table().find(0x0D000187)->handler);
+
+    std::set<std::string> names;
+    for (const MessageRow& row : table().rows)
+        if (row.timingName) names.insert(row.timingName);
+    EXPECT_EQ(names.size(), 171u);  // 0x0D000122 has none; 0x0D000177 and 0x0D000187 share one
+}
+
+TEST(MessageTable, HandlerAreasAndArguments) {
+    std::map<int, int> perArea;
+    std::map<HandlerArgument, int> perKind;
+    for (const MessageRow& row : table().rows) {
+        ++perArea[row.subsystem];
+        ++perKind[row.argument];
+        if (row.served()) {
+            EXPECT_NE(row.requestSize, kSizeNotYetKnown) << std::hex << row.code;
+        }
+        if (row.argument == HandlerArgument::None) {
+            EXPECT_EQ(row.requestSize, 0u);
+        }
+        if (row.argument == HandlerArgument::Arguments || row.argument == HandlerArgument::Inline) {
+            EXPECT_NE(row.requestSize, kSizeNotYetKnown) << std::hex << row.code;
+        }
+    }
+    const std::map<int, int> areas = {{4, 5}, {7, 9}, {8, 23}, {9, 18}, {10, 27}, {11, 34}, {13, 35}, {17, 6}, {23, 16}};
+    EXPECT_EQ(perArea, areas);
+    EXPECT_EQ(perKind[HandlerArgument::Arguments], 18);
+    EXPECT_EQ(perKind[HandlerArgument::None], 3);
+    EXPECT_EQ(perKind[HandlerArgument::Inline], 2);
+    EXPECT_EQ(table().find(0x0D000043)->requestSize, 16u);
+    EXPECT_EQ(table().find(0x0D000011)->requestSize, 48u);
+    EXPECT_EQ(table().find(0x0D0000C1)->requestSize, 12u);
+
+    // Replies without data and blocks that the handler lays out.
+    for (uint64_t code : {0x0D0000B1ull, 0x0D0000B3ull, 0x0D0000B7ull, 0x0D0001C4ull})
+        EXPECT_EQ(table().find(code)->replyRecord, nullptr);
+    EXPECT_STREQ(table().find(0x0D000122)->replyRecord, "(block)");
+}
+
+}  // namespace

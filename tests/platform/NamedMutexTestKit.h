@@ -1,0 +1,105 @@
+#pragma once
+// Test helpers for named locks: a private run folder, a fake clock whose sleeps
+// advance it, and a child process that holds a named mutex until told to let go.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/seams/Seams.h"
+#include "platform/settings/Settings.h"
+#include "platform/sync/ZkNamedMutex.h"
+
+namespace zk::test {
+
+// Points the run folder at a fresh temporary folder for one test.
+class PrivateRunFolder {
+public:
+    PrivateRunFolder() {
+        char pattern[] = "/tmp/archmgr_mutex_XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        EXPECT_NE(made, nullptr);
+        m_path = std::string(pattern) + "/run";
+        zk::settings::set("Platform", "RUN_DIR", m_path);
+    }
+    ~PrivateRunFolder() {
+        zk::settings::erase("Platform", "RUN_DIR");
+        std::string cmd = "rm -rf '" + m_path.substr(0, m_path.size() - 4) + "'";
+        (void)std::system(cmd.c_str());
+    }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// Monotonic clock that moves only when someone sleeps; counts the slept time.
+class FakeClock {
+public:
+    FakeClock() {
+        zk::seams::setMonotonicMicros([this] { return m_micros.load(); });
+        zk::seams::setSleeper([this](uint64_t ms) {
+            m_micros += ms * 1000;
+            m_slept += ms;
+        });
+    }
+    ~FakeClock() { zk::seams::resetAll(); }
+    uint64_t sleptMillis() const { return m_slept.load(); }
+
+private:
+    std::atomic<uint64_t> m_micros{1000000};
+    std::atomic<uint64_t> m_slept{0};
+};
+
+// A child process that takes the named mutex and keeps it until release().
+class ForkedHolder {
+public:
+    explicit ForkedHolder(const std::string& name) {
+        int toParent[2], toChild[2];
+        EXPECT_EQ(::pipe(toParent), 0);
+        EXPECT_EQ(::pipe(toChild), 0);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(toParent[0]);
+            ::close(toChild[1]);
+            char byte = 0;
+            {
+                ZkNamedMutex mutex(name.c_str());
+                mutex.lock();
+                byte = 'L';
+                (void)!::write(toParent[1], &byte, 1);
+                (void)!::read(toChild[0], &byte, 1);
+                mutex.unlock();
+            }
+            ::_exit(0);
+        }
+        ::close(toParent[1]);
+        ::close(toChild[0]);
+        m_toChild = toChild[1];
+        char byte = 0;
+        EXPECT_EQ(::read(toParent[0], &byte, 1), 1);
+        ::close(toParent[0]);
+    }
+    // Lets the child release the mutex and waits for it to end.
+    void release() {
+        if (m_pid <= 0) return;
+        char byte = 'U';
+        (void)!::write(m_toChild, &byte, 1);
+        ::close(m_toChild);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        m_pid = -1;
+    }
+    ~ForkedHolder() { release(); }
+
+private:
+    pid_t m_pid = -1;
+    int m_toChild = -1;
+};
+
+}  // namespace zk::test

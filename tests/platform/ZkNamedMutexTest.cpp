@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "platform/sync/ZkNamedMutex.h"
+#include "tests/platform/NamedMutexTestKit.h"
+
+TEST(ZkNamedMutex, NamesStayInsideTheRunFolder) {
+    struct Case {
+        std::string name;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"ArchEncKeysInsert", "mutex_ArchEncKeysInsert.lock"},
+        {"123456", "mutex_123456.lock"},
+        {"", "mutex_.lock"},
+        {"../etc/passwd", "mutex_%2E%2E%2Fetc%2Fpasswd.lock"},
+        {"a b\\c", "mutex_a%20b%5Cc.lock"},
+        {std::string("x\0y", 3), "mutex_x%00y.lock"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ZkNamedMutex::fileNameOf(c.name), c.file) << c.name;
+    EXPECT_THROW(ZkNamedMutex::fileNameOf(std::string(100, '/')), std::invalid_argument);
+}
+
+TEST(ZkNamedMutex, CreatesAPrivateRunFolder) {
+    zk::test::PrivateRunFolder folder;
+    ZkNamedMutex mutex("../escape");
+    struct stat st{};
+    ASSERT_EQ(::stat(folder.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(::stat((folder.path() + "/mutex_%2E%2E%2Fescape.lock").c_str(), &st), 0);
+}
+
+TEST(ZkNamedMutex, RefusesARunFolderReachedThroughASymlink) {
+    zk::test::PrivateRunFolder folder;
+    std::string elsewhere = folder.path() + "_elsewhere";
+    std::string link = folder.path() + "_link";
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), link.c_str()), 0);
+    zk::settings::set("Platform", "RUN_DIR", link);
+    EXPECT_THROW(ZkNamedMutex("redirected"), std::system_error);
+    struct stat st{};
+    EXPECT_NE(::stat((elsewhere + "/mutex_redirected.lock").c_str(), &st), 0);
+}
+
+TEST(ZkNamedMutex, CountsLevelsAndIgnoresAnExtraUnlock) {
+    zk::test::PrivateRunFolder folder;
+    ZkNamedMutex first("levels");
+    ZkNamedMutex second("levels");
+    first.unlock();
+    EXPECT_EQ(first.getLockCnt(), 0u);
+    ASSERT_TRUE(first.lock(0));
+    first.lock();
+    EXPECT_EQ(first.getLockCnt(), 2u);
+    EXPECT_FALSE(second.lock(0));  // another object of the name, even in this process
+    first.unlock();
+    EXPECT_FALSE(second.lock(0));
+    first.unlock();
+    EXPECT_TRUE(second.lock(0));
+    second.unlock();
+}
+
+TEST(ZkNamedMutex, TimedLockAcrossProcessesGivesUpOnTheClock) {
+    zk::test::PrivateRunFolder folder;
+    zk::test::ForkedHolder holder("shared");
+    zk::test::FakeClock clock;
+    ZkNamedMutex mutex("shared");
+    EXPECT_FALSE(mutex.lock(5000));
+    EXPECT_EQ(clock.sleptMillis(), 5000u);
+    EXPECT_EQ(mutex.getLockCnt(), 0u);
+    holder.release();
+    EXPECT_TRUE(mutex.lock(5000));
+    EXPECT_EQ(clock.sleptMillis(), 5000u);
+    mutex.unlock();
+}
+
+TEST(ZkNamedMutex, DestroyingTheHolderReleasesTheLock) {
+    zk::test::PrivateRunFolder folder;
+    auto held = std::make_unique<ZkNamedMutex>("dropped");
+    held->lock();
+    ZkNamedMutex other("dropped");
+    EXPECT_FALSE(other.lock(0));
+    held.reset();
+    EXPECT_TRUE(other.lock(0));
+    other.unlock();
+}

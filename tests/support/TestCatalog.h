@@ -1,0 +1,91 @@
+#pragma once
+// A fresh catalogue per test: a temporary folder with the catalogue and history
+// files made from the generated and hand-written DDL, named in the settings
+// for as long as the object lives. Use the fixture CatalogTest, or a
+// TestCatalog member in a fixture of your own; put rows in with exec().
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/db/DBCatalog.h"
+#include "platform/db/DBFaults.h"
+#include "platform/db/DBtable.h"
+#include "platform/settings/Settings.h"
+
+namespace zk::test {
+
+class TestCatalog {
+public:
+    TestCatalog() {
+        char folder[] = "/tmp/archmgr-catalog-XXXXXX";
+        if (!mkdtemp(folder)) throw std::runtime_error("cannot make a temporary catalogue folder");
+        m_folder = folder;
+        m_paths.main = m_folder + "/catalog.db";
+        m_paths.history = m_folder + "/history.db";
+        zk::settings::set("Database", "CATALOG_PATH", m_paths.main);
+        zk::settings::set("Database", "HISTORY_PATH", m_paths.history);
+        DBtable::b_newDBBase = true;
+        std::string error;
+        int code = zk::db::createCatalog(m_paths, &error);
+        if (code != 0) throw std::runtime_error("cannot create the test catalogue: " + error);
+    }
+
+    ~TestCatalog() {
+        zk::db::faults::clearAll();
+        zk::db::closeIdleConnections();
+        zk::settings::erase("Database", "CATALOG_PATH");
+        zk::settings::erase("Database", "HISTORY_PATH");
+        DBtable::b_newDBBase = true;
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+
+    TestCatalog(const TestCatalog&) = delete;
+    TestCatalog& operator=(const TestCatalog&) = delete;
+
+    const zk::db::CatalogPaths& paths() const { return m_paths; }
+    const std::string& folder() const { return m_folder; }
+
+    // Runs SQL straight on the catalogue file (history attached): SQLite's result code.
+    int exec(const std::string& sql) const {
+        sqlite3* db = open();
+        int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return rc;
+    }
+
+    // The first column of the first row of a query, as a 64-bit number (-1 without a row).
+    long long scalar(const std::string& sql) const {
+        sqlite3* db = open();
+        sqlite3_stmt* stmt = nullptr;
+        long long value = -1;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            value = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return value;
+    }
+
+private:
+    sqlite3* open() const {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(m_paths.main.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(db, 30000);
+        std::string attach = "ATTACH DATABASE '" + m_paths.history + "' AS history";
+        sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr);
+        return db;
+    }
+
+    std::string m_folder;
+    zk::db::CatalogPaths m_paths;
+};
+
+class CatalogTest : public ::testing::Test {
+protected:
+    TestCatalog catalog;
+};
+
+}  // namespace zk::test
