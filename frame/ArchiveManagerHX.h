@@ -67,6 +67,7 @@ public:
 #include "frame/handlers/CommonLookups.inc"
 #include "frame/handlers/CommonSettings.inc"
 #include "frame/handlers/PolicyLookups.inc"
+#include "frame/handlers/MediaAgentLookups.inc"
 #include "frame/handlers/EncryptionKeys.inc"
 #include "frame/handlers/ArchFileCreation.inc"
 #include "frame/handlers/ChunkCommit.inc"

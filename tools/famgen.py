@@ -41,6 +41,16 @@ TIES TO TRANSACTION TRIGGER UNBOUNDED UNION UNIQUE UPDATE USER USING VACUUM VALU
 WITH WITHOUT""".split())
 
 
+# C++ keywords cannot name a record member or a parameter.
+CPP_KEYWORDS = set("""alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t char16_t
+char32_t class compl concept const consteval constexpr constinit const_cast continue co_await co_return co_yield
+decltype default delete do double dynamic_cast else enum explicit export extern false float for friend goto if
+inline int long mutable namespace new noexcept not not_eq nullptr operator or or_eq private protected public
+register reinterpret_cast requires return short signed sizeof static static_assert static_cast struct switch
+template this thread_local throw true try typedef typeid typename union unsigned using virtual void volatile
+wchar_t while xor xor_eq""".split())
+
+
 class DescriptionError(Exception):
     pass
 
@@ -91,6 +101,8 @@ def load(path):
     for entry in d["columns"]:
         if not (isinstance(entry, list) and len(entry) == 2 and IDENT.match(entry[0])):
             raise DescriptionError("%s: a column is [name, letter], got %r" % (name, entry))
+        if entry[0] in CPP_KEYWORDS:
+            raise DescriptionError("%s: column %s is a C++ keyword" % (name, entry[0]))
         letter, size = parse_letter(entry[1], "%s column %s" % (name, entry[0]))
         cols.append({"name": entry[0], "letter": letter, "size": size, "def": entry[1]})
     if not cols:
@@ -131,12 +143,14 @@ def load(path):
     d.setdefault("order", "")
     d.setdefault("revision", "" if is_table else None)
     inputs = []
+    used = set()
     for i, inp in enumerate(d.get("inputs", [])):
         if inp.get("type") not in INPUT_TYPES:
             raise DescriptionError("%s: input type must be int, int64 or text" % name)
         pname = inp.get("name") or "in%d" % (i + 1)
-        if not IDENT.match(pname):
+        if not IDENT.match(pname) or pname in CPP_KEYWORDS or pname in used:
             pname = "in%d" % (i + 1)
+        used.add(pname)
         inputs.append((pname, inp["type"]))
     d["ins"] = inputs
     if not is_table and "inputFormat" not in d:

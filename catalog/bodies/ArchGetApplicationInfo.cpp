@@ -12,7 +12,7 @@ constexpr const char* kApplicationSql =
     "COALESCE(I.name, ''), COALESCE(B.name, ''), A.subclientName "
     "FROM APP_Application A "
     "LEFT JOIN APP_Client C ON C.id = A.clientId "
-    "LEFT JOIN APP_iDAType T ON T.type = A.appTypeId "
+    "LEFT JOIN APP_uAGType T ON T.type = A.appTypeId "
     "LEFT JOIN APP_InstanceName I ON I.id = A.instance "
     "LEFT JOIN APP_BackupSetName B ON B.id = A.backupSet "
     "WHERE A.id = ?";

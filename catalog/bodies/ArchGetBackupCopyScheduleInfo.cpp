@@ -15,8 +15,10 @@ constexpr const char* kScheduleSql =
 int archGetBackupCopyScheduleInfoBody(zk::db::ProcCall& call) {
     zk::db::DBRowValues row;
     int rc = call.queryOne(kScheduleSql, {call.intInput(0)}, row);
-    if (rc == zk::db::DB_NO_DATA) row = {0LL, 0LL, 0LL};
-    else if (rc != zk::db::DB_OK) return rc;
+    if (rc == zk::db::DB_NO_DATA)
+        row = {0LL, 0LL, 0LL};
+    else if (rc != zk::db::DB_OK)
+        return rc;
     call.yield(std::move(row));
     return zk::db::DB_OK;
 }

@@ -21,8 +21,10 @@ constexpr const char* kServiceSql =
 int archGetDFMStorageServiceInfoBody(zk::db::ProcCall& call) {
     zk::db::DBRowValues row;
     int rc = call.queryOne(kServiceSql, {call.intInput(0)}, row);
-    if (rc == zk::db::DB_NO_DATA) row = {-1LL, 0LL, 0LL, std::string(), 0LL, std::string(), 0LL};
-    else if (rc != zk::db::DB_OK) return rc;
+    if (rc == zk::db::DB_NO_DATA)
+        row = {-1LL, 0LL, 0LL, std::string(), 0LL, std::string(), 0LL};
+    else if (rc != zk::db::DB_OK)
+        return rc;
     call.yield(std::move(row));
     return zk::db::DB_OK;
 }

@@ -7,6 +7,8 @@
 class DBtran;
 class MMDebug;
 struct APP_Application_t;
+struct APP_Client_t;
+struct ArchGroup_t;
 
 class MMMiscDB : public MMS2BaseError {
 public:
@@ -15,6 +17,12 @@ public:
     // Fills rec with the subclient's APP_Application row. 0, or the database's
     // result (100 when there is no such subclient), which getErrorCode repeats.
     int getSubClientInfo(int subclientId, APP_Application_t& rec, DBtran* tran);
+    // Fills rec with the storage policy's archGroup row. 0, or the database's
+    // result (100 when there is no such policy), which getErrorCode repeats.
+    int getSPInfo(int archGroupId, ArchGroup_t& rec, DBtran* tran);
+    // Fills rec with the client's APP_Client row. 0, or the database's result
+    // (100 when there is no such client), which getErrorCode repeats.
+    int getClientInfo(int clientId, APP_Client_t& rec, DBtran* tran);
 
 private:
     MMDebug& m_debug;

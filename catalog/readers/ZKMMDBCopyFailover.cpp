@@ -1,14 +1,32 @@
 #include "catalog/readers/ZKMMDBCopyFailover.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Db/Tbl/MMDataPath.h"
 #include "platform/mm/MMDebug.h"
+#include "platform/mm/MMHost.h"
 
 namespace {
 // The default data path first; among the others, the lowest id.
 constexpr const char* kCandidateOrder = "(Flag & 1) DESC, DataPathId";
+
+constexpr int kNoMediaAgent = 383;
+constexpr int kOffline = 357;
+constexpr int kPoweredOff = 346;
+constexpr int kPoweredOffState = 2;
+
+// 0 when the media agent can take the copy's data, else why not.
+int mediaAgentState(MMHostDB& hosts, int clientId, DBtran* tran)
+{
+    MMHost_t host;
+    if (hosts.getInfo(static_cast<unsigned long>(clientId), host, tran) != 0 || host.enabled == 0)
+        return kNoMediaAgent;
+    if (host.softState == kPoweredOffState)
+        return kPoweredOff;
+    return host.offlineReason != 0 ? kOffline : 0;
+}
 }  // namespace
 
 int ZKMMDBCopyFailover::getActiveCandidate(int copyId, MMDataPath_t& rec, DBtran* tran)
@@ -65,4 +83,46 @@ void ZKMMDBCopyFailover::deleteList(MMDataPath_t*& list)
 {
     delete[] list;
     list = nullptr;
+}
+
+int ZKMMDBCopyFailover::getPrefferedMediaAgent(int copyId, int, long long, int, int& drivePoolId, DBtran* tran, bool,
+                                               int)
+{
+    clearError();
+    MMDataPath table(tran);
+    if (tran == nullptr)
+        table.setIsolationType(4);
+    table.setWhere("CopyId = %d", copyId);
+    table.setOrderBy(kCandidateOrder);
+    std::vector<MMDataPath_t> paths;
+    int state = 0;
+    int rc = 0;
+    while ((rc = getNextRow(&table, &state, -1, 0)) == 0)
+        paths.push_back(*table.getDataPtr());
+    if (rc != 100) {
+        setError(rc, table.getErrorStr(rc));
+        m_debug.Debug("ZKMMDBCopyFailover::getPrefferedMediaAgent", "Failed to read the data paths of copy [%d]: [%d] [%s]",
+                      copyId, rc, table.getErrorStr(rc));
+        return rc;
+    }
+    if (paths.empty()) {
+        setError(100, "Copy [" + std::to_string(copyId) + "] has no data path");
+        return 100;
+    }
+    MMHostDB hosts(m_debug);
+    int firstState = 0;
+    for (const MMDataPath_t& path : paths) {
+        const int pathState = mediaAgentState(hosts, path.HostClientId, tran);
+        if (pathState == 0) {
+            drivePoolId = path.DrivePoolId;
+            return 0;
+        }
+        if (firstState == 0)
+            firstState = pathState;
+        m_debug.Debug("ZKMMDBCopyFailover::getPrefferedMediaAgent",
+                      "Media agent [%d] of data path [%d] of copy [%d] cannot be used [%d]; trying the next one",
+                      path.HostClientId, path.DataPathId, copyId, pathState);
+    }
+    setError(firstState, "No media agent of copy [" + std::to_string(copyId) + "] can be used");
+    return firstState;
 }

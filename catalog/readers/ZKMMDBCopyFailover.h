@@ -23,6 +23,16 @@ public:
     int getCopyFailoverList(int copyId, MMDataPath_t*& list, int& count);
     static void deleteList(MMDataPath_t*& list);
 
+    // The drive pool of the data path through which the copy is written now:
+    // the first of the copy's data paths (in fail-over order) whose media agent
+    // is enabled, online and powered on. 0 with drivePoolId set; 100 when the
+    // copy has no data path; else the state of the first data path's media
+    // agent (383 switched off or no media agent, 357 offline, 346 powered off)
+    // or the database's error, which getErrorCode repeats. The client, job,
+    // subclient, flag and number do not change the choice.
+    int getPrefferedMediaAgent(int copyId, int clientId, long long jobId, int appId, int& drivePoolId, DBtran* tran,
+                               bool flag, int number);
+
 private:
     MMDebug& m_debug;
 };

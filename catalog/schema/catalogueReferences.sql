@@ -6,7 +6,8 @@ CREATE TABLE APP_CustomCalendar (
 );
 
 CREATE TABLE simOperatingSystem (
-    id INTEGER PRIMARY KEY
+    id INTEGER PRIMARY KEY,
+    osFamily INTEGER NOT NULL DEFAULT 0  -- 1 Windows, 2 Unix (the client platform's reader)
 );
 
 CREATE TABLE simAllNimbraRel (

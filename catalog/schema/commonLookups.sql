@@ -25,12 +25,8 @@ CREATE TABLE MMResource (
     MediaGroupId INTEGER NOT NULL DEFAULT 0
 );
 
--- Names of application types, instances and backup sets of subclients.
-CREATE TABLE APP_iDAType (
-    type INTEGER PRIMARY KEY,
-    name VARCHAR(256) NOT NULL DEFAULT ''
-);
-
+-- Names of instances and backup sets of subclients (application type names
+-- stand in APP_uAGType).
 CREATE TABLE APP_InstanceName (
     id INTEGER PRIMARY KEY,
     name VARCHAR(511) NOT NULL DEFAULT ''

@@ -81,7 +81,8 @@ CREATE TABLE MMMountPath (
     MountPathId INTEGER PRIMARY KEY,
     MasterPoolId INTEGER NOT NULL DEFAULT 0,
     MountPathTypeId INTEGER NOT NULL DEFAULT 0,
-    IsArchiveStorageClass INTEGER NOT NULL DEFAULT 0
+    IsArchiveStorageClass INTEGER NOT NULL DEFAULT 0,
+    MountPathName VARCHAR(4096) NOT NULL DEFAULT ''
 );
 CREATE INDEX MMMountPath_MasterPoolId ON MMMountPath (MasterPoolId);
 

@@ -1,25 +1,48 @@
 #pragma once
-#include <cstddef>
-#include <cstdlib>
+#include <cstdint>
 
-// A malloc'ed block that frees itself; holds nothing when empty.
+// A buffer of T allocated with new[], with the number of elements in use.
+// It frees the buffer only when it owns it; a borrowed buffer stays with its
+// owner, also when Release() is called on it.
+template <typename T>
 class CAutoMemory {
 public:
     CAutoMemory() = default;
-    explicit CAutoMemory(size_t size) : m_data(size ? std::malloc(size) : nullptr), m_size(m_data ? size : 0) {}
-    ~CAutoMemory() { std::free(m_data); }
+    // A fresh zeroed buffer of count elements, owned, none in use yet.
+    explicit CAutoMemory(uint64_t count)
+        : m_allocated(count), m_buffer(count ? new T[count]() : nullptr), m_used(0), m_owning(true) {}
+    // Takes buffer (allocated with new[] when owning) holding count elements, all in use.
+    CAutoMemory(T* buffer, uint64_t count, bool owning)
+        : m_allocated(buffer ? count : 0), m_buffer(buffer), m_used(buffer ? count : 0), m_owning(owning) {}
+    ~CAutoMemory() {
+        if (m_owning) Release();
+    }
     CAutoMemory(const CAutoMemory&) = delete;
     CAutoMemory& operator=(const CAutoMemory&) = delete;
 
-    void* get() const { return m_data; }
-    size_t size() const { return m_size; }
-    void reset() {
-        std::free(m_data);
-        m_data = nullptr;
-        m_size = 0;
+    // The data, or null when nothing is in use (even with a buffer allocated).
+    const T* Ptr_const() const { return m_used ? m_buffer : nullptr; }
+    T* Ptr() { return m_buffer; }
+
+    uint64_t AllocatedCount() const { return m_allocated; }
+    uint64_t UsedLength() const { return m_used; }
+    // Marks the first used elements as data; never more than are allocated.
+    void SetUsedLength(uint64_t used) { m_used = used < m_allocated ? used : m_allocated; }
+    bool IsOwner() const { return m_owning; }
+
+    // Drops the buffer (freeing it when owned) and clears both counts; with no
+    // buffer it does nothing, so a second call frees nothing twice.
+    void Release() {
+        if (!m_buffer) return;
+        if (m_owning) delete[] m_buffer;
+        m_buffer = nullptr;
+        m_allocated = 0;
+        m_used = 0;
     }
 
 private:
-    void* m_data = nullptr;
-    size_t m_size = 0;
+    uint64_t m_allocated = 0;
+    T* m_buffer = nullptr;
+    uint64_t m_used = 0;
+    bool m_owning = true;
 };

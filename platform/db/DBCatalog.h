@@ -4,7 +4,8 @@
 // connection as "history". Paths come from the settings ("Database"/
 // "CATALOG_PATH" and "HISTORY_PATH"), by default catalog.db and history.db in
 // $HOME/.local/share/archmgr (/var/lib/archmgr without a home folder).
-// A missing catalogue is created from the schema the product registers.
+// A missing catalogue is created from the schema the product registers; one
+// of an earlier schema gets the tables and indexes it lacks.
 #include <string>
 
 namespace zk::db {

@@ -1,5 +1,6 @@
 #include "platform/db/DBConnection.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -37,8 +38,36 @@ struct Pool {
     std::unordered_map<std::string, std::vector<std::unique_ptr<Connection>>> idle;
 };
 
+// History files this process has already opened and given their schema.
+struct PreparedHistory {
+    std::mutex lock;
+    std::set<std::pair<pid_t, std::string>> paths;
+};
+
+PreparedHistory& preparedHistory() {
+    static PreparedHistory* p = new PreparedHistory;
+    return *p;
+}
+
+Pool& pool();
+
+// A fork while another thread holds one of these locks would leave it locked
+// in the child forever: both are taken around the fork.
+void lockForFork() {
+    pool().lock.lock();
+    preparedHistory().lock.lock();
+}
+void unlockAfterFork() {
+    preparedHistory().lock.unlock();
+    pool().lock.unlock();
+}
+
 Pool& pool() {
-    static Pool* p = new Pool;  // outlives every static wrapper
+    static Pool* p = [] {
+        auto* made = new Pool;  // outlives every static wrapper
+        pthread_atfork(lockForFork, unlockAfterFork, unlockAfterFork);
+        return made;
+    }();
     return *p;
 }
 
@@ -78,17 +107,60 @@ int userVersion(sqlite3* db, int& version, std::string& error) {
     return rc == SQLITE_OK ? DB_OK : resultCode(rc);
 }
 
-// Creates the schema once: the first connection of any process that finds the
-// file unversioned takes the write lock, looks again and runs the DDL.
+// The schema's fingerprint, kept as the file's user_version (never 0, the
+// version of a new file).
+int fingerprint(const std::string& ddl) {
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : ddl) hash = (hash ^ c) * 16777619u;
+    return int(hash & 0x7fffffff) | 1;
+}
+
+// The DDL's statements (sqlite3_complete finds where each ends, so a ";"
+// inside a literal or a trigger body does not split one).
+std::vector<std::string> statementsOf(const std::string& ddl) {
+    std::vector<std::string> statements;
+    size_t start = 0;
+    for (size_t end = ddl.find(';'); end != std::string::npos; end = ddl.find(';', end + 1)) {
+        std::string candidate = ddl.substr(start, end + 1 - start);
+        if (!sqlite3_complete(candidate.c_str())) continue;
+        statements.push_back(std::move(candidate));
+        start = end + 1;
+    }
+    if (ddl.find_first_not_of(" \t\r\n", start) != std::string::npos) statements.push_back(ddl.substr(start));
+    return statements;
+}
+
+// Runs the DDL statement by statement; an object that is already there (a
+// catalogue made by an earlier build) is kept as it is.
+int runDDL(sqlite3* db, const std::string& ddl, std::string& error) {
+    for (const std::string& statement : statementsOf(ddl)) {
+        char* message = nullptr;
+        int rc = sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &message);
+        std::string text = message ? message : "";
+        sqlite3_free(message);
+        if (rc == SQLITE_OK || text.find("already exists") != std::string::npos ||
+            text.find("duplicate column name") != std::string::npos)
+            continue;
+        error = text.empty() ? sqlite3_errstr(rc) : text;
+        return resultCode(rc);
+    }
+    return DB_OK;
+}
+
+// Brings the file's schema up to the product's: the first connection of any
+// process that finds another fingerprint takes the write lock, looks again
+// and runs the DDL, adding what is missing.
 int ensureSchema(sqlite3* db, const std::string& ddl, std::string& error) {
     if (ddl.empty()) return DB_OK;
+    const int wanted = fingerprint(ddl);
     int version = 0;
     if (int code = userVersion(db, version, error)) return code;
-    if (version != 0) return DB_OK;
+    if (version == wanted) return DB_OK;
     if (int code = execOn(db, "BEGIN IMMEDIATE", error)) return code;
     int code = userVersion(db, version, error);
-    if (code == DB_OK && version == 0) code = execOn(db, ddl.c_str(), error);
-    if (code == DB_OK && version == 0) code = execOn(db, "PRAGMA user_version = 1", error);
+    if (code == DB_OK && version != wanted) code = runDDL(db, ddl, error);
+    if (code == DB_OK && version != wanted)
+        code = execOn(db, ("PRAGMA user_version = " + std::to_string(wanted)).c_str(), error);
     std::string ignored;
     if (code == DB_OK) code = execOn(db, "COMMIT", error);
     if (code != DB_OK) execOn(db, "ROLLBACK", ignored);
@@ -115,17 +187,6 @@ sqlite3* openFile(const std::string& path, int& code, std::string& error) {
         return nullptr;
     }
     return db;
-}
-
-// History files this process has already opened and given their schema.
-struct PreparedHistory {
-    std::mutex lock;
-    std::set<std::pair<pid_t, std::string>> paths;
-};
-
-PreparedHistory& preparedHistory() {
-    static PreparedHistory* p = new PreparedHistory;
-    return *p;
 }
 
 int prepareHistory(const std::string& path, const std::string& ddl, std::string& error) {

@@ -64,9 +64,14 @@ public:
 
     void setWhere(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void setTop(int rows) { m_top = rows; }
+    // Every read sees committed data (its own transaction's writes included);
+    // the type is kept as the caller's wish, SQLite has no dirty reads.
     void setIsolationType(int type) { m_isolation = type; }
+    // Busy time-out of this wrapper's statements, in seconds.
     void setQueryTimeout(int seconds) { m_timeoutSeconds = seconds; }
+    // Forgets the where text and the top; the order stays.
     void resetClauses();
+    // The catalogue has no per-user rights: accepted and kept.
     void SetAdminAccess() { m_adminAccess = true; }
 
     int openCursor();

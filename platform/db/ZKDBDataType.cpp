@@ -33,12 +33,6 @@ void ZKDBDataTypeBase::setInternalNull(bool null) {
     if (null) clearMemoryOnNULL();
 }
 
-ZKDB_string::ZKDB_string(const std::string& value) {
-    setInternalNull(false);
-    setUpdated(Updated);
-    m_value = value;
-}
-
 bool ZKDB_string::setData(const char* src, int offset, int length, bool) {
     if (offset < 0 || length < 0) return false;
     if (m_value.size() < size_t(offset)) m_value.resize(size_t(offset));

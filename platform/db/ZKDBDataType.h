@@ -116,6 +116,12 @@ template <class T, int Code>
 class ZKDBCompositeType : public ZKDBDataTypeBase {
 public:
     ZKDBCompositeType() = default;
+    // A cell holding value: not null, updated.
+    explicit ZKDBCompositeType(const T& value) {
+        setInternalNull(false);
+        setUpdated(Updated);
+        m_value = value;
+    }
     int getDataType() const override { return Code; }
     const T& value() const { return m_value; }
 
@@ -134,7 +140,7 @@ public:
 class ZKDB_string : public ZKDBCompositeType<std::string, 6> {
 public:
     ZKDB_string() = default;
-    explicit ZKDB_string(const std::string& value);
+    explicit ZKDB_string(const std::string& value) : ZKDBCompositeType(value) {}
     explicit ZKDB_string(const char* value) : ZKDB_string(std::string(value ? value : "")) {}
     void clearMemoryOnNULL() override { m_value = ""; }
     bool setData(const char* src, int offset, int length, bool) override;

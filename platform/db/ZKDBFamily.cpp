@@ -47,3 +47,55 @@ void zkdbFreeOwnedTexts(const ZKDBFamilyDesc& desc, void* record) {
         }
     }
 }
+
+ZKDBGeneratedRow::ZKDBGeneratedRow(const ZKDBFamilyDesc& desc, ZKDBRowStatics& statics) : m_class(statics) {
+    m_generated = true;
+    buildCells(desc);
+    initStatics(desc);
+}
+
+void ZKDBGeneratedRow::initStatics(const ZKDBFamilyDesc& desc) {
+    if (m_class.s_isInitialized.load(std::memory_order_acquire)) return;
+    lock();
+    try {
+        if (!m_class.s_isInitialized.load(std::memory_order_relaxed)) {
+            setTableName(desc.className);
+            m_class.m_type = desc.kind;
+            m_class.structSchema = fillForTime(desc.structDef);
+            for (int i = 0; i < desc.foreignKeyCount; ++i) {
+                const ZKDBForeignKeyColumn& fk = desc.foreignKeys[i];
+                m_class.m_foreignKeyMap[fk.table][fk.column] = fk.refColumn;
+            }
+            for (int i = 0; i < desc.columnCount; ++i) pushColumnName(desc.columns[i].name);
+            m_class.s_isInitialized.store(true, std::memory_order_release);
+        }
+    } catch (...) {
+        unLock();
+        throw;
+    }
+    unLock();
+}
+
+int ZKDBGeneratedRow::getSerialColNum() {
+    if (serialColumnName().empty()) return -1;
+    for (size_t i = 0; i < m_class.m_staticColumnVec.size(); ++i)
+        if (m_class.m_staticColumnVec[i] == serialColumnName()) return int(i);
+    return -1;
+}
+
+std::string ZKDBGeneratedRow::getTableName() { return m_class.m_name; }
+std::string ZKDBGeneratedRow::getPrimaryWhere() { return primaryWhere(); }
+std::vector<ZKDBDataTypeBase*> ZKDBGeneratedRow::getPrimaryData() { return primaryData(); }
+std::string ZKDBGeneratedRow::getStructDef() { return m_class.structSchema; }
+void ZKDBGeneratedRow::setTableName(std::string name) { m_class.m_name = std::move(name); }
+
+const char* ZKDBGeneratedRow::getColumnName_t2(const int& i) const {
+    return m_class.m_staticColumnVec[size_t(i)].c_str();
+}
+
+void ZKDBGeneratedRow::pushColumnName(const char* name) { m_class.m_staticColumnVec.emplace_back(name); }
+int ZKDBGeneratedRow::getHeaderType() { return m_class.m_type; }
+
+std::map<std::string, std::map<std::string, std::string>> ZKDBGeneratedRow::getForeignKeyMap() {
+    return m_class.m_foreignKeyMap;
+}

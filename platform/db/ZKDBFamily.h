@@ -19,65 +19,55 @@
 void zkdbAssignRecord(const ZKDBFamilyDesc& desc, void* to, const void* from);
 void zkdbFreeOwnedTexts(const ZKDBFamilyDesc& desc, void* record);
 
-// Row class X_t2 = ZKDBRowT<X_t2>: the cells of one row and the class statics.
-template <class Derived>
-class ZKDBRowT : public ZKDBRowBase {
+// The class-wide description of one row class, filled once per process.
+struct ZKDBRowStatics {
+    std::string m_name;
+    int m_type = 0;
+    std::string structSchema;
+    std::map<std::string, std::map<std::string, std::string>> m_foreignKeyMap;
+    std::vector<std::string> m_staticColumnVec;
+    std::atomic<bool> s_isInitialized{false};
+};
+
+// What every generated row does, written once: a row class only supplies its
+// statics, so that each family adds little code to compile.
+class ZKDBGeneratedRow : public ZKDBRowBase {
 public:
-    explicit ZKDBRowT(const ZKDBFamilyDesc& desc) : m_desc(desc) {
-        m_generated = true;
-        buildCells(desc);
-        initStatics();
-    }
+    int getSerialColNum() override;
+    std::string getTableName() override;
+    std::string getPrimaryWhere() override;
+    std::vector<ZKDBDataTypeBase*> getPrimaryData() override;
+    std::string getStructDef() override;
+    void setTableName(std::string name) override;
+    const char* getColumnName_t2(const int& i) const override;
+    void pushColumnName(const char* name) override;
+    int getHeaderType() override;
+    virtual std::map<std::string, std::map<std::string, std::string>> getForeignKeyMap();
 
-    int getSerialColNum() override {
-        if (serialColumnName().empty()) return -1;
-        for (size_t i = 0; i < m_staticColumnVec.size(); ++i)
-            if (m_staticColumnVec[i] == serialColumnName()) return int(i);
-        return -1;
-    }
-    std::string getTableName() override { return m_name; }
-    std::string getPrimaryWhere() override { return primaryWhere(); }
-    std::vector<ZKDBDataTypeBase*> getPrimaryData() override { return primaryData(); }
-    std::string getStructDef() override { return structSchema; }
-    void setTableName(std::string name) override { m_name = std::move(name); }
-    const char* getColumnName_t2(const int& i) const override { return m_staticColumnVec[size_t(i)].c_str(); }
-    void pushColumnName(const char* name) override { m_staticColumnVec.emplace_back(name); }
-    int getHeaderType() override { return m_type; }
-    virtual std::map<std::string, std::map<std::string, std::string>> getForeignKeyMap() { return m_foreignKeyMap; }
-
-    static inline std::string m_name;
-    static inline int m_type = 0;
-    static inline std::string structSchema;
-    static inline std::map<std::string, std::map<std::string, std::string>> m_foreignKeyMap;
-    static inline std::vector<std::string> m_staticColumnVec;
-    static inline std::atomic<bool> s_isInitialized{false};
+protected:
+    ZKDBGeneratedRow(const ZKDBFamilyDesc& desc, ZKDBRowStatics& statics);
 
 private:
     // The statics are filled once per class: the flag is read with acquire and
     // set with release after everything else, under the shared row lock.
-    void initStatics() {
-        if (s_isInitialized.load(std::memory_order_acquire)) return;
-        lock();
-        if (!s_isInitialized.load(std::memory_order_relaxed)) {
-            try {
-                setTableName(m_desc.className);
-                m_type = m_desc.kind;
-                structSchema = fillForTime(m_desc.structDef);
-                for (int i = 0; i < m_desc.foreignKeyCount; ++i) {
-                    const ZKDBForeignKeyColumn& fk = m_desc.foreignKeys[i];
-                    m_foreignKeyMap[fk.table][fk.column] = fk.refColumn;
-                }
-                for (int i = 0; i < m_desc.columnCount; ++i) pushColumnName(m_desc.columns[i].name);
-                s_isInitialized.store(true, std::memory_order_release);
-            } catch (...) {
-                unLock();
-                throw;
-            }
-        }
-        unLock();
-    }
+    void initStatics(const ZKDBFamilyDesc& desc);
 
-    const ZKDBFamilyDesc& m_desc;
+    ZKDBRowStatics& m_class;
+};
+
+// Row class X_t2 = ZKDBRowT<X_t2>: one set of statics per class.
+template <class Derived>
+class ZKDBRowT : public ZKDBGeneratedRow {
+public:
+    explicit ZKDBRowT(const ZKDBFamilyDesc& desc) : ZKDBGeneratedRow(desc, s_class) {}
+
+    static inline ZKDBRowStatics s_class;
+    static inline std::string& m_name = s_class.m_name;
+    static inline int& m_type = s_class.m_type;
+    static inline std::string& structSchema = s_class.structSchema;
+    static inline std::map<std::string, std::map<std::string, std::string>>& m_foreignKeyMap = s_class.m_foreignKeyMap;
+    static inline std::vector<std::string>& m_staticColumnVec = s_class.m_staticColumnVec;
+    static inline std::atomic<bool>& s_isInitialized = s_class.s_isInitialized;
 };
 
 // The wrapper parts common to every kind: the record and the indicators.

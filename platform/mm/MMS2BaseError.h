@@ -3,11 +3,15 @@
 // failure, cleared when a call starts.
 #include <string>
 
+#include "platform/mm/ErrorTrans.h"
+
 class MMS2BaseError {
 public:
     int getErrorCode() const { return m_code; }
     // Copies the last failure's text into buffer, cut to size - 1 characters.
     void getLastError(char* buffer, int size) const;
+    // The event message id of a media-management error code.
+    static int getEvEventErrorCodeID(int code) { return ErrorTrans::getEvEventErrorCodeID(code); }
 
 protected:
     void clearError();

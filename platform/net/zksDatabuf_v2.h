@@ -13,15 +13,15 @@ public:
 
     // Points at the caller's bytes; nothing is copied and the caller keeps them.
     void setExternalBuffer(const void* data, size_t length) {
-        m_owned.reset();
+        m_owned.Release();
         m_external = data;
         m_length = length;
     }
-    const void* data() const { return m_external ? m_external : m_owned.get(); }
-    size_t length() const { return m_external ? m_length : m_owned.size(); }
+    const void* data() const { return m_external ? m_external : m_owned.Ptr_const(); }
+    size_t length() const { return m_external ? m_length : m_owned.UsedLength(); }
 
 private:
-    CAutoMemory m_owned;
+    CAutoMemory<char> m_owned;
     const void* m_external = nullptr;
     size_t m_length = 0;
 };

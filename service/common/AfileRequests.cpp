@@ -36,10 +36,11 @@ int ArchiveManagerHX::checkAfileCopyExists(CheckAfileCopyExistsArgs_t* args, Che
         if (ret) *ret = {1, copy.getDataPtr()->isValid};
     } else if (rc != DB_NO_DATA) {
         reply.dbResult = rc;
-        log().Debug("ArMgrHX::checkAfileCopyExists",
-                    "Error getting row for afile [%lu] AGC [%lu] QuadrelId [%lu] in ArMgrHX::checkAfileCopyExists(): %s",
-                    static_cast<unsigned long>(args->archFileId), static_cast<unsigned long>(args->archCopyId),
-                    static_cast<unsigned long>(args->quadrelId), copy.getErrorStr(rc));
+        log().Debug(
+            "ArMgrHX::checkAfileCopyExists",
+            "Error getting row for afile [%lu] AGC [%lu] QuadrelId [%lu] in ArMgrHX::checkAfileCopyExists(): %s",
+            static_cast<unsigned long>(args->archFileId), static_cast<unsigned long>(args->archCopyId),
+            static_cast<unsigned long>(args->quadrelId), copy.getErrorStr(rc));
     }
     int result = rc == DB_NO_DATA ? DB_OK : rc;
     if (inProcess()) return result;

@@ -1,5 +1,4 @@
 // Read-only answers about storage policies and their copies.
-#include "Db/Tbl/APP_Application.h"
 #include "Db/Tbl/MMDataPath.h"
 #include "Db/Tbl/MMDrivePool.h"
 #include "Db/Tbl/archGroup.h"
@@ -209,7 +208,8 @@ int ArchiveManagerHX::getAnalyticsPolicy(int& archGroupId, DBtran* tran) {
     policy.setTop(1);
     int rc = getOneRow(policy, false, -1, 0);
     if (rc != DB_OK && rc != DB_NO_DATA) {
-        log().Debug("ArMgrHX::getAnalyticsPolicy", "Error in ArMgrHX::hasAnalyticsPolicy(): %s", policy.getErrorStr(rc));
+        log().Debug("ArMgrHX::getAnalyticsPolicy", "Error in ArMgrHX::hasAnalyticsPolicy(): %s",
+                    policy.getErrorStr(rc));
         return -1;
     }
     archGroupId = rc == DB_OK ? policy.getDataPtr()->id : 0;

@@ -42,7 +42,9 @@ TEST(Family, RowsDescribeTheirObject) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;
         EXPECT_EQ(f.row->getSerialColNum(), f.serialColNum) << f.name;
         EXPECT_EQ(f.row->getPrimaryWhere(), f.primaryWhere) << f.name;
-        if (f.structDef) EXPECT_EQ(f.row->getStructDef(), f.structDef) << f.name;
+        if (f.structDef) {
+            EXPECT_EQ(f.row->getStructDef(), f.structDef) << f.name;
+        }
         EXPECT_EQ(f.row->getTableName(), f.table) << f.name;
         EXPECT_TRUE(f.row->isGeneratedRow()) << f.name;
         EXPECT_EQ(f.row->getPrimaryData().size(), f.row->keyList().size()) << f.name;

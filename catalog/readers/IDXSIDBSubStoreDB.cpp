@@ -1,0 +1,38 @@
+#include "catalog/readers/IDXSIDBSubStoreDB.h"
+
+#include <vector>
+
+#include "Db/Tbl/IdxSIDBSubStore.h"
+#include "platform/db/DBResult.h"
+#include "platform/mm/MMDebug.h"
+
+int IDXSIDBSubStoreDB::getListBySIDBStoreId(int storeId, int quadrelId, IdxSIDBSubStore_t*& list, int& count,
+                                            DBtran* tran) {
+    clearError();
+    list = nullptr;
+    count = 0;
+    IdxSIDBSubStore table(tran);
+    if (tran == nullptr) table.setIsolationType(4);
+    table.setWhere("SIDBStoreId = %d AND quadrelId = %d", storeId, quadrelId);
+    table.setOrderBy("SubStoreId");
+    std::vector<IdxSIDBSubStore_t> rows;
+    int state = 0;
+    int rc;
+    while ((rc = getNextRow(&table, &state, -1, 0)) == zk::db::DB_OK) rows.push_back(*table.getDataPtr());
+    if (rc != zk::db::DB_NO_DATA) {
+        setError(rc, table.getErrorStr(rc));
+        m_debug.Debug("IDXSIDBSubStoreDB::getListBySIDBStoreId",
+                      "Failed to read the sub-stores of store [%d]: [%d] [%s]", storeId, rc, table.getErrorStr(rc));
+        return rc;
+    }
+    if (rows.empty()) return 0;
+    list = new IdxSIDBSubStore_t[rows.size()];
+    for (size_t i = 0; i < rows.size(); ++i) list[i] = rows[i];
+    count = static_cast<int>(rows.size());
+    return 0;
+}
+
+void IDXSIDBSubStoreDB::DeleteList(IdxSIDBSubStore_t*& list, const char*, int) {
+    delete[] list;
+    list = nullptr;
+}

@@ -1,0 +1,34 @@
+#include "platform/clients/ClientProperties.h"
+
+#include <iterator>
+
+#include "platform/db/DBQuery.h"
+#include "platform/db/DBResult.h"
+
+namespace {
+struct PropertyName {
+    int id;
+    const char* name;
+};
+constexpr PropertyName kPropertyNames[] = {
+    {1004, "NDMPRemoteServerInstalled"},
+};
+
+const char* nameOf(int propertyId) {
+    for (const auto& p : kPropertyNames)
+        if (p.id == propertyId) return p.name;
+    return nullptr;
+}
+}  // namespace
+
+int ClientProperties::getBoolValue(int propertyId, bool& value, void*) {
+    const char* name = nameOf(propertyId);
+    if (!name) return zk::db::DB_NO_DATA;
+    zk::db::DBRowValues row;
+    int rc = zk::db::queryOneRow(nullptr,
+                                 "SELECT attrVal FROM APP_ClientProp WHERE componentNameId = ? AND attrName = ?"
+                                 " AND modified = 0 ORDER BY id LIMIT 1",
+                                 {static_cast<long long>(m_clientId), std::string(name)}, row);
+    if (rc == 0) value = zk::db::asText(row[0]) == "1";
+    return rc;
+}

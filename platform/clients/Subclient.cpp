@@ -1,0 +1,57 @@
+#include "platform/clients/Subclient.h"
+
+#include <strings.h>
+
+#include <cstddef>
+
+#include "platform/db/DBQuery.h"
+#include "platform/db/ZKDBFamily.h"
+
+namespace {
+
+// The one column of the subclient table that the platform reads.
+struct SubclientName_t {
+    char subclientName[257] = "";
+};
+
+const ZKDBColumn kColumns[] = {{"subclientName", "subclientName", 's', 257, offsetof(SubclientName_t, subclientName)}};
+
+const ZKDBFamilyDesc kSubclientName = {
+    "SubclientName", "SubclientName", ZKDB_CURSOR, ZKDB_MAIN, "", "Cursor SubclientName", "subclientName", "s257|",
+    kColumns, 1, nullptr, 0, -1, false, nullptr, nullptr, nullptr, nullptr, 0, "i", "%d",
+    "SELECT subclientName FROM APP_Application WHERE id = %d"};
+
+class SubclientName_t2 : public ZKDBRowT<SubclientName_t2> {
+public:
+    SubclientName_t2() : ZKDBRowT(kSubclientName) {}
+};
+
+class SubclientNameCursor : public ZKDBCursorT<SubclientName_t, SubclientName_t2, 1> {
+public:
+    SubclientNameCursor() : ZKDBCursorT(nullptr, kSubclientName, __LINE__) {}
+    void setValues(int appId) { setCursorValues(kSubclientName, appId); }
+};
+
+constexpr const char* kDefaultSubclientName = "default";
+
+}  // namespace
+
+int Subclient::isDefaultSubclient(bool& isDefault, void*) {
+    SubclientNameCursor cursor;
+    cursor.setIsolationType(4);
+    cursor.setValues(static_cast<int>(m_appId));
+    int rc = getOneRow(cursor, false, -1, 0);
+    if (rc != 0) return rc;
+    isDefault = strcasecmp(cursor.getDataPtr()->subclientName, kDefaultSubclientName) == 0;
+    return 0;
+}
+
+int Subclient::getSnapEngine(int& engine) {
+    zk::db::DBRowValues row;
+    int rc = zk::db::queryOneRow(nullptr,
+                                 "SELECT attrVal FROM APP_SubClientProp WHERE componentNameId = ?"
+                                 " AND attrName = 'Snap Engine' COLLATE NOCASE AND modified = 0",
+                                 {static_cast<long long>(m_appId)}, row);
+    if (rc == 0) engine = static_cast<int>(zk::db::asInt64(row[0]));
+    return rc;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The platform's subclient object. It answers from the catalogue's subclient
+// table: the default subclient of a backup set is the one named "default"
+// (in any letter case).
+class Subclient {
+public:
+    explicit Subclient(unsigned long appId) : m_appId(appId) {}
+    virtual ~Subclient() = default;
+    Subclient(const Subclient&) = delete;
+    Subclient& operator=(const Subclient&) = delete;
+
+    // 0 with isDefault set; otherwise the database result (100 for a subclient
+    // that does not exist) and isDefault untouched. The context is not used.
+    virtual int isDefaultSubclient(bool& isDefault, void* context);
+    // The snapshot engine of the subclient (subclient property "Snap Engine"):
+    // 0 with engine, or the database result (100 when the subclient has none).
+    int getSnapEngine(int& engine);
+
+private:
+    unsigned long m_appId;
+};

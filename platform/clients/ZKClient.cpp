@@ -1,0 +1,67 @@
+#include "platform/clients/ZKClient.h"
+
+#include "platform/clients/MangleHostName.h"
+#include "platform/db/DBQuery.h"
+#include "platform/db/DBResult.h"
+
+namespace {
+constexpr const char* kColumns = "SELECT id, name, net_hostname, releaseId, simOperatingSystemId, zkdPort, evmgrcPort"
+                                 " FROM APP_Client WHERE ";
+enum Column { kId, kName, kNetHost, kRelease, kOs, kPort, kPort2 };
+}  // namespace
+
+ZKClient::ZKClient(unsigned long clientId) : m_id(clientId) {}
+
+ZKClient::ZKClient(const std::string& clientName) : m_name(clientName) {}
+
+int ZKClient::load() {
+    if (m_loadStatus >= 0) return m_loadStatus;
+    if (m_id)
+        m_loadStatus = zk::db::queryOneRow(nullptr, std::string(kColumns) + "id = ?",
+                                           {static_cast<long long>(*m_id)}, m_row);
+    else
+        m_loadStatus = zk::db::queryOneRow(nullptr, std::string(kColumns) + "name = ? COLLATE NOCASE", {m_name}, m_row);
+    return m_loadStatus;
+}
+
+int ZKClient::getClientId(unsigned long& clientId) {
+    if (int rc = load()) return rc;
+    clientId = static_cast<unsigned long>(zk::db::asInt64(m_row[kId]));
+    return 0;
+}
+
+int ZKClient::getReleaseId(unsigned long& releaseId) {
+    if (int rc = load()) return rc;
+    releaseId = static_cast<unsigned long>(zk::db::asInt64(m_row[kRelease]));
+    return 0;
+}
+
+int ZKClient::getOperatingSystemId(int& osId, void*) {
+    if (int rc = load()) return rc;
+    osId = static_cast<int>(zk::db::asInt64(m_row[kOs]));
+    return 0;
+}
+
+int ZKClient::getShortName(std::string& name, void*) {
+    if (int rc = load()) return rc;
+    name = zk::db::asText(m_row[kName]);
+    return 0;
+}
+
+int ZKClient::getNetworkHostname(std::string& hostName, void*) {
+    if (int rc = load()) return rc;
+    const std::string value = zk::db::asText(m_row[kNetHost]);
+    if (value.empty()) return zk::db::DB_NO_DATA;
+    hostName = value;
+    return 0;
+}
+
+int ZKClient::getNetworkHostnameMangled(std::string& mangled, void*) {
+    if (int rc = load()) return rc;
+    const std::string net = zk::db::asText(m_row[kNetHost]);
+    if (net.empty()) return zk::db::DB_NO_DATA;
+    mangled = MangleHostName(net.c_str(), zk::db::asText(m_row[kName]).c_str(),
+                             static_cast<int>(zk::db::asInt64(m_row[kPort])),
+                             static_cast<int>(zk::db::asInt64(m_row[kPort2])));
+    return 0;
+}

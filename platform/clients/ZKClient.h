@@ -1,0 +1,38 @@
+#pragma once
+// A client computer of the deployment, by id or by name, read from the client
+// table (APP_Client) when first asked. Getters return 0 and fill their out
+// value, or a non-zero code (the database result; 100 for an unknown client or
+// a value that is not recorded) and leave it as it was.
+#include <optional>
+#include <string>
+
+#include <memory>
+
+#include "platform/clients/ClientProperties.h"
+#include "platform/db/DBValue.h"
+
+class ZKClient {
+public:
+    explicit ZKClient(unsigned long clientId);
+    explicit ZKClient(const std::string& clientName);
+
+    int getClientId(unsigned long& clientId);
+    int getReleaseId(unsigned long& releaseId);
+    int getOperatingSystemId(int& osId, void* context = nullptr);
+    // The short name is the client's name; the network host name its address.
+    int getShortName(std::string& name, void* context = nullptr);
+    int getNetworkHostname(std::string& hostName, void* context = nullptr);
+    int getNetworkHostnameMangled(std::string& mangled, void* context = nullptr);
+    // The client's properties, owned by this object; null when the client
+    // cannot be read.
+    ClientProperties* getClientProperties();
+
+private:
+    int load();
+
+    std::optional<unsigned long> m_id;
+    std::string m_name;
+    int m_loadStatus = -1;  // -1 not read yet
+    zk::db::DBRowValues m_row;
+    std::unique_ptr<ClientProperties> m_properties;
+};

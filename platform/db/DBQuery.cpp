@@ -1,0 +1,59 @@
+#include "platform/db/DBQuery.h"
+
+#include <sqlite3.h>
+
+#include "platform/db/DBConnection.h"
+#include "platform/db/DBResult.h"
+#include "platform/db/DBtran.h"
+
+namespace zk::db {
+namespace {
+
+// Runs one statement; fills row from the first result row when asked.
+int run(DBtran* tran, const std::string& sql, const DBRowValues& params, DBRowValues* row, std::string* error) {
+    std::string text;
+    int code = DB_OK;
+    ConnectionLease lease;
+    Connection* conn = nullptr;
+    if (tran) {
+        conn = tran->connection(code, text);
+    } else {
+        lease = acquireConnection(code, text);
+        conn = lease.get();
+    }
+    if (!conn) {
+        if (error) *error = text;
+        return code;
+    }
+    StatementHandle stmt = prepare(conn, sql, params, code, text);
+    if (!stmt) {
+        if (error) *error = text;
+        return code;
+    }
+    const int rc = sqlite3_step(stmt.get());
+    if (rc == SQLITE_ROW) {
+        if (row) {
+            row->clear();
+            for (int i = 0; i < sqlite3_column_count(stmt.get()); ++i) row->push_back(columnValue(stmt.get(), i));
+        }
+        return DB_OK;
+    }
+    if (rc == SQLITE_DONE) {
+        if (row) return DB_NO_DATA;
+        return sqlite3_changes(conn->handle()) > 0 ? DB_OK : DB_NO_DATA;
+    }
+    if (error) *error = sqlite3_errmsg(conn->handle());
+    return resultCode(rc);
+}
+
+}  // namespace
+
+int queryOneRow(DBtran* tran, const std::string& sql, const DBRowValues& params, DBRowValues& row, std::string* error) {
+    return run(tran, sql, params, &row, error);
+}
+
+int execStatement(DBtran* tran, const std::string& sql, const DBRowValues& params, std::string* error) {
+    return run(tran, sql, params, nullptr, error);
+}
+
+}  // namespace zk::db

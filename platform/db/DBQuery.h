@@ -1,0 +1,19 @@
+#pragma once
+// Plain SQL reads and writes for the platform's own readers (media manager,
+// clients, job manager), which reach their tables without catalogue families.
+// They run on the transaction's connection when one is given, else on a pooled
+// connection. Results as the layer's: 0, 100 (no row or no row changed) or an
+// error code with its text in *error.
+#include <string>
+
+#include "platform/db/DBValue.h"
+
+class DBtran;
+
+namespace zk::db {
+
+int queryOneRow(DBtran* tran, const std::string& sql, const DBRowValues& params, DBRowValues& row,
+                std::string* error = nullptr);
+int execStatement(DBtran* tran, const std::string& sql, const DBRowValues& params, std::string* error = nullptr);
+
+}  // namespace zk::db

@@ -1,0 +1,33 @@
+#include "platform/mm/MMHost.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/db/DBQuery.h"
+#include "platform/mm/MMDebug.h"
+
+MMHost_t::~MMHost_t() { std::free(clientName); }
+
+int MMHostDB::getInfo(unsigned long clientId, MMHost_t& rec, DBtran* tran) {
+    clearError();
+    zk::db::DBRowValues row;
+    std::string error;
+    const int rc = zk::db::queryOneRow(tran,
+                                       "SELECT H.ClientId, H.MMHostType, H.MMHostSoftState, H.MMHostEnabled,"
+                                       " H.OfflineReason, H.Attribute, H.ScanIntervalInSec, H.MaxReservations,"
+                                       " COALESCE(C.name, '') FROM MMHost H LEFT JOIN APP_Client C ON C.id = H.ClientId"
+                                       " WHERE H.ClientId = ?",
+                                       {static_cast<long long>(clientId)}, row, &error);
+    if (rc != 0) {
+        setError(rc, rc == 100 ? "no host record" : error);
+        m_debug.Debug("MMHostDB::getInfo", "No host record read for client [%lu]: [%d]", clientId, rc);
+        return rc;
+    }
+    int32_t* numbers[] = {&rec.clientId,      &rec.hostType,  &rec.softState,         &rec.enabled,
+                          &rec.offlineReason, &rec.attribute, &rec.scanIntervalInSec, &rec.maxReservations};
+    for (size_t i = 0; i < std::size(numbers); ++i) *numbers[i] = static_cast<int32_t>(zk::db::asInt64(row[i]));
+    std::free(rec.clientName);
+    rec.clientName = strdup(zk::db::asText(row[8]).c_str());
+    return 0;
+}

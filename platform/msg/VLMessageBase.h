@@ -1,0 +1,46 @@
+#pragma once
+// Tagged message records of the job manager: a record is named by its message
+// type (group, id); each field by the pair of numbers that the job manager's
+// schema gives it, and holds a number, a text, a nested record or a list of
+// records. serialize writes the record as one text for the job manager.
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+class VLMessageBase {
+public:
+    using FieldId = std::pair<int, int>;
+
+    VLMessageBase(int group, int id) : m_type(group, id) {}
+    virtual ~VLMessageBase() = default;
+    VLMessageBase(const VLMessageBase&) = delete;
+    VLMessageBase& operator=(const VLMessageBase&) = delete;
+
+    FieldId messageType() const { return m_type; }
+
+    void setNumber(FieldId field, long long value) { m_fields[field] = value; }
+    void setText(FieldId field, std::string value) { m_fields[field] = std::move(value); }
+    // The record takes ownership of nested records.
+    void setRecord(FieldId field, std::unique_ptr<VLMessageBase> record);
+    void addToList(FieldId field, std::unique_ptr<VLMessageBase> record);
+
+    // Readers (null or false when the field is not set or of another kind).
+    const long long* number(FieldId field) const;
+    const std::string* text(FieldId field) const;
+    const VLMessageBase* record(FieldId field) const;
+    const std::vector<std::unique_ptr<VLMessageBase>>* list(FieldId field) const;
+
+    // "{group.id|a.b=number;a.b=\"text\";a.b={...};a.b=[{...},...]}", texts
+    // with backslash and double quote escaped. Returns 0.
+    int serialize(std::string& out) const;
+
+private:
+    using List = std::vector<std::unique_ptr<VLMessageBase>>;
+    using Value = std::variant<long long, std::string, std::unique_ptr<VLMessageBase>, List>;
+
+    FieldId m_type;
+    std::map<FieldId, Value> m_fields;
+};

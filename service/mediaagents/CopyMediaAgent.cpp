@@ -1,0 +1,161 @@
+// The media agent that serves one copy of a storage policy for a client: the
+// first data path of the fail-over list for the analytics policy, else the
+// preferred media agent that the media manager picks, completed from its
+// drive pool.
+#include "Db/Proc/MMS2GetDrivePoolInfo.h"
+#include "Db/Tbl/MMDataPath.h"
+#include "Db/Tbl/archGroup.h"
+#include "catalog/readers/ZKMMDBCopyFailover.h"
+#include "frame/ArchiveManagerHX.h"
+#include "frame/records/InProcessArgs.h"
+#include "platform/clients/ZKClient.h"
+#include "platform/db/DBResult.h"
+#include "platform/log/EvMessageContainer.h"
+#include "platform/mm/MMDebug.h"
+#include "service/common/CommonMsgs.h"
+#include "service/mediaagents/MediaAgentDb.h"
+#include "service/mediaagents/MediaAgentMsgs.h"
+
+using amhx::mediaagents::id32;
+using amhx::mediaagents::readOutsideTran;
+
+namespace {
+constexpr const char* kTagByAGC = "ArMgrHX::getMediaAgentByAGC";
+constexpr const char* kTagMediaAgent = "ArMgrHX::getMediaAgent";
+constexpr int kDataPolicyKind = 1;
+constexpr int kAnalyticsPolicyType = 4;
+constexpr int kInvalidPolicyEvent = 0x50000107;
+constexpr int kStatusNoPolicy = 3;
+constexpr int kStatusNoDrivePoolRow = 28;
+constexpr int kDetailLevel = 4;
+
+bool isNoPolicy(uint64_t archGroupId) { return archGroupId == 0 || archGroupId == 1; }
+
+// The reason for the caller when one is wanted.
+void noteFailure(GetMediaAgentRetHX_t* ret, int mmErrorCode) {
+    if (ret->messages) ret->messages->SetMessageID(MMS2BaseError::getEvEventErrorCodeID(mmErrorCode), true);
+}
+}  // namespace
+
+int ArchiveManagerHX::getMediaAgent(GetMediaAgentArgsHX_t* args, GetMediaAgentRetHX_t* ret) {
+    GetMediaAgentByAGCArgs_t byAGC;
+    if (args->copy != 0) {
+        byAGC.copyId = args->copy;
+    } else {
+        GetArchGroupArgsHX_t policyArgs;
+        policyArgs.jobId = args->jobId;
+        policyArgs.opType = args->opType;
+        policyArgs.backupLevel = args->backupLevel;
+        policyArgs.appId = args->appId;
+        policyArgs.policyKind = kDataPolicyKind;
+        policyArgs.tran = args->tran;
+        ArchGroup_t policy;
+        if (getArchGroup(&policyArgs, &policy) != 0) {
+            log().Debug(kTagMediaAgent, "Failed to retrieve archive group for appId [%lu].",
+                        static_cast<unsigned long>(args->appId));
+            return 2;
+        }
+        byAGC.archGroupId = static_cast<uint64_t>(policy.id);
+        byAGC.copyId = static_cast<uint64_t>(policy.defaultCopy);
+    }
+    byAGC.clientId = args->clientId;
+    AMHX_ApplicationInfo info;
+    if (byAGC.clientId == 0 && args->appId != 0 && getApplicationInfo(args->appId, &info) == 0)
+        byAGC.clientId = static_cast<uint64_t>(info.clientId);
+    byAGC.jobId = args->jobId;
+    byAGC.appId = args->appId;
+    byAGC.tran = args->tran;
+    return getMediaAgentByAGC(&byAGC, ret);
+}
+
+int ArchiveManagerHX::getMediaAgentByAGC(GetMediaAgentByAGCArgs_t* args, GetMediaAgentRetHX_t* ret) {
+    log().DebugLvl(kTagByAGC, kDetailLevel,
+                   "Arguments Policy Id=[%lu], Client Id=[%lu], Job Id=[%lu], Copy Id=[%lu], App Id=[%lu]",
+                   static_cast<unsigned long>(args->archGroupId), static_cast<unsigned long>(args->clientId),
+                   static_cast<unsigned long>(args->jobId), static_cast<unsigned long>(args->copyId),
+                   static_cast<unsigned long>(args->appId));
+    if (isNoPolicy(args->archGroupId) && args->copyId == 0) {
+        if (ret->messages) {
+            AMHX_ApplicationInfo info;
+            (void)getApplicationInfo(args->appId, &info);
+            m_event << info.clientName.c_str() << info.agentName.c_str() << info.instanceName.c_str()
+                    << info.backupSetName.c_str() << info.subclientName.c_str();
+            m_event.MajorEvent(kInvalidPolicyEvent, static_cast<long long>(args->jobId), 0);
+            log().Debug(kTagByAGC,
+                        "Invalid Storage Policy ID. Please verify Client[%s], Agent[%s], Instance[%s], Backupset[%s], "
+                        "Subclient[%s] is associated to a valid Storage Policy.",
+                        info.clientName.c_str(), info.agentName.c_str(), info.instanceName.c_str(),
+                        info.backupSetName.c_str(), info.subclientName.c_str());
+        }
+        return kStatusNoPolicy;
+    }
+    ArchGroup policy(args->tran);
+    readOutsideTran(policy, args->tran);
+    if (args->archGroupId > 1)
+        policy.setWhere("id = %d", id32(args->archGroupId));
+    else
+        policy.setWhere("id = (SELECT archGroupId FROM archGroupCopy WHERE id = %d)", id32(args->copyId));
+    const int rc = getOneRow(policy, false, -1, 0);
+    if (rc != zk::db::DB_OK) {
+        log().Debug(kTagByAGC, "Failed to retrieve one row from archGroup table for id [%lu]. %s",
+                    static_cast<unsigned long>(args->archGroupId), policy.getErrorStr(rc));
+        return rc;
+    }
+    const ArchGroup_t& row = *policy.getDataPtr();
+    const uint64_t copyId = args->copyId != 0 ? args->copyId : static_cast<uint64_t>(row.defaultCopy);
+    MMDebug mmDebug;
+    ZKMMDBCopyFailover failover(mmDebug);
+    const bool analytics = row.type == kAnalyticsPolicyType;
+    if (analytics) {
+        MMDataPath_t* list = nullptr;
+        int count = 0;
+        if (failover.getCopyFailoverList(id32(copyId), list, count) != 0) {
+            noteFailure(ret, failover.getErrorCode());
+            log().Debug(kTagByAGC, "ZKMMDBCopyFailover::getCopyFailoverList() returned error [%d] for copy [%lu].",
+                        failover.getErrorCode(), static_cast<unsigned long>(copyId));
+            return 2;
+        }
+        if (count > 0) ret->mediaAgentId = static_cast<uint64_t>(list[0].HostClientId);
+        ZKMMDBCopyFailover::deleteList(list);
+    } else {
+        int drivePoolId = 0;
+        if (failover.getPrefferedMediaAgent(id32(copyId), id32(args->clientId), static_cast<long long>(args->jobId),
+                                            id32(args->appId), drivePoolId, args->tran, args->flag,
+                                            static_cast<int>(args->number)) != 0) {
+            noteFailure(ret, failover.getErrorCode());
+            log().Debug(kTagByAGC,
+                        "ZKMMDBCopyFailover::getPrefferedMediaAgent() returned error [%d] for copy [%lu] APP_Client "
+                        "[%lu].",
+                        failover.getErrorCode(), static_cast<unsigned long>(copyId),
+                        static_cast<unsigned long>(args->clientId));
+            return 2;
+        }
+        MMS2GetDrivePoolInfo pool(args->tran);
+        readOutsideTran(pool, args->tran);
+        pool.setValues(drivePoolId);
+        const int poolRc = getOneRow(pool, false, -1, 0);
+        if (poolRc != zk::db::DB_OK) {
+            log().Debug(kTagByAGC, "Error retrieving drive pool info for drivePoolId [%d]. %s", drivePoolId,
+                        pool.getErrorStr(poolRc));
+            return poolRc == zk::db::DB_NO_DATA ? kStatusNoDrivePoolRow : 2;
+        }
+        const MMS2GetDrivePoolInfo_t& info = *pool.getDataPtr();
+        ret->drivePoolId = static_cast<uint64_t>(drivePoolId);
+        ret->drivePoolType = static_cast<uint64_t>(info.o_drivePoolType);
+        ret->mediaAgentId = static_cast<uint64_t>(info.o_hostClientId);
+        ret->mediaAgentName = info.o_hostClientName;
+        ret->mediaAgentHostName = info.o_hostName;
+        ret->libraryId = static_cast<uint64_t>(info.o_libraryId);
+    }
+    ZKClient client(static_cast<unsigned long>(ret->mediaAgentId));
+    client.getNetworkHostnameMangled(ret->mangledHostName, nullptr);
+    if (analytics) {
+        client.getNetworkHostname(ret->mediaAgentHostName, nullptr);
+        client.getShortName(ret->mediaAgentName, nullptr);
+    }
+    log().DebugLvl(kTagByAGC, kDetailLevel,
+                   "Return DrivePool Id=[%lu], Library Id=[%lu], MediaAgent Id=[%lu], MediaAgent Name=[%s]",
+                   static_cast<unsigned long>(ret->drivePoolId), static_cast<unsigned long>(ret->libraryId),
+                   static_cast<unsigned long>(ret->mediaAgentId), ret->mediaAgentName.c_str());
+    return 0;
+}

@@ -1,0 +1,94 @@
+// The restore chooser with a flag word: flag bit 1 asks for the media agent of
+// a block-level live restore, which the catalogue alone names.
+#include "Db/Tbl/archFile.h"
+#include "frame/ArchiveManagerHX.h"
+#include "platform/clients/ZKClient.h"
+#include "service/mediaagents/MediaAgentDb.h"
+#include "service/mediaagents/MediaAgentMsgs.h"
+#include "service/mediaagents/RestoreSnapMediaAgent.h"
+#include "service/policy/PolicyKeys.h"
+
+using namespace amhx::mediaagents;
+
+namespace {
+constexpr unsigned long kBlockLevelLiveRestore = 1;
+constexpr int kEventDbError = 0x50000012;
+constexpr int kEventNotEnabled = 0x3E0000AC;
+constexpr int kEventOffline = 0x3E000079;
+constexpr int kEventNoMediaAgent = 0x3E00045D;
+}  // namespace
+
+int ArchiveManagerHX::getRestoreMediaAgent(GetRestoreMediaAgentArgs_t* args, GetMediaGroupInfoRet_t* ret,
+                                           unsigned long flags) {
+    if (flags == 0) return getRestoreMediaAgent(args, ret);
+    const long long jobId = static_cast<long long>(args->jobId);
+    ZKClient dest(args->destClientName);
+    unsigned long destId = 0, releaseId = 0;
+    if (dest.getClientId(destId) != 0) {
+        log().debug("ArMgrHX::getRestoreMediaAgent(): Error retrieving client Id for client:%s ",
+                    args->destClientName.c_str());
+        return 2;
+    }
+    if (dest.getReleaseId(releaseId) != 0) {
+        log().debug("ArMgrHX::getRestoreMediaAgent(): Error retrieving client releaseId for client:%s ",
+                    args->destClientName.c_str());
+        return 2;
+    }
+    ArchFileKey_t key;
+    key.archFileId = id32(args->archFileId);
+    key.quadrelId = id32(args->quadrelId);
+    ArchFile_t afile;
+    if (getProperties(key, afile, nullptr) != 0) {
+        log().debug("ArMgrHX::getRestoreMediaAgent(): archFileId [%lu] quadrelId [%lu] was not found",
+                    static_cast<unsigned long>(args->archFileId), static_cast<unsigned long>(args->quadrelId));
+        return 2;
+    }
+    if (!(flags & kBlockLevelLiveRestore)) {
+        log().debug("ArMgrHX::getRestoreMediaAgent(): Invalid input flags archFileId [%lu] quadrelId [%lu] flags[%lu]",
+                    static_cast<unsigned long>(args->archFileId), static_cast<unsigned long>(args->quadrelId), flags);
+        m_event.MajorEvent(kEventDbError, jobId, 0);
+        return 2;
+    }
+    log().debug("ArMgrHX::getRestoreMediaAgent(), Running BLOCK LEVEL LIVE RESTORE!");
+    SnapMediaAgent choice;
+    std::string errorText;
+    if (readSnapMediaAgent(args->jobId, afile.appId, args->archFileId, args->quadrelId, args->archCopyId, destId,
+                           choice, errorText) != 0) {
+        log().debug(
+            "ArMgrHX::getRestoreMediaAgent(): Error retrieving MediaAgent for snap. appId [%d] "
+            "destinationClientId [%lu]. %s",
+            afile.appId, destId, errorText.c_str());
+        m_event.MajorEvent(kEventDbError, jobId, 0);
+        return 2;
+    }
+    switch (choice.status) {
+        case kSnapMediaAgentFound:
+            ret->mediaAgentId = choice.mediaAgentId;
+            ret->mediaAgentName = choice.mediaAgentName;
+            ret->drivePoolId = 0;
+            ret->drivePoolType = 0;
+            ret->libraryId = 0;
+            return 0;
+        case kSnapMediaAgentOffline:
+            log().debug(
+                "ArMgrHX::getRestoreMediaAgent() for appId [%d] destinationClientId [%lu]: MediaAgent [%s] is "
+                "offline.",
+                afile.appId, destId, choice.mediaAgentName.c_str());
+            m_event.MajorEvent(kEventOffline, jobId, 0);
+            return kSnapMediaAgentOffline;
+        case kSnapMediaAgentNotEnabled:
+            log().debug(
+                "ArMgrHX::getRestoreMediaAgent() for appId [%d] destinationClientId [%lu]: MediaAgent [%s] is "
+                "not enabled.",
+                afile.appId, destId, choice.mediaAgentName.c_str());
+            m_event.MajorEvent(kEventNotEnabled, jobId, 0);
+            return kSnapMediaAgentNotEnabled;
+        default:
+            log().debug(
+                "ArMgrHX::getRestoreMediaAgent() for appId [%d] destinationClientId [%lu]: No MediaAgent to "
+                "use.",
+                afile.appId, destId);
+            m_event.MajorEvent(kEventNoMediaAgent, jobId, 0);
+            return kNoMediaAgentToUse;
+    }
+}

@@ -1,0 +1,48 @@
+// The interface pair of a transfer between two clients: the catalogue's
+// procedure takes the configured pairs in turn; without one, the clients'
+// network host names.
+#include "Db/Proc/archPipePairRoundRobin.h"
+#include "frame/ArchiveManagerHX.h"
+#include "platform/clients/ZKClient.h"
+#include "platform/db/DBResult.h"
+#include "service/mediaagents/MediaAgentDb.h"
+#include "service/mediaagents/MediaAgentMsgs.h"
+
+using amhx::mediaagents::id32;
+
+namespace {
+constexpr int kStatusDbError = 20;
+constexpr int kStatusNoHostName = 33;
+}  // namespace
+
+int ArchiveManagerHX::getPipePairByRoundRobin(GetPipePairByRoundRobinArgs_t* args, GetPipePairByRoundRobinRet_t* ret) {
+    ArchPipePairRoundRobin proc(nullptr);
+    proc.setValues(id32(args->srcClientId), id32(args->destClientId), id32(args->jobId), id32(args->reserved),
+                   id32(args->configLookup));
+    int state = 0;
+    const int rc = getNextRow(proc, &state, -1, 0);
+    if (rc == zk::db::DB_OK) {
+        const ArchPipePairRoundRobin_t& row = *proc.getDataPtr();
+        // The pair may be stored from the destination's side.
+        const bool asStored = static_cast<uint64_t>(static_cast<uint32_t>(row.srcClientId)) == args->srcClientId;
+        ret->srcInterface = asStored ? row.srcInterface : row.destInterface;
+        ret->destInterface = asStored ? row.destInterface : row.srcInterface;
+        proc.closeCursor();
+        return 0;
+    }
+    if (rc == zk::db::DB_NO_DATA) {
+        ZKClient src(static_cast<unsigned long>(args->srcClientId));
+        ZKClient dest(static_cast<unsigned long>(args->destClientId));
+        if (src.getNetworkHostname(ret->srcInterface, nullptr) != 0 ||
+            dest.getNetworkHostname(ret->destInterface, nullptr) != 0) {
+            log().Debug("ArMgrHX::getPipePairByRoundRobin",
+                        "ArMgrHX::getPipePairByRoundRobin(): ZKClient::getNetworkHostname() failed.");
+            return kStatusNoHostName;
+        }
+        return 0;
+    }
+    log().Debug("ArMgrHX::getPipePairByRoundRobin", "Error retrieving interface pairs for Src [%lu] Dest [%lu]: %s",
+                static_cast<unsigned long>(args->srcClientId), static_cast<unsigned long>(args->destClientId),
+                proc.getErrorStr(rc));
+    return kStatusDbError;
+}

@@ -1,0 +1,327 @@
+// The media agent that serves the restore of one archive file copy to a
+// destination client: completes the archive file and copy, refuses what the
+// destination cannot restore, sends snapshot archive files to a proxy or to
+// the catalogue's snapshot media agent, and otherwise takes the media agent
+// that the media manager picks for the volume of the first chunk.
+#include "Db/Cursor/archChunkByAfileCopy.h"
+#include "Db/Tbl/archFile.h"
+#include "Db/Tbl/archFileCopy.h"
+#include "frame/ArchiveManagerHX.h"
+#include "frame/records/GetLastAfileByAppRetHX.h"
+#include "frame/records/InProcessArgs.h"
+#include "platform/clients/Subclient.h"
+#include "platform/clients/ZKClient.h"
+#include "platform/clients/ZKSimOperatingSystem.h"
+#include "platform/db/DBResult.h"
+#include "platform/jobs/JMAppMgr.h"
+#include "platform/mm/MMDebug.h"
+#include "platform/mm/MMHost.h"
+#include "platform/mm/ZKMMDBVolInfo.h"
+#include "platform/settings/ZKGlobalParam.h"
+#include "platform/settings/ZKPlatformInfo.h"
+#include "service/archfiles/CopyPrecedenceMsgs.h"
+#include "service/mediaagents/MediaAgentDb.h"
+#include "service/mediaagents/MediaAgentMsgs.h"
+#include "service/mediaagents/RestoreSnapMediaAgent.h"
+#include "service/policy/PolicyKeys.h"
+
+using amhx::mediaagents::id32;
+using amhx::mediaagents::kIsolationNoTran;
+using amhx::mediaagents::kNoMediaAgentToUse;
+using amhx::mediaagents::kSnapMediaAgentFound;
+using amhx::mediaagents::kSnapMediaAgentNotEnabled;
+using amhx::mediaagents::kSnapMediaAgentOffline;
+using amhx::mediaagents::SnapMediaAgent;
+
+namespace {
+constexpr const char* kTag = "ArMgrHX::getRestoreMediaAgent()";
+constexpr unsigned long kLatestTime = 0x7FFFFFFF;
+constexpr int kSnapshotFlag = 2;
+constexpr unsigned long kReleaseWithNewKeys = 12;
+constexpr long long kOldestEncKeyType = 1;
+constexpr int kLocalQuadrel = 2;
+constexpr int kProxySnapEngine = 48;
+
+constexpr int kStatusNoArchFile = 1;
+constexpr int kStatusVolumeUnknown = 29;
+constexpr int kStatusNoChunk = 30;
+constexpr int kStatusNoCopy = 56;
+constexpr int kStatusEncrypted = 73;
+constexpr int kStatusUnmigrated = 0x50000007;
+
+constexpr int kEventDbError = 0x50000012;
+constexpr int kEventNoChunk = 0x5000002E;
+constexpr int kEventUnmigrated = 0x50000007;
+constexpr int kEventEncrypted = 73;
+constexpr int kEventNotEnabled = 0x3E0000AC;
+constexpr int kEventOffline = 0x3E000079;
+constexpr int kEventNoMediaAgent = 0x3E00045D;
+
+// Why the media manager could not name the volume's media agent, as a status.
+struct VolumeFailure {
+    int mmCode;
+    int status;
+};
+constexpr VolumeFailure kVolumeFailures[] = {
+    {ZKMMDBVolInfo::kVolumeWithoutMediaAgent, kStatusVolumeUnknown},
+    {ZKMMDBVolInfo::kPoweredOff, ZKMMDBVolInfo::kPoweredOff},
+    {ZKMMDBVolInfo::kOffline, ZKMMDBVolInfo::kOffline},
+};
+
+int statusOfVolumeFailure(int mmCode) {
+    for (const VolumeFailure& f : kVolumeFailures)
+        if (f.mmCode == mmCode) return f.status;
+    return 2;
+}
+
+// Snapshot restores of engine 48 go through a proxy when the deployment asks
+// for one or when the destination is not a Windows client.
+bool useProxy(ArchiveManagerHX& hx, ZKClient& dest, std::string& proxyName, long long jobId) {
+    bool proxy = false;
+    int useProxyParam = -1;
+    if (ZKGlobalParam::get("useProxyForApplicationRestore", useProxyParam) == 0 && useProxyParam == 1) {
+        hx.log().DebugJob(kTag, jobId,
+                          "useProxyForApplicationRestore is set, Using VSA proxy as mount MA for application restore.");
+        proxy = true;
+    }
+    if (ZKGlobalParam::get("sProxyForApplicationRestore", proxyName) == 0 && !proxyName.empty()) {
+        hx.log().DebugJob(kTag, jobId,
+                          "sProxyForApplicationRestore is set, Using [%s] as mount MA for application restore.",
+                          proxyName.c_str());
+        proxy = true;
+    }
+    int osId = 0;
+    dest.getOperatingSystemId(osId, nullptr);
+    if (osId != 0) {
+        bool isWindows = true;
+        ZKSimOperatingSystem os;
+        os.IsWindows(osId, isWindows);
+        hx.log().DebugJob(kTag, jobId, "Client Operating System Id:%d type:[%s]", osId, isWindows ? "Windows" : "Unix");
+        if (!isWindows) proxy = true;
+    }
+    return proxy;
+}
+
+// The attribute word of the chosen media agent's host record (0 when unreadable).
+void fillHostAttribute(ArchiveManagerHX& hx, GetMediaGroupInfoRet_t* ret) {
+    MMDebug mmDebug;
+    MMHostDB hosts(mmDebug);
+    MMHost_t host;
+    if (hosts.getInfo(static_cast<unsigned long>(ret->mediaAgentId), host, nullptr) != 0)
+        hx.log().debug("ArMgrHX::getRestoreMediaAgent(): Failed to get mediaAgent info for MAId[%lu]",
+                       static_cast<unsigned long>(ret->mediaAgentId));
+    ret->hostAttribute = static_cast<uint64_t>(static_cast<uint32_t>(host.attribute));
+}
+
+}  // namespace
+
+int ArchiveManagerHX::getRestoreMediaAgent(GetRestoreMediaAgentArgs_t* args, GetMediaGroupInfoRet_t* ret) {
+    const long long jobId = static_cast<long long>(args->jobId);
+    ZKClient dest(args->destClientName);
+    unsigned long destId = 0, releaseId = 0;
+    if (dest.getClientId(destId) != 0) {
+        log().DebugJob(kTag, jobId, "Error retrieving client Id for client:%s ", args->destClientName.c_str());
+        return 2;
+    }
+    if (dest.getReleaseId(releaseId) != 0) {
+        log().DebugJob(kTag, jobId, "Error retrieving client releaseId for client:%s ", args->destClientName.c_str());
+        return 2;
+    }
+    if (args->appId != 0 && args->archFileId == 0) {
+        log().DebugJob(kTag, jobId, "Fetch the latest AF for given appId[%lu] fileType[%lu]",
+                       static_cast<unsigned long>(args->appId), static_cast<unsigned long>(args->fileType));
+        ArchiveManagerHX inProcess(nullptr);
+        GetLastAfileByAppArgsHX_t lastArgs;
+        lastArgs.appId = args->appId;
+        lastArgs.beforeTime = kLatestTime;
+        lastArgs.fileType = args->fileType;
+        GetLastAfileByAppRetHX_t last;
+        const int rc = inProcess.getLastAfileByApp(&lastArgs, &last);
+        if (rc != 0) {
+            log().DebugJob(kTag, jobId, "Failed to fetch the latest AF for appId[%lu] Err[%d]",
+                           static_cast<unsigned long>(args->appId), rc);
+            return rc;
+        }
+        if (last.archFileId == 0) {
+            log().DebugJob(kTag, jobId, "No archFile info found for appId[%lu]",
+                           static_cast<unsigned long>(args->appId));
+            return kStatusNoArchFile;
+        }
+        args->archFileId = static_cast<uint64_t>(last.archFileId);
+    }
+    if (args->archCopyId == 0) {
+        GetCopyIdByAfileCopyPrecArgs_t copyArgs;
+        copyArgs.archFileId = args->archFileId;
+        copyArgs.quadrelId = args->quadrelId;
+        copyArgs.copyPrecedence = args->copyPrecedence;
+        GetCopyIdByAfileCopyPrecRet_t copy;
+        const int rc = getCopyIdByAfileCopyPrec(&copyArgs, &copy);
+        if (rc != 0) {
+            log().DebugJob(
+                kTag, jobId, "Unable to fetch copyId for given copyPrecedence[%lu] AFId[%lu] quadrelId[%lu] Err[%d]",
+                static_cast<unsigned long>(args->copyPrecedence), static_cast<unsigned long>(args->archFileId),
+                static_cast<unsigned long>(args->quadrelId), rc);
+            return kStatusNoCopy;
+        }
+        args->archCopyId = static_cast<uint64_t>(copy.copyId);
+    }
+    const unsigned long fileId = static_cast<unsigned long>(args->archFileId);
+    const unsigned long quadrelId = static_cast<unsigned long>(args->quadrelId);
+    const unsigned long copyId = static_cast<unsigned long>(args->archCopyId);
+    if (releaseId > kReleaseWithNewKeys) {
+        ArchFileKey_t key;
+        key.archFileId = id32(fileId);
+        key.quadrelId = id32(quadrelId);
+        ArchFile_t afile;
+        if (getProperties(key, afile, nullptr) != 0) {
+            log().DebugJob(kTag, jobId, "archFileId[%lu] quadrelId[%lu] was not found", fileId, quadrelId);
+            return 2;
+        }
+        if (afile.flags & kSnapshotFlag) {
+            // Snapshot archive files: a proxy, or the catalogue's snapshot media agent.
+            SnapMediaAgent choice;
+            std::string proxyName;
+            Subclient subclient(static_cast<unsigned long>(afile.appId));
+            int engine = 0;
+            const bool proxy = subclient.getSnapEngine(engine) == 0 && engine == kProxySnapEngine &&
+                               useProxy(*this, dest, proxyName, jobId);
+            if (proxy) {
+                if (!proxyName.empty()) {
+                    ZKClient proxyClient(proxyName);
+                    proxyClient.getClientId(choice.mediaAgentId);
+                    proxyClient.getNetworkHostname(choice.mediaAgentName, nullptr);
+                }
+                JMAppMgr appManager;
+                if (choice.mediaAgentId == 0 &&
+                    !appManager.getProxyForVSAAppAware(args->jobId, static_cast<unsigned long>(afile.jobId),
+                                                       choice.mediaAgentId, choice.mediaAgentName))
+                    choice.status = kNoMediaAgentToUse;
+            } else {
+                std::string errorText;
+                if (amhx::mediaagents::readSnapMediaAgent(args->jobId, afile.appId, fileId, quadrelId, copyId, destId,
+                                                          choice, errorText) != 0) {
+                    log().DebugJob(kTag, jobId,
+                                   "Error retrieving MediaAgent for snap.appId[%d] destinationClientId[%lu]. %s",
+                                   afile.appId, destId, errorText.c_str());
+                    m_event.MajorEvent(kEventDbError, jobId, 0);
+                    return 2;
+                }
+            }
+            if (choice.status == kSnapMediaAgentNotEnabled) {
+                log().DebugJob(kTag, jobId, "for appId[%d] destinationClientId[%lu]: MediaAgent[%s] is not enabled.",
+                               afile.appId, destId, choice.mediaAgentName.c_str());
+                m_event.MajorEvent(kEventNotEnabled, jobId, 0);
+                return kSnapMediaAgentNotEnabled;
+            }
+            if (choice.status == kSnapMediaAgentFound) {
+                ret->mediaAgentId = choice.mediaAgentId;
+                ret->mediaAgentName = choice.mediaAgentName;
+                ret->drivePoolId = 0;
+                ret->drivePoolType = 0;
+                ret->libraryId = 0;
+                fillHostAttribute(*this, ret);
+                return 0;
+            }
+            if (choice.status == kSnapMediaAgentOffline) {
+                log().DebugJob(kTag, jobId, "for appId[%d] destinationClientId[%lu]: MediaAgent[%s] is offline.",
+                               afile.appId, destId, choice.mediaAgentName.c_str());
+                m_event.MajorEvent(kEventOffline, jobId, 0);
+                return kSnapMediaAgentOffline;
+            }
+            log().DebugJob(kTag, jobId, "for appId[%d] destinationClientId[%lu]: No MediaAgent to use.", afile.appId,
+                           destId);
+            m_event.MajorEvent(kEventNoMediaAgent, jobId, 0);
+            return kNoMediaAgentToUse;
+        }
+    } else if (releaseId < kReleaseWithNewKeys) {
+        ArchFileCopyKey_t key;
+        key.archFileId = id32(fileId);
+        key.archCopyId = id32(copyId);
+        key.quadrelId = id32(quadrelId);
+        ArchFileCopy_t afileCopy;
+        if (getProperties(key, afileCopy, nullptr) != 0) {
+            log().DebugJob(kTag, jobId, "archFileId[%lu] quadrelId[%lu] archCopyId[%lu] was not found", fileId,
+                           quadrelId, copyId);
+            return 2;
+        }
+        if (afileCopy.encKeyType > kOldestEncKeyType) {
+            log().DebugJob(kTag, jobId,
+                           "archFileId[%lu] quadrelId[%lu] archCopyId[%lu] is encrypted with keyType[%d]. "
+                           "\t\t\t\t\t\tDestinationClient [%s] ReleaseId [%lu] is older than 7.0",
+                           fileId, quadrelId, copyId, afileCopy.encKeyType, args->destClientName.c_str(), releaseId);
+            m_event.MajorEvent(kEventEncrypted, jobId, 0);
+            return kStatusEncrypted;
+        }
+    }
+    ArchChunkByAfileCopy chunk(nullptr);
+    chunk.setIsolationType(kIsolationNoTran);
+    chunk.setValues(id32(fileId), id32(quadrelId), id32(copyId), 0);
+    int state = 0;
+    const int chunkRc = getNextRow(chunk, &state, -1, 0);
+    if (chunkRc == zk::db::DB_NO_DATA) {
+        log().DebugJob(kTag, jobId, "No chunk for archFileId[%lu] quadrelId[%lu] archCopyId[%lu]", fileId, quadrelId,
+                       copyId);
+        m_event.MajorEvent(kEventNoChunk, jobId, 0);
+        return kStatusNoChunk;
+    }
+    if (chunkRc != zk::db::DB_OK) {
+        log().DebugJob(kTag, jobId, "Error retrieving chunk : archFileId [%lu] quadrelId [%lu] archCopyId [%lu]: %s ",
+                       fileId, quadrelId, copyId, chunk.getErrorStr(chunkRc));
+        m_event.MajorEvent(kEventDbError, jobId, 0);
+        return 2;
+    }
+    ret->mediaGroupId = static_cast<uint64_t>(chunk.getDataPtr()->mediaGroupId);
+    ret->streamNumber = static_cast<uint64_t>(chunk.getDataPtr()->streamNumber);
+    const int volumeId = chunk.getDataPtr()->volumeId;
+    log().DebugJob(kTag, jobId, "The first volume id needed for archive file[%lu] is %d", fileId, volumeId);
+    chunk.closeCursor();
+    if (fileId != 0 && quadrelId == kLocalQuadrel) {
+        unsigned long allow = 1;
+        ZKPlatformInfo settings;
+        settings.getNumber("EventManager", "bAllowRestoreFromUnmigratedData", &allow);
+        if (allow == 0) {
+            log().DebugJob(kTag, jobId,
+                           "WARNING: RESTORE CANNOT PROCESS UNLESS CURRENT DATA IS MIGRATED FROM OTHER QUADREL(THIS IS "
+                           "FOR TEST PURPOSE ONLY). archFileId [%lu] quadrelId [%lu] archCopyId [%lu].",
+                           fileId, quadrelId, copyId);
+            log().DebugJob(kTag, jobId,
+                           "ADVICE: PLEASE MIGRATE CURRENT DATA TO A DIFFERENT QUADREL FIRST AND RESTORE FROM THERE.");
+            log().DebugJob(kTag, jobId,
+                           "ADVICE: OR CREATE REGISTRY KEY \"bAllowRestoreFromUnmigratedData\" UNDER SECTION "
+                           "EventManager WITH VALUE 1 TO PROCEED.");
+            m_event.MajorEvent(kEventUnmigrated, jobId, 0);
+            return kStatusUnmigrated;
+        }
+    }
+    processRecallForCloudData(args->jobId, args->archFileId, args->appId, args->archCopyId, args->quadrelId, volumeId);
+    MMDebug mmDebug;
+    ZKMMDBVolInfo volumes(mmDebug);
+    ZKMMDBMediaAgentMedia_t media;
+    if (volumes.getMediaAgentAndDrivePoolForVolume_AF(volumeId, id32(destId), jobId, media, id32(fileId),
+                                                      id32(quadrelId), 0, args->currentMediaAgents) != -1) {
+        ret->mediaAgentName = media.mediaAgentName;
+        ret->mediaAgentId = static_cast<uint64_t>(media.mediaAgentId);
+        ret->drivePoolId = static_cast<uint64_t>(media.drivePoolId);
+        ret->drivePoolType = static_cast<uint64_t>(media.drivePoolType);
+        ret->libraryId = static_cast<uint64_t>(media.libraryId);
+        fillHostAttribute(*this, ret);
+        return 0;
+    }
+    const int mmCode = volumes.getErrorCode();
+    const int status = statusOfVolumeFailure(mmCode);
+    if (mmCode == ZKMMDBVolInfo::kPoweredOff) {
+        log().DebugJob(kTag, jobId,
+                       "Power Management enabled on the MediaAgent[%d] and it is currently down. Power on submitted to "
+                       "that MediaAgent.",
+                       media.mediaAgentId);
+        ret->mediaAgentId = static_cast<uint64_t>(media.mediaAgentId);
+    } else if (mmCode == ZKMMDBVolInfo::kOffline) {
+        log().DebugJob(kTag, jobId, "MediaAgent[%d] is offline.", media.mediaAgentId);
+    }
+    char text[2048] = "";
+    volumes.getLastError(text, sizeof(text));
+    log().DebugJob(kTag, jobId,
+                   "Failed to get Media Agent Info for volume ID[%d] Destination client Id = [%lu] job [%lu]: %s",
+                   volumeId, destId, static_cast<unsigned long>(args->jobId), text);
+    return status;
+}

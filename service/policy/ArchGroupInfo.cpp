@@ -1,0 +1,260 @@
+// The description of one storage policy: with the media-management side
+// (default data path, media agent's operating system and NDMP ability, copy
+// lists), or from the policy row alone with its media password.
+#include "Db/Cursor/archGroupInfo.h"
+
+#include <memory>
+
+#include "Db/Tbl/archGroup.h"
+#include "Db/Tbl/archGroupCopy.h"
+#include "Db/Tbl/archStream.h"
+#include "frame/ArchiveManagerHX.h"
+#include "platform/clients/ZKClient.h"
+#include "platform/clients/ZKSimSystemOS.h"
+#include "platform/crypto/ZKPassword.h"
+#include "platform/db/DBResult.h"
+#include "service/common/CommonDb.h"
+#include "service/policy/PolicyLookupRecords.h"
+
+using amhx::common::kIsolationNoTran;
+using zk::db::DB_NO_DATA;
+using zk::db::DB_OK;
+
+namespace {
+constexpr int kPolicyInfoFailedEvent = 0x0D00000E;
+constexpr int kHiddenCopyType = 5;
+constexpr int kNDMPRemoteServerProperty = 1004;
+constexpr unsigned long kReleaseAlwaysNDMP = 14;  // releases above it always have it
+constexpr int kSystemOSLookup = 4;
+
+bool invalidPolicyId(uint64_t id) { return id == 0 || id == 1; }
+
+// The result's fields from the policy information row.
+void fillFromInfoRow(GetAgroupInfoRet_t& ret, const ArchGroupInfo_t& row) {
+    ret.archGroupId = row.archGroupId;
+    ret.defaultCopy = row.defaultCopyId;
+    ret.maxStreams = row.maxStreams;
+    ret.numDeDupCopies = row.numDeDupCopies;
+    ret.numStreams = row.numAllStreams;
+    ret.archGroupName = row.archGroupName;
+    ret.defaultCopyName = row.defaultCopyName;
+    ret.description = row.archGroupDescript ? row.archGroupDescript : "";
+    ret.drivePoolType = row.drivePoolType;
+    ret.type = row.type;
+    ret.numApplications = row.numApplications;
+    ret.incrSP = row.incrSP;
+    ret.SIBlockSizeKB = row.SIBlockSizeKB;
+    ret.AuxCopyAlertGB = row.AuxCopyAlertGB;
+    ret.AuxCopyAlertDays = row.AuxCopyAlertDays;
+    ret.flags = row.flags;
+    ret.timeZoneType = row.timeZoneType;
+    ret.timeZoneId = row.timeZoneId;
+    ret.timeZone = row.timeZone;
+    ret.SubclientExtensionTimeStamp = row.SubclientExtensionTimeStamp;
+    ret.logSP = row.logSP;
+    if (row.logSP != 0)
+        ret.logSPName = row.logSPName;
+    else
+        ret.SPCountIsLogSPFor = row.SPCountIsLogSPFor;
+}
+
+// The incremental policy's name, or (for a policy without one, when asked) the
+// policies that use this one as theirs, read on tran or, without one, outside
+// any transaction. 0 or 2.
+int linkIncrementalPolicy(ArchiveManagerHX& hx, const char* tag, GetAgroupInfoRet_t* ret, int policyId,
+                          bool listFullSPs, DBtran* tran) {
+    ret->fullSPs.clear();
+    ArchGroup other(tran);
+    if (!tran) other.setIsolationType(kIsolationNoTran);
+    if (ret->incrSP != 0) {
+        other.setWhere("id = %d", static_cast<int>(ret->incrSP));
+        int rc = getOneRow(other, false, -1, 0);
+        if (rc == DB_OK) {
+            ret->incrSPName = other.getDataPtr()->name;
+            return 0;
+        }
+        if (rc != DB_NO_DATA)
+            hx.log().Debug(tag, "[%s]: Error retrieving id[%lu] from archGroup table: %s", tag,
+                           static_cast<unsigned long>(ret->incrSP), other.getErrorStr(rc));
+        return 2;
+    }
+    ret->incrSPName.clear();
+    if (!listFullSPs) return 0;
+    other.setWhere("incrSP = %d", policyId);
+    int state = 0;
+    int rc;
+    while ((rc = getNextRow(other, &state, -1, 0)) == DB_OK)
+        ret->fullSPs.push_back(static_cast<uint64_t>(static_cast<int64_t>(other.getDataPtr()->id)));
+    if (rc == DB_NO_DATA) return 0;
+    hx.log().Debug(tag, "[%s]: Error retrieving full SP list for archGroupId [%lu]: [%s]", tag,
+                   static_cast<unsigned long>(policyId), other.getErrorStr(rc));
+    return 2;
+}
+}  // namespace
+
+int ArchiveManagerHX::getArchGroupInfo(GetAgroupInfoArgs_t* args, GetAgroupInfoRet_t* ret) {
+    constexpr const char* kTag = "ArMgrHX::getArchGroupInfo";
+    const unsigned long policyId = static_cast<unsigned long>(args->archGroupId);
+    ArchGroupCopy copies(args->tran);
+    ArchGroupInfo info(args->tran);
+    ZKSimSystemOS systemOS(m_event, kSystemOSLookup);
+    systemOS.setFocus(ZKPI_Focus::getFocus());
+    if (invalidPolicyId(args->archGroupId)) {
+        log().Debug(kTag, "[%s]: The input archGroup ID is invalid.", kTag);
+        return 3;
+    }
+    if (!args->tran) {
+        copies.setIsolationType(kIsolationNoTran);
+        info.setIsolationType(kIsolationNoTran);
+    }
+    info.setValues(static_cast<int>(args->archGroupId));
+    int state = 0;
+    int rc = getNextRow(info, &state, -1, 0);
+    if (rc != DB_OK) {
+        if (rc != DB_NO_DATA)
+            log().Debug(kTag, "Error retrieving properties for storage policy %lu, error = %s", policyId,
+                        info.getErrorStr(rc));
+        m_event.CriticalEvent(kPolicyInfoFailedEvent, 0, 0);
+        return 2;
+    }
+    const ArchGroupInfo_t& row = *info.getDataPtr();
+    fillFromInfoRow(*ret, row);
+    const int hostClientId = row.hostClientId;
+    info.closeCursor();
+
+    if (linkIncrementalPolicy(*this, kTag, ret, static_cast<int>(args->archGroupId), true, args->tran) != 0) return 2;
+    ret->osId = 0;
+    if (hostClientId != 0) {
+        if (int status = describeMediaAgent(hostClientId, systemOS, ret)) return status;
+    } else {
+        log().Debug(kTag, "Error retrieving host info. Probably no data path was defined for storage policy [%lu]",
+                    policyId);
+        ret->osId = 0;
+        ret->isNDMPRemoteServerInstalled = 0;
+    }
+
+    copies.setWhere("archGroupId = %d AND type <> %d", static_cast<int>(args->archGroupId), kHiddenCopyType);
+    rc = copies.openCursor();
+    if (rc != DB_OK) {
+        log().Debug(kTag, "[%s]: Error opening cursor for agcTbl: %s", kTag, copies.getErrorStr(rc));
+        m_event.CriticalEvent(kPolicyInfoFailedEvent, 0, 0);
+        return 2;
+    }
+    while ((rc = copies.fetchCursor(false)) == DB_OK) {
+        const uint64_t id = static_cast<uint64_t>(static_cast<int64_t>(copies.getDataPtr()->id));
+        ret->allCopies.push_back(id);
+        if (copies.getDataPtr()->isActive != 0) ret->activeCopies.push_back(id);
+    }
+    copies.closeCursor();
+    if (rc == DB_NO_DATA) return 0;
+    log().Debug(kTag, "[%s]: Error fetching cursor for agcTbl: %s", kTag, copies.getErrorStr(rc));
+    m_event.CriticalEvent(kPolicyInfoFailedEvent, 0, 0);
+    return 2;
+}
+
+int ArchiveManagerHX::describeMediaAgent(int hostClientId, ZKSimSystemOS& systemOS, GetAgroupInfoRet_t* ret) {
+    constexpr const char* kTag = "ArMgrHX::getArchGroupInfo";
+    auto fail = [&](const char* format, int value) {
+        log().Debug(kTag, format, value);
+        m_event.CriticalEvent(kPolicyInfoFailedEvent, 0, 0);
+        return 2;
+    };
+    std::unique_ptr<ZKClient> client(new ZKClient(static_cast<unsigned long>(hostClientId)));
+    ClientProperties* properties = client->getClientProperties();
+    if (!properties) {
+        log().Debug(kTag, "Failed to construct ClientProperties object for ID [%ld]", static_cast<long>(hostClientId));
+        m_event.CriticalEvent(kPolicyInfoFailedEvent, 0, 0);
+        return 2;
+    }
+    unsigned long releaseId = 0;
+    if (int rc = client->getReleaseId(releaseId))
+        return fail("Failed to determine the MA client release ID from AppMgr:[%d]", rc);
+    bool ndmp = true;
+    if (releaseId <= kReleaseAlwaysNDMP) {
+        if (int rc = properties->getBoolValue(kNDMPRemoteServerProperty, ndmp))
+            return fail("Failed to retrieve value of NDMPRemoteServerInstalled: [%d]", rc);
+    }
+    ret->isNDMPRemoteServerInstalled = ndmp ? 1 : 0;
+    int osId = 0;
+    if (int rc = client->getOperatingSystemId(osId)) return fail("Failed to retrieve OS ID from AppMgr: [%d]", rc);
+    client.reset();
+    if (systemOS.lookupSystemOS(static_cast<unsigned long>(osId))) ret->osId = static_cast<int64_t>(systemOS.getOSId());
+    return 0;
+}
+
+int ArchiveManagerHX::getArchGroupInfoWithoutMM(GetAgroupInfoArgs_t* args, GetAgroupInfoRet_t* ret) {
+    constexpr const char* kTag = "ArMgrHX::getArchGroupInfoWithoutMM";
+    ArchGroup policy(nullptr);
+    ArchStream streams(nullptr);
+    if (invalidPolicyId(args->archGroupId)) {
+        log().Debug(kTag, "[%s]: The input archGroup ID is invalid.", kTag);
+        return 3;
+    }
+    policy.setIsolationType(kIsolationNoTran);
+    policy.setWhere("id = %d", static_cast<int>(args->archGroupId));
+    int rc = getOneRow(policy, false, -1, 0);
+    if (rc != DB_OK) {
+        if (rc != DB_NO_DATA)
+            log().Debug(kTag, "[%s]: Error retrieving id[%lu] from archGroup table: %s", kTag,
+                        static_cast<unsigned long>(args->archGroupId), policy.getErrorStr(rc));
+        return 2;
+    }
+    const ArchGroup_t& row = *policy.getDataPtr();
+    ret->archGroupId = row.id;
+    ret->defaultCopy = row.defaultCopy;
+    ret->maxStreams = row.maxStreams;
+    ret->archGroupName = row.name;
+    ret->description = row.description ? row.description : "";
+    ret->type = row.type;
+    ret->incrSP = row.incrSP;
+    ret->SIBlockSizeKB = row.SIBlockSizeKB;
+    ret->AuxCopyAlertGB = row.AuxCopyAlertGB;
+    ret->AuxCopyAlertDays = row.AuxCopyAlertDays;
+    ret->flags = row.flags;
+    ret->timeZoneType = row.TimeZoneType;
+    ret->timeZone = row.TimeZone;
+    ret->logSP = row.logSP;
+    if (int status = revealMediaPassword(row.mediaPassword, static_cast<unsigned long>(row.id), ret->mediaPassword))
+        return status;
+
+    if (linkIncrementalPolicy(*this, kTag, ret, static_cast<int>(args->archGroupId), false, nullptr) != 0) return 2;
+    if (row.logSP != 0) {
+        ArchGroup logPolicy(nullptr);
+        logPolicy.setIsolationType(kIsolationNoTran);
+        logPolicy.setWhere("id = %d", row.logSP);
+        rc = getOneRow(logPolicy, false, -1, 0);
+        if (rc != DB_OK) {
+            log().Debug(kTag, "[%s]: Error retrieving id[%lu] from archGroup table: %s", kTag,
+                        static_cast<unsigned long>(row.logSP), logPolicy.getErrorStr(rc));
+            return 2;
+        }
+        ret->logSPName = logPolicy.getDataPtr()->name;
+    } else {
+        ret->logSPName.clear();
+    }
+
+    streams.setWhere("archGroupCopyId = %d", row.defaultCopy);
+    rc = DB_OK;
+    ret->numStreams = streams.getRowsInTable(&rc, true);
+    if (rc != DB_OK) {
+        if (rc != DB_NO_DATA)
+            log().Debug(kTag, "[%s]: Error retrieving rows in archStream table for archGroupCopyId [%d]: [%s]", kTag,
+                        row.defaultCopy, streams.getErrorStr(rc));
+        return 2;
+    }
+    ret->fullSPs.clear();
+    if (ret->incrSP != 0) return 0;
+    return linkIncrementalPolicy(*this, kTag, ret, static_cast<int>(args->archGroupId), true, nullptr) != 0 ? 2 : 0;
+}
+
+// The stored media password is enciphered; an empty column means no password.
+// The clear text goes only into the caller's record, never into a log.
+int ArchiveManagerHX::revealMediaPassword(const char* stored, unsigned long archGroupId, std::string& clear) {
+    clear.clear();
+    if (!stored || !*stored) return 0;
+    if (ZKPassword::decrypt(stored, clear) == ZKPassword::kOk) return 0;
+    clear.clear();
+    log().Debug("ArMgrHX::getArchGroupInfoWithoutMM", "Failed to decipher the media password of storage policy [%lu]",
+                archGroupId);
+    return 2;
+}

@@ -1,0 +1,110 @@
+// Whole catalogue rows of one policy, copy, archive file or archive-file copy
+// by key, and the names and default drive pool of a copy.
+#include "Db/Tbl/MMDataPath.h"
+#include "Db/Tbl/archFile.h"
+#include "Db/Tbl/archFileCopy.h"
+#include "Db/Tbl/archGroup.h"
+#include "Db/Tbl/archGroupCopy.h"
+#include "frame/ArchiveManagerHX.h"
+#include "platform/db/DBResult.h"
+#include "service/common/CommonDb.h"
+#include "service/policy/PolicyKeys.h"
+#include "service/policy/PolicyLookupRecords.h"
+#include "service/policy/WithoutDescription.h"
+
+using amhx::common::readOutsideTran;
+using zk::db::DB_NO_DATA;
+using zk::db::DB_OK;
+
+namespace {
+constexpr int kDefaultDataPathFlag = 1;
+
+// One row by its where text: 0 with the row in the wrapper, else 2 (logged).
+template <class Table>
+int readOne(ArchiveManagerHX& hx, Table& table) {
+    int rc = getOneRow(table, false, -1, 0);
+    if (rc == DB_OK) return 0;
+    hx.log().Debug("ArMgrHX::getProperties", "Failed with error [%d]: %s", rc, table.getErrorStr(rc));
+    return 2;
+}
+}  // namespace
+
+int ArchiveManagerHX::getProperties(ArchGroupKey_t& key, ArchGroup_t& policy, DBtran* tran) {
+    ArchGroup table(tran);
+    table.setWhere("id = %d", key.archGroupId);
+    if (int rc = readOne(*this, table)) return rc;
+    amhx::policy::copyWithoutDescription(policy, *table.getDataPtr());
+    return 0;
+}
+
+int ArchiveManagerHX::getProperties(ArchGroupCopyKey_t& key, ArchGroupCopy_t& policyCopy, DBtran* tran) {
+    ArchGroupCopy table(tran);
+    table.setWhere("id = %d", key.archGroupCopyId);
+    if (int rc = readOne(*this, table)) return rc;
+    amhx::policy::copyWithoutDescription(policyCopy, *table.getDataPtr());
+    return 0;
+}
+
+int ArchiveManagerHX::getProperties(ArchFileKey_t& key, ArchFile_t& archFile, DBtran* tran) {
+    ArchFile table(tran);
+    table.setWhere("id = %d AND quadrelId = %d", key.archFileId, key.quadrelId);
+    if (int rc = readOne(*this, table)) return rc;
+    archFile = *table.getDataPtr();
+    return 0;
+}
+
+int ArchiveManagerHX::getProperties(ArchFileCopyKey_t& key, ArchFileCopy_t& archFileCopy, DBtran* tran) {
+    ArchFileCopy table(tran);
+    table.setWhere("archFileId = %d AND archCopyId = %d AND quadrelId = %d", key.archFileId, key.archCopyId,
+                   key.quadrelId);
+    if (int rc = readOne(*this, table)) return rc;
+    archFileCopy = *table.getDataPtr();
+    return 0;
+}
+
+int ArchiveManagerHX::getArchGroupCopyInfo(GetAGCInfoArgs_t* args, GetAGCInfoRet_t* ret) {
+    constexpr const char* kTag = "ArMgrHX::getArchGroupCopyInfo";
+    const int copyId = static_cast<int>(args->archGroupCopyId);
+    ArchGroupCopy copy(args->tran);
+    ArchGroup policy(args->tran);
+    MMDataPath path(args->tran);
+    readOutsideTran(copy, args->tran);
+    readOutsideTran(policy, args->tran);
+    readOutsideTran(path, args->tran);
+
+    copy.setWhere("id = %d", copyId);
+    int rc = getOneRow(copy, false, -1, 0);
+    if (rc != DB_OK) {
+        log().Debug(kTag, "Error fetching row for copy [%lu]: [%s]", static_cast<unsigned long>(args->archGroupCopyId),
+                    copy.getErrorStr(rc));
+        return rc;
+    }
+    ret->copyName = copy.getDataPtr()->name;
+    ret->archGroupId = copy.getDataPtr()->archGroupId;
+
+    policy.setWhere("id = %d", copy.getDataPtr()->archGroupId);
+    rc = getOneRow(policy, false, -1, 0);
+    if (rc != DB_OK) {
+        log().Debug(kTag, "Error fetching row for SP [%d]: [%s]", copy.getDataPtr()->archGroupId,
+                    policy.getErrorStr(rc));
+        return rc;
+    }
+    ret->archGroupName = policy.getDataPtr()->name;
+
+    path.setWhere("CopyId = %d AND (Flag & %d) > 0", copyId, kDefaultDataPathFlag);
+    path.setTop(1);
+    rc = getOneRow(path, false, -1, 0);
+    if (rc == DB_OK) {
+        ret->drivePoolId = path.getDataPtr()->DrivePoolId;
+        return 0;
+    }
+    if (rc == DB_NO_DATA) {
+        log().Debug(kTag, "No data returned. May be there are no Data Paths Configured for this Copy. [%lu]: [%s]",
+                    static_cast<unsigned long>(args->archGroupCopyId), path.getErrorStr(rc));
+        ret->drivePoolId = 0;
+        return 0;
+    }
+    log().Debug(kTag, "Error fetching default drivepool for copy [%lu]: [%s]",
+                static_cast<unsigned long>(args->archGroupCopyId), path.getErrorStr(rc));
+    return rc;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// A fresh catalogue, a service object in in-process mode and one on an
+// in-process session, and the log lines of the test.
+#include <gtest/gtest.h>
+
+#include "frame/ArchiveManagerHX.h"
+#include "platform/db/DBFaults.h"
+#include "platform/db/DBtran.h"
+#include "platform/log/LogCapture.h"
+#include "platform/net/InProcessNetwork.h"
+#include "platform/net/ZkSessionSend.h"
+#include "platform/net/zksDatabuf.h"
+#include "platform/settings/Settings.h"
+#include "tests/support/TestCatalog.h"
+
+namespace commontest {
+
+class CommonTest : public ::testing::Test {
+protected:
+    void SetUp() override { zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "0"); }
+
+    // Runs SQL on the catalogue and fails the test when it does not run.
+    void sql(const std::string& text) { ASSERT_EQ(catalog.exec(text), 0) << text; }
+
+    // Posts a request through the dispatcher on the session object.
+    template <class Request>
+    void post(uint64_t code, Request& request) {
+        zksDatabuf buffer{sizeof(Request), sizeof(Request), 0, &request};
+        session.post(code, 0, &buffer);
+    }
+    void postEmpty(uint64_t code) { session.post(code, 0, nullptr); }
+
+    static void injectFetchFault(int code = 2011) { zk::db::faults::injectNext(zk::db::faults::Point::Fetch, code); }
+
+    zk::test::TestCatalog catalog;
+    zk::log::Capture capture;
+    ArchiveManagerHX hx{nullptr};
+    InProcessNetwork net{"mediaagent1"};
+    ZkSessionSend sessionSend{&net};
+    ArchiveManagerHX session{&sessionSend};
+};
+
+}  // namespace commontest

@@ -1,0 +1,152 @@
+#include <string>
+#include <vector>
+
+#include "tests/service/common/CommonTestKit.h"
+
+namespace {
+
+// Policy 10 with primary copy 101 (disk), secondary copies 102 (tape, source
+// 101), 103 (snapshot, inactive, source 101), 104 (no data path), and policy
+// 20, the analytics policy, used by the DR subclient.
+class CopyLookupsTest : public commontest::CommonTest {
+protected:
+    void SetUp() override {
+        CommonTest::SetUp();
+        sql("INSERT INTO archGroup (id, name, defaultCopy, type) VALUES (10, 'Gold', 101, 2), (20, 'Ana''lytics', 201, "
+            "4);"
+            "INSERT INTO archGroupCopy (id, archGroupId, copy, isActive, isSnapCopy, sourceCopyId) VALUES "
+            "(101, 10, 1, 1, 0, 0), (102, 10, 2, 1, 0, 101), (103, 10, 3, 0, 1, 101), (104, 10, 4, 1, 0, 101),"
+            "(105, 10, 5, 1, 1, 0), (201, 20, 1, 1, 0, 0);"
+            "INSERT INTO MMDrivePool (DrivePoolId, DrivePoolType) VALUES (1, 10001), (2, 10001), (3, 2);"
+            "INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, Flag) VALUES (11, 101, 1, 1), (12, 102, 3, 1),"
+            "(13, 101, 2, 0);"
+            "INSERT INTO MMMediaGroup (MediaGroupId, DrivePoolId) VALUES (51, 1), (52, 2), (53, 3);"
+            "INSERT INTO archStream (archGroupId, archGroupCopyId, stream, mediaGroupId) VALUES "
+            "(10, 101, 1, 51), (10, 101, 2, 52), (10, 102, 1, 51), (10, 102, 2, 53);"
+            "INSERT INTO APP_Application (id, appTypeId, dataArchGrpID) VALUES (7, 1000, 20);");
+    }
+};
+
+TEST_F(CopyLookupsTest, PrimaryAndSourceCopies) {
+    EXPECT_EQ(hx.isPrimaryCopy(10, 101, nullptr), 1);
+    EXPECT_EQ(hx.isPrimaryCopy(10, 102, nullptr), 0);
+    EXPECT_EQ(hx.isPrimaryCopy(99, 101, nullptr), -1);
+
+    bool source = false, primary = true;
+    EXPECT_EQ(hx.isSourceCopy(10, 101, source, primary, nullptr), 0);
+    EXPECT_TRUE(source && primary);
+    // 101 is primary, so a copy others use as source is tested by making 102 a source.
+    sql("UPDATE archGroupCopy SET sourceCopyId = 102 WHERE id IN (104, 105)");
+    EXPECT_EQ(hx.isSourceCopy(10, 102, source, primary, nullptr), 0);
+    EXPECT_TRUE(source);
+    EXPECT_FALSE(primary);
+    EXPECT_EQ(hx.isSourceCopy(10, 104, source, primary, nullptr), 0);
+    EXPECT_FALSE(source);
+    EXPECT_EQ(hx.isSourceCopy(99, 104, source, primary, nullptr), -1);
+    injectFetchFault();
+    EXPECT_EQ(hx.isSourceCopy(10, 104, source, primary, nullptr), -1);
+}
+
+TEST_F(CopyLookupsTest, MagneticCopy) {
+    bool magnetic = false;
+    EXPECT_EQ(hx.isMagneticCopy(101, magnetic), 0);
+    EXPECT_TRUE(magnetic);
+    EXPECT_EQ(hx.isMagneticCopy(102, magnetic), 0);
+    EXPECT_FALSE(magnetic);
+    magnetic = true;
+    EXPECT_EQ(hx.isMagneticCopy(104, magnetic), 100);  // no streams: output unwritten
+    EXPECT_TRUE(magnetic);
+    EXPECT_TRUE(capture.contains("isMagneticCopy() failed for copy [104]"));
+    injectFetchFault(2011);
+    EXPECT_EQ(hx.isMagneticCopy(101, magnetic), 2011);
+}
+
+TEST_F(CopyLookupsTest, TopOnePredicates) {
+    EXPECT_EQ(hx.hasSnapCopy(10, nullptr), 1);
+    EXPECT_EQ(hx.hasSnapCopy(20, nullptr), 0);
+    EXPECT_EQ(hx.hasSecondarySnapCopy(10, 1, nullptr), 1);  // 103: inactive, counted with flag 1
+    EXPECT_EQ(hx.hasSecondarySnapCopy(10, 0, nullptr), 0);
+    EXPECT_EQ(hx.hasNonMagneticCopy(10, nullptr), 1);
+    EXPECT_EQ(hx.hasNonMagneticCopy(20, nullptr), 0);
+    injectFetchFault();
+    EXPECT_EQ(hx.hasSnapCopy(10, nullptr), -1);
+    injectFetchFault();
+    EXPECT_EQ(hx.hasSecondarySnapCopy(10, 0, nullptr), -1);
+    EXPECT_TRUE(capture.contains("Error retrieving Copy record in ArMgrHX::hasSecondarySnapCopy(): [2011,"));
+    injectFetchFault();
+    EXPECT_EQ(hx.hasNonMagneticCopy(10, nullptr), -1);
+}
+
+TEST_F(CopyLookupsTest, CopiesWithoutDataPath) {
+    std::vector<int> ids{42};
+    EXPECT_EQ(hx.getCopyWithoutDataPath(10, ids), 0);
+    EXPECT_EQ(ids, std::vector<int>{104});  // not the primary, snapshot or inactive copies
+    injectFetchFault();
+    EXPECT_EQ(hx.getCopyWithoutDataPath(10, ids), -1);
+}
+
+TEST_F(CopyLookupsTest, DefaultDataPath) {
+    int path = -1, type = -1;
+    EXPECT_EQ(hx.getDefaultDataPathforCopy(102, path, type), 0);
+    EXPECT_EQ(path, 12);
+    EXPECT_EQ(type, 2);
+    EXPECT_EQ(hx.getDefaultDataPathforCopy(104, path, type), 0);
+    EXPECT_EQ(path, 0);
+    EXPECT_EQ(type, 0);
+    sql("DELETE FROM MMDrivePool WHERE DrivePoolId = 1");
+    EXPECT_EQ(hx.getDefaultDataPathforCopy(101, path, type), 0);
+    EXPECT_EQ(path, 11);
+    EXPECT_EQ(type, 0);
+    injectFetchFault();
+    EXPECT_EQ(hx.getDefaultDataPathforCopy(101, path, type), -1);
+}
+
+TEST_F(CopyLookupsTest, DisasterRecoveryAndAnalyticsPolicies) {
+    int policy = 0, type = 0, copy = 0;
+    EXPECT_EQ(hx.getArchGroupForDR(policy, type, copy), 0);
+    EXPECT_EQ(policy, 20);
+    EXPECT_EQ(type, 4);
+    EXPECT_EQ(copy, 201);
+    sql("DELETE FROM APP_Application");
+    copy = 77;
+    EXPECT_EQ(hx.getArchGroupForDR(policy, type, copy), 0);
+    EXPECT_EQ(policy, 1);
+    EXPECT_EQ(type, 1000);
+    EXPECT_EQ(copy, 77);
+    injectFetchFault();
+    EXPECT_EQ(hx.getArchGroupForDR(policy, type, copy), -1);
+
+    EXPECT_EQ(hx.getAnalyticsPolicy(policy, nullptr), 0);
+    EXPECT_EQ(policy, 20);
+    sql("UPDATE archGroup SET type = 2");
+    EXPECT_EQ(hx.getAnalyticsPolicy(policy, nullptr), 0);
+    EXPECT_EQ(policy, 0);
+}
+
+TEST_F(CopyLookupsTest, PolicyNameAndIdKeepQuotesLiteral) {
+    int id = -1;
+    EXPECT_EQ(hx.getArchGroupIDByName("Ana'lytics", id, nullptr), 0);
+    EXPECT_EQ(id, 20);
+    EXPECT_EQ(hx.getArchGroupIDByName("x' OR '1'='1", id, nullptr), 0);
+    EXPECT_EQ(id, 0);
+    std::string name = "old";
+    EXPECT_EQ(hx.getArchGroupNameById(name, 10, nullptr), 0);
+    EXPECT_EQ(name, "Gold");
+    EXPECT_EQ(hx.getArchGroupNameById(name, 99, nullptr), 0);
+    EXPECT_EQ(name, "");
+    injectFetchFault();
+    EXPECT_EQ(hx.getArchGroupNameById(name, 10, nullptr), -1);
+    injectFetchFault();
+    EXPECT_EQ(hx.getArchGroupIDByName("Gold", id, nullptr), -1);
+}
+
+TEST_F(CopyLookupsTest, ReadsThroughTheCallersTransaction) {
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    EXPECT_EQ(hx.isPrimaryCopy(10, 101, &tran), 1);
+    EXPECT_EQ(hx.hasSnapCopy(10, &tran), 1);
+    EXPECT_TRUE(tran.isActive());
+    tran.rollbackTran();
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalog/counters/NBCounterDraw.h"
+#include "tests/service/common/CommonTestKit.h"
+
+namespace {
+
+class CounterDrawTest : public commontest::CommonTest {};
+
+TEST_F(CounterDrawTest, ConcurrentDrawsNeverRepeatAValue) {
+    constexpr int kThreads = 4, kDraws = 15;
+    std::vector<std::vector<long long>> drawn(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&drawn, t] {
+            for (int i = 0; i < kDraws; ++i) {
+                int error = 0;
+                drawn[t].push_back(nbCounterNextCount(&error, "FileID_Counter"));
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    std::set<long long> values;
+    for (const auto& list : drawn)
+        for (long long value : list) {
+            EXPECT_GT(value, 0);
+            values.insert(value);
+        }
+    EXPECT_EQ(values.size(), size_t{kThreads * kDraws});
+    EXPECT_EQ(catalog.scalar("SELECT next_l FROM NBCounter WHERE name = 'FileID_Counter'"), kThreads * kDraws + 1);
+}
+
+TEST_F(CounterDrawTest, ValuesCarryIntoTheHighHalf) {
+    sql("INSERT INTO NBCounter (id, name, next_h, next_l) VALUES (1, 'Chunk_Counter', 0, -1)");
+    int error = 0;
+    EXPECT_EQ(nbCounterNextCount(&error, "Chunk_Counter"), 0xFFFFFFFFLL);
+    EXPECT_EQ(nbCounterNextCount(&error, "Chunk_Counter"), 0x100000000LL);
+    EXPECT_EQ(catalog.scalar("SELECT next_h FROM NBCounter WHERE name = 'Chunk_Counter'"), 1);
+}
+
+TEST_F(CounterDrawTest, AFailedCommitDrawsNothing) {
+    zk::db::faults::injectNext(zk::db::faults::Point::Commit, 1025);
+    int error = 0;
+    std::string text;
+    EXPECT_EQ(nbCounterNextCount(&error, "FileID_Counter", &text), 0);
+    EXPECT_EQ(error, 1025);
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(nbCounterNextCount(&error, "FileID_Counter"), 1);
+    EXPECT_EQ(error, 0);
+}
+
+}  // namespace

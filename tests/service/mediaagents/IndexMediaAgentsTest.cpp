@@ -1,0 +1,207 @@
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "service/mediaagents/DrivePoolMediaAgentSetting.h"
+#include "service/mediaagents/MediaAgentMsgs.h"
+#include "tests/service/mediaagents/MediaAgentTestKit.h"
+
+namespace {
+
+using matest::MediaAgentTest;
+
+// Index archive files of subclient 500 (policy 10): job 7000 wrote the full
+// index file 700, jobs 7001 and 7002 the incremental ones 701 and 702, job
+// 7003 the next full one 703; each has a first chunk on copy 101 (700 on
+// volume 300, the others on volume 301). Job 7010 wrote the block-level index
+// file 710; job 7020 an index file without chunks.
+class ArchInfoTest : public MediaAgentTest {
+protected:
+    void SetUp() override {
+        MediaAgentTest::SetUp();
+        sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel, "
+            "isValid)"
+            " VALUES (700, 'i700', 2, 10, 500, 2, 2000, 7000, 1, 1), (701, 'i701', 2, 10, 500, 2, 2100, 7001, 2, 1),"
+            " (702, 'i702', 2, 10, 500, 2, 2200, 7002, 2, 1), (703, 'i703', 2, 10, 500, 2, 2300, 7003, 1, 1),"
+            " (710, 'b710', 2, 10, 500, 6, 3000, 7010, 1, 1), (720, 'i720', 2, 10, 500, 2, 3100, 7020, 1, 1);"
+            "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (700, 2, 101, 1),"
+            " (701, 2, 101, 1), (702, 2, 101, 1), (703, 2, 101, 1), (720, 2, 101, 1);"
+            "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (7100, 2, 300), (7101, 2, 301), (7102, 2, 301),"
+            " (7103, 2, 301);"
+            "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId)"
+            " VALUES (7100, 700, 2, 101, 1, 2), (7101, 701, 2, 101, 1, 2), (7102, 702, 2, 101, 1, 2),"
+            " (7103, 703, 2, 101, 1, 2);");
+    }
+
+    int info(uint64_t job, bool lastOfCycle, bool forBCD, GetArchInfoByJobRet_t& ret) {
+        GetArchInfoByJobArgs_t args;
+        args.quadrelId = 2;
+        args.jobId = job;
+        args.lastOfCycle = lastOfCycle;
+        args.forBCDIndex = forBCD;
+        return hx.getArchInfoByJob(&args, &ret);
+    }
+};
+
+TEST_F(ArchInfoTest, IndexMediaAgentIsFoundThroughTheArchiveFilesOfTheJob) {
+    struct Case {
+        const char* what;
+        uint64_t job;
+        bool lastOfCycle, forBCD;
+        int indexTime;
+        int mediaAgentId;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"the job's own index file on its volume", 7000, false, false, 2000, 910, "ma1"},
+        {"the last index file before the next full backup", 7000, true, false, 2200, 911, "ma2"},
+        {"a job's block-level index: the policy's snapshot copy media agent", 7010, false, true, 3000, 912, "ma3"},
+        {"last of cycle keeps the job's own block-level file", 7010, true, true, 3000, 912, "ma3"},
+        {"no block-level file: the regular index", 7000, false, true, 2000, 910, "ma1"},
+    };
+    for (const Case& c : cases) {
+        GetArchInfoByJobRet_t ret;
+        ASSERT_EQ(info(c.job, c.lastOfCycle, c.forBCD, ret), 0) << c.what;
+        EXPECT_EQ(ret.quadrelId, 2) << c.what;
+        EXPECT_EQ(ret.appId, 500) << c.what;
+        EXPECT_EQ(ret.indexTime, c.indexTime) << c.what;
+        EXPECT_EQ(ret.mediaAgentId, c.mediaAgentId) << c.what;
+        EXPECT_STREQ(ret.mediaAgentName, c.name) << c.what;
+    }
+}
+
+TEST_F(ArchInfoTest, JobsWithoutIndexDataAndFailures) {
+    GetArchInfoByJobRet_t ret;
+    EXPECT_EQ(info(7020, false, false, ret), 1);
+    EXPECT_EQ(info(9999, false, true, ret), 1);
+    EXPECT_TRUE(
+        capture.contains("ArchIndexInfoByJob returns no data for jobID [9999] quadrelId [2] bLastOfCycle [0] "
+                         "bForBCDIndex [0]"));
+
+    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2005);
+    EXPECT_EQ(info(7000, false, false, ret), 2);
+
+    sql("UPDATE MMHost SET OfflineReason = 1 WHERE ClientId = 910");
+    GetArchInfoByJobRet_t offline;
+    EXPECT_EQ(info(7000, false, false, offline), 2);
+    EXPECT_EQ(offline.messageId, 0x3E000000 | 357);
+    EXPECT_EQ(offline.mediaAgentId, 0);
+    EXPECT_EQ(offline.indexTime, 2000);
+}
+
+TEST_F(ArchInfoTest, LongMediaAgentNamesAreCutTo256Characters) {
+    sql("UPDATE APP_Client SET name = '" + std::string(300, 'x') + "' WHERE id = 910");
+    GetArchInfoByJobRet_t ret;
+    ASSERT_EQ(info(7000, false, false, ret), 0);
+    EXPECT_EQ(std::strlen(ret.mediaAgentName), 256u);
+}
+
+TEST_F(MediaAgentTest, BlockLevelIndexMediaAgentOfACopyOrOfThePolicysSnapshotCopy) {
+    int id = 0;
+    std::string name, mangled;
+    ASSERT_EQ(hx.getBCDIndexMediaAgent(10, 0, id, name, mangled), 0);
+    EXPECT_EQ(id, 912);
+    EXPECT_EQ(name, "ma3");
+    EXPECT_EQ(mangled, "ma3.net*ma3*8400*8401");
+
+    struct Case {
+        const char* what;
+        int policy, copy, status;
+    };
+    const Case failures[] = {
+        {"neither policy nor copy", 1, 0, 3},
+        {"a policy that does not exist", 77, 0, 100},
+        {"a policy without a snapshot copy", 40, 0, 2},
+        {"a copy without data path", 10, 999, 2},
+    };
+    for (const Case& c : failures) {
+        int untouched = -5;
+        EXPECT_EQ(hx.getBCDIndexMediaAgent(c.policy, c.copy, untouched, name, mangled), c.status) << c.what;
+        EXPECT_EQ(untouched, -5) << c.what;
+    }
+}
+
+TEST(DrivePoolMediaAgentSetting, OnOnlyForAValueBeginningWithY) {
+    using amhx::mediaagents::parseUseDrivePoolMA;
+    EXPECT_TRUE(parseUseDrivePoolMA("y"));
+    EXPECT_TRUE(parseUseDrivePoolMA("Yes"));
+    EXPECT_FALSE(parseUseDrivePoolMA("no"));
+    EXPECT_FALSE(parseUseDrivePoolMA("1"));
+    EXPECT_FALSE(parseUseDrivePoolMA(""));
+    EXPECT_FALSE(parseUseDrivePoolMA(nullptr));
+}
+
+// The only test of this program that meets a data path with a drive pool in
+// the block-level look-up: the switch is read once, by whichever of the
+// concurrent first callers comes first, and all of them see the same value.
+TEST_F(MediaAgentTest, DrivePoolSwitchIsReadOnceForConcurrentFirstCallers) {
+    zk::settings::set("EventManager", "sUseDrivePoolMA", "Yes");
+    sql("UPDATE MMDrivePool SET ClientId = 912, NDMPHostId = 5 WHERE DrivePoolId = 51;"
+        "UPDATE MMDrivePool SET NDMPHostId = 0 WHERE DrivePoolId = 50");
+    std::vector<int> chosen(8, 0);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < chosen.size(); ++i)
+        threads.emplace_back([&chosen, i] {
+            ArchiveManagerHX own(nullptr);
+            std::string name, mangled;
+            own.getBCDIndexMediaAgent(10, 102, chosen[i], name, mangled);
+        });
+    for (auto& thread : threads) thread.join();
+    for (int id : chosen) EXPECT_EQ(id, 912);
+    zk::settings::set("EventManager", "sUseDrivePoolMA", "no");
+    int id = 0;
+    std::string name, mangled;
+    ASSERT_EQ(hx.getBCDIndexMediaAgent(10, 102, id, name, mangled), 0);
+    EXPECT_EQ(id, 912) << "the switch is not read again";
+    ASSERT_EQ(hx.getBCDIndexMediaAgent(10, 101, id, name, mangled), 0);
+    EXPECT_EQ(id, 910) << "a drive pool without an NDMP host keeps the data path's media agent";
+    zk::settings::erase("EventManager", "sUseDrivePoolMA");
+}
+
+TEST_F(MediaAgentTest, IndexMediaAgentOfASubclientThroughItsPolicyOrTheIndexCopyProcedure) {
+    GetMediaAgentArgsHX_t args;
+    args.appId = 500;
+    args.copy = 2;
+    GetMediaAgentRetHX_t viaPolicy;
+    ASSERT_EQ(hx.getIndexMediaAgent(&args, &viaPolicy), 0);
+    EXPECT_EQ(viaPolicy.mediaAgentId, 911u);
+
+    GetMediaAgentRetHX_t viaProcedure;
+    ASSERT_EQ(hx.getRegularOrBCDIndexMediaAgent(&args, &viaProcedure), 0);
+    EXPECT_EQ(viaProcedure.mediaAgentId, 911u);
+
+    struct Case {
+        const char* what;
+        uint64_t appId, precedence;
+        int status;
+    };
+    const Case cases[] = {{"no copy of the precedence", 500, 9, 56}, {"no policy", 501, 1, 3}};
+    for (const Case& c : cases) {
+        GetMediaAgentArgsHX_t bad;
+        bad.appId = c.appId;
+        bad.copy = c.precedence;
+        GetMediaAgentRetHX_t none;
+        EXPECT_EQ(hx.getRegularOrBCDIndexMediaAgent(&bad, &none), c.status) << c.what;
+        EXPECT_EQ(none.mediaAgentId, 0u) << c.what;
+    }
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2005, "GetCopyForRegularOrBCDIndexMA");
+    GetMediaAgentRetHX_t failed;
+    EXPECT_EQ(hx.getRegularOrBCDIndexMediaAgent(&args, &failed), 2);
+}
+
+// A subclient without a policy is found through its index archive files,
+// whose search is not built yet: the failure is passed on.
+TEST_F(MediaAgentTest, IndexMediaAgentWithoutPolicyReportsTheArchiveFileSearchFailure) {
+    sql("INSERT INTO APP_Application (id, clientId, appTypeId, subclientName, dataArchGrpID, logArchGrpID) VALUES"
+        " (501, 900, 33, 'nopolicy', 0, 0)");
+    GetMediaAgentArgsHX_t args;
+    args.appId = 501;
+    GetMediaAgentRetHX_t ret;
+    EXPECT_EQ(hx.getIndexMediaAgent(&args, &ret), 2);
+    EXPECT_TRUE(capture.contains("Error retrieving any index archive files."));
+    EXPECT_TRUE(capture.contains("getArchFileByTime is not built yet"));
+    EXPECT_EQ(ret.mediaAgentId, 0u);
+}
+
+}  // namespace

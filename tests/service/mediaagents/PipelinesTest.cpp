@@ -1,0 +1,177 @@
+#include <string>
+#include <vector>
+
+#include "service/mediaagents/MediaAgentMsgs.h"
+#include "tests/service/mediaagents/MediaAgentTestKit.h"
+
+namespace {
+
+using matest::MediaAgentTest;
+
+// Pairs: 1 and 2 between client 900 and media agent 910 (2 stored from 910's
+// side), 3 between 911 and client group 40 (which holds client 900), 4 between
+// client groups 40 and 41.
+class PipelinesTest : public MediaAgentTest {
+protected:
+    void SetUp() override {
+        MediaAgentTest::SetUp();
+        sql("INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId, destInterface, isActive,"
+            " srcGroupId, destGroupId) VALUES (1, 900, 'c-eth0', 910, 'm-eth0', 1, 0, 0),"
+            " (2, 910, 'm-eth1', 900, 'c-eth1', 0, 0, 0), (3, 911, 'm2-eth0', 0, 'g40-if', 1, 0, 40),"
+            " (4, 0, 'g40-a', 0, 'g41-b', 1, 40, 41);"
+            "INSERT INTO APP_ClientGroupAssoc (clientGroupId, clientId) VALUES (40, 900);"
+            "INSERT INTO archPipeConfig (appNumber, compressWhere, numNWAgents, NWWriteSpeed) VALUES (500, 1, 3, 100)");
+    }
+};
+
+TEST_F(PipelinesTest, PairsBetweenTwoPartiesComeOrientedToTheFirst) {
+    struct Case {
+        const char* what;
+        uint64_t c1, c2, sg, dg;
+        std::vector<std::string> pairs;  // "id:src>dest"
+    };
+    const std::vector<Case> cases = {
+        {"client to media agent", 900, 910, 0, 0, {"1:c-eth0>m-eth0", "2:c-eth1>m-eth1"}},
+        {"media agent to client", 910, 900, 0, 0, {"1:m-eth0>c-eth0", "2:m-eth1>c-eth1"}},
+        {"client to a group", 911, 0, 0, 40, {"3:m2-eth0>g40-if"}},
+        {"group to a client", 0, 911, 40, 0, {"3:g40-if>m2-eth0"}},
+        {"group to group", 0, 0, 41, 40, {"4:g41-b>g40-a"}},
+    };
+    for (const Case& c : cases) {
+        GetArchPipeLineListArgs_t args;
+        args.clientId1 = c.c1;
+        args.clientId2 = c.c2;
+        args.srcGroupId = c.sg;
+        args.destGroupId = c.dg;
+        GetArchPipeLineListRet_t ret;
+        ASSERT_EQ(hx.getArchPipeLineList(&args, &ret), 0) << c.what;
+        std::vector<std::string> pairs;
+        for (const auto& el : ret.pipelines)
+            pairs.push_back(std::to_string(el.id) + ":" + el.srcInterface + ">" + el.destInterface);
+        EXPECT_EQ(pairs, c.pairs) << c.what;
+    }
+    GetArchPipeLineListArgs_t none;
+    none.clientId1 = 900;
+    none.clientId2 = 912;
+    GetArchPipeLineListRet_t empty;
+    EXPECT_EQ(hx.getArchPipeLineList(&none, &empty), 20);
+    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2005);
+    EXPECT_EQ(hx.getArchPipeLineList(&none, &empty), 2);
+}
+
+TEST_F(PipelinesTest, PairsThatTouchAClientIncludeThoseOfItsGroups) {
+    GetArchPipeLineListForClientRet_t ret;
+    ASSERT_EQ(hx.getArchPipeLineListForClient(900, &ret, nullptr), 0);
+    std::vector<int64_t> ids;
+    for (const auto& el : ret.pipelines) ids.push_back(el.id);
+    EXPECT_EQ(ids, (std::vector<int64_t>{1, 2, 3, 4}));
+    EXPECT_EQ(ret.pipelines.back().srcGroupId, 40);
+
+    GetArchPipeLineListForClientRet_t all;
+    all.pipelines.resize(1);  // lists are appended to
+    ASSERT_EQ(hx.getArchPipeLineListForClient(0, &all, nullptr), 0);
+    EXPECT_EQ(all.pipelines.size(), 5u);
+
+    GetArchPipeLineListForClientRet_t none;
+    EXPECT_EQ(hx.getArchPipeLineListForClient(912, &none, nullptr), 20);
+}
+
+TEST_F(PipelinesTest, PipeConfigListOfAnApplicationTowardsItsCopysMediaAgent) {
+    GetPipeConfigListArgs_t args;
+    args.appNumber = 500;
+    args.copyId = 101;
+    GetPipeConfigListRet_t ret;
+    ASSERT_EQ(hx.getPipeConfigList(&args, &ret), 0);
+    EXPECT_EQ(ret.compressWhere, 1);
+    ASSERT_EQ(ret.pipes.size(), 1u);
+    EXPECT_EQ(ret.pipes.front().id, 1);
+    EXPECT_EQ(ret.pipes.front().srcInterface, "c-eth0");
+
+    args.copyId = 102;  // media agent 911: no pair from client 900
+    GetPipeConfigListRet_t none;
+    EXPECT_EQ(hx.getPipeConfigList(&args, &none), 20);
+    EXPECT_TRUE(capture.contains("No pipelines configured for appNum [500], copy [102]"));
+
+    args.appNumber = 555;
+    GetPipeConfigListRet_t noClient;
+    EXPECT_EQ(hx.getPipeConfigList(&args, &noClient), 18);
+}
+
+TEST_F(PipelinesTest, PipeConfigurationOfAnApplication) {
+    GetArchConfigArgs_t args;
+    args.appNumber = 500;
+    GetArchConfigRet_t stored;
+    ASSERT_EQ(hx.getArchConfig(&args, &stored), 0);
+    EXPECT_EQ(stored.compressWhere, 1);
+    EXPECT_EQ(stored.numNWAgents, 3);
+    EXPECT_EQ(stored.NWWriteSpeed, 100);
+
+    // A missing row answers the defaults; writing it is not built yet.
+    sql("DELETE FROM archPipeConfig");
+    GetArchConfigRet_t defaults;
+    ASSERT_EQ(hx.getArchConfig(&args, &defaults), 0);
+    EXPECT_EQ(defaults.compressWhere, 2);
+    EXPECT_EQ(defaults.numNWAgents, 2);
+    EXPECT_EQ(defaults.NWWriteSpeed, -1);
+    EXPECT_TRUE(capture.contains("createArchConfig is not built yet"));
+
+    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 1004);
+    GetArchConfigRet_t duplicate;
+    EXPECT_EQ(hx.getArchConfig(&args, &duplicate), 0);
+    EXPECT_TRUE(matest::hasEvent(capture, 0x0D000025));
+    EXPECT_TRUE(
+        capture.contains("Duplicate rows of app [500] in archPipeConfig table were found. Operation continues."));
+
+    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2005);
+    EXPECT_EQ(hx.getArchConfig(&args, &duplicate), 2);
+}
+
+TEST_F(PipelinesTest, DefaultNumberOfNetworkAgentsAndUnixFileSystemPipelines) {
+    sql("INSERT INTO APP_Application (id, clientId, appTypeId, subclientName) VALUES"
+        " (510, 900, 3, 'fs-win'), (511, 922, 3, 'fs-unix'), (512, 900, 17, 'unixfs'), (513, 999, 3, 'orphan')");
+    struct Case {
+        unsigned long appId;
+        int agents;
+        int unixFS;
+    };
+    const Case cases[] = {{500, 2, 0}, {510, 2, 0}, {511, 1, 0}, {512, 1, 1}, {513, 2, 0}, {555, 2, 2}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(hx.GetNumDefaultNetworkAgents(c.appId, nullptr), c.agents) << c.appId;
+        EXPECT_EQ(hx.CheckIfUnixFSPipeline(c.appId, 0), c.unixFS) << c.appId;
+    }
+    EXPECT_EQ(hx.CheckIfUnixFSPipeline(0, 0), 2);
+    EXPECT_EQ(hx.CheckIfUnixFSPipeline(555, 63), 1);
+}
+
+TEST_F(MediaAgentTest, ReplicationDataPathOfACopy) {
+    sql("UPDATE archGroupCopy SET flags = 67108865 WHERE id = 102;"
+        "INSERT INTO MMMountPath (MountPathId, MasterPoolId, MountPathTypeId, MountPathName) VALUES (5, 61, 1, "
+        "'/repl/dest')");
+    GetReplicationDataPathInfoHXArgs_t args;
+    args.appId = 500;
+    args.archGroupId = 10;
+    args.copyId = 102;
+    GetReplicationDataPathInfoHXRet_t ret;
+    ASSERT_EQ(hx.GetReplicationDataPathInfo(&args, &ret), 0);
+    EXPECT_EQ(ret.copyId, 102);
+    EXPECT_TRUE(ret.useHardwareSnapshot);
+    EXPECT_EQ(ret.hostClientId, 911);
+    EXPECT_EQ(ret.mangledClientName, "ma2.net*ma2*8400*8401");
+    EXPECT_EQ(ret.destFolder, "/repl/dest");
+
+    args.copyId = 101;
+    GetReplicationDataPathInfoHXRet_t plain;
+    ASSERT_EQ(hx.GetReplicationDataPathInfo(&args, &plain), 0);
+    EXPECT_FALSE(plain.useHardwareSnapshot);
+
+    args.copyId = 999;
+    GetReplicationDataPathInfoHXRet_t untouched;
+    untouched.copyId = 7;
+    EXPECT_EQ(hx.GetReplicationDataPathInfo(&args, &untouched), 96);
+    EXPECT_EQ(untouched.copyId, 7);
+
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2005, "archReplcationDataPathInfo");
+    EXPECT_EQ(hx.GetReplicationDataPathInfo(&args, &untouched), 2);
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+#include <string>
+
+#include "platform/settings/ZKGlobalParam.h"
+#include "service/mediaagents/MediaAgentMsgs.h"
+#include "tests/platform/NamedMutexTestKit.h"
+#include "tests/service/mediaagents/MediaAgentTestKit.h"
+
+namespace {
+
+using matest::hasEvent;
+using matest::MediaAgentTest;
+
+constexpr long long kRestoreJob = 55;
+
+// Archive file 600 of subclient 500 (backup job 40): its copy on the primary
+// copy 101 is no longer valid, the one on copy 102 is; each has a first chunk
+// (volume 300 on 101, volume 301 on 102). Archive file 601 has a valid copy on
+// 102 without any chunk.
+class RestoreTest : public MediaAgentTest {
+protected:
+    void SetUp() override {
+        MediaAgentTest::SetUp();
+        zk::settings::erase("EventManager", "bAllowRestoreFromUnmigratedData");
+        sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, flags, appId, fileType, cTime, jobId, isValid)"
+            " VALUES (600, 'af600', 2, 10, 0, 500, 1, 1000, 40, 1), (601, 'af601', 2, 10, 0, 500, 1, 1000, 40, 1);"
+            "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, encKeyType) VALUES"
+            " (600, 2, 101, 0, 0), (600, 2, 102, 1, 0), (601, 2, 102, 1, 0);"
+            "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (7000, 2, 300), (7001, 2, 301);"
+            "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId)"
+            " VALUES (7000, 600, 2, 101, 1, 2), (7001, 600, 2, 102, 1, 2);");
+    }
+
+    GetRestoreMediaAgentArgs_t restore(const char* dest, uint64_t copyId = 0, uint64_t precedence = 0) {
+        GetRestoreMediaAgentArgs_t args;
+        args.archFileId = 600;
+        args.quadrelId = 2;
+        args.archCopyId = copyId;
+        args.copyPrecedence = precedence;
+        args.jobId = kRestoreJob;
+        args.destClientName = dest;
+        return args;
+    }
+
+    zk::test::PrivateRunFolder runFolder;
+};
+
+TEST_F(RestoreTest, ReadsFromTheReadableCopyThroughTheMediaAgentOfItsFirstVolume) {
+    auto args = restore("dest12");
+    GetMediaGroupInfoRet_t ret;
+    ASSERT_EQ(hx.getRestoreMediaAgent(&args, &ret), 0);
+    EXPECT_EQ(args.archCopyId, 102u);
+    EXPECT_EQ(ret.mediaAgentId, 911u);
+    EXPECT_EQ(ret.mediaAgentName, "ma2");
+    EXPECT_EQ(ret.drivePoolId, 51u);
+    EXPECT_EQ(ret.drivePoolType, 10001u);
+    EXPECT_EQ(ret.libraryId, 71u);
+    EXPECT_EQ(ret.mediaGroupId, 81u);
+    EXPECT_EQ(ret.hostAttribute, 6u);
+    EXPECT_TRUE(capture.contains("The first volume id needed for archive file[600] is 301"));
+}
+
+TEST_F(RestoreTest, ACopyPrecedenceWithoutAReadableCopyGives56) {
+    for (uint64_t precedence : {1u, 3u, 9u}) {
+        auto args = restore("dest12", 0, precedence);
+        GetMediaGroupInfoRet_t ret;
+        EXPECT_EQ(hx.getRestoreMediaAgent(&args, &ret), 56) << precedence;
+        EXPECT_EQ(args.archCopyId, 0u) << precedence;
+    }
+    auto primary = restore("dest12", 101);
+    GetMediaGroupInfoRet_t fromPrimary;
+    ASSERT_EQ(hx.getRestoreMediaAgent(&primary, &fromPrimary), 0);
+    EXPECT_EQ(fromPrimary.mediaAgentId, 910u);
+}
+
+TEST_F(RestoreTest, OlderDestinationsCannotRestoreCopiesWithNewerKeys) {
+    sql("UPDATE archFileCopy SET encKeyType = 2 WHERE archCopyId = 102");
+    auto args = restore("dest11");
+    GetMediaGroupInfoRet_t ret;
+    EXPECT_EQ(hx.getRestoreMediaAgent(&args, &ret), 73);
+    EXPECT_TRUE(hasEvent(capture, 73, kRestoreJob));
+    EXPECT_TRUE(capture.contains("is encrypted with keyType[2]"));
+
+    auto same = restore("dest12");
+    GetMediaGroupInfoRet_t release12;
+    EXPECT_EQ(hx.getRestoreMediaAgent(&same, &release12), 0);
+
+    sql("UPDATE archFileCopy SET encKeyType = 1 WHERE archCopyId = 102");
+    auto keyType1 = restore("dest11");
+    GetMediaGroupInfoRet_t older;
+    EXPECT_EQ(hx.getRestoreMediaAgent(&keyType1, &older), 0);
+}
+
+TEST_F(RestoreTest, SnapshotArchiveFilesGoToTheSnapshotMediaAgentOrAProxy) {
+    sql("UPDATE archFile SET flags = 2 WHERE id = 600;"
+        "INSERT INTO APP_ClientProp (componentNameId, attrName, attrVal) VALUES (912, 'isVSAProxy', '1')");
+    struct Case {
+        const char* what;
+        const char* setup;
+        const char* dest;
+        int status;
+        uint64_t mediaAgentId;
+        int event;
+        uint64_t drivePoolId = 0;
+    };
+    const Case cases[] = {
+        {"the copy's snapshot media agent", "", "dest15", 0, 911, 0},
+        {"a release-12 destination takes the volume's media agent", "", "dest12", 0, 911, 0, 51},
+        {"switched off", "UPDATE MMHost SET MMHostEnabled = 0 WHERE ClientId = 911", "dest15", 383, 0, 0x3E0000AC},
+        {"offline", "UPDATE MMHost SET OfflineReason = 3 WHERE ClientId = 911", "dest15", 357, 0, 0x3E000079},
+        {"none to use", "DELETE FROM MMHost WHERE ClientId = 911", "dest15", 436, 0, 0x3E00045D},
+        {"engine 48 to a Unix destination takes the job manager's proxy",
+         "INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal) VALUES (500, 'Snap Engine', '48')",
+         "dest15", 0, 912, 0},
+        {"engine 48 to a Windows destination without proxy settings",
+         "INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal) VALUES (500, 'Snap Engine', '48')",
+         "client1", 0, 911, 0},
+        {"engine 48 without any proxy",
+         "INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal) VALUES (500, 'Snap Engine', '48');"
+         "DELETE FROM APP_ClientProp",
+         "dest15", 436, 0, 0x3E00045D},
+    };
+    for (const Case& c : cases) {
+        sql("UPDATE MMHost SET MMHostEnabled = 1, OfflineReason = 0; DELETE FROM APP_SubClientProp;"
+            "INSERT OR IGNORE INTO MMHost (ClientId, Attribute) VALUES (911, 6);"
+            "INSERT OR IGNORE INTO APP_ClientProp (id, componentNameId, attrName, attrVal) VALUES (1, 912, "
+            "'isVSAProxy', '1')");
+        if (*c.setup) sql(c.setup);
+        capture.clear();
+        auto args = restore(c.dest, 102);
+        GetMediaGroupInfoRet_t ret;
+        EXPECT_EQ(hx.getRestoreMediaAgent(&args, &ret), c.status) << c.what;
+        EXPECT_EQ(ret.mediaAgentId, c.mediaAgentId) << c.what;
+        EXPECT_EQ(ret.drivePoolId, c.drivePoolId) << c.what;
+        if (c.event) {
+            EXPECT_TRUE(hasEvent(capture, c.event, kRestoreJob)) << c.what;
+        }
+    }
+}
+
+TEST_F(RestoreTest, NamedProxyServesApplicationRestoresOfEngine48) {
+    sql("UPDATE archFile SET flags = 2 WHERE id = 600;"
+        "INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal) VALUES (500, 'Snap Engine', '48')");
+    ASSERT_EQ(ZKGlobalParam::set("sProxyForApplicationRestore", std::string("ma3")), 0);
+    auto args = restore("client1", 102);
+    GetMediaGroupInfoRet_t ret;
+    EXPECT_EQ(hx.getRestoreMediaAgent(&args, &ret), 0);
+    ZKGlobalParam::set("sProxyForApplicationRestore", std::string(""));
+    EXPECT_EQ(ret.mediaAgentId, 912u);
+    EXPECT_EQ(ret.mediaAgentName, "ma3.net");
+    EXPECT_EQ(ret.hostAttribute, 7u);
+}
+
+TEST_F(RestoreTest, WhenTheVolumesMediaAgentCannotServe) {
+    struct Case {
+        const char* what;
+        const char* setup;
+        int status;
+        uint64_t mediaAgentId;
+    };
+    const Case cases[] = {
+        {"powered off: a power-on was submitted", "UPDATE MMHost SET MMHostSoftState = 2 WHERE ClientId = 911", 346,
+         911},
+        {"offline", "UPDATE MMHost SET OfflineReason = 1 WHERE ClientId = 911", 357, 0},
+        {"a volume no media agent reaches", "UPDATE MMVolume SET MediaGroupId = 99 WHERE VolumeId = 301", 29, 0},
+        {"switched off", "UPDATE MMHost SET MMHostEnabled = 0 WHERE ClientId = 911", 2, 0},
+    };
+    for (const Case& c : cases) {
+        sql("UPDATE MMHost SET MMHostEnabled = 1, OfflineReason = 0, MMHostSoftState = 0;"
+            "UPDATE MMVolume SET MediaGroupId = 81 WHERE VolumeId = 301");
+        sql(c.setup);
+        auto args = restore("dest12", 102);
+        GetMediaGroupInfoRet_t ret;
+        EXPECT_EQ(hx.getRestoreMediaAgent(&args, &ret), c.status) << c.what;
+        EXPECT_EQ(ret.mediaAgentId, c.mediaAgentId) << c.what;
+        EXPECT_NE(ret.mediaGroupId, 0u) << c.what;
+    }
+    EXPECT_TRUE(
+        capture.contains("Failed to get Media Agent Info for volume ID[301] Destination client Id = [921] job [55]"));
+    EXPECT_TRUE(capture.events().empty());
+}
+
+TEST_F(RestoreTest, RefusalsAndFailuresBeforeTheMediaManagerIsAsked) {
+    auto noChunk = restore("dest12", 102);
+    noChunk.archFileId = 601;
+    GetMediaGroupInfoRet_t ret;
+    EXPECT_EQ(hx.getRestoreMediaAgent(&noChunk, &ret), 30);
+    EXPECT_TRUE(hasEvent(capture, 0x5000002E, kRestoreJob));
+
+    auto unknownDest = restore("nobody", 102);
+    EXPECT_EQ(hx.getRestoreMediaAgent(&unknownDest, &ret), 2);
+    EXPECT_TRUE(capture.contains("Error retrieving client Id for client:nobody "));
+
+    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2005);
+    auto chunkError = restore("dest12", 102);
+    EXPECT_EQ(hx.getRestoreMediaAgent(&chunkError, &ret), 2);
+    EXPECT_TRUE(hasEvent(capture, 0x50000012, kRestoreJob));
+
+    zk::settings::set("EventManager", "bAllowRestoreFromUnmigratedData", "0");
+    auto unmigrated = restore("dest12", 102);
+    GetMediaGroupInfoRet_t refused;
+    EXPECT_EQ(hx.getRestoreMediaAgent(&unmigrated, &refused), 0x50000007);
+    EXPECT_EQ(refused.mediaGroupId, 81u);
+    EXPECT_EQ(refused.mediaAgentId, 0u);
+    EXPECT_TRUE(hasEvent(capture, 0x50000007, kRestoreJob));
+    zk::settings::erase("EventManager", "bAllowRestoreFromUnmigratedData");
+}
+
+// The newest archive file of a subclient comes from a look-up that is not built yet.
+TEST_F(RestoreTest, NewestArchiveFileLookUpFailurePassesThrough) {
+    auto args = restore("dest12", 102);
+    args.archFileId = 0;
+    args.appId = 500;
+    GetMediaGroupInfoRet_t ret;
+    EXPECT_EQ(hx.getRestoreMediaAgent(&args, &ret), 2);
+    EXPECT_TRUE(capture.contains("Failed to fetch the latest AF for appId[500] Err[2]"));
+    EXPECT_TRUE(capture.contains("getLastAfileByApp is not built yet"));
+}
+
+TEST_F(RestoreTest, BlockLevelLiveRestoreTakesTheCatalogueMediaAgent) {
+    auto args = restore("dest12", 102);
+    GetMediaGroupInfoRet_t ret;
+    ASSERT_EQ(hx.getRestoreMediaAgent(&args, &ret, 1), 0);
+    EXPECT_EQ(ret.mediaAgentId, 911u);
+    EXPECT_EQ(ret.mediaAgentName, "ma2.net");
+    EXPECT_EQ(ret.drivePoolId, 0u);
+    EXPECT_EQ(ret.mediaGroupId, 0u);
+
+    GetMediaGroupInfoRet_t invalid;
+    EXPECT_EQ(hx.getRestoreMediaAgent(&args, &invalid, 2), 2);
+    EXPECT_TRUE(hasEvent(capture, 0x50000012, kRestoreJob));
+
+    capture.clear();
+    args.archFileId = 699;
+    EXPECT_EQ(hx.getRestoreMediaAgent(&args, &invalid, 2), 2);
+    EXPECT_TRUE(capture.events().empty());
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+#include <vector>
+
+#include "service/policy/PolicyLookupRecords.h"
+#include "tests/service/policy/PolicyTestKit.h"
+
+namespace {
+
+using policytest::PolicyTest;
+
+class ArchGroupInfoTest : public PolicyTest {
+protected:
+    void SetUp() override {
+        PolicyTest::SetUp();
+        // Policies 40 and 41 use 10 as their incremental policy; 41 logs to 10.
+        sql("INSERT INTO archGroup (id, name, defaultCopy, incrSP, logSP) VALUES (40, 'Full-A', 0, 10, 0),"
+            " (41, 'Full-B', 0, 10, 10);"
+            "INSERT INTO archGroupCopy (id, archGroupId, copy, name, type, isActive) VALUES (104, 10, 4, 'Hidden', 5, "
+            "1);"
+            "INSERT INTO archStream (archGroupId, archGroupCopyId, stream, mediaGroupId) VALUES (10, 101, 1, 80),"
+            " (10, 101, 2, 81);"
+            "INSERT INTO SchedTimeZone (TimeZoneID, TimeZoneStdName) VALUES (17, 'UTC');");
+    }
+
+    GetAgroupInfoArgs_t args(uint64_t id) {
+        GetAgroupInfoArgs_t a;
+        a.archGroupId = id;
+        return a;
+    }
+};
+
+TEST_F(ArchGroupInfoTest, DescribesAPolicyWithItsMediaAgentAndCopies) {
+    GetAgroupInfoArgs_t a = args(10);
+    GetAgroupInfoRet_t ret;
+    ASSERT_EQ(hx.getArchGroupInfo(&a, &ret), 0);
+    EXPECT_EQ(ret.archGroupId, 10);
+    EXPECT_EQ(ret.defaultCopy, 101);
+    EXPECT_EQ(ret.defaultCopyName, "Primary");
+    EXPECT_EQ(ret.description, "main policy");
+    EXPECT_EQ(ret.numDeDupCopies, 1);
+    EXPECT_EQ(ret.numStreams, 2);
+    EXPECT_EQ(ret.numApplications, 1);
+    EXPECT_EQ(ret.drivePoolType, 10001);
+    EXPECT_EQ(ret.timeZoneId, 17);
+    EXPECT_EQ(ret.timeZone, "UTC");
+    EXPECT_EQ(ret.incrSPName, "");
+    EXPECT_EQ(ret.fullSPs, (std::vector<uint64_t>{40, 41}));
+    EXPECT_EQ(ret.SPCountIsLogSPFor, 1);
+    // Media agent 900 is of release 15: NDMP-capable without reading the property.
+    EXPECT_EQ(ret.isNDMPRemoteServerInstalled, 1);
+    EXPECT_EQ(ret.osId, 31);
+    // Type 5 is in neither list; the inactive copy only in the list of all.
+    EXPECT_EQ(ret.allCopies, (std::vector<uint64_t>{101, 102, 103}));
+    EXPECT_EQ(ret.activeCopies, (std::vector<uint64_t>{101, 103}));
+    EXPECT_TRUE(ret.mediaPassword.empty());
+}
+
+TEST_F(ArchGroupInfoTest, OlderMediaAgentsAnswerThroughTheirProperty) {
+    sql("UPDATE MMDataPath SET HostClientId = 901 WHERE CopyId = 101;"
+        "INSERT INTO APP_ClientProp (componentNameId, attrName, attrVal) VALUES (901, 'NDMPRemoteServerInstalled', "
+        "'1');");
+    GetAgroupInfoArgs_t a = args(10);
+    GetAgroupInfoRet_t ret;
+    ASSERT_EQ(hx.getArchGroupInfo(&a, &ret), 0);
+    EXPECT_EQ(ret.isNDMPRemoteServerInstalled, 1);
+    EXPECT_EQ(ret.osId, 0);  // operating system 32 is not known
+
+    sql("DELETE FROM APP_ClientProp");
+    GetAgroupInfoRet_t without;
+    EXPECT_EQ(hx.getArchGroupInfo(&a, &without), 2);
+    EXPECT_TRUE(capture.contains("Failed to retrieve value of NDMPRemoteServerInstalled: [100]"));
+    EXPECT_TRUE(policytest::hasEvent(capture, 0x0D00000E));
+}
+
+TEST_F(ArchGroupInfoTest, APolicyWithoutDefaultDataPathIsNoFailure) {
+    sql("DELETE FROM MMDataPath WHERE CopyId = 101");
+    GetAgroupInfoArgs_t a = args(10);
+    GetAgroupInfoRet_t ret;
+    ret.osId = 5;
+    ASSERT_EQ(hx.getArchGroupInfo(&a, &ret), 0);
+    EXPECT_EQ(ret.drivePoolType, 0);
+    EXPECT_EQ(ret.osId, 0);
+    EXPECT_EQ(ret.isNDMPRemoteServerInstalled, 0);
+    EXPECT_TRUE(capture.contains("Probably no data path was defined for storage policy [10]"));
+}
+
+TEST_F(ArchGroupInfoTest, IncrementalAndLogPolicies) {
+    GetAgroupInfoArgs_t a = args(41);
+    GetAgroupInfoRet_t info;
+    ASSERT_EQ(hx.getArchGroupInfo(&a, &info), 0);
+    EXPECT_EQ(info.incrSPName, "SP-Main");
+    EXPECT_TRUE(info.fullSPs.empty());
+    EXPECT_EQ(info.logSPName, "SP-Main");
+    EXPECT_EQ(info.SPCountIsLogSPFor, 0);
+
+    GetAgroupInfoRet_t plain;
+    ASSERT_EQ(hx.getArchGroupInfoWithoutMM(&a, &plain), 0);
+    EXPECT_EQ(plain.incrSPName, "SP-Main");
+    EXPECT_EQ(plain.logSPName, "SP-Main");
+    EXPECT_TRUE(plain.fullSPs.empty());
+}
+
+TEST_F(ArchGroupInfoTest, WithoutMediaManagementHandsOutTheMediaPassword) {
+    GetAgroupInfoArgs_t a = args(10);
+    GetAgroupInfoRet_t ret;
+    ASSERT_EQ(hx.getArchGroupInfoWithoutMM(&a, &ret), 0);
+    EXPECT_EQ(ret.mediaPassword, "s3cret");
+    EXPECT_EQ(ret.archGroupName, "SP-Main");
+    EXPECT_EQ(ret.numStreams, 2);
+    EXPECT_EQ(ret.fullSPs, (std::vector<uint64_t>{40, 41}));
+    EXPECT_EQ(ret.logSPName, "");
+    EXPECT_TRUE(ret.allCopies.empty());
+    for (const auto& line : capture.lines()) EXPECT_EQ(line.text.find("s3cret"), std::string::npos);
+}
+
+TEST_F(ArchGroupInfoTest, AMediaPasswordThatCannotBeDecipheredIsAFailure) {
+    sql("UPDATE archGroup SET mediaPassword = 'plain-text' WHERE id = 10");
+    GetAgroupInfoArgs_t a = args(10);
+    GetAgroupInfoRet_t ret;
+    EXPECT_EQ(hx.getArchGroupInfoWithoutMM(&a, &ret), 2);
+    EXPECT_TRUE(ret.mediaPassword.empty());
+    EXPECT_TRUE(capture.contains("Failed to decipher the media password of storage policy [10]"));
+    EXPECT_FALSE(capture.contains("plain-text"));
+}
+
+TEST_F(ArchGroupInfoTest, Failures) {
+    for (uint64_t id : {0, 1}) {
+        GetAgroupInfoArgs_t a = args(id);
+        GetAgroupInfoRet_t ret;
+        EXPECT_EQ(hx.getArchGroupInfo(&a, &ret), 3);
+        EXPECT_EQ(hx.getArchGroupInfoWithoutMM(&a, &ret), 3);
+    }
+    GetAgroupInfoArgs_t missing = args(99);
+    GetAgroupInfoRet_t ret;
+    EXPECT_EQ(hx.getArchGroupInfo(&missing, &ret), 2);
+    EXPECT_EQ(hx.getArchGroupInfoWithoutMM(&missing, &ret), 2);
+
+    GetAgroupInfoArgs_t a = args(10);
+    injectFetchFault();
+    EXPECT_EQ(hx.getArchGroupInfo(&a, &ret), 2);
+    EXPECT_TRUE(capture.contains("Error retrieving properties for storage policy 10"));
+    EXPECT_TRUE(policytest::hasEvent(capture, 0x0D00000E));
+
+    sql("UPDATE archGroup SET logSP = 98 WHERE id = 10");
+    EXPECT_EQ(hx.getArchGroupInfoWithoutMM(&a, &ret), 2);
+    EXPECT_TRUE(capture.contains("Error retrieving id[98] from archGroup table"));
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include <string>
+#include <vector>
+
+#include "service/policy/PolicyLookupRecords.h"
+#include "tests/service/policy/PolicyTestKit.h"
+
+namespace {
+
+using policytest::PolicyTest;
+
+class CopyListTest : public PolicyTest {
+protected:
+    void SetUp() override {
+        PolicyTest::SetUp();
+        sql("INSERT INTO APP_Quadrel (id, aliasName, userName, userPassword) VALUES (2, 'LocalCS', 'admin', 'x');"
+            // Copy 105 takes copy 102 as its source under flag 0x80000.
+            "INSERT INTO archGroupCopy (id, archGroupId, copy, name, flags, sourceCopyId, isActive) VALUES"
+            " (105, 10, 5, 'Linked', 524288, 102, 1);"
+            "INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, HostClientId, Flag) VALUES (6, 105, 50, 900, 1);"
+            // The active pair is stored with the secondary media agent as source.
+            "INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId, destInterface, isActive) VALUES"
+            " (1, 901, 'ma2-if', 900, 'ma1-if', 1), (2, 900, 'stale', 901, 'stale', 0);");
+    }
+
+    GetAgroupCopyListArgsHX_t args(uint64_t copyId, uint64_t pairs) {
+        GetAgroupCopyListArgsHX_t a;
+        a.archGroupId = 10;
+        a.copyId = copyId;
+        a.withInterfacePairs = pairs;
+        return a;
+    }
+};
+
+TEST_F(CopyListTest, AllCopiesWithTheirMediaAgents) {
+    GetAgroupCopyListArgsHX_t a = args(0, 0);
+    GetAgroupCopyListRetHX_t ret;
+    ASSERT_EQ(hx.getArchGroupCopyList(&a, &ret), 0);
+    EXPECT_EQ(ret.defaultCopy, 101);
+    EXPECT_EQ(ret.defaultSnapCopy, 103);
+    EXPECT_EQ(ret.flags, 4);
+    EXPECT_EQ(ret.SIBlockSizeKB, 128);
+    ASSERT_EQ(ret.list.size(), 4u);
+    const ArchGroupCopyListEl_t& primary = ret.list[0];
+    EXPECT_EQ(primary.copy.id, 101);
+    EXPECT_STREQ(primary.copy.description, "first copy");  // the entry's own copy
+    EXPECT_EQ(primary.MAId, 900);
+    EXPECT_EQ(primary.MAName, "ma1");
+    EXPECT_EQ(primary.hostName, "ma1.example");
+    EXPECT_EQ(primary.libName, "disklib");
+    EXPECT_EQ(primary.masterPoolName, "pool60");
+    EXPECT_EQ(primary.drivePoolId, 50);
+    EXPECT_TRUE(primary.isHWCompression);
+    EXPECT_FALSE(primary.isHWEncryption);
+    EXPECT_EQ(primary.infoText, "None");
+    EXPECT_EQ(primary.quadrelId, 2);
+    EXPECT_EQ(primary.quadrelName, "LocalCS");
+    EXPECT_TRUE(ret.list[1].isHWEncryption);
+    for (const auto& entry : ret.list) {
+        EXPECT_TRUE(entry.primaryInterface.empty());
+        EXPECT_TRUE(entry.copyInterface.empty());
+        EXPECT_EQ(entry.linkedCopyId, 0);
+    }
+}
+
+TEST_F(CopyListTest, InterfacePairsAndLinkedCopies) {
+    GetAgroupCopyListArgsHX_t a = args(0, 1);
+    GetAgroupCopyListRetHX_t ret;
+    ASSERT_EQ(hx.getArchGroupCopyList(&a, &ret), 0);
+    ASSERT_EQ(ret.list.size(), 4u);
+    EXPECT_TRUE(ret.list[0].primaryInterface.empty());  // the default copy never gets names
+    const ArchGroupCopyListEl_t& secondary = ret.list[1];
+    EXPECT_EQ(secondary.primaryInterface, "ma1-if");
+    EXPECT_EQ(secondary.copyInterface, "ma2-if");
+    EXPECT_EQ(secondary.linkedCopyId, 105);
+    EXPECT_EQ(secondary.linkedCopyName, "Linked");
+    EXPECT_TRUE(ret.list[3].primaryInterface.empty());  // same media agent: no pair
+}
+
+TEST_F(CopyListTest, OneSecondaryCopyFindsThePrimaryMediaAgentFirst) {
+    GetAgroupCopyListArgsHX_t a = args(102, 1);
+    GetAgroupCopyListRetHX_t ret;
+    ASSERT_EQ(hx.getArchGroupCopyList(&a, &ret), 0);
+    ASSERT_EQ(ret.list.size(), 1u);
+    EXPECT_EQ(ret.list[0].primaryInterface, "ma1-if");
+    EXPECT_EQ(ret.list[0].copyInterface, "ma2-if");
+    EXPECT_EQ(ret.list[0].linkedCopyId, 0);  // the linked copy is not among the rows
+}
+
+TEST_F(CopyListTest, HiddenCopiesAreListedOnlyByTheirId) {
+    sql("UPDATE archGroupCopy SET type = 5 WHERE archGroupId = 10");
+    GetAgroupCopyListArgsHX_t all = args(0, 0);
+    GetAgroupCopyListRetHX_t ret;
+    ASSERT_EQ(hx.getArchGroupCopyList(&all, &ret), 0);
+    EXPECT_TRUE(ret.list.empty());
+    EXPECT_TRUE(capture.contains("no copy found for arch group [10]"));
+
+    GetAgroupCopyListArgsHX_t one = args(103, 0);
+    ASSERT_EQ(hx.getArchGroupCopyList(&one, &ret), 0);
+    ASSERT_EQ(ret.list.size(), 1u);
+    EXPECT_EQ(ret.list[0].copy.id, 103);
+}
+
+TEST_F(CopyListTest, Failures) {
+    GetAgroupCopyListArgsHX_t a = args(0, 0);
+    EXPECT_EQ(hx.getArchGroupCopyList(&a, nullptr), -1);
+
+    GetAgroupCopyListRetHX_t ret;
+    a.archGroupId = 99;
+    EXPECT_EQ(hx.getArchGroupCopyList(&a, &ret), 3);
+    EXPECT_TRUE(capture.contains("archGroup ID [99] does not exist"));
+
+    // Copy 103 loses its data path: the whole list fails after the copies before it.
+    sql("DELETE FROM MMDataPath WHERE CopyId = 103");
+    a.archGroupId = 10;
+    EXPECT_EQ(hx.getArchGroupCopyList(&a, &ret), 2);
+    ASSERT_EQ(ret.list.size(), 2u);
+    EXPECT_TRUE(capture.contains("Error retrieving MA info for AGC [103]"));
+
+    sql("DELETE FROM APP_Quadrel");
+    GetAgroupCopyListRetHX_t noDeployment;
+    EXPECT_EQ(hx.getArchGroupCopyList(&a, &noDeployment), 2);
+    EXPECT_TRUE(capture.contains("Error retrieving default quadrel name for quadrel [2]"));
+}
+
+}  // namespace
