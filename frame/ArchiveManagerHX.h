@@ -65,7 +65,6 @@ public:
 
     // ---- Handlers and helpers, one block per area ----
 #include "frame/handlers/CommonLookups.inc"
-#include "frame/handlers/CommonSettings.inc"
 #include "frame/handlers/PolicyLookups.inc"
 #include "frame/handlers/MediaAgentLookups.inc"
 #include "frame/handlers/EncryptionKeys.inc"

@@ -26,6 +26,13 @@ INPUT_TYPES = {"int": ("int", "i", "%d", "ZKDBInt"), "int64": ("long long", "b",
 KNOWN_FIELDS = {"object", "class", "kind", "database", "revision", "signature", "columns", "key", "serial",
                 "foreignKeys", "order", "copyConstructor", "inputs", "inputFormat", "sql", "comment"}
 LETTER = re.compile(r"^(?:([ibxft])|([su])(\d*))$")
+# One printf conversion of an input format or cursor text: "%%", the national-text
+# placeholder "%8", or flags, width, precision, length and type.
+CONVERSION = re.compile(r"%(?:(%)|(8)(?![A-Za-z0-9.$])|[-+ #0']*(\*|\d+)?(?:\.(\*|\d+))?"
+                        r"(I64|hh|h|ll|l|q|j|z|t|L)?(.))")
+# The conversions that take each input type's argument.
+INPUT_CONVERSIONS = {"int": ({"", "h", "hh"}, "diuoxXc"), "int64": ({"ll", "l", "q", "j", "I64"}, "diuoxX"),
+                     "text": ({""}, "s")}
 IDENT = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 
 # Words that SQLite (or PostgreSQL) reserves: such column names are quoted in generated SQL.
@@ -78,10 +85,41 @@ def parse_letter(letter, where):
     return m.group(2), size
 
 
+def check_conversions(name, field, text, inputs):
+    """The layer reads one argument per conversion of the text: each must fit its input."""
+    found = []
+    for m in CONVERSION.finditer(text):
+        percent, national, width, precision, length, conv = m.groups()
+        if percent:
+            continue
+        if national:
+            found.append("text")
+            continue
+        if "*" in (width, precision):
+            raise DescriptionError("%s: %s: a * width takes no input: %s" % (name, field, m.group(0)))
+        kind = [t for t, (lengths, convs) in INPUT_CONVERSIONS.items() if (length or "") in lengths and conv in convs]
+        if not kind:
+            raise DescriptionError("%s: %s: the conversion %s fits no input type" % (name, field, m.group(0)))
+        found.append(kind[0])
+    types = [t for _, t in inputs]
+    if found != types:
+        raise DescriptionError("%s: %s has conversions for %s, the inputs are %s" % (name, field, found, types))
+
+
 def load(path):
+    name = os.path.basename(path)
+    try:
+        return load_description(path, name)
+    except (OSError, ValueError, KeyError, TypeError, AttributeError, IndexError) as e:
+        # A malformed description (bad JSON, a field of the wrong shape) stops the build naming the file.
+        raise DescriptionError("%s: %s: %s" % (name, type(e).__name__, e))
+
+
+def load_description(path, name):
     with open(path, encoding="utf-8") as f:
         d = json.load(f)
-    name = os.path.basename(path)
+    if not isinstance(d, dict):
+        raise DescriptionError("%s: a description is a JSON object" % name)
     unknown = set(d) - KNOWN_FIELDS
     if unknown:
         raise DescriptionError("%s: unknown fields %s" % (name, sorted(unknown)))
@@ -90,13 +128,17 @@ def load(path):
             raise DescriptionError("%s: missing %r" % (name, field))
     if name != d["object"] + ".json":
         raise DescriptionError("%s: the file must be named after the object (%s.json)" % (name, d["object"]))
+    if not IDENT.match(d["object"]):
+        raise DescriptionError("%s: object %r is not an identifier" % (name, d["object"]))
     if d["kind"] not in KINDS:
         raise DescriptionError("%s: kind must be one of %s" % (name, sorted(KINDS)))
     d.setdefault("database", "main")
     if d["database"] not in DATABASES:
         raise DescriptionError("%s: database must be main or history" % name)
-    if not IDENT.match(d["class"]):
+    if not IDENT.match(d["class"]) or d["class"] in CPP_KEYWORDS:
         raise DescriptionError("%s: class %r is not an identifier" % (name, d["class"]))
+    if d["kind"] == "table" and d["object"].upper() in KEYWORDS:
+        raise DescriptionError("%s: table name %s is an SQL keyword" % (name, d["object"]))
     cols = []
     for entry in d["columns"]:
         if not (isinstance(entry, list) and len(entry) == 2 and IDENT.match(entry[0])):
@@ -127,18 +169,25 @@ def load(path):
     for k in d["key"]:
         if k not in col_names:
             raise DescriptionError("%s: key column %s is not a column" % (name, k))
+    if len(set(d["key"])) != len(d["key"]):
+        raise DescriptionError("%s: a key column repeats" % name)
     serial = d.get("serial")
     if serial is not None:
         if serial not in col_names:
             raise DescriptionError("%s: serial column %s is not a column" % (name, serial))
         if cols[col_names.index(serial)]["letter"] not in "ib":
             raise DescriptionError("%s: serial column %s must be i or b" % (name, serial))
+    for field in ("revision", "signature", "order", "inputFormat", "sql"):
+        if field in d and not isinstance(d[field], str):
+            raise DescriptionError("%s: %r must be a text" % (name, field))
     fks = []
     for fk in d.get("foreignKeys", []):
         # The map keeps the names as the family spells them, even where one
         # differs from its column's name.
         for pair in fk["columns"]:
             fks.append((fk["table"], pair[0], pair[1]))
+    if not all(isinstance(text, str) for fk in fks for text in fk):
+        raise DescriptionError("%s: a foreign key is {table, columns: [[column, referenced column], ...]}" % name)
     d["fks"] = fks
     d.setdefault("order", "")
     d.setdefault("revision", "" if is_table else None)
@@ -155,6 +204,10 @@ def load(path):
     d["ins"] = inputs
     if not is_table and "inputFormat" not in d:
         d["inputFormat"] = ",".join(INPUT_TYPES[t][2] for _, t in inputs)
+    if not is_table:
+        check_conversions(name, "inputFormat", d["inputFormat"], inputs)
+    if "sql" in d:
+        check_conversions(name, "sql", d["sql"], inputs)
     return d
 
 
@@ -350,7 +403,7 @@ def main():
         for name in sorted(os.listdir(args.objects)):
             if name.endswith(".json"):
                 descs.append(load(os.path.join(args.objects, name)))
-    except (DescriptionError, json.JSONDecodeError, KeyError, TypeError) as e:
+    except DescriptionError as e:
         print("famgen: %s" % e, file=sys.stderr)
         return 1
     classes = {}

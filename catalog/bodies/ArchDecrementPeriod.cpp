@@ -10,12 +10,15 @@ namespace archmgr::catalog {
 namespace {
 
 int archDecrementPeriodBody(zk::db::ProcCall& call) {
+    const long long from = call.intInput(0);
     const int selectionType = static_cast<int>(call.intInput(1));
-    auto period = stepPeriod(call.intInput(0), selectionType, static_cast<int>(call.intInput(2)),
-                             static_cast<int>(call.intInput(3)), PeriodDirection::back);
+    const int dayNumber = static_cast<int>(call.intInput(2));
+    const int numPeriod = static_cast<int>(call.intInput(3));
+    auto period = stepPeriod(from, selectionType, dayNumber, numPeriod, PeriodDirection::back);
     if (!period) {
-        call.setError("ArchDecrementPeriod: no calendar step for selection type [" +
-                      std::to_string(selectionType) + "]");
+        call.setError("ArchDecrementPeriod: no step of period [" + std::to_string(from) + "] for selection type [" +
+                      std::to_string(selectionType) + "], dayNumber [" + std::to_string(dayNumber) +
+                      "], numPeriod [" + std::to_string(numPeriod) + "]");
         return zk::db::DB_BAD_CALL;
     }
     call.yield({*period});

@@ -6,7 +6,8 @@
 // All steps but the hourly one work on the local broken-down time and convert
 // back with the system's local-time conversion (daylight flag left to the
 // system), so a local midnight stays a local midnight across daylight-saving
-// changes. Hourly steps are plain multiples of 3600 seconds.
+// changes. Hourly steps are plain multiples of 3600 seconds; a step past the
+// range of a 64-bit time gives nothing.
 //
 // Month-end rule: a monthly boundary lies on day dayNumber (1 to 31) of its
 // month, or on the month's last day when the month is shorter; stepping from
@@ -106,6 +107,13 @@ std::optional<long long> stepNthWeekday(long long period, int dayNumber, long lo
     return fromLocal(*tm);
 }
 
+std::optional<long long> stepHours(long long period, long long hours) {
+    long long moved = 0;
+    if (__builtin_mul_overflow(hours, 3600LL, &moved) || __builtin_add_overflow(period, moved, &moved))
+        return std::nullopt;
+    return moved;
+}
+
 std::optional<long long> stepDays(long long period, long long days) {
     auto tm = toLocal(period);
     if (!tm || days > INT_MAX / 2 || days < INT_MIN / 2) return std::nullopt;
@@ -119,7 +127,7 @@ std::optional<long long> stepPeriod(long long period, int selectionType, int day
                                     int numPeriod, PeriodDirection direction) {
     long long steps = static_cast<long long>(numPeriod) * static_cast<int>(direction);
     switch (selectionType) {
-        case hourly: return period + steps * 3600;
+        case hourly: return stepHours(period, steps);
         case daily: return stepDays(period, steps);
         case weekly: return stepDays(period, steps * 7);
         case monthly: return stepMonths(period, dayNumber, steps);

@@ -10,8 +10,8 @@ enum class PeriodDirection { back = -1, forward = 1 };
 
 // Moves `period` (seconds since 1970) by numPeriod periods of the selection
 // type in the given direction. Returns nothing for a selection type that has no
-// calendar step (every N cycles, most recent, manual) or when the local-time
-// conversion fails.
+// calendar step (every N cycles, most recent, manual), when the local-time
+// conversion fails, or when the step leaves the range of a 64-bit time.
 std::optional<long long> stepPeriod(long long period, int selectionType, int dayNumber,
                                     int numPeriod, PeriodDirection direction);
 

@@ -27,6 +27,23 @@ int mediaAgentState(MMHostDB& hosts, int clientId, DBtran* tran)
         return kPoweredOff;
     return host.offlineReason != 0 ? kOffline : 0;
 }
+// The copy's data paths in fail-over order: 0, or the database's error with its text.
+int readCandidates(int copyId, DBtran* tran, std::vector<MMDataPath_t>& paths, std::string& error)
+{
+    MMDataPath table(tran);
+    if (tran == nullptr)
+        table.setIsolationType(4);
+    table.setWhere("CopyId = %d", copyId);
+    table.setOrderBy(kCandidateOrder);
+    int state = 0;
+    int rc = 0;
+    while ((rc = getNextRow(&table, &state, -1, 0)) == 0)
+        paths.push_back(*table.getDataPtr());
+    if (rc == 100)
+        return 0;
+    error = table.getErrorStr(rc);
+    return rc;
+}
 }  // namespace
 
 int ZKMMDBCopyFailover::getActiveCandidate(int copyId, MMDataPath_t& rec, DBtran* tran)
@@ -54,19 +71,12 @@ int ZKMMDBCopyFailover::getCopyFailoverList(int copyId, MMDataPath_t*& list, int
     clearError();
     list = nullptr;
     count = 0;
-    MMDataPath table(nullptr);
-    table.setIsolationType(4);
-    table.setWhere("CopyId = %d", copyId);
-    table.setOrderBy(kCandidateOrder);
     std::vector<MMDataPath_t> paths;
-    int state = 0;
-    int rc = 0;
-    while ((rc = getNextRow(&table, &state, -1, 0)) == 0)
-        paths.push_back(*table.getDataPtr());
-    if (rc != 100) {
-        setError(rc, table.getErrorStr(rc));
+    std::string error;
+    if (const int rc = readCandidates(copyId, nullptr, paths, error)) {
+        setError(rc, error);
         m_debug.Debug("ZKMMDBCopyFailover::getCopyFailoverList", "Failed to read the data paths of copy [%d]: [%d] [%s]",
-                      copyId, rc, table.getErrorStr(rc));
+                      copyId, rc, error.c_str());
         return rc;
     }
     if (paths.empty())
@@ -89,20 +99,12 @@ int ZKMMDBCopyFailover::getPrefferedMediaAgent(int copyId, int, long long, int, 
                                                int)
 {
     clearError();
-    MMDataPath table(tran);
-    if (tran == nullptr)
-        table.setIsolationType(4);
-    table.setWhere("CopyId = %d", copyId);
-    table.setOrderBy(kCandidateOrder);
     std::vector<MMDataPath_t> paths;
-    int state = 0;
-    int rc = 0;
-    while ((rc = getNextRow(&table, &state, -1, 0)) == 0)
-        paths.push_back(*table.getDataPtr());
-    if (rc != 100) {
-        setError(rc, table.getErrorStr(rc));
+    std::string error;
+    if (const int rc = readCandidates(copyId, tran, paths, error)) {
+        setError(rc, error);
         m_debug.Debug("ZKMMDBCopyFailover::getPrefferedMediaAgent", "Failed to read the data paths of copy [%d]: [%d] [%s]",
-                      copyId, rc, table.getErrorStr(rc));
+                      copyId, rc, error.c_str());
         return rc;
     }
     if (paths.empty()) {

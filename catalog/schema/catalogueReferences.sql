@@ -19,3 +19,7 @@ CREATE TABLE JMJobStats (
     quadrelId INTEGER NOT NULL,
     PRIMARY KEY (jobId, quadrelId)
 );
+
+CREATE TABLE MMCopyManagerCtrl (
+    CopyManagerCtrlId INTEGER PRIMARY KEY
+);

@@ -27,8 +27,8 @@ struct Schema {
 };
 
 Schema& schema() {
-    static Schema s;
-    return s;
+    static Schema* s = new Schema;  // the fork handlers may run during exit
+    return *s;
 }
 
 std::atomic<int> g_defaultTimeout{30};
@@ -52,12 +52,15 @@ PreparedHistory& preparedHistory() {
 Pool& pool();
 
 // A fork while another thread holds one of these locks would leave it locked
-// in the child forever: both are taken around the fork.
+// in the child forever: all are taken around the fork (none is ever held
+// while another is taken, so their order does not matter).
 void lockForFork() {
     pool().lock.lock();
     preparedHistory().lock.lock();
+    schema().lock.lock();
 }
 void unlockAfterFork() {
+    schema().lock.unlock();
     preparedHistory().lock.unlock();
     pool().lock.unlock();
 }

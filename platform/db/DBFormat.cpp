@@ -58,7 +58,7 @@ const char* readConversion(const char* p, va_list& args, Conversion& out, std::s
     out.type = *p;
     out.spec.assign(start, p + 1);
     if (!widthFromArg.empty() || !precisionFromArg.empty()) {
-        // Rebuild the spec with the numbers in place of the stars.
+        // Rebuild the conversion with the numbers in place of the stars.
         std::string spec;
         bool widthDone = false;
         for (char c : out.spec) {
@@ -178,17 +178,21 @@ StatementText formatStatement(const char* format, va_list argsIn) {
         if (*p == '\'') {
             // A quoted literal: plain when it holds no conversion, else one bound text.
             std::string value;
-            bool converted = false;
+            int conversions = 0;
+            bool nullText = false;  // a null text pointer was printed
+            bool plainChars = false;
             const char* q = p + 1;
             for (;;) {
                 if (!*q) break;
                 if (q[0] == '\'' && q[1] == '\'') {
                     value += '\'';
+                    plainChars = true;
                     q += 2;
                 } else if (q[0] == '\'') {
                     break;
                 } else if (q[0] == '%' && q[1] == '%') {
                     value += '%';
+                    plainChars = true;
                     q += 2;
                 } else if (q[0] == '%') {
                     Conversion c;
@@ -198,10 +202,12 @@ StatementText formatStatement(const char* format, va_list argsIn) {
                         break;
                     }
                     value += printed(c);
-                    converted = true;
+                    nullText = nullText || isNull(c.value);
+                    ++conversions;
                     q = next;
                 } else {
                     value += *q++;
+                    plainChars = true;
                 }
             }
             if (out.error) break;
@@ -211,7 +217,11 @@ StatementText formatStatement(const char* format, va_list argsIn) {
                 break;
             }
             dropNationalPrefix(out.sql);
-            if (converted) {
+            if (conversions == 1 && nullText && !plainChars) {
+                // '%s' of a null text is NULL, as the same input is in bound mode.
+                out.sql += '?';
+                out.params.emplace_back();
+            } else if (conversions > 0) {
                 out.sql += '?';
                 out.params.emplace_back(std::move(value));
             } else {

@@ -165,7 +165,7 @@ DBRowValues DBtable::getCallInputs() const {
     if (!m_boundInputs) return m_impl->call.params;
     DBRowValues inputs;
     for (const auto& cell : m_impl->bound) {
-        if (cell->isNull())
+        if (!cell || cell->isNull())
             inputs.emplace_back();
         else if (auto* i = dynamic_cast<const ZKDBInt*>(cell.get()))
             inputs.emplace_back(static_cast<long long>(i->value()));

@@ -70,6 +70,9 @@ void ZKDBGeneratedRow::initStatics(const ZKDBFamilyDesc& desc) {
             m_class.s_isInitialized.store(true, std::memory_order_release);
         }
     } catch (...) {
+        // Leave nothing half filled, so that the next row fills the statics afresh.
+        m_class.m_foreignKeyMap.clear();
+        m_class.m_staticColumnVec.clear();
         unLock();
         throw;
     }

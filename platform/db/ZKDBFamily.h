@@ -116,17 +116,18 @@ class ZKDBProcT : public ZKDBWrapperT<Rec, Row, Columns> {
 protected:
     using ZKDBWrapperT<Rec, Row, Columns>::ZKDBWrapperT;
 
+    // The layer takes the cells; the call passes them from now on.
     template <class... Cells>
     void bindCells(Cells*... cells) {
         this->ClearBoundInputs();
         (this->BindInput(cells), ...);
+        this->m_boundInputs = true;
     }
 
     template <class... Args>
     void setInputValues(const ZKDBFamilyDesc& desc, Args... args) {
         if (DBtable::b_newDBBase) {
             bindCells(zkdb_detail::cellOf(args)...);
-            this->m_boundInputs = true;
         } else {
             this->valuesClauseCheck(std::strlen(desc.inputFormat) + (size_t{0} + ... + zkdb_detail::textSize(args)));
             this->CallDBsprintfWrapper(desc.inputFormat, args...);

@@ -1,8 +1,64 @@
-// The newest archive file of a subclient belongs to the archive-file look-ups,
-// which are not built yet: every call fails with status 2 and says so.
+// The newest archive file of a subclient written at or before a time,
+// optionally of one file type and only valid ones, for in-process callers (the
+// restore media-agent chooser among them). The reply to the requests of this
+// look-up belongs to the archive-file look-ups, which are not built yet.
+#include "Db/Tbl/archFile.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/GetLastAfileByAppRetHX.h"
+#include "frame/records/InProcessArgs.h"
+#include "platform/db/DBResult.h"
 
-int ArchiveManagerHX::getLastAfileByApp(GetLastAfileByAppArgsHX_t*, GetLastAfileByAppRetHX_t*) {
-    log().Error("AMHX::getLastAfileByApp", "getLastAfileByApp is not built yet: no archive file can be looked up");
-    return 2;
+namespace {
+constexpr const char* kTag = "AMHX::getLastAfileByApp";
+constexpr uint64_t kValidOnly = 0x1;
+constexpr int kIsolationNoTran = 4;
+
+void fill(GetLastAfileByAppRetHX_t& ret, const ArchFile_t& row) {
+    ret.archFileId = row.id;
+    ret.archGroupId = row.archGroupId;
+    ret.quadrelId = row.quadrelId;
+    ret.name = row.name;
+    ret.objName1 = row.objName1;
+    ret.appId = row.appId;
+    ret.fileType = row.fileType;
+    ret.cTime = row.cTime;
+    ret.flags = row.flags;
+    ret.jobId = row.jobId;
+    ret.backupLevel = row.backupLevel;
+    ret.isValid = row.isValid;
+}
+}  // namespace
+
+int ArchiveManagerHX::getLastAfileByApp(GetLastAfileByAppArgsHX_t* args, GetLastAfileByAppRetHX_t* ret) {
+    if (!inProcess()) {
+        log().Error(kTag, "the reply of getLastAfileByApp is not built yet: no archive file is sent");
+        return 2;
+    }
+    if (!ret) {
+        log().Error(kTag, "AMHX::getLastAfileByApp() called with NULL return structure pointer");
+        return 2;
+    }
+    const unsigned long appId = static_cast<unsigned long>(args->appId);
+    const unsigned long beforeTime = static_cast<unsigned long>(args->beforeTime);
+    ArchFile afile(args->tran);
+    if (!args->tran) afile.setIsolationType(kIsolationNoTran);
+    // A file type of 0 and a clear flag bit switch their filter off.
+    afile.setWhere("appId = %d and cTime <= %d and (%d = 0 or fileType = %d) and (%d = 0 or isValid = 1)",
+                   static_cast<int>(args->appId), static_cast<int>(args->beforeTime),
+                   static_cast<int>(args->fileType), static_cast<int>(args->fileType),
+                   static_cast<int>(args->flags & kValidOnly));
+    afile.setOrderBy("cTime DESC");
+    afile.setTop(1);
+    const int rc = getOneRow(afile, false, -1, 0);
+    if (rc != zk::db::DB_OK) {
+        log().Debug(kTag, "Error retrieving archFile for appId [%lu] beforeTime [%lu]: [%s]", appId, beforeTime,
+                    afile.getErrorStr(rc));
+        return 2;
+    }
+    const ArchFile_t& row = *afile.getDataPtr();
+    fill(*ret, row);
+    if (diagnosticLogging > 0)
+        log().Debug(kTag, "Got archFileId [%d] quadrelId [%d] for appId [%lu] beforeTime [%lu]", row.id, row.quadrelId,
+                    appId, beforeTime);
+    return 0;
 }

@@ -151,8 +151,10 @@ int ArchiveManagerHX::getDFMServerLogin(int archGroupId, int archGroupCopyId, in
         log().Debug(kTag, "ArMgrHX::getDFMServerLogin: DB error [%d] for ControlHostId [%d]", rc, controlHostId);
         return -1;
     }
+    // A control host recorded without a password has none to decipher.
     std::string clear;
-    if (int code = ZKPassword::decrypt(host.SMHostPassword, clear); code != ZKPassword::kOk) {
+    int code = host.SMHostPassword[0] ? ZKPassword::decrypt(host.SMHostPassword, clear) : ZKPassword::kOk;
+    if (code != ZKPassword::kOk) {
         log().Debug(kTag, "ArMgrHX::getDFMServerLogin: cannot decipher the password of ControlHostId [%d]: error [%d]",
                     controlHostId, code);
         return -1;

@@ -1,7 +1,6 @@
 // The conversions between a copy's precedence and its id, which the dispatcher
 // answers itself, and the policy-with-copies read under the second. Ids are
 // printed into the where texts as the 32-bit values that the columns hold.
-#include <cstdlib>
 #include <vector>
 
 #include "Db/Tbl/archGroup.h"
@@ -9,28 +8,25 @@
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
+#include "service/common/CommonDb.h"
+#include "service/policy/WithoutDescription.h"
+
+using amhx::common::column32;
+using amhx::common::readOutsideTran;
 
 namespace {
-
-constexpr int kReadUncommitted = 4;
 constexpr const char* kTagCopyId = "ArMgrHX::getAGCFromAGAndCopy()";
 constexpr const char* kTagPolicy = "ArMgrHX::getArchGroupAndCopy()";
 
-// A read outside a caller's transaction does not wait for writers.
-void isolateWithoutTransaction(DBtable& table, DBtran* tran) {
-    if (!tran) table.setIsolationType(kReadUncommitted);
-}
-
 int status(int64_t code) { return static_cast<int>(code); }
-
 }  // namespace
 
 int ArchiveManagerHX::getAGCFromAGAndCopy(unsigned long archGroupId, unsigned long precedence, unsigned long* copyId,
                                           DBtran* tran) {
     if (precedence != 0) {
         ArchGroupCopy copy(tran);
-        isolateWithoutTransaction(copy, tran);
-        copy.setWhere("archGroupId = %d and copy = %d", static_cast<int>(archGroupId), static_cast<int>(precedence));
+        readOutsideTran(copy, tran);
+        copy.setWhere("archGroupId = %d and copy = %d", column32(archGroupId), column32(precedence));
         int rc = getOneRow(copy, false, -1, 0);
         if (rc == zk::db::DB_OK) {
             *copyId = static_cast<unsigned long>(static_cast<long>(copy.getDataPtr()->id));
@@ -44,8 +40,8 @@ int ArchiveManagerHX::getAGCFromAGAndCopy(unsigned long archGroupId, unsigned lo
         }
     }
     ArchGroup policy(tran);
-    isolateWithoutTransaction(policy, tran);
-    policy.setWhere("id = %d", static_cast<int>(archGroupId));
+    readOutsideTran(policy, tran);
+    policy.setWhere("id = %d", column32(archGroupId));
     int rc = getOneRow(policy, false, -1, 0);
     if (rc == zk::db::DB_OK) {
         *copyId = static_cast<unsigned long>(static_cast<long>(policy.getDataPtr()->defaultCopy));
@@ -68,7 +64,7 @@ int ArchiveManagerHX::getArchGroupAndCopyInfo(int archGroupId, int copyId, ArchG
         return status(amhx::kStatusBadCopy);
     }
     ArchGroupCopy copy(tran);
-    isolateWithoutTransaction(copy, tran);
+    readOutsideTran(copy, tran);
     if (copyId <= 0) {
         copy.setWhere("archGroupId = %d", archGroupId);
         int state = 0;
@@ -94,7 +90,7 @@ int ArchiveManagerHX::getArchGroupAndCopyInfo(int archGroupId, int copyId, ArchG
         copies.push_back(*copy.getDataPtr());
     }
     ArchGroup policy(tran);
-    isolateWithoutTransaction(policy, tran);
+    readOutsideTran(policy, tran);
     policy.setWhere("id = %d", archGroupId);
     int rc = getOneRow(policy, false, -1, 0);
     if (rc == zk::db::DB_NO_DATA) {
@@ -106,21 +102,22 @@ int ArchiveManagerHX::getArchGroupAndCopyInfo(int archGroupId, int copyId, ArchG
                     policy.getErrorStr(rc));
         return status(amhx::kStatusDatabaseError);
     }
-    // The caller's record owns no text: the description is not handed out.
-    policyOut = *policy.getDataPtr();
-    std::free(policyOut.description);
-    policyOut.description = nullptr;
+    amhx::policy::copyPolicyForCaller(policyOut, *policy.getDataPtr());
     return status(amhx::kStatusSuccess);
 }
 
-// A policy without copies (copy id below 1) answers status 0 and leaves the
-// precedence as it was: there is no first copy to take it from.
+// Without a copy id the precedence is that of the policy's first copy; a
+// policy without copies has none to give: 9, and the precedence is left as it was.
 int ArchiveManagerHX::getAGCPrecFromAGCId(unsigned long archGroupId, unsigned long copyId, unsigned long* precedence,
                                           DBtran* tran) {
     ArchGroup_t policy;
     std::vector<ArchGroupCopy_t> copies;
-    int rc = getArchGroupAndCopyInfo(static_cast<int>(archGroupId), static_cast<int>(copyId), policy, copies, tran);
-    if (rc == amhx::kStatusSuccess && !copies.empty())
-        *precedence = static_cast<unsigned long>(static_cast<long>(copies.front().copy));
+    int rc = getArchGroupAndCopyInfo(column32(archGroupId), column32(copyId), policy, copies, tran);
+    if (rc != amhx::kStatusSuccess) return rc;
+    if (copies.empty()) {
+        log().Debug(kTagPolicy, "No Archive Group Copy for archGroupId [%d] was found", column32(archGroupId));
+        return status(amhx::kStatusBadCopy);
+    }
+    *precedence = static_cast<unsigned long>(static_cast<long>(copies.front().copy));
     return rc;
 }

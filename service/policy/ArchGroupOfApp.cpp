@@ -89,7 +89,7 @@ int ArchiveManagerHX::getArchGroup(GetArchGroupArgsHX_t* args, ArchGroup_t* poli
                     policy->id, table.getErrorStr(rc));
         return 2;
     }
-    amhx::policy::copyWithoutDescription(*policy, *table.getDataPtr());
+    amhx::policy::copyPolicyForCaller(*policy, *table.getDataPtr());
     if (isSnapOperation(args->opType)) return getDefaultSnapCopy(policy->id, policy->defaultCopy);
     return 0;
 }

@@ -33,7 +33,7 @@ int ArchiveManagerHX::getProperties(ArchGroupKey_t& key, ArchGroup_t& policy, DB
     ArchGroup table(tran);
     table.setWhere("id = %d", key.archGroupId);
     if (int rc = readOne(*this, table)) return rc;
-    amhx::policy::copyWithoutDescription(policy, *table.getDataPtr());
+    amhx::policy::copyPolicyForCaller(policy, *table.getDataPtr());
     return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "Db/Cursor/archChunkByAfileCopy.h"
 #include "Db/Proc/archFileByName.h"
+#include "Db/Proc/archSourceCopyList.h"
 #include "Db/Tbl/archAgingRule.h"
 #include "Db/Tbl/archFileCopy.h"
 #include "Db/Tbl/archGroupCopy.h"
@@ -152,6 +153,11 @@ TEST_F(FamilyOnCatalog, TextModeWrapperHasNoRowAndPrintsProcedureInputs) {
     bound.setValues("f'1", 1, 2, 3, 4, 5, 6, 7, 8);
     EXPECT_TRUE(bound.hasBoundInputs());
     EXPECT_EQ(bound.getCallInputs(), byName.getCallInputs());
+
+    ArchSourceCopyList list(nullptr);  // cells of the caller's own: the call passes them
+    list.setZKDBValues(new ZKDBInt(7));
+    EXPECT_TRUE(list.hasBoundInputs());
+    EXPECT_EQ(list.getCallInputs(), (zk::db::DBRowValues{7LL}));
 }
 
 TEST_F(FamilyOnCatalog, CursorPrintsItsInputsIntoOneStatement) {

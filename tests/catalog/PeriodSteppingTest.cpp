@@ -2,6 +2,7 @@
 // procedure ArchDecrementPeriod that serves it from the catalogue.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -129,9 +130,12 @@ TEST(PeriodArithmetic, LocalMidnightStaysMidnightAcrossDaylightSaving) {
     EXPECT_EQ(text(back(local(2024, 4, 3), kWeekly, 0, 1)), "2024-03-27 00:00");
 }
 
-TEST(PeriodArithmetic, TypesWithoutCalendarStepGiveNothing) {
+TEST(PeriodArithmetic, TypesWithoutCalendarStepAndStepsOutOfRangeGiveNothing) {
     for (int type : {1, 8, 9, 0})
         EXPECT_FALSE(stepPeriod(local(2024, 1, 1), type, 0, 1, PeriodDirection::back).has_value()) << type;
+    EXPECT_FALSE(stepPeriod(LLONG_MIN + 3599, kHourly, 0, 1, PeriodDirection::back).has_value());
+    EXPECT_FALSE(stepPeriod(LLONG_MAX - 3599, kHourly, 0, 1, PeriodDirection::forward).has_value());
+    EXPECT_FALSE(stepPeriod(LLONG_MAX, kDaily, 0, 1, PeriodDirection::back).has_value());
 }
 
 class DecrementPeriodProcedure : public zk::test::CatalogTest {

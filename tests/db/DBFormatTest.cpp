@@ -32,8 +32,9 @@ TEST(StatementFormat, NumbersAndQuotedTextsBecomeBoundValues) {
         {"fragment", formatStatementV("id IN (%s) AND f = %d", "1, 2, 3", 4), "id IN (1, 2, 3) AND f = ?", {4LL}},
         {"percent", formatStatementV("(flags %% %d) = 0", 2), "(flags % ?) = 0", {2LL}},
         {"float", formatStatementV("ratio > %5.2f", 0.5), "ratio > ?", {0.5}},
-        {"null text", formatStatementV("name = '%s'", static_cast<const char*>(nullptr)), "name = ?",
-         {std::string("(null)")}},
+        {"null text", formatStatementV("name = '%s'", static_cast<const char*>(nullptr)), "name = ?", {DBValue()}},
+        {"null in a longer text", formatStatementV("name = 'a%s'", static_cast<const char*>(nullptr)), "name = ?",
+         {std::string("a(null)")}},
         {"name ending in N", formatStatementV("colN'%s'", "x"), "colN?", {std::string("x")}},
     };
     for (const Case& c : cases) {

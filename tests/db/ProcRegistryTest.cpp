@@ -101,7 +101,9 @@ TEST_F(ProcRegistry, InputsArriveAlikeInBoundAndTextMode) {
         EXPECT_EQ(probe.hasBoundInputs(), bound);
         EXPECT_EQ(probe.getCallInputs(), (DBRowValues{1LL << 40, std::string("O'Brien")})) << bound;
         EXPECT_EQ(probe.getCallText(), "testProbe 1099511627776,'O''Brien'") << bound;
-        probe.setValues(2, "second");  // replaces the first inputs
+        probe.setValues(3, nullptr);  // a null text is null in both modes
+        EXPECT_EQ(probe.getCallInputs(), (DBRowValues{3LL, DBValue()})) << bound;
+        probe.setValues(2, "second");  // replaces the earlier inputs
         EXPECT_EQ(probe.getCallInputs().size(), 2u);
         EXPECT_EQ(getOneRow(&probe, false, -1, 0), 0) << bound;
         EXPECT_STREQ(probe.getDataPtr()->text, "second");

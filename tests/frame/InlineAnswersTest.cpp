@@ -74,7 +74,7 @@ TEST_F(InlineAnswers, CopyIdToPrecedence) {
         {5, 77, 0, 9},  // no such copy
         {99, 30, 0, 3}, // the copy exists, its policy does not
         {1, 0, 0, 9},   // neither a policy nor a copy
-        {7, 0, 0, 0},   // a policy without copies keeps the zeroed precedence
+        {7, 0, 0, 9},   // a policy without copies has no first copy
     };
     for (const Case& c : cases) {
         auto reply = ask<ZKA_ConvertCopyIdToPrecResp_t>(0x0D000180, c.policy, c.copy, 0x0D000181);

@@ -42,11 +42,24 @@ class FamgenTest(unittest.TestCase):
             (dict(object="t4", **{"class": "T4"}, kind="table", columns=[["a", "i"]], key=["z"]), "key column"),
             (dict(object="t5", **{"class": "T5"}, kind="procedure", columns=[["a", "i"]], order="a"), "tables only"),
             (dict(object="t6", **{"class": "T6"}, kind="view", columns=[["a", "i"]]), "kind"),
+            (dict(object="t7", **{"class": "T7"}, kind="procedure", columns=[["a", "i"]],
+                  inputs=[{"name": "n", "type": "text"}], inputFormat="%d"), "conversions"),
+            (dict(object="t8", **{"class": "T8"}, kind="cursor", columns=[["a", "i"]],
+                  inputs=[{"name": "n", "type": "int64"}], sql="SELECT a FROM t WHERE b = %d"), "conversions"),
+            (dict(object="t9", **{"class": "T9"}, kind="table", columns=[["a", "i"]],
+                  foreignKeys=[{"table": "x"}]), "KeyError"),
+            (dict(object="t10", **{"class": "T10"}, kind="table", columns=[["a", "i"]], key=["a", "a"]), "repeats"),
+            ("{not json", "JSONDecodeError"),
         ]
         for description, reason in faulty:
             for name in os.listdir(self.objects):
                 os.remove(os.path.join(self.objects, name))
-            self.describe(**description)
+            if isinstance(description, str):
+                with open(os.path.join(self.objects, "t11.json"), "w") as f:
+                    f.write(description)
+                description = {"object": "t11"}
+            else:
+                self.describe(**description)
             result = self.run_famgen()
             self.assertNotEqual(result.returncode, 0, description)
             self.assertIn(description["object"] + ".json", result.stderr)

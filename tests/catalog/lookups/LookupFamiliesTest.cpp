@@ -14,19 +14,14 @@
 #include "Db/Proc/archNumStreamsOfBkpJob.h"
 #include "Db/Proc/archPipePairRoundRobin.h"
 #include "Db/Proc/archRestoreMediaAgentForSnap.h"
+#include "tests/support/FamilyFacts.h"
 
 namespace {
 
-// What the generated row and wrapper of one family show.
+// What the generated row and wrapper of one family show, and the call texts
+// of the wrapper with the given inputs.
 struct Shown {
-    std::string rowTable;
-    int rowKind;
-    std::string rowStructDef;
-    std::string primaryWhere;
-    int serialColumn;
-    size_t foreignKeys;
-    std::string wrapperObject;
-    int wrapperKind;
+    zk::test::FamilyFacts facts;
     std::string boundCall;  // the call with the given inputs in bound mode
     std::string textCall;   // the same in text mode
 };
@@ -34,14 +29,10 @@ struct Shown {
 template <class Row, class Wrapper, class... Inputs>
 std::function<Shown()> shown(Inputs... inputs) {
     return [=] {
-        Row row;
-        Shown s{row.getTableName(), row.getHeaderType(), row.getStructDef(), row.getPrimaryWhere(),
-                row.getSerialColNum(), row.getForeignKeyMap().size(), "", 0, "", ""};
+        Shown s{zk::test::familyFacts<Row, Wrapper>(), "", ""};
         DBtable::b_newDBBase = true;
         Wrapper bound(nullptr);
         bound.setValues(inputs...);
-        s.wrapperObject = bound.getTableName();
-        s.wrapperKind = bound.getKind();
         s.boundCall = bound.getCallText();
         DBtable::b_newDBBase = false;
         Wrapper text(nullptr);
@@ -165,14 +156,15 @@ TEST(LookupFamilies, DescriptionsCarryTheFactsOfEachFamily) {
         EXPECT_EQ(d.sql != nullptr, f.kind == 3);
 
         Shown s = f.shown();
-        EXPECT_EQ(s.rowTable, f.className);
-        EXPECT_EQ(s.rowKind, f.kind);
-        EXPECT_EQ(s.rowStructDef, f.structDef);
-        EXPECT_EQ(s.primaryWhere, "");
-        EXPECT_EQ(s.serialColumn, -1);
-        EXPECT_EQ(s.foreignKeys, 0u);
-        EXPECT_EQ(s.wrapperObject, f.object);
-        EXPECT_EQ(s.wrapperKind, f.kind);
+        EXPECT_EQ(s.facts.tableName, f.className);
+        EXPECT_EQ(s.facts.headerType, f.kind);
+        EXPECT_EQ(s.facts.structSchema, f.structDef);
+        EXPECT_EQ(s.facts.columnNames, d.columnList);
+        EXPECT_EQ(s.facts.primaryWhere, "");
+        EXPECT_EQ(s.facts.serialColumn, -1);
+        EXPECT_EQ(s.facts.foreignKeys, "");
+        EXPECT_EQ(s.facts.wrapperObject, f.object);
+        EXPECT_EQ(s.facts.wrapperKind, f.kind);
         if (f.kind == 2) {
             EXPECT_EQ(s.boundCall, f.call);
             EXPECT_EQ(s.textCall, f.call);

@@ -1,6 +1,8 @@
 #include <string>
 #include <vector>
 
+#include "Db/Tbl/archGroup.h"
+#include "Db/Tbl/archGroupCopy.h"
 #include "tests/service/common/CommonTestKit.h"
 
 namespace {
@@ -27,10 +29,68 @@ protected:
     }
 };
 
+TEST_F(CopyLookupsTest, PolicyWithOneOrAllCopies) {
+    sql("UPDATE archGroup SET description = 'kept back' WHERE id = 10;"
+        "INSERT INTO archGroup (id, defaultCopy) VALUES (30, 0)");
+    const struct {
+        int policy, copy, status;
+        std::vector<int> copies;  // ids appended, after the one already there
+    } cases[] = {
+        {10, 0, 0, {101, 102, 103, 104, 105}},
+        {10, 201, 0, {201}},  // the copy is read by id alone
+        {30, 0, 0, {}},
+        {10, 999, 9, {}},
+        {1, 0, 9, {}},
+        {0, -5, 9, {}},
+        {1, 102, 3, {102}},  // appended before the policy read fails
+    };
+    for (const auto& c : cases) {
+        ArchGroup_t policy;
+        std::vector<ArchGroupCopy_t> copies(1);
+        EXPECT_EQ(hx.getArchGroupAndCopyInfo(c.policy, c.copy, policy, copies, nullptr), c.status)
+            << c.policy << "/" << c.copy;
+        std::vector<int> ids;
+        for (size_t i = 1; i < copies.size(); ++i) ids.push_back(copies[i].id);
+        EXPECT_EQ(ids, c.copies) << c.policy << "/" << c.copy;
+        EXPECT_EQ(policy.description, nullptr);
+        if (c.status == 0) {
+            EXPECT_EQ(policy.id, c.policy);
+        }
+    }
+    EXPECT_TRUE(capture.contains("ArMgrHX::getArchGroupAndCopy(): Invalid Archive Group [0] Copy [-5]"));
+    ArchGroup_t policy;
+    std::vector<ArchGroupCopy_t> copies;
+    injectFetchFault();
+    EXPECT_EQ(hx.getArchGroupAndCopyInfo(10, 0, policy, copies, nullptr), 2);
+    injectFetchFault();
+    EXPECT_EQ(hx.getArchGroupAndCopyInfo(10, 102, policy, copies, nullptr), 2);
+}
+
+TEST_F(CopyLookupsTest, PrecedenceOfACopyLeavesTheOutputOnFailure) {
+    sql("INSERT INTO archGroup (id, defaultCopy) VALUES (30, 0)");
+    unsigned long precedence = 77;
+    EXPECT_EQ(hx.getAGCPrecFromAGCId(10, 103, &precedence, nullptr), 0);
+    EXPECT_EQ(precedence, 3u);
+    precedence = 77;
+    EXPECT_EQ(hx.getAGCPrecFromAGCId(30, 0, &precedence, nullptr), 9);  // no copies: no first copy
+    EXPECT_EQ(precedence, 77u);
+    EXPECT_EQ(hx.getAGCPrecFromAGCId(99, 103, &precedence, nullptr), 3);
+    EXPECT_EQ(precedence, 77u);
+    // Ids above 32 bits are taken at the columns' width.
+    EXPECT_EQ(hx.getAGCPrecFromAGCId(0x100000000UL + 10, 0x100000000UL + 102, &precedence, nullptr), 0);
+    EXPECT_EQ(precedence, 2u);
+    unsigned long copyId = 0;
+    EXPECT_EQ(hx.getAGCFromAGAndCopy(0x100000000UL + 10, 0x100000000UL + 4, &copyId, nullptr), 0);
+    EXPECT_EQ(copyId, 104u);
+}
+
 TEST_F(CopyLookupsTest, PrimaryAndSourceCopies) {
     EXPECT_EQ(hx.isPrimaryCopy(10, 101, nullptr), 1);
     EXPECT_EQ(hx.isPrimaryCopy(10, 102, nullptr), 0);
     EXPECT_EQ(hx.isPrimaryCopy(99, 101, nullptr), -1);
+    injectFetchFault();
+    EXPECT_EQ(hx.isPrimaryCopy(10, 101, nullptr), -1);
+    EXPECT_TRUE(capture.contains("Error retrieving Storage Policy record in ArMgrHX::isPrimaryCopy()"));
 
     bool source = false, primary = true;
     EXPECT_EQ(hx.isSourceCopy(10, 101, source, primary, nullptr), 0);
@@ -121,6 +181,9 @@ TEST_F(CopyLookupsTest, DisasterRecoveryAndAnalyticsPolicies) {
     sql("UPDATE archGroup SET type = 2");
     EXPECT_EQ(hx.getAnalyticsPolicy(policy, nullptr), 0);
     EXPECT_EQ(policy, 0);
+    injectFetchFault();
+    EXPECT_EQ(hx.getAnalyticsPolicy(policy, nullptr), -1);
+    EXPECT_TRUE(capture.contains("Error in ArMgrHX::hasAnalyticsPolicy()"));
 }
 
 TEST_F(CopyLookupsTest, PolicyNameAndIdKeepQuotesLiteral) {

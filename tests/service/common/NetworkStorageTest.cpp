@@ -94,6 +94,12 @@ TEST_F(NetworkStorageTest, LoginWithoutBindingBadArgumentsOrUnreadablePassword) 
     // A password stored in clear is not handed out.
     EXPECT_EQ(hx.getDFMServerLogin(0, 0, 6, array, user, password, nullptr), -1);
     EXPECT_EQ(user, "u");
+    EXPECT_FALSE(capture.contains("plain"));
+    // A host without a password logs in without one.
+    sql("UPDATE SMControlHost SET SMHostPassword = '' WHERE ControlHostId = 6");
+    EXPECT_EQ(hx.getDFMServerLogin(0, 0, 6, array, user, password, nullptr), 0);
+    EXPECT_EQ(user, "root");
+    EXPECT_EQ(password, "");
     injectFetchFault();
     EXPECT_EQ(hx.getDFMServerLogin(10, 0, 0, array, user, password, nullptr), -1);
 }
@@ -152,10 +158,6 @@ TEST_F(NetworkStorageTest, VFilerNameReadAndKeptLiterally) {
     injectFetchFault();
     EXPECT_EQ(hx.getVFilerNameForCopy(101, name, nullptr), 2011);
 }
-
-}  // namespace
-
-namespace {
 
 // A procedure answer other than 0 and -1 cannot be used: it is a failure.
 int unexpectedAnswerBody(zk::db::ProcCall& call) {

@@ -1,4 +1,6 @@
 #include "platform/settings/ZKGlobalParam.h"
+#include "frame/records/GetLastAfileByAppRetHX.h"
+#include "frame/records/InProcessArgs.h"
 #include "service/archfiles/CopyPrecedenceMsgs.h"
 #include "tests/service/mediaagents/MediaAgentTestKit.h"
 
@@ -55,6 +57,51 @@ TEST_F(MediaAgentTest, CopyToReadAnArchiveFileFromByCopyPrecedence) {
 
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2005, "archFileCopyByPrecedence");
     EXPECT_EQ(hx.getCopyIdByAfileCopyPrec(&args, &ret), 2);
+}
+
+// The newest archive file of a subclient at or before a time, with the type
+// and validity filters only when asked for.
+TEST_F(MediaAgentTest, NewestArchiveFileOfASubclient) {
+    sql("INSERT INTO archFile (id, name, objName1, quadrelId, archGroupId, appId, fileType, cTime, jobId, isValid)"
+        " VALUES (610, 'a', 'o610', 2, 10, 500, 1, 100, 41, 1), (611, 'b', 'o611', 2, 10, 500, 2, 200, 42, 1),"
+        " (612, 'c', 'o612', 2, 10, 500, 1, 300, 43, 0), (613, 'd', 'o613', 2, 10, 501, 1, 400, 44, 1)");
+    struct Case {
+        const char* what;
+        uint64_t appId, beforeTime, fileType, flags;
+        int status;
+        int64_t archFileId;
+    };
+    const Case cases[] = {
+        {"newest of any type", 500, 0x7FFFFFFF, 0, 0, 0, 612},
+        {"before a time", 500, 250, 0, 0, 0, 611},
+        {"of one type", 500, 0x7FFFFFFF, 2, 0, 0, 611},
+        {"valid only", 500, 0x7FFFFFFF, 1, 1, 0, 610},
+        {"none before the time", 500, 50, 0, 0, 2, 0},
+        {"a subclient without files", 502, 0x7FFFFFFF, 0, 0, 2, 0},
+    };
+    for (const Case& c : cases) {
+        GetLastAfileByAppArgsHX_t args;
+        args.appId = c.appId;
+        args.beforeTime = c.beforeTime;
+        args.fileType = c.fileType;
+        args.flags = c.flags;
+        GetLastAfileByAppRetHX_t ret;
+        EXPECT_EQ(hx.getLastAfileByApp(&args, &ret), c.status) << c.what;
+        EXPECT_EQ(ret.archFileId, c.archFileId) << c.what;
+    }
+    GetLastAfileByAppArgsHX_t args;
+    args.appId = 500;
+    args.beforeTime = 250;
+    GetLastAfileByAppRetHX_t ret;
+    ASSERT_EQ(hx.getLastAfileByApp(&args, &ret), 0);
+    EXPECT_EQ(ret.name, "b");
+    EXPECT_EQ(ret.objName1, "o611");
+    EXPECT_EQ(ret.jobId, 42);
+    EXPECT_EQ(ret.cTime, 200);
+
+    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2005);
+    EXPECT_EQ(hx.getLastAfileByApp(&args, &ret), 2);
+    EXPECT_TRUE(capture.contains("Error retrieving archFile for appId [500] beforeTime [250]"));
 }
 
 }  // namespace

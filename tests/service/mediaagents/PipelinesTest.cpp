@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/DBtran.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 #include "tests/service/mediaagents/MediaAgentTestKit.h"
 
@@ -106,14 +107,30 @@ TEST_F(PipelinesTest, PipeConfigurationOfAnApplication) {
     EXPECT_EQ(stored.numNWAgents, 3);
     EXPECT_EQ(stored.NWWriteSpeed, 100);
 
-    // A missing row answers the defaults; writing it is not built yet.
+    // A missing row answers the defaults and is written with them; the next
+    // read finds it.
     sql("DELETE FROM archPipeConfig");
     GetArchConfigRet_t defaults;
     ASSERT_EQ(hx.getArchConfig(&args, &defaults), 0);
     EXPECT_EQ(defaults.compressWhere, 2);
     EXPECT_EQ(defaults.numNWAgents, 2);
     EXPECT_EQ(defaults.NWWriteSpeed, -1);
-    EXPECT_TRUE(capture.contains("createArchConfig is not built yet"));
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archPipeConfig WHERE appNumber = 500 AND compressWhere = 2"
+                             " AND numNWAgents = 2 AND NWWriteSpeed = -1"),
+              1);
+    sql("UPDATE archPipeConfig SET numNWAgents = 4");
+    GetArchConfigRet_t created;
+    ASSERT_EQ(hx.getArchConfig(&args, &created), 0);
+    EXPECT_EQ(created.numNWAgents, 4);
+
+    // A failed creation is not reported: the defaults are still answered.
+    sql("DELETE FROM archPipeConfig");
+    zk::db::faults::injectNext(zk::db::faults::Point::Start, 1025);
+    GetArchConfigRet_t unwritten;
+    ASSERT_EQ(hx.getArchConfig(&args, &unwritten), 0);
+    EXPECT_EQ(unwritten.compressWhere, 2);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archPipeConfig"), 0);
+    sql("INSERT INTO archPipeConfig (appNumber, compressWhere, numNWAgents, NWWriteSpeed) VALUES (500, 1, 3, 100)");
 
     zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 1004);
     GetArchConfigRet_t duplicate;
@@ -124,6 +141,48 @@ TEST_F(PipelinesTest, PipeConfigurationOfAnApplication) {
 
     zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2005);
     EXPECT_EQ(hx.getArchConfig(&args, &duplicate), 2);
+}
+
+// The configuration is updated in place or inserted, in a transaction of its
+// own that a failure rolls back, or on the caller's, which is left open.
+TEST_F(PipelinesTest, CreatingAPipeConfiguration) {
+    sql("INSERT INTO APP_Application (id, clientId, appTypeId, subclientName) VALUES (512, 900, 17, 'unixfs')");
+    const auto row = [&](int app) {
+        return catalog.scalar("SELECT compressWhere * 10000 + numNWAgents * 100 + NWWriteSpeed FROM archPipeConfig"
+                              " WHERE appNumber = " + std::to_string(app));
+    };
+    CreateArchConfigArgs_t update;
+    update.appNumber = 500;
+    update.compressWhere = 3;
+    update.numNWAgents = 4;
+    update.NWWriteSpeed = 5;
+    ASSERT_EQ(hx.createArchConfig(&update, nullptr), 0);
+    EXPECT_EQ(row(500), 30405);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archPipeConfig"), 1);
+
+    CreateArchConfigArgs_t insert;  // 0 agents: the application's default, written back
+    insert.appNumber = 512;
+    insert.compressWhere = 1;
+    insert.NWWriteSpeed = 7;
+    ASSERT_EQ(hx.createArchConfig(&insert, nullptr), 0);
+    EXPECT_EQ(insert.numNWAgents, 1);
+    EXPECT_EQ(row(512), 10107);
+
+    CreateArchConfigArgs_t failing = update;
+    failing.compressWhere = 9;
+    zk::db::faults::injectNext(zk::db::faults::Point::Start, 1025);
+    EXPECT_EQ(hx.createArchConfig(&failing, nullptr), 2);
+    zk::db::faults::injectNext(zk::db::faults::Point::Commit, 1025);
+    EXPECT_EQ(hx.createArchConfig(&failing, nullptr), 1025);
+    EXPECT_EQ(row(500), 30405);
+
+    DBtran caller;
+    ASSERT_EQ(caller.startTran(), 0);
+    failing.tran = &caller;
+    ASSERT_EQ(hx.createArchConfig(&failing, nullptr), 0);
+    EXPECT_TRUE(caller.isActive());
+    ASSERT_EQ(caller.rollbackTran(), 0);
+    EXPECT_EQ(row(500), 30405);
 }
 
 TEST_F(PipelinesTest, DefaultNumberOfNetworkAgentsAndUnixFileSystemPipelines) {

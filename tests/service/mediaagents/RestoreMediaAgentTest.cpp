@@ -205,15 +205,31 @@ TEST_F(RestoreTest, RefusalsAndFailuresBeforeTheMediaManagerIsAsked) {
     zk::settings::erase("EventManager", "bAllowRestoreFromUnmigratedData");
 }
 
-// The newest archive file of a subclient comes from a look-up that is not built yet.
-TEST_F(RestoreTest, NewestArchiveFileLookUpFailurePassesThrough) {
+// Without an archive file the subclient's newest one (of the asked type, valid
+// or not) is restored; a subclient without one fails with the look-up's 2.
+TEST_F(RestoreTest, NewestArchiveFileOfTheSubclientWhenNoneIsGiven) {
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, isValid) VALUES"
+        " (590, 'older', 2, 10, 500, 1, 900, 1), (602, 'newest-other-type', 2, 10, 500, 3, 2000, 1),"
+        " (603, 'newest-invalid', 2, 10, 500, 1, 1500, 0);"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (603, 2, 102, 1);"
+        "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId)"
+        " VALUES (7001, 603, 2, 102, 1, 2);");
     auto args = restore("dest12", 102);
     args.archFileId = 0;
     args.appId = 500;
+    args.fileType = 1;
     GetMediaGroupInfoRet_t ret;
-    EXPECT_EQ(hx.getRestoreMediaAgent(&args, &ret), 2);
-    EXPECT_TRUE(capture.contains("Failed to fetch the latest AF for appId[500] Err[2]"));
-    EXPECT_TRUE(capture.contains("getLastAfileByApp is not built yet"));
+    ASSERT_EQ(hx.getRestoreMediaAgent(&args, &ret), 0);
+    EXPECT_EQ(args.archFileId, 603u);
+    EXPECT_EQ(ret.mediaAgentId, 911u);
+
+    auto none = restore("dest12", 102);
+    none.archFileId = 0;
+    none.appId = 501;
+    GetMediaGroupInfoRet_t missing;
+    EXPECT_EQ(hx.getRestoreMediaAgent(&none, &missing), 2);
+    EXPECT_TRUE(capture.contains("Error retrieving archFile for appId [501] beforeTime [2147483647]"));
+    EXPECT_TRUE(capture.contains("Failed to fetch the latest AF for appId[501] Err[2]"));
 }
 
 TEST_F(RestoreTest, BlockLevelLiveRestoreTakesTheCatalogueMediaAgent) {

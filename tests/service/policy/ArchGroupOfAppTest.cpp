@@ -64,7 +64,7 @@ TEST_F(ArchGroupOfAppTest, FindsThePolicyByArgumentJobOrApplication) {
     }
 }
 
-TEST_F(ArchGroupOfAppTest, HandsOutEveryColumnButTheDescription) {
+TEST_F(ArchGroupOfAppTest, HandsOutEveryColumnButTheDescriptionAndTheMediaPassword) {
     GetArchGroupArgsHX_t args = argsFor(500);
     ArchGroup_t policy;
     ASSERT_EQ(hx.getArchGroup(&args, &policy), 0);
@@ -74,6 +74,7 @@ TEST_F(ArchGroupOfAppTest, HandsOutEveryColumnButTheDescription) {
     EXPECT_EQ(policy.SIBlockSizeKB, 128);
     EXPECT_STREQ(policy.TimeZone, "UTC");
     EXPECT_EQ(policy.description, nullptr);
+    EXPECT_STREQ(policy.mediaPassword, "");
 }
 
 TEST_F(ArchGroupOfAppTest, AnUnreadableJobRecordFailsEvenWithAnApplicationPolicy) {

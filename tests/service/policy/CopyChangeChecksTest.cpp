@@ -79,6 +79,8 @@ TEST_F(CopyChangeChecksTest, DataPathToNASLibrary) {
     allowed = true;
     EXPECT_EQ(hx.isChangeDataPathToNASLibraryAllowed(999, allowed), 100);
     EXPECT_FALSE(allowed);
+    EXPECT_TRUE(capture.contains(
+        "Error occurred while checking if change data path to NAS library is allowed for copyId[999] error[100]"));
 }
 
 TEST_F(CopyChangeChecksTest, PolicyOfAClientGroup) {

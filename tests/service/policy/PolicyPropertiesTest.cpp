@@ -29,6 +29,7 @@ TEST_F(PolicyPropertiesTest, PolicyAndCopyRowsComeWithoutDescription) {
     EXPECT_STREQ(policy.name, "SP-Main");
     EXPECT_EQ(policy.defaultSnapCopy, 103);
     EXPECT_EQ(policy.description, nullptr);
+    EXPECT_STREQ(policy.mediaPassword, "");  // stored, but no caller of this reader needs it
 
     ArchGroupCopyKey_t copyKey{101};
     ArchGroupCopy_t copy;
