@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/settings/Settings.h"
+#include "platform/settings/DataFolder.h"
 
 namespace {
 
@@ -29,12 +30,6 @@ struct KeyGuard {
     Key key{};
     ~KeyGuard() { OPENSSL_cleanse(key.data(), key.size()); }
 };
-
-std::string dataFolder() {
-    const char* home = std::getenv("HOME");
-    if (home && *home) return std::string(home) + "/.local/share/archmgr";
-    return "/var/lib/archmgr";
-}
 
 bool writeAll(int fd, const unsigned char* data, size_t size) {
     while (size > 0) {
@@ -119,7 +114,7 @@ struct CipherContext {
 
 std::string ZKPassword::keyFilePath() {
     if (auto path = zk::settings::get("Security", "PASSWORD_KEY_FILE"); path && !path->empty()) return *path;
-    return dataFolder() + "/password.key";
+    return zk::settings::dataFolder() + "/password.key";
 }
 
 int ZKPassword::encrypt(const std::string& clear, std::string& stored) {

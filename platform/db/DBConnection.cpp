@@ -13,6 +13,7 @@
 
 #include "platform/db/DBResult.h"
 #include "platform/settings/Settings.h"
+#include "platform/settings/DataFolder.h"
 
 namespace zk::db {
 namespace {
@@ -72,12 +73,6 @@ Pool& pool() {
         return made;
     }();
     return *p;
-}
-
-std::string defaultFolder() {
-    const char* home = std::getenv("HOME");
-    if (home && *home) return std::string(home) + "/.local/share/archmgr";
-    return "/var/lib/archmgr";
 }
 
 void makeParentFolder(const std::string& path) {
@@ -227,7 +222,7 @@ CatalogPaths catalogPaths() {
     CatalogPaths paths;
     auto main = settings::get("Database", "CATALOG_PATH");
     auto history = settings::get("Database", "HISTORY_PATH");
-    paths.main = main && !main->empty() ? *main : defaultFolder() + "/catalog.db";
+    paths.main = main && !main->empty() ? *main : zk::settings::dataFolder() + "/catalog.db";
     if (history && !history->empty())
         paths.history = *history;
     else

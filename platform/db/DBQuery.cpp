@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
+
 #include "platform/db/DBConnection.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
@@ -30,6 +32,9 @@ int run(DBtran* tran, const std::string& sql, const DBRowValues& params, DBRowVa
         if (error) *error = text;
         return code;
     }
+    // sqlite3_changes keeps the count of the last data change, so a statement
+    // that changes nothing is told by the running total instead.
+    const int64_t changesBefore = sqlite3_total_changes64(conn->handle());
     const int rc = sqlite3_step(stmt.get());
     if (rc == SQLITE_ROW) {
         if (row) {
@@ -40,7 +45,7 @@ int run(DBtran* tran, const std::string& sql, const DBRowValues& params, DBRowVa
     }
     if (rc == SQLITE_DONE) {
         if (row) return DB_NO_DATA;
-        return sqlite3_changes(conn->handle()) > 0 ? DB_OK : DB_NO_DATA;
+        return sqlite3_total_changes64(conn->handle()) > changesBefore ? DB_OK : DB_NO_DATA;
     }
     if (error) *error = sqlite3_errmsg(conn->handle());
     return resultCode(rc);

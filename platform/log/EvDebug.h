@@ -1,7 +1,7 @@
 #pragma once
 // Debug logs of the platform. A log writes to <log folder>/<name>.log, where
 // the folder is setting "Logging"/"LOG_DIR", else $ARCHMGR_LOG_DIR, else
-// /tmp/archmgr/log. A file that would pass "Logging"/"LOG_FILE_MAX_KB"
+// $HOME/.local/share/archmgr/log. A file that would pass "Logging"/"LOG_FILE_MAX_KB"
 // (default 10240) is shifted to .1, .2, ... keeping the log's maximum number
 // of versions (default 10). Tests read lines through zk::log::Capture
 // (platform/log/LogCapture.h).

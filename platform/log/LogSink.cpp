@@ -17,6 +17,7 @@
 #include "platform/seams/Seams.h"
 #include "platform/settings/Settings.h"
 #include "platform/sync/ThreadId.h"
+#include "platform/settings/DataFolder.h"
 
 namespace zk::log {
 namespace {
@@ -67,7 +68,8 @@ bool open(OpenFile& file, const std::string& path) {
     close(file);
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    file.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    // A link planted in a shared log folder must not turn our lines into writes to another file.
+    file.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
         close(file);
         return false;
@@ -108,7 +110,7 @@ std::string fileText(const Line& line) {
 std::string logDirectory() {
     if (auto dir = zk::settings::get("Logging", "LOG_DIR")) return *dir;
     const char* env = std::getenv("ARCHMGR_LOG_DIR");
-    return env && *env ? env : "/tmp/archmgr/log";
+    return env && *env ? env : zk::settings::dataFolder() + "/log";
 }
 
 void writeLine(EvDebugFileInstance& instance, const std::string& logName, int maxVersions, const Line& line) {

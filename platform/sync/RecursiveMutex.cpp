@@ -2,6 +2,11 @@
 
 #include <ctime>
 #include <new>
+#include <utility>
+
+namespace {
+thread_local int t_nextLockError = 0;
+}
 
 RecursiveMutex::RecursiveMutex() {
     pthread_mutexattr_t attr;
@@ -13,6 +18,13 @@ RecursiveMutex::RecursiveMutex() {
 }
 
 RecursiveMutex::~RecursiveMutex() { pthread_mutex_destroy(&m_mutex); }
+
+int RecursiveMutex::lock() {
+    if (int error = std::exchange(t_nextLockError, 0)) return error;
+    return pthread_mutex_lock(&m_mutex);
+}
+
+void RecursiveMutex::failNextLock(int error) { t_nextLockError = error; }
 
 int RecursiveMutex::lockWithin(int64_t milliseconds) {
     if (milliseconds < 0) milliseconds = 0;

@@ -108,6 +108,17 @@ TEST_F(LogTest, AFileRemovedUnderAnOpenLogIsCreatedAgain) {
     EXPECT_NE(fileText("removed.log").find("second"), std::string::npos);
 }
 
+TEST_F(LogTest, ALinkPlantedAsTheLogFileIsNotFollowed) {
+    fs::create_directories(m_dir);
+    std::ofstream(m_dir / "victim") << "kept\n";
+    fs::create_symlink(m_dir / "victim", m_dir / "planted.log");
+    EvDebug log;
+    log.initialize(0, 0, false, "planted");
+    log.Debug("t", "line");
+    EXPECT_TRUE(m_capture.contains("line"));
+    EXPECT_EQ(fileText("victim"), "kept\n");
+}
+
 TEST_F(LogTest, EventArgumentsHaveTheirKindsInLittleEndianOrder) {
     EvEvent event;
     event << 1 << 2UL << "x";

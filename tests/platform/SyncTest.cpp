@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "platform/sync/FXCriticalSection.h"
+#include "platform/sync/RecursiveMutex.h"
 #include "platform/sync/ThreadId.h"
 #include "platform/sync/ZkCriticalSection.h"
 #include "platform/sync/ZkSemaphore.h"
@@ -86,6 +89,30 @@ TEST(FXCriticalSection, UnlockByAnotherThreadLeavesTheHolderLocked) {
     EXPECT_TRUE(otherThreadCanTake(section));
 }
 
+// A lock that cannot be taken must not let the guarded work run unguarded,
+// nor let the failed thread's Unlock disturb the real holder.
+TEST(FXCriticalSection, AFailedLockThrowsAndTheGuardedWorkDoesNotRun) {
+    FXCriticalSection section;
+    section.Lock();
+    bool ran = onOtherThread([&] {
+        bool reached = false;
+        RecursiveMutex::failNextLock(EAGAIN);
+        try {
+            FXCriticalSectionGuard guard(section);
+            reached = true;
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(e.code().value(), EAGAIN);
+        }
+        section.Unlock();
+        return reached;
+    });
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(section.GetLockOwner(), GetCurrentThreadId());
+    EXPECT_FALSE(otherThreadCanTake(section));
+    section.Unlock();
+    EXPECT_TRUE(otherThreadCanTake(section));
+}
+
 TEST(FXCriticalSection, TimedTryLockGivesUpWhileAnotherThreadHolds) {
     FXCriticalSection section;
     section.Lock();
@@ -126,6 +153,19 @@ TEST(ZkCriticalSection, IsRecursiveAndIgnoresLeaveByAnOutsider) {
     });
     EXPECT_TRUE(other.stillWaiting());
     section.leave();
+}
+
+TEST(ZkCriticalSection, AFailedEnterThrowsAndTheGuardedWorkDoesNotRun) {
+    ZkCriticalSection section;
+    bool reached = false;
+    RecursiveMutex::failNextLock(EAGAIN);
+    EXPECT_THROW(
+        {
+            ZkCriticalSectionLock lock(&section);
+            reached = true;
+        },
+        std::system_error);
+    EXPECT_FALSE(reached);
 }
 
 TEST(ZkCriticalSection, LockSerialisesThreadsAndNullLockDoesNothing) {
