@@ -59,7 +59,7 @@ void callWithArguments(ArchiveManagerHX& hx, const MessageRow&, void* request) {
     (hx.*Handler)(&args, nullptr);
 }
 
-template <class Resp, int64_t Resp::*Status>
+template <class Resp, auto Status>
 void replyBadParameter(ArchiveManagerHX& hx, const MessageRow& row) {
     Resp reply{};
     reply.*Status = amhx::kStatusBadParameter;

@@ -6,6 +6,7 @@
 #include "frame/dispatch/InlineAnswers.h"
 #include "frame/dispatch/MessageRow.h"
 #include "frame/records/ConvertCopyMsgs.h"
+#include "service/common/CommonMsgs.h"
 
 // The request codes of the archive manager, in code order: timing name (null:
 // not timed), handler, what it receives, the area that specifies it, reply
@@ -25,8 +26,9 @@
 //   &fillX, &ArchiveManagerHX::h> with the filler of ArgumentFillers.h
 //   (0x0D0000C1 passes its argument record alone and needs its own invoker);
 // - the bad-request reply: replyBadParameter<Resp, &Resp::status> when the
-//   reply carries a status word; without one a short request is logged and not
-//   answered, since any reply would read as success.
+//   reply carries a status word (a reply of its own where other fields must
+//   say failure too); without one a short request is logged and not answered,
+//   since any reply would read as success.
 // 0x0D0000A7 is served only for application types 9, 15 and 53 (the request's
 // third field): its invoker tests that and otherwise calls nothing, inside the
 // timed interval.
@@ -39,6 +41,15 @@ constexpr auto kInline = HandlerArgument::Inline;
 constexpr size_t kUnknown = kSizeNotYetKnown;
 constexpr size_t words(int count) { return RequestFields::bytesFor(count); }
 
+// A volume whose request cannot be read is answered as in use, so that the
+// peer never takes it for free.
+void replyVolumeInUse(ArchiveManagerHX& hx, const MessageRow& row) {
+    ZKA_CheckVolumeForAfilesResp_t reply;
+    reply.status = amhx::kStatusBadParameter;
+    reply.inUse = 1;
+    hx.sendReply(row.replyCode, &reply, sizeof(reply));
+}
+
 constexpr MessageRow kRows[] = {
     {0x0D000001, "ZKA_ALLOC_AFILEID_REQ", "allocateAfileId", kReq, "ZKA_AllocAfileIdReq_t", 8, 0x0D000002, "ZKA_AllocAfileIdResp_t", kUnknown, nullptr, nullptr},
     {0x0D000005, "ZKA_DEL_AFILE_REQ", "deleteAfile", kArgs, "DeleteAfileArgsHX_t", 8, 0x0D000006, "ZKA_DeleteAfileResp_t", words(3), nullptr, nullptr},
@@ -47,7 +58,7 @@ constexpr MessageRow kRows[] = {
     {0x0D000011, "ZKA_GET_PIPE_CONFIG_REQ", "getPipelineConfig", kArgs, "GetPipelineConfigArgsHX_t", 10, 0x0D000012, "ZKA_GetPipeConfigResp_t", words(6), nullptr, nullptr},
     {0x0D00001B, "ZKA_GET_ARCHGROUP_REQ", "getArchGroup", kArgs, "GetArchGroupArgsHX_t", 8, 0x0D00001C, "ZKA_GetArchGroupResp_t", words(5), nullptr, nullptr},
     {0x0D000023, "ZKA_GET_DEFAULTAGROUPCOPY_REQ", "getDefaultCopy", kArgs, "GetDefaultCopyArgsHX_t", 8, 0x0D000024, "ZKA_GetDefaultAgroupCopyResp_t", words(1), nullptr, nullptr},
-    {0x0D000027, "ZKA_CHECKAFILECOPYEXISTS_REQ", "checkAfileCopyExists", kArgs, "CheckAfileCopyExistsArgs_t", 4, 0x0D000028, "ZKA_CheckAfileCopyExistsResp_t", words(4), &callWithArguments<CheckAfileCopyExistsArgs_t, CheckAfileCopyExistsRet_t, &fillCheckAfileCopyExists, &ArchiveManagerHX::checkAfileCopyExists>, nullptr},
+    {0x0D000027, "ZKA_CHECKAFILECOPYEXISTS_REQ", "checkAfileCopyExists", kArgs, "CheckAfileCopyExistsArgs_t", 4, 0x0D000028, "ZKA_CheckAfileCopyExistsResp_t", words(4), &callWithArguments<CheckAfileCopyExistsArgs_t, CheckAfileCopyExistsRet_t, &fillCheckAfileCopyExists, &ArchiveManagerHX::checkAfileCopyExists>, &replyBadParameter<ZKA_CheckAfileCopyExistsResp_t, &ZKA_CheckAfileCopyExistsResp_t::dbResult>},
     {0x0D000029, "ZKA_GET_AFILE_DATATYPE_REQ", "getArchFileDataType", kArgs, "GetAfileDataTypeArgs_t", 8, 0x0D00002A, "ZKA_GetAfileDataTypeResp_t", words(3), nullptr, nullptr},
     {0x0D00002B, "ZKA_GET_HUBRIXTIME_REQ", "getHubrixTime", kNone, nullptr, 11, 0x0D00002C, "ZKA_GetHubrixTimeResp_t", 0, nullptr, nullptr},
     {0x0D00002F, "ZKA_RELEASESTREAM_REQ", "releaseStream", kArgs, "ReleaseStreamArgs_t", 10, 0x0D000030, "ZKA_ReleaseStreamResp_t", words(2), nullptr, nullptr},
@@ -61,7 +72,7 @@ constexpr MessageRow kRows[] = {
     {0x0D000054, "ZKA_SET_AFILEOBJNAME_REQ", "setAfileObjName", kArgs, "SetAfileObjNameArgs_t", 9, 0x0D000055, "ZKA_SetAfileObjNameResp_t", words(5), nullptr, nullptr},
     {0x0D00005A, "ZKA_GET_LASTAFILEBYAPP_REQ", "getLastAfileByApp", kArgs, "GetLastAfileByAppArgsHX_t", 8, 0x0D00005B, "AfileInfoListMsg_t", words(3), nullptr, nullptr},
     {0x0D00005D, "ZKA_GET_UNIQUEFILEID_REQ", "getUniqueFileIDForRapidex", kNone, nullptr, 4, 0x0D00005E, "ZKA_GetUniqueFileIDResp_t", 0, &callWithNothing<&ArchiveManagerHX::getUniqueFileIDForRapidex>, nullptr},
-    {0x0D00005F, "ZKA_CHECKVOLFORAFILES_REQ", "checkVolumeForAfiles", kArgs, "CheckVolumeForAfilesArgsHX_t", 4, 0x0D000060, "ZKA_CheckVolumeForAfilesResp_t", words(1), &callWithArguments<CheckVolumeForAfilesArgsHX_t, CheckVolumeForAfilesRetHX_t, &fillCheckVolumeForAfiles, &ArchiveManagerHX::checkVolumeForAfiles>, nullptr},
+    {0x0D00005F, "ZKA_CHECKVOLFORAFILES_REQ", "checkVolumeForAfiles", kArgs, "CheckVolumeForAfilesArgsHX_t", 4, 0x0D000060, "ZKA_CheckVolumeForAfilesResp_t", words(1), &callWithArguments<CheckVolumeForAfilesArgsHX_t, CheckVolumeForAfilesRetHX_t, &fillCheckVolumeForAfiles, &ArchiveManagerHX::checkVolumeForAfiles>, &replyVolumeInUse},
     {0x0D000061, "ZKA_GET_AGROUPCOPYINFO_REQ", "getArchGroupCopyInfo", kReq, "ZKA_GetAgroupCopyInfoReq_t", 8, 0x0D000062, "ZKA_GetAgroupCopyInfoResp_t", kUnknown, nullptr, nullptr},
     {0x0D000075, "ZKA_GET_AFILEIDBYNAMEDBCOPYPREC_REQ", "getAfileIdByNameDBCopyPrec", kArgs, "GetAfileIdByNameDBCopyPrecArgs_t", 8, 0x0D000076, "ZKA_GetAfileIdByNameDBCopyPrecResp_t", words(5), nullptr, nullptr},
     {0x0D000078, "ZKA_GET_AFILEIDBYTIMECYCLE_REQ", "getArchFileByTimeCycle", kArgs, "GetAfileByTimeArgsHX_t", 11, 0x0D000079, "ZKA_GetAfileIdByTimeCycleResp_t", words(6), nullptr, nullptr},

@@ -5,6 +5,7 @@
 #include "frame/dispatch/MessageRow.h"
 #include "frame/dispatch/MessageTable.h"
 #include "platform/log/LogCapture.h"
+#include "service/common/CommonMsgs.h"
 #include "tests/frame/FrameTestKit.h"
 
 namespace {
@@ -142,6 +143,29 @@ TEST_F(Dispatcher, MissingOrShortRequestReachesNoHandler) {
         EXPECT_EQ(net.replies()[0].as<TestResp>().value, 0u);
     }
     EXPECT_EQ(g_seen.calls, 0);
+}
+
+// The archive manager's own rows: no handler runs, so no catalogue is needed.
+TEST_F(Dispatcher, UnreadableRequestsOfBuiltRowsAnswerStatus34) {
+    uint64_t oneWord = 70;
+    zksDatabuf shortBuffer = bufferOf(oneWord);
+    for (zksDatabuf* buffer : {static_cast<zksDatabuf*>(nullptr), &shortBuffer}) {
+        net.clearReplies();
+        hx.post(0x0D000027, 0, buffer);
+        ASSERT_EQ(net.replies().size(), 1u);
+        EXPECT_EQ(net.replies()[0].code, 0x0D000028u);
+        auto copy = net.replies()[0].as<ZKA_CheckAfileCopyExistsResp_t>();
+        EXPECT_EQ(copy.exists, 0u);
+        EXPECT_EQ(copy.dbResult, 34);
+    }
+    // A volume that cannot be named is never reported free.
+    net.clearReplies();
+    hx.post(0x0D00005F, 0, nullptr);
+    ASSERT_EQ(net.replies().size(), 1u);
+    EXPECT_EQ(net.replies()[0].code, 0x0D000060u);
+    auto volume = net.replies()[0].as<ZKA_CheckVolumeForAfilesResp_t>();
+    EXPECT_EQ(volume.status, 34u);
+    EXPECT_EQ(volume.inUse, 1u);
 }
 
 TEST_F(Dispatcher, ShortRequestWithoutStatusWordIsLoggedAndNotAnswered) {
