@@ -7,7 +7,10 @@
 #include "platform/db/DBQuery.h"
 #include "platform/mm/MMDebug.h"
 
-MMHost_t::~MMHost_t() { std::free(clientName); }
+MMHost_t::~MMHost_t() {
+    delete[] clientName;
+    clientName = nullptr;
+}
 
 int MMHostDB::getInfo(unsigned long clientId, MMHost_t& rec, DBtran* tran) {
     clearError();
@@ -24,10 +27,14 @@ int MMHostDB::getInfo(unsigned long clientId, MMHost_t& rec, DBtran* tran) {
         m_debug.Debug("MMHostDB::getInfo", "No host record read for client [%lu]: [%d]", clientId, rc);
         return rc;
     }
-    int32_t* numbers[] = {&rec.clientId,      &rec.hostType,  &rec.softState,         &rec.enabled,
-                          &rec.offlineReason, &rec.attribute, &rec.scanIntervalInSec, &rec.maxReservations};
+    int32_t* numbers[] = {&rec.clientId, &rec.hostType, &rec.softState, &rec.enabled, &rec.offlineReason};
     for (size_t i = 0; i < std::size(numbers); ++i) *numbers[i] = static_cast<int32_t>(zk::db::asInt64(row[i]));
-    std::free(rec.clientName);
-    rec.clientName = strdup(zk::db::asText(row[8]).c_str());
+    rec.attribute = zk::db::asInt64(row[5]);
+    rec.scanIntervalInSec = static_cast<int32_t>(zk::db::asInt64(row[6]));
+    rec.maxReservations = static_cast<int32_t>(zk::db::asInt64(row[7]));
+    const std::string name = zk::db::asText(row[8]);
+    delete[] rec.clientName;
+    rec.clientName = new char[name.size() + 1];
+    std::memcpy(rec.clientName, name.c_str(), name.size() + 1);
     return 0;
 }

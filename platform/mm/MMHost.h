@@ -7,6 +7,8 @@
 class DBtran;
 class MMDebug;
 
+// Layout of the media manager's host record; the fields this library reads are
+// named, the rest keep their place.
 struct MMHost_t {
     MMHost_t() = default;
     ~MMHost_t();
@@ -18,10 +20,19 @@ struct MMHost_t {
     int32_t softState = 0;
     int32_t enabled = 0;
     int32_t offlineReason = 0;
-    int32_t attribute = 0;
+    int64_t attribute = 0;  // the host's attribute word
     int32_t scanIntervalInSec = 0;
+    char hostName[1025] = "";
+    char networkHostName[2049] = "";
+    char hxHostName[1025] = "";
     int32_t maxReservations = 0;
-    char* clientName = nullptr;  // owned
+    int32_t field13 = 0;
+    int32_t field14 = 0;
+    char* clientName = nullptr;  // owned, new[]
+    int32_t field16 = 0;
+    int32_t field17 = 0;
+    int32_t field18 = 0;
+    int32_t field19 = 0;
 };
 
 class MMHostDB : public MMS2BaseError {

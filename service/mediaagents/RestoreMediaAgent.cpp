@@ -110,7 +110,7 @@ void fillHostAttribute(ArchiveManagerHX& hx, GetMediaGroupInfoRet_t* ret) {
     if (hosts.getInfo(static_cast<unsigned long>(ret->mediaAgentId), host, nullptr) != 0)
         hx.log().debug("ArMgrHX::getRestoreMediaAgent(): Failed to get mediaAgent info for MAId[%lu]",
                        static_cast<unsigned long>(ret->mediaAgentId));
-    ret->hostAttribute = static_cast<uint64_t>(static_cast<uint32_t>(host.attribute));
+    ret->hostAttribute = static_cast<uint64_t>(host.attribute);
 }
 
 }  // namespace
