@@ -46,6 +46,31 @@ const std::vector<std::unique_ptr<VLMessageBase>>* VLMessageBase::list(FieldId f
     return it == m_fields.end() ? nullptr : std::get_if<List>(&it->second);
 }
 
+void VLMessageBase::copyFieldsFrom(const VLMessageBase& other) {
+    if (&other == this) return;
+    std::map<FieldId, Value> copy;
+    for (const auto& [field, value] : other.m_fields) {
+        if (auto* n = std::get_if<long long>(&value)) {
+            copy[field] = *n;
+        } else if (auto* t = std::get_if<std::string>(&value)) {
+            copy[field] = *t;
+        } else if (auto* r = std::get_if<std::unique_ptr<VLMessageBase>>(&value)) {
+            auto nested = std::make_unique<VLMessageBase>((*r)->m_type.first, (*r)->m_type.second);
+            nested->copyFieldsFrom(**r);
+            copy[field] = std::move(nested);
+        } else {
+            List list;
+            for (const auto& element : std::get<List>(value)) {
+                auto nested = std::make_unique<VLMessageBase>(element->m_type.first, element->m_type.second);
+                nested->copyFieldsFrom(*element);
+                list.push_back(std::move(nested));
+            }
+            copy[field] = std::move(list);
+        }
+    }
+    m_fields = std::move(copy);
+}
+
 int VLMessageBase::serialize(std::string& out) const {
     out += "{" + std::to_string(m_type.first) + "." + std::to_string(m_type.second) + "|";
     for (const auto& [field, value] : m_fields) {

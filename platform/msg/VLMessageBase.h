@@ -2,7 +2,10 @@
 // Tagged message records of the job manager: a record is named by its message
 // type (group, id); each field by the pair of numbers that the job manager's
 // schema gives it, and holds a number, a text, a nested record or a list of
-// records. serialize writes the record as one text for the job manager.
+// records. serialize writes the record as one text for the job manager;
+// serializeXml and unserializeXml give and read the XML form of ours:
+//   <r type="group.id"><n f="a.b">number</n><t f="a.b">text</t>
+//   <r f="a.b" type="g.i">...</r><l f="a.b"><r type="g.i">...</r>...</l></r>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,7 +40,18 @@ public:
     // with backslash and double quote escaped. Returns 0.
     int serialize(std::string& out) const;
 
+    // The XML form; returns 0.
+    int serializeXml(std::string& out) const;
+    // Replaces the fields by those of an XML form of a record of this type
+    // (nested records come back as plain records of their type). 0, or -1
+    // when the text is not such a form (the record is then unchanged).
+    int unserializeXml(const std::string& text);
+
+    // Replaces the fields by deep copies of other's.
+    void copyFieldsFrom(const VLMessageBase& other);
+
 private:
+    friend class VLMessageXml;
     using List = std::vector<std::unique_ptr<VLMessageBase>>;
     using Value = std::variant<long long, std::string, std::unique_ptr<VLMessageBase>, List>;
 
