@@ -6,12 +6,17 @@ writes, under the output folder:
   include/Db/Tbl|Proc|Cursor/<object>.h, include/HistoryDB/Tbl|Proc|Cursor/<object>.h
       the family: record X_t, row X_t2 and wrapper X over the layer's templates;
   schema/main.sql, schema/history.sql
-      the DDL of every table plus the hand-written DDL (catalog/schema/*.sql for
-      the catalogue, catalog/schema/history/*.sql for the history database);
+      the DDL of every table and its indexes plus the hand-written DDL
+      (catalog/schema/*.sql for the catalogue, catalog/schema/history/*.sql for
+      the history database);
   CatalogSchema.cpp
-      the same DDL, handed to the database layer when the library loads.
-Files are rewritten only when their content changes. The format of a
-description is documented in catalog/README.md.
+      the same DDL and the schema version (catalog/schema/version), handed to
+      the database layer when the library loads;
+  include/Db/CatalogFamilies.h, CatalogFamilies.cpp
+      the list of every family, for checks that go over all of them.
+Files are rewritten only when their content changes. With --list-outputs it
+only prints the files it would write, one a line. The format of a description
+is documented in catalog/README.md.
 """
 import argparse
 import json
@@ -24,7 +29,11 @@ DATABASES = {"main": (0, "Db"), "history": (5, "HistoryDB")}
 INPUT_TYPES = {"int": ("int", "i", "%d", "ZKDBInt"), "int64": ("long long", "b", "%lld", "ZKDBInt64"),
                "text": ("const char*", "s", "'%s'", "ZKDB_string")}
 KNOWN_FIELDS = {"object", "class", "kind", "database", "revision", "signature", "columns", "key", "serial",
-                "foreignKeys", "order", "copyConstructor", "inputs", "inputFormat", "sql", "comment"}
+                "foreignKeys", "indexes", "order", "copyConstructor", "inputs", "inputFormat", "sql", "comment"}
+# Fields whose absence means this value: a description that spells one out is refused.
+FIELD_DEFAULTS = {"database": "main", "key": [], "foreignKeys": [], "indexes": [], "order": "", "revision": "",
+                  "copyConstructor": False, "inputs": []}
+COLUMN_OPTIONS = {"notNull", "default"}
 LETTER = re.compile(r"^(?:([ibxft])|([su])(\d*))$")
 # One printf conversion of an input format or cursor text: "%%", the national-text
 # placeholder "%8", or flags, width, precision, length and type.
@@ -85,6 +94,39 @@ def parse_letter(letter, where):
     return m.group(2), size
 
 
+def parse_column(entry, name):
+    """[name, letter] or [name, letter, {notNull, default}]."""
+    if not (isinstance(entry, list) and len(entry) in (2, 3) and IDENT.match(entry[0])):
+        raise DescriptionError("%s: a column is [name, letter] or [name, letter, options], got %r" % (name, entry))
+    if entry[0] in CPP_KEYWORDS:
+        raise DescriptionError("%s: column %s is a C++ keyword" % (name, entry[0]))
+    letter, size = parse_letter(entry[1], "%s column %s" % (name, entry[0]))
+    options = entry[2] if len(entry) == 3 else None
+    if options is not None and (not isinstance(options, dict) or not options or set(options) - COLUMN_OPTIONS):
+        raise DescriptionError("%s: column %s: the options are %s" % (name, entry[0], sorted(COLUMN_OPTIONS)))
+    options = options or {}
+    if options.get("notNull") is not None and options["notNull"] is not True:
+        raise DescriptionError("%s: column %s: notNull is true or left out" % (name, entry[0]))
+    column = {"name": entry[0], "letter": letter, "size": size, "def": entry[1], "notNull": "notNull" in options}
+    if "default" in options:
+        column["default"] = sql_default(options["default"], column, name)
+    return column
+
+
+def sql_default(value, column, name):
+    numeric = column["letter"] in "ibxf"
+    if numeric and isinstance(value, (int, float)) and not isinstance(value, bool):
+        literal = repr(value)
+    elif column["letter"] in "su" and isinstance(value, str):
+        literal = "'%s'" % value.replace("'", "''")
+    else:
+        raise DescriptionError("%s: column %s: the default %r does not fit the column" % (name, column["name"], value))
+    if literal == implicit_default(column):
+        raise DescriptionError("%s: column %s: default %s is the column's own: leave it out" %
+                               (name, column["name"], literal))
+    return literal
+
+
 def check_conversions(name, field, text, inputs):
     """The layer reads one argument per conversion of the text: each must fit its input."""
     found = []
@@ -123,6 +165,9 @@ def load_description(path, name):
     unknown = set(d) - KNOWN_FIELDS
     if unknown:
         raise DescriptionError("%s: unknown fields %s" % (name, sorted(unknown)))
+    for field, default in FIELD_DEFAULTS.items():
+        if field in d and d[field] == default and type(d[field]) is type(default):
+            raise DescriptionError("%s: %r holds its default (%s): leave it out" % (name, field, json.dumps(default)))
     for field in ("object", "class", "kind", "columns"):
         if field not in d:
             raise DescriptionError("%s: missing %r" % (name, field))
@@ -139,14 +184,7 @@ def load_description(path, name):
         raise DescriptionError("%s: class %r is not an identifier" % (name, d["class"]))
     if d["kind"] == "table" and d["object"].upper() in KEYWORDS:
         raise DescriptionError("%s: table name %s is an SQL keyword" % (name, d["object"]))
-    cols = []
-    for entry in d["columns"]:
-        if not (isinstance(entry, list) and len(entry) == 2 and IDENT.match(entry[0])):
-            raise DescriptionError("%s: a column is [name, letter], got %r" % (name, entry))
-        if entry[0] in CPP_KEYWORDS:
-            raise DescriptionError("%s: column %s is a C++ keyword" % (name, entry[0]))
-        letter, size = parse_letter(entry[1], "%s column %s" % (name, entry[0]))
-        cols.append({"name": entry[0], "letter": letter, "size": size, "def": entry[1]})
+    cols = [parse_column(entry, name) for entry in d["columns"]]
     if not cols:
         raise DescriptionError("%s: no columns" % name)
     lowered = [c["name"].lower() for c in cols]
@@ -155,7 +193,7 @@ def load_description(path, name):
     d["cols"] = cols
     col_names = [c["name"] for c in cols]
     is_table = d["kind"] == "table"
-    for field in ("key", "serial", "foreignKeys", "order", "revision"):
+    for field in ("key", "serial", "foreignKeys", "indexes", "order", "revision"):
         if field in d and not is_table:
             raise DescriptionError("%s: %r is for tables only" % (name, field))
     for field in ("inputs", "inputFormat"):
@@ -163,6 +201,11 @@ def load_description(path, name):
             raise DescriptionError("%s: %r is for procedures and cursors only" % (name, field))
     if "sql" in d and d["kind"] != "cursor":
         raise DescriptionError("%s: 'sql' is for cursors only" % name)
+    if isinstance(d.get("sql"), list):
+        # Long statements are written as a list of lines.
+        if not all(isinstance(line, str) for line in d["sql"]):
+            raise DescriptionError("%s: 'sql' is a text or a list of lines" % name)
+        d["sql"] = "\n".join(d["sql"])
     if "signature" in d and (d["kind"] != "procedure" or len(d["signature"]) > 20):
         raise DescriptionError("%s: a signature is for procedures, at most 20 characters" % name)
     d.setdefault("key", [])
@@ -189,6 +232,7 @@ def load_description(path, name):
     if not all(isinstance(text, str) for fk in fks for text in fk):
         raise DescriptionError("%s: a foreign key is {table, columns: [[column, referenced column], ...]}" % name)
     d["fks"] = fks
+    d["idx"] = load_indexes(d, name, col_names)
     d.setdefault("order", "")
     d.setdefault("revision", "" if is_table else None)
     inputs = []
@@ -202,13 +246,31 @@ def load_description(path, name):
         used.add(pname)
         inputs.append((pname, inp["type"]))
     d["ins"] = inputs
+    default_format = ",".join(INPUT_TYPES[t][2] for _, t in inputs)
+    if d.get("inputFormat") == default_format:
+        raise DescriptionError("%s: 'inputFormat' holds its default (%s): leave it out" % (name, default_format))
     if not is_table and "inputFormat" not in d:
-        d["inputFormat"] = ",".join(INPUT_TYPES[t][2] for _, t in inputs)
+        d["inputFormat"] = default_format
     if not is_table:
         check_conversions(name, "inputFormat", d["inputFormat"], inputs)
     if "sql" in d:
         check_conversions(name, "sql", d["sql"], inputs)
     return d
+
+
+def load_indexes(d, name, col_names):
+    """Each index is a list of columns; it is named <object>_<columns joined by _>."""
+    indexes = []
+    for columns in d.get("indexes", []):
+        if not (isinstance(columns, list) and columns and all(isinstance(c, str) for c in columns)):
+            raise DescriptionError("%s: an index is a list of columns, got %r" % (name, columns))
+        for c in columns:
+            if c not in col_names:
+                raise DescriptionError("%s: index column %s is not a column" % (name, c))
+        if columns in indexes or columns == d["key"][:len(columns)]:
+            raise DescriptionError("%s: the index on %s repeats the key or another index" % (name, columns))
+        indexes.append(columns)
+    return indexes
 
 
 def header_path(d):
@@ -263,32 +325,41 @@ def render_header(d):
     w("};")
     w("")
     w("namespace zkfam {")
+    w("// Positions of the columns in the family's rows (bodies yield, readers read by them).")
+    w("namespace %s_col {" % X)
+    w("enum : std::size_t { %s };" % ", ".join(c["name"] for c in cols))
+    w("}")
+    w("inline constexpr std::size_t %s_columnCount = %d;" % (X, len(cols)))
     w("inline const ZKDBColumn %s_columns[] = {" % X)
     for c in cols:
-        w("    {%s, %s, '%s', %d, offsetof(%s_t, %s)}," % (cstr(c["name"]), cstr(sql_name(c["name"])), c["letter"],
-                                                          c["size"], X, c["name"]))
+        w("    {.name = %s, .sqlName = %s, .letter = '%s', .size = %d, .offset = offsetof(%s_t, %s)}," %
+          (cstr(c["name"]), cstr(sql_name(c["name"])), c["letter"], c["size"], X, c["name"]))
     w("};")
     if d["key"]:
         w("inline const char* const %s_keys[] = {%s};" % (X, ", ".join(cstr(k) for k in d["key"])))
     if d["fks"]:
         w("inline const ZKDBForeignKeyColumn %s_foreignKeys[] = {" % X)
         for t, col, ref in d["fks"]:
-            w("    {%s, %s, %s}," % (cstr(t), cstr(col), cstr(ref)))
+            w("    {.table = %s, .column = %s, .refColumn = %s}," % (cstr(t), cstr(col), cstr(ref)))
         w("};")
     names = [c["name"] for c in cols]
     serial = names.index(d["serial"]) if d.get("serial") else -1
     rowid = serial >= 0 and d["key"] in ([], [d["serial"]])
     struct_def = "".join(c["def"] + "|" for c in cols)
     fields = [
-        cstr(d["object"]), cstr(X), str(kind_no), str(DATABASES[d["database"]][0]), cstr("include/" + path),
-        cstr("%s %s" % (word, X)), cstr(", ".join(names)), cstr(struct_def), "%s_columns" % X, str(len(cols)),
-        "%s_keys" % X if d["key"] else "nullptr", str(len(d["key"])), str(serial), "true" if rowid else "false",
-        cstr(d["order"]) if d["kind"] == "table" else "nullptr", cstr(d.get("revision")),
-        cstr(d.get("signature")), "%s_foreignKeys" % X if d["fks"] else "nullptr", str(len(d["fks"])),
-        cstr("".join(INPUT_TYPES[t][1] for _, t in d["ins"])), cstr(d.get("inputFormat")), cstr(d.get("sql")),
+        ("object", cstr(d["object"])), ("className", cstr(X)), ("kind", str(kind_no)),
+        ("database", str(DATABASES[d["database"]][0])), ("headerPath", cstr("include/" + path)),
+        ("description", cstr("%s %s" % (word, X))), ("columnList", cstr(", ".join(names))),
+        ("structDef", cstr(struct_def)), ("columns", "%s_columns" % X), ("columnCount", "%s_columnCount" % X),
+        ("keys", "%s_keys" % X if d["key"] else "nullptr"), ("keyCount", str(len(d["key"]))),
+        ("serialColumn", str(serial)), ("serialIsRowId", "true" if rowid else "false"),
+        ("order", cstr(d["order"]) if d["kind"] == "table" else "nullptr"), ("revision", cstr(d.get("revision"))),
+        ("signature", cstr(d.get("signature"))), ("foreignKeys", "%s_foreignKeys" % X if d["fks"] else "nullptr"),
+        ("foreignKeyCount", str(len(d["fks"]))), ("inputTypes", cstr("".join(INPUT_TYPES[t][1] for _, t in d["ins"]))),
+        ("inputFormat", cstr(d.get("inputFormat"))), ("sql", cstr(d.get("sql"))),
     ]
     w("inline const ZKDBFamilyDesc %s_family = {" % X)
-    w("    " + ",\n    ".join(fields) + "};")
+    w(",\n".join("    .%s = %s" % field for field in fields) + "};")
     w("}  // namespace zkfam")
     w("")
     w("inline %s_t& %s_t::operator=(const %s_t& other) {" % (X, X, X))
@@ -326,35 +397,53 @@ def render_header(d):
     return "\n".join(out) + "\n"
 
 
-def column_type(c):
+def sql_type(c):
     l, s = c["letter"], c["size"]
     if l == "i":
-        return "INTEGER DEFAULT 0"
+        return "INTEGER"
     if l in "bx":
-        return "BIGINT DEFAULT 0"
+        return "BIGINT"
     if l == "f":
-        return "REAL DEFAULT 0"
+        return "REAL"
     if l == "t":
         return "TIMESTAMP"
     if s:
-        return "VARCHAR(%d) DEFAULT ''" % max(s - 1, 1)
+        return "VARCHAR(%d)" % max(s - 1, 1)
     return "TEXT"
 
 
+def implicit_default(c):
+    """The default every column of its letter gets unless its description names another."""
+    if c["letter"] in "ibxf":
+        return "0"
+    if c["letter"] in "su" and c["size"]:
+        return "''"
+    return None
+
+
+def column_ddl(c):
+    default = c.get("default", implicit_default(c))
+    return sql_type(c) + (" NOT NULL" if c["notNull"] else "") + (" DEFAULT " + default if default else "")
+
+
 def render_ddl(d):
-    cols, key, serial = d["cols"], d["key"], d.get("serial")
+    cols, key, serial, table = d["cols"], d["key"], d.get("serial"), d["object"]
     rowid = serial is not None and key in ([], [serial])
     lines = []
     for c in cols:
         if rowid and c["name"] == serial:
             lines.append("    %s INTEGER PRIMARY KEY AUTOINCREMENT" % sql_name(c["name"]))
         else:
-            lines.append("    %s %s" % (sql_name(c["name"]), column_type(c)))
+            lines.append("    %s %s" % (sql_name(c["name"]), column_ddl(c)))
     if key and not rowid:
         lines.append("    PRIMARY KEY (%s)" % ", ".join(sql_name(k) for k in key))
-    ddl = "CREATE TABLE %s (\n%s\n);\n" % (d["object"], ",\n".join(lines))
-    if serial is not None and not rowid and (not key or key[0] != serial):
-        ddl += "CREATE INDEX %s_%s ON %s (%s);\n" % (d["object"], serial, d["object"], sql_name(serial))
+    ddl = "CREATE TABLE IF NOT EXISTS %s (\n%s\n);\n" % (table, ",\n".join(lines))
+    indexes = list(d["idx"])
+    if serial is not None and not rowid and (not key or key[0] != serial) and [serial] not in indexes:
+        indexes.insert(0, [serial])
+    for columns in indexes:
+        ddl += "CREATE INDEX IF NOT EXISTS %s_%s ON %s (%s);\n" % (
+            table, "_".join(columns), table, ", ".join(sql_name(c) for c in columns))
     return ddl
 
 
@@ -372,15 +461,56 @@ def write_if_changed(path, text):
     os.replace(tmp, path)
 
 
-def read_sql_files(folder):
+# A CREATE statement of hand-written DDL: its kind, whether it says IF NOT EXISTS, and its name.
+CREATE = re.compile(r"\bCREATE\s+(?:UNIQUE\s+)?(TABLE|VIEW|INDEX|TRIGGER)\s+(IF\s+NOT\s+EXISTS\s+)?"
+                    r"([A-Za-z_][A-Za-z0-9_]*)", re.IGNORECASE)
+COMMENT = re.compile(r"--[^\n]*")
+
+
+def read_sql_files(folder, described):
+    """The hand-written DDL of a folder. It may only add what no description covers,
+    and, like the generated DDL, only create what is not there yet."""
     if not os.path.isdir(folder):
         return ""
     parts = []
+    created = {}
     for name in sorted(os.listdir(folder)):
-        if name.endswith(".sql"):
-            with open(os.path.join(folder, name), encoding="utf-8") as f:
-                parts.append("-- %s\n%s\n" % (name, f.read().strip()))
+        if not name.endswith(".sql"):
+            continue
+        with open(os.path.join(folder, name), encoding="utf-8") as f:
+            text = f.read().strip()
+        for kind, guarded, obj in CREATE.findall(COMMENT.sub("", text)):
+            where = "%s: CREATE %s %s" % (name, kind.upper(), obj)
+            if not guarded:
+                raise DescriptionError("%s: write CREATE %s IF NOT EXISTS" % (where, kind.upper()))
+            if kind.upper() in ("TABLE", "VIEW") and obj.lower() in described:
+                raise DescriptionError("%s: the object has a description (%s.json); describe it there only" %
+                                       (where, described[obj.lower()]))
+            if obj.lower() in created:
+                raise DescriptionError("%s: %s creates it too" % (where, created[obj.lower()]))
+            created[obj.lower()] = name
+        parts.append("-- %s\n%s\n" % (name, text))
     return "\n".join(parts)
+
+
+def check_one_description_per_object(descs):
+    objects, classes = {}, {}
+    for d in descs:
+        for seen, key, what in ((objects, d["object"].lower(), "object"), (classes, d["class"], "class")):
+            if key in seen:
+                raise DescriptionError("%s.json: %s %s is also described by %s.json" %
+                                       (d["object"], what, key, seen[key]))
+            seen[key] = d["object"]
+
+
+def read_version(schema_folder):
+    """The schema version: the first line of schema/version that is not a comment."""
+    path = os.path.join(schema_folder, "version")
+    with open(path, encoding="utf-8") as f:
+        lines = [line.strip() for line in f if line.strip() and not line.lstrip().startswith("#")]
+    if not lines or not lines[0].isdigit() or int(lines[0]) < 1:
+        raise DescriptionError("version: the schema version is a whole number from 1")
+    return int(lines[0])
 
 
 def raw_literal(text):
@@ -390,48 +520,90 @@ def raw_literal(text):
     return 'R"%s(%s)%s"' % (delim, text, delim)
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--objects", required=True)
-    ap.add_argument("--schema", required=True)
-    ap.add_argument("--out", required=True)
-    ap.add_argument("--stamp")
-    args = ap.parse_args()
+def output_paths(descs, out):
+    paths = [os.path.join(out, "include", header_path(d) + ".h") for d in descs]
+    paths += [os.path.join(out, "schema", "main.sql"), os.path.join(out, "schema", "history.sql"),
+              os.path.join(out, "CatalogSchema.cpp"), os.path.join(out, "include", "Db", "CatalogFamilies.h"),
+              os.path.join(out, "CatalogFamilies.cpp")]
+    return paths
 
-    descs = []
-    try:
-        for name in sorted(os.listdir(args.objects)):
-            if name.endswith(".json"):
-                descs.append(load(os.path.join(args.objects, name)))
-    except DescriptionError as e:
-        print("famgen: %s" % e, file=sys.stderr)
-        return 1
-    classes = {}
-    for d in descs:
-        if d["class"] in classes:
-            print("famgen: class %s is used by %s and %s" % (d["class"], classes[d["class"]], d["object"]),
-                  file=sys.stderr)
-            return 1
-        classes[d["class"]] = d["object"]
+
+def render_schema_cpp(main_sql, history_sql, version):
+    return ("// Generated by tools/famgen.py: the catalogue's DDL and schema version, handed to the database\n"
+            "// layer at load time.\n"
+            '#include "platform/db/DBCatalog.h"\n\nnamespace {\n\n'
+            "const char kMainSchema[] = %s;\n\nconst char kHistorySchema[] = %s;\n\n"
+            "struct SchemaRegistrar {\n"
+            "    SchemaRegistrar() { zk::db::setSchema(kMainSchema, kHistorySchema, %d); }\n};\n"
+            "const SchemaRegistrar registrar;\n\n}  // namespace\n") % (
+        raw_literal(main_sql), raw_literal(history_sql), version)
+
+
+FAMILIES_HEADER = """// Generated by tools/famgen.py: every catalogue family, for checks that go over all of them.
+#pragma once
+#include <span>
+
+#include "platform/db/ZKDBFamilyDesc.h"
+
+namespace zkfam {
+std::span<const ZKDBFamilyDesc* const> catalogFamilies();
+}  // namespace zkfam
+"""
+
+
+def render_families_cpp(descs):
+    out = ["// Generated by tools/famgen.py: the list of every catalogue family.",
+           '#include "Db/CatalogFamilies.h"', ""]
+    out += ['#include "%s.h"' % header_path(d) for d in descs]
+    out += ["", "namespace zkfam {", "namespace {", "const ZKDBFamilyDesc* const kFamilies[] = {"]
+    out += ["    &%s_family," % d["class"] for d in descs]
+    out += ["};", "}  // namespace", "",
+            "std::span<const ZKDBFamilyDesc* const> catalogFamilies() { return kFamilies; }", "}  // namespace zkfam", ""]
+    return "\n".join(out)
+
+
+def generate(args):
+    descs = [load(os.path.join(args.objects, name)) for name in sorted(os.listdir(args.objects))
+             if name.endswith(".json")]
+    check_one_description_per_object(descs)
+    if args.list_outputs:
+        print("\n".join(output_paths(descs, args.out)))
+        return
+    described = {d["object"].lower(): d["object"] for d in descs if d["kind"] == "table"}
+    hand_main = read_sql_files(args.schema, described)
+    hand_history = read_sql_files(os.path.join(args.schema, "history"), described)
+    version = read_version(args.schema)
 
     ddl = {"main": [], "history": []}
     for d in descs:
         write_if_changed(os.path.join(args.out, "include", header_path(d) + ".h"), render_header(d))
         if d["kind"] == "table":
             ddl[d["database"]].append(render_ddl(d))
-    main_sql = "\n".join(ddl["main"]) + "\n" + read_sql_files(args.schema)
-    history_sql = "\n".join(ddl["history"]) + "\n" + read_sql_files(os.path.join(args.schema, "history"))
+    main_sql = "\n".join(ddl["main"]) + "\n" + hand_main
+    history_sql = "\n".join(ddl["history"]) + "\n" + hand_history
     write_if_changed(os.path.join(args.out, "schema", "main.sql"), main_sql)
     write_if_changed(os.path.join(args.out, "schema", "history.sql"), history_sql)
-    cpp = ("// Generated by tools/famgen.py: the catalogue's DDL, handed to the database layer at load time.\n"
-           '#include "platform/db/DBCatalog.h"\n\nnamespace {\n\n'
-           "const char kMainSchema[] = %s;\n\nconst char kHistorySchema[] = %s;\n\n"
-           "struct SchemaRegistrar {\n    SchemaRegistrar() { zk::db::setSchema(kMainSchema, kHistorySchema); }\n};\n"
-           "const SchemaRegistrar registrar;\n\n}  // namespace\n") % (raw_literal(main_sql), raw_literal(history_sql))
-    write_if_changed(os.path.join(args.out, "CatalogSchema.cpp"), cpp)
+    write_if_changed(os.path.join(args.out, "CatalogSchema.cpp"), render_schema_cpp(main_sql, history_sql, version))
+    write_if_changed(os.path.join(args.out, "include", "Db", "CatalogFamilies.h"), FAMILIES_HEADER)
+    write_if_changed(os.path.join(args.out, "CatalogFamilies.cpp"), render_families_cpp(descs))
     if args.stamp:
         with open(args.stamp, "w") as f:
             f.write("%d families\n" % len(descs))
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--objects", required=True)
+    ap.add_argument("--schema", required=True)
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--stamp")
+    ap.add_argument("--list-outputs", action="store_true")
+    args = ap.parse_args()
+    try:
+        generate(args)
+    except (DescriptionError, OSError) as e:
+        print("famgen: %s" % e, file=sys.stderr)
+        return 1
     return 0
 
 

@@ -44,7 +44,7 @@ int cloudRecallRequiredBody(zk::db::ProcCall& call) {
     return zk::db::DB_OK;
 }
 
-const zk::db::ProcRegistrar registrar("ArchCheckCloudRecallRequired", &cloudRecallRequiredBody);
+const zk::db::ProcRegistrar registrar("ArchCheckCloudRecallRequired", &cloudRecallRequiredBody, {kVolumeTierSql});
 
 }  // namespace
 }  // namespace archmgr::catalog

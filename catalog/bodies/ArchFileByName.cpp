@@ -135,7 +135,8 @@ int archFileByNameBody(zk::db::ProcCall& call) {
     return zk::db::DB_OK;
 }
 
-const zk::db::ProcRegistrar registrar("archFileByName", &archFileByNameBody);
+const zk::db::ProcRegistrar registrar("archFileByName", &archFileByNameBody,
+                                       {kByName, kByPattern, kByJob, kNameKnown, kPatternKnown});
 
 }  // namespace
 }  // namespace archmgr::catalog

@@ -58,7 +58,7 @@ int copyByPrecedenceBody(zk::db::ProcCall& call) {
     return zk::db::DB_OK;
 }
 
-const zk::db::ProcRegistrar registrar("archFileCopyByPrecedence", &copyByPrecedenceBody);
+const zk::db::ProcRegistrar registrar("archFileCopyByPrecedence", &copyByPrecedenceBody, {kArchFileSql, kCopySql});
 
 }  // namespace
 }  // namespace archmgr::catalog

@@ -24,7 +24,7 @@ int archGetApplicationInfoBody(zk::db::ProcCall& call) {
     return rc == zk::db::DB_NO_DATA ? zk::db::DB_OK : rc;
 }
 
-const zk::db::ProcRegistrar registrar("ArchGetApplicationInfo", &archGetApplicationInfoBody);
+const zk::db::ProcRegistrar registrar("ArchGetApplicationInfo", &archGetApplicationInfoBody, {kApplicationSql});
 
 }  // namespace
 }  // namespace archmgr::catalog

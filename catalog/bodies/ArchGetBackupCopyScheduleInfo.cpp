@@ -23,7 +23,8 @@ int archGetBackupCopyScheduleInfoBody(zk::db::ProcCall& call) {
     return zk::db::DB_OK;
 }
 
-const zk::db::ProcRegistrar registrar("archGetBackupCopyScheduleInfo", &archGetBackupCopyScheduleInfoBody);
+const zk::db::ProcRegistrar registrar("archGetBackupCopyScheduleInfo", &archGetBackupCopyScheduleInfoBody,
+                                       {kScheduleSql});
 
 }  // namespace
 }  // namespace archmgr::catalog

@@ -29,7 +29,8 @@ int archGetDFMStorageServiceInfoBody(zk::db::ProcCall& call) {
     return zk::db::DB_OK;
 }
 
-const zk::db::ProcRegistrar registrar("archGetDFMStorageServiceInfo", &archGetDFMStorageServiceInfoBody);
+const zk::db::ProcRegistrar registrar("archGetDFMStorageServiceInfo", &archGetDFMStorageServiceInfoBody,
+                                       {kServiceSql});
 
 }  // namespace
 }  // namespace archmgr::catalog

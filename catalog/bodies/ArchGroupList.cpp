@@ -58,7 +58,7 @@ constexpr const char* kPolicyListSql =
 
 int policyListBody(zk::db::ProcCall& call) { return yieldQueryRows(call, kPolicyListSql, {}); }
 
-const zk::db::ProcRegistrar registrar("archGroupList", &policyListBody);
+const zk::db::ProcRegistrar registrar("archGroupList", &policyListBody, {kPolicyListSql});
 
 }  // namespace
 }  // namespace archmgr::catalog

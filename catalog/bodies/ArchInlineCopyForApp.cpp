@@ -18,7 +18,7 @@ constexpr const char* kInlineCopiesSql =
 
 int inlineCopiesBody(zk::db::ProcCall& call) { return yieldQueryRows(call, kInlineCopiesSql, {call.intInput(2)}); }
 
-const zk::db::ProcRegistrar registrar("archInlineCopyForApp", &inlineCopiesBody);
+const zk::db::ProcRegistrar registrar("archInlineCopyForApp", &inlineCopiesBody, {kInlineCopiesSql});
 
 }  // namespace
 }  // namespace archmgr::catalog

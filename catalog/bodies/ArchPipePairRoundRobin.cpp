@@ -40,7 +40,7 @@ int pipePairRoundRobinBody(zk::db::ProcCall& call) {
     return zk::db::DB_OK;
 }
 
-const zk::db::ProcRegistrar registrar("archPipePairRoundRobin", &pipePairRoundRobinBody);
+const zk::db::ProcRegistrar registrar("archPipePairRoundRobin", &pipePairRoundRobinBody, {kTakeTurnSql, kLookSql});
 
 }  // namespace
 }  // namespace archmgr::catalog

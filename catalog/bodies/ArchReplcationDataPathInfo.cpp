@@ -25,7 +25,7 @@ int replicationDataPathBody(zk::db::ProcCall& call) {
     return yieldQueryRows(call, kDataPathSql, {call.intInput(0), call.intInput(1), call.intInput(2)});
 }
 
-const zk::db::ProcRegistrar registrar("archReplcationDataPathInfo", &replicationDataPathBody);
+const zk::db::ProcRegistrar registrar("archReplcationDataPathInfo", &replicationDataPathBody, {kDataPathSql});
 
 }  // namespace
 }  // namespace archmgr::catalog

@@ -33,7 +33,7 @@ int archSourceCopyListBody(zk::db::ProcCall& call) {
     return zk::db::DB_OK;
 }
 
-const zk::db::ProcRegistrar registrar("archSourceCopyList", &archSourceCopyListBody);
+const zk::db::ProcRegistrar registrar("archSourceCopyList", &archSourceCopyListBody, {kCopyRowSql});
 
 }  // namespace
 }  // namespace archmgr::catalog

@@ -22,7 +22,7 @@ int mmIsEntityHasArchiverJobBody(zk::db::ProcCall& call) {
     return zk::db::DB_OK;
 }
 
-const zk::db::ProcRegistrar registrar("MMIsEntityHasArchiverJob", &mmIsEntityHasArchiverJobBody);
+const zk::db::ProcRegistrar registrar("MMIsEntityHasArchiverJob", &mmIsEntityHasArchiverJobBody, {kRunningJobSql});
 
 }  // namespace
 }  // namespace archmgr::catalog

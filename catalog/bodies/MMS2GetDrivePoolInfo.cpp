@@ -22,7 +22,7 @@ constexpr const char* kDrivePoolSql =
 
 int drivePoolInfoBody(zk::db::ProcCall& call) { return yieldQueryRows(call, kDrivePoolSql, {call.intInput(0)}); }
 
-const zk::db::ProcRegistrar registrar("MMS2GetDrivePoolInfo", &drivePoolInfoBody);
+const zk::db::ProcRegistrar registrar("MMS2GetDrivePoolInfo", &drivePoolInfoBody, {kDrivePoolSql});
 
 }  // namespace
 }  // namespace archmgr::catalog

@@ -104,10 +104,12 @@ int snapRestoreMediaAgentBody(zk::db::ProcCall& call) {
     return yieldQueryRows(call, kSnapRestoreMediaAgentSql, {call.intInput(4), call.intInput(5)});
 }
 
-const zk::db::ProcRegistrar copyFailOverRegistrar("MMS2getCopyFailOverConfig", &copyFailOverConfigBody);
-const zk::db::ProcRegistrar mediaGroupRegistrar("MMS2GetMediaGroupInfo", &mediaGroupInfoBody);
-const zk::db::ProcRegistrar indexCopyRegistrar("GetCopyForRegularOrBCDIndexMA", &indexCopyBody);
-const zk::db::ProcRegistrar snapRestoreRegistrar("archRestoreMediaAgentForSnap", &snapRestoreMediaAgentBody);
+const zk::db::ProcRegistrar copyFailOverRegistrar("MMS2getCopyFailOverConfig", &copyFailOverConfigBody,
+                                       {kCopyFailOverSql});
+const zk::db::ProcRegistrar mediaGroupRegistrar("MMS2GetMediaGroupInfo", &mediaGroupInfoBody, {kMediaGroupSql});
+const zk::db::ProcRegistrar indexCopyRegistrar("GetCopyForRegularOrBCDIndexMA", &indexCopyBody, {kIndexCopySql});
+const zk::db::ProcRegistrar snapRestoreRegistrar("archRestoreMediaAgentForSnap", &snapRestoreMediaAgentBody,
+                                       {kSnapRestoreMediaAgentSql});
 
 }  // namespace
 }  // namespace archmgr::catalog

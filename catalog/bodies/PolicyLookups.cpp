@@ -31,9 +31,11 @@ int clientGroupPolicyBody(zk::db::ProcCall& call) {
     return yieldQueryRows(call, kClientGroupPolicySql, {call.intInput(0), call.intInput(1)});
 }
 
-const zk::db::ProcRegistrar numStreamsRegistrar("archNumStreamsOfBkpJob", &numStreamsBody);
-const zk::db::ProcRegistrar nasAllowedRegistrar("ArchIsChangeDataPathToNASLibraryAllowed", &nasAllowedBody);
-const zk::db::ProcRegistrar clientGroupRegistrar("ArchGroupGetInfoForClientGroup", &clientGroupPolicyBody);
+const zk::db::ProcRegistrar numStreamsRegistrar("archNumStreamsOfBkpJob", &numStreamsBody, {kNumStreamsSql});
+const zk::db::ProcRegistrar nasAllowedRegistrar("ArchIsChangeDataPathToNASLibraryAllowed", &nasAllowedBody,
+                                       {kNasAllowedSql});
+const zk::db::ProcRegistrar clientGroupRegistrar("ArchGroupGetInfoForClientGroup", &clientGroupPolicyBody,
+                                       {kClientGroupPolicySql});
 
 }  // namespace
 }  // namespace archmgr::catalog

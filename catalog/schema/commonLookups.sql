@@ -3,16 +3,16 @@
 -- their owners keep the rest.
 
 -- Reservations the media manager holds for jobs, and the resources reserved.
-CREATE TABLE MMResourceToJob (
+CREATE TABLE IF NOT EXISTS MMResourceToJob (
     ReservationId INTEGER PRIMARY KEY,
     JobId_l INTEGER NOT NULL,
     InUse INTEGER NOT NULL DEFAULT 0,
     RCID INTEGER NOT NULL DEFAULT 0,
     ClientTokenId INTEGER NOT NULL DEFAULT 0
 );
-CREATE INDEX MMResourceToJob_JobId ON MMResourceToJob (JobId_l);
+CREATE INDEX IF NOT EXISTS MMResourceToJob_JobId ON MMResourceToJob (JobId_l);
 
-CREATE TABLE MMResource (
+CREATE TABLE IF NOT EXISTS MMResource (
     ReservationId INTEGER PRIMARY KEY,
     CopyId INTEGER NOT NULL DEFAULT 0,
     StreamId INTEGER NOT NULL DEFAULT 0,
@@ -27,36 +27,36 @@ CREATE TABLE MMResource (
 
 -- Names of instances and backup sets of subclients (application type names
 -- stand in APP_uAGType).
-CREATE TABLE APP_InstanceName (
+CREATE TABLE IF NOT EXISTS APP_InstanceName (
     id INTEGER PRIMARY KEY,
     name VARCHAR(511) NOT NULL DEFAULT ''
 );
 
-CREATE TABLE APP_BackupSetName (
+CREATE TABLE IF NOT EXISTS APP_BackupSetName (
     id INTEGER PRIMARY KEY,
     name VARCHAR(511) NOT NULL DEFAULT ''
 );
 
 -- Schedule tasks of the job manager. A task of type 2 on a storage policy is
 -- the policy's backup copy (snap-to-tape) schedule; disabled 0 means enabled.
-CREATE TABLE TM_Task (
+CREATE TABLE IF NOT EXISTS TM_Task (
     taskId INTEGER PRIMARY KEY,
     taskType INTEGER NOT NULL DEFAULT 0,
     archGroupId INTEGER NOT NULL DEFAULT 0,
     disabled INTEGER NOT NULL DEFAULT 0,
     planId INTEGER NOT NULL DEFAULT 0
 );
-CREATE INDEX TM_Task_archGroupId ON TM_Task (archGroupId);
+CREATE INDEX IF NOT EXISTS TM_Task_archGroupId ON TM_Task (archGroupId);
 
 -- Storage relations of network storage: a relation lives on a control host and
 -- has nodes; a copy is mapped to one node.
-CREATE TABLE SMRelation (
+CREATE TABLE IF NOT EXISTS SMRelation (
     SMRelationId INTEGER PRIMARY KEY,
     ControlHostId INTEGER NOT NULL DEFAULT 0,
     ExtRelationId VARCHAR(2049) NOT NULL DEFAULT ''
 );
 
-CREATE TABLE SMCopyToRelationMap (
+CREATE TABLE IF NOT EXISTS SMCopyToRelationMap (
     ArchGroupCopyId INTEGER PRIMARY KEY,
     SMRelationNodeId INTEGER NOT NULL
 );

@@ -1,12 +1,12 @@
 -- Media-management tables of the media manager that the catalogue reads.
 -- Only the columns that the catalogue's own SQL uses; the media manager owns the rest.
 
-CREATE TABLE MMMediaGroup (
+CREATE TABLE IF NOT EXISTS MMMediaGroup (
     MediaGroupId INTEGER PRIMARY KEY,
     DrivePoolId INTEGER NOT NULL DEFAULT 0
 );
 
-CREATE TABLE MMMedia (
+CREATE TABLE IF NOT EXISTS MMMedia (
     MediaId INTEGER PRIMARY KEY,
     BarCode VARCHAR(256) NOT NULL DEFAULT '',
     MediaTypeId INTEGER NOT NULL DEFAULT 0,
@@ -14,11 +14,11 @@ CREATE TABLE MMMedia (
 );
 
 -- A volume lies on one medium and is written through one media group.
-CREATE TABLE MMVolume (
+CREATE TABLE IF NOT EXISTS MMVolume (
     VolumeId INTEGER PRIMARY KEY,
     VolumeName VARCHAR(256) NOT NULL DEFAULT '',
     MediaId INTEGER NOT NULL DEFAULT 0,
     MediaGroupId INTEGER NOT NULL DEFAULT 0
 );
 
-CREATE INDEX MMVolume_MediaId ON MMVolume (MediaId);
+CREATE INDEX IF NOT EXISTS MMVolume_MediaId ON MMVolume (MediaId);

@@ -4,7 +4,7 @@
 
 -- A media agent as the media manager knows it. A media agent with a non-zero
 -- OfflineReason is offline; MMHostEnabled 0 means it is switched off.
-CREATE TABLE MMHost (
+CREATE TABLE IF NOT EXISTS MMHost (
     ClientId INTEGER PRIMARY KEY,
     MMHostType INTEGER NOT NULL DEFAULT 0,
     MMHostSoftState INTEGER NOT NULL DEFAULT 0,
@@ -17,16 +17,16 @@ CREATE TABLE MMHost (
 );
 
 -- Client properties by name; names compare without regard to case.
-CREATE TABLE APP_ClientProp (
+CREATE TABLE IF NOT EXISTS APP_ClientProp (
     id INTEGER PRIMARY KEY,
     componentNameId INTEGER NOT NULL,
     attrName VARCHAR(256) COLLATE NOCASE NOT NULL,
     attrVal VARCHAR(1024),
     modified INTEGER NOT NULL DEFAULT 0
 );
-CREATE INDEX APP_ClientProp_component ON APP_ClientProp (componentNameId);
+CREATE INDEX IF NOT EXISTS APP_ClientProp_component ON APP_ClientProp (componentNameId);
 
-CREATE TABLE APP_Platform (
+CREATE TABLE IF NOT EXISTS APP_Platform (
     clientId INTEGER NOT NULL,
     platformType INTEGER NOT NULL,
     install_dir VARCHAR(256) NOT NULL DEFAULT '',
@@ -35,41 +35,41 @@ CREATE TABLE APP_Platform (
 
 -- Index caches (type 1: the index cache of media agents) and the access paths
 -- through which a client reaches one.
-CREATE TABLE IdxCache (
+CREATE TABLE IF NOT EXISTS IdxCache (
     IdxCacheId INTEGER PRIMARY KEY,
     IdxCacheType INTEGER NOT NULL DEFAULT 0,
     IdxCacheName VARCHAR(1021) NOT NULL DEFAULT '',
     CatalogServerClientId INTEGER
 );
 
-CREATE TABLE IdxAccessPath (
+CREATE TABLE IF NOT EXISTS IdxAccessPath (
     IdxAccessPathId INTEGER PRIMARY KEY,
     ClientId INTEGER NOT NULL,
     IdxCacheId INTEGER NOT NULL,
     flags INTEGER NOT NULL DEFAULT 0
 );
-CREATE INDEX IdxAccessPath_ClientId ON IdxAccessPath (ClientId);
+CREATE INDEX IF NOT EXISTS IdxAccessPath_ClientId ON IdxAccessPath (ClientId);
 
-CREATE TABLE MMLibraryController (
+CREATE TABLE IF NOT EXISTS MMLibraryController (
     LibraryId INTEGER NOT NULL,
     ClientId INTEGER NOT NULL,
     PRIMARY KEY (LibraryId, ClientId)
 );
 
-CREATE TABLE MMDriveController (
+CREATE TABLE IF NOT EXISTS MMDriveController (
     DriveId INTEGER NOT NULL,
     ClientId INTEGER NOT NULL,
     PRIMARY KEY (DriveId, ClientId)
 );
 
-CREATE TABLE MMLibrary (
+CREATE TABLE IF NOT EXISTS MMLibrary (
     LibraryId INTEGER PRIMARY KEY,
     AliasName VARCHAR(1021) NOT NULL DEFAULT '',
     LibraryTypeId INTEGER NOT NULL DEFAULT 0
 );
 
 -- The storage of one library; its drive pools are what media agents reach.
-CREATE TABLE MMMasterPool (
+CREATE TABLE IF NOT EXISTS MMMasterPool (
     MasterPoolId INTEGER PRIMARY KEY,
     MasterPoolName VARCHAR(1021) NOT NULL DEFAULT '',
     LibraryId INTEGER NOT NULL DEFAULT 0
@@ -77,16 +77,16 @@ CREATE TABLE MMMasterPool (
 
 -- Mount path type 7 is cloud storage; IsArchiveStorageClass marks cloud storage
 -- whose data must be recalled before it can be read.
-CREATE TABLE MMMountPath (
+CREATE TABLE IF NOT EXISTS MMMountPath (
     MountPathId INTEGER PRIMARY KEY,
     MasterPoolId INTEGER NOT NULL DEFAULT 0,
     MountPathTypeId INTEGER NOT NULL DEFAULT 0,
     IsArchiveStorageClass INTEGER NOT NULL DEFAULT 0,
     MountPathName VARCHAR(4096) NOT NULL DEFAULT ''
 );
-CREATE INDEX MMMountPath_MasterPoolId ON MMMountPath (MasterPoolId);
+CREATE INDEX IF NOT EXISTS MMMountPath_MasterPoolId ON MMMountPath (MasterPoolId);
 
-CREATE TABLE MMSpareGroup (
+CREATE TABLE IF NOT EXISTS MMSpareGroup (
     SpareGroupId INTEGER PRIMARY KEY,
     SpareGroupName VARCHAR(1021) NOT NULL DEFAULT '',
     DesiredMediaTypeId INTEGER NOT NULL DEFAULT 0,
@@ -94,7 +94,7 @@ CREATE TABLE MMSpareGroup (
 );
 
 -- Which storage policy (and copy) a client group's storage-policy group maps to.
-CREATE TABLE archGroupClientGroupAssoc (
+CREATE TABLE IF NOT EXISTS archGroupClientGroupAssoc (
     clientGroupId INTEGER NOT NULL,
     storagePolicyGroupId INTEGER NOT NULL,
     archGroupId INTEGER NOT NULL,

@@ -4,10 +4,23 @@
 
 #include <cstddef>
 
+#include "platform/db/DBCatalog.h"
 #include "platform/db/DBQuery.h"
 #include "platform/db/ZKDBFamily.h"
 
 namespace {
+
+// Subclient properties by name; names compare without regard to case.
+const zk::db::PlatformTables kTables(R"(
+CREATE TABLE IF NOT EXISTS APP_SubClientProp (
+    id INTEGER PRIMARY KEY,
+    componentNameId INTEGER NOT NULL,
+    attrName VARCHAR(256) COLLATE NOCASE NOT NULL,
+    attrVal VARCHAR(1024),
+    modified INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS APP_SubClientProp_component ON APP_SubClientProp (componentNameId);
+)");
 
 // The one column of the subclient table that the platform reads.
 struct SubclientName_t {

@@ -5,7 +5,8 @@
 // "CATALOG_PATH" and "HISTORY_PATH"), by default catalog.db and history.db in
 // $HOME/.local/share/archmgr (/var/lib/archmgr without a home folder).
 // A missing catalogue is created from the schema the product registers; one
-// of an earlier schema gets the tables and indexes it lacks.
+// of an earlier schema gets the tables and indexes it lacks; one of a later
+// schema, or whose tables differ from the schema, is refused.
 #include <string>
 
 namespace zk::db {
@@ -17,8 +18,17 @@ struct CatalogPaths {
 
 CatalogPaths catalogPaths();
 
-// The product's DDL (statements separated by ";") for the two files.
-void setSchema(std::string mainDDL, std::string historyDDL);
+// The product's DDL (statements separated by ";", each creating only what is not
+// there yet) for the two files, and its schema version.
+void setSchema(std::string mainDDL, std::string historyDDL, int version);
+
+// DDL of tables that only the platform's stand-ins use, added to the catalogue
+// file's schema (its statements, too, create only what is not there yet).
+void addPlatformTables(const std::string& ddl);
+
+struct PlatformTables {
+    explicit PlatformTables(const char* ddl) { addPlatformTables(ddl); }
+};
 
 // Replaces the files at paths by a fresh catalogue: 0 or an error code (text in *error).
 int createCatalog(const CatalogPaths& paths, std::string* error = nullptr);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/db/DBResult.h"
+#include "platform/db/DBSchema.h"
 #include "platform/settings/Settings.h"
 #include "platform/settings/DataFolder.h"
 
@@ -25,6 +26,8 @@ struct Schema {
     std::mutex lock;
     std::string main;
     std::string history;
+    int version = 0;
+    std::string platformTables;  // of the platform's own stand-ins, in the catalogue file
 };
 
 Schema& schema() {
@@ -92,79 +95,6 @@ int execOn(sqlite3* db, const char* sql, std::string& error) {
     return resultCode(rc);
 }
 
-int userVersion(sqlite3* db, int& version, std::string& error) {
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW) {
-        version = sqlite3_column_int(stmt, 0);
-        rc = SQLITE_OK;
-    }
-    if (rc != SQLITE_OK) error = errorOf(db, rc);
-    sqlite3_finalize(stmt);
-    return rc == SQLITE_OK ? DB_OK : resultCode(rc);
-}
-
-// The schema's fingerprint, kept as the file's user_version (never 0, the
-// version of a new file).
-int fingerprint(const std::string& ddl) {
-    uint32_t hash = 2166136261u;
-    for (unsigned char c : ddl) hash = (hash ^ c) * 16777619u;
-    return int(hash & 0x7fffffff) | 1;
-}
-
-// The DDL's statements (sqlite3_complete finds where each ends, so a ";"
-// inside a literal or a trigger body does not split one).
-std::vector<std::string> statementsOf(const std::string& ddl) {
-    std::vector<std::string> statements;
-    size_t start = 0;
-    for (size_t end = ddl.find(';'); end != std::string::npos; end = ddl.find(';', end + 1)) {
-        std::string candidate = ddl.substr(start, end + 1 - start);
-        if (!sqlite3_complete(candidate.c_str())) continue;
-        statements.push_back(std::move(candidate));
-        start = end + 1;
-    }
-    if (ddl.find_first_not_of(" \t\r\n", start) != std::string::npos) statements.push_back(ddl.substr(start));
-    return statements;
-}
-
-// Runs the DDL statement by statement; an object that is already there (a
-// catalogue made by an earlier build) is kept as it is.
-int runDDL(sqlite3* db, const std::string& ddl, std::string& error) {
-    for (const std::string& statement : statementsOf(ddl)) {
-        char* message = nullptr;
-        int rc = sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &message);
-        std::string text = message ? message : "";
-        sqlite3_free(message);
-        if (rc == SQLITE_OK || text.find("already exists") != std::string::npos ||
-            text.find("duplicate column name") != std::string::npos)
-            continue;
-        error = text.empty() ? sqlite3_errstr(rc) : text;
-        return resultCode(rc);
-    }
-    return DB_OK;
-}
-
-// Brings the file's schema up to the product's: the first connection of any
-// process that finds another fingerprint takes the write lock, looks again
-// and runs the DDL, adding what is missing.
-int ensureSchema(sqlite3* db, const std::string& ddl, std::string& error) {
-    if (ddl.empty()) return DB_OK;
-    const int wanted = fingerprint(ddl);
-    int version = 0;
-    if (int code = userVersion(db, version, error)) return code;
-    if (version == wanted) return DB_OK;
-    if (int code = execOn(db, "BEGIN IMMEDIATE", error)) return code;
-    int code = userVersion(db, version, error);
-    if (code == DB_OK && version != wanted) code = runDDL(db, ddl, error);
-    if (code == DB_OK && version != wanted)
-        code = execOn(db, ("PRAGMA user_version = " + std::to_string(wanted)).c_str(), error);
-    std::string ignored;
-    if (code == DB_OK) code = execOn(db, "COMMIT", error);
-    if (code != DB_OK) execOn(db, "ROLLBACK", ignored);
-    return code;
-}
-
 // Opens one file in WAL mode with the busy time-out.
 sqlite3* openFile(const std::string& path, int& code, std::string& error) {
     makeParentFolder(path);
@@ -187,7 +117,7 @@ sqlite3* openFile(const std::string& path, int& code, std::string& error) {
     return db;
 }
 
-int prepareHistory(const std::string& path, const std::string& ddl, std::string& error) {
+int prepareHistory(const std::string& path, const std::string& ddl, int version, std::string& error) {
     PreparedHistory& prepared = preparedHistory();
     {
         std::lock_guard<std::mutex> guard(prepared.lock);
@@ -196,7 +126,7 @@ int prepareHistory(const std::string& path, const std::string& ddl, std::string&
     int code = DB_OK;
     sqlite3* db = openFile(path, code, error);
     if (!db) return code;
-    code = ensureSchema(db, ddl, error);
+    code = ensureSchema(db, ddl, version, error);
     sqlite3_close_v2(db);
     if (code == DB_OK) {
         std::lock_guard<std::mutex> guard(prepared.lock);
@@ -230,11 +160,18 @@ CatalogPaths catalogPaths() {
     return paths;
 }
 
-void setSchema(std::string mainDDL, std::string historyDDL) {
+void setSchema(std::string mainDDL, std::string historyDDL, int version) {
     Schema& s = schema();
     std::lock_guard<std::mutex> guard(s.lock);
     s.main = std::move(mainDDL);
     s.history = std::move(historyDDL);
+    s.version = version;
+}
+
+void addPlatformTables(const std::string& ddl) {
+    Schema& s = schema();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.platformTables += ddl + "\n";
 }
 
 void setDefaultQueryTimeout(int seconds) { g_defaultTimeout = seconds < 0 ? 0 : seconds; }
@@ -242,13 +179,15 @@ int defaultQueryTimeout() { return g_defaultTimeout; }
 
 std::unique_ptr<Connection> Connection::open(const CatalogPaths& paths, int& code, std::string& error) {
     std::string mainDDL, historyDDL;
+    int version = 0;
     {
         Schema& s = schema();
         std::lock_guard<std::mutex> guard(s.lock);
-        mainDDL = s.main;
+        if (!s.main.empty()) mainDDL = s.main + "\n" + s.platformTables;
         historyDDL = s.history;
+        version = s.version;
     }
-    code = prepareHistory(paths.history, historyDDL, error);
+    code = prepareHistory(paths.history, historyDDL, version, error);
     if (code != DB_OK) return nullptr;
     std::unique_ptr<Connection> conn(new Connection);
     conn->m_paths = paths;
@@ -256,7 +195,7 @@ std::unique_ptr<Connection> Connection::open(const CatalogPaths& paths, int& cod
     conn->m_db = openFile(paths.main, code, error);
     if (!conn->m_db) return nullptr;
     conn->m_timeoutSeconds = defaultQueryTimeout();
-    code = ensureSchema(conn->m_db, mainDDL, error);
+    code = ensureSchema(conn->m_db, mainDDL, version, error);
     if (code != DB_OK) return nullptr;
     StatementHandle attach = prepare(conn.get(), "ATTACH DATABASE ? AS history", {DBValue(paths.history)}, code, error);
     if (!attach) return nullptr;

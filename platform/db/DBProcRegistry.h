@@ -20,11 +20,11 @@
 namespace zk::db {
 
 class Connection;
+class StatementHandle;
 
 class ProcCall {
 public:
-    ProcCall(std::string object, DBRowValues inputs, Connection* conn)
-        : m_object(std::move(object)), m_inputs(std::move(inputs)), m_conn(conn) {}
+    ProcCall(std::string object, DBRowValues inputs, Connection* conn);
 
     const std::string& object() const { return m_object; }
     const DBRowValues& inputs() const { return m_inputs; }
@@ -52,23 +52,42 @@ public:
     const std::string& error() const { return m_error; }
 
 private:
+    StatementHandle prepareRegistered(const std::string& sql, const DBRowValues& params, int& code);
+
     std::string m_object;
     DBRowValues m_inputs;
     Connection* m_conn;
     std::vector<DBRowValues> m_rows;
     std::string m_error;
+    const std::vector<std::string>* m_statements;
 };
 
 // 0 on success or an error code; rows go through call.yield.
 using ProcBody = int (*)(ProcCall& call);
 
-// Registers body under object; a second registration of one name replaces the first.
-void registerProcedure(const std::string& object, ProcBody body);
+// Registers body under object with the statements it runs. A second body for
+// one name is refused: false, the first stays, and the name is listed by
+// refusedProcedures.
+bool registerProcedure(const std::string& object, ProcBody body, std::vector<std::string> statements = {});
 // The body of object, or null.
 ProcBody findProcedure(const std::string& object);
+// Puts body in place of the registered body of object and gives the one it
+// replaces (tests stand in a misbehaving body this way); null when none is registered.
+ProcBody replaceProcedure(const std::string& object, ProcBody body);
+
+// The names that have a body; the names whose second body was refused.
+std::vector<std::string> registeredProcedures();
+std::vector<std::string> refusedProcedures();
+// The statements registered with the body of object.
+std::vector<std::string> procedureStatements(const std::string& object);
+// Whether a statement of the body of object writes (one that does not prepare
+// on conn counts as writing).
+bool procedureWrites(const std::string& object, Connection* conn);
 
 struct ProcRegistrar {
-    ProcRegistrar(const char* object, ProcBody body) { registerProcedure(object, body); }
+    ProcRegistrar(const char* object, ProcBody body, std::vector<std::string> statements = {}) {
+        registerProcedure(object, body, std::move(statements));
+    }
 };
 
 }  // namespace zk::db

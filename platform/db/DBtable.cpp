@@ -336,7 +336,14 @@ int DBtable::runBody() {
     Connection* conn = connection(code);
     if (!conn) return code;
     std::string error;
-    if ((code = conn->exec("SAVEPOINT zkbody", error))) return fail(code, error);
+    // Outside a transaction a writing body takes the write lock up front, as a
+    // transaction does: a deferred start would fail busy at its first write
+    // once another writer came in between.
+    const bool ownTransaction = !conn->inTransaction() && procedureWrites(m_objectName, conn);
+    const char* const begin = ownTransaction ? "BEGIN IMMEDIATE" : "SAVEPOINT zkbody";
+    const char* const undo = ownTransaction ? "ROLLBACK" : "ROLLBACK TO zkbody; RELEASE zkbody";
+    const char* const keep = ownTransaction ? "COMMIT" : "RELEASE zkbody";
+    if ((code = conn->exec(begin, error))) return fail(code, error);
     ProcCall call(m_objectName, getCallInputs(), conn);
     try {
         code = body(call);
@@ -347,11 +354,11 @@ int DBtable::runBody() {
     }
     std::string ignored;
     if (code != DB_OK) {
-        conn->exec("ROLLBACK TO zkbody; RELEASE zkbody", ignored);
+        conn->exec(undo, ignored);
         return fail(code, error);
     }
-    if ((code = conn->exec("RELEASE zkbody", error))) {
-        conn->exec("ROLLBACK TO zkbody; RELEASE zkbody", ignored);
+    if ((code = conn->exec(keep, error))) {
+        conn->exec(undo, ignored);
         return fail(code, error);
     }
     m_impl->bodyRows = std::move(call.rows());

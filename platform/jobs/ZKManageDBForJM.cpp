@@ -1,6 +1,24 @@
 #include "platform/jobs/ZKManageDBForJM.h"
 
+#include "platform/db/DBCatalog.h"
 #include "platform/db/DBQuery.h"
+
+namespace {
+
+// Options of a job, one row per option name.
+const zk::db::PlatformTables kTables(R"(
+CREATE TABLE IF NOT EXISTS JMJobOptions (
+    jobId INTEGER NOT NULL,
+    quadrelId INTEGER NOT NULL,
+    optionType INTEGER NOT NULL,
+    optionName VARCHAR(256) NOT NULL,
+    numValue BIGINT NOT NULL DEFAULT 0,
+    textValue TEXT NOT NULL DEFAULT '',
+    PRIMARY KEY (jobId, quadrelId, optionName)
+);
+)");
+
+}  // namespace
 
 bool ZKManageDBForJM::insertJobOptions(int quadrelId, unsigned long jobId, int optionKind, const std::string& name,
                                        long long numValue, const std::string& textValue, bool) {

@@ -45,24 +45,28 @@ private:
 
 // Inserts an aging rule with copyId = value, then yields one row per earlier
 // rule; fails after the insert when the value is negative.
+constexpr const char* kProbeInsert = "INSERT INTO archAgingRule (copyId) VALUES (?)";
+constexpr const char* kProbeAttached = "SELECT COUNT(*) FROM pragma_database_list WHERE name = 'history'";
+constexpr const char* kProbeRules = "SELECT copyId FROM archAgingRule ORDER BY copyId";
+
 int probeBody(ProcCall& call) {
-    if (int rc = call.exec("INSERT INTO archAgingRule (copyId) VALUES (?)", {call.input(0)})) return rc;
+    if (int rc = call.exec(kProbeInsert, {call.input(0)})) return rc;
     if (call.intInput(0) < 0) {
         call.setError("negative value " + std::to_string(call.intInput(0)));
         return DB_BAD_CALL;
     }
     DBRowValues attached;
-    if (call.queryOne("SELECT COUNT(*) FROM pragma_database_list WHERE name = 'history'", {}, attached) ||
+    if (call.queryOne(kProbeAttached, {}, attached) ||
         asInt64(attached[0]) != 1) {
         call.setError("the history database is not attached");
         return DB_BAD_CALL;
     }
     std::vector<DBRowValues> rows;
-    if (int rc = call.query("SELECT copyId FROM archAgingRule ORDER BY copyId", {}, rows)) return rc;
+    if (int rc = call.query(kProbeRules, {}, rows)) return rc;
     for (auto& row : rows) call.yield({row[0], DBValue(call.textInput(1))});
     return DB_OK;
 }
-const ProcRegistrar probeRegistrar("testProbe", &probeBody);
+const ProcRegistrar probeRegistrar("testProbe", &probeBody, {kProbeInsert, kProbeAttached, kProbeRules});
 
 class ProcRegistry : public zk::test::CatalogTest {};
 

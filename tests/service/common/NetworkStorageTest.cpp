@@ -166,11 +166,10 @@ int unexpectedAnswerBody(zk::db::ProcCall& call) {
 }
 
 TEST_F(NetworkStorageTest, StorageServiceAnswerNeitherFoundNorEmptyIsAFailure) {
-    zk::db::ProcBody original = zk::db::findProcedure("archGetDFMStorageServiceInfo");
-    zk::db::registerProcedure("archGetDFMStorageServiceInfo", &unexpectedAnswerBody);
+    zk::db::ProcBody original = zk::db::replaceProcedure("archGetDFMStorageServiceInfo", &unexpectedAnswerBody);
     int host = 77, relation = 0, node = 0, nodes = 5;
     int rc = hx.getDFMStorageService(101, host, relation, node, &nodes, nullptr);
-    zk::db::registerProcedure("archGetDFMStorageServiceInfo", original);
+    zk::db::replaceProcedure("archGetDFMStorageServiceInfo", original);
     EXPECT_NE(rc, 0);
     EXPECT_EQ(host, 77);
     EXPECT_EQ(nodes, 5);

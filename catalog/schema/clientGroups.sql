@@ -1,0 +1,8 @@
+-- The client groups that the interface-pair listings read; only the columns they use.
+
+-- The clients of each client group, as the interface-pair listings read them.
+CREATE TABLE IF NOT EXISTS APP_ClientGroupAssoc (
+    clientGroupId INTEGER NOT NULL,
+    clientId INTEGER NOT NULL,
+    PRIMARY KEY (clientGroupId, clientId)
+);

@@ -1,0 +1,181 @@
+#include "platform/db/DBSchema.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/db/DBConnection.h"
+#include "platform/db/DBResult.h"
+
+namespace zk::db {
+namespace {
+
+constexpr const char* kVersionTable =
+    "CREATE TABLE IF NOT EXISTS zkSchemaVersion (version INTEGER NOT NULL, fingerprint INTEGER NOT NULL)";
+
+struct Recorded {
+    long long version = 0;  // 0: a new file, or one made before versions were recorded
+    long long fingerprint = 0;
+};
+
+using Database = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
+using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
+Statement prepared(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    return Statement(stmt, sqlite3_finalize);
+}
+
+int execText(sqlite3* db, const std::string& sql, std::string& error) {
+    char* message = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
+    if (rc == SQLITE_OK) return DB_OK;
+    error = message ? message : sqlite3_errstr(rc);
+    sqlite3_free(message);
+    return resultCode(rc);
+}
+
+// FNV-1a over the DDL text.
+long long fingerprint(const std::string& ddl) {
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : ddl) hash = (hash ^ c) * 16777619u;
+    return hash;
+}
+
+int readRecorded(sqlite3* db, Recorded& recorded, std::string& error) {
+    Statement exists = prepared(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'zkSchemaVersion'");
+    int rc = exists ? sqlite3_step(exists.get()) : sqlite3_errcode(db);
+    if (rc == SQLITE_DONE) return DB_OK;
+    if (rc == SQLITE_ROW) {
+        Statement read = prepared(db, "SELECT version, fingerprint FROM zkSchemaVersion");
+        rc = read ? sqlite3_step(read.get()) : sqlite3_errcode(db);
+        if (rc == SQLITE_ROW) {
+            recorded.version = sqlite3_column_int64(read.get(), 0);
+            recorded.fingerprint = sqlite3_column_int64(read.get(), 1);
+        }
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE) return DB_OK;
+    }
+    error = sqlite3_errmsg(db);
+    return resultCode(rc);
+}
+
+// One column as the schema defines it: name, declared type, NOT NULL, default, key position.
+std::vector<std::string> columnsOf(sqlite3* db, const std::string& schema, const std::string& table) {
+    Statement stmt = prepared(db, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?, ?) "
+                                  "ORDER BY cid");
+    std::vector<std::string> columns;
+    if (!stmt) return columns;
+    sqlite3_bind_text(stmt.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt.get(), 2, schema.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+        auto text = [&](int i) {
+            const unsigned char* value = sqlite3_column_text(stmt.get(), i);
+            return std::string(value ? reinterpret_cast<const char*>(value) : "");
+        };
+        std::string column = text(0) + " " + text(1);
+        if (sqlite3_column_int(stmt.get(), 2)) column += " NOT NULL";
+        if (sqlite3_column_type(stmt.get(), 3) != SQLITE_NULL) column += " DEFAULT " + text(3);
+        if (int pk = sqlite3_column_int(stmt.get(), 4)) column += " (key column " + std::to_string(pk) + ")";
+        columns.push_back(column);
+    }
+    return columns;
+}
+
+std::vector<std::string> tablesOf(sqlite3* db) {
+    std::vector<std::string> tables;
+    Statement stmt = prepared(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%' "
+                                  "ORDER BY name");
+    while (stmt && sqlite3_step(stmt.get()) == SQLITE_ROW)
+        tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)));
+    return tables;
+}
+
+// The first difference between a table of the file and the same table of the DDL, or "".
+std::string difference(const std::string& table, const std::vector<std::string>& found,
+                       const std::vector<std::string>& declared) {
+    for (size_t i = 0; i < found.size() || i < declared.size(); ++i) {
+        if (i < found.size() && i < declared.size() && found[i] == declared[i]) continue;
+        std::string text = "table " + table + " differs from its declaration at column " + std::to_string(i + 1) + ": ";
+        if (i >= found.size()) return text + "the catalogue lacks " + declared[i];
+        if (i >= declared.size()) return text + "the catalogue has " + found[i] + ", which is not declared";
+        return text + "the catalogue has " + found[i] + ", the declaration " + declared[i];
+    }
+    return "";
+}
+
+// Every table of the DDL that the file already has must have its columns as declared.
+int checkExistingTables(sqlite3* db, const std::string& ddl, std::string& error) {
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr);
+    Database declared(raw, sqlite3_close_v2);
+    if (rc != SQLITE_OK) {
+        error = sqlite3_errstr(rc);
+        return resultCode(rc);
+    }
+    if (int code = execText(declared.get(), ddl, error)) {
+        error = "the declared schema does not run: " + error;
+        return code;
+    }
+    for (const std::string& table : tablesOf(declared.get())) {
+        std::vector<std::string> found = columnsOf(db, "main", table);
+        if (found.empty()) continue;  // a table the file does not have yet
+        error = difference(table, found, columnsOf(declared.get(), "main", table));
+        if (!error.empty()) return DB_NO_CATALOG;
+    }
+    return DB_OK;
+}
+
+std::string fileOf(sqlite3* db) {
+    const char* name = sqlite3_db_filename(db, "main");
+    return name ? name : "";
+}
+
+// Under the write lock: refuses a newer or differing file, else adds what it lacks.
+int upgrade(sqlite3* db, const std::string& ddl, int version, long long wanted, std::string& error) {
+    Recorded recorded;
+    if (int code = readRecorded(db, recorded, error)) return code;
+    if (recorded.version == version && recorded.fingerprint == wanted) return DB_OK;
+    if (recorded.version > version) {
+        error = "the catalogue " + fileOf(db) + " has schema version " + std::to_string(recorded.version) +
+                "; this build knows versions up to " + std::to_string(version);
+        return DB_NO_CATALOG;
+    }
+    if (int code = checkExistingTables(db, ddl, error)) {
+        error = "the catalogue " + fileOf(db) + " cannot be used: " + error;
+        return code;
+    }
+    if (int code = execText(db, ddl, error)) return code;
+    if (int code = execText(db, std::string(kVersionTable) + "; DELETE FROM zkSchemaVersion", error)) return code;
+    Statement record = prepared(db, "INSERT INTO zkSchemaVersion (version, fingerprint) VALUES (?, ?)");
+    if (!record) {
+        error = sqlite3_errmsg(db);
+        return resultCode(sqlite3_errcode(db));
+    }
+    sqlite3_bind_int(record.get(), 1, version);
+    sqlite3_bind_int64(record.get(), 2, wanted);
+    int rc = sqlite3_step(record.get());
+    if (rc == SQLITE_DONE) return DB_OK;
+    error = sqlite3_errmsg(db);
+    return resultCode(rc);
+}
+
+}  // namespace
+
+// The first connection of any process that finds another version or DDL takes
+// the write lock, looks again and brings the file up to date.
+int ensureSchema(sqlite3* db, const std::string& ddl, int version, std::string& error) {
+    if (ddl.empty()) return DB_OK;
+    const long long wanted = fingerprint(ddl);
+    Recorded recorded;
+    if (int code = readRecorded(db, recorded, error)) return code;
+    if (recorded.version == version && recorded.fingerprint == wanted) return DB_OK;
+    if (int code = execText(db, "BEGIN IMMEDIATE", error)) return code;
+    int code = upgrade(db, ddl, version, wanted, error);
+    std::string ignored;
+    if (code == DB_OK) code = execText(db, "COMMIT", error);
+    if (code != DB_OK) execText(db, "ROLLBACK", ignored);
+    return code;
+}
+
+}  // namespace zk::db
