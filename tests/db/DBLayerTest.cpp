@@ -337,15 +337,3 @@ TEST_F(DBLayer, MissingCatalogueIsCreatedOnFirstUse) {
     EXPECT_TRUE(std::filesystem::exists(catalog.folder() + "/new/history.db"));
     EXPECT_EQ(rules(), 0);  // the fixture's own catalogue is untouched
 }
-
-TEST_F(DBLayer, CatalogueOfAnEarlierSchemaGetsTheMissingTables) {
-    ASSERT_EQ(insertRule(nullptr, 1), 0);
-    closeIdleConnections();
-    ASSERT_EQ(catalog.exec("DROP TABLE archGroupCopy; PRAGMA user_version = 7"), SQLITE_OK);
-    ArchGroupCopy copy(nullptr);
-    ArchGroupCopy_t rec;
-    copy.setValues(&rec);
-    int rc = copy.rowInsert(true);
-    EXPECT_EQ(rc, 0) << copy.getErrorStr(rc);
-    EXPECT_EQ(rules(), 1);  // rows of the tables that were there stay
-}

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cstddef>
 
 #include "Db/Tbl/archAgingRule.h"
+#include "platform/db/DBCatalog.h"
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/db/ZKDBFamily.h"
@@ -27,6 +31,8 @@ ZKDBFamilyDesc probeDesc(const char* object) {
 }
 const ZKDBFamilyDesc kProbe = probeDesc("testProbe");
 const ZKDBFamilyDesc kMissing = probeDesc("testNoBody");
+const ZKDBFamilyDesc kLockProbe = probeDesc("testLockProbe");
+const ZKDBFamilyDesc kStray = probeDesc("testStray");
 
 class TestProbe_t2 : public ZKDBRowT<TestProbe_t2> {
 public:
@@ -67,6 +73,24 @@ int probeBody(ProcCall& call) {
     return DB_OK;
 }
 const ProcRegistrar probeRegistrar("testProbe", &probeBody, {kProbeInsert, kProbeAttached, kProbeRules});
+
+int otherBody(ProcCall&) { return DB_OK; }
+
+// Whether another connection could start writing while the body ran, before the body wrote.
+bool g_otherCouldWrite = false;
+
+int lockProbeBody(ProcCall& call) {
+    sqlite3* other = nullptr;
+    sqlite3_open_v2(catalogPaths().main.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr);
+    g_otherCouldWrite = sqlite3_exec(other, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(other);
+    return call.exec(kProbeInsert, {call.input(0)});
+}
+const ProcRegistrar lockProbeRegistrar("testLockProbe", &lockProbeBody, {kProbeInsert});
+
+// Runs a statement it did not register.
+int strayBody(ProcCall& call) { return call.exec("DELETE FROM archAgingRule"); }
+const ProcRegistrar strayRegistrar("testStray", &strayBody);
 
 class ProcRegistry : public zk::test::CatalogTest {};
 
@@ -127,4 +151,49 @@ TEST_F(ProcRegistry, MissingBodyAndInjectedCallFaultsAreNamed) {
     probe.setValues(1, "x");
     EXPECT_EQ(getOneRow(&probe, false, -1, 0), 1025);
     EXPECT_EQ(getOneRow(&probe, false, -1, 0), 0);
+}
+
+TEST_F(ProcRegistry, SecondBodyForANameIsRefused) {
+    EXPECT_FALSE(registerProcedure("testProbe", &otherBody));
+    EXPECT_EQ(findProcedure("testProbe"), &probeBody);
+    const std::vector<std::string> refused = refusedProcedures();
+    EXPECT_NE(std::find(refused.begin(), refused.end(), "testProbe"), refused.end());
+
+    ProcBody original = replaceProcedure("testProbe", &otherBody);  // the way a test stands in a body
+    EXPECT_EQ(original, &probeBody);
+    EXPECT_EQ(replaceProcedure("testProbe", original), &otherBody);
+    EXPECT_EQ(replaceProcedure("testNoBody", &otherBody), nullptr);
+    EXPECT_EQ(findProcedure("testNoBody"), nullptr);
+}
+
+// Outside a transaction a writing body holds the write lock from its start;
+// inside one, the caller's transaction decides.
+TEST_F(ProcRegistry, WritingBodyOutsideATransactionTakesTheWriteLockFirst) {
+    g_otherCouldWrite = true;
+    TestProbe alone(nullptr, kLockProbe);
+    alone.setValues(1, "x");
+    ASSERT_EQ(getOneRow(&alone, false, -1, 0), DB_NO_DATA);
+    EXPECT_FALSE(g_otherCouldWrite);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archAgingRule"), 1);  // committed
+
+    TestProbe failing(nullptr, kLockProbe);
+    failing.setValues(1, "x");  // the same key again: the insert fails and nothing stays
+    EXPECT_NE(getOneRow(&failing, false, -1, 0), DB_OK);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archAgingRule"), 1);
+    TestProbe next(nullptr, kLockProbe);  // and the connection is usable again
+    next.setValues(2, "x");
+    EXPECT_EQ(getOneRow(&next, false, -1, 0), DB_NO_DATA);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archAgingRule"), 2);
+}
+
+TEST_F(ProcRegistry, StatementNotRegisteredWithTheBodyIsRefused) {
+    catalog.exec("INSERT INTO archAgingRule (copyId) VALUES (1)");
+    TestProbe stray(nullptr, kStray);
+    stray.setValues(1, "x");
+    int rc = getOneRow(&stray, false, -1, 0);
+    EXPECT_EQ(rc, DB_BAD_CALL);
+    EXPECT_NE(std::string(stray.getErrorStr(rc)).find("testStray runs a statement that is not registered"),
+              std::string::npos)
+        << stray.getErrorStr(rc);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archAgingRule"), 1);
 }

@@ -1,0 +1,117 @@
+// What a catalogue file made by another build meets when it opens: an older one
+// gets what this schema added, a newer one or one whose tables differ is refused.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/db/DBConnection.h"
+#include "platform/db/DBResult.h"
+#include "tests/support/TestCatalog.h"
+
+using namespace zk::db;
+
+namespace {
+
+class SchemaVersion : public zk::test::CatalogTest {
+protected:
+    // Opens the catalogue through the layer: 0 or the code, the text in error.
+    int open(std::string& error) {
+        closeIdleConnections();
+        int code = DB_OK;
+        ConnectionLease lease = acquireConnection(code, error);
+        return lease ? DB_OK : code;
+    }
+
+    // The names of the tables and indexes of the catalogue file, one a line.
+    std::string objects() {
+        std::string names;
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(catalog.paths().main.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE name NOT LIKE 'sqlite%' ORDER BY name", -1,
+                           &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW) names += std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) + "\n";
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return names;
+    }
+
+    // Replaces the catalogue file by one made from sql.
+    void remake(const std::string& sql) {
+        closeIdleConnections();
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(catalog.paths().main + suffix);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(catalog.paths().main.c_str(), &db), SQLITE_OK);
+        const std::string inOneTransaction = "BEGIN; " + sql + "; COMMIT";
+        EXPECT_EQ(sqlite3_exec(db, inOneTransaction.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+};
+
+std::string fixture(const char* name) {
+    std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "fixtures" / name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(SchemaVersion, CatalogueOfTheFirstVersionGetsWhatWasAddedSince) {
+    const std::string current = objects();
+    const long long version = catalog.scalar("SELECT version FROM zkSchemaVersion");
+    remake(fixture("catalog-v1.sql") + "; PRAGMA user_version = 1234567; INSERT INTO archAgingRule (copyId) VALUES (5)");
+    ASSERT_NE(objects(), current);
+    ASSERT_EQ(catalog.scalar("SELECT count(*) FROM sqlite_schema WHERE name = 'archFile_name'"), 0);
+
+    std::string error;
+    ASSERT_EQ(open(error), DB_OK) << error;
+    EXPECT_EQ(objects(), current);  // the new indexes, and every table and index that was there
+    EXPECT_EQ(catalog.scalar("SELECT copyId FROM archAgingRule"), 5);
+    EXPECT_EQ(catalog.scalar("SELECT version FROM zkSchemaVersion"), version);
+    EXPECT_GT(version, 1);
+}
+
+TEST_F(SchemaVersion, CatalogueOfANewerVersionIsRefused) {
+    ASSERT_EQ(catalog.exec("UPDATE zkSchemaVersion SET version = version + 1"), SQLITE_OK);
+    const long long newer = catalog.scalar("SELECT version FROM zkSchemaVersion");
+    std::string error;
+    EXPECT_EQ(open(error), DB_NO_CATALOG);
+    EXPECT_NE(error.find("has schema version " + std::to_string(newer)), std::string::npos) << error;
+    EXPECT_NE(error.find("up to " + std::to_string(newer - 1)), std::string::npos) << error;
+}
+
+// A file of an earlier version whose existing tables differ from the declared
+// ones is refused, naming the difference, and left as it was.
+TEST_F(SchemaVersion, CatalogueWhoseTablesDifferIsRefusedAndLeftAlone) {
+    const struct {
+        const char* change;
+        const char* named;
+    } cases[] = {
+        {"ALTER TABLE archAgingRule ADD COLUMN extra INTEGER",
+         "table archAgingRule differs from its declaration at column 11: the catalogue has extra INTEGER, which"},
+        {"ALTER TABLE archStream DROP COLUMN flags", "table archStream differs from its declaration at column 8: "
+                                                    "the catalogue lacks flags INTEGER DEFAULT 0"},
+        {"DROP TABLE NBCounter; CREATE TABLE NBCounter (name TEXT, value TEXT)",
+         "table NBCounter differs from its declaration at column 1: the catalogue has name TEXT, the declaration"},
+    };
+    for (const auto& c : cases) {
+        zk::test::TestCatalog fresh;
+        closeIdleConnections();
+        ASSERT_EQ(fresh.exec(std::string(c.change) + "; DROP INDEX archFile_name; DELETE FROM zkSchemaVersion"),
+                  SQLITE_OK)
+            << c.change;
+        int code = DB_OK;
+        std::string error;
+        ConnectionLease lease = acquireConnection(code, error);
+        EXPECT_FALSE(lease) << c.change;
+        EXPECT_EQ(code, DB_NO_CATALOG) << c.change;
+        EXPECT_NE(error.find(c.named), std::string::npos) << error;
+        EXPECT_EQ(fresh.scalar("SELECT count(*) FROM sqlite_schema WHERE name = 'archFile_name'"), 0) << c.change;
+    }
+}
+
+}  // namespace
