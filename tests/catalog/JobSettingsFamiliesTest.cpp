@@ -1,6 +1,5 @@
 // The catalogue families of jobs, subclients, dedup recovery history, settings,
-// drive pools and data paths: what each generated family carries, the where and
-// update texts their users pass, the settings getters and the media-management
+// drive pools and data paths: the where and update texts their users pass, the settings getters and the media-management
 // readers over these tables.
 #include <gtest/gtest.h>
 
@@ -26,66 +25,10 @@
 #include "catalog/settings/MMConfigSetting.h"
 #include "platform/log/LogCapture.h"
 #include "platform/mm/MMDebug.h"
-#include "support/FamilyFacts.h"
+#include "support/TableColumns.h"
 #include "support/TestCatalog.h"
 
 namespace {
-
-// ---- what each family carries ---------------------------------------------
-
-using zk::test::familyFacts;
-using zk::test::FamilyCase;
-
-const FamilyCase kFamilies[] = {
-    {&familyFacts<IdxSIDBRecoveryHistory_t2, IdxSIDBRecoveryHistory>, &zkfam::IdxSIDBRecoveryHistory_family,
-     "IdxSIDBRecoveryHistory", "IdxSIDBRecoveryHistory", 1,
-     "SIDBStoreId, AdminJobId, QuadrelId, StartTime, EndTime, InitFrom, Status, FailureReason, AllPrimaryEntries, AllSecondaryEntries, NewPrimaryEntries, NewSecondaryEntries, SubStoreId, flags",
-     "i|i|i|i|i|i|i|s257|b|b|b|b|i|b|", "AdminJobId = ?AND QuadrelId = ?AND SubStoreId = ?", "1,2,12", -1,
-     "IDXSIDBStore(SIDBStoreId=SIDBStoreId) IdxSIDBSubStore( SubStoreId=SubStoreId,SIDBStoreId=SIDBStoreId)",
-     "AdminJobId, QuadrelId, SubStoreId", "1.7.52.1"},
-    {&familyFacts<JMMisc_t2, JMMisc>, &zkfam::JMMisc_family, "JMMisc", "JMMisc", 1,
-     "id, jobId, selfRefId, itemType, attribute, intData, data, quadrelId", "i|i|i|i|i|i|s|i|",
-     "id = ?AND quadrelId = ?", "0,7", 0, "JMJobStats(jobId=jobId,quadrelId=quadrelId)", "id, quadrelId", "1.7.56.3"},
-    {&familyFacts<MMConfigs_t2, MMConfigs>, &zkfam::MMConfigs_family, "MMConfigs", "MMConfigs", 1,
-     "name, value, bExposeInGUI, nType, nMin, nMax, nConfigSubSystemId, fallBackValueName", "s513|i|i|i|i|i|i|s1025|",
-     "name = ?", "0", -1, "", "name", "1.49.276.3"},
-    {&familyFacts<NBGlobalParam_t2, NBGlobalParam>, &zkfam::NBGlobalParam_family, "NBGlobalParam", "NBGlobalParam", 1,
-     "id, name, value, created, modified", "i|s129|s|x|x|", "", "", 0, "", "id", "1.120.88.3"},
-    {&familyFacts<JMAdminJobInfoTable_t2, JMAdminJobInfoTable>, &zkfam::JMAdminJobInfoTable_family,
-     "JMAdminJobInfoTable", "JMAdminJobInfoTable", 1,
-     "jobId, opType, status, servStart, servEnd, archGrpID, archGrpName, AP_NumDays, AP_IsForecast, AP_SeqNum, AC_NewMediaFlag, ER_BkpLevel, ER_DbName, ER_Destination, ER_SendCount, ER_MediasUsed, TotalObjects, ObjectsDone, ObjectsFailed, archGrpCopyID, LibraryID, MI_InventoryType, currentWriteTime, noOfStreams, appID, dependantJobId, workFlowId, srcMediaAgent, destMediaAgent, drivePoolId, mediaId, sourceJobId, TotalSize, noOfStreamsAllocated, maxRestarts, restartInterval, embeddedObjects, uncompBytes, numFiles, skippedItems, writeTime, reportType, cloudId, reportSetId, reportName, reportSetName, fromTime, toTime, subTaskId, otherOpName, nwTransBytes, quadrelId",
-     "i|i|i|x|x|i|s|i|i|i|i|i|s|s|i|s|b|b|b|i|i|i|i|i|i|i|i|s|s|i|i|i|b|i|i|i|b|b|b|b|i|i|i|i|s|s|i|i|i|s|b|i|",
-     "jobId = ?AND quadrelId = ?", "0,51", -1, "JMJobInfo( quadrelId=quadrelId,jobId=jobId)", "jobId, quadrelId",
-     "1.42.210.3"},
-    {&familyFacts<APP_Application_t2, APP_Application>, &zkfam::APP_Application_family, "APP_Application", "APP_Application", 1,
-     "id, clientId, appTypeId, instance, backupSet, appNumber, dataArchGrpID, logArchGrpID, refTime, modified, subclientName, subclientStatus, qdpId, qdpTime, origQDId, GUID",
-     "i|i|i|i|i|i|i|i|x|x|s257|i|i|x|i|s65|", "id = ?", "0", 0,
-     "APP_BackupSetName(backupSet=id) APP_InstanceName(instance=id) APP_client(clientId=id) APP_uAGType(appTypeId=type) "
-     "archGroup(dataArchGrpID=id,logArchGrpID=id)",
-     "id", "1.38.2.9"},
-    {&familyFacts<JMBkpStats_t2, JMBkpStats>, &zkfam::JMBkpStats_family, "JMBkpStats", "JMBkpStats", 1,
-     "jobId, quadrelId, appId, appType, numAttempts, dataArchGrpId, copyID, bkpLevel, indexOverride, status, duration, numStreams, servStartDate, servEndDate, opType, fullCycleNum, initFrom, failureReason, bkpOptions, scanFileFailures, scanFolderFailures, backupFileFailures, backupFolderFailures, oraSubLevel, username, totalWriteTime, priority, totalCompBytes, totalUncompBytes, totalNumOfFiles, bkpattributes, logArchGrpId, totalNumOfFolders, failureErrorCode, lastIncrJobTime, scanType, scanTypeChangeReason, numStreamsRequested, dataStatus, agedTime, mediaDeletedTime, modifiedTime, version, uagVersion, cIndexTime, cycleSequence, filesToXfer, cloudId, diffArchGrpId, totalBackupSize, percentageChange, targetClientId, totalUncompBytesToXfer, displayStatus, dataBackedUp, logsBackedUp, openChain, secondaryBkpLevel, jobIdPrepared, jobIdActedOn, fromTime, toTime, subTaskId, nwTransBytes, totSkippedObjects, bkpAttributesEx, jobReferenceTime",
-     "i|i|i|i|i|i|i|i|i|i|i|i|x|x|i|i|i|s257|i|i|i|i|i|i|s511|i|i|b|b|b|b|i|b|i|i|i|s25|i|i|x|x|x|i|i|x|i|b|i|i|b|i|i|b|i|i|i|i|i|i|i|i|i|i|b|b|b|i|",
-     "jobId = ?AND quadrelId = ?", "0,1", -1, "JMJobStats(jobId=jobId,quadrelId=quadrelId)", "jobId, quadrelId",
-     "1.76.48.16.4.1"},
-    {&familyFacts<MMDrivePool_t2, MMDrivePool>, &zkfam::MMDrivePool_family, "MMDrivePool", "MMDrivePool", 1,
-     "DrivePoolId, DrivePoolName, DrivePoolSoftState, DrivePoolEnabled, ReservedDrives, DrivePoolType, MaxDrivesToSwitch, CopyMgrAccessPath, CopyManagerCtrlId, CostCategoryId, Descript, ClientId, MasterPoolId, NDMPHostId, RMStatus, RMStatusUpdateTime, origQDId, origDrivePoolId",
-     "i|u257|i|i|i|i|i|s65|i|i|u|i|i|i|i|i|i|i|", "DrivePoolId = ?", "0", 0,
-     "MMCopyManagerCtrl(CopyManagerCtrlId=CopyManagerCtrlId)", "DrivePoolId", "1.24.276.2"},
-    {&familyFacts<MMDataPath_t2, MMDataPath>, &zkfam::MMDataPath_family, "MMDataPath", "MMDataPath", 1,
-     "CopyId, DrivePoolId, HostClientId, Flag, SpareGroupId, DataPathId, ReadinessFlag, Priority, IsHardwareCompressed, ChunkSizeMB, FlushBlockSizeKB, UseHardwareEncryption",
-     "i|i|i|i|i|i|i|i|i|i|i|i|", "DataPathId = ?", "5", 5,
-     "APP_Client(HostClientId=id) MMDrivePool(DrivePoolId=DrivePoolId) MMSpareGroup(SpareGroupId=SpareGroupId) "
-     "archGroupCopy(CopyId=id)",
-     "DataPathId", "1.7.210.2"},
-};
-
-class JobSettingsFamilies : public ::testing::TestWithParam<FamilyCase> {};
-
-TEST_P(JobSettingsFamilies, GeneratedFromItsDescription) { zk::test::expectFamily(GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Catalogue, JobSettingsFamilies, ::testing::ValuesIn(kFamilies),
-                         [](const auto& info) { return std::string(info.param.object); });
 
 // ---- records -------------------------------------------------------------
 
@@ -144,7 +87,6 @@ protected:
 };
 
 TEST_F(JobSettingsTables, FreshCatalogueHasTheTablesAndTheColumnsTheirUsersName) {
-    for (const FamilyCase& c : kFamilies) zk::test::expectTableColumns(catalog, c.object, c.columnList, true);
     // Named by the families' foreign keys or read by their users' where texts.
     const std::pair<const char*, const char*> others[] = {
         {"JMJobStats", "jobId, quadrelId"},

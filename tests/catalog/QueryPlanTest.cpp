@@ -12,6 +12,7 @@
 
 #include "Db/CatalogFamilies.h"
 #include "platform/db/DBProcRegistry.h"
+#include "tests/support/CursorText.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
@@ -43,12 +44,6 @@ bool allowed(const std::string& object, const std::string& table, const std::str
     return false;
 }
 
-// A cursor's text with its printf conversions as parameters, as the layer binds them.
-std::string withParameters(const std::string& sql) {
-    static const std::regex conversion(R"(N?'%[0-9]*[s8]'|%(?:ll|l|I64)?[di])");
-    return std::regex_replace(sql, conversion, "?");
-}
-
 struct Statement {
     std::string object;
     std::string sql;
@@ -57,7 +52,7 @@ struct Statement {
 std::vector<Statement> catalogueStatements() {
     std::vector<Statement> statements;
     for (const ZKDBFamilyDesc* family : zkfam::catalogFamilies())
-        if (family->sql) statements.push_back({family->object, withParameters(family->sql)});
+        if (family->sql) statements.push_back({family->object, zk::test::withParameters(family->sql)});
     for (const std::string& object : zk::db::registeredProcedures())
         for (const std::string& sql : zk::db::procedureStatements(object)) statements.push_back({object, sql});
     return statements;

@@ -18,6 +18,7 @@ class FamgenTest(unittest.TestCase):
         self.out = os.path.join(self.dir.name, "out")
         os.makedirs(self.objects)
         os.makedirs(os.path.join(self.schema, "history"))
+        self.write_schema("version", "# the schema version\n3\n")
 
     def tearDown(self):
         self.dir.cleanup()
@@ -26,9 +27,19 @@ class FamgenTest(unittest.TestCase):
         with open(os.path.join(self.objects, fields["object"] + ".json"), "w") as f:
             json.dump(fields, f)
 
-    def run_famgen(self):
+    def write_schema(self, name, text):
+        with open(os.path.join(self.schema, name), "w") as f:
+            f.write(text)
+
+    def run_famgen(self, *extra):
         return subprocess.run([sys.executable, FAMGEN, "--objects", self.objects, "--schema", self.schema,
-                               "--out", self.out], capture_output=True, text=True)
+                               "--out", self.out, *extra], capture_output=True, text=True)
+
+    def assert_refused(self, *reasons):
+        result = self.run_famgen()
+        self.assertNotEqual(result.returncode, 0)
+        for reason in reasons:
+            self.assertIn(reason, result.stderr)
 
     def read(self, *path):
         with open(os.path.join(self.out, *path)) as f:
@@ -49,6 +60,24 @@ class FamgenTest(unittest.TestCase):
             (dict(object="t9", **{"class": "T9"}, kind="table", columns=[["a", "i"]],
                   foreignKeys=[{"table": "x"}]), "KeyError"),
             (dict(object="t10", **{"class": "T10"}, kind="table", columns=[["a", "i"]], key=["a", "a"]), "repeats"),
+            (dict(object="t12", **{"class": "T12"}, kind="table", columns=[["a", "i"]], database="main"),
+             "'database' holds its default"),
+            (dict(object="t13", **{"class": "T13"}, kind="table", columns=[["a", "i"]], key=[]), "'key' holds"),
+            (dict(object="t14", **{"class": "T14"}, kind="table", columns=[["a", "i"]], order=""), "'order' holds"),
+            (dict(object="t15", **{"class": "T15"}, kind="table", columns=[["a", "i"]], copyConstructor=False),
+             "'copyConstructor' holds"),
+            (dict(object="t16", **{"class": "T16"}, kind="procedure", columns=[["a", "i"]],
+                  inputs=[{"name": "n", "type": "int"}], inputFormat="%d"), "'inputFormat' holds its default"),
+            (dict(object="t17", **{"class": "T17"}, kind="table", columns=[["a", "i", {"default": 0}]]),
+             "default 0 is the column's own"),
+            (dict(object="t18", **{"class": "T18"}, kind="table", columns=[["a", "i", {"default": "x"}]]),
+             "does not fit the column"),
+            (dict(object="t19", **{"class": "T19"}, kind="table", columns=[["a", "i", {"unique": True}]]),
+             "the options are"),
+            (dict(object="t20", **{"class": "T20"}, kind="table", columns=[["a", "i"]], indexes=[["b"]]),
+             "index column b"),
+            (dict(object="t21", **{"class": "T21"}, kind="table", columns=[["a", "i"], ["b", "i"]], key=["a", "b"],
+                  indexes=[["a"]]), "repeats the key"),
             ("{not json", "JSONDecodeError"),
         ]
         for description, reason in faulty:
@@ -74,15 +103,16 @@ class FamgenTest(unittest.TestCase):
         self.describe(object="archP", **{"class": "ArchP"}, kind="procedure", columns=[["r", "i"]],
                       inputs=[{"name": "n", "type": "text"}, {"name": "k", "type": "int64"}])
         with open(os.path.join(self.schema, "history", "extra.sql"), "w") as f:
-            f.write("CREATE TABLE extra (a INTEGER);")
+            f.write("CREATE TABLE IF NOT EXISTS extra (a INTEGER);")
         result = self.run_famgen()
         self.assertEqual(result.returncode, 0, result.stderr)
         history = self.read("schema", "history.sql")
-        self.assertIn("CREATE TABLE jobHistory", history)
+        self.assertIn("CREATE TABLE IF NOT EXISTS jobHistory", history)
         self.assertIn('"order" INTEGER', history)
         self.assertIn("PRIMARY KEY (quadrelId, jobId)", history)
-        self.assertIn("CREATE INDEX jobHistory_jobId ON jobHistory (jobId);", history)  # serial not leading the key
-        self.assertIn("CREATE TABLE extra", history)
+        # a serial column that does not lead the key
+        self.assertIn("CREATE INDEX IF NOT EXISTS jobHistory_jobId ON jobHistory (jobId);", history)
+        self.assertIn("CREATE TABLE IF NOT EXISTS extra", history)
         main = self.read("schema", "main.sql")
         self.assertIn("id INTEGER PRIMARY KEY AUTOINCREMENT", main)
         self.assertNotIn("jobHistory", main)
@@ -99,6 +129,64 @@ class FamgenTest(unittest.TestCase):
         time.sleep(0.01)
         self.assertEqual(self.run_famgen().returncode, 0)
         self.assertEqual(os.stat(header).st_mtime_ns, before)
+
+
+    def test_declared_indexes_not_null_and_defaults_go_into_the_ddl(self):
+        self.describe(object="archY", **{"class": "ArchY"}, kind="table", key=["id", "part"],
+                      columns=[["id", "i"], ["part", "i"], ["name", "u65", {"notNull": True, "default": "none"}],
+                               ["level", "i", {"default": 3}], ["t", "x"]],
+                      indexes=[["name"], ["level", "t"]])
+        self.assertEqual(self.run_famgen().returncode, 0)
+        main = self.read("schema", "main.sql")
+        self.assertIn("name VARCHAR(64) NOT NULL DEFAULT 'none'", main)
+        self.assertIn("level INTEGER DEFAULT 3", main)
+        self.assertIn("t BIGINT DEFAULT 0", main)
+        self.assertIn("CREATE INDEX IF NOT EXISTS archY_name ON archY (name);", main)
+        self.assertIn("CREATE INDEX IF NOT EXISTS archY_level_t ON archY (level, t);", main)
+        self.assertIn("setSchema(kMainSchema, kHistorySchema, 3)", self.read("CatalogSchema.cpp"))
+
+    def test_family_code_names_its_values_and_column_positions(self):
+        self.describe(object="archC", **{"class": "ArchC"}, kind="cursor", columns=[["a", "i"], ["b", "s9"]],
+                      inputs=[{"name": "id", "type": "int"}], sql=["SELECT a, b", "FROM t", "WHERE id = %d"])
+        self.assertEqual(self.run_famgen().returncode, 0)
+        header = self.read("include", "Db", "Cursor", "archC.h")
+        self.assertIn("enum : std::size_t { a, b };", header)
+        self.assertIn("inline constexpr std::size_t ArchC_columnCount = 2;", header)
+        self.assertIn(".name = \"b\", .sqlName = \"b\", .letter = 's', .size = 9", header)
+        self.assertIn('.sql = "SELECT a, b\\nFROM t\\nWHERE id = %d"', header)
+        self.assertIn(".object = \"archC\"", header)
+        self.assertIn("&ArchC_family", self.read("CatalogFamilies.cpp"))
+
+    def test_refuses_an_object_declared_twice(self):
+        self.describe(object="archX", **{"class": "ArchX"}, kind="table", columns=[["id", "i"]])
+        self.describe(object="ArchX", **{"class": "ArchX2"}, kind="table", columns=[["id", "i"]])
+        self.assert_refused("object archx is also described by", "archX.json")
+        os.remove(os.path.join(self.objects, "ArchX.json"))
+        for sql, reasons in [
+            ("CREATE TABLE IF NOT EXISTS ARCHX (id INTEGER);", ("a.sql: CREATE TABLE ARCHX", "archX.json")),
+            ("CREATE VIEW IF NOT EXISTS archX AS SELECT 1;", ("a.sql: CREATE VIEW archX", "describe it there")),
+            ("CREATE TABLE other (id INTEGER);", ("write CREATE TABLE IF NOT EXISTS",)),
+            ("CREATE INDEX IF NOT EXISTS archX_id ON archX (id);\n"
+             "-- a comment: CREATE TABLE archX (id INTEGER)\n"
+             "CREATE TABLE IF NOT EXISTS two (id INTEGER);", ("b.sql: CREATE TABLE two: a.sql creates it too",)),
+        ]:
+            self.write_schema("a.sql", sql)
+            self.write_schema("b.sql", "CREATE TABLE IF NOT EXISTS two (id INTEGER);")
+            self.assert_refused(*reasons)
+        os.remove(os.path.join(self.schema, "b.sql"))
+        self.write_schema("a.sql", "CREATE INDEX IF NOT EXISTS archX_id ON archX (id);")
+        self.assertEqual(self.run_famgen().returncode, 0)  # an index of a described table is the schema's own
+
+    def test_lists_exactly_the_files_it_writes(self):
+        self.describe(object="archX", **{"class": "ArchX"}, kind="table", columns=[["id", "i"]])
+        self.describe(object="archH", **{"class": "ArchH"}, kind="procedure", database="history",
+                      columns=[["id", "i"]])
+        listed = self.run_famgen("--list-outputs")
+        self.assertEqual(listed.returncode, 0, listed.stderr)
+        self.assertFalse(os.path.exists(self.out))  # listing writes nothing
+        self.assertEqual(self.run_famgen().returncode, 0)
+        written = {os.path.join(root, name) for root, _, names in os.walk(self.out) for name in names}
+        self.assertEqual(set(listed.stdout.split()), written)
 
 
 if __name__ == "__main__":
