@@ -557,8 +557,8 @@ def render_families_cpp(descs):
     out += ['#include "%s.h"' % header_path(d) for d in descs]
     out += ["", "namespace zkfam {", "namespace {", "const ZKDBFamilyDesc* const kFamilies[] = {"]
     out += ["    &%s_family," % d["class"] for d in descs]
-    out += ["};", "}  // namespace", "",
-            "std::span<const ZKDBFamilyDesc* const> catalogFamilies() { return kFamilies; }", "}  // namespace zkfam", ""]
+    out += ["};", "}  // namespace", "", "std::span<const ZKDBFamilyDesc* const> catalogFamilies() { return kFamilies; }",
+            "}  // namespace zkfam", ""]
     return "\n".join(out)
 
 

@@ -8,6 +8,7 @@
 // subclient, copy and deployment inputs do not change the answer.
 #include <string>
 
+#include "Db/Proc/ArchCheckCloudRecallRequired.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -23,7 +24,11 @@ constexpr long long kNotArchiveTier = 1;
 constexpr long long kUnknownVolume = 2;
 
 zk::db::DBRowValues answer(long long errorCode, std::string message) {
-    return {0LL, 0LL, 0LL, errorCode, std::move(message)};
+    namespace out = zkfam::ArchCheckCloudRecallRequired_col;
+    zk::db::DBRowValues row(zkfam::ArchCheckCloudRecallRequired_columnCount, 0LL);
+    row[out::o_errorCode] = errorCode;
+    row[out::o_errorMessage] = std::move(message);
+    return row;
 }
 
 int cloudRecallRequiredBody(zk::db::ProcCall& call) {

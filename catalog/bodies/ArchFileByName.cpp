@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "Db/Proc/archFileByName.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -32,12 +33,7 @@ constexpr int kDuplicateName = 149;
 constexpr long long kAgedCopyFlag = 0x100;
 constexpr long long kListJobFlag = 0x2000;
 
-// Output columns of the row that the body reads back.
-constexpr size_t kArchFileId = 0;
-constexpr size_t kJobId = 1;
-constexpr size_t kQuadrelId = 2;
-constexpr size_t kArchFileName = 10;
-constexpr size_t kOutputColumns = 12;
+namespace out = zkfam::ArchFileByName_col;
 
 constexpr const char* kSelectQualified =
     "SELECT AF.id, AF.jobId, AF.quadrelId, AF.appId, COALESCE(APP.appTypeId, 0), AF.cTime, "
@@ -83,17 +79,17 @@ int qualified(zk::db::ProcCall& call, const Request& r, const std::string& sql, 
     if (int rc = call.query(sql, params, rows)) return rc;
     std::set<std::pair<long long, long long>> seen;
     for (auto& row : rows) {
-        auto key = std::make_pair(zk::db::asInt64(row[kArchFileId]), zk::db::asInt64(row[kQuadrelId]));
+        auto key = std::make_pair(zk::db::asInt64(row[out::r_archFileId]), zk::db::asInt64(row[out::r_quadrelId]));
         if (seen.insert(key).second) files.push_back(std::move(row));  // rows come lowest copy first
     }
     return zk::db::DB_OK;
 }
 
 DBRowValues failureRow(int code, const std::string& name) {
-    DBRowValues row(kOutputColumns, 0LL);
-    row[kArchFileId] = -1LL;
-    row[kJobId] = static_cast<long long>(code);
-    row[kArchFileName] = name;
+    DBRowValues row(zkfam::ArchFileByName_columnCount, 0LL);
+    row[out::r_archFileId] = -1LL;
+    row[out::r_jobId] = static_cast<long long>(code);
+    row[out::r_archFileName] = name;
     return row;
 }
 
@@ -107,10 +103,10 @@ int answerNothingQualified(zk::db::ProcCall& call, const Request& r) {
 // The other qualified archive files of the named file's job, then the named file.
 int listJob(zk::db::ProcCall& call, const Request& r, DBRowValues named) {
     std::vector<DBRowValues> files;
-    if (int rc = qualified(call, r, kByJob, {named[kJobId], named[kQuadrelId]}, files)) return rc;
+    if (int rc = qualified(call, r, kByJob, {named[out::r_jobId], named[out::r_quadrelId]}, files)) return rc;
     for (auto& file : files) {
-        bool isNamed = zk::db::asInt64(file[kArchFileId]) == zk::db::asInt64(named[kArchFileId]) &&
-                       zk::db::asInt64(file[kQuadrelId]) == zk::db::asInt64(named[kQuadrelId]);
+        bool isNamed = zk::db::asInt64(file[out::r_archFileId]) == zk::db::asInt64(named[out::r_archFileId]) &&
+                       zk::db::asInt64(file[out::r_quadrelId]) == zk::db::asInt64(named[out::r_quadrelId]);
         if (!isNamed) call.yield(std::move(file));
     }
     call.yield(std::move(named));
@@ -136,7 +132,7 @@ int archFileByNameBody(zk::db::ProcCall& call) {
 }
 
 const zk::db::ProcRegistrar registrar("archFileByName", &archFileByNameBody,
-                                       {kByName, kByPattern, kByJob, kNameKnown, kPatternKnown});
+                                      {kByName, kByPattern, kByJob, kNameKnown, kPatternKnown});
 
 }  // namespace
 }  // namespace archmgr::catalog

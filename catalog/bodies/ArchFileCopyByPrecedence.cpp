@@ -7,6 +7,7 @@
 // the choice. Codes: 51 unknown archive file, 52 no copy of that precedence,
 // 53 no readable copy, 54 the named copy holds the archive file but not
 // readably; the row then names that copy.
+#include "Db/Proc/archFileCopyByPrecedence.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -28,12 +29,29 @@ constexpr const char* kCopySql =
 constexpr long long kUnknownFile = 51, kNoSuchCopy = 52, kNoReadableCopy = 53, kUnreadableCopy = 54;
 constexpr long long kHeld = 1, kReadable = 2;
 
+// The answer row: the code, the chosen copy (id, isValid and flags of the
+// archive file's row on it) and the archive file's facts (kArchFileSql's row
+// after the policy).
+DBRowValues answer(long long code, const DBRowValues& copy, const DBRowValues& file) {
+    namespace out = zkfam::ArchFileCopyByPrecedence_col;
+    DBRowValues row(zkfam::ArchFileCopyByPrecedence_columnCount, 0LL);
+    row[out::r_errorCode] = code;
+    row[out::r_copyId] = copy[0];
+    row[out::r_AFC_isValid] = copy[1];
+    row[out::r_AFC_flags] = copy[2];
+    row[out::r_fileType] = file[1];
+    row[out::r_appId] = file[2];
+    row[out::r_appType] = file[3];
+    row[out::r_clientId] = file[4];
+    return row;
+}
+
 int copyByPrecedenceBody(zk::db::ProcCall& call) {
     const long long fileId = call.intInput(0), quadrelId = call.intInput(1), precedence = call.intInput(2);
     DBRowValues file;
     int rc = call.queryOne(kArchFileSql, {fileId, quadrelId}, file);
     if (rc == zk::db::DB_NO_DATA) {
-        call.yield({kUnknownFile, 0LL, 0LL, 0LL, 0LL, 0LL, 0LL, 0LL});
+        call.yield(answer(kUnknownFile, {0LL, 0LL, 0LL}, {0LL, 0LL, 0LL, 0LL, 0LL}));
         return zk::db::DB_OK;
     }
     if (rc != zk::db::DB_OK) return rc;
@@ -54,11 +72,12 @@ int copyByPrecedenceBody(zk::db::ProcCall& call) {
             code = state == kHeld ? kUnreadableCopy : kNoReadableCopy;
         }
     }
-    call.yield({code, chosen[0], chosen[1], chosen[2], file[1], file[2], file[3], file[4]});
+    call.yield(answer(code, chosen, file));
     return zk::db::DB_OK;
 }
 
-const zk::db::ProcRegistrar registrar("archFileCopyByPrecedence", &copyByPrecedenceBody, {kArchFileSql, kCopySql});
+const zk::db::ProcRegistrar registrar("archFileCopyByPrecedence", &copyByPrecedenceBody,
+                                      {kArchFileSql, kCopySql});
 
 }  // namespace
 }  // namespace archmgr::catalog

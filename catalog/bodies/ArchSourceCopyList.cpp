@@ -6,6 +6,7 @@
 // chain cannot loop.
 #include <set>
 
+#include "Db/Proc/archSourceCopyList.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -17,8 +18,6 @@ constexpr const char* kCopyRowSql =
     "C.isSnapCopy, C.isMirrorCopy, COALESCE(G.SIBlockSizeKB, 0) "
     "FROM archGroupCopy C LEFT JOIN archGroup G ON G.id = C.archGroupId WHERE C.id = ?";
 
-constexpr size_t kSourceCopyId = 1;
-
 int archSourceCopyListBody(zk::db::ProcCall& call) {
     std::set<long long> listed;
     long long copyId = call.intInput(0);
@@ -27,7 +26,8 @@ int archSourceCopyListBody(zk::db::ProcCall& call) {
         int rc = call.queryOne(kCopyRowSql, {copyId}, row);
         if (rc == zk::db::DB_NO_DATA) break;
         if (rc != zk::db::DB_OK) return rc;
-        copyId = zk::db::asInt64(row[kSourceCopyId]);  // the head names itself: the walk ends
+        // the head names itself: the walk ends
+        copyId = zk::db::asInt64(row[zkfam::ArchSourceCopyList_col::o_sourceCopyId]);
         call.yield(std::move(row));
     }
     return zk::db::DB_OK;

@@ -1,6 +1,6 @@
 // The catalogue families of jobs, subclients, dedup recovery history, settings,
-// drive pools and data paths: the where and update texts their users pass, the settings getters and the media-management
-// readers over these tables.
+// drive pools and data paths: the where and update texts their users pass,
+// the settings getters and the media-management readers over these tables.
 #include <gtest/gtest.h>
 
 #include <cstring>

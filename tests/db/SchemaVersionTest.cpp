@@ -34,7 +34,8 @@ protected:
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE name NOT LIKE 'sqlite%' ORDER BY name", -1,
                            &stmt, nullptr);
-        while (sqlite3_step(stmt) == SQLITE_ROW) names += std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) + "\n";
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            names += std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) + "\n";
         sqlite3_finalize(stmt);
         sqlite3_close(db);
         return names;
@@ -63,7 +64,8 @@ std::string fixture(const char* name) {
 TEST_F(SchemaVersion, CatalogueOfTheFirstVersionGetsWhatWasAddedSince) {
     const std::string current = objects();
     const long long version = catalog.scalar("SELECT version FROM zkSchemaVersion");
-    remake(fixture("catalog-v1.sql") + "; PRAGMA user_version = 1234567; INSERT INTO archAgingRule (copyId) VALUES (5)");
+    remake(fixture("catalog-v1.sql") +
+           "; PRAGMA user_version = 1234567; INSERT INTO archAgingRule (copyId) VALUES (5)");
     ASSERT_NE(objects(), current);
     ASSERT_EQ(catalog.scalar("SELECT count(*) FROM sqlite_schema WHERE name = 'archFile_name'"), 0);
 
