@@ -47,12 +47,6 @@ struct TableColumn {
 
 class FamilyRules : public zk::test::CatalogTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(sqlite3_open_v2(catalog.paths().main.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, ("ATTACH DATABASE '" + catalog.paths().history + "' AS history").c_str(),
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-    }
     void TearDown() override { sqlite3_close(db); }
 
     std::vector<TableColumn> columnsOf(const std::string& schema, const std::string& table) {
@@ -118,7 +112,7 @@ protected:
         sqlite3_finalize(stmt);
     }
 
-    sqlite3* db = nullptr;
+    sqlite3* db = catalog.open();
 };
 
 TEST_F(FamilyRules, EveryFamilyAgreesWithItsDescriptionAndTheCatalogue) {

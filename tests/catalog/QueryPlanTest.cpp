@@ -100,15 +100,9 @@ std::set<std::string> scannedTables(sqlite3* db, const std::string& sql, std::st
 
 class QueryPlan : public zk::test::CatalogTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(sqlite3_open_v2(catalog.paths().main.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, ("ATTACH DATABASE '" + catalog.paths().history + "' AS history").c_str(),
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-    }
     void TearDown() override { sqlite3_close(db); }
 
-    sqlite3* db = nullptr;
+    sqlite3* db = catalog.open();
 };
 
 // The check itself: what it takes for a scan and what for a search.

@@ -69,7 +69,7 @@ public:
         return value;
     }
 
-private:
+    // A connection of the test's own to the catalogue file (history attached); the caller closes it.
     sqlite3* open() const {
         sqlite3* db = nullptr;
         sqlite3_open_v2(m_paths.main.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -79,6 +79,7 @@ private:
         return db;
     }
 
+private:
     std::string m_folder;
     zk::db::CatalogPaths m_paths;
 };
