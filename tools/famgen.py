@@ -196,6 +196,8 @@ def load_description(path, name):
     for field in ("key", "serial", "foreignKeys", "indexes", "order", "revision"):
         if field in d and not is_table:
             raise DescriptionError("%s: %r is for tables only" % (name, field))
+    if not is_table and any(c["notNull"] or "default" in c for c in cols):
+        raise DescriptionError("%s: notNull and default are for the columns of tables" % name)
     for field in ("inputs", "inputFormat"):
         if field in d and is_table:
             raise DescriptionError("%s: %r is for procedures and cursors only" % (name, field))

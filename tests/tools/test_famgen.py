@@ -78,6 +78,8 @@ class FamgenTest(unittest.TestCase):
              "index column b"),
             (dict(object="t21", **{"class": "T21"}, kind="table", columns=[["a", "i"], ["b", "i"]], key=["a", "b"],
                   indexes=[["a"]]), "repeats the key"),
+            (dict(object="t22", **{"class": "T22"}, kind="procedure", columns=[["a", "i", {"notNull": True}]]),
+             "for the columns of tables"),
             ("{not json", "JSONDecodeError"),
         ]
         for description, reason in faulty:
