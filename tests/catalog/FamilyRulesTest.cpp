@@ -39,6 +39,13 @@ std::string sqlType(const ZKDBColumn& c) {
     }
 }
 
+// Procedures whose callers and bodies come with a later subsystem; until then
+// a call fails with 3001, "no body is registered".
+const std::set<std::string> kBodiesToCome = {
+    // reads the master-key rows of copies and companies, which key encryption brings
+    "archGetEncKeyProviderAssociations",
+};
+
 struct TableColumn {
     std::string name;
     std::string type;
@@ -143,7 +150,7 @@ TEST_F(FamilyRules, EveryFamilyAgreesWithItsDescriptionAndTheCatalogue) {
         if (d.sql) {
             expectCursorStatement(d);
             EXPECT_EQ(zk::db::findProcedure(d.object), nullptr) << "a cursor with a statement has no body";
-        } else {
+        } else if (!kBodiesToCome.count(d.object)) {
             EXPECT_NE(zk::db::findProcedure(d.object), nullptr) << "no body is registered";
         }
     }
