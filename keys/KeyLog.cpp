@@ -16,3 +16,12 @@ void KeyLog::write(const char* operation, const char* format, ...) {
     va_end(args);
     m_debug->DebugJob(operation, m_jobId, "%s", text.c_str());
 }
+
+void KeyLog::writeAt(int level, const char* operation, const char* format, ...) {
+    if (EvDebug::getDebugLevel() < level) return;
+    va_list args;
+    va_start(args, format);
+    const std::string text = zk::log::vformat(format, args);
+    va_end(args);
+    m_debug->DebugJob(operation, m_jobId, "%s", text.c_str());
+}

@@ -11,6 +11,8 @@ public:
     KeyLog(int jobId, int useLocalDebug, EvDebug* debug);
 
     void write(const char* operation, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // Written only when the debug level ("EventManager"/"ARCHIVE_DEBUG_LEVEL") reaches level.
+    void writeAt(int level, const char* operation, const char* format, ...) __attribute__((format(printf, 4, 5)));
 
 private:
     long long m_jobId;

@@ -1,5 +1,6 @@
 // KeyProvider::getProviderInstance: the provider object of a catalogue row.
 #include "Db/Tbl/ArchEncKeyProvider.h"
+#include "keys/AWSKeyProvider.h"
 #include "keys/KeyProvider.h"
 #include "keys/ProviderPropertiesReader.h"
 #include "keys/ZKKeyProvider.h"
@@ -25,7 +26,7 @@ const struct {
 } kProviders[] = {
     {KeyProvider::kBuiltIn, &make<ZKKeyProvider>},
     {KeyProvider::kKmip, nullptr},
-    {KeyProvider::kAwsKms, nullptr},
+    {KeyProvider::kAwsKms, &make<AWSKeyProvider>},
     {KeyProvider::kAzureKeyVault, nullptr},
     {KeyProvider::kPassphrase, nullptr},
 };
