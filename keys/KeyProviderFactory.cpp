@@ -1,6 +1,7 @@
 // KeyProvider::getProviderInstance: the provider object of a catalogue row.
 #include "Db/Tbl/ArchEncKeyProvider.h"
 #include "keys/AWSKeyProvider.h"
+#include "keys/KMIPKeyProvider.h"
 #include "keys/KeyProvider.h"
 #include "keys/ProviderPropertiesReader.h"
 #include "keys/ZKKeyProvider.h"
@@ -25,7 +26,7 @@ const struct {
     Maker make;
 } kProviders[] = {
     {KeyProvider::kBuiltIn, &make<ZKKeyProvider>},
-    {KeyProvider::kKmip, nullptr},
+    {KeyProvider::kKmip, &make<KMIPKeyProvider>},
     {KeyProvider::kAwsKms, &make<AWSKeyProvider>},
     {KeyProvider::kAzureKeyVault, nullptr},
     {KeyProvider::kPassphrase, nullptr},
