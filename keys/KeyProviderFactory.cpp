@@ -1,6 +1,7 @@
 // KeyProvider::getProviderInstance: the provider object of a catalogue row.
 #include "Db/Tbl/ArchEncKeyProvider.h"
 #include "keys/AWSKeyProvider.h"
+#include "keys/AzureKeyProvider.h"
 #include "keys/KMIPKeyProvider.h"
 #include "keys/KeyProvider.h"
 #include "keys/ProviderPropertiesReader.h"
@@ -28,7 +29,7 @@ const struct {
     {KeyProvider::kBuiltIn, &make<ZKKeyProvider>},
     {KeyProvider::kKmip, &make<KMIPKeyProvider>},
     {KeyProvider::kAwsKms, &make<AWSKeyProvider>},
-    {KeyProvider::kAzureKeyVault, nullptr},
+    {KeyProvider::kAzureKeyVault, &make<AzureKeyProvider>},
     {KeyProvider::kPassphrase, nullptr},
 };
 

@@ -46,6 +46,8 @@ public:
 
     static void generateRSAPair(int bits, ZkcBucket& publicKey, ZkcBucket& privateKey);
     static ZkcBucket encryptDataKey(const ZkcBucket& key, const ZkcBucket& publicKey);
+    // The public key (DER SubjectPublicKeyInfo) of an RSA modulus and exponent, big-endian bytes.
+    static ZkcBucket rsaPublicKey(const ZkcBucket& modulus, const ZkcBucket& exponent);
     static ZkcBucket decryptDataKey(const ZkcBucket& encrypted, const ZkcBucket& privateKey);
 
     // Bytes (a private key, a master key) under a pass-phrase, and back; a

@@ -45,8 +45,8 @@ TEST_F(KeyProviderFactory, PicksTheProviderByTypeAndFailsClearlyOtherwise) {
         {0, "Error: Invalid key provider type [0] for provider [provider10]."},
         {5, "Error: Invalid key provider type [5] for provider [provider15]."},
         {7, "Error: Invalid key provider type [7] for provider [provider17]."},
-        {2, "Error: Key provider type [2] of provider [provider12] is not built yet."},
-        {4, "Error: Key provider type [4] of provider [provider14] is not built yet."},
+        {2, nullptr},
+        {4, nullptr},
         {6, "Error: Key provider type [6] of provider [provider16] is not built yet."},
     };
     for (const Case& c : cases) {
@@ -57,7 +57,8 @@ TEST_F(KeyProviderFactory, PicksTheProviderByTypeAndFailsClearlyOtherwise) {
             ASSERT_NE(provider, nullptr);
             EXPECT_EQ(provider->getKeyProviderType(), c.type);
             EXPECT_EQ(provider->getKeyProviderName(), "provider1" + std::to_string(c.type));
-            EXPECT_TRUE(log.lines().empty());  // nothing logged on success
+            // The factory writes nothing on success (an Azure provider without credentials says so itself).
+            for (const auto& line : log.lines()) EXPECT_NE(line.tag, "getProviderInstance") << line.text;
         } else {
             EXPECT_EQ(provider, nullptr) << c.type;
             ASSERT_EQ(log.lines().size(), 1u) << c.type;
@@ -204,8 +205,6 @@ TEST_F(KeyProviderFactory, AwsAccountComesFromTheSharedCredentialsFileWhenTheRec
          "Error. AWS_SHARED_CREDENTIALS_FILE [" + file + "] is missing aws_secret_access_key under profile [nosecret]"},
         {"noregion", file.c_str(),
          "Error. AWS_SHARED_CREDENTIALS_FILE [" + file + "] is missing region under profile [noregion]"},
-        // Read in full: the provider itself is what is missing.
-        {"full", file.c_str(), "Error: Key provider type [3] of provider [provider"},
     };
     int id = 30;
     for (const Case& c : cases) {
@@ -220,6 +219,16 @@ TEST_F(KeyProviderFactory, AwsAccountComesFromTheSharedCredentialsFileWhenTheRec
         EXPECT_EQ(log.lines()[0].text.rfind(c.message, 0), 0u) << log.lines()[0].text;
     }
 
+    Props full;
+    full.setText(Props::kConfigFile, "full");
+    addProvider(40, 3, 3, 128, quoted(xmlOf(full)));
+    setenv("AWS_SHARED_CREDENTIALS_FILE", file.c_str(), 1);
+    auto provider = providerOf(40);
+    ASSERT_NE(provider, nullptr);
+    EXPECT_EQ(provider->getProperties().accessKeyId, "AK");
+    EXPECT_EQ(provider->getProperties().secretAccessKey, "SK");
+    EXPECT_EQ(provider->getProperties().region, "us-east-1");
+
     // A row without Properties, or whose record names an account, never reads the file.
     setenv("AWS_SHARED_CREDENTIALS_FILE", (folder + "/none").c_str(), 1);
     Props named;
@@ -230,9 +239,10 @@ TEST_F(KeyProviderFactory, AwsAccountComesFromTheSharedCredentialsFileWhenTheRec
     addProvider(51, 3, 3, 128, "NULL");
     for (int row : {50, 51}) {
         log.clear();
-        EXPECT_EQ(providerOf(row), nullptr);
-        EXPECT_TRUE(log.contains("Error: Key provider type [3] of provider [provider" + std::to_string(row) +
-                                 "] is not built yet."));
+        auto made = providerOf(row);
+        ASSERT_NE(made, nullptr) << row;
+        EXPECT_EQ(made->getProperties().accessKeyId, row == 50 ? "AKIA" : "");
+        EXPECT_FALSE(log.contains("AWS_SHARED_CREDENTIALS_FILE")) << row;
     }
 }
 

@@ -64,7 +64,7 @@ void writePem(const std::string& path, X509* cert, EVP_PKEY* key, const char* pa
 
 }  // namespace
 
-HttpsStub::HttpsStub(std::vector<std::string> hosts, bool requireClientCert) : m_hosts(std::move(hosts)) {
+HttpsStub::HttpsStub(std::vector<std::string> hosts, bool askClientCert) : m_hosts(std::move(hosts)) {
     char folder[] = "/tmp/archmgr-https-XXXXXX";
     if (mkdtemp(folder) == nullptr) throw std::runtime_error("no temporary folder");
     m_folder = folder;
@@ -94,8 +94,15 @@ HttpsStub::HttpsStub(std::vector<std::string> hosts, bool requireClientCert) : m
     const std::string caFile = m_folder + "/ca.pem";
     m_server = std::make_unique<httplib::SSLServer>((m_folder + "/server.pem").c_str(),
                                                     (m_folder + "/server-key.pem").c_str(),
-                                                    requireClientCert ? caFile.c_str() : nullptr);
+                                                    askClientCert ? caFile.c_str() : nullptr);
     if (!m_server->is_valid()) throw std::runtime_error("the test HTTPS server cannot start");
+    // Asked, not demanded: a handler decides what a request without one gets.
+    // Resumed sessions of a server that asks for certificates need a session context.
+    if (askClientCert) {
+        SSL_CTX_set_verify(m_server->ssl_context(), SSL_VERIFY_PEER, nullptr);
+        static const unsigned char context[] = "archmgr-test";
+        SSL_CTX_set_session_id_context(m_server->ssl_context(), context, sizeof context - 1);
+    }
 }
 
 void HttpsStub::start() {
@@ -107,6 +114,11 @@ void HttpsStub::start() {
     for (const auto& host : m_hosts) routes.push_back(host + ":443:127.0.0.1:" + std::to_string(m_port));
     ZKLibCurl::setConnectTo(routes);
     zk::settings::set("Http", "CA_FILE", m_folder + "/ca.pem");
+}
+
+bool HttpsStub::hasTrustedClientCert(const httplib::Request& req) {
+    return req.ssl != nullptr && SSL_get0_peer_certificate(req.ssl) != nullptr &&
+           SSL_get_verify_result(req.ssl) == X509_V_OK;
 }
 
 void HttpsStub::hang() {

@@ -18,9 +18,9 @@ namespace zk::test {
 
 class HttpsStub {
 public:
-    // With requireClientCert the server takes only clients whose certificate
-    // the test authority signed (clientCertFile).
-    explicit HttpsStub(std::vector<std::string> hosts, bool requireClientCert = false);
+    // With askClientCert the server asks clients for a certificate, which
+    // handlers check with hasTrustedClientCert.
+    explicit HttpsStub(std::vector<std::string> hosts, bool askClientCert = false);
     ~HttpsStub();
     HttpsStub(const HttpsStub&) = delete;
     HttpsStub& operator=(const HttpsStub&) = delete;
@@ -35,6 +35,9 @@ public:
     // clientKeyPassword) in one PEM file, signed by the test authority.
     std::string clientCertFile() const { return m_folder + "/client.pem"; }
     static constexpr const char* clientKeyPassword = "client-key-pass";
+
+    // The request came with a client certificate that the test authority signed.
+    static bool hasTrustedClientCert(const httplib::Request& req);
 
     // For a handler that must not answer in time: waits until the stub stops.
     void hang();
