@@ -4,6 +4,7 @@
 #include "keys/AzureKeyProvider.h"
 #include "keys/KMIPKeyProvider.h"
 #include "keys/KeyProvider.h"
+#include "keys/PassphraseKeyProvider.h"
 #include "keys/ProviderPropertiesReader.h"
 #include "keys/ZKKeyProvider.h"
 
@@ -21,7 +22,7 @@ KeyProvider* make(const ArchEncKeyProvider_t& row, ProviderProperties properties
                         useLocalDebug, debug);
 }
 
-// Every valid type; a type whose provider is not built yet has no maker.
+// Every valid type with the maker of its provider.
 const struct {
     int type;
     Maker make;
@@ -30,7 +31,7 @@ const struct {
     {KeyProvider::kKmip, &make<KMIPKeyProvider>},
     {KeyProvider::kAwsKms, &make<AWSKeyProvider>},
     {KeyProvider::kAzureKeyVault, &make<AzureKeyProvider>},
-    {KeyProvider::kPassphrase, nullptr},
+    {KeyProvider::kPassphrase, &make<PassphraseKeyProvider>},
 };
 
 }  // namespace
@@ -60,13 +61,8 @@ KeyProvider* KeyProvider::getProviderInstance(int keyProviderId, int jobId, int 
     }
 
     for (const auto& provider : kProviders) {
-        if (provider.type != row.KeyProviderType) continue;
-        if (!provider.make) {
-            log.write(kOperation, "Error: Key provider type [%d] of provider [%s] is not built yet.",
-                      row.KeyProviderType, row.KeyProviderName);
-            return nullptr;
-        }
-        return provider.make(row, std::move(properties), jobId, useLocalDebug, debug);
+        if (provider.type == row.KeyProviderType)
+            return provider.make(row, std::move(properties), jobId, useLocalDebug, debug);
     }
     log.write(kOperation, "Error: Invalid key provider type [%d] for provider [%s].", row.KeyProviderType,
               row.KeyProviderName);

@@ -56,6 +56,14 @@ int ZKClient::getNetworkHostname(std::string& hostName, void*) {
     return 0;
 }
 
+int ZKClient::getZKDPort(int& port, void*) {
+    if (int rc = load()) return rc;
+    const int64_t value = zk::db::asInt64(m_row[kPort]);
+    if (value <= 0) return zk::db::DB_NO_DATA;
+    port = static_cast<int>(value);
+    return 0;
+}
+
 int ZKClient::getNetworkHostnameMangled(std::string& mangled, void*) {
     if (int rc = load()) return rc;
     const std::string net = zk::db::asText(m_row[kNetHost]);

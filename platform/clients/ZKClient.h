@@ -23,6 +23,8 @@ public:
     int getShortName(std::string& name, void* context = nullptr);
     int getNetworkHostname(std::string& hostName, void* context = nullptr);
     int getNetworkHostnameMangled(std::string& mangled, void* context = nullptr);
+    // The port at which the client's daemon listens.
+    int getZKDPort(int& port, void* context = nullptr);
     // The client's properties, owned by this object; null when the client
     // cannot be read.
     ClientProperties* getClientProperties();

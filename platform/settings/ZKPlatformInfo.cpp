@@ -1,5 +1,8 @@
 #include "platform/settings/ZKPlatformInfo.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -54,4 +57,32 @@ int ZKPlatformInfo::getString(const char* section, const char* key, char* buffer
     std::memcpy(buffer, text->c_str(), text->size() + 1);
     *length = needed - 1;
     return 1;
+}
+
+namespace {
+
+int copyName(const std::string& name, char* buffer, int size) {
+    if (buffer == nullptr || size <= 0) return 0;
+    const size_t length = std::min(name.size(), static_cast<size_t>(size - 1));
+    name.copy(buffer, length);
+    buffer[length] = '\0';
+    return 1;
+}
+
+std::string machineName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) return std::string();
+    return name;
+}
+
+}  // namespace
+
+int ZKPlatformInfo::getPhysicalMachine(char* buffer, int size) {
+    const std::string name = machineName();
+    return name.empty() ? 0 : copyName(name, buffer, size);
+}
+
+int ZKPlatformInfo::findHubrixHostName(char* buffer, int size) {
+    const std::string name = zk::settings::get("Platform", "HOST_NAME").value_or(machineName());
+    return name.empty() ? 0 : copyName(name, buffer, size);
 }

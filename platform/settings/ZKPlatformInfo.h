@@ -23,6 +23,12 @@ public:
     // is not copied: the result is 0 and *length the size it needs.
     int getString(const char* section, const char* key, char* buffer, int* length);
 
+    // This machine's name, and the central server's host name (setting
+    // "Platform"/"HOST_NAME", else this machine's name), each cut to fit
+    // size bytes with its ending zero. Non-zero on success.
+    static int getPhysicalMachine(char* buffer, int size);
+    static int findHubrixHostName(char* buffer, int size);
+
 private:
     EvDebug* m_log = nullptr;
 };

@@ -47,7 +47,7 @@ TEST_F(KeyProviderFactory, PicksTheProviderByTypeAndFailsClearlyOtherwise) {
         {7, "Error: Invalid key provider type [7] for provider [provider17]."},
         {2, nullptr},
         {4, nullptr},
-        {6, "Error: Key provider type [6] of provider [provider16] is not built yet."},
+        {6, nullptr},
     };
     for (const Case& c : cases) {
         addProvider(10 + c.type, c.type);
