@@ -8,7 +8,7 @@
 #include "platform/log/LogSink.h"
 #include "platform/process/ZkProcess.h"
 #include "platform/seams/Seams.h"
-#include "platform/settings/Settings.h"
+#include "platform/settings/ZKPlatformInfo.h"
 #include "platform/settings/ZKPI_Base.h"
 #include "platform/sync/ZkCriticalSection.h"
 
@@ -17,17 +17,10 @@ namespace {
 KMIPCmd* g_instance = nullptr;
 ZkCriticalSection g_instanceSection;
 
-constexpr int kDefaultTimeoutMs = 120000;
-
 int toolTimeoutMs() {
-    const auto text = zk::settings::get("KeyProviders", "KMIP_CLIENT_TIMEOUT_MS");
-    if (!text) return kDefaultTimeoutMs;
-    try {
-        const int value = std::stoi(*text, nullptr, 0);
-        return value > 0 ? value : kDefaultTimeoutMs;
-    } catch (const std::exception&) {
-        return kDefaultTimeoutMs;
-    }
+    unsigned int ms = 120000;
+    ZKPlatformInfo().getNumber("KeyProviders", "KMIP_CLIENT_TIMEOUT_MS", &ms);
+    return static_cast<int>(ms);
 }
 
 void wipe(std::string& secret) {

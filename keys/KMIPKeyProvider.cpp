@@ -38,25 +38,36 @@ int KMIPKeyProvider::createMasterKey(const CreateMasterKeyArgs_t& args, CreateMa
     return 0;
 }
 
+KMIPCmd* KMIPKeyProvider::clientForKey(const char* operation, int entityId, int entityType, const std::string& uid,
+                                       int noClientStatus, int& status) {
+    KeyLog log(jobId, useLocalDebug, debug);
+    status = 0;
+    if (uid.empty()) {
+        log.write(operation, "Error: KMIP Key UID was not found in DataBase for entityId [%d] entityType [%d].",
+                  entityId, entityType);
+        status = kStatusFailed;
+        return nullptr;
+    }
+    KMIPCmd* cmd = KMIPCmd::getKMIPCmdInstance();
+    if (cmd == nullptr) {
+        log.write(operation, "Error: Failed to create KMIP instance for provider [%s] entityId [%d] entityType [%d].",
+                  name.c_str(), entityId, entityType);
+        status = noClientStatus;
+    }
+    return cmd;
+}
+
 int KMIPKeyProvider::getMasterKey(const GetMasterKeyArgs_t& args, GetMasterKeyRet_t& ret) {
     static constexpr const char* kOp = "getMasterKey";
     KeyLog log(jobId, useLocalDebug, debug);
     log.write(kOp, "Getting key from KMIP key provider [%s] for entityId [%d] entityType [%d] UID [%s]...",
               name.c_str(), args.entityId, args.entityType, args.masterKeyId.c_str());
-    if (args.masterKeyId.empty()) {
-        log.write(kOp, "Error: KMIP Key UID was not found in DataBase for entityId [%d] entityType [%d].",
-                  args.entityId, args.entityType);
-        return kStatusFailed;
-    }
-    KMIPCmd* cmd = KMIPCmd::getKMIPCmdInstance();
-    if (cmd == nullptr) {
-        log.write(kOp, "Error: Failed to create KMIP instance for provider [%s] entityId [%d] entityType [%d].",
-                  name.c_str(), args.entityId, args.entityType);
-        return kStatusNoClient;
-    }
+    int status = 0;
+    KMIPCmd* cmd = clientForKey(kOp, args.entityId, args.entityType, args.masterKeyId, kStatusNoClient, status);
+    if (cmd == nullptr) return status;
     const std::vector<Attribute> attributes = {
         CreateAttribute("DATE_TIME", "x-LastRetrieveTimestamp", std::to_string(zk::seams::nowSeconds()))};
-    if (const int status = cmd->GetSymetricKey(properties, name, attributes, args.masterKeyId, ret.masterKeyHex, debug);
+    if (status = cmd->GetSymetricKey(properties, name, attributes, args.masterKeyId, ret.masterKeyHex, debug);
         status != 0) {
         log.write(kOp, "Error: Failed to get key from KMIP key provider [%s] for entityId [%d] entityType [%d] UID [%s].",
                   name.c_str(), args.entityId, args.entityType, args.masterKeyId.c_str());
@@ -72,18 +83,10 @@ int KMIPKeyProvider::revokeMasterKey(const RevokeMasterKeyArgs_t& args) {
     KeyLog log(jobId, useLocalDebug, debug);
     log.write(kOp, "Revoking old master key with KMIP key provider [%s] for entityId [%d] entityType [%d] UID [%s]...",
               name.c_str(), args.entityId, args.entityType, args.masterKeyId.c_str());
-    if (args.masterKeyId.empty()) {
-        log.write(kOp, "Error: KMIP Key UID was not found in DataBase for entityId [%d] entityType [%d].",
-                  args.entityId, args.entityType);
-        return kStatusFailed;
-    }
-    KMIPCmd* cmd = KMIPCmd::getKMIPCmdInstance();
-    if (cmd == nullptr) {
-        log.write(kOp, "Error: Failed to create KMIP instance for provider [%s] entityId [%d] entityType [%d].",
-                  name.c_str(), args.entityId, args.entityType);
-        return kStatusRevokeFailed;
-    }
-    if (const int status = cmd->RevokeSymetricKey(properties, name, args.masterKeyId, debug); status != 0) {
+    int status = 0;
+    KMIPCmd* cmd = clientForKey(kOp, args.entityId, args.entityType, args.masterKeyId, kStatusRevokeFailed, status);
+    if (cmd == nullptr) return status;
+    if (status = cmd->RevokeSymetricKey(properties, name, args.masterKeyId, debug); status != 0) {
         log.write(kOp, "Error: Failed to revoke key [%s] with KMIP key provider [%s] for entityId [%d] entityType [%d].",
                   args.masterKeyId.c_str(), name.c_str(), args.entityId, args.entityType);
         return status;

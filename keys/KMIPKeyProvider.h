@@ -5,6 +5,8 @@
 // a stored UID; a revoke has the server revoke it.
 #include "keys/KeyProvider.h"
 
+class KMIPCmd;
+
 class KMIPKeyProvider : public KeyProvider {
 public:
     static constexpr int kStatusNoClient = 177;
@@ -16,4 +18,10 @@ public:
     int createMasterKey(const CreateMasterKeyArgs_t& args, CreateMasterKeyRet_t& ret) override;
     int getMasterKey(const GetMasterKeyArgs_t& args, GetMasterKeyRet_t& ret) override;
     int revokeMasterKey(const RevokeMasterKeyArgs_t& args) override;
+
+private:
+    // The tool runner for a stored key's UID; null (status set, logged) when
+    // the UID is empty (2) or there is no runner (noClientStatus).
+    KMIPCmd* clientForKey(const char* operation, int entityId, int entityType, const std::string& uid,
+                          int noClientStatus, int& status);
 };

@@ -143,6 +143,24 @@ int PassphraseKeyProvider::getPassphrase(const MasterKeyProps_t& props, ZkcBucke
     return kStatusNoPassphrase;
 }
 
+int PassphraseKeyProvider::keyWrapCipher(const char* operation, const MasterKeyProps_t& props,
+                                         std::unique_ptr<ZkcBlockCipher>& cipher) {
+    KeyLog log(jobId, useLocalDebug, debug);
+    ZkcBucket kek;
+    if (const int status = getPassphrase(props, kek); status != 0) {
+        log.write(operation, "Error: Failed to get passphrase. ErrorCode [%d]", status);
+        return status;
+    }
+    cipher = Zkc::createCipher(encType);
+    if (!cipher) {
+        log.write(operation, "Error: Failed to create cipher object with keyLength [%d].",
+                  static_cast<int>(kek.getSize() * 8));
+        return kStatusKeyFailed;
+    }
+    cipher->setKey(kek);
+    return 0;
+}
+
 int PassphraseKeyProvider::createMasterKey(const CreateMasterKeyArgs_t& args, CreateMasterKeyRet_t& ret) {
     static constexpr const char* kOp = "createMasterKey";
     KeyLog log(jobId, useLocalDebug, debug);
@@ -150,19 +168,9 @@ int PassphraseKeyProvider::createMasterKey(const CreateMasterKeyArgs_t& args, Cr
               args.entityId, args.entityType);
     try {
         const ZkcBucket masterKey = Zkc::getRand(static_cast<size_t>(keyLength / 8));
-        ZkcBucket kek;
+        std::unique_ptr<ZkcBlockCipher> cipher;
         // A new master key always takes the pass-phrase from the clients.
-        if (const int status = getPassphrase(MasterKeyProps_t(), kek); status != 0) {
-            log.write(kOp, "Error: Failed to get passphrase. ErrorCode [%d]", status);
-            return status;
-        }
-        auto cipher = Zkc::createCipher(encType);
-        if (!cipher) {
-            log.write(kOp, "Error: Failed to create cipher object with keyLength [%d].",
-                      static_cast<int>(kek.getSize() * 8));
-            return kStatusKeyFailed;
-        }
-        cipher->setKey(kek);
+        if (const int status = keyWrapCipher(kOp, MasterKeyProps_t(), cipher); status != 0) return status;
         ret.masterKeyId = Zkc::bin2hex(ZkcKeyWrap(*cipher).wrap(masterKey));
         ret.masterKeyHex = Zkc::bin2hex(masterKey);
         ret.encType = encType;
@@ -187,18 +195,8 @@ int PassphraseKeyProvider::getMasterKey(const GetMasterKeyArgs_t& args, GetMaste
         return kStatusFailed;
     }
     try {
-        ZkcBucket kek;
-        if (const int status = getPassphrase(args.props, kek); status != 0) {
-            log.write(kOp, "Error: Failed to get passphrase. ErrorCode [%d]", status);
-            return status;
-        }
-        auto cipher = Zkc::createCipher(encType);
-        if (!cipher) {
-            log.write(kOp, "Error: Failed to create cipher object with keyLength [%d].",
-                      static_cast<int>(kek.getSize() * 8));
-            return kStatusKeyFailed;
-        }
-        cipher->setKey(kek);
+        std::unique_ptr<ZkcBlockCipher> cipher;
+        if (const int status = keyWrapCipher(kOp, args.props, cipher); status != 0) return status;
         ret.masterKeyHex = Zkc::bin2hex(ZkcKeyWrap(*cipher).unWrap(Zkc::hex2bin(args.masterKeyId)));
     } catch (const ZkException& e) {
         log.write(kOp, "Error: Failed to get key from PASSPHRASE provider [%s] for entityId [%d] entityType [%d]. Error [%s].",

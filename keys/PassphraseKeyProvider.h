@@ -6,8 +6,11 @@
 // when the client is the central server itself, else asked of the client's
 // daemon. The plain master key goes back to the caller, which wraps and
 // unwraps its keys with it; the wrapped form is what the caller stores.
+#include <memory>
+
 #include "keys/KeyProvider.h"
 #include "platform/base/COxError.h"
+#include "platform/crypto/ZkcBlockCipher.h"
 #include "platform/crypto/ZkcBucket.h"
 
 class PassphraseKeyProvider : public KeyProvider {
@@ -32,6 +35,9 @@ public:
     COxError impersonateUser(const std::string& userName, const std::string& password);
 
 private:
+    // The cipher of encType keyed with the key-encryption key of props. 0, or
+    // the status (logged).
+    int keyWrapCipher(const char* operation, const MasterKeyProps_t& props, std::unique_ptr<ZkcBlockCipher>& cipher);
     // The text of a client's pass-phrase file; false (logged) when it cannot be had.
     bool readLocalFile(const PassphraseClient_t& client, std::string& text);
     bool askClientDaemon(const PassphraseClient_t& client, const std::string& localName, std::string& text);

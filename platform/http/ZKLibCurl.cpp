@@ -7,6 +7,7 @@
 
 #include "platform/log/EvDebug.h"
 #include "platform/settings/Settings.h"
+#include "platform/settings/ZKPlatformInfo.h"
 
 namespace {
 
@@ -18,14 +19,9 @@ std::mutex g_connectToMutex;
 std::vector<std::string> g_connectTo;
 
 long settingMs(const char* key, long fallback) {
-    const auto text = zk::settings::get(kSection, key);
-    if (!text) return fallback;
-    try {
-        const long value = std::stol(*text, nullptr, 0);
-        return value > 0 ? value : fallback;
-    } catch (const std::exception&) {
-        return fallback;
-    }
+    unsigned int ms = static_cast<unsigned int>(fallback);
+    ZKPlatformInfo().getNumber(kSection, key, &ms);
+    return static_cast<long>(ms);
 }
 
 size_t collect(char* data, size_t size, size_t count, void* target) {

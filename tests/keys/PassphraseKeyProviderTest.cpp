@@ -164,7 +164,9 @@ TEST_F(PassphraseProvider, WithoutAClientThatYieldsTheKeyNothingIsMade) {
         CreateMasterKeyRet_t created;
         EXPECT_EQ(p.createMasterKey(CreateMasterKeyArgs_t(), created), 205);
         EXPECT_TRUE(created.masterKeyId.empty());
-        if (c.line != nullptr) EXPECT_TRUE(log.contains(c.line)) << c.line;
+        if (c.line != nullptr) {
+            EXPECT_TRUE(log.contains(c.line)) << c.line;
+        }
         EXPECT_TRUE(log.contains("Error: Failed to get passphrase. ErrorCode [205]"));
         log.clear();
     }

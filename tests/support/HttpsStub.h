@@ -5,7 +5,9 @@
 // trusts that authority only (setting "Http"/"CA_FILE") and sends the
 // connections for those hosts (port 443) to it, so the client's own peer and
 // host checks run as against the real service.
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
 #define CPPHTTPLIB_OPENSSL_SUPPORT
+#endif
 #include <httplib.h>
 
 #include <condition_variable>
