@@ -1,0 +1,405 @@
+// The catalogue as request handlers use it, against hand-written SQLite C API
+// statements doing the same row work on the same catalogue file in the same run:
+//
+//   read      a served read through post (0x0D000027), a new wrapper each time
+//   counter   a counter draw through post (0x0D00005D), one transaction each
+//   insert    a one-row insert of an archive file in a transaction of its own
+//   commit    a chunk commit: one transaction adds the chunk, a second adds its
+//             mapping and updates the chunk's sizes (synchronous NORMAL, FULL)
+//
+// on catalogues of 10^4 and 10^6 archive files and chunks (filled by SQL in one
+// transaction). The two paths take turns for several rounds; the median time
+// of each counts. Prints time per operation, rates and ratio (family / raw).
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Db/Tbl/archChunk.h"
+#include "Db/Tbl/archChunkMapping.h"
+#include "Db/Tbl/archFile.h"
+#include "frame/ArchiveManagerHX.h"
+#include "platform/db/DBCatalog.h"
+#include "platform/db/DBConnection.h"
+#include "platform/net/InProcessNetwork.h"
+#include "platform/net/ZkSessionSend.h"
+#include "platform/net/zksDatabuf.h"
+#include "platform/settings/Settings.h"
+
+namespace {
+
+constexpr int kRounds = 5;
+
+[[noreturn]] void fail(const char* what, const char* detail) {
+    std::fprintf(stderr, "handler_bench: %s: %s\n", what, detail);
+    std::exit(1);
+}
+
+double nowMicros() {
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// ---- the hand-written side ----------------------------------------------
+
+class Raw {
+public:
+    explicit Raw(const std::string& path) {
+        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) fail("open", path.c_str());
+        sqlite3_busy_timeout(m_db, 30000);
+        exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL");
+    }
+    ~Raw() {
+        for (sqlite3_stmt* stmt : m_statements) sqlite3_finalize(stmt);
+        sqlite3_close(m_db);
+    }
+
+    void exec(const char* sql) {
+        char* message = nullptr;
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) != SQLITE_OK) fail(sql, message ? message : "");
+    }
+    sqlite3_stmt* prepare(const char* sql) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+            fail(sql, sqlite3_errmsg(m_db));
+        m_statements.push_back(stmt);
+        return stmt;
+    }
+    // Steps to the end (or to the first row when wantRow) and resets.
+    void run(sqlite3_stmt* stmt, bool wantRow = false) {
+        int rc = sqlite3_step(stmt);
+        if (rc != (wantRow ? SQLITE_ROW : SQLITE_DONE)) fail(sqlite3_sql(stmt), sqlite3_errmsg(m_db));
+        if (!wantRow) sqlite3_reset(stmt);
+    }
+    sqlite3* db() const { return m_db; }
+
+private:
+    sqlite3* m_db = nullptr;
+    std::vector<sqlite3_stmt*> m_statements;
+};
+
+// ---- the catalogue ----------------------------------------------------------
+
+constexpr int kQuadrel = 2;
+constexpr int kCopy = 101;
+
+// archive files, their copies, chunks and mappings 1..rows, in one transaction.
+void fill(Raw& raw, long long rows) {
+    std::string n = std::to_string(rows);
+    std::string series = "WITH RECURSIVE s(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM s WHERE x < " + n + ") ";
+    raw.exec("BEGIN IMMEDIATE");
+    raw.exec((series + "INSERT INTO archFile (id, name, quadrelId, archGroupId, objName1, flags, appId, cTime, jobId) "
+                       "SELECT x, 'file' || x, 2, 10, 'object', 0, 7, 1700000000, x / 50 FROM s")
+                 .c_str());
+    raw.exec((series + "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, flags, isValid, physicalSize) "
+                       "SELECT x, 2, 101, x % 4, 1, x * 10 FROM s")
+                 .c_str());
+    raw.exec((series + "INSERT INTO archChunk (id, quadrelId, volumeId, cclip, physicalSize) "
+                       "SELECT x, 2, x % 100, 'clip', 4096 FROM s")
+                 .c_str());
+    raw.exec((series + "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, "
+                       "chunkQuadrelId, physicalSize) SELECT x, x, 2, 101, 2, 4096 FROM s")
+                 .c_str());
+    raw.exec("COMMIT");
+}
+
+// The pooled connections' durability (the layer opens them at NORMAL).
+void setLayerSynchronous(const char* mode) {
+    std::vector<zk::db::ConnectionLease> leases;
+    for (int i = 0; i < 4; ++i) {
+        int code = 0;
+        std::string error;
+        leases.push_back(zk::db::acquireConnection(code, error));
+        if (!leases.back()) fail("connection", error.c_str());
+        if (leases.back().get()->exec((std::string("PRAGMA synchronous = ") + mode).c_str(), error))
+            fail("pragma", error.c_str());
+    }
+}
+
+// ---- the operations -------------------------------------------------------
+
+struct CopyExistsRequest {
+    uint64_t archFileId, unread, quadrelId, archCopyId;
+};
+
+struct Bench {
+    long long rows;
+    Raw raw;
+    InProcessNetwork net{"mediaagent1"};
+    ZkSessionSend sessionSend{&net};
+    ArchiveManagerHX session{&sessionSend};
+    long long nextChunkFamily, nextChunkRaw;
+    unsigned spread = 0;
+
+    Bench(long long rows, const std::string& path)
+        : rows(rows), raw(path), nextChunkFamily(rows + 1), nextChunkRaw(1000000000LL + rows) {}
+
+    // A pseudo-random archive file of the catalogue.
+    long long someFile() { return (static_cast<long long>(spread++) * 7919) % rows + 1; }
+
+    void familyRead() {
+        CopyExistsRequest request{static_cast<uint64_t>(someFile()), 0, kQuadrel, kCopy};
+        zksDatabuf buffer{sizeof request, sizeof request, 0, &request};
+        session.post(0x0D000027, 0, &buffer);
+        if (net.replies().size() != 1 || net.replies()[0].bytes.empty() || net.replies()[0].bytes[0] != 1)
+            fail("read", "no copy found");
+        net.clearReplies();
+    }
+
+    sqlite3_stmt* rawSelect = raw.prepare(
+        "SELECT archFileId, quadrelId, archCopyId, flags, isValid, streamNum, lastChunkNumber, physicalSize, "
+        "logicalSize, drivePoolId, encRSA, encKeyType, encKey, modifiedTime, mediaType, agedBy, encKeyId, unCompSize "
+        "FROM archFileCopy WHERE archFileId = ? AND quadrelId = ? AND archCopyId = ?");
+    void rawRead() {
+        sqlite3_bind_int(rawSelect, 1, int(someFile()));
+        sqlite3_bind_int(rawSelect, 2, kQuadrel);
+        sqlite3_bind_int(rawSelect, 3, kCopy);
+        raw.run(rawSelect, true);
+        long long values[18];
+        char encKey[1025];
+        for (int c = 0; c < 18; ++c) {
+            if (c == 12) {
+                const unsigned char* text = sqlite3_column_text(rawSelect, c);
+                std::snprintf(encKey, sizeof encKey, "%s", text ? reinterpret_cast<const char*>(text) : "");
+            } else {
+                values[c] = sqlite3_column_int64(rawSelect, c);
+            }
+        }
+        if (values[0] <= 0) fail("read", encKey);
+        sqlite3_reset(rawSelect);
+    }
+
+    void familyDraw() {
+        session.post(0x0D00005D, 0, nullptr);
+        if (net.replies().size() != 1 || net.replies()[0].as<uint64_t>() != 0) fail("draw", "refused");
+        net.clearReplies();
+    }
+
+    sqlite3_stmt* rawBegin = raw.prepare("BEGIN IMMEDIATE");
+    sqlite3_stmt* rawCommit = raw.prepare("COMMIT");
+    sqlite3_stmt* rawCounter = raw.prepare("SELECT id, name, next_h, next_l FROM NBCounter WHERE name = ?");
+    sqlite3_stmt* rawCounterStep = raw.prepare("UPDATE NBCounter SET next_h = ?, next_l = ? WHERE name = ?");
+    sqlite3_stmt* rawCounterNew = raw.prepare("INSERT INTO NBCounter (name, next_h, next_l) VALUES (?, 0, 2)");
+    void rawDraw() {
+        static const char kName[] = "Bench_Counter";
+        raw.run(rawBegin);
+        sqlite3_bind_text(rawCounter, 1, kName, -1, SQLITE_STATIC);
+        if (sqlite3_step(rawCounter) == SQLITE_ROW) {
+            long long value = (static_cast<long long>(sqlite3_column_int(rawCounter, 2)) << 32) |
+                              static_cast<unsigned>(sqlite3_column_int(rawCounter, 3));
+            sqlite3_reset(rawCounter);
+            sqlite3_bind_int(rawCounterStep, 1, int((value + 1) >> 32));
+            sqlite3_bind_int(rawCounterStep, 2, int(value + 1));
+            sqlite3_bind_text(rawCounterStep, 3, kName, -1, SQLITE_STATIC);
+            raw.run(rawCounterStep);
+        } else {
+            sqlite3_reset(rawCounter);
+            sqlite3_bind_text(rawCounterNew, 1, kName, -1, SQLITE_STATIC);
+            raw.run(rawCounterNew);
+        }
+        raw.run(rawCommit);
+    }
+
+    static void check(DBtable& table, int rc, const char* what) {
+        if (rc) fail(what, table.getErrorStr(rc));
+    }
+    static void check(DBtran& tran, int rc, const char* what) {
+        if (rc) fail(what, tran.getErrorStr(rc));
+    }
+
+    void familyInsert() {
+        DBtran tran;
+        check(tran, tran.startTran(), "begin");
+        ArchFile file(&tran);
+        ArchFile_t row;
+        std::snprintf(row.name, sizeof row.name, "new%u", spread++);
+        row.quadrelId = kQuadrel;
+        row.archGroupId = 10;
+        std::strcpy(row.objName1, "object");
+        row.appId = 7;
+        row.cTime = 1700000000;
+        file.setValues(&row);
+        check(file, file.rowInsert(true), "insert");
+        check(tran, tran.commitTran(), "commit");
+    }
+
+    sqlite3_stmt* rawNextFile = raw.prepare("SELECT COALESCE(MAX(id), 0) + 1 FROM archFile");
+    sqlite3_stmt* rawInsertFile = raw.prepare(
+        "INSERT INTO archFile (id, name, quadrelId, archGroupId, objName1, flags, appId, fileType, cTime, jobId, "
+        "backupLevel, isValid, cloudId, contentIndexTime, nPushedItems) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    void rawInsert() {
+        char name[32];
+        std::snprintf(name, sizeof name, "new%u", spread++);
+        raw.run(rawBegin);
+        raw.run(rawNextFile, true);
+        long long id = sqlite3_column_int64(rawNextFile, 0);
+        sqlite3_reset(rawNextFile);
+        const long long numbers[] = {kQuadrel, 10, 0, 7, 0, 1700000000, 0, 0, 0, 0, 0, 0};
+        sqlite3_bind_int64(rawInsertFile, 1, id);
+        sqlite3_bind_text(rawInsertFile, 2, name, -1, SQLITE_STATIC);
+        sqlite3_bind_int64(rawInsertFile, 3, numbers[0]);
+        sqlite3_bind_int64(rawInsertFile, 4, numbers[1]);
+        sqlite3_bind_text(rawInsertFile, 5, "object", -1, SQLITE_STATIC);
+        for (int c = 6; c <= 15; ++c) sqlite3_bind_int64(rawInsertFile, c, numbers[c - 4]);
+        raw.run(rawInsertFile);
+        raw.run(rawCommit);
+    }
+
+    void familyCommit() {
+        long long id = nextChunkFamily++;
+        {
+            DBtran tran;
+            check(tran, tran.startTran(), "begin");
+            ArchChunk chunk(&tran);
+            ArchChunk_t row;
+            row.id = id;
+            row.quadrelId = kQuadrel;
+            row.volumeId = 70;
+            row.createTime = 1700000000;
+            std::strcpy(row.cclip, "clip");
+            chunk.setValues(&row);
+            check(chunk, chunk.rowInsert(true), "chunk");
+            check(tran, tran.commitTran(), "commit");
+        }
+        DBtran tran;
+        check(tran, tran.startTran(), "begin");
+        ArchChunkMapping mapping(&tran);
+        ArchChunkMapping_t row;
+        row.archChunkId = id;
+        row.archFileId = int(id % rows) + 1;
+        row.quadrelId = kQuadrel;
+        row.archCopyId = kCopy;
+        row.chunkQuadrelId = kQuadrel;
+        row.physicalSize = 4096;
+        mapping.setValues(&row);
+        check(mapping, mapping.rowInsert(true), "mapping");
+        ArchChunk chunk(&tran);
+        chunk.setWhere("id = %lld and quadrelId = %d", id, kQuadrel);
+        check(chunk, chunk.rowUpdate("physicalSize = %lld, logicalSize = %lld, flags = %d", 4096LL, 4096LL, 1),
+              "close");
+        check(tran, tran.commitTran(), "commit");
+    }
+
+    sqlite3_stmt* rawInsertChunk = raw.prepare(
+        "INSERT INTO archChunk (id, quadrelId, volumeId, fileMarkerNo, createTime, version, cclip, physicalSize, "
+        "logicalSize, writeTime, flags, modifiedTime, hwEncKey, agedBy, origQDId) "
+        "VALUES (?, ?, ?, 0, ?, 0, ?, 0, 0, 0, 0, 0, '', 0, 0)");
+    sqlite3_stmt* rawInsertMapping = raw.prepare(
+        "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalOffset, "
+        "logicalOffset, physicalSize, logicalSize, flags, modifiedTime, dedupedSize, agedBy, chunkQuadrelId, jobId, "
+        "unCompSize) VALUES (?, ?, ?, ?, 0, 0, 0, ?, 0, 0, 0, 0, 0, ?, 0, 0)");
+    sqlite3_stmt* rawCloseChunk = raw.prepare(
+        "UPDATE archChunk SET physicalSize = ?, logicalSize = ?, flags = ? WHERE id = ? and quadrelId = ?");
+    void rawCommitChunk() {
+        long long id = nextChunkRaw++;
+        raw.run(rawBegin);
+        sqlite3_bind_int64(rawInsertChunk, 1, id);
+        sqlite3_bind_int(rawInsertChunk, 2, kQuadrel);
+        sqlite3_bind_int(rawInsertChunk, 3, 70);
+        sqlite3_bind_int(rawInsertChunk, 4, 1700000000);
+        sqlite3_bind_text(rawInsertChunk, 5, "clip", -1, SQLITE_STATIC);
+        raw.run(rawInsertChunk);
+        raw.run(rawCommit);
+        raw.run(rawBegin);
+        sqlite3_bind_int64(rawInsertMapping, 1, id);
+        sqlite3_bind_int(rawInsertMapping, 2, int(id % rows) + 1);
+        sqlite3_bind_int(rawInsertMapping, 3, kQuadrel);
+        sqlite3_bind_int(rawInsertMapping, 4, kCopy);
+        sqlite3_bind_int64(rawInsertMapping, 5, 4096);
+        sqlite3_bind_int(rawInsertMapping, 6, kQuadrel);
+        raw.run(rawInsertMapping);
+        sqlite3_bind_int64(rawCloseChunk, 1, 4096);
+        sqlite3_bind_int64(rawCloseChunk, 2, 4096);
+        sqlite3_bind_int(rawCloseChunk, 3, 1);
+        sqlite3_bind_int64(rawCloseChunk, 4, id);
+        sqlite3_bind_int(rawCloseChunk, 5, kQuadrel);
+        raw.run(rawCloseChunk);
+        if (sqlite3_changes(raw.db()) != 1) fail("close", "no chunk");
+        raw.run(rawCommit);
+    }
+};
+
+// ---- measuring ------------------------------------------------------------
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Microseconds per operation of each path: the median of the rounds, the paths taking turns.
+std::pair<double, double> measure(int ops, const std::function<void()>& family, const std::function<void()>& raw) {
+    std::vector<double> familyTimes, rawTimes;
+    for (int i = 0; i < ops / 10 + 1; ++i) family(), raw();  // warm caches and statements
+    for (int round = 0; round < kRounds; ++round) {
+        double start = nowMicros();
+        for (int i = 0; i < ops; ++i) family();
+        familyTimes.push_back((nowMicros() - start) / ops);
+        start = nowMicros();
+        for (int i = 0; i < ops; ++i) raw();
+        rawTimes.push_back((nowMicros() - start) / ops);
+    }
+    return {median(familyTimes), median(rawTimes)};
+}
+
+// Operations whose name starts with this text run (all when empty): a profile of one.
+std::string g_only;
+
+bool selected(const char* name) { return std::strncmp(name, g_only.c_str(), g_only.size()) == 0; }
+
+void report(const char* name, long long rows, std::pair<double, double> micros) {
+    auto [family, raw] = micros;
+    std::printf("%-22s %9lld %10.2f %10.2f %12.0f %12.0f %7.2f\n", name, rows, family, raw, 1e6 / family, 1e6 / raw,
+                family / raw);
+    std::fflush(stdout);
+}
+
+void runCatalogue(const std::string& folder, long long rows, int scale) {
+    zk::db::CatalogPaths paths{folder + "/catalog-" + std::to_string(rows) + ".db",
+                               folder + "/history-" + std::to_string(rows) + ".db"};
+    zk::settings::set("Database", "CATALOG_PATH", paths.main);
+    zk::settings::set("Database", "HISTORY_PATH", paths.history);
+    std::string error;
+    if (zk::db::createCatalog(paths, &error)) fail("cannot create a catalogue", error.c_str());
+    Bench bench(rows, paths.main);
+    double start = nowMicros();
+    fill(bench.raw, rows);
+    std::fprintf(stderr, "filled %lld rows per table in %.1f s\n", rows, (nowMicros() - start) / 1e6);
+
+    auto run = [&](const char* name, int ops, const std::function<void()>& family, const std::function<void()>& raw) {
+        if (selected(name)) report(name, rows, measure(ops, family, raw));
+    };
+    run("read through post", 20000 / scale, [&] { bench.familyRead(); }, [&] { bench.rawRead(); });
+    run("counter draw (post)", 4000 / scale, [&] { bench.familyDraw(); }, [&] { bench.rawDraw(); });
+    run("one-row insert", 4000 / scale, [&] { bench.familyInsert(); }, [&] { bench.rawInsert(); });
+    run("chunk commit NORMAL", 2000 / scale, [&] { bench.familyCommit(); }, [&] { bench.rawCommitChunk(); });
+    setLayerSynchronous("FULL");
+    bench.raw.exec("PRAGMA synchronous = FULL");
+    run("chunk commit FULL", 200 / scale, [&] { bench.familyCommit(); }, [&] { bench.rawCommitChunk(); });
+    zk::db::closeIdleConnections();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A scale above 1 divides the operation counts (a quick look); a second
+    // argument runs only the operations whose name starts with it.
+    int scale = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+    if (argc > 2) g_only = argv[2];
+    char folderTemplate[] = "/tmp/archmgr-bench-XXXXXX";
+    if (!mkdtemp(folderTemplate)) fail("mkdtemp", "cannot make a folder");
+    std::string folder = folderTemplate;
+    zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "0");
+    std::printf("%-22s %9s %10s %10s %12s %12s %7s\n", "operation", "rows", "family us", "raw us", "family /s",
+                "raw /s", "ratio");
+    for (long long rows : {10000LL, 1000000LL}) runCatalogue(folder, rows, scale);
+    std::filesystem::remove_all(folder);
+    std::printf("ratio = family time / raw time per operation (1.00 = as fast as the C API)\n");
+    return 0;
+}
