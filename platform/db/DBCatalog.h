@@ -1,7 +1,7 @@
 #pragma once
 // Where the catalogue lives and how a fresh one is made. The catalogue is one
-// SQLite file; the history database is a second file attached to every
-// connection as "history". Paths come from the settings ("Database"/
+// SQLite file; the history database is a second file, attached as "history"
+// for the families that live there. Paths come from the settings ("Database"/
 // "CATALOG_PATH" and "HISTORY_PATH"), by default catalog.db and history.db in
 // $HOME/.local/share/archmgr (/var/lib/archmgr without a home folder).
 // A missing catalogue is created from the schema the product registers; one

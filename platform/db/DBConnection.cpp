@@ -1,11 +1,16 @@
 #include "platform/db/DBConnection.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -13,8 +18,10 @@
 
 #include "platform/db/DBResult.h"
 #include "platform/db/DBSchema.h"
-#include "platform/settings/Settings.h"
+#include "platform/seams/Seams.h"
 #include "platform/settings/DataFolder.h"
+#include "platform/settings/SettingValue.h"
+#include "platform/settings/Settings.h"
 
 namespace zk::db {
 namespace {
@@ -37,9 +44,19 @@ Schema& schema() {
 
 std::atomic<int> g_defaultTimeout{30};
 
+struct IdleConnection {
+    std::unique_ptr<Connection> conn;
+    uint64_t since;  // monotonic milliseconds
+};
+
+// The process's connections: at most a cap of them open (idle or leased), so
+// that many sessions cannot use up the descriptors; a connection left idle
+// past a time is closed.
 struct Pool {
     std::mutex lock;
-    std::unordered_map<std::string, std::vector<std::unique_ptr<Connection>>> idle;
+    std::condition_variable freed;
+    size_t open = 0;  // this process's own connections, idle or leased
+    std::unordered_map<std::string, std::deque<IdleConnection>> idle;  // per catalogue file, oldest first
 };
 
 // History files this process has already opened and given their schema.
@@ -55,6 +72,10 @@ PreparedHistory& preparedHistory() {
 
 Pool& pool();
 
+// The process id, asked of the system once and again in a forked child only:
+// every lease compares it with its connection's owner.
+std::atomic<pid_t> g_pid{0};
+
 // A fork while another thread holds one of these locks would leave it locked
 // in the child forever: all are taken around the fork (none is ever held
 // while another is taken, so their order does not matter).
@@ -68,14 +89,25 @@ void unlockAfterFork() {
     preparedHistory().lock.unlock();
     pool().lock.unlock();
 }
+void unlockInChild() {
+    g_pid.store(getpid(), std::memory_order_relaxed);
+    pool().open = 0;  // the parent's connections are never used here
+    unlockAfterFork();
+}
 
 Pool& pool() {
     static Pool* p = [] {
         auto* made = new Pool;  // outlives every static wrapper
-        pthread_atfork(lockForFork, unlockAfterFork, unlockAfterFork);
+        g_pid.store(getpid(), std::memory_order_relaxed);
+        pthread_atfork(lockForFork, unlockAfterFork, unlockInChild);
         return made;
     }();
     return *p;
+}
+
+pid_t processId() {
+    pool();  // registers the fork handler that keeps the id current
+    return g_pid.load(std::memory_order_relaxed);
 }
 
 void makeParentFolder(const std::string& path) {
@@ -121,7 +153,7 @@ int prepareHistory(const std::string& path, const std::string& ddl, int version,
     PreparedHistory& prepared = preparedHistory();
     {
         std::lock_guard<std::mutex> guard(prepared.lock);
-        if (prepared.paths.count({getpid(), path})) return DB_OK;
+        if (prepared.paths.count({processId(), path})) return DB_OK;
     }
     int code = DB_OK;
     sqlite3* db = openFile(path, code, error);
@@ -130,7 +162,7 @@ int prepareHistory(const std::string& path, const std::string& ddl, int version,
     sqlite3_close_v2(db);
     if (code == DB_OK) {
         std::lock_guard<std::mutex> guard(prepared.lock);
-        prepared.paths.insert({getpid(), path});
+        prepared.paths.insert({processId(), path});
     }
     return code;
 }
@@ -191,27 +223,59 @@ std::unique_ptr<Connection> Connection::open(const CatalogPaths& paths, int& cod
     if (code != DB_OK) return nullptr;
     std::unique_ptr<Connection> conn(new Connection);
     conn->m_paths = paths;
-    conn->m_pid = getpid();
+    conn->m_pid = processId();
     conn->m_db = openFile(paths.main, code, error);
     if (!conn->m_db) return nullptr;
     conn->m_timeoutSeconds = defaultQueryTimeout();
     code = ensureSchema(conn->m_db, mainDDL, version, error);
     if (code != DB_OK) return nullptr;
-    StatementHandle attach = prepare(conn.get(), "ATTACH DATABASE ? AS history", {DBValue(paths.history)}, code, error);
-    if (!attach) return nullptr;
-    int rc = sqlite3_step(attach.get());
-    if (rc != SQLITE_DONE) {
-        code = resultCode(rc);
-        error = errorOf(conn->m_db, rc);
-        return nullptr;
-    }
     return conn;
 }
 
 Connection::~Connection() {
     for (auto& [sql, slot] : m_idle)
         for (sqlite3_stmt* stmt : slot) sqlite3_finalize(stmt);
+    for (sqlite3_stmt* stmt : m_controls) sqlite3_finalize(stmt);
     sqlite3_close_v2(m_db);
+}
+
+int Connection::control(Control which, std::string& error) {
+    static const char* const kSql[kControls] = {"BEGIN IMMEDIATE", "COMMIT", "ROLLBACK"};
+    sqlite3_stmt*& stmt = m_controls[which];
+    int rc = stmt ? SQLITE_OK : sqlite3_prepare_v3(m_db, kSql[which], -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+    if (stmt) sqlite3_reset(stmt);
+    if (rc == SQLITE_DONE || rc == SQLITE_OK) return DB_OK;
+    error = errorOf(m_db, rc);
+    return resultCode(rc);
+}
+
+int Connection::begin(std::string& error) { return control(kBegin, error); }
+int Connection::commit(std::string& error) { return control(kCommit, error); }
+int Connection::rollback(std::string& error) { return control(kRollback, error); }
+
+int Connection::attachHistory(std::string& error) {
+    if (m_historyAttached) return DB_OK;
+    if (inTransaction()) {
+        error = "the history database cannot join a transaction that has begun; make its wrappers before the start";
+        return DB_BAD_CALL;
+    }
+    int code = DB_OK;
+    StatementHandle attach = prepare(this, "ATTACH DATABASE ? AS history", {DBValue(m_paths.history)}, code, error);
+    if (!attach) return code;
+    int rc = sqlite3_step(attach.get());
+    if (rc != SQLITE_DONE) {
+        error = errorOf(m_db, rc);
+        return resultCode(rc);
+    }
+    m_historyAttached = true;
+    return DB_OK;
+}
+
+void Connection::detachHistory() {
+    std::string ignored;
+    if (m_historyAttached && !inTransaction() && execOn(m_db, "DETACH DATABASE history", ignored) == DB_OK)
+        m_historyAttached = false;
 }
 
 sqlite3_stmt* Connection::checkout(const std::string& sql, Slot*& slot, int& code, std::string& error) {
@@ -262,52 +326,151 @@ ConnectionLease& ConnectionLease::operator=(ConnectionLease&& other) {
     return *this;
 }
 
+namespace {
+
+// Default cap: a sixteenth of the descriptor limit (a connection holds three
+// or four descriptors, six with the history file), between 4 and 64.
+size_t defaultConnectionCap() {
+    rlimit limit{};
+    rlim_t files = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+    return size_t(std::clamp<rlim_t>(files / 16, 4, 64));
+}
+
+unsigned long long numberSetting(const char* key, unsigned long long fallback) {
+    auto text = settings::get("Database", key);
+    unsigned long long value = 0;
+    return text && settings::parseNumber(*text, value) ? value : fallback;
+}
+
+size_t connectionCap() {
+    static settings::OncePerProcess<size_t> cap;
+    return cap.get([] { return size_t(std::max(1ULL, numberSetting("MAX_CONNECTIONS", defaultConnectionCap()))); });
+}
+
+uint64_t idleMillis() {
+    static settings::OncePerProcess<uint64_t> idle;
+    return idle.get([] { return uint64_t(numberSetting("CONNECTION_IDLE_SECONDS", 60)) * 1000; });
+}
+
+// Moves a connection out of the pool's list into closing (closed after the
+// pool's lock is let go); a fork's copy is let go unclosed and uncounted.
+void dropIdle(Pool& p, IdleConnection& idle, std::vector<std::unique_ptr<Connection>>& closing) {
+    if (idle.conn->ownerPid() != processId()) {
+        (void)idle.conn.release();
+        return;
+    }
+    --p.open;
+    closing.push_back(std::move(idle.conn));
+}
+
+void closeStale(Pool& p, uint64_t now, std::vector<std::unique_ptr<Connection>>& closing) {
+    const uint64_t limit = idleMillis();
+    for (auto& [path, list] : p.idle)
+        while (!list.empty() && now - list.front().since >= limit) {
+            dropIdle(p, list.front(), closing);
+            list.pop_front();
+        }
+}
+
+// The most recently used idle connection of this process for path, or null.
+std::unique_ptr<Connection> takeIdle(Pool& p, const std::string& path, std::vector<std::unique_ptr<Connection>>& closing) {
+    auto& list = p.idle[path];
+    while (!list.empty()) {
+        IdleConnection idle = std::move(list.back());
+        list.pop_back();
+        if (idle.conn->ownerPid() == processId()) return std::move(idle.conn);
+        dropIdle(p, idle, closing);
+    }
+    return nullptr;
+}
+
+// At the cap, an idle connection of another catalogue file makes room.
+void makeRoom(Pool& p, const std::string& path, std::vector<std::unique_ptr<Connection>>& closing) {
+    for (auto& [other, list] : p.idle)
+        if (other != path && !list.empty() && p.open >= connectionCap()) {
+            dropIdle(p, list.front(), closing);
+            list.pop_front();
+        }
+}
+
+}  // namespace
+
 // A connection goes back to the pool only when it is clean: no open
-// transaction (a caller that forgot to end one loses it here) and owned by
-// this process.
+// transaction (a caller that forgot to end one loses it here), the history
+// file detached, and owned by this process.
 void ConnectionLease::reset() {
     if (!m_conn) return;
-    if (m_conn->ownerPid() != getpid()) {
+    if (m_conn->ownerPid() != processId()) {
         (void)m_conn.release();  // a fork's copy: closing it would disturb the parent's locks
         return;
     }
     if (m_conn->inTransaction()) {
         std::string ignored;
-        m_conn->exec("ROLLBACK", ignored);
+        m_conn->rollback(ignored);
     }
+    m_conn->detachHistory();
     m_conn->setTimeout(defaultQueryTimeout());
+    std::vector<std::unique_ptr<Connection>> closing;
     Pool& p = pool();
-    std::lock_guard<std::mutex> guard(p.lock);
-    p.idle[m_conn->mainPath()].push_back(std::move(m_conn));
+    {
+        const uint64_t now = seams::monotonicMillis();
+        std::lock_guard<std::mutex> guard(p.lock);
+        closeStale(p, now, closing);
+        p.idle[m_conn->mainPath()].push_back({std::move(m_conn), now});
+    }
+    p.freed.notify_one();
 }
 
-ConnectionLease acquireConnection(int& code, std::string& error) {
+ConnectionLease acquireConnection(int& code, std::string& error, int timeoutSeconds) {
     CatalogPaths paths = catalogPaths();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(timeoutSeconds, 0));
+    std::vector<std::unique_ptr<Connection>> closing;
+    Pool& p = pool();
     {
-        Pool& p = pool();
-        std::lock_guard<std::mutex> guard(p.lock);
-        auto& idle = p.idle[paths.main];
-        while (!idle.empty()) {
-            std::unique_ptr<Connection> conn = std::move(idle.back());
-            idle.pop_back();
-            if (conn->ownerPid() == getpid()) return ConnectionLease(std::move(conn));
-            (void)conn.release();  // inherited across fork: never touch it
+        std::unique_lock<std::mutex> guard(p.lock);
+        for (;;) {
+            closeStale(p, seams::monotonicMillis(), closing);
+            if (std::unique_ptr<Connection> conn = takeIdle(p, paths.main, closing))
+                return ConnectionLease(std::move(conn));
+            makeRoom(p, paths.main, closing);
+            if (p.open < connectionCap()) break;
+            // Every connection is leased: wait for one to come back.
+            if (p.freed.wait_until(guard, deadline) == std::cv_status::timeout && p.idle[paths.main].empty() &&
+                p.open >= connectionCap()) {
+                code = DB_BUSY;
+                error = "no catalogue connection came free within " + std::to_string(std::max(timeoutSeconds, 0)) +
+                        " s (all " + std::to_string(connectionCap()) + " are in use)";
+                return {};
+            }
         }
+        ++p.open;  // taken before opening, so that the cap holds while this thread opens it
     }
     std::unique_ptr<Connection> conn = Connection::open(paths, code, error);
-    return conn ? ConnectionLease(std::move(conn)) : ConnectionLease();
+    if (conn) return ConnectionLease(std::move(conn));
+    {
+        std::lock_guard<std::mutex> guard(p.lock);
+        --p.open;
+    }
+    p.freed.notify_one();
+    return {};
+}
+
+size_t openConnections() {
+    Pool& p = pool();
+    std::lock_guard<std::mutex> guard(p.lock);
+    return p.open;
 }
 
 void closeIdleConnections() {
-    std::unordered_map<std::string, std::vector<std::unique_ptr<Connection>>> closing;
+    std::vector<std::unique_ptr<Connection>> closing;
+    Pool& p = pool();
     {
-        Pool& p = pool();
         std::lock_guard<std::mutex> guard(p.lock);
-        closing.swap(p.idle);
+        for (auto& [path, list] : p.idle)
+            for (IdleConnection& idle : list) dropIdle(p, idle, closing);
+        p.idle.clear();
     }
-    for (auto& [path, conns] : closing)
-        for (auto& conn : conns)
-            if (conn->ownerPid() != getpid()) (void)conn.release();
+    p.freed.notify_all();
 }
 
 int createCatalog(const CatalogPaths& paths, std::string* error) {
@@ -315,7 +478,7 @@ int createCatalog(const CatalogPaths& paths, std::string* error) {
     {
         PreparedHistory& prepared = preparedHistory();
         std::lock_guard<std::mutex> guard(prepared.lock);
-        prepared.paths.erase({getpid(), paths.history});
+        prepared.paths.erase({processId(), paths.history});
     }
     for (const std::string& file : {paths.main, paths.history})
         for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::remove((file + suffix).c_str());

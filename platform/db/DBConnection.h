@@ -23,7 +23,7 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Opens the catalogue (creating its schema when missing) and attaches the history file.
+    // Opens the catalogue, creating its schema (and the history file's) when missing.
     static std::unique_ptr<Connection> open(const CatalogPaths& paths, int& code, std::string& error);
 
     sqlite3* handle() const { return m_db; }
@@ -42,13 +42,29 @@ public:
     int exec(const char* sql, std::string& error);
     bool inTransaction() const { return !sqlite3_get_autocommit(m_db); }
 
+    // Transaction control through statements prepared once per connection.
+    int begin(std::string& error);  // BEGIN IMMEDIATE
+    int commit(std::string& error);
+    int rollback(std::string& error);
+
+    // The history file is attached only while a family of the history database
+    // needs it: a write transaction locks every attached file. Attaching is
+    // refused inside a transaction (SQLite cannot attach there).
+    int attachHistory(std::string& error);
+    void detachHistory();
+    bool historyAttached() const { return m_historyAttached; }
+
 private:
     Connection() = default;
+    enum Control { kBegin, kCommit, kRollback, kControls };
+    int control(Control which, std::string& error);
 
     sqlite3* m_db = nullptr;
     CatalogPaths m_paths;
     pid_t m_pid = 0;
     int m_timeoutSeconds = -1;
+    bool m_historyAttached = false;
+    sqlite3_stmt* m_controls[kControls] = {};
     std::unordered_map<std::string, Slot> m_idle;
     size_t m_idleCount = 0;
 };
@@ -70,7 +86,12 @@ private:
     std::unique_ptr<Connection> m_conn;
 };
 
-ConnectionLease acquireConnection(int& code, std::string& error);
+// A pooled connection to the catalogue of the settings. When the pool's cap
+// of open connections is reached, waits up to timeoutSeconds for one to come
+// back, then fails with the retryable busy code.
+ConnectionLease acquireConnection(int& code, std::string& error, int timeoutSeconds = defaultQueryTimeout());
+// The connections this process holds open on catalogue files, idle or leased.
+size_t openConnections();
 
 // Binds params to stmt from position 1 on: 0 or an error code.
 int bindParams(sqlite3_stmt* stmt, const DBRowValues& params, int first = 1);

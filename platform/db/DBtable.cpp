@@ -75,6 +75,12 @@ DBtable::~DBtable() {
 
 // ---- the family's half -------------------------------------------------
 
+// Most handlers never look at the cells, so a wrapper does not build them.
+ZKDBRowBase* DBtable::getRow() const {
+    if (!m_row && m_makeRow) m_row.reset(m_makeRow());
+    return m_row.get();
+}
+
 void DBtable::initFamily(const ZKDBFamilyDesc& desc, void* record, void* indicators) {
     m_desc = &desc;
     m_record = record;
@@ -116,15 +122,8 @@ void DBtable::joinTransaction(int line) {
 
 void DBtable::setOrderBy(const char* order) { m_order = order ? order : ""; }
 
-void DBtable::dataBindClearFirstTime() {
-    if (!m_desc) return;
-    std::string list;
-    for (int i = 0; i < m_desc->columnCount; ++i) {
-        if (i) list += ", ";
-        list += m_desc->columns[i].sqlName;
-    }
-    m_impl->selectPrefix = "SELECT " + list + " FROM " + m_objectName;
-}
+// The select list is made when the wrapper first reads (selectSql).
+void DBtable::dataBindClearFirstTime() { m_impl->selectPrefix.clear(); }
 
 void DBtable::dataBindClear() {
     m_impl->releaseStatements();
@@ -235,9 +234,11 @@ Connection* DBtable::connection(int& code) {
     if (m_tran) {
         conn = m_tran->connection(code, error);
     } else {
-        if (!m_impl->lease) m_impl->lease = acquireConnection(code, error);
+        if (!m_impl->lease)
+            m_impl->lease = acquireConnection(code, error, m_timeoutSeconds >= 0 ? m_timeoutSeconds : defaultQueryTimeout());
         conn = m_impl->lease.get();
     }
+    if (conn && usesHistory() && (code = conn->attachHistory(error))) conn = nullptr;
     if (!conn) {
         fail(code, error);
         return nullptr;
@@ -262,6 +263,14 @@ const std::string& DBtable::selectSql() const {
         !impl.selectSql.empty())
         return impl.selectSql;
     impl.selectFor = {impl.where.sql, m_order, m_top};
+    if (impl.selectPrefix.empty()) {
+        impl.selectPrefix = "SELECT ";
+        for (int i = 0; i < m_desc->columnCount; ++i) {
+            if (i) impl.selectPrefix += ", ";
+            impl.selectPrefix += m_desc->columns[i].sqlName;
+        }
+        impl.selectPrefix += " FROM " + m_objectName;
+    }
     std::string& sql = impl.selectSql;
     sql = impl.selectPrefix;
     if (!m_impl->where.sql.empty()) sql += " WHERE " + m_impl->where.sql;
@@ -467,13 +476,13 @@ int DBtable::insertRecord() {
     // one of the insert's own.
     bool own = allocated && !conn->inTransaction();
     std::string error;
-    if (own && (code = conn->exec("BEGIN IMMEDIATE", error))) return fail(code, error);
+    if (own && (code = conn->begin(error))) return fail(code, error);
     if (allocated) code = allocateSerial(conn);
     if (code == DB_OK) code = stepInsert(conn);
     if (own) {
         std::string ignored;
-        if (code == DB_OK && (code = conn->exec("COMMIT", error))) fail(code, error);
-        if (code != DB_OK) conn->exec("ROLLBACK", ignored);
+        if (code == DB_OK && (code = conn->commit(error))) fail(code, error);
+        if (code != DB_OK) conn->rollback(ignored);
     }
     if (code == DB_OK && skip >= 0)
         storeInteger(m_desc->columns[skip], m_record, sqlite3_last_insert_rowid(conn->handle()));

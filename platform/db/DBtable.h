@@ -94,8 +94,10 @@ public:
     // The inputs that the next call passes to a procedure body.
     zk::db::DBRowValues getCallInputs() const;
     bool hasBoundInputs() const { return m_boundInputs; }
-    ZKDBRowBase* getRow() const { return m_row; }
+    // The row of value cells, made on first use by a wrapper of bound mode.
+    ZKDBRowBase* getRow() const;
     DBtran* getTran() const { return m_tran; }
+    bool usesHistory() const { return m_database == ZKDB_HISTORY; }
     int getKind() const { return m_kind; }
 
     // Called by the transaction.
@@ -118,7 +120,8 @@ protected:
     void* m_serialMember = nullptr;
     void* m_serialReserved = nullptr;
     char m_signature[21] = "";
-    ZKDBRowBase* m_row = nullptr;
+    // Makes the family's row; set by wrappers built in bound mode.
+    ZKDBRowBase* (*m_makeRow)() = nullptr;
     bool m_boundInputs = false;
 
 private:
@@ -149,6 +152,7 @@ private:
     bool m_adminAccess = false;
     bool m_unusable = false;
     std::string m_order;
+    mutable std::unique_ptr<ZKDBRowBase> m_row;
     std::unique_ptr<Impl> m_impl;
     std::string m_errorText;
     int m_errorCode = 0;

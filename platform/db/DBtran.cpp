@@ -36,9 +36,11 @@ int DBtran::startTran() {
     std::string error;
     Connection* conn = connection(code, error);
     if (!conn) return fail(code, error);
+    for (DBtable* table : m_objects)
+        if (table->usesHistory() && (code = conn->attachHistory(error))) return fail(code, error);
     // Taking the write lock up front: a deferred start that upgrades later can
     // fail on a busy file without the busy time-out helping.
-    code = conn->exec("BEGIN IMMEDIATE", error);
+    code = conn->begin(error);
     if (code != DB_OK) return fail(code, error);
     m_active = true;
     return DB_OK;
@@ -53,7 +55,7 @@ int DBtran::commitTran(bool) {
     if (!m_active) return fail(DB_BAD_CALL, "no transaction to commit");
     endForWrappers();
     std::string error;
-    int code = m_lease->get()->exec("COMMIT", error);
+    int code = m_lease->get()->commit(error);
     if (code != DB_OK) return fail(code, error);  // still open: the caller rolls back
     m_active = false;
     return DB_OK;
@@ -66,7 +68,7 @@ int DBtran::rollbackTran() {
     m_active = false;
     Connection* conn = m_lease->get();
     if (!conn->inTransaction()) return DB_OK;  // SQLite already rolled it back
-    int code = conn->exec("ROLLBACK", error);
+    int code = conn->rollback(error);
     return code == DB_OK ? DB_OK : fail(code, error);
 }
 

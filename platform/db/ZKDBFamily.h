@@ -74,13 +74,12 @@ public:
 template <class Rec, class Row, int Columns>
 class ZKDBWrapperT : public DBtable {
 public:
-    ~ZKDBWrapperT() override { delete m_row; }
     Rec* getDataPtr() { return &m_record; }
 
 protected:
     ZKDBWrapperT(DBtran* tran, const ZKDBFamilyDesc& desc, int line) : DBtable(desc.object, desc.database, tran) {
         initFamily(desc, &m_record, m_indicators);
-        if (b_newDBBase) m_row = new Row();
+        if (b_newDBBase) m_makeRow = []() -> ZKDBRowBase* { return new Row(); };
         joinTransaction(line);
     }
 

@@ -24,8 +24,8 @@ struct Probe_t {
 };
 const ZKDBColumn kProbeColumns[] = {{"value", "value", 'b', 0, offsetof(Probe_t, value)},
                                     {"text", "text", 'u', 0, offsetof(Probe_t, text)}};
-ZKDBFamilyDesc probeDesc(const char* object) {
-    return {object, "TestProbe", ZKDB_PROCEDURE, ZKDB_MAIN, "include/Db/Proc/testProbe", "Procedure TestProbe",
+ZKDBFamilyDesc probeDesc(const char* object, int database = ZKDB_MAIN) {
+    return {object, "TestProbe", ZKDB_PROCEDURE, database, "include/Db/Proc/testProbe", "Procedure TestProbe",
             "value, text", "b|u|", kProbeColumns, 2, nullptr, 0, -1, false, nullptr, nullptr, "00010002000300040005",
             nullptr, 0, "bs", "%lld,N'%8'", nullptr};
 }
@@ -33,6 +33,7 @@ const ZKDBFamilyDesc kProbe = probeDesc("testProbe");
 const ZKDBFamilyDesc kMissing = probeDesc("testNoBody");
 const ZKDBFamilyDesc kLockProbe = probeDesc("testLockProbe");
 const ZKDBFamilyDesc kStray = probeDesc("testStray");
+const ZKDBFamilyDesc kHistoryProbe = probeDesc("testHistoryProbe", ZKDB_HISTORY);
 
 class TestProbe_t2 : public ZKDBRowT<TestProbe_t2> {
 public:
@@ -49,22 +50,28 @@ private:
     const ZKDBFamilyDesc& m_desc;
 };
 
-// Inserts an aging rule with copyId = value, then yields one row per earlier
-// rule; fails after the insert when the value is negative.
 constexpr const char* kProbeInsert = "INSERT INTO archAgingRule (copyId) VALUES (?)";
 constexpr const char* kProbeAttached = "SELECT COUNT(*) FROM pragma_database_list WHERE name = 'history'";
 constexpr const char* kProbeRules = "SELECT copyId FROM archAgingRule ORDER BY copyId";
 
+// 1 when the history database is attached to the call's connection, else 0.
+long long historyAttached(ProcCall& call) {
+    DBRowValues attached;
+    if (call.queryOne(kProbeAttached, {}, attached)) return -1;
+    return asInt64(attached[0]);
+}
+
+// Inserts an aging rule with copyId = value, then yields one row per earlier
+// rule; fails after the insert when the value is negative. A family of the
+// catalogue runs without the history database.
 int probeBody(ProcCall& call) {
     if (int rc = call.exec(kProbeInsert, {call.input(0)})) return rc;
     if (call.intInput(0) < 0) {
         call.setError("negative value " + std::to_string(call.intInput(0)));
         return DB_BAD_CALL;
     }
-    DBRowValues attached;
-    if (call.queryOne(kProbeAttached, {}, attached) ||
-        asInt64(attached[0]) != 1) {
-        call.setError("the history database is not attached");
+    if (historyAttached(call) != 0) {
+        call.setError("the history database is attached");
         return DB_BAD_CALL;
     }
     std::vector<DBRowValues> rows;
@@ -92,6 +99,13 @@ const ProcRegistrar lockProbeRegistrar("testLockProbe", &lockProbeBody, {kProbeI
 int strayBody(ProcCall& call) { return call.exec("DELETE FROM archAgingRule"); }
 const ProcRegistrar strayRegistrar("testStray", &strayBody);
 
+// Yields whether the history database is attached.
+int historyProbeBody(ProcCall& call) {
+    call.yield({DBValue(historyAttached(call)), DBValue()});
+    return DB_OK;
+}
+const ProcRegistrar historyProbeRegistrar("testHistoryProbe", &historyProbeBody, {kProbeAttached});
+
 class ProcRegistry : public zk::test::CatalogTest {};
 
 }  // namespace
@@ -103,7 +117,7 @@ TEST_F(ProcRegistry, BodyRunsOnTheCallersTransactionAndYieldsRows) {
     EXPECT_STREQ(probe.signature(), "00010002000300040005");
     probe.setValues(5, "it's");
     int state = 0;
-    ASSERT_EQ(getNextRow(&probe, &state, -1, 0), 0);
+    ASSERT_EQ(getNextRow(&probe, &state, -1, 0), 0) << probe.getErrorStr(3003);
     EXPECT_EQ(probe.getDataPtr()->value, 5);
     EXPECT_STREQ(probe.getDataPtr()->text, "it's");
     EXPECT_EQ(getNextRow(&probe, &state, -1, 0), 100);
@@ -196,4 +210,32 @@ TEST_F(ProcRegistry, StatementNotRegisteredWithTheBodyIsRefused) {
               std::string::npos)
         << stray.getErrorStr(rc);
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archAgingRule"), 1);
+}
+
+TEST_F(ProcRegistry, HistoryIsAttachedForItsFamiliesOnly) {
+    {
+        TestProbe history(nullptr, kHistoryProbe);
+        history.setValues(0, "");
+        ASSERT_EQ(getOneRow(&history, false, -1, 0), 0);
+        EXPECT_EQ(history.getDataPtr()->value, 1);
+    }
+    TestProbe probe(nullptr);  // the pooled connection comes back without it
+    probe.setValues(1, "x");
+    EXPECT_EQ(getOneRow(&probe, false, -1, 0), 0) << probe.getErrorStr(DB_BAD_CALL);
+
+    DBtran tran(false);
+    TestProbe enrolledFirst(&tran, kHistoryProbe);
+    ASSERT_EQ(tran.startTran(), 0);
+    enrolledFirst.setValues(0, "");
+    ASSERT_EQ(getOneRow(&enrolledFirst, false, -1, 0), 0);
+    EXPECT_EQ(enrolledFirst.getDataPtr()->value, 1);
+    ASSERT_EQ(tran.rollbackTran(), 0);
+
+    DBtran started(false);
+    ASSERT_EQ(started.startTran(), 0);
+    TestProbe late(&started, kHistoryProbe);  // SQLite cannot attach inside a transaction
+    late.setValues(0, "");
+    int rc = getOneRow(&late, false, -1, 0);
+    EXPECT_EQ(rc, DB_BAD_CALL);
+    EXPECT_NE(std::string(late.getErrorStr(rc)).find("history database"), std::string::npos);
 }

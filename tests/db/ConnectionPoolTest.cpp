@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "Db/Tbl/archAgingRule.h"
+#include "platform/db/DBConnection.h"
+#include "platform/seams/Seams.h"
+#include "platform/settings/Settings.h"
+#include "tests/support/TestCatalog.h"
+
+using namespace zk::db;
+
+namespace {
+
+class ConnectionPool : public zk::test::CatalogTest {
+protected:
+    void TearDown() override {
+        zk::seams::resetAll();
+        zk::settings::erase("Database", "MAX_CONNECTIONS");
+        zk::settings::erase("Database", "CONNECTION_IDLE_SECONDS");
+        zk::settings::resetOnceValues();
+    }
+
+    static void setPool(const char* key, const char* value) {
+        zk::settings::set("Database", key, value);
+        zk::settings::resetOnceValues();
+    }
+
+    // Descriptors of this process open on the catalogue file: one per connection.
+    int catalogueDescriptors() const {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code ignored;
+            if (std::filesystem::read_symlink(entry.path(), ignored) == catalog.paths().main) ++count;
+        }
+        return count;
+    }
+
+    static ConnectionLease lease(int timeoutSeconds, int* codeOut = nullptr, std::string* errorOut = nullptr) {
+        int code = 0;
+        std::string error;
+        ConnectionLease got = acquireConnection(code, error, timeoutSeconds);
+        if (codeOut) *codeOut = got ? 0 : code;
+        if (errorOut) *errorOut = error;
+        return got;
+    }
+};
+
+TEST_F(ConnectionPool, AtTheCapARequestWaitsForAConnectionWithinItsTimeOut) {
+    setPool("MAX_CONNECTIONS", "1");
+    ConnectionLease held = lease(0);
+    ASSERT_TRUE(held);
+
+    int code = 0;
+    std::string error;
+    EXPECT_FALSE(lease(0, &code, &error));
+    EXPECT_EQ(code, DB_BUSY);
+    EXPECT_NE(error.find("no catalogue connection came free"), std::string::npos);
+
+    Connection* first = held.get();
+    std::thread giveBack([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        held.reset();
+    });
+    ConnectionLease waited = lease(10, &code);
+    giveBack.join();
+    ASSERT_TRUE(waited) << code;
+    EXPECT_EQ(waited.get(), first);
+    EXPECT_EQ(catalogueDescriptors(), 1);
+}
+
+TEST_F(ConnectionPool, ManySessionsShareTheCappedConnections) {
+    setPool("MAX_CONNECTIONS", "2");
+    ASSERT_EQ(catalog.exec("INSERT INTO archAgingRule (copyId, retentionDays) VALUES (1, 30)"), 0);
+    std::atomic<int> failures{0};
+    std::atomic<int> mostDescriptors{0};
+    std::vector<std::thread> sessions;
+    for (int i = 0; i < 16; ++i)
+        sessions.emplace_back([&] {
+            for (int j = 0; j < 20; ++j) {
+                ArchAgingRule rule(nullptr);
+                rule.setWhere("copyId = %d", 1);
+                if (getOneRow(&rule, false, -1, 0) != 0 || rule.getDataPtr()->retentionDays != 30) ++failures;
+                int now = catalogueDescriptors();
+                for (int seen = mostDescriptors; now > seen && !mostDescriptors.compare_exchange_weak(seen, now);) {
+                }
+            }
+        });
+    for (auto& session : sessions) session.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_LE(mostDescriptors, 2);
+}
+
+TEST_F(ConnectionPool, ConnectionsIdlePastTheTimeAreClosed) {
+    setPool("CONNECTION_IDLE_SECONDS", "60");
+    uint64_t micros = 1000000;
+    zk::seams::setMonotonicMicros([&] { return micros; });
+    {
+        ConnectionLease a = lease(0), b = lease(0), c = lease(0);
+        ASSERT_TRUE(a && b && c);
+    }
+    EXPECT_EQ(openConnections(), 3u);
+
+    micros += 59 * 1000000ULL;
+    lease(0).reset();
+    EXPECT_EQ(openConnections(), 3u);
+
+    micros += 2 * 1000000ULL;  // two of them have been idle for 61 s, one for 2 s
+    lease(0).reset();
+    EXPECT_EQ(openConnections(), 1u);
+
+    micros += 61 * 1000000ULL;  // the last one too; SQLite lets its descriptors go with it
+    lease(0).reset();
+    EXPECT_EQ(openConnections(), 1u);
+    closeIdleConnections();
+    EXPECT_EQ(openConnections(), 0u);
+    EXPECT_EQ(catalogueDescriptors(), 0);
+}
+
+}  // namespace
