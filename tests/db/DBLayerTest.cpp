@@ -8,6 +8,7 @@
 #include "Db/Tbl/archAgingRule.h"
 #include "Db/Tbl/archFile.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "Db/Tbl/JMMisc.h"
 #include "platform/db/DBFaults.h"
 #include "platform/log/LogCapture.h"
 #include "tests/support/TestCatalog.h"
@@ -114,6 +115,29 @@ TEST_F(DBLayer, OneRowReadsGiveRowNoRowOrSeveralRows) {
     rule.setTop(1);
     EXPECT_EQ(getOneRow(&rule, false, -1, 0), 0);
     EXPECT_EQ(rule.getDataPtr()->copyId, 1);  // default order copyId
+}
+
+TEST_F(DBLayer, NullsEmptyTextsAndZerosReadBackAsTheyAre) {
+    ASSERT_EQ(catalog.exec("DROP TABLE JMMisc; CREATE TABLE JMMisc (id INTEGER, jobId INTEGER, selfRefId INTEGER, "
+                           "itemType INTEGER, attribute INTEGER, intData INTEGER, data TEXT, quadrelId INTEGER);"
+                           "INSERT INTO JMMisc (id, jobId, intData, data) VALUES (1, 5, NULL, NULL), "
+                           "(2, 0, 0, ''), (3, 7, -4, 'text'), (4, 1, 2, x'')"),
+              SQLITE_OK);
+    const struct {
+        int id;
+        int intData;
+        const char* data;  // null: a null text
+    } cases[] = {{1, 0, nullptr}, {2, 0, ""}, {3, -4, "text"}, {4, 2, ""}};
+    for (const auto& c : cases) {
+        JMMisc misc(nullptr);
+        misc.setWhere("id = %d", c.id);
+        ASSERT_EQ(getOneRow(&misc, false, -1, 0), 0) << c.id;
+        EXPECT_EQ(misc.getDataPtr()->intData, c.intData) << c.id;
+        if (!c.data)
+            EXPECT_EQ(misc.getDataPtr()->data, nullptr) << c.id;
+        else
+            EXPECT_STREQ(misc.getDataPtr()->data, c.data) << c.id;
+    }
 }
 
 TEST_F(DBLayer, NextRowWalksInOrderAndCountsRows) {
