@@ -53,6 +53,20 @@ TEST(StatementFormat, BareFragmentsMustBePlainSql) {
     EXPECT_EQ(formatStatementV("x = %n", nullptr).error, DB_BAD_CALL);
 }
 
+TEST(StatementFormat, ATextFormattedAgainTakesItsNewArguments) {
+    for (int round = 0; round < 3; ++round) {
+        StatementText text = formatStatementV("a = %*d AND b = '%s-%d' AND c IN (%s)", 4, round, "x", round, "1, 2");
+        EXPECT_EQ(text.sql, "a = ? AND b = ? AND c IN (1, 2)");
+        EXPECT_EQ(text.params, (DBRowValues{static_cast<long long>(round), "x-" + std::to_string(round)}));
+    }
+    EXPECT_EQ(formatStatementV("a = %*d AND b = '%s-%d' AND c IN (%s)", 4, 1, "x", 1, "1; --").error, DB_UNSAFE_TEXT);
+    char buffer[32];  // one buffer holding another text each time
+    std::snprintf(buffer, sizeof buffer, "id = %%d");
+    EXPECT_EQ(formatStatementV(buffer, 1).params, (DBRowValues{1LL}));
+    std::snprintf(buffer, sizeof buffer, "id IN (%%s)");
+    EXPECT_EQ(formatStatementV(buffer, "3").sql, "id IN (3)");
+}
+
 TEST(StatementFormat, RenderingWritesLiteralsForLogs) {
     StatementText text = formatStatementV(" N'%8',%d", "O'Brien", 5);
     EXPECT_EQ(renderStatement(text), " 'O''Brien',5");
