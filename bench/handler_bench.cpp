@@ -389,16 +389,19 @@ void runCatalogue(const std::string& folder, long long rows, int scale) {
 
 int main(int argc, char** argv) {
     // A scale above 1 divides the operation counts (a quick look); a second
-    // argument runs only the operations whose name starts with it.
+    // argument runs only the operations whose name starts with it, a third
+    // only the catalogues of at most that many rows (a profile of one).
     int scale = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
     if (argc > 2) g_only = argv[2];
+    long long mostRows = argc > 3 ? std::atoll(argv[3]) : 1000000;
     char folderTemplate[] = "/tmp/archmgr-bench-XXXXXX";
     if (!mkdtemp(folderTemplate)) fail("mkdtemp", "cannot make a folder");
     std::string folder = folderTemplate;
     zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "0");
     std::printf("%-22s %9s %10s %10s %12s %12s %7s\n", "operation", "rows", "family us", "raw us", "family /s",
                 "raw /s", "ratio");
-    for (long long rows : {10000LL, 1000000LL}) runCatalogue(folder, rows, scale);
+    for (long long rows : {10000LL, 1000000LL})
+        if (rows <= mostRows) runCatalogue(folder, rows, scale);
     std::filesystem::remove_all(folder);
     std::printf("ratio = family time / raw time per operation (1.00 = as fast as the C API)\n");
     return 0;

@@ -180,11 +180,17 @@ int resultCode(int sqliteCode) {
     }
 }
 
+namespace {
+std::string mainCatalogPath() {
+    auto main = settings::get("Database", "CATALOG_PATH");
+    return main && !main->empty() ? *main : zk::settings::dataFolder() + "/catalog.db";
+}
+}  // namespace
+
 CatalogPaths catalogPaths() {
     CatalogPaths paths;
-    auto main = settings::get("Database", "CATALOG_PATH");
+    paths.main = mainCatalogPath();
     auto history = settings::get("Database", "HISTORY_PATH");
-    paths.main = main && !main->empty() ? *main : zk::settings::dataFolder() + "/catalog.db";
     if (history && !history->empty())
         paths.history = *history;
     else
@@ -422,7 +428,7 @@ void ConnectionLease::reset() {
 }
 
 ConnectionLease acquireConnection(int& code, std::string& error, int timeoutSeconds) {
-    CatalogPaths paths = catalogPaths();
+    const std::string path = mainCatalogPath();  // the history path is needed only to open one
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(timeoutSeconds, 0));
     std::vector<std::unique_ptr<Connection>> closing;
     Pool& p = pool();
@@ -430,12 +436,11 @@ ConnectionLease acquireConnection(int& code, std::string& error, int timeoutSeco
         std::unique_lock<std::mutex> guard(p.lock);
         for (;;) {
             closeStale(p, seams::monotonicMillis(), closing);
-            if (std::unique_ptr<Connection> conn = takeIdle(p, paths.main, closing))
-                return ConnectionLease(std::move(conn));
-            makeRoom(p, paths.main, closing);
+            if (std::unique_ptr<Connection> conn = takeIdle(p, path, closing)) return ConnectionLease(std::move(conn));
+            makeRoom(p, path, closing);
             if (p.open < connectionCap()) break;
             // Every connection is leased: wait for one to come back.
-            if (p.freed.wait_until(guard, deadline) == std::cv_status::timeout && p.idle[paths.main].empty() &&
+            if (p.freed.wait_until(guard, deadline) == std::cv_status::timeout && p.idle[path].empty() &&
                 p.open >= connectionCap()) {
                 code = DB_BUSY;
                 error = "no catalogue connection came free within " + std::to_string(std::max(timeoutSeconds, 0)) +
@@ -445,6 +450,8 @@ ConnectionLease acquireConnection(int& code, std::string& error, int timeoutSeco
         }
         ++p.open;  // taken before opening, so that the cap holds while this thread opens it
     }
+    CatalogPaths paths = catalogPaths();
+    paths.main = path;
     std::unique_ptr<Connection> conn = Connection::open(paths, code, error);
     if (conn) return ConnectionLease(std::move(conn));
     {

@@ -41,34 +41,26 @@ void storeTime(const ZKDBColumn& c, void* record, const char* text) {
 
 }  // namespace
 
-// Each column is read as the family declares it; only a value that could be
-// a null (a number 0, a missing text) costs a look at the column's type.
+// Each column is read as the family declares it, through its value: one
+// call that takes the connection's lock per column, the type coming with it.
 void fillRecord(const ZKDBFamilyDesc& desc, void* record, int* indicators, sqlite3_stmt* stmt) {
     int n = std::min(desc.columnCount, sqlite3_column_count(stmt));
     for (int i = 0; i < n; ++i) {
         const ZKDBColumn& c = desc.columns[i];
-        bool maybeNull;
+        sqlite3_value* value = sqlite3_column_value(stmt, i);
+        bool null = sqlite3_value_type(value) == SQLITE_NULL;
+        if (indicators) indicators[i] = null ? -1 : 0;
         switch (c.letter) {
-            case 'i': maybeNull = (member<int>(c, record) = sqlite3_column_int(stmt, i)) == 0; break;
+            case 'i': member<int>(c, record) = sqlite3_value_int(value); break;
             case 'b':
-            case 'x': maybeNull = (member<long long>(c, record) = sqlite3_column_int64(stmt, i)) == 0; break;
-            case 'f':
-                maybeNull = (member<float>(c, record) = static_cast<float>(sqlite3_column_double(stmt, i))) == 0;
-                break;
-            case 't': {
-                const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-                storeTime(c, record, text);
-                maybeNull = !text;
-                break;
-            }
+            case 'x': member<long long>(c, record) = sqlite3_value_int64(value); break;
+            case 'f': member<float>(c, record) = static_cast<float>(sqlite3_value_double(value)); break;
+            case 't': storeTime(c, record, reinterpret_cast<const char*>(sqlite3_value_text(value))); break;
             default: {
-                const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-                maybeNull = !text;  // also an empty blob, which is no null
-                storeText(c, record, text ? text : "", text ? size_t(sqlite3_column_bytes(stmt, i)) : 0,
-                          maybeNull && sqlite3_column_type(stmt, i) == SQLITE_NULL);
+                const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+                storeText(c, record, text ? text : "", text ? size_t(sqlite3_value_bytes(value)) : 0, null);
             }
         }
-        if (indicators) indicators[i] = maybeNull && sqlite3_column_type(stmt, i) == SQLITE_NULL ? -1 : 0;
     }
 }
 

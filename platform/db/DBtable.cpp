@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/db/DBConnection.h"
 #include "platform/db/DBFaults.h"
@@ -23,7 +24,6 @@ struct DBtable::Impl {
     StatementText where;
     StatementText call;     // text-mode procedure inputs or a cursor's statement
     std::vector<std::unique_ptr<ZKDBDataTypeBase>> bound;
-    std::string selectPrefix;
     std::string selectSql;  // the last select and what it was made of
     struct {
         std::string where;
@@ -122,8 +122,8 @@ void DBtable::joinTransaction(int line) {
 
 void DBtable::setOrderBy(const char* order) { m_order = order ? order : ""; }
 
-// The select list is made when the wrapper first reads (selectSql).
-void DBtable::dataBindClearFirstTime() { m_impl->selectPrefix.clear(); }
+// The select list is made when a wrapper of the family first reads (selectSql).
+void DBtable::dataBindClearFirstTime() {}
 
 void DBtable::dataBindClear() {
     m_impl->releaseStatements();
@@ -257,25 +257,34 @@ void DBtable::transactionEnded() { m_impl->closeWalk(); }
 
 // ---- reading ------------------------------------------------------------
 
+namespace {
+// "SELECT <every column> FROM <object>" of a family, made once per thread:
+// handlers make a new wrapper for every request.
+const std::string& selectPrefix(const ZKDBFamilyDesc& desc, const std::string& object) {
+    thread_local std::unordered_map<const ZKDBFamilyDesc*, std::string> prefixes;
+    std::string& prefix = prefixes[&desc];
+    if (prefix.empty()) {
+        prefix = "SELECT ";
+        for (int i = 0; i < desc.columnCount; ++i) prefix.append(i ? ", " : "").append(desc.columns[i].sqlName);
+        prefix.append(" FROM ").append(object);
+    }
+    return prefix;
+}
+}  // namespace
+
 const std::string& DBtable::selectSql() const {
     Impl& impl = *m_impl;
     if (impl.selectFor.where == impl.where.sql && impl.selectFor.order == m_order && impl.selectFor.top == m_top &&
         !impl.selectSql.empty())
         return impl.selectSql;
     impl.selectFor = {impl.where.sql, m_order, m_top};
-    if (impl.selectPrefix.empty()) {
-        impl.selectPrefix = "SELECT ";
-        for (int i = 0; i < m_desc->columnCount; ++i) {
-            if (i) impl.selectPrefix += ", ";
-            impl.selectPrefix += m_desc->columns[i].sqlName;
-        }
-        impl.selectPrefix += " FROM " + m_objectName;
-    }
+    const std::string& prefix = selectPrefix(*m_desc, m_objectName);
     std::string& sql = impl.selectSql;
-    sql = impl.selectPrefix;
-    if (!m_impl->where.sql.empty()) sql += " WHERE " + m_impl->where.sql;
-    if (!m_order.empty()) sql += " ORDER BY " + m_order;
-    if (m_top > 0) sql += " LIMIT " + std::to_string(m_top);
+    sql.reserve(prefix.size() + impl.where.sql.size() + m_order.size() + 40);
+    sql = prefix;
+    if (!impl.where.sql.empty()) sql.append(" WHERE ").append(impl.where.sql);
+    if (!m_order.empty()) sql.append(" ORDER BY ").append(m_order);
+    if (m_top > 0) sql.append(" LIMIT ").append(std::to_string(m_top));
     return sql;
 }
 
