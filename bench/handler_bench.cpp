@@ -93,19 +93,17 @@ constexpr int kCopy = 101;
 void fill(Raw& raw, long long rows) {
     std::string n = std::to_string(rows);
     std::string series = "WITH RECURSIVE s(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM s WHERE x < " + n + ") ";
+    static const char* const kInserts[] = {
+        "INSERT INTO archFile (id, name, quadrelId, archGroupId, objName1, flags, appId, cTime, jobId) "
+        "SELECT x, 'file' || x, 2, 10, 'object', 0, 7, 1700000000, x / 50 FROM s",
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, flags, isValid, physicalSize) "
+        "SELECT x, 2, 101, x % 4, 1, x * 10 FROM s",
+        "INSERT INTO archChunk (id, quadrelId, volumeId, cclip, physicalSize) SELECT x, 2, x % 100, 'clip', 4096 FROM s",
+        "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkQuadrelId, physicalSize) "
+        "SELECT x, x, 2, 101, 2, 4096 FROM s",
+    };
     raw.exec("BEGIN IMMEDIATE");
-    raw.exec((series + "INSERT INTO archFile (id, name, quadrelId, archGroupId, objName1, flags, appId, cTime, jobId) "
-                       "SELECT x, 'file' || x, 2, 10, 'object', 0, 7, 1700000000, x / 50 FROM s")
-                 .c_str());
-    raw.exec((series + "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, flags, isValid, physicalSize) "
-                       "SELECT x, 2, 101, x % 4, 1, x * 10 FROM s")
-                 .c_str());
-    raw.exec((series + "INSERT INTO archChunk (id, quadrelId, volumeId, cclip, physicalSize) "
-                       "SELECT x, 2, x % 100, 'clip', 4096 FROM s")
-                 .c_str());
-    raw.exec((series + "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, "
-                       "chunkQuadrelId, physicalSize) SELECT x, x, 2, 101, 2, 4096 FROM s")
-                 .c_str());
+    for (const char* insert : kInserts) raw.exec((series + insert).c_str());
     raw.exec("COMMIT");
 }
 
