@@ -5,10 +5,11 @@
 //
 // Its handler methods come from many areas. Each area declares its members in
 // its own fragment under frame/handlers/ (included in the class body below) and
-// defines them under service/<area>/. A fragment names the record types it
-// uses as "struct X" so that it needs no header: such a name declares the
-// record at namespace scope. A handler of a request code is then bound to the
-// code's row in frame/dispatch/MessageTable.cpp.
+// defines them under service/<area>/; the fragment has the name of the area's
+// folder. A fragment names the record types it uses as "struct X" so that it
+// needs no header: such a name declares the record at namespace scope. A
+// handler of a request code is bound to the code's row in the area's
+// Bindings.cpp (frame/dispatch/MessageBinding.h).
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -23,8 +24,9 @@
 #include "platform/log/EvEvent.h"
 
 class DBtran;
+class MessageBindings;
+struct MessageBinding;
 struct MessageRow;
-struct MessageTable;
 
 class ArchiveManagerHX : public ZkPostMessageSubsystem, public ArchBaseError {
 public:
@@ -35,13 +37,16 @@ public:
     // Serves one request of the message table; the second number is not used.
     // Returns 1 in every case.
     int post(uint64_t code, uint64_t second, zksDatabuf* buffer) override;
-    // The same, from the given table.
-    int postFrom(const MessageTable& table, uint64_t code, zksDatabuf* buffer);
+    // The same, with the given bindings in place of the service areas'.
+    int postFrom(const MessageBindings& bindings, uint64_t code, zksDatabuf* buffer);
 
     // Sends one reply record (or, with a null record, a reply without data) on
     // the session with the reply group: 1 when sent, 0 when not (also without
     // a session).
     int sendReply(uint64_t replyCode, void* record, size_t size);
+    // Sends the reply of the request being served on its row's reply code: 1
+    // when sent, 0 when not (also without a request being served).
+    int sendRequestReply(void* record, size_t size);
 
     // Where a method writes its debug lines: the per-request log while post
     // runs, the object's own event log otherwise.
@@ -64,29 +69,22 @@ public:
     static std::map<std::string, mapDetail> perfTable();
 
     // ---- Handlers and helpers, one block per area ----
-#include "frame/handlers/CommonLookups.inc"
-#include "frame/handlers/PolicyLookups.inc"
-#include "frame/handlers/MediaAgentLookups.inc"
-#include "frame/handlers/EncryptionKeys.inc"
-#include "frame/handlers/ArchFileCreation.inc"
-#include "frame/handlers/ChunkCommit.inc"
-#include "frame/handlers/DataPath.inc"
-#include "frame/handlers/RestoreLookups.inc"
-#include "frame/handlers/ArchFileQueries.inc"
-#include "frame/handlers/RestoreListings.inc"
-#include "frame/handlers/DedupRecovery.inc"
-#include "frame/handlers/PolicyCreation.inc"
-#include "frame/handlers/PolicyUpdates.inc"
-#include "frame/handlers/JobViews.inc"
-#include "frame/handlers/SnapshotChecks.inc"
+#include "frame/handlers/afilequeries.inc"
+#include "frame/handlers/archfiles.inc"
+#include "frame/handlers/common.inc"
+#include "frame/handlers/lookups.inc"
+#include "frame/handlers/mediaagents.inc"
+#include "frame/handlers/policy.inc"
+#include "frame/handlers/policycreation.inc"
 
 private:
     friend class RequestLogScope;
-    void serve(const MessageRow& row, zksDatabuf* buffer);
-    void rejectBadRequest(const MessageRow& row, zksDatabuf* buffer);
+    void serve(const MessageRow& row, const MessageBinding& binding, zksDatabuf* buffer);
+    void rejectBadRequest(const MessageRow& row, const MessageBinding& binding, zksDatabuf* buffer);
 
     EvDebugFileInstance m_debugFileInstance;
     EvDebug* m_debug = nullptr;  // the per-request log, only while post runs
+    const MessageRow* m_row = nullptr;  // the row of the request being served
     int m_noSession = 0;
     EvEvent m_event;
 };

@@ -7,18 +7,15 @@
 #include "frame/records/InProcessArgs.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CommonDb.h"
+#include "service/common/CatalogReads.h"
 #include "service/common/CommonMsgs.h"
 
-using amhx::common::column32;
-using amhx::common::kIsolationNoTran;
+using amhx::idValue;
+using amhx::kIsolationNoTran;
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
 
 namespace {
-constexpr uint64_t kReplyCheckAfileCopyExists = 0x0D000028;
-constexpr uint64_t kReplyCheckVolumeForAfiles = 0x0D000060;
-constexpr uint64_t kReplyUniqueFileId = 0x0D00005E;
 constexpr const char* kFileIdCounter = "FileID_Counter";
 }  // namespace
 
@@ -27,8 +24,8 @@ int ArchiveManagerHX::checkAfileCopyExists(CheckAfileCopyExistsArgs_t* args, Che
     ZKA_CheckAfileCopyExistsResp_t reply;
     ArchFileCopy copy(nullptr);
     copy.setIsolationType(kIsolationNoTran);
-    copy.setWhere("archFileId = %d and quadrelId = %d and archCopyId = %d", column32(args->archFileId),
-                  column32(args->quadrelId), column32(args->archCopyId));
+    copy.setWhere("archFileId = %lld and quadrelId = %lld and archCopyId = %lld", idValue(args->archFileId),
+                  idValue(args->quadrelId), idValue(args->archCopyId));
     int rc = getOneRow(copy, false, -1, 0);
     if (rc == DB_OK) {
         reply.exists = 1;
@@ -44,9 +41,9 @@ int ArchiveManagerHX::checkAfileCopyExists(CheckAfileCopyExistsArgs_t* args, Che
     }
     int result = rc == DB_NO_DATA ? DB_OK : rc;
     if (inProcess()) return result;
-    if (sendReply(kReplyCheckAfileCopyExists, &reply, sizeof(reply)) != 1) {
+    if (sendRequestReply(&reply, sizeof(reply)) != 1) {
         log().Debug("ArMgrHX::checkAfileCopyExists", "Error sending response in ArMgrHX::checkAfileCopyExists()");
-        return static_cast<int>(amhx::kStatusReplyNotSent);
+        return amhx::kStatusReplyNotSent;
     }
     return 1;
 }
@@ -57,7 +54,7 @@ int countVolumeMappings(ArchiveManagerHX& hx, uint64_t volumeId, long long& tota
     total = 0;
     ArchChunk chunks(nullptr);
     chunks.setIsolationType(kIsolationNoTran);
-    chunks.setWhere("volumeId = %d", column32(volumeId));
+    chunks.setWhere("volumeId = %lld", idValue(volumeId));
     int state = 0;
     int rc;
     while ((rc = getNextRow(chunks, &state, -1, 0)) == DB_OK) {
@@ -90,10 +87,10 @@ int ArchiveManagerHX::checkVolumeForAfiles(CheckVolumeForAfilesArgsHX_t* args, C
         reply = {0, 0};
         if (ret) ret->inUse = 0;
     }
-    if (inProcess()) return rc == DB_OK ? 0 : static_cast<int>(amhx::kStatusDatabaseError);
-    if (sendReply(kReplyCheckVolumeForAfiles, &reply, sizeof(reply)) != 1) {
+    if (inProcess()) return rc == DB_OK ? 0 : amhx::kStatusDatabaseError;
+    if (sendRequestReply(&reply, sizeof(reply)) != 1) {
         log().Debug("ArMgrHX::checkVolumeForAfiles", "Error sending response: [%d]", rc);
-        return static_cast<int>(amhx::kStatusReplyNotSent);
+        return amhx::kStatusReplyNotSent;
     }
     return 0;
 }
@@ -105,7 +102,7 @@ int ArchiveManagerHX::getUniqueFileIDForRapidex() {
     ZKA_GetUniqueFileIDResp_t reply{0, fileId};
     if (fileId <= 0) {
         log().Debug("ArMgrHX::getUniqueFileIdForRapidex", "Error retrieving unique file ID: [%s]", errorText.c_str());
-        reply = {static_cast<uint64_t>(amhx::kStatusDatabaseError), -1};
+        reply = {amhx::kStatusDatabaseError, -1};
     }
-    return sendReply(kReplyUniqueFileId, &reply, sizeof(reply));
+    return sendRequestReply(&reply, sizeof(reply));
 }

@@ -1,8 +1,9 @@
 // Calendar helpers: days per month by the Gregorian rule and conversions
 // between a local date-time record and seconds since 1970.
+#include "service/common/TimeHelpers.h"
+
 #include <ctime>
 
-#include "frame/ArchiveManagerHX.h"
 #include "platform/db/ZKDBDataType.h"
 
 namespace {
@@ -10,7 +11,7 @@ constexpr int kDaysPerMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 3
 constexpr int kFebruary = 1;
 }  // namespace
 
-int ArchiveManagerHX::daysPerMonth(int month, int year) {
+int amhx::daysPerMonth(int month, int year) {
     month %= 12;
     if (month < 0) month += 12;
     if (month != kFebruary) return kDaysPerMonth[month];
@@ -19,7 +20,7 @@ int ArchiveManagerHX::daysPerMonth(int month, int year) {
 
 // mktime normalises fields out of range (April 31st, hour 24) and decides on
 // daylight saving itself.
-long long ArchiveManagerHX::getUnixTime(tagTIMESTAMP_STRUCT& when) {
+long long amhx::getUnixTime(tagTIMESTAMP_STRUCT& when) {
     std::tm local{};
     local.tm_year = when.year - 1900;
     local.tm_mon = when.month - 1;
@@ -31,7 +32,7 @@ long long ArchiveManagerHX::getUnixTime(tagTIMESTAMP_STRUCT& when) {
     return static_cast<long long>(std::mktime(&local));
 }
 
-void ArchiveManagerHX::getTimeStamp(long seconds, tagTIMESTAMP_STRUCT& when) {
+void amhx::getTimeStamp(long seconds, tagTIMESTAMP_STRUCT& when) {
     std::time_t t = static_cast<std::time_t>(seconds);
     std::tm local{};
     if (!localtime_r(&t, &local)) return;

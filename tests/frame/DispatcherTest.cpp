@@ -2,7 +2,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "frame/dispatch/MessageRow.h"
+#include "frame/dispatch/MessageBinding.h"
 #include "frame/dispatch/MessageTable.h"
 #include "platform/log/LogCapture.h"
 #include "service/common/CommonMsgs.h"
@@ -38,12 +38,12 @@ void record(ArchiveManagerHX& hx, void* request) {
 }
 
 // Takes two seconds and answers with the request's value.
-void answerAfterTwoSeconds(ArchiveManagerHX& hx, const MessageRow& row, void* request) {
+void answerAfterTwoSeconds(ArchiveManagerHX& hx, const MessageRow&, void* request) {
     record(hx, request);
     frametest::advanceSeconds(2.0);
     TestResp reply;
     reply.value = static_cast<TestReq*>(request)->value;
-    hx.sendReply(row.replyCode, &reply, sizeof(reply));
+    hx.sendRequestReply(&reply, sizeof(reply));
 }
 
 void justRecord(ArchiveManagerHX& hx, const MessageRow&, void* request) { record(hx, request); }
@@ -68,25 +68,41 @@ void slowHandler(ArchiveManagerHX&, const MessageRow&, void*) {
 
 void quickHandler(ArchiveManagerHX&, const MessageRow&, void*) { frametest::advanceSeconds(1.0); }
 
-constexpr MessageRow kTestRows[] = {
-    {0x0D000001, "T_TIMED_REQ", "timed", HandlerArgument::Request, "TestReq", 0, 0x0D000002, "TestResp",
-     sizeof(TestReq), &answerAfterTwoSeconds, kBad},
-    {0x0D000003, nullptr, "untimed", HandlerArgument::Request, "TestReq", 0, 0x0D000004, "TestResp", sizeof(TestReq),
-     &justRecord, kBad},
-    {0x0D000005, "T_THROW_REQ", "throws", HandlerArgument::Request, "TestReq", 0, 0x0D000006, "TestResp",
-     sizeof(TestReq), &throwAway, kBad},
-    {0x0D000007, "T_NOSTATUS_REQ", "noStatus", HandlerArgument::Request, "TestReq", 0, 0x0D000008, nullptr,
-     sizeof(TestReq), &justRecord, nullptr},
-    {0x0D000009, "T_NOTHING_REQ", "nothing", HandlerArgument::None, nullptr, 0, 0x0D00000A, "TestResp", 0,
-     &justRecord, nullptr},
-    {0x0D00000B, "T_NOTBUILT_REQ", "notBuilt", HandlerArgument::Request, "TestReq", 0, 0x0D00000C, "TestResp",
-     kSizeNotYetKnown, nullptr, nullptr},
-    {0x0D00000D, "T_SLOW_REQ", "slow", HandlerArgument::None, nullptr, 0, 0x0D00000E, nullptr, 0, &slowHandler,
-     nullptr},
-    {0x0D00000F, "T_QUICK_REQ", "quick", HandlerArgument::None, nullptr, 0, 0x0D000010, nullptr, 0, &quickHandler,
-     nullptr},
-};
-const MessageTable kTestTable{kTestRows};
+// Test handlers bound to real rows of the table that no area binds yet.
+constexpr uint64_t kTimed = 0x0D000001;     // ZKA_ALLOC_AFILEID_REQ, reply 0x0D000002
+constexpr uint64_t kUntimed = 0x0D000122;   // no timing name
+constexpr uint64_t kThrows = 0x0D000009;
+constexpr uint64_t kNoStatus = 0x0D000031;  // bound without a bad-request reply
+constexpr uint64_t kNothing = 0x0D00009B;   // reads no request
+constexpr uint64_t kNotBound = 0x0D00004C;
+constexpr uint64_t kSlow = 0x0D00002B;      // reads no request
+constexpr uint64_t kQuick = 0x0D00009B;
+
+MessageBindings bindingsOf(std::initializer_list<MessageBinding> list) {
+    MessageBindings bindings;
+    for (const MessageBinding& binding : list) bindings.bind(binding);
+    EXPECT_TRUE(bindings.check(messageTable()).empty());
+    return bindings;
+}
+
+const MessageBindings& testBindings() {
+    static const MessageBindings bindings = bindingsOf({
+        {kTimed, 0x0D000002, sizeof(TestReq), &answerAfterTwoSeconds, kBad},
+        {kUntimed, 0x0D000123, sizeof(TestReq), &justRecord, kBad},
+        {kThrows, 0x0D00000A, sizeof(TestReq), &throwAway, kBad},
+        {kNoStatus, 0x0D000032, sizeof(TestReq), &justRecord, nullptr},
+        {kNothing, 0x0D00009C, 0, &justRecord, nullptr},
+    });
+    return bindings;
+}
+
+const MessageBindings& concurrentBindings() {
+    static const MessageBindings bindings = bindingsOf({
+        {kSlow, 0x0D00002C, 0, &slowHandler, nullptr},
+        {kQuick, 0x0D00009C, 0, &quickHandler, nullptr},
+    });
+    return bindings;
+}
 
 class Dispatcher : public SessionTest {
 protected:
@@ -94,13 +110,13 @@ protected:
         SessionTest::SetUp();
         g_seen = Seen{};
     }
-    int post(uint64_t code, zksDatabuf* buffer) { return hx.postFrom(kTestTable, code, buffer); }
+    int post(uint64_t code, zksDatabuf* buffer) { return hx.postFrom(testBindings(), code, buffer); }
 };
 
 TEST_F(Dispatcher, ServedCodeGetsItsRecordAndRepliesWithTheGroupCode) {
     TestReq request{42, 0};
     zksDatabuf buffer = bufferOf(request);
-    EXPECT_EQ(post(0x0D000001, &buffer), 1);
+    EXPECT_EQ(post(kTimed, &buffer), 1);
 
     EXPECT_EQ(g_seen.calls, 1);
     EXPECT_EQ(g_seen.request, &request);
@@ -117,7 +133,7 @@ TEST_F(Dispatcher, UnknownAndNotYetBuiltCodesRunNothingAndAnswerNothing) {
     zk::log::Capture capture;
     TestReq request;
     zksDatabuf buffer = bufferOf(request);
-    for (uint64_t code : {0x0D000002ull, 0x0D00000Bull, 0x20000453ull}) {
+    for (uint64_t code : {uint64_t{0x0D000002}, kNotBound, uint64_t{0x20000453}}) {
         EXPECT_EQ(post(code, &buffer), 1);
         EXPECT_EQ(hx.requestLog(), nullptr);
     }
@@ -136,7 +152,7 @@ TEST_F(Dispatcher, MissingOrShortRequestReachesNoHandler) {
     zksDatabuf nullData{sizeof(TestReq), sizeof(TestReq), 0, nullptr};
     for (zksDatabuf* buffer : {static_cast<zksDatabuf*>(nullptr), &nullData, &shortBuffer}) {
         net.clearReplies();
-        post(0x0D000001, buffer);
+        post(kTimed, buffer);
         ASSERT_EQ(net.replies().size(), 1u);
         EXPECT_EQ(net.replies()[0].code, 0x0D000002u);
         EXPECT_EQ(net.replies()[0].as<TestResp>().status, 34);
@@ -170,14 +186,14 @@ TEST_F(Dispatcher, UnreadableRequestsOfBuiltRowsAnswerStatus34) {
 
 TEST_F(Dispatcher, ShortRequestWithoutStatusWordIsLoggedAndNotAnswered) {
     zk::log::Capture capture;
-    post(0x0D000007, nullptr);
+    post(kNoStatus, nullptr);
     EXPECT_EQ(g_seen.calls, 0);
     EXPECT_TRUE(net.replies().empty());
-    EXPECT_TRUE(capture.contains("Bad request for message code [0x0d000007]"));
+    EXPECT_TRUE(capture.contains("Bad request for message code [0x0d000031]"));
 }
 
 TEST_F(Dispatcher, CodeThatTakesNothingIsServedWithoutABuffer) {
-    post(0x0D000009, nullptr);
+    post(kNothing, nullptr);
     EXPECT_EQ(g_seen.calls, 1);
     EXPECT_EQ(g_seen.request, nullptr);
 }
@@ -185,10 +201,10 @@ TEST_F(Dispatcher, CodeThatTakesNothingIsServedWithoutABuffer) {
 TEST_F(Dispatcher, ThrowingHandlerPassesTheExceptionAndReleasesTheRequestLog) {
     TestReq request;
     zksDatabuf buffer = bufferOf(request);
-    EXPECT_THROW(post(0x0D000005, &buffer), std::runtime_error);
+    EXPECT_THROW(post(kThrows, &buffer), std::runtime_error);
     EXPECT_EQ(hx.requestLog(), nullptr);
     // The object serves the next request as usual.
-    post(0x0D000001, &buffer);
+    post(kTimed, &buffer);
     EXPECT_EQ(g_seen.calls, 2);
     EXPECT_EQ(net.replies().size(), 1u);
 }
@@ -197,15 +213,15 @@ TEST_F(Dispatcher, TimesServedCodesUnderTheirNameAndLeavesUntimedOnesOut) {
     diagnostics("1");
     TestReq request;
     zksDatabuf buffer = bufferOf(request);
-    post(0x0D000001, &buffer);
-    post(0x0D000003, &buffer);
-    post(0x0D000001, &buffer);
+    post(kTimed, &buffer);
+    post(kUntimed, &buffer);
+    post(kTimed, &buffer);
 
     auto table = ArchiveManagerHX::perfTable();
-    ASSERT_TRUE(table.count("T_TIMED_REQ"));
-    EXPECT_EQ(table["T_TIMED_REQ"].count, 2);
-    EXPECT_DOUBLE_EQ(table["T_TIMED_REQ"].min, 2.0);
-    EXPECT_DOUBLE_EQ(table["T_TIMED_REQ"].max, 2.0);
+    ASSERT_TRUE(table.count("ZKA_ALLOC_AFILEID_REQ"));
+    EXPECT_EQ(table["ZKA_ALLOC_AFILEID_REQ"].count, 2);
+    EXPECT_DOUBLE_EQ(table["ZKA_ALLOC_AFILEID_REQ"].min, 2.0);
+    EXPECT_DOUBLE_EQ(table["ZKA_ALLOC_AFILEID_REQ"].max, 2.0);
     EXPECT_EQ(g_seen.calls, 3);
     int counted = 0;
     for (const auto& [name, row] : table) counted += row.count;
@@ -220,15 +236,15 @@ TEST_F(Dispatcher, RequestsServedAtTheSameTimeKeepTheirOwnTimes) {
     ZkSessionSend otherSession(&otherNet);
     ArchiveManagerHX other(&otherSession);
 
-    std::thread slow([&] { hx.postFrom(kTestTable, 0x0D00000D, nullptr); });
+    std::thread slow([&] { hx.postFrom(concurrentBindings(), kSlow, nullptr); });
     g_slowStarted.get_future().wait();
-    other.postFrom(kTestTable, 0x0D00000F, nullptr);
+    other.postFrom(concurrentBindings(), kQuick, nullptr);
     g_quickDone.set_value();
     slow.join();
 
     auto table = ArchiveManagerHX::perfTable();
-    EXPECT_DOUBLE_EQ(table["T_QUICK_REQ"].max, 1.0);
-    EXPECT_DOUBLE_EQ(table["T_SLOW_REQ"].max, 6.0);
+    EXPECT_DOUBLE_EQ(table["ZKA_GET_NEWCHUNKID_REQ"].max, 1.0);
+    EXPECT_DOUBLE_EQ(table["ZKA_GET_HUBRIXTIME_REQ"].max, 6.0);
 }
 
 TEST(ServiceObject, ModesFollowTheSession) {

@@ -3,8 +3,9 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
-#include "frame/dispatch/MessageRow.h"
+#include "frame/dispatch/MessageBinding.h"
 #include "frame/dispatch/MessageTable.h"
 
 namespace {
@@ -72,9 +73,6 @@ TEST(MessageTable, HandlerAreasAndArguments) {
     for (const MessageRow& row : table().rows) {
         ++perArea[row.subsystem];
         ++perKind[row.argument];
-        if (row.served()) {
-            EXPECT_NE(row.requestSize, kSizeNotYetKnown) << std::hex << row.code;
-        }
         if (row.argument == HandlerArgument::None) {
             EXPECT_EQ(row.requestSize, 0u);
         }
@@ -95,6 +93,43 @@ TEST(MessageTable, HandlerAreasAndArguments) {
     for (uint64_t code : {0x0D0000B1ull, 0x0D0000B3ull, 0x0D0000B7ull, 0x0D0001C4ull})
         EXPECT_EQ(table().find(code)->replyRecord, nullptr);
     EXPECT_STREQ(table().find(0x0D000122)->replyRecord, "(block)");
+}
+
+// What the service areas bind is checked against the table as the library
+// loads: every code once, on its row's reply code and request size.
+TEST(MessageBindings, AreasBindEachCodeOnceAsItsRowSays) {
+    const auto faults = messageBindings().check(table());
+    for (const std::string& fault : faults) ADD_FAILURE() << fault;
+    std::set<uint64_t> served;
+    for (const MessageRow& row : table().rows)
+        if (messageBindings().find(row.code)) served.insert(row.code);
+    const std::set<uint64_t> built = {0x0D000027, 0x0D000043, 0x0D00005D, 0x0D00005F, 0x0D000180};
+    EXPECT_EQ(served, built);
+}
+
+void noHandler(ArchiveManagerHX&, const MessageRow&, void*) {}
+
+TEST(MessageBindings, FaultsNameTheCode) {
+    MessageBindings bindings;
+    bindings.bind({0x0D000001, 0x0D000002, 8, &noHandler});
+    bindings.bind({0x0D000001, 0x0D000002, 8, &noHandler});      // twice
+    bindings.bind({0x0D000009, 0x0D000002, 8, &noHandler});      // another row's reply code
+    bindings.bind({0x0D000027, 0x0D000028, 8, &noHandler});      // the row reads four fields
+    bindings.bind({0x0D00002B, 0x0D00002C, 8, &noHandler});      // the row reads nothing
+    bindings.bind({0x0D000002, 0x0D000003, 8, &noHandler});      // a reply code, not a request
+    bindings.bind({0x0D000031, 0x0D000032, 8, nullptr});         // no invoker
+    const std::vector<std::string> expected = {
+        "code 0x0d000001 is bound twice",
+        "code 0x0d000002 is bound but the message table has no row for it",
+        "code 0x0d000009 is bound with reply code 0x0d000002, its row's is 0x0d00000a",
+        "code 0x0d000027 is bound with request size 8, its row reads 32",
+        "code 0x0d00002b reads no request but is bound with a request size",
+        "code 0x0d000031 is bound without an invoker",
+    };
+    EXPECT_EQ(bindings.check(table()), expected);
+    // The first binding of a code is the one served.
+    EXPECT_EQ(bindings.find(0x0D000009)->replyCode, 0x0D000002u);
+    EXPECT_EQ(bindings.find(0x0D00004C), nullptr);
 }
 
 }  // namespace

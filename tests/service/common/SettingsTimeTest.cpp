@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frame/ArchiveManagerHX.h"
+#include "service/common/TimeHelpers.h"
 #include "platform/db/ZKDBDataType.h"
 #include "platform/settings/Settings.h"
 
@@ -54,7 +55,7 @@ TEST(DaysPerMonthTest, GregorianRuleAndMonthWrap) {
                  {0, 2023, 31},  {3, 2023, 30},  {10, 2023, 30},  {11, 2023, 31},  {12, 2023, 31},
                  {-1, 2023, 31}, {13, 2024, 29}, {-11, 2024, 29}, {-12, 2023, 31}, {25, 2024, 29}};
     for (const auto& c : cases)
-        EXPECT_EQ(ArchiveManagerHX::daysPerMonth(c.month, c.year), c.days) << c.month << "/" << c.year;
+        EXPECT_EQ(amhx::daysPerMonth(c.month, c.year), c.days) << c.month << "/" << c.year;
 }
 
 // The conversions work in local time: the tests pin the zone to UTC.
@@ -113,7 +114,7 @@ TEST_F(LocalTimeTest, RecordToSecondsNormalisesAndCrossesLeapYearsAndEpoch) {
         {stamp(2023, 12, 31, 24, 0, 0), 1704067200},  // 2024-01-01
         {stamp(2038, 1, 19, 3, 14, 8), 2147483648LL},
     };
-    for (auto c : cases) EXPECT_EQ(ArchiveManagerHX::getUnixTime(c.when), c.seconds) << text(c.when);
+    for (auto c : cases) EXPECT_EQ(amhx::getUnixTime(c.when), c.seconds) << text(c.when);
 }
 
 TEST_F(LocalTimeTest, SecondsToRecordKeepsTheFraction) {
@@ -126,7 +127,7 @@ TEST_F(LocalTimeTest, SecondsToRecordKeepsTheFraction) {
                  {2147483648L, "2038-01-19 03:14:08"}};
     for (const auto& c : cases) {
         tagTIMESTAMP_STRUCT t = stamp(1, 1, 1, 0, 0, 0, 777);
-        ArchiveManagerHX::getTimeStamp(c.seconds, t);
+        amhx::getTimeStamp(c.seconds, t);
         EXPECT_EQ(text(t), c.expected) << c.seconds;
         EXPECT_EQ(t.fraction, 777u);
     }
@@ -134,13 +135,13 @@ TEST_F(LocalTimeTest, SecondsToRecordKeepsTheFraction) {
 
 TEST_F(LocalTimeTest, SecondsOutsideTheCalendarLeaveTheRecord) {
     tagTIMESTAMP_STRUCT t = stamp(2001, 2, 3, 4, 5, 6, 7);
-    ArchiveManagerHX::getTimeStamp(LONG_MAX, t);
+    amhx::getTimeStamp(LONG_MAX, t);
     EXPECT_EQ(text(t), "2001-02-03 04:05:06");
 }
 
 TEST_F(LocalTimeTest, RoundTripOfANormalisedDate) {
     tagTIMESTAMP_STRUCT t = stamp(2024, 2, 30, 12, 0, 0, 5);
-    ArchiveManagerHX::getTimeStamp(static_cast<long>(ArchiveManagerHX::getUnixTime(t)), t);
+    amhx::getTimeStamp(static_cast<long>(amhx::getUnixTime(t)), t);
     EXPECT_EQ(text(t), "2024-03-01 12:00:00");
     EXPECT_EQ(t.fraction, 5u);
 }

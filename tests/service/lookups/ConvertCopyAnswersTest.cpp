@@ -1,8 +1,8 @@
 #include <optional>
 
-#include "frame/records/ConvertCopyMsgs.h"
 #include "platform/db/DBFaults.h"
 #include "platform/log/LogCapture.h"
+#include "service/lookups/ConvertCopyMsgs.h"
 #include "tests/frame/FrameTestKit.h"
 #include "tests/support/TestCatalog.h"
 
@@ -12,7 +12,7 @@ using frametest::SessionTest;
 
 // Policy 5 has the primary copy 17 (precedence 1) and copy 18 (precedence 2);
 // policy 7 has no copies; copy 30 belongs to policy 99, which does not exist.
-class InlineAnswers : public SessionTest {
+class ConvertCopyAnswers : public SessionTest {
 protected:
     void SetUp() override {
         SessionTest::SetUp();
@@ -45,7 +45,7 @@ protected:
     std::optional<zk::test::TestCatalog> catalog;
 };
 
-TEST_F(InlineAnswers, PrecedenceToCopyId) {
+TEST_F(ConvertCopyAnswers, PrecedenceToCopyId) {
     struct Case {
         uint64_t policy, precedence, copyId;
         int64_t status;
@@ -55,6 +55,9 @@ TEST_F(InlineAnswers, PrecedenceToCopyId) {
         {5, 0, 17, 0},  // precedence 0: the primary copy
         {5, 9, 17, 0},  // a precedence that no copy has: the primary copy too
         {99, 1, 0, 9},  // no such policy
+        // Ids too wide for their columns name no row, never the row of their low half.
+        {(1ull << 32) + 5, 2, 0, 9},
+        {5, (1ull << 32) + 2, 17, 0},
     };
     for (const Case& c : cases) {
         auto reply = ask<ZKA_ConvertPrecToCopyIdResp_t>(0x0D000043, c.policy, c.precedence, 0x0D000044);
@@ -63,7 +66,7 @@ TEST_F(InlineAnswers, PrecedenceToCopyId) {
     }
 }
 
-TEST_F(InlineAnswers, CopyIdToPrecedence) {
+TEST_F(ConvertCopyAnswers, CopyIdToPrecedence) {
     struct Case {
         uint64_t policy, copy, precedence;
         int64_t status;
@@ -75,6 +78,8 @@ TEST_F(InlineAnswers, CopyIdToPrecedence) {
         {99, 30, 0, 3}, // the copy exists, its policy does not
         {1, 0, 0, 9},   // neither a policy nor a copy
         {7, 0, 0, 9},   // a policy without copies has no first copy
+        {5, (1ull << 32) + 18, 0, 9},
+        {(1ull << 32) + 5, 0, 0, 3},
     };
     for (const Case& c : cases) {
         auto reply = ask<ZKA_ConvertCopyIdToPrecResp_t>(0x0D000180, c.policy, c.copy, 0x0D000181);
@@ -83,7 +88,7 @@ TEST_F(InlineAnswers, CopyIdToPrecedence) {
     }
 }
 
-TEST_F(InlineAnswers, DatabaseErrorAnswersStatusTwo) {
+TEST_F(ConvertCopyAnswers, DatabaseErrorAnswersStatusTwo) {
     zk::log::Capture capture;
     zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2001);
     auto toCopy = ask<ZKA_ConvertPrecToCopyIdResp_t>(0x0D000043, 5, 2, 0x0D000044);
@@ -97,7 +102,7 @@ TEST_F(InlineAnswers, DatabaseErrorAnswersStatusTwo) {
     EXPECT_EQ(toPrecedence.precedence, 0u);
 }
 
-TEST_F(InlineAnswers, ShortRequestAnswersBadParameterWithoutALookUp) {
+TEST_F(ConvertCopyAnswers, ShortRequestAnswersBadParameterWithoutALookUp) {
     zk::log::Capture capture;
     uint64_t request[2] = {5, 2};
     zksDatabuf shortBuffer = bufferOf(request, 8);
@@ -113,7 +118,7 @@ TEST_F(InlineAnswers, ShortRequestAnswersBadParameterWithoutALookUp) {
     EXPECT_FALSE(capture.contains("getAGCFromAGAndCopy"));
 }
 
-TEST_F(InlineAnswers, AnswersAreTimedUnderTheirNamesWhateverTheSecondNumber) {
+TEST_F(ConvertCopyAnswers, AnswersAreTimedUnderTheirNamesWhateverTheSecondNumber) {
     diagnostics("1");
     uint64_t request[2] = {5, 2};
     zksDatabuf buffer = bufferOf(request);
@@ -128,7 +133,7 @@ TEST_F(InlineAnswers, AnswersAreTimedUnderTheirNamesWhateverTheSecondNumber) {
     EXPECT_EQ(table["ZKA_CONVERT_COPYIDTOPREC_REQ"].count, 1);
 }
 
-TEST_F(InlineAnswers, InProcessLookUpLogsToTheObjectsOwnLog) {
+TEST_F(ConvertCopyAnswers, InProcessLookUpLogsToTheObjectsOwnLog) {
     zk::log::Capture capture;
     ArchiveManagerHX inProcess(nullptr);
     unsigned long copyId = 1234;

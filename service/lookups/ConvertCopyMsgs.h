@@ -1,5 +1,5 @@
 #pragma once
-// The two copy conversions that the dispatcher answers itself: a copy
+// The two copy conversions that are answered straight from the look-ups: a copy
 // precedence to a copy id (0x0D000043) and a copy id to its precedence
 // (0x0D000180).
 #include <cstddef>
