@@ -7,11 +7,11 @@
 #include "frame/records/GetLastAfileByAppRetHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "platform/db/DBResult.h"
+#include "service/common/CatalogReads.h"
 
 namespace {
 constexpr const char* kTag = "AMHX::getLastAfileByApp";
 constexpr uint64_t kValidOnly = 0x1;
-constexpr int kIsolationNoTran = 4;
 
 void fill(GetLastAfileByAppRetHX_t& ret, const ArchFile_t& row) {
     ret.archFileId = row.id;
@@ -41,7 +41,7 @@ int ArchiveManagerHX::getLastAfileByApp(GetLastAfileByAppArgsHX_t* args, GetLast
     const unsigned long appId = static_cast<unsigned long>(args->appId);
     const unsigned long beforeTime = static_cast<unsigned long>(args->beforeTime);
     ArchFile afile(args->tran);
-    if (!args->tran) afile.setIsolationType(kIsolationNoTran);
+    if (!args->tran) afile.setIsolationType(amhx::kIsolationNoTran);
     // A file type of 0 and a clear flag bit switch their filter off.
     afile.setWhere("appId = %d and cTime <= %d and (%d = 0 or fileType = %d) and (%d = 0 or isValid = 1)",
                    static_cast<int>(args->appId), static_cast<int>(args->beforeTime),

@@ -52,5 +52,5 @@ int ArchiveManagerHX::copyAfileInfoListEl(AfileInfoListMsg_t* entry, ArchFile_t*
     if (entry->name && entry->objName && entry->thirdText) return 0;
     freeTexts(*entry);
     log().Debug("ArMgrHX::copyAfileInfoListEl", "AMHX - Out of memory");
-    return static_cast<int>(amhx::kStatusOutOfMemory);
+    return amhx::kStatusOutOfMemory;
 }

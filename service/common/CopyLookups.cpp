@@ -5,11 +5,11 @@
 #include "Db/Tbl/archGroupCopy.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CommonDb.h"
+#include "service/common/CatalogReads.h"
 
-using amhx::common::column32;
-using amhx::common::kIsolationNoTran;
-using amhx::common::readOutsideTran;
+using amhx::idValue;
+using amhx::kIsolationNoTran;
+using amhx::readOutsideTran;
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
 
@@ -36,27 +36,27 @@ int firstRowExists(ArchiveManagerHX& hx, Table& table, const char* errorFormat) 
 int ArchiveManagerHX::isPrimaryCopy(unsigned long archGroupId, unsigned long copyId, DBtran* tran) {
     ArchGroup policy(tran);
     readOutsideTran(policy, tran);
-    policy.setWhere("id = %d", column32(archGroupId));
+    policy.setWhere("id = %lld", idValue(archGroupId));
     int rc = getOneRow(policy, false, -1, 0);
     if (rc != DB_OK) {
         log().Debug("ArMgrHX::isPrimaryCopy", "Error retrieving Storage Policy record in ArMgrHX::isPrimaryCopy(): %s",
                     policy.getErrorStr(rc));
         return -1;
     }
-    return policy.getDataPtr()->defaultCopy == column32(copyId) ? 1 : 0;
+    return policy.getDataPtr()->defaultCopy == idValue(copyId) ? 1 : 0;
 }
 
 int ArchiveManagerHX::isSourceCopy(unsigned long archGroupId, unsigned long copyId, bool& isSource, bool& isPrimary,
                                    DBtran* tran) {
     ArchGroup policy(tran);
     readOutsideTran(policy, tran);
-    policy.setWhere("id = %d", column32(archGroupId));
+    policy.setWhere("id = %lld", idValue(archGroupId));
     int rc = getOneRow(policy, false, -1, 0);
     if (rc != DB_OK) {
         log().Debug("ArMgrHX::isSourceCopy", "%s", policy.getErrorStr(rc));
         return -1;
     }
-    if (policy.getDataPtr()->defaultCopy == column32(copyId)) {
+    if (policy.getDataPtr()->defaultCopy == idValue(copyId)) {
         isPrimary = true;
         isSource = true;
         return 0;
@@ -64,7 +64,7 @@ int ArchiveManagerHX::isSourceCopy(unsigned long archGroupId, unsigned long copy
     isPrimary = false;
     ArchGroupCopy copies(tran);
     readOutsideTran(copies, tran);
-    copies.setWhere("archGroupId = %d AND sourceCopyId = %d", column32(archGroupId), column32(copyId));
+    copies.setWhere("archGroupId = %lld AND sourceCopyId = %lld", idValue(archGroupId), idValue(copyId));
     int status = 0;
     int count = copies.getRowsInTable(&status, false);
     if (status != DB_OK) {
@@ -80,8 +80,8 @@ int ArchiveManagerHX::isMagneticCopy(unsigned long copyId, bool& isMagnetic) {
     MMDrivePool pools(nullptr);
     pools.setWhere(
         "DrivePoolId IN (SELECT DISTINCT DrivePoolId FROM MMMediaGroup WHERE MediaGroupId IN "
-        "(SELECT mediaGroupId FROM archStream WHERE archGroupCopyId = %d))",
-        column32(copyId));
+        "(SELECT mediaGroupId FROM archStream WHERE archGroupCopyId = %lld))",
+        idValue(copyId));
     int state = 0;
     int rc;
     while ((rc = getNextRow(pools, &state, -1, 0)) == DB_OK) {
@@ -103,7 +103,7 @@ int ArchiveManagerHX::isMagneticCopy(unsigned long copyId, bool& isMagnetic) {
 int ArchiveManagerHX::hasSnapCopy(unsigned long archGroupId, DBtran* tran) {
     ArchGroupCopy copy(tran);
     readOutsideTran(copy, tran);
-    copy.setWhere("archGroupId = %d and isSnapCopy = 1", column32(archGroupId));
+    copy.setWhere("archGroupId = %lld and isSnapCopy = 1", idValue(archGroupId));
     return firstRowExists(*this, copy, "Error retrieving Copy record in ArMgrHX::hasSnapCopy(): %s");
 }
 
@@ -111,10 +111,10 @@ int ArchiveManagerHX::hasSecondarySnapCopy(unsigned long archGroupId, int flags,
     ArchGroupCopy copy(tran);
     readOutsideTran(copy, tran);
     if (flags & kInactiveCopiesToo)
-        copy.setWhere("archGroupId = %d and isSnapCopy = 1 and sourceCopyId > 0", column32(archGroupId));
+        copy.setWhere("archGroupId = %lld and isSnapCopy = 1 and sourceCopyId > 0", idValue(archGroupId));
     else
-        copy.setWhere("archGroupId = %d and isSnapCopy = 1 and sourceCopyId > 0 and isActive > 0",
-                      column32(archGroupId));
+        copy.setWhere("archGroupId = %lld and isSnapCopy = 1 and sourceCopyId > 0 and isActive > 0",
+                      idValue(archGroupId));
     copy.setTop(1);
     int rc = getOneRow(copy, false, -1, 0);
     if (rc == DB_OK) return 1;
@@ -129,9 +129,9 @@ int ArchiveManagerHX::getCopyWithoutDataPath(unsigned long archGroupId, std::vec
     ArchGroupCopy copies(nullptr);
     copies.setIsolationType(kIsolationNoTran);
     copies.setWhere(
-        "archGroupId = %d and isSnapCopy = 0 and isActive = 1 and id not in (select copyId from MMDataPath) "
-        "and id not in (select defaultCopy from archgroup where id = %d)",
-        column32(archGroupId), column32(archGroupId));
+        "archGroupId = %lld and isSnapCopy = 0 and isActive = 1 and id not in (select copyId from MMDataPath) "
+        "and id not in (select defaultCopy from archgroup where id = %lld)",
+        idValue(archGroupId), idValue(archGroupId));
     int state = 0;
     int rc;
     while ((rc = getNextRow(copies, &state, -1, 0)) == DB_OK) copyIds.push_back(copies.getDataPtr()->id);

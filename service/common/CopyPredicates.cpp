@@ -14,10 +14,10 @@
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/mm/MMDebug.h"
-#include "service/common/CommonDb.h"
+#include "service/common/CatalogReads.h"
 
-using amhx::common::column32;
-using amhx::common::readOutsideTran;
+using amhx::idValue;
+using amhx::readOutsideTran;
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
 
@@ -45,9 +45,9 @@ int copyHasDedupeBit(ArchiveManagerHX& hx, unsigned long archGroupId, unsigned l
     ArchGroupCopy copy(tran);
     readOutsideTran(copy, tran);
     if (copyId != 0)
-        copy.setWhere("id = %d", column32(copyId));
+        copy.setWhere("id = %lld", idValue(copyId));
     else
-        copy.setWhere("archGroupId = %d and dedupeFlags & %d > 0", column32(archGroupId), bit);
+        copy.setWhere("archGroupId = %lld and dedupeFlags & %d > 0", idValue(archGroupId), bit);
     copy.setTop(1);
     int rc = getOneRow(copy, false, -1, 0);
     if (rc == DB_OK) return (copy.getDataPtr()->dedupeFlags & bit) ? 1 : 0;
@@ -82,7 +82,7 @@ int ArchiveManagerHX::isAuxCopyEncEnabledForCopy(unsigned long copyId, bool& ena
     constexpr const char* kTag = "ArMgrHX::isAuxCopyEncEnabledForCopy";
     ArchGroupCopy copy(tran);
     readOutsideTran(copy, tran);
-    copy.setWhere("id =  %d", column32(copyId));
+    copy.setWhere("id =  %lld", idValue(copyId));
     int rc = getOneRow(copy, false, -1, 0);
     if (rc != DB_OK) {
         log().Debug(kTag, "Error retrieving Copy record in ArMgrHX::isAuxCopyEncEnabledForCopy(): %s",
@@ -99,7 +99,7 @@ int ArchiveManagerHX::isAuxCopyEncEnabledForCopy(unsigned long copyId, bool& ena
         return kAuxCopyEncLookupFailed;
     }
     enabled =
-        isAuxCopyEncEnabledForCopyInfo(copy.getDataPtr(), policy.getDataPtr()->defaultCopy == column32(copyId), tran);
+        isAuxCopyEncEnabledForCopyInfo(copy.getDataPtr(), policy.getDataPtr()->defaultCopy == idValue(copyId), tran);
     return 0;
 }
 

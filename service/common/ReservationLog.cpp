@@ -2,7 +2,7 @@
 #include "Db/Cursor/archJobResources.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CommonDb.h"
+#include "service/common/CatalogReads.h"
 
 namespace {
 constexpr const char* kTag = "ArMgrHX::logResourceReservation";
@@ -13,7 +13,7 @@ constexpr int kFetchFlags = 3;
 
 int ArchiveManagerHX::logResourceReservation(int jobId) {
     ArchJobResources resources(nullptr);
-    resources.setIsolationType(amhx::common::kIsolationNoTran);
+    resources.setIsolationType(amhx::kIsolationNoTran);
     resources.setValues(jobId);
     int state = 0;
     int rc;

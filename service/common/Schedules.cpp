@@ -10,7 +10,7 @@
 #include "platform/db/DBResult.h"
 #include "platform/jobs/EvTask.h"
 #include "platform/msg/TaskOperationReq.h"
-#include "service/common/CommonDb.h"
+#include "service/common/CatalogReads.h"
 
 namespace {
 constexpr int kScheduleOpFailed = 0x23000507;
@@ -27,7 +27,7 @@ int ArchiveManagerHX::GetDefaultSnapToTapeScheduleStatus(int archGroupId, int& t
                                                          bool& isPlanAssociated, DBtran* tran) {
     taskId = 0;
     ArchGetBackupCopyScheduleInfo schedule(tran);
-    amhx::common::readOutsideTran(schedule, tran);
+    amhx::readOutsideTran(schedule, tran);
     schedule.setValues(archGroupId);
     int rc = getOneRow(schedule, false, -1, 0);
     if (rc != zk::db::DB_OK) {

@@ -4,13 +4,13 @@
 #include "Db/Tbl/SchedTimeZone.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CommonDb.h"
+#include "service/common/CatalogReads.h"
 
 // The display name is bound as a value, so a quote in it is matched literally.
 // Zones with bit value 1 in Flags are never found.
 int ArchiveManagerHX::getTimeZoneStdNameFromDisplayName(char* displayName, char* stdName) {
     SchedTimeZone zone(nullptr);
-    zone.setIsolationType(amhx::common::kIsolationNoTran);
+    zone.setIsolationType(amhx::kIsolationNoTran);
     zone.setWhere("TimeZoneName = '%s' AND (Flags & 1) = 0", displayName ? displayName : "");
     zone.setTop(1);
     int rc = getOneRow(zone, false, -1, 0);

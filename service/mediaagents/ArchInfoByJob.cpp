@@ -9,11 +9,11 @@
 #include "platform/db/DBResult.h"
 #include "platform/mm/MMDebug.h"
 #include "platform/mm/ZKMMDBVolInfo.h"
-#include "service/mediaagents/MediaAgentDb.h"
+#include "service/common/CatalogReads.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 
-using amhx::mediaagents::id32;
-using amhx::mediaagents::kIsolationNoTran;
+using amhx::columns32;
+using amhx::kIsolationNoTran;
 
 namespace {
 constexpr const char* kTag = "ArMgrHX::getArchInfoByJob";
@@ -35,8 +35,12 @@ int ArchiveManagerHX::getArchInfoByJob(GetArchInfoByJobArgs_t* args, GetArchInfo
         again = false;
         ArchIndexInfoByJob cursor(nullptr);
         cursor.setIsolationType(kIsolationNoTran);
-        cursor.setValues(id32(jobId), id32(quadrelId), args->lastOfCycle ? 1 : 0, forBCD ? 1 : 0);
-        const int rc = getOneRow(cursor, false, -1, 0);
+        const auto ids = columns32(jobId, quadrelId);
+        int rc = zk::db::DB_NO_DATA;  // ids too wide for their columns name no job
+        if (ids) {
+            cursor.setValues((*ids)[0], (*ids)[1], args->lastOfCycle ? 1 : 0, forBCD ? 1 : 0);
+            rc = getOneRow(cursor, false, -1, 0);
+        }
         if (rc == zk::db::DB_OK) {
             last = *cursor.getDataPtr();
             ret->quadrelId = last.appQuadrelId;

@@ -16,13 +16,13 @@
 #include "platform/settings/ZKGlobalParam.h"
 #include "service/lookups/FXNamedMutex.h"
 #include "service/mediaagents/RecallTaskRequest.h"
+#include "service/common/Deployment.h"
 
 using amhx::mediaagents::kRecallWorkflowName;
 
 namespace {
 constexpr const char* kTag = "ArMgrHX::processRecallForCloudData";
 constexpr int kLockWaitSeconds = 300;
-constexpr int kLocalQuadrel = 2;
 constexpr int kJobOptionKind = 101;
 constexpr const char* kJobOptionName = "Cloud Recall Workflow JobId";
 constexpr int kTaskRequestCaller = 0xce5b41d;
@@ -112,7 +112,7 @@ void ArchiveManagerHX::processRecallForCloudData(const unsigned long& jobId, con
     const long long workflowJob = jobIds.front();
     DBtran tran(false);
     ZKManageDBForJM jobs(&tran);
-    if (!jobs.insertJobOptions(kLocalQuadrel, jobId, kJobOptionKind, kJobOptionName, workflowJob, "", false))
+    if (!jobs.insertJobOptions(amhx::kLocalDeployment, jobId, kJobOptionKind, kJobOptionName, workflowJob, "", false))
         log().Error(kTag, "Failed to update recall Workflow job [%lld] details for job [%lu]", workflowJob, jobId);
     log().Error(kTag, "Started Workflow JobId [%lld] for data recall", workflowJob);
 }

@@ -13,11 +13,12 @@
 #include "platform/log/EvMessageContainer.h"
 #include "platform/mm/MMDebug.h"
 #include "service/common/CommonMsgs.h"
-#include "service/mediaagents/MediaAgentDb.h"
+#include "service/common/CatalogReads.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 
-using amhx::mediaagents::id32;
-using amhx::mediaagents::readOutsideTran;
+using amhx::columns32;
+using amhx::idValue;
+using amhx::readOutsideTran;
 
 namespace {
 constexpr const char* kTagByAGC = "ArMgrHX::getMediaAgentByAGC";
@@ -92,9 +93,9 @@ int ArchiveManagerHX::getMediaAgentByAGC(GetMediaAgentByAGCArgs_t* args, GetMedi
     ArchGroup policy(args->tran);
     readOutsideTran(policy, args->tran);
     if (args->archGroupId > 1)
-        policy.setWhere("id = %d", id32(args->archGroupId));
+        policy.setWhere("id = %lld", idValue(args->archGroupId));
     else
-        policy.setWhere("id = (SELECT archGroupId FROM archGroupCopy WHERE id = %d)", id32(args->copyId));
+        policy.setWhere("id = (SELECT archGroupId FROM archGroupCopy WHERE id = %lld)", idValue(args->copyId));
     const int rc = getOneRow(policy, false, -1, 0);
     if (rc != zk::db::DB_OK) {
         log().Debug(kTagByAGC, "Failed to retrieve one row from archGroup table for id [%lu]. %s",
@@ -103,13 +104,21 @@ int ArchiveManagerHX::getMediaAgentByAGC(GetMediaAgentByAGCArgs_t* args, GetMedi
     }
     const ArchGroup_t& row = *policy.getDataPtr();
     const uint64_t copyId = args->copyId != 0 ? args->copyId : static_cast<uint64_t>(row.defaultCopy);
+    const auto ids = columns32(copyId, args->clientId, args->appId);
+    if (!ids) {
+        log().Debug(kTagByAGC, "No copy [%lu] with client [%lu] and subclient [%lu]: an id does not fit its column",
+                    static_cast<unsigned long>(copyId), static_cast<unsigned long>(args->clientId),
+                    static_cast<unsigned long>(args->appId));
+        return zk::db::DB_NO_DATA;
+    }
+    const auto [copyId32, clientId32, appId32] = *ids;
     MMDebug mmDebug;
     ZKMMDBCopyFailover failover(mmDebug);
     const bool analytics = row.type == kAnalyticsPolicyType;
     if (analytics) {
         MMDataPath_t* list = nullptr;
         int count = 0;
-        if (failover.getCopyFailoverList(id32(copyId), list, count) != 0) {
+        if (failover.getCopyFailoverList(copyId32, list, count) != 0) {
             noteFailure(ret, failover.getErrorCode());
             log().Debug(kTagByAGC, "ZKMMDBCopyFailover::getCopyFailoverList() returned error [%d] for copy [%lu].",
                         failover.getErrorCode(), static_cast<unsigned long>(copyId));
@@ -119,8 +128,8 @@ int ArchiveManagerHX::getMediaAgentByAGC(GetMediaAgentByAGCArgs_t* args, GetMedi
         ZKMMDBCopyFailover::deleteList(list);
     } else {
         int drivePoolId = 0;
-        if (failover.getPrefferedMediaAgent(id32(copyId), id32(args->clientId), static_cast<long long>(args->jobId),
-                                            id32(args->appId), drivePoolId, args->tran, args->flag,
+        if (failover.getPrefferedMediaAgent(copyId32, clientId32, static_cast<long long>(args->jobId), appId32,
+                                            drivePoolId, args->tran, args->flag,
                                             static_cast<int>(args->number)) != 0) {
             noteFailure(ret, failover.getErrorCode());
             log().Debug(kTagByAGC,

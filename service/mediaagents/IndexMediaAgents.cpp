@@ -5,6 +5,7 @@
 #include "Db/Tbl/MMDrivePool.h"
 #include "Db/Tbl/archGroup.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "frame/records/InProcessArgs.h"
 #include "platform/clients/ZKClient.h"
 #include "platform/db/DBResult.h"
@@ -12,11 +13,11 @@
 #include "service/afilequeries/AfileByTimeMsgs.h"
 #include "service/common/CommonMsgs.h"
 #include "service/mediaagents/DrivePoolMediaAgentSetting.h"
-#include "service/mediaagents/MediaAgentDb.h"
+#include "service/common/CatalogReads.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 
-using amhx::mediaagents::id32;
-using amhx::mediaagents::kIsolationNoTran;
+using amhx::columns32;
+using amhx::kIsolationNoTran;
 
 namespace {
 constexpr const char* kTagIndex = "ArMgrHX::getIndexMediaAgent";
@@ -25,7 +26,6 @@ constexpr const char* kTagBCD = "ArMgrHX::getBCDIndexMediaAgent";
 constexpr int kIndexPolicyKind = 2;
 constexpr int kIndexFileType = 2;
 constexpr int kNoValidPolicy = 3;
-constexpr int kNoCopyForPrecedence = 56;
 
 bool isNoPolicy(uint64_t archGroupId) { return archGroupId == 0 || archGroupId == 1; }
 
@@ -99,8 +99,12 @@ int ArchiveManagerHX::getIndexMediaAgent(GetMediaAgentArgsHX_t* args, GetMediaAg
 
 int ArchiveManagerHX::getRegularOrBCDIndexMediaAgent(GetMediaAgentArgsHX_t* args, GetMediaAgentRetHX_t* ret) {
     GetCopyForRegularOrBCDIndexMA proc(nullptr);
-    proc.setValues(id32(args->appId), id32(args->copy));
-    const int rc = getOneRow(proc, false, -1, 0);
+    const auto ids = columns32(args->appId, args->copy);
+    int rc = zk::db::DB_NO_DATA;  // ids too wide for their columns name no copy
+    if (ids) {
+        proc.setValues((*ids)[0], (*ids)[1]);
+        rc = getOneRow(proc, false, -1, 0);
+    }
     const unsigned long appId = static_cast<unsigned long>(args->appId);
     const unsigned long copy = static_cast<unsigned long>(args->copy);
     if (rc != zk::db::DB_OK) {
@@ -127,12 +131,12 @@ int ArchiveManagerHX::getRegularOrBCDIndexMediaAgent(GetMediaAgentArgsHX_t* args
                         "failed to find a valid storage policy association",
                         appId, copy);
             return kNoValidPolicy;
-        case kNoCopyForPrecedence:
+        case amhx::kStatusNoCopyForPrecedence:
             log().Debug(kTagRegularOrBCD,
                         "Failed to get preferred copyId for appId[%lu] copy[%lu]. GetCopyForRegularOrBCDIndexMA "
                         "failed to find a valid storage policy copy for the given copy precedence",
                         appId, copy);
-            return kNoCopyForPrecedence;
+            return amhx::kStatusNoCopyForPrecedence;
         default:
             log().Debug(kTagRegularOrBCD,
                         "Failed to get preferred copyId for appId[%lu] copy[%lu]. GetCopyForRegularOrBCDIndexMA "

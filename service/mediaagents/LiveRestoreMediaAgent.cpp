@@ -3,19 +3,17 @@
 #include "Db/Tbl/archFile.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/clients/ZKClient.h"
-#include "service/mediaagents/MediaAgentDb.h"
+#include "service/common/CatalogReads.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 #include "service/mediaagents/RestoreSnapMediaAgent.h"
 #include "service/policy/PolicyKeys.h"
+#include "service/common/EventIds.h"
 
 using namespace amhx::mediaagents;
+using amhx::columns32;
 
 namespace {
 constexpr unsigned long kBlockLevelLiveRestore = 1;
-constexpr int kEventDbError = 0x50000012;
-constexpr int kEventNotEnabled = 0x3E0000AC;
-constexpr int kEventOffline = 0x3E000079;
-constexpr int kEventNoMediaAgent = 0x3E00045D;
 }  // namespace
 
 int ArchiveManagerHX::getRestoreMediaAgent(GetRestoreMediaAgentArgs_t* args, GetMediaGroupInfoRet_t* ret,
@@ -35,10 +33,10 @@ int ArchiveManagerHX::getRestoreMediaAgent(GetRestoreMediaAgentArgs_t* args, Get
         return 2;
     }
     ArchFileKey_t key;
-    key.archFileId = id32(args->archFileId);
-    key.quadrelId = id32(args->quadrelId);
+    const auto ids = columns32(args->archFileId, args->quadrelId);
+    if (ids) std::tie(key.archFileId, key.quadrelId) = std::pair((*ids)[0], (*ids)[1]);
     ArchFile_t afile;
-    if (getProperties(key, afile, nullptr) != 0) {
+    if (!ids || getProperties(key, afile, nullptr) != 0) {
         log().debug("ArMgrHX::getRestoreMediaAgent(): archFileId [%lu] quadrelId [%lu] was not found",
                     static_cast<unsigned long>(args->archFileId), static_cast<unsigned long>(args->quadrelId));
         return 2;
@@ -46,7 +44,7 @@ int ArchiveManagerHX::getRestoreMediaAgent(GetRestoreMediaAgentArgs_t* args, Get
     if (!(flags & kBlockLevelLiveRestore)) {
         log().debug("ArMgrHX::getRestoreMediaAgent(): Invalid input flags archFileId [%lu] quadrelId [%lu] flags[%lu]",
                     static_cast<unsigned long>(args->archFileId), static_cast<unsigned long>(args->quadrelId), flags);
-        m_event.MajorEvent(kEventDbError, jobId, 0);
+        m_event.MajorEvent(amhx::kEventRestoreDbError, jobId, 0);
         return 2;
     }
     log().debug("ArMgrHX::getRestoreMediaAgent(), Running BLOCK LEVEL LIVE RESTORE!");
@@ -58,7 +56,7 @@ int ArchiveManagerHX::getRestoreMediaAgent(GetRestoreMediaAgentArgs_t* args, Get
             "ArMgrHX::getRestoreMediaAgent(): Error retrieving MediaAgent for snap. appId [%d] "
             "destinationClientId [%lu]. %s",
             afile.appId, destId, errorText.c_str());
-        m_event.MajorEvent(kEventDbError, jobId, 0);
+        m_event.MajorEvent(amhx::kEventRestoreDbError, jobId, 0);
         return 2;
     }
     switch (choice.status) {
@@ -74,21 +72,21 @@ int ArchiveManagerHX::getRestoreMediaAgent(GetRestoreMediaAgentArgs_t* args, Get
                 "ArMgrHX::getRestoreMediaAgent() for appId [%d] destinationClientId [%lu]: MediaAgent [%s] is "
                 "offline.",
                 afile.appId, destId, choice.mediaAgentName.c_str());
-            m_event.MajorEvent(kEventOffline, jobId, 0);
+            m_event.MajorEvent(amhx::kEventMediaAgentOffline, jobId, 0);
             return kSnapMediaAgentOffline;
         case kSnapMediaAgentNotEnabled:
             log().debug(
                 "ArMgrHX::getRestoreMediaAgent() for appId [%d] destinationClientId [%lu]: MediaAgent [%s] is "
                 "not enabled.",
                 afile.appId, destId, choice.mediaAgentName.c_str());
-            m_event.MajorEvent(kEventNotEnabled, jobId, 0);
+            m_event.MajorEvent(amhx::kEventMediaAgentNotEnabled, jobId, 0);
             return kSnapMediaAgentNotEnabled;
         default:
             log().debug(
                 "ArMgrHX::getRestoreMediaAgent() for appId [%d] destinationClientId [%lu]: No MediaAgent to "
                 "use.",
                 afile.appId, destId);
-            m_event.MajorEvent(kEventNoMediaAgent, jobId, 0);
+            m_event.MajorEvent(amhx::kEventNoMediaAgent, jobId, 0);
             return kNoMediaAgentToUse;
     }
 }

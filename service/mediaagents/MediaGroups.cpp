@@ -7,18 +7,23 @@
 #include "frame/ArchiveManagerHX.h"
 #include "platform/clients/MangleHostName.h"
 #include "platform/db/DBResult.h"
-#include "service/mediaagents/MediaAgentDb.h"
+#include "service/common/CatalogReads.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 
-using amhx::mediaagents::id32;
-using amhx::mediaagents::kIsolationNoTran;
-using amhx::mediaagents::readOutsideTran;
+using amhx::columns32;
+using amhx::idValue;
+using amhx::kIsolationNoTran;
+using amhx::readOutsideTran;
 
 int ArchiveManagerHX::getMediaGroupInfo(GetMediaGroupInfoArgs_t* args, GetMediaGroupInfoRet_t* ret) {
     MMS2GetMediaGroupInfo proc(nullptr);
     proc.setIsolationType(kIsolationNoTran);
-    proc.setValues(id32(args->copyId), id32(args->streamNumber), id32(args->mediaGroupId));
-    const int rc = getOneRow(proc, false, -1, 0);
+    const auto ids = columns32(args->copyId, args->streamNumber, args->mediaGroupId);
+    int rc = zk::db::DB_NO_DATA;  // ids too wide for their columns name no media group
+    if (ids) {
+        proc.setValues((*ids)[0], (*ids)[1], (*ids)[2]);
+        rc = getOneRow(proc, false, -1, 0);
+    }
     if (rc != zk::db::DB_OK) {
         log().Debug("getMediaGroupInfo", "Failed to retrieve info for media group [%lu] due to error: %d : %s",
                     static_cast<unsigned long>(args->mediaGroupId), rc, proc.getErrorStr(rc));
@@ -47,9 +52,9 @@ int ArchiveManagerHX::getOneMediaGroupByAGC(unsigned long archGroupId, unsigned 
     ArchStream stream(tran);
     readOutsideTran(stream, tran);
     if (copyId != 0)
-        stream.setWhere("archGroupCopyId = %d", id32(copyId));
+        stream.setWhere("archGroupCopyId = %lld", idValue(copyId));
     else
-        stream.setWhere("archGroupCopyId IN (SELECT defaultCopy FROM archGroup WHERE id = %d)", id32(archGroupId));
+        stream.setWhere("archGroupCopyId IN (SELECT defaultCopy FROM archGroup WHERE id = %lld)", idValue(archGroupId));
     int state = 0;
     const int rc = getNextRow(stream, &state, -1, 0);
     if (rc == zk::db::DB_OK) {
@@ -74,8 +79,8 @@ int ArchiveManagerHX::isMediaAgentFree(unsigned long mediaAgentId) {
     stream.setIsolationType(kIsolationNoTran);
     stream.setWhere(
         "mediaGroupId IN (SELECT mediaGroupId FROM MMMediaGroup a, MMDrivePool b, APP_Client d WHERE a.DrivePoolId = "
-        "b.DrivePoolId AND b.ClientId = d.id AND d.id = %d)",
-        id32(mediaAgentId));
+        "b.DrivePoolId AND b.ClientId = d.id AND d.id = %lld)",
+        idValue(mediaAgentId));
     int state = 0;
     const int rc = getNextRow(stream, &state, -1, 0);
     stream.closeCursor();

@@ -8,16 +8,16 @@
 #include "platform/clients/ApplicationId.h"
 #include "platform/clients/ZKSimOperatingSystem.h"
 #include "platform/db/DBResult.h"
-#include "service/mediaagents/MediaAgentDb.h"
+#include "service/common/CatalogReads.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
+#include "service/common/Deployment.h"
 
-using amhx::mediaagents::id32;
-using amhx::mediaagents::readOutsideTran;
+using amhx::idValue;
+using amhx::readOutsideTran;
 
 namespace {
 constexpr const char* kTagAgents = "ArchiveManagerHX::GetNumDefaultNetworkAgents";
 constexpr const char* kTagUnixFS = "ArchiveManagerHX::CheckIfUnixFSPipeline";
-constexpr int kLocalQuadrel = 2;
 constexpr int kDefaultCompressWhere = 2;
 constexpr int kDefaultWriteSpeed = -1;
 constexpr int kDuplicateConfigEvent = 0x0D000025;
@@ -46,7 +46,7 @@ int ArchiveManagerHX::getArchConfig(GetArchConfigArgs_t* args, GetArchConfigRet_
     const unsigned long appNumber = static_cast<unsigned long>(args->appNumber);
     ArchPipeConfig config(args->tran);
     readOutsideTran(config, args->tran);
-    config.setWhere("appNumber = %d", id32(appNumber));
+    config.setWhere("appNumber = %lld", idValue(appNumber));
     const int rc = getOneRow(config, false, -1, 0);
     if (rc == zk::db::DB_OK) {
         fillConfig(*ret, *config.getDataPtr());
@@ -81,7 +81,7 @@ int ArchiveManagerHX::getArchConfig(GetArchConfigArgs_t* args, GetArchConfigRet_
 int ArchiveManagerHX::GetNumDefaultNetworkAgents(unsigned long appId, void* tranPtr) {
     DBtran* tran = static_cast<DBtran*>(tranPtr);
     log().DebugLvl(kTagAgents, kDetailLevel, "Getting Number of Default Network Agents for %lu", appId);
-    std::unique_ptr<ApplicationId> app(new (std::nothrow) ApplicationId(kLocalQuadrel, appId));
+    std::unique_ptr<ApplicationId> app(new (std::nothrow) ApplicationId(amhx::kLocalDeployment, appId));
     if (!app) {
         log().Debug(kTagAgents, "Failed to construct ApplicationID for appID [%lu]", appId);
         return kTwoAgents;
@@ -122,7 +122,7 @@ int ArchiveManagerHX::CheckIfUnixFSPipeline(unsigned long appId, unsigned long a
             log().DebugLvl(kTagUnixFS, kDetailLevel, "Both input appId and appType are zero.");
             return 2;
         }
-        ApplicationId app(kLocalQuadrel, appId);
+        ApplicationId app(amhx::kLocalDeployment, appId);
         if (int rc = app.getAppType(appType, nullptr)) {
             log().Debug(kTagUnixFS, "Failed to retrieve appType for appId [%lu]: [%d]", appId, rc);
             return 2;

@@ -5,10 +5,10 @@
 #include "frame/ArchiveManagerHX.h"
 #include "platform/clients/ZKClient.h"
 #include "platform/db/DBResult.h"
-#include "service/mediaagents/MediaAgentDb.h"
+#include "service/common/CatalogReads.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 
-using amhx::mediaagents::id32;
+using amhx::columns32;
 
 namespace {
 constexpr int kStatusDbError = 20;
@@ -17,10 +17,14 @@ constexpr int kStatusNoHostName = 33;
 
 int ArchiveManagerHX::getPipePairByRoundRobin(GetPipePairByRoundRobinArgs_t* args, GetPipePairByRoundRobinRet_t* ret) {
     ArchPipePairRoundRobin proc(nullptr);
-    proc.setValues(id32(args->srcClientId), id32(args->destClientId), id32(args->jobId), id32(args->reserved),
-                   id32(args->configLookup));
+    const auto ids = columns32(args->srcClientId, args->destClientId, args->jobId, args->reserved, args->configLookup);
     int state = 0;
-    const int rc = getNextRow(proc, &state, -1, 0);
+    int rc = zk::db::DB_NO_DATA;  // ids too wide for their columns name no pair
+    if (ids) {
+        const auto [src, dest, job, reserved, configLookup] = *ids;
+        proc.setValues(src, dest, job, reserved, configLookup);
+        rc = getNextRow(proc, &state, -1, 0);
+    }
     if (rc == zk::db::DB_OK) {
         const ArchPipePairRoundRobin_t& row = *proc.getDataPtr();
         // The pair may be stored from the destination's side.

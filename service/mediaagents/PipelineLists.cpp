@@ -3,18 +3,17 @@
 // that touches a client. The lists are appended to.
 #include "Db/Tbl/archPipeline.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/clients/ApplicationId.h"
 #include "platform/db/DBResult.h"
-#include "service/mediaagents/MediaAgentDb.h"
+#include "service/common/CatalogReads.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
+#include "service/common/Deployment.h"
 
-using amhx::mediaagents::id32;
-using amhx::mediaagents::readOutsideTran;
+using amhx::idValue;
+using amhx::readOutsideTran;
 
 namespace {
-constexpr int kLocalQuadrel = 2;
-constexpr int kStatusNoClient = 18;
-constexpr int kStatusNoPairs = 20;
 
 // The end of reading a where text: the last status (100 when all rows were
 // read) and how many rows came before it. A failure before the first row is
@@ -52,14 +51,14 @@ int ArchiveManagerHX::getPipeConfigList(GetPipeConfigListArgs_t* args, GetPipeCo
                     "ArMgrHX::getPipeConfigList(): Failed to get ArchPipeConfig info for app [%lu]", appNumber);
         return rc;
     }
-    ApplicationId app(kLocalQuadrel, appNumber);
+    ApplicationId app(amhx::kLocalDeployment, appNumber);
     ZKClient* client = app.getClient();
     unsigned long clientId = 0;
     const int clientRc = client ? client->getClientId(clientId) : zk::db::DB_NO_DATA;
     if (clientRc != 0) {
         log().Debug("ArchiveManagerHX::getPipeConfigList", "Failed to retrieve APP_Client ID for appId [%lu]: [%d]",
                     appNumber, clientRc);
-        return kStatusNoClient;
+        return amhx::kStatusNoClient;
     }
     GetMediaAgentArgsHX_t maArgs;
     maArgs.appId = args->appNumber;
@@ -72,7 +71,7 @@ int ArchiveManagerHX::getPipeConfigList(GetPipeConfigListArgs_t* args, GetPipeCo
     }
     ArchPipeline pipes(args->tran);
     readOutsideTran(pipes, args->tran);
-    pipes.setWhere("srcClientId = %d and destClientId = %d", id32(clientId), id32(mediaAgent.mediaAgentId));
+    pipes.setWhere("srcClientId = %lld and destClientId = %lld", idValue(clientId), idValue(mediaAgent.mediaAgentId));
     const ReadEnd end = readPipelines(pipes, [&](const ArchPipeline_t& row) {
         PipeListEl_t el;
         el.id = row.id;
@@ -83,7 +82,7 @@ int ArchiveManagerHX::getPipeConfigList(GetPipeConfigListArgs_t* args, GetPipeCo
     if (end.none()) {
         log().Debug("ArMgrHX::getPipeConfigList", "No pipelines configured for appNum [%lu], copy [%lu]", appNumber,
                     static_cast<unsigned long>(args->copyId));
-        return kStatusNoPairs;
+        return amhx::kStatusNoPairs;
     }
     if (end.failedAtOpen()) {
         log().Debug("ArMgrHX::getPipeConfigList", "Error opening cursor in ArMgrHX::getPipeConfigList(): %s",
@@ -145,7 +144,7 @@ int ArchiveManagerHX::getArchPipeLineList(GetArchPipeLineListArgs_t* args, GetAr
                     "No pipelines configured for clientId1 [%lu], clientId2 [%lu] srcGroupId [%lu] destGroupId [%lu]",
                     static_cast<unsigned long>(args->clientId1), static_cast<unsigned long>(args->clientId2),
                     static_cast<unsigned long>(args->srcGroupId), static_cast<unsigned long>(args->destGroupId));
-        return kStatusNoPairs;
+        return amhx::kStatusNoPairs;
     }
     if (end.failedAtOpen()) {
         log().Debug("ArMgrHX::getArchPipeLineList", "Error opening cursor in ArMgrHX::getArchPipeLineList(): %s",
@@ -166,11 +165,11 @@ int ArchiveManagerHX::getArchPipeLineListForClient(unsigned long clientId, GetAr
     ArchPipeline pipes(tran);
     readOutsideTran(pipes, tran);
     if (clientId != 0) {
-        const int id = id32(clientId);
+        const long long id = idValue(clientId);
         pipes.setWhere(
-            "(srcClientId = %d OR destClientId = %d OR srcGroupId IN (SELECT APP_ClientGroupAssoc.clientGroupId FROM "
-            "APP_ClientGroupAssoc WHERE clientId = %d) OR destGroupId IN (SELECT APP_ClientGroupAssoc.clientGroupId "
-            "FROM APP_ClientGroupAssoc WHERE clientId = %d))",
+            "(srcClientId = %lld OR destClientId = %lld OR srcGroupId IN (SELECT APP_ClientGroupAssoc.clientGroupId "
+            "FROM APP_ClientGroupAssoc WHERE clientId = %lld) OR destGroupId IN (SELECT "
+            "APP_ClientGroupAssoc.clientGroupId FROM APP_ClientGroupAssoc WHERE clientId = %lld))",
             id, id, id, id);
     }
     const ReadEnd end = readPipelines(pipes, [&](const ArchPipeline_t& row) {
@@ -187,7 +186,7 @@ int ArchiveManagerHX::getArchPipeLineListForClient(unsigned long clientId, GetAr
     });
     if (end.none()) {
         log().Debug("ArMgrHX::getArchPipeLineListForClient", "No pipelines configured for clientId [%lu]", clientId);
-        return kStatusNoPairs;
+        return amhx::kStatusNoPairs;
     }
     if (end.failedAtOpen()) {
         log().Debug("ArMgrHX::getArchPipeLineListForClient",

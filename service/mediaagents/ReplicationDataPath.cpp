@@ -5,7 +5,7 @@
 #include "frame/ArchiveManagerHX.h"
 #include "platform/clients/ZKClient.h"
 #include "platform/db/DBResult.h"
-#include "service/mediaagents/MediaAgentDb.h"
+#include "service/common/CatalogReads.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 
 namespace {
@@ -16,7 +16,7 @@ constexpr int kHardwareSnapshotFlag = 0x4000000;
 int ArchiveManagerHX::GetReplicationDataPathInfo(GetReplicationDataPathInfoHXArgs_t* args,
                                                  GetReplicationDataPathInfoHXRet_t* ret) {
     ArchReplcationDataPathInfo proc(nullptr);
-    proc.setIsolationType(amhx::mediaagents::kIsolationNoTran);
+    proc.setIsolationType(amhx::kIsolationNoTran);
     proc.setValues(args->appId, args->archGroupId, args->copyId);
     const int rc = getOneRow(proc, false, -1, 0);
     if (rc == zk::db::DB_NO_DATA) {

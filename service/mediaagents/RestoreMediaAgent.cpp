@@ -7,6 +7,7 @@
 #include "Db/Tbl/archFile.h"
 #include "Db/Tbl/archFileCopy.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "frame/records/GetLastAfileByAppRetHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "platform/clients/Subclient.h"
@@ -20,13 +21,15 @@
 #include "platform/settings/ZKGlobalParam.h"
 #include "platform/settings/ZKPlatformInfo.h"
 #include "service/archfiles/CopyPrecedenceMsgs.h"
-#include "service/mediaagents/MediaAgentDb.h"
+#include "service/common/CatalogReads.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 #include "service/mediaagents/RestoreSnapMediaAgent.h"
 #include "service/policy/PolicyKeys.h"
+#include "service/common/Deployment.h"
+#include "service/common/EventIds.h"
 
-using amhx::mediaagents::id32;
-using amhx::mediaagents::kIsolationNoTran;
+using amhx::columns32;
+using amhx::kIsolationNoTran;
 using amhx::mediaagents::kNoMediaAgentToUse;
 using amhx::mediaagents::kSnapMediaAgentFound;
 using amhx::mediaagents::kSnapMediaAgentNotEnabled;
@@ -39,23 +42,17 @@ constexpr unsigned long kLatestTime = 0x7FFFFFFF;
 constexpr int kSnapshotFlag = 2;
 constexpr unsigned long kReleaseWithNewKeys = 12;
 constexpr long long kOldestEncKeyType = 1;
-constexpr int kLocalQuadrel = 2;
 constexpr int kProxySnapEngine = 48;
 
 constexpr int kStatusNoArchFile = 1;
 constexpr int kStatusVolumeUnknown = 29;
 constexpr int kStatusNoChunk = 30;
-constexpr int kStatusNoCopy = 56;
 constexpr int kStatusEncrypted = 73;
 constexpr int kStatusUnmigrated = 0x50000007;
 
-constexpr int kEventDbError = 0x50000012;
 constexpr int kEventNoChunk = 0x5000002E;
 constexpr int kEventUnmigrated = 0x50000007;
 constexpr int kEventEncrypted = 73;
-constexpr int kEventNotEnabled = 0x3E0000AC;
-constexpr int kEventOffline = 0x3E000079;
-constexpr int kEventNoMediaAgent = 0x3E00045D;
 
 // Why the media manager could not name the volume's media agent, as a status.
 struct VolumeFailure {
@@ -161,19 +158,20 @@ int ArchiveManagerHX::getRestoreMediaAgent(GetRestoreMediaAgentArgs_t* args, Get
                 kTag, jobId, "Unable to fetch copyId for given copyPrecedence[%lu] AFId[%lu] quadrelId[%lu] Err[%d]",
                 static_cast<unsigned long>(args->copyPrecedence), static_cast<unsigned long>(args->archFileId),
                 static_cast<unsigned long>(args->quadrelId), rc);
-            return kStatusNoCopy;
+            return amhx::kStatusNoCopyForPrecedence;
         }
         args->archCopyId = static_cast<uint64_t>(copy.copyId);
     }
     const unsigned long fileId = static_cast<unsigned long>(args->archFileId);
     const unsigned long quadrelId = static_cast<unsigned long>(args->quadrelId);
     const unsigned long copyId = static_cast<unsigned long>(args->archCopyId);
+    // Ids too wide for their columns name no archive file, copy or chunk.
+    const auto ids = columns32(fileId, quadrelId, copyId);
     if (releaseId > kReleaseWithNewKeys) {
         ArchFileKey_t key;
-        key.archFileId = id32(fileId);
-        key.quadrelId = id32(quadrelId);
+        if (ids) std::tie(key.archFileId, key.quadrelId) = std::pair((*ids)[0], (*ids)[1]);
         ArchFile_t afile;
-        if (getProperties(key, afile, nullptr) != 0) {
+        if (!ids || getProperties(key, afile, nullptr) != 0) {
             log().DebugJob(kTag, jobId, "archFileId[%lu] quadrelId[%lu] was not found", fileId, quadrelId);
             return 2;
         }
@@ -203,14 +201,14 @@ int ArchiveManagerHX::getRestoreMediaAgent(GetRestoreMediaAgentArgs_t* args, Get
                     log().DebugJob(kTag, jobId,
                                    "Error retrieving MediaAgent for snap.appId[%d] destinationClientId[%lu]. %s",
                                    afile.appId, destId, errorText.c_str());
-                    m_event.MajorEvent(kEventDbError, jobId, 0);
+                    m_event.MajorEvent(amhx::kEventRestoreDbError, jobId, 0);
                     return 2;
                 }
             }
             if (choice.status == kSnapMediaAgentNotEnabled) {
                 log().DebugJob(kTag, jobId, "for appId[%d] destinationClientId[%lu]: MediaAgent[%s] is not enabled.",
                                afile.appId, destId, choice.mediaAgentName.c_str());
-                m_event.MajorEvent(kEventNotEnabled, jobId, 0);
+                m_event.MajorEvent(amhx::kEventMediaAgentNotEnabled, jobId, 0);
                 return kSnapMediaAgentNotEnabled;
             }
             if (choice.status == kSnapMediaAgentFound) {
@@ -225,21 +223,19 @@ int ArchiveManagerHX::getRestoreMediaAgent(GetRestoreMediaAgentArgs_t* args, Get
             if (choice.status == kSnapMediaAgentOffline) {
                 log().DebugJob(kTag, jobId, "for appId[%d] destinationClientId[%lu]: MediaAgent[%s] is offline.",
                                afile.appId, destId, choice.mediaAgentName.c_str());
-                m_event.MajorEvent(kEventOffline, jobId, 0);
+                m_event.MajorEvent(amhx::kEventMediaAgentOffline, jobId, 0);
                 return kSnapMediaAgentOffline;
             }
             log().DebugJob(kTag, jobId, "for appId[%d] destinationClientId[%lu]: No MediaAgent to use.", afile.appId,
                            destId);
-            m_event.MajorEvent(kEventNoMediaAgent, jobId, 0);
+            m_event.MajorEvent(amhx::kEventNoMediaAgent, jobId, 0);
             return kNoMediaAgentToUse;
         }
     } else if (releaseId < kReleaseWithNewKeys) {
         ArchFileCopyKey_t key;
-        key.archFileId = id32(fileId);
-        key.archCopyId = id32(copyId);
-        key.quadrelId = id32(quadrelId);
+        if (ids) std::tie(key.archFileId, key.quadrelId, key.archCopyId) = std::tuple((*ids)[0], (*ids)[1], (*ids)[2]);
         ArchFileCopy_t afileCopy;
-        if (getProperties(key, afileCopy, nullptr) != 0) {
+        if (!ids || getProperties(key, afileCopy, nullptr) != 0) {
             log().DebugJob(kTag, jobId, "archFileId[%lu] quadrelId[%lu] archCopyId[%lu] was not found", fileId,
                            quadrelId, copyId);
             return 2;
@@ -255,9 +251,12 @@ int ArchiveManagerHX::getRestoreMediaAgent(GetRestoreMediaAgentArgs_t* args, Get
     }
     ArchChunkByAfileCopy chunk(nullptr);
     chunk.setIsolationType(kIsolationNoTran);
-    chunk.setValues(id32(fileId), id32(quadrelId), id32(copyId), 0);
     int state = 0;
-    const int chunkRc = getNextRow(chunk, &state, -1, 0);
+    int chunkRc = zk::db::DB_NO_DATA;
+    if (ids) {
+        chunk.setValues((*ids)[0], (*ids)[1], (*ids)[2], 0);
+        chunkRc = getNextRow(chunk, &state, -1, 0);
+    }
     if (chunkRc == zk::db::DB_NO_DATA) {
         log().DebugJob(kTag, jobId, "No chunk for archFileId[%lu] quadrelId[%lu] archCopyId[%lu]", fileId, quadrelId,
                        copyId);
@@ -267,7 +266,7 @@ int ArchiveManagerHX::getRestoreMediaAgent(GetRestoreMediaAgentArgs_t* args, Get
     if (chunkRc != zk::db::DB_OK) {
         log().DebugJob(kTag, jobId, "Error retrieving chunk : archFileId [%lu] quadrelId [%lu] archCopyId [%lu]: %s ",
                        fileId, quadrelId, copyId, chunk.getErrorStr(chunkRc));
-        m_event.MajorEvent(kEventDbError, jobId, 0);
+        m_event.MajorEvent(amhx::kEventRestoreDbError, jobId, 0);
         return 2;
     }
     ret->mediaGroupId = static_cast<uint64_t>(chunk.getDataPtr()->mediaGroupId);
@@ -275,7 +274,7 @@ int ArchiveManagerHX::getRestoreMediaAgent(GetRestoreMediaAgentArgs_t* args, Get
     const int volumeId = chunk.getDataPtr()->volumeId;
     log().DebugJob(kTag, jobId, "The first volume id needed for archive file[%lu] is %d", fileId, volumeId);
     chunk.closeCursor();
-    if (fileId != 0 && quadrelId == kLocalQuadrel) {
+    if (fileId != 0 && quadrelId == amhx::kLocalDeployment) {
         unsigned long allow = 1;
         ZKPlatformInfo settings;
         settings.getNumber("EventManager", "bAllowRestoreFromUnmigratedData", &allow);
@@ -297,8 +296,8 @@ int ArchiveManagerHX::getRestoreMediaAgent(GetRestoreMediaAgentArgs_t* args, Get
     MMDebug mmDebug;
     ZKMMDBVolInfo volumes(mmDebug);
     ZKMMDBMediaAgentMedia_t media;
-    if (volumes.getMediaAgentAndDrivePoolForVolume_AF(volumeId, id32(destId), jobId, media, id32(fileId),
-                                                      id32(quadrelId), 0, args->currentMediaAgents) != -1) {
+    if (volumes.getMediaAgentAndDrivePoolForVolume_AF(volumeId, static_cast<int>(destId), jobId, media, (*ids)[0],
+                                                      (*ids)[1], 0, args->currentMediaAgents) != -1) {
         ret->mediaAgentName = media.mediaAgentName;
         ret->mediaAgentId = static_cast<uint64_t>(media.mediaAgentId);
         ret->drivePoolId = static_cast<uint64_t>(media.drivePoolId);

@@ -1,7 +1,8 @@
 #include "service/mediaagents/RestoreSnapMediaAgent.h"
 
 #include "Db/Proc/archRestoreMediaAgentForSnap.h"
-#include "service/mediaagents/MediaAgentDb.h"
+#include "platform/db/DBResult.h"
+#include "service/common/CatalogReads.h"
 
 namespace amhx::mediaagents {
 
@@ -10,7 +11,13 @@ int readSnapMediaAgent(unsigned long jobId, int appId, unsigned long archFileId,
                        std::string& errorText) {
     ArchRestoreMediaAgentForSnap proc(nullptr);
     proc.setIsolationType(kIsolationNoTran);
-    proc.setValues(id32(jobId), appId, id32(archFileId), id32(quadrelId), id32(copyId), id32(destClientId));
+    const auto ids = columns32(jobId, archFileId, quadrelId, copyId, destClientId);
+    if (!ids) {
+        errorText = "an id does not fit its column";
+        return zk::db::DB_NO_DATA;
+    }
+    const auto [job, file, quadrel, copy, destClient] = *ids;
+    proc.setValues(job, appId, file, quadrel, copy, destClient);
     const int rc = getOneRow(proc, false, -1, 0);
     if (rc != 0) {
         errorText = proc.getErrorStr(rc);

@@ -11,16 +11,17 @@
 #include "platform/jobs/ZKManageDBForJM.h"
 #include "platform/seams/Seams.h"
 #include "retention/AMSelectiveCopy.h"
-#include "service/common/CommonDb.h"
+#include "service/common/CatalogReads.h"
 #include "service/policy/PolicyLookupRecords.h"
 #include "service/policy/WithoutDescription.h"
+#include "service/common/Deployment.h"
+#include "service/common/EventIds.h"
 
-using amhx::common::readOutsideTran;
+using amhx::readOutsideTran;
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
 
 namespace {
-constexpr int kLocalDeployment = 2;
 constexpr uint64_t kOpBackup = 4;
 constexpr uint64_t kOpSnapBackup = 59;
 constexpr uint64_t kOpSnapOther = 65;
@@ -29,7 +30,6 @@ constexpr int kBackupLevelNoInlineCopies = 512;
 constexpr int kFullTypeLevels[] = {1, 64, 1024, 32768};
 constexpr int kNoPolicyForApp = 18;
 constexpr int kNoCommandLinePolicy = 19;
-constexpr int kPolicyListFailedEvent = 0x0D00000B;
 
 bool isSnapOperation(uint64_t opType) { return opType == kOpSnapBackup || opType == kOpSnapOther; }
 
@@ -67,7 +67,7 @@ int ArchiveManagerHX::getArchGroup(GetArchGroupArgsHX_t* args, ArchGroup_t* poli
             }
         }
         if (policy->id == 0) {
-            ApplicationId app(kLocalDeployment, args->appId);
+            ApplicationId app(amhx::kLocalDeployment, args->appId);
             unsigned long found = 0;
             int kind = args->policyKind == kIndexPolicyKind ? ZK_INDEX_ARCHIVE_GROUP : ZK_DATA_ARCHIVE_GROUP;
             if (app.getApplicationId(nullptr) != 0 ||
@@ -140,7 +140,7 @@ int ArchiveManagerHX::getArchGroupIdList(GetArchGroupIdListArgsHX_t* args, GetAr
     if (rc != DB_OK) {
         log().Debug("ArMgrHX::getArchGroupIdList", "Error retrieving list of archive groups, error = %s",
                     policies.getErrorStr(rc));
-        m_event.CriticalEvent(kPolicyListFailedEvent, 0, 0);
+        m_event.CriticalEvent(amhx::kEventPolicyListFailed, 0, 0);
         ret->errorText = policies.getErrorStr(rc);
         return rc;
     }
@@ -150,7 +150,7 @@ int ArchiveManagerHX::getArchGroupIdList(GetArchGroupIdListArgsHX_t* args, GetAr
     if (rc == DB_NO_DATA) return 0;
     log().Debug("ArMgrHX::getArchGroupIdList", "[%s]: Error fetching cursor for archive group in DB - %s",
                 "ArMgrHX::getArchGroupIdList", policies.getErrorStr(rc));
-    m_event.CriticalEvent(kPolicyListFailedEvent, 0, 0);
+    m_event.CriticalEvent(amhx::kEventPolicyListFailed, 0, 0);
     ret->errorText = policies.getErrorStr(rc);
     return 2;
 }

@@ -11,16 +11,16 @@
 #include "Db/Tbl/archPipeline.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CommonDb.h"
+#include "service/common/CatalogReads.h"
 #include "service/policy/PolicyLookupRecords.h"
+#include "service/common/Deployment.h"
 
-using amhx::common::kIsolationNoTran;
+using amhx::kIsolationNoTran;
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
 
 namespace {
 constexpr const char* kTag = "ArMgrHX::getArchGroupCopyList";
-constexpr int kLocalDeployment = 2;
 constexpr int kHiddenCopyType = 5;
 constexpr int kLinkedCopyFlag = 0x80000;
 constexpr int kOwnDataPath = 1;
@@ -61,12 +61,12 @@ void fillFromFailOver(ArchGroupCopyListEl_t& entry, const MMS2getCopyFailOverCon
 int describeCopy(ArchiveManagerHX& hx, ArchGroupCopyListEl_t& entry, int pairCopyId, int defaultCopy,
                  MMS2getCopyFailOverConfig& config, int& primaryMediaAgent) {
     const int copyId = entry.copy.id;
-    entry.quadrelId = kLocalDeployment;
+    entry.quadrelId = amhx::kLocalDeployment;
     APP_QuadrelAliasName deployment(nullptr);
-    deployment.setValues(kLocalDeployment);
+    deployment.setValues(amhx::kLocalDeployment);
     int state = 0;
     if (int rc = getNextRow(deployment, &state, -1, 0)) {
-        hx.log().Debug(kTag, "Error retrieving default quadrel name for quadrel [%d], error[%s]", kLocalDeployment,
+        hx.log().Debug(kTag, "Error retrieving default quadrel name for quadrel [%d], error[%s]", amhx::kLocalDeployment,
                        deployment.getErrorStr(rc));
         return 2;
     }

@@ -5,10 +5,10 @@
 #include "Db/Tbl/archGroupCopy.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CommonDb.h"
+#include "service/common/CatalogReads.h"
 
-using amhx::common::kIsolationNoTran;
-using amhx::common::readOutsideTran;
+using amhx::kIsolationNoTran;
+using amhx::readOutsideTran;
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
 

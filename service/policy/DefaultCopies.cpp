@@ -8,9 +8,9 @@
 #include "Db/Tbl/archGroupCopy.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CommonDb.h"
+#include "service/common/CatalogReads.h"
 
-using amhx::common::kIsolationNoTran;
+using amhx::kIsolationNoTran;
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
 

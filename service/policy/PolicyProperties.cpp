@@ -7,12 +7,12 @@
 #include "Db/Tbl/archGroupCopy.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CommonDb.h"
+#include "service/common/CatalogReads.h"
 #include "service/policy/PolicyKeys.h"
 #include "service/policy/PolicyLookupRecords.h"
 #include "service/policy/WithoutDescription.h"
 
-using amhx::common::readOutsideTran;
+using amhx::readOutsideTran;
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
 

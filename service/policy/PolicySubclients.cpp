@@ -8,11 +8,12 @@
 #include "Db/Tbl/archStream.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CommonDb.h"
+#include "service/common/CatalogReads.h"
 #include "service/policy/PolicyLookupRecords.h"
+#include "service/common/EventIds.h"
 
-using amhx::common::kIsolationNoTran;
-using amhx::common::readOutsideTran;
+using amhx::kIsolationNoTran;
+using amhx::readOutsideTran;
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
 
@@ -20,7 +21,6 @@ namespace {
 constexpr int kPolicyWithoutArchiveFiles = 48;
 constexpr int kStreamFlagNotForLookup = 2;
 constexpr int kERPolicyType = 2;
-constexpr int kPolicyReadFailedEvent = 0x0D00000E;
 }  // namespace
 
 int ArchiveManagerHX::getAppNumsInArchGroup(GetAppNumsInAgroupArgs_t* args, GetAppNumsInAgroupRet_t* ret) {
@@ -99,6 +99,6 @@ int ArchiveManagerHX::getERArchGroupList(std::vector<int>& archGroupIds, DBtran*
     while ((rc = getNextRow(policies, &state, -1, 0)) == DB_OK) archGroupIds.push_back(policies.getDataPtr()->id);
     if (rc == DB_NO_DATA) return 0;
     log().Debug("ArMgrHX::getERArchGroupList", "%s", policies.getErrorStr(rc));
-    m_event.CriticalEvent(kPolicyReadFailedEvent, 0, 0);
+    m_event.CriticalEvent(amhx::kEventPolicyReadFailed, 0, 0);
     return 2;
 }

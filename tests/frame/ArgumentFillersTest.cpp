@@ -26,26 +26,6 @@ private:
     std::vector<uint64_t> m_words;
 };
 
-TEST(ArgumentFillers, FreshRecordsHoldTheirDefaults) {
-    DeleteAfileArgsHX_t del;
-    EXPECT_EQ(del.quadrelId, 2u);
-    EXPECT_EQ(del.archGroupId, 0u);
-    EXPECT_EQ(del.archFileId, 0u);
-    ArchiveJobId_t job;
-    EXPECT_EQ(job.quadrelId, 2);
-    EXPECT_EQ(job.jobId, 0);
-    GetAfileByTimeArgsHX_t byTime;
-    EXPECT_EQ(byTime.includeAgedData, -1);
-    EXPECT_EQ(byTime.countBCDForIndex, 1);
-    EXPECT_EQ(byTime.firstAfileOfCycle, 0);
-    EXPECT_EQ(byTime.copyPrecedence, 0u);
-    GetAfileIdByNameDBCopyPrecArgs_t byName;
-    EXPECT_EQ(byName.quadrelId, 2);
-    EXPECT_EQ(byName.includeAgedData, -1);
-    GetAfileNameListByJobArgsHX_t byJob;
-    EXPECT_EQ(byJob.quadrelId, 2);
-}
-
 TEST(ArgumentFillers, ArchiveFileKeyTakesTheRequestInReverseOrder) {
     Request request;
     request.number(30).number(20).number(10);

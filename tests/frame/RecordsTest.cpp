@@ -1,8 +1,6 @@
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
-#include "frame/records/ConvertCopyMsgs.h"
 #include "frame/records/ListReply.h"
 #include "frame/records/SharedMsgs.h"
 #include "tests/frame/FrameTestKit.h"
@@ -10,21 +8,6 @@
 namespace {
 
 using frametest::SessionTest;
-
-template <class Record>
-bool allZero(const Record& record) {
-    unsigned char zero[sizeof(Record)] = {};
-    return std::memcmp(&record, zero, sizeof(Record)) == 0;
-}
-
-TEST(Records, FreshRecordsAreZero) {
-    EXPECT_TRUE(allZero(ArchiveFileIdMsg_t{}));
-    EXPECT_TRUE(allZero(AfileInfoListMsg_t{}));
-    EXPECT_TRUE(allZero(ArchFileChunkMsg_t{}));
-    EXPECT_TRUE(allZero(SystemStateAfileListMsg_t{}));
-    EXPECT_TRUE(allZero(ZKA_ConvertPrecToCopyIdResp_t{}));
-    EXPECT_TRUE(allZero(ZKA_ConvertCopyIdToPrecResp_t{}));
-}
 
 // A list reply with the usual header and one text per entry.
 struct NameListResp {

@@ -54,17 +54,23 @@ TEST_F(AfileRequestsTest, CopyExistsAnswersFlagBitAndValidity) {
 }
 
 TEST_F(AfileRequestsTest, CopyAbsentOrUnreadable) {
+    // Ids too wide for their columns name no copy, never the copy of their low half.
+    const CheckAfileCopyExistsReq absent[] = {
+        {5, 0, 2, 102}, {(1ull << 32) + 5, 0, 2, 101}, {5, 0, (1ull << 32) + 2, 101}, {5, 0, 2, (1ull << 32) + 101}};
+    for (CheckAfileCopyExistsReq request : absent) {
+        net.clearReplies();
+        post(0x0D000027, request);
+        auto reply = onlyReply<ZKA_CheckAfileCopyExistsResp_t>(0x0D000028);
+        EXPECT_EQ(reply.exists, 0u) << request.archFileId << "/" << request.quadrelId << "/" << request.archCopyId;
+        EXPECT_EQ(reply.dbResult, 0);
+    }
     CheckAfileCopyExistsReq request{5, 0, 2, 102};
-    post(0x0D000027, request);
-    auto reply = onlyReply<ZKA_CheckAfileCopyExistsResp_t>(0x0D000028);
-    EXPECT_EQ(reply.exists, 0u);
-    EXPECT_EQ(reply.dbResult, 0);
 
     net.clearReplies();
     injectFetchFault(2011);
     request.archCopyId = 101;
     post(0x0D000027, request);
-    reply = onlyReply<ZKA_CheckAfileCopyExistsResp_t>(0x0D000028);
+    auto reply = onlyReply<ZKA_CheckAfileCopyExistsResp_t>(0x0D000028);
     EXPECT_EQ(reply.exists, 0u);
     EXPECT_EQ(reply.dbResult, 2011);
     EXPECT_TRUE(capture.contains("Error getting row for afile [5] AGC [101] QuadrelId [2]"));
@@ -84,7 +90,9 @@ TEST_F(AfileRequestsTest, VolumeInUseFreeOrUnknown) {
     const struct {
         uint64_t volume;
         uint64_t status, inUse;
-    } cases[] = {{70, 2, 1}, {71, 0, 0}, {72, 0, 0}};
+    } cases[] = {{70, 2, 1}, {71, 0, 0}, {72, 0, 0},
+                 // An id too wide for the column names no volume, not volume 70.
+                 {(1ull << 32) + 70, 0, 0}};
     for (const auto& c : cases) {
         net.clearReplies();
         CheckVolumeReq request{c.volume};

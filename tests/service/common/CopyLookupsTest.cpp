@@ -76,12 +76,12 @@ TEST_F(CopyLookupsTest, PrecedenceOfACopyLeavesTheOutputOnFailure) {
     EXPECT_EQ(precedence, 77u);
     EXPECT_EQ(hx.getAGCPrecFromAGCId(99, 103, &precedence, nullptr), 3);
     EXPECT_EQ(precedence, 77u);
-    // Ids above 32 bits are taken at the columns' width.
-    EXPECT_EQ(hx.getAGCPrecFromAGCId(0x100000000UL + 10, 0x100000000UL + 102, &precedence, nullptr), 0);
-    EXPECT_EQ(precedence, 2u);
+    // Ids above 32 bits name no row, never the row of their low half.
+    EXPECT_EQ(hx.getAGCPrecFromAGCId(0x100000000UL + 10, 0x100000000UL + 102, &precedence, nullptr), 9);
+    EXPECT_EQ(precedence, 77u);
     unsigned long copyId = 0;
-    EXPECT_EQ(hx.getAGCFromAGAndCopy(0x100000000UL + 10, 0x100000000UL + 4, &copyId, nullptr), 0);
-    EXPECT_EQ(copyId, 104u);
+    EXPECT_EQ(hx.getAGCFromAGAndCopy(0x100000000UL + 10, 0x100000000UL + 4, &copyId, nullptr), 9);
+    EXPECT_EQ(copyId, 0u);
 }
 
 TEST_F(CopyLookupsTest, PrimaryAndSourceCopies) {
