@@ -1,9 +1,9 @@
 // KeyProvider::writeKeyToFile and readKeyFromFile.
 #include <cstring>
 
-#include "catalog/readers/ZKQuadrel.h"
 #include "keys/KeyLog.h"
 #include "keys/KeyProvider.h"
+#include "keys/ZKQuadrel.h"
 #include "platform/files/FXFile.h"
 #include "platform/files/FXFolder.h"
 #include "platform/files/FXPath.h"

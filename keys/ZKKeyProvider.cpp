@@ -4,9 +4,9 @@
 #include <cctype>
 #include <filesystem>
 
-#include "catalog/readers/ZKQuadrel.h"
 #include "keys/BuiltInPassPhrase.h"
 #include "keys/KeyLog.h"
+#include "keys/ZKQuadrel.h"
 #include "platform/base/ZkException.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/files/FXFile.h"

@@ -2,7 +2,7 @@
 #include "Db/Tbl/archChunk.h"
 #include "Db/Tbl/archChunkMapping.h"
 #include "Db/Tbl/archFileCopy.h"
-#include "catalog/counters/NBCounterDraw.h"
+#include "service/common/NBCounterDraw.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "frame/records/Status.h"

@@ -5,7 +5,7 @@
 #include "Db/Tbl/SMControlHost.h"
 #include "Db/Tbl/SMRelationNode.h"
 #include "Db/Tbl/SMReplicationProtocolTypes.h"
-#include "catalog/readers/SMControlHostDB.h"
+#include "service/common/SMControlHostDB.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/crypto/ZKPassword.h"
 #include "platform/db/DBResult.h"

@@ -5,7 +5,7 @@
 #include "Db/Proc/MMS2GetDrivePoolInfo.h"
 #include "Db/Tbl/MMDataPath.h"
 #include "Db/Tbl/archGroup.h"
-#include "catalog/readers/ZKMMDBCopyFailover.h"
+#include "service/mediaagents/ZKMMDBCopyFailover.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "platform/clients/ZKClient.h"

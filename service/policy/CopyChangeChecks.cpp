@@ -7,7 +7,7 @@
 #include "Db/Tbl/archCopySIDBStore.h"
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
-#include "catalog/readers/MMMiscDB.h"
+#include "service/common/MMMiscDB.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/mm/MMDebug.h"

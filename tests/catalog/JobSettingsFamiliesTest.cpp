@@ -1,10 +1,8 @@
 // The catalogue families of jobs, subclients, dedup recovery history, settings,
-// drive pools and data paths: the where and update texts their users pass,
-// the settings getters and the media-management readers over these tables.
+// drive pools and data paths: the where and update texts their users pass.
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,13 +16,6 @@
 #include "Db/Tbl/MMDataPath.h"
 #include "Db/Tbl/MMDrivePool.h"
 #include "Db/Tbl/NBGlobalParam.h"
-#include "catalog/readers/MMMiscDB.h"
-#include "catalog/readers/ZKMMDBCopyFailover.h"
-#include "catalog/readers/ZKMMDBDrivePool.h"
-#include "catalog/settings/GlobalParam.h"
-#include "catalog/settings/MMConfigSetting.h"
-#include "platform/log/LogCapture.h"
-#include "platform/mm/MMDebug.h"
 #include "support/TableColumns.h"
 #include "support/TestCatalog.h"
 
@@ -299,91 +290,6 @@ TEST_F(JobSettingsTables, RestoreCopyItemIsWrittenOnceAndThenUpdated) {
     EXPECT_EQ(reader.getDataPtr()->selfRefId, 0);
 }
 
-// ---- settings ------------------------------------------------------------
-
-TEST_F(JobSettingsTables, MissingSettingsGiveTheirDefaults) {
-    const std::map<MMConfigSetting, int> defaults = {
-        {MMConfigSetting::QueryTimeoutForProcsSec, 300},
-        {MMConfigSetting::AuxCopyDynamicStreamAllocationSegment, 2},
-        {MMConfigSetting::AuxCopyDetailsInApplicationSize, 0},
-        {MMConfigSetting::AuxCopyByArchiveFileOrder, 0},
-        {MMConfigSetting::AuxCopyPickNewBackupData, 0},
-        {MMConfigSetting::AuxCopyChunkPopulateIntervalMins, 45},
-        {MMConfigSetting::MaxNumberOfJobsPerBatch, 5000},
-        {MMConfigSetting::RunDV2Simplified, 1},
-        {MMConfigSetting::DDBAllowAutoFullReconOnInvalidBkpJob, 0},
-        {MMConfigSetting::DelIncrDiffNotForceFullOnNextBackup, 0},
-    };
-    for (const auto& [setting, value] : defaults) {
-        EXPECT_FALSE(readMMConfig(setting).has_value()) << mmConfigName(setting);
-        EXPECT_EQ(getMMConfig(setting), value) << mmConfigName(setting);
-    }
-
-    zk::log::Capture capture;
-    EvDebug log;
-    EXPECT_FALSE(isQueueConflictingAuxCopyJobsOn(log, "test"));
-    EXPECT_EQ(getOrphanChunkListingFlags(log, "test"), 0);
-    EXPECT_FALSE(getCurrentMasterKeyId().has_value());
-    EXPECT_FALSE(capture.contains("Failed to read global params"));  // a missing row is no failure
-}
-
-TEST_F(JobSettingsTables, StoredSettingsAreUsedUnbounded) {
-    seed("INSERT INTO MMConfigs (name, value, nMin, nMax) VALUES "
-         "('MMS2_CONFIG_QUERY_TIMEOUT_FOR_PROCS_SEC', 0, 10, 3600), "
-         "('MMS2_CONFIG_AUXCOPY_CHUNK_POPULATE_INTERVAL_MINS', 9000, 1, 60), "
-         "('MMS2_RUN_DV2_SIMPLIFIED', 0, 0, 1), "
-         "('MMCONFIGS_DEL_INCR_DIFF_NOT_FORCE_FULL_ON_NEXT_BACKUP', 1, 0, 1), "
-         "('MMS2_CONFIG_AUXCOPY_PICK_NEW_BACKUP_DATA', 0, 0, 1)");
-    EXPECT_EQ(getMMConfig(MMConfigSetting::QueryTimeoutForProcsSec), 0);
-    EXPECT_EQ(getMMConfig(MMConfigSetting::AuxCopyChunkPopulateIntervalMins), 9000);
-    EXPECT_EQ(getMMConfig(MMConfigSetting::RunDV2Simplified), 0);
-    EXPECT_EQ(getMMConfig(MMConfigSetting::DelIncrDiffNotForceFullOnNextBackup), 1);
-    // A row that holds 0 is still a row: the populate timing starts from its read.
-    EXPECT_EQ(readMMConfig(MMConfigSetting::AuxCopyPickNewBackupData), 0);
-}
-
-TEST_F(JobSettingsTables, UnreadableSettingKeepsTheDefault) {
-    seed("INSERT INTO MMConfigs (name, value) VALUES ('MMS2_CONFIG_MAX_NUMBER_OF_JOBS_PER_BATCH', 20)");
-    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2001);
-    EXPECT_EQ(getMMConfig(MMConfigSetting::MaxNumberOfJobsPerBatch), 5000);
-    EXPECT_EQ(getMMConfig(MMConfigSetting::MaxNumberOfJobsPerBatch), 20);
-}
-
-TEST_F(JobSettingsTables, GlobalParameterTextsAreReadAsTheirReadersDo) {
-    struct Case {
-        const char* text;
-        bool queueConflicting;
-        int orphanFlags;
-    };
-    const Case cases[] = {
-        {"1", true, 1},    {"0", false, 0},  {"01", false, 1}, {" 1", false, 0},
-        {"true", false, 0}, {"12abc", false, 12}, {"", false, 0}, {"-3", false, -3},
-    };
-    EvDebug log;
-    for (const Case& c : cases) {
-        seed("DELETE FROM NBGlobalParam");
-        seed(std::string("INSERT INTO NBGlobalParam (name, value) VALUES ('QueueConflictingAuxCopyJobs', '") + c.text +
-             "'), ('EnableOrphanChunkListing', '" + c.text + "'), ('ZkPwdV5_MasterKeyId', '" + c.text + "')");
-        EXPECT_EQ(isQueueConflictingAuxCopyJobsOn(log, "test"), c.queueConflicting) << '"' << c.text << '"';
-        EXPECT_EQ(getOrphanChunkListingFlags(log, "test"), c.orphanFlags) << '"' << c.text << '"';
-        EXPECT_EQ(getCurrentMasterKeyId(), std::optional<std::string>(c.text)) << '"' << c.text << '"';
-    }
-}
-
-TEST_F(JobSettingsTables, GlobalParameterFirstRowWinsAndFailuresAreLogged) {
-    // No key keeps names unique: of two rows, the one first in id order counts.
-    seed("INSERT INTO NBGlobalParam (id, name, value) VALUES (3, 'EnableOrphanChunkListing', '5'), "
-         "(9, 'EnableOrphanChunkListing', '6'), (4, 'QueueConflictingAuxCopyJobs', NULL)");
-    zk::log::Capture capture;
-    EvDebug log;
-    EXPECT_EQ(getOrphanChunkListingFlags(log, "test"), 5);
-    EXPECT_FALSE(isQueueConflictingAuxCopyJobsOn(log, "test"));  // a null value is off
-
-    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2001);
-    EXPECT_EQ(getOrphanChunkListingFlags(log, "test"), 0);
-    EXPECT_TRUE(capture.contains("Failed to read global params. Error [2001]"));
-}
-
 // ---- administrative jobs, backup statistics, subclients ----------------------
 
 TEST_F(JobSettingsTables, ContentIndexingCountsAddToTheJobsRow) {
@@ -485,24 +391,6 @@ TEST_F(JobSettingsTables, NewPolicyTakesTheDefaultSubclientOfAClientNamedWithAQu
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM APP_Application WHERE dataArchGrpID = 33"), 1);
 }
 
-TEST_F(JobSettingsTables, SubclientInfoFillsTheWholeRecord) {
-    seed("INSERT INTO APP_Application (id, clientId, appTypeId, dataArchGrpID, refTime, subclientName, "
-         "subclientStatus, GUID) VALUES (40, 3, 33, 5, 5000000000, 'sc one', 524288, 'A-B')");
-    MMDebug debug;
-    MMMiscDB misc(debug);
-    APP_Application_t rec;
-    ASSERT_EQ(misc.getSubClientInfo(40, rec, nullptr), 0);
-    EXPECT_EQ(rec.appTypeId, 33);
-    EXPECT_EQ(rec.refTime, 5000000000LL);
-    EXPECT_STREQ(rec.subclientName, "sc one");
-    EXPECT_EQ(rec.subclientStatus & 0x80000, 0x80000);
-    EXPECT_STREQ(rec.GUID, "A-B");
-
-    EXPECT_EQ(misc.getSubClientInfo(41, rec, nullptr), 100);
-    EXPECT_EQ(misc.getErrorCode(), 100);
-    EXPECT_STREQ(rec.subclientName, "sc one");  // a failed read leaves the record alone
-}
-
 // ---- drive pools and data paths ------------------------------------------
 
 class DrivePoolsAndDataPaths : public JobSettingsTables {
@@ -516,7 +404,6 @@ protected:
         seed("INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, HostClientId, Flag, IsHardwareCompressed) VALUES "
              "(1, 8, 51, 62, 0, 1), (2, 8, 50, 61, 3, 0), (4, 9, 50, 61, 2, 0), (3, 9, 51, 62, 0, 0)");
     }
-    MMDebug debug;
 };
 
 TEST_F(DrivePoolsAndDataPaths, DefaultDataPathIsTheOneFlaggedOne) {
@@ -546,53 +433,6 @@ TEST_F(DrivePoolsAndDataPaths, DefaultDataPathIsTheOneFlaggedOne) {
     first.setTop(1);
     ASSERT_EQ(getOneRow(&first, false, -1, 0), 0);
     EXPECT_EQ(first.getDataPtr()->HostClientId, 61);
-}
-
-TEST_F(DrivePoolsAndDataPaths, DrivePoolReaderCopiesTheOwnedDescription) {
-    ZKMMDBDrivePool pools(debug);
-    MMDrivePool_t pool;
-    ASSERT_EQ(pools.getInfo(50, pool, nullptr), 0);
-    EXPECT_EQ(pool.DrivePoolType, 10001);
-    EXPECT_STREQ(pool.DrivePoolName, "disk pool");
-    ASSERT_NE(pool.Descript, nullptr);
-    EXPECT_STREQ(pool.Descript, "pool's text");
-    EXPECT_EQ(pool.RMStatusUpdateTime, 2147483647);
-
-    ASSERT_EQ(pools.getInfo(51, pool, nullptr), 0);
-    EXPECT_EQ(pool.Descript, nullptr);  // a null description replaces the earlier one
-    EXPECT_EQ(pool.NDMPHostId, 7);
-    EXPECT_EQ(pools.getInfo(52, pool, nullptr), 100);
-    EXPECT_EQ(pools.getErrorCode(), 100);
-}
-
-TEST_F(DrivePoolsAndDataPaths, CopyFailoverCandidatesPutTheDefaultPathFirst) {
-    ZKMMDBCopyFailover failover(debug);
-    MMDataPath_t active;
-    ASSERT_EQ(failover.getActiveCandidate(8, active, nullptr), 0);
-    EXPECT_EQ(active.DataPathId, 2);
-    EXPECT_EQ(active.DrivePoolId, 50);
-    ASSERT_EQ(failover.getActiveCandidate(9, active, nullptr), 0);  // none flagged: the lowest id
-    EXPECT_EQ(active.DataPathId, 3);
-    EXPECT_EQ(failover.getActiveCandidate(10, active, nullptr), 100);
-
-    MMDataPath_t* list = nullptr;
-    int count = -1;
-    ASSERT_EQ(failover.getCopyFailoverList(8, list, count), 0);
-    ASSERT_EQ(count, 2);
-    EXPECT_EQ(list[0].HostClientId, 61);
-    EXPECT_EQ(list[1].DataPathId, 1);
-    EXPECT_EQ(list[1].IsHardwareCompressed, 1);
-    ZKMMDBCopyFailover::deleteList(list);
-    EXPECT_EQ(list, nullptr);
-
-    ASSERT_EQ(failover.getCopyFailoverList(10, list, count), 0);
-    EXPECT_EQ(count, 0);
-    EXPECT_EQ(list, nullptr);
-
-    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2001);
-    EXPECT_EQ(failover.getCopyFailoverList(8, list, count), 2001);
-    EXPECT_EQ(count, 0);
-    EXPECT_EQ(list, nullptr);
 }
 
 TEST_F(DrivePoolsAndDataPaths, InsertedDataPathGetsTheNextSerialId) {

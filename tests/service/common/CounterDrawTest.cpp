@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "catalog/counters/NBCounterDraw.h"
+#include "service/common/NBCounterDraw.h"
 #include "tests/service/common/CommonTestKit.h"
 
 namespace {

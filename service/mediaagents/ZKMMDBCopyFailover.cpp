@@ -1,4 +1,4 @@
-#include "catalog/readers/ZKMMDBCopyFailover.h"
+#include "service/mediaagents/ZKMMDBCopyFailover.h"
 
 #include <memory>
 #include <string>

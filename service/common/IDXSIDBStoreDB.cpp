@@ -1,4 +1,4 @@
-#include "catalog/readers/IDXSIDBStoreDB.h"
+#include "service/common/IDXSIDBStoreDB.h"
 
 #include "Db/Tbl/IdxSIDBStore.h"
 #include "platform/mm/MMDebug.h"

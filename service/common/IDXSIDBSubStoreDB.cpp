@@ -1,4 +1,4 @@
-#include "catalog/readers/IDXSIDBSubStoreDB.h"
+#include "service/common/IDXSIDBSubStoreDB.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "catalog/settings/GlobalParam.h"
+#include "service/common/GlobalParam.h"
 
 #include <charconv>
 

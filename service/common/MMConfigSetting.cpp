@@ -1,4 +1,4 @@
-#include "catalog/settings/MMConfigSetting.h"
+#include "service/common/MMConfigSetting.h"
 
 #include <cstddef>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "catalog/readers/MMMiscDB.h"
+#include "service/common/MMMiscDB.h"
 
 #include "Db/Tbl/APP_Application.h"
 #include "Db/Tbl/APP_Client.h"

@@ -1,4 +1,4 @@
-#include "catalog/readers/SMControlHostDB.h"
+#include "service/common/SMControlHostDB.h"
 
 #include "Db/Tbl/SMControlHost.h"
 #include "platform/mm/MMDebug.h"

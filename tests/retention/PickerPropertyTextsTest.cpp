@@ -5,12 +5,12 @@
 
 #include "Db/Tbl/ArchDeferredCatalogProp.h"
 #include "Db/Tbl/archMaterializeSnapshotProp.h"
-#include "catalog/PickerPropertyTexts.h"
-#include "support/TestCatalog.h"
+#include "retention/PickerPropertyTexts.h"
+#include "tests/support/TestCatalog.h"
 
 namespace {
 
-namespace texts = archmgr::catalog::pickerprop;
+namespace texts = archmgr::retention::pickerprop;
 
 constexpr long long kAfter2038 = 3000000000LL;  // above the largest 32-bit number
 

@@ -1,4 +1,4 @@
-#include "catalog/counters/NBCounterDraw.h"
+#include "service/common/NBCounterDraw.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,12 +1,13 @@
 // The media-management readers over the client, copy and backup-job tables.
 #include <gtest/gtest.h>
 
+#include "Db/Tbl/APP_Application.h"
 #include "Db/Tbl/APP_Client.h"
 #include "Db/Tbl/JMBkpJobInfo.h"
 #include "Db/Tbl/archGroupCopy.h"
-#include "catalog/readers/MMMiscDB.h"
+#include "service/common/MMMiscDB.h"
 #include "platform/db/DBFaults.h"
-#include "support/TestCatalog.h"
+#include "tests/support/TestCatalog.h"
 
 namespace {
 
@@ -58,6 +59,22 @@ TEST_F(MMMiscDBReaders, CopyAndBackupJobRows) {
     zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2005);
     EXPECT_EQ(misc.getBkpJobInfo(77, 2, job, nullptr), 2005);
     EXPECT_EQ(misc.getErrorCode(), 2005);
+}
+
+TEST_F(MMMiscDBReaders, SubclientInfoFillsTheWholeRecord) {
+    catalog.exec("INSERT INTO APP_Application (id, clientId, appTypeId, dataArchGrpID, refTime, subclientName, "
+         "subclientStatus, GUID) VALUES (40, 3, 33, 5, 5000000000, 'sc one', 524288, 'A-B')");
+    APP_Application_t rec;
+    ASSERT_EQ(misc.getSubClientInfo(40, rec, nullptr), 0);
+    EXPECT_EQ(rec.appTypeId, 33);
+    EXPECT_EQ(rec.refTime, 5000000000LL);
+    EXPECT_STREQ(rec.subclientName, "sc one");
+    EXPECT_EQ(rec.subclientStatus & 0x80000, 0x80000);
+    EXPECT_STREQ(rec.GUID, "A-B");
+
+    EXPECT_EQ(misc.getSubClientInfo(41, rec, nullptr), 100);
+    EXPECT_EQ(misc.getErrorCode(), 100);
+    EXPECT_STREQ(rec.subclientName, "sc one");  // a failed read leaves the record alone
 }
 
 }  // namespace

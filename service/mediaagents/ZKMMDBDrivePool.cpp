@@ -1,4 +1,4 @@
-#include "catalog/readers/ZKMMDBDrivePool.h"
+#include "service/mediaagents/ZKMMDBDrivePool.h"
 
 #include "Db/Tbl/MMDrivePool.h"
 #include "platform/mm/MMDebug.h"

@@ -1,4 +1,4 @@
-#include "catalog/readers/ZKQuadrel.h"
+#include "keys/ZKQuadrel.h"
 
 #include "Db/Tbl/APP_Quadrel.h"
 
