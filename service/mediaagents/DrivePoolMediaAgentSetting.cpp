@@ -1,5 +1,6 @@
 #include "service/mediaagents/DrivePoolMediaAgentSetting.h"
 
+#include "platform/settings/Settings.h"
 #include "platform/settings/ZKPlatformInfo.h"
 
 namespace amhx::mediaagents {
@@ -18,8 +19,8 @@ bool readSetting() {
 bool parseUseDrivePoolMA(const char* text) { return text && (text[0] == 'y' || text[0] == 'Y'); }
 
 bool useDrivePoolMediaAgent() {
-    static const bool value = readSetting();
-    return value;
+    static zk::settings::OncePerProcess<bool> value;
+    return value.get(readSetting);
 }
 
 }  // namespace amhx::mediaagents

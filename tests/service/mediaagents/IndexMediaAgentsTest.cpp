@@ -132,9 +132,9 @@ TEST(DrivePoolMediaAgentSetting, OnOnlyForAValueBeginningWithY) {
     EXPECT_FALSE(parseUseDrivePoolMA(nullptr));
 }
 
-// The only test of this program that meets a data path with a drive pool in
-// the block-level look-up: the switch is read once, by whichever of the
-// concurrent first callers comes first, and all of them see the same value.
+// The switch is read once per process, and all of the concurrent first
+// callers see the same value; resetting the once-per-process values reads it
+// again.
 TEST_F(MediaAgentTest, DrivePoolSwitchIsReadOnceForConcurrentFirstCallers) {
     zk::settings::set("EventManager", "sUseDrivePoolMA", "Yes");
     sql("UPDATE MMDrivePool SET ClientId = 912, NDMPHostId = 5 WHERE DrivePoolId = 51;"
@@ -156,6 +156,9 @@ TEST_F(MediaAgentTest, DrivePoolSwitchIsReadOnceForConcurrentFirstCallers) {
     EXPECT_EQ(id, 912) << "the switch is not read again";
     ASSERT_EQ(hx.getBCDIndexMediaAgent(10, 101, id, name, mangled), 0);
     EXPECT_EQ(id, 910) << "a drive pool without an NDMP host keeps the data path's media agent";
+    zk::settings::resetOnceValues();
+    ASSERT_EQ(hx.getBCDIndexMediaAgent(10, 102, id, name, mangled), 0);
+    EXPECT_NE(id, 912) << "read again after the reset: off";
     zk::settings::erase("EventManager", "sUseDrivePoolMA");
 }
 
