@@ -1,3 +1,5 @@
+#include <string>
+
 #include "platform/log/EvMessageContainer.h"
 #include "platform/mm/MMS2BaseError.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
@@ -143,6 +145,33 @@ TEST_F(MediaAgentTest, MediaAgentOfASubclientOrOfAGivenCopy) {
     GetMediaAgentRetHX_t none;
     EXPECT_EQ(hx.getMediaAgent(&unknown, &none), 2);
     EXPECT_TRUE(capture.contains("Failed to retrieve archive group for appId [555]."));
+}
+
+// A client given in the arguments reaches the media-agent choice in place of
+// the subclient's own (900), on every path that can take one.
+TEST_F(MediaAgentTest, ClientGivenInTheArgumentsOverridesTheSubclientsClient) {
+    sql("UPDATE MMHost SET OfflineReason = 1");  // the choice fails and names the client it was given
+    for (uint64_t given : {uint64_t{0}, uint64_t{922}}) {
+        const std::string named = "APP_Client [" + std::to_string(given ? given : 900) + "]";
+        GetMediaAgentArgsHX_t ofSubclient;
+        ofSubclient.appId = 500;
+        ofSubclient.clientId = given;
+        GetMediaAgentArgsHX_t ofIndex = ofSubclient;
+        ofIndex.copy = 2;
+        const struct {
+            const char* path;
+            int (ArchiveManagerHX::*lookUp)(GetMediaAgentArgsHX_t*, GetMediaAgentRetHX_t*);
+            GetMediaAgentArgsHX_t args;
+        } paths[] = {{"getMediaAgent", &ArchiveManagerHX::getMediaAgent, ofSubclient},
+                     {"getIndexMediaAgent", &ArchiveManagerHX::getIndexMediaAgent, ofIndex},
+                     {"getRegularOrBCDIndexMediaAgent", &ArchiveManagerHX::getRegularOrBCDIndexMediaAgent, ofIndex}};
+        for (auto p : paths) {
+            capture.clear();
+            GetMediaAgentRetHX_t ret;
+            EXPECT_EQ((hx.*p.lookUp)(&p.args, &ret), 2) << p.path;
+            EXPECT_TRUE(capture.contains(named)) << p.path << " " << named;
+        }
+    }
 }
 
 TEST_F(MediaAgentTest, DatabaseFailuresOfTheMediaAgentChoice) {

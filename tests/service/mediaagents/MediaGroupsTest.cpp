@@ -15,6 +15,8 @@ TEST_F(MediaAgentTest, MediaGroupInfoFillsTheOptionalPartsOnlyWhenAsked) {
             args.withDrivePoolAndLibrary = pool;
             GetMediaGroupInfoRet_t ret;
             ret.spareGroupId = 77;
+            ret.spareGroupName = "unset";
+            ret.drivePoolType = 77;
             ret.drivePoolId = 77;
             ret.libraryId = 77;
             ret.streamNumber = 77;
@@ -23,8 +25,10 @@ TEST_F(MediaAgentTest, MediaGroupInfoFillsTheOptionalPartsOnlyWhenAsked) {
             EXPECT_EQ(ret.mediaAgentName, "ma1");
             EXPECT_EQ(ret.hostAttribute, 5u);
             EXPECT_EQ(ret.mediaGroupId, 80u);
-            EXPECT_EQ(ret.spareGroupId, spare ? 0u : 77u);
+            EXPECT_EQ(ret.spareGroupId, spare ? 7u : 77u);
+            EXPECT_EQ(ret.spareGroupName, spare ? "spares-a" : "unset");
             EXPECT_EQ(ret.drivePoolId, pool ? 50u : 77u);
+            EXPECT_EQ(ret.drivePoolType, pool ? 10001u : 77u);
             EXPECT_EQ(ret.libraryId, pool ? 70u : 77u);
             EXPECT_EQ(ret.streamNumber, 77u);
         }

@@ -15,7 +15,8 @@ constexpr long long kRestoreJob = 55;
 // Archive file 600 of subclient 500 (backup job 40): its copy on the primary
 // copy 101 is no longer valid, the one on copy 102 is; each has a first chunk
 // (volume 300 on 101, volume 301 on 102). Archive file 601 has a valid copy on
-// 102 without any chunk.
+// 102 without any chunk. Chunks 7000 and 7001 exist on deployment 3 too, on
+// each other's volumes: only the mapping's deployment names the right one.
 class RestoreTest : public MediaAgentTest {
 protected:
     void SetUp() override {
@@ -25,7 +26,8 @@ protected:
             " VALUES (600, 'af600', 2, 10, 0, 500, 1, 1000, 40, 1), (601, 'af601', 2, 10, 0, 500, 1, 1000, 40, 1);"
             "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, encKeyType) VALUES"
             " (600, 2, 101, 0, 0), (600, 2, 102, 1, 0), (601, 2, 102, 1, 0);"
-            "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (7000, 2, 300), (7001, 2, 301);"
+            "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (7000, 2, 300), (7001, 2, 301), (7000, 3, 301),"
+            " (7001, 3, 300);"
             "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId)"
             " VALUES (7000, 600, 2, 101, 1, 2), (7001, 600, 2, 102, 1, 2);");
     }
