@@ -4,6 +4,7 @@
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "service/archfiles/CopyPrecedenceMsgs.h"
+#include "service/common/CatalogReads.h"
 
 namespace {
 constexpr const char* kTag = "AMHX::getCopyIdByAfileCopyPrec";
@@ -27,10 +28,13 @@ int ArchiveManagerHX::getCopyIdByAfileCopyPrec(GetCopyIdByAfileCopyPrecArgs_t* a
     const int preferMagnetic = getPreferMagneticOption();
     const int preferAccessible = getPreferAccessibleOption();
     ArchFileCopyByPrecedence proc(nullptr);
-    proc.setValues(static_cast<int>(args->archFileId), static_cast<int>(args->quadrelId),
-                   static_cast<int>(args->copyPrecedence), includeAged, preferMagnetic, preferAccessible);
+    const auto ids = amhx::columns32(args->archFileId, args->quadrelId, args->copyPrecedence);
     int state = 0;
-    const int rc = getNextRow(proc, &state, -1, 0);
+    int rc = zk::db::DB_NO_DATA;  // ids too wide for their columns name no archive file
+    if (ids) {
+        proc.setValues((*ids)[0], (*ids)[1], (*ids)[2], includeAged, preferMagnetic, preferAccessible);
+        rc = getNextRow(proc, &state, -1, 0);
+    }
     if (rc == zk::db::DB_NO_DATA) {
         log().Debug(kTag, "Archive file [%lu] quadrel [%lu] copy precedence [%lu] was not found.",
                     static_cast<unsigned long>(args->archFileId), static_cast<unsigned long>(args->quadrelId),

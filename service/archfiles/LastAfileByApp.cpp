@@ -9,6 +9,8 @@
 #include "platform/db/DBResult.h"
 #include "service/common/CatalogReads.h"
 
+using amhx::idValue;
+
 namespace {
 constexpr const char* kTag = "AMHX::getLastAfileByApp";
 constexpr uint64_t kValidOnly = 0x1;
@@ -43,10 +45,11 @@ int ArchiveManagerHX::getLastAfileByApp(GetLastAfileByAppArgsHX_t* args, GetLast
     ArchFile afile(args->tran);
     if (!args->tran) afile.setIsolationType(amhx::kIsolationNoTran);
     // A file type of 0 and a clear flag bit switch their filter off.
-    afile.setWhere("appId = %d and cTime <= %d and (%d = 0 or fileType = %d) and (%d = 0 or isValid = 1)",
-                   static_cast<int>(args->appId), static_cast<int>(args->beforeTime),
-                   static_cast<int>(args->fileType), static_cast<int>(args->fileType),
-                   static_cast<int>(args->flags & kValidOnly));
+    // The request's 64-bit words are bound whole: one too wide for its column
+    // matches no row rather than the row of its low half.
+    afile.setWhere("appId = %lld and cTime <= %lld and (%lld = 0 or fileType = %lld) and (%lld = 0 or isValid = 1)",
+                   idValue(args->appId), idValue(args->beforeTime), idValue(args->fileType),
+                   idValue(args->fileType), idValue(args->flags & kValidOnly));
     afile.setOrderBy("cTime DESC");
     afile.setTop(1);
     const int rc = getOneRow(afile, false, -1, 0);

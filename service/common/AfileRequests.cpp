@@ -2,13 +2,13 @@
 #include "Db/Tbl/archChunk.h"
 #include "Db/Tbl/archChunkMapping.h"
 #include "Db/Tbl/archFileCopy.h"
-#include "service/common/NBCounterDraw.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/common/CatalogReads.h"
 #include "service/common/CommonMsgs.h"
+#include "service/common/NBCounterDraw.h"
 
 using amhx::idValue;
 using amhx::kIsolationNoTran;

@@ -6,6 +6,7 @@
 #include "frame/ArchiveManagerHX.h"
 #include "platform/clients/Subclient.h"
 #include "platform/db/DBResult.h"
+#include "service/common/CatalogReads.h"
 #include "service/common/CommonMsgs.h"
 
 namespace {
@@ -33,8 +34,12 @@ int ArchiveManagerHX::getApplicationInfo(unsigned long appId, AMHX_ApplicationIn
         return -1;
     }
     ArchGetApplicationInfo application(nullptr);
-    application.setValues(static_cast<int>(appId));
-    int rc = getOneRow(application, false, -1, 0);
+    const auto app = amhx::column32(appId);
+    int rc = zk::db::DB_NO_DATA;  // an id too wide for its column names no subclient
+    if (app) {
+        application.setValues(*app);
+        rc = getOneRow(application, false, -1, 0);
+    }
     if (rc != zk::db::DB_OK) {
         log().Debug("ArMgrHX::getApplicationInfo", "%s - Error retrieving application record of appNum [%ld]: %s", kTag,
                     static_cast<long>(appId), application.getErrorStr(rc));

@@ -9,14 +9,16 @@
 
 #include "Db/Proc/ArchCheckCloudRecallRequired.h"
 #include "frame/ArchiveManagerHX.h"
+#include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 #include "platform/jobs/EvTask.h"
 #include "platform/jobs/JMAppMgr.h"
 #include "platform/jobs/ZKManageDBForJM.h"
 #include "platform/settings/ZKGlobalParam.h"
+#include "service/common/CatalogReads.h"
+#include "service/common/Deployment.h"
 #include "service/lookups/FXNamedMutex.h"
 #include "service/mediaagents/RecallTaskRequest.h"
-#include "service/common/Deployment.h"
 
 using amhx::mediaagents::kRecallWorkflowName;
 
@@ -65,9 +67,14 @@ void ArchiveManagerHX::processRecallForCloudData(const unsigned long& jobId, con
     }
     HeldLock held{*lock};
     ArchCheckCloudRecallRequired check(nullptr);
-    check.setValues(static_cast<int>(jobId), static_cast<int>(archFileId), static_cast<int>(appId),
-                    static_cast<int>(copyId), static_cast<int>(quadrelId), volumeId);
-    const int rc = getOneRow(check, false, -1, 0);
+    // Ids too wide for their columns name no archive file: nothing to recall.
+    const auto ids = amhx::columns32(jobId, archFileId, appId, copyId, quadrelId);
+    int rc = zk::db::DB_NO_DATA;
+    if (ids) {
+        const auto [job32, file32, app32, copy32, quadrel32] = *ids;
+        check.setValues(job32, file32, app32, copy32, quadrel32, volumeId);
+        rc = getOneRow(check, false, -1, 0);
+    }
     if (rc != 0) {
         log().DebugJob(kTag, job, "Failed to run stored procedure - %s. Retcode [%d]", check.getTableName(), rc);
         return;

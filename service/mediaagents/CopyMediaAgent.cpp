@@ -3,18 +3,18 @@
 // preferred media agent that the media manager picks, completed from its
 // drive pool.
 #include "Db/Proc/MMS2GetDrivePoolInfo.h"
-#include "Db/Tbl/MMDataPath.h"
 #include "Db/Tbl/archGroup.h"
-#include "service/mediaagents/ZKMMDBCopyFailover.h"
+#include "Db/Tbl/MMDataPath.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "platform/clients/ZKClient.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvMessageContainer.h"
 #include "platform/mm/MMDebug.h"
-#include "service/common/CommonMsgs.h"
 #include "service/common/CatalogReads.h"
+#include "service/common/CommonMsgs.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
+#include "service/mediaagents/ZKMMDBCopyFailover.h"
 
 using amhx::columns32;
 using amhx::idValue;

@@ -1,19 +1,19 @@
 // The media agents that serve the index of a subclient or the block-level
 // index of a copy.
 #include "Db/Proc/GetCopyForRegularOrBCDIndexMA.h"
+#include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/MMDataPath.h"
 #include "Db/Tbl/MMDrivePool.h"
-#include "Db/Tbl/archGroup.h"
 #include "frame/ArchiveManagerHX.h"
-#include "frame/records/Status.h"
 #include "frame/records/InProcessArgs.h"
+#include "frame/records/Status.h"
 #include "platform/clients/ZKClient.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
 #include "service/afilequeries/AfileByTimeMsgs.h"
+#include "service/common/CatalogReads.h"
 #include "service/common/CommonMsgs.h"
 #include "service/mediaagents/DrivePoolMediaAgentSetting.h"
-#include "service/common/CatalogReads.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 
 using amhx::columns32;

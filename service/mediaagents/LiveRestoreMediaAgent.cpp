@@ -4,10 +4,10 @@
 #include "frame/ArchiveManagerHX.h"
 #include "platform/clients/ZKClient.h"
 #include "service/common/CatalogReads.h"
+#include "service/common/EventIds.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 #include "service/mediaagents/RestoreSnapMediaAgent.h"
 #include "service/policy/PolicyKeys.h"
-#include "service/common/EventIds.h"
 
 using namespace amhx::mediaagents;
 using amhx::columns32;

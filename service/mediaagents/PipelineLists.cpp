@@ -7,8 +7,8 @@
 #include "platform/clients/ApplicationId.h"
 #include "platform/db/DBResult.h"
 #include "service/common/CatalogReads.h"
-#include "service/mediaagents/MediaAgentMsgs.h"
 #include "service/common/Deployment.h"
+#include "service/mediaagents/MediaAgentMsgs.h"
 
 using amhx::idValue;
 using amhx::readOutsideTran;

@@ -7,9 +7,9 @@
 #include "Db/Tbl/archFile.h"
 #include "Db/Tbl/archFileCopy.h"
 #include "frame/ArchiveManagerHX.h"
-#include "frame/records/Status.h"
 #include "frame/records/GetLastAfileByAppRetHX.h"
 #include "frame/records/InProcessArgs.h"
+#include "frame/records/Status.h"
 #include "platform/clients/Subclient.h"
 #include "platform/clients/ZKClient.h"
 #include "platform/clients/ZKSimOperatingSystem.h"
@@ -22,11 +22,11 @@
 #include "platform/settings/ZKPlatformInfo.h"
 #include "service/archfiles/CopyPrecedenceMsgs.h"
 #include "service/common/CatalogReads.h"
+#include "service/common/Deployment.h"
+#include "service/common/EventIds.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 #include "service/mediaagents/RestoreSnapMediaAgent.h"
 #include "service/policy/PolicyKeys.h"
-#include "service/common/Deployment.h"
-#include "service/common/EventIds.h"
 
 using amhx::columns32;
 using amhx::kIsolationNoTran;

@@ -14,8 +14,8 @@
 #include "platform/crypto/ZKPassword.h"
 #include "platform/db/DBResult.h"
 #include "service/common/CatalogReads.h"
-#include "service/policy/PolicyLookupRecords.h"
 #include "service/common/EventIds.h"
+#include "service/policy/PolicyLookupRecords.h"
 
 using amhx::kIsolationNoTran;
 using zk::db::DB_NO_DATA;
@@ -107,9 +107,14 @@ int ArchiveManagerHX::getArchGroupInfo(GetAgroupInfoArgs_t* args, GetAgroupInfoR
         copies.setIsolationType(kIsolationNoTran);
         info.setIsolationType(kIsolationNoTran);
     }
-    info.setValues(static_cast<int>(args->archGroupId));
+    // An id too wide for its column names no policy.
+    const auto archGroupId = amhx::column32(args->archGroupId);
     int state = 0;
-    int rc = getNextRow(info, &state, -1, 0);
+    int rc = DB_NO_DATA;
+    if (archGroupId) {
+        info.setValues(*archGroupId);
+        rc = getNextRow(info, &state, -1, 0);
+    }
     if (rc != DB_OK) {
         if (rc != DB_NO_DATA)
             log().Debug(kTag, "Error retrieving properties for storage policy %lu, error = %s", policyId,
@@ -122,7 +127,7 @@ int ArchiveManagerHX::getArchGroupInfo(GetAgroupInfoArgs_t* args, GetAgroupInfoR
     const int hostClientId = row.hostClientId;
     info.closeCursor();
 
-    if (linkIncrementalPolicy(*this, kTag, ret, static_cast<int>(args->archGroupId), true, args->tran) != 0) return 2;
+    if (linkIncrementalPolicy(*this, kTag, ret, *archGroupId, true, args->tran) != 0) return 2;
     ret->osId = 0;
     if (hostClientId != 0) {
         if (int status = describeMediaAgent(hostClientId, systemOS, ret)) return status;
@@ -133,7 +138,7 @@ int ArchiveManagerHX::getArchGroupInfo(GetAgroupInfoArgs_t* args, GetAgroupInfoR
         ret->isNDMPRemoteServerInstalled = 0;
     }
 
-    copies.setWhere("archGroupId = %d AND type <> %d", static_cast<int>(args->archGroupId), kHiddenCopyType);
+    copies.setWhere("archGroupId = %d AND type <> %d", *archGroupId, kHiddenCopyType);
     rc = copies.openCursor();
     if (rc != DB_OK) {
         log().Debug(kTag, "[%s]: Error opening cursor for agcTbl: %s", kTag, copies.getErrorStr(rc));
@@ -191,7 +196,7 @@ int ArchiveManagerHX::getArchGroupInfoWithoutMM(GetAgroupInfoArgs_t* args, GetAg
         return 3;
     }
     policy.setIsolationType(kIsolationNoTran);
-    policy.setWhere("id = %d", static_cast<int>(args->archGroupId));
+    policy.setWhere("id = %lld", amhx::idValue(args->archGroupId));
     int rc = getOneRow(policy, false, -1, 0);
     if (rc != DB_OK) {
         if (rc != DB_NO_DATA)
@@ -217,7 +222,7 @@ int ArchiveManagerHX::getArchGroupInfoWithoutMM(GetAgroupInfoArgs_t* args, GetAg
     if (int status = revealMediaPassword(row.mediaPassword, static_cast<unsigned long>(row.id), ret->mediaPassword))
         return status;
 
-    if (linkIncrementalPolicy(*this, kTag, ret, static_cast<int>(args->archGroupId), false, nullptr) != 0) return 2;
+    if (linkIncrementalPolicy(*this, kTag, ret, row.id, false, nullptr) != 0) return 2;
     if (row.logSP != 0) {
         ArchGroup logPolicy(nullptr);
         logPolicy.setIsolationType(kIsolationNoTran);
@@ -244,7 +249,7 @@ int ArchiveManagerHX::getArchGroupInfoWithoutMM(GetAgroupInfoArgs_t* args, GetAg
     }
     ret->fullSPs.clear();
     if (ret->incrSP != 0) return 0;
-    return linkIncrementalPolicy(*this, kTag, ret, static_cast<int>(args->archGroupId), true, nullptr) != 0 ? 2 : 0;
+    return linkIncrementalPolicy(*this, kTag, ret, row.id, true, nullptr) != 0 ? 2 : 0;
 }
 
 // The stored media password is enciphered; an empty column means no password.

@@ -12,10 +12,10 @@
 #include "platform/seams/Seams.h"
 #include "retention/AMSelectiveCopy.h"
 #include "service/common/CatalogReads.h"
-#include "service/policy/PolicyLookupRecords.h"
-#include "service/policy/WithoutDescription.h"
 #include "service/common/Deployment.h"
 #include "service/common/EventIds.h"
+#include "service/policy/PolicyLookupRecords.h"
+#include "service/policy/WithoutDescription.h"
 
 using amhx::readOutsideTran;
 using zk::db::DB_NO_DATA;
@@ -54,7 +54,13 @@ int ArchiveManagerHX::getArchGroup(GetArchGroupArgsHX_t* args, ArchGroup_t* poli
     *policy = ArchGroup_t();
     ArchGroup table(args->tran);
     if (args->archGroupId > 1) {
-        policy->id = static_cast<int>(args->archGroupId);
+        const auto given = amhx::column32(args->archGroupId);
+        if (!given) {  // too wide for its column: no such policy
+            log().Debug("ArMgrHX::getArchGroup", "Error retrieving archGroup [%lu] in ArMgrHX::getArchGroup(): no row",
+                        static_cast<unsigned long>(args->archGroupId));
+            return 2;
+        }
+        policy->id = *given;
     } else {
         if (args->opType == kOpBackup && args->jobId != 0) {
             ZKManageDBForJM jobs(nullptr);

@@ -3,15 +3,15 @@
 // NAS library, and the policy of a client group.
 #include "Db/Proc/ArchGroupGetInfoForClientGroup.h"
 #include "Db/Proc/ArchIsChangeDataPathToNASLibraryAllowed.h"
-#include "Db/Tbl/MMDataPath.h"
 #include "Db/Tbl/archCopySIDBStore.h"
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
-#include "service/common/MMMiscDB.h"
+#include "Db/Tbl/MMDataPath.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/mm/MMDebug.h"
 #include "service/common/CatalogReads.h"
+#include "service/common/MMMiscDB.h"
 
 using amhx::kIsolationNoTran;
 using amhx::readOutsideTran;

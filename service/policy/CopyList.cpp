@@ -12,9 +12,10 @@
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "service/common/CatalogReads.h"
-#include "service/policy/PolicyLookupRecords.h"
 #include "service/common/Deployment.h"
+#include "service/policy/PolicyLookupRecords.h"
 
+using amhx::idValue;
 using amhx::kIsolationNoTran;
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
@@ -139,9 +140,7 @@ int ArchiveManagerHX::getArchGroupCopyList(GetAgroupCopyListArgsHX_t* args, GetA
         pipes.setIsolationType(kIsolationNoTran);
         config.setIsolationType(kIsolationNoTran);
     }
-    const int policyId = static_cast<int>(args->archGroupId);
-    const int copyId = static_cast<int>(args->copyId);
-    policy.setWhere("id = %d", policyId);
+    policy.setWhere("id = %lld", idValue(args->archGroupId));
     int rc = getOneRow(policy, false, -1, 0);
     if (rc == DB_NO_DATA) {
         log().Error(kTag, "archGroup ID [%lu] does not exist", static_cast<unsigned long>(args->archGroupId));
@@ -153,6 +152,14 @@ int ArchiveManagerHX::getArchGroupCopyList(GetAgroupCopyListArgsHX_t* args, GetA
         return 2;
     }
     const ArchGroup_t& group = *policy.getDataPtr();
+    const int policyId = group.id;
+    // A copy id too wide for its column names no copy.
+    const auto wantedCopy = amhx::column32(args->copyId);
+    if (!wantedCopy) {
+        log().Debug(kTag, "no copy found for arch group [%lu]", static_cast<unsigned long>(args->archGroupId));
+        return 0;
+    }
+    const int copyId = *wantedCopy;
     ret->defaultCopy = group.defaultCopy;
     ret->defaultSnapCopy = group.defaultSnapCopy;
     ret->flags = group.flags;

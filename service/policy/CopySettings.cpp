@@ -7,6 +7,7 @@
 #include "platform/db/DBResult.h"
 #include "service/common/CatalogReads.h"
 
+using amhx::idValue;
 using amhx::kIsolationNoTran;
 using amhx::readOutsideTran;
 using zk::db::DB_NO_DATA;
@@ -23,7 +24,7 @@ constexpr int kAdvancedCopiesMessage = 0x0D000053;
 // The copy row outside any transaction: 0, or 2 after the tagged log line.
 int readCopy(ArchiveManagerHX& hx, ArchGroupCopy& copy, unsigned long copyId, const char* tag) {
     copy.setIsolationType(kIsolationNoTran);
-    copy.setWhere("id = %d", static_cast<int>(copyId));
+    copy.setWhere("id = %lld", idValue(copyId));
     int rc = getOneRow(copy, false, -1, 0);
     if (rc == DB_OK) return 0;
     hx.log().Debug(tag, "Failed with error [%d]: %s", rc, copy.getErrorStr(rc));
@@ -53,7 +54,7 @@ int countWithMessage(ArchiveManagerHX& hx, const char* where, int message, const
 int ArchiveManagerHX::isAGCopyActive(unsigned long archGroupId, unsigned long copyId, DBtran* tran) {
     ArchGroupCopy copy(tran);
     readOutsideTran(copy, tran);
-    copy.setWhere("id = %d and archGroupId = %d", static_cast<int>(copyId), static_cast<int>(archGroupId));
+    copy.setWhere("id = %lld and archGroupId = %lld", idValue(copyId), idValue(archGroupId));
     int rc = getOneRow(copy, false, -1, 0);
     if (rc != DB_OK) {
         log().Debug("ArMgrHX::isAGCopyActive",

@@ -5,8 +5,8 @@
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "service/common/CatalogReads.h"
-#include "service/policy/PolicyLookupRecords.h"
 #include "service/common/EventIds.h"
+#include "service/policy/PolicyLookupRecords.h"
 
 using amhx::kIsolationNoTran;
 using zk::db::DB_NO_DATA;

@@ -1,10 +1,10 @@
 // Whole catalogue rows of one policy, copy, archive file or archive-file copy
 // by key, and the names and default drive pool of a copy.
-#include "Db/Tbl/MMDataPath.h"
 #include "Db/Tbl/archFile.h"
 #include "Db/Tbl/archFileCopy.h"
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "Db/Tbl/MMDataPath.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "service/common/CatalogReads.h"
@@ -12,6 +12,7 @@
 #include "service/policy/PolicyLookupRecords.h"
 #include "service/policy/WithoutDescription.h"
 
+using amhx::idValue;
 using amhx::readOutsideTran;
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
@@ -64,7 +65,6 @@ int ArchiveManagerHX::getProperties(ArchFileCopyKey_t& key, ArchFileCopy_t& arch
 
 int ArchiveManagerHX::getArchGroupCopyInfo(GetAGCInfoArgs_t* args, GetAGCInfoRet_t* ret) {
     constexpr const char* kTag = "ArMgrHX::getArchGroupCopyInfo";
-    const int copyId = static_cast<int>(args->archGroupCopyId);
     ArchGroupCopy copy(args->tran);
     ArchGroup policy(args->tran);
     MMDataPath path(args->tran);
@@ -72,7 +72,7 @@ int ArchiveManagerHX::getArchGroupCopyInfo(GetAGCInfoArgs_t* args, GetAGCInfoRet
     readOutsideTran(policy, args->tran);
     readOutsideTran(path, args->tran);
 
-    copy.setWhere("id = %d", copyId);
+    copy.setWhere("id = %lld", idValue(args->archGroupCopyId));
     int rc = getOneRow(copy, false, -1, 0);
     if (rc != DB_OK) {
         log().Debug(kTag, "Error fetching row for copy [%lu]: [%s]", static_cast<unsigned long>(args->archGroupCopyId),
@@ -91,7 +91,7 @@ int ArchiveManagerHX::getArchGroupCopyInfo(GetAGCInfoArgs_t* args, GetAGCInfoRet
     }
     ret->archGroupName = policy.getDataPtr()->name;
 
-    path.setWhere("CopyId = %d AND (Flag & %d) > 0", copyId, kDefaultDataPathFlag);
+    path.setWhere("CopyId = %d AND (Flag & %d) > 0", copy.getDataPtr()->id, kDefaultDataPathFlag);
     path.setTop(1);
     rc = getOneRow(path, false, -1, 0);
     if (rc == DB_OK) {

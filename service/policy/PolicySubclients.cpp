@@ -9,9 +9,11 @@
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "service/common/CatalogReads.h"
-#include "service/policy/PolicyLookupRecords.h"
 #include "service/common/EventIds.h"
+#include "service/policy/PolicyLookupRecords.h"
 
+using amhx::columns32;
+using amhx::idValue;
 using amhx::kIsolationNoTran;
 using amhx::readOutsideTran;
 using zk::db::DB_NO_DATA;
@@ -28,7 +30,7 @@ int ArchiveManagerHX::getAppNumsInArchGroup(GetAppNumsInAgroupArgs_t* args, GetA
     const unsigned long policyId = static_cast<unsigned long>(args->archGroupId);
     ArchFile files(args->tran);
     readOutsideTran(files, args->tran);
-    files.setWhere("archGroupId = %d", static_cast<int>(args->archGroupId));
+    files.setWhere("archGroupId = %lld", idValue(args->archGroupId));
     int rc = files.openCursor();
     if (rc != DB_OK && rc != DB_NO_DATA) {
         log().Debug(kTag, "Error opening cursor for SP [%lu]: [%s]", policyId, files.getErrorStr(rc));
@@ -56,7 +58,10 @@ int ArchiveManagerHX::getAppNumsInArchGroup(GetAppNumsInAgroupArgs_t* args, GetA
 int ArchiveManagerHX::getAppListByAGC(GetAppListByAGCArgs_t* args, GetAppListByAGCRet_t* ret) {
     ArchAppListByAGC apps(nullptr);
     apps.setIsolationType(kIsolationNoTran);
-    apps.setValues(static_cast<int>(args->archGroupId), static_cast<int>(args->archGroupCopyId));
+    // Ids too wide for their columns name no policy: no applications.
+    const auto ids = columns32(args->archGroupId, args->archGroupCopyId);
+    if (!ids) return 0;
+    apps.setValues((*ids)[0], (*ids)[1]);
     int state = 0;
     int rc;
     while ((rc = getNextRow(apps, &state, -1, 0)) == DB_OK) ret->apps.push_back(*apps.getDataPtr());
@@ -70,8 +75,7 @@ int ArchiveManagerHX::getAppListByAGC(GetAppListByAGCArgs_t* args, GetAppListByA
 int ArchiveManagerHX::getArchGroupCopyByMedGrp(GetAGCByMedGrpArgs_t* args, GetAGCByMedGrpRet_t* ret) {
     ArchStream streams(args->tran);
     readOutsideTran(streams, args->tran);
-    streams.setWhere("mediaGroupId = %d and (flags & %d) = 0", static_cast<int>(args->mediaGroupId),
-                     kStreamFlagNotForLookup);
+    streams.setWhere("mediaGroupId = %lld and (flags & %d) = 0", idValue(args->mediaGroupId), kStreamFlagNotForLookup);
     streams.setTop(1);
     int rc = getOneRow(streams, false, -1, 0);
     if (rc == DB_OK) {
@@ -84,8 +88,8 @@ int ArchiveManagerHX::getArchGroupCopyByMedGrp(GetAGCByMedGrpArgs_t* args, GetAG
         return 0;
     }
     if (rc != DB_NO_DATA)
-        log().Debug("ArMgrHX::getArchGroupCopyByMedGrp", "Error retrieving archStream for mediaGroupId [%d]: [%s]",
-                    static_cast<int>(args->mediaGroupId), streams.getErrorStr(rc));
+        log().Debug("ArMgrHX::getArchGroupCopyByMedGrp", "Error retrieving archStream for mediaGroupId [%lld]: [%s]",
+                    idValue(args->mediaGroupId), streams.getErrorStr(rc));
     return rc;
 }
 

@@ -7,6 +7,7 @@
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
+#include "service/common/CatalogReads.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 
 namespace {
@@ -15,7 +16,12 @@ constexpr const char* kTag = "ArMgrHX::updateArchConfig";
 // Writes the row on the given transaction: 0 or 2 (logged).
 int writeConfig(ArchiveManagerHX& hx, const CreateArchConfigArgs_t& args, DBtran* tran) {
     const unsigned long appNumber = static_cast<unsigned long>(args.appNumber);
-    const int app = static_cast<int>(args.appNumber);
+    const auto app32 = amhx::column32(args.appNumber);
+    if (!app32) {  // an id too wide for its column would write another application's row
+        hx.log().Debug(kTag, "Error updating archPipeConfig entry for app [%lu]: no such application", appNumber);
+        return 2;
+    }
+    const int app = *app32;
     ArchPipeConfig config(tran);
     config.setWhere("appNumber = %d", app);
     int rc = config.rowUpdate("compressWhere = %d, numNWAgents = %d, NWWriteSpeed = %d", args.compressWhere,

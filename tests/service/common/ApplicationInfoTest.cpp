@@ -54,8 +54,10 @@ TEST_F(ApplicationInfoTest, OtherTypesLeaveTheFlagAndKeepLongNames) {
 
 TEST_F(ApplicationInfoTest, Failures) {
     AMHX_ApplicationInfo info = blank();
-    EXPECT_EQ(hx.getApplicationInfo(99, &info), -1);
-    EXPECT_EQ(info.clientId, -9);
+    for (unsigned long missing : {99ul, (1ul << 32) + 41}) {  // the second is too wide for its column, not 41
+        EXPECT_EQ(hx.getApplicationInfo(missing, &info), -1) << missing;
+        EXPECT_EQ(info.clientId, -9) << missing;
+    }
     EXPECT_TRUE(capture.contains("Error retrieving application record of appNum [99]"));
     EXPECT_EQ(hx.getApplicationInfo(40, nullptr), -1);
 

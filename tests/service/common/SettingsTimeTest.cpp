@@ -6,9 +6,9 @@
 #include <string>
 
 #include "frame/ArchiveManagerHX.h"
-#include "service/common/TimeHelpers.h"
 #include "platform/db/ZKDBDataType.h"
 #include "platform/settings/Settings.h"
+#include "service/common/TimeHelpers.h"
 
 namespace {
 

@@ -37,6 +37,13 @@ TEST_F(MediaAgentTest, MediaGroupInfoFillsTheOptionalPartsOnlyWhenAsked) {
     GetMediaGroupInfoArgs_t args;
     GetMediaGroupInfoRet_t ret;
     EXPECT_EQ(hx.getMediaGroupInfo(&args, &ret), 2);
+    // A copy id too wide for its column names no copy, never copy 101.
+    GetMediaGroupInfoArgs_t wide;
+    wide.copyId = (1ull << 32) + 101;
+    wide.streamNumber = 1;
+    GetMediaGroupInfoRet_t none;
+    EXPECT_EQ(hx.getMediaGroupInfo(&wide, &none), 2);
+    EXPECT_EQ(none.mediaAgentId, 0u);
 }
 
 TEST_F(MediaAgentTest, FirstMediaGroupOfACopyOrOfThePolicysDefaultCopy) {

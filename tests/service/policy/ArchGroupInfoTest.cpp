@@ -54,6 +54,17 @@ TEST_F(ArchGroupInfoTest, DescribesAPolicyWithItsMediaAgentAndCopies) {
     EXPECT_TRUE(ret.mediaPassword.empty());
 }
 
+// An id too wide for its column names no policy, never policy 10.
+TEST_F(ArchGroupInfoTest, PolicyIdTooWideForItsColumnIsNoPolicy) {
+    GetAgroupInfoArgs_t a = args((1ull << 32) + 10);
+    GetAgroupInfoRet_t ret;
+    EXPECT_EQ(hx.getArchGroupInfo(&a, &ret), 2);
+    EXPECT_NE(ret.archGroupId, 10);
+    GetAgroupInfoRet_t withoutMM;
+    EXPECT_EQ(hx.getArchGroupInfoWithoutMM(&a, &withoutMM), 2);
+    EXPECT_NE(withoutMM.archGroupId, 10);
+}
+
 TEST_F(ArchGroupInfoTest, OlderMediaAgentsAnswerThroughTheirProperty) {
     sql("UPDATE MMDataPath SET HostClientId = 901 WHERE CopyId = 101;"
         "INSERT INTO APP_ClientProp (componentNameId, attrName, attrVal) VALUES (901, 'NDMPRemoteServerInstalled', "

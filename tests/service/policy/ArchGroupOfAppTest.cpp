@@ -52,6 +52,7 @@ TEST_F(ArchGroupOfAppTest, FindsThePolicyByArgumentJobOrApplication) {
         {"an application without policy", argsFor(502), 3, 0, 0},
         {"an unknown application", argsFor(599), 18, 0, 0},
         {"a policy that does not exist", argsFor(503), 2, 99, 0},
+        {"a policy id too wide for its column names no policy", argsFor(0, (1ull << 32) + 10), 2, 0, 0},
         {"no default snapshot copy", argsFor(0, 20, 59), 80, 20, 0},
     };
     for (const Case& c : cases) {
