@@ -1,11 +1,13 @@
 #include "platform/settings/ZKGlobalParam.h"
 
+#include <atomic>
 #include <climits>
 
 #include "platform/settings/SettingValue.h"
-#include "platform/settings/Settings.h"
 
 namespace {
+
+std::atomic<const GlobalParamStore*> g_store{nullptr};
 
 // The text of a per-application-type parameter, else of the general one.
 int getPerAppType(const std::string& name, int appTypeId, std::string& value) {
@@ -15,10 +17,14 @@ int getPerAppType(const std::string& name, int appTypeId, std::string& value) {
 
 }  // namespace
 
+void ZKGlobalParam::setStore(const GlobalParamStore* store) { g_store.store(store); }
+
 int ZKGlobalParam::get(const std::string& name, std::string& value, void*) {
-    auto text = zk::settings::get(kSection, name);
-    if (!text) return kGlobalParamNotSet;
-    value = *text;
+    const GlobalParamStore* store = g_store.load();
+    if (!store) return kGlobalParamNoStore;
+    std::string text;
+    if (int rc = store->read(name, text)) return rc;
+    value = text;
     return 0;
 }
 
@@ -38,8 +44,8 @@ int ZKGlobalParam::getProperty(const std::string& name, std::string& value, void
 }
 
 int ZKGlobalParam::set(const std::string& name, const std::string& value, void*) {
-    zk::settings::set(kSection, name, value);
-    return 0;
+    const GlobalParamStore* store = g_store.load();
+    return store ? store->write(name, value) : kGlobalParamNoStore;
 }
 
 int ZKGlobalParam::set(const std::string& name, int value, void* context) {

@@ -1,18 +1,30 @@
 #pragma once
-// The deployment's global parameters, kept in section "GlobalParam" of the
-// settings store (Settings.h), one key per parameter name. Every call returns
-// 0 when the value was read (or written), kGlobalParamNotSet when the
-// parameter does not exist and kGlobalParamBadValue when its text is not of
-// the type asked for; the out value is left unchanged unless 0 is returned.
-// The context pointer stands for the platform's database context; callers
-// pass null.
+// The deployment's global parameters, read and written by name through the
+// store that the product registers (the catalogue's table of global
+// parameters), so that every reader sees one value. Every call returns 0 when
+// the value was read (or written), kGlobalParamNotSet when the parameter does
+// not exist, kGlobalParamBadValue when its text is not of the type asked for,
+// kGlobalParamNoStore without a store, or the store's own failure code; the
+// out value is left unchanged unless 0 is returned. The context pointer stands
+// for the platform's database context; callers pass null.
 #include <string>
+
+// Where the parameters are kept: one text per name.
+struct GlobalParamStore {
+    // 0 with value set, kGlobalParamNotSet, or a failure code.
+    int (*read)(const std::string& name, std::string& value);
+    // Sets the parameter, adding it when missing: 0 or a failure code.
+    int (*write)(const std::string& name, const std::string& value);
+};
 
 class ZKGlobalParam {
 public:
     static constexpr int kGlobalParamNotSet = 0x80001;
     static constexpr int kGlobalParamBadValue = 0x80002;
-    static constexpr const char* kSection = "GlobalParam";
+    static constexpr int kGlobalParamNoStore = 0x80003;
+
+    // The process's store (null: none).
+    static void setStore(const GlobalParamStore* store);
 
     static int get(const std::string& name, int& value, void* context = nullptr);
     static int get(const std::string& name, std::string& value, void* context = nullptr);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "platform/settings/Settings.h"
@@ -124,7 +125,45 @@ TEST_F(SettingsTest, OncePerProcessValueIsReadAgainOnlyAfterReset) {
     EXPECT_EQ(reads, 2);
 }
 
-TEST_F(SettingsTest, GlobalParamReportsMissingAndBadValuesAndLeavesTheOutValue) {
+// The global parameters in a store of the test's own, as the product's table
+// would keep them.
+std::map<std::string, std::string> g_params;
+
+int readParam(const std::string& name, std::string& value) {
+    auto it = g_params.find(name);
+    if (it == g_params.end()) return ZKGlobalParam::kGlobalParamNotSet;
+    value = it->second;
+    return 0;
+}
+
+int writeParam(const std::string& name, const std::string& value) {
+    g_params[name] = value;
+    return 0;
+}
+
+constexpr GlobalParamStore kMapStore{&readParam, &writeParam};
+
+class GlobalParamTest : public SettingsTest {
+protected:
+    void SetUp() override {
+        SettingsTest::SetUp();
+        g_params.clear();
+        ZKGlobalParam::setStore(&kMapStore);
+    }
+    void TearDown() override {
+        ZKGlobalParam::setStore(nullptr);
+        SettingsTest::TearDown();
+    }
+};
+
+TEST(GlobalParam, WithoutAStoreNothingIsReadOrWritten) {
+    int number = 17;
+    EXPECT_EQ(ZKGlobalParam::get("AutoCopyPrecedence", number, nullptr), ZKGlobalParam::kGlobalParamNoStore);
+    EXPECT_EQ(ZKGlobalParam::set("AutoCopyPrecedence", 2), ZKGlobalParam::kGlobalParamNoStore);
+    EXPECT_EQ(number, 17);
+}
+
+TEST_F(GlobalParamTest, ReportsMissingAndBadValuesAndLeavesTheOutValue) {
     int number = 17;
     std::string text = "kept";
     EXPECT_EQ(ZKGlobalParam::get("AutoCloudRecallExpireDays", number, nullptr), ZKGlobalParam::kGlobalParamNotSet);
@@ -141,7 +180,7 @@ TEST_F(SettingsTest, GlobalParamReportsMissingAndBadValuesAndLeavesTheOutValue) 
     EXPECT_EQ(number, -12);
 }
 
-TEST_F(SettingsTest, GlobalParamTypedGetters) {
+TEST_F(GlobalParamTest, TypedGetters) {
     bool aged = true;
     int precedence = 5;
     EXPECT_NE(ZKGlobalParam::getShowAgedDataOption(aged, nullptr), 0);
@@ -159,7 +198,7 @@ TEST_F(SettingsTest, GlobalParamTypedGetters) {
     EXPECT_EQ(precedence, 2);
 }
 
-TEST_F(SettingsTest, ChunkSizeAndUpdateIntervalPreferTheApplicationTypesValue) {
+TEST_F(GlobalParamTest, ChunkSizeAndUpdateIntervalPreferTheApplicationTypesValue) {
     std::string text;
     EXPECT_EQ(ZKGlobalParam::getChunkSizeMB(13, text, nullptr), ZKGlobalParam::kGlobalParamNotSet);
     ZKGlobalParam::set("ChunkSizeMB", "4096");

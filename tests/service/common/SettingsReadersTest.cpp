@@ -9,6 +9,7 @@
 #include "platform/db/DBFaults.h"
 #include "platform/log/EvDebug.h"
 #include "platform/log/LogCapture.h"
+#include "platform/settings/ZKGlobalParam.h"
 #include "service/common/GlobalParam.h"
 #include "service/common/MMConfigSetting.h"
 #include "tests/support/TestCatalog.h"
@@ -66,6 +67,34 @@ TEST_F(SettingsReaders, UnreadableSettingKeepsTheDefault) {
     zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2001);
     EXPECT_EQ(getMMConfig(MMConfigSetting::MaxNumberOfJobsPerBatch), 5000);
     EXPECT_EQ(getMMConfig(MMConfigSetting::MaxNumberOfJobsPerBatch), 20);
+}
+
+// The table is the one store of the deployment's global parameters: what the
+// platform's reader writes, the table's readers read, and the other way round.
+TEST_F(SettingsReaders, GlobalParametersHaveOneStore) {
+    seed("INSERT INTO NBGlobalParam (id, name, value) VALUES (3, 'EnableOrphanChunkListing', '7'),"
+         " (5, 'AutoCopyPrecedence', '1'), (6, 'AutoCopyPrecedence', '1')");
+    int number = 0;
+    ASSERT_EQ(ZKGlobalParam::get("EnableOrphanChunkListing", number, nullptr), 0);
+    EXPECT_EQ(number, 7);
+    std::string text = "kept";
+    EXPECT_EQ(ZKGlobalParam::get("ZkPwdV5_MasterKeyId", text, nullptr), ZKGlobalParam::kGlobalParamNotSet);
+    EXPECT_EQ(text, "kept");
+
+    EvDebug log;
+    ASSERT_EQ(ZKGlobalParam::set("QueueConflictingAuxCopyJobs", "1"), 0);
+    EXPECT_TRUE(isQueueConflictingAuxCopyJobsOn(log, "test"));
+    ASSERT_EQ(ZKGlobalParam::set("QueueConflictingAuxCopyJobs", "0"), 0);
+    EXPECT_FALSE(isQueueConflictingAuxCopyJobsOn(log, "test"));
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM NBGlobalParam WHERE name = 'QueueConflictingAuxCopyJobs'"), 1);
+    // Every row of a name takes the new value.
+    ASSERT_EQ(ZKGlobalParam::set("AutoCopyPrecedence", 2), 0);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM NBGlobalParam WHERE name = 'AutoCopyPrecedence' AND value = '2'"), 2);
+
+    // A write that fails leaves nothing behind.
+    zk::db::faults::injectNext(zk::db::faults::Point::Commit, 2005);
+    EXPECT_NE(ZKGlobalParam::set("Tarnel API Credential ID", 12), 0);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM NBGlobalParam WHERE name = 'Tarnel API Credential ID'"), 0);
 }
 
 TEST_F(SettingsReaders, GlobalParameterTextsAreReadAsTheirReadersDo) {

@@ -8,7 +8,9 @@
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/ZKDBDataType.h"
 #include "platform/settings/Settings.h"
+#include "platform/settings/ZKGlobalParam.h"
 #include "service/common/TimeHelpers.h"
+#include "tests/support/TestCatalog.h"
 
 namespace {
 
@@ -37,14 +39,15 @@ TEST_F(SettingsTest, ChunkInfoOnlyIsReadAnewEachCall) {
 }
 
 TEST_F(SettingsTest, GlobalParameterOptions) {
+    zk::test::TestCatalog catalog;
     EXPECT_EQ(ArchiveManagerHX::getIncludeAgedDataOption(), 0);
     EXPECT_EQ(ArchiveManagerHX::getPreferMagneticOption(), 0);
-    zk::settings::set("GlobalParam", "ShowAgedDataOption", "1");
-    zk::settings::set("GlobalParam", "AutoCopyPrecedence", "2");
+    ZKGlobalParam::set("ShowAgedDataOption", "1");
+    ZKGlobalParam::set("AutoCopyPrecedence", "2");
     EXPECT_EQ(ArchiveManagerHX::getIncludeAgedDataOption(), 1);
     EXPECT_EQ(ArchiveManagerHX::getPreferMagneticOption(), 2);
     EXPECT_EQ(ArchiveManagerHX::getPreferAccessibleOption(), 2);
-    zk::settings::set("GlobalParam", "AutoCopyPrecedence", "not a number");
+    ZKGlobalParam::set("AutoCopyPrecedence", "not a number");
     EXPECT_EQ(ArchiveManagerHX::getPreferAccessibleOption(), 0);
 }
 

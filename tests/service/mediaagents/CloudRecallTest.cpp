@@ -65,9 +65,6 @@ TEST_F(CloudRecallTest, GlobalParametersSetTheRecallPeriodAndModes) {
     ASSERT_EQ(ZKGlobalParam::set("AutoCloudRecallModeAWS", 1), 0);
     ASSERT_EQ(ZKGlobalParam::set("AutoCloudRecallModeAzure", 2), 0);
     recall(301);
-    zk::settings::erase(ZKGlobalParam::kSection, "AutoCloudRecallExpireDays");
-    zk::settings::erase(ZKGlobalParam::kSection, "AutoCloudRecallModeAWS");
-    zk::settings::erase(ZKGlobalParam::kSection, "AutoCloudRecallModeAzure");
     const auto submitted = EvTask::submitted();
     ASSERT_EQ(submitted.size(), 1u);
     EXPECT_NE(submitted.front().request.find(element("recall_period", "java.lang.Integer", "3")), std::string::npos);

@@ -49,11 +49,10 @@ TEST_F(MediaAgentTest, CopyToReadAnArchiveFileFromByCopyPrecedence) {
     EXPECT_EQ(ret.clientId, 900);
 
     // Aged data is readable when the deployment includes it.
-    zk::settings::set(ZKGlobalParam::kSection, "ShowAgedDataOption", "1");
+    ASSERT_EQ(ZKGlobalParam::set("ShowAgedDataOption", "1"), 0);
     args.copyPrecedence = 3;
     EXPECT_EQ(hx.getCopyIdByAfileCopyPrec(&args, &ret), 0);
     EXPECT_EQ(ret.copyId, 103);
-    zk::settings::erase(ZKGlobalParam::kSection, "ShowAgedDataOption");
 
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2005, "archFileCopyByPrecedence");
     EXPECT_EQ(hx.getCopyIdByAfileCopyPrec(&args, &ret), 2);
