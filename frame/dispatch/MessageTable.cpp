@@ -4,24 +4,17 @@
 
 #include "frame/dispatch/MessageRow.h"
 
-// The request codes of the archive manager, in code order: timing name (absent:
-// not timed), handler, what it receives, the area that specifies it, reply
-// code and reply record (absent: a reply without data; "(block)": a block the
-// handler lays out itself) and, where the row alone tells, the bytes of the
-// request that are read (the argument records' fields; nothing for a handler
-// that takes nothing).
+// The request codes of the archive manager, in code order, as data: timing
+// name (absent: not timed), handler, what it receives, the area that specifies
+// it, reply code and record (absent: no data; "(block)": laid out by the
+// handler) and, where the row alone tells, the bytes of the request read.
 //
-// A row is served only once its area binds it; until then its code is served
-// as an unknown one (no handler, no reply). To bind a code, add a line to the
-// MessageBindingRegistrar of service/<area>/Bindings.cpp (MessageBinding.h):
-// the code, the row's reply code, the request size (sizeof the request record,
-// or the row's size for argument records), the invoker (callWithRequest,
-// callWithNothing or callWithArguments with its filler of ArgumentFillers.h)
-// and the reply to a request too short to read (replyBadParameter when the
-// reply has a status word; none otherwise, since any reply would read as
-// success). The handler sends its reply with ArchiveManagerHX::sendRequestReply, on the
-// row's reply code. A second binding of a code, or one whose reply code or
-// size is not the row's, is listed by checkBindings.
+// To bind a code, its area adds a MessageBinding (MessageBinding.h) to the
+// registrar of service/<area>/Bindings.cpp: the row's reply code, the request
+// size (sizeof the request record), the invoker and, when the reply has a
+// status word, replyBadParameter for a request too short to read. The handler
+// replies through ArchiveManagerHX::sendRequestReply. An unbound code is served
+// as unknown; MessageBindings::check names a code bound twice or unlike its row.
 // 0x0D0000A7 is served only for application types 9, 15 and 53 (the request's
 // third field): its invoker tests that and otherwise calls nothing, inside the
 // timed interval.
