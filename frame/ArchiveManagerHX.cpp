@@ -5,8 +5,8 @@
 #include "frame/dispatch/MessageBinding.h"
 #include "frame/dispatch/MessageTable.h"
 #include "platform/counters/Counters.h"
-#include "platform/net/zksDatabuf.h"
 #include "platform/net/ZkSessionSend.h"
+#include "platform/net/zksDatabuf.h"
 
 namespace {
 constexpr unsigned int kRequestLogId = 0x3DBAAD8D;

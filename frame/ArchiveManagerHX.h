@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/timing/mapDetail.h"
 #include "frame/ZkPostMessageSubsystem.h"
+#include "frame/timing/mapDetail.h"
 #include "platform/base/ArchBaseError.h"
 #include "platform/log/EvDebug.h"
 #include "platform/log/EvEvent.h"

@@ -1,8 +1,8 @@
 // Read-only answers about storage policies and their copies.
-#include "Db/Tbl/archGroup.h"
-#include "Db/Tbl/archGroupCopy.h"
 #include "Db/Tbl/MMDataPath.h"
 #include "Db/Tbl/MMDrivePool.h"
+#include "Db/Tbl/archGroup.h"
+#include "Db/Tbl/archGroupCopy.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "service/common/CatalogReads.h"

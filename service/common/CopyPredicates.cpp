@@ -3,11 +3,11 @@
 // dependent copies of a global policy, archiver jobs.
 #include "Db/Proc/MMIsEntityHasArchiverJob.h"
 #include "Db/Tbl/APP_Client.h"
+#include "Db/Tbl/IdxSIDBStore.h"
+#include "Db/Tbl/IdxSIDBSubStore.h"
 #include "Db/Tbl/archCopyToGlobalPolicy.h"
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
-#include "Db/Tbl/IdxSIDBStore.h"
-#include "Db/Tbl/IdxSIDBSubStore.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/mm/MMDebug.h"

@@ -2,9 +2,9 @@
 
 #include "Db/Tbl/APP_Application.h"
 #include "Db/Tbl/APP_Client.h"
+#include "Db/Tbl/JMBkpJobInfo.h"
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
-#include "Db/Tbl/JMBkpJobInfo.h"
 #include "platform/db/DBResult.h"
 
 int MMMiscDB::getSubClientInfo(int subclientId, APP_Application_t& rec, DBtran* tran) {

@@ -3,8 +3,8 @@
 // preferred media agent that the media manager picks, completed from its
 // drive pool.
 #include "Db/Proc/MMS2GetDrivePoolInfo.h"
-#include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/MMDataPath.h"
+#include "Db/Tbl/archGroup.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "platform/clients/ZKClient.h"

@@ -1,9 +1,9 @@
 // The media agents that serve the index of a subclient or the block-level
 // index of a copy.
 #include "Db/Proc/GetCopyForRegularOrBCDIndexMA.h"
-#include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/MMDataPath.h"
 #include "Db/Tbl/MMDrivePool.h"
+#include "Db/Tbl/archGroup.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "frame/records/Status.h"

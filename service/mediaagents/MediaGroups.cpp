@@ -1,8 +1,8 @@
 // Media groups of copies and streams, and what the media manager knows of a
 // media agent.
 #include "Db/Cursor/MMS2GetMediaAgentInfo.h"
-#include "Db/Proc/archNumStreamsOfBkpJob.h"
 #include "Db/Proc/MMS2GetMediaGroupInfo.h"
+#include "Db/Proc/archNumStreamsOfBkpJob.h"
 #include "Db/Tbl/archStream.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/clients/MangleHostName.h"

@@ -3,10 +3,10 @@
 // NAS library, and the policy of a client group.
 #include "Db/Proc/ArchGroupGetInfoForClientGroup.h"
 #include "Db/Proc/ArchIsChangeDataPathToNASLibraryAllowed.h"
+#include "Db/Tbl/MMDataPath.h"
 #include "Db/Tbl/archCopySIDBStore.h"
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
-#include "Db/Tbl/MMDataPath.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/mm/MMDebug.h"

@@ -1,10 +1,10 @@
 // Whole catalogue rows of one policy, copy, archive file or archive-file copy
 // by key, and the names and default drive pool of a copy.
+#include "Db/Tbl/MMDataPath.h"
 #include "Db/Tbl/archFile.h"
 #include "Db/Tbl/archFileCopy.h"
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
-#include "Db/Tbl/MMDataPath.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "service/common/CatalogReads.h"

@@ -1,6 +1,6 @@
-#include "platform/settings/ZKGlobalParam.h"
 #include "frame/records/GetLastAfileByAppRetHX.h"
 #include "frame/records/InProcessArgs.h"
+#include "platform/settings/ZKGlobalParam.h"
 #include "service/archfiles/CopyPrecedenceMsgs.h"
 #include "tests/service/mediaagents/MediaAgentTestKit.h"
 
