@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/settings/Settings.h"
+#include "platform/settings/ZKGlobalParam.h"
 #include "tests/keys/AwsKmsStub.h"
 #include "tests/keys/KeysTestKit.h"
 
@@ -199,14 +200,12 @@ TEST_F(AwsProvider, TheDeploymentProxyIsUsedOnlyWhenFullyGiven) {
     // 127.0.0.1:1 has no proxy: a request sent through it fails.
     const Case cases[] = {{"1", "127.0.0.1", false}, {"1", "0.0.0.0", true}, {"0", "127.0.0.1", true}};
     for (const auto& c : cases) {
-        zk::settings::set("GlobalParam", "SENDLOGS_USE_HTTP_PROXY", c.use);
-        zk::settings::set("GlobalParam", "SENDLOGS_HTTP_PROXY_SITE", c.site);
-        zk::settings::set("GlobalParam", "SENDLOGS_HTTP_PROXY_PORT", "1");
+        ASSERT_EQ(ZKGlobalParam::set("SENDLOGS_USE_HTTP_PROXY", std::string(c.use)), 0);
+        ASSERT_EQ(ZKGlobalParam::set("SENDLOGS_HTTP_PROXY_SITE", std::string(c.site)), 0);
+        ASSERT_EQ(ZKGlobalParam::set("SENDLOGS_HTTP_PROXY_PORT", 1), 0);
         CreateMasterKeyRet_t ret;
         EXPECT_EQ(create(*provider("us-east-1"), ret), c.reachesService ? 0 : 191) << c.use << " " << c.site;
     }
-    for (const char* key : {"SENDLOGS_USE_HTTP_PROXY", "SENDLOGS_HTTP_PROXY_SITE", "SENDLOGS_HTTP_PROXY_PORT"})
-        zk::settings::erase("GlobalParam", key);
 }
 
 }  // namespace
