@@ -32,3 +32,12 @@ int ClientProperties::getBoolValue(int propertyId, bool& value, void*) {
     if (rc == 0) value = zk::db::asText(row[0]) == "1";
     return rc;
 }
+
+int ClientProperties::getCurrentPhysicalNode(unsigned long& node) {
+    zk::db::DBRowValues row;
+    int rc = zk::db::queryOneRow(nullptr, "SELECT id FROM APP_Client WHERE id = ?",
+                                 {static_cast<long long>(m_clientId)}, row);
+    if (rc != 0) return rc;
+    node = m_clientId;
+    return 0;
+}

@@ -1,13 +1,16 @@
 #include "platform/clients/ZKClient.h"
 
+#include <utility>
+
 #include "platform/clients/MangleHostName.h"
+#include "platform/crypto/ZKPassword.h"
 #include "platform/db/DBQuery.h"
 #include "platform/db/DBResult.h"
 
 namespace {
-constexpr const char* kColumns = "SELECT id, name, net_hostname, releaseId, simOperatingSystemId, zkdPort, evmgrcPort"
-                                 " FROM APP_Client WHERE ";
-enum Column { kId, kName, kNetHost, kRelease, kOs, kPort, kPort2 };
+constexpr const char* kColumns = "SELECT id, name, net_hostname, releaseId, simOperatingSystemId, zkdPort, evmgrcPort,"
+                                 " client_password FROM APP_Client WHERE ";
+enum Column { kId, kName, kNetHost, kRelease, kOs, kPort, kPort2, kPassword };
 }  // namespace
 
 ZKClient::ZKClient(unsigned long clientId) : m_id(clientId) {}
@@ -61,6 +64,19 @@ int ZKClient::getZKDPort(int& port, void*) {
     const int64_t value = zk::db::asInt64(m_row[kPort]);
     if (value <= 0) return zk::db::DB_NO_DATA;
     port = static_cast<int>(value);
+    return 0;
+}
+
+int ZKClient::getPassword(std::string& password) {
+    if (int rc = load()) return rc;
+    const std::string stored = zk::db::asText(m_row[kPassword]);
+    if (stored.empty()) {
+        password.clear();
+        return 0;
+    }
+    std::string clear;
+    if (ZKPassword::decrypt(stored, clear) != ZKPassword::kOk) return -1;
+    password = std::move(clear);
     return 0;
 }
 

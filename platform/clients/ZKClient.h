@@ -25,6 +25,10 @@ public:
     int getNetworkHostnameMangled(std::string& mangled, void* context = nullptr);
     // The port at which the client's daemon listens.
     int getZKDPort(int& port, void* context = nullptr);
+    // The client's network password, kept enciphered in the client row
+    // (ZKPassword); an empty column gives an empty password, a stored value
+    // that does not decipher -1. The password is never logged.
+    int getPassword(std::string& password);
     // The client's properties, owned by this object; null when the client
     // cannot be read.
     ClientProperties* getClientProperties();

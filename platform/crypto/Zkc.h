@@ -17,6 +17,11 @@
 // - Bytes under a pass-phrase (encryptRSAPriKey): form byte 1, a 16-byte salt,
 //   a 12-byte nonce, the AES-256-GCM cipher text and its 16-byte tag; the key
 //   is PBKDF2-HMAC-SHA-256 of the pass-phrase over the salt, 100,000 rounds.
+// - Bytes under a network password (netEncrypt): form byte 2, a 16-byte salt,
+//   a 12-byte nonce, the AES-256-GCM cipher text and its 16-byte tag; the key
+//   is HKDF-SHA-256 of the password over the salt. A network password is a
+//   machine secret, not a word a person chose, so one derivation step will do
+//   (data keys cross the network in this form once per chunk of a restore).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -54,6 +59,11 @@ public:
     // wrong pass-phrase or altered bytes throw.
     static ZkcBucket encryptRSAPriKey(const ZkcBucket& plain, const std::string& passPhrase);
     static ZkcBucket decryptRSAPriKey(const ZkcBucket& encrypted, const std::string& passPhrase);
+
+    // Bytes under a client's network password, and back; an empty password,
+    // a wrong one or altered bytes throw.
+    static ZkcBucket netEncrypt(const ZkcBucket& plain, const std::string& password);
+    static ZkcBucket netDecrypt(const ZkcBucket& encrypted, const std::string& password);
 
     // The block cipher of a cipher-type number, or null when there is none of ours.
     static std::unique_ptr<ZkcBlockCipher> createCipher(int encType);

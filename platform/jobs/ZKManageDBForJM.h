@@ -15,6 +15,12 @@ public:
     // when none): true, or false when the job's backup record cannot be read.
     bool getCommandLineStoragePolicyForBackupJob(long long jobId, int& policyId, DBtran* tran);
 
+    // The deployment the job manager serves: the local one, 2.
+    static int getDefaultQuadrelID() { return 2; }
+    // The task a restore job was started from: true with taskId, false (taskId
+    // untouched) when the job is not known or was started from no task.
+    static bool getTaskIdForRestoreJob(long long jobId, unsigned long long& taskId, int quadrelId);
+
 private:
     DBtran* m_tran;
 };

@@ -26,6 +26,8 @@ constexpr MMConfigRow kSettings[] = {
     {MMConfigSetting::RunDV2Simplified, "MMS2_RUN_DV2_SIMPLIFIED", 1, false},
     {MMConfigSetting::DDBAllowAutoFullReconOnInvalidBkpJob, "MMCONFIG_DDB_ALLOW_AUTO_FULL_RECON_ON_INVALID_DDBBKPJOB", 0, false},
     {MMConfigSetting::DelIncrDiffNotForceFullOnNextBackup, "MMCONFIGS_DEL_INCR_DIFF_NOT_FORCE_FULL_ON_NEXT_BACKUP", 0, true},
+    {MMConfigSetting::EncryptionSharingBasedOnClient, "MMCONFIG_ENABLE_ENCRYPTION_SHARING_BASED_ON_CLIENT", 0, false},
+    {MMConfigSetting::SkipValidatingSafenetKey, "MMCONFIG_SKIP_VALIDATING_SAFENET_KEY", 0, false},
 };
 
 constexpr bool inEnumerationOrder()
@@ -33,7 +35,7 @@ constexpr bool inEnumerationOrder()
     for (std::size_t i = 0; i < std::size(kSettings); ++i)
         if (static_cast<std::size_t>(kSettings[i].setting) != i)
             return false;
-    return std::size(kSettings) == static_cast<std::size_t>(MMConfigSetting::DelIncrDiffNotForceFullOnNextBackup) + 1;
+    return std::size(kSettings) == static_cast<std::size_t>(MMConfigSetting::SkipValidatingSafenetKey) + 1;
 }
 static_assert(inEnumerationOrder(), "kSettings must list every setting in the enumeration's order");
 

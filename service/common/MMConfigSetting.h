@@ -16,6 +16,8 @@ enum class MMConfigSetting {
     RunDV2Simplified,                       // 1 or more: jobs on disk and the DDB; below 1: the DDB only
     DDBAllowAutoFullReconOnInvalidBkpJob,   // switch, on at 1 or more
     DelIncrDiffNotForceFullOnNextBackup,    // switch, on at 1 or more; read outside any transaction's locks
+    EncryptionSharingBasedOnClient,         // switch, on above 0
+    SkipValidatingSafenetKey,               // switch, on above 0
 };
 
 // The setting's row name, as stored in MMConfigs.

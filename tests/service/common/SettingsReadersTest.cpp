@@ -33,6 +33,8 @@ TEST_F(SettingsReaders, MissingSettingsGiveTheirDefaults) {
         {MMConfigSetting::RunDV2Simplified, 1},
         {MMConfigSetting::DDBAllowAutoFullReconOnInvalidBkpJob, 0},
         {MMConfigSetting::DelIncrDiffNotForceFullOnNextBackup, 0},
+        {MMConfigSetting::EncryptionSharingBasedOnClient, 0},
+        {MMConfigSetting::SkipValidatingSafenetKey, 0},
     };
     for (const auto& [setting, value] : defaults) {
         EXPECT_FALSE(readMMConfig(setting).has_value()) << mmConfigName(setting);
