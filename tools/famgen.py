@@ -185,8 +185,8 @@ def load_description(path, name):
     if d["kind"] == "table" and d["object"].upper() in KEYWORDS:
         raise DescriptionError("%s: table name %s is an SQL keyword" % (name, d["object"]))
     cols = [parse_column(entry, name) for entry in d["columns"]]
-    if not cols:
-        raise DescriptionError("%s: no columns" % name)
+    if not cols and d["kind"] != "procedure":
+        raise DescriptionError("%s: no columns (only a procedure may return no rows)" % name)
     lowered = [c["name"].lower() for c in cols]
     if len(set(lowered)) != len(lowered):
         raise DescriptionError("%s: two columns differ only in case or repeat" % name)
@@ -332,11 +332,12 @@ def render_header(d):
     w("enum : std::size_t { %s };" % ", ".join(c["name"] for c in cols))
     w("}")
     w("inline constexpr std::size_t %s_columnCount = %d;" % (X, len(cols)))
-    w("inline const ZKDBColumn %s_columns[] = {" % X)
-    for c in cols:
-        w("    {.name = %s, .sqlName = %s, .letter = '%s', .size = %d, .offset = offsetof(%s_t, %s)}," %
-          (cstr(c["name"]), cstr(sql_name(c["name"])), c["letter"], c["size"], X, c["name"]))
-    w("};")
+    if cols:
+        w("inline const ZKDBColumn %s_columns[] = {" % X)
+        for c in cols:
+            w("    {.name = %s, .sqlName = %s, .letter = '%s', .size = %d, .offset = offsetof(%s_t, %s)}," %
+              (cstr(c["name"]), cstr(sql_name(c["name"])), c["letter"], c["size"], X, c["name"]))
+        w("};")
     if d["key"]:
         w("inline const char* const %s_keys[] = {%s};" % (X, ", ".join(cstr(k) for k in d["key"])))
     if d["fks"]:
@@ -352,7 +353,8 @@ def render_header(d):
         ("object", cstr(d["object"])), ("className", cstr(X)), ("kind", str(kind_no)),
         ("database", str(DATABASES[d["database"]][0])), ("headerPath", cstr("include/" + path)),
         ("description", cstr("%s %s" % (word, X))), ("columnList", cstr(", ".join(names))),
-        ("structDef", cstr(struct_def)), ("columns", "%s_columns" % X), ("columnCount", "%s_columnCount" % X),
+        ("structDef", cstr(struct_def)), ("columns", "%s_columns" % X if cols else "nullptr"),
+        ("columnCount", "%s_columnCount" % X),
         ("keys", "%s_keys" % X if d["key"] else "nullptr"), ("keyCount", str(len(d["key"]))),
         ("serialColumn", str(serial)), ("serialIsRowId", "true" if rowid else "false"),
         ("order", cstr(d["order"]) if d["kind"] == "table" else "nullptr"), ("revision", cstr(d.get("revision"))),

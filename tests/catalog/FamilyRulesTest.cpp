@@ -41,10 +41,7 @@ std::string sqlType(const ZKDBColumn& c) {
 
 // Procedures whose callers and bodies come with a later subsystem; until then
 // a call fails with 3001, "no body is registered".
-const std::set<std::string> kBodiesToCome = {
-    // reads the master-key rows of copies and companies, which key encryption brings
-    "archGetEncKeyProviderAssociations",
-};
+const std::set<std::string> kBodiesToCome = {};
 
 struct TableColumn {
     std::string name;

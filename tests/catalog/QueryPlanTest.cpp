@@ -19,9 +19,10 @@ namespace {
 
 // The tables that grow with backups: archive files, their copies, chunks, chunk
 // mappings, jobs, volumes and media.
-const std::set<std::string> kGrowing = {"archFile", "archFileCopy", "archChunk", "archChunkMapping",
-                                        "JMJobInfo", "JMBkpJobInfo", "JMBkpStats", "JMAdminJobInfoTable",
-                                        "JMJobDataStats", "JMJobStats", "MMVolume", "MMMedia"};
+const std::set<std::string> kGrowing = {"archFile", "archFileCopy", "archFileSIDBKeys", "archChunk",
+                                        "archChunkMapping", "JMJobInfo", "JMBkpJobInfo", "JMBkpStats",
+                                        "JMAdminJobInfoTable", "JMJobDataStats", "JMJobStats", "JMJobInfoHistory",
+                                        "MMVolume", "MMMedia"};
 
 // A deliberate scan: the object, the table, a text that only the scanning statement has.
 struct AllowedScan {
@@ -35,6 +36,9 @@ const AllowedScan kAllowed[] = {
     // a pattern reads every name, and every copy of the files it walks.
     {"archFileByName", "archFile", "LIKE ?"},
     {"archFileByName", "archFileCopy", "LIKE ?"},
+    // The key clean-up walks the partial index of the jobs it has not processed
+    // yet, which holds only those, not the whole history.
+    {"JMGetFinishedJobList", "JMJobInfoHistory", "(flags & 1) = 0"},
 };
 
 bool allowed(const std::string& object, const std::string& table, const std::string& sql) {

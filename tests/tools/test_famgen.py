@@ -80,6 +80,7 @@ class FamgenTest(unittest.TestCase):
                   indexes=[["a"]]), "repeats the key"),
             (dict(object="t22", **{"class": "T22"}, kind="procedure", columns=[["a", "i", {"notNull": True}]]),
              "for the columns of tables"),
+            (dict(object="t23", **{"class": "T23"}, kind="table", columns=[]), "no columns"),
             ("{not json", "JSONDecodeError"),
         ]
         for description, reason in faulty:
@@ -158,6 +159,15 @@ class FamgenTest(unittest.TestCase):
         self.assertIn('.sql = "SELECT a, b\\nFROM t\\nWHERE id = %d"', header)
         self.assertIn(".object = \"archC\"", header)
         self.assertIn("&ArchC_family", self.read("CatalogFamilies.cpp"))
+
+    def test_procedure_without_output_columns_has_an_empty_row(self):
+        self.describe(object="archSet", **{"class": "ArchSet"}, kind="procedure", columns=[],
+                      inputs=[{"name": "op", "type": "int"}])
+        self.assertEqual(self.run_famgen().returncode, 0)
+        header = self.read("include", "Db", "Proc", "archSet.h")
+        self.assertIn("inline constexpr std::size_t ArchSet_columnCount = 0;", header)
+        self.assertIn(".columns = nullptr", header)
+        self.assertIn('.structDef = ""', header)
 
     def test_refuses_an_object_declared_twice(self):
         self.describe(object="archX", **{"class": "ArchX"}, kind="table", columns=[["id", "i"]])

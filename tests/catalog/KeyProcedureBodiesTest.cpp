@@ -1,0 +1,381 @@
+// The bodies of the key procedures: copy and company key pairs, the
+// deployment's reserved data and password-encryption key, the encryption
+// settings of backups and archive file copies, shared keys, the clean-up list
+// of finished jobs and the entities of a key provider.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "HistoryDB/Proc/JMGetFinishedJobList.h"
+#include "Db/Proc/archBackupEncryptionInfo.h"
+#include "Db/Proc/archCompanyEncryptionInfo.h"
+#include "Db/Proc/archCopyEncryptionInfo.h"
+#include "Db/Proc/archFileEncryptionInfo.h"
+#include "Db/Proc/archGetArchFileListByEncKeyId.h"
+#include "Db/Proc/archGetEncKeyProviderAssociations.h"
+#include "Db/Proc/archGetQDCReservedData.h"
+#include "Db/Proc/archGetZkPwdV5EncryptionInfo.h"
+#include "Db/Proc/archSetQDCReservedData.h"
+#include "Db/Proc/archSetZkPwdV5EncryptionInfo.h"
+#include "HistoryDB/Tbl/JMJobInfoHistory.h"
+#include "Db/Tbl/NBGlobalParam.h"
+#include "platform/seams/Seams.h"
+#include "support/TestCatalog.h"
+
+namespace {
+
+constexpr long long kNow = 2000000;
+
+// What pick takes of every row of a procedure, read until no row is left.
+template <class Proc, class Pick>
+auto allRows(Proc& proc, Pick pick) {
+    std::vector<decltype(pick(*proc.getDataPtr()))> rows;
+    int state = 0, rc;
+    while ((rc = getNextRow(&proc, &state, -1, 0)) == 0) rows.push_back(pick(*proc.getDataPtr()));
+    EXPECT_EQ(rc, 100) << proc.getErrorStr(rc);
+    return rows;
+}
+
+class KeyBodies : public zk::test::CatalogTest {
+protected:
+    void SetUp() override {
+        zk::seams::setWallClock([] { return kNow; });
+        // Providers 1 built-in, 2 KMIP "kms"; policies 10 plain, 11 global, 12 disaster recovery.
+        ASSERT_EQ(catalog.exec(
+                      "INSERT INTO ArchEncKeyProvider (KeyProviderId, KeyProviderName, KeyProviderType, GUID) VALUES"
+                      " (1, 'builtin', 1, 'g1'), (2, 'kms', 2, 'g2');"
+                      "INSERT INTO archGroup (id, defaultCopy, type) VALUES (10, 100, 1), (11, 110, 1), (12, 120, 2);"
+                      "INSERT INTO archGroupCopy (id, archGroupId, isSnapCopy) VALUES"
+                      " (100, 10, 0), (101, 10, 0), (102, 10, 1), (103, 10, 0), (110, 11, 0), (120, 12, 0);"
+                      "INSERT INTO archCopyToGlobalPolicy (copyId, globalPolicyId) VALUES (103, 11);"
+                      "INSERT INTO ArchCopyEncProperties VALUES (100, 'pub100', 'pri100', 'mk100', 2, 5, 1999000),"
+                      " (110, 'pub110', 'pri110x', 'mk110', 1, 3, 0), (120, 'pub120', 'pri120', 'mk120', 1, 3, 0);"),
+                  0);
+    }
+    void TearDown() override { zk::seams::resetAll(); }
+
+    ArchCopyEncryptionInfo_t copyInfo(int copyId, int operation, const char* provider = "", int expected = 0) {
+        ArchCopyEncryptionInfo proc(nullptr);
+        proc.setValues(copyId, operation, provider);
+        EXPECT_EQ(getOneRow(&proc, false, -1, 0), expected) << proc.getErrorStr(expected);
+        return *proc.getDataPtr();
+    }
+
+    std::string globalParam(const char* name) {
+        NBGlobalParam param(nullptr);
+        param.setWhere("name = '%s'", name);
+        if (getOneRow(&param, false, -1, 0) != 0) return "<none>";
+        return param.getDataPtr()->value ? param.getDataPtr()->value : "";
+    }
+};
+
+TEST_F(KeyBodies, CopyInfoNamesTheKeyCopyItsPairAndWhyACopyTakesNoPart) {
+    const struct {
+        int copyId, operation;
+        const char* provider;
+        int status, keyCopyId, providerId, newProviderId, priKeyLen;
+    } cases[] = {
+        {100, 0, "", 0, 100, 2, 2, 6},      // its own pair, under the KMIP provider
+        {103, 0, "", 0, 110, 1, 1, 7},      // a dependent copy reads its global policy's pair
+        {120, 0, "", 196, 120, 1, 1, 6},    // disaster recovery: facts, and no RSA wrap
+        {101, 0, "", 0, 101, 0, 0, 0},      // no pair at all
+        {102, 2, "", 179, 102, 0, 0, 0},    // snapshot copy
+        {103, 4, "", 197, 110, 0, 0, 0},    // dependent copy
+        {100, 2, "", 0, 100, 2, 2, 6},      // a rotation staying with the current provider
+        {100, 2, "builtin", 0, 100, 2, 1, 6},
+        {100, 4, "nosuch", 167, 100, 2, 0, 6},
+        {999, 0, "", 9, 999, 0, 0, 0},      // no such copy
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.copyId) + "/" + std::to_string(c.operation) + "/" + c.provider);
+        const ArchCopyEncryptionInfo_t got = copyInfo(c.copyId, c.operation, c.provider);
+        EXPECT_EQ(got.o_errorCode, c.status);
+        EXPECT_EQ(got.o_KeyCopyId, c.keyCopyId);
+        EXPECT_EQ(got.o_KeyProviderId, c.providerId);
+        EXPECT_EQ(got.o_NewKeyProviderId, c.newProviderId);
+        EXPECT_EQ(got.o_PriKeyLen, c.priKeyLen);
+        EXPECT_EQ(got.o_PriKeyLen, int(std::string(got.o_RSAPriKey).size()));
+        EXPECT_EQ(got.o_MasterKeyLen, int(std::string(got.o_MasterKeyId).size()));
+    }
+    const ArchCopyEncryptionInfo_t kms = copyInfo(100, 0);
+    EXPECT_STREQ(kms.o_RSAPubKey, "pub100");
+    EXPECT_STREQ(kms.o_KeyProviderName, "kms");
+    EXPECT_STREQ(kms.o_KeyProviderGUID, "g2");
+    EXPECT_EQ(kms.o_KeyProviderType, 2);
+    EXPECT_EQ(kms.o_EncType, 5);
+    EXPECT_EQ(kms.o_LastValidation, kNow - 1999000);
+}
+
+TEST_F(KeyBodies, NewCopyPairGetsItsRowWithTheProviderOnceOnly) {
+    ArchCopyEncryptionInfo_t got = copyInfo(101, 1, "kms");
+    EXPECT_EQ(got.o_errorCode, 0);
+    EXPECT_EQ(got.o_KeyProviderId, 2);
+    EXPECT_EQ(catalog.scalar("SELECT KeyProviderId FROM ArchCopyEncProperties WHERE CopyId = 101"), 2);
+    // Without a name the row's provider stays; a copy without a row gets the built-in one.
+    EXPECT_EQ(copyInfo(101, 1).o_KeyProviderId, 2);
+    ASSERT_EQ(catalog.exec("INSERT INTO archGroupCopy (id, archGroupId) VALUES (104, 10)"), 0);
+    EXPECT_EQ(copyInfo(104, 1).o_KeyProviderId, 1);
+    EXPECT_EQ(copyInfo(104, 1, "nosuch").o_errorCode, 167);
+    EXPECT_EQ(copyInfo(100, 1, "kms").o_errorCode, 172);  // it has a pair already
+    EXPECT_EQ(copyInfo(120, 1).o_errorCode, 196);
+    EXPECT_EQ(catalog.scalar("SELECT count(*) FROM ArchCopyEncProperties WHERE CopyId = 120 AND PriKey = 'pri120'"), 1);
+}
+
+// The national-text conversion prints a plain SQL literal: SQLite has no N prefix.
+TEST_F(KeyBodies, CopyInfoPrintsItsInputsInTextMode) {
+    DBtable::b_newDBBase = false;
+    ArchCopyEncryptionInfo proc(nullptr);
+    proc.setValues(7, 1, "k'ms");
+    EXPECT_EQ(proc.getCallText(), "archCopyEncryptionInfo 7,1,'k''ms'");
+    ArchSetZkPwdV5EncryptionInfo set(nullptr);
+    set.setValues(2, "", "/keys/mk", 0, 0, 1);
+    EXPECT_EQ(set.getCallText(), "archSetZkPwdV5EncryptionInfo 2,'','/keys/mk',0,0,1");
+}
+
+TEST_F(KeyBodies, CompanyInfoReadsThePairAndRefusesASecondProvider) {
+    ASSERT_EQ(catalog.exec("INSERT INTO ArchCompanyEncProperties VALUES (7, 'cpub', 'cpri', 'cmk', 2, 4, 1990000)"), 0);
+    for (int operation : {0, 1}) {
+        ArchCompanyEncryptionInfo proc(nullptr);
+        proc.setValues(7, operation);
+        ASSERT_EQ(getOneRow(&proc, false, -1, 0), 0);
+        const ArchCompanyEncryptionInfo_t& got = *proc.getDataPtr();
+        EXPECT_EQ(got.o_ErrorCode, operation == 1 ? 172 : 0);
+        EXPECT_STREQ(got.o_RSAPubKey, "cpub");
+        EXPECT_STREQ(got.o_RSAPriKey, "cpri");
+        EXPECT_STREQ(got.o_MasterKeyId, "cmk");
+        EXPECT_EQ(got.o_EncType, 4);
+        EXPECT_EQ(got.o_KeyProviderId, 2);
+        EXPECT_EQ(got.o_KeyProviderType, 2);
+        EXPECT_STREQ(got.o_KeyProviderGUID, "g2");
+        EXPECT_EQ(got.o_LastValidation, kNow - 1990000);
+    }
+    ArchCompanyEncryptionInfo none(nullptr);
+    none.setValues(8, 1);
+    ASSERT_EQ(getOneRow(&none, false, -1, 0), 0);
+    EXPECT_EQ(none.getDataPtr()->o_ErrorCode, 0);
+    EXPECT_EQ(none.getDataPtr()->o_KeyProviderId, 0);
+    EXPECT_STREQ(none.getDataPtr()->o_RSAPriKey, "");
+}
+
+TEST_F(KeyBodies, ReservedDataIsStoredUnderItsMasterKeyAndRotated) {
+    auto get = [](const char* provider) {
+        ArchGetQDCReservedData proc(nullptr);
+        proc.setValues(provider);
+        EXPECT_EQ(getOneRow(&proc, false, -1, 0), 0);
+        return *proc.getDataPtr();
+    };
+    EXPECT_EQ(get("").o_errorCode, 30);  // nothing stored yet
+    auto set = [](int operation, const char* data, const char* masterKey, int provider) {
+        ArchSetQDCReservedData proc(nullptr);
+        proc.setValues(operation, data, masterKey, provider, 3);
+        return getOneRow(&proc, false, -1, 0);
+    };
+    EXPECT_EQ(set(0, "data1", "mk1", 1), 100);  // no row, success
+    ArchGetQDCReservedData_t got = get("");
+    EXPECT_EQ(got.o_errorCode, 0);
+    EXPECT_STREQ(got.o_ReservedData, "data1");
+    EXPECT_STREQ(got.o_MasterKeyId, "mk1");
+    EXPECT_EQ(got.o_KeyProviderId, 1);
+    EXPECT_STREQ(got.o_KeyProviderName, "builtin");
+    EXPECT_EQ(got.o_EncType, 3);
+    EXPECT_EQ(got.o_NewKeyProviderId, 1);
+    EXPECT_EQ(get("kms").o_NewKeyProviderId, 2);
+    EXPECT_EQ(get("nosuch").o_errorCode, 167);
+    EXPECT_EQ(set(1, "data2", "mk2", 2), 100);
+    got = get("");
+    EXPECT_STREQ(got.o_ReservedData, "data2");
+    EXPECT_EQ(got.o_KeyProviderId, 2);
+    EXPECT_EQ(set(5, "x", "y", 1), 3003);
+}
+
+TEST_F(KeyBodies, PasswordKeyOperationsKeepTheMasterKeyParameterInStep) {
+    auto get = [](const char* provider = "") {
+        ArchGetZkPwdV5EncryptionInfo proc(nullptr);
+        proc.setValues(provider);
+        EXPECT_EQ(getOneRow(&proc, false, -1, 0), 0);
+        return *proc.getDataPtr();
+    };
+    auto set = [](int operation, const char* key, const char* masterKey, int provider, int movedToFile,
+                  DBtran* tran = nullptr) {
+        ArchSetZkPwdV5EncryptionInfo proc(tran);
+        proc.setValues(operation, key, masterKey, provider, 3, movedToFile);
+        return getOneRow(&proc, false, -1, 0);
+    };
+    ArchGetZkPwdV5EncryptionInfo_t got = get();  // the first read: nothing yet
+    EXPECT_EQ(got.o_KeyProviderId, 0);
+    EXPECT_STREQ(got.o_v5EncKey, "");
+
+    EXPECT_EQ(set(0, "key1", "mk1", 1, 0), 100);
+    EXPECT_EQ(globalParam("ZkPwdV5_MasterKeyId"), "mk1");
+    EXPECT_EQ(set(2, "", "/keys/mk1.key", 0, 1), 100);  // the master key moves to a file
+    got = get();
+    EXPECT_STREQ(got.o_v5EncKey, "key1");
+    EXPECT_STREQ(got.o_MasterKeyId, "/keys/mk1.key");
+    EXPECT_EQ(got.o_IsMasterKeyMovedToFile, 1);
+    EXPECT_EQ(got.o_KeyProviderId, 1);
+    EXPECT_EQ(set(1, "key1b", "/keys/mk2.key", 1, 0), 100);  // a rotation keeps the file
+    got = get();
+    EXPECT_STREQ(got.o_v5EncKey, "key1b");
+    EXPECT_EQ(got.o_IsMasterKeyMovedToFile, 1);
+    EXPECT_EQ(set(4, "", "/other/mk2.key", 0, 0), 100);
+    EXPECT_STREQ(get().o_MasterKeyId, "/other/mk2.key");
+    EXPECT_EQ(globalParam("ZkPwdV5_MasterKeyId"), "/other/mk2.key");
+    EXPECT_EQ(get("kms").o_NewKeyProviderId, 2);
+    EXPECT_EQ(get("nosuch").o_errorCode, 167);
+
+    {  // in the caller's transaction: undone with it, parameter and all
+        DBtran tran(false);
+        ASSERT_EQ(tran.startTran(), 0);
+        EXPECT_EQ(set(3, "", "", 0, 0, &tran), 100);
+        tran.rollbackTran();
+    }
+    EXPECT_EQ(globalParam("ZkPwdV5_MasterKeyId"), "/other/mk2.key");
+    EXPECT_EQ(set(3, "", "", 0, 0), 100);  // a reset clears the key
+    EXPECT_EQ(get().o_KeyProviderId, 0);
+    EXPECT_EQ(globalParam("ZkPwdV5_MasterKeyId"), "");
+    EXPECT_EQ(set(9, "", "", 0, 0), 3003);
+    EXPECT_EQ(catalog.scalar("SELECT count(*) FROM NBGlobalParam WHERE name = 'ZkPwdV5_MasterKeyId'"), 1);
+}
+
+class EncryptionSettingsBodies : public zk::test::CatalogTest {
+protected:
+    void SetUp() override {
+        // Client 5 (subclient 50) encrypts, under company 9; copy 100 deduplicates in store 8.
+        ASSERT_EQ(catalog.exec(
+                      "INSERT INTO APP_Client (id, name) VALUES (5, 'c5');"
+                      "INSERT INTO APP_Application (id, clientId, appTypeId) VALUES (50, 5, 33);"
+                      "INSERT INTO archGroupCopy (id, archGroupId, SIDBStoreId) VALUES (100, 10, 8);"
+                      "INSERT INTO APP_ClientProp (componentNameId, attrName, attrVal, modified) VALUES"
+                      " (5, 'Encryption', '1', 0), (5, 'restore access', '1', 0), (5, 'DR Tool Access', '1', 0),"
+                      " (5, 'RSA Public Key', 'pub5', 0), (5, 'RSA Private Key BPF', 'bpf5', 0),"
+                      " (5, 'RSA Private Key UPF', 'upf5', 0), (5, 'Company Id', '9', 0),"
+                      " (5, 'Encryption', '0', 1500);"  // a replaced value does not count
+                      "INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal, modified) VALUES"
+                      " (50, 'Encryption', '2', 0), (50, 'Encryption Type', '3', 0),"
+                      " (50, 'Encryption Key Length', '256', 0);"
+                      "INSERT INTO archFile (id, quadrelId, name, archGroupId, appId, jobId, cTime) VALUES"
+                      " (1, 2, 'af1', 10, 50, 77, 123), (2, 2, 'af2', 10, 50, 77, 124), (3, 2, 'af3', 10, 50, 78, 125);"
+                      "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, flags, encRSA, encKeyType, encKey,"
+                      " encKeyId) VALUES (1, 2, 100, 16, 2, 5, 'k1', 0), (2, 2, 100, 0, 2, 0, '', 40),"
+                      " (3, 2, 100, 0, 2, 0, '', 40), (3, 2, 101, 0, 2, 0, '', 40), (1, 2, 101, 0, 0, 0, '', 41);"),
+                  0);
+    }
+};
+
+TEST_F(EncryptionSettingsBodies, BackupInfoGathersClientSubclientAndCopySettings) {
+    ArchBackupEncryptionInfo proc(nullptr);
+    proc.setValues(50, 100);
+    ASSERT_EQ(getOneRow(&proc, false, -1, 0), 0);
+    const ArchBackupEncryptionInfo_t& got = *proc.getDataPtr();
+    EXPECT_EQ(got.o_clientId, 5);
+    EXPECT_EQ(got.o_appTypeId, 33);
+    EXPECT_EQ(got.o_encryption, 1);
+    EXPECT_EQ(got.o_restoreAccess, 1);
+    EXPECT_EQ(got.o_drToolAccess, 1);
+    EXPECT_EQ(got.o_subclientEnc, 2);
+    EXPECT_EQ(got.o_encType, 3);
+    EXPECT_EQ(got.o_encKeyLen, 256);
+    EXPECT_EQ(got.o_SIDBStoreId, 8);
+    EXPECT_STREQ(got.o_RSAPubKey, "pub5");
+    EXPECT_STREQ(got.o_RSAPriKeyUPF, "upf5");
+    EXPECT_EQ(got.o_companyId, 9);
+
+    ArchBackupEncryptionInfo unknown(nullptr);  // no such subclient: no encryption
+    unknown.setValues(51, 100);
+    ASSERT_EQ(getOneRow(&unknown, false, -1, 0), 0);
+    EXPECT_EQ(unknown.getDataPtr()->o_clientId, 0);
+    EXPECT_EQ(unknown.getDataPtr()->o_encryption, 0);
+    EXPECT_EQ(unknown.getDataPtr()->o_SIDBStoreId, 8);
+}
+
+TEST_F(EncryptionSettingsBodies, FileInfoGivesTheStoredKeyOrARowThatCountsAsNotFound) {
+    auto info = [](int archFileId, int copyId) {
+        ArchFileEncryptionInfo proc(nullptr);
+        proc.setValues(archFileId, 2, copyId);
+        EXPECT_EQ(getOneRow(&proc, false, -1, 0), 0);
+        return *proc.getDataPtr();
+    };
+    const ArchFileEncryptionInfo_t got = info(1, 100);
+    EXPECT_STREQ(got.o_name, "af1");
+    EXPECT_EQ(got.o_archGroupId, 10);
+    EXPECT_EQ(got.o_cTime, 123);
+    EXPECT_EQ(got.o_jobId, 77);
+    EXPECT_EQ(got.o_appId, 50);
+    EXPECT_EQ(got.o_clientId, 5);
+    EXPECT_EQ(got.o_AFC_flags, 16);
+    EXPECT_EQ(got.o_encRSA, 2);
+    EXPECT_EQ(got.o_encKeyType, 5);
+    EXPECT_STREQ(got.o_encKey, "k1");
+    EXPECT_EQ(got.o_encKeyId, 0);
+    EXPECT_EQ(got.o_drToolAccess, 1);
+    EXPECT_STREQ(got.o_rsaPriKey, "upf5");  // the form that access mode 1 hands out
+    EXPECT_EQ(got.o_subclientEnc, 2);
+    EXPECT_EQ(got.o_appEncType, 3);
+    EXPECT_EQ(got.o_appEncKeyLen, 256);
+    EXPECT_EQ(got.o_SIDBStoreId, 8);
+    EXPECT_EQ(got.o_companyId, 9);
+    EXPECT_EQ(info(2, 100).o_encKeyId, 40);
+
+    const ArchFileEncryptionInfo_t missing = info(2, 101);  // file 2 has no copy on 101
+    EXPECT_EQ(missing.o_jobId, 0);
+    EXPECT_EQ(missing.o_AFC_flags, 0);
+    EXPECT_STREQ(missing.o_name, "");
+}
+
+TEST_F(EncryptionSettingsBodies, SharedKeyListsTheOtherFilesOfTheCopy) {
+    auto sharing = [](int encKeyId, int archFileId) {
+        ArchGetArchFileListByEncKeyId proc(nullptr);
+        proc.setValues(900, 2, 100, encKeyId, archFileId, 0);
+        return allRows(proc, [](const ArchGetArchFileListByEncKeyId_t& row) {
+            EXPECT_EQ(row.o_archCopyId, 100);
+            EXPECT_EQ(row.o_quadrelId, 2);
+            return row.o_archFileId;
+        });
+    };
+    EXPECT_EQ(sharing(40, 2), std::vector<int>{3});
+    EXPECT_EQ(sharing(40, 9), (std::vector<int>{2, 3}));
+    EXPECT_EQ(sharing(41, 1), std::vector<int>{});  // shared on another copy only
+    EXPECT_EQ(sharing(0, 1), std::vector<int>{});
+}
+
+TEST(FinishedJobKeys, ListsUnprocessedJobsUntilTheCleanUpMarksThem) {
+    zk::test::TestCatalog catalog;
+    ASSERT_EQ(catalog.exec("INSERT INTO history.JMJobInfoHistory (jobId, quadrelId, rstTaskId, flags, createTime)"
+                           " VALUES (1, 2, 11, 0, 100), (2, 2, -1, 4, 200), (3, 2, 0, 1, 300)"),
+              0);
+    auto finished = [] {
+        JMGetFinishedJobList proc(nullptr);
+        proc.setValues(1);
+        return allRows(proc, [](const JMGetFinishedJobList_t& row) { return std::pair{row.o_jobId, row.o_RowCount}; });
+    };
+    EXPECT_EQ(finished(), (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}}));  // job, number of rows
+
+    JMJobInfoHistory history(nullptr);
+    history.setWhere("jobId = %d AND quadrelId = %d", 2, 2);
+    ASSERT_EQ(history.rowUpdate("flags = (flags | %d)", 1), 0);
+    EXPECT_EQ(finished(), (std::vector<std::pair<int, int>>{{1, 1}}));
+    EXPECT_EQ(catalog.scalar("SELECT flags FROM history.JMJobInfoHistory WHERE jobId = 2"), 5);
+}
+
+TEST(KeyProviderAssociations, ListsTheCopiesCompaniesAndDeploymentOfAProvider) {
+    zk::test::TestCatalog catalog;
+    ASSERT_EQ(catalog.exec("INSERT INTO ArchCopyEncProperties (CopyId, KeyProviderId) VALUES (100, 2), (101, 3);"
+                           "INSERT INTO ArchCompanyEncProperties (CompanyId, KeyProviderId) VALUES (7, 2);"
+                           "INSERT INTO ArchDeploymentEncProperties (Name, KeyProviderId) VALUES"
+                           " ('ReservedData', 2), ('ZkPwdV5EncKey', 2)"),
+              0);
+    auto entities = [](int provider) {
+        ArchGetEncKeyProviderAssociations proc(nullptr);
+        proc.setValues(provider);
+        return allRows(proc, [](const ArchGetEncKeyProviderAssociations_t& row) {
+            return std::pair{row.o_entityType, row.o_entityId};
+        });
+    };
+    EXPECT_EQ(entities(2), (std::vector<std::pair<int, int>>{{1, 2}, {18, 100}, {61, 7}}));
+    EXPECT_EQ(entities(3), (std::vector<std::pair<int, int>>{{18, 101}}));
+    EXPECT_EQ(entities(4), (std::vector<std::pair<int, int>>{}));  // the first read gives 100
+}
+
+}  // namespace
