@@ -64,6 +64,10 @@ public:
     // Drops the job's restore keys and the pass-phrase of its task (task 0:
     // the job's restore task from the job manager; job 0 drops only the task's).
     void forgetRestoreEncKeys(int jobId, unsigned long long taskId);
+    // Sweep of finished jobs, run by the host: drops their restore keys and
+    // pass-phrases, marks them processed in the job history and hands the
+    // list to the client daemon.
+    void forgetEncKeys();
 
 private:
     int m_useLocalDebug;

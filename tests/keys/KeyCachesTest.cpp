@@ -11,6 +11,7 @@
 
 #include "keys/AMEncryption.h"
 #include "keys/KeyCaches.h"
+#include "platform/clients/ArMgrClientAPI.h"
 #include "tests/keys/KeysTestKit.h"
 
 namespace {
@@ -247,6 +248,78 @@ TEST_F(KeyCaches, SlowUnlockOfOneCopyStallsNeitherOtherCopiesNorBackupKeys) {
     EXPECT_EQ(after.priKey, ZkcBucket("copy5", 5));
     EXPECT_EQ(after.refreshTime, 1000);
     EXPECT_EQ(after.retryTime, 3000);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zk::keys;
+
+class FinishedJobSweep : public zk::test::KeysTest {
+protected:
+    void SetUp() override {
+        KeysTest::SetUp();
+        zk::clients::resetArMgrClient();
+    }
+    void TearDown() override {
+        zk::clients::resetArMgrClient();
+        ZkCriticalSectionLock hold(&mapCsec);
+        restoreKeyMap.clear();
+        passPhraseMap.clear();
+        KeysTest::TearDown();
+    }
+    long long flagsOf(int jobId) const {
+        return catalog.scalar("SELECT flags FROM history.JMJobInfoHistory WHERE jobId = " + std::to_string(jobId));
+    }
+    AMEncryption enc;
+};
+
+TEST_F(FinishedJobSweep, DropsKeysMarksJobsAndListsThemForTheClientDaemon) {
+    ASSERT_EQ(catalog.exec("INSERT INTO history.JMJobInfoHistory (jobId, quadrelId, rstTaskId, flags) VALUES "
+                           "(300, 2, 66, 0), (301, 5, -1, 4), (0, 2, 0, 0), (302, 2, 0, 1)"),
+              0);
+    enc.rememberRestorePassPhrase(66, "task 66");
+    enc.rememberRestorePassPhrase(77, "task 77");
+    {
+        ZkCriticalSectionLock hold(&mapCsec);
+        for (int job : {300, 301, 302}) restoreKeyMap[job].clientPriKeys[12] = ZkcBucket("k", 1);
+    }
+
+    enc.forgetEncKeys();
+    {
+        ZkCriticalSectionLock hold(&mapCsec);
+        ASSERT_EQ(restoreKeyMap.size(), 1u);  // 302 was processed before
+        EXPECT_EQ(restoreKeyMap.count(302), 1u);
+        ASSERT_EQ(passPhraseMap.size(), 1u);
+        EXPECT_EQ(passPhraseMap.count(77), 1u);
+    }
+    EXPECT_EQ(flagsOf(300), 1);
+    EXPECT_EQ(flagsOf(301), 5);
+    EXPECT_EQ(flagsOf(0), 0);  // a job id of 0 is skipped
+    auto record = zk::clients::arMgrClientRecord();
+    ASSERT_EQ(record.forgetLists.size(), 1u);
+    const auto& list = record.forgetLists[0];
+    ASSERT_EQ(list.size(), 2u);  // the rows kept, not the three the procedure counted
+    EXPECT_EQ(list[0].jobId, 300);
+    EXPECT_EQ(list[0].taskId, 66u);
+    EXPECT_EQ(list[1].jobId, 301);
+    EXPECT_EQ(list[1].quadrelId, 5);
+    EXPECT_EQ(list[1].taskId, ~0ull);
+    EXPECT_TRUE(log.contains("Successfully deleted encryption keys for [3] jobs from memory"));
+
+    // Nothing left to sweep: nothing is sent.
+    log.clear();
+    enc.forgetEncKeys();
+    EXPECT_EQ(zk::clients::arMgrClientRecord().forgetLists.size(), 1u);
+    EXPECT_TRUE(log.contains("Successfully deleted encryption keys for [1] jobs from memory"));  // job 0 again
+
+    // A client daemon that does not take the list: logged, the local clean-up stands.
+    ASSERT_EQ(catalog.exec("INSERT INTO history.JMJobInfoHistory (jobId, quadrelId, flags) VALUES (303, 2, 0)"), 0);
+    zk::clients::setForgetEncKeysResult(1);
+    enc.forgetEncKeys();
+    EXPECT_TRUE(log.contains("Unable to send forgetEncKeys request to zkd."));
+    EXPECT_EQ(flagsOf(303), 1);
 }
 
 }  // namespace
