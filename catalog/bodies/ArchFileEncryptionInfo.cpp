@@ -3,7 +3,12 @@
 // A copy that does not exist gives a row of zeros and empty texts (o_jobId 0,
 // o_AFC_flags 0: not found). o_rsaPriKey is the client's private key in the
 // form its disaster-recovery tool access hands out: mode 0 the form under the
-// built-in pass-phrase, 1 the form under the user's, any other none.
+// built-in pass-phrase, 1 the form under the user's, any other none. A key
+// kept under a shared key id (o_encKeyId above 0, no key text of the copy's
+// own) lives in the shared key store, which is not built yet: such a call
+// fails with 3001 and a text naming the store.
+#include <string>
+
 #include "Db/Proc/archFileEncryptionInfo.h"
 #include "catalog/bodies/EncryptionSettings.h"
 #include "platform/db/DBProcRegistry.h"
@@ -58,6 +63,11 @@ int fileEncryptionInfoBody(ProcCall& call) {
         return DB_OK;
     }
     if (rc != DB_OK) return rc;
+    if (asInt64(fileCopy[kEncKeyId]) > 0 && asText(fileCopy[kEncKey]).empty()) {
+        call.setError("archFileEncryptionInfo: the shared key store is not built yet (shared key " +
+                      asText(fileCopy[kEncKeyId]) + ")");
+        return DB_NO_BODY;
+    }
     for (const auto& c : kCopied) out[c.to] = fileCopy[c.from];
     ClientEncryption client;
     SubclientEncryption app;

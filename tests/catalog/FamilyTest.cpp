@@ -7,7 +7,12 @@
 #include "Db/Proc/archSourceCopyList.h"
 #include "Db/Tbl/archAgingRule.h"
 #include "Db/Tbl/archFileCopy.h"
+#include "Db/Tbl/ArchCompanyEncProperties.h"
+#include "Db/Tbl/ArchMasterKeyToRevoke.h"
+#include "Db/Tbl/archFileSIDBKeys.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "Db/Tbl/simInstalledPackages.h"
+#include "HistoryDB/Tbl/JMJobInfoHistory.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
@@ -30,12 +35,22 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchFileCopy_t2 fileCopy;
     ArchFileByName_t2 byName;
     ArchChunkByAfileCopy_t2 chunks;
+    ArchFileSIDBKeys_t2 storeKeys;
+    SimInstalledPackages_t2 packages;
+    ArchMasterKeyToRevoke_t2 revokes;
+    JMJobInfoHistory_t2 history;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
          "i|i|i|u257|i|i|i|i|b|i|i|b|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|u|i|i|i|i|i|i|i|b|i|i|i|s2049|i|b|",
          "ArchGroupCopy"},
         {"file copy", &fileCopy, 1, -1, "archFileId = ?AND quadrelId = ?AND archCopyId = ?", nullptr, "ArchFileCopy"},
+        {"store keys", &storeKeys, 1, -1, "archFileId = ?AND quadrelId = ?AND archCopyId = ?AND SIDBStoreId = ?",
+         "i|i|i|i|s1025|i|i|i|", "ArchFileSIDBKeys"},
+        {"packages", &packages, 1, 0, "ClientId = ?AND simPackageID = ?",
+         "i|i|i|t|s26|i|i|s|s|s511|i|i|i|s|s|i|i|", "SimInstalledPackages"},
+        {"revoke requests", &revokes, 1, 0, "", "i|i|i|s2049|i|s2049|i|b|", "ArchMasterKeyToRevoke"},
+        {"job history", &history, 1, -1, "", "i|i|i|i|i|i|i|i|b|", "JMJobInfoHistory"},
         {"procedure", &byName, 2, -1, "", "i|i|i|i|i|i|i|i|i|i|u8193|b|", "ArchFileByName"},
         {"cursor", &chunks, 3, -1, "", "i|i|i|s257|i|i|i|i|i|b|b|b|b|b|i|", "ArchChunkByAfileCopy"},
     };
@@ -56,6 +71,10 @@ TEST(Family, RowsDescribeTheirObject) {
     EXPECT_EQ(copy.getColumnName(3), "name");
     EXPECT_EQ(copy.getData().size(), 43u);
     EXPECT_EQ(copy.getData()[8]->getDataType(), 4);  // startTime, a time column, is a 64-bit cell
+    ArchCompanyEncProperties_t2 company;
+    EXPECT_EQ(company.getForeignKeyMap(), (std::map<std::string, std::map<std::string, std::string>>{
+                                              {"ArchEncKeyProvider", {{"KeyProviderId", "KeyProviderId"}}}}));
+    EXPECT_EQ(company.getData()[6]->getDataType(), 4);  // LastValidatedTime
 }
 
 TEST(Family, StaticsAreFilledOnceAcrossThreads) {

@@ -316,7 +316,10 @@ TEST_F(EncryptionSettingsBodies, FileInfoGivesTheStoredKeyOrARowThatCountsAsNotF
     EXPECT_EQ(got.o_appEncKeyLen, 256);
     EXPECT_EQ(got.o_SIDBStoreId, 8);
     EXPECT_EQ(got.o_companyId, 9);
-    EXPECT_EQ(info(2, 100).o_encKeyId, 40);
+    ArchFileEncryptionInfo shared(nullptr);  // its key lives in the shared key store, not built yet
+    shared.setValues(2, 2, 100);
+    ASSERT_EQ(getOneRow(&shared, false, -1, 0), 3001);
+    EXPECT_NE(std::string(shared.getErrorStr(3001)).find("shared key store is not built yet"), std::string::npos);
 
     const ArchFileEncryptionInfo_t missing = info(2, 101);  // file 2 has no copy on 101
     EXPECT_EQ(missing.o_jobId, 0);
