@@ -75,22 +75,9 @@ protected:
     KMIPKeyProvider provider(const std::string& name = "kmip1") {
         return KMIPKeyProvider(name, 3, 256, properties, 12, 1, nullptr);
     }
-    int create(CreateMasterKeyRet_t& ret) {
-        CreateMasterKeyArgs_t args;
-        args.entityId = 4;
-        args.entityType = kEntityCompany;
-        return provider().createMasterKey(args, ret);
-    }
-    int get(const std::string& uid, GetMasterKeyRet_t& ret) {
-        GetMasterKeyArgs_t args;
-        args.masterKeyId = uid;
-        return provider().getMasterKey(args, ret);
-    }
-    int revoke(const std::string& uid) {
-        RevokeMasterKeyArgs_t args;
-        args.masterKeyId = uid;
-        return provider().revokeMasterKey(args);
-    }
+    int create(CreateMasterKeyRet_t& ret) { return createKey(provider(), 4, kEntityCompany, ret); }
+    int get(const std::string& uid, GetMasterKeyRet_t& ret) { return getKey(provider(), uid, ret); }
+    int revoke(const std::string& uid) { return revokeKey(provider(), uid); }
     std::vector<std::string> head(const char* operation) const {
         return {"--stealth", "--configSection", "kmip1", "--logFile",
                 zk::log::logDirectory() + "/KMIPClient.log", "--operation", operation};

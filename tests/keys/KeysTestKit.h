@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "keys/KeyProvider.h"
 #include "platform/files/FXFile.h"
 #include "platform/log/LogCapture.h"
 #include "platform/seams/Seams.h"
@@ -44,6 +45,24 @@ protected:
                                std::to_string(id) + ", '" + rowName + "', " + std::to_string(type) + ", " +
                                std::to_string(encType) + ", " + std::to_string(keyLength) + ", " + properties + ")"),
                   0);
+    }
+
+    // A provider's three operations as the master-key callers make them.
+    static int createKey(KeyProvider&& provider, int entityId, int entityType, CreateMasterKeyRet_t& ret) {
+        CreateMasterKeyArgs_t args;
+        args.entityId = entityId;
+        args.entityType = entityType;
+        return provider.createMasterKey(args, ret);
+    }
+    static int getKey(KeyProvider&& provider, const std::string& uid, GetMasterKeyRet_t& ret) {
+        GetMasterKeyArgs_t args;
+        args.masterKeyId = uid;
+        return provider.getMasterKey(args, ret);
+    }
+    static int revokeKey(KeyProvider&& provider, const std::string& uid) {
+        RevokeMasterKeyArgs_t args;
+        args.masterKeyId = uid;
+        return provider.revokeMasterKey(args);
     }
 
     static std::string quoted(const std::string& text) {
