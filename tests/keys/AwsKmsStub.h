@@ -31,7 +31,7 @@ public:
     };
 
     AwsKmsStub(std::vector<std::string> hosts, std::string accessKeyId, std::string secret)
-        : m_https(std::move(hosts)), m_accessKeyId(std::move(accessKeyId)), m_secret(std::move(secret)) {
+        : m_accessKeyId(std::move(accessKeyId)), m_secret(std::move(secret)), m_https(std::move(hosts)) {
         m_https.server().Post("/", [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); });
         m_https.start();
     }
@@ -130,13 +130,14 @@ private:
         res.set_content(reply.dump(), "application/x-amz-json-1.1");
     }
 
-    HttpsStub m_https;
     std::string m_accessKeyId, m_secret;
     mutable std::mutex m_mutex;
     std::map<std::string, Answer> m_answers;
     std::vector<Request> m_requests;
     std::map<std::string, std::string> m_wrapped;
     int m_keys = 0;
+    // Last, so that it goes first: its server's threads still serve requests until it stops.
+    HttpsStub m_https;
 };
 
 }  // namespace zk::test

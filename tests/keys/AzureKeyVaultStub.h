@@ -9,6 +9,7 @@
 #include <openssl/rsa.h>
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -37,7 +38,7 @@ public:
     };
 
     AzureKeyVaultStub() : m_https({kVaultHost, kTokenHost}, true) {
-        m_key = EVP_RSA_gen(2048);
+        m_key.reset(EVP_RSA_gen(2048));
         auto& server = m_https.server();
         server.Post("/organizations/oauth2/v2.0/token",
                     [this](const httplib::Request& req, httplib::Response& res) { token(req, res); });
@@ -55,8 +56,6 @@ public:
         });
         m_https.start();
     }
-    ~AzureKeyVaultStub() { EVP_PKEY_free(m_key); }
-
     void answer(const std::string& operation, Answer answer) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_answers[operation] = std::move(answer);
@@ -131,8 +130,8 @@ private:
         const nlohmann::json key = {
             {"kid", std::string("https://") + kVaultHost + "/keys/" + req.matches[1].str() + "/" + version},
             {"kty", body["kty"]},
-            {"n", b64(bnBytes(m_key, "n"))},
-            {"e", b64(bnBytes(m_key, "e"))}};
+            {"n", b64(bnBytes(m_key.get(), "n"))},
+            {"e", b64(bnBytes(m_key.get(), "e"))}};
         return {200, nlohmann::json{{"key", key}, {"tags", body.value("tags", nlohmann::json::object())}}.dump()};
     }
 
@@ -143,7 +142,7 @@ private:
         if (!body.is_object() || body.value("alg", "") != "RSA1_5" || found == m_versions.end() ||
             found->second != req.matches[2].str() || !ZKCloudAuthLib::base64UrlDecode(body.value("value", ""), cipher))
             return {400, R"({"error":{"code":"BadParameter"}})"};
-        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(m_key, nullptr);
+        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(m_key.get(), nullptr);
         std::string plain(512, '\0');
         size_t size = plain.size();
         const bool ok = EVP_PKEY_decrypt_init(ctx) == 1 && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
@@ -171,13 +170,17 @@ private:
         res.set_content(answer.body, "application/json");
     }
 
-    HttpsStub m_https;
-    EVP_PKEY* m_key = nullptr;
+    struct KeyFree {
+        void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+    };
+    std::unique_ptr<EVP_PKEY, KeyFree> m_key;
     mutable std::mutex m_mutex;
     std::map<std::string, Answer> m_answers;
     std::vector<Request> m_requests;
     std::set<std::string> m_tokens, m_used;
     std::map<std::string, std::string> m_versions;  // key name -> its version
+    // Last, so that it goes first: its server's threads still serve requests until it stops.
+    HttpsStub m_https;
 };
 
 }  // namespace zk::test
