@@ -69,7 +69,33 @@ public:
     // list to the client daemon.
     void forgetEncKeys();
 
+    // A client's encryption mode for a subclient: 0 (client encryption off),
+    // else the subclient's mode. 0, or -1 when a property cannot be read.
+    int getSubclientEncryptionFlag(int clientId, int subclientId, int& flag);
+
+    // Unlocks the client's RSA private key for a restore or copy job by the
+    // client's restore-access mode and keeps it with the job's restore keys:
+    // 0 (also when the client has no key pair, or the key needs a pass-phrase
+    // that was not given or did not open it), or -1. A pass-phrase remembered
+    // for the job's restore task wins over passPhrase. synthFullMode opens the
+    // synthetic-full form of the key, for a job the job manager records as a
+    // synthetic full only.
+    int unlockPriKey(int jobId, int clientId, const char* passPhrase, bool synthFullMode);
+    // The client's protected private key for the disaster-recovery tool, by
+    // its DR-tool access mode: 0 (priKey empty when nothing is handed out), or -1.
+    int getPrivateKeyForDrTool(int clientId, int subclientId, ZkcBucket& priKey, bool& userPassPhrase);
+
+    // Keeps a key re-wrapped for a dedup store (its own text, or the shared
+    // key encKeyId) and makes it the archive file copy's key, in one
+    // transaction: 0, or 2 (nothing written; also for a key text longer than
+    // its column).
+    int saveUnlockedEncKeyInDB(int archFileId, int quadrelId, int archCopyId, int SIDBStoreId, int encKeyType,
+                               const char* encKey, int encRSA, int encKeyId);
+
 private:
+    int unlockSyntheticFullPriKey(int jobId, int clientId, bool synthFullMode);
+    int unlockUserPriKey(int jobId, int clientId, const std::string& passPhrase, bool remembered);
+
     int m_useLocalDebug;
     EvDebug* m_debug;  // not owned
     int m_clientBasedEncryption = -1;

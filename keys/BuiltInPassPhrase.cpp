@@ -12,15 +12,13 @@ namespace zk::keys {
 
 namespace {
 constexpr size_t kMaxBytes = 4096;
+
+std::string settingOrDefault(const char* key, const char* fileName) {
+    if (auto path = zk::settings::get("Security", key); path && !path->empty()) return *path;
+    return FXPath::Append(zk::settings::dataFolder(), fileName);
 }
 
-std::string builtInPassPhrasePath() {
-    if (auto path = zk::settings::get("Security", "BUILTIN_PASSPHRASE_FILE"); path && !path->empty()) return *path;
-    return FXPath::Append(zk::settings::dataFolder(), "builtin-passphrase.key");
-}
-
-std::string readBuiltInPassPhrase() {
-    const std::string path = builtInPassPhrasePath();
+std::string readPassPhraseFile(const std::string& path) {
     std::string text;
     if (int error = FXFile::ReadPrivate(path, kMaxBytes, text); error != 0)
         ZK_THROW("cannot read the built-in pass-phrase file [" + path + "]: " + std::strerror(error));
@@ -28,5 +26,15 @@ std::string readBuiltInPassPhrase() {
     if (text.empty()) ZK_THROW("the built-in pass-phrase file [" + path + "] is empty");
     return text;
 }
+}  // namespace
+
+std::string builtInPassPhrasePath() { return settingOrDefault("BUILTIN_PASSPHRASE_FILE", "builtin-passphrase.key"); }
+
+std::string syntheticFullPassPhrasePath() {
+    return settingOrDefault("SYNTHFULL_PASSPHRASE_FILE", "synthfull-passphrase.key");
+}
+
+std::string readBuiltInPassPhrase() { return readPassPhraseFile(builtInPassPhrasePath()); }
+std::string readSyntheticFullPassPhrase() { return readPassPhraseFile(syntheticFullPassPhrasePath()); }
 
 }  // namespace zk::keys

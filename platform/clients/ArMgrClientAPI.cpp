@@ -8,6 +8,8 @@ struct OtherProcess {
     std::mutex lock;
     zk::clients::ArMgrClientRecord record;
     int forgetResult = 0;
+    int exchangeResult = 1;
+    ExchangeKeyInfoRet_t exchangeAnswer;
 };
 
 OtherProcess& otherProcess() {
@@ -25,7 +27,22 @@ int ArMgrClientAPI::forgetEncKeys_ZKD(const ZKA_ForgetEncKeysReq_t& request) {
     return other.forgetResult;
 }
 
+int ArMgrClientAPI::exchangeKeyInfo(const ExchangeKeyInfoArgs_t& args, ExchangeKeyInfoRet_t& ret) {
+    OtherProcess& other = otherProcess();
+    std::lock_guard<std::mutex> hold(other.lock);
+    other.record.exchanges.push_back(args);
+    if (other.exchangeResult == 0) ret = other.exchangeAnswer;
+    return other.exchangeResult;
+}
+
 namespace zk::clients {
+
+void setExchangeKeyInfoAnswer(int result, const ExchangeKeyInfoRet_t& ret) {
+    OtherProcess& other = otherProcess();
+    std::lock_guard<std::mutex> hold(other.lock);
+    other.exchangeResult = result;
+    other.exchangeAnswer = ret;
+}
 
 ArMgrClientRecord arMgrClientRecord() {
     OtherProcess& other = otherProcess();
@@ -44,6 +61,8 @@ void resetArMgrClient() {
     std::lock_guard<std::mutex> hold(other.lock);
     other.record = {};
     other.forgetResult = 0;
+    other.exchangeResult = 1;
+    other.exchangeAnswer = {};
 }
 
 }  // namespace zk::clients

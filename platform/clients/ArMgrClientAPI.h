@@ -5,6 +5,7 @@
 // it records what was passed on, and a test decides what the other side answers.
 #include <vector>
 
+#include "platform/net/ExchangeKeyInfo.h"
 #include "platform/net/ForgetEncKeysReq.h"
 
 class ArMgrClientAPI {
@@ -12,6 +13,9 @@ public:
     // Hands the client daemon a list of finished jobs whose restore keys it
     // drops: 0 when it took the list.
     int forgetEncKeys_ZKD(const ZKA_ForgetEncKeysReq_t& request);
+    // Asks the media-management process about a key (ExchangeKeyInfo.h): 0
+    // when it answered, ret holding its answer.
+    int exchangeKeyInfo(const ExchangeKeyInfoArgs_t& args, ExchangeKeyInfoRet_t& ret);
 };
 
 namespace zk::clients {
@@ -20,11 +24,15 @@ namespace zk::clients {
 // recorded until reset.
 struct ArMgrClientRecord {
     std::vector<std::vector<ForgetEncKeyInfo_t>> forgetLists;
+    std::vector<ExchangeKeyInfoArgs_t> exchanges;
 };
 
 ArMgrClientRecord arMgrClientRecord();
 // The result the other process gives to forgetEncKeys_ZKD from now on (0 by default).
 void setForgetEncKeysResult(int result);
+// What the other process answers to exchangeKeyInfo from now on (by default
+// 1: it cannot be reached).
+void setExchangeKeyInfoAnswer(int result, const ExchangeKeyInfoRet_t& ret);
 // Clears the record and restores the default answers.
 void resetArMgrClient();
 

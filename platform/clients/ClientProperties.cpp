@@ -1,5 +1,6 @@
 #include "platform/clients/ClientProperties.h"
 
+#include <cstdlib>
 #include <iterator>
 
 #include "platform/db/DBQuery.h"
@@ -32,6 +33,37 @@ int ClientProperties::getBoolValue(int propertyId, bool& value, void*) {
     if (rc == 0) value = zk::db::asText(row[0]) == "1";
     return rc;
 }
+
+int ClientProperties::readText(const char* name, std::string& value) {
+    zk::db::DBRowValues row;
+    int rc = zk::db::queryOneRow(nullptr,
+                                 "SELECT attrVal FROM APP_ClientProp WHERE componentNameId = ? AND attrName = ?"
+                                 " AND modified = 0 ORDER BY id LIMIT 1",
+                                 {static_cast<long long>(m_clientId), std::string(name)}, row);
+    if (rc == 0) value = zk::db::asText(row[0]);
+    return rc;
+}
+
+int ClientProperties::readNumber(const char* name, int& value) {
+    std::string text;
+    int rc = readText(name, text);
+    if (rc == 0) value = std::atoi(text.c_str());
+    return rc;
+}
+
+int ClientProperties::getClientEncryption(bool& on) {
+    int value = 0;
+    int rc = readNumber("Encryption", value);
+    if (rc == 0) on = value != 0;
+    return rc;
+}
+
+int ClientProperties::getRestoreAccessFlag(int& mode) { return readNumber("Restore Access", mode); }
+int ClientProperties::getDrToolAccessFlag(int& mode) { return readNumber("DR Tool Access", mode); }
+int ClientProperties::getRSAPubKey(std::string& key) { return readText("RSA Public Key", key); }
+int ClientProperties::getRSAPriKeyBPF(std::string& key) { return readText("RSA Private Key BPF", key); }
+int ClientProperties::getRSAPriKeyUPF(std::string& key) { return readText("RSA Private Key UPF", key); }
+int ClientProperties::getRSAPriKeySF(std::string& key) { return readText("RSA Private Key SF", key); }
 
 int ClientProperties::getCurrentPhysicalNode(unsigned long& node) {
     zk::db::DBRowValues row;

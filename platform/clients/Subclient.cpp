@@ -59,12 +59,15 @@ int Subclient::isDefaultSubclient(bool& isDefault, void*) {
     return 0;
 }
 
-int Subclient::getSnapEngine(int& engine) {
+int Subclient::getSnapEngine(int& engine) { return readNumber("Snap Engine", engine); }
+int Subclient::getEncryptionFlag(int& flag) { return readNumber("Encryption", flag); }
+
+int Subclient::readNumber(const char* name, int& value) {
     zk::db::DBRowValues row;
     int rc = zk::db::queryOneRow(nullptr,
                                  "SELECT attrVal FROM APP_SubClientProp WHERE componentNameId = ?"
-                                 " AND attrName = 'Snap Engine' COLLATE NOCASE AND modified = 0",
-                                 {static_cast<long long>(m_appId)}, row);
-    if (rc == 0) engine = static_cast<int>(zk::db::asInt64(row[0]));
+                                 " AND attrName = ? COLLATE NOCASE AND modified = 0",
+                                 {static_cast<long long>(m_appId), std::string(name)}, row);
+    if (rc == 0) value = static_cast<int>(zk::db::asInt64(row[0]));
     return rc;
 }

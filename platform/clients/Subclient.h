@@ -15,7 +15,12 @@ public:
     // The snapshot engine of the subclient (subclient property "Snap Engine"):
     // 0 with engine, or the database result (100 when the subclient has none).
     int getSnapEngine(int& engine);
+    // The encryption mode of the subclient (subclient property "Encryption"):
+    // 0 with flag, or the database result (100 when the subclient has none).
+    int getEncryptionFlag(int& flag);
 
 private:
+    int readNumber(const char* name, int& value);
+
     unsigned long m_appId;
 };

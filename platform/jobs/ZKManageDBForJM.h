@@ -20,6 +20,13 @@ public:
     // The task a restore job was started from: true with taskId, false (taskId
     // untouched) when the job is not known or was started from no task.
     static bool getTaskIdForRestoreJob(long long jobId, unsigned long long& taskId, int quadrelId);
+    // The operation type of a job (JMJobInfo.opType; 7 a synthetic full, 14
+    // a job the key operations end when its keys fail): true with type, false
+    // (type untouched) when the job is not known. The last two are not read.
+    static bool GetJobTypeForJobID(long long jobId, int& type, int quadrelId, DBtran* tran, void*);
+    // The category of a job (JMJobInfo.jobCategory): true with category,
+    // false (category untouched) when the job is not known.
+    static bool GetJobCategory(long long jobId, int& category, DBtran* tran, int quadrelId);
 
 private:
     DBtran* m_tran;
