@@ -162,11 +162,12 @@ std::string printed(const Conversion& c) {
 
 bool isNumericType(char t) { return std::strchr("diufFeEgGaA", t) != nullptr; }
 
-// A bare fragment goes into the statement as SQL, so it must be plain SQL:
-// no quotes, no statement separator, no comment.
-bool isPlainFragment(const std::string& text) {
-    return text.find_first_of("'\";\\") == std::string::npos && text.find("--") == std::string::npos &&
-           text.find("/*") == std::string::npos;
+// A bare fragment goes into the statement as SQL, and callers build it from
+// numbers only (a list of ids): digits, signs, points, commas and blanks. Any
+// other character could change what the statement does ("0) OR (1=1"), and
+// "--" would make a comment of the rest.
+bool isNumberList(const std::string& text) {
+    return text.find_first_not_of("0123456789+-., \t") == std::string::npos && text.find("--") == std::string::npos;
 }
 
 bool isIdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
@@ -332,9 +333,10 @@ void applyBare(const FormatPiece& piece, va_list& args, StatementText& out) {
         return;
     }
     std::string fragment = printed(c);
-    if (!isPlainFragment(fragment)) {
+    if (!isNumberList(fragment)) {
         out.error = DB_UNSAFE_TEXT;
-        out.errorText = "a bare " + c.spec + " text must be plain SQL: " + fragment;
+        out.errorText = "a bare " + c.spec + " text must be a list of numbers; refused a text of " +
+                        std::to_string(fragment.size()) + " characters";
         return;
     }
     out.sql += fragment;

@@ -2,7 +2,8 @@
 // The layer's printf-style statement texts made safe: every numeric conversion
 // and every conversion between single quotes ('%s', N'%8', 'abc%d') becomes a
 // bound parameter ("?"), so one call site has one constant SQL text. A bare %s
-// stays a text fragment and must be plain SQL built from numbers; %8 is the
+// stays a text fragment and must be a list of numbers (digits, signs, points,
+// commas, blanks; else DB_UNSAFE_TEXT); %8 is the
 // national-text placeholder and is always bound. %% is a percent sign.
 #include <cstdarg>
 #include <string>

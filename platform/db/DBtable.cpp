@@ -10,6 +10,7 @@
 #include "platform/db/DBFormat.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/db/DBRecord.h"
+#include "platform/db/DBTextWidth.h"
 #include "platform/db/DBtran.h"
 #include "platform/db/ZKDBRowBase.h"
 #include "platform/log/log_error.h"
@@ -196,11 +197,22 @@ std::string DBtable::getCallText() const {
 
 // ---- clauses ------------------------------------------------------------
 
+namespace {
+// A where or set text of a table that holds a text too long for its column is
+// refused whole; the log names the text's length, never the text.
+void refuseOverlongTexts(const ZKDBFamilyDesc* desc, int kind, StatementText& text) {
+    if (text.error || kind != ZKDB_TABLE || !desc) return;
+    text.error = checkTextWidths(*desc, text, text.errorText);
+    if (text.error) log_error(__FILE__, __LINE__, "%s", text.errorText.c_str());
+}
+}  // namespace
+
 void DBtable::setWhere(const char* format, ...) {
     va_list args;
     va_start(args, format);
     m_impl->where = formatStatement(format, args);
     va_end(args);
+    refuseOverlongTexts(m_desc, m_kind, m_impl->where);
 }
 
 void DBtable::resetClauses() {
@@ -533,6 +545,7 @@ int DBtable::rowUpdate(const char* format, ...) {
         va_start(args, format);
         StatementText set = formatStatement(format, args);
         va_end(args);
+        refuseOverlongTexts(m_desc, m_kind, set);
         if (set.error) return fail(set.error, set.errorText);
         if (m_impl->where.error) return fail(m_impl->where.error, m_impl->where.errorText);
         sql += set.sql;

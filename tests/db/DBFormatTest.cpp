@@ -44,11 +44,14 @@ TEST(StatementFormat, NumbersAndQuotedTextsBecomeBoundValues) {
     }
 }
 
-TEST(StatementFormat, BareFragmentsMustBePlainSql) {
-    for (const char* fragment : {"1); DROP TABLE t", "1 -- x", "'a'", "1 /* x */"}) {
+TEST(StatementFormat, BareFragmentsMustBeListsOfNumbers) {
+    for (const char* fragment : {"1); DROP TABLE t", "1 -- x", "1,2--", "'a'", "1 /* x */", "0) OR (1=1", "id", "1,x"}) {
         StatementText text = formatStatementV("id IN (%s)", fragment);
         EXPECT_EQ(text.error, DB_UNSAFE_TEXT) << fragment;
+        EXPECT_EQ(text.errorText.find(fragment), std::string::npos) << "the refused text is not repeated";
     }
+    for (const char* fragment : {"", "7", "-1, +2,3", "1.5, 2"})
+        EXPECT_EQ(formatStatementV("id IN (%s)", fragment).sql, std::string("id IN (") + fragment + ")");
     EXPECT_EQ(formatStatementV("name = '%s", "x").error, DB_BAD_CALL);  // unterminated
     EXPECT_EQ(formatStatementV("x = %n", nullptr).error, DB_BAD_CALL);
 }

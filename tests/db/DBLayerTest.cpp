@@ -9,6 +9,7 @@
 #include "Db/Tbl/archFile.h"
 #include "Db/Tbl/archGroupCopy.h"
 #include "Db/Tbl/JMMisc.h"
+#include "Db/Tbl/NBCounter.h"
 #include "platform/db/DBFaults.h"
 #include "platform/log/LogCapture.h"
 #include "tests/support/TestCatalog.h"
@@ -236,6 +237,48 @@ TEST_F(DBLayer, QuotesInTextValuesStayLiterals) {
     unsafe.setWhere("id IN (%s)", "1); DELETE FROM archGroupCopy; --");
     EXPECT_EQ(getOneRow(&unsafe, false, -1, 0), DB_UNSAFE_TEXT);
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archGroupCopy"), 1);
+}
+
+// NBCounter.name holds 18 characters; archGroupCopy.name 256, its description any length.
+TEST_F(DBLayer, TextsLongerThanTheirColumnAreRefused) {
+    const std::string fits(18, 'n'), tooLong(19, 'n');
+    ASSERT_EQ(catalog.exec("INSERT INTO NBCounter (id, name, next_h, next_l) VALUES (1, '" + fits + "', 0, 1)"), 0);
+    struct Case {
+        const char* name;
+        const char* where;
+        std::string value;
+        int rc;
+    };
+    const Case cases[] = {
+        {"fits", "name = '%s'", fits, DB_OK},
+        {"one too many", "name = '%s'", tooLong, DB_TEXT_TOO_LONG},
+        {"qualified", "NBCounter.name='%s'", tooLong, DB_TEXT_TOO_LONG},
+        {"quoted name", "\"name\" = '%s'", tooLong, DB_TEXT_TOO_LONG},
+        {"after a sub-select", "id IN (SELECT id FROM archGroupCopy) OR name = '%s'", tooLong, DB_TEXT_TOO_LONG},
+        {"pattern", "name LIKE '%s'", tooLong, DB_NO_DATA},
+        {"not equal", "name <> '%s'", tooLong, DB_OK},
+        {"another table's column", "id IN (SELECT id FROM archGroupCopy WHERE name = '%s')", std::string(200, 'c'),
+         DB_NO_DATA},
+    };
+    zk::log::Capture capture;
+    for (const Case& c : cases) {
+        NBCounter counter(nullptr);
+        counter.setWhere(c.where, c.value.c_str());
+        EXPECT_EQ(getOneRow(&counter, false, -1, 0), c.rc) << c.name;
+    }
+
+    NBCounter counter(nullptr);
+    counter.setWhere("id = %d", 1);
+    EXPECT_EQ(counter.rowUpdate("next_l = %d, name = '%s'", 5, tooLong.c_str()), DB_TEXT_TOO_LONG);
+    EXPECT_EQ(std::string(counter.getErrorStr(DB_TEXT_TOO_LONG)),
+              "NBCounter: a text of 19 characters does not fit column name (at most 18)");
+    EXPECT_EQ(catalog.scalar("SELECT next_l FROM NBCounter WHERE name = '" + fits + "'"), 1);
+    EXPECT_TRUE(capture.contains("a text of 19 characters does not fit column name"));
+    for (const auto& line : capture.lines()) EXPECT_EQ(line.text.find(tooLong), std::string::npos);
+
+    ArchGroupCopy copy(nullptr);
+    copy.setWhere("description = '%s'", std::string(4096, 'd').c_str());
+    EXPECT_EQ(getOneRow(&copy, false, -1, 0), DB_NO_DATA);
 }
 
 TEST_F(DBLayer, ErrorsCarrySQLitesText) {

@@ -40,6 +40,16 @@ TEST_F(CounterDrawTest, ValuesCarryIntoTheHighHalf) {
     EXPECT_EQ(catalog.scalar("SELECT next_h FROM NBCounter WHERE name = 'Chunk_Counter'"), 1);
 }
 
+// Counter names hold 18 characters: a longer one would be stored cut and never found again by its full name.
+TEST_F(CounterDrawTest, ANameLongerThanItsColumnDrawsNothing) {
+    int error = 0;
+    EXPECT_EQ(nbCounterNextCount(&error, "Counter_of_18_char"), 1);
+    EXPECT_EQ(nbCounterNextCount(&error, "Counter_of_18_char"), 2);
+    EXPECT_EQ(nbCounterNextCount(&error, "Counter_of_19_chars"), 0);
+    EXPECT_EQ(error, zk::db::DB_TEXT_TOO_LONG);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM NBCounter"), 1);
+}
+
 TEST_F(CounterDrawTest, AFailedCommitDrawsNothing) {
     zk::db::faults::injectNext(zk::db::faults::Point::Commit, 1025);
     int error = 0;

@@ -153,6 +153,12 @@ TEST_F(NetworkStorageTest, VFilerNameReadAndKeptLiterally) {
     EXPECT_EQ(hx.getVFilerNameForCopy(101, name, nullptr), 0);
     EXPECT_EQ(name, "vf'2; DROP TABLE SMRelationNode");
 
+    // The column holds 1,020 characters: a longer name is refused, not stored to be read back cut.
+    EXPECT_EQ(hx.setVFilerNameForCopy(101, std::string(4096, 'v'), nullptr), zk::db::DB_TEXT_TOO_LONG);
+    EXPECT_EQ(hx.setVFilerNameForCopy(101, std::string(1020, 'v'), nullptr), 0);
+    EXPECT_EQ(hx.getVFilerNameForCopy(101, name, nullptr), 0);
+    EXPECT_EQ(name, std::string(1020, 'v'));
+
     zk::db::faults::injectNext(zk::db::faults::Point::Start, 1025);
     EXPECT_EQ(hx.setVFilerNameForCopy(101, "later", nullptr), 1025);
     injectFetchFault();
