@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/log/LogLineFormat.h"
 #include "platform/log/LogSink.h"
 #include "platform/settings/Settings.h"
 
@@ -80,7 +81,7 @@ void EvDebug::write(const char* tag, long long jobId, const std::string& text) {
 }
 
 void EvDebug::vwrite(const char* tag, long long jobId, const char* format, va_list args) {
-    write(tag, jobId, zk::log::vformat(format, args));
+    write(tag, jobId, zk::log::formatLine(format, args));
 }
 
 void EvDebug::debug(const char* format, ...) {
@@ -115,6 +116,6 @@ void EvDebug::DebugLvl(const char* tag, int level, const char* format, ...) {
 void EvDebug::Error(const char* tag, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    write(tag, 0, "ERROR: " + zk::log::vformat(format, args));
+    write(tag, 0, "ERROR: " + zk::log::formatLine(format, args));
     va_end(args);
 }

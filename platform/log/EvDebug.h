@@ -3,7 +3,9 @@
 // the folder is setting "Logging"/"LOG_DIR", else $ARCHMGR_LOG_DIR, else
 // $HOME/.local/share/archmgr/log. A file that would pass "Logging"/"LOG_FILE_MAX_KB"
 // (default 10240) is shifted to .1, .2, ... keeping the log's maximum number
-// of versions (default 10). Tests read lines through zk::log::Capture
+// of versions (default 10). The caller's values are written with their control
+// characters escaped and a line is cut at a fixed length
+// (platform/log/LogLineFormat.h). Tests read lines through zk::log::Capture
 // (platform/log/LogCapture.h).
 #include <cstdarg>
 #include <cstdint>

@@ -7,13 +7,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 
+#include "platform/files/PrivateFolder.h"
 #include "platform/log/EvDebug.h"
 #include "platform/log/LogCapture.h"
+#include "platform/log/LogLineFormat.h"
 #include "platform/seams/Seams.h"
 #include "platform/settings/Settings.h"
 #include "platform/sync/ThreadId.h"
@@ -56,28 +60,58 @@ void close(OpenFile& file) {
     file.fd = -1;
 }
 
+// A log that cannot be written says so once per path and reason, on the
+// standard error: the log itself cannot carry it.
+void reportOnce(const std::string& path, const std::string& error) {
+    static std::set<std::string> reported;  // under the sink's lock
+    if (reported.insert(path + "\n" + error).second)
+        std::fprintf(stderr, "archmgr: the log %s is not written: %s\n", path.c_str(), error.c_str());
+}
+
+// Opens name in the log folder, which must be ours and closed to other users'
+// writes; the file must be a regular file of ours. A link is not followed,
+// and a FIFO or device put in the file's place is refused without waiting for
+// a reader (the sink's lock is held meanwhile).
+bool openInFolder(OpenFile& file, const std::string& folder, const std::string& name, std::string& error) {
+    std::string ignored;
+    zk::files::makePrivateFolders(folder, ignored);
+    const int dir = zk::files::openOwnFolder(folder, 022, error);
+    if (dir < 0) return false;
+    const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    const int openError = errno;
+    ::close(dir);
+    if (fd < 0) {
+        error = "cannot open " + name + ": " + std::strerror(openError);
+        return false;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        error = name + " must be a regular file of this user";
+        return false;
+    }
+    file.fd = fd;
+    file.size = st.st_size;
+    file.device = st.st_dev;
+    file.inode = st.st_ino;
+    return true;
+}
+
 // Opens the file unless the open one is still the file at path: another
 // process (or an operator) may have moved or removed it, and its size may
 // have grown through other writers.
-bool open(OpenFile& file, const std::string& path) {
+bool open(OpenFile& file, const std::string& folder, const std::string& name) {
+    const std::string path = folder + "/" + name;
     struct stat st{};
     if (file.fd >= 0 && ::stat(path.c_str(), &st) == 0 && st.st_dev == file.device && st.st_ino == file.inode) {
         file.size = st.st_size;
         return true;
     }
     close(file);
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    // A link planted in a shared log folder must not turn our lines into writes to another file.
-    file.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
-        close(file);
-        return false;
-    }
-    file.size = st.st_size;
-    file.device = st.st_dev;
-    file.inode = st.st_ino;
-    return true;
+    std::string error;
+    if (openInFolder(file, folder, name, error)) return true;
+    reportOnce(path, error);
+    return false;
 }
 
 // Shifts name.log to name.log.1 and so on, keeping maxVersions files in all.
@@ -98,11 +132,15 @@ std::string stamp() {
     return text;
 }
 
-std::string fileText(const Line& line) {
+// The line as the file gets it: never longer than a line may be, nor than the
+// file's size limit, so that rotation keeps every file within it.
+std::string fileText(const Line& line, int64_t limit) {
     char head[128];
     std::snprintf(head, sizeof(head), "%d %llx %s %lld ", static_cast<int>(::getpid()),
                   static_cast<unsigned long long>(GetCurrentThreadId()), stamp().c_str(), line.jobId);
-    return head + line.tag + " " + line.text + "\n";
+    std::string text = head + line.tag + " " + line.text;
+    cutLine(text, std::min<size_t>(kMaxLogLineBytes + sizeof head, static_cast<size_t>(limit) - 1));
+    return text + "\n";
 }
 
 }  // namespace
@@ -114,9 +152,11 @@ std::string logDirectory() {
 }
 
 void writeLine(EvDebugFileInstance& instance, const std::string& logName, int maxVersions, const Line& line) {
-    std::string text = fileText(line);
-    std::string path = logDirectory() + "/" + logName + ".log";
     int64_t limit = maxFileBytes();
+    std::string text = fileText(line, limit);
+    const std::string folder = logDirectory();
+    const std::string name = logName + ".log";
+    const std::string path = folder + "/" + name;
 
     SinkState& s = sink();
     std::lock_guard<std::mutex> guard(s.lock);
@@ -124,10 +164,10 @@ void writeLine(EvDebugFileInstance& instance, const std::string& logName, int ma
     instance.m_name = logName;
     instance.m_path = path;
     OpenFile& file = s.files[path];
-    if (!open(file, path)) return;
+    if (!open(file, folder, name)) return;
     if (file.size > 0 && file.size + static_cast<int64_t>(text.size()) > limit) {
         rotate(file, path, maxVersions);
-        if (!open(file, path)) return;
+        if (!open(file, folder, name)) return;
     }
     ssize_t written = ::write(file.fd, text.data(), text.size());
     if (written <= 0) return;

@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "platform/log/EvDebug.h"
+#include "platform/log/LogLineFormat.h"
 
 void log_error(const char* file, int line, const char* format, ...) {
     static EvDebug errors;
@@ -10,7 +11,7 @@ void log_error(const char* file, int line, const char* format, ...) {
     (void)ready;
     va_list args;
     va_start(args, format);
-    std::string text = zk::log::vformat(format, args);
+    std::string text = zk::log::formatLine(format, args);
     va_end(args);
     errors.Error(file, "%s:%d %s", file, line, text.c_str());
 }

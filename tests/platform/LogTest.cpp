@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,6 +15,7 @@
 #include "platform/log/EvEvent.h"
 #include "platform/log/EvMessageContainer.h"
 #include "platform/log/LogCapture.h"
+#include "platform/log/LogLineFormat.h"
 #include "platform/log/log_error.h"
 #include "platform/settings/Settings.h"
 
@@ -171,4 +176,86 @@ TEST_F(LogTest, LogErrorWritesToTheErrorLog) {
     EXPECT_EQ(lines.back().log, "archmgr_errors");
     EXPECT_NE(lines.back().text.find("archGroup.h:42 ArchGroup Constructor [0x00000010], caught an exception"),
               std::string::npos);
+}
+
+TEST_F(LogTest, ControlCharactersOfValuesAreEscapedAndTheFormatKept) {
+    EvDebug log;
+    log.initialize(0, 0, false, "escaped");
+    log.Debug("t", "%s", "name\n12345 0 01/01 00:00:00 0 forged");
+    log.Debug("t", "[%s|%c|%3s|%-4d]", "a\rb\x1b\x7f", '\n', "\t", 5);
+    log.Debug("t", "%d\t%s", 7, "plain");
+    log.Error("t", "%s", "x\ny");
+    auto lines = m_capture.lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].text, "name\\n12345 0 01/01 00:00:00 0 forged");
+    EXPECT_EQ(lines[1].text, "[a\\rb\\x1b\\x7f|\\n|  \\t|5   ]");
+    EXPECT_EQ(lines[2].text, "7\tplain");
+    EXPECT_EQ(lines[3].text, "ERROR: x\\ny");
+    std::string file = fileText("escaped.log");
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 4);
+}
+
+TEST_F(LogTest, LongLinesAreCutAndFilesKeepTheirLimit) {
+    zk::settings::set("Logging", "LOG_FILE_MAX_KB", "8");
+    EvDebug log;
+    log.initialize(0, 0, false, "long");
+    const std::string name(1 << 20, 'n');
+    log.Debug("t", "name [%s] end", name.c_str());
+    auto lines = m_capture.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text.size(), zk::log::kMaxLogLineBytes);
+    EXPECT_TRUE(lines[0].text.ends_with(zk::log::kLineCutMark));
+    for (int i = 0; i < 3; ++i) log.Debug("t", "%s", name.c_str());
+    for (const char* file : {"long.log", "long.log.1", "long.log.2"}) {
+        ASSERT_TRUE(fs::exists(m_dir / file)) << file;
+        EXPECT_LE(fs::file_size(m_dir / file), 8u * 1024) << file;
+        EXPECT_TRUE(fileText(file).ends_with(std::string(zk::log::kLineCutMark) + "\n")) << file;
+    }
+}
+
+// What another user could put in the log's place: a FIFO (which would block
+// the writer for good), a file of theirs, a folder they may write to.
+TEST_F(LogTest, OnlyARegularFileOfOursInAFolderClosedToOthersIsWritten) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> plant;
+    };
+    const Case cases[] = {
+        {"fifo", [](const fs::path& log) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }},
+        {"file of another user",
+         [](const fs::path& log) {
+             std::ofstream(log) << "theirs\n";
+             if (::geteuid() == 0) ASSERT_EQ(::chown(log.c_str(), 4321, 4321), 0);
+         }},
+        {"folder others may write to", [](const fs::path& log) { fs::permissions(log.parent_path(), fs::perms::all); }},
+    };
+    for (const Case& c : cases) {
+        if (std::string(c.name) == "file of another user" && ::geteuid() != 0) continue;  // needs chown
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        fs::permissions(m_dir, fs::perms::owner_all);
+        const fs::path file = m_dir / "planted.log";
+        c.plant(file);
+        const bool fifo = fs::is_fifo(file);
+        int reader = fifo ? ::open(file.c_str(), O_RDONLY | O_NONBLOCK) : -1;  // lets a writer's open succeed
+        EvDebug log;
+        log.initialize(0, 0, false, "planted");
+        log.Debug("t", "secret line");
+        EXPECT_TRUE(m_capture.contains("secret line")) << c.name;
+        if (fifo) {
+            char buffer[64] = {};
+            EXPECT_LE(::read(reader, buffer, sizeof buffer - 1), 0) << buffer;
+            ::close(reader);
+        } else {
+            EXPECT_EQ(fileText("planted.log").find("secret line"), std::string::npos) << c.name;
+        }
+    }
+}
+
+TEST_F(LogTest, TheLogFolderIsMadePrivate) {
+    EvDebug log;
+    log.initialize(0, 0, false, "private");
+    log.Debug("t", "line");
+    EXPECT_EQ(fs::status(m_dir).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(m_dir / "private.log").permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
