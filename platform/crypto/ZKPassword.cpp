@@ -11,8 +11,16 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <vector>
 
+#include "platform/db/DBCatalog.h"
+#include "platform/db/DBQuery.h"
+#include "platform/db/DBResult.h"
+#include "platform/files/PrivateFolder.h"
+#include "platform/log/log_error.h"
+#include "platform/seams/Seams.h"
 #include "platform/settings/Settings.h"
 #include "platform/settings/DataFolder.h"
 
@@ -44,8 +52,8 @@ bool writeAll(int fd, const unsigned char* data, size_t size) {
 // Writes a new key to a private temporary file and links it into place, so a
 // reader never sees a partial key; when another process was first, its key stays.
 bool createKeyFile(const std::string& path) {
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    std::string ignored;
+    zk::files::makePrivateFolders(std::filesystem::path(path).parent_path().string(), ignored);
     std::string temp = path + ".new." + std::to_string(::getpid());
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
@@ -70,10 +78,61 @@ bool readKeyFile(const std::string& path, Key& key) {
     return ok;
 }
 
-bool loadKey(Key& key) {
-    std::string path = ZKPassword::keyFilePath();
+// The catalogue records that it holds passwords enciphered under the key (one
+// row, written by the first encipher), so that a key lost later is never
+// replaced by a fresh one under which none of them deciphers.
+const zk::db::PlatformTables kTables(R"(
+CREATE TABLE IF NOT EXISTS ZKPasswordKeyUse (
+    id INTEGER NOT NULL PRIMARY KEY,
+    since BIGINT NOT NULL
+);
+)");
+
+enum class KeyUse { kNone, kRecorded, kUnknown };
+
+KeyUse recordedKeyUse() {
+    zk::db::DBRowValues row;
+    int rc = zk::db::queryOneRow(nullptr, "SELECT id FROM ZKPasswordKeyUse WHERE id = 1", {}, row);
+    return rc == zk::db::DB_OK ? KeyUse::kRecorded : rc == zk::db::DB_NO_DATA ? KeyUse::kNone : KeyUse::kUnknown;
+}
+
+// Once per process and catalogue; without waiting for a writer (the caller
+// may hold the write lock itself): a busy catalogue is asked again next time.
+void recordKeyUse() {
+    static std::mutex lock;
+    static std::set<std::string> recorded;
+    const std::string catalog = zk::db::catalogPaths().main;
+    std::lock_guard<std::mutex> guard(lock);
+    if (recorded.count(catalog)) return;
+    if (zk::db::execStatementNoWait("INSERT OR IGNORE INTO ZKPasswordKeyUse (id, since) VALUES (1, ?)",
+                                    {static_cast<long long>(zk::seams::nowSeconds())}) <= zk::db::DB_NO_DATA)
+        recorded.insert(catalog);
+}
+
+enum class Purpose { kDecipher, kEncipher };
+
+// A missing key is made only to encipher, and only on a catalogue that holds
+// no password enciphered under an earlier key; otherwise it is an error that
+// names the file to restore. A key file present but not trusted is never replaced.
+bool loadKey(Key& key, Purpose purpose) {
+    const std::string path = ZKPassword::keyFilePath();
     if (readKeyFile(path, key)) return true;
-    if (::access(path.c_str(), F_OK) == 0) return false;  // present but not trusted: never replaced
+    if (::access(path.c_str(), F_OK) == 0) {
+        log_error(__FILE__, __LINE__, "the password key file %s is not a private file of 32 bytes of this user",
+                  path.c_str());
+        return false;
+    }
+    const KeyUse use = purpose == Purpose::kEncipher ? recordedKeyUse() : KeyUse::kRecorded;
+    if (use != KeyUse::kNone) {
+        log_error(__FILE__, __LINE__,
+                  use == KeyUse::kRecorded
+                      ? "the password key file %s is missing: the passwords of the catalogue are enciphered under it;"
+                        " restore it (no new key is made)"
+                      : "the password key file %s is missing and the catalogue cannot tell whether passwords are"
+                        " enciphered under it: no new key is made",
+                  path.c_str());
+        return false;
+    }
     return createKeyFile(path) && readKeyFile(path, key);
 }
 
@@ -119,7 +178,8 @@ std::string ZKPassword::keyFilePath() {
 
 int ZKPassword::encrypt(const std::string& clear, std::string& stored) {
     KeyGuard guard;
-    if (!loadKey(guard.key)) return kNoKey;
+    if (!loadKey(guard.key, Purpose::kEncipher)) return kNoKey;
+    recordKeyUse();
     std::vector<unsigned char> out(kNonceBytes + clear.size() + kTagBytes);
     unsigned char* nonce = out.data();
     unsigned char* body = nonce + kNonceBytes;
@@ -143,7 +203,7 @@ int ZKPassword::decrypt(const std::string& stored, std::string& clear) {
         in.size() < kNonceBytes + kTagBytes)
         return kBadText;
     KeyGuard guard;
-    if (!loadKey(guard.key)) return kNoKey;
+    if (!loadKey(guard.key, Purpose::kDecipher)) return kNoKey;
     size_t bodySize = in.size() - kNonceBytes - kTagBytes;
     unsigned char* nonce = in.data();
     unsigned char* body = nonce + kNonceBytes;

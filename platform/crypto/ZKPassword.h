@@ -5,9 +5,12 @@
 //
 // The key is 32 random bytes in a key file named by the setting
 // "Security"/"PASSWORD_KEY_FILE", by default password.key in the data folder
-// ($HOME/.local/share/archmgr, /var/lib/archmgr without a home folder). A
-// missing key file is created with mode 0600 on first use; a key file that
-// others may read or write, or that is not a plain file of the owner, is
+// ($HOME/.local/share/archmgr, /var/lib/archmgr without a home folder). The
+// first encipher on a catalogue records there that it holds enciphered
+// passwords. A missing key file is created with mode 0600 by an encipher on a
+// catalogue without that record; otherwise (and always to decipher) a
+// missing key is kNoKey with an error log line naming the file. A key file
+// that others may read or write, or that is not a plain file of the owner, is
 // refused. Neither the key nor a password is ever logged.
 #include <string>
 

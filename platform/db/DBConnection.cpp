@@ -1,6 +1,8 @@
 #include "platform/db/DBConnection.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 
 #include "platform/db/DBResult.h"
 #include "platform/db/DBSchema.h"
+#include "platform/files/PrivateFolder.h"
 #include "platform/seams/Seams.h"
 #include "platform/settings/DataFolder.h"
 #include "platform/settings/SettingValue.h"
@@ -110,10 +113,17 @@ pid_t processId() {
     return g_pid.load(std::memory_order_relaxed);
 }
 
-void makeParentFolder(const std::string& path) {
-    std::error_code ignored;
-    std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
+// The catalogue's files are the server's alone: their folder is made 0700 and
+// a missing file is made 0600 before SQLite opens it, since SQLite would make
+// it 0644 and gives the WAL and shared-memory files the mode of the database.
+void makePrivateFile(const std::string& path) {
+    std::string ignored;
+    std::string parent = std::filesystem::path(path).parent_path().string();
+    if (!parent.empty()) zk::files::makePrivateFolders(parent, ignored);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    ::fchmod(fd, 0600);
+    ::close(fd);
 }
 
 std::string errorOf(sqlite3* db, int rc) { return db ? sqlite3_errmsg(db) : sqlite3_errstr(rc); }
@@ -129,7 +139,7 @@ int execOn(sqlite3* db, const char* sql, std::string& error) {
 
 // Opens one file in WAL mode with the busy time-out.
 sqlite3* openFile(const std::string& path, int& code, std::string& error) {
-    makeParentFolder(path);
+    makePrivateFile(path);
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                              nullptr);
@@ -221,7 +231,8 @@ std::unique_ptr<Connection> Connection::open(const CatalogPaths& paths, int& cod
     {
         Schema& s = schema();
         std::lock_guard<std::mutex> guard(s.lock);
-        if (!s.main.empty()) mainDDL = s.main + "\n" + s.platformTables;
+        mainDDL = s.main + "\n" + s.platformTables;
+        if (mainDDL == "\n") mainDDL.clear();
         historyDDL = s.history;
         version = s.version;
     }

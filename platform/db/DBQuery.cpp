@@ -12,7 +12,8 @@ namespace zk::db {
 namespace {
 
 // Runs one statement; fills row from the first result row when asked.
-int run(DBtran* tran, const std::string& sql, const DBRowValues& params, DBRowValues* row, std::string* error) {
+int run(DBtran* tran, const std::string& sql, const DBRowValues& params, DBRowValues* row, std::string* error,
+        int timeoutSeconds = defaultQueryTimeout()) {
     std::string text;
     int code = DB_OK;
     ConnectionLease lease;
@@ -20,8 +21,9 @@ int run(DBtran* tran, const std::string& sql, const DBRowValues& params, DBRowVa
     if (tran) {
         conn = tran->connection(code, text);
     } else {
-        lease = acquireConnection(code, text);
+        lease = acquireConnection(code, text, timeoutSeconds);
         conn = lease.get();
+        if (conn) conn->setTimeout(timeoutSeconds);
     }
     if (!conn) {
         if (error) *error = text;
@@ -59,6 +61,10 @@ int queryOneRow(DBtran* tran, const std::string& sql, const DBRowValues& params,
 
 int execStatement(DBtran* tran, const std::string& sql, const DBRowValues& params, std::string* error) {
     return run(tran, sql, params, nullptr, error);
+}
+
+int execStatementNoWait(const std::string& sql, const DBRowValues& params, std::string* error) {
+    return run(nullptr, sql, params, nullptr, error, 0);
 }
 
 }  // namespace zk::db

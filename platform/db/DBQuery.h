@@ -15,5 +15,8 @@ namespace zk::db {
 int queryOneRow(DBtran* tran, const std::string& sql, const DBRowValues& params, DBRowValues& row,
                 std::string* error = nullptr);
 int execStatement(DBtran* tran, const std::string& sql, const DBRowValues& params, std::string* error = nullptr);
+// A write on a pooled connection that gives up at once (DB_BUSY) when another
+// writer holds the catalogue, the calling thread's own transaction included.
+int execStatementNoWait(const std::string& sql, const DBRowValues& params, std::string* error = nullptr);
 
 }  // namespace zk::db

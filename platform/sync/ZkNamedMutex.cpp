@@ -9,6 +9,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "platform/files/PrivateFolder.h"
 #include "platform/seams/Seams.h"
 #include "platform/settings/Settings.h"
 
@@ -21,26 +22,17 @@ constexpr int64_t kRetryPauseMs = 10;
 
 [[noreturn]] void fail(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
 
-void makeFolder(const std::string& path, mode_t mode) {
-    if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST) fail("ZkNamedMutex: cannot create " + path);
-}
-
-// Creates the run folder and its parents and opens the folder itself, refusing
-// anything but a real directory of ours, so that no one else can plant or swap
-// lock files. The lock file is then opened relative to this handle.
+// Creates the run folder (and its parents) and opens the folder itself,
+// refusing anything but a real directory of ours that only we may use (0700),
+// so that no one else can take, plant or swap lock files. The lock file is
+// then opened relative to this handle, so a parent swapped meanwhile cannot
+// redirect it.
 int openRunDirectory() {
-    std::string dir = ZkNamedMutex::runDirectory();
-    for (size_t slash = dir.find('/', 1); slash != std::string::npos; slash = dir.find('/', slash + 1))
-        makeFolder(dir.substr(0, slash), 0755);
-    makeFolder(dir, 0700);
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) fail("ZkNamedMutex: cannot open the run folder " + dir);
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
-        ::close(fd);
-        errno = EPERM;
-        fail("ZkNamedMutex: the run folder does not belong to this user: " + dir);
-    }
+    const std::string dir = ZkNamedMutex::runDirectory();
+    std::string error;
+    if (!zk::files::makePrivateFolders(dir, error)) fail("ZkNamedMutex: " + error);
+    const int fd = zk::files::openOwnFolder(dir, 077, error);
+    if (fd < 0) fail("ZkNamedMutex: the run folder cannot be used: " + error);
     return fd;
 }
 

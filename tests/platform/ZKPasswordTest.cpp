@@ -7,6 +7,8 @@
 #include <string>
 
 #include "platform/crypto/ZKPassword.h"
+#include "platform/db/DBCatalog.h"
+#include "platform/log/LogCapture.h"
 #include "platform/settings/Settings.h"
 
 namespace {
@@ -19,10 +21,19 @@ protected:
         m_folder = folder;
         m_keyFile = m_folder + "/keys/password.key";
         zk::settings::set("Security", "PASSWORD_KEY_FILE", m_keyFile);
+        useCatalog("first");
     }
     void TearDown() override {
+        zk::db::closeIdleConnections();
         zk::settings::erase("Security", "PASSWORD_KEY_FILE");
+        zk::settings::erase("Database", "CATALOG_PATH");
+        zk::settings::erase("Database", "HISTORY_PATH");
         std::filesystem::remove_all(m_folder);
+    }
+    // The catalogue that records whether passwords were enciphered under the key.
+    void useCatalog(const std::string& name) {
+        zk::settings::set("Database", "CATALOG_PATH", m_folder + "/" + name + ".db");
+        zk::settings::set("Database", "HISTORY_PATH", m_folder + "/" + name + "-history.db");
     }
 
     std::string m_folder;
@@ -57,7 +68,29 @@ TEST_F(ZKPasswordTest, AlteredClearOrForeignTextsAreRefused) {
     EXPECT_EQ(clear, "untouched");
     // Another key cannot read it.
     std::filesystem::remove(m_keyFile);
+    std::ofstream(m_keyFile) << std::string(32, 'k');
+    std::filesystem::permissions(m_keyFile, std::filesystem::perms::owner_read);
     EXPECT_EQ(ZKPassword::decrypt(stored, clear), ZKPassword::kCipherFailed);
+}
+
+// A fresh key would leave every stored password undecipherable: a lost key is
+// an error that names its file, unless the catalogue never held a password.
+TEST_F(ZKPasswordTest, ALostKeyIsNeverMadeAfresh) {
+    zk::log::Capture capture;
+    std::string stored, clear;
+    EXPECT_EQ(ZKPassword::decrypt("ZKP1:" + std::string(64, '0'), clear), ZKPassword::kNoKey);
+    EXPECT_FALSE(std::filesystem::exists(m_keyFile)) << "deciphering never makes a key";
+    ASSERT_EQ(ZKPassword::encrypt("pw", stored), ZKPassword::kOk);
+    std::filesystem::remove(m_keyFile);
+    capture.clear();
+    EXPECT_EQ(ZKPassword::decrypt(stored, clear), ZKPassword::kNoKey);
+    EXPECT_EQ(ZKPassword::encrypt("pw", stored), ZKPassword::kNoKey);
+    EXPECT_FALSE(std::filesystem::exists(m_keyFile));
+    EXPECT_TRUE(capture.contains("the password key file " + m_keyFile + " is missing"));
+
+    useCatalog("second");  // holds no password yet
+    EXPECT_EQ(ZKPassword::encrypt("pw", stored), ZKPassword::kOk);
+    EXPECT_TRUE(std::filesystem::exists(m_keyFile));
 }
 
 TEST_F(ZKPasswordTest, AKeyFileOthersMayReadIsNotUsed) {

@@ -46,6 +46,25 @@ TEST(ZkNamedMutex, RefusesARunFolderReachedThroughASymlink) {
     EXPECT_NE(::stat((elsewhere + "/mutex_redirected.lock").c_str(), &st), 0);
 }
 
+// Another user who may enter the run folder could hold or replace our lock files.
+TEST(ZkNamedMutex, RefusesARunFolderThatIsNotOursAlone) {
+    struct Case {
+        mode_t mode;
+        uid_t owner;
+    };
+    const Case cases[] = {{0777, ::geteuid()}, {0750, ::geteuid()}, {0701, ::geteuid()}, {0700, 4321}};
+    for (const Case& c : cases) {
+        if (c.owner != ::geteuid() && ::geteuid() != 0) continue;  // needs chown
+        zk::test::PrivateRunFolder folder;
+        ASSERT_EQ(::mkdir(folder.path().c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(folder.path().c_str(), c.mode), 0);
+        ASSERT_EQ(::chown(folder.path().c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+        EXPECT_THROW(ZkNamedMutex("shared"), std::system_error) << std::oct << c.mode << " " << c.owner;
+        struct stat st{};
+        EXPECT_NE(::stat((folder.path() + "/mutex_shared.lock").c_str(), &st), 0);
+    }
+}
+
 TEST(ZkNamedMutex, CountsLevelsAndIgnoresAnExtraUnlock) {
     zk::test::PrivateRunFolder folder;
     ZkNamedMutex first("levels");
