@@ -211,3 +211,18 @@ TEST_F(GlobalParamTest, ChunkSizeAndUpdateIntervalPreferTheApplicationTypesValue
     EXPECT_EQ(ZKGlobalParam::getUpdateIntervalSec(13, text, nullptr), 0);
     EXPECT_EQ(text, "30");
 }
+
+// Under ctest (which sets ARCHMGR_SETTINGS) a test program writes its logs,
+// lock files and data into folders of its own in the build tree, never into
+// the user's real data folder.
+TEST(TestEnvironment, EveryFolderOfATestProgramIsItsOwn) {
+    if (!std::getenv("ARCHMGR_SETTINGS")) GTEST_SKIP() << "not run by ctest";
+    const char* log = std::getenv("ARCHMGR_LOG_DIR");
+    const char* run = std::getenv("ARCHMGR_RUN_DIR");
+    const char* home = std::getenv("HOME");
+    ASSERT_TRUE(log && run && home);
+    const std::string root = std::filesystem::path(log).parent_path().string();
+    EXPECT_NE(root.find("/testenv/"), std::string::npos) << root;
+    EXPECT_EQ(std::filesystem::path(run).parent_path().string(), root);
+    EXPECT_EQ(std::filesystem::path(home).parent_path().string(), root);
+}
