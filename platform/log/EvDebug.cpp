@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
 
 #include "platform/log/LogLineFormat.h"
 #include "platform/log/LogSink.h"
@@ -65,7 +68,11 @@ int EvDebug::getDebugLevel() {
     });
 }
 
-const char* EvDebug::getProcessName() {
+namespace {
+
+std::atomic<const char*> setProcessNameText{nullptr};
+
+const char* programFileName() {
     static const std::string name = [] {
         char path[256] = {0};
         ssize_t n = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
@@ -73,6 +80,22 @@ const char* EvDebug::getProcessName() {
         return full.substr(full.find_last_of('/') + 1);
     }();
     return name.c_str();
+}
+
+}  // namespace
+
+const char* EvDebug::getProcessName() {
+    const char* name = setProcessNameText.load(std::memory_order_acquire);
+    return name ? name : programFileName();
+}
+
+void EvDebug::setProcessName(const char* name) {
+    // Every name set is kept: a reader on another thread may still hold an earlier one.
+    static std::mutex keptMutex;
+    static std::deque<std::string> kept;
+    std::lock_guard<std::mutex> lock(keptMutex);
+    kept.emplace_back(name ? name : "");
+    setProcessNameText.store(kept.back().c_str(), std::memory_order_release);
 }
 
 void EvDebug::write(const char* tag, long long jobId, const std::string& text) {

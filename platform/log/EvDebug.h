@@ -51,7 +51,11 @@ public:
     // The debug level: setting "EventManager"/"ARCHIVE_DEBUG_LEVEL", default 0,
     // read once per process.
     static int getDebugLevel();
+    // The name of the hosting process ("zkd", "RuderAdurare", ...): the one the
+    // host set, else the file name of the running program. Names once set stay
+    // valid for the life of the process, so callers may keep the pointer.
     static const char* getProcessName();
+    static void setProcessName(const char* name);
 
     void debug(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void Debug(const char* tag, const char* format, ...) __attribute__((format(printf, 3, 4)));

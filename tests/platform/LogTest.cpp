@@ -259,3 +259,14 @@ TEST_F(LogTest, TheLogFolderIsMadePrivate) {
     EXPECT_EQ(fs::status(m_dir).permissions(), fs::perms::owner_all);
     EXPECT_EQ(fs::status(m_dir / "private.log").permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
+
+TEST(ProcessNameTest, TheHostsNameReplacesTheProgramsAndEarlierNamesStayReadable) {
+    std::string program = EvDebug::getProcessName();
+    EXPECT_EQ(program, "platform_tests");
+    EvDebug::setProcessName("zkd");
+    const char* first = EvDebug::getProcessName();
+    EXPECT_STREQ(first, "zkd");
+    EvDebug::setProcessName("RuderAdurare");
+    EXPECT_STREQ(EvDebug::getProcessName(), "RuderAdurare");
+    EXPECT_STREQ(first, "zkd");
+}
