@@ -12,7 +12,9 @@
 #include "keys/EncryptionKeyRecords.h"
 #include "platform/base/ArchBaseError.h"
 
+class DBtran;
 class EvDebug;
+class ZkcBucket;
 
 class AMEncryption : public ArchBaseError {
 public:
@@ -92,9 +94,56 @@ public:
     int saveUnlockedEncKeyInDB(int archFileId, int quadrelId, int archCopyId, int SIDBStoreId, int encKeyType,
                                const char* encKey, int encRSA, int encKeyId);
 
+    // The shared key store: one key per deployment and copy together with a
+    // client (archive file 0) or an archive file (client 0). A key type of 0
+    // is first set from encType and keyLen. All give false on a failure (logged).
+    // Look-up: encKeyId 0 when there is no entry; else encRSA, key and encKeyId are the entry's.
+    bool getEncKeyByClientAndCopy(long jobId, int quadrelId, int archCopyId, int clientId, int archFileId, int encType,
+                                  int keyLen, int& encKeyType, int& encRSA, ZkcBucket& key, int& encKeyId,
+                                  DBtran* tran);
+    // Keeps the first key of an identity: with encKeyId above 0 nothing is done;
+    // else the identity's entry, when it has one, replaces key and encRSA, or
+    // the caller's (non-empty) key becomes the entry. encKeyId is the entry's.
+    // Without tran it commits in a transaction of its own.
+    bool saveEncKeyByClientAndCopy(long jobId, int quadrelId, int archCopyId, int clientId, int archFileId,
+                                   int encType, int keyLen, int& encKeyType, int& encRSA, ZkcBucket& key,
+                                   int& encKeyId, DBtran* tran);
+    // Stores a new form (encRSA, type, key) of the identity's entry, making it
+    // when there is none; encKeyId becomes the entry's id.
+    bool updateEncKeyByClientAndCopy(long jobId, int quadrelId, int archCopyId, int clientId, int archFileId,
+                                     int lastInput, int encType, int keyLen, int& encKeyType, int& encRSA,
+                                     ZkcBucket& key, int& encKeyId, DBtran* tran);
+
+    // A secret of an owner (entity type and id) wrapped under a new master key
+    // of the provider: 0 with wrappedKey, encType and masterKeyId set
+    // (masterKeyId brings the key folder of a built-in provider with
+    // keyInFile); 169, or the provider's code, with the three untouched.
+    int encryptKeyUsingMasterKey(int entityId, int entityType, int keyProviderId, const ZkcBucket& key,
+                                 std::string& wrappedKey, int& encType, std::string& masterKeyId, bool keyInFile,
+                                 DBtran* tran);
+    // The secret back: 0 with ret.key set, and the owner's last validation time
+    // moved on; else 192, or the provider's code, after the failure report
+    // (into ret.messages with reportToCaller, else an operator event).
+    int decryptKeyUsingMasterKey(const DecryptKeyUsingMasterKeyArgs_t& args, DecryptKeyUsingMasterKeyRet_t& ret);
+
+    // A new data key wrapped under the public key of the copy or of the
+    // company, once the owner's master key proved reachable (at most once per
+    // "ValidateCopyMasterKeysIntervalInMinutes"): 0 with key wrapped and the
+    // wrap's bit set in encRSA (a negative encRSA becomes the bit), or 0 with
+    // both untouched when the owner has no key pair under a master key; -1 on
+    // a failure, after which neither is to be used.
+    int getCopyRSAEncryptedKey(int copyId, ZkcBucket& key, int& encRSA, int jobId);
+    int getCompanyRSAEncryptedKey(int companyId, ZkcBucket& key, int& encRSA, long long jobId);
+
 private:
     int unlockSyntheticFullPriKey(int jobId, int clientId, bool synthFullMode);
     int unlockUserPriKey(int jobId, int clientId, const std::string& passPhrase, bool remembered);
+    bool masterKeyDueForValidation(int lastValidation);
+    int wrapUnderPublicKey(const char* tag, const char* owner, int ownerId, const char* publicKeyText, ZkcBucket& key,
+                           int& encRSA, int bit, long long jobId);
+    int reportMasterKeyFailure(const DecryptKeyUsingMasterKeyArgs_t& args, DecryptKeyUsingMasterKeyRet_t& ret,
+                               const std::string& providerName, int result);
+    void stampMasterKeyValidation(int entityId, int entityType, int jobId);
 
     int m_useLocalDebug;
     EvDebug* m_debug;  // not owned

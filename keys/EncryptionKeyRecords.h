@@ -3,10 +3,16 @@
 // key, a copy's unlocked private key and the keys a restore job unlocked.
 #include <cstdint>
 #include <map>
+#include <string>
 #include <tuple>
 
+#include "keys/MasterKeyRecords.h"
 #include "platform/crypto/ZkcBucket.h"
 #include "platform/log/EvMessageContainer.h"
+
+// encRSA: the RSA public keys that wrap a stored data key (one at most); 0 none.
+constexpr int kEncRSACopy = 0x2;
+constexpr int kEncRSACompany = 0x10;
 
 // One archive file copy. Ordered by deployment, then copy, then archive file
 // (signed comparisons), so a map keeps one deployment's keys together.
@@ -44,4 +50,19 @@ struct RestoreKeys {
     std::map<ArchFileCopyKey_t, AMEncryptionKey_t> archFileKeys;
     std::map<int32_t, ZkcBucket> clientPriKeys;
     std::map<int32_t, ZkcBucket> companyPriKeys;
+};
+
+class DBtran;
+
+// What an unwrap under a master key needs besides the provider's own arguments.
+struct DecryptKeyUsingMasterKeyArgs_t : GetMasterKeyArgs_t {
+    int keyProviderId = 0;
+    int jobId = 0;
+    DBtran* tran = nullptr;       // the caller's, for reading the provider; null: none
+    bool reportToCaller = false;  // a failure fills the result's messages instead of raising an event
+};
+
+struct DecryptKeyUsingMasterKeyRet_t {
+    ZkcBucket key;                // set on success only
+    EvMessageContainer messages;  // the failure report, with reportToCaller
 };

@@ -5,8 +5,9 @@
 // form its disaster-recovery tool access hands out: mode 0 the form under the
 // built-in pass-phrase, 1 the form under the user's, any other none. A key
 // kept under a shared key id (o_encKeyId above 0, no key text of the copy's
-// own) lives in the shared key store, which is not built yet: such a call
-// fails with 3001 and a text naming the store.
+// own) is read from the shared key store ArchEncKeys with its encRSA and key
+// type; a shared key id that names no entry fails the call rather than
+// answering as if the copy had no key.
 #include <string>
 
 #include "Db/Proc/archFileEncryptionInfo.h"
@@ -27,6 +28,9 @@ constexpr const char* kFileCopySql =
     " JOIN archFile F ON F.id = FC.archFileId AND F.quadrelId = FC.quadrelId"
     " LEFT JOIN APP_Application A ON A.id = F.appId LEFT JOIN archGroupCopy C ON C.id = FC.archCopyId"
     " WHERE FC.archFileId = ? AND FC.quadrelId = ? AND FC.archCopyId = ?";
+// Input: shared key id.
+constexpr const char* kSharedKeySql = "SELECT encRSA, encKeyType, encKey FROM ArchEncKeys WHERE encKeyId = ?";
+
 enum FileCopyColumn {
     kName, kGroup, kObjName, kFlags, kFileType, kCTime, kJob, kLevel, kValid, kApp, kClient, kAppType, kCopyFlags,
     kEncRSA, kEncKeyType, kEncKey, kStore, kEncKeyId
@@ -54,6 +58,22 @@ DBRowValues emptyRow() {
     return row;
 }
 
+// Puts the shared key in place of the file copy's own when the copy names one and has none.
+int readSharedKey(ProcCall& call, DBRowValues& fileCopy) {
+    if (asInt64(fileCopy[kEncKeyId]) <= 0 || !asText(fileCopy[kEncKey]).empty()) return DB_OK;
+    DBRowValues shared;
+    const int rc = call.queryOne(kSharedKeySql, {fileCopy[kEncKeyId]}, shared);
+    if (rc == DB_NO_DATA) {
+        call.setError("archFileEncryptionInfo: shared key " + asText(fileCopy[kEncKeyId]) + " is missing");
+        return DB_SQLITE_BASE + 12;  // SQLITE_NOTFOUND
+    }
+    if (rc != DB_OK) return rc;
+    fileCopy[kEncRSA] = shared[0];
+    fileCopy[kEncKeyType] = shared[1];
+    fileCopy[kEncKey] = shared[2];
+    return DB_OK;
+}
+
 int fileEncryptionInfoBody(ProcCall& call) {
     DBRowValues fileCopy;
     int rc = call.queryOne(kFileCopySql, {call.input(0), call.input(1), call.input(2)}, fileCopy);
@@ -63,11 +83,7 @@ int fileEncryptionInfoBody(ProcCall& call) {
         return DB_OK;
     }
     if (rc != DB_OK) return rc;
-    if (asInt64(fileCopy[kEncKeyId]) > 0 && asText(fileCopy[kEncKey]).empty()) {
-        call.setError("archFileEncryptionInfo: the shared key store is not built yet (shared key " +
-                      asText(fileCopy[kEncKeyId]) + ")");
-        return DB_NO_BODY;
-    }
+    if ((rc = readSharedKey(call, fileCopy))) return rc;
     for (const auto& c : kCopied) out[c.to] = fileCopy[c.from];
     ClientEncryption client;
     SubclientEncryption app;
@@ -88,7 +104,7 @@ int fileEncryptionInfoBody(ProcCall& call) {
 }
 
 const ProcRegistrar registrar("archFileEncryptionInfo", &fileEncryptionInfoBody,
-                              {kFileCopySql, kClientPropertiesSql, kSubclientPropertiesSql});
+                              {kFileCopySql, kSharedKeySql, kClientPropertiesSql, kSubclientPropertiesSql});
 
 }  // namespace
 }  // namespace archmgr::catalog

@@ -17,6 +17,11 @@ public:
     }
     const char* getClassName() const { return m_className; }
 
+    // The ids under which the platform's event catalogue keeps the text and
+    // the advice of an error code; ours keys both by the code itself.
+    static int getEventID(int code) { return code; }
+    static int getAdviceID(int code) { return code; }
+
 protected:
     char m_className[64];
     int m_errorCode = 0;

@@ -316,10 +316,19 @@ TEST_F(EncryptionSettingsBodies, FileInfoGivesTheStoredKeyOrARowThatCountsAsNotF
     EXPECT_EQ(got.o_appEncKeyLen, 256);
     EXPECT_EQ(got.o_SIDBStoreId, 8);
     EXPECT_EQ(got.o_companyId, 9);
-    ArchFileEncryptionInfo shared(nullptr);  // its key lives in the shared key store, not built yet
-    shared.setValues(2, 2, 100);
-    ASSERT_EQ(getOneRow(&shared, false, -1, 0), 3001);
-    EXPECT_NE(std::string(shared.getErrorStr(3001)).find("shared key store is not built yet"), std::string::npos);
+    ASSERT_EQ(catalog.exec("INSERT INTO ArchEncKeys (encKeyId, quadrelId, archCopyId, clientId, encRSA, encKeyType,"
+                           " encKey) VALUES (40, 2, 100, 5, 16, 4, 'shared40')"),
+              0);
+    const ArchFileEncryptionInfo_t shared = info(2, 100);  // its key lives in the shared key store
+    EXPECT_EQ(shared.o_encKeyId, 40);
+    EXPECT_STREQ(shared.o_encKey, "shared40");
+    EXPECT_EQ(shared.o_encRSA, 16);
+    EXPECT_EQ(shared.o_encKeyType, 4);
+    ArchFileEncryptionInfo dangling(nullptr);  // shared key 41 has no entry: no answer, not "no key"
+    dangling.setValues(1, 2, 101);
+    const int rc = getOneRow(&dangling, false, -1, 0);
+    ASSERT_NE(rc, 0);
+    EXPECT_NE(std::string(dangling.getErrorStr(rc)).find("shared key 41 is missing"), std::string::npos);
 
     const ArchFileEncryptionInfo_t missing = info(2, 101);  // file 2 has no copy on 101
     EXPECT_EQ(missing.o_jobId, 0);

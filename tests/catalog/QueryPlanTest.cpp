@@ -17,9 +17,9 @@
 
 namespace {
 
-// The tables that grow with backups: archive files, their copies, chunks, chunk
-// mappings, jobs, volumes and media.
-const std::set<std::string> kGrowing = {"archFile", "archFileCopy", "archFileSIDBKeys", "archChunk",
+// The tables that grow with backups: archive files, their copies, their shared
+// keys, chunks, chunk mappings, jobs, volumes and media.
+const std::set<std::string> kGrowing = {"archFile", "archFileCopy", "archFileSIDBKeys", "ArchEncKeys", "archChunk",
                                         "archChunkMapping", "JMJobInfo", "JMBkpJobInfo", "JMBkpStats",
                                         "JMAdminJobInfoTable", "JMJobDataStats", "JMJobStats", "JMJobInfoHistory",
                                         "MMVolume", "MMMedia"};

@@ -1,0 +1,176 @@
+// Secrets (private keys of copies and companies, the deployment's own keys)
+// wrapped under a fresh master key of a key provider, and unwrapped again.
+// Each wrap asks the provider for a new master key; nothing of a master key
+// outlives the call.
+#include <memory>
+#include <string>
+
+#include "Db/Tbl/ArchCompanyEncProperties.h"
+#include "Db/Tbl/ArchCopyEncProperties.h"
+#include "keys/AMEncryption.h"
+#include "keys/KeyLog.h"
+#include "keys/KeyProvider.h"
+#include "platform/base/ZkException.h"
+#include "platform/crypto/Zkc.h"
+#include "platform/crypto/ZkcHash.h"
+#include "platform/crypto/ZkcKeyWrap.h"
+#include "platform/seams/Seams.h"
+
+namespace {
+
+constexpr const char* kWrapTag = "encryptKeyUsingMasterKey";
+constexpr const char* kUnwrapTag = "decryptKeyUsingMasterKey";
+constexpr int kWrapFailed = 169;
+constexpr int kUnwrapFailed = 192;
+
+// A built-in master key id held in the catalogue is the master key itself
+// under the built-in pass-phrase: lines show a short fingerprint of it.
+std::string masterKeyIdForLog(const KeyProvider* provider, const GetMasterKeyArgs_t& args) {
+    const bool isWrappedKey = !args.masterKeyInFile && (!provider || provider->getKeyProviderType() == KeyProvider::kBuiltIn);
+    if (!isWrappedKey) return args.masterKeyId;
+    ZkcSHA256 sha;
+    sha.addData(args.masterKeyId);
+    return "sha256:" + Zkc::bin2hex(sha.finish()).substr(0, 12);
+}
+
+// The block cipher of encType keyed by the master key's hex text; throws ZkException.
+std::unique_ptr<ZkcBlockCipher> keyedCipher(int encType, const std::string& masterKeyHex) {
+    std::unique_ptr<ZkcBlockCipher> cipher = Zkc::createCipher(encType);
+    if (cipher) cipher->setKey(Zkc::hex2bin(masterKeyHex));
+    return cipher;
+}
+
+}  // namespace
+
+int AMEncryption::encryptKeyUsingMasterKey(int entityId, int entityType, int keyProviderId, const ZkcBucket& key,
+                                           std::string& wrappedKey, int& encType, std::string& masterKeyId,
+                                           bool keyInFile, DBtran* tran) {
+    KeyLog log(0, m_useLocalDebug, m_debug);
+    log.writeAt(3, kWrapTag,
+                "Encrypting key with a new master key from keyProivder [%d] for entityId [%d] entityType [%d]...",
+                keyProviderId, entityId, entityType);
+    std::unique_ptr<KeyProvider> provider(KeyProvider::getProviderInstance(keyProviderId, 0, m_useLocalDebug, m_debug, tran));
+    if (!provider) {
+        log.write(kWrapTag,
+                  "Error: Failed to get provider instance for keyProvider [%d] entityId [%d] entityType [%d] . "
+                  "ErrorCode [%d].",
+                  keyProviderId, entityId, entityType, 0);
+        return kWrapFailed;
+    }
+    CreateMasterKeyArgs_t args;
+    args.entityId = entityId;
+    args.entityType = entityType;
+    const int type = provider->getKeyProviderType();
+    if (type == KeyProvider::kBuiltIn) {
+        args.masterKeyInFile = keyInFile;
+        args.keyFolder = masterKeyId;
+    } else if (type == KeyProvider::kAwsKms || type == KeyProvider::kAzureKeyVault) {
+        args.dataKeyHex = Zkc::bin2hex(key);
+    }
+    CreateMasterKeyRet_t created;
+    if (int rc = provider->createMasterKey(args, created); rc != 0) {
+        log.write(kWrapTag, "Error: Failed to get master key for entityId [%d] entityType [%d]. ErrorCode [%d].",
+                  entityId, entityType, rc);
+        return rc;
+    }
+    encType = created.encType;
+    masterKeyId = created.masterKeyId;
+    if (created.isEncrypted) {
+        wrappedKey = created.encryptedKey;
+    } else {
+        try {
+            std::unique_ptr<ZkcBlockCipher> cipher = keyedCipher(encType, created.masterKeyHex);
+            if (!cipher) {
+                log.write(kWrapTag,
+                          "Error: Failed to create cipher object for entityId [%d] entityType [%d] encType [%d] "
+                          "keyLength [%lu].",
+                          entityId, entityType, encType, static_cast<unsigned long>(created.masterKeyHex.size() * 4));
+                return kWrapFailed;
+            }
+            wrappedKey = Zkc::bin2hex(ZkcKeyWrap(*cipher).wrap(key));
+        } catch (const ZkException& e) {
+            log.write(kWrapTag,
+                      "Error: Failed to encrypt key using master key for entityId [%d] entityType [%d] encType [%d]. "
+                      "Error[%s].",
+                      entityId, entityType, encType, e.getMessage().c_str());
+            return kWrapFailed;
+        }
+    }
+    log.writeAt(3, kWrapTag, "Successfully encrypted key.");
+    return 0;
+}
+
+int AMEncryption::decryptKeyUsingMasterKey(const DecryptKeyUsingMasterKeyArgs_t& args,
+                                           DecryptKeyUsingMasterKeyRet_t& ret) {
+    KeyLog log(args.jobId, m_useLocalDebug, m_debug);
+    std::unique_ptr<KeyProvider> provider(
+        KeyProvider::getProviderInstance(args.keyProviderId, args.jobId, m_useLocalDebug, m_debug, args.tran));
+    log.writeAt(3, kUnwrapTag,
+                "Decrypting key using master key [%s] from keyProivder [%d] for entityId [%d] entityType [%d]...",
+                masterKeyIdForLog(provider.get(), args).c_str(), args.keyProviderId, args.entityId, args.entityType);
+    if (!provider) {
+        log.write(kUnwrapTag,
+                  "Error: Failed to get provider instance for keyProvider [%d] entityId [%d] entityType [%d] . "
+                  "ErrorCode [%d].",
+                  args.keyProviderId, args.entityId, args.entityType, kUnwrapFailed);
+        return kUnwrapFailed;
+    }
+    GetMasterKeyRet_t master;
+    if (int rc = provider->getMasterKey(args, master); rc != 0) {
+        log.write(kUnwrapTag, "Error: Failed to get master key for entityId [%d] entityType [%d]. ErrorCode [%d].",
+                  args.entityId, args.entityType, rc);
+        return reportMasterKeyFailure(args, ret, provider->getKeyProviderName(), rc);
+    }
+    const bool underCipher = !master.isDecrypted && args.encType != 0;
+    try {
+        if (master.isDecrypted) {
+            ret.key = Zkc::hex2bin(master.dataKeyHex);
+        } else if (!underCipher) {  // a private key under the master key text as pass-phrase
+            ret.key = Zkc::decryptRSAPriKey(Zkc::unWrapKey(args.encryptedKey), master.masterKeyHex);
+        } else {
+            std::unique_ptr<ZkcBlockCipher> cipher = keyedCipher(args.encType, master.masterKeyHex);
+            if (!cipher) {
+                log.write(kUnwrapTag,
+                          "Error: Failed to create cipher object for entityId [%d] entityType [%d] encType [%d] "
+                          "keyLength [%lu].",
+                          args.entityId, args.entityType, args.encType,
+                          static_cast<unsigned long>(master.masterKeyHex.size()));
+                return reportMasterKeyFailure(args, ret, provider->getKeyProviderName(), kUnwrapFailed);
+            }
+            ret.key = ZkcKeyWrap(*cipher).unWrap(Zkc::hex2bin(args.encryptedKey));
+        }
+    } catch (const ZkException& e) {
+        if (underCipher)
+            log.write(kUnwrapTag,
+                      "Error: Failed to decrypt key using master key for entityId [%d] entityType [%d] encType [%d]. "
+                      "Error[%s].",
+                      args.entityId, args.entityType, args.encType, e.getMessage().c_str());
+        else
+            log.write(kUnwrapTag,
+                      "Error: Failed to decrypt key using master key for entityId [%d] entityType [%d]. Error[%s].",
+                      args.entityId, args.entityType, e.getMessage().c_str());
+        return reportMasterKeyFailure(args, ret, provider->getKeyProviderName(), kUnwrapFailed);
+    }
+    log.writeAt(3, kUnwrapTag, "Successfully decrypted key.");
+    stampMasterKeyValidation(args.entityId, args.entityType, args.jobId);
+    return 0;
+}
+
+void AMEncryption::stampMasterKeyValidation(int entityId, int entityType, int jobId) {
+    KeyLog log(jobId, m_useLocalDebug, m_debug);
+    const long long now = zk::seams::nowSeconds();
+    if (entityType == kEntityCopy) {
+        ArchCopyEncProperties table(nullptr);
+        table.setWhere("copyId = %d", entityId);
+        if (int rc = table.rowUpdate("LastValidatedTime = %lld", now); rc != 0)
+            log.write(kUnwrapTag, "Warning: Failed to set last master key validation time for copy [%d], ErrorCode[%d].",
+                      entityId, rc);
+    } else if (entityType == kEntityCompany) {
+        ArchCompanyEncProperties table(nullptr);
+        table.setWhere("companyId = %d", entityId);
+        if (int rc = table.rowUpdate("LastValidatedTime = %lld", now); rc != 0)
+            log.write(kUnwrapTag,
+                      "Warning: Failed to set last master key validation time for company [%d], ErrorCode[%d].",
+                      entityId, rc);
+    }
+}

@@ -1,0 +1,109 @@
+// A new data key wrapped under the RSA public key of its copy or of its
+// client's company. Before it is wrapped, the owner's master key is proved
+// reachable by unwrapping the owner's private key, at most once per
+// validation interval, so that no key is handed out under a pair whose private
+// key could not be opened again.
+#include <algorithm>
+#include <string>
+
+#include "Db/Proc/archCompanyEncryptionInfo.h"
+#include "Db/Proc/archCopyEncryptionInfo.h"
+#include "keys/AMEncryption.h"
+#include "keys/KeyLog.h"
+#include "platform/base/ZkException.h"
+#include "platform/crypto/Zkc.h"
+#include "platform/settings/ZKPlatformInfo.h"
+
+namespace {
+
+constexpr const char* kCopyTag = "AMEncryption::getCopyRSAEncryptedKey";
+constexpr const char* kCompanyTag = "AMEncryption::getCompanyRSAEncryptedKey";
+constexpr int kNothingToWrapWith = 196;
+
+// Seconds since the last validation after which a wrap validates again; read at every wrap.
+long long validationIntervalSeconds() {
+    unsigned int minutes = 0;
+    if (ZKPlatformInfo().getNumber("RuderAdurare", "ValidateCopyMasterKeysIntervalInMinutes", &minutes) != 0 ||
+        minutes == 0)
+        minutes = 1440;
+    return static_cast<long long>(minutes) * 60;
+}
+
+void setWrapBit(int& encRSA, int bit) { encRSA = encRSA < 0 ? bit : (encRSA | bit); }
+
+}  // namespace
+
+bool AMEncryption::masterKeyDueForValidation(int lastValidation) {
+    return lastValidation >= validationIntervalSeconds() && !skipValidatingMasterKey();
+}
+
+int AMEncryption::wrapUnderPublicKey(const char* tag, const char* owner, int ownerId, const char* publicKeyText,
+                                     ZkcBucket& key, int& encRSA, int bit, long long jobId) {
+    KeyLog log(static_cast<int>(jobId), m_useLocalDebug, m_debug);
+    setWrapBit(encRSA, bit);
+    try {
+        key = Zkc::encryptDataKey(key, Zkc::unWrapKey(publicKeyText));
+    } catch (const ZkException& e) {
+        log.write(tag, "Error: Failed to encrypt key using RSA pubKey %s [%d], Error[%s].", owner, ownerId,
+                  e.getMessage().c_str());
+        return -1;
+    }
+    return 0;
+}
+
+int AMEncryption::getCopyRSAEncryptedKey(int copyId, ZkcBucket& key, int& encRSA, int jobId) {
+    KeyLog log(jobId, m_useLocalDebug, m_debug);
+    ArchCopyEncryptionInfo proc(nullptr);
+    proc.setValues(copyId, 0, "");
+    if (int rc = getOneRow(&proc, false, -1, 0); rc != 0) {
+        log.write(kCopyTag, "Error: Failed to get encrypiton info for copy [%d], ErrorCode[%d].", copyId, rc);
+        return -1;
+    }
+    const ArchCopyEncryptionInfo_t& info = *proc.getDataPtr();
+    if (info.o_KeyProviderId < 1 || info.o_PriKeyLen < 1 || info.o_errorCode == kNothingToWrapWith) return 0;
+    if (masterKeyDueForValidation(info.o_LastValidation)) {
+        DecryptKeyUsingMasterKeyArgs_t args;
+        args.entityId = info.o_KeyCopyId;
+        args.entityType = kEntityCopy;
+        args.masterKeyId = std::string(info.o_MasterKeyId).substr(0, static_cast<size_t>(std::max(info.o_MasterKeyLen, 0)));
+        args.encryptedKey = std::string(info.o_RSAPriKey).substr(0, static_cast<size_t>(info.o_PriKeyLen));
+        args.keyProviderId = info.o_KeyProviderId;
+        args.encType = info.o_EncType;
+        args.jobId = jobId;
+        DecryptKeyUsingMasterKeyRet_t ret;
+        if (int rc = decryptKeyUsingMasterKey(args, ret); rc != 0) {
+            log.write(kCopyTag, "Error: Failed to decrypt RSA priKey for copy [%d], ErrorCode[%d].", copyId, rc);
+            return -1;
+        }
+    }
+    return wrapUnderPublicKey(kCopyTag, "for copy", copyId, info.o_RSAPubKey, key, encRSA, kEncRSACopy, jobId);
+}
+
+int AMEncryption::getCompanyRSAEncryptedKey(int companyId, ZkcBucket& key, int& encRSA, long long jobId) {
+    KeyLog log(static_cast<int>(jobId), m_useLocalDebug, m_debug);
+    ArchCompanyEncryptionInfo proc(nullptr);
+    proc.setValues(companyId, 0);
+    if (int rc = getOneRow(&proc, false, -1, 0); rc != 0) {
+        log.write(kCompanyTag, "Error: Failed to get encrypiton info for company [%d], ErrorCode[%d].", companyId, rc);
+        return -1;
+    }
+    const ArchCompanyEncryptionInfo_t& info = *proc.getDataPtr();
+    if (info.o_KeyProviderId < 1 || info.o_RSAPriKey[0] == '\0') return 0;
+    if (masterKeyDueForValidation(info.o_LastValidation)) {
+        DecryptKeyUsingMasterKeyArgs_t args;
+        args.entityId = companyId;
+        args.entityType = kEntityCompany;
+        args.masterKeyId = info.o_MasterKeyId;
+        args.encryptedKey = info.o_RSAPriKey;
+        args.keyProviderId = info.o_KeyProviderId;
+        args.encType = info.o_EncType;
+        args.jobId = static_cast<int>(jobId);
+        DecryptKeyUsingMasterKeyRet_t ret;
+        if (int rc = decryptKeyUsingMasterKey(args, ret); rc != 0) {
+            log.write(kCompanyTag, "Error: Failed to decrypt RSA priKey for company [%d], ErrorCode[%d].", companyId, rc);
+            return -1;
+        }
+    }
+    return wrapUnderPublicKey(kCompanyTag, "of company", companyId, info.o_RSAPubKey, key, encRSA, kEncRSACompany,
+                              jobId);
+}

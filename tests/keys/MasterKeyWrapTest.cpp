@@ -1,0 +1,209 @@
+// Secrets wrapped under a fresh master key of a provider and unwrapped again:
+// the stored forms read back, each failure gives its status, and a master key
+// that cannot be reached is reported once, to the caller or as an event.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "keys/AMEncryption.h"
+#include "keys/KeyProvider.h"
+#include "platform/crypto/Zkc.h"
+#include "platform/seams/Seams.h"
+#include "tests/keys/KeysTestKit.h"
+
+namespace {
+
+constexpr int kUnreachable = 0x500000EC;
+constexpr long long kNow = 1700000000;
+
+struct Wrapped {
+    int status;
+    std::string text, masterKeyId;
+    int encType;
+};
+
+class MasterKeyWrap : public zk::test::KeysTest {
+protected:
+    void SetUp() override {
+        KeysTest::SetUp();
+        zk::seams::setWallClock([] { return kNow; });
+        addProvider(1, KeyProvider::kBuiltIn, 3, 256);
+        addProvider(2, KeyProvider::kBuiltIn, 2, 256);  // a cipher type we do not make
+        ASSERT_EQ(catalog.exec("INSERT INTO archGroup (id, name) VALUES (10, 'sp10');"
+                               "INSERT INTO archGroupCopy (id, archGroupId, name) VALUES (100, 10, 'primary');"
+                               "INSERT INTO ArchCopyEncProperties (CopyId, LastValidatedTime) VALUES (100, 5);"
+                               "INSERT INTO ArchCompanyEncProperties (CompanyId, LastValidatedTime) VALUES (9, 5);"
+                               "INSERT INTO UMDSProviders (id, domainName) VALUES (9, 'acme')"),
+                  0);
+    }
+
+    Wrapped wrap(int entityType, int entityId, int providerId, const ZkcBucket& secret) {
+        Wrapped out{0, "", "", 0};
+        out.status = enc.encryptKeyUsingMasterKey(entityId, entityType, providerId, secret, out.text, out.encType,
+                                                  out.masterKeyId, false, nullptr);
+        return out;
+    }
+    DecryptKeyUsingMasterKeyArgs_t unwrapArgs(int entityType, int entityId, const Wrapped& wrapped, int jobId = 0) {
+        DecryptKeyUsingMasterKeyArgs_t args;
+        args.entityType = entityType;
+        args.entityId = entityId;
+        args.keyProviderId = 1;
+        args.masterKeyId = wrapped.masterKeyId;
+        args.encType = wrapped.encType;
+        args.encryptedKey = wrapped.text;
+        args.jobId = jobId;
+        return args;
+    }
+    void givePair(const char* table, const char* idColumn, int id, long long age, ZkcBucket& priKey);
+    static bool hasText(const zk::log::Event& event, const std::string& text) {
+        for (const auto& arg : event.args)
+            if (arg.bytes.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    AMEncryption enc;
+    ZkcBucket secret = Zkc::getRand(32);
+};
+
+TEST_F(MasterKeyWrap, SecretsRoundTripAndStampTheOwnersValidation) {
+    for (int type : {kEntityCopy, kEntityCompany, kEntityDeployment}) {
+        const int id = type == kEntityCopy ? 100 : type == kEntityCompany ? 9 : 2;
+        const Wrapped wrapped = wrap(type, id, 1, secret);
+        ASSERT_EQ(wrapped.status, 0) << type;
+        EXPECT_EQ(wrapped.encType, 3);
+        EXPECT_FALSE(wrapped.masterKeyId.empty());
+        EXPECT_EQ(wrapped.text, Zkc::bin2hex(Zkc::hex2bin(wrapped.text)));  // lower-case hex
+        DecryptKeyUsingMasterKeyRet_t ret;
+        ASSERT_EQ(enc.decryptKeyUsingMasterKey(unwrapArgs(type, id, wrapped), ret), 0) << type;
+        EXPECT_TRUE(ret.key == secret);
+    }
+    EXPECT_EQ(catalog.scalar("SELECT LastValidatedTime FROM ArchCopyEncProperties WHERE CopyId = 100"), kNow);
+    EXPECT_EQ(catalog.scalar("SELECT LastValidatedTime FROM ArchCompanyEncProperties WHERE CompanyId = 9"), kNow);
+
+    // A private key kept under the master key text as pass-phrase (encType 0).
+    Wrapped master = wrap(kEntityCopy, 100, 1, secret);
+    std::unique_ptr<KeyProvider> provider(KeyProvider::getProviderInstance(1, 0, 1, nullptr, nullptr));
+    GetMasterKeyArgs_t get;
+    get.masterKeyId = master.masterKeyId;
+    GetMasterKeyRet_t got;
+    ASSERT_EQ(provider->getMasterKey(get, got), 0);
+    master.encType = 0;
+    master.text = Zkc::wrapKeyToHex(Zkc::encryptRSAPriKey(secret, got.masterKeyHex), false);
+    DecryptKeyUsingMasterKeyRet_t ret;
+    ASSERT_EQ(enc.decryptKeyUsingMasterKey(unwrapArgs(kEntityCopy, 100, master), ret), 0);
+    EXPECT_TRUE(ret.key == secret);
+    for (const auto& line : log.lines()) EXPECT_EQ(line.text.find(master.masterKeyId), std::string::npos);
+    EXPECT_TRUE(log.events().empty());
+}
+
+TEST_F(MasterKeyWrap, WrapFailuresLeaveTheOutputsAlone) {
+    Wrapped none = wrap(kEntityCopy, 100, 99, secret);
+    EXPECT_EQ(none.status, 169);
+    EXPECT_TRUE(none.text.empty() && none.masterKeyId.empty());
+    EXPECT_EQ(wrap(kEntityCopy, 100, 2, secret).status, 169);
+    EXPECT_TRUE(log.contains("encType [2] keyLength [256]."));  // bits of the master key
+    EXPECT_EQ(wrap(kEntityCopy, 100, 1, Zkc::getRand(5)).status, 169);  // key wrapping takes multiples of 8 bytes
+}
+
+TEST_F(MasterKeyWrap, UnreachableMasterKeyIsReportedToTheCallerOrAsAnEvent) {
+    const Wrapped wrapped = wrap(kEntityCopy, 100, 1, secret);
+    Wrapped altered = wrapped;
+    altered.text[0] = altered.text[0] == '0' ? '1' : '0';
+
+    DecryptKeyUsingMasterKeyArgs_t toCaller = unwrapArgs(kEntityCopy, 100, altered, 7);
+    toCaller.reportToCaller = true;
+    DecryptKeyUsingMasterKeyRet_t ret;
+    EXPECT_EQ(enc.decryptKeyUsingMasterKey(toCaller, ret), 192);
+    EXPECT_TRUE(ret.key.empty());
+    EXPECT_EQ(ret.messages.GetMessageID(), kUnreachable);
+    ASSERT_EQ(ret.messages.arguments().size(), 5u);
+    EXPECT_NE(ret.messages.arguments()[2].bytes.find("sp10 / primary"), std::string::npos);
+    EXPECT_TRUE(log.events().empty());
+    EXPECT_EQ(catalog.scalar("SELECT LastValidatedTime FROM ArchCopyEncProperties WHERE CopyId = 100"), 5);
+
+    const struct {
+        int entityType, entityId;
+        const char* owner;
+    } owners[] = {{kEntityCopy, 100, "sp10 / primary"}, {kEntityCompany, 9, "acme"},
+                  {kEntityDeployment, 2, "LocalCS"}, {40, 3, "Unknown Entity"}};
+    for (const auto& owner : owners) {
+        log.clear();
+        DecryptKeyUsingMasterKeyRet_t raised;
+        EXPECT_EQ(enc.decryptKeyUsingMasterKey(unwrapArgs(owner.entityType, owner.entityId, altered), raised), 192);
+        ASSERT_EQ(log.events().size(), 1u) << owner.owner;
+        EXPECT_EQ(log.events()[0].messageId, kUnreachable);
+        EXPECT_TRUE(hasText(log.events()[0], owner.owner)) << owner.owner;
+        EXPECT_TRUE(hasText(log.events()[0], "provider1"));
+    }
+
+    zk::settings::set("Platform", "HOST_NAME", "central.example");  // a job also gets the report as its pending cause
+    ASSERT_EQ(catalog.exec("INSERT INTO JMJobInfo (jobId, quadrelId) VALUES (7, 2)"), 0);
+    DecryptKeyUsingMasterKeyRet_t onJob;
+    EXPECT_EQ(enc.decryptKeyUsingMasterKey(unwrapArgs(kEntityCopy, 100, altered, 7), onJob), 192);
+    EXPECT_EQ(catalog.scalar("SELECT pendingCause FROM JMJobInfo WHERE jobId = 7"), kUnreachable);
+    zk::settings::erase("Platform", "HOST_NAME");
+
+    log.clear();  // an owner whose name cannot be read: the status alone
+    DecryptKeyUsingMasterKeyRet_t unnamed;
+    EXPECT_EQ(enc.decryptKeyUsingMasterKey(unwrapArgs(kEntityCompany, 8, altered), unnamed), 192);
+    EXPECT_TRUE(log.events().empty());
+    DecryptKeyUsingMasterKeyArgs_t noProvider = unwrapArgs(kEntityCopy, 100, wrapped);
+    noProvider.keyProviderId = 99;
+    EXPECT_EQ(enc.decryptKeyUsingMasterKey(noProvider, unnamed), 192);
+    EXPECT_TRUE(log.events().empty());
+    DecryptKeyUsingMasterKeyArgs_t emptyId = unwrapArgs(kEntityCopy, 100, wrapped);
+    emptyId.masterKeyId.clear();  // the provider's own code passes through
+    EXPECT_EQ(enc.decryptKeyUsingMasterKey(emptyId, unnamed), 2);
+    EXPECT_EQ(log.events().size(), 1u);
+}
+
+// A key pair for the owner, its private key under a master key of provider 1,
+// last validated `age` seconds ago.
+void MasterKeyWrap::givePair(const char* table, const char* idColumn, int id, long long age, ZkcBucket& priKey) {
+    ZkcBucket pubKey;
+    Zkc::generateRSAPair(2048, pubKey, priKey);
+    const Wrapped wrapped = wrap(std::string(table) == "ArchCopyEncProperties" ? kEntityCopy : kEntityCompany, id, 1, priKey);
+    ASSERT_EQ(wrapped.status, 0);
+    ASSERT_EQ(catalog.exec(std::string("UPDATE ") + table + " SET PubKey = " + quoted(Zkc::wrapKeyToHex(pubKey, false)) +
+                           ", PriKey = " + quoted(wrapped.text) + ", MasterKeyId = " + quoted(wrapped.masterKeyId) +
+                           ", KeyProviderId = 1, EncType = 3, LastValidatedTime = " + std::to_string(kNow - age) +
+                           " WHERE " + idColumn + " = " + std::to_string(id)),
+              0);
+}
+
+TEST_F(MasterKeyWrap, DataKeysWrapUnderTheCopyOrCompanyPublicKeyAfterAValidation) {
+    ZkcBucket copyPri, companyPri;
+    givePair("ArchCopyEncProperties", "CopyId", 100, 86399, copyPri);
+    givePair("ArchCompanyEncProperties", "CompanyId", 9, 86400, companyPri);
+    const ZkcBucket dataKey = Zkc::getRand(32);
+
+    ZkcBucket key = dataKey;
+    int encRSA = -1;
+    ASSERT_EQ(enc.getCopyRSAEncryptedKey(100, key, encRSA, 7), 0);
+    EXPECT_EQ(encRSA, kEncRSACopy);
+    EXPECT_TRUE(Zkc::decryptDataKey(key, copyPri) == dataKey);
+    EXPECT_EQ(catalog.scalar("SELECT LastValidatedTime FROM ArchCopyEncProperties WHERE CopyId = 100"), kNow - 86399);
+
+    key = dataKey;
+    encRSA = 0;
+    ASSERT_EQ(enc.getCompanyRSAEncryptedKey(9, key, encRSA, 7), 0);
+    EXPECT_EQ(encRSA, kEncRSACompany);
+    EXPECT_TRUE(Zkc::decryptDataKey(key, companyPri) == dataKey);
+    EXPECT_EQ(catalog.scalar("SELECT LastValidatedTime FROM ArchCompanyEncProperties WHERE CompanyId = 9"), kNow);
+
+    // A master key that cannot be reached hands out no key under its pair.
+    ASSERT_EQ(catalog.exec("UPDATE ArchCopyEncProperties SET LastValidatedTime = 0, MasterKeyId = 'gone'"), 0);
+    key = dataKey;
+    EXPECT_EQ(enc.getCopyRSAEncryptedKey(100, key, encRSA, 7), -1);
+    EXPECT_TRUE(log.contains("Error: Failed to decrypt RSA priKey for copy [100]"));
+
+    // An owner without a pair under a master key: nothing to wrap with.
+    ASSERT_EQ(catalog.exec("UPDATE ArchCompanyEncProperties SET KeyProviderId = 0"), 0);
+    key = dataKey;
+    encRSA = 0;
+    EXPECT_EQ(enc.getCompanyRSAEncryptedKey(9, key, encRSA, 7), 0);
+    EXPECT_EQ(encRSA, 0);
+    EXPECT_TRUE(key == dataKey);
+}
+
+}  // namespace
