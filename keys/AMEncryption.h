@@ -86,6 +86,16 @@ public:
     // The client's protected private key for the disaster-recovery tool, by
     // its DR-tool access mode: 0 (priKey empty when nothing is handed out), or -1.
     int getPrivateKeyForDrTool(int clientId, int subclientId, ZkcBucket& priKey, bool& userPassPhrase);
+    // Unlocks a copy's RSA private key under its master key (args filled for
+    // the copy) into the process-wide copy cache, unless the cached entry
+    // stands: a key unlocked within the refresh interval, or a failure
+    // recent enough to be replayed (within the retry interval, or the refresh
+    // interval for a master key last validated longer ago than that,
+    // lastValidation seconds). 0, or -1 (a failure is recorded in the entry).
+    int unlockCopyPriKey(int copyId, int jobId, int lastValidation, DecryptKeyUsingMasterKeyArgs_t& args);
+    // Unlocks a company's RSA private key under its master key for the job:
+    // 0 (also when the company has no key pair), or -1.
+    int unlockCompanyPriKey(int jobId, int companyId);
 
     // Keeps a key re-wrapped for a dedup store (its own text, or the shared
     // key encKeyId) and makes it the archive file copy's key, in one
@@ -138,6 +148,7 @@ public:
 private:
     int unlockSyntheticFullPriKey(int jobId, int clientId, bool synthFullMode);
     int unlockUserPriKey(int jobId, int clientId, const std::string& passPhrase, bool remembered);
+    std::string restoreTaskPassPhrase(int jobId);
     bool masterKeyDueForValidation(int lastValidation);
     int wrapUnderPublicKey(const char* tag, const char* owner, int ownerId, const char* publicKeyText, ZkcBucket& key,
                            int& encRSA, int bit, long long jobId);
