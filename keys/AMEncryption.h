@@ -13,6 +13,7 @@
 #include "platform/base/ArchBaseError.h"
 
 class DBtran;
+struct ArchCompanyEncryptionInfo_t;
 class EvDebug;
 class ZkcBucket;
 
@@ -149,6 +150,9 @@ private:
     int unlockSyntheticFullPriKey(int jobId, int clientId, bool synthFullMode);
     int unlockUserPriKey(int jobId, int clientId, const std::string& passPhrase, bool remembered);
     std::string restoreTaskPassPhrase(int jobId);
+    // The arguments that open a company's private key under its master key, from its encryption row.
+    static DecryptKeyUsingMasterKeyArgs_t companyPriKeyArgs(const ArchCompanyEncryptionInfo_t& row, int companyId,
+                                                            int jobId);
     bool masterKeyDueForValidation(int lastValidation);
     int wrapUnderPublicKey(const char* tag, const char* owner, int ownerId, const char* publicKeyText, ZkcBucket& key,
                            int& encRSA, int bit, long long jobId);

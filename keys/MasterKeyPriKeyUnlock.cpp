@@ -83,16 +83,8 @@ int AMEncryption::unlockCompanyPriKey(int jobId, int companyId) {
         const ArchCompanyEncryptionInfo_t& row = *info.getDataPtr();
         if (row.o_RSAPriKey[0] == '\0') return 0;  // no key pair
 
-        DecryptKeyUsingMasterKeyArgs_t args;
+        DecryptKeyUsingMasterKeyArgs_t args = companyPriKeyArgs(row, companyId, jobId);
         if (row.o_KeyProviderType == kPassPhraseProvider) args.props.passphrase = restoreTaskPassPhrase(jobId);
-        args.entityId = companyId;
-        args.entityType = kEntityCompany;
-        args.masterKeyId = row.o_MasterKeyId;
-        args.encType = row.o_EncType;
-        args.encryptedKey = row.o_RSAPriKey;
-        args.keyProviderId = row.o_KeyProviderId;
-        args.jobId = jobId;
-        args.reportToCaller = false;
         DecryptKeyUsingMasterKeyRet_t ret;
         if (int rc = decryptKeyUsingMasterKey(args, ret); rc != 0)
             ZK_THROW("Failed to unlock private key for company [" + std::to_string(companyId) + "]. ErrorCode [" +

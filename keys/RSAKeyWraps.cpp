@@ -79,6 +79,19 @@ int AMEncryption::getCopyRSAEncryptedKey(int copyId, ZkcBucket& key, int& encRSA
     return wrapUnderPublicKey(kCopyTag, "for copy", copyId, info.o_RSAPubKey, key, encRSA, kEncRSACopy, jobId);
 }
 
+DecryptKeyUsingMasterKeyArgs_t AMEncryption::companyPriKeyArgs(const ArchCompanyEncryptionInfo_t& row, int companyId,
+                                                               int jobId) {
+    DecryptKeyUsingMasterKeyArgs_t args;
+    args.entityId = companyId;
+    args.entityType = kEntityCompany;
+    args.masterKeyId = row.o_MasterKeyId;
+    args.encryptedKey = row.o_RSAPriKey;
+    args.keyProviderId = row.o_KeyProviderId;
+    args.encType = row.o_EncType;
+    args.jobId = jobId;
+    return args;
+}
+
 int AMEncryption::getCompanyRSAEncryptedKey(int companyId, ZkcBucket& key, int& encRSA, long long jobId) {
     KeyLog log(static_cast<int>(jobId), m_useLocalDebug, m_debug);
     ArchCompanyEncryptionInfo proc(nullptr);
@@ -90,14 +103,7 @@ int AMEncryption::getCompanyRSAEncryptedKey(int companyId, ZkcBucket& key, int& 
     const ArchCompanyEncryptionInfo_t& info = *proc.getDataPtr();
     if (info.o_KeyProviderId < 1 || info.o_RSAPriKey[0] == '\0') return 0;
     if (masterKeyDueForValidation(info.o_LastValidation)) {
-        DecryptKeyUsingMasterKeyArgs_t args;
-        args.entityId = companyId;
-        args.entityType = kEntityCompany;
-        args.masterKeyId = info.o_MasterKeyId;
-        args.encryptedKey = info.o_RSAPriKey;
-        args.keyProviderId = info.o_KeyProviderId;
-        args.encType = info.o_EncType;
-        args.jobId = static_cast<int>(jobId);
+        DecryptKeyUsingMasterKeyArgs_t args = companyPriKeyArgs(info, companyId, static_cast<int>(jobId));
         DecryptKeyUsingMasterKeyRet_t ret;
         if (int rc = decryptKeyUsingMasterKey(args, ret); rc != 0) {
             log.write(kCompanyTag, "Error: Failed to decrypt RSA priKey for company [%d], ErrorCode[%d].", companyId, rc);
