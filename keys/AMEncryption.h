@@ -146,6 +146,20 @@ public:
     int getCopyRSAEncryptedKey(int copyId, ZkcBucket& key, int& encRSA, int jobId);
     int getCompanyRSAEncryptedKey(int companyId, ZkcBucket& key, int& encRSA, long long jobId);
 
+    // A stored data key freed of its RSA wrap: 0 with key set, or -1. The
+    // copy's private key comes from the process-wide cache (unlocked under
+    // its master key when due); the client's and the company's from the
+    // job's restore keys. A client or company id of 0 is looked up by the
+    // archive file.
+    int getCopyRSADecryptedKey(int copyId, ZkcBucket wrapped, ZkcBucket& key, long long jobId, int encRSA);
+    int getClientRSADecryptedKey(int clientId, int archFileId, int quadrelId, int copyId, ZkcBucket wrapped,
+                                 ZkcBucket& key, long long jobId);
+    int getCompanyRSADecryptedKey(int companyId, int archFileId, int quadrelId, int copyId, ZkcBucket wrapped,
+                                  ZkcBucket& key, long long jobId);
+    // The unwrap that encRSA names (company, then copy, then client): 0, or 153.
+    int getRSADecryptedKey(long long jobId, int quadrelId, int copyId, int clientId, int companyId, int archFileId,
+                           int encRSA, ZkcBucket wrapped, ZkcBucket& key);
+
 private:
     int unlockSyntheticFullPriKey(int jobId, int clientId, bool synthFullMode);
     int unlockUserPriKey(int jobId, int clientId, const std::string& passPhrase, bool remembered);

@@ -11,8 +11,11 @@
 #include "platform/log/EvMessageContainer.h"
 
 // encRSA: the RSA public keys that wrap a stored data key (one at most); 0 none.
+constexpr int kEncRSAClient = 0x1;
 constexpr int kEncRSACopy = 0x2;
 constexpr int kEncRSACompany = 0x10;
+// Asks for the copy's key information in mode 3 when the key is unwrapped.
+constexpr int kEncRSACopyMode3 = 0x8;
 
 // One archive file copy. Ordered by deployment, then copy, then archive file
 // (signed comparisons), so a map keeps one deployment's keys together.
