@@ -4,7 +4,7 @@
 #include <string>
 
 #include "keys/AMEncryption.h"
-#include "keys/BuiltInPassPhrase.h"
+#include "platform/crypto/BuiltInPassPhrase.h"
 #include "keys/KeyCaches.h"
 #include "keys/KeyLog.h"
 #include "platform/base/ZkException.h"
@@ -84,7 +84,7 @@ int AMEncryption::unlockPriKey(int jobId, int clientId, const char* passPhrase, 
                 return -1;
             }
             keepClientPriKey(jobId, clientId,
-                             Zkc::decryptRSAPriKey(Zkc::unWrapKey(protectedKey), zk::keys::readBuiltInPassPhrase()));
+                             Zkc::decryptRSAPriKey(Zkc::unWrapKey(protectedKey), zk::crypto::readBuiltInPassPhrase()));
             log.write(tag, "Unlocked and saved private key for client[%d]", clientId);
             return 0;
         }
@@ -115,7 +115,7 @@ int AMEncryption::unlockSyntheticFullPriKey(int jobId, int clientId, bool synthF
         if (ClientProperties(clientId).getRSAPriKeySF(protectedKey) == 0 && !protectedKey.empty())
             keepClientPriKey(jobId, clientId,
                              Zkc::decryptRSAPriKey(Zkc::unWrapKey(protectedKey),
-                                                   zk::keys::readSyntheticFullPassPhrase()));
+                                                   zk::crypto::readSyntheticFullPassPhrase()));
     }
     unsigned long long taskId = 0;
     ZKManageDBForJM::getTaskIdForRestoreJob(jobId, taskId, ZKManageDBForJM::getDefaultQuadrelID());

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "keys/BuiltInPassPhrase.h"
+#include "platform/crypto/BuiltInPassPhrase.h"
 #include "keys/KeyLog.h"
 #include "keys/ZKQuadrel.h"
 #include "platform/base/ZkException.h"
@@ -20,7 +20,7 @@ int ZKKeyProvider::createMasterKey(const CreateMasterKeyArgs_t& args, CreateMast
     try {
         ZkcBucket key = Zkc::getRand(static_cast<size_t>(keyLength / 8));
         ret.masterKeyHex = Zkc::bin2hex(key);
-        wrapped = Zkc::wrapKeyToHex(Zkc::encryptRSAPriKey(key, zk::keys::readBuiltInPassPhrase()), false);
+        wrapped = Zkc::wrapKeyToHex(Zkc::encryptRSAPriKey(key, zk::crypto::readBuiltInPassPhrase()), false);
     } catch (const ZkException& e) {
         log.write(kOp, "Error: Failed to create default master key for entityId [%d] entityType [%d]. Error[%s].",
                   args.entityId, args.entityType, e.getMessage().c_str());
@@ -57,7 +57,7 @@ int ZKKeyProvider::getMasterKey(const GetMasterKeyArgs_t& args, GetMasterKeyRet_
         }
     }
     try {
-        ret.masterKeyHex = Zkc::bin2hex(Zkc::decryptRSAPriKey(Zkc::unWrapKey(wrapped), zk::keys::readBuiltInPassPhrase()));
+        ret.masterKeyHex = Zkc::bin2hex(Zkc::decryptRSAPriKey(Zkc::unWrapKey(wrapped), zk::crypto::readBuiltInPassPhrase()));
     } catch (const ZkException& e) {
         log.write(kOp, "Error: Failed to decrypt default master key for entityId [%d] entityType [%d]. Error[%s].",
                   args.entityId, args.entityType, e.getMessage().c_str());

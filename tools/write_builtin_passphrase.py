@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Creates the key files of the two built-in pass-phrases (mode 0600, never
 over an existing file). The first protects built-in master keys and the
-default form of clients' RSA private keys, the second the form of a client's
+default form of clients' RSA private keys, and every key text the catalogue
+keeps is wrapped under a key derived from it; the second the form of a client's
 private key that synthetic-full jobs open; every server and client of a
 deployment must hold the same texts, so the values below are the ones the
 clients are shipped with.

@@ -3,9 +3,14 @@
 // failure by throwing ZkException.
 //
 // Forms of ours (every process of a deployment reads what another wrote):
-// - Wrapped key (wrapKey): "ZW", form 1, the flag byte, the length as 4 bytes
-//   big-endian, the bytes, then the first 4 bytes of the SHA-256 of all that
-//   comes before, so that unWrapKey recognises a text that is not a wrapped key.
+// - Wrapped key (wrapKey): "ZW", form 2, the flag byte, the key's length as
+//   4 bytes big-endian, then the key under AES-256 key wrap with padding
+//   (RFC 5649; nothing for an empty key). The wrap key is HKDF-SHA-256 of the
+//   first built-in pass-phrase (BuiltInPassPhrase.h): every process of a
+//   deployment holds that key file, so a key text opens wherever the
+//   deployment reads it, and a copy of the catalogue alone opens none.
+//   unWrapKey throws for a text not of the form, altered, or wrapped under
+//   another deployment's file; both throw when the key file cannot be read.
 // - Key pair (generateRSAPair): the public key as DER SubjectPublicKeyInfo;
 //   the private key in a compact form: form byte 1, then e, p and q, each as
 //   a 2-byte big-endian length and its big-endian bytes, zero-padded to a

@@ -75,7 +75,7 @@ TEST_F(KeyObject, SettingsAreReadOncePerObjectAndIntervalsOncePerProcess) {
     zk::settings::erase("Platform", "HOST_NAME");
 }
 
-TEST(KeyTextForms, RoundTripAndRefusals) {
+TEST_F(KeyObject, KeyTextFormsRoundTripAndRefusals) {
     const ZkcBucket key = Zkc::getRand(32);
     const std::string stored = Zkc::wrapKeyToHex(key, false);
     char transfer[1025];

@@ -116,12 +116,13 @@ TEST_F(AzureProvider, KeyTypeAndLengthOfTheVaultKey) {
 }
 
 TEST_F(AzureProvider, LongWrappedKeysTravelInPiecesOf192Bytes) {
-    // The wrapped form is the key and 12 bytes: 180 bytes of key make 192, one more 193.
+    // The wrapped form is an 8-byte header and the key wrapped with padding
+    // (its length rounded up to 8, plus 8): 176 bytes of key make 192, one more 200.
     struct Case {
         size_t keyBytes;
         size_t pieces;
     };
-    for (const Case c : {Case{180, 1}, Case{181, 2}}) {
+    for (const Case c : {Case{176, 1}, Case{177, 2}}) {
         std::string keyHex;
         for (size_t i = 0; i < c.keyBytes; ++i) keyHex += "a5";
         auto p = provider();

@@ -4,7 +4,7 @@
 // emptied after each test. One 1024-bit pair per test binary keeps tests quick.
 #include <string>
 
-#include "keys/BuiltInPassPhrase.h"
+#include "platform/crypto/BuiltInPassPhrase.h"
 #include "keys/KeyCaches.h"
 #include "platform/crypto/Zkc.h"
 #include "tests/keys/KeysTestKit.h"
@@ -69,8 +69,8 @@ protected:
         setClientProperty(clientId, "Restore Access", std::to_string(restoreAccess));
         setClientProperty(clientId, "DR Tool Access", std::to_string(drToolAccess));
         setClientProperty(clientId, "RSA Public Key", Zkc::wrapKeyToHex(pair.publicKey, false));
-        setClientProperty(clientId, "RSA Private Key BPF", protectedForm(zk::keys::readBuiltInPassPhrase()));
-        setClientProperty(clientId, "RSA Private Key SF", protectedForm(zk::keys::readSyntheticFullPassPhrase()));
+        setClientProperty(clientId, "RSA Private Key BPF", protectedForm(zk::crypto::readBuiltInPassPhrase()));
+        setClientProperty(clientId, "RSA Private Key SF", protectedForm(zk::crypto::readSyntheticFullPassPhrase()));
         setClientProperty(clientId, "RSA Private Key UPF", protectedForm(userPhrase));
     }
 

@@ -119,7 +119,7 @@ TEST_F(PrivateKeyUnlock, DisasterRecoveryToolGetsTheProtectedKeyByItsMode) {
         EXPECT_EQ(userForm, c.userForm) << c.drMode;
         if (c.keyHandedOut) {
             const std::string phrase =
-                c.userForm ? std::string("user words") : zk::keys::readBuiltInPassPhrase();
+                c.userForm ? std::string("user words") : zk::crypto::readBuiltInPassPhrase();
             EXPECT_EQ(Zkc::decryptRSAPriKey(priKey, phrase), clientKeyPair().privateKey);
         }
     }

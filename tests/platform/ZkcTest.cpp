@@ -1,18 +1,46 @@
 // The key cryptography: known answers of SHA-256, HMAC-SHA-256, AES key wrap
 // and CRC-32, and round trips of the forms of ours.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/base/ZkException.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/crypto/ZkcHash.h"
 #include "platform/crypto/ZkcKeyWrap.h"
+#include "platform/files/FXFile.h"
+#include "platform/settings/Settings.h"
 
 namespace {
 
 ZkcBucket hex(const std::string& text) { return Zkc::hex2bin(text); }
 ZkcBucket bytes(const std::string& text) { return ZkcBucket(text.data(), text.size()); }
+
+// Key texts are wrapped under a key drawn from the deployment's built-in
+// pass-phrase file: each test gets a file of its own.
+class ZkcKeyTexts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/archmgr-zkc-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        m_folder = name;
+        usePassPhrase("0123456789abcdef");
+    }
+    void TearDown() override {
+        zk::settings::erase("Security", "BUILTIN_PASSPHRASE_FILE");
+        std::filesystem::remove_all(m_folder);
+    }
+    void usePassPhrase(const std::string& text) {
+        const std::string path = m_folder + "/" + std::to_string(++m_files) + ".key";
+        ASSERT_EQ(FXFile::WritePrivate(path, text + "\n").error, 0);
+        zk::settings::set("Security", "BUILTIN_PASSPHRASE_FILE", path);
+    }
+
+    std::string m_folder;
+    int m_files = 0;
+};
 
 TEST(Zkc, Sha256AndHmacKnownAnswers) {
     struct Case {
@@ -86,7 +114,7 @@ TEST(Zkc, HexAndCrc32) {
     EXPECT_EQ(Zkc::crc32("", 0), 0u);
 }
 
-TEST(Zkc, WrappedKeysRoundTripAndStrangersAreRefused) {
+TEST_F(ZkcKeyTexts, WrappedKeysRoundTripAndStrangersAreRefused) {
     for (const std::string& key : {std::string(), std::string("k"), std::string(32, '\x7f')}) {
         for (bool flag : {false, true}) {
             const std::string text = Zkc::wrapKeyToHex(bytes(key), flag);
@@ -102,7 +130,20 @@ TEST(Zkc, WrappedKeysRoundTripAndStrangersAreRefused) {
         EXPECT_THROW(Zkc::unWrapKey(bad), ZkException) << bad;
 }
 
-TEST(Zkc, RsaPairCarriesDataKeysAndFitsTheCatalogue) {
+TEST_F(ZkcKeyTexts, KeyTextsOpenOnlyUnderTheirDeploymentsKeyFile) {
+    const std::string text = Zkc::wrapKeyToHex(bytes("a data key"), false);
+    EXPECT_EQ(text.find(Zkc::bin2hex(bytes("a data key"))), std::string::npos) << "the key shows through";
+    EXPECT_EQ(Zkc::wrapKeyToHex(bytes("a data key"), false), text);
+
+    usePassPhrase("another deployment");
+    EXPECT_THROW(Zkc::unWrapKey(text), ZkException);
+
+    zk::settings::set("Security", "BUILTIN_PASSPHRASE_FILE", m_folder + "/missing.key");
+    EXPECT_THROW(Zkc::unWrapKey(text), ZkException);
+    EXPECT_THROW(Zkc::wrapKeyToHex(bytes("a data key"), false), ZkException);
+}
+
+TEST_F(ZkcKeyTexts, RsaPairCarriesDataKeysAndFitsTheCatalogue) {
     ZkcBucket pub, priv, otherPub, otherPriv;
     Zkc::generateRSAPair(3072, pub, priv);
     Zkc::generateRSAPair(1024, otherPub, otherPriv);

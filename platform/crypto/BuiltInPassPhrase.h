@@ -12,7 +12,7 @@
 // dropped. Nothing of them is ever logged.
 #include <string>
 
-namespace zk::keys {
+namespace zk::crypto {
 
 std::string builtInPassPhrasePath();
 std::string syntheticFullPassPhrasePath();
@@ -20,4 +20,4 @@ std::string syntheticFullPassPhrasePath();
 std::string readBuiltInPassPhrase();
 std::string readSyntheticFullPassPhrase();
 
-}  // namespace zk::keys
+}  // namespace zk::crypto

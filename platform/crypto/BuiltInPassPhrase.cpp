@@ -1,4 +1,4 @@
-#include "keys/BuiltInPassPhrase.h"
+#include "platform/crypto/BuiltInPassPhrase.h"
 
 #include <cstring>
 
@@ -8,7 +8,7 @@
 #include "platform/settings/DataFolder.h"
 #include "platform/settings/Settings.h"
 
-namespace zk::keys {
+namespace zk::crypto {
 
 namespace {
 constexpr size_t kMaxBytes = 4096;
@@ -37,4 +37,4 @@ std::string syntheticFullPassPhrasePath() {
 std::string readBuiltInPassPhrase() { return readPassPhraseFile(builtInPassPhrasePath()); }
 std::string readSyntheticFullPassPhrase() { return readPassPhraseFile(syntheticFullPassPhrasePath()); }
 
-}  // namespace zk::keys
+}  // namespace zk::crypto
