@@ -13,7 +13,6 @@
 #include "Db/Tbl/JMBkpStats.h"
 #include "Db/Tbl/JMMisc.h"
 #include "Db/Tbl/MMConfigs.h"
-#include "Db/Tbl/MMDataPath.h"
 #include "Db/Tbl/MMDrivePool.h"
 #include "Db/Tbl/NBGlobalParam.h"
 #include "support/TableColumns.h"
@@ -389,65 +388,6 @@ TEST_F(JobSettingsTables, NewPolicyTakesTheDefaultSubclientOfAClientNamedWithAQu
               0);
     EXPECT_EQ(catalog.scalar("SELECT id FROM APP_Application WHERE dataArchGrpID = 33 AND logArchGrpID = 33"), 21);
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM APP_Application WHERE dataArchGrpID = 33"), 1);
-}
-
-// ---- drive pools and data paths ------------------------------------------
-
-class DrivePoolsAndDataPaths : public JobSettingsTables {
-protected:
-    void SetUp() override {
-        // Copy 8: paths 1 and 2, path 2 the default. Copy 9: paths 3 and 4, none flagged
-        // (Flag 2 is another bit). Copy 10: no path.
-        seed("INSERT INTO MMDrivePool (DrivePoolId, DrivePoolName, DrivePoolType, Descript, ClientId, NDMPHostId, "
-             "RMStatusUpdateTime) VALUES (50, 'disk pool', 10001, 'pool''s text', 61, 0, 2147483647), "
-             "(51, 'tape pool', 3, NULL, 62, 7, 0)");
-        seed("INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, HostClientId, Flag, IsHardwareCompressed) VALUES "
-             "(1, 8, 51, 62, 0, 1), (2, 8, 50, 61, 3, 0), (4, 9, 50, 61, 2, 0), (3, 9, 51, 62, 0, 0)");
-    }
-};
-
-TEST_F(DrivePoolsAndDataPaths, DefaultDataPathIsTheOneFlaggedOne) {
-    struct Read {
-        const char* where;
-        int copyId;
-        int rc;
-        int dataPathId;
-    };
-    const Read reads[] = {
-        {"copyId = %d and flag & %d > 0", 8, 0, 2},
-        {"CopyId = %d AND (Flag & %d) > 0", 8, 0, 2},
-        {"CopyId = %d AND (Flag & %d) > 0", 9, 100, 0},
-        {"CopyId = %d AND (Flag & %d) > 0", 10, 100, 0},
-    };
-    for (const Read& r : reads) {
-        MMDataPath path(nullptr);
-        path.setWhere(r.where, r.copyId, 1);
-        EXPECT_EQ(getOneRow(&path, false, -1, 0), r.rc) << r.where << " " << r.copyId;
-        if (r.rc == 0) {
-            EXPECT_EQ(path.getDataPtr()->DataPathId, r.dataPathId);
-        }
-    }
-    MMDataPath first(nullptr);
-    first.setWhere("CopyId = %d", 8);
-    first.setOrderBy("(Flag & 1) DESC");
-    first.setTop(1);
-    ASSERT_EQ(getOneRow(&first, false, -1, 0), 0);
-    EXPECT_EQ(first.getDataPtr()->HostClientId, 61);
-}
-
-TEST_F(DrivePoolsAndDataPaths, InsertedDataPathGetsTheNextSerialId) {
-    ASSERT_EQ(inTransaction([](DBtran* t) {
-                  MMDataPath path(t);
-                  MMDataPath_t rec;
-                  rec.CopyId = 10;
-                  rec.DrivePoolId = 50;
-                  rec.Flag = 1;
-                  path.setValues(&rec);
-                  if (int rc = path.rowInsert(true)) return rc;
-                  return path.getDataPtr()->DataPathId == 5 ? 0 : -1;
-              }),
-              0);
-    EXPECT_EQ(catalog.scalar("SELECT CopyId FROM MMDataPath WHERE DataPathId = 5"), 10);
 }
 
 }  // namespace

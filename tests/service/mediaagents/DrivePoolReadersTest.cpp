@@ -75,4 +75,48 @@ TEST_F(DrivePoolReaders, CopyFailoverCandidatesPutTheDefaultPathFirst) {
     EXPECT_EQ(list, nullptr);
 }
 
+TEST_F(DrivePoolReaders, DefaultDataPathIsTheOneFlaggedOne) {
+    struct Read {
+        const char* where;
+        int copyId;
+        int rc;
+        int dataPathId;
+    };
+    const Read reads[] = {
+        {"copyId = %d and flag & %d > 0", 8, 0, 2},
+        {"CopyId = %d AND (Flag & %d) > 0", 8, 0, 2},
+        {"CopyId = %d AND (Flag & %d) > 0", 9, 100, 0},
+        {"CopyId = %d AND (Flag & %d) > 0", 10, 100, 0},
+    };
+    for (const Read& r : reads) {
+        MMDataPath path(nullptr);
+        path.setWhere(r.where, r.copyId, 1);
+        EXPECT_EQ(getOneRow(&path, false, -1, 0), r.rc) << r.where << " " << r.copyId;
+        if (r.rc == 0) {
+            EXPECT_EQ(path.getDataPtr()->DataPathId, r.dataPathId);
+        }
+    }
+    MMDataPath first(nullptr);
+    first.setWhere("CopyId = %d", 8);
+    first.setOrderBy("(Flag & 1) DESC");
+    first.setTop(1);
+    ASSERT_EQ(getOneRow(&first, false, -1, 0), 0);
+    EXPECT_EQ(first.getDataPtr()->HostClientId, 61);
+}
+
+TEST_F(DrivePoolReaders, InsertedDataPathGetsTheNextSerialId) {
+    DBtran tran(false);
+    ASSERT_EQ(tran.startTran(), 0);
+    MMDataPath path(&tran);
+    MMDataPath_t rec;
+    rec.CopyId = 10;
+    rec.DrivePoolId = 50;
+    rec.Flag = 1;
+    path.setValues(&rec);
+    ASSERT_EQ(path.rowInsert(true), 0);
+    EXPECT_EQ(path.getDataPtr()->DataPathId, 5);
+    ASSERT_EQ(tran.commitTran(false), 0);
+    EXPECT_EQ(catalog.scalar("SELECT CopyId FROM MMDataPath WHERE DataPathId = 5"), 10);
+}
+
 }  // namespace
