@@ -14,6 +14,7 @@
 
 class DBtran;
 struct ArchCompanyEncryptionInfo_t;
+struct ArchCopyEncryptionInfo_t;
 class EvDebug;
 class ZkcBucket;
 
@@ -167,11 +168,26 @@ private:
     // The arguments that open a company's private key under its master key, from its encryption row.
     static DecryptKeyUsingMasterKeyArgs_t companyPriKeyArgs(const ArchCompanyEncryptionInfo_t& row, int companyId,
                                                             int jobId);
+    // Likewise for the copy that holds a copy's pair (o_KeyCopyId).
+    static DecryptKeyUsingMasterKeyArgs_t copyPriKeyArgs(const ArchCopyEncryptionInfo_t& row, int jobId);
+    // The company's private key opened under its master key: true with priKey
+    // set, false when the company has no key pair; throws ZkException on a
+    // failure. A pass-phrase provider gets the pass-phrase of the job's
+    // restore task (none with job 0).
+    bool openCompanyPriKey(int jobId, int companyId, ZkcBucket& priKey);
+    // The copy's private key from the process-wide cache, unlocked when due:
+    // 0, or -1 (a stored failure report raised again).
+    int cachedCopyPriKey(const ArchCopyEncryptionInfo_t& row, long long jobId, ZkcBucket& priKey);
+    // A client's or company's private key kept with the job's restore keys: false when there is none.
+    static bool findJobPriKey(long long jobId, int ownerId, bool company, ZkcBucket& priKey);
     bool masterKeyDueForValidation(int lastValidation);
     int wrapUnderPublicKey(const char* tag, const char* owner, int ownerId, const char* publicKeyText, ZkcBucket& key,
                            int& encRSA, int bit, long long jobId);
     int reportMasterKeyFailure(const DecryptKeyUsingMasterKeyArgs_t& args, DecryptKeyUsingMasterKeyRet_t& ret,
                                const std::string& providerName, int result);
+    // Raises a master-key failure report: an operator event, and for a job
+    // (jobId above 0) also its pending cause.
+    void raiseMasterKeyFailure(const EvMessageContainer& report, long long jobId);
     void stampMasterKeyValidation(int entityId, int entityType, int jobId);
 
     int m_useLocalDebug;

@@ -1,6 +1,8 @@
 // The report of a master key that could not be reached: the provider, what
 // kind of owner and which one, and the event and advice ids of the failure.
-// It goes back to the caller, or is raised as an operator event.
+// It goes back to the caller, or is raised as an operator event (and as the
+// pending cause of the job); a report kept by the caller is raised the same way.
+#include <cstring>
 #include <string>
 
 #include "Db/Tbl/APP_Quadrel.h"
@@ -70,10 +72,27 @@ int nameOwner(KeyLog& log, int entityType, int entityId, Owner& owner) {
     return 0;
 }
 
+void appendReport(EvMessageContainer& report, const std::string& providerName, const Owner& owner, int result) {
+    report << providerName.c_str() << owner.kind << owner.name.c_str() << ArchBaseError::getEventID(result)
+           << ArchBaseError::getAdviceID(result);
+}
+
+// Hands the report's arguments on, each by its kind.
 template <class Sink>
-void appendReport(Sink& sink, const std::string& providerName, const Owner& owner, int result) {
-    sink << providerName.c_str() << owner.kind << owner.name.c_str() << ArchBaseError::getEventID(result)
-         << ArchBaseError::getAdviceID(result);
+void appendArguments(Sink& sink, const EvMessageContainer& report) {
+    for (const zk::log::EventArg& arg : report.arguments()) {
+        if (arg.kind == 11) {
+            sink << arg.bytes.c_str();
+        } else if (arg.bytes.size() == sizeof(int)) {
+            int value = 0;
+            std::memcpy(&value, arg.bytes.data(), sizeof value);
+            sink << value;
+        } else if (arg.bytes.size() == sizeof(long long)) {
+            long long value = 0;
+            std::memcpy(&value, arg.bytes.data(), sizeof value);
+            sink << value;
+        }
+    }
 }
 
 }  // namespace
@@ -83,23 +102,28 @@ int AMEncryption::reportMasterKeyFailure(const DecryptKeyUsingMasterKeyArgs_t& a
     KeyLog log(args.jobId, m_useLocalDebug, m_debug);
     Owner owner;
     if (nameOwner(log, args.entityType, args.entityId, owner) != 0) return result;
-    if (args.reportToCaller) {
-        ret.messages.SetMessageID(kMasterKeyUnreachable, true);
-        appendReport(ret.messages, providerName, owner, result);
-        return result;
-    }
+    EvMessageContainer report;
+    report.SetMessageID(kMasterKeyUnreachable, true);
+    appendReport(report, providerName, owner, result);
+    if (args.reportToCaller)
+        ret.messages = report;
+    else
+        raiseMasterKeyFailure(report, args.jobId);
+    return result;
+}
+
+void AMEncryption::raiseMasterKeyFailure(const EvMessageContainer& report, long long jobId) {
+    KeyLog log(static_cast<int>(jobId), m_useLocalDebug, m_debug);
     EvEvent event;
-    appendReport(event, providerName, owner, result);
-    event.CriticalEvent(kMasterKeyUnreachable, args.jobId, 0);
-    if (args.jobId <= 0) return result;
+    appendArguments(event, report);
+    event.CriticalEvent(report.GetMessageID(), jobId > 0 ? jobId : 0, 0);
+    if (jobId <= 0) return;
     try {
         ZKJobClient job;
-        job.init(getHXName(), 1, args.jobId);
-        appendReport(job, providerName, owner, result);
-        job.setPendingCause(kMasterKeyUnreachable, kPendingCauseMessageType);
+        job.init(getHXName(), 1, jobId);
+        appendArguments(job, report);
+        job.setPendingCause(report.GetMessageID(), kPendingCauseMessageType);
     } catch (const ZkException& e) {
-        log.write(kTag, "Error: Failed to set the pending cause of job [%d]. Error[%s].", args.jobId,
-                  e.getMessage().c_str());
+        log.write(kTag, "Error: Failed to set the pending cause of job [%lld]. Error[%s].", jobId, e.getMessage().c_str());
     }
-    return result;
 }

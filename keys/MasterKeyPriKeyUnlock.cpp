@@ -76,22 +76,11 @@ int AMEncryption::unlockCompanyPriKey(int jobId, int companyId) {
     try {
         if (jobId == 0) ZK_THROW("Invalid jobId==0 passed to AMEncryption::unlockCompanyPriKey()");
         if (companyId == 0) ZK_THROW("Invalid client ID (0) passed to AMEncryption::unlockCompanyPriKey()");
-        ArchCompanyEncryptionInfo info(nullptr);
-        info.setValues(companyId, 0);
-        if (getOneRow(&info, false, -1, 0) != 0)
-            ZK_THROW("Failed to retrieve encryption information for companyId [" + std::to_string(companyId) + "]");
-        const ArchCompanyEncryptionInfo_t& row = *info.getDataPtr();
-        if (row.o_RSAPriKey[0] == '\0') return 0;  // no key pair
-
-        DecryptKeyUsingMasterKeyArgs_t args = companyPriKeyArgs(row, companyId, jobId);
-        if (row.o_KeyProviderType == kPassPhraseProvider) args.props.passphrase = restoreTaskPassPhrase(jobId);
-        DecryptKeyUsingMasterKeyRet_t ret;
-        if (int rc = decryptKeyUsingMasterKey(args, ret); rc != 0)
-            ZK_THROW("Failed to unlock private key for company [" + std::to_string(companyId) + "]. ErrorCode [" +
-                     std::to_string(rc) + "]");
+        ZkcBucket priKey;
+        if (!openCompanyPriKey(jobId, companyId, priKey)) return 0;  // no key pair
         {
             ZkCriticalSectionLock hold(&mapCsec);
-            restoreKeyMap[jobId].companyPriKeys[companyId] = ret.key;
+            restoreKeyMap[jobId].companyPriKeys[companyId] = priKey;
         }
         log.write(tag, "The RSA private key for company [%d] has been unlocked using master key.", companyId);
         return 0;
@@ -99,6 +88,25 @@ int AMEncryption::unlockCompanyPriKey(int jobId, int companyId) {
         log.write(tag, "%s", e.getMessage().c_str());
         return -1;
     }
+}
+
+bool AMEncryption::openCompanyPriKey(int jobId, int companyId, ZkcBucket& priKey) {
+    ArchCompanyEncryptionInfo info(nullptr);
+    info.setValues(companyId, 0);
+    if (getOneRow(&info, false, -1, 0) != 0)
+        ZK_THROW("Failed to retrieve encryption information for companyId [" + std::to_string(companyId) + "]");
+    const ArchCompanyEncryptionInfo_t& row = *info.getDataPtr();
+    if (row.o_RSAPriKey[0] == '\0') return false;
+
+    DecryptKeyUsingMasterKeyArgs_t args = companyPriKeyArgs(row, companyId, jobId);
+    if (row.o_KeyProviderType == kPassPhraseProvider && jobId != 0)
+        args.props.passphrase = restoreTaskPassPhrase(jobId);
+    DecryptKeyUsingMasterKeyRet_t ret;
+    if (int rc = decryptKeyUsingMasterKey(args, ret); rc != 0)
+        ZK_THROW("Failed to unlock private key for company [" + std::to_string(companyId) + "]. ErrorCode [" +
+                 std::to_string(rc) + "]");
+    priKey = ret.key;
+    return true;
 }
 
 // The pass-phrase a restore job's task remembered, for a company whose

@@ -62,14 +62,7 @@ int AMEncryption::getCopyRSAEncryptedKey(int copyId, ZkcBucket& key, int& encRSA
     const ArchCopyEncryptionInfo_t& info = *proc.getDataPtr();
     if (info.o_KeyProviderId < 1 || info.o_PriKeyLen < 1 || info.o_errorCode == kNothingToWrapWith) return 0;
     if (masterKeyDueForValidation(info.o_LastValidation)) {
-        DecryptKeyUsingMasterKeyArgs_t args;
-        args.entityId = info.o_KeyCopyId;
-        args.entityType = kEntityCopy;
-        args.masterKeyId = std::string(info.o_MasterKeyId).substr(0, static_cast<size_t>(std::max(info.o_MasterKeyLen, 0)));
-        args.encryptedKey = std::string(info.o_RSAPriKey).substr(0, static_cast<size_t>(info.o_PriKeyLen));
-        args.keyProviderId = info.o_KeyProviderId;
-        args.encType = info.o_EncType;
-        args.jobId = jobId;
+        DecryptKeyUsingMasterKeyArgs_t args = copyPriKeyArgs(info, jobId);
         DecryptKeyUsingMasterKeyRet_t ret;
         if (int rc = decryptKeyUsingMasterKey(args, ret); rc != 0) {
             log.write(kCopyTag, "Error: Failed to decrypt RSA priKey for copy [%d], ErrorCode[%d].", copyId, rc);
@@ -77,6 +70,18 @@ int AMEncryption::getCopyRSAEncryptedKey(int copyId, ZkcBucket& key, int& encRSA
         }
     }
     return wrapUnderPublicKey(kCopyTag, "for copy", copyId, info.o_RSAPubKey, key, encRSA, kEncRSACopy, jobId);
+}
+
+DecryptKeyUsingMasterKeyArgs_t AMEncryption::copyPriKeyArgs(const ArchCopyEncryptionInfo_t& row, int jobId) {
+    DecryptKeyUsingMasterKeyArgs_t args;
+    args.entityId = row.o_KeyCopyId;
+    args.entityType = kEntityCopy;
+    args.masterKeyId = std::string(row.o_MasterKeyId).substr(0, static_cast<size_t>(std::max(row.o_MasterKeyLen, 0)));
+    args.encryptedKey = std::string(row.o_RSAPriKey).substr(0, static_cast<size_t>(std::max(row.o_PriKeyLen, 0)));
+    args.keyProviderId = row.o_KeyProviderId;
+    args.encType = row.o_EncType;
+    args.jobId = jobId;
+    return args;
 }
 
 DecryptKeyUsingMasterKeyArgs_t AMEncryption::companyPriKeyArgs(const ArchCompanyEncryptionInfo_t& row, int companyId,

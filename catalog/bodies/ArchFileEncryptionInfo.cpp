@@ -28,8 +28,6 @@ constexpr const char* kFileCopySql =
     " JOIN archFile F ON F.id = FC.archFileId AND F.quadrelId = FC.quadrelId"
     " LEFT JOIN APP_Application A ON A.id = F.appId LEFT JOIN archGroupCopy C ON C.id = FC.archCopyId"
     " WHERE FC.archFileId = ? AND FC.quadrelId = ? AND FC.archCopyId = ?";
-// Input: shared key id.
-constexpr const char* kSharedKeySql = "SELECT encRSA, encKeyType, encKey FROM ArchEncKeys WHERE encKeyId = ?";
 
 enum FileCopyColumn {
     kName, kGroup, kObjName, kFlags, kFileType, kCTime, kJob, kLevel, kValid, kApp, kClient, kAppType, kCopyFlags,
@@ -58,22 +56,6 @@ DBRowValues emptyRow() {
     return row;
 }
 
-// Puts the shared key in place of the file copy's own when the copy names one and has none.
-int readSharedKey(ProcCall& call, DBRowValues& fileCopy) {
-    if (asInt64(fileCopy[kEncKeyId]) <= 0 || !asText(fileCopy[kEncKey]).empty()) return DB_OK;
-    DBRowValues shared;
-    const int rc = call.queryOne(kSharedKeySql, {fileCopy[kEncKeyId]}, shared);
-    if (rc == DB_NO_DATA) {
-        call.setError("archFileEncryptionInfo: shared key " + asText(fileCopy[kEncKeyId]) + " is missing");
-        return DB_SQLITE_BASE + 12;  // SQLITE_NOTFOUND
-    }
-    if (rc != DB_OK) return rc;
-    fileCopy[kEncRSA] = shared[0];
-    fileCopy[kEncKeyType] = shared[1];
-    fileCopy[kEncKey] = shared[2];
-    return DB_OK;
-}
-
 int fileEncryptionInfoBody(ProcCall& call) {
     DBRowValues fileCopy;
     int rc = call.queryOne(kFileCopySql, {call.input(0), call.input(1), call.input(2)}, fileCopy);
@@ -83,7 +65,8 @@ int fileEncryptionInfoBody(ProcCall& call) {
         return DB_OK;
     }
     if (rc != DB_OK) return rc;
-    if ((rc = readSharedKey(call, fileCopy))) return rc;
+    if ((rc = readSharedKey(call, fileCopy[kEncKeyId], fileCopy[kEncRSA], fileCopy[kEncKeyType], fileCopy[kEncKey])))
+        return rc;
     for (const auto& c : kCopied) out[c.to] = fileCopy[c.from];
     ClientEncryption client;
     SubclientEncryption app;

@@ -12,6 +12,7 @@ const char* const kSubclientPropertiesSql =
     "SELECT attrName, attrVal FROM APP_SubClientProp WHERE componentNameId = ? AND modified = 0 ORDER BY id";
 const char* const kProviderByNameSql =
     "SELECT KeyProviderId FROM ArchEncKeyProvider WHERE KeyProviderName = ? ORDER BY KeyProviderId LIMIT 1";
+const char* const kSharedKeySql = "SELECT encRSA, encKeyType, encKey FROM ArchEncKeys WHERE encKeyId = ?";
 
 namespace {
 
@@ -63,6 +64,22 @@ int readClientEncryption(zk::db::ProcCall& call, long long clientId, ClientEncry
 
 int readSubclientEncryption(zk::db::ProcCall& call, long long appId, SubclientEncryption& out) {
     return readProperties(call, kSubclientPropertiesSql, appId, kSubclientProperties, out);
+}
+
+int readSharedKey(zk::db::ProcCall& call, const zk::db::DBValue& encKeyId, zk::db::DBValue& encRSA,
+                  zk::db::DBValue& encKeyType, zk::db::DBValue& encKey) {
+    if (zk::db::asInt64(encKeyId) <= 0 || !zk::db::asText(encKey).empty()) return zk::db::DB_OK;
+    zk::db::DBRowValues shared;
+    const int rc = call.queryOne(kSharedKeySql, {encKeyId}, shared);
+    if (rc == zk::db::DB_NO_DATA) {
+        call.setError(call.object() + ": shared key " + zk::db::asText(encKeyId) + " is missing");
+        return zk::db::DB_SQLITE_BASE + 12;  // SQLITE_NOTFOUND
+    }
+    if (rc != zk::db::DB_OK) return rc;
+    encRSA = shared[0];
+    encKeyType = shared[1];
+    encKey = shared[2];
+    return zk::db::DB_OK;
 }
 
 int providerToUse(zk::db::ProcCall& call, const std::string& name, long long current, long long& id) {

@@ -33,10 +33,18 @@ struct SubclientEncryption {
 extern const char* const kClientPropertiesSql;
 extern const char* const kSubclientPropertiesSql;
 extern const char* const kProviderByNameSql;
+extern const char* const kSharedKeySql;
 
 // 0, or the database's error.
 int readClientEncryption(zk::db::ProcCall& call, long long clientId, ClientEncryption& out);
 int readSubclientEncryption(zk::db::ProcCall& call, long long appId, SubclientEncryption& out);
+
+// An archive file copy whose key is kept in the shared key store (encKeyId
+// above 0 and no key text of its own) gets the store's encRSA, key type and
+// key text: 0, or an error. A shared key id that names no entry fails the
+// call rather than answering as if the copy had no key.
+int readSharedKey(zk::db::ProcCall& call, const zk::db::DBValue& encKeyId, zk::db::DBValue& encRSA,
+                  zk::db::DBValue& encKeyType, zk::db::DBValue& encKey);
 
 // The status a procedure reports for a provider name that names no provider.
 constexpr int kInvalidKeyProvider = 167;

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "HistoryDB/Proc/JMGetFinishedJobList.h"
+#include "Db/Cursor/archFileEncKeyCursor.h"
 #include "Db/Proc/archBackupEncryptionInfo.h"
+#include "Db/Proc/archClientByArchFile.h"
 #include "Db/Proc/archCompanyEncryptionInfo.h"
 #include "Db/Proc/archCopyEncryptionInfo.h"
 #include "Db/Proc/archFileEncryptionInfo.h"
@@ -350,6 +353,54 @@ TEST_F(EncryptionSettingsBodies, SharedKeyListsTheOtherFilesOfTheCopy) {
     EXPECT_EQ(sharing(40, 9), (std::vector<int>{2, 3}));
     EXPECT_EQ(sharing(41, 1), std::vector<int>{});  // shared on another copy only
     EXPECT_EQ(sharing(0, 1), std::vector<int>{});
+}
+
+TEST_F(EncryptionSettingsBodies, ClientOfAnArchFileWithItsCompanyWhenAsked) {
+    auto owner = [](int archFileId, int selector) {
+        ArchClientByArchFile proc(nullptr);
+        proc.setValues(archFileId, 2, selector);
+        const int rc = getOneRow(&proc, false, -1, 0);
+        return std::tuple{rc, proc.getDataPtr()->o_clientId, proc.getDataPtr()->o_companyId};
+    };
+    EXPECT_EQ(owner(1, 0), std::tuple(0, 5, 0));
+    EXPECT_EQ(owner(1, 1), std::tuple(0, 5, 9));
+    EXPECT_EQ(std::get<0>(owner(99, 0)), 100);  // no such archive file
+}
+
+TEST_F(EncryptionSettingsBodies, EncKeyCursorListsTheKeysInListOrderWithWhatOpensThem) {
+    ASSERT_EQ(catalog.exec("INSERT INTO ArchEncKeys (encKeyId, quadrelId, archCopyId, clientId, encRSA, encKeyType,"
+                           " encKey) VALUES (40, 2, 100, 5, 16, 4, 'shared40');"
+                           "INSERT INTO archGroup (id, defaultCopy) VALUES (11, 110);"
+                           "INSERT INTO archCopyToGlobalPolicy (copyId, globalPolicyId) VALUES (101, 11)"),
+              0);
+    using Row = std::tuple<int, int, int, std::string, int, int, std::string, int>;
+    auto list = [](const std::string& ids, int copyId) {
+        ArchFileEncKeyCursor cursor(nullptr);
+        cursor.setValues(ids.c_str(), 2, copyId, 0);
+        return allRows(cursor, [](const ArchFileEncKeyCursor_t& r) {
+            return Row{r.archFileId, r.encRSA, r.encKeyType, r.encKey, r.encKeyId, r.restoreAccess, r.rsaPriKey,
+                       r.keyCopyId};
+        });
+    };
+    // File 9 has no copy: no row. File 2's key lives in the shared key store.
+    EXPECT_EQ(list("SELECT 3 UNION ALL SELECT 9 UNION ALL SELECT 1 UNION ALL SELECT 2", 100),
+              (std::vector<Row>{{3, 16, 4, "shared40", 40, 1, "bpf5", 100},
+                                {1, 2, 5, "k1", 0, 1, "bpf5", 100},
+                                {2, 16, 4, "shared40", 40, 1, "bpf5", 100}}));
+    // Copy 101 uses the pair of its global policy's default copy.
+    EXPECT_EQ(list("SELECT 3", 101), (std::vector<Row>{{3, 16, 4, "shared40", 40, 1, "bpf5", 110}}));
+    EXPECT_EQ(list("", 100), std::vector<Row>{});
+}
+
+TEST_F(EncryptionSettingsBodies, EncKeyCursorRunsNothingButAListOfIds) {
+    for (const char* text : {"SELECT 1; DELETE FROM archFileCopy", "SELECT 1 UNION SELECT 2", "1, 2",
+                             "SELECT id FROM archFile", "SELECT 1 UNION ALL SELECT 2 ", "select 1", "SELECT 1.5",
+                             "SELECT 1 -- comment"}) {
+        ArchFileEncKeyCursor cursor(nullptr);
+        cursor.setValues(text, 2, 100, 0);
+        EXPECT_EQ(getOneRow(&cursor, false, -1, 0), 3004) << text;
+    }
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archFileCopy"), 5);
 }
 
 TEST(FinishedJobKeys, ListsUnprocessedJobsUntilTheCleanUpMarksThem) {

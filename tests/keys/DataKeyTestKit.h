@@ -4,6 +4,7 @@
 // emptied after each test. One 1024-bit pair per test binary keeps tests quick.
 #include <string>
 
+#include "keys/AMEncryption.h"
 #include "platform/crypto/BuiltInPassPhrase.h"
 #include "keys/KeyCaches.h"
 #include "platform/crypto/Zkc.h"
@@ -16,12 +17,21 @@ struct TestKeyPair {
     ZkcBucket privateKey;
 };
 
+inline TestKeyPair makeKeyPair() {
+    TestKeyPair pair;
+    Zkc::generateRSAPair(1024, pair.publicKey, pair.privateKey);
+    return pair;
+}
+
 inline const TestKeyPair& clientKeyPair() {
-    static const TestKeyPair pair = [] {
-        TestKeyPair p;
-        Zkc::generateRSAPair(1024, p.publicKey, p.privateKey);
-        return p;
-    }();
+    static const TestKeyPair pair = makeKeyPair();
+    return pair;
+}
+
+// The pair of copies and companies: another pair than the clients', so that a
+// key opened with the wrong owner's private key fails.
+inline const TestKeyPair& ownerKeyPair() {
+    static const TestKeyPair pair = makeKeyPair();
     return pair;
 }
 
@@ -78,6 +88,38 @@ protected:
         return Zkc::wrapKeyToHex(Zkc::encryptRSAPriKey(clientKeyPair().privateKey, passPhrase), false);
     }
 
+    // The owner pair for a copy (ArchCopyEncProperties, entity type 18) or a
+    // company (ArchCompanyEncProperties, 61), its private key under a new
+    // master key of provider providerId, validated now.
+    void giveOwnerPair(int entityType, int ownerId, int providerId = 1) {
+        std::string wrapped, masterKeyId;
+        int encType = 0;
+        ASSERT_EQ(AMEncryption().encryptKeyUsingMasterKey(ownerId, entityType, providerId, ownerKeyPair().privateKey,
+                                                          wrapped, encType, masterKeyId, false, nullptr),
+                  0);
+        const bool copy = entityType == kEntityCopy;
+        ASSERT_EQ(catalog.exec(std::string("INSERT INTO ") +
+                               (copy ? "ArchCopyEncProperties (CopyId" : "ArchCompanyEncProperties (CompanyId") +
+                               ", PubKey, PriKey, MasterKeyId, KeyProviderId, EncType, LastValidatedTime) VALUES (" +
+                               std::to_string(ownerId) + ", " +
+                               quoted(Zkc::wrapKeyToHex(ownerKeyPair().publicKey, false)) + ", " + quoted(wrapped) +
+                               ", " + quoted(masterKeyId) + ", " + std::to_string(providerId) + ", " +
+                               std::to_string(encType) + ", " + std::to_string(zk::seams::nowSeconds()) + ")"),
+                  0);
+    }
+
+    // Archive file archFileId of subclient appId (deployment 2) with its copy
+    // on copyId holding keyText (key type 5) under the encRSA wraps.
+    void addArchFileCopy(int archFileId, int appId, int copyId, int encRSA, const std::string& keyText) {
+        ASSERT_EQ(catalog.exec("INSERT OR IGNORE INTO archFile (id, quadrelId, appId) VALUES (" +
+                               std::to_string(archFileId) + ", 2, " + std::to_string(appId) +
+                               "); INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, encRSA, encKeyType, "
+                               "encKey) VALUES (" +
+                               std::to_string(archFileId) + ", 2, " + std::to_string(copyId) + ", " +
+                               std::to_string(encRSA) + ", 5, " + quoted(keyText) + ")"),
+                  0);
+    }
+
     void addJob(int jobId, int opType, int taskId) {
         ASSERT_EQ(catalog.exec("INSERT INTO JMJobInfo (jobId, quadrelId, opType, taskLinkID) VALUES (" +
                                std::to_string(jobId) + ", 2, " + std::to_string(opType) + ", " +
@@ -99,6 +141,46 @@ protected:
             if (event.messageId == messageId) return true;
         return false;
     }
+};
+
+// Owners of wrapped keys under the built-in provider 1: copy 100 with its pair,
+// copy 101 of global policy 11 whose default copy 100 lends it that pair,
+// company 9 with its pair and company 11 whose master key is gone; client 5
+// (subclient 50, company 9) with its pair, client 6 (subclient 60) without;
+// archive files 1 (of client 5) and 2 (of client 6) with copies on 101 and no
+// keys; restore job 700.
+class WrappedKeysTest : public DataKeyTest {
+protected:
+    static constexpr int kJob = 700;
+
+    void SetUp() override {
+        DataKeyTest::SetUp();
+        zk::seams::setWallClock([this] { return now; });
+        addProvider(1, 1);  // the built-in provider
+        // Copy 101 depends on global policy 11, whose default copy 100 holds the pair both use.
+        ASSERT_EQ(catalog.exec("INSERT INTO archGroup (id, name, defaultCopy) VALUES (10, 'sp10', 100), "
+                               "(11, 'global', 100);"
+                               "INSERT INTO archGroupCopy (id, archGroupId, name) VALUES (100, 10, 'primary'), "
+                               "(101, 10, 'secondary');"
+                               "INSERT INTO archCopyToGlobalPolicy (copyId, globalPolicyId) VALUES (101, 11);"
+                               "INSERT INTO UMDSProviders (id, domainName) VALUES (9, 'acme'), (11, 'lost');"
+                               "INSERT INTO APP_Application (id, clientId) VALUES (50, 5), (60, 6)"),
+                  0);
+        giveOwnerPair(kEntityCopy, 100);
+        giveOwnerPair(kEntityCompany, 9);
+        giveOwnerPair(kEntityCompany, 11);
+        ASSERT_EQ(catalog.exec("UPDATE ArchCompanyEncProperties SET MasterKeyId = 'gone' WHERE CompanyId = 11"), 0);
+        addClientWithKeys(5, 0, 0, "user words");
+        setClientProperty(5, "Company Id", "9");
+        setClientProperty(6, "Restore Access", "0");
+        addArchFileCopy(1, 50, 101, 0, "");
+        addArchFileCopy(2, 60, 101, 0, "");  // client 6: no key pair, no company
+        addJob(kJob, 5, 0);
+    }
+
+    ZkcBucket dataKey = Zkc::getRand(32);
+    int64_t now = 1'700'000'000;
+    AMEncryption enc;
 };
 
 }  // namespace zk::test

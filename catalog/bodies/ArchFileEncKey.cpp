@@ -1,0 +1,123 @@
+// Body of the cursor archFileEncKeyCursor (the procedure archFileEncKey of the
+// catalogue): the stored keys of a list of archive files on one deployment and
+// copy, one row per listed archive file that has a copy there, in list order.
+// Each row carries what opens the key: the copy that holds the RSA pair its
+// copy wraps with (keyCopyId, the default copy of the global policy the copy
+// depends on, else the copy itself) and the client's restore-access mode and
+// private key under the built-in pass-phrase. A key kept in the shared key
+// store is read from there.
+//
+// The list comes as the text "SELECT 11 UNION ALL SELECT 12 ..." that callers
+// build from their ids. It is parsed, never run: a text of any other form is
+// refused (3004), so it can only ever name archive file ids.
+#include <climits>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Db/Cursor/archFileEncKeyCursor.h"
+#include "catalog/bodies/EncryptionSettings.h"
+#include "platform/db/DBProcRegistry.h"
+
+namespace archmgr::catalog {
+namespace {
+
+using namespace zk::db;
+namespace col = zkfam::ArchFileEncKeyCursor_col;
+
+// Input: copy.
+constexpr const char* kKeyCopySql =
+    "SELECT GG.defaultCopy FROM archCopyToGlobalPolicy GP JOIN archGroup GG ON GG.id = GP.globalPolicyId"
+    " WHERE GP.copyId = ?";
+// Inputs: archive file, deployment, copy.
+constexpr const char* kFileCopySql =
+    "SELECT FC.encRSA, FC.encKeyType, FC.encKey, FC.encKeyId, COALESCE(A.clientId, 0) FROM archFileCopy FC"
+    " JOIN archFile F ON F.id = FC.archFileId AND F.quadrelId = FC.quadrelId"
+    " LEFT JOIN APP_Application A ON A.id = F.appId"
+    " WHERE FC.archFileId = ? AND FC.quadrelId = ? AND FC.archCopyId = ?";
+
+enum FileCopyColumn { kEncRSA, kEncKeyType, kEncKey, kEncKeyId, kClient };
+
+constexpr std::string_view kFirst = "SELECT ";
+constexpr std::string_view kNext = " UNION ALL SELECT ";
+
+// Reads an optionally signed decimal number at text[pos...], moving pos past it.
+std::optional<long long> readId(std::string_view text, size_t& pos) {
+    const size_t start = pos;
+    if (pos < text.size() && text[pos] == '-') ++pos;
+    const size_t digits = pos;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
+    if (pos == digits || pos - digits > 19) return std::nullopt;
+    return std::strtoll(std::string(text.substr(start, pos - start)).c_str(), nullptr, 10);
+}
+
+// The ids of "SELECT a UNION ALL SELECT b ..." in order; nothing for an empty
+// text; false for any other text.
+bool parseIdList(std::string_view text, std::vector<long long>& ids) {
+    size_t pos = 0;
+    std::string_view separator = kFirst;
+    while (pos < text.size()) {
+        if (text.substr(pos, separator.size()) != separator) return false;
+        pos += separator.size();
+        std::optional<long long> id = readId(text, pos);
+        if (!id) return false;
+        ids.push_back(*id);
+        separator = kNext;
+    }
+    return true;
+}
+
+int keyCopyOf(ProcCall& call, long long copyId, long long& keyCopyId) {
+    DBRowValues row;
+    const int rc = call.queryOne(kKeyCopySql, {copyId}, row);
+    if (rc != DB_OK && rc != DB_NO_DATA) return rc;
+    keyCopyId = rc == DB_OK && asInt64(row[0]) > 0 ? asInt64(row[0]) : copyId;
+    return DB_OK;
+}
+
+int archFileEncKeyBody(ProcCall& call) {
+    std::vector<long long> ids;
+    if (!parseIdList(call.textInput(0), ids)) {
+        call.setError("archFileEncKeyCursor: the archive file list is not a list of integer ids");
+        return DB_UNSAFE_TEXT;
+    }
+    const DBValue& quadrelId = call.input(1);
+    long long keyCopyId = 0;
+    if (int rc = keyCopyOf(call, call.intInput(2), keyCopyId)) return rc;
+    std::map<long long, ClientEncryption> clients;
+    for (long long id : ids) {
+        if (id < INT_MIN || id > INT_MAX) continue;  // names no archive file
+        DBRowValues fileCopy;
+        int rc = call.queryOne(kFileCopySql, {id, quadrelId, call.input(2)}, fileCopy);
+        if (rc == DB_NO_DATA) continue;
+        if (rc != DB_OK) return rc;
+        if ((rc = readSharedKey(call, fileCopy[kEncKeyId], fileCopy[kEncRSA], fileCopy[kEncKeyType], fileCopy[kEncKey])))
+            return rc;
+        const long long clientId = asInt64(fileCopy[kClient]);
+        auto client = clients.find(clientId);
+        if (client == clients.end()) {
+            client = clients.emplace(clientId, ClientEncryption()).first;
+            if ((rc = readClientEncryption(call, clientId, client->second))) return rc;
+        }
+        DBRowValues out(zkfam::ArchFileEncKeyCursor_columnCount);
+        out[col::archFileId] = id;
+        out[col::encRSA] = fileCopy[kEncRSA];
+        out[col::encKeyType] = fileCopy[kEncKeyType];
+        out[col::encKey] = fileCopy[kEncKey];
+        out[col::encKeyId] = fileCopy[kEncKeyId];
+        out[col::restoreAccess] = static_cast<long long>(client->second.restoreAccess);
+        out[col::rsaPriKey] = client->second.privateKeyBPF;
+        out[col::keyCopyId] = keyCopyId;
+        call.yield(std::move(out));
+    }
+    return DB_OK;
+}
+
+const ProcRegistrar registrar("archFileEncKeyCursor", &archFileEncKeyBody,
+                              {kKeyCopySql, kFileCopySql, kSharedKeySql, kClientPropertiesSql});
+
+}  // namespace
+}  // namespace archmgr::catalog
