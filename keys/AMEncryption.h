@@ -9,12 +9,14 @@
 #include <cstddef>
 #include <string>
 
+#include "keys/AfileEncKey.h"
 #include "keys/EncryptionKeyRecords.h"
 #include "platform/base/ArchBaseError.h"
 
 class DBtran;
 struct ArchCompanyEncryptionInfo_t;
 struct ArchCopyEncryptionInfo_t;
+struct ArchFileEncryptionInfo_t;
 class EvDebug;
 class ZkcBucket;
 
@@ -99,6 +101,32 @@ public:
     // 0 (also when the company has no key pair), or -1.
     int unlockCompanyPriKey(int jobId, int companyId);
 
+    // The plain data key of an archive file copy for a restore, copy or
+    // verification job: the job's restore key, else the catalogue's stored
+    // key opened with the private keys its encRSA names, else, for a file
+    // written under network encryption only, a key made for the job (asked of
+    // the media-management process when this is the client daemon "zkd";
+    // networkOnly set). 0 key found; 1 the archive file has no key or is not
+    // found; -1 failure (with the operator event and the job's pending
+    // cause); or the database result. A key found is kept with the job's
+    // restore keys, except one the client daemon was handed.
+    int getRestoreEncKey(int jobId, const ArchFileCopyKey_t& key, AMEncryptionKey_t& out, bool& networkOnly);
+    // The restore keys of the listed archive files in transfer form under the
+    // network password of the request's client, one entry per archive file
+    // (the 110 reply lists with a shared key all archive files that use it).
+    // A reply without entries gets an array of numArchFiles; an existing one
+    // must hold that many. The result of the last archive file handled, or 2
+    // (no password), 35 (transfer form failed), 0x1000000A (out of memory),
+    // a database result; those failures also set the reply's status, and an
+    // array this call allocated is released on any failure.
+    int getRestoreEncKey(ZKA_GetAfileEncKey70Req_t* request, ZKA_GetAfileEncKey70Resp_t* reply);
+    int getRestoreEncKey(ZKA_GetAfileEncKey110Req_t* request, ZKA_GetAfileEncKey110Resp_t* reply);
+    // One archive file's restore key into entry 0 of a 110 reply, with the
+    // archive files that share it: as the single form, or as the list forms'
+    // failures.
+    int getRestoreEncKey(int jobId, const ArchFileCopyKey_t& key, AMEncryptionKey_t& out, bool& networkOnly,
+                         char* clientName, ZKA_GetAfileEncKey110Resp_t* reply);
+
     // Keeps a key re-wrapped for a dedup store (its own text, or the shared
     // key encKeyId) and makes it the archive file copy's key, in one
     // transaction: 0, or 2 (nothing written; also for a key text longer than
@@ -162,6 +190,9 @@ public:
                            int encRSA, ZkcBucket wrapped, ZkcBucket& key);
 
 private:
+    int findRestoreEncKey(int jobId, const ArchFileCopyKey_t& key, AMEncryptionKey_t& out, bool& networkOnly);
+    int openStoredKey(int jobId, const ArchFileCopyKey_t& key, const ArchFileEncryptionInfo_t& row,
+                      AMEncryptionKey_t& out);
     int unlockSyntheticFullPriKey(int jobId, int clientId, bool synthFullMode);
     int unlockUserPriKey(int jobId, int clientId, const std::string& passPhrase, bool remembered);
     std::string restoreTaskPassPhrase(int jobId);

@@ -5,6 +5,7 @@
 // Texts and arrays of a reply are malloc'ed and freed with the reply.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 // Both list requests carry one layout; the form number keeps the two types apart.
 template <int Form>
@@ -58,3 +59,16 @@ using ZKA_GetAfileEncKey70Resp_t = ZKA_GetAfileEncKeyListResp<ZKA_AfileEncKey_t>
 using ZKA_GetAfileEncKey110Resp_t = ZKA_GetAfileEncKeyListResp<ZKA_EncKeyAFiles_t>;
 static_assert(sizeof(ZKA_GetAfileEncKey70Resp_t) == 32 && offsetof(ZKA_GetAfileEncKey70Resp_t, keys) == 8 &&
               offsetof(ZKA_GetAfileEncKey70Resp_t, status) == 24);
+
+// Frees an entry's key text (and the 110 entry's archive file list) and zeroes the entry.
+void clearEncKeyEntry(ZKA_AfileEncKey_t& entry);
+void clearEncKeyEntry(ZKA_EncKeyAFiles_t& entry);
+
+// Frees a reply's entries with their texts and lists; numKeys becomes 0.
+template <class Entry>
+void releaseEncKeyEntries(ZKA_GetAfileEncKeyListResp<Entry>& reply) {
+    for (uint32_t i = 0; reply.keys && i < reply.numKeys; ++i) clearEncKeyEntry(reply.keys[i]);
+    std::free(reply.keys);
+    reply.keys = nullptr;
+    reply.numKeys = 0;
+}

@@ -1,0 +1,399 @@
+// Restore keys: a stored key opened by each wrap it carries, kept for the
+// job; network-only keys made once per job here or asked of the
+// media-management process by the client daemon; failures that raise the
+// job's events; and the list forms in transfer form.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "keys/AMEncryption.h"
+#include "platform/clients/ArMgrClientAPI.h"
+#include "platform/crypto/ZKPassword.h"
+#include "platform/crypto/Zkc.h"
+#include "platform/db/DBFaults.h"
+#include "platform/db/DBQuery.h"
+#include "platform/log/EvDebug.h"
+#include "tests/keys/DataKeyTestKit.h"
+
+namespace {
+
+using zk::test::clientKeyPair;
+using zk::test::ownerKeyPair;
+
+constexpr int kJob = 900;          // a job the key failures end (type 14)
+constexpr int kOtherJob = 901;     // a restore job (type 4)
+constexpr int kCopy = 100;
+constexpr int kCompany = 9;
+constexpr int kKeyedApp = 50;      // subclient with network encryption (mode 2, AES 256)
+constexpr int kUnkeyedApp = 51;    // subclient without keys (mode 1)
+constexpr int kAes256 = 5;         // key-type code
+
+ArchFileCopyKey_t fileKey(int archFileId) { return {archFileId, kCopy, 2}; }
+
+struct Found {
+    int rc;
+    AMEncryptionKey_t key;
+    bool networkOnly;
+};
+
+class RestoreKeys : public zk::test::DataKeyTest {
+protected:
+    void SetUp() override {
+        DataKeyTest::SetUp();
+        addProvider(1, 1);  // the built-in provider
+        addClientWithKeys(5, 0, 0, "phrase");
+        setClientProperty(5, "Company Id", std::to_string(kCompany));
+        std::string password;
+        ASSERT_EQ(ZKPassword::encrypt("netpw", password), ZKPassword::kOk);
+        ASSERT_EQ(catalog.exec("INSERT INTO APP_Client (id, name, client_password) VALUES (5, 'client5', " +
+                               quoted(password) + ");"
+                               "INSERT INTO APP_Application (id, clientId) VALUES (50, 5), (51, 5);"
+                               "INSERT INTO archGroup (id, name) VALUES (10, 'sp10');"
+                               "INSERT INTO archGroupCopy (id, archGroupId, name) VALUES (100, 10, 'primary');"
+                               "INSERT INTO UMDSProviders (id, domainName) VALUES (9, 'acme')"),
+                  0);
+        setSubclientProperty(kKeyedApp, "Encryption", "2");
+        setSubclientProperty(kKeyedApp, "Encryption Type", "3");
+        setSubclientProperty(kKeyedApp, "Encryption Key Length", "256");
+        setSubclientProperty(kUnkeyedApp, "Encryption", "1");
+        addJob(kJob, 14, 0);
+        addJob(kOtherJob, 4, 0);
+        giveOwnerPair(kEntityCopy, kCopy);
+        giveOwnerPair(kEntityCompany, kCompany);
+        zk::clients::resetArMgrClient();
+    }
+
+    // An archive file of the subclient with one copy whose stored key is keyText (wrapped as encRSA says).
+    void addArchiveFile(int id, int appId, int encRSA, const std::string& keyText, int encKeyId = 0) {
+        const int keyType = keyText.empty() ? 0 : kAes256;
+        ASSERT_EQ(catalog.exec("INSERT INTO archFile (id, quadrelId, archGroupId, appId, jobId) VALUES (" +
+                               std::to_string(id) + ", 2, 10, " + std::to_string(appId) + ", 1);"
+                               "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, encRSA, encKeyType, "
+                               "encKey, encKeyId) VALUES (" +
+                               std::to_string(id) + ", 2, 100, " + std::to_string(encRSA) + ", " +
+                               std::to_string(keyType) + ", " + quoted(keyText) + ", " + std::to_string(encKeyId) +
+                               ")"),
+                  0);
+    }
+
+    Found restoreKey(int archFileId, int jobId = kJob) {
+        Found out{0, {}, true};
+        out.rc = enc.getRestoreEncKey(jobId, fileKey(archFileId), out.key, out.networkOnly);
+        return out;
+    }
+
+    static bool keptForJob(int jobId, int archFileId) {
+        ZkCriticalSectionLock hold(&zk::keys::mapCsec);
+        auto job = zk::keys::restoreKeyMap.find(jobId);
+        return job != zk::keys::restoreKeyMap.end() && job->second.archFileKeys.count(fileKey(archFileId)) == 1;
+    }
+
+    long long jobColumn(const char* column, int jobId) {
+        return catalog.scalar(std::string("SELECT ") + column + " FROM JMJobInfo WHERE jobId = " +
+                              std::to_string(jobId));
+    }
+
+    static std::string failureReason(int jobId) {
+        zk::db::DBRowValues row;
+        EXPECT_EQ(zk::db::queryOneRow(nullptr, "SELECT failureReason FROM JMJobInfo WHERE jobId = ?", {jobId}, row), 0);
+        return row.empty() ? "" : zk::db::asText(row[0]);
+    }
+
+    static ZkcBucket fromTransferForm(const char* text) { return Zkc::netDecrypt(Zkc::unWrapKey(text), "netpw"); }
+
+    AMEncryption enc;
+};
+
+TEST_F(RestoreKeys, StoredKeyIsOpenedByEachWrapAndKeptForTheJob) {
+    const ZkcBucket dataKey = Zkc::getRand(32);
+    struct Wrap {
+        const char* name;
+        int archFileId;
+        int encRSA;
+    };
+    const Wrap wraps[] = {{"plain", 1, 0}, {"client", 2, kEncRSAClient}, {"copy", 3, kEncRSACopy},
+                          {"company", 4, kEncRSACompany}};
+    for (const Wrap& wrap : wraps) {
+        ZkcBucket stored = dataKey;
+        int encRSA = 0;
+        if (wrap.encRSA == kEncRSAClient) {
+            stored = Zkc::encryptDataKey(dataKey, clientKeyPair().publicKey);
+            encRSA = kEncRSAClient;
+        } else if (wrap.encRSA == kEncRSACopy) {
+            ASSERT_EQ(enc.getCopyRSAEncryptedKey(kCopy, stored, encRSA, kJob), 0);
+        } else if (wrap.encRSA == kEncRSACompany) {
+            ASSERT_EQ(enc.getCompanyRSAEncryptedKey(kCompany, stored, encRSA, kJob), 0);
+        }
+        ASSERT_EQ(encRSA, wrap.encRSA) << wrap.name;
+        addArchiveFile(wrap.archFileId, kKeyedApp, encRSA, Zkc::wrapKeyToHex(stored, false));
+
+        const Found found = restoreKey(wrap.archFileId);
+        ASSERT_EQ(found.rc, 0) << wrap.name;
+        EXPECT_TRUE(found.key.key == dataKey) << wrap.name;
+        EXPECT_EQ(found.key.encType, 3) << wrap.name;
+        EXPECT_EQ(found.key.keyLen, 256) << wrap.name;
+        EXPECT_FALSE(found.networkOnly) << wrap.name;
+        EXPECT_TRUE(keptForJob(kJob, wrap.archFileId)) << wrap.name;
+    }
+
+    // Later requests of the job are answered from memory, even with the catalogue's keys gone.
+    ASSERT_EQ(catalog.exec("UPDATE archFileCopy SET encKey = 'not a key'"), 0);
+    for (const Wrap& wrap : wraps) {
+        const Found again = restoreKey(wrap.archFileId);
+        EXPECT_EQ(again.rc, 0) << wrap.name;
+        EXPECT_TRUE(again.key.key == dataKey) << wrap.name;
+    }
+    EXPECT_TRUE(log.contains("Restore encKey is found in memory for archFileId [4] quadrelId [2] archCopyId [100]"));
+    EXPECT_TRUE(log.events().empty());
+}
+
+TEST_F(RestoreKeys, FilesWithoutAStoredKey) {
+    addArchiveFile(1, kKeyedApp, 0, "");
+    addArchiveFile(2, kUnkeyedApp, 0, "");
+
+    // Network encryption only: a key of the subclient's cipher is made once for the job.
+    const Found made = restoreKey(1);
+    ASSERT_EQ(made.rc, 0);
+    EXPECT_TRUE(made.networkOnly);
+    EXPECT_EQ(made.key.encType, 3);
+    EXPECT_EQ(made.key.keyLen, 256);
+    EXPECT_EQ(made.key.key.getSize(), 32u);
+    const Found again = restoreKey(1);
+    ASSERT_EQ(again.rc, 0);
+    EXPECT_FALSE(again.networkOnly);  // from memory
+    EXPECT_TRUE(again.key.key == made.key.key);
+    const Found otherJob = restoreKey(1, kOtherJob);
+    ASSERT_EQ(otherJob.rc, 0);
+    EXPECT_FALSE(otherJob.key.key == made.key.key);
+
+    EXPECT_EQ(restoreKey(2).rc, 1);  // a subclient that writes no key
+    EXPECT_EQ(restoreKey(3).rc, 1);  // no such archive file
+    EXPECT_FALSE(keptForJob(kJob, 2));
+    EXPECT_EQ(restoreKey(1, 0).rc, -1);
+}
+
+class ClientDaemon : public RestoreKeys {
+protected:
+    void SetUp() override {
+        RestoreKeys::SetUp();
+        ownName = EvDebug::getProcessName();
+        EvDebug::setProcessName("ZKD");
+        addArchiveFile(1, kKeyedApp, 0, "");
+    }
+    void TearDown() override {
+        EvDebug::setProcessName(ownName.c_str());
+        zk::clients::resetArMgrClient();
+        RestoreKeys::TearDown();
+    }
+    std::string ownName;
+};
+
+TEST_F(ClientDaemon, NetworkOnlyKeyComesFromTheMediaManagementProcess) {
+    const ZkcBucket theirs = Zkc::getRand(32);
+    ExchangeKeyInfoRet_t answer;
+    answer.encKey = Zkc::wrapKeyToHex(theirs, false);
+    answer.encType = 3;
+    answer.keyLen = 256;
+    zk::clients::setExchangeKeyInfoAnswer(0, answer);
+
+    const Found found = restoreKey(1);
+    ASSERT_EQ(found.rc, 0);
+    EXPECT_TRUE(found.networkOnly);
+    EXPECT_TRUE(found.key.key == theirs);
+    EXPECT_EQ(found.key.encType, 3);
+    EXPECT_FALSE(keptForJob(kJob, 1));  // the other process keeps it
+    const auto exchanges = zk::clients::arMgrClientRecord().exchanges;
+    ASSERT_EQ(exchanges.size(), 1u);
+    EXPECT_EQ(exchanges[0].operation, kExchangeGetRestoreKey);
+    EXPECT_EQ(exchanges[0].field3, 5);
+    EXPECT_EQ(exchanges[0].jobId, kJob);
+    EXPECT_EQ(exchanges[0].archFileId, 1);
+    EXPECT_EQ(exchanges[0].archCopyId, kCopy);
+    EXPECT_EQ(exchanges[0].quadrelId, 2);
+}
+
+TEST_F(ClientDaemon, FailedExchangeIsAFailure) {
+    ExchangeKeyInfoRet_t refused;
+    refused.status = 2;  // the other process found no key
+    struct Case {
+        const char* name;
+        int result;
+        ExchangeKeyInfoRet_t answer;
+    } cases[] = {{"unreachable", 1, {}}, {"refused", 0, refused}, {"empty key", 0, {}}};
+    for (const Case& c : cases) {
+        zk::clients::setExchangeKeyInfoAnswer(c.result, c.answer);
+        const Found found = restoreKey(1);
+        EXPECT_EQ(found.rc, -1) << c.name;
+        EXPECT_TRUE(found.key.key.empty()) << c.name;
+        EXPECT_FALSE(keptForJob(kJob, 1)) << c.name;
+    }
+    EXPECT_TRUE(log.contains("Unable to exchange key info with RuderAdurare."));
+}
+
+TEST_F(RestoreKeys, KeysThatDoNotOpenRaiseTheJobsEventsAndEndIt) {
+    const ZkcBucket wrapped = Zkc::encryptDataKey(Zkc::getRand(32), ownerKeyPair().publicKey);
+    const std::string text = Zkc::wrapKeyToHex(wrapped, false);
+    addArchiveFile(1, kKeyedApp, kEncRSACompany, text);
+    addArchiveFile(2, kKeyedApp, kEncRSACopy, text);
+    addArchiveFile(3, kKeyedApp, kEncRSAClient, text);
+    ASSERT_EQ(catalog.exec("UPDATE ArchCompanyEncProperties SET MasterKeyId = 'gone';"
+                           "UPDATE ArchCopyEncProperties SET MasterKeyId = 'gone';"
+                           "UPDATE APP_ClientProp SET attrVal = '7' WHERE attrName = 'Restore Access'"),
+              0);
+    struct Case {
+        int archFileId;
+        int messageId;
+        const char* reason;  // the pending cause's arguments
+    } cases[] = {{1, 0x0D0000D1, ""}, {2, 0x0D0000AB, "2; sp10; primary"}, {3, 0x0D00002D, "3; client5"}};
+    for (const Case& c : cases) {
+        log.clear();
+        ASSERT_EQ(catalog.exec("UPDATE JMJobInfo SET state = 0, pendingCause = 0, failureReason = ''"), 0);
+        EXPECT_EQ(restoreKey(c.archFileId).rc, -1) << c.archFileId;
+        EXPECT_TRUE(eventRaised(c.messageId)) << c.archFileId;
+        EXPECT_EQ(jobColumn("pendingCause", kJob), c.messageId) << c.archFileId;
+        EXPECT_EQ(failureReason(kJob), c.reason) << c.archFileId;
+        EXPECT_EQ(jobColumn("state", kJob), 2) << c.archFileId;  // a job of type 14 is ended
+        EXPECT_FALSE(keptForJob(kJob, c.archFileId)) << c.archFileId;
+    }
+
+    // A restore job goes on; a stored text that is no key sets the exception's pending cause.
+    addArchiveFile(4, kKeyedApp, 0, "not a key");
+    EXPECT_EQ(restoreKey(3, kOtherJob).rc, -1);
+    EXPECT_EQ(jobColumn("state", kOtherJob), 0);
+    EXPECT_EQ(restoreKey(4, kOtherJob).rc, -1);
+    EXPECT_EQ(jobColumn("pendingCause", kOtherJob), 0x0D0000C3);
+}
+
+TEST_F(RestoreKeys, UnknownWrapIsNoKey) {
+    // Bits that name no key this server opens: the bytes are no data key.
+    addArchiveFile(1, kKeyedApp, 0x8, Zkc::wrapKeyToHex(Zkc::getRand(32), false));
+    EXPECT_EQ(restoreKey(1).rc, -1);
+    EXPECT_FALSE(keptForJob(kJob, 1));
+}
+
+class RestoreKeyLists : public RestoreKeys {
+protected:
+    void SetUp() override {
+        RestoreKeys::SetUp();
+        dataKey = Zkc::getRand(32);
+        plainText = Zkc::wrapKeyToHex(dataKey, false);
+    }
+
+    template <int Form>
+    ZKA_GetAfileEncKeyListReq<Form> listRequest(std::vector<uint64_t>& files, const char* client = "client5") {
+        ZKA_GetAfileEncKeyListReq<Form> request;
+        request.jobId = kJob;
+        request.opType = 4;
+        request.archCopyId = kCopy;
+        request.quadrelId = 2;
+        request.numArchFiles = static_cast<uint32_t>(files.size());
+        request.archFileIds = files.data();
+        request.clientName = const_cast<char*>(client);
+        return request;
+    }
+
+    static std::vector<uint64_t> filesOf(const ZKA_EncKeyAFiles_t& entry) {
+        return {entry.archFileIds, entry.archFileIds + entry.numArchFiles};
+    }
+
+    ZkcBucket dataKey;
+    std::string plainText;
+};
+
+TEST_F(RestoreKeyLists, List70InTransferForm) {
+    addArchiveFile(1, kKeyedApp, 0, plainText);
+    addArchiveFile(2, kUnkeyedApp, 0, "");
+    addArchiveFile(3, kKeyedApp, 0, "");  // network encryption only
+    std::vector<uint64_t> files{1, 2, 3};
+    auto request = listRequest<70>(files);
+    ZKA_GetAfileEncKey70Resp_t reply;
+    EXPECT_EQ(enc.getRestoreEncKey(&request, &reply), 0);
+    ASSERT_EQ(reply.numKeys, 3u);
+    EXPECT_EQ(reply.keys[0].archFileId, 1);
+    EXPECT_EQ(reply.keys[0].encType, 3);
+    EXPECT_EQ(reply.keys[0].keyLen, 256);
+    EXPECT_TRUE(fromTransferForm(reply.keys[0].encKey) == dataKey);
+    EXPECT_EQ(reply.keys[1].archFileId, 2);
+    EXPECT_EQ(reply.keys[1].encKey, nullptr);
+    ASSERT_NE(reply.keys[2].encKey, nullptr);
+    EXPECT_EQ(reply.flags, kEncKeyReplyNetworkOnly);
+    EXPECT_EQ(reply.status, 0u);
+    releaseEncKeyEntries(reply);
+}
+
+TEST_F(RestoreKeyLists, FailedListLeavesNoEntriesItAllocated) {
+    addArchiveFile(1, kKeyedApp, 0, plainText);
+    addArchiveFile(2, kKeyedApp, 0x8, plainText);  // does not open
+    std::vector<uint64_t> files{1, 2};
+    auto request = listRequest<70>(files);
+    ZKA_GetAfileEncKey70Resp_t reply;
+    EXPECT_EQ(enc.getRestoreEncKey(&request, &reply), -1);
+    EXPECT_EQ(reply.numKeys, 0u);
+    EXPECT_EQ(reply.keys, nullptr);
+    EXPECT_TRUE(log.contains("Error: Failed to get restore key for job [900], archfile [2], archCopy [100]"));
+
+    // The caller's own entries stay the caller's.
+    ZKA_GetAfileEncKey110Resp_t given;
+    given.keys = static_cast<ZKA_EncKeyAFiles_t*>(std::calloc(2, sizeof(ZKA_EncKeyAFiles_t)));
+    given.numKeys = 2;
+    auto request110 = listRequest<110>(files);
+    EXPECT_EQ(enc.getRestoreEncKey(&request110, &given), -1);
+    ASSERT_EQ(given.numKeys, 2u);
+    EXPECT_TRUE(fromTransferForm(given.keys[0].encKey) == dataKey);
+    releaseEncKeyEntries(given);
+
+    // Too few entries for the list, or no password for the client: nothing is looked up.
+    given.keys = static_cast<ZKA_EncKeyAFiles_t*>(std::calloc(1, sizeof(ZKA_EncKeyAFiles_t)));
+    given.numKeys = 1;
+    EXPECT_EQ(enc.getRestoreEncKey(&request110, &given), 2);
+    EXPECT_EQ(given.keys[0].encKey, nullptr);
+    releaseEncKeyEntries(given);
+    auto stranger = listRequest<70>(files, "nobody");
+    EXPECT_EQ(enc.getRestoreEncKey(&stranger, &reply), 2);
+    EXPECT_EQ(reply.status, 2u);
+    EXPECT_EQ(reply.keys, nullptr);
+}
+
+TEST_F(RestoreKeyLists, List110NamesEveryFileOfASharedKeyOnce) {
+    ASSERT_EQ(catalog.exec("INSERT INTO ArchEncKeys (encKeyId, quadrelId, archCopyId, clientId, encRSA, encKeyType, "
+                           "encKey) VALUES (40, 2, 100, 5, 0, 5, " + quoted(plainText) + ")"),
+              0);
+    for (int id : {7, 8, 9, 10}) addArchiveFile(id, kKeyedApp, 0, "", 40);
+    addArchiveFile(11, kKeyedApp, 0, plainText);
+    std::vector<uint64_t> files{7, 8, 9, 11};
+    auto request = listRequest<110>(files);
+    ZKA_GetAfileEncKey110Resp_t reply;
+    EXPECT_EQ(enc.getRestoreEncKey(&request, &reply), 0);
+    ASSERT_EQ(reply.numKeys, 4u);
+    EXPECT_EQ(reply.keys[0].encKeyId, 40u);
+    EXPECT_EQ(filesOf(reply.keys[0]), (std::vector<uint64_t>{7, 8, 9, 10}));
+    EXPECT_TRUE(fromTransferForm(reply.keys[0].encKey) == dataKey);
+    for (int i : {1, 2}) {
+        EXPECT_STREQ(reply.keys[i].encKey, reply.keys[0].encKey) << i;
+        EXPECT_EQ(filesOf(reply.keys[i]), std::vector<uint64_t>{files[i]}) << i;
+    }
+    EXPECT_EQ(reply.keys[3].encKeyId, 0u);
+    EXPECT_EQ(filesOf(reply.keys[3]), std::vector<uint64_t>{11});
+    releaseEncKeyEntries(reply);
+
+    // One archive file into a 110 reply, with the others that share its key.
+    AMEncryptionKey_t key;
+    bool networkOnly = true;
+    EXPECT_EQ(enc.getRestoreEncKey(kJob, fileKey(8), key, networkOnly, const_cast<char*>("client5"), &reply), 0);
+    ASSERT_EQ(reply.numKeys, 1u);
+    EXPECT_EQ(filesOf(reply.keys[0]), (std::vector<uint64_t>{8, 7, 9, 10}));
+    EXPECT_TRUE(fromTransferForm(reply.keys[0].encKey) == dataKey);
+    releaseEncKeyEntries(reply);
+
+    // The sharing files cannot be read: the database's result, nothing left allocated.
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2019, "archGetArchFileListByEncKeyId");
+    EXPECT_EQ(enc.getRestoreEncKey(&request, &reply), 2019);
+    EXPECT_EQ(reply.keys, nullptr);
+    EXPECT_TRUE(log.contains("archFileGetArchFileListByEncKeyId failed for encKeyId[40], archFileId [7]"));
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2019, "archGetArchFileListByEncKeyId");
+    EXPECT_EQ(enc.getRestoreEncKey(kJob, fileKey(9), key, networkOnly, const_cast<char*>("client5"), &reply), 2019);
+    EXPECT_EQ(reply.keys, nullptr);
+}
+
+}  // namespace
