@@ -16,9 +16,20 @@
 class DBtran;
 struct ArchCompanyEncryptionInfo_t;
 struct ArchCopyEncryptionInfo_t;
+struct ArchFileEncKeyCursor_t;
 struct ArchFileEncryptionInfo_t;
 class EvDebug;
 class ZkcBucket;
+
+namespace App {
+struct GetEncKeysReq;
+struct GetEncKeysResp;
+}  // namespace App
+
+// Who asks for a key listing. Plain key bytes go only to code of this process
+// (which answers for the restore context it acts in), never to a request
+// that arrived from outside.
+enum class KeyListCaller { InProcess, RemoteRequest };
 
 class AMEncryption : public ArchBaseError {
 public:
@@ -189,6 +200,16 @@ public:
     int getRSADecryptedKey(long long jobId, int quadrelId, int copyId, int clientId, int companyId, int archFileId,
                            int encRSA, ZkcBucket wrapped, ZkcBucket& key);
 
+    // The keys of the request's archive files on its deployment and copy,
+    // each freed of its RSA wrap, appended to the reply in list order (an
+    // archive file without a copy there is left out): as wrapped key text,
+    // or, with the request's raw-hex field set, as the hex of the key bytes,
+    // which only an InProcess caller gets (-1 otherwise, nothing listed).
+    // 0 with the reply's deployment and copy set; 2 the catalogue read
+    // failed; 153 a key could not be decrypted; or the failed unwrap's
+    // result. A failure leaves the entries appended so far.
+    int getEncKeys(App::GetEncKeysReq*& req, App::GetEncKeysResp*& resp, KeyListCaller caller);
+
 private:
     int findRestoreEncKey(int jobId, const ArchFileCopyKey_t& key, AMEncryptionKey_t& out, bool& networkOnly);
     int openStoredKey(int jobId, const ArchFileCopyKey_t& key, const ArchFileEncryptionInfo_t& row,
@@ -211,6 +232,8 @@ private:
     int cachedCopyPriKey(const ArchCopyEncryptionInfo_t& row, long long jobId, ZkcBucket& priKey);
     // A client's or company's private key kept with the job's restore keys: false when there is none.
     static bool findJobPriKey(long long jobId, int ownerId, bool company, ZkcBucket& priKey);
+    // The key of a listed row that has one, as the listing gives it: 0, or the listing's failure result.
+    int listedKeyText(const ArchFileEncKeyCursor_t& row, int quadrelId, int copyId, bool rawHex, std::string& text);
     bool masterKeyDueForValidation(int lastValidation);
     int wrapUnderPublicKey(const char* tag, const char* owner, int ownerId, const char* publicKeyText, ZkcBucket& key,
                            int& encRSA, int bit, long long jobId);

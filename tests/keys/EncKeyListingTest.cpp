@@ -1,0 +1,133 @@
+// The keys of listed archive files of one copy, freed of their RSA wrap for a
+// reader: every wrap path, the plain-bytes form only for a caller in the
+// process, and the failures that end the listing.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "keys/AMEncryption.h"
+#include "platform/db/DBFaults.h"
+#include "platform/msg/EncKeyListMsgs.h"
+#include "tests/keys/DataKeyTestKit.h"
+
+namespace {
+
+using zk::test::clientKeyPair;
+
+class EncKeyListing : public zk::test::WrappedKeysTest {
+protected:
+    void SetUp() override {
+        WrappedKeysTest::SetUp();
+        // Archive files of client 5 on copy 101: 3 plain, 4 under the copy's
+        // pair, 5 under company 9's, 6 under the client's; 1 has no key.
+        for (int i = 0; i < 4; ++i) keys.push_back(Zkc::getRand(32));
+        ZkcBucket copyWrapped = keys[1], companyWrapped = keys[2];
+        int encRSA = 0;
+        ASSERT_EQ(enc.getCopyRSAEncryptedKey(101, copyWrapped, encRSA, 0), 0);
+        ASSERT_EQ(enc.getCompanyRSAEncryptedKey(9, companyWrapped, encRSA, 0), 0);
+        addArchFileCopy(3, 50, 101, 0, Zkc::wrapKeyToHex(keys[0], false));
+        addArchFileCopy(4, 50, 101, kEncRSACopy, Zkc::wrapKeyToHex(copyWrapped, false));
+        addArchFileCopy(5, 50, 101, kEncRSACompany, Zkc::wrapKeyToHex(companyWrapped, false));
+        addArchFileCopy(6, 50, 101, kEncRSAClient,
+                        Zkc::wrapKeyToHex(Zkc::encryptDataKey(keys[3], clientKeyPair().publicKey), false));
+    }
+
+    int list(const std::vector<int32_t>& ids, long long rawHex, KeyListCaller caller) {
+        request = std::make_unique<App::GetEncKeysReq>();
+        reply = std::make_unique<App::GetEncKeysResp>();
+        request->setNumber(App::GetEncKeysReq::kQuadrelId, 2);
+        request->setNumber(App::GetEncKeysReq::kArchCopyId, 101);
+        request->setNumber(App::GetEncKeysReq::kRawKeyHex, rawHex);
+        request->archFileIdList = ids;
+        App::GetEncKeysReq* req = request.get();
+        App::GetEncKeysResp* resp = reply.get();
+        return enc.getEncKeys(req, resp, caller);
+    }
+    struct Entry {
+        long long archFileId, encType, keyLen;
+        std::string encKey;
+        bool operator==(const Entry&) const = default;
+    };
+    std::vector<Entry> entries() const {
+        std::vector<Entry> out;
+        if (const auto* listed = reply->list(App::GetEncKeysResp::kEncKeyList))
+            for (const auto& e : *listed)
+                out.push_back({*e->number(App::ArchFileEncKey::kArchFileId), *e->number(App::ArchFileEncKey::kEncType),
+                               *e->number(App::ArchFileEncKey::kKeyLen), *e->text(App::ArchFileEncKey::kEncKey)});
+        return out;
+    }
+
+    std::vector<ZkcBucket> keys;
+    std::unique_ptr<App::GetEncKeysReq> request;
+    std::unique_ptr<App::GetEncKeysResp> reply;
+};
+
+TEST_F(EncKeyListing, EveryWrapIsOpenedAndListedInRequestOrder) {
+    for (long long rawHex : {0, 1}) {
+        auto text = [&](const ZkcBucket& key) { return rawHex ? Zkc::bin2hex(key) : Zkc::wrapKeyToHex(key, false); };
+        // File 9 has no copy on 101; file 1 is listed without a key.
+        ASSERT_EQ(list({6, 5, 9, 4, 3, 1}, rawHex, KeyListCaller::InProcess), 0) << rawHex;
+        EXPECT_EQ(entries(), (std::vector<Entry>{{6, 3, 256, text(keys[3])},
+                                                 {5, 3, 256, text(keys[2])},
+                                                 {4, 3, 256, text(keys[1])},
+                                                 {3, 3, 256, text(keys[0])},
+                                                 {1, 3, 256, ""}}))
+            << rawHex;
+        EXPECT_EQ(*reply->number(App::GetEncKeysResp::kQuadrelId), 2);
+        EXPECT_EQ(*reply->number(App::GetEncKeysResp::kArchCopyId), 101);
+    }
+    ZkCriticalSectionLock hold(&zk::keys::mapCsec);
+    EXPECT_TRUE(zk::keys::restoreKeyMap.empty());  // the company's key was opened for the call alone
+}
+
+TEST_F(EncKeyListing, PlainKeyBytesGoOnlyToACallerInTheProcess) {
+    EXPECT_EQ(list({3}, 1, KeyListCaller::RemoteRequest), -1);
+    EXPECT_TRUE(entries().empty());
+    EXPECT_TRUE(log.contains("are not handed out to a request from outside the process"));
+    EXPECT_EQ(list({3}, 0, KeyListCaller::RemoteRequest), 0);
+    EXPECT_EQ(entries(), (std::vector<Entry>{{3, 3, 256, Zkc::wrapKeyToHex(keys[0], false)}}));
+}
+
+TEST_F(EncKeyListing, AFailureEndsTheListingKeepingWhatWasListed) {
+    struct Case {
+        const char* line;
+        std::function<void()> arrange;
+        std::vector<int32_t> ids;
+        int result;
+        size_t listed;
+    } cases[] = {
+        {"Unable to decrypt using copy[100] Private key for archFileId [4] quadrelId [2] archCopyId [101]. ErrorCode [-1].",
+         [&] { ASSERT_EQ(catalog.exec("UPDATE ArchCopyEncProperties SET MasterKeyId = 'gone'"), 0); },
+         {3, 1, 4},
+         -1,
+         2},
+        {"Unable to decrypt using company Private key for archFileId [5] quadrelId [2] archCopyId [101]. ErrorCode [-1].",
+         [&] {
+             ASSERT_EQ(catalog.exec("UPDATE APP_ClientProp SET attrVal = '11' WHERE attrName = 'Company Id'"), 0);
+         },
+         {5},
+         -1,
+         0},
+        {"Error: Failed to decrypt key for archFileId [7] quadrelId [2] archCopyId [101]. ErrorMessage[",
+         [&] { addArchFileCopy(7, 50, 101, kEncRSAClient, "not a key text"); },
+         {3, 7},
+         153,
+         1},
+        {"ArchFileEncKeyCursor failed for archFileId [SELECT 3] quadrelId [2] archCopyId [101]: ",
+         [] { zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "archFileEncKeyCursor"); },
+         {3},
+         2,
+         0},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        EXPECT_EQ(list(c.ids, 0, KeyListCaller::InProcess), c.result) << c.line;
+        EXPECT_EQ(entries().size(), c.listed) << c.line;
+        EXPECT_EQ(reply->number(App::GetEncKeysResp::kQuadrelId), nullptr) << c.line;
+        EXPECT_TRUE(log.contains(c.line)) << c.line;
+    }
+}
+
+}  // namespace
