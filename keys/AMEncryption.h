@@ -18,6 +18,8 @@ struct ArchCompanyEncryptionInfo_t;
 struct ArchCopyEncryptionInfo_t;
 struct ArchFileEncKeyCursor_t;
 struct ArchFileEncryptionInfo_t;
+struct CreateBackupEncKeyArgs_t;
+struct CreateBackupEncKeyRet_t;
 class EvDebug;
 class ZkcBucket;
 
@@ -85,6 +87,22 @@ public:
     // pass-phrases, marks them processed in the job history and hands the
     // list to the client daemon.
     void forgetEncKeys();
+
+    // The data key of a new archive file copy of the subclient on the copy
+    // (BackupEncKeyRecords.h): 0 with the plain key and its stored form (wrapped
+    // as ret.encRSA says; empty for a network-only subclient), or the client's
+    // shared key on the copy when sharing is on; 1 no key (encryption off); 55
+    // a dedup copy for a client whose keys need the user's pass-phrase; 153 the
+    // shared key could not be opened; -1 any other failure (ret partly filled).
+    int createBackupEncKey(CreateBackupEncKeyArgs_t* args, CreateBackupEncKeyRet_t* ret);
+    // A data key for an archive file copy that a chunk handler writes:
+    // storedText (storedTextSize bytes, or null) receives its stored text, under
+    // the copy's public key when archCopyId names a copy with a pair, or the
+    // shared key's for the copy and archive file when sharing is on; encRSA and
+    // encKeyId say which. 0, or -1 with storedText untouched (cipher type 0, 7
+    // or above 8, a wrap or save that failed, a text that would not fit).
+    int getScrambledEncKey(int encType, int keyLen, char* storedText, size_t storedTextSize, int archCopyId,
+                           int& encRSA, int jobId, int archFileId, int& encKeyId);
 
     // A client's encryption mode for a subclient: 0 (client encryption off),
     // else the subclient's mode. 0, or -1 when a property cannot be read.
@@ -214,6 +232,7 @@ private:
     int findRestoreEncKey(int jobId, const ArchFileCopyKey_t& key, AMEncryptionKey_t& out, bool& networkOnly);
     int openStoredKey(int jobId, const ArchFileCopyKey_t& key, const ArchFileEncryptionInfo_t& row,
                       AMEncryptionKey_t& out);
+    int useSharedKey(const CreateBackupEncKeyArgs_t& args, int companyId, CreateBackupEncKeyRet_t& ret);
     int unlockSyntheticFullPriKey(int jobId, int clientId, bool synthFullMode);
     int unlockUserPriKey(int jobId, int clientId, const std::string& passPhrase, bool remembered);
     std::string restoreTaskPassPhrase(int jobId);

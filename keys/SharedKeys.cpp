@@ -10,6 +10,7 @@
 #include "Db/Proc/ArchUpdateEncKeyByClientAndCopy.h"
 #include "keys/AMEncryption.h"
 #include "keys/KeyLog.h"
+#include "keys/StoredKeyText.h"
 #include "platform/base/ZkException.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/db/DBtran.h"
@@ -22,24 +23,7 @@ constexpr const char* kSaveTag = "saveEncKeyByClientAndCopy";
 constexpr const char* kUpdateTag = "updateEncKeyByClientAndCopy";
 constexpr const char* kInsertLockName = "ArchEncKeysInsert";
 constexpr int64_t kInsertLockWaitMs = 60 * 1000;
-constexpr size_t kKeyTextMax = 1024;  // the key text column
 constexpr int kEntryExisted = 1;      // the save met an entry of the identity
-
-// The stored text of a key; false (logged) when it cannot be made or would not fit its column.
-bool keyText(KeyLog& log, const char* tag, const ZkcBucket& key, std::string& text) {
-    try {
-        text = Zkc::wrapKeyToHex(key, false);
-    } catch (const ZkException& e) {
-        log.write(tag, "Error: Failed to make the key text. Error[%s].", e.getMessage().c_str());
-        return false;
-    }
-    if (text.size() > kKeyTextMax) {
-        log.write(tag, "Error: The key text of [%zu] characters does not fit its column of [%zu].", text.size(),
-                  kKeyTextMax);
-        return false;
-    }
-    return true;
-}
 
 // The insert lock, released when this goes out of scope.
 class InsertLock {
@@ -103,7 +87,7 @@ bool AMEncryption::saveEncKeyByClientAndCopy(long jobId, int quadrelId, int arch
         return false;
     }
     std::string text;
-    if (!keyText(log, kSaveTag, key, text)) return false;
+    if (!storedKeyText(log, kSaveTag, key, text)) return false;
     DBtran own;
     DBtran* work = tran;
     if (!work) {
@@ -183,7 +167,7 @@ bool AMEncryption::updateEncKeyByClientAndCopy(long jobId, int quadrelId, int ar
     KeyLog log(static_cast<int>(jobId), m_useLocalDebug, m_debug);
     if (encKeyType == 0) EncTypeAndKeyLenToEncKeyType(encType, keyLen, encKeyType);
     std::string text;
-    if (!keyText(log, kUpdateTag, key, text)) return false;
+    if (!storedKeyText(log, kUpdateTag, key, text)) return false;
     ArchUpdateEncKeyByClientAndCopy proc(tran);
     proc.setValues(quadrelId, archCopyId, clientId, archFileId, encRSA, encKeyType, text.c_str(), encKeyId, lastInput);
     const int rc = getOneRow(&proc, false, -1, 0);

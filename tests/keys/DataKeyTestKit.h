@@ -120,6 +120,15 @@ protected:
                   0);
     }
 
+    // A storage policy 10 with copy copyId (dedup store SIDBStoreId, 0 none).
+    void addCopy(int copyId, int SIDBStoreId = 0) {
+        ASSERT_EQ(catalog.exec("INSERT OR IGNORE INTO archGroup (id, name) VALUES (10, 'sp10'); "
+                               "INSERT INTO archGroupCopy (id, archGroupId, name, SIDBStoreId) VALUES (" +
+                               std::to_string(copyId) + ", 10, 'copy" + std::to_string(copyId) + "', " +
+                               std::to_string(SIDBStoreId) + ")"),
+                  0);
+    }
+
     void addJob(int jobId, int opType, int taskId) {
         ASSERT_EQ(catalog.exec("INSERT INTO JMJobInfo (jobId, quadrelId, opType, taskLinkID) VALUES (" +
                                std::to_string(jobId) + ", 2, " + std::to_string(opType) + ", " +

@@ -1,0 +1,116 @@
+// The data key of a new archive file copy: a random key of the subclient's
+// cipher, kept in the catalogue wrapped under the public key of the client's
+// company, of the copy or of the client (by the client's restore and DR-tool
+// access modes), or shared by every archive file of the client on the copy.
+#include <string>
+
+#include "Db/Proc/archBackupEncryptionInfo.h"
+#include "keys/AMEncryption.h"
+#include "keys/BackupEncKeyRecords.h"
+#include "keys/KeyLog.h"
+#include "keys/StoredKeyText.h"
+#include "platform/base/ZkException.h"
+#include "platform/crypto/Zkc.h"
+
+namespace {
+
+constexpr const char* kTag = "AMEncryption::createBackupEncKey";
+constexpr int kLocalDeployment = 2;
+constexpr int kNetworkOnly = 3;         // subclient mode: the key protects the transfer only, none is stored
+constexpr int kUserPassPhrase = 1;      // access mode: the user's pass-phrase opens the client's private key
+constexpr int kCompanyKeys = 2;         // restore access: keys go under the client's company's key
+constexpr int kDedupNeedsNoPassPhrase = 55;
+
+}  // namespace
+
+int AMEncryption::createBackupEncKey(CreateBackupEncKeyArgs_t* args, CreateBackupEncKeyRet_t* ret) {
+    const int jobId = static_cast<int>(args->jobId);
+    KeyLog log(jobId, m_useLocalDebug, m_debug);
+    ArchBackupEncryptionInfo proc(nullptr);
+    proc.setValues(args->appId, args->archCopyId);
+    if (getOneRow(&proc, false, -1, 0) != 0) {
+        log.write(kTag, "Failed to retrieve encryption information for appId [%d] copyId [%d]", args->appId,
+                  args->archCopyId);
+        return -1;
+    }
+    const ArchBackupEncryptionInfo_t& info = *proc.getDataPtr();
+    ret->clientId = info.o_clientId;
+    ret->appTypeId = info.o_appTypeId;
+    ret->encryption = info.o_encryption;
+    ret->subclientEnc = info.o_subclientEnc;
+    ret->encRSA = 0;
+    if (info.o_encryption == 0 || info.o_subclientEnc == 0) {
+        ret->encType = ret->keyLen = 0;
+        return 1;
+    }
+    ret->encType = info.o_encType;
+    ret->keyLen = info.o_encKeyLen;
+
+    const bool dedupCopy = info.o_SIDBStoreId > 0;
+    const bool hasPublicKey = info.o_RSAPubKey[0] != '\0';
+    const bool userPassPhrase = info.o_restoreAccess == kUserPassPhrase || info.o_drToolAccess == kUserPassPhrase;
+    if (dedupCopy && userPassPhrase && info.o_subclientEnc != kNetworkOnly && hasPublicKey)
+        return kDedupNeedsNoPassPhrase;
+    if (info.o_encKeyLen / 8 < 1) {  // encryption on must not give a backup without a key
+        log.write(kTag, "Error: No key length is set for appId [%d] copyId [%d].", args->appId, args->archCopyId);
+        return -1;
+    }
+    try {
+        ret->key = Zkc::getRand(static_cast<size_t>(info.o_encKeyLen / 8));
+        if (info.o_subclientEnc != kNetworkOnly) {
+            ret->storedKey = ret->key;
+            if (info.o_restoreAccess == kCompanyKeys && info.o_companyId > 0) {
+                if (getCompanyRSAEncryptedKey(info.o_companyId, ret->storedKey, ret->encRSA, args->jobId) != 0) {
+                    log.write(kTag, "Failed to encrypt DEK using company [%d] level KEK", info.o_companyId);
+                    return -1;
+                }
+            } else if (dedupCopy || !userPassPhrase) {
+                if (getCopyRSAEncryptedKey(args->archCopyId, ret->storedKey, ret->encRSA, jobId) != 0) {
+                    log.write(kTag, "Failed to retrieve encryption information for copyId [%d]", args->archCopyId);
+                    return -1;
+                }
+            }
+            if ((ret->encRSA & (kEncRSACopy | kEncRSACompany)) == 0 && !dedupCopy && hasPublicKey &&
+                info.o_restoreAccess == kUserPassPhrase) {
+                ret->encRSA |= kEncRSAClient;
+                ret->storedKey = Zkc::encryptDataKey(ret->key, Zkc::unWrapKey(info.o_RSAPubKey));
+            }
+            std::string text;
+            if (!storedKeyText(log, kTag, ret->storedKey, text)) return -1;
+        }
+        // A network-only key is stored nowhere, so there is nothing to share.
+        if (!isClientBasedEncryptionEnabled() || ret->storedKey.empty()) return 0;
+        return useSharedKey(*args, info.o_companyId, *ret);
+    } catch (const ZkException& e) {
+        log.write(kTag, "%s", e.getMessage().c_str());
+        return -1;
+    }
+}
+
+// The client's key on the copy: the first key stored for them, which this key becomes when there is none yet.
+int AMEncryption::useSharedKey(const CreateBackupEncKeyArgs_t& args, int companyId, CreateBackupEncKeyRet_t& ret) {
+    KeyLog log(static_cast<int>(args.jobId), m_useLocalDebug, m_debug);
+    int keyType = 0;
+    ZkcBucket shared;
+    ret.encKeyId = 0;
+    getEncKeyByClientAndCopy(args.jobId, kLocalDeployment, args.archCopyId, ret.clientId, 0, ret.encType, ret.keyLen,
+                             keyType, ret.encRSA, shared, ret.encKeyId, nullptr);
+    if (ret.encKeyId == 0) {
+        shared = ret.storedKey;
+        if (!saveEncKeyByClientAndCopy(args.jobId, kLocalDeployment, args.archCopyId, ret.clientId, 0, ret.encType,
+                                       ret.keyLen, keyType, ret.encRSA, shared, ret.encKeyId, nullptr)) {
+            log.write(kTag, "Failed to save newly created encryption key to table ArchEncKeys for copyId[%d] clientId[%d].",
+                      args.archCopyId, ret.clientId);
+            return -1;
+        }
+    }
+    if (ret.encKeyId > 0 && shared != ret.storedKey) {  // an earlier key of the client won
+        ZkcBucket plain;
+        const int rc = getRSADecryptedKey(args.jobId, kLocalDeployment, args.archCopyId, ret.clientId, companyId, 0,
+                                          ret.encRSA, shared, plain);
+        if (rc != 0) return rc;
+        ret.key = plain;
+        ret.storedKey = shared;
+    }
+    return 0;
+}
