@@ -104,6 +104,30 @@ public:
     int getScrambledEncKey(int encType, int keyLen, char* storedText, size_t storedTextSize, int archCopyId,
                            int& encRSA, int jobId, int archFileId, int& encKeyId);
 
+    // The stored keys of the listed archive files on the request's copy, read
+    // in batches of 20 and filled into the reply's entries (numArchFiles of
+    // them, allocated by the caller) in transfer form under the network
+    // password of the request's client; the 110 form also names the archive
+    // files that share a key. A key that only the user's pass-phrase may open
+    // goes as the dummy key to opType 6. 0; 2 (reply status 2) no network
+    // password; -1 a key that does not open or a batch the catalogue does not
+    // answer in full; or the database's result. Entries filled before a
+    // failure stay for the caller to release.
+    int getArchFileEncKey(ZKA_GetAfileEncKey70Req_t* request, ZKA_GetAfileEncKey70Resp_t* reply);
+    int getArchFileEncKey(ZKA_GetAfileEncKey110Req_t* request, ZKA_GetAfileEncKey110Resp_t* reply);
+    // The key that protects only the transfer of an archive file copy stored
+    // without a key: the one this process handed out before, the dummy key
+    // for a copy whose key needs the user's pass-phrase, else a new random key
+    // of the copy's cipher (empty, and not kept, for a copy without
+    // encryption). 0, or -1.
+    int getNetworkOnlyEncryptionKey(int jobId, const ArchFileCopyKey_t& key, AMEncryptionKey_t& out);
+    // The same for each listed archive file, into the reply's entries: 0; 2 no
+    // network password; 35 a key that could not be put in transfer form and
+    // 0x1000000A an allocation that failed (both with the entries released);
+    // -1 a key that could not be had.
+    int getNetworkOnlyEncryptionKey(ZKA_GetAfileEncKey70Req_t* request, ZKA_GetAfileEncKey70Resp_t* reply);
+    int getNetworkOnlyEncryptionKey(ZKA_GetAfileEncKey110Req_t* request, ZKA_GetAfileEncKey110Resp_t* reply);
+
     // A client's encryption mode for a subclient: 0 (client encryption off),
     // else the subclient's mode. 0, or -1 when a property cannot be read.
     int getSubclientEncryptionFlag(int clientId, int subclientId, int& flag);

@@ -1,0 +1,281 @@
+// The key lists of the 70 and 110 data-key requests: stored keys read in
+// batches of 20, opened by their wraps and sent under the receiving client's
+// network password; network-only keys made once per archive file copy.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "keys/AMEncryption.h"
+#include "keys/KeyCaches.h"
+#include "platform/crypto/ZKPassword.h"
+#include "platform/crypto/Zkc.h"
+#include "platform/db/DBFaults.h"
+#include "platform/db/DBProcRegistry.h"
+#include "tests/keys/DataKeyTestKit.h"
+
+namespace {
+
+using zk::test::clientKeyPair;
+using zk::test::ownerKeyPair;
+
+constexpr int kCopy = 100;
+constexpr const char* kNetPassword = "net-secret";
+const ZkcBucket kDummy("FOHBG_BURVPV_BTRJRQQERX", 24);
+
+// A list request for ids and its reply with an entry per id, released at the end.
+template <class Request, class Reply>
+struct KeyListCall {
+    KeyListCall(std::vector<uint64_t> list, uint64_t opType, const char* client = "ma7") : ids(std::move(list)) {
+        request.jobId = 70;
+        request.opType = opType;
+        request.archCopyId = kCopy;
+        request.quadrelId = 2;
+        request.numArchFiles = static_cast<uint32_t>(ids.size());
+        request.archFileIds = ids.data();
+        request.clientName = const_cast<char*>(client);
+        reply.numKeys = request.numArchFiles;
+        reply.keys = static_cast<decltype(reply.keys)>(std::calloc(ids.size() + 1, sizeof(*reply.keys)));
+    }
+    ~KeyListCall() { releaseEncKeyEntries(reply); }
+    std::vector<uint64_t> ids;
+    Request request;
+    Reply reply;
+};
+using List70 = KeyListCall<ZKA_GetAfileEncKey70Req_t, ZKA_GetAfileEncKey70Resp_t>;
+using List110 = KeyListCall<ZKA_GetAfileEncKey110Req_t, ZKA_GetAfileEncKey110Resp_t>;
+
+ZkcBucket received(const char* text) {
+    if (!text) return {};
+    return Zkc::netDecrypt(Zkc::unWrapKey(text), kNetPassword);
+}
+
+class KeyLists : public zk::test::DataKeyTest {
+protected:
+    void SetUp() override {
+        DataKeyTest::SetUp();
+        addProvider(1, 1);  // the built-in provider
+        addCopy(kCopy);
+        giveOwnerPair(kEntityCopy, kCopy);
+        giveOwnerPair(kEntityCompany, 9);
+        addClientWithKeys(5, 0, 0, "user words");  // subclient 50, of company 9
+        setClientProperty(5, "Company Id", "9");
+        addClientWithKeys(6, 1, 0, "user words");  // subclient 60: restore needs the user's pass-phrase
+        std::string password;
+        ASSERT_EQ(ZKPassword::encrypt(kNetPassword, password), ZKPassword::kOk);
+        ASSERT_EQ(catalog.exec("INSERT INTO APP_Application (id, clientId) VALUES (50, 5), (60, 6);"
+                               "INSERT INTO APP_Client (id, name, net_hostname, client_password) VALUES "
+                               "(7, 'ma7', 'ma7.example.com', " + quoted(password) + "), "
+                               "(8, 'ma8', 'ma8.example.com', '')"),
+                  0);
+    }
+
+    // Archive file id of subclient appId with its copy on kCopy holding key under the encRSA wraps (AES 256).
+    void addFile(int id, int appId, int encRSA, const ZkcBucket& key, int encKeyId = 0) {
+        const std::string text = key.empty() ? "" : Zkc::wrapKeyToHex(key, false);
+        ASSERT_EQ(catalog.exec("INSERT INTO archFile (id, quadrelId, appId) VALUES (" + std::to_string(id) + ", 2, " +
+                               std::to_string(appId) + "); INSERT INTO archFileCopy (archFileId, quadrelId, "
+                               "archCopyId, encRSA, encKeyType, encKey, encKeyId) VALUES (" +
+                               std::to_string(id) + ", 2, " + std::to_string(kCopy) + ", " + std::to_string(encRSA) +
+                               ", " + (key.empty() && encKeyId == 0 ? "0" : "5") + ", " + quoted(text) + ", " +
+                               std::to_string(encKeyId) + ")"),
+                  0);
+    }
+    static ZkcBucket wrapped(const ZkcBucket& key, const ZkcBucket& publicKey) {
+        return Zkc::encryptDataKey(key, publicKey);
+    }
+
+    ZkcBucket plainKey = Zkc::getRand(32), clientKey = Zkc::getRand(32), copyKey = Zkc::getRand(32),
+              userKey = Zkc::getRand(32), companyKey = Zkc::getRand(32);
+    AMEncryption enc;
+};
+
+TEST_F(KeyLists, StoredKeysAreOpenedByTheirWraps) {
+    addFile(1, 50, 0, plainKey);
+    addFile(2, 50, kEncRSAClient, wrapped(clientKey, clientKeyPair().publicKey));
+    addFile(3, 50, kEncRSACopy, wrapped(copyKey, ownerKeyPair().publicKey));
+    addFile(4, 50, 0, ZkcBucket());  // no key
+    addFile(5, 60, kEncRSAClient, wrapped(userKey, clientKeyPair().publicKey));
+    addFile(6, 50, kEncRSACompany, wrapped(companyKey, ownerKeyPair().publicKey));
+    for (uint64_t opType : {12, 6}) {
+        SCOPED_TRACE(opType);
+        List70 list({1, 2, 3, 4, 5, 6}, opType);
+        ASSERT_EQ(enc.getArchFileEncKey(&list.request, &list.reply), 0);
+        const ZkcBucket expected[] = {plainKey, clientKey,  copyKey, ZkcBucket(), opType == 6 ? kDummy : userKey,
+                                      companyKey};
+        for (size_t i = 0; i < 6; ++i) {
+            EXPECT_EQ(list.reply.keys[i].archFileId, static_cast<int64_t>(i + 1));
+            EXPECT_EQ(received(list.reply.keys[i].encKey), expected[i]) << i;
+            EXPECT_EQ(list.reply.keys[i].encType, i == 3 ? 0 : 3) << i;
+            EXPECT_EQ(list.reply.keys[i].keyLen, i == 3 ? 0 : 256) << i;
+        }
+        EXPECT_EQ(list.reply.status, 0u);
+    }
+    EXPECT_TRUE(log.contains("Successfully retrieved encryption keys for archFileId [1 ,2 ,3 ,4 ,5 ,6] quadrelId [2] "
+                             "archCopyId [100]"));
+}
+
+// Stands in for the cursor's body, counting the archive files of each batch.
+zk::db::ProcBody realCursor = nullptr;
+std::vector<size_t> batchSizes;
+int countingCursor(zk::db::ProcCall& call) {
+    const std::string list = call.textInput(0);
+    size_t ids = 1;
+    for (size_t at = list.find("UNION ALL"); at != std::string::npos; at = list.find("UNION ALL", at + 1)) ++ids;
+    batchSizes.push_back(ids);
+    return realCursor(call);
+}
+
+TEST_F(KeyLists, ListsAreReadInBatchesOfTwenty) {
+    std::vector<uint64_t> ids;
+    for (int id = 1; id <= 45; ++id) {
+        addFile(id, 50, 0, plainKey);
+        ids.push_back(static_cast<uint64_t>(id));
+    }
+    batchSizes.clear();
+    realCursor = zk::db::replaceProcedure("archFileEncKeyCursor", &countingCursor);
+    List70 list(ids, 12);
+    const int rc = enc.getArchFileEncKey(&list.request, &list.reply);
+    zk::db::replaceProcedure("archFileEncKeyCursor", realCursor);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(batchSizes, (std::vector<size_t>{20, 20, 5}));
+    for (size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(list.reply.keys[i].archFileId, static_cast<int64_t>(ids[i]));
+        EXPECT_EQ(received(list.reply.keys[i].encKey), plainKey);
+    }
+}
+
+TEST_F(KeyLists, ListFailures) {
+    addFile(1, 50, 0, plainKey);
+    addFile(2, 50, 0, plainKey);
+    addFile(3, 50, kEncRSACopy, wrapped(copyKey, clientKeyPair().publicKey));  // not under the copy's pair
+    {
+        List70 list({1, 99, 2}, 12);  // 99 has no copy here: the batch comes back short
+        EXPECT_EQ(enc.getArchFileEncKey(&list.request, &list.reply), -1);
+        EXPECT_NE(list.reply.keys[1].encKey, nullptr);
+        EXPECT_EQ(list.reply.keys[2].encKey, nullptr);
+        EXPECT_TRUE(log.contains("Error: ArchFileEncKeyCursor returned [2] rows for the last [3] archFileId "
+                                 "[1 ,99 ,2] quadrelId [2] archCopyId [100]"));
+    }
+    {
+        List70 list({1, 3}, 12);
+        EXPECT_EQ(enc.getArchFileEncKey(&list.request, &list.reply), -1);
+        EXPECT_TRUE(log.contains("Unable to decrypt using copy[100] Private key for archFileId [3] quadrelId [2] "
+                                 "archCopyId [100]."));
+    }
+    {
+        List110 list({1}, 12);
+        zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "archFileEncKeyCursor");
+        EXPECT_EQ(enc.getArchFileEncKey(&list.request, &list.reply), 2001);
+        EXPECT_TRUE(log.contains("ArchFileEncKeyCursor failed for archFileId [1] quadrelId [2] archCopyId [100]"));
+    }
+    for (const char* client : {"ma8", "nobody"}) {  // an empty password, no client
+        List70 list70({1}, 12, client);
+        EXPECT_EQ(enc.getArchFileEncKey(&list70.request, &list70.reply), 2);
+        EXPECT_EQ(list70.reply.status, 2u);
+        EXPECT_EQ(list70.reply.keys[0].archFileId, 0);
+        List110 list110({1}, 6, client);
+        EXPECT_EQ(enc.getNetworkOnlyEncryptionKey(&list110.request, &list110.reply), 2);
+        EXPECT_EQ(list110.reply.status, 2u);
+    }
+    EXPECT_TRUE(log.contains("Failed to retrieve network password for client nobody"));
+}
+
+TEST_F(KeyLists, SharedKeyIsSentWithTheArchiveFilesThatUseIt) {
+    ASSERT_EQ(catalog.exec("INSERT INTO ArchEncKeys (encKeyId, quadrelId, archCopyId, clientId, archFileId, encRSA, "
+                           "encKeyType, encKey) VALUES (40, 2, 100, 5, 0, 2, 5, " +
+                           quoted(Zkc::wrapKeyToHex(wrapped(copyKey, ownerKeyPair().publicKey), false)) + ")"),
+              0);
+    for (int id : {7, 8, 9}) addFile(id, 50, 0, ZkcBucket(), 40);
+    addFile(10, 50, 0, plainKey);
+    List110 list({7, 10, 8, 9}, 20);
+    ASSERT_EQ(enc.getArchFileEncKey(&list.request, &list.reply), 0);
+    const ZKA_EncKeyAFiles_t* keys = list.reply.keys;
+    EXPECT_EQ(keys[0].encKeyId, 40u);
+    ASSERT_EQ(keys[0].numArchFiles, 3u);
+    EXPECT_EQ(std::vector<uint64_t>(keys[0].archFileIds, keys[0].archFileIds + 3), (std::vector<uint64_t>{7, 8, 9}));
+    EXPECT_EQ(received(keys[0].encKey), copyKey);
+    EXPECT_EQ(keys[1].encKeyId, 0u);
+    EXPECT_EQ(received(keys[1].encKey), plainKey);
+    for (int i : {2, 3}) {
+        EXPECT_EQ(keys[i].encKeyId, 40u);
+        EXPECT_STREQ(keys[i].encKey, keys[0].encKey);
+        ASSERT_EQ(keys[i].numArchFiles, 1u);
+        EXPECT_EQ(keys[i].archFileIds[0], list.ids[i]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(keys[i].encType, 3);
+        EXPECT_EQ(keys[i].keyLen, 256);
+    }
+}
+
+TEST_F(KeyLists, NetworkOnlyKeyIsMadeOncePerArchiveFileCopy) {
+    ASSERT_EQ(catalog.exec("UPDATE archGroupCopy SET encType = 6, encKeyLen = 192 WHERE id = 100"), 0);
+    addFile(1, 50, 0, ZkcBucket());
+    addFile(2, 60, kEncRSAClient, wrapped(userKey, clientKeyPair().publicKey));
+    AMEncryptionKey_t first, again, user;
+    ASSERT_EQ(enc.getNetworkOnlyEncryptionKey(70, {1, kCopy, 2}, first), 0);
+    EXPECT_EQ(first.key.getSize(), 24u);
+    EXPECT_EQ(first.encType, 6);
+    EXPECT_EQ(first.keyLen, 192);
+    ASSERT_EQ(AMEncryption().getNetworkOnlyEncryptionKey(71, {1, kCopy, 2}, again), 0);
+    EXPECT_EQ(again.key, first.key);
+
+    // A copy whose key needs the user's pass-phrase gets the dummy key, kept like any other.
+    ASSERT_EQ(enc.getNetworkOnlyEncryptionKey(70, {2, kCopy, 2}, user), 0);
+    EXPECT_EQ(user.key, kDummy);
+    EXPECT_EQ(user.encType, 3);
+    EXPECT_EQ(user.keyLen, 256);
+    EXPECT_TRUE(log.contains("Key is protected with user pass phrase hence sending dummy key for archFileId [2] "
+                             "quadrelId [2] copyId [100]."));
+    AMEncryptionKey_t cached;
+    ASSERT_EQ(enc.getBackupEncKey(70, {2, kCopy, 2}, cached, true), 0);
+    EXPECT_EQ(cached.key, kDummy);
+
+    // The lists send each file's key in transfer form.
+    List70 list70({1, 2}, 6);
+    ASSERT_EQ(enc.getNetworkOnlyEncryptionKey(&list70.request, &list70.reply), 0);
+    EXPECT_EQ(list70.reply.keys[1].archFileId, 2);
+    EXPECT_EQ(received(list70.reply.keys[0].encKey), first.key);
+    EXPECT_EQ(received(list70.reply.keys[1].encKey), kDummy);
+    List110 list110({2}, 6);
+    ASSERT_EQ(enc.getNetworkOnlyEncryptionKey(&list110.request, &list110.reply), 0);
+    EXPECT_EQ(received(list110.reply.keys[0].encKey), kDummy);
+    EXPECT_EQ(list110.reply.keys[0].encType, 3);
+    ASSERT_EQ(list110.reply.keys[0].numArchFiles, 1u);
+    EXPECT_EQ(list110.reply.keys[0].archFileIds[0], 2u);
+}
+
+TEST_F(KeyLists, NetworkOnlyKeyOfACopyWithoutEncryptionIsEmptyAndNotKept) {
+    addFile(1, 50, 0, ZkcBucket());
+    AMEncryptionKey_t key;
+    key.encType = 9;
+    ASSERT_EQ(enc.getNetworkOnlyEncryptionKey(70, {1, kCopy, 2}, key), 0);
+    EXPECT_TRUE(key.key.empty());
+    EXPECT_EQ(key.encType, 0);
+    EXPECT_EQ(key.keyLen, 0);
+    ZkCriticalSectionLock hold(&zk::keys::mapCsec);
+    EXPECT_TRUE(zk::keys::backupKeyMap.empty());
+}
+
+TEST_F(KeyLists, NetworkOnlyFailures) {
+    AMEncryptionKey_t key;
+    EXPECT_EQ(enc.getNetworkOnlyEncryptionKey(70, {1, 555, 2}, key), -1);  // no such copy
+    EXPECT_TRUE(log.contains("Error occurred while fetching the copyProperties for copy[555] err[100]"));
+    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2001);
+    EXPECT_EQ(enc.getNetworkOnlyEncryptionKey(70, {1, kCopy, 2}, key), -1);
+    EXPECT_TRUE(log.contains("Error: Failed to get archFileCopy info from database. ErrorCode [2001]."));
+
+    // A failed key ends the list; the entries filled before stay for the caller.
+    ASSERT_EQ(catalog.exec("UPDATE archGroupCopy SET encType = 3, encKeyLen = 256 WHERE id = 100"), 0);
+    ASSERT_EQ(enc.getNetworkOnlyEncryptionKey(70, {1, kCopy, 2}, key), 0);
+    List70 list({1, 2}, 6);
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "archCopySIDBProp");
+    EXPECT_EQ(enc.getNetworkOnlyEncryptionKey(&list.request, &list.reply), -1);
+    ASSERT_NE(list.reply.keys, nullptr);
+    EXPECT_EQ(received(list.reply.keys[0].encKey), key.key);
+    EXPECT_EQ(list.reply.keys[1].encKey, nullptr);
+}
+
+}  // namespace
