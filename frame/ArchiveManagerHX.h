@@ -72,8 +72,10 @@ public:
 #include "frame/handlers/afilequeries.inc"
 #include "frame/handlers/archfiles.inc"
 #include "frame/handlers/common.inc"
+#include "frame/handlers/deploymentkeys.inc"
 #include "frame/handlers/lookups.inc"
 #include "frame/handlers/mediaagents.inc"
+#include "frame/handlers/passphrases.inc"
 #include "frame/handlers/policy.inc"
 #include "frame/handlers/policycreation.inc"
 

@@ -240,6 +240,15 @@ TEST_F(KeyBodies, PasswordKeyOperationsKeepTheMasterKeyParameterInStep) {
     EXPECT_EQ(globalParam("ZkPwdV5_MasterKeyId"), "");
     EXPECT_EQ(set(9, "", "", 0, 0), 3003);
     EXPECT_EQ(catalog.scalar("SELECT count(*) FROM NBGlobalParam WHERE name = 'ZkPwdV5_MasterKeyId'"), 1);
+
+    // A rotation to another provider ends the file: its master key id is no path.
+    EXPECT_EQ(set(0, "key2", "mk3", 1, 0), 100);
+    EXPECT_EQ(set(2, "", "/keys/mk3.key", 0, 1), 100);
+    EXPECT_EQ(set(1, "key2b", "kms-uid-1", 2, 0), 100);
+    EXPECT_EQ(get().o_IsMasterKeyMovedToFile, 0);
+    EXPECT_EQ(set(1, "key2c", "wrapped-mk", 1, 0), 100);  // and back to the built-in one keeps it in the catalogue
+    EXPECT_EQ(get().o_IsMasterKeyMovedToFile, 0);
+    EXPECT_EQ(globalParam("ZkPwdV5_MasterKeyId"), "wrapped-mk");
 }
 
 class EncryptionSettingsBodies : public zk::test::CatalogTest {

@@ -1,0 +1,133 @@
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "platform/crypto/Zkc.h"
+#include "platform/db/DBtran.h"
+#include "service/common/GlobalParam.h"
+#include "tests/service/deploymentkeys/DeploymentKeysTestKit.h"
+
+namespace zk::test {
+namespace {
+
+using PasswordKey = DeploymentKeysTest;
+
+TEST_F(PasswordKey, FirstUseStoresAKeyUnderTheBuiltInProviderThatLaterUsesHandOut) {
+    const std::string text = passwordKey();
+    EXPECT_EQ(Zkc::unWrapKey(text).getSize(), 16u);
+    EXPECT_EQ(passwordKey(), text);
+    const ArchGetZkPwdV5EncryptionInfo_t row = storedPasswordKey();
+    EXPECT_EQ(row.o_KeyProviderId, 1);
+    EXPECT_EQ(row.o_IsMasterKeyMovedToFile, 0);
+    EXPECT_NE(std::string(row.o_v5EncKey), "");
+    EXPECT_TRUE(log.contains("Generating ZKPassword V5 encryption key"));
+    std::string current;
+    ASSERT_EQ(readGlobalParam("ZkPwdV5_MasterKeyId", current), 0);
+    EXPECT_EQ(current, row.o_MasterKeyId);  // what the revocation pass keeps
+}
+
+TEST_F(PasswordKey, ParallelFirstUsesAgreeOnOneKey) {
+    constexpr int kUsers = 4;
+    std::vector<std::string> texts(kUsers);
+    std::vector<int> results(kUsers, -1);
+    std::vector<std::thread> users;
+    for (int i = 0; i < kUsers; ++i)
+        users.emplace_back([&, i] {
+            ArchiveManagerHX own(nullptr);
+            results[i] = own.getZkPwdV5EncKey(texts[i], nullptr);
+        });
+    for (std::thread& user : users) user.join();
+    for (int i = 0; i < kUsers; ++i) {
+        EXPECT_EQ(results[i], 0);
+        EXPECT_EQ(texts[i], texts[0]);
+    }
+    EXPECT_EQ(passwordKey(), texts[0]);
+}
+
+TEST_F(PasswordKey, MasterKeyMovesToAPrivateKeyFileAndBack) {
+    const std::string text = passwordKey();
+    const std::string inCatalogue = storedPasswordKey().o_MasterKeyId;
+    ASSERT_EQ(hx.moveZkPwdV5MasterKey(true, folder, nullptr), 0);
+    const ArchGetZkPwdV5EncryptionInfo_t moved = storedPasswordKey();
+    const std::string path = moved.o_MasterKeyId;
+    EXPECT_EQ(moved.o_IsMasterKeyMovedToFile, 1);
+    EXPECT_EQ(path.rfind(folder + "/MasterKey_2_1_guid-1_", 0), 0u) << path;
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(passwordKey(), text);  // opened through the file
+
+    EXPECT_EQ(hx.moveZkPwdV5MasterKey(true, folder, nullptr), 2);
+    EXPECT_TRUE(log.contains("Error: Master key already moved to file"));
+
+    ASSERT_EQ(hx.moveZkPwdV5MasterKey(false, "", nullptr), 0);
+    EXPECT_EQ(storedPasswordKey().o_IsMasterKeyMovedToFile, 0);
+    EXPECT_EQ(storedPasswordKey().o_MasterKeyId, inCatalogue);
+    EXPECT_TRUE(std::filesystem::exists(path));  // the file is left in place
+    EXPECT_EQ(passwordKey(), text);
+    EXPECT_EQ(hx.moveZkPwdV5MasterKey(false, "", nullptr), 2);
+    EXPECT_TRUE(log.contains("Error: Master key already present in DB"));
+}
+
+TEST_F(PasswordKey, AMoveThatCannotWriteItsFileChangesNothing) {
+    passwordKey();
+    EXPECT_EQ(hx.moveZkPwdV5MasterKey(true, folder + "/missing", nullptr), 2);
+    EXPECT_TRUE(log.contains("Error: Failed to move key to file. ErrorCode [2]"));
+    EXPECT_EQ(storedPasswordKey().o_IsMasterKeyMovedToFile, 0);
+}
+
+TEST_F(PasswordKey, KeyFilePathChangesOnlyWhileAFileHoldsTheMasterKey) {
+    const std::string text = passwordKey();
+    EXPECT_EQ(hx.changeZkPwdV5MasterKeyFilePath(folder + "/elsewhere", nullptr), 197);
+    EXPECT_TRUE(log.contains("Error: Master key not moved to file, changing key file path is not supported."));
+
+    ASSERT_EQ(hx.moveZkPwdV5MasterKey(true, folder, nullptr), 0);
+    const std::string oldPath = storedPasswordKey().o_MasterKeyId;
+    const std::string newPath = folder + "/renamed.key";
+    std::filesystem::rename(oldPath, newPath);  // the caller moves the file
+    ASSERT_EQ(hx.changeZkPwdV5MasterKeyFilePath(newPath, nullptr), 0);
+    EXPECT_EQ(storedPasswordKey().o_MasterKeyId, newPath);
+    EXPECT_EQ(passwordKey(), text);
+    // A path longer than its column would be read back cut: refused.
+    EXPECT_EQ(hx.changeZkPwdV5MasterKeyFilePath("/" + std::string(2048, 'p'), nullptr), 2);
+    EXPECT_EQ(storedPasswordKey().o_MasterKeyId, newPath);
+}
+
+TEST_F(PasswordKey, AnOutsideProviderHasNoKeyFile) {
+    addProvider(2, 3, 3, 256, "NULL", "kms");
+    ASSERT_EQ(deploymentkeys::storePasswordKey(deploymentkeys::kStoreNewKey, "00", "kms-uid", 2, 3, 0, nullptr), 0);
+    EXPECT_EQ(hx.moveZkPwdV5MasterKey(true, folder, nullptr), 2);
+    EXPECT_TRUE(log.contains("Error: Move master key is not applicable for third party key management server [2]"));
+    EXPECT_EQ(hx.changeZkPwdV5MasterKeyFilePath(folder + "/x", nullptr), 197);
+    EXPECT_TRUE(log.contains("not applicable for third party key management server [kms]"));
+}
+
+TEST_F(PasswordKey, ResetMakesANewKeyUnlessItsTransactionIsRolledBack) {
+    const std::string first = passwordKey();
+    {
+        DBtran tran(false);
+        ASSERT_EQ(tran.startTran(), 0);
+        ASSERT_EQ(hx.resetZkPwdV5EncKey(&tran), 0);
+        tran.rollbackTran();
+    }
+    EXPECT_EQ(passwordKey(), first);
+    ASSERT_EQ(hx.resetZkPwdV5EncKey(nullptr), 0);
+    const std::string second = passwordKey();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(Zkc::unWrapKey(second).getSize(), 16u);
+}
+
+TEST_F(PasswordKey, AKeyThatCannotBeOpenedFailsWithTheUnwrapsCode) {
+    ASSERT_EQ(deploymentkeys::storePasswordKey(deploymentkeys::kStoreNewKey, "0011", "not-a-master-key", 1, 3, 0,
+                                               nullptr),
+              0);
+    std::string text = "untouched";
+    EXPECT_NE(hx.getZkPwdV5EncKey(text, nullptr), 0);
+    EXPECT_EQ(text, "untouched");
+    EXPECT_TRUE(log.contains("Error: Failed to decrypt v5EncKey using master key."));
+}
+
+}  // namespace
+}  // namespace zk::test

@@ -1,0 +1,58 @@
+#include <dlfcn.h>
+
+#include "service/deploymentkeys/ReservedData.h"
+#include "tests/service/deploymentkeys/DeploymentKeysTestKit.h"
+
+namespace zk::test {
+namespace {
+
+using ReservedData = DeploymentKeysTest;
+
+constexpr const char* kData = "00112233445566778899AABBCCDDEEFF0123456789abcdef";
+
+ArchGetQDCReservedData_t storedReservedData() {
+    ArchGetQDCReservedData_t row;
+    EXPECT_EQ(deploymentkeys::readReservedData("", nullptr, row), 0);
+    return row;
+}
+
+TEST_F(ReservedData, ComesBackAsTheSameBytesInLowerCaseHex) {
+    std::string out;
+    EXPECT_EQ(getQDCReservedData(out), 30u);  // none stored yet
+    ASSERT_EQ(setQDCReservedData(kData), 0u);
+    ASSERT_EQ(getQDCReservedData(out), 0u);
+    EXPECT_EQ(out, "00112233445566778899aabbccddeeff0123456789abcdef");
+    EXPECT_EQ(storedReservedData().o_KeyProviderId, 1);  // no password key yet: the built-in provider
+    ASSERT_EQ(setQDCReservedData("ffffffffffffffffffffffffffffffff"), 0u);  // replaces it
+    ASSERT_EQ(getQDCReservedData(out), 0u);
+    EXPECT_EQ(out, "ffffffffffffffffffffffffffffffff");
+}
+
+TEST_F(ReservedData, GoesUnderTheProviderOfThePasswordKey) {
+    addProvider(5, 1, 3, 128, "NULL", "builtin-2");
+    ASSERT_EQ(deploymentkeys::storePasswordKey(deploymentkeys::kStoreNewKey, "00", "mk", 5, 3, 0, nullptr), 0);
+    ASSERT_EQ(setQDCReservedData(kData), 0u);
+    EXPECT_EQ(storedReservedData().o_KeyProviderId, 5);
+    std::string out;
+    EXPECT_EQ(getQDCReservedData(out), 0u);
+}
+
+TEST_F(ReservedData, RefusesTextThatIsNotHexOrTooLongToStoreAndKeepsWhatItHad) {
+    ASSERT_EQ(setQDCReservedData(kData), 0u);
+    EXPECT_EQ(setQDCReservedData("00zz"), 2u);
+    EXPECT_TRUE(log.contains("Error: Exception : "));
+    // 1600 bytes encrypt to more hex than the column reads back.
+    EXPECT_EQ(setQDCReservedData(std::string(3200, 'a')), 2u);
+    EXPECT_TRUE(log.contains("Error: Failed to save reserved data in DB. ErrorCode [3006]"));
+    std::string out;
+    ASSERT_EQ(getQDCReservedData(out), 0u);
+    EXPECT_EQ(out, "00112233445566778899aabbccddeeff0123456789abcdef");
+}
+
+TEST(ReservedDataExport, FunctionsHavePlainNames) {
+    EXPECT_NE(dlsym(RTLD_DEFAULT, "setQDCReservedData"), nullptr);
+    EXPECT_NE(dlsym(RTLD_DEFAULT, "getQDCReservedData"), nullptr);
+}
+
+}  // namespace
+}  // namespace zk::test
