@@ -27,6 +27,8 @@ class DBtran;
 class MessageBindings;
 struct MessageBinding;
 struct MessageRow;
+template <int Version>
+struct ZKA_GetAfileByNameReq;  // the by-name requests, service/archfiles/AfileByNameMsgs.h
 
 class ArchiveManagerHX : public ZkPostMessageSubsystem, public ArchBaseError {
 public:

@@ -1,11 +1,12 @@
 // The newest archive file of a subclient written at or before a time,
-// optionally of one file type and only valid ones, for in-process callers (the
-// restore media-agent chooser among them). The reply to the requests of this
-// look-up belongs to the archive-file look-ups, which are not built yet.
+// optionally of one file type and only valid ones: for in-process callers (the
+// restore media-agent chooser among them) and as the reply to peers.
 #include "Db/Tbl/archFile.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/GetLastAfileByAppRetHX.h"
 #include "frame/records/InProcessArgs.h"
+#include "frame/records/SharedMsgs.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/common/CatalogReads.h"
 
@@ -32,11 +33,7 @@ void fill(GetLastAfileByAppRetHX_t& ret, const ArchFile_t& row) {
 }  // namespace
 
 int ArchiveManagerHX::getLastAfileByApp(GetLastAfileByAppArgsHX_t* args, GetLastAfileByAppRetHX_t* ret) {
-    if (!inProcess()) {
-        log().Error(kTag, "the reply of getLastAfileByApp is not built yet: no archive file is sent");
-        return 2;
-    }
-    if (!ret) {
+    if (inProcess() && !ret) {
         log().Error(kTag, "AMHX::getLastAfileByApp() called with NULL return structure pointer");
         return 2;
     }
@@ -53,15 +50,30 @@ int ArchiveManagerHX::getLastAfileByApp(GetLastAfileByAppArgsHX_t* args, GetLast
     afile.setOrderBy("cTime DESC");
     afile.setTop(1);
     const int rc = getOneRow(afile, false, -1, 0);
+    AfileInfoListMsg_t reply;
     if (rc != zk::db::DB_OK) {
         log().Debug(kTag, "Error retrieving archFile for appId [%lu] beforeTime [%lu]: [%s]", appId, beforeTime,
                     afile.getErrorStr(rc));
+        if (inProcess()) return 2;
+        reply.field11 = rc == zk::db::DB_NO_DATA ? amhx::kStatusNothingFound : amhx::kStatusDatabaseError;
+        sendRequestReply(&reply, sizeof(reply));
         return 2;
     }
-    const ArchFile_t& row = *afile.getDataPtr();
-    fill(*ret, row);
+    ArchFile_t& row = *afile.getDataPtr();
     if (diagnosticLogging > 0)
         log().Debug(kTag, "Got archFileId [%d] quadrelId [%d] for appId [%lu] beforeTime [%lu]", row.id, row.quadrelId,
                     appId, beforeTime);
+    if (inProcess()) {
+        fill(*ret, row);
+        return 0;
+    }
+    // An entry whose texts cannot be copied goes out without them.
+    if (copyAfileInfoListEl(&reply, &row) != 0) reply.field11 = amhx::kStatusDatabaseError;
+    const int sent = sendRequestReply(&reply, sizeof(reply));
+    freeAfileInfoListEl(&reply);
+    if (sent != 1) {
+        log().Debug(kTag, "ZKSession returned error while sending response");
+        return amhx::kStatusReplyNotSent;
+    }
     return 0;
 }

@@ -13,13 +13,14 @@ constexpr const char* kNotApplicable = "N/A";
 // Catalogue numbers are 32-bit: widened with their sign.
 uint64_t widen(int value) { return static_cast<uint64_t>(static_cast<int64_t>(value)); }
 
-void freeTexts(AfileInfoListMsg_t& entry) {
-    std::free(entry.name);
-    std::free(entry.objName);
-    std::free(entry.thirdText);
-    entry.name = entry.objName = entry.thirdText = nullptr;
-}
 }  // namespace
+
+void ArchiveManagerHX::freeAfileInfoListEl(AfileInfoListMsg_t* entry) {
+    std::free(entry->name);
+    std::free(entry->objName);
+    std::free(entry->thirdText);
+    entry->name = entry->objName = entry->thirdText = nullptr;
+}
 
 void ArchiveManagerHX::copyAfileListEl(AfileListMsg_t* entry, ArchFile_t* row) {
     entry->quadrelId = widen(row->quadrelId);
@@ -50,7 +51,7 @@ int ArchiveManagerHX::copyAfileInfoListEl(AfileInfoListMsg_t* entry, ArchFile_t*
     entry->isValid = widen(row->isValid);
     entry->field17 = 0;
     if (entry->name && entry->objName && entry->thirdText) return 0;
-    freeTexts(*entry);
+    freeAfileInfoListEl(entry);
     log().Debug("ArMgrHX::copyAfileInfoListEl", "AMHX - Out of memory");
     return amhx::kStatusOutOfMemory;
 }

@@ -25,14 +25,6 @@ protected:
             "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, chunkQuadrelId) VALUES (3, 5, 2, 2);");
     }
 
-    template <class Resp>
-    Resp onlyReply(uint64_t code) {
-        EXPECT_EQ(net.replies().size(), 1u);
-        if (net.replies().empty()) return Resp{};
-        EXPECT_EQ(net.replies()[0].code, code);
-        EXPECT_EQ(net.replies()[0].group, 0x0D000000u);
-        return net.replies()[0].as<Resp>();
-    }
 };
 
 TEST_F(AfileRequestsTest, CopyExistsAnswersFlagBitAndValidity) {

@@ -30,6 +30,18 @@ protected:
     }
     void postEmpty(uint64_t code) { session.post(code, 0, nullptr); }
 
+    // The one reply that the network stand-in received, checked for its code,
+    // group and length; a zero record when there is none.
+    template <class Resp>
+    Resp onlyReply(uint64_t code) {
+        EXPECT_EQ(net.replies().size(), 1u);
+        if (net.replies().empty()) return Resp{};
+        EXPECT_EQ(net.replies()[0].code, code);
+        EXPECT_EQ(net.replies()[0].group, 0x0D000000u);
+        EXPECT_EQ(net.replies()[0].bytes.size(), sizeof(Resp));
+        return net.replies()[0].as<Resp>();
+    }
+
     static void injectFetchFault(int code = 2011) { zk::db::faults::injectNext(zk::db::faults::Point::Fetch, code); }
 
     zk::test::TestCatalog catalog;

@@ -1,0 +1,98 @@
+// The request codes of the archive file look-ups: by name and pattern, of
+// archive files, policies, copies and chunk maps, and by copy precedence.
+#include "frame/dispatch/ArgumentFillers.h"
+#include "frame/dispatch/MessageBinding.h"
+#include "service/archfiles/AfileByNameMsgs.h"
+#include "service/archfiles/AfileLookupMsgs.h"
+#include "service/archfiles/CopyPrecedenceMsgs.h"
+
+namespace {
+
+// The version-80 reply keeps its status inside its entry.
+void replyBadName80(ArchiveManagerHX& hx, const MessageRow& row) {
+    ZKA_GetAfileByName80Resp_t reply;
+    reply.found.status = amhx::kStatusBadParameter;
+    hx.sendReply(row.replyCode, &reply, sizeof(reply));
+}
+
+const MessageBindingRegistrar bindings{
+    {.code = 0x0D00000F,
+     .replyCode = 0x0D000010,
+     .requestSize = RequestFields::bytesFor(5),
+     .call = &callWithArguments<GetChunkMapArgsHX_t, GetChunkMapRetHX_t, &fillGetChunkMap, &ArchiveManagerHX::getChunkMap>,
+     .badRequest = &replyBadParameter<ZKA_GetChunkMapResp_t, &ZKA_GetChunkMapResp_t::status>},
+    {.code = 0x0D00001B,
+     .replyCode = 0x0D00001C,
+     .requestSize = RequestFields::bytesFor(5),
+     .call = &callWithArguments<GetArchGroupArgsHX_t, GetArchGroupRetHX_t, &fillGetArchGroup,
+                                &ArchiveManagerHX::getArchGroup>,
+     .badRequest = &replyBadParameter<ZKA_GetArchGroupResp_t, &ZKA_GetArchGroupResp_t::status>},
+    {.code = 0x0D000023,
+     .replyCode = 0x0D000024,
+     .requestSize = RequestFields::bytesFor(1),
+     .call = &callWithArguments<GetDefaultCopyArgsHX_t, GetDefaultCopyRetHX_t, &fillGetDefaultCopy,
+                                &ArchiveManagerHX::getDefaultCopy>,
+     .badRequest = &replyBadParameter<ZKA_GetDefaultAgroupCopyResp_t, &ZKA_GetDefaultAgroupCopyResp_t::status>},
+    {.code = 0x0D000029,
+     .replyCode = 0x0D00002A,
+     .requestSize = RequestFields::bytesFor(3),
+     .call = &callWithArguments<GetAfileDataTypeArgs_t, GetAfileDataTypeRet_t, &fillGetAfileDataType,
+                                &ArchiveManagerHX::getArchFileDataType>,
+     .badRequest = &replyBadParameter<ZKA_GetAfileDataTypeResp_t, &ZKA_GetAfileDataTypeResp_t::status>},
+    {.code = 0x0D00004C,
+     .replyCode = 0x0D00004D,
+     .requestSize = sizeof(ZKA_GetAfileInfoReq_t),
+     .call = &callWithRequest<ZKA_GetAfileInfoReq_t, &ArchiveManagerHX::getArchFileInfo>,
+     .badRequest = &replyBadParameter<ZKA_GetAfileInfoResp_t, &ZKA_GetAfileInfoResp_t::status>},
+    {.code = 0x0D00005A,
+     .replyCode = 0x0D00005B,
+     .requestSize = RequestFields::bytesFor(3),
+     .call = &callWithArguments<GetLastAfileByAppArgsHX_t, GetLastAfileByAppRetHX_t, &fillGetLastAfileByApp,
+                                &ArchiveManagerHX::getLastAfileByApp>,
+     .badRequest = &replyBadParameter<AfileInfoListMsg_t, &AfileInfoListMsg_t::field11>},
+    {.code = 0x0D000061,
+     .replyCode = 0x0D000062,
+     .requestSize = sizeof(ZKA_GetAgroupCopyInfoReq_t),
+     .call = &callWithRequest<ZKA_GetAgroupCopyInfoReq_t, &ArchiveManagerHX::getArchGroupCopyInfo>,
+     .badRequest = &replyBadParameter<ZKA_GetAgroupCopyInfoResp_t, &ZKA_GetAgroupCopyInfoResp_t::status>},
+    {.code = 0x0D000075,
+     .replyCode = 0x0D000076,
+     .requestSize = RequestFields::bytesFor(5),
+     .call = &callWithArguments<GetAfileIdByNameDBCopyPrecArgs_t, GetAfileIdByNameDBCopyPrecRet_t,
+                                &fillGetAfileIdByNameDBCopyPrec, &ArchiveManagerHX::getAfileIdByNameDBCopyPrec>,
+     .badRequest = &replyBadParameter<ZKA_GetAfileIdByNameDBCopyPrecResp_t, &ZKA_GetAfileIdByNameDBCopyPrecResp_t::status>},
+    {.code = 0x0D0000BC,
+     .replyCode = 0x0D0000BD,
+     .requestSize = sizeof(ZKA_GetCopyIdByAfileCopyPrec50Req_t),
+     .call = &callWithRequest<ZKA_GetCopyIdByAfileCopyPrec50Req_t, &ArchiveManagerHX::getCopyIdByAfileCopyPrec>,
+     .badRequest = &replyBadParameter<ZKA_GetCopyIdByAfileCopyPrec50Resp_t, &ZKA_GetCopyIdByAfileCopyPrec50Resp_t::status>},
+    {.code = 0x0D0000DE,
+     .replyCode = 0x0D0000DF,
+     .requestSize = sizeof(ZKA_GetAfileByName61Req_t),
+     .call = &callWithRequest<ZKA_GetAfileByName61Req_t, &ArchiveManagerHX::getArchFileByName>,
+     .badRequest = &replyBadParameter<ZKA_GetAfileByName61Resp_t, &ZKA_GetAfileByName61Resp_t::status>},
+    {.code = 0x0D0000F8,
+     .replyCode = 0x0D0000F9,
+     .requestSize = sizeof(ZKA_GetAfileChunksByNameReq_t),
+     .call = &callWithRequest<ZKA_GetAfileChunksByNameReq_t, &ArchiveManagerHX::getArchFileChunksByName>,
+     .badRequest = &replyBadParameter<ZKA_GetAfileChunksByNameResp_t, &ZKA_GetAfileChunksByNameResp_t::status>},
+    {.code = 0x0D00013B,
+     .replyCode = 0x0D00005B,
+     .requestSize = RequestFields::bytesFor(6),
+     .call = &callWithArguments<GetLastAfileByAppArgsHX_t, GetLastAfileByAppRetHX_t, &fillGetLastAfileByApp80,
+                                &ArchiveManagerHX::getLastAfileByApp>,
+     .badRequest = &replyBadParameter<AfileInfoListMsg_t, &AfileInfoListMsg_t::field11>},
+    {.code = 0x0D000140,
+     .replyCode = 0x0D000141,
+     .requestSize = sizeof(ZKA_GetAfileByName80Req_t),
+     .call = &callWithRequest<ZKA_GetAfileByName80Req_t, &ArchiveManagerHX::getArchFileByName>,
+     .badRequest = &replyBadName80},
+    {.code = 0x0D00017B,
+     .replyCode = 0x0D00017C,
+     .requestSize = sizeof(ZKA_GetAFileListByNamePattern100Req_t),
+     .call = &callWithRequest<ZKA_GetAFileListByNamePattern100Req_t, &ArchiveManagerHX::getArchFileListByNamePattern>,
+     .badRequest = &replyBadParameter<ZKA_GetAFileListByNamePattern100Resp_t,
+                                      &ZKA_GetAFileListByNamePattern100Resp_t::status>},
+};
+
+}  // namespace
