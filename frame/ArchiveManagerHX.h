@@ -76,6 +76,7 @@ public:
 #include "frame/handlers/common.inc"
 #include "frame/handlers/deploymentkeys.inc"
 #include "frame/handlers/lookups.inc"
+#include "frame/handlers/masterkeys.inc"
 #include "frame/handlers/mediaagents.inc"
 #include "frame/handlers/passphrases.inc"
 #include "frame/handlers/policy.inc"

@@ -40,6 +40,12 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_answers[target] = std::move(answer);
     }
+    // Ciphertext blobs as long as KMS's: the plaintext and about 170 bytes of
+    // envelope, base64 (short names "blob-N" otherwise).
+    void sizedBlobs() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sizedBlobs = true;
+    }
     std::vector<Request> requests() const {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_requests;
@@ -116,7 +122,11 @@ private:
         if (target == "TrentService.CreateKey") {
             reply["KeyMetadata"] = {{"KeyId", "key-" + std::to_string(++m_keys)}, {"Enabled", true}};
         } else if (target == "TrentService.Encrypt") {
-            const std::string blob = "blob-" + std::to_string(m_wrapped.size() + 1);
+            std::string blob = "blob-" + std::to_string(m_wrapped.size() + 1);
+            if (m_sizedBlobs) {
+                const size_t plainBytes = body.value("Plaintext", "").size() * 3 / 4;
+                blob += "-" + std::string(4 * ((plainBytes + 170 + 2) / 3) - blob.size() - 1, 'A');
+            }
             m_wrapped[blob] = body.value("Plaintext", "");
             reply = {{"CiphertextBlob", blob}, {"KeyId", body.value("KeyId", "")}};
         } else if (target == "TrentService.Decrypt" && m_wrapped.count(body.value("CiphertextBlob", "")) != 0) {
@@ -136,6 +146,7 @@ private:
     std::vector<Request> m_requests;
     std::map<std::string, std::string> m_wrapped;
     int m_keys = 0;
+    bool m_sizedBlobs = false;
     // Last, so that it goes first: its server's threads still serve requests until it stops.
     HttpsStub m_https;
 };

@@ -1,0 +1,65 @@
+// The RSA key pair of a company that has its own key management server. The
+// row is written outside any transaction: a caller's rollback keeps it.
+#include "Db/Proc/archCompanyEncryptionInfo.h"
+#include "Db/Tbl/ArchCompanyEncProperties.h"
+#include "frame/ArchiveManagerHX.h"
+#include "keys/AMEncryption.h"
+#include "keys/MasterKeyRecords.h"
+#include "service/masterkeys/ColumnText.h"
+#include "service/masterkeys/RsaPairTexts.h"
+
+namespace {
+
+constexpr const char* kTag = "setRsaPairForCompany";
+constexpr int kSetProvider = 1;
+constexpr unsigned kBuiltInAtCompany = 186;
+constexpr int kClientsTooOld = 218;
+constexpr int kBuiltInProvider = 1;
+
+}  // namespace
+
+unsigned ArchiveManagerHX::setRsaPairForCompany(int companyId, int keyProviderId, DBtran*) {
+    if (keyProviderId <= kBuiltInProvider) {
+        log().Debug(kTag, "Error: Invalid or Built-in KMS [%d] is not supported at company level", keyProviderId);
+        return kBuiltInAtCompany;
+    }
+    ArchCompanyEncryptionInfo info(nullptr);
+    info.setValues(companyId, kSetProvider);
+    if (int rc = getOneRow(&info, false, -1, 0); rc != 0) {
+        log().Debug(kTag, "Error: Failed to retrieve encryption information for companyId [%d]. ErrorCode [%d]",
+                    companyId, rc);
+        return masterkeys::kStatusCatalogue;
+    }
+    const ArchCompanyEncryptionInfo_t& row = *info.getDataPtr();
+    if (row.o_ErrorCode != 0) {
+        if (row.o_ErrorCode == kClientsTooOld)
+            log().Debug(kTag, "Error: In order to set KMS at company level all clients in the company [%d] and "
+                              "MediaAgents of plans associated should be at v11 SP12 or higher.", companyId);
+        else
+            log().Debug(kTag, "Error: KMS was already set on company [%d]", companyId);
+        return static_cast<unsigned>(row.o_ErrorCode);
+    }
+    if (row.o_KeyProviderId > 0 || row.o_RSAPriKey[0] != '\0') {
+        log().Debug(kTag, "Warning: KMS was already set on company [%d]", companyId);
+        return 0;
+    }
+    AMEncryption enc(m_noSession, m_debug);
+    masterkeys::RsaPairTexts texts;
+    const masterkeys::PairOwner owner{"company", companyId, kEntityCompany};
+    if (int rc = masterkeys::makeRsaPairTexts(enc, log(), kTag, owner, keyProviderId, texts); rc != 0)
+        return static_cast<unsigned>(rc);
+    ArchCompanyEncProperties_t pair;
+    pair.CompanyId = companyId;
+    masterkeys::copyText(pair.PubKey, texts.publicKey);
+    masterkeys::copyText(pair.PriKey, texts.privateKey);
+    masterkeys::copyText(pair.MasterKeyId, texts.masterKeyId);
+    pair.KeyProviderId = keyProviderId;
+    pair.EncType = texts.encType;
+    ArchCompanyEncProperties table(nullptr);
+    table.setValues(&pair);
+    if (int rc = table.rowInsert(true); rc != 0) {
+        log().Debug(kTag, "Error: Failed to save RSA key pair in DB for company [%d] ErrorCode [%d]", companyId, rc);
+        return masterkeys::kStatusCatalogue;
+    }
+    return 0;
+}

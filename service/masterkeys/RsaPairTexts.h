@@ -1,0 +1,45 @@
+#pragma once
+// The stored texts of a copy's or a company's RSA key pair, and the check that
+// they fit their columns: a private-key text cut by its column could never be
+// opened again, so an over-long text is refused instead of stored.
+#include <cstddef>
+#include <string>
+
+class AMEncryption;
+class EvDebug;
+
+namespace masterkeys {
+
+// Widths of PubKey, PriKey and MasterKeyId in ArchCopyEncProperties and ArchCompanyEncProperties.
+constexpr size_t kPublicKeyWidth = 2048;
+constexpr size_t kPrivateKeyWidth = 3072;
+constexpr size_t kMasterKeyIdWidth = 2048;
+
+constexpr int kStatusCatalogue = 2;
+constexpr int kStatusPairGeneration = 166;
+constexpr int kStatusPublicKeyWrap = 171;
+
+struct RsaPairTexts {
+    std::string publicKey;    // wrapped, as hex
+    std::string privateKey;   // under the master key, as the master-key wrap gives it
+    std::string masterKeyId;
+    int encType = 0;
+};
+
+// The owner of a pair in the lines: "copy" or "company", and its id.
+struct PairOwner {
+    const char* word;
+    int id;
+    int entityType;
+};
+
+// Makes a 3072-bit pair and its texts under a new master key of the provider:
+// 0, 166 (generation threw), 171 (public-key wrap threw), 2 (a text longer
+// than its column) or the master-key wrap's code; each logged under tag.
+int makeRsaPairTexts(AMEncryption& enc, EvDebug& log, const char* tag, const PairOwner& owner, int keyProviderId,
+                     RsaPairTexts& out);
+
+// Whether the texts fit their columns (an empty public key is not checked); logs when not.
+bool keyTextsFit(EvDebug& log, const char* tag, const PairOwner& owner, const RsaPairTexts& texts);
+
+}  // namespace masterkeys
