@@ -8,6 +8,7 @@
 // pass-phrases are never logged.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "keys/AfileEncKey.h"
 #include "keys/EncryptionKeyRecords.h"
@@ -252,6 +253,18 @@ public:
     // result. A failure leaves the entries appended so far.
     int getEncKeys(App::GetEncKeysReq*& req, App::GetEncKeysResp*& resp, KeyListCaller caller);
 
+    // Revokes one master key of an owner at its provider (keyInFile counts for
+    // the built-in provider only): 0, 180 when no provider can be made, or the
+    // provider's code.
+    int revokeMasterKey(int entityId, int entityType, int keyProviderId, std::string masterKeyId, bool keyInFile,
+                        DBtran* tran);
+    // Works off the revoke list, run by the host: every rotation older than
+    // "RuderAdurare"/"EncKeysRevokeTimeInHours" (24) has revoked each of its
+    // two master keys that its owner no longer uses, and is removed (kept
+    // when the owner's current keys cannot be read). A key is revoked once per
+    // pass, and never while it is current.
+    void revokeMasterKeys();
+
 private:
     int findRestoreEncKey(int jobId, const ArchFileCopyKey_t& key, AMEncryptionKey_t& out, bool& networkOnly);
     int openStoredKey(int jobId, const ArchFileCopyKey_t& key, const ArchFileEncryptionInfo_t& row,
@@ -285,7 +298,13 @@ private:
     // Raises a master-key failure report: an operator event, and for a job
     // (jobId above 0) also its pending cause.
     void raiseMasterKeyFailure(const EvMessageContainer& report, long long jobId);
-    void stampMasterKeyValidation(int entityId, int entityType, int jobId);
+    // On the caller's transaction when the decryption had one: the catalogue's
+    // one writer would otherwise wait for that very transaction.
+    void stampMasterKeyValidation(int entityId, int entityType, int jobId, DBtran* tran);
+    // The owner's current master key ids (two for the deployment, whose
+    // password key and reserved data each have one): 0 or 100 (the owner is
+    // gone), or the database's code.
+    int currentMasterKeyIds(int entityId, int entityType, std::vector<std::string>& ids);
 
     int m_useLocalDebug;
     EvDebug* m_debug;  // not owned

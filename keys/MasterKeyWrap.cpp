@@ -10,9 +10,9 @@
 #include "keys/AMEncryption.h"
 #include "keys/KeyLog.h"
 #include "keys/KeyProvider.h"
+#include "keys/MasterKeyIdForLog.h"
 #include "platform/base/ZkException.h"
 #include "platform/crypto/Zkc.h"
-#include "platform/crypto/ZkcHash.h"
 #include "platform/crypto/ZkcKeyWrap.h"
 #include "platform/seams/Seams.h"
 
@@ -22,16 +22,6 @@ constexpr const char* kWrapTag = "encryptKeyUsingMasterKey";
 constexpr const char* kUnwrapTag = "decryptKeyUsingMasterKey";
 constexpr int kWrapFailed = 169;
 constexpr int kUnwrapFailed = 192;
-
-// A built-in master key id held in the catalogue is the master key itself
-// under the built-in pass-phrase: lines show a short fingerprint of it.
-std::string masterKeyIdForLog(const KeyProvider* provider, const GetMasterKeyArgs_t& args) {
-    const bool isWrappedKey = !args.masterKeyInFile && (!provider || provider->getKeyProviderType() == KeyProvider::kBuiltIn);
-    if (!isWrappedKey) return args.masterKeyId;
-    ZkcSHA256 sha;
-    sha.addData(args.masterKeyId);
-    return "sha256:" + Zkc::bin2hex(sha.finish()).substr(0, 12);
-}
 
 // The block cipher of encType keyed by the master key's hex text; throws ZkException.
 std::unique_ptr<ZkcBlockCipher> keyedCipher(int encType, const std::string& masterKeyHex) {
@@ -107,7 +97,8 @@ int AMEncryption::decryptKeyUsingMasterKey(const DecryptKeyUsingMasterKeyArgs_t&
         KeyProvider::getProviderInstance(args.keyProviderId, args.jobId, m_useLocalDebug, m_debug, args.tran));
     log.writeAt(3, kUnwrapTag,
                 "Decrypting key using master key [%s] from keyProivder [%d] for entityId [%d] entityType [%d]...",
-                masterKeyIdForLog(provider.get(), args).c_str(), args.keyProviderId, args.entityId, args.entityType);
+                masterKeyIdForLog(provider.get(), args.masterKeyId, args.masterKeyInFile).c_str(), args.keyProviderId,
+                args.entityId, args.entityType);
     if (!provider) {
         log.write(kUnwrapTag,
                   "Error: Failed to get provider instance for keyProvider [%d] entityId [%d] entityType [%d] . "
@@ -152,21 +143,21 @@ int AMEncryption::decryptKeyUsingMasterKey(const DecryptKeyUsingMasterKeyArgs_t&
         return reportMasterKeyFailure(args, ret, provider->getKeyProviderName(), kUnwrapFailed);
     }
     log.writeAt(3, kUnwrapTag, "Successfully decrypted key.");
-    stampMasterKeyValidation(args.entityId, args.entityType, args.jobId);
+    stampMasterKeyValidation(args.entityId, args.entityType, args.jobId, args.tran);
     return 0;
 }
 
-void AMEncryption::stampMasterKeyValidation(int entityId, int entityType, int jobId) {
+void AMEncryption::stampMasterKeyValidation(int entityId, int entityType, int jobId, DBtran* tran) {
     KeyLog log(jobId, m_useLocalDebug, m_debug);
     const long long now = zk::seams::nowSeconds();
     if (entityType == kEntityCopy) {
-        ArchCopyEncProperties table(nullptr);
+        ArchCopyEncProperties table(tran);
         table.setWhere("copyId = %d", entityId);
         if (int rc = table.rowUpdate("LastValidatedTime = %lld", now); rc != 0)
             log.write(kUnwrapTag, "Warning: Failed to set last master key validation time for copy [%d], ErrorCode[%d].",
                       entityId, rc);
     } else if (entityType == kEntityCompany) {
-        ArchCompanyEncProperties table(nullptr);
+        ArchCompanyEncProperties table(tran);
         table.setWhere("companyId = %d", entityId);
         if (int rc = table.rowUpdate("LastValidatedTime = %lld", now); rc != 0)
             log.write(kUnwrapTag,

@@ -1,0 +1,101 @@
+// A company's private key moved to a new master key, at its provider or at
+// another outside one; as for a copy, the revoke-list row comes before the
+// key row's update.
+#include <string>
+
+#include "Db/Proc/archCompanyEncryptionInfo.h"
+#include "Db/Tbl/ArchCompanyEncProperties.h"
+#include "frame/ArchiveManagerHX.h"
+#include "keys/AMEncryption.h"
+#include "keys/MasterKeyRecords.h"
+#include "service/common/CatalogReads.h"
+#include "service/masterkeys/MasterKeyMove.h"
+#include "service/masterkeys/RsaPairTexts.h"
+#include "service/masterkeys/TranInUse.h"
+
+namespace {
+
+constexpr const char* kTag = "rotateMasterKeyForCompany";
+constexpr int kRead = 0;
+constexpr int kBuiltInProvider = 1;
+constexpr int kNoKeyProvider = 184;
+constexpr int kBuiltInAtCompany = 186;
+
+int moveFailure(EvDebug& log, const masterkeys::MoveResult& result, int companyId) {
+    switch (result.step) {
+        case masterkeys::MoveStep::kDecrypt:
+            log.Debug(kTag, "Error: Failed to decrypt priKey using old master key for companyId [%d]. ErrorCode [%d].",
+                      companyId, result.code);
+            break;
+        case masterkeys::MoveStep::kEncrypt:
+            log.Debug(kTag, "Error: Failed to encrypt priKey using new master key for companyId %d", companyId);
+            break;
+        case masterkeys::MoveStep::kTooLong:
+            log.Debug(kTag, "Error: New priKey or master key id of company [%d] is longer than its column: [%zu], "
+                            "[%zu] characters.", companyId, result.moved.encryptedKey.size(),
+                      result.moved.masterKeyId.size());
+            break;
+        case masterkeys::MoveStep::kRevokeList:
+            log.Debug(kTag, "Error: Failed to add master key to revoke list for company [%d] ErrorCode [%d].",
+                      companyId, result.databaseCode);
+            break;
+        case masterkeys::MoveStep::kDone: break;
+    }
+    return result.code;
+}
+
+}  // namespace
+
+int ArchiveManagerHX::rotateMasterKeyForCompany(int companyId, int newKeyProviderId, DBtran* tran,
+                                                const MasterKeyProps_t* props) {
+    if (newKeyProviderId == kBuiltInProvider) {
+        log().Debug(kTag, "Error: Built-in KMS [%d] is not supported at company level", newKeyProviderId);
+        return kBuiltInAtCompany;
+    }
+    ArchCompanyEncryptionInfo info(tran);
+    amhx::readOutsideTran(info, tran);
+    info.setValues(companyId, kRead);
+    if (int rc = getOneRow(&info, false, -1, 0); rc != 0) {
+        log().Debug(kTag, "Error: Failed to retrieve encryption information for companyId [%d]. ErrorCode [%d]",
+                    companyId, rc);
+        return masterkeys::kStatusCatalogue;
+    }
+    const ArchCompanyEncryptionInfo_t& row = *info.getDataPtr();
+    if (row.o_KeyProviderId == 0) {
+        log().Debug(kTag, "Error: Key management server is not set on this companyId [%d] so rotating key is not "
+                          "possible.", companyId);
+        return kNoKeyProvider;
+    }
+    if (row.o_RSAPriKey[0] == '\0') {
+        log().Debug(kTag, "Error: RSA private key is missing in Database for companyId [%d].", companyId);
+        return masterkeys::kStatusCatalogue;
+    }
+    log().Debug(kTag, "Decrypting priKey using current master key for companyId [%d] ...", companyId);
+    masterkeys::MoveRequest request;
+    request.current = {companyId, kEntityCompany, row.o_RSAPriKey, row.o_MasterKeyId, row.o_EncType,
+                       row.o_KeyProviderId, false};
+    request.newKeyProviderId = newKeyProviderId > 0 ? newKeyProviderId : row.o_KeyProviderId;
+    request.keyWidth = masterkeys::kPrivateKeyWidth;
+    request.masterKeyIdWidth = masterkeys::kMasterKeyIdWidth;
+    request.props = props;
+    request.tran = tran;
+    AMEncryption enc(m_noSession, m_debug);
+    const masterkeys::MoveResult moved = masterkeys::moveToNewMasterKey(enc, request);
+    if (moved.code != 0) return moveFailure(log(), moved, companyId);
+
+    masterkeys::TranInUse inUse(tran);
+    if (int rc = inUse.start(log(), kTag)) return rc;
+    ArchCompanyEncProperties keys(inUse.get());
+    keys.setWhere("CompanyId = %d", companyId);
+    if (int rc = keys.rowUpdate("PriKey = '%s', MasterKeyId = '%s', KeyProviderId = %d, EncType = %d",
+                                moved.moved.encryptedKey.c_str(), moved.moved.masterKeyId.c_str(),
+                                moved.moved.keyProviderId, moved.moved.encType);
+        rc != 0) {
+        inUse.rollback();
+        log().Debug(kTag, "Error: Failed to set RSA priKey in DB for companyId [%d] ErrorCode [%d].", companyId, rc);
+        return masterkeys::kStatusCatalogue;
+    }
+    if (int rc = inUse.commit(log(), kTag)) return rc;
+    log().Debug(kTag, "Successfully encrypted priKey using a new master key for companyId [%d].", companyId);
+    return 0;
+}

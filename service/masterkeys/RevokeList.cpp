@@ -1,0 +1,23 @@
+#include "service/masterkeys/RevokeList.h"
+
+#include "Db/Tbl/ArchMasterKeyToRevoke.h"
+#include "platform/seams/Seams.h"
+#include "service/masterkeys/ColumnText.h"
+
+namespace masterkeys {
+
+int addToRevokeList(const RevokeEntry& entry, DBtran* tran) {
+    ArchMasterKeyToRevoke_t row;
+    row.EntityId = entry.entityId;
+    row.EntityType = entry.entityType;
+    copyText(row.OldMasterKeyId, entry.oldMasterKeyId);
+    row.OldKeyProviderId = entry.oldKeyProviderId;
+    copyText(row.NewMasterKeyId, entry.newMasterKeyId);
+    row.NewKeyProviderId = entry.newKeyProviderId;
+    row.RevokeTime = zk::seams::nowSeconds();
+    ArchMasterKeyToRevoke table(tran);
+    table.setValues(&row);
+    return table.rowInsert(true);
+}
+
+}  // namespace masterkeys

@@ -1,0 +1,204 @@
+// Master-key rotation of copies and companies, end to end with the revocation
+// pass: under the built-in provider and under the AWS KMS stand-in, old data
+// stays readable after a rotation, and each replaced master key is revoked
+// once, only when it is no longer current.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "frame/ArchiveManagerHX.h"
+#include "keys/AWSKeyProvider.h"
+#include "keys/MasterKeyIdForLog.h"
+#include "platform/db/DBFaults.h"
+#include "platform/db/DBtran.h"
+#include "tests/keys/AwsKmsStub.h"
+#include "tests/service/masterkeys/MasterKeysTestKit.h"
+
+namespace {
+
+using zk::test::KeyRow;
+using zk::test::RevokeRow;
+
+class Rotation : public zk::test::MasterKeysTest {
+protected:
+    void SetUp() override {
+        MasterKeysTest::SetUp();
+        addAwsProvider(3, "aws");
+    }
+
+    // The key ids the KMS stand-in was asked to schedule for deletion, in order.
+    std::vector<std::string> deletedKeys() const {
+        std::vector<std::string> keys;
+        for (const auto& r : kms.requests())
+            if (r.target == "TrentService.ScheduleKeyDeletion")
+                keys.push_back(nlohmann::json::parse(r.body).value("KeyId", ""));
+        return keys;
+    }
+    // A data key as a backup stored it under the row's public key, and whether the row's private key opens it.
+    bool opens(const KeyRow& row, int entityId, int entityType, const ZkcBucket& stored, const ZkcBucket& dataKey) {
+        const ZkcBucket priKey = openPriKey(row, entityId, entityType);
+        return !priKey.empty() && Zkc::decryptDataKey(stored, priKey) == dataKey;
+    }
+    void revocationPassAfter(int hours) {
+        now += hours * 3600;
+        AMEncryption().revokeMasterKeys();
+    }
+
+    zk::test::AwsKmsStub kms{{AWSKeyProvider::endpointHost("us-east-1")}, "AKID", "secret"};
+    ArchiveManagerHX hx{nullptr};
+    const ZkcBucket dataKey = Zkc::getRand(32);
+};
+
+TEST_F(Rotation, BuiltInCopyKeyMovesToANewMasterKeyAndTheOldOneIsRevokedOnce) {
+    ASSERT_EQ(hx.setRsaPairForCopy(100, "", nullptr), 0u);
+    const KeyRow before = copyKeys(100);
+    const ZkcBucket stored = wrapUnderPublicKey(before, dataKey);
+
+    std::string providerName = "untouched";
+    ASSERT_EQ(hx.rotateMasterKeyForCopy(100, "", providerName, nullptr, nullptr, false), 0);
+    EXPECT_EQ(providerName, "builtin");
+    const KeyRow after = copyKeys(100);
+    EXPECT_EQ(after.publicKey, before.publicKey);
+    EXPECT_NE(after.masterKeyId, before.masterKeyId);
+    EXPECT_NE(after.privateKey, before.privateKey);
+    EXPECT_EQ(after.keyProviderId, 1);
+    EXPECT_TRUE(opens(after, 100, kEntityCopy, stored, dataKey));
+    const std::vector<RevokeRow> rows = revokeRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].entityId, 100);
+    EXPECT_EQ(rows[0].entityType, kEntityCopy);
+    EXPECT_EQ(rows[0].oldMasterKeyId, before.masterKeyId);
+    EXPECT_EQ(rows[0].newMasterKeyId, after.masterKeyId);
+    EXPECT_EQ(rows[0].oldKeyProviderId * 10 + rows[0].newKeyProviderId, 11);
+    EXPECT_EQ(rows[0].revokeTime, now);
+    EXPECT_TRUE(log.contains("Successfully encrypted priKey using a new master key for copyId [100]."));
+
+    revocationPassAfter(25);
+    EXPECT_TRUE(revokeRows().empty());
+    const auto revoking = [&](const std::string& id) {
+        return log.contains("Revoking master key [" + masterKeyIdForLog(nullptr, id, false) + "]");
+    };
+    EXPECT_TRUE(revoking(before.masterKeyId));
+    EXPECT_FALSE(revoking(after.masterKeyId));
+    EXPECT_FALSE(log.contains(before.masterKeyId));  // the built-in master key itself is never written out
+    EXPECT_TRUE(opens(copyKeys(100), 100, kEntityCopy, stored, dataKey));
+}
+
+TEST_F(Rotation, OutsideProviderKeysAreRevokedOnceAndOnlyWhenNoLongerCurrent) {
+    ASSERT_EQ(hx.setRsaPairForCopy(101, "aws", nullptr), 0u);
+    const KeyRow first = copyKeys(101);
+    ASSERT_EQ(first.keyProviderId, 3);
+    const ZkcBucket stored = wrapUnderPublicKey(first, dataKey);
+
+    // Two rotations, then one whose store never commits: its master key is never current.
+    std::string name;
+    ASSERT_EQ(hx.rotateMasterKeyForCopy(101, "", name, nullptr, nullptr, false), 0);
+    EXPECT_EQ(name, "aws");
+    const KeyRow second = copyKeys(101);
+    ASSERT_EQ(hx.rotateMasterKeyForCopy(101, "aws", name, nullptr, nullptr, false), 0);
+    const KeyRow third = copyKeys(101);
+    zk::db::faults::injectNext(zk::db::faults::Point::Commit, 5);
+    EXPECT_NE(hx.rotateMasterKeyForCopy(101, "", name, nullptr, nullptr, false), 0);
+    EXPECT_EQ(copyKeys(101).masterKeyId, third.masterKeyId);
+    ASSERT_EQ(revokeRows().size(), 3u);
+    const std::string neverCurrent = revokeRows()[2].newMasterKeyId;
+    EXPECT_TRUE(opens(third, 101, kEntityCopy, stored, dataKey));
+
+    revocationPassAfter(23);  // not old enough
+    EXPECT_TRUE(deletedKeys().empty());
+    EXPECT_EQ(revokeRows().size(), 3u);
+    revocationPassAfter(2);
+    EXPECT_EQ(deletedKeys(), (std::vector<std::string>{first.masterKeyId, second.masterKeyId, neverCurrent}));
+    EXPECT_TRUE(revokeRows().empty());
+    revocationPassAfter(25);
+    EXPECT_EQ(deletedKeys().size(), 3u);
+    EXPECT_TRUE(opens(copyKeys(101), 101, kEntityCopy, stored, dataKey));
+}
+
+TEST_F(Rotation, CopyMovesToAnotherProviderAndCompaniesStayWithOutsideOnes) {
+    ASSERT_EQ(hx.setRsaPairForCopy(100, "", nullptr), 0u);
+    const ZkcBucket stored = wrapUnderPublicKey(copyKeys(100), dataKey);
+    std::string name;
+    ASSERT_EQ(hx.rotateMasterKeyForCopy(100, "aws", name, nullptr, nullptr, false), 0);
+    EXPECT_EQ(name, "aws");
+    EXPECT_EQ(copyKeys(100).keyProviderId, 3);
+    EXPECT_TRUE(opens(copyKeys(100), 100, kEntityCopy, stored, dataKey));
+    EXPECT_EQ(revokeRows().back().oldKeyProviderId, 1);
+    EXPECT_EQ(revokeRows().back().newKeyProviderId, 3);
+
+    ASSERT_EQ(hx.setRsaPairForCompany(9, 3, nullptr), 0u);
+    const KeyRow company = companyKeys(9);
+    const ZkcBucket companyData = wrapUnderPublicKey(company, dataKey);
+    EXPECT_EQ(hx.rotateMasterKeyForCompany(9, 1, nullptr, nullptr), 186);
+    ASSERT_EQ(hx.rotateMasterKeyForCompany(9, 0, nullptr, nullptr), 0);
+    const KeyRow rotated = companyKeys(9);
+    EXPECT_EQ(rotated.keyProviderId, 3);
+    EXPECT_NE(rotated.masterKeyId, company.masterKeyId);
+    EXPECT_TRUE(opens(rotated, 9, kEntityCompany, companyData, dataKey));
+    EXPECT_EQ(revokeRows().back().entityType, kEntityCompany);
+
+    revocationPassAfter(25);
+    EXPECT_EQ(deletedKeys(), std::vector<std::string>{company.masterKeyId});  // built-in keys need no revoking
+}
+
+TEST_F(Rotation, RefusalsWriteNothing) {
+    ASSERT_EQ(catalog.exec("INSERT INTO ArchCopyEncProperties (CopyId, KeyProviderId) VALUES (101, 1);"
+                           "INSERT INTO ArchCompanyEncProperties (CompanyId, KeyProviderId) VALUES (10, 3);"
+                           "INSERT INTO ArchCompanyEncProperties (CompanyId) VALUES (11)"),
+              0);
+    struct Case {
+        int copyId;
+        const char* provider;
+        int status;
+        const char* line;
+    } cases[] = {
+        {100, "", 184, "Error: Master key management is not enabled on this copyId [100] so rotating key is not "
+                       "possible."},
+        {101, "", 2, "Error: RSA private key is missing in Database for copyId [101]."},
+        {101, "nosuch", 167, "Error: Invalid key provider [nosuch]."},
+        {120, "", 196, "Error: Rotating master key or changing key provider for Disaster Recovery Storage Policy is "
+                       "not allowed."},
+        {103, "", 197, "Error: Rotating master key or changing key provider for global policy dependent copies is "
+                       "not allowed."},
+        {999, "", 9, "Error: Failed to get encryption information for copy [999]"},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        std::string name = "untouched";
+        EXPECT_EQ(hx.rotateMasterKeyForCopy(c.copyId, c.provider, name, nullptr, nullptr, false), c.status)
+            << c.copyId;
+        EXPECT_TRUE(log.contains(c.line)) << c.copyId;
+        EXPECT_EQ(name, "untouched") << c.copyId;
+    }
+    EXPECT_EQ(hx.rotateMasterKeyForCompany(11, 0, nullptr, nullptr), 184);
+    EXPECT_EQ(hx.rotateMasterKeyForCompany(10, 0, nullptr, nullptr), 2);
+    EXPECT_TRUE(log.contains("Error: RSA private key is missing in Database for companyId [10]."));
+    EXPECT_TRUE(revokeRows().empty());
+    EXPECT_TRUE(kms.requests().empty());
+}
+
+// The revoke-list row is written before the key row: a store that fails
+// leaves it, naming a new master key that never became current.
+TEST_F(Rotation, FailedStoreKeepsTheOldKeyAndItsRevokeRow) {
+    ASSERT_EQ(hx.setRsaPairForCopy(100, "", nullptr), 0u);
+    const KeyRow before = copyKeys(100);
+    zk::db::faults::injectNext(zk::db::faults::Point::Register, 5);
+    std::string name;
+    EXPECT_EQ(hx.rotateMasterKeyForCopy(100, "", name, nullptr, nullptr, false), 2);
+    EXPECT_TRUE(log.contains("Error: Failed to set RSA priKey in DB for copy [100] ErrorCode ["));
+    EXPECT_EQ(copyKeys(100).masterKeyId, before.masterKeyId);
+    ASSERT_EQ(revokeRows().size(), 1u);
+    EXPECT_EQ(revokeRows()[0].oldMasterKeyId, before.masterKeyId);
+    EXPECT_FALSE(revokeRows()[0].newMasterKeyId.empty());
+
+    // On a caller's transaction the caller decides: its rollback keeps the old key.
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    ASSERT_EQ(hx.rotateMasterKeyForCopy(100, "", name, &tran, nullptr, false), 0);
+    ASSERT_EQ(tran.rollbackTran(), 0);
+    EXPECT_EQ(copyKeys(100).masterKeyId, before.masterKeyId);
+    EXPECT_TRUE(pairWorks(copyKeys(100), 100, kEntityCopy));
+}
+
+}  // namespace
