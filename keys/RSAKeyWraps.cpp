@@ -23,7 +23,7 @@ constexpr int kNothingToWrapWith = 196;
 // Seconds since the last validation after which a wrap validates again; read at every wrap.
 long long validationIntervalSeconds() {
     unsigned int minutes = 0;
-    if (ZKPlatformInfo().getNumber("RuderAdurare", "ValidateCopyMasterKeysIntervalInMinutes", &minutes) != 0 ||
+    if (ZKPlatformInfo().getNumber("RuderAdurare", "ValidateCopyMasterKeysIntervalInMinutes", &minutes) == 0 ||
         minutes == 0)
         minutes = 1440;
     return static_cast<long long>(minutes) * 60;

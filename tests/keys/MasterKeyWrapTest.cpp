@@ -191,6 +191,14 @@ TEST_F(MasterKeyWrap, DataKeysWrapUnderTheCopyOrCompanyPublicKeyAfterAValidation
     EXPECT_TRUE(Zkc::decryptDataKey(key, companyPri) == dataKey);
     EXPECT_EQ(catalog.scalar("SELECT LastValidatedTime FROM ArchCompanyEncProperties WHERE CompanyId = 9"), kNow);
 
+    // A shorter interval of the platform settings validates sooner.
+    zk::settings::set("RuderAdurare", "ValidateCopyMasterKeysIntervalInMinutes", "60");
+    ASSERT_EQ(catalog.exec("UPDATE ArchCopyEncProperties SET LastValidatedTime = " + std::to_string(kNow - 3600)), 0);
+    key = dataKey;
+    ASSERT_EQ(enc.getCopyRSAEncryptedKey(100, key, encRSA, 7), 0);
+    EXPECT_EQ(catalog.scalar("SELECT LastValidatedTime FROM ArchCopyEncProperties WHERE CopyId = 100"), kNow);
+    zk::settings::erase("RuderAdurare", "ValidateCopyMasterKeysIntervalInMinutes");
+
     // A master key that cannot be reached hands out no key under its pair.
     ASSERT_EQ(catalog.exec("UPDATE ArchCopyEncProperties SET LastValidatedTime = 0, MasterKeyId = 'gone'"), 0);
     key = dataKey;
