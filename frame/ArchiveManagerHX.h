@@ -75,6 +75,7 @@ public:
 #include "frame/handlers/archfiles.inc"
 #include "frame/handlers/common.inc"
 #include "frame/handlers/deploymentkeys.inc"
+#include "frame/handlers/keyexchange.inc"
 #include "frame/handlers/lookups.inc"
 #include "frame/handlers/masterkeys.inc"
 #include "frame/handlers/mediaagents.inc"

@@ -4,8 +4,6 @@
 // the stored key's encRSA says; a file written under network encryption only
 // gets a key made for the job. A key that cannot be opened raises an operator
 // event and the job's pending cause, and nothing is kept for it.
-#include <strings.h>
-
 #include <string>
 #include <variant>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
 #include "keys/AMEncryption.h"
+#include "keys/HostProcess.h"
 #include "keys/KeyCaches.h"
 #include "keys/KeyLog.h"
 #include "platform/base/ZkException.h"
@@ -43,8 +42,6 @@ constexpr int kSubclientNetworkOnlyFrom = 2;  // subclient modes 0 and 1 write n
 constexpr int kExchangeRequestKind = 5;
 
 using EventArg = std::variant<int, std::string>;
-
-bool inClientDaemon() { return strcasecmp(EvDebug::getProcessName(), "zkd") == 0; }
 
 template <class Sink>
 void append(Sink& sink, const std::vector<EventArg>& args) {
@@ -217,7 +214,7 @@ int AMEncryption::findRestoreEncKey(int jobId, const ArchFileCopyKey_t& key, AME
         if (int rc = openStoredKey(jobId, key, row, out); rc != 0) return rc;
     } else {
         if (row.o_subclientEnc < kSubclientNetworkOnlyFrom) return 1;
-        if (inClientDaemon()) {
+        if (zk::keys::inClientDaemon()) {
             if (exchangeRestoreKey(log, jobId, key, out) != 0) return -1;
             networkOnly = true;
             return 0;  // the media-management process keeps it

@@ -8,6 +8,7 @@ struct OtherProcess {
     std::mutex lock;
     zk::clients::ArMgrClientRecord record;
     int forgetResult = 0;
+    int restoreRequestResult = 0;
     int exchangeResult = 1;
     ExchangeKeyInfoRet_t exchangeAnswer;
 };
@@ -35,6 +36,20 @@ int ArMgrClientAPI::exchangeKeyInfo(const ExchangeKeyInfoArgs_t& args, ExchangeK
     return other.exchangeResult;
 }
 
+int ArMgrClientAPI::forgetRestoreEncKeys_ZKD(long long jobId, unsigned long long taskId) {
+    OtherProcess& other = otherProcess();
+    std::lock_guard<std::mutex> hold(other.lock);
+    other.record.restoreForgets.push_back({jobId, taskId});
+    return other.restoreRequestResult;
+}
+
+int ArMgrClientAPI::rememberRestorePassPhrase_ZKD(const char* passPhrase, unsigned long long taskId) {
+    OtherProcess& other = otherProcess();
+    std::lock_guard<std::mutex> hold(other.lock);
+    other.record.passPhrases.push_back({passPhrase ? passPhrase : "", taskId});
+    return other.restoreRequestResult;
+}
+
 namespace zk::clients {
 
 void setExchangeKeyInfoAnswer(int result, const ExchangeKeyInfoRet_t& ret) {
@@ -56,11 +71,18 @@ void setForgetEncKeysResult(int result) {
     other.forgetResult = result;
 }
 
+void setRestoreRequestResult(int result) {
+    OtherProcess& other = otherProcess();
+    std::lock_guard<std::mutex> hold(other.lock);
+    other.restoreRequestResult = result;
+}
+
 void resetArMgrClient() {
     OtherProcess& other = otherProcess();
     std::lock_guard<std::mutex> hold(other.lock);
     other.record = {};
     other.forgetResult = 0;
+    other.restoreRequestResult = 0;
     other.exchangeResult = 1;
     other.exchangeAnswer = {};
 }

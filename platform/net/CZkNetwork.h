@@ -1,6 +1,7 @@
 #pragma once
 // The connection under a session: sends one record by message code and knows
-// the authenticated client name of its peer.
+// the authenticated client name of its peer and whether the peer is the
+// server's other host process.
 #include <cstdint>
 
 #include "platform/base/COxError.h"
@@ -20,6 +21,11 @@ public:
 
     // The client name that the peer authenticated with.
     virtual COxError GetRemoteClientName(COxString& name) = 0;
+
+    // Whether the peer is the server's other archive-manager host process on
+    // this machine (the client daemon or the media-management process), as
+    // the connection proves it, never as the peer claims it.
+    virtual bool IsPeerLocalHostProcess() = 0;
 };
 
 // Error code of a send that the network could not make.

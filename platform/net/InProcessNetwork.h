@@ -27,12 +27,19 @@ struct SentReply {
     }
 };
 
+// Who is at the other end of an in-process session.
+enum class InProcessPeer {
+    Remote,            // a client or media agent
+    LocalHostProcess,  // the server's other archive-manager host process
+};
+
 class InProcessNetwork : public CZkNetwork {
 public:
     // data is the sender's record, valid only during the call.
     using Sink = std::function<void(uint64_t code, uint64_t group, const void* data, size_t length)>;
 
-    explicit InProcessNetwork(std::string peerClientName = "") : m_peer(std::move(peerClientName)) {}
+    explicit InProcessNetwork(std::string peerClientName = "", InProcessPeer peerKind = InProcessPeer::Remote)
+        : m_peer(std::move(peerClientName)), m_peerKind(peerKind) {}
 
     void setSink(Sink sink) { m_sink = std::move(sink); }
     // While set, every send fails with an error and nothing is delivered.
@@ -44,9 +51,11 @@ public:
     COxError SendXDRMessage(uint64_t code, uint64_t group, zksDatabuf_v2& buffer, int flags, int timeoutSeconds,
                             bool& sent) override;
     COxError GetRemoteClientName(COxString& name) override;
+    bool IsPeerLocalHostProcess() override { return m_peerKind == InProcessPeer::LocalHostProcess; }
 
 private:
     std::string m_peer;
+    InProcessPeer m_peerKind;
     Sink m_sink;
     bool m_failSends = false;
     std::vector<SentReply> m_replies;

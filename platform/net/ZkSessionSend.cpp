@@ -24,3 +24,5 @@ int ZkSessionSend::getRemoteClientInfo(COxString& name) {
     name = peer.c_str();
     return 1;
 }
+
+bool ZkSessionSend::peerIsLocalHostProcess() { return m_network && m_network->IsPeerLocalHostProcess(); }

@@ -19,5 +19,9 @@ public:
     // returns 0 and leaves name alone when the session has no connection.
     int getRemoteClientInfo(COxString& name);
 
+    // True when the peer is the server's other archive-manager host process
+    // on this machine; false for any other peer and without a connection.
+    bool peerIsLocalHostProcess();
+
     CZkNetwork* m_network;
 };

@@ -59,4 +59,14 @@ TEST(ZkSessionSend, RemoteClientNameComesFromTheConnection) {
     EXPECT_STREQ(kept.c_str(), "unchanged");
 }
 
+TEST(ZkSessionSend, OnlyAConnectionFromTheOtherHostProcessIsALocalHostPeer) {
+    InProcessNetwork client("client7");
+    InProcessNetwork host("zkd", InProcessPeer::LocalHostProcess);
+    InProcessNetwork claimsHost("RuderAdurare");  // a name alone proves nothing
+    EXPECT_FALSE(ZkSessionSend(&client).peerIsLocalHostProcess());
+    EXPECT_TRUE(ZkSessionSend(&host).peerIsLocalHostProcess());
+    EXPECT_FALSE(ZkSessionSend(&claimsHost).peerIsLocalHostProcess());
+    EXPECT_FALSE(ZkSessionSend(nullptr).peerIsLocalHostProcess());
+}
+
 }  // namespace
