@@ -55,7 +55,7 @@ protected:
 };
 
 std::string fixture(const char* name) {
-    std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "fixtures" / name);
+    std::ifstream in(std::filesystem::path(ARCHMGR_DB_FIXTURES) / name);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
