@@ -72,6 +72,7 @@ public:
 
     // ---- Handlers and helpers, one block per area ----
 #include "frame/handlers/afilequeries.inc"
+#include "frame/handlers/archfiledeletion.inc"
 #include "frame/handlers/archfiles.inc"
 #include "frame/handlers/common.inc"
 #include "frame/handlers/deploymentkeys.inc"
@@ -82,6 +83,7 @@ public:
 #include "frame/handlers/passphrases.inc"
 #include "frame/handlers/policy.inc"
 #include "frame/handlers/policycreation.inc"
+#include "frame/handlers/policyupdates.inc"
 
 private:
     friend class RequestLogScope;

@@ -1,0 +1,32 @@
+// The request codes of archive file deletion and invalidation.
+#include "frame/dispatch/ArgumentFillers.h"
+#include "frame/dispatch/MessageBinding.h"
+#include "service/archfiledeletion/DeletionMsgs.h"
+
+namespace {
+
+const MessageBindingRegistrar bindings{
+    {.code = 0x0D000005,
+     .replyCode = 0x0D000006,
+     .requestSize = RequestFields::bytesFor(3),
+     .call = &callWithArguments<DeleteAfileArgsHX_t, DeleteAfileRetHX_t, &fillDeleteAfile, &ArchiveManagerHX::deleteAfile>,
+     .badRequest = &replyBadParameter<ZKA_DeleteAfileResp_t, &ZKA_DeleteAfileResp_t::status>},
+    {.code = 0x0D000160,
+     .replyCode = 0x0D000161,
+     .requestSize = sizeof(ZKA_DeleteArchiveFilesReq_t),
+     .call = &callWithRequest<ZKA_DeleteArchiveFilesReq_t, &ArchiveManagerHX::deleteArchivefiles>,
+     .badRequest = &replyBadParameter<ZKA_DeleteArchiveFilesResp_t, &ZKA_DeleteArchiveFilesResp_t::status>},
+    {.code = 0x0D000168,
+     .replyCode = 0x0D000169,
+     .requestSize = sizeof(ZKA_InvalidateArchFilesByJobReq_t),
+     .call = &callWithRequest<ZKA_InvalidateArchFilesByJobReq_t, &ArchiveManagerHX::invalidateArchFilesByJob>,
+     .badRequest = &replyBadParameter<ZKA_InvalidateArchFilesByJobResp_t, &ZKA_InvalidateArchFilesByJobResp_t::status>},
+    {.code = 0x0D000205,
+     .replyCode = 0x0D000206,
+     .requestSize = sizeof(ZKA_DeleteArchiveFilesForOracleReq_t),
+     .call = &callWithRequest<ZKA_DeleteArchiveFilesForOracleReq_t, &ArchiveManagerHX::deleteAfilesByCrossCheck>,
+     .badRequest = &replyBadParameter<ZKA_DeleteArchiveFilesForOracleResp_t,
+                                      &ZKA_DeleteArchiveFilesForOracleResp_t::status>},
+};
+
+}  // namespace

@@ -1,0 +1,128 @@
+// The deletion requests that go through the common deletion routine, posted
+// through the dispatcher: until that routine is built every one that reaches
+// it answers 2, and those it must not reach are refused before it.
+#include <string>
+#include <vector>
+
+#include "frame/records/InProcessArgs.h"
+#include "tests/service/archfiledeletion/DeletionTestKit.h"
+
+namespace {
+
+using deletiontest::DeletionTest;
+
+struct Words3 {
+    uint64_t w1, w2, w3;
+};
+
+constexpr uint64_t kTooWide = (1ull << 32) + 5;
+
+TEST_F(DeletionTest, OneArchiveFileByMessageAndInProcess) {
+    const struct {
+        Words3 request;  // archFileId, archGroupId, quadrelId
+        bool reachesDeletion;
+    } cases[] = {
+        {{5, 20, 2}, true},
+        {{kTooWide, 20, 2}, false},  // never the archive file of the id's low half
+    };
+    for (const auto& c : cases) {
+        net.clearReplies();
+        capture.clear();
+        Words3 request = c.request;
+        post(0x0D000005, request);
+        EXPECT_EQ(onlyReply<ZKA_DeleteAfileResp_t>(0x0D000006).status, 2) << c.request.w1;
+        EXPECT_EQ(deletionReached(), c.reachesDeletion) << c.request.w1;
+    }
+
+    net.clearReplies();
+    DeleteAfileArgsHX_t args;
+    args.archFileId = 5;
+    EXPECT_EQ(hx.deleteAfile(&args, nullptr), 2);
+    EXPECT_TRUE(net.replies().empty());
+}
+
+TEST_F(DeletionTest, ListOfArchiveFiles) {
+    ArchFileKeyMsg_t two[] = {{5, 2}, {6, 2}};
+    ArchFileKeyMsg_t wide[] = {{5, 2}, {kTooWide, 2}};
+    const struct {
+        const char* name;
+        uint32_t count;
+        ArchFileKeyMsg_t* afiles;
+        bool reachesDeletion;
+    } cases[] = {
+        {"two files", 2, two, true},
+        {"no entries", 0, nullptr, true},
+        {"an id too wide", 2, wide, false},
+        {"a count without entries", 3, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        net.clearReplies();
+        capture.clear();
+        resultText = "unset";
+        ZKA_DeleteArchiveFilesReq_t request{c.count, c.afiles};
+        post(0x0D000160, request);
+        EXPECT_EQ(onlyReply<ZKA_DeleteArchiveFilesResp_t>(0x0D000161).status, 2) << c.name;
+        EXPECT_EQ(resultText, "") << c.name;
+        EXPECT_EQ(deletionReached(), c.reachesDeletion) << c.name;
+        EXPECT_EQ(capture.contains("AMHX::deleteArchivefiles(): Failed to delete archive files"), c.reachesDeletion)
+            << c.name;
+    }
+}
+
+// Every refusal answers its status before anything is deleted and logs its
+// reason, never the token.
+TEST_F(DeletionTest, ListAfterThePermissionCheck) {
+    const std::string notARecord = encipher("not a token record");
+    const struct {
+        const char* name;
+        std::string token;
+        uint64_t clientId, instanceId;
+        ArchFileKeyMsg_t afile;
+        int64_t status;
+        const char* logged;
+    } cases[] = {
+        {"no token, no check", "", 100, 5, {6, 2}, 2, nullptr},
+        {"permission on the client", tokenOf("alice"), 100, 5, {5, 2}, 2, nullptr},
+        {"permission on the instance", tokenOf("carol"), 100, 5, {5, 2}, 2, nullptr},
+        {"a token that does not decipher", "ZKP1:c0ffee", 100, 5, {5, 2}, 628,
+         "Failed to decrypt the token string [<withheld>]"},
+        {"a token that is no record", notARecord, 100, 5, {5, 2}, 520, "Deleted the Token file.Relogin Required."},
+        {"an unknown login", tokenOf("mallory"), 100, 5, {5, 2}, 2, "Failed to get user id from name mallory."},
+        {"another permission only", tokenOf("bob"), 100, 5, {5, 2}, 364,
+         "User [8, bob] does not have delete data permission on instance[5] and client[100]"},
+        {"permission on another client", tokenOf("alice"), 200, 5, {6, 2}, 364,
+         "User [7, alice] does not have delete data permission on instance[5] and client[200]"},
+        {"a file of another client", tokenOf("alice"), 100, 5, {6, 2}, 364,
+         "Archive file [6] quadrel [2] is not of client [100] and instance [5]"},
+        {"a file that does not exist", tokenOf("alice"), 100, 5, {99, 2}, 364,
+         "Archive file [99] quadrel [2] is not of client [100] and instance [5]"},
+    };
+    for (const auto& c : cases) {
+        net.clearReplies();
+        capture.clear();
+        resultText = "unset";
+        ArchFileKeyMsg_t afiles[] = {c.afile};
+        std::string token = c.token;
+        ZKA_DeleteArchiveFilesForOracleReq_t request{1, afiles, c.instanceId, c.clientId, 4, token.data()};
+        post(0x0D000205, request);
+        EXPECT_EQ(onlyReply<ZKA_DeleteArchiveFilesForOracleResp_t>(0x0D000206).status, c.status) << c.name;
+        EXPECT_EQ(resultText, "") << c.name;
+        EXPECT_EQ(deletionReached(), c.logged == nullptr) << c.name;
+        if (c.logged) EXPECT_TRUE(capture.contains(c.logged)) << c.name;
+        for (const auto& line : capture.lines())
+            if (!token.empty()) EXPECT_EQ(line.text.find(token), std::string::npos) << c.name << ": " << line.text;
+    }
+}
+
+TEST_F(DeletionTest, PermissionCheckThatFailsInTheCatalogue) {
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "sec_checkPermissionOnEntity");
+    ArchFileKeyMsg_t afiles[] = {{5, 2}};
+    std::string token = tokenOf("alice");
+    ZKA_DeleteArchiveFilesForOracleReq_t request{1, afiles, 5, 100, 4, token.data()};
+    post(0x0D000205, request);
+    EXPECT_EQ(onlyReply<ZKA_DeleteArchiveFilesForOracleResp_t>(0x0D000206).status, 2);
+    EXPECT_TRUE(capture.contains("Error 2011 returned when executing sp Sec_checkPermissionOnEntity"));
+    EXPECT_FALSE(deletionReached());
+}
+
+}  // namespace
