@@ -74,6 +74,7 @@ public:
 #include "frame/handlers/afilequeries.inc"
 #include "frame/handlers/archfiledeletion.inc"
 #include "frame/handlers/archfiles.inc"
+#include "frame/handlers/chunks.inc"
 #include "frame/handlers/common.inc"
 #include "frame/handlers/deploymentkeys.inc"
 #include "frame/handlers/keyexchange.inc"

@@ -1,0 +1,100 @@
+#include "service/chunks/ChunkPlacement.h"
+#include "tests/service/chunks/ChunkTestKit.h"
+
+namespace {
+
+class CommittedChunkIdTest : public chunktest::ChunkTest {
+protected:
+    long long drawn() const { return catalog.scalar("SELECT COUNT(*) FROM NBCounter"); }
+    // Chunk 40 of this deployment on volume 70 with pieces of archive file 10 (copy 5).
+    void previousChunk() {
+        sql("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (40, 2, 70)");
+        sql("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalOffset,"
+            " logicalOffset, physicalSize, logicalSize, chunkQuadrelId) VALUES"
+            " (40, 10, 2, 5, 4, 1000, 2000, 500, 800, 2), (40, 11, 2, 6, 9, 3000, 0, 1, 1, 2)");
+    }
+};
+
+TEST_F(CommittedChunkIdTest, APlacementWithoutArchiveFileDeploymentOrVolumeIsRefused) {
+    const int placements[][3] = {{0, 2, 70}, {10, 0, 70}, {10, 2, 0}};
+    for (const auto& p : placements) {
+        hx.setErrorCode(0);
+        EXPECT_EQ(hx.getNextCommittedChunkId(31, 0, 8, "ma1", p[0], p[1], p[2], 5), 0);
+        EXPECT_EQ(hx.getErrorCode(), 186);
+    }
+    EXPECT_EQ(linesWith("Failed to get next chunk ID. Invalid arguments archChunkId [0], archFileId [10], quadrelId "
+                        "[0], volumeId [70]"),
+              1);
+    EXPECT_EQ(drawn(), 0);
+    EXPECT_EQ(chunkRows(), 0);
+}
+
+// The new chunk is registered under the placement's deployment, where the close
+// looks for it; the close is not built yet, so the chunk stays uncommitted.
+TEST_F(CommittedChunkIdTest, TheChunkIsRegisteredUnderThePlacementAndTheCloseFailsClearly) {
+    for (long long previous : {0LL, -1LL}) {
+        hx.setErrorCode(0);
+        capture.clear();
+        EXPECT_EQ(hx.getNextCommittedChunkId(31, previous, 8, "ma1", 10, 5, 70, 0), 0);  // copy 0 is not checked
+        EXPECT_EQ(hx.getErrorCode(), 2);
+        EXPECT_TRUE(capture.contains("closeChunk is not built yet"));
+        EXPECT_TRUE(capture.contains("Failed to mark chunk committed for chunk ["));
+    }
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archChunk WHERE quadrelId = 5 AND volumeId = 70"), 2);
+}
+
+TEST_F(CommittedChunkIdTest, AChunkFollowingAnotherTakesThePlacementOfItsFirstPiece) {
+    previousChunk();
+    ChunkPlacement placement;
+    ASSERT_EQ(placementAfter(40, 31, hx.log(), placement), 0);
+    EXPECT_EQ(placement.archFileId, 10);
+    EXPECT_EQ(placement.quadrelId, 2);
+    EXPECT_EQ(placement.archCopyId, 5);
+    EXPECT_EQ(placement.volumeId, 70);
+    EXPECT_EQ(placement.physicalOffset, 1500);
+    EXPECT_EQ(placement.logicalOffset, 2800);
+    EXPECT_EQ(placement.chunkNumber, 5);
+
+    EXPECT_EQ(hx.getNextCommittedChunkId(31, 40, 8, "ma1", 0, 0, 0, 0), 0);  // the close is not built yet
+    EXPECT_EQ(catalog.scalar("SELECT volumeId FROM archChunk WHERE id = 1 AND quadrelId = 2"), 70);
+}
+
+TEST_F(CommittedChunkIdTest, AFollowedChunkThatCannotBeReadDrawsNoId) {
+    struct Case {
+        const char* rows;
+        const char* line;
+    } cases[] = {
+        {"", "Error retrieving archChunk for archChunkd [40] quadrelId [2]"},
+        {"INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (40, 2, 70)",
+         "Error retrieving archChunk mapping for archChunkd [40] quadrelId [2]"},
+    };
+    for (const auto& c : cases) {
+        hx.setErrorCode(0);
+        if (*c.rows) sql(c.rows);
+        EXPECT_EQ(hx.getNextCommittedChunkId(31, 40, 8, "ma1", 10, 2, 70, 5), 0);
+        EXPECT_EQ(hx.getErrorCode(), 2);
+        EXPECT_EQ(linesWith(c.line), 1);
+    }
+    EXPECT_EQ(drawn(), 0);
+}
+
+// A counter value below 1 is no id, whether 0 or negative.
+TEST_F(CommittedChunkIdTest, ACounterValueBelow1RegistersNothing) {
+    retryBound("1");
+    sql("INSERT INTO NBCounter (id, name, next_h, next_l) VALUES (1, 'Chunk_Counter', -1, 5)");
+    EXPECT_EQ(hx.getNextCommittedChunkId(31, 0, 8, "ma1", 10, 2, 70, 5), 0);
+    EXPECT_EQ(hx.getErrorCode(), 2);
+    EXPECT_TRUE(capture.contains("Failed to generate nextArchChunkID archFileId [10], quadrelId [2], volumeId [70]"));
+    EXPECT_EQ(chunkRows(), 0);
+}
+
+TEST_F(CommittedChunkIdTest, AFailedRegistrationIsTheErrorCode) {
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "archChunkSetVolumeId");
+    EXPECT_EQ(hx.getNextCommittedChunkId(31, 0, 8, "ma1", 10, 2, 70, 5), 0);
+    EXPECT_EQ(hx.getErrorCode(), 2);
+    EXPECT_TRUE(capture.contains("Failed to set volume information for chunk [1], archFileId [10], CopyId [5], "
+                                 "VolumeId [70]. due to error 2"));
+    EXPECT_FALSE(capture.contains("closeChunk"));
+}
+
+}  // namespace
