@@ -72,6 +72,7 @@ public:
 
     // ---- Handlers and helpers, one block per area ----
 #include "frame/handlers/afilequeries.inc"
+#include "frame/handlers/archfilecreation.inc"
 #include "frame/handlers/archfiledeletion.inc"
 #include "frame/handlers/archfiles.inc"
 #include "frame/handlers/chunks.inc"

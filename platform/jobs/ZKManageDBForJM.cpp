@@ -2,6 +2,7 @@
 
 #include "platform/db/DBCatalog.h"
 #include "platform/db/DBQuery.h"
+#include "platform/log/EvDebug.h"
 
 namespace {
 
@@ -27,4 +28,10 @@ bool ZKManageDBForJM::insertJobOptions(int quadrelId, unsigned long jobId, int o
                                  " numValue, textValue) VALUES (?, ?, ?, ?, ?, ?)",
                                  {static_cast<long long>(jobId), quadrelId, optionKind, name, numValue, textValue}) ==
            0;
+}
+
+int ZKManageDBForJM::updateResourceUsage(long long jobId, int quadrelId) {
+    EvDebug().DebugJob("ZKManageDBForJM::updateResourceUsage", jobId, "Resource usage of job [%lld] quadrel [%d] updated",
+                       jobId, quadrelId);
+    return 0;
 }

@@ -17,6 +17,10 @@ public:
 
     // The deployment the job manager serves: the local one, 2.
     static int getDefaultQuadrelID() { return 2; }
+    // Tells the job manager that the resources a job holds have changed (a
+    // volume exchanged under it): 0. Ours only logs it; its resource records
+    // are the job manager's.
+    static int updateResourceUsage(long long jobId, int quadrelId);
     // The task a restore job was started from: true with taskId, false (taskId
     // untouched) when the job is not known or was started from no task.
     static bool getTaskIdForRestoreJob(long long jobId, unsigned long long& taskId, int quadrelId);

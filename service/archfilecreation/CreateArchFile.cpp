@@ -1,0 +1,146 @@
+// The creation requests of media agents: version 110 (with the volume
+// exchange of a dedup database's stream and the copy's sizes in the reply) and
+// its in-process form, version 100 and the first version.
+#include "Db/Proc/RMSubmitExchangeVolumeByDDB.h"
+#include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
+#include "platform/jobs/ZKManageDBForJM.h"
+#include "service/archfilecreation/ArchFileCreation.h"
+#include "service/archfilecreation/CreationMsgs.h"
+#include "service/archfilecreation/CreationRules.h"
+#include "service/common/CommonMsgs.h"
+
+namespace {
+
+constexpr const char* kTag = "AMHX::createArchFile";
+constexpr int kEventBadStoragePolicy = 0x50000107;
+constexpr int kEventBadCopy = 0x50000019;
+constexpr uint64_t kLastInvalidPolicy = 1;
+constexpr int kExchanged = 1;
+
+void replaceFileType(ArchiveFileCreationFields_t& fields) {
+    if (fields.fileType == amhx::kFileTypeReplaced) fields.fileType = amhx::kFileTypeReplacement;
+}
+
+template <class Reply>
+void fillReply(Reply& reply, const ArchiveFileCreationFields_t& fields, const amhx::ArchFileCreationResult& result) {
+    reply.status = result.status;
+    if (!result.headFilled) return;
+    reply.head.quadrelId = fields.head.quadrelId;
+    reply.head.archGroupId = fields.head.archGroupId;
+    reply.head.archFileId = result.archFileId;
+    reply.cTime = result.cTime;
+}
+
+// Moves the stream of a dedup database to another volume when the resource
+// manager says so: 0, or the reply's status.
+int exchangeVolume(ArchiveManagerHX& hx, const ZKA_CreateArchiveFileReq110_t& request, uint64_t& replyFlags) {
+    const ArchiveFileCreationFields_t& f = request.fields;
+    RMSubmitExchangeVolumeByDDB proc(nullptr);
+    proc.setValues(static_cast<int>(f.jobId), static_cast<int>(request.rcId), static_cast<int>(f.appId), "");
+    const int rc = getOneRow(&proc, false, -1, 0);
+    if (rc != 0) {
+        hx.log().DebugJob(kTag, f.jobId, "Error exchanging volume by DDB for RCId [%lu]: %s",
+                          static_cast<unsigned long>(request.rcId), proc.getErrorStr(rc));
+        return amhx::kStatusDatabaseError;
+    }
+    const RMSubmitExchangeVolumeByDDB_t& row = *proc.getDataPtr();
+    if (row.o_errorCode != 0) {
+        hx.log().DebugJob(kTag, f.jobId, "Error exchanging volume by DDB for RCId [%lu]: MMError %d",
+                          static_cast<unsigned long>(request.rcId), row.o_errorCode);
+        return amhx::kStatusCreationFailed;
+    }
+    if (row.o_exchanged == kExchanged) {
+        hx.log().DebugJob(kTag, f.jobId, "Exchanged volume by DDB for RCId [%lu]",
+                          static_cast<unsigned long>(request.rcId));
+        replyFlags |= kVolumeExchanged;
+        ZKManageDBForJM::updateResourceUsage(row.o_jobId, ZKManageDBForJM::getDefaultQuadrelID());
+    }
+    return 0;
+}
+
+}  // namespace
+
+int ArchiveManagerHX::checkCreationTarget(const ArchiveFileCreationFields_t& f, bool checkCopy, const char* tag) {
+    if (f.head.archGroupId <= kLastInvalidPolicy) {
+        log().DebugJob(tag, f.jobId,
+                       "Invalid Storage Policy ID [%lu] for appId [%lu]. Application may not yet point to a valid "
+                       "Storage Policy.",
+                       static_cast<unsigned long>(f.head.archGroupId), static_cast<unsigned long>(f.appId));
+        AMHX_ApplicationInfo info{};
+        getApplicationInfo(static_cast<unsigned long>(f.appId), &info);
+        m_event << info.clientName.c_str() << info.agentName.c_str() << info.instanceName.c_str()
+                << info.backupSetName.c_str() << info.subclientName.c_str();
+        m_event.CriticalEvent(kEventBadStoragePolicy, 0, 0);
+        return amhx::kStatusBadStoragePolicy;
+    }
+    if (checkCopy && f.archCopyId == 0) {
+        log().DebugJob(tag, f.jobId,
+                       "Invalid Storage Policy Copy ID [%lu] for appId [%lu]. Please check the configuration of "
+                       "Storage Policy [%lu].If this is a snapshot job, please check whether a snap copy has been "
+                       "created for the storage policy.",
+                       static_cast<unsigned long>(f.archCopyId), static_cast<unsigned long>(f.appId),
+                       static_cast<unsigned long>(f.head.archGroupId));
+        m_event.CriticalEvent(kEventBadCopy, 0, 0);
+        return amhx::kStatusBadCopy;
+    }
+    return 0;
+}
+
+int ArchiveManagerHX::createArchFile(ZKA_CreateArchiveFileReq110_t* request) {
+    ZKA_CreateArchiveFileResp110_t reply;
+    replaceFileType(request->fields);
+    if (int status = checkCreationTarget(request->fields, true, kTag); status != 0) {
+        reply.status = status;
+        return sendRequestReply(&reply, sizeof(reply));
+    }
+    if (request->fields.flags & amhx::kRequestExchangeVolume) {
+        if (int status = exchangeVolume(*this, *request, reply.flags); status != 0) {
+            reply.status = status;
+            sendRequestReply(&reply, sizeof(reply));
+            return status;
+        }
+    }
+    const amhx::ArchFileCreationResult result = amhx::createArchiveFile(
+        *this, {&request->fields, request->cTime, request->rcId, request->extraValue, true});
+    fillReply(reply, request->fields, result);
+    reply.currPhysicalSize = result.physicalSize;
+    reply.currLogicalSize = result.logicalSize;
+    const int sent = sendRequestReply(&reply, sizeof(reply));
+    return result.status == 0 ? sent : result.status;
+}
+
+int ArchiveManagerHX::createArchFile(ZKA_CreateArchiveFileReq110_t* request, ZKA_CreateArchiveFileResp110_t& result) {
+    result = ZKA_CreateArchiveFileResp110_t{};
+    replaceFileType(request->fields);
+    if (int status = checkCreationTarget(request->fields, true, kTag); status != 0) {
+        result.status = status;
+        return status;
+    }
+    const amhx::ArchFileCreationResult created = amhx::createArchiveFile(
+        *this, {&request->fields, request->cTime, request->rcId, request->extraValue, true});
+    fillReply(result, request->fields, created);
+    result.currPhysicalSize = created.physicalSize;
+    result.currLogicalSize = created.logicalSize;
+    return created.result;
+}
+
+int ArchiveManagerHX::createArchFile(ZKA_CreateArchiveFileReq100_t* request) {
+    ZKA_CreateArchiveFileResp_t reply;
+    replaceFileType(request->fields);
+    if (int status = checkCreationTarget(request->fields, true, kTag); status != 0) {
+        reply.status = status;
+        return sendRequestReply(&reply, sizeof(reply));
+    }
+    const amhx::ArchFileCreationResult result =
+        amhx::createArchiveFile(*this, {&request->fields, request->cTime, 0, 0, false});
+    fillReply(reply, request->fields, result);
+    const int sent = sendRequestReply(&reply, sizeof(reply));
+    return result.status == 0 ? sent : result.status;
+}
+
+int ArchiveManagerHX::createArchFile(ZKA_CreateArchiveFileReq_t* request) {
+    ZKA_CreateArchiveFileReq100_t version100;
+    version100.fields = request->fields;
+    return createArchFile(&version100);
+}
