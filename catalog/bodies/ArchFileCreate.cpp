@@ -1,7 +1,7 @@
 // Body of the procedure archFileCreate: a new archive file of a backup stream
 // with its copy on the stream's copy, keeping the stream's data key on that
-// copy. The id is the largest plus one (the caller's transaction
-// holds the write lock). Output: the id, the creation time, 0, the key as
+// copy. The id is the largest plus one, read from the last entry of the
+// key's index (the caller's transaction holds the write lock). Output: the id, the creation time, 0, the key as
 // stored, and the copy's sizes so far (0 for a new copy).
 #include "platform/db/DBProcRegistry.h"
 
@@ -16,7 +16,7 @@ enum Input {
     kExtraValue, kEncKeyId
 };
 
-constexpr const char* kLastIdSql = "SELECT MAX(id) FROM archFile";  // a bare MAX reads the key's index only
+constexpr const char* kLastIdSql = "SELECT id FROM archFile ORDER BY id DESC LIMIT 1";
 constexpr const char* kInsertFileSql =
     "INSERT INTO archFile (id, name, quadrelId, archGroupId, flags, appId, fileType, cTime, jobId, backupLevel,"
     " isValid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
@@ -27,8 +27,8 @@ constexpr const char* kInsertCopySql =
 int archFileCreateBody(ProcCall& call) {
     DBRowValues last;
     int rc = call.queryOne(kLastIdSql, {}, last);
-    if (rc != DB_OK) return rc;
-    const DBValue id(asInt64(last[0]) + 1);  // MAX of no rows is null: the first id is 1
+    if (rc != DB_OK && rc != DB_NO_DATA) return rc;
+    const DBValue id(rc == DB_OK ? asInt64(last[0]) + 1 : 1LL);
     rc = call.exec(kInsertFileSql, {id, call.input(kName), call.input(kQuadrelId), call.input(kArchGroupId),
                                     call.input(kFlags), call.input(kAppId), call.input(kFileType), call.input(kCTime),
                                     call.input(kJobId), call.input(kBackupLevel), call.input(kIsValid)});

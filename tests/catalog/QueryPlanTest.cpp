@@ -39,6 +39,9 @@ const AllowedScan kAllowed[] = {
     // The key clean-up walks the partial index of the jobs it has not processed
     // yet, which holds only those, not the whole history.
     {"JMGetFinishedJobList", "JMJobInfoHistory", "(flags & 1) = 0"},
+    // A new archive file's id follows the largest: the walk from the key
+    // index's last entry stops at its first row.
+    {"archFileCreate", "archFile", "ORDER BY id DESC LIMIT 1"},
 };
 
 bool allowed(const std::string& object, const std::string& table, const std::string& sql) {
