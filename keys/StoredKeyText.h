@@ -9,5 +9,7 @@
 
 constexpr size_t kStoredKeyTextMax = 1024;  // characters of a key column
 
-// false (logged under tag) when the text cannot be made or would not fit a key column.
-bool storedKeyText(KeyLog& log, const char* tag, const ZkcBucket& key, std::string& text);
+// false (logged under tag) when the text cannot be made or would be longer
+// than maxChars (a key column by default).
+bool storedKeyText(KeyLog& log, const char* tag, const ZkcBucket& key, std::string& text,
+                   size_t maxChars = kStoredKeyTextMax);

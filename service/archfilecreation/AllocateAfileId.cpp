@@ -9,7 +9,6 @@
 #include "keys/AMEncryption.h"
 #include "keys/BackupEncKeyRecords.h"
 #include "platform/base/ZkException.h"
-#include "platform/crypto/Zkc.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 #include "platform/jobs/ZKJobClient.h"
@@ -25,7 +24,6 @@ constexpr const char* kTag = "AMHX::allocateAfileId";
 constexpr int kEventDedupNeedsNoPassPhrase = 0x50000047;
 constexpr int kPendingMessageType = 300;
 constexpr int kCentralServerPlatform = 1;
-constexpr size_t kStoredKeyTextMax = 1023;
 constexpr uint64_t kRequestCopyFlag = 0x1;  // archive-file-copy flag 0x1
 constexpr uint64_t kRequestFileFlag = 0x2;  // archive file flag 0x1
 
@@ -68,16 +66,8 @@ int Allocation::keyStep(int& result) {
     if (result == 0 && !key.storedKey.empty()) {
         AMEncryption::EncTypeAndKeyLenToEncKeyType(key.encType, key.keyLen, encKeyType);
         encKeyId = key.encKeyId;
-        try {
-            storedText = Zkc::wrapKeyToHex(key.storedKey, false);
-        } catch (const ZkException& e) {
-            hx.log().DebugJob(kTag, request.jobId, "Failed to wrap the data key: %s", e.getMessage().c_str());
+        if (!amhx::creationKeyText(hx, kTag, request.jobId, key.storedKey, storedText))
             return amhx::kStatusCreationFailed;
-        }
-        if (storedText.size() > kStoredKeyTextMax) {  // a cut key could never be opened
-            hx.log().DebugJob(kTag, request.jobId, "The stored data key is too long [%zu].", storedText.size());
-            return amhx::kStatusCreationFailed;
-        }
     }
     request.isValid = amhx::validFlagFor(request.isValid, key.appTypeId);
     return 0;

@@ -11,6 +11,7 @@
 #include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
 #include "keys/BackupEncKeyRecords.h"
+#include "keys/StoredKeyText.h"
 #include "platform/base/ZkException.h"
 #include "platform/clients/ArMgrClientAPI.h"
 #include "platform/crypto/Zkc.h"
@@ -29,7 +30,6 @@ constexpr const char* kNotApplicable = "N/A";
 constexpr const char* kClientDaemon = "zkd";
 constexpr int kKeyMade = 0;
 constexpr int kCopyDoesNotEncrypt = 1;
-constexpr size_t kStoredKeyTextMax = 1023;  // characters the procedure's key input holds
 constexpr int kEncRSAClient = 0x1;
 constexpr int kEncRSACopy = 0x2;
 constexpr int kEncRSACompany = 0x10;
@@ -153,15 +153,7 @@ bool Creation::keyStep() {
         if (rc == kKeyMade && !ret.storedKey.empty()) {
             AMEncryption::EncTypeAndKeyLenToEncKeyType(ret.encType, ret.keyLen, m_key.encKeyType);
             m_key.storedKey = ret.storedKey;
-            try {
-                m_key.storedText = Zkc::wrapKeyToHex(ret.storedKey, false);
-            } catch (const ZkException& e) {
-                m_hx.log().DebugJob(kTag, m_f.jobId, "Failed to wrap the data key: %s", e.getMessage().c_str());
-                fail(kStatusCreationFailed, -1);
-                return false;
-            }
-            if (m_key.storedText.size() > kStoredKeyTextMax) {  // a cut key could never be opened
-                m_hx.log().DebugJob(kTag, m_f.jobId, "The stored data key is too long [%zu].", m_key.storedText.size());
+            if (!creationKeyText(m_hx, kTag, m_f.jobId, ret.storedKey, m_key.storedText)) {
                 fail(kStatusCreationFailed, -1);
                 return false;
             }
@@ -359,6 +351,11 @@ void Creation::logCreationError(const char* errorText) {
 }
 
 }  // namespace
+
+bool creationKeyText(ArchiveManagerHX& hx, const char* tag, int64_t jobId, const ZkcBucket& key, std::string& text) {
+    KeyLog log(static_cast<int>(jobId), 0, &hx.log());
+    return storedKeyText(log, tag, key, text, kCreationKeyTextMax);
+}
 
 ArchFileCreationResult createArchiveFile(ArchiveManagerHX& hx, const ArchFileCreationRequest& request) {
     return Creation(hx, request).run();

@@ -3,8 +3,11 @@
 // copy have passed: the data key, the valid flag, the backup level, the
 // client's flags and the creating procedure in one transaction, then the key
 // into the backup-key cache.
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
+#include "platform/crypto/ZkcBucket.h"
 #include "service/archfilecreation/CreationMsgs.h"
 
 class ArchiveManagerHX;
@@ -35,5 +38,12 @@ constexpr uint64_t kFileTypeReplaced = 36;  // created as kFileTypeReplacement
 constexpr uint64_t kFileTypeReplacement = 7;
 
 ArchFileCreationResult createArchiveFile(ArchiveManagerHX& hx, const ArchFileCreationRequest& request);
+
+// The creating procedure takes a key text of at most this many characters:
+// a longer one is refused, since a cut key could never be opened.
+constexpr size_t kCreationKeyTextMax = 1023;
+// The stored key's text for the creating procedure; false (logged) when it
+// cannot be made or is too long.
+bool creationKeyText(ArchiveManagerHX& hx, const char* tag, int64_t jobId, const ZkcBucket& key, std::string& text);
 
 }  // namespace amhx
