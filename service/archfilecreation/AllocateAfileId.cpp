@@ -102,14 +102,14 @@ int Allocation::attempt(DBtran& tran, int retryCount, int& status) {
         logError(rc != 0 ? proc.getErrorStr(rc) : "no archive file id");
         return 0;
     }
+    archFileId = row.o_archFileId;  // the reply carries them even when the commit fails
+    cTime = row.o_cTime;
     if (int commit = tran.commitTran(); commit != 0) {
         hx.log().DebugJob(kTag, request.jobId, "Error committing transaction: [%d, %s]", commit,
                           tran.getErrorStr(commit));
         status = amhx::kStatusCreationFailed;
         return 0;
     }
-    archFileId = row.o_archFileId;
-    cTime = row.o_cTime;
     hx.log().DebugJob(kTag, request.jobId,
                       "Created AF[%d] name[%s] AG[%lu] flags[%d] app[%lu] fileType[%lu] cTime[%lu] jobId[%lld] "
                       "bkpLvl[%d] isValid[%lu] encRSA[%d] encKeyType[%d] encKeyId[%d] Cop[%lu] AFC_flags[%d] "
@@ -194,13 +194,13 @@ int ArchiveManagerHX::allocateAfileId(ZKA_AllocAfileIdReq_t* request) {
         a.logError(zk::db::resultText(rc));
         return status;
     }
+    reply.head.archFileId = static_cast<uint64_t>(static_cast<int64_t>(a.archFileId));
+    reply.cTime = static_cast<uint64_t>(a.cTime);
     if (status != 0) {
         reply.status = status;
         sendRequestReply(&reply, sizeof(reply));
         return status;
     }
-    reply.head.archFileId = static_cast<uint64_t>(static_cast<int64_t>(a.archFileId));
-    reply.cTime = static_cast<uint64_t>(a.cTime);
     if (keyed && !a.key.key.empty()) {
         AMEncryptionKey_t value;
         value.encType = a.key.encType;

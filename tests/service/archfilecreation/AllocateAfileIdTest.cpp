@@ -96,6 +96,14 @@ TEST_F(AllocationTest, RefusalsAndFailures) {
     EXPECT_EQ(allocate(busy).status, 39);
     EXPECT_EQ(sleeps.size(), 3u);
     EXPECT_EQ(count("archFile"), 0);
+
+    auto commitFails = allocation(kPlainApp, 1);
+    injectNext(Point::Commit, 2005);
+    const auto failed = allocate(commitFails);
+    EXPECT_EQ(failed.status, 39);
+    EXPECT_EQ(failed.head.archFileId, 1u);  // the procedure's answer comes back with the failure
+    EXPECT_EQ(count("archFile"), 0);
+    EXPECT_TRUE(log.contains("Error committing transaction: [2005, "));
 }
 
 // A dedup copy and a client whose keys need the user's pass-phrase.

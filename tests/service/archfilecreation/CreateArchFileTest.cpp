@@ -322,6 +322,13 @@ TEST_F(CreationTest, InProcessFormFillsTheResultAndSendsNothing) {
     auto busy = request(kPlainApp);
     EXPECT_EQ(inProcess.createArchFile(&busy, result), 1025);  // the last database code
     EXPECT_EQ(result.status, 39);
+
+    injectNext(Point::Commit, 2005);
+    auto commitFails = request(kPlainApp);
+    EXPECT_EQ(inProcess.createArchFile(&commitFails, result), 39);
+    EXPECT_EQ(result.status, 39);
+    EXPECT_EQ(result.head.archFileId, 2u);  // the procedure's answer comes back with the failure
+    EXPECT_EQ(count("archFile"), 1);
     EXPECT_TRUE(net.replies().empty());
 }
 
