@@ -6,6 +6,11 @@
 //   insert    a one-row insert of an archive file in a transaction of its own
 //   commit    a chunk commit: one transaction adds the chunk, a second adds its
 //             mapping and updates the chunk's sizes (synchronous NORMAL, FULL)
+//   create    an archive file created through post (0x0D0001BD) for a
+//             subclient whose copy does not encrypt: the key service's reads,
+//             the client row, then the creating procedure in a transaction
+//   by name   an archive file and its copy by name through post (0x0D000075):
+//             the aged-data option, then the name procedure's query
 //
 // on catalogues of 10^4 and 10^6 archive files and chunks (filled by SQL in one
 // transaction). The two paths take turns for several rounds; the median time
@@ -32,6 +37,8 @@
 #include "platform/net/ZkSessionSend.h"
 #include "platform/net/zksDatabuf.h"
 #include "platform/settings/Settings.h"
+#include "service/archfilecreation/CreationMsgs.h"
+#include "service/archfiles/CopyPrecedenceMsgs.h"
 
 namespace {
 
@@ -89,13 +96,23 @@ private:
 constexpr int kQuadrel = 2;
 constexpr int kCopy = 101;
 
-// archive files, their copies, chunks and mappings 1..rows, in one transaction.
+constexpr int kClient = 5;
+constexpr int kInstance = 3;
+constexpr int kApp = 7;
+
+// archive files (valid, of subclient 7 of client 5), their copies, chunks and
+// mappings 1..rows, in one transaction; the subclient, its client and copy 101.
 void fill(Raw& raw, long long rows) {
     std::string n = std::to_string(rows);
     std::string series = "WITH RECURSIVE s(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM s WHERE x < " + n + ") ";
+    static const char* const kSingles[] = {
+        "INSERT INTO APP_Client (id, name, releaseId) VALUES (5, 'client5', 14)",
+        "INSERT INTO APP_Application (id, clientId, appTypeId, instance) VALUES (7, 5, 4, 3)",
+        "INSERT INTO archGroupCopy (id, archGroupId, copy, name) VALUES (101, 10, 1, 'primary')",
+    };
     static const char* const kInserts[] = {
-        "INSERT INTO archFile (id, name, quadrelId, archGroupId, objName1, flags, appId, cTime, jobId) "
-        "SELECT x, 'file' || x, 2, 10, 'object', 0, 7, 1700000000, x / 50 FROM s",
+        "INSERT INTO archFile (id, name, quadrelId, archGroupId, objName1, flags, appId, cTime, jobId, isValid) "
+        "SELECT x, 'file' || x, 2, 10, 'object', 0, 7, 1700000000, x / 50, 1 FROM s",
         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, flags, isValid, physicalSize) "
         "SELECT x, 2, 101, x % 4, 1, x * 10 FROM s",
         "INSERT INTO archChunk (id, quadrelId, volumeId, cclip, physicalSize) SELECT x, 2, x % 100, 'clip', 4096 FROM s",
@@ -103,6 +120,7 @@ void fill(Raw& raw, long long rows) {
         "SELECT x, x, 2, 101, 2, 4096 FROM s",
     };
     raw.exec("BEGIN IMMEDIATE");
+    for (const char* insert : kSingles) raw.exec(insert);
     for (const char* insert : kInserts) raw.exec((series + insert).c_str());
     raw.exec("COMMIT");
 }
@@ -250,6 +268,140 @@ struct Bench {
         raw.run(rawCommit);
     }
 
+    void familyCreate() {
+        ZKA_CreateArchiveFileReq110_t request;
+        ArchiveFileCreationFields_t& f = request.fields;
+        char name[32];
+        std::snprintf(name, sizeof name, "created%u", spread++);
+        f.head.quadrelId = kQuadrel;
+        f.head.archGroupId = 10;
+        f.appId = kApp;
+        f.keyQuadrelId = kQuadrel;
+        f.archCopyId = kCopy;
+        f.jobId = 9;
+        f.name = name;
+        f.fileType = 1;
+        f.backupLevel = 1;
+        f.clientId = kClient;
+        f.appTypeId = 4;
+        f.instanceId = kInstance;
+        request.cTime = 1700000000;
+        zksDatabuf buffer{sizeof request, sizeof request, 0, &request};
+        session.post(0x0D0001BD, 0, &buffer);
+        if (net.replies().size() != 1 || net.replies()[0].as<ZKA_CreateArchiveFileResp110_t>().status != 0)
+            fail("create", "refused");
+        net.clearReplies();
+    }
+
+    // What the key service reads of a subclient and copy, and the client row.
+    sqlite3_stmt* rawSubclient = raw.prepare("SELECT clientId, appTypeId FROM APP_Application WHERE id = ?");
+    sqlite3_stmt* rawCopyStore = raw.prepare("SELECT SIDBStoreId FROM archGroupCopy WHERE id = ?");
+    sqlite3_stmt* rawClientProps = raw.prepare(
+        "SELECT attrName, attrVal FROM APP_ClientProp WHERE componentNameId = ? AND modified = 0 ORDER BY id");
+    sqlite3_stmt* rawSubclientProps = raw.prepare(
+        "SELECT attrName, attrVal FROM APP_SubClientProp WHERE componentNameId = ? AND modified = 0 ORDER BY id");
+    sqlite3_stmt* rawClient = raw.prepare(
+        "SELECT id, name, simOperatingSystemId, net_hostname, client_password, refTime, modified, offlineEntity, "
+        "offlineTimeStamp, hxHostName, clientDescription, jobResultDir, clientSkewTime, zkdPort, evmgrcPort, status, "
+        "releaseId, spaceCheckFlags, qdpId, qdpTime, origQDId, GUID, specialClientFlags, displayName FROM APP_Client "
+        "WHERE id = (SELECT clientId FROM APP_Application WHERE id = ?)");
+    sqlite3_stmt* rawLastFile = raw.prepare("SELECT id FROM archFile ORDER BY id DESC LIMIT 1");
+    sqlite3_stmt* rawCreateFile = raw.prepare(
+        "INSERT INTO archFile (id, name, quadrelId, archGroupId, flags, appId, fileType, cTime, jobId, backupLevel,"
+        " isValid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    sqlite3_stmt* rawCreateCopy = raw.prepare(
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, flags, isValid, encRSA, encKeyType, encKey,"
+        " encKeyId, modifiedTime) VALUES (?, ?, ?, ?, 1, ?, ?, ?, ?, ?)");
+
+    // Steps through every row and resets.
+    void drain(sqlite3_stmt* stmt) {
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) fail(sqlite3_sql(stmt), sqlite3_errmsg(raw.db()));
+        sqlite3_reset(stmt);
+    }
+    void rawCreate() {
+        char name[32];
+        std::snprintf(name, sizeof name, "created%u", spread++);
+        sqlite3_bind_int(rawSubclient, 1, kApp);
+        raw.run(rawSubclient, true);
+        const int clientId = sqlite3_column_int(rawSubclient, 0);
+        sqlite3_reset(rawSubclient);
+        sqlite3_bind_int(rawCopyStore, 1, kCopy);
+        drain(rawCopyStore);
+        sqlite3_bind_int(rawClientProps, 1, clientId);
+        drain(rawClientProps);
+        sqlite3_bind_int(rawSubclientProps, 1, kApp);
+        drain(rawSubclientProps);
+        sqlite3_bind_int(rawClient, 1, kApp);
+        raw.run(rawClient, true);
+        if (sqlite3_column_int(rawClient, 16) != 14) fail("create", "no client release");
+        sqlite3_reset(rawClient);
+        raw.run(rawBegin);
+        raw.run(rawLastFile, true);
+        const long long id = sqlite3_column_int64(rawLastFile, 0) + 1;
+        sqlite3_reset(rawLastFile);
+        const long long fileValues[] = {id, 0, kQuadrel, 10, 0, kApp, 1, 1700000000, 9, 1, 1};
+        for (int c = 0; c < 11; ++c)
+            if (c != 1) sqlite3_bind_int64(rawCreateFile, c + 1, fileValues[c]);
+        sqlite3_bind_text(rawCreateFile, 2, name, -1, SQLITE_STATIC);
+        raw.run(rawCreateFile);
+        const long long copyValues[] = {id, kQuadrel, kCopy, 0, 0, 0, 0, 0, 1700000000};
+        for (int c = 0; c < 9; ++c)
+            if (c != 6) sqlite3_bind_int64(rawCreateCopy, c + 1, copyValues[c]);
+        sqlite3_bind_text(rawCreateCopy, 7, "", -1, SQLITE_STATIC);
+        raw.run(rawCreateCopy);
+        raw.run(rawCommit);
+    }
+
+    struct NameRequest {
+        uint64_t clientId, instanceId, quadrelId;
+        int64_t copyPrecedence;
+        const char* name;
+    };
+    void familyByName() {
+        char name[32];
+        std::snprintf(name, sizeof name, "file%lld", someFile());
+        NameRequest request{kClient, kInstance, kQuadrel, 0, name};
+        zksDatabuf buffer{sizeof request, sizeof request, 0, &request};
+        session.post(0x0D000075, 0, &buffer);
+        if (net.replies().size() != 1 || net.replies()[0].as<ZKA_GetAfileIdByNameDBCopyPrecResp_t>().status != 0)
+            fail("by name", name);
+        net.clearReplies();
+    }
+
+    sqlite3_stmt* rawGlobalParam =
+        raw.prepare("SELECT id, name, value, created, modified FROM NBGlobalParam WHERE name = ? ORDER BY id LIMIT 1");
+    sqlite3_stmt* rawByName = raw.prepare(
+        "SELECT AF.id, AF.jobId, AF.quadrelId, AF.appId, COALESCE(APP.appTypeId, 0), AF.cTime, "
+        "AF.archGroupId, AFC.archCopyId, AFC.streamNum, COALESCE(S.mediaGroupId, 0), AF.name, 0 "
+        "FROM archFile AF "
+        "JOIN archFileCopy AFC ON AFC.archFileId = AF.id AND AFC.quadrelId = AF.quadrelId "
+        "JOIN archGroupCopy AGC ON AGC.id = AFC.archCopyId "
+        "LEFT JOIN APP_Application APP ON APP.id = AF.appId "
+        "LEFT JOIN archStream S ON S.archGroupCopyId = AFC.archCopyId AND S.stream = AFC.streamNum "
+        "WHERE AF.isValid > 0 AND AFC.isValid > 0 "
+        "AND (? = 0 OR AF.appId = ?) AND (? = 0 OR APP.instance = ?) AND (? = 0 OR APP.clientId = ?) "
+        "AND (? > 0 OR (AFC.flags & ?) = 0) AND (? <= 0 OR AGC.copy = ?) AND AF.name = ? "
+        "ORDER BY AF.id, AF.quadrelId, AGC.copy");
+    void rawByNameRead() {
+        char name[32];
+        std::snprintf(name, sizeof name, "file%lld", someFile());
+        sqlite3_bind_text(rawGlobalParam, 1, "ShowAgedDataOption", -1, SQLITE_STATIC);
+        drain(rawGlobalParam);
+        const long long params[] = {0, 0, kInstance, kInstance, kClient, kClient, 0, 0x100, 0, 0};
+        for (int c = 0; c < 10; ++c) sqlite3_bind_int64(rawByName, c + 1, params[c]);
+        sqlite3_bind_text(rawByName, 11, name, -1, SQLITE_STATIC);
+        int found = 0;
+        while (sqlite3_step(rawByName) == SQLITE_ROW) {
+            found = sqlite3_column_int(rawByName, 0);
+            std::snprintf(name, sizeof name, "%s", reinterpret_cast<const char*>(sqlite3_column_text(rawByName, 10)));
+        }
+        sqlite3_reset(rawByName);
+        if (found <= 0) fail("by name", name);
+    }
+
     void familyCommit() {
         long long id = nextChunkFamily++;
         {
@@ -376,6 +528,8 @@ void runCatalogue(const std::string& folder, long long rows, int scale) {
     run("read through post", 20000 / scale, [&] { bench.familyRead(); }, [&] { bench.rawRead(); });
     run("counter draw (post)", 4000 / scale, [&] { bench.familyDraw(); }, [&] { bench.rawDraw(); });
     run("one-row insert", 4000 / scale, [&] { bench.familyInsert(); }, [&] { bench.rawInsert(); });
+    run("create (post)", 2000 / scale, [&] { bench.familyCreate(); }, [&] { bench.rawCreate(); });
+    run("by name (post)", 10000 / scale, [&] { bench.familyByName(); }, [&] { bench.rawByNameRead(); });
     run("chunk commit NORMAL", 2000 / scale, [&] { bench.familyCommit(); }, [&] { bench.rawCommitChunk(); });
     setLayerSynchronous("FULL");
     bench.raw.exec("PRAGMA synchronous = FULL");

@@ -257,7 +257,8 @@ Connection::~Connection() {
 }
 
 int Connection::control(Control which, std::string& error) {
-    static const char* const kSql[kControls] = {"BEGIN IMMEDIATE", "COMMIT", "ROLLBACK"};
+    static const char* const kSql[kControls] = {"BEGIN IMMEDIATE", "COMMIT", "ROLLBACK", "SAVEPOINT zkbody",
+                                                "RELEASE zkbody"};
     sqlite3_stmt*& stmt = m_controls[which];
     int rc = stmt ? SQLITE_OK : sqlite3_prepare_v3(m_db, kSql[which], -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
@@ -270,6 +271,8 @@ int Connection::control(Control which, std::string& error) {
 int Connection::begin(std::string& error) { return control(kBegin, error); }
 int Connection::commit(std::string& error) { return control(kCommit, error); }
 int Connection::rollback(std::string& error) { return control(kRollback, error); }
+int Connection::openBodySavepoint(std::string& error) { return control(kSavepoint, error); }
+int Connection::keepBodySavepoint(std::string& error) { return control(kRelease, error); }
 
 int Connection::attachHistory(std::string& error) {
     if (m_historyAttached) return DB_OK;

@@ -46,6 +46,9 @@ public:
     int begin(std::string& error);  // BEGIN IMMEDIATE
     int commit(std::string& error);
     int rollback(std::string& error);
+    // The savepoint around a procedure body, opened and kept the same way.
+    int openBodySavepoint(std::string& error);  // SAVEPOINT zkbody
+    int keepBodySavepoint(std::string& error);  // RELEASE zkbody
 
     // The history file is attached only while a family of the history database
     // needs it: a write transaction locks every attached file. Attaching is
@@ -56,7 +59,7 @@ public:
 
 private:
     Connection() = default;
-    enum Control { kBegin, kCommit, kRollback, kControls };
+    enum Control { kBegin, kCommit, kRollback, kSavepoint, kRelease, kControls };
     int control(Control which, std::string& error);
 
     sqlite3* m_db = nullptr;

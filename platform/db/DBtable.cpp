@@ -370,10 +370,9 @@ int DBtable::runBody() {
     // transaction does: a deferred start would fail busy at its first write
     // once another writer came in between.
     const bool ownTransaction = !conn->inTransaction() && procedureWrites(m_objectName, conn);
-    const char* const begin = ownTransaction ? "BEGIN IMMEDIATE" : "SAVEPOINT zkbody";
     const char* const undo = ownTransaction ? "ROLLBACK" : "ROLLBACK TO zkbody; RELEASE zkbody";
-    const char* const keep = ownTransaction ? "COMMIT" : "RELEASE zkbody";
-    if ((code = conn->exec(begin, error))) return fail(code, error);
+    // Opening and keeping run on every call: their statements are prepared once per connection.
+    if ((code = ownTransaction ? conn->begin(error) : conn->openBodySavepoint(error))) return fail(code, error);
     ProcCall call(m_objectName, getCallInputs(), conn);
     try {
         code = body(call);
@@ -387,7 +386,7 @@ int DBtable::runBody() {
         conn->exec(undo, ignored);
         return fail(code, error);
     }
-    if ((code = conn->exec(keep, error))) {
+    if ((code = ownTransaction ? conn->commit(error) : conn->keepBodySavepoint(error))) {
         conn->exec(undo, ignored);
         return fail(code, error);
     }
