@@ -96,11 +96,17 @@ std::string ZKKeyProvider::refusalToDelete(const std::string& path, int entityId
         return "not a plain absolute path of a key file";
     std::string guid;
     if (ZKQuadrel().getQuadrelGUID(guid) != 0 || guid.empty()) return "the deployment's GUID is unknown";
-    const std::string expected = keyFilePrefix(entityId, entityType) + "_" + guid + "_";
+    // This provider's own files, and those a master key moved out of the
+    // catalogue is written to ("MasterKey_<entity id>_<entity type>").
     const std::string name = file.filename().string();
-    const std::string time = name.size() > expected.size() ? name.substr(expected.size()) : "";
     const auto isDigit = [](unsigned char c) { return std::isdigit(c) != 0; };
-    if (name.compare(0, expected.size(), expected) != 0 || time.empty() || !std::all_of(time.begin(), time.end(), isDigit))
-        return "not a master key file of the entity";
-    return "";
+    for (const std::string& prefix : {keyFilePrefix(entityId, entityType),
+                                      "MasterKey_" + std::to_string(entityId) + "_" + std::to_string(entityType)}) {
+        const std::string expected = prefix + "_" + guid + "_";
+        const std::string time = name.size() > expected.size() ? name.substr(expected.size()) : "";
+        if (name.compare(0, expected.size(), expected) == 0 && !time.empty() &&
+            std::all_of(time.begin(), time.end(), isDigit))
+            return "";
+    }
+    return "not a master key file of the entity";
 }

@@ -98,11 +98,13 @@ const PasswordKeyOperation kPasswordKeyOperations[] = {
      " EncData = excluded.EncData, MasterKeyId = excluded.MasterKeyId, KeyProviderId = excluded.KeyProviderId,"
      " EncType = excluded.EncType, MasterKeyInFile = 0, Modified = excluded.Modified",
      {1, 2, 3, 4, 6}},
-    // A rotation: a master key held in a file stays in a file while the
-    // built-in provider keeps it; another provider's id is never a file's path.
+    // A rotation: a master key held in a file stays in a file while a
+    // built-in provider (type 1) keeps it, which writes its successor file;
+    // another provider's id is never a file's path.
     {1,
      "UPDATE ArchDeploymentEncProperties SET EncData = ?, MasterKeyId = ?, KeyProviderId = ?, EncType = ?,"
-     " MasterKeyInFile = MasterKeyInFile AND ? = 1, Modified = ? WHERE Name = 'ZkPwdV5EncKey'",
+     " MasterKeyInFile = MasterKeyInFile AND COALESCE((SELECT KeyProviderType FROM ArchEncKeyProvider"
+     " WHERE KeyProviderId = ?), 0) = 1, Modified = ? WHERE Name = 'ZkPwdV5EncKey'",
      {1, 2, 3, 4, 3, 6}},
     // The master key moved to a file or back: its place and id.
     {2,

@@ -50,6 +50,14 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_requests;
     }
+    // The key ids asked to be scheduled for deletion (revoked), in order.
+    std::vector<std::string> deletedKeys() const {
+        std::vector<std::string> keys;
+        for (const Request& r : requests())
+            if (r.target == "TrentService.ScheduleKeyDeletion")
+                keys.push_back(nlohmann::json::parse(r.body).value("KeyId", ""));
+        return keys;
+    }
 
 private:
     static std::string hex(const unsigned char* bytes, size_t size) {

@@ -188,6 +188,7 @@ TEST_F(BuiltInProvider, RevokeDeletesOnlyAKeyFileOfTheEntity) {
         folder + "/MasterKey_3518_guid-2_1",                   // another deployment
         folder + "/MasterKey_3518_guid-1_",                    // no time
         folder + "/MasterKey_3518_guid-1_12a",
+        folder + "/MasterKey_35_1_guid-1_1",                   // the moved form of another entity
     };
     for (const std::string& path : refused) {
         log.clear();
@@ -205,8 +206,13 @@ TEST_F(BuiltInProvider, RevokeDeletesOnlyAKeyFileOfTheEntity) {
     EXPECT_TRUE(log.lines().empty());
     EXPECT_TRUE(std::filesystem::exists(made.masterKeyId));
 
-    EXPECT_EQ(revoke(folder + "/sub/MasterKey_3518_guid-1_1", true), 0);  // a key file in any folder it was made in
-    EXPECT_FALSE(std::filesystem::exists(folder + "/sub/MasterKey_3518_guid-1_1"));
+    // A key file in any folder it was made in, in either name form (the second
+    // that of a master key moved out of the catalogue).
+    for (const char* name : {"/sub/MasterKey_3518_guid-1_1", "/MasterKey_35_18_guid-1_1"}) {
+        std::ofstream(folder + name) << "x";
+        EXPECT_EQ(revoke(folder + name, true), 0) << name;
+        EXPECT_FALSE(std::filesystem::exists(folder + name)) << name;
+    }
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 
 #include "frame/ArchiveManagerHX.h"
 #include "keys/AWSKeyProvider.h"
@@ -27,14 +26,7 @@ protected:
         addAwsProvider(3, "aws");
     }
 
-    // The key ids the KMS stand-in was asked to schedule for deletion, in order.
-    std::vector<std::string> deletedKeys() const {
-        std::vector<std::string> keys;
-        for (const auto& r : kms.requests())
-            if (r.target == "TrentService.ScheduleKeyDeletion")
-                keys.push_back(nlohmann::json::parse(r.body).value("KeyId", ""));
-        return keys;
-    }
+    std::vector<std::string> deletedKeys() const { return kms.deletedKeys(); }
     // A data key as a backup stored it under the row's public key, and whether the row's private key opens it.
     bool opens(const KeyRow& row, int entityId, int entityType, const ZkcBucket& stored, const ZkcBucket& dataKey) {
         const ZkcBucket priKey = openPriKey(row, entityId, entityType);

@@ -1,9 +1,12 @@
 // Every key of one provider moved to new master keys of that provider in one
-// transaction: all or none of the key rows change.
+// transaction, the deployment's password key and reserved data included:
+// all or none of the key rows change.
 #include <gtest/gtest.h>
 
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBtran.h"
+#include "service/deploymentkeys/DeploymentKeyRows.h"
+#include "service/deploymentkeys/ReservedData.h"
 #include "tests/service/masterkeys/MasterKeysTestKit.h"
 
 namespace {
@@ -59,14 +62,36 @@ TEST_F(ProviderRotation, AFailingCopyLeavesEveryKeyRowAsItWas) {
     EXPECT_TRUE(pairWorks(copyKeys(100), 100, kEntityCopy));
 }
 
-TEST_F(ProviderRotation, TheDeploymentsKeysFailClearlyUntilTheirRotationIsBuilt) {
-    ASSERT_EQ(catalog.exec("INSERT INTO ArchDeploymentEncProperties (Name, EncData, MasterKeyId, KeyProviderId) "
-                           "VALUES ('ZkPwdV5EncKey', 'key', 'mk', 1)"),
-              0);
-    EXPECT_EQ(hx.rotateMasterKeysForProvider(1, nullptr, nullptr), 2);
-    EXPECT_TRUE(log.contains("rotateZkPwdV5MasterKey is not built yet"));
-    EXPECT_TRUE(log.contains("Error: Failed to rotate ZKPassword V5 master key. ErrorCode[2]"));
-    EXPECT_EQ(copyKeys(100).masterKeyId, before100.masterKeyId);
+TEST_F(ProviderRotation, TheDeploymentsKeysMoveWithTheCopiesOrNothingDoes) {
+    std::string keyText, data;
+    ASSERT_EQ(hx.getZkPwdV5EncKey(keyText, nullptr), 0);
+    ASSERT_EQ(setQDCReservedData("00112233445566778899aabbccddeeff"), 0u);
+    const auto passwordMasterKey = [] {
+        ArchGetZkPwdV5EncryptionInfo_t row;
+        EXPECT_EQ(deploymentkeys::readPasswordKey("", nullptr, row), 0);
+        return std::string(row.o_MasterKeyId);
+    };
+    const std::string before = passwordMasterKey();
+    ASSERT_EQ(hx.rotateMasterKeysForProvider(1, nullptr, nullptr), 0);
+    const KeyRow rotated100 = copyKeys(100);
+    EXPECT_NE(rotated100.masterKeyId, before100.masterKeyId);
+    const std::string rotated = passwordMasterKey();
+    EXPECT_NE(rotated, before);
+    EXPECT_EQ(revokeRows().size(), 4u);  // two copies, the password key, the reserved data
+    std::string text;
+    EXPECT_EQ(hx.getZkPwdV5EncKey(text, nullptr), 0);
+    EXPECT_EQ(text, keyText);
+    EXPECT_EQ(getQDCReservedData(data), 0u);
+    EXPECT_EQ(data, "00112233445566778899aabbccddeeff");
+
+    // A password key that does not open stops the rotation of every key.
+    ASSERT_EQ(catalog.exec("UPDATE ArchDeploymentEncProperties SET EncData = '00' WHERE Name = 'ZkPwdV5EncKey'"), 0);
+    const int status = hx.rotateMasterKeysForProvider(1, nullptr, nullptr);
+    EXPECT_NE(status, 0);
+    EXPECT_TRUE(log.contains("Error: Failed to rotate ZKPassword V5 master key. ErrorCode[" + std::to_string(status) +
+                             "]"));
+    EXPECT_EQ(copyKeys(100).masterKeyId, rotated100.masterKeyId);
+    EXPECT_EQ(passwordMasterKey(), rotated);
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 // current ones, when a row is due, and when it stays.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "keys/AMEncryption.h"
 #include "keys/AWSKeyProvider.h"
 #include "platform/db/DBFaults.h"
@@ -34,13 +32,7 @@ protected:
                                ", 3, " + std::to_string(now - hoursAgo * 3600LL) + ")"),
                   0);
     }
-    std::vector<std::string> deletedKeys() const {
-        std::vector<std::string> keys;
-        for (const auto& r : kms.requests())
-            if (r.target == "TrentService.ScheduleKeyDeletion")
-                keys.push_back(nlohmann::json::parse(r.body).value("KeyId", ""));
-        return keys;
-    }
+    std::vector<std::string> deletedKeys() const { return kms.deletedKeys(); }
     std::vector<long long> requestsLeft() const {
         std::vector<long long> ids;
         for (long long id = 1; id <= 20; ++id)
