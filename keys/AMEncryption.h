@@ -243,6 +243,25 @@ public:
     int getRSADecryptedKey(long long jobId, int quadrelId, int copyId, int clientId, int companyId, int archFileId,
                            int encRSA, ZkcBucket wrapped, ZkcBucket& key);
 
+    // Wraps the data key of a secondary copy's archive file copy again for
+    // its own copy (destCopyId) when it is still wrapped for the source copy
+    // or the client, and stores it in a transaction of its own: the archive
+    // file copy, the shared key store (keys shared by client) and the copy's
+    // dedup store key (SIDBStoreId above 0) get the new form, and the archive
+    // file copy is marked re-keyed. 0 (also when there is nothing to do, or
+    // another reader re-keyed it meanwhile), or 2 with nothing changed.
+    int checkAndDecryptSourceCopyRSAAndSaveToDB(int archFileId, int quadrelId, int srcCopyId, int destCopyId,
+                                                int SIDBStoreId, int jobId);
+    // The batch over the keys the catalogue lists for the mode: mode 2 the
+    // archive file copies (as above, job 0), any other mode the dedup store
+    // keys (below). A failed key is logged and the batch goes on.
+    void adjustEncKeys(int mode);
+    // A dedup store key of a secondary copy still wrapped for its source copy,
+    // wrapped for the copy whose pair serves destCopyId (destKeyCopyId): 0
+    // (also without the source-copy bit), or 2 with the row unchanged.
+    int adjustEncKeys(int archFileId, int quadrelId, int encRSA, std::string encKey, int srcCopyId, int destCopyId,
+                      int destKeyCopyId, int destSIDBStoreId);
+
     // The keys of the request's archive files on its deployment and copy,
     // each freed of its RSA wrap, appended to the reply in list order (an
     // archive file without a copy there is left out): as wrapped key text,

@@ -10,9 +10,11 @@
 #include "platform/crypto/ZkcBucket.h"
 #include "platform/log/EvMessageContainer.h"
 
-// encRSA: the RSA public keys that wrap a stored data key (one at most); 0 none.
+// encRSA: the RSA public keys that wrap a stored data key (one at most, and
+// on a secondary copy the source copy's over it); 0 none.
 constexpr int kEncRSAClient = 0x1;
 constexpr int kEncRSACopy = 0x2;
+constexpr int kEncRSASourceCopy = 0x4;
 constexpr int kEncRSACompany = 0x10;
 // Asks for the copy's key information in mode 3 when the key is unwrapped.
 constexpr int kEncRSACopyMode3 = 0x8;

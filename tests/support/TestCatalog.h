@@ -69,6 +69,19 @@ public:
         return value;
     }
 
+    // The first column of the first row of a query as text ("" without a row or for null).
+    std::string text(const std::string& sql) const {
+        sqlite3* db = open();
+        sqlite3_stmt* stmt = nullptr;
+        std::string value;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW &&
+            sqlite3_column_text(stmt, 0))
+            value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return value;
+    }
+
     // A connection of the test's own to the catalogue file (history attached); the caller closes it.
     sqlite3* open() const {
         sqlite3* db = nullptr;
