@@ -14,6 +14,7 @@
 #include "platform/seams/Seams.h"
 #include "platform/sync/ZkNamedMutex.h"
 #include "tests/keys/KeysTestKit.h"
+#include "tests/platform/NamedMutexTestKit.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ TEST_F(SharedKeys, FailedSavesWriteNothingAndReleaseTheLock) {
     }
     EXPECT_EQ(entries(), 0);
     {
+        zk::test::PrivateRunFolder runFolder;  // other tests of this program save keys at the same time
         std::atomic<uint64_t> now{0};
         zk::seams::setMonotonicMicros([&] { return now.load(); });
         zk::seams::setSleeper([&](uint64_t ms) { now += ms * 1000; });
