@@ -29,6 +29,12 @@ struct MessageBinding;
 struct MessageRow;
 template <int Version>
 struct ZKA_GetAfileByNameReq;  // the by-name requests, service/archfiles/AfileByNameMsgs.h
+template <int Form>
+struct ZKA_GetAfileEncKeyListReq;  // the data-key list requests and replies, keys/AfileEncKey.h
+template <class Entry>
+struct ZKA_GetAfileEncKeyListResp;
+struct ZKA_AfileEncKey_t;
+struct ZKA_EncKeyAFiles_t;
 
 class ArchiveManagerHX : public ZkPostMessageSubsystem, public ArchBaseError {
 public:
@@ -79,6 +85,7 @@ public:
 #include "frame/handlers/common.inc"
 #include "frame/handlers/deploymentkeys.inc"
 #include "frame/handlers/keyexchange.inc"
+#include "frame/handlers/keyrequests.inc"
 #include "frame/handlers/lookups.inc"
 #include "frame/handlers/masterkeys.inc"
 #include "frame/handlers/mediaagents.inc"

@@ -1,0 +1,69 @@
+// Who may have the backup key of an archive file being written: the client
+// whose data it protects and the media agents that write it, for the job that
+// writes it, and no one else outside the server.
+#include "Db/Cursor/archJobResources.h"
+#include "Db/Tbl/APP_Application.h"
+#include "Db/Tbl/archFile.h"
+#include "frame/ArchiveManagerHX.h"
+#include "platform/db/DBResult.h"
+#include "service/common/CatalogReads.h"
+
+namespace {
+
+constexpr const char* kTag = "AMHX::peerMayHaveBackupKey";
+// The database layer's fetch arguments of the reservation walk.
+constexpr int kFetchTimeout = 30;
+constexpr int kFetchFlags = 3;
+
+using PeerAccess = ArchiveManagerHX::PeerAccess;
+
+PeerAccess fromRead(int rc) {
+    if (rc == zk::db::DB_OK) return PeerAccess::Allowed;
+    return rc == zk::db::DB_NO_DATA ? PeerAccess::Refused : PeerAccess::Failed;
+}
+
+// The client that owns the archive file when it was written by the job.
+PeerAccess owningClient(long long jobId, uint64_t archFileId, uint64_t quadrelId, int& clientId) {
+    ArchFile file(nullptr);
+    amhx::readOutsideTran(file, nullptr);
+    file.setWhere("id = %lld AND quadrelId = %lld", amhx::idValue(archFileId), amhx::idValue(quadrelId));
+    PeerAccess access = fromRead(getOneRow(file, false, -1, 0));
+    if (access != PeerAccess::Allowed) return access;
+    if (file.getDataPtr()->jobId != jobId) return PeerAccess::Refused;
+    APP_Application subclient(nullptr);
+    amhx::readOutsideTran(subclient, nullptr);
+    subclient.setWhere("id = %d", file.getDataPtr()->appId);
+    access = fromRead(getOneRow(subclient, false, -1, 0));
+    if (access == PeerAccess::Allowed) clientId = subclient.getDataPtr()->clientId;
+    return access;
+}
+
+// Whether the client is a media agent holding a reservation of the job.
+PeerAccess reservedMediaAgent(long long jobId, int clientId) {
+    ArchJobResources resources(nullptr);
+    resources.setIsolationType(amhx::kIsolationNoTran);
+    resources.setValues(static_cast<int>(jobId));
+    int state = 0;
+    int rc;
+    while ((rc = getNextRow(resources, &state, kFetchTimeout, kFetchFlags)) == zk::db::DB_OK)
+        if (resources.getDataPtr()->ClientId == clientId) return PeerAccess::Allowed;
+    return rc == zk::db::DB_NO_DATA ? PeerAccess::Refused : PeerAccess::Failed;
+}
+
+}  // namespace
+
+ArchiveManagerHX::PeerAccess ArchiveManagerHX::peerMayHaveBackupKey(long long jobId, uint64_t archFileId,
+                                                                    uint64_t quadrelId) {
+    if (requestFromHostProcess()) return PeerAccess::Allowed;
+    int peer = 0, owner = 0;
+    PeerAccess access = peerClientId(peer);
+    if (access == PeerAccess::Allowed) access = owningClient(jobId, archFileId, quadrelId, owner);
+    if (access == PeerAccess::Allowed && peer != owner) access = reservedMediaAgent(jobId, peer);
+    if (access == PeerAccess::Refused)
+        log().DebugJob(kTag, jobId, "Backup key of archive file [%llu] refused to a peer outside the job",
+                       static_cast<unsigned long long>(archFileId));
+    else if (access == PeerAccess::Failed)
+        log().DebugJob(kTag, jobId, "Failed to read who may have the backup key of archive file [%llu]",
+                       static_cast<unsigned long long>(archFileId));
+    return access;
+}

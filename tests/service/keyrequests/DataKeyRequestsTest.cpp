@@ -1,0 +1,286 @@
+// The data-key requests through post: which key a peer gets, in transfer form
+// under its own client's network password, and what a refused peer, a missing
+// key, a missing password or a catalogue failure answers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "keys/AfileEncKey.h"
+#include "keys/KeyCaches.h"
+#include "platform/db/DBFaults.h"
+#include "service/keyrequests/DataKeyMsgs.h"
+#include "tests/service/keyrequests/KeyRequestsTestKit.h"
+
+namespace {
+
+using keyrequeststest::kJob;
+using keyrequeststest::Peer;
+using keyrequeststest::received;
+
+constexpr uint64_t kPlain = 0x0D0000AF;
+constexpr uint64_t kList70 = 0x0D0000FA;
+constexpr uint64_t kList110 = 0x0D000201;
+const ZkcBucket kDummy("FOHBG_BURVPV_BTRJRQQERX", 24);
+
+// A reply as it left, its key texts opened while they were still valid.
+struct SentEntry {
+    int64_t archFileId = 0;
+    uint64_t encKeyId = 0;
+    int64_t encType = 0;
+    int64_t keyLen = 0;
+    ZkcBucket key;
+    std::vector<uint64_t> files;
+};
+struct Sent {
+    uint64_t code = 0;
+    int replies = 0;
+    uint64_t flags = 0;
+    uint64_t status = 0;
+    std::vector<SentEntry> entries;
+};
+
+SentEntry seen(const ZKA_AfileEncKey_t& e) {
+    return {e.archFileId, 0, e.encType, e.keyLen, received(e.encKey), {}};
+}
+SentEntry seen(const ZKA_EncKeyAFiles_t& e) {
+    return {0, e.encKeyId, e.encType, e.keyLen, received(e.encKey),
+            std::vector<uint64_t>(e.archFileIds, e.archFileIds + e.numArchFiles)};
+}
+
+// Records what the peer's session sends: a plain reply (Entry void) or a list reply.
+template <class Entry>
+void capture(Peer& peer, Sent& sent) {
+    peer.net.setSink([&sent](uint64_t code, uint64_t, const void* data, size_t) {
+        sent = Sent{code, sent.replies + 1};
+        if constexpr (std::is_void_v<Entry>) {
+            const auto& reply = *static_cast<const ZKA_GetAfileEncKeyResp_t*>(data);
+            sent.flags = reply.flags;
+            sent.status = reply.status;
+            sent.entries.push_back(
+                {0, 0, reply.encType, 0, received(reply.encKey), {}});
+        } else {
+            const auto& reply = *static_cast<const ZKA_GetAfileEncKeyListResp<Entry>*>(data);
+            sent.flags = reply.flags;
+            sent.status = reply.status;
+            for (uint32_t i = 0; i < reply.numKeys; ++i) sent.entries.push_back(seen(reply.keys[i]));
+        }
+    });
+}
+
+class DataKeyRequests : public keyrequeststest::KeyRequestsTest {
+protected:
+    Sent askPlain(Peer& peer, uint64_t archFileId, bool restore, const char* client, uint64_t job = kJob) {
+        ZKA_GetAfileEncKeyReq_t request;
+        request.jobId = job;
+        request.archFileId = archFileId;
+        request.quadrelId = 2;
+        request.flags = restore ? kEncKeyRequestRestore : 0;
+        request.clientName = const_cast<char*>(client);
+        Sent sent;
+        capture<void>(peer, sent);
+        peer.post(kPlain, request);
+        EXPECT_EQ(sent.replies, 1);
+        EXPECT_EQ(sent.code, 0x0D0000B0u);
+        return sent;
+    }
+
+    template <int Form>
+    Sent askList(Peer& peer, std::vector<uint64_t> ids, uint64_t opType, const char* client) {
+        ZKA_GetAfileEncKeyListReq<Form> request;
+        request.jobId = kJob;
+        request.opType = opType;
+        request.archCopyId = keyrequeststest::kCopy;
+        request.quadrelId = 2;
+        request.numArchFiles = static_cast<uint32_t>(ids.size());
+        request.archFileIds = ids.data();
+        request.clientName = const_cast<char*>(client);
+        Sent sent;
+        capture<std::conditional_t<Form == 70, ZKA_AfileEncKey_t, ZKA_EncKeyAFiles_t>>(peer, sent);
+        peer.post(Form == 70 ? kList70 : kList110, request);
+        EXPECT_EQ(sent.replies, 1);
+        EXPECT_EQ(sent.code, Form == 70 ? 0x0D0000FBu : 0x0D000202u);
+        return sent;
+    }
+};
+
+TEST_F(DataKeyRequests, BackupKeyGoesOnlyToTheJobsClientAndMediaAgents) {
+    const AMEncryptionKey_t key = rememberBackupKey(1);  // remembered under copy 100, asked for under copy 0
+    struct Case {
+        const char* peer;
+        bool hostProcess;
+        const char* client;
+        uint64_t job;
+        bool served;
+    } cases[] = {
+        {"client5", false, "client5", kJob, true},       // the client whose data it protects
+        {"ma7", false, "ma7.example.com", kJob, true},  // the job's media agent, by its host name
+        {"zkd", true, "client5", kJob, true},           // the other host process, for any client
+        {"ma9", false, "ma9", kJob, false},              // a client outside the job
+        {"ma7", false, "client5", kJob, false},          // a key under another client's password
+        {"client5", false, "client5", kJob + 1, false},  // an archive file of another job
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.peer);
+        Peer peer(c.peer, c.hostProcess);
+        const Sent sent = askPlain(peer, 1, false, c.client, c.job);
+        EXPECT_EQ(sent.status, c.served ? 0u : 2u);
+        EXPECT_EQ(sent.flags, c.served ? 1u : 0u);
+        EXPECT_EQ(sent.entries[0].encType, c.served ? 3 : 0);
+        EXPECT_EQ(sent.entries[0].key, c.served ? key.key : ZkcBucket());
+    }
+}
+
+TEST_F(DataKeyRequests, PlainRestoreKeyMissingKeyPasswordAndCatalogueFailure) {
+    AMEncryptionKey_t key;
+    key.encType = 3;
+    key.keyLen = 256;
+    key.key = Zkc::getRand(32);
+    {
+        ZkCriticalSectionLock hold(&zk::keys::mapCsec);
+        zk::keys::restoreKeyMap[kJob].archFileKeys[{1, 0, 2}] = key;
+    }
+    Peer client("client5");
+    Sent sent = askPlain(client, 1, true, "client5");
+    EXPECT_EQ(sent.status, 0u);
+    EXPECT_EQ(sent.flags, 0u);  // a stored key, not a network-only one
+    EXPECT_EQ(sent.entries[0].key, key.key);
+
+    for (bool restore : {false, true}) {  // archive file 2 has no key of either kind
+        sent = askPlain(client, 2, restore, "client5");
+        EXPECT_EQ(sent.status, 0u);
+        EXPECT_EQ(sent.flags, 0u);
+        EXPECT_EQ(sent.entries[0].encType, 0);
+        EXPECT_TRUE(sent.entries[0].key.empty());
+    }
+
+    Peer withoutPassword("ma8");
+    EXPECT_EQ(askPlain(withoutPassword, 1, true, "ma8").status, 2u);
+
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "archFileEncryptionInfo");
+    EXPECT_EQ(askPlain(client, 3, true, "client5").status, 2u);
+    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2011);  // who the peer is cannot be read
+    sent = askPlain(client, 1, true, "client5");
+    EXPECT_EQ(sent.status, 2u);
+    EXPECT_TRUE(sent.entries[0].key.empty());
+}
+
+TEST_F(DataKeyRequests, ListBackupKeyFillsTheFirstEntryOnly) {
+    const AMEncryptionKey_t key = rememberBackupKey(1);
+    Peer mediaAgent("ma7");
+    Sent sent = askList<70>(mediaAgent, {1, 2, 3}, 1, "ma7");
+    EXPECT_EQ(sent.status, 0u);
+    EXPECT_EQ(sent.flags, 1u);
+    ASSERT_EQ(sent.entries.size(), 3u);
+    EXPECT_EQ(sent.entries[0].key, key.key);
+    EXPECT_EQ(sent.entries[0].keyLen, 256);
+    for (int i : {0, 1, 2}) EXPECT_EQ(sent.entries[i].archFileId, i + 1);
+    for (int i : {1, 2}) EXPECT_EQ(sent.entries[i].encType, 0);
+
+    sent = askList<110>(mediaAgent, {1, 2, 3}, 1, "ma7");
+    EXPECT_EQ(sent.status, 0u);
+    EXPECT_EQ(sent.flags, 1u);
+    ASSERT_EQ(sent.entries.size(), 3u);
+    EXPECT_EQ(sent.entries[0].key, key.key);
+    EXPECT_EQ(sent.entries[0].encKeyId, 0u);
+    EXPECT_EQ(sent.entries[0].files, std::vector<uint64_t>{1});
+    for (int i : {1, 2}) {
+        EXPECT_EQ(sent.entries[i].encType, 0);
+        EXPECT_TRUE(sent.entries[i].files.empty());
+    }
+
+    Peer outsider("ma9");
+    sent = askList<110>(outsider, {1}, 1, "ma9");
+    EXPECT_EQ(sent.status, 2u);
+    EXPECT_TRUE(sent.entries.empty());
+}
+
+TEST_F(DataKeyRequests, StoredKeysUnderAUsersPassPhraseGoRealOnlyToTheOtherHostProcess) {
+    const ZkcBucket plainKey = Zkc::getRand(32), userKey = Zkc::getRand(32);
+    setFileKey(1, plainKey);
+    addFile(5, 60, kJob, Zkc::encryptDataKey(userKey, zk::test::clientKeyPair().publicKey), kEncRSAClient);
+    struct Case {
+        const char* peer;
+        bool hostProcess;
+        uint64_t opType;
+        ZkcBucket expected;
+    } cases[] = {
+        {"zkd", true, 12, userKey},
+        {"zkd", true, 20, userKey},
+        {"ma7", false, 12, kDummy},  // served as opType 6
+        {"ma7", false, 20, kDummy},
+        {"ma7", false, 6, kDummy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.peer << " " << c.opType);
+        Peer peer(c.peer, c.hostProcess);
+        Sent sent = askList<70>(peer, {1, 5}, c.opType, c.hostProcess ? "client5" : c.peer);
+        EXPECT_EQ(sent.status, 0u);
+        ASSERT_EQ(sent.entries.size(), 2u);
+        EXPECT_EQ(sent.entries[0].key, plainKey);
+        EXPECT_EQ(sent.entries[1].key, c.expected);
+    }
+}
+
+TEST_F(DataKeyRequests, ListRestoreKeysAndFailures) {
+    const ZkcBucket plainKey = Zkc::getRand(32);
+    setFileKey(1, plainKey);
+    Peer client("client5");
+    Sent sent = askList<110>(client, {1}, 4, "client5");
+    EXPECT_EQ(sent.status, 0u);
+    ASSERT_EQ(sent.entries.size(), 1u);
+    EXPECT_EQ(sent.entries[0].key, plainKey);
+    EXPECT_EQ(sent.entries[0].files, std::vector<uint64_t>{1});
+
+    for (uint64_t opType : {1, 4, 12}) {
+        sent = askList<70>(client, {}, opType, "client5");
+        EXPECT_EQ(sent.status, 1u);
+        EXPECT_TRUE(sent.entries.empty());
+    }
+    Peer other("ma7");
+    sent = askList<70>(other, {1}, 4, "client5");  // under another client's password
+    EXPECT_EQ(sent.status, 2u);
+    EXPECT_TRUE(sent.entries.empty());
+    Peer withoutPassword("ma8");
+    EXPECT_EQ(askList<70>(withoutPassword, {1}, 12, "ma8").status, 2u);
+
+    // A failed lookup after the entries were made: status 2, everything released after the send.
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "archFileEncKeyCursor");
+    EXPECT_EQ(askList<110>(client, {1, 2}, 12, "client5").status, 2u);
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "archFileEncryptionInfo");
+    EXPECT_EQ(askList<70>(client, {1, 2}, 4, "client5").status, 2u);
+}
+
+TEST_F(DataKeyRequests, InProcessListServesTheFirstRestoreKey) {
+    const ZkcBucket plainKey = Zkc::getRand(32);
+    setFileKey(1, plainKey);
+    ArchiveManagerHX hx(nullptr);
+    std::vector<uint64_t> ids{1, 2};
+    ZKA_GetAfileEncKey70Req_t request;
+    request.jobId = kJob;
+    request.opType = 4;
+    request.archCopyId = keyrequeststest::kCopy;
+    request.quadrelId = 2;
+    request.numArchFiles = 2;
+    request.archFileIds = ids.data();
+    request.clientName = const_cast<char*>("client6");
+    ZKA_GetAfileEncKey70Resp_t reply;
+    EXPECT_EQ(hx.getArchFileEncKey(&request, reply), 0);
+    ASSERT_EQ(reply.numKeys, 2u);
+    EXPECT_EQ(reply.keys[0].archFileId, 1);
+    EXPECT_EQ(received(reply.keys[0].encKey), plainKey);
+    EXPECT_EQ(reply.keys[1].encKey, nullptr);
+    releaseEncKeyEntries(reply);
+
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "archFileEncryptionInfo");
+    request.archFileIds[0] = 2;
+    EXPECT_EQ(hx.getArchFileEncKey(&request, reply), 2001);  // the lookup's own result
+    EXPECT_EQ(reply.status, 2u);
+    releaseEncKeyEntries(reply);
+
+    request.numArchFiles = 0;
+    EXPECT_EQ(hx.getArchFileEncKey(&request, reply), 1);
+    EXPECT_EQ(reply.keys, nullptr);
+}
+
+}  // namespace
