@@ -112,7 +112,8 @@ private:
         if (!m_reply.keys) return false;
         m_reply.numKeys = count;
         if constexpr (Form == 70)
-            for (uint32_t i = 0; i < count; ++i) m_reply.keys[i].archFileId = static_cast<int64_t>(m_request.archFileIds[i]);
+            for (uint32_t i = 0; i < count; ++i)
+                m_reply.keys[i].archFileId = static_cast<int64_t>(m_request.archFileIds[i]);
         return true;
     }
 
@@ -140,10 +141,11 @@ private:
         if (rc == kNoKey) return setStatus(0);
         if (rc != kKeyFound) return lookupFailed(rc);
         char* text = nullptr;
-        int status = keyrequests::transferText(m_enc, m_hx.log(), {m_tag, m_jobId, m_request.clientName}, dataKey, text);
-        if (status == 0) status = fillFirstEntry(m_reply.keys[0], first, dataKey, text);
-        else std::free(text);
-        if (status == amhx::kStatusOutOfMemory)
+        const keyrequests::TransferFor receiver{m_tag, m_jobId, m_request.clientName};
+        int status = keyrequests::transferText(m_enc, m_hx.log(), receiver, dataKey, text);
+        if (status != 0) return setStatus(status);
+        // The text belongs to the entry from here on, also when its file list cannot be made.
+        if ((status = fillFirstEntry(m_reply.keys[0], first, dataKey, text)) != 0)
             m_hx.log().DebugJob(m_tag, m_jobId, ":%s:%d: Out of memory", __FILE__, __LINE__);
         if (status == 0 && networkOnly) m_reply.flags |= kEncKeyReplyNetworkOnly;
         return setStatus(status);

@@ -1,7 +1,8 @@
-// The request codes of the data-key requests.
+// The request codes of the data-key and password-key requests.
 #include "frame/dispatch/MessageBinding.h"
 #include "keys/AfileEncKey.h"
 #include "service/keyrequests/DataKeyMsgs.h"
+#include "service/keyrequests/PasswordKeyMsgs.h"
 
 namespace {
 
@@ -21,6 +22,11 @@ const MessageBindingRegistrar bindings{
      .requestSize = sizeof(ZKA_GetAfileEncKey110Req_t),
      .call = &callWithRequest<ZKA_GetAfileEncKey110Req_t, &ArchiveManagerHX::getArchFileEncKey>,
      .badRequest = &replyBadParameter<ZKA_GetAfileEncKey110Resp_t, &ZKA_GetAfileEncKey110Resp_t::status>},
+    {.code = 0x0D0001C2,
+     .replyCode = 0x0D0001C3,
+     .requestSize = sizeof(ZKA_GetZkPwdV5EncKeyReq_t),
+     .call = &callWithRequest<ZKA_GetZkPwdV5EncKeyReq_t, &ArchiveManagerHX::getZkPwdV5EncKey>,
+     .badRequest = &replyBadParameter<ZKA_GetZkPwdV5EncKeyResp_t, &ZKA_GetZkPwdV5EncKeyResp_t::status>},
 };
 
 }  // namespace

@@ -52,7 +52,10 @@ SentEntry seen(const ZKA_EncKeyAFiles_t& e) {
 template <class Entry>
 void capture(Peer& peer, Sent& sent) {
     peer.net.setSink([&sent](uint64_t code, uint64_t, const void* data, size_t) {
-        sent = Sent{code, sent.replies + 1};
+        const int replies = sent.replies + 1;
+        sent = Sent();
+        sent.code = code;
+        sent.replies = replies;
         if constexpr (std::is_void_v<Entry>) {
             const auto& reply = *static_cast<const ZKA_GetAfileEncKeyResp_t*>(data);
             sent.flags = reply.flags;
