@@ -58,22 +58,27 @@ int findWithVolumes(ArchiveManagerHX& hx, const char* tag, Request& req, const N
     volumes.log(hx, tag, req.jobId);
     return 0;
 }
-}  // namespace
-
-namespace amhx::archfiles {
-// One entry of the version-80 reply and the pattern list from the procedure's row.
-void fillByNameEntry(AfileByNameMsg_t& entry, const ArchFileByName_t& row, VolumeList& volumes) {
+// The row fields that the version-61 reply and the later entries share.
+template <typename Entry>
+void fillFoundFields(Entry& entry, const ArchFileByName_t& row, VolumeList& volumes) {
     entry.afile.quadrelId = widen(row.r_quadrelId);
     entry.afile.archGroupId = widen(row.r_archGroupId);
     entry.afile.archFileId = widen(row.r_archFileId);
     entry.appId = row.r_appId;
     entry.appType = row.r_appType;
-    entry.creationTime = row.r_creationTime;
     entry.archCopyId = row.r_archCopyId;
     entry.streamNum = row.r_streamNum;
     entry.mediaGroupId = row.r_mediaGroupId;
     entry.volumeCount = volumes.count();
     entry.volumes = volumes.data();
+}
+}  // namespace
+
+namespace amhx::archfiles {
+// One entry of the version-80 reply and the pattern list from the procedure's row.
+void fillByNameEntry(AfileByNameMsg_t& entry, const ArchFileByName_t& row, VolumeList& volumes) {
+    fillFoundFields(entry, row, volumes);
+    entry.creationTime = row.r_creationTime;
 }
 }  // namespace amhx::archfiles
 
@@ -84,16 +89,7 @@ int ArchiveManagerHX::getArchFileByName(ZKA_GetAfileByName61Req_t* req) {
     VolumeList volumes;
     reply.status = findWithVolumes(*this, kTag61, *req, query, found, volumes);
     if (reply.status == 0) {
-        reply.afile.quadrelId = widen(found.r_quadrelId);
-        reply.afile.archGroupId = widen(found.r_archGroupId);
-        reply.afile.archFileId = widen(found.r_archFileId);
-        reply.appId = found.r_appId;
-        reply.appType = found.r_appType;
-        reply.archCopyId = found.r_archCopyId;
-        reply.streamNum = found.r_streamNum;
-        reply.mediaGroupId = found.r_mediaGroupId;
-        reply.volumeCount = volumes.count();
-        reply.volumes = volumes.data();
+        fillFoundFields(reply, found, volumes);
     }
     const int sent = sendRequestReply(&reply, sizeof(reply));
     return reply.status == 0 ? 0 : sent;
