@@ -257,8 +257,8 @@ Connection::~Connection() {
 }
 
 int Connection::control(Control which, std::string& error) {
-    static const char* const kSql[kControls] = {"BEGIN IMMEDIATE", "COMMIT", "ROLLBACK", "SAVEPOINT zkbody",
-                                                "RELEASE zkbody"};
+    static const char* const kSql[kControls] = {"BEGIN IMMEDIATE", "BEGIN", "COMMIT", "ROLLBACK",
+                                                "SAVEPOINT zkbody", "RELEASE zkbody"};
     sqlite3_stmt*& stmt = m_controls[which];
     int rc = stmt ? SQLITE_OK : sqlite3_prepare_v3(m_db, kSql[which], -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
@@ -269,6 +269,7 @@ int Connection::control(Control which, std::string& error) {
 }
 
 int Connection::begin(std::string& error) { return control(kBegin, error); }
+int Connection::beginRead(std::string& error) { return control(kBeginRead, error); }
 int Connection::commit(std::string& error) { return control(kCommit, error); }
 int Connection::rollback(std::string& error) { return control(kRollback, error); }
 int Connection::openBodySavepoint(std::string& error) { return control(kSavepoint, error); }

@@ -44,6 +44,7 @@ public:
 
     // Transaction control through statements prepared once per connection.
     int begin(std::string& error);  // BEGIN IMMEDIATE
+    int beginRead(std::string& error);  // BEGIN (takes no lock until the first read)
     int commit(std::string& error);
     int rollback(std::string& error);
     // The savepoint around a procedure body, opened and kept the same way.
@@ -59,7 +60,7 @@ public:
 
 private:
     Connection() = default;
-    enum Control { kBegin, kCommit, kRollback, kSavepoint, kRelease, kControls };
+    enum Control { kBegin, kBeginRead, kCommit, kRollback, kSavepoint, kRelease, kControls };
     int control(Control which, std::string& error);
 
     sqlite3* m_db = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBFormat.h"
 #include "platform/db/DBProcRegistry.h"
+#include "platform/db/DBReadSnapshot.h"
 #include "platform/db/DBRecord.h"
 #include "platform/db/DBTextWidth.h"
 #include "platform/db/DBtran.h"
@@ -245,6 +246,8 @@ Connection* DBtable::connection(int& code) {
     Connection* conn = nullptr;
     if (m_tran) {
         conn = m_tran->connection(code, error);
+    } else if (Connection* snapshot = DBReadSnapshot::current(); snapshot && !usesHistory()) {
+        conn = snapshot;
     } else {
         if (!m_impl->lease)
             m_impl->lease = acquireConnection(code, error, m_timeoutSeconds >= 0 ? m_timeoutSeconds : defaultQueryTimeout());
@@ -369,10 +372,16 @@ int DBtable::runBody() {
     // Outside a transaction a writing body takes the write lock up front, as a
     // transaction does: a deferred start would fail busy at its first write
     // once another writer came in between.
-    const bool ownTransaction = !conn->inTransaction() && procedureWrites(m_objectName, conn);
-    const char* const undo = ownTransaction ? "ROLLBACK" : "ROLLBACK TO zkbody; RELEASE zkbody";
+    const bool writes = procedureWrites(m_objectName, conn);
+    const bool ownTransaction = !conn->inTransaction() && writes;
+    // A reading body inside a transaction already sees one state of the
+    // catalogue and has nothing to undo: it needs no savepoint of its own.
+    const bool savepoint = !ownTransaction && (writes || !conn->inTransaction());
+    const char* const undo = ownTransaction ? "ROLLBACK" : savepoint ? "ROLLBACK TO zkbody; RELEASE zkbody" : nullptr;
     // Opening and keeping run on every call: their statements are prepared once per connection.
-    if ((code = ownTransaction ? conn->begin(error) : conn->openBodySavepoint(error))) return fail(code, error);
+    if (ownTransaction) code = conn->begin(error);
+    else if (savepoint) code = conn->openBodySavepoint(error);
+    if (code) return fail(code, error);
     ProcCall call(m_objectName, getCallInputs(), conn);
     try {
         code = body(call);
@@ -382,12 +391,10 @@ int DBtable::runBody() {
         error = m_objectName + " failed: " + e.what();
     }
     std::string ignored;
+    if (code == DB_OK && ownTransaction) code = conn->commit(error);
+    else if (code == DB_OK && savepoint) code = conn->keepBodySavepoint(error);
     if (code != DB_OK) {
-        conn->exec(undo, ignored);
-        return fail(code, error);
-    }
-    if ((code = ownTransaction ? conn->commit(error) : conn->keepBodySavepoint(error))) {
-        conn->exec(undo, ignored);
+        if (undo) conn->exec(undo, ignored);
         return fail(code, error);
     }
     m_impl->bodyRows = std::move(call.rows());

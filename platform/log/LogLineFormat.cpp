@@ -39,10 +39,13 @@ const char* readSpec(const char* p, Spec& spec, va_list& args) {
     return p + 1;
 }
 
+// Printed once into a buffer on the stack; only a longer value is printed again.
 template <class T>
 std::string printed(const Spec& spec, T value) {
-    int size = std::snprintf(nullptr, 0, spec.text.c_str(), value);
+    char small[128];
+    int size = std::snprintf(small, sizeof small, spec.text.c_str(), value);
     if (size <= 0) return "";
+    if (static_cast<size_t>(size) < sizeof small) return std::string(small, static_cast<size_t>(size));
     std::string out(static_cast<size_t>(size), '\0');
     std::snprintf(out.data(), out.size() + 1, spec.text.c_str(), value);
     return out;

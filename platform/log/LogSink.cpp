@@ -1,10 +1,12 @@
 #include "platform/log/LogSink.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +33,12 @@ struct OpenFile {
     int64_t size = 0;
     dev_t device = 0;
     ino_t inode = 0;
+    uint64_t checkedAtMillis = 0;  // when the path was last seen to name this file
 };
+
+// How long an open file is trusted to still be the file at its path: looking
+// the path up for every line cost more than writing the line.
+constexpr uint64_t kPathCheckMillis = 1000;
 
 struct SinkState {
     std::mutex lock;
@@ -99,17 +106,24 @@ bool openInFolder(OpenFile& file, const std::string& folder, const std::string& 
 
 // Opens the file unless the open one is still the file at path: another
 // process (or an operator) may have moved or removed it, and its size may
-// have grown through other writers.
-bool open(OpenFile& file, const std::string& folder, const std::string& name) {
+// have grown through other writers. The path is looked up again when the
+// last look is a second old, and always before the file is rotated.
+bool open(OpenFile& file, const std::string& folder, const std::string& name, bool checkNow) {
+    const uint64_t now = zk::seams::monotonicMillis();
+    if (file.fd >= 0 && !checkNow && now - file.checkedAtMillis < kPathCheckMillis) return true;
     const std::string path = folder + "/" + name;
     struct stat st{};
     if (file.fd >= 0 && ::stat(path.c_str(), &st) == 0 && st.st_dev == file.device && st.st_ino == file.inode) {
         file.size = st.st_size;
+        file.checkedAtMillis = now;
         return true;
     }
     close(file);
     std::string error;
-    if (openInFolder(file, folder, name, error)) return true;
+    if (openInFolder(file, folder, name, error)) {
+        file.checkedAtMillis = now;
+        return true;
+    }
     reportOnce(path, error);
     return false;
 }
@@ -123,12 +137,27 @@ void rotate(OpenFile& file, const std::string& path, int maxVersions) {
     for (int v = keep - 2; v >= 0; --v) std::filesystem::rename(versionPath(path, v), versionPath(path, v + 1), ignored);
 }
 
-std::string stamp() {
-    time_t now = static_cast<time_t>(zk::seams::nowSeconds());
-    struct tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof(text), "%m/%d %H:%M:%S", &local);
+// The process id, read again only in a child after fork: asking the kernel
+// for every line was a measurable part of the line's cost.
+int processId() {
+    static std::atomic<int> pid{[] {
+        ::pthread_atfork(nullptr, nullptr, [] { pid.store(static_cast<int>(::getpid())); });
+        return static_cast<int>(::getpid());
+    }()};
+    return pid.load();
+}
+
+// The time of the line, formatted once per second and thread.
+const char* stamp() {
+    thread_local time_t last = -1;
+    thread_local char text[32];
+    const time_t now = static_cast<time_t>(zk::seams::nowSeconds());
+    if (now != last) {
+        struct tm local{};
+        localtime_r(&now, &local);
+        std::strftime(text, sizeof(text), "%m/%d %H:%M:%S", &local);
+        last = now;
+    }
     return text;
 }
 
@@ -136,11 +165,14 @@ std::string stamp() {
 // file's size limit, so that rotation keeps every file within it.
 std::string fileText(const Line& line, int64_t limit) {
     char head[128];
-    std::snprintf(head, sizeof(head), "%d %llx %s %lld ", static_cast<int>(::getpid()),
-                  static_cast<unsigned long long>(GetCurrentThreadId()), stamp().c_str(), line.jobId);
-    std::string text = head + line.tag + " " + line.text;
+    std::snprintf(head, sizeof(head), "%d %llx %s %lld ", processId(),
+                  static_cast<unsigned long long>(GetCurrentThreadId()), stamp(), line.jobId);
+    std::string text;
+    text.reserve(std::strlen(head) + line.tag.size() + line.text.size() + 2);
+    text.append(head).append(line.tag).append(" ").append(line.text);
     cutLine(text, std::min<size_t>(kMaxLogLineBytes + sizeof head, static_cast<size_t>(limit) - 1));
-    return text + "\n";
+    text += '\n';
+    return text;
 }
 
 }  // namespace
@@ -164,10 +196,11 @@ void writeLine(EvDebugFileInstance& instance, const std::string& logName, int ma
     instance.m_name = logName;
     instance.m_path = path;
     OpenFile& file = s.files[path];
-    if (!open(file, folder, name)) return;
-    if (file.size > 0 && file.size + static_cast<int64_t>(text.size()) > limit) {
+    if (!open(file, folder, name, false)) return;
+    const auto full = [&] { return file.size > 0 && file.size + static_cast<int64_t>(text.size()) > limit; };
+    if (full() && open(file, folder, name, true) && full()) {
         rotate(file, path, maxVersions);
-        if (!open(file, folder, name)) return;
+        if (!open(file, folder, name, true)) return;
     }
     ssize_t written = ::write(file.fd, text.data(), text.size());
     if (written <= 0) return;

@@ -3,6 +3,7 @@
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "frame/records/Status.h"
+#include "platform/db/DBReadSnapshot.h"
 #include "platform/db/DBResult.h"
 #include "service/archfiles/ArchFileByNameQuery.h"
 #include "service/archfiles/CopyPrecedenceMsgs.h"
@@ -27,6 +28,8 @@ void fill(GetAfileIdByNameDBCopyPrecRet_t& found, const ArchFileByName_t& row) {
 int ArchiveManagerHX::getAfileIdByNameDBCopyPrec(GetAfileIdByNameDBCopyPrecArgs_t* args,
                                                  GetAfileIdByNameDBCopyPrecRet_t* ret) {
     ZKA_GetAfileIdByNameDBCopyPrecResp_t reply;
+    // The option and the look-up are read in one read transaction.
+    zk::db::DBReadSnapshot snapshot;
     if (args->includeAgedData < 0) args->includeAgedData = getIncludeAgedDataOption();
     if (args->copyPrecedence == -1) args->copyPrecedence = 0;
     const char* name = args->fileName.c_str();

@@ -17,6 +17,7 @@
 #include "platform/log/LogCapture.h"
 #include "platform/log/LogLineFormat.h"
 #include "platform/log/log_error.h"
+#include "platform/seams/Seams.h"
 #include "platform/settings/Settings.h"
 
 namespace fs = std::filesystem;
@@ -104,12 +105,16 @@ TEST_F(LogTest, FilesRotateToTheMaximumNumberOfVersions) {
     EXPECT_NE(fileText("rotating.log.1").find("8 xxx"), std::string::npos);
 }
 
-TEST_F(LogTest, AFileRemovedUnderAnOpenLogIsCreatedAgain) {
+TEST_F(LogTest, AFileRemovedUnderAnOpenLogIsCreatedAgainWithinASecond) {
+    uint64_t micros = 1'000'000'000;
+    zk::seams::setMonotonicMicros([&] { return micros; });
     EvDebug log;
     log.initialize(0, 0, false, "removed");
     log.Debug("t", "first");
     fs::remove(m_dir / "removed.log");
+    micros += 1'000'000;
     log.Debug("t", "second");
+    zk::seams::resetAll();
     EXPECT_NE(fileText("removed.log").find("second"), std::string::npos);
 }
 
