@@ -9,6 +9,12 @@ struct ArchiveFileIdMsg_t {
     uint64_t archFileId = 0;
 };
 
+// One archive file of a list (deletion, space reclamation).
+struct ArchFileKeyMsg_t {
+    uint64_t archFileId = 0;
+    uint64_t quadrelId = 0;
+};
+
 struct ArchiveGroupIdMsg_t {
     uint64_t quadrelId = 0;
     uint64_t archGroupId = 0;
@@ -95,6 +101,7 @@ struct SystemStateAfileListMsg_t {
 };
 
 static_assert(sizeof(ArchiveFileIdMsg_t) == 24);
+static_assert(sizeof(ArchFileKeyMsg_t) == 16);
 static_assert(sizeof(AfileInfoListMsg_t) == 17 * 8);
 static_assert(sizeof(ArchFileChunkMsg_t) == 15 * 8);
 static_assert(sizeof(SystemStateAfileListMsg_t) == 32);

@@ -5,11 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// One archive file of a deletion list.
-struct ArchFileKeyMsg_t {
-    uint64_t archFileId = 0;
-    uint64_t quadrelId = 0;
-};
+#include "frame/records/SharedMsgs.h"
 
 struct DeleteAfileRetHX_t {};
 
@@ -60,7 +56,6 @@ struct ZKA_InvalidateArchFilesByJobResp_t {
     uint64_t unused4 = 0;
 };
 
-static_assert(sizeof(ArchFileKeyMsg_t) == 16);
 static_assert(sizeof(ZKA_DeleteAfileResp_t) == 8);
 static_assert(sizeof(ZKA_DeleteArchiveFilesReq_t) == 16 && offsetof(ZKA_DeleteArchiveFilesReq_t, afiles) == 8);
 static_assert(sizeof(ZKA_DeleteArchiveFilesForOracleReq_t) == 48 &&

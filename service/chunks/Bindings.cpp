@@ -1,6 +1,12 @@
-// The request codes of chunk ids and of the registration of chunks on volumes.
+// The request codes of chunk ids, of the registration of chunks on volumes, of
+// their commit status, of space reclamation and of chunk and archive file marks.
+#include "frame/dispatch/ArgumentFillers.h"
 #include "frame/dispatch/MessageBinding.h"
+#include "frame/records/InProcessArgs.h"
+#include "service/chunks/ChunkCommitStatusMsgs.h"
 #include "service/chunks/ChunkIdMsgs.h"
+#include "service/chunks/ChunkMarksMsgs.h"
+#include "service/chunks/SpaceReclamationMsgs.h"
 
 namespace {
 
@@ -30,6 +36,28 @@ const MessageBindingRegistrar bindings{
      .requestSize = sizeof(ZKA_GetNewChunkId110Req_t),
      .call = &callWithRequest<ZKA_GetNewChunkId110Req_t, static_cast<NewChunkId110>(&ArchiveManagerHX::getNewChunkId)>,
      .badRequest = &replyBadParameter<ZKA_GetNewChunkId110Resp_t, &ZKA_GetNewChunkId110Resp_t::status>},
+    {.code = 0x0D0001AF,
+     .replyCode = 0x0D0001B0,
+     .requestSize = sizeof(ZKA_ChunkCommitStatus110Req_t),
+     .call = &callWithRequest<ZKA_ChunkCommitStatus110Req_t, &ArchiveManagerHX::getChunkCommitInfo>,
+     .badRequest = &replyBadParameter<ZKA_ChunkCommitStatus110Resp_t, &ZKA_ChunkCommitStatus110Resp_t::status>},
+    {.code = 0x0D0001B3,
+     .replyCode = 0x0D0001B4,
+     .requestSize = sizeof(ZKA_SpaceReclamationAFPopulateReq_t),
+     .call = &callWithRequest<ZKA_SpaceReclamationAFPopulateReq_t, &ArchiveManagerHX::populateSpaceReclamationArchFiles>,
+     .badRequest =
+         &replyBadParameter<ZKA_SpaceReclamationAFPopulateResp_t, &ZKA_SpaceReclamationAFPopulateResp_t::status>},
+    {.code = 0x0D000087,
+     .replyCode = 0x0D000088,
+     .requestSize = sizeof(ZKA_SetChunkCClipReq_t),
+     .call = &callWithRequest<ZKA_SetChunkCClipReq_t, &ArchiveManagerHX::setChunkCClip>,
+     .badRequest = &replyBadParameter<ZKA_SetChunkCClipResp_t, &ZKA_SetChunkCClipResp_t::status>},
+    {.code = 0x0D000054,
+     .replyCode = 0x0D000055,
+     .requestSize = RequestFields::bytesFor(5),
+     .call = &callWithArguments<SetAfileObjNameArgs_t, SetAfileObjNameRet_t, &fillSetAfileObjName,
+                                &ArchiveManagerHX::setAfileObjName>,
+     .badRequest = &replyBadParameter<ZKA_SetAfileObjNameResp_t, &ZKA_SetAfileObjNameResp_t::status>},
 };
 
 }  // namespace
