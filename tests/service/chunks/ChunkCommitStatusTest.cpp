@@ -1,5 +1,6 @@
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/db/DBProcRegistry.h"
@@ -148,6 +149,23 @@ TEST_F(ChunkCommitStatusTest, AListWithoutEntriesIsAnsweredWithoutAskingTheCatal
     }
     EXPECT_TRUE(g_inputs.empty());
     EXPECT_EQ(linesWith("failed for job [31]. The input chunk array is empty."), 1);
+}
+
+// A job or deployment too wide for the procedure's input is never asked as
+// its low half.
+TEST_F(ChunkCommitStatusTest, AnIdTooWideForItsInputIsStatus2WithoutACall) {
+    standInBody();
+    g_rows = {row(0, 1, 11, 1)};
+    ChunkCommitStatusMsg_t chunk{1, 11, 0, 0};
+    for (auto [jobId, quadrelId] : {std::pair<uint64_t, uint64_t>{31 + (1ull << 32), 2}, {31, 2 + (1ull << 32)}}) {
+        net.clearReplies();
+        entries.clear();
+        ZKA_ChunkCommitStatus110Req_t req{jobId, quadrelId, 0, 1, &chunk};
+        post(kRequest, req);
+        EXPECT_EQ(onlyReply<ZKA_ChunkCommitStatus110Resp_t>(kReply).status, 2);
+        EXPECT_EQ(entries, std::vector<Entry>{Entry{}});
+    }
+    EXPECT_TRUE(g_inputs.empty());
 }
 
 }  // namespace
