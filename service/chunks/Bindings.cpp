@@ -1,11 +1,13 @@
 // The request codes of chunk ids, of the registration of chunks on volumes, of
-// their commit status, of space reclamation and of chunk and archive file marks.
+// their commit status, of space reclamation, of chunk and archive file marks and
+// of the last chunk of an archive file and its truncation.
 #include "frame/dispatch/ArgumentFillers.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "frame/records/InProcessArgs.h"
 #include "service/chunks/ChunkCommitStatusMsgs.h"
 #include "service/chunks/ChunkIdMsgs.h"
 #include "service/chunks/ChunkMarksMsgs.h"
+#include "service/chunks/LastChunkMsgs.h"
 #include "service/chunks/SpaceReclamationMsgs.h"
 
 namespace {
@@ -58,6 +60,16 @@ const MessageBindingRegistrar bindings{
      .call = &callWithArguments<SetAfileObjNameArgs_t, SetAfileObjNameRet_t, &fillSetAfileObjName,
                                 &ArchiveManagerHX::setAfileObjName>,
      .badRequest = &replyBadParameter<ZKA_SetAfileObjNameResp_t, &ZKA_SetAfileObjNameResp_t::status>},
+    {.code = 0x0D0000EE,
+     .replyCode = 0x0D0000EF,
+     .requestSize = sizeof(ZKA_GetLastChunkOfAfileReq_t),
+     .call = &callWithRequest<ZKA_GetLastChunkOfAfileReq_t, &ArchiveManagerHX::getLastChunkOfAfile>,
+     .badRequest = &replyBadParameter<ZKA_GetLastChunkOfAfileResp_t, &ZKA_GetLastChunkOfAfileResp_t::status>},
+    {.code = 0x0D0000F0,
+     .replyCode = 0x0D0000F1,
+     .requestSize = sizeof(ZKA_SetLastChunkOfAfileReq_t),
+     .call = &callWithRequest<ZKA_SetLastChunkOfAfileReq_t, &ArchiveManagerHX::setLastChunkOfAfile>,
+     .badRequest = &replyBadParameter<ZKA_SetLastChunkOfAfileResp_t, &ZKA_SetLastChunkOfAfileResp_t::status>},
 };
 
 }  // namespace
