@@ -1,12 +1,15 @@
 // The request codes of chunk ids, of the registration of chunks on volumes, of
 // their commit status, of space reclamation, of chunk and archive file marks and
-// of the last chunk of an archive file and its truncation.
+// of the last chunk of an archive file and its truncation, and of the close-chunk
+// information of secondary copies.
 #include "frame/dispatch/ArgumentFillers.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "frame/records/InProcessArgs.h"
 #include "service/chunks/ChunkCommitStatusMsgs.h"
 #include "service/chunks/ChunkIdMsgs.h"
 #include "service/chunks/ChunkMarksMsgs.h"
+#include "service/chunks/CloseChunkInfoMsgs.h"
+#include "service/chunks/CloseChunkMsgs.h"
 #include "service/chunks/LastChunkMsgs.h"
 #include "service/chunks/SpaceReclamationMsgs.h"
 
@@ -14,6 +17,7 @@ namespace {
 
 using Registration80 = int (ArchiveManagerHX::*)(ZKA_SetVolumeIdForChunk80Req_t*);
 using Registration = int (ArchiveManagerHX::*)(ZKA_SetVolumeIdForChunkReq_t*);
+using CloseChunkInfo110 = int (ArchiveManagerHX::*)(ZKA_CloseChunk110Req_t*);
 using NewChunkId110 = int (ArchiveManagerHX::*)(ZKA_GetNewChunkId110Req_t*);
 
 const MessageBindingRegistrar bindings{
@@ -70,6 +74,11 @@ const MessageBindingRegistrar bindings{
      .requestSize = sizeof(ZKA_SetLastChunkOfAfileReq_t),
      .call = &callWithRequest<ZKA_SetLastChunkOfAfileReq_t, &ArchiveManagerHX::setLastChunkOfAfile>,
      .badRequest = &replyBadParameter<ZKA_SetLastChunkOfAfileResp_t, &ZKA_SetLastChunkOfAfileResp_t::status>},
+    {.code = 0x0D000198,
+     .replyCode = 0x0D0000A2,
+     .requestSize = sizeof(ZKA_CloseChunk110Req_t),
+     .call = &callWithRequest<ZKA_CloseChunk110Req_t, static_cast<CloseChunkInfo110>(&ArchiveManagerHX::getCloseChunkInfo)>,
+     .badRequest = &replyBadParameter<ZKA_CloseChunkInfoResp_t, &ZKA_CloseChunkInfoResp_t::status>},
 };
 
 }  // namespace
