@@ -83,6 +83,7 @@ public:
 #include "frame/handlers/archfiles.inc"
 #include "frame/handlers/chunks.inc"
 #include "frame/handlers/common.inc"
+#include "frame/handlers/datapath.inc"
 #include "frame/handlers/deploymentkeys.inc"
 #include "frame/handlers/keyexchange.inc"
 #include "frame/handlers/keyrequests.inc"

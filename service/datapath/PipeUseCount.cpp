@@ -1,0 +1,48 @@
+// One use of a DataPipe interface pair given back at the end of a job's stream.
+#include "Db/Proc/archFreePipeUseCount.h"
+#include "frame/ArchiveManagerHX.h"
+#include "platform/db/DBResult.h"
+#include "platform/db/DBtran.h"
+#include "service/datapath/StreamMsgs.h"
+
+namespace {
+constexpr const char* kTag = "AMHX::freePipelineCount";
+constexpr int kStatusFailed = 2;
+constexpr int kFreeOneUse = 2;
+}  // namespace
+
+int ArchiveManagerHX::freePipelineCount(ZKA_FreePipelineCountReq_t* req) {
+    ZKA_FreePipelineCountResp_t reply;
+    const auto jobId = static_cast<long long>(req->jobId);
+    const char* src = req->srcInterface ? req->srcInterface : "";
+    const char* dest = req->destInterface ? req->destInterface : "";
+    const auto fail = [&] {
+        reply.status = kStatusFailed;
+        sendRequestReply(&reply, sizeof(reply));
+        return kStatusFailed;
+    };
+    DBtran tran;
+    if (const int rc = tran.startTran(); rc != zk::db::DB_OK) {
+        log().DebugJob(kTag, jobId, "Error starting transaction: %s", tran.getErrorStr(rc));
+        return fail();
+    }
+    {
+        ArchFreePipeUseCount proc(&tran);
+        proc.setValues(src, dest, static_cast<int>(static_cast<uint32_t>(req->jobId)), kFreeOneUse);
+        int state = 0;
+        if (const int rc = getNextRow(proc, &state, -1, 0); rc != zk::db::DB_OK) {
+            log().DebugJob(kTag, jobId, "Error in cursor freePipelineCount: %s", proc.getErrorStr(rc));
+            tran.rollbackTran();
+            return fail();
+        }
+        proc.closeCursor();  // the row's retVal says nothing the caller needs
+    }
+    if (const int rc = tran.commitTran(); rc != zk::db::DB_OK) {
+        log().DebugJob(kTag, jobId, "Error committing transaction: [%d, %s]", rc, tran.getErrorStr(rc));
+        tran.rollbackTran();
+        return fail();
+    }
+    log().DebugLvl(kTag, 1, "Succeed for srcInterface [%s] destInterface [%s]", src, dest);
+    sendRequestReply(&reply, sizeof(reply));
+    return 0;
+}

@@ -1,0 +1,61 @@
+#include "service/datapath/StreamAllocation.h"
+
+#include "frame/ArchiveManagerHX.h"
+#include "platform/db/DBResult.h"
+#include "platform/log/EvEvent.h"
+
+namespace amhx::datapath {
+namespace {
+
+constexpr const char* kTag = "AMHX::getAllocatedStream";
+constexpr int kEventNoStreamFetched = 0x50000012;
+constexpr int kEventStreamsExhausted = 0x50000024;
+constexpr int kStatusFailed = 2;
+constexpr int kStatusNoStreamLeft = 21;
+
+int low32(long long value) { return static_cast<int>(static_cast<unsigned int>(value)); }
+
+void raiseMajor(int messageId, long long jobId) {
+    EvEvent event;
+    event.MajorEvent(messageId, jobId, 0);
+}
+
+}  // namespace
+
+ZkCriticalSection& streamAllocationLock() {
+    static ZkCriticalSection lock;
+    return lock;
+}
+
+int allocateStream(ArchiveManagerHX& hx, const StreamRequest& request, ArchGetAllocatedStream_t& stream) {
+    ArchGetAllocatedStream proc(nullptr);
+    proc.setIsolationType(4);
+    proc.setValues(low32(request.jobId), request.copyId, low32(request.clientToken), request.synthFullMode,
+                   request.clientId, request.cloudLaptop ? 1 : 0, request.forBackup, request.pipelineFlag);
+    int rc = zk::db::DB_OK;
+    {
+        ZkCriticalSectionLock lock(&streamAllocationLock());
+        int state = 0;
+        rc = getNextRow(proc, &state, -1, 0);
+    }
+    const auto copy = static_cast<unsigned long>(static_cast<unsigned int>(request.copyId));
+    const auto token = static_cast<unsigned long>(request.clientToken);
+    if (rc != zk::db::DB_OK) {
+        hx.log().DebugJob(kTag, request.jobId, "Failed to get allocated stream for copy [%lu] clientToken[%lu]", copy,
+                          token);
+        raiseMajor(kEventNoStreamFetched, request.jobId);
+        return kStatusFailed;
+    }
+    stream = *proc.getDataPtr();
+    proc.closeCursor();
+    if (stream.o_RCID == 0 && !request.cloudLaptop) {
+        hx.log().DebugJob(kTag, request.jobId, "No more allocated streams were found for copy [%lu] clientToken[%lu]",
+                          copy, token);
+        raiseMajor(kEventStreamsExhausted, request.jobId);
+        hx.logResourceReservation(low32(request.jobId));
+        return kStatusNoStreamLeft;
+    }
+    return 0;
+}
+
+}  // namespace amhx::datapath

@@ -1,0 +1,74 @@
+// A stream of a media group, named by its resource id, set not in use again:
+// for media agents and for callers inside the server.
+#include "Db/Proc/archResetAllocatedStream.h"
+#include "frame/ArchiveManagerHX.h"
+#include "platform/db/DBResult.h"
+#include "service/datapath/StreamAllocation.h"
+#include "service/datapath/StreamMsgs.h"
+
+namespace {
+
+constexpr const char* kTag = "AMHX::resetAllocatedStream";
+
+int low32(uint64_t value) { return static_cast<int>(static_cast<uint32_t>(value)); }
+
+struct ResetOutcome {
+    int fetch = 0;  // the fetch's result
+    ArchResetAllocatedStream_t row;
+    bool succeeded() const { return fetch == zk::db::DB_OK && row.o_errorCode == 0; }
+};
+
+ResetOutcome reset(uint64_t jobId, uint64_t mediaGroupId, uint64_t rcid) {
+    ArchResetAllocatedStream proc(nullptr);
+    proc.setIsolationType(4);
+    proc.setValues(low32(jobId), low32(mediaGroupId), low32(rcid));
+    ResetOutcome outcome;
+    {
+        ZkCriticalSectionLock lock(&amhx::datapath::streamAllocationLock());
+        int state = 0;
+        outcome.fetch = getNextRow(proc, &state, -1, 0);
+    }
+    if (outcome.fetch == zk::db::DB_OK) {
+        outcome.row = *proc.getDataPtr();
+        proc.closeCursor();
+    }
+    return outcome;
+}
+
+}  // namespace
+
+int ArchiveManagerHX::resetAllocatedStream(ZKA_ResetAllocatedStreamReq_t* req) {
+    const auto jobId = static_cast<long long>(req->jobId);
+    const auto mediaGroupId = static_cast<unsigned long>(req->mediaGroupId);
+    const auto rcid = static_cast<unsigned long>(req->RCID);
+    const ResetOutcome outcome = reset(req->jobId, req->mediaGroupId, req->RCID);
+    ZKA_ResetAllocatedStreamResp_t reply;  // a failure shows only in the log
+    if (!outcome.succeeded()) {
+        log().DebugJob(kTag, jobId, "Failed to set stream not in use for MediaGroupId [%lu] RCID [%lu]", mediaGroupId,
+                       rcid);
+        sendRequestReply(&reply, sizeof(reply));
+        logResourceReservation(low32(req->jobId));
+        return outcome.fetch;
+    }
+    log().DebugJob(kTag, jobId,
+                   "Set stream with RCID [%d] not in use for input MediaGroupId [%lu] RCID [%lu]. Rows affected [%d]",
+                   outcome.row.o_RCID, mediaGroupId, rcid, outcome.row.o_rowCount);
+    if (const int sent = sendRequestReply(&reply, sizeof(reply)); sent != 1)
+        log().DebugJob(kTag, jobId, "Error sending response: [%d]", sent);
+    return 0;
+}
+
+int ArchiveManagerHX::resetAllocatedStream(int jobId, int mediaGroupId, int rcid) {
+    const ResetOutcome outcome =
+        reset(static_cast<uint32_t>(jobId), static_cast<uint32_t>(mediaGroupId), static_cast<uint32_t>(rcid));
+    if (!outcome.succeeded()) {
+        log().DebugJob(kTag, jobId, "Failed to set stream not in use for MediaGroupId [%d] RCID [%d]", mediaGroupId,
+                       rcid);
+        logResourceReservation(jobId);
+        return outcome.fetch != zk::db::DB_OK ? outcome.fetch : outcome.row.o_errorCode;
+    }
+    log().DebugJob(kTag, jobId,
+                   "Set stream with RCID [%d] not in use for input MediaGroupId [%d] RCID [%d]. Rows affected [%d]",
+                   outcome.row.o_RCID, mediaGroupId, rcid, outcome.row.o_rowCount);
+    return 0;
+}

@@ -1,0 +1,202 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "frame/records/InProcessArgs.h"
+#include "platform/db/DBFaults.h"
+#include "platform/net/InProcessNetwork.h"
+#include "platform/net/ZkSessionSend.h"
+#include "platform/net/zksDatabuf.h"
+#include "service/datapath/StreamAllocation.h"
+#include "service/datapath/StreamMsgs.h"
+#include "tests/service/mediaagents/MediaAgentTestKit.h"
+
+namespace {
+
+using amhx::datapath::allocateStream;
+using amhx::datapath::StreamRequest;
+
+constexpr long long kJob = 7001;
+constexpr int kToken = 33;
+
+// Job 7001 holds, for client token 33, stream 1 of copy 101 on media group 80
+// (media agent 910, resource 501) and stream 2 on media group 81 (911, 502);
+// another client's token 44 holds resource 503. Interface pair 1 has served
+// two jobs.
+class StreamsTest : public matest::MediaAgentTest {
+protected:
+    void SetUp() override {
+        MediaAgentTest::SetUp();
+        sql("INSERT INTO MMResourceToJob (ReservationId, JobId_l, InUse, RCID, ClientTokenId) VALUES"
+            " (1, 7001, 0, 501, 33), (2, 7001, 0, 502, 33), (3, 7001, 0, 503, 44);"
+            "INSERT INTO MMResource (ReservationId, CopyId, StreamId, VolumeId, MediaId, DriveId, ClientId, DrivePoolId,"
+            " MasterPoolId, MediaGroupId) VALUES (1, 101, 1, 300, 1, 0, 910, 50, 60, 80),"
+            " (2, 101, 2, 301, 1, 0, 911, 51, 61, 81), (3, 101, 3, 301, 1, 0, 911, 51, 61, 81);"
+            "INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId, destInterface, isActive, useCount_h)"
+            " VALUES (1, 900, 'c-eth0', 910, 'm-eth0', 1, 2)");
+    }
+
+    static StreamRequest request(long long job = kJob, int token = kToken) {
+        StreamRequest r;
+        r.jobId = job;
+        r.copyId = 101;
+        r.clientToken = token;
+        r.forBackup = 1;
+        return r;
+    }
+
+    long long inUse(int rcid) { return catalog.scalar("SELECT InUse FROM MMResourceToJob WHERE RCID = " + std::to_string(rcid)); }
+
+    template <class Reply, class Request>
+    Reply post(uint64_t code, Request& req) {
+        net.clearReplies();
+        zksDatabuf buffer{sizeof req, sizeof req, 0, &req};
+        served.post(code, 0, &buffer);
+        EXPECT_EQ(net.replies().size(), 1u);
+        return net.replies().empty() ? Reply{} : net.replies()[0].as<Reply>();
+    }
+
+    bool logged(const std::string& text) {
+        for (const auto& line : capture.lines())
+            if (line.text.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    InProcessNetwork net{"ma1"};
+    ZkSessionSend session{&net};
+    ArchiveManagerHX served{&session};
+};
+
+TEST_F(StreamsTest, TheJobsFreeStreamsAreTakenInTurnThenTheReservationIsExhausted) {
+    ArchGetAllocatedStream_t first, second, none;
+    ASSERT_EQ(allocateStream(hx, request(), first), 0);
+    EXPECT_EQ(first.o_RCID, 501);
+    EXPECT_EQ(first.o_StreamId, 1);
+    EXPECT_EQ(first.o_ArchGroupId, 10);
+    EXPECT_EQ(first.o_MediaAgentId, 910);
+    EXPECT_STREQ(first.o_MediaAgentName, "ma1");
+    EXPECT_EQ(first.o_MediaGroupId, 80);
+    EXPECT_EQ(first.o_LibraryId, 70);
+    EXPECT_STREQ(first.o_LibraryName, "lib70");
+    EXPECT_EQ(first.o_DrivePoolType, 10001);
+    EXPECT_EQ(first.o_HostAttribute, 5);
+    ASSERT_EQ(allocateStream(hx, request(), second), 0);
+    EXPECT_EQ(second.o_RCID, 502);
+    EXPECT_EQ(inUse(503), 0) << "another client's reservation is not taken";
+
+    EXPECT_EQ(allocateStream(hx, request(), none), 21);
+    EXPECT_TRUE(matest::hasEvent(capture, 0x50000024, kJob));
+    EXPECT_TRUE(logged("No more allocated streams were found for copy [101] clientToken[33]"));
+    bool dumped = false;
+    for (const auto& line : capture.lines()) dumped |= line.tag == "ArMgrHX::logResourceReservation";
+    EXPECT_TRUE(dumped) << "the job's reservations are written to the log";
+
+    // A client that is its own media agent goes on with the row.
+    StreamRequest laptop = request();
+    laptop.cloudLaptop = true;
+    EXPECT_EQ(allocateStream(hx, laptop, none), 0);
+    EXPECT_EQ(none.o_RCID, 0);
+}
+
+TEST_F(StreamsTest, AFailedAllocationIsStatusTwoWithoutTheReservationDump) {
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2005, "archGetAllocatedStream");
+    ArchGetAllocatedStream_t stream;
+    EXPECT_EQ(allocateStream(hx, request(), stream), 2);
+    EXPECT_TRUE(matest::hasEvent(capture, 0x50000012, kJob));
+    EXPECT_FALSE(matest::hasEvent(capture, 0x50000024));
+    for (const auto& line : capture.lines()) EXPECT_NE(line.tag, "ArMgrHX::logResourceReservation");
+    EXPECT_EQ(inUse(501), 0);
+}
+
+// Two processes allocating on one catalogue at once never take one stream twice.
+TEST_F(StreamsTest, TwoProcessesNeverTakeTheSameStream) {
+    sql("INSERT INTO MMResourceToJob (ReservationId, JobId_l, InUse, RCID, ClientTokenId) VALUES"
+        " (4, 7001, 0, 504, 33), (5, 7001, 0, 505, 33);"
+        "INSERT INTO MMResource (ReservationId, CopyId, StreamId, MasterPoolId, MediaGroupId) VALUES"
+        " (4, 101, 4, 60, 80), (5, 101, 5, 60, 80)");
+    std::vector<pid_t> children;
+    for (int p = 0; p < 2; ++p) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            ArchiveManagerHX own(nullptr);
+            int taken = 0;
+            for (int i = 0; i < 4; ++i) {
+                ArchGetAllocatedStream_t stream;
+                const int rc = allocateStream(own, request(), stream);
+                if (rc == 0) ++taken;
+                else if (rc != 21) _exit(100);
+            }
+            _exit(taken);
+        }
+        children.push_back(pid);
+    }
+    int taken = 0;
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 100) << "an allocation failed";
+        taken += WEXITSTATUS(status);
+    }
+    EXPECT_EQ(taken, 4) << "each of the four free streams went to exactly one allocation";
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM MMResourceToJob WHERE ClientTokenId = 33 AND InUse = 1"), 4);
+}
+
+TEST_F(StreamsTest, AReleaseGivesBackTheMediaGroupsFirstStream) {
+    ArchGetAllocatedStream_t stream;
+    ASSERT_EQ(allocateStream(hx, request(), stream), 0);
+    ASSERT_EQ(allocateStream(hx, request(), stream), 0);
+
+    // Media group 81 holds stream 2 of copy 101 and stream 1 of copy 102: the lower copy goes first.
+    uint64_t release[2] = {kJob, 81};
+    EXPECT_EQ((post<ZKA_ReleaseStreamResp_t>(0x0D00002F, release).status), 0);
+    EXPECT_EQ(inUse(502), 0);
+    EXPECT_EQ(inUse(501), 1);
+    EXPECT_TRUE(logged("Set stream not in use for mediaGroupId [81] stream [2] of archGroup [10] copy [101]"));
+
+    uint64_t unknown[2] = {kJob, 99};
+    EXPECT_EQ((post<ZKA_ReleaseStreamResp_t>(0x0D00002F, unknown).status), 100);
+    EXPECT_EQ(inUse(501), 1);
+
+    // A job id above 2^31 - 1 is read as its low 32 bits.
+    uint64_t wide[2] = {(1ULL << 32) + kJob, 80};
+    EXPECT_EQ((post<ZKA_ReleaseStreamResp_t>(0x0D00002F, wide).status), 0);
+    EXPECT_EQ(inUse(501), 0);
+}
+
+TEST_F(StreamsTest, AResetAnswersZeroToTheMediaAgentAndTellsInProcessCallersWhy) {
+    ArchGetAllocatedStream_t stream;
+    ASSERT_EQ(allocateStream(hx, request(), stream), 0);
+    ZKA_ResetAllocatedStreamReq_t reset{.jobId = (1ULL << 32) + kJob, .mediaGroupId = 80, .RCID = 501};
+    EXPECT_EQ((post<ZKA_ResetAllocatedStreamResp_t>(0x0D000116, reset).status), 0);
+    EXPECT_EQ(inUse(501), 0);
+    EXPECT_TRUE(logged("Set stream with RCID [501] not in use for input MediaGroupId [80] RCID [501]. Rows affected [1]"));
+
+    ZKA_ResetAllocatedStreamReq_t wrongGroup{.jobId = kJob, .mediaGroupId = 81, .RCID = 501};
+    EXPECT_EQ((post<ZKA_ResetAllocatedStreamResp_t>(0x0D000116, wrongGroup).status), 0);
+    EXPECT_TRUE(logged("Failed to set stream not in use for MediaGroupId [81] RCID [501]"));
+
+    EXPECT_EQ(hx.resetAllocatedStream(kJob, 81, 501), 1) << "no stream of the job has that RCID in the group";
+    EXPECT_EQ(hx.resetAllocatedStream(kJob, 80, 501), 0);
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2005, "archResetAllocatedStream");
+    EXPECT_EQ(hx.resetAllocatedStream(kJob, 80, 501), 2005);
+}
+
+TEST_F(StreamsTest, FreeingAPipeUseCountsOneUseDownWhateverTheDirection) {
+    ZKA_FreePipelineCountReq_t req{.srcInterface = "m-eth0", .destInterface = "c-eth0", .jobId = 5};
+    EXPECT_EQ((post<ZKA_FreePipelineCountResp_t>(0x0D0000C4, req).status), 0);
+    EXPECT_EQ(catalog.scalar("SELECT useCount_h FROM archPipeline WHERE id = 1"), 1);
+
+    ZKA_FreePipelineCountReq_t unnamed{.srcInterface = nullptr, .destInterface = nullptr, .jobId = 5};
+    EXPECT_EQ((post<ZKA_FreePipelineCountResp_t>(0x0D0000C4, unnamed).status), 0);
+    EXPECT_EQ(catalog.scalar("SELECT useCount_h FROM archPipeline WHERE id = 1"), 1);
+
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2005, "archFreePipeUseCount");
+    EXPECT_EQ((post<ZKA_FreePipelineCountResp_t>(0x0D0000C4, req).status), 2);
+    EXPECT_EQ(catalog.scalar("SELECT useCount_h FROM archPipeline WHERE id = 1"), 1);
+    zk::db::faults::injectNext(zk::db::faults::Point::Start, 5);
+    EXPECT_EQ((post<ZKA_FreePipelineCountResp_t>(0x0D0000C4, req).status), 2);
+}
+
+}  // namespace
