@@ -38,3 +38,20 @@ int MMHostDB::getInfo(unsigned long clientId, MMHost_t& rec, DBtran* tran) {
     std::memcpy(rec.clientName, name.c_str(), name.size() + 1);
     return 0;
 }
+
+int MMHostDB::isHostOnline(int clientId, bool& isOnline) {
+    clearError();
+    isOnline = false;
+    zk::db::DBRowValues row;
+    std::string error;
+    const int rc = zk::db::queryOneRow(nullptr,
+                                       "SELECT MMHostEnabled <> 0 AND OfflineReason = 0 AND MMHostSoftState <> 2"
+                                       " FROM MMHost WHERE ClientId = ?",
+                                       {static_cast<long long>(clientId)}, row, &error);
+    if (rc != 0) {
+        setError(rc, rc == 100 ? "no host record" : error);
+        return rc;
+    }
+    isOnline = zk::db::asInt64(row[0]) != 0;
+    return 0;
+}

@@ -42,6 +42,9 @@ public:
     // Fills rec with the media agent's host record: 0, or the database result
     // (100 when the client is no media agent), which getErrorCode repeats.
     int getInfo(unsigned long clientId, MMHost_t& rec, DBtran* tran);
+    // Whether the media agent is online now: enabled, not offline and not
+    // powered off. 0, or the database result (100 when it is no media agent).
+    int isHostOnline(int clientId, bool& isOnline);
 
 private:
     MMDebug& m_debug;
