@@ -32,6 +32,12 @@ public:
     // false (category untouched) when the job is not known.
     static bool GetJobCategory(long long jobId, int& category, DBtran* tran, int quadrelId);
 
+    // Whether token vouches for the job of the deployment: the job manager
+    // keeps the SHA-256 digest of each job's token (JMJobToken), never the
+    // token. False with errorText saying why (no token issued, a mismatch, a
+    // failed read); errorText never holds the token.
+    static bool isTokenValid(unsigned long long jobId, const char* token, std::string& errorText, int quadrelId);
+
 private:
     DBtran* m_tran;
 };

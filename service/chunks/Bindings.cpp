@@ -1,7 +1,7 @@
 // The request codes of chunk ids, of the registration of chunks on volumes, of
-// their commit status, of space reclamation, of chunk and archive file marks and
-// of the last chunk of an archive file and its truncation, and of the close-chunk
-// information of secondary copies.
+// their close and commit status, of space reclamation, of chunk and archive
+// file marks and of the last chunk of an archive file and its truncation, and
+// of the close-chunk information of secondary copies.
 #include "frame/dispatch/ArgumentFillers.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "frame/records/InProcessArgs.h"
@@ -19,6 +19,8 @@ using Registration80 = int (ArchiveManagerHX::*)(ZKA_SetVolumeIdForChunk80Req_t*
 using Registration = int (ArchiveManagerHX::*)(ZKA_SetVolumeIdForChunkReq_t*);
 using CloseChunkInfo110 = int (ArchiveManagerHX::*)(ZKA_CloseChunk110Req_t*);
 using NewChunkId110 = int (ArchiveManagerHX::*)(ZKA_GetNewChunkId110Req_t*);
+template <class Req>
+using Close = int (ArchiveManagerHX::*)(Req*);
 
 const MessageBindingRegistrar bindings{
     {.code = 0x0D00009B,
@@ -79,6 +81,21 @@ const MessageBindingRegistrar bindings{
      .requestSize = sizeof(ZKA_CloseChunk110Req_t),
      .call = &callWithRequest<ZKA_CloseChunk110Req_t, static_cast<CloseChunkInfo110>(&ArchiveManagerHX::getCloseChunkInfo)>,
      .badRequest = &replyBadParameter<ZKA_CloseChunkInfoResp_t, &ZKA_CloseChunkInfoResp_t::status>},
+    {.code = 0x0D000121,
+     .replyCode = 0x0D00001A,
+     .requestSize = sizeof(ZKA_CloseChunk80Req_t),
+     .call = &callWithRequest<ZKA_CloseChunk80Req_t, static_cast<Close<ZKA_CloseChunk80Req_t>>(&ArchiveManagerHX::closeChunk)>,
+     .badRequest = &replyBadParameter<ZKA_CloseChunkResp_t, &ZKA_CloseChunkResp_t::status>},
+    {.code = 0x0D00017F,
+     .replyCode = 0x0D00001A,
+     .requestSize = sizeof(ZKA_CloseChunk100Req_t),
+     .call = &callWithRequest<ZKA_CloseChunk100Req_t, static_cast<Close<ZKA_CloseChunk100Req_t>>(&ArchiveManagerHX::closeChunk)>,
+     .badRequest = &replyBadParameter<ZKA_CloseChunkResp_t, &ZKA_CloseChunkResp_t::status>},
+    {.code = 0x0D000197,
+     .replyCode = 0x0D00001A,
+     .requestSize = sizeof(ZKA_CloseChunk110Req_t),
+     .call = &callWithRequest<ZKA_CloseChunk110Req_t, static_cast<Close<ZKA_CloseChunk110Req_t>>(&ArchiveManagerHX::closeChunk)>,
+     .badRequest = &replyBadParameter<ZKA_CloseChunkResp_t, &ZKA_CloseChunkResp_t::status>},
 };
 
 }  // namespace

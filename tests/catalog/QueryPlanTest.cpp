@@ -22,7 +22,7 @@ namespace {
 const std::set<std::string> kGrowing = {"archFile", "archFileCopy", "archFileSIDBKeys", "ArchEncKeys", "archChunk",
                                         "archChunkMapping", "JMJobInfo", "JMBkpJobInfo", "JMBkpStats",
                                         "JMAdminJobInfoTable", "JMJobDataStats", "JMJobStats", "JMJobInfoHistory",
-                                        "MMVolume", "MMMedia"};
+                                        "MMVolume", "MMMedia", "archFileSiloVolume", "archFileSubStoreInfo"};
 
 // A deliberate scan: the object, the table, a text that only the scanning statement has.
 struct AllowedScan {
@@ -107,6 +107,14 @@ std::set<std::string> scannedTables(sqlite3* db, const std::string& sql, std::st
 
 class QueryPlan : public zk::test::CatalogTest {
 protected:
+    void SetUp() override {
+        // Bodies that gather rows in temporary tables make them first; the
+        // statements that read them plan against them.
+        for (const std::string& object : zk::db::registeredProcedures())
+            for (const std::string& sql : zk::db::procedureStatements(object))
+                if (sql.rfind("CREATE TEMP TABLE", 0) == 0)
+                    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    }
     void TearDown() override { sqlite3_close(db); }
 
     sqlite3* db = catalog.open();

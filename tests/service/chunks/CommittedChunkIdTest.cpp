@@ -29,18 +29,26 @@ TEST_F(CommittedChunkIdTest, APlacementWithoutArchiveFileDeploymentOrVolumeIsRef
     EXPECT_EQ(chunkRows(), 0);
 }
 
-// The new chunk is registered under the placement's deployment, where the close
-// looks for it; the close is not built yet, so the chunk stays uncommitted.
-TEST_F(CommittedChunkIdTest, TheChunkIsRegisteredUnderThePlacementAndTheCloseFailsClearly) {
+// The new chunk is registered under the placement's deployment and closed
+// there, empty; a close that fails leaves it registered, uncommitted.
+TEST_F(CommittedChunkIdTest, TheChunkIsRegisteredUnderThePlacementAndCommittedEmpty) {
     for (long long previous : {0LL, -1LL}) {
         hx.setErrorCode(0);
-        capture.clear();
-        EXPECT_EQ(hx.getNextCommittedChunkId(31, previous, 8, "ma1", 10, 5, 70, 0), 0);  // copy 0 is not checked
-        EXPECT_EQ(hx.getErrorCode(), 2);
-        EXPECT_TRUE(capture.contains("closeChunk is not built yet"));
-        EXPECT_TRUE(capture.contains("Failed to mark chunk committed for chunk ["));
+        const long long id = hx.getNextCommittedChunkId(31, previous, 8, "ma1", 10, 5, 70, 0);  // copy 0 is not checked
+        EXPECT_GT(id, 0);
+        EXPECT_EQ(hx.getErrorCode(), 0);
+        EXPECT_TRUE(capture.contains("Cmt Chnk[" + std::to_string(id) + "] cop[0] vol[70] qD[5] retCnt [0]"));
     }
-    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archChunk WHERE quadrelId = 5 AND volumeId = 70"), 2);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archChunk WHERE quadrelId = 5 AND volumeId = 70 AND version = 3"), 2);
+    EXPECT_EQ(catalog.scalar("SELECT MAX(chunkNumber) FROM archChunkMapping WHERE archFileId = 10 AND quadrelId = 5"), 2);
+
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "archChunkCloseCursor");
+    EXPECT_EQ(hx.getNextCommittedChunkId(31, 0, 8, "ma1", 10, 5, 70, 0), 0);
+    EXPECT_EQ(hx.getErrorCode(), 2);
+    EXPECT_TRUE(capture.contains("Failed to mark chunk committed for chunk [3], archFileId [10], CopyId [0], VolumeId "
+                                 "[70]. due to error 2"));
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archChunk WHERE id = 3 AND version = 0"), 1);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archChunkMapping WHERE archChunkId = 3"), 0);
 }
 
 TEST_F(CommittedChunkIdTest, AChunkFollowingAnotherTakesThePlacementOfItsFirstPiece) {
@@ -55,8 +63,11 @@ TEST_F(CommittedChunkIdTest, AChunkFollowingAnotherTakesThePlacementOfItsFirstPi
     EXPECT_EQ(placement.logicalOffset, 2800);
     EXPECT_EQ(placement.chunkNumber, 5);
 
-    EXPECT_EQ(hx.getNextCommittedChunkId(31, 40, 8, "ma1", 0, 0, 0, 0), 0);  // the close is not built yet
+    EXPECT_EQ(hx.getNextCommittedChunkId(31, 40, 8, "ma1", 0, 0, 0, 0), 1);
     EXPECT_EQ(catalog.scalar("SELECT volumeId FROM archChunk WHERE id = 1 AND quadrelId = 2"), 70);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archChunkMapping WHERE archChunkId = 1 AND archFileId = 10 AND "
+                             "archCopyId = 5 AND chunkNumber = 5 AND physicalOffset = 1500 AND logicalOffset = 2800"),
+              1);
 }
 
 TEST_F(CommittedChunkIdTest, AFollowedChunkThatCannotBeReadDrawsNoId) {

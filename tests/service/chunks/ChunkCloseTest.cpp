@@ -1,0 +1,641 @@
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "keys/AMEncryption.h"
+#include "platform/crypto/Zkc.h"
+#include "platform/crypto/ZkcHash.h"
+#include "platform/crypto/ZKPassword.h"
+#include "platform/db/DBProcRegistry.h"
+#include "platform/files/FXFile.h"
+#include "service/chunks/CloseChunkMsgs.h"
+#include "tests/service/chunks/ChunkTestKit.h"
+
+inline bool operator==(const ZKA_CloseChunkResp_t& a, const ZKA_CloseChunkResp_t& b) {
+    return a.nextChunkId == b.nextChunkId && a.status == b.status;
+}
+inline std::ostream& operator<<(std::ostream& out, const ZKA_CloseChunkResp_t& r) {
+    return out << "{nextChunkId " << r.nextChunkId << ", status " << r.status << "}";
+}
+
+namespace {
+
+using namespace zk::db;
+
+constexpr uint64_t kClose80 = 0x0D000121, kClose100 = 0x0D00017F, kClose110 = 0x0D000197, kReply = 0x0D00001A;
+constexpr const char* kFileCursor = "archChunkCloseCursor";
+constexpr const char* kSiloCursor = "archFileSiloVolumeAddCursor";
+constexpr const char* kSubStoreCursor = "archFileSubStoreInfoAddCursor";
+
+// The calls of each row-list cursor as the catalogue received them.
+struct ListCall {
+    long long firstCall;
+    std::string rows;
+    long long lastCall;
+};
+std::vector<ListCall> g_fileCalls, g_siloCalls, g_subStoreCalls;
+ProcBody g_realFile, g_realSilo, g_realSubStore;
+
+ListCall callOf(ProcCall& call) { return {call.intInput(0), call.textInput(1), call.intInput(2)}; }
+int recordFiles(ProcCall& call) {
+    g_fileCalls.push_back(callOf(call));
+    return g_realFile(call);
+}
+int recordSilo(ProcCall& call) {
+    g_siloCalls.push_back(callOf(call));
+    return g_realSilo(call);
+}
+int recordSubStores(ProcCall& call) {
+    g_subStoreCalls.push_back(callOf(call));
+    return g_realSubStore(call);
+}
+
+// A cursor stand-in that answers with a fixed result for every call.
+long long g_result = 0;
+int answerResult(ProcCall& call) {
+    call.yield({DBValue(g_result)});
+    return DB_OK;
+}
+
+std::string digestOf(const std::string& token) {
+    ZkcSHA256 hash;
+    hash.addData(token);
+    return Zkc::bin2hex(hash.finish());
+}
+
+// Pieces of a close and their silo volumes and sub-stores, kept alive for the request.
+struct Pieces110 {
+    std::vector<CloseChunkArchFile110Msg_t> entries;
+    std::vector<std::vector<CloseChunkSiloVolumeMsg_t>> silos;
+    std::vector<std::vector<CloseChunkSubStoreMsg_t>> subStores;
+
+    CloseChunkArchFile110Msg_t& add(uint64_t archFileId, int64_t physicalSize, int64_t logicalSize) {
+        CloseChunkArchFile110Msg_t e;
+        e.archFileId = archFileId;
+        e.physicalSize = physicalSize;
+        e.logicalSize = logicalSize;
+        entries.push_back(e);
+        silos.emplace_back();
+        subStores.emplace_back();
+        return entries.back();
+    }
+    void addSilos(size_t entry, int count) {
+        for (int i = 0; i < count; ++i) silos[entry].push_back({static_cast<uint64_t>(100 + i), 7000 + i, 1});
+    }
+    void addSubStore(size_t entry, uint64_t subStoreId, int64_t primary, int64_t secondary) {
+        subStores[entry].push_back({subStoreId, primary, secondary, 4});
+    }
+    // Points the entries at their arrays; call after the last change.
+    void link() {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            entries[i].siloVolumeCount = static_cast<uint32_t>(silos[i].size());
+            entries[i].siloVolumes = silos[i].empty() ? nullptr : silos[i].data();
+            entries[i].subStoreCount = static_cast<uint32_t>(subStores[i].size());
+            entries[i].subStores = subStores[i].empty() ? nullptr : subStores[i].data();
+        }
+    }
+};
+
+class ChunkCloseTest : public chunktest::ChunkTest {
+protected:
+    void SetUp() override {
+        ChunkTest::SetUp();
+        g_fileCalls.clear();
+        g_siloCalls.clear();
+        g_subStoreCalls.clear();
+        g_realFile = replaceProcedure(kFileCursor, &recordFiles);
+        g_realSilo = replaceProcedure(kSiloCursor, &recordSilo);
+        g_realSubStore = replaceProcedure(kSubStoreCursor, &recordSubStores);
+        zk::seams::setWallClock([] { return 1'700'000'000LL; });
+        // Chunk 500 registered on volume 70; archive files 10 to 40 with a copy on copy 5.
+        sql("INSERT INTO archChunk (id, quadrelId, volumeId, createTime) VALUES (500, 2, 70, 1)");
+        for (int f = 10; f <= 40; ++f) {
+            sql("INSERT INTO archFile (id, quadrelId, jobId) VALUES (" + std::to_string(f) + ", 2, 31)");
+            sql("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId) VALUES (" + std::to_string(f) +
+                ", 2, 5)");
+        }
+        sql("INSERT INTO JMJobToken (jobId, quadrelId, tokenDigest) VALUES (31, 2, '" + digestOf("good-token") + "')");
+    }
+    void TearDown() override {
+        replaceProcedure(kFileCursor, g_realFile);
+        replaceProcedure(kSiloCursor, g_realSilo);
+        replaceProcedure(kSubStoreCursor, g_realSubStore);
+        ChunkTest::TearDown();
+    }
+
+    static ZKA_CloseChunk110Req_t request(Pieces110& pieces, uint32_t nextChunkIdMode = 0) {
+        pieces.link();
+        ZKA_CloseChunk110Req_t req;
+        req.jobId = 31;
+        req.quadrelId = 2;
+        req.archCopyId = 5;
+        req.archChunkId = 500;
+        req.nextChunkIdMode = nextChunkIdMode;
+        req.volumeId = 70;
+        req.fileMarkerNo = 3;
+        req.version = 4;
+        req.writeTime = 1234;
+        req.flags = 8;
+        req.archFileCount = static_cast<uint32_t>(pieces.entries.size());
+        req.archFiles = pieces.entries.empty() ? nullptr : pieces.entries.data();
+        req.mediaAgentId = 8;
+        return req;
+    }
+    template <class Req>
+    ZKA_CloseChunkResp_t close(uint64_t code, Req req) {
+        net.clearReplies();
+        post(code, req);
+        return onlyReply<ZKA_CloseChunkResp_t>(kReply);
+    }
+    long long count(const std::string& table, const std::string& where = "1") const {
+        return catalog.scalar("SELECT COUNT(*) FROM " + table + " WHERE " + where);
+    }
+    long long chunkSize() const { return catalog.scalar("SELECT physicalSize FROM archChunk WHERE id = 500"); }
+    static std::vector<long long> rowsPerCall(const std::vector<ListCall>& calls) {
+        std::vector<long long> rows;
+        for (const ListCall& c : calls)
+            rows.push_back(c.rows.empty() ? 0 : 1 + static_cast<long long>(std::count(c.rows.begin(), c.rows.end(), '\n')));
+        return rows;
+    }
+    static std::vector<std::pair<long long, long long>> flagsPerCall(const std::vector<ListCall>& calls) {
+        std::vector<std::pair<long long, long long>> flags;
+        for (const ListCall& c : calls) flags.emplace_back(c.firstCall, c.lastCall);
+        return flags;
+    }
+};
+
+TEST_F(ChunkCloseTest, AChunkIsCommittedWithItsPiecesSiloVolumesAndSubStores) {
+    sql("INSERT INTO IdxSIDBSubStore (SIDBStoreId, SubStoreId, quadrelId) VALUES (60, 61, 2)");
+    Pieces110 pieces;
+    auto& first = pieces.add(10, 1000, 1500);
+    first.physicalOffset = 0;
+    first.unCompSize = 3000;
+    first.flags = 0x10;
+    first.primaryObjects = 12;
+    pieces.add(11, 400, 600).isLastChunk = 1;
+    pieces.addSilos(0, 2);
+    pieces.addSubStore(1, 61, 5, 6);
+    const ZKA_CloseChunkResp_t reply = close(kClose110, request(pieces, 1));
+    EXPECT_EQ(reply.status, 0);
+    EXPECT_EQ(reply.nextChunkId, 1);  // the counter's first id
+
+    EXPECT_EQ(catalog.scalar("SELECT physicalSize FROM archChunk WHERE id = 500 AND quadrelId = 2"), 1400);
+    EXPECT_EQ(catalog.scalar("SELECT logicalSize FROM archChunk WHERE id = 500"), 2100);
+    EXPECT_EQ(count("archChunk", "id = 500 AND volumeId = 70 AND fileMarkerNo = 3 AND version = 4 AND writeTime = "
+                                 "1234 AND flags = 8 AND createTime = 1700000000"),
+              1);
+    EXPECT_EQ(count("archChunkMapping", "archChunkId = 500 AND archCopyId = 5 AND chunkNumber = 1"), 2);
+    EXPECT_EQ(catalog.scalar("SELECT unCompSize FROM archChunkMapping WHERE archFileId = 10"), 3000);
+    // Two pieces in one chunk: 0x40 beside the mapped piece flags.
+    EXPECT_EQ(catalog.scalar("SELECT flags FROM archFileCopy WHERE archFileId = 10"), 0x54);
+    EXPECT_EQ(count("archFileCopy", "archFileId = 11 AND physicalSize = 400 AND logicalSize = 600 AND "
+                                    "lastChunkNumber = 1 AND flags = 64"),
+              1);
+    EXPECT_EQ(count("archFileSiloVolume", "archFileId = 10 AND quadrelId = 2"), 2);
+    EXPECT_EQ(catalog.scalar("SELECT lastSiloChunkId FROM archFileSiloVolume WHERE siloVolumeId = 101"), 7001);
+    EXPECT_EQ(count("archFileSubStoreInfo", "archFileId = 11 AND quadrelId = 2 AND SIDBStoreId = 60 AND "
+                                            "SIDBSubStoreId = 61 AND primaryObjects = 5 AND secondaryObjects = 6"),
+              1);
+    EXPECT_TRUE(capture.contains("Cmt Chnk[500] cop[5] vol[70] QD[2] retCnt [0]"));
+
+    // The chunk's next close goes on as the archive file's second chunk.
+    sql("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (501, 2, 70)");
+    Pieces110 next;
+    next.add(10, 10, 10);
+    ZKA_CloseChunk110Req_t req = request(next);
+    req.archChunkId = 501;
+    EXPECT_EQ(close(kClose110, req).status, 0);
+    EXPECT_EQ(count("archChunkMapping", "archChunkId = 501 AND archFileId = 10 AND chunkNumber = 2"), 1);
+    EXPECT_EQ(count("archFileCopy", "archFileId = 10 AND physicalSize = 1010 AND lastChunkNumber = 2"), 1);
+}
+
+TEST_F(ChunkCloseTest, RowsGoTwentyACallAndSiloRowsNeverShareACallAcrossPieces) {
+    struct Case {
+        int pieces;
+        std::vector<long long> fileRows;
+        std::vector<std::pair<long long, long long>> fileFlags;
+    } cases[] = {
+        {20, {20}, {{1, 1}}},
+        {21, {20, 1}, {{1, 0}, {0, 1}}},
+    };
+    for (const Case& c : cases) {
+        g_fileCalls.clear();
+        g_siloCalls.clear();
+        Pieces110 pieces;
+        for (int i = 0; i < c.pieces; ++i) pieces.add(10 + i, 10, 10);
+        pieces.addSilos(0, 45);
+        pieces.addSilos(1, 3);
+        EXPECT_EQ(close(kClose110, request(pieces)).status, 0) << c.pieces;
+        EXPECT_EQ(rowsPerCall(g_fileCalls), c.fileRows) << c.pieces;
+        EXPECT_EQ(flagsPerCall(g_fileCalls), c.fileFlags) << c.pieces;
+        EXPECT_EQ(rowsPerCall(g_siloCalls), (std::vector<long long>{20, 20, 5, 3})) << c.pieces;
+        EXPECT_EQ(flagsPerCall(g_siloCalls),
+                  (std::vector<std::pair<long long, long long>>{{1, 0}, {0, 0}, {0, 0}, {0, 1}}));
+        EXPECT_TRUE(g_subStoreCalls.empty());
+        sql("DELETE FROM archChunkMapping");
+        sql("DELETE FROM archFileSiloVolume");
+    }
+    EXPECT_EQ(count("archChunk", "id = 500 AND physicalSize = 210"), 1);
+}
+
+// The rows as every version prints them, and the piece flags each keeps.
+TEST_F(ChunkCloseTest, RowsAndTheirArchiveFileCopyFlagsByVersion) {
+    CloseChunkSiloVolumeMsg_t silo{100, 7000, 1};
+    CloseChunkArchFile80Msg_t piece80;
+    piece80.archFileId = 10;
+    piece80.physicalOffset = 5;
+    piece80.logicalOffset = 6;
+    piece80.physicalSize = 100;
+    piece80.logicalSize = 200;
+    piece80.isLastChunk = 7;
+    piece80.primaryObjects = 1;
+    piece80.secondaryObjects = 2;
+    piece80.primaryObjSize = 3;
+    piece80.secondaryObjSize = 4;
+    piece80.primaryMetaDataSize = 5;
+    piece80.secondaryMetaDataSize = 6;
+    piece80.siloVolumeCount = 1;
+    piece80.siloVolumes = &silo;
+    struct Case {
+        uint64_t flags;
+        int flags80;
+        int flags110;
+    } cases[] = {{0x10, 0x14, 0x14}, {0x2, 0, 0}, {0x17, 0x15, 0x15}, {0x4000, 0, 0x4000}, {0x2A5, 0x2A5, 0x2A5}};
+    for (const Case& c : cases) {
+        g_fileCalls.clear();
+        piece80.flags = c.flags;
+        ZKA_CloseChunk80Req_t req80;
+        req80.quadrelId = 2;
+        req80.archCopyId = 5;
+        req80.archChunkId = 500;
+        req80.volumeId = 70;
+        req80.archFileCount = 1;
+        req80.archFiles = &piece80;
+        EXPECT_EQ(close(kClose80, req80).status, 0);
+        CloseChunkArchFile100Msg_t piece100;
+        static_cast<CloseChunkArchFile80Msg_t&>(piece100) = piece80;
+        ZKA_CloseChunk100Req_t req100;
+        std::memcpy(static_cast<void*>(&req100), &req80, sizeof(req80));
+        req100.archFiles = &piece100;
+        EXPECT_EQ(close(kClose100, req100).status, 0);
+        Pieces110 pieces;
+        auto& e = pieces.add(10, 100, 200);
+        e.flags = c.flags;
+        e.unCompSize = 900;
+        EXPECT_EQ(close(kClose110, request(pieces)).status, 0);
+        ASSERT_EQ(g_fileCalls.size(), 3u);
+        const std::string earlier = "SELECT 10,5,6,100,200,0,1,2,3,4,5,6,0,1," + std::to_string(c.flags80) + ",0,-1";
+        EXPECT_EQ(g_fileCalls[0].rows, earlier) << c.flags;
+        EXPECT_EQ(g_fileCalls[1].rows, earlier) << c.flags;
+        EXPECT_EQ(g_fileCalls[2].rows, "SELECT 10,0,0,100,200,0,0,0,0,0,0,0,0,0," + std::to_string(c.flags110) + ",0,900")
+            << c.flags;
+    }
+    EXPECT_EQ(g_siloCalls.back().rows, "SELECT 10,100,7000,1");
+}
+
+TEST_F(ChunkCloseTest, ARejectedTokenIsCheckedOnceAndNeverLogged) {
+    Pieces110 pieces;
+    char bad[] = "bad-token", good[] = "good-token";
+    for (uint64_t f : {10, 11}) {
+        auto& e = pieces.add(f, 100, 100);
+        e.jobId = 31;
+        e.token = bad;
+    }
+    pieces.add(12, 100, 100);  // an older agent sends no token
+    auto& checked = pieces.add(13, 100, 100);
+    checked.jobId = 31;
+    checked.token = good;
+    pieces.addSilos(0, 2);
+    pieces.addSilos(2, 1);
+    pieces.addSubStore(1, 61, 1, 1);
+    EXPECT_EQ(close(kClose110, request(pieces)).status, 0);
+    EXPECT_EQ(linesWith("Invalid token [*****] for the close chunk message for job [31]. Error ["), 1);
+    EXPECT_EQ(count("archChunkMapping"), 2);
+    EXPECT_EQ(count("archChunkMapping", "archFileId IN (12, 13)"), 2);
+    EXPECT_EQ(rowsPerCall(g_siloCalls), std::vector<long long>{1});
+    EXPECT_TRUE(g_subStoreCalls.empty());
+    EXPECT_EQ(chunkSize(), 400);  // the skipped pieces still count
+    EXPECT_FALSE(capture.contains("bad-token"));
+    EXPECT_FALSE(capture.contains("good-token"));
+}
+
+TEST_F(ChunkCloseTest, EveryPieceRefusedRepliesRefusalAndRecordsNothing) {
+    Pieces110 pieces;
+    char bad[] = "bad-token";
+    for (uint64_t f : {10, 11}) {
+        auto& e = pieces.add(f, 100, 100);
+        e.jobId = 31;
+        e.token = bad;
+    }
+    EXPECT_EQ(close(kClose110, request(pieces, 1)), (ZKA_CloseChunkResp_t{0, 142}));
+    EXPECT_EQ(chunkSize(), 0);
+    EXPECT_EQ(count("archChunkMapping"), 0);
+}
+
+// Twenty accepted pieces fill the first call; the refused one after them
+// leaves the last call without rows, and the procedure still runs.
+TEST_F(ChunkCloseTest, ALastCallWithoutRowsStillCommitsTheRowsSentBefore) {
+    Pieces110 pieces;
+    for (int i = 0; i < 20; ++i) pieces.add(10 + i, 10, 10);
+    char bad[] = "bad-token";
+    auto& refused = pieces.add(30, 10, 10);
+    refused.jobId = 31;
+    refused.token = bad;
+    EXPECT_EQ(close(kClose110, request(pieces)).status, 0);
+    EXPECT_EQ(flagsPerCall(g_fileCalls), (std::vector<std::pair<long long, long long>>{{1, 0}, {0, 1}}));
+    EXPECT_EQ(g_fileCalls[1].rows, "");
+    EXPECT_EQ(count("archChunkMapping"), 20);
+    EXPECT_EQ(chunkSize(), 210);
+}
+
+TEST_F(ChunkCloseTest, AnEmptyChunkIsIgnoredAndGetsAPlainNextId) {
+    Pieces110 pieces;
+    pieces.add(10, 0, 50);
+    EXPECT_EQ(close(kClose110, request(pieces, 2)), (ZKA_CloseChunkResp_t{1, 0}));
+    Pieces110 none;
+    faults::injectNext(faults::Point::Start, 2011);  // a transaction would take it
+    EXPECT_EQ(close(kClose110, request(none, 0)), (ZKA_CloseChunkResp_t{0, 0}));
+    EXPECT_EQ(faults::take(faults::Point::Start), 2011);
+    EXPECT_EQ(linesWith("Ignore chunk [500]. Total physicalSize [0] or logicalSize [50] is invalid"), 1);
+    EXPECT_EQ(linesWith("Ignore chunk [500]. Total physicalSize [0] or logicalSize [0] is invalid"), 1);
+    EXPECT_EQ(count("archChunk"), 1);  // only the registration; no chunk was committed ahead
+    EXPECT_EQ(count("archChunkMapping"), 0);
+}
+
+TEST_F(ChunkCloseTest, FailuresBeforeTheCommitRollEverythingBack) {
+    sql("INSERT INTO IdxSIDBSubStore (SIDBStoreId, SubStoreId, quadrelId) VALUES (60, 61, 2)");
+    struct Case {
+        const char* what;
+        faults::Point point;
+        const char* object;
+        int64_t status;
+        const char* line;
+    } cases[] = {
+        {"start", faults::Point::Start, "", 2, "Error starting transaction: "},
+        {"archive files", faults::Point::Call, kFileCursor, 2,
+         "Failed to update archive files in chunk [500] copy [5] retryCount [0]: \nSELECT 10,"},
+        {"silo volumes", faults::Point::Call, kSiloCursor, 2,
+         "Failed to update archFileSiloVolume for chunk [500] copy [5] retryCount [0]: \nSELECT 10,100,7000,1"},
+        {"sub-stores", faults::Point::Call, kSubStoreCursor, 2,
+         "Failed to update archFileSubStoreInfo for chunk [500] copy [5] retryCount [0]: \nSELECT 10,2,0,61,"},
+        {"commit", faults::Point::Commit, "", 2, "Error commiting transaction for archChunkId [500]: "},
+    };
+    Pieces110 pieces;
+    pieces.add(10, 100, 100);
+    pieces.addSilos(0, 1);
+    pieces.addSubStore(0, 61, 1, 1);
+    for (const Case& c : cases) {
+        capture.clear();
+        faults::injectNext(c.point, 2011, c.object);
+        EXPECT_EQ(close(kClose110, request(pieces, 1)), (ZKA_CloseChunkResp_t{0, c.status})) << c.what;
+        EXPECT_EQ(linesWith(c.line), 1) << c.what;
+        EXPECT_EQ(chunkSize(), 0) << c.what;
+        EXPECT_EQ(count("archChunkMapping") + count("archFileSiloVolume") + count("archFileSubStoreInfo"), 0);
+    }
+    EXPECT_TRUE(slept.empty());
+
+    // An unknown sub-store is the sub-store procedure's -1: 129, not tried again.
+    Pieces110 unknown;
+    unknown.add(10, 100, 100);
+    unknown.addSubStore(0, 99, 1, 1);
+    EXPECT_EQ(close(kClose110, request(unknown)).status, 129);
+    EXPECT_EQ(linesWith("Failed to update archFileSubStoreInfo for chunk [500] copy [5] retryCount [0] SP RetCode [-1]"),
+              1);
+    EXPECT_EQ(chunkSize(), 0);
+    EXPECT_TRUE(slept.empty());
+}
+
+// Each lock time-out pauses 10 to 15 seconds, after the last attempt too; a
+// close that never got through asks for no next chunk.
+TEST_F(ChunkCloseTest, LockTimeOutsRunTheWholeCloseAgainUpToTheBound) {
+    retryBound("3");
+    Pieces110 pieces;
+    pieces.add(10, 100, 100);
+    g_result = 1025;
+    replaceProcedure(kFileCursor, &answerResult);
+    EXPECT_EQ(close(kClose110, request(pieces, 1)), (ZKA_CloseChunkResp_t{0, 2}));
+    EXPECT_EQ(slept, (std::vector<uint64_t>(4, 12'777)));
+    EXPECT_EQ(linesWith("Failed to update archive files in chunk [500] copy [5] retryCount ["), 4);
+    EXPECT_EQ(linesWith("retryCount [3]"), 1);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM NBCounter"), 0);
+
+    // A time-out that passes: the second attempt commits.
+    slept.clear();
+    replaceProcedure(kFileCursor, &recordFiles);
+    faults::injectNext(faults::Point::Call, 1025, kFileCursor);
+    EXPECT_EQ(close(kClose110, request(pieces)).status, 0);
+    EXPECT_EQ(slept.size(), 1u);
+    EXPECT_TRUE(capture.contains("Cmt Chnk[500] cop[5] vol[70] QD[2] retCnt [1]"));
+
+    // A refusal that is not a lock time-out ends the close at once.
+    slept.clear();
+    g_result = 16;
+    replaceProcedure(kFileCursor, &answerResult);
+    EXPECT_EQ(close(kClose110, request(pieces)).status, 2);
+    EXPECT_TRUE(slept.empty());
+}
+
+// The chunk is read back under the request's deployment, where it was committed.
+TEST_F(ChunkCloseTest, TheChunkIsReadBackUnderTheRequestsDeployment) {
+    sql("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (500, 3, 70)");
+    sql("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId) VALUES (10, 3, 5)");
+    Pieces110 pieces;
+    pieces.add(10, 100, 100);
+    ZKA_CloseChunk110Req_t req = request(pieces);
+    req.quadrelId = 3;
+    EXPECT_EQ(close(kClose110, req).status, 0);
+    EXPECT_EQ(catalog.scalar("SELECT physicalSize FROM archChunk WHERE id = 500 AND quadrelId = 3"), 100);
+    EXPECT_EQ(chunkSize(), 0);  // the local deployment's chunk 500 is another chunk
+    EXPECT_TRUE(capture.contains("Cmt Chnk[500] cop[5] vol[70] QD[3] retCnt [0]"));
+}
+
+TEST_F(ChunkCloseTest, AChunkThatDoesNotReadBackCommittedFails) {
+    g_result = 0;
+    replaceProcedure(kFileCursor, &answerResult);  // takes the rows but commits nothing
+    Pieces110 pieces;
+    pieces.add(10, 100, 100);
+    EXPECT_EQ(close(kClose110, request(pieces, 1)), (ZKA_CloseChunkResp_t{0, 2}));
+    EXPECT_EQ(linesWith("Chunk Commit failed for archChunkId [500] QuadrelId [2]: but did not receive any error"), 1);
+    ZKA_CloseChunk110Req_t req = request(pieces);
+    req.archChunkId = 777;  // never registered: no row at all
+    EXPECT_EQ(close(kClose110, req).status, 2);
+    EXPECT_EQ(linesWith("Error retrieving record for archChunkId [777] QuadrelId [2]: ["), 1);
+}
+
+class HardwareKeyTest : public ChunkCloseTest {
+protected:
+    void SetUp() override {
+        ChunkCloseTest::SetUp();
+        const std::string folder = catalog.folder() + "/keys";
+        std::filesystem::create_directory(folder);
+        zk::settings::set("Security", "PASSWORD_KEY_FILE", folder + "/password.key");
+        zk::settings::set("Security", "BUILTIN_PASSPHRASE_FILE", folder + "/builtin-passphrase.key");
+        ASSERT_EQ(FXFile::WritePrivate(folder + "/builtin-passphrase.key", "0123456789abcdef\n").error, 0);
+        std::string stored;
+        ASSERT_EQ(ZKPassword::encrypt("net-secret", stored), ZKPassword::kOk);
+        sql("INSERT INTO APP_Client (id, name, net_hostname, client_password) VALUES (8, 'ma8', 'ma8.example.com', '" +
+            stored + "')");
+    }
+    void TearDown() override {
+        zk::settings::erase("Security", "PASSWORD_KEY_FILE");
+        zk::settings::erase("Security", "BUILTIN_PASSPHRASE_FILE");
+        ChunkCloseTest::TearDown();
+    }
+    // A key of size bytes as a media agent sends it, and its stored form.
+    static std::string transferKey(size_t size, std::string& storedForm) {
+        storedForm = Zkc::wrapKeyToHex(Zkc::getRand(size), false);
+        char transfer[1024];
+        EXPECT_EQ(AMEncryption::DbKeyToEncryptedKey("net-secret", storedForm.c_str(), transfer, sizeof(transfer)), 0);
+        return transfer;
+    }
+};
+
+TEST_F(HardwareKeyTest, TheKeyIsStoredInItsCatalogueFormOrTheCloseRefused) {
+    std::string stored, tooLong;
+    std::string key = transferKey(16, stored);
+    std::string longKey = transferKey(64, tooLong);
+    ASSERT_LT(stored.size(), 115u);
+    ASSERT_GE(tooLong.size(), 128u);
+    char host[] = "ma8.example.com", empty[] = "", unknown[] = "nobody.example.com";
+    struct Case {
+        std::string* key;
+        char* host;
+        int64_t status;
+        const char* line;
+    } cases[] = {
+        {&key, empty, 33, "NULL or empty MA network host name passed."},
+        {&key, nullptr, 33, "NULL or empty MA network host name passed."},
+        {&key, unknown, 2, "Failed to retrieve network password for client nobody.example.com."},
+        {&longKey, host, 2, "Failed to store hwEncKey. Chunk[500]"},
+        {&key, host, 0, "Cmt Chnk[500]"},
+    };
+    Pieces110 pieces;
+    pieces.add(10, 100, 100);
+    for (const Case& c : cases) {
+        capture.clear();
+        ZKA_CloseChunk110Req_t req = request(pieces);
+        req.hwEncKey = c.key->data();
+        req.mediaAgentHostName = c.host;
+        if (c.status != 0) faults::injectNext(faults::Point::Start, 2011);  // no transaction may start
+        EXPECT_EQ(close(kClose110, req).status, c.status) << c.line;
+        EXPECT_EQ(linesWith(c.line), 1) << c.line;
+        if (c.status != 0) EXPECT_EQ(faults::take(faults::Point::Start), 2011) << c.line;
+    }
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archChunk WHERE id = 500 AND hwEncKey = '" + stored + "'"), 1);
+
+    // Without a key the host name is not needed.
+    Pieces110 plain;
+    plain.add(11, 100, 100);
+    EXPECT_EQ(close(kClose110, request(plain)).status, 0);
+}
+
+TEST_F(ChunkCloseTest, EarlierVersionsCheckNoTokensAndVersion100RecordsSubStores) {
+    CloseChunkSubStoreMsg_t subStore{99, 1, 1, 0};  // a sub-store the catalogue does not know
+    CloseChunkArchFile100Msg_t pieces[2];
+    pieces[0].archFileId = 10;
+    pieces[1].archFileId = 11;
+    for (auto& p : pieces) {
+        p.physicalSize = 100;
+        p.subStoreCount = 1;
+        p.subStores = &subStore;
+    }
+    ZKA_CloseChunk100Req_t req100;
+    req100.jobId = 31;
+    req100.quadrelId = 2;
+    req100.archCopyId = 5;
+    req100.archChunkId = 500;
+    req100.volumeId = 70;
+    req100.archFileCount = 2;
+    req100.archFiles = pieces;
+    EXPECT_EQ(close(kClose100, req100).status, 129);
+
+    sql("INSERT INTO IdxSIDBSubStore (SIDBStoreId, SubStoreId, quadrelId) VALUES (60, 99, 2)");
+    req100.nextChunkIdMode = 2;  // no committed next chunk in the earlier versions
+    EXPECT_EQ(close(kClose100, req100), (ZKA_CloseChunkResp_t{1, 0}));
+    EXPECT_EQ(count("archChunkMapping"), 2);
+    EXPECT_EQ(count("archFileSubStoreInfo"), 2);
+    EXPECT_TRUE(capture.contains("Cmt Chnk[500] cop[5] vol[70] qD[2] retCnt[0]"));
+
+    CloseChunkArchFile80Msg_t piece80;
+    piece80.archFileId = 12;
+    piece80.physicalSize = 100;
+    ZKA_CloseChunk80Req_t req80;
+    std::memcpy(static_cast<void*>(&req80), &req100, sizeof(req80));
+    req80.archChunkId = 501;
+    req80.archFileCount = 1;
+    req80.archFiles = &piece80;
+    sql("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (501, 2, 70)");
+    faults::injectNext(faults::Point::Start, 2011);
+    EXPECT_EQ(close(kClose80, req80).status, 2);
+    EXPECT_TRUE(capture.contains("Error starting transaction for archChunkId [501]: "));
+    EXPECT_EQ(close(kClose80, req80), (ZKA_CloseChunkResp_t{2, 0}));
+    EXPECT_TRUE(capture.contains("Cmt Chnk[501] cop[5] vol[70] qDId [2] retCnt [0]"));
+    EXPECT_EQ(g_subStoreCalls.size(), 4u);  // one call per piece, of the version-100 closes only
+}
+
+TEST_F(ChunkCloseTest, AnUnsentReplyIsLogged) {
+    net.setFailSends(true);
+    Pieces110 pieces;
+    ZKA_CloseChunk110Req_t req = request(pieces);
+    req.archChunkId = 0;
+    EXPECT_EQ(session.closeChunk(&req), 0x10000002);
+    EXPECT_TRUE(capture.contains("Invalid chunk ID [0]"));
+    EXPECT_TRUE(capture.contains("Error sending close chunk confirmation to client"));
+}
+
+// The in-process close commits an empty chunk when asked not to validate; it
+// is what makes a committed chunk ahead of its data.
+TEST_F(ChunkCloseTest, TheInProcessCloseCommitsAnEmptyChunkAheadOfItsData) {
+    Pieces110 pieces;
+    pieces.add(10, 0, 0);
+    ZKA_CloseChunk110Req_t req = request(pieces);
+    ZKA_CloseChunkResp_t result{5, 5};
+    EXPECT_EQ(hx.closeChunk(&req, result, true), 0);
+    EXPECT_EQ(result, (ZKA_CloseChunkResp_t{0, 0}));
+    EXPECT_EQ(count("archChunkMapping"), 0);
+
+    const long long id = hx.getNextCommittedChunkId(31, 0, 8, "ma8", 10, 2, 70, 5);
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(count("archChunk", "id = 1 AND quadrelId = 2 AND volumeId = 70 AND version = 3 AND physicalSize = 0"), 1);
+    EXPECT_EQ(count("archChunkMapping", "archChunkId = 1 AND archFileId = 10 AND chunkNumber = 1"), 1);
+    EXPECT_TRUE(capture.contains("Cmt Chnk[1] cop[5] vol[70] qD[2] retCnt [0]"));
+    // A following committed chunk continues the archive file.
+    EXPECT_EQ(hx.getNextCommittedChunkId(31, 1, 8, "ma8", 0, 0, 0, 0), 2);
+    EXPECT_EQ(count("archChunkMapping", "archChunkId = 2 AND archFileId = 10 AND chunkNumber = 2"), 1);
+}
+
+TEST_F(ChunkCloseTest, TheInProcessCloseTakesRefusedTokensOfCloudClients) {
+    sql("INSERT INTO APP_Client (id, name, status) VALUES (9, 'laptop', 268435456)");
+    sql("INSERT INTO APP_Application (id, clientId) VALUES (90, 9)");
+    sql("UPDATE archFile SET appId = 90 WHERE id = 10");
+    Pieces110 pieces;
+    char bad[] = "bad-token";
+    auto& e = pieces.add(10, 100, 100);
+    e.jobId = 31;
+    e.token = bad;
+    ZKA_CloseChunk110Req_t req = request(pieces);
+    ZKA_CloseChunkResp_t result;
+    EXPECT_EQ(hx.closeChunk(&req, result, true), 0);
+    EXPECT_EQ(linesWith("Ignored Invalid token [*****] for the close chunk message for job [31] because this belongs to "
+                        "cloud laptop."),
+              1);
+    EXPECT_EQ(count("archChunkMapping", "archFileId = 10"), 1);
+    // Such a piece sets no accepted mark: beside a refused one the close is refused.
+    char other[] = "other-token";
+    auto& refused = pieces.add(11, 100, 100);
+    refused.jobId = 31;
+    refused.token = other;
+    req = request(pieces);
+    sql("DELETE FROM archChunkMapping");
+    EXPECT_EQ(hx.closeChunk(&req, result, true), 142);
+    // Through the handler the cloud client's piece alone is refused.
+    sql("DELETE FROM archChunkMapping");
+    pieces.entries.pop_back();
+    EXPECT_EQ(close(kClose110, request(pieces)).status, 142);
+    EXPECT_EQ(count("archChunkMapping"), 0);
+}
+
+}  // namespace
