@@ -11,6 +11,12 @@
 //             the client row, then the creating procedure in a transaction
 //   by name   an archive file and its copy by name through post (0x0D000075):
 //             the aged-data option, then the name procedure's query
+//   stream    one backup stream's chunks through post on an archive file
+//             created first: per chunk a new id (0x0D00009B), its registration
+//             on the volume (0x0D000144) and its close with commit
+//             (0x0D000197); by hand the counter draw, the chunk row, then one
+//             transaction that commits the chunk, maps the piece and adds it
+//             to the archive file copy, and the read-back (NORMAL, FULL)
 //
 // on catalogues of 10^4 and 10^6 archive files and chunks (filled by SQL in one
 // transaction). The two paths take turns for several rounds; the median time
@@ -39,6 +45,8 @@
 #include "platform/settings/Settings.h"
 #include "service/archfilecreation/CreationMsgs.h"
 #include "service/archfiles/CopyPrecedenceMsgs.h"
+#include "service/chunks/ChunkIdMsgs.h"
+#include "service/chunks/CloseChunkMsgs.h"
 
 namespace {
 
@@ -474,6 +482,103 @@ struct Bench {
         if (sqlite3_changes(raw.db()) != 1) fail("close", "no chunk");
         raw.run(rawCommit);
     }
+
+    // ---- one backup stream ----
+
+    long long streamFile = 0;
+    long long streamOffset = 0;
+
+    template <class Resp>
+    Resp postFor(uint64_t code, void* request, size_t size, const char* what) {
+        zksDatabuf buffer{size, size, 0, request};
+        session.post(code, 0, &buffer);
+        if (net.replies().size() != 1) fail(what, "no reply");
+        Resp reply = net.replies()[0].as<Resp>();
+        net.clearReplies();
+        return reply;
+    }
+    // The stream's archive file, created through post; its chunks follow it,
+    // with ids from the chunk counter above every chunk of the catalogue.
+    void startStream() {
+        familyCreate();
+        raw.exec("DELETE FROM NBCounter WHERE name = 'Chunk_Counter';"
+                 " INSERT INTO NBCounter (name, next_h, next_l) VALUES ('Chunk_Counter', 1, 0)");
+        ArchFile file(nullptr);
+        file.setOrderBy("id DESC");
+        file.setTop(1);
+        check(file, getOneRow(file, false, -1, 0), "stream file");
+        streamFile = file.getDataPtr()->id;
+    }
+    void familyStreamChunk() {
+        const long long id = postFor<ZKA_GetNewChunkIdResp_t>(0x0D00009B, nullptr, 0, "new chunk id").archChunkId;
+        ZKA_SetVolumeIdForChunk80Req_t registration;
+        registration.archChunkId = id;
+        registration.archFileId = static_cast<uint64_t>(streamFile);
+        registration.quadrelId = kQuadrel;
+        registration.archCopyId = kCopy;
+        registration.volumeId = 70;
+        if (postFor<ZKA_SetVolumeIdForChunk80Resp_t>(0x0D000144, &registration, sizeof registration, "register")
+                .status != 0)
+            fail("register", "refused");
+        CloseChunkArchFile110Msg_t piece;
+        piece.archFileId = static_cast<uint64_t>(streamFile);
+        piece.physicalOffset = piece.logicalOffset = streamOffset;
+        piece.physicalSize = piece.logicalSize = piece.unCompSize = 4096;
+        streamOffset += 4096;
+        ZKA_CloseChunk110Req_t close;
+        close.jobId = 9;
+        close.quadrelId = kQuadrel;
+        close.archCopyId = kCopy;
+        close.archChunkId = id;
+        close.volumeId = 70;
+        close.archFileCount = 1;
+        close.archFiles = &piece;
+        close.mediaAgentId = kClient;
+        if (postFor<ZKA_CloseChunkResp_t>(0x0D000197, &close, sizeof close, "close").status != 0)
+            fail("close", "refused");
+    }
+
+    sqlite3_stmt* rawCommitStreamChunk = raw.prepare(
+        "UPDATE archChunk SET volumeId = ?, fileMarkerNo = 0, createTime = ?, version = 0, physicalSize = ?,"
+        " logicalSize = ?, writeTime = 0, flags = 0, modifiedTime = ?, hwEncKey = '' WHERE id = ? AND quadrelId = ?");
+    sqlite3_stmt* rawMapStreamPiece = raw.prepare(
+        "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalOffset,"
+        " logicalOffset, physicalSize, logicalSize, modifiedTime, chunkQuadrelId, unCompSize)"
+        " SELECT ?1, ?2, ?3, ?4, COALESCE(MAX(chunkNumber), 0) + 1, ?5, ?5, ?6, ?6, ?7, ?3, ?6 FROM archChunkMapping"
+        " WHERE archFileId = ?2 AND quadrelId = ?3 AND archCopyId = ?4");
+    sqlite3_stmt* rawAddStreamPiece = raw.prepare(
+        "UPDATE archFileCopy SET lastChunkNumber = lastChunkNumber + 1, physicalSize = physicalSize + ?1,"
+        " logicalSize = logicalSize + ?1, unCompSize = unCompSize + ?1, modifiedTime = ?2"
+        " WHERE archFileId = ?3 AND quadrelId = ?4 AND archCopyId = ?5");
+    sqlite3_stmt* rawReadBack = raw.prepare("SELECT physicalSize FROM archChunk WHERE id = ? AND quadrelId = ?");
+    void rawStreamChunk() {
+        rawDraw();
+        const long long id = nextChunkRaw++;
+        raw.run(rawBegin);
+        sqlite3_bind_int64(rawInsertChunk, 1, id);
+        sqlite3_bind_int(rawInsertChunk, 2, kQuadrel);
+        sqlite3_bind_int(rawInsertChunk, 3, 70);
+        sqlite3_bind_int(rawInsertChunk, 4, 1700000000);
+        sqlite3_bind_text(rawInsertChunk, 5, "", -1, SQLITE_STATIC);
+        raw.run(rawInsertChunk);
+        raw.run(rawCommit);
+        raw.run(rawBegin);
+        const long long chunkValues[] = {70, 1700000000, 4096, 4096, 1700000000, id, kQuadrel};
+        for (int c = 0; c < 7; ++c) sqlite3_bind_int64(rawCommitStreamChunk, c + 1, chunkValues[c]);
+        raw.run(rawCommitStreamChunk);
+        const long long pieceValues[] = {id, streamFile, kQuadrel, kCopy, streamOffset, 4096, 1700000000};
+        for (int c = 0; c < 7; ++c) sqlite3_bind_int64(rawMapStreamPiece, c + 1, pieceValues[c]);
+        raw.run(rawMapStreamPiece);
+        const long long copyValues[] = {4096, 1700000000, streamFile, kQuadrel, kCopy};
+        for (int c = 0; c < 5; ++c) sqlite3_bind_int64(rawAddStreamPiece, c + 1, copyValues[c]);
+        raw.run(rawAddStreamPiece);
+        raw.run(rawCommit);
+        sqlite3_bind_int64(rawReadBack, 1, id);
+        sqlite3_bind_int(rawReadBack, 2, kQuadrel);
+        raw.run(rawReadBack, true);
+        if (sqlite3_column_int64(rawReadBack, 0) != 4096) fail("read back", "not committed");
+        sqlite3_reset(rawReadBack);
+    }
 };
 
 // ---- measuring ------------------------------------------------------------
@@ -531,9 +636,12 @@ void runCatalogue(const std::string& folder, long long rows, int scale) {
     run("create (post)", 2000 / scale, [&] { bench.familyCreate(); }, [&] { bench.rawCreate(); });
     run("by name (post)", 10000 / scale, [&] { bench.familyByName(); }, [&] { bench.rawByNameRead(); });
     run("chunk commit NORMAL", 2000 / scale, [&] { bench.familyCommit(); }, [&] { bench.rawCommitChunk(); });
+    if (selected("stream")) bench.startStream();
+    run("stream chunk NORMAL", 2000 / scale, [&] { bench.familyStreamChunk(); }, [&] { bench.rawStreamChunk(); });
     setLayerSynchronous("FULL");
     bench.raw.exec("PRAGMA synchronous = FULL");
     run("chunk commit FULL", 200 / scale, [&] { bench.familyCommit(); }, [&] { bench.rawCommitChunk(); });
+    run("stream chunk FULL", 200 / scale, [&] { bench.familyStreamChunk(); }, [&] { bench.rawStreamChunk(); });
     zk::db::closeIdleConnections();
 }
 

@@ -11,15 +11,13 @@
 // build from their ids. It is parsed, never run: a text of any other form is
 // refused (3004), so it can only ever name archive file ids.
 #include <climits>
-#include <cstdlib>
 #include <map>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "Db/Cursor/archFileEncKeyCursor.h"
 #include "catalog/bodies/EncryptionSettings.h"
+#include "catalog/bodies/RowListRows.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -41,34 +39,8 @@ constexpr const char* kFileCopySql =
 
 enum FileCopyColumn { kEncRSA, kEncKeyType, kEncKey, kEncKeyId, kClient };
 
-constexpr std::string_view kFirst = "SELECT ";
-constexpr std::string_view kNext = " UNION ALL SELECT ";
-
-// Reads an optionally signed decimal number at text[pos...], moving pos past it.
-std::optional<long long> readId(std::string_view text, size_t& pos) {
-    const size_t start = pos;
-    if (pos < text.size() && text[pos] == '-') ++pos;
-    const size_t digits = pos;
-    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
-    if (pos == digits || pos - digits > 19) return std::nullopt;
-    return std::strtoll(std::string(text.substr(start, pos - start)).c_str(), nullptr, 10);
-}
-
-// The ids of "SELECT a UNION ALL SELECT b ..." in order; nothing for an empty
-// text; false for any other text.
-bool parseIdList(std::string_view text, std::vector<long long>& ids) {
-    size_t pos = 0;
-    std::string_view separator = kFirst;
-    while (pos < text.size()) {
-        if (text.substr(pos, separator.size()) != separator) return false;
-        pos += separator.size();
-        std::optional<long long> id = readId(text, pos);
-        if (!id) return false;
-        ids.push_back(*id);
-        separator = kNext;
-    }
-    return true;
-}
+// The list's rows are single ids joined by this.
+constexpr const char* kIdSeparator = " UNION ALL ";
 
 int keyCopyOf(ProcCall& call, long long copyId, long long& keyCopyId) {
     DBRowValues row;
@@ -79,8 +51,8 @@ int keyCopyOf(ProcCall& call, long long copyId, long long& keyCopyId) {
 }
 
 int archFileEncKeyBody(ProcCall& call) {
-    std::vector<long long> ids;
-    if (!parseIdList(call.textInput(0), ids)) {
+    const auto ids = parseRowList(call.textInput(0), kIdSeparator, 1);
+    if (!ids) {
         call.setError("archFileEncKeyCursor: the archive file list is not a list of integer ids");
         return DB_UNSAFE_TEXT;
     }
@@ -88,7 +60,8 @@ int archFileEncKeyBody(ProcCall& call) {
     long long keyCopyId = 0;
     if (int rc = keyCopyOf(call, call.intInput(2), keyCopyId)) return rc;
     std::map<long long, ClientEncryption> clients;
-    for (long long id : ids) {
+    for (const std::vector<long long>& row : *ids) {
+        const long long id = row[0];
         if (id < INT_MIN || id > INT_MAX) continue;  // names no archive file
         DBRowValues fileCopy;
         int rc = call.queryOne(kFileCopySql, {id, quadrelId, call.input(2)}, fileCopy);
