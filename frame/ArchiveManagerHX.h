@@ -78,6 +78,7 @@ public:
 
     // ---- Handlers and helpers, one block per area ----
 #include "frame/handlers/afilequeries.inc"
+#include "frame/handlers/archfilecopies.inc"
 #include "frame/handlers/archfilecreation.inc"
 #include "frame/handlers/archfiledeletion.inc"
 #include "frame/handlers/archfiles.inc"

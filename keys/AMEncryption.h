@@ -226,7 +226,10 @@ public:
     // wrap's bit set in encRSA (a negative encRSA becomes the bit), or 0 with
     // both untouched when the owner has no key pair under a master key; -1 on
     // a failure, after which neither is to be used.
-    int getCopyRSAEncryptedKey(int copyId, ZkcBucket& key, int& encRSA, int jobId);
+    // tran: the caller's transaction, on which the copy's key information is
+    // read and its validation stamped (a transaction holding the catalogue's
+    // write lock would otherwise wait for itself); null for none.
+    int getCopyRSAEncryptedKey(int copyId, ZkcBucket& key, int& encRSA, int jobId, DBtran* tran = nullptr);
     int getCompanyRSAEncryptedKey(int companyId, ZkcBucket& key, int& encRSA, long long jobId);
 
     // A stored data key freed of its RSA wrap: 0 with key set, or -1. The
@@ -234,7 +237,8 @@ public:
     // its master key when due); the client's and the company's from the
     // job's restore keys. A client or company id of 0 is looked up by the
     // archive file.
-    int getCopyRSADecryptedKey(int copyId, ZkcBucket wrapped, ZkcBucket& key, long long jobId, int encRSA);
+    int getCopyRSADecryptedKey(int copyId, ZkcBucket wrapped, ZkcBucket& key, long long jobId, int encRSA,
+                               DBtran* tran = nullptr);
     int getClientRSADecryptedKey(int clientId, int archFileId, int quadrelId, int copyId, ZkcBucket wrapped,
                                  ZkcBucket& key, long long jobId);
     int getCompanyRSADecryptedKey(int companyId, int archFileId, int quadrelId, int copyId, ZkcBucket wrapped,
@@ -304,7 +308,7 @@ private:
     bool openCompanyPriKey(int jobId, int companyId, ZkcBucket& priKey);
     // The copy's private key from the process-wide cache, unlocked when due:
     // 0, or -1 (a stored failure report raised again).
-    int cachedCopyPriKey(const ArchCopyEncryptionInfo_t& row, long long jobId, ZkcBucket& priKey);
+    int cachedCopyPriKey(const ArchCopyEncryptionInfo_t& row, long long jobId, ZkcBucket& priKey, DBtran* tran);
     // A client's or company's private key kept with the job's restore keys: false when there is none.
     static bool findJobPriKey(long long jobId, int ownerId, bool company, ZkcBucket& priKey);
     // The key of a listed row that has one, as the listing gives it: 0, or the listing's failure result.

@@ -62,7 +62,8 @@ bool AMEncryption::findJobPriKey(long long jobId, int ownerId, bool company, Zkc
     return true;
 }
 
-int AMEncryption::cachedCopyPriKey(const ArchCopyEncryptionInfo_t& row, long long jobId, ZkcBucket& priKey) {
+int AMEncryption::cachedCopyPriKey(const ArchCopyEncryptionInfo_t& row, long long jobId, ZkcBucket& priKey,
+                                   DBtran* tran) {
     KeyLog log(static_cast<int>(jobId), m_useLocalDebug, m_debug);
     const int keyCopyId = row.o_KeyCopyId;
     CopyPriKey entry;
@@ -70,6 +71,7 @@ int AMEncryption::cachedCopyPriKey(const ArchCopyEncryptionInfo_t& row, long lon
     if (!found || entry.refreshTime == 0 || zk::seams::nowSeconds() - entry.refreshTime > refreshSeconds()) {
         DecryptKeyUsingMasterKeyArgs_t args = copyPriKeyArgs(row, static_cast<int>(jobId));
         args.reportToCaller = true;
+        args.tran = tran;
         unlockCopyPriKey(keyCopyId, static_cast<int>(jobId), row.o_LastValidation, args);  // the entry tells
         if (!zk::keys::findCopyPriKey(keyCopyId, entry)) {
             log.write(kCopyTag, "Failed to find copy priKey in map for jobId [%lld] copyId [%d]", jobId, keyCopyId);
@@ -86,9 +88,10 @@ int AMEncryption::cachedCopyPriKey(const ArchCopyEncryptionInfo_t& row, long lon
     return 0;
 }
 
-int AMEncryption::getCopyRSADecryptedKey(int copyId, ZkcBucket wrapped, ZkcBucket& key, long long jobId, int encRSA) {
+int AMEncryption::getCopyRSADecryptedKey(int copyId, ZkcBucket wrapped, ZkcBucket& key, long long jobId, int encRSA,
+                                         DBtran* tran) {
     KeyLog log(static_cast<int>(jobId), m_useLocalDebug, m_debug);
-    ArchCopyEncryptionInfo proc(nullptr);
+    ArchCopyEncryptionInfo proc(tran);
     proc.setValues(copyId, (encRSA & kEncRSACopyMode3) ? kCopyInfoMode3 : 0, "");
     if (getOneRow(&proc, false, -1, 0) != 0) {
         log.write(kCopyTag, "Error: failed to get copy encrypiton info from database for copyId [%d] encRSA [%d]",
@@ -96,7 +99,7 @@ int AMEncryption::getCopyRSADecryptedKey(int copyId, ZkcBucket wrapped, ZkcBucke
         return -1;
     }
     ZkcBucket priKey;
-    if (cachedCopyPriKey(*proc.getDataPtr(), jobId, priKey) != 0) return -1;
+    if (cachedCopyPriKey(*proc.getDataPtr(), jobId, priKey, tran) != 0) return -1;
     log.writeAt(2, kCopyTag, "Got CopyRSA for copyId[%d] copyRSALen[%d] KeyLen[%d] ", copyId,
                 static_cast<int>(priKey.getSize()), static_cast<int>(wrapped.getSize()));
     std::string error;

@@ -51,9 +51,9 @@ int AMEncryption::wrapUnderPublicKey(const char* tag, const char* owner, int own
     return 0;
 }
 
-int AMEncryption::getCopyRSAEncryptedKey(int copyId, ZkcBucket& key, int& encRSA, int jobId) {
+int AMEncryption::getCopyRSAEncryptedKey(int copyId, ZkcBucket& key, int& encRSA, int jobId, DBtran* tran) {
     KeyLog log(jobId, m_useLocalDebug, m_debug);
-    ArchCopyEncryptionInfo proc(nullptr);
+    ArchCopyEncryptionInfo proc(tran);
     proc.setValues(copyId, 0, "");
     if (int rc = getOneRow(&proc, false, -1, 0); rc != 0) {
         log.write(kCopyTag, "Error: Failed to get encrypiton info for copy [%d], ErrorCode[%d].", copyId, rc);
@@ -63,6 +63,7 @@ int AMEncryption::getCopyRSAEncryptedKey(int copyId, ZkcBucket& key, int& encRSA
     if (info.o_KeyProviderId < 1 || info.o_PriKeyLen < 1 || info.o_errorCode == kNothingToWrapWith) return 0;
     if (masterKeyDueForValidation(info.o_LastValidation)) {
         DecryptKeyUsingMasterKeyArgs_t args = copyPriKeyArgs(info, jobId);
+        args.tran = tran;
         DecryptKeyUsingMasterKeyRet_t ret;
         if (int rc = decryptKeyUsingMasterKey(args, ret); rc != 0) {
             log.write(kCopyTag, "Error: Failed to decrypt RSA priKey for copy [%d], ErrorCode[%d].", copyId, rc);

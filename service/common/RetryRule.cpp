@@ -11,6 +11,11 @@ bool RetryRule::retries(int code) const {
     return std::find(retryCodes.begin(), retryCodes.end(), code) != retryCodes.end();
 }
 
+void RetryRule::pause() const {
+    const uint32_t spread = pauseSpreadMillis ? zk::seams::randomDraw() % pauseSpreadMillis : 0;
+    zk::seams::sleepMillis(pauseMillis + spread);
+}
+
 RetryRule lockTimeoutRule(std::function<int()> bound) {
     return {{1000, 1011, 1012, zk::db::DB_BUSY}, std::move(bound), 0, 10'000, 5'000};
 }
@@ -22,8 +27,7 @@ int runWithRetries(const RetryRule& rule, const std::function<int(int retryCount
         if (!rule.retries(code)) return code;
         if (bound < 0) bound = std::max(rule.bound(), rule.minBound);
         if (retryCount >= bound) return code;
-        const uint32_t spread = rule.pauseSpreadMillis ? zk::seams::randomDraw() % rule.pauseSpreadMillis : 0;
-        zk::seams::sleepMillis(rule.pauseMillis + spread);
+        rule.pause();
     }
 }
 

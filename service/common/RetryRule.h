@@ -16,6 +16,8 @@ struct RetryRule {
     uint32_t pauseSpreadMillis;    //   modulo pauseSpreadMillis (none when 0)
 
     bool retries(int code) const;
+    // The pause before a further attempt, through the sleep seam.
+    void pause() const;
 };
 
 // The rule of the catalogue's lock time-outs (1000, 1011, 1012, 1025) with the

@@ -103,7 +103,7 @@ TEST(MessageBindings, AreasBindEachCodeOnceAsItsRowSays) {
     std::set<uint64_t> served;
     for (const MessageRow& row : table().rows)
         if (messageBindings().find(row.code)) served.insert(row.code);
-    const std::set<uint64_t> built = {0x0D000001, 0x0D000005, 0x0D00000F, 0x0D00001B, 0x0D000023, 0x0D000027,
+    const std::set<uint64_t> built = {0x0D000001, 0x0D000005, 0x0D000009, 0x0D0000C6, 0x0D00000F, 0x0D00001B, 0x0D000023, 0x0D000027,
                                       0x0D000029, 0x0D000043, 0x0D00004C, 0x0D00005A, 0x0D00005D, 0x0D00005F,
                                       0x0D000061, 0x0D000075, 0x0D00009B, 0x0D0000AF, 0x0D0000B1, 0x0D0000B3,
                                       0x0D0000B7, 0x0D0000BA, 0x0D0000BC, 0x0D0000DE, 0x0D0000EC, 0x0D0000F8,

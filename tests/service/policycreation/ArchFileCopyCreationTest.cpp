@@ -1,0 +1,196 @@
+// Archive files recorded on secondary copies, their data keys wrapped again
+// for the copy, in a transaction of the creation's own or the caller's.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frame/ArchiveManagerHX.h"
+#include "platform/crypto/Zkc.h"
+#include "platform/db/DBFaults.h"
+#include "platform/db/DBtran.h"
+#include "service/policycreation/ArchFileCopyArgs.h"
+#include "tests/keys/DataKeyTestKit.h"
+
+namespace zk::test {
+namespace {
+
+constexpr int kPolicyDefaultCopy = 100;
+constexpr int kStoreCopy = 102;   // its own pair, dedup store 8
+constexpr int kPlainCopy = 103;   // no key provider
+constexpr int kPairCopy = 104;    // its own pair, no dedup store
+constexpr int kClient = 5;        // with its key pair, subclient 50
+
+// Archive files of policy 10 (default copy 100) of client 5, with their key on
+// the default copy; secondary copies 102 to 104.
+class ArchFileCopyCreation : public WrappedKeysTest {
+protected:
+    void SetUp() override {
+        WrappedKeysTest::SetUp();
+        ASSERT_EQ(catalog.exec("INSERT INTO archGroupCopy (id, archGroupId, name, SIDBStoreId) VALUES "
+                               "(102, 10, 'dedup', 8), (103, 10, 'plain', 0), (104, 10, 'aux', 0)"),
+                  0);
+        giveOwnerPair(kEntityCopy, kStoreCopy);
+        giveOwnerPair(kEntityCopy, kPairCopy);
+    }
+
+    // Archive file archFileId whose default copy holds the data key under the
+    // encRSA wraps (text: the stored text, when given, instead).
+    void addArchFile(int archFileId, int encRSA, const char* text = nullptr, int encKeyId = 0) {
+        ZkcBucket key = dataKey;
+        if (encRSA & kEncRSAClient) key = Zkc::encryptDataKey(key, clientKeyPair().publicKey);
+        int ignored = 0;
+        if (encRSA & kEncRSACopy) ASSERT_EQ(enc.getCopyRSAEncryptedKey(kPolicyDefaultCopy, key, ignored, kJob), 0);
+        const std::string stored = text ? text : encRSA == 0 ? "" : Zkc::wrapKeyToHex(key, false);
+        ASSERT_EQ(catalog.exec("INSERT INTO archFile (id, quadrelId, archGroupId, appId, jobId) VALUES (" +
+                               std::to_string(archFileId) + ", 2, 10, 50, " + std::to_string(kJob) +
+                               "); INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, encRSA, encKeyType, "
+                               "encKey, encKeyId) VALUES (" +
+                               std::to_string(archFileId) + ", 2, 100, " + std::to_string(encRSA) + ", " +
+                               (encRSA ? "5, " : "0, ") + quoted(stored) + ", " + std::to_string(encKeyId) + ")"),
+                  0);
+    }
+
+    int create(int archFileId, int copyId, DBtran* tran = nullptr) {
+        CreateArchFileCopyArgs_t args;
+        args.head.quadrelId = 2;
+        args.head.archFileId = static_cast<uint64_t>(archFileId);
+        args.archCopyId = static_cast<uint64_t>(copyId);
+        args.tran = tran;
+        return hx.createArchFileCopy(&args, nullptr);
+    }
+
+    struct KeyRow {
+        long long encRSA = -1, encKeyId = -1;
+        std::string encKey;
+    };
+    KeyRow keyRow(const char* table, int archFileId, int copyId) {
+        const std::string where = std::string(" FROM ") + table + " WHERE archFileId = " + std::to_string(archFileId) +
+                                  " AND quadrelId = 2 AND archCopyId = " + std::to_string(copyId);
+        if (catalog.scalar("SELECT COUNT(*)" + where) != 1) return {};
+        return {catalog.scalar("SELECT encRSA" + where), catalog.scalar("SELECT encKeyId" + where),
+                catalog.text("SELECT encKey" + where)};
+    }
+    long long copyRows(int archFileId) {
+        return catalog.scalar("SELECT COUNT(*) FROM archFileCopy WHERE archFileId = " + std::to_string(archFileId));
+    }
+    // The data key a stored text holds, opened with the copies' pair when encRSA says so.
+    static ZkcBucket opened(const KeyRow& row) {
+        ZkcBucket key = Zkc::unWrapKey(row.encKey);
+        return row.encRSA & kEncRSACopy ? Zkc::decryptDataKey(key, ownerKeyPair().privateKey) : key;
+    }
+
+    ArchiveManagerHX hx{nullptr};
+};
+
+TEST_F(ArchFileCopyCreation, KeysUnderTheSourceSideAreWrappedForTheNewCopy) {
+    const int copyWrapped = kEncRSACopy, clientWrapped = kEncRSAClient;
+    struct Case {
+        const char* name;
+        int encRSA, copyId;
+        int newEncRSA;  // -1: the copy row keeps the default copy's key as it is
+    } cases[] = {
+        {"under the default copy's key, copy with a pair", copyWrapped, kPairCopy, kEncRSACopy},
+        {"under the default copy's key, copy without a provider", copyWrapped, kPlainCopy, 0},
+        {"under the client's key, copy on a dedup store", clientWrapped, kStoreCopy, kEncRSACopy},
+        {"under the client's key, copy without a dedup store", clientWrapped, kPairCopy, -1},
+        {"not encrypted", 0, kStoreCopy, -1},
+    };
+    int archFileId = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++archFileId;
+        addArchFile(archFileId, c.encRSA);
+        const KeyRow source = keyRow("archFileCopy", archFileId, kPolicyDefaultCopy);
+        ASSERT_EQ(create(archFileId, c.copyId), 0);
+        const KeyRow made = keyRow("archFileCopy", archFileId, c.copyId);
+        if (c.newEncRSA < 0) {
+            EXPECT_EQ(made.encRSA, source.encRSA);
+            EXPECT_EQ(made.encKey, source.encKey);
+        } else {
+            EXPECT_EQ(made.encRSA, c.newEncRSA);
+            EXPECT_EQ(opened(made), dataKey);
+        }
+        if (c.copyId == kStoreCopy) {
+            const KeyRow store = keyRow("archFileSIDBKeys", archFileId, c.copyId);
+            EXPECT_EQ(store.encRSA, made.encRSA);
+            EXPECT_EQ(store.encKey, made.encKey);
+        }
+    }
+}
+
+TEST_F(ArchFileCopyCreation, ASharedKeyIsKeptUnderItsIdAndTheStoreRowHoldsOnlyTheId) {
+    addArchFile(30, kEncRSACopy, nullptr, 9);
+    ASSERT_EQ(create(30, kStoreCopy), 0);
+    const KeyRow made = keyRow("archFileCopy", 30, kStoreCopy);
+    const long long entryId = catalog.scalar("SELECT encKeyId FROM ArchEncKeys WHERE archCopyId = 102 AND "
+                                             "archFileId = 30 AND clientId = 0 AND encRSA = 2");
+    EXPECT_GT(entryId, 0);
+    EXPECT_EQ(made.encKeyId, entryId);
+    EXPECT_EQ(opened(made), dataKey);
+    const KeyRow store = keyRow("archFileSIDBKeys", 30, kStoreCopy);
+    EXPECT_EQ(store.encKeyId, entryId);
+    EXPECT_EQ(store.encKey, "");
+}
+
+// Refusals leave no row of the new copy behind.
+TEST_F(ArchFileCopyCreation, RefusalsRollTheOwnTransactionBack) {
+    addArchFile(40, kEncRSACopy);
+    addArchFile(41, kEncRSACopy, "");  // a key to wrap again, but no key text
+    ASSERT_EQ(catalog.exec("UPDATE ArchCopyEncProperties SET MasterKeyId = 'gone' WHERE CopyId = 100"), 0);
+    addArchFile(42, kEncRSAClient, "00");  // a text that is no key
+    struct Case {
+        const char* name;
+        int archFileId, copyId, status;
+    } cases[] = {
+        {"the policy's default copy", 40, kPolicyDefaultCopy, 16},
+        {"no key text", 41, kStoreCopy, 35},
+        {"the default copy's private key cannot be opened", 40, kPairCopy, 35},
+        {"a stored text that is no key", 42, kStoreCopy, 35},
+        {"no such archive file", 49, kPairCopy, 2},
+        {"no such copy", 40, 199, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(create(c.archFileId, c.copyId), c.status);
+        EXPECT_EQ(copyRows(c.archFileId), c.archFileId == 49 ? 0 : 1);
+    }
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archFileSIDBKeys"), 0);
+    EXPECT_TRUE(log.contains("This function should not be called for a primary copy."));
+}
+
+TEST_F(ArchFileCopyCreation, AFailedCommitGivesItsOwnCode) {
+    addArchFile(50, 0);
+    zk::db::faults::injectNext(zk::db::faults::Point::Commit, 2005);
+    EXPECT_EQ(create(50, kPairCopy), 2005);
+    EXPECT_EQ(copyRows(50), 1);
+    EXPECT_EQ(create(50, kPairCopy), 0);  // asked again, the row is made
+    EXPECT_EQ(create(50, kPairCopy), 0);  // and once made, kept
+    EXPECT_EQ(copyRows(50), 2);
+}
+
+TEST_F(ArchFileCopyCreation, OnTheCallersTransactionNothingIsCommittedOrRolledBack) {
+    addArchFile(60, kEncRSACopy);
+    addArchFile(61, kEncRSACopy);
+    {
+        DBtran tran;
+        ASSERT_EQ(tran.startTran(), 0);
+        EXPECT_EQ(create(60, kPairCopy, &tran), 0);
+        EXPECT_EQ(create(61, kPolicyDefaultCopy, &tran), 16);
+        EXPECT_TRUE(tran.isActive());
+        EXPECT_EQ(copyRows(60), 1);  // not committed yet
+        ASSERT_EQ(tran.commitTran(), 0);
+    }
+    const KeyRow made = keyRow("archFileCopy", 60, kPairCopy);
+    EXPECT_EQ(made.encRSA, kEncRSACopy);
+    EXPECT_EQ(opened(made), dataKey);
+
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    EXPECT_EQ(create(61, kStoreCopy, &tran), 0);
+    EXPECT_TRUE(tran.isActive());
+    ASSERT_EQ(tran.rollbackTran(), 0);
+    EXPECT_EQ(copyRows(61), 1);
+}
+
+}  // namespace
+}  // namespace zk::test
