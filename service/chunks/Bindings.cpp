@@ -18,6 +18,8 @@ namespace {
 using Registration80 = int (ArchiveManagerHX::*)(ZKA_SetVolumeIdForChunk80Req_t*);
 using Registration = int (ArchiveManagerHX::*)(ZKA_SetVolumeIdForChunkReq_t*);
 using CloseChunkInfo110 = int (ArchiveManagerHX::*)(ZKA_CloseChunk110Req_t*);
+template <class Req>
+using CloseChunkInfo = int (ArchiveManagerHX::*)(Req*);
 using NewChunkId110 = int (ArchiveManagerHX::*)(ZKA_GetNewChunkId110Req_t*);
 template <class Req>
 using Close = int (ArchiveManagerHX::*)(Req*);
@@ -80,6 +82,16 @@ const MessageBindingRegistrar bindings{
      .replyCode = 0x0D0000A2,
      .requestSize = sizeof(ZKA_CloseChunk110Req_t),
      .call = &callWithRequest<ZKA_CloseChunk110Req_t, static_cast<CloseChunkInfo110>(&ArchiveManagerHX::getCloseChunkInfo)>,
+     .badRequest = &replyBadParameter<ZKA_CloseChunkInfoResp_t, &ZKA_CloseChunkInfoResp_t::status>},
+    {.code = 0x0D000124,
+     .replyCode = 0x0D0000A2,
+     .requestSize = sizeof(ZKA_CloseChunk80Req_t),
+     .call = &callWithRequest<ZKA_CloseChunk80Req_t, static_cast<CloseChunkInfo<ZKA_CloseChunk80Req_t>>(&ArchiveManagerHX::getCloseChunkInfo)>,
+     .badRequest = &replyBadParameter<ZKA_CloseChunkInfoResp_t, &ZKA_CloseChunkInfoResp_t::status>},
+    {.code = 0x0D000184,
+     .replyCode = 0x0D0000A2,
+     .requestSize = sizeof(ZKA_CloseChunk100Req_t),
+     .call = &callWithRequest<ZKA_CloseChunk100Req_t, static_cast<CloseChunkInfo<ZKA_CloseChunk100Req_t>>(&ArchiveManagerHX::getCloseChunkInfo)>,
      .badRequest = &replyBadParameter<ZKA_CloseChunkInfoResp_t, &ZKA_CloseChunkInfoResp_t::status>},
     {.code = 0x0D000121,
      .replyCode = 0x0D00001A,

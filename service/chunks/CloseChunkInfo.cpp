@@ -33,6 +33,7 @@ constexpr uint64_t kNotLast = 0, kLast = 1, kBigger = 2;
 
 // The request entry's field that the dump shows second.
 long long secondField(const CloseChunkArchFile110Msg_t& e) { return e.chunkNumber; }
+long long secondField(const CloseChunkArchFile80Msg_t& e) { return static_cast<long long>(e.reserved1); }
 
 struct SourceValues {
     long long physicalSize = 0;
@@ -282,4 +283,12 @@ void CloseChunkInfo<Req>::reportBigger(const Entry& in, CloseChunkInfoArchFileMs
 
 int ArchiveManagerHX::getCloseChunkInfo(ZKA_CloseChunk110Req_t* req) {
     return CloseChunkInfo<ZKA_CloseChunk110Req_t>(*this, *req).serve();
+}
+
+int ArchiveManagerHX::getCloseChunkInfo(ZKA_CloseChunk80Req_t* req) {
+    return CloseChunkInfo<ZKA_CloseChunk80Req_t>(*this, *req).serve();
+}
+
+int ArchiveManagerHX::getCloseChunkInfo(ZKA_CloseChunk100Req_t* req) {
+    return CloseChunkInfo<ZKA_CloseChunk100Req_t>(*this, *req).serve();
 }

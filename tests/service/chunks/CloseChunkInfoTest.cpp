@@ -1,4 +1,7 @@
 #include <cstring>
+#include <functional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/db/DBProcRegistry.h"
@@ -177,6 +180,44 @@ TEST_F(ScriptedInfoTest, TheChunkCompletesTheArchiveFileWhenItReachesTheSourceSi
                             "Dest chunk [500]"),
                   bigger);
         EXPECT_EQ(linesWith("Ignoring this size difference."), bigger && !c.events);
+    }
+}
+
+// The earlier request records carry the same entries with another layout.
+template <class Req>
+Req earlierRequest(std::vector<typename std::remove_pointer_t<decltype(Req::archFiles)>>& entries) {
+    Req req;
+    req.jobId = 31;
+    req.quadrelId = 2;
+    req.archCopyId = 7;
+    req.archChunkId = 500;
+    req.archFileCount = static_cast<uint32_t>(entries.size());
+    req.archFiles = entries.data();
+    return req;
+}
+
+TEST_F(ScriptedInfoTest, VersionsEightyAndHundredAnswerAsVersion110) {
+    std::vector<CloseChunkArchFile80Msg_t> entries80(1);
+    std::vector<CloseChunkArchFile100Msg_t> entries100(1);
+    for (CloseChunkArchFile80Msg_t* e : {&entries80[0], static_cast<CloseChunkArchFile80Msg_t*>(&entries100[0])}) {
+        e->archFileId = 10;
+        e->physicalSize = 400;
+    }
+    auto req80 = earlierRequest<ZKA_CloseChunk80Req_t>(entries80);
+    auto req100 = earlierRequest<ZKA_CloseChunk100Req_t>(entries100);
+    const std::pair<uint64_t, std::function<void()>> forms[] = {{0x0D000124, [&] { post(0x0D000124, req80); }},
+                                                                 {0x0D000184, [&] { post(0x0D000184, req100); }}};
+    for (const auto& [code, send] : forms) {
+        SCOPED_TRACE(code);
+        script({{10, true, 1000, 5}, {10, false, 600, 5}});
+        answer = Answer{};
+        net.clearReplies();
+        send();
+        EXPECT_EQ(onlyReply<ZKA_CloseChunkInfoResp_t>(kInfoReply).archChunkId, 500);
+        EXPECT_EQ(answer.head.status, 0);
+        ASSERT_EQ(answer.entries.size(), 1u);
+        EXPECT_EQ(answer.entries[0].physicalOffset, 600);
+        EXPECT_EQ(answer.entries[0].isLastChunk, 1u);
     }
 }
 
