@@ -8,10 +8,9 @@
 #include "frame/ArchiveManagerHX.h"
 #include "keys/AMEncryption.h"
 #include "keys/BackupEncKeyRecords.h"
-#include "platform/base/ZkException.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
-#include "platform/jobs/ZKJobClient.h"
+#include "service/common/JobPendingCause.h"
 #include "platform/seams/Seams.h"
 #include "service/archfilecreation/ArchFileCreation.h"
 #include "service/archfilecreation/CreationMsgs.h"
@@ -22,8 +21,6 @@ namespace {
 
 constexpr const char* kTag = "AMHX::allocateAfileId";
 constexpr int kEventDedupNeedsNoPassPhrase = 0x50000047;
-constexpr int kPendingMessageType = 300;
-constexpr int kCentralServerPlatform = 1;
 constexpr uint64_t kRequestCopyFlag = 0x1;  // archive-file-copy flag 0x1
 constexpr uint64_t kRequestFileFlag = 0x2;  // archive file flag 0x1
 
@@ -143,13 +140,7 @@ void Allocation::raiseRefusal() {
                       "For a single instanced copy, encryption which requires passphrase for restore is not supported.");
     EvEvent event;
     event.CriticalEvent(kEventDedupNeedsNoPassPhrase, 0, 0);
-    try {
-        ZKJobClient job;
-        job.init(encryption.getHXName(), kCentralServerPlatform, request.jobId);
-        job.setPendingCause(kEventDedupNeedsNoPassPhrase, kPendingMessageType);
-    } catch (const ZkException& e) {
-        hx.log().DebugJob(kTag, request.jobId, "%s", e.getMessage().c_str());
-    }
+    amhx::setJobPendingCause(hx, kTag, request.jobId, kEventDedupNeedsNoPassPhrase);
 }
 
 }  // namespace

@@ -3,10 +3,8 @@
 #include <cstdlib>
 
 #include "frame/ArchiveManagerHX.h"
-#include "keys/AMEncryption.h"
-#include "platform/base/ZkException.h"
 #include "platform/db/DBResult.h"
-#include "platform/jobs/ZKJobClient.h"
+#include "service/common/JobPendingCause.h"
 #include "platform/log/EvEvent.h"
 #include "platform/settings/ZKGlobalParam.h"
 #include "service/common/CatalogReads.h"
@@ -20,8 +18,6 @@ constexpr int kStatusFailed = 2;
 constexpr int kStatusUserPassPhraseWithDedup = 55;
 constexpr int kCopyLookUpMode = 1;
 constexpr int kOperationParamsOnly = 59;
-constexpr int kCentralServerPlatform = 1;
-constexpr int kPendingMessageType = 300;
 constexpr int kDiskDrivePool = 10001;
 constexpr int kUserPassPhraseAccess = 1;
 
@@ -56,15 +52,11 @@ void raiseMajor(int messageId, uint64_t jobId) {
 void setPendingCause(ArchiveManagerHX& hx, const char* tag, const ParamRequest& request, int messageId,
                      bool withArguments) {
     const auto jobId = static_cast<long long>(request.jobId);
-    try {
-        AMEncryption encryption(hx.inProcess() ? 1 : 0, &hx.log());
-        ZKJobClient job;
-        job.init(encryption.getHXName(), kCentralServerPlatform, jobId);
-        if (withArguments) job << request.clientName.c_str() << static_cast<long long>(request.appId);
-        job.setPendingCause(messageId, kPendingMessageType);
-    } catch (const ZkException& e) {
-        hx.log().DebugJob(tag, jobId, "%s", e.getMessage().c_str());
-    }
+    if (withArguments)
+        amhx::setJobPendingCause(hx, tag, jobId, messageId, request.clientName.c_str(),
+                                 static_cast<long long>(request.appId));
+    else
+        amhx::setJobPendingCause(hx, tag, jobId, messageId);
 }
 
 void reportInvalidPolicy(ArchiveManagerHX& hx, const char* tag, const ParamRequest& request) {

@@ -3,10 +3,8 @@
 // told which two they are.
 #include "Db/Proc/archCheckSrcDestVersionCompatibility.h"
 #include "frame/ArchiveManagerHX.h"
-#include "keys/AMEncryption.h"
-#include "platform/base/ZkException.h"
 #include "platform/db/DBResult.h"
-#include "platform/jobs/ZKJobClient.h"
+#include "service/common/JobPendingCause.h"
 #include "platform/log/EvEvent.h"
 
 namespace {
@@ -14,22 +12,12 @@ namespace {
 constexpr const char* kTag = "checkSrcDestVersionCompatibility";
 constexpr int kClientNewerThanMediaAgent = 1012;
 constexpr int kEventUnsupportedMediaAgentVersion = 0x5000010B;
-constexpr int kCentralServerPlatform = 1;
-constexpr int kPendingMessageType = 300;
 
 void tellOperatorAndJob(ArchiveManagerHX& hx, int jobId, const char* client, const char* mediaAgent) {
     EvEvent event;
     event << client << mediaAgent;
     event.CriticalEvent(kEventUnsupportedMediaAgentVersion, jobId, 0);
-    try {
-        AMEncryption encryption(hx.inProcess() ? 1 : 0, &hx.log());
-        ZKJobClient job;
-        job.init(encryption.getHXName(), kCentralServerPlatform, jobId);
-        job << client << mediaAgent;
-        job.setPendingCause(kEventUnsupportedMediaAgentVersion, kPendingMessageType);
-    } catch (const ZkException& e) {
-        hx.log().DebugJob(kTag, jobId, "%s", e.getMessage().c_str());
-    }
+    amhx::setJobPendingCause(hx, kTag, jobId, kEventUnsupportedMediaAgentVersion, client, mediaAgent);
 }
 
 }  // namespace
