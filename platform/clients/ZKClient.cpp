@@ -17,11 +17,19 @@ ZKClient::ZKClient(unsigned long clientId) : m_id(clientId) {}
 
 ZKClient::ZKClient(const std::string& clientName) : m_name(clientName) {}
 
+ZKClient::ZKClient(const std::string& name, bool byHostName) : m_name(name), m_byHostName(byHostName) {}
+
 int ZKClient::load() {
     if (m_loadStatus >= 0) return m_loadStatus;
     if (m_id)
         m_loadStatus = zk::db::queryOneRow(nullptr, std::string(kColumns) + "id = ?",
                                            {static_cast<long long>(*m_id)}, m_row);
+    else if (m_byHostName)
+        m_loadStatus = zk::db::queryOneRow(nullptr,
+                                           std::string(kColumns) +
+                                               "net_hostname = ? COLLATE NOCASE OR name = ? COLLATE NOCASE"
+                                               " ORDER BY net_hostname = ? COLLATE NOCASE DESC, id LIMIT 1",
+                                           {m_name, m_name, m_name}, m_row);
     else
         m_loadStatus = zk::db::queryOneRow(nullptr, std::string(kColumns) + "name = ? COLLATE NOCASE", {m_name}, m_row);
     return m_loadStatus;
@@ -59,13 +67,17 @@ int ZKClient::getNetworkHostname(std::string& hostName, void*) {
     return 0;
 }
 
-int ZKClient::getZKDPort(int& port, void*) {
+int ZKClient::readPort(int column, int& port) {
     if (int rc = load()) return rc;
-    const int64_t value = zk::db::asInt64(m_row[kPort]);
+    const int64_t value = zk::db::asInt64(m_row[column]);
     if (value <= 0) return zk::db::DB_NO_DATA;
     port = static_cast<int>(value);
     return 0;
 }
+
+int ZKClient::getZKDPort(int& port, void*) { return readPort(kPort, port); }
+
+int ZKClient::getevmgrcPort(int& port, void*) { return readPort(kPort2, port); }
 
 int ZKClient::getPassword(std::string& password) {
     if (int rc = load()) return rc;

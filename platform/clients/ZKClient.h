@@ -15,6 +15,9 @@ class ZKClient {
 public:
     explicit ZKClient(unsigned long clientId);
     explicit ZKClient(const std::string& clientName);
+    // byHostName: the name may be the client's network host name (tried
+    // first) as well as its name; false is the look-up by name alone.
+    ZKClient(const std::string& name, bool byHostName);
 
     int getClientId(unsigned long& clientId);
     int getReleaseId(unsigned long& releaseId);
@@ -25,6 +28,8 @@ public:
     int getNetworkHostnameMangled(std::string& mangled, void* context = nullptr);
     // The port at which the client's daemon listens.
     int getZKDPort(int& port, void* context = nullptr);
+    // The port of the client's event manager.
+    int getevmgrcPort(int& port, void* context = nullptr);
     // The client's network password, kept enciphered in the client row
     // (ZKPassword); an empty column gives an empty password, a stored value
     // that does not decipher -1. The password is never logged.
@@ -35,9 +40,11 @@ public:
 
 private:
     int load();
+    int readPort(int column, int& port);
 
     std::optional<unsigned long> m_id;
     std::string m_name;
+    bool m_byHostName = false;
     int m_loadStatus = -1;  // -1 not read yet
     zk::db::DBRowValues m_row;
     std::unique_ptr<ClientProperties> m_properties;

@@ -1,0 +1,75 @@
+// The copy a restore job reads from, kept as an item of the job for the job
+// manager.
+#include "Db/Tbl/JMMisc.h"
+#include "frame/ArchiveManagerHX.h"
+#include "platform/db/DBResult.h"
+#include "platform/db/DBtran.h"
+
+using zk::db::DB_NO_DATA;
+using zk::db::DB_OK;
+
+namespace {
+
+constexpr const char* kTag = "ArchiveManagerHX::setCopyIdUsedForRestore";
+constexpr int kJobQuadrelId = 2;
+constexpr int kItemRestoreCopy = 84;
+
+// Inserts or rewrites the job's item on tran: 0, or 2 after logging why.
+int writeRestoreCopy(ArchiveManagerHX& hx, DBtran* tran, long long jobId, int copyId) {
+    JMMisc items(tran);
+    items.setWhere("jobId = %lld AND quadrelId = %d AND itemType = %d", jobId, kJobQuadrelId, kItemRestoreCopy);
+    int rc = getOneRow(&items, false, -1, 0);
+    if (rc != DB_OK && rc != DB_NO_DATA) {
+        hx.log().DebugJob(kTag, jobId, "Failed to lookup JMMisc JId[%lld] due to Err[%d, %s]", jobId, rc,
+                          items.getErrorStr(rc));
+        return 2;
+    }
+    if (rc == DB_NO_DATA) {
+        JMMisc_t& item = *items.getDataPtr();
+        item = JMMisc_t{};
+        item.jobId = static_cast<int>(jobId);
+        item.quadrelId = kJobQuadrelId;
+        item.itemType = kItemRestoreCopy;
+        item.intData = copyId;
+        rc = items.rowInsert(true);
+        if (rc != DB_OK) {
+            hx.log().DebugJob(kTag, jobId, "Failed to insert into JMMisc JId[%lld] due to Err[%d, %s]", jobId, rc,
+                              items.getErrorStr(rc));
+            return 2;
+        }
+        return 0;
+    }
+    rc = items.rowUpdate("intData = %d", copyId);
+    if (rc != DB_OK) {
+        hx.log().DebugJob(kTag, jobId, "Failed to update JMMisc JId[%lld] due to Err[%d, %s]", jobId, rc,
+                          items.getErrorStr(rc));
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int ArchiveManagerHX::setCopyIdUsedForRestore(long long jobId, int copyId, DBtran* tran) {
+    if (tran) return writeRestoreCopy(*this, tran, jobId, copyId);
+    // The look-up and the write go together, so that two calls for one job
+    // never leave two items.
+    DBtran own;
+    int rc = own.startTran();
+    if (rc != DB_OK) {
+        log().DebugJob(kTag, jobId, "Failed to lookup JMMisc JId[%lld] due to Err[%d, %s]", jobId, rc,
+                       own.getErrorStr(rc));
+        return 2;
+    }
+    if (writeRestoreCopy(*this, &own, jobId, copyId) != 0) {
+        own.rollbackTran();
+        return 2;
+    }
+    rc = own.commitTran();
+    if (rc != DB_OK) {
+        log().DebugJob(kTag, jobId, "Failed to update JMMisc JId[%lld] due to Err[%d, %s]", jobId, rc,
+                       own.getErrorStr(rc));
+        return 2;
+    }
+    return 0;
+}

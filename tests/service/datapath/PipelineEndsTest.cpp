@@ -1,0 +1,152 @@
+#include <string>
+
+#include "Db/Tbl/JMMisc.h"
+#include "platform/clients/ArMgrClientAPI.h"
+#include "platform/clients/ZKClient.h"
+#include "platform/db/DBQuery.h"
+#include "platform/db/DBtran.h"
+#include "platform/log/EvDebug.h"
+#include "service/datapath/OpenArchiveFileEvent.h"
+#include "service/datapath/PipelineEnds.h"
+#include "tests/service/mediaagents/MediaAgentTestKit.h"
+
+namespace {
+
+using amhx::datapath::PipelineEnds;
+using amhx::datapath::RestoreKeyUnlock;
+
+constexpr int kJob = 77;
+constexpr const char* kTag = "test";
+
+class PipelineEndsTest : public matest::MediaAgentTest {
+protected:
+    long long restoreCopyRows(long long jobId, long long& copyId) {
+        zk::db::DBRowValues row;
+        const int rc = zk::db::queryOneRow(
+            nullptr, "SELECT COUNT(*), MAX(intData) FROM JMMisc WHERE jobId = ? AND quadrelId = 2 AND itemType = 84",
+            {jobId}, row);
+        EXPECT_EQ(rc, 0);
+        copyId = zk::db::asInt64(row[1]);
+        return zk::db::asInt64(row[0]);
+    }
+};
+
+TEST_F(PipelineEndsTest, AClientIsFoundByItsHostNameOnlyWhenAskedSo) {
+    unsigned long id = 0;
+    EXPECT_EQ(ZKClient("MA1.net", true).getClientId(id), 0);
+    EXPECT_EQ(id, 910u);
+    EXPECT_EQ(ZKClient("ma2", true).getClientId(id), 0) << "a name still names the client";
+    EXPECT_EQ(id, 911u);
+    EXPECT_NE(ZKClient("ma1.net").getClientId(id), 0);
+    int port = 0;
+    EXPECT_EQ(ZKClient(910ul).getevmgrcPort(port), 0);
+    EXPECT_EQ(port, 8401);
+}
+
+TEST_F(PipelineEndsTest, BothEndsGetTheirInterfacesShortNamesAndPorts) {
+    ZKClient src(900ul), dest(920ul);
+    PipelineEnds ends;
+    ASSERT_EQ(amhx::datapath::connectPipelineEnds(hx, kTag, kJob, src, 900, dest, 920, ends), 0);
+    EXPECT_EQ(ends.srcInterface, "client1.net");
+    EXPECT_EQ(ends.destInterface, "dest11.net");
+    EXPECT_EQ(ends.srcClientName, "client1");
+    EXPECT_EQ(ends.destClientName, "dest11");
+    EXPECT_EQ(ends.srcZkdPort, 8400u);
+    EXPECT_EQ(ends.srcEvmgrCPort, 8401u);
+    EXPECT_EQ(ends.destZkdPort, 0u) << "ports that cannot be read stay 0";
+    EXPECT_EQ(ends.destEvmgrCPort, 0u);
+}
+
+TEST_F(PipelineEndsTest, AMissingPairOrShortNameIsStatus20) {
+    sql("INSERT INTO APP_Client (id, name, net_hostname) VALUES (930, 'nohost', '')");
+    struct Case {
+        unsigned long src, dest;
+        const char* line;
+    } cases[] = {
+        {900, 930, "Error retrieving DataPipe interface pairs"},
+        {900, 931, "Error retrieving DataPipe interface pairs"},
+    };
+    for (const auto& c : cases) {
+        capture.clear();
+        ZKClient src(c.src), dest(c.dest);
+        PipelineEnds ends;
+        EXPECT_EQ(amhx::datapath::connectPipelineEnds(hx, kTag, kJob, src, c.src, dest, c.dest, ends), 20);
+        EXPECT_TRUE(capture.contains(c.line)) << c.dest;
+    }
+    // A configured pair names a client whose row is gone: no short name.
+    sql("INSERT INTO archPipeline (id, srcClientId, destClientId, srcInterface, destInterface, isActive) VALUES"
+        " (1, 900, 940, 'if-a', 'if-b', 1)");
+    ZKClient src(900ul), dest(940ul);
+    PipelineEnds ends;
+    capture.clear();
+    EXPECT_EQ(amhx::datapath::connectPipelineEnds(hx, kTag, kJob, src, 900, dest, 940, ends), 20);
+    EXPECT_EQ(ends.srcInterface, "if-a");
+    EXPECT_EQ(ends.destInterface, "if-b");
+    EXPECT_TRUE(capture.contains("Error retrieving Pipeline Destination Client Short Name"));
+}
+
+TEST_F(PipelineEndsTest, ALockedKeyIsStatus2AndABadPassPhraseCountsAsNone) {
+    zk::clients::resetArMgrClient();
+    RestoreKeyUnlock unlock;
+    unlock.jobId = kJob;
+    unlock.quadrelId = 2;
+    unlock.clientId = 930;  // no such client: its key cannot be opened
+    unlock.clientName = "client1";
+    unlock.wrappedPassPhrase = "not-a-wrapped-text";
+    unlock.handOverInClientDaemon = true;
+    const std::string process = EvDebug::getProcessName();
+    for (const char* name : {"zkd", "RuderAdurare"}) {
+        EvDebug::setProcessName(name);
+        zk::clients::resetArMgrClient();
+        capture.clear();
+        EXPECT_EQ(amhx::datapath::unlockRestoreKey(hx, kTag, unlock), 2);
+        EXPECT_TRUE(capture.contains("Failed to decrypt pass-phrase"));
+        EXPECT_TRUE(capture.contains("Error in unlockPriKey() for jobId [77] clientId [930]"));
+        EXPECT_TRUE(matest::hasEvent(capture, 0x50000012, kJob));
+        const auto exchanges = zk::clients::arMgrClientRecord().exchanges;
+        if (std::string(name) == "zkd") {
+            ASSERT_EQ(exchanges.size(), 1u);
+            EXPECT_EQ(exchanges[0].field3, 5);
+            EXPECT_EQ(exchanges[0].clientId, 930);
+            EXPECT_EQ(exchanges[0].passPhrase, "") << "the undecryptable pass-phrase is handed over as none";
+            EXPECT_TRUE(capture.contains("Unable to exchange key info with RuderAdurare."));
+        } else {
+            EXPECT_TRUE(exchanges.empty()) << "only the client daemon hands the key over";
+        }
+    }
+    EvDebug::setProcessName(process.c_str());
+}
+
+TEST_F(PipelineEndsTest, ARestoreJobKeepsOneItemWithTheLastCopyItRead) {
+    long long copy = 0;
+    EXPECT_EQ(hx.setCopyIdUsedForRestore(kJob, 101, nullptr), 0);
+    EXPECT_EQ(hx.setCopyIdUsedForRestore(kJob, 102, nullptr), 0);
+    EXPECT_EQ(restoreCopyRows(kJob, copy), 1);
+    EXPECT_EQ(copy, 102);
+    {
+        DBtran tran;
+        ASSERT_EQ(tran.startTran(), 0);
+        EXPECT_EQ(hx.setCopyIdUsedForRestore(kJob + 1, 103, &tran), 0);
+        tran.rollbackTran();
+    }
+    EXPECT_EQ(restoreCopyRows(kJob + 1, copy), 0) << "written on the caller's transaction";
+}
+
+TEST_F(PipelineEndsTest, TheOpenArchiveFileEventIsRaisedOncePerRestoreJob) {
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, isValid) VALUES"
+        " (4000, 'af', 2, 10, 500, 1, 1700000000, 12, 1)");
+    EXPECT_EQ(logOpenArchiveFileEvent(kJob, 4000, 101, 2, 10), 1);
+    ASSERT_EQ(capture.events().size(), 1u);
+    const auto event = capture.events()[0];
+    EXPECT_EQ(event.messageId, 0x0D0000D8);
+    EXPECT_EQ(event.jobId, kJob);
+    EXPECT_EQ(event.args.size(), 5u);
+    EXPECT_EQ(logOpenArchiveFileEvent(kJob, 4000, 101, 2, 10), 1) << "already raised for this restore job";
+    EXPECT_EQ(logOpenArchiveFileEvent(kJob + 1, 4000, 101, 2, 10), 1);
+    EXPECT_EQ(capture.events().size(), 2u) << "a second restore job is told again";
+    EXPECT_EQ(logOpenArchiveFileEvent(kJob, 4001, 101, 2, 10), 0) << "no such archive file";
+    EXPECT_EQ(logOpenArchiveFileEvent(kJob, 1ull << 33, 101, 2, 10), 0) << "an id too wide names no file";
+    EXPECT_TRUE(capture.contains("Failed to retrieve information to show events"));
+}
+
+}  // namespace
