@@ -1,8 +1,9 @@
-// The request codes of the release and reset of allocated streams and of the
-// free of a pipe use.
+// The request codes of the release and reset of allocated streams, of the
+// free of a pipe use, and of a subclient's mount paths and a job's streams.
 #include "frame/dispatch/ArgumentFillers.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "frame/records/InProcessArgs.h"
+#include "service/datapath/MountPathMsgs.h"
 #include "service/datapath/StreamMsgs.h"
 
 namespace {
@@ -26,6 +27,16 @@ const MessageBindingRegistrar bindings{
      .requestSize = sizeof(ZKA_FreePipelineCountReq_t),
      .call = &callWithRequest<ZKA_FreePipelineCountReq_t, &ArchiveManagerHX::freePipelineCount>,
      .badRequest = &replyBadParameter<ZKA_FreePipelineCountResp_t, &ZKA_FreePipelineCountResp_t::status>},
+    {.code = 0x0D000194,
+     .replyCode = 0x0D000195,
+     .requestSize = sizeof(ZKA_getStreamArrayFromArchFileReq_t),
+     .call = &callWithRequest<ZKA_getStreamArrayFromArchFileReq_t, &ArchiveManagerHX::getStreamArrayFromArchFile>,
+     .badRequest = &replyBadParameter<ZKA_getStreamArrayFromArchFileResp_t, &ZKA_getStreamArrayFromArchFileResp_t::status>},
+    {.code = 0x0D0001F5,
+     .replyCode = 0x0D0001F6,
+     .requestSize = sizeof(ZKA_GetSubclientMountpathListReq_t),
+     .call = &callWithRequest<ZKA_GetSubclientMountpathListReq_t, &ArchiveManagerHX::getSubclientMountpathList>,
+     .badRequest = &replyBadParameter<ZKA_GetSubclientMountpathListResp_t, &ZKA_GetSubclientMountpathListResp_t::status>},
 };
 
 }  // namespace

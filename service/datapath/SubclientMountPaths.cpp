@@ -1,0 +1,124 @@
+// The mount paths that serve one of the asking client's subclients. The
+// client is the one the session vouches for; a peer that cannot be named is
+// refused rather than asked about as client 0.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Db/Proc/ArchGetSubclientMountpathList.h"
+#include "frame/ArchiveManagerHX.h"
+#include "frame/records/ListReply.h"
+#include "frame/records/Status.h"
+#include "platform/base/COxString.h"
+#include "platform/clients/ZKClient.h"
+#include "platform/db/DBResult.h"
+#include "platform/net/ZkSessionSend.h"
+#include "service/common/CatalogReads.h"
+#include "service/datapath/MountPathMsgs.h"
+
+namespace {
+
+constexpr const char* kTag = "AMHX::getSubclientMountpathList";
+constexpr uint64_t kStatusNoMountPath = 96;
+constexpr int kRetValNoMountPath = 1;
+
+struct MountPathRow {
+    std::string path;
+    std::string mangledName;
+    uint64_t mountPathId;
+    uint64_t fullTimeStamp;
+    uint64_t mediaAgentId;
+};
+
+uint64_t widened(int value) { return static_cast<uint64_t>(static_cast<int64_t>(value)); }
+
+int optionBits(const ZKA_GetSubclientMountpathListReq_t& req) {
+    return (req.firstSwitch ? 1 : 0) | (req.secondSwitch ? 2 : 0) | (req.thirdSwitch ? 4 : 0);
+}
+
+void freeEntries(MountpathInfoMsg_t* entries, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        std::free(entries[i].MountPath);
+        std::free(entries[i].MangledMediaAgentName);
+    }
+    std::free(entries);
+}
+
+}  // namespace
+
+int ArchiveManagerHX::askingClientId(unsigned long& clientId) {
+    COxString peer;
+    if (!m_session || m_session->getRemoteClientInfo(peer) != 1 || !*peer.c_str()) {
+        log().Debug(kTag, "Failed to fetch remote client information from network layer. ");
+        return amhx::kStatusDatabaseError;
+    }
+    if (ZKClient(std::string(peer.c_str()), true).getClientId(clientId) != 0 || clientId == 0) {
+        log().Debug(kTag, "Failed to fetch client information from appmgr for client[%s]. ", peer.c_str());
+        return amhx::kStatusDatabaseError;
+    }
+    return 0;
+}
+
+int ArchiveManagerHX::getSubclientMountpathList(ZKA_GetSubclientMountpathListReq_t* req) {
+    ZKA_GetSubclientMountpathListResp_t reply;
+    unsigned long clientId = 0;
+    if (const int refused = askingClientId(clientId)) {
+        reply.status = static_cast<uint64_t>(refused);
+        sendRequestReply(&reply, sizeof(reply));
+        return refused;
+    }
+    // A subclient id too wide for its input names no subclient.
+    const auto appId = amhx::column32(req->appId);
+    ArchGetSubclientMountpathList proc(nullptr);
+    proc.setIsolationType(amhx::kIsolationNoTran);
+    proc.setValues(appId.value_or(-1), optionBits(*req), static_cast<int>(static_cast<uint32_t>(req->value)),
+                   static_cast<int>(clientId));
+    std::vector<MountPathRow> rows;
+    int retVal = 0, state = 0, rc = 0;
+    while ((rc = getNextRow(proc, &state, -1, 0)) == zk::db::DB_OK) {
+        const ArchGetSubclientMountpathList_t& row = *proc.getDataPtr();
+        retVal = row.retVal;
+        rows.push_back({row.Path, row.MangledMediaAgentName, widened(row.MountPathId), widened(row.FullTimeStamp),
+                        widened(row.MediaAgentId)});
+    }
+    // A list cut short by a failed read is no list.
+    if (rc != zk::db::DB_NO_DATA) {
+        log().Debug(kTag, "ArchGetSubclientMountpathList failed for SubClient [%lu]: %s",
+                    static_cast<unsigned long>(req->appId), proc.getErrorStr(rc));
+        reply.status = amhx::kStatusDatabaseError;
+    } else if (retVal == kRetValNoMountPath) {
+        log().Debug(kTag, "There are no Mount paths are available. ");
+        reply.status = kStatusNoMountPath;
+    } else if (retVal != 0) {
+        log().Debug(kTag, "ArchGetSubclientMountpathList returned error code [%d] ", retVal);
+        reply.status = amhx::kStatusDatabaseError;
+    }
+    if (reply.status != 0 || rows.empty()) {
+        sendRequestReply(&reply, sizeof(reply));
+        return static_cast<int>(reply.status);
+    }
+    auto* entries = static_cast<MountpathInfoMsg_t*>(std::calloc(rows.size(), sizeof(MountpathInfoMsg_t)));
+    if (!entries) {
+        log().Debug(kTag, ":%s:%d: Out of memory", "amccMessages", __LINE__);
+        reply.status = amhx::kStatusOutOfMemory;
+        sendRequestReply(&reply, sizeof(reply));
+        return static_cast<int>(reply.status);
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const MountPathRow& row = rows[i];
+        entries[i] = {row.mountPathId, amhx::replyText(row.path.c_str()), row.fullTimeStamp, row.mediaAgentId,
+                      amhx::replyText(row.mangledName.c_str())};
+        if (diagnosticLogging > 0)
+            log().Debug(kTag, " MountPath [%s] MountPathId [%lu] MediaAgentId [%lu] MangledMediaAgentName [%s]",
+                        row.path.c_str(), static_cast<unsigned long>(row.mountPathId),
+                        static_cast<unsigned long>(row.mediaAgentId), row.mangledName.c_str());
+    }
+    reply.count = static_cast<uint32_t>(rows.size());
+    reply.mountPaths = entries;
+    if (diagnosticLogging > 0)
+        log().Debug(kTag, "Got the list of MountPaths  for input SubClient [%lu]", static_cast<unsigned long>(req->appId));
+    sendRequestReply(&reply, sizeof(reply));
+    freeEntries(entries, reply.count);
+    return 0;
+}
