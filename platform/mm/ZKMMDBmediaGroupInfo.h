@@ -1,7 +1,26 @@
 #pragma once
 // The media manager's streams of media groups: whether a stream that the
 // media manager reserved for a job is in use.
+#include <cstdint>
+
 #include "platform/mm/MMS2BaseError.h"
+
+// One stream reserved for a job: the reservation and the resources it holds.
+struct MMResource_t {
+    int32_t reservationId = 0;
+    int32_t RCID = 0;
+    int32_t inUse = 0;
+    int32_t clientTokenId = 0;
+    int32_t copyId = 0;
+    int32_t streamId = 0;
+    int32_t volumeId = 0;
+    int32_t mediaId = 0;
+    int32_t driveId = 0;
+    int32_t clientId = 0;  // the media agent
+    int32_t drivePoolId = 0;
+    int32_t masterPoolId = 0;
+    int32_t mediaGroupId = 0;
+};
 
 class ZKMMDBmediaGroupInfo : public MMS2BaseError {
 public:
@@ -9,4 +28,13 @@ public:
     // 0, or the database's code (also the error state). Setting a stream that
     // the job holds no reservation for not in use succeeds: it is not in use.
     int setStreamInUse(long long jobId, int copyId, int stream, bool inUse);
+    // The same for the stream reserved under the resource id RCID (above 0).
+    int setStreamInUse(int RCID, bool inUse);
+
+    // Hands out the job's streams of the copy whose in-use mark is inUse (0 or
+    // 1), earliest reservation first, as an array of count records that
+    // deleteList frees (null when count is 0). 0, or the database's code (also
+    // the error state) with list null and count 0.
+    int getAllocatedStreams(long long jobId, int copyId, int inUse, MMResource_t*& list, int& count);
+    static void deleteList(MMResource_t*& list);
 };

@@ -1,14 +1,19 @@
-// The request codes of the release and reset of allocated streams, of the
-// free of a pipe use, and of a subclient's mount paths and a job's streams.
+// The request codes of the data path: the release and reset of allocated
+// streams, the free of a pipe use, the copy pipelines of auxiliary copies, a
+// subclient's mount paths and a job's streams.
 #include "frame/dispatch/ArgumentFillers.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "frame/records/InProcessArgs.h"
+#include "service/datapath/CopyPipelineMsgs.h"
 #include "service/datapath/MountPathMsgs.h"
 #include "service/datapath/StreamMsgs.h"
 
 namespace {
 
 using Reset = int (ArchiveManagerHX::*)(ZKA_ResetAllocatedStreamReq_t*);
+// The copy pipeline handler of one request version.
+template <class Req>
+constexpr int (ArchiveManagerHX::*copyPipeline)(Req*) = &ArchiveManagerHX::getCopyPipelineInfo;
 
 const MessageBindingRegistrar bindings{
     {.code = 0x0D00002F,
@@ -37,6 +42,21 @@ const MessageBindingRegistrar bindings{
      .requestSize = sizeof(ZKA_GetSubclientMountpathListReq_t),
      .call = &callWithRequest<ZKA_GetSubclientMountpathListReq_t, &ArchiveManagerHX::getSubclientMountpathList>,
      .badRequest = &replyBadParameter<ZKA_GetSubclientMountpathListResp_t, &ZKA_GetSubclientMountpathListResp_t::status>},
+    {.code = 0x0D0000F6,
+     .replyCode = 0x0D0000F7,
+     .requestSize = sizeof(ZKA_GetCopyPipelineInfo70Req_t),
+     .call = &callWithRequest<ZKA_GetCopyPipelineInfo70Req_t, copyPipeline<ZKA_GetCopyPipelineInfo70Req_t>>,
+     .badRequest = &replyBadParameter<ZKA_GetCopyPipelineInfo70Resp_t, &ZKA_GetCopyPipelineInfo70Resp_t::status>},
+    {.code = 0x0D00011F,
+     .replyCode = 0x0D000120,
+     .requestSize = sizeof(ZKA_GetCopyPipelineInfo80Req_t),
+     .call = &callWithRequest<ZKA_GetCopyPipelineInfo80Req_t, copyPipeline<ZKA_GetCopyPipelineInfo80Req_t>>,
+     .badRequest = &replyBadParameter<ZKA_GetCopyPipelineInfo80Resp_t, &ZKA_GetCopyPipelineInfo80Resp_t::status>},
+    {.code = 0x0D00014A,
+     .replyCode = 0x0D00014B,
+     .requestSize = sizeof(ZKA_GetCopyPipelineInfo90Req_t),
+     .call = &callWithRequest<ZKA_GetCopyPipelineInfo90Req_t, copyPipeline<ZKA_GetCopyPipelineInfo90Req_t>>,
+     .badRequest = &replyBadParameter<ZKA_GetCopyPipelineInfo90Resp_t, &ZKA_GetCopyPipelineInfo90Resp_t::status>},
 };
 
 }  // namespace

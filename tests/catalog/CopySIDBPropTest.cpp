@@ -1,5 +1,6 @@
-// The dedup and encryption properties of a copy come from its row and its
-// policy's; a copy that does not exist gives no row.
+// The dedup and encryption properties of a copy come from its row, its
+// policy's, its dedup store's and its source copy's; a copy that does not
+// exist gives no row.
 #include <gtest/gtest.h>
 
 #include "Db/Proc/archCopySIDBProp.h"
@@ -7,31 +8,53 @@
 
 namespace {
 
-class CopySIDBProp : public zk::test::CatalogTest {};
+class CopySIDBProp : public zk::test::CatalogTest {
+protected:
+    ArchCopySIDBProp_t row(int copyId, int rc = 0) {
+        ArchCopySIDBProp proc(nullptr);
+        proc.setValues(copyId, 0, 0, 0);
+        EXPECT_EQ(getOneRow(&proc, false, -1, 0), rc) << copyId;
+        return rc == 0 ? *proc.getDataPtr() : ArchCopySIDBProp_t{};
+    }
+};
 
-TEST_F(CopySIDBProp, RowOfTheCopyAndItsPolicy) {
+TEST_F(CopySIDBProp, RowOfTheCopyItsPolicyStoreAndSourceCopy) {
+    // Copy 100 (store 7) copies from copy 99 (store 5); 2^33 + 0x400: the columns keep the low 32 bits.
     ASSERT_EQ(catalog.exec("INSERT INTO archGroup (id, name, flags, SIBlockSizeKB) VALUES (10, 'sp10', 32, 128);"
                            "INSERT INTO archGroupCopy (id, archGroupId, name, flags, dedupeFlags, encType, encKeyLen, "
-                           "SIDBStoreId, extendedFlags) VALUES (100, 10, 'primary', 1048576, 262144, 3, 256, 7, "
-                           "8589935616)"),  // 2^33 + 0x400: the column keeps the low 32 bits
+                           "SIDBStoreId, extendedFlags, maxCacheDBSizeMB, sourceCopyId) VALUES"
+                           " (100, 10, 'secondary', 1048576, 262144, 3, 256, 7, 8589935616, 4096, 99),"
+                           " (99, 10, 'primary', 0, 262144, 2, 128, 5, 1024, 0, 0),"
+                           " (98, 10, 'self', 0, 0, 6, 0, 5, 0, 0, 98);"
+                           "INSERT INTO IdxSIDBStore (SIDBStoreId, SIDBStoreName, MinObjSizeKB, SignatureType, flags,"
+                           " DedupFactor) VALUES (7, 'ddb7', 8589934624, 2, 131073, 4), (5, 'ddb5', 16, 1, 0, 1)"),
               0);
-    ArchCopySIDBProp proc(nullptr);
-    proc.setValues(100, 0, 0, 0);
-    ASSERT_EQ(getOneRow(&proc, false, -1, 0), 0);
-    const ArchCopySIDBProp_t& row = *proc.getDataPtr();
-    EXPECT_EQ(row.o_archGrpFlags, 32);
-    EXPECT_EQ(row.o_copyFlags, 1048576);
-    EXPECT_EQ(row.o_dedupeFlags, 262144);
-    EXPECT_EQ(row.o_encType, 3);
-    EXPECT_EQ(row.o_encKeyLen, 256);
-    EXPECT_EQ(row.o_SIBlockSizeKB, 128);
-    EXPECT_EQ(row.o_SIDBStoreId, 7);
-    EXPECT_EQ(row.o_extendedFlags, 0x400);
-    EXPECT_EQ(row.o_srcSIDBStoreId, 0);
+    const ArchCopySIDBProp_t secondary = row(100);
+    EXPECT_EQ(secondary.o_archGrpFlags, 32);
+    EXPECT_EQ(secondary.o_copyFlags, 1048576);
+    EXPECT_EQ(secondary.o_dedupeFlags, 262144);
+    EXPECT_EQ(secondary.o_encType, 3);
+    EXPECT_EQ(secondary.o_encKeyLen, 256);
+    EXPECT_EQ(secondary.o_SIBlockSizeKB, 128);
+    EXPECT_EQ(secondary.o_SIDBStoreId, 7);
+    EXPECT_EQ(secondary.o_SIMinObjSizeKB, 32);
+    EXPECT_EQ(secondary.o_SignatureType, 2);
+    EXPECT_EQ(secondary.o_SIDBStoreFlags, 131073);
+    EXPECT_EQ(secondary.o_DedupFactor, 4);
+    EXPECT_EQ(secondary.o_sigCacheDBSizeMB, 4096);
+    EXPECT_EQ(secondary.o_extendedFlags, 0x400);
+    EXPECT_EQ(secondary.o_srcSIDBStoreId, 5);
+    EXPECT_EQ(secondary.o_srcEncType, 2);
+    EXPECT_EQ(secondary.o_srcExtendedFlags, 1024);
 
-    ArchCopySIDBProp missing(nullptr);
-    missing.setValues(101, 0, 0, 0);
-    EXPECT_EQ(getOneRow(&missing, false, -1, 0), 100);
+    const ArchCopySIDBProp_t primary = row(99);
+    EXPECT_EQ(primary.o_SignatureType, 1);
+    EXPECT_EQ(primary.o_srcSIDBStoreId, 0) << "a copy without a source copy has no source side";
+    const ArchCopySIDBProp_t self = row(98);
+    EXPECT_EQ(self.o_srcSIDBStoreId, 0) << "a copy is not its own source side";
+    EXPECT_EQ(self.o_srcEncType, 0);
+
+    row(101, 100);
 }
 
 }  // namespace
