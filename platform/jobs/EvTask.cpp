@@ -1,5 +1,8 @@
 #include "platform/jobs/EvTask.h"
 
+#include "platform/db/DBQuery.h"
+#include "platform/db/DBValue.h"
+
 namespace {
 
 // The stand-in keeps only the latest requests, for inspection.
@@ -63,4 +66,15 @@ void EvTask::failNext(int code, const std::string& text) {
 void EvTask::answerNextWithoutJobs() {
     std::lock_guard<std::mutex> guard(queue().lock);
     queue().withoutJobs = true;
+}
+
+int EvTask::getOptionInt(long long jobId, int optionId, int& value) {
+    constexpr long long kLocalDeployment = 2;
+    zk::db::DBRowValues row;
+    const int rc = zk::db::queryOneRow(nullptr,
+                                       "SELECT numValue FROM JMJobOptions WHERE jobId = ?1 AND quadrelId = ?2"
+                                       " AND optionType = ?3 LIMIT 1",
+                                       {jobId, kLocalDeployment, static_cast<long long>(optionId)}, row);
+    if (rc == 0) value = static_cast<int>(zk::db::asInt64(row[0]));
+    return rc;
 }

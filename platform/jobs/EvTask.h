@@ -1,7 +1,8 @@
 #pragma once
 // The job manager's task interface. The stand-in keeps the latest 64 requests
 // it was given, answers each with one new job id, and lets a test set the
-// answer to the next request.
+// answer to the next request. Job options are read from the job manager's
+// table.
 #include <mutex>
 #include <string>
 #include <vector>
@@ -24,4 +25,9 @@ public:
     static void clearSubmitted();
     static void failNext(int code, const std::string& text);
     static void answerNextWithoutJobs();
+
+    // A number option of a running job (the job manager's JMJobOptions rows
+    // of the local deployment, by option id): 0 with value, 100 when the job
+    // has no such option, or the database's error.
+    static int getOptionInt(long long jobId, int optionId, int& value);
 };

@@ -1,11 +1,13 @@
-// The request codes of the data path: the release and reset of allocated
-// streams, the free of a pipe use, the copy pipelines of auxiliary copies, a
-// subclient's mount paths and a job's streams.
+// The request codes of the data path: the pipeline information of backup and
+// restore streams, the release and reset of allocated streams, the free of a
+// pipe use, the copy pipelines of auxiliary copies, a subclient's mount paths
+// and a job's streams.
 #include "frame/dispatch/ArgumentFillers.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "frame/records/InProcessArgs.h"
 #include "service/datapath/CopyPipelineMsgs.h"
 #include "service/datapath/MountPathMsgs.h"
+#include "service/datapath/PipelineInfoMsgs.h"
 #include "service/datapath/StreamMsgs.h"
 
 namespace {
@@ -14,6 +16,8 @@ using Reset = int (ArchiveManagerHX::*)(ZKA_ResetAllocatedStreamReq_t*);
 // The copy pipeline handler of one request version.
 template <class Req>
 constexpr int (ArchiveManagerHX::*copyPipeline)(Req*) = &ArchiveManagerHX::getCopyPipelineInfo;
+using Pipeline90 = int (ArchiveManagerHX::*)(ZKA_GetPipelineInfo90Req_t*);
+using Pipeline110 = int (ArchiveManagerHX::*)(ZKA_GetPipelineInfo110Req_t*);
 
 const MessageBindingRegistrar bindings{
     {.code = 0x0D00002F,
@@ -57,6 +61,16 @@ const MessageBindingRegistrar bindings{
      .requestSize = sizeof(ZKA_GetCopyPipelineInfo90Req_t),
      .call = &callWithRequest<ZKA_GetCopyPipelineInfo90Req_t, copyPipeline<ZKA_GetCopyPipelineInfo90Req_t>>,
      .badRequest = &replyBadParameter<ZKA_GetCopyPipelineInfo90Resp_t, &ZKA_GetCopyPipelineInfo90Resp_t::status>},
+    {.code = 0x0D000164,
+     .replyCode = 0x0D000165,
+     .requestSize = sizeof(ZKA_GetPipelineInfo90Req_t),
+     .call = &callWithRequest<ZKA_GetPipelineInfo90Req_t, static_cast<Pipeline90>(&ArchiveManagerHX::getPipelineInfo)>,
+     .badRequest = &replyBadParameter<ZKA_GetPipelineInfo90Resp_t, &ZKA_GetPipelineInfo90Resp_t::status>},
+    {.code = 0x0D0001F7,
+     .replyCode = 0x0D0001F8,
+     .requestSize = sizeof(ZKA_GetPipelineInfo110Req_t),
+     .call = &callWithRequest<ZKA_GetPipelineInfo110Req_t, static_cast<Pipeline110>(&ArchiveManagerHX::getPipelineInfo)>,
+     .badRequest = &replyBadParameter<ZKA_GetPipelineInfo110Resp_t, &ZKA_GetPipelineInfo110Resp_t::status>},
 };
 
 }  // namespace

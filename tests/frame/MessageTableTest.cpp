@@ -110,10 +110,10 @@ TEST(MessageBindings, AreasBindEachCodeOnceAsItsRowSays) {
                                       0x0D0000BC, 0x0D0000C4, 0x0D0000C6, 0x0D0000DE, 0x0D0000EC, 0x0D0000EE,
                                       0x0D0000F0, 0x0D0000F6, 0x0D0000F8, 0x0D0000FA, 0x0D000116, 0x0D00011F,
                                       0x0D000121, 0x0D000124, 0x0D00013B, 0x0D00013E, 0x0D000140, 0x0D000144,
-                                      0x0D00014A, 0x0D000160, 0x0D000168, 0x0D00017B, 0x0D00017F, 0x0D000180,
-                                      0x0D000184, 0x0D000194, 0x0D000196, 0x0D000197, 0x0D000198, 0x0D0001A4,
-                                      0x0D0001AD, 0x0D0001AF, 0x0D0001B3, 0x0D0001BD, 0x0D0001C2, 0x0D0001C4,
-                                      0x0D0001F5, 0x0D000201, 0x0D000205};
+                                      0x0D00014A, 0x0D000160, 0x0D000164, 0x0D000168, 0x0D00017B, 0x0D00017F,
+                                      0x0D000180, 0x0D000184, 0x0D000194, 0x0D000196, 0x0D000197, 0x0D000198,
+                                      0x0D0001A4, 0x0D0001AD, 0x0D0001AF, 0x0D0001B3, 0x0D0001BD, 0x0D0001C2,
+                                      0x0D0001C4, 0x0D0001F5, 0x0D0001F7, 0x0D000201, 0x0D000205};
     EXPECT_EQ(served, built);
 }
 

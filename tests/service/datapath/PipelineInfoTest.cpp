@@ -1,0 +1,468 @@
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/clients/ArMgrDBInterface.h"
+#include "platform/db/DBQuery.h"
+#include "platform/jobs/ZKManageDBForJM.h"
+#include "platform/net/InProcessNetwork.h"
+#include "platform/net/ZkSessionSend.h"
+#include "platform/net/zksDatabuf.h"
+#include "platform/seams/Seams.h"
+#include "service/datapath/PipelineInfoMsgs.h"
+#include "tests/service/mediaagents/MediaAgentTestKit.h"
+
+namespace {
+
+constexpr uint64_t kBackupJob = 7001;
+constexpr uint64_t kRestoreJob = 55;
+constexpr uint64_t kToken = 33;
+
+std::string textOf(const char* text) { return text ? text : "(null)"; }
+
+void releaseTexts(ZKA_GetPipelineInfo90Resp_t& resp) {
+    for (char* text : {resp.archGroupName, resp.mediaAgentName, resp.srcInterface, resp.destInterface,
+                       resp.pipelineSrcClientName, resp.pipelineDestClientName})
+        delete[] text;
+}
+
+// A reply as the session delivered it, its texts read while they were valid.
+struct Answer {
+    ZKA_GetPipelineInfo110Resp_t numbers;  // its text pointers are not to be read
+    std::string archGroupName, mediaAgentName, srcInterface, destInterface, srcClient, destClient, restoreHost;
+
+    template <class Resp>
+    static Answer of(const Resp& resp) {
+        Answer a;
+        static_cast<ZKA_GetPipelineInfo90Resp_t&>(a.numbers) = resp;
+        a.archGroupName = textOf(resp.archGroupName);
+        a.mediaAgentName = textOf(resp.mediaAgentName);
+        a.srcInterface = textOf(resp.srcInterface);
+        a.destInterface = textOf(resp.destInterface);
+        a.srcClient = textOf(resp.pipelineSrcClientName);
+        a.destClient = textOf(resp.pipelineDestClientName);
+        if constexpr (sizeof(Resp) == sizeof(ZKA_GetPipelineInfo110Resp_t)) {
+            a.numbers = resp;
+            a.restoreHost = textOf(resp.restoreMediaAgentHostName);
+        }
+        return a;
+    }
+    uint64_t status() const { return numbers.status; }
+};
+
+// Client 900 "client1" (the session's peer) backs up subclient 500 on policy
+// 10. Backup job 7001 holds, for client token 33, stream 1 of copy 101 through
+// media agent 910 (resource 501) and stream 2 through media agent 911 (502).
+// Archive file 600 of the subclient lies on copy 102, read through 911.
+class PipelineInfoTest : public matest::MediaAgentTest {
+protected:
+    void SetUp() override {
+        MediaAgentTest::SetUp();
+        zk::clients::resetCoreMAOverride();
+        sql("INSERT INTO MMResourceToJob (ReservationId, JobId_l, InUse, RCID, ClientTokenId) VALUES"
+            " (1, 7001, 0, 501, 33), (2, 7001, 0, 502, 33);"
+            "INSERT INTO MMResource (ReservationId, CopyId, StreamId, VolumeId, MediaId, ClientId, DrivePoolId,"
+            " MasterPoolId, MediaGroupId) VALUES (1, 101, 1, 300, 1, 910, 50, 60, 80), (2, 101, 2, 301, 1, 911, 51, 61, 81);"
+            "INSERT INTO archFile (id, name, quadrelId, archGroupId, flags, appId, fileType, cTime, jobId, isValid)"
+            " VALUES (600, 'af600', 2, 10, 0, 500, 1, 1000, 40, 1);"
+            "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, encKeyType) VALUES (600, 2, 102, 1, 0);"
+            "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (7001, 2, 301);"
+            "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId)"
+            " VALUES (7001, 600, 2, 102, 1, 2);"
+            "INSERT INTO JMJobInfo (jobId, quadrelId, opType) VALUES (7001, 2, 4), (55, 2, 5)");
+        net.setSink([this](uint64_t code, uint64_t, const void* data, size_t length) {
+            if (code == 0x0D0001F8 && length == sizeof(ZKA_GetPipelineInfo110Resp_t))
+                answers.push_back(Answer::of(*static_cast<const ZKA_GetPipelineInfo110Resp_t*>(data)));
+            if (code == 0x0D000165 && length == sizeof(ZKA_GetPipelineInfo90Resp_t))
+                answers.push_back(Answer::of(*static_cast<const ZKA_GetPipelineInfo90Resp_t*>(data)));
+        });
+    }
+    void TearDown() override {
+        zk::seams::resetAll();
+        zk::clients::resetCoreMAOverride();
+    }
+
+    static ZKA_GetPipelineInfo110Req_t backup(uint64_t job = kBackupJob) {
+        ZKA_GetPipelineInfo110Req_t r;
+        r.quadrelId = 2;
+        r.archGroupId = 10;
+        r.jobId = job;
+        r.jobType = 4;
+        r.appId = 500;
+        r.appType = 33;
+        r.dataType = 1;
+        r.backupLevel = 1;
+        r.clientName = "client1";
+        r.clientToken = kToken;
+        return r;
+    }
+
+    static ZKA_GetPipelineInfo110Req_t restore(const char* client = "client1") {
+        ZKA_GetPipelineInfo110Req_t r = backup(kRestoreJob);
+        r.jobType = 5;
+        r.archiveFileId = 600;
+        r.copyId = 102;
+        r.clientName = client;
+        r.clientToken = 0;
+        return r;
+    }
+
+    template <class Request>
+    Answer post(uint64_t code, Request& req) {
+        answers.clear();
+        zksDatabuf buffer{sizeof req, sizeof req, 0, &req};
+        served.post(code, 0, &buffer);
+        EXPECT_EQ(answers.size(), 1u);
+        return answers.empty() ? Answer{} : answers[0];
+    }
+    Answer post110(ZKA_GetPipelineInfo110Req_t req) { return post(0x0D0001F7, req); }
+
+    long long inUse(int rcid) {
+        return catalog.scalar("SELECT InUse FROM MMResourceToJob WHERE RCID = " + std::to_string(rcid));
+    }
+
+    InProcessNetwork net{"client1"};
+    ZkSessionSend session{&net};
+    ArchiveManagerHX served{&session};
+    std::vector<Answer> answers;
+};
+
+// ---- Backups ----
+
+TEST_F(PipelineInfoTest, BackupStreamsGoThroughEachMediaAgentInTurnUntilNoneIsLeftAndAReleasedOneIsTakenAgain) {
+    const struct {
+        int rcid;
+        uint64_t mediaGroup, library;
+        const char* mediaAgent;
+    } streams[] = {{501, 80, 70, "ma1"}, {502, 81, 71, "ma2"}};
+    for (const auto& s : streams) {
+        const Answer a = post110(backup());
+        ASSERT_EQ(a.status(), 0u) << s.mediaAgent;
+        EXPECT_EQ(a.numbers.RCID, static_cast<uint64_t>(s.rcid));
+        EXPECT_EQ(a.numbers.copyId, 101u) << "the copy the catalogue picks for a backup that names none";
+        EXPECT_EQ(a.numbers.archGroupId, 10u);
+        EXPECT_EQ(a.archGroupName, "SP-Main");
+        EXPECT_EQ(a.numbers.mediaGroupId, s.mediaGroup);
+        EXPECT_EQ(a.numbers.libraryId, s.library);
+        EXPECT_EQ(a.mediaAgentName, s.mediaAgent);
+        EXPECT_EQ(a.srcInterface, "client1.net");
+        EXPECT_EQ(a.destInterface, std::string(s.mediaAgent) + ".net");
+        EXPECT_EQ(a.srcClient, "client1");
+        EXPECT_EQ(a.destClient, s.mediaAgent);
+        EXPECT_EQ(a.numbers.pipelineSrcZkdPort, 8400u);
+        EXPECT_EQ(a.numbers.pipelineDestEvmgrCPort, 8401u);
+        EXPECT_EQ(a.restoreHost, "") << "a text no step fills goes out empty";
+        EXPECT_EQ(inUse(s.rcid), 1);
+    }
+
+    const Answer none = post110(backup());
+    EXPECT_EQ(none.status(), 21u);
+    EXPECT_TRUE(matest::hasEvent(capture, 0x50000024, kBackupJob));
+    EXPECT_EQ(none.mediaAgentName, "") << "the reply holds only what was set before the run ended";
+    EXPECT_EQ(none.numbers.copyId, 0u);
+
+    uint64_t release[2] = {kBackupJob, 81};
+    answers.clear();
+    zksDatabuf buffer{sizeof release, sizeof release, 0, release};
+    served.post(0x0D00002F, 0, &buffer);
+    EXPECT_EQ(inUse(502), 0);
+    const Answer again = post110(backup());
+    ASSERT_EQ(again.status(), 0u);
+    EXPECT_EQ(again.numbers.RCID, 502u);
+    EXPECT_EQ(again.mediaAgentName, "ma2");
+}
+
+TEST_F(PipelineInfoTest, ParameterOnlyRequestsTakeNoStream) {
+    sql("INSERT INTO archPipeConfig (appNumber, compressWhere, numNWAgents, NWWriteSpeed) VALUES (500, 4, 2, 100)");
+    const struct {
+        const char* what;
+        uint64_t jobType, dataType, pipelineFlags;
+        bool takesStream;
+        uint64_t compressWhere;
+    } cases[] = {
+        {"parameters only", 59, 1, 0, false, 4},
+        {"a backup that needs only parameters", 4, 1, 0x8, false, 4},
+        {"snapshot data asks as operation 59 yet is a whole backup", 4, 6, 0, true, 2},
+    };
+    for (const auto& c : cases) {
+        sql("UPDATE MMResourceToJob SET InUse = 0");
+        ZKA_GetPipelineInfo110Req_t r = backup();
+        r.jobType = c.jobType;
+        r.dataType = c.dataType;
+        r.pipelineFlags = c.pipelineFlags;
+        r.copyId = 101;
+        const Answer a = post110(r);
+        EXPECT_EQ(a.status(), 0u) << c.what;
+        EXPECT_EQ(a.numbers.copyId, 101u) << c.what;
+        EXPECT_EQ(a.numbers.numNWAgents, 2u) << c.what;
+        EXPECT_EQ(a.numbers.compressWhere, c.compressWhere) << c.what;
+        EXPECT_EQ(inUse(501), c.takesStream ? 1 : 0) << c.what;
+        EXPECT_EQ(a.mediaAgentName, c.takesStream ? "ma1" : "") << c.what;
+        EXPECT_EQ(a.srcInterface, c.takesStream ? "client1.net" : "") << c.what;
+    }
+}
+
+// Media agent 910 first, 911 when 910 cannot serve the copy.
+TEST_F(PipelineInfoTest, TheMediaAgentOfTheCopyFailsOverAndNoPipeIsChosen) {
+    const struct {
+        const char* state;
+        const char* mediaAgent;
+    } cases[] = {{"UPDATE MMHost SET OfflineReason = 0", "ma1"}, {"UPDATE MMHost SET OfflineReason = 4 WHERE ClientId = 910", "ma2"}};
+    for (const auto& c : cases) {
+        sql(c.state);
+        ZKA_GetPipelineInfo110Req_t r = backup();
+        r.appType = 600;
+        const Answer a = post110(r);
+        EXPECT_EQ(a.status(), 0u) << c.state;
+        EXPECT_EQ(a.mediaAgentName, c.mediaAgent) << c.state;
+        EXPECT_EQ(a.srcInterface, "") << c.state;
+        EXPECT_EQ(a.numbers.pipelineSrcZkdPort, 0u) << c.state;
+    }
+    EXPECT_EQ(inUse(501), 0);
+}
+
+TEST_F(PipelineInfoTest, AReservationByClientTokenNamesThePolicy) {
+    const struct {
+        int reservedCopy;
+        uint64_t status;
+        const char* line;
+    } cases[] = {
+        {0, 0, nullptr},
+        {101, 0, "currently resource belongs to storage policy [10], copy {101]"},
+        {999, 9, "Failed to get copy info based on existing reservation: CopyId [999]"},
+    };
+    for (const auto& c : cases) {
+        sql("UPDATE MMResourceToJob SET InUse = 0; UPDATE MMResource SET CopyId = 101");
+        sql("UPDATE MMResource SET CopyId = " + std::to_string(c.reservedCopy) + " WHERE ReservationId = 1");
+        capture.clear();
+        ZKA_GetPipelineInfo110Req_t r = backup();
+        r.appType = 106;
+        r.archGroupId = 0;
+        r.copyId = 101;
+        const Answer a = post110(r);
+        EXPECT_EQ(a.status(), c.status) << c.reservedCopy;
+        if (c.line) {
+            EXPECT_TRUE(capture.contains(c.line)) << c.reservedCopy;
+        }
+        EXPECT_EQ(matest::hasEvent(capture, 9, kBackupJob), c.status == 9) << c.reservedCopy;
+    }
+}
+
+TEST_F(PipelineInfoTest, TheClientBecomesItsOwnMediaAgentWhenItIsACoreMediaAgent) {
+    const struct {
+        const char* what;
+        uint64_t pipelineFlags;
+        int answer;
+        bool isCore;
+        uint64_t status;
+        const char* destClient;
+        int questions;
+    } cases[] = {
+        {"not a core media agent", 0, 0, false, 0, "ma1", 1},
+        {"a core media agent", 0, 0, true, 0, "client1", 1},
+        {"the override switched off", 0x20, 0, true, 0, "ma1", 0},
+        {"the question failed", 0, 1, false, 2, "", 1},
+    };
+    for (const auto& c : cases) {
+        sql("UPDATE MMResourceToJob SET InUse = 0");
+        zk::clients::resetCoreMAOverride();
+        zk::clients::setCoreMAOverrideAnswer(c.answer, c.isCore);
+        ZKA_GetPipelineInfo110Req_t r = backup();
+        r.pipelineFlags = c.pipelineFlags;
+        const Answer a = post110(r);
+        EXPECT_EQ(a.status(), c.status) << c.what;
+        EXPECT_EQ(a.destClient, c.destClient) << c.what;
+        EXPECT_EQ((a.numbers.respFlags & 0x2000) != 0, c.isCore && c.pipelineFlags == 0) << c.what;
+        EXPECT_EQ(a.mediaAgentName, "ma1") << c.what << ": the media agent's name stays";
+        EXPECT_EQ(zk::clients::coreMAOverrideQuestions(), c.questions) << c.what;
+    }
+}
+
+TEST_F(PipelineInfoTest, AVersion90RequestGetsTheLeadingFieldsOfTheVersion110Answer) {
+    sql("INSERT INTO MMResourceToJob (ReservationId, JobId_l, InUse, RCID, ClientTokenId) VALUES (3, 7002, 0, 501, 33);"
+        "INSERT INTO MMResource (ReservationId, CopyId, StreamId, VolumeId, MediaId, ClientId, DrivePoolId,"
+        " MasterPoolId, MediaGroupId) VALUES (3, 101, 1, 300, 1, 910, 50, 60, 80)");
+    ZKA_GetPipelineInfo110Req_t r110 = backup();
+    ZKA_GetPipelineInfo90Req_t r90 = backup(7002);
+    const Answer a110 = post110(r110);
+    const Answer a90 = post(0x0D000164, r90);
+    ASSERT_EQ(a110.status(), 0u);
+    // The reply's words after the deployment id; the texts are compared below.
+    const auto words = [](const ZKA_GetPipelineInfo90Resp_t& resp) {
+        std::vector<uint64_t> numbers;
+        for (size_t i = 1; i < sizeof resp / 8; ++i) {
+            if (i == 2 || i == 7 || i == 8 || i == 11 || i == 12 || i == 15 || i >= 40) continue;
+            uint64_t word = 0;
+            std::memcpy(&word, reinterpret_cast<const char*>(&resp) + 8 * i, 8);
+            numbers.push_back(word);
+        }
+        return numbers;
+    };
+    EXPECT_EQ(a90.numbers.quadrelId, a110.numbers.quadrelId);
+    EXPECT_EQ(words(a90.numbers), words(a110.numbers));
+    EXPECT_EQ(a90.numbers.status, 0u);
+    EXPECT_EQ(a90.archGroupName, a110.archGroupName);
+    EXPECT_EQ(a90.mediaAgentName, a110.mediaAgentName);
+    EXPECT_EQ(a90.srcInterface, a110.srcInterface);
+    EXPECT_EQ(a90.destClient, a110.destClient);
+}
+
+// ---- Restores ----
+
+TEST_F(PipelineInfoTest, ARestoreReadsThroughTheChoosersMediaAgentNamingTheJobsMediaAgentsEscaped) {
+    const char* current[] = {"ma\"1<x>", "ma2"};
+    ZKA_GetPipelineInfo110Req_t r = restore();
+    r.curMediaAgentCount = 2;
+    r.curMediaAgents = current;
+    const Answer a = post110(r);
+    ASSERT_EQ(a.status(), 0u);
+    EXPECT_EQ(a.mediaAgentName, "ma2");
+    EXPECT_EQ(a.numbers.restoreMediaAgentId, 911u);
+    EXPECT_EQ(a.numbers.mediaGroupId, 81u);
+    EXPECT_EQ(a.numbers.libraryId, 71u);
+    EXPECT_EQ(a.numbers.copyId, 102u);
+    EXPECT_EQ(a.destInterface, "ma2.net");
+    EXPECT_TRUE(capture.contains("Input : Current MediaAgents[<curMediaAgents><MediaAgent name=\"ma&quot;1&lt;x&gt;\"/>"
+                                 "<MediaAgent name=\"ma2\"/></curMediaAgents>]."));
+    EXPECT_EQ(catalog.scalar("SELECT intData FROM JMMisc WHERE jobId = 55 AND itemType = 84"), 102)
+        << "the restore job records the copy it reads";
+}
+
+TEST_F(PipelineInfoTest, RestoreFailuresEndTheRunWithTheirStatus) {
+    const struct {
+        const char* what;
+        const char* client;
+        uint64_t archiveFileId, mediaInfoRequested;
+        uint64_t status;
+        const char* line;
+    } cases[] = {
+        {"another client than the peer", "dest12", 600, 0, 2,
+         "Refused the restore pipeline to client [dest12]: the requesting peer does not act for it"},
+        {"no archive file", "client1", 0, 0, 34, "Invalid parameter: archiveFileId [0] quadrelId [2]"},
+        {"an archive file without media", "client1", 600, 1, 2, nullptr},
+    };
+    for (const auto& c : cases) {
+        capture.clear();
+        ZKA_GetPipelineInfo110Req_t r = restore(c.client);
+        r.archiveFileId = c.archiveFileId;
+        r.mediaInfoRequested = static_cast<uint32_t>(c.mediaInfoRequested);
+        const Answer a = post110(r);
+        EXPECT_EQ(a.status(), c.status) << c.what;
+        if (c.line) {
+            EXPECT_TRUE(capture.contains(c.line)) << c.what;
+        }
+    }
+    EXPECT_TRUE(capture.contains("error getting media info 2"));
+    EXPECT_TRUE(capture.contains("error in getpipeline 2"));
+}
+
+TEST_F(PipelineInfoTest, TheClientsPrivateKeyIsOpenedOnlyForDataOutsideADedupStore) {
+    sql("INSERT INTO APP_ClientProp (componentNameId, attrName, attrVal) VALUES (900, 'RSA Public Key', 'pub');"
+        "INSERT INTO IdxSIDBStore (SIDBStoreId, SIDBStoreName, SIDBStoreAliasName) VALUES (7, 's7', 's7')");
+    const struct {
+        const char* what;
+        const char* setup;
+        uint64_t status;
+    } cases[] = {
+        {"a client key pair", "", 2},
+        {"data in a dedup store",
+         "UPDATE archGroupCopy SET dedupeFlags = 0x40000 WHERE id = 102;"
+         "INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId) VALUES (102, 7)",
+         0},
+        {"no public key", "DELETE FROM APP_ClientProp", 0},
+    };
+    for (const auto& c : cases) {
+        if (*c.setup) sql(c.setup);
+        capture.clear();
+        const Answer a = post110(restore());
+        EXPECT_EQ(a.status(), c.status) << c.what;
+        EXPECT_EQ(a.numbers.rsaKeysPresent, *c.setup == 'D' ? 0u : 1u) << c.what;
+        EXPECT_EQ(a.numbers.SIDBStoreId, *c.setup ? 7u : 0u) << c.what;
+        EXPECT_EQ(capture.contains("Error in unlockPriKey() for jobId [55] clientId [900]"), c.status == 2) << c.what;
+    }
+}
+
+// Media agent 911 is powered off; the test's clock moves only with the sleeps.
+TEST_F(PipelineInfoTest, ARestoreWaitsForAPoweredOffMediaAgentAndAsksTheChooserOnceMore) {
+    std::atomic<uint64_t> micros{0};
+    long long onlineAfter = -1;
+    zk::seams::setMonotonicMicros([&] { return micros.load(); });
+    zk::seams::setSleeper([&](uint64_t ms) {
+        micros += ms * 1000;
+        if (onlineAfter >= 0 && micros.load() / 1'000'000 >= static_cast<uint64_t>(onlineAfter))
+            zk::db::execStatement(nullptr, "UPDATE MMHost SET MMHostSoftState = 0 WHERE ClientId = 911", {});
+    });
+    const struct {
+        long long onlineAfter;
+        uint64_t status;
+        const char* mediaAgent;
+    } cases[] = {{150, 0, "ma2"}, {-1, 346, ""}};
+    for (const auto& c : cases) {
+        sql("UPDATE MMHost SET MMHostSoftState = 2 WHERE ClientId = 911");
+        micros = 0;
+        onlineAfter = c.onlineAfter;
+        const Answer a = post110(restore());
+        EXPECT_EQ(a.status(), c.status) << c.onlineAfter;
+        EXPECT_EQ(a.mediaAgentName, c.mediaAgent) << c.onlineAfter;
+        EXPECT_GT(micros.load(), 0u) << "the request waited";
+    }
+}
+
+TEST_F(PipelineInfoTest, ALiveRestoreReadsThroughTheMediaAgentItsJobRecorded) {
+    ZKManageDBForJM jobs(nullptr);
+    const struct {
+        const char* what;
+        long long option;
+        const char* mediaAgent;
+    } cases[] = {
+        {"the recorded media agent", 0, "ma1.net"},
+        {"a positive option is not used", 5, "ma2"},
+    };
+    sql("INSERT INTO JMMisc (id, jobId, itemType, intData, data, quadrelId) VALUES (1, 55, 45, 910, '600', 2)");
+    for (const auto& c : cases) {
+        ASSERT_TRUE(jobs.insertJobOptions(2, kRestoreJob, 162972553, "PROXYFORSNAPCLIENTS_CLIENT_ID", c.option, "",
+                                          false));
+        ZKA_GetPipelineInfo110Req_t r = restore();
+        r.pipelineFlags = 0x2;
+        const Answer a = post110(r);
+        EXPECT_EQ(a.status(), 0u) << c.what;
+        EXPECT_EQ(a.mediaAgentName, c.mediaAgent) << c.what;
+    }
+}
+
+// ---- The in-process core of version 90 ----
+
+TEST_F(PipelineInfoTest, TheVersion90CoreTakesItsStreamOnTheParameterRowsCopyAndNeverWaits) {
+    ZKA_GetPipelineInfo90Req_t r = backup();
+    r.pipelineFlags = 0x8 | 0x20;
+    ZKA_GetPipelineInfo90Resp_t resp;
+    EXPECT_EQ(hx.getPipelineInfo(&r, resp, false, 1), 0);
+    EXPECT_EQ(resp.status, 0u);
+    EXPECT_EQ(resp.RCID, 501u) << "a stream despite the flags";
+    EXPECT_EQ(resp.copyId, 101u);
+    EXPECT_STREQ(resp.destInterface, "ma1.net");
+    releaseTexts(resp);
+
+    // A cloud laptop client is its own media agent, without a stream left too.
+    sql("UPDATE MMResourceToJob SET InUse = 1");
+    ZKA_GetPipelineInfo90Resp_t own;
+    hx.getPipelineInfo(&r, own, true, 1);
+    EXPECT_EQ(own.status, 0u);
+    EXPECT_EQ(own.RCID, 0u);
+    EXPECT_EQ(own.respFlags & 0x2000, 0x2000u);
+    EXPECT_STREQ(own.pipelineDestClientName, "client1");
+    releaseTexts(own);
+
+    int sleeps = 0;
+    zk::seams::setSleeper([&](uint64_t) { ++sleeps; });
+    sql("UPDATE MMHost SET MMHostSoftState = 2 WHERE ClientId = 911");
+    ZKA_GetPipelineInfo90Req_t powered = restore();
+    ZKA_GetPipelineInfo90Resp_t off;
+    EXPECT_EQ(hx.getPipelineInfo(&powered, off, false, 1), 346);
+    EXPECT_EQ(off.status, 346u);
+    EXPECT_EQ(sleeps, 0);
+    releaseTexts(off);
+}
+
+}  // namespace
