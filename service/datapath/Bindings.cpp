@@ -1,13 +1,14 @@
 // The request codes of the data path: the pipeline information of backup and
-// restore streams, the release and reset of allocated streams, the free of a
-// pipe use, the copy pipelines of auxiliary copies, a subclient's mount paths
-// and a job's streams.
+// restore streams (versions 70 to 110), the release and reset of allocated
+// streams, the free of a pipe use, the copy pipelines of auxiliary copies, a
+// subclient's mount paths and a job's streams.
 #include "frame/dispatch/ArgumentFillers.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "frame/records/InProcessArgs.h"
 #include "service/datapath/CopyPipelineMsgs.h"
 #include "service/datapath/MountPathMsgs.h"
 #include "service/datapath/PipelineInfoMsgs.h"
+#include "service/datapath/PipelineInfoOldMsgs.h"
 #include "service/datapath/StreamMsgs.h"
 
 namespace {
@@ -16,6 +17,8 @@ using Reset = int (ArchiveManagerHX::*)(ZKA_ResetAllocatedStreamReq_t*);
 // The copy pipeline handler of one request version.
 template <class Req>
 constexpr int (ArchiveManagerHX::*copyPipeline)(Req*) = &ArchiveManagerHX::getCopyPipelineInfo;
+using Pipeline70 = int (ArchiveManagerHX::*)(ZKA_GetPipelineInfo70Req_t*);
+using Pipeline80 = int (ArchiveManagerHX::*)(ZKA_GetPipelineInfo80Req_t*);
 using Pipeline90 = int (ArchiveManagerHX::*)(ZKA_GetPipelineInfo90Req_t*);
 using Pipeline110 = int (ArchiveManagerHX::*)(ZKA_GetPipelineInfo110Req_t*);
 
@@ -71,6 +74,16 @@ const MessageBindingRegistrar bindings{
      .requestSize = sizeof(ZKA_GetPipelineInfo110Req_t),
      .call = &callWithRequest<ZKA_GetPipelineInfo110Req_t, static_cast<Pipeline110>(&ArchiveManagerHX::getPipelineInfo)>,
      .badRequest = &replyBadParameter<ZKA_GetPipelineInfo110Resp_t, &ZKA_GetPipelineInfo110Resp_t::status>},
+    {.code = 0x0D0000F4,
+     .replyCode = 0x0D0000F5,
+     .requestSize = sizeof(ZKA_GetPipelineInfo70Req_t),
+     .call = &callWithRequest<ZKA_GetPipelineInfo70Req_t, static_cast<Pipeline70>(&ArchiveManagerHX::getPipelineInfo)>,
+     .badRequest = &replyBadParameter<ZKA_GetPipelineInfo70Resp_t, &ZKA_GetPipelineInfo70Resp_t::status>},
+    {.code = 0x0D00011D,
+     .replyCode = 0x0D00011E,
+     .requestSize = sizeof(ZKA_GetPipelineInfo80Req_t),
+     .call = &callWithRequest<ZKA_GetPipelineInfo80Req_t, static_cast<Pipeline80>(&ArchiveManagerHX::getPipelineInfo)>,
+     .badRequest = &replyBadParameter<ZKA_GetPipelineInfo80Resp_t, &ZKA_GetPipelineInfo80Resp_t::status>},
 };
 
 }  // namespace
