@@ -86,6 +86,14 @@ int connectPipelineEnds(ArchiveManagerHX& hx, const char* tag, long long jobId, 
     return 0;
 }
 
+bool peerMayRestoreTo(ArchiveManagerHX& hx, const char* tag, long long jobId, const char* clientName) {
+    const char* named = clientName ? clientName : "";
+    if (hx.peerActsFor(named) == ArchiveManagerHX::PeerAccess::Allowed) return true;
+    hx.log().DebugJob(tag, jobId, "Refused the restore pipeline to client [%s]: the requesting peer does not act for it",
+                      named);
+    return false;
+}
+
 int unlockRestoreKey(ArchiveManagerHX& hx, const char* tag, const RestoreKeyUnlock& unlock) {
     AMEncryption enc(hx.inProcess() ? 1 : 0, &hx.log());
     const std::string passPhrase = decryptPassPhrase(hx, tag, enc, unlock);

@@ -28,6 +28,12 @@ struct PipelineEnds {
 int connectPipelineEnds(ArchiveManagerHX& hx, const char* tag, long long jobId, ZKClient& src,
                         unsigned long srcClientId, ZKClient& dest, unsigned long destClientId, PipelineEnds& ends);
 
+// A restore hands the named client's data and private key to the peer that
+// asks, so only a peer that acts for that client (or a caller of the server's
+// own processes) may ask for its pipeline: true, or false after logging why
+// under tag (the caller answers 2).
+bool peerMayRestoreTo(ArchiveManagerHX& hx, const char* tag, long long jobId, const char* clientName);
+
 struct RestoreKeyUnlock {
     long long jobId = 0;
     uint32_t quadrelId = 0;

@@ -103,15 +103,11 @@ bool copyFromPrecedence(PipelineRun& run) {
 
 bool isRestore(const PipelineRun& run) { return !run.isBackup() && run.req.jobType != kJobTypeParamsOnly; }
 
-// A restore opens the named client's private key and sends it data: only a
-// peer that acts for that client may ask for its pipeline.
-bool peerMayRestoreTo(PipelineRun& run) {
+// A request without a client name ends at the client look-up.
+bool restoreAllowed(PipelineRun& run) {
     if (!isRestore(run) || !*run.clientName() ||
-        run.hx.peerActsFor(run.clientName()) == ArchiveManagerHX::PeerAccess::Allowed)
+        amhx::datapath::peerMayRestoreTo(run.hx, run.version.tag, run.jobId(), run.clientName()))
         return true;
-    run.hx.log().DebugJob(run.version.tag, run.jobId(),
-                          "Refused the restore pipeline to client [%s]: the requesting peer does not act for it",
-                          run.clientName());
     return run.fail(kStatusFailed);
 }
 
@@ -306,7 +302,7 @@ void logSuccess(PipelineRun& run) {
 // The steps up to the reply's parameters; false when the run ended.
 bool parametersSteps(PipelineRun& run) {
     run.version.logInput(run);
-    if (!copyFromPrecedence(run) || !peerMayRestoreTo(run) || !lookUpClient(run) || !checkArchiveFile(run))
+    if (!copyFromPrecedence(run) || !restoreAllowed(run) || !lookUpClient(run) || !checkArchiveFile(run))
         return false;
     if (run.version.copyByReservation && (!copyFromReservation(run) || !copyOfBackup(run))) return false;
     if (run.version.streamBeforeParams && !allocateBackupStream(run, run.req.copyId, true)) return false;

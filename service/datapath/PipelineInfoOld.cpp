@@ -136,14 +136,8 @@ private:
         return false;
     }
 
-    // A restore hands the named client's data and private key to whoever
-    // asks, so only a peer that acts for that client may ask for one.
     bool peerMayRestore() {
-        if (!isRestore() || m_hx.peerActsFor(m_req.clientName) == ArchiveManagerHX::PeerAccess::Allowed)
-            return true;
-        m_hx.log().DebugJob(m_tag, m_jobId,
-                            "Refused the restore pipeline to client [%s]: the requesting peer does not act for it",
-                            text(m_req.clientName));
+        if (!isRestore() || peerMayRestoreTo(m_hx, m_tag, m_jobId, m_req.clientName)) return true;
         m_status = kStatusFailed;
         return false;
     }

@@ -168,6 +168,7 @@ bool chooseRestoreMediaAgent(PipelineRun& run) {
         return run.fail(static_cast<uint64_t>(rc));
     }
     run.resp.mediaGroupId = chosen.mediaGroupId;
+    run.resp.RCID = chosen.streamNumber;  // where the chooser names the stream that holds the data
     run.resp.libraryId = chosen.libraryId;
     run.resp.HWcompress = chosen.hardwareCompressed ? 1 : 0;
     setText(run.resp.mediaAgentName, chosen.mediaAgentName);

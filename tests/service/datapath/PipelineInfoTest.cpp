@@ -320,6 +320,7 @@ TEST_F(PipelineInfoTest, ARestoreReadsThroughTheChoosersMediaAgentNamingTheJobsM
     EXPECT_EQ(a.mediaAgentName, "ma2");
     EXPECT_EQ(a.numbers.restoreMediaAgentId, 911u);
     EXPECT_EQ(a.numbers.mediaGroupId, 81u);
+    EXPECT_EQ(a.numbers.RCID, 2u) << "the stream the chooser names";
     EXPECT_EQ(a.numbers.libraryId, 71u);
     EXPECT_EQ(a.numbers.copyId, 102u);
     EXPECT_EQ(a.destInterface, "ma2.net");
