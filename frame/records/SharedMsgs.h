@@ -89,10 +89,11 @@ struct NameStringMsg_t {
     char* name = nullptr;
 };
 
-// One data interface pair as mangled host names.
+// One data interface pair as mangled host names: the asking client's side
+// first, then the peer's.
 struct DIP_MSG_t {
-    char* srcHostName = nullptr;
-    char* dstHostName = nullptr;
+    char* mangledSrcHostName = nullptr;
+    char* mangledDstHostName = nullptr;
 };
 
 struct SystemStateAfileListMsg_t {

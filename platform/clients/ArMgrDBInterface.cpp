@@ -9,6 +9,9 @@ struct Answer {
     int result = 0;
     bool isCoreMA = false;
     int questions = 0;
+    int dipResult = 0;
+    uint64_t dipStatus = 0;
+    std::vector<std::pair<std::string, std::string>> dipPairs;
 };
 
 Answer& answer() {
@@ -26,6 +29,14 @@ int ArMgrDBInterface::isCoreMAOverrideApplicable(unsigned long, long long, unsig
     isCoreMA = answer().isCoreMA;
     cloudLibraryOnly = answer().isCoreMA;
     return 0;
+}
+
+int ArMgrDBInterface::getMangledDIPList(long long, const char*, std::vector<std::pair<std::string, std::string>>& pairs,
+                                        uint64_t& status) {
+    std::lock_guard<std::mutex> guard(answer().lock);
+    pairs = answer().dipPairs;
+    status = answer().dipStatus;
+    return answer().dipResult;
 }
 
 namespace zk::clients {
@@ -47,5 +58,14 @@ void resetCoreMAOverride() {
     answer().isCoreMA = false;
     answer().questions = 0;
 }
+
+void setMangledDIPListAnswer(int result, uint64_t status, std::vector<std::pair<std::string, std::string>> pairs) {
+    std::lock_guard<std::mutex> guard(answer().lock);
+    answer().dipResult = result;
+    answer().dipStatus = status;
+    answer().dipPairs = std::move(pairs);
+}
+
+void resetMangledDIPListAnswer() { setMangledDIPListAnswer(0, 0, {}); }
 
 }  // namespace zk::clients

@@ -1,7 +1,12 @@
 #pragma once
 // The archive manager's database interface of the platform. Ours answers the
-// core media agent question as a test sets it: by default no client is a core
-// media agent.
+// core media agent question and the mangled pair list as a test sets them: by
+// default no client is a core media agent and no client has a pair.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
 class ArMgrDBInterface {
 public:
     // Whether the client moves a job's data to the library itself (a core
@@ -10,6 +15,11 @@ public:
     // Non-zero when it cannot tell.
     static int isCoreMAOverrideApplicable(unsigned long clientId, long long jobId, unsigned long libraryId,
                                           bool& isCoreMA, bool& cloudLibraryOnly);
+    // The active data interface pairs of a client as mangled host names (its
+    // own side first) and the status of the answer: 0, or non-zero when the
+    // pairs cannot be told (the pairs then hold what was found).
+    int getMangledDIPList(long long jobId, const char* srcClientName,
+                          std::vector<std::pair<std::string, std::string>>& pairs, uint64_t& status);
 };
 
 namespace zk::clients {
@@ -19,5 +29,9 @@ namespace zk::clients {
 void setCoreMAOverrideAnswer(int result, bool isCoreMA);
 int coreMAOverrideQuestions();
 void resetCoreMAOverride();
+// What getMangledDIPList answers from now on; reset gives the default (0, no
+// pair, status 0).
+void setMangledDIPListAnswer(int result, uint64_t status, std::vector<std::pair<std::string, std::string>> pairs);
+void resetMangledDIPListAnswer();
 
 }  // namespace zk::clients

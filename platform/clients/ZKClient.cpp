@@ -41,6 +41,12 @@ int ZKClient::getClientId(unsigned long& clientId) {
     return 0;
 }
 
+void ZKClient::setClientId(unsigned long clientId) {
+    m_id = clientId;
+    m_loadStatus = -1;
+    m_properties.reset();
+}
+
 int ZKClient::getReleaseId(unsigned long& releaseId) {
     if (int rc = load()) return rc;
     releaseId = static_cast<unsigned long>(zk::db::asInt64(m_row[kRelease]));

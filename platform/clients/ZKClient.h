@@ -20,6 +20,8 @@ public:
     ZKClient(const std::string& name, bool byHostName);
 
     int getClientId(unsigned long& clientId);
+    // From now on the object is the client of this id (read again when next asked).
+    void setClientId(unsigned long clientId);
     int getReleaseId(unsigned long& releaseId);
     int getOperatingSystemId(int& osId, void* context = nullptr);
     // The short name is the client's name; the network host name its address.

@@ -1,12 +1,14 @@
 // The request codes of the data path: the pipeline information of backup and
 // restore streams (versions 70 to 110), the release and reset of allocated
 // streams, the free of a pipe use, the copy pipelines of auxiliary copies, a
-// subclient's mount paths and a job's streams.
+// subclient's mount paths and a job's streams, the pipe configuration and the
+// interface pairs (plain and mangled) between clients.
 #include "frame/dispatch/ArgumentFillers.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "frame/records/InProcessArgs.h"
 #include "service/datapath/CopyPipelineMsgs.h"
 #include "service/datapath/MountPathMsgs.h"
+#include "service/datapath/PipeConfigMsgs.h"
 #include "service/datapath/PipelineInfoMsgs.h"
 #include "service/datapath/PipelineInfoOldMsgs.h"
 #include "service/datapath/StreamMsgs.h"
@@ -84,6 +86,38 @@ const MessageBindingRegistrar bindings{
      .requestSize = sizeof(ZKA_GetPipelineInfo80Req_t),
      .call = &callWithRequest<ZKA_GetPipelineInfo80Req_t, static_cast<Pipeline80>(&ArchiveManagerHX::getPipelineInfo)>,
      .badRequest = &replyBadParameter<ZKA_GetPipelineInfo80Resp_t, &ZKA_GetPipelineInfo80Resp_t::status>},
+    {.code = 0x0D000011,
+     .replyCode = 0x0D000012,
+     .requestSize = RequestFields::bytesFor(6),
+     .call = &callWithArguments<GetPipelineConfigArgsHX_t, GetPipelineConfigRetHX_t, &fillGetPipelineConfig,
+                                &ArchiveManagerHX::getPipelineConfig>,
+     .badRequest = &replyBadParameter<ZKA_GetPipeConfigResp_t, &ZKA_GetPipeConfigResp_t::status>},
+    {.code = 0x0D000047,
+     .replyCode = 0x0D000012,
+     .requestSize = RequestFields::bytesFor(4),
+     .call = &callWithArguments<GetPipeConfigByClientsArgs_t, GetPipeConfigByClientsRet_t, &fillGetPipeConfigByClients,
+                                &ArchiveManagerHX::getPipeConfigByClients>,
+     .badRequest = &replyBadParameter<ZKA_GetPipeConfigResp_t, &ZKA_GetPipeConfigResp_t::status>},
+    {.code = 0x0D000097,
+     .replyCode = 0x0D000098,
+     .requestSize = sizeof(ZKA_GetCompressionSettingReq_t),
+     .call = &callWithRequest<ZKA_GetCompressionSettingReq_t, &ArchiveManagerHX::getCompressionSetting>,
+     .badRequest = &replyBadParameter<ZKA_GetCompressionSettingResp_t, &ZKA_GetCompressionSettingResp_t::status>},
+    {.code = 0x0D0000E6,
+     .replyCode = 0x0D0000E7,
+     .requestSize = sizeof(ZKA_GetDataPipeConfigInfoReq_t),
+     .call = &callWithRequest<ZKA_GetDataPipeConfigInfoReq_t, &ArchiveManagerHX::getDataPipeConfigInfo>,
+     .badRequest = &replyBadParameter<ZKA_GetDataPipeConfigInfoResp_t, &ZKA_GetDataPipeConfigInfoResp_t::status>},
+    {.code = 0x0D0000F2,
+     .replyCode = 0x0D0000F3,
+     .requestSize = sizeof(ZKA_GetMangledInterfacePairReq_t),
+     .call = &callWithRequest<ZKA_GetMangledInterfacePairReq_t, &ArchiveManagerHX::getMangledInterfacePair>,
+     .badRequest = &replyBadParameter<ZKA_GetMangledInterfacePairResp_t, &ZKA_GetMangledInterfacePairResp_t::status>},
+    {.code = 0x0D00014E,
+     .replyCode = 0x0D00014F,
+     .requestSize = sizeof(ZKA_GetMangledDIPListReq_t),
+     .call = &callWithRequest<ZKA_GetMangledDIPListReq_t, &ArchiveManagerHX::getMangledDIPList>,
+     .badRequest = &replyBadParameter<ZKA_GetMangledDIPListResp_t, &ZKA_GetMangledDIPListResp_t::status>},
 };
 
 }  // namespace
