@@ -23,7 +23,7 @@ constexpr const char* kNextStreamSql =
     "SELECT a.ReservationId, a.RCID, a.InUse, a.ClientTokenId, b.CopyId, b.StreamId, b.VolumeId, b.MediaId,"
     " b.DriveId, b.ClientId, b.DrivePoolId, b.MasterPoolId, b.MediaGroupId"
     " FROM MMResourceToJob a JOIN MMResource b ON b.ReservationId = a.ReservationId"
-    " WHERE a.JobId_l = ?1 AND b.CopyId = ?2 AND a.InUse = ?3 AND a.ReservationId > ?4"
+    " WHERE a.JobId_l = ?1 AND b.CopyId = ?2 AND (?3 < 0 OR a.InUse = ?3) AND a.ReservationId > ?4"
     " ORDER BY a.ReservationId LIMIT 1";
 
 MMResource_t toResource(const zk::db::DBRowValues& row) {

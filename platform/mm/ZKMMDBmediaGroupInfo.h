@@ -32,7 +32,7 @@ public:
     int setStreamInUse(int RCID, bool inUse);
 
     // Hands out the job's streams of the copy whose in-use mark is inUse (0 or
-    // 1), earliest reservation first, as an array of count records that
+    // 1; -1 for every stream whatever its mark), earliest reservation first, as an array of count records that
     // deleteList frees (null when count is 0). 0, or the database's code (also
     // the error state) with list null and count 0.
     int getAllocatedStreams(long long jobId, int copyId, int inUse, MMResource_t*& list, int& count);

@@ -2,11 +2,13 @@
 // restore streams (versions 70 to 110), the release and reset of allocated
 // streams, the free of a pipe use, the copy pipelines of auxiliary copies, a
 // subclient's mount paths and a job's streams, the pipe configuration and the
-// interface pairs (plain and mangled) between clients.
+// interface pairs (plain and mangled) between clients, and the media agent
+// requests.
 #include "frame/dispatch/ArgumentFillers.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "frame/records/InProcessArgs.h"
 #include "service/datapath/CopyPipelineMsgs.h"
+#include "service/datapath/MediaAgentRequestMsgs.h"
 #include "service/datapath/MountPathMsgs.h"
 #include "service/datapath/PipeConfigMsgs.h"
 #include "service/datapath/PipelineInfoMsgs.h"
@@ -23,6 +25,12 @@ using Pipeline70 = int (ArchiveManagerHX::*)(ZKA_GetPipelineInfo70Req_t*);
 using Pipeline80 = int (ArchiveManagerHX::*)(ZKA_GetPipelineInfo80Req_t*);
 using Pipeline90 = int (ArchiveManagerHX::*)(ZKA_GetPipelineInfo90Req_t*);
 using Pipeline110 = int (ArchiveManagerHX::*)(ZKA_GetPipelineInfo110Req_t*);
+// The handler of one request record, among the overloads of its name.
+template <class Req>
+constexpr int (ArchiveManagerHX::*mediaAgent)(Req*) = &ArchiveManagerHX::handleGetMediaAgentReq;
+template <class Req>
+constexpr int (ArchiveManagerHX::*restoreMediaAgent)(Req*) = &ArchiveManagerHX::getRestoreMediaAgent;
+using ReplicationDataPath = int (ArchiveManagerHX::*)(ZKA_GetReplicationDataPathInfoReq_t*);
 
 const MessageBindingRegistrar bindings{
     {.code = 0x0D00002F,
@@ -118,6 +126,42 @@ const MessageBindingRegistrar bindings{
      .requestSize = sizeof(ZKA_GetMangledDIPListReq_t),
      .call = &callWithRequest<ZKA_GetMangledDIPListReq_t, &ArchiveManagerHX::getMangledDIPList>,
      .badRequest = &replyBadParameter<ZKA_GetMangledDIPListResp_t, &ZKA_GetMangledDIPListResp_t::status>},
+    {.code = 0x0D0000B9,
+     .replyCode = 0x0D000026,
+     .requestSize = sizeof(ZKA_GetMediaAgent50Req_t),
+     .call = &callWithRequest<ZKA_GetMediaAgent50Req_t, mediaAgent<ZKA_GetMediaAgent50Req_t>>,
+     .badRequest = &replyBadParameter<ZKA_GetMediaAgentResp_t, &ZKA_GetMediaAgentResp_t::status>},
+    {.code = 0x0D0001C6,
+     .replyCode = 0x0D000026,
+     .requestSize = sizeof(ZKA_GetMediaAgent110Req_t),
+     .call = &callWithRequest<ZKA_GetMediaAgent110Req_t, mediaAgent<ZKA_GetMediaAgent110Req_t>>,
+     .badRequest = &replyBadParameter<ZKA_GetMediaAgentResp_t, &ZKA_GetMediaAgentResp_t::status>},
+    {.code = 0x0D00015A,
+     .replyCode = 0x0D00015B,
+     .requestSize = sizeof(ZKA_GetReplicationDataPathInfoReq_t),
+     .call = &callWithRequest<ZKA_GetReplicationDataPathInfoReq_t,
+                              static_cast<ReplicationDataPath>(&ArchiveManagerHX::GetReplicationDataPathInfo)>,
+     .badRequest = &replyBadParameter<ZKA_GetReplicationDataPathInfoResp_t, &ZKA_GetReplicationDataPathInfoResp_t::status>},
+    {.code = 0x0D00016C,
+     .replyCode = 0x0D00016D,
+     .requestSize = sizeof(ZKA_GetIndexMediaAgentForJobReq_t),
+     .call = &callWithRequest<ZKA_GetIndexMediaAgentForJobReq_t, &ArchiveManagerHX::getIndexMediaAgentForJob>,
+     .badRequest = &replyBadParameter<ZKA_GetIndexMediaAgentForJobResp_t, &ZKA_GetIndexMediaAgentForJobResp_t::status>},
+    {.code = 0x0D00016E,
+     .replyCode = 0x0D00016F,
+     .requestSize = sizeof(ZKA_GetRestoreMediaAgentReq_t),
+     .call = &callWithRequest<ZKA_GetRestoreMediaAgentReq_t, restoreMediaAgent<ZKA_GetRestoreMediaAgentReq_t>>,
+     .badRequest = &replyBadParameter<ZKA_GetRestoreMediaAgentResp_t, &ZKA_GetRestoreMediaAgentResp_t::status>},
+    {.code = 0x0D00019B,
+     .replyCode = 0x0D00016F,
+     .requestSize = sizeof(ZKA_GetRestoreMediaAgentReq110_t),
+     .call = &callWithRequest<ZKA_GetRestoreMediaAgentReq110_t, restoreMediaAgent<ZKA_GetRestoreMediaAgentReq110_t>>,
+     .badRequest = &replyBadParameter<ZKA_GetRestoreMediaAgentResp_t, &ZKA_GetRestoreMediaAgentResp_t::status>},
+    {.code = 0x0D00017D,
+     .replyCode = 0x0D00017E,
+     .requestSize = sizeof(ZKA_GetAllRestoreMediaAgentsReq_t),
+     .call = &callWithRequest<ZKA_GetAllRestoreMediaAgentsReq_t, &ArchiveManagerHX::getAllRestoreMediaAgents>,
+     .badRequest = &replyBadParameter<ZKA_GetAllRestoreMediaAgentsResp_t, &ZKA_GetAllRestoreMediaAgentsResp_t::status>},
 };
 
 }  // namespace

@@ -187,6 +187,7 @@ struct GetReplicationDataPathInfoHXArgs_t {
 
 struct GetReplicationDataPathInfoHXRet_t {
     int32_t copyId = 0;
+    int32_t copyFlags = 0;
     bool useHardwareSnapshot = false;
     int32_t hostClientId = 0;
     std::string mangledClientName;

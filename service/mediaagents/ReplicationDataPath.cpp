@@ -36,6 +36,7 @@ int ArchiveManagerHX::GetReplicationDataPathInfo(GetReplicationDataPathInfoHXArg
     ZKClient host(static_cast<unsigned long>(static_cast<unsigned int>(row.o_HostClientId)));
     host.getNetworkHostnameMangled(ret->mangledClientName, nullptr);
     ret->copyId = row.o_CopyId;
+    ret->copyFlags = row.o_CopyFlags;
     ret->useHardwareSnapshot = (row.o_CopyFlags & kHardwareSnapshotFlag) != 0;
     ret->hostClientId = row.o_HostClientId;
     ret->destFolder = row.o_MountPathName;

@@ -1,0 +1,398 @@
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "platform/db/DBQuery.h"
+#include "platform/net/InProcessNetwork.h"
+#include "platform/net/ZkSessionSend.h"
+#include "platform/net/zksDatabuf.h"
+#include "platform/seams/Seams.h"
+#include "service/datapath/MediaAgentRequestMsgs.h"
+#include "tests/service/mediaagents/MediaAgentTestKit.h"
+
+namespace {
+
+constexpr const char* kMa1 = "ma1.net*ma1*8400*8401";
+constexpr const char* kMa2 = "ma2.net*ma2*8400*8401";
+constexpr const char* kMa3 = "ma3.net*ma3*8400*8401";
+
+std::string textOf(const char* text) { return text ? text : "(null)"; }
+
+// A reply as the session delivered it: its status, its other numbers and its
+// texts in field order, read while they were valid.
+struct Answer {
+    uint64_t code = 0;
+    uint64_t status = ~0ull;
+    std::vector<uint64_t> numbers;
+    std::vector<std::string> texts;
+};
+
+Answer answerOf(uint64_t code, const void* data) {
+    Answer a;
+    a.code = code;
+    switch (code) {
+    case 0x0D000026: {
+        const auto& r = *static_cast<const ZKA_GetMediaAgentResp_t*>(data);
+        a.status = r.status;
+        a.texts = {textOf(r.mediaAgent)};
+        break;
+    }
+    case 0x0D00015B: {
+        const auto& r = *static_cast<const ZKA_GetReplicationDataPathInfoResp_t*>(data);
+        a.status = r.status;
+        a.numbers = {static_cast<uint64_t>(r.copyId), static_cast<uint64_t>(r.copyFlags),
+                     static_cast<uint64_t>(r.hostClientId)};
+        a.texts = {textOf(r.hostName), textOf(r.mountPathName)};
+        break;
+    }
+    case 0x0D00016D: {
+        const auto& r = *static_cast<const ZKA_GetIndexMediaAgentForJobResp_t*>(data);
+        a.status = r.status;
+        a.numbers = {r.appId, r.indexTime, r.mediaAgentId};
+        a.texts = {textOf(r.mediaAgentName)};
+        break;
+    }
+    case 0x0D00016F: {
+        const auto& r = *static_cast<const ZKA_GetRestoreMediaAgentResp_t*>(data);
+        a.status = r.status;
+        a.numbers = {r.unset1, r.unset2};
+        a.texts = {textOf(r.mediaAgent), textOf(r.unsetText1), textOf(r.unsetText2)};
+        break;
+    }
+    case 0x0D00017E: {
+        const auto& r = *static_cast<const ZKA_GetAllRestoreMediaAgentsResp_t*>(data);
+        a.status = r.status;
+        a.numbers = {r.count};
+        a.texts = {textOf(r.unsetText1), textOf(r.unsetText2)};
+        for (uint32_t i = 0; i < r.count; ++i) {
+            a.numbers.insert(a.numbers.end(), {r.entries[i].mediaAgentId, r.entries[i].one});
+            a.texts.insert(a.texts.end(), {textOf(r.entries[i].mediaAgentName), textOf(r.entries[i].mangledHostName)});
+        }
+        break;
+    }
+    }
+    return a;
+}
+
+// Subclient 500 (client 900) has data policy 10 (copies 101, 102, snapshot
+// copy 103) and index policy 20 (copy 201); subclients 501 and 502 name policy
+// 1, that is none; only 501 has a valid archive file, on policy 10. Archive
+// file 600 of subclient 500 lies on copy 102, read through media agent 911;
+// index file 700 of job 7000 on copy 101, through 910; job 7010 wrote the
+// block-level index file 710.
+class MediaAgentRequestsTest : public matest::MediaAgentTest {
+protected:
+    void SetUp() override {
+        MediaAgentTest::SetUp();
+        sql("INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet, subclientName, dataArchGrpID,"
+            " logArchGrpID) VALUES (501, 900, 33, 1, 1, 'sc501', 1, 1), (502, 900, 33, 1, 1, 'sc502', 1, 1);"
+            "INSERT INTO archFile (id, name, quadrelId, archGroupId, flags, appId, fileType, cTime, jobId, isValid)"
+            " VALUES (600, 'af600', 2, 10, 0, 500, 1, 1000, 40, 1), (610, 'af610', 2, 10, 0, 501, 1, 1000, 41, 1),"
+            " (620, 'af620', 2, 40, 0, 502, 1, 1000, 42, 0), (700, 'i700', 2, 10, 0, 500, 2, 2000, 7000, 1),"
+            " (710, 'b710', 2, 10, 0, 500, 6, 3000, 7010, 1);"
+            "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, encKeyType) VALUES"
+            " (600, 2, 102, 1, 0), (700, 2, 101, 1, 0);"
+            "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (7001, 2, 301), (7100, 2, 300);"
+            "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId)"
+            " VALUES (7001, 600, 2, 102, 1, 2), (7100, 700, 2, 101, 1, 2);"
+            "INSERT INTO JMJobInfo (jobId, quadrelId, opType) VALUES (7001, 2, 4), (55, 2, 5)");
+        net.setSink([this](uint64_t code, uint64_t, const void* data, size_t) {
+            answers.push_back(answerOf(code, data));
+        });
+    }
+    void TearDown() override { zk::seams::resetAll(); }
+
+    template <class Request>
+    Answer post(uint64_t code, Request req) {
+        answers.clear();
+        zksDatabuf buffer{sizeof req, sizeof req, 0, &req};
+        served.post(code, 0, &buffer);
+        EXPECT_EQ(answers.size(), 1u) << std::hex << code;
+        return answers.empty() ? Answer{} : answers[0];
+    }
+
+    static ZKA_GetMediaAgent110Req_t mediaAgentAsk(uint64_t appId, uint64_t copyId, uint64_t opType) {
+        ZKA_GetMediaAgent110Req_t r;
+        r.appId = appId;
+        r.quadrelId = 2;
+        r.copyId = copyId;
+        r.jobId = 77;
+        r.opType = opType;
+        return r;
+    }
+    Answer askMediaAgent(ZKA_GetMediaAgent110Req_t r, bool version110 = false) {
+        return version110 ? post(0x0D0001C6, r) : post(0x0D0000B9, static_cast<ZKA_GetMediaAgent50Req_t>(r));
+    }
+    Answer askRunningJobStream() {
+        ZKA_GetMediaAgent110Req_t r = mediaAgentAsk(500, 101, 4);
+        r.runningJobStream = 1;
+        return askMediaAgent(r);
+    }
+
+    static ZKA_GetRestoreMediaAgentReq110_t restoreAsk(uint64_t archFileId = 600) {
+        ZKA_GetRestoreMediaAgentReq110_t r;
+        r.AFId = archFileId;
+        r.quadrelId = 2;
+        r.copyId = 102;
+        r.jobId = 55;
+        r.clientName = "client1";
+        return r;
+    }
+
+    InProcessNetwork net{"client1"};
+    ZkSessionSend session{&net};
+    ArchiveManagerHX served{&session};
+    std::vector<Answer> answers;
+};
+
+// ---- The media agent of an operation ----
+
+TEST_F(MediaAgentRequestsTest, TheMediaAgentOfAnOperationComesFromTheCopyThePolicyOrTheBlockLevelIndex) {
+    const struct {
+        const char* what;
+        uint64_t appId, copyId, opType, policyKind;
+        uint64_t status;
+        const char* mediaAgent;
+        const char* line;
+    } cases[] = {
+        {"the data policy's default copy", 500, 0, 2, 0, 0, kMa1,
+         "GetMediaAgent50Req: MediaAgent [ma1.net*ma1*8400*8401] for appId [500] CopyId [101][101]"},
+        {"the copy the request names", 500, 102, 2, 0, 0, kMa2, nullptr},
+        {"policy kind 4: the index policy", 500, 0, 2, 4, 0, kMa3, nullptr},
+        {"an index operation: the snapshot copy's block-level index", 500, 0, 59, 0, 0, kMa3,
+         "GetMediaAgent50Req: Got MediaAgent [ma3.net*ma3*8400*8401] for ArchGroupId [10] CopyId [103]"},
+        {"opType 12 without a policy takes the newest valid archive file's", 501, 0, 12, 0, 0, kMa1, nullptr},
+        {"opType 12 without a valid archive file", 502, 0, 12, 0, 3, "",
+         "The subclient with appId [502] is not associated to a valid storage policy. opType [12]"},
+        {"no policy and another operation", 501, 0, 2, 0, 3, "", nullptr},
+        {"an unknown subclient", 999, 0, 2, 0, 2, "", "Failed to retrieve archive group for appId [999]."},
+        {"an unknown copy", 500, 999, 2, 0, 2, "", "Error retrieving media agent information"},
+        {"an unknown copy of an index operation", 500, 999, 65, 0, 2, "", "Error retrieving BCD Index media agent"},
+        {"a copy too wide for its column", 500, 0x100000065, 59, 0, 2, "", "Error retrieving BCD Index media agent"},
+    };
+    for (const auto& c : cases) {
+        for (bool version110 : {false, true}) {
+            capture.clear();
+            ZKA_GetMediaAgent110Req_t r = mediaAgentAsk(c.appId, c.copyId, c.opType);
+            r.policyKind = c.policyKind;
+            r.runningJobStream = c.opType == 59 ? 1 : 0;  // not looked at for index operations
+            const Answer a = askMediaAgent(r, version110);
+            EXPECT_EQ(a.status, c.status) << c.what;
+            EXPECT_EQ(a.texts, std::vector<std::string>{c.mediaAgent}) << c.what;
+            if (c.line) {
+                EXPECT_TRUE(capture.contains(c.line)) << c.what;
+            }
+        }
+    }
+}
+
+// Running backup job 7001 of subclient 500 holds streams 1 (media group 80,
+// media agent 910) and 2 (media group 81, 911) of copy 101.
+TEST_F(MediaAgentRequestsTest, TheRunningJobsStreamInUseNamesTheMediaAgent) {
+    Answer a = askRunningJobStream();
+    EXPECT_EQ(a.status, 2u);
+    EXPECT_TRUE(capture.contains("Error getting job for appId [500]"));
+
+    sql("INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId) VALUES (7001, 2, 500)");
+    capture.clear();
+    a = askRunningJobStream();
+    EXPECT_EQ(a.status, 2u);
+    EXPECT_TRUE(capture.contains("No allocated stream was found for copy [101]"));
+
+    sql("INSERT INTO MMResourceToJob (ReservationId, JobId_l, InUse, RCID, ClientTokenId) VALUES"
+        " (1, 7001, 0, 501, 33), (2, 7001, 0, 502, 33);"
+        "INSERT INTO MMResource (ReservationId, CopyId, StreamId, VolumeId, MediaId, ClientId, DrivePoolId,"
+        " MasterPoolId, MediaGroupId) VALUES (1, 101, 1, 300, 1, 910, 50, 60, 80), (2, 101, 2, 301, 1, 911, 51, 61, 81)");
+    capture.clear();
+    a = askRunningJobStream();
+    EXPECT_EQ(a.status, 2u) << "streams, but none in use";
+    EXPECT_FALSE(capture.contains("allocated stream"));
+
+    const struct {
+        const char* inUse;
+        const char* mediaAgent;
+        const char* line;
+    } cases[] = {
+        {"RCID = 502", kMa2, "Got allocated stream (inuse = 1). MediaAgent [ma2.net*ma2*8400*8401] MediaGroup [81] on Copy [101]"},
+        {"1 = 1", kMa1, "MediaGroup [80] on Copy [101]"},  // the first of several decides
+    };
+    for (const auto& c : cases) {
+        sql(std::string("UPDATE MMResourceToJob SET InUse = 1 WHERE ") + c.inUse);
+        capture.clear();
+        a = askRunningJobStream();
+        EXPECT_EQ(a.status, 0u) << c.inUse;
+        EXPECT_EQ(a.texts, std::vector<std::string>{c.mediaAgent}) << c.inUse;
+        EXPECT_TRUE(capture.contains(c.line)) << c.inUse;
+    }
+    EXPECT_EQ(catalog.scalar("SELECT SUM(InUse) FROM MMResourceToJob"), 2) << "the marks are only read";
+
+    sql("DELETE FROM MMMediaGroup WHERE MediaGroupId = 80");
+    capture.clear();
+    a = askRunningJobStream();
+    EXPECT_EQ(a.status, 2u);
+    EXPECT_TRUE(capture.contains("Error retrieving media group information for mediaGroupId [80]"));
+
+    sql("ALTER TABLE MMResourceToJob RENAME TO MMResourceToJobAway");
+    capture.clear();
+    a = askRunningJobStream();
+    EXPECT_EQ(a.status, 2u);
+    EXPECT_TRUE(capture.contains("Failed to get allocated stream for copy [101]"));
+    sql("ALTER TABLE MMResourceToJobAway RENAME TO MMResourceToJob");
+}
+
+// ---- Replication data path and index media agent ----
+
+TEST_F(MediaAgentRequestsTest, ReplicationDataPathOfACopy) {
+    sql("UPDATE archGroupCopy SET flags = 67108865 WHERE id = 102;"
+        "INSERT INTO MMMountPath (MountPathId, MasterPoolId, MountPathTypeId, MountPathName) VALUES (5, 61, 1, "
+        "'/repl/dest')");
+    ZKA_GetReplicationDataPathInfoReq_t r;
+    r.appId = 500;
+    r.archGroupId = 10;
+    r.copyId = 102;
+    Answer a = post(0x0D00015A, r);
+    EXPECT_EQ(a.status, 0u);
+    EXPECT_EQ(a.numbers, (std::vector<uint64_t>{102, 67108865, 911}));
+    EXPECT_EQ(a.texts, (std::vector<std::string>{kMa2, "/repl/dest"}));
+
+    r.copyId = 999;
+    a = post(0x0D00015A, r);
+    EXPECT_EQ(a.status, 2u);
+    EXPECT_EQ(a.numbers, (std::vector<uint64_t>{0, 0, 0}));
+    EXPECT_EQ(a.texts, (std::vector<std::string>{"", ""}));
+
+    r.copyId = 102;
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2005, "archReplcationDataPathInfo");
+    EXPECT_EQ(post(0x0D00015A, r).status, 2u);
+}
+
+TEST_F(MediaAgentRequestsTest, IndexMediaAgentOfAJob) {
+    const struct {
+        int64_t jobId;
+        uint64_t lastOfCycle, forBCD;
+        uint64_t status;
+        std::vector<uint64_t> numbers;
+        const char* name;
+    } cases[] = {
+        {7000, 0, 0, 0, {500, 2000, 910}, "ma1"},
+        {7000, 1, 1, 0, {500, 2000, 910}, "ma1"},  // no block-level file: the regular index
+        {7010, 0, 1, 0, {500, 3000, 912}, "ma3"},  // the policy's snapshot copy media agent
+        {7010, 0, 2, 2, {0, 0, 0}, ""},            // only 1 asks for the block-level index
+        {9999, 0, 0, 2, {0, 0, 0}, ""},
+    };
+    for (const auto& c : cases) {
+        ZKA_GetIndexMediaAgentForJobReq_t r;
+        r.jobId = c.jobId;
+        r.quadrelId = 2;
+        r.bLastOfCycle = c.lastOfCycle;
+        r.bForBCDIndex = c.forBCD;
+        const Answer a = post(0x0D00016C, r);
+        EXPECT_EQ(a.status, c.status) << c.jobId;
+        EXPECT_EQ(a.numbers, c.numbers) << c.jobId;
+        EXPECT_EQ(a.texts, std::vector<std::string>{c.name}) << c.jobId;
+    }
+}
+
+// ---- Restore media agents ----
+
+TEST_F(MediaAgentRequestsTest, TheRestoreMediaAgentInEachForm) {
+    const std::vector<std::string> none{"", ""};
+    Answer a = post(0x0D00016E, static_cast<ZKA_GetRestoreMediaAgentReq_t>(restoreAsk()));
+    EXPECT_EQ(a.status, 0u);
+    EXPECT_EQ(a.texts, (std::vector<std::string>{kMa2, "", ""}));
+    EXPECT_EQ(a.numbers, (std::vector<uint64_t>{0, 0}));
+
+    ZKA_GetRestoreMediaAgentReq110_t newest = restoreAsk(0);
+    newest.appId = 500;
+    newest.fileType = 1;
+    a = post(0x0D00019B, newest);
+    EXPECT_EQ(a.status, 0u) << "the subclient's newest archive file of the type";
+    EXPECT_EQ(a.texts[0], kMa2);
+    EXPECT_TRUE(capture.contains("Input Params appId[500], AFId[0] fileType[1] copyId[102] copyPrecedence[0]"));
+
+    a = post(0x0D00017D, static_cast<ZKA_GetAllRestoreMediaAgentsReq_t>(restoreAsk()));
+    EXPECT_EQ(a.status, 0u);
+    EXPECT_EQ(a.numbers, (std::vector<uint64_t>{1, 911, 1}));
+    EXPECT_EQ(a.texts, (std::vector<std::string>{"", "", "ma2", kMa2}));
+
+    // An archive file that no copy holds: the chooser fails.
+    const struct {
+        uint64_t code;
+        std::vector<uint64_t> numbers;
+        std::vector<std::string> texts;
+    } failures[] = {
+        {0x0D00016E, {0, 0}, {"", "", ""}},
+        {0x0D00019B, {0, 0}, {"", "", ""}},
+        {0x0D00017D, {0}, {"", ""}},
+    };
+    for (const auto& f : failures) {
+        const ZKA_GetRestoreMediaAgentReq110_t r = restoreAsk(9999);
+        a = f.code == 0x0D00019B ? post(f.code, r)
+            : f.code == 0x0D00016E ? post(f.code, static_cast<ZKA_GetRestoreMediaAgentReq_t>(r))
+                                   : post(f.code, static_cast<ZKA_GetAllRestoreMediaAgentsReq_t>(r));
+        EXPECT_EQ(a.status, 2u) << std::hex << f.code;
+        EXPECT_EQ(a.numbers, f.numbers) << std::hex << f.code;
+        EXPECT_EQ(a.texts, f.texts) << std::hex << f.code;
+    }
+}
+
+// Media agent 911 is powered off; the test's clock moves only with the sleeps.
+TEST_F(MediaAgentRequestsTest, Version110WaitsForAPoweredOffMediaAgentAndAsksTheChooserOnceMore) {
+    std::atomic<uint64_t> micros{0};
+    long long onlineAfter = -1;
+    zk::seams::setMonotonicMicros([&] { return micros.load(); });
+    zk::seams::setSleeper([&](uint64_t ms) {
+        micros += ms * 1000;
+        if (onlineAfter >= 0 && micros.load() / 1'000'000 >= static_cast<uint64_t>(onlineAfter))
+            zk::db::execStatement(nullptr, "UPDATE MMHost SET MMHostSoftState = 0 WHERE ClientId = 911", {});
+    });
+    const struct {
+        long long onlineAfter;
+        uint64_t status;
+        const char* mediaAgent;
+    } cases[] = {{150, 0, kMa2}, {-1, 346, ""}};
+    for (const auto& c : cases) {
+        sql("UPDATE MMHost SET MMHostSoftState = 2 WHERE ClientId = 911");
+        micros = 0;
+        onlineAfter = c.onlineAfter;
+        const Answer a = post(0x0D00019B, restoreAsk());
+        EXPECT_EQ(a.status, c.status) << c.onlineAfter;
+        EXPECT_EQ(a.texts[0], c.mediaAgent) << c.onlineAfter;
+        EXPECT_GT(micros.load(), 0u) << "the request waited";
+    }
+
+    // The first form does not wait: a powered-off media agent is a failure.
+    sql("UPDATE MMHost SET MMHostSoftState = 2 WHERE ClientId = 911");
+    micros = 0;
+    EXPECT_EQ(post(0x0D00016E, static_cast<ZKA_GetRestoreMediaAgentReq_t>(restoreAsk())).status, 2u);
+    EXPECT_EQ(micros.load(), 0u);
+}
+
+// A chosen media agent whose client has no network host name cannot be
+// reached: the answer is a failure, not an empty name with status 0.
+TEST_F(MediaAgentRequestsTest, AMediaAgentWithoutANetworkHostNameIsNoAnswer) {
+    sql("UPDATE APP_Client SET net_hostname = '' WHERE id = 911;"
+        "INSERT INTO MMMountPath (MountPathId, MasterPoolId, MountPathTypeId, MountPathName) VALUES (5, 61, 1, '/d');"
+        "INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId) VALUES (7001, 2, 500);"
+        "INSERT INTO MMResourceToJob (ReservationId, JobId_l, InUse, RCID, ClientTokenId) VALUES (2, 7001, 1, 502, 33);"
+        "INSERT INTO MMResource (ReservationId, CopyId, StreamId, VolumeId, MediaId, ClientId, DrivePoolId,"
+        " MasterPoolId, MediaGroupId) VALUES (2, 101, 2, 301, 1, 911, 51, 61, 81)");
+    ZKA_GetReplicationDataPathInfoReq_t replication;
+    replication.appId = 500;
+    replication.archGroupId = 10;
+    replication.copyId = 102;
+    const Answer replies[] = {
+        askRunningJobStream(),
+        post(0x0D00015A, replication),
+        post(0x0D00016E, static_cast<ZKA_GetRestoreMediaAgentReq_t>(restoreAsk())),
+        post(0x0D00019B, restoreAsk()),
+        post(0x0D00017D, static_cast<ZKA_GetAllRestoreMediaAgentsReq_t>(restoreAsk())),
+    };
+    for (const Answer& a : replies) {
+        EXPECT_EQ(a.status, 2u) << std::hex << a.code;
+        EXPECT_EQ(a.texts[0], "") << std::hex << a.code;
+    }
+    EXPECT_TRUE(capture.contains("Failed to get the network host name of media agent [911]"));
+}
+
+}  // namespace
