@@ -1,9 +1,11 @@
 // The pipelines that data movers of versions 70 and 80 ask for, through post
 // with the reply read while it is sent.
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <type_traits>
 
 #include "platform/net/InProcessNetwork.h"
@@ -78,7 +80,12 @@ protected:
             "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId)"
             " VALUES (7001, 600, 2, 102, 1, 2);"
             "INSERT INTO JMJobInfo (jobId, quadrelId, opType) VALUES (55, 2, 5), (7001, 2, 4)");
-        zk::seams::setSleeper([this](uint64_t) { ++sleeps; });
+        // Counts the power-on waits (15 s and more); short pauses, such as another
+        // test process holding a restore job's named lock, still pass.
+        zk::seams::setSleeper([this](uint64_t ms) {
+            if (ms >= 1000) ++sleeps;
+            else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        });
     }
     void TearDown() override { zk::seams::resetAll(); }
 

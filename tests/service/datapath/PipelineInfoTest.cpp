@@ -1,6 +1,8 @@
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/clients/ArMgrDBInterface.h"
@@ -455,8 +457,13 @@ TEST_F(PipelineInfoTest, TheVersion90CoreTakesItsStreamOnTheParameterRowsCopyAnd
     EXPECT_STREQ(own.pipelineDestClientName, "client1");
     releaseTexts(own);
 
+    // Counts the power-on waits (15 s and more); short pauses, such as another
+    // test process holding a named lock, still pass.
     int sleeps = 0;
-    zk::seams::setSleeper([&](uint64_t) { ++sleeps; });
+    zk::seams::setSleeper([&](uint64_t ms) {
+        if (ms >= 1000) ++sleeps;
+        else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    });
     sql("UPDATE MMHost SET MMHostSoftState = 2 WHERE ClientId = 911");
     ZKA_GetPipelineInfo90Req_t powered = restore();
     ZKA_GetPipelineInfo90Resp_t off;
