@@ -8,6 +8,7 @@
 #include "platform/net/zksDatabuf.h"
 #include "platform/seams/Seams.h"
 #include "service/datapath/MediaAgentRequestMsgs.h"
+#include "tests/service/datapath/PowerOnClock.h"
 #include "tests/service/mediaagents/MediaAgentTestKit.h"
 
 namespace {
@@ -338,14 +339,7 @@ TEST_F(MediaAgentRequestsTest, TheRestoreMediaAgentInEachForm) {
 
 // Media agent 911 is powered off; the test's clock moves only with the sleeps.
 TEST_F(MediaAgentRequestsTest, Version110WaitsForAPoweredOffMediaAgentAndAsksTheChooserOnceMore) {
-    std::atomic<uint64_t> micros{0};
-    long long onlineAfter = -1;
-    zk::seams::setMonotonicMicros([&] { return micros.load(); });
-    zk::seams::setSleeper([&](uint64_t ms) {
-        micros += ms * 1000;
-        if (onlineAfter >= 0 && micros.load() / 1'000'000 >= static_cast<uint64_t>(onlineAfter))
-            zk::db::execStatement(nullptr, "UPDATE MMHost SET MMHostSoftState = 0 WHERE ClientId = 911", {});
-    });
+    matest::PowerOnClock clock(911);
     const struct {
         long long onlineAfter;
         uint64_t status;
@@ -353,19 +347,19 @@ TEST_F(MediaAgentRequestsTest, Version110WaitsForAPoweredOffMediaAgentAndAsksThe
     } cases[] = {{150, 0, kMa2}, {-1, 346, ""}};
     for (const auto& c : cases) {
         sql("UPDATE MMHost SET MMHostSoftState = 2 WHERE ClientId = 911");
-        micros = 0;
-        onlineAfter = c.onlineAfter;
+        clock.micros = 0;
+        clock.onlineAfter = c.onlineAfter;
         const Answer a = post(0x0D00019B, restoreAsk());
         EXPECT_EQ(a.status, c.status) << c.onlineAfter;
         EXPECT_EQ(a.texts[0], c.mediaAgent) << c.onlineAfter;
-        EXPECT_GT(micros.load(), 0u) << "the request waited";
+        EXPECT_GT(clock.micros.load(), 0u) << "the request waited";
     }
 
     // The first form does not wait: a powered-off media agent is a failure.
     sql("UPDATE MMHost SET MMHostSoftState = 2 WHERE ClientId = 911");
-    micros = 0;
+    clock.micros = 0;
     EXPECT_EQ(post(0x0D00016E, static_cast<ZKA_GetRestoreMediaAgentReq_t>(restoreAsk())).status, 2u);
-    EXPECT_EQ(micros.load(), 0u);
+    EXPECT_EQ(clock.micros.load(), 0u);
 }
 
 // A chosen media agent whose client has no network host name cannot be

@@ -13,6 +13,7 @@
 #include "platform/net/zksDatabuf.h"
 #include "platform/seams/Seams.h"
 #include "service/datapath/PipelineInfoMsgs.h"
+#include "tests/service/datapath/PowerOnClock.h"
 #include "tests/service/mediaagents/MediaAgentTestKit.h"
 
 namespace {
@@ -388,14 +389,7 @@ TEST_F(PipelineInfoTest, TheClientsPrivateKeyIsOpenedOnlyForDataOutsideADedupSto
 
 // Media agent 911 is powered off; the test's clock moves only with the sleeps.
 TEST_F(PipelineInfoTest, ARestoreWaitsForAPoweredOffMediaAgentAndAsksTheChooserOnceMore) {
-    std::atomic<uint64_t> micros{0};
-    long long onlineAfter = -1;
-    zk::seams::setMonotonicMicros([&] { return micros.load(); });
-    zk::seams::setSleeper([&](uint64_t ms) {
-        micros += ms * 1000;
-        if (onlineAfter >= 0 && micros.load() / 1'000'000 >= static_cast<uint64_t>(onlineAfter))
-            zk::db::execStatement(nullptr, "UPDATE MMHost SET MMHostSoftState = 0 WHERE ClientId = 911", {});
-    });
+    matest::PowerOnClock clock(911);
     const struct {
         long long onlineAfter;
         uint64_t status;
@@ -403,12 +397,12 @@ TEST_F(PipelineInfoTest, ARestoreWaitsForAPoweredOffMediaAgentAndAsksTheChooserO
     } cases[] = {{150, 0, "ma2"}, {-1, 346, ""}};
     for (const auto& c : cases) {
         sql("UPDATE MMHost SET MMHostSoftState = 2 WHERE ClientId = 911");
-        micros = 0;
-        onlineAfter = c.onlineAfter;
+        clock.micros = 0;
+        clock.onlineAfter = c.onlineAfter;
         const Answer a = post110(restore());
         EXPECT_EQ(a.status(), c.status) << c.onlineAfter;
         EXPECT_EQ(a.mediaAgentName, c.mediaAgent) << c.onlineAfter;
-        EXPECT_GT(micros.load(), 0u) << "the request waited";
+        EXPECT_GT(clock.micros.load(), 0u) << "the request waited";
     }
 }
 
