@@ -95,6 +95,7 @@ public:
 #include "frame/handlers/policy.inc"
 #include "frame/handlers/policycreation.inc"
 #include "frame/handlers/policyupdates.inc"
+#include "frame/handlers/restorelookups.inc"
 
 private:
     friend class RequestLogScope;
