@@ -11,9 +11,16 @@
 namespace zk::db {
 namespace {
 
-// Runs one statement; fills row from the first result row when asked.
+DBRowValues rowValues(sqlite3_stmt* stmt) {
+    DBRowValues row;
+    for (int i = 0; i < sqlite3_column_count(stmt); ++i) row.push_back(columnValue(stmt, i));
+    return row;
+}
+
+// Runs one statement; fills row from the first result row, or rows from all of
+// them, when asked.
 int run(DBtran* tran, const std::string& sql, const DBRowValues& params, DBRowValues* row, std::string* error,
-        int timeoutSeconds = defaultQueryTimeout()) {
+        int timeoutSeconds = defaultQueryTimeout(), std::vector<DBRowValues>* rows = nullptr) {
     std::string text;
     int code = DB_OK;
     ConnectionLease lease;
@@ -37,12 +44,14 @@ int run(DBtran* tran, const std::string& sql, const DBRowValues& params, DBRowVa
     // sqlite3_changes keeps the count of the last data change, so a statement
     // that changes nothing is told by the running total instead.
     const int64_t changesBefore = sqlite3_total_changes64(conn->handle());
-    const int rc = sqlite3_step(stmt.get());
-    if (rc == SQLITE_ROW) {
-        if (row) {
-            row->clear();
-            for (int i = 0; i < sqlite3_column_count(stmt.get()); ++i) row->push_back(columnValue(stmt.get(), i));
-        }
+    int rc = sqlite3_step(stmt.get());
+    if (rows) {
+        rows->clear();
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt.get())) rows->push_back(rowValues(stmt.get()));
+        if (rc == SQLITE_DONE) return DB_OK;
+        rows->clear();
+    } else if (rc == SQLITE_ROW) {
+        if (row) *row = rowValues(stmt.get());
         return DB_OK;
     }
     if (rc == SQLITE_DONE) {
@@ -57,6 +66,11 @@ int run(DBtran* tran, const std::string& sql, const DBRowValues& params, DBRowVa
 
 int queryOneRow(DBtran* tran, const std::string& sql, const DBRowValues& params, DBRowValues& row, std::string* error) {
     return run(tran, sql, params, &row, error);
+}
+
+int queryRows(DBtran* tran, const std::string& sql, const DBRowValues& params, std::vector<DBRowValues>& rows,
+              std::string* error) {
+    return run(tran, sql, params, nullptr, error, defaultQueryTimeout(), &rows);
 }
 
 int execStatement(DBtran* tran, const std::string& sql, const DBRowValues& params, std::string* error) {

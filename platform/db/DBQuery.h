@@ -5,6 +5,7 @@
 // connection. Results as the layer's: 0, 100 (no row or no row changed) or an
 // error code with its text in *error.
 #include <string>
+#include <vector>
 
 #include "platform/db/DBValue.h"
 
@@ -14,6 +15,9 @@ namespace zk::db {
 
 int queryOneRow(DBtran* tran, const std::string& sql, const DBRowValues& params, DBRowValues& row,
                 std::string* error = nullptr);
+// Every row of the statement's result, in order; 0 also when there is none.
+int queryRows(DBtran* tran, const std::string& sql, const DBRowValues& params, std::vector<DBRowValues>& rows,
+              std::string* error = nullptr);
 int execStatement(DBtran* tran, const std::string& sql, const DBRowValues& params, std::string* error = nullptr);
 // A write on a pooled connection that gives up at once (DB_BUSY) when another
 // writer holds the catalogue, the calling thread's own transaction included.

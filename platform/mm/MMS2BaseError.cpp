@@ -15,11 +15,13 @@ void MMS2BaseError::getLastError(char* buffer, int size) const
 void MMS2BaseError::clearError()
 {
     m_code = 0;
+    m_dbError = 0;
     m_text.clear();
 }
 
-void MMS2BaseError::setError(int code, const std::string& text)
+void MMS2BaseError::setError(int code, const std::string& text, int dbError)
 {
     m_code = code;
+    m_dbError = dbError;
     m_text = text;
 }

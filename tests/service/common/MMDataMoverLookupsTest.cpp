@@ -1,0 +1,96 @@
+// The media manager's look-ups of where a data mover finds a volume.
+#include <gtest/gtest.h>
+
+#include "platform/mm/MMDataMoverLookups.h"
+#include "platform/mm/MMDebug.h"
+#include "tests/support/DataMoverMediaFixture.h"
+
+namespace {
+
+class DataMoverLookups : public zk::test::CatalogTest {
+protected:
+    void SetUp() override { ASSERT_EQ(zk::test::seedDataMoverMedia(catalog, media), 0); }
+    zk::test::DataMoverMedia media;
+    MMDebug debug;
+};
+
+TEST_F(DataMoverLookups, FollowVolumeToMediumLibraryMountPathDeviceAndDrive) {
+    ZKMMDBMediaInfo mediaInfo(debug);
+    REL100MMMediaInfoForDM rec;
+    MMOtherRetArgsForMediaInfo other;
+    ASSERT_EQ(mediaInfo.getMediaInfoForDM(media.volumeId, "ma.example", rec, other, 0), 0);
+    EXPECT_EQ(rec.mediaId, media.mediaId);
+    EXPECT_STREQ(rec.field2, "M161");
+    EXPECT_EQ(rec.libraryId, media.libraryId);
+    EXPECT_EQ(rec.mountPathId, media.mountPathId);
+    EXPECT_EQ(rec.mediaKind, 7);
+
+    MMMountPathToStorageDevice_t link;
+    ASSERT_EQ(MMMountPathToStorageDeviceDB(debug).getInfoByMountPath(rec.mountPathId, link, nullptr), 0);
+    MMDevice_t device;
+    ASSERT_EQ(MMDeviceDB(debug).getInfo(link.storageDeviceId, device, nullptr), 0);
+    EXPECT_EQ(device.deviceValue, media.deviceValue);
+
+    MMLibInfoForDM library;
+    ASSERT_EQ(ZKMMDBLibInfo(debug).getLibInfoForDM(rec.libraryId, library), 0);
+    EXPECT_STREQ(library.field2, "lib170");
+
+    MMDrive_t drive;
+    ASSERT_EQ(MMDriveDB(debug).getInfoByMid(rec.mediaId, drive, nullptr), 0);
+    MMDriveInfoForDM driveInfo;
+    ASSERT_EQ(ZKMMDBDriveInfo(debug).getDriveInfoForDM(drive.driveId, driveInfo), 0);
+    EXPECT_EQ(driveInfo.driveId, media.driveId);
+    EXPECT_STREQ(driveInfo.field2, "drive167");
+}
+
+TEST_F(DataMoverLookups, MissingRecordsFailWithTheDatabaseResult) {
+    REL100MMMediaInfoForDM rec;
+    MMOtherRetArgsForMediaInfo other;
+    ZKMMDBMediaInfo mediaInfo(debug);
+    EXPECT_EQ(mediaInfo.getMediaInfoForDM(999, "", rec, other, 0), 100);
+    EXPECT_EQ(mediaInfo.getErrorCode(), 100);
+    EXPECT_EQ(mediaInfo.getDBError(), 100);
+
+    MMDrive_t drive;
+    MMDriveDB drives(debug);
+    EXPECT_EQ(drives.getInfoByMid(999, drive, nullptr), -1);
+    EXPECT_EQ(drives.getErrorCode(), 100);
+    MMLibInfoForDM library;
+    EXPECT_EQ(ZKMMDBLibInfo(debug).getLibInfoForDM(999, library), 100);
+    MMDevice_t device;
+    EXPECT_EQ(MMDeviceDB(debug).getInfo(999, device, nullptr), 100);
+}
+
+TEST_F(DataMoverLookups, MediumWithoutLocationTakesTheLibraryOfItsDrivePool) {
+    ASSERT_EQ(catalog.exec("INSERT INTO MMMedia (MediaId) VALUES (5);"
+                           "INSERT INTO MMDrivePool (DrivePoolId, DrivePoolName, MasterPoolId) VALUES (51, 'dp', 160);"
+                           "INSERT INTO MMMediaGroup (MediaGroupId, DrivePoolId) VALUES (81, 51);"
+                           "INSERT INTO MMVolume (VolumeId, MediaId, MediaGroupId) VALUES (7, 5, 81);"),
+              0);
+    REL100MMMediaInfoForDM rec;
+    MMOtherRetArgsForMediaInfo other;
+    ASSERT_EQ(ZKMMDBMediaInfo(debug).getMediaInfoForDM(7, "", rec, other, 0), 0);
+    EXPECT_EQ(rec.libraryId, media.libraryId);
+    EXPECT_EQ(rec.mountPathId, 0);
+    EXPECT_EQ(rec.mediaKind, 0);
+}
+
+TEST_F(DataMoverLookups, MountPathsOfALibraryInIdOrder) {
+    ASSERT_EQ(catalog.exec("INSERT INTO MMMountPath (MountPathId, MasterPoolId, MountPathTypeId) VALUES (162, 160, 7);"),
+              0);
+    MMMountPathDB mountPaths(debug);
+    MMMountPath_t* list = nullptr;
+    int count = -1;
+    ASSERT_EQ(mountPaths.getListForLibrary(media.libraryId, list, count, nullptr), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(list[0].mountPathId, 162);
+    EXPECT_EQ(list[0].mountPathTypeId, 7);
+    EXPECT_EQ(list[1].mountPathId, media.mountPathId);
+    delete[] list;
+
+    ASSERT_EQ(mountPaths.getListForLibrary(999, list, count, nullptr), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(list, nullptr);
+}
+
+}  // namespace
