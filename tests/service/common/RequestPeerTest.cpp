@@ -8,6 +8,7 @@
 #include "platform/db/DBFaults.h"
 #include "platform/net/InProcessNetwork.h"
 #include "platform/net/ZkSessionSend.h"
+#include "service/common/CopyDataPathPeer.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
@@ -64,6 +65,25 @@ TEST_F(RequestPeer, HostProcessAndInProcessCallersActForAnyClient) {
 TEST_F(RequestPeer, UnreadableCatalogueIsNeitherAllowedNorRefused) {
     zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2011);
     EXPECT_EQ(actsFor("client5", "client5"), Access::Failed);
+}
+
+TEST_F(RequestPeer, OnlyAMediaAgentOfTheCopysDataPathsServesTheCopy) {
+    ASSERT_EQ(catalog.exec("INSERT INTO MMDataPath (DataPathId, CopyId, HostClientId) VALUES (1, 12, 5), (2, 13, 6)"), 0);
+    const auto serves = [](const std::string& peer, int copyId, InProcessPeer kind = InProcessPeer::Remote) {
+        InProcessNetwork net(peer, kind);
+        ZkSessionSend session(&net);
+        ArchiveManagerHX hx(&session);
+        return amhx::peerServesCopy(hx, "test", 1, copyId);
+    };
+    EXPECT_EQ(serves("client5", 12), Access::Allowed);
+    EXPECT_EQ(serves("c5.example.com", 12), Access::Allowed);
+    EXPECT_EQ(serves("client5", 13), Access::Refused);
+    EXPECT_EQ(serves("stranger", 12), Access::Refused);
+    EXPECT_EQ(serves("zkd", 13, InProcessPeer::LocalHostProcess), Access::Allowed);
+    ArchiveManagerHX inProcess(nullptr);
+    EXPECT_EQ(amhx::peerServesCopy(inProcess, "test", 1, 13), Access::Allowed);
+    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2011);
+    EXPECT_NE(serves("client5", 12), Access::Allowed);
 }
 
 }  // namespace
