@@ -90,6 +90,7 @@ public:
 #include "frame/handlers/keyrequests.inc"
 #include "frame/handlers/lookups.inc"
 #include "frame/handlers/masterkeys.inc"
+#include "frame/handlers/mediaagentqueries.inc"
 #include "frame/handlers/mediaagents.inc"
 #include "frame/handlers/passphrases.inc"
 #include "frame/handlers/policy.inc"
