@@ -22,7 +22,8 @@ namespace {
 const std::set<std::string> kGrowing = {"archFile", "archFileCopy", "archFileSIDBKeys", "ArchEncKeys", "archChunk",
                                         "archChunkMapping", "JMJobInfo", "JMBkpJobInfo", "JMBkpStats",
                                         "JMAdminJobInfoTable", "JMJobDataStats", "JMJobStats", "JMJobInfoHistory",
-                                        "MMVolume", "MMMedia", "archFileSiloVolume", "archFileSubStoreInfo"};
+                                        "MMVolume", "MMMedia", "archFileSiloVolume", "archFileSubStoreInfo",
+                                        "JMJobSnapshotStats"};
 
 // A deliberate scan: the object, the table, a text that only the scanning statement has.
 struct AllowedScan {
