@@ -4,8 +4,14 @@
 #include "frame/dispatch/ArgumentFillers.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "service/restorelookups/IndexHistoryMsgs.h"
+#include "service/restorelookups/ChunkClipMsgs.h"
+#include "service/restorelookups/ChunkHardwareKey.h"
+#include "service/restorelookups/ChunkHardwareKeyMsgs.h"
+#include "service/restorelookups/SnapTimestampMsgs.h"
 
 namespace {
+
+using SnapTimeStamp = int (ArchiveManagerHX::*)(ZKA_GetSnapTimeStampReq_t*);
 
 const MessageBindingRegistrar bindings{
     {.code = 0x0D0000D4,
@@ -18,6 +24,22 @@ const MessageBindingRegistrar bindings{
      .requestSize = sizeof(ZKA_GetUnMaterializedSnapsReq_t),
      .call = &callWithRequest<ZKA_GetUnMaterializedSnapsReq_t, &ArchiveManagerHX::getUnMaterializedSnaps>,
      .badRequest = &replyBadParameter<ZKA_GetUnMaterializedSnapsResp_t, &ZKA_GetUnMaterializedSnapsResp_t::status>},
+    {.code = 0x0D000089,
+     .replyCode = 0x0D00008A,
+     .requestSize = sizeof(ZKA_GetAfileCClipReq_t),
+     .call = &callWithRequest<ZKA_GetAfileCClipReq_t, &ArchiveManagerHX::getAfileCClip>,
+     .badRequest = &replyBadParameter<ZKA_GetAfileCClipResp_t, &ZKA_GetAfileCClipResp_t::status>},
+    {.code = 0x0D000112,
+     .replyCode = 0x0D000113,
+     .requestSize = sizeof(ZKA_GetChunkHWEncryptionKeysReq_t),
+     .call = &callWithRequest<ZKA_GetChunkHWEncryptionKeysReq_t, &ArchiveManagerHX::getChunkHwEncryptionKey>,
+     .badRequest = &replyUnreadableChunkKeyRequest},
+    {.code = 0x0D000125,
+     .replyCode = 0x0D000126,
+     .requestSize = sizeof(ZKA_GetSnapTimeStampReq_t),
+     .call = &callWithRequest<ZKA_GetSnapTimeStampReq_t,
+                              static_cast<SnapTimeStamp>(&ArchiveManagerHX::getSnapTimeStampByJobId)>,
+     .badRequest = &replyBadParameter<ZKA_GetSnapTimeStampResp_t, &ZKA_GetSnapTimeStampResp_t::status>},
 };
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -8,11 +7,10 @@
 #include "keys/AMEncryption.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/crypto/ZkcHash.h"
-#include "platform/crypto/ZKPassword.h"
 #include "platform/db/DBProcRegistry.h"
-#include "platform/files/FXFile.h"
 #include "service/chunks/CloseChunkMsgs.h"
 #include "tests/service/chunks/ChunkTestKit.h"
+#include "tests/support/KeyFiles.h"
 
 inline bool operator==(const ZKA_CloseChunkResp_t& a, const ZKA_CloseChunkResp_t& b) {
     return a.nextChunkId == b.nextChunkId && a.status == b.status;
@@ -469,21 +467,10 @@ class HardwareKeyTest : public ChunkCloseTest {
 protected:
     void SetUp() override {
         ChunkCloseTest::SetUp();
-        const std::string folder = catalog.folder() + "/keys";
-        std::filesystem::create_directory(folder);
-        zk::settings::set("Security", "PASSWORD_KEY_FILE", folder + "/password.key");
-        zk::settings::set("Security", "BUILTIN_PASSPHRASE_FILE", folder + "/builtin-passphrase.key");
-        ASSERT_EQ(FXFile::WritePrivate(folder + "/builtin-passphrase.key", "0123456789abcdef\n").error, 0);
-        std::string stored;
-        ASSERT_EQ(ZKPassword::encrypt("net-secret", stored), ZKPassword::kOk);
         sql("INSERT INTO APP_Client (id, name, net_hostname, client_password) VALUES (8, 'ma8', 'ma8.example.com', '" +
-            stored + "')");
+            zk::test::KeyFiles::stored("net-secret") + "')");
     }
-    void TearDown() override {
-        zk::settings::erase("Security", "PASSWORD_KEY_FILE");
-        zk::settings::erase("Security", "BUILTIN_PASSPHRASE_FILE");
-        ChunkCloseTest::TearDown();
-    }
+    zk::test::KeyFiles keyFiles{catalog};
     // A key of size bytes as a media agent sends it, and its stored form.
     static std::string transferKey(size_t size, std::string& storedForm) {
         storedForm = Zkc::wrapKeyToHex(Zkc::getRand(size), false);

@@ -1,0 +1,36 @@
+#include "service/restorelookups/ChunkKeyForCaller.h"
+
+#include <string>
+
+#include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
+#include "keys/AMEncryption.h"
+
+namespace restorelookups {
+
+namespace {
+constexpr int kStatusNoCallerHost = 33;
+}  // namespace
+
+int chunkKeyForCaller(ArchiveManagerHX& hx, const char* tag, long long jobId, long long archChunkId,
+                      const char* callerHost, const char* storedKey, char* out, size_t outSize) {
+    if (!storedKey || !*storedKey) return amhx::kStatusSuccess;
+    if (!callerHost || !*callerHost) {
+        hx.log().DebugJob(tag, jobId, "NULL or empty MA network host name passed.");
+        return kStatusNoCallerHost;
+    }
+    AMEncryption enc(hx.inProcess() ? 1 : 0, &hx.log());
+    std::string password;
+    if (enc.getClientNetPassword(callerHost, password, true) != 0 || password.empty()) {
+        hx.log().DebugJob(tag, jobId, "Failed to retrieve network password for client %s.", callerHost);
+        return amhx::kStatusDatabaseError;
+    }
+    if (AMEncryption::DbKeyToEncryptedKey(password.c_str(), storedKey, out, outSize) != 0) {
+        hx.log().DebugJob(tag, jobId, "Failed to re-wrap hwEncKey of archChunkId [%lld] for client %s.", archChunkId,
+                          callerHost);
+        return amhx::kStatusDatabaseError;
+    }
+    return amhx::kStatusSuccess;
+}
+
+}  // namespace restorelookups
