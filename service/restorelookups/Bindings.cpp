@@ -40,6 +40,47 @@ const MessageBindingRegistrar bindings{
      .call = &callWithRequest<ZKA_GetSnapTimeStampReq_t,
                               static_cast<SnapTimeStamp>(&ArchiveManagerHX::getSnapTimeStampByJobId)>,
      .badRequest = &replyBadParameter<ZKA_GetSnapTimeStampResp_t, &ZKA_GetSnapTimeStampResp_t::status>},
+#include "frame/records/Status.h"
+#include "service/restorelookups/ChunkLookup.h"
+
+namespace {
+
+// A chunk reply too points at an empty key text, never at none.
+template <class Resp>
+void replyChunkBadRequest(ArchiveManagerHX& hx, const MessageRow& row) {
+    restorelookups::ChunkReply<Resp> reply;
+    reply.record.status = amhx::kStatusBadParameter;
+    hx.sendReply(row.replyCode, &reply.record, sizeof(reply.record));
+}
+
+template <class Req>
+using ChunkLookup = int (ArchiveManagerHX::*)(Req*);
+
+const MessageBindingRegistrar bindings{
+    {.code = 0x20000368,
+     .replyCode = 0x20000369,
+     .requestSize = sizeof(ZKA_GetChunkReq70_t),
+     .call = &callWithRequest<ZKA_GetChunkReq70_t,
+                              static_cast<ChunkLookup<ZKA_GetChunkReq70_t>>(&ArchiveManagerHX::getChunk)>,
+     .badRequest = &replyChunkBadRequest<ZKA_GetChunkResp70_t>},
+    {.code = 0x2000036A,
+     .replyCode = 0x20000369,
+     .requestSize = sizeof(ZKA_GetNextChunkReq70_t),
+     .call = &callWithRequest<ZKA_GetNextChunkReq70_t,
+                              static_cast<ChunkLookup<ZKA_GetNextChunkReq70_t>>(&ArchiveManagerHX::getNextChunk)>,
+     .badRequest = &replyChunkBadRequest<ZKA_GetChunkResp70_t>},
+    {.code = 0x20000445,
+     .replyCode = 0x20000453,
+     .requestSize = sizeof(ZKA_GetChunkReq100_t),
+     .call = &callWithRequest<ZKA_GetChunkReq100_t,
+                              static_cast<ChunkLookup<ZKA_GetChunkReq100_t>>(&ArchiveManagerHX::getChunk)>,
+     .badRequest = &replyChunkBadRequest<ZKA_GetChunkResp100_t>},
+    {.code = 0x20000454,
+     .replyCode = 0x20000453,
+     .requestSize = sizeof(ZKA_GetNextChunkReq100_t),
+     .call = &callWithRequest<ZKA_GetNextChunkReq100_t,
+                              static_cast<ChunkLookup<ZKA_GetNextChunkReq100_t>>(&ArchiveManagerHX::getNextChunk)>,
+     .badRequest = &replyChunkBadRequest<ZKA_GetChunkResp100_t>},
 };
 
 }  // namespace
