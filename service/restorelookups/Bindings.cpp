@@ -8,6 +8,8 @@
 #include "service/restorelookups/ChunkHardwareKey.h"
 #include "service/restorelookups/ChunkHardwareKeyMsgs.h"
 #include "service/restorelookups/SnapTimestampMsgs.h"
+#include "service/afilequeries/AfileByTimeMsgs.h"
+#include "service/restorelookups/AfileSearchMsgs.h"
 
 namespace {
 
@@ -81,6 +83,65 @@ const MessageBindingRegistrar bindings{
      .call = &callWithRequest<ZKA_GetNextChunkReq100_t,
                               static_cast<ChunkLookup<ZKA_GetNextChunkReq100_t>>(&ArchiveManagerHX::getNextChunk)>,
      .badRequest = &replyChunkBadRequest<ZKA_GetChunkResp100_t>},
+    // ---- Archive file searches by time, cycle and name ----
+    {.code = 0x0D000031,
+     .replyCode = 0x0D000032,
+     .requestSize = sizeof(ZKA_GetOldestAfileReq_t),
+     .call = &callWithRequest<ZKA_GetOldestAfileReq_t, &ArchiveManagerHX::getOldestArchFile>,
+     .badRequest = &replyBadParameter<ZKA_GetOldestAfileResp_t, &ZKA_GetOldestAfileResp_t::status>},
+    {.code = 0x0D00004A,
+     .replyCode = 0x0D00004B,
+     .requestSize = RequestFields::bytesFor(4),
+     .call = &callWithArguments<ListAfileInfoArgsHX_t, ListAfileInfoRetHX_t, &fillListAfileInfo,
+                                &ArchiveManagerHX::listAfileInfo>,
+     .badRequest = &replyBadParameter<ZKA_ListAfileInfoResp_t, &ZKA_ListAfileInfoResp_t::status>},
+    {.code = 0x0D000051,
+     .replyCode = 0x0D00004B,
+     .requestSize = RequestFields::bytesFor(6),
+     .call = &callWithArguments<ListAfileInfoArgsHX_t, ListAfileInfoRetHX_t, &fillListAfileInfoByName,
+                                &ArchiveManagerHX::listAfileInfo>,
+     .badRequest = &replyBadParameter<ZKA_ListAfileInfoResp_t, &ZKA_ListAfileInfoResp_t::status>},
+    {.code = 0x0D000078,
+     .replyCode = 0x0D000079,
+     .requestSize = RequestFields::bytesFor(6),
+     .call = &callWithArguments<GetAfileByTimeArgsHX_t, GetAfileByTimeRetHX_t, &fillGetAfileByTimeCycle,
+                                &ArchiveManagerHX::getArchFileByTimeCycle>,
+     .badRequest = &replyBadParameter<ZKA_GetAfileIdByTimeCycleResp_t, &ZKA_GetAfileIdByTimeCycleResp_t::status>},
+    {.code = 0x0D0000BE,
+     .replyCode = 0x0D0000BF,
+     .requestSize = sizeof(ZKA_GetAfileIdByTimeDSReq_t),
+     .call = &callWithRequest<ZKA_GetAfileIdByTimeDSReq_t, &ArchiveManagerHX::getArchFileByTime>,
+     .badRequest = &replyBadParameter<ZKA_GetAfileIdByTimeDSResp_t, &ZKA_GetAfileIdByTimeDSResp_t::status>},
+    {.code = 0x0D0000E0,
+     .replyCode = 0x0D0000E1,
+     .requestSize = sizeof(ZKA_GetLastAfileForEachCycleReq_t),
+     .call = &callWithRequest<ZKA_GetLastAfileForEachCycleReq_t, &ArchiveManagerHX::getLastAfileForEachCycle>,
+     .badRequest = &replyBadParameter<ZKA_GetLastAfileForEachCycleResp_t, &ZKA_GetLastAfileForEachCycleResp_t::status>},
+    {.code = 0x0D000101,
+     .replyCode = 0x0D000102,
+     .requestSize = sizeof(ZKA_GetAfileListReq_t),
+     .call = &callWithRequest<ZKA_GetAfileListReq_t, &ArchiveManagerHX::getAfileList>,
+     .badRequest = &replyBadParameter<ZKA_GetAfileListResp_t, &ZKA_GetAfileListResp_t::status>},
+    {.code = 0x0D00010A,
+     .replyCode = 0x0D00010B,
+     .requestSize = sizeof(ZKA_DataToIndexTimeStampReq_t),
+     .call = &callWithRequest<ZKA_DataToIndexTimeStampReq_t, &ArchiveManagerHX::dataToIndexTimeStamp>,
+     .badRequest = &replyBadParameter<ZKA_DataToIndexTimeStampResp_t, &ZKA_DataToIndexTimeStampResp_t::status>},
+    {.code = 0x0D00010C,
+     .replyCode = 0x0D00010D,
+     .requestSize = sizeof(ZKA_WasEraseMigratedDataDoneReq_t),
+     .call = &callWithRequest<ZKA_WasEraseMigratedDataDoneReq_t, &ArchiveManagerHX::wasEraseMigratedDataDone>,
+     .badRequest = &replyBadParameter<ZKA_WasEraseMigratedDataDoneResp_t, &ZKA_WasEraseMigratedDataDoneResp_t::status>},
+    // The request of the every-subclient list carries nothing that is read.
+    {.code = 0x0D000182,
+     .replyCode = 0x0D000183,
+     .call = &callWithRequest<ZKA_GetOldestAfileAppIdListReq_t, &ArchiveManagerHX::getOldestAfileAppIdList>,
+     .badRequest = &replyBadParameter<ZKA_GetOldestAfileAppIdListResp_t, &ZKA_GetOldestAfileAppIdListResp_t::status>},
+    {.code = 0x0D0001A6,
+     .replyCode = 0x0D000102,
+     .requestSize = sizeof(ZKA_GetAfileList110Req_t),
+     .call = &callWithRequest<ZKA_GetAfileList110Req_t, &ArchiveManagerHX::getAfileList>,
+     .badRequest = &replyBadParameter<ZKA_GetAfileListResp_t, &ZKA_GetAfileListResp_t::status>},
 };
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST_F(QueryPlan, TellsScansFromSearches) {
         std::set<std::string> scanned;
     } cases[] = {
         {"SELECT id FROM archFile WHERE flags = ?", {"archFile"}},
-        {"SELECT AF.id FROM archFile AF WHERE AF.fileType = 2", {"archFile"}},  // an alias
+        {"SELECT AF.id FROM archFile AF WHERE AF.backupLevel = 2", {"archFile"}},  // an alias
         {"SELECT id FROM archFile WHERE name = ?", {}},
         {"SELECT id FROM archFile WHERE id = ? AND quadrelId = ?", {}},
         {"SELECT id FROM archChunk WHERE volumeId = ?", {}},

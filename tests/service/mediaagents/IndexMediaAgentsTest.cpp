@@ -193,18 +193,25 @@ TEST_F(MediaAgentTest, IndexMediaAgentOfASubclientThroughItsPolicyOrTheIndexCopy
     EXPECT_EQ(hx.getRegularOrBCDIndexMediaAgent(&args, &failed), 2);
 }
 
-// A subclient without a policy is found through its index archive files,
-// whose search is not built yet: the failure is passed on.
-TEST_F(MediaAgentTest, IndexMediaAgentWithoutPolicyReportsTheArchiveFileSearchFailure) {
+// A subclient without a policy is served by the media agent of the policy
+// that holds its latest index archive file; without any index file anywhere
+// the search's miss is passed on.
+TEST_F(MediaAgentTest, IndexMediaAgentWithoutPolicyFollowsItsIndexArchiveFiles) {
     sql("INSERT INTO APP_Application (id, clientId, appTypeId, subclientName, dataArchGrpID, logArchGrpID) VALUES"
         " (501, 900, 33, 'nopolicy', 0, 0)");
     GetMediaAgentArgsHX_t args;
     args.appId = 501;
-    GetMediaAgentRetHX_t ret;
-    EXPECT_EQ(hx.getIndexMediaAgent(&args, &ret), 2);
+    GetMediaAgentRetHX_t none;
+    EXPECT_EQ(hx.getIndexMediaAgent(&args, &none), 100);
     EXPECT_TRUE(capture.contains("Error retrieving any index archive files."));
-    EXPECT_TRUE(capture.contains("getArchFileByTime is not built yet"));
-    EXPECT_EQ(ret.mediaAgentId, 0u);
+    EXPECT_EQ(none.mediaAgentId, 0u);
+
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid)"
+        " VALUES (750, 'i750', 2, 10, 501, 2, 1000, 7500, 1, 1);"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (750, 2, 101, 1);");
+    GetMediaAgentRetHX_t ret;
+    ASSERT_EQ(hx.getIndexMediaAgent(&args, &ret), 0);
+    EXPECT_EQ(ret.mediaAgentId, 910u);
 }
 
 }  // namespace
