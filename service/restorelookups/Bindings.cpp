@@ -142,6 +142,27 @@ const MessageBindingRegistrar bindings{
      .requestSize = sizeof(ZKA_GetAfileList110Req_t),
      .call = &callWithRequest<ZKA_GetAfileList110Req_t, &ArchiveManagerHX::getAfileList>,
      .badRequest = &replyBadParameter<ZKA_GetAfileListResp_t, &ZKA_GetAfileListResp_t::status>},
+#include "service/restorelookups/ArchFileInfoDSMsgs.h"
+
+namespace {
+
+using ArchFileInfoDS = int (ArchiveManagerHX::*)(ZKA_GetAfileInfoDS70Req_t*);
+
+// Status 34, its texts empty rather than null.
+void replyBadArchFileInfoDS(ArchiveManagerHX& hx, const MessageRow& row) {
+    char empty[] = "";
+    ZKA_GetAfileInfoDS70Resp_t reply;
+    reply.name = reply.objName1 = reply.encKey = reply.rsaPriKey = reply.reserved = empty;
+    reply.status = amhx::kStatusBadParameter;
+    hx.sendReply(row.replyCode, &reply, sizeof reply);
+}
+
+const MessageBindingRegistrar bindings{
+    {.code = 0x0D000106,
+     .replyCode = 0x0D000107,
+     .requestSize = sizeof(ZKA_GetAfileInfoDS70Req_t),
+     .call = &callWithRequest<ZKA_GetAfileInfoDS70Req_t, static_cast<ArchFileInfoDS>(&ArchiveManagerHX::getArchFileInfoDS)>,
+     .badRequest = &replyBadArchFileInfoDS},
 };
 
 }  // namespace
