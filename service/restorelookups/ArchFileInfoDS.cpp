@@ -42,9 +42,9 @@ char* ownedText(const char* text) {
 }
 
 void setText(char*& field, const std::string& text) {
+    char* copy = ownedText(text.c_str());
     std::free(field);
-    field = nullptr;
-    field = ownedText(text.c_str());
+    field = copy;
 }
 
 struct Ids {
