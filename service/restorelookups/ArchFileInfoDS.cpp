@@ -55,8 +55,8 @@ struct Ids {
 class InfoRun {
 public:
     InfoRun(ArchiveManagerHX& hx, AMEncryption& enc, const ZKA_GetAfileInfoDS70Req_t& req,
-            ZKA_GetAfileInfoDS70Resp_t& resp, const Ids& ids)
-        : m_hx(hx), m_enc(enc), m_req(req), m_resp(resp), m_ids(ids) {}
+            ZKA_GetAfileInfoDS70Resp_t& resp, const Ids& ids, bool fromPeer)
+        : m_hx(hx), m_enc(enc), m_req(req), m_resp(resp), m_ids(ids), m_fromPeer(fromPeer) {}
 
     int run() {
         ArchFileEncryptionInfo info(nullptr);
@@ -133,7 +133,8 @@ private:
             log("NULL or empty MA network host name.");
             return kStatusNoHostName;
         }
-        if (!amhx::mayReceiveCopyKeys(m_hx, kTag, static_cast<long long>(m_req.jobId), host, m_ids.archCopyId))
+        if (m_fromPeer &&
+            !amhx::mayReceiveCopyKeys(m_hx, kTag, static_cast<long long>(m_req.jobId), host, m_ids.archCopyId))
             return kStatusKeyFailure;
         std::string password;
         if (m_enc.getClientNetPassword(host, password, true) != 0) {
@@ -154,13 +155,13 @@ private:
         return amhx::kStatusSuccess;
     }
 
-    // Only the media-management host process (and callers in this process)
-    // may have a stored key rewritten.
+    // Only the other host process (and callers in this process) may have a
+    // stored key rewritten.
     bool unlockAsked(const Row& row) {
         if (m_req.callerType != kAfileInfoDSUnlockForCopy || row.o_SIDBStoreId <= 0 || !(m_encRSA & kEncRSAClient) ||
             row.o_rsaPriKey[0] == '\0')
             return false;
-        if (m_hx.requestFromHostProcess()) return true;
+        if (!m_fromPeer || m_hx.requestFromHostProcess()) return true;
         log("Only the host process may have the key of archFileId [%lu] copy [%lu] unlocked; it is sent as stored.",
             m_req.archFileId, m_req.archCopyId);
         return false;
@@ -209,6 +210,7 @@ private:
     const ZKA_GetAfileInfoDS70Req_t& m_req;
     ZKA_GetAfileInfoDS70Resp_t& m_resp;
     const Ids m_ids;
+    const bool m_fromPeer;  // else a caller in this process
     int m_encRSA = 0;
 };
 
@@ -223,34 +225,39 @@ void freeArchFileInfoDSTexts(ZKA_GetAfileInfoDS70Resp_t& resp) {
 
 int ArchiveManagerHX::getArchFileInfoDS(ZKA_GetAfileInfoDS70Req_t* req) {
     ZKA_GetAfileInfoDS70Resp_t resp;
-    getArchFileInfoDS(req, resp);
+    fillArchFileInfoDS(*req, resp, true);
     sendRequestReply(&resp, sizeof resp);
     freeArchFileInfoDSTexts(resp);
     return 0;
 }
 
 int ArchiveManagerHX::getArchFileInfoDS(ZKA_GetAfileInfoDS70Req_t* req, ZKA_GetAfileInfoDS70Resp_t& resp) {
+    fillArchFileInfoDS(*req, resp, false);
+    return 0;
+}
+
+void ArchiveManagerHX::fillArchFileInfoDS(const ZKA_GetAfileInfoDS70Req_t& req, ZKA_GetAfileInfoDS70Resp_t& resp,
+                                          bool fromPeer) {
     freeArchFileInfoDSTexts(resp);
     resp = ZKA_GetAfileInfoDS70Resp_t{};
     for (char** text : {&resp.name, &resp.objName1, &resp.encKey, &resp.rsaPriKey, &resp.reserved})
         *text = ownedText("");
-    const auto ids = amhx::columns32(req->archFileId, req->quadrelId, req->archCopyId, req->jobId);
+    const long long jobId = static_cast<long long>(req.jobId);
+    const auto ids = amhx::columns32(req.archFileId, req.quadrelId, req.archCopyId, req.jobId);
     if (!ids) {
-        log().DebugJob(kTag, static_cast<long long>(req->jobId), "archFileId [%lu] quadrelId [%lu] was not found",
-                       static_cast<unsigned long>(req->archFileId), static_cast<unsigned long>(req->quadrelId));
+        log().DebugJob(kTag, jobId, "archFileId [%lu] quadrelId [%lu] was not found",
+                       static_cast<unsigned long>(req.archFileId), static_cast<unsigned long>(req.quadrelId));
         resp.status = amhx::kStatusNothingFound;
-        return 0;
+        return;
     }
     AMEncryption enc(m_noSession, m_debug);
-    InfoRun run(*this, enc, *req, resp, Ids{(*ids)[0], (*ids)[1], (*ids)[2], (*ids)[3]});
+    InfoRun run(*this, enc, req, resp, Ids{(*ids)[0], (*ids)[1], (*ids)[2], (*ids)[3]}, fromPeer);
     try {
         resp.status = run.run();
     } catch (const ZkException& e) {
-        log().DebugJob(kTag, static_cast<long long>(req->jobId),
-                       "Key operation failed for archFileId [%lu] quadrelId [%lu] archCopyId [%lu]: %s",
-                       static_cast<unsigned long>(req->archFileId), static_cast<unsigned long>(req->quadrelId),
-                       static_cast<unsigned long>(req->archCopyId), e.getMessage().c_str());
+        log().DebugJob(kTag, jobId, "Key operation failed for archFileId [%lu] quadrelId [%lu] archCopyId [%lu]: %s",
+                       static_cast<unsigned long>(req.archFileId), static_cast<unsigned long>(req.quadrelId),
+                       static_cast<unsigned long>(req.archCopyId), e.getMessage().c_str());
         resp.status = kStatusKeyFailure;
     }
-    return 0;
 }

@@ -243,34 +243,57 @@ TEST_F(ArchFileInfoDSTest, AFileWithoutKeyNeedsNoHostAndAFailedDataMoverLookUpIs
     }
 }
 
-TEST_F(ArchFileInfoDSTest, InProcessCloudLaptopCallerGetsTheKeyUnderItsOwnNameWithoutDataMoverType) {
-    ArchiveManagerHX inProcess{nullptr};
+// The cloud laptop's stream builder calls the core on the laptop's own session
+// with the laptop's name: the laptop is no media agent of the copy.
+TEST_F(ArchFileInfoDSTest, TheCoreServesCallersInThisProcessForAnyClientAndThePeerOnlyAsAMediaAgent) {
+    Peer laptop{"client5"};
     auto req = request(1, "client5", kAfileInfoDSCloudLaptop);
     ZKA_GetAfileInfoDS70Resp_t resp;
-    ASSERT_EQ(inProcess.getArchFileInfoDS(&req, resp), 0);
+    ASSERT_EQ(laptop.hx.getArchFileInfoDS(&req, resp), 0);
     EXPECT_EQ(resp.status, 0) << "a caller in this process names any client";
     EXPECT_EQ(resp.dataMoverType, 0u) << "this caller asks no data mover type";
     EXPECT_EQ(std::string(resp.encKey), scrambled(storedKey));
     EXPECT_STREQ(resp.name, "afile");
+    EXPECT_TRUE(laptop.net.replies().empty()) << "the core sends nothing";
     req.archFileId = 99;
-    ASSERT_EQ(inProcess.getArchFileInfoDS(&req, resp), 0) << "a reused reply gives its texts back first";
+    ASSERT_EQ(laptop.hx.getArchFileInfoDS(&req, resp), 0) << "a reused reply gives its texts back first";
     EXPECT_EQ(resp.status, 1);
     EXPECT_STREQ(resp.name, "");
     EXPECT_STREQ(resp.encKey, "");
     EXPECT_EQ(resp.archFileId, 0u);
     freeArchFileInfoDSTexts(resp);
     EXPECT_EQ(resp.name, nullptr);
+
+    const Sent sent = ask(laptop, request(1, "client5", kAfileInfoDSCloudLaptop));
+    EXPECT_EQ(sent.fields.status, 2) << "the caller type of a request opens no door";
+    EXPECT_TRUE(log.contains("Client [5] serves no data path of copy [100]"));
+    EXPECT_EQ(sent.encKey, "");
 }
 
-TEST_F(ArchFileInfoDSTest, TheHostProcessHasADedupCopysKeyStoredUnderTheCopysPair) {
+TEST_F(ArchFileInfoDSTest, TheHostProcessOrACallerInThisProcessHasADedupCopysKeyStoredUnderTheCopysPair) {
     giveOwnerPair(kEntityCopy, kCopy);
-    const Sent sent = ask(hostProcess, request(1, "ma7.example.com", kAfileInfoDSUnlockForCopy));
-    EXPECT_EQ(sent.fields.status, 0);
-    EXPECT_EQ(keptEncRSA(), kEncRSACopy);
-    const std::string kept = keptKey();
-    EXPECT_EQ(Zkc::decryptDataKey(Zkc::unWrapKey(kept), zk::test::ownerKeyPair().privateKey), dataKey);
-    EXPECT_EQ(sent.encKey, scrambled(kept));
-    EXPECT_EQ(sent.fields.keyFlags, 2u);
+    for (bool inProcess : {false, true}) {
+        SCOPED_TRACE(inProcess ? "a call in this process" : "the host process through post");
+        setStoredKey(1, kEncRSAClient, storedKey);
+        sql("DELETE FROM archFileSIDBKeys");
+        auto req = request(1, "ma7.example.com", kAfileInfoDSUnlockForCopy);
+        Sent sent;
+        if (inProcess) {
+            ZKA_GetAfileInfoDS70Resp_t resp;
+            ma7.hx.getArchFileInfoDS(&req, resp);
+            sent.fields = resp;
+            sent.encKey = resp.encKey;
+            freeArchFileInfoDSTexts(resp);
+        } else {
+            sent = ask(hostProcess, req);
+        }
+        EXPECT_EQ(sent.fields.status, 0);
+        EXPECT_EQ(keptEncRSA(), kEncRSACopy);
+        const std::string kept = keptKey();
+        EXPECT_EQ(Zkc::decryptDataKey(Zkc::unWrapKey(kept), zk::test::ownerKeyPair().privateKey), dataKey);
+        EXPECT_EQ(sent.encKey, scrambled(kept));
+        EXPECT_EQ(sent.fields.keyFlags, 2u);
+    }
 }
 
 TEST_F(ArchFileInfoDSTest, AnUnlockThatCannotKeepTheProtectionOrIsNotTheHostProcesssChangesNothing) {
