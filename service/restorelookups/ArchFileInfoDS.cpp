@@ -19,8 +19,8 @@
 #include "platform/crypto/Zkc.h"
 #include "platform/db/DBResult.h"
 #include "service/common/CatalogReads.h"
+#include "service/common/CopyDataPathPeer.h"
 #include "service/restorelookups/ArchFileInfoDSMsgs.h"
-#include "service/restorelookups/KeyReceiver.h"
 #include "service/restorelookups/KeyScramble.h"
 
 namespace {
@@ -133,9 +133,7 @@ private:
             log("NULL or empty MA network host name.");
             return kStatusNoHostName;
         }
-        if (m_fromPeer &&
-            !amhx::mayReceiveCopyKeys(m_hx, kTag, static_cast<long long>(m_req.jobId), host, m_ids.archCopyId))
-            return kStatusKeyFailure;
+        if (m_fromPeer && !peerMayReceiveKeys(host)) return kStatusKeyFailure;
         std::string password;
         if (m_enc.getClientNetPassword(host, password, true) != 0) {
             log("Failed to retrieve network password for client [%s].", host);
@@ -153,6 +151,21 @@ private:
         amhx::scrambleKeyText(keyText, password);
         setText(m_resp.encKey, keyText);
         return amhx::kStatusSuccess;
+    }
+
+    // The media agent named must be the peer itself, serving the copy
+    // through one of its data paths; the other host process names any.
+    bool peerMayReceiveKeys(const char* host) {
+        using Access = ArchiveManagerHX::PeerAccess;
+        if (m_hx.requestFromHostProcess()) return true;
+        const Access access = m_hx.peerActsFor(host);
+        if (access != Access::Allowed) {
+            log("%s", access == Access::Failed ? "Failed to resolve the peer of the session: no key is sent."
+                                               : "The media agent named is not the peer of the session: no key is sent.");
+            return false;
+        }
+        return amhx::peerServesCopy(m_hx, kTag, static_cast<long long>(m_req.jobId), m_ids.archCopyId) ==
+               Access::Allowed;
     }
 
     // Only the other host process (and callers in this process) may have a
