@@ -1,11 +1,13 @@
 #include "platform/mm/MMHost.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/db/DBQuery.h"
 #include "platform/mm/MMDebug.h"
+#include "platform/mm/MMMediaAgentInfo.h"
 
 MMHost_t::~MMHost_t() {
     delete[] clientName;
@@ -53,5 +55,36 @@ int MMHostDB::isHostOnline(int clientId, bool& isOnline) {
         return rc;
     }
     isOnline = zk::db::asInt64(row[0]) != 0;
+    return 0;
+}
+
+int MMHostDB::getMediaAgentInfo(const char*, int clientId, MMGetMediaAgentInfo_t& rec, DBtran* tran) {
+    clearError();
+    zk::db::DBRowValues row;
+    std::string error;
+    const int rc = zk::db::queryOneRow(
+        tran,
+        "WITH FirstPath(IdxCacheId) AS (SELECT IdxCacheId FROM IdxAccessPath WHERE ClientId = ?1"
+        "  ORDER BY IdxAccessPathId LIMIT 1) "
+        "SELECT H.ClientId, H.MMHostType, COALESCE(C.name, ''),"
+        " (SELECT COUNT(*) FROM IdxAccessPath WHERE ClientId = ?1),"
+        " COALESCE((SELECT IdxCacheId FROM FirstPath), 0),"
+        " COALESCE((SELECT IC.IdxCacheName FROM IdxCache IC JOIN FirstPath F ON F.IdxCacheId = IC.IdxCacheId), '') "
+        "FROM MMHost H LEFT JOIN APP_Client C ON C.id = H.ClientId WHERE H.ClientId = ?1",
+        {static_cast<long long>(clientId)}, row, &error);
+    if (rc != 0) {
+        setError(rc, rc == 100 ? "no host record" : error);
+        m_debug.Debug("MMHostDB::getMediaAgentInfo", "No media agent record read for client [%d]: [%d]", clientId, rc);
+        return -1;
+    }
+    const auto copyText = [](char* into, size_t size, const std::string& text) {
+        std::snprintf(into, size, "%s", text.c_str());
+    };
+    rec.hostClientId = static_cast<int32_t>(zk::db::asInt64(row[0]));
+    rec.field6 = static_cast<int32_t>(zk::db::asInt64(row[1]));
+    copyText(rec.field10, sizeof rec.field10, zk::db::asText(row[2]));
+    rec.numIdxAccessPaths = static_cast<int32_t>(zk::db::asInt64(row[3]));
+    rec.field13 = static_cast<int32_t>(zk::db::asInt64(row[4]));
+    copyText(rec.field11, sizeof rec.field11, zk::db::asText(row[5]));
     return 0;
 }

@@ -6,6 +6,7 @@
 
 class DBtran;
 class MMDebug;
+struct MMGetMediaAgentInfo_t;
 
 // Layout of the media manager's host record; the fields this library reads are
 // named, the rest keep their place.
@@ -45,6 +46,12 @@ public:
     // Whether the media agent is online now: enabled, not offline and not
     // powered off. 0, or the database result (100 when it is no media agent).
     int isHostOnline(int clientId, bool& isOnline);
+    // Fills rec with the media agent's record: its client id, host type and
+    // client name, its number of index access paths and, when it has one, the
+    // index cache of its first (id and name). The name argument is not read.
+    // 0, or -1 when the client is no media agent or the read fails
+    // (getErrorCode gives the database result, 100 for no media agent).
+    int getMediaAgentInfo(const char* name, int clientId, MMGetMediaAgentInfo_t& rec, DBtran* tran);
 
 private:
     MMDebug& m_debug;

@@ -2,11 +2,12 @@
 // restore streams (versions 70 to 110), the release and reset of allocated
 // streams, the free of a pipe use, the copy pipelines of auxiliary copies, a
 // subclient's mount paths and a job's streams, the pipe configuration and the
-// interface pairs (plain and mangled) between clients, and the media agent
-// requests.
+// interface pairs (plain and mangled) between clients, the media agent
+// requests, and the backup information of cloud laptops.
 #include "frame/dispatch/ArgumentFillers.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "frame/records/InProcessArgs.h"
+#include "service/datapath/CloudLaptopMsgs.h"
 #include "service/datapath/CopyPipelineMsgs.h"
 #include "service/datapath/MediaAgentRequestMsgs.h"
 #include "service/datapath/MountPathMsgs.h"
@@ -31,6 +32,8 @@ constexpr int (ArchiveManagerHX::*mediaAgent)(Req*) = &ArchiveManagerHX::handleG
 template <class Req>
 constexpr int (ArchiveManagerHX::*restoreMediaAgent)(Req*) = &ArchiveManagerHX::getRestoreMediaAgent;
 using ReplicationDataPath = int (ArchiveManagerHX::*)(ZKA_GetReplicationDataPathInfoReq_t*);
+template <class Req>
+constexpr int (ArchiveManagerHX::*cloudLaptopBackupInfo)(Req*) = &ArchiveManagerHX::getCloudLaptopBackupInfoReq;
 
 const MessageBindingRegistrar bindings{
     {.code = 0x0D00002F,
@@ -162,6 +165,18 @@ const MessageBindingRegistrar bindings{
      .requestSize = sizeof(ZKA_GetAllRestoreMediaAgentsReq_t),
      .call = &callWithRequest<ZKA_GetAllRestoreMediaAgentsReq_t, &ArchiveManagerHX::getAllRestoreMediaAgents>,
      .badRequest = &replyBadParameter<ZKA_GetAllRestoreMediaAgentsResp_t, &ZKA_GetAllRestoreMediaAgentsResp_t::status>},
+    {.code = 0x0D0001BF,
+     .replyCode = 0x0D0001C0,
+     .requestSize = sizeof(ZKA_GetCloudLaptopBackupInfoReq_t),
+     .call = &callWithRequest<ZKA_GetCloudLaptopBackupInfoReq_t, cloudLaptopBackupInfo<ZKA_GetCloudLaptopBackupInfoReq_t>>,
+     .badRequest = &replyBadParameter<ZKA_GetCloudLaptopBackupInfoResp_t, &ZKA_GetCloudLaptopBackupInfoResp_t::status>},
+    {.code = 0x0D0001F9,
+     .replyCode = 0x0D0001FA,
+     .requestSize = sizeof(ZKA_GetCloudLaptopBackupInfo110Req_t),
+     .call = &callWithRequest<ZKA_GetCloudLaptopBackupInfo110Req_t,
+                              cloudLaptopBackupInfo<ZKA_GetCloudLaptopBackupInfo110Req_t>>,
+     .badRequest =
+         &replyBadParameter<ZKA_GetCloudLaptopBackupInfo110Resp_t, &ZKA_GetCloudLaptopBackupInfo110Resp_t::status>},
 };
 
 }  // namespace

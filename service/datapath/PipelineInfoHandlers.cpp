@@ -2,40 +2,18 @@
 // core of version 90. A version-90 request is served by the core of version
 // 110 on the request's leading fields; the version-90 core runs the same steps
 // as its own version.
-#include <type_traits>
-
 #include "frame/ArchiveManagerHX.h"
 #include "service/datapath/PipelineInfoRun.h"
+#include "service/datapath/PipelineReplyTexts.h"
 
 using amhx::datapath::PipelineRun;
+using amhx::datapath::releaseTexts;
+using amhx::datapath::withEmptyTexts;
 
 namespace {
 
 constexpr const char* kTag110 = "AMHX::getPipelineInfo110";
 constexpr int kDetailLevel = 3;
-
-void releaseTexts(ZKA_GetPipelineInfo110Resp_t& resp) {
-    for (char** text : {&resp.archGroupName, &resp.mediaAgentName, &resp.srcInterface, &resp.destInterface,
-                        &resp.pipelineSrcClientName, &resp.pipelineDestClientName, &resp.restoreMediaAgentHostName}) {
-        delete[] *text;
-        *text = nullptr;
-    }
-}
-
-// The reply as it goes out: a text no step filled is the empty text.
-template <class Resp>
-Resp withEmptyTexts(const Resp& resp) {
-    Resp sent = resp;
-    static char empty[] = "";
-    for (char** text : {&sent.archGroupName, &sent.mediaAgentName, &sent.srcInterface, &sent.destInterface,
-                        &sent.pipelineSrcClientName, &sent.pipelineDestClientName})
-        if (!*text) *text = empty;
-    for (const char** text : {&sent.constantText41, &sent.constantText42})
-        if (!*text) *text = "";
-    if constexpr (std::is_same_v<Resp, ZKA_GetPipelineInfo110Resp_t>)
-        if (!sent.restoreMediaAgentHostName) sent.restoreMediaAgentHostName = empty;
-    return sent;
-}
 
 const char* orEmpty(const char* text) { return text ? text : ""; }
 

@@ -145,6 +145,8 @@ TEST(MessageBindings, AreasBindEachCodeOnceAsItsRowSays) {
                                       0x0D0001A4, 0x0D0001A6, 0x0D0001AD, 0x0D0001AF, 0x0D0001B3, 0x0D0001BD,
                                       0x0D0001C2, 0x0D0001C4, 0x0D0001C6, 0x0D0001F5, 0x0D0001F7, 0x0D000201,
                                       0x0D000205};
+                                      0x0D0001BD, 0x0D0001BF, 0x0D0001C2, 0x0D0001C4, 0x0D0001C6, 0x0D0001F5,
+                                      0x0D0001F7, 0x0D0001F9, 0x0D000201, 0x0D000205};
     EXPECT_EQ(served, built);
 }
 
