@@ -3,15 +3,40 @@
 // replacement and unmaterialised snapshots.
 #include "frame/dispatch/ArgumentFillers.h"
 #include "frame/dispatch/MessageBinding.h"
-#include "service/restorelookups/IndexHistoryMsgs.h"
+#include "frame/records/Status.h"
+#include "service/afilequeries/AfileByTimeMsgs.h"
+#include "service/restorelookups/AfileSearchMsgs.h"
+#include "service/restorelookups/ArchFileInfoDSMsgs.h"
 #include "service/restorelookups/ChunkClipMsgs.h"
 #include "service/restorelookups/ChunkHardwareKey.h"
 #include "service/restorelookups/ChunkHardwareKeyMsgs.h"
+#include "service/restorelookups/ChunkLookup.h"
+#include "service/restorelookups/IndexHistoryMsgs.h"
 #include "service/restorelookups/SnapTimestampMsgs.h"
-#include "service/afilequeries/AfileByTimeMsgs.h"
-#include "service/restorelookups/AfileSearchMsgs.h"
 
 namespace {
+
+// A chunk reply too points at an empty key text, never at none.
+template <class Resp>
+void replyChunkBadRequest(ArchiveManagerHX& hx, const MessageRow& row) {
+    restorelookups::ChunkReply<Resp> reply;
+    reply.record.status = amhx::kStatusBadParameter;
+    hx.sendReply(row.replyCode, &reply.record, sizeof(reply.record));
+}
+
+template <class Req>
+using ChunkLookup = int (ArchiveManagerHX::*)(Req*);
+
+using ArchFileInfoDS = int (ArchiveManagerHX::*)(ZKA_GetAfileInfoDS70Req_t*);
+
+// Status 34, its texts empty rather than null.
+void replyBadArchFileInfoDS(ArchiveManagerHX& hx, const MessageRow& row) {
+    char empty[] = "";
+    ZKA_GetAfileInfoDS70Resp_t reply;
+    reply.name = reply.objName1 = reply.encKey = reply.rsaPriKey = reply.reserved = empty;
+    reply.status = amhx::kStatusBadParameter;
+    hx.sendReply(row.replyCode, &reply, sizeof reply);
+}
 
 using SnapTimeStamp = int (ArchiveManagerHX::*)(ZKA_GetSnapTimeStampReq_t*);
 
@@ -42,23 +67,6 @@ const MessageBindingRegistrar bindings{
      .call = &callWithRequest<ZKA_GetSnapTimeStampReq_t,
                               static_cast<SnapTimeStamp>(&ArchiveManagerHX::getSnapTimeStampByJobId)>,
      .badRequest = &replyBadParameter<ZKA_GetSnapTimeStampResp_t, &ZKA_GetSnapTimeStampResp_t::status>},
-#include "frame/records/Status.h"
-#include "service/restorelookups/ChunkLookup.h"
-
-namespace {
-
-// A chunk reply too points at an empty key text, never at none.
-template <class Resp>
-void replyChunkBadRequest(ArchiveManagerHX& hx, const MessageRow& row) {
-    restorelookups::ChunkReply<Resp> reply;
-    reply.record.status = amhx::kStatusBadParameter;
-    hx.sendReply(row.replyCode, &reply.record, sizeof(reply.record));
-}
-
-template <class Req>
-using ChunkLookup = int (ArchiveManagerHX::*)(Req*);
-
-const MessageBindingRegistrar bindings{
     {.code = 0x20000368,
      .replyCode = 0x20000369,
      .requestSize = sizeof(ZKA_GetChunkReq70_t),
@@ -142,22 +150,6 @@ const MessageBindingRegistrar bindings{
      .requestSize = sizeof(ZKA_GetAfileList110Req_t),
      .call = &callWithRequest<ZKA_GetAfileList110Req_t, &ArchiveManagerHX::getAfileList>,
      .badRequest = &replyBadParameter<ZKA_GetAfileListResp_t, &ZKA_GetAfileListResp_t::status>},
-#include "service/restorelookups/ArchFileInfoDSMsgs.h"
-
-namespace {
-
-using ArchFileInfoDS = int (ArchiveManagerHX::*)(ZKA_GetAfileInfoDS70Req_t*);
-
-// Status 34, its texts empty rather than null.
-void replyBadArchFileInfoDS(ArchiveManagerHX& hx, const MessageRow& row) {
-    char empty[] = "";
-    ZKA_GetAfileInfoDS70Resp_t reply;
-    reply.name = reply.objName1 = reply.encKey = reply.rsaPriKey = reply.reserved = empty;
-    reply.status = amhx::kStatusBadParameter;
-    hx.sendReply(row.replyCode, &reply, sizeof reply);
-}
-
-const MessageBindingRegistrar bindings{
     {.code = 0x0D000106,
      .replyCode = 0x0D000107,
      .requestSize = sizeof(ZKA_GetAfileInfoDS70Req_t),
