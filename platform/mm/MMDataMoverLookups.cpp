@@ -38,6 +38,10 @@ constexpr const char* kStorageDeviceSql =
 constexpr const char* kMountPathsSql =
     "SELECT P.MountPathId, P.MountPathTypeId FROM MMMountPath P JOIN MMMasterPool MP"
     " ON MP.MasterPoolId = P.MasterPoolId WHERE MP.LibraryId = ?1 ORDER BY P.MountPathId";
+// Makes the library's row here or changes its threshold; no library, no row.
+constexpr const char* kThresholdSql =
+    "INSERT INTO MMLibraryProperties (LibraryId, ThresholdPercentage) SELECT LibraryId, ?2 FROM MMLibrary"
+    " WHERE LibraryId = ?1 ON CONFLICT (LibraryId) DO UPDATE SET ThresholdPercentage = excluded.ThresholdPercentage";
 
 }  // namespace
 
@@ -70,6 +74,18 @@ int ZKMMDBLibInfo::getLibInfoForDM(int libraryId, MMLibInfoForDM& rec) {
     rec.libraryId = asInt(row[0]);
     copyText(rec.field2, row[1]);
     return 0;
+}
+
+int ZKMMDBLibInfo::setThresholdPercentage(int libraryId, int percentage, DBtran* tran) {
+    clearError();
+    std::string error;
+    const int rc = zk::db::execStatement(tran, kThresholdSql, {libraryId, percentage}, &error);
+    if (rc == 0) return 0;
+    if (error.empty()) error = "No library [" + std::to_string(libraryId) + "]";
+    setError(rc, error, rc);
+    m_debug.Debug("ZKMMDBLibInfo", "The threshold of library [%d] was not set: [%d] [%s]", libraryId, rc,
+                  error.c_str());
+    return rc;
 }
 
 int ZKMMDBDriveInfo::getDriveInfoForDM(int driveId, MMDriveInfoForDM& rec) {

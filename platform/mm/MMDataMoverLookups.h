@@ -45,6 +45,9 @@ class ZKMMDBLibInfo : public MMDataMoverReader {
 public:
     using MMDataMoverReader::MMDataMoverReader;
     int getLibInfoForDM(int libraryId, MMLibInfoForDM& rec);
+    // Sets the threshold percentage of an existing library through tran: 0, or
+    // the database's result (100 when there is no such library).
+    int setThresholdPercentage(int libraryId, int percentage, DBtran* tran);
 };
 
 class ZKMMDBDriveInfo : public MMDataMoverReader {

@@ -4,10 +4,33 @@
 // resource reservations and drive pools, and the application region map.
 #include "frame/dispatch/ArgumentFillers.h"
 #include "frame/dispatch/MessageBinding.h"
+#include "service/mediaagentqueries/CopyRetentionMsgs.h"
+#include "service/mediaagentqueries/RegionMapMsgs.h"
 
 namespace {
 
 const MessageBindingRegistrar bindings{
+    {.code = 0x0D0000E2,
+     .replyCode = 0x0D0000E3,
+     .requestSize = sizeof(ZKA_GetArchGroupInfoForMediaAgentReq_t),
+     .call = &callWithRequest<ZKA_GetArchGroupInfoForMediaAgentReq_t, &ArchiveManagerHX::getArchGroupInfoForMediaAgent>,
+     .badRequest = &replyBadParameter<ZKA_GetArchGroupInfoForMediaAgentResp_t,
+                                      &ZKA_GetArchGroupInfoForMediaAgentResp_t::status>},
+    {.code = 0x0D0000E4,
+     .replyCode = 0x0D0000E5,
+     .requestSize = sizeof(ZKA_SetAgingRuleAndThresholdReq_t),
+     .call = &callWithRequest<ZKA_SetAgingRuleAndThresholdReq_t, &ArchiveManagerHX::setAgingRuleAndThreshold>,
+     .badRequest = &replyBadParameter<ZKA_SetAgingRuleAndThresholdResp_t, &ZKA_SetAgingRuleAndThresholdResp_t::status>},
+    {.code = 0x0D000110,
+     .replyCode = 0x0D000111,
+     .requestSize = sizeof(ZKA_GetAgingRule70Req_t),
+     .call = &callWithRequest<ZKA_GetAgingRule70Req_t, &ArchiveManagerHX::getRetentionDays>,
+     .badRequest = &replyBadParameter<ZKA_GetAgingRule70Resp_t, &ZKA_GetAgingRule70Resp_t::status>},
+    {.code = 0x0D0001BB,
+     .replyCode = 0x0D0001BC,
+     .requestSize = sizeof(ZKA_GetCopyAppRegionMapReq_t),
+     .call = &callWithRequest<ZKA_GetCopyAppRegionMapReq_t, &ArchiveManagerHX::getCopyAppRegionMap>,
+     .badRequest = &replyBadParameter<ZKA_GetCopyAppRegionMapResp_t, &ZKA_GetCopyAppRegionMapResp_t::status>},
 };
 
 }  // namespace
