@@ -59,15 +59,15 @@ int Subclient::isDefaultSubclient(bool& isDefault, void*) {
     return 0;
 }
 
-int Subclient::getSnapEngine(int& engine) { return readNumber("Snap Engine", engine); }
-int Subclient::getEncryptionFlag(int& flag) { return readNumber("Encryption", flag); }
+int Subclient::getSnapEngine(int& engine) { return getPropertyNumber("Snap Engine", engine); }
+int Subclient::getEncryptionFlag(int& flag) { return getPropertyNumber("Encryption", flag); }
 
-int Subclient::readNumber(const char* name, int& value) {
+int Subclient::getPropertyNumber(const char* name, int& value, std::string* error) {
     zk::db::DBRowValues row;
     int rc = zk::db::queryOneRow(nullptr,
                                  "SELECT attrVal FROM APP_SubClientProp WHERE componentNameId = ?"
                                  " AND attrName = ? COLLATE NOCASE AND modified = 0",
-                                 {static_cast<long long>(m_appId), std::string(name)}, row);
+                                 {static_cast<long long>(m_appId), std::string(name)}, row, error);
     if (rc == 0) value = static_cast<int>(zk::db::asInt64(row[0]));
     return rc;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 // The platform's subclient object. It answers from the catalogue's subclient
 // table: the default subclient of a backup set is the one named "default"
 // (in any letter case).
@@ -18,9 +20,11 @@ public:
     // The encryption mode of the subclient (subclient property "Encryption"):
     // 0 with flag, or the database result (100 when the subclient has none).
     int getEncryptionFlag(int& flag);
+    // The current value (row not replaced, modified 0) of the subclient
+    // property name as a number: 0 with value, or the database result (100
+    // when the subclient has none, with the error's text in *error).
+    int getPropertyNumber(const char* name, int& value, std::string* error = nullptr);
 
 private:
-    int readNumber(const char* name, int& value);
-
     unsigned long m_appId;
 };

@@ -6,6 +6,7 @@
 #include "frame/dispatch/MessageBinding.h"
 #include "service/mediaagentqueries/CopyRetentionMsgs.h"
 #include "service/mediaagentqueries/RegionMapMsgs.h"
+#include "service/mediaagentqueries/CopyDedupMsgs.h"
 
 namespace {
 
@@ -31,6 +32,16 @@ const MessageBindingRegistrar bindings{
      .requestSize = sizeof(ZKA_GetCopyAppRegionMapReq_t),
      .call = &callWithRequest<ZKA_GetCopyAppRegionMapReq_t, &ArchiveManagerHX::getCopyAppRegionMap>,
      .badRequest = &replyBadParameter<ZKA_GetCopyAppRegionMapResp_t, &ZKA_GetCopyAppRegionMapResp_t::status>},
+    {.code = 0x0D000152,
+     .replyCode = 0x0D000153,
+     .requestSize = sizeof(ZKA_SetCopyClientCacheDBFlagsReq_t),
+     .call = &callWithRequest<ZKA_SetCopyClientCacheDBFlagsReq_t, &ArchiveManagerHX::SetCopyClientCacheDBFlags>,
+     .badRequest = &replyBadParameter<ZKA_SetCopyClientCacheDBFlagsResp_t, &ZKA_SetCopyClientCacheDBFlagsResp_t::status>},
+    {.code = 0x0D000154,
+     .replyCode = 0x0D000155,
+     .requestSize = sizeof(ZKA_GetCopyPropertiesReq_t),
+     .call = &callWithRequest<ZKA_GetCopyPropertiesReq_t, &ArchiveManagerHX::GetCopyProperties>,
+     .badRequest = &replyBadParameter<ZKA_GetCopyPropertiesResp_t, &ZKA_GetCopyPropertiesResp_t::status>},
 };
 
 }  // namespace
