@@ -5,12 +5,9 @@
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
+#include "service/restorelookups/ChunkLookup.h"
 
 namespace restorelookups {
-
-namespace {
-constexpr int kStatusNoCallerHost = 33;
-}  // namespace
 
 int chunkKeyForCaller(ArchiveManagerHX& hx, const char* tag, long long jobId, long long archChunkId,
                       const char* callerHost, const char* storedKey, char* out, size_t outSize) {
@@ -26,6 +23,7 @@ int chunkKeyForCaller(ArchiveManagerHX& hx, const char* tag, long long jobId, lo
         return amhx::kStatusDatabaseError;
     }
     if (AMEncryption::DbKeyToEncryptedKey(password.c_str(), storedKey, out, outSize) != 0) {
+        out[0] = '\0';  // nothing of a half-made key goes out
         hx.log().DebugJob(tag, jobId, "Failed to re-wrap hwEncKey of archChunkId [%lld] for client %s.", archChunkId,
                           callerHost);
         return amhx::kStatusDatabaseError;

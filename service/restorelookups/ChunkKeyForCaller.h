@@ -11,7 +11,7 @@ namespace restorelookups {
 // for callerHost into out (outSize bytes). An empty stored key leaves out as
 // it is and gives 0. Else 33 when callerHost is null or empty, 2 when the
 // caller has no network password (or an empty one) or the key cannot be put
-// in transfer form; out is then left as it is. Lines go under tag and jobId.
+// in transfer form; out is then left empty. Lines go under tag and jobId.
 int chunkKeyForCaller(ArchiveManagerHX& hx, const char* tag, long long jobId, long long archChunkId,
                       const char* callerHost, const char* storedKey, char* out, size_t outSize);
 

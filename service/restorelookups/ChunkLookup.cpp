@@ -1,7 +1,7 @@
 #include "service/restorelookups/ChunkLookup.h"
 
 #include "frame/records/Status.h"
-#include "keys/AMEncryption.h"
+#include "service/restorelookups/ChunkKeyForCaller.h"
 
 namespace restorelookups {
 
@@ -16,25 +16,8 @@ std::optional<uint64_t> firstListedFile(const LookupLog& log, uint32_t count, co
 // under an empty password would travel as good as in the clear.
 int rewrapHardwareKey(ArchiveManagerHX& hx, const LookupLog& log, const FoundChunk& chunk, const char* callerHost,
                       char* keyText) {
-    if (chunk.hwEncKey.empty()) return amhx::kStatusSuccess;
-    if (!callerHost || !*callerHost) {
-        log.log.DebugJob(log.tag, log.jobId, "NULL or empty MA network host name passed.");
-        return kStatusNoCallerHost;
-    }
-    AMEncryption enc(hx.inProcess() ? 1 : 0, &hx.log());
-    std::string password;
-    if (enc.getClientNetPassword(callerHost, password, true) != 0 || password.empty()) {
-        log.log.DebugJob(log.tag, log.jobId, "Failed to retrieve network password for client %s.", callerHost);
-        return amhx::kStatusDatabaseError;
-    }
-    if (AMEncryption::DbKeyToEncryptedKey(password.c_str(), chunk.hwEncKey.c_str(), keyText, kChunkKeyTextSize) !=
-        0) {
-        keyText[0] = '\0';
-        log.log.DebugJob(log.tag, log.jobId, "Failed to re-wrap hwEncKey of archChunkId [%lld] for client %s.",
-                         chunk.chunkId, callerHost);
-        return amhx::kStatusDatabaseError;
-    }
-    return amhx::kStatusSuccess;
+    return chunkKeyForCaller(hx, log.tag, log.jobId, chunk.chunkId, callerHost, chunk.hwEncKey.c_str(), keyText,
+                             kChunkKeyTextSize);
 }
 
 void logMediaFailure(const LookupLog& log, const FoundChunk& chunk, const char* callerHost,
