@@ -7,6 +7,7 @@
 #include "service/mediaagentqueries/CopyRetentionMsgs.h"
 #include "service/mediaagentqueries/RegionMapMsgs.h"
 #include "service/mediaagentqueries/CopyDedupMsgs.h"
+#include "service/mediaagentqueries/ResourceQueryMsgs.h"
 
 namespace {
 
@@ -42,6 +43,24 @@ const MessageBindingRegistrar bindings{
      .requestSize = sizeof(ZKA_GetCopyPropertiesReq_t),
      .call = &callWithRequest<ZKA_GetCopyPropertiesReq_t, &ArchiveManagerHX::GetCopyProperties>,
      .badRequest = &replyBadParameter<ZKA_GetCopyPropertiesResp_t, &ZKA_GetCopyPropertiesResp_t::status>},
+    // ---- resource reservation and drive-pool queries ----
+    {.code = 0x0D0000FC,
+     .replyCode = 0x0D0000FD,
+     .requestSize = sizeof(ZKA_GetResourceReservationReq_t),
+     .call = &callWithRequest<ZKA_GetResourceReservationReq_t, &ArchiveManagerHX::getResourceReservation>,
+     .badRequest = &replyBadParameter<ZKA_GetResourceReservationResp_t, &ZKA_GetResourceReservationResp_t::status>},
+    {.code = 0x0D00004E,
+     .replyCode = 0x0D00004F,
+     .requestSize = sizeof(ZKA_GetMaxDrivesUsedInDrivePoolReq_t),
+     .call = &callWithRequest<ZKA_GetMaxDrivesUsedInDrivePoolReq_t,
+                              &ArchiveManagerHX::getMaxNumStreamsUsedInDrivePool>,
+     .badRequest = &replyBadParameter<ZKA_GetMaxDrivesUsedInDrivePoolResp_t,
+                                      &ZKA_GetMaxDrivesUsedInDrivePoolResp_t::status>},
+    {.code = 0x0D0000C8,
+     .replyCode = 0x0D0000C9,
+     .requestSize = sizeof(ZKA_GetMediaGroupListReq_t),
+     .call = &callWithRequest<ZKA_GetMediaGroupListReq_t, &ArchiveManagerHX::getMediaGroupList>,
+     .badRequest = &replyBadParameter<ZKA_GetMediaGroupListResp_t, &ZKA_GetMediaGroupListResp_t::status>},
 };
 
 }  // namespace
