@@ -30,6 +30,19 @@ bool ZKManageDBForJM::insertJobOptions(int quadrelId, unsigned long jobId, int o
            0;
 }
 
+int ZKManageDBForJM::getJobOptions(int quadrelId, unsigned long jobId, int optionKind, long long& numValue,
+                                   std::string* textValue) {
+    zk::db::DBRowValues row;
+    const int rc = zk::db::queryOneRow(m_tran,
+                                       "SELECT numValue, textValue FROM JMJobOptions WHERE jobId = ? AND quadrelId = ?"
+                                       " AND optionType = ? LIMIT 1",
+                                       {static_cast<long long>(jobId), quadrelId, optionKind}, row);
+    if (rc != 0) return rc;
+    numValue = zk::db::asInt64(row[0]);
+    if (textValue) *textValue = zk::db::asText(row[1]);
+    return 0;
+}
+
 int ZKManageDBForJM::updateResourceUsage(long long jobId, int quadrelId) {
     EvDebug().DebugJob("ZKManageDBForJM::updateResourceUsage", jobId, "Resource usage of job [%lld] quadrel [%d] updated",
                        jobId, quadrelId);

@@ -11,6 +11,11 @@ public:
     // Writes (or replaces) one option of a job in JMJobOptions: true when written.
     bool insertJobOptions(int quadrelId, unsigned long jobId, int optionKind, const std::string& name,
                           long long numValue, const std::string& textValue, bool);
+    // The number (and, when textValue is given, the text) of a job's option of
+    // that kind: 0 with the values, 100 when the job has no such option, or
+    // the database's error code.
+    int getJobOptions(int quadrelId, unsigned long jobId, int optionKind, long long& numValue,
+                      std::string* textValue);
     // The storage policy a backup job was started with on its command line (0
     // when none): true, or false when the job's backup record cannot be read.
     bool getCommandLineStoragePolicyForBackupJob(long long jobId, int& policyId, DBtran* tran);

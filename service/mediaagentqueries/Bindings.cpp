@@ -8,6 +8,7 @@
 #include "service/mediaagentqueries/RegionMapMsgs.h"
 #include "service/mediaagentqueries/CopyDedupMsgs.h"
 #include "service/mediaagentqueries/ResourceQueryMsgs.h"
+#include "service/mediaagentqueries/JobQueriesMsgs.h"
 
 namespace {
 
@@ -61,6 +62,25 @@ const MessageBindingRegistrar bindings{
      .requestSize = sizeof(ZKA_GetMediaGroupListReq_t),
      .call = &callWithRequest<ZKA_GetMediaGroupListReq_t, &ArchiveManagerHX::getMediaGroupList>,
      .badRequest = &replyBadParameter<ZKA_GetMediaGroupListResp_t, &ZKA_GetMediaGroupListResp_t::status>},
+    // ---- media agent of a job, data mover type, server time, policy switch ----
+    {.code = 0x0D00002B, .replyCode = 0x0D00002C, .call = &callWithNothing<&ArchiveManagerHX::getHubrixTime>},
+    {.code = 0x0D0000A3,
+     .replyCode = 0x0D0000A4,
+     .requestSize = sizeof(ZKA_GetDatamoverTypeReq_t),
+     .call = &callWithRequest<ZKA_GetDatamoverTypeReq_t, &ArchiveManagerHX::getDatamoverType>,
+     .badRequest = &replyBadParameter<ZKA_GetDatamoverTypeResp_t, &ZKA_GetDatamoverTypeResp_t::status>},
+    {.code = 0x0D000114,
+     .replyCode = 0x0D000115,
+     .requestSize = sizeof(ZKA_GetMediaAgentNameByJobIdReq_t),
+     .call = &callWithRequest<ZKA_GetMediaAgentNameByJobIdReq_t, &ArchiveManagerHX::getMediaAgentNameByJobId>,
+     .badRequest = &replyBadParameter<ZKA_GetMediaAgentNameByJobIdResp_t, &ZKA_GetMediaAgentNameByJobIdResp_t::status>},
+    {.code = 0x0D000203,
+     .replyCode = 0x0D000204,
+     .requestSize = sizeof(ZKA_SetArchGroupBySubClientPropertyReq_t),
+     .call = &callWithRequest<ZKA_SetArchGroupBySubClientPropertyReq_t,
+                              &ArchiveManagerHX::setArchGroupBySubClientProperty>,
+     .badRequest = &replyBadParameter<ZKA_SetArchGroupBySubClientPropertyResp_t,
+                                      &ZKA_SetArchGroupBySubClientPropertyResp_t::status>},
 };
 
 }  // namespace

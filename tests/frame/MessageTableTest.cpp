@@ -104,18 +104,16 @@ TEST(MessageBindings, AreasBindEachCodeOnceAsItsRowSays) {
     for (const MessageRow& row : table().rows)
         if (messageBindings().find(row.code)) served.insert(row.code);
     const std::set<uint64_t> built = {0x0D000001, 0x0D000005, 0x0D000009, 0x0D00000F, 0x0D000011, 0x0D00001B,
-                                      0x0D000023, 0x0D000027, 0x0D000029, 0x0D00002F, 0x0D000031, 0x0D000043,
-                                      0x0D000047, 0x0D00004A, 0x0D00004C, 0x0D00004E,
-                                      0x0D000051, 0x0D000054, 0x0D00005A,
-                                      0x0D00005D, 0x0D00005F, 0x0D000061, 0x0D000075, 0x0D000078, 0x0D000087,
-                                      0x0D000089, 0x0D000097, 0x0D00009B, 0x0D0000AF, 0x0D0000B1, 0x0D0000B3,
-                                      0x0D0000B7, 0x0D0000B9, 0x0D0000BA, 0x0D0000BC, 0x0D0000BE, 0x0D0000C4,
-                                      0x0D0000C6, 0x0D0000C8,
-                                      0x0D0000D4, 0x0D0000DE, 0x0D0000E0, 0x0D0000E2, 0x0D0000E4,
-                                      0x0D0000E6, 0x0D0000EC, 0x0D0000EE, 0x0D0000F0, 0x0D0000F2, 0x0D0000F4,
-                                      0x0D0000F6, 0x0D0000F8, 0x0D0000FA, 0x0D0000FC,
-                                      0x0D000101, 0x0D000106, 0x0D00010A,
-                                      0x0D00010C, 0x0D000110, 0x0D000112, 0x0D000116, 0x0D00011D, 0x0D00011F,
+                                      0x0D000023, 0x0D000027, 0x0D000029, 0x0D00002B, 0x0D00002F, 0x0D000031,
+                                      0x0D000043, 0x0D000047, 0x0D00004A, 0x0D00004C, 0x0D00004E, 0x0D000051,
+                                      0x0D000054, 0x0D00005A, 0x0D00005D, 0x0D00005F, 0x0D000061, 0x0D000075,
+                                      0x0D000078, 0x0D000087, 0x0D000089, 0x0D000097, 0x0D00009B, 0x0D0000A3,
+                                      0x0D0000AF, 0x0D0000B1, 0x0D0000B3, 0x0D0000B7, 0x0D0000B9, 0x0D0000BA,
+                                      0x0D0000BC, 0x0D0000BE, 0x0D0000C4, 0x0D0000C6, 0x0D0000C8, 0x0D0000D4,
+                                      0x0D0000DE, 0x0D0000E0, 0x0D0000E2, 0x0D0000E4, 0x0D0000E6, 0x0D0000EC,
+                                      0x0D0000EE, 0x0D0000F0, 0x0D0000F2, 0x0D0000F4, 0x0D0000F6, 0x0D0000F8,
+                                      0x0D0000FA, 0x0D0000FC, 0x0D000101, 0x0D000106, 0x0D00010A, 0x0D00010C,
+                                      0x0D000110, 0x0D000112, 0x0D000114, 0x0D000116, 0x0D00011D, 0x0D00011F,
                                       0x0D000121, 0x0D000124, 0x0D000125, 0x0D00013B, 0x0D00013E, 0x0D000140,
                                       0x0D000144, 0x0D00014A, 0x0D00014E, 0x0D000152, 0x0D000154, 0x0D00015A,
                                       0x0D000160, 0x0D000164, 0x0D000168, 0x0D00016C, 0x0D00016E, 0x0D00017B,
@@ -123,8 +121,8 @@ TEST(MessageBindings, AreasBindEachCodeOnceAsItsRowSays) {
                                       0x0D000194, 0x0D000196, 0x0D000197, 0x0D000198, 0x0D00019B, 0x0D0001A4,
                                       0x0D0001A6, 0x0D0001AD, 0x0D0001AF, 0x0D0001B3, 0x0D0001BB, 0x0D0001BD,
                                       0x0D0001BF, 0x0D0001C2, 0x0D0001C4, 0x0D0001C6, 0x0D0001F5, 0x0D0001F7,
-                                      0x0D0001F9, 0x0D000201, 0x0D000205, 0x20000368, 0x2000036A, 0x20000445,
-                                      0x20000454};
+                                      0x0D0001F9, 0x0D000201, 0x0D000203, 0x0D000205, 0x20000368, 0x2000036A,
+                                      0x20000445, 0x20000454};
     EXPECT_EQ(served, built);
 }
 
