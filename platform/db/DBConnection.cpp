@@ -151,7 +151,11 @@ sqlite3* openFile(const std::string& path, int& code, std::string& error) {
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, defaultQueryTimeout() * 1000);
-    code = execOn(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", error);
+    // Temporary files in memory: a savepoint's journal then grows in small
+    // pieces. On disk-backed settings it takes one 64 KiB block, and freeing
+    // that block at each release made the allocator hand pages back to the
+    // system mid-transaction, which stalls every other stream's thread.
+    code = execOn(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA temp_store = MEMORY", error);
     if (code != DB_OK) {
         sqlite3_close_v2(db);
         return nullptr;
