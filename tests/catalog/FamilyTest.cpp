@@ -4,6 +4,9 @@
 
 #include "Db/Cursor/archChunkByAfileCopy.h"
 #include "Db/Proc/archFileByName.h"
+#include "Db/Proc/archFullCycleByJob.h"
+#include "Db/Proc/getMediaListByAfileOffset.h"
+#include "Db/Proc/getMediaListForAppIdByTime.h"
 #include "Db/Proc/archSourceCopyList.h"
 #include "Db/Tbl/archAgingRule.h"
 #include "Db/Tbl/archFileCopy.h"
@@ -39,6 +42,9 @@ TEST(Family, RowsDescribeTheirObject) {
     SimInstalledPackages_t2 packages;
     ArchMasterKeyToRevoke_t2 revokes;
     JMJobInfoHistory_t2 history;
+    GetMediaListByAfileOffset_t2 mediaByOffset;
+    GetMediaListForAppIdByTime_t2 mediaByTime;
+    ArchFullCycleByJob_t2 fullCycle;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -53,6 +59,11 @@ TEST(Family, RowsDescribeTheirObject) {
         {"job history", &history, 1, -1, "", "i|i|i|i|i|i|i|i|b|", "JMJobInfoHistory"},
         {"procedure", &byName, 2, -1, "", "i|i|i|i|i|i|i|i|i|i|u8193|b|", "ArchFileByName"},
         {"cursor", &chunks, 3, -1, "", "i|i|i|s257|i|i|i|i|i|b|b|b|b|b|i|", "ArchChunkByAfileCopy"},
+        {"media by offset", &mediaByOffset, 2, -1, "", "i|s65|s65|i|i|u257|i|u257|i|u257|i|u257|i|i|u257|i|u257|",
+         "GetMediaListByAfileOffset"},
+        {"media by time", &mediaByTime, 2, -1, "", "i|s65|s65|i|i|u257|i|u257|i|u257|i|u257|i|i|u257|i|u257|i|",
+         "GetMediaListForAppIdByTime"},
+        {"full cycle", &fullCycle, 2, -1, "", "i|i|i|i|i|i|b|i|i|b|b|i|i|i|", "ArchFullCycleByJob"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;

@@ -1,0 +1,207 @@
+// The media of a restore to a point in time (the full backup cycle up to the
+// job that anchors it) and of a log restore's range of log archive files.
+#include <string>
+#include <vector>
+
+#include "platform/db/DBFaults.h"
+#include "tests/service/afilequeries/RestoreMediaKit.h"
+
+namespace {
+
+using afilequeriestest::RestoreMediaTest;
+using zk::db::faults::injectNext;
+using zk::db::faults::Point;
+
+constexpr uint64_t kNewest = 0x7FFFFFFF;
+constexpr uint64_t kCallerFlag = 0x40;
+
+// Backup set 1: subclient 500 (type 4, anchored by its backup jobs) with the
+// cycles F1 (job 1) I1 (job 2) | F2 (job 3) I2 (job 4), and subclient 501
+// (type 4) without jobs. Backup set 5: subclient 510 (type 6, anchored by its
+// index files) with F1 (job 11) I1 (job 12).
+class CycleMediaTest : public RestoreMediaTest {
+protected:
+    void SetUp() override {
+        RestoreMediaTest::SetUp();
+        subclient(500, 4, 1, "sub-a");
+        subclient(501, 4, 1, "sub-b");
+        subclient(510, 6, 5, "notes");
+        sql("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, servStartDate, servEndDate) VALUES"
+            " (1, 2, 500, 1, 900, 1100), (2, 2, 500, 2, 1900, 2100), (3, 2, 500, 1, 2900, 3100),"
+            " (4, 2, 500, 2, 3900, 4100), (11, 2, 510, 1, 900, 1100), (12, 2, 510, 2, 1900, 2100)");
+        file(1, 500, 1, 1, 1000, {{1001, 11, 0, 100}});
+        file(2, 500, 2, 1, 2000, {{1002, 12, 0, 100}});
+        file(3, 500, 2, 1, 2001, {{1003, 11, 0, 100}});  // the medium of job 1 again
+        file(4, 500, 3, 1, 3000, {{1004, 13, 0, 100}});
+        file(5, 500, 4, 1, 4000, {{1005, 12, 0, 100}});
+        file(21, 510, 11, 1, 1000, {{1021, 11, 0, 100}});
+        file(22, 510, 11, 2, 1001, {{1022, 11, 100, 10}});
+        file(23, 510, 12, 1, 2000, {{1023, 13, 0, 100}});
+        file(24, 510, 12, 2, 2001, {{1024, 13, 100, 10}});
+    }
+
+    int appRestore(uint64_t appType, uint64_t appId, uint64_t time, std::vector<TMediaInfo>& list) {
+        uint64_t oldestJobId = 99;
+        const int result = hx.getMediaListForAppIdRestore(0, 0, appType, appId, time, &oldestJobId, &list, kCallerFlag);
+        EXPECT_EQ(oldestJobId, 0u);
+        return result;
+    }
+};
+
+TEST_F(CycleMediaTest, AppRestoreWalksTheCycleUpToTheAnchorJob) {
+    struct Case {
+        const char* what;
+        uint64_t appType, appId, time;
+        std::vector<uint64_t> media;
+    };
+    const Case cases[] = {
+        {"after I1: F1 and I1, a medium used twice once", 4, 500, 2500, {1, 2}},
+        {"after F1: the walk stops at F1", 4, 500, 1500, {1}},
+        {"the newest: F2 and I2", 4, 500, kNewest, {3, 2}},
+        {"no job ended before the time", 4, 500, 1000, {}},
+        {"index anchored, after F1", 6, 510, 1500, {1}},
+        {"a type not named is index anchored", 5, 510, kNewest, {1, 3}},
+        {"no index file before the time", 6, 510, 1000, {}},
+        {"no index file at all", 6, 501, kNewest, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TMediaInfo> list;
+        EXPECT_EQ(appRestore(c.appType, c.appId, c.time, list), static_cast<int>(c.media.size()));
+        EXPECT_EQ(mediaIds(list), c.media);
+        for (const TMediaInfo& entry : list) EXPECT_EQ(entry.flags & kCallerFlag, kCallerFlag);
+    }
+    EXPECT_TRUE(capture.contains("No qualified index archive file found for appId [501], beforetime [2147483647] and "
+                                 "copy [0]."));
+    EXPECT_TRUE(capture.contains("No qualified index archive file found for appId [510], beforetime [1000] and copy "
+                                 "[0]."));
+    EXPECT_TRUE(capture.contains("No media to predict for this appId."));
+}
+
+TEST_F(CycleMediaTest, AppRestoreFailures) {
+    struct Case {
+        const char* what;
+        const char* object;  // the procedure that fails
+        const char* line;
+    };
+    const Case cases[] = {
+        {"the cycle", "archFullCycleByJob", "AppId [500] copyPrec [0]: Failed to retrieve cycles."},
+        {"the media", "getMediaListByAfileOffset", "ArchFile [1] copyPrec [0]: Failed to retrieve media list."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        capture.clear();
+        injectNext(Point::Call, 2011, c.object);
+        std::vector<TMediaInfo> list;
+        EXPECT_EQ(appRestore(4, 500, 2500, list), -1);
+        EXPECT_TRUE(capture.contains(c.line));
+    }
+    std::vector<TMediaInfo> list;
+    EXPECT_EQ(hx.getMediaListForAppIdRestore(0, 0, 4, 500, 2500, nullptr, &list, 0), -1);
+    EXPECT_TRUE(capture.contains("Input pointer *pMediaList or *oldestJobId is NULL"));
+
+    // A failed anchor look-up gives its own database code.
+    sql("DROP TABLE JMBkpStats");
+    EXPECT_GT(appRestore(4, 500, 2500, list), 2000);
+    EXPECT_TRUE(list.empty());
+}
+
+TEST_F(CycleMediaTest, RestoreSumsItsSubclientsAndFailsOnAFailedAnchor) {
+    uint64_t oldestJobId = 99;
+    std::vector<TMediaInfo> list;
+    // Null: the backup set's subclients (500 and 501, without jobs).
+    EXPECT_EQ(hx.getMediaListForRestore(0, 0, 4, 1, nullptr, 2500, &oldestJobId, &list, 0), 2);
+    EXPECT_EQ(mediaIds(list), (std::vector<uint64_t>{1, 2}));
+    EXPECT_EQ(oldestJobId, 0u);
+
+    std::vector<uint64_t> none;
+    EXPECT_EQ(hx.getMediaListForRestore(0, 0, 4, 1, &none, 2500, &oldestJobId, &list, 0), 0);
+
+    // The media already listed count no more.
+    std::vector<uint64_t> apps{500};
+    EXPECT_EQ(hx.getMediaListForRestore(0, 0, 4, 1, &apps, kNewest, &oldestJobId, &list, 0), 1);
+    EXPECT_EQ(mediaIds(list), (std::vector<uint64_t>{1, 2, 3}));
+
+    // A failed anchor look-up's code is no count of media.
+    sql("DROP TABLE JMBkpStats");
+    EXPECT_EQ(hx.getMediaListForRestore(0, 0, 4, 1, &apps, 2500, &oldestJobId, &list, 0), -1);
+    EXPECT_TRUE(capture.contains("AppId [500] copyPrec [0]: Failed to retrieve media list."));
+    EXPECT_EQ(hx.getMediaListForRestore(0, 0, 4, 1, &apps, 2500, nullptr, &list, 0), -1);
+}
+
+// Backup set 1 (type 4) keeps log files of type 4; backup set 7 (type 59)
+// only those of its transaction-log subclient; backup set 8 (type 77) those
+// of every subclient, of type 1.
+class LogMediaTest : public RestoreMediaTest {
+protected:
+    void SetUp() override {
+        RestoreMediaTest::SetUp();
+        subclient(500, 4, 1, "sub-a");
+        subclient(501, 4, 1, "sub-b");
+        subclient(520, 59, 7, "Transaction Logs");
+        subclient(521, 59, 7, "other");
+        subclient(530, 77, 8, "one");
+        subclient(531, 77, 8, "two");
+        file(30, 500, 6, 4, 1500, {{1030, 13, 0, 100}});
+        file(31, 501, 6, 4, 2500, {{1031, 12, 0, 100}});
+        file(32, 500, 7, 4, 3500, {{1032, 11, 0, 100}});
+        file(33, 500, 8, 1, 2000, {{1033, 11, 0, 100}});  // no log file
+        file(34, 500, 9, 1, 2500, {{1034, 11, 0, 100}});  // job 9 starts the range at 2500
+        file(40, 520, 10, 1, 1000, {{1040, 11, 0, 100}});
+        file(41, 521, 10, 1, 1000, {{1041, 12, 0, 100}});
+        file(42, 530, 10, 1, 1000, {{1042, 11, 0, 100}});
+        file(43, 531, 10, 1, 1000, {{1043, 13, 0, 100}});
+    }
+};
+
+TEST_F(LogMediaTest, LogRangesTakeTheLogFilesFromTheJobToTheEndTime) {
+    struct Case {
+        const char* what;
+        uint64_t precedence, appType, backupSet, endTime, jobId;
+        std::vector<uint64_t> media;
+    };
+    const Case cases[] = {
+        {"oldest available", 0, 4, 1, 3000, 0, {3, 2}},
+        {"from the job's first file, both ends included", 0, 4, 1, 3500, 9, {1, 2}},
+        {"a job without files starts at the oldest", 0, 4, 1, 3000, 999, {3, 2}},
+        {"transaction-log subclient only", 0, 59, 7, 3000, 0, {1}},
+        {"every subclient", 0, 77, 8, 3000, 0, {1, 3}},
+        {"precedence above 1000", 1001, 4, 1, 3000, 0, {}},
+        {"a type without log files", 0, 5, 1, 3000, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TMediaInfo> list;
+        EXPECT_EQ(hx.getMediaListForLogRestore(2, c.precedence, c.appType, c.backupSet, c.endTime, c.jobId, &list,
+                                               kCallerFlag),
+                  static_cast<int>(c.media.size()));
+        EXPECT_EQ(mediaIds(list), c.media);
+    }
+    EXPECT_TRUE(capture.contains("BackupSetId [1] Job [999]: Failed to retrieve archive files."));
+}
+
+TEST_F(LogMediaTest, LogRangeFailures) {
+    struct Case {
+        const char* what;
+        const char* line;
+        const char* breakage;
+    };
+    const Case cases[] = {
+        {"media", "ArchFile [30] copyPrec [0]: Failed to retrieve media list.", nullptr},
+        {"log files", "BackupSetId [1] copyPrec [0]: Failed to retrieve archive files.", "DROP TABLE archFile"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.breakage)
+            sql(c.breakage);
+        else
+            injectNext(Point::Call, 2011, "getMediaListByAfileOffset");
+        std::vector<TMediaInfo> list;
+        EXPECT_EQ(hx.getMediaListForLogRestore(2, 0, 4, 1, 3000, 0, &list, 0), -1);
+        EXPECT_TRUE(capture.contains(c.line));
+    }
+    EXPECT_EQ(hx.getMediaListForLogRestore(2, 0, 4, 1, 3000, 0, nullptr, 0), -1);
+    EXPECT_TRUE(capture.contains("Input pointer *pMediaList is NULL"));
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+// The media a restore reads for byte ranges of archive files and for a
+// subclient's archive files between two times.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Db/Proc/getMediaListByAfileOffset.h"
+#include "Db/Proc/getMediaListForAppIdByTime.h"
+#include "platform/db/DBProcRegistry.h"
+#include "tests/service/afilequeries/RestoreMediaKit.h"
+
+namespace {
+
+using afilequeriestest::Piece;
+using afilequeriestest::RestoreMediaTest;
+using zk::db::DBRowValues;
+using zk::db::DBValue;
+
+constexpr uint64_t kCallerFlag = 0x40;
+
+TLocationInfo range(uint64_t archFileId, int64_t from, int64_t to, uint64_t flags = 0) {
+    TLocationInfo r;
+    r.flags = flags;
+    r.archFileId = archFileId;
+    r.fromOffset = from;
+    r.toOffset = to;
+    r.quadrelId = afilequeriestest::kQuadrel;
+    return r;
+}
+
+// Media rows that a stand-in body yields, by the archive file id (or, for the
+// by-time procedure, the subclient id) of the call.
+std::map<long long, std::vector<DBRowValues>> g_rows;
+
+DBRowValues mediaRow(long long mediaId, long long location, const char* exportLocation, long long subclientId,
+                     long long policyId, long long mediaFlags = -1) {
+    DBRowValues row = {DBValue(mediaId),  DBValue(std::string("U")), DBValue(std::string("BC")), DBValue(5LL),
+                       DBValue(location), DBValue(std::string(exportLocation)), DBValue(0LL), DBValue(std::string()),
+                       DBValue(7LL),      DBValue(std::string("Lib7")), DBValue(subclientId), DBValue(std::string("s")),
+                       DBValue(1LL),      DBValue(101LL), DBValue(std::string("Primary")), DBValue(policyId),
+                       DBValue(std::string("SP"))};
+    if (mediaFlags >= 0) row.push_back(DBValue(mediaFlags));
+    return row;
+}
+
+int standInBody(zk::db::ProcCall& call) {
+    const long long key = call.intInput(call.inputs().size() == 6 ? 1 : 0);
+    for (const DBRowValues& row : g_rows[key]) call.yield(row);
+    return 0;
+}
+
+class MediaRulesTest : public RestoreMediaTest {
+protected:
+    void TearDown() override {
+        for (const auto& [name, body] : originals) zk::db::replaceProcedure(name, body);
+        g_rows.clear();
+    }
+    void standIn(const char* name) { originals.emplace_back(name, zk::db::replaceProcedure(name, &standInBody)); }
+
+    std::vector<std::pair<std::string, zk::db::ProcBody>> originals;
+};
+
+TEST_F(RestoreMediaTest, RangesFindTheMediaOfTheirBytesOnTheCopyOfThePrecedence) {
+    subclient(500, 4, 1, "sub-a");
+    file(1, 500, 1, 1, 1000,
+         {{1001, 11, 0, 100}, {1002, 12, 100, 100}, {1003, 13, 0, 200, 102}});
+    struct Case {
+        const char* what;
+        uint64_t precedence;
+        int64_t from, to;
+        std::vector<uint64_t> media;
+    };
+    const Case cases[] = {
+        {"whole file on the lowest copy", 0, 0, 0, {1, 2}},
+        {"first bytes", 1, 0, 50, {1}},
+        {"middle range", 1, 100, 150, {2}},
+        {"to offset 0 reaches the end", 1, 150, 0, {2}},
+        {"second copy", 2, 0, 0, {3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TLocationInfo> ranges{range(1, c.from, c.to)};
+        std::vector<TMediaInfo> list;
+        EXPECT_EQ(hx.getMediaListByAfileOffset(c.precedence, &ranges, &list, kCallerFlag, 0),
+                  static_cast<int>(c.media.size()));
+        EXPECT_EQ(mediaIds(list), c.media);
+    }
+
+    std::vector<TLocationInfo> ranges{range(1, 0, 0, 0x100)};
+    std::vector<TMediaInfo> list;
+    ASSERT_EQ(hx.getMediaListByAfileOffset(1, &ranges, &list, kCallerFlag, 0), 2);
+    const TMediaInfo& inLibrary = list[0];
+    EXPECT_EQ(inLibrary.flags, 0x140u);
+    EXPECT_EQ(inLibrary.barcode, "BC1");
+    EXPECT_EQ(inLibrary.mediaTypeId, 5u);
+    EXPECT_EQ(inLibrary.libraryName, "Lib7");
+    EXPECT_EQ(inLibrary.subclientId, 500u);
+    EXPECT_EQ(inLibrary.subclientName, "sub-a");
+    EXPECT_EQ(inLibrary.storagePolicyId, 10u);
+    EXPECT_EQ(inLibrary.storagePolicyName, "SP-A");
+    EXPECT_EQ(inLibrary.copyPrecedence, 1u);
+    EXPECT_EQ(inLibrary.copyId, 101u);
+    EXPECT_EQ(inLibrary.copyName, "Primary");
+    EXPECT_EQ(list[1].flags, 0x141u);  // outside its library
+}
+
+TEST_F(MediaRulesTest, RangesMakeOneEntryPerMediumAndSubclient) {
+    standIn("getMediaListByAfileOffset");
+    g_rows[1] = {mediaRow(7, 0, "vault", 500, 10), mediaRow(8, 1, "vault", 500, 10), mediaRow(9, 2, "", 500, 10),
+                 mediaRow(10, 3, "vault", 500, 10)};
+    g_rows[2] = {mediaRow(7, 0, "", 500, 20), mediaRow(7, 0, "", 501, 10), mediaRow(11, 0, "", 500, 10)};
+    std::vector<TMediaInfo> list(1);
+    list[0].mediaId = 11;
+    list[0].subclientId = 500;
+    std::vector<TLocationInfo> ranges{range(1, 0, 0, 0x100), range(2, 0, 0, 0x200)};
+    EXPECT_EQ(hx.getMediaListByAfileOffset(1, &ranges, &list, kCallerFlag, 0), 5);
+    EXPECT_EQ(mediaIds(list), (std::vector<uint64_t>{11, 7, 8, 9, 10, 7}));
+    EXPECT_EQ(list[0].flags, kCallerFlag);  // found again: only the caller's flags join
+    EXPECT_EQ(list[1].flags, 0x140u);       // the second range's flags do not join
+    EXPECT_EQ(list[1].exportLocation, "vault");
+    EXPECT_EQ(list[2].flags, 0x141u);
+    EXPECT_EQ(list[2].exportLocation, "");
+    EXPECT_EQ(list[3].flags, 0x141u);
+    EXPECT_EQ(list[4].flags, 0x140u);
+    EXPECT_EQ(list[4].exportLocation, "vault");
+    EXPECT_EQ(list[5].subclientId, 501u);
+    EXPECT_EQ(list[5].flags, 0x240u);
+}
+
+TEST_F(RestoreMediaTest, RangeFailuresKeepTheEntriesOfEarlierRanges) {
+    subclient(500, 4, 1, "sub-a");
+    file(1, 500, 1, 1, 1000, {{1001, 11, 0, 100}});
+    file(2, 500, 1, 1, 1000, {{1002, 12, 0, 100}});
+    file(3, 500, 1, 1, 1000, {});
+    struct Case {
+        const char* what;
+        std::vector<TLocationInfo> ranges;
+        bool fetchFault;  // the procedure fails
+        int result;
+        std::vector<uint64_t> media;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"no ranges", {}, false, 0, {}, nullptr},
+        {"from beyond to", {range(1, 0, 0), range(2, 10, 5)}, false, -1, {1},
+         "Invalid offsets in ArMgrHX::getMediaListByAfileOffset() for archFile [2] copyPrec [0] APP_Quadrel [2] "
+         "offset [10, 5]"},
+        {"no medium", {range(1, 0, 0), range(3, 0, 0), range(2, 0, 0)}, false, -2, {1},
+         "Media was not fount in ArMgrHX::getMediaListByAfileOffset() for archFile [3]"},
+        {"fetch fails", {range(1, 0, 0)}, true, -1, {},
+         "Error in ArMgrHX::getMediaListByAfileOffset() for archFile [1] copyPrec [0] APP_Quadrel [2] offset [0, "
+         "0]: 2011"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        capture.clear();
+        auto ranges = c.ranges;
+        std::vector<TMediaInfo> list;
+        if (c.fetchFault) zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "getMediaListByAfileOffset");
+        EXPECT_EQ(hx.getMediaListByAfileOffset(0, &ranges, &list, 0, 0), c.result);
+        EXPECT_EQ(mediaIds(list), c.media);
+        if (c.line) {
+            EXPECT_TRUE(capture.contains(c.line));
+        }
+    }
+    std::vector<TMediaInfo> list;
+    std::vector<TLocationInfo> ranges;
+    EXPECT_EQ(hx.getMediaListByAfileOffset(0, nullptr, &list, 0, 0), -1);
+    EXPECT_EQ(hx.getMediaListByAfileOffset(0, &ranges, nullptr, 0, 0), -1);
+    EXPECT_TRUE(capture.contains("Error in ArMgrHX::getMediaListByAfileOffset(): An input pointer is NULL"));
+}
+
+TEST_F(RestoreMediaTest, ByTimeTakesTheFilesBetweenBothTimesIncluded) {
+    subclient(500, 4, 1, "sub-a");
+    file(1, 500, 1, 1, 999, {{1001, 11, 0, 100}});
+    file(2, 500, 1, 1, 1000, {{1002, 12, 0, 100}});
+    file(3, 500, 2, 1, 2000, {{1003, 13, 0, 100}});
+    file(4, 500, 2, 1, 2001, {{1004, 11, 0, 100}});
+    file(5, 500, 2, 1, 1500, {{1005, 11, 0, 100}});
+    sql("UPDATE archFileCopy SET flags = 256 WHERE archFileId = 5");  // aged
+    struct Case {
+        const char* what;
+        int includeAged;
+        std::vector<uint64_t> media;
+    };
+    const Case cases[] = {
+        {"aged copies left out", 0, {2, 3}},
+        {"aged copies included", 1, {2, 1, 3}},
+        {"the deployment's option (not set)", -1, {2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TMediaInfo> list;
+        EXPECT_EQ(hx.getMediaListForAppIdByTime(0, 500, 1000, 2000, c.includeAged, &list, kCallerFlag),
+                  static_cast<int>(c.media.size()));
+        EXPECT_EQ(mediaIds(list), c.media);
+        for (const TMediaInfo& entry : list) EXPECT_EQ(entry.flags & kCallerFlag, kCallerFlag);
+    }
+    injectFetchFault();
+    std::vector<TMediaInfo> list;
+    EXPECT_EQ(hx.getMediaListForAppIdByTime(0, 500, 1000, 2000, 0, &list, 0), -1);
+    EXPECT_TRUE(capture.contains(
+        "Failed to retrieve media list for copyPrec [0] appId [500] fromTime [1000] toTime [2000] Error: 2011"));
+    EXPECT_EQ(hx.getMediaListForAppIdByTime(0, 500, 1000, 2000, 0, nullptr, 0), -1);
+    EXPECT_TRUE(capture.contains("Input pointer *pMediaList should not be NULL"));
+}
+
+TEST_F(MediaRulesTest, ByTimeMakesOneEntryPerMediumSubclientAndPolicy) {
+    standIn("getMediaListForAppIdByTime");
+    g_rows[500] = {mediaRow(7, 0, "", 500, 10, 0), mediaRow(7, 0, "", 500, 20, 0), mediaRow(7, 0, "", 500, 10, 4),
+                   mediaRow(8, 0, "", 500, 10, 2), mediaRow(8, 0, "", 500, 10, 2)};
+    std::vector<TMediaInfo> list;
+    EXPECT_EQ(hx.getMediaListForAppIdByTime(0, 500, 0, 100, 0, &list, kCallerFlag), 3);
+    EXPECT_EQ(mediaIds(list), (std::vector<uint64_t>{7, 7, 8}));
+    EXPECT_EQ(list[0].flags, kCallerFlag | 4);  // a repeat with other media flags joins them
+    EXPECT_EQ(list[1].storagePolicyId, 20u);
+    EXPECT_EQ(list[1].flags, kCallerFlag);
+    EXPECT_EQ(list[2].flags, 2u);  // media flags, when given, replace the caller's
+}
+
+}  // namespace
