@@ -11,6 +11,7 @@ struct Fault {
     Point point;
     int code;
     std::string object;
+    int passes = 0;
 };
 
 struct Faults {
@@ -26,10 +27,12 @@ Faults& faults() {
 
 }  // namespace
 
-void injectNext(Point point, int code, const std::string& object) {
+void injectNext(Point point, int code, const std::string& object) { injectAfter(point, 0, code, object); }
+
+void injectAfter(Point point, int passes, int code, const std::string& object) {
     Faults& f = faults();
     std::lock_guard<std::mutex> guard(f.lock);
-    f.pending.push_back({point, code, object});
+    f.pending.push_back({point, code, object, passes});
     f.any = true;
 }
 
@@ -40,6 +43,10 @@ int take(Point point, const std::string& object) {
     for (auto it = f.pending.begin(); it != f.pending.end(); ++it) {
         if (it->point != point) continue;
         if (point == Point::Call && it->object != object) continue;
+        if (it->passes > 0) {
+            --it->passes;
+            return 0;
+        }
         int code = it->code;
         f.pending.erase(it);
         f.any = !f.pending.empty();

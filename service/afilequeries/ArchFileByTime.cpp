@@ -1,7 +1,6 @@
 // The newest archive file of a subclient that qualifies at a time, and the
 // reason why none did: for in-process callers (the index media-agent choice)
 // and after the media agents' own searches.
-#include <ctime>
 #include <string>
 
 #include "Db/Proc/archFileByTimeDiagnose.h"
@@ -11,6 +10,7 @@
 #include "platform/log/EvMessageContainer.h"
 #include "platform/seams/Seams.h"
 #include "service/afilequeries/AfileByTimeMsgs.h"
+#include "service/afilequeries/SearchTimeText.h"
 #include "service/common/CatalogReads.h"
 #include "service/restorelookups/ArchFileByTimeRows.h"
 
@@ -33,15 +33,6 @@ int dataTypeTextId(int64_t dataType) {
         case 8: return 0x50000061;
         default: return 0x50000062;
     }
-}
-
-// The search time as the operator reads it: asctime's form, line feed included.
-std::string timeText(time_t when) {
-    struct tm local {};
-    char text[64] = "";
-    localtime_r(&when, &local);
-    asctime_r(&local, text);
-    return text;
 }
 
 // The message of a reason code; codes without one leave the container as it was.
@@ -99,8 +90,8 @@ int ArchiveManagerHX::getArchFileByTime(GetAfileByTimeArgsHX_t* args, GetAfileBy
         // A replaced index file is no archive file to read.
         ret->afile.archFileId = row.r_fileType == kReplacedIndexType ? 0 : static_cast<uint64_t>(int64_t{row.r_afileId});
         ret->archCopyId = static_cast<uint64_t>(int64_t{row.r_copyId});
-        ret->cTime = static_cast<uint64_t>(int64_t{row.r_createTime});
-        ret->fileType = static_cast<uint64_t>(int64_t{row.r_fileType});
+        ret->createTime = static_cast<uint64_t>(int64_t{row.r_createTime});
+        ret->dataType = static_cast<uint64_t>(int64_t{row.r_fileType});
         found = true;
         return false;
     });
@@ -148,6 +139,6 @@ int ArchiveManagerHX::getArchFileByTimeDiagnose(GetAfileByTimeArgsHX_t* args, in
     reasonCode = row.o_returnCode;
     // The platform here keeps no event texts: the code stands alone.
     log().Debug(kTagDiagnose, "Error [%d]: %s", reasonCode, "");
-    if (container) fillMessage(*container, row, args->dataType, timeText(static_cast<time_t>(when)));
+    if (container) fillMessage(*container, row, args->dataType, amhx::afilequeries::searchTimeText(static_cast<time_t>(when)));
     return 0;
 }

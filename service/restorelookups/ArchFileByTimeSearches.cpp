@@ -30,8 +30,8 @@ void fillResult(GetAfileByTimeRetHX_t& ret, const ArchFileByTime_t& row) {
     ret.afile.archGroupId = static_cast<uint64_t>(int64_t{row.r_agroupId});
     ret.afile.archFileId = static_cast<uint64_t>(int64_t{row.r_afileId});
     ret.archCopyId = static_cast<uint64_t>(int64_t{row.r_copyId});
-    ret.cTime = static_cast<uint64_t>(int64_t{row.r_createTime});
-    ret.fileType = static_cast<uint64_t>(int64_t{row.r_fileType});
+    ret.createTime = static_cast<uint64_t>(int64_t{row.r_createTime});
+    ret.dataType = static_cast<uint64_t>(int64_t{row.r_fileType});
 }
 
 // What the cycle search looks for: the searched type T and which rows count.
@@ -190,7 +190,7 @@ int ArchiveManagerHX::explainCycleMiss(GetAfileByTimeArgsHX_t* args, long long s
                 static_cast<unsigned long>(args->copyPrecedence), args->includeAgedData, args->includeReplacedIndex);
     args->dataType = searchedType;
     int reason = 0;
-    const int rc = getArchFileByTimeDiagnose(args, reason, ret ? ret->messages : nullptr);
+    const int rc = getArchFileByTimeDiagnose(args, reason, ret ? ret->messageContainer : nullptr);
     // A diagnosis that finds nothing to explain still leaves a miss, never a success.
     return rc == 0 && reason != 0 ? reason : amhx::kStatusNothingFound;
 }

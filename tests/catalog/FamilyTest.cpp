@@ -3,10 +3,13 @@
 #include <thread>
 
 #include "Db/Cursor/archChunkByAfileCopy.h"
+#include "Db/Cursor/archFileForSystemState.h"
 #include "Db/Proc/archFileByName.h"
 #include "Db/Proc/archFullCycleByJob.h"
 #include "Db/Proc/getMediaListByAfileOffset.h"
 #include "Db/Proc/getMediaListForAppIdByTime.h"
+#include "Db/Proc/archFileLastIndexOfInstance.h"
+#include "Db/Proc/archFileListByTime.h"
 #include "Db/Proc/archSourceCopyList.h"
 #include "Db/Tbl/archAgingRule.h"
 #include "Db/Tbl/archFileCopy.h"
@@ -45,6 +48,9 @@ TEST(Family, RowsDescribeTheirObject) {
     GetMediaListByAfileOffset_t2 mediaByOffset;
     GetMediaListForAppIdByTime_t2 mediaByTime;
     ArchFullCycleByJob_t2 fullCycle;
+    ArchFileLastIndexOfInstance_t2 lastOfInstance;
+    ArchFileListByTime_t2 listByTime;
+    ArchFileForSystemState_t2 systemState;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -64,6 +70,10 @@ TEST(Family, RowsDescribeTheirObject) {
         {"media by time", &mediaByTime, 2, -1, "", "i|s65|s65|i|i|u257|i|u257|i|u257|i|u257|i|i|u257|i|u257|i|",
          "GetMediaListForAppIdByTime"},
         {"full cycle", &fullCycle, 2, -1, "", "i|i|i|i|i|i|b|i|i|b|b|i|i|i|", "ArchFullCycleByJob"},
+        {"last of an instance", &lastOfInstance, 2, -1, "", "i|i|i|i|i|i|i|i|i|i|i|s511|s511|s511|s511|s511|",
+         "ArchFileLastIndexOfInstance"},
+        {"list by time", &listByTime, 2, -1, "", "i|u8193|i|i|i|i|i|i|i|i|b|b|i|i|i|i|", "ArchFileListByTime"},
+        {"system state", &systemState, 3, -1, "", "i|i|u8193|i|i|i|i|b|i|i|", "ArchFileForSystemState"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;

@@ -200,8 +200,8 @@ TEST_F(ArchFileSearchTest, InProcessCycleSearchFillsTheResultAndExplainsAMiss) {
     EXPECT_EQ(args.includeAgedData, 0) << "the option's value is written back";
     EXPECT_EQ(ret.afile.archFileId, 3u);
     EXPECT_EQ(ret.archCopyId, 101u);
-    EXPECT_EQ(ret.cTime, 2000u);
-    EXPECT_EQ(ret.fileType, 1u);
+    EXPECT_EQ(ret.createTime, 2000u);
+    EXPECT_EQ(ret.dataType, 1u);
     EXPECT_TRUE(net.replies().empty());
 
     EvMessageContainer messages;
@@ -210,7 +210,7 @@ TEST_F(ArchFileSearchTest, InProcessCycleSearchFillsTheResultAndExplainsAMiss) {
     miss.dataType = 34;
     miss.time = 1500;
     GetAfileByTimeRetHX_t none;
-    none.messages = &messages;
+    none.messageContainer = &messages;
     EXPECT_EQ(hx.getArchFileByTimeCycle(&miss, &none), 42);
     EXPECT_EQ(miss.dataType, 2) << "the searched type before the diagnosis";
     EXPECT_EQ(none.afile.archFileId, 0u);
@@ -453,7 +453,7 @@ TEST_F(ArchFileSearchTest, InProcessSearchByTime) {
         GetAfileByTimeRetHX_t ret;
         EXPECT_EQ(hx.getArchFileByTime(&args, &ret), c.status) << c.what;
         EXPECT_EQ(ret.afile.archFileId, c.afile) << c.what;
-        EXPECT_EQ(ret.fileType, c.fileType) << c.what;
+        EXPECT_EQ(ret.dataType, c.fileType) << c.what;
         if (c.status == 0) {
             EXPECT_EQ(ret.afile.archGroupId, 10u) << c.what;
         }

@@ -1,0 +1,201 @@
+// The archive-file list by time: the rules of the list over the procedure's
+// rows (from a stand-in), and the catalogue's own procedure on a small cycle.
+#include <string>
+#include <vector>
+
+#include "platform/seams/Seams.h"
+#include "service/afilequeries/AfileListByTimeMsgs.h"
+#include "tests/service/afilequeries/ByTimeFixture.h"
+
+namespace {
+
+using afilequeriestest::BodyStandIn;
+namespace col = zkfam::ArchFileListByTime_col;
+
+struct CannedRow {
+    int archFileId, jobId, backupLevel;
+};
+std::vector<CannedRow> gRows;
+zk::db::DBRowValues gInputs;
+
+int cannedBody(zk::db::ProcCall& call) {
+    gInputs = call.inputs();
+    for (const CannedRow& canned : gRows) {
+        zk::db::DBRowValues row(zkfam::ArchFileListByTime_columnCount, 0LL);
+        row[col::archFileId] = static_cast<long long>(canned.archFileId);
+        row[col::name] = "af" + std::to_string(canned.archFileId);
+        row[col::quadrelId] = 2LL;
+        row[col::jobId] = static_cast<long long>(canned.jobId);
+        row[col::backupLevel] = static_cast<long long>(canned.backupLevel);
+        call.yield(std::move(row));
+    }
+    return zk::db::DB_OK;
+}
+
+std::vector<int> idsOf(const GetArchFileListByTimeRetHX_t& ret) {
+    std::vector<int> ids;
+    for (const ArchFileListByTime_t& row : ret.afiles) ids.push_back(row.archFileId);
+    return ids;
+}
+
+class ArchFileListByTimeTest : public afilequeriestest::ByTimeTest {};
+
+TEST_F(ArchFileListByTimeTest, ListRestartsAtEachNewFullJobAndDropsRepeats) {
+    BodyStandIn standIn("archFileListByTime", &cannedBody);
+    const CannedRow a{1, 7, 1}, b{2, 8, 2}, c{3, 9, 1}, d{4, 10, 2}, a2{5, 7, 1};
+    struct Case {
+        const char* what;
+        int appTypeId;
+        std::vector<CannedRow> rows;
+        int status;
+        std::vector<int> listed;
+    };
+    const Case cases[] = {
+        {"an ordinary type keeps the last cycle", 33, {a, b, b, c, d}, 0, {3, 4}},
+        {"type 22 keeps every row", 22, {a, b, b, c, d}, 0, {1, 2, 2, 3, 4}},
+        {"type 103 too", 103, {a, b, b, c, d}, 0, {1, 2, 2, 3, 4}},
+        {"a second full file of the full job", 33, {a, b, a2, d}, 0, {1, 2, 5, 4}},
+        {"a repeat only of the last row added", 33, {b, d, b}, 0, {2, 4, 2}},
+        {"a negative id after the first row", 33, {a, {-7, 7, 2}}, 0, {1, -7}},
+        {"no rows", 33, {}, 100, {}},
+    };
+    for (const Case& c : cases) {
+        gRows = c.rows;
+        GetArchFileListByTimeArgsHX_t args;
+        args.appId = 500;
+        args.appTypeId = c.appTypeId;
+        args.beforeTime = 5000;
+        GetArchFileListByTimeRetHX_t ret;
+        EXPECT_EQ(hx.getArchFileListByTime(&args, &ret), c.status) << c.what;
+        EXPECT_EQ(idsOf(ret), c.listed) << c.what;
+    }
+}
+
+TEST_F(ArchFileListByTimeTest, StatusRowEndsTheListWithItsLine) {
+    BodyStandIn standIn("archFileListByTime", &cannedBody);
+    const struct {
+        int status;
+        const char* line;  // nullptr: none
+    } cases[] = {
+        {-100, nullptr},
+        {-101, "ArchFileListByTime returned error [101] No CycleNumber found"},
+        {-102, "ArchFileListByTime returned error [102] No jobs found"},
+        {-105, "ArchFileListByTime returned error [105] Unknown error"},
+    };
+    for (const auto& c : cases) {
+        gRows = {{c.status, 0, 0}, {1, 7, 1}};
+        capture.clear();
+        GetArchFileListByTimeArgsHX_t args;
+        args.appTypeId = 22;
+        GetArchFileListByTimeRetHX_t ret;
+        EXPECT_EQ(hx.getArchFileListByTime(&args, &ret), 100) << c.status;
+        EXPECT_TRUE(ret.afiles.empty()) << c.status;
+        EXPECT_EQ(capture.contains("returned error"), c.line != nullptr) << c.status;
+        if (c.line) {
+            EXPECT_TRUE(capture.contains(c.line)) << c.status;
+        }
+    }
+}
+
+TEST_F(ArchFileListByTimeTest, DefaultsAreWrittenBackAndInputsPassedInOrder) {
+    BodyStandIn standIn("archFileListByTime", &cannedBody);
+    gRows = {{1, 7, 1}};
+    for (int64_t before : {0, -5}) {
+        GetArchFileListByTimeArgsHX_t args;
+        args.appId = 1;
+        args.backupSetId = 2;
+        args.instanceId = 3;
+        args.appTypeId = 4;
+        args.clientId = 5;
+        args.dataType = 6;
+        args.beforeTime = before;
+        args.input8 = 8;
+        args.maxNumOfAfiles = 9;
+        args.copyPrecedence = 10;
+        args.includeReplacedIndexFiles = 12;
+        args.input13 = 13;
+        const int64_t now = zk::seams::nowSeconds();
+        GetArchFileListByTimeRetHX_t ret;
+        ASSERT_EQ(hx.getArchFileListByTime(&args, &ret), 0);
+        EXPECT_GE(args.beforeTime, now) << before;
+        EXPECT_EQ(args.includeAgedData, 0) << "the option";
+        const zk::db::DBRowValues expected = {1LL, 2LL, 3LL, 4LL, 5LL, 6LL, static_cast<long long>(args.beforeTime),
+                                              8LL, 9LL, 10LL, 0LL, 12LL, 13LL};
+        EXPECT_EQ(gInputs, expected);
+    }
+
+    // A fetch that fails part-way keeps the rows listed before it.
+    gRows = {{1, 7, 1}, {2, 8, 2}, {3, 9, 2}};
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 2, 2011);
+    GetArchFileListByTimeArgsHX_t args;
+    args.includeAgedData = 0;
+    GetArchFileListByTimeRetHX_t ret;
+    EXPECT_EQ(hx.getArchFileListByTime(&args, &ret), 2011);
+    EXPECT_EQ(idsOf(ret), (std::vector<int>{1, 2}));
+}
+
+// Subclient 500: job 1 full (1 at 100, on both copies), job 2 incremental (2 at
+// 200), job 3 full (3 at 300, 4 at 310), job 4 incremental (5 at 400, on
+// an aged copy only); subclient 501 has an incremental only.
+TEST_F(ArchFileListByTimeTest, CatalogueListsTheCycleCurrentAtTheTime) {
+    afile({.id = 1, .appId = 500, .fileType = 1, .cTime = 100, .jobId = 1, .backupLevel = 1});
+    afile({.id = 2, .appId = 500, .fileType = 1, .cTime = 200, .jobId = 2, .backupLevel = 2});
+    afile({.id = 3, .appId = 500, .fileType = 1, .cTime = 300, .jobId = 3, .backupLevel = 1});
+    afile({.id = 4, .appId = 500, .fileType = 1, .cTime = 310, .jobId = 3, .backupLevel = 1});
+    afile({.id = 5, .appId = 500, .fileType = 1, .cTime = 400, .jobId = 4, .backupLevel = 2});
+    afile({.id = 6, .appId = 501, .fileType = 1, .cTime = 150, .jobId = 5, .backupLevel = 2});
+    for (int id : {1, 2, 3, 4}) copy(id, 101);
+    copy(1, 102);
+    copy(5, 101, 0x100);
+    copy(6, 101);
+    struct Case {
+        const char* what;
+        int appId, appTypeId;
+        int64_t beforeTime;
+        int includeAged, copyPrecedence;
+        int status;
+        std::vector<int> listed;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"the first cycle, both copies of its full", 500, 33, 250, 0, 0, 0, {1, 2}, nullptr},
+        {"the first cycle on copy 2", 500, 33, 250, 0, 2, 0, {1}, nullptr},
+        {"the newest cycle, aged data left out", 500, 33, 1000, 0, 0, 0, {3, 4}, nullptr},
+        {"the newest cycle with aged data", 500, 33, 1000, 1, 0, 0, {3, 4, 5}, nullptr},
+        {"type 22 keeps both copies", 500, 22, 250, 0, 0, 0, {1, 1, 2}, nullptr},
+        {"before the first full", 500, 33, 50, 0, 0, 100, {}, "[101] No CycleNumber found"},
+        {"a subclient without full", 501, 33, 1000, 0, 0, 100, {}, "[101] No CycleNumber found"},
+        {"a subclient without files", 502, 33, 1000, 0, 0, 100, {}, "[102] No jobs found"},
+        {"no readable copy of the cycle", 500, 33, 1000, 0, 3, 100, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        capture.clear();
+        GetArchFileListByTimeArgsHX_t args;
+        args.appId = c.appId;
+        args.appTypeId = c.appTypeId;
+        args.dataType = 1;
+        args.beforeTime = c.beforeTime;
+        args.includeAgedData = c.includeAged;
+        args.copyPrecedence = c.copyPrecedence;
+        GetArchFileListByTimeRetHX_t ret;
+        EXPECT_EQ(hx.getArchFileListByTime(&args, &ret), c.status) << c.what;
+        EXPECT_EQ(idsOf(ret), c.listed) << c.what;
+        EXPECT_EQ(capture.contains("returned error"), c.line != nullptr) << c.what;
+        if (c.line) {
+            EXPECT_TRUE(capture.contains(c.line)) << c.what;
+        }
+    }
+    // The whole backup set when no subclient is named.
+    GetArchFileListByTimeArgsHX_t bySet;
+    bySet.backupSetId = 1;
+    bySet.appTypeId = 33;
+    bySet.dataType = 1;
+    bySet.beforeTime = 250;
+    bySet.includeAgedData = 0;
+    GetArchFileListByTimeRetHX_t ret;
+    EXPECT_EQ(hx.getArchFileListByTime(&bySet, &ret), 0);
+    EXPECT_EQ(idsOf(ret), (std::vector<int>{1, 6, 2}));
+    EXPECT_EQ(std::string(ret.afiles[0].name), "afile");
+}
+
+}  // namespace

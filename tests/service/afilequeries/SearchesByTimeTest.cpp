@@ -1,0 +1,252 @@
+// The oldest archive file, the last one of an instance and the last one of
+// each backup cycle, read on a small catalogue; the messages of the
+// diagnosis's reasons that the catalogue's own procedure does not give.
+#include <string>
+#include <vector>
+
+#include "Db/Proc/archFileByTimeDiagnose.h"
+#include "frame/records/InProcessArgs.h"
+#include "platform/log/EvMessageContainer.h"
+#include "service/afilequeries/AfileByTimeMsgs.h"
+#include "service/afilequeries/SearchTimeText.h"
+#include "tests/service/afilequeries/ByTimeFixture.h"
+
+namespace {
+
+using afilequeriestest::BodyStandIn;
+
+std::vector<std::string> textsOf(const EvMessageContainer& container) {
+    std::vector<std::string> texts;
+    for (const auto& argument : container.arguments())
+        texts.push_back(argument.kind == 11 ? argument.bytes : "#" + std::to_string(argument.kind));
+    return texts;
+}
+
+// Subclient 500's cycles of type 1 files: F1 (job 1, with a second full file
+// F1b), I1 (job 2), F2 (job 3), I2 (job 4); an index file (type 2) of job 1
+// and an invalid type-1 file; subclient 501 has a type-1 file on an aged copy only.
+class SearchesByTimeTest : public afilequeriestest::ByTimeTest {
+protected:
+    void SetUp() override {
+        ByTimeTest::SetUp();
+        afile({.id = 1, .appId = 500, .fileType = 1, .cTime = 100, .jobId = 1, .backupLevel = 1});
+        afile({.id = 5, .appId = 500, .fileType = 1, .cTime = 110, .jobId = 1, .backupLevel = 1});
+        afile({.id = 2, .appId = 500, .fileType = 1, .cTime = 200, .jobId = 2, .backupLevel = 2});
+        afile({.id = 3, .appId = 500, .fileType = 1, .cTime = 300, .jobId = 3, .backupLevel = 1});
+        afile({.id = 4, .appId = 500, .fileType = 1, .cTime = 400, .jobId = 4, .backupLevel = 2});
+        afile({.id = 6, .appId = 500, .fileType = 2, .cTime = 120, .jobId = 1, .backupLevel = 1});
+        afile({.id = 7, .appId = 500, .fileType = 1, .cTime = 50, .jobId = 9, .backupLevel = 1, .isValid = 0});
+        afile({.id = 8, .appId = 501, .fileType = 1, .cTime = 60, .jobId = 8, .backupLevel = 1});
+        for (int id : {1, 2, 3, 4, 5, 6, 7}) copy(id, 101);
+        copy(2, 102);
+        copy(8, 101, 0x100);
+    }
+};
+
+TEST_F(SearchesByTimeTest, OldestArchFileOfASubclientOrOfAClientsApplications) {
+    struct Case {
+        const char* what;
+        uint64_t clientId, appTypeId, appId, dataType;
+        int status;
+        uint64_t afile, createTime, appId_;
+        int messageId;  // in the container after the call (77 untouched)
+    };
+    const Case cases[] = {
+        {"a subclient's oldest of a type", 0, 0, 500, 1, 0, 1, 100, 500, 77},
+        {"a subclient's oldest index file", 0, 0, 500, 2, 0, 6, 120, 500, 77},
+        // Copies play no part here: 8 lies on an aged copy only; 7 is invalid.
+        {"any type of the client's applications", 900, 33, 0, 0, 0, 8, 60, 501, 77},
+        {"a type of the client's applications", 900, 33, 0, 2, 0, 6, 120, 500, 77},
+        {"a miss explained", 0, 0, 501, 1, 100, 0, 0, 0, 0x0D000074},
+        {"a miss with nothing to explain", 900, 33, 0, 3, 100, 0, 0, 0, 77},
+        {"nothing named", 0, 33, 0, 1, 36, 0, 0, 0, 77},
+        {"a client without a type", 900, 0, 0, 1, 36, 0, 0, 0, 77},
+    };
+    for (const Case& c : cases) {
+        GetOldestArchFileArgs_t args;
+        args.clientId = c.clientId;
+        args.appTypeId = c.appTypeId;
+        args.appId = c.appId;
+        args.dataType = c.dataType;
+        EvMessageContainer container;
+        container.SetMessageID(77, true);
+        GetOldestArchFileRet_t ret;
+        ret.messageContainer = &container;
+        EXPECT_EQ(hx.getOldestArchFile(&args, &ret), c.status) << c.what;
+        EXPECT_EQ(args.includeAgedData, 0) << c.what << ": the option is written back";
+        EXPECT_EQ(ret.archFileId, c.afile) << c.what;
+        EXPECT_EQ(ret.createTime, c.createTime) << c.what;
+        EXPECT_EQ(ret.appId, c.appId_) << c.what;
+        EXPECT_EQ(container.GetMessageID(), c.messageId) << c.what;
+    }
+    GetOldestArchFileArgs_t aged;
+    aged.appId = 501;
+    aged.dataType = 1;
+    aged.includeAgedData = 1;
+    GetOldestArchFileRet_t found;
+    EXPECT_EQ(hx.getOldestArchFile(&aged, &found), 0);
+    EXPECT_EQ(found.archFileId, 8u);
+    EXPECT_EQ(found.quadrelId, 2u);
+
+    injectFetchFault();
+    GetOldestArchFileArgs_t failing;
+    failing.clientId = 900;
+    failing.appTypeId = 33;
+    failing.includeAgedData = 0;  // the option would read first
+    EXPECT_EQ(hx.getOldestArchFile(&failing, &found), 2011);
+}
+
+TEST_F(SearchesByTimeTest, LastArchFileOfAnInstanceOrItsReason) {
+    GetAfileByTimeArgsHX_t args;
+    args.dataType = 1;
+    args.time = 250;
+    GetAfileByTimeRetHX_t ret;
+    int appId = 0, backupSetId = 0;
+    std::string subclient, backupSet;
+    ASSERT_EQ(hx.getLastAfileOfInstance(900, 33, 7, &args, &ret, appId, subclient, backupSetId, backupSet), 0);
+    EXPECT_EQ(ret.afile.archFileId, 2u);
+    EXPECT_EQ(ret.afile.quadrelId, 2u);
+    EXPECT_EQ(ret.afile.archGroupId, 10u);
+    EXPECT_EQ(ret.archCopyId, 101u) << "the lowest copy number of two";
+    EXPECT_EQ(ret.createTime, 200u);
+    EXPECT_EQ(ret.messageContainer, nullptr);
+    EXPECT_EQ(args.includeAgedData, 0);
+    EXPECT_EQ((std::vector<std::string>{std::to_string(appId), subclient, std::to_string(backupSetId), backupSet}),
+              (std::vector<std::string>{"500", "default", "1", "defaultBS"}));
+
+    const std::string at60 = amhx::afilequeries::searchTimeText(60);
+    struct Case {
+        const char* what;
+        int instance;
+        int64_t time;
+        uint64_t copyPrecedence;
+        int status, messageId;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"no readable copy", 7, 60, 0, 46, 0x0D000079, {"client1", "File System", "inst1", at60, "#7", "#5"}},
+        {"nothing before the time", 7, 40, 0, 43, 0x0D000078,
+         {"client1", "File System", "inst1", amhx::afilequeries::searchTimeText(40)}},
+        {"an instance without subclients", 8, 60, 0, 40, 0x0D000078, {"client1", "File System", "", at60}},
+        {"no copy of the precedence", 7, 60, 2, 46, 0x0D000079, {"client1", "File System", "inst1", at60, "#7", "#5"}},
+    };
+    for (const Case& c : cases) {
+        GetAfileByTimeArgsHX_t miss;
+        miss.dataType = 1;
+        miss.time = c.time;
+        miss.copyPrecedence = c.copyPrecedence;
+        GetAfileByTimeRetHX_t none;
+        // Only 501's aged file is older than 100.
+        EXPECT_EQ(hx.getLastAfileOfInstance(900, 33, c.instance, &miss, &none, appId, subclient, backupSetId,
+                                            backupSet),
+                  c.status)
+            << c.what;
+        ASSERT_NE(none.messageContainer, nullptr) << c.what << ": made for the caller";
+        EXPECT_EQ(none.messageContainer->GetMessageID(), c.messageId) << c.what;
+        EXPECT_EQ(textsOf(*none.messageContainer), c.arguments) << c.what;
+        EXPECT_EQ(none.afile.archFileId, 0u) << c.what;
+        delete none.messageContainer;
+    }
+
+    // A container of the caller's is filled, not replaced.
+    EvMessageContainer own;
+    GetAfileByTimeRetHX_t withOwn;
+    withOwn.messageContainer = &own;
+    GetAfileByTimeArgsHX_t early;
+    early.dataType = 1;
+    early.time = 40;
+    EXPECT_EQ(hx.getLastAfileOfInstance(900, 33, 7, &early, &withOwn, appId, subclient, backupSetId, backupSet), 43);
+    EXPECT_EQ(withOwn.messageContainer, &own);
+    EXPECT_EQ(own.GetMessageID(), 0x0D000078);
+
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "archFileLastIndexOfInstance");
+    GetAfileByTimeRetHX_t failed;
+    EXPECT_EQ(hx.getLastAfileOfInstance(900, 33, 7, &args, &failed, appId, subclient, backupSetId, backupSet), 2011);
+    EXPECT_EQ(failed.messageContainer, nullptr);
+}
+
+TEST_F(SearchesByTimeTest, LastArchFileOfEachCycle) {
+    struct Case {
+        const char* what;
+        uint64_t timeFrom, timeTo;
+        int status;
+        std::vector<int> afiles;
+    };
+    const Case cases[] = {
+        {"two cycles", 0, 1000, 0, {2, 4}},
+        {"the second full after the end", 0, 250, 0, {2}},
+        {"a job's second full file starts no cycle", 0, 105, 0, {2}},
+        {"only a full after the end", 250, 260, 1, {}},
+        {"nothing from the start", 500, 1000, 1, {}},
+    };
+    for (const Case& c : cases) {
+        LastAfileForEachCycleArgs_t args;
+        args.appId = 500;
+        args.fileType = 1;
+        args.timeFrom = c.timeFrom;
+        args.timeTo = c.timeTo;
+        args.flags = 0x1;
+        LastAfileForEachCycleRet_t ret;
+        ret.afiles.resize(3);  // cleared first
+        EXPECT_EQ(hx.getLastAfileForEachCycle(&args, &ret), c.status) << c.what;
+        std::vector<int> ids;
+        for (const ArchFileByTime_t& row : ret.afiles) ids.push_back(row.r_afileId);
+        EXPECT_EQ(ids, c.afiles) << c.what;
+    }
+
+    // Both copies of I1 come one after the other: the repeat is skipped. A
+    // fetch that fails after F1, F1b, I1 (twice) and F2 keeps I1.
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 5, 2011);
+    LastAfileForEachCycleArgs_t args;
+    args.appId = 500;
+    args.fileType = 1;
+    args.timeTo = 1000;
+    args.flags = 0x1;
+    LastAfileForEachCycleRet_t ret;
+    EXPECT_EQ(hx.getLastAfileForEachCycle(&args, &ret), 2);
+    ASSERT_EQ(ret.afiles.size(), 1u);
+    EXPECT_EQ(ret.afiles[0].r_afileId, 2);
+}
+
+// Reasons that the catalogue's own diagnosis does not give, from a stand-in.
+int gReason = 0;
+int reasonBody(zk::db::ProcCall& call) {
+    zk::db::DBRowValues row(zkfam::ArchFileByTimeDiagnose_columnCount, 0LL);
+    row[0] = static_cast<long long>(gReason);
+    const char* names[] = {"c", "t", "b", "s", "p", "k"};
+    for (size_t i = 0; i < 6; ++i) row[zkfam::ArchFileByTimeDiagnose_col::o_clientName + i] = std::string(names[i]);
+    call.yield(std::move(row));
+    return zk::db::DB_OK;
+}
+
+TEST_F(SearchesByTimeTest, DiagnosisReasonsWithoutArgumentsOrMessage) {
+    BodyStandIn standIn("archFileByTimeDiagnose", &reasonBody);
+    const std::string when = amhx::afilequeries::searchTimeText(500);
+    const struct {
+        int reason, messageId;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {45, 0x0D000073, {"c", "t", "b", "s", when}},
+        {47, 0x5000003F, {}},
+        {56, 0x50000048, {}},
+        {50, 77, {"earlier"}},
+        {0, 77, {"earlier"}},
+    };
+    for (const auto& c : cases) {
+        gReason = c.reason;
+        GetAfileByTimeArgsHX_t args;
+        args.appId = 500;
+        args.dataType = 1;
+        args.time = 500;
+        EvMessageContainer container;
+        container.SetMessageID(77, true);
+        container << "earlier";
+        int reason = -1;
+        EXPECT_EQ(hx.getArchFileByTimeDiagnose(&args, reason, &container), 0) << c.reason;
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(container.GetMessageID(), c.messageId) << c.reason;
+        EXPECT_EQ(textsOf(container), c.arguments) << c.reason;
+    }
+}
+
+}  // namespace
