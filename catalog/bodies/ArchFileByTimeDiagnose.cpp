@@ -7,12 +7,14 @@
 // 40 the subclient is not in the catalogue; 41 the backup set has no
 // subclient; 42 no archive file of the data type (0 any; 2 with
 // includeReplacedIndex also 34); 43 none created at or before the time; 44
-// none of those is valid; 46 no copy of a valid one can be read (of the
-// precedence's copy number, not aged unless includeAgedData is above 0); else
-// 0, also when neither a subclient nor a backup set is named. The names are
-// the subclient's (the backup set's first subclient's client and type), and
-// with 46 the policy of the newest valid archive file and its copy of the
-// precedence; the numbers describe that archive file.
+// none of those is valid; 45 no valid one has a valid copy; 47 only copies
+// marked aged could be read (aged data not included); 46 no copy of a valid
+// one can be read (of the precedence's copy number, not aged unless
+// includeAgedData is above 0); else 0, also when neither a subclient nor a
+// backup set is named. The names are the subclient's (the backup set's first
+// subclient's client and type), and with 46 the policy of the newest valid
+// archive file and its copy of the precedence; the numbers describe that
+// archive file.
 #include <string>
 #include <vector>
 
@@ -35,10 +37,14 @@ enum Reason : long long {
     kNoFileOfType = 42,
     kNoneBeforeTime = 43,
     kNoneValid = 44,
+    kNoValidCopy = 45,
     kNoReadableCopy = 46,
+    kAgedCopiesOnly = 47,
 };
 
-enum Step { kAnyOfType, kBeforeTime, kNewestValid, kReadableCopy, kStepCount };
+// kAgedCopy runs only after kReadableCopy missed: the readable copies when
+// aged ones count too.
+enum Step { kAnyOfType, kBeforeTime, kNewestValid, kValidCopy, kReadableCopy, kAgedCopy, kStepCount };
 enum Selector { kBySubclient, kByBackupSet, kSelectorCount };
 
 std::string step(Selector selector, Step step) {
@@ -46,25 +52,26 @@ std::string step(Selector selector, Step step) {
                           ? "SELECT AF.id, AF.quadrelId, AF.archGroupId, AF.cTime, AF.jobId, AF.backupLevel, AF.appId "
                           : "SELECT 1 ";
     sql += "FROM archFile AF ";
-    if (step == kReadableCopy)
-        sql += "JOIN archFileCopy AFC ON AFC.archFileId = AF.id AND AFC.quadrelId = AF.quadrelId "
-               "JOIN archGroupCopy AGC ON AGC.id = AFC.archCopyId ";
+    if (step >= kValidCopy) sql += "JOIN archFileCopy AFC ON AFC.archFileId = AF.id AND AFC.quadrelId = AF.quadrelId ";
+    if (step >= kReadableCopy) sql += "JOIN archGroupCopy AGC ON AGC.id = AFC.archCopyId ";
     sql += selector == kBySubclient ? "WHERE AF.appId = ? " : "WHERE AF.appId IN (SELECT id FROM APP_Application WHERE backupSet = ?) ";
     sql += "AND (? = 0 OR AF.fileType IN (?, ?)) ";
     if (step != kAnyOfType) sql += "AND AF.cTime <= ? ";
-    if (step == kNewestValid || step == kReadableCopy) sql += "AND AF.isValid = 1 ";
-    if (step == kReadableCopy)
-        sql += "AND AFC.isValid > 0 AND (? > 0 OR (AFC.flags & ?) = 0) AND (? <= 0 OR AGC.copy = ?) ";
+    if (step >= kNewestValid) sql += "AND AF.isValid = 1 ";
+    if (step >= kValidCopy) sql += "AND AFC.isValid > 0 ";
+    if (step == kReadableCopy) sql += "AND (? > 0 OR (AFC.flags & ?) = 0) ";
+    if (step >= kReadableCopy) sql += "AND (? <= 0 OR AGC.copy = ?) ";
     sql += step == kNewestValid ? "ORDER BY AF.cTime DESC LIMIT 1" : "LIMIT 1";
     return sql;
 }
 
-const std::string kSteps[kSelectorCount][kStepCount] = {
-    {step(kBySubclient, kAnyOfType), step(kBySubclient, kBeforeTime), step(kBySubclient, kNewestValid),
-     step(kBySubclient, kReadableCopy)},
-    {step(kByBackupSet, kAnyOfType), step(kByBackupSet, kBeforeTime), step(kByBackupSet, kNewestValid),
-     step(kByBackupSet, kReadableCopy)},
-};
+std::vector<std::string> steps(Selector selector) {
+    std::vector<std::string> all;
+    for (int s = 0; s < kStepCount; ++s) all.push_back(step(selector, static_cast<Step>(s)));
+    return all;
+}
+
+const std::vector<std::string> kSteps[kSelectorCount] = {steps(kBySubclient), steps(kByBackupSet)};
 
 constexpr const char* kNamesSelect =
     "SELECT COALESCE(C.name, ''), COALESCE(T.name, ''), COALESCE(B.name, ''), APP.subclientName "
@@ -94,8 +101,8 @@ struct Diagnosis {
         DBRowValues params = {call.intInput(selector == kBySubclient ? 1 : 0), dataType, dataType,
                               withReplaced ? kReplacedIndexType : dataType};
         if (s != kAnyOfType) params.emplace_back(call.intInput(3));
-        if (s == kReadableCopy)
-            params.insert(params.end(), {call.intInput(7), kAgedCopyFlag, call.intInput(6), call.intInput(6)});
+        if (s == kReadableCopy) params.insert(params.end(), {call.intInput(7), kAgedCopyFlag});
+        if (s >= kReadableCopy) params.insert(params.end(), {call.intInput(6), call.intInput(6)});
         return call.queryOne(kSteps[selector][s], params, found);
     }
 
@@ -107,18 +114,24 @@ struct Diagnosis {
 
     // The reason of the first step that finds nothing.
     int diagnose() {
-        const Reason reasons[] = {kNoFileOfType, kNoneBeforeTime, kNoneValid, kNoReadableCopy};
-        for (int s = 0; s < kStepCount; ++s) {
+        const Reason reasons[] = {kNoFileOfType, kNoneBeforeTime, kNoneValid, kNoValidCopy};
+        for (int s = 0; s < kReadableCopy; ++s) {
             DBRowValues found;
             const int rc = run(static_cast<Step>(s), found);
-            if (rc == zk::db::DB_NO_DATA && s == kReadableCopy) {
-                if (int names = policyNames()) return names;
-            }
             if (rc == zk::db::DB_NO_DATA) return answer(reasons[s]);
             if (rc != zk::db::DB_OK) return rc;
             if (s == kNewestValid) describe(found);
         }
-        return answer(0);
+        DBRowValues found;
+        int rc = run(kReadableCopy, found);
+        if (rc != zk::db::DB_NO_DATA) return rc == zk::db::DB_OK ? answer(0) : rc;
+        if (call.intInput(7) <= 0) {
+            rc = run(kAgedCopy, found);
+            if (rc == zk::db::DB_OK) return answer(kAgedCopiesOnly);
+            if (rc != zk::db::DB_NO_DATA) return rc;
+        }
+        if (int names = policyNames()) return names;
+        return answer(kNoReadableCopy);
     }
 
     void describe(const DBRowValues& file) {
@@ -166,8 +179,12 @@ int archFileByTimeDiagnoseBody(zk::db::ProcCall& call) {
 
 const zk::db::ProcRegistrar registrar(
     "archFileByTimeDiagnose", &archFileByTimeDiagnoseBody,
-    {kSteps[0][0], kSteps[0][1], kSteps[0][2], kSteps[0][3], kSteps[1][0], kSteps[1][1], kSteps[1][2], kSteps[1][3],
-     kSubclientNames, kBackupSetNames, kPolicyNames});
+    [] {
+        std::vector<std::string> all = kSteps[kBySubclient];
+        all.insert(all.end(), kSteps[kByBackupSet].begin(), kSteps[kByBackupSet].end());
+        all.insert(all.end(), {kSubclientNames, kBackupSetNames, kPolicyNames});
+        return all;
+    }());
 
 }  // namespace
 }  // namespace archmgr::catalog

@@ -24,7 +24,8 @@ std::vector<std::string> textsOf(const EvMessageContainer& container) {
 
 // Subclient 500's cycles of type 1 files: F1 (job 1, with a second full file
 // F1b), I1 (job 2), F2 (job 3), I2 (job 4); an index file (type 2) of job 1
-// and an invalid type-1 file; subclient 501 has a type-1 file on an aged copy only.
+// and an invalid type-1 file; subclient 501 has a type-1 file on an aged copy
+// only, subclient 502 one without any copy.
 class SearchesByTimeTest : public afilequeriestest::ByTimeTest {
 protected:
     void SetUp() override {
@@ -37,6 +38,7 @@ protected:
         afile({.id = 6, .appId = 500, .fileType = 2, .cTime = 120, .jobId = 1, .backupLevel = 1});
         afile({.id = 7, .appId = 500, .fileType = 1, .cTime = 50, .jobId = 9, .backupLevel = 1, .isValid = 0});
         afile({.id = 8, .appId = 501, .fileType = 1, .cTime = 60, .jobId = 8, .backupLevel = 1});
+        afile({.id = 9, .appId = 502, .fileType = 1, .cTime = 80, .jobId = 10, .backupLevel = 1});
         for (int id : {1, 2, 3, 4, 5, 6, 7}) copy(id, 101);
         copy(2, 102);
         copy(8, 101, 0x100);
@@ -57,7 +59,7 @@ TEST_F(SearchesByTimeTest, OldestArchFileOfASubclientOrOfAClientsApplications) {
         // Copies play no part here: 8 lies on an aged copy only; 7 is invalid.
         {"any type of the client's applications", 900, 33, 0, 0, 0, 8, 60, 501, 77},
         {"a type of the client's applications", 900, 33, 0, 2, 0, 6, 120, 500, 77},
-        {"a miss explained", 0, 0, 501, 1, 100, 0, 0, 0, 0x0D000074},
+        {"a miss explained", 0, 0, 501, 1, 100, 0, 0, 0, 0x5000003F},
         {"a miss with nothing to explain", 900, 33, 0, 3, 100, 0, 0, 0, 77},
         {"nothing named", 0, 33, 0, 1, 36, 0, 0, 0, 77},
         {"a client without a type", 900, 0, 0, 1, 36, 0, 0, 0, 77},
@@ -208,7 +210,41 @@ TEST_F(SearchesByTimeTest, LastArchFileOfEachCycle) {
     EXPECT_EQ(ret.afiles[0].r_afileId, 2);
 }
 
-// Reasons that the catalogue's own diagnosis does not give, from a stand-in.
+TEST_F(SearchesByTimeTest, DiagnosisOfMissesOnCopies) {
+    const std::string when = amhx::afilequeries::searchTimeText(500);
+    const struct {
+        const char* what;
+        uint64_t appId, copyPrecedence;
+        int includeAged, reason, messageId;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"no valid copy at all", 502, 0, 0, 45, 0x0D000073, {"client1", "File System", "defaultBS", "third", when}},
+        {"only an aged copy", 501, 0, 0, 47, 0x5000003F, {}},
+        {"aged data included", 501, 0, 1, 0, 77, {}},
+        {"no copy of the precedence", 500, 3, 0, 46, 0x0D000074,
+         {"client1", "File System", "defaultBS", "default", "SP-Main", "Transit", when}},
+        {"an aged copy of another precedence", 501, 2, 0, 46, 0x0D000074,
+         {"client1", "File System", "defaultBS", "second", "SP-Main", "Secondary", when}},
+    };
+    for (const auto& c : cases) {
+        GetAfileByTimeArgsHX_t args;
+        args.appId = c.appId;
+        args.dataType = 1;
+        args.time = 500;
+        args.copyPrecedence = c.copyPrecedence;
+        args.includeAgedData = c.includeAged;
+        EvMessageContainer container;
+        container.SetMessageID(77, true);
+        int reason = -1;
+        EXPECT_EQ(hx.getArchFileByTimeDiagnose(&args, reason, &container), 0) << c.what;
+        EXPECT_EQ(reason, c.reason) << c.what;
+        EXPECT_EQ(container.GetMessageID(), c.messageId) << c.what;
+        EXPECT_EQ(textsOf(container), c.arguments) << c.what;
+    }
+}
+
+// A reason that the catalogue's own diagnosis does not give, and reasons
+// without a message, from a stand-in.
 int gReason = 0;
 int reasonBody(zk::db::ProcCall& call) {
     zk::db::DBRowValues row(zkfam::ArchFileByTimeDiagnose_columnCount, 0LL);
@@ -219,15 +255,12 @@ int reasonBody(zk::db::ProcCall& call) {
     return zk::db::DB_OK;
 }
 
-TEST_F(SearchesByTimeTest, DiagnosisReasonsWithoutArgumentsOrMessage) {
+TEST_F(SearchesByTimeTest, DiagnosisReasonWithoutArgumentsOrMessage) {
     BodyStandIn standIn("archFileByTimeDiagnose", &reasonBody);
-    const std::string when = amhx::afilequeries::searchTimeText(500);
     const struct {
         int reason, messageId;
         std::vector<std::string> arguments;
     } cases[] = {
-        {45, 0x0D000073, {"c", "t", "b", "s", when}},
-        {47, 0x5000003F, {}},
         {56, 0x50000048, {}},
         {50, 77, {"earlier"}},
         {0, 77, {"earlier"}},
