@@ -26,18 +26,6 @@ CREATE TABLE IF NOT EXISTS MMResource (
     MediaGroupId INTEGER NOT NULL DEFAULT 0
 );
 
--- Names of instances and backup sets of subclients (application type names
--- stand in APP_uAGType).
-CREATE TABLE IF NOT EXISTS APP_InstanceName (
-    id INTEGER PRIMARY KEY,
-    name VARCHAR(511) NOT NULL DEFAULT ''
-);
-
-CREATE TABLE IF NOT EXISTS APP_BackupSetName (
-    id INTEGER PRIMARY KEY,
-    name VARCHAR(511) NOT NULL DEFAULT ''
-);
-
 -- Schedule tasks of the job manager. A task of type 2 on a storage policy is
 -- the policy's backup copy (snap-to-tape) schedule; disabled 0 means enabled.
 CREATE TABLE IF NOT EXISTS TM_Task (

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "Db/Cursor/ArchGetMySQLLogArchFilesByTimeAndInstance.h"
 #include "Db/Cursor/archChunkByAfileCopy.h"
 #include "Db/Cursor/archFileForSystemState.h"
 #include "Db/Proc/archFileByName.h"
@@ -10,8 +11,19 @@
 #include "Db/Proc/getMediaListForAppIdByTime.h"
 #include "Db/Proc/archFileLastIndexOfInstance.h"
 #include "Db/Proc/archFileListByTime.h"
+#include "Db/Cursor/archFileCopyByJob.h"
+#include "Db/Cursor/archFileTypeOnCopyByJob.h"
+#include "Db/Proc/ArchGetMySQLLogArchFilesByTime.h"
+#include "Db/Proc/archFileByName.h"
+#include "Db/Proc/archFileForDB2Backupset.h"
+#include "Db/Proc/archGetDB2LogByLogNumber.h"
 #include "Db/Proc/archSourceCopyList.h"
+#include "Db/Tbl/APP_BackupSetName.h"
+#include "Db/Tbl/APP_InstanceName.h"
+#include "Db/Tbl/APP_InstanceProp.h"
 #include "Db/Tbl/archAgingRule.h"
+#include "Db/Tbl/archDB2Log.h"
+#include "Db/Tbl/archFileCopyDedup.h"
 #include "Db/Tbl/archFileCopy.h"
 #include "Db/Tbl/ArchCompanyEncProperties.h"
 #include "Db/Tbl/ArchMasterKeyToRevoke.h"
@@ -51,6 +63,17 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchFileLastIndexOfInstance_t2 lastOfInstance;
     ArchFileListByTime_t2 listByTime;
     ArchFileForSystemState_t2 systemState;
+    ArchFileCopyDedup_t2 dedup;
+    ArchDB2Log_t2 db2Log;
+    APP_InstanceName_t2 instanceName;
+    APP_BackupSetName_t2 backupSetName;
+    APP_InstanceProp_t2 instanceProp;
+    ArchFileForDB2Backupset_t2 db2Files;
+    ArchGetDB2LogByLogNumber_t2 db2Logs;
+    ArchGetMySQLLogArchFilesByTime_t2 mysqlLogs;
+    ArchFileCopyByJob_t2 copiesByJob;
+    ArchFileTypeOnCopyByJob_t2 typesOnCopy;
+    ArchGetMySQLLogArchFilesByTimeAndInstance_t2 mysqlInstanceLogs;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -74,6 +97,19 @@ TEST(Family, RowsDescribeTheirObject) {
          "ArchFileLastIndexOfInstance"},
         {"list by time", &listByTime, 2, -1, "", "i|u8193|i|i|i|i|i|i|i|i|b|b|i|i|i|i|", "ArchFileListByTime"},
         {"system state", &systemState, 3, -1, "", "i|i|u8193|i|i|i|i|b|i|i|", "ArchFileForSystemState"},
+        {"copy dedup sizes", &dedup, 1, -1, "archFileId = ?AND quadrelId = ?AND archCopyId = ?", "i|i|i|i|i|i|b|b|b|b|b|b|",
+         "ArchFileCopyDedup"},
+        {"db2 log range", &db2Log, 1, -1, "archFileId = ?AND quadrelId = ?", "i|i|i|i|i|i|", "ArchDB2Log"},
+        {"instance name", &instanceName, 1, 0, "id = ?", "i|s1025|b|b|i|i|b|i|s65|", "APP_InstanceName"},
+        {"backup set name", &backupSetName, 1, 0, "id = ?", "i|s257|b|b|i|i|b|i|s65|", "APP_BackupSetName"},
+        {"instance property", &instanceProp, 1, 0, "id = ?", "i|i|s2049|i|s|b|b|i|", "APP_InstanceProp"},
+        {"db2 images", &db2Files, 2, -1, "", "i|i|u8193|i|i|i|i|b|i|i|b|", "ArchFileForDB2Backupset"},
+        {"db2 logs by number", &db2Logs, 2, -1, "", "i|u8193|i|i|i|i|i|i|i|i|i|i|", "ArchGetDB2LogByLogNumber"},
+        {"mysql logs", &mysqlLogs, 2, -1, "", "i|i|i|u8193|i|i|i|i|i|i|i|", "ArchGetMySQLLogArchFilesByTime"},
+        {"job copies", &copiesByJob, 3, -1, "", "i|i|i|i|i|i|i|i|b|b|b|i|", "ArchFileCopyByJob"},
+        {"job copy file types", &typesOnCopy, 3, -1, "", "i|i|i|i|i|b|", "ArchFileTypeOnCopyByJob"},
+        {"mysql instance logs", &mysqlInstanceLogs, 3, -1, "", "i|i|i|u8193|i|i|i|i|i|i|i|",
+         "ArchGetMySQLLogArchFilesByTimeAndInstance"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;
@@ -96,6 +132,11 @@ TEST(Family, RowsDescribeTheirObject) {
     EXPECT_EQ(company.getForeignKeyMap(), (std::map<std::string, std::map<std::string, std::string>>{
                                               {"ArchEncKeyProvider", {{"KeyProviderId", "KeyProviderId"}}}}));
     EXPECT_EQ(company.getData()[6]->getDataType(), 4);  // LastValidatedTime
+    EXPECT_EQ(dedup.getForeignKeyMap(),
+              (std::map<std::string, std::map<std::string, std::string>>{
+                  {"archFileCopy", {{"archFileId", "archFileId"}, {"quadrelId", "quadrelId"}, {"archCopyId", "archCopyId"}}}}));
+    EXPECT_EQ(instanceProp.getForeignKeyMap(), (std::map<std::string, std::map<std::string, std::string>>{
+                                                   {"APP_InstanceName", {{"componentNameId", "id"}}}}));
 }
 
 TEST(Family, StaticsAreFilledOnceAcrossThreads) {
