@@ -9,7 +9,10 @@
 // less; aged copies (flag 0x100) count only with include-aged above 0. Each
 // row counts one stream; r_initFrom is the job's, r_attributes 0 (the
 // catalogue keeps no image attributes). The option changes nothing here.
+#include <string>
+
 #include "Db/Proc/archFileForDB2Backupset.h"
+#include "catalog/bodies/ReadCopy.h"
 #include "catalog/bodies/YieldQueryRows.h"
 #include "platform/db/DBProcRegistry.h"
 
@@ -19,30 +22,26 @@ namespace {
 using namespace zk::db;
 
 enum Input { kClientId, kAppTypeId, kInstanceId, kBackupSetId, kCopyPrecedence, kIncludeAged };
-constexpr long long kAgedCopyFlag = 0x100;
 
-constexpr const char* kImageFilesSql =
-    "SELECT AF.id, AF.quadrelId, AF.name, AF.cTime, AF.backupLevel, 1, COALESCE(JS.initFrom, 0), 0, AFC.flags,"
-    " AGC.copy, AFC.physicalSize"
-    " FROM APP_Application APP"
-    " JOIN archFile AF ON AF.appId = APP.id"
-    " JOIN archFileCopy AFC ON AFC.archFileId = AF.id AND AFC.quadrelId = AF.quadrelId"
-    " JOIN archGroupCopy AGC ON AGC.id = AFC.archCopyId"
-    " LEFT JOIN JMBkpStats JS ON JS.jobId = AF.jobId AND JS.quadrelId = AF.quadrelId"
-    " WHERE APP.clientId = ? AND APP.appTypeId = ? AND APP.instance = ? AND APP.backupSet = ?"
-    " AND AF.fileType = 1 AND AF.isValid = 1 AND AFC.isValid = 1 AND (? > 0 OR (AFC.flags & ?) = 0)"
-    " AND AGC.copy = (SELECT MIN(G.copy) FROM archFileCopy C JOIN archGroupCopy G ON G.id = C.archCopyId"
-    " WHERE C.archFileId = AF.id AND C.quadrelId = AF.quadrelId AND C.isValid = 1"
-    " AND (? > 0 OR (C.flags & ?) = 0) AND (? <= 0 OR G.copy = ?))"
-    " ORDER BY AF.cTime DESC, AF.id";
+const std::string kImageFilesSql =
+    std::string(
+        "SELECT AF.id, AF.quadrelId, AF.name, AF.cTime, AF.backupLevel, 1, COALESCE(JS.initFrom, 0), 0, AFC.flags,"
+        " AGC.copy, AFC.physicalSize"
+        " FROM APP_Application APP"
+        " JOIN archFile AF ON AF.appId = APP.id"
+        " JOIN archFileCopy AFC ON AFC.archFileId = AF.id AND AFC.quadrelId = AF.quadrelId"
+        " JOIN archGroupCopy AGC ON AGC.id = AFC.archCopyId"
+        " LEFT JOIN JMBkpStats JS ON JS.jobId = AF.jobId AND JS.quadrelId = AF.quadrelId"
+        " WHERE APP.clientId = ? AND APP.appTypeId = ? AND APP.instance = ? AND APP.backupSet = ?"
+        " AND AF.fileType = 1 AND AF.isValid = 1 AND ") +
+    kReadCopyCondition + " ORDER BY AF.cTime DESC, AF.id";
 
 int archFileForDB2BackupsetBody(ProcCall& call) {
     const DBValue& includeAged = call.input(kIncludeAged);
     const DBValue& precedence = call.input(kCopyPrecedence);
-    return yieldQueryRows(call, kImageFilesSql,
+    return yieldQueryRows(call, kImageFilesSql.c_str(),
                           {call.input(kClientId), call.input(kAppTypeId), call.input(kInstanceId),
-                           call.input(kBackupSetId), includeAged, kAgedCopyFlag, includeAged, kAgedCopyFlag,
-                           precedence, precedence});
+                           call.input(kBackupSetId), includeAged, precedence, precedence});
 }
 
 const ProcRegistrar registrar("archFileForDB2Backupset", &archFileForDB2BackupsetBody, {kImageFilesSql});

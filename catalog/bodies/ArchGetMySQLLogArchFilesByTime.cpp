@@ -64,8 +64,8 @@ int archGetMySQLLogArchFilesByTimeBody(ProcCall& call) {
     }
     for (long long appId : *appIds) {
         std::vector<DBRowValues> rows;
-        const int rc = call.query(
-            kLogFilesSql, {appId, call.input(kBeforeTime), call.input(kIncludeAged), kAgedCopyFlag}, rows);
+        const int rc =
+            call.query(kLogFilesSql, {appId, call.input(kBeforeTime), call.input(kIncludeAged), kAgedCopyFlag}, rows);
         if (rc != DB_OK) return rc;
         for (auto& row : rows) call.yield(std::move(row));
     }

@@ -95,8 +95,9 @@ DB2BackupListEl_t newImage(const ArchFileForDB2Backupset_t& row, const std::stri
 int readDocumentumNames(EvDebug& log, uint64_t instanceId, ImageNames& names) {
     APP_InstanceProp props(nullptr);
     props.setIsolationType(amhx::kIsolationNoTran);
-    props.setWhere("componentNameId = %lld AND modified = 0 AND attrName IN ('Oracle SID', 'DOCUMENTUM DB2 Database Name')",
-                   idValue(instanceId));
+    props.setWhere(
+        "componentNameId = %lld AND modified = 0 AND attrName IN ('Oracle SID', 'DOCUMENTUM DB2 Database Name')",
+        idValue(instanceId));
     int state = 0;
     int rows = 0;
     int rc;
@@ -109,14 +110,14 @@ int readDocumentumNames(EvDebug& log, uint64_t instanceId, ImageNames& names) {
     }
     if (rc != zk::db::DB_NO_DATA) {
         log.Debug(kTag, "Failed to get Documentum instance name and default backupset name by instanceId [%lu]. %s",
-                    static_cast<unsigned long>(instanceId), props.getErrorStr(rc));
+                  static_cast<unsigned long>(instanceId), props.getErrorStr(rc));
         return kFailed;
     }
     if (rows != 2 || names.instance.empty() || names.backupSet.empty()) {
         log.Debug(kTag,
-                    "Failed to get Documentum instance name and default backupset name by instanceId [%lu]. Got "
-                    "numRows [%d] instance name [%s] backupset name [%s].",
-                    static_cast<unsigned long>(instanceId), rows, names.instance.c_str(), names.backupSet.c_str());
+                  "Failed to get Documentum instance name and default backupset name by instanceId [%lu]. Got "
+                  "numRows [%d] instance name [%s] backupset name [%s].",
+                  static_cast<unsigned long>(instanceId), rows, names.instance.c_str(), names.backupSet.c_str());
         return kFailed;
     }
     return 0;
@@ -129,7 +130,7 @@ int readPlainNames(EvDebug& log, uint64_t instanceId, uint64_t backupSetId, Imag
     int rc = getOneRow(instances, false, -1, 0);
     if (rc != zk::db::DB_OK) {
         log.Debug(kTag, "Failed to get name of instance [%lu]. %s", static_cast<unsigned long>(instanceId),
-                    instances.getErrorStr(rc));
+                  instances.getErrorStr(rc));
         return kFailed;
     }
     names.instance = instances.getDataPtr()->name;
@@ -139,7 +140,7 @@ int readPlainNames(EvDebug& log, uint64_t instanceId, uint64_t backupSetId, Imag
     rc = getOneRow(backupSets, false, -1, 0);
     if (rc != zk::db::DB_OK) {
         log.Debug(kTag, "Failed to get name of backupSet [%lu]. %s", static_cast<unsigned long>(backupSetId),
-                    backupSets.getErrorStr(rc));
+                  backupSets.getErrorStr(rc));
         return kFailed;
     }
     names.backupSet = backupSets.getDataPtr()->name;
@@ -155,7 +156,7 @@ void addImageFile(EvDebug& log, const ArchFileForDB2Backupset_t& row, size_t nod
     if (!readNumber(cut(row.r_fileName, nodeAt, kNodeLength), node)) {
         node = 0;
         log.Debug(kTag, "Unable to read node number from ArchFile [%d] ArchFileName [%s]", row.r_afileId,
-                    row.r_fileName);
+                  row.r_fileName);
     }
     if (DB2BackupListEl_t* image = findImage(list, timeStamp, node)) {
         ++image->numStreams;
@@ -181,7 +182,8 @@ int ArchiveManagerHX::getDB2BackupList(GetDB2BackupListArgs_t* args, std::vector
     int rc = zk::db::DB_NO_DATA;  // numbers wider than their inputs name no archive file
     ArchFileForDB2Backupset proc(nullptr);
     proc.setIsolationType(amhx::kIsolationNoTran);
-    if (const auto ids = amhx::columns32(args->client, args->appType, args->instance, args->backupSet, args->copyPrec)) {
+    if (const auto ids =
+            amhx::columns32(args->client, args->appType, args->instance, args->backupSet, args->copyPrec)) {
         proc.setValues((*ids)[0], (*ids)[1], (*ids)[2], (*ids)[3], (*ids)[4], args->includeAgedData,
                        (args->flags & kProcedureOption) ? 1 : 0);
         int state = 0;

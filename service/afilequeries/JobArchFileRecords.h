@@ -124,7 +124,7 @@ struct GetArchFileByNameHXArgs_t {
     uint64_t appId = 0;
     uint64_t instanceId = 0;
     uint64_t clientId = 0;
-    int64_t copyPrecedence = -1;                            // -1: not given, read as 0
+    int64_t copyPrecedence = -1;                           // -1: not given, read as 0
     int32_t includeAgedData = kIncludeAgedDataFromOption;  // -1: the deployment's option
 };
 

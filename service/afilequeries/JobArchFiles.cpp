@@ -44,7 +44,8 @@ int ArchiveManagerHX::getArchFileListByJob(GetAfileListByJobArgsHX_t* args, GetA
     afiles.setWhere("jobId = %lld and quadrelId = %lld", idValue(args->jobId), idValue(args->quadrelId));
     int state = 0;
     int rc;
-    while ((rc = getNextRow(afiles, &state, -1, 0)) == zk::db::DB_OK) ret->list.push_back(pruneListElement(*afiles.getDataPtr()));
+    while ((rc = getNextRow(afiles, &state, -1, 0)) == zk::db::DB_OK)
+        ret->list.push_back(pruneListElement(*afiles.getDataPtr()));
     if (rc == zk::db::DB_NO_DATA) return 0;
     log().Debug("ArMgrHX::getArchFileListByJob", "[%s]: Error retrieving archive file list for jobId [%lu]: %s",
                 "ArMgrHX::getArchFileListByJob", static_cast<unsigned long>(args->jobId), afiles.getErrorStr(rc));

@@ -83,8 +83,7 @@ TEST_F(DB2Queries, ImagesAreGroupedByTimestampAndNodeWithTheFirstRowsAttributes)
     g_imageFiles = {imageFile(1, named("0000", "20240102030405"), 1000, 0xA, 0x100, 70),
                     imageFile(2, named("0001", "20240102030405"), 1000, 0, 0, 80),
                     imageFile(3, named("0000", "20240102030405"), 1000, 0, 0, 90),
-                    imageFile(4, named("0001", "20240102030405")),
-                    imageFile(5, named("0000", "20240101000000"))};
+                    imageFile(4, named("0001", "20240102030405")), imageFile(5, named("0000", "20240101000000"))};
     GetDB2BackupListArgs_t args = listArgs();
     args.copyPrec = 2;
     args.flags = 0x2;
@@ -118,18 +117,29 @@ TEST_F(DB2Queries, TimeBoundsApplyToTheRowThatWouldStartAnImage) {
         Images images;
     } cases[] = {
         {"creation time: a later row in bounds starts the image; a listed image counts any row",
-         100, 200, 0,
+         100,
+         200,
+         0,
          {imageFile(1, named("0000", "A"), 50), imageFile(2, named("0000", "A"), 150),
           imageFile(3, named("0000", "B"), 150), imageFile(4, named("0000", "B"), 900)},
          {{"A", 0, 1}, {"B", 0, 2}}},
-        {"both times 0 with the timestamp flag: every non-negative creation time", 0, 0, 1,
+        {"both times 0 with the timestamp flag: every non-negative creation time",
+         0,
+         0,
+         1,
          {imageFile(1, named("0000", "A"), -5), imageFile(2, named("0000", "B"), 0)},
          {{"B", 0, 1}}},
-        {"timestamps against local time; no number counts as 0", 0, static_cast<uint64_t>(when), 1,
+        {"timestamps against local time; no number counts as 0",
+         0,
+         static_cast<uint64_t>(when),
+         1,
          {imageFile(1, named("0000", inside), 1), imageFile(2, named("0000", after), 1),
           imageFile(3, named("0000", "notanumber"), 1)},
          {{inside, 0, 1}, {"notanumber", 0, 1}}},
-        {"a lower bound skips a timestamp without a number", 1, static_cast<uint64_t>(when), 1,
+        {"a lower bound skips a timestamp without a number",
+         1,
+         static_cast<uint64_t>(when),
+         1,
          {imageFile(1, named("0000", inside)), imageFile(2, named("0000", "notanumber"))},
          {{inside, 0, 1}}},
     };
@@ -144,14 +154,13 @@ TEST_F(DB2Queries, TimeBoundsApplyToTheRowThatWouldStartAnImage) {
 }
 
 TEST_F(DB2Queries, NamesTooShortYieldWhatTheyHoldAndCallersElementsTakePart) {
-    g_imageFiles = {imageFile(1, "INST_DB_NODE0002.2024"), imageFile(2, "INST_DB_NODE7"),
-                    imageFile(3, "INST_DB"), imageFile(4, named("0003", "20240102030405"))};
+    g_imageFiles = {imageFile(1, "INST_DB_NODE0002.2024"), imageFile(2, "INST_DB_NODE7"), imageFile(3, "INST_DB"),
+                    imageFile(4, named("0003", "20240102030405"))};
     std::vector<DB2BackupListEl_t> list(1);
     snprintf(list[0].timeStamp, sizeof(list[0].timeStamp), "%s", "20240102030405");
     list[0].nodeNumber = 3;
     list[0].numStreams = 4;
-    EXPECT_EQ(imagesOf(listArgs(), list),
-              (Images{{"20240102030405", 3, 5}, {"2024", 2, 1}, {"", 7, 1}, {"", 0, 1}}));
+    EXPECT_EQ(imagesOf(listArgs(), list), (Images{{"20240102030405", 3, 5}, {"2024", 2, 1}, {"", 7, 1}, {"", 0, 1}}));
     EXPECT_TRUE(capture.contains("Unable to read node number from ArchFile [3] ArchFileName [INST_DB]"));
 }
 
@@ -174,7 +183,8 @@ TEST_F(DB2Queries, DocumentumNamesComeFromExactlyTwoInstanceProperties) {
     g_imageFiles = {imageFile(1, "SIDX_DOCDB_NODE0001.20240102030405")};
     for (const auto& c : cases) {
         sql("DELETE FROM APP_InstanceProp; INSERT INTO APP_InstanceProp (componentNameId, attrName, attrVal, modified)"
-            " VALUES " + std::string(c.props));
+            " VALUES " +
+            std::string(c.props));
         capture.clear();
         GetDB2BackupListArgs_t args = listArgs();
         args.appType = 128;
@@ -182,8 +192,10 @@ TEST_F(DB2Queries, DocumentumNamesComeFromExactlyTwoInstanceProperties) {
         std::vector<DB2BackupListEl_t> list;
         EXPECT_EQ(hx.getDB2BackupList(&args, &list), c.result) << c.props;
         if (c.line) {
-            EXPECT_TRUE(capture.contains("Failed to get Documentum instance name and default backupset name by "
-                                         "instanceId [5]. " + std::string(c.line)))
+            EXPECT_TRUE(
+                capture.contains("Failed to get Documentum instance name and default backupset name by "
+                                 "instanceId [5]. " +
+                                 std::string(c.line)))
                 << c.props;
             EXPECT_TRUE(list.empty());
         } else {
@@ -208,8 +220,9 @@ TEST_F(DB2Queries, MissingNamesAndAFailedProcedureFail) {
     GetDB2BackupListArgs_t args = listArgs();
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "archFileForDB2Backupset");
     EXPECT_EQ(hx.getDB2BackupList(&args, &list), -1);
-    EXPECT_TRUE(capture.contains("Cursor GetDB2AFCopyListByBackupSet failed for APP_Client [900] appType [62] "
-                                 "instance [3] backupSet [4] copyPrec [0] firstTime [0] lastTime [0]."));
+    EXPECT_TRUE(
+        capture.contains("Cursor GetDB2AFCopyListByBackupSet failed for APP_Client [900] appType [62] "
+                         "instance [3] backupSet [4] copyPrec [0] firstTime [0] lastTime [0]."));
     EXPECT_TRUE(list.empty());
 }
 
@@ -276,13 +289,11 @@ TEST_F(DB2Logs, ArchiveFilesWhoseLogRangeHoldsTheNumber) {
         const char* archiveName;
         std::vector<int> files;
     } cases[] = {
-        {150, 0, "", {1}},
-        {250, 0, "", {2}},         // the option includes aged data
-        {250, 0x8, "", {}},        // given: exclude
-        {250, 0x18, "", {2}},      // given: include
-        {150, 0, "SAMPLE", {1}},   // the archive name begins the file's name
-        {150, 0, "OTHER", {}},
-        {300, 0, "", {}},
+        {150, 0, "", {1}},       {250, 0, "", {2}},  // the option includes aged data
+        {250, 0x8, "", {}},                          // given: exclude
+        {250, 0x18, "", {2}},                        // given: include
+        {150, 0, "SAMPLE", {1}},                     // the archive name begins the file's name
+        {150, 0, "OTHER", {}},   {300, 0, "", {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(filesFor(c.logNumber, c.flags, c.archiveName), c.files) << c.logNumber << " " << c.flags;
@@ -298,8 +309,8 @@ TEST_F(DB2Logs, ArchiveFilesWhoseLogRangeHoldsTheNumber) {
     ASSERT_EQ(ret.rows.size(), 1u);
     const ArchGetDB2LogByLogNumber_t& row = ret.rows[0];
     EXPECT_STREQ(row.r_afileName, "SAMPLE.LOG1");
-    EXPECT_EQ(std::tie(row.r_firstLogTime, row.r_lastLogTime, row.r_firstLogNumber, row.r_lastLogNumber,
-                       row.r_copyId, row.r_quadrelId),
+    EXPECT_EQ(std::tie(row.r_firstLogTime, row.r_lastLogTime, row.r_firstLogNumber, row.r_lastLogNumber, row.r_copyId,
+                       row.r_quadrelId),
               std::make_tuple(900, 1000, 100, 199, 101, 2));
 
     args.flags = 0x8;  // no read of the option to take the fault

@@ -53,8 +53,9 @@ TEST_F(JobArchFiles, ListsTheJobsArchiveFilesNewestFirstAndCountsThem) {
     ASSERT_EQ(hx.getArchFileListByJob(&args, &ret), 0);
     std::vector<std::tuple<int64_t, int64_t, int64_t, std::string>> got;
     for (const auto& el : ret.list) got.emplace_back(el.archFileId, el.cTime, el.isValid, el.name);
-    EXPECT_EQ(got, (std::vector<std::tuple<int64_t, int64_t, int64_t, std::string>>{
-                       {77, 0, 0, ""}, {5, 4000, 1, "f5"}, {2, 3000, 1, "f2"}, {3, 2000, 0, "f3"}, {1, 1000, 1, "f1"}}));
+    EXPECT_EQ(got,
+              (std::vector<std::tuple<int64_t, int64_t, int64_t, std::string>>{
+                  {77, 0, 0, ""}, {5, 4000, 1, "f5"}, {2, 3000, 1, "f2"}, {3, 2000, 0, "f3"}, {1, 1000, 1, "f1"}}));
     const ArchFilePruneListEl_t& log = ret.list[1];
     EXPECT_EQ(std::tie(log.archGroupId, log.quadrelId, log.fileType, log.flags, log.appId, log.jobId, log.backupLevel),
               std::make_tuple(10, 2, 4, 2, 500, 7, 1));
@@ -119,8 +120,7 @@ TEST_F(JobArchFiles, CopiesOfValidArchiveFilesOldestFirstWithDedupSizes) {
     ASSERT_EQ(hx.getArchFileCopyByJob(&args, &ret), 0);
     ASSERT_EQ(ret.list.size(), 4u);
     // Archive file 1's two copies come first (in either order), then 2, then 5.
-    std::sort(ret.list.begin(), ret.list.begin() + 2,
-              [](const auto& a, const auto& b) { return a.copyId < b.copyId; });
+    std::sort(ret.list.begin(), ret.list.begin() + 2, [](const auto& a, const auto& b) { return a.copyId < b.copyId; });
     std::vector<std::tuple<int64_t, int64_t, int64_t, int64_t>> got;  // file, copy, physical, dedup
     for (const auto& el : ret.list) got.emplace_back(el.archFileId, el.copyId, el.physicalSize, el.dedupSize);
     EXPECT_EQ(got, (std::vector<std::tuple<int64_t, int64_t, int64_t, int64_t>>{
@@ -151,13 +151,13 @@ TEST_F(JobArchFiles, FileTypesOnCopiesAddTheTypesAnInlineCopyLacks) {
     // Copy 101: type 1 from files 1 and 3 (sizes summed, the highest validity),
     // type 2, and type 4 kept by its archive-file flag. Inline copy 102 holds
     // type 1 and gets validity 0, size 0 rows for types 2 and 4.
-    EXPECT_EQ(got, (std::vector<std::tuple<int64_t, int64_t, int64_t, int64_t, int64_t, int64_t>>{
-                       {10, 101, 0, 1, 1, 130},
-                       {10, 101, 0, 2, 1, 20},
-                       {10, 101, 0, 4, 1, 0},
-                       {10, 102, 1, 1, 1, 100},
-                       {10, 102, 1, 2, 0, 0},
-                       {10, 102, 1, 4, 0, 0}}));
+    EXPECT_EQ(
+        got, (std::vector<std::tuple<int64_t, int64_t, int64_t, int64_t, int64_t, int64_t>>{{10, 101, 0, 1, 1, 130},
+                                                                                            {10, 101, 0, 2, 1, 20},
+                                                                                            {10, 101, 0, 4, 1, 0},
+                                                                                            {10, 102, 1, 1, 1, 100},
+                                                                                            {10, 102, 1, 2, 0, 0},
+                                                                                            {10, 102, 1, 4, 0, 0}}));
 
     args.jobId = 99;
     ret.count = 9;

@@ -25,8 +25,12 @@ int logFilesStandIn(zk::db::ProcCall& call) {
     return 0;
 }
 
-DBRowValues dataRow(long long id) { return {0LL, 0LL, id, "log" + std::to_string(id), 2LL, 10LL, 4LL, 1000LL + id, 7LL, 500LL, 1LL}; }
-DBRowValues codeRow(long long code, long long where) { return {code, where, 0LL, std::string(), 0LL, 0LL, 0LL, 0LL, 0LL, 0LL, 0LL}; }
+DBRowValues dataRow(long long id) {
+    return {0LL, 0LL, id, "log" + std::to_string(id), 2LL, 10LL, 4LL, 1000LL + id, 7LL, 500LL, 1LL};
+}
+DBRowValues codeRow(long long code, long long where) {
+    return {code, where, 0LL, std::string(), 0LL, 0LL, 0LL, 0LL, 0LL, 0LL, 0LL};
+}
 
 std::vector<int32_t> idsOf(const GetMySQLLogArchFileListByTimeRetHX_t& ret) {
     std::vector<int32_t> ids;
@@ -68,9 +72,15 @@ TEST_F(MySQLLogs, ByTimeSendsTheSubclientListAndSkipsWarningsButNotErrors) {
         std::vector<int32_t> ids;
         const char* line;
     } cases[] = {
-        {"a warning between two data rows", {dataRow(1), codeRow(-3, 2), dataRow(2)}, 0, {1, 2},
+        {"a warning between two data rows",
+         {dataRow(1), codeRow(-3, 2), dataRow(2)},
+         0,
+         {1, 2},
          "ArchGetMySQLLogArchFilesByTime_t returned a warning [-3] - where returned: [2]"},
-        {"a data row, then an error", {dataRow(1), codeRow(5, 4), dataRow(2)}, -1, {1},
+        {"a data row, then an error",
+         {dataRow(1), codeRow(5, 4), dataRow(2)},
+         -1,
+         {1},
          "ArchGetMySQLLogArchFilesByTime_t returned an error [5] - where returned: [4]"},
     };
     for (const auto& c : cases) {
@@ -87,8 +97,9 @@ TEST_F(MySQLLogs, ByTimeSendsTheSubclientListAndSkipsWarningsButNotErrors) {
         EXPECT_EQ(idsOf(ret), c.ids) << c.what;
         EXPECT_EQ(g_inputs, (DBRowValues{5000LL, 1LL, "<APPID>12</APPID><APPID>40</APPID>"}));
         EXPECT_TRUE(capture.contains(c.line)) << c.what;
-        EXPECT_TRUE(capture.contains("Parameters: beforeTime = 5000, includeAged = 1, "
-                                     "AppIds = [<APPID>12</APPID><APPID>40</APPID>]"))
+        EXPECT_TRUE(
+            capture.contains("Parameters: beforeTime = 5000, includeAged = 1, "
+                             "AppIds = [<APPID>12</APPID><APPID>40</APPID>]"))
             << c.what;
         for (const auto& line : capture.lines()) EXPECT_EQ(line.jobId, 77) << line.text;
     }
@@ -127,7 +138,7 @@ TEST_F(MySQLLogs, ByTimeThroughTheProcedure) {
         std::vector<int32_t> ids;
     } cases[] = {
         {{500, 501}, 5000, 1, {1, 3, 2, 7}},  // subclient by subclient, oldest first
-        {{500}, 5000, 0, {1}},               // 3's copy is aged
+        {{500}, 5000, 0, {1}},                // 3's copy is aged
         {{500, 501}, 2000, 1, {1, 2}},
         {{}, 5000, 1, {}},
     };
@@ -148,11 +159,9 @@ TEST_F(MySQLLogs, ByInstanceWithinTheWindowLessEmptyCopiesTheStatisticsMark) {
         int result;
         std::vector<int32_t> ids;
     } cases[] = {
-        {30, 0, 0, 0, {1, 3, 7}},       // no upper bound; 2's empty copy is marked 100
-        {30, 1000, 2500, 0, {1, 7}},    // both ends inclusive
-        {30, 2600, 0, 0, {3}},
-        {31, 0, 0, 0, {6}},
-        {32, 0, 0, -1, {}},             // an instance without subclients
+        {30, 0, 0, 0, {1, 3, 7}},     // no upper bound; 2's empty copy is marked 100
+        {30, 1000, 2500, 0, {1, 7}},  // both ends inclusive
+        {30, 2600, 0, 0, {3}},       {31, 0, 0, 0, {6}}, {32, 0, 0, -1, {}},  // an instance without subclients
     };
     for (const auto& c : cases) {
         capture.clear();
@@ -168,8 +177,8 @@ TEST_F(MySQLLogs, ByInstanceWithinTheWindowLessEmptyCopiesTheStatisticsMark) {
         EXPECT_EQ(ids, c.ids) << c.instanceId << " " << c.fromTime;
     }
     EXPECT_TRUE(capture.contains("ArchGetMySQLLogArchFilesByTime_t returned an error [1] - where returned: [1]"));
-    EXPECT_TRUE(capture.contains(
-        "Params: args->instanceId = 32, args->fromTime = 0, args->toTime = 0, args->includeAged = 0"));
+    EXPECT_TRUE(
+        capture.contains("Params: args->instanceId = 32, args->fromTime = 0, args->toTime = 0, args->includeAged = 0"));
     EXPECT_EQ(hx.getMySQLLogArchFileListByTimeAndInstance(nullptr, nullptr), -1);
 }
 
