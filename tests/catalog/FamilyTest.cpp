@@ -17,6 +17,11 @@
 #include "Db/Proc/archFileByName.h"
 #include "Db/Proc/archFileForDB2Backupset.h"
 #include "Db/Proc/archGetDB2LogByLogNumber.h"
+#include "Db/Proc/archChunkByJob.h"
+#include "Db/Proc/archFileByName.h"
+#include "Db/Proc/archMediaHasChunkForApp.h"
+#include "Db/Proc/archVolumeByAuxCopyJob.h"
+#include "Db/Proc/archVolumeByJob.h"
 #include "Db/Proc/archSourceCopyList.h"
 #include "Db/Tbl/APP_BackupSetName.h"
 #include "Db/Tbl/APP_InstanceName.h"
@@ -74,6 +79,10 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchFileCopyByJob_t2 copiesByJob;
     ArchFileTypeOnCopyByJob_t2 typesOnCopy;
     ArchGetMySQLLogArchFilesByTimeAndInstance_t2 mysqlInstanceLogs;
+    ArchChunkByJob_t2 chunksOfJob;
+    ArchVolumeByJob_t2 volumesOfJob;
+    ArchVolumeByAuxCopyJob_t2 volumesOfAuxCopyJob;
+    ArchMediaHasChunkForApp_t2 mediumHasChunk;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -110,6 +119,11 @@ TEST(Family, RowsDescribeTheirObject) {
         {"job copy file types", &typesOnCopy, 3, -1, "", "i|i|i|i|i|b|", "ArchFileTypeOnCopyByJob"},
         {"mysql instance logs", &mysqlInstanceLogs, 3, -1, "", "i|i|i|u8193|i|i|i|i|i|i|i|",
          "ArchGetMySQLLogArchFilesByTimeAndInstance"},
+        {"chunks of a job", &chunksOfJob, 2, -1, "", "i|i|i|i|i|i|b|i|i|b|b|i|i|i|i|i|b|b|b|b|", "ArchChunkByJob"},
+        {"volumes of a job", &volumesOfJob, 2, -1, "", "i|i|i|i|s257|s257|i|i|", "ArchVolumeByJob"},
+        {"volumes of an auxiliary-copy job", &volumesOfAuxCopyJob, 2, -1, "", "i|i|i|i|s257|s257|i|i|",
+         "ArchVolumeByAuxCopyJob"},
+        {"medium has chunks", &mediumHasChunk, 2, -1, "", "i|", "ArchMediaHasChunkForApp"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;

@@ -133,7 +133,7 @@ TEST_F(QueryPlan, TellsScansFromSearches) {
         {"SELECT id FROM archFile WHERE id = ? AND quadrelId = ?", {}},
         {"SELECT id FROM archChunk WHERE volumeId = ?", {}},
         {"SELECT archChunkId FROM archChunkMapping WHERE archFileId = ? AND quadrelId = ?", {}},
-        {"SELECT archChunkId FROM archChunkMapping WHERE jobId = ?", {"archChunkMapping"}},
+        {"SELECT archChunkId FROM archChunkMapping WHERE unCompSize = ?", {"archChunkMapping"}},
         {"SELECT (SELECT max(cTime) FROM archFile F WHERE F.backupLevel = G.id) FROM archGroup G", {"archFile"}},
         {"SELECT count(*) FROM archGroup", {}},  // a table that does not grow with backups
     };

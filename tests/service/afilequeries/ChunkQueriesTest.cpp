@@ -1,0 +1,280 @@
+// The chunk and volume queries on a small catalogue; the merge of the chunk
+// list on rows that a stand-in procedure hands out per job.
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Db/Cursor/archChunkByAfileCopy.h"
+#include "platform/db/DBProcRegistry.h"
+#include "platform/settings/ZKGlobalParam.h"
+#include "service/afilequeries/ChunkQueryRecords.h"
+#include "tests/service/common/CommonTestKit.h"
+
+namespace {
+
+using zk::db::DBRowValues;
+using zk::db::ProcCall;
+
+// Policy 10 with copies 101 (copy 1) and 102 (copy 2); subclient 500 (type 33).
+// Job 1 wrote archive file 5 (chunks 10 and 30) and the invalid file 6 (chunk
+// 40); job 2 wrote files 7 (chunk 20) and 4 (chunk 30), file 7 also on copy
+// 102 (chunk 50). Chunks 10, 20 and 30 lie on volume 70 of medium 80 (media
+// group 90), chunk 40 on volume 71, chunk 50 on volume 72.
+class ChunkQueriesTest : public commontest::CommonTest {
+protected:
+    void SetUp() override {
+        CommonTest::SetUp();
+        sql("INSERT INTO archGroup (id, name, defaultCopy) VALUES (10, 'SP', 101);"
+            "INSERT INTO archGroupCopy (id, archGroupId, copy, name) VALUES (101, 10, 1, 'Primary'), (102, 10, 2, 'S');"
+            "INSERT INTO APP_Application (id, clientId, appTypeId) VALUES (500, 900, 33);"
+            "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, jobId, isValid) VALUES"
+            " (5, 'a', 2, 10, 500, 1, 1, 1), (6, 'b', 2, 10, 500, 1, 1, 0), (7, 'c', 2, 10, 500, 2, 2, 1),"
+            " (4, 'd', 2, 10, 500, 1, 2, 1);"
+            "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, streamNum) VALUES"
+            " (5, 2, 101, 1, 1), (6, 2, 101, 1, 1), (7, 2, 101, 1, 2), (7, 2, 102, 1, 3), (4, 2, 101, 1, 1);"
+            "INSERT INTO archChunk (id, quadrelId, volumeId, fileMarkerNo, createTime, version, physicalSize,"
+            " logicalSize) VALUES (10, 2, 70, 3, 1000, 1, 100, 110), (20, 2, 70, 9, 1001, 1, 200, 210),"
+            " (30, 2, 70, 5, 1002, 1, 300, 310), (40, 2, 71, 1, 1003, 1, 400, 410), (50, 2, 72, 1, 1004, 1, 5, 5);"
+            "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber,"
+            " physicalOffset, logicalOffset, physicalSize, logicalSize, chunkQuadrelId, jobId) VALUES"
+            " (10, 5, 2, 101, 1, 0, 0, 100, 110, 2, 0), (30, 5, 2, 101, 2, 100, 110, 50, 55, 2, 0),"
+            " (40, 6, 2, 101, 1, 0, 0, 400, 410, 2, 0), (20, 7, 2, 101, 1, 0, 0, 200, 210, 2, 0),"
+            " (30, 4, 2, 101, 1, 150, 165, 150, 155, 2, 0), (50, 7, 2, 102, 1, 0, 0, 5, 5, 2, 33);"
+            "INSERT INTO MMMedia (MediaId, BarCode, MediaTypeId) VALUES (80, 'BC80', 7);"
+            "INSERT INTO MMVolume (VolumeId, VolumeName, MediaId, MediaGroupId) VALUES (70, 'V70', 80, 90),"
+            " (71, 'V71', 80, 90), (72, 'V72', 80, 91);");
+    }
+
+    static std::vector<std::pair<int64_t, int>> pieces(const GetChunkListByJobRet_t& ret) {
+        std::vector<std::pair<int64_t, int>> out;
+        for (const ArchChunkListEl_t& el : ret.chunks) out.emplace_back(el.archChunkId, el.archFileId);
+        return out;
+    }
+};
+
+// ---- the merge, on rows handed out per job by a stand-in procedure --------
+
+std::map<long long, std::vector<std::pair<long long, long long>>> g_rowsOfJob;
+constexpr long long kFailingJob = 99;
+
+// Rows (chunk, archive file) of the job in the order given; the failing job
+// answers with an error.
+int standInChunksOfJob(ProcCall& call) {
+    if (call.intInput(0) == kFailingJob) {
+        call.setError("stand-in failure");
+        return 2011;
+    }
+    for (const auto& [chunk, file] : g_rowsOfJob[call.intInput(0)]) {
+        DBRowValues row(20, 0LL);
+        row[6] = chunk;
+        row[14] = file;
+        call.yield(std::move(row));
+    }
+    return 0;
+}
+
+class ChunkListMerge : public commontest::CommonTest {
+protected:
+    void SetUp() override {
+        CommonTest::SetUp();
+        m_previous = zk::db::replaceProcedure("archChunkByJob", &standInChunksOfJob);
+    }
+    void TearDown() override { zk::db::replaceProcedure("archChunkByJob", m_previous); }
+
+    zk::db::ProcBody m_previous = nullptr;
+};
+
+TEST_F(ChunkListMerge, JobsMergeIntoChunkThenArchiveFileOrder) {
+    using Pieces = std::vector<std::pair<long long, long long>>;
+    struct Case {
+        const char* what;
+        std::map<long long, Pieces> rows;
+        std::vector<int> jobs;
+        std::vector<std::pair<long long, int>> merged;  // (chunk, file), then the job of each
+    };
+    const Case cases[] = {
+        {"two interleaving jobs", {{1, {{10, 5}, {30, 5}}}, {2, {{20, 7}, {30, 4}}}}, {1, 2},
+         {{10, 1}, {20, 2}, {30, 2}, {30, 1}}},
+        {"the same piece from two jobs stands twice, the later job's after", {{1, {{10, 5}}}, {2, {{10, 5}}}},
+         {1, 2}, {{10, 1}, {10, 2}}},
+        {"a row smaller than its job's previous row goes just before it", {{1, {{10, 1}, {30, 1}}}, {2, {{20, 1}, {5, 1}}}},
+         {1, 2}, {{10, 1}, {5, 2}, {20, 2}, {30, 1}}},
+        {"no jobs", {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        g_rowsOfJob = c.rows;
+        GetChunkListByJobArgs_t args;
+        for (int job : c.jobs) args.jobs.push_back({2, job});
+        GetChunkListByJobRet_t ret;
+        EXPECT_EQ(hx.getChunkListByJob(&args, &ret), 0) << c.what;
+        std::vector<std::pair<long long, int>> got;
+        for (const ArchChunkListEl_t& el : ret.chunks) got.emplace_back(el.archChunkId, static_cast<int>(el.jobId));
+        EXPECT_EQ(got, c.merged) << c.what;
+    }
+}
+
+TEST_F(ChunkListMerge, AFailingJobKeepsWhatWasMergedAndAnswers2) {
+    g_rowsOfJob = {{1, {{10, 5}, {30, 5}}}, {3, {{15, 1}}}};
+    GetChunkListByJobArgs_t args;
+    args.jobs = {{2, 1}, {2, static_cast<int>(kFailingJob)}, {2, 3}};
+    args.copyPrecedence = 4;
+    GetChunkListByJobRet_t ret;
+    ret.chunks.push_back(ArchChunkListEl_t{});  // entries on entry stay
+    EXPECT_EQ(hx.getChunkListByJob(&args, &ret), 2);
+    EXPECT_EQ(ret.chunks.size(), 3u);  // the earlier entry and job 1's two rows; job 3 is not read
+    EXPECT_TRUE(capture.contains("Error retrieving chunks for job [99] APP_Quadrel [2] copyPrecedence [4]"));
+}
+
+TEST_F(ChunkListMerge, IncludeAgedDataFromTheOptionIsWrittenBack) {
+    g_rowsOfJob.clear();
+    for (const int option : {0, 1}) {
+        ZKGlobalParam::set("ShowAgedDataOption", option);
+        GetChunkListByJobArgs_t args;
+        GetChunkListByJobRet_t ret;
+        EXPECT_EQ(hx.getChunkListByJob(&args, &ret), 0);
+        EXPECT_EQ(args.includeAgedData, option);
+        args.includeAgedData = 0;  // a given choice stays
+        EXPECT_EQ(hx.getChunkListByJob(&args, &ret), 0);
+        EXPECT_EQ(args.includeAgedData, 0);
+    }
+}
+
+// ---- the queries on the catalogue ------------------------------------------
+
+TEST_F(ChunkQueriesTest, ChunkListReadsTheChosenCopyOfTheJobsFiles) {
+    struct Case {
+        const char* what;
+        int copyPrecedence, excludeInvalidAF;
+        std::vector<std::pair<int64_t, int>> pieces;
+    };
+    const Case cases[] = {
+        {"lowest copy, invalid files too", 0, 0, {{10, 5}, {20, 7}, {30, 4}, {30, 5}, {40, 6}}},
+        {"invalid files left out", 0, 1, {{10, 5}, {20, 7}, {30, 4}, {30, 5}}},
+        {"second copy", 2, 0, {{50, 7}}},
+    };
+    for (const Case& c : cases) {
+        GetChunkListByJobArgs_t args;
+        args.jobs = {{2, 1}, {2, 2}};
+        args.copyPrecedence = c.copyPrecedence;
+        args.excludeInvalidAF = c.excludeInvalidAF;
+        GetChunkListByJobRet_t ret;
+        EXPECT_EQ(hx.getChunkListByJob(&args, &ret), 0) << c.what;
+        EXPECT_EQ(pieces(ret), c.pieces) << c.what;
+    }
+    GetChunkListByJobArgs_t args;
+    args.jobs = {{2, 2}};
+    GetChunkListByJobRet_t ret;
+    ASSERT_EQ(hx.getChunkListByJob(&args, &ret), 0);
+    const ArchChunkListEl_t& el = ret.chunks.back();  // chunk 30 of file 4
+    EXPECT_EQ(el.archGroupId, 10);
+    EXPECT_EQ(el.archCopyId, 101);
+    EXPECT_EQ(el.mediaGroupId, 90);
+    EXPECT_EQ(el.mediaId, 80);
+    EXPECT_EQ(el.volumeId, 70);
+    EXPECT_EQ(el.fileMarkerNo, 5);
+    EXPECT_EQ(el.chunkPhysicalSize, 300);
+    EXPECT_EQ(el.jobId, 2);
+    EXPECT_EQ(el.appType, 33);
+    EXPECT_EQ(el.physicalOffset, 150);
+    EXPECT_EQ(el.logicalSize, 155);
+}
+
+TEST_F(ChunkQueriesTest, VolumesOfAJobAndOfAnAuxiliaryCopyJob) {
+    GetVolumesByJobIdArgs_t args;
+    args.jobId = 2;
+    GetVolumesByJobIdRet_t ret;
+    ret.volumes.push_back(VolumeCopyEl_t{});
+    ASSERT_EQ(hx.getVolumesByJobId(&args, &ret), 0);
+    ASSERT_EQ(ret.volumes.size(), 3u);
+    EXPECT_EQ(ret.volumes[1].copyId, 101);
+    EXPECT_EQ(ret.volumes[1].volumeId, 70);
+    EXPECT_EQ(ret.volumes[1].barCode, "BC80");
+    EXPECT_EQ(ret.volumes[1].mediaTypeId, 7);
+    EXPECT_EQ(ret.volumes[2].volumeId, 72);
+
+    GetVolumesByAuxCopyJobIdArgs_t aux;
+    aux.auxCopyJobId = 33;
+    GetVolumesByJobIdRet_t auxRet;
+    ASSERT_EQ(hx.getVolumesByAuxCopyJobId(&aux, &auxRet), 0);
+    ASSERT_EQ(auxRet.volumes.size(), 1u);
+    EXPECT_EQ(auxRet.volumes[0].copyId, 102);
+    EXPECT_EQ(auxRet.volumes[0].volumeId, 72);
+
+    injectFetchFault();
+    EXPECT_EQ(hx.getVolumesByJobId(&args, &ret), 2);
+    EXPECT_EQ(ret.volumes.size(), 3u);
+    EXPECT_TRUE(capture.contains("Error retrieving chunk records for job [2]: ["));
+}
+
+TEST_F(ChunkQueriesTest, DataOnAVolumeAndChunksOnAMedium) {
+    struct Case {
+        int copy, volume;
+        bool onVolume;
+    };
+    for (const Case& c : {Case{0, 72, true}, Case{101, 72, false}, Case{0, 71, false}}) {
+        bool result = !c.onVolume;
+        EXPECT_EQ(hx.hasDataOnVolumeForJob(c.copy, 2, c.volume, result), 0);
+        EXPECT_EQ(result, c.onVolume) << c.copy << " " << c.volume;
+    }
+    bool hasChunk = false;
+    EXPECT_EQ(hx.hasChunksOnMedium(hasChunk, 80, 500, 0, nullptr), 0);
+    EXPECT_TRUE(hasChunk);
+    EXPECT_EQ(hx.hasChunksOnMedium(hasChunk, 81, 500, 0, nullptr), 0);
+    EXPECT_FALSE(hasChunk);
+
+    injectFetchFault();
+    bool untouched = true;
+    EXPECT_EQ(hx.hasDataOnVolumeForJob(0, 2, 72, untouched), 2);
+    EXPECT_TRUE(untouched);
+    injectFetchFault(2011);
+    EXPECT_EQ(hx.hasChunksOnMedium(untouched, 80, 500, 0, nullptr), 2011);
+    EXPECT_TRUE(capture.contains("Error ArMgrHX::hasChunksOnMedium(): "));
+}
+
+TEST_F(ChunkQueriesTest, ChunksOfAVolumeAndItsHighestFileMarker) {
+    struct Case {
+        uint64_t volumeId;
+        int64_t count;
+        int status;
+        int64_t chunkId, fileMarker;
+    };
+    const Case cases[] = {
+        {70, 3, 0, 20, 9},
+        {73, 0, 2, 0, 0},
+        {(1ull << 32) + 70, 0, 2, 0, 0},  // too wide for the column: no volume, never volume 70
+    };
+    for (const Case& c : cases) {
+        GetNumChunksOnMidArgs_t countArgs;
+        countArgs.volumeId = c.volumeId;
+        GetNumChunksOnMidRet_t count;
+        count.numChunks = -1;
+        EXPECT_EQ(hx.getNumChunksOnMid(&countArgs, &count), 0) << c.volumeId;
+        EXPECT_EQ(count.numChunks, c.count) << c.volumeId;
+
+        GetMaxFileMarkerArgs_t args;
+        args.volumeId = c.volumeId;
+        GetMaxFileMarkerRet_t ret;
+        EXPECT_EQ(hx.getMaxFileMarker(&args, &ret), c.status) << c.volumeId;
+        EXPECT_EQ(ret.chunkId, c.chunkId) << c.volumeId;
+        EXPECT_EQ(ret.fileMarkerNo, c.fileMarker) << c.volumeId;
+        EXPECT_EQ(hx.getMaxFileMarker(&args, nullptr), c.status) << c.volumeId;
+    }
+    EXPECT_TRUE(capture.contains("Failed with error [100]"));
+}
+
+TEST_F(ChunkQueriesTest, OneChunkOfAnArchiveFileCopy) {
+    ArchChunkByAfileCopy_t chunk;
+    ASSERT_EQ(hx.getOneChunk(5, 2, 101, 2, chunk), 0);
+    EXPECT_EQ(chunk.chunkId, 30);
+    EXPECT_EQ(chunk.physicalOffset, 100);
+    EXPECT_EQ(chunk.volumeId, 70);
+
+    EXPECT_EQ(hx.getOneChunk(5, 2, 101, 3, chunk), 2);
+    EXPECT_EQ(chunk.chunkId, 0);
+    EXPECT_EQ(chunk.volumeId, 0);
+    EXPECT_TRUE(capture.contains("Failed to retrieve chunk for archFileId [5] quadrelId [2] copyId [101] chunkNumber [3] "
+                                 "with Error: 100"));
+}
+
+}  // namespace
