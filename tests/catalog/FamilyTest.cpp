@@ -17,10 +17,14 @@
 #include "Db/Proc/archFileByName.h"
 #include "Db/Proc/archFileForDB2Backupset.h"
 #include "Db/Proc/archGetDB2LogByLogNumber.h"
+#include "Db/Cursor/archFileMediaByOffsetCursor.h"
+#include "Db/Proc/MMS2GetMediaListByMediaGroup.h"
 #include "Db/Proc/archChunkByJob.h"
 #include "Db/Proc/archFileByName.h"
 #include "Db/Proc/archMediaHasChunkForApp.h"
 #include "Db/Proc/archVolumeByAuxCopyJob.h"
+#include "Db/Proc/archViewMediaByJobCopy.h"
+#include "Db/Proc/archViewMediaForRestore.h"
 #include "Db/Proc/archVolumeByJob.h"
 #include "Db/Proc/archSourceCopyList.h"
 #include "Db/Tbl/APP_BackupSetName.h"
@@ -83,6 +87,10 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchVolumeByJob_t2 volumesOfJob;
     ArchVolumeByAuxCopyJob_t2 volumesOfAuxCopyJob;
     ArchMediaHasChunkForApp_t2 mediumHasChunk;
+    ArchFileMediaByOffsetCursor_t2 mediaByOffset;
+    ArchViewMediaByJobCopy_t2 mediaByJobCopy;
+    ArchViewMediaForRestore_t2 mediaForRestore;
+    MMS2GetMediaListByMediaGroup_t2 mediaOfCopy;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -124,6 +132,15 @@ TEST(Family, RowsDescribeTheirObject) {
         {"volumes of an auxiliary-copy job", &volumesOfAuxCopyJob, 2, -1, "", "i|i|i|i|s257|s257|i|i|",
          "ArchVolumeByAuxCopyJob"},
         {"medium has chunks", &mediumHasChunk, 2, -1, "", "i|", "ArchMediaHasChunkForApp"},
+        {"media by byte range", &mediaByOffset, 3, -1, "",
+         "i|s65|s65|i|s33|i|i|s65|s65|i|s65|i|s65|i|s65|i|i|s65|", "ArchFileMediaByOffsetCursor"},
+        {"media by job and copy", &mediaByJobCopy, 2, -1, "", "i|u1021|i|u1021|i|i|i|s256|s256|i|i|i|i|u1021|",
+         "ArchViewMediaByJobCopy"},
+        {"media for a restore", &mediaForRestore, 2, -1, "", "i|u1021|i|u1021|i|i|i|s256|s256|i|i|i|i|u1021|",
+         "ArchViewMediaForRestore"},
+        {"media of a copy's media groups", &mediaOfCopy, 2, -1, "",
+         "i|s256|s256|i|i|i|i|i|i|u1021|i|u1021|i|i|u1021|s256|i|i|i|i|i|i|i|u1021|i|i|i|i|i|i|i|i|i|i|i|",
+         "MMS2GetMediaListByMediaGroup"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;

@@ -1,0 +1,35 @@
+// The volume that each media group of a copy writes to now.
+#include "frame/ArchiveManagerHX.h"
+#include "platform/mm/MMDebug.h"
+#include "platform/mm/MMMediaGroupDB.h"
+#include "platform/mm/MMVolumeDB.h"
+#include "service/afilequeries/MediaListRecords.h"
+
+namespace {
+constexpr const char* kTag = "ArMgrHX::getActiveVolListForCopy";
+constexpr int kFailed = 2;
+}  // namespace
+
+int ArchiveManagerHX::getActiveVolListForCopy(GetActiveVolListForCopyArgs_t* args, GetActiveVolListForCopyRet_t* ret) {
+    MMDebug debug;
+    MMVolumeDB volumes(debug);
+    MMMediaGroupDB groups(debug);
+    MMMediaGroup_t* list = nullptr;
+    int count = 0;
+    if (groups.getListByCopyId(static_cast<int>(args->copyId), list, count, nullptr) != 0) {
+        log().Debug(kTag, "Error fetching Mediagroups for copy  [%lu]", static_cast<unsigned long>(args->copyId));
+        return kFailed;
+    }
+    int status = 0;
+    for (int i = 0; i < count; ++i) {
+        MMVolume_t volume;
+        if (volumes.getCurrentVolumeByMediaGroupId(list[i].mediaGroupId, volume, 0, false, false, nullptr, 0) != 0) {
+            log().Debug(kTag, "Failed to get the active volume for media group [%d]", list[i].mediaGroupId);
+            status = kFailed;
+            break;
+        }
+        if (volume.volumeId != 0) ret->volumeIds.push_back(static_cast<uint64_t>(static_cast<int64_t>(volume.volumeId)));
+    }
+    if (list) MMMediaGroupDB::DeleteList(list, __FILE__, __LINE__);
+    return status;
+}
