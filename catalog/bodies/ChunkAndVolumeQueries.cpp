@@ -14,24 +14,26 @@ using namespace zk::db;
 // copies only), exclude system state, exclude invalid archive files, prefer
 // accessible copies. The system-state switch and the accessibility preference
 // select nothing in this catalogue: no subclient is marked as system state and
-// every copy counts as accessible. Rows ascend by (chunk, archive file).
+// every copy counts as accessible. The copy is chosen once per archive file,
+// then its pieces are read. Rows ascend by (chunk, archive file).
 constexpr const char* kChunksOfJobSql =
-    "SELECT AF.archGroupId, M.archCopyId, AFC.streamNum, COALESCE(V.MediaGroupId, 0), COALESCE(V.MediaId, 0),"
-    " C.volumeId, M.archChunkId, C.fileMarkerNo, C.version, C.physicalSize, C.logicalSize, AF.appId,"
-    " COALESCE(A.appTypeId, 0), AF.fileType, AF.id, M.chunkNumber, M.physicalOffset, M.logicalOffset,"
-    " M.physicalSize, M.logicalSize"
+    "WITH Files AS (SELECT AF.id, AF.quadrelId, AF.archGroupId, AF.appId, AF.fileType,"
+    " (SELECT F2.archCopyId FROM archFileCopy F2 JOIN archGroupCopy G2 ON G2.id = F2.archCopyId"
+    " WHERE F2.archFileId = AF.id AND F2.quadrelId = AF.quadrelId AND (?5 = 1 OR F2.isValid = 1)"
+    " AND (?4 <= 0 OR G2.copy = ?4) ORDER BY G2.copy LIMIT 1) AS archCopyId"
     " FROM archFile AF"
-    " JOIN archFileCopy AFC ON AFC.archFileId = AF.id AND AFC.quadrelId = AF.quadrelId AND (?5 = 1 OR AFC.isValid = 1)"
-    " JOIN archGroupCopy G ON G.id = AFC.archCopyId"
-    " JOIN archChunkMapping M ON M.archFileId = AF.id AND M.quadrelId = AF.quadrelId AND M.archCopyId = AFC.archCopyId"
+    " WHERE AF.jobId = ?1 AND AF.quadrelId = ?2 AND (?3 = 0 OR AF.fileType = ?3) AND (?6 = 0 OR AF.isValid = 1))"
+    " SELECT F.archGroupId, M.archCopyId, AFC.streamNum, COALESCE(V.MediaGroupId, 0), COALESCE(V.MediaId, 0),"
+    " C.volumeId, M.archChunkId, C.fileMarkerNo, C.version, C.physicalSize, C.logicalSize, F.appId,"
+    " COALESCE(A.appTypeId, 0), F.fileType, F.id, M.chunkNumber, M.physicalOffset, M.logicalOffset,"
+    " M.physicalSize, M.logicalSize"
+    " FROM Files F"
+    " JOIN archFileCopy AFC ON AFC.archFileId = F.id AND AFC.quadrelId = F.quadrelId AND AFC.archCopyId = F.archCopyId"
+    " JOIN archChunkMapping M ON M.archFileId = F.id AND M.quadrelId = F.quadrelId AND M.archCopyId = F.archCopyId"
     " JOIN archChunk C ON C.id = M.archChunkId AND C.quadrelId = M.chunkQuadrelId"
     " LEFT JOIN MMVolume V ON V.VolumeId = C.volumeId"
-    " LEFT JOIN APP_Application A ON A.id = AF.appId"
-    " WHERE AF.jobId = ?1 AND AF.quadrelId = ?2 AND (?3 = 0 OR AF.fileType = ?3) AND (?6 = 0 OR AF.isValid = 1)"
-    " AND G.copy = CASE WHEN ?4 > 0 THEN ?4 ELSE"
-    " (SELECT MIN(G2.copy) FROM archFileCopy F2 JOIN archGroupCopy G2 ON G2.id = F2.archCopyId"
-    " WHERE F2.archFileId = AF.id AND F2.quadrelId = AF.quadrelId AND (?5 = 1 OR F2.isValid = 1)) END"
-    " ORDER BY M.archChunkId, AF.id";
+    " LEFT JOIN APP_Application A ON A.id = F.appId"
+    " ORDER BY M.archChunkId, F.id";
 
 int chunksOfJobBody(ProcCall& call) {
     return yieldQueryRows(call, kChunksOfJobSql,
