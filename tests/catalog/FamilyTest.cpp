@@ -87,7 +87,7 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchVolumeByJob_t2 volumesOfJob;
     ArchVolumeByAuxCopyJob_t2 volumesOfAuxCopyJob;
     ArchMediaHasChunkForApp_t2 mediumHasChunk;
-    ArchFileMediaByOffsetCursor_t2 mediaByOffset;
+    ArchFileMediaByOffsetCursor_t2 mediaByRange;
     ArchViewMediaByJobCopy_t2 mediaByJobCopy;
     ArchViewMediaForRestore_t2 mediaForRestore;
     MMS2GetMediaListByMediaGroup_t2 mediaOfCopy;
@@ -132,7 +132,7 @@ TEST(Family, RowsDescribeTheirObject) {
         {"volumes of an auxiliary-copy job", &volumesOfAuxCopyJob, 2, -1, "", "i|i|i|i|s257|s257|i|i|",
          "ArchVolumeByAuxCopyJob"},
         {"medium has chunks", &mediumHasChunk, 2, -1, "", "i|", "ArchMediaHasChunkForApp"},
-        {"media by byte range", &mediaByOffset, 3, -1, "",
+        {"media by byte range", &mediaByRange, 3, -1, "",
          "i|s65|s65|i|s33|i|i|s65|s65|i|s65|i|s65|i|s65|i|i|s65|", "ArchFileMediaByOffsetCursor"},
         {"media by job and copy", &mediaByJobCopy, 2, -1, "", "i|u1021|i|u1021|i|i|i|s256|s256|i|i|i|i|u1021|",
          "ArchViewMediaByJobCopy"},
