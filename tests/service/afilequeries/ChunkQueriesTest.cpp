@@ -92,6 +92,7 @@ TEST_F(ChunkListMerge, JobsMergeIntoChunkThenArchiveFileOrder) {
         std::map<long long, Pieces> rows;
         std::vector<int> jobs;
         std::vector<std::pair<long long, int>> merged;  // (chunk, file), then the job of each
+        std::vector<long long> onEntry = {};             // chunks in the list before the call (job 0)
     };
     const Case cases[] = {
         {"two interleaving jobs", {{1, {{10, 5}, {30, 5}}}, {2, {{20, 7}, {30, 4}}}}, {1, 2},
@@ -100,6 +101,12 @@ TEST_F(ChunkListMerge, JobsMergeIntoChunkThenArchiveFileOrder) {
          {1, 2}, {{10, 1}, {10, 2}}},
         {"a row smaller than its job's previous row goes just before it", {{1, {{10, 1}, {30, 1}}}, {2, {{20, 1}, {5, 1}}}},
          {1, 2}, {{10, 1}, {5, 2}, {20, 2}, {30, 1}}},
+        {"after a job's out-of-order row, later jobs walk the list as it stands",
+         {{1, {{10, 1}, {30, 1}, {5, 1}}}, {2, {{7, 1}, {20, 1}}}}, {1, 2}, {{7, 2}, {10, 1}, {5, 1}, {20, 2}, {30, 1}}},
+        {"entries on entry stay before equal rows", {{1, {{10, 1}, {20, 1}}}}, {1}, {{10, 0}, {10, 1}, {20, 1}, {30, 0}},
+         {10, 30}},
+        {"entries on entry out of order are walked as they stand", {{1, {{20, 1}}}}, {1}, {{20, 1}, {30, 0}, {10, 0}},
+         {30, 10}},
         {"no jobs", {}, {}, {}},
     };
     for (const Case& c : cases) {
@@ -107,6 +114,7 @@ TEST_F(ChunkListMerge, JobsMergeIntoChunkThenArchiveFileOrder) {
         GetChunkListByJobArgs_t args;
         for (int job : c.jobs) args.jobs.push_back({2, job});
         GetChunkListByJobRet_t ret;
+        for (long long chunk : c.onEntry) ret.chunks.push_back({.archChunkId = chunk, .archFileId = 1});
         EXPECT_EQ(hx.getChunkListByJob(&args, &ret), 0) << c.what;
         std::vector<std::pair<long long, int>> got;
         for (const ArchChunkListEl_t& el : ret.chunks) got.emplace_back(el.archChunkId, static_cast<int>(el.jobId));
