@@ -625,4 +625,34 @@ TEST_F(ChunkCloseTest, TheInProcessCloseTakesRefusedTokensOfCloudClients) {
     EXPECT_EQ(count("archChunkMapping"), 0);
 }
 
+// The piece's chunk number comes from the archive file's highest one; that
+// read must stay a point look-up however many pieces the file already has,
+// since it runs under the catalogue's write lock on every chunk a stream closes.
+TEST_F(ChunkCloseTest, ThePiecesChunkNumberCostsTheSameForALongArchiveFile) {
+    std::string mapping;
+    for (const std::string& statement : procedureStatements(kFileCursor))
+        if (statement.rfind("INSERT INTO archChunkMapping", 0) == 0) mapping = statement;
+    ASSERT_FALSE(mapping.empty());
+    sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400)"
+        " INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId)"
+        " SELECT 1000 + i, 10, 2, 5, i, 2 FROM n");
+    sql("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId)"
+        " VALUES (1000, 11, 2, 5, 1, 2)");
+    sqlite3* db = catalog.open();
+    auto stepsFor = [&](long long archFileId) {
+        sqlite3_stmt* stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, mapping.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        const long long values[] = {900, archFileId, 2, 5, 0, 0, 0, 0, 0, 0};
+        for (int i = 0; i < sqlite3_bind_parameter_count(stmt); ++i) sqlite3_bind_int64(stmt, i + 1, values[i]);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE);
+        const int steps = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 0);
+        sqlite3_finalize(stmt);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return steps;
+    };
+    EXPECT_EQ(stepsFor(10), stepsFor(11));
+    sqlite3_close(db);
+}
+
 }  // namespace
