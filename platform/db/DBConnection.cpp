@@ -18,6 +18,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/db/DBBusyWait.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBSchema.h"
 #include "platform/files/PrivateFolder.h"
@@ -150,7 +151,7 @@ sqlite3* openFile(const std::string& path, int& code, std::string& error) {
         return nullptr;
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, defaultQueryTimeout() * 1000);
+    setBusyWait(db, defaultQueryTimeout() * 1000);
     // Temporary files in memory: a savepoint's journal then grows in small
     // pieces. On disk-backed settings it takes one 64 KiB block, and freeing
     // that block at each release made the allocator hand pages back to the
@@ -335,7 +336,7 @@ void Connection::checkin(Slot* slot, sqlite3_stmt* stmt) {
 
 void Connection::setTimeout(int seconds) {
     if (seconds == m_timeoutSeconds) return;
-    sqlite3_busy_timeout(m_db, seconds * 1000);
+    setBusyWait(m_db, seconds * 1000);
     m_timeoutSeconds = seconds;
 }
 
