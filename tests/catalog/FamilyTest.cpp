@@ -6,6 +6,8 @@
 #include "Db/Cursor/archChunkByAfileCopy.h"
 #include "Db/Cursor/archFileForSystemState.h"
 #include "Db/Proc/archFileByName.h"
+#include "Db/Proc/archFileByNameTime.h"
+#include "Db/Proc/archFileByTimeForE2K.h"
 #include "Db/Proc/archFullCycleByJob.h"
 #include "Db/Proc/getMediaListByAfileOffset.h"
 #include "Db/Proc/getMediaListForAppIdByTime.h"
@@ -91,6 +93,8 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchViewMediaByJobCopy_t2 mediaByJobCopy;
     ArchViewMediaForRestore_t2 mediaForRestore;
     MMS2GetMediaListByMediaGroup_t2 mediaOfCopy;
+    ArchFileByNameTime_t2 restoreChain;
+    ArchFileByTimeForE2K_t2 exchangeByTime;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -141,6 +145,8 @@ TEST(Family, RowsDescribeTheirObject) {
         {"media of a copy's media groups", &mediaOfCopy, 2, -1, "",
          "i|s256|s256|i|i|i|i|i|i|u1021|i|u1021|i|i|u1021|s256|i|i|i|i|i|i|i|u1021|i|i|i|i|i|i|i|i|i|i|i|",
          "MMS2GetMediaListByMediaGroup"},
+        {"restore chain", &restoreChain, 2, -1, "", "i|i|i|i|i|i|", "ArchFileByNameTime"},
+        {"exchange by time", &exchangeByTime, 2, -1, "", "i|i|u8193|i|i|i|b|i|i|", "ArchFileByTimeForE2K"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;
