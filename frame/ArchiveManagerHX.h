@@ -97,6 +97,7 @@ public:
 #include "frame/handlers/policycreation.inc"
 #include "frame/handlers/policyupdates.inc"
 #include "frame/handlers/restorelookups.inc"
+#include "frame/handlers/restorechains.inc"
 
 private:
     friend class RequestLogScope;

@@ -98,7 +98,7 @@ struct DIP_MSG_t {
 
 struct SystemStateAfileListMsg_t {
     ArchiveFileIdMsg_t afile;
-    uint64_t value = 0;
+    char* afileName = nullptr;  // the sender's allocated copy of the archive file's name
 };
 
 static_assert(sizeof(ArchiveFileIdMsg_t) == 24);

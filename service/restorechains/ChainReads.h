@@ -1,0 +1,61 @@
+#pragma once
+// How the restore-chain and Exchange listings read their procedures: rows in
+// the procedure's order (newest first), handed one by one to the listing,
+// which may stop early.
+#include <cstdint>
+#include <functional>
+
+#include "Db/Proc/archFileByTimeForE2K.h"
+#include "frame/ArchiveManagerHX.h"
+#include "platform/db/DBResult.h"
+
+namespace amhx::restorechains {
+
+constexpr int kFullBackup = 1;
+constexpr int32_t kLatestTime = 0x7FFFFFFF;
+
+// A 32-bit catalogue value in a 64-bit reply word, widened with its sign.
+inline uint64_t widened(int value) { return static_cast<uint64_t>(static_cast<int64_t>(value)); }
+
+inline const char* textOrEmpty(const char* text) { return text ? text : ""; }
+
+// Fetches the rows of a procedure that setValues prepared; visit(row) returns
+// true to read on, and a stop closes the cursor. 0 when the rows ran out or
+// visit stopped, else the fetch's result, logged as "%s" under tag.
+template <class Family, class Visit>
+int readRows(ArchiveManagerHX& hx, const char* tag, Family& family, Visit visit) {
+    int state = 0;
+    int rc;
+    while ((rc = getNextRow(family, &state, -1, 0)) == zk::db::DB_OK) {
+        if (!visit(*family.getDataPtr())) {
+            family.closeCursor();
+            return zk::db::DB_OK;
+        }
+    }
+    if (rc == zk::db::DB_NO_DATA) return zk::db::DB_OK;
+    hx.log().Debug(tag, "%s", family.getErrorStr(rc));
+    return rc;
+}
+
+// The inputs of the Exchange procedure.
+struct ExchangeQuery {
+    uint64_t appId = 0;
+    const char* name = "";
+    int64_t afterDate = 0;
+    int64_t beforeDate = 0;
+    int64_t copyPrecedence = 0;
+    int includeAgedData = 0;
+};
+
+// Runs the Exchange procedure outside any transaction and hands its rows to
+// visit as readRows does; a subclient id too wide for its input has no rows.
+int readExchangeRows(ArchiveManagerHX& hx, const char* tag, const ExchangeQuery& query,
+                     const std::function<bool(const ArchFileByTimeForE2K_t&)>& visit);
+
+// Which dates the Exchange size and by-time listing search: when either date
+// is 0 the latest time stands for beforeDate, written back into the request.
+inline void openEndedDates(int64_t afterDate, int64_t& beforeDate) {
+    if (afterDate == 0 || beforeDate == 0) beforeDate = kLatestTime;
+}
+
+}  // namespace amhx::restorechains

@@ -1,0 +1,221 @@
+// The Exchange listings (0x0D0000D0, 0x0D0000D1) and the Exchange backup size
+// (0x0D0000A7): the storage-group name, where each walk stops and what the
+// size counts.
+#include <string>
+#include <vector>
+
+#include "tests/service/restorechains/RestoreChainKit.h"
+
+namespace {
+
+using restorechainstest::DBRowValues;
+using restorechainstest::ScriptedProcedure;
+
+constexpr uint64_t kFullAndLogs = 0x0D0000D0;
+constexpr uint64_t kByTime = 0x0D0000D1;
+constexpr uint64_t kBackupSize = 0x0D0000A7;
+constexpr uint64_t kListReply = 0x0D00006C;
+constexpr uint64_t kByTimeReply = 0x0D000086;
+constexpr uint64_t kSizeReply = 0x0D0000A8;
+constexpr uint64_t kExcludeAged = 0x8;
+constexpr int64_t kLatest = 0x7FFFFFFF;
+constexpr uint64_t kExchangeType = 9;
+
+// Exchange subclient 500, storage group \SG1\ on copy 101, by time: "\SG1\it's"
+// (20, log, 500), DB1 full (21, 1000), logs (22, 1100), DB2 full (23, 2000),
+// DB1 full (24, 3000), logs (25, 3100), DB2 full (26, 3200); and DB9 full of
+// \SG2\ (27, 3300). Each file's size is ten times its id.
+class ExchangeListingsTest : public restorechainstest::ListingTest {
+protected:
+    void SetUp() override {
+        ListingTest::SetUp();
+        const struct {
+            int id, cTime, job, level;
+            const char* name;
+        } files[] = {{20, 500, 9, 2, "\\SG1\\it''s"}, {21, 1000, 10, 1, "\\SG1\\DB1"}, {22, 1100, 11, 2, "\\SG1\\logs"},
+                     {23, 2000, 12, 1, "\\SG1\\DB2"},  {24, 3000, 13, 1, "\\SG1\\DB1"}, {25, 3100, 14, 2, "\\SG1\\logs"},
+                     {26, 3200, 15, 1, "\\SG1\\DB2"},  {27, 3300, 16, 1, "\\SG2\\DB9"}};
+        for (const auto& f : files) {
+            afile({.id = f.id, .appId = 500, .fileType = 1, .cTime = f.cTime, .jobId = f.job, .backupLevel = f.level,
+                   .name = f.name});
+            copy(f.id, 101, 0, 10 * f.id);
+        }
+    }
+
+    ZKA_List37Resp_t fullAndLogs(ZKA_ListFullAndLogsForE2K60Req_t& req, std::vector<AfileList37Msg_t>& entries) {
+        return postForList<ZKA_List37Resp_t>(kFullAndLogs, kListReply, req, entries);
+    }
+    ZKA_ListForE2KResp_t byTime(ZKA_ListByTimeForE2K60Req_t& req, std::vector<AfileListForE2KMsg_t>& entries) {
+        return postForList<ZKA_ListForE2KResp_t>(kByTime, kByTimeReply, req, entries);
+    }
+    ZKA_GetBackupSizeResp_t size(ZKA_GetBackupSizeReq_t& req) {
+        net.clearReplies();
+        post(kBackupSize, req);
+        return onlyReply<ZKA_GetBackupSizeResp_t>(kSizeReply);
+    }
+};
+
+TEST_F(ExchangeListingsTest, FullAndLogsStopAtTheDatabasesNewestFull) {
+    const struct {
+        const char* what;
+        const char* name;
+        int64_t before;
+        uint64_t status;
+        std::vector<uint64_t> afiles;
+    } cases[] = {
+        {"another database's full is passed", "\\SG1\\DB1", 4000, 0, {24, 25, 26}},
+        {"the database's own full ends the list", "\\SG1\\DB2", 4000, 0, {26}},
+        {"an older time", "\\SG1\\DB1", 2500, 0, {21, 22, 23}},
+        {"no full of the database: all of the group", "\\SG1\\DB7", 1050, 0, {20, 21}},
+        {"time 0 is passed on unchanged", "\\SG1\\DB1", 0, 1, {}},
+    };
+    for (const auto& c : cases) {
+        ZKA_ListFullAndLogsForE2K60Req_t req{.appId = 500, .archFileName = c.name, .beforeDate = c.before,
+                                             .flags = kExcludeAged};
+        std::vector<AfileList37Msg_t> entries;
+        EXPECT_EQ(fullAndLogs(req, entries).status, c.status) << c.what;
+        EXPECT_EQ(afileIds(entries), c.afiles) << c.what;
+    }
+    ZKA_ListFullAndLogsForE2K60Req_t req{.appId = 500, .archFileName = "\\SG1\\DB2", .beforeDate = 4000};
+    std::vector<AfileList37Msg_t> entries;
+    fullAndLogs(req, entries);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(std::vector<uint64_t>({entries[0].quadrelId, entries[0].archGroupId, entries[0].unused,
+                                     entries[0].createTime, entries[0].copyId}),
+              std::vector<uint64_t>({2, 10, 0, 3200, 101}));
+}
+
+// Rows of the procedure, newest first: id, deployment, name, time, level, job,
+// size, policy, copy.
+DBRowValues row(long long id, const char* name, long long level, long long job = 1, long long size = 0,
+                long long quadrel = 2) {
+    return {id, quadrel, std::string(name), 100 * id, level, job, size, 10LL, 101LL};
+}
+
+TEST_F(ExchangeListingsTest, DatabaseNameIsCutToItsStorageGroup) {
+    const struct {
+        const char* name;
+        const char* asked;
+    } cases[] = {
+        {"\\SG1\\DB1", "\\SG1\\\\e2k.db"},
+        {"\\SG1\\DB1\\part", "\\SG1\\\\e2k.db"},
+        {"DB1", "\\e2k.db"},
+        {"\\DB1", "\\e2k.db"},
+    };
+    for (const auto& c : cases) {
+        // Only a full of exactly the asked name ends the list.
+        ScriptedProcedure procedure("archFileByTimeForE2K", {row(5, "x", 2), row(4, "\\SG1\\DB2", 1), row(3, c.name, 1),
+                                                             row(2, "DB1", 1)});
+        ZKA_ListFullAndLogsForE2K60Req_t req{.appId = 500, .archFileName = c.name, .beforeDate = 77,
+                                             .copyPrecedence = 2, .flags = kExcludeAged};
+        std::vector<AfileList37Msg_t> entries;
+        fullAndLogs(req, entries);
+        EXPECT_EQ(ScriptedProcedure::inputs(), (DBRowValues{500LL, std::string(c.asked), 0LL, 77LL, 2LL, 0LL}))
+            << c.name;
+        EXPECT_EQ(afileIds(entries), (std::vector<uint64_t>{3, 4, 5})) << c.name;
+    }
+}
+
+TEST_F(ExchangeListingsTest, ByTimeRunsToTheNewestFullWithoutAnEarliestTime) {
+    const struct {
+        const char* what;
+        const char* name;
+        int64_t after, before;
+        uint64_t status;
+        std::vector<uint64_t> afiles;
+        int64_t writtenBefore;
+    } cases[] = {
+        {"after 0: up to the latest time, to the first full", "\\SG1\\\\e2k.db", 0, 1000, 0, {26}, kLatest},
+        {"both dates: every row of the range", "\\SG1\\\\e2k.db", 1050, 3150, 0, {22, 23, 24, 25}, 3150},
+        {"one database by its name", "\\SG1\\DB1", 1, 3500, 0, {21, 24}, 3500},
+        {"before 0: up to the latest time", "\\SG1\\DB1", 1001, 0, 0, {24}, kLatest},
+        {"a name holding a quote", "\\SG1\\it's", 1, 0, 0, {20}, kLatest},
+        {"nothing in the range", "\\SG1\\\\e2k.db", 5000, 6000, 1, {}, 6000},
+    };
+    for (const auto& c : cases) {
+        ZKA_ListByTimeForE2K60Req_t req{.appId = 500, .archFileName = c.name, .afterDate = c.after,
+                                        .beforeDate = c.before, .flags = kExcludeAged};
+        std::vector<AfileListForE2KMsg_t> entries;
+        EXPECT_EQ(byTime(req, entries).status, c.status) << c.what;
+        EXPECT_EQ(afileIds(entries), c.afiles) << c.what;
+        EXPECT_EQ(req.beforeDate, c.writtenBefore) << c.what;
+    }
+    ZKA_ListByTimeForE2K60Req_t req{.appId = 500, .archFileName = "\\SG1\\\\e2k.db", .afterDate = 3050,
+                                    .beforeDate = 3150};
+    std::vector<AfileListForE2KMsg_t> entries;
+    byTime(req, entries);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(std::vector<uint64_t>({entries[0].quadrelId, entries[0].archGroupId, entries[0].archFileId,
+                                     entries[0].unused, entries[0].createTime, entries[0].backupLevel,
+                                     entries[0].copyId}),
+              std::vector<uint64_t>({2, 10, 25, 0, 3100, 2, 101}));
+}
+
+TEST_F(ExchangeListingsTest, BackupSizeCountsBackToTheNewestFullJob) {
+    const struct {
+        const char* what;
+        std::vector<DBRowValues> rows;
+        int64_t after;
+        int64_t total;
+    } cases[] = {
+        {"a full of an older job ends the walk uncounted",
+         {row(1, "a", 2, 5, 1), row(2, "a", 1, 4, 2), row(3, "a", 1, 4, 4), row(4, "a", 2, 3, 8),
+          row(5, "a", 1, 2, 16), row(6, "a", 2, 1, 32)},
+         0, 15},
+        {"a full of another deployment ends it too",
+         {row(1, "a", 1, 4, 1), row(2, "a", 1, 4, 2, 3), row(3, "a", 2, 4, 4)}, 0, 1},
+        {"with an earliest time every row counts",
+         {row(1, "a", 2, 5, 1), row(2, "a", 1, 4, 2), row(5, "a", 1, 2, 16)}, 100, 19},
+        {"no rows", {}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        ScriptedProcedure procedure("archFileByTimeForE2K", c.rows);
+        ZKA_GetBackupSizeReq_t req{.archFileName = "db", .appId = 500, .appType = kExchangeType,
+                                   .copyPrecedence = 1, .afterDate = c.after, .beforeDate = 900};
+        const ZKA_GetBackupSizeResp_t reply = size(req);
+        EXPECT_EQ(reply.status, 0u) << c.what;
+        EXPECT_EQ(reply.backupSize, c.total) << c.what;
+        EXPECT_EQ(ScriptedProcedure::inputs(),
+                  (DBRowValues{500LL, std::string("db"), c.after, c.after == 0 ? kLatest : 900LL, 1LL, 0LL}))
+            << c.what;
+    }
+}
+
+TEST_F(ExchangeListingsTest, BackupSizeIsAnsweredForExchangeTypesOnly) {
+    for (uint64_t type : {9, 15, 53}) {
+        ZKA_GetBackupSizeReq_t req{.archFileName = "\\SG1\\\\e2k.db", .appId = 500, .appType = type};
+        const ZKA_GetBackupSizeResp_t reply = size(req);
+        EXPECT_EQ(reply.status, 0u) << type;
+        EXPECT_EQ(reply.backupSize, 260 + 250) << type;  // DB2's full job and the logs after it
+        EXPECT_EQ(req.beforeDate, kLatest) << type;
+    }
+    ZKA_GetBackupSizeReq_t other{.archFileName = "\\SG1\\\\e2k.db", .appId = 500, .appType = 7};
+    net.clearReplies();
+    post(kBackupSize, other);
+    EXPECT_TRUE(net.replies().empty());
+    EXPECT_EQ(other.beforeDate, 0);
+}
+
+TEST_F(ExchangeListingsTest, DatabaseErrorsAnswerStatus2) {
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 1, 2011);
+    ZKA_GetBackupSizeReq_t sizeReq{.archFileName = "\\SG1\\\\e2k.db", .appId = 500, .appType = kExchangeType};
+    const ZKA_GetBackupSizeResp_t sizeReply = size(sizeReq);
+    EXPECT_EQ(sizeReply.status, 2u);
+    EXPECT_EQ(sizeReply.backupSize, 260);  // the total reached before the error
+
+    injectFetchFault();
+    ZKA_ListFullAndLogsForE2K60Req_t fullReq{.appId = 500, .archFileName = "\\SG1\\DB1", .beforeDate = 4000};
+    std::vector<AfileList37Msg_t> fullEntries;
+    const ZKA_List37Resp_t fullReply = fullAndLogs(fullReq, fullEntries);
+    EXPECT_EQ(fullReply.status, 2u);
+    EXPECT_EQ(fullReply.count, 0u);
+
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 2, 2011);
+    ZKA_ListByTimeForE2K60Req_t timeReq{.appId = 500, .archFileName = "\\SG1\\\\e2k.db", .afterDate = 1};
+    std::vector<AfileListForE2KMsg_t> timeEntries;
+    const ZKA_ListForE2KResp_t timeReply = byTime(timeReq, timeEntries);
+    EXPECT_EQ(timeReply.status, 2u);
+    EXPECT_EQ(timeReply.count, 0u);
+}
+
+}  // namespace
