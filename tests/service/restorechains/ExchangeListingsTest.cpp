@@ -197,21 +197,24 @@ TEST_F(ExchangeListingsTest, BackupSizeIsAnsweredForExchangeTypesOnly) {
 }
 
 TEST_F(ExchangeListingsTest, DatabaseErrorsAnswerStatus2) {
-    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 1, 2011);
+    // The size reads the deployment's aged-data option first.
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 2, 2011);
     ZKA_GetBackupSizeReq_t sizeReq{.archFileName = "\\SG1\\\\e2k.db", .appId = 500, .appType = kExchangeType};
     const ZKA_GetBackupSizeResp_t sizeReply = size(sizeReq);
     EXPECT_EQ(sizeReply.status, 2u);
     EXPECT_EQ(sizeReply.backupSize, 260);  // the total reached before the error
 
     injectFetchFault();
-    ZKA_ListFullAndLogsForE2K60Req_t fullReq{.appId = 500, .archFileName = "\\SG1\\DB1", .beforeDate = 4000};
+    ZKA_ListFullAndLogsForE2K60Req_t fullReq{.appId = 500, .archFileName = "\\SG1\\DB1", .beforeDate = 4000,
+                                             .flags = kExcludeAged};
     std::vector<AfileList37Msg_t> fullEntries;
     const ZKA_List37Resp_t fullReply = fullAndLogs(fullReq, fullEntries);
     EXPECT_EQ(fullReply.status, 2u);
     EXPECT_EQ(fullReply.count, 0u);
 
     zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 2, 2011);
-    ZKA_ListByTimeForE2K60Req_t timeReq{.appId = 500, .archFileName = "\\SG1\\\\e2k.db", .afterDate = 1};
+    ZKA_ListByTimeForE2K60Req_t timeReq{.appId = 500, .archFileName = "\\SG1\\\\e2k.db", .afterDate = 1,
+                                        .flags = kExcludeAged};
     std::vector<AfileListForE2KMsg_t> timeEntries;
     const ZKA_ListForE2KResp_t timeReply = byTime(timeReq, timeEntries);
     EXPECT_EQ(timeReply.status, 2u);
