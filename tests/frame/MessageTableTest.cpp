@@ -110,6 +110,7 @@ TEST(MessageBindings, AreasBindEachCodeOnceAsItsRowSays) {
                                       0x0D000078, 0x0D000087, 0x0D000089, 0x0D000097, 0x0D00009B, 0x0D0000A3,
                                       0x0D0000AF, 0x0D0000B1, 0x0D0000B3, 0x0D0000B7, 0x0D0000B9, 0x0D0000BA,
                                       0x0D0000BC, 0x0D0000BE, 0x0D0000C4, 0x0D0000C6, 0x0D0000C8, 0x0D0000D4,
+                                      0x0D0000A7, 0x0D0000D0, 0x0D0000D1, 0x0D0000D2, 0x0D0000D3,  // restore chains
                                       0x0D0000DE, 0x0D0000E0, 0x0D0000E2, 0x0D0000E4, 0x0D0000E6, 0x0D0000EC,
                                       0x0D0000EE, 0x0D0000F0, 0x0D0000F2, 0x0D0000F4, 0x0D0000F6, 0x0D0000F8,
                                       0x0D0000FA, 0x0D0000FC, 0x0D000101, 0x0D000106, 0x0D00010A, 0x0D00010C,
