@@ -60,11 +60,19 @@ int readRecorded(sqlite3* db, Recorded& recorded, std::string& error) {
     return resultCode(rc);
 }
 
-// One column as the schema defines it: name, declared type, NOT NULL, default, key position.
-std::vector<std::string> columnsOf(sqlite3* db, const std::string& schema, const std::string& table) {
+// One column as the schema defines it: its name, its text (declared type, NOT
+// NULL, default, key position) and whether ALTER TABLE can add it to a table
+// that lacks it (not a key column, and a default wherever it may not be null).
+struct Column {
+    std::string name;
+    std::string text;
+    bool addable = false;
+};
+
+std::vector<Column> columnsOf(sqlite3* db, const std::string& schema, const std::string& table) {
     Statement stmt = prepared(db, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?, ?) "
                                   "ORDER BY cid");
-    std::vector<std::string> columns;
+    std::vector<Column> columns;
     if (!stmt) return columns;
     sqlite3_bind_text(stmt.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(stmt.get(), 2, schema.c_str(), -1, SQLITE_TRANSIENT);
@@ -73,10 +81,14 @@ std::vector<std::string> columnsOf(sqlite3* db, const std::string& schema, const
             const unsigned char* value = sqlite3_column_text(stmt.get(), i);
             return std::string(value ? reinterpret_cast<const char*>(value) : "");
         };
-        std::string column = text(0) + " " + text(1);
-        if (sqlite3_column_int(stmt.get(), 2)) column += " NOT NULL";
-        if (sqlite3_column_type(stmt.get(), 3) != SQLITE_NULL) column += " DEFAULT " + text(3);
-        if (int pk = sqlite3_column_int(stmt.get(), 4)) column += " (key column " + std::to_string(pk) + ")";
+        Column column{text(0), text(0) + " " + text(1)};
+        const bool notNull = sqlite3_column_int(stmt.get(), 2) != 0;
+        const bool hasDefault = sqlite3_column_type(stmt.get(), 3) != SQLITE_NULL;
+        const int keyPosition = sqlite3_column_int(stmt.get(), 4);
+        if (notNull) column.text += " NOT NULL";
+        if (hasDefault) column.text += " DEFAULT " + text(3);
+        column.addable = keyPosition == 0 && (!notNull || hasDefault);
+        if (keyPosition) column.text += " (key column " + std::to_string(keyPosition) + ")";
         columns.push_back(column);
     }
     return columns;
@@ -91,21 +103,31 @@ std::vector<std::string> tablesOf(sqlite3* db) {
     return tables;
 }
 
-// The first difference between a table of the file and the same table of the DDL, or "".
-std::string difference(const std::string& table, const std::vector<std::string>& found,
-                       const std::vector<std::string>& declared) {
+// The first difference between a table of the file and the same table of the
+// DDL, or "". A file that lacks only addable columns at the table's end gets
+// the statements that add them instead: that is how a later schema adds a column.
+std::string difference(const std::string& table, const std::vector<Column>& found,
+                       const std::vector<Column>& declared, std::vector<std::string>& additions) {
     for (size_t i = 0; i < found.size() || i < declared.size(); ++i) {
-        if (i < found.size() && i < declared.size() && found[i] == declared[i]) continue;
+        if (i < found.size() && i < declared.size() && found[i].text == declared[i].text) continue;
+        if (i >= found.size() && declared[i].addable) {
+            // Quoted: a declared name may be a keyword of the SQL dialect.
+            additions.push_back("ALTER TABLE \"" + table + "\" ADD COLUMN \"" + declared[i].name + "\"" +
+                                declared[i].text.substr(declared[i].name.size()));
+            continue;
+        }
         std::string text = "table " + table + " differs from its declaration at column " + std::to_string(i + 1) + ": ";
-        if (i >= found.size()) return text + "the catalogue lacks " + declared[i];
-        if (i >= declared.size()) return text + "the catalogue has " + found[i] + ", which is not declared";
-        return text + "the catalogue has " + found[i] + ", the declaration " + declared[i];
+        if (i >= found.size()) return text + "the catalogue lacks " + declared[i].text;
+        if (i >= declared.size()) return text + "the catalogue has " + found[i].text + ", which is not declared";
+        return text + "the catalogue has " + found[i].text + ", the declaration " + declared[i].text;
     }
     return "";
 }
 
-// Every table of the DDL that the file already has must have its columns as declared.
-int checkExistingTables(sqlite3* db, const std::string& ddl, std::string& error) {
+// Every table of the DDL that the file already has must have its columns as
+// declared, but for the columns that additions will add at its end.
+int checkExistingTables(sqlite3* db, const std::string& ddl, std::vector<std::string>& additions,
+                        std::string& error) {
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr);
     Database declared(raw, sqlite3_close_v2);
@@ -118,9 +140,9 @@ int checkExistingTables(sqlite3* db, const std::string& ddl, std::string& error)
         return code;
     }
     for (const std::string& table : tablesOf(declared.get())) {
-        std::vector<std::string> found = columnsOf(db, "main", table);
+        std::vector<Column> found = columnsOf(db, "main", table);
         if (found.empty()) continue;  // a table the file does not have yet
-        error = difference(table, found, columnsOf(declared.get(), "main", table));
+        error = difference(table, found, columnsOf(declared.get(), "main", table), additions);
         if (!error.empty()) return DB_NO_CATALOG;
     }
     return DB_OK;
@@ -141,10 +163,13 @@ int upgrade(sqlite3* db, const std::string& ddl, int version, long long wanted, 
                 "; this build knows versions up to " + std::to_string(version);
         return DB_NO_CATALOG;
     }
-    if (int code = checkExistingTables(db, ddl, error)) {
+    std::vector<std::string> additions;
+    if (int code = checkExistingTables(db, ddl, additions, error)) {
         error = "the catalogue " + fileOf(db) + " cannot be used: " + error;
         return code;
     }
+    for (const std::string& addition : additions)
+        if (int code = execText(db, addition, error)) return code;
     if (int code = execText(db, ddl, error)) return code;
     if (int code = execText(db, std::string(kVersionTable) + "; DELETE FROM zkSchemaVersion", error)) return code;
     Statement record = prepared(db, "INSERT INTO zkSchemaVersion (version, fingerprint) VALUES (?, ?)");

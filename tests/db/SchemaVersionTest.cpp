@@ -95,8 +95,8 @@ TEST_F(SchemaVersion, CatalogueWhoseTablesDifferIsRefusedAndLeftAlone) {
     } cases[] = {
         {"ALTER TABLE archAgingRule ADD COLUMN extra INTEGER",
          "table archAgingRule differs from its declaration at column 11: the catalogue has extra INTEGER, which"},
-        {"ALTER TABLE archStream DROP COLUMN flags", "table archStream differs from its declaration at column 8: "
-                                                    "the catalogue lacks flags INTEGER DEFAULT 0"},
+        {"ALTER TABLE archStream DROP COLUMN lastUsedTime",
+         "table archStream differs from its declaration at column 6: the catalogue has physicalDataSizeInGB INTEGER"},
         {"DROP TABLE NBCounter; CREATE TABLE NBCounter (name TEXT, value TEXT)",
          "table NBCounter differs from its declaration at column 1: the catalogue has name TEXT, the declaration"},
     };
@@ -114,6 +114,25 @@ TEST_F(SchemaVersion, CatalogueWhoseTablesDifferIsRefusedAndLeftAlone) {
         EXPECT_NE(error.find(c.named), std::string::npos) << error;
         EXPECT_EQ(fresh.scalar("SELECT count(*) FROM sqlite_schema WHERE name = 'archFile_name'"), 0) << c.change;
     }
+}
+
+// A later schema adds columns at a table's end: a file without them gets them,
+// with their defaults, and keeps its rows. One whose missing column cannot be
+// added (a key column) is refused.
+TEST_F(SchemaVersion, CatalogueLackingColumnsAtATablesEndGetsThem) {
+    ASSERT_EQ(catalog.exec("INSERT INTO archStream (archGroupCopyId, stream, isActive) VALUES (3, 1, 1); "
+                           "ALTER TABLE archStream DROP COLUMN physicalDataSizeInGB; "
+                           "ALTER TABLE archStream DROP COLUMN flags; DELETE FROM zkSchemaVersion"),
+              SQLITE_OK);
+    std::string error;
+    ASSERT_EQ(open(error), DB_OK) << error;
+    EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archStream WHERE archGroupCopyId = 3 AND isActive = 1 AND "
+                             "physicalDataSizeInGB = 0 AND flags = 0"),
+              1);
+
+    remake("CREATE TABLE NBCounter (id INTEGER DEFAULT 0)");
+    EXPECT_EQ(open(error), DB_NO_CATALOG);
+    EXPECT_NE(error.find("the catalogue lacks name VARCHAR(18) DEFAULT '' (key column 1)"), std::string::npos) << error;
 }
 
 }  // namespace
