@@ -19,6 +19,8 @@
 #include "Db/Proc/archFileByName.h"
 #include "Db/Proc/archFileForDB2Backupset.h"
 #include "Db/Proc/archGetDB2LogByLogNumber.h"
+#include "Db/Proc/archGetDB2LogByTime.h"
+#include "Db/Proc/archFileByNameJob.h"
 #include "Db/Cursor/archFileMediaByOffsetCursor.h"
 #include "Db/Proc/MMS2GetMediaListByMediaGroup.h"
 #include "Db/Proc/archChunkByJob.h"
@@ -81,6 +83,8 @@ TEST(Family, RowsDescribeTheirObject) {
     APP_InstanceProp_t2 instanceProp;
     ArchFileForDB2Backupset_t2 db2Files;
     ArchGetDB2LogByLogNumber_t2 db2Logs;
+    ArchGetDB2LogByTime_t2 db2LogsByTime;
+    ArchFileByNameJob_t2 byNameJob;
     ArchGetMySQLLogArchFilesByTime_t2 mysqlLogs;
     ArchFileCopyByJob_t2 copiesByJob;
     ArchFileTypeOnCopyByJob_t2 typesOnCopy;
@@ -126,6 +130,8 @@ TEST(Family, RowsDescribeTheirObject) {
         {"instance property", &instanceProp, 1, 0, "id = ?", "i|i|s2049|i|s|b|b|i|", "APP_InstanceProp"},
         {"db2 images", &db2Files, 2, -1, "", "i|i|u8193|i|i|i|i|b|i|i|b|", "ArchFileForDB2Backupset"},
         {"db2 logs by number", &db2Logs, 2, -1, "", "i|u8193|i|i|i|i|i|i|i|i|i|i|", "ArchGetDB2LogByLogNumber"},
+        {"db2 logs by time", &db2LogsByTime, 2, -1, "", "i|s2049|i|i|i|i|i|i|i|i|i|i|", "ArchGetDB2LogByTime"},
+        {"archive files by name and job", &byNameJob, 2, -1, "", "i|i|i|i|i|i|i|i|i|", "ArchFileByNameJob"},
         {"mysql logs", &mysqlLogs, 2, -1, "", "i|i|i|u8193|i|i|i|i|i|i|i|", "ArchGetMySQLLogArchFilesByTime"},
         {"job copies", &copiesByJob, 3, -1, "", "i|i|i|i|i|i|i|i|b|b|b|i|", "ArchFileCopyByJob"},
         {"job copy file types", &typesOnCopy, 3, -1, "", "i|i|i|i|i|b|", "ArchFileTypeOnCopyByJob"},
