@@ -99,6 +99,7 @@ public:
 #include "frame/handlers/policyupdates.inc"
 #include "frame/handlers/restorelookups.inc"
 #include "frame/handlers/restorechains.inc"
+#include "frame/handlers/saplistings.inc"
 
 private:
     friend class RequestLogScope;
