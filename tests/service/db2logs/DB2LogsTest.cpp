@@ -218,8 +218,13 @@ TEST_F(DB2Logs, AnArchiveNameWithAQuoteIsMatchedAsData) {
 }
 
 TEST_F(DB2Logs, ALogRangeRecordedIsListed) {
+    zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "1");
+    zk::settings::resetOnceValues();
     const ZKA_CreateDB2ArchLogResp_t reply = create(6);
     EXPECT_EQ(std::make_tuple(reply.archFileId, reply.status), std::make_tuple(6ull, 0ull));
+    EXPECT_EQ(linesWith("Created an archDB2Log entry for archFileId [6] firstLogTime [5900] lastLogTime [6000] "
+                        "firstLogNumber [600] lastLogNumber [699]"),
+              1);
     ZKA_ListDB2LogsByLogNumber80Req_t req;
     fillCommon(req.fields, "SAMPLE", 0);
     req.fields.logNumber = 650;

@@ -163,9 +163,17 @@ protected:
 };
 
 TEST_F(SapListings, TheFormsAnswerTheSameEntriesInTheReverseOfTheOrderFound) {
+    zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "1");
+    zk::settings::resetOnceValues();
     const Listed v61 = ask(kSap61, {query("SAPDB.BKP")});
     const Listed v110 = ask(kSap110, {query("SAPDB.BKP")});
     const Listed v110V2 = ask(kSap110V2, {query("SAPDB.BKP")});
+    EXPECT_EQ(linesWith("Input: appId [600] afileName [SAPDB.BKP] quadrelId [2] jobId [0] copyPrecedence [0] "
+                        "includeAgedData[1]"),
+              3);  // the worker's line goes on
+    EXPECT_EQ(linesWith("backupJobId [70] archFileId [1] quadrelId[2] archCopyId[101] afileFlags [3] chunkId [501] "
+                        "volumeId [70] mediaId [1] mediaType [10001], args->flags[0]"),
+              3);
     for (const Listed* seen : {&v61, &v110, &v110V2}) {
         EXPECT_EQ(seen->status, 0u);
         EXPECT_EQ(seen->fileIds(), (std::vector<int64_t>{1, 2, 3}));  // the procedure gives newest first
