@@ -86,6 +86,7 @@ public:
 #include "frame/handlers/common.inc"
 #include "frame/handlers/datapath.inc"
 #include "frame/handlers/db2logs.inc"
+#include "frame/handlers/joblistings.inc"
 #include "frame/handlers/deploymentkeys.inc"
 #include "frame/handlers/keyexchange.inc"
 #include "frame/handlers/keyrequests.inc"

@@ -397,6 +397,8 @@ def render_header(d):
             w("    void setValues(%s) { setInputValues(%s_family, %s); }" % (params, ns, args))
             cells = ", ".join("%s* %s" % (INPUT_TYPES[t][3], n) for n, t in ins)
             w("    void setZKDBValues(%s) { bindCells(%s); }" % (cells, args))
+    elif base == "ZKDBCursorT":
+        w("    void setValues() { setCursorValues(%s_family); }" % ns)
     w("};")
     return "\n".join(out) + "\n"
 

@@ -11,7 +11,8 @@ CREATE TABLE IF NOT EXISTS simOperatingSystem (
 );
 
 CREATE TABLE IF NOT EXISTS simAllNimbraRel (
-    id INTEGER PRIMARY KEY
+    id INTEGER PRIMARY KEY,
+    "release" VARCHAR(255) NOT NULL DEFAULT ''  -- the release's name (the upgrade history)
 );
 
 CREATE TABLE IF NOT EXISTS JMJobStats (

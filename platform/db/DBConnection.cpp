@@ -21,6 +21,7 @@
 #include "platform/db/DBBusyWait.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBSchema.h"
+#include "platform/db/DBSqlFunctions.h"
 #include "platform/files/PrivateFolder.h"
 #include "platform/seams/Seams.h"
 #include "platform/settings/DataFolder.h"
@@ -157,6 +158,10 @@ sqlite3* openFile(const std::string& path, int& code, std::string& error) {
     // that block at each release made the allocator hand pages back to the
     // system mid-transaction, which stalls every other stream's thread.
     code = execOn(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA temp_store = MEMORY", error);
+    if (code == DB_OK && registerSqlFunctions(db) != SQLITE_OK) {
+        error = errorOf(db, SQLITE_ERROR);
+        code = resultCode(SQLITE_ERROR);
+    }
     if (code != DB_OK) {
         sqlite3_close_v2(db);
         return nullptr;

@@ -12,6 +12,7 @@
 
 #include "platform/db/DBCatalog.h"
 #include "platform/db/DBFaults.h"
+#include "platform/db/DBSqlFunctions.h"
 #include "platform/db/DBtable.h"
 #include "platform/settings/Settings.h"
 
@@ -87,6 +88,7 @@ public:
         sqlite3* db = nullptr;
         sqlite3_open_v2(m_paths.main.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_busy_timeout(db, 30000);
+        zk::db::registerSqlFunctions(db);
         std::string attach = "ATTACH DATABASE '" + m_paths.history + "' AS history";
         sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr);
         return db;

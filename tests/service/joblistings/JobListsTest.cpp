@@ -1,0 +1,213 @@
+// The archive files of a job, of a job list with their version marks, and of
+// every instance of a job, served through post.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/service/joblistings/JobListingsKit.h"
+
+namespace {
+
+using namespace joblistingstest;
+
+constexpr uint64_t kForJob = 0x0D000131;
+constexpr uint64_t kForJobList = 0x0D000175;
+constexpr uint64_t kForInstance = 0x0D0001A2;
+
+struct JobListing {
+    uint32_t status = 99, zero = 99, count = 99;
+    std::vector<JobEntry> entries;
+};
+
+JobListing readJobListing(const ZKA_GetArchFileListForJobResp_t& r) {
+    return {r.status, r.zero, r.count, jobEntries(r.entries, r.count)};
+}
+
+class JobLists : public JobListingsTest {
+protected:
+    JobListing forJob(uint64_t jobId, std::vector<uint32_t> types, uint64_t options = 0) {
+        ZKA_GetArchFileListForJobReq_t req{2, jobId, static_cast<uint32_t>(types.size()), types.data(), options};
+        return ask<ZKA_GetArchFileListForJobResp_t>(kForJob, req, &readJobListing);
+    }
+
+    JobListing forJobList(std::vector<int64_t> jobs, std::vector<uint32_t> types, uint64_t options = 0) {
+        ZKA_GetArchFileListForJobListReq_t req{
+            2, static_cast<uint32_t>(jobs.size()), jobs.data(), static_cast<uint32_t>(types.size()), types.data(),
+            options};
+        return ask<ZKA_GetArchFileListForJobListResp_t>(kForJobList, req, &readJobListing);
+    }
+
+    // Installs on the central server (client 1, platform type 1) of releases
+    // 11 (at 100 s), 13 (at 1000 s) and 14; an earlier install of 13 for an
+    // application type left out, and one on another client.
+    void recordUpgrades() {
+        sql("INSERT INTO APP_Platform (clientId, platformType) VALUES (1, 1), (2, 2);"
+            "INSERT INTO simAllNimbraRel (id, \"release\") VALUES (11, 'R11'), (13, 'R13'), (14, 'R14');"
+            "INSERT INTO LicUsageHistory (CId, ReleaseId, appType, optype, Build, createTimeUTC) VALUES"
+            " (1, 11, 1, 'Install', 'b1', '1970-01-01 00:01:40'), (1, 13, 1, 'Install', 'b2', '1970-01-01 00:16:40'),"
+            " (1, 13, 1, 'Install', 'b3', '1970-01-01 00:20:00'), (1, 14, 1, 'Install', 'b4', '1970-01-02 00:00:00'),"
+            " (1, 13, 71, 'Install', 'b0', '1970-01-01 00:00:10'), (2, 13, 1, 'Install', 'b0', '1970-01-01 00:00:10'),"
+            " (1, 12, 1, 'Upgrade', 'b0', '1970-01-01 00:00:10')");
+    }
+};
+
+TEST_F(JobLists, AJobsArchiveFilesOfTheAskedTypesInTheProceduresOrder) {
+    const struct {
+        const char* what;
+        uint64_t jobId;
+        std::vector<uint32_t> types;
+        uint64_t options;
+        uint32_t status;
+        std::vector<uint64_t> ids;
+    } cases[] = {
+        {"every type", 7, {}, 0, 0, {1, 2, 3}},
+        {"types 1 and 5", 7, {1, 5}, 0, 0, {1, 3}},
+        {"option 1 drops a file without bytes on any copy", 7, {}, 1, 0, {1, 2}},
+        {"a job without archive files", 99, {1, 5}, 0, 1, {}},
+    };
+    for (const auto& c : cases) {
+        net.clearReplies();
+        const JobListing got = forJob(c.jobId, c.types, c.options);
+        EXPECT_EQ(got.status, c.status) << c.what;
+        EXPECT_EQ(got.zero, 0u) << c.what;
+        EXPECT_EQ(got.count, c.ids.size()) << c.what;
+        EXPECT_EQ(archFileIds(got.entries), c.ids) << c.what;
+    }
+    EXPECT_TRUE(capture.contains(
+        "No qualified archive file found for QDID [2] jobId [99] filetypes [1, 5] options [0]."));
+
+    net.clearReplies();
+    const JobEntry first = forJob(7, {1}).entries.at(0);
+    EXPECT_EQ(first.quadrelId, 2u);
+    EXPECT_EQ(first.archGroupId, 10u);
+    EXPECT_EQ(first.name, "f1");
+    EXPECT_EQ(first.jobId, 7u);
+    EXPECT_EQ(first.appId, 500u);
+    EXPECT_EQ(first.fileType, 1u);
+    EXPECT_EQ(first.createTime, 1000u);
+    EXPECT_EQ(first.backupLevel, 1u);
+    EXPECT_EQ(first.versionMark, 1);
+    EXPECT_EQ(first.chunkCloseTime, 1300u);  // the latest write of its chunks
+}
+
+TEST_F(JobLists, AJobListOfTheAskedTypesOptionallyOnlyWithDataOnACopy) {
+    const struct {
+        const char* what;
+        std::vector<int64_t> jobs;
+        std::vector<uint32_t> types;
+        uint64_t options;
+        uint32_t status;
+        std::vector<uint64_t> ids;
+    } cases[] = {
+        {"two jobs, every type", {7, 8}, {}, 0, 0, {1, 2, 3, 9}},
+        {"type 1 only", {7, 8}, {1}, 0, 0, {1, 9}},
+        {"option 1 drops the file without bytes", {7, 8}, {}, 1, 0, {1, 2, 9}},
+        {"option 1 and nothing found skips the second read", {99}, {}, 1, 1, {}},
+        {"no job of the list has archive files", {98, 99}, {}, 0, 1, {}},
+    };
+    for (const auto& c : cases) {
+        net.clearReplies();
+        const JobListing got = forJobList(c.jobs, c.types, c.options);
+        EXPECT_EQ(got.status, c.status) << c.what;
+        EXPECT_EQ(got.count, c.ids.size()) << c.what;
+        EXPECT_EQ(archFileIds(got.entries), c.ids) << c.what;
+    }
+    EXPECT_TRUE(capture.contains("No qualified archive file found for QDID [2] jobIds [98, 99] filetypes [] "
+                                 "archFileIds [] options [0]."));
+}
+
+TEST_F(JobLists, AnEmptyJobListIsRefusedWithoutReadingTheCatalogue) {
+    injectFetchFault();  // a read would fail with status 2
+    const JobListing got = forJobList({}, {1});
+    EXPECT_EQ(got.status, 1u);
+    EXPECT_EQ(got.count, 0u);
+    EXPECT_TRUE(capture.contains("No valid jobId specified for QDID [2] options [0]."));
+}
+
+TEST_F(JobLists, VersionMarksFollowTheFirstInstallPastRelease12) {
+    // Without an upgrade history every archive file has the newer mark.
+    JobListing got = forJobList({7}, {});
+    ASSERT_EQ(got.entries.size(), 3u);
+    for (const JobEntry& e : got.entries) EXPECT_EQ(e.versionMark, 1) << e.archFileId;
+
+    // Release 13 was first installed on the server at 1000 s (the earlier
+    // installs are of a left-out application type and of another client): file
+    // 2 (flag 0x40, content-indexed at 500 s) is older, file 3 (flag 0x40, at
+    // 9000 s) newer, file 1 has no flag.
+    recordUpgrades();
+    net.clearReplies();
+    got = forJobList({7}, {});
+    ASSERT_EQ(got.entries.size(), 3u);
+    EXPECT_EQ(got.entries[0].versionMark, 1);
+    EXPECT_EQ(got.entries[1].versionMark, 0);
+    EXPECT_EQ(got.entries[2].versionMark, 1);
+    EXPECT_EQ(got.entries[1].flags, 64u);
+    EXPECT_EQ(got.entries[1].name, "f2");
+    EXPECT_EQ(got.entries[1].chunkCloseTime, 0u);
+}
+
+TEST_F(JobLists, DatabaseErrorsAnswerStatus2WithoutEntries) {
+    injectFetchFault();
+    JobListing got = forJob(7, {});
+    EXPECT_EQ(got.status, 2u);
+    EXPECT_EQ(got.count, 0u);
+    EXPECT_TRUE(capture.contains("GetArchFileListForJob failed [2011/"));
+
+    net.clearReplies();
+    injectFetchFault();
+    got = forJobList({7}, {});
+    EXPECT_EQ(got.status, 2u);
+    EXPECT_EQ(got.count, 0u);
+}
+
+struct InstanceListing {
+    int64_t status = 99;
+    uint32_t count = 99;
+    std::vector<AfileInfoListMsg_t> entries;
+    bool textsEmpty = true;
+};
+
+InstanceListing readInstanceListing(const ZKA_GetAfileListForInstanceResp_t& r) {
+    InstanceListing seen{r.status, r.count, {}, true};
+    for (uint32_t i = 0; r.entries && i < r.count; ++i) {
+        seen.entries.push_back(r.entries[i]);
+        for (const char* text : {r.entries[i].name, r.entries[i].objName, r.entries[i].thirdText})
+            seen.textsEmpty = seen.textsEmpty && text && *text == '\0';
+    }
+    return seen;
+}
+
+TEST_F(JobLists, TheArchiveFilesOfEveryInstanceOfTheJob) {
+    sql("UPDATE archFile SET backupLevel = 2 WHERE id = 3");
+    InstanceListing got = ask<ZKA_GetAfileListForInstanceResp_t>(
+        kForInstance, ZKA_GetAfileListForInstanceReq_t{2, 2, 5}, &readInstanceListing);
+    EXPECT_EQ(got.status, 0);
+    ASSERT_EQ(got.count, 4u);
+    EXPECT_TRUE(got.textsEmpty);
+    std::vector<std::vector<uint64_t>> rows;
+    for (const AfileInfoListMsg_t& e : got.entries)
+        rows.push_back({e.archFileId, e.archGroupId, e.quadrelId, e.appId, e.fileType, e.cTime, e.jobId,
+                        e.backupLevel, e.isValid, e.field7, e.field11, e.flags, e.field14, e.field17});
+    EXPECT_EQ(rows, (std::vector<std::vector<uint64_t>>{{1, 10, 2, 500, 1, 1000, 7, 1, 1, 0, 0, 0, 0, 0},
+                                                         {2, 10, 2, 500, 2, 3000, 7, 1, 1, 0, 0, 0, 0, 0},
+                                                         {3, 10, 2, 500, 5, 4000, 7, 2, 1, 0, 0, 0, 0, 0},
+                                                         {4, 10, 2, 500, 1, 2000, 7, 1, 0, 0, 0, 0, 0, 0}}));
+
+    net.clearReplies();
+    got = ask<ZKA_GetAfileListForInstanceResp_t>(kForInstance, ZKA_GetAfileListForInstanceReq_t{77, 2, 0},
+                                                 &readInstanceListing);
+    EXPECT_EQ(got.status, 0);  // an empty list is no failure
+    EXPECT_EQ(got.count, 0u);
+
+    net.clearReplies();
+    injectFetchFault();
+    got = ask<ZKA_GetAfileListForInstanceResp_t>(kForInstance, ZKA_GetAfileListForInstanceReq_t{2, 2, 5},
+                                                 &readInstanceListing);
+    EXPECT_EQ(got.status, 2);
+    EXPECT_EQ(got.count, 0u);
+    EXPECT_TRUE(capture.contains("Error in executing ArchFileListAcrossInstance IN AFId [2] Quadrelid [2] flags[5] "
+                                 "with Error Code [2011]"));
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+// The archive files of a snapshot job with the media agent that reads its
+// index, served through post: the procedures' answers scripted for the roads
+// of the media-agent choice, and the catalogue's own answers on the fixture.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/base/ArchBaseError.h"
+#include "platform/clients/MangleHostName.h"
+#include "platform/db/DBProcRegistry.h"
+#include "platform/mm/ErrorTrans.h"
+#include "tests/service/joblistings/JobListingsKit.h"
+
+namespace {
+
+using namespace joblistingstest;
+using zk::db::DBRowValues;
+using zk::db::ProcCall;
+
+constexpr uint64_t kForSnapJob = 0x0D000137;
+constexpr int kStrict = 1;
+
+struct SnapListing {
+    int32_t first = 0, second = 0, third = 0;
+    std::string hostName = "<null>";
+    uint32_t count = 99;
+    std::vector<JobEntry> entries;
+    uint32_t status = 99, zero = 99;
+};
+
+SnapListing readSnapListing(const ZKA_GetArchFileInfoForSnapJob_Resp_t& r) {
+    return {r.firstValue, r.secondValue,    r.thirdValue, r.mediaAgentHostName ? r.mediaAgentHostName : "<null>",
+            r.count,      jobEntries(r.entries, r.count), r.status, r.zero};
+}
+
+// What the scripted procedures answer and what they were asked.
+struct Script {
+    std::vector<DBRowValues> snapRows;
+    DBRowValues cacheRow{0LL, 0LL, std::string()};
+    long long volumeCode = 0, volumeClient = 901;
+    std::string volumeAgent = "ma1";
+    int cacheCalls = 0, volumeCalls = 0;
+    long long indexType = -1, volumeAsked = -1, destinationAsked = -1;
+};
+Script script;
+
+DBRowValues statusRow(long long error, long long first, long long second, long long volume, long long third) {
+    return {std::string(), 0LL, error, first, second, volume, 0LL, third};
+}
+DBRowValues fileRow(long long id, const char* name, long long fileType) {
+    return {std::string(name), id, 10LL, 500LL, fileType, 1000LL + id, 2LL, 4LL};
+}
+
+int snapBody(ProcCall& call) {
+    for (const DBRowValues& row : script.snapRows) call.yield(row);
+    return 0;
+}
+int cacheBody(ProcCall& call) {
+    ++script.cacheCalls;
+    script.indexType = call.intInput(2);
+    call.yield(script.cacheRow);
+    return 0;
+}
+int volumeBody(ProcCall& call) {
+    ++script.volumeCalls;
+    script.volumeAsked = call.intInput(0);
+    script.destinationAsked = call.intInput(2);
+    DBRowValues row(19, 0LL);
+    for (size_t text : {1, 5, 12, 13, 14}) row[text] = std::string();
+    row[0] = script.volumeCode;
+    row[1] = script.volumeAgent;
+    row[2] = script.volumeClient;
+    call.yield(row);
+    return 0;
+}
+
+class SnapJobList : public JobListingsTest {
+protected:
+    void TearDown() override {
+        restore();
+        zk::settings::erase("RuderAdurare", "nUseIndexCacheMAForSnapIndexDownload");
+    }
+
+    void scriptProcedures() {
+        script = Script{};
+        originals = {zk::db::replaceProcedure("ArchGetBCDVolumeForSnapJob", &snapBody),
+                     zk::db::replaceProcedure("MMGetMAWithIndexCache", &cacheBody),
+                     zk::db::replaceProcedure("MMS2GetMAAndDPForVolume", &volumeBody)};
+    }
+    void restore() {
+        if (originals.empty()) return;
+        zk::db::replaceProcedure("ArchGetBCDVolumeForSnapJob", originals[0]);
+        zk::db::replaceProcedure("MMGetMAWithIndexCache", originals[1]);
+        zk::db::replaceProcedure("MMS2GetMAAndDPForVolume", originals[2]);
+        originals.clear();
+    }
+
+    SnapListing list(int destination, int copyPrecedence = 0, int flags = 0) {
+        net.clearReplies();
+        return ask<ZKA_GetArchFileInfoForSnapJob_Resp_t>(
+            kForSnapJob, ZKA_GetArchFileInfoForSnapJob_Req_t{4242, destination, 2, 7, copyPrecedence, flags},
+            &readSnapListing);
+    }
+
+    std::vector<zk::db::ProcBody> originals;
+};
+
+const uint32_t kEventOf1 = static_cast<uint32_t>(ArchBaseError::getEventID(1));
+const uint32_t kEventOf2 = static_cast<uint32_t>(ArchBaseError::getEventID(2));
+
+TEST_F(SnapJobList, TheMediaAgentOfTheIndexCacheOrElseOfTheVolume) {
+    const std::string mangled = MangleHostName("ma1.net", "ma1", 0, 0);
+    const struct {
+        const char* what;
+        const char* useIndexCache;  // the setting, null when absent
+        long long secondValue;
+        DBRowValues cacheRow;
+        long long volumeCode;
+        int destination, flags;
+        uint32_t status;
+        std::string hostName;
+        int cacheCalls, volumeCalls;
+        long long indexType;
+    } cases[] = {
+        {"the index cache's agent", nullptr, 0, {0LL, 901LL, std::string("maCache")}, 0, 900, 0, 0, "maCache", 1, 0, 2},
+        {"second value above 0 asks for index type 6", nullptr, 3, {0LL, 901LL, std::string("maCache")}, 0, 900, 0, 0,
+         "maCache", 1, 0, 6},
+        {"no usable index cache falls back to the volume", nullptr, 0, {4LL, 0LL, std::string()}, 0, 900, 0, 0, "ma1",
+         1, 1, 2},
+        {"an index cache answer with client 0 falls back", "1", 0, {0LL, 0LL, std::string("none")}, 0, 900, 0, 0,
+         "ma1", 1, 1, 2},
+        {"setting 0 asks the volume only", "0", 0, {0LL, 901LL, std::string("maCache")}, 0, 900, 0, 0, "ma1", 0, 1, -1},
+        {"a destination at release 15 gets the network host name", "0", 0, {}, 0, 903, 0, 0, "ma1.net", 0, 1, -1},
+        {"the strict flag names the mangled host name", "0", 0, {}, 0, 900, kStrict, 0, mangled, 0, 1, -1},
+        {"a volume error without the strict flag is tolerated", "0", 0, {}, 7, 900, 0, 0, "ma1", 0, 1, -1},
+        {"a volume error with the strict flag ends the request", "0", 0, {}, 7, 900, kStrict,
+         static_cast<uint32_t>(ErrorTrans::getEvEventErrorCodeID(7)), "", 0, 1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scriptProcedures();
+        script.snapRows = {statusRow(0, 101, c.secondValue, 77, 1), fileRow(11, "s11", 1), fileRow(12, "s12", 2)};
+        if (!c.cacheRow.empty()) script.cacheRow = c.cacheRow;
+        script.volumeCode = c.volumeCode;
+        zk::settings::erase("RuderAdurare", "nUseIndexCacheMAForSnapIndexDownload");
+        if (c.useIndexCache) zk::settings::set("RuderAdurare", "nUseIndexCacheMAForSnapIndexDownload", c.useIndexCache);
+        const SnapListing got = list(c.destination, 0, c.flags);
+        restore();
+        EXPECT_EQ(got.status, c.status);
+        EXPECT_EQ(got.hostName, c.hostName);
+        EXPECT_EQ(got.count, c.status == 0 ? 2u : 0u);
+        EXPECT_EQ(script.cacheCalls, c.cacheCalls);
+        EXPECT_EQ(script.volumeCalls, c.volumeCalls);
+        EXPECT_EQ(script.indexType, c.indexType);
+        if (c.volumeCalls) {
+            EXPECT_EQ(script.volumeAsked, 77);
+            EXPECT_EQ(script.destinationAsked, c.destination);
+        }
+    }
+    EXPECT_TRUE(capture.contains("MMS2GetMAAndDPForVolume returned error[7, Media management error [7]]"));
+}
+
+TEST_F(SnapJobList, TheStatusRowDecidesWhetherAMediaAgentIsSought) {
+    const struct {
+        const char* what;
+        std::vector<DBRowValues> rows;
+        uint32_t status;
+        uint32_t count;
+        int cacheCalls;
+    } cases[] = {
+        {"an error in the status row ends the request", {statusRow(5, 1, 1, 77, 1), fileRow(11, "s11", 1)}, kEventOf2,
+         0, 0},
+        {"volume 0: the archive files without a media agent", {statusRow(0, 101, 0, 0, 1), fileRow(11, "s11", 1)}, 0,
+         1, 0},
+        {"not even a status row", {}, kEventOf1, 0, 0},
+        {"a volume but no archive file", {statusRow(0, 101, 0, 77, 1)}, kEventOf1, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scriptProcedures();
+        script.snapRows = c.rows;
+        script.cacheRow = {0LL, 901LL, std::string("maCache")};
+        const SnapListing got = list(900);
+        restore();
+        EXPECT_EQ(got.status, c.status);
+        EXPECT_EQ(got.count, c.count);
+        EXPECT_EQ(script.cacheCalls, c.cacheCalls);
+        EXPECT_EQ(script.volumeCalls, 0);
+        EXPECT_EQ(got.hostName, c.cacheCalls ? "maCache" : "");
+    }
+    EXPECT_TRUE(capture.contains("Failed to get a usable copy and volume for job [7] quadrelId [2] copyPrecedence [0] "
+                                 "includeAgedData [0] with error [5]"));
+    EXPECT_TRUE(capture.contains("No qualified archive file found for QDID [2] jobId [7]."));
+}
+
+TEST_F(SnapJobList, TheJobsArchiveFilesOnItsCopyWithTheIndexCacheOfItsMediaAgent) {
+    // Job 7's index (file 2, type 2) was written through drive pool 5 of media agent 901.
+    SnapListing got = list(900);
+    EXPECT_EQ(got.status, 0u);
+    EXPECT_EQ(got.zero, 0u);
+    EXPECT_EQ(got.first, 101);  // the copy
+    EXPECT_EQ(got.second, 0);   // no index of type 6
+    EXPECT_EQ(got.third, 1);    // the copy's number
+    EXPECT_EQ(got.hostName, "ma1");
+    EXPECT_EQ(archFileIds(got.entries), (std::vector<uint64_t>{1, 2, 3}));
+    const JobEntry& first = got.entries.at(0);
+    EXPECT_EQ(first.quadrelId, 2u);
+    EXPECT_EQ(first.jobId, 7u);
+    EXPECT_EQ(first.name, "f1");
+    EXPECT_EQ(first.archGroupId, 10u);
+    EXPECT_EQ(first.appId, 500u);
+    EXPECT_EQ(first.createTime, 1000u);
+    EXPECT_EQ(first.versionMark, 0);
+    EXPECT_EQ(first.chunkCloseTime, 0u);
+    EXPECT_EQ(got.entries.at(1).flags, 64u);
+    EXPECT_TRUE(capture.contains("Fetched Index Cache Media Agent [901/ma1] used by backup job [7] quadrelId [2] for "
+                                 "indexType [2]"));
+
+    // Without the index cache the volume of the first chunk (7) leads to the same agent.
+    zk::settings::set("RuderAdurare", "nUseIndexCacheMAForSnapIndexDownload", "0");
+    got = list(903);
+    EXPECT_EQ(got.status, 0u);
+    EXPECT_EQ(got.hostName, "ma1.net");
+
+    // Copy 2 holds only file 3 and no chunk: no volume, no media agent.
+    got = list(900, 2);
+    EXPECT_EQ(got.first, 102);
+    EXPECT_EQ(got.hostName, "");
+    EXPECT_EQ(archFileIds(got.entries), (std::vector<uint64_t>{1, 2, 3}));
+
+    // No copy of that number holds the job.
+    got = list(900, 3);
+    EXPECT_EQ(got.status, kEventOf2);
+    EXPECT_EQ(got.count, 0u);
+
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "ArchGetBCDVolumeForSnapJob");
+    got = list(900);
+    EXPECT_EQ(got.status, kEventOf2);
+    EXPECT_EQ(got.count, 0u);
+    EXPECT_TRUE(capture.contains("Failed to get the volume for determining MA for job [7] quadrelId [2] "
+                                 "copyPrecedence [0] includeAgedData [0]"));
+}
+
+}  // namespace
