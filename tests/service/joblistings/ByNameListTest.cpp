@@ -1,0 +1,127 @@
+// The archive files found through a name with the volumes of the named one,
+// served through post.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/db/DBProcRegistry.h"
+#include "service/archfiles/AfileByNameMsgs.h"
+#include "tests/service/joblistings/JobListingsKit.h"
+
+namespace {
+
+using namespace joblistingstest;
+
+constexpr uint64_t kByName = 0x0D0001A7;
+
+struct Volume {
+    uint64_t id, mediaId, mediaType;
+    std::string barcode;
+    bool operator==(const Volume&) const = default;
+};
+
+struct ByNameListing {
+    int64_t status = 99;
+    uint32_t count = 99, volumeCount = 99;
+    std::vector<std::tuple<uint64_t, uint64_t, uint64_t, std::string, uint64_t, uint64_t>> files;  // 0-3, 11, 12
+    std::vector<Volume> volumes;
+    std::vector<uint64_t> head;  // the six words of the named archive file
+    bool otherTextsEmpty = true;
+};
+
+ByNameListing readByName(const ZKA_GetAfileListforJobByAFNameResp_t& r) {
+    ByNameListing seen;
+    seen.status = r.status;
+    seen.count = r.count;
+    seen.volumeCount = r.volumeCount;
+    for (uint32_t i = 0; r.entries && i < r.count; ++i) {
+        const AfileInfoListMsg_t& e = r.entries[i];
+        seen.files.emplace_back(e.archFileId, e.archGroupId, e.quadrelId, e.name ? e.name : "<null>", e.flags, e.jobId);
+        seen.otherTextsEmpty = seen.otherTextsEmpty && e.objName && !*e.objName && e.thirdText && !*e.thirdText;
+    }
+    for (uint32_t i = 0; r.volumes && i < r.volumeCount; ++i)
+        seen.volumes.push_back({r.volumes[i].volumeId, r.volumes[i].mediaId, r.volumes[i].mediaType,
+                                r.volumes[i].barcode ? r.volumes[i].barcode : "<null>"});
+    seen.head = {r.appId, r.appType, r.creationTime, r.archCopyId, r.streamNum, r.mediaGroupId, r.zero};
+    return seen;
+}
+
+// A named archive file whose procedure row carries an offset.
+int rowWithOffset(zk::db::ProcCall& call) {
+    call.yield({1LL, 7LL, 2LL, 500LL, 33LL, 1000LL, 10LL, 101LL, 0LL, 0LL, std::string("f1"), 4096LL});
+    return 0;
+}
+
+class ByNameList : public JobListingsTest {
+protected:
+    ByNameListing list(const char* name, uint64_t flags = 0, int64_t copyPrecedence = -1) {
+        net.clearReplies();
+        ZKA_GetAfileByName80Req_t req;
+        req.fileName = name;
+        req.jobId = 4242;
+        req.copyPrecedence = copyPrecedence;
+        req.flags = flags;
+        return ask<ZKA_GetAfileListforJobByAFNameResp_t>(kByName, req, &readByName);
+    }
+};
+
+TEST_F(ByNameList, TheJobsOtherArchiveFilesThenTheNamedOneWithItsVolumes) {
+    const ByNameListing got = list("f1");
+    EXPECT_EQ(got.status, 0);
+    using File = std::tuple<uint64_t, uint64_t, uint64_t, std::string, uint64_t, uint64_t>;
+    EXPECT_EQ(got.files, (std::vector<File>{{2, 10, 2, "f2", 0, 0}, {3, 10, 2, "f5", 0, 0}, {1, 10, 2, "f1", 0, 0}}));
+    EXPECT_TRUE(got.otherTextsEmpty);
+    // Three chunks on volumes 7, 7 and 9: each volume once, in order.
+    EXPECT_EQ(got.volumes, (std::vector<Volume>{{7, 70, 3, "BC70"}, {9, 90, 4, "BC90"}}));
+    EXPECT_EQ(got.head, (std::vector<uint64_t>{500, 33, 1000, 101, 0, 0, 0}));
+}
+
+TEST_F(ByNameList, RefusalsOfTheProcedureAnswerWithoutEntries) {
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, jobId, isValid) VALUES"
+        " (20, 'twice', 2, 10, 500, 1, 8, 1), (21, 'twice', 2, 10, 500, 1, 8, 1), (22, 'o''brien', 2, 10, 500, 1, 8, 1);"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (20, 2, 101, 1),"
+        " (21, 2, 101, 1), (22, 2, 101, 1)");
+    const struct {
+        const char* name;
+        int64_t status;
+        uint32_t count;
+    } cases[] = {
+        {"nope", 1, 0},      // no archive file bears the name
+        {"f4", 1, 0},        // only an invalid one: the procedure gives no row
+        {"twice", 149, 0},   // two archive files bear the name
+        {"o'brien", 0, 4},   // a name holding a quote is data: with job 8's files 9, 20 and 21
+    };
+    for (const auto& c : cases) {
+        const ByNameListing got = list(c.name);
+        EXPECT_EQ(got.status, c.status) << c.name;
+        EXPECT_EQ(got.count, c.count) << c.name;
+        if (c.status != 0) EXPECT_EQ(got.volumeCount, 0u) << c.name;
+    }
+    EXPECT_TRUE(capture.contains("Archive file name [nope] was not found in database."));
+    EXPECT_TRUE(capture.contains("Duplicate archive files found for name [twice]"));
+}
+
+TEST_F(ByNameList, AnOffsetIsReportedOnlyWhenAsked) {
+    const zk::db::ProcBody original = zk::db::replaceProcedure("archFileByName", &rowWithOffset);
+    const ByNameListing plain = list("f1");
+    const ByNameListing withOffset = list("f1", 0x4000);
+    zk::db::replaceProcedure("archFileByName", original);
+    ASSERT_EQ(plain.files.size(), 1u);
+    ASSERT_EQ(withOffset.files.size(), 1u);
+    EXPECT_EQ(std::get<4>(plain.files[0]), 0u);
+    EXPECT_EQ(std::get<5>(plain.files[0]), 0u);
+    EXPECT_EQ(std::get<4>(withOffset.files[0]), 0x4000u);
+    EXPECT_EQ(std::get<5>(withOffset.files[0]), 4096u);
+}
+
+TEST_F(ByNameList, ADatabaseErrorAnswersStatus2) {
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "archFileByName");
+    const ByNameListing got = list("f1");
+    EXPECT_EQ(got.status, 2);
+    EXPECT_EQ(got.count, 0u);
+    EXPECT_EQ(got.volumeCount, 0u);
+}
+
+}  // namespace
