@@ -31,6 +31,12 @@
 #include "Db/Proc/archViewMediaForRestore.h"
 #include "Db/Proc/archVolumeByJob.h"
 #include "Db/Proc/archSourceCopyList.h"
+#include "Db/Cursor/rptGetHXUpgradeHist.h"
+#include "Db/Proc/ArchGetBCDVolumeForSnapJob.h"
+#include "Db/Proc/GetArchFileListForJob.h"
+#include "Db/Proc/MMGetMAWithIndexCache.h"
+#include "Db/Proc/MMS2GetMAAndDPForVolume.h"
+#include "Db/Proc/archFileListAcrossInstance.h"
 #include "Db/Tbl/APP_BackupSetName.h"
 #include "Db/Tbl/APP_InstanceName.h"
 #include "Db/Tbl/APP_InstanceProp.h"
@@ -99,6 +105,12 @@ TEST(Family, RowsDescribeTheirObject) {
     MMS2GetMediaListByMediaGroup_t2 mediaOfCopy;
     ArchFileByNameTime_t2 restoreChain;
     ArchFileByTimeForE2K_t2 exchangeByTime;
+    GetArchFileListForJob_t2 filesOfJob;
+    ArchFileListAcrossInstance_t2 acrossInstance;
+    RptGetHXUpgradeHist_t2 upgradeHistory;
+    ArchGetBCDVolumeForSnapJob_t2 snapJobVolume;
+    MMGetMAWithIndexCache_t2 indexCacheAgent;
+    MMS2GetMAAndDPForVolume_t2 volumeAgent;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -153,6 +165,14 @@ TEST(Family, RowsDescribeTheirObject) {
          "MMS2GetMediaListByMediaGroup"},
         {"restore chain", &restoreChain, 2, -1, "", "i|i|i|i|i|i|", "ArchFileByNameTime"},
         {"exchange by time", &exchangeByTime, 2, -1, "", "i|i|u8193|i|i|i|b|i|i|", "ArchFileByTimeForE2K"},
+        {"archive files of a job", &filesOfJob, 2, -1, "", "i|i|i|u8193|i|i|i|i|i|i|i|", "GetArchFileListForJob"},
+        {"archive files across instances", &acrossInstance, 2, -1, "", "i|i|i|i|i|i|i|i|i|",
+         "ArchFileListAcrossInstance"},
+        {"upgrade history", &upgradeHistory, 3, -1, "", "i|s256|s256|i|", "RptGetHXUpgradeHist"},
+        {"snapshot job volume", &snapJobVolume, 2, -1, "", "u8193|i|i|i|i|i|i|i|", "ArchGetBCDVolumeForSnapJob"},
+        {"index cache media agent", &indexCacheAgent, 2, -1, "", "i|i|s1025|", "MMGetMAWithIndexCache"},
+        {"media agent of a volume", &volumeAgent, 2, -1, "",
+         "i|s1025|i|i|i|s1025|i|i|i|i|i|i|s129|u513|s257|i|i|i|i|", "MMS2GetMAAndDPForVolume"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;
@@ -291,4 +311,15 @@ TEST_F(FamilyOnCatalog, CursorPrintsItsInputsIntoOneStatement) {
     int state = 0;
     int rc = getNextRow(&chunks, &state, -1, 0);
     EXPECT_EQ(rc, 100) << chunks.getErrorStr(rc);
+}
+
+TEST_F(FamilyOnCatalog, TextModePrintsAnEmptyTextAsTwoQuotes) {
+    DBtable::b_newDBBase = false;
+    MMS2GetMAAndDPForVolume volume(nullptr);
+    volume.setValues(77, 0, 900, 0, 0, 0, 0, 0, "");
+    EXPECT_EQ(volume.getCallText(), "MMS2GetMAAndDPForVolume 77,0,900,0,0,0,0,0,''");
+    GetArchFileListForJob files(nullptr);
+    files.setValues(7, 2, 0, "2, 6");
+    EXPECT_EQ(files.getCallText(), "GetArchFileListForJob 7,2,0,'2, 6'");
+    DBtable::b_newDBBase = true;
 }
