@@ -118,6 +118,7 @@ TEST(MessageBindings, AreasBindEachCodeOnceAsItsRowSays) {
                                       0x0D000121, 0x0D000124, 0x0D000125, 0x0D00013B, 0x0D00013E, 0x0D000140,
                                       0x0D000144, 0x0D00014A, 0x0D00014E, 0x0D000152, 0x0D000154, 0x0D00015A,
                                       0x0D000160, 0x0D000164, 0x0D000168, 0x0D00016C, 0x0D00016E, 0x0D00017B,
+                                      0x0D000131, 0x0D000137, 0x0D000175, 0x0D0001A2, 0x0D0001A7,  // job listings
                                       0x0D00017D, 0x0D00017F, 0x0D000180, 0x0D000182, 0x0D000184, 0x0D000185,
                                       0x0D000194, 0x0D000196, 0x0D000197, 0x0D000198, 0x0D00019B, 0x0D0001A4,
                                       0x0D0001A6, 0x0D0001AD, 0x0D0001AF, 0x0D0001B3, 0x0D0001BB, 0x0D0001BD,
