@@ -22,7 +22,8 @@ struct KeptJobAfile {
 inline uint64_t widen(int value) { return static_cast<uint64_t>(static_cast<int64_t>(value)); }
 
 // The entries as one array that the caller frees, each naming the kept text;
-// null when it cannot be allocated (logged as out of memory).
+// null when it cannot be allocated (logged as out of memory, job-tagged unless
+// jobId is 0).
 JobAfileListMsg_t* entryArray(ArchiveManagerHX& hx, const char* tag, long long jobId, std::vector<KeptJobAfile>& kept);
 
 // The values, each read as Shown, as decimals joined by separator ("" for none).
