@@ -50,6 +50,11 @@
 #include "Db/Tbl/archGroupCopy.h"
 #include "Db/Tbl/simInstalledPackages.h"
 #include "HistoryDB/Tbl/JMJobInfoHistory.h"
+#include "Db/Cursor/ArchJobListForInstance.h"
+#include "Db/Cursor/archFileNameByJobId.h"
+#include "Db/Cursor/archJobByApp.h"
+#include "Db/Proc/ArchGetLastAfileOfCycle.h"
+#include "Db/Proc/archGetLastBackupJobForInstanceAndCopy.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
@@ -111,6 +116,11 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchGetBCDVolumeForSnapJob_t2 snapJobVolume;
     MMGetMAWithIndexCache_t2 indexCacheAgent;
     MMS2GetMAAndDPForVolume_t2 volumeAgent;
+    ArchFileNameByJobId_t2 namesOfJob;
+    ArchJobByApp_t2 jobsOfSubclient;
+    ArchJobListForInstance_t2 jobsOfInstance;
+    ArchGetLastAfileOfCycle_t2 lastOfCycle;
+    ArchGetLastBackupJobForInstanceAndCopy_t2 lastBackupJob;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -138,7 +148,7 @@ TEST(Family, RowsDescribeTheirObject) {
          "ArchFileCopyDedup"},
         {"db2 log range", &db2Log, 1, -1, "archFileId = ?AND quadrelId = ?", "i|i|i|i|i|i|", "ArchDB2Log"},
         {"instance name", &instanceName, 1, 0, "id = ?", "i|s512|", "APP_InstanceName"},
-        {"backup set name", &backupSetName, 1, 0, "id = ?", "i|s512|", "APP_BackupSetName"},
+        {"backup set name", &backupSetName, 1, 0, "id = ?", "i|s512|b|b|i|", "APP_BackupSetName"},
         {"instance property", &instanceProp, 1, 0, "id = ?", "i|i|s2049|i|s|b|b|i|", "APP_InstanceProp"},
         {"db2 images", &db2Files, 2, -1, "", "i|i|u8193|i|i|i|i|b|i|i|b|", "ArchFileForDB2Backupset"},
         {"db2 logs by number", &db2Logs, 2, -1, "", "i|u8193|i|i|i|i|i|i|i|i|i|i|", "ArchGetDB2LogByLogNumber"},
@@ -173,6 +183,12 @@ TEST(Family, RowsDescribeTheirObject) {
         {"index cache media agent", &indexCacheAgent, 2, -1, "", "i|i|s1025|", "MMGetMAWithIndexCache"},
         {"media agent of a volume", &volumeAgent, 2, -1, "",
          "i|s1025|i|i|i|s1025|i|i|i|i|i|i|s129|u513|s257|i|i|i|i|", "MMS2GetMAAndDPForVolume"},
+        {"archive file names of a job", &namesOfJob, 3, -1, "", "u8193|", "ArchFileNameByJobId"},
+        {"jobs of a subclient", &jobsOfSubclient, 3, -1, "", "i|i|", "ArchJobByApp"},
+        {"jobs of an instance", &jobsOfInstance, 3, -1, "", "i|i|i|i|i|i|i|i|", "ArchJobListForInstance"},
+        {"last archive file of a cycle", &lastOfCycle, 2, -1, "", "i|i|i|i|i|u8193|i|i|i|i|", "ArchGetLastAfileOfCycle"},
+        {"last backup job of an instance on a copy", &lastBackupJob, 2, -1, "", "i|i|i|i|i|i|",
+         "ArchGetLastBackupJobForInstanceAndCopy"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;
