@@ -20,6 +20,7 @@
 #include "frame/ZkPostMessageSubsystem.h"
 #include "frame/timing/mapDetail.h"
 #include "platform/base/ArchBaseError.h"
+#include "platform/jobs/JobEnums.h"
 #include "platform/log/EvDebug.h"
 #include "platform/log/EvEvent.h"
 
@@ -88,6 +89,7 @@ public:
 #include "frame/handlers/db2logs.inc"
 #include "frame/handlers/joblistings.inc"
 #include "frame/handlers/deploymentkeys.inc"
+#include "frame/handlers/joblookups.inc"
 #include "frame/handlers/keyexchange.inc"
 #include "frame/handlers/keyrequests.inc"
 #include "frame/handlers/lookups.inc"

@@ -1,0 +1,8 @@
+#pragma once
+// The job layer's enumerations of a backup level, an operation type and a job
+// status. Their values are the job manager's; code here stores and passes on
+// the catalogue's numbers unchanged.
+
+enum ZKBkpLevel : int {};
+enum ZKOpType : int {};
+enum ZKJobStatus : int {};

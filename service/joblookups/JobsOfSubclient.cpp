@@ -1,0 +1,40 @@
+// The backup jobs that wrote archive files of a subclient.
+#include <vector>
+
+#include "Db/Cursor/archJobByApp.h"
+#include "frame/ArchiveManagerHX.h"
+#include "frame/records/ListReply.h"
+#include "service/joblookups/JobLookupsMsgs.h"
+#include "service/joblookups/RowReader.h"
+
+namespace {
+constexpr const char* kTag = "AMHX::getJobListByAppId";
+constexpr uint64_t kReplyCode = 0x0D0000D9;
+
+uint64_t widened(int value) { return static_cast<uint64_t>(static_cast<int64_t>(value)); }
+}  // namespace
+
+int ArchiveManagerHX::getJobListByAppId(ZKA_GetJobListByAppId60Req_t* req) {
+    ArchJobByApp cursor(nullptr);
+    cursor.setValues(static_cast<int>(req->appId));
+    std::vector<ArchJobByApp_t> jobs;
+    const int rc = amhx::readEveryRow(cursor, [&](const ArchJobByApp_t& row) {
+        jobs.push_back(row);
+        return true;
+    });
+    const bool failed = rc != zk::db::DB_NO_DATA;
+    const auto appId = static_cast<unsigned long>(req->appId);
+    if (failed)
+        log().Debug(kTag, "Failed to find backup jobs for appId [%lu]: %s", appId, cursor.getErrorStr(rc));
+    else if (jobs.empty())
+        log().Debug(kTag, "No qualified backup job found for appId [%lu]", appId);
+    else
+        log().Debug(kTag, "Total [%d] backup jobs found for appId [%lu]", static_cast<int>(jobs.size()), appId);
+    ZKA_GetJobListByAppId60Resp_t reply;
+    return amhx::sendListReply<JobOfAppMsg_t>(
+        *this, kReplyCode, &reply, sizeof(reply), amhx::ListReplyFields{reply.count, reply.entries, reply.status}, failed, jobs,
+        [](JobOfAppMsg_t& entry, const ArchJobByApp_t& job) {
+            entry = {widened(job.r_jobId), widened(job.r_quadrelId)};
+        },
+        [](JobOfAppMsg_t&) {});
+}

@@ -1,0 +1,55 @@
+// The last archive file of the backup cycle of an archive file.
+#include "Db/Proc/ArchGetLastAfileOfCycle.h"
+#include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
+#include "platform/db/DBResult.h"
+#include "service/common/CatalogReads.h"
+#include "service/joblookups/JobLookupsMsgs.h"
+
+namespace {
+constexpr const char* kTag = "AMHX::getLastAfileOfCycle";
+
+uint64_t widened(int value) { return static_cast<uint64_t>(static_cast<int64_t>(value)); }
+
+void fillFrom(ZKA_GetLastAfileOfCycleResp_t& reply, const ArchGetLastAfileOfCycle_t& row) {
+    reply.archFileId = widened(row.r_archFileId);
+    reply.archGroupId = widened(row.r_archGroupId);
+    reply.quadrelId = widened(row.r_quadrelId);
+    reply.archFileName = row.r_archFileName;
+    reply.jobId = widened(row.r_jobId);
+    reply.appId = widened(row.r_appId);
+    reply.fileType = widened(row.r_fileType);
+    reply.cTime = widened(row.r_cTime);
+    reply.bkpLevel = widened(row.r_bkpLevel);
+}
+}  // namespace
+
+int ArchiveManagerHX::getLastAfileOfCycle(ZKA_GetLastAfileOfCycleReq_t* req) {
+    ZKA_GetLastAfileOfCycleResp_t reply;
+    const auto archFileId = static_cast<unsigned long>(req->archFileId);
+    const auto quadrelId = static_cast<unsigned long>(req->quadrelId);
+    ArchGetLastAfileOfCycle cycle(nullptr);
+    cycle.setIsolationType(amhx::kIsolationNoTran);
+    cycle.setValues(static_cast<int>(req->archFileId), static_cast<int>(req->quadrelId),
+                    static_cast<int>(req->retFileType));
+    const int rc = getOneRow(cycle, false, -1, 0);
+    const ArchGetLastAfileOfCycle_t& row = *cycle.getDataPtr();
+    if (rc != zk::db::DB_OK) {
+        log().Debug(kTag, "DB Error retrieving archFile [%lu] quadrel [%lu]: %s", archFileId, quadrelId,
+                    cycle.getErrorStr(rc));
+        reply.status = amhx::kStatusDatabaseError;
+    } else if (row.r_retCode != 0) {
+        log().Debug(kTag, "ArchGetLastAfileOfCycle returned error code [%d] for archFile [%lu] quadrel [%lu]",
+                    row.r_retCode, archFileId, quadrelId);
+        reply.status = amhx::kStatusDatabaseError;
+    } else {
+        fillFrom(reply, row);
+    }
+    sendRequestReply(&reply, sizeof(reply));
+    if (reply.status != amhx::kStatusSuccess) return amhx::kStatusDatabaseError;
+    if (diagnosticLogging > 0)
+        log().Debug(kTag, "Got the last archFile [%lu] of cycle for input archFile [%lu] quadrel [%lu] retFileType [%lu]",
+                    static_cast<unsigned long>(reply.archFileId), archFileId, quadrelId,
+                    static_cast<unsigned long>(req->retFileType));
+    return 0;
+}

@@ -1,0 +1,51 @@
+// The last successful backup job of an instance whose data is on a copy.
+#include "Db/Proc/archGetLastBackupJobForInstanceAndCopy.h"
+#include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
+#include "platform/db/DBResult.h"
+#include "service/joblookups/JobLookupsMsgs.h"
+
+int ArchiveManagerHX::getLastSuccessfulBackupJobForInstanceAndCopy(int key1, int key2, int key3, long long* jobId,
+                                                                   int* quadrelId, ZKBkpLevel* bkpLevel,
+                                                                   ZKOpType* opType, long* servStartDate,
+                                                                   ZKJobStatus* jobStatus, DBtran* tran) {
+    ArchGetLastBackupJobForInstanceAndCopy lastJob(tran);
+    lastJob.setValues(key1, key2, key3);
+    *jobId = 0;
+    const int rc = getOneRow(lastJob, false, -1, 0);
+    if (rc != zk::db::DB_OK) return rc;
+    const ArchGetLastBackupJobForInstanceAndCopy_t& row = *lastJob.getDataPtr();
+    *jobId = row.r_jobId;
+    *quadrelId = row.r_quadrelId;
+    *bkpLevel = static_cast<ZKBkpLevel>(row.r_bkpLevel);
+    *opType = static_cast<ZKOpType>(row.r_opType);
+    *servStartDate = row.r_servStartDate;
+    *jobStatus = static_cast<ZKJobStatus>(row.r_status);
+    return 0;
+}
+
+int ArchiveManagerHX::getLastSuccessfulBackupJobForInstanceAndCopy(ZKA_GetBackupForInstanceAndCopyReq_t* req) {
+    long long jobId = 0;
+    int quadrelId = 0;
+    ZKBkpLevel bkpLevel{};
+    ZKOpType opType{};
+    long servStartDate = 0;
+    ZKJobStatus jobStatus{};
+    const int rc = getLastSuccessfulBackupJobForInstanceAndCopy(
+        static_cast<int>(req->key1), static_cast<int>(req->key2), static_cast<int>(req->key3), &jobId, &quadrelId,
+        &bkpLevel, &opType, &servStartDate, &jobStatus, nullptr);
+    ZKA_GetBackupForInstanceAndCopyResp_t reply;
+    if (rc != zk::db::DB_OK) {
+        reply.status = amhx::kStatusDatabaseError;
+    } else {
+        reply.jobId = jobId;
+        reply.bkpLevel = static_cast<uint32_t>(bkpLevel);
+        reply.opType = static_cast<uint32_t>(opType);
+        reply.servStartDate = static_cast<uint64_t>(servStartDate);
+        reply.jobStatus = static_cast<uint32_t>(jobStatus);
+        reply.quadrelId = static_cast<uint64_t>(static_cast<int64_t>(quadrelId));
+        reply.text = "";
+    }
+    sendRequestReply(&reply, sizeof(reply));
+    return reply.status == amhx::kStatusSuccess ? 0 : amhx::kStatusDatabaseError;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Reading every row of a catalogue family outside any transaction.
+#include "platform/db/DBResult.h"
+#include "platform/db/DBtable.h"
+#include "service/common/CatalogReads.h"
+
+namespace amhx {
+
+// Fetches the rows of table (its statement already set) at isolation type 4
+// and hands each record to keep; stops early when keep returns false. Returns
+// 100 after the last row, 0 when keep stopped, or the fetch's error code.
+template <class Table, class Keep>
+int readEveryRow(Table& table, Keep keep) {
+    table.setIsolationType(kIsolationNoTran);
+    int state = 0;
+    int rc;
+    while ((rc = getNextRow(table, &state, -1, 0)) == zk::db::DB_OK) {
+        if (!keep(*table.getDataPtr())) {
+            table.closeCursor();
+            return zk::db::DB_OK;
+        }
+    }
+    return rc;
+}
+
+}  // namespace amhx
