@@ -33,7 +33,8 @@ int ArchiveManagerHX::getArchFileNameListByJob(GetAfileNameListByJobArgsHX_t* ar
         log().Debug(kTag, "Total [%d] archive file names found for job [%lu]", static_cast<int>(names.size()), job);
     ZKA_GetAfileNameListByJobResp_t reply;
     return amhx::sendListReply<NameStringMsg_t>(
-        *this, kReplyCode, &reply, sizeof(reply), amhx::ListReplyFields{reply.count, reply.entries, reply.status}, failed, names,
+        *this, kReplyCode, &reply, sizeof(reply), amhx::ListReplyFields{reply.count, reply.entries, reply.status},
+        failed, names,
         [](NameStringMsg_t& entry, const std::string& name) { entry.name = amhx::replyText(name.c_str()); },
         [](NameStringMsg_t& entry) { std::free(entry.name); });
 }

@@ -23,8 +23,12 @@ constexpr const char* kClientJobsWhere =
     "AND A.backupSet = B.id AND (B.status & 8) > 0) \t\t\t\tAND status IN (1, 3, 14) AND dataStatus < %d";
 
 ArchBackupTime_t backupTimeOf(const JMBkpStats_t& job) {
-    return {job.jobId, job.quadrelId, job.appId, static_cast<int32_t>(job.servStartDate),
-            static_cast<int32_t>(job.servEndDate), job.status};
+    return {job.jobId,
+            job.quadrelId,
+            job.appId,
+            static_cast<int32_t>(job.servStartDate),
+            static_cast<int32_t>(job.servEndDate),
+            job.status};
 }
 
 BackupTimeMsg_t entryOf(const ArchBackupTime_t& time) {
@@ -42,7 +46,8 @@ int ArchiveManagerHX::getWBABackupTimeByClientId(int clientId, std::vector<ArchB
         return true;
     });
     if (rc == zk::db::DB_NO_DATA) return 0;
-    log().Debug(kTag, "DB error in getWBABackupTimeByClientId() for clientId [%d] : %s", clientId, jobs.getErrorStr(rc));
+    log().Debug(kTag, "DB error in getWBABackupTimeByClientId() for clientId [%d] : %s", clientId,
+                jobs.getErrorStr(rc));
     return rc;
 }
 

@@ -32,8 +32,7 @@ const MessageBindingRegistrar bindings{
      .replyCode = 0x0D00012E,
      .requestSize = sizeof(ZKA_GetJobListByInstanceId80Req_t),
      .call = &callWithRequest<ZKA_GetJobListByInstanceId80Req_t, &ArchiveManagerHX::getJobListByInstanceId>,
-     .badRequest =
-         &replyBadParameter<ZKA_GetJobListByInstanceId80Resp_t, &ZKA_GetJobListByInstanceId80Resp_t::status>},
+     .badRequest = &replyBadParameter<ZKA_GetJobListByInstanceId80Resp_t, &ZKA_GetJobListByInstanceId80Resp_t::status>},
     {.code = 0x0D00015C,
      .replyCode = 0x0D00015D,
      .requestSize = sizeof(ZKA_GetWBABackupTimeByClientIdReq_t),

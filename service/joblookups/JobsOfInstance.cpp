@@ -13,15 +13,14 @@ constexpr uint64_t kReplyCode = 0x0D00012E;
 constexpr int kStatusNullArgs = 0x10000001;
 constexpr int kStatusNoInstanceNorJob = 75;
 
-uint64_t widened(int value) { return static_cast<uint64_t>(static_cast<int64_t>(value)); }
-
 // A snapshot job shows its snapshot status, any other job whether it has an
 // index archive file.
 JobOfInstanceMsg_t entryOf(const ArchJobListForInstance_t& job) {
-    return {widened(job.r_quadrelId),     widened(job.r_jobId),
-            widened(job.r_appId),         widened(job.r_jobReferenceTime),
-            widened(job.r_isSnapBackup),  widened(job.r_isSnapBackup > 0 ? job.r_snapStatus : job.r_hasIndexAF),
-            widened(job.r_matStatus)};
+    using amhx::replyWord;
+    const int sixth = job.r_isSnapBackup > 0 ? job.r_snapStatus : job.r_hasIndexAF;
+    return {replyWord(job.r_quadrelId),        replyWord(job.r_jobId),        replyWord(job.r_appId),
+            replyWord(job.r_jobReferenceTime), replyWord(job.r_isSnapBackup), replyWord(sixth),
+            replyWord(job.r_matStatus)};
 }
 }  // namespace
 
@@ -51,14 +50,18 @@ int ArchiveManagerHX::getJobListByInstanceId(ZKA_GetJobListByInstanceId80Req_t* 
     std::vector<ArchJobListForInstance_t> jobs;
     int internalError = 0;
     const int rc = amhx::readEveryRow(cursor, [&](const ArchJobListForInstance_t& row) {
-        if (row.r_quadrelId < 0) internalError = -row.r_quadrelId;
-        else jobs.push_back(row);
+        if (row.r_quadrelId < 0)
+            internalError = -row.r_quadrelId;
+        else
+            jobs.push_back(row);
         return internalError == 0;
     });
     bool failed = internalError != 0 || rc != zk::db::DB_NO_DATA;
     if (internalError != 0) {
-        log().Debug(kTag, "The ArchJobListForInstance cursor logged an internal error [%d] while fetching jobs for "
-                    "instance [%lu]", internalError, instanceId);
+        log().Debug(kTag,
+                    "The ArchJobListForInstance cursor logged an internal error [%d] while fetching jobs for "
+                    "instance [%lu]",
+                    internalError, instanceId);
         jobs.clear();
     } else if (failed) {
         log().Debug(kTag, "Failed to find backup jobs for instanceId [%lu]: %s", instanceId, cursor.getErrorStr(rc));
@@ -69,7 +72,7 @@ int ArchiveManagerHX::getJobListByInstanceId(ZKA_GetJobListByInstanceId80Req_t* 
                     instanceId);
     }
     return amhx::sendListReply<JobOfInstanceMsg_t>(
-        *this, kReplyCode, &reply, sizeof(reply), amhx::ListReplyFields{reply.count, reply.entries, reply.status}, failed, jobs,
-        [](JobOfInstanceMsg_t& entry, const ArchJobListForInstance_t& job) { entry = entryOf(job); },
+        *this, kReplyCode, &reply, sizeof(reply), amhx::ListReplyFields{reply.count, reply.entries, reply.status},
+        failed, jobs, [](JobOfInstanceMsg_t& entry, const ArchJobListForInstance_t& job) { entry = entryOf(job); },
         [](JobOfInstanceMsg_t&) {});
 }

@@ -10,8 +10,6 @@
 namespace {
 constexpr const char* kTag = "AMHX::getJobListByAppId";
 constexpr uint64_t kReplyCode = 0x0D0000D9;
-
-uint64_t widened(int value) { return static_cast<uint64_t>(static_cast<int64_t>(value)); }
 }  // namespace
 
 int ArchiveManagerHX::getJobListByAppId(ZKA_GetJobListByAppId60Req_t* req) {
@@ -32,9 +30,10 @@ int ArchiveManagerHX::getJobListByAppId(ZKA_GetJobListByAppId60Req_t* req) {
         log().Debug(kTag, "Total [%d] backup jobs found for appId [%lu]", static_cast<int>(jobs.size()), appId);
     ZKA_GetJobListByAppId60Resp_t reply;
     return amhx::sendListReply<JobOfAppMsg_t>(
-        *this, kReplyCode, &reply, sizeof(reply), amhx::ListReplyFields{reply.count, reply.entries, reply.status}, failed, jobs,
+        *this, kReplyCode, &reply, sizeof(reply), amhx::ListReplyFields{reply.count, reply.entries, reply.status},
+        failed, jobs,
         [](JobOfAppMsg_t& entry, const ArchJobByApp_t& job) {
-            entry = {widened(job.r_jobId), widened(job.r_quadrelId)};
+            entry = {amhx::replyWord(job.r_jobId), amhx::replyWord(job.r_quadrelId)};
         },
         [](JobOfAppMsg_t&) {});
 }

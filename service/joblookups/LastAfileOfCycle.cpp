@@ -5,22 +5,21 @@
 #include "platform/db/DBResult.h"
 #include "service/common/CatalogReads.h"
 #include "service/joblookups/JobLookupsMsgs.h"
+#include "service/joblookups/RowReader.h"
 
 namespace {
 constexpr const char* kTag = "AMHX::getLastAfileOfCycle";
 
-uint64_t widened(int value) { return static_cast<uint64_t>(static_cast<int64_t>(value)); }
-
 void fillFrom(ZKA_GetLastAfileOfCycleResp_t& reply, const ArchGetLastAfileOfCycle_t& row) {
-    reply.archFileId = widened(row.r_archFileId);
-    reply.archGroupId = widened(row.r_archGroupId);
-    reply.quadrelId = widened(row.r_quadrelId);
+    reply.archFileId = amhx::replyWord(row.r_archFileId);
+    reply.archGroupId = amhx::replyWord(row.r_archGroupId);
+    reply.quadrelId = amhx::replyWord(row.r_quadrelId);
     reply.archFileName = row.r_archFileName;
-    reply.jobId = widened(row.r_jobId);
-    reply.appId = widened(row.r_appId);
-    reply.fileType = widened(row.r_fileType);
-    reply.cTime = widened(row.r_cTime);
-    reply.bkpLevel = widened(row.r_bkpLevel);
+    reply.jobId = amhx::replyWord(row.r_jobId);
+    reply.appId = amhx::replyWord(row.r_appId);
+    reply.fileType = amhx::replyWord(row.r_fileType);
+    reply.cTime = amhx::replyWord(row.r_cTime);
+    reply.bkpLevel = amhx::replyWord(row.r_bkpLevel);
 }
 }  // namespace
 
@@ -48,7 +47,8 @@ int ArchiveManagerHX::getLastAfileOfCycle(ZKA_GetLastAfileOfCycleReq_t* req) {
     sendRequestReply(&reply, sizeof(reply));
     if (reply.status != amhx::kStatusSuccess) return amhx::kStatusDatabaseError;
     if (diagnosticLogging > 0)
-        log().Debug(kTag, "Got the last archFile [%lu] of cycle for input archFile [%lu] quadrel [%lu] retFileType [%lu]",
+        log().Debug(kTag,
+                    "Got the last archFile [%lu] of cycle for input archFile [%lu] quadrel [%lu] retFileType [%lu]",
                     static_cast<unsigned long>(reply.archFileId), archFileId, quadrelId,
                     static_cast<unsigned long>(req->retFileType));
     return 0;

@@ -16,8 +16,9 @@ void selectArchiveFiles(ArchFile& files, const ZKA_GetOldestAfileByAppReq_t& req
     if (req.appId > 0)
         files.setWhere("appId = %d", req.appId);
     else
-        files.setWhere("appId IN (SELECT id FROM APP_Application WHERE clientId = %d AND appTypeId = %d) AND isValid = 1",
-                       req.clientId, req.appTypeId);
+        files.setWhere(
+            "appId IN (SELECT id FROM APP_Application WHERE clientId = %d AND appTypeId = %d) AND isValid = 1",
+            req.clientId, req.appTypeId);
 }
 }  // namespace
 

@@ -1,10 +1,16 @@
 #pragma once
-// Reading every row of a catalogue family outside any transaction.
+// Reading every row of a catalogue family outside any transaction, and the
+// 64-bit reply words of its 32-bit columns.
+#include <cstdint>
+
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtable.h"
 #include "service/common/CatalogReads.h"
 
 namespace amhx {
+
+// A catalogue value as a reply word: sign-extended to 64 bits.
+inline uint64_t replyWord(int value) { return static_cast<uint64_t>(static_cast<int64_t>(value)); }
 
 // Fetches the rows of table (its statement already set) at isolation type 4
 // and hands each record to keep; stops early when keep returns false. Returns

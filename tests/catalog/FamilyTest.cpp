@@ -186,7 +186,8 @@ TEST(Family, RowsDescribeTheirObject) {
         {"archive file names of a job", &namesOfJob, 3, -1, "", "u8193|", "ArchFileNameByJobId"},
         {"jobs of a subclient", &jobsOfSubclient, 3, -1, "", "i|i|", "ArchJobByApp"},
         {"jobs of an instance", &jobsOfInstance, 3, -1, "", "i|i|i|i|i|i|i|i|", "ArchJobListForInstance"},
-        {"last archive file of a cycle", &lastOfCycle, 2, -1, "", "i|i|i|i|i|u8193|i|i|i|i|", "ArchGetLastAfileOfCycle"},
+        {"last archive file of a cycle", &lastOfCycle, 2, -1, "", "i|i|i|i|i|u8193|i|i|i|i|",
+         "ArchGetLastAfileOfCycle"},
         {"last backup job of an instance on a copy", &lastBackupJob, 2, -1, "", "i|i|i|i|i|i|",
          "ArchGetLastBackupJobForInstanceAndCopy"},
     };

@@ -35,7 +35,8 @@ protected:
 
     Listing<std::string> namesOf(uint64_t jobId, int32_t quadrelId) {
         Listing<std::string> listing;
-        listInto<ZKA_GetAfileNameListByJobResp_t>(listing, [](const NameStringMsg_t& e) { return std::string(e.name); });
+        listInto<ZKA_GetAfileNameListByJobResp_t>(listing,
+                                                  [](const NameStringMsg_t& e) { return std::string(e.name); });
         struct {
             uint64_t jobId;
             int32_t quadrelId;
@@ -48,8 +49,9 @@ protected:
 
     Listing<std::vector<uint64_t>> jobsOfSubclient(uint64_t appId) {
         Listing<std::vector<uint64_t>> listing;
-        listInto<ZKA_GetJobListByAppId60Resp_t>(
-            listing, [](const JobOfAppMsg_t& e) { return std::vector<uint64_t>{e.jobId, e.quadrelId}; });
+        listInto<ZKA_GetJobListByAppId60Resp_t>(listing, [](const JobOfAppMsg_t& e) {
+            return std::vector<uint64_t>{e.jobId, e.quadrelId};
+        });
         ZKA_GetJobListByAppId60Req_t request{appId};
         post(kJobsOfSubclient, request);
         EXPECT_EQ(onlyReplyCode(), kJobsOfSubclient + 1);
@@ -59,7 +61,7 @@ protected:
     Listing<std::vector<int64_t>> jobsOfInstance(const ZKA_GetJobListByInstanceId80Req_t& request) {
         Listing<std::vector<int64_t>> listing;
         listInto<ZKA_GetJobListByInstanceId80Resp_t>(listing, [](const JobOfInstanceMsg_t& e) {
-            return std::vector<int64_t>{int64_t(e.quadrelId),   int64_t(e.jobId),        int64_t(e.appId),
+            return std::vector<int64_t>{int64_t(e.quadrelId),        int64_t(e.jobId),        int64_t(e.appId),
                                         int64_t(e.jobReferenceTime), int64_t(e.isSnapBackup), int64_t(e.snapStatus),
                                         int64_t(e.matStatus)};
         });
@@ -106,7 +108,8 @@ TEST_F(JobListsTest, NamesOfAJobAreDistinctAndAscending) {
 TEST_F(JobListsTest, JobsOfASubclientByDeploymentThenJobDescending) {
     const auto listing = jobsOfSubclient(400);
     EXPECT_EQ(listing.status, 0);
-    EXPECT_EQ(listing.entries, (std::vector<std::vector<uint64_t>>{{12, 3}, {20, 2}, {14, 2}, {12, 2}, {10, 2}, {9, 2}}));
+    EXPECT_EQ(listing.entries,
+              (std::vector<std::vector<uint64_t>>{{12, 3}, {20, 2}, {14, 2}, {12, 2}, {10, 2}, {9, 2}}));
     EXPECT_TRUE(capture.contains("Total [6] backup jobs found for appId [400]"));
 }
 
@@ -177,10 +180,12 @@ TEST_F(JobListsTest, RefusalsAndErrorRowsOfTheInstanceList) {
         const char* line;
     } cases[] = {
         {"instance 1 and no job", instanceRequest(1), 75, "Instance needs to be >1 but was [1] - or supply a jobId"},
-        {"job without deployment", jobRequest(40, 10, 0, 0), 2, "internal error [81] while fetching jobs for instance [40]"},
+        {"job without deployment", jobRequest(40, 10, 0, 0), 2,
+         "internal error [81] while fetching jobs for instance [40]"},
         {"unknown deployment number", jobRequest(40, 10, 0, 99), 2, "internal error [81]"},
         {"job without statistics", jobRequest(40, 99, 0, 2), 2, "internal error [19]"},
-        {"deployment id keeps the instance", jobRequest(0, 10, 2, 0), 2, "internal error [18] while fetching jobs for instance [0]"},
+        {"deployment id keeps the instance", jobRequest(0, 10, 2, 0), 2,
+         "internal error [18] while fetching jobs for instance [0]"},
         {"instance without subclients", instanceRequest(41), 2, "internal error [18]"},
         {"instance without jobs", instanceRequest(42), 1, "No qualified backup job found for instanceId  [42]"},
     };

@@ -53,8 +53,8 @@ protected:
             answer.entriesNull = reply.entries == nullptr;
             for (uint32_t i = 0; i < reply.count; ++i) {
                 const BackupTimeMsg_t& e = reply.entries[i];
-                answer.jobs.push_back({e.jobId, e.quadrelId, e.appId, e.startTime, e.endTime, e.status, e.reserved1,
-                                       e.reserved2});
+                answer.jobs.push_back(
+                    {e.jobId, e.quadrelId, e.appId, e.startTime, e.endTime, e.status, e.reserved1, e.reserved2});
             }
         });
         ZKA_GetWBABackupTimeByClientIdReq_t request{77, clientId};
