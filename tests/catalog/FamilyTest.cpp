@@ -23,6 +23,8 @@
 #include "Db/Proc/archFileByNameJob.h"
 #include "Db/Cursor/archFileMediaByOffsetCursor.h"
 #include "Db/Proc/MMS2GetMediaListByMediaGroup.h"
+#include "Db/Proc/MMGetListOfMountPathStatusForCopy.h"
+#include "Db/Proc/archFileByAppAndSIDBStore.h"
 #include "Db/Proc/archChunkByJob.h"
 #include "Db/Proc/archFileByName.h"
 #include "Db/Proc/archMediaHasChunkForApp.h"
@@ -121,6 +123,8 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchJobListForInstance_t2 jobsOfInstance;
     ArchGetLastAfileOfCycle_t2 lastOfCycle;
     ArchGetLastBackupJobForInstanceAndCopy_t2 lastBackupJob;
+    ArchFileByAppAndSIDBStore_t2 afilesInStore;
+    MMGetListOfMountPathStatusForCopy_t2 mountPathStates;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -190,6 +194,8 @@ TEST(Family, RowsDescribeTheirObject) {
          "ArchGetLastAfileOfCycle"},
         {"last backup job of an instance on a copy", &lastBackupJob, 2, -1, "", "i|i|i|i|i|i|",
          "ArchGetLastBackupJobForInstanceAndCopy"},
+        {"archive files in a dedup store", &afilesInStore, 2, -1, "", "i|i|i|", "ArchFileByAppAndSIDBStore"},
+        {"mount path states of a copy", &mountPathStates, 2, -1, "", "i|i|i|", "MMGetListOfMountPathStatusForCopy"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;
