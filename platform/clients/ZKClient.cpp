@@ -65,6 +65,8 @@ int ZKClient::getShortName(std::string& name, void*) {
     return 0;
 }
 
+int ZKClient::getName(std::string& name) { return getShortName(name); }
+
 int ZKClient::getNetworkHostname(std::string& hostName, void*) {
     if (int rc = load()) return rc;
     const std::string value = zk::db::asText(m_row[kNetHost]);

@@ -26,6 +26,8 @@ public:
     int getOperatingSystemId(int& osId, void* context = nullptr);
     // The short name is the client's name; the network host name its address.
     int getShortName(std::string& name, void* context = nullptr);
+    // The client's name: 0, or the read's failure.
+    int getName(std::string& name);
     int getNetworkHostname(std::string& hostName, void* context = nullptr);
     int getNetworkHostnameMangled(std::string& mangled, void* context = nullptr);
     // The port at which the client's daemon listens.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/DBCatalog.h"
 #include "platform/db/DBQuery.h"
 #include "platform/mm/MMDebug.h"
 
@@ -19,6 +20,22 @@ template <size_t N>
 void copyText(char (&target)[N], const zk::db::DBValue& value) {
     std::snprintf(target, N, "%s", asText(value).c_str());
 }
+
+// Where an exported medium is kept, by the media manager's export locations.
+const zk::db::PlatformTables kTables(R"(
+CREATE TABLE IF NOT EXISTS MMMediaExportLocation (
+    MediaId INTEGER PRIMARY KEY,
+    ExportLocationId INTEGER NOT NULL DEFAULT 0,
+    LocationName VARCHAR(63) NOT NULL DEFAULT ''
+);
+)");
+
+constexpr const char* kMediaInfoSql =
+    "SELECT M.BarCode, COALESCE(E.ExportLocationId, 0), COALESCE(E.LocationName, '') FROM MMMedia M"
+    " LEFT JOIN MMMediaExportLocation E ON E.MediaId = M.MediaId WHERE M.MediaId = ?1";
+constexpr const char* kLibraryOfMediaSql =
+    "SELECT L.LibraryId, COALESCE(B.AliasName, '') FROM MMMediaLocation L"
+    " LEFT JOIN MMLibrary B ON B.LibraryId = L.LibraryId WHERE L.MediaId = ?1 AND L.LibraryId <> 0";
 
 // A disk or cloud medium without a location row is held by the library of its
 // media group's drive pool.
@@ -65,6 +82,24 @@ int ZKMMDBMediaInfo::getMediaInfoForDM(int volumeId, const char*, REL100MMMediaI
     rec.libraryId = asInt(row[2]);
     rec.mountPathId = asInt(row[3]);
     rec.mediaKind = asInt(row[4]);
+    return 0;
+}
+
+int ZKMMDBMediaInfo::getMediaInfo(MMGetMediaInfoReq& req, MMGetMediaInfoResp& resp) {
+    DBRowValues row;
+    if (const int rc = readOne("medium", kMediaInfoSql, req.mediaId, row, nullptr); rc != 0) return rc;
+    copyText(resp.mediaLabel, row[0]);
+    resp.exportLocationId = asInt(row[1]);
+    copyText(resp.exportLocationName, row[2]);
+    return 0;
+}
+
+int ZKMMDBMediaInfo::getLibForMedia(MMGetLibForMediaReq& req, MMGetLibForMediaResp& resp) {
+    DBRowValues row;
+    if (const int rc = readOne("library of medium", kLibraryOfMediaSql, req.mediaId, row, nullptr); rc != 0)
+        return rc;
+    resp.libInfo.libraryId = asInt(row[0]);
+    copyText(resp.libInfo.field2, row[1]);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/mm/MMDataMoverInfo.h"
 #include "platform/mm/MMDevice.h"
 #include "platform/mm/MMDrive.h"
+#include "platform/mm/MMMediaInfo.h"
 #include "platform/mm/MMMountPath.h"
 #include "platform/mm/MMS2BaseError.h"
 
@@ -39,6 +40,12 @@ public:
     // caller's host and the last argument do not change the answer.
     int getMediaInfoForDM(int volumeId, const char* callerHost, REL100MMMediaInfoForDM& rec,
                           MMOtherRetArgsForMediaInfo& other, int);
+    // The medium's label and, for an exported medium, where it is kept: 0, or
+    // the database's result (100 when there is no such medium).
+    int getMediaInfo(MMGetMediaInfoReq& req, MMGetMediaInfoResp& resp);
+    // The library that holds the medium: 0, or the database's result (100 when
+    // the media manager places the medium in no library).
+    int getLibForMedia(MMGetLibForMediaReq& req, MMGetLibForMediaResp& resp);
 };
 
 class ZKMMDBLibInfo : public MMDataMoverReader {
