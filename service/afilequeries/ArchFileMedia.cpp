@@ -1,10 +1,105 @@
-// The medium of an archive file belongs to the archive-file queries, which are
-// not built yet: the look-up fails with status 2 and says so.
+// The medium that holds the first chunk of an archive-file copy, with its
+// media type and location. An exported medium raises an event and an
+// operator alert naming where the medium is kept.
+#include "Db/Cursor/archChunkByAfileCopy.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
+#include "platform/db/DBResult.h"
+#include "platform/mm/MMAlertsDB.h"
+#include "platform/mm/MMDataMoverLookups.h"
+#include "platform/mm/MMDebug.h"
 #include "service/afilequeries/ArchFileMediaMsgs.h"
+#include "service/archfiles/CopyPrecedenceMsgs.h"
+#include "service/common/CatalogReads.h"
 
-int ArchiveManagerHX::getArchFileMedia(ZKA_GetArchFileMedia61Req_t*, ZKA_GetArchFileMedia61Resp_t& resp) {
-    log().Error("AMHX::getArchFileMedia", "getArchFileMedia is not built yet: the medium of an archive file is unknown");
-    resp.status = 2;
-    return 2;
+namespace {
+
+constexpr const char* kTag = "AMHX::getArchFileMedia";
+constexpr int kExported = 3;
+constexpr int kEventMediaExported = 0x2000018B;
+constexpr int kAlertMediaExported = 0x200000B3;
+constexpr int kAlertType = 2002;
+constexpr int kAlertCategory = 2008;
+constexpr int kFirstChunk = 1;
+
+}  // namespace
+
+int ArchiveManagerHX::getArchFileMedia(ZKA_GetArchFileMedia61Req_t* req, ZKA_GetArchFileMedia61Resp_t& resp) {
+    const auto archFileId = static_cast<unsigned long>(req->archFileId);
+    const auto quadrelId = static_cast<unsigned long>(req->quadrelId);
+    if (req->archFileId == 0) {
+        log().Debug(kTag, "Can't get media type because archFileId [%lu] is invalid.", archFileId);
+        resp.status = amhx::kStatusBadParameter;
+        return 0;
+    }
+    if (req->copyId == 0) {
+        GetCopyIdByAfileCopyPrecArgs_t args;
+        args.archFileId = req->archFileId;
+        args.quadrelId = req->quadrelId;
+        args.copyPrecedence = 0;
+        GetCopyIdByAfileCopyPrecRet_t found;
+        if (const int rc = getCopyIdByAfileCopyPrec(&args, &found); rc != 0) {
+            resp.status = rc;
+            return rc;
+        }
+        req->copyId = static_cast<uint64_t>(found.copyId);
+    }
+    int result = 0;
+    ArchChunkByAfileCopy cursor(nullptr);
+    cursor.setIsolationType(amhx::kIsolationNoTran);
+    cursor.setValues(static_cast<int>(req->archFileId), static_cast<int>(req->quadrelId),
+                     static_cast<int>(req->copyId), kFirstChunk);
+    int state = 0;
+    if (const int rc = getNextRow(cursor, &state, -1, 0); rc != zk::db::DB_OK) {
+        log().Debug(kTag, "Failed to retrieve MediaType for archFile [%lu] quadrel [%lu] copy [%lu]: %s", archFileId,
+                    quadrelId, static_cast<unsigned long>(req->copyId), cursor.getErrorStr(rc));
+        resp.status = amhx::kStatusDatabaseError;
+        result = rc;
+    } else {
+        cursor.closeCursor();
+        resp.mediaId = cursor.getDataPtr()->mediaId;
+        resp.mediaType = cursor.getDataPtr()->mediaTypeId;
+        resp.mediaLocation = cursor.getDataPtr()->mediaLocation;
+    }
+    if (diagnosticLogging > 0)
+        log().Debug(kTag, "archFileId [%lu] quadrelId [%lu] archCopyId [%lu] has mediaId [%d] mediaType [%d] "
+                    "mediaLocation [%d]",
+                    archFileId, quadrelId, static_cast<unsigned long>(req->copyId), resp.mediaId, resp.mediaType,
+                    resp.mediaLocation);
+    if (resp.mediaLocation == kExported) reportExportedMedium(resp.mediaId);
+    return result;
+}
+
+// An exported medium must be brought back before the stub recovery can read
+// it: the operator learns where it is kept. Failures here only log.
+void ArchiveManagerHX::reportExportedMedium(int mediaId) {
+    MMDebug debug;
+    ZKMMDBMediaInfo mediaInfo(debug);
+    MMGetMediaInfoReq infoReq;
+    infoReq.mediaId = mediaId;
+    MMGetMediaInfoResp info;
+    if (mediaInfo.getMediaInfo(infoReq, info) != 0) {
+        log().Debug(kTag, "Unable to get media info for Media [%d].", mediaId);
+        return;
+    }
+    log().Debug(kTag, "Media [%s] required for Stub recovery job is exported and curently at [%s]", info.mediaLabel,
+                info.exportLocationName);
+    m_event << info.mediaLabel << info.exportLocationName;
+    m_event.MajorEvent(kEventMediaExported, 0, 0);
+    MMGetLibForMediaReq libraryReq;
+    libraryReq.mediaId = mediaId;
+    MMGetLibForMediaResp library;
+    if (mediaInfo.getLibForMedia(libraryReq, library) != 0) {
+        log().Debug(kTag, "Unable to get library info for Media [%d].", mediaId);
+        return;
+    }
+    MMDebug alertDebug;
+    MMAlertsDB alert(alertDebug);
+    alert.mediaId = mediaId;
+    alert.mediaLabel = info.mediaLabel;
+    alert.exportLocationId = info.exportLocationId;
+    alert.libraryId = library.libInfo.libraryId;
+    alert.messageId = kAlertMediaExported;
+    alert.clearCondition = false;
+    alert.SendAlert(kAlertType, kAlertCategory, 0, false);
 }

@@ -35,6 +35,7 @@ struct Answer {
     int32_t storeId = 0, subStoreId = 0, indexHostId = 0, indexCacheId = 0;
     std::string errorText, indexServer, indexPath, indexName, release;
     std::vector<StreamAnswer> streams;
+    std::vector<uint32_t> storedIds;
 
     template <class Resp>
     static Answer of(const Resp& r) {
@@ -54,6 +55,7 @@ struct Answer {
         a.subStoreId = r.subStores.storeInfo.SIDBStoreId;
         a.streamCount = r.streamCount;
         a.storedFilesStatus = r.storedArchFiles.status;
+        for (uint32_t i = 0; i < r.storedArchFiles.count; ++i) a.storedIds.push_back(r.storedArchFiles.archFileIds[i]);
         a.release = textOf(r.releaseText);
         for (uint32_t i = 0; r.streams && i < r.streamCount; ++i) {
             const ZKA_CloudLaptopBkpStreamInfo_t& e = r.streams[i];
@@ -230,12 +232,17 @@ TEST_F(CloudLaptopTest, OnlyTheClientThatOwnsTheSubclientNamingItselfGetsItsBack
 }
 
 TEST_F(CloudLaptopTest, AReleaseThatCannotBeReadGoesOutEmptyAndTheStoredArchiveFilesAreStillListed) {
-    sql("DELETE FROM APP_Client WHERE id = 2; UPDATE archGroupCopy SET dedupeFlags = 524288 WHERE id = 101");
+    sql("DELETE FROM APP_Client WHERE id = 2; UPDATE archGroupCopy SET dedupeFlags = 524288 WHERE id = 101;"
+        "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, cTime, jobId, isValid) VALUES"
+        " (800, 'older', 2, 10, 500, 100, 6000, 1);"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (800, 2, 101, 1);"
+        "INSERT INTO archFileCopyDedup (archFileId, quadrelId, archCopyId, SIDBStoreId) VALUES (800, 2, 101, 7)");
     const Answer a = post(request(kStream1));
     EXPECT_EQ(a.release, "");
     EXPECT_EQ(a.indexServer, "ma1.net*ma1*8400*8401");
-    EXPECT_EQ(a.storedFilesStatus, 2u) << "the listing ran (it is not built yet and fails)";
-    EXPECT_EQ(a.status, 2u);
+    EXPECT_EQ(a.storedFilesStatus, 0u);
+    EXPECT_EQ(a.storedIds, std::vector<uint32_t>{800}) << "the subclient's archive files in the copy's store";
+    EXPECT_EQ(a.status, 0u);
 }
 
 TEST_F(CloudLaptopTest, AMediaManagerErrorOfTheDataMoverTypeIsReportedAsItsCode) {

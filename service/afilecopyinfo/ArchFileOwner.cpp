@@ -1,0 +1,37 @@
+// The client and subclient that own an archive file, with the client's name.
+#include <string>
+
+#include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
+#include "keys/AMEncryption.h"
+#include "platform/clients/ZKClient.h"
+#include "platform/log/EvDebug.h"
+#include "service/afilecopyinfo/CopyInfoMsgs.h"
+#include "service/common/CatalogReads.h"
+
+int ArchiveManagerHX::archFileToClientId(ZKA_AfileToClientIdReq_t* req) {
+    ZKA_AfileToClientIdResp_t reply;
+    reply.clientName = "";
+    const auto ids = amhx::columns32(req->quadrelId, req->archFileId);
+    AMEncryption encryption(1, &log());
+    int clientId = 0;
+    int subclientId = 0;
+    if (!ids || encryption.archFileToSubclientId((*ids)[0], (*ids)[1], clientId, subclientId) != 0) {
+        reply.status = amhx::kStatusDatabaseError;
+        sendRequestReply(&reply, sizeof(reply));
+        return amhx::kStatusDatabaseError;
+    }
+    std::string name;
+    if (ZKClient(static_cast<unsigned long>(clientId)).getName(name) != 0) {
+        EvDebug lookUpLog;
+        lookUpLog.debug("Failed to translate client Id %d to client name.", clientId);
+        reply.status = amhx::kStatusDatabaseError;
+        sendRequestReply(&reply, sizeof(reply));
+        return amhx::kStatusDatabaseError;
+    }
+    reply.clientName = name.c_str();
+    reply.clientId = static_cast<uint64_t>(static_cast<int64_t>(clientId));
+    reply.subclientId = static_cast<uint64_t>(static_cast<int64_t>(subclientId));
+    sendRequestReply(&reply, sizeof(reply));
+    return 0;
+}

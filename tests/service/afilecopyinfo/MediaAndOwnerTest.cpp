@@ -1,0 +1,119 @@
+// The medium of an archive-file copy (with the exported-medium event and
+// alert) and the owner of an archive file.
+#include <string>
+
+#include "service/afilecopyinfo/CopyInfoMsgs.h"
+#include "service/afilequeries/ArchFileMediaMsgs.h"
+#include "tests/service/afilecopyinfo/CopyInfoFixture.h"
+
+namespace {
+
+using copyinfotest::CopyInfoTest;
+
+constexpr uint64_t kMedia = 0x0D0000EA;
+constexpr uint64_t kOwner = 0x0D0000B5;
+constexpr int kEventMediaExported = 0x2000018B;
+constexpr int kDiskIoError = 2010;
+
+TEST_F(CopyInfoTest, TheMediumOfACopyIsThatOfItsFirstChunk) {
+    const struct {
+        const char* what;
+        uint64_t archFileId, copyId;
+        bool fault;
+        int32_t mediaId, mediaType, location;
+        int64_t status;
+    } cases[] = {
+        {"a named copy", 600, 102, false, 41, 8, 3, 0},
+        {"copy 0: the copy of precedence 0", 600, 0, false, 40, 7, 1, 0},
+        {"archive file 0", 0, 101, false, 0, 0, 0, 34},
+        {"a copy without chunks", 601, 101, false, 0, 0, 0, 2},
+        {"an unknown archive file: the copy look-up's code", 699, 0, false, 0, 0, 0, 1},
+        {"a failed read", 600, 101, true, 0, 0, 0, 2},
+    };
+    for (const auto& c : cases) {
+        if (c.fault) zk::db::faults::injectNext(zk::db::faults::Point::Fetch, kDiskIoError);
+        const auto reply = post<ZKA_GetArchFileMedia61Resp_t>(kMedia, ZKA_GetArchFileMedia61Req_t{2, c.copyId,
+                                                                                                  c.archFileId});
+        EXPECT_EQ(reply.mediaId, c.mediaId) << c.what;
+        EXPECT_EQ(reply.mediaType, c.mediaType) << c.what;
+        EXPECT_EQ(reply.mediaLocation, c.location) << c.what;
+        EXPECT_EQ(reply.status, c.status) << c.what;
+    }
+}
+
+TEST_F(CopyInfoTest, TheWorkerResolvesCopy0IntoTheRequestAndLeavesTheStatusToItsCaller) {
+    ArchiveManagerHX hx(nullptr);
+    ZKA_GetArchFileMedia61Req_t req{2, 0, 600};
+    ZKA_GetArchFileMedia61Resp_t resp;
+    resp.status = 77;
+    EXPECT_EQ(hx.getArchFileMedia(&req, resp), 0);
+    EXPECT_EQ(req.copyId, 101u);
+    EXPECT_EQ(resp.mediaId, 40);
+    EXPECT_EQ(resp.status, 77);
+}
+
+// Medium 41 lies in library 71 ("Lib71") and is kept at export location 5.
+TEST_F(CopyInfoTest, AnExportedMediumRaisesAnEventAndAnAlert) {
+    const struct {
+        const char* what;
+        const char* setup;
+        bool event, alert;
+    } cases[] = {
+        {"a medium in a library", "", false, false},
+        {"an exported medium", "UPDATE MMMedia SET MediaLocation = 3 WHERE MediaId = 40", true, true},
+        {"an exported medium of no library", "DELETE FROM MMMediaLocation", true, false},
+        {"an exported medium the media manager cannot describe", "DROP TABLE MMMediaExportLocation", false, false},
+    };
+    sql("INSERT INTO MMMediaLocation (MediaId, LibraryId) VALUES (40, 71);"
+        "INSERT INTO MMLibrary (LibraryId, AliasName) VALUES (71, 'Lib71');"
+        "INSERT INTO MMMediaExportLocation (MediaId, ExportLocationId, LocationName) VALUES (40, 5, 'Vault''s shelf')");
+    for (const auto& c : cases) {
+        if (*c.setup) sql(c.setup);
+        capture.clear();
+        post<ZKA_GetArchFileMedia61Resp_t>(kMedia, ZKA_GetArchFileMedia61Req_t{2, 101, 600});
+        int events = 0;
+        for (const auto& e : capture.events()) {
+            if (e.messageId != kEventMediaExported) continue;
+            ++events;
+            EXPECT_EQ(e.severity, "Major") << c.what;
+            ASSERT_EQ(e.args.size(), 2u) << c.what;
+        }
+        EXPECT_EQ(events, c.event ? 1 : 0) << c.what;
+        EXPECT_EQ(capture.contains("Media [BC40] required for Stub recovery job is exported and curently at "
+                                   "[Vault's shelf]"),
+                  c.event)
+            << c.what;
+        EXPECT_EQ(capture.contains("Alert [0x200000b3] type [2002] category [2008] option [0] immediate [0] clear [0]: "
+                                   "media [40] label [BC40] export location [5] library [71]"),
+                  c.alert)
+            << c.what;
+    }
+    EXPECT_TRUE(capture.contains("Unable to get media info for Media [40]."));
+}
+
+TEST_F(CopyInfoTest, TheOwnerOfAnArchiveFileIsItsSubclientsClient) {
+    const struct {
+        const char* what;
+        uint64_t archFileId;
+        std::string name;
+        uint64_t clientId, subclientId, status;
+    } cases[] = {
+        {"an archive file", 600, "client1", 900, 500, 0},
+        {"an unknown archive file", 699, "", 0, 0, 2},
+        {"a client that cannot be named", 605, "", 0, 0, 2},
+    };
+    for (const auto& c : cases) {
+        capture.clear();
+        post<ZKA_AfileToClientIdResp_t>(kOwner, ZKA_AfileToClientIdReq_t{2, c.archFileId},
+                                        [&](const ZKA_AfileToClientIdResp_t& reply) {
+                                            ASSERT_NE(reply.clientName, nullptr) << c.what;
+                                            EXPECT_EQ(std::string(reply.clientName), c.name) << c.what;
+                                            EXPECT_EQ(reply.clientId, c.clientId) << c.what;
+                                            EXPECT_EQ(reply.subclientId, c.subclientId) << c.what;
+                                            EXPECT_EQ(reply.status, c.status) << c.what;
+                                        });
+    }
+    EXPECT_TRUE(capture.contains("Failed to translate client Id 999 to client name."));
+}
+
+}  // namespace
