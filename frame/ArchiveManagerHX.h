@@ -78,6 +78,7 @@ public:
     static std::map<std::string, mapDetail> perfTable();
 
     // ---- Handlers and helpers, one block per area ----
+#include "frame/handlers/afilecopyinfo.inc"
 #include "frame/handlers/afilequeries.inc"
 #include "frame/handlers/archfilecopies.inc"
 #include "frame/handlers/archfilecreation.inc"
@@ -92,6 +93,7 @@ public:
 #include "frame/handlers/joblookups.inc"
 #include "frame/handlers/keyexchange.inc"
 #include "frame/handlers/keyrequests.inc"
+#include "frame/handlers/listmessages.inc"
 #include "frame/handlers/lookups.inc"
 #include "frame/handlers/masterkeys.inc"
 #include "frame/handlers/mediaagentqueries.inc"
