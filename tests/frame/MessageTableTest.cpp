@@ -105,6 +105,8 @@ TEST(MessageBindings, AreasBindEachCodeOnceAsItsRowSays) {
         if (messageBindings().find(row.code)) served.insert(row.code);
     const std::set<uint64_t> built = {0x0D0000C1, 0x0D0000D6, 0x0D0000D8, 0x0D00012D, 0x0D00015C, 0x0D00015E,
                                       0x0D000199,  // job and cycle look-ups
+                                      0x0D000099, 0x0D0000B5, 0x0D0000EA, 0x0D000142, 0x0D000146, 0x0D000148,
+                                      0x0D000158, 0x0D000173, 0x0D0001AB,  // copy information and list messages
                                       0x0D000001, 0x0D000005, 0x0D000009, 0x0D00000F, 0x0D000011, 0x0D00001B,
                                       0x0D000023, 0x0D000027, 0x0D000029, 0x0D00002B, 0x0D00002F, 0x0D000031,
                                       0x0D000043, 0x0D000047, 0x0D00004A, 0x0D00004C, 0x0D00004E, 0x0D000051,

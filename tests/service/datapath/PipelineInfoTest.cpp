@@ -346,6 +346,7 @@ TEST_F(PipelineInfoTest, RestoreFailuresEndTheRunWithTheirStatus) {
         {"no archive file", "client1", 0, 0, 34, "Invalid parameter: archiveFileId [0] quadrelId [2]"},
         {"an archive file without media", "client1", 600, 1, 2, nullptr},
     };
+    sql("UPDATE archChunkMapping SET chunkNumber = 2 WHERE archFileId = 600");  // no first chunk, so no medium
     for (const auto& c : cases) {
         capture.clear();
         ZKA_GetPipelineInfo110Req_t r = restore(c.client);
@@ -359,6 +360,17 @@ TEST_F(PipelineInfoTest, RestoreFailuresEndTheRunWithTheirStatus) {
     }
     EXPECT_TRUE(capture.contains("error getting media info 2"));
     EXPECT_TRUE(capture.contains("error in getpipeline 2"));
+}
+
+TEST_F(PipelineInfoTest, ARestoreAskingForMediaGetsTheMediumOfTheFirstChunk) {
+    sql("UPDATE MMMedia SET MediaTypeId = 8, MediaLocation = 1 WHERE MediaId = (SELECT MediaId FROM MMVolume"
+        " WHERE VolumeId = 301)");
+    ZKA_GetPipelineInfo110Req_t r = restore();
+    r.mediaInfoRequested = 1;
+    const Answer a = post110(r);
+    EXPECT_EQ(a.status(), 0u);
+    EXPECT_EQ(a.numbers.mediaType, 8u);
+    EXPECT_EQ(a.numbers.mediaLocation, 1u);
 }
 
 TEST_F(PipelineInfoTest, TheClientsPrivateKeyIsOpenedOnlyForDataOutsideADedupStore) {

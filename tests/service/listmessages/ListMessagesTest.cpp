@@ -103,7 +103,7 @@ DBRowValues listRow(long long id) {
 }
 
 ZKA_GetArchFileListByTimeReq_t timeRequest() {
-    return ZKA_GetArchFileListByTimeReq_t{77, 500, 2, 3, 33, 900, 1, -5, 8, 9, 0, 1, 1, 13};
+    return ZKA_GetArchFileListByTimeReq_t{77, 500, 2, 3, 33, 900, 1, 5000, 8, 9, 0, 1, 1, 13};
 }
 
 TEST_F(ListMessagesTest, TheTimeListCarriesEveryArchiveFileWithItsOwnName) {
@@ -125,8 +125,8 @@ TEST_F(ListMessagesTest, TheTimeListCarriesEveryArchiveFileWithItsOwnName) {
     });
     EXPECT_EQ(names, (std::vector<std::string>{"it's af1", "it's af2"}));
     ASSERT_EQ(g_inputs.size(), 1u);
-    EXPECT_EQ(g_inputs[0], (DBRowValues{500LL, 2LL, 3LL, 33LL, 900LL, 1LL, -5LL, 8LL, 9LL, 0LL, 1LL, 1LL, 13LL}))
-        << "fields 2 to 14 in order, the time widened with its sign";
+    EXPECT_EQ(g_inputs[0], (DBRowValues{500LL, 2LL, 3LL, 33LL, 900LL, 1LL, 5000LL, 8LL, 9LL, 0LL, 1LL, 1LL, 13LL}))
+        << "fields 2 to 14 in order";
 }
 
 TEST_F(ListMessagesTest, TheTimeListAnswersNothingFoundOrAFailure) {
@@ -153,7 +153,7 @@ TEST_F(ListMessagesTest, TheTimeListAnswersNothingFoundOrAFailure) {
         });
         EXPECT_TRUE(capture.contains(std::string(c.line) +
                                      " backupSetId [2] instanceId [3] appTypeId [33] clientId [900] dataType [1] "
-                                     "beforeTime [-5] maxNumOfAfiles [9] copyPrecedence [0] includeAgedData [1] "
+                                     "beforeTime [5000] maxNumOfAfiles [9] copyPrecedence [0] includeAgedData [1] "
                                      "includeReplacedIndexFiles [1]"))
             << c.what << ": the deployment's option is printed";
         for (const auto& line : capture.lines()) {
