@@ -12,8 +12,8 @@
 #include "platform/log/LogCapture.h"
 #include "platform/net/InProcessNetwork.h"
 #include "platform/net/ZkSessionSend.h"
-#include "platform/net/zksDatabuf.h"
 #include "platform/settings/Settings.h"
+#include "tests/service/afilecopyinfo/PostAndRead.h"
 #include "tests/support/TestCatalog.h"
 
 namespace copyinfotest {
@@ -52,22 +52,9 @@ protected:
 
     void sql(const std::string& text) { ASSERT_EQ(catalog.exec(text), 0) << text; }
 
-    // Posts the request and hands its one reply to read while it is valid.
     template <class Reply, class Request>
     void post(uint64_t code, Request request, const std::function<void(const Reply&)>& read) {
-        InProcessNetwork net("ma1");
-        int replies = 0;
-        net.setSink([&](uint64_t replyCode, uint64_t, const void* data, size_t length) {
-            ++replies;
-            EXPECT_EQ(replyCode, code + 1);
-            ASSERT_EQ(length, sizeof(Reply));
-            read(*static_cast<const Reply*>(data));
-        });
-        ZkSessionSend session(&net);
-        ArchiveManagerHX hx(&session);
-        zksDatabuf buffer{sizeof request, sizeof request, 0, &request};
-        hx.post(code, 0, &buffer);
-        EXPECT_EQ(replies, 1);
+        postAndRead<Reply>(code, request, read);
     }
 
     // Posts the request and returns a copy of its reply's bytes.

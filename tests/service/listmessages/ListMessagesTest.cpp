@@ -13,12 +13,10 @@
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/log/LogCapture.h"
-#include "platform/net/InProcessNetwork.h"
-#include "platform/net/ZkSessionSend.h"
-#include "platform/net/zksDatabuf.h"
 #include "platform/settings/Settings.h"
 #include "platform/settings/ZKGlobalParam.h"
 #include "service/listmessages/ListMsgs.h"
+#include "tests/service/afilecopyinfo/PostAndRead.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
@@ -57,19 +55,7 @@ protected:
 
     template <class Reply, class Request>
     void post(uint64_t code, Request request, const std::function<void(const Reply&)>& read) {
-        InProcessNetwork net("client1");
-        int replies = 0;
-        net.setSink([&](uint64_t replyCode, uint64_t, const void* data, size_t length) {
-            ++replies;
-            EXPECT_EQ(replyCode, code + 1);
-            ASSERT_EQ(length, sizeof(Reply));
-            read(*static_cast<const Reply*>(data));
-        });
-        ZkSessionSend session(&net);
-        ArchiveManagerHX hx(&session);
-        zksDatabuf buffer{sizeof request, sizeof request, 0, &request};
-        hx.post(code, 0, &buffer);
-        EXPECT_EQ(replies, 1);
+        copyinfotest::postAndRead<Reply>(code, request, read, "client1");
     }
 
     zk::test::TestCatalog catalog;
