@@ -271,8 +271,10 @@ int Connection::control(Control which, std::string& error) {
                                                 "SAVEPOINT zkbody", "RELEASE zkbody"};
     sqlite3_stmt*& stmt = m_controls[which];
     int rc = stmt ? SQLITE_OK : sqlite3_prepare_v3(m_db, kSql[which], -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    const bool writing = sqlite3_txn_state(m_db, nullptr) == SQLITE_TXN_WRITE;
     if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
     if (stmt) sqlite3_reset(stmt);
+    if (writing && sqlite3_get_autocommit(m_db)) writeTransactionEnded();
     if (rc == SQLITE_DONE || rc == SQLITE_OK) return DB_OK;
     error = errorOf(m_db, rc);
     return resultCode(rc);

@@ -123,7 +123,41 @@ StatementHandle ProcCall::prepareRegistered(const std::string& sql, const DBRowV
     return prepare(m_conn, sql, params, code, m_error);
 }
 
+namespace {
+
+DBRowValues rowOf(sqlite3_stmt* stmt) {
+    const int columns = sqlite3_column_count(stmt);
+    DBRowValues row;
+    row.reserve(size_t(columns));
+    for (int i = 0; i < columns; ++i) row.push_back(columnValue(stmt, i));
+    return row;
+}
+
+}  // namespace
+
+int ProcCall::drainStream() {
+    if (!m_stream) return DB_OK;
+    StatementHandle stmt = std::move(m_stream);
+    int rc = SQLITE_ROW;
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt.get())) m_rows.push_back(rowOf(stmt.get()));
+    if (rc == SQLITE_DONE) return DB_OK;
+    m_error = sqlite3_errmsg(m_conn->handle());
+    m_streamFailure = resultCode(rc);
+    return m_streamFailure;
+}
+
+void ProcCall::yield(DBRowValues row) {
+    drainStream();  // a failure is kept for streamFailure
+    m_rows.push_back(std::move(row));
+}
+
+std::vector<DBRowValues>& ProcCall::rows() {
+    drainStream();  // a failure is kept for streamFailure
+    return m_rows;
+}
+
 int ProcCall::exec(const std::string& sql, const DBRowValues& params) {
+    if (int code = drainStream()) return code;
     int code = DB_OK;
     StatementHandle stmt = prepareRegistered(sql, params, code);
     if (!stmt) return code;
@@ -136,23 +170,19 @@ int ProcCall::exec(const std::string& sql, const DBRowValues& params) {
 }
 
 int ProcCall::query(const std::string& sql, const DBRowValues& params, std::vector<DBRowValues>& rows) {
+    if (int code = drainStream()) return code;
     int code = DB_OK;
     StatementHandle stmt = prepareRegistered(sql, params, code);
     if (!stmt) return code;
-    int columns = sqlite3_column_count(stmt.get());
     int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-        DBRowValues row;
-        row.reserve(size_t(columns));
-        for (int i = 0; i < columns; ++i) row.push_back(columnValue(stmt.get(), i));
-        rows.push_back(std::move(row));
-    }
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) rows.push_back(rowOf(stmt.get()));
     if (rc == SQLITE_DONE) return DB_OK;
     m_error = sqlite3_errmsg(m_conn->handle());
     return resultCode(rc);
 }
 
 int ProcCall::queryOne(const std::string& sql, const DBRowValues& params, DBRowValues& row) {
+    if (int code = drainStream()) return code;
     int code = DB_OK;
     StatementHandle stmt = prepareRegistered(sql, params, code);
     if (!stmt) return code;
@@ -162,9 +192,26 @@ int ProcCall::queryOne(const std::string& sql, const DBRowValues& params, DBRowV
         m_error = sqlite3_errmsg(m_conn->handle());
         return resultCode(rc);
     }
-    row.clear();
-    for (int i = 0; i < sqlite3_column_count(stmt.get()); ++i) row.push_back(columnValue(stmt.get(), i));
+    row = rowOf(stmt.get());
     return DB_OK;
+}
+
+int ProcCall::yieldQuery(const std::string& sql, const DBRowValues& params) {
+    if (!m_streamingAllowed) {
+        const size_t before = m_rows.size();
+        int rc = query(sql, params, m_rows);
+        if (rc != DB_OK) m_rows.erase(m_rows.begin() + std::ptrdiff_t(before), m_rows.end());
+        return rc;
+    }
+    if (int code = drainStream()) return code;
+    int code = DB_OK;
+    StatementHandle stmt = prepareRegistered(sql, params, code);
+    if (!stmt) return code;
+    const int rc = sqlite3_step(stmt.get());
+    if (rc == SQLITE_ROW) m_stream = std::move(stmt);
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) return DB_OK;
+    m_error = sqlite3_errmsg(m_conn->handle());
+    return resultCode(rc);
 }
 
 long long ProcCall::changes() const { return sqlite3_changes64(m_conn->handle()); }

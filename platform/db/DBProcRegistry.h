@@ -14,13 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/DBConnection.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBValue.h"
 
 namespace zk::db {
-
-class Connection;
-class StatementHandle;
 
 class ProcCall {
 public:
@@ -39,13 +37,29 @@ public:
     int query(const std::string& sql, const DBRowValues& params, std::vector<DBRowValues>& rows);
     // The first row: 0, 100 when there is none, or an error code.
     int queryOne(const std::string& sql, const DBRowValues& params, DBRowValues& row);
+    // Adds every row of a query as output rows (values in the family's output
+    // column order): 0 (also for no rows) or an error code, nothing added on
+    // an error. A body that only reads hands the query's rows to the caller as
+    // the caller fetches them, instead of keeping them all: the query's first
+    // row is read here, so that it reads the state the body saw.
+    int yieldQuery(const std::string& sql, const DBRowValues& params);
     // Rows changed by the last exec and the rowid of the last insert.
     long long changes() const;
     long long lastInsertId() const;
 
     // Adds one output row, values in the family's output column order.
-    void yield(DBRowValues row) { m_rows.push_back(std::move(row)); }
-    std::vector<DBRowValues>& rows() { return m_rows; }
+    void yield(DBRowValues row);
+    // The streamed query, standing on its first row, whose rows follow the
+    // rows kept as values; taken by the caller once the body has run.
+    StatementHandle takeStream() { return std::move(m_stream); }
+    // The output rows kept as values (a query still streaming is kept first).
+    std::vector<DBRowValues>& rows();
+    // The error of a streamed query whose rows failed to be kept when the body
+    // went on past it; 0 when none.
+    int streamFailure() const { return m_streamFailure; }
+    // Whether the body's last query may be read as the caller fetches it: set
+    // for bodies that only read.
+    void allowStreaming(bool allowed) { m_streamingAllowed = allowed; }
 
     // Sets the text that getErrorStr gives for the body's failure.
     void setError(std::string text) { m_error = std::move(text); }
@@ -53,11 +67,16 @@ public:
 
 private:
     StatementHandle prepareRegistered(const std::string& sql, const DBRowValues& params, int& code);
+    // Keeps the rows of a streamed query that is followed by more of the body's work.
+    int drainStream();
 
     std::string m_object;
     DBRowValues m_inputs;
     Connection* m_conn;
     std::vector<DBRowValues> m_rows;
+    StatementHandle m_stream;  // stands on its first row
+    bool m_streamingAllowed = false;
+    int m_streamFailure = DB_OK;
     std::string m_error;
     const std::vector<std::string>* m_statements;
 };

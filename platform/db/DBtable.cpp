@@ -42,9 +42,13 @@ struct DBtable::Impl {
     bool walking = false;  // a walk over the query is open
     StatementHandle insert;
     Connection* insertConn = nullptr;
+    // A body's output: the rows it kept as values, then the query it
+    // streams, read as the rows are fetched.
     std::vector<DBRowValues> bodyRows;
     size_t bodyNext = 0;
     bool bodyOpen = false;
+    StatementHandle bodyStream;
+    bool bodyStreamStarted = false;  // its first row has been handed over
 
     void closeWalk() {
         if (walking) sqlite3_reset(query.get());
@@ -52,6 +56,8 @@ struct DBtable::Impl {
         bodyRows.clear();
         bodyNext = 0;
         bodyOpen = false;
+        bodyStream.reset();
+        bodyStreamStarted = false;
     }
 
     void releaseStatements() {
@@ -351,12 +357,30 @@ int DBtable::fetchNext() {
         m_impl->closeWalk();
         return rc == SQLITE_DONE ? DB_NO_DATA : fail(resultCode(rc), error);
     }
-    if (m_impl->bodyOpen && m_impl->bodyNext < m_impl->bodyRows.size()) {
-        fillRecord(*m_desc, m_record, m_connObject.indicators(), m_impl->bodyRows[m_impl->bodyNext++]);
+    Impl& impl = *m_impl;
+    if (impl.bodyOpen && impl.bodyNext < impl.bodyRows.size()) {
+        fillRecord(*m_desc, m_record, m_connObject.indicators(), impl.bodyRows[impl.bodyNext++]);
         return DB_OK;
     }
-    m_impl->closeWalk();
+    if (impl.bodyOpen && impl.bodyStream) return fetchStreamed();
+    impl.closeWalk();
     return DB_NO_DATA;
+}
+
+// The streamed query comes standing on its first row; each later fetch steps
+// to its next row.
+int DBtable::fetchStreamed() {
+    Impl& impl = *m_impl;
+    sqlite3_stmt* stmt = impl.bodyStream.get();
+    const int rc = impl.bodyStreamStarted ? sqlite3_step(stmt) : SQLITE_ROW;
+    impl.bodyStreamStarted = true;
+    if (rc == SQLITE_ROW) {
+        fillRecord(*m_desc, m_record, m_connObject.indicators(), stmt);
+        return DB_OK;
+    }
+    std::string error = rc == SQLITE_DONE ? "" : sqlite3_errmsg(sqlite3_db_handle(stmt));
+    impl.closeWalk();
+    return rc == SQLITE_DONE ? DB_NO_DATA : fail(resultCode(rc), error);
 }
 
 int DBtable::runBody() {
@@ -383,8 +407,14 @@ int DBtable::runBody() {
     else if (savepoint) code = conn->openBodySavepoint(error);
     if (code) return fail(code, error);
     ProcCall call(m_objectName, getCallInputs(), conn);
+    // A reading body on a connection of its own hands its last query's rows
+    // over as they are fetched; inside a transaction the caller may write
+    // between fetches, which a query still running could see, so the rows
+    // are kept there.
+    call.allowStreaming(!writes && savepoint);
     try {
         code = body(call);
+        if (code == DB_OK) code = call.streamFailure();
         if (code != DB_OK) error = call.error().empty() ? resultText(code) : call.error();
     } catch (const std::exception& e) {
         code = DB_BAD_CALL;
@@ -394,9 +424,11 @@ int DBtable::runBody() {
     if (code == DB_OK && ownTransaction) code = conn->commit(error);
     else if (code == DB_OK && savepoint) code = conn->keepBodySavepoint(error);
     if (code != DB_OK) {
+        call.takeStream().reset();
         if (undo) conn->exec(undo, ignored);
         return fail(code, error);
     }
+    m_impl->bodyStream = call.takeStream();
     m_impl->bodyRows = std::move(call.rows());
     m_impl->bodyNext = 0;
     m_impl->bodyOpen = true;

@@ -134,6 +134,7 @@ private:
     int fetchNext();
     int runStatement(const std::string& sql, const zk::db::DBRowValues& params, long long* changes);
     int runBody();
+    int fetchStreamed();
     const std::string& selectSql() const;
     int keyWhere(std::string& where, zk::db::DBRowValues& params) const;
     int insertRecord();

@@ -1,19 +1,16 @@
 // Chunk ids come from one counter row of the catalogue, drawn under a named
 // lock that every process of the server shares, so that all of them hand out
 // one sequence. The lock is held around the draw alone.
-#include <exception>
-#include <memory>
 #include <string>
 
 #include "frame/ArchiveManagerHX.h"
-#include "platform/sync/ZkNamedMutex.h"
+#include "service/chunks/ChunkIdLock.h"
 #include "service/common/NBCounterDraw.h"
 #include "service/common/RetryRule.h"
 
 namespace {
 
 constexpr const char* kChunkCounter = "Chunk_Counter";
-constexpr const char* kChunkIdLock = "AMGETCHUNKIDLOCK";
 constexpr int kDrawFailed = 1;  // an attempt's code when the counter gave no id
 
 // Every failed draw is tried again: the attempts in all are the retry bound
@@ -25,17 +22,10 @@ amhx::RetryRule chunkCounterRule() {
 // The draw goes ahead also when the lock cannot be had: the counter's own
 // write transaction keeps its values unique, the lock only queues the draws.
 long long drawUnderLock(EvDebug& log, int& error, std::string& errorText) {
-    std::unique_ptr<ZkNamedMutex> lock;
-    try {
-        lock = std::make_unique<ZkNamedMutex>(kChunkIdLock);
-        lock->lock();
-    } catch (const std::exception& e) {
-        log.debug("Cannot take the chunk id lock [%s]: %s", kChunkIdLock, e.what());
-        lock.reset();
-    }
-    const long long value = nbCounterNextCount(&error, kChunkCounter, &errorText);
-    if (lock) lock->unlock();
-    return value;
+    return amhx::underChunkIdLock([&] { return nbCounterNextCount(&error, kChunkCounter, &errorText); },
+                                  [&](const std::string& whyNot) {
+                                      log.debug("Cannot take the chunk id lock %s", whyNot.c_str());
+                                  });
 }
 
 }  // namespace

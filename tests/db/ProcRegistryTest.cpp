@@ -34,6 +34,7 @@ const ZKDBFamilyDesc kMissing = probeDesc("testNoBody");
 const ZKDBFamilyDesc kLockProbe = probeDesc("testLockProbe");
 const ZKDBFamilyDesc kStray = probeDesc("testStray");
 const ZKDBFamilyDesc kHistoryProbe = probeDesc("testHistoryProbe", ZKDB_HISTORY);
+const ZKDBFamilyDesc kStreamProbe = probeDesc("testStreamProbe");
 
 class TestProbe_t2 : public ZKDBRowT<TestProbe_t2> {
 public:
@@ -106,7 +107,27 @@ int historyProbeBody(ProcCall& call) {
 }
 const ProcRegistrar historyProbeRegistrar("testHistoryProbe", &historyProbeBody, {kProbeAttached});
 
+constexpr const char* kProbeRuleRows = "SELECT copyId, 'rule' FROM archAgingRule ORDER BY copyId";
+
+// Yields a first row, then the aging rules as a query of their own, then a
+// last row when the text input is "tail".
+int streamProbeBody(ProcCall& call) {
+    call.yield({call.input(0), DBValue(std::string("first"))});
+    if (int rc = call.yieldQuery(kProbeRuleRows, {})) return rc;
+    if (call.textInput(1) == "tail") call.yield({DBValue(0LL), DBValue(std::string("tail"))});
+    return DB_OK;
+}
+const ProcRegistrar streamProbeRegistrar("testStreamProbe", &streamProbeBody, {kProbeRuleRows});
+
 class ProcRegistry : public zk::test::CatalogTest {};
+
+// Every row the wrapper hands over, as "value text".
+std::vector<std::string> fetchAll(TestProbe& probe, int& rc, int state = 0) {
+    std::vector<std::string> rows;
+    while ((rc = getNextRow(&probe, &state, -1, 0)) == DB_OK)
+        rows.push_back(std::to_string(probe.getDataPtr()->value) + " " + probe.getDataPtr()->text);
+    return rows;
+}
 
 }  // namespace
 
@@ -238,4 +259,50 @@ TEST_F(ProcRegistry, HistoryIsAttachedForItsFamiliesOnly) {
     int rc = getOneRow(&late, false, -1, 0);
     EXPECT_EQ(rc, DB_BAD_CALL);
     EXPECT_NE(std::string(late.getErrorStr(rc)).find("history database"), std::string::npos);
+}
+
+// A reading body's query is read as the caller fetches it, yet it shows the
+// catalogue as the body saw it, and rows yielded after it keep their place.
+TEST_F(ProcRegistry, QueryRowsOfAReadingBodyComeInOrderFromTheStateTheBodySaw) {
+    catalog.exec("INSERT INTO archAgingRule (copyId) VALUES (1), (2), (3)");
+    struct Case {
+        const char* text;
+        bool inTransaction;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"", false, {"7 first", "1 rule", "2 rule", "3 rule"}},
+        {"tail", false, {"7 first", "1 rule", "2 rule", "3 rule", "0 tail"}},
+        {"tail", true, {"7 first", "1 rule", "2 rule", "3 rule", "0 tail"}},
+    };
+    for (const Case& c : cases) {
+        DBtran tran(false);
+        if (c.inTransaction) ASSERT_EQ(tran.startTran(), 0);
+        TestProbe probe(c.inTransaction ? &tran : nullptr, kStreamProbe);
+        probe.setValues(7, c.text);
+        int state = 0;
+        ASSERT_EQ(getNextRow(&probe, &state, -1, 0), DB_OK) << probe.getErrorStr(DB_BAD_CALL);
+        std::vector<std::string> rows = {std::to_string(probe.getDataPtr()->value) + " " + probe.getDataPtr()->text};
+        if (!c.inTransaction) catalog.exec("INSERT INTO archAgingRule (copyId) VALUES (4)");
+        int rc = DB_OK;
+        for (const std::string& row : fetchAll(probe, rc, state)) rows.push_back(row);
+        EXPECT_EQ(rc, DB_NO_DATA) << c.text;
+        EXPECT_EQ(rows, c.rows) << c.text << " " << c.inTransaction;
+        if (c.inTransaction) ASSERT_EQ(tran.rollbackTran(), 0);
+        catalog.exec("DELETE FROM archAgingRule WHERE copyId = 4");
+    }
+}
+
+TEST_F(ProcRegistry, AFetchFaultPartWayEndsTheStreamedRows) {
+    catalog.exec("INSERT INTO archAgingRule (copyId) VALUES (1), (2)");
+    TestProbe probe(nullptr, kStreamProbe);
+    probe.setValues(7, "");
+    int state = 0;
+    ASSERT_EQ(getNextRow(&probe, &state, -1, 0), DB_OK);
+    ASSERT_EQ(getNextRow(&probe, &state, -1, 0), DB_OK);
+    faults::injectNext(faults::Point::Fetch, 1205);
+    EXPECT_EQ(getNextRow(&probe, &state, -1, 0), 1205);
+    int rc = DB_OK;  // a new walk runs the body again
+    EXPECT_EQ(fetchAll(probe, rc), (std::vector<std::string>{"7 first", "1 rule", "2 rule"}));
+    EXPECT_EQ(rc, DB_NO_DATA);
 }
