@@ -75,7 +75,8 @@ void fill(sqlite3* db, long long piecesPerJob) {
 
 // ---- the two paths ------------------------------------------------------------
 
-size_t familyList(ArchiveManagerHX& hx) {
+// Both paths stay out of line, so that an instruction profile shows each apart.
+[[gnu::noinline]] size_t familyList(ArchiveManagerHX& hx) {
     GetChunkListByJobArgs_t args;
     for (int job = 1; job <= kJobs; ++job) args.jobs.push_back({2, job});
     args.includeAgedData = 0;
@@ -97,7 +98,7 @@ constexpr const char* kRawSql =
     " WHERE AF.jobId BETWEEN 1 AND 8 AND AF.quadrelId = 2 AND AFC.archCopyId = 101"
     " ORDER BY M.archChunkId, AF.id";
 
-size_t rawList(sqlite3_stmt* stmt) {
+[[gnu::noinline]] size_t rawList(sqlite3_stmt* stmt) {
     std::list<ArchChunkListEl_t> list;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         ArchChunkListEl_t el;
