@@ -1,6 +1,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <set>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/db/DBCatalog.h"
+#include "service/chunks/ChunkIdLock.h"
 #include "tests/platform/NamedMutexTestKit.h"
 #include "tests/service/chunks/ChunkTestKit.h"
 
@@ -64,6 +66,28 @@ TEST_F(ChunkIdLockTest, ADrawWaitsWhileAnotherProcessHoldsTheLock) {
     holder.release();
     drawer.join();
     EXPECT_EQ(id.load(), 1);
+}
+
+// The threads of one process share the lock's open file, on which a file
+// lock would not keep them apart: they still draw one at a time.
+TEST_F(ChunkIdLockTest, ThreadsOfOneProcessDrawOneAtATime) {
+    std::atomic<int> inside{0}, most{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 5; ++i)
+                amhx::underChunkIdLock(
+                    [&] {
+                        const int now = ++inside;
+                        most = std::max(most.load(), now);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                        --inside;
+                        return 1LL;
+                    },
+                    [](const std::string& whyNot) { ADD_FAILURE() << whyNot; });
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(most.load(), 1);
 }
 
 }  // namespace
