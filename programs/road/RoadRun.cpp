@@ -76,7 +76,7 @@ int runRoad(const Plan& plan, Outcome& outcome) {
     const Target target = plan.encrypted ? kEncrypted : kPlain;
     if (int rc = openCatalog(plan.catalogPath, outcome.failure)) return rc;
     if (int rc = prepareRun(target, plan.streams, outcome.jobs, outcome.failure)) return rc;
-    StreamShape shape{target, plan.archiveFiles, plan.chunks, plan.chunkBytes, ""};
+    StreamShape shape{target, plan.archiveFiles, plan.chunks, plan.chunkBytes, "", plan.journal};
     if (plan.encrypted)
         if (int rc = mediaAgentPassword(shape.mediaAgentPassword, outcome.failure)) return rc;
 

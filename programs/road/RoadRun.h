@@ -3,6 +3,7 @@
 // their threads (each its own sessions), then the restore of what each wrote,
 // with a progress line on standard error once the run passes a few seconds.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "programs/road/RoadCatalog.h"
@@ -18,6 +19,7 @@ struct Plan {
     int64_t chunkBytes = 64LL << 20;
     bool encrypted = false;
     bool progress = true;
+    std::function<void(const std::string& line)> journal;  // see StreamShape::journal
 };
 
 struct Outcome {

@@ -96,6 +96,7 @@ std::string RoadStream::writeFile(uint64_t rcid, const StreamSlot& slot, int ind
 
     WrittenFile file;
     file.archFileId = made.head.archFileId;
+    note("file " + std::to_string(file.archFileId));
     if (m_shape.target.copy == kEncrypted.copy) {
         if (std::string failure = backupKey(file.archFileId, file.backupKey); !failure.empty())
             return failure;
@@ -109,6 +110,7 @@ std::string RoadStream::writeFile(uint64_t rcid, const StreamSlot& slot, int ind
     finalize.archCopyId = m_shape.target.copy;
     const auto closed = m_mediaAgent.ask<ZKA_AfileFinalizeCopyResp_t>(kFinalize, finalize, ok);
     if (!ok || closed.status != 0) return failed(kFinalize, ok, closed.status);
+    note("final " + std::to_string(file.archFileId));
     m_files.push_back(std::move(file));
     return "";
 }
@@ -151,10 +153,16 @@ std::string RoadStream::writeChunks(WrittenFile& file, const StreamSlot& slot) {
         if (!ok || closed.status != 0) return failed(kCloseChunk, ok, closed.status);
         if (!last && closed.nextChunkId <= 0) return failed(kCloseChunk, true, 0, "no next chunk id");
         file.chunks.push_back(chunkId);
+        note("chunk " + std::to_string(chunkId) + " " + std::to_string(file.archFileId) + " " +
+             std::to_string(c + 1));
         m_committed.fetch_add(1, std::memory_order_relaxed);
         chunkId = closed.nextChunkId;
     }
     return "";
+}
+
+void RoadStream::note(const std::string& line) const {
+    if (m_shape.journal) m_shape.journal(line);
 }
 
 std::string RoadStream::backupKey(uint64_t archFileId, ZkcBucket& key) {

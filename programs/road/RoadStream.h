@@ -10,6 +10,7 @@
 // the two must be the same key.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct StreamShape {
     int chunks = 0;  // per archive file
     int64_t chunkBytes = 0;
     std::string mediaAgentPassword;  // in clear, to open the data keys sent under it
+    // Told each reply the catalogue must keep from then on, as it arrives
+    // (called from the streams' threads): "file <id>" created, "chunk <id>
+    // <file id> <chunk number>" committed, "final <file id>" finalised.
+    std::function<void(const std::string& line)> journal;
 };
 
 struct WrittenFile {
@@ -54,6 +59,7 @@ private:
     std::string restoreKey(uint64_t archFileId, ZkcBucket& key);
     std::string opened(const Kind& kind, const std::string& text, ZkcBucket& key) const;
     std::string restoreFile(const WrittenFile& file);
+    void note(const std::string& line) const;
 
     StreamShape m_shape;
     const Jobs& m_jobs;
