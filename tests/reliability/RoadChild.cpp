@@ -22,13 +22,13 @@ constexpr const char* kPlanVariable = "ARCHMGR_RELIABILITY_ROAD";
 
 std::string encode(const ChildPlan& p) {
     return p.catalogPath + "\n" + p.journalPath + "\n" + std::to_string(p.streams) + "\n" +
-           std::to_string(p.files) + "\n" + std::to_string(p.chunks);
+           std::to_string(p.files) + "\n" + std::to_string(p.chunks) + "\n" + std::to_string(p.runs);
 }
 
 bool decode(const char* text, ChildPlan& p) {
     std::istringstream in(text);
     return static_cast<bool>(std::getline(in, p.catalogPath) && std::getline(in, p.journalPath) && in >> p.streams >>
-                             p.files >> p.chunks);
+                             p.files >> p.chunks >> p.runs);
 }
 
 }  // namespace
@@ -65,10 +65,14 @@ void runRoadIfChild() {
         const std::string whole = line + "\n";
         if (::write(journal, whole.data(), whole.size()) != static_cast<ssize_t>(whole.size())) std::_Exit(3);
     };
-    road::Outcome outcome;
-    const int rc = road::runRoad(road, outcome);
-    if (rc != 0) std::fprintf(stderr, "road child: %s\n", outcome.failure.c_str());
-    std::exit(rc);
+    for (int run = 0; run < plan.runs; ++run) {
+        road::Outcome outcome;
+        if (const int rc = road::runRoad(road, outcome); rc != 0) {
+            std::fprintf(stderr, "road child: %s\n", outcome.failure.c_str());
+            std::exit(rc);
+        }
+    }
+    std::exit(0);
 }
 
 int exitStatus(pid_t pid, bool wait) {

@@ -17,12 +17,13 @@ struct ChildPlan {
     int streams = 1;
     int files = 1;
     int chunks = 1;
+    int runs = 1;  // roads one after the other
 };
 
 // Starts the child: its process id (0 when it cannot start).
 pid_t startRoad(const ChildPlan& plan);
 
-// In a child: runs the road of its plan and exits with the road's code.
+// In a child: runs the roads of its plan and exits with the first failure's code (0 for none).
 // Returns only in the parent (no plan in the environment).
 void runRoadIfChild();
 
