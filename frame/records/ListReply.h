@@ -3,7 +3,6 @@
 // entry array, send once, and free everything the reply points to.
 #include <cstdlib>
 #include <cstring>
-#include <source_location>
 #include <vector>
 
 #include "frame/ArchiveManagerHX.h"
@@ -27,12 +26,14 @@ struct ListReplyFields {
 // rows could not be read, status 1 when none qualified, 0x1000000A when the
 // array cannot be allocated, else the filled entries with status 0. After the
 // send, freeEntry releases the texts of each entry and the array is freed.
-// Returns 2, 0, 0x1000000A or 0.
+// Returns 2, 0, 0x1000000A or 0. The caller's function, file and line (for the
+// log) come from the compiler's builtins, which every compiler of the project
+// has (clang 14 cannot build std::source_location).
 template <class Entry, class Row, class Count, class Status, class Fill, class FreeEntry>
 int sendListReply(ArchiveManagerHX& hx, uint64_t replyCode, void* reply, size_t replySize,
                   ListReplyFields<Count, Entry, Status> fields, bool readFailed, const std::vector<Row>& rows,
-                  Fill fill, FreeEntry freeEntry,
-                  std::source_location where = std::source_location::current()) {
+                  Fill fill, FreeEntry freeEntry, const char* function = __builtin_FUNCTION(),
+                  const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
     fields.count = 0;
     fields.entries = nullptr;
     if (readFailed || rows.empty()) {
@@ -42,7 +43,7 @@ int sendListReply(ArchiveManagerHX& hx, uint64_t replyCode, void* reply, size_t 
     }
     auto* entries = static_cast<Entry*>(std::malloc(rows.size() * sizeof(Entry)));
     if (!entries) {
-        hx.log().Debug(where.function_name(), ":%s:%u: Out of memory", where.file_name(), where.line());
+        hx.log().Debug(function, ":%s:%u: Out of memory", file, line);
         fields.status = kStatusOutOfMemory;
         hx.sendReply(replyCode, reply, replySize);
         return static_cast<int>(kStatusOutOfMemory);
