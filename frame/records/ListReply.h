@@ -21,6 +21,9 @@ struct ListReplyFields {
     Entry*& entries;
     Status& status;
 };
+// Spelt out for compilers without deduction for aggregates (clang 14).
+template <class Count, class Entry, class Status>
+ListReplyFields(Count&, Entry*&, Status&) -> ListReplyFields<Count, Entry, Status>;
 
 // Sends a list reply for the collected rows: count 0 and status 2 when the
 // rows could not be read, status 1 when none qualified, 0x1000000A when the
