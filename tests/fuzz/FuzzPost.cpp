@@ -25,7 +25,7 @@
 #include "platform/settings/Settings.h"
 #include "programs/road/RoadCatalog.h"
 #include "tests/fuzz/RequestLayout.h"
-#include "tests/fuzz/ServedRequests.inc"
+#include "ServedRequests.inc"
 
 namespace {
 
@@ -60,7 +60,7 @@ const std::vector<ServedRequest>& requests() {
         size_t bound = 0;
         for (const MessageRow& row : messageTable().rows)
             if (messageBindings().find(row.code)) ++bound;
-        if (bound != list.size()) die("a bound code is missing: run tests/fuzz/list_served_requests.py", 0);
+        if (bound != list.size()) die("a bound code is missing from the served list that the build writes", 0);
         return list;
     }();
     return all;
@@ -103,6 +103,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+constexpr uint64_t kExchangeBackupSizeCode = 0x0D0000A7;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Session remote(InProcessPeer::Remote), hostProcess(InProcessPeer::LocalHostProcess);
     Input in(data, size);
@@ -142,7 +144,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     session.service.post(request.code, 0, length ? &buffer : nullptr);
     session.net.setSink(nullptr);
     session.net.clearReplies();
-    if (whole && replies != 1) die(replies ? "more than one reply" : "no reply", request.code);
+    // The Exchange backup size is served only for the Exchange application
+    // types; a request of any other type is left unanswered by design.
+    const bool mayGoUnanswered = request.code == kExchangeBackupSizeCode;
+    if (whole && replies > 1) die("more than one reply", request.code);
+    if (whole && replies == 0 && !mayGoUnanswered) die("no reply", request.code);
     if (replies > 1) die("more than one reply to a short request", request.code);
     return 0;
 }

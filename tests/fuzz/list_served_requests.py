@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Writes tests/fuzz/ServedRequests.inc: every request code that a service
-area binds, with what its request is (a record type, numbered words with the
-text words listed, or nothing), read from the areas' Bindings.cpp and the
-dispatcher's argument fillers. Run it again after binding a code: the fuzz
-target refuses to start while a bound code is missing from the list."""
+"""Writes ServedRequests.inc (to the path given, the build does it): every
+request code that a service area binds, with what its request is (a record
+type, numbered words with the text words listed, or nothing), read from the
+areas' Bindings.cpp and the dispatcher's argument fillers. The fuzz target
+refuses to start while a bound code is missing from the list."""
 import glob
 import os
 import re
+import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -37,7 +38,7 @@ def with_bases(record, base_of):
     return ', '.join(chain)
 
 
-def main():
+def main(output):
     base_of = bases()
     fillers = text_fields(open(os.path.join(ROOT, 'frame/dispatch/ArgumentFillers.cpp')).read())
     includes, rows = set(), []
@@ -58,7 +59,7 @@ def main():
                 rows.append('    servedWords(%s, %s, {%s}),' % (code, size, texts))
             else:
                 rows.append('    servedEmpty(%s),' % code)
-    with open(os.path.join(ROOT, 'tests/fuzz/ServedRequests.inc'), 'w') as out:
+    with open(output, 'w') as out:
         out.write('// Written by tests/fuzz/list_served_requests.py: do not edit.\n')
         out.write(''.join('#include "%s"\n' % i for i in sorted(includes)))
         out.write('\ninline std::vector<ServedRequest> servedRequests() {\n    return {\n')
@@ -66,4 +67,4 @@ def main():
 
 
 if __name__ == '__main__':
-    main()
+    main(sys.argv[1])
