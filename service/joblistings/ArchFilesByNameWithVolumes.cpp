@@ -9,11 +9,13 @@
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
+#include "service/common/RowVisit.h"
 #include "service/archfiles/AfileByNameMsgs.h"
 #include "service/archfiles/ArchFileByNameQuery.h"
 #include "service/archfiles/VolumeList.h"
 #include "service/joblistings/JobListingMsgs.h"
 
+using amhx::widened;
 using namespace amhx::archfiles;
 
 namespace {
@@ -31,9 +33,9 @@ struct NamedAfile {
 
 NamedAfile keptRow(const ArchFileByName_t& row, bool wantOffset) {
     NamedAfile kept;
-    kept.entry.archFileId = widen(row.r_archFileId);
-    kept.entry.archGroupId = widen(row.r_archGroupId);
-    kept.entry.quadrelId = widen(row.r_quadrelId);
+    kept.entry.archFileId = widened(row.r_archFileId);
+    kept.entry.archGroupId = widened(row.r_archGroupId);
+    kept.entry.quadrelId = widened(row.r_quadrelId);
     kept.name = row.r_archFileName;
     if (wantOffset && row.r_offSet != 0) {
         kept.entry.jobId = static_cast<uint64_t>(row.r_offSet);
@@ -80,12 +82,12 @@ AfileInfoListMsg_t* entryArray(ArchiveManagerHX& hx, long long jobId, std::vecto
 }
 
 void describeNamed(ZKA_GetAfileListforJobByAFNameResp_t& reply, const ArchFileByName_t& named) {
-    reply.appId = widen(named.r_appId);
-    reply.appType = widen(named.r_appType);
-    reply.creationTime = widen(named.r_creationTime);
-    reply.archCopyId = widen(named.r_archCopyId);
-    reply.streamNum = widen(named.r_streamNum);
-    reply.mediaGroupId = widen(named.r_mediaGroupId);
+    reply.appId = widened(named.r_appId);
+    reply.appType = widened(named.r_appType);
+    reply.creationTime = widened(named.r_creationTime);
+    reply.archCopyId = widened(named.r_archCopyId);
+    reply.streamNum = widened(named.r_streamNum);
+    reply.mediaGroupId = widened(named.r_mediaGroupId);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "service/joblistings/JobAfileEntries.h"
 #include "service/joblistings/JobListingMsgs.h"
 
-using amhx::joblistings::widen;
+using amhx::widened;
 
 namespace {
 
@@ -19,16 +19,16 @@ constexpr const char* kTag = "AMHX::getArchFileListForInstance";
 
 AfileInfoListMsg_t entryOf(const ArchFileListAcrossInstance_t& row) {
     AfileInfoListMsg_t entry;
-    entry.archFileId = widen(row.r_archFileId);
-    entry.archGroupId = widen(row.r_agroupId);
-    entry.quadrelId = widen(row.r_quadrelId);
+    entry.archFileId = widened(row.r_archFileId);
+    entry.archGroupId = widened(row.r_agroupId);
+    entry.quadrelId = widened(row.r_quadrelId);
     entry.name = entry.objName = entry.thirdText = const_cast<char*>("");
-    entry.appId = widen(row.r_appId);
-    entry.fileType = widen(row.r_fileType);
-    entry.cTime = widen(row.r_cTime);
-    entry.jobId = widen(row.r_jobId);
-    entry.backupLevel = widen(row.r_backupLevel);
-    entry.isValid = widen(row.r_isValid);
+    entry.appId = widened(row.r_appId);
+    entry.fileType = widened(row.r_fileType);
+    entry.cTime = widened(row.r_cTime);
+    entry.jobId = widened(row.r_jobId);
+    entry.backupLevel = widened(row.r_backupLevel);
+    entry.isValid = widened(row.r_isValid);
     return entry;
 }
 

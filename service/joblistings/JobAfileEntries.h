@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "service/joblistings/JobListingMsgs.h"
+#include "service/common/RowVisit.h"
 
 class ArchiveManagerHX;
 
@@ -17,9 +18,6 @@ struct KeptJobAfile {
     JobAfileListMsg_t entry;
     std::string name;
 };
-
-// A 32-bit catalogue value in a 64-bit reply word, widened with its sign.
-inline uint64_t widen(int value) { return static_cast<uint64_t>(static_cast<int64_t>(value)); }
 
 // The entries as one array that the caller frees, each naming the kept text;
 // null when it cannot be allocated (logged as out of memory, job-tagged unless

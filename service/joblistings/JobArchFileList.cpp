@@ -11,6 +11,7 @@
 #include "service/common/CatalogReads.h"
 #include "service/joblistings/JobAfileEntries.h"
 
+using amhx::widened;
 using namespace amhx::joblistings;
 
 namespace {
@@ -20,17 +21,17 @@ constexpr const char* kTag = "AMHX::getArchFileListForJob";
 KeptJobAfile keptRow(const GetArchFileListForJob_t& row, uint64_t jobId) {
     KeptJobAfile kept;
     JobAfileListMsg_t& e = kept.entry;
-    e.quadrelId = widen(row.r_quadrelId);
-    e.archFileId = widen(row.r_archFileId);
-    e.archGroupId = widen(row.r_archGroupId);
+    e.quadrelId = widened(row.r_quadrelId);
+    e.archFileId = widened(row.r_archFileId);
+    e.archGroupId = widened(row.r_archGroupId);
     e.jobId = jobId;
-    e.appId = widen(row.r_appId);
-    e.fileType = widen(row.r_fileType);
-    e.createTime = widen(row.r_createTime);
-    e.backupLevel = widen(row.r_backupLevel);
-    e.flags = widen(row.r_AFFlags);
+    e.appId = widened(row.r_appId);
+    e.fileType = widened(row.r_fileType);
+    e.createTime = widened(row.r_createTime);
+    e.backupLevel = widened(row.r_backupLevel);
+    e.flags = widened(row.r_AFFlags);
     e.versionMark = row.r_HXVersion;
-    e.chunkCloseTime = widen(row.r_chunkCloseTime);
+    e.chunkCloseTime = widened(row.r_chunkCloseTime);
     kept.name = row.r_afName;
     return kept;
 }

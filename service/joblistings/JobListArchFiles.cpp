@@ -14,6 +14,7 @@
 #include "service/common/CatalogReads.h"
 #include "service/joblistings/JobAfileEntries.h"
 
+using amhx::widened;
 using namespace amhx::joblistings;
 
 namespace {
@@ -40,15 +41,15 @@ struct JobListQuery {
 JobListAfile keptRow(const ArchFile_t& row) {
     JobListAfile file;
     JobAfileListMsg_t& e = file.kept.entry;
-    e.quadrelId = widen(row.quadrelId);
-    e.archFileId = widen(row.id);
-    e.archGroupId = widen(row.archGroupId);
-    e.jobId = widen(row.jobId);
-    e.appId = widen(row.appId);
-    e.fileType = widen(row.fileType);
-    e.createTime = widen(row.cTime);
-    e.backupLevel = widen(row.backupLevel);
-    e.flags = widen(row.flags);
+    e.quadrelId = widened(row.quadrelId);
+    e.archFileId = widened(row.id);
+    e.archGroupId = widened(row.archGroupId);
+    e.jobId = widened(row.jobId);
+    e.appId = widened(row.appId);
+    e.fileType = widened(row.fileType);
+    e.createTime = widened(row.cTime);
+    e.backupLevel = widened(row.backupLevel);
+    e.flags = widened(row.flags);
     file.kept.name = row.name;
     file.flags = row.flags;
     file.contentIndexTime = row.contentIndexTime;
@@ -89,7 +90,7 @@ int dropFilesWithoutData(const JobListQuery& q, std::vector<JobListAfile>& files
         table,
         [&](const ArchFile_t& row) {
             auto same = std::find_if(files.begin(), files.end(), [&](const JobListAfile& f) {
-                return f.kept.entry.archFileId == widen(row.id);
+                return f.kept.entry.archFileId == widened(row.id);
             });
             if (same != files.end()) files.erase(same);
         },

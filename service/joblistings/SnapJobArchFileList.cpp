@@ -19,6 +19,7 @@
 #include "service/common/CatalogReads.h"
 #include "service/joblistings/JobAfileEntries.h"
 
+using amhx::widened;
 using namespace amhx::joblistings;
 
 namespace {
@@ -47,15 +48,15 @@ int eventOf(int status) { return ArchBaseError::getEventID(status); }
 KeptJobAfile keptRow(const ArchGetBCDVolumeForSnapJob_t& row, const ZKA_GetArchFileInfoForSnapJob_Req_t& req) {
     KeptJobAfile kept;
     JobAfileListMsg_t& e = kept.entry;
-    e.quadrelId = widen(req.quadrelId);
-    e.jobId = widen(req.jobId);
-    e.archFileId = widen(row.archFileId);
-    e.archGroupId = widen(row.archGroupId);
-    e.appId = widen(row.appId);
-    e.fileType = widen(row.fileType);
-    e.createTime = widen(row.createTime);
-    e.backupLevel = widen(row.backupLevel);
-    e.flags = widen(row.archFileFlags);
+    e.quadrelId = widened(req.quadrelId);
+    e.jobId = widened(req.jobId);
+    e.archFileId = widened(row.archFileId);
+    e.archGroupId = widened(row.archGroupId);
+    e.appId = widened(row.appId);
+    e.fileType = widened(row.fileType);
+    e.createTime = widened(row.createTime);
+    e.backupLevel = widened(row.backupLevel);
+    e.flags = widened(row.archFileFlags);
     kept.name = row.name;
     return kept;
 }

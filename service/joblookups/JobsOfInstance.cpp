@@ -16,11 +16,11 @@ constexpr int kStatusNoInstanceNorJob = 75;
 // A snapshot job shows its snapshot status, any other job whether it has an
 // index archive file.
 JobOfInstanceMsg_t entryOf(const ArchJobListForInstance_t& job) {
-    using amhx::replyWord;
+    using amhx::widened;
     const int sixth = job.r_isSnapBackup > 0 ? job.r_snapStatus : job.r_hasIndexAF;
-    return {replyWord(job.r_quadrelId),        replyWord(job.r_jobId),        replyWord(job.r_appId),
-            replyWord(job.r_jobReferenceTime), replyWord(job.r_isSnapBackup), replyWord(sixth),
-            replyWord(job.r_matStatus)};
+    return {widened(job.r_quadrelId),        widened(job.r_jobId),        widened(job.r_appId),
+            widened(job.r_jobReferenceTime), widened(job.r_isSnapBackup), widened(sixth),
+            widened(job.r_matStatus)};
 }
 }  // namespace
 

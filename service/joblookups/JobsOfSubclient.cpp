@@ -33,7 +33,7 @@ int ArchiveManagerHX::getJobListByAppId(ZKA_GetJobListByAppId60Req_t* req) {
         *this, kReplyCode, &reply, sizeof(reply), amhx::ListReplyFields{reply.count, reply.entries, reply.status},
         failed, jobs,
         [](JobOfAppMsg_t& entry, const ArchJobByApp_t& job) {
-            entry = {amhx::replyWord(job.r_jobId), amhx::replyWord(job.r_quadrelId)};
+            entry = {amhx::widened(job.r_jobId), amhx::widened(job.r_quadrelId)};
         },
         [](JobOfAppMsg_t&) {});
 }

@@ -11,15 +11,15 @@ namespace {
 constexpr const char* kTag = "AMHX::getLastAfileOfCycle";
 
 void fillFrom(ZKA_GetLastAfileOfCycleResp_t& reply, const ArchGetLastAfileOfCycle_t& row) {
-    reply.archFileId = amhx::replyWord(row.r_archFileId);
-    reply.archGroupId = amhx::replyWord(row.r_archGroupId);
-    reply.quadrelId = amhx::replyWord(row.r_quadrelId);
+    reply.archFileId = amhx::widened(row.r_archFileId);
+    reply.archGroupId = amhx::widened(row.r_archGroupId);
+    reply.quadrelId = amhx::widened(row.r_quadrelId);
     reply.archFileName = row.r_archFileName;
-    reply.jobId = amhx::replyWord(row.r_jobId);
-    reply.appId = amhx::replyWord(row.r_appId);
-    reply.fileType = amhx::replyWord(row.r_fileType);
-    reply.cTime = amhx::replyWord(row.r_cTime);
-    reply.bkpLevel = amhx::replyWord(row.r_bkpLevel);
+    reply.jobId = amhx::widened(row.r_jobId);
+    reply.appId = amhx::widened(row.r_appId);
+    reply.fileType = amhx::widened(row.r_fileType);
+    reply.cTime = amhx::widened(row.r_cTime);
+    reply.bkpLevel = amhx::widened(row.r_bkpLevel);
 }
 }  // namespace
 

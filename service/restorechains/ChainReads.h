@@ -8,14 +8,12 @@
 #include "Db/Proc/archFileByTimeForE2K.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
+#include "service/common/RowVisit.h"
 
 namespace amhx::restorechains {
 
 constexpr int kFullBackup = 1;
 constexpr int32_t kLatestTime = 0x7FFFFFFF;
-
-// A 32-bit catalogue value in a 64-bit reply word, widened with its sign.
-inline uint64_t widened(int value) { return static_cast<uint64_t>(static_cast<int64_t>(value)); }
 
 inline const char* textOrEmpty(const char* text) { return text ? text : ""; }
 
@@ -24,16 +22,9 @@ inline const char* textOrEmpty(const char* text) { return text ? text : ""; }
 // visit stopped, else the fetch's result, logged as "%s" under tag.
 template <class Family, class Visit>
 int readRows(ArchiveManagerHX& hx, const char* tag, Family& family, Visit visit) {
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(family, &state, -1, 0)) == zk::db::DB_OK) {
-        if (!visit(*family.getDataPtr())) {
-            family.closeCursor();
-            return zk::db::DB_OK;
-        }
-    }
+    const int rc = visitRows(family, visit);
     if (rc == zk::db::DB_NO_DATA) return zk::db::DB_OK;
-    hx.log().Debug(tag, "%s", family.getErrorStr(rc));
+    if (rc != zk::db::DB_OK) hx.log().Debug(tag, "%s", family.getErrorStr(rc));
     return rc;
 }
 

@@ -11,6 +11,7 @@
 #include "service/restorelookups/ArchFileByTimeRows.h"
 
 using namespace amhx::restorechains;
+using amhx::widened;
 
 namespace {
 constexpr const char* kTagFullAndLogs = "AMHX::listFullAndLogsForE2K";

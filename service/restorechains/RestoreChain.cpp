@@ -12,6 +12,7 @@
 #include "service/restorelookups/ArchFileByTimeRows.h"
 
 using namespace amhx::restorechains;
+using amhx::widened;
 
 namespace {
 constexpr const char* kTag = "AMHX::listAfilesForApp";

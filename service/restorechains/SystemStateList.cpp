@@ -10,6 +10,7 @@
 #include "service/restorechains/RestoreChainMsgs.h"
 
 using namespace amhx::restorechains;
+using amhx::widened;
 
 namespace {
 constexpr const char* kTag = "AMHX::listSystemStateAfiles";
