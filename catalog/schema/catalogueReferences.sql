@@ -1,10 +1,6 @@
 -- Tables that catalogue foreign keys name but that no catalogue family reaches:
 -- only the key columns that the references use.
 
-CREATE TABLE IF NOT EXISTS APP_CustomCalendar (
-    id INTEGER PRIMARY KEY
-);
-
 CREATE TABLE IF NOT EXISTS simOperatingSystem (
     id INTEGER PRIMARY KEY,
     osFamily INTEGER NOT NULL DEFAULT 0  -- 1 Windows, 2 Unix (the client platform's reader)
