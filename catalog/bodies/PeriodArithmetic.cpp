@@ -3,47 +3,52 @@
 #include <climits>
 #include <ctime>
 
-// All steps but the hourly one work on the local broken-down time and convert
-// back with the system's local-time conversion (daylight flag left to the
-// system), so a local midnight stays a local midnight across daylight-saving
-// changes. Hourly steps are plain multiples of 3600 seconds; a step past the
-// range of a 64-bit time gives nothing.
+#include "catalog/bodies/LocalTime.h"
+
+// Where the boundaries lie, per selection type, and how a step keeps them there:
 //
-// Month-end rule: a monthly boundary lies on day dayNumber (1 to 31) of its
-// month, or on the month's last day when the month is shorter; stepping from
-// such a boundary lands on the boundary of the target month, so going forward
-// and back returns to the start (31 Jan -> 28 Feb -> 31 Jan for dayNumber 31).
-// With dayNumber outside 1 to 31 (the cut-off callers pass 0) the day of the
-// given time is kept, clamped to the target month's last day: 31 Mar back one
-// month is 29 Feb in a leap year, 28 Feb otherwise.
-// n-th weekday boundaries (dayNumber = 7 * week + weekday) are counted from the
-// first such weekday of the month and may run into the following month.
+// Hourly: boundaries are the anchor plus whole multiples of numPeriod hours of
+// elapsed time, so a step is numPeriod x 3600 seconds and a daylight-saving
+// change does not move them (the local hour of a boundary shifts by the change).
+//
+// Daily, weekly, monthly and n-th weekday: a step moves the local date and
+// places the time of day again, converting back through LocalTime's fixed
+// reading of skipped and repeated hours.
+// - Daily boundaries with dayNumber 1 to 1440 lie dayNumber minutes after local
+//   midnight (1440 being the next midnight), and the step puts the result
+//   there: a boundary in the hour that the clocks skip lands after the gap that
+//   day and back at its own minute on the next day, instead of drifting by the
+//   change.
+// - Daily boundaries with dayNumber 0, and weekly, monthly and n-th weekday
+//   boundaries, lie at local midnight. The step keeps the wall-clock time of
+//   day of the given time; a time at the start of its local day stays at the
+//   start of the day (which is the end of the gap in zones whose clocks skip
+//   midnight). Weekly steps keep the weekday of the given time: the cut-off
+//   callers step back from any day with dayNumber 0.
+// - Month-end rule: a monthly boundary lies on day dayNumber (1 to 31) of its
+//   month, or on the month's last day when the month is shorter; stepping from
+//   such a boundary lands on the boundary of the target month, so going forward
+//   and back returns to the start (31 Jan -> 29 Feb 2024 -> 31 Jan). With
+//   dayNumber outside 1 to 31 (the cut-off callers pass 0) the day of the given
+//   time is kept, clamped to the target month's last day: 31 Mar back one
+//   month is 29 Feb in a leap year, 28 Feb otherwise.
+// - n-th weekday boundaries (dayNumber = 7 x week + weekday) lie on the first
+//   such weekday of the month plus 7 x week days, and may run into the
+//   following month; a step finds the month whose boundary the given date is
+//   (a date that is none counts as lying in its own month) and moves from it.
+// On every boundary a step forward and a step back undo each other.
 
 namespace archmgr::catalog {
 namespace {
 
 enum SelectionType { weekly = 2, daily = 3, monthly = 4, nthWeekday = 6, hourly = 10 };
+constexpr int kMinutesPerDay = 1440;
 
 bool isLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int daysInMonth(int year, int month0) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return month0 == 1 && isLeap(year) ? 29 : days[month0];
-}
-
-std::optional<std::tm> toLocal(long long t) {
-    std::time_t tt = static_cast<std::time_t>(t);
-    std::tm tm{};
-    if (localtime_r(&tt, &tm) == nullptr) return std::nullopt;
-    return tm;
-}
-
-std::optional<long long> fromLocal(std::tm tm) {
-    tm.tm_isdst = -1;
-    std::time_t t = std::mktime(&tm);
-    // -1 is also the last second of 1969, which mktime gives with the year normalised to 69.
-    if (t == static_cast<std::time_t>(-1) && tm.tm_year != 69) return std::nullopt;
-    return static_cast<long long>(t);
 }
 
 // Year (tm_year) and month index moved by `months`, normalised to 0..11.
@@ -56,25 +61,11 @@ void addMonths(std::tm& tm, long long months) {
 
 // Day of the month (may exceed the month's length) of the n-th weekday boundary.
 int nthWeekdayDay(int tmYear, int month0, int dayNumber) {
-    std::tm first{};
-    first.tm_year = tmYear;
-    first.tm_mon = month0;
-    first.tm_mday = 1;
-    first.tm_hour = 12;
-    first.tm_isdst = -1;
-    std::mktime(&first);
-    int weekday = dayNumber % 7;
-    return 1 + (weekday - first.tm_wday + 7) % 7 + 7 * (dayNumber / 7);
+    return 1 + (dayNumber % 7 - weekdayOf(tmYear, month0, 1) + 7) % 7 + 7 * (dayNumber / 7);
 }
 
-std::optional<long long> stepMonths(long long period, int dayNumber, long long months) {
-    auto tm = toLocal(period);
-    if (!tm) return std::nullopt;
-    int anchor = dayNumber >= 1 && dayNumber <= 31 ? dayNumber : tm->tm_mday;
-    addMonths(*tm, months);
-    int last = daysInMonth(tm->tm_year + 1900, tm->tm_mon);
-    tm->tm_mday = anchor < last ? anchor : last;
-    return fromLocal(*tm);
+bool sameDate(const std::tm& a, const std::tm& b) {
+    return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday;
 }
 
 // The month whose n-th weekday boundary falls on the date of tm: the boundary
@@ -84,13 +75,12 @@ void toBoundaryMonth(std::tm& tm, int dayNumber) {
     for (int back = 0; back <= (dayNumber + 6) / 28 + 1; ++back) {
         std::tm probe = tm;
         addMonths(probe, -back);
-        std::tm boundary = probe;
+        std::tm boundary{};
+        boundary.tm_year = probe.tm_year;
+        boundary.tm_mon = probe.tm_mon;
         boundary.tm_mday = nthWeekdayDay(probe.tm_year, probe.tm_mon, dayNumber);
-        boundary.tm_hour = 12;
-        boundary.tm_isdst = -1;
-        std::mktime(&boundary);
-        if (boundary.tm_year == tm.tm_year && boundary.tm_mon == tm.tm_mon &&
-            boundary.tm_mday == tm.tm_mday) {
+        timegm(&boundary);
+        if (sameDate(boundary, tm)) {
             tm.tm_year = probe.tm_year;
             tm.tm_mon = probe.tm_mon;
             return;
@@ -98,13 +88,12 @@ void toBoundaryMonth(std::tm& tm, int dayNumber) {
     }
 }
 
-std::optional<long long> stepNthWeekday(long long period, int dayNumber, long long months) {
-    auto tm = toLocal(period);
-    if (!tm || dayNumber < 0) return std::nullopt;
-    toBoundaryMonth(*tm, dayNumber);
-    addMonths(*tm, months);
-    tm->tm_mday = nthWeekdayDay(tm->tm_year, tm->tm_mon, dayNumber);
-    return fromLocal(*tm);
+// The moved local date `to` (holding the given time's time of day) as an
+// instant; a given time at the start of its day stays at the start of the day.
+std::optional<long long> atTimeOfDay(long long period, const std::tm& from, const std::tm& to) {
+    auto dayStart = startOfLocalDay(from);
+    if (!dayStart) return std::nullopt;
+    return period == *dayStart ? startOfLocalDay(to) : fromLocal(to);
 }
 
 std::optional<long long> stepHours(long long period, long long hours) {
@@ -114,24 +103,60 @@ std::optional<long long> stepHours(long long period, long long hours) {
     return moved;
 }
 
-std::optional<long long> stepDays(long long period, long long days) {
-    auto tm = toLocal(period);
-    if (!tm || days > INT_MAX / 2 || days < INT_MIN / 2) return std::nullopt;
-    tm->tm_mday += static_cast<int>(days);
-    return fromLocal(*tm);
+bool addDays(std::tm& tm, long long days) {
+    if (days > INT_MAX / 2 || days < INT_MIN / 2) return false;
+    tm.tm_mday += static_cast<int>(days);
+    return true;
+}
+
+std::optional<long long> stepDaily(long long period, const std::tm& from, int dayNumber, long long days) {
+    if (dayNumber < 0 || dayNumber > kMinutesPerDay) return std::nullopt;
+    std::tm to = from;
+    if (!addDays(to, days)) return std::nullopt;
+    if (dayNumber == 0) return atTimeOfDay(period, from, to);
+    to.tm_hour = dayNumber % kMinutesPerDay / 60;
+    to.tm_min = dayNumber % 60;
+    to.tm_sec = 0;
+    return fromLocal(to);
+}
+
+std::optional<long long> stepWeekly(long long period, const std::tm& from, long long weeks) {
+    std::tm to = from;
+    if (!addDays(to, weeks * 7)) return std::nullopt;
+    return atTimeOfDay(period, from, to);
+}
+
+std::optional<long long> stepMonthly(long long period, const std::tm& from, int dayNumber, long long months) {
+    std::tm to = from;
+    int anchor = dayNumber >= 1 && dayNumber <= 31 ? dayNumber : from.tm_mday;
+    addMonths(to, months);
+    int last = daysInMonth(to.tm_year + 1900, to.tm_mon);
+    to.tm_mday = anchor < last ? anchor : last;
+    return atTimeOfDay(period, from, to);
+}
+
+std::optional<long long> stepNthWeekday(long long period, const std::tm& from, int dayNumber, long long months) {
+    if (dayNumber < 0) return std::nullopt;
+    std::tm to = from;
+    toBoundaryMonth(to, dayNumber);
+    addMonths(to, months);
+    to.tm_mday = nthWeekdayDay(to.tm_year, to.tm_mon, dayNumber);
+    return atTimeOfDay(period, from, to);
 }
 
 }  // namespace
 
-std::optional<long long> stepPeriod(long long period, int selectionType, int dayNumber,
-                                    int numPeriod, PeriodDirection direction) {
+std::optional<long long> stepPeriod(long long period, int selectionType, int dayNumber, int numPeriod,
+                                    PeriodDirection direction) {
     long long steps = static_cast<long long>(numPeriod) * static_cast<int>(direction);
+    if (selectionType == hourly) return stepHours(period, steps);
+    auto from = toLocal(period);
+    if (!from) return std::nullopt;
     switch (selectionType) {
-        case hourly: return stepHours(period, steps);
-        case daily: return stepDays(period, steps);
-        case weekly: return stepDays(period, steps * 7);
-        case monthly: return stepMonths(period, dayNumber, steps);
-        case nthWeekday: return stepNthWeekday(period, dayNumber, steps);
+        case daily: return stepDaily(period, *from, dayNumber, steps);
+        case weekly: return stepWeekly(period, *from, steps);
+        case monthly: return stepMonthly(period, *from, dayNumber, steps);
+        case nthWeekday: return stepNthWeekday(period, *from, dayNumber, steps);
         default: return std::nullopt;
     }
 }
