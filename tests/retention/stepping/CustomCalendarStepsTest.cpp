@@ -60,10 +60,8 @@ protected:
         if (rc != 0) return "error " + std::to_string(rc) + ": " + cursor.getErrorStr(rc);
         const ArchMonthlyIncrement_t* row = cursor.getDataPtr();
         char text[40];
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d", row->year, row->month, row->day);
-        return row->year < 0 ? std::to_string(row->year) + "-" + std::to_string(row->month) + "-" +
-                                   std::to_string(row->day)
-                             : text;
+        std::snprintf(text, sizeof text, "%d-%02d-%02d", row->year, row->month, row->day);
+        return text;
     }
 
     // The local date of the period start for local noon of `date`, "0" for none, or the error.
@@ -98,6 +96,7 @@ TEST_F(CustomCalendarSteps, MonthlyIncrementFollowsTheMonthIndex) {
         const char* date;
         int monthIncr, monthDay;
         const char* expected;
+        int calendarId = kFiscal;
     } cases[] = {
         {"month 1 of 2024, one back: month 12 of 2023", "2023-07-20", -1, 1, "2023-06-10"},
         {"month 1 of 2024, twelve back: month 1 of 2023", "2023-07-20", -12, 1, "2022-07-10"},
@@ -116,15 +115,13 @@ TEST_F(CustomCalendarSteps, MonthlyIncrementFollowsTheMonthIndex) {
         {"a date outside every month, moving", "2019-01-01", 3, 1, "-1--1--1"},
         {"the calendar ends: target month missing", "2025-06-20", 1, 1, "-1--1--1"},
         {"the calendar begins: target month missing", "2021-07-20", -1, 1, "-1--1--1"},
-        {"a calendar without months", "2023-08-20", 0, 1, "-1--1--1"},
+        {"a calendar without months", "2023-08-20", 0, 1, "-1--1--1", kFiscal + 1},
     };
     for (bool bound : {true, false}) {
         DBtable::b_newDBBase = bound;
-        for (const Case& c : cases) {
-            int calendarId = std::string(c.what) == "a calendar without months" ? 6 : kFiscal;
-            EXPECT_EQ(monthly(c.date, c.monthIncr, c.monthDay, calendarId), c.expected)
+        for (const Case& c : cases)
+            EXPECT_EQ(monthly(c.date, c.monthIncr, c.monthDay, c.calendarId), c.expected)
                 << c.what << (bound ? " (bound)" : " (text)");
-        }
     }
 }
 
