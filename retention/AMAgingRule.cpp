@@ -3,7 +3,9 @@
 #include "Db/Tbl/archAgingRule.h"
 #include "Db/Tbl/archMagAFToBeAged.h"
 #include "platform/db/DBResult.h"
+#include "platform/db/ZKDBDataType.h"
 #include "platform/log/EvEvent.h"
+#include "retention/RuleTran.h"
 
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
@@ -14,13 +16,42 @@ constexpr int64_t kUnset = -2;
 constexpr int64_t kFlagComplete = 4;
 constexpr int64_t kFlagWritten = 2;
 
-// The row's columns are 32 bits wide: a value is stored as its low half.
-int low32(int64_t value) { return static_cast<int>(static_cast<uint32_t>(value)); }
+constexpr const char* kCreateTag = "AMAgingRule::createAgingRule";
+constexpr const char* kLookupTag = "AMAgingRule::lookupAgingRule";
+constexpr const char* kUpdateTag = "AMAgingRule::updateAgingRule";
+constexpr const char* kDeleteTag = "AMAgingRule::deleteAgingRule";
+
+// Starts the own transaction when there is no caller's: false after logging.
+bool started(retention::RuleTran& tran, EvEvent& log, const char* tag) {
+    const int rc = tran.start();
+    if (rc != DB_OK) log.Debug(tag, "Error [%d]: %s", rc, tran.errorText(rc));
+    return rc == DB_OK;
+}
+
+// Commits the own transaction: false after logging.
+bool committed(retention::RuleTran& tran, EvEvent& log, const char* tag) {
+    const int rc = tran.commit();
+    if (rc != DB_OK) log.Debug(tag, "Error committing [%d]: %s", rc, tran.errorText(rc));
+    return rc == DB_OK;
+}
+
+// Logs a statement's failure and rolls the own transaction back.
+template <class Table>
+void failed(retention::RuleTran& tran, EvEvent& log, const char* tag, Table& table, int rc) {
+    log.Debug(tag, "Error [%d]: %s", rc, table.getErrorStr(rc));
+    tran.rollback();
+}
 
 }  // namespace
 
-AMAgingRule::AMAgingRule(unsigned long copyId, DBtran* tran) : m_copyId(copyId), m_tran(tran) {
+AMAgingRule::AMAgingRule() { initialize(0, nullptr); }
+
+AMAgingRule::AMAgingRule(unsigned long copyId, DBtran* tran) { initialize(copyId, tran); }
+
+void AMAgingRule::initialize(unsigned long copyId, DBtran* tran) {
     setClassName("AMAgingRule");
+    m_copyId = copyId;
+    m_tran = tran;
     initRule();
 }
 
@@ -37,37 +68,57 @@ void AMAgingRule::initRule() {
     m_jobs = 0;
 }
 
-bool AMAgingRule::isReady() const { return (m_flags & kFlagComplete) != 0 || m_cycles != kUnset || m_days != kUnset; }
+int AMAgingRule::isReady() const { return (m_flags & kFlagComplete) != 0 || m_cycles != kUnset || m_days != kUnset; }
 
-void AMAgingRule::setDays(long days) {
-    m_days = days;
-    m_done = false;
-}
-
-void AMAgingRule::setCycles(long cycles) {
-    m_cycles = cycles;
-    m_done = false;
-}
-
-void AMAgingRule::setFlags(long flags) {
-    m_flags = flags;
-    m_done = false;
+int AMAgingRule::createAgingRule() {
+    if (m_done) return 0;
+    if (!isReady()) return 2;
+    EvEvent log;
+    retention::RuleTran tran(m_tran);
+    if (!started(tran, log, kCreateTag)) return 2;
+    ArchAgingRule_t record;
+    record.copyId = zkcast::d(m_copyId);
+    record.retentionDays = zkcast::d(m_days);
+    record.fullCycles = zkcast::d(m_cycles);
+    record.flags = zkcast::d(m_flags | kFlagWritten);
+    record.weekStart = zkcast::d(m_weekStart);
+    record.monthStart = zkcast::d(m_monthStart);
+    record.yearStart = zkcast::d(m_yearStart);
+    record.archiverRetDays = zkcast::d(m_archiverRetDays);
+    record.retentionJobs = zkcast::d(m_jobs);
+    record.minutesSinceDayStarts = zkcast::d(m_minutesSinceDayStarts);
+    ArchAgingRule rule(tran.get());
+    rule.setValues(&record);
+    const int rc = rule.rowInsert(true);
+    if (rc != DB_OK) {
+        failed(tran, log, kCreateTag, rule, rc);
+        return 2;
+    }
+    if (!committed(tran, log, kCreateTag)) return 2;
+    m_done = true;
+    return 0;
 }
 
 int AMAgingRule::lookupAgingRule() {
     if (m_done) return 0;
     EvEvent log;
-    ArchAgingRule rule(m_tran);
-    rule.setWhere("copyId = %d", low32(static_cast<int64_t>(m_copyId)));
+    retention::RuleTran tran(m_tran);
+    if (!started(tran, log, kLookupTag)) {
+        initRule();
+        return -3;
+    }
+    ArchAgingRule rule(tran.get());
+    rule.setWhere("copyId = %d", zkcast::d(m_copyId));
     const int rc = getOneRow(&rule, false, -1, 0);
     if (rc == DB_NO_DATA) {
         initRule();
-        log.Debug("AMAgingRule::lookupAgingRule", "Aging Rule does not exist for copy [%lu]", m_copyId);
+        log.Debug(kLookupTag, "Aging Rule does not exist for copy [%lu]", m_copyId);
+        tran.commit();
         return 1;
     }
     if (rc != DB_OK) {
         initRule();
-        log.Debug("AMAgingRule::lookupAgingRule", "Error [%d]: %s", rc, rule.getErrorStr(rc));
+        failed(tran, log, kLookupTag, rule, rc);
         return -3;
     }
     const ArchAgingRule_t& row = *rule.getDataPtr();
@@ -80,31 +131,7 @@ int AMAgingRule::lookupAgingRule() {
     m_archiverRetDays = row.archiverRetDays;
     m_minutesSinceDayStarts = row.minutesSinceDayStarts;
     m_jobs = row.retentionJobs;
-    m_done = true;
-    return 0;
-}
-
-int AMAgingRule::createAgingRule() {
-    if (m_done) return 0;
-    if (!isReady()) return 2;
-    ArchAgingRule_t record;
-    record.copyId = low32(static_cast<int64_t>(m_copyId));
-    record.retentionDays = low32(m_days);
-    record.fullCycles = low32(m_cycles);
-    record.flags = low32(m_flags | kFlagWritten);
-    record.weekStart = low32(m_weekStart);
-    record.monthStart = low32(m_monthStart);
-    record.yearStart = low32(m_yearStart);
-    record.archiverRetDays = low32(m_archiverRetDays);
-    record.retentionJobs = low32(m_jobs);
-    record.minutesSinceDayStarts = low32(m_minutesSinceDayStarts);
-    ArchAgingRule rule(m_tran);
-    rule.setValues(&record);
-    const int rc = rule.rowInsert(true);
-    if (rc != DB_OK) {
-        EvEvent().Debug("AMAgingRule::createAgingRule", "Error [%d]: %s", rc, rule.getErrorStr(rc));
-        return 2;
-    }
+    if (!committed(tran, log, kLookupTag)) return 2;
     m_done = true;
     return 0;
 }
@@ -113,26 +140,45 @@ int AMAgingRule::updateAgingRule() {
     if (m_done) return 0;
     if (!isReady()) return 2;
     EvEvent log;
+    retention::RuleTran tran(m_tran);
+    if (!started(tran, log, kUpdateTag)) return 2;
     m_flags |= kFlagWritten;
-    const int copyId = low32(static_cast<int64_t>(m_copyId));
-    ArchAgingRule rule(m_tran);
+    const int copyId = zkcast::d(m_copyId);
+    ArchAgingRule rule(tran.get());
     rule.setWhere("copyId = %d", copyId);
     int rc = rule.rowUpdate(
         "retentionDays = %d, fullCycles = %d, flags = %d, weekStart = %d, monthStart = %d, yearStart = %d, "
         "archiverRetDays = %d, minutesSinceDayStarts =%d, retentionJobs = %d",
-        low32(m_days), low32(m_cycles), low32(m_flags), low32(m_weekStart), low32(m_monthStart), low32(m_yearStart),
-        low32(m_archiverRetDays), low32(m_minutesSinceDayStarts), low32(m_jobs));
+        zkcast::d(m_days), zkcast::d(m_cycles), zkcast::d(m_flags), zkcast::d(m_weekStart), zkcast::d(m_monthStart),
+        zkcast::d(m_yearStart), zkcast::d(m_archiverRetDays), zkcast::d(m_minutesSinceDayStarts), zkcast::d(m_jobs));
     if (rc != DB_OK) {
-        log.Debug("AMAgingRule::updateAgingRule", "Error [%d]: %s", rc, rule.getErrorStr(rc));
+        failed(tran, log, kUpdateTag, rule, rc);
         return 2;
     }
-    ArchMagAFToBeAged waiting(m_tran);
+    ArchMagAFToBeAged waiting(tran.get());
     waiting.setWhere("copyId = %d", copyId);
     rc = waiting.rowDelete();
     if (rc != DB_OK && rc != DB_NO_DATA) {
-        log.Debug("AMAgingRule::updateAgingRule", "Error [%d]: %s", rc, waiting.getErrorStr(rc));
+        failed(tran, log, kUpdateTag, waiting, rc);
         return 2;
     }
+    if (!committed(tran, log, kUpdateTag)) return 2;
     m_done = true;
+    return 0;
+}
+
+int AMAgingRule::deleteAgingRule() {
+    EvEvent log;
+    retention::RuleTran tran(m_tran);
+    if (!started(tran, log, kDeleteTag)) return 2;
+    ArchAgingRule rule(tran.get());
+    rule.setWhere("copyId = %d", zkcast::d(m_copyId));
+    const int rc = rule.rowDelete();
+    if (rc != DB_OK) {
+        failed(tran, log, kDeleteTag, rule, rc);
+        return 2;
+    }
+    if (!committed(tran, log, kDeleteTag)) return 2;
+    initRule();
     return 0;
 }
