@@ -43,6 +43,10 @@
 #include "Db/Tbl/APP_InstanceName.h"
 #include "Db/Tbl/APP_InstanceProp.h"
 #include "Db/Tbl/archAgingRule.h"
+#include "Db/Tbl/archAgingRuleExtended.h"
+#include "Db/Proc/archAgingRuleExtendedUpdate.h"
+#include "Db/Cursor/ArchGetUTCToClientLocal.h"
+#include "Db/Cursor/ArchGetClientLocalToUTC.h"
 #include "Db/Tbl/archDB2Log.h"
 #include "Db/Tbl/archFileCopyDedup.h"
 #include "Db/Tbl/archFileCopy.h"
@@ -125,6 +129,10 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchGetLastBackupJobForInstanceAndCopy_t2 lastBackupJob;
     ArchFileByAppAndSIDBStore_t2 afilesInStore;
     MMGetListOfMountPathStatusForCopy_t2 mountPathStates;
+    ArchAgingRuleExtended_t2 extendedRules;
+    ArchAgingRuleExtendedUpdate_t2 extendedRulesUpdate;
+    ArchGetUTCToClientLocal_t2 utcToClientLocal;
+    ArchGetClientLocalToUTC_t2 clientLocalToUtc;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -196,6 +204,11 @@ TEST(Family, RowsDescribeTheirObject) {
          "ArchGetLastBackupJobForInstanceAndCopy"},
         {"archive files in a dedup store", &afilesInStore, 2, -1, "", "i|i|i|", "ArchFileByAppAndSIDBStore"},
         {"mount path states of a copy", &mountPathStates, 2, -1, "", "i|i|i|", "MMGetListOfMountPathStatusForCopy"},
+        {"extended retention rules", &extendedRules, 1, -1, "copyId = ?AND retentionRule = ?", "i|i|i|b|b|b|b|i|i|",
+         "ArchAgingRuleExtended"},
+        {"extended rules replacement", &extendedRulesUpdate, 2, -1, "", "i|", "ArchAgingRuleExtendedUpdate"},
+        {"utc to client local time", &utcToClientLocal, 3, -1, "", "i|", "ArchGetUTCToClientLocal"},
+        {"client local time to utc", &clientLocalToUtc, 3, -1, "", "i|", "ArchGetClientLocalToUTC"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;
