@@ -14,8 +14,6 @@
 namespace {
 
 constexpr const char* kInitTag = "AMExtendedPeriod::initialize";
-constexpr int64_t kDay = 86400;
-
 std::tm localMidnightParts(int64_t t) {
     std::tm parts = retention::localParts(t);
     parts.tm_hour = 0;
@@ -85,11 +83,14 @@ int64_t AMExtendedPeriod::getPeriodStartTime(int64_t kind, int64_t t) {
     }
 }
 
-// Local midnight of the latest weekStart weekday on or before t.
+// Local midnight of the latest weekStart weekday on or before t. The days go
+// back on the calendar, not by 86400 seconds each, so that a week holding a
+// daylight-saving change still begins on its weekday.
 int64_t AMExtendedPeriod::getWeekStartTime(int64_t t) {
-    const int weekday = retention::localParts(t).tm_wday;
-    const int offset = weekday < weekStart ? weekStart - weekday - 7 : weekStart - weekday;
-    return retention::fromLocalParts(localMidnightParts(t + offset * kDay));
+    std::tm parts = localMidnightParts(t);
+    const int weekday = parts.tm_wday;
+    parts.tm_mday += weekday < weekStart ? weekStart - weekday - 7 : weekStart - weekday;
+    return retention::fromLocalParts(parts);
 }
 
 // Day monthStart of this month, or of the month before when t is earlier in

@@ -98,7 +98,7 @@ int AMExtendedPeriod::updateCurrPeriodsForAll(int64_t t) {
     // A pass that fails is not tried again within its hour.
     if (!claimPassHour()) return 0;
     EvEvent log;
-    log.DebugLvl(kForAllTag, 1, "calling %s", "updateCurrPeriodsForAll");
+    log.Debug(kForAllTag, "calling %s", "updateCurrPeriodsForAll");
     ArchGroupCopy copies(nullptr);
     copies.setIsolationType(4);
     copies.setWhere("id IN (SELECT DISTINCT copyId FROM archAgingRuleExtended WHERE retentionRule IN (4,8,16,32,64))");

@@ -10,7 +10,7 @@ namespace retention::test {
 
 class PinnedTime {
 public:
-    explicit PinnedTime(const char* zone, long long now = 0) {
+    explicit PinnedTime(const char* zone, long long now = 0) {  // now: seconds since 1970
         const char* old = std::getenv("TZ");
         m_had = old != nullptr;
         if (old) m_old = old;
