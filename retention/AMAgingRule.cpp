@@ -21,19 +21,7 @@ constexpr const char* kLookupTag = "AMAgingRule::lookupAgingRule";
 constexpr const char* kUpdateTag = "AMAgingRule::updateAgingRule";
 constexpr const char* kDeleteTag = "AMAgingRule::deleteAgingRule";
 
-// Starts the own transaction when there is no caller's: false after logging.
-bool started(retention::RuleTran& tran, EvEvent& log, const char* tag) {
-    const int rc = tran.start();
-    if (rc != DB_OK) log.Debug(tag, "Error [%d]: %s", rc, tran.errorText(rc));
-    return rc == DB_OK;
-}
-
-// Commits the own transaction: false after logging.
-bool committed(retention::RuleTran& tran, EvEvent& log, const char* tag) {
-    const int rc = tran.commit();
-    if (rc != DB_OK) log.Debug(tag, "Error committing [%d]: %s", rc, tran.errorText(rc));
-    return rc == DB_OK;
-}
+constexpr const char* kCommitFailure = "Error committing";
 
 // Logs a statement's failure and rolls the own transaction back.
 template <class Table>
@@ -75,7 +63,7 @@ int AMAgingRule::createAgingRule() {
     if (!isReady()) return 2;
     EvEvent log;
     retention::RuleTran tran(m_tran);
-    if (!started(tran, log, kCreateTag)) return 2;
+    if (tran.start(log, kCreateTag) != DB_OK) return 2;
     ArchAgingRule_t record;
     record.copyId = zkcast::d(m_copyId);
     record.retentionDays = zkcast::d(m_days);
@@ -94,7 +82,7 @@ int AMAgingRule::createAgingRule() {
         failed(tran, log, kCreateTag, rule, rc);
         return 2;
     }
-    if (!committed(tran, log, kCreateTag)) return 2;
+    if (tran.commit(log, kCreateTag, kCommitFailure) != DB_OK) return 2;
     m_done = true;
     return 0;
 }
@@ -103,7 +91,7 @@ int AMAgingRule::lookupAgingRule() {
     if (m_done) return 0;
     EvEvent log;
     retention::RuleTran tran(m_tran);
-    if (!started(tran, log, kLookupTag)) {
+    if (tran.start(log, kLookupTag) != DB_OK) {
         initRule();
         return -3;
     }
@@ -113,7 +101,7 @@ int AMAgingRule::lookupAgingRule() {
     if (rc == DB_NO_DATA) {
         initRule();
         log.Debug(kLookupTag, "Aging Rule does not exist for copy [%lu]", m_copyId);
-        tran.commit();
+        tran.commit(log, kLookupTag, kCommitFailure);
         return 1;
     }
     if (rc != DB_OK) {
@@ -131,7 +119,7 @@ int AMAgingRule::lookupAgingRule() {
     m_archiverRetDays = row.archiverRetDays;
     m_minutesSinceDayStarts = row.minutesSinceDayStarts;
     m_jobs = row.retentionJobs;
-    if (!committed(tran, log, kLookupTag)) return 2;
+    if (tran.commit(log, kLookupTag, kCommitFailure) != DB_OK) return 2;
     m_done = true;
     return 0;
 }
@@ -141,7 +129,7 @@ int AMAgingRule::updateAgingRule() {
     if (!isReady()) return 2;
     EvEvent log;
     retention::RuleTran tran(m_tran);
-    if (!started(tran, log, kUpdateTag)) return 2;
+    if (tran.start(log, kUpdateTag) != DB_OK) return 2;
     m_flags |= kFlagWritten;
     const int copyId = zkcast::d(m_copyId);
     ArchAgingRule rule(tran.get());
@@ -162,7 +150,7 @@ int AMAgingRule::updateAgingRule() {
         failed(tran, log, kUpdateTag, waiting, rc);
         return 2;
     }
-    if (!committed(tran, log, kUpdateTag)) return 2;
+    if (tran.commit(log, kUpdateTag, kCommitFailure) != DB_OK) return 2;
     m_done = true;
     return 0;
 }
@@ -170,7 +158,7 @@ int AMAgingRule::updateAgingRule() {
 int AMAgingRule::deleteAgingRule() {
     EvEvent log;
     retention::RuleTran tran(m_tran);
-    if (!started(tran, log, kDeleteTag)) return 2;
+    if (tran.start(log, kDeleteTag) != DB_OK) return 2;
     ArchAgingRule rule(tran.get());
     rule.setWhere("copyId = %d", zkcast::d(m_copyId));
     const int rc = rule.rowDelete();
@@ -178,7 +166,7 @@ int AMAgingRule::deleteAgingRule() {
         failed(tran, log, kDeleteTag, rule, rc);
         return 2;
     }
-    if (!committed(tran, log, kDeleteTag)) return 2;
+    if (tran.commit(log, kDeleteTag, kCommitFailure) != DB_OK) return 2;
     initRule();
     return 0;
 }

@@ -29,6 +29,7 @@ constexpr const char* kCreateTag = "AMAgingRuleExtended::createAgingRule";
 constexpr const char* kLookupTag = "AMAgingRuleExtended::lookupAgingRule";
 constexpr const char* kUpdateTag = "AMAgingRuleExtended::updateAgingRule";
 constexpr const char* kDeleteTag = "AMAgingRuleExtended::deleteAgingRule";
+constexpr const char* kCommitFailure = "Error committing transaction";
 
 // The refusal text of a list, or null when the list may be taken.
 const char* refusalOf(const std::vector<EXTENDED_Rule_t>& rules) {
@@ -181,18 +182,16 @@ int AMAgingRuleExtended::createAgingRule() {
     if (m_done) return 0;
     EvEvent log;
     retention::RuleTran tran(m_tran);
-    int rc = tran.start();
+    int rc = tran.start(log, kCreateTag);
     if (rc != DB_OK) {
-        log.Debug(kCreateTag, "Error [%d]: %s", rc, tran.errorText(rc));
         return 2;
     }
     if (insertRules(tran.get()) != DB_OK || !periodsStored(tran.get())) {
         tran.rollback();
         return 2;
     }
-    rc = tran.commit();
+    rc = tran.commit(log, kCreateTag, kCommitFailure);
     if (rc != DB_OK) {
-        log.Debug(kCreateTag, "Error committing transaction [%d]: %s", rc, tran.errorText(rc));
         return rc;
     }
     m_done = true;
@@ -218,9 +217,8 @@ int AMAgingRuleExtended::updateAgingRule() {
     if (m_done) return 0;
     EvEvent log;
     retention::RuleTran tran(m_tran);
-    int rc = tran.start();
+    int rc = tran.start(log, kUpdateTag);
     if (rc != DB_OK) {
-        log.Debug(kUpdateTag, "Error [%d]: %s", rc, tran.errorText(rc));
         return -1;
     }
     int retVal = 0;
@@ -237,9 +235,8 @@ int AMAgingRuleExtended::updateAgingRule() {
         tran.rollback();
         return 2;
     }
-    rc = tran.commit();
+    rc = tran.commit(log, kUpdateTag, kCommitFailure);
     if (rc != DB_OK) {
-        log.Debug(kUpdateTag, "Error committing transaction [%d]: %s", rc, tran.errorText(rc));
         return -1;
     }
     m_done = true;
@@ -249,9 +246,8 @@ int AMAgingRuleExtended::updateAgingRule() {
 int AMAgingRuleExtended::deleteAgingRule() {
     EvEvent log;
     retention::RuleTran tran(m_tran);
-    int rc = tran.start();
+    int rc = tran.start(log, kDeleteTag);
     if (rc != DB_OK) {
-        log.Debug(kDeleteTag, "Error [%d]: %s", rc, tran.errorText(rc));
         return -1;
     }
     ArchAgingRuleExtended table(tran.get());
@@ -262,9 +258,8 @@ int AMAgingRuleExtended::deleteAgingRule() {
         tran.rollback();
         return -1;
     }
-    rc = tran.commit();
+    rc = tran.commit(log, kDeleteTag, kCommitFailure);
     if (rc != DB_OK) {
-        log.Debug(kDeleteTag, "Error committing transaction [%d]: %s", rc, tran.errorText(rc));
         return -1;
     }
     initRule();

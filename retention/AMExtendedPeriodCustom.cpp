@@ -57,6 +57,20 @@ int64_t converted(int64_t t, int client, const char* failure, Value value, int64
     return fallback;
 }
 
+// The UTC start of the custom quarter or half year holding t, the standard
+// form's start when the calendar cannot answer, or -1 after logging.
+int64_t customStartAsIs(AMExtendedPeriod& self, int calendarId, int64_t t, int64_t CustomStarts::*period,
+                        int64_t (AMExtendedPeriod::*standard)(int64_t), const char* tag) {
+    CustomStarts starts;
+    const int rc = customStarts(self.ConvertUTCToClientLocalTime(t, kCalendarClient), calendarId, starts);
+    if (rc == CustomCalendar::kCannotAnswer) return (self.*standard)(t);
+    if (rc != 0) {
+        EvEvent().Debug(tag, "Failed for jobStartTime [%d]!", zkcast::d(t));
+        return -1;
+    }
+    return self.ConvertClientLocalToUTCTime(starts.*period, kCalendarClient);
+}
+
 }  // namespace
 
 int64_t AMExtendedPeriod::ConvertUTCToClientLocalTime(int64_t t, int client) {
@@ -101,26 +115,14 @@ int64_t AMExtendedPeriod::getMonthStartTime(int64_t t) {
 
 int64_t AMExtendedPeriod::getQuarterStartTime(int64_t t) {
     if (isStandard(calendarType)) return getQuarterStartTime_Standard(t);
-    CustomStarts starts;
-    const int rc = customStarts(ConvertUTCToClientLocalTime(t, kCalendarClient), calendarId, starts);
-    if (rc == CustomCalendar::kCannotAnswer) return getQuarterStartTime_Standard(t);
-    if (rc != 0) {
-        EvEvent().Debug("AMExtendedPeriod::getQuarterStartTime", "Failed for jobStartTime [%d]!", zkcast::d(t));
-        return -1;
-    }
-    return ConvertClientLocalToUTCTime(starts.quarter, kCalendarClient);
+    return customStartAsIs(*this, calendarId, t, &CustomStarts::quarter,
+                           &AMExtendedPeriod::getQuarterStartTime_Standard, "AMExtendedPeriod::getQuarterStartTime");
 }
 
 int64_t AMExtendedPeriod::getHalfYearStartTime(int64_t t) {
     if (isStandard(calendarType)) return getHalfYearStartTime_Standard(t);
-    CustomStarts starts;
-    const int rc = customStarts(ConvertUTCToClientLocalTime(t, kCalendarClient), calendarId, starts);
-    if (rc == CustomCalendar::kCannotAnswer) return getHalfYearStartTime_Standard(t);
-    if (rc != 0) {
-        EvEvent().Debug("AMExtendedPeriod::getHalfYearStartTime", "Failed for jobStartTime [%d]!", zkcast::d(t));
-        return -1;
-    }
-    return ConvertClientLocalToUTCTime(starts.halfYear, kCalendarClient);
+    return customStartAsIs(*this, calendarId, t, &CustomStarts::halfYear,
+                           &AMExtendedPeriod::getHalfYearStartTime_Standard, "AMExtendedPeriod::getHalfYearStartTime");
 }
 
 int64_t AMExtendedPeriod::getYearStartTime(int64_t t) {

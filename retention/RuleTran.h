@@ -5,6 +5,7 @@
 // that was not committed is rolled back when the object goes, so no failure
 // path leaves it open.
 #include "platform/db/DBtran.h"
+#include "platform/log/EvDebug.h"
 
 namespace retention {
 
@@ -13,10 +14,24 @@ public:
     explicit RuleTran(DBtran* caller) : m_caller(caller) {}
 
     bool own() const { return m_caller == nullptr; }
-    // Starts the own transaction (0 at once with a caller's): the database code.
+    // Start and commit of the own transaction (0 at once with a caller's):
+    // the database code, for callers with log lines of their own.
     int start() { return own() ? m_own.startTran() : 0; }
-    // Commits the own transaction (0 at once with a caller's): the database code.
     int commit() { return own() ? m_own.commitTran() : 0; }
+    // Starts the own transaction (0 at once with a caller's): the database
+    // code, logged as "Error [code]: text" when not 0.
+    int start(EvDebug& log, const char* tag) {
+        const int rc = start();
+        if (rc != 0) log.Debug(tag, "Error [%d]: %s", rc, errorText(rc));
+        return rc;
+    }
+    // Commits the own transaction (0 at once with a caller's): the database
+    // code, logged as "<failure> [code]: text" when not 0.
+    int commit(EvDebug& log, const char* tag, const char* failure) {
+        const int rc = commit();
+        if (rc != 0) log.Debug(tag, "%s [%d]: %s", failure, rc, errorText(rc));
+        return rc;
+    }
     void rollback() {
         if (own() && m_own.isActive()) m_own.rollbackTran();
     }

@@ -7,7 +7,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/db/DBFaults.h"
 #include "platform/db/DBProcRegistry.h"
+#include "platform/db/DBtran.h"
 #include "platform/log/LogCapture.h"
 #include "retention/AMExtendedPeriod.h"
 #include "tests/retention/CopyRows.h"
@@ -240,6 +242,34 @@ TEST_F(ExtendedPeriodTest, CurrentPeriodsAreWrittenOnlyWhenTheyChanged) {
     EXPECT_EQ(bound("prevPeriodBegin", kCopy, 4), 1);  // unchanged bounds: not written
     ASSERT_EQ(first.updateCurrentPeriods(t, nullptr), 0);
     EXPECT_EQ(bound("prevPeriodBegin", kCopy, 4), localTime(2026, 5, 29));  // it still holds the bounds it read
+}
+
+TEST_F(ExtendedPeriodTest, CurrentPeriodsLeaveTheCallersTransactionAndRollTheirOwnBack) {
+    using zk::db::faults::Point;
+    PinnedTime zone("UTC");
+    insertStandardCopy(catalog, kCopy);
+    storeRules("(7, 30, 4)");
+    const long long t = localTime(2026, 6, 17, 12);
+    const struct {
+        Point point;
+        int expected;
+    } cases[] = {{Point::Start, -1}, {Point::Commit, 1025}};
+    for (const auto& c : cases) {
+        AMExtendedPeriod periods;
+        ASSERT_EQ(periods.initialize(kCopy, nullptr), 0);
+        zk::db::faults::injectNext(c.point, 1025);
+        EXPECT_EQ(periods.updateCurrentPeriods(t, nullptr), c.expected);
+        zk::db::faults::clearAll();
+        EXPECT_EQ(bound("currPeriodBegin", kCopy, 4), 0);
+    }
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    AMExtendedPeriod periods;
+    ASSERT_EQ(periods.initialize(kCopy, &tran), 0);
+    EXPECT_EQ(periods.updateCurrentPeriods(t, &tran), 0);
+    EXPECT_TRUE(tran.isActive());
+    ASSERT_EQ(tran.rollbackTran(), 0);
+    EXPECT_EQ(bound("currPeriodBegin", kCopy, 4), 0);
 }
 
 TEST_F(ExtendedPeriodTest, ARuleWithoutPeriodStartKeepsItsBounds) {
