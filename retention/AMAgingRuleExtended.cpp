@@ -8,9 +8,9 @@
 #include "platform/db/DBResult.h"
 #include "platform/db/ZKDBDataType.h"
 #include "platform/log/EvEvent.h"
+#include "platform/seams/Seams.h"
 #include "retention/AMExtendedPeriod.h"
 #include "retention/LocalTime.h"
-#include "platform/seams/Seams.h"
 #include "retention/RuleTran.h"
 #include "service/common/XmlElementList.h"
 
@@ -76,8 +76,9 @@ void logRefusal(EvEvent& log, int retVal, unsigned long copyId) {
                   "changing extended retention rules of a worm storage policy copy [%lu]",
                   retVal, copyId);
     else
-        log.Debug(kUpdateTag, "Unexpected error code [%d] from ArchAgingRuleExtendedUpdate stored procedure for copy [%lu]",
-                  retVal, copyId);
+        log.Debug(kUpdateTag,
+                  "Unexpected error code [%d] from ArchAgingRuleExtendedUpdate stored procedure for copy [%lu]", retVal,
+                  copyId);
 }
 
 }  // namespace

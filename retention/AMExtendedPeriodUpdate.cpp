@@ -106,7 +106,8 @@ int AMExtendedPeriod::updateCurrPeriodsForAll(int64_t t) {
     int rc;
     while ((rc = getNextRow(&copies, &state, -1, 0)) == zk::db::DB_OK) {
         AMExtendedPeriod periods;
-        if (periods.initialize(copies.getDataPtr()->id, nullptr) != 0 || periods.updateCurrentPeriods(t, nullptr) != 0) {
+        if (periods.initialize(copies.getDataPtr()->id, nullptr) != 0 ||
+            periods.updateCurrentPeriods(t, nullptr) != 0) {
             copies.closeCursor();
             return -1;
         }

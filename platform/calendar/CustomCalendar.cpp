@@ -76,7 +76,8 @@ int CustomCalendar::getStartDayTime(int64_t local, int calendarId, int64_t& mont
     const struct {
         long long back;
         int64_t& out;
-    } periods[] = {{0, monthStartOut}, {intoYear, yearStart}, {intoYear % 6, halfYearStart}, {intoYear % 3, quarterStart}};
+    } periods[] = {
+        {0, monthStartOut}, {intoYear, yearStart}, {intoYear % 6, halfYearStart}, {intoYear % 3, quarterStart}};
     for (const auto& period : periods) {
         rc = monthStart(calendarId, MonthIndex{current.value - period.back}, period.out);
         if (rc != DB_OK) return rc;

@@ -27,8 +27,10 @@ TEST_F(CustomCalendarTest, ACalendarThatCannotPlaceTheTimeAnswers0xC0003) {
     insertCalendar(catalog, {4, 3, 2026, 1, 1});  // May and the months before it: answers
     ASSERT_EQ(catalog.exec("INSERT INTO APP_CustomCalendarMonths (calendarId, year, month, daysCount, startDate, "
                            "endDate) VALUES (2, 2026, 7, 31, '2026-07-01', '2026-07-31'), "
-                           "(3, 2026, 5, 31, '2026-05-01', '2026-05-31'), (3, 2026, 4, 30, '2026-04-01', '2026-04-30'), "
-                           "(4, 2026, 1, 31, '2026-01-01', '2026-01-31'), (4, 2026, 4, 30, '2026-04-01', '2026-04-30'), "
+                           "(3, 2026, 5, 31, '2026-05-01', '2026-05-31'), "
+                           "(3, 2026, 4, 30, '2026-04-01', '2026-04-30'), "
+                           "(4, 2026, 1, 31, '2026-01-01', '2026-01-31'), "
+                           "(4, 2026, 4, 30, '2026-04-01', '2026-04-30'), "
                            "(4, 2026, 5, 31, '2026-05-01', '2026-05-31')"),
               0);
     const struct {

@@ -302,7 +302,8 @@ TEST_F(ExtendedPeriodTest, TheHourlyPassRunsOncePerClockHourAlsoFromTwoThreads) 
     const long long t = localTime(2026, 6, 17, 12);
     const auto passes = [](const zk::log::Capture& log) {
         int n = 0;
-        for (const auto& line : log.lines()) n += line.text.find("calling updateCurrPeriodsForAll") != std::string::npos;
+        for (const auto& line : log.lines())
+            n += line.text.find("calling updateCurrPeriodsForAll") != std::string::npos;
         return n;
     };
     {
