@@ -58,6 +58,16 @@ protected:
     PinnedTime time{"UTC", 1781697600};
 };
 
+TEST(AgingRuleExtendedKinds, TextsAndEventIdsFollowTheKind) {
+    std::string text;
+    AMAgingRuleExtended::getRuleNameForGUI(EXTENDED_RULE_QUARTERLY, text);
+    EXPECT_EQ(text, "Retain One Full Every Quarter");
+    EXPECT_EQ(AMAgingRuleExtended::getRuleEvEventCode(EXTENDED_RULE_QUARTERLY), 0x23000407);
+    AMAgingRuleExtended::getRuleNameForGUI(static_cast<EXTENDED_RULE>(3), text);
+    EXPECT_EQ(text, "No Rule Defined");
+    EXPECT_EQ(AMAgingRuleExtended::getRuleEvEventCode(static_cast<EXTENDED_RULE>(3)), 0x23000403);
+}
+
 TEST_F(AgingRuleExtendedTest, SetRulesRefusesBadListsAndLeavesNoRules) {
     const struct {
         const char* name;
