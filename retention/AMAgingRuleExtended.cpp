@@ -183,18 +183,13 @@ int AMAgingRuleExtended::createAgingRule() {
     if (m_done) return 0;
     EvEvent log;
     retention::RuleTran tran(m_tran);
-    int rc = tran.start(log, kCreateTag);
-    if (rc != DB_OK) {
-        return 2;
-    }
+    if (tran.start(log, kCreateTag) != DB_OK) return 2;
     if (insertRules(tran.get()) != DB_OK || !periodsStored(tran.get())) {
         tran.rollback();
         return 2;
     }
-    rc = tran.commit(log, kCreateTag, kCommitFailure);
-    if (rc != DB_OK) {
-        return rc;
-    }
+    const int rc = tran.commit(log, kCreateTag, kCommitFailure);
+    if (rc != DB_OK) return rc;
     m_done = true;
     return 0;
 }
@@ -218,10 +213,7 @@ int AMAgingRuleExtended::updateAgingRule() {
     if (m_done) return 0;
     EvEvent log;
     retention::RuleTran tran(m_tran);
-    int rc = tran.start(log, kUpdateTag);
-    if (rc != DB_OK) {
-        return -1;
-    }
+    if (tran.start(log, kUpdateTag) != DB_OK) return -1;
     int retVal = 0;
     if (!runUpdate(tran.get(), retVal)) {
         tran.rollback();
@@ -236,10 +228,7 @@ int AMAgingRuleExtended::updateAgingRule() {
         tran.rollback();
         return 2;
     }
-    rc = tran.commit(log, kUpdateTag, kCommitFailure);
-    if (rc != DB_OK) {
-        return -1;
-    }
+    if (tran.commit(log, kUpdateTag, kCommitFailure) != DB_OK) return -1;
     m_done = true;
     return 0;
 }
@@ -247,22 +236,16 @@ int AMAgingRuleExtended::updateAgingRule() {
 int AMAgingRuleExtended::deleteAgingRule() {
     EvEvent log;
     retention::RuleTran tran(m_tran);
-    int rc = tran.start(log, kDeleteTag);
-    if (rc != DB_OK) {
-        return -1;
-    }
+    if (tran.start(log, kDeleteTag) != DB_OK) return -1;
     ArchAgingRuleExtended table(tran.get());
     table.setWhere("copyId = %d", zkcast::d(m_copyId));
-    rc = table.rowDelete();
+    const int rc = table.rowDelete();
     if (rc != DB_OK) {
         log.Debug(kDeleteTag, "Error [%d]: %s", rc, table.getErrorStr(rc));
         tran.rollback();
         return -1;
     }
-    rc = tran.commit(log, kDeleteTag, kCommitFailure);
-    if (rc != DB_OK) {
-        return -1;
-    }
+    if (tran.commit(log, kDeleteTag, kCommitFailure) != DB_OK) return -1;
     initRule();
     return 0;
 }
