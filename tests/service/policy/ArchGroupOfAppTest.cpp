@@ -2,6 +2,7 @@
 
 #include "Db/Tbl/archGroup.h"
 #include "frame/records/InProcessArgs.h"
+#include "platform/seams/Seams.h"
 #include "service/policy/PolicyLookupRecords.h"
 #include "tests/service/policy/PolicyTestKit.h"
 
@@ -107,6 +108,7 @@ TEST_F(ArchGroupOfAppTest, TargetCopiesOfABackup) {
     };
     const Case cases[] = {
         {"incremental lists the inline copies", targetArgs(2), 101, {7, 102}},
+        {"full rolls the selective-copy periods, then lists them", targetArgs(1), 101, {7, 102}},
         {"synthetic full (128) lists them without rolling periods", targetArgs(128), 101, {7, 102}},
         {"switch off", targetArgs(2, 4, false), 101, {7}},
         {"level 512 lists none", targetArgs(512), 101, {7}},
@@ -131,9 +133,13 @@ TEST_F(ArchGroupOfAppTest, TargetCopiesFailures) {
     EXPECT_EQ(hx.getTargetCopyForBackup(&noPolicy, &ret), 2);
     EXPECT_TRUE(capture.contains("Failed to retrieve archive group for appId [599]."));
 
-    // A full backup rolls the selective-copy periods first; that pass fails.
+    // A full backup rolls the selective-copy periods first (once per clock
+    // hour: this clock's hour has not been rolled yet); that pass fails.
+    zk::seams::setWallClock([] { return int64_t{978310800}; });
+    zk::db::faults::injectNext(zk::db::faults::Point::Start, 1025);
     GetTargetCopyForBackupArgs_t full = targetArgs(1);
     EXPECT_EQ(hx.getTargetCopyForBackup(&full, &ret), 2);
+    zk::seams::resetAll();
     EXPECT_TRUE(capture.contains("AMSelectiveCopy::updateAllPeriod returns failure, retCode[2]"));
     EXPECT_TRUE(ret.copyIds.empty());
 
