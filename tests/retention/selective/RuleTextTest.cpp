@@ -4,15 +4,13 @@
 namespace selectivetest {
 namespace {
 
-AMSelectiveCopy calendarOf(int type, int numPeriod, int dayNumber) {
-    AMSelectiveCopy copy(5, nullptr);
+void holdCalendar(AMSelectiveCopy& copy, int type, int numPeriod, int dayNumber) {
     ArchSelectiveCopy_t row;
     row.copyId = 5;
     row.type = type;
     row.numPeriod = numPeriod;
     row.dayNumber = dayNumber;
     copy.setSelectiveCopy(row);
-    return copy;
 }
 
 TEST(SelectiveCopyRuleText, EachTypeAndFlag) {
@@ -37,8 +35,10 @@ TEST(SelectiveCopyRuleText, EachTypeAndFlag) {
         {kWeekly, 1, 9, 0, "First full backup in every 1 week(s). Week starts on ."},
     };
     for (const Case& c : cases) {
+        AMSelectiveCopy copy(5, nullptr);
+        holdCalendar(copy, c.type, c.numPeriod, c.dayNumber);
         std::string text = "Rule: ";
-        EXPECT_EQ(calendarOf(c.type, c.numPeriod, c.dayNumber).getString(text, c.flags), 0) << c.text;
+        EXPECT_EQ(copy.getString(text, c.flags), 0) << c.text;
         EXPECT_EQ(text, std::string("Rule: ") + c.text);
     }
 }
