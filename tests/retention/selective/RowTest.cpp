@@ -205,7 +205,9 @@ TEST_F(SelectiveCopyRow, WriteFailuresLeaveTheRow) {
         EXPECT_EQ(result, c.result) << c.message;
         EXPECT_TRUE(capture.contains(c.message)) << c.message;
         EXPECT_EQ(rows(), op == "create" ? 0 : 1) << c.message;
-        if (op != "create") EXPECT_EQ(stored(kCopy, "startPeriod"), 1) << c.message;
+        if (op != "create") {
+            EXPECT_EQ(stored(kCopy, "startPeriod"), 1) << c.message;
+        }
     }
 }
 
