@@ -60,6 +60,8 @@
 #include "Db/Cursor/archFileNameByJobId.h"
 #include "Db/Cursor/archJobByApp.h"
 #include "Db/Proc/ArchGetLastAfileOfCycle.h"
+#include "Db/Cursor/archCopySelective.h"
+#include "Db/Tbl/archSelectiveCopy.h"
 #include "Db/Proc/archGetLastBackupJobForInstanceAndCopy.h"
 #include "tests/support/TestCatalog.h"
 
@@ -133,6 +135,8 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchAgingRuleExtendedUpdate_t2 extendedRulesUpdate;
     ArchGetUTCToClientLocal_t2 utcToClientLocal;
     ArchGetClientLocalToUTC_t2 clientLocalToUtc;
+    ArchSelectiveCopy_t2 selectiveCopy;
+    ArchCopySelective_t2 copySelective;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -209,6 +213,8 @@ TEST(Family, RowsDescribeTheirObject) {
         {"extended rules replacement", &extendedRulesUpdate, 2, -1, "", "i|", "ArchAgingRuleExtendedUpdate"},
         {"utc to client local time", &utcToClientLocal, 3, -1, "", "i|", "ArchGetUTCToClientLocal"},
         {"client local time to utc", &clientLocalToUtc, 3, -1, "", "i|", "ArchGetClientLocalToUTC"},
+        {"selective copy calendar", &selectiveCopy, 1, -1, "copyId = ?", "i|i|i|i|b|b|b|b|", "ArchSelectiveCopy"},
+        {"selective copies", &copySelective, 3, -1, "", "i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|", "ArchCopySelective"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;
