@@ -69,18 +69,15 @@ int AMSelectiveCopy::getSelectiveCopy(ArchSelectiveCopy_t& row) const {
 }
 
 // The copy's properties and calendar as the cursor gives them.
-void AMSelectiveCopy::takeCursorRow(const ArchCopySelective& cursor) {
-    const ArchCopySelective_t& row = *const_cast<ArchCopySelective&>(cursor).getDataPtr();
+void AMSelectiveCopy::takeCopyProperties(const ArchCopySelective_t& row) {
     setCopyProp(row.copyStartTime, row.copyFlags);
     setCalendar(row.calendarId, row.calendarType, row.beginYear, row.beginMonth, row.beginDate);
 }
 
 int AMSelectiveCopy::lookupSelectiveCopy() {
     constexpr const char* kTag = "ArMgrHX::lookupSelectiveCopy()";
-    SelectiveCopyTran tran(m_tran);
-    int rc = tran.start();
-    if (rc != DB_OK) {
-        m_log.Debug(kTag, "%s: Error starting transaction: %s", kTag, tran.errorText(rc));
+    SelectiveCopyTran tran(m_tran, m_log, kTag);
+    if (tran.start() != DB_OK) {
         m_status = kLookupFailed;
         return kDbError;
     }
@@ -88,7 +85,7 @@ int AMSelectiveCopy::lookupSelectiveCopy() {
     if (tran.isOwn()) cursor.setIsolationType(kIsolationNoTran);
     cursor.setValues(0, m_row.copyId, 0, "");
     int fetched = 0;
-    rc = getNextRow(cursor, &fetched, -1, 0);
+    int rc = getNextRow(cursor, &fetched, -1, 0);
     cursor.closeCursor();
     if (rc == DB_OK) {
         const ArchCopySelective_t& row = *cursor.getDataPtr();
@@ -100,7 +97,7 @@ int AMSelectiveCopy::lookupSelectiveCopy() {
         m_row.nextPeriod = row.nextPeriod;
         m_row.prevPeriodBegin = row.prevPeriodBegin;
         m_row.nextPeriodEnd = row.nextPeriodEnd;
-        takeCursorRow(cursor);
+        takeCopyProperties(row);
         m_status = kHoldsCalendar;
     } else if (rc == DB_NO_DATA) {
         m_status = kNoSuchCopy;
@@ -110,12 +107,8 @@ int AMSelectiveCopy::lookupSelectiveCopy() {
         m_status = kLookupFailed;
         return kDbError;
     }
-    if ((rc = tran.commit()) != DB_OK) {
-        m_log.Debug(kTag, "%s: Error committing transaction: [%d, %s]", kTag, rc, tran.errorText(rc));
-        m_status = kLookupFailed;
-        return rc;
-    }
-    return 0;
+    if ((rc = tran.commit()) != DB_OK) m_status = kLookupFailed;
+    return rc;
 }
 
 int AMSelectiveCopy::createSelectiveCopy() {
@@ -124,23 +117,15 @@ int AMSelectiveCopy::createSelectiveCopy() {
         m_log.Debug(kTag, "%s: Failed to call verifySelectiveCopy()", kTag);
         return kRefused;
     }
-    SelectiveCopyTran tran(m_tran);
-    int rc = tran.start();
-    if (rc != DB_OK) {
-        m_log.Debug(kTag, "%s: Error starting transaction: %s", kTag, tran.errorText(rc));
-        return kDbError;
-    }
+    SelectiveCopyTran tran(m_tran, m_log, kTag);
+    if (tran.start() != DB_OK) return kDbError;
     ArchSelectiveCopy table(tran.get());
     table.setValues(&m_row);
-    if ((rc = table.rowInsert(true)) != DB_OK) {
+    if (const int rc = table.rowInsert(true); rc != DB_OK) {
         m_log.Debug(kTag, "%s: Error inserting into ArchSelectiveCopy table: %s", kTag, table.getErrorStr(rc));
         return kDbError;
     }
-    if ((rc = tran.commit()) != DB_OK) {
-        m_log.Debug(kTag, "%s: Error committing transaction: [%d, %s]", kTag, rc, tran.errorText(rc));
-        return rc;
-    }
-    return 0;
+    return tran.commit();
 }
 
 int AMSelectiveCopy::updateSelectiveCopy() {
@@ -153,15 +138,11 @@ int AMSelectiveCopy::updateSelectiveCopy() {
         m_log.Debug(kTag, "%s: verifySelectiveCopy() failed.", kTag);
         return kRefused;
     }
-    SelectiveCopyTran tran(m_tran);
-    int rc = tran.start();
-    if (rc != DB_OK) {
-        m_log.Debug(kTag, "%s: Error starting transaction: %s", kTag, tran.errorText(rc));
-        return kDbError;
-    }
+    SelectiveCopyTran tran(m_tran, m_log, kTag);
+    if (tran.start() != DB_OK) return kDbError;
     ArchSelectiveCopy table(tran.get());
     table.setWhere("copyId = %d", m_row.copyId);
-    rc = table.rowUpdate(
+    const int rc = table.rowUpdate(
         "type = %d, numPeriod = %d, dayNumber = %d, startPeriod = %d, nextPeriod = %d, prevPeriodBegin = %d, "
         "nextPeriodEnd = %d",
         m_row.type, m_row.numPeriod, m_row.dayNumber, seconds32(m_row.startPeriod), seconds32(m_row.nextPeriod),
@@ -176,38 +157,27 @@ int AMSelectiveCopy::updateSelectiveCopy() {
                 "startPeriod=%lu, nextPeriod=%lu].",
                 kTag, m_row.copyId, m_row.type, m_row.numPeriod, m_row.dayNumber, logSeconds(m_row.startPeriod),
                 logSeconds(m_row.nextPeriod));
-    if ((rc = tran.commit()) != DB_OK) {
-        m_log.Debug(kTag, "%s: Error committing transaction: [%d, %s]", kTag, rc, tran.errorText(rc));
-        return rc;
-    }
-    return 0;
+    return tran.commit();
 }
 
 int AMSelectiveCopy::updatePeriod() {
     constexpr const char* kTag = "ArMgrHX::updatePeriod()";
-    SelectiveCopyTran tran(m_tran);
-    int rc = tran.start();
-    if (rc != DB_OK) {
-        m_log.Debug(kTag, "%s: Error starting transaction: %s", kTag, tran.errorText(rc));
-        return kDbError;
-    }
+    SelectiveCopyTran tran(m_tran, m_log, kTag);
+    if (tran.start() != DB_OK) return kDbError;
     deriveOuterBoundaries();
     ArchSelectiveCopy table(tran.get());
     table.setWhere("copyId = %d AND (startPeriod != %d OR nextPeriod != %d)", m_row.copyId,
                    seconds32(m_row.startPeriod), seconds32(m_row.nextPeriod));
-    rc = table.rowUpdate("startPeriod = %d, nextPeriod = %d, prevPeriodBegin = %d, nextPeriodEnd = %d",
-                         seconds32(m_row.startPeriod), seconds32(m_row.nextPeriod), seconds32(m_row.prevPeriodBegin),
-                         seconds32(m_row.nextPeriodEnd));
+    const int rc =
+        table.rowUpdate("startPeriod = %d, nextPeriod = %d, prevPeriodBegin = %d, nextPeriodEnd = %d",
+                        seconds32(m_row.startPeriod), seconds32(m_row.nextPeriod), seconds32(m_row.prevPeriodBegin),
+                        seconds32(m_row.nextPeriodEnd));
     if (rc != DB_OK && rc != DB_NO_DATA) {
         m_log.Debug(kTag, "%s: Error updating ArchSelectiveCopy ID [%d]: %s", kTag, m_row.copyId,
                     table.getErrorStr(rc));
         return kDbError;
     }
-    if ((rc = tran.commit()) != DB_OK) {
-        m_log.Debug(kTag, "%s: Error committing transaction: [%d, %s]", kTag, rc, tran.errorText(rc));
-        return rc;
-    }
-    return 0;
+    return tran.commit();
 }
 
 int AMSelectiveCopy::deleteSelectiveCopy() {
@@ -215,24 +185,17 @@ int AMSelectiveCopy::deleteSelectiveCopy() {
     if (m_status == kNotLookedUp) lookupSelectiveCopy();
     if (m_status == kLookupFailed) return kDbError;
     if (m_status == kNoSuchCopy) return 0;
-    SelectiveCopyTran tran(m_tran);
-    int rc = tran.start();
-    if (rc != DB_OK) {
-        m_log.Debug(kTag, "%s: Error starting transaction: %s", kTag, tran.errorText(rc));
-        return kDbError;
-    }
+    SelectiveCopyTran tran(m_tran, m_log, kTag);
+    if (tran.start() != DB_OK) return kDbError;
     ArchSelectiveCopy table(tran.get());
     table.setWhere("copyId = %d", m_row.copyId);
-    rc = table.rowDelete();
+    int rc = table.rowDelete();
     if (rc != DB_OK && rc != DB_NO_DATA) {  // a copy without a selective row has nothing to delete
         m_log.Debug(kTag, "%s: Error deleting ArchSelectiveCopy [copy = %d]: %s", kTag, m_row.copyId,
                     table.getErrorStr(rc));
         return kDbError;
     }
-    if ((rc = tran.commit()) != DB_OK) {
-        m_log.Debug(kTag, "%s: Error committing transaction: [%d, %s]", kTag, rc, tran.errorText(rc));
-        return rc;
-    }
+    if ((rc = tran.commit()) != DB_OK) return rc;
     m_status = kNoSuchCopy;
     return 0;
 }

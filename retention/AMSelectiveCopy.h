@@ -16,7 +16,7 @@
 #include "platform/log/EvEvent.h"
 
 class DBtran;
-class ArchCopySelective;
+struct ArchCopySelective_t;
 
 class AMSelectiveCopy : public ArchBaseError {
 public:
@@ -102,7 +102,7 @@ private:
     void deriveOuterBoundaries();
     int stepThroughProcedure(long long& t, bool forward);
     int shiftedStart(int shift, long long& t);
-    void takeCursorRow(const ArchCopySelective& cursor);
+    void takeCopyProperties(const ArchCopySelective_t& row);
 
     ArchSelectiveCopy_t m_row;
     long long m_copyStartTime = 0;

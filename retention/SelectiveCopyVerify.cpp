@@ -96,7 +96,7 @@ int AMSelectiveCopy::readCopyProperties() {
         m_log.Debug(kTag, "%s: Error retrieving copy [%d]: %s", kTag, m_row.copyId, cursor.getErrorStr(rc));
         return kFailed;
     }
-    takeCursorRow(cursor);
+    takeCopyProperties(*cursor.getDataPtr());
     return 0;
 }
 
