@@ -158,6 +158,16 @@ TEST_F(SelectiveCopyRow, UpdateRewritesTheCalendarOfALookedUpCopy) {
     setValues(copy, kMonthly, 1, 0);
     EXPECT_EQ(copy.updateSelectiveCopy(), -1);
     EXPECT_EQ(stored(kCopy, "dayNumber"), 15);
+
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    AMSelectiveCopy onCaller(kCopy, &tran);
+    ASSERT_EQ(onCaller.lookupSelectiveCopy(), 0);
+    setValues(onCaller, kMonthly, 1, 20);
+    ASSERT_EQ(onCaller.updateSelectiveCopy(), 0);
+    EXPECT_TRUE(tran.isActive());
+    ASSERT_EQ(tran.rollbackTran(), 0);
+    EXPECT_EQ(stored(kCopy, "dayNumber"), 15) << "the caller's rollback undoes the update";
 }
 
 // Each write, on its own transaction, with the start, the statement or the
