@@ -63,6 +63,13 @@
 #include "Db/Cursor/archCopySelective.h"
 #include "Db/Tbl/archSelectiveCopy.h"
 #include "Db/Proc/archGetLastBackupJobForInstanceAndCopy.h"
+#include "Db/Proc/ArchCheckExpired.h"
+#include "Db/Proc/SelectJobForArchCheck.h"
+#include "Db/Proc/SetArchCheckStatusByJob.h"
+#include "Db/Proc/SetArchCheckStatusByMedia.h"
+#include "Db/Proc/UpdateArchCheckStatus.h"
+#include "Db/Proc/UpdateArchCheckStatusForRunningJobs.h"
+#include "Db/Proc/archSetToBeVerifiedJobsByTime.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
@@ -137,6 +144,13 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchGetClientLocalToUTC_t2 clientLocalToUtc;
     ArchSelectiveCopy_t2 selectiveCopy;
     ArchCopySelective_t2 copySelective;
+    SetArchCheckStatusByJob_t2 checkByJob;
+    SetArchCheckStatusByMedia_t2 checkByMedia;
+    UpdateArchCheckStatus_t2 checkStatus;
+    UpdateArchCheckStatusForRunningJobs_t2 checkRunning;
+    ArchSetToBeVerifiedJobsByTime_t2 checkByTime;
+    SelectJobForArchCheck_t2 checkSelect;
+    ArchCheckExpired_t2 checkExpired;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -215,6 +229,13 @@ TEST(Family, RowsDescribeTheirObject) {
         {"client local time to utc", &clientLocalToUtc, 3, -1, "", "i|", "ArchGetClientLocalToUTC"},
         {"selective copy calendar", &selectiveCopy, 1, -1, "copyId = ?", "i|i|i|i|b|b|b|b|", "ArchSelectiveCopy"},
         {"selective copies", &copySelective, 3, -1, "", "i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|", "ArchCopySelective"},
+        {"archive check by job", &checkByJob, 2, -1, "", "i|i|", "SetArchCheckStatusByJob"},
+        {"archive check by medium", &checkByMedia, 2, -1, "", "i|", "SetArchCheckStatusByMedia"},
+        {"archive check status", &checkStatus, 2, -1, "", "i|", "UpdateArchCheckStatus"},
+        {"archive check of running jobs", &checkRunning, 2, -1, "", "i|", "UpdateArchCheckStatusForRunningJobs"},
+        {"to-be-verified jobs by time", &checkByTime, 2, -1, "", "i|", "ArchSetToBeVerifiedJobsByTime"},
+        {"job selected for archive check", &checkSelect, 2, -1, "", "i|", "SelectJobForArchCheck"},
+        {"expired archive checks", &checkExpired, 2, -1, "", "i|", "ArchCheckExpired"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;
