@@ -50,7 +50,7 @@ int selectJobForArchCheckBody(ProcCall& call) {
 
 const ProcRegistrar statusRegistrar("UpdateArchCheckStatus", &updateArchCheckStatusBody, {kStatusSql});
 const ProcRegistrar runningRegistrar("UpdateArchCheckStatusForRunningJobs", &updateArchCheckStatusForRunningJobsBody,
-                                    {kRunningSql});
+                                     {kRunningSql});
 const ProcRegistrar selectRegistrar("SelectJobForArchCheck", &selectJobForArchCheckBody, {kSelectSql});
 
 }  // namespace

@@ -41,7 +41,8 @@ constexpr const char* kMarkMediaSql =
 const std::string kWindow =
     " WHERE archGrpCopyId = ? AND archGrpId = ? AND status = 100 AND (? <> 0 OR archCheckEndTime = 0)"
     " AND EXISTS (SELECT 1 FROM JMBkpStats B WHERE B.jobId = JMJobDataStats.jobId"
-    " AND B.quadrelId = JMJobDataStats.quadrelId AND B.servStartDate >= ? AND (? = 2147483647 OR B.servStartDate <= ?))";
+    " AND B.quadrelId = JMJobDataStats.quadrelId AND B.servStartDate >= ?"
+    " AND (? = 2147483647 OR B.servStartDate <= ?))";
 const std::string kMarkWindowSql = "UPDATE JMJobDataStats SET archCheckStatus = (archCheckStatus & -256) | 1" + kWindow;
 const std::string kResetWindowSql = "UPDATE JMJobDataStats SET archCheckStatus = archCheckStatus & -2" + kWindow;
 

@@ -165,7 +165,8 @@ TEST_F(ArchiveCheckTest, RecordsVerificationJobStatusesAndSelections) {
     const auto row = [&](int job, int copy) {
         const std::string where = " FROM archCheckJobStatus WHERE verifyJobId = " + std::to_string(job) +
                                   " AND archGrpCopyId = " + std::to_string(copy);
-        return std::vector<long long>{catalog.scalar("SELECT archGrpId" + where), catalog.scalar("SELECT status" + where),
+        return std::vector<long long>{catalog.scalar("SELECT archGrpId" + where),
+                                      catalog.scalar("SELECT status" + where),
                                       catalog.scalar("SELECT modifiedTime" + where)};
     };
     EXPECT_EQ(row(77, 5), (std::vector<long long>{1, 12, kNow}));
@@ -288,7 +289,6 @@ TEST_F(ArchiveCheckTest, ExpiryWithoutAStepRunsNothing) {
 // Every operation returns a failed call's code (no row: 100) and a non-zero
 // status, each with its line; the time marks read no status.
 TEST_F(ArchiveCheckTest, FailuresAreLoggedAndReturned) {
-    zk::test::ScopedTimeZone zone("UTC");
     ProcedureStandIn stepBack("ArchDecrementPeriod", &stepBackBody);
     bool picked = false;
     const struct {
@@ -322,8 +322,7 @@ TEST_F(ArchiveCheckTest, FailuresAreLoggedAndReturned) {
         ProcedureStandIn standIn(c.object, &recordingBody);
         EXPECT_EQ(c.run(), 100) << c.object;
 
-        g_answer = {7LL, 1LL};
-        g_answer.resize(std::string(c.object) == "SetArchCheckStatusByJob" ? 2 : 1);
+        g_answer = std::string(c.object) == "SetArchCheckStatusByJob" ? DBRowValues{7LL, 1LL} : DBRowValues{7LL};
         log.clear();
         EXPECT_EQ(c.run(), c.readsStatus ? 7 : 0) << c.object;
         EXPECT_EQ(log.contains(std::string(c.failure) + ": DB error [7]"), c.readsStatus) << c.object;
