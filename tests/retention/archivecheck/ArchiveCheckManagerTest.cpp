@@ -3,8 +3,9 @@
 //
 // Copy 5 of storage policy 1 holds jobs 11, 12 and 13 (deployment 2), which
 // started at 1000, 2000 and 3000; job 13 was checked at 500; job 14 is still
-// to be copied there. Job 11 also lies on copy 6. Medium 40 holds a chunk of
-// job 11 on copy 5 and one of job 12 on copy 6; medium 41 one of job 12 on copy 5.
+// to be copied there; job 11 carries bits above its marks (768) and also lies
+// on copy 6. Medium 40 holds a chunk of job 11 on copy 5 and one of job 12 on
+// copy 6; medium 41 one of job 12 on copy 5.
 #include <gtest/gtest.h>
 
 #include <functional>
