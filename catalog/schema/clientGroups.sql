@@ -6,3 +6,9 @@ CREATE TABLE IF NOT EXISTS APP_ClientGroupAssoc (
     clientId INTEGER NOT NULL,
     PRIMARY KEY (clientGroupId, clientId)
 );
+
+-- The client groups by id, with the name that the copy associations report.
+CREATE TABLE IF NOT EXISTS APP_ClientGroup (
+    id INTEGER PRIMARY KEY,
+    name VARCHAR(255) NOT NULL DEFAULT ''
+);

@@ -70,6 +70,11 @@
 #include "Db/Proc/UpdateArchCheckStatus.h"
 #include "Db/Proc/UpdateArchCheckStatusForRunningJobs.h"
 #include "Db/Proc/archSetToBeVerifiedJobsByTime.h"
+#include "Db/Cursor/archCopyToAppInsertCursor.h"
+#include "Db/Proc/archCopyToAppDelete.h"
+#include "Db/Proc/archCopyToAppInsertXML.h"
+#include "Db/Proc/archCopyToAppModify.h"
+#include "Db/Tbl/archCopyToApp.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
@@ -151,6 +156,11 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchSetToBeVerifiedJobsByTime_t2 checkByTime;
     SelectJobForArchCheck_t2 checkSelect;
     ArchCheckExpired_t2 checkExpired;
+    ArchCopyToApp_t2 copyToApp;
+    ArchCopyToAppInsertCursor_t2 copyToAppInsert;
+    ArchCopyToAppInsertXML_t2 copyToAppInsertXml;
+    ArchCopyToAppDelete_t2 copyToAppDelete;
+    ArchCopyToAppModify_t2 copyToAppModify;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -236,6 +246,13 @@ TEST(Family, RowsDescribeTheirObject) {
         {"to-be-verified jobs by time", &checkByTime, 2, -1, "", "i|", "ArchSetToBeVerifiedJobsByTime"},
         {"job selected for archive check", &checkSelect, 2, -1, "", "i|", "SelectJobForArchCheck"},
         {"expired archive checks", &checkExpired, 2, -1, "", "i|", "ArchCheckExpired"},
+        {"copy associations", &copyToApp, 1, -1, "", "i|i|i|i|i|i|i|i|i|", "ArchCopyToApp"},
+        {"copy association list", &copyToAppInsert, 3, -1, "", "s257|s257|s|s|s|s|s|s|i|i|i|",
+         "ArchCopyToAppInsertCursor"},
+        {"copy association document", &copyToAppInsertXml, 2, -1, "", "s257|s257|s|s|s|s|s|s|i|i|i|",
+         "ArchCopyToAppInsertXML"},
+        {"copy association removal", &copyToAppDelete, 2, -1, "", "i|", "ArchCopyToAppDelete"},
+        {"copy association change", &copyToAppModify, 2, -1, "", "s101|i|", "ArchCopyToAppModify"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;
@@ -251,6 +268,8 @@ TEST(Family, RowsDescribeTheirObject) {
     EXPECT_EQ(rule.getForeignKeyMap(),
               (std::map<std::string, std::map<std::string, std::string>>{{"archGroupCopy", {{"copyId", "id"}}}}));
     EXPECT_EQ(copy.getForeignKeyMap().size(), 3u);
+    EXPECT_EQ(copyToApp.getForeignKeyMap(),
+              (std::map<std::string, std::map<std::string, std::string>>{{"archGroupCopy", {{"copyId", "id"}}}}));
     EXPECT_EQ(copy.getColumnName(3), "name");
     EXPECT_EQ(copy.getData().size(), 43u);
     EXPECT_EQ(copy.getData()[8]->getDataType(), 4);  // startTime, a time column, is a 64-bit cell

@@ -1,0 +1,203 @@
+// Replacing a copy's associations from a list (row-list calls of 20 rows) and
+// from an XML document.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/db/DBtran.h"
+#include "platform/db/DBProcRegistry.h"
+#include "retention/AMCopyToApplications.h"
+#include "tests/retention/copytoapp/CopyToAppFixture.h"
+
+namespace {
+
+using namespace copytoapp::test;
+
+struct SentCall {
+    long long firstCall;
+    long long rows;
+    long long lastCall;
+    std::string text;
+};
+
+std::vector<SentCall> g_sent;
+zk::db::ProcBody g_cursorBody = nullptr;  // the catalogue's
+
+// Records each call of the cursor and runs the catalogue's body.
+int recordingCursor(zk::db::ProcCall& call) {
+    const std::string text = call.textInput(1);
+    long long rows = text.empty() ? 0 : 1;
+    for (size_t at = text.find(" UNION ALL\n"); at != std::string::npos; at = text.find(" UNION ALL\n", at + 1)) ++rows;
+    g_sent.push_back({call.intInput(0), rows, call.intInput(2), text});
+    return g_cursorBody(call);
+}
+
+class InsertTest : public CopyToAppTest {
+protected:
+    void SetUp() override {
+        CopyToAppTest::SetUp();
+        g_sent.clear();
+        g_cursorBody = recorder.own();
+    }
+    StandIn recorder{"archCopyToAppInsertCursor", &recordingCursor};
+};
+
+TEST_F(InsertTest, SendsTheListInCallsOfTwentyRows) {
+    const ArchCopyToApp_t none = association(0);
+    std::list<ArchCopyToApp_t> twentyThenNone = clients(20);
+    twentyThenNone.push_back(none);
+    std::list<ArchCopyToApp_t> noneThird = clients(2);
+    noneThird.push_back(none);
+    noneThird.push_back(association(3));
+    const struct {
+        const char* name;
+        std::list<ArchCopyToApp_t> list;
+        std::vector<SentCall> calls;  // text checked where given
+        long long storedAfter;
+    } cases[] = {
+        {"20 entries", clients(20), {{1, 20, 1, ""}}, 20},
+        {"21 entries", clients(21), {{1, 20, 0, ""}, {0, 1, 1, ""}}, 21},
+        {"45 entries", clients(45), {{1, 20, 0, ""}, {0, 20, 0, ""}, {0, 5, 1, ""}}, 45},
+        {"two entries", {association(3, 5, 7, 9, 11, 0, 0, 1), association(4, 0, 0, 0, 0, 0, 1, 0)},
+         {{1, 2, 1, "SELECT 3,5,7,9,11,0,0,1 UNION ALL\nSELECT 4,0,0,0,0,0,1,0"}}, 2},
+        {"no association", {none}, {{1, 1, 1, "SELECT 0,0,0,0,0,0,0,2"}}, 0},
+        {"no association third", noneThird, {{1, 1, 1, "SELECT 0,0,0,0,0,0,0,2"}}, 0},
+        {"no association after a full call", twentyThenNone, {{1, 20, 0, ""}, {1, 1, 1, "SELECT 0,0,0,0,0,0,0,2"}}, 0},
+        {"repeated entries", {association(3), association(3)}, {{1, 2, 1, ""}}, 1},
+        {"empty list", {}, {}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(catalog.exec("DELETE FROM archCopyToApp"), 0);
+        for (int client : {90, 91, 92}) store(2, association(client));
+        g_sent.clear();
+        std::list<ArchCopyToApp_t> list = c.list;
+        AMCopyToApplications copy(2);
+        EXPECT_EQ(copy.addApplications(list), 0);
+        ASSERT_EQ(g_sent.size(), c.calls.size());
+        for (size_t i = 0; i < c.calls.size(); ++i) {
+            EXPECT_EQ(g_sent[i].firstCall, c.calls[i].firstCall) << i;
+            EXPECT_EQ(g_sent[i].rows, c.calls[i].rows) << i;
+            EXPECT_EQ(g_sent[i].lastCall, c.calls[i].lastCall) << i;
+            if (!c.calls[i].text.empty()) {
+                EXPECT_EQ(g_sent[i].text, c.calls[i].text) << i;
+            }
+        }
+        EXPECT_EQ(stored(2), c.storedAfter);
+        EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archCopyToApp WHERE copyId <> 2"), 0);
+    }
+}
+
+TEST_F(InsertTest, ReportsNodesTheSourceCopyDoesNotTake) {
+    store(2, association(3));  // copy 3 copies from copy 2, which takes client 3 only
+    const struct {
+        const char* name;
+        std::list<ArchCopyToApp_t> list;
+        int status;
+        long long missingLines;
+    } cases[] = {
+        {"a subclient of the source's client", {association(3, 5, 7, 9, 11)}, 0, 0},
+        {"another client", {association(3), association(4)}, 64, 1},
+        {"another client, excluded", {association(4, 0, 0, 0, 0, 0, 1)}, 0, 0},
+        {"a client group", {clientGroup(20)}, 64, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        capture.clear();
+        std::list<ArchCopyToApp_t> list = c.list;
+        AMCopyToApplications copy(3);
+        EXPECT_EQ(copy.addApplications(list), c.status);
+        EXPECT_EQ(stored(3), static_cast<long long>(c.list.size()));  // went through all the same
+        EXPECT_EQ(linesWith("Subclients not associated to the source copy may not be copied to the destination. "
+                            "Err[64]"),
+                  c.missingLines);
+        EXPECT_EQ(linesWith("is missing on source copy [Second] but is present in destination Copy [Third]"),
+                  c.missingLines);
+    }
+    EXPECT_TRUE(capture.contains("Node ->->->-> is missing on source copy [Second]"));  // the group's node
+    capture.clear();
+    std::list<ArchCopyToApp_t> another = {association(4)};
+    AMCopyToApplications copy(3);
+    ASSERT_EQ(copy.addApplications(another), 64);
+    EXPECT_TRUE(capture.contains("Node client4->->->-> is missing on source copy [Second]"));
+    // An empty list sends nothing and answers what the last insert left.
+    std::list<ArchCopyToApp_t> empty;
+    EXPECT_EQ(copy.addApplications(empty), 64);
+}
+
+TEST_F(InsertTest, LeavesTheCallersTransactionToTheCaller) {
+    store(2, association(3));
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    std::list<ArchCopyToApp_t> list = {association(4)};
+    AMCopyToApplications copy(3);
+    EXPECT_EQ(copy.addApplications(list, &tran), 64);
+    EXPECT_TRUE(tran.isActive());
+    EXPECT_EQ(stored(3), 0);  // not committed
+    ASSERT_EQ(tran.rollbackTran(), 0);
+    EXPECT_EQ(stored(3), 0);
+}
+
+const char* xmlOf(const std::string& elements) {
+    static std::string document;
+    document = "<CopyToAppAssociations>" + elements + "</CopyToAppAssociations>";
+    return document.c_str();
+}
+
+std::string element(int clientId, int subClientId = 0) {
+    return "<Association clientId=\"" + std::to_string(clientId) +
+           "\" appTypeId=\"0\" instanceId=\"0\" backupSetId=\"0\" subClientId=\"" + std::to_string(subClientId) +
+           "\" clientGroupId=\"0\" exclude=\"0\" assocType=\"1\"/>";
+}
+
+TEST_F(CopyToAppTest, ReplacesTheAssociationsFromXml) {
+    AMCopyToApplications copy(2);
+    std::vector<ArchCopyToAppInsertXML_t> changes;
+    bool changed = true;
+    ASSERT_EQ(copy.addApplicationsFromXML(xmlOf(element(3) + element(4)), &changed, changes), 0);
+    EXPECT_TRUE(changed);  // only "nothing changed" clears it
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].retCode, 3);
+    EXPECT_STREQ(changes[0].clientName, "client3");
+    EXPECT_STREQ(changes[0].dstCopy, "Second");
+    EXPECT_EQ(changes[0].assoCType, 1);
+
+    ASSERT_EQ(copy.addApplicationsFromXML(xmlOf(element(4) + element(3)), &changed, changes), 0);
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(changes.size(), 2u);
+
+    ASSERT_EQ(copy.addApplicationsFromXML(xmlOf(element(4) + element(3, 11)), nullptr, changes), 0);
+    ASSERT_EQ(changes.size(), 4u);  // appended to, never cleared
+    EXPECT_EQ(changes[2].retCode, 2);
+    EXPECT_STREQ(changes[2].clientName, "client3");
+    EXPECT_EQ(changes[3].retCode, 3);
+    EXPECT_STREQ(changes[3].subclientName, "sc11");
+    EXPECT_EQ(stored(2), 2);
+
+    ASSERT_EQ(copy.addApplicationsFromXML(xmlOf(element(4) + element(3, 11)), nullptr, changes), 0);
+    EXPECT_TRUE(capture.contains("Nothing changed"));
+}
+
+TEST_F(CopyToAppTest, XmlReachesTheCatalogueOnlyAsValues) {
+    store(2, association(3));
+    const char* documents[] = {
+        "<CopyToAppAssociations><Association clientId=\"4); DELETE FROM archCopyToApp; --\" appTypeId=\"0\""
+        " instanceId=\"0\" backupSetId=\"0\" subClientId=\"0\" clientGroupId=\"0\" exclude=\"0\" assocType=\"0\"/>"
+        "</CopyToAppAssociations>",
+        "'); DELETE FROM archCopyToApp; --",
+        "<CopyToAppAssociations><Association clientId=\"4\"/></CopyToAppAssociations>",
+        "<CopyToAppAssociations><Association clientId=\"4294967299\" appTypeId=\"0\" instanceId=\"0\""
+        " backupSetId=\"0\" subClientId=\"0\" clientGroupId=\"0\" exclude=\"0\" assocType=\"0\"/></CopyToAppAssociations>",
+    };
+    for (const char* document : documents) {
+        SCOPED_TRACE(document);
+        AMCopyToApplications copy(2);
+        std::vector<ArchCopyToAppInsertXML_t> changes;
+        EXPECT_EQ(copy.addApplicationsFromXML(document, nullptr, changes), 2);
+        EXPECT_TRUE(changes.empty());
+        EXPECT_EQ(stored(2), 1);
+        EXPECT_EQ(stored(2, "clientId = 3"), 1);
+    }
+}
+
+}  // namespace
