@@ -62,7 +62,8 @@ int readInsertRows(EvDebug& log, ArchBaseError& result, const char* tag, Wrapper
 int startInsert(EvDebug& log, const char* tag, CallerOrOwnTran& write) {
     const int rc = write.start();
     if (rc != DB_OK)
-        log.Debug(tag, "Error starting transaction in AMCopyToApplications::addApplications(): %s", write.errorText(rc));
+        log.Debug(tag, "Error starting transaction in AMCopyToApplications::addApplications(): %s",
+                  write.errorText(rc));
     return rc;
 }
 

@@ -42,7 +42,8 @@ bool namesNothing(const ArchCopyToApp_t& a) {
 // An application type or an instance needs a client, and an instance also an
 // application type.
 bool validEntity(int clientId, int appTypeId, int instanceId) {
-    return (clientId > 0 || (appTypeId <= 0 && instanceId <= 0)) && (instanceId <= 0 || (clientId > 0 && appTypeId > 0));
+    return (clientId > 0 || (appTypeId <= 0 && instanceId <= 0)) &&
+           (instanceId <= 0 || (clientId > 0 && appTypeId > 0));
 }
 
 }  // namespace
@@ -118,8 +119,8 @@ int AMCopyToApplications::deleteApplications(int clientId, int appTypeId, int in
         return kStatusDatabaseError;
     }
     if ((rc = write.commit()) != DB_OK) {
-        m_log.Debug(kDeleteTag, "AMCopyToApplications::deleteApplications(): Error committing transaction: [%d, %s]", rc,
-                    write.errorText(rc));
+        m_log.Debug(kDeleteTag, "AMCopyToApplications::deleteApplications(): Error committing transaction: [%d, %s]",
+                    rc, write.errorText(rc));
         write.rollback();
         return kStatusDatabaseError;
     }
@@ -155,8 +156,8 @@ int AMCopyToApplications::modifyAssociations(std::list<ArchCopyToApp_t> apps, in
         }
     }
     if ((rc = write.commit()) != DB_OK) {
-        m_log.Debug(kModifyTag, "AMCopyToApplications::ModifyAssociations(): Error committing transaction: [%d, %s]", rc,
-                    write.errorText(rc));
+        m_log.Debug(kModifyTag, "AMCopyToApplications::ModifyAssociations(): Error committing transaction: [%d, %s]",
+                    rc, write.errorText(rc));
         write.rollback();
         return kStatusDatabaseError;
     }

@@ -64,7 +64,8 @@ int modifyBody(ProcCall& call) {
     association.insert(association.end(), call.inputs().begin() + kFirstField, call.inputs().end());
     DBRowValues found;
     int rc = call.queryOne(kCopyExistsSql, {call.input(kCopy)}, found);
-    if (rc == DB_NO_DATA) return answer(call, kStop, "Copy [" + std::to_string(call.intInput(kCopy)) + "] does not exist");
+    if (rc == DB_NO_DATA)
+        return answer(call, kStop, "Copy [" + std::to_string(call.intInput(kCopy)) + "] does not exist");
     if (rc != DB_OK) return rc;
     const long long operation = call.intInput(kOperation);
     if (operation != kAdd && operation != kRemove)

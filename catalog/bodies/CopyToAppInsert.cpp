@@ -19,8 +19,9 @@
 // The replacement, with rows of the node names and these retCodes:
 // - 64 for each included association of the new list that the source copy
 //   does not take (so that the copy would be asked for data its source never
-//   holds). A source copy takes a node when it has no association at all, or an
-//   included association whose ids are each 0 or the node's. The source is the
+//   holds). A source copy takes a node when it has no included association at
+//   all (it copies everything but what it excludes), or an included
+//   association whose ids are each 0 or the node's. The source is the
 //   copy's sourceCopyId, else its policy's primary copy. These rows come first.
 // - 2 for each stored association that the list drops, 3 for each one it adds;
 //   1 (one row without names) when the list equals what is stored.
@@ -85,19 +86,21 @@ constexpr const char* kDeleteSql =
 // Inputs: source copy, then the node's clientId, appTypeId, instanceId,
 // backupSetId, subClientId and clientGroupId.
 constexpr const char* kSourceTakesSql =
-    "SELECT NOT EXISTS (SELECT 1 FROM archCopyToApp WHERE copyId = ?1) OR EXISTS (SELECT 1 FROM archCopyToApp"
-    " WHERE copyId = ?1 AND exclude = 0 AND clientId IN (0, ?2) AND appTypeId IN (0, ?3) AND instanceId IN (0, ?4)"
-    " AND backupSetId IN (0, ?5) AND subClientId IN (0, ?6) AND clientGroupId IN (0, ?7))";
+    "SELECT NOT EXISTS (SELECT 1 FROM archCopyToApp WHERE copyId = ?1 AND exclude = 0)"
+    " OR EXISTS (SELECT 1 FROM archCopyToApp WHERE copyId = ?1 AND exclude = 0 AND clientId IN (0, ?2)"
+    " AND appTypeId IN (0, ?3) AND instanceId IN (0, ?4) AND backupSetId IN (0, ?5) AND subClientId IN (0, ?6)"
+    " AND clientGroupId IN (0, ?7))";
 // Inputs: clientGroupId, clientId, appTypeId, instanceId, backupSetId, subClientId.
 constexpr const char* kNamesSql =
     "SELECT COALESCE((SELECT name FROM APP_ClientGroup WHERE id = ?), ''),"
-    " COALESCE((SELECT name FROM APP_Client WHERE id = ?), ''), COALESCE((SELECT name FROM APP_uAGType WHERE type = ?), ''),"
+    " COALESCE((SELECT name FROM APP_Client WHERE id = ?), ''),"
+    " COALESCE((SELECT name FROM APP_uAGType WHERE type = ?), ''),"
     " COALESCE((SELECT name FROM APP_InstanceName WHERE id = ?), ''),"
     " COALESCE((SELECT name FROM APP_BackupSetName WHERE id = ?), ''),"
     " COALESCE((SELECT subclientName FROM APP_Application WHERE id = ?), '')";
 
-const std::vector<std::string> kReplaceStatements = {kCopiesSql, kStoredSql, kInsertSql, kDeleteSql, kSourceTakesSql,
-                                                     kNamesSql};
+const std::vector<std::string> kReplaceStatements = {kCopiesSql, kStoredSql, kInsertSql,
+                                                     kDeleteSql, kSourceTakesSql, kNamesSql};
 
 bool namesNothing(const Association& a) {
     return std::all_of(a.begin(), a.begin() + kExclude, [](long long id) { return id == 0; });
@@ -143,9 +146,8 @@ int readCopies(ProcCall& call, long long copyId, Copies& copies) {
 
 int yieldNode(ProcCall& call, const Copies& copies, const Association& a, RetCode code) {
     DBRowValues names;
-    const int rc = call.queryOne(kNamesSql,
-                                 {a[kClientGroup], a[kClient], a[kAppType], a[kInstance], a[kBackupSet], a[kSubclient]},
-                                 names);
+    const int rc = call.queryOne(
+        kNamesSql, {a[kClientGroup], a[kClient], a[kAppType], a[kInstance], a[kBackupSet], a[kSubclient]}, names);
     if (rc != DB_OK) return rc;
     DBRowValues row(zkfam::ArchCopyToAppInsertXML_columnCount);
     row[out::srcCopy] = copies.srcName;
@@ -163,9 +165,10 @@ int reportMissingOnSource(ProcCall& call, const Copies& copies, const std::vecto
     for (const Association& a : wanted) {
         if (a[kExclude] != 0) continue;
         DBRowValues takes;
-        int rc = call.queryOne(kSourceTakesSql, {copies.srcId, a[kClient], a[kAppType], a[kInstance], a[kBackupSet],
-                                                 a[kSubclient], a[kClientGroup]},
-                               takes);
+        int rc = call.queryOne(
+            kSourceTakesSql,
+            {copies.srcId, a[kClient], a[kAppType], a[kInstance], a[kBackupSet], a[kSubclient], a[kClientGroup]},
+            takes);
         if (rc != DB_OK) return rc;
         if (asInt64(takes[0]) == 0 && (rc = yieldNode(call, copies, a, kMissingOnSource)) != DB_OK) return rc;
     }
@@ -215,7 +218,8 @@ int replaceAssociations(ProcCall& call, long long copyId, const std::vector<Asso
 // Inputs: first-call flag, rows, last-call flag, copy.
 int insertCursorBody(ProcCall& call) {
     int rc;
-    if (call.intInput(0) != 0 && ((rc = call.exec(kCreateListSql)) != DB_OK || (rc = call.exec(kEmptyListSql)) != DB_OK))
+    if (call.intInput(0) != 0 &&
+        ((rc = call.exec(kCreateListSql)) != DB_OK || (rc = call.exec(kEmptyListSql)) != DB_OK))
         return rc;
     const auto rows = parseRowList(call.textInput(1), kSeparator, kFields);
     if (!rows) {
@@ -238,9 +242,9 @@ int insertCursorBody(ProcCall& call) {
 
 // Inputs: copy, the XML document.
 int insertXmlBody(ProcCall& call) {
-    const auto list = readXmlNumberRows(call.textInput(1), "CopyToAppAssociations", "Association",
-                                        {"clientId", "appTypeId", "instanceId", "backupSetId", "subClientId",
-                                         "clientGroupId", "exclude", "assocType"});
+    const auto list = readXmlNumberRows(
+        call.textInput(1), "CopyToAppAssociations", "Association",
+        {"clientId", "appTypeId", "instanceId", "backupSetId", "subClientId", "clientGroupId", "exclude", "assocType"});
     if (!list) {
         call.setError("archCopyToAppInsertXML: the document is not a list of associations");
         return DB_BAD_CALL;

@@ -59,6 +59,7 @@ TEST_F(CopyToAppTest, ReadsTheStoredAssociationsOfItsCopy) {
 }
 
 TEST_F(CopyToAppTest, RemovesAnEntityFromEveryCopy) {
+    const char* kAll = "2:3.0 2:3.11 2:4.0 3:3.0";
     const struct {
         const char* name;
         int ids[5];
@@ -66,12 +67,10 @@ TEST_F(CopyToAppTest, RemovesAnEntityFromEveryCopy) {
         const char* line;
         const char* remaining;  // clientId.subClientId of each stored row, by copy
     } cases[] = {
-        {"a type without a client", {0, 5, 0, 0, 0}, 2, "called with invalid input parameters: clientId [0] appTypeId [5]",
-         "2:3.0 2:3.11 2:4.0 3:3.0"},
-        {"an instance without a type", {3, 0, 7, 0, 0}, 2, "called with invalid input parameters: clientId [3] appTypeId [0] "
-         "instanceId [7] backupSetId [0] subclientId [0]", "2:3.0 2:3.11 2:4.0 3:3.0"},
-        {"nothing named", {0, 0, 0, 0, 0}, 0, "is called for clientId [0] appTypeId [0] instanceId [0]",
-         "2:3.0 2:3.11 2:4.0 3:3.0"},
+        {"a type without a client", {0, 5, 0, 0, 0}, 2, "invalid input parameters: clientId [0] appTypeId [5]", kAll},
+        {"an instance without a type", {3, 0, 7, 0, 0}, 2,
+         "invalid input parameters: clientId [3] appTypeId [0] instanceId [7] backupSetId [0] subclientId [0]", kAll},
+        {"nothing named", {0, 0, 0, 0, 0}, 0, "is called for clientId [0] appTypeId [0] instanceId [0]", kAll},
         {"a client", {3, 0, 0, 0, 0}, 0, "is called for clientId [3]", "2:4.0"},
         {"a subclient", {3, 5, 7, 9, 11}, 0, "subclientId [11]", "2:3.0 2:4.0 3:3.0"},
     };
@@ -103,10 +102,9 @@ TEST_F(CopyToAppTest, ModifiesAssociationsEntryByEntry) {
         long long storedAfter;
     } cases[] = {
         {"add two", 1, {a, b}, true, nullptr, 2},
-        {"add one that is there", 1, {a}, false, "ArchCopyToAppModify proc returend : The association exists already", 2},
+        {"add one that is there", 1, {a}, false, "proc returend : The association exists already", 2},
         {"remove one", 2, {b}, true, nullptr, 1},
-        {"remove one that is not there", 2, {b}, false, "ArchCopyToAppModify proc returend : The association does not",
-         1},
+        {"remove one that is not there", 2, {b}, false, "proc returend : The association does not exist", 1},
         {"one there, one not", 1, {a, b}, true, "The association exists already", 2},
     };
     AMCopyToApplications copy(2);

@@ -41,7 +41,8 @@ inline std::list<ArchCopyToApp_t> clients(int count, int firstClient = 100) {
 // A body standing in for a procedure's while the object lives.
 class StandIn {
 public:
-    StandIn(const char* object, zk::db::ProcBody body) : m_object(object), m_own(zk::db::replaceProcedure(object, body)) {}
+    StandIn(const char* object, zk::db::ProcBody body)
+        : m_object(object), m_own(zk::db::replaceProcedure(object, body)) {}
     ~StandIn() { zk::db::replaceProcedure(m_object, m_own); }
     StandIn(const StandIn&) = delete;
     StandIn& operator=(const StandIn&) = delete;
@@ -79,8 +80,8 @@ protected:
     }
 
     long long stored(int copyId, const std::string& filter = "1") const {
-        return catalog.scalar("SELECT COUNT(*) FROM archCopyToApp WHERE copyId = " + std::to_string(copyId) +
-                              " AND " + filter);
+        return catalog.scalar("SELECT COUNT(*) FROM archCopyToApp WHERE copyId = " + std::to_string(copyId) + " AND " +
+                              filter);
     }
 
     long long linesWith(const std::string& fragment) const {

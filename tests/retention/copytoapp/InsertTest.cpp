@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/db/DBtran.h"
 #include "platform/db/DBProcRegistry.h"
+#include "platform/db/DBtran.h"
 #include "retention/AMCopyToApplications.h"
 #include "tests/retention/copytoapp/CopyToAppFixture.h"
 
@@ -58,8 +58,10 @@ TEST_F(InsertTest, SendsTheListInCallsOfTwentyRows) {
         {"20 entries", clients(20), {{1, 20, 1, ""}}, 20},
         {"21 entries", clients(21), {{1, 20, 0, ""}, {0, 1, 1, ""}}, 21},
         {"45 entries", clients(45), {{1, 20, 0, ""}, {0, 20, 0, ""}, {0, 5, 1, ""}}, 45},
-        {"two entries", {association(3, 5, 7, 9, 11, 0, 0, 1), association(4, 0, 0, 0, 0, 0, 1, 0)},
-         {{1, 2, 1, "SELECT 3,5,7,9,11,0,0,1 UNION ALL\nSELECT 4,0,0,0,0,0,1,0"}}, 2},
+        {"two entries",
+         {association(3, 5, 7, 9, 11, 0, 0, 1), association(4, 0, 0, 0, 0, 0, 1, 0)},
+         {{1, 2, 1, "SELECT 3,5,7,9,11,0,0,1 UNION ALL\nSELECT 4,0,0,0,0,0,1,0"}},
+         2},
         {"no association", {none}, {{1, 1, 1, "SELECT 0,0,0,0,0,0,0,2"}}, 0},
         {"no association third", noneThird, {{1, 1, 1, "SELECT 0,0,0,0,0,0,0,2"}}, 0},
         {"no association after a full call", twentyThenNone, {{1, 20, 0, ""}, {1, 1, 1, "SELECT 0,0,0,0,0,0,0,2"}}, 0},
@@ -138,10 +140,8 @@ TEST_F(InsertTest, LeavesTheCallersTransactionToTheCaller) {
     EXPECT_EQ(stored(3), 0);
 }
 
-const char* xmlOf(const std::string& elements) {
-    static std::string document;
-    document = "<CopyToAppAssociations>" + elements + "</CopyToAppAssociations>";
-    return document.c_str();
+std::string xmlOf(const std::string& elements) {
+    return "<CopyToAppAssociations>" + elements + "</CopyToAppAssociations>";
 }
 
 std::string element(int clientId, int subClientId = 0) {
@@ -187,17 +187,29 @@ TEST_F(CopyToAppTest, XmlReachesTheCatalogueOnlyAsValues) {
         "'); DELETE FROM archCopyToApp; --",
         "<CopyToAppAssociations><Association clientId=\"4\"/></CopyToAppAssociations>",
         "<CopyToAppAssociations><Association clientId=\"4294967299\" appTypeId=\"0\" instanceId=\"0\""
-        " backupSetId=\"0\" subClientId=\"0\" clientGroupId=\"0\" exclude=\"0\" assocType=\"0\"/></CopyToAppAssociations>",
+        " backupSetId=\"0\" subClientId=\"0\" clientGroupId=\"0\" exclude=\"0\" "
+        "assocType=\"0\"/></CopyToAppAssociations>",
     };
-    for (const char* document : documents) {
-        SCOPED_TRACE(document);
-        AMCopyToApplications copy(2);
-        std::vector<ArchCopyToAppInsertXML_t> changes;
-        EXPECT_EQ(copy.addApplicationsFromXML(document, nullptr, changes), 2);
-        EXPECT_TRUE(changes.empty());
-        EXPECT_EQ(stored(2), 1);
-        EXPECT_EQ(stored(2, "clientId = 3"), 1);
+    for (bool bound : {true, false}) {
+        DBtable::b_newDBBase = bound;
+        for (const char* document : documents) {
+            SCOPED_TRACE(document);
+            AMCopyToApplications copy(2);
+            std::vector<ArchCopyToAppInsertXML_t> changes;
+            EXPECT_EQ(copy.addApplicationsFromXML(document, nullptr, changes), 2);
+            EXPECT_TRUE(changes.empty());
+            EXPECT_EQ(stored(2), 1);
+            EXPECT_EQ(stored(2, "clientId = 3"), 1);
+        }
     }
+    // Text mode hands sound documents and lists over as well.
+    AMCopyToApplications copy(2);
+    std::vector<ArchCopyToAppInsertXML_t> changes;
+    EXPECT_EQ(copy.addApplicationsFromXML(xmlOf(element(4)), nullptr, changes), 0);
+    EXPECT_EQ(stored(2, "clientId = 4"), 1);
+    std::list<ArchCopyToApp_t> list = clients(21);
+    EXPECT_EQ(copy.addApplications(list), 0);
+    EXPECT_EQ(stored(2), 21);
 }
 
 }  // namespace
