@@ -105,7 +105,7 @@ int AMCopyToApplications::deleteApplications(int clientId, int appTypeId, int in
                 "AMCopyToApplications::deleteApplications() is called for clientId [%d] appTypeId [%d] instanceId [%d] "
                 "backupSetId [%d] subclientId [%d]",
                 clientId, appTypeId, instanceId, backupSetId, subClientId);
-    CallerOrOwnTran write(tran);
+    retention::CallerOrOwnTran write(tran);
     int rc = write.start();
     if (rc != DB_OK) {
         m_log.Debug(kDeleteTag, "Error starting transaction: %s", write.errorText(rc));
@@ -129,7 +129,7 @@ int AMCopyToApplications::deleteApplications(int clientId, int appTypeId, int in
 
 int AMCopyToApplications::modifyAssociations(std::list<ArchCopyToApp_t> apps, int operation, bool& changed,
                                              DBtran* tran) {
-    CallerOrOwnTran write(tran);
+    retention::CallerOrOwnTran write(tran);
     int rc = write.start();
     if (rc != DB_OK) {
         m_log.Debug(kModifyTag, "Error starting transaction: %s", write.errorText(rc));

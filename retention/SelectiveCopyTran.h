@@ -1,40 +1,34 @@
 #pragma once
-// The transaction a selective-copy write runs in: the caller's, which it never
-// commits or rolls back, or one of its own, rolled back on every path that does
-// not commit it. Failures to start or commit are logged under the operation's tag.
-#include "platform/db/DBtran.h"
+// The transaction a selective-copy write runs in (retention::CallerOrOwnTran),
+// with its start and commit failures logged under the operation's tag.
 #include "platform/log/EvEvent.h"
+#include "retention/CallerOrOwnTran.h"
 
 class SelectiveCopyTran {
 public:
-    SelectiveCopyTran(DBtran* caller, EvEvent& log, const char* tag) : m_caller(caller), m_log(log), m_tag(tag) {}
-    ~SelectiveCopyTran() { rollback(); }
+    SelectiveCopyTran(DBtran* caller, EvEvent& log, const char* tag) : m_tran(caller), m_log(log), m_tag(tag) {}
     SelectiveCopyTran(const SelectiveCopyTran&) = delete;
     SelectiveCopyTran& operator=(const SelectiveCopyTran&) = delete;
 
-    bool isOwn() const { return m_caller == nullptr; }
-    DBtran* get() { return m_caller ? m_caller : &m_own; }
+    bool isOwn() const { return m_tran.own(); }
+    DBtran* get() { return m_tran.get(); }
 
     // 0, or the start's failure code (logged).
     int start() {
-        const int rc = m_caller ? 0 : m_own.startTran();
-        if (rc != 0) m_log.Debug(m_tag, "%s: Error starting transaction: %s", m_tag, m_own.getErrorStr(rc));
+        const int rc = m_tran.start();
+        if (rc != 0) m_log.Debug(m_tag, "%s: Error starting transaction: %s", m_tag, m_tran.errorText(rc));
         return rc;
     }
     // 0, or the commit's failure code (logged).
     int commit() {
-        const int rc = m_caller ? 0 : m_own.commitTran();
-        if (rc != 0)
-            m_log.Debug(m_tag, "%s: Error committing transaction: [%d, %s]", m_tag, rc, m_own.getErrorStr(rc));
+        const int rc = m_tran.commit();
+        if (rc != 0) m_log.Debug(m_tag, "%s: Error committing transaction: [%d, %s]", m_tag, rc, m_tran.errorText(rc));
         return rc;
     }
-    void rollback() {
-        if (!m_caller && m_own.isActive()) m_own.rollbackTran();
-    }
+    void rollback() { m_tran.rollback(); }
 
 private:
-    DBtran* m_caller;
-    DBtran m_own;
+    retention::CallerOrOwnTran m_tran;
     EvEvent& m_log;
     const char* m_tag;
 };

@@ -10,9 +10,9 @@
 #include "retention/SelectiveCopyNarrow.h"
 #include "service/common/TimeHelpers.h"
 
-using retention::fromLocal;
-using retention::localDayStart;
-using retention::localOf;
+using retention::fromLocalParts;
+using retention::localMidnight;
+using retention::localParts;
 
 namespace {
 

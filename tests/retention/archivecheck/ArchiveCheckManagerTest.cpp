@@ -18,7 +18,7 @@
 #include "platform/seams/Seams.h"
 #include "retention/ArchiveCheckManager.h"
 #include "tests/support/ProcedureStandIn.h"
-#include "tests/support/ScopedTimeZone.h"
+#include "tests/support/TimeZone.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
@@ -244,7 +244,7 @@ int noStepBody(ProcCall& call) {
 // Each unit steps back from today's local midnight; checks that ended before
 // the cut-off (not at it, not never) get the expired bit beside their marks.
 TEST_F(ArchiveCheckTest, ExpiresChecksBeforeTheCutOff) {
-    zk::test::ScopedTimeZone zone("Europe/Berlin");
+    zk::test::TimeZone zone("Europe/Berlin");
     sql("UPDATE JMJobDataStats SET archCheckEndTime = 1774000000 WHERE jobId = 12;"
         "UPDATE JMJobDataStats SET archCheckEndTime = 1773999999 WHERE jobId IN (13, 14) OR archGrpCopyId = 6");
     ProcedureStandIn standIn("ArchDecrementPeriod", &stepBackBody);
@@ -264,7 +264,7 @@ TEST_F(ArchiveCheckTest, ExpiresChecksBeforeTheCutOff) {
 }
 
 TEST_F(ArchiveCheckTest, ExpiryStepsBackWholeLocalDays) {
-    zk::test::ScopedTimeZone zone("Europe/Berlin");
+    zk::test::TimeZone zone("Europe/Berlin");
     // Two days before Berlin's midnight of 2026-03-30 is 2026-03-28 00:00, still winter time.
     const std::string twoDaysBack = "1774652400";
     sql("UPDATE JMJobDataStats SET archCheckEndTime = " + twoDaysBack + " - 1 WHERE jobId = 12;"

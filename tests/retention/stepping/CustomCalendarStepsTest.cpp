@@ -9,7 +9,7 @@
 
 #include "Db/Cursor/archMonthlyIncrement.h"
 #include "Db/Proc/ArchGetCustomCalPeriodStart.h"
-#include "tests/support/PinnedTimeZone.h"
+#include "tests/support/TimeZone.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
@@ -30,7 +30,7 @@ std::string dateText(year_month_day d) {
 // 2023-08-09 and month 8 of 2024 holds the leap day (29 days from 2024-02-10).
 class CustomCalendarSteps : public zk::test::CatalogTest {
 protected:
-    zk::test::PinnedTimeZone berlin{"Europe/Berlin"};
+    zk::test::TimeZone berlin{"Europe/Berlin"};
 
     void SetUp() override {
         std::string rows;

@@ -12,35 +12,18 @@
 #include "Db/Proc/ArchDecrementPeriod.h"
 #include "Db/Proc/ArchIncrementPeriod.h"
 #include "catalog/bodies/PeriodArithmetic.h"
-#include "tests/support/PinnedTimeZone.h"
+#include "tests/support/TimeZone.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
 
 using archmgr::catalog::PeriodDirection;
 using archmgr::catalog::stepPeriod;
+using zk::test::localText;
+
+long long local(int y, int mon, int d, int h = 0, int min = 0) { return zk::test::localTime(y, mon, d, h, min); }
 
 constexpr int kWeekly = 2, kDaily = 3, kMonthly = 4, kNthWeekday = 6, kHourly = 10;
-
-long long local(int y, int mon, int d, int h = 0, int min = 0) {
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mon - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = min;
-    tm.tm_isdst = -1;
-    return static_cast<long long>(std::mktime(&tm));
-}
-
-std::string text(long long t) {
-    std::time_t tt = static_cast<std::time_t>(t);
-    std::tm tm{};
-    localtime_r(&tt, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
-    return buf;
-}
 
 long long back(long long t, int type, int dayNumber, int n) {
     return stepPeriod(t, type, dayNumber, n, PeriodDirection::back).value_or(-1);
@@ -57,7 +40,7 @@ struct StepCase {
 };
 
 TEST(PeriodArithmetic, StepsBackAcrossMonthEndsAndLeapYears) {
-    zk::test::PinnedTimeZone utc("UTC");
+    zk::test::TimeZone utc("UTC");
     const StepCase cases[] = {
         {"a day back into a leap day", kDaily, 0, 1, local(2024, 3, 1), local(2024, 2, 29), true},
         {"a day back in a common year", kDaily, 0, 1, local(2023, 3, 1), local(2023, 2, 28), true},
@@ -78,20 +61,20 @@ TEST(PeriodArithmetic, StepsBackAcrossMonthEndsAndLeapYears) {
         {"February's fifth Sunday falls in March", kNthWeekday, 28, 1, local(2024, 3, 31), local(2024, 3, 3), true},
     };
     for (const StepCase& c : cases) {
-        EXPECT_EQ(text(back(c.from, c.type, c.dayNumber, c.numPeriod)), text(c.to)) << c.what;
+        EXPECT_EQ(localText(back(c.from, c.type, c.dayNumber, c.numPeriod)), localText(c.to)) << c.what;
         if (c.boundary) {
-            EXPECT_EQ(text(forward(c.to, c.type, c.dayNumber, c.numPeriod)), text(c.from)) << c.what;
+            EXPECT_EQ(localText(forward(c.to, c.type, c.dayNumber, c.numPeriod)), localText(c.from)) << c.what;
         }
     }
 }
 
 TEST(PeriodArithmetic, ForwardAndBackAreInversesOnMonthlyBoundaries) {
-    zk::test::PinnedTimeZone utc("UTC");
+    zk::test::TimeZone utc("UTC");
     for (int dayNumber : {1, 15, 28, 29, 30, 31}) {
         long long boundary = local(2023, 1, dayNumber);
         for (int step = 0; step < 30; ++step) {
             long long next = forward(boundary, kMonthly, dayNumber, 1);
-            ASSERT_EQ(back(next, kMonthly, dayNumber, 1), boundary) << dayNumber << " " << text(boundary);
+            ASSERT_EQ(back(next, kMonthly, dayNumber, 1), boundary) << dayNumber << " " << localText(boundary);
             boundary = next;
         }
         EXPECT_EQ(back(boundary, kMonthly, dayNumber, 30), local(2023, 1, dayNumber)) << dayNumber;
@@ -104,11 +87,11 @@ TEST(PeriodArithmetic, ForwardAndBackAreInversesOnMonthlyBoundaries) {
 }
 
 TEST(PeriodArithmetic, LocalMidnightStaysMidnightAcrossDaylightSaving) {
-    zk::test::PinnedTimeZone cet("Europe/Berlin");
-    EXPECT_EQ(text(back(local(2024, 4, 1), kDaily, 0, 1)), "2024-03-31 00:00");
+    zk::test::TimeZone cet("Europe/Berlin");
+    EXPECT_EQ(localText(back(local(2024, 4, 1), kDaily, 0, 1)), "2024-03-31 00:00");
     EXPECT_EQ(local(2024, 4, 1) - back(local(2024, 4, 1), kDaily, 0, 1), 23 * 3600);
-    EXPECT_EQ(text(back(local(2024, 11, 1), kMonthly, 0, 1)), "2024-10-01 00:00");
-    EXPECT_EQ(text(back(local(2024, 4, 3), kWeekly, 0, 1)), "2024-03-27 00:00");
+    EXPECT_EQ(localText(back(local(2024, 11, 1), kMonthly, 0, 1)), "2024-10-01 00:00");
+    EXPECT_EQ(localText(back(local(2024, 4, 3), kWeekly, 0, 1)), "2024-03-27 00:00");
 }
 
 // A local wall time "YYYY-MM-DD HH:MM" of a time that occurs once.
@@ -142,14 +125,14 @@ TEST(PeriodArithmetic, EveryTypeStepsForwardAndBackAsInverses) {
         {"eighth Thursday of two months", kNthWeekday, 53, 2},
     };
     for (const char* zone : {"UTC", "Europe/Berlin", "America/Santiago"}) {
-        zk::test::PinnedTimeZone pinned(zone);
+        zk::test::TimeZone pinned(zone);
         for (const Calendar& c : calendars) {
             long long boundary = forward(at("2023-01-01 00:00"), c.type, c.dayNumber, 0);
             for (long long end = at("2025-01-01 00:00"); boundary < end;) {
                 long long next = forward(boundary, c.type, c.dayNumber, c.numPeriod);
-                ASSERT_GT(next, boundary) << zone << ": " << c.what << " from " << text(boundary);
+                ASSERT_GT(next, boundary) << zone << ": " << c.what << " from " << localText(boundary);
                 ASSERT_EQ(back(next, c.type, c.dayNumber, c.numPeriod), boundary)
-                    << zone << ": " << c.what << " from " << text(boundary) << " to " << text(next);
+                    << zone << ": " << c.what << " from " << localText(boundary) << " to " << localText(next);
                 boundary = next;
             }
         }
@@ -181,11 +164,11 @@ TEST(PeriodArithmetic, BoundariesKeepTheirLocalTimeAcrossSkippedHours) {
          {"2024-08-11 00:00", "2024-09-08 01:00", "2024-10-13 00:00"}},
     };
     for (const Chain& c : chains) {
-        zk::test::PinnedTimeZone pinned(c.zone);
+        zk::test::TimeZone pinned(c.zone);
         for (size_t i = 1; i < c.boundaries.size(); ++i) {
-            EXPECT_EQ(text(forward(at(c.boundaries[i - 1]), c.type, c.dayNumber, c.numPeriod)), c.boundaries[i])
+            EXPECT_EQ(localText(forward(at(c.boundaries[i - 1]), c.type, c.dayNumber, c.numPeriod)), c.boundaries[i])
                 << c.what;
-            EXPECT_EQ(text(back(at(c.boundaries[i]), c.type, c.dayNumber, c.numPeriod)), c.boundaries[i - 1])
+            EXPECT_EQ(localText(back(at(c.boundaries[i]), c.type, c.dayNumber, c.numPeriod)), c.boundaries[i - 1])
                 << c.what;
         }
     }
@@ -194,7 +177,7 @@ TEST(PeriodArithmetic, BoundariesKeepTheirLocalTimeAcrossSkippedHours) {
 // The repeated hour of the autumn change reads the same local text twice, so
 // these steps are checked as elapsed time.
 TEST(PeriodArithmetic, RepeatedHourIsItsFirstOccurrenceAndHoursAreElapsedTime) {
-    zk::test::PinnedTimeZone berlin("Europe/Berlin");
+    zk::test::TimeZone berlin("Europe/Berlin");
     struct Case {
         const char* what;
         int type, dayNumber;
@@ -210,7 +193,7 @@ TEST(PeriodArithmetic, RepeatedHourIsItsFirstOccurrenceAndHoursAreElapsedTime) {
         long long t = at(c.from);
         for (long long seconds : c.elapsed) {
             long long next = forward(t, c.type, c.dayNumber, 1);
-            EXPECT_EQ(next - t, seconds) << c.what << " from " << text(t);
+            EXPECT_EQ(next - t, seconds) << c.what << " from " << localText(t);
             EXPECT_EQ(back(next, c.type, c.dayNumber, 1), t) << c.what;
             t = next;
         }
@@ -229,7 +212,7 @@ TEST(PeriodArithmetic, TypesWithoutCalendarStepAndStepsOutOfRangeGiveNothing) {
 
 class StepProcedure : public zk::test::CatalogTest {
 protected:
-    zk::test::PinnedTimeZone utc{"UTC"};
+    zk::test::TimeZone utc{"UTC"};
 
     template <class Procedure = ArchDecrementPeriod>
     int run(long long period, int type, int dayNumber, int numPeriod, long long& result, std::string& error) {
@@ -263,9 +246,9 @@ TEST_F(StepProcedure, IncrementReturnsOneRowInBothModesAndUndoesTheDecrement) {
         long long later = 0, earlier = 0;
         std::string error;
         ASSERT_EQ(run<ArchIncrementPeriod>(local(2024, 1, 31), kMonthly, 31, 1, later, error), 0) << error;
-        EXPECT_EQ(text(later), "2024-02-29 00:00") << (bound ? "bound" : "text");
+        EXPECT_EQ(localText(later), "2024-02-29 00:00") << (bound ? "bound" : "text");
         ASSERT_EQ(run(later, kMonthly, 31, 1, earlier, error), 0) << error;
-        EXPECT_EQ(text(earlier), "2024-01-31 00:00");
+        EXPECT_EQ(localText(earlier), "2024-01-31 00:00");
     }
     long long result = 0;
     std::string error;
