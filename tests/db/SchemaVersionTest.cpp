@@ -136,3 +136,30 @@ TEST_F(SchemaVersion, CatalogueLackingColumnsAtATablesEndGetsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// The job data statistics were hand-written DDL before their family described
+// them: a catalogue made then opens, keeps its rows and gets the new indexes.
+TEST_F(SchemaVersion, CatalogueWithTheHandWrittenJobDataStatisticsOpens) {
+    ASSERT_EQ(catalog.exec(
+                  "DROP TABLE JMJobDataStats; CREATE TABLE JMJobDataStats (jobId INTEGER DEFAULT 0, archGrpId INTEGER "
+                  "DEFAULT 0, archGrpCopyId INTEGER DEFAULT 0, dataType INTEGER DEFAULT 0, opType INTEGER DEFAULT 0, "
+                  "auxCopyJobId INTEGER DEFAULT 0, status INTEGER DEFAULT 0, disabled INTEGER DEFAULT 0, appId "
+                  "INTEGER DEFAULT 0, quadrelId INTEGER DEFAULT 0, archCheckEndTime BIGINT DEFAULT 0, "
+                  "archCheckStatus INTEGER DEFAULT 0, retentionFlags INTEGER DEFAULT 0, manualRetentionEndTime "
+                  "BIGINT DEFAULT 0, copiedTime BIGINT DEFAULT 0, agedTime BIGINT DEFAULT 0, mediaDeletedTime BIGINT "
+                  "DEFAULT 0, modifiedTime BIGINT DEFAULT 0, sizeOnMedia BIGINT DEFAULT 0, agedBy BIGINT DEFAULT 0, "
+                  "flags INTEGER DEFAULT 0, jobSelectionTime BIGINT DEFAULT 0, auxCopyStatus INTEGER DEFAULT 0, "
+                  "unCompSize BIGINT DEFAULT 0, PRIMARY KEY (jobId, archGrpCopyId, dataType, quadrelId)); "
+                  "CREATE INDEX JMJobDataStats_copy ON JMJobDataStats (archGrpCopyId, jobId); "
+                  "INSERT INTO JMJobDataStats (jobId, archGrpCopyId, status) VALUES (11, 7, 100); "
+                  "DELETE FROM zkSchemaVersion"),
+              SQLITE_OK);
+    std::string error;
+    ASSERT_EQ(open(error), DB_OK) << error;
+    EXPECT_EQ(catalog.scalar("SELECT status FROM JMJobDataStats WHERE jobId = 11 AND archGrpCopyId = 7"), 100);
+    EXPECT_EQ(catalog.scalar("SELECT count(*) FROM sqlite_schema WHERE name = 'JMJobDataStats_auxCopyJobId'"), 1);
+}
+
+}  // namespace
