@@ -55,6 +55,9 @@
 #include "Db/Tbl/archFileSIDBKeys.h"
 #include "Db/Tbl/archGroupCopy.h"
 #include "Db/Tbl/simInstalledPackages.h"
+#include "Db/Tbl/JMJobDataStats.h"
+#include "Db/Tbl/archJobCopyExtended.h"
+#include "Db/Tbl/archJobCopyToBeAged.h"
 #include "HistoryDB/Tbl/JMJobInfoHistory.h"
 #include "Db/Cursor/ArchJobListForInstance.h"
 #include "Db/Cursor/archFileNameByJobId.h"
@@ -161,6 +164,9 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchCopyToAppInsertXML_t2 copyToAppInsertXml;
     ArchCopyToAppDelete_t2 copyToAppDelete;
     ArchCopyToAppModify_t2 copyToAppModify;
+    JMJobDataStats_t2 jobDataStats;
+    ArchJobCopyExtended_t2 jobCopyExtended;
+    ArchJobCopyToBeAged_t2 jobCopyToBeAged;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -253,6 +259,12 @@ TEST(Family, RowsDescribeTheirObject) {
          "ArchCopyToAppInsertXML"},
         {"copy association removal", &copyToAppDelete, 2, -1, "", "i|", "ArchCopyToAppDelete"},
         {"copy association change", &copyToAppModify, 2, -1, "", "s101|i|", "ArchCopyToAppModify"},
+        {"job data statistics", &jobDataStats, 1, -1, "jobId = ?AND archGrpCopyId = ?AND dataType = ?AND quadrelId = ?",
+         "i|i|i|i|i|i|i|i|i|i|b|i|i|b|b|b|b|b|b|b|i|b|i|b|", "JMJobDataStats"},
+        {"extended job copies", &jobCopyExtended, 1, -1, "jobId = ?AND copyId = ?AND dataType = ?AND quadrelId = ?",
+         "i|i|i|i|i|i|i|i|i|i|i|i|i|s256|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|", "ArchJobCopyExtended"},
+        {"job copies to be aged", &jobCopyToBeAged, 1, -1, "jobId = ?AND copyId = ?AND dataType = ?AND quadrelId = ?",
+         "i|i|i|i|i|", "ArchJobCopyToBeAged"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;
@@ -282,6 +294,9 @@ TEST(Family, RowsDescribeTheirObject) {
                   {"archFileCopy", {{"archFileId", "archFileId"}, {"quadrelId", "quadrelId"}, {"archCopyId", "archCopyId"}}}}));
     EXPECT_EQ(instanceProp.getForeignKeyMap(), (std::map<std::string, std::map<std::string, std::string>>{
                                                    {"APP_InstanceName", {{"componentNameId", "id"}}}}));
+    EXPECT_EQ(jobDataStats.getForeignKeyMap(), (std::map<std::string, std::map<std::string, std::string>>{
+                                                   {"JMJobStats", {{"jobId", "jobId"}, {"quadrelId", "quadrelId"}}}}));
+    EXPECT_TRUE(jobCopyExtended.getForeignKeyMap().empty());
 }
 
 TEST(Family, StaticsAreFilledOnceAcrossThreads) {
