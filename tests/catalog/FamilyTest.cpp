@@ -78,6 +78,11 @@
 #include "Db/Proc/archCopyToAppInsertXML.h"
 #include "Db/Proc/archCopyToAppModify.h"
 #include "Db/Tbl/archCopyToApp.h"
+#include "Db/Tbl/APP_CustomCalendar.h"
+#include "Db/Proc/ArchIncrementPeriod.h"
+#include "Db/Proc/ArchGetCustomCalPeriodStart.h"
+#include "Db/Cursor/archMonthlyIncrement.h"
+#include "Db/Proc/TM_GetNextScheduleRunTime.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
@@ -152,6 +157,11 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchGetClientLocalToUTC_t2 clientLocalToUtc;
     ArchSelectiveCopy_t2 selectiveCopy;
     ArchCopySelective_t2 copySelective;
+    APP_CustomCalendar_t2 calendar;
+    ArchIncrementPeriod_t2 incrementPeriod;
+    ArchGetCustomCalPeriodStart_t2 customPeriodStart;
+    ArchMonthlyIncrement_t2 monthlyIncrement;
+    TM_GetNextScheduleRunTime_t2 nextScheduleRun;
     SetArchCheckStatusByJob_t2 checkByJob;
     SetArchCheckStatusByMedia_t2 checkByMedia;
     UpdateArchCheckStatus_t2 checkStatus;
@@ -245,6 +255,11 @@ TEST(Family, RowsDescribeTheirObject) {
         {"client local time to utc", &clientLocalToUtc, 3, -1, "", "i|", "ArchGetClientLocalToUTC"},
         {"selective copy calendar", &selectiveCopy, 1, -1, "copyId = ?", "i|i|i|i|b|b|b|b|", "ArchSelectiveCopy"},
         {"selective copies", &copySelective, 3, -1, "", "i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|", "ArchCopySelective"},
+        {"custom calendar", &calendar, 1, 0, "id = ?", "i|s2049|i|i|i|i|i|i|i|i|i|s65|", "APP_CustomCalendar"},
+        {"period step forward", &incrementPeriod, 2, -1, "", "b|", "ArchIncrementPeriod"},
+        {"custom period start", &customPeriodStart, 2, -1, "", "b|", "ArchGetCustomCalPeriodStart"},
+        {"custom month step", &monthlyIncrement, 3, -1, "", "i|i|i|", "ArchMonthlyIncrement"},
+        {"next scheduled run", &nextScheduleRun, 2, -1, "", "i|", "TM_GetNextScheduleRunTime"},
         {"archive check by job", &checkByJob, 2, -1, "", "i|i|", "SetArchCheckStatusByJob"},
         {"archive check by medium", &checkByMedia, 2, -1, "", "i|", "SetArchCheckStatusByMedia"},
         {"archive check status", &checkStatus, 2, -1, "", "i|", "UpdateArchCheckStatus"},

@@ -1,0 +1,3 @@
+#include "retention/AuxCopyPruneManager.h"
+
+AuxCopyPruneManager::AuxCopyPruneManager() { setClassName("AuxCopyPruneManager"); }

@@ -1,0 +1,58 @@
+#pragma once
+// The records of job copies: which jobs are still to be copied to a secondary
+// copy and which auxiliary-copy job took them, manual retention, the fulls that
+// extended retention keeps, pruning and bad marks, allow and disallow marks,
+// pins and unaging, delayed pruning, job-copy information and copied marks, and
+// the selection of finished backups for secondary copies. The class holds no
+// catalogue data: each method builds its own catalogue objects and returns a
+// status; callers make one on the stack for a call or two.
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "platform/base/ArchBaseError.h"
+#include "platform/log/EvEvent.h"
+
+class DBtran;
+
+// One job on one copy.
+struct JobCopy_t {
+    int jobId = 0;
+    int quadrelId = 2;  // the local deployment
+    int copyId = 0;
+};
+
+// Arguments of the full-cycle query of a job on a copy.
+struct GetFullCycleByJobArgs_t {
+    int64_t jobId = 0;
+    int64_t quadrelId = 2;
+    int64_t copyId = 0;
+    int64_t mode = 0;  // 10: the dependent-cycle variant
+};
+
+class AuxCopyPruneManager : public ArchBaseError {
+public:
+    AuxCopyPruneManager();
+    ~AuxCopyPruneManager() override = default;
+
+    // --- To-be-copied lists, auxiliary-copy claims, manual retention and extended-retention marks
+
+    // --- Next scheduled full of a subclient
+    int getNextFullScheduled(int appId, bool firstFlag, bool secondFlag, long& nextTime, DBtran* tran, int jobId);
+
+    // --- Job-copy information and copied marks
+
+    // --- Pruning and bad marks of backups on a copy
+
+    // --- Allowing and disallowing job copies
+
+    // --- Pinning and unaging jobs on copies
+
+    // --- Delayed pruning of magnetic libraries and data-set aging
+
+    // --- Selection of finished backups for secondary copies and the to-be-copied passes
+
+private:
+    EvEvent m_log;
+};
