@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "service/afilequeries/RestoreMediaMsgs.h"
+#include "service/common/RowVisit.h"
 
 namespace amhx::afilequeries {
 
@@ -12,7 +13,7 @@ namespace amhx::afilequeries {
 constexpr bool outsideLibrary(int location) { return location == 1 || location == 2; }
 constexpr uint64_t kOutsideLibraryFlag = 0x1;
 
-inline uint64_t widened(int value) { return static_cast<uint64_t>(int64_t{value}); }
+using amhx::widened;
 
 // The entry of a media row, its flags starting as flags.
 template <class Row>

@@ -13,6 +13,7 @@
 #include "platform/db/DBResult.h"
 #include "platform/mm/ZKMMDBmediaGroupInfo.h"
 #include "service/common/CatalogReads.h"
+#include "service/common/RowVisit.h"
 #include "service/datapath/MediaAgentHostName.h"
 #include "service/datapath/MediaAgentRequestMsgs.h"
 #include "service/datapath/StreamAllocation.h"
@@ -36,7 +37,7 @@ struct MediaAgentAsk {
     long long job() const { return static_cast<long long>(static_cast<uint32_t>(req.jobId)); }
 };
 
-uint64_t widened(int value) { return static_cast<uint64_t>(static_cast<int64_t>(value)); }
+using amhx::widened;
 
 bool isNoPolicy(uint64_t archGroupId) { return archGroupId <= 1; }
 

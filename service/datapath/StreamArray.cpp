@@ -10,6 +10,7 @@
 #include "platform/db/DBResult.h"
 #include "service/archfiles/CopyPrecedenceMsgs.h"
 #include "service/common/CatalogReads.h"
+#include "service/common/RowVisit.h"
 #include "service/datapath/MountPathMsgs.h"
 
 namespace {
@@ -17,7 +18,7 @@ namespace {
 constexpr const char* kTag = "ArchiveManagerHX::getStreamArrayFromArchFile";
 constexpr const char* kEmptyText = "";
 
-uint64_t widened(int value) { return static_cast<uint64_t>(static_cast<int64_t>(value)); }
+using amhx::widened;
 
 void freeStreams(ZKA_getStreamArrayFromArchFileResp_t& reply) {
     if (!reply.streams) return;

@@ -15,6 +15,7 @@
 #include "platform/db/DBResult.h"
 #include "platform/net/ZkSessionSend.h"
 #include "service/common/CatalogReads.h"
+#include "service/common/RowVisit.h"
 #include "service/datapath/MountPathMsgs.h"
 
 namespace {
@@ -31,7 +32,7 @@ struct MountPathRow {
     uint64_t mediaAgentId;
 };
 
-uint64_t widened(int value) { return static_cast<uint64_t>(static_cast<int64_t>(value)); }
+using amhx::widened;
 
 int optionBits(const ZKA_GetSubclientMountpathListReq_t& req) {
     return (req.firstSwitch ? 1 : 0) | (req.secondSwitch ? 2 : 0) | (req.thirdSwitch ? 4 : 0);

@@ -10,6 +10,7 @@
 #include "platform/db/DBResult.h"
 #include "service/common/CatalogReads.h"
 #include "service/common/JobResourceRows.h"
+#include "service/common/RowVisit.h"
 #include "service/mediaagentqueries/ResourceQueryMsgs.h"
 
 namespace {
@@ -18,7 +19,7 @@ constexpr const char* kTag = "AMHX::getResourceReservation";
 // A job without the reservations asked for: no allocated stream left.
 constexpr int kStatusNoAllocatedStream = 21;
 
-uint64_t widened(int value) { return static_cast<uint64_t>(static_cast<int64_t>(value)); }
+using amhx::widened;
 
 bool matchesToken(const ArchJobResources_t& row, uint64_t clientToken) {
     return clientToken == 0 || widened(row.ClientTokenId) == clientToken;

@@ -9,13 +9,14 @@
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/common/CatalogReads.h"
+#include "service/common/RowVisit.h"
 #include "service/restorelookups/IndexHistoryMsgs.h"
 
 namespace {
 
 constexpr const char* kTag = "AMHX::getUnMaterializedSnaps";
 
-uint64_t widened(int value) { return static_cast<uint64_t>(static_cast<int64_t>(value)); }
+using amhx::widened;
 
 struct ListedJobs {
     std::vector<UnMaterializedSnapMsg_t> jobs;
