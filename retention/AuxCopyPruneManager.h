@@ -15,6 +15,7 @@
 #include "platform/log/EvEvent.h"
 
 class DBtran;
+namespace RuderAdurare { struct UnageJobInfo; }
 
 // One job on one copy.
 struct JobCopy_t {
@@ -48,6 +49,26 @@ public:
     // --- Allowing and disallowing job copies
 
     // --- Pinning and unaging jobs on copies
+
+    // Each runs its procedure once in a transaction of its own on a document
+    // of the list (an empty list included); the pass-through numbers reach the
+    // procedure unchanged.
+
+    // Pins or unpins job i of jobIds (deployment i of quadrelIds) on the copy.
+    // -1 when the lists differ in length (nothing is run); 2 when the
+    // transaction or the call fails; else the procedure's status, committed
+    // whatever it is (9 the job is not on the copy, 195 not for index
+    // backups, 203 both).
+    int pinOrUnpinJobsOnCopy(std::vector<int>& jobIds, std::vector<int>& quadrelIds, int archGrpCopyId,
+                             int pinArg1, long long pinArg2, int pinArg3);
+    // Brings the listed jobs back on their copies. 0 with failedJobs set to the
+    // procedure's list of jobs not unaged ("" when none); 362 when the
+    // procedure refuses with -5, 2 for any other failure, both rolled back
+    // with failedJobs "".
+    int unageJobsOnCopy(std::vector<RuderAdurare::UnageJobInfo>& jobs, long long requestArg,
+                        std::string& failedJobs);
+    // The same for every job on the listed media.
+    int unageJobsOnMedia(std::vector<unsigned int>& mediaIds, long long requestArg, std::string& failedJobs);
 
     // --- Delayed pruning of magnetic libraries and data-set aging
 
