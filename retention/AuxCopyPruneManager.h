@@ -72,6 +72,19 @@ public:
 
     // --- Delayed pruning of magnetic libraries and data-set aging
 
+    // Frees space on a disk library (sizes in MB) once its use reaches
+    // threshold percent of its capacity, down to threshold - margin percent,
+    // in passes of the procedure bounded by the setting
+    // "MMS2_CONFIG_MANAGED_DISK_SPACE_MAX_PRUNE_SIZE" (MB, at least 512; 0 or
+    // less no bound) and by 100 passes. 0, or the failing pass's code (a fetch
+    // result or the procedure's status); passes already run stay done.
+    int delayedMagLibraryPrune(int libraryId, long long capacity, long long used, int threshold, int margin);
+    // Whether an archive file of the library waits to be aged: 0, or -1 on a
+    // database error (the flag then stays clear).
+    int checkMagLibraryPrune(int libraryId, bool& hasAgedFiles);
+    // Ages data-set members once: 0, or 2 on any failure.
+    int ageDataSetMembers(int selector);
+
     // --- Selection of finished backups for secondary copies and the to-be-copied passes
 
 private:

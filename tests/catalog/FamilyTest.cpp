@@ -83,6 +83,10 @@
 #include "Db/Proc/ArchGetCustomCalPeriodStart.h"
 #include "Db/Cursor/archMonthlyIncrement.h"
 #include "Db/Proc/TM_GetNextScheduleRunTime.h"
+#include "Db/Proc/archAgeDataSetMembers.h"
+#include "Db/Proc/archPinJobsOnCopy.h"
+#include "Db/Proc/archUnageJobs.h"
+#include "Db/Proc/pruneDelayedMag.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
@@ -177,6 +181,10 @@ TEST(Family, RowsDescribeTheirObject) {
     JMJobDataStats_t2 jobDataStats;
     ArchJobCopyExtended_t2 jobCopyExtended;
     ArchJobCopyToBeAged_t2 jobCopyToBeAged;
+    ArchPinJobsOnCopy_t2 pinJobs;
+    ArchUnageJobs_t2 unageJobs;
+    PruneDelayedMag_t2 pruneDelayedMag;
+    ArchAgeDataSetMembers_t2 ageDataSetMembers;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -280,6 +288,10 @@ TEST(Family, RowsDescribeTheirObject) {
          "i|i|i|i|i|i|i|i|i|i|i|i|i|s256|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|", "ArchJobCopyExtended"},
         {"job copies to be aged", &jobCopyToBeAged, 1, -1, "jobId = ?AND copyId = ?AND dataType = ?AND quadrelId = ?",
          "i|i|i|i|i|", "ArchJobCopyToBeAged"},
+        {"pin jobs on a copy", &pinJobs, 2, -1, "", "i|", "ArchPinJobsOnCopy"},
+        {"unage jobs", &unageJobs, 2, -1, "", "i|s1025|s|", "ArchUnageJobs"},
+        {"delayed pruning pass", &pruneDelayedMag, 2, -1, "", "b|b|i|i|", "PruneDelayedMag"},
+        {"data-set aging", &ageDataSetMembers, 2, -1, "", "i|i|", "ArchAgeDataSetMembers"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;
