@@ -18,6 +18,7 @@
 #include "platform/seams/Seams.h"
 #include "retention/ArchiveCheckManager.h"
 #include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
 #include "tests/support/TimeZone.h"
 #include "tests/support/TestCatalog.h"
 
@@ -30,14 +31,9 @@ using zk::test::ProcedureStandIn;
 constexpr long long kNow = 1774864800;  // 2026-03-30 12:00 in Berlin, the day after summer time began
 
 // What stand-in bodies saw and answer.
-std::vector<DBRowValues> g_inputs;
-DBRowValues g_answer;
-
-int recordingBody(ProcCall& call) {
-    g_inputs.push_back(call.inputs());
-    if (!g_answer.empty()) call.yield(g_answer);
-    return 0;
-}
+std::vector<DBRowValues>& g_inputs = zk::test::g_recordedInputs;
+DBRowValues& g_answer = zk::test::g_recordedAnswer;
+using zk::test::recordingBody;
 
 std::vector<long long> numbers(const DBRowValues& row) {
     std::vector<long long> out;

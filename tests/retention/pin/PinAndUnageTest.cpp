@@ -15,6 +15,7 @@
 #include "platform/msg/RuderAdurareMsgs.h"
 #include "retention/AuxCopyPruneManager.h"
 #include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
@@ -24,15 +25,10 @@ using zk::db::ProcCall;
 using zk::db::faults::Point;
 using zk::test::ProcedureStandIn;
 
-// What stand-in bodies saw and answer (no answer: no row).
-std::vector<DBRowValues> g_inputs;
-DBRowValues g_answer;
-
-int recordingBody(ProcCall& call) {
-    g_inputs.push_back(call.inputs());
-    if (!g_answer.empty()) call.yield(g_answer);
-    return 0;
-}
+// What stand-in bodies saw and answer.
+std::vector<DBRowValues>& g_inputs = zk::test::g_recordedInputs;
+DBRowValues& g_answer = zk::test::g_recordedAnswer;
+using zk::test::recordingBody;
 
 // The registered body, run by a stand-in that then puts its own status in.
 zk::db::ProcBody g_realBody = nullptr;
@@ -271,8 +267,10 @@ TEST_F(PinAndUnageTest, TransactionFailuresChangeNothing) {
             "UPDATE JMJobDataStats SET disabled = disabled | 256, agedTime = 900 WHERE jobId = 12");
     }
 
-    ProcedureStandIn standIn("archUnageJobs", &recordingBody);  // no row: a failed fetch
+    ProcedureStandIn pinStandIn("archPinJobsOnCopy", &recordingBody);  // no row: a failed fetch
+    ProcedureStandIn standIn("archUnageJobs", &recordingBody);
     zk::log::Capture capture;
+    EXPECT_EQ(pin({11}, {2}, 5), 2);
     std::string failed = "stale";
     EXPECT_EQ(unageOnMedia({40}, failed), 2);
     EXPECT_EQ(failed, "");
