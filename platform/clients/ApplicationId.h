@@ -26,6 +26,11 @@ public:
     // its log and index data: 0 with policyId, else the database result.
     int getArchiveGroup(unsigned long& policyId, unsigned long opType, unsigned long backupLevel, int kind,
                         void* context);
+    // Clears the subclient's backup time of a kind (1: the reference its
+    // next backups build on, so the next one runs as a full), with the reason
+    // why: 0 or the database code. Recorded in APP_BackupTime as time 0 and
+    // the reason.
+    int removeBackupTime(int timeKind, int clearReason, DBtran* tran);
 
 private:
     int load(DBtran* tran);

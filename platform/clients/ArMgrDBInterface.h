@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+class DBtran;
+
 class ArMgrDBInterface {
 public:
     // Whether the client moves a job's data to the library itself (a core
@@ -20,6 +22,14 @@ public:
     // pairs cannot be told (the pairs then hold what was found).
     int getMangledDIPList(long long jobId, const char* srcClientName,
                           std::vector<std::pair<std::string, std::string>>& pairs, uint64_t& status);
+    // Marks a job bad on a copy: disabled bit 64 of its data statistics rows
+    // there, on tran (null: a write of its own). 0, also when the job has no
+    // row on the copy, or the database code. The last argument is not read.
+    int markJobBadOnCopy(int jobId, int quadrelId, int copyId, DBtran* tran, int);
+    // Withholds a job from a copy: disabled bit 1 of its data statistics rows
+    // there, on tran (null: a write of its own). 0, also when the job has no
+    // row on the copy, or the database code. The last two arguments are not read.
+    int disallowJobForCopy(int jobId, int quadrelId, int copyId, DBtran* tran, bool, int);
 };
 
 namespace zk::clients {

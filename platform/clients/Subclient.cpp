@@ -71,3 +71,17 @@ int Subclient::getPropertyNumber(const char* name, int& value, std::string* erro
     if (rc == 0) value = static_cast<int>(zk::db::asInt64(row[0]));
     return rc;
 }
+
+int Subclient::setForceDifferentialOnNextBackup(bool force, DBtran* tran) {
+    constexpr const char* kName = "Force Differential On Next Backup";
+    const long long appId = static_cast<long long>(m_appId);
+    int rc = zk::db::execStatement(tran,
+                                   "DELETE FROM APP_SubClientProp WHERE componentNameId = ? AND attrName = ?"
+                                   " COLLATE NOCASE AND modified = 0",
+                                   {appId, std::string(kName)});
+    if (rc != 0 && rc != 100) return rc;
+    return zk::db::execStatement(tran,
+                                 "INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal, modified)"
+                                 " VALUES (?, ?, ?, 0)",
+                                 {appId, std::string(kName), std::string(force ? "1" : "0")});
+}

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+class DBtran;
+
 // The platform's subclient object. It answers from the catalogue's subclient
 // table: the default subclient of a backup set is the one named "default"
 // (in any letter case).
@@ -24,6 +26,9 @@ public:
     // property name as a number: 0 with value, or the database result (100
     // when the subclient has none, with the error's text in *error).
     int getPropertyNumber(const char* name, int& value, std::string* error = nullptr);
+    // Sets (1) or clears (0) the subclient property "Force Differential On
+    // Next Backup" on tran (null: a write of its own): 0 or the database code.
+    int setForceDifferentialOnNextBackup(bool force, DBtran* tran);
 
 private:
     unsigned long m_appId;

@@ -36,6 +36,11 @@ public:
     // The category of a job (JMJobInfo.jobCategory): true with category,
     // false (category untouched) when the job is not known.
     static bool GetJobCategory(long long jobId, int& category, DBtran* tran, int quadrelId);
+    // Whether backup jobs of the subclient run (a job of its in JMBkpJobInfo
+    // that the job table holds), with the first one's id in *jobId when
+    // given. A failed read answers true: callers that refuse to change a
+    // subclient under a running job then refuse rather than guess.
+    static bool areJobsRunningForAppId(int appId, long long* jobId, DBtran* tran);
 
     // Whether token vouches for the job of the deployment: the job manager
     // keeps the SHA-256 digest of each job's token (JMJobToken), never the

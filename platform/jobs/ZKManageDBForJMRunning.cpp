@@ -1,0 +1,15 @@
+// Whether backups of a subclient run.
+#include "platform/db/DBQuery.h"
+#include "platform/db/DBResult.h"
+#include "platform/jobs/ZKManageDBForJM.h"
+
+bool ZKManageDBForJM::areJobsRunningForAppId(int appId, long long* jobId, DBtran* tran) {
+    zk::db::DBRowValues row;
+    const int rc = zk::db::queryOneRow(tran,
+                                       "SELECT B.jobId FROM JMBkpJobInfo B JOIN JMJobInfo J ON J.jobId = B.jobId"
+                                       " AND J.quadrelId = B.quadrelId WHERE B.applicationId = ? LIMIT 1",
+                                       {appId}, row);
+    if (rc == zk::db::DB_NO_DATA) return false;
+    if (rc == zk::db::DB_OK && jobId) *jobId = zk::db::asInt64(row[0]);
+    return true;
+}
