@@ -87,6 +87,9 @@
 #include "Db/Proc/archPinJobsOnCopy.h"
 #include "Db/Proc/archUnageJobs.h"
 #include "Db/Proc/pruneDelayedMag.h"
+#include "Db/Proc/deleteBackupByJobCopy.h"
+#include "Db/Proc/archAllowJobForCopy.h"
+#include "Db/Cursor/archIsJobInLastCycle.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
@@ -166,6 +169,9 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchGetCustomCalPeriodStart_t2 customPeriodStart;
     ArchMonthlyIncrement_t2 monthlyIncrement;
     TM_GetNextScheduleRunTime_t2 nextScheduleRun;
+    DeleteBackupByJobCopy_t2 deleteJobCopy;
+    ArchAllowJobForCopy_t2 allowJobForCopy;
+    ArchIsJobInLastCycle_t2 jobInLastCycle;
     SetArchCheckStatusByJob_t2 checkByJob;
     SetArchCheckStatusByMedia_t2 checkByMedia;
     UpdateArchCheckStatus_t2 checkStatus;
@@ -268,6 +274,9 @@ TEST(Family, RowsDescribeTheirObject) {
         {"custom period start", &customPeriodStart, 2, -1, "", "b|", "ArchGetCustomCalPeriodStart"},
         {"custom month step", &monthlyIncrement, 3, -1, "", "i|i|i|", "ArchMonthlyIncrement"},
         {"next scheduled run", &nextScheduleRun, 2, -1, "", "i|", "TM_GetNextScheduleRunTime"},
+        {"job copy deletion", &deleteJobCopy, 2, -1, "", "i|", "DeleteBackupByJobCopy"},
+        {"job allowed for copy", &allowJobForCopy, 2, -1, "", "i|", "ArchAllowJobForCopy"},
+        {"job in last full cycle", &jobInLastCycle, 3, -1, "", "i|i|i|i|i|i|", "ArchIsJobInLastCycle"},
         {"archive check by job", &checkByJob, 2, -1, "", "i|i|", "SetArchCheckStatusByJob"},
         {"archive check by medium", &checkByMedia, 2, -1, "", "i|", "SetArchCheckStatusByMedia"},
         {"archive check status", &checkStatus, 2, -1, "", "i|", "UpdateArchCheckStatus"},
