@@ -89,6 +89,7 @@ public:
 #include "frame/handlers/datapath.inc"
 #include "frame/handlers/db2logs.inc"
 #include "frame/handlers/joblistings.inc"
+#include "frame/handlers/jobviews.inc"
 #include "frame/handlers/deploymentkeys.inc"
 #include "frame/handlers/joblookups.inc"
 #include "frame/handlers/keyexchange.inc"
