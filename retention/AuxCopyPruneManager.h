@@ -16,6 +16,7 @@
 
 class DBtran;
 namespace RuderAdurare { struct UnageJobInfo; }
+struct GetFullCycleByJobRet_t;  // service/jobviews/BackupCycle.h
 
 // One job on one copy.
 struct JobCopy_t {
@@ -46,7 +47,67 @@ public:
 
     // --- Pruning and bad marks of backups on a copy
 
+    // Deletes the job from the copy with the jobs that depend on it (the job
+    // alone on a copy of type 2), all in one transaction; cycle receives the
+    // jobs walked. With primaryCopy set, the subclient's last full cycle is
+    // not pruned while its jobs run. 0; 25 refused; 2 (type 2: a failed
+    // start or deletion); else the copy read's, cycle's, deletion's or
+    // commit's status.
+    int pruneBackupByJobCopy(GetFullCycleByJobRet_t* cycle, int jobId, int quadrelId, int copyId, int primaryCopy,
+                             int appType);
+    // The same walk disabling (disallowing) each job on the copy instead:
+    // 0; 25 refused; 2 a failed copy read or start; else the cycle's,
+    // disallow's or commit's status. The last argument is not read.
+    int markBackupBadByJobCopy(GetFullCycleByJobRet_t* cycle, int jobId, int quadrelId, int copyId, int primaryCopy,
+                               int);
+    // Deletes one job from the copy, on tran or in a transaction of its own;
+    // on the primary copy (primaryCopy set) a job of the subclient's last full
+    // cycle makes its next backup a full (or by the setting a differential)
+    // one. 0; 2 a failed start; -1 the cycle look-up failed; else the
+    // database's or procedure's status.
+    int deleteJobCopy(int jobId, int quadrelId, int copyId, int primaryCopy, int appType, DBtran* tran);
+    // 1 when the job is in its subclient's last full cycle, 0 when not, -1 on
+    // a failed read; the outputs describe the job (appId 0 for an unknown job).
+    int isJobInLastFullCycle(int jobId, int quadrelId, int& appId, int& backupSetId, int& appTypeId,
+                             int& backupLevel, bool& beforeLastDiff);
+    // Make the subclient's next backup a full or a differential one (nothing
+    // for the disaster-recovery type 1000): always 0. backupSetId is not read.
+    int forceNextBackupAsFull(int appId, int backupSetId, int appTypeId, DBtran* tran);
+    int forceNextBackupAsDiff(int appId, int backupSetId, int appTypeId, DBtran* tran);
+    // Whether deleting an incremental or differential of the last full cycle
+    // forces a differential rather than a full next backup (a setting).
+    bool forceDiffOnDeletingIncrDiffJobOfLastFullCycle();
+    // The platform's bad mark of a job on a copy: its result.
+    int markJobBadOnCopy(int jobId, int quadrelId, int copyId, DBtran* tran, int kind);
+    // Clears the bad and disabled bits (64 and 1) of the job's bad rows on the
+    // copy, on tran or in a transaction of its own: 0 (also when none is bad),
+    // 2 a failed start, else the database status.
+    int markJobGoodOnCopy(int jobId, int quadrelId, int copyId, DBtran* tran);
+    // Whether the job has a valid archive file of the file type; status 0 or
+    // the database code of a failed read.
+    bool jobHasFileType(int jobId, int quadrelId, int fileType, int& status);
+
+protected:
+    // The job and its dependent jobs in its cycle on the copy (the job views'
+    // answer); the one seam tests stand a cycle list in through.
+    virtual int getDependentBackups(GetFullCycleByJobArgs_t* args, GetFullCycleByJobRet_t* cycle);
+
+public:
+
     // --- Allowing and disallowing job copies
+
+    // Asks the catalogue to let the job be copied (or, recopy set, copied
+    // again) to the copy, on tran or in a transaction of its own: 0 allowed;
+    // above 0 the refusal reason, logged in words; 2 a failed start or commit
+    // of the own transaction; else the database status.
+    int allowJobForCopy(int jobId, int quadrelId, int copyId, bool recopy, DBtran* tran = nullptr);
+    // The platform's disallow mark of a job on a copy: its result.
+    int disallowJobForCopy(int jobId, int quadrelId, int copyId, DBtran* tran, bool flag, int kind);
+    // The running auxiliary-copy job (op types 13, 104) and the running job of
+    // type 31 of the policy, or of the copy and the policy's jobs that name no
+    // copy when copyId is 1 or more (0 each when none): 0 or the database
+    // status.
+    int hasRunningAdminJob(long archGroupId, long copyId, int& copyJobId, int& type31JobId);
 
     // --- Pinning and unaging jobs on copies
 

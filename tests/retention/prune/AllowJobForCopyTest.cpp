@@ -1,0 +1,150 @@
+// Letting a job be copied (again) to a copy, the refusal reasons in words, and
+// the running auxiliary-copy jobs of a policy.
+#include "platform/db/DBFaults.h"
+#include "platform/db/DBtran.h"
+#include "tests/retention/prune/PruneFixture.h"
+#include "tests/support/ProcedureStandIn.h"
+
+namespace retention::test {
+namespace {
+
+class AllowJobForCopy : public PruneTest {
+protected:
+    AuxCopyPruneManager manager;
+};
+
+int g_answer = 0;  // what the stand-in procedure answers
+int answering(zk::db::ProcCall& call) {
+    call.yield({static_cast<long long>(g_answer)});
+    return 0;
+}
+
+TEST_F(AllowJobForCopy, AnswersAreLoggedInWords) {
+    zk::test::ProcedureStandIn standIn("archAllowJobForCopy", &answering);
+    struct Case {
+        int answer;
+        bool recopy;
+        int result;
+        const char* line;
+    };
+    const Case cases[] = {
+        {0, false, 0, "JobId [10] QuadrelId [2] CopyId [4] is allowed for copy successfully!"},
+        {-1, true, 0, "JobId [10] QuadrelId [2] CopyId [4] is allowed for recopy successfully!"},
+        {1, false, 1, "is not allowed for copy. Data are not available on source copy."},
+        {2, true, 2, "is not allowed for recopy. Unable to delete the existing archive files."},
+        {3, true, 3, "is not allowed for copy. ArchAllowJobForCopy returned error [3]."},
+        {4, true, 4, "is not allowed for recopy. Some archive files belong to sealed deduplication store."},
+        {5, true, 5, "is not allowed for recopy. The job is on a primary copy."},
+        {6, true, 6, "is not allowed for recopy. The job is on a snap copy."},
+        {7, true, 7, "is not allowed for recopy. The job is on a silo enabled copy."},
+        {8, true, 8, "is not allowed for recopy. Auxiliary Copy or MediaRefresh Job is running on this copy"},
+        {9, false, 9, "is not allowed for copy/recopy. Auxiliary Copy is not allowed for DDB/ZkFailoverLogShipping jobs"},
+        {10, true, 10, "is not allowed for recopy. Some archive files are snap archive files."},
+        {11, true, 11, "is not allowed for copy. ArchAllowJobForCopy returned error [11]."},
+        {40, false, 40, "is not allowed for copy. ArchAllowJobForCopy returned error [40]."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        log.clear();
+        g_answer = c.answer;
+        EXPECT_EQ(manager.allowJobForCopy(10, 2, 4, c.recopy), c.result);
+        const auto lines = linesWith("JobId [10] QuadrelId [2] CopyId [4] is ");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(c.line), std::string::npos) << lines[0];
+    }
+}
+
+TEST_F(AllowJobForCopy, CallersTransactionIsNeverEnded) {
+    zk::test::ProcedureStandIn standIn("archAllowJobForCopy", &answering);
+    for (int answer : {0, 5}) {
+        g_answer = answer;
+        DBtran tran;
+        ASSERT_EQ(tran.startTran(), 0);
+        EXPECT_EQ(manager.allowJobForCopy(10, 2, 4, false, &tran), answer);
+        EXPECT_TRUE(tran.isActive());
+    }
+}
+
+TEST_F(AllowJobForCopy, FailuresOfTheCallAndTheOwnTransaction) {
+    struct Case {
+        zk::db::faults::Point point;
+        int code;
+        int result;
+        const char* line;
+    };
+    const Case cases[] = {
+        {zk::db::faults::Point::Call, 7, 7, "Failed to allow jobId [10] quadrelId [2] copyId [4] for copy: "},
+        {zk::db::faults::Point::Start, 5, 2, "Error starting transaction: "},
+        {zk::db::faults::Point::Commit, 5, 2, "Error committing transaction: [5, "},
+    };
+    insertCopy(catalog, {3, 1, 1});
+    sql("UPDATE archGroupCopy SET copy = 1 WHERE id = 3");
+    insertCopy(catalog, {4, 1, 1});
+    jobOnCopy(10, 3);
+    for (const Case& c : cases) {
+        log.clear();
+        zk::db::faults::injectNext(c.point, c.code, "archAllowJobForCopy");
+        EXPECT_EQ(manager.allowJobForCopy(10, 2, 4, false), c.result) << c.line;
+        EXPECT_FALSE(linesWith(c.line).empty()) << c.line;
+        EXPECT_EQ(disabled(10, 4), -1) << c.line;  // nothing was kept
+    }
+}
+
+// The catalogue's own rules: data to copy from, and no recopy to the primary copy.
+TEST_F(AllowJobForCopy, CatalogueAllowsFromTheSourceCopy) {
+    insertCopy(catalog, {3, 1, 1});  // copy number 3: the policy's primary
+    sql("UPDATE archGroupCopy SET copy = 1 WHERE id = 3");
+    insertCopy(catalog, {4, 1, 1});
+    insertCopy(catalog, {5, 1, 1});
+    sql("UPDATE archGroupCopy SET sourceCopyId = 4 WHERE id = 5");
+    jobOnCopy(10, 3);
+    jobOnCopy(11, 3);
+    jobOnCopy(11, 4, 1 | 64);
+    sql("UPDATE JMJobDataStats SET status = 100");
+
+    EXPECT_EQ(manager.allowJobForCopy(10, 2, 3, true), 5);
+    EXPECT_EQ(manager.allowJobForCopy(10, 2, 5, false), 1);  // not on copy 4, the source of copy 5
+    EXPECT_EQ(disabled(10, 5), -1);
+
+    EXPECT_EQ(manager.allowJobForCopy(10, 2, 4, false), 0);  // made from its primary copy row
+    EXPECT_EQ(catalog.scalar("SELECT status FROM JMJobDataStats WHERE jobId = 10 AND archGrpCopyId = 4"), 101);
+    EXPECT_EQ(manager.allowJobForCopy(11, 2, 4, false), 0);
+    EXPECT_EQ(disabled(11, 4), 64);
+    EXPECT_EQ(catalog.scalar("SELECT status FROM JMJobDataStats WHERE jobId = 11 AND archGrpCopyId = 4"), 100);
+    EXPECT_EQ(manager.allowJobForCopy(11, 2, 4, true), 0);
+    EXPECT_EQ(catalog.scalar("SELECT status FROM JMJobDataStats WHERE jobId = 11 AND archGrpCopyId = 4"), 101);
+}
+
+TEST_F(AllowJobForCopy, RunningAdminJobsOfPolicyOrCopy) {
+    // Policy 1: copy jobs on copy 4 (job 20), on no copy (21, later), on copy
+    // 5 (22); a type-31 job (23); a finished copy job (24). Policy 2: 25.
+    struct Job {
+        int jobId, opType, policy, copy, state;
+    };
+    for (const Job& j : {Job{20, 13, 1, 4, 1}, Job{21, 104, 1, 0, 1}, Job{22, 13, 1, 5, 1}, Job{23, 31, 1, 4, 1},
+                         Job{24, 13, 1, 4, 0}, Job{25, 13, 2, 4, 1}}) {
+        sql("INSERT INTO JMJobInfo (jobId, quadrelId, opType, state) VALUES (" + std::to_string(j.jobId) + ", 2, " +
+            std::to_string(j.opType) + ", " + std::to_string(j.state) + ")");
+        sql("INSERT INTO JMAdminJobInfoTable (jobId, quadrelId, opType, archGrpID, archGrpCopyID) VALUES (" +
+            std::to_string(j.jobId) + ", 2, " + std::to_string(j.opType) + ", " + std::to_string(j.policy) + ", " +
+            std::to_string(j.copy) + ")");
+    }
+    struct Case {
+        long policy, copy;
+        int copyJob, type31Job;
+    };
+    for (const Case& c : {Case{1, 0, 22, 23}, Case{1, 4, 21, 23}, Case{1, 5, 22, 0}, Case{3, 0, 0, 0}}) {
+        int copyJob = -1, type31Job = -1;
+        EXPECT_EQ(manager.hasRunningAdminJob(c.policy, c.copy, copyJob, type31Job), 0);
+        EXPECT_EQ(copyJob, c.copyJob) << c.policy << "/" << c.copy;
+        EXPECT_EQ(type31Job, c.type31Job) << c.policy << "/" << c.copy;
+    }
+    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 7);
+    int copyJob = -1, type31Job = -1;
+    EXPECT_EQ(manager.hasRunningAdminJob(1, 0, copyJob, type31Job), 7);
+    EXPECT_EQ(copyJob, 0);
+    EXPECT_FALSE(linesWith("ArMgrHX::hasRunningAdminJob(): ").empty());
+}
+
+}  // namespace
+}  // namespace retention::test
