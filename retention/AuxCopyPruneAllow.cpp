@@ -41,7 +41,8 @@ void logRefusal(EvEvent& log, const char* tag, int reason, int jobId, int quadre
         log.Debug(tag, "%s%s", zk::log::format(kRefusalPrefix, jobId, quadrelId, copyId).c_str(), words);
         return;
     }
-    log.Debug(tag, "JobId [%d] QuadrelId [%d] CopyId [%d] is not allowed for copy. ArchAllowJobForCopy returned error [%d].",
+    log.Debug(tag,
+              "JobId [%d] QuadrelId [%d] CopyId [%d] is not allowed for copy. ArchAllowJobForCopy returned error [%d].",
               jobId, quadrelId, copyId, reason);
 }
 

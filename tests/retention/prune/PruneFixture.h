@@ -45,7 +45,8 @@ protected:
     void sql(const std::string& text) { ASSERT_EQ(catalog.exec(text), 0) << text; }
 
     void jobOnCopy(int jobId, int copyId, int disabled = 0) {
-        sql("INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, status, disabled, appId) VALUES (" +
+        sql("INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, status, disabled, appId) "
+            "VALUES (" +
             std::to_string(jobId) + ", 2, 1, " + std::to_string(copyId) + ", 100, " + std::to_string(disabled) +
             ", 7)");
     }
@@ -80,7 +81,8 @@ protected:
     }
     // The reason the subclient's backup time was cleared (-1: not cleared).
     long long fullForcedReason() {
-        return catalog.scalar("SELECT clearReason FROM APP_BackupTime WHERE appId = 7 AND timeKind = 1 AND backupTime = 0");
+        return catalog.scalar(
+            "SELECT clearReason FROM APP_BackupTime WHERE appId = 7 AND timeKind = 1 AND backupTime = 0");
     }
     bool differentialForced() {
         return catalog.scalar("SELECT attrVal FROM APP_SubClientProp WHERE componentNameId = 7 AND attrName = "
