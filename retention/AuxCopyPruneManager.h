@@ -147,6 +147,21 @@ public:
     int ageDataSetMembers(int selector);
 
     // --- Selection of finished backups for secondary copies and the to-be-copied passes
+    // Hands a finished backup to the secondary copies that take it, on the
+    // caller's transaction: 0, the calendar refresh's status, the selection's
+    // error code or the database status. Level 512 is never selected.
+    int selectJobForAuxCopy(int jobId, int appId, int appType, int startDate, int backupLevel, int fullCycleNum,
+                            DBtran* tran);
+    // Marks the jobs to be copied to one copy (the first or last full of each
+    // period of a selective copy), then the copies that copy from it when the
+    // copy took its jobs itself: 0, the refresh's status, -1, or a database status.
+    int updateAuxCopyPrune(int archGroupId, int copyId, int copyFlags, int calendarId, DBtran* tran);
+    // Marks every active selective copy in copy-level order, at most once per
+    // clock hour on this machine: 0, -1, or the copy order's error (1 a cycle).
+    int updateLastFullOfPeriod(long long now);
+    // Marks every secondary copy that takes jobs from the copy table, stopping
+    // at the first failure: 0 or -1.
+    int updateToBeCopiedJobs();
 
 private:
     EvEvent m_log;

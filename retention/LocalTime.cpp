@@ -29,4 +29,10 @@ int64_t localHourStart(int64_t t) {
     return fromLocalParts(parts);
 }
 
+int64_t localMinuteStart(int64_t t) {
+    std::tm parts = localParts(t);
+    parts.tm_sec = 0;
+    return fromLocalParts(parts);
+}
+
 }  // namespace retention

@@ -14,5 +14,7 @@ int64_t fromLocalParts(std::tm parts);
 int64_t localMidnight(int64_t t);
 // The start of the local clock hour that holds t.
 int64_t localHourStart(int64_t t);
+// The start of the local clock minute that holds t (only the seconds cleared).
+int64_t localMinuteStart(int64_t t);
 
 }  // namespace retention

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/settings/MachineValues.h"
 #include "platform/settings/SettingValue.h"
 #include "platform/settings/Settings.h"
 
@@ -33,6 +34,11 @@ int ZKPlatformInfo::getNumber(const char* section, const char* key, unsigned int
 }
 
 int ZKPlatformInfo::getLongLong(const char* section, const char* key, long long* out) {
+    if (!section || !key || !out) return 0;
+    if (auto shared = zk::settings::machine::read(section, key)) {
+        *out = *shared;
+        return 1;
+    }
     unsigned long long value = 0;
     int found = getNumber(section, key, &value);
     if (found) *out = static_cast<long long>(value);
@@ -41,8 +47,7 @@ int ZKPlatformInfo::getLongLong(const char* section, const char* key, long long*
 
 int ZKPlatformInfo::setLongLong(const char* section, const char* key, long long value) {
     if (!section || !key) return 0;
-    zk::settings::set(section, key, std::to_string(value));
-    return 1;
+    return zk::settings::machine::write(section, key, value) ? 1 : 0;
 }
 
 int ZKPlatformInfo::getString(const char* section, const char* key, char* buffer, int* length) {

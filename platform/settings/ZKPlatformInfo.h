@@ -16,7 +16,10 @@ public:
     int getNumber(const char* section, const char* key, unsigned long* out);
     // Reads the 64-bit form and keeps the low 32 bits.
     int getNumber(const char* section, const char* key, unsigned int* out);
+    // A value that every process of the machine shares (MachineValues.h);
+    // the settings file's value while none was written.
     int getLongLong(const char* section, const char* key, long long* out);
+    // Writes the shared value: non-zero when it was written.
     int setLongLong(const char* section, const char* key, long long value);
     // The text of a setting: *length holds the buffer's size on entry and the
     // text's length on return. A text that does not fit (with its ending zero)

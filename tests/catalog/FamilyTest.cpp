@@ -90,6 +90,11 @@
 #include "Db/Proc/deleteBackupByJobCopy.h"
 #include "Db/Proc/archAllowJobForCopy.h"
 #include "Db/Cursor/archIsJobInLastCycle.h"
+#include "Db/Proc/SelectJobForAuxCopy.h"
+#include "Db/Proc/UpdateToBeCopiedJobs.h"
+#include "Db/Proc/addJobDataStatsForAuxCopy.h"
+#include "Db/Proc/SelectLinkedJobsForAuxCopy.h"
+#include "Db/Cursor/archCopyOrderByCopyLevel.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
@@ -172,6 +177,11 @@ TEST(Family, RowsDescribeTheirObject) {
     DeleteBackupByJobCopy_t2 deleteJobCopy;
     ArchAllowJobForCopy_t2 allowJobForCopy;
     ArchIsJobInLastCycle_t2 jobInLastCycle;
+    SelectJobForAuxCopy_t2 auxCopySelection;
+    UpdateToBeCopiedJobs_t2 toBeCopiedCandidates;
+    AddJobDataStatsForAuxCopy_t2 toBeCopiedAdd;
+    SelectLinkedJobsForAuxCopy_t2 linkedForAuxCopy;
+    ArchCopyOrderByCopyLevel_t2 copyLevelOrder;
     SetArchCheckStatusByJob_t2 checkByJob;
     SetArchCheckStatusByMedia_t2 checkByMedia;
     UpdateArchCheckStatus_t2 checkStatus;
@@ -277,6 +287,11 @@ TEST(Family, RowsDescribeTheirObject) {
         {"job copy deletion", &deleteJobCopy, 2, -1, "", "i|", "DeleteBackupByJobCopy"},
         {"job allowed for copy", &allowJobForCopy, 2, -1, "", "i|", "ArchAllowJobForCopy"},
         {"job in last full cycle", &jobInLastCycle, 3, -1, "", "i|i|i|i|i|i|", "ArchIsJobInLastCycle"},
+        {"job selection for secondary copies", &auxCopySelection, 2, -1, "", "i|i|i|i|i|i|", "SelectJobForAuxCopy"},
+        {"to-be-copied candidates", &toBeCopiedCandidates, 2, -1, "", "i|i|i|i|i|i|i|", "UpdateToBeCopiedJobs"},
+        {"to-be-copied pick", &toBeCopiedAdd, 2, -1, "", "i|", "AddJobDataStatsForAuxCopy"},
+        {"linked jobs of picks", &linkedForAuxCopy, 2, -1, "", "i|", "SelectLinkedJobsForAuxCopy"},
+        {"copies by copy level", &copyLevelOrder, 3, -1, "", "i|i|i|i|i|i|i|i|i|i|i|i|i|", "ArchCopyOrderByCopyLevel"},
         {"archive check by job", &checkByJob, 2, -1, "", "i|i|", "SetArchCheckStatusByJob"},
         {"archive check by medium", &checkByMedia, 2, -1, "", "i|", "SetArchCheckStatusByMedia"},
         {"archive check status", &checkStatus, 2, -1, "", "i|", "UpdateArchCheckStatus"},
