@@ -1,0 +1,132 @@
+// Selection of a finished backup for the secondary copies: which levels
+// refresh the selection calendars, how the selection's rows are logged and
+// turned into the result, what the selection is given, and which copies the
+// catalogue's selection chooses.
+#include "platform/db/DBtran.h"
+#include "tests/retention/selection/SelectionFixture.h"
+
+namespace selectiontest {
+namespace {
+
+Script selection;
+int selectionStandIn(zk::db::ProcCall& call) { return Script::record(selection, call); }
+
+const long long kDays[4] = {localTime(2026, 3, 4), localTime(2026, 3, 3), localTime(2026, 3, 2), localTime(2026, 3, 1)};
+
+class SelectJob : public SelectionTest {
+protected:
+    void SetUp() override { selection = Script(); }
+
+    // On a transaction of the caller's (for levels that refresh no calendar:
+    // the refresh's own transaction would wait for the caller's write lock).
+    int select(int jobId, int backupLevel, long long start = localTime(2026, 3, 2, 10)) {
+        DBtran tran;
+        EXPECT_EQ(tran.startTran(), 0);
+        const int rc = manager.selectJobForAuxCopy(jobId, 7, 33, static_cast<int>(start), backupLevel, 4, &tran);
+        EXPECT_TRUE(tran.isActive()) << "the caller's transaction is the caller's";
+        EXPECT_EQ(tran.commitTran(), 0);
+        return rc;
+    }
+};
+
+TEST_F(SelectJob, LevelDecidesCalendarRefreshAndSelection) {
+    zk::test::ProcedureStandIn standIn("SelectJobForAuxCopy", &selectionStandIn);
+    struct Case {
+        int level;
+        bool refreshes;
+        bool selects;
+    };
+    const Case cases[] = {{512, false, false}, {1, true, false},    {2, true, false},    {64, true, false},
+                          {1024, true, false}, {0x8000, true, false}, {4, false, true}, {128, false, true},
+                          {0, false, true},    {-1, false, true}};
+    int hour = 0;
+    for (const Case& c : cases) {
+        time.setNow(localTime(2026, 4, 1, hour++));  // a new hour: the calendar refresh runs once per hour
+        selection.calls.clear();
+        capture.clear();
+        DBtran tran;
+        ASSERT_EQ(tran.startTran(), 0);
+        zk::db::faults::injectNext(zk::db::faults::Point::Start, 2);  // fails the refresh's own transaction
+        EXPECT_EQ(manager.selectJobForAuxCopy(5, 7, 33, 1000, c.level, 4, &tran), c.refreshes ? 2 : 0) << c.level;
+        EXPECT_EQ(zk::db::faults::take(zk::db::faults::Point::Start), c.refreshes ? 0 : 2) << c.level;
+        EXPECT_EQ(capture.contains("AMSelectiveCopy::updateAllPeriod returns failure, retCode[2]"), c.refreshes)
+            << c.level;
+        EXPECT_EQ(selection.calls.size(), c.selects ? 1u : 0u) << c.level;
+        tran.rollbackTran();
+    }
+}
+
+TEST_F(SelectJob, RowsAreLoggedUntilAnErrorRow) {
+    zk::test::ProcedureStandIn standIn("SelectJobForAuxCopy", &selectionStandIn);
+    selection.rows = {{0LL, 5LL, 2LL, 11LL, 1LL, 1LL},
+                      {0LL, 0LL, 2LL, 12LL, 1LL, 0LL},
+                      {0LL, 5LL, 2LL, 13LL, 3LL, 0LL},
+                      {7LL, 0LL, 0LL, 0LL, 0LL, 0LL},
+                      {0LL, 5LL, 2LL, 14LL, 1LL, 0LL}};
+    EXPECT_EQ(select(5, 4), 7);
+    EXPECT_TRUE(capture.contains("Selected job[5], quadrelId[2], dataType[1] for selective copyId[11]"));
+    EXPECT_TRUE(capture.contains("Selected job[5], quadrelId[2], dataType[3] for sync copyId[13]"));
+    EXPECT_FALSE(capture.contains("copyId[12]")) << "a row without a job is skipped";
+    EXPECT_FALSE(capture.contains("copyId[14]")) << "rows after the error are not read";
+    EXPECT_TRUE(capture.contains("Stored procedure SelectJobForAuxCopy for job [5], appId [7], appType [33], startDate ["));
+    EXPECT_TRUE(capture.contains("returned error code [7]"));
+}
+
+TEST_F(SelectJob, SelectionIsGivenTheJobTheNextFullAndTheMinute) {
+    zk::test::ProcedureStandIn standIn("SelectJobForAuxCopy", &selectionStandIn);
+    exec("INSERT INTO TMBackupSchedule (scheduleId, appId, backupLevel, nextRunTime) VALUES (1, 7, 1, 987654)");
+    const long long at = localTime(2026, 3, 2, 10, 37) + 45;
+    time.setNow(at);
+    EXPECT_EQ(select(5, 4, 1000), 0);
+    ASSERT_EQ(selection.calls.size(), 1u);
+    const long long expected[] = {5, 7, 33, 1000, 4, 4, 987654, at - 45, at};
+    for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(selection.input(0, i), expected[i]) << "input " << i;
+    EXPECT_FALSE(capture.contains("SelectJobForAuxCopy")) << "no rows, no line";
+
+    ASSERT_EQ(catalog.exec("DROP TABLE TMBackupSchedule"), 0);
+    EXPECT_EQ(select(5, 4, 1000), 0) << "a failed schedule look-up still selects";
+    ASSERT_EQ(selection.calls.size(), 2u);
+    EXPECT_EQ(selection.input(1, 6), 0);
+}
+
+TEST_F(SelectJob, FetchErrorIsReturnedWithItsLine) {
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "SelectJobForAuxCopy");
+    EXPECT_EQ(select(5, 4), 2001);
+    EXPECT_TRUE(capture.contains("Error in stored procedure SelectJobForAuxCopy for job [5], appId [7], appType [33]"));
+    EXPECT_TRUE(capture.contains("]: [2001/"));
+}
+
+// The catalogue's selection: every active synchronous copy that copies from
+// the primary copy and started by the job takes it; a first-full selective
+// copy takes the first full of its current period of each subclient.
+TEST_F(SelectJob, CatalogueChoosesSyncCopiesAndFirstFullsOfThePeriod) {
+    copy(11, kSync);
+    copy(12, kSelective);
+    dailyCalendar(12, kDays);
+    copy(13, kSelective, kLastFull);
+    dailyCalendar(13, kDays);
+    copy(14, kSync, 0, 0, 0, 0);                              // inactive
+    copy(15, kSync, 0, 11);                                   // copies from copy 11
+    copy(16, kSync, 0, 0, localTime(2026, 3, 2, 11));         // started after the job
+    copy(17, kSync, 0, kPrimary);                             // names the primary copy as its source
+    backup(5, 7, localTime(2026, 3, 2, 10));
+    backup(6, 7, localTime(2026, 3, 2, 11));
+    backup(8, 7, localTime(2026, 3, 2, 11, 30), 2);
+    const auto selectOwn = [&](int jobId, int level, long long start) {
+        return manager.selectJobForAuxCopy(jobId, 7, 33, static_cast<int>(start), level, 4, nullptr);
+    };
+    EXPECT_EQ(selectOwn(5, 1, localTime(2026, 3, 2, 10)), 0);
+    EXPECT_EQ(selectOwn(5, 1, localTime(2026, 3, 2, 10)), 0) << "a copy that has the job is not chosen again";
+    EXPECT_EQ(selectOwn(6, 1, localTime(2026, 3, 2, 11)), 0);
+    EXPECT_EQ(selectOwn(8, 2, localTime(2026, 3, 2, 11, 30)), 0);
+    const struct {
+        int copyId;
+        const char* jobs;
+    } expected[] = {{11, "5,6,8"}, {12, "5"}, {13, ""}, {14, ""}, {15, ""}, {16, "6,8"}, {17, "5,6,8"}};
+    for (const auto& e : expected) EXPECT_EQ(toBeCopied(e.copyId), e.jobs) << "copy " << e.copyId;
+    EXPECT_TRUE(capture.contains("Selected job[5], quadrelId[2], dataType[1] for selective copyId[12]"));
+    EXPECT_TRUE(capture.contains("Selected job[5], quadrelId[2], dataType[1] for sync copyId[11]"));
+}
+
+}  // namespace
+}  // namespace selectiontest
