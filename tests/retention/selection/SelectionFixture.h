@@ -103,6 +103,9 @@ protected:
              ", " + std::to_string(status) + ", " + std::to_string(appId) + ", 2)");
     }
 
+    // Marks the jobs to be copied to one copy of the policy, without a transaction.
+    int mark(int copyId, int flags) { return manager.updateAuxCopyPrune(kPolicy, copyId, flags, 1, nullptr); }
+
     // The jobs to be copied to a copy, in job order ("1,2").
     std::string toBeCopied(int copyId) const {
         return catalog.text("SELECT group_concat(jobId) FROM (SELECT DISTINCT jobId FROM JMJobDataStats WHERE status = 101 "

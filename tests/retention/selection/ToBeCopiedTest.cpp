@@ -1,0 +1,223 @@
+// The to-be-copied marking of one copy: the picks per period of a first-full,
+// last-full and last-full-no-wait copy from the rows the catalogue answers,
+// the skipped and failing additions, the calendar failures, the copies
+// marked after a copy that took its jobs itself, and the marks the catalogue
+// bodies leave.
+#include "tests/retention/selection/SelectionFixture.h"
+
+namespace selectiontest {
+namespace {
+
+Script candidates, adds, linked;
+int candidatesStandIn(zk::db::ProcCall& call) { return Script::record(candidates, call); }
+int addsStandIn(zk::db::ProcCall& call) { return Script::record(adds, call); }
+int linkedStandIn(zk::db::ProcCall& call) { return Script::record(linked, call); }
+// Copy 12 reports that it took its jobs itself; its dependents have nothing.
+int insertedByCopy12(zk::db::ProcCall& call) {
+    Script::record(candidates, call);
+    if (call.intInput(1) == 12) call.yield({0LL, 0LL, 0LL, 0LL, 0LL, 0LL, 4LL});
+    return candidates.failOnCall == static_cast<int>(candidates.calls.size()) ? candidates.failCode : 0;
+}
+int failingStep(zk::db::ProcCall&) { return 2001; }
+int stuckStep(zk::db::ProcCall& call) {
+    call.yield({call.input(0)});
+    return 0;
+}
+
+// b0 ends the next period, b1 ends and b2 starts the current one, b3 starts the previous one.
+const long long b[4] = {localTime(2026, 3, 4), localTime(2026, 3, 3), localTime(2026, 3, 2), localTime(2026, 3, 1)};
+const long long x = localTime(2026, 3, 1, 6), y = localTime(2026, 3, 1, 18), z = localTime(2026, 3, 2, 6);
+
+DBRowValues candidate(int jobId, int appId, long long start, int selected = 0) {
+    return {10LL, static_cast<long long>(appId), static_cast<long long>(jobId), 2LL, start,
+            static_cast<long long>(selected), 0LL};
+}
+
+struct Pick {
+    long long jobId, periodStart, periodEnd;
+    bool operator==(const Pick&) const = default;
+};
+
+class ToBeCopied : public SelectionTest {
+protected:
+    ToBeCopied() {
+        resetScripts();
+        copy(12, kSelective);
+        dailyCalendar(12, b);
+    }
+
+    // The additions and the linked selection answer their one row (retVal 0).
+    static void resetScripts() {
+        candidates = adds = linked = Script();
+        adds.rows = linked.rows = {{0LL}};
+    }
+
+    std::vector<Pick> picks() const {
+        std::vector<Pick> seen;
+        for (size_t i = 0; i < adds.calls.size(); ++i) {
+            EXPECT_EQ(adds.input(i, 2), 12);
+            EXPECT_EQ(adds.input(i, 3), kPrimary);
+            seen.push_back({adds.input(i, 0), adds.input(i, 5), adds.input(i, 6)});
+        }
+        return seen;
+    }
+
+    zk::test::ProcedureStandIn candidatesIn{"UpdateToBeCopiedJobs", &candidatesStandIn};
+    zk::test::ProcedureStandIn addsIn{"addJobDataStatsForAuxCopy", &addsStandIn};
+    zk::test::ProcedureStandIn linkedIn{"SelectLinkedJobsForAuxCopy", &linkedStandIn};
+};
+
+std::string at(long long t) { return std::to_string(t); }
+
+TEST_F(ToBeCopied, PicksTheFirstOrLastFullOfEachPeriod) {
+    const long long afterB1 = localTime(2026, 3, 3, 6);
+    struct Case {
+        const char* name;
+        int flags;
+        std::vector<DBRowValues> rows;
+        std::vector<Pick> picks;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"first full, two subclients", 0,
+         {candidate(1, 7, x), candidate(2, 7, y), candidate(3, 7, z), candidate(4, 8, y)},
+         {{1, b[3], b[2]}, {3, b[2], b[1]}, {4, b[3], b[2]}},
+         {"Selected job [1] quadrelId [2] for copy [12] appId [7] periodEnd [" + at(b[2]) + "]: First Full",
+          "Selected job [3] quadrelId [2] for copy [12] appId [7] periodEnd [" + at(b[1]) + "]: First Full",
+          "Selected job [4] quadrelId [2] for copy [12] appId [8] periodEnd [" + at(b[2]) + "]: First Full"}},
+        {"last full", kLastFull | kWaitForPeriodEnd,
+         {candidate(3, 7, z), candidate(2, 7, y), candidate(1, 7, x)},
+         {{3, b[2], b[1]}, {2, b[3], b[2]}},
+         {"Selected job [3] quadrelId [2] for copy [12] appId [7] periodBegin [" + at(b[2]) + "]: Last Full",
+          "Selected job [2] quadrelId [2] for copy [12] appId [7] periodBegin [" + at(b[3]) + "]: Last Full"}},
+        {"already picked in the previous period", 0,
+         {candidate(1, 7, x, 1), candidate(2, 7, y), candidate(3, 7, z)},
+         {{3, b[2], b[1]}},
+         {"Selected job [3] quadrelId [2] for copy [12] appId [7] periodEnd [" + at(b[1]) + "]: First Full"}},
+        {"deconfigured subclient before any group", 0,
+         {candidate(9, 8, y, 2), candidate(1, 7, x)},
+         {{9, 0, 0}, {1, b[3], b[2]}},
+         {"Selected job [9] quadrelId [2] for copy [12] appId [0]: Last Full of deconfigured subclient"}},
+        {"last full without waiting", kLastFull,
+         {candidate(5, 7, afterB1)},
+         {{5, b[1], b[1]}},
+         {"Selected job [5] quadrelId [2] for copy [12] appId [7] periodEnd [" + at(b[1]) + "]: Last Full No Wait"}},
+        {"no rows", 0, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        resetScripts();
+        candidates.rows = c.rows;
+        capture.clear();
+        EXPECT_EQ(mark(12, c.flags), 0) << c.name;
+        ASSERT_EQ(candidates.calls.size(), 1u) << c.name;
+        EXPECT_EQ(candidates.input(0, 3), (c.flags & kLastFull) ? 1 : 0) << c.name;
+        EXPECT_EQ(picks(), c.picks) << c.name;
+        for (const std::string& line : c.lines) EXPECT_TRUE(capture.contains(line)) << c.name << ": " << line;
+        EXPECT_EQ(linked.calls.size(), c.picks.empty() ? 0u : 1u) << c.name;
+    }
+}
+
+TEST_F(ToBeCopied, SkippedPicksDoNotCountAndAFailingPickStopsTheAdditions) {
+    candidates.rows = {candidate(1, 7, x), candidate(3, 7, z), candidate(4, 8, y)};
+    adds.rows = {{1LL}};
+    EXPECT_EQ(mark(12, 0), 0);
+    EXPECT_EQ(adds.calls.size(), 3u);
+    EXPECT_TRUE(linked.calls.empty()) << "nothing was added";
+    EXPECT_TRUE(capture.contains("Storage policy property set to avoid duplicate jobs across selective copies. "
+                                 "Skipping job[4] quadrelId[2] copyId[12] appId[8] periodStart[" + at(b[3]) +
+                                 "] periodEnd[" + at(b[2]) + "]"));
+
+    resetScripts();
+    candidates.rows = {candidate(1, 7, x), candidate(3, 7, z), candidate(4, 8, y)};
+    adds.failOnCall = 2;
+    adds.failCode = 2001;
+    EXPECT_EQ(mark(12, 0), 2001);
+    EXPECT_EQ(adds.calls.size(), 2u) << "the third pick is not tried";
+    EXPECT_TRUE(capture.contains("Failed to create job [3] quadrelId [2] copy [12] with error [2001]: stand-in failure"));
+
+    adds.calls.clear();
+    adds.failOnCall = 0;
+    linked.failOnCall = 1;
+    linked.failCode = 2001;
+    EXPECT_EQ(mark(12, 0), -1) << "the linked jobs cannot be selected";
+}
+
+TEST_F(ToBeCopied, CalendarAndCandidateFailures) {
+    candidates.rows = {candidate(1, 7, x)};
+    for (zk::db::ProcBody step : {&failingStep, &stuckStep}) {
+        zk::test::ProcedureStandIn stepIn("ArchDecrementPeriod", step);
+        EXPECT_EQ(mark(12, 0), -1) << "a boundary that cannot be stepped back ends the marking";
+        EXPECT_TRUE(adds.calls.empty());
+    }
+    candidates = Script();
+    candidates.failOnCall = 1;
+    candidates.failCode = 2001;
+    EXPECT_EQ(mark(12, 0), 2001);
+    EXPECT_TRUE(capture.contains("stand-in failure"));
+
+    time.setNow(localTime(2026, 5, 1, 3));  // a new hour: the calendar refresh runs
+    zk::db::faults::injectNext(zk::db::faults::Point::Start, 2);
+    EXPECT_EQ(mark(12, 0), 2);
+    EXPECT_TRUE(capture.contains("AMSelectiveCopy::updateAllPeriod returns failure, retCode[2]"));
+}
+
+TEST_F(ToBeCopied, ACopyThatTookItsJobsMarksTheCopiesThatCopyFromIt) {
+    zk::test::ProcedureStandIn inserted("UpdateToBeCopiedJobs", &insertedByCopy12);
+    zk::test::ProcedureStandIn noStep("ArchDecrementPeriod", &failingStep);  // no calendar is laid out
+    copy(20, kSync, 0, 12);
+    copy(21, kSync, 0, 12);
+    copy(22, 5, 0, 12);
+    copy(23, kSync, 0, 20);
+    EXPECT_EQ(mark(12, 0), 0);
+    std::vector<long long> marked;
+    for (size_t i = 0; i < candidates.calls.size(); ++i) marked.push_back(candidates.input(i, 1));
+    EXPECT_EQ(marked, (std::vector<long long>{12, 20, 21}));
+    EXPECT_TRUE(adds.calls.empty());
+
+    candidates = Script();
+    candidates.failOnCall = 2;
+    candidates.failCode = 2001;
+    EXPECT_EQ(mark(12, 0), -1) << "a dependent copy failed";
+    EXPECT_EQ(candidates.calls.size(), 2u) << "the next dependent is not marked";
+}
+
+// The catalogue's bodies: the candidates of a first-full and a last-full
+// daily copy, a deconfigured subclient's last full, and a copy that takes
+// every job with the copies that copy from it.
+class ToBeCopiedCatalogue : public SelectionTest {};
+
+TEST_F(ToBeCopiedCatalogue, MarksThePicksOfEachCopy) {
+    copy(12, kSelective);
+    dailyCalendar(12, b);
+    copy(13, kSelective, kLastFull | kWaitForPeriodEnd);
+    dailyCalendar(13, b);
+    copy(14, kSync);
+    copy(15, kSync, 0, 14);
+    copy(16, 5, 0, 14);
+    subclient(7);
+    backup(1, 7, x);
+    backup(2, 7, y);
+    backup(3, 7, z);
+    backup(4, 7, localTime(2026, 3, 1, 8), 2);       // an incremental
+    backup(5, 8, localTime(2026, 3, 1, 5));           // subclient 8 is no longer configured
+    backup(6, 8, localTime(2026, 3, 1, 20));
+    backup(7, 7, localTime(2026, 3, 2, 13));          // starts after now
+    for (int copyId : {12, 13, 14}) {
+        const int flags = copyId == 13 ? kLastFull | kWaitForPeriodEnd : 0;
+        EXPECT_EQ(mark(copyId, flags), 0) << copyId;
+        EXPECT_EQ(mark(copyId, flags), 0) << copyId << " again";
+    }
+    EXPECT_EQ(toBeCopied(12), "1,3,6");
+    EXPECT_EQ(toBeCopied(13), "2,3,6");
+    EXPECT_EQ(toBeCopied(14), "1,2,3,4,5,6,7");
+    EXPECT_EQ(toBeCopied(15), "1,2,3,4,5,6,7");
+    EXPECT_EQ(toBeCopied(16), "");
+    EXPECT_TRUE(capture.contains("Selected job [6] quadrelId [2] for copy [12] appId [7]: Last Full of deconfigured subclient"));
+
+    backup(8, 7, localTime(2026, 3, 2, 9));
+    EXPECT_EQ(mark(12, 0), 0);
+    EXPECT_EQ(toBeCopied(12), "1,3,6") << "its period has its first full";
+}
+
+}  // namespace
+}  // namespace selectiontest
