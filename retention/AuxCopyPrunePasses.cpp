@@ -80,11 +80,12 @@ int AuxCopyPruneManager::updateLastFullOfPeriod(long long now) {
         if (row.copyId < 0) {
             const int error = -row.copyId;
             if (error == kCircularDependency)
-                m_log.Debug(kHourlyTag, "updateToBeCopiedJobs failed because there are storage policy copies that have "
-                                        "a circular dependency configured for the source copy");
+                m_log.Debug(kHourlyTag,
+                            "updateToBeCopiedJobs failed because there are storage policy copies that have "
+                            "a circular dependency configured for the source copy");
             else
-                m_log.Debug(kHourlyTag, "updateToBeCopiedJobs failed because ArchCopyOrderByCopyLevel returned error [%d]",
-                            error);
+                m_log.Debug(kHourlyTag,
+                            "updateToBeCopiedJobs failed because ArchCopyOrderByCopyLevel returned error [%d]", error);
             order.closeCursor();
             return error;
         }
@@ -102,8 +103,9 @@ int AuxCopyPruneManager::updateLastFullOfPeriod(long long now) {
 int AuxCopyPruneManager::updateToBeCopiedJobs() {
     ArchGroupCopy copies(nullptr);
     copies.setIsolationType(kIsolationNoTran);
-    copies.setWhere("id NOT IN (SELECT defaultCopy FROM archGroup) AND type <> %d AND isSnapCopy = 0 AND (flags & %d) = 0",
-                    kNotCopiedFrom, kStandsOnItsOwn);
+    copies.setWhere(
+        "id NOT IN (SELECT defaultCopy FROM archGroup) AND type <> %d AND isSnapCopy = 0 AND (flags & %d) = 0",
+        kNotCopiedFrom, kStandsOnItsOwn);
     const ArchGroupCopy_t& copy = *copies.getDataPtr();
     int fetched = 0;
     int rc = 0;

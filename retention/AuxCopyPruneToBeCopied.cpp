@@ -173,7 +173,8 @@ void logAdded(EvEvent& log, const AddJob_In_Params& pick, int copyId, const Peri
               AMSelectiveCopy& calendar, bool lastFull) {
     const long periodBoundary = static_cast<long>(picker.boundary(pick.periodIndex));
     if (pick.periodStart == 0)
-        log.Debug(kTag, "Selected job [%d] quadrelId [%d] for copy [%d] appId [%d]: Last Full of deconfigured subclient",
+        log.Debug(kTag,
+                  "Selected job [%d] quadrelId [%d] for copy [%d] appId [%d]: Last Full of deconfigured subclient",
                   pick.jobId, pick.quadrelId, copyId, pick.appId);
     else if (picker.pickedWithoutWait(pick.startDate))
         log.Debug(kTag, "Selected job [%d] quadrelId [%d] for copy [%d] appId [%d] periodEnd [%ld]: Last Full No Wait",

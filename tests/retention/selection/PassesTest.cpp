@@ -26,8 +26,10 @@ int orderError5(zk::db::ProcCall& call) {
     return 0;
 }
 
-const long long kOneDay[4] = {localTime(2026, 3, 4), localTime(2026, 3, 3), localTime(2026, 3, 2), localTime(2026, 3, 1)};
-const long long kTwoDays[4] = {localTime(2026, 3, 6), localTime(2026, 3, 4), localTime(2026, 3, 2), localTime(2026, 2, 28)};
+const long long kOneDay[4] = {localTime(2026, 3, 4), localTime(2026, 3, 3), localTime(2026, 3, 2),
+                              localTime(2026, 3, 1)};
+const long long kTwoDays[4] = {localTime(2026, 3, 6), localTime(2026, 3, 4), localTime(2026, 3, 2),
+                               localTime(2026, 2, 28)};
 
 class Passes : public SelectionTest {
 protected:

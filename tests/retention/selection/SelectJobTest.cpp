@@ -68,7 +68,8 @@ TEST_F(SelectJob, RowsAreLoggedUntilAnErrorRow) {
     EXPECT_TRUE(capture.contains("Selected job[5], quadrelId[2], dataType[3] for sync copyId[13]"));
     EXPECT_FALSE(capture.contains("copyId[12]")) << "a row without a job is skipped";
     EXPECT_FALSE(capture.contains("copyId[14]")) << "rows after the error are not read";
-    EXPECT_TRUE(capture.contains("Stored procedure SelectJobForAuxCopy for job [5], appId [7], appType [33], startDate ["));
+    EXPECT_TRUE(
+        capture.contains("Stored procedure SelectJobForAuxCopy for job [5], appId [7], appType [33], startDate ["));
     EXPECT_TRUE(capture.contains("returned error code [7]"));
 }
 

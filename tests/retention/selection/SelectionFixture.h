@@ -108,8 +108,10 @@ protected:
 
     // The jobs to be copied to a copy, in job order ("1,2").
     std::string toBeCopied(int copyId) const {
-        return catalog.text("SELECT group_concat(jobId) FROM (SELECT DISTINCT jobId FROM JMJobDataStats WHERE status = 101 "
-                    "AND archGrpCopyId = " + std::to_string(copyId) + " ORDER BY jobId)");
+        return catalog.text(
+            "SELECT group_concat(jobId) FROM (SELECT DISTINCT jobId FROM JMJobDataStats WHERE status = 101 "
+            "AND archGrpCopyId = " +
+            std::to_string(copyId) + " ORDER BY jobId)");
     }
 
     std::string m_runFolder;

@@ -133,7 +133,8 @@ TEST_F(ToBeCopied, SkippedPicksDoNotCountAndAFailingPickStopsTheAdditions) {
     adds.failCode = 2001;
     EXPECT_EQ(mark(12, 0), 2001);
     EXPECT_EQ(adds.calls.size(), 2u) << "the third pick is not tried";
-    EXPECT_TRUE(capture.contains("Failed to create job [3] quadrelId [2] copy [12] with error [2001]: stand-in failure"));
+    EXPECT_TRUE(
+        capture.contains("Failed to create job [3] quadrelId [2] copy [12] with error [2001]: stand-in failure"));
 
     adds.calls.clear();
     adds.failOnCall = 0;
