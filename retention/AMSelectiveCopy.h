@@ -87,8 +87,10 @@ public:
 
     // The hourly pass over all selective copies whose current period ended by
     // now: at most once per clock hour per process. 0 (also when this hour was
-    // done), 2 (its transaction rolled back), or the commit result.
-    static int updateAllPeriod(long now);
+    // done), 2 (its transaction rolled back), or the commit result. With a
+    // caller's transaction the pass writes in it (a transaction of its own
+    // would wait for the caller's write lock) and leaves it to the caller.
+    static int updateAllPeriod(long now, DBtran* callerTran = nullptr);
     // Moves the current period by shift periods and re-anchors it on the
     // current day (weekly, daily and monthly calendars): 0 or -1.
     int UpdatePeriodStartTime(int shift);

@@ -1,8 +1,9 @@
 // Selection of a finished backup for the secondary copies: the selection
 // calendars are brought up to date for the levels that selective copies can
 // take, and the catalogue's selection chooses the copies and records the
-// choice in the caller's transaction. Nothing is started, committed or rolled
-// back here.
+// choice. Both write in the caller's transaction when there is one (a
+// transaction of their own would wait for the caller's write lock); nothing is
+// started, committed or rolled back here.
 #include "Db/Proc/SelectJobForAuxCopy.h"
 #include "platform/db/DBResult.h"
 #include "platform/jobs/StatsDBModifiedTime.h"
@@ -32,7 +33,7 @@ int AuxCopyPruneManager::selectJobForAuxCopy(int jobId, int appId, int appType, 
     if (backupLevel == kNeverSelected) return 0;
     const long today = static_cast<long>(retention::localMinuteStart(zk::seams::nowSeconds()));
     if (refreshesCalendars(backupLevel)) {
-        if (const int rc = AMSelectiveCopy::updateAllPeriod(today); rc != 0) {
+        if (const int rc = AMSelectiveCopy::updateAllPeriod(today, tran); rc != 0) {
             m_log.Debug(kTag, "AMSelectiveCopy::updateAllPeriod returns failure, retCode[%d]", rc);
             return rc;
         }

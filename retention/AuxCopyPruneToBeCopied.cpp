@@ -5,8 +5,10 @@
 // newer than the picked job's takes its first full, or its last on a last-full
 // copy. The picks are added only after the whole answer was read, then the
 // jobs linked to them. When the catalogue took the copy's jobs itself, the
-// copies that copy from this one are marked in turn. Everything runs on the
-// caller's transaction, which is never ended here.
+// copies that copy from this one are marked in turn. Everything runs in the
+// caller's transaction, the calendar's refresh and reads included (a
+// transaction of their own would wait for the caller's write lock, and the
+// reads see the refreshed calendar), and it is never ended here.
 #include <cstdint>
 #include <vector>
 
@@ -211,11 +213,11 @@ int markDependentCopies(AuxCopyPruneManager& manager, EvEvent& log, int copyId, 
 int AuxCopyPruneManager::updateAuxCopyPrune(int archGroupId, int copyId, int copyFlags, int /*calendarId*/,
                                             DBtran* tran) {
     const long long now = retention::localMinuteStart(zk::seams::nowSeconds());
-    if (const int rc = AMSelectiveCopy::updateAllPeriod(static_cast<long>(now)); rc != 0) {
+    if (const int rc = AMSelectiveCopy::updateAllPeriod(static_cast<long>(now), tran); rc != 0) {
         m_log.Debug(kTag, "AMSelectiveCopy::updateAllPeriod returns failure, retCode[%d]", rc);
         return rc;
     }
-    AMSelectiveCopy calendar(static_cast<unsigned long>(static_cast<unsigned int>(copyId)), nullptr);
+    AMSelectiveCopy calendar(static_cast<unsigned long>(static_cast<unsigned int>(copyId)), tran);
     m_log.DebugLvl(kTag, kProgressLogLevel, "Selecting to be copied jobs for storage policy copy [%d]", copyId);
     const bool lastFull = (copyFlags & kLastFullFlag) != 0;
     const CopyKind kind{lastFull, lastFull && (copyFlags & kWaitForPeriodEndFlag) == 0};

@@ -8,6 +8,7 @@
 #include "platform/db/DBtran.h"
 #include "platform/seams/Seams.h"
 #include "retention/AMSelectiveCopy.h"
+#include "retention/CallerOrOwnTran.h"
 #include "retention/LocalTime.h"
 #include "retention/SelectiveCopyNarrow.h"
 #include "service/common/TimeHelpers.h"
@@ -95,34 +96,34 @@ int rollCopyForward(DBtran& tran, const ArchCopySelective_t& row, long long now,
 
 }  // namespace
 
-int AMSelectiveCopy::updateAllPeriod(long now) {
+int AMSelectiveCopy::updateAllPeriod(long now, DBtran* callerTran) {
     if (!claimHour(startOfLocalHour(zk::seams::nowSeconds()))) return 0;
     EvEvent log;
     log.Debug(kPassTag, "calling %s", kPassTag);
-    DBtran tran;
-    int rc = tran.startTran();
+    retention::CallerOrOwnTran tran(callerTran);
+    int rc = tran.start();
     if (rc != zk::db::DB_OK) {
-        log.Debug(kPassTag, "%s: Error starting transaction: %s", kPassTag, tran.getErrorStr(rc));
+        log.Debug(kPassTag, "%s: Error starting transaction: %s", kPassTag, tran.errorText(rc));
         return kFailed;
     }
-    ArchCopySelective cursor(&tran);
+    ArchCopySelective cursor(tran.get());
     cursor.setIsolationType(kIsolationNoTran);
     cursor.setValues(0, 0, seconds32(now), kCalendarTypes);
     int fetched = 0;
     while ((rc = getNextRow(cursor, &fetched, -1, 0)) == zk::db::DB_OK) {
-        if (rollCopyForward(tran, *cursor.getDataPtr(), now, log) != 0) {
+        if (rollCopyForward(*tran.get(), *cursor.getDataPtr(), now, log) != 0) {
             cursor.closeCursor();
-            tran.rollbackTran();
+            tran.rollback();
             return kFailed;
         }
     }
     if (rc != zk::db::DB_NO_DATA) {
         log.Debug(kPassTag, "%s: Error: %s", kPassTag, cursor.getErrorStr(rc));
-        tran.rollbackTran();
+        tran.rollback();
         return kFailed;
     }
-    if ((rc = tran.commitTran()) != zk::db::DB_OK) {
-        log.Debug(kPassTag, "%s: Error committing transaction: [%d, %s]", kPassTag, rc, tran.getErrorStr(rc));
+    if ((rc = tran.commit()) != zk::db::DB_OK) {
+        log.Debug(kPassTag, "%s: Error committing transaction: [%d, %s]", kPassTag, rc, tran.errorText(rc));
         return rc;
     }
     return 0;

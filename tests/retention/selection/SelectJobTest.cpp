@@ -17,8 +17,7 @@ class SelectJob : public SelectionTest {
 protected:
     void SetUp() override { selection = Script(); }
 
-    // On a transaction of the caller's (for levels that refresh no calendar:
-    // the refresh's own transaction would wait for the caller's write lock).
+    // On a transaction of the caller's.
     int select(int jobId, int backupLevel, long long start = localTime(2026, 3, 2, 10)) {
         DBtran tran;
         EXPECT_EQ(tran.startTran(), 0);
@@ -46,9 +45,10 @@ TEST_F(SelectJob, LevelDecidesCalendarRefreshAndSelection) {
         capture.clear();
         DBtran tran;
         ASSERT_EQ(tran.startTran(), 0);
-        zk::db::faults::injectNext(zk::db::faults::Point::Start, 2);  // fails the refresh's own transaction
+        zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "archCopySelective");  // fails the refresh
         EXPECT_EQ(manager.selectJobForAuxCopy(5, 7, 33, 1000, c.level, 4, &tran), c.refreshes ? 2 : 0) << c.level;
-        EXPECT_EQ(zk::db::faults::take(zk::db::faults::Point::Start), c.refreshes ? 0 : 2) << c.level;
+        EXPECT_EQ(zk::db::faults::take(zk::db::faults::Point::Call, "archCopySelective"), c.refreshes ? 0 : 2001)
+            << c.level;
         EXPECT_EQ(capture.contains("AMSelectiveCopy::updateAllPeriod returns failure, retCode[2]"), c.refreshes)
             << c.level;
         EXPECT_EQ(selection.calls.size(), c.selects ? 1u : 0u) << c.level;
@@ -110,16 +110,18 @@ TEST_F(SelectJob, CatalogueChoosesSyncCopiesAndFirstFullsOfThePeriod) {
     copy(15, kSync, 0, 11);                                   // copies from copy 11
     copy(16, kSync, 0, 0, localTime(2026, 3, 2, 11));         // started after the job
     copy(17, kSync, 0, kPrimary);                             // names the primary copy as its source
+    copy(18, kSelective, kLastFull);  // its current period has ended: the refresh rolls it forward
+    dailyCalendar(18, {localTime(2026, 3, 1), localTime(2026, 2, 28), localTime(2026, 2, 27), localTime(2026, 2, 26)});
     backup(5, 7, localTime(2026, 3, 2, 10));
     backup(6, 7, localTime(2026, 3, 2, 11));
     backup(8, 7, localTime(2026, 3, 2, 11, 30), 2);
-    const auto selectOwn = [&](int jobId, int level, long long start) {
-        return manager.selectJobForAuxCopy(jobId, 7, 33, static_cast<int>(start), level, 4, nullptr);
-    };
-    EXPECT_EQ(selectOwn(5, 1, localTime(2026, 3, 2, 10)), 0);
-    EXPECT_EQ(selectOwn(5, 1, localTime(2026, 3, 2, 10)), 0) << "a copy that has the job is not chosen again";
-    EXPECT_EQ(selectOwn(6, 1, localTime(2026, 3, 2, 11)), 0);
-    EXPECT_EQ(selectOwn(8, 2, localTime(2026, 3, 2, 11, 30)), 0);
+    time.setNow(localTime(2026, 3, 2, 9, 30));  // an hour whose calendar refresh has not run
+    EXPECT_EQ(select(5, 1), 0);
+    EXPECT_EQ(catalog.scalar("SELECT startPeriod FROM archSelectiveCopy WHERE copyId = 18"), localTime(2026, 3, 2))
+        << "refreshed in the caller's transaction";
+    EXPECT_EQ(select(5, 1), 0) << "a copy that has the job is not chosen again";
+    EXPECT_EQ(select(6, 1, localTime(2026, 3, 2, 11)), 0);
+    EXPECT_EQ(select(8, 2, localTime(2026, 3, 2, 11, 30)), 0);
     const struct {
         int copyId;
         const char* jobs;

@@ -13,6 +13,7 @@
 
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBProcRegistry.h"
+#include "platform/db/DBtran.h"
 #include "platform/log/LogCapture.h"
 #include "platform/settings/Settings.h"
 #include "retention/AuxCopyPruneManager.h"
@@ -103,8 +104,10 @@ protected:
              ", " + std::to_string(status) + ", " + std::to_string(appId) + ", 2)");
     }
 
-    // Marks the jobs to be copied to one copy of the policy, without a transaction.
-    int mark(int copyId, int flags) { return manager.updateAuxCopyPrune(kPolicy, copyId, flags, 1, nullptr); }
+    // Marks the jobs to be copied to one copy of the policy.
+    int mark(int copyId, int flags, DBtran* tran = nullptr) {
+        return manager.updateAuxCopyPrune(kPolicy, copyId, flags, 1, tran);
+    }
 
     // The jobs to be copied to a copy, in job order ("1,2").
     std::string toBeCopied(int copyId) const {

@@ -203,11 +203,14 @@ TEST_F(ToBeCopiedCatalogue, MarksThePicksOfEachCopy) {
     backup(5, 8, localTime(2026, 3, 1, 5));           // subclient 8 is no longer configured
     backup(6, 8, localTime(2026, 3, 1, 20));
     backup(7, 7, localTime(2026, 3, 2, 13));          // starts after now
+    DBtran tran;  // the storage-policy creation path marks in its own transaction
+    ASSERT_EQ(tran.startTran(), 0);
     for (int copyId : {12, 13, 14}) {
         const int flags = copyId == 13 ? kLastFull | kWaitForPeriodEnd : 0;
-        EXPECT_EQ(mark(copyId, flags), 0) << copyId;
-        EXPECT_EQ(mark(copyId, flags), 0) << copyId << " again";
+        EXPECT_EQ(mark(copyId, flags, &tran), 0) << copyId;
+        EXPECT_EQ(mark(copyId, flags, &tran), 0) << copyId << " again";
     }
+    EXPECT_EQ(tran.commitTran(), 0);
     EXPECT_EQ(toBeCopied(12), "1,3,6");
     EXPECT_EQ(toBeCopied(13), "2,3,6");
     EXPECT_EQ(toBeCopied(14), "1,2,3,4,5,6,7");
