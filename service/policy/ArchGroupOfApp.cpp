@@ -121,7 +121,7 @@ int ArchiveManagerHX::getTargetCopyForBackup(GetTargetCopyForBackupArgs_t* args,
 
     long dayStart = startOfToday();
     if (rollsPeriodsForward(args->backupLevel)) {
-        if (int rc = AMSelectiveCopy::updateAllPeriod(dayStart)) {
+        if (int rc = AMSelectiveCopy::updateAllPeriod(dayStart, args->tran)) {
             log().Debug(kTag, "AMSelectiveCopy::updateAllPeriod returns failure, retCode[%d]", rc);
             return rc;
         }

@@ -2,6 +2,7 @@
 
 #include "Db/Tbl/archGroup.h"
 #include "frame/records/InProcessArgs.h"
+#include "platform/db/DBtran.h"
 #include "platform/seams/Seams.h"
 #include "service/policy/PolicyLookupRecords.h"
 #include "tests/service/policy/PolicyTestKit.h"
@@ -147,6 +148,23 @@ TEST_F(ArchGroupOfAppTest, TargetCopiesFailures) {
     GetTargetCopyForBackupArgs_t incremental = targetArgs(2);
     EXPECT_EQ(hx.getTargetCopyForBackup(&incremental, &ret), 2011);
     EXPECT_TRUE(capture.contains("Failed with error [2011]"));
+}
+
+// A full backup inside the caller's transaction rolls the periods forward in
+// that transaction: a pass of its own would wait behind the caller's write lock.
+TEST_F(ArchGroupOfAppTest, TargetCopiesInTheCallersTransaction) {
+    sql("UPDATE archGroupCopy SET isActive = 1 WHERE id = 102");
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    zk::seams::setWallClock([] { return int64_t{978314400}; });  // an hour not rolled yet
+    GetTargetCopyForBackupArgs_t full = targetArgs(1);
+    full.tran = &tran;
+    GetTargetCopyForBackupRet_t ret;
+    EXPECT_EQ(hx.getTargetCopyForBackup(&full, &ret), 0);
+    zk::seams::resetAll();
+    EXPECT_EQ(ret.copyIds, (std::vector<int32_t>{102}));
+    EXPECT_TRUE(tran.isActive());
+    EXPECT_EQ(tran.commitTran(), 0);
 }
 
 TEST_F(ArchGroupOfAppTest, PolicyIdList) {
