@@ -39,11 +39,41 @@ public:
     ~AuxCopyPruneManager() override = default;
 
     // --- To-be-copied lists, auxiliary-copy claims, manual retention and extended-retention marks
+    // The copy's to-be-copied jobs that are not disabled there, newest first:
+    // 0, or the failed fetch's status (the jobs fetched so far stay).
+    int getToBeCopiedJobsByCopy(long copyId, std::list<long>& jobIds);
+    // Claims the copy's to-be-copied jobs for an auxiliary-copy job: 0, 100
+    // when there is none, or a database status.
+    int setAuxCopyJobId(int auxCopyJobId, int copyId, DBtran* tran);
+    // Sets (until endTime) or clears manual retention of a job and every job
+    // linked to it as a child on one copy, all or nothing: 0 or a database
+    // status (100 when one of them has no row on the copy).
+    int setJobRetentionFlag(bool set, long jobId, long quadrelId, long copyId, long endTime, DBtran* tran);
+    int setJobRetention(long jobId, long quadrelId, long copyId, long endTime, DBtran* tran);
+    int resetJobRetention(long jobId, long quadrelId, long copyId, DBtran* tran);
+    // The extended rules a new full satisfies on a copy, correcting the marks
+    // of the subclient's previous full there: 0 or -1.
+    int getRetentionFlagsForJob(int jobId, int quadrelId, int backupLevel, int appId, int appType, int copyId,
+                                int& flags, DBtran* tran);
+    // Writes those marks of a new full on every copy that holds it: 0 or -1.
+    int setRetentionFlagsForJob(int jobId, int quadrelId, int backupLevel, int appId, int appType, DBtran* tran);
+    // The copies on which an extended rule keeps the job: 0 or -1.
+    int getCopyListForJobRetentionFlags(std::vector<int>& copyIds, int jobId, int quadrelId, DBtran* tran);
+    // The job copies kept by an extended rule that an auxiliary-copy job took: 0 or -1.
+    int getExtRetJobListForAuxCopy(std::vector<JobCopy_t>& jobs, int auxCopyJobId, DBtran* tran);
 
     // --- Next scheduled full of a subclient
     int getNextFullScheduled(int appId, bool firstFlag, bool secondFlag, long& nextTime, DBtran* tran, int jobId);
 
     // --- Job-copy information and copied marks
+    // Records a finished backup in the job-copy information with the
+    // subclient's next scheduled full and today's local midnight: 0, 2 on a
+    // failed look-up, start or insert, or the commit's status.
+    int createJobCopyInfo(int jobId, int appId, int appType, int callerValue, long startDate, int backupLevel,
+                          int fullCycleNum, DBtran* tran);
+    // Marks the jobs an auxiliary-copy job fully copied to a copy: 0 every job
+    // copied, 1 some are not, -1 a database failure.
+    int markCopiedJobCopies(int quadrelId, int archGroupId, int copyId, int auxCopyJobId);
 
     // --- Pruning and bad marks of backups on a copy
 

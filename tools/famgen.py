@@ -29,10 +29,11 @@ DATABASES = {"main": (0, "Db"), "history": (5, "HistoryDB")}
 INPUT_TYPES = {"int": ("int", "i", "%d", "ZKDBInt"), "int64": ("long long", "b", "%lld", "ZKDBInt64"),
                "text": ("const char*", "s", "'%s'", "ZKDB_string")}
 KNOWN_FIELDS = {"object", "class", "kind", "database", "revision", "signature", "columns", "key", "serial",
-                "foreignKeys", "indexes", "order", "copyConstructor", "inputs", "inputFormat", "sql", "comment"}
+                "foreignKeys", "indexes", "order", "copyConstructor", "inputs", "inputFormat", "sql", "comment",
+                "tableOnlyColumns"}
 # Fields whose absence means this value: a description that spells one out is refused.
 FIELD_DEFAULTS = {"database": "main", "key": [], "foreignKeys": [], "indexes": [], "order": "", "revision": "",
-                  "copyConstructor": False, "inputs": []}
+                  "copyConstructor": False, "inputs": [], "tableOnlyColumns": []}
 COLUMN_OPTIONS = {"notNull", "default"}
 LETTER = re.compile(r"^(?:([ibxft])|([su])(\d*))$")
 # One printf conversion of an input format or cursor text: "%%", the national-text
@@ -193,6 +194,12 @@ def load_description(path, name):
     d["cols"] = cols
     col_names = [c["name"] for c in cols]
     is_table = d["kind"] == "table"
+    if "tableOnlyColumns" in d and not is_table:
+        raise DescriptionError("%s: 'tableOnlyColumns' is for tables only" % name)
+    d["tableOnly"] = [parse_column(entry, name) for entry in d.get("tableOnlyColumns", [])]
+    all_names = [n.lower() for n in col_names + [c["name"] for c in d["tableOnly"]]]
+    if len(set(all_names)) != len(all_names):
+        raise DescriptionError("%s: a table-only column repeats a column" % name)
     for field in ("key", "serial", "foreignKeys", "indexes", "order", "revision"):
         if field in d and not is_table:
             raise DescriptionError("%s: %r is for tables only" % (name, field))
@@ -361,6 +368,7 @@ def render_header(d):
         ("signature", cstr(d.get("signature"))), ("foreignKeys", "%s_foreignKeys" % X if d["fks"] else "nullptr"),
         ("foreignKeyCount", str(len(d["fks"]))), ("inputTypes", cstr("".join(INPUT_TYPES[t][1] for _, t in d["ins"]))),
         ("inputFormat", cstr(d.get("inputFormat"))), ("sql", cstr(d.get("sql"))),
+        ("tableOnlyColumns", cstr(", ".join(c["name"] for c in d["tableOnly"])) if d["tableOnly"] else "nullptr"),
     ]
     w("inline const ZKDBFamilyDesc %s_family = {" % X)
     w(",\n".join("    .%s = %s" % field for field in fields) + "};")
@@ -436,7 +444,7 @@ def render_ddl(d):
     cols, key, serial, table = d["cols"], d["key"], d.get("serial"), d["object"]
     rowid = serial is not None and key in ([], [serial])
     lines = []
-    for c in cols:
+    for c in cols + d["tableOnly"]:
         if rowid and c["name"] == serial:
             lines.append("    %s INTEGER PRIMARY KEY AUTOINCREMENT" % sql_name(c["name"]))
         else:

@@ -46,4 +46,7 @@ struct ZKDBFamilyDesc {
     const char* inputTypes;   // one letter per input: i int, b 64-bit, s text
     const char* inputFormat;  // text-mode format of the inputs
     const char* sql;          // a cursor's SQL text with one conversion per input; null when a body runs
+    // Columns of the table that the family does not carry (its users name them
+    // in where texts only): "a, b" after the family's columns; null when none.
+    const char* tableOnlyColumns;
 };

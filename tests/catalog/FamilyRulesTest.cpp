@@ -27,6 +27,14 @@ std::string lower(std::string text) {
     return text;
 }
 
+// The names of a list "a, b" (none for null).
+std::vector<std::string> splitList(const char* list) {
+    std::vector<std::string> names;
+    std::stringstream items(list ? list : "");
+    for (std::string item; std::getline(items, item, ',');) names.push_back(lower(item));
+    return names;
+}
+
 // The SQL type a column of each letter is declared with.
 std::string sqlType(const ZKDBColumn& c) {
     switch (c.letter) {
@@ -76,7 +84,9 @@ protected:
 
     void expectTable(const ZKDBFamilyDesc& d) {
         const std::vector<TableColumn> found = columnsOf(d.database == ZKDB_HISTORY ? "history" : "main", d.object);
-        ASSERT_EQ(int(found.size()), d.columnCount) << "the catalogue's table has other columns";
+        const std::vector<std::string> tableOnly = splitList(d.tableOnlyColumns);
+        ASSERT_EQ(found.size(), d.columnCount + tableOnly.size()) << "the catalogue's table has other columns";
+        for (size_t i = 0; i < tableOnly.size(); ++i) EXPECT_EQ(lower(found[d.columnCount + i].name), tableOnly[i]);
         for (int i = 0; i < d.columnCount; ++i) {
             const ZKDBColumn& c = d.columns[i];
             EXPECT_EQ(found[i].name, c.name);

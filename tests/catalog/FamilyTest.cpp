@@ -95,6 +95,11 @@
 #include "Db/Proc/addJobDataStatsForAuxCopy.h"
 #include "Db/Proc/SelectLinkedJobsForAuxCopy.h"
 #include "Db/Cursor/archCopyOrderByCopyLevel.h"
+#include "Db/Tbl/JMJobDataLink.h"
+#include "Db/Tbl/JMAdminJobStatsTable.h"
+#include "Db/Cursor/archExtFullByAppCopy.h"
+#include "Db/Proc/archJobCopyInfoInsert.h"
+#include "Db/Proc/markCopiedJobCopies.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
@@ -182,6 +187,11 @@ TEST(Family, RowsDescribeTheirObject) {
     AddJobDataStatsForAuxCopy_t2 toBeCopiedAdd;
     SelectLinkedJobsForAuxCopy_t2 linkedForAuxCopy;
     ArchCopyOrderByCopyLevel_t2 copyLevelOrder;
+    JMJobDataLink_t2 jobLinks;
+    JMAdminJobStatsTable_t2 adminJobStats;
+    ArchExtFullByAppCopy_t2 extendedFulls;
+    ArchJobCopyInfoInsert_t2 jobCopyInfo;
+    MarkCopiedJobCopies_t2 copiedMarks;
     SetArchCheckStatusByJob_t2 checkByJob;
     SetArchCheckStatusByMedia_t2 checkByMedia;
     UpdateArchCheckStatus_t2 checkStatus;
@@ -292,6 +302,14 @@ TEST(Family, RowsDescribeTheirObject) {
         {"to-be-copied pick", &toBeCopiedAdd, 2, -1, "", "i|", "AddJobDataStatsForAuxCopy"},
         {"linked jobs of picks", &linkedForAuxCopy, 2, -1, "", "i|", "SelectLinkedJobsForAuxCopy"},
         {"copies by copy level", &copyLevelOrder, 3, -1, "", "i|i|i|i|i|i|i|i|i|i|i|i|i|", "ArchCopyOrderByCopyLevel"},
+        {"job links", &jobLinks, 1, -1, "quadrelId = ?AND parentJobId = ?AND childJobId = ?", "i|i|i|i|i|i|i|",
+         "JMJobDataLink"},
+        {"administrative job statistics", &adminJobStats, 1, -1, "jobId = ?AND quadrelId = ?",
+         "i|i|i|b|b|i|s|i|i|i|i|i|s|s|i|s|b|b|b|i|s257|i|i|i|s511|i|i|i|i|i|i|b|i|i|i|b|b|b|b|i|i|b|b|b|i|i|i|i|s|b|",
+         "JMAdminJobStatsTable"},
+        {"extended-retention fulls", &extendedFulls, 3, -1, "", "i|i|i|i|i|i|", "ArchExtFullByAppCopy"},
+        {"job copy information", &jobCopyInfo, 2, -1, "", "i|", "ArchJobCopyInfoInsert"},
+        {"copied marks", &copiedMarks, 2, -1, "", "i|", "MarkCopiedJobCopies"},
         {"archive check by job", &checkByJob, 2, -1, "", "i|i|", "SetArchCheckStatusByJob"},
         {"archive check by medium", &checkByMedia, 2, -1, "", "i|", "SetArchCheckStatusByMedia"},
         {"archive check status", &checkStatus, 2, -1, "", "i|", "UpdateArchCheckStatus"},

@@ -81,6 +81,10 @@ class FamgenTest(unittest.TestCase):
             (dict(object="t22", **{"class": "T22"}, kind="procedure", columns=[["a", "i", {"notNull": True}]]),
              "for the columns of tables"),
             (dict(object="t23", **{"class": "T23"}, kind="table", columns=[]), "no columns"),
+            (dict(object="t24", **{"class": "T24"}, kind="procedure", columns=[["a", "i"]],
+                  tableOnlyColumns=[["b", "i"]]), "for tables only"),
+            (dict(object="t25", **{"class": "T25"}, kind="table", columns=[["a", "i"]],
+                  tableOnlyColumns=[["A", "i"]]), "repeats a column"),
             ("{not json", "JSONDecodeError"),
         ]
         for description, reason in faulty:
@@ -147,6 +151,15 @@ class FamgenTest(unittest.TestCase):
         self.assertIn("CREATE INDEX IF NOT EXISTS archY_name ON archY (name);", main)
         self.assertIn("CREATE INDEX IF NOT EXISTS archY_level_t ON archY (level, t);", main)
         self.assertIn("setSchema(kMainSchema, kHistorySchema, 3)", self.read("CatalogSchema.cpp"))
+
+    def test_table_only_columns_go_into_the_ddl_after_the_family_columns(self):
+        self.describe(object="archZ", **{"class": "ArchZ"}, kind="table", columns=[["id", "i"], ["n", "i"]],
+                      key=["id"], tableOnlyColumns=[["quadrelId", "i", {"default": 2}]])
+        self.assertEqual(self.run_famgen().returncode, 0)
+        self.assertIn("n INTEGER DEFAULT 0,\n    quadrelId INTEGER DEFAULT 2,", self.read("schema", "main.sql"))
+        header = self.read("include", "Db", "Tbl", "archZ.h")
+        self.assertIn("ArchZ_columnCount = 2;", header)
+        self.assertIn('.tableOnlyColumns = "quadrelId"', header)
 
     def test_family_code_names_its_values_and_column_positions(self):
         self.describe(object="archC", **{"class": "ArchC"}, kind="cursor", columns=[["a", "i"], ["b", "s9"]],

@@ -1,0 +1,79 @@
+// Manual retention of a job on a copy: disabled bit 2 and its end time, set or
+// cleared on the job and on every job linked to it as a child, in one
+// transaction, so that either all of them change or none.
+#include "Db/Tbl/JMJobDataLink.h"
+#include "Db/Tbl/JMJobDataStats.h"
+#include "platform/db/DBResult.h"
+#include "retention/AuxCopyPruneManager.h"
+#include "retention/CallerOrOwnTran.h"
+
+namespace {
+
+constexpr const char* kTag = "ArMgrHX::setJobRetention";
+constexpr const char* kJobOnCopy = "jobId = %d AND quadrelId = %d AND archGrpCopyId = %d ";
+
+// The ids are kept in 32-bit columns; the end time in a 64-bit one.
+int column(long id) { return static_cast<int>(id); }
+
+// Sets or clears the mark on one job's rows of the copy: the update's status
+// (100 when the job has no row there).
+int markJob(bool set, int jobId, int quadrelId, int copyId, long endTime, JMJobDataStats& stats) {
+    stats.setWhere(kJobOnCopy, jobId, quadrelId, copyId);
+    if (set) return stats.rowUpdate("disabled = (disabled | 2), manualRetentionEndTime = %lld",
+                                    static_cast<long long>(endTime));
+    return stats.rowUpdate("disabled = (disabled & ~2), manualRetentionEndTime = 0");
+}
+
+}  // namespace
+
+int AuxCopyPruneManager::setJobRetentionFlag(bool set, long jobId, long quadrelId, long copyId, long endTime,
+                                             DBtran* tran) {
+    retention::CallerOrOwnTran work(tran);
+    int rc = work.start();
+    if (rc != zk::db::DB_OK) {
+        m_log.Debug(kTag, "Failed to start transaction: %s", work.errorText(rc));
+        return rc;
+    }
+    JMJobDataStats stats(work.get());
+    rc = markJob(set, column(jobId), column(quadrelId), column(copyId), endTime, stats);
+    if (rc != zk::db::DB_OK) {
+        m_log.Debug(kTag, "Failed to update job [%d] copy [%ld] with error [%d]: %s", column(jobId), copyId, rc,
+                    stats.getErrorStr(rc));
+        work.rollback();
+        return rc;
+    }
+    JMJobDataLink links(work.get());
+    links.setWhere("parentJobId = %d AND quadrelId = %d", column(jobId), column(quadrelId));
+    int fetched = 0;
+    while ((rc = getNextRow(links, &fetched, -1, 0)) == zk::db::DB_OK) {
+        const int child = links.getDataPtr()->childJobId;
+        if (child == 0) continue;
+        const int marked = markJob(set, child, column(quadrelId), column(copyId), endTime, stats);
+        if (marked != zk::db::DB_OK) {
+            m_log.Debug(kTag, "Failed to retend job [%d] copy [%ld] with error [%d]: %s", child, copyId, marked,
+                        stats.getErrorStr(marked));
+            links.closeCursor();
+            work.rollback();
+            return marked;
+        }
+    }
+    if (rc != zk::db::DB_NO_DATA) {
+        m_log.Debug(kTag, "%s", links.getErrorStr(rc));
+        work.rollback();
+        return rc;
+    }
+    rc = work.commit();
+    if (rc != zk::db::DB_OK) {
+        m_log.Debug(kTag, "Failed to commit transaction: [%d, %s]", rc, work.errorText(rc));
+        return rc;
+    }
+    return 0;
+}
+
+int AuxCopyPruneManager::setJobRetention(long jobId, long quadrelId, long copyId, long endTime, DBtran* tran) {
+    return setJobRetentionFlag(true, jobId, quadrelId, copyId, endTime, tran);
+}
+
+int AuxCopyPruneManager::resetJobRetention(long jobId, long quadrelId, long copyId, DBtran* tran) {
+    return setJobRetentionFlag(false, jobId, quadrelId, copyId, 0, tran);
+}

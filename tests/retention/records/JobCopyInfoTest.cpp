@@ -1,0 +1,130 @@
+// The job-copy information of a finished backup (its next scheduled full and
+// the local midnight of the day it was recorded) and the copied marks of an
+// auxiliary-copy job.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/db/DBFaults.h"
+#include "platform/db/DBProcRegistry.h"
+#include "platform/db/DBResult.h"
+#include "platform/db/DBtran.h"
+#include "retention/AuxCopyPruneManager.h"
+#include "tests/retention/rules/PinnedTime.h"
+#include "tests/support/TestCatalog.h"
+
+using retention::test::localTime;
+
+namespace {
+
+using zk::db::faults::Point;
+
+class JobCopyInfo : public zk::test::CatalogTest {
+protected:
+    long long info(const char* column, int jobId = 50) {
+        return catalog.scalar(std::string("SELECT ") + column + " FROM JMJobCopyInfo WHERE jobId = " +
+                              std::to_string(jobId));
+    }
+    long long rows() { return catalog.scalar("SELECT COUNT(*) FROM JMJobCopyInfo"); }
+    AuxCopyPruneManager manager;
+};
+
+TEST_F(JobCopyInfo, RecordsTheDayAndTheNextScheduledFull) {
+    // Summer time in Berlin ends on 25 October 2026: that day has 25 hours.
+    retention::test::PinnedTime time{"Europe/Berlin"};
+    struct Case {
+        long long now;
+        long long midnight;
+    };
+    for (const Case& c : {Case{localTime(2026, 6, 16, 23, 59), localTime(2026, 6, 16)},
+                          Case{localTime(2026, 6, 17, 0, 1), localTime(2026, 6, 17)},
+                          Case{localTime(2026, 10, 25, 23, 59), localTime(2026, 10, 25)}}) {
+        time.setNow(c.now);
+        EXPECT_EQ(manager.createJobCopyInfo(50, 30, 33, 6, 1700000000, 1, 4, nullptr), 0);
+        EXPECT_EQ(info("dayStart"), c.midnight);
+    }
+    EXPECT_EQ(info("nextFullTime"), 0);  // no full scheduled
+    EXPECT_EQ(rows(), 1);                // recorded anew, not twice
+
+    ASSERT_EQ(catalog.exec("INSERT INTO TMBackupSchedule (scheduleId, appId, backupLevel, nextRunTime) VALUES "
+                           "(1, 30, 1, 1800000000)"),
+              0);
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    EXPECT_EQ(manager.createJobCopyInfo(51, 30, 33, 6, 1700000000, 1, 4, &tran), 0);
+    EXPECT_TRUE(tran.isActive());
+    ASSERT_EQ(tran.commitTran(), 0);
+    for (const auto& [column, value] :
+         {std::pair{"appId", 30LL}, {"appType", 33LL}, {"callerValue", 6LL}, {"startDate", 1700000000LL},
+          {"backupLevel", 1LL}, {"fullCycleNum", 4LL}, {"nextFullTime", 1800000000LL}})
+        EXPECT_EQ(info(column, 51), value) << column;
+}
+
+TEST_F(JobCopyInfo, FailuresBeforeTheCommitAreTwo) {
+    for (Point point : {Point::Start, Point::Call}) {
+        zk::db::faults::injectNext(point, zk::db::DB_BUSY, point == Point::Call ? "archJobCopyInfoInsert" : "");
+        EXPECT_EQ(manager.createJobCopyInfo(50, 30, 33, 6, 1700000000, 1, 4, nullptr), 2);
+    }
+    zk::db::faults::injectNext(Point::Commit, zk::db::DB_BUSY);
+    EXPECT_EQ(manager.createJobCopyInfo(50, 30, 33, 6, 1700000000, 1, 4, nullptr), zk::db::DB_BUSY);
+    EXPECT_EQ(rows(), 0);
+    ASSERT_EQ(catalog.exec("DROP TABLE TMBackupSchedule"), 0);
+    EXPECT_EQ(manager.createJobCopyInfo(50, 30, 33, 6, 1700000000, 1, 4, nullptr), 2);
+}
+
+class CopiedMarks : public zk::test::CatalogTest {
+protected:
+    void SetUp() override {
+        // Auxiliary-copy job 9 took jobs 60 (archive files 1 and 2) and 61 (file 3) for copy 3;
+        // job 62 waits for another auxiliary-copy job.
+        ASSERT_EQ(catalog.exec("INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, dataType, "
+                               "status, auxCopyJobId) VALUES (60, 2, 1, 3, 1, 101, 9), (61, 2, 1, 3, 1, 102, 9), "
+                               "(62, 2, 1, 3, 1, 101, 8)"),
+                  0);
+        ASSERT_EQ(catalog.exec("INSERT INTO archFile (id, quadrelId, jobId, isValid) VALUES (1, 2, 60, 1), "
+                               "(2, 2, 60, 1), (3, 2, 61, 1), (4, 2, 61, 0), (5, 2, 62, 1)"),
+                  0);
+        ASSERT_EQ(catalog.exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES "
+                               "(1, 2, 3, 1), (2, 2, 3, 0), (3, 2, 3, 1), (2, 2, 4, 1), (5, 2, 3, 1)"),
+                  0);
+    }
+    long long status(int jobId) {
+        return catalog.scalar("SELECT status FROM JMJobDataStats WHERE jobId = " + std::to_string(jobId));
+    }
+    retention::test::PinnedTime time{"UTC", 1750000000};
+    AuxCopyPruneManager manager;
+};
+
+TEST_F(CopiedMarks, JobsWithEveryArchiveFileOnTheCopyAreCopied) {
+    EXPECT_EQ(manager.markCopiedJobCopies(2, 1, 3, 9), 1);
+    EXPECT_EQ(status(60), 101);  // archive file 2 is not valid on copy 3
+    EXPECT_EQ(status(61), 100);
+    EXPECT_EQ(status(62), 101);  // not this job's
+    EXPECT_EQ(catalog.scalar("SELECT copiedTime FROM JMJobDataStats WHERE jobId = 61"), 1750000000);
+
+    ASSERT_EQ(catalog.exec("UPDATE archFileCopy SET isValid = 1 WHERE archFileId = 2 AND archCopyId = 3"), 0);
+    EXPECT_EQ(manager.markCopiedJobCopies(2, 1, 3, 9), 0);
+    EXPECT_EQ(status(60), 100);
+}
+
+TEST_F(CopiedMarks, TheProceduresAnswerAndFailures) {
+    struct Case {
+        zk::db::ProcBody body;
+        int expected;
+    };
+    const Case cases[] = {
+        {[](zk::db::ProcCall& call) { call.yield({3LL}); return 0; }, 1},
+        {[](zk::db::ProcCall& call) { call.yield({-5LL}); return 0; }, -1},
+        {[](zk::db::ProcCall& call) { call.yield({0LL}); return 0; }, 0},
+    };
+    for (const Case& c : cases) {
+        const zk::db::ProcBody before = zk::db::replaceProcedure("markCopiedJobCopies", c.body);
+        EXPECT_EQ(manager.markCopiedJobCopies(2, 1, 3, 9), c.expected);
+        zk::db::replaceProcedure("markCopiedJobCopies", before);
+    }
+    zk::db::faults::injectNext(Point::Call, zk::db::DB_BUSY, "markCopiedJobCopies");
+    EXPECT_EQ(manager.markCopiedJobCopies(2, 1, 3, 9), -1);
+    EXPECT_EQ(status(61), 102);
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+// Manual retention of a job on a copy, with the jobs linked to it as children:
+// all of them change in one transaction, or none.
+#include <gtest/gtest.h>
+
+#include "platform/db/DBFaults.h"
+#include "platform/db/DBResult.h"
+#include "platform/db/DBtran.h"
+#include "retention/AuxCopyPruneManager.h"
+#include "tests/support/TestCatalog.h"
+
+namespace {
+
+using zk::db::faults::Point;
+
+// Beyond 32 bits: the end time is kept whole.
+constexpr long kEndTime = 5000000000L;
+
+class ManualRetention : public zk::test::CatalogTest {
+protected:
+    void SetUp() override {
+        // Job 20 with children 21 and 22 (and a link row without a child) on copies 3 and 4.
+        ASSERT_EQ(catalog.exec("INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpCopyId, dataType, status, "
+                               "disabled) VALUES (20, 2, 3, 1, 100, 1), (21, 2, 3, 1, 100, 0), (22, 2, 3, 1, 100, 0), "
+                               "(20, 2, 4, 1, 100, 0), (21, 2, 4, 1, 100, 0)"),
+                  0);
+        ASSERT_EQ(catalog.exec("INSERT INTO JMJobDataLink (quadrelId, parentJobId, childJobId) VALUES "
+                               "(2, 20, 0), (2, 20, 21), (2, 20, 22), (3, 20, 23)"),
+                  0);
+    }
+    long long marks(int jobId, int copyId) {
+        return catalog.scalar("SELECT (disabled & 2) * 10000000000 + manualRetentionEndTime FROM JMJobDataStats "
+                              "WHERE jobId = " + std::to_string(jobId) + " AND archGrpCopyId = " +
+                              std::to_string(copyId));
+    }
+    static constexpr long long kHeld = 2 * 10000000000LL + kEndTime;
+    AuxCopyPruneManager manager;
+};
+
+TEST_F(ManualRetention, HoldsAndReleasesTheJobWithItsChildren) {
+    EXPECT_EQ(manager.setJobRetention(20, 2, 3, kEndTime, nullptr), 0);
+    for (int job : {20, 21, 22}) EXPECT_EQ(marks(job, 3), kHeld) << job;
+    EXPECT_EQ(marks(20, 4), 0);
+    EXPECT_EQ(catalog.scalar("SELECT disabled FROM JMJobDataStats WHERE jobId = 20 AND archGrpCopyId = 3"), 3);
+
+    EXPECT_EQ(manager.resetJobRetention(20, 2, 3, nullptr), 0);
+    for (int job : {20, 21, 22}) EXPECT_EQ(marks(job, 3), 0) << job;
+    EXPECT_EQ(catalog.scalar("SELECT disabled FROM JMJobDataStats WHERE jobId = 20 AND archGrpCopyId = 3"), 1);
+}
+
+TEST_F(ManualRetention, AJobWithoutARowOnTheCopyChangesNothing) {
+    // Child 22 has no row on copy 4; job 30 none anywhere.
+    EXPECT_EQ(manager.setJobRetention(20, 2, 4, kEndTime, nullptr), zk::db::DB_NO_DATA);
+    EXPECT_EQ(marks(20, 4), 0);
+    EXPECT_EQ(marks(21, 4), 0);
+    EXPECT_EQ(manager.setJobRetention(30, 2, 3, kEndTime, nullptr), zk::db::DB_NO_DATA);
+}
+
+TEST_F(ManualRetention, FailuresRollTheOwnTransactionBack) {
+    for (Point point : {Point::Start, Point::Commit}) {
+        zk::db::faults::injectNext(point, zk::db::DB_BUSY);
+        EXPECT_EQ(manager.setJobRetention(20, 2, 3, kEndTime, nullptr), zk::db::DB_BUSY);
+        EXPECT_EQ(marks(20, 3), 0);
+    }
+    zk::db::faults::injectAfter(Point::Fetch, 1, zk::db::DB_BUSY);  // the second link row
+    EXPECT_EQ(manager.setJobRetention(20, 2, 3, kEndTime, nullptr), zk::db::DB_BUSY);
+    for (int job : {20, 21, 22}) EXPECT_EQ(marks(job, 3), 0) << job;
+}
+
+TEST_F(ManualRetention, TheCallersTransactionIsLeftToTheCaller) {
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    EXPECT_EQ(manager.setJobRetention(20, 2, 4, kEndTime, &tran), zk::db::DB_NO_DATA);
+    EXPECT_TRUE(tran.isActive());
+    EXPECT_EQ(manager.setJobRetention(20, 2, 3, kEndTime, &tran), 0);
+    EXPECT_TRUE(tran.isActive());
+    tran.rollbackTran();
+    EXPECT_EQ(marks(20, 3), 0);
+}
+
+}  // namespace

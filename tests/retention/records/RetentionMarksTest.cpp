@@ -1,0 +1,160 @@
+// The extended-retention marks of a new full on a copy and the matching
+// correction of the subclient's previous full, with the copy's weekly rule
+// (weeks from Friday) on Wednesday 17 June 2026; and the look-ups of the job
+// copies that a rule keeps.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/db/DBResult.h"
+#include "retention/AuxCopyPruneManager.h"
+#include "tests/retention/CopyRows.h"
+#include "tests/retention/rules/PinnedTime.h"
+#include "tests/support/TestCatalog.h"
+
+using retention::test::localTime;
+
+namespace {
+
+constexpr int kCopy = 7;
+constexpr int kApp = 30;
+constexpr int kWeekly = 4;
+constexpr int kAllFulls = 2;
+constexpr int kNewJob = 5;
+constexpr int kPreviousJob = 4;
+
+class RetentionMarks : public zk::test::CatalogTest {
+protected:
+    void addCopy(bool extendFirst, int ruleKind) {
+        retention::test::insertCalendar(catalog, {1});
+        retention::test::insertCopy(catalog, {kCopy});
+        retention::test::BasicRuleRow rule{kCopy};
+        rule.flags = extendFirst ? 3 : 2;
+        retention::test::insertBasicRule(catalog, rule);
+        exec("INSERT INTO archAgingRuleExtended (copyId, retentionDays, retentionRule) VALUES (7, 365, " +
+             std::to_string(ruleKind) + ")");
+    }
+    // A backup of the subclient on the copy, ended on the given June day.
+    void addBackup(int jobId, int appType, int level, int endDay, int retentionFlags) {
+        const std::string job = std::to_string(jobId);
+        const std::string end = std::to_string(localTime(2026, 6, endDay, 10));
+        if (appType == 1000)
+            exec("INSERT INTO JMAdminJobStatsTable (jobId, quadrelId, ER_BkpLevel, servEnd) VALUES (" + job + ", 2, " +
+                 std::to_string(level) + ", " + end + ")");
+        else
+            exec("INSERT INTO JMBkpStats (jobId, quadrelId, appId, appType, bkpLevel, servEndDate) VALUES (" + job +
+                 ", 2, 30, " + std::to_string(appType) + ", " + std::to_string(level) + ", " + end + ")");
+        exec("INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpCopyId, dataType, status, appId, retentionFlags) "
+             "VALUES (" + job + ", 2, 7, 1, 100, 30, " + std::to_string(retentionFlags) + ")");
+    }
+    void scheduleFull(int day) {
+        exec("INSERT INTO TMBackupSchedule (scheduleId, appId, backupLevel, nextRunTime) VALUES (1, 30, 1, " +
+             std::to_string(localTime(2026, 6, day, 10)) + ")");
+    }
+    long long flagsOf(int jobId, int copyId = kCopy) {
+        return catalog.scalar("SELECT retentionFlags FROM JMJobDataStats WHERE jobId = " + std::to_string(jobId) +
+                              " AND archGrpCopyId = " + std::to_string(copyId));
+    }
+    void exec(const std::string& sql) { ASSERT_EQ(catalog.exec(sql), 0) << sql; }
+
+    retention::test::PinnedTime time{"UTC", localTime(2026, 6, 17, 12)};
+    AuxCopyPruneManager manager;
+};
+
+TEST_F(RetentionMarks, NewFullAndPreviousFull) {
+    const struct Case {
+        const char* name;
+        bool extendFirst;
+        int ruleKind;
+        int appType;
+        int level;
+        int previousEndDay;  // 0: no previous full
+        int previousFlags;
+        int scheduledDay;  // 0: no full scheduled
+        int newFlags;
+        int previousFlagsAfter;
+    } cases[] = {
+        {"first: previous in this week", true, kWeekly, 33, 1, 15, 4, 0, 0, 4},
+        {"first: previous before this week", true, kWeekly, 33, 1, 10, 4, 0, kWeekly, 4},
+        {"first: no previous full", true, kWeekly, 33, 1, 0, 0, 0, kWeekly, 0},
+        {"last: previous before this week keeps the week", false, kWeekly, 33, 1, 10, 0, 0, kWeekly, 4},
+        {"last: previous in this week loses it", false, kWeekly, 33, 1, 15, 4 | 8 | 0x400, 0, kWeekly, 8},
+        {"last: next full in this week", false, kWeekly, 33, 1, 15, 4, 18, 0, 0},
+        {"last: next full in a later week", false, kWeekly, 33, 1, 15, 4, 20, kWeekly, 0},
+        {"all fulls", false, kAllFulls, 33, 64, 15, 4, 18, kAllFulls, 4},
+        {"a differential counts for nothing", true, kWeekly, 33, 4, 10, 4, 0, 0, 4},
+        {"a log full of an oracle-like subclient", true, kWeekly, 22, 1024, 10, 0, 0, kWeekly, 0},
+        {"a plain full of an oracle-like subclient", true, kWeekly, 22, 1, 10, 0, 0, 0, 0},
+        {"disaster-recovery backups", true, kWeekly, 1000, 1, 10, 0, 0, kWeekly, 0},
+    };
+    for (const Case& c : cases) {
+        exec("DELETE FROM APP_CustomCalendar; DELETE FROM archGroupCopy; DELETE FROM archAgingRule; "
+             "DELETE FROM archAgingRuleExtended; DELETE FROM JMBkpStats; DELETE FROM JMAdminJobStatsTable; "
+             "DELETE FROM JMJobDataStats; DELETE FROM TMBackupSchedule");
+        addCopy(c.extendFirst, c.ruleKind);
+        addBackup(kNewJob, c.appType, c.level, 17, 0);
+        if (c.previousEndDay) addBackup(kPreviousJob, c.appType, c.appType == 22 ? 1024 : 1, c.previousEndDay,
+                                        c.previousFlags);
+        if (c.scheduledDay) scheduleFull(c.scheduledDay);
+        int flags = -1;
+        EXPECT_EQ(manager.getRetentionFlagsForJob(kNewJob, 2, c.level, kApp, c.appType, kCopy, flags, nullptr), 0)
+            << c.name;
+        EXPECT_EQ(flags, c.newFlags) << c.name;
+        if (c.previousEndDay) EXPECT_EQ(flagsOf(kPreviousJob), c.previousFlagsAfter) << c.name;
+    }
+}
+
+TEST_F(RetentionMarks, EveryCopyThatHoldsTheNewFullGetsItsMarks) {
+    addCopy(true, kWeekly);
+    addBackup(kNewJob, 33, 1, 17, 0);
+    addBackup(kPreviousJob, 33, 1, 10, 4);
+    // Copy 8 has no extended rule; on copy 9 the job is disabled.
+    retention::test::insertCopy(catalog, {8});
+    retention::test::insertBasicRule(catalog, {8});
+    exec("INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpCopyId, dataType, status, retentionFlags, disabled) "
+         "VALUES (5, 2, 8, 1, 101, 6, 0), (5, 2, 9, 1, 100, 6, 1)");
+    EXPECT_EQ(manager.setRetentionFlagsForJob(kNewJob, 2, 1, kApp, 33, nullptr), 0);
+    EXPECT_EQ(flagsOf(kNewJob), kWeekly);
+    EXPECT_EQ(flagsOf(kNewJob, 8), 0);
+    EXPECT_EQ(flagsOf(kNewJob, 9), 6);
+
+    std::vector<int> copies{99};
+    EXPECT_EQ(manager.getCopyListForJobRetentionFlags(copies, kNewJob, 2, nullptr), 0);
+    EXPECT_EQ(copies, std::vector<int>{kCopy});
+}
+
+TEST_F(RetentionMarks, FailuresAreMinusOne) {
+    int flags = -1;
+    EXPECT_EQ(manager.getRetentionFlagsForJob(kNewJob, 2, 1, kApp, 33, kCopy, flags, nullptr), -1);  // no copy
+    EXPECT_EQ(flags, 0);
+    addCopy(false, kWeekly);
+    addBackup(kNewJob, 33, 1, 17, 0);
+    addBackup(kPreviousJob, 33, 1, 10, 0);
+    exec("CREATE TRIGGER refuse BEFORE UPDATE ON JMJobDataStats BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_EQ(manager.getRetentionFlagsForJob(kNewJob, 2, 1, kApp, 33, kCopy, flags, nullptr), -1);
+    EXPECT_EQ(manager.setRetentionFlagsForJob(kNewJob, 2, 1, kApp, 33, nullptr), -1);
+    exec("DROP TRIGGER refuse; DROP TABLE JMBkpStats");
+    EXPECT_EQ(manager.getRetentionFlagsForJob(kNewJob, 2, 1, kApp, 33, kCopy, flags, nullptr), -1);
+    EXPECT_EQ(flagsOf(kPreviousJob), 0);
+}
+
+TEST_F(RetentionMarks, JobCopiesKeptByARuleForAnAuxiliaryCopyJob) {
+    // Kept: 40 on copies 3 and 4; 41 is aged, 42 still to be copied (101), 43 kept by no rule, 44 another job's.
+    exec("INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpCopyId, dataType, status, disabled, retentionFlags, "
+         "auxCopyJobId) VALUES (40, 2, 3, 1, 100, 0, 4, 9), (40, 2, 4, 1, 103, 2, 5, 9), (41, 2, 3, 1, 100, 256, 4, 9),"
+         " (42, 2, 3, 1, 101, 0, 4, 9), (43, 2, 3, 1, 100, 0, 1, 9), (44, 2, 3, 1, 100, 0, 4, 8)");
+    std::vector<JobCopy_t> jobs(3);
+    EXPECT_EQ(manager.getExtRetJobListForAuxCopy(jobs, 9, nullptr), 0);
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0].jobId, 40);
+    EXPECT_EQ(jobs[0].copyId + jobs[1].copyId, 7);
+    std::vector<int> copies;
+    EXPECT_EQ(manager.getCopyListForJobRetentionFlags(copies, 40, 2, nullptr), 0);
+    EXPECT_EQ(copies.size(), 2u);
+    exec("DROP TABLE JMJobDataStats");
+    EXPECT_EQ(manager.getExtRetJobListForAuxCopy(jobs, 9, nullptr), -1);
+    EXPECT_EQ(manager.getCopyListForJobRetentionFlags(copies, 40, 2, nullptr), -1);
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// The to-be-copied jobs of a copy (statuses 101 to 103, not disabled there),
+// newest first, and their claim by an auxiliary-copy job.
+#include <gtest/gtest.h>
+
+#include <list>
+
+#include "platform/db/DBFaults.h"
+#include "platform/db/DBResult.h"
+#include "platform/db/DBtran.h"
+#include "retention/AuxCopyPruneManager.h"
+#include "tests/support/TestCatalog.h"
+
+namespace {
+
+using zk::db::faults::Point;
+
+class ToBeCopied : public zk::test::CatalogTest {
+protected:
+    void SetUp() override {
+        // Copy 3: 10 and 12 to be copied, 11 disabled there, 13 copied; 14 waits for copy 4.
+        ASSERT_EQ(catalog.exec("INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpCopyId, dataType, status, "
+                               "disabled) VALUES (10, 2, 3, 1, 101, 0), (12, 2, 3, 1, 103, 0), (11, 2, 3, 1, 102, 1), "
+                               "(13, 2, 3, 1, 100, 0), (14, 2, 4, 1, 101, 0)"),
+                  0);
+    }
+    long long claimedBy(int jobId) {
+        return catalog.scalar("SELECT auxCopyJobId FROM JMJobDataStats WHERE jobId = " + std::to_string(jobId));
+    }
+    AuxCopyPruneManager manager;
+};
+
+TEST_F(ToBeCopied, ListsAndClaimsTheWaitingJobsOfTheCopy) {
+    std::list<long> jobs{99};
+    EXPECT_EQ(manager.getToBeCopiedJobsByCopy(3, jobs), 0);
+    EXPECT_EQ(jobs, (std::list<long>{12, 10}));
+
+    EXPECT_EQ(manager.setAuxCopyJobId(77, 3, nullptr), 0);
+    for (const auto& [job, claim] : {std::pair{10, 77}, {12, 77}, {11, 0}, {13, 0}, {14, 0}})
+        EXPECT_EQ(claimedBy(job), claim) << job;
+
+    EXPECT_EQ(manager.getToBeCopiedJobsByCopy(5, jobs), 0);
+    EXPECT_TRUE(jobs.empty());
+    EXPECT_EQ(manager.setAuxCopyJobId(78, 5, nullptr), zk::db::DB_NO_DATA);
+}
+
+TEST_F(ToBeCopied, TheCallersTransactionIsLeftToTheCaller) {
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    EXPECT_EQ(manager.setAuxCopyJobId(77, 4, &tran), 0);
+    EXPECT_EQ(manager.setAuxCopyJobId(78, 5, &tran), zk::db::DB_NO_DATA);
+    EXPECT_TRUE(tran.isActive());
+    tran.rollbackTran();
+    EXPECT_EQ(claimedBy(14), 0);
+}
+
+TEST_F(ToBeCopied, FailuresAreReturnedAndNothingIsClaimed) {
+    for (Point point : {Point::Start, Point::Commit}) {
+        zk::db::faults::injectNext(point, zk::db::DB_BUSY);
+        EXPECT_EQ(manager.setAuxCopyJobId(77, 3, nullptr), zk::db::DB_BUSY);
+        EXPECT_EQ(claimedBy(10), 0);
+    }
+    std::list<long> jobs;
+    zk::db::faults::injectAfter(Point::Fetch, 1, zk::db::DB_BUSY);
+    EXPECT_EQ(manager.getToBeCopiedJobsByCopy(3, jobs), zk::db::DB_BUSY);
+    EXPECT_EQ(jobs, (std::list<long>{12}));  // what was fetched before the failure stays
+}
+
+}  // namespace
