@@ -18,61 +18,62 @@ bool fitsColumn(uint64_t id) { return id <= uint64_t(std::numeric_limits<int>::m
 // A statement that matched no row leaves nothing to do.
 bool failed(int rc) { return rc != zk::db::DB_OK && rc != zk::db::DB_NO_DATA; }
 
-}  // namespace
+// What one operation does to the rules of a copy and how it reports.
+struct RulesChange {
+    const char* startFailure;
+    void (*statementFailure)(EvEvent& log, uint64_t copyId, const char* text);
+    const char* commitFailure;
+    bool statementStatusIsResult;  // else a failed statement is -1
+    int (*statement)(ArchAgingRule& rules);
+};
 
-MultiAgingRules::MultiAgingRules(DBtran* tran) : m_tran(tran) { setClassName("MultiAgingRules"); }
-
-int MultiAgingRules::deleteAgingRulesByCopy(uint64_t copyId, uint64_t quadrelId) {
+int changeRules(DBtran* caller, uint64_t copyId, uint64_t quadrelId, const RulesChange& change) {
     EvEvent log;
-    retention::CallerOrOwnTran tran(m_tran);
+    retention::CallerOrOwnTran tran(caller);
     ArchAgingRule rules(tran.get());
     int rc = tran.start();
     if (rc != zk::db::DB_OK) {
-        log.debug("Error starting transaction in MultiAgingRules::deleteAgingRules(): %s", tran.errorText(rc));
+        log.debug(change.startFailure, tran.errorText(rc));
         return -1;
     }
     if (fitsColumn(copyId) && fitsColumn(quadrelId)) {
         rules.setWhere(kRulesOfCopy, static_cast<int>(copyId), static_cast<int>(quadrelId));
-        rc = rules.rowDelete();
+        rc = change.statement(rules);
         if (failed(rc)) {
-            log.debug("Error deleting aging rules for copy [%lu]: %s", static_cast<unsigned long>(copyId),
-                      rules.getErrorStr(rc));
+            change.statementFailure(log, copyId, rules.getErrorStr(rc));
             tran.rollback();
-            return -1;
+            return change.statementStatusIsResult ? rc : -1;
         }
     }
     rc = tran.commit();
     if (rc != zk::db::DB_OK) {
-        log.debug("Error committing transaction in MultiAgingRules::deleteAgingRules(): [%d, %s]", rc,
-                  tran.errorText(rc));
+        log.debug(change.commitFailure, rc, tran.errorText(rc));
         return -1;
     }
     return 0;
 }
 
+}  // namespace
+
+MultiAgingRules::MultiAgingRules(DBtran* tran) : m_tran(tran) { setClassName("MultiAgingRules"); }
+
+int MultiAgingRules::deleteAgingRulesByCopy(uint64_t copyId, uint64_t quadrelId) {
+    return changeRules(m_tran, copyId, quadrelId,
+                       {"Error starting transaction in MultiAgingRules::deleteAgingRules(): %s",
+                        [](EvEvent& log, uint64_t copy, const char* text) {
+                            log.debug("Error deleting aging rules for copy [%lu]: %s", static_cast<unsigned long>(copy),
+                                      text);
+                        },
+                        "Error committing transaction in MultiAgingRules::deleteAgingRules(): [%d, %s]", false,
+                        [](ArchAgingRule& rules) { return rules.rowDelete(); }});
+}
+
 int MultiAgingRules::setFullCyclesToZero(uint64_t copyId, uint64_t quadrelId) {
-    EvEvent log;
-    retention::CallerOrOwnTran tran(m_tran);
-    ArchAgingRule rules(tran.get());
-    int rc = tran.start();
-    if (rc != zk::db::DB_OK) {
-        log.debug("Error starting transaction in MultiAgingRules::setFullCyclesToZero(): %s", tran.errorText(rc));
-        return -1;
-    }
-    if (fitsColumn(copyId) && fitsColumn(quadrelId)) {
-        rules.setWhere(kRulesOfCopy, static_cast<int>(copyId), static_cast<int>(quadrelId));
-        rc = rules.rowUpdate("fullCycles = 0");
-        if (failed(rc)) {
-            log.debug("Error setting full cycles to zero: %s", rules.getErrorStr(rc));
-            tran.rollback();
-            return rc;
-        }
-    }
-    rc = tran.commit();
-    if (rc != zk::db::DB_OK) {
-        log.debug("Error committing transaction in MultiAgingRules::setFullCyclesToZero(): [%d, %s]", rc,
-                  tran.errorText(rc));
-        return -1;
-    }
-    return 0;
+    return changeRules(m_tran, copyId, quadrelId,
+                       {"Error starting transaction in MultiAgingRules::setFullCyclesToZero(): %s",
+                        [](EvEvent& log, uint64_t, const char* text) {
+                            log.debug("Error setting full cycles to zero: %s", text);
+                        },
+                        "Error committing transaction in MultiAgingRules::setFullCyclesToZero(): [%d, %s]", true,
+                        [](ArchAgingRule& rules) { return rules.rowUpdate("fullCycles = 0"); }});
 }
