@@ -94,7 +94,7 @@ TEST_F(SchemaVersion, CatalogueWhoseTablesDifferIsRefusedAndLeftAlone) {
         const char* named;
     } cases[] = {
         {"ALTER TABLE archAgingRule ADD COLUMN extra INTEGER",
-         "table archAgingRule differs from its declaration at column 11: the catalogue has extra INTEGER, which"},
+         "table archAgingRule differs from its declaration at column 12: the catalogue has extra INTEGER, which"},
         {"ALTER TABLE archStream DROP COLUMN lastUsedTime",
          "table archStream differs from its declaration at column 6: the catalogue has physicalDataSizeInGB INTEGER"},
         {"DROP TABLE NBCounter; CREATE TABLE NBCounter (name TEXT, value TEXT)",
