@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/db/DBResult.h"
+#include "platform/db/DBtran.h"
 #include "retention/AuxCopyPruneManager.h"
 #include "tests/retention/CopyRows.h"
 #include "tests/retention/rules/PinnedTime.h"
@@ -114,6 +115,14 @@ TEST_F(RetentionMarks, EveryCopyThatHoldsTheNewFullGetsItsMarks) {
     retention::test::insertBasicRule(catalog, {8});
     exec("INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpCopyId, dataType, status, retentionFlags, disabled) "
          "VALUES (5, 2, 8, 1, 101, 6, 0), (5, 2, 9, 1, 100, 6, 1)");
+    {
+        DBtran tran;
+        ASSERT_EQ(tran.startTran(), 0);
+        EXPECT_EQ(manager.setRetentionFlagsForJob(kNewJob, 2, 1, kApp, 33, &tran), 0);
+        EXPECT_TRUE(tran.isActive());
+        tran.rollbackTran();
+        EXPECT_EQ(flagsOf(kNewJob, 8), 6);
+    }
     EXPECT_EQ(manager.setRetentionFlagsForJob(kNewJob, 2, 1, kApp, 33, nullptr), 0);
     EXPECT_EQ(flagsOf(kNewJob), kWeekly);
     EXPECT_EQ(flagsOf(kNewJob, 8), 0);
