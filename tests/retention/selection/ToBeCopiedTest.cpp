@@ -223,5 +223,21 @@ TEST_F(ToBeCopiedCatalogue, MarksThePicksOfEachCopy) {
     EXPECT_EQ(toBeCopied(12), "1,3,6") << "its period has its first full";
 }
 
+TEST_F(ToBeCopiedCatalogue, LinkedJobsGoWithTheirPicks) {
+    copy(12, kSelective);
+    dailyCalendar(12, b);
+    subclient(7);
+    backup(1, 7, x);
+    backup(20, 7, localTime(2026, 3, 1, 8), 2);  // linked to job 1, with two data types on the primary
+    onCopy(20, 7, kPrimary, 2);
+    backup(21, 7, localTime(2026, 3, 1, 9), 2);  // linked to a job the copy does not take
+    exec("INSERT INTO JMJobDataLink (quadrelId, parentJobId, childJobId) VALUES (2, 1, 20), (2, 1, 0), (2, 4, 21)");
+    EXPECT_EQ(mark(12, 0), 0);
+    EXPECT_EQ(toBeCopied(12), "1,20");
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE jobId = 20 AND archGrpCopyId = 12"), 2);
+    EXPECT_EQ(mark(12, 0), 0) << "rows the copy has are kept";
+    EXPECT_EQ(toBeCopied(12), "1,20");
+}
+
 }  // namespace
 }  // namespace selectiontest
