@@ -13,11 +13,13 @@
 #include "Db/Cursor/archExtFullByAppCopy.h"
 #include "Db/Tbl/JMJobDataStats.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
 #include "retention/AMExtendedPeriod.h"
 #include "retention/AMJobRetentionFlags.h"
 #include "retention/AuxCopyPruneManager.h"
+#include "service/policy/PolicyKeys.h"
 
 namespace {
 
@@ -78,15 +80,11 @@ int AuxCopyPruneManager::getRetentionFlagsForJob(int jobId, int /*quadrelId*/, i
 
     int copyType = 0;
     if (!periods.extendFirst()) {
-        ArchGroupCopy copy(tran);
-        setIsolation(copy, tran);
-        copy.setWhere("id = %d", copyId);
-        const int rc = getOneRow(&copy, false, -1, 0);
-        if (rc != zk::db::DB_OK) {
-            m_log.Debug(kGetTag, "Failed with error [%d]: %s", rc, copy.getErrorStr(rc));
-            return -1;
-        }
-        copyType = copy.getDataPtr()->type;
+        ArchGroupCopyKey_t key;
+        key.archGroupCopyId = copyId;
+        ArchGroupCopy_t copy;
+        if (ArchiveManagerHX(nullptr).getProperties(key, copy, tran) != 0) return -1;
+        copyType = copy.type;
     }
 
     PreviousFull previous;
