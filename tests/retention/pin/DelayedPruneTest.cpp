@@ -9,6 +9,7 @@
 
 #include "platform/db/DBFaults.h"
 #include "platform/log/LogCapture.h"
+#include "platform/seams/Seams.h"
 #include "retention/AuxCopyPruneManager.h"
 #include "tests/support/ProcedureStandIn.h"
 #include "tests/support/TestCatalog.h"
@@ -214,6 +215,25 @@ TEST_F(DelayedPruneTest, AgesDataSetMembersOnce) {
     }
     zk::db::faults::injectNext(Point::Call, 2005, "archAgeDataSetMembers");
     EXPECT_EQ(manager.ageDataSetMembers(7), 2);
+}
+
+// The members are the job copies recorded for aging: those of the chosen copy
+// (0: every copy) get the aged bit and the aging time and leave the list.
+TEST_F(DelayedPruneTest, AgesTheJobCopiesRecordedForAging) {
+    zk::seams::setWallClock([] { return int64_t{1700000000}; });
+    sql("INSERT INTO JMJobDataStats (jobId, archGrpCopyId, dataType, quadrelId, status, disabled) VALUES "
+        "(1, 5, 1, 2, 100, 2), (2, 5, 1, 2, 100, 0), (3, 6, 1, 2, 100, 0), (4, 5, 1, 2, 100, 0)");
+    sql("INSERT INTO archJobCopyToBeAged (jobId, copyId, dataType, quadrelId, appId) VALUES "
+        "(1, 5, 1, 2, 7), (2, 5, 1, 2, 7), (3, 6, 1, 2, 8), (9, 5, 1, 2, 7)");
+    EXPECT_EQ(manager.ageDataSetMembers(5), 0);
+    zk::seams::resetAll();
+    EXPECT_EQ(catalog.text("SELECT group_concat(jobId || ':' || disabled || ':' || agedTime) FROM (SELECT * FROM "
+                           "JMJobDataStats ORDER BY jobId)"),
+              "1:258:1700000000,2:256:1700000000,3:0:0,4:0:0");
+    EXPECT_EQ(catalog.text("SELECT group_concat(jobId) FROM archJobCopyToBeAged"), "3");
+    EXPECT_EQ(manager.ageDataSetMembers(0), 0);
+    EXPECT_EQ(catalog.scalar("SELECT disabled FROM JMJobDataStats WHERE jobId = 3"), 256);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archJobCopyToBeAged"), 0);
 }
 
 }  // namespace
