@@ -311,7 +311,7 @@ TEST_F(MediaAgentRequestsTest, TheRestoreMediaAgentInEachForm) {
     EXPECT_EQ(a.texts[0], kMa2);
     EXPECT_TRUE(capture.contains("Input Params appId[500], AFId[0] fileType[1] copyId[102] copyPrecedence[0]"));
 
-    a = post(0x0D00017D, static_cast<ZKA_GetAllRestoreMediaAgentsReq_t>(restoreAsk()));
+    a = post(0x0D00017D, ZKA_GetAllRestoreMediaAgentsReq_t{restoreAsk()});
     EXPECT_EQ(a.status, 0u);
     EXPECT_EQ(a.numbers, (std::vector<uint64_t>{1, 911, 1}));
     EXPECT_EQ(a.texts, (std::vector<std::string>{"", "", "ma2", kMa2}));
@@ -330,7 +330,7 @@ TEST_F(MediaAgentRequestsTest, TheRestoreMediaAgentInEachForm) {
         const ZKA_GetRestoreMediaAgentReq110_t r = restoreAsk(9999);
         a = f.code == 0x0D00019B ? post(f.code, r)
             : f.code == 0x0D00016E ? post(f.code, static_cast<ZKA_GetRestoreMediaAgentReq_t>(r))
-                                   : post(f.code, static_cast<ZKA_GetAllRestoreMediaAgentsReq_t>(r));
+                                   : post(f.code, ZKA_GetAllRestoreMediaAgentsReq_t{r});
         EXPECT_EQ(a.status, 2u) << std::hex << f.code;
         EXPECT_EQ(a.numbers, f.numbers) << std::hex << f.code;
         EXPECT_EQ(a.texts, f.texts) << std::hex << f.code;
@@ -380,7 +380,7 @@ TEST_F(MediaAgentRequestsTest, AMediaAgentWithoutANetworkHostNameIsNoAnswer) {
         post(0x0D00015A, replication),
         post(0x0D00016E, static_cast<ZKA_GetRestoreMediaAgentReq_t>(restoreAsk())),
         post(0x0D00019B, restoreAsk()),
-        post(0x0D00017D, static_cast<ZKA_GetAllRestoreMediaAgentsReq_t>(restoreAsk())),
+        post(0x0D00017D, ZKA_GetAllRestoreMediaAgentsReq_t{restoreAsk()}),
     };
     for (const Answer& a : replies) {
         EXPECT_EQ(a.status, 2u) << std::hex << a.code;
