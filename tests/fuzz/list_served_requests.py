@@ -26,7 +26,7 @@ def bases():
     """The base of each record that derives from another (the compiler's dump leaves bases out)."""
     found = {}
     for path in glob.glob(os.path.join(ROOT, 'service/*/*.h')) + glob.glob(os.path.join(ROOT, 'frame/records/*.h')):
-        for m in re.finditer(r'^struct (\w+)\s*:\s*(?:public\s+)?(\w+)\s*\{', open(path).read(), re.M):
+        for m in re.finditer(r'^struct (\w+)\s*:\s*(?:public\s+)?(\w+(?:<[\w:, ]+>)?)\s*\{', open(path).read(), re.M):
             found[m.group(1)] = m.group(2)
     return found
 
