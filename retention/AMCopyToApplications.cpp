@@ -8,7 +8,10 @@
 #include "Db/Proc/archCopyToAppModify.h"
 #include "platform/db/DBResult.h"
 #include "retention/CallerOrOwnTran.h"
+#include "service/common/CatalogReads.h"
 #include "service/common/RowVisit.h"
+
+using amhx::kIsolationNoTran;
 
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
@@ -18,7 +21,6 @@ namespace {
 constexpr int kStatusDatabaseError = 2;
 constexpr int kStatusInvalid = 2;
 constexpr int kModifyStop = 5;
-constexpr int kReadCommitted = 4;
 
 constexpr const char* kGetTag = "AMCopyToApplications::getApplications";
 constexpr const char* kChangedTag = "AMCopyToApplications::hasAnythingChanged";
@@ -53,7 +55,7 @@ AMCopyToApplications::AMCopyToApplications(int copyId) : m_copyId(copyId) { setC
 int AMCopyToApplications::getApplications(std::list<ArchCopyToApp_t>& apps) {
     apps.clear();
     ArchCopyToApp table(nullptr);
-    table.setIsolationType(kReadCommitted);
+    table.setIsolationType(kIsolationNoTran);
     table.setWhere("copyId = %d", m_copyId);
     const int rc = amhx::visitRows(table, [&apps](const ArchCopyToApp_t& row) {
         apps.push_back(row);

@@ -6,12 +6,14 @@
 #include "platform/db/DBResult.h"
 #include "retention/SelectiveCopyNarrow.h"
 #include "retention/SelectiveCopyTran.h"
+#include "service/common/CatalogReads.h"
+
+using amhx::kIsolationNoTran;
 
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
 
 namespace {
-constexpr int kIsolationNoTran = 4;
 constexpr int kRefused = -1;
 constexpr int kDbError = 2;
 }  // namespace

@@ -13,13 +13,15 @@
 #include "Db/Proc/archSetToBeVerifiedJobsByTime.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
+#include "service/common/CatalogReads.h"
+
+using amhx::kIsolationNoTran;
 
 using zk::db::DB_OK;
 using zk::log::format;
 
 namespace {
 
-constexpr int kIsolationNoTran = 4;
 constexpr int kAllButLowByte = -256;  // the set calls replace the low eight bits
 constexpr int kPicked = 1;
 

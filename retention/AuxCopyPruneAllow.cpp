@@ -6,6 +6,9 @@
 #include "platform/db/DBResult.h"
 #include "retention/AuxCopyPruneManager.h"
 #include "retention/CallerOrOwnTran.h"
+#include "service/common/CatalogReads.h"
+
+using amhx::kIsolationNoTran;
 
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
@@ -13,7 +16,6 @@ using zk::db::DB_OK;
 namespace {
 
 constexpr int kTransactionFailure = 2;
-constexpr int kIsolationNoTran = 4;
 constexpr int kAuxCopyOpType = 13;
 constexpr int kAuxCopyOpType104 = 104;
 constexpr int kOpType31 = 31;

@@ -8,6 +8,9 @@
 #include "platform/db/DBResult.h"
 #include "retention/AuxCopyPruneManager.h"
 #include "retention/CallerOrOwnTran.h"
+#include "service/common/CatalogReads.h"
+
+using amhx::kIsolationNoTran;
 
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
@@ -18,7 +21,6 @@ constexpr int kDisasterRecoveryAppType = 1000;
 constexpr int kIncremental = 2;
 constexpr int kDifferential = 4;
 constexpr int kTransactionFailure = 2;
-constexpr int kIsolationNoTran = 4;
 constexpr int kBadBit = 64;
 constexpr int kDisabledAndBadBits = 1 | kBadBit;
 

@@ -7,11 +7,13 @@
 #include "platform/clients/Subclient.h"
 #include "platform/db/DBResult.h"
 #include "retention/AuxCopyPruneManager.h"
+#include "service/common/CatalogReads.h"
+
+using amhx::kIsolationNoTran;
 
 namespace {
 
 constexpr int kDisasterRecoveryAppType = 1000;
-constexpr int kIsolationNoTran = 4;
 constexpr unsigned long kLocalDeployment = 2;
 constexpr int kReferenceBackupTime = 1;
 constexpr int kClearedForPrune = 8;

@@ -14,6 +14,9 @@
 #include "retention/AuxCopyPruneExports.h"
 #include "retention/AuxCopyPruneManager.h"
 #include "retention/LocalTime.h"
+#include "service/common/CatalogReads.h"
+
+using amhx::kIsolationNoTran;
 
 namespace {
 
@@ -21,7 +24,6 @@ constexpr const char* kHourlyTag = "ArMgrHX::updateLastFullOfPeriod";
 constexpr const char* kAllCopiesTag = "ArMgrHX::updateToBeCopiedJobs";
 constexpr const char* kStampSection = "RuderAdurare";
 constexpr const char* kStampKey = "nUpdateAuxCopyPruneTime";
-constexpr int kIsolationNoTran = 4;
 constexpr int kAllPolicies = 0;
 constexpr int kCircularDependency = 1;
 constexpr int kSelectiveCopy = 2;

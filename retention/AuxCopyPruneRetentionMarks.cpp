@@ -19,11 +19,11 @@
 #include "retention/AMExtendedPeriod.h"
 #include "retention/AMJobRetentionFlags.h"
 #include "retention/AuxCopyPruneManager.h"
+#include "service/common/CatalogReads.h"
 #include "service/policy/PolicyKeys.h"
 
 namespace {
 
-constexpr int kIsolationNoTran = 4;
 constexpr int kAllFullsRule = 2;
 constexpr int kScheduledCopyType = 1;
 constexpr int kFlagBits = 0x3FF;
@@ -58,10 +58,6 @@ struct PreviousFull {
     int flags = 0;
 };
 
-void setIsolation(DBtable& table, DBtran* tran) {
-    if (!tran) table.setIsolationType(kIsolationNoTran);
-}
-
 }  // namespace
 
 // The deployment does not narrow the search: the previous full is the
@@ -89,7 +85,7 @@ int AuxCopyPruneManager::getRetentionFlagsForJob(int jobId, int /*quadrelId*/, i
 
     PreviousFull previous;
     ArchExtFullByAppCopy fulls(tran);
-    setIsolation(fulls, tran);
+    amhx::readOutsideTran(fulls, tran);
     fulls.setValues(appId, appType, copyId, oracleLike ? 1 : 0);
     int fetched = 0;
     int rc;
@@ -144,7 +140,7 @@ int AuxCopyPruneManager::getRetentionFlagsForJob(int jobId, int /*quadrelId*/, i
 int AuxCopyPruneManager::setRetentionFlagsForJob(int jobId, int quadrelId, int backupLevel, int appId, int appType,
                                                  DBtran* tran) {
     JMJobDataStats stats(tran);
-    setIsolation(stats, tran);
+    amhx::readOutsideTran(stats, tran);
     stats.setWhere("jobId = %d AND quadrelId = %d AND dataType = 1 AND status IN (100, 101, 102, 103) AND "
                    "(disabled & (1 + 256)) = 0",
                    jobId, quadrelId);
@@ -175,7 +171,7 @@ int AuxCopyPruneManager::getCopyListForJobRetentionFlags(std::vector<int>& copyI
                                                          DBtran* tran) {
     copyIds.clear();
     JMJobDataStats stats(tran);
-    setIsolation(stats, tran);
+    amhx::readOutsideTran(stats, tran);
     stats.setWhere(kKeptFullsOfJob, jobId, quadrelId);
     int fetched = 0;
     int rc;
@@ -190,7 +186,7 @@ int AuxCopyPruneManager::getExtRetJobListForAuxCopy(std::vector<JobCopy_t>& jobs
     constexpr int kLocalDeployment = 2;
     jobs.clear();
     JMJobDataStats stats(tran);
-    setIsolation(stats, tran);
+    amhx::readOutsideTran(stats, tran);
     stats.setWhere("auxCopyJobId = %d AND quadrelId = %d AND dataType = 1 AND status IN (100, 102, 103) AND "
                    "(disabled & (1 + 256)) = 0 AND retentionFlags > 1",
                    auxCopyJobId, kLocalDeployment);

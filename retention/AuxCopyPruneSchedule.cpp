@@ -3,9 +3,9 @@
 #include "Db/Proc/TM_GetNextScheduleRunTime.h"
 #include "platform/db/DBResult.h"
 #include "retention/AuxCopyPruneManager.h"
+#include "service/common/CatalogReads.h"
 
 namespace {
-constexpr int kIsolationNoTran = 4;
 constexpr int kFullBackup = 1;
 }  // namespace
 
@@ -13,7 +13,7 @@ int AuxCopyPruneManager::getNextFullScheduled(int appId, bool firstFlag, bool se
                                               DBtran* tran, int jobId) {
     nextTime = 0;
     TM_GetNextScheduleRunTime schedule(tran);
-    if (!tran) schedule.setIsolationType(kIsolationNoTran);
+    amhx::readOutsideTran(schedule, tran);
     schedule.setValues(appId, kFullBackup, firstFlag ? 1 : 0, secondFlag ? 1 : 0, jobId);
     int fetched = 0;
     const int rc = getNextRow(schedule, &fetched, -1, 0);

@@ -4,9 +4,11 @@
 #include "platform/db/DBResult.h"
 #include "retention/AuxCopyPruneManager.h"
 #include "retention/CallerOrOwnTran.h"
+#include "service/common/CatalogReads.h"
+
+using amhx::kIsolationNoTran;
 
 namespace {
-constexpr int kIsolationNoTran = 4;
 constexpr int kDisabledOnCopy = 1;
 constexpr const char* kListTag = "ArMgrHX::getToBeCopiedJobsByCopy";
 constexpr const char* kClaimTag = "ArMgrHX::setAuxCopyJobId";

@@ -9,14 +9,16 @@
 #include "platform/db/DBtran.h"
 #include "platform/jobs/ZKManageDBForJM.h"
 #include "retention/AuxCopyPruneManager.h"
+#include "service/common/CatalogReads.h"
 #include "service/jobviews/BackupCycle.h"
+
+using amhx::kIsolationNoTran;
 
 namespace {
 
 constexpr int kSingleJobCopyType = 2;  // a copy of this type takes the job alone, not its cycle
 constexpr uint64_t kDisasterRecoveryAppType = 1000;
 constexpr int kFullBackup = 1;
-constexpr int kIsolationNoTran = 4;
 constexpr int kRefusedJobsRunning = 25;
 constexpr int kTransactionFailure = 2;
 constexpr int kEventLastCycleJobsRunning = 0x0D000062;

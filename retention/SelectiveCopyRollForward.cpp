@@ -11,7 +11,10 @@
 #include "retention/CallerOrOwnTran.h"
 #include "retention/LocalTime.h"
 #include "retention/SelectiveCopyNarrow.h"
+#include "service/common/CatalogReads.h"
 #include "service/common/TimeHelpers.h"
+
+using amhx::kIsolationNoTran;
 
 using retention::fromLocalParts;
 using retention::localMidnight;
@@ -22,7 +25,6 @@ namespace {
 constexpr const char* kPassTag = "ArMgrHX::updateAllPeriod";
 constexpr const char* kShiftTag = "AMSelectiveCopy::UpdatePeriodStartTime()";
 constexpr const char* kCalendarTypes = " AND a.type IN (2, 3, 4, 6, 10)";
-constexpr int kIsolationNoTran = 4;
 constexpr int kFailed = 2;
 constexpr int kShiftFailed = -1;
 constexpr int kStepsBeforeStuckCheck = 10;

@@ -10,10 +10,12 @@
 #include "retention/AMSelectiveCopy.h"
 #include "retention/LocalTime.h"
 #include "retention/SelectiveCopyNarrow.h"
+#include "service/common/CatalogReads.h"
+
+using amhx::kIsolationNoTran;
 
 namespace {
 
-constexpr int kIsolationNoTran = 4;
 constexpr int kStepFailed = -1;
 constexpr int kFailed = 2;
 constexpr int kUseStandardCalendar = 32;

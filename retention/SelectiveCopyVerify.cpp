@@ -8,7 +8,10 @@
 #include "retention/AMSelectiveCopy.h"
 #include "retention/LocalTime.h"
 #include "retention/SelectiveCopyNarrow.h"
+#include "service/common/CatalogReads.h"
 #include "service/common/TimeHelpers.h"
+
+using amhx::kIsolationNoTran;
 
 using retention::fromLocalParts;
 using retention::localMidnight;
@@ -17,7 +20,6 @@ using retention::localParts;
 namespace {
 
 constexpr const char* kTag = "ArMgrHX::verifySelectiveCopy()";
-constexpr int kIsolationNoTran = 4;
 constexpr int kRefused = -1;
 constexpr int kFailed = 2;
 constexpr int kStepsBeforeStuckCheck = 10;
