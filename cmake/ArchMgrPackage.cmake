@@ -10,7 +10,8 @@ set(ARCHMGR_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/archmgr)
 set(ARCHMGR_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/ArchMgr)
 
 # The headers a consumer includes directly: the service object, the request,
-# reply and argument records, the exported functions, the in-process session
+# reply and argument records, the exported functions, the chunk handlers that
+# a secondary-copy controller drives, the in-process session
 # and the settings store, and what the generated families include. What these
 # include is installed with them.
 set(ARCHMGR_PUBLIC_HEADER_GLOBS
@@ -21,6 +22,7 @@ set(ARCHMGR_PUBLIC_HEADER_GLOBS
     service/*/*Args.h
     keys/*Records.h
     keys/AfileEncKey.h
+    chunkhandlers/AMChunk*Handler.h
     service/policy/PolicyKeys.h
     service/deploymentkeys/ReservedData.h
     platform/net/InProcessNetwork.h

@@ -78,3 +78,71 @@ int EvTask::getOptionInt(long long jobId, int optionId, int& value) {
     if (rc == 0) value = static_cast<int>(zk::db::asInt64(row[0]));
     return rc;
 }
+
+namespace {
+
+// The job manager keeps a task's values as named options of its job; the
+// storage policy and copy under names of their own, numbered options under
+// their number.
+constexpr long long kLocalDeployment = 2;
+constexpr const char* kPolicyName = "TaskStoragePolicyId";
+constexpr const char* kCopyName = "TaskStoragePolicyCopyId";
+
+std::string optionName(int optionId) { return "TaskOption" + std::to_string(optionId); }
+
+bool writeNumber(long long jobId, int optionType, const std::string& name, long long value) {
+    return zk::db::execStatement(nullptr,
+                                 "INSERT OR REPLACE INTO JMJobOptions (jobId, quadrelId, optionType, optionName,"
+                                 " numValue, textValue) VALUES (?, ?, ?, ?, ?, '')",
+                                 {jobId, kLocalDeployment, optionType, name, value}) == 0;
+}
+
+}  // namespace
+
+int EvTask::readNumber(const std::string& name, long long& value) const {
+    if (m_jobId == 0) return 100;
+    zk::db::DBRowValues row;
+    const int rc = zk::db::queryOneRow(
+        nullptr, "SELECT numValue FROM JMJobOptions WHERE jobId = ? AND quadrelId = ? AND optionName = ?",
+        {m_jobId, kLocalDeployment, name}, row);
+    if (rc == 0) value = zk::db::asInt64(row[0]);
+    return rc;
+}
+
+int EvTask::getOptionULong(int optionId, unsigned long long& value) const {
+    long long number = 0;
+    const int rc = readNumber(optionName(optionId), number);
+    if (rc == 0) value = static_cast<unsigned long long>(number);
+    return rc;
+}
+
+int EvTask::getOptionBool(int optionId, bool& value) const {
+    long long number = 0;
+    const int rc = readNumber(optionName(optionId), number);
+    if (rc == 0) value = number != 0;
+    return rc;
+}
+
+long long EvTask::getSequenceNumber() const {
+    unsigned long long value = 0;
+    getOptionULong(140001, value);
+    return static_cast<long long>(value);
+}
+
+unsigned long long EvTask::getPolicyId() const {
+    long long value = 0;
+    return readNumber(kPolicyName, value) == 0 ? static_cast<unsigned long long>(value) : 0;
+}
+
+unsigned long long EvTask::getCopyId() const {
+    long long value = 0;
+    return readNumber(kCopyName, value) == 0 ? static_cast<unsigned long long>(value) : 0;
+}
+
+bool EvTask::seedTaskOption(long long jobId, int optionId, long long value) {
+    return writeNumber(jobId, optionId, optionName(optionId), value);
+}
+
+bool EvTask::seedTaskPolicy(long long jobId, long long policyId, long long copyId) {
+    return writeNumber(jobId, 0, kPolicyName, policyId) && writeNumber(jobId, 0, kCopyName, copyId);
+}

@@ -2,7 +2,9 @@
 // The job manager's task interface. The stand-in keeps the latest 64 requests
 // it was given, answers each with one new job id, and lets a test set the
 // answer to the next request. Job options are read from the job manager's
-// table.
+// table. The task of a running job (EvAdmTask, EvBkpTask) is opened by job id
+// and reads that job's options, storage policy and copy from the same table
+// (the job manager writes them when it starts the job; tests seed them).
 #include <mutex>
 #include <string>
 #include <vector>
@@ -10,6 +12,23 @@
 class EvTask {
 public:
     EvTask(int, int, void*, bool) {}
+    virtual ~EvTask() = default;
+
+    // Options of the job's task (0 when the object was not opened on a job).
+    // An option of the task: 0 with value, else the read's status (100 when
+    // the job has no such option). A bool option is set when its number is not 0.
+    int getOptionULong(int optionId, unsigned long long& value) const;
+    int getOptionBool(int optionId, bool& value) const;
+    // The GUI sequence number (option 140001); 0 when missing.
+    long long getSequenceNumber() const;
+    // The storage policy and copy the job runs on; 0 when the task has none.
+    unsigned long long getPolicyId() const;
+    unsigned long long getCopyId() const;
+
+    // Test hooks standing for the job manager: record an option, or the
+    // storage policy and copy, of a job's task. True when written.
+    static bool seedTaskOption(long long jobId, int optionId, long long value);
+    static bool seedTaskPolicy(long long jobId, long long policyId, long long copyId);
 
     // Submits a serialised task request: 0 with the created jobs in jobIds (the
     // first is the task's job), or an error code with its text.
@@ -30,4 +49,24 @@ public:
     // of the local deployment, by option id): 0 with value, 100 when the job
     // has no such option, or the database's error.
     static int getOptionInt(long long jobId, int optionId, int& value);
+
+protected:
+    explicit EvTask(long long jobId) : m_jobId(jobId) {}
+
+private:
+    int readNumber(const std::string& optionName, long long& value) const;
+
+    long long m_jobId = 0;
+};
+
+// The task of an administrative job (auxiliary copy, verification, ...).
+class EvAdmTask : public EvTask {
+public:
+    EvAdmTask(long long jobId, int, void*) : EvTask(jobId) {}
+};
+
+// The task of a backup job.
+class EvBkpTask : public EvTask {
+public:
+    EvBkpTask(long long jobId, int, void*) : EvTask(jobId) {}
 };

@@ -136,6 +136,14 @@ void EvDebug::DebugLvl(const char* tag, int level, const char* format, ...) {
     va_end(args);
 }
 
+void EvDebug::DebugJobLvl(const char* tag, int level, long long jobId, const char* format, ...) {
+    if (getDebugLevel() < level) return;
+    va_list args;
+    va_start(args, format);
+    vwrite(tag, jobId, format, args);
+    va_end(args);
+}
+
 void EvDebug::Error(const char* tag, const char* format, ...) {
     va_list args;
     va_start(args, format);

@@ -62,6 +62,8 @@ public:
     void DebugJob(const char* tag, long long jobId, const char* format, ...) __attribute__((format(printf, 4, 5)));
     // Written only when the debug level reaches level.
     void DebugLvl(const char* tag, int level, const char* format, ...) __attribute__((format(printf, 4, 5)));
+    void DebugJobLvl(const char* tag, int level, long long jobId, const char* format, ...)
+        __attribute__((format(printf, 5, 6)));
     void Error(const char* tag, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 protected:

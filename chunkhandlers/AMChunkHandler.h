@@ -1,0 +1,146 @@
+#pragma once
+// The chunk handler: the in-process engine that the job-side controller of a
+// secondary-copy job drives (auxiliary copy, media refresh, verification,
+// synthetic full, dedup-database recovery, populator-driven replication). The
+// controller makes one handler per job and calls only the virtual operations
+// below, on its own thread. The job's state lives in the catalogue; a handler
+// keeps its settings, the job's identity and what it learnt of the job.
+//
+// The virtual operations keep this order in every handler: derived handlers
+// append their own after them, getStreamReaderInfo first.
+#include <map>
+#include <string>
+
+#include "chunkhandlers/AMChunkHandlerTypes.h"
+#include "chunkhandlers/AMChunkReportRecords.h"
+#include "platform/base/ArchBaseError.h"
+#include "platform/jobs/JobEnums.h"
+#include "platform/log/EvEvent.h"
+#include "platform/log/EvMessageContainer.h"
+#include "platform/msg/RuderAdurareMsgs.h"
+
+class EvDebug;
+class MDLock;
+
+class AMChunkHandler : public ArchBaseError {
+public:
+    // Operation type that opens the job's task as a backup task.
+    static constexpr ZKOpType kBackupOpType = ZKOpType{14};
+    // Option of the job's task that holds the GUI sequence number.
+    static constexpr int kSequenceNumberOption = 140001;
+    // Thread options of an administrative task.
+    static constexpr int kAllowMaxThreadsOption = 0x422394A2;
+    static constexpr int kMaxThreadsOption = 0x7D787447;
+    // The job lock: its name's prefix, and how long the two forms wait.
+    static constexpr const char* kLockNamePrefix = "AMCHUNKHANDLER_";
+    static constexpr unsigned kLockWaitMs = 300000;
+    static constexpr unsigned kLockNoWaitMs = 60000;
+    // Critical event raised when a lock object cannot be made.
+    static constexpr int kLockObjectEvent = 0x0D000017;
+    // Result of getMediaAgentPassword when no password could be read.
+    static constexpr int kPasswordFailed = 18;
+
+    AMChunkHandler();
+    virtual ~AMChunkHandler();
+    AMChunkHandler& operator=(const AMChunkHandler& other);
+
+    // --- The interface the controller drives, in table order.
+    virtual bool initialize(int jobId, int initArg2, int initArg3, ZKOpType opType, bool newAttempt);
+    virtual void updateOnAttemptEnd(ZKJobStatus attemptStatus, long when) {}
+    virtual bool checkForJobCompletion(int& status, bool resetPartialChunks, bool repopulateFirst) { return true; }
+    virtual bool isNewStreamReaderPossible(int jobId) = 0;
+    virtual bool isNewStreamReaderPossible(int jobId, bool) { return isNewStreamReaderPossible(jobId); }
+    virtual bool getAllocatedResources(int jobId, std::map<int, AMStreamReaderInfo>& readers) = 0;
+    virtual bool getSourceMediaAgentListByJob(int jobId, int copyId, std::map<int, std::string>& mediaAgents) = 0;
+    virtual bool getDestinationMediaAgentListByJob(int jobId, int copyId,
+                                                   std::map<int, std::string>& mediaAgents) = 0;
+    virtual int getJobStatus() = 0;
+    virtual bool getJobProgress(int jobId, int, long long& totalData, long long& dataProcessed,
+                                long long& dataToProcess) = 0;
+    virtual bool getJobProgress(int jobId, int, long long& totalData, long long& dataProcessed,
+                                long long& dataToProcess, std::string& progressText) {
+        return false;
+    }
+    virtual bool getAllocatedResourcesForMA(int jobId, std::map<int, AMStreamReaderInfo>& readers) = 0;
+    virtual bool getNextChunks(int jobId, int streamReaderId, int, int, AMStreamReaderInfo& reader) = 0;
+    virtual bool reportStatus(AM_ChunkHandler_ReportStatus110Req* request,
+                              AM_ChunkHandler_ReportStatus110Resp* response) = 0;
+    virtual bool reportStatus(AM_ChunkHandler_VolReportStatusReq* request,
+                              AM_ChunkHandler_VolReportStatusResp* response) = 0;
+    virtual bool reportStatus(AM_ChunkHandler_ChunkReportPerReaderStatusReq* request,
+                              AM_ChunkHandler_ChunkReportPerReaderStatusResp* response) = 0;
+    virtual bool initializeFromPopulator(RuderAdurare::SprellCopyPopulatorArgs args) { return true; }
+    virtual bool isNewStreamReaderPossibleForJM(long long jobId, bool resetPartialChunks, int& status) {
+        return true;
+    }
+    virtual bool isReaderAvailableForReservation(int jobId) = 0;
+    virtual bool createNewReaders(int jobId, int readersWanted, bool) = 0;
+    virtual bool isNewStreamReaderPossibleForCoordinator(long long jobId, bool, int& status, unsigned long long) {
+        return true;
+    }
+    virtual bool getIsUsingZKJobReplPopulator() { return false; }
+    virtual void setIsInitialized(bool initialized) { m_baseInitialized = initialized; }
+    virtual bool getJobParameters(int jobId);
+
+    // --- Accessors.
+    // The log sink of every line of the handler; its own event when none was set.
+    EvDebug* getDebugHandler();
+    int getQueryTimeout() const { return m_queryTimeout; }
+    bool isChunksInserted() const { return m_chunksInserted; }
+    bool getMoreBatchesToPopulate() const { return m_moreBatchesToPopulate; }
+    RuderAdurare::SprellCopyPopulatorArgs getDestCopiesToBatchFurther() const { return m_populatorArgs; }
+
+    // --- The job lock: a named lock across threads and processes, per job.
+    // "AMCHUNKHANDLER_" and the job id.
+    static std::string LOCKNAME2(long long jobId);
+    // Takes the job's lock (jobId 0 or below: this handler's job), waiting up
+    // to 300 s: the held lock, or null when it was not taken (logged) or no
+    // lock object could be made. The caller releases it with unlockJob.
+    MDLock* lockJob(const char* callerFunction, int jobId, const char* sourceFile, int sourceLine);
+    // The same, waiting up to 60 s.
+    MDLock* lockJobNoWait(const char* callerFunction, int jobId, const char* sourceFile, int sourceLine);
+    // Releases and deletes a lock from lockJob; null is ignored.
+    void unlockJob(MDLock* lock, const char* callerFunction, int jobId, const char* sourceFile, int sourceLine);
+    // Whether someone holds the job's lock, without waiting or taking it.
+    bool isJobLocked(int jobId);
+
+    // --- Base services.
+    // The network password of a media agent (a client id), deciphered: 0, or
+    // 18 (password left empty) when the client cannot be read or its stored
+    // password does not decipher.
+    int getMediaAgentPassword(int mediaAgentId, std::string& password);
+    // Makes a data key for an archive file on a destination copy and stores it
+    // (archSaveEncKey) in a transaction of its own: 0; -1 no key could be made;
+    // 2 a transaction or procedure error; or a failed commit's code.
+    int saveEncKeyToDB(int archFileId, int quadrelId, int destCopyId, int encType, int keyLen, int keyTypeCode,
+                       int jobId, int streamReaderId);
+    // Sets the status of a job's stream readers (one reader, the readers of a
+    // source stream, or all): true when the update ran, also without a match.
+    bool setStreamReaderStatus(int jobId, int streamReaderId, int srcRCId, int status);
+
+protected:
+    EvEvent m_event;
+    EvDebug* m_debugHandler;
+    EvMessageContainer m_messageContainer;
+    int m_quadrelId = 2;
+    int m_archGroupId = 0;
+    int m_archCopyId = 0;  // 0: every copy of the storage policy
+    int m_jobId = 0;
+    int m_initArg2 = 0;
+    int m_initArg3 = 0;
+    ZKOpType m_opType = ZKOpType{13};
+    long long m_guiSequenceNumber = 0;
+    int m_maxConcurrentThreads = 0;  // 0: no limit
+    int m_minSegmentGB = 2;
+    bool m_chunksInserted = false;
+    int m_queryTimeout = 300;  // seconds, for every procedure call
+    bool m_moreBatchesToPopulate = false;
+    RuderAdurare::SprellCopyPopulatorArgs m_populatorArgs;
+    bool m_baseInitialized = false;
+
+private:
+    MDLock* takeJobLock(const char* callerFunction, int jobId, const char* sourceFile, int sourceLine,
+                        unsigned waitMs);
+    void readSettings();
+    void readThreadOptions(class EvTask& task, int jobId);
+};
