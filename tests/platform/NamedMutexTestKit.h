@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,10 +57,22 @@ private:
     std::atomic<uint64_t> m_slept{0};
 };
 
-// A child process that takes the named mutex and keeps it until release().
+// A child process that takes a lock and keeps it until release(): the named
+// mutex, or whatever a take function takes.
 class ForkedHolder {
 public:
-    explicit ForkedHolder(const std::string& name) {
+    // Runs in the child: takes the lock and gives back what lets it go (empty
+    // when it took none, which fails the test).
+    using Take = std::function<std::function<void()>()>;
+
+    explicit ForkedHolder(const std::string& name)
+        : ForkedHolder(Take([name] {
+              auto mutex = std::make_shared<ZkNamedMutex>(name.c_str());
+              mutex->lock();
+              return std::function<void()>([mutex] { mutex->unlock(); });
+          })) {}
+
+    explicit ForkedHolder(const Take& take) {
         int toParent[2], toChild[2];
         EXPECT_EQ(::pipe(toParent), 0);
         EXPECT_EQ(::pipe(toChild), 0);
@@ -66,22 +80,19 @@ public:
         if (m_pid == 0) {
             ::close(toParent[0]);
             ::close(toChild[1]);
-            char byte = 0;
-            {
-                ZkNamedMutex mutex(name.c_str());
-                mutex.lock();
-                byte = 'L';
-                (void)!::write(toParent[1], &byte, 1);
-                (void)!::read(toChild[0], &byte, 1);
-                mutex.unlock();
-            }
-            ::_exit(0);
+            const std::function<void()> letGo = take();
+            char byte = letGo ? 'L' : 'F';
+            (void)!::write(toParent[1], &byte, 1);
+            (void)!::read(toChild[0], &byte, 1);
+            if (letGo) letGo();
+            ::_exit(letGo ? 0 : 1);
         }
         ::close(toParent[1]);
         ::close(toChild[0]);
         m_toChild = toChild[1];
         char byte = 0;
         EXPECT_EQ(::read(toParent[0], &byte, 1), 1);
+        EXPECT_EQ(byte, 'L');
         ::close(toParent[0]);
     }
     // Lets the child release the mutex and waits for it to end.
