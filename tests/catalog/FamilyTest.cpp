@@ -100,6 +100,8 @@
 #include "Db/Cursor/archExtFullByAppCopy.h"
 #include "Db/Proc/archJobCopyInfoInsert.h"
 #include "Db/Proc/markCopiedJobCopies.h"
+#include "Db/Tbl/ArchJobStreamStatus.h"
+#include "Db/Proc/archSaveEncKey.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
@@ -211,6 +213,8 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchUnageJobs_t2 unageJobs;
     PruneDelayedMag_t2 pruneDelayedMag;
     ArchAgeDataSetMembers_t2 ageDataSetMembers;
+    ArchJobStreamStatus_t2 streamReaders;
+    ArchSaveEncKey_t2 saveEncKey;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -334,6 +338,9 @@ TEST(Family, RowsDescribeTheirObject) {
         {"unage jobs", &unageJobs, 2, -1, "", "i|s1025|s|", "ArchUnageJobs"},
         {"delayed pruning pass", &pruneDelayedMag, 2, -1, "", "b|b|i|i|", "PruneDelayedMag"},
         {"data-set aging", &ageDataSetMembers, 2, -1, "", "i|i|", "ArchAgeDataSetMembers"},
+        {"stream readers", &streamReaders, 1, -1, "JobId = ?AND StreamReaderId = ?AND DestCopyId = ?",
+         "i|s129|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|b|b|i|", "ArchJobStreamStatus"},
+        {"destination copy key", &saveEncKey, 2, -1, "", "i|", "ArchSaveEncKey"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;
