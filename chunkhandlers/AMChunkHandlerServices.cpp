@@ -8,10 +8,10 @@
 #include "keys/AMEncryption.h"
 #include "platform/crypto/ZKPassword.h"
 #include "platform/db/DBtran.h"
+#include "service/common/CatalogReads.h"
 
 namespace {
 
-constexpr int kIsolationNoTran = 4;
 constexpr int kStored = 0;
 constexpr int kNoCopyInfo = -1;
 constexpr int kNoDedupStore = -2;
@@ -24,7 +24,7 @@ int AMChunkHandler::getMediaAgentPassword(int mediaAgentId, std::string& passwor
     constexpr const char* kTag = "getMediaAgentPassword";
     password.clear();
     APP_Client client(nullptr);
-    client.setIsolationType(kIsolationNoTran);
+    client.setIsolationType(amhx::kIsolationNoTran);
     client.setWhere("id = %d", mediaAgentId);
     if (int rc = getOneRow(client, false, -1, 0); rc != 0) {
         getDebugHandler()->DebugJob(kTag, m_jobId, "Error retrieving net_password for media agent [%d]: %s",
