@@ -1,0 +1,5 @@
+#include "chunkhandlers/AMChunkReplicateHandler.h"
+
+bool AMChunkReplicateHandler::populateToBeReplicatedArchFilesInBatches(CopyList&, bool, bool) {
+    return notBuilt("populateToBeReplicatedArchFilesInBatches");
+}

@@ -1,0 +1,156 @@
+#pragma once
+// The chunk handler of auxiliary (secondary) copy jobs: copies the chunks of
+// the selected backup jobs from a source copy to the destination copies of a
+// storage policy through stream readers. initialize turns the job into work
+// rows of the catalogue (ArchChunkToReplicate): destination copies by copy
+// level, sealed dedup stores, to-be-copied marks, the archive files selected
+// per destination copy (at once or in batches, the rest handed to the
+// populator service) and the chunks populated per copy.
+//
+// The populator-wrapper and media-refresh handlers derive from this one and
+// reuse selection, population and sealing under their own class name: log
+// tags are made from the class name in the error base (logTag).
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "chunkhandlers/AMChunkHandler.h"
+#include "platform/base/COxError.h"
+
+class AMChunkReplicateHandler : public AMChunkHandler {
+public:
+    // One destination copy of the job, as archGetCopyProperties gives it.
+    struct PolicyCopyInfo_t {
+        std::string policyName;
+        std::string copyName;
+        int archGroupId = 0;
+        int srcCopyId = 0;  // the copy this copy copies from
+        int64_t copyStartTime = 0;
+        int copyType = 0;
+        int spFlags = 0;
+        int copyFlags = 0;
+        int64_t copyFlagsExt = 0;
+        int copyLevel = 0;  // 0: one below its source copy, resolved by initialize; -1: left out
+        int deferredDays = 0;
+        int64_t markCopiedTime = 0;
+        int maxMultiplex = 0;
+        int dedupeFlags = 0;
+        int encType = 0;
+        int encKeyLen = 0;
+        bool isSnapCopy = false;
+        bool isMirrorCopy = false;
+        bool isNasCopy = false;
+        bool isActive = false;
+    };
+    // Destination copy ids, in copy-level order, then by copy id.
+    using CopyList = std::vector<int>;
+
+    // Extended copy flags the handler reads.
+    static constexpr int64_t kCopyPicksNewBackupData = 0x8000;
+    static constexpr int64_t kCopyNeedsRepopulate = 0x20000;
+    // The dedupe flag of a copy that writes to a dedup store.
+    static constexpr int kDedupCopy = 0x40000;
+    // Failing with the database error: this error code and pending reason.
+    static constexpr int kDatabaseErrorCode = 0x10000002;
+    static constexpr int kDatabaseErrorMessage = 0xD00003F;
+
+    AMChunkReplicateHandler();
+    ~AMChunkReplicateHandler() override;
+    AMChunkReplicateHandler& operator=(const AMChunkReplicateHandler& other);
+
+    // --- The interface, in the base's table order.
+    bool initialize(int jobId, int initArg2, int initArg3, ZKOpType opType, bool newAttempt) override;
+    void updateOnAttemptEnd(ZKJobStatus attemptStatus, long when) override;
+    bool checkForJobCompletion(int& status, bool resetPartialChunks, bool repopulateFirst) override;
+    bool isNewStreamReaderPossible(int jobId) override;
+    using AMChunkHandler::isNewStreamReaderPossible;
+    bool getAllocatedResources(int jobId, std::map<int, AMStreamReaderInfo>& readers) override;
+    bool getSourceMediaAgentListByJob(int jobId, int copyId, std::map<int, std::string>& mediaAgents) override;
+    bool getDestinationMediaAgentListByJob(int jobId, int copyId, std::map<int, std::string>& mediaAgents) override;
+    int getJobStatus() override { return m_jobStatus; }
+    bool getJobProgress(int jobId, int, long long& totalData, long long& dataProcessed,
+                        long long& dataToProcess) override;
+    bool getJobProgress(int jobId, int, long long& totalData, long long& dataProcessed, long long& dataToProcess,
+                        std::string& progressText) override;
+    bool getAllocatedResourcesForMA(int jobId, std::map<int, AMStreamReaderInfo>& readers) override;
+    bool getNextChunks(int jobId, int streamReaderId, int, int, AMStreamReaderInfo& reader) override;
+    bool reportStatus(AM_ChunkHandler_ReportStatus110Req* request,
+                      AM_ChunkHandler_ReportStatus110Resp* response) override;
+    bool reportStatus(AM_ChunkHandler_VolReportStatusReq* request,
+                      AM_ChunkHandler_VolReportStatusResp* response) override;
+    bool reportStatus(AM_ChunkHandler_ChunkReportPerReaderStatusReq* request,
+                      AM_ChunkHandler_ChunkReportPerReaderStatusResp* response) override;
+    bool initializeFromPopulator(RuderAdurare::SprellCopyPopulatorArgs args) override;
+    bool isNewStreamReaderPossibleForJM(long long jobId, bool resetPartialChunks, int& status) override;
+    bool isReaderAvailableForReservation(int jobId) override;
+    bool createNewReaders(int jobId, int readersWanted, bool) override;
+    bool isNewStreamReaderPossibleForCoordinator(long long jobId, bool doCompletionCheck, int& status,
+                                                 unsigned long long) override;
+    void setIsInitialized(bool initialized) override { m_isInitialized = initialized; }
+    bool getJobParameters(int jobId) override;
+    // First of this class's own virtual operations.
+    virtual bool getStreamReaderInfo(int jobId, int storagePolicyId, int copyId, int streamReaderId, int readerStatus,
+                                     bool markInitialized, std::map<int, AMStreamReaderInfo>& readers);
+
+    // --- Configuration and job parameters.
+    // New backup jobs are taken into the running job (the setting, or a copy's flag).
+    bool getPickNewBackUpData() const { return m_pickNewBackupData || m_copyPicksNewBackupData; }
+    void setChunksInserted(bool inserted) { m_chunksInserted = inserted; }
+    const std::map<int, PolicyCopyInfo_t>& copyInfoMap() const { return m_copyInfoMap; }
+
+    // --- Job initialisation and repopulation.
+    // Selection and chunk population again while the job runs.
+    bool repopulate(bool resetPartialChunks, bool newBackupJobsOnly);
+    // Marks the most recent fulls of each copy for the job (SelectLastFullForAuxCopy).
+    bool selectLatestJobs(CopyList& copies);
+    // Hook for snapshot data sets: nothing to do, true.
+    bool addSnapDataSet() { return true; }
+
+    // --- Populator hand-off.
+    // Starts the populator service with m_populatorArgs and attaches to it.
+    COxError submitODSRequestForPopulator();
+
+    // --- Selection of archive files to copy.
+    bool populateToBeReplicatedArchFiles(CopyList& copies, bool repopulate, bool newBackupJobsOnly);
+    bool populateToBeReplicatedArchFilesInBatches(CopyList& copies, bool repopulate, bool newBackupJobsOnly);
+
+    // --- Chunk population.
+    bool setChunksToReplicate(CopyList& copies, bool resetPartialChunks, bool newBackupJobsOnly);
+    bool setChunksToReplicateByStream(int destCopyId, int destStream, int srcStream, bool resetPartialChunks,
+                                      bool newBackupJobsOnly);
+
+    // --- Sealing active dedup stores.
+    // Seals the active store of every dedup copy of the list that asks for it; true.
+    bool sealActiveDedupStore(CopyList& copies);
+
+    // --- Stream readers.
+    // Deletes the job's readers that hold no reservation (all, or those of the list).
+    bool removeUnreservedReaders(int jobId, std::vector<int>* readerIds);
+
+protected:
+    // "<class name>::<operation>", the class name being the most derived handler's.
+    std::string logTag(const char* operation) const;
+    // Sets the pending reason and error code of a failed catalogue call.
+    void setDatabaseFailure();
+
+    int m_preferredSourceMediaAgentId = -1;
+    bool m_pickLatestFullJobs = false;
+    bool m_startNewMedia = false;
+    bool m_waitForAllCopyResources = false;
+    int m_quadrelDataOrder = 1;  // 1 local deployment first, 2 foreign first, 3 local only
+    bool m_byArchiveFileOrder = false;
+    std::map<int, PolicyCopyInfo_t> m_copyInfoMap;  // by destination copy id
+    bool m_isInitialized = false;
+    int m_jobStatus = 0;
+    bool m_pickNewBackupData = false;
+    int64_t m_lastPopulateTime = 0;  // seconds; 0: not noted yet
+    int m_populateIntervalMins = 45;
+    bool m_copyPicksNewBackupData = false;
+    bool m_copyNeedsRepopulate = false;
+
+private:
+    // Logs that the operation is not built yet and sets the error code: false.
+    // Stands for the operations whose building is under way.
+    bool notBuilt(const char* operation);
+};

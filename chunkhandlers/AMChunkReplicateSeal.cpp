@@ -1,0 +1,3 @@
+#include "chunkhandlers/AMChunkReplicateHandler.h"
+
+bool AMChunkReplicateHandler::sealActiveDedupStore(CopyList&) { return notBuilt("sealActiveDedupStore"); }

@@ -1,0 +1,5 @@
+#include "chunkhandlers/AMChunkReplicateHandler.h"
+
+bool AMChunkReplicateHandler::populateToBeReplicatedArchFiles(CopyList&, bool, bool) {
+    return notBuilt("populateToBeReplicatedArchFiles");
+}
