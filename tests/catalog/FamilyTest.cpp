@@ -56,6 +56,10 @@
 #include "Db/Tbl/archGroupCopy.h"
 #include "Db/Tbl/simInstalledPackages.h"
 #include "Db/Tbl/JMJobDataStats.h"
+#include "Db/Proc/archGetCopyProperties.h"
+#include "Db/Proc/SelectLastFullForAuxCopy.h"
+#include "Db/Proc/archChunkToReplicateIsRepopulateRequired.h"
+#include "Db/Tbl/archAddToBeCopiedAfilesBatchDetails.h"
 #include "Db/Tbl/archJobCopyExtended.h"
 #include "Db/Tbl/archJobCopyToBeAged.h"
 #include "HistoryDB/Tbl/JMJobInfoHistory.h"
@@ -215,6 +219,10 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchAgeDataSetMembers_t2 ageDataSetMembers;
     ArchJobStreamStatus_t2 streamReaders;
     ArchSaveEncKey_t2 saveEncKey;
+    ArchGetCopyProperties_t2 replicationCopies;
+    SelectLastFullForAuxCopy_t2 latestFulls;
+    ArchChunkToReplicateIsRepopulateRequired_t2 repopulateRequired;
+    ArchAddToBeCopiedAfilesBatchDetails_t2 selectionBatches;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -341,6 +349,12 @@ TEST(Family, RowsDescribeTheirObject) {
         {"stream readers", &streamReaders, 1, -1, "JobId = ?AND StreamReaderId = ?AND DestCopyId = ?",
          "i|s129|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|b|b|i|", "ArchJobStreamStatus"},
         {"destination copy key", &saveEncKey, 2, -1, "", "i|", "ArchSaveEncKey"},
+        {"replication destination copies", &replicationCopies, 2, -1, "",
+         "i|i|s1025|s1025|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|", "ArchGetCopyProperties"},
+        {"most recent fulls for a copy", &latestFulls, 2, -1, "", "i|", "SelectLastFullForAuxCopy"},
+        {"repopulation required", &repopulateRequired, 2, -1, "", "i|i|", "ArchChunkToReplicateIsRepopulateRequired"},
+        {"batched selection state", &selectionBatches, 1, -1, "archGroupID = ?AND destCopyId = ?AND AuxCopyJobId = ?",
+         "i|i|b|b|i|i|", "ArchAddToBeCopiedAfilesBatchDetails"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;
