@@ -1,0 +1,214 @@
+// The replication handler's job parameters: the order of deployments, the job
+// options and the destination copies that archGetCopyProperties gives.
+#include <string>
+#include <vector>
+
+#include "Db/Proc/archGetCopyProperties.h"
+#include "tests/chunkhandlers/ReplicateFixture.h"
+#include "tests/chunkhandlers/spine/SpineHandler.h"
+#include "tests/support/ProcedureStandIn.h"
+
+namespace replicatetest {
+namespace {
+
+using zk::db::DBRowValues;
+namespace col = zkfam::ArchGetCopyProperties_col;
+
+class JobParametersTest : public ReplicateTest {
+protected:
+    ~JobParametersTest() override {
+        for (const char* key : {"AUXCOPY_LOCAL_QUADREL_ONLY", "AUXCOPY_LOCAL_QUADREL_LAST"})
+            zk::settings::erase("Hubrix", key);
+    }
+};
+
+TEST_F(JobParametersTest, DeploymentOrderFollowsTheTwoSettings) {
+    struct Case {
+        const char* localOnly;  // null: not set
+        const char* localLast;
+        int order;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, 2}, {nullptr, "0", 1}, {nullptr, "1", 2}, {"0", "0", 1}, {"1", "0", 3}, {"5", nullptr, 3},
+    };
+    copy(11, kSyncCopy);
+    auxCopyJob();
+    for (const Case& c : cases) {
+        for (auto [key, value] : {std::pair{"AUXCOPY_LOCAL_QUADREL_ONLY", c.localOnly},
+                                  std::pair{"AUXCOPY_LOCAL_QUADREL_LAST", c.localLast}}) {
+            if (value)
+                zk::settings::set("Hubrix", key, value);
+            else
+                zk::settings::erase("Hubrix", key);
+        }
+        SpineHandler handler;
+        ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
+        EXPECT_EQ(handler.quadrelDataOrder(), c.order)
+            << (c.localOnly ? c.localOnly : "-") << " " << (c.localLast ? c.localLast : "-");
+    }
+}
+
+TEST_F(JobParametersTest, JobOptionsAreRecordedAndMissingOnesLogged) {
+    copy(11, kSyncCopy);
+    auxCopyJob();
+    {
+        SpineHandler handler;
+        ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
+        EXPECT_FALSE(handler.startNewMedia());
+        EXPECT_FALSE(handler.waitForAllCopyResources());
+        EXPECT_EQ(handler.preferredSourceMediaAgentId(), -1);
+        EXPECT_FALSE(handler.pickLatestFullJobs());
+        EXPECT_TRUE(capture.contains("Error. [task.getOptionBool(MEDIAOPT_START_NEW_MEDIA, bRetVal)] failed."));
+        EXPECT_TRUE(capture.contains(
+            "Error. [task.getOptionBool(MEDIABKPOPTION_MARK_MEDIA_FULL_ON_SUCCESS, bRetVal)] failed."));
+    }
+    // A preferred media agent of 0 is none.
+    ASSERT_TRUE(EvTask::seedTaskOption(kAuxCopyJob, 0x5d399495, 0));
+    {
+        SpineHandler handler;
+        ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
+        EXPECT_EQ(handler.preferredSourceMediaAgentId(), -1);
+    }
+    capture.clear();
+    for (int option : {0x4acb0293, 0x79ac2169, 0x7373e604, 0x17933a21})
+        ASSERT_TRUE(EvTask::seedTaskOption(kAuxCopyJob, option, 1));
+    ASSERT_TRUE(EvTask::seedTaskOption(kAuxCopyJob, 0x5d399495, 42));
+    SpineHandler handler;
+    ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
+    EXPECT_TRUE(handler.startNewMedia());
+    EXPECT_TRUE(handler.waitForAllCopyResources());
+    EXPECT_EQ(handler.preferredSourceMediaAgentId(), 42);
+    EXPECT_TRUE(handler.pickLatestFullJobs());
+    for (const char* line : {"Job option: Start with new media.", "Job option: Mark media full when job completes.",
+                             "Job option: Wait for resources for all destination copies written in parallel.",
+                             "Job option: Preferred Source MediaAgent ID [42].",
+                             "Job option: Pick jobs for Most Recent Full selective copy."})
+        EXPECT_TRUE(capture.contains(line)) << line;
+    EXPECT_FALSE(capture.contains("failed."));
+}
+
+TEST_F(JobParametersTest, DestinationCopiesComeWithTheirSourcesLevelsAndFlags) {
+    copy(11, kSyncCopy, 0, 0, 1, kDedupeFlag);
+    copy(12, kSelectiveCopy, 11);
+    copy(13, kSyncCopy, 99);                 // its source copy is gone
+    copy(14, kSyncCopy, 12, 0x80000, 0);     // stands on its own; inactive
+    exec("UPDATE archGroupCopy SET extendedFlags = 131072, delayedDays = 3, encType = 3, encKeyLen = 256 "
+         "WHERE id = 11");
+    auxCopyJob();
+    SpineHandler handler;
+    ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
+    const auto& copies = handler.copyInfoMap();
+    ASSERT_EQ(copies.size(), 4u);  // every copy but the primary
+    struct Expected {
+        int id, srcCopyId, level, type;
+        bool active;
+    };
+    for (const Expected& e : {Expected{11, kPrimary, 1, kSyncCopy, true}, Expected{12, 11, 0, kSelectiveCopy, true},
+                              Expected{13, 99, -1, kSyncCopy, true}, Expected{14, 12, 1, kSyncCopy, false}}) {
+        const auto& c = copies.at(e.id);
+        EXPECT_EQ(c.srcCopyId, e.srcCopyId) << e.id;
+        EXPECT_EQ(c.copyLevel, e.level) << e.id;
+        EXPECT_EQ(c.copyType, e.type) << e.id;
+        EXPECT_EQ(c.isActive, e.active) << e.id;
+        EXPECT_EQ(c.policyName, "SP1") << e.id;
+        EXPECT_EQ(c.copyName, "copy" + std::to_string(e.id)) << e.id;
+        EXPECT_EQ(c.archGroupId, kPolicy) << e.id;
+    }
+    const auto& dedup = copies.at(11);
+    EXPECT_EQ(dedup.dedupeFlags, kDedupeFlag);
+    EXPECT_EQ(dedup.copyFlagsExt, 0x20000);
+    EXPECT_EQ(dedup.deferredDays, 3);
+    EXPECT_EQ(dedup.encType, 3);
+    EXPECT_EQ(dedup.encKeyLen, 256);
+    EXPECT_TRUE(handler.copyNeedsRepopulate());
+    EXPECT_EQ(handler.messageId(), 0);
+}
+
+TEST_F(JobParametersTest, ACopyRowThatSaysWhyTheJobCannotRunFailsWithItsReason) {
+    struct Case {
+        const char* name;
+        int jobCopy;
+        int activeCopies;  // copies 11 and 12: how many of them are active (-1: neither exists)
+        bool snapshot12;   // copy 12 is the policy's default snapshot copy
+        int message;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"job's copy inactive", 12, 1, false, 0xd000045,
+         "Job [900] is for copy [12][copy12] only but this copy is not active."},
+        {"no copy active", 0, 0, false, 0xd000045, "No active copy for storage policy [SP1]"},
+        {"job's copy gone", 13, 2, false, 0xd000047,
+         "Job [900] is for Storage Policy [1] copy [13] only but this copy no longer exists."},
+        {"no copy besides the primary", 0, -1, false, 0xd000045, "No active copy for storage policy [SP1]"},
+        {"primary copy", kPrimary, 2, false, 0xd0000c2,
+         "Job [900] is for a default copy [10][copy10] and auxiliary copy can not run for a default copy."},
+        {"default snapshot copy", 12, 2, true, 0xd000075,
+         "Job [900] is for a default snap copy [12][copy12] and auxiliary copy can not run for a default snapshot "
+         "copy."},
+    };
+    for (const Case& c : cases) {
+        exec("DELETE FROM archGroupCopy WHERE id <> 10");
+        exec(std::string("UPDATE archGroup SET defaultSnapCopy = ") + (c.snapshot12 ? "12" : "0"));
+        if (c.activeCopies >= 0) {
+            copy(11, kSyncCopy, 0, 0, c.activeCopies >= 1 ? 1 : 0);
+            copy(12, kSyncCopy, 0, 0, c.activeCopies >= 2 ? 1 : 0);
+        }
+        auxCopyJob(c.jobCopy);
+        capture.clear();
+        SpineHandler handler;
+        EXPECT_FALSE(handler.jobParameters(kAuxCopyJob)) << c.name;
+        EXPECT_EQ(handler.messageId(), c.message) << c.name;
+        EXPECT_TRUE(capture.contains(c.line)) << c.name;
+        EXPECT_TRUE(handler.copyInfoMap().empty()) << c.name;
+        EXPECT_EQ(handler.getErrorCode(), 0) << c.name;
+    }
+}
+
+// Rows that the catalogue's body does not give: what the handler makes of them.
+std::vector<DBRowValues> g_rows;
+int scriptedCopies(zk::db::ProcCall& call) {
+    for (const DBRowValues& row : g_rows) call.yield(row);
+    return 0;
+}
+
+DBRowValues copyRow(int errorCode, int id, int isActive, const std::string& name) {
+    DBRowValues row(zkfam::ArchGetCopyProperties_columnCount, zk::db::DBValue(0LL));
+    row[col::errorCode] = static_cast<long long>(errorCode);
+    row[col::id] = static_cast<long long>(id);
+    row[col::policyName] = std::string("SP1");
+    row[col::copyName] = name;
+    row[col::isActive] = static_cast<long long>(isActive);
+    row[col::copyStartTime] = -5LL;
+    return row;
+}
+
+TEST_F(JobParametersTest, RowsAreTakenAsTheyComeUntilAReasonStopsThem) {
+    auxCopyJob();
+    zk::test::ProcedureStandIn standIn("archGetCopyProperties", &scriptedCopies);
+    g_rows = {copyRow(0, 11, 2, "first"), copyRow(0, 12, -1, "other"), copyRow(0, 11, 1, "second")};
+    {
+        SpineHandler handler;
+        ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
+        EXPECT_EQ(handler.copyInfoMap().at(11).copyName, "second");  // the later row replaces the earlier
+        EXPECT_TRUE(handler.copyInfoMap().at(11).isActive);
+        EXPECT_FALSE(handler.copyInfoMap().at(12).isActive);
+        EXPECT_EQ(handler.copyInfoMap().at(12).copyStartTime, -5);
+    }
+    // An unknown reason fails without a pending reason; the rows before it stay.
+    g_rows = {copyRow(0, 11, 1, "kept"), copyRow(3, 12, 1, "x")};
+    {
+        SpineHandler handler;
+        EXPECT_FALSE(handler.jobParameters(kAuxCopyJob));
+        EXPECT_EQ(handler.messageId(), 0);
+        EXPECT_EQ(handler.copyInfoMap().size(), 1u);
+    }
+    // A database error is logged and fails.
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, zk::db::DB_BUSY, "archGetCopyProperties");
+    SpineHandler handler;
+    EXPECT_FALSE(handler.jobParameters(kAuxCopyJob));
+    EXPECT_EQ(handler.messageId(), 0);
+    g_rows.clear();
+}
+
+}  // namespace
+}  // namespace replicatetest
