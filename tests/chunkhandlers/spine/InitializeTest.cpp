@@ -1,0 +1,188 @@
+// A replication job's set-up: initialize up to its first failing step,
+// repopulate's copy list, its skip while batches run and its failures, and
+// the selection of the most recent fulls.
+#include <string>
+
+#include "chunkhandlers/ReplicateCopyLevels.h"
+#include "platform/settings/ZKPlatformInfo.h"
+#include "tests/chunkhandlers/ReplicateFixture.h"
+#include "tests/chunkhandlers/spine/SpineHandler.h"
+
+namespace replicatetest {
+namespace {
+
+using zk::db::faults::Point;
+
+constexpr int kDatabaseMessage = 0xd00003f;
+constexpr int kDatabaseError = 0x10000002;
+
+class InitializeTest : public ReplicateTest {
+protected:
+    ~InitializeTest() override { zk::settings::erase("RuderAdurare", "AUXCOPY_PICK_AFILES_IN_BATCHES"); }
+
+    static bool hourlyPassRan() {
+        long long stamp = 0;
+        return ZKPlatformInfo().getLongLong("RuderAdurare", "nUpdateAuxCopyPruneTime", &stamp) && stamp != 0;
+    }
+    void batchRow(int jobId, int hasMore) {
+        exec("INSERT INTO archAddToBeCopiedAfilesBatchDetails (archGroupID, destCopyId, AuxCopyJobId, maxJobId, "
+             "quadrelId, hasMoreBatchesToRun) VALUES (1, 11, " + std::to_string(jobId) + ", 0, 2, " +
+             std::to_string(hasMore) + ")");
+    }
+};
+
+TEST_F(InitializeTest, FailingJobParametersEndInitializeBeforeItsSteps) {
+    auxCopyJob();  // the policy has no copy besides its primary
+    SpineHandler handler;
+    EXPECT_FALSE(handler.initialize(kAuxCopyJob, 0, 0, ZKOpType{37}, true));
+    EXPECT_EQ(handler.messageId(), 0xd000045);
+    EXPECT_FALSE(capture.contains("sealActiveDedupStore"));
+    EXPECT_FALSE(hourlyPassRan());
+}
+
+// While sealing is not built, it is the first step to fail: initialize stops
+// there, on a new attempt as on a resumed one, with the copy levels resolved.
+TEST_F(InitializeTest, InitializeStopsAtTheFirstFailingStep) {
+    copy(11, kSyncCopy);
+    copy(12, kSyncCopy, 11);
+    exec("UPDATE archGroupCopy SET extendedFlags = 32768 WHERE id = 12");
+    auxCopyJob();
+    for (bool newAttempt : {true, false}) {
+        capture.clear();
+        SpineHandler handler;
+        EXPECT_FALSE(handler.initialize(kAuxCopyJob, 0, 0, ZKOpType{37}, newAttempt));
+        EXPECT_EQ(handler.getErrorCode(), kDatabaseError);
+        EXPECT_TRUE(capture.contains("sealActiveDedupStore is not built yet"));
+        EXPECT_FALSE(capture.contains("removeUnreservedReaders"));
+        EXPECT_FALSE(hourlyPassRan());
+        EXPECT_FALSE(handler.isInitialized());
+        EXPECT_EQ(handler.copyInfoMap().at(12).copyLevel, 2);
+        EXPECT_TRUE(handler.getPickNewBackUpData());  // copy 12 takes in new backups
+    }
+}
+
+TEST_F(InitializeTest, RepopulateRefreshesTheCopyMapFromTheCatalogue) {
+    copy(11, kSyncCopy);
+    copy(12, kSyncCopy, 99);  // its source copy does not exist yet: left out
+    auxCopyJob();
+    SpineHandler handler;
+    ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
+    ASSERT_EQ(handler.copyInfoMap().at(12).copyLevel, -1);
+    copy(99, kSyncCopy);
+    copy(13, kSyncCopy);
+    exec("UPDATE archGroupCopy SET extendedFlags = 131072 WHERE id = 13");
+    exec("UPDATE archGroupCopy SET name = 'renamed' WHERE id = 11");
+    handler.repopulate(false, true);
+    const auto& copies = handler.copyInfoMap();
+    ASSERT_EQ(copies.size(), 4u);
+    EXPECT_EQ(copies.at(12).copyLevel, 2);     // joins below its new source
+    EXPECT_EQ(copies.at(11).copyName, "copy11");  // a known copy keeps what it had
+    EXPECT_TRUE(handler.copyNeedsRepopulate());
+    EXPECT_EQ(replicate::copiesByLevel(copies), (AMChunkReplicateHandler::CopyList{11, 13, 99, 12}));
+    EXPECT_TRUE(hourlyPassRan());
+}
+
+TEST_F(InitializeTest, RepopulateOfAJobForOneCopyReadsNoCopyProperties) {
+    copy(11, kSyncCopy);
+    auxCopyJob(11);
+    SpineHandler handler;
+    ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
+    exec("UPDATE archGroupCopy SET isActive = 0 WHERE id = 11");
+    zk::db::faults::injectNext(Point::Call, zk::db::DB_BUSY, "archGetCopyProperties");
+    handler.repopulate(false, false);
+    EXPECT_EQ(zk::db::faults::take(Point::Call, "archGetCopyProperties"), zk::db::DB_BUSY);
+    EXPECT_TRUE(handler.copyInfoMap().at(11).isActive);
+}
+
+TEST_F(InitializeTest, RepopulateIsSkippedWhileTheJobsBatchesRun) {
+    copy(11, kSyncCopy);
+    auxCopyJob();
+    batchRow(kAuxCopyJob + 1, 1);  // another job's
+    batchRow(kAuxCopyJob, 0);
+    SpineHandler handler;
+    ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
+    handler.repopulate(false, false);
+    EXPECT_FALSE(handler.moreBatchesToPopulate());
+    EXPECT_FALSE(capture.contains("Skipping repopulate"));
+
+    exec("UPDATE archAddToBeCopiedAfilesBatchDetails SET hasMoreBatchesToRun = 1 WHERE AuxCopyJobId = 900");
+    capture.clear();
+    EXPECT_TRUE(handler.repopulate(false, false));
+    EXPECT_TRUE(handler.moreBatchesToPopulate());
+    EXPECT_TRUE(capture.contains("Skipping repopulate as the chunks to copy are still be being populated"));
+    EXPECT_FALSE(capture.contains("did not return success"));
+    // Once seen, the batches stop every later repopulation of this handler.
+    exec("DELETE FROM archAddToBeCopiedAfilesBatchDetails");
+    EXPECT_TRUE(handler.repopulate(false, false));
+    EXPECT_EQ(handler.lastPopulateTime(), 0);
+}
+
+TEST_F(InitializeTest, RepopulateFailsWithTheDatabaseErrorWhenTheMarksFail) {
+    copy(11, kSyncCopy);
+    auxCopyJob();
+    SpineHandler handler;
+    ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
+    zk::db::faults::injectNext(Point::Call, zk::db::DB_BUSY, "archCopyOrderByCopyLevel");
+    EXPECT_FALSE(handler.repopulate(false, false));
+    EXPECT_TRUE(capture.contains("acpMgr.updateLastFullOfPeriod did not return success"));
+    EXPECT_EQ(handler.messageId(), kDatabaseMessage);
+    EXPECT_EQ(handler.getErrorCode(), kDatabaseError);
+    EXPECT_FALSE(capture.contains("populateToBeReplicatedArchFiles"));
+}
+
+// While selection is not built, it fails: repopulate reports it as a database
+// failure, naming the form of selection that the setting picks.
+TEST_F(InitializeTest, RepopulateReportsAFailedSelection) {
+    copy(11, kSyncCopy);
+    auxCopyJob();
+    for (const char* inBatches : {"0", "1"}) {
+        zk::settings::set("RuderAdurare", "AUXCOPY_PICK_AFILES_IN_BATCHES", inBatches);
+        capture.clear();
+        SpineHandler handler;
+        ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
+        EXPECT_FALSE(handler.repopulate(false, false));
+        EXPECT_EQ(handler.messageId(), kDatabaseMessage);
+        EXPECT_EQ(handler.getErrorCode(), kDatabaseError);
+        const bool batches = inBatches[0] == '1';
+        EXPECT_EQ(capture.contains("Job option: Pick ArchFIles in Batches"), batches);
+        EXPECT_EQ(capture.contains("populateToBeReplicatedArchFilesInBatches did not return success"), batches);
+        EXPECT_EQ(capture.contains("populateToBeReplicatedArchFiles did not return success"), !batches);
+        EXPECT_FALSE(capture.contains("Configured number of jobs per batch"));
+        EXPECT_EQ(handler.lastPopulateTime(), 0);
+    }
+}
+
+TEST_F(InitializeTest, LatestFullsOfEachSubclientAreMarkedOnEveryCopy) {
+    copy(11, kSyncCopy);
+    copy(12, kSelectiveCopy, 11);
+    subclient(1);
+    subclient(2);
+    const long long day = 86400, start = localTime(2026, 2, 1, 0);
+    backup(100, 1, start);
+    backup(101, 1, start + day);
+    backup(102, 1, start + 2 * day, 2);  // an incremental
+    backup(103, 2, start);
+    onCopy(101, 1, 11, 100);
+    auxCopyJob();
+    SpineHandler handler;
+    AMChunkReplicateHandler::CopyList copies{11, 12};
+    zk::db::faults::injectNext(Point::Call, zk::db::DB_BUSY, "SelectLastFullForAuxCopy");
+    EXPECT_FALSE(handler.selectLatestJobs(copies));
+    EXPECT_EQ(handler.messageId(), kDatabaseMessage);
+    EXPECT_EQ(handler.getErrorCode(), kDatabaseError);
+    // The failed copy marked nothing; the next one was still marked from its source.
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE archGrpCopyId = 11 AND status = 101"), 0);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE archGrpCopyId = 12 AND status = 101 "
+                             "AND jobId = 101"), 1);
+
+    SpineHandler again;
+    EXPECT_TRUE(again.selectLatestJobs(copies));
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE archGrpCopyId = 11 AND status = 101"), 1);
+    EXPECT_EQ(catalog.scalar("SELECT jobId FROM JMJobDataStats WHERE archGrpCopyId = 11 AND status = 101"), 103);
+    EXPECT_EQ(catalog.scalar("SELECT status FROM JMJobDataStats WHERE archGrpCopyId = 11 AND jobId = 101"), 100);
+    // Copy 12 copies from copy 11, which this job copies to first.
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE archGrpCopyId = 12"), 2);
+}
+
+}  // namespace
+}  // namespace replicatetest
