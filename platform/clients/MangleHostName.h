@@ -4,3 +4,6 @@
 #include <string>
 
 std::string MangleHostName(const char* networkHostName, const char* hostName, int port, int port2);
+// The host of a mangled name: its second part, or the whole text when it has
+// no "*".
+std::string HostOfMangledName(const std::string& mangled);

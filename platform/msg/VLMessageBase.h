@@ -40,6 +40,11 @@ public:
     // with backslash and double quote escaped. Returns 0.
     int serialize(std::string& out) const;
 
+    // Replaces the fields by those of a text that serialize wrote for a record
+    // of this type (nested records come back as plain records of their type).
+    // 0, or -1 when the text is not such a text (the record is then unchanged).
+    int unserialize(const std::string& text);
+
     // The XML form; returns 0.
     int serializeXml(std::string& out) const;
     // Replaces the fields by those of an XML form of a record of this type
@@ -52,6 +57,7 @@ public:
 
 private:
     friend class VLMessageXml;
+    friend class VLMessageText;
     using List = std::vector<std::unique_ptr<VLMessageBase>>;
     using Value = std::variant<long long, std::string, std::unique_ptr<VLMessageBase>, List>;
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/clients/MangleHostName.h"
 #include "platform/settings/MachineValues.h"
 #include "platform/settings/SettingValue.h"
 #include "platform/settings/Settings.h"
@@ -90,4 +91,15 @@ int ZKPlatformInfo::getPhysicalMachine(char* buffer, int size) {
 int ZKPlatformInfo::findHubrixHostName(char* buffer, int size) {
     const std::string name = zk::settings::get("Platform", "HOST_NAME").value_or(machineName());
     return name.empty() ? 0 : copyName(name, buffer, size);
+}
+
+int ZKPlatformInfo::findHubrixHostNameMangled(char* buffer, int size) {
+    char name[256] = "";
+    if (!findHubrixHostName(name, sizeof name)) return 0;
+    return copyName(MangleHostName(name, name, 0, 0), buffer, size);
+}
+
+int ZKPlatformInfo::getClientHostNameMangled(const char* mangled, std::string& host) {
+    host = HostOfMangledName(mangled ? mangled : "");
+    return host.empty() ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 class EvDebug;
 
@@ -31,6 +32,13 @@ public:
     // size bytes with its ending zero. Non-zero on success.
     static int getPhysicalMachine(char* buffer, int size);
     static int findHubrixHostName(char* buffer, int size);
+    // The central server's host name in the mangled form of a client's name
+    // (platform/clients/MangleHostName.h: the same name as network name, no
+    // ports), cut to fit size bytes with its ending zero. Non-zero on success.
+    static int findHubrixHostNameMangled(char* buffer, int size);
+    // The host name inside a mangled name (the text itself when it is not
+    // mangled). Non-zero when there is one.
+    static int getClientHostNameMangled(const char* mangled, std::string& host);
 
 private:
     EvDebug* m_log = nullptr;

@@ -1,0 +1,111 @@
+// The hand-off to the populator service and its way back: the launch request
+// recorded by the on-demand launcher, and its arguments replayed into
+// initializeFromPopulator on the service's own handler.
+#include <memory>
+#include <string>
+
+#include "platform/process/ZKOnDemandSvcClient.h"
+#include "tests/chunkhandlers/ReplicateFixture.h"
+#include "tests/chunkhandlers/spine/SpineHandler.h"
+
+namespace replicatetest {
+namespace {
+
+using Args = RuderAdurare::SprellCopyPopulatorArgs;
+
+// A handler on the populator service's side that records how it is initialised.
+class PopulatorSideHandler : public SpineHandler {
+public:
+    struct Call {
+        int jobId, initArg2, initArg3, opType;
+        bool newAttempt;
+    };
+    std::vector<Call> calls;
+    bool answer = true;
+
+    bool initialize(int jobId, int initArg2, int initArg3, ZKOpType opType, bool newAttempt) override {
+        calls.push_back({jobId, initArg2, initArg3, static_cast<int>(opType), newAttempt});
+        return answer;
+    }
+};
+
+class PopulatorTest : public ReplicateTest {
+protected:
+    PopulatorTest() {
+        ZKOnDemandSvcClient::reset();
+        zk::settings::set("Platform", "HOST_NAME", "cs.example");
+    }
+    ~PopulatorTest() override {
+        ZKOnDemandSvcClient::reset();
+        zk::settings::erase("Platform", "HOST_NAME");
+    }
+};
+
+TEST_F(PopulatorTest, TheLaunchCarriesTheServiceTheCentralServerAndTheArguments) {
+    SpineHandler handler;
+    handler.populatorArgs().setNumber(Args::kJobId, kAuxCopyJob);
+    auto entry = std::make_unique<VLMessageBase>(1, 1);
+    entry->setNumber(Args::kCopyId, 12);
+    handler.populatorArgs().addToList(Args::kDestCopiesToBatch, std::move(entry));
+    const COxError result = handler.submitODSRequestForPopulator();
+    EXPECT_FALSE(result.IsError());
+    const auto launches = ZKOnDemandSvcClient::launches();
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].service, "ZKJobReplicatorPopulator");
+    EXPECT_EQ(launches[0].host, "cs.example*cs.example*0*0");
+    std::string serialised;
+    handler.populatorArgs().serialize(serialised);
+    EXPECT_EQ(launches[0].arguments, serialised);
+    EXPECT_TRUE(capture.contains("Submitting ODS Request with Parameter [" + serialised + "]"));
+    const auto attaches = ZKOnDemandSvcClient::attaches();
+    ASSERT_EQ(attaches.size(), 1u);
+    EXPECT_EQ(attaches[0].launchId, 1);
+    EXPECT_NE(attaches[0].connection, nullptr);
+    EXPECT_TRUE(capture.contains("Attached to ZKODS"));
+}
+
+TEST_F(PopulatorTest, AFailedSubmitIsLoggedAndTheAttachDecides) {
+    ZKOnDemandSvcClient::failNextSubmit(COxError(0x80000010u, "launcher busy"));
+    SpineHandler first;
+    EXPECT_FALSE(first.submitODSRequestForPopulator().IsError());
+    EXPECT_TRUE(capture.contains("ZKOnDemandSvcClient::SubmitTask failed with error [launcher busy]"));
+    EXPECT_TRUE(capture.contains("Attached to ZKODS"));
+
+    capture.clear();
+    ZKOnDemandSvcClient::failNextAttach(COxError(0x80000020u, "no agent"));
+    SpineHandler second;
+    const COxError result = second.submitODSRequestForPopulator();
+    EXPECT_TRUE(result.IsError());
+    EXPECT_EQ(result.GetErrorCode(), 0x80000020u);
+    EXPECT_TRUE(capture.contains("ZKOnDemandSvcClient::Attach failed for agent on host [cs.example], Err: [no agent]"));
+    EXPECT_FALSE(capture.contains("Attached to ZKODS"));
+}
+
+TEST_F(PopulatorTest, TheRecordedArgumentsStartANewAttemptOnTheServicesHandler) {
+    SpineHandler handler;
+    Args& args = handler.populatorArgs();
+    args.setNumber(Args::kJobId, 0x100000000LL + kAuxCopyJob);  // only the low 32 bits are the job id
+    args.setNumber(Args::kInitArg2, 5);
+    args.setNumber(Args::kInitArg3, 7);
+    args.setNumber(Args::kOpType, 37);
+    ASSERT_FALSE(handler.submitODSRequestForPopulator().IsError());
+
+    Args received;
+    ASSERT_EQ(received.unserialize(ZKOnDemandSvcClient::launches().at(0).arguments), 0);
+    PopulatorSideHandler service;
+    EXPECT_TRUE(service.initializeFromPopulator(received));
+    ASSERT_EQ(service.calls.size(), 1u);
+    const PopulatorSideHandler::Call& call = service.calls[0];
+    EXPECT_EQ(call.jobId, kAuxCopyJob);
+    EXPECT_EQ(call.initArg2, 5);
+    EXPECT_EQ(call.initArg3, 7);
+    EXPECT_EQ(call.opType, 37);
+    EXPECT_TRUE(call.newAttempt);
+
+    service.answer = false;
+    EXPECT_FALSE(service.initializeFromPopulator(received));
+    EXPECT_TRUE(capture.contains("failed when initializing job [900]  from populator"));
+}
+
+}  // namespace
+}  // namespace replicatetest
