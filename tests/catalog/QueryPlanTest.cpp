@@ -21,6 +21,7 @@ namespace {
 // keys, chunks, chunk mappings, jobs, volumes and media.
 const std::set<std::string> kGrowing = {"archFile", "archFileCopy", "archFileSIDBKeys", "ArchEncKeys", "archChunk",
                                         "archChunkMapping", "JMJobInfo", "JMBkpJobInfo", "JMBkpStats",
+                                        "ArchChunkToReplicate",
                                         "JMAdminJobInfoTable", "JMJobDataStats", "JMJobStats", "JMJobInfoHistory",
                                         "MMVolume", "MMMedia", "archFileSiloVolume", "archFileSubStoreInfo",
                                         "JMJobSnapshotStats"};
