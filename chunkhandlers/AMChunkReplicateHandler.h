@@ -21,6 +21,7 @@
 
 class CZkNetwork;
 class EvTask;
+struct ArchCopyStartNewSIDBStore_t;
 
 class AMChunkReplicateHandler : public AMChunkHandler {
 public:
@@ -193,4 +194,16 @@ private:
     // Logs that the operation is not built yet and sets the error code: false.
     // Stands for the operations whose building is under way.
     bool notBuilt(const char* operation);
+
+    // --- Chunk population and sealing.
+    // The insert step of one destination copy: false when it failed (logged).
+    bool insertChunksOfCopy(const std::string& tag, int destCopyId, int destStream, int srcStream,
+                            bool resetPartialChunks, bool newBackupJobsOnly);
+    // Acts on the insert's result code: false for a code that fails the copy.
+    bool reportInsertResult(const std::string& tag, int destCopyId, int destStream, int srcStream, int retVal,
+                            int skippedFiles, int insertedChunks);
+    // The segment step of one destination copy: false when it failed (logged).
+    bool segmentChunksOfCopy(const std::string& tag, int destCopyId);
+    // Logs why a copy's store was not sealed, or raises the event of a sealed one.
+    void reportSealResult(const std::string& tag, int copyId, const ArchCopyStartNewSIDBStore_t& result);
 };

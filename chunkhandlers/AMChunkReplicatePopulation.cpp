@@ -1,7 +1,222 @@
+// Chunk population: the archive files that selection recorded for each
+// destination copy become work rows of ArchChunkToReplicate (insert), grouped
+// into segments of dynamic stream allocation (segment). Each procedure call
+// runs under the named lock "setChunksToCopy", which serialises population
+// across every job and process; the lock is released between the two calls
+// of a copy, and results are handled after it is released.
+#include <exception>
+#include <memory>
+
+#include "Db/Proc/archChunkToReplicateInsert.h"
+#include "Db/Proc/archChunkToReplicateSegment.h"
 #include "chunkhandlers/AMChunkReplicateHandler.h"
+#include "platform/log/EvDebug.h"
+#include "platform/sync/MDLock.h"
 
-bool AMChunkReplicateHandler::setChunksToReplicate(CopyList&, bool, bool) { return notBuilt("setChunksToReplicate"); }
+namespace {
 
-bool AMChunkReplicateHandler::setChunksToReplicateByStream(int, int, int, bool, bool) {
-    return notBuilt("setChunksToReplicateByStream");
+constexpr const char* kPopulationLockName = "setChunksToCopy";
+constexpr unsigned kWaitWithoutTimeOut = 0xFFFFFFFF;
+constexpr int kDetailLevel = 3;
+constexpr int kInserted = 0;
+constexpr int kDynamicStreamAllocation = 0x20000;  // spFlags of the copy
+constexpr int kCriticalEventFlags = 256;
+
+// What a warning line of the insert takes: destination copy, destination
+// stream and skipped files; or the copy's policy and copy names.
+enum class LineArguments { SkippedFiles, PolicyAndCopy };
+
+// A result code of the insert that informs and lets the copy go on.
+struct InsertWarning {
+    int retVal;
+    bool onlyWithSkippedFiles;  // a skipped count below 1 means nothing to say
+    const char* line;
+    LineArguments arguments;
+    int reason;           // pending reason, 0 none
+    int event;            // critical event, 0 none
+    bool eventWithNames;  // the event carries the policy and copy names
+};
+
+constexpr InsertWarning kInsertWarnings[] = {
+    {55, true,
+     "ArchChunkToReplicateInsert: Some backup jobs will not be copied. For a dedupe copy, encryption which requires "
+     "passphrase for restore is not supported. destCopyId [%d] destStream [%d] numOfSkippedAF [%d]",
+     LineArguments::SkippedFiles, 0x50000047, 0x50000047, false},
+    {65, true,
+     "ArchChunkToReplicateInsert: Some backup jobs will not be copied. Auxiliary Copy can not write Multiplexed Data "
+     "on to a dedupe copy as this operation is not supported. destCopyId [%d] destStream [%d] numOfSkippedAF [%d]",
+     LineArguments::SkippedFiles, 0x50000051, 0x50000051, false},
+    {104, true,
+     "ArchChunkToReplicateInsert: Some encrypted archive files will not be fully copied because source data are "
+     "encrypted with different keys. Please enable Re-encryption. destCopyId [%d] destStream [%d] numOfSkippedAF "
+     "[%d]",
+     LineArguments::SkippedFiles, 0x50000078, 0x50000078, false},
+    {126, false,
+     "Data to Storage Policy [%s] Copy [%s] may not be copied now as destination Media Agent(s) has not closed the "
+     "streams allocated, will be retried soon",
+     LineArguments::PolicyAndCopy, 0, 0x50000094, true},
+    {132, false,
+     "Data to Storage Policy [%s] Copy [%s] may not be copied as chunk replicate status update failed, will be "
+     "retried soon",
+     LineArguments::PolicyAndCopy, 0, 0x50000099, true},
+    {133, false,
+     "Data to Storage Policy [%s] Copy [%s] may not be copied as source or destination copy is not dedupe copy.",
+     LineArguments::PolicyAndCopy, 0, 0x5000009A, true},
+    {185, true,
+     "ArchChunkToReplicateInsert: Some backup jobs will not be copied. Please check all array controllers are "
+     "configured and onlinedestCopyId [%d] destStream [%d] numOfSkippedAF [%d]",
+     LineArguments::SkippedFiles, 0, 0x500000AC, true},
+    {235, false,
+     "Some Data to Storage Policy [%s] Copy [%s] may not be copied as some media are outside the Library, Chunks on "
+     "this media skipped for Auxiliary Copy.",
+     LineArguments::PolicyAndCopy, 0, 0, false},
+};
+
+const InsertWarning* insertWarning(int retVal) {
+    for (const InsertWarning& warning : kInsertWarnings)
+        if (warning.retVal == retVal) return &warning;
+    return nullptr;
+}
+
+// Takes the population lock, waiting as long as another population call
+// runs: null when no lock object could be made or the wait ended without it.
+// Only a lock that was taken is handed out, so only a held lock is released.
+std::unique_ptr<MDLock> takePopulationLock() {
+    std::unique_ptr<MDLock> lock;
+    try {
+        lock = std::make_unique<MDLock>(kPopulationLockName);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    if (!lock->set(kWaitWithoutTimeOut)) return nullptr;
+    return lock;
+}
+
+}  // namespace
+
+bool AMChunkReplicateHandler::setChunksToReplicate(CopyList& copies, bool resetPartialChunks, bool newBackupJobsOnly) {
+    m_chunksInserted = false;
+    if (m_archCopyId > 0) return setChunksToReplicateByStream(m_archCopyId, 0, 0, resetPartialChunks, newBackupJobsOnly);
+    for (int copyId : copies) {
+        const bool picksNewData = (m_copyInfoMap[copyId].copyFlagsExt & kCopyPicksNewBackupData) != 0;
+        if (newBackupJobsOnly && !m_pickNewBackupData && !picksNewData) continue;
+        if (!setChunksToReplicateByStream(copyId, 0, 0, resetPartialChunks, newBackupJobsOnly)) return false;
+    }
+    return true;
+}
+
+bool AMChunkReplicateHandler::setChunksToReplicateByStream(int destCopyId, int destStream, int srcStream,
+                                                           bool resetPartialChunks, bool newBackupJobsOnly) {
+    const std::string tag = logTag("setChunksToReplicateByStream");
+    if (insertChunksOfCopy(tag, destCopyId, destStream, srcStream, resetPartialChunks, newBackupJobsOnly) &&
+        segmentChunksOfCopy(tag, destCopyId))
+        return true;
+    setDatabaseFailure();
+    return false;
+}
+
+bool AMChunkReplicateHandler::insertChunksOfCopy(const std::string& tag, int destCopyId, int destStream,
+                                                 int srcStream, bool resetPartialChunks, bool newBackupJobsOnly) {
+    EvDebug* log = getDebugHandler();
+    const int srcCopyId = m_copyInfoMap[destCopyId].srcCopyId;
+    ArchChunkToReplicateInsert insert(nullptr);
+    insert.setQueryTimeout(getQueryTimeout());
+    std::unique_ptr<MDLock> lock = takePopulationLock();
+    if (!lock) {
+        log->DebugJob(tag.c_str(), m_jobId, "Failed to take the lock [%s] to populate destCopyId [%d]",
+                      kPopulationLockName, destCopyId);
+        return false;
+    }
+    log->DebugJobLvl(tag.c_str(), kDetailLevel, m_jobId,
+                     "ArchChunkToReplicateInsert DEBUG: PARAMETERS: JobId [%d], destCopyId [%d], destStream[%d], "
+                     "srcCopyId [%d], srcStream[%d], \t\tquadrelId [%d], isforAuxcopymgr [false]",
+                     m_jobId, destCopyId, destStream, srcCopyId, srcStream, m_quadrelDataOrder);
+    insert.setValues(m_jobId, destCopyId, destStream, srcCopyId, srcStream, m_quadrelDataOrder, 0,
+                     resetPartialChunks ? 1 : 0, newBackupJobsOnly ? 1 : 0);
+    const int rc = getOneRow(insert, false, -1, 0);
+    lock->unset();
+    if (rc == 100) return true;
+    if (rc != 0) {
+        log->DebugJob(tag.c_str(), m_jobId,
+                      "ArchChunkToReplicateInsert: Failed for destCopyId [%d] destStream [%d] srcCopyId [%d] "
+                      "srcStream [%d]: %s",
+                      destCopyId, destStream, srcCopyId, srcStream, insert.getErrorStr(rc));
+        return false;
+    }
+    const ArchChunkToReplicateInsert_t& row = *insert.getDataPtr();
+    return reportInsertResult(tag, destCopyId, destStream, srcStream, row.retVal, row.nSkippedAFs,
+                              row.nInsertedChunks);
+}
+
+bool AMChunkReplicateHandler::reportInsertResult(const std::string& tag, int destCopyId, int destStream,
+                                                 int srcStream, int retVal, int skippedFiles, int insertedChunks) {
+    EvDebug* log = getDebugHandler();
+    if (retVal == kInserted) {
+        if (insertedChunks > 0) m_chunksInserted = true;
+        log->DebugJobLvl(tag.c_str(), kDetailLevel, m_jobId,
+                         "ArchChunkToReplicateInsert: Succeeded for destCopyId [%d] destStream [%d] srcStream [%d]",
+                         destCopyId, destStream, srcStream);
+        return true;
+    }
+    const InsertWarning* warning = insertWarning(retVal);
+    if (!warning) {
+        log->DebugJob(tag.c_str(), m_jobId,
+                      "ArchChunkToReplicateInsert: Error [%d] numOfSkippedAF [%d] for destCopyId [%d] destStream "
+                      "[%d] srcCopyId [%d] srcStream [%d]",
+                      retVal, skippedFiles, destCopyId, destStream, m_copyInfoMap[destCopyId].srcCopyId, srcStream);
+        return false;
+    }
+    if (warning->onlyWithSkippedFiles && skippedFiles < 1) return true;
+    const PolicyCopyInfo_t& copy = m_copyInfoMap[destCopyId];
+    if (warning->arguments == LineArguments::SkippedFiles)
+        log->DebugJob(tag.c_str(), m_jobId, warning->line, destCopyId, destStream, skippedFiles);
+    else
+        log->DebugJob(tag.c_str(), m_jobId, warning->line, copy.policyName.c_str(), copy.copyName.c_str());
+    if (warning->reason != 0) m_messageContainer.SetMessageID(warning->reason, true);
+    if (warning->event != 0) {
+        if (warning->eventWithNames) m_event << copy.policyName.c_str() << copy.copyName.c_str();
+        m_event.CriticalEvent(warning->event, m_jobId, kCriticalEventFlags);
+    }
+    return true;
+}
+
+bool AMChunkReplicateHandler::segmentChunksOfCopy(const std::string& tag, int destCopyId) {
+    EvDebug* log = getDebugHandler();
+    ArchChunkToReplicateSegment segment(nullptr);
+    segment.setQueryTimeout(getQueryTimeout());
+    std::unique_ptr<MDLock> lock = takePopulationLock();
+    if (!lock) {
+        log->DebugJob(tag.c_str(), m_jobId, "Failed to take the lock [%s] to segment destCopyId [%d]",
+                      kPopulationLockName, destCopyId);
+        return false;
+    }
+    segment.setValues(m_jobId, destCopyId, static_cast<long long>(m_minSegmentGB));
+    const int rc = getOneRow(segment, false, -1, 0);
+    lock->unset();
+    if (rc == 100) return true;
+    if (rc != 0) {
+        log->DebugJob(tag.c_str(), m_jobId,
+                      "ArchChunkToReplicateSegment: Failed for destCopyId [%d] minSegmentGB [%d]. Error [%d] = [%s]",
+                      destCopyId, m_minSegmentGB, rc, segment.getErrorStr(rc));
+        return false;
+    }
+    const ArchChunkToReplicateSegment_t& row = *segment.getDataPtr();
+    if (row.o_error != 0) {
+        log->DebugJob(tag.c_str(), m_jobId,
+                      "ArchChunkToReplicateSegment: Failed with an error [%d:%s] for destCopyId [%d] minSegmentGB "
+                      "[%d] lastSegmentId [%d]",
+                      row.o_error, row.o_errorString, destCopyId, m_minSegmentGB, row.o_lastSegmentId);
+        return false;
+    }
+    if (row.o_lastSegmentId < 1) return true;
+    if (m_copyInfoMap[destCopyId].spFlags & kDynamicStreamAllocation)
+        log->DebugJobLvl(tag.c_str(), kDetailLevel, m_jobId,
+                         "Aux Copy Job: Dynamic stream allocation is enabled for copy [%d] with minSegmentGB [%d] and "
+                         "lastSegmentId [%d]",
+                         destCopyId, m_minSegmentGB, row.o_lastSegmentId);
+    else
+        log->DebugJobLvl(tag.c_str(), kDetailLevel, m_jobId,
+                         "Aux Copy Job: Dynamic stream allocation is disabled for copy [%d] and lastSegmentId [%d]",
+                         destCopyId, row.o_lastSegmentId);
+    return true;
 }
