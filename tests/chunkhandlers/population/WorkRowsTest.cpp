@@ -1,0 +1,201 @@
+// The work rows that the catalogue's insert and segment procedures make of
+// the selected archive files, on a policy whose primary copy holds the
+// backups' chunks and a dedup destination copy that copies from it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Db/Proc/archChunkToReplicateInsert.h"
+#include "Db/Proc/archChunkToReplicateSegment.h"
+#include "catalog/bodies/ChunkToReplicateStates.h"
+#include "tests/chunkhandlers/population/PopulationHandler.h"
+
+namespace replicatetest {
+namespace {
+
+namespace state = archmgr::catalog::chunktoreplicate;
+
+constexpr int kDest = 20, kStore = 30, kApp = 5;
+constexpr long long kGB = 1024LL * 1024 * 1024;
+
+struct InsertResult {
+    int retVal = -1, skipped = -1, inserted = -1;
+};
+
+class WorkRowsTest : public ReplicateTest {
+protected:
+    WorkRowsTest() {
+        copy(kDest, kSyncCopy, kPrimary, 0, 1, kDedupeFlag, kStore);
+        exec("UPDATE MMVolume SET MediaId = 600, MediaGroupId = 700 WHERE VolumeId = 500");
+        exec("INSERT INTO MMMedia (MediaId, MediaTypeId) VALUES (600, 10001)");
+        exec("INSERT INTO MMMediaGroup (MediaGroupId, DrivePoolId) VALUES (700, 800)");
+        subclient(kApp);
+        backup(100, kApp, localTime(2026, 3, 1, 10));
+        backup(101, kApp, localTime(2026, 3, 1, 11));
+        // Chunk 5002 holds the end of file 1000 and the start of file 1001.
+        archiveFile(1000, 100, kApp, {{5001, 1}, {5002, 2}});
+        archiveFile(1001, 100, kApp, {{5002, 1}});
+        archiveFile(1002, 101, kApp, {{5003, 1}});
+    }
+
+    // Selection recorded the archive file for the job and destination copy.
+    void selected(int archFileId, int backupJobId, int destCopyId = kDest, int jobId = kAuxCopyJob) {
+        exec("INSERT INTO archToBeCopiedAfile (auxCopyJobId, destCopyId, archFileId, quadrelId, srcCopyId, "
+             "backupJobId) VALUES (" + std::to_string(jobId) + ", " + std::to_string(destCopyId) + ", " +
+             std::to_string(archFileId) + ", 2, 10, " + std::to_string(backupJobId) + ")");
+    }
+
+    InsertResult insert(int srcStream = 0, int quadrelOrder = 1, bool reset = false, bool newOnly = false) {
+        ArchChunkToReplicateInsert proc(nullptr);
+        proc.setValues(kAuxCopyJob, kDest, 0, kPrimary, srcStream, quadrelOrder, 0, reset ? 1 : 0, newOnly ? 1 : 0);
+        InsertResult result;
+        EXPECT_EQ(getOneRow(proc, false, -1, 0), 0) << proc.getErrorStr(0);
+        result.retVal = proc.getDataPtr()->retVal;
+        result.skipped = proc.getDataPtr()->nSkippedAFs;
+        result.inserted = proc.getDataPtr()->nInsertedChunks;
+        return result;
+    }
+
+    int segment(long long segmentGB) {
+        ArchChunkToReplicateSegment proc(nullptr);
+        proc.setValues(kAuxCopyJob, kDest, segmentGB);
+        EXPECT_EQ(getOneRow(proc, false, -1, 0), 0);
+        EXPECT_EQ(proc.getDataPtr()->o_error, 0);
+        return proc.getDataPtr()->o_lastSegmentId;
+    }
+
+    long long rows(const std::string& where = "1 = 1") {
+        return catalog.scalar("SELECT COUNT(*) FROM ArchChunkToReplicate WHERE " + where);
+    }
+    long long segmentOf(long long chunkId) {
+        return catalog.scalar("SELECT MAX(segmentId) FROM ArchChunkToReplicate WHERE ArchChunkId = " +
+                              std::to_string(chunkId));
+    }
+};
+
+TEST_F(WorkRowsTest, EachChunkOfASelectedFileBecomesAWaitingRowOnce) {
+    selected(1000, 100);
+    selected(1001, 100);
+    selected(1002, 101, 21);                // another destination copy
+    selected(1002, 101, kDest, 901);        // another job
+    const InsertResult first = insert();
+    EXPECT_EQ(first.retVal, 0);
+    EXPECT_EQ(first.skipped, 0);
+    EXPECT_EQ(first.inserted, 3);
+    EXPECT_EQ(rows(), 3);
+    EXPECT_EQ(rows("AdminJobId = 900 AND BackupJobId = 100 AND ArchFileId = 1000 AND QuadrelId = 2 AND "
+                   "ArchChunkId = 5002 AND ChunkQuadrelId = 2 AND ChunkNumber = 2 AND lastChunkNumber = 2 AND "
+                   "ArchGroupId = 1 AND SrcCopyId = 10 AND DestCopyId = 20 AND DestStreamNum = 0 AND "
+                   "PhysicalSize = 1000 AND VolumeId = 500 AND MediaId = 600 AND MediaGroupId = 700 AND "
+                   "MediaType = 10001 AND SrcDrivePoolId = 800 AND appId = 5 AND fileType = 1 AND "
+                   "chunkPhysicalSize = 1000 AND destSIDBStoreId = 30 AND segmentId = 0 AND streamReaderID = 0 AND "
+                   "Status = " + std::to_string(state::kWaiting)),
+              1);
+    EXPECT_EQ(rows("ArchChunkId = 5002"), 2);  // one row per archive file in the chunk
+
+    const InsertResult again = insert();
+    EXPECT_EQ(again.inserted, 0);
+    EXPECT_EQ(rows(), 3);
+}
+
+TEST_F(WorkRowsTest, FilesWithoutAValidCopyOnTheSourceAreSkipped) {
+    exec("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 1002");
+    selected(1000, 100);
+    selected(1002, 101);
+    const InsertResult result = insert();
+    EXPECT_EQ(result.skipped, 1);
+    EXPECT_EQ(result.inserted, 2);
+    EXPECT_EQ(rows("ArchFileId = 1002"), 0);
+}
+
+TEST_F(WorkRowsTest, StreamAndDeploymentNarrowTheFilesTaken) {
+    exec("UPDATE archFileCopy SET streamNum = 2 WHERE archFileId = 1002");
+    exec("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, jobId, isValid) "
+         "VALUES (1000, 'foreign', 7, 1, 5, 1, 100, 1)");
+    exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, lastChunkNumber) VALUES (1000, 7, 10, "
+         "1, 1)");
+    exec("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId, "
+         "jobId) VALUES (5001, 1000, 7, 10, 1, 2, 100)");
+    selected(1000, 100);
+    selected(1002, 101);
+    exec("INSERT INTO archToBeCopiedAfile (auxCopyJobId, destCopyId, archFileId, quadrelId, srcCopyId, backupJobId) "
+         "VALUES (900, 20, 1000, 7, 10, 100)");
+
+    EXPECT_EQ(insert(2).inserted, 1);  // only stream 2
+    EXPECT_EQ(rows("ArchFileId = 1002"), 1);
+    const InsertResult localOnly = insert(0, 3);
+    EXPECT_EQ(localOnly.inserted, 2);  // file 1000 of the local deployment
+    EXPECT_EQ(localOnly.skipped, 1);   // the foreign one
+    EXPECT_EQ(rows("QuadrelId = 7"), 0);
+    EXPECT_EQ(insert(0, 2).inserted, 1);  // order 2 takes the foreign deployment too
+    EXPECT_EQ(rows("QuadrelId = 7"), 1);
+}
+
+TEST_F(WorkRowsTest, ResettingPartialChunksPutsAssignedRowsBackToWaiting) {
+    selected(1000, 100);
+    insert();
+    exec("UPDATE ArchChunkToReplicate SET Status = " + std::to_string(state::kAssigned) +
+         ", streamReaderID = 4 WHERE ArchChunkId = 5001");
+    exec("UPDATE ArchChunkToReplicate SET Status = " + std::to_string(state::kCopied) + " WHERE ArchChunkId = 5002");
+    insert(0, 1, false);
+    EXPECT_EQ(rows("ArchChunkId = 5001 AND streamReaderID = 4"), 1);
+    insert(0, 1, true);
+    EXPECT_EQ(rows("ArchChunkId = 5001 AND streamReaderID = 0 AND Status = " + std::to_string(state::kWaiting)), 1);
+    EXPECT_EQ(rows("ArchChunkId = 5002 AND Status = " + std::to_string(state::kCopied)), 1);
+}
+
+TEST_F(WorkRowsTest, NewBackupJobsOnlyLeavesTheJobsAlreadyPopulated) {
+    selected(1000, 100);
+    insert();
+    selected(1001, 100);  // a late file of a job with rows already
+    selected(1002, 101);  // a new job
+    EXPECT_EQ(insert(0, 1, false, true).inserted, 1);
+    EXPECT_EQ(rows("ArchFileId = 1001"), 0);
+    EXPECT_EQ(rows("ArchFileId = 1002"), 1);
+}
+
+TEST_F(WorkRowsTest, SegmentsHoldWholeChunksOfAtLeastTheSegmentSize) {
+    // Four chunks of 0.6 GB on one volume; chunk 5002 is shared by two files.
+    exec("UPDATE archChunkMapping SET physicalSize = " + std::to_string(kGB * 3 / 10));
+    backup(102, kApp, localTime(2026, 3, 1, 12));
+    archiveFile(1003, 102, kApp, {{5004, 1, kGB * 6 / 10}, {5005, 2, kGB * 6 / 10}});
+    exec("UPDATE archChunkMapping SET physicalSize = " + std::to_string(kGB * 6 / 10) + " WHERE archChunkId IN (5001, "
+         "5003)");
+    for (auto [file, job] : {std::pair{1000, 100}, {1001, 100}, {1002, 101}, {1003, 102}}) selected(file, job);
+    insert();
+    EXPECT_EQ(segment(1), 3);
+    EXPECT_EQ(segmentOf(5001), 1);
+    EXPECT_EQ(segmentOf(5002), 1);  // 0.3 + 0.3 GB of its two files
+    EXPECT_EQ(rows("ArchChunkId = 5002 AND segmentId = 1"), 2);
+    EXPECT_EQ(segmentOf(5003), 2);
+    EXPECT_EQ(segmentOf(5004), 2);
+    EXPECT_EQ(segmentOf(5005), 3);
+
+    // A later population gets segments after the existing ones; without new rows the last one stays.
+    EXPECT_EQ(segment(1), 3);
+    backup(103, kApp, localTime(2026, 3, 1, 13));
+    archiveFile(1004, 103, kApp, {{5006, 1}, {5007, 2}});
+    selected(1004, 103);
+    insert();
+    EXPECT_EQ(segment(0), 4);  // no size: every new chunk in one segment
+    EXPECT_EQ(segmentOf(5006), 4);
+    EXPECT_EQ(segmentOf(5007), 4);
+}
+
+TEST_F(WorkRowsTest, AJobWithoutRowsHasNoSegment) { EXPECT_EQ(segment(2), 0); }
+
+TEST_F(WorkRowsTest, TheHandlerPopulatesAndSegmentsItsCopiesEndToEnd) {
+    selected(1000, 100);
+    selected(1002, 101);
+    PopulationHandler handler;
+    handler.describeCopy(kDest, destinationCopy("copy20", 0x20000));
+    std::vector<int> copies{kDest};
+    ASSERT_TRUE(handler.setChunksToReplicate(copies, true, false));
+    EXPECT_TRUE(handler.isChunksInserted());
+    EXPECT_EQ(rows("segmentId = 1"), 3);
+    EXPECT_TRUE(capture.contains("Dynamic stream allocation is enabled for copy [20] with minSegmentGB [2] and "
+                                 "lastSegmentId [1]"));
+}
+
+}  // namespace
+}  // namespace replicatetest
