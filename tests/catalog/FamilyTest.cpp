@@ -43,6 +43,10 @@
 #include "Db/Tbl/APP_InstanceName.h"
 #include "Db/Tbl/APP_InstanceProp.h"
 #include "Db/Tbl/archAgingRule.h"
+#include "Db/Tbl/ArchChunkToReplicate.h"
+#include "Db/Proc/archChunkToReplicateInsert.h"
+#include "Db/Proc/archChunkToReplicateSegment.h"
+#include "Db/Proc/archCopyStartNewSIDBStore.h"
 #include "Db/Tbl/archAgingRuleExtended.h"
 #include "Db/Proc/archAgingRuleExtendedUpdate.h"
 #include "Db/Cursor/ArchGetUTCToClientLocal.h"
@@ -223,6 +227,10 @@ TEST(Family, RowsDescribeTheirObject) {
     SelectLastFullForAuxCopy_t2 latestFulls;
     ArchChunkToReplicateIsRepopulateRequired_t2 repopulateRequired;
     ArchAddToBeCopiedAfilesBatchDetails_t2 selectionBatches;
+    ArchChunkToReplicate_t2 chunksToReplicate;
+    ArchChunkToReplicateInsert_t2 chunksToReplicateInsert;
+    ArchChunkToReplicateSegment_t2 chunksToReplicateSegment;
+    ArchCopyStartNewSIDBStore_t2 startNewStore;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -355,6 +363,14 @@ TEST(Family, RowsDescribeTheirObject) {
         {"repopulation required", &repopulateRequired, 2, -1, "", "i|i|", "ArchChunkToReplicateIsRepopulateRequired"},
         {"batched selection state", &selectionBatches, 1, -1, "archGroupID = ?AND destCopyId = ?AND AuxCopyJobId = ?",
          "i|i|b|b|i|i|", "ArchAddToBeCopiedAfilesBatchDetails"},
+        {"replication work", &chunksToReplicate, 1, -1,
+         "AdminJobId = ?AND ArchChunkId = ?AND ChunkQuadrelId = ?AND ArchFileId = ?AND QuadrelId = ?AND DestCopyId = ?",
+         "i|i|i|i|b|i|i|i|i|i|i|i|i|b|b|b|b|b|b|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|b|b|s115|s1025|i|i|i|i|i|",
+         "ArchChunkToReplicate"},
+        {"replication work insert", &chunksToReplicateInsert, 2, -1, "", "i|i|i|", "ArchChunkToReplicateInsert"},
+        {"replication work segments", &chunksToReplicateSegment, 2, -1, "", "i|s1025|i|",
+         "ArchChunkToReplicateSegment"},
+        {"dedup store sealing", &startNewStore, 2, -1, "", "i|i|s257|i|s257|i|i|", "ArchCopyStartNewSIDBStore"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;
