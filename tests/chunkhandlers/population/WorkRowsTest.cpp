@@ -7,6 +7,7 @@
 
 #include "Db/Proc/archChunkToReplicateInsert.h"
 #include "Db/Proc/archChunkToReplicateSegment.h"
+#include "Db/Tbl/ArchChunkToReplicate.h"
 #include "catalog/bodies/ChunkToReplicateStates.h"
 #include "tests/chunkhandlers/population/PopulationHandler.h"
 
@@ -180,6 +181,18 @@ TEST_F(WorkRowsTest, SegmentsHoldWholeChunksOfAtLeastTheSegmentSize) {
     EXPECT_EQ(segment(0), 4);  // no size: every new chunk in one segment
     EXPECT_EQ(segmentOf(5006), 4);
     EXPECT_EQ(segmentOf(5007), 4);
+}
+
+TEST_F(WorkRowsTest, DirectReadersFindTheRowsOfAJobAndOfItsDiskChunksOnACopy) {
+    ArchChunkToReplicate work(nullptr);
+    work.setWhere("adminJobId = %d", kAuxCopyJob);
+    EXPECT_EQ(getOneRow(work, false, -1, 0), 100);
+    selected(1002, 101);
+    insert();
+    work.setWhere("AdminJobId = %d AND destCopyId = %d AND mediaType = 10001", kAuxCopyJob, kDest);
+    ASSERT_EQ(getOneRow(work, false, -1, 0), 0);
+    EXPECT_EQ(work.getDataPtr()->ArchChunkId, 5003);
+    EXPECT_EQ(work.getDataPtr()->MediaType, 10001);
 }
 
 TEST_F(WorkRowsTest, AJobWithoutRowsHasNoSegment) { EXPECT_EQ(segment(2), 0); }
