@@ -110,6 +110,10 @@
 #include "Db/Proc/markCopiedJobCopies.h"
 #include "Db/Tbl/ArchJobStreamStatus.h"
 #include "Db/Proc/archSaveEncKey.h"
+#include "Db/Proc/AddToBeCopiedAfilesByCopy.h"
+#include "Db/Proc/AddToBeCopiedAfilesByCopyInBatches.h"
+#include "Db/Tbl/archAddToBeCopiedAfilesBatchDetails.h"
+#include "Db/Tbl/archToBeCopiedAfile.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
@@ -231,6 +235,10 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchChunkToReplicateInsert_t2 chunksToReplicateInsert;
     ArchChunkToReplicateSegment_t2 chunksToReplicateSegment;
     ArchCopyStartNewSIDBStore_t2 startNewStore;
+    ArchToBeCopiedAfile_t2 afilesToCopy;
+    AddToBeCopiedAfilesByCopy_t2 afileSelection;
+    AddToBeCopiedAfilesByCopyInBatches_t2 afileBatchSelection;
+    ArchAddToBeCopiedAfilesBatchDetails_t2 afileBatchPosition;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -371,6 +379,13 @@ TEST(Family, RowsDescribeTheirObject) {
         {"replication work segments", &chunksToReplicateSegment, 2, -1, "", "i|s1025|i|",
          "ArchChunkToReplicateSegment"},
         {"dedup store sealing", &startNewStore, 2, -1, "", "i|i|s257|i|s257|i|i|", "ArchCopyStartNewSIDBStore"},
+        {"archive files to copy", &afilesToCopy, 1, -1, "auxCopyJobId = ?AND destCopyId = ?AND archFileId = ?AND quadrelId = ?",
+         "i|i|i|i|i|i|", "ArchToBeCopiedAfile"},
+        {"archive-file selection", &afileSelection, 2, -1, "", "i|i|u4097|i|", "AddToBeCopiedAfilesByCopy"},
+        {"batched archive-file selection", &afileBatchSelection, 2, -1, "", "i|i|u4097|i|",
+         "AddToBeCopiedAfilesByCopyInBatches"},
+        {"archive-file batch position", &afileBatchPosition, 1, -1, "archGroupID = ?AND destCopyId = ?AND AuxCopyJobId = ?",
+         "i|i|b|b|i|i|", "ArchAddToBeCopiedAfilesBatchDetails"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;
