@@ -13,20 +13,20 @@ namespace {
 constexpr int kRowFailed = -1;
 
 // The retries after retryable database errors, counted over every
-// destination copy of one call; the bound is read at the first such error.
+// destination copy of one call; the bound (never negative) is read at the
+// first such error. With the bound 3 a call runs again twice in all.
 class SharedRetries {
 public:
     // Whether to run again after the result rc; sleeps before every count.
     bool again(int rc) {
         if (!m_rule.retries(rc)) return false;
         if (m_bound == kUnread) m_bound = ArchiveManagerHX::getArchiveDBMaxRetryTimes();
-        if (m_bound < 0) return false;
         m_rule.pause();
         return ++m_count < m_bound;
     }
 
 private:
-    static constexpr int kUnread = -2;
+    static constexpr int kUnread = -1;
     const amhx::RetryRule m_rule = amhx::lockTimeoutRule(nullptr);
     int m_bound = kUnread;
     int m_count = 0;

@@ -1,6 +1,7 @@
 #include "chunkhandlers/SkippedDataReport.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "platform/log/EvDebug.h"
@@ -66,34 +67,43 @@ constexpr Reason kReasons[] = {
      "jobs are not supported when data path media agent is below version 11.22"},
 };
 
-// The batched form words these otherwise, and a chunked report of code 6
-// keeps the single report's pending reason there.
-constexpr Reason kBatchedReasons[] = {
-    {6, 0xD0000C0, false, 0xD0000C0, 0xD0000C0,
+// The batched form words three single reports otherwise, and a chunked
+// report of code 6 keeps the single report's pending reason there.
+struct BatchedWording {
+    int code;
+    const char* singleLine;
+    int chunkedPending;
+};
+
+constexpr BatchedWording kBatchedWordings[] = {
+    {6,
      "Some jobs [^1%s] have been skipped on copy [^2%s/^3%s] since data verification failed on these jobs on source "
      "copy.",
-     "Skipped some of the archive files because data verification is failed on source copy."},
-    {8, 0xD0000DB, true, 0xD0000DB, 0xD0000DC,
+     0xD0000C0},
+    {8,
      "Error: Jobs of client(s) [%s] have been skipped on copy [%s/%s] since force encryption enabled on client(s) but "
      "copy is set to store plain text.",
-     "Skipped jobs of client(s) which has force encryption enabled because copy is set to store plain text."},
-    {9, 0xD0000DD, true, 0xD0000DD, 0xD0000DE,
+     0xD0000DC},
+    {9,
      "Some jobs [^1%s] have been skipped on copy [^2%s/^3%s] since Auxiliary copy to Snap Copy of VSA V2 jobs using "
      "OCUM (7-Mode) Replication are not supported, BacKSlasHnADVICE: Please create separate Storage Policy without "
      "any secondary Snap Copies or remove the subclient association from Copy Properties.",
-     "Skipped some of the snap archive files because Auxiliary copy for VSA V2 jobs using OCUM Replication (7-Mode) "
-     "are not supported to snap copies."},
+     0xD0000DE},
 };
 
-template <size_t N>
-const Reason* findIn(const Reason (&table)[N], int code) {
-    const auto it = std::find_if(std::begin(table), std::end(table), [code](const Reason& r) { return r.code == code; });
-    return it == std::end(table) ? nullptr : it;
-}
-
-const Reason* findReason(int code, SelectionForm form) {
-    const Reason* batched = form == SelectionForm::InBatches ? findIn(kBatchedReasons, code) : nullptr;
-    return batched ? batched : findIn(kReasons, code);
+// The reports of a reason code in the form's wording; nothing for a code without reports.
+std::optional<Reason> findReason(int code, SelectionForm form) {
+    const auto reason = std::find_if(std::begin(kReasons), std::end(kReasons),
+                                     [code](const Reason& r) { return r.code == code; });
+    if (reason == std::end(kReasons)) return std::nullopt;
+    Reason found = *reason;
+    const auto wording = std::find_if(std::begin(kBatchedWordings), std::end(kBatchedWordings),
+                                      [code](const BatchedWording& w) { return w.code == code; });
+    if (form == SelectionForm::InBatches && wording != std::end(kBatchedWordings)) {
+        found.singleLine = wording->singleLine;
+        found.chunkedPending = wording->chunkedPending;
+    }
+    return found;
 }
 
 // The job ids of a text, empty pieces dropped, in chunks of ten joined by ",".
@@ -138,7 +148,7 @@ public:
 
 private:
     void reportReason(int code, int quadrelId, const std::string& text) {
-        const Reason* reason = findReason(code, m_form);
+        const std::optional<Reason> reason = findReason(code, m_form);
         if (!reason) {
             m_sink.log.DebugJob(m_sink.tag.c_str(), m_sink.jobId, "No error code. This should not happen.");
             return;

@@ -1,0 +1,162 @@
+// The catalogue's selection on a policy with backups: which archive files it
+// records for the job and a destination copy, at once and in batches.
+#include "tests/chunkhandlers/selection/SelectionKit.h"
+
+namespace selectiontest {
+namespace {
+
+constexpr int kDest = 20;
+constexpr int kApp = 5;
+constexpr int kForeignDeployment = 3;
+
+class SelectionBodies : public SelectionTest {
+protected:
+    SelectionBodies() {
+        copy(kDest, kSyncCopy, kPrimary);
+        handler->destCopy(kDest);
+        subclient(kApp);
+        // Job 100 (two files, one of them already on the destination), 101 and
+        // 102 (not marked for the destination).
+        backup(100, kApp, localTime(2026, 3, 1, 6));
+        backup(101, kApp, localTime(2026, 3, 2, 6));
+        backup(102, kApp, localTime(2026, 3, 2, 7));
+        archiveFile(1000, 100, kApp, {{1, 1}});
+        archiveFile(1001, 100, kApp, {{2, 1}});
+        archiveFile(1001, 100, kApp, {{6, 1}}, kDest);
+        archiveFile(1010, 101, kApp, {{3, 1}});
+        archiveFile(1020, 102, kApp, {{4, 1}});
+        onCopy(100, kApp, kDest, 101);
+        onCopy(101, kApp, kDest, 101);
+    }
+
+    // A marked job of another deployment with one archive file on the primary copy.
+    void foreignJob(int jobId, int archFileId) {
+        const std::string job = std::to_string(jobId), afile = std::to_string(archFileId),
+                          deployment = std::to_string(kForeignDeployment);
+        exec("INSERT INTO JMBkpStats (jobId, quadrelId, appId, servStartDate) VALUES (" + job + ", " + deployment +
+             ", 5, 0)");
+        exec("INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, status, quadrelId) VALUES (" +
+             job + ", 1, 20, 1, 101, " + deployment + ")");
+        exec("INSERT INTO archFile (id, quadrelId, archGroupId, jobId, isValid) VALUES (" + afile + ", " + deployment +
+             ", 1, " + job + ", 1)");
+        exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (" + afile + ", " +
+             deployment + ", 10, 1)");
+    }
+
+    // The recorded archive files of the job and destination copy, with their
+    // source copy and backup job checked.
+    std::vector<long long> recorded() {
+        EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archToBeCopiedAfile F JOIN archFile A ON A.id = F.archFileId "
+                                 "AND A.quadrelId = F.quadrelId WHERE F.srcCopyId <> 10 OR F.backupJobId <> A.jobId"),
+                  0);
+        std::vector<long long> ids;
+        for (long long id = 0;
+             (id = catalog.scalar("SELECT COALESCE(MIN(archFileId), 0) FROM archToBeCopiedAfile WHERE auxCopyJobId = "
+                                  "900 AND destCopyId = 20 AND archFileId > " + std::to_string(id))) != 0;)
+            ids.push_back(id);
+        return ids;
+    }
+    long long hasMoreBatches() {
+        return catalog.scalar("SELECT hasMoreBatchesToRun FROM archAddToBeCopiedAfilesBatchDetails WHERE "
+                              "AuxCopyJobId = 900 AND destCopyId = 20 AND archGroupID = 1");
+    }
+};
+
+TEST_F(SelectionBodies, MarkedJobsFilesOnTheSourceAndNotOnTheDestination) {
+    struct Case {
+        const char* name;
+        const char* change;  // run before the selection, and its undoing after it
+        const char* undo;
+        int deferredDays;
+        std::vector<long long> recorded;
+    };
+    const Case cases[] = {
+        {"as marked", nullptr, nullptr, 0, {1000, 1010}},
+        {"the backup started after the end date", nullptr, nullptr, 1, {1000}},
+        {"a mark disabled on the copy", "UPDATE JMJobDataStats SET disabled = 1 WHERE jobId = 101",
+         "UPDATE JMJobDataStats SET disabled = 0", 0, {1000}},
+        {"a mark of another status", "UPDATE JMJobDataStats SET status = 100 WHERE jobId = 101 AND archGrpCopyId = 20",
+         "UPDATE JMJobDataStats SET status = 101 WHERE jobId = 101 AND archGrpCopyId = 20", 0, {1000}},
+        {"invalid on the source copy", "UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 1010",
+         "UPDATE archFileCopy SET isValid = 1", 0, {1000}},
+        {"an invalid archive file", "UPDATE archFile SET isValid = 0 WHERE id = 1000", "UPDATE archFile SET isValid = 1",
+         0, {1010}},
+        {"invalid on the destination counts as missing",
+         "UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 1001 AND archCopyId = 20",
+         "UPDATE archFileCopy SET isValid = 1", 0, {1000, 1001, 1010}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.change) exec(c.change);
+        handler->destCopy(kDest).deferredDays = c.deferredDays;
+        EXPECT_TRUE(select(kAtOnce, {kDest}));
+        EXPECT_EQ(recorded(), c.recorded);
+        if (c.undo) exec(c.undo);
+        exec("DELETE FROM archToBeCopiedAfile");
+    }
+    EXPECT_TRUE(capture.contains("Succeeded for dest copy [20] src copy [10] end date [0]"));
+}
+
+// A repeated selection adds what is missing; with newBackupJobsOnly only jobs
+// of which nothing was recorded yet.
+TEST_F(SelectionBodies, RepeatedSelectionAddsWhatIsMissing) {
+    handler->destCopy(kDest).deferredDays = 1;
+    EXPECT_TRUE(select(kAtOnce, {kDest}));
+    EXPECT_EQ(recorded(), (std::vector<long long>{1000}));
+    handler->destCopy(kDest).deferredDays = 0;
+    handler->setPickNewBackupData(true);
+    archiveFile(1002, 100, kApp, {{5, 1}});
+    EXPECT_TRUE(select(kAtOnce, {kDest}, true, true));
+    EXPECT_EQ(recorded(), (std::vector<long long>{1000, 1010}));
+    EXPECT_TRUE(select(kAtOnce, {kDest}, true));
+    EXPECT_EQ(recorded(), (std::vector<long long>{1000, 1002, 1010}));
+}
+
+// Batches of one job each, in the deployment order of the job; the position
+// and whether batches remain are kept per policy, copy and job.
+TEST_F(SelectionBodies, BatchesFollowTheDeploymentOrder) {
+    struct Case {
+        const char* name;
+        int order;
+        std::vector<std::vector<long long>> recordedAfterEachCall;  // the last call answers 0
+    };
+    const Case cases[] = {
+        {"local deployment first", 1, {{1000}, {1000, 1010}, {1000, 1010, 3000}}},
+        {"foreign deployments first", 2, {{3000}, {1000, 3000}, {1000, 1010, 3000}}},
+        {"local deployment only", 3, {{1000}, {1000, 1010}}},
+    };
+    foreignJob(300, 3000);
+    exec("INSERT INTO MMConfigs (name, value) VALUES ('MMS2_CONFIG_MAX_NUMBER_OF_JOBS_PER_BATCH', 1)");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM archToBeCopiedAfile");
+        exec("DELETE FROM archAddToBeCopiedAfilesBatchDetails");
+        for (size_t call = 0; call < c.recordedAfterEachCall.size(); ++call) {
+            const bool last = call + 1 == c.recordedAfterEachCall.size();
+            handler = std::make_unique<SelectionHandler>();
+            handler->destCopy(kDest);
+            handler->setQuadrelDataOrder(c.order);
+            EXPECT_TRUE(select(kInBatches, {kDest}));
+            EXPECT_EQ(recorded(), c.recordedAfterEachCall[call]) << call;
+            EXPECT_EQ(handler->getMoreBatchesToPopulate(), !last) << call;
+            EXPECT_EQ(hasMoreBatches(), last ? 0 : 1) << call;
+        }
+    }
+    // A call with nothing left to select keeps the batch finished.
+    EXPECT_TRUE(select(kInBatches, {kDest}));
+    EXPECT_EQ(hasMoreBatches(), 0);
+}
+
+TEST_F(SelectionBodies, BatchOfTheDefaultSizeTakesEveryJob) {
+    foreignJob(300, 3000);
+    EXPECT_TRUE(select(kInBatches, {kDest}));
+    EXPECT_EQ(recorded(), (std::vector<long long>{1000, 1010, 3000}));
+    EXPECT_FALSE(handler->getMoreBatchesToPopulate());
+    EXPECT_EQ(hasMoreBatches(), 0);
+    // The position: the batch's last job and its deployment.
+    EXPECT_EQ(catalog.scalar("SELECT maxJobId FROM archAddToBeCopiedAfilesBatchDetails"), 300);
+    EXPECT_EQ(catalog.scalar("SELECT quadrelId FROM archAddToBeCopiedAfilesBatchDetails"), kForeignDeployment);
+}
+
+}  // namespace
+}  // namespace selectiontest
