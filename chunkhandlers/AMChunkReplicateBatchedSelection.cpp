@@ -43,7 +43,8 @@ bool AMChunkReplicateHandler::populateToBeReplicatedArchFilesInBatches(CopyList&
             const SelectionRow row = SelectionRow::of(*procedure.getDataPtr());
             if (row.retVal == ArchFileSelection::kMoreBatches) {
                 selection.log().DebugJob(selection.tag(), m_jobId,
-                                         "There are more batches to run for dest copy [%d] src copy [%d] end date [%d].",
+                                         "There are more batches to run for dest copy [%d] src copy [%d] end date "
+                                         "[%d].",
                                          run.destCopyId, run.srcCopyId, run.endDate);
                 addCopyToBatch(m_populatorArgs, m_jobId, run.destCopyId);
                 m_moreBatchesToPopulate = true;
@@ -56,8 +57,8 @@ bool AMChunkReplicateHandler::populateToBeReplicatedArchFilesInBatches(CopyList&
         }
         if (rc != zk::db::DB_NO_DATA) {
             // Batches are not retried: the next initialisation selects again.
-            selection.log().DebugJob(selection.tag(), m_jobId, "Error in stored procedure AddToBeCopiedAfilesByCopy: %s",
-                                     procedure.getErrorStr(rc));
+            selection.log().DebugJob(selection.tag(), m_jobId,
+                                     "Error in stored procedure AddToBeCopiedAfilesByCopy: %s", procedure.getErrorStr(rc));
             setDatabaseFailure();
             return false;
         }

@@ -76,7 +76,8 @@ bool ArchFileSelection::takeRow(const SelectionRow& row, const SelectionRun& run
         return true;
     case kNoDeployment:
         m_log.DebugJob(tag(), m_jobId,
-                       "QuadrelID is not picked for dest copy [%d] src copy [%d] end date [%d]. This should not happen.",
+                       "QuadrelID is not picked for dest copy [%d] src copy [%d] end date [%d]. This should not "
+                       "happen.",
                        run.destCopyId, run.srcCopyId, run.endDate);
         return false;
     case kSeveralDeployments:

@@ -381,11 +381,13 @@ TEST(Family, RowsDescribeTheirObject) {
         {"dedup store sealing", &startNewStore, 2, -1, "", "i|i|s257|i|s257|i|i|", "ArchCopyStartNewSIDBStore"},
         {"archive files to copy", &afilesToCopy, 1, -1, "auxCopyJobId = ?AND destCopyId = ?AND archFileId = ?AND quadrelId = ?",
          "i|i|i|i|i|i|", "ArchToBeCopiedAfile"},
+        {"archive files to copy", &afilesToCopy, 1, -1,
+         "auxCopyJobId = ?AND destCopyId = ?AND archFileId = ?AND quadrelId = ?", "i|i|i|i|i|i|", "ArchToBeCopiedAfile"},
         {"archive-file selection", &afileSelection, 2, -1, "", "i|i|u4097|i|", "AddToBeCopiedAfilesByCopy"},
         {"batched archive-file selection", &afileBatchSelection, 2, -1, "", "i|i|u4097|i|",
          "AddToBeCopiedAfilesByCopyInBatches"},
-        {"archive-file batch position", &afileBatchPosition, 1, -1, "archGroupID = ?AND destCopyId = ?AND AuxCopyJobId = ?",
-         "i|i|b|b|i|i|", "ArchAddToBeCopiedAfilesBatchDetails"},
+        {"archive-file batch position", &afileBatchPosition, 1, -1,
+         "archGroupID = ?AND destCopyId = ?AND AuxCopyJobId = ?", "i|i|b|b|i|i|", "ArchAddToBeCopiedAfilesBatchDetails"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;

@@ -68,7 +68,8 @@ TEST_F(SelectionInputs, NewDataFilter) {
         handler->setPickNewBackupData(c.pickNewBackupData);
         handler->setCopyNeedsRepopulate(c.copyNeedsRepopulate);
         handler->destCopy(kCopyA).copyFlagsExt = c.copyFlagsExt;
-        for (const auto& [procedure, sent] : {std::pair{kAtOnce, c.sentAtOnce}, std::pair{kInBatches, c.sentInBatches}}) {
+        const std::pair<const char*, bool> forms[] = {{kAtOnce, c.sentAtOnce}, {kInBatches, c.sentInBatches}};
+        for (const auto& [procedure, sent] : forms) {
             zk::test::ProcedureStandIn standIn(procedure, &scriptedSelection);
             g_inputs.clear();
             capture.clear();
