@@ -104,18 +104,6 @@ public:
     void setChunksInserted(bool inserted) { m_chunksInserted = inserted; }
     const std::map<int, PolicyCopyInfo_t>& copyInfoMap() const { return m_copyInfoMap; }
 
-private:
-    // Job parameters: the order of deployments, the job options, and the
-    // destination copies from archGetCopyProperties.
-    void readDeploymentOrder(const std::string& tag, int jobId);
-    void readJobOptions(EvTask& task, const std::string& tag, int jobId);
-    bool readCopyProperties(const std::string& tag, int jobId);
-    // Logs why the job cannot run and sets the pending reason: false.
-    bool reportCopyError(int errorCode, const char* policyName, const char* copyName, const std::string& tag,
-                         int jobId);
-
-public:
-
     // --- Job initialisation and repopulation.
     // Selection and chunk population again while the job runs.
     bool repopulate(bool resetPartialChunks, bool newBackupJobsOnly);
@@ -124,33 +112,9 @@ public:
     // Hook for snapshot data sets: nothing to do, true.
     bool addSnapDataSet() { return true; }
 
-private:
-    // Resolves the copy levels and lists the active copies of the levels reached.
-    CopyList levelledCopyList();
-    // The steps of a new attempt after sealing.
-    bool prepareNewAttempt(CopyList& copies);
-    // The marks, the most recent fulls and the selection of a new attempt.
-    bool selectForNewAttempt(CopyList& copies);
-    // Archive-file selection at once or in batches, as the setting says; on
-    // failure the database failure is set.
-    bool selectArchiveFiles(CopyList& copies, bool repopulating, bool newBackupJobsOnly, const std::string& tag);
-    // The copy map brought up to date from the catalogue, and the list of
-    // every active copy by level.
-    CopyList refreshedCopyList(const std::string& tag);
-    // Whether the batched selection of the job still has batches to run.
-    bool batchesStillRunning();
-
-public:
-
     // --- Populator hand-off.
     // Starts the populator service with m_populatorArgs and attaches to it.
     COxError submitODSRequestForPopulator();
-
-private:
-    // The connection of the last hand-off to the populator service.
-    std::unique_ptr<CZkNetwork> m_populatorConnection;
-
-public:
 
     // --- Selection of archive files to copy.
     bool populateToBeReplicatedArchFiles(CopyList& copies, bool repopulate, bool newBackupJobsOnly);
@@ -192,8 +156,38 @@ protected:
 
 private:
     // Logs that the operation is not built yet and sets the error code: false.
-    // Stands for the operations whose building is under way.
+    // Stands for the running-side operations, which are not built yet.
     bool notBuilt(const char* operation);
+
+    // --- Job parameters.
+    // The order of deployments, the job options, and the
+    // destination copies from archGetCopyProperties.
+    void readDeploymentOrder(const std::string& tag, int jobId);
+    void readJobOptions(EvTask& task, const std::string& tag, int jobId);
+    bool readCopyProperties(const std::string& tag, int jobId);
+    // Logs why the job cannot run and sets the pending reason: false.
+    bool reportCopyError(int errorCode, const char* policyName, const char* copyName, const std::string& tag,
+                         int jobId);
+
+    // --- Job initialisation and repopulation.
+    // Resolves the copy levels and lists the active copies of the levels reached.
+    CopyList levelledCopyList();
+    // The steps of a new attempt after sealing.
+    bool prepareNewAttempt(CopyList& copies);
+    // The marks, the most recent fulls and the selection of a new attempt.
+    bool selectForNewAttempt(CopyList& copies);
+    // Archive-file selection at once or in batches, as the setting says; on
+    // failure the database failure is set.
+    bool selectArchiveFiles(CopyList& copies, bool repopulating, bool newBackupJobsOnly, const std::string& tag);
+    // The copy map brought up to date from the catalogue, and the list of
+    // every active copy by level.
+    CopyList refreshedCopyList(const std::string& tag);
+    // Whether the batched selection of the job still has batches to run.
+    bool batchesStillRunning();
+
+    // --- Populator hand-off.
+    // The connection of the last hand-off to the populator service.
+    std::unique_ptr<CZkNetwork> m_populatorConnection;
 
     // --- Chunk population and sealing.
     // The insert step of one destination copy: false when it failed (logged).

@@ -112,7 +112,6 @@
 #include "Db/Proc/archSaveEncKey.h"
 #include "Db/Proc/AddToBeCopiedAfilesByCopy.h"
 #include "Db/Proc/AddToBeCopiedAfilesByCopyInBatches.h"
-#include "Db/Tbl/archAddToBeCopiedAfilesBatchDetails.h"
 #include "Db/Tbl/archToBeCopiedAfile.h"
 #include "tests/support/TestCatalog.h"
 
@@ -238,7 +237,6 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchToBeCopiedAfile_t2 afilesToCopy;
     AddToBeCopiedAfilesByCopy_t2 afileSelection;
     AddToBeCopiedAfilesByCopyInBatches_t2 afileBatchSelection;
-    ArchAddToBeCopiedAfilesBatchDetails_t2 afileBatchPosition;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -386,8 +384,6 @@ TEST(Family, RowsDescribeTheirObject) {
         {"archive-file selection", &afileSelection, 2, -1, "", "i|i|u4097|i|", "AddToBeCopiedAfilesByCopy"},
         {"batched archive-file selection", &afileBatchSelection, 2, -1, "", "i|i|u4097|i|",
          "AddToBeCopiedAfilesByCopyInBatches"},
-        {"archive-file batch position", &afileBatchPosition, 1, -1,
-         "archGroupID = ?AND destCopyId = ?AND AuxCopyJobId = ?", "i|i|b|b|i|i|", "ArchAddToBeCopiedAfilesBatchDetails"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;

@@ -15,6 +15,7 @@ using zk::db::faults::Point;
 
 constexpr int kDatabaseMessage = 0xd00003f;
 constexpr int kDatabaseError = 0x10000002;
+constexpr int kHardError = 2001;  // not one of the retryable codes
 
 class InitializeTest : public ReplicateTest {
 protected:
@@ -40,22 +41,27 @@ TEST_F(InitializeTest, FailingJobParametersEndInitializeBeforeItsSteps) {
     EXPECT_FALSE(hourlyPassRan());
 }
 
-// While sealing is not built, it is the first step to fail: initialize stops
-// there, on a new attempt as on a resumed one, with the copy levels resolved.
+// A failing step ends a new attempt at once with the database failure; a
+// resumed attempt selects nothing, so it ends ready where a new one failed.
 TEST_F(InitializeTest, InitializeStopsAtTheFirstFailingStep) {
     copy(11, kSyncCopy);
     copy(12, kSyncCopy, 11);
     exec("UPDATE archGroupCopy SET extendedFlags = 32768 WHERE id = 12");
     auxCopyJob();
-    for (bool newAttempt : {true, false}) {
+    for (bool newAttempt : {false, true}) {
+        SCOPED_TRACE(newAttempt);
         capture.clear();
+        if (newAttempt) zk::db::faults::injectNext(Point::Call, kHardError, "AddToBeCopiedAfilesByCopy");
         SpineHandler handler;
-        EXPECT_FALSE(handler.initialize(kAuxCopyJob, 0, 0, ZKOpType{37}, newAttempt));
-        EXPECT_EQ(handler.getErrorCode(), kDatabaseError);
-        EXPECT_TRUE(capture.contains("sealActiveDedupStore is not built yet"));
-        EXPECT_FALSE(capture.contains("removeUnreservedReaders"));
-        EXPECT_FALSE(hourlyPassRan());
-        EXPECT_FALSE(handler.isInitialized());
+        EXPECT_EQ(handler.initialize(kAuxCopyJob, 0, 0, ZKOpType{37}, newAttempt), !newAttempt);
+        EXPECT_EQ(hourlyPassRan(), newAttempt);
+        EXPECT_EQ(capture.contains("populateToBeReplicatedArchFiles did not return success"), newAttempt);
+        EXPECT_EQ(capture.contains("removeUnreservedReaders"), !newAttempt);
+        EXPECT_EQ(handler.isInitialized(), !newAttempt);
+        if (newAttempt) {
+            EXPECT_EQ(handler.messageId(), kDatabaseMessage);
+            EXPECT_EQ(handler.getErrorCode(), kDatabaseError);
+        }
         EXPECT_EQ(handler.copyInfoMap().at(12).copyLevel, 2);
         EXPECT_TRUE(handler.getPickNewBackUpData());  // copy 12 takes in new backups
     }
@@ -101,9 +107,10 @@ TEST_F(InitializeTest, RepopulateIsSkippedWhileTheJobsBatchesRun) {
     batchRow(kAuxCopyJob, 0);
     SpineHandler handler;
     ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
-    handler.repopulate(false, false);
+    EXPECT_TRUE(handler.repopulate(false, false));
     EXPECT_FALSE(handler.moreBatchesToPopulate());
     EXPECT_FALSE(capture.contains("Skipping repopulate"));
+    const long long populated = handler.lastPopulateTime();
 
     exec("UPDATE archAddToBeCopiedAfilesBatchDetails SET hasMoreBatchesToRun = 1 WHERE AuxCopyJobId = 900");
     capture.clear();
@@ -114,7 +121,7 @@ TEST_F(InitializeTest, RepopulateIsSkippedWhileTheJobsBatchesRun) {
     // Once seen, the batches stop every later repopulation of this handler.
     exec("DELETE FROM archAddToBeCopiedAfilesBatchDetails");
     EXPECT_TRUE(handler.repopulate(false, false));
-    EXPECT_EQ(handler.lastPopulateTime(), 0);
+    EXPECT_EQ(handler.lastPopulateTime(), populated);
 }
 
 TEST_F(InitializeTest, RepopulateFailsWithTheDatabaseErrorWhenTheMarksFail) {
@@ -130,20 +137,22 @@ TEST_F(InitializeTest, RepopulateFailsWithTheDatabaseErrorWhenTheMarksFail) {
     EXPECT_FALSE(capture.contains("populateToBeReplicatedArchFiles"));
 }
 
-// While selection is not built, it fails: repopulate reports it as a database
-// failure, naming the form of selection that the setting picks.
+// A failed selection is a database failure of repopulate, named after the
+// form of selection that the setting picks.
 TEST_F(InitializeTest, RepopulateReportsAFailedSelection) {
     copy(11, kSyncCopy);
     auxCopyJob();
     for (const char* inBatches : {"0", "1"}) {
         zk::settings::set("RuderAdurare", "AUXCOPY_PICK_AFILES_IN_BATCHES", inBatches);
+        const bool batches = inBatches[0] == '1';
+        zk::db::faults::injectNext(Point::Call, kHardError,
+                                   batches ? "AddToBeCopiedAfilesByCopyInBatches" : "AddToBeCopiedAfilesByCopy");
         capture.clear();
         SpineHandler handler;
         ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
         EXPECT_FALSE(handler.repopulate(false, false));
         EXPECT_EQ(handler.messageId(), kDatabaseMessage);
         EXPECT_EQ(handler.getErrorCode(), kDatabaseError);
-        const bool batches = inBatches[0] == '1';
         EXPECT_EQ(capture.contains("Job option: Pick ArchFIles in Batches"), batches);
         EXPECT_EQ(capture.contains("populateToBeReplicatedArchFilesInBatches did not return success"), batches);
         EXPECT_EQ(capture.contains("populateToBeReplicatedArchFiles did not return success"), !batches);
