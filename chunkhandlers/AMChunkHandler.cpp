@@ -78,12 +78,15 @@ void AMChunkHandler::readThreadOptions(EvTask& task, int jobId) {
     unsigned long long value = 0;
     if (optionSet(kAllowMaxThreadsOption, value)) {
         m_maxConcurrentThreads = 0;
-        getDebugHandler()->DebugJobLvl(kTag, kDetailLevel, jobId, "Job option: Allow maximum number of concurrent threads.");
+        getDebugHandler()->DebugJobLvl(kTag, kDetailLevel, jobId,
+                                       "Job option: Allow maximum number of concurrent threads.");
     } else if (optionSet(kMaxThreadsOption, value)) {
         m_maxConcurrentThreads = static_cast<int>(value);
-        getDebugHandler()->DebugJobLvl(kTag, kDetailLevel, jobId, "Job option: Maximum number of concurrent threads [%d].",
+        getDebugHandler()->DebugJobLvl(kTag, kDetailLevel, jobId,
+                                       "Job option: Maximum number of concurrent threads [%d].",
                                        m_maxConcurrentThreads);
     } else {
-        getDebugHandler()->DebugJobLvl(kTag, kDetailLevel, jobId, "Job option: Allow maximum number of concurrent threads.");
+        getDebugHandler()->DebugJobLvl(kTag, kDetailLevel, jobId,
+                                       "Job option: Allow maximum number of concurrent threads.");
     }
 }
