@@ -63,6 +63,10 @@
 #include "Db/Proc/archGetCopyProperties.h"
 #include "Db/Proc/SelectLastFullForAuxCopy.h"
 #include "Db/Proc/archChunkToReplicateIsRepopulateRequired.h"
+#include "Db/Proc/AMChunkReplicateCreateNewReaders.h"
+#include "Db/Proc/AMChunkReplicateGetReaders.h"
+#include "Db/Proc/AMChunkReplicateRemoveUnreservedReaders.h"
+#include "Db/Proc/archChunkToReplicateIsReaderAvailableForReservation.h"
 #include "Db/Tbl/archAddToBeCopiedAfilesBatchDetails.h"
 #include "Db/Tbl/archJobCopyExtended.h"
 #include "Db/Tbl/archJobCopyToBeAged.h"
@@ -225,6 +229,10 @@ TEST(Family, RowsDescribeTheirObject) {
     PruneDelayedMag_t2 pruneDelayedMag;
     ArchAgeDataSetMembers_t2 ageDataSetMembers;
     ArchJobStreamStatus_t2 streamReaders;
+    AMChunkReplicateCreateNewReaders_t2 newReaders;
+    ArchChunkToReplicateIsReaderAvailableForReservation_t2 readerAvailable;
+    AMChunkReplicateGetReaders_t2 readerInfo;
+    AMChunkReplicateRemoveUnreservedReaders_t2 unreservedReaders;
     ArchSaveEncKey_t2 saveEncKey;
     ArchGetCopyProperties_t2 replicationCopies;
     SelectLastFullForAuxCopy_t2 latestFulls;
@@ -362,6 +370,13 @@ TEST(Family, RowsDescribeTheirObject) {
         {"data-set aging", &ageDataSetMembers, 2, -1, "", "i|i|", "ArchAgeDataSetMembers"},
         {"stream readers", &streamReaders, 1, -1, "JobId = ?AND StreamReaderId = ?AND DestCopyId = ?",
          "i|s129|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|b|b|i|", "ArchJobStreamStatus"},
+        {"new stream readers", &newReaders, 2, -1, "", "i|i|", "AMChunkReplicateCreateNewReaders"},
+        {"stream reader for reservation", &readerAvailable, 2, -1, "", "i|i|",
+         "ArchChunkToReplicateIsReaderAvailableForReservation"},
+        {"stream reader information", &readerInfo, 2, -1, "",
+         "i|i|i|u257|i|u257|i|i|i|i|u1021|i|i|i|i|i|i|i|u257|i|i|i|u1021|i|i|i|i|i|i|i|i|i|i|i|i|i|",
+         "AMChunkReplicateGetReaders"},
+        {"unreserved stream readers", &unreservedReaders, 2, -1, "", "i|i|", "AMChunkReplicateRemoveUnreservedReaders"},
         {"destination copy key", &saveEncKey, 2, -1, "", "i|", "ArchSaveEncKey"},
         {"replication destination copies", &replicationCopies, 2, -1, "",
          "i|i|s1025|s1025|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|", "ArchGetCopyProperties"},
