@@ -200,4 +200,14 @@ private:
     bool segmentChunksOfCopy(const std::string& tag, int destCopyId);
     // Logs why a copy's store was not sealed, or raises the event of a sealed one.
     void reportSealResult(const std::string& tag, int copyId, const ArchCopyStartNewSIDBStore_t& result);
+
+    // --- Stream readers.
+    // A reader operation without the job lock: logs it, sets its error code and pending reason: false.
+    bool readerLockRefused(const std::string& tag, int jobId);
+    // The pick-new-backup-data and populate-interval settings read again.
+    void readReaderSettings(const std::string& tag, int jobId, int64_t now);
+    // Whether the periodic check for new backup data is due now.
+    bool repopulateCheckDue(int64_t now) const;
+    // The periodic check: repopulates when the catalogue asks for it; true when chunks were inserted.
+    bool repopulatedWithNewBackups(const std::string& tag, int jobId, int64_t now);
 };

@@ -1,30 +1,191 @@
-// Stream readers of a replication job: creation, availability, information and removal.
+// Stream readers of a replication job: creation, whether one more is possible
+// (with the periodic repopulation that takes in new backup data), whether one
+// can be reserved, and the removal of readers that hold no reservation. The
+// readers live in the catalogue only; the handler keeps none of them.
+#include <string>
+#include <vector>
+
+#include "Db/Proc/AMChunkReplicateCreateNewReaders.h"
+#include "Db/Proc/AMChunkReplicateRemoveUnreservedReaders.h"
+#include "Db/Proc/archChunkToReplicateIsReaderAvailableForReservation.h"
+#include "Db/Proc/archChunkToReplicateIsRepopulateRequired.h"
 #include "chunkhandlers/AMChunkReplicateHandler.h"
+#include "chunkhandlers/HeldJobLock.h"
+#include "platform/db/DBtable.h"
+#include "platform/log/EvDebug.h"
+#include "platform/seams/Seams.h"
+#include "service/common/CatalogReads.h"
+#include "service/common/MMConfigSetting.h"
 
-bool AMChunkReplicateHandler::isNewStreamReaderPossible(int) {
-    return notBuilt("isNewStreamReaderPossible");
+namespace {
+
+constexpr const char* kArchManagerTag = "ARCHMANAGER";
+constexpr const char* kAvailabilityTag = "isReaderAvailableForReservation";
+constexpr int kDetailLevel = 5;
+constexpr int kSettingLevel = 3;
+
+constexpr int kJobLockRefused = 0x10000000;
+constexpr int kReaderLimit = 20054;
+constexpr int kReaderLimitMessage = 0x3E0005DA;
+constexpr int kNoDataToCopy = 31;
+
+// The document of the readers to remove: none listed means every unreserved reader.
+std::string streamReaderList(const std::vector<int>* readerIds) {
+    std::string list = "<StreamReaderList>";
+    if (readerIds)
+        for (int id : *readerIds) list += "<StreamReader id = \"" + std::to_string(id) + "\" />";
+    return list + "</StreamReaderList>";
 }
 
-bool AMChunkReplicateHandler::isReaderAvailableForReservation(int) {
-    return notBuilt("isReaderAvailableForReservation");
+}  // namespace
+
+bool AMChunkReplicateHandler::readerLockRefused(const std::string& tag, int jobId) {
+    getDebugHandler()->DebugJob(tag.c_str(), jobId, "Error in requesting lock on current job");
+    setErrorCode(kJobLockRefused);
+    m_messageContainer.SetMessageID(kJobLockRefused, true);
+    return false;
 }
 
-bool AMChunkReplicateHandler::createNewReaders(int, int, bool) {
-    return notBuilt("createNewReaders");
+// The error code is not reset on entry: without a reader or a limit row, the
+// code the handler held before decides between the limit and no data.
+bool AMChunkReplicateHandler::createNewReaders(int jobId, int readersWanted, bool trial) {
+    const std::string tag = logTag("createNewReaders");
+    EvDebug* log = getDebugHandler();
+    HeldJobLock lock(*this, tag, jobId);
+    if (!lock) return readerLockRefused(tag, jobId);
+    AMChunkReplicateCreateNewReaders procedure(nullptr);
+    procedure.setQueryTimeout(getQueryTimeout());
+    procedure.setValues(jobId, "", 0, 0, readersWanted, trial ? 1 : 0);
+    log->DebugJobLvl(kArchManagerTag, kDetailLevel, jobId, "Try to get [%d] new StreamReader", readersWanted);
+    bool created = false;
+    int fetched = 0, rc;
+    while ((rc = getNextRow(procedure, &fetched, -1, 0)) == zk::db::DB_OK) {
+        const AMChunkReplicateCreateNewReaders_t& row = *procedure.getDataPtr();
+        if (row.o_streamReaderId > 0) {
+            created = true;
+            log->DebugJobLvl(kArchManagerTag, kDetailLevel, m_jobId, "Create StreamReaderId [%d]",
+                             row.o_streamReaderId);
+        } else if (row.o_ErrorCode != 0) {
+            setErrorCode(row.o_ErrorCode);
+        }
+    }
+    if (rc != zk::db::DB_NO_DATA) {
+        log->DebugJob(tag.c_str(), m_jobId, "Error in stored procedure AMChunkReplicateCreateNewReaders: %s",
+                      procedure.getErrorStr(rc));
+        setDatabaseFailure();
+        return false;
+    }
+    if (created) {
+        setErrorCode(0);
+        return true;
+    }
+    if (getErrorCode() == kReaderLimit) {
+        log->DebugJobLvl(kArchManagerTag, kDetailLevel, m_jobId, "Reach stream reader limitation on current job.");
+        m_messageContainer.SetMessageID(kReaderLimitMessage, true);
+    } else {
+        log->DebugJobLvl(kArchManagerTag, kDetailLevel, m_jobId, "There is no data to be copied.");
+        m_messageContainer.SetMessageID(kNoDataToCopy, true);
+        setErrorCode(kNoDataToCopy);
+    }
+    return false;
 }
 
-bool AMChunkReplicateHandler::getStreamReaderInfo(int, int, int, int, int, bool, std::map<int, AMStreamReaderInfo>&) {
-    return notBuilt("getStreamReaderInfo");
+// A trial that meets the reader limit or a database error answers at once;
+// one that finds no data still runs a due periodic check, which may bring new
+// chunks for a second trial.
+bool AMChunkReplicateHandler::isNewStreamReaderPossible(int jobId) {
+    const std::string tag = logTag("isNewStreamReaderPossible");
+    const int64_t now = zk::seams::nowSeconds();
+    readReaderSettings(tag, jobId, now);
+    if (!createNewReaders(jobId, 1, true) &&
+        (getErrorCode() == kReaderLimit || getErrorCode() == kDatabaseErrorCode)) {
+        setErrorCode(kNoDataToCopy);
+        return false;
+    }
+    if (repopulateCheckDue(now) && repopulatedWithNewBackups(tag, jobId, now)) {
+        setErrorCode(0);
+        if (createNewReaders(jobId, 1, true)) return true;
+        setErrorCode(kNoDataToCopy);
+        return false;
+    }
+    return getErrorCode() <= 0;
 }
 
-bool AMChunkReplicateHandler::getAllocatedResources(int, std::map<int, AMStreamReaderInfo>&) {
-    return notBuilt("getAllocatedResources");
+void AMChunkReplicateHandler::readReaderSettings(const std::string& tag, int jobId, int64_t now) {
+    if (const auto pickNew = readMMConfig(MMConfigSetting::AuxCopyPickNewBackupData)) {
+        if (*pickNew > 0 && !m_pickNewBackupData) {
+            getDebugHandler()->DebugJobLvl(tag.c_str(), kSettingLevel, jobId, "MMConfig to pick new jobs enabled");
+            m_pickNewBackupData = true;
+        }
+        if (m_lastPopulateTime == 0) m_lastPopulateTime = now;
+    }
+    if (const auto interval = readMMConfig(MMConfigSetting::AuxCopyChunkPopulateIntervalMins))
+        m_populateIntervalMins = *interval;
 }
 
-bool AMChunkReplicateHandler::getAllocatedResourcesForMA(int, std::map<int, AMStreamReaderInfo>&) {
-    return notBuilt("getAllocatedResourcesForMA");
+// The times are taken as 32-bit seconds; the check runs once more than the
+// interval has passed.
+bool AMChunkReplicateHandler::repopulateCheckDue(int64_t now) const {
+    if (!m_pickNewBackupData && !m_copyPicksNewBackupData && !m_copyNeedsRepopulate) return false;
+    const int64_t elapsed = int64_t{static_cast<int32_t>(now)} - static_cast<int32_t>(m_lastPopulateTime);
+    return elapsed > int64_t{m_populateIntervalMins} * 60;
 }
 
-bool AMChunkReplicateHandler::removeUnreservedReaders(int, std::vector<int>*) {
-    return notBuilt("removeUnreservedReaders");
+// A failing question to the catalogue changes nothing.
+bool AMChunkReplicateHandler::repopulatedWithNewBackups(const std::string& tag, int jobId, int64_t now) {
+    m_chunksInserted = false;
+    m_lastPopulateTime = now;
+    EvDebug* log = getDebugHandler();
+    log->DebugJob(tag.c_str(), jobId, "attempting repopulate check to pick new backup jobs.");
+    ArchChunkToReplicateIsRepopulateRequired required(nullptr);
+    required.setQueryTimeout(getQueryTimeout());
+    required.setValues(jobId);
+    if (getOneRow(required, false, -1, 0) == zk::db::DB_OK && required.getDataPtr()->retCode == 0 &&
+        required.getDataPtr()->repopulate > 0) {
+        log->DebugJobLvl(tag.c_str(), kSettingLevel, jobId,
+                         "repopulating archChunkToReplicate table with new backup Jobs data.");
+        repopulate(false, true);
+    }
+    return isChunksInserted();
+}
+
+bool AMChunkReplicateHandler::isReaderAvailableForReservation(int jobId) {
+    EvDebug* log = getDebugHandler();
+    ArchChunkToReplicateIsReaderAvailableForReservation procedure(nullptr);
+    procedure.setIsolationType(amhx::kIsolationNoTran);
+    procedure.setQueryTimeout(getQueryTimeout());
+    procedure.setValues(jobId, 1);
+    const int rc = getOneRow(procedure, false, -1, 0);
+    if (rc != zk::db::DB_OK && rc != zk::db::DB_NO_DATA) {
+        log->DebugJob(kAvailabilityTag, jobId, "Failed to check for available readers [%s]", procedure.getErrorStr(rc));
+        return false;
+    }
+    if (rc == zk::db::DB_OK && procedure.getDataPtr()->IsReaderAvailableForReservation == 1) {
+        log->DebugJobLvl(kAvailabilityTag, kDetailLevel, jobId, "Readers are available.");
+        return true;
+    }
+    log->DebugJobLvl(kAvailabilityTag, kDetailLevel, jobId, "There are no readers available.");
+    return false;
+}
+
+bool AMChunkReplicateHandler::removeUnreservedReaders(int jobId, std::vector<int>* readerIds) {
+    const std::string list = streamReaderList(readerIds);
+    const std::string tag = logTag("removeUnreservedReaders");
+    HeldJobLock lock(*this, tag, jobId);
+    if (!lock) return readerLockRefused(tag, jobId);
+    AMChunkReplicateRemoveUnreservedReaders procedure(nullptr);
+    procedure.setQueryTimeout(getQueryTimeout());
+    procedure.setValues(jobId, list.c_str(), 0);
+    const int rc = getOneRow(procedure, false, -1, 0);
+    if (rc != zk::db::DB_OK) {
+        getDebugHandler()->DebugJob(tag.c_str(), jobId,
+                                    "Error in stored procedure AMChunkReplicateRemoveUnreservedReaders: %s",
+                                    procedure.getErrorStr(rc));
+        setDatabaseFailure();
+        return false;
+    }
+    getDebugHandler()->DebugJobLvl(kArchManagerTag, kDetailLevel, jobId, "Removed [%d] unreserved StreamReaderId %s",
+                                   procedure.getDataPtr()->o_noOfDeletedStreamReaders, list.c_str());
+    setErrorCode(0);
+    return true;
 }

@@ -56,7 +56,7 @@ TEST_F(InitializeTest, InitializeStopsAtTheFirstFailingStep) {
         EXPECT_EQ(handler.initialize(kAuxCopyJob, 0, 0, ZKOpType{37}, newAttempt), !newAttempt);
         EXPECT_EQ(hourlyPassRan(), newAttempt);
         EXPECT_EQ(capture.contains("populateToBeReplicatedArchFiles did not return success"), newAttempt);
-        EXPECT_EQ(capture.contains("removeUnreservedReaders"), !newAttempt);
+        EXPECT_EQ(capture.contains("unreserved StreamReaderId"), !newAttempt);
         EXPECT_EQ(handler.isInitialized(), !newAttempt);
         if (newAttempt) {
             EXPECT_EQ(handler.messageId(), kDatabaseMessage);
