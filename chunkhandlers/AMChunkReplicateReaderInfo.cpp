@@ -93,7 +93,8 @@ bool AMChunkReplicateHandler::getStreamReaderInfo(int jobId, int storagePolicyId
     procedure.setQueryTimeout(getQueryTimeout());
     procedure.setValues(jobId, storagePolicyId, copyId, streamReaderId, readerStatus, markInitialized ? 1 : 0);
     int fetched = 0, rc;
-    while ((rc = getNextRow(procedure, &fetched, -1, 0)) == zk::db::DB_OK) takeRow(readers, *procedure.getDataPtr(), jobId);
+    while ((rc = getNextRow(procedure, &fetched, -1, 0)) == zk::db::DB_OK)
+        takeRow(readers, *procedure.getDataPtr(), jobId);
     if (rc != zk::db::DB_NO_DATA) {
         log->DebugJob(tag.c_str(), m_jobId, "Error in stored procedure AMChunkReplicateGetUninitializedReaders: %s",
                       procedure.getErrorStr(rc));

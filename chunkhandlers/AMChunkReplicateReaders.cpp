@@ -97,8 +97,7 @@ bool AMChunkReplicateHandler::isNewStreamReaderPossible(int jobId) {
     const std::string tag = logTag("isNewStreamReaderPossible");
     const int64_t now = zk::seams::nowSeconds();
     readReaderSettings(tag, jobId, now);
-    if (!createNewReaders(jobId, 1, true) &&
-        (getErrorCode() == kReaderLimit || getErrorCode() == kDatabaseErrorCode)) {
+    if (!createNewReaders(jobId, 1, true) && (getErrorCode() == kReaderLimit || getErrorCode() == kDatabaseErrorCode)) {
         setErrorCode(kNoDataToCopy);
         return false;
     }

@@ -8,7 +8,8 @@
 class HeldJobLock {
 public:
     HeldJobLock(AMChunkHandler& handler, std::string operation, int jobId)
-        : m_handler(handler), m_operation(std::move(operation)),
+        : m_handler(handler),
+          m_operation(std::move(operation)),
           m_lock(handler.lockJob(m_operation.c_str(), jobId, "", 0)) {}
     ~HeldJobLock() { m_handler.unlockJob(m_lock, m_operation.c_str(), 0, "", 0); }
     HeldJobLock(const HeldJobLock&) = delete;

@@ -36,7 +36,8 @@ constexpr const char* kWorkSql =
 constexpr const char* kReadersSql =
     "SELECT SrcCopyId, COUNT(DISTINCT StreamReaderId) FROM ArchJobStreamStatus WHERE JobId = ? GROUP BY SrcCopyId";
 // Input: job.
-constexpr const char* kLastReaderSql = "SELECT COALESCE(MAX(StreamReaderId), 0) FROM ArchJobStreamStatus WHERE JobId = ?";
+constexpr const char* kLastReaderSql =
+    "SELECT COALESCE(MAX(StreamReaderId), 0) FROM ArchJobStreamStatus WHERE JobId = ?";
 // ?1 job, ?2 source copy, ?3 destination copy, ?4 reader, ?5 deployment, ?6 status, ?7 time.
 constexpr const char* kInsertSql =
     "INSERT INTO ArchJobStreamStatus (JobId, SrcCopyId, DestCopyId, StreamReaderId, QuadrelId, Status, ModifiedTime,"
@@ -57,8 +58,8 @@ struct SourceWork {
 
 int workBySource(ProcCall& call, std::vector<SourceWork>& sources) {
     std::vector<DBRowValues> rows;
-    int rc = call.query(kWorkSql, {call.input(kJobId), number(work::kWaiting), number(work::kAssigned),
-                                   number(work::kFailed)}, rows);
+    int rc = call.query(
+        kWorkSql, {call.input(kJobId), number(work::kWaiting), number(work::kAssigned), number(work::kFailed)}, rows);
     if (rc != DB_OK) return rc;
     for (const DBRowValues& row : rows) {
         if (sources.empty() || sources.back().srcCopyId != asInt64(row[0])) {
@@ -78,9 +79,9 @@ int workBySource(ProcCall& call, std::vector<SourceWork>& sources) {
 
 int makeReader(ProcCall& call, const SourceWork& source, long long readerId) {
     for (long long destCopyId : source.destCopyIds) {
-        const int rc = call.exec(kInsertSql, {call.input(kJobId), DBValue(source.srcCopyId), DBValue(destCopyId),
-                                              DBValue(readerId), DBValue(kLocalDeployment), number(reader::kCreated),
-                                              number(zk::seams::nowSeconds())});
+        const int rc = call.exec(
+            kInsertSql, {call.input(kJobId), DBValue(source.srcCopyId), DBValue(destCopyId), DBValue(readerId),
+                         DBValue(kLocalDeployment), number(reader::kCreated), number(zk::seams::nowSeconds())});
         if (rc != DB_OK) return rc;
     }
     return DB_OK;

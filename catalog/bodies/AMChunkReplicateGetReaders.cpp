@@ -20,9 +20,9 @@ namespace reader = streamreader;
 enum Input { kJobId, kPolicyId, kCopyId, kReaderId, kReaderStatus, kMarkInitialized };
 
 // The rows of the filters: ?1 job, ?2 policy, ?3 copy, ?4 reader, ?5 status.
-#define READER_ROWS_FILTER                                                                                          \
-    " S.JobId = ?1 AND (?2 = 0 OR S.SrcCopyId IN (SELECT id FROM archGroupCopy WHERE archGroupId = ?2))"            \
-    " AND (?3 = 0 OR S.DestCopyId = ?3) AND (?4 = 0 OR S.StreamReaderId = ?4)"                                      \
+#define READER_ROWS_FILTER                                                                               \
+    " S.JobId = ?1 AND (?2 = 0 OR S.SrcCopyId IN (SELECT id FROM archGroupCopy WHERE archGroupId = ?2))" \
+    " AND (?3 = 0 OR S.DestCopyId = ?3) AND (?4 = 0 OR S.StreamReaderId = ?4)"                           \
     " AND (?5 = 0 OR S.SrcRCId > 0 OR S.DestRCId > 0)"
 
 constexpr const char* kReadersSql =

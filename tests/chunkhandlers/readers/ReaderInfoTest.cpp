@@ -65,48 +65,39 @@ TEST_F(ReaderInfo, ReservationsFillTheReaderRecords) {
     ASSERT_TRUE(handler.getAllocatedResources(kAuxCopyJob, readers));
     EXPECT_EQ(mapRows(readers), "1:11,1:12,3:11");
     const AMStreamReaderInfo& reader = readers.at(1);
-    EXPECT_EQ(reader.streamReaderId, 1);
-    EXPECT_EQ(reader.jobId, kAuxCopyJob);
-    EXPECT_EQ(reader.opType, 37);
-    EXPECT_EQ(reader.quadrelId, 2);
-    EXPECT_EQ(reader.status, 1);
-    EXPECT_EQ(reader.currentSegmentId, 4);
-    EXPECT_EQ(reader.storagePolicyId, kPolicy);
+    const AMCopyReservationInfo &source = reader.srcCopy, &dest = reader.destCopies.at(kDestCopy);
     EXPECT_EQ(reader.storagePolicyName, "SP1");
-    const AMCopyReservationInfo& source = reader.srcCopy;
-    EXPECT_EQ(source.copyId, kPrimary);
     EXPECT_EQ(source.copyName, "copy10");
-    EXPECT_EQ(source.copyFlags, 4);
-    EXPECT_EQ(source.dedupeFlags, 8);
-    EXPECT_EQ(source.streamNum, 2);
-    EXPECT_EQ(source.mediaAgentId, 21);
     EXPECT_EQ(source.mediaAgentName, "maSource");
-    EXPECT_EQ(source.drivePoolId, 40);
-    EXPECT_EQ(source.drivePoolType, 3);
-    EXPECT_EQ(source.mediaGroupId, 50);
-    EXPECT_EQ(source.reservationId, 60);
-    EXPECT_EQ(source.rcId, 70);
-    EXPECT_EQ(source.maxMultiplex, 3);
-    EXPECT_EQ(source.encType + source.encKeyLen + source.srcRCId + source.spareInt, 0);
-    const AMCopyReservationInfo& dest = reader.destCopies.at(kDestCopy);
-    EXPECT_EQ(dest.copyId, kDestCopy);
     EXPECT_EQ(dest.copyName, "copy11");
-    EXPECT_EQ(dest.copyFlags, 5);
-    EXPECT_EQ(dest.dedupeFlags, 262144);
-    EXPECT_EQ(dest.streamNum, 3);
-    EXPECT_EQ(dest.mediaAgentId, 22);
     EXPECT_EQ(dest.mediaAgentName, "maDest");
-    EXPECT_EQ(dest.drivePoolId, 41);
-    EXPECT_EQ(dest.drivePoolType, 1);
-    EXPECT_EQ(dest.mediaGroupId, 51);
-    EXPECT_EQ(dest.reservationId, 61);
-    EXPECT_EQ(dest.rcId, 82);
-    EXPECT_EQ(dest.srcRCId, 70);
-    EXPECT_EQ(dest.encType, 3);
-    EXPECT_EQ(dest.encKeyLen, 256);
-    EXPECT_EQ(dest.maxMultiplex, 2);
-    EXPECT_EQ(dest.spareInt, 0);
-    EXPECT_EQ(readers.at(3).destCopies.at(kDestCopy).srcRCId, 5);  // a source stream alone is a reservation
+    struct Field {
+        const char* name;
+        int value, expected;
+    } const fields[] = {
+        {"reader", reader.streamReaderId, 1}, {"job", reader.jobId, kAuxCopyJob}, {"operation type", reader.opType, 37},
+        {"deployment", reader.quadrelId, 2}, {"status", reader.status, 1}, {"segment", reader.currentSegmentId, 4},
+        {"policy", reader.storagePolicyId, kPolicy},
+        {"source copy", source.copyId, kPrimary}, {"source flags", source.copyFlags, 4},
+        {"source dedupe flags", source.dedupeFlags, 8}, {"source stream", source.streamNum, 2},
+        {"source media agent", source.mediaAgentId, 21}, {"source drive pool", source.drivePoolId, 40},
+        {"source pool type", source.drivePoolType, 3}, {"source media group", source.mediaGroupId, 50},
+        {"source reservation", source.reservationId, 60}, {"source RC id", source.rcId, 70},
+        {"source multiplexing", source.maxMultiplex, 3}, {"source encryption", source.encType, 0},
+        {"source key length", source.encKeyLen, 0}, {"source's source RC id", source.srcRCId, 0},
+        {"source spare", source.spareInt, 0},
+        {"destination copy", dest.copyId, kDestCopy}, {"destination flags", dest.copyFlags, 5},
+        {"destination dedupe flags", dest.dedupeFlags, 262144}, {"destination stream", dest.streamNum, 3},
+        {"destination media agent", dest.mediaAgentId, 22}, {"destination drive pool", dest.drivePoolId, 41},
+        {"destination pool type", dest.drivePoolType, 1}, {"destination media group", dest.mediaGroupId, 51},
+        {"destination reservation", dest.reservationId, 61}, {"destination RC id", dest.rcId, 82},
+        {"paired source RC id", dest.srcRCId, 70}, {"destination encryption", dest.encType, 3},
+        {"destination key length", dest.encKeyLen, 256}, {"destination multiplexing", dest.maxMultiplex, 2},
+        {"destination spare", dest.spareInt, 0},
+        // A source stream alone is a reservation.
+        {"reader 3's paired source", readers.at(3).destCopies.at(kDestCopy).srcRCId, 5},
+    };
+    for (const Field& f : fields) EXPECT_EQ(f.value, f.expected) << f.name;
 }
 
 TEST_F(ReaderInfo, TheProcedureFiltersByPolicyCopyReaderAndReservation) {

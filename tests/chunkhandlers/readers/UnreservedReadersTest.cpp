@@ -66,7 +66,8 @@ TEST_F(UnreservedReaders, AvailabilityAnswersOtherThanOneAndFailuresAreFalse) {
         SCOPED_TRACE(c.name);
         zk::test::g_recordedAnswer = c.answer;
         zk::test::g_recordedInputs.clear();
-        if (c.fails) zk::db::faults::injectNext(Point::Call, kHardError, "archChunkToReplicateIsReaderAvailableForReservation");
+        if (c.fails)
+            zk::db::faults::injectNext(Point::Call, kHardError, "archChunkToReplicateIsReaderAvailableForReservation");
         capture.clear();
         ReaderHandler handler;
         handler.setErrorCode(77);
@@ -139,7 +140,8 @@ TEST_F(UnreservedReaders, OnlyReadersWithoutAReservationAreRemoved) {
         EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchChunkToReplicate WHERE Status = 1 AND streamReaderID = 1"),
                   1);
     }
-    EXPECT_TRUE(capture.contains("Removed [1] unreserved StreamReaderId <StreamReaderList><StreamReader id = \"1\" />"));
+    EXPECT_TRUE(
+        capture.contains("Removed [1] unreserved StreamReaderId <StreamReaderList><StreamReader id = \"1\" />"));
 }
 
 TEST_F(UnreservedReaders, RemovalFailsWithoutItsRowOrTheJobLock) {
