@@ -118,6 +118,17 @@ protected:
         }
     }
 
+    // The job's resource manager reserves a reader's streams on its rows of a
+    // destination copy (0: every one): RC ids, media agents, and the reserved status.
+    void reserveReader(int readerId, int srcRC, int destRC, int destCopy = 0, int srcMA = 0, int destMA = 0,
+                       int jobId = kAuxCopyJob) {
+        exec("UPDATE ArchJobStreamStatus SET SrcRCId = " + std::to_string(srcRC) + ", DestRCId = " +
+             std::to_string(destRC) + ", SrcMAId = " + std::to_string(srcMA) + ", DestMAId = " +
+             std::to_string(destMA) + ", Status = 1 WHERE JobId = " + std::to_string(jobId) +
+             " AND StreamReaderId = " + std::to_string(readerId) + " AND (" + std::to_string(destCopy) +
+             " = 0 OR DestCopyId = " + std::to_string(destCopy) + ")");
+    }
+
     static long long totalSize(const std::vector<ChunkRow>& chunks) {
         long long total = 0;
         for (const ChunkRow& c : chunks) total += c.physicalSize;

@@ -35,7 +35,7 @@ protected:
         }
         readerRow(2);
         readerRow(3);
-        reserve(3, 5, 0);
+        reserveReader(3, 5, 0);
     }
 
     // "reader:destination" of every row the procedure gives.

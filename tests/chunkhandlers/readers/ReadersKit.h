@@ -78,12 +78,6 @@ protected:
              std::to_string(jobId) + ", " + std::to_string(srcCopy) + ", " + std::to_string(destCopy) + ", " +
              std::to_string(readerId) + ", 2)");
     }
-    // The resource manager reserves the streams of a reader's destination copy.
-    void reserve(int readerId, int srcRC, int destRC, int destCopy = kDestCopy) {
-        exec("UPDATE ArchJobStreamStatus SET SrcRCId = " + std::to_string(srcRC) + ", DestRCId = " +
-             std::to_string(destRC) + ", Status = 1 WHERE JobId = 900 AND StreamReaderId = " +
-             std::to_string(readerId) + " AND DestCopyId = " + std::to_string(destCopy));
-    }
     // The job's readers with their destination copies ("1:11,2:11").
     std::string readers() const {
         return catalog.text("SELECT group_concat(StreamReaderId || ':' || DestCopyId) FROM (SELECT StreamReaderId, "

@@ -33,8 +33,9 @@ TEST_F(UnreservedReaders, AReaderIsAvailableWhileOneHoldsNoReservation) {
     const Case cases[] = {
         {"no reader", [] {}, false},
         {"a reader made", [this] { readerRow(1); }, true},
-        {"a reserved reader", [this] { readerRow(1), reserve(1, 5, 6); }, false},
-        {"one of two destinations reserved", [this] { readerRow(1), readerRow(1, 12), reserve(1, 0, 6); }, false},
+        {"a reserved reader", [this] { readerRow(1), reserveReader(1, 5, 6); }, false},
+        {"one of two destinations reserved",
+         [this] { readerRow(1), readerRow(1, 12), reserveReader(1, 0, 6, kDestCopy); }, false},
         {"a reader of another job", [this] { readerRow(1, kDestCopy, kPrimary, 901); }, false},
     };
     for (const Case& c : cases) {
@@ -125,7 +126,7 @@ TEST_F(UnreservedReaders, OnlyReadersWithoutAReservationAreRemoved) {
         exec("DELETE FROM ArchChunkToReplicate");
         readerRow(1);
         readerRow(1, 12);
-        reserve(1, 0, 6, 12);
+        reserveReader(1, 0, 6, 12);
         readerRow(2);
         readerRow(3);
         readerRow(5, kDestCopy, kPrimary, 901);
