@@ -204,6 +204,9 @@ private:
     // --- Stream readers.
     // A reader operation without the job lock: logs it, sets its error code and pending reason: false.
     bool readerLockRefused(const std::string& tag, int jobId);
+    // No reader came from the creating procedure: logs the reader limit (error
+    // code 20054) or no data, and sets the pending reason: false.
+    bool noNewReader();
     // The pick-new-backup-data and populate-interval settings read again.
     void readReaderSettings(const std::string& tag, int jobId, int64_t now);
     // Whether the periodic check for new backup data is due now.

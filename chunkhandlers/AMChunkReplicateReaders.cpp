@@ -75,10 +75,13 @@ bool AMChunkReplicateHandler::createNewReaders(int jobId, int readersWanted, boo
         setDatabaseFailure();
         return false;
     }
-    if (created) {
-        setErrorCode(0);
-        return true;
-    }
+    if (!created) return noNewReader();
+    setErrorCode(0);
+    return true;
+}
+
+bool AMChunkReplicateHandler::noNewReader() {
+    EvDebug* log = getDebugHandler();
     if (getErrorCode() == kReaderLimit) {
         log->DebugJobLvl(kArchManagerTag, kDetailLevel, m_jobId, "Reach stream reader limitation on current job.");
         m_messageContainer.SetMessageID(kReaderLimitMessage, true);
