@@ -12,6 +12,8 @@
 // wanted, trial (1: make nothing, only name the readers that would be made).
 // Output: a row (reader id, 0) per reader; no row when the job has no work
 // left; one row (0, 20054) when it has readers for all its work.
+#include <algorithm>
+#include <map>
 #include <vector>
 
 #include "catalog/bodies/ChunkToReplicateStates.h"
@@ -28,10 +30,17 @@ namespace reader = streamreader;
 
 enum Input { kJobId, kOptions, kReserved1, kReserved2, kReadersWanted, kTrial };
 
-// Inputs: job, waiting, assigned, failed.
-constexpr const char* kWorkSql =
-    "SELECT SrcCopyId, DestCopyId, COUNT(DISTINCT segmentId) FROM ArchChunkToReplicate"
-    " WHERE AdminJobId = ? AND Status IN (?, ?, ?) GROUP BY SrcCopyId, DestCopyId ORDER BY SrcCopyId, DestCopyId";
+// Inputs: job, the last destination copy found (each step reads one index entry).
+constexpr const char* kNextDestinationSql =
+    "SELECT MIN(DestCopyId) FROM ArchChunkToReplicate WHERE AdminJobId = ? AND DestCopyId > ?";
+// Inputs: job, destination copy, waiting, assigned, failed.
+constexpr const char* kSourceSql =
+    "SELECT SrcCopyId FROM ArchChunkToReplicate WHERE AdminJobId = ? AND DestCopyId = ? AND Status IN (?, ?, ?)"
+    " LIMIT 1";
+// Inputs: job, destination copy, waiting, assigned, failed, the most worth counting.
+constexpr const char* kSegmentsSql =
+    "SELECT COUNT(*) FROM (SELECT DISTINCT segmentId FROM ArchChunkToReplicate WHERE AdminJobId = ? AND DestCopyId = ?"
+    " AND Status IN (?, ?, ?) LIMIT ?) AS W";
 // Input: job.
 constexpr const char* kReadersSql =
     "SELECT SrcCopyId, COUNT(DISTINCT StreamReaderId) FROM ArchJobStreamStatus WHERE JobId = ? GROUP BY SrcCopyId";
@@ -56,24 +65,53 @@ struct SourceWork {
     long long readers = 0;   // the job has already
 };
 
+DBRowValues workLeft(ProcCall& call, const DBValue& destCopyId) {
+    return {call.input(kJobId), destCopyId, number(work::kWaiting), number(work::kAssigned), number(work::kFailed)};
+}
+
+SourceWork& sourceOf(std::vector<SourceWork>& sources, long long srcCopyId) {
+    for (SourceWork& source : sources)
+        if (source.srcCopyId == srcCopyId) return source;
+    sources.emplace_back();
+    sources.back().srcCopyId = srcCopyId;
+    return sources.back();
+}
+
+// A destination copy's rows come from its one source copy. Segments are
+// counted only as far as they could matter: the source's readers and those
+// asked for.
+int takeDestination(ProcCall& call, const DBValue& destCopyId, const std::map<long long, long long>& readers,
+                    std::vector<SourceWork>& sources) {
+    DBRowValues source, segments;
+    DBRowValues params = workLeft(call, destCopyId);
+    int rc = call.queryOne(kSourceSql, params, source);
+    if (rc != DB_OK) return rc == DB_NO_DATA ? DB_OK : rc;
+    SourceWork& work = sourceOf(sources, asInt64(source[0]));
+    const auto held = readers.find(work.srcCopyId);
+    work.readers = held == readers.end() ? 0 : held->second;
+    params.push_back(number(work.readers + std::max(call.intInput(kReadersWanted), 1LL)));
+    if ((rc = call.queryOne(kSegmentsSql, params, segments)) != DB_OK) return rc;
+    work.destCopyIds.push_back(asInt64(destCopyId));
+    work.segments = std::max(work.segments, asInt64(segments[0]));
+    return DB_OK;
+}
+
+// The work left by source copy, in the order of the source copies' ids.
 int workBySource(ProcCall& call, std::vector<SourceWork>& sources) {
     std::vector<DBRowValues> rows;
-    int rc = call.query(
-        kWorkSql, {call.input(kJobId), number(work::kWaiting), number(work::kAssigned), number(work::kFailed)}, rows);
+    int rc = call.query(kReadersSql, {call.input(kJobId)}, rows);
     if (rc != DB_OK) return rc;
-    for (const DBRowValues& row : rows) {
-        if (sources.empty() || sources.back().srcCopyId != asInt64(row[0])) {
-            sources.emplace_back();
-            sources.back().srcCopyId = asInt64(row[0]);
-        }
-        sources.back().destCopyIds.push_back(asInt64(row[1]));
-        if (asInt64(row[2]) > sources.back().segments) sources.back().segments = asInt64(row[2]);
+    std::map<long long, long long> readers;
+    for (const DBRowValues& row : rows) readers[asInt64(row[0])] = asInt64(row[1]);
+    for (DBValue destCopyId(0LL);;) {
+        DBRowValues next;
+        if ((rc = call.queryOne(kNextDestinationSql, {call.input(kJobId), destCopyId}, next)) != DB_OK) return rc;
+        if (isNull(next[0])) break;
+        destCopyId = next[0];
+        if ((rc = takeDestination(call, destCopyId, readers, sources)) != DB_OK) return rc;
     }
-    std::vector<DBRowValues> readers;
-    if ((rc = call.query(kReadersSql, {call.input(kJobId)}, readers)) != DB_OK) return rc;
-    for (const DBRowValues& row : readers)
-        for (SourceWork& source : sources)
-            if (source.srcCopyId == asInt64(row[0])) source.readers = asInt64(row[1]);
+    std::sort(sources.begin(), sources.end(),
+              [](const SourceWork& a, const SourceWork& b) { return a.srcCopyId < b.srcCopyId; });
     return DB_OK;
 }
 
@@ -111,7 +149,7 @@ int createNewReadersBody(ProcCall& call) {
 }
 
 const ProcRegistrar registrar("AMChunkReplicateCreateNewReaders", &createNewReadersBody,
-                              {kWorkSql, kReadersSql, kLastReaderSql, kInsertSql});
+                              {kNextDestinationSql, kSourceSql, kSegmentsSql, kReadersSql, kLastReaderSql, kInsertSql});
 
 }  // namespace
 }  // namespace archmgr::catalog
