@@ -15,9 +15,17 @@
 // chunk per archive file and silo volume; the sub-store procedure adds object
 // counts per archive file and sub-store, and answers -1 when a row names a
 // sub-store the catalogue does not know.
+//
+// A chunk closed on a destination copy of auxiliary-copy jobs completes their
+// work rows whose data it holds: each piece marks copied the rows of its
+// archive file and copy whose logical range lies within the piece, whichever
+// job, reader or state (a skipped row stays skipped). Rows are matched by
+// logical range because a destination keeps the archive file's logical layout
+// while its physical sizes may differ (compression, deduplication).
 #include <string>
 #include <vector>
 
+#include "catalog/bodies/ChunkToReplicateStates.h"
 #include "catalog/bodies/RowListRows.h"
 #include "platform/db/DBProcRegistry.h"
 
@@ -66,6 +74,13 @@ constexpr const char* kUpdateCopySql =
     " logicalSize = logicalSize + ?6, unCompSize = unCompSize + MAX(?7, 0), flags = flags | ?8, modifiedTime = ?9"
     " WHERE archFileId = ?2 AND quadrelId = ?3 AND archCopyId = ?4";
 
+// Inputs: copied, archive file, deployment, copy, the piece's logical offset
+// and size, skipped.
+constexpr const char* kWorkCopiedSql =
+    "UPDATE ArchChunkToReplicate SET Status = ?1, streamReaderID = 0, ErrorCode = 0"
+    " WHERE ArchFileId = ?2 AND QuadrelId = ?3 AND DestCopyId = ?4 AND LogicalOffset >= ?5"
+    " AND LogicalOffset + LogicalSize <= ?5 + ?6 AND Status NOT IN (?1, ?7)";
+
 // The inputs of archChunkClose in order.
 enum CloseInput {
     kChunkId, kQuadrelId, kVolumeId, kFileMarkerNo, kCreateTime, kVersion, kChunkPhysicalSize, kChunkLogicalSize,
@@ -78,11 +93,20 @@ DBValue deploymentOf(const DBValue& quadrelId) {
     return asInt64(quadrelId) != 0 ? quadrelId : DBValue(kLocalDeployment);
 }
 
+int markWorkCopied(ProcCall& call, const DBRowValues& in, const DBValue& quadrelId, const DBRowValues& piece) {
+    namespace state = chunktoreplicate;
+    return call.exec(kWorkCopiedSql, {DBValue(static_cast<long long>(state::kCopied)), piece[kArchFileId], quadrelId,
+                                      in[kArchCopyId], piece[kLogicalOffset], piece[kLogicalSize],
+                                      DBValue(static_cast<long long>(state::kSkipped))});
+}
+
 int mapPiece(ProcCall& call, const DBRowValues& in, const DBValue& quadrelId, const DBRowValues& piece) {
     int rc = call.exec(kInsertMappingSql, {in[kChunkId], piece[kArchFileId], quadrelId, in[kArchCopyId],
                                            piece[kPhysicalOffset], piece[kLogicalOffset], piece[kPhysicalSize],
                                            piece[kLogicalSize], in[kCreateTime], piece[kUnCompSize]});
-    if (rc != DB_OK || call.changes() == 0) return rc;
+    if (rc != DB_OK) return rc;
+    const bool mapped = call.changes() != 0;
+    if ((rc = markWorkCopied(call, in, quadrelId, piece)) != DB_OK || !mapped) return rc;
     return call.exec(kUpdateCopySql, {in[kChunkId], piece[kArchFileId], quadrelId, in[kArchCopyId],
                                       piece[kPhysicalSize], piece[kLogicalSize], piece[kUnCompSize], piece[kAfcFlags],
                                       in[kCreateTime]});
@@ -229,7 +253,8 @@ int isCloudLaptopClientBody(ProcCall& call) {
     return DB_OK;
 }
 
-const std::vector<std::string> kCommitStatements = {kUpsertChunkSql, kPiecesSql, kInsertMappingSql, kUpdateCopySql};
+const std::vector<std::string> kCommitStatements = {kUpsertChunkSql, kPiecesSql, kInsertMappingSql, kWorkCopiedSql,
+                                                     kUpdateCopySql};
 
 std::vector<std::string> listStatements(const RowListTable& table, const std::vector<std::string>& procedure) {
     std::vector<std::string> statements = {table.create, table.empty, table.insert};

@@ -4,7 +4,8 @@
 // that writes or reads the work table takes its values from here.
 //
 // A row is populated waiting. A stream reader's next chunks assign it to the
-// reader (streamReaderID); the reader's report then marks it copied, or failed
+// reader (streamReaderID); the close of the copied chunk on the destination
+// copy then marks it copied, or the reader's failure report marks it failed
 // (ErrorCode), after which it is handed out again. A row that will not be
 // copied is skipped, with its reason. Population that resets partial chunks
 // puts the assigned rows of the job and destination copy back to waiting.

@@ -46,6 +46,9 @@
 #include "Db/Tbl/ArchChunkToReplicate.h"
 #include "Db/Proc/archChunkToReplicateInsert.h"
 #include "Db/Proc/archChunkToReplicateSegment.h"
+#include "Db/Proc/archChunkToReplicateHandleFailedReportStatus.h"
+#include "Db/Proc/archChunkToReplicateGetJobStatus.h"
+#include "Db/Proc/archPruneSpoolCopies.h"
 #include "Db/Proc/archCopyStartNewSIDBStore.h"
 #include "Db/Tbl/archAgingRuleExtended.h"
 #include "Db/Proc/archAgingRuleExtendedUpdate.h"
@@ -241,6 +244,9 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchChunkToReplicate_t2 chunksToReplicate;
     ArchChunkToReplicateInsert_t2 chunksToReplicateInsert;
     ArchChunkToReplicateSegment_t2 chunksToReplicateSegment;
+    ArchChunkToReplicateHandleFailedReportStatus_t2 failedChunkReport;
+    ArchChunkToReplicateGetJobStatus_t2 replicationJobStatus;
+    ArchPruneSpoolCopies_t2 spoolPruning;
     ArchCopyStartNewSIDBStore_t2 startNewStore;
     ArchToBeCopiedAfile_t2 afilesToCopy;
     AddToBeCopiedAfilesByCopy_t2 afileSelection;
@@ -391,6 +397,10 @@ TEST(Family, RowsDescribeTheirObject) {
         {"replication work insert", &chunksToReplicateInsert, 2, -1, "", "i|i|i|", "ArchChunkToReplicateInsert"},
         {"replication work segments", &chunksToReplicateSegment, 2, -1, "", "i|s1025|i|",
          "ArchChunkToReplicateSegment"},
+        {"failed chunk report", &failedChunkReport, 2, -1, "", "i|s2049|s257|u513|i|u4097|u577|u257|u1021|s1025|",
+         "ArchChunkToReplicateHandleFailedReportStatus"},
+        {"replication job status", &replicationJobStatus, 2, -1, "", "i|i|i|i|i|", "ArchChunkToReplicateGetJobStatus"},
+        {"spool copy pruning", &spoolPruning, 2, -1, "", "i|", "ArchPruneSpoolCopies"},
         {"dedup store sealing", &startNewStore, 2, -1, "", "i|i|s257|i|s257|i|i|", "ArchCopyStartNewSIDBStore"},
         {"archive files to copy", &afilesToCopy, 1, -1, "auxCopyJobId = ?AND destCopyId = ?AND archFileId = ?AND quadrelId = ?",
          "i|i|i|i|i|i|", "ArchToBeCopiedAfile"},

@@ -210,6 +210,39 @@ TEST_F(ChunkCloseTest, AChunkIsCommittedWithItsPiecesSiloVolumesAndSubStores) {
     EXPECT_EQ(count("archFileCopy", "archFileId = 10 AND physicalSize = 1010 AND lastChunkNumber = 2"), 1);
 }
 
+// A chunk copied to a destination copy completes the auxiliary-copy work
+// rows whose logical range it holds, on that copy only; skipped rows stay.
+TEST_F(ChunkCloseTest, AChunkClosedOnADestinationCopyCompletesTheWorkRowsItHolds) {
+    struct Row {
+        long long sourceChunk;
+        int destCopy;
+        long long logicalOffset, logicalSize;
+        int status;  // 0 waiting, 1 assigned, 3 failed, 4 skipped
+        int afterClose;
+    } const rows[] = {
+        {900, 5, 0, 1500, 1, 2},     // held by a reader: copied
+        {901, 5, 0, 1500, 3, 2},     // another source chunk of the same range, failed before: copied
+        {902, 5, 1500, 500, 0, 0},   // beyond the piece: waits
+        {903, 5, 0, 1500, 4, 4},     // skipped: stays skipped
+        {904, 6, 0, 1500, 1, 1},     // another destination copy: untouched
+    };
+    for (const Row& r : rows)
+        sql("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchFileId, QuadrelId, ArchChunkId, ChunkQuadrelId, "
+            "DestCopyId, LogicalOffset, LogicalSize, Status, streamReaderID, ErrorCode) VALUES (77, 10, 2, " +
+            std::to_string(r.sourceChunk) + ", 2, " + std::to_string(r.destCopy) + ", " +
+            std::to_string(r.logicalOffset) + ", " + std::to_string(r.logicalSize) + ", " + std::to_string(r.status) +
+            ", 3, 9)");
+    Pieces110 pieces;
+    pieces.add(10, 1000, 1500);
+    EXPECT_EQ(close(kClose110, request(pieces)).status, 0);
+    for (const Row& r : rows) {
+        const std::string row = "ArchChunkId = " + std::to_string(r.sourceChunk);
+        EXPECT_EQ(catalog.scalar("SELECT Status FROM ArchChunkToReplicate WHERE " + row), r.afterClose) << row;
+        if (r.afterClose == 2)
+            EXPECT_EQ(count("ArchChunkToReplicate", row + " AND streamReaderID = 0 AND ErrorCode = 0"), 1);
+    }
+}
+
 TEST_F(ChunkCloseTest, RowsGoTwentyACallAndSiloRowsNeverShareACallAcrossPieces) {
     struct Case {
         int pieces;
