@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chunkhandlers/AMChunkHandler.h"
@@ -213,4 +214,15 @@ private:
     bool repopulateCheckDue(int64_t now) const;
     // The periodic check: repopulates when the catalogue asks for it; true when chunks were inserted.
     bool repopulatedWithNewBackups(const std::string& tag, int jobId, int64_t now);
+    // --- Status reports, completion check and attempt end.
+    // Records a failed chunk of a reader's report for each of its destinations
+    // (archChunkToReplicateHandleFailedReportStatus) and answers it in the
+    // response entry: false only when the entry lacks a source or destination.
+    bool handleFailReportStatus(uint64_t jobId, uint64_t readerId, const AM_ChunkHandler_ChunkReportStatus* entry,
+                                AM_ChunkHandler_ChunkReportStatus* responseEntry, uint64_t flags,
+                                uint64_t& errorWord);
+    // Ages the job's spool source copies where it is copied (archPruneSpoolCopies); failures are only logged.
+    void pruneSpoolSourceCopy();
+    // The destination copies whose copied jobs are marked: the job's own copy, else every copy of the map.
+    std::vector<std::pair<int, int>> copiesToMark() const;  // (copy id, storage policy id)
 };

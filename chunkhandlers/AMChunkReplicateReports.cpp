@@ -1,21 +1,174 @@
-// Status reports of stream readers, the completion check and the attempt end.
-#include "chunkhandlers/AMChunkReplicateHandler.h"
+// Status reports of stream readers. Of a reader's chunk reports the
+// replication handler acts only on failures: each destination of a failed
+// chunk is recorded in the catalogue, and the names of the media, library,
+// mount path, policy, copy and media agent involved go back in the response.
+// The other two report flavours belong to other handlers.
+#include <algorithm>
 
-bool AMChunkReplicateHandler::reportStatus(AM_ChunkHandler_ReportStatus110Req*, AM_ChunkHandler_ReportStatus110Resp*) {
-    return notBuilt("reportStatus");
+#include "Db/Proc/archChunkToReplicateHandleFailedReportStatus.h"
+#include "chunkhandlers/AMChunkReplicateHandler.h"
+#include "frame/ArchiveManagerHX.h"
+#include "platform/db/DBResult.h"
+#include "platform/log/EvDebug.h"
+#include "platform/sync/MDLock.h"
+#include "service/common/RetryRule.h"
+#include "service/masterkeys/ColumnText.h"
+
+namespace {
+
+constexpr int kLockFailed = 0x10000000;
+constexpr uint64_t kEntryIncomplete = 1;  // error word of a failure entry without source or destination
+constexpr int kFailedOnSource = 1, kFailedOnDestination = 0;
+
+using CopyReport = AM_ChunkHandler_CopyStreamReport110Msg;
+using ChunkReport = AM_ChunkHandler_ChunkReportStatus;
+
+bool isFailure(uint64_t reportType) {
+    return reportType == ChunkReport::kFailure || reportType == ChunkReport::kFailureOther;
+}
+
+bool failed(const CopyReport& report) { return report.failureValue1 != 0 || report.failureValue2 != 0; }
+
+// The failed side's values, as the response report carries them.
+void copyFailure(const CopyReport& failedSide, CopyReport& answer) {
+    answer.failureValue1 = failedSide.failureValue1;
+    answer.failureValue2 = failedSide.failureValue2;
+    masterkeys::copyText(answer.errorString, failedSide.errorString);
+    answer.mediaTypeId = failedSide.mediaTypeId;
+}
+
+// A destination that did not fail: its own identifiers and values.
+void answerUnharmed(const CopyReport& destination, CopyReport& answer) {
+    answer.copyId = destination.copyId;
+    answer.streamNum = destination.streamNum;
+    answer.fifthNumber = destination.fifthNumber;
+    answer.failureValue1 = destination.failureValue1;
+    answer.failureValue2 = destination.failureValue2;
+    answer.status = 0;
+}
+
+// A recorded failure: the destination's identifiers and the names the
+// procedure gave, each cut to its field.
+void answerRecorded(const CopyReport& destination, const ArchChunkToReplicateHandleFailedReportStatus_t& row,
+                    CopyReport& answer) {
+    answer.copyId = destination.copyId;
+    answer.streamNum = destination.streamNum;
+    answer.fifthNumber = destination.fifthNumber;
+    answer.thirdNumber = destination.thirdNumber;
+    answer.status = 0;
+    masterkeys::copyText(answer.barcode, row.o_barcode);
+    masterkeys::copyText(answer.libraryName, row.o_libraryName);
+    answer.mediaTypeId = static_cast<uint32_t>(row.o_mediaTypeId);
+    masterkeys::copyText(answer.mountPathName, row.o_mountPathName);
+    masterkeys::copyText(answer.policyName, row.o_policyName);
+    masterkeys::copyText(answer.copyName, row.o_copyName);
+    masterkeys::copyText(answer.mediaAgentName, row.o_mediaAgentName);
+    masterkeys::copyText(answer.jobIdString, row.o_jobIdString);
+}
+
+// Runs after the first for one destination: the bound counts the runs in all, at least one.
+int furtherRunsAllowed() { return std::max(ArchiveManagerHX::getArchiveDBMaxRetryTimes() - 1, 0); }
+
+}  // namespace
+
+bool AMChunkReplicateHandler::reportStatus(AM_ChunkHandler_ReportStatus110Req* request,
+                                           AM_ChunkHandler_ReportStatus110Resp* response) {
+    const std::string tag = logTag("reportStatus");
+    const int jobId = static_cast<int>(request->jobId);
+    MDLock* lock = lockJob(tag.c_str(), jobId, "", 0);
+    if (!lock) {
+        getDebugHandler()->DebugJob(tag.c_str(), jobId, "Error in requesting lock on current job");
+        setErrorCode(kLockFailed);
+        m_messageContainer.SetMessageID(kLockFailed, true);
+        return false;
+    }
+    getDebugHandler()->DebugJobLvl(
+        "ARCHMANAGER", 0, jobId, "Try to process report status message for JobId [%lu] opType [%lu]",
+        static_cast<unsigned long>(request->jobId), static_cast<unsigned long>(request->opType));
+    response->jobId = request->jobId;
+    response->streamReaderId = request->streamReaderId;
+    response->entryCount = request->entryCount;
+    response->entries = request->entryCount > 0 ? new ChunkReport[request->entryCount] : nullptr;
+    bool handled = true;
+    for (uint32_t i = 0; handled && i < request->entryCount; ++i) {
+        const ChunkReport& entry = request->entries[i];
+        ChunkReport& answer = response->entries[i];
+        answer.chunkId = entry.chunkId;
+        answer.chunkQuadrelId = entry.chunkQuadrelId;
+        answer.reportType = entry.reportType;
+        answer.copyReportCount = entry.copyReportCount > 0 ? entry.copyReportCount - 1 : 0;
+        answer.copyReports = answer.copyReportCount > 0 ? new CopyReport[answer.copyReportCount] : nullptr;
+        if (isFailure(entry.reportType))
+            handled = handleFailReportStatus(request->jobId, request->streamReaderId, &entry, &answer, request->flags,
+                                             response->error);
+        else
+            getDebugHandler()->DebugJob(
+                tag.c_str(), jobId, "Unexpected type [%lu] in REPORT STATUS message for readerId [%lu].",
+                static_cast<unsigned long>(entry.reportType), static_cast<unsigned long>(request->streamReaderId));
+    }
+    unlockJob(lock, tag.c_str(), 0, "", 0);
+    return handled;
+}
+
+bool AMChunkReplicateHandler::handleFailReportStatus(uint64_t jobId, uint64_t readerId, const ChunkReport* entry,
+                                                     ChunkReport* responseEntry, uint64_t flags, uint64_t& errorWord) {
+    const std::string tag = logTag("handleFailReport");
+    EvDebug* log = getDebugHandler();
+    ArchChunkToReplicateHandleFailedReportStatus procedure(nullptr);
+    const amhx::RetryRule retries = amhx::lockTimeoutRule(&furtherRunsAllowed);
+    procedure.setQueryTimeout(getQueryTimeout());
+    if (entry->copyReportCount < 2) {
+        log->DebugJob(tag.c_str(), static_cast<long long>(jobId),
+                      "Need at least one source and destination copy and stream information to process failure "
+                      "report message. readerId [%lu].",
+                      static_cast<unsigned long>(readerId));
+        errorWord = kEntryIncomplete;
+        responseEntry->status = kDatabaseErrorCode;
+        return false;
+    }
+    const CopyReport& source = entry->copyReports[0];
+    responseEntry->status = 0;
+    for (uint32_t j = 1; j < entry->copyReportCount; ++j) {
+        const CopyReport& destination = entry->copyReports[j];
+        CopyReport& answer = responseEntry->copyReports[j - 1];
+        const bool sourceFailed = failed(source);
+        if (!sourceFailed && !failed(destination)) {
+            answerUnharmed(destination, answer);
+            continue;
+        }
+        const CopyReport& failedSide = sourceFailed ? source : destination;
+        procedure.setValues(
+            static_cast<int>(jobId), static_cast<long long>(entry->chunkId), static_cast<int>(entry->chunkQuadrelId),
+            static_cast<int>(source.copyId), static_cast<int>(source.streamNum), static_cast<int>(destination.copyId),
+            static_cast<int>(destination.streamNum), static_cast<int>(readerId),
+            sourceFailed ? kFailedOnSource : kFailedOnDestination, static_cast<int>(failedSide.failureValue1),
+            static_cast<int>(failedSide.failureValue2), static_cast<int>(entry->reportType), static_cast<int>(flags));
+        copyFailure(failedSide, answer);
+        const int rc = amhx::runWithRetries(retries, [&](int) {
+            const int fetched = getOneRow(procedure, false, -1, 0);
+            if (fetched != zk::db::DB_OK)
+                log->DebugJob(tag.c_str(), static_cast<long long>(jobId),
+                              "Error in stored procedure archChunkToReplicateHandleFailedReportStatus: %s",
+                              procedure.getErrorStr(fetched));
+            return fetched;
+        });
+        if (rc == zk::db::DB_OK) {
+            answerRecorded(destination, *procedure.getDataPtr(), answer);
+            continue;
+        }
+        m_messageContainer.SetMessageID(kDatabaseErrorMessage, true);
+        errorWord = kDatabaseErrorCode;
+        if (responseEntry->status == 0) responseEntry->status = kDatabaseErrorCode;
+        answer.status = kDatabaseErrorCode;
+    }
+    return true;
 }
 
 bool AMChunkReplicateHandler::reportStatus(AM_ChunkHandler_VolReportStatusReq*, AM_ChunkHandler_VolReportStatusResp*) {
-    return notBuilt("reportStatus");
+    return true;
 }
 
 bool AMChunkReplicateHandler::reportStatus(AM_ChunkHandler_ChunkReportPerReaderStatusReq*,
                                            AM_ChunkHandler_ChunkReportPerReaderStatusResp*) {
-    return notBuilt("reportStatus");
-}
-
-void AMChunkReplicateHandler::updateOnAttemptEnd(ZKJobStatus, long) { notBuilt("updateOnAttemptEnd"); }
-
-bool AMChunkReplicateHandler::checkForJobCompletion(int&, bool, bool) {
-    return notBuilt("checkForJobCompletion");
+    return false;
 }
