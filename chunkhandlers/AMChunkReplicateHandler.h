@@ -214,6 +214,7 @@ private:
     bool repopulateCheckDue(int64_t now) const;
     // The periodic check: repopulates when the catalogue asks for it; true when chunks were inserted.
     bool repopulatedWithNewBackups(const std::string& tag, int jobId, int64_t now);
+
     // --- Status reports, completion check and attempt end.
     // Records a failed chunk of a reader's report for each of its destinations
     // (archChunkToReplicateHandleFailedReportStatus) and answers it in the
