@@ -2,11 +2,12 @@
 #include <cstddef>
 #include <cstdio>
 
-// Event message ids of media-management error codes: the media manager's
-// events carry the error code in the low half of the id.
+// Event message ids of media-management error codes.
 class ErrorTrans {
 public:
-    static int getEvEventErrorCodeID(int errorCode) { return kEventBase | (errorCode & 0xFFFF); }
+    // The event message id of an error code: the event library's table; a code
+    // it does not list gets the generic form, the code in the id's low half.
+    static int getEvEventErrorCodeID(int errorCode);
     // The text of a media-management error code, cut to size - 1 characters;
     // the platform's catalogue of texts is not here, so the text names the code.
     static void getErrorString(int errorCode, char* buffer, size_t size) {

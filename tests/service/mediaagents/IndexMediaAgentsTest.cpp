@@ -85,7 +85,7 @@ TEST_F(ArchInfoTest, JobsWithoutIndexDataAndFailures) {
     sql("UPDATE MMHost SET OfflineReason = 1 WHERE ClientId = 910");
     GetArchInfoByJobRet_t offline;
     EXPECT_EQ(info(7000, false, false, offline), 2);
-    EXPECT_EQ(offline.messageId, 0x3E000000 | 357);
+    EXPECT_EQ(offline.messageId, 0x3E000079);  // the event of an offline media agent (357)
     EXPECT_EQ(offline.mediaAgentId, 0);
     EXPECT_EQ(offline.indexTime, 2000);
 }
