@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,8 +21,10 @@
 #include "chunkhandlers/AMChunkHandler.h"
 #include "platform/base/COxError.h"
 
+class AMEncryption;
 class CZkNetwork;
 class EvTask;
+struct AMChunkReplicateGetNextChunks_t;
 struct ArchCopyStartNewSIDBStore_t;
 
 class AMChunkReplicateHandler : public AMChunkHandler {
@@ -226,4 +229,25 @@ private:
     void pruneSpoolSourceCopy();
     // The destination copies whose copied jobs are marked: the job's own copy, else every copy of the map.
     std::vector<std::pair<int, int>> copiesToMark() const;  // (copy id, storage policy id)
+    // --- Next chunks of a stream reader.
+    // The archive files whose keys a call has dealt with, by destination copy.
+    using HandledKeys = std::map<int, std::set<int>>;
+    // One run of the next-chunks procedure into the reader: the fetch's last
+    // result (100 all rows read), or kKeyStepFailed when a key failed.
+    int runNextChunks(AMEncryption& keys, int jobId, int streamReaderId, int value6, int value7,
+                      AMStreamReaderInfo& reader, HandledKeys& handled);
+    // Fills the reader's entries from one row with a chunk: false when a key failed.
+    bool takeNextChunkRow(AMEncryption& keys, const AMChunkReplicateGetNextChunks_t& row, int jobId,
+                          int streamReaderId, AMStreamReaderInfo& reader, HandledKeys& handled);
+    // Stores a new data key for the destination copy or re-wraps the source
+    // copy's, once per archive file and copy in a call: false when that failed.
+    bool dealWithDataKey(AMEncryption& keys, const AMChunkReplicateGetNextChunks_t& row,
+                         const AMCopyReservationInfo& dest, const AMArchFileOffset& offset, int jobId,
+                         int streamReaderId, int sourceCopyId, HandledKeys& handled);
+    // A chunk's hardware key converted for the source media agent: empty when
+    // the chunk has none, or its password or the conversion fails.
+    std::string chunkKeyForReader(const char* storedKey, const AMStreamReaderInfo& reader);
+    // Sets the error code and pending reason of a failed or refused hand-out.
+    void setNextChunksOutcome(int errorCode, int messageId);
+    static constexpr int kKeyStepFailed = -1;
 };

@@ -1,6 +1,242 @@
-// The next chunks of a stream reader, with the keys its destination copies need.
-#include "chunkhandlers/AMChunkReplicateHandler.h"
+// The next chunks of a stream reader, with the data keys its destination
+// copies need. The catalogue picks the reader's rows and marks them handed
+// out (AMChunkReplicateGetNextChunks); each row becomes a chunk entry of the
+// reader, an archive file in it and an offset per destination copy. Keys are
+// stored or re-wrapped in transactions of their own while the rows are read:
+// the procedure has committed its work before its first row comes back, so
+// the catalogue's write lock is free. The whole call holds the job lock.
+#include <algorithm>
 
-bool AMChunkReplicateHandler::getNextChunks(int, int, int, int, AMStreamReaderInfo&) {
-    return notBuilt("getNextChunks");
+#include "Db/Proc/AMChunkReplicateGetNextChunks.h"
+#include "chunkhandlers/AMChunkReplicateHandler.h"
+#include "frame/ArchiveManagerHX.h"
+#include "keys/AMEncryption.h"
+#include "platform/db/DBResult.h"
+#include "platform/log/EvDebug.h"
+#include "platform/mm/ErrorTrans.h"
+#include "service/common/RetryRule.h"
+
+namespace {
+
+constexpr int kDetailLevel = 5;
+constexpr int kLockFailure = 0x10000000;
+constexpr int kHandOutFailure = 106;
+constexpr int kHandOutFailureMessage = 0x3E000007;
+constexpr int kRewrapFailure = 30078;
+constexpr int kRewrapFailureMessage = 0x3E000A28;
+constexpr int kKeyBufferSize = 1024;
+
+// Dedupe flags of a destination whose chunks go out one archive file at a time.
+constexpr int kDedupDestination = 0x40000;
+constexpr int kDedupDestinationWholeChunks = 0x100000;
+// Copy flag of a destination that keeps data keys of its own.
+constexpr int kCopyOwnKeys = 0x800000;
+// Flags of the destination's archive file copy.
+constexpr int kDestCopyFlag8 = 0x8;
+constexpr int kDestKeyRewrapped = 0x1000;
+// Chunk flags: the destination archive file copy has flag 0x8; file type 2
+// data that goes through a NAS drive pool.
+constexpr int kChunkDestFlag8 = 0x4;
+constexpr int kChunkNasFileType2 = 0x8;
+constexpr int kNasFileType = 2;
+
+AMStreamReaderInfo::ChunkKey chunkKey(const AMChunkReplicateGetNextChunks_t& row, const AMStreamReaderInfo& reader) {
+    const auto dest = reader.destCopies.find(row.o_archCopyId);
+    const bool perArchiveFile = dest != reader.destCopies.end() &&
+                                (dest->second.dedupeFlags & kDedupDestination) != 0 &&
+                                (dest->second.dedupeFlags & kDedupDestinationWholeChunks) == 0;
+    return {perArchiveFile ? static_cast<uint32_t>(row.o_archFileId) : 0, static_cast<uint64_t>(row.o_archChunkId)};
+}
+
+void fillChunk(AMVolumeChunkInfo& chunk, const AMChunkReplicateGetNextChunks_t& row,
+               const AMStreamReaderInfo& reader) {
+    chunk.archChunkId = row.o_archChunkId;
+    chunk.quadrelId = row.o_quadrelId;
+    chunk.volumeId = row.o_volumeId;
+    chunk.fileMarkerNo = row.o_fileMarkerNo;
+    chunk.chunkCreateTime = row.o_chunkCreateTime;
+    chunk.chunkVersion = row.o_chunkVersion;
+    chunk.chunkPhysicalSize = row.o_chunkPhysicalSize;
+    chunk.chunkLogicalSize = row.o_chunkLogicalSize;
+    chunk.flags = 0;
+    if (row.o_destAFCopyFlags & kDestCopyFlag8) chunk.flags |= kChunkDestFlag8;
+    const bool nas = reader.srcCopy.drivePoolType == AMCopyReservationInfo::kNASDrivePool ||
+                     reader.isDestinationDrivePoolTypeNAS();
+    if (row.o_fileType == kNasFileType && nas) chunk.flags |= kChunkNasFileType2;
+}
+
+void fillArchFile(AMArchFileInfo& file, const AMChunkReplicateGetNextChunks_t& row) {
+    file.archFileId = row.o_archFileId;
+    file.backupJobId = row.o_backupJobId;
+    file.backupStartTime = row.o_backupStartTime;
+    file.backupEndTime = row.o_backupEndTime;
+    file.appId = row.o_appId;
+    file.appType = row.o_appType;
+    file.clientId = row.o_clientId;
+    file.fullCycleNum = row.o_fullCycleNum;
+    file.lastChunkNumber = row.o_lastChunkNumber;
+    file.chunkNumber = row.o_chunkNumber;
+    file.physicalOffset = row.o_physicalOffset;
+    file.logicalOffset = row.o_logicalOffset;
+    file.physicalSize = row.o_physicalSize;
+    file.logicalSize = row.o_logicalSize;
+    file.archFileCopyFlags = row.o_archFileCopyFlags;
+    file.extraFlags = row.o_extraFlags;
+    if (row.o_srcEncKeyType > 0) file.extraFlags |= AMArchFileInfo::kSourceKeyTyped;
+}
+
+// The archive file's placement on the destination: made once, sizes and flags from every row.
+AMArchFileOffset& fillOffset(AMArchFileInfo& file, const AMCopyReservationInfo& dest,
+                             const AMChunkReplicateGetNextChunks_t& row) {
+    AMArchFileOffset& offset = file.offsets[dest.copyId];
+    if (offset.copyId == 0) {
+        offset.copyId = dest.copyId;
+        offset.encType = dest.encType;
+        offset.encKeyLen = dest.encKeyLen;
+        offset.flags = 0;
+    }
+    offset.physicalOffset = row.o_destPhysicalSize;
+    offset.logicalOffset = row.o_destLogicalSize;
+    if (dest.dedupeFlags & kDedupDestination) offset.flags |= AMArchFileOffset::kDedupCopy;
+    if (dest.maxMultiplex > 0) offset.flags |= AMArchFileOffset::kMultiplexedCopy;
+    return offset;
+}
+
+int keyTypeOf(const AMArchFileOffset& offset) {
+    int keyType = 0;
+    if (offset.encType != 0) AMEncryption::EncTypeAndKeyLenToEncKeyType(offset.encType, offset.encKeyLen, keyType);
+    return keyType;
+}
+
+}  // namespace
+
+bool AMChunkReplicateHandler::getNextChunks(int jobId, int streamReaderId, int value6, int value7,
+                                            AMStreamReaderInfo& reader) {
+    if (streamReaderId == 0) return false;
+    const std::string tag = logTag("getNextChunks");
+    EvDebug* log = getDebugHandler();
+    MDLock* lock = lockJob(tag.c_str(), jobId, "", 0);
+    if (!lock) {
+        log->DebugJob(tag.c_str(), jobId, "Error in requesting lock on current job");
+        setNextChunksOutcome(kLockFailure, kLockFailure);
+        return false;
+    }
+    AMEncryption keys(0, log);
+    HandledKeys handled;
+    std::map<int, AMStreamReaderInfo> readers;
+    getStreamReaderInfo(jobId, 0, 0, streamReaderId, 0, false, readers);
+    reader = readers[streamReaderId];
+    reader.chunks.clear();
+
+    // Lock time-outs run the procedure again after a pause, the last one
+    // included; what earlier runs gave stays in the reader.
+    const amhx::RetryRule rule = amhx::lockTimeoutRule(&ArchiveManagerHX::getArchiveDBMaxRetryTimes);
+    int bound = -1;  // read at the first retryable result
+    bool handedOut = false;
+    for (int retries = 0;; ++retries) {
+        const int rc = runNextChunks(keys, jobId, streamReaderId, value6, value7, reader, handled);
+        if (rc == zk::db::DB_NO_DATA) {
+            handedOut = true;
+            break;
+        }
+        if (rc == kKeyStepFailed) break;
+        setNextChunksOutcome(kHandOutFailure, kHandOutFailureMessage);
+        if (!rule.retries(rc)) break;
+        if (bound < 0) bound = std::max(ArchiveManagerHX::getArchiveDBMaxRetryTimes(), 0);
+        rule.pause();
+        if (retries >= bound) break;
+    }
+    unlockJob(lock, tag.c_str(), jobId, "", 0);
+    return handedOut;
+}
+
+int AMChunkReplicateHandler::runNextChunks(AMEncryption& keys, int jobId, int streamReaderId, int value6,
+                                           int value7, AMStreamReaderInfo& reader, HandledKeys& handled) {
+    const std::string tag = logTag("getNextChunks");
+    AMChunkReplicateGetNextChunks procedure(nullptr);
+    procedure.setQueryTimeout(getQueryTimeout());
+    procedure.setValues(jobId, 0, 0, streamReaderId, 0, value6, value7);
+    int fetched = 0;
+    int rc;
+    while ((rc = getNextRow(procedure, &fetched, -1, 0)) == zk::db::DB_OK) {
+        const AMChunkReplicateGetNextChunks_t& row = *procedure.getDataPtr();
+        if (row.o_archChunkId != 0) {
+            if (!takeNextChunkRow(keys, row, jobId, streamReaderId, reader, handled)) return kKeyStepFailed;
+        } else if (row.o_errorCode > 0) {
+            getDebugHandler()->DebugJob(tag.c_str(), jobId,
+                                        "The blackout window prevents the job from running right now.");
+            setNextChunksOutcome(row.o_errorCode, ErrorTrans::getEvEventErrorCodeID(row.o_errorCode));
+        }
+    }
+    if (rc != zk::db::DB_NO_DATA)
+        getDebugHandler()->DebugJob(tag.c_str(), jobId, "Error in stored procedure AMChunkReplicateGetNextChunks: %s",
+                                    procedure.getErrorStr(rc));
+    return rc;
+}
+
+bool AMChunkReplicateHandler::takeNextChunkRow(AMEncryption& keys, const AMChunkReplicateGetNextChunks_t& row,
+                                               int jobId, int streamReaderId, AMStreamReaderInfo& reader,
+                                               HandledKeys& handled) {
+    AMVolumeChunkInfo& chunk = reader.chunks[chunkKey(row, reader)];
+    if (chunk.archChunkId == 0) {
+        fillChunk(chunk, row, reader);
+        chunk.chunkHwEncKey = chunkKeyForReader(row.o_chunkHwEncKey, reader);
+    }
+    AMArchFileInfo& file = chunk.archFiles[static_cast<uint32_t>(row.o_archFileId)];
+    if (file.archFileId == 0) fillArchFile(file, row);
+    const auto dest = reader.destCopies.find(row.o_archCopyId);
+    if (dest == reader.destCopies.end() || dest->second.copyId != row.o_archCopyId) return true;
+    const AMArchFileOffset& offset = fillOffset(file, dest->second, row);
+    return dealWithDataKey(keys, row, dest->second, offset, jobId, streamReaderId, reader.srcCopy.copyId, handled);
+}
+
+bool AMChunkReplicateHandler::dealWithDataKey(AMEncryption& keys, const AMChunkReplicateGetNextChunks_t& row,
+                                              const AMCopyReservationInfo& dest, const AMArchFileOffset& offset,
+                                              int jobId, int streamReaderId, int sourceCopyId,
+                                              HandledKeys& handled) {
+    const int keyType = keyTypeOf(offset);
+    std::set<int>& dealtWith = handled[dest.copyId];
+    if (dealtWith.count(row.o_archFileId)) return true;
+    const std::string tag = logTag("getNextChunks");
+    EvDebug* log = getDebugHandler();
+    if (row.o_encKeyCreated == 0 && keyType > 0 && (dest.copyFlags & kCopyOwnKeys)) {
+        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId,
+                         "Saving enc Keys to DB for archFileId [%d], quadrelId [%d], copyId[%d]", row.o_archFileId,
+                         row.o_quadrelId, dest.copyId);
+        if (saveEncKeyToDB(row.o_archFileId, row.o_quadrelId, offset.copyId, offset.encType, offset.encKeyLen, keyType,
+                           jobId, streamReaderId) != 0) {
+            log->DebugJob(tag.c_str(), jobId,
+                          "Failed to save enc keys to DB for archFileId [%d], quadrelId [%d], copyId[%d]",
+                          row.o_archFileId, row.o_quadrelId, dest.copyId);
+            setNextChunksOutcome(kHandOutFailure, kHandOutFailureMessage);
+            return false;
+        }
+    } else if (row.o_srcEncKeyType > 0 && row.o_destEncKeyType > 0 && !(row.o_destAFCopyFlags & kDestKeyRewrapped)) {
+        if (keys.checkAndDecryptSourceCopyRSAAndSaveToDB(row.o_archFileId, row.o_quadrelId, sourceCopyId, dest.copyId,
+                                                         row.o_destSIDBStoreId, jobId) != 0) {
+            log->DebugJob(tag.c_str(), jobId,
+                          "Failed to adjust data keys based on copyRSA for AF[%d] QDId[%d] CopyId[%d]",
+                          row.o_archFileId, row.o_quadrelId, dest.copyId);
+            setNextChunksOutcome(kRewrapFailure, kRewrapFailureMessage);
+            return false;
+        }
+    }
+    dealtWith.insert(row.o_archFileId);
+    return true;
+}
+
+std::string AMChunkReplicateHandler::chunkKeyForReader(const char* storedKey, const AMStreamReaderInfo& reader) {
+    if (storedKey[0] == '\0') return {};
+    // Without the media agent's own password no key goes out: the stored
+    // text or an empty password would not protect it on the way.
+    std::string password;
+    if (getMediaAgentPassword(reader.getSourceMAId(), password) != 0 || password.empty()) return {};
+    char converted[kKeyBufferSize] = "";
+    AMEncryption::DbKeyToEncryptedKey(password.c_str(), storedKey, converted, sizeof(converted));
+    return converted;
+}
+
+void AMChunkReplicateHandler::setNextChunksOutcome(int errorCode, int messageId) {
+    m_messageContainer.SetMessageID(messageId, true);
+    setErrorCode(errorCode);
 }

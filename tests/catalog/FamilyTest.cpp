@@ -49,6 +49,7 @@
 #include "Db/Proc/archChunkToReplicateHandleFailedReportStatus.h"
 #include "Db/Proc/archChunkToReplicateGetJobStatus.h"
 #include "Db/Proc/archPruneSpoolCopies.h"
+#include "Db/Proc/AMChunkReplicateGetNextChunks.h"
 #include "Db/Proc/archCopyStartNewSIDBStore.h"
 #include "Db/Tbl/archAgingRuleExtended.h"
 #include "Db/Proc/archAgingRuleExtendedUpdate.h"
@@ -247,6 +248,7 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchChunkToReplicateHandleFailedReportStatus_t2 failedChunkReport;
     ArchChunkToReplicateGetJobStatus_t2 replicationJobStatus;
     ArchPruneSpoolCopies_t2 spoolPruning;
+    AMChunkReplicateGetNextChunks_t2 nextChunks;
     ArchCopyStartNewSIDBStore_t2 startNewStore;
     ArchToBeCopiedAfile_t2 afilesToCopy;
     AddToBeCopiedAfilesByCopy_t2 afileSelection;
@@ -401,6 +403,9 @@ TEST(Family, RowsDescribeTheirObject) {
          "ArchChunkToReplicateHandleFailedReportStatus"},
         {"replication job status", &replicationJobStatus, 2, -1, "", "i|i|i|i|i|", "ArchChunkToReplicateGetJobStatus"},
         {"spool copy pruning", &spoolPruning, 2, -1, "", "i|", "ArchPruneSpoolCopies"},
+        {"next chunks of a reader", &nextChunks, 2, -1, "",
+         "i|i|i|i|i|i|i|b|i|i|i|i|i|i|i|i|i|b|b|b|b|i|i|i|i|i|i|b|b|s115|i|b|b|i|i|i|i|b|i|i|",
+         "AMChunkReplicateGetNextChunks"},
         {"dedup store sealing", &startNewStore, 2, -1, "", "i|i|s257|i|s257|i|i|", "ArchCopyStartNewSIDBStore"},
         {"archive files to copy", &afilesToCopy, 1, -1, "auxCopyJobId = ?AND destCopyId = ?AND archFileId = ?AND quadrelId = ?",
          "i|i|i|i|i|i|", "ArchToBeCopiedAfile"},
