@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/FreshCatalogue.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBCatalog.h"
 #include "platform/db/DBConnection.h"
@@ -132,17 +133,10 @@ constexpr const char* kRawSql =
 }
 
 void runCatalogue(const std::string& folder, long long piecesPerJob) {
-    const std::string tag = std::to_string(piecesPerJob);
-    zk::db::CatalogPaths paths{folder + "/catalog-" + tag + ".db", folder + "/history-" + tag + ".db"};
-    zk::settings::set("Database", "CATALOG_PATH", paths.main);
-    zk::settings::set("Database", "HISTORY_PATH", paths.history);
+    zk::db::CatalogPaths paths;
     std::string error;
-    if (zk::db::createCatalog(paths, &error)) fail("cannot create a catalogue", error.c_str());
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(paths.main.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        fail("open", paths.main.c_str());
-    sqlite3_busy_timeout(db, 30000);
-    exec(db, "PRAGMA journal_mode = WAL");
+    sqlite3* db = bench::openFreshCatalogue(folder, std::to_string(piecesPerJob), paths, error);
+    if (!db) fail("cannot make the catalogue", error.c_str());
     fill(db, piecesPerJob);
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v3(db, kRawSql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
