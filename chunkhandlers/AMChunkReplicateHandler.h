@@ -232,6 +232,9 @@ private:
     // --- Next chunks of a stream reader.
     // The archive files whose keys a call has dealt with, by destination copy.
     using HandledKeys = std::map<int, std::set<int>>;
+    // The procedure's runs into the reader, again after lock time-outs while
+    // the retry bound allows: true once a run read all its rows.
+    bool handOutWithRetries(int jobId, int streamReaderId, int value6, int value7, AMStreamReaderInfo& reader);
     // One run of the next-chunks procedure into the reader: the fetch's last
     // result (100 all rows read), or kKeyStepFailed when a key failed.
     int runNextChunks(AMEncryption& keys, int jobId, int streamReaderId, int value6, int value7,

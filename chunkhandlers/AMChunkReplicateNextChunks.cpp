@@ -114,40 +114,39 @@ bool AMChunkReplicateHandler::getNextChunks(int jobId, int streamReaderId, int v
                                             AMStreamReaderInfo& reader) {
     if (streamReaderId == 0) return false;
     const std::string tag = logTag("getNextChunks");
-    EvDebug* log = getDebugHandler();
     MDLock* lock = lockJob(tag.c_str(), jobId, "", 0);
     if (!lock) {
-        log->DebugJob(tag.c_str(), jobId, "Error in requesting lock on current job");
+        getDebugHandler()->DebugJob(tag.c_str(), jobId, "Error in requesting lock on current job");
         setNextChunksOutcome(kLockFailure, kLockFailure);
         return false;
     }
-    AMEncryption keys(0, log);
-    HandledKeys handled;
     std::map<int, AMStreamReaderInfo> readers;
     getStreamReaderInfo(jobId, 0, 0, streamReaderId, 0, false, readers);
     reader = readers[streamReaderId];
     reader.chunks.clear();
+    const bool handedOut = handOutWithRetries(jobId, streamReaderId, value6, value7, reader);
+    unlockJob(lock, tag.c_str(), jobId, "", 0);
+    return handedOut;
+}
 
+bool AMChunkReplicateHandler::handOutWithRetries(int jobId, int streamReaderId, int value6, int value7,
+                                                 AMStreamReaderInfo& reader) {
+    AMEncryption keys(0, getDebugHandler());
+    HandledKeys handled;
     // Lock time-outs run the procedure again after a pause, the last one
     // included; what earlier runs gave stays in the reader.
     const amhx::RetryRule rule = amhx::lockTimeoutRule(&ArchiveManagerHX::getArchiveDBMaxRetryTimes);
     int bound = -1;  // read at the first retryable result
-    bool handedOut = false;
     for (int retries = 0;; ++retries) {
         const int rc = runNextChunks(keys, jobId, streamReaderId, value6, value7, reader, handled);
-        if (rc == zk::db::DB_NO_DATA) {
-            handedOut = true;
-            break;
-        }
-        if (rc == kKeyStepFailed) break;
+        if (rc == zk::db::DB_NO_DATA) return true;
+        if (rc == kKeyStepFailed) return false;
         setNextChunksOutcome(kHandOutFailure, kHandOutFailureMessage);
-        if (!rule.retries(rc)) break;
+        if (!rule.retries(rc)) return false;
         if (bound < 0) bound = std::max(ArchiveManagerHX::getArchiveDBMaxRetryTimes(), 0);
         rule.pause();
-        if (retries >= bound) break;
+        if (retries >= bound) return false;
     }
-    unlockJob(lock, tag.c_str(), jobId, "", 0);
-    return handedOut;
 }
 
 int AMChunkReplicateHandler::runNextChunks(AMEncryption& keys, int jobId, int streamReaderId, int value6,
