@@ -229,6 +229,7 @@ private:
     void pruneSpoolSourceCopy();
     // The destination copies whose copied jobs are marked: the job's own copy, else every copy of the map.
     std::vector<std::pair<int, int>> copiesToMark() const;  // (copy id, storage policy id)
+
     // --- Next chunks of a stream reader.
     // The archive files whose keys a call has dealt with, by destination copy.
     using HandledKeys = std::map<int, std::set<int>>;
