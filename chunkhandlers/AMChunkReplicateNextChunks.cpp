@@ -9,6 +9,7 @@
 
 #include "Db/Proc/AMChunkReplicateGetNextChunks.h"
 #include "chunkhandlers/AMChunkReplicateHandler.h"
+#include "chunkhandlers/HeldJobLock.h"
 #include "frame/ArchiveManagerHX.h"
 #include "keys/AMEncryption.h"
 #include "platform/db/DBResult.h"
@@ -114,7 +115,7 @@ bool AMChunkReplicateHandler::getNextChunks(int jobId, int streamReaderId, int v
                                             AMStreamReaderInfo& reader) {
     if (streamReaderId == 0) return false;
     const std::string tag = logTag("getNextChunks");
-    MDLock* lock = lockJob(tag.c_str(), jobId, "", 0);
+    HeldJobLock lock(*this, tag, jobId);
     if (!lock) {
         getDebugHandler()->DebugJob(tag.c_str(), jobId, "Error in requesting lock on current job");
         setNextChunksOutcome(kLockFailure, kLockFailure);
@@ -124,9 +125,7 @@ bool AMChunkReplicateHandler::getNextChunks(int jobId, int streamReaderId, int v
     getStreamReaderInfo(jobId, 0, 0, streamReaderId, 0, false, readers);
     reader = readers[streamReaderId];
     reader.chunks.clear();
-    const bool handedOut = handOutWithRetries(jobId, streamReaderId, value6, value7, reader);
-    unlockJob(lock, tag.c_str(), jobId, "", 0);
-    return handedOut;
+    return handOutWithRetries(jobId, streamReaderId, value6, value7, reader);
 }
 
 bool AMChunkReplicateHandler::handOutWithRetries(int jobId, int streamReaderId, int value6, int value7,

@@ -7,10 +7,10 @@
 
 #include "Db/Proc/archChunkToReplicateHandleFailedReportStatus.h"
 #include "chunkhandlers/AMChunkReplicateHandler.h"
+#include "chunkhandlers/HeldJobLock.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
-#include "platform/sync/MDLock.h"
 #include "service/common/RetryRule.h"
 #include "service/masterkeys/ColumnText.h"
 
@@ -75,7 +75,7 @@ bool AMChunkReplicateHandler::reportStatus(AM_ChunkHandler_ReportStatus110Req* r
                                            AM_ChunkHandler_ReportStatus110Resp* response) {
     const std::string tag = logTag("reportStatus");
     const int jobId = static_cast<int>(request->jobId);
-    MDLock* lock = lockJob(tag.c_str(), jobId, "", 0);
+    HeldJobLock lock(*this, tag, jobId);
     if (!lock) {
         getDebugHandler()->DebugJob(tag.c_str(), jobId, "Error in requesting lock on current job");
         setErrorCode(kLockFailed);
@@ -106,7 +106,6 @@ bool AMChunkReplicateHandler::reportStatus(AM_ChunkHandler_ReportStatus110Req* r
                 tag.c_str(), jobId, "Unexpected type [%lu] in REPORT STATUS message for readerId [%lu].",
                 static_cast<unsigned long>(entry.reportType), static_cast<unsigned long>(request->streamReaderId));
     }
-    unlockJob(lock, tag.c_str(), 0, "", 0);
     return handled;
 }
 
