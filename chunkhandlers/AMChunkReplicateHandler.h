@@ -11,6 +11,7 @@
 // reuse selection, population and sealing under their own class name: log
 // tags are made from the class name in the error base (logTag).
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <set>
@@ -137,6 +138,18 @@ public:
     // Deletes the job's readers that hold no reservation (all, or those of the list).
     bool removeUnreservedReaders(int jobId, std::vector<int>* readerIds);
 
+    // --- Stream progress for the job manager.
+    // Hands the job manager the data of each source and destination stream
+    // pair of the job (AMChunkReplicateGetJobStreamProgress), drawing a
+    // resource id for a stream that has none. The selectors, each 0 for any:
+    // destination copy, source copy, source stream, destination stream. False
+    // on a database error (the pairs handed over before it stay).
+    bool updateTotalDataToProcessByStream(int jobId, int destCopyId, int srcCopyId, int srcStream, int destStream);
+    // The same for every stream pair of the job.
+    bool updateTotalDataByJob(int jobId);
+    // Nothing to hand over by reader: true.
+    bool updateTotalDataByReaders(int jobId, std::map<int, std::list<EvMessageContainer>> messagesByReader);
+
 protected:
     // "<class name>::<operation>", the class name being the most derived handler's.
     std::string logTag(const char* operation) const;
@@ -254,4 +267,12 @@ private:
     // Sets the error code and pending reason of a failed or refused hand-out.
     void setNextChunksOutcome(int errorCode, int messageId);
     static constexpr int kKeyStepFailed = -1;
+    // --- Progress and media-agent lists.
+    // The job type under which the job manager keeps the waiting streams.
+    static constexpr int kAuxCopyJobType = 37;
+    // The media agents of the job's active stream records on the source or
+    // the destination side, by client id: false on a database error, with the
+    // map empty.
+    bool listMediaAgents(const char* operation, bool destinationSide, int jobId, int copyId,
+                         std::map<int, std::string>& mediaAgents);
 };

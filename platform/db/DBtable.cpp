@@ -442,6 +442,15 @@ int DBtable::fetchCursor(bool) {
     return fetchNext();
 }
 
+int DBtable::fetchXml(std::string& xml) {
+    if (int code = ensureUsable()) return code;
+    if (!m_desc || m_desc->columnCount < 1) return fail(DB_BAD_CALL, m_objectName + ": no column to read XML from");
+    xml.clear();
+    int code = DB_OK;
+    while ((code = fetchNext()) == DB_OK) xml += asText(recordValue(m_desc->columns[0], m_record));
+    return code == DB_NO_DATA ? DB_OK : code;
+}
+
 int DBtable::closeCursor() {
     m_impl->closeWalk();
     return DB_OK;

@@ -76,6 +76,10 @@ public:
 
     int openCursor();
     int fetchCursor(bool);
+    // The XML result of an open procedure: the first column of every row
+    // left, joined in order (a document may come cut over several rows).
+    // 0 (also for no row, leaving xml empty), or the fetch's error.
+    int fetchXml(std::string& xml);
     int closeCursor();
 
     int rowInsert(bool);

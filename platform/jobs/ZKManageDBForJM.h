@@ -1,8 +1,10 @@
 #pragma once
 // Job-manager writes of job records, on the caller's transaction object.
+#include <list>
 #include <string>
 
 class DBtran;
+class EvMessageContainer;
 
 class ZKManageDBForJM {
 public:
@@ -19,6 +21,14 @@ public:
     // The storage policy a backup job was started with on its command line (0
     // when none): true, or false when the job's backup record cannot be read.
     bool getCommandLineStoragePolicyForBackupJob(long long jobId, int& policyId, DBtran* tran);
+
+    // Tells the job manager how much data waits on one source and destination
+    // stream pair of a job (a destination copy of 0 or less: the source stream
+    // alone), with the resource ids of the streams; the text and the messages
+    // (may be null) go with it. 0. Ours records the call (WaitingStreams.h).
+    int updateWaitingStream(long long jobId, int jobType, int archGroupId, int srcCopyId, int srcStream, int srcRCId,
+                            const std::string& text, long long totalData, int destCopyId, int destStream,
+                            int destRCId, std::list<EvMessageContainer>* messages, int quadrelId);
 
     // The deployment the job manager serves: the local one, 2.
     static int getDefaultQuadrelID() { return 2; }

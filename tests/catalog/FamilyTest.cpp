@@ -120,6 +120,8 @@
 #include "Db/Proc/archSaveEncKey.h"
 #include "Db/Proc/AddToBeCopiedAfilesByCopy.h"
 #include "Db/Proc/AddToBeCopiedAfilesByCopyInBatches.h"
+#include "Db/Proc/archChunkToReplicateGetJobProgress.h"
+#include "Db/Proc/AMChunkReplicateGetJobStreamProgress.h"
 #include "Db/Tbl/archToBeCopiedAfile.h"
 #include "tests/support/TestCatalog.h"
 
@@ -253,6 +255,8 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchToBeCopiedAfile_t2 afilesToCopy;
     AddToBeCopiedAfilesByCopy_t2 afileSelection;
     AddToBeCopiedAfilesByCopyInBatches_t2 afileBatchSelection;
+    ArchChunkToReplicateGetJobProgress_t2 jobProgress;
+    AMChunkReplicateGetJobStreamProgress_t2 jobStreamProgress;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -414,6 +418,10 @@ TEST(Family, RowsDescribeTheirObject) {
         {"archive-file selection", &afileSelection, 2, -1, "", "i|i|u4097|i|", "AddToBeCopiedAfilesByCopy"},
         {"batched archive-file selection", &afileBatchSelection, 2, -1, "", "i|i|u4097|i|",
          "AddToBeCopiedAfilesByCopyInBatches"},
+        {"replication job progress", &jobProgress, 2, -1, "", "s|u257|i|i|i|u257|b|b|b|",
+         "ArchChunkToReplicateGetJobProgress"},
+        {"replication stream progress", &jobStreamProgress, 2, -1, "", "i|i|i|i|i|i|i|b|b|b|",
+         "AMChunkReplicateGetJobStreamProgress"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;

@@ -1,0 +1,141 @@
+// The waiting streams handed to the job manager: the stream pairs of a job's
+// work rows with their resource ids, the order of the selectors, ids drawn
+// for streams without one, and a failed read.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "catalog/bodies/ChunkToReplicateStates.h"
+#include "platform/jobs/WaitingStreams.h"
+#include "platform/mm/MMResourceToJobDB.h"
+#include "tests/chunkhandlers/progress/ProgressKit.h"
+#include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
+
+namespace replicatetest {
+namespace {
+
+namespace state = archmgr::catalog::chunktoreplicate;
+using zk::jobs::WaitingStream;
+
+const std::string kProcedure = "AMChunkReplicateGetJobStreamProgress";
+const std::string kTag = "AMChunkReplicateHandler::getTotalDataToProcessByStream";
+
+// What identifies a handed-over pair, with its data and resource ids.
+struct Pair {
+    int srcCopy, srcStream, srcRC, destCopy, destStream, destRC;
+    long long total;
+    bool operator==(const Pair&) const = default;
+};
+
+std::vector<Pair> pairsOf(const std::vector<WaitingStream>& streams) {
+    std::vector<Pair> pairs;
+    for (const WaitingStream& s : streams)
+        pairs.push_back({s.srcCopyId, s.srcStream, s.srcRCId, s.destCopyId, s.destStream, s.destRCId, s.totalData});
+    return pairs;
+}
+
+class StreamProgressTest : public ProgressTest {
+protected:
+    StreamProgressTest() {
+        zk::jobs::resetWaitingStreams();
+        zk::mm::resetDrawnRCIDs();
+    }
+    ~StreamProgressTest() override {
+        zk::jobs::resetWaitingStreams();
+        zk::mm::resetDrawnRCIDs();
+    }
+};
+
+TEST_F(StreamProgressTest, EveryStreamPairOfTheJobIsHandedOver) {
+    work({1, kPrimary, 1, 20, 1, 1000, state::kCopied});
+    work({2, kPrimary, 1, 20, 1, 500, state::kWaiting});
+    work({3, kPrimary, 1, 20, 1, 800, state::kSkipped});
+    work({4, kPrimary, 2, 30, 2, 300, state::kAssigned});
+    work({5, kPrimary, 1, 20, 1, 9000, state::kWaiting}, kAuxCopyJob + 1);
+    // The reader of source stream 1 to destination stream 1 of copy 20 holds
+    // both resource ids; no reader holds destination stream 2 of copy 30.
+    exec("INSERT INTO ArchJobStreamStatus (JobId, StreamReaderId, DestCopyId, SrcCopyId, SrcStreamNum, SrcRCId,"
+         " DestStreamNum, DestRCId) VALUES (900, 1, 20, 10, 1, 71, 1, 72), (900, 2, 40, 10, 2, 73, 2, 0)");
+    ASSERT_TRUE(handler.updateTotalDataByJob(kAuxCopyJob));
+
+    const std::vector<WaitingStream> streams = zk::jobs::waitingStreams();
+    const std::vector<int> drawn = zk::mm::drawnRCIDs();
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(pairsOf(streams), (std::vector<Pair>{{kPrimary, 1, 71, 20, 1, 72, 1500},
+                                                   {kPrimary, 2, 73, 30, 2, drawn[0], 300}}));
+    for (const WaitingStream& s : streams) {
+        EXPECT_EQ(s.jobId, kAuxCopyJob);
+        EXPECT_EQ(s.jobType, 37);
+        EXPECT_EQ(s.archGroupId, kPolicy);
+        EXPECT_EQ(s.text, "");
+        EXPECT_FALSE(s.withMessages);
+        EXPECT_EQ(s.quadrelId, 2);
+    }
+
+    // The selectors: destination copy, source copy, source stream, destination stream.
+    zk::jobs::resetWaitingStreams();
+    ASSERT_TRUE(handler.updateTotalDataToProcessByStream(kAuxCopyJob, 30, 0, 0, 0));
+    EXPECT_EQ(pairsOf(zk::jobs::waitingStreams()).size(), 1u);
+    zk::jobs::resetWaitingStreams();
+    ASSERT_TRUE(handler.updateTotalDataToProcessByStream(kAuxCopyJob, 0, kPrimary, 1, 2));
+    EXPECT_TRUE(zk::jobs::waitingStreams().empty());
+}
+
+TEST_F(StreamProgressTest, TheSelectorsAreBoundInTheProceduresOrder) {
+    zk::test::g_recordedInputs.clear();
+    zk::test::g_recordedAnswer.clear();
+    zk::test::ProcedureStandIn standIn(kProcedure, &zk::test::recordingBody);
+    EXPECT_TRUE(handler.updateTotalDataByJob(42));
+    EXPECT_TRUE(handler.updateTotalDataToProcessByStream(42, 1, 2, 3, 4));
+    EXPECT_EQ(zk::test::g_recordedInputs,
+              (std::vector<zk::db::DBRowValues>{{42LL, 0LL, 0LL, 0LL, 0LL}, {42LL, 2LL, 3LL, 1LL, 4LL}}));
+    EXPECT_TRUE(zk::jobs::waitingStreams().empty());
+}
+
+// Scripted rows: group, source copy, stream, RC id, destination copy, stream, RC id, data.
+std::vector<zk::db::DBRowValues> g_streamRows;
+int streamRowsBody(zk::db::ProcCall& call) {
+    for (const auto& row : g_streamRows) call.yield(row);
+    return 0;
+}
+
+TEST_F(StreamProgressTest, AStreamWithoutResourceIdGetsOneDrawn) {
+    g_streamRows = {{1LL, 10LL, 1LL, 0LL, 0LL, 0LL, 0LL, 100LL},   // source only, no id: drawn
+                    {1LL, 10LL, 2LL, 0LL, 3LL, 1LL, 0LL, 200LL},   // destination without id: drawn
+                    {1LL, 10LL, 3LL, 55LL, 0LL, 0LL, 0LL, 300LL},  // source only with its id
+                    {1LL, 10LL, 4LL, 0LL, 3LL, 2LL, 66LL, 400LL}}; // destination with its id; no source id drawn
+    zk::test::ProcedureStandIn standIn(kProcedure, &streamRowsBody);
+    ASSERT_TRUE(handler.updateTotalDataByJob(kAuxCopyJob));
+    const std::vector<int> drawn = zk::mm::drawnRCIDs();
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(pairsOf(zk::jobs::waitingStreams()), (std::vector<Pair>{{10, 1, drawn[0], 0, 0, 0, 100},
+                                                                      {10, 2, 0, 3, 1, drawn[1], 200},
+                                                                      {10, 3, 55, 0, 0, 0, 300},
+                                                                      {10, 4, 0, 3, 2, 66, 400}}));
+    EXPECT_NE(drawn[0], drawn[1]);
+}
+
+TEST_F(StreamProgressTest, AFailedReadKeepsThePairsHandedOverBeforeIt) {
+    work({1, kPrimary, 1, 20, 1, 1000, state::kWaiting});
+    work({2, kPrimary, 1, 30, 1, 1000, state::kWaiting});
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 1, 2001);
+    EXPECT_FALSE(handler.updateTotalDataByJob(kAuxCopyJob));
+    EXPECT_EQ(zk::jobs::waitingStreams().size(), 1u);
+    EXPECT_EQ(linesOf(kTag), std::vector<std::string>{"injected fault at fetch"});
+    EXPECT_EQ(handler.getErrorCode(), 0x10000002);
+    EXPECT_EQ(handler.messageId(), 0xD00003F);
+}
+
+TEST_F(StreamProgressTest, ReadersHaveNothingToHandOver) {
+    std::map<int, std::list<EvMessageContainer>> messages;
+    messages[1].emplace_back();
+    EXPECT_TRUE(handler.updateTotalDataByReaders(kAuxCopyJob, messages));
+    EXPECT_TRUE(handler.updateTotalDataByReaders(0, {}));
+    EXPECT_TRUE(zk::jobs::waitingStreams().empty());
+    EXPECT_EQ(handler.getErrorCode(), 0);
+}
+
+}  // namespace
+}  // namespace replicatetest
