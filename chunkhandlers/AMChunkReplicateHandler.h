@@ -172,10 +172,6 @@ protected:
     bool m_copyNeedsRepopulate = false;
 
 private:
-    // Logs that the operation is not built yet and sets the error code: false.
-    // Stands for the running-side operations, which are not built yet.
-    bool notBuilt(const char* operation);
-
     // --- Job parameters.
     // The order of deployments, the job options, and the
     // destination copies from archGetCopyProperties.
