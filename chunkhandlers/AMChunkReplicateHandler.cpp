@@ -46,3 +46,10 @@ void AMChunkReplicateHandler::setDatabaseFailure() {
     m_messageContainer.SetMessageID(kDatabaseErrorMessage, true);
     setErrorCode(kDatabaseErrorCode);
 }
+
+bool AMChunkReplicateHandler::jobLockRefused(const std::string& tag, int jobId) {
+    getDebugHandler()->DebugJob(tag.c_str(), jobId, "Error in requesting lock on current job");
+    setErrorCode(kJobLockRefused);
+    m_messageContainer.SetMessageID(kJobLockRefused, true);
+    return false;
+}

@@ -64,6 +64,8 @@ public:
     // Failing with the database error: this error code and pending reason.
     static constexpr int kDatabaseErrorCode = 0x10000002;
     static constexpr int kDatabaseErrorMessage = 0xD00003F;
+    // An operation that could not take the job lock: this error code and pending reason.
+    static constexpr int kJobLockRefused = 0x10000000;
 
     AMChunkReplicateHandler();
     ~AMChunkReplicateHandler() override;
@@ -155,6 +157,8 @@ protected:
     std::string logTag(const char* operation) const;
     // Sets the pending reason and error code of a failed catalogue call.
     void setDatabaseFailure();
+    // An operation without the job lock: logs it, sets its error code and pending reason: false.
+    bool jobLockRefused(const std::string& tag, int jobId);
 
     int m_preferredSourceMediaAgentId = -1;
     bool m_pickLatestFullJobs = false;
@@ -215,8 +219,6 @@ private:
     void reportSealResult(const std::string& tag, int copyId, const ArchCopyStartNewSIDBStore_t& result);
 
     // --- Stream readers.
-    // A reader operation without the job lock: logs it, sets its error code and pending reason: false.
-    bool readerLockRefused(const std::string& tag, int jobId);
     // No reader came from the creating procedure: logs the reader limit (error
     // code 20054) or no data, and sets the pending reason: false.
     bool noNewReader();

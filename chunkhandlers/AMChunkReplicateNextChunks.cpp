@@ -20,7 +20,6 @@
 namespace {
 
 constexpr int kDetailLevel = 5;
-constexpr int kLockFailure = 0x10000000;
 constexpr int kHandOutFailure = 106;
 constexpr int kHandOutFailureMessage = 0x3E000007;
 constexpr int kRewrapFailure = 30078;
@@ -116,11 +115,7 @@ bool AMChunkReplicateHandler::getNextChunks(int jobId, int streamReaderId, int v
     if (streamReaderId == 0) return false;
     const std::string tag = logTag("getNextChunks");
     HeldJobLock lock(*this, tag, jobId);
-    if (!lock) {
-        getDebugHandler()->DebugJob(tag.c_str(), jobId, "Error in requesting lock on current job");
-        setNextChunksOutcome(kLockFailure, kLockFailure);
-        return false;
-    }
+    if (!lock) return jobLockRefused(tag, jobId);
     std::map<int, AMStreamReaderInfo> readers;
     getStreamReaderInfo(jobId, 0, 0, streamReaderId, 0, false, readers);
     reader = readers[streamReaderId];

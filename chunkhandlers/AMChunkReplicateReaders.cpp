@@ -24,7 +24,6 @@ constexpr const char* kAvailabilityTag = "isReaderAvailableForReservation";
 constexpr int kDetailLevel = 5;
 constexpr int kSettingLevel = 3;
 
-constexpr int kJobLockRefused = 0x10000000;
 constexpr int kReaderLimit = 20054;
 constexpr int kReaderLimitMessage = 0x3E0005DA;
 constexpr int kNoDataToCopy = 31;
@@ -39,20 +38,13 @@ std::string streamReaderList(const std::vector<int>* readerIds) {
 
 }  // namespace
 
-bool AMChunkReplicateHandler::readerLockRefused(const std::string& tag, int jobId) {
-    getDebugHandler()->DebugJob(tag.c_str(), jobId, "Error in requesting lock on current job");
-    setErrorCode(kJobLockRefused);
-    m_messageContainer.SetMessageID(kJobLockRefused, true);
-    return false;
-}
-
 // The error code is not reset on entry: without a reader or a limit row, the
 // code the handler held before decides between the limit and no data.
 bool AMChunkReplicateHandler::createNewReaders(int jobId, int readersWanted, bool trial) {
     const std::string tag = logTag("createNewReaders");
     EvDebug* log = getDebugHandler();
     HeldJobLock lock(*this, tag, jobId);
-    if (!lock) return readerLockRefused(tag, jobId);
+    if (!lock) return jobLockRefused(tag, jobId);
     AMChunkReplicateCreateNewReaders procedure(nullptr);
     procedure.setQueryTimeout(getQueryTimeout());
     procedure.setValues(jobId, "", 0, 0, readersWanted, trial ? 1 : 0);
@@ -174,7 +166,7 @@ bool AMChunkReplicateHandler::removeUnreservedReaders(int jobId, std::vector<int
     const std::string list = streamReaderList(readerIds);
     const std::string tag = logTag("removeUnreservedReaders");
     HeldJobLock lock(*this, tag, jobId);
-    if (!lock) return readerLockRefused(tag, jobId);
+    if (!lock) return jobLockRefused(tag, jobId);
     AMChunkReplicateRemoveUnreservedReaders procedure(nullptr);
     procedure.setQueryTimeout(getQueryTimeout());
     procedure.setValues(jobId, list.c_str(), 0);

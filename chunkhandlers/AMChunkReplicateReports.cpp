@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int kLockFailed = 0x10000000;
 constexpr uint64_t kEntryIncomplete = 1;  // error word of a failure entry without source or destination
 constexpr int kFailedOnSource = 1, kFailedOnDestination = 0;
 
@@ -76,12 +75,7 @@ bool AMChunkReplicateHandler::reportStatus(AM_ChunkHandler_ReportStatus110Req* r
     const std::string tag = logTag("reportStatus");
     const int jobId = static_cast<int>(request->jobId);
     HeldJobLock lock(*this, tag, jobId);
-    if (!lock) {
-        getDebugHandler()->DebugJob(tag.c_str(), jobId, "Error in requesting lock on current job");
-        setErrorCode(kLockFailed);
-        m_messageContainer.SetMessageID(kLockFailed, true);
-        return false;
-    }
+    if (!lock) return jobLockRefused(tag, jobId);
     getDebugHandler()->DebugJobLvl(
         "ARCHMANAGER", 0, jobId, "Try to process report status message for JobId [%lu] opType [%lu]",
         static_cast<unsigned long>(request->jobId), static_cast<unsigned long>(request->opType));
