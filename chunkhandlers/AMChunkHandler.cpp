@@ -1,6 +1,7 @@
 #include "chunkhandlers/AMChunkHandler.h"
 
 #include "platform/jobs/EvTask.h"
+#include "platform/log/EvDebug.h"
 #include "service/common/MMConfigSetting.h"
 
 namespace {
@@ -89,4 +90,20 @@ void AMChunkHandler::readThreadOptions(EvTask& task, int jobId) {
         getDebugHandler()->DebugJobLvl(kTag, kDetailLevel, jobId,
                                        "Job option: Allow maximum number of concurrent threads.");
     }
+}
+
+std::string AMChunkHandler::logTag(const char* operation) const {
+    return std::string(getClassName()) + "::" + operation;
+}
+
+void AMChunkHandler::setDatabaseFailure() {
+    m_messageContainer.SetMessageID(kDatabaseErrorMessage, true);
+    setErrorCode(kDatabaseErrorCode);
+}
+
+bool AMChunkHandler::jobLockRefused(const std::string& tag, int jobId) {
+    getDebugHandler()->DebugJob(tag.c_str(), jobId, "Error in requesting lock on current job");
+    setErrorCode(kJobLockRefused);
+    m_messageContainer.SetMessageID(kJobLockRefused, true);
+    return false;
 }

@@ -39,6 +39,11 @@ public:
     static constexpr int kLockObjectEvent = 0x0D000017;
     // Result of getMediaAgentPassword when no password could be read.
     static constexpr int kPasswordFailed = 18;
+    // Failing with the database error: this error code and pending reason.
+    static constexpr int kDatabaseErrorCode = 0x10000002;
+    static constexpr int kDatabaseErrorMessage = 0xD00003F;
+    // An operation that could not take the job lock: this error code and pending reason.
+    static constexpr int kJobLockRefused = 0x10000000;
 
     AMChunkHandler();
     virtual ~AMChunkHandler();
@@ -119,6 +124,13 @@ public:
     bool setStreamReaderStatus(int jobId, int streamReaderId, int srcRCId, int status);
 
 protected:
+    // "<class name>::<operation>", the class name being the most derived handler's.
+    std::string logTag(const char* operation) const;
+    // Sets the pending reason and error code of a failed catalogue call.
+    void setDatabaseFailure();
+    // An operation without the job lock: logs it, sets its error code and pending reason: false.
+    bool jobLockRefused(const std::string& tag, int jobId);
+
     EvEvent m_event;
     EvDebug* m_debugHandler;
     EvMessageContainer m_messageContainer;

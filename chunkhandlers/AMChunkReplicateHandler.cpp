@@ -37,19 +37,3 @@ AMChunkReplicateHandler& AMChunkReplicateHandler::operator=(const AMChunkReplica
     m_copyNeedsRepopulate = other.m_copyNeedsRepopulate;
     return *this;
 }
-
-std::string AMChunkReplicateHandler::logTag(const char* operation) const {
-    return std::string(getClassName()) + "::" + operation;
-}
-
-void AMChunkReplicateHandler::setDatabaseFailure() {
-    m_messageContainer.SetMessageID(kDatabaseErrorMessage, true);
-    setErrorCode(kDatabaseErrorCode);
-}
-
-bool AMChunkReplicateHandler::jobLockRefused(const std::string& tag, int jobId) {
-    getDebugHandler()->DebugJob(tag.c_str(), jobId, "Error in requesting lock on current job");
-    setErrorCode(kJobLockRefused);
-    m_messageContainer.SetMessageID(kJobLockRefused, true);
-    return false;
-}

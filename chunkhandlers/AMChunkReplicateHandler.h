@@ -61,11 +61,6 @@ public:
     static constexpr int64_t kCopyNeedsRepopulate = 0x20000;
     // The dedupe flag of a copy that writes to a dedup store.
     static constexpr int kDedupCopy = 0x40000;
-    // Failing with the database error: this error code and pending reason.
-    static constexpr int kDatabaseErrorCode = 0x10000002;
-    static constexpr int kDatabaseErrorMessage = 0xD00003F;
-    // An operation that could not take the job lock: this error code and pending reason.
-    static constexpr int kJobLockRefused = 0x10000000;
 
     AMChunkReplicateHandler();
     ~AMChunkReplicateHandler() override;
@@ -153,13 +148,6 @@ public:
     bool updateTotalDataByReaders(int jobId, std::map<int, std::list<EvMessageContainer>> messagesByReader);
 
 protected:
-    // "<class name>::<operation>", the class name being the most derived handler's.
-    std::string logTag(const char* operation) const;
-    // Sets the pending reason and error code of a failed catalogue call.
-    void setDatabaseFailure();
-    // An operation without the job lock: logs it, sets its error code and pending reason: false.
-    bool jobLockRefused(const std::string& tag, int jobId);
-
     int m_preferredSourceMediaAgentId = -1;
     bool m_pickLatestFullJobs = false;
     bool m_startNewMedia = false;
