@@ -336,7 +336,8 @@ def render_header(d):
     w("namespace zkfam {")
     w("// Positions of the columns in the family's rows (bodies yield, readers read by them).")
     w("namespace %s_col {" % X)
-    w("enum : std::size_t { %s };" % ", ".join(c["name"] for c in cols))
+    if cols:
+        w("enum : std::size_t { %s };" % ", ".join(c["name"] for c in cols))
     w("}")
     w("inline constexpr std::size_t %s_columnCount = %d;" % (X, len(cols)))
     if cols:

@@ -20,7 +20,6 @@ using namespace zk::db;
 
 enum Input { kArchFileId, kQuadrelId, kFileType };
 
-constexpr long long kFound = 0;
 constexpr long long kNoArchiveFile = 1;
 constexpr long long kNoneOfType = 2;
 
@@ -29,7 +28,8 @@ constexpr const char* kStartSql = "SELECT appId, cTime, jobId FROM archFile WHER
 constexpr const char* kNextFullSql =
     "SELECT COALESCE(MIN(cTime), 2147483647) FROM archFile WHERE appId = ? AND cTime > ? AND backupLevel = 1"
     " AND isValid = 1 AND NOT (jobId = ? AND quadrelId = ?)";
-// Parameters: subclient, file type twice, start time, end time.
+// Parameters: subclient, file type twice, start time, end time. Its first column is
+// the answer code of a found archive file, 0.
 constexpr const char* kLastSql =
     "SELECT 0, id, quadrelId, fileType, jobId, name, archGroupId, appId, cTime, backupLevel FROM archFile"
     " WHERE appId = ? AND (? = 0 OR fileType = ?) AND isValid = 1 AND cTime >= ? AND cTime < ?"

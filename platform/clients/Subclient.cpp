@@ -32,7 +32,7 @@ const ZKDBColumn kColumns[] = {{"subclientName", "subclientName", 's', 257, offs
 const ZKDBFamilyDesc kSubclientName = {
     "SubclientName", "SubclientName", ZKDB_CURSOR, ZKDB_MAIN, "", "Cursor SubclientName", "subclientName", "s257|",
     kColumns, 1, nullptr, 0, -1, false, nullptr, nullptr, nullptr, nullptr, 0, "i", "%d",
-    "SELECT subclientName FROM APP_Application WHERE id = %d"};
+    "SELECT subclientName FROM APP_Application WHERE id = %d", nullptr};
 
 class SubclientName_t2 : public ZKDBRowT<SubclientName_t2> {
 public:

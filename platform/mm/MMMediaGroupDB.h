@@ -15,14 +15,11 @@ struct MMMediaGroup_t {
 
 class MMMediaGroupDB : public MMS2BaseError {
 public:
-    explicit MMMediaGroupDB(MMDebug& debug) : m_debug(debug) {}
+    explicit MMMediaGroupDB(MMDebug&) {}
 
     // The media groups that the copy's streams write to, in stream order, as an
     // array of count records that DeleteList frees (null when count is 0): 0,
     // or the database's code (also the error state) with list null and count 0.
     int getListByCopyId(int copyId, MMMediaGroup_t*& list, int& count, DBtran* tran);
     static void DeleteList(MMMediaGroup_t*& list, const char* file, int line);
-
-private:
-    MMDebug& m_debug;
 };

@@ -16,7 +16,7 @@ struct MMVolume_t {
 
 class MMVolumeDB : public MMS2BaseError {
 public:
-    explicit MMVolumeDB(MMDebug& debug) : m_debug(debug) {}
+    explicit MMVolumeDB(MMDebug&) {}
 
     // The media group's current volume, its newest: 0 with volume filled (a
     // volume id of 0 when the group has none), or the database's code (also
@@ -24,7 +24,4 @@ public:
     // The further arguments select nothing here.
     int getCurrentVolumeByMediaGroupId(int mediaGroupId, MMVolume_t& volume, long long, bool, bool, DBtran* tran,
                                        long long);
-
-private:
-    MMDebug& m_debug;
 };

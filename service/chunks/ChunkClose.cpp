@@ -70,7 +70,10 @@ struct Close {
     long long chunk() const { return req.archChunkId; }
     template <class... Args>
     void log(const char* format, Args... args) const {
-        hx.log().DebugJob(tag, static_cast<long long>(req.jobId), format, args...);
+        if constexpr (sizeof...(Args) == 0)
+            hx.log().DebugJob(tag, static_cast<long long>(req.jobId), "%s", format);
+        else
+            hx.log().DebugJob(tag, static_cast<long long>(req.jobId), format, args...);
     }
 };
 

@@ -216,7 +216,8 @@ void CloseChunkInfo<Req>::take(const ArchChunkCloseInfo_t& row) {
     out.logicalOffset = row.logicalSize;
     m_log.DebugLvl(kTag, kDumpLevel,
                    "Setting resp values. Copy [%d] AF [%lu] PhysicalOffset [%lld] LogicalOffset [%lld]", row.archCopyId,
-                   static_cast<unsigned long>(out.archFileId), out.physicalOffset, out.logicalOffset);
+                   static_cast<unsigned long>(out.archFileId), static_cast<long long>(out.physicalOffset),
+                   static_cast<long long>(out.logicalOffset));
 }
 
 // Whether the chunk completes the archive file: 0 the destination stays
@@ -242,7 +243,8 @@ void CloseChunkInfo<Req>::compare(const ArchChunkCloseInfo_t& second) {
             kTag, kDumpLevel,
             "Computed diff on logical size for AF [%lu] LogicalOffSet [%lld] LogicalSize [%lld] SizeOnSource "
             "[%lld] Diff [%lld] isLastChunk [%lu]",
-            static_cast<unsigned long>(out.archFileId), out.logicalOffset, static_cast<long long>(in.logicalSize),
+            static_cast<unsigned long>(out.archFileId), static_cast<long long>(out.logicalOffset),
+            static_cast<long long>(in.logicalSize),
             m_source.logicalSize, diff, static_cast<unsigned long>(out.isLastChunk));
     } else {
         const long long sizeSoFar = reused ? second.physicalSizeOnChunkReuse : out.physicalOffset;
@@ -251,7 +253,7 @@ void CloseChunkInfo<Req>::compare(const ArchChunkCloseInfo_t& second) {
         m_log.DebugLvl(kTag, kDumpLevel,
                        "Computed diff for AF [%lu] PhysicalOffSet [%lld] PhysicalSize [%lld] SizeOnSource [%lld] Diff "
                        "[%lld] isLastChunk [%lu]",
-                       static_cast<unsigned long>(out.archFileId), out.physicalOffset,
+                       static_cast<unsigned long>(out.archFileId), static_cast<long long>(out.physicalOffset),
                        static_cast<long long>(in.physicalSize), m_source.physicalSize, diff,
                        static_cast<unsigned long>(out.isLastChunk));
     }

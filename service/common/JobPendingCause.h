@@ -16,7 +16,7 @@ void setJobPendingCause(ArchiveManagerHX& hx, const char* tag, long long jobId, 
         AMEncryption encryption(hx.inProcess() ? 1 : 0, &hx.log());
         ZKJobClient job;
         job.init(encryption.getHXName(), kCentralServerPlatform, jobId);
-        (job << ... << args);
+        ((job << args), ...);
         job.setPendingCause(messageId, kPendingMessageType);
     } catch (const ZkException& e) {
         hx.log().DebugJob(tag, jobId, "%s", e.getMessage().c_str());
