@@ -435,7 +435,8 @@ TEST(Family, RowsDescribeTheirObject) {
         {"verification work insert", &verificationWorkInsert, 2, -1, "", "i|i|", "ArchChunkToVerify2Insert"},
         {"verification work segments", &verificationWorkSegments, 2, -1, "", "i|s1025|i|",
          "ArchChunkToVerify2Segment"},
-        {"orphan chunk pruning", &orphanChunkPruning, 2, -1, "", "i|", "ArchChunkToVerifyIsOrphanChunkPruningAllowed"},
+        {"orphan chunk pruning", &orphanChunkPruning, 2, -1, "", "i|",
+         "ArchChunkToVerifyIsOrphanChunkPruningAllowed"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;

@@ -8,10 +8,6 @@
 namespace verifytest {
 namespace {
 
-constexpr int kVerifySelectionOption = 0x4d476cf6;
-constexpr int kMediaListOption = 0x10ca0dbc;
-constexpr int kBatchingOption = 0x62a53352;
-constexpr int kVerifyFromOption = 0x6b68c203;
 constexpr int kExpiredOnly = 2;
 constexpr int kMedium = 60;
 constexpr long long kDay = 86400;
