@@ -60,6 +60,16 @@ TEST_F(InitializeTest, ExpiredChecksMarkTheirJobs) {
     EXPECT_EQ(verifiedChunks(), (std::vector<long long>{7001, 7002}));
 }
 
+TEST_F(InitializeTest, MediaListLeavesExpiredChecksUnmarked) {
+    ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kVerifySelectionOption, 1));  // to be verified and expired
+    ASSERT_TRUE(EvTask::seedTaskOptionTexts(kVerifyJob, kMediaListOption, {mediaText(kMedium)}));
+    exec("UPDATE archGroupCopy SET archCheckValidPeriod = 1, archCheckValidPeriodType = 1 WHERE id = 10");
+    exec("UPDATE JMJobDataStats SET archCheckEndTime = " + std::to_string(now() - 10 * kDay));
+    ASSERT_TRUE(initialize());
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE archCheckStatus & 8 = 8"), 0);
+    EXPECT_EQ(verifiedChunks().size(), 3u);
+}
+
 TEST_F(InitializeTest, WindowOfABatchedJobMarksTheJobsItHolds) {
     ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kVerifySelectionOption, 0));
     ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kVerifyFromOption, now() - kDay - 60));
