@@ -1,11 +1,20 @@
 #pragma once
 // The media-management reader of dedup stores: fills an IdxSIDBStore_t with
 // the row of a store.
+#include <vector>
+
 #include "platform/mm/MMS2BaseError.h"
 
 class DBtran;
 class MMDebug;
 struct IdxSIDBStore_t;
+
+// One dedup substore whose maintenance status a call set or cleared.
+struct MMDDBSetMaintenanceStatus_t {
+    int storeId = 0;
+    int subStoreId = 0;
+    int status = 0;
+};
 
 class IDXSIDBStoreDB : public MMS2BaseError {
 public:
@@ -15,6 +24,13 @@ public:
     // getErrorCode and getDBError repeat.
     int getInfo(int storeId, IdxSIDBStore_t& rec, DBtran* tran);
     int getDBError() const { return getErrorCode(); }
+
+    // Sets (set true) or clears the maintenance status of the substores of a
+    // store (id names one substore when isSubStore is true): 0 with one record
+    // per substore changed appended, or the database's error. Runs on tran,
+    // started or not.
+    int SetMaintenanceStatus(int id, bool isSubStore, bool set, int status, DBtran* tran,
+                             std::vector<MMDDBSetMaintenanceStatus_t>& changed);
 
 private:
     MMDebug& m_debug;

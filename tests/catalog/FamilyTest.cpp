@@ -123,6 +123,10 @@
 #include "Db/Proc/archChunkToReplicateGetJobProgress.h"
 #include "Db/Proc/AMChunkReplicateGetJobStreamProgress.h"
 #include "Db/Tbl/archToBeCopiedAfile.h"
+#include "Db/Proc/archChunktoVerify2CopyProperties.h"
+#include "Db/Proc/archChunkToVerify2Insert.h"
+#include "Db/Proc/archChunkToVerify2Segment.h"
+#include "Db/Proc/archChunkToVerifyIsOrphanChunkPruningAllowed.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
@@ -257,6 +261,10 @@ TEST(Family, RowsDescribeTheirObject) {
     AddToBeCopiedAfilesByCopyInBatches_t2 afileBatchSelection;
     ArchChunkToReplicateGetJobProgress_t2 jobProgress;
     AMChunkReplicateGetJobStreamProgress_t2 jobStreamProgress;
+    ArchChunktoVerify2CopyProperties_t2 verificationCopies;
+    ArchChunkToVerify2Insert_t2 verificationWorkInsert;
+    ArchChunkToVerify2Segment_t2 verificationWorkSegments;
+    ArchChunkToVerifyIsOrphanChunkPruningAllowed_t2 orphanChunkPruning;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -422,6 +430,13 @@ TEST(Family, RowsDescribeTheirObject) {
          "ArchChunkToReplicateGetJobProgress"},
         {"replication stream progress", &jobStreamProgress, 2, -1, "", "i|i|i|i|i|i|i|b|b|b|",
          "AMChunkReplicateGetJobStreamProgress"},
+        {"verification copies", &verificationCopies, 2, -1, "",
+         "i|i|s1025|s1025|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|", "ArchChunktoVerify2CopyProperties"},
+        {"verification work insert", &verificationWorkInsert, 2, -1, "", "i|i|", "ArchChunkToVerify2Insert"},
+        {"verification work segments", &verificationWorkSegments, 2, -1, "", "i|s1025|i|",
+         "ArchChunkToVerify2Segment"},
+        {"orphan chunk pruning", &orphanChunkPruning, 2, -1, "", "i|",
+         "ArchChunkToVerifyIsOrphanChunkPruningAllowed"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;
