@@ -123,6 +123,11 @@
 #include "Db/Proc/archChunkToReplicateGetJobProgress.h"
 #include "Db/Proc/AMChunkReplicateGetJobStreamProgress.h"
 #include "Db/Tbl/archToBeCopiedAfile.h"
+#include "Db/Proc/archChunkToVerify2HandleSuccessReportStatus.h"
+#include "Db/Proc/archChunkToVerify2HandleFailedReportStatus.h"
+#include "Db/Proc/archChunkToVerify2HandleReportStatus.h"
+#include "Db/Proc/archChunkToVerifyUpdateVerifyTimeOnStore.h"
+#include "Db/Proc/archChunkToVerifyUpdateOCLFlag.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
@@ -257,6 +262,11 @@ TEST(Family, RowsDescribeTheirObject) {
     AddToBeCopiedAfilesByCopyInBatches_t2 afileBatchSelection;
     ArchChunkToReplicateGetJobProgress_t2 jobProgress;
     AMChunkReplicateGetJobStreamProgress_t2 jobStreamProgress;
+    ArchChunkToVerify2HandleSuccessReportStatus_t2 verifiedChunk;
+    ArchChunkToVerify2HandleFailedReportStatus_t2 unverifiedChunk;
+    ArchChunkToVerify2HandleReportStatus_t2 readerChunks;
+    ArchChunkToVerifyUpdateVerifyTimeOnStore_t2 storeVerifyTime;
+    ArchChunkToVerifyUpdateOCLFlag_t2 storeOrphanChunksListed;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -422,6 +432,14 @@ TEST(Family, RowsDescribeTheirObject) {
          "ArchChunkToReplicateGetJobProgress"},
         {"replication stream progress", &jobStreamProgress, 2, -1, "", "i|i|i|i|i|i|i|b|b|b|",
          "AMChunkReplicateGetJobStreamProgress"},
+        {"verified chunk report", &verifiedChunk, 2, -1, "", "i|s2049|b|b|",
+         "ArchChunkToVerify2HandleSuccessReportStatus"},
+        {"failed chunk report", &unverifiedChunk, 2, -1, "", "i|s2049|s257|u513|i|u4097|u577|u257|u1021|s1025|",
+         "ArchChunkToVerify2HandleFailedReportStatus"},
+        {"reader chunk report", &readerChunks, 2, -1, "", "i|s2049|s257|u513|i|u4097|u577|u257|u1021|s1025|b|",
+         "ArchChunkToVerify2HandleReportStatus"},
+        {"store verify time", &storeVerifyTime, 2, -1, "", "i|", "ArchChunkToVerifyUpdateVerifyTimeOnStore"},
+        {"store orphan chunk mark", &storeOrphanChunksListed, 2, -1, "", "i|", "ArchChunkToVerifyUpdateOCLFlag"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;
