@@ -27,6 +27,8 @@ public:
         long long jobId = 0;
         std::vector<long long> values;
         std::string text;  // init: the host name
+
+        bool operator==(const Told&) const = default;
     };
     // Test hooks: every call so far, and forgetting them.
     static std::vector<Told> told();
