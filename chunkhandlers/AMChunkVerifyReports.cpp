@@ -55,6 +55,12 @@ void startAnswer(const ChunkReport& entry, ChunkReport& answer) {
     answer.copyReports = entry.copyReportCount > 0 ? new CopyReport[entry.copyReportCount] : nullptr;
 }
 
+void logReportStart(EvDebug& log, uint64_t jobId, uint64_t opType) {
+    log.DebugJobLvl("ARCHMANAGER", kReportLogLevel, static_cast<long long>(jobId),
+                    "Try to process report status message for JobId [%lu] opType [%lu]",
+                    static_cast<unsigned long>(jobId), static_cast<unsigned long>(opType));
+}
+
 }  // namespace
 
 bool AMChunkVerifyHandler::reportStatus(AM_ChunkHandler_ReportStatus110Req* request,
@@ -63,10 +69,7 @@ bool AMChunkVerifyHandler::reportStatus(AM_ChunkHandler_ReportStatus110Req* requ
     const int jobId = static_cast<int>(request->jobId);
     HeldJobLock lock(*this, tag, jobId);
     if (!lock) return jobLockRefused(tag, jobId);
-    getDebugHandler()->DebugJobLvl("ARCHMANAGER", kReportLogLevel, jobId,
-                                   "Try to process report status message for JobId [%lu] opType [%lu]",
-                                   static_cast<unsigned long>(request->jobId),
-                                   static_cast<unsigned long>(request->opType));
+    logReportStart(*getDebugHandler(), request->jobId, request->opType);
     response->jobId = request->jobId;
     response->streamReaderId = request->streamReaderId;
     response->entryCount = request->entryCount;
@@ -188,10 +191,7 @@ bool AMChunkVerifyHandler::reportStatus(AM_ChunkHandler_ChunkReportPerReaderStat
     const int jobId = static_cast<int>(request->jobId);
     HeldJobLock lock(*this, tag, jobId);
     if (!lock) return jobLockRefused(tag, jobId);
-    getDebugHandler()->DebugJobLvl("ARCHMANAGER", kReportLogLevel, jobId,
-                                   "Try to process report status message for JobId [%lu] opType [%lu]",
-                                   static_cast<unsigned long>(request->jobId),
-                                   static_cast<unsigned long>(request->opType));
+    logReportStart(*getDebugHandler(), request->jobId, request->opType);
     response->jobId = request->jobId;
     response->entryCount = request->entryCount;
     response->entries = new ReaderReport[request->entryCount];
