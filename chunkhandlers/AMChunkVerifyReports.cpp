@@ -83,9 +83,8 @@ bool AMChunkVerifyHandler::reportStatus(AM_ChunkHandler_ReportStatus110Req* requ
     return true;
 }
 
-bool AMChunkVerifyHandler::handleChunkReportEntry(const AM_ChunkHandler_ReportStatus110Req& request,
-                                                  ChunkReport& entry, ChunkReport& answer, long long& appSize,
-                                                  long long& backupSize) {
+bool AMChunkVerifyHandler::handleChunkReportEntry(const AM_ChunkHandler_ReportStatus110Req& request, ChunkReport& entry,
+                                                  ChunkReport& answer, long long& appSize, long long& backupSize) {
     startAnswer(entry, answer);
     if (needsCopyReport(entry.reportType) && !hasCopyReport(entry)) {
         getDebugHandler()->DebugJob(logTag("reportStatus").c_str(), static_cast<long long>(request.jobId),
@@ -120,8 +119,7 @@ void AMChunkVerifyHandler::addArchiveCheckAccounting(const AM_ChunkHandler_Repor
     const long long archCheckArg = request.value;
     ZKArchCheckClient accounting;
     accounting.init(kArchiveCheckOpType, hostName, static_cast<long long>(request.jobId), nullptr);
-    accounting.setStreamDataProcessed2(copyId, streamNum, static_cast<int>(side->thirdNumber), appSize,
-                                       archCheckArg);
+    accounting.setStreamDataProcessed2(copyId, streamNum, static_cast<int>(side->thirdNumber), appSize, archCheckArg);
     accounting.addDataProcessed2(static_cast<long long>(side->copyId), appSize, archCheckArg, backupSize);
     accounting.updateInfo(copyId, streamNum, false);
 }

@@ -82,13 +82,14 @@ void AMChunkVerifyHandler::runStoreProgressPass(const StoreProgress& progress, C
     EvDebug* log = getDebugHandler();
     CSIDBClientApi store(nullptr);
     if (const int rc = store.InitializeByEngineId(progress.storeId)) {
-        log->DebugJob(tag.c_str(), progress.jobId, "Unable to get configuration information for SIDB, StoreID[%d], Err[%s]",
-                      progress.storeId, store.GetErrorString(rc).c_str());
+        log->DebugJob(tag.c_str(), progress.jobId,
+                      "Unable to get configuration information for SIDB, StoreID[%d], Err[%s]", progress.storeId,
+                      store.GetErrorString(rc).c_str());
         return failStoreProgress(answer, kStoreError);
     }
     if (const int rc = store.ConnectGroup(0)) {
-        log->DebugJob(tag.c_str(), progress.jobId, "Cannot to connect to SIDB, StoreID [%d], Err [%s]", progress.storeId,
-                      store.GetErrorString(rc).c_str());
+        log->DebugJob(tag.c_str(), progress.jobId, "Cannot to connect to SIDB, StoreID [%d], Err [%s]",
+                      progress.storeId, store.GetErrorString(rc).c_str());
         return failStoreProgress(answer, kStoreError);
     }
     unsigned long long maxChunkId = 0, secondValue = 0;
@@ -124,7 +125,8 @@ void AMChunkVerifyHandler::updateStoreVerifyTime(const StoreProgress& progress, 
     procedure.setValues(static_cast<int>(progress.jobId), storePhase);
     const int rc = getOneRow(procedure, false, -1, 0);
     if (rc != zk::db::DB_OK) {
-        getDebugHandler()->DebugJob(tag.c_str(), progress.jobId, "Unable to update verify time on store [%d] MaxChunkId [%lld]: %s",
+        getDebugHandler()->DebugJob(tag.c_str(), progress.jobId,
+                                    "Unable to update verify time on store [%d] MaxChunkId [%lld]: %s",
                                     progress.storeId, maxChunkId, procedure.getErrorStr(rc));
         return failStoreProgress(answer, kDatabaseErrorCode);
     }

@@ -28,9 +28,9 @@ void appendChunkMsg(std::string& document, const ChunkReportEntry& chunk, const 
     if (form.withQuadrelId) appendAttribute(document, "chunkQuadrelId", std::to_string(chunk.chunkQuadrelId));
     appendAttribute(document, "UnCompBytesSize", std::to_string(chunk.unCompBytesSize));
     appendAttribute(document, "SkippedReason", std::to_string(chunk.skippedReason));
-    appendAttribute(document, "ErrorCode", form.signedErrorCode
-                                               ? std::to_string(chunk.errorCode)
-                                               : std::to_string(static_cast<uint64_t>(chunk.errorCode)));
+    appendAttribute(document, "ErrorCode",
+                    form.signedErrorCode ? std::to_string(chunk.errorCode)
+                                         : std::to_string(static_cast<uint64_t>(chunk.errorCode)));
     appendAttribute(document, "ErrorString", amhx::xmlEscaped(errorTextOf(chunk)));
     document += " />";
 }

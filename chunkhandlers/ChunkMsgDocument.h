@@ -12,8 +12,8 @@
 #include "chunkhandlers/AMChunkReportRecords.h"
 
 struct ChunkMsgForm {
-    bool withQuadrelId;      // the chunkQuadrelId attribute after chunkId
-    bool signedErrorCode;    // ErrorCode as a signed decimal (else unsigned)
+    bool withQuadrelId;    // the chunkQuadrelId attribute after chunkId
+    bool signedErrorCode;  // ErrorCode as a signed decimal (else unsigned)
 };
 
 // Verification: chunkId, chunkQuadrelId, UnCompBytesSize, SkippedReason, ErrorCode (unsigned), ErrorString.

@@ -36,9 +36,8 @@ DBValue number(long long value) { return DBValue(value); }
 
 DBRowValues unverifiedRowsOf(ProcCall& call) {
     enum Input { kJobId, kChunkId, kChunkQuadrelId, kCopyId };
-    return {call.input(kJobId),           call.input(kCopyId),        call.input(kChunkId),
-            call.input(kChunkQuadrelId),  number(state::kWaiting),    number(state::kAssigned),
-            number(state::kFailed)};
+    return {call.input(kJobId),      call.input(kCopyId),      call.input(kChunkId),  call.input(kChunkQuadrelId),
+            number(state::kWaiting), number(state::kAssigned), number(state::kFailed)};
 }
 
 int handleSuccessReportStatusBody(ProcCall& call) {
@@ -56,14 +55,9 @@ int handleSuccessReportStatusBody(ProcCall& call) {
 
 int handleFailedReportStatusBody(ProcCall& call) {
     enum Input { kJobId, kChunkId, kChunkQuadrelId, kCopyId, kStreamNum, kReaderId, kSkippedReason, kErrorCode };
-    const chunktoverify::ReportedChunk chunk{call.input(kJobId),
-                                             call.input(kCopyId),
-                                             call.input(kChunkId),
-                                             call.input(kChunkQuadrelId),
-                                             call.input(kReaderId),
-                                             call.intInput(kSkippedReason),
-                                             call.intInput(kErrorCode),
-                                             true};
+    const chunktoverify::ReportedChunk chunk{
+        call.input(kJobId),    call.input(kCopyId),           call.input(kChunkId),      call.input(kChunkQuadrelId),
+        call.input(kReaderId), call.intInput(kSkippedReason), call.intInput(kErrorCode), true};
     DBRowValues names;
     std::string jobIds;
     int rc = chunktoverify::recordReaderOutcome(call, chunk);

@@ -21,13 +21,9 @@ using namespace zk::db;
 enum Input { kJobId, kCopyId, kStreamNum, kReaderId, kDocument = 7 };
 
 int reportChunk(ProcCall& call, const ChunkMsgRow& reported) {
-    const chunktoverify::ReportedChunk chunk{call.input(kJobId),
-                                             call.input(kCopyId),
-                                             DBValue(reported.chunkId),
-                                             DBValue(reported.chunkQuadrelId),
-                                             call.input(kReaderId),
-                                             reported.skippedReason,
-                                             reported.errorCode};
+    const chunktoverify::ReportedChunk chunk{
+        call.input(kJobId),    call.input(kCopyId),    DBValue(reported.chunkId), DBValue(reported.chunkQuadrelId),
+        call.input(kReaderId), reported.skippedReason, reported.errorCode};
     int rc = chunktoverify::recordReaderOutcome(call, chunk);
     if ((rc != DB_OK && rc != DB_NO_DATA) || reported.errorCode == 0) return rc == DB_NO_DATA ? DB_OK : rc;
     DBRowValues row{static_cast<long long>(static_cast<int>(reported.errorCode)), reported.errorString};

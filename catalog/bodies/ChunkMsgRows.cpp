@@ -17,13 +17,11 @@ bool readNumber(const pugi::xml_node& element, const char* name, long long& valu
 
 std::optional<ChunkMsgRow> readChunk(const pugi::xml_node& element) {
     ChunkMsgRow row;
-    if (element.type() != pugi::node_element || std::strcmp(element.name(), "chunkMsg") != 0 ||
-        element.first_child())
+    if (element.type() != pugi::node_element || std::strcmp(element.name(), "chunkMsg") != 0 || element.first_child())
         return std::nullopt;
-    const bool numbers = readNumber(element, "chunkId", row.chunkId) &&
-                         readNumber(element, "UnCompBytesSize", row.unCompBytesSize) &&
-                         readNumber(element, "SkippedReason", row.skippedReason) &&
-                         readNumber(element, "ErrorCode", row.errorCode);
+    const bool numbers =
+        readNumber(element, "chunkId", row.chunkId) && readNumber(element, "UnCompBytesSize", row.unCompBytesSize) &&
+        readNumber(element, "SkippedReason", row.skippedReason) && readNumber(element, "ErrorCode", row.errorCode);
     if (!numbers) return std::nullopt;
     if (element.attribute("chunkQuadrelId") && !readNumber(element, "chunkQuadrelId", row.chunkQuadrelId))
         return std::nullopt;

@@ -30,8 +30,8 @@ int recordReaderOutcome(ProcCall& call, const ReportedChunk& chunk) {
 
 int chunkNames(ProcCall& call, const ReportedChunk& chunk, DBRowValues& names, std::string& jobIds) {
     int rc = call.queryOne(kChunkSourceNamesSql,
-                           {chunk.chunkId, chunk.chunkQuadrelId, chunk.jobId, chunk.readerId, DBValue(static_cast<long long>(kNoDestination)),
-                            chunk.copyId},
+                           {chunk.chunkId, chunk.chunkQuadrelId, chunk.jobId, chunk.readerId,
+                            DBValue(static_cast<long long>(kNoDestination)), chunk.copyId},
                            names);
     if (rc == DB_NO_DATA)
         names = {std::string(), std::string(), 0LL, std::string(), std::string(), std::string(), std::string()};

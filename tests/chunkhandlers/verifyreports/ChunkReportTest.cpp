@@ -44,9 +44,9 @@ TEST_F(ChunkReportTest, VerifiedChunksAreRecordedAndTheirDataAccountedForTheFirs
     EXPECT_EQ(report.answer(0).copyReports[0].thirdNumber, 12u);
     EXPECT_TRUE(logged("Unexpected type [3] in REPORT STATUS message for readerId [3]."));
     const std::vector<Told> expected{{"init", 950, {31, 950}, "cs1"},
-                                      {"setStreamDataProcessed2", 950, {10, 11, 12, 700, -5}, ""},
-                                      {"addDataProcessed2", 950, {10, 700, -5, 180}, ""},
-                                      {"updateInfo", 950, {10, 11, 0}, ""}};
+                                     {"setStreamDataProcessed2", 950, {10, 11, 12, 700, -5}, ""},
+                                     {"addDataProcessed2", 950, {10, 700, -5, 180}, ""},
+                                     {"updateInfo", 950, {10, 11, 0}, ""}};
     EXPECT_EQ(ZKArchCheckClient::told(), expected);
 }
 
@@ -97,8 +97,15 @@ TEST_F(ChunkReportTest, AFailedChunkIsRecordedForTheReaderAndAnsweredWithWhereIt
 TEST_F(ChunkReportTest, AFailedChunksProcedureGetsTheReadersValuesAndItsErrorTextWins) {
     zk::test::ProcedureStandIn standIn("archChunkToVerify2HandleFailedReportStatus", &zk::test::recordingBody);
     zk::test::g_recordedInputs.clear();
-    zk::test::g_recordedAnswer = {0LL, std::string("medium offline"), std::string("B1"), std::string("L1"), 3LL,
-                                  std::string("/m"), std::string("P"), std::string("C"), std::string("MA"),
+    zk::test::g_recordedAnswer = {0LL,
+                                  std::string("medium offline"),
+                                  std::string("B1"),
+                                  std::string("L1"),
+                                  3LL,
+                                  std::string("/m"),
+                                  std::string("P"),
+                                  std::string("C"),
+                                  std::string("MA"),
                                   std::string("9")};
     ChunkReportMsg report;
     report.entry(300, 6, {side(kPrimary, 4, 30017, "reader text")});

@@ -41,11 +41,12 @@ TEST(ChunkMsgDocument, EachChunkIsOneElementInItsFormWithItsErrorTextEscaped) {
     chunks[1].skippedReason = 7;
     chunks[1].errorCode = -2;
     std::strcpy(chunks[1].errorString, "bad \"block\" <7> & 'more'");
-    EXPECT_EQ(chunkMsgDocument(chunks, 2, kVerifyChunkMsg),
-              "<chunkMsg chunkId=\"300\" chunkQuadrelId=\"2\" UnCompBytesSize=\"4096\" SkippedReason=\"0\" "
-              "ErrorCode=\"0\" ErrorString=\"\" />"
-              "<chunkMsg chunkId=\"-1\" chunkQuadrelId=\"3\" UnCompBytesSize=\"0\" SkippedReason=\"7\" "
-              "ErrorCode=\"18446744073709551614\" ErrorString=\"bad &quot;block&quot; &lt;7&gt; &amp; &apos;more&apos;\" />");
+    EXPECT_EQ(
+        chunkMsgDocument(chunks, 2, kVerifyChunkMsg),
+        "<chunkMsg chunkId=\"300\" chunkQuadrelId=\"2\" UnCompBytesSize=\"4096\" SkippedReason=\"0\" "
+        "ErrorCode=\"0\" ErrorString=\"\" />"
+        "<chunkMsg chunkId=\"-1\" chunkQuadrelId=\"3\" UnCompBytesSize=\"0\" SkippedReason=\"7\" "
+        "ErrorCode=\"18446744073709551614\" ErrorString=\"bad &quot;block&quot; &lt;7&gt; &amp; &apos;more&apos;\" />");
     EXPECT_EQ(chunkMsgDocument(&chunks[1], 1, kRecoverChunkMsg),
               "<chunkMsg chunkId=\"-1\" UnCompBytesSize=\"0\" SkippedReason=\"7\" ErrorCode=\"-2\" "
               "ErrorString=\"bad &quot;block&quot; &lt;7&gt; &amp; &apos;more&apos;\" />");
@@ -55,8 +56,7 @@ TEST(ChunkMsgDocument, EachChunkIsOneElementInItsFormWithItsErrorTextEscaped) {
 // The reader's text comes back from the procedure as the reader sent it, markup and all.
 TEST_F(ReaderReportTest, ChunksAreRecordedAndAFailedOneRaisesItsEventAndTheJobsPendingReason) {
     ReaderReportMsg report;
-    report.reader(kReader,
-                  {chunkEntry(300), chunkEntry(301, 30032, 0, "bad \"block\" <7>"), chunkEntry(302, 0, 1)},
+    report.reader(kReader, {chunkEntry(300), chunkEntry(301, 30032, 0, "bad \"block\" <7>"), chunkEntry(302, 0, 1)},
                   "reader text");
     ASSERT_TRUE(reports.reportStatus(report.make(), &report.response));
     EXPECT_EQ(rowsOf(300), "2/0/0/0");
@@ -87,8 +87,17 @@ TEST_F(ReaderReportTest, ChunksAreRecordedAndAFailedOneRaisesItsEventAndTheJobsP
 }
 
 zk::db::DBRowValues errorRow(long long error, long long chunk, const char* text) {
-    return {error, std::string(text), std::string("B"), std::string("L"), 1LL, std::string("/m"), std::string("P"),
-            std::string("C"), std::string("MA"), std::string("1"), chunk};
+    return {error,
+            std::string(text),
+            std::string("B"),
+            std::string("L"),
+            1LL,
+            std::string("/m"),
+            std::string("P"),
+            std::string("C"),
+            std::string("MA"),
+            std::string("1"),
+            chunk};
 }
 
 int threeRowsBody(zk::db::ProcCall& call) {
@@ -163,8 +172,10 @@ TEST_F(ReaderReportTest, AProcedureErrorFailsItsReaderEntryAndTheNextIsStillHand
 // A document that is not chunkMsg elements is refused by the procedure as a whole.
 TEST_F(ReaderReportTest, TheProcedureRefusesADocumentOfAnythingButChunks) {
     zk::db::DBRowValues none;
-    for (const char* document : {"<chunkMsg chunkId=\"300\" />", "<other chunkId=\"1\" UnCompBytesSize=\"0\" "
-                                 "SkippedReason=\"0\" ErrorCode=\"0\" ErrorString=\"\" />", "<chunkMsg"}) {
+    for (const char* document : {"<chunkMsg chunkId=\"300\" />",
+                                 "<other chunkId=\"1\" UnCompBytesSize=\"0\" "
+                                 "SkippedReason=\"0\" ErrorCode=\"0\" ErrorString=\"\" />",
+                                 "<chunkMsg"}) {
         ArchChunkToVerify2HandleReportStatus procedure(nullptr);
         procedure.setValues(950, 10, 11, 3, 0, 0, 0, document);
         EXPECT_NE(getOneRow(procedure, false, -1, 0), zk::db::DB_NO_DATA) << document;

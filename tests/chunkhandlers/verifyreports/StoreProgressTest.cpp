@@ -50,7 +50,8 @@ protected:
         return catalog.scalar("SELECT LastDDBVerificationTime FROM IdxSIDBStore WHERE SIDBStoreId = 7");
     }
     bool markedListed() const {
-        return (catalog.scalar("SELECT ExtendedFlags FROM IdxSIDBStore WHERE SIDBStoreId = 7") & kOrphanChunksListed) != 0;
+        return (catalog.scalar("SELECT ExtendedFlags FROM IdxSIDBStore WHERE SIDBStoreId = 7") & kOrphanChunksListed) !=
+               0;
     }
     // The count of chunks to be compacted saved for the job; -1 when none was.
     long long savedCount() {
@@ -66,9 +67,7 @@ protected:
 
 // The error code of an earlier entry is reset even for an entry that is then skipped.
 TEST_F(StoreProgressTest, EntriesOutsideTheVerificationPhasesOrWithoutAStoreAreSkipped) {
-    const struct {
-        int phase, store;
-    } cases[] = {{0, kStore}, {5, kStore}, {2, 0}, {2, -3}};
+    const struct { int phase, store; } cases[] = {{0, kStore}, {5, kStore}, {2, 0}, {2, -3}};
     for (const auto& c : cases) {
         reports.setErrorCode(0x10000002);
         EXPECT_TRUE(report(c.phase, 0, kDefrag, c.store)) << c.phase << "/" << c.store;

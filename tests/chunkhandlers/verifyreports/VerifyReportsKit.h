@@ -151,8 +151,9 @@ protected:
         exec("INSERT INTO MMMountPath (MountPathId, MountPathName) VALUES (44, '/mnt/p44')");
         exec("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (300, 2, 500), (301, 2, 500), (302, 2, 500)");
         exec("INSERT INTO APP_Client (id, name) VALUES (8, 'ma-src')");
-        exec("INSERT INTO ArchJobStreamStatus (JobId, StreamReaderId, SrcCopyId, DestCopyId, SrcMAId, Status) "
-             "VALUES (950, 3, 10, 0, 8, 2)");
+        exec(
+            "INSERT INTO ArchJobStreamStatus (JobId, StreamReaderId, SrcCopyId, DestCopyId, SrcMAId, Status) "
+            "VALUES (950, 3, 10, 0, 8, 2)");
     }
     ~VerifyReportsTest() override {
         zk::settings::erase("Platform", "HOST_NAME");
@@ -164,27 +165,28 @@ protected:
     // A work row of the job: a piece of an archive file of a backup in a chunk of the primary copy.
     void work(long long chunk, int archFile, int backupJob, int status, int reader, long long logical = 0,
               long long physical = 0) {
-        exec("INSERT INTO archChunkToVerify2 (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, ArchFileId, "
-             "QuadrelId, BackupJobId, ArchGroupId, LogicalSize, PhysicalSize, Status, streamReaderID) VALUES (950, 10, " +
-             std::to_string(chunk) + ", 2, " + std::to_string(archFile) + ", 2, " + std::to_string(backupJob) +
-             ", 1, " + std::to_string(logical) + ", " + std::to_string(physical) + ", " + std::to_string(status) +
-             ", " + std::to_string(reader) + ")");
+        exec(
+            "INSERT INTO archChunkToVerify2 (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, ArchFileId, "
+            "QuadrelId, BackupJobId, ArchGroupId, LogicalSize, PhysicalSize, Status, streamReaderID) VALUES (950, "
+            "10, " +
+            std::to_string(chunk) + ", 2, " + std::to_string(archFile) + ", 2, " + std::to_string(backupJob) + ", 1, " +
+            std::to_string(logical) + ", " + std::to_string(physical) + ", " + std::to_string(status) + ", " +
+            std::to_string(reader) + ")");
     }
     // "status/error code/skipped reason/reader" of a chunk's work rows (the largest of each).
     std::string rowsOf(long long chunk) const {
         const std::string where = " FROM archChunkToVerify2 WHERE ArchChunkId = " + std::to_string(chunk);
         std::string out;
         for (const char* column : {"Status", "ErrorCode", "SkippedReason", "streamReaderID"})
-            out += (out.empty() ? "" : "/") + std::to_string(catalog.scalar(std::string("SELECT MAX(") + column + ")" + where));
+            out += (out.empty() ? "" : "/") +
+                   std::to_string(catalog.scalar(std::string("SELECT MAX(") + column + ")" + where));
         return out;
     }
     static void retryBound(int bound) {
         zk::settings::set("Hubrix", "ARCHIVE_DB_MAX_RETRY_TIMES", std::to_string(bound));
     }
     bool logged(const std::string& text) const { return capture.contains(text); }
-    long long pendingCause() const {
-        return catalog.scalar("SELECT pendingCause FROM JMJobInfo WHERE jobId = 950");
-    }
+    long long pendingCause() const { return catalog.scalar("SELECT pendingCause FROM JMJobInfo WHERE jobId = 950"); }
 
     std::vector<uint64_t> slept;
     ReportsHandler reports;
