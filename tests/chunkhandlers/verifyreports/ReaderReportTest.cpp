@@ -103,7 +103,9 @@ zk::db::DBRowValues errorRow(long long error, long long chunk, const char* text)
 int threeRowsBody(zk::db::ProcCall& call) {
     call.yield(errorRow(30032, 300, "first"));
     call.yield(errorRow(0, 301, ""));
-    call.yield(errorRow(5, 302, "last"));
+    zk::db::DBRowValues last = errorRow(5, 302, "last");
+    last[5] = std::string(2000, 'm');  // a mount path longer than the reply's field
+    call.yield(std::move(last));
     return 0;
 }
 
@@ -121,6 +123,7 @@ TEST_F(ReaderReportTest, EveryErrorRowIsAnEventAndTheLastRowChoosesThePendingRea
     EXPECT_EQ(pendingCause(), 0x0D00008A);
     EXPECT_STREQ(report.answer(0).errorString, "last");
     EXPECT_STREQ(report.answer(0).copyName, "C");
+    EXPECT_EQ(std::string(report.answer(0).mountPathName), std::string(1023, 'm'));
 }
 
 int lastRowWithoutErrorBody(zk::db::ProcCall& call) {

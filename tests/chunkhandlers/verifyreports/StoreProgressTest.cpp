@@ -78,6 +78,19 @@ TEST_F(StoreProgressTest, EntriesOutsideTheVerificationPhasesOrWithoutAStoreAreS
     EXPECT_TRUE(calls().empty());
 }
 
+// A catalogue failure of an earlier verified chunk of the report no longer shows once the store's entry passes.
+TEST_F(StoreProgressTest, AProcessedStoreEntryClearsAnEarlierEntrysFailure) {
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "archChunkToVerify2HandleSuccessReportStatus");
+    CSIDBClientApi::script(kStore, engine);
+    ChunkReportMsg msg;
+    msg.entry(300, 0).storeProgress(kStore, 3, 0, 0);
+    EXPECT_TRUE(reports.reportStatus(msg.make(), &msg.response));
+    EXPECT_EQ(msg.answer(0).status, kDatabaseError);
+    EXPECT_EQ(msg.answer(1).status, 0u);
+    EXPECT_EQ(reports.getErrorCode(), 0);
+    EXPECT_EQ(reports.messageId(), 0);
+}
+
 TEST_F(StoreProgressTest, ALaterPhaseOfAVerificationOnlyAsksTheStoreHowFarItHasCome) {
     EXPECT_TRUE(report(3, 0, 0));
     EXPECT_EQ(calls(), (std::vector<std::string>{"InitializeByEngineId", "ConnectGroup", "GetDVMaxChunkIdVerified"}));
