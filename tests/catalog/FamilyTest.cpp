@@ -122,6 +122,13 @@
 #include "Db/Proc/AddToBeCopiedAfilesByCopyInBatches.h"
 #include "Db/Proc/archChunkToReplicateGetJobProgress.h"
 #include "Db/Proc/AMChunkReplicateGetJobStreamProgress.h"
+#include "Db/Proc/AMChunkVerifyCreateNewReaders.h"
+#include "Db/Proc/AMChunkVerify2CreateNewStream.h"
+#include "Db/Proc/AMChunkVerifyGetReaders.h"
+#include "Db/Proc/AMChunkVerifyGetNextChunks.h"
+#include "Db/Proc/AMChunkVerifyRemoveUnreservedReaders.h"
+#include "Db/Proc/archChunkToVerify2IsReaderAvailableForReservation.h"
+#include "Db/Proc/archChunkToVerify2IsRepopulateRequired.h"
 #include "Db/Tbl/archToBeCopiedAfile.h"
 #include "tests/support/TestCatalog.h"
 
@@ -257,6 +264,13 @@ TEST(Family, RowsDescribeTheirObject) {
     AddToBeCopiedAfilesByCopyInBatches_t2 afileBatchSelection;
     ArchChunkToReplicateGetJobProgress_t2 jobProgress;
     AMChunkReplicateGetJobStreamProgress_t2 jobStreamProgress;
+    AMChunkVerifyCreateNewReaders_t2 verifyReaders;
+    AMChunkVerify2CreateNewStream_t2 verifyStreams;
+    AMChunkVerifyGetReaders_t2 verifyReaderInfo;
+    AMChunkVerifyGetNextChunks_t2 verifyNextChunks;
+    AMChunkVerifyRemoveUnreservedReaders_t2 verifyUnreservedReaders;
+    ArchChunkToVerify2IsReaderAvailableForReservation_t2 verifyReaderAvailable;
+    ArchChunkToVerify2IsRepopulateRequired_t2 verifyRepopulateRequired;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -422,6 +436,20 @@ TEST(Family, RowsDescribeTheirObject) {
          "ArchChunkToReplicateGetJobProgress"},
         {"replication stream progress", &jobStreamProgress, 2, -1, "", "i|i|i|i|i|i|i|b|b|b|",
          "AMChunkReplicateGetJobStreamProgress"},
+        {"new verification readers", &verifyReaders, 2, -1, "", "i|i|", "AMChunkVerifyCreateNewReaders"},
+        {"new verification streams", &verifyStreams, 2, -1, "", "i|i|", "AMChunkVerify2CreateNewStream"},
+        {"verification reader information", &verifyReaderInfo, 2, -1, "",
+         "i|i|i|u257|i|u257|i|i|i|i|u1021|i|i|i|i|i|i|u257|i|i|i|u1021|i|i|i|i|i|i|i|i|i|i|i|i|",
+         "AMChunkVerifyGetReaders"},
+        {"verification next chunks", &verifyNextChunks, 2, -1, "",
+         "i|i|i|i|i|i|i|b|i|i|i|i|i|i|i|i|i|b|b|b|b|i|i|i|i|i|i|b|b|s115|i|b|b|i|i|i|i|b|",
+         "AMChunkVerifyGetNextChunks"},
+        {"unreserved verification readers", &verifyUnreservedReaders, 2, -1, "", "i|i|",
+         "AMChunkVerifyRemoveUnreservedReaders"},
+        {"verification reader for reservation", &verifyReaderAvailable, 2, -1, "", "i|i|",
+         "ArchChunkToVerify2IsReaderAvailableForReservation"},
+        {"verification repopulation required", &verifyRepopulateRequired, 2, -1, "", "i|i|",
+         "ArchChunkToVerify2IsRepopulateRequired"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;
