@@ -122,6 +122,13 @@
 #include "Db/Proc/AddToBeCopiedAfilesByCopyInBatches.h"
 #include "Db/Proc/archChunkToReplicateGetJobProgress.h"
 #include "Db/Proc/AMChunkReplicateGetJobStreamProgress.h"
+#include "Db/Proc/AMChunkVerifyCreateNewReaders.h"
+#include "Db/Proc/AMChunkVerify2CreateNewStream.h"
+#include "Db/Proc/AMChunkVerifyGetReaders.h"
+#include "Db/Proc/AMChunkVerifyGetNextChunks.h"
+#include "Db/Proc/AMChunkVerifyRemoveUnreservedReaders.h"
+#include "Db/Proc/archChunkToVerify2IsReaderAvailableForReservation.h"
+#include "Db/Proc/archChunkToVerify2IsRepopulateRequired.h"
 #include "Db/Tbl/archToBeCopiedAfile.h"
 #include "Db/Proc/archChunktoVerify2CopyProperties.h"
 #include "Db/Proc/archChunkToVerify2Insert.h"
@@ -275,6 +282,13 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchChunkToVerify2HandleReportStatus_t2 readerChunks;
     ArchChunkToVerifyUpdateVerifyTimeOnStore_t2 storeVerifyTime;
     ArchChunkToVerifyUpdateOCLFlag_t2 storeOrphanChunksListed;
+    AMChunkVerifyCreateNewReaders_t2 verifyReaders;
+    AMChunkVerify2CreateNewStream_t2 verifyStreams;
+    AMChunkVerifyGetReaders_t2 verifyReaderInfo;
+    AMChunkVerifyGetNextChunks_t2 verifyNextChunks;
+    AMChunkVerifyRemoveUnreservedReaders_t2 verifyUnreservedReaders;
+    ArchChunkToVerify2IsReaderAvailableForReservation_t2 verifyReaderAvailable;
+    ArchChunkToVerify2IsRepopulateRequired_t2 verifyRepopulateRequired;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -455,6 +469,20 @@ TEST(Family, RowsDescribeTheirObject) {
          "ArchChunkToVerify2HandleReportStatus"},
         {"store verify time", &storeVerifyTime, 2, -1, "", "i|", "ArchChunkToVerifyUpdateVerifyTimeOnStore"},
         {"store orphan chunk mark", &storeOrphanChunksListed, 2, -1, "", "i|", "ArchChunkToVerifyUpdateOCLFlag"},
+        {"new verification readers", &verifyReaders, 2, -1, "", "i|i|", "AMChunkVerifyCreateNewReaders"},
+        {"new verification streams", &verifyStreams, 2, -1, "", "i|i|", "AMChunkVerify2CreateNewStream"},
+        {"verification reader information", &verifyReaderInfo, 2, -1, "",
+         "i|i|i|u257|i|u257|i|i|i|i|u1021|i|i|i|i|i|i|u257|i|i|i|u1021|i|i|i|i|i|i|i|i|i|i|i|i|",
+         "AMChunkVerifyGetReaders"},
+        {"verification next chunks", &verifyNextChunks, 2, -1, "",
+         "i|i|i|i|i|i|i|b|i|i|i|i|i|i|i|i|i|b|b|b|b|i|i|i|i|i|i|b|b|s115|i|b|b|i|i|i|i|b|",
+         "AMChunkVerifyGetNextChunks"},
+        {"unreserved verification readers", &verifyUnreservedReaders, 2, -1, "", "i|i|",
+         "AMChunkVerifyRemoveUnreservedReaders"},
+        {"verification reader for reservation", &verifyReaderAvailable, 2, -1, "", "i|i|",
+         "ArchChunkToVerify2IsReaderAvailableForReservation"},
+        {"verification repopulation required", &verifyRepopulateRequired, 2, -1, "", "i|i|",
+         "ArchChunkToVerify2IsRepopulateRequired"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;
