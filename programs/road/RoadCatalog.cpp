@@ -19,7 +19,7 @@ namespace {
 using zk::db::DBRowValues;
 
 constexpr int kMaxStreams = 64;
-constexpr long long kLibrary = 40, kMasterPool = 41, kDrivePool = 42, kMountPath = 44, kDevice = 45, kDrive = 46;
+constexpr long long kMasterPool = 41, kDrivePool = 42;
 constexpr long long kMedia = 60;
 constexpr unsigned kPairExists = 172;
 

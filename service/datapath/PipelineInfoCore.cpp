@@ -17,7 +17,6 @@
 namespace amhx::datapath {
 namespace {
 
-constexpr uint64_t kStatusOutOfMemory = 0x1000000A;
 constexpr uint64_t kStatusFailed = 2, kStatusNoClient = 20, kStatusBadArchiveFile = 34;
 constexpr int kEventBadArchiveFile = 0x50000032;
 constexpr int kEventCatalogueFailed = 0x50000012;

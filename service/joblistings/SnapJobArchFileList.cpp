@@ -37,7 +37,7 @@ struct SnapJobListing {
     int includeAgedData = 0;
     int volumeId = 0;
     int secondValue = 0;
-    std::vector<KeptJobAfile> files;
+    std::vector<KeptJobAfile> files{};
     int mediaAgentId = 0;
     std::string mediaAgentName;
     std::string hostName;

@@ -84,7 +84,10 @@ public:
 private:
     template <class... Args>
     void log(const char* format, Args... args) {
-        m_hx.log().DebugJob(kTag, static_cast<long long>(m_req.jobId), format, args...);
+        if constexpr (sizeof...(Args) == 0)
+            m_hx.log().DebugJob(kTag, static_cast<long long>(m_req.jobId), "%s", format);
+        else
+            m_hx.log().DebugJob(kTag, static_cast<long long>(m_req.jobId), format, args...);
     }
 
     void fillFacts(const Row& row) {
