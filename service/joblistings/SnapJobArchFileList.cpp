@@ -37,7 +37,7 @@ struct SnapJobListing {
     int includeAgedData = 0;
     int volumeId = 0;
     int secondValue = 0;
-    std::vector<KeptJobAfile> files{};
+    std::vector<KeptJobAfile> files;
     int mediaAgentId = 0;
     std::string mediaAgentName;
     std::string hostName;
@@ -188,7 +188,7 @@ int chooseMediaAgent(ArchiveManagerHX& hx, SnapJobListing& s) {
 
 int ArchiveManagerHX::getArchFileListForSnapJob(ZKA_GetArchFileInfoForSnapJob_Req_t* req) {
     ZKA_GetArchFileInfoForSnapJob_Resp_t reply;
-    SnapJobListing s{*req};
+    SnapJobListing s{.req = *req};
     s.includeAgedData = getIncludeAgedDataOption();
     int status = readSnapJob(*this, s, reply);
     if (status == 0 && s.volumeId != 0) status = chooseMediaAgent(*this, s);
