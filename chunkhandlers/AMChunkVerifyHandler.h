@@ -178,6 +178,14 @@ protected:
     // The copies the job populates: the job's copy alone when it names one
     // and no store, else every copy of the map.
     std::vector<int> copyList() const;
+
+    // --- Dedup-database targets and completion.
+    // A target that fails: logs the line for the operation, sets the target's
+    // pending reason and the error code kTargetFailed: false.
+    bool targetRefused(const char* operation, int messageId, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
+    // Records the archive-check status of the job on every copy of the map.
+    void updateArchiveCheckStatusOfCopies(int status);
 };
 
 // Orphan-chunk listing flags a job may carry: bit 0x1 without 0x2 and 0x4,

@@ -121,6 +121,10 @@
 #include "Db/Proc/AddToBeCopiedAfilesByCopy.h"
 #include "Db/Proc/AddToBeCopiedAfilesByCopyInBatches.h"
 #include "Db/Proc/archChunkToReplicateGetJobProgress.h"
+#include "Db/Proc/archChunkToVerify2GetJobStatus.h"
+#include "Db/Proc/archChunkToVerify2GetJobProgress.h"
+#include "Db/Proc/archChunkToVerifyPopulateMAsForDDBDataVerification.h"
+#include "Db/Proc/IsCloudLibraryConfiguredOnStore.h"
 #include "Db/Proc/AMChunkReplicateGetJobStreamProgress.h"
 #include "Db/Tbl/archToBeCopiedAfile.h"
 #include "tests/support/TestCatalog.h"
@@ -257,6 +261,10 @@ TEST(Family, RowsDescribeTheirObject) {
     AddToBeCopiedAfilesByCopyInBatches_t2 afileBatchSelection;
     ArchChunkToReplicateGetJobProgress_t2 jobProgress;
     AMChunkReplicateGetJobStreamProgress_t2 jobStreamProgress;
+    ArchChunkToVerify2GetJobStatus_t2 verificationJobStatus;
+    ArchChunkToVerify2GetJobProgress_t2 verificationJobProgress;
+    ArchChunkToVerifyPopulateMAsForDDBDataVerification_t2 ddbVerificationAgents;
+    IsCloudLibraryConfiguredOnStore_t2 storeCloudLibrary;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -422,6 +430,12 @@ TEST(Family, RowsDescribeTheirObject) {
          "ArchChunkToReplicateGetJobProgress"},
         {"replication stream progress", &jobStreamProgress, 2, -1, "", "i|i|i|i|i|i|i|b|b|b|",
          "AMChunkReplicateGetJobStreamProgress"},
+        {"verification job status", &verificationJobStatus, 2, -1, "", "i|i|i|", "ArchChunkToVerify2GetJobStatus"},
+        {"verification job progress", &verificationJobProgress, 2, -1, "", "b|b|b|",
+         "ArchChunkToVerify2GetJobProgress"},
+        {"dedup-database verification agents", &ddbVerificationAgents, 2, -1, "", "i|i|i|i|",
+         "ArchChunkToVerifyPopulateMAsForDDBDataVerification"},
+        {"cloud library of a store", &storeCloudLibrary, 2, -1, "", "i|i|i|i|", "IsCloudLibraryConfiguredOnStore"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;
