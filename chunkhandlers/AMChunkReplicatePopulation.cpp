@@ -4,19 +4,19 @@
 // runs under the named lock "setChunksToCopy", which serialises population
 // across every job and process; the lock is released between the two calls
 // of a copy, and results are handled after it is released.
-#include <exception>
 #include <memory>
 
 #include "Db/Proc/archChunkToReplicateInsert.h"
 #include "Db/Proc/archChunkToReplicateSegment.h"
 #include "chunkhandlers/AMChunkReplicateHandler.h"
+#include "chunkhandlers/PopulationLock.h"
 #include "platform/log/EvDebug.h"
-#include "platform/sync/MDLock.h"
 
 namespace {
 
-constexpr const char* kPopulationLockName = "setChunksToCopy";
-constexpr unsigned kWaitWithoutTimeOut = 0xFFFFFFFF;
+using chunkpopulation::kPopulationLockName;
+using chunkpopulation::takePopulationLock;
+
 constexpr int kDetailLevel = 3;
 constexpr int kInserted = 0;
 constexpr int kDynamicStreamAllocation = 0x20000;  // spFlags of the copy
@@ -76,20 +76,6 @@ const InsertWarning* insertWarning(int retVal) {
     for (const InsertWarning& warning : kInsertWarnings)
         if (warning.retVal == retVal) return &warning;
     return nullptr;
-}
-
-// Takes the population lock, waiting as long as another population call
-// runs: null when no lock object could be made or the wait ended without it.
-// Only a lock that was taken is handed out, so only a held lock is released.
-std::unique_ptr<MDLock> takePopulationLock() {
-    std::unique_ptr<MDLock> lock;
-    try {
-        lock = std::make_unique<MDLock>(kPopulationLockName);
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-    if (!lock->set(kWaitWithoutTimeOut)) return nullptr;
-    return lock;
 }
 
 }  // namespace

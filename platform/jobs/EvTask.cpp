@@ -97,6 +97,20 @@ bool writeNumber(long long jobId, int optionType, const std::string& name, long 
                                  {jobId, kLocalDeployment, optionType, name, value}) == 0;
 }
 
+// A list-of-texts option is a row of its own name that holds the count, and
+// one row per text, named after it with the text's position.
+std::string listItemName(int optionId, long long position) {
+    return optionName(optionId) + "." + std::to_string(position);
+}
+
+bool writeText(long long jobId, int optionType, const std::string& name, long long position,
+               const std::string& text) {
+    return zk::db::execStatement(nullptr,
+                                 "INSERT OR REPLACE INTO JMJobOptions (jobId, quadrelId, optionType, optionName,"
+                                 " numValue, textValue) VALUES (?, ?, ?, ?, ?, ?)",
+                                 {jobId, kLocalDeployment, optionType, name, position, text}) == 0;
+}
+
 }  // namespace
 
 int EvTask::readNumber(const std::string& name, long long& value) const {
@@ -123,6 +137,22 @@ int EvTask::getOptionBool(int optionId, bool& value) const {
     return rc;
 }
 
+int EvTask::getOptionStringList(int optionId, std::vector<std::string>& values) const {
+    long long count = 0;
+    int rc = readNumber(optionName(optionId), count);
+    if (rc != 0) return rc;
+    values.clear();
+    for (long long position = 0; position < count; ++position) {
+        zk::db::DBRowValues row;
+        rc = zk::db::queryOneRow(
+            nullptr, "SELECT textValue FROM JMJobOptions WHERE jobId = ? AND quadrelId = ? AND optionName = ?",
+            {m_jobId, kLocalDeployment, listItemName(optionId, position)}, row);
+        if (rc != 0) return rc;
+        values.push_back(zk::db::asText(row[0]));
+    }
+    return 0;
+}
+
 long long EvTask::getSequenceNumber() const {
     unsigned long long value = 0;
     getOptionULong(140001, value);
@@ -145,4 +175,12 @@ bool EvTask::seedTaskOption(long long jobId, int optionId, long long value) {
 
 bool EvTask::seedTaskPolicy(long long jobId, long long policyId, long long copyId) {
     return writeNumber(jobId, 0, kPolicyName, policyId) && writeNumber(jobId, 0, kCopyName, copyId);
+}
+
+bool EvTask::seedTaskOptionTexts(long long jobId, int optionId, const std::vector<std::string>& values) {
+    const long long count = static_cast<long long>(values.size());
+    if (!writeNumber(jobId, optionId, optionName(optionId), count)) return false;
+    for (long long position = 0; position < count; ++position)
+        if (!writeText(jobId, optionId, listItemName(optionId, position), position, values[position])) return false;
+    return true;
 }

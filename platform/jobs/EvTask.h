@@ -19,6 +19,9 @@ public:
     // the job has no such option). A bool option is set when its number is not 0.
     int getOptionULong(int optionId, unsigned long long& value) const;
     int getOptionBool(int optionId, bool& value) const;
+    // A list-of-texts option: 0 with the texts in order (possibly none), else
+    // the read's status (100 when the job has no such option).
+    int getOptionStringList(int optionId, std::vector<std::string>& values) const;
     // The GUI sequence number (option 140001); 0 when missing.
     long long getSequenceNumber() const;
     // The storage policy and copy the job runs on; 0 when the task has none.
@@ -29,6 +32,7 @@ public:
     // storage policy and copy, of a job's task. True when written.
     static bool seedTaskOption(long long jobId, int optionId, long long value);
     static bool seedTaskPolicy(long long jobId, long long policyId, long long copyId);
+    static bool seedTaskOptionTexts(long long jobId, int optionId, const std::vector<std::string>& values);
 
     // Submits a serialised task request: 0 with the created jobs in jobIds (the
     // first is the task's job), or an error code with its text.

@@ -18,6 +18,9 @@ public:
     using FieldId = std::pair<int, int>;
 
     VLMessageBase(int group, int id) : m_type(group, id) {}
+    // Readies the messaging library for (un)serialising records: 0 when ready.
+    // Ours needs no set-up, so it is always ready.
+    static int Initialize() { return 0; }
     virtual ~VLMessageBase() = default;
     VLMessageBase(const VLMessageBase&) = delete;
     VLMessageBase& operator=(const VLMessageBase&) = delete;

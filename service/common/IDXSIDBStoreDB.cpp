@@ -1,7 +1,25 @@
 #include "service/common/IDXSIDBStoreDB.h"
 
 #include "Db/Tbl/IdxSIDBStore.h"
+#include "platform/db/DBQuery.h"
+#include "platform/db/DBValue.h"
 #include "platform/mm/MMDebug.h"
+#include "platform/seams/Seams.h"
+
+namespace {
+
+// ?1 1 when ?2 names a substore, else 0 and ?2 names the store.
+constexpr const char* kSubStoresSql =
+    "SELECT SIDBStoreId, SubStoreId FROM IdxSIDBSubStore"
+    " WHERE (?1 = 0 AND SIDBStoreId = ?2) OR (?1 <> 0 AND SubStoreId = ?2) ORDER BY SIDBStoreId, SubStoreId";
+constexpr const char* kSetSql =
+    "INSERT INTO IdxSIDBMaintenanceStatus (SIDBStoreId, SubStoreId, Status, ModifiedTime) VALUES (?, ?, ?, ?)"
+    " ON CONFLICT (SIDBStoreId, SubStoreId) DO UPDATE SET Status = excluded.Status,"
+    " ModifiedTime = excluded.ModifiedTime";
+constexpr const char* kClearSql =
+    "DELETE FROM IdxSIDBMaintenanceStatus WHERE SIDBStoreId = ? AND SubStoreId = ? AND Status = ?";
+
+}  // namespace
 
 int IDXSIDBStoreDB::getInfo(int storeId, IdxSIDBStore_t& rec, DBtran* tran) {
     clearError();
@@ -37,4 +55,31 @@ int IDXSIDBStoreDB::setDDBVerficationInProgress(int storeId, bool inProgress, in
         errorCode = rc;
     }
     return 0;
+}
+
+int IDXSIDBStoreDB::SetMaintenanceStatus(int id, bool isSubStore, bool set, int status, DBtran* tran,
+                                         std::vector<MMDDBSetMaintenanceStatus_t>& changed) {
+    using namespace zk::db;
+    clearError();
+    std::vector<DBRowValues> subStores;
+    int rc = queryRows(tran, kSubStoresSql, {isSubStore ? 1LL : 0LL, static_cast<long long>(id)}, subStores);
+    for (const DBRowValues& subStore : subStores) {
+        if (rc != DB_OK) break;
+        rc = set ? execStatement(tran, kSetSql, {subStore[0], subStore[1], static_cast<long long>(status),
+                                                 static_cast<long long>(zk::seams::nowSeconds())})
+                 : execStatement(tran, kClearSql, {subStore[0], subStore[1], static_cast<long long>(status)});
+        if (rc == DB_NO_DATA) {
+            rc = DB_OK;
+            continue;
+        }
+        if (rc == DB_OK)
+            changed.push_back({static_cast<int>(asInt64(subStore[0])), static_cast<int>(asInt64(subStore[1])),
+                               status});
+    }
+    if (rc != DB_OK) {
+        setError(rc, "");
+        m_debug.Debug("IDXSIDBStoreDB::SetMaintenanceStatus", "Failed to set the maintenance status of [%d]: [%d]",
+                      id, rc);
+    }
+    return rc;
 }

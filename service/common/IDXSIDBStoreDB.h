@@ -1,11 +1,20 @@
 #pragma once
 // The media-management reader of dedup stores: fills an IdxSIDBStore_t with
 // the row of a store.
+#include <vector>
+
 #include "platform/mm/MMS2BaseError.h"
 
 class DBtran;
 class MMDebug;
 struct IdxSIDBStore_t;
+
+// One dedup substore whose maintenance status a call set or cleared.
+struct MMDDBSetMaintenanceStatus_t {
+    int storeId = 0;
+    int subStoreId = 0;
+    int status = 0;
+};
 
 class IDXSIDBStoreDB : public MMS2BaseError {
 public:
@@ -24,6 +33,12 @@ public:
     // The store's ExtendedFlags bits of that mark.
     static constexpr long long kDDBVerificationInProgress = 0x100000000LL;
     static constexpr long long kBackupsHeldForVerification = 0x200000000LL;
+    // Sets (set true) or clears the maintenance status of the substores of a
+    // store (id names one substore when isSubStore is true): 0 with one record
+    // per substore changed appended, or the database's error. Runs on tran,
+    // started or not.
+    int SetMaintenanceStatus(int id, bool isSubStore, bool set, int status, DBtran* tran,
+                             std::vector<MMDDBSetMaintenanceStatus_t>& changed);
 
 private:
     MMDebug& m_debug;

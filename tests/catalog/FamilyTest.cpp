@@ -127,6 +127,10 @@
 #include "Db/Proc/IsCloudLibraryConfiguredOnStore.h"
 #include "Db/Proc/AMChunkReplicateGetJobStreamProgress.h"
 #include "Db/Tbl/archToBeCopiedAfile.h"
+#include "Db/Proc/archChunktoVerify2CopyProperties.h"
+#include "Db/Proc/archChunkToVerify2Insert.h"
+#include "Db/Proc/archChunkToVerify2Segment.h"
+#include "Db/Proc/archChunkToVerifyIsOrphanChunkPruningAllowed.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
@@ -265,6 +269,10 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchChunkToVerify2GetJobProgress_t2 verificationJobProgress;
     ArchChunkToVerifyPopulateMAsForDDBDataVerification_t2 ddbVerificationAgents;
     IsCloudLibraryConfiguredOnStore_t2 storeCloudLibrary;
+    ArchChunktoVerify2CopyProperties_t2 verificationCopies;
+    ArchChunkToVerify2Insert_t2 verificationWorkInsert;
+    ArchChunkToVerify2Segment_t2 verificationWorkSegments;
+    ArchChunkToVerifyIsOrphanChunkPruningAllowed_t2 orphanChunkPruning;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -436,6 +444,12 @@ TEST(Family, RowsDescribeTheirObject) {
         {"dedup-database verification agents", &ddbVerificationAgents, 2, -1, "", "i|i|i|i|",
          "ArchChunkToVerifyPopulateMAsForDDBDataVerification"},
         {"cloud library of a store", &storeCloudLibrary, 2, -1, "", "i|i|i|i|", "IsCloudLibraryConfiguredOnStore"},
+        {"verification copies", &verificationCopies, 2, -1, "",
+         "i|i|s1025|s1025|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|", "ArchChunktoVerify2CopyProperties"},
+        {"verification work insert", &verificationWorkInsert, 2, -1, "", "i|i|", "ArchChunkToVerify2Insert"},
+        {"verification work segments", &verificationWorkSegments, 2, -1, "", "i|s1025|i|",
+         "ArchChunkToVerify2Segment"},
+        {"orphan chunk pruning", &orphanChunkPruning, 2, -1, "", "i|", "ArchChunkToVerifyIsOrphanChunkPruningAllowed"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;

@@ -1,0 +1,282 @@
+// The job parameters of a data-verification job: the job options of its
+// task (which jobs and media it verifies, the dedup store and the kind of a
+// dedup-database run, the job time window), the settings that shape them and
+// the copies it verifies with their properties.
+#include <cstdint>
+
+#include "Db/Proc/archChunktoVerify2CopyProperties.h"
+#include "Db/Tbl/archGroupCopy.h"
+#include "chunkhandlers/AMChunkVerifyHandler.h"
+#include "chunkhandlers/JobOptionSet.h"
+#include "platform/db/DBtable.h"
+#include "platform/log/EvDebug.h"
+#include "platform/msg/MediaEntity.h"
+#include "platform/seams/Seams.h"
+#include "platform/settings/ZKPlatformInfo.h"
+#include "service/common/MMConfigSetting.h"
+
+namespace {
+
+constexpr int kDetailLevel = 3;
+
+// Job options of the task.
+constexpr int kVerifySelectionOption = 0x4d476cf6;
+constexpr int kMediaListOption = 0x10ca0dbc;
+constexpr int kSourceStoreOption = 0x0daef5d7;
+constexpr int kDedupDatabaseKindOption = 0x605fd9ed;
+constexpr int kIncrementalOption = 0x58f171b6;
+constexpr int kPreferredSourceMediaAgentOption = 0x5d399495;
+constexpr int kBatchingOption = 0x62a53352;
+constexpr int kVerifyFromOption = 0x6b68c203;
+constexpr int kVerifyTillOption = 0x1b50ba32;
+
+constexpr int kIncrementalDedupDatabase = 2;
+constexpr int kSpaceReclamationKind = 4;
+// A copy left out of its store's copies.
+constexpr int kNotAStoreCopyFlag = 0x8000000;
+
+// Why archChunktoVerify2CopyProperties says the job cannot run, and the pending reasons.
+enum CopyError { kCopyGone = 2, kDefaultSnapCopy = 3, kNoActiveCopy = 4, kNoActiveCopyOther = 5, kDatabaseText = 6 };
+constexpr int kCopyGoneMessage = 0xd000047;
+constexpr int kDefaultSnapCopyMessage = 0xd000075;
+constexpr int kNoActiveCopyMessage = 0xd000045;
+constexpr int kNoActiveCopyOtherMessage = 0xd0000b3;
+
+// What the verification-selection option picks, with its log line.
+struct SelectionChoice {
+    int selection;
+    const char* line;
+};
+constexpr SelectionChoice kSelections[] = {
+    {AMChunkVerifyHandler::kToBeVerifiedJobs, "Job option: For to be verified jobs."},
+    {AMChunkVerifyHandler::kToBeVerifiedJobs | AMChunkVerifyHandler::kExpiredJobs,
+     "Job option: For to be verified and expired jobs."},
+    {AMChunkVerifyHandler::kExpiredJobs, "Job option: For expired jobs."},
+};
+
+// The flags of the plain dedup-database kinds (1 and 4 read more), with their log lines.
+struct KindChoice {
+    int kind;
+    int flags;
+    const char* line;
+};
+constexpr KindChoice kKinds[] = {
+    {2, AMChunkVerifyHandler::kFullVerification, "Job option: Verification of Deduplication Database."},
+    {3, AMChunkVerifyHandler::kCompleteVerification,
+     "Job option: Complete Verification of Existing Jobs on Disk and Deduplication Database."},
+    {kSpaceReclamationKind, AMChunkVerifyHandler::kDefragmentation,
+     "Job option: Defragment Data on MountPath(s) for Deduplication Database."},
+};
+
+}  // namespace
+
+bool AMChunkVerifyHandler::getJobParameters(int jobId) {
+    const std::string tag = logTag("getJobParameters");
+    EvAdmTask task(jobId, 0, nullptr);
+    if (!AMChunkHandler::getJobParameters(jobId)) return false;
+    if (!readVerifySelection(task, tag, jobId) || !readMediaList(task, tag, jobId) ||
+        !readSourceStore(task, tag, jobId) || !readDedupDatabaseKind(task, tag, jobId))
+        return false;
+    readStoreOptions(task, tag, jobId);
+    if (m_initArg2 == kDataVerification) readDataVerificationOptions(task, tag, jobId);
+    return readCopyProperties(tag, jobId);
+}
+
+bool AMChunkVerifyHandler::readVerifySelection(EvTask& task, const std::string& tag, int jobId) {
+    unsigned long long raw = 0;
+    if (task.getOptionULong(kVerifySelectionOption, raw) != 0 || static_cast<long long>(raw) < 0) return true;
+    if (raw >= std::size(kSelections)) {
+        getDebugHandler()->DebugJob(tag.c_str(), jobId, "Unknown option for Data verification.");
+        return false;
+    }
+    m_verifySelection = kSelections[raw].selection;
+    getDebugHandler()->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "%s", kSelections[raw].line);
+    return true;
+}
+
+bool AMChunkVerifyHandler::readMediaList(EvTask& task, const std::string& tag, int jobId) {
+    std::vector<std::string> media;
+    if (task.getOptionStringList(kMediaListOption, media) != 0) return true;
+    EvDebug* log = getDebugHandler();
+    for (const std::string& text : media) {
+        if (VLMessageBase::Initialize() != 0) {
+            log->DebugJob(tag.c_str(), jobId, "Error. Failed to initialize media Entity");
+            return false;
+        }
+        ZkEntities::MediaEntity entity;
+        if (entity.unserialize(text) != 0) {
+            log->DebugJob(tag.c_str(), jobId, "Error. Failed to unserialize media Entity");
+            return false;
+        }
+        // The entity carries the id as a 64-bit field; the media id is its 32-bit value.
+        m_mediaIdList.push_back(static_cast<uint64_t>(static_cast<int32_t>(entity.mediaId())));
+    }
+    log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "%s",
+                     m_mediaIdList.empty() ? "Media List Empty. All Picked jobs will be verified"
+                                           : "Job option: Verify data in given media.");
+    return true;
+}
+
+bool AMChunkVerifyHandler::readSourceStore(EvTask& task, const std::string& tag, int jobId) {
+    long long storeId = 0;
+    if (!jobOptionSet(task, kSourceStoreOption, storeId)) return true;
+    m_sourceStoreId = static_cast<int>(storeId);
+    getDebugHandler()->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "Job option: Source Dedup Store ID [%d].",
+                                   m_sourceStoreId);
+    ArchGroupCopy copies(nullptr);
+    copies.setIsolationType(4);
+    // The store's copy with the lowest id among those writing into it.
+    copies.setTop(1);
+    copies.setWhere("id IN (SELECT CopyId FROM archCopySIDBStore WHERE SIDBStoreId = %d) AND (dedupeFlags & %d) = 0",
+                    m_sourceStoreId, kNotAStoreCopyFlag);
+    const int rc = getOneRow(&copies, false, -1, 0);
+    if (rc != 0) {
+        getDebugHandler()->DebugJob(tag.c_str(), jobId, "%s", copies.getErrorStr(rc));
+        setDatabaseFailure();
+        return false;
+    }
+    m_archCopyId = copies.getDataPtr()->id;
+    m_archGroupId = copies.getDataPtr()->archGroupId;
+    return true;
+}
+
+bool AMChunkVerifyHandler::readDedupDatabaseKind(EvTask& task, const std::string& tag, int jobId) {
+    long long kind = 0;
+    if (!jobOptionSet(task, kDedupDatabaseKindOption, kind)) return true;
+    m_ddbVerifyKind = static_cast<int>(kind);
+    EvDebug* log = getDebugHandler();
+    if (m_ddbVerifyKind == 1) {
+        // Quick verification also checks the jobs on disk unless the setting turns that off.
+        const std::optional<int> simplified = readMMConfig(MMConfigSetting::RunDV2Simplified);
+        const bool withJobsOnDisk = !simplified || *simplified >= 1;
+        m_ddbVerifyFlags = kQuickVerification | (withJobsOnDisk ? kQuickWithJobsOnDisk : 0);
+        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "%s",
+                         withJobsOnDisk ? "Job option: Quick Verf. of Existing Jobs on Disk and DDB."
+                                        : "Job option: Quick Verification of Deduplication Database.");
+        return true;
+    }
+    for (const KindChoice& choice : kKinds) {
+        if (choice.kind != m_ddbVerifyKind) continue;
+        m_ddbVerifyFlags = choice.flags;
+        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "%s", choice.line);
+    }
+    return m_ddbVerifyKind != kSpaceReclamationKind || readSpaceReclamationOptions(task, tag, jobId);
+}
+
+void AMChunkVerifyHandler::readStoreOptions(EvTask& task, const std::string& tag, int jobId) {
+    EvDebug* log = getDebugHandler();
+    long long value = 0;
+    if (jobOptionSet(task, kIncrementalOption, value) && value == kIncrementalDedupDatabase) {
+        m_incrementalDdb = 1;
+        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "Job option: Incremental DDB.");
+    }
+    if (jobOptionSet(task, kPreferredSourceMediaAgentOption, value)) {
+        m_preferredSourceMediaAgentId = static_cast<int>(value);
+        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "Job option: Preferred Source MediaAgent ID [%d].",
+                         m_preferredSourceMediaAgentId);
+    }
+}
+
+void AMChunkVerifyHandler::readDataVerificationOptions(EvTask& task, const std::string& tag, int jobId) {
+    EvDebug* log = getDebugHandler();
+    unsigned long notPickNew = 0;
+    ZKPlatformInfo(log).getNumber("Hubrix", "DV_NOT_PICK_NEW_BACKUPS", &notPickNew);
+    if (notPickNew != 0) {
+        m_skipNewBackups = 1;
+        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId,
+                         "Skipping new ongoing backup jobs because DV_NOT_PICK_NEW_BACKUPS registry key is present");
+    }
+    long long value = 0;
+    if (jobOptionSet(task, kBatchingOption, value)) {
+        m_batchingSelected = true;
+        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "Job option: Batching Selectd [%d].", 1);
+    }
+    if (jobOptionSet(task, kVerifyFromOption, value)) {
+        m_verifyFromTime = value;
+        m_verifyTillTime = kOpenTillTime;
+        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "Job option: Verify jobs from [%lu].",
+                         static_cast<unsigned long>(value));
+    }
+    if (jobOptionSet(task, kVerifyTillOption, value)) {
+        m_verifyTillTime = value;
+        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "Job option: Verify jobs till [%lu].",
+                         static_cast<unsigned long>(value));
+    }
+    m_lastPopulateTime = zk::seams::nowSeconds();
+}
+
+bool AMChunkVerifyHandler::readCopyProperties(const std::string& tag, int jobId) {
+    ArchChunktoVerify2CopyProperties properties(nullptr);
+    properties.setValues(jobId, m_archGroupId, m_archCopyId);
+    const ArchChunktoVerify2CopyProperties_t& row = *properties.getDataPtr();
+    int fetched = 0;
+    int rc = 0;
+    while ((rc = getNextRow(properties, &fetched, -1, 0)) == zk::db::DB_OK) {
+        if (row.errorCode != 0) {
+            reportCopyError(row.errorCode, row.policyName, row.copyName, properties.getErrorStr(rc), tag, jobId);
+            properties.closeCursor();
+            return false;
+        }
+        PolicyCopyInfo_t copy;
+        copy.policyName = row.policyName;
+        copy.copyName = row.copyName;
+        copy.archGroupId = row.archGroupId;
+        copy.srcCopyId = row.srcCopyId;
+        copy.copyStartTime = row.copyStartTime;
+        copy.copyType = row.copyType;
+        copy.spFlags = row.spFlags;
+        copy.copyFlags = row.copyFlags;
+        copy.copyFlagsExt = row.copyFlagsExt;
+        copy.copyLevel = row.copyLevel;
+        copy.deferredDays = row.deferredDays;
+        copy.markCopiedTime = row.markCopiedTime;
+        copy.archCheckValidPeriod = row.archCheckValidPeriod;
+        copy.archCheckValidPeriodType = row.archCheckValidPeriodType;
+        copy.maxMultiplex = row.maxMultiplex;
+        copy.dedupeFlags = row.dedupeFlags;
+        copy.encType = row.encType;
+        copy.encKeyLen = row.encKeyLen;
+        copy.isSnapCopy = row.isSnapCopy > 0;
+        copy.isMirrorCopy = row.isMirrorCopy > 0;
+        copy.isNasCopy = row.isNasCopy > 0;
+        copy.isActive = row.isActive > 0;
+        // A dedup-database run reads its store's copy by segments.
+        if (m_initArg2 == kDedupDatabaseRun && m_sourceStoreId > 0) copy.spFlags |= kDynamicStreamAllocation;
+        m_copyInfoMap[row.id] = copy;
+    }
+    if (rc == zk::db::DB_NO_DATA) return true;
+    getDebugHandler()->DebugJob(tag.c_str(), jobId, "%s", properties.getErrorStr(rc));
+    return false;
+}
+
+void AMChunkVerifyHandler::reportCopyError(int errorCode, const char* policyName, const char* copyName,
+                                           const char* wrapperText, const std::string& tag, int jobId) {
+    EvDebug* log = getDebugHandler();
+    int message = 0;
+    switch (errorCode) {
+        case kCopyGone:
+            log->DebugJob(tag.c_str(), jobId,
+                          "Job [%d] is for Storage Policy [%d] copy [%d] only but this copy no longer exists.", jobId,
+                          m_archGroupId, m_archCopyId);
+            message = kCopyGoneMessage;
+            break;
+        case kDefaultSnapCopy:
+            log->DebugJob(tag.c_str(), jobId,
+                          "Job [%d] is for a default snap copy [%d][%s] and auxiliary copy can not run for a default "
+                          "snapshot copy.",
+                          jobId, m_archCopyId, copyName);
+            message = kDefaultSnapCopyMessage;
+            break;
+        case kNoActiveCopy:
+        case kNoActiveCopyOther:
+            log->DebugJob(tag.c_str(), jobId, "No active copy for storage policy [%s]", policyName);
+            message = errorCode == kNoActiveCopy ? kNoActiveCopyMessage : kNoActiveCopyOtherMessage;
+            break;
+        case kDatabaseText:
+            log->DebugJob(tag.c_str(), jobId, "%s", wrapperText);
+            return;
+        default:
+            return;
+    }
+    m_messageContainer.SetMessageID(message, true);
+}

@@ -1,0 +1,77 @@
+// initialize of a dedup-database run: the store's copy is populated, the
+// job's progress decides whether the attempt has anything to verify, and a
+// space reclamation that the operator started marks the store for its next
+// resynchronisation.
+#include "tests/chunkhandlers/verifysetup/SetupHandler.h"
+
+namespace verifytest {
+namespace {
+
+constexpr int kSourceStoreOption = 0x0daef5d7;
+constexpr int kDedupDatabaseKindOption = 0x605fd9ed;
+constexpr int kRunOrphanChunkListingOption = 0x4bfe4c14;
+constexpr int kStore = 7;
+constexpr int kStoreCopy = 30;
+
+class DedupDatabaseRunTest : public VerifyTest {
+protected:
+    // Store 7 written by copy 30, which holds job 1001's two chunks; its
+    // substores 71 and 72.
+    DedupDatabaseRunTest() {
+        copy(kStoreCopy, kSyncCopy, kPrimary, 0, 1, kDedupeFlag, kStore);
+        exec("INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, QuadrelId) VALUES (30, 7, 2)");
+        exec("INSERT INTO IdxSIDBStore (SIDBStoreId, SIDBStoreName, QuadrelId) VALUES (7, 'store7', 2)");
+        exec("INSERT INTO IdxSIDBSubStore (SIDBStoreId, SubStoreId, quadrelId) VALUES (7, 71, 2), (7, 72, 2)");
+        subclient(5);
+        backup(1001, 5, zk::seams::nowSeconds() - 3600);
+        onCopy(1001, 5, kStoreCopy, 100);
+        archiveFile(1, 1001, 5, {{7001, 1}, {7002, 2}}, kStoreCopy);
+        verifyJob(0);
+        EXPECT_TRUE(EvTask::seedTaskOption(kVerifyJob, kSourceStoreOption, kStore));
+    }
+    bool initialize(int populateOption = 0) {
+        return setup.initialize(kVerifyJob, AMChunkVerifyHandler::kDedupDatabaseRun, populateOption, kVerifyOpType,
+                                true);
+    }
+
+    SetupHandler setup;
+};
+
+TEST_F(DedupDatabaseRunTest, StoresCopyIsPopulatedAndAnEmptyProgressEndsTheAttempt) {
+    ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kDedupDatabaseKindOption, 2));
+    ASSERT_TRUE(initialize());
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archChunkToVerify2 WHERE CopyId = 30 AND segmentId > 0"), 2);
+    EXPECT_EQ(setup.progressCalls, 1);
+}
+
+TEST_F(DedupDatabaseRunTest, PopulateOptionStillAsksForProgress) {
+    ASSERT_TRUE(initialize(1));
+    EXPECT_EQ(workRows(), 0);
+    EXPECT_EQ(setup.progressCalls, 1);
+}
+
+TEST_F(DedupDatabaseRunTest, FailedProgressFailsTheAttempt) {
+    setup.progressAnswer = false;
+    EXPECT_FALSE(initialize());
+}
+
+TEST_F(DedupDatabaseRunTest, ReclamationStartedByTheOperatorMarksTheStore) {
+    ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kDedupDatabaseKindOption, 4));
+    // With the listing option the flags are 0x48: no check of the store's cloud library.
+    ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kRunOrphanChunkListingOption, 1));
+    exec("UPDATE JMJobInfo SET initFrom = 2 WHERE jobId = 950");
+    ASSERT_TRUE(initialize());
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM IdxSIDBMaintenanceStatus WHERE SIDBStoreId = 7 AND Status = 9"), 2);
+    EXPECT_TRUE(capture.contains("This is a GUI initiated DDB Space Reclamation Job"));
+    EXPECT_TRUE(capture.contains("Successfully set DDB Store [7] for validation and pruning for next DDB Resync"));
+}
+
+TEST_F(DedupDatabaseRunTest, ScheduledReclamationLeavesTheStoreAlone) {
+    ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kDedupDatabaseKindOption, 4));
+    ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kRunOrphanChunkListingOption, 1));
+    ASSERT_TRUE(initialize());
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM IdxSIDBMaintenanceStatus"), 0);
+}
+
+}  // namespace
+}  // namespace verifytest

@@ -1,0 +1,109 @@
+// initialize of a data verification on the catalogue: the archive-check
+// marks of the attempt (media, expired checks, the time window) choose the
+// jobs whose chunks become the job's work rows; the attempt's options and a
+// later call of the attempt populate nothing.
+#include "platform/db/DBFaults.h"
+#include "tests/chunkhandlers/verifysetup/SetupHandler.h"
+
+namespace verifytest {
+namespace {
+
+constexpr int kVerifySelectionOption = 0x4d476cf6;
+constexpr int kMediaListOption = 0x10ca0dbc;
+constexpr int kBatchingOption = 0x62a53352;
+constexpr int kVerifyFromOption = 0x6b68c203;
+constexpr int kExpiredOnly = 2;
+constexpr int kMedium = 60;
+constexpr long long kDay = 86400;
+
+class InitializeTest : public VerifyTest {
+protected:
+    // Two finished backups on the primary copy, a day apart: job 1001 with
+    // two chunks, job 1002 with one, all on volume 500 of medium 60.
+    InitializeTest() {
+        subclient(5);
+        backup(1001, 5, now() - 2 * kDay);
+        backup(1002, 5, now() - kDay);
+        archiveFile(1, 1001, 5, {{7001, 1}, {7002, 2}});
+        archiveFile(2, 1002, 5, {{7003, 1}});
+        exec("UPDATE MMVolume SET MediaId = 60 WHERE VolumeId = 500");
+        verifyJob();
+    }
+    static long long now() { return zk::seams::nowSeconds(); }
+    bool initialize(int populateOption = 0, bool newAttempt = true) {
+        return setup.initialize(kVerifyJob, AMChunkVerifyHandler::kDataVerification, populateOption, kVerifyOpType,
+                                newAttempt);
+    }
+    std::vector<long long> verifiedChunks() {
+        std::vector<long long> chunks;
+        for (long long chunk : {7001, 7002, 7003})
+            if (catalog.scalar("SELECT COUNT(*) FROM archChunkToVerify2 WHERE ArchChunkId = " + std::to_string(chunk) +
+                               " AND segmentId > 0 AND Status = 0") > 0)
+                chunks.push_back(chunk);
+        return chunks;
+    }
+
+    SetupHandler setup;
+};
+
+TEST_F(InitializeTest, MediaOfTheJobMarkTheirJobs) {
+    ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kVerifySelectionOption, 0));
+    ASSERT_TRUE(EvTask::seedTaskOptionTexts(kVerifyJob, kMediaListOption, {mediaText(kMedium)}));
+    ASSERT_TRUE(initialize());
+    EXPECT_EQ(verifiedChunks(), (std::vector<long long>{7001, 7002, 7003}));
+    EXPECT_TRUE(setup.isChunksInserted());
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE archCheckStatus & 1 = 1"), 2);
+}
+
+TEST_F(InitializeTest, ExpiredChecksMarkTheirJobs) {
+    ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kVerifySelectionOption, kExpiredOnly));
+    exec("UPDATE archGroupCopy SET archCheckValidPeriod = 1, archCheckValidPeriodType = 1 WHERE id = 10");
+    exec("UPDATE JMJobDataStats SET archCheckEndTime = " + std::to_string(now() - 10 * kDay) + " WHERE jobId = 1001");
+    exec("UPDATE JMJobDataStats SET archCheckEndTime = " + std::to_string(now() - 3600) + " WHERE jobId = 1002");
+    ASSERT_TRUE(initialize());
+    EXPECT_EQ(verifiedChunks(), (std::vector<long long>{7001, 7002}));
+}
+
+TEST_F(InitializeTest, WindowOfABatchedJobMarksTheJobsItHolds) {
+    ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kVerifySelectionOption, 0));
+    ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kVerifyFromOption, now() - kDay - 60));
+    ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kBatchingOption, 1));
+    ASSERT_TRUE(initialize());
+    EXPECT_EQ(verifiedChunks(), (std::vector<long long>{7003}));
+}
+
+TEST_F(InitializeTest, WindowWithoutBatchingMarksNothing) {
+    ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kVerifySelectionOption, 0));
+    ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kVerifyFromOption, now() - kDay - 60));
+    ASSERT_TRUE(initialize());
+    EXPECT_TRUE(verifiedChunks().empty());
+    EXPECT_FALSE(setup.isChunksInserted());
+}
+
+TEST_F(InitializeTest, FailedMediaMarkFailsTheAttempt) {
+    ASSERT_TRUE(EvTask::seedTaskOptionTexts(kVerifyJob, kMediaListOption, {mediaText(kMedium)}));
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "SetArchCheckStatusByMedia");
+    EXPECT_FALSE(initialize());
+    EXPECT_EQ(setup.pendingReason(), kDatabaseFailureReason);
+    EXPECT_EQ(setup.getErrorCode(), kDatabaseFailureCode);
+    EXPECT_EQ(workRows(), 0);
+}
+
+TEST_F(InitializeTest, PopulateOptionAndLaterCallsPopulateNothing) {
+    ASSERT_TRUE(EvTask::seedTaskOptionTexts(kVerifyJob, kMediaListOption, {mediaText(kMedium)}));
+    ASSERT_TRUE(initialize(1));
+    ASSERT_TRUE(initialize(0, false));
+    EXPECT_EQ(workRows(), 0);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE archCheckStatus <> 0"), 0);
+    EXPECT_EQ(setup.progressCalls, 0);
+}
+
+TEST_F(InitializeTest, FailedPopulationFailsTheAttempt) {
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "archChunkToVerify2Insert");
+    EXPECT_FALSE(initialize());
+    EXPECT_EQ(setup.pendingReason(), kDatabaseFailureReason);
+    EXPECT_EQ(setup.getErrorCode(), kDatabaseFailureCode);
+}
+
+}  // namespace
+}  // namespace verifytest

@@ -1,0 +1,251 @@
+// The job parameters of a verification job: which jobs and media it verifies,
+// the dedup store and kind of a dedup-database run with its orphan-chunk
+// flags, and the time window and settings of a data verification.
+#include "tests/chunkhandlers/verifysetup/SetupHandler.h"
+
+namespace verifytest {
+namespace {
+
+constexpr int kVerifySelectionOption = 0x4d476cf6;
+constexpr int kMediaListOption = 0x10ca0dbc;
+constexpr int kSourceStoreOption = 0x0daef5d7;
+constexpr int kDedupDatabaseKindOption = 0x605fd9ed;
+constexpr int kRunOrphanChunkListingOption = 0x4bfe4c14;
+constexpr int kDefragSavingsOption = 0x6bbc4eae;
+constexpr int kIncrementalOption = 0x58f171b6;
+constexpr int kPreferredSourceMediaAgentOption = 0x5d399495;
+constexpr int kBatchingOption = 0x62a53352;
+constexpr int kVerifyFromOption = 0x6b68c203;
+constexpr int kVerifyTillOption = 0x1b50ba32;
+
+constexpr int kStore = 7;
+constexpr int kStoreCopy = 30;
+constexpr long long kAbsent = -1000;
+
+class JobParametersTest : public VerifyTest {
+protected:
+    // A dedup store that copy 30 (and copy 20, left out of the store's
+    // copies by its dedup flag) writes into.
+    void store(bool sealed = false) {
+        copy(20, kSyncCopy, kPrimary, 0, 1, 0x8000000, kStore);
+        copy(kStoreCopy, kSyncCopy, kPrimary, 0, 1, kDedupeFlag, kStore);
+        exec("INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, QuadrelId) VALUES (20, 7, 2), (30, 7, 2)");
+        exec("INSERT INTO IdxSIDBStore (SIDBStoreId, SIDBStoreName, QuadrelId, SealedTime) VALUES (7, 'store7', 2, " +
+             std::string(sealed ? "1000" : "0") + ")");
+    }
+    void option(int jobId, int optionId, long long value) {
+        if (value != kAbsent) ASSERT_TRUE(EvTask::seedTaskOption(jobId, optionId, value));
+    }
+};
+
+TEST_F(JobParametersTest, VerificationSelectionOptionChoosesTheJobs) {
+    struct Case {
+        long long value;
+        bool accepted;
+        int selection;
+    };
+    const Case cases[] = {{kAbsent, true, 0}, {0, true, 1}, {1, true, 9}, {2, true, 8}, {3, false, 0}, {-1, true, 0}};
+    int jobId = kVerifyJob;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        verifyJob(kPrimary, 0, ++jobId);
+        option(jobId, kVerifySelectionOption, c.value);
+        SetupHandler setup;
+        capture.clear();
+        EXPECT_EQ(setup.getJobParameters(jobId), c.accepted);
+        EXPECT_EQ(setup.verifySelection(), c.selection);
+        EXPECT_EQ(capture.contains("Unknown option for Data verification."), !c.accepted);
+        EXPECT_EQ(setup.pendingReason(), 0);
+    }
+}
+
+TEST_F(JobParametersTest, DedupDatabaseKindsSetTheirFlags) {
+    struct Case {
+        const char* name;
+        long long kind;
+        int simplified;             // MMS2_RUN_DV2_SIMPLIFIED, -1: no row
+        const char* listingParam;   // EnableOrphanChunkListing, null: no row
+        long long listingOption;    // the job option that runs the listing
+        bool sealedStore;
+        int flags;
+        int oclFlags;
+    };
+    const Case cases[] = {
+        {"quick, no setting", 1, -1, nullptr, kAbsent, false, 0x21, 0},
+        {"quick, simplified off", 1, 0, nullptr, kAbsent, false, 0x1, 0},
+        {"quick, simplified on", 1, 1, nullptr, kAbsent, false, 0x21, 0},
+        {"full", 2, -1, nullptr, kAbsent, false, 0x2, 0},
+        {"complete", 3, -1, nullptr, kAbsent, false, 0x4, 0},
+        {"reclamation", 4, -1, nullptr, kAbsent, false, 0x8, 0},
+        {"reclamation with the listing option", 4, -1, nullptr, 1, false, 0x48, 0x6},
+        {"reclamation, listing allowed to prune", 4, -1, "1", kAbsent, false, 0x48, 0x1},
+        {"reclamation, listing on a sealed store", 4, -1, " 1025", kAbsent, true, 0x8, 0x401},
+        {"reclamation, listing flags without digits", 4, -1, "abc", kAbsent, false, 0x8, 0},
+        {"another kind", 9, -1, nullptr, kAbsent, false, 0, 0},
+    };
+    int jobId = kVerifyJob;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM archCopySIDBStore");
+        exec("DELETE FROM IdxSIDBStore");
+        exec("DELETE FROM MMConfigs WHERE name = 'MMS2_RUN_DV2_SIMPLIFIED'");
+        exec("DELETE FROM NBGlobalParam");
+        exec("DELETE FROM archGroupCopy WHERE id <> 10");
+        store(c.sealedStore);
+        if (c.simplified >= 0)
+            exec("INSERT INTO MMConfigs (name, value) VALUES ('MMS2_RUN_DV2_SIMPLIFIED', " +
+                 std::to_string(c.simplified) + ")");
+        if (c.listingParam)
+            exec(std::string("INSERT INTO NBGlobalParam (name, value) VALUES ('EnableOrphanChunkListing', '") +
+                 c.listingParam + "')");
+        verifyJob(kPrimary, 0, ++jobId);
+        option(jobId, kSourceStoreOption, kStore);
+        option(jobId, kDedupDatabaseKindOption, c.kind);
+        option(jobId, kRunOrphanChunkListingOption, c.listingOption);
+        SetupHandler setup;
+        EXPECT_TRUE(setup.getJobParameters(jobId));
+        EXPECT_EQ(setup.ddbVerifyFlags(), c.flags);
+        EXPECT_EQ(setup.oclFlags(), c.oclFlags);
+    }
+}
+
+TEST_F(JobParametersTest, InvalidOrphanChunkListingFlagsFailTheJob) {
+    store();
+    int jobId = kVerifyJob;
+    for (const char* text : {"3", "5", "1024", "-1"}) {
+        SCOPED_TRACE(text);
+        exec("DELETE FROM NBGlobalParam");
+        exec(std::string("INSERT INTO NBGlobalParam (name, value) VALUES ('EnableOrphanChunkListing', '") + text + "')");
+        verifyJob(kPrimary, 0, ++jobId);
+        option(jobId, kSourceStoreOption, kStore);
+        option(jobId, kDedupDatabaseKindOption, 4);
+        SetupHandler setup;
+        capture.clear();
+        EXPECT_FALSE(setup.getJobParameters(jobId));
+        EXPECT_TRUE(capture.contains(std::string("Invalid Orphan chunk listing flags set by User [") + text + "]"));
+        EXPECT_EQ(setup.pendingReason(), kDatabaseFailureReason);
+        EXPECT_EQ(setup.getErrorCode(), kDatabaseFailureCode);
+    }
+}
+
+TEST_F(JobParametersTest, ReclamationKeepsTheSavingsItIsGiven) {
+    store();
+    verifyJob();
+    option(kVerifyJob, kSourceStoreOption, kStore);
+    option(kVerifyJob, kDedupDatabaseKindOption, 4);
+    option(kVerifyJob, kDefragSavingsOption, 25);
+    SetupHandler setup;
+    ASSERT_TRUE(setup.getJobParameters(kVerifyJob));
+    EXPECT_EQ(setup.defragSavingsPercent(), 25);
+    EXPECT_TRUE(capture.contains("Job option: Run Defragmentation when savings percentage is more than 25."));
+}
+
+TEST(OrphanChunkListingFlags, OneOfTwoRulesDecides) {
+    struct Case {
+        int flags;
+        bool valid;
+    };
+    const Case cases[] = {{0, true},     {1, true},     {0x401, true}, {0x3fe, true}, {3, false},  {5, false},
+                          {1024, false}, {-1, false},   {-2, false},   {-7, true},    {-3, false}, {0x402, false}};
+    for (const Case& c : cases) EXPECT_EQ(ValidateOCLFlags(c.flags), c.valid) << c.flags;
+}
+
+TEST_F(JobParametersTest, SourceStoreReplacesTheJobsCopyAndPolicy) {
+    store();
+    verifyJob();
+    option(kVerifyJob, kSourceStoreOption, kStore);
+    option(kVerifyJob, kDedupDatabaseKindOption, 2);
+    SetupHandler setup;
+    ASSERT_TRUE(setup.initialize(kVerifyJob, AMChunkVerifyHandler::kDedupDatabaseRun, 0, kVerifyOpType, false));
+    EXPECT_EQ(setup.sourceStoreId(), kStore);
+    EXPECT_EQ(setup.copyId(), kStoreCopy);
+    EXPECT_EQ(setup.policyId(), kPolicy);
+    ASSERT_EQ(setup.copyInfoMap().size(), 1u);
+    // A dedup-database run reads its store's copy by segments.
+    EXPECT_EQ(setup.copyInfoMap().at(kStoreCopy).spFlags & AMChunkVerifyHandler::kDynamicStreamAllocation,
+              AMChunkVerifyHandler::kDynamicStreamAllocation);
+}
+
+TEST_F(JobParametersTest, StoreWithoutCopyFailsTheJob) {
+    verifyJob();
+    option(kVerifyJob, kSourceStoreOption, kStore);
+    SetupHandler setup;
+    EXPECT_FALSE(setup.getJobParameters(kVerifyJob));
+    EXPECT_EQ(setup.pendingReason(), kDatabaseFailureReason);
+    EXPECT_EQ(setup.getErrorCode(), kDatabaseFailureCode);
+}
+
+TEST_F(JobParametersTest, MediaListAppendsTheMediaOfEveryRead) {
+    verifyJob();
+    ASSERT_TRUE(EvTask::seedTaskOptionTexts(kVerifyJob, kMediaListOption, {mediaText(77), mediaText(0x100000005LL)}));
+    SetupHandler setup;
+    ASSERT_TRUE(setup.getJobParameters(kVerifyJob));
+    EXPECT_TRUE(capture.contains("Job option: Verify data in given media."));
+    ASSERT_TRUE(setup.getJobParameters(kVerifyJob));
+    EXPECT_EQ(setup.mediaIdList(), (std::vector<uint64_t>{77, 5, 77, 5}));
+}
+
+TEST_F(JobParametersTest, MediaListEmptyOrUnreadable) {
+    verifyJob();
+    ASSERT_TRUE(EvTask::seedTaskOptionTexts(kVerifyJob, kMediaListOption, {}));
+    SetupHandler empty;
+    ASSERT_TRUE(empty.getJobParameters(kVerifyJob));
+    EXPECT_TRUE(capture.contains("Media List Empty. All Picked jobs will be verified"));
+
+    ASSERT_TRUE(EvTask::seedTaskOptionTexts(kVerifyJob, kMediaListOption, {mediaText(77), "not a medium"}));
+    SetupHandler unreadable;
+    EXPECT_FALSE(unreadable.getJobParameters(kVerifyJob));
+    EXPECT_TRUE(capture.contains("Error. Failed to unserialize media Entity"));
+}
+
+TEST_F(JobParametersTest, DataVerificationReadsItsWindowAndSetting) {
+    struct Window {
+        const char* name;
+        int mode;
+        long long fromOption, tillOption;
+        long long from, till;
+    };
+    const Window windows[] = {
+        {"from only", 2, 1000, kAbsent, 1000, 0x7fffffff},
+        {"till only", 2, kAbsent, 5000, 0, 5000},
+        {"till overrides the open end", 2, 1000, 5000, 1000, 5000},
+        {"dedup-database run", 1, 1000, 5000, 0, 0},
+    };
+    zk::settings::set("Hubrix", "DV_NOT_PICK_NEW_BACKUPS", "1");
+    int jobId = kVerifyJob;
+    for (const Window& w : windows) {
+        SCOPED_TRACE(w.name);
+        verifyJob(kPrimary, 0, ++jobId);
+        option(jobId, kVerifyFromOption, w.fromOption);
+        option(jobId, kVerifyTillOption, w.tillOption);
+        option(jobId, kBatchingOption, 1);
+        SetupHandler setup;
+        ASSERT_TRUE(setup.initialize(jobId, w.mode, 0, kVerifyOpType, false));
+        EXPECT_EQ(setup.verifyFromTime(), w.from);
+        EXPECT_EQ(setup.verifyTillTime(), w.till);
+        const bool dataVerification = w.mode == AMChunkVerifyHandler::kDataVerification;
+        EXPECT_EQ(setup.batchingSelected(), dataVerification);
+        EXPECT_EQ(setup.skipNewBackups(), dataVerification ? 1 : 0);
+        EXPECT_EQ(setup.lastPopulateTime(), dataVerification ? zk::seams::nowSeconds() : 0);
+    }
+}
+
+TEST_F(JobParametersTest, StoreOptionsOfAnyRun) {
+    struct Case {
+        long long incremental;
+        int incrementalDdb;
+    };
+    int jobId = kVerifyJob;
+    for (const Case c : {Case{2, 1}, Case{1, 0}, Case{kAbsent, 0}}) {
+        verifyJob(kPrimary, 0, ++jobId);
+        option(jobId, kIncrementalOption, c.incremental);
+        option(jobId, kPreferredSourceMediaAgentOption, 44);
+        SetupHandler setup;
+        ASSERT_TRUE(setup.getJobParameters(jobId));
+        EXPECT_EQ(setup.incrementalDdb(), c.incrementalDdb) << c.incremental;
+        EXPECT_EQ(setup.preferredSourceMediaAgent(), 44);
+    }
+}
+
+}  // namespace
+}  // namespace verifytest

@@ -1,0 +1,113 @@
+// The catalogue's population of a verification job's work rows
+// (archChunkToVerify2Insert): which jobs' chunks a selection takes, and what
+// a new attempt, a pick of new backups and skipping new backups change.
+#include "Db/Proc/archChunkToVerify2Insert.h"
+#include "catalog/bodies/ChunkToVerifyStates.h"
+#include "platform/db/DBtable.h"
+#include "tests/chunkhandlers/verifysetup/SetupHandler.h"
+
+namespace verifytest {
+namespace {
+
+namespace state = archmgr::catalog::chunktoverify;
+
+constexpr long long kHour = 3600;
+
+class WorkRowsTest : public VerifyTest {
+protected:
+    // Jobs on the primary copy with their archive-check marks: 1001 to be
+    // verified (two chunks), 1002 expired, 1003 unmarked.
+    WorkRowsTest() {
+        subclient(5);
+        const long long now = zk::seams::nowSeconds();
+        backup(1001, 5, now - 3 * kHour);
+        backup(1002, 5, now - 2 * kHour);
+        backup(1003, 5, now - kHour);
+        archiveFile(1, 1001, 5, {{7001, 1}, {7002, 2}});
+        archiveFile(2, 1002, 5, {{7003, 1}});
+        archiveFile(3, 1003, 5, {{7004, 1}});
+        exec("UPDATE JMJobDataStats SET archCheckStatus = 1 WHERE jobId = 1001");
+        exec("UPDATE JMJobDataStats SET archCheckStatus = 8 WHERE jobId = 1002");
+        verifyJob();
+    }
+
+    // Runs the insert for copy 10: the rows it inserted, or -1 when it failed.
+    long long insert(int selection, bool newAttempt = true, bool skipNew = false, bool pickNew = false,
+                     int jobId = kVerifyJob) {
+        ArchChunkToVerify2Insert proc(nullptr);
+        proc.setValues(jobId, kPrimary, selection, newAttempt ? 1 : 0, skipNew ? 1 : 0, pickNew ? 1 : 0);
+        if (getOneRow(proc, false, -1, 0) != 0 || proc.getDataPtr()->retVal != 0) return -1;
+        return proc.getDataPtr()->nInsertedChunks;
+    }
+    std::vector<long long> jobsOf(int jobId = kVerifyJob) {
+        std::vector<long long> jobs;
+        for (long long job : {1001, 1002, 1003, 1004})
+            if (catalog.scalar("SELECT COUNT(*) FROM archChunkToVerify2 WHERE AdminJobId = " + std::to_string(jobId) +
+                               " AND BackupJobId = " + std::to_string(job)) > 0)
+                jobs.push_back(job);
+        return jobs;
+    }
+};
+
+TEST_F(WorkRowsTest, SelectionTakesTheJobsOfItsMarks) {
+    struct Case {
+        int selection;
+        long long inserted;
+        std::vector<long long> jobs;
+    };
+    const Case cases[] = {{1, 2, {1001}}, {8, 1, {1002}}, {9, 3, {1001, 1002}}, {0, 4, {1001, 1002, 1003}}};
+    int jobId = kVerifyJob;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selection);
+        verifyJob(kPrimary, 0, ++jobId);
+        EXPECT_EQ(insert(c.selection, true, false, false, jobId), c.inserted);
+        EXPECT_EQ(jobsOf(jobId), c.jobs);
+    }
+    // The rows carry what a reader needs of the chunk and the piece.
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archChunkToVerify2 WHERE AdminJobId = 954 AND ArchChunkId = 7002"
+                             " AND ArchFileId = 1 AND CopyId = 10 AND VolumeId = 500 AND ChunkNumber = 2"
+                             " AND chunkPhysicalSize = 1000 AND PhysicalSize = 1000 AND Status = 0"),
+              1);
+}
+
+TEST_F(WorkRowsTest, PopulatingAgainKeepsTheRowsThere) {
+    ASSERT_EQ(insert(1), 2);
+    exec("UPDATE archChunkToVerify2 SET Status = " + std::to_string(state::kAssigned) +
+         ", streamReaderID = 4 WHERE ArchChunkId = 7001");
+    exec("UPDATE archChunkToVerify2 SET Status = " + std::to_string(state::kVerified) + " WHERE ArchChunkId = 7002");
+    EXPECT_EQ(insert(1, false), 0);
+    EXPECT_EQ(workRows(state::kAssigned), 1);
+    // A new attempt takes the chunks back from the readers of the last one.
+    EXPECT_EQ(insert(1, true), 0);
+    EXPECT_EQ(workRows(state::kAssigned), 0);
+    EXPECT_EQ(workRows(state::kWaiting), 1);
+    EXPECT_EQ(workRows(state::kVerified), 1);
+    EXPECT_EQ(catalog.scalar("SELECT MAX(streamReaderID) FROM archChunkToVerify2"), 0);
+}
+
+TEST_F(WorkRowsTest, PickOfNewBackupsTakesOnlyJobsWithoutRows) {
+    ASSERT_EQ(insert(9), 3);
+    // Job 1001 got a further archive file, job 1004 came since.
+    archiveFile(4, 1001, 5, {{7005, 1}});
+    backup(1004, 5, zk::seams::nowSeconds() - 60);
+    archiveFile(5, 1004, 5, {{7006, 1}});
+    exec("UPDATE JMJobDataStats SET archCheckStatus = 1 WHERE jobId = 1004");
+    EXPECT_EQ(insert(9, false, false, true), 1);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archChunkToVerify2 WHERE ArchChunkId = 7005"), 0);
+    EXPECT_EQ(insert(9, false), 1);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archChunkToVerify2 WHERE ArchChunkId = 7005"), 1);
+}
+
+TEST_F(WorkRowsTest, SkippingNewBackupsLeavesRunningAndLaterJobs) {
+    // Job 1002 is still being written; job 1003 started after the verification job.
+    exec("UPDATE JMJobDataStats SET status = 101 WHERE jobId = 1002");
+    exec("UPDATE JMBkpStats SET servStartDate = " + std::to_string(zk::seams::nowSeconds() + 60) +
+         " WHERE jobId = 1003");
+    EXPECT_EQ(insert(0, true, true), 2);
+    EXPECT_EQ(jobsOf(), (std::vector<long long>{1001}));
+    EXPECT_EQ(insert(0, true, false), 2);
+    EXPECT_EQ(jobsOf(), (std::vector<long long>{1001, 1002, 1003}));
+}
+
+}  // namespace
+}  // namespace verifytest
