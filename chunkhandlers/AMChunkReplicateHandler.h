@@ -207,9 +207,6 @@ private:
     void reportSealResult(const std::string& tag, int copyId, const ArchCopyStartNewSIDBStore_t& result);
 
     // --- Stream readers.
-    // No reader came from the creating procedure: logs the reader limit (error
-    // code 20054) or no data, and sets the pending reason: false.
-    bool noNewReader();
     // The pick-new-backup-data and populate-interval settings read again.
     void readReaderSettings(const std::string& tag, int jobId, int64_t now);
     // Whether the periodic check for new backup data is due now.
@@ -247,9 +244,6 @@ private:
     bool dealWithDataKey(AMEncryption& keys, const AMChunkReplicateGetNextChunks_t& row,
                          const AMCopyReservationInfo& dest, const AMArchFileOffset& offset, int jobId,
                          int streamReaderId, int sourceCopyId, HandledKeys& handled);
-    // A chunk's hardware key converted for the source media agent: empty when
-    // the chunk has none, or its password or the conversion fails.
-    std::string chunkKeyForReader(const char* storedKey, const AMStreamReaderInfo& reader);
     // Sets the error code and pending reason of a failed or refused hand-out.
     void setNextChunksOutcome(int errorCode, int messageId);
     static constexpr int kKeyStepFailed = -1;

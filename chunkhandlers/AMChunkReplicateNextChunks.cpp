@@ -9,7 +9,9 @@
 
 #include "Db/Proc/AMChunkReplicateGetNextChunks.h"
 #include "chunkhandlers/AMChunkReplicateHandler.h"
+#include "chunkhandlers/ChunkRows.h"
 #include "chunkhandlers/HeldJobLock.h"
+#include "chunkhandlers/ReaderHardwareKey.h"
 #include "frame/ArchiveManagerHX.h"
 #include "keys/AMEncryption.h"
 #include "platform/db/DBResult.h"
@@ -24,21 +26,17 @@ constexpr int kHandOutFailure = 106;
 constexpr int kHandOutFailureMessage = 0x3E000007;
 constexpr int kRewrapFailure = 30078;
 constexpr int kRewrapFailureMessage = 0x3E000A28;
-constexpr int kKeyBufferSize = 1024;
 
 // Dedupe flags of a destination whose chunks go out one archive file at a time.
 constexpr int kDedupDestination = 0x40000;
 constexpr int kDedupDestinationWholeChunks = 0x100000;
 // Copy flag of a destination that keeps data keys of its own.
 constexpr int kCopyOwnKeys = 0x800000;
-// Flags of the destination's archive file copy.
-constexpr int kDestCopyFlag8 = 0x8;
+// Flag of the destination's archive file copy whose key was re-wrapped.
 constexpr int kDestKeyRewrapped = 0x1000;
-// Chunk flags: the destination archive file copy has flag 0x8; file type 2
-// data that goes through a NAS drive pool.
-constexpr int kChunkDestFlag8 = 0x4;
-constexpr int kChunkNasFileType2 = 0x8;
-constexpr int kNasFileType = 2;
+// A chunk entry per chunk (or per archive file, by the destination's dedupe
+// flags, below); an archive file's logical offset as the procedure gives it.
+constexpr ChunkRowShape kReplicationChunks{false, false};
 
 AMStreamReaderInfo::ChunkKey chunkKey(const AMChunkReplicateGetNextChunks_t& row, const AMStreamReaderInfo& reader) {
     const auto dest = reader.destCopies.find(row.o_archCopyId);
@@ -46,43 +44,6 @@ AMStreamReaderInfo::ChunkKey chunkKey(const AMChunkReplicateGetNextChunks_t& row
                                 (dest->second.dedupeFlags & kDedupDestination) != 0 &&
                                 (dest->second.dedupeFlags & kDedupDestinationWholeChunks) == 0;
     return {perArchiveFile ? static_cast<uint32_t>(row.o_archFileId) : 0, static_cast<uint64_t>(row.o_archChunkId)};
-}
-
-void fillChunk(AMVolumeChunkInfo& chunk, const AMChunkReplicateGetNextChunks_t& row,
-               const AMStreamReaderInfo& reader) {
-    chunk.archChunkId = row.o_archChunkId;
-    chunk.quadrelId = row.o_quadrelId;
-    chunk.volumeId = row.o_volumeId;
-    chunk.fileMarkerNo = row.o_fileMarkerNo;
-    chunk.chunkCreateTime = row.o_chunkCreateTime;
-    chunk.chunkVersion = row.o_chunkVersion;
-    chunk.chunkPhysicalSize = row.o_chunkPhysicalSize;
-    chunk.chunkLogicalSize = row.o_chunkLogicalSize;
-    chunk.flags = 0;
-    if (row.o_destAFCopyFlags & kDestCopyFlag8) chunk.flags |= kChunkDestFlag8;
-    const bool nas = reader.srcCopy.drivePoolType == AMCopyReservationInfo::kNASDrivePool ||
-                     reader.isDestinationDrivePoolTypeNAS();
-    if (row.o_fileType == kNasFileType && nas) chunk.flags |= kChunkNasFileType2;
-}
-
-void fillArchFile(AMArchFileInfo& file, const AMChunkReplicateGetNextChunks_t& row) {
-    file.archFileId = row.o_archFileId;
-    file.backupJobId = row.o_backupJobId;
-    file.backupStartTime = row.o_backupStartTime;
-    file.backupEndTime = row.o_backupEndTime;
-    file.appId = row.o_appId;
-    file.appType = row.o_appType;
-    file.clientId = row.o_clientId;
-    file.fullCycleNum = row.o_fullCycleNum;
-    file.lastChunkNumber = row.o_lastChunkNumber;
-    file.chunkNumber = row.o_chunkNumber;
-    file.physicalOffset = row.o_physicalOffset;
-    file.logicalOffset = row.o_logicalOffset;
-    file.physicalSize = row.o_physicalSize;
-    file.logicalSize = row.o_logicalSize;
-    file.archFileCopyFlags = row.o_archFileCopyFlags;
-    file.extraFlags = row.o_extraFlags;
-    if (row.o_srcEncKeyType > 0) file.extraFlags |= AMArchFileInfo::kSourceKeyTyped;
 }
 
 // The archive file's placement on the destination: made once, sizes and flags from every row.
@@ -172,11 +133,11 @@ bool AMChunkReplicateHandler::takeNextChunkRow(AMEncryption& keys, const AMChunk
                                                HandledKeys& handled) {
     AMVolumeChunkInfo& chunk = reader.chunks[chunkKey(row, reader)];
     if (chunk.archChunkId == 0) {
-        fillChunk(chunk, row, reader);
-        chunk.chunkHwEncKey = chunkKeyForReader(row.o_chunkHwEncKey, reader);
+        fillChunkEntry(chunk, row, reader);
+        chunk.chunkHwEncKey = hardwareKeyForReader(*this, row.o_chunkHwEncKey, reader);
     }
     AMArchFileInfo& file = chunk.archFiles[static_cast<uint32_t>(row.o_archFileId)];
-    if (file.archFileId == 0) fillArchFile(file, row);
+    if (file.archFileId == 0) fillArchFileEntry(file, row, kReplicationChunks);
     const auto dest = reader.destCopies.find(row.o_archCopyId);
     if (dest == reader.destCopies.end() || dest->second.copyId != row.o_archCopyId) return true;
     const AMArchFileOffset& offset = fillOffset(file, dest->second, row);
@@ -216,17 +177,6 @@ bool AMChunkReplicateHandler::dealWithDataKey(AMEncryption& keys, const AMChunkR
     }
     dealtWith.insert(row.o_archFileId);
     return true;
-}
-
-std::string AMChunkReplicateHandler::chunkKeyForReader(const char* storedKey, const AMStreamReaderInfo& reader) {
-    if (storedKey[0] == '\0') return {};
-    // Without the media agent's own password no key goes out: the stored
-    // text or an empty password would not protect it on the way.
-    std::string password;
-    if (getMediaAgentPassword(reader.getSourceMAId(), password) != 0 || password.empty()) return {};
-    char converted[kKeyBufferSize] = "";
-    AMEncryption::DbKeyToEncryptedKey(password.c_str(), storedKey, converted, sizeof(converted));
-    return converted;
 }
 
 void AMChunkReplicateHandler::setNextChunksOutcome(int errorCode, int messageId) {

@@ -11,30 +11,22 @@
 #include "Db/Proc/archChunkToReplicateIsRepopulateRequired.h"
 #include "chunkhandlers/AMChunkReplicateHandler.h"
 #include "chunkhandlers/HeldJobLock.h"
+#include "chunkhandlers/ReaderAvailability.h"
+#include "chunkhandlers/ReaderCreation.h"
+#include "chunkhandlers/ReaderRemoval.h"
 #include "platform/db/DBtable.h"
 #include "platform/log/EvDebug.h"
 #include "platform/seams/Seams.h"
-#include "service/common/CatalogReads.h"
 #include "service/common/MMConfigSetting.h"
 
 namespace {
 
 constexpr const char* kArchManagerTag = "ARCHMANAGER";
-constexpr const char* kAvailabilityTag = "isReaderAvailableForReservation";
 constexpr int kDetailLevel = 5;
 constexpr int kSettingLevel = 3;
 
-constexpr int kReaderLimit = 20054;
-constexpr int kReaderLimitMessage = 0x3E0005DA;
-constexpr int kNoDataToCopy = 31;
-
-// The document of the readers to remove: none listed means every unreserved reader.
-std::string streamReaderList(const std::vector<int>* readerIds) {
-    std::string list = "<StreamReaderList>";
-    if (readerIds)
-        for (int id : *readerIds) list += "<StreamReader id = \"" + std::to_string(id) + "\" />";
-    return list + "</StreamReaderList>";
-}
+using readercreation::kReaderLimit;
+constexpr int kNoDataToCopy = readercreation::kNoData;
 
 }  // namespace
 
@@ -50,39 +42,19 @@ bool AMChunkReplicateHandler::createNewReaders(int jobId, int readersWanted, boo
     procedure.setValues(jobId, "", 0, 0, readersWanted, trial ? 1 : 0);
     log->DebugJobLvl(kArchManagerTag, kDetailLevel, jobId, "Try to get [%d] new StreamReader", readersWanted);
     bool created = false;
-    int fetched = 0, rc;
-    while ((rc = getNextRow(procedure, &fetched, -1, 0)) == zk::db::DB_OK) {
-        const AMChunkReplicateCreateNewReaders_t& row = *procedure.getDataPtr();
-        if (row.o_streamReaderId > 0) {
-            created = true;
-            log->DebugJobLvl(kArchManagerTag, kDetailLevel, m_jobId, "Create StreamReaderId [%d]",
-                             row.o_streamReaderId);
-        } else if (row.o_ErrorCode != 0) {
-            setErrorCode(row.o_ErrorCode);
-        }
-    }
+    const int rc = readCreatedReaders(procedure, *this, *log, m_jobId, created);
     if (rc != zk::db::DB_NO_DATA) {
         log->DebugJob(tag.c_str(), m_jobId, "Error in stored procedure AMChunkReplicateCreateNewReaders: %s",
                       procedure.getErrorStr(rc));
         setDatabaseFailure();
         return false;
     }
-    if (!created) return noNewReader();
+    if (!created) {
+        reportNoReaderMade(*this, m_messageContainer, *log, m_jobId);
+        return false;
+    }
     setErrorCode(0);
     return true;
-}
-
-bool AMChunkReplicateHandler::noNewReader() {
-    EvDebug* log = getDebugHandler();
-    if (getErrorCode() == kReaderLimit) {
-        log->DebugJobLvl(kArchManagerTag, kDetailLevel, m_jobId, "Reach stream reader limitation on current job.");
-        m_messageContainer.SetMessageID(kReaderLimitMessage, true);
-    } else {
-        log->DebugJobLvl(kArchManagerTag, kDetailLevel, m_jobId, "There is no data to be copied.");
-        m_messageContainer.SetMessageID(kNoDataToCopy, true);
-        setErrorCode(kNoDataToCopy);
-    }
-    return false;
 }
 
 // A trial that meets the reader limit or a database error answers at once;
@@ -144,33 +116,19 @@ bool AMChunkReplicateHandler::repopulatedWithNewBackups(const std::string& tag, 
 }
 
 bool AMChunkReplicateHandler::isReaderAvailableForReservation(int jobId) {
-    EvDebug* log = getDebugHandler();
     ArchChunkToReplicateIsReaderAvailableForReservation procedure(nullptr);
-    procedure.setIsolationType(amhx::kIsolationNoTran);
     procedure.setQueryTimeout(getQueryTimeout());
-    procedure.setValues(jobId, 1);
-    const int rc = getOneRow(procedure, false, -1, 0);
-    if (rc != zk::db::DB_OK && rc != zk::db::DB_NO_DATA) {
-        log->DebugJob(kAvailabilityTag, jobId, "Failed to check for available readers [%s]", procedure.getErrorStr(rc));
-        return false;
-    }
-    if (rc == zk::db::DB_OK && procedure.getDataPtr()->IsReaderAvailableForReservation == 1) {
-        log->DebugJobLvl(kAvailabilityTag, kDetailLevel, jobId, "Readers are available.");
-        return true;
-    }
-    log->DebugJobLvl(kAvailabilityTag, kDetailLevel, jobId, "There are no readers available.");
-    return false;
+    return askReaderAvailable(procedure, *getDebugHandler(), jobId);
 }
 
 bool AMChunkReplicateHandler::removeUnreservedReaders(int jobId, std::vector<int>* readerIds) {
-    const std::string list = streamReaderList(readerIds);
+    const std::string list = streamReaderListDocument(readerIds);
     const std::string tag = logTag("removeUnreservedReaders");
     HeldJobLock lock(*this, tag, jobId);
     if (!lock) return jobLockRefused(tag, jobId);
     AMChunkReplicateRemoveUnreservedReaders procedure(nullptr);
     procedure.setQueryTimeout(getQueryTimeout());
-    procedure.setValues(jobId, list.c_str(), 0);
-    const int rc = getOneRow(procedure, false, -1, 0);
+    const int rc = removeListedReaders(procedure, *getDebugHandler(), jobId, list);
     if (rc != zk::db::DB_OK) {
         getDebugHandler()->DebugJob(tag.c_str(), jobId,
                                     "Error in stored procedure AMChunkReplicateRemoveUnreservedReaders: %s",
@@ -178,8 +136,6 @@ bool AMChunkReplicateHandler::removeUnreservedReaders(int jobId, std::vector<int
         setDatabaseFailure();
         return false;
     }
-    getDebugHandler()->DebugJobLvl(kArchManagerTag, kDetailLevel, jobId, "Removed [%d] unreserved StreamReaderId %s",
-                                   procedure.getDataPtr()->o_noOfDeletedStreamReaders, list.c_str());
     setErrorCode(0);
     return true;
 }

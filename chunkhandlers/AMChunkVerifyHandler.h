@@ -207,6 +207,20 @@ private:
     TargetsResult prepareDedupDatabaseTargets(int jobId, int populateOption);
     bool insertChunksOfCopy(const std::string& tag, int copyId, int stream, bool isNewAttempt, bool pickNewBackups);
     bool segmentChunksOfCopy(const std::string& tag, int copyId);
+    // --- Stream readers: the helpers of their operations.
+private:
+    // Reader creation, or a trial of it, through one creating procedure under the job lock.
+    template <class Procedure>
+    bool createReadersWith(int jobId, int readersWanted, int jobPhase, bool trial);
+    // No reader came from the stream procedure of a job phase: the limit, the
+    // error code's own event, or no data.
+    void noStreamInPhase(int jobId);
+    // Whether the periodic check for new backup jobs is due now.
+    bool repopulateCheckDue(int64_t now) const;
+    // The periodic check: repopulates when the catalogue asks for it; true when chunks were inserted.
+    bool repopulatedWithNewBackups(int jobId, int64_t now);
+    // A hand-out that cannot go on: its error code and pending reason: false.
+    bool handOutFailed(int errorCode, int messageId);
 };
 
 // Orphan-chunk listing flags a job may carry: bit 0x1 without 0x2 and 0x4,

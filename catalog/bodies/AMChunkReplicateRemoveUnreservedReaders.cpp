@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "catalog/bodies/ChunkToReplicateStates.h"
-#include "catalog/bodies/XmlNumberRows.h"
+#include "catalog/bodies/StreamReaderListInput.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -35,13 +35,8 @@ constexpr const char* kReleaseWorkSql =
 
 // The listed reader ids, or every unreserved reader of the job for an empty list.
 int readersToRemove(ProcCall& call, std::vector<long long>& readerIds) {
-    const auto listed = readXmlNumberRows(call.textInput(kReaderList), "StreamReaderList", "StreamReader", {"id"});
-    if (!listed) {
-        call.setError("the stream reader list is not a <StreamReaderList> of reader ids");
-        return DB_BAD_CALL;
-    }
-    for (const std::vector<long long>& reader : *listed) readerIds.push_back(reader[0]);
-    if (!readerIds.empty()) return DB_OK;
+    const int listed = listedStreamReaders(call, kReaderList, readerIds);
+    if (listed != DB_OK || !readerIds.empty()) return listed;
     std::vector<DBRowValues> rows;
     const int rc = call.query(kUnreservedSql, {call.input(kJobId)}, rows);
     for (const DBRowValues& row : rows) readerIds.push_back(asInt64(row[0]));

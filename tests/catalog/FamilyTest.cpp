@@ -126,6 +126,13 @@
 #include "Db/Proc/archChunkToVerifyPopulateMAsForDDBDataVerification.h"
 #include "Db/Proc/IsCloudLibraryConfiguredOnStore.h"
 #include "Db/Proc/AMChunkReplicateGetJobStreamProgress.h"
+#include "Db/Proc/AMChunkVerifyCreateNewReaders.h"
+#include "Db/Proc/AMChunkVerify2CreateNewStream.h"
+#include "Db/Proc/AMChunkVerifyGetReaders.h"
+#include "Db/Proc/AMChunkVerifyGetNextChunks.h"
+#include "Db/Proc/AMChunkVerifyRemoveUnreservedReaders.h"
+#include "Db/Proc/archChunkToVerify2IsReaderAvailableForReservation.h"
+#include "Db/Proc/archChunkToVerify2IsRepopulateRequired.h"
 #include "Db/Tbl/archToBeCopiedAfile.h"
 #include "Db/Proc/archChunktoVerify2CopyProperties.h"
 #include "Db/Proc/archChunkToVerify2Insert.h"
@@ -273,6 +280,13 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchChunkToVerify2Insert_t2 verificationWorkInsert;
     ArchChunkToVerify2Segment_t2 verificationWorkSegments;
     ArchChunkToVerifyIsOrphanChunkPruningAllowed_t2 orphanChunkPruning;
+    AMChunkVerifyCreateNewReaders_t2 verifyReaders;
+    AMChunkVerify2CreateNewStream_t2 verifyStreams;
+    AMChunkVerifyGetReaders_t2 verifyReaderInfo;
+    AMChunkVerifyGetNextChunks_t2 verifyNextChunks;
+    AMChunkVerifyRemoveUnreservedReaders_t2 verifyUnreservedReaders;
+    ArchChunkToVerify2IsReaderAvailableForReservation_t2 verifyReaderAvailable;
+    ArchChunkToVerify2IsRepopulateRequired_t2 verifyRepopulateRequired;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -450,6 +464,20 @@ TEST(Family, RowsDescribeTheirObject) {
         {"verification work segments", &verificationWorkSegments, 2, -1, "", "i|s1025|i|",
          "ArchChunkToVerify2Segment"},
         {"orphan chunk pruning", &orphanChunkPruning, 2, -1, "", "i|", "ArchChunkToVerifyIsOrphanChunkPruningAllowed"},
+        {"new verification readers", &verifyReaders, 2, -1, "", "i|i|", "AMChunkVerifyCreateNewReaders"},
+        {"new verification streams", &verifyStreams, 2, -1, "", "i|i|", "AMChunkVerify2CreateNewStream"},
+        {"verification reader information", &verifyReaderInfo, 2, -1, "",
+         "i|i|i|u257|i|u257|i|i|i|i|u1021|i|i|i|i|i|i|u257|i|i|i|u1021|i|i|i|i|i|i|i|i|i|i|i|i|",
+         "AMChunkVerifyGetReaders"},
+        {"verification next chunks", &verifyNextChunks, 2, -1, "",
+         "i|i|i|i|i|i|i|b|i|i|i|i|i|i|i|i|i|b|b|b|b|i|i|i|i|i|i|b|b|s115|i|b|b|i|i|i|i|b|",
+         "AMChunkVerifyGetNextChunks"},
+        {"unreserved verification readers", &verifyUnreservedReaders, 2, -1, "", "i|i|",
+         "AMChunkVerifyRemoveUnreservedReaders"},
+        {"verification reader for reservation", &verifyReaderAvailable, 2, -1, "", "i|i|",
+         "ArchChunkToVerify2IsReaderAvailableForReservation"},
+        {"verification repopulation required", &verifyRepopulateRequired, 2, -1, "", "i|i|",
+         "ArchChunkToVerify2IsRepopulateRequired"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;

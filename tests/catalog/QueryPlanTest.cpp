@@ -22,6 +22,7 @@ namespace {
 const std::set<std::string> kGrowing = {"archFile", "archFileCopy", "archFileSIDBKeys", "ArchEncKeys", "archChunk",
                                         "archChunkMapping", "JMJobInfo", "JMBkpJobInfo", "JMBkpStats",
                                         "ArchChunkToReplicate",
+                                        "archChunkToVerify2",
                                         "JMAdminJobInfoTable", "JMJobDataStats", "JMJobStats", "JMJobInfoHistory",
                                         "MMVolume", "MMMedia", "archFileSiloVolume", "archFileSubStoreInfo",
                                         "JMJobSnapshotStats"};

@@ -1,0 +1,288 @@
+// The next chunks of a verification reader: the catalogue hands the reader
+// the work rows of the copy it reads; each chunk becomes one entry with its
+// archive files and their offsets on that copy, and a chunk's hardware key
+// goes out only re-encrypted under the reading media agent's own password.
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Db/Proc/AMChunkVerifyGetNextChunks.h"
+#include "keys/AMEncryption.h"
+#include "platform/crypto/Zkc.h"
+#include "platform/db/DBFaults.h"
+#include "tests/chunkhandlers/verifyreaders/VerifyReadersKit.h"
+#include "tests/support/KeyFiles.h"
+#include "tests/support/ProcedureStandIn.h"
+
+namespace verifytest {
+namespace {
+
+using zk::db::DBRowValues;
+using zk::db::DBValue;
+using zk::db::faults::Point;
+namespace col = zkfam::AMChunkVerifyGetNextChunks_col;
+
+constexpr int kReader = 3;
+constexpr int kMediaAgent = 8;
+constexpr const char* kPassword = "net-secret";
+
+// A handler whose reader look-up is scripted: the reader it gives, a bare
+// record when absent, or a failed look-up.
+class ScriptedReaderHandler : public ReaderHandler {
+public:
+    AMStreamReaderInfo reader;
+    bool absent = false;
+    bool lookUpFails = false;
+
+    bool getStreamReaderInfo(int jobId, int, int, int streamReaderId, int, bool,
+                             std::map<int, AMStreamReaderInfo>& readers) override {
+        readers.clear();
+        if (lookUpFails) return false;
+        if (absent) {
+            AMStreamReaderInfo& bare = readers[streamReaderId];
+            bare.streamReaderId = streamReaderId, bare.jobId = jobId, bare.opType = kVerifyReaderKind;
+        } else {
+            readers[streamReaderId] = reader;
+        }
+        return true;
+    }
+};
+
+// The rows the scripted procedure gives and the inputs of its calls.
+std::vector<DBRowValues> g_rows;
+std::vector<DBRowValues> g_calls;
+
+int scriptedNextChunks(zk::db::ProcCall& call) {
+    g_calls.push_back(call.inputs());
+    for (const DBRowValues& row : g_rows) call.yield(row);
+    return 0;
+}
+
+// One procedure row: chunk and archive file, the other columns as given (0 otherwise).
+DBRowValues procedureRow(long long chunkId, int archFileId, std::initializer_list<std::pair<int, DBValue>> columns = {}) {
+    DBRowValues row(zkfam::AMChunkVerifyGetNextChunks_columnCount, DBValue(0LL));
+    row[col::o_chunkHwEncKey] = std::string();
+    row[col::o_archChunkId] = chunkId;
+    row[col::o_archFileId] = static_cast<long long>(archFileId);
+    row[col::o_quadrelId] = 2LL;
+    for (const auto& [column, value] : columns) row[column] = value;
+    return row;
+}
+
+class NextChunks : public VerifyReadersTest {
+protected:
+    NextChunks() {
+        verifyJob();
+        g_rows.clear();
+        g_calls.clear();
+        exec("INSERT INTO APP_Client (id, name, client_password) VALUES (8, 'ma8', '" +
+             zk::test::KeyFiles::stored(kPassword) + "'), (9, 'ma9', 'not-stored-form')");
+        handler.reader.streamReaderId = kReader;
+        handler.reader.jobId = kVerifyJob;
+        handler.reader.opType = AMChunkVerifyHandler::kVerifyReaderKind;
+        handler.reader.srcCopy.copyId = kPrimary;
+        handler.reader.srcCopy.mediaAgentId = kMediaAgent;
+    }
+
+    bool next(AMStreamReaderInfo& reader, int readerId = kReader) {
+        return handler.getNextChunks(kVerifyJob, readerId, 6, 7, reader);
+    }
+    // The stored key decrypted back under the media agent's password.
+    static std::string unwrapped(const std::string& sent) {
+        char back[1024] = "";
+        EXPECT_EQ(AMEncryption::EncryptedKeyToDbKey(kPassword, sent.c_str(), back, sizeof(back)), 0);
+        return back;
+    }
+
+    zk::test::KeyFiles keyFiles{catalog};
+    ScriptedReaderHandler handler;
+};
+
+using ScriptedNextChunks = NextChunks;
+
+TEST_F(NextChunks, TheCatalogueHandsOutTheWorkOfTheCopyReadWithTheKeyForItsMediaAgent) {
+    const std::string storedKey = Zkc::wrapKeyToHex(Zkc::getRand(32), false).substr(0, 114);
+    subclient(3);
+    backup(100, 3, localTime(2026, 3, 1, 10));
+    exec("UPDATE archGroupCopy SET dedupeFlags = 262144 WHERE id = 10");
+    const auto work = [this](long long chunk, int afile, int segment, int status, long long offset,
+                             const std::string& key) {
+        exec("INSERT INTO archChunkToVerify2 (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, "
+             "BackupJobId, appId, segmentId, Status, VolumeId, PhysicalOffset, LogicalOffset, PhysicalSize, "
+             "unCompBytesSize, chunkPhysicalSize, chunkHwEncKey) VALUES (950, 10, " + std::to_string(chunk) + ", 2, " +
+             std::to_string(afile) + ", 2, 100, 3, " + std::to_string(segment) + ", " + std::to_string(status) +
+             ", 500, " + std::to_string(offset) + ", " + std::to_string(offset + 1) + ", 1000, 1500, 4000, '" + key +
+             "')");
+    };
+    work(5001, 1000, 1, 0, 0, storedKey);
+    work(5001, 1001, 1, 0, 1000, storedKey);
+    work(5002, 1001, 2, 3, 2000, "");
+    work(5003, 1002, 1, 2, 0, "");  // verified already
+    exec("INSERT INTO archChunkToVerify2 (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, "
+         "segmentId) VALUES (950, 11, 6001, 2, 1003, 2, 1)");
+    readerRow(kReader);
+    readerRow(4, kOtherCopy);
+
+    ReaderHandler realHandler;
+    AMStreamReaderInfo reader;
+    ASSERT_TRUE(realHandler.getNextChunks(kVerifyJob, kReader, 0, 0, reader));
+    EXPECT_TRUE(reader.chunks.empty()) << "a reader without a reservation gets nothing";
+
+    reserve(kReader, 70, kMediaAgent);
+    ASSERT_TRUE(realHandler.getNextChunks(kVerifyJob, kReader, 0, 0, reader));
+    EXPECT_EQ(reader.streamReaderId, kReader);
+    EXPECT_EQ(reader.opType, 12);
+    std::vector<AMStreamReaderInfo::ChunkKey> keys;
+    for (const auto& [key, chunk] : reader.chunks) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<AMStreamReaderInfo::ChunkKey>{{0, 5001}, {0, 5002}}));
+    const AMVolumeChunkInfo& first = reader.chunks.at({0, 5001});
+    EXPECT_EQ(first.volumeId, 500);
+    EXPECT_EQ(first.chunkPhysicalSize, 4000);
+    ASSERT_EQ(first.archFiles.size(), 2u);
+    const AMArchFileInfo& file = first.archFiles.at(1001);
+    EXPECT_EQ(file.backupJobId, 100);
+    EXPECT_EQ(file.appId, 3);
+    EXPECT_EQ(file.clientId, 2);
+    EXPECT_EQ(file.physicalOffset, 1000);
+    EXPECT_EQ(file.logicalOffset, 1500);
+    const AMArchFileOffset& offset = file.offsets.at(kPrimary);
+    EXPECT_EQ(offset.physicalOffset, 1000);
+    EXPECT_EQ(offset.logicalOffset, 1001);
+    EXPECT_EQ(offset.flags, AMArchFileOffset::kDedupCopy);
+    EXPECT_NE(first.chunkHwEncKey, storedKey);
+    EXPECT_EQ(unwrapped(first.chunkHwEncKey), storedKey);
+    EXPECT_EQ(reader.chunks.at({0, 5002}).chunkHwEncKey, "");
+    EXPECT_EQ(catalog.text("SELECT group_concat(ArchChunkId || ':' || Status || ':' || streamReaderID) FROM (SELECT * "
+                           "FROM archChunkToVerify2 ORDER BY ArchChunkId, ArchFileId)"),
+              "5001:1:3,5001:1:3,5002:1:3,5003:2:0,6001:0:0");
+    EXPECT_EQ(catalog.scalar("SELECT SegmentId FROM ArchJobStreamStatus WHERE StreamReaderId = 3"), 1);
+
+    ASSERT_TRUE(realHandler.getNextChunks(kVerifyJob, kReader, 0, 0, reader));
+    EXPECT_TRUE(reader.chunks.empty()) << "handed out once";
+}
+
+TEST_F(ScriptedNextChunks, FirstRowsFillTheEntries) {
+    zk::test::ProcedureStandIn standIn("AMChunkVerifyGetNextChunks", &scriptedNextChunks);
+    handler.reader.srcCopy.drivePoolType = AMCopyReservationInfo::kNASDrivePool;
+    handler.reader.srcCopy.dedupeFlags = 0x40000;
+    g_rows = {procedureRow(0, 999),
+              procedureRow(5001, 1000,
+                           {{col::o_backupJobId, 100LL}, {col::o_volumeId, 500LL}, {col::o_fileType, 2LL},
+                            {col::o_destAFCopyFlags, 0x8LL}, {col::o_srcEncKeyType, 5LL}, {col::o_extraFlags, 0x10LL},
+                            {col::o_physicalOffset, 10LL}, {col::o_logicalOffset, 11LL}, {col::o_unCompBytesSize, 12LL},
+                            {col::o_destPhysicalSize, 13LL}, {col::o_destLogicalSize, 14LL}}),
+              procedureRow(5001, 1000,
+                           {{col::o_backupJobId, 999LL}, {col::o_volumeId, 777LL}, {col::o_physicalOffset, 99LL}}),
+              procedureRow(5001, 1001, {{col::o_backupJobId, 101LL}}),
+              procedureRow(5002, 1001, {{col::o_fileType, 2LL}})};
+    AMStreamReaderInfo reader;
+    reader.chunks[{0, 1}].archChunkId = 1;
+    ASSERT_TRUE(next(reader));
+    ASSERT_EQ(g_calls, (std::vector<DBRowValues>{{950LL, 0LL, 0LL, 3LL, 0LL}}));
+    ASSERT_EQ(reader.chunks.size(), 2u);
+    const AMVolumeChunkInfo& chunk = reader.chunks.at({0, 5001});
+    EXPECT_EQ(chunk.volumeId, 500);
+    EXPECT_EQ(chunk.flags, 0x4 | 0x8);
+    ASSERT_EQ(chunk.archFiles.size(), 2u);
+    const AMArchFileInfo& file = chunk.archFiles.at(1000);
+    EXPECT_EQ(file.backupJobId, 100);
+    EXPECT_EQ(file.extraFlags, 0x11);
+    EXPECT_EQ(file.physicalOffset, 10);
+    EXPECT_EQ(file.logicalOffset, 12);
+    ASSERT_EQ(file.offsets.size(), 1u);
+    const AMArchFileOffset& offset = file.offsets.at(kPrimary);
+    EXPECT_EQ(offset.copyId, kPrimary);
+    EXPECT_EQ(offset.flags, 0x1);
+    EXPECT_EQ(offset.physicalOffset, 10);
+    EXPECT_EQ(offset.logicalOffset, 11);
+    EXPECT_EQ(chunk.archFiles.at(1001).backupJobId, 101);
+
+    handler.reader.srcCopy.drivePoolType = 1;
+    ASSERT_TRUE(next(reader));
+    EXPECT_EQ(reader.chunks.at({0, 5002}).flags, 0) << "file type 2 off network-attached storage";
+}
+
+TEST_F(ScriptedNextChunks, AReaderTheLookUpDoesNotFindKeepsItsBareRecord) {
+    zk::test::ProcedureStandIn standIn("AMChunkVerifyGetNextChunks", &scriptedNextChunks);
+    const std::string storedKey = Zkc::wrapKeyToHex(Zkc::getRand(32), false).substr(0, 114);
+    handler.absent = true;
+    g_rows = {procedureRow(5001, 1000, {{col::o_physicalOffset, 10LL}, {col::o_chunkHwEncKey, storedKey}}),
+              procedureRow(5001, 1000, {{col::o_physicalOffset, 20LL}})};
+    AMStreamReaderInfo reader;
+    ASSERT_TRUE(next(reader));
+    EXPECT_EQ(reader.streamReaderId, kReader);
+    const AMVolumeChunkInfo& chunk = reader.chunks.at({0, 5001});
+    EXPECT_EQ(chunk.chunkHwEncKey, "") << "no media agent, no password, no key";
+    EXPECT_EQ(chunk.archFiles.at(1000).offsets.at(0).physicalOffset, 20) << "each row refills copy 0";
+}
+
+TEST_F(ScriptedNextChunks, KeysGoOutOnlyUnderTheMediaAgentsOwnPassword) {
+    zk::test::ProcedureStandIn standIn("AMChunkVerifyGetNextChunks", &scriptedNextChunks);
+    const std::string stored = Zkc::wrapKeyToHex(Zkc::getRand(32), false).substr(0, 114);
+    const struct {
+        const char* name;
+        int mediaAgent;
+        std::string key;
+        bool converted;
+    } cases[] = {
+        {"no key", kMediaAgent, "", false},
+        {"converted", kMediaAgent, stored, true},
+        {"not a key", kMediaAgent, "zz", false},
+        {"password does not decipher", 9, stored, false},
+        {"no such media agent", 7, stored, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        handler.reader.srcCopy.mediaAgentId = c.mediaAgent;
+        g_rows = {procedureRow(5001, 1000, {{col::o_chunkHwEncKey, c.key}})};
+        AMStreamReaderInfo reader;
+        ASSERT_TRUE(next(reader));
+        const std::string& sent = reader.chunks.at({0, 5001}).chunkHwEncKey;
+        EXPECT_EQ(!sent.empty(), c.converted);
+        if (c.converted) EXPECT_EQ(unwrapped(sent), c.key);
+    }
+}
+
+TEST_F(ScriptedNextChunks, FailuresAndTheirErrorCodes) {
+    zk::test::ProcedureStandIn standIn("AMChunkVerifyGetNextChunks", &scriptedNextChunks);
+    g_rows = {procedureRow(5001, 1000), procedureRow(5002, 1000), procedureRow(5003, 1000)};
+
+    AMStreamReaderInfo untouched;
+    untouched.storagePolicyName = "kept";
+    EXPECT_FALSE(next(untouched, 0));
+    EXPECT_EQ(untouched.storagePolicyName, "kept");
+    EXPECT_TRUE(g_calls.empty());
+
+    // A look-up that fails hands nothing out on an empty record.
+    handler.lookUpFails = true;
+    AMStreamReaderInfo reader;
+    EXPECT_FALSE(next(reader));
+    EXPECT_EQ(handler.getErrorCode(), 106);
+    EXPECT_EQ(handler.messageId(), 0x3E000007);
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_TRUE(reader.chunks.empty());
+    handler.lookUpFails = false;
+
+    zk::db::faults::injectAfter(Point::Fetch, 2, kHardError);
+    EXPECT_FALSE(next(reader));
+    EXPECT_EQ(handler.getErrorCode(), 106);
+    EXPECT_EQ(handler.messageId(), 0x3E000007);
+    EXPECT_TRUE(capture.contains("Error in stored procedure AMChunkVerifyGetNextChunks: "));
+    EXPECT_EQ(reader.chunks.size(), 2u) << "the chunks read before the error stay";
+
+    // The lock was released: another process takes it, and then this call waits in vain.
+    handler.setErrorCode(0);
+    zk::test::ForkedHolder holder(jobLockTaker(handler));
+    zk::test::FakeClock clock;
+    EXPECT_FALSE(next(reader));
+    EXPECT_EQ(handler.getErrorCode(), 102);
+    EXPECT_EQ(handler.messageId(), 0x3E000003);
+    EXPECT_EQ(clock.sleptMillis(), 300000u);
+    EXPECT_TRUE(capture.contains("Error in requesting lock on current job"));
+    EXPECT_EQ(g_calls.size(), 1u);
+}
+
+}  // namespace
+}  // namespace verifytest

@@ -1,0 +1,159 @@
+// Whether one more verification reader is possible: a trial creation, and at
+// most once per populate interval a question whether new backup jobs must be
+// taken in, after which the job's chunks are populated again.
+#include <string>
+#include <vector>
+
+#include "Db/Proc/archChunkToVerify2IsRepopulateRequired.h"
+#include "platform/db/DBFaults.h"
+#include "tests/chunkhandlers/verifyreaders/VerifyReadersKit.h"
+#include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
+
+namespace verifytest {
+namespace {
+
+using zk::db::DBRowValues;
+using zk::db::faults::Point;
+
+constexpr const char* kRequired = "archChunkToVerify2IsRepopulateRequired";
+constexpr const char* kCheckLine = "attempting repopulate check to pick new backup jobs.";
+constexpr const char* kRepopulateLine = "repopulating archChunkToVerify2 table with new backup Jobs data.";
+
+class ReaderPossible : public VerifyReadersTest {
+protected:
+    ReaderPossible()
+        : m_create("AMChunkVerifyCreateNewReaders", &scriptedCreateBody),
+          m_required(kRequired, &zk::test::recordingBody) {
+        verifyJob();
+        clearRecording();
+    }
+    ~ReaderPossible() override { clearRecording(); }
+    static void clearRecording() {
+        zk::test::g_recordedInputs.clear();
+        zk::test::g_recordedAnswer.clear();
+    }
+
+    zk::test::ProcedureStandIn m_create, m_required;
+};
+
+TEST_F(ReaderPossible, TheTrialAndADueCheckDecide) {
+    const std::vector<DBRowValues> reader = {madeReader(1)}, none = {}, limit = {errorRow(kLimit)};
+    const DBRowValues newJobs = {0LL, 1LL}, nothingNew = {0LL, 0LL}, noJob = {1LL, 1LL}, noAnswer = {};
+    struct Case {
+        const char* name;
+        std::vector<DBRowValues> trial;
+        bool trialFails;
+        bool skipNewBackups;
+        bool batching;
+        int elapsed;  // seconds since the last check
+        DBRowValues required;
+        bool checked;
+        bool repopulated;
+        bool settled;  // the result follows the trial alone
+        bool possible;
+        int errorCode;
+    };
+    const Case cases[] = {
+        {"a reader, nothing due", reader, false, false, false, 2700, {}, false, false, true, true, 0},
+        {"no data, nothing due", none, false, false, false, 2700, {}, false, false, true, false, kNoData},
+        {"the limit", limit, false, false, false, 2701, newJobs, false, false, true, false, kNoData},
+        {"a database error", none, true, false, false, 2701, newJobs, false, false, true, false, kNoData},
+        {"a reader, nothing new", reader, false, false, false, 2701, nothingNew, true, false, true, true, 0},
+        {"no data, no answer", none, false, false, false, 2701, noAnswer, true, false, true, false, kNoData},
+        {"no such job", none, false, false, false, 2701, noJob, true, false, true, false, kNoData},
+        {"new backups skipped", none, false, true, false, 99999, newJobs, false, false, true, false, kNoData},
+        {"new backups skipped, batching", reader, false, true, true, 2701, nothingNew, true, false, true, true, 0},
+        {"new backup jobs", none, false, false, false, 2701, newJobs, true, true, false, false, 0},
+    };
+    const long long now = zk::seams::nowSeconds();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        capture.clear();
+        resetCreateScript();
+        clearRecording();
+        g_createAnswers = {c.trial};
+        zk::test::g_recordedAnswer = c.required;
+        if (c.trialFails) zk::db::faults::injectNext(Point::Call, kHardError, "AMChunkVerifyCreateNewReaders");
+        ReaderHandler handler;
+        handler.setNewBackupChoices(c.skipNewBackups, c.batching);
+        handler.setLastPopulateTime(now - c.elapsed);
+        const bool possible = handler.isNewStreamReaderPossible(kVerifyJob);
+        if (c.settled) {
+            EXPECT_EQ(possible, c.possible);
+            EXPECT_EQ(handler.getErrorCode(), c.errorCode);
+        }
+        EXPECT_EQ(g_createInputs.size(), c.trialFails ? 0u : 1u);
+        for (const DBRowValues& inputs : g_createInputs)
+            EXPECT_EQ(inputs, (DBRowValues{950LL, std::string(), 0LL, 0LL, 1LL, 1LL}));
+        EXPECT_EQ(capture.contains(kCheckLine), c.checked);
+        EXPECT_EQ(handler.lastPopulateTime(), c.checked ? now : now - c.elapsed);
+        const std::vector<DBRowValues> asked =
+            c.checked ? std::vector<DBRowValues>{{950LL, c.skipNewBackups ? 1LL : 0LL}} : std::vector<DBRowValues>{};
+        EXPECT_EQ(zk::test::g_recordedInputs, asked);
+        EXPECT_EQ(capture.contains(kRepopulateLine), c.repopulated);
+        zk::db::faults::clearAll();
+    }
+}
+
+TEST_F(ReaderPossible, TheIntervalIsReadAgainAndAFreshHandlerChecksAtOnce) {
+    zk::test::g_recordedAnswer = {0LL, 0LL};
+    const long long now = zk::seams::nowSeconds();
+    ReaderHandler handler;
+    handler.isNewStreamReaderPossible(kVerifyJob);
+    EXPECT_EQ(handler.populateIntervalMins(), 45);
+    EXPECT_EQ(handler.lastPopulateTime(), now);
+    EXPECT_EQ(zk::test::g_recordedInputs.size(), 1u);
+
+    exec("INSERT INTO MMConfigs (name, value) VALUES ('MMS2_CONFIG_AUXCOPY_CHUNK_POPULATE_INTERVAL_MINS', 0)");
+    handler.isNewStreamReaderPossible(kVerifyJob);
+    EXPECT_EQ(handler.populateIntervalMins(), 0);
+    EXPECT_EQ(zk::test::g_recordedInputs.size(), 1u);
+    handler.setLastPopulateTime(now - 1);
+    handler.isNewStreamReaderPossible(kVerifyJob);
+    EXPECT_EQ(zk::test::g_recordedInputs.size(), 2u);
+
+    exec("DELETE FROM MMConfigs");
+    handler.setLastPopulateTime(now - 1);
+    handler.isNewStreamReaderPossible(kVerifyJob);
+    EXPECT_EQ(handler.populateIntervalMins(), 0);
+    EXPECT_EQ(zk::test::g_recordedInputs.size(), 3u);
+}
+
+}  // namespace
+}  // namespace verifytest
+
+namespace verifytest {
+namespace {
+
+using RepopulateRequired = VerifyReadersTest;
+
+// The catalogue's answer: backup jobs of the job's copies marked to be
+// verified that the job has no work row of yet; with new backups skipped,
+// only those that started before the verification job.
+TEST_F(RepopulateRequired, AsksForMarkedJobsThatTheJobHasNotTaken) {
+    const long long jobStart = zk::seams::nowSeconds();
+    const auto ask = [](int skipNewBackups) {
+        ArchChunkToVerify2IsRepopulateRequired required(nullptr);
+        required.setValues(kVerifyJob, skipNewBackups);
+        EXPECT_EQ(getOneRow(required, false, -1, 0), zk::db::DB_OK);
+        return std::to_string(required.getDataPtr()->retCode) + ":" + std::to_string(required.getDataPtr()->repopulate);
+    };
+    EXPECT_EQ(ask(0), "1:0");
+    verifyJob(0);
+    subclient(3);
+    backup(100, 3, jobStart - 60);
+    EXPECT_EQ(ask(0), "0:0");
+    exec("UPDATE JMJobDataStats SET archCheckStatus = 0x101 WHERE jobId = 100");
+    EXPECT_EQ(ask(0), "0:1");
+    EXPECT_EQ(ask(1), "0:1");
+    exec("UPDATE JMBkpStats SET servStartDate = " + std::to_string(jobStart + 60) + " WHERE jobId = 100");
+    EXPECT_EQ(ask(0), "0:1");
+    EXPECT_EQ(ask(1), "0:0");
+    exec("INSERT INTO archChunkToVerify2 (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, "
+         "BackupJobId) VALUES (950, 10, 1, 2, 1, 2, 100)");
+    EXPECT_EQ(ask(0), "0:0");
+}
+
+}  // namespace
+}  // namespace verifytest
