@@ -221,6 +221,33 @@ private:
     bool repopulatedWithNewBackups(int jobId, int64_t now);
     // A hand-out that cannot go on: its error code and pending reason: false.
     bool handOutFailed(int errorCode, int messageId);
+    // --- Status reports: own helpers.
+private:
+    // What a dedup-store progress entry of a chunk report says.
+    struct StoreProgress {
+        int storeId;
+        int phase;     // the job phase the reader reports
+        int oclFlags;  // orphan-chunk listing flags
+        int kindBits;  // the verification kind (kDefragmentation)
+        long long jobId;
+    };
+
+    // One entry of a chunk report, by its type: false only when its handler failed.
+    bool handleChunkReportEntry(const AM_ChunkHandler_ReportStatus110Req& request,
+                                AM_ChunkHandler_ChunkReportStatus& entry, AM_ChunkHandler_ChunkReportStatus& answer,
+                                long long& appSize, long long& backupSize);
+    // Adds the report's data to the job's archive-check accounting (throws
+    // ZkException without the central server's name).
+    void addArchiveCheckAccounting(const AM_ChunkHandler_ReportStatus110Req& request, long long appSize,
+                                   long long backupSize);
+    void runStoreProgressPass(const StoreProgress& progress, AM_ChunkHandler_ChunkReportStatus& answer);
+    void failStoreProgress(AM_ChunkHandler_ChunkReportStatus& answer, int errorCode);
+    void updateStoreVerifyTime(const StoreProgress& progress, long long maxChunkId, int storePhase,
+                               AM_ChunkHandler_ChunkReportStatus& answer);
+    bool orphanChunkPruningAllowed(const StoreProgress& progress);
+    void reportCompaction(const StoreProgress& progress, int compactionPhase, class CSIDBClientApi& store,
+                          AM_ChunkHandler_ChunkReportStatus& answer);
+    void markOrphanChunksListed(const StoreProgress& progress, AM_ChunkHandler_ChunkReportStatus& answer);
 };
 
 // Orphan-chunk listing flags a job may carry: bit 0x1 without 0x2 and 0x4,

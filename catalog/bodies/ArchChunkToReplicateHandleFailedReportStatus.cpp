@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/bodies/ChunkSourceNames.h"
 #include "catalog/bodies/ChunkToReplicateStates.h"
 #include "platform/db/DBProcRegistry.h"
 
@@ -58,22 +59,6 @@ constexpr const char* kBackupJobsSql =
 // The names of a side: barcode, library, media type, mount path, policy, copy, media agent.
 enum Name { kBarcode, kLibrary, kMediaType, kMountPath, kPolicy, kCopy, kMediaAgent };
 
-// Inputs: chunk, chunk deployment, job, reader, destination copy, source copy.
-constexpr const char* kSourceNamesSql =
-    "SELECT COALESCE(MD.BarCode, ''), COALESCE(L.AliasName, ''), COALESCE(MD.MediaTypeId, 0),"
-    " COALESCE(MP.MountPathName, ''), COALESCE(G.name, ''), C.name, COALESCE(CL.name, '')"
-    " FROM archGroupCopy C"
-    " LEFT JOIN archGroup G ON G.id = C.archGroupId"
-    " LEFT JOIN archChunk K ON K.id = ? AND K.quadrelId = ?"
-    " LEFT JOIN MMVolume V ON V.VolumeId = K.volumeId"
-    " LEFT JOIN MMMedia MD ON MD.MediaId = V.MediaId"
-    " LEFT JOIN MMMediaLocation ML ON ML.MediaId = V.MediaId"
-    " LEFT JOIN MMLibrary L ON L.LibraryId = ML.LibraryId"
-    " LEFT JOIN MMMountPath MP ON MP.MountPathId = ML.MountPathId"
-    " LEFT JOIN ArchJobStreamStatus R ON R.JobId = ? AND R.StreamReaderId = ? AND R.DestCopyId = ?"
-    " LEFT JOIN APP_Client CL ON CL.id = R.SrcMAId"
-    " WHERE C.id = ?";
-
 // Inputs: job, reader, destination copy.
 constexpr const char* kDestinationNamesSql =
     "SELECT '', COALESCE(L.AliasName, ''), 0, '', COALESCE(G.name, ''), C.name, COALESCE(CL.name, '')"
@@ -101,7 +86,7 @@ int recordFailure(ProcCall& call) {
 // The names of the failed side; empty names when its copy is unknown.
 int failedSideNames(ProcCall& call, DBRowValues& names) {
     const int rc = call.intInput(kFailedOnSource) != 0
-                       ? call.queryOne(kSourceNamesSql,
+                       ? call.queryOne(kChunkSourceNamesSql,
                                        {call.input(kChunkId), call.input(kChunkQuadrelId), call.input(kJobId),
                                         call.input(kReaderId), call.input(kDestCopyId), call.input(kSrcCopyId)},
                                        names)
@@ -134,7 +119,7 @@ int handleFailedReportStatusBody(ProcCall& call) {
 }
 
 const ProcRegistrar registrar("archChunkToReplicateHandleFailedReportStatus", &handleFailedReportStatusBody,
-                              {kFailSql, kBackupJobsSql, kSourceNamesSql, kDestinationNamesSql});
+                              {kFailSql, kBackupJobsSql, kChunkSourceNamesSql, kDestinationNamesSql});
 
 }  // namespace
 }  // namespace archmgr::catalog

@@ -13,17 +13,6 @@ bool readWhole(const char* text, const char* end, Number& value) {
     return error == std::errc() && last == end && last != text;
 }
 
-// A decimal of a 64-bit word, signed or unsigned: an unsigned one above the
-// signed range comes back as the same word, that is negative.
-std::optional<long long> word64(const char* text) {
-    const char* end = text + std::strlen(text);
-    long long value = 0;
-    unsigned long long word = 0;
-    if (readWhole(text, end, value)) return value;
-    if (readWhole(text, end, word)) return static_cast<long long>(word);
-    return std::nullopt;
-}
-
 // The only top-level node that is an element, when it has the root's name.
 pugi::xml_node rootElement(const pugi::xml_document& doc, const char* root) {
     pugi::xml_node found;
@@ -36,6 +25,15 @@ pugi::xml_node rootElement(const pugi::xml_document& doc, const char* root) {
 }
 
 }  // namespace
+
+std::optional<long long> readXmlWord64(const char* text) {
+    const char* end = text + std::strlen(text);
+    long long value = 0;
+    unsigned long long word = 0;
+    if (readWhole(text, end, value)) return value;
+    if (readWhole(text, end, word)) return static_cast<long long>(word);
+    return std::nullopt;
+}
 
 std::optional<std::vector<std::vector<long long>>> readXmlNumberRows(const std::string& document, const char* root,
                                                                      const char* element,
@@ -51,7 +49,7 @@ std::optional<std::vector<std::vector<long long>>> readXmlNumberRows(const std::
         std::vector<long long>& row = rows.emplace_back();
         for (const char* name : attributes) {
             const pugi::xml_attribute attribute = node.attribute(name);
-            const auto value = attribute ? word64(attribute.value()) : std::nullopt;
+            const auto value = attribute ? readXmlWord64(attribute.value()) : std::nullopt;
             if (!value) return std::nullopt;
             row.push_back(*value);
         }

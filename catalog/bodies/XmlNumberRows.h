@@ -17,6 +17,10 @@ namespace archmgr::catalog {
 // element's name, or an attribute is missing or not the decimal of a 64-bit
 // word (signed, or unsigned: one above the signed range comes back negative,
 // the same word).
+// A decimal of a 64-bit word, signed or unsigned (one above the signed range
+// comes back negative, the same word); nothing for any other text.
+std::optional<long long> readXmlWord64(const char* text);
+
 std::optional<std::vector<std::vector<long long>>> readXmlNumberRows(const std::string& document, const char* root,
                                                                      const char* element,
                                                                      std::initializer_list<const char*> attributes);

@@ -39,3 +39,8 @@ int ZKJobClient::setPendingCause(int messageId, int messageType) {
                        static_cast<unsigned>(messageId), messageType, rc);
     return rc;
 }
+
+int ZKJobClient::setPendingCause(int messageId, const std::vector<std::string>*, bool, int messageType,
+                                 unsigned long long, int, int, bool, int, int, int, int) {
+    return setPendingCause(messageId, messageType);
+}

@@ -17,6 +17,12 @@ public:
     // Sets the job's pending cause with the arguments appended so far, then
     // clears them: 0, or the database result.
     int setPendingCause(int messageId, int messageType);
+    // The form of the chunk handlers' reports: the same, for the stream and
+    // copy of the reporting reader. The job controller's further values
+    // (argument vector, alert level, flags) change nothing in ours.
+    int setPendingCause(int messageId, const std::vector<std::string>* argVector, bool, int messageType,
+                        unsigned long long streamContext, int copyId, int, bool, int alertLevel, int causeFlags, int,
+                        int);
 
 private:
     long long m_jobId = 0;

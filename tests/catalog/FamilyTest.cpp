@@ -138,6 +138,11 @@
 #include "Db/Proc/archChunkToVerify2Insert.h"
 #include "Db/Proc/archChunkToVerify2Segment.h"
 #include "Db/Proc/archChunkToVerifyIsOrphanChunkPruningAllowed.h"
+#include "Db/Proc/archChunkToVerify2HandleSuccessReportStatus.h"
+#include "Db/Proc/archChunkToVerify2HandleFailedReportStatus.h"
+#include "Db/Proc/archChunkToVerify2HandleReportStatus.h"
+#include "Db/Proc/archChunkToVerifyUpdateVerifyTimeOnStore.h"
+#include "Db/Proc/archChunkToVerifyUpdateOCLFlag.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
@@ -287,6 +292,11 @@ TEST(Family, RowsDescribeTheirObject) {
     AMChunkVerifyRemoveUnreservedReaders_t2 verifyUnreservedReaders;
     ArchChunkToVerify2IsReaderAvailableForReservation_t2 verifyReaderAvailable;
     ArchChunkToVerify2IsRepopulateRequired_t2 verifyRepopulateRequired;
+    ArchChunkToVerify2HandleSuccessReportStatus_t2 verifiedChunk;
+    ArchChunkToVerify2HandleFailedReportStatus_t2 unverifiedChunk;
+    ArchChunkToVerify2HandleReportStatus_t2 readerChunks;
+    ArchChunkToVerifyUpdateVerifyTimeOnStore_t2 storeVerifyTime;
+    ArchChunkToVerifyUpdateOCLFlag_t2 storeOrphanChunksListed;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -478,6 +488,14 @@ TEST(Family, RowsDescribeTheirObject) {
          "ArchChunkToVerify2IsReaderAvailableForReservation"},
         {"verification repopulation required", &verifyRepopulateRequired, 2, -1, "", "i|i|",
          "ArchChunkToVerify2IsRepopulateRequired"},
+        {"verified chunk report", &verifiedChunk, 2, -1, "", "i|s2049|b|b|",
+         "ArchChunkToVerify2HandleSuccessReportStatus"},
+        {"failed chunk report", &unverifiedChunk, 2, -1, "", "i|s2049|s257|u513|i|u4097|u577|u257|u1021|s1025|",
+         "ArchChunkToVerify2HandleFailedReportStatus"},
+        {"reader chunk report", &readerChunks, 2, -1, "", "i|s2049|s257|u513|i|u4097|u577|u257|u1021|s1025|b|",
+         "ArchChunkToVerify2HandleReportStatus"},
+        {"store verify time", &storeVerifyTime, 2, -1, "", "i|", "ArchChunkToVerifyUpdateVerifyTimeOnStore"},
+        {"store orphan chunk mark", &storeOrphanChunksListed, 2, -1, "", "i|", "ArchChunkToVerifyUpdateOCLFlag"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;

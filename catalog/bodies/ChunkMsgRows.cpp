@@ -1,0 +1,47 @@
+#include "catalog/bodies/ChunkMsgRows.h"
+
+#include <cstring>
+#include <pugixml.hpp>
+
+#include "catalog/bodies/XmlNumberRows.h"
+
+namespace archmgr::catalog {
+namespace {
+
+bool readNumber(const pugi::xml_node& element, const char* name, long long& value) {
+    const pugi::xml_attribute attribute = element.attribute(name);
+    const auto number = attribute ? readXmlWord64(attribute.value()) : std::nullopt;
+    if (number) value = *number;
+    return number.has_value();
+}
+
+std::optional<ChunkMsgRow> readChunk(const pugi::xml_node& element) {
+    ChunkMsgRow row;
+    if (element.type() != pugi::node_element || std::strcmp(element.name(), "chunkMsg") != 0 || element.first_child())
+        return std::nullopt;
+    const bool numbers =
+        readNumber(element, "chunkId", row.chunkId) && readNumber(element, "UnCompBytesSize", row.unCompBytesSize) &&
+        readNumber(element, "SkippedReason", row.skippedReason) && readNumber(element, "ErrorCode", row.errorCode);
+    if (!numbers) return std::nullopt;
+    if (element.attribute("chunkQuadrelId") && !readNumber(element, "chunkQuadrelId", row.chunkQuadrelId))
+        return std::nullopt;
+    row.errorString = element.attribute("ErrorString").value();
+    return row;
+}
+
+}  // namespace
+
+std::optional<std::vector<ChunkMsgRow>> readChunkMsgRows(const std::string& document) {
+    pugi::xml_document doc;
+    if (!doc.load_buffer(document.data(), document.size(), pugi::parse_default | pugi::parse_fragment))
+        return std::nullopt;
+    std::vector<ChunkMsgRow> rows;
+    for (pugi::xml_node node : doc.children()) {
+        auto row = readChunk(node);
+        if (!row) return std::nullopt;
+        rows.push_back(std::move(*row));
+    }
+    return rows;
+}
+
+}  // namespace archmgr::catalog

@@ -1,0 +1,46 @@
+#include "catalog/bodies/ChunkToVerifyReportRows.h"
+
+#include <vector>
+
+#include "catalog/bodies/ChunkSourceNames.h"
+#include "catalog/bodies/ChunkToVerifyStates.h"
+#include "platform/seams/Seams.h"
+
+namespace archmgr::catalog::chunktoverify {
+namespace {
+
+using namespace zk::db;
+
+int outcomeStatus(const ReportedChunk& chunk) {
+    if (chunk.errorCode != 0) return kFailed;
+    if (chunk.skippedReason != 0) return kSkipped;
+    return chunk.failureReport ? kFailed : kVerified;
+}
+
+}  // namespace
+
+int recordReaderOutcome(ProcCall& call, const ReportedChunk& chunk) {
+    const int status = outcomeStatus(chunk);
+    const long long verifiedTime = status == kVerified ? zk::seams::nowSeconds() : 0;
+    return call.exec(kReaderOutcomeSql,
+                     {DBValue(static_cast<long long>(status)), DBValue(chunk.skippedReason), DBValue(chunk.errorCode),
+                      DBValue(verifiedTime), chunk.jobId, chunk.copyId, chunk.chunkId, chunk.chunkQuadrelId,
+                      DBValue(static_cast<long long>(kAssigned)), chunk.readerId});
+}
+
+int chunkNames(ProcCall& call, const ReportedChunk& chunk, DBRowValues& names, std::string& jobIds) {
+    int rc = call.queryOne(kChunkSourceNamesSql,
+                           {chunk.chunkId, chunk.chunkQuadrelId, chunk.jobId, chunk.readerId,
+                            DBValue(static_cast<long long>(kNoDestination)), chunk.copyId},
+                           names);
+    if (rc == DB_NO_DATA)
+        names = {std::string(), std::string(), 0LL, std::string(), std::string(), std::string(), std::string()};
+    else if (rc != DB_OK)
+        return rc;
+    std::vector<DBRowValues> jobs;
+    rc = call.query(kChunkBackupJobsSql, {chunk.jobId, chunk.copyId, chunk.chunkId, chunk.chunkQuadrelId}, jobs);
+    for (const DBRowValues& job : jobs) jobIds += (jobIds.empty() ? "" : ",") + std::to_string(asInt64(job[0]));
+    return rc;
+}
+
+}  // namespace archmgr::catalog::chunktoverify
