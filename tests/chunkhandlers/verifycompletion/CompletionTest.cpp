@@ -11,6 +11,7 @@
 #include "tests/chunkhandlers/verifycompletion/CompletionKit.h"
 #include "tests/platform/NamedMutexTestKit.h"
 #include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
 
 namespace verifytest {
 namespace {
@@ -180,6 +181,33 @@ TEST_F(JobCompletionTest, AJobOfGivenMediaIsRepopulatedOnlyForNewBackups) {
     EXPECT_FALSE(job.repopulate(false, true));
     EXPECT_EQ(job.getErrorCode(), kDatabaseErrorCode);
     EXPECT_EQ(job.messageId(), kDatabaseErrorMessage);
+}
+
+// The insert's inputs: job, copy, selection, new attempt, skip new backups, pick new backups.
+DBRowValues insertCall(long long copyId, long long newAttempt, long long pickNewBackups) {
+    return {(long long)kVerifyJob, copyId, 0LL, newAttempt, 0LL, pickNewBackups};
+}
+
+TEST_F(JobCompletionTest, RepopulationTakesTheJobsCopyOrEveryCopyOfTheMap) {
+    zk::test::g_recordedInputs.clear();
+    zk::test::g_recordedAnswer = {0LL, 0LL};
+    ProcedureStandIn insert("archChunkToVerify2Insert", &zk::test::recordingBody);
+    job.forJob(kDataVerification, 7);
+    EXPECT_EQ(check(0, true, true), 3);
+    EXPECT_TRUE(lastCheck);
+    EXPECT_EQ(zk::test::g_recordedInputs, (std::vector<DBRowValues>{insertCall(7, 1, 0)}));
+    // The periodic pick of new backups, also for a job of given media.
+    zk::test::g_recordedInputs.clear();
+    job.addMedia(77);
+    EXPECT_TRUE(job.repopulate(false, true));
+    EXPECT_EQ(zk::test::g_recordedInputs, (std::vector<DBRowValues>{insertCall(7, 0, 1)}));
+    // A dedup-database run populates every copy of the map, whatever the job's copy.
+    zk::test::g_recordedInputs.clear();
+    job.setSourceStore(7);
+    EXPECT_TRUE(job.repopulate(false, true));
+    EXPECT_EQ(zk::test::g_recordedInputs,
+              (std::vector<DBRowValues>{insertCall(10, 0, 1), insertCall(20, 0, 1), insertCall(30, 0, 1)}));
+    EXPECT_EQ(job.getErrorCode(), 0);
 }
 
 TEST_F(JobCompletionTest, EveryAttemptEndOfADataVerificationRecordsEveryCopy) {
