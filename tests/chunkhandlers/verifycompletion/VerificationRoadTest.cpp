@@ -11,6 +11,7 @@
 
 #include "keys/AMEncryption.h"
 #include "platform/crypto/Zkc.h"
+#include "service/common/IDXSIDBStoreDB.h"
 #include "tests/chunkhandlers/verifyreports/VerifyReportsKit.h"
 #include "tests/chunkhandlers/verifysetup/SetupHandler.h"
 #include "tests/support/KeyFiles.h"
@@ -48,8 +49,6 @@ protected:
         exec("INSERT INTO APP_Client (id, name, client_password) VALUES (8, 'ma8', '" +
              zk::test::KeyFiles::stored(kPassword) + "')");
         verifyJob();
-        EXPECT_TRUE(EvTask::seedTaskOption(kVerifyJob, kVerifySelectionOption, 0));
-        EXPECT_TRUE(EvTask::seedTaskOptionTexts(kVerifyJob, kMediaListOption, {mediaText(kMedium)}));
     }
     ~VerificationRoad() override {
         zk::settings::erase("Platform", "HOST_NAME");
@@ -93,6 +92,8 @@ protected:
 };
 
 TEST_F(VerificationRoad, TheJobsOnAMediumAreVerifiedAndANewBackupIsTakenIn) {
+    ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kVerifySelectionOption, 0));
+    ASSERT_TRUE(EvTask::seedTaskOptionTexts(kVerifyJob, kMediaListOption, {mediaText(kMedium)}));
     ASSERT_TRUE(handler.initialize(kVerifyJob, AMChunkVerifyHandler::kDataVerification, 0, kVerifyOpType, true));
     EXPECT_EQ(handler.mediaIdList(), (std::vector<uint64_t>{kMedium}));
     EXPECT_EQ(workRows(0), 2);
@@ -173,6 +174,26 @@ TEST_F(VerificationRoad, TheJobsOnAMediumAreVerifiedAndANewBackupIsTakenIn) {
 
     handler.updateOnAttemptEnd(ZKJobStatus{1}, 0);
     EXPECT_EQ(archiveCheckStatus(), 106);
+}
+
+// A dedup-database run: the store's copy is verified whole, the catalogue
+// chooses the media agents and the store is marked as under verification.
+TEST_F(VerificationRoad, ADedupDatabaseRunMarksItsStore) {
+    constexpr int kStore = 7, kSourceStoreOption = 0x0daef5d7, kDdbKindOption = 0x605fd9ed;
+    exec("INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, QuadrelId) VALUES (10, 7, 2)");
+    exec("INSERT INTO IdxSIDBStore (SIDBStoreId) VALUES (7)");
+    ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kSourceStoreOption, kStore));
+    ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kDdbKindOption, 2));
+    ASSERT_TRUE(handler.initialize(kVerifyJob, AMChunkVerifyHandler::kDedupDatabaseRun, 0, kVerifyOpType, true));
+    EXPECT_EQ(handler.sourceStoreId(), kStore);
+    EXPECT_EQ(workRows(0), 2);
+    expectProgress(2000, 0);
+    EXPECT_EQ(catalog.scalar("SELECT ExtendedFlags FROM IdxSIDBStore WHERE SIDBStoreId = 7"),
+              IDXSIDBStoreDB::kDDBVerificationInProgress);
+    // A dedup-database run records no archive-check status.
+    EXPECT_EQ(completion(), kRunning);
+    handler.updateOnAttemptEnd(ZKJobStatus{1}, 0);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archCheckJobStatus"), 0);
 }
 
 }  // namespace
