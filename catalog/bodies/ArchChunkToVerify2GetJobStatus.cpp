@@ -9,6 +9,7 @@
 // Inputs: job, keep partial chunks (1) or reset them (0). Output: one row:
 // errorCode 0, the job status and the count of rows skipped as aged.
 #include "catalog/bodies/ChunkToVerifyStates.h"
+#include "catalog/bodies/WorkJobStatus.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -16,9 +17,6 @@ namespace {
 
 using namespace zk::db;
 namespace state = chunktoverify;
-
-constexpr long long kWorkRemains = 3;
-constexpr long long kJobDone = 4;
 
 // Inputs: waiting, job, assigned.
 constexpr const char* kResetSql =
@@ -44,7 +42,8 @@ int jobStatusBody(ProcCall& call) {
                             value(state::kSkipped), value(state::kAgedOnCopy), job},
                            counts);
     if (rc != DB_OK) return rc;
-    const long long status = asInt64(counts[kRemaining]) > 0 ? kWorkRemains : kJobDone;
+    const long long status =
+        asInt64(counts[kRemaining]) > 0 ? workjobstatus::kWorkRemains : workjobstatus::kJobDone;
     call.yield({0LL, status, counts[kAged]});
     return DB_OK;
 }
