@@ -4,7 +4,8 @@
 // reservation on a media agent, the reader's chunks with a hardware key that
 // the agent unwraps, a chunk report and per-reader reports (one chunk failing
 // once), the periodic pick of a new backup once the populate interval has
-// passed on the clock, the completion checks and the attempt end.
+// passed on the clock, the completion checks and the attempt end. And a
+// dedup-database run, which verifies its store's copy and marks the store.
 #include <map>
 #include <string>
 #include <vector>
