@@ -8,6 +8,7 @@
 #include "Db/Tbl/archGroupCopy.h"
 #include "chunkhandlers/AMChunkVerifyHandler.h"
 #include "chunkhandlers/JobOptionSet.h"
+#include "chunkhandlers/PolicyCopyRow.h"
 #include "platform/db/DBtable.h"
 #include "platform/log/EvDebug.h"
 #include "platform/msg/MediaEntity.h"
@@ -218,28 +219,9 @@ bool AMChunkVerifyHandler::readCopyProperties(const std::string& tag, int jobId)
             return false;
         }
         PolicyCopyInfo_t copy;
-        copy.policyName = row.policyName;
-        copy.copyName = row.copyName;
-        copy.archGroupId = row.archGroupId;
-        copy.srcCopyId = row.srcCopyId;
-        copy.copyStartTime = row.copyStartTime;
-        copy.copyType = row.copyType;
-        copy.spFlags = row.spFlags;
-        copy.copyFlags = row.copyFlags;
-        copy.copyFlagsExt = row.copyFlagsExt;
-        copy.copyLevel = row.copyLevel;
-        copy.deferredDays = row.deferredDays;
-        copy.markCopiedTime = row.markCopiedTime;
+        chunkcopies::fillPolicyCopyInfo(copy, row);
         copy.archCheckValidPeriod = row.archCheckValidPeriod;
         copy.archCheckValidPeriodType = row.archCheckValidPeriodType;
-        copy.maxMultiplex = row.maxMultiplex;
-        copy.dedupeFlags = row.dedupeFlags;
-        copy.encType = row.encType;
-        copy.encKeyLen = row.encKeyLen;
-        copy.isSnapCopy = row.isSnapCopy > 0;
-        copy.isMirrorCopy = row.isMirrorCopy > 0;
-        copy.isNasCopy = row.isNasCopy > 0;
-        copy.isActive = row.isActive > 0;
         // A dedup-database run reads its store's copy by segments.
         if (m_initArg2 == kDedupDatabaseRun && m_sourceStoreId > 0) copy.spFlags |= kDynamicStreamAllocation;
         m_copyInfoMap[row.id] = copy;

@@ -21,8 +21,7 @@ constexpr int kInserted = 0;
 
 }  // namespace
 
-bool AMChunkVerifyHandler::setChunksToVerify(const std::vector<int>& copyIds, bool isNewAttempt,
-                                             bool pickNewBackups) {
+bool AMChunkVerifyHandler::setChunksToVerify(const std::vector<int>& copyIds, bool isNewAttempt, bool pickNewBackups) {
     m_chunksInserted = false;
     for (int copyId : copyIds)
         if (!setChunksToVerifyByStream(copyId, 0, isNewAttempt, pickNewBackups)) return false;
@@ -57,8 +56,9 @@ bool AMChunkVerifyHandler::insertChunksOfCopy(const std::string& tag, int copyId
     lock->unset();
     if (rc == 100) return true;
     if (rc != 0) {
-        log->DebugJob(tag.c_str(), m_jobId, "ArchChunkToVerify2Insert: Failed for for srcCopyId [%d], srcStream[%d]: %s",
-                      copyId, stream, insert.getErrorStr(rc));
+        log->DebugJob(tag.c_str(), m_jobId,
+                      "ArchChunkToVerify2Insert: Failed for for srcCopyId [%d], srcStream[%d]: %s", copyId, stream,
+                      insert.getErrorStr(rc));
         return false;
     }
     const ArchChunkToVerify2Insert_t& row = *insert.getDataPtr();

@@ -66,8 +66,9 @@ int archChunkToVerify2InsertBody(ProcCall& call) {
         rc = call.exec(kResetSql, {waiting, job, copy, DBValue(static_cast<long long>(state::kAssigned))});
         if (rc != DB_OK) return rc;
     }
-    rc = call.exec(kInsertSql, {job, copy, call.input(kSelection), DBValue(call.intInput(kSkipNewBackups) != 0 ? 1LL : 0LL),
-                                DBValue(call.intInput(kPickNewBackups) != 0 ? 1LL : 0LL), DBValue(kJobComplete), waiting});
+    rc = call.exec(kInsertSql,
+                   {job, copy, call.input(kSelection), DBValue(call.intInput(kSkipNewBackups) != 0 ? 1LL : 0LL),
+                    DBValue(call.intInput(kPickNewBackups) != 0 ? 1LL : 0LL), DBValue(kJobComplete), waiting});
     if (rc != DB_OK) return rc;
     call.yield({0LL, call.changes()});
     return DB_OK;

@@ -11,8 +11,7 @@ namespace {
 
 using namespace zk::db;
 
-constexpr const char* kAllowedSql =
-    "SELECT COUNT(*) FROM IdxSIDBStore WHERE SIDBStoreId = ? AND SealedTime = 0";
+constexpr const char* kAllowedSql = "SELECT COUNT(*) FROM IdxSIDBStore WHERE SIDBStoreId = ? AND SealedTime = 0";
 
 int archChunkToVerifyIsOrphanChunkPruningAllowedBody(ProcCall& call) {
     DBRowValues row;

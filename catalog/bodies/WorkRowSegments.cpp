@@ -29,8 +29,7 @@ int segmentWorkRows(ProcCall& call, const WorkRowSegmentStatements& statements) 
             opened = true;
         }
         filled += asInt64(chunk[2]);
-        if ((rc = call.exec(statements.assign, {DBValue(segment), chunk[0], chunk[1], job, copy})) != DB_OK)
-            return rc;
+        if ((rc = call.exec(statements.assign, {DBValue(segment), chunk[0], chunk[1], job, copy})) != DB_OK) return rc;
     }
     call.yield({0LL, std::string(), segment});
     return DB_OK;

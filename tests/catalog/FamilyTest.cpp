@@ -496,6 +496,8 @@ TEST(Family, RowsDescribeTheirObject) {
          "ArchChunkToVerify2HandleReportStatus"},
         {"store verify time", &storeVerifyTime, 2, -1, "", "i|", "ArchChunkToVerifyUpdateVerifyTimeOnStore"},
         {"store orphan chunk mark", &storeOrphanChunksListed, 2, -1, "", "i|", "ArchChunkToVerifyUpdateOCLFlag"},
+        {"orphan chunk pruning", &orphanChunkPruning, 2, -1, "", "i|",
+         "ArchChunkToVerifyIsOrphanChunkPruningAllowed"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;

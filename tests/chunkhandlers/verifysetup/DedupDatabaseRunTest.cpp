@@ -7,9 +7,6 @@
 namespace verifytest {
 namespace {
 
-constexpr int kSourceStoreOption = 0x0daef5d7;
-constexpr int kDedupDatabaseKindOption = 0x605fd9ed;
-constexpr int kRunOrphanChunkListingOption = 0x4bfe4c14;
 constexpr int kStore = 7;
 constexpr int kStoreCopy = 30;
 

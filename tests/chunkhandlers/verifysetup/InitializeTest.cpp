@@ -8,10 +8,6 @@
 namespace verifytest {
 namespace {
 
-constexpr int kVerifySelectionOption = 0x4d476cf6;
-constexpr int kMediaListOption = 0x10ca0dbc;
-constexpr int kBatchingOption = 0x62a53352;
-constexpr int kVerifyFromOption = 0x6b68c203;
 constexpr int kExpiredOnly = 2;
 constexpr int kMedium = 60;
 constexpr long long kDay = 86400;
@@ -62,6 +58,16 @@ TEST_F(InitializeTest, ExpiredChecksMarkTheirJobs) {
     exec("UPDATE JMJobDataStats SET archCheckEndTime = " + std::to_string(now() - 3600) + " WHERE jobId = 1002");
     ASSERT_TRUE(initialize());
     EXPECT_EQ(verifiedChunks(), (std::vector<long long>{7001, 7002}));
+}
+
+TEST_F(InitializeTest, MediaListLeavesExpiredChecksUnmarked) {
+    ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kVerifySelectionOption, 1));  // to be verified and expired
+    ASSERT_TRUE(EvTask::seedTaskOptionTexts(kVerifyJob, kMediaListOption, {mediaText(kMedium)}));
+    exec("UPDATE archGroupCopy SET archCheckValidPeriod = 1, archCheckValidPeriodType = 1 WHERE id = 10");
+    exec("UPDATE JMJobDataStats SET archCheckEndTime = " + std::to_string(now() - 10 * kDay));
+    ASSERT_TRUE(initialize());
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE archCheckStatus & 8 = 8"), 0);
+    EXPECT_EQ(verifiedChunks().size(), 3u);
 }
 
 TEST_F(InitializeTest, WindowOfABatchedJobMarksTheJobsItHolds) {

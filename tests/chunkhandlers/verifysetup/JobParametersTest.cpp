@@ -6,18 +6,6 @@
 namespace verifytest {
 namespace {
 
-constexpr int kVerifySelectionOption = 0x4d476cf6;
-constexpr int kMediaListOption = 0x10ca0dbc;
-constexpr int kSourceStoreOption = 0x0daef5d7;
-constexpr int kDedupDatabaseKindOption = 0x605fd9ed;
-constexpr int kRunOrphanChunkListingOption = 0x4bfe4c14;
-constexpr int kDefragSavingsOption = 0x6bbc4eae;
-constexpr int kIncrementalOption = 0x58f171b6;
-constexpr int kPreferredSourceMediaAgentOption = 0x5d399495;
-constexpr int kBatchingOption = 0x62a53352;
-constexpr int kVerifyFromOption = 0x6b68c203;
-constexpr int kVerifyTillOption = 0x1b50ba32;
-
 constexpr int kStore = 7;
 constexpr int kStoreCopy = 30;
 constexpr long long kAbsent = -1000;
@@ -63,9 +51,9 @@ TEST_F(JobParametersTest, DedupDatabaseKindsSetTheirFlags) {
     struct Case {
         const char* name;
         long long kind;
-        int simplified;             // MMS2_RUN_DV2_SIMPLIFIED, -1: no row
-        const char* listingParam;   // EnableOrphanChunkListing, null: no row
-        long long listingOption;    // the job option that runs the listing
+        int simplified;            // MMS2_RUN_DV2_SIMPLIFIED, -1: no row
+        const char* listingParam;  // EnableOrphanChunkListing, null: no row
+        long long listingOption;   // the job option that runs the listing
         bool sealedStore;
         int flags;
         int oclFlags;
@@ -115,7 +103,8 @@ TEST_F(JobParametersTest, InvalidOrphanChunkListingFlagsFailTheJob) {
     for (const char* text : {"3", "5", "1024", "-1"}) {
         SCOPED_TRACE(text);
         exec("DELETE FROM NBGlobalParam");
-        exec(std::string("INSERT INTO NBGlobalParam (name, value) VALUES ('EnableOrphanChunkListing', '") + text + "')");
+        exec(std::string("INSERT INTO NBGlobalParam (name, value) VALUES ('EnableOrphanChunkListing', '") + text +
+             "')");
         verifyJob(kPrimary, 0, ++jobId);
         option(jobId, kSourceStoreOption, kStore);
         option(jobId, kDedupDatabaseKindOption, 4);
@@ -145,8 +134,8 @@ TEST(OrphanChunkListingFlags, OneOfTwoRulesDecides) {
         int flags;
         bool valid;
     };
-    const Case cases[] = {{0, true},     {1, true},     {0x401, true}, {0x3fe, true}, {3, false},  {5, false},
-                          {1024, false}, {-1, false},   {-2, false},   {-7, true},    {-3, false}, {0x402, false}};
+    const Case cases[] = {{0, true},     {1, true},   {0x401, true}, {0x3fe, true}, {3, false},  {5, false},
+                          {1024, false}, {-1, false}, {-2, false},   {-7, true},    {-3, false}, {0x402, false}};
     for (const Case& c : cases) EXPECT_EQ(ValidateOCLFlags(c.flags), c.valid) << c.flags;
 }
 

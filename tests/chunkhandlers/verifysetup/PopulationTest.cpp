@@ -29,8 +29,8 @@ TEST_F(PopulationTest, EachCopyIsInsertedThenSegmented) {
     ASSERT_TRUE(setup.setChunksToVerify({kPrimary}, false, true));
     // job, copy, selection, new attempt, skip new backups, pick new backups
     EXPECT_EQ(g_insertScript.calls, (std::vector<DBRowValues>{{950LL, 10LL, 0LL, 1LL, 0LL, 0LL},
-                                                               {950LL, 11LL, 0LL, 1LL, 0LL, 0LL},
-                                                               {950LL, 10LL, 0LL, 0LL, 0LL, 1LL}}));
+                                                              {950LL, 11LL, 0LL, 1LL, 0LL, 0LL},
+                                                              {950LL, 10LL, 0LL, 0LL, 0LL, 1LL}}));
     // job, copy, the minimum segment size in GB
     EXPECT_EQ(g_segmentScript.calls.front(), (DBRowValues{950LL, 10LL, 2LL}));
     EXPECT_EQ(g_segmentScript.calls.size(), 3u);
@@ -47,12 +47,26 @@ TEST_F(PopulationTest, InsertAnswers) {
         const char* line;
     };
     const Case cases[] = {
-        {"inserted", {0LL, 3LL}, false, true, true, "ArchChunkToVerify2Insert: Succeeded for srcCopyId [10], srcStream[0]"},
+        {"inserted",
+         {0LL, 3LL},
+         false,
+         true,
+         true,
+         "ArchChunkToVerify2Insert: Succeeded for srcCopyId [10], srcStream[0]"},
         {"nothing new", {0LL, 0LL}, false, true, false, "ArchChunkToVerify2Insert: Succeeded for srcCopyId [10]"},
         {"no row", {}, false, true, false, nullptr},
-        {"error number", {5LL, 0LL}, false, false, false,
+        {"error number",
+         {5LL, 0LL},
+         false,
+         false,
+         false,
          "ArchChunkToVerify2Insert: Error [5] for srcCopyId [10], srcStream[0]"},
-        {"database error", {}, true, false, false, "ArchChunkToVerify2Insert: Failed for for srcCopyId [10], srcStream[0]: "},
+        {"database error",
+         {},
+         true,
+         false,
+         false,
+         "ArchChunkToVerify2Insert: Failed for for srcCopyId [10], srcStream[0]: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,17 +97,34 @@ TEST_F(PopulationTest, SegmentAnswers) {
         const char* line;
     };
     const Case cases[] = {
-        {"segments, dynamic", {0LL, std::string(), 3LL}, false, AMChunkVerifyHandler::kDynamicStreamAllocation, true,
+        {"segments, dynamic",
+         {0LL, std::string(), 3LL},
+         false,
+         AMChunkVerifyHandler::kDynamicStreamAllocation,
+         true,
          "Data Verification Job: Dynamic stream allocation is enabled for copy [10] with minSegmentGB [2] and "
          "lastSegmentId [3]"},
-        {"segments, static", {0LL, std::string(), 3LL}, false, 0, true,
+        {"segments, static",
+         {0LL, std::string(), 3LL},
+         false,
+         0,
+         true,
          "Data Verification Job: Dynamic stream allocation is disabled for copy [10] and lastSegmentId [3]"},
         {"no segment", {0LL, std::string(), 0LL}, false, 0, true, nullptr},
         {"no row", {}, false, 0, true, nullptr},
-        {"error row", {7LL, std::string("too many"), 1LL}, false, 0, false,
+        {"error row",
+         {7LL, std::string("too many"), 1LL},
+         false,
+         0,
+         false,
          "ArchChunkToVerify2Segment: Failed with an error [7:too many] for copy [10] minSegmentGB [2] lastSegmentId "
          "[1]"},
-        {"database error", {}, true, 0, false, "ArchChunkToVerify2Segment: Failed for copy [10] minSegmentGB [2]. Error ["},
+        {"database error",
+         {},
+         true,
+         0,
+         false,
+         "ArchChunkToVerify2Segment: Failed for copy [10] minSegmentGB [2]. Error ["},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,7 +153,8 @@ TEST_F(PopulationTest, FirstFailedCopyEndsThePopulation) {
 
 TEST_F(PopulationTest, ParametersLineNamesTheCopyAndStream) {
     ASSERT_TRUE(setup.setChunksToVerifyByStream(kCopy11, 3, true, false));
-    EXPECT_TRUE(capture.contains("ArchChunkToVerify2Insert DEBUG: PARAMETERS: JobId [950], srcCopyId [11], srcStream[3]"));
+    EXPECT_TRUE(
+        capture.contains("ArchChunkToVerify2Insert DEBUG: PARAMETERS: JobId [950], srcCopyId [11], srcStream[3]"));
 }
 
 }  // namespace

@@ -12,11 +12,25 @@
 #include "platform/db/DBProcRegistry.h"
 #include "platform/msg/MediaEntity.h"
 #include "tests/chunkhandlers/VerifyFixture.h"
+#include "tests/chunkhandlers/population/PopulationHandler.h"
 
 namespace verifytest {
 
 constexpr int kDatabaseFailureReason = 0x0D00003F;
 constexpr int kDatabaseFailureCode = 0x10000002;
+
+// Job options of the verification job's task.
+constexpr int kVerifySelectionOption = 0x4d476cf6;
+constexpr int kMediaListOption = 0x10ca0dbc;
+constexpr int kSourceStoreOption = 0x0daef5d7;
+constexpr int kDedupDatabaseKindOption = 0x605fd9ed;
+constexpr int kRunOrphanChunkListingOption = 0x4bfe4c14;
+constexpr int kDefragSavingsOption = 0x6bbc4eae;
+constexpr int kIncrementalOption = 0x58f171b6;
+constexpr int kPreferredSourceMediaAgentOption = 0x5d399495;
+constexpr int kBatchingOption = 0x62a53352;
+constexpr int kVerifyFromOption = 0x6b68c203;
+constexpr int kVerifyTillOption = 0x1b50ba32;
 
 class SetupHandler : public AMChunkVerifyHandler {
 public:
@@ -46,27 +60,9 @@ public:
     bool progressAnswer = true;
 };
 
-// A scripted procedure: the inputs of its calls, its answer row (none while
-// empty) and the copy for which it fails with a database error (0: none).
-struct Script {
-    explicit Script(size_t copyPosition) : copyInput(copyPosition) {}
-    void clear() { *this = Script(copyInput); }
-
-    size_t copyInput;
-    std::vector<zk::db::DBRowValues> calls;
-    zk::db::DBRowValues answer;
-    long long failingCopy = 0;
-};
-
-inline Script g_insertScript(1), g_segmentScript(1), g_copyScript(2), g_pruningScript(0);
-
-template <Script& script>
-int scriptedBody(zk::db::ProcCall& call) {
-    script.calls.push_back(call.inputs());
-    if (script.failingCopy != 0 && zk::db::asInt64(call.input(script.copyInput)) == script.failingCopy) return 2001;
-    if (!script.answer.empty()) call.yield(script.answer);
-    return 0;
-}
+// Scripted insert and segment procedures (copy input 1) are the population
+// tests'; this one stands for the copy properties (copy input 2).
+inline Script g_copyScript(2);
 
 // A medium as a job's task lists it.
 inline std::string mediaText(long long mediaId) {

@@ -1,0 +1,54 @@
+// The maintenance status of dedup substores: set on every substore of a store
+// or on one substore, cleared only where it holds the status given.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/db/DBtran.h"
+#include "platform/mm/MMDebug.h"
+#include "service/common/IDXSIDBStoreDB.h"
+#include "tests/support/TestCatalog.h"
+
+namespace {
+
+class DedupStoreMaintenance : public zk::test::CatalogTest {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(catalog.exec("INSERT INTO IdxSIDBSubStore (SIDBStoreId, SubStoreId, quadrelId) VALUES "
+                               "(7, 71, 2), (7, 72, 2), (8, 81, 2)"),
+                  0);
+    }
+    long long status(int subStoreId) {
+        return catalog.scalar("SELECT COALESCE(MAX(Status), 0) FROM IdxSIDBMaintenanceStatus WHERE SubStoreId = " +
+                              std::to_string(subStoreId));
+    }
+    MMDebug debug;
+    IDXSIDBStoreDB stores{debug};
+    DBtran tran;  // never started: every statement stands alone
+};
+
+TEST_F(DedupStoreMaintenance, SetOnTheSubstoresOfAStoreOrOne) {
+    std::vector<MMDDBSetMaintenanceStatus_t> changed;
+    ASSERT_EQ(stores.SetMaintenanceStatus(7, false, true, 9, &tran, changed), 0);
+    ASSERT_EQ(changed.size(), 2u);
+    EXPECT_EQ(changed[1].subStoreId, 72);
+    EXPECT_EQ(changed[1].status, 9);
+    ASSERT_EQ(stores.SetMaintenanceStatus(81, true, true, 5, &tran, changed), 0);
+    EXPECT_EQ(changed.size(), 3u);
+    EXPECT_EQ(status(71), 9);
+    EXPECT_EQ(status(81), 5);
+}
+
+TEST_F(DedupStoreMaintenance, ClearedWhereItHoldsTheStatus) {
+    std::vector<MMDDBSetMaintenanceStatus_t> changed;
+    ASSERT_EQ(stores.SetMaintenanceStatus(7, false, true, 9, &tran, changed), 0);
+    ASSERT_EQ(stores.SetMaintenanceStatus(72, true, true, 4, &tran, changed), 0);
+    changed.clear();
+    ASSERT_EQ(stores.SetMaintenanceStatus(7, false, false, 9, &tran, changed), 0);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].subStoreId, 71);
+    EXPECT_EQ(status(71), 0);
+    EXPECT_EQ(status(72), 4);
+}
+
+}  // namespace
