@@ -8,6 +8,7 @@
 
 #include "platform/db/DBFaults.h"
 #include "platform/sync/MDLock.h"
+#include "tests/chunkhandlers/ChunkReportRequest.h"
 #include "tests/chunkhandlers/reports/ReportsKit.h"
 #include "tests/platform/NamedMutexTestKit.h"
 #include "tests/support/ProcedureStandIn.h"
@@ -37,39 +38,9 @@ CopyReport side(uint64_t copyId, uint64_t failure1 = 0, uint64_t failure2 = 0) {
     return report;
 }
 
-// A reader's report, kept alive with its arrays; the response freed with it.
-struct Report {
-    std::vector<std::vector<CopyReport>> sides;
-    std::vector<ChunkReport> entries;
-    AM_ChunkHandler_ReportStatus110Req request;
-    AM_ChunkHandler_ReportStatus110Resp response;
-
-    Report& entry(uint64_t chunkId, uint64_t type, std::vector<CopyReport> reports) {
-        sides.push_back(std::move(reports));
-        ChunkReport e;
-        e.chunkId = chunkId;
-        e.chunkQuadrelId = 2;
-        e.reportType = type;
-        entries.push_back(e);
-        return *this;
-    }
-    AM_ChunkHandler_ReportStatus110Req* make() {
-        for (size_t i = 0; i < entries.size(); ++i) {
-            entries[i].copyReportCount = static_cast<uint32_t>(sides[i].size());
-            entries[i].copyReports = sides[i].empty() ? nullptr : sides[i].data();
-        }
-        request.jobId = kAuxCopyJob;
-        request.opType = 37;
-        request.streamReaderId = kReader;
-        request.entryCount = static_cast<uint32_t>(entries.size());
-        request.entries = entries.data();
-        request.flags = 0x40;
-        return &request;
-    }
-    const CopyReport& answer(size_t entry, size_t destination) const {
-        return response.entries[entry].copyReports[destination];
-    }
-    ~Report() { releaseReportEntries(response); }
+// A reader's report of the replication job.
+struct Report : chunkreporttest::ChunkReportRequest {
+    AM_ChunkHandler_ReportStatus110Req* make() { return ChunkReportRequest::make(kAuxCopyJob, 37, kReader, 0x40); }
 };
 
 class ReportStatusTest : public ReportsTest {

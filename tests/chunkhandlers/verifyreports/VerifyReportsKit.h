@@ -11,6 +11,7 @@
 
 #include "platform/jobs/ZKArchCheckClient.h"
 #include "platform/mm/CSIDBClientApi.h"
+#include "tests/chunkhandlers/ChunkReportRequest.h"
 #include "tests/chunkhandlers/VerifyFixture.h"
 
 namespace verifyreportstest {
@@ -47,20 +48,10 @@ inline CopyReport side(uint64_t copyId = kPrimary, uint64_t skippedReason = 0, u
     return report;
 }
 
-// A chunk report of reader 3 for the verification job.
-struct ChunkReportMsg {
-    std::vector<std::vector<CopyReport>> sides;
-    std::vector<ChunkReport> entries;
-    AM_ChunkHandler_ReportStatus110Req request;
-    AM_ChunkHandler_ReportStatus110Resp response;
-
+// A chunk report of reader 3 for the verification job, with -5 for the archive-check accounting.
+struct ChunkReportMsg : chunkreporttest::ChunkReportRequest {
     ChunkReportMsg& entry(uint64_t chunkId, uint64_t type, std::vector<CopyReport> reports = {side()}) {
-        sides.push_back(std::move(reports));
-        ChunkReport e;
-        e.chunkId = chunkId;
-        e.chunkQuadrelId = 2;
-        e.reportType = type;
-        entries.push_back(e);
+        ChunkReportRequest::entry(chunkId, type, std::move(reports));
         return *this;
     }
     // A dedup-store progress entry: store, phase, orphan-chunk listing flags, kind bits.
@@ -73,21 +64,9 @@ struct ChunkReportMsg {
         return *this;
     }
     AM_ChunkHandler_ReportStatus110Req* make(uint64_t flags = 0) {
-        for (size_t i = 0; i < entries.size(); ++i) {
-            entries[i].copyReportCount = static_cast<uint32_t>(sides[i].size());
-            entries[i].copyReports = sides[i].empty() ? nullptr : sides[i].data();
-        }
-        request.jobId = kVerifyJob;
-        request.opType = 31;
-        request.streamReaderId = kReader;
         request.value = -5;
-        request.entryCount = static_cast<uint32_t>(entries.size());
-        request.entries = entries.data();
-        request.flags = flags;
-        return &request;
+        return ChunkReportRequest::make(kVerifyJob, 31, kReader, flags);
     }
-    const ChunkReport& answer(size_t i) const { return response.entries[i]; }
-    ~ChunkReportMsg() { releaseReportEntries(response); }
 };
 
 // One chunk of a reader's chunk list.
