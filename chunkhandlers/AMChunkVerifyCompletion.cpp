@@ -1,35 +1,128 @@
-// Placeholder until this part of the verification handler is built: each
-// operation logs that it is not built and fails.
+// Completion, progress and attempt end of a verification job, the
+// repopulation of its work rows that the completion check and the periodic
+// pick of new backups share, and the media agents that read for it. A data
+// verification (mode 2) records its archive-check status on every copy at
+// each completion check and at each attempt end.
+#include "Db/Proc/archChunkToVerify2GetJobProgress.h"
+#include "Db/Proc/archChunkToVerify2GetJobStatus.h"
+#include "Db/Tbl/APP_Client.h"
 #include "chunkhandlers/AMChunkVerifyHandler.h"
+#include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
+#include "retention/ArchiveCheckManager.h"
+#include "service/common/CatalogReads.h"
 
 namespace {
-bool notBuilt(AMChunkHandler& handler, const char* operation) {
-    handler.getDebugHandler()->DebugJob("AMChunkVerifyHandler", 0, "%s is not built yet", operation);
-    return false;
-}
+
+constexpr int kCriticalEventFlags = 256;
+// A status the caller passes in that the catalogue is not asked about.
+constexpr int kStatusKeptFromCaller = 5;
+// The catalogue's status of a job that finished with errors.
+constexpr int kCompletedWithErrors = 6;
+
 }  // namespace
 
+void AMChunkVerifyHandler::updateArchiveCheckStatusOfCopies(int status) {
+    ArchiveCheckManager archiveCheck;
+    for (const auto& [copyId, copy] : m_copyInfoMap)
+        archiveCheck.UpdateArchiveCheckStatus(copy.archGroupId, copyId, m_jobId, status);
+}
+
+bool AMChunkVerifyHandler::checkForJobCompletion(int& status, bool resetPartial, bool doRepopulate) {
+    const std::string tag = logTag("checkForJobCompletion");
+    if (m_initArg2 == kDataVerification) {
+        updateArchiveCheckStatusOfCopies(kCompletionCheckArchiveStatus);
+        if (doRepopulate && !repopulate(resetPartial, false)) {
+            setDatabaseFailure();
+            return false;
+        }
+    }
+    if (status == kStatusKeptFromCaller) {
+        m_jobStatus = status;
+        return true;
+    }
+    ArchChunkToVerify2GetJobStatus jobStatus(nullptr);
+    jobStatus.setValues(m_jobId, resetPartial ? 0 : 1);
+    if (const int rc = getOneRow(jobStatus, false, -1, 0); rc != zk::db::DB_OK) {
+        getDebugHandler()->DebugJob(tag.c_str(), m_jobId,
+                                    "Failed to execute ArchChunkToVerify2GetJobStatus store procedure, %s",
+                                    jobStatus.getErrorStr(rc));
+        setDatabaseFailure();
+        return false;
+    }
+    const ArchChunkToVerify2GetJobStatus_t& row = *jobStatus.getDataPtr();
+    if (row.errorCode != 0) {
+        getDebugHandler()->DebugJob(tag.c_str(), m_jobId,
+                                    "Error occurred while executing ArchChunkToVerify2GetJobStatus store procedure, %d",
+                                    row.errorCode);
+        setDatabaseFailure();
+        return false;
+    }
+    status = m_jobStatus = row.jobStatus;
+    if (status == kCompletedWithErrors && row.agedChunksSkipped > 0) {
+        m_event.CriticalEvent(kSkippedAgedDataEvent, m_jobId, kCriticalEventFlags);
+        getDebugHandler()->DebugJob(tag.c_str(), m_jobId,
+                                    "Set job status as CWE after checking completion because some jobs were skipped "
+                                    "due to aging on destination copy");
+        m_messageContainer.SetMessageID(kSkippedAgedDataEvent, true);
+    }
+    return true;
+}
+
+bool AMChunkVerifyHandler::repopulate(bool isNewAttempt, bool pickNewBackups) {
+    // A job that verifies given media takes in nothing new but new backups.
+    if (!m_mediaIdList.empty() && !pickNewBackups) return true;
+    if (setChunksToVerify(copyList(), isNewAttempt, pickNewBackups)) return true;
+    getDebugHandler()->DebugJob(logTag("repopulate").c_str(), m_jobId, "setChunksToVerify did not return success");
+    setDatabaseFailure();
+    return false;
+}
+
 void AMChunkVerifyHandler::updateOnAttemptEnd(ZKJobStatus, long) {
-    notBuilt(*this, "updateOnAttemptEnd");
+    if (m_initArg2 == kDataVerification) updateArchiveCheckStatusOfCopies(kAttemptEndArchiveStatus);
 }
 
-bool AMChunkVerifyHandler::checkForJobCompletion(int&, bool, bool) {
-    return notBuilt(*this, "checkForJobCompletion");
+bool AMChunkVerifyHandler::getJobProgress(int jobId, int progressArg, long long& totalData,
+                                          long long& dataProcessed, long long& dataToProcess) {
+    ArchChunkToVerify2GetJobProgress progress(nullptr);
+    progress.setValues(jobId, progressArg);
+    const int rc = getOneRow(progress, false, -1, 0);
+    if (rc == zk::db::DB_NO_DATA) return true;
+    if (rc != zk::db::DB_OK) {
+        getDebugHandler()->DebugJob(logTag("getJobProgress").c_str(), jobId,
+                                    "Failed to getJobProgress information, Error: [%d][%s]", rc,
+                                    progress.getErrorStr(rc));
+        return false;
+    }
+    const ArchChunkToVerify2GetJobProgress_t& row = *progress.getDataPtr();
+    totalData = row.TotalData;
+    dataProcessed = row.TotalDataProcessed;
+    dataToProcess = row.TotalDataTobeProcessed;
+    return true;
 }
 
-bool AMChunkVerifyHandler::getJobProgress(int, int, long long&, long long&, long long&) {
-    return notBuilt(*this, "getJobProgress");
+// The media agents of the job's active readers (status 1 or 2), of one source
+// copy or of every one for copy 0.
+bool AMChunkVerifyHandler::getSourceMediaAgentListByJob(int jobId, int copyId,
+                                                        std::map<int, std::string>& mediaAgents) {
+    mediaAgents.clear();
+    APP_Client clients(nullptr);
+    clients.setIsolationType(amhx::kIsolationNoTran);
+    clients.setWhere("id IN (SELECT DISTINCT SrcMAId FROM ArchJobStreamStatus WHERE JobId = %d"
+                     " AND (0 = %d OR SrcCopyId = %d) AND SrcMAId > 0 AND (Status = 1 OR Status = 2))",
+                     jobId, copyId, copyId);
+    const APP_Client_t& client = *clients.getDataPtr();
+    int state = 0, rc = 0;
+    while ((rc = getNextRow(clients, &state, -1, 0)) == zk::db::DB_OK) mediaAgents[client.id] = client.name;
+    if (rc == zk::db::DB_NO_DATA) return true;
+    mediaAgents.clear();
+    getDebugHandler()->DebugJob(logTag("getSourceMediaAgentListByJob").c_str(), jobId, "%s", clients.getErrorStr(rc));
+    setDatabaseFailure();
+    return false;
 }
 
-bool AMChunkVerifyHandler::getSourceMediaAgentListByJob(int, int, std::map<int, std::string>&) {
-    return notBuilt(*this, "getSourceMediaAgentListByJob");
-}
-
-bool AMChunkVerifyHandler::getDestinationMediaAgentListByJob(int, int, std::map<int, std::string>&) {
-    return notBuilt(*this, "getDestinationMediaAgentListByJob");
-}
-
-bool AMChunkVerifyHandler::repopulate(bool, bool) {
-    return notBuilt(*this, "repopulate");
+// A verification reads only: it has no destination side.
+bool AMChunkVerifyHandler::getDestinationMediaAgentListByJob(int, int, std::map<int, std::string>& mediaAgents) {
+    mediaAgents.clear();
+    return true;
 }

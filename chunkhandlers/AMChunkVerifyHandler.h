@@ -180,6 +180,35 @@ protected:
     std::vector<int> copyList() const;
 
     // --- Job set-up and chunk population: own helpers.
+    // --- Dedup-database targets and completion.
+    // A target that fails: logs the line for the operation, sets the target's
+    // pending reason and the error code kTargetFailed: false.
+    bool targetRefused(const char* operation, int messageId, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
+    // Records the archive-check status of the job on every copy of the map.
+    void updateArchiveCheckStatusOfCopies(int status);
+    // --- Job set-up and chunk population: own helpers.
+private:
+    // What the dedup-database targets of a new attempt leave.
+    enum class TargetsResult { Failed, NothingToVerify, Ready };
+
+    bool readVerifySelection(class EvTask& task, const std::string& tag, int jobId);
+    bool readMediaList(class EvTask& task, const std::string& tag, int jobId);
+    bool readSourceStore(class EvTask& task, const std::string& tag, int jobId);
+    bool readDedupDatabaseKind(class EvTask& task, const std::string& tag, int jobId);
+    bool readSpaceReclamationOptions(class EvTask& task, const std::string& tag, int jobId);
+    void readOrphanChunkPruning(int jobId);
+    void readStoreOptions(class EvTask& task, const std::string& tag, int jobId);
+    void readDataVerificationOptions(class EvTask& task, const std::string& tag, int jobId);
+    bool readCopyProperties(const std::string& tag, int jobId);
+    void reportCopyError(int errorCode, const char* policyName, const char* copyName, const char* wrapperText,
+                         const std::string& tag, int jobId);
+    bool markJobsToVerify(const std::vector<int>& copies);
+    void markStoreForResync(const std::string& tag, int jobId);
+    TargetsResult prepareDedupDatabaseTargets(int jobId, int populateOption);
+    bool insertChunksOfCopy(const std::string& tag, int copyId, int stream, bool isNewAttempt, bool pickNewBackups);
+    bool segmentChunksOfCopy(const std::string& tag, int copyId);
+    // --- Stream readers: the helpers of their operations.
 private:
     // What the dedup-database targets of a new attempt leave.
     enum class TargetsResult { Failed, NothingToVerify, Ready };

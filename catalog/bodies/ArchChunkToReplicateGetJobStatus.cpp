@@ -10,6 +10,7 @@
 // backup job is aged on the destination copy, is marked not to be copied, or
 // their media are outside the library.
 #include "catalog/bodies/ChunkToReplicateStates.h"
+#include "catalog/bodies/WorkJobStatus.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -17,9 +18,6 @@ namespace {
 
 using namespace zk::db;
 namespace state = chunktoreplicate;
-
-constexpr long long kWorkRemains = 3;
-constexpr long long kJobDone = 4;
 
 // Inputs: waiting, job, assigned.
 constexpr const char* kResetSql =
@@ -48,7 +46,8 @@ int jobStatusBody(ProcCall& call) {
              value(state::kAgedOnDestination), value(state::kDoNotCopy), value(state::kMediaOutsideLibrary), job},
             counts);
     if (rc != DB_OK) return rc;
-    const long long status = asInt64(counts[kRemaining]) > 0 ? kWorkRemains : kJobDone;
+    const long long status =
+        asInt64(counts[kRemaining]) > 0 ? workjobstatus::kWorkRemains : workjobstatus::kJobDone;
     call.yield({0LL, status, counts[kAged], counts[kDoNotCopy], counts[kMediaOutside]});
     return DB_OK;
 }

@@ -37,6 +37,26 @@ int IDXSIDBStoreDB::getInfo(int storeId, IdxSIDBStore_t& rec, DBtran* tran) {
     return 0;
 }
 
+int IDXSIDBStoreDB::setDDBVerficationInProgress(int storeId, bool inProgress, int& errorCode, DBtran* tran,
+                                                bool allowBackup) {
+    errorCode = 0;
+    IdxSIDBStore_t store;
+    if (getInfo(storeId, store, tran) != 0) return -1;
+    const long long kept = ~(kDDBVerificationInProgress | kBackupsHeldForVerification);
+    const long long mark =
+        inProgress ? kDDBVerificationInProgress | (allowBackup ? 0 : kBackupsHeldForVerification) : 0;
+    IdxSIDBStore table(tran);
+    table.setWhere("SIDBStoreId = %d", storeId);
+    // One statement, so that a concurrent change of the store's other bits is kept.
+    if (const int rc = table.rowUpdate("ExtendedFlags = (ExtendedFlags & %lld) | %lld", kept, mark); rc != 0) {
+        setError(rc, table.getErrorStr(rc));
+        m_debug.Debug("IDXSIDBStoreDB::setDDBVerficationInProgress", "Failed to mark dedup store [%d]: [%d] [%s]",
+                      storeId, rc, table.getErrorStr(rc));
+        errorCode = rc;
+    }
+    return 0;
+}
+
 int IDXSIDBStoreDB::SetMaintenanceStatus(int id, bool isSubStore, bool set, int status, DBtran* tran,
                                          std::vector<MMDDBSetMaintenanceStatus_t>& changed) {
     using namespace zk::db;

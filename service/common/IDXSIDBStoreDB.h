@@ -25,6 +25,14 @@ public:
     int getInfo(int storeId, IdxSIDBStore_t& rec, DBtran* tran);
     int getDBError() const { return getErrorCode(); }
 
+    // Marks a store as under dedup-database verification (or clears the mark),
+    // with whether backups may go on writing to it meanwhile: -1 when the store
+    // cannot be read; otherwise 0 with errorCode 0, or errorCode the database's
+    // code of a failed update.
+    int setDDBVerficationInProgress(int storeId, bool inProgress, int& errorCode, DBtran* tran, bool allowBackup);
+    // The store's ExtendedFlags bits of that mark.
+    static constexpr long long kDDBVerificationInProgress = 0x100000000LL;
+    static constexpr long long kBackupsHeldForVerification = 0x200000000LL;
     // Sets (set true) or clears the maintenance status of the substores of a
     // store (id names one substore when isSubStore is true): 0 with one record
     // per substore changed appended, or the database's error. Runs on tran,

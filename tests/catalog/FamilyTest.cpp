@@ -121,6 +121,10 @@
 #include "Db/Proc/AddToBeCopiedAfilesByCopy.h"
 #include "Db/Proc/AddToBeCopiedAfilesByCopyInBatches.h"
 #include "Db/Proc/archChunkToReplicateGetJobProgress.h"
+#include "Db/Proc/archChunkToVerify2GetJobStatus.h"
+#include "Db/Proc/archChunkToVerify2GetJobProgress.h"
+#include "Db/Proc/archChunkToVerifyPopulateMAsForDDBDataVerification.h"
+#include "Db/Proc/IsCloudLibraryConfiguredOnStore.h"
 #include "Db/Proc/AMChunkReplicateGetJobStreamProgress.h"
 #include "Db/Proc/AMChunkVerifyCreateNewReaders.h"
 #include "Db/Proc/AMChunkVerify2CreateNewStream.h"
@@ -273,6 +277,10 @@ TEST(Family, RowsDescribeTheirObject) {
     AddToBeCopiedAfilesByCopyInBatches_t2 afileBatchSelection;
     ArchChunkToReplicateGetJobProgress_t2 jobProgress;
     AMChunkReplicateGetJobStreamProgress_t2 jobStreamProgress;
+    ArchChunkToVerify2GetJobStatus_t2 verificationJobStatus;
+    ArchChunkToVerify2GetJobProgress_t2 verificationJobProgress;
+    ArchChunkToVerifyPopulateMAsForDDBDataVerification_t2 ddbVerificationAgents;
+    IsCloudLibraryConfiguredOnStore_t2 storeCloudLibrary;
     ArchChunktoVerify2CopyProperties_t2 verificationCopies;
     ArchChunkToVerify2Insert_t2 verificationWorkInsert;
     ArchChunkToVerify2Segment_t2 verificationWorkSegments;
@@ -289,6 +297,11 @@ TEST(Family, RowsDescribeTheirObject) {
     AMChunkVerifyRemoveUnreservedReaders_t2 verifyUnreservedReaders;
     ArchChunkToVerify2IsReaderAvailableForReservation_t2 verifyReaderAvailable;
     ArchChunkToVerify2IsRepopulateRequired_t2 verifyRepopulateRequired;
+    ArchChunkToVerify2HandleSuccessReportStatus_t2 verifiedChunk;
+    ArchChunkToVerify2HandleFailedReportStatus_t2 unverifiedChunk;
+    ArchChunkToVerify2HandleReportStatus_t2 readerChunks;
+    ArchChunkToVerifyUpdateVerifyTimeOnStore_t2 storeVerifyTime;
+    ArchChunkToVerifyUpdateOCLFlag_t2 storeOrphanChunksListed;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -454,6 +467,12 @@ TEST(Family, RowsDescribeTheirObject) {
          "ArchChunkToReplicateGetJobProgress"},
         {"replication stream progress", &jobStreamProgress, 2, -1, "", "i|i|i|i|i|i|i|b|b|b|",
          "AMChunkReplicateGetJobStreamProgress"},
+        {"verification job status", &verificationJobStatus, 2, -1, "", "i|i|i|", "ArchChunkToVerify2GetJobStatus"},
+        {"verification job progress", &verificationJobProgress, 2, -1, "", "b|b|b|",
+         "ArchChunkToVerify2GetJobProgress"},
+        {"dedup-database verification agents", &ddbVerificationAgents, 2, -1, "", "i|i|i|i|",
+         "ArchChunkToVerifyPopulateMAsForDDBDataVerification"},
+        {"cloud library of a store", &storeCloudLibrary, 2, -1, "", "i|i|i|i|", "IsCloudLibraryConfiguredOnStore"},
         {"verification copies", &verificationCopies, 2, -1, "",
          "i|i|s1025|s1025|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|", "ArchChunktoVerify2CopyProperties"},
         {"verification work insert", &verificationWorkInsert, 2, -1, "", "i|i|", "ArchChunkToVerify2Insert"},
@@ -469,6 +488,7 @@ TEST(Family, RowsDescribeTheirObject) {
          "ArchChunkToVerify2HandleReportStatus"},
         {"store verify time", &storeVerifyTime, 2, -1, "", "i|", "ArchChunkToVerifyUpdateVerifyTimeOnStore"},
         {"store orphan chunk mark", &storeOrphanChunksListed, 2, -1, "", "i|", "ArchChunkToVerifyUpdateOCLFlag"},
+        {"orphan chunk pruning", &orphanChunkPruning, 2, -1, "", "i|", "ArchChunkToVerifyIsOrphanChunkPruningAllowed"},
         {"new verification readers", &verifyReaders, 2, -1, "", "i|i|", "AMChunkVerifyCreateNewReaders"},
         {"new verification streams", &verifyStreams, 2, -1, "", "i|i|", "AMChunkVerify2CreateNewStream"},
         {"verification reader information", &verifyReaderInfo, 2, -1, "",
@@ -483,6 +503,16 @@ TEST(Family, RowsDescribeTheirObject) {
          "ArchChunkToVerify2IsReaderAvailableForReservation"},
         {"verification repopulation required", &verifyRepopulateRequired, 2, -1, "", "i|i|",
          "ArchChunkToVerify2IsRepopulateRequired"},
+        {"verified chunk report", &verifiedChunk, 2, -1, "", "i|s2049|b|b|",
+         "ArchChunkToVerify2HandleSuccessReportStatus"},
+        {"failed chunk report", &unverifiedChunk, 2, -1, "", "i|s2049|s257|u513|i|u4097|u577|u257|u1021|s1025|",
+         "ArchChunkToVerify2HandleFailedReportStatus"},
+        {"reader chunk report", &readerChunks, 2, -1, "", "i|s2049|s257|u513|i|u4097|u577|u257|u1021|s1025|b|",
+         "ArchChunkToVerify2HandleReportStatus"},
+        {"store verify time", &storeVerifyTime, 2, -1, "", "i|", "ArchChunkToVerifyUpdateVerifyTimeOnStore"},
+        {"store orphan chunk mark", &storeOrphanChunksListed, 2, -1, "", "i|", "ArchChunkToVerifyUpdateOCLFlag"},
+        {"orphan chunk pruning", &orphanChunkPruning, 2, -1, "", "i|",
+         "ArchChunkToVerifyIsOrphanChunkPruningAllowed"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;
