@@ -179,7 +179,6 @@ protected:
     // and no store, else every copy of the map.
     std::vector<int> copyList() const;
 
-    // --- Job set-up and chunk population: own helpers.
     // --- Dedup-database targets and completion.
     // A target that fails: logs the line for the operation, sets the target's
     // pending reason and the error code kTargetFailed: false.
@@ -210,25 +209,18 @@ private:
     bool segmentChunksOfCopy(const std::string& tag, int copyId);
     // --- Stream readers: the helpers of their operations.
 private:
-    // What the dedup-database targets of a new attempt leave.
-    enum class TargetsResult { Failed, NothingToVerify, Ready };
-
-    bool readVerifySelection(class EvTask& task, const std::string& tag, int jobId);
-    bool readMediaList(class EvTask& task, const std::string& tag, int jobId);
-    bool readSourceStore(class EvTask& task, const std::string& tag, int jobId);
-    bool readDedupDatabaseKind(class EvTask& task, const std::string& tag, int jobId);
-    bool readSpaceReclamationOptions(class EvTask& task, const std::string& tag, int jobId);
-    void readOrphanChunkPruning(int jobId);
-    void readStoreOptions(class EvTask& task, const std::string& tag, int jobId);
-    void readDataVerificationOptions(class EvTask& task, const std::string& tag, int jobId);
-    bool readCopyProperties(const std::string& tag, int jobId);
-    void reportCopyError(int errorCode, const char* policyName, const char* copyName, const char* wrapperText,
-                         const std::string& tag, int jobId);
-    bool markJobsToVerify(const std::vector<int>& copies);
-    void markStoreForResync(const std::string& tag, int jobId);
-    TargetsResult prepareDedupDatabaseTargets(int jobId, int populateOption);
-    bool insertChunksOfCopy(const std::string& tag, int copyId, int stream, bool isNewAttempt, bool pickNewBackups);
-    bool segmentChunksOfCopy(const std::string& tag, int copyId);
+    // Reader creation, or a trial of it, through one creating procedure under the job lock.
+    template <class Procedure>
+    bool createReadersWith(int jobId, int readersWanted, int jobPhase, bool trial);
+    // No reader came from the stream procedure of a job phase: the limit, the
+    // error code's own event, or no data.
+    void noStreamInPhase(int jobId);
+    // Whether the periodic check for new backup jobs is due now.
+    bool repopulateCheckDue(int64_t now) const;
+    // The periodic check: repopulates when the catalogue asks for it; true when chunks were inserted.
+    bool repopulatedWithNewBackups(int jobId, int64_t now);
+    // A hand-out that cannot go on: its error code and pending reason: false.
+    bool handOutFailed(int errorCode, int messageId);
     // --- Status reports: own helpers.
 private:
     // What a dedup-store progress entry of a chunk report says.
@@ -256,20 +248,6 @@ private:
     void reportCompaction(const StoreProgress& progress, int compactionPhase, class CSIDBClientApi& store,
                           AM_ChunkHandler_ChunkReportStatus& answer);
     void markOrphanChunksListed(const StoreProgress& progress, AM_ChunkHandler_ChunkReportStatus& answer);
-    // --- Stream readers: the helpers of their operations.
-private:
-    // Reader creation, or a trial of it, through one creating procedure under the job lock.
-    template <class Procedure>
-    bool createReadersWith(int jobId, int readersWanted, int jobPhase, bool trial);
-    // No reader came from the stream procedure of a job phase: the limit, the
-    // error code's own event, or no data.
-    void noStreamInPhase(int jobId);
-    // Whether the periodic check for new backup jobs is due now.
-    bool repopulateCheckDue(int64_t now) const;
-    // The periodic check: repopulates when the catalogue asks for it; true when chunks were inserted.
-    bool repopulatedWithNewBackups(int jobId, int64_t now);
-    // A hand-out that cannot go on: its error code and pending reason: false.
-    bool handOutFailed(int errorCode, int messageId);
 };
 
 // Orphan-chunk listing flags a job may carry: bit 0x1 without 0x2 and 0x4,

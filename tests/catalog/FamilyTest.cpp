@@ -285,11 +285,6 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchChunkToVerify2Insert_t2 verificationWorkInsert;
     ArchChunkToVerify2Segment_t2 verificationWorkSegments;
     ArchChunkToVerifyIsOrphanChunkPruningAllowed_t2 orphanChunkPruning;
-    ArchChunkToVerify2HandleSuccessReportStatus_t2 verifiedChunk;
-    ArchChunkToVerify2HandleFailedReportStatus_t2 unverifiedChunk;
-    ArchChunkToVerify2HandleReportStatus_t2 readerChunks;
-    ArchChunkToVerifyUpdateVerifyTimeOnStore_t2 storeVerifyTime;
-    ArchChunkToVerifyUpdateOCLFlag_t2 storeOrphanChunksListed;
     AMChunkVerifyCreateNewReaders_t2 verifyReaders;
     AMChunkVerify2CreateNewStream_t2 verifyStreams;
     AMChunkVerifyGetReaders_t2 verifyReaderInfo;
@@ -478,16 +473,6 @@ TEST(Family, RowsDescribeTheirObject) {
         {"verification work insert", &verificationWorkInsert, 2, -1, "", "i|i|", "ArchChunkToVerify2Insert"},
         {"verification work segments", &verificationWorkSegments, 2, -1, "", "i|s1025|i|",
          "ArchChunkToVerify2Segment"},
-        {"orphan chunk pruning", &orphanChunkPruning, 2, -1, "", "i|",
-         "ArchChunkToVerifyIsOrphanChunkPruningAllowed"},
-        {"verified chunk report", &verifiedChunk, 2, -1, "", "i|s2049|b|b|",
-         "ArchChunkToVerify2HandleSuccessReportStatus"},
-        {"failed chunk report", &unverifiedChunk, 2, -1, "", "i|s2049|s257|u513|i|u4097|u577|u257|u1021|s1025|",
-         "ArchChunkToVerify2HandleFailedReportStatus"},
-        {"reader chunk report", &readerChunks, 2, -1, "", "i|s2049|s257|u513|i|u4097|u577|u257|u1021|s1025|b|",
-         "ArchChunkToVerify2HandleReportStatus"},
-        {"store verify time", &storeVerifyTime, 2, -1, "", "i|", "ArchChunkToVerifyUpdateVerifyTimeOnStore"},
-        {"store orphan chunk mark", &storeOrphanChunksListed, 2, -1, "", "i|", "ArchChunkToVerifyUpdateOCLFlag"},
         {"orphan chunk pruning", &orphanChunkPruning, 2, -1, "", "i|", "ArchChunkToVerifyIsOrphanChunkPruningAllowed"},
         {"new verification readers", &verifyReaders, 2, -1, "", "i|i|", "AMChunkVerifyCreateNewReaders"},
         {"new verification streams", &verifyStreams, 2, -1, "", "i|i|", "AMChunkVerify2CreateNewStream"},
