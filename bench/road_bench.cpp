@@ -10,7 +10,8 @@
 //   raw     per chunk on the stream's own connection: the counter draw in a
 //           transaction, the chunk's row in a second, then one transaction
 //           that commits the chunk, maps the piece and adds it to the archive
-//           file copy, and the read-back of the chunk
+//           file copy (and marks the work rows of the piece copied, as the close
+//           of a secondary copy does), and the read-back of the chunk
 //
 // on 1 stream and on 8 streams (each its own thread), at synchronous NORMAL
 // and FULL. The catalogue is set up by the road (storage policy, media agent,
@@ -32,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "catalog/bodies/ChunkToReplicateStates.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBConnection.h"
 #include "platform/net/InProcessNetwork.h"
@@ -49,6 +51,8 @@ constexpr int kRounds = 5;
 constexpr int kMostStreams = 8;
 constexpr int64_t kChunkBytes = 1 << 20;
 constexpr long long kRawIdBase = 1LL << 40;  // the raw path's chunk ids, far above the counter's
+constexpr long long kCopied = archmgr::catalog::chunktoreplicate::kCopied;
+constexpr long long kSkipped = archmgr::catalog::chunktoreplicate::kSkipped;
 
 [[noreturn]] void fail(const std::string& what, const std::string& detail) {
     std::fprintf(stderr, "road_bench: %s: %s\n", what.c_str(), detail.c_str());
@@ -157,6 +161,12 @@ public:
             " logicalOffset, physicalSize, logicalSize, modifiedTime, chunkQuadrelId, unCompSize)"
             " SELECT ?1, ?2, ?3, ?4, COALESCE(MAX(chunkNumber), 0) + 1, ?5, ?5, ?6, ?6, ?7, ?3, ?6 FROM archChunkMapping"
             " WHERE archFileId = ?2 AND quadrelId = ?3 AND archCopyId = ?4");
+        // The close marks a secondary copy's work rows of the piece copied; a
+        // backup's piece has none, but the look-up is row work all the same.
+        m_markWork = prepare(
+            "UPDATE ArchChunkToReplicate SET Status = ?1, streamReaderID = 0, ErrorCode = 0"
+            " WHERE ArchFileId = ?2 AND QuadrelId = ?3 AND DestCopyId = ?4 AND LogicalOffset >= ?5"
+            " AND LogicalOffset + LogicalSize <= ?5 + ?6 AND Status NOT IN (?1, ?7)");
         m_addPiece = prepare(
             "UPDATE archFileCopy SET lastChunkNumber = lastChunkNumber + 1, physicalSize = physicalSize + ?1,"
             " logicalSize = logicalSize + ?1, unCompSize = unCompSize + ?1, modifiedTime = ?2"
@@ -186,6 +196,8 @@ public:
         run(m_commitChunk);
         bind(m_mapPiece, {id, file, quadrel, copy, m_offset, kChunkBytes, now});
         run(m_mapPiece);
+        bind(m_markWork, {kCopied, file, quadrel, copy, m_offset, kChunkBytes, kSkipped});
+        run(m_markWork);
         bind(m_addPiece, {kChunkBytes, now, file, quadrel, copy});
         run(m_addPiece);
         run(m_commit);
@@ -234,7 +246,7 @@ private:
     sqlite3* m_db = nullptr;
     std::vector<sqlite3_stmt*> m_statements;
     sqlite3_stmt *m_begin, *m_commit, *m_counter, *m_counterStep, *m_insertChunk, *m_commitChunk, *m_mapPiece,
-        *m_addPiece, *m_readBack;
+        *m_markWork, *m_addPiece, *m_readBack;
     uint64_t m_file;
     road::StreamSlot m_slot;
     long long m_offset = 0;
