@@ -8,7 +8,9 @@
 //           sizes, its mapping and the archive file copy's totals in one
 //           transaction)
 //   raw     per chunk on the stream's own connection: the counter draw in a
-//           transaction, the chunk's row in a second, then one transaction
+//           transaction, the chunk's row in a second, its volume checked in a
+//           third (the registration's insert that finds the row, and the
+//           read of its volume), then one transaction
 //           that commits the chunk, maps the piece and adds it to the archive
 //           file copy (and marks the work rows of the piece copied, as the close
 //           of a secondary copy does), and the read-back of the chunk
@@ -153,6 +155,11 @@ public:
             "INSERT INTO archChunk (id, quadrelId, volumeId, fileMarkerNo, createTime, version, cclip, physicalSize,"
             " logicalSize, writeTime, flags, modifiedTime, hwEncKey, agedBy, origQDId)"
             " VALUES (?, ?, ?, 0, ?, 0, '', 0, 0, 0, 0, 0, '', 0, 0)");
+        // The chunk's volume: its registration finds the row there and checks its volume.
+        m_registerChunk = prepare(
+            "INSERT INTO archChunk (id, quadrelId, volumeId, createTime) VALUES (?, ?, ?, ?)"
+            " ON CONFLICT (id, quadrelId) DO NOTHING");
+        m_chunkVolume = prepare("SELECT volumeId FROM archChunk WHERE id = ? AND quadrelId = ?");
         m_commitChunk = prepare(
             "UPDATE archChunk SET volumeId = ?, fileMarkerNo = 0, createTime = ?, version = 0, physicalSize = ?,"
             " logicalSize = ?, writeTime = 0, flags = 0, modifiedTime = ?, hwEncKey = '' WHERE id = ? AND quadrelId = ?");
@@ -190,6 +197,14 @@ public:
         run(m_begin);
         bind(m_insertChunk, {id, quadrel, volume, now});
         run(m_insertChunk);
+        run(m_commit);
+        run(m_begin);
+        bind(m_registerChunk, {id, quadrel, volume, now});
+        run(m_registerChunk);
+        bind(m_chunkVolume, {id, quadrel});
+        run(m_chunkVolume, true);
+        if (sqlite3_column_int64(m_chunkVolume, 0) != volume) fail("chunk volume", "another volume");
+        sqlite3_reset(m_chunkVolume);
         run(m_commit);
         run(m_begin);
         bind(m_commitChunk, {volume, now, kChunkBytes, kChunkBytes, now, id, quadrel});
@@ -246,7 +261,7 @@ private:
     sqlite3* m_db = nullptr;
     std::vector<sqlite3_stmt*> m_statements;
     sqlite3_stmt *m_begin, *m_commit, *m_counter, *m_counterStep, *m_insertChunk, *m_commitChunk, *m_mapPiece,
-        *m_markWork, *m_addPiece, *m_readBack;
+        *m_registerChunk, *m_chunkVolume, *m_markWork, *m_addPiece, *m_readBack;
     uint64_t m_file;
     road::StreamSlot m_slot;
     long long m_offset = 0;
