@@ -18,11 +18,11 @@
 // the chunk, and the destination copy (the reader's drive pool there, and the
 // archive file's copy on it: its sizes so far, flags, key type and whether it
 // holds a key), then refusal code 0.
-#include <set>
 #include <tuple>
 #include <vector>
 
 #include "catalog/bodies/ChunkToReplicateStates.h"
+#include "catalog/bodies/NextChunksInOrder.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -67,30 +67,7 @@ constexpr const char* kAssignedRowsSql =
     " WHERE W.AdminJobId = ? AND W.ArchChunkId = ? AND W.ChunkQuadrelId = ? AND W.DestCopyId = ? AND W.Status = ?"
     " AND W.streamReaderID = ? ORDER BY W.ArchFileId";
 
-// A chunk in hand-out order: segment, volume, chunk id, chunk deployment.
-using NextChunk = std::tuple<long long, long long, long long, long long>;
-
 DBValue number(long long value) { return DBValue(value); }
-
-// The first chunks waiting or failed on any of the copies, in hand-out order.
-int nextChunks(ProcCall& call, const std::vector<DBRowValues>& copies, std::vector<NextChunk>& chunks) {
-    std::set<NextChunk> found;
-    std::vector<DBRowValues> rows;
-    for (const DBRowValues& copy : copies) {
-        for (long long status : {state::kWaiting, state::kFailed}) {
-            const int rc = call.query(kNextRowsSql, {call.input(kJobId), copy[0], number(status),
-                                                     number(kChunksPerCall)}, rows);
-            if (rc != DB_OK) return rc;
-            for (const DBRowValues& row : rows)
-                found.insert({asInt64(row[0]), asInt64(row[1]), asInt64(row[2]), asInt64(row[3])});
-        }
-    }
-    for (const NextChunk& chunk : found) {
-        if (static_cast<long long>(chunks.size()) == kChunksPerCall) break;
-        chunks.push_back(chunk);
-    }
-    return DB_OK;
-}
 
 // Assigns the chunk's rows on one copy to the reader and yields them.
 int handOut(ProcCall& call, const NextChunk& chunk, const DBRowValues& copy) {
@@ -107,8 +84,12 @@ int amChunkReplicateGetNextChunksBody(ProcCall& call) {
     std::vector<DBRowValues> copies;
     int rc = call.query(kReservationsSql, {call.input(kJobId), call.input(kStreamReaderId)}, copies);
     if (rc != DB_OK || copies.empty()) return rc;
+    std::vector<DBValue> copyIds;
+    for (const DBRowValues& copy : copies) copyIds.push_back(copy[0]);
     std::vector<NextChunk> chunks;
-    if ((rc = nextChunks(call, copies, chunks)) != DB_OK || chunks.empty()) return rc;
+    rc = nextChunksInOrder(call, kNextRowsSql, call.input(kJobId), copyIds, state::kWaiting, state::kFailed,
+                           kChunksPerCall, chunks);
+    if (rc != DB_OK || chunks.empty()) return rc;
     for (const NextChunk& chunk : chunks)
         for (const DBRowValues& copy : copies)
             if ((rc = handOut(call, chunk, copy)) != DB_OK) return rc;

@@ -14,11 +14,11 @@
 // Inputs: job, 0, 0, reader, 0. Output: one row per assigned work row: the
 // archive file with its backup job, its piece on the copy and the chunk; the
 // destination columns are 0.
-#include <set>
 #include <tuple>
 #include <vector>
 
 #include "catalog/bodies/ChunkToVerifyStates.h"
+#include "catalog/bodies/NextChunksInOrder.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -59,28 +59,7 @@ constexpr const char* kAssignedRowsSql =
     " WHERE W.AdminJobId = ? AND W.CopyId = ? AND W.ArchChunkId = ? AND W.ChunkQuadrelId = ? AND W.Status = ?"
     " AND W.streamReaderID = ? ORDER BY W.ArchFileId";
 
-// A chunk in hand-out order: segment, volume, chunk id, chunk deployment.
-using NextChunk = std::tuple<long long, long long, long long, long long>;
-
 DBValue number(long long value) { return DBValue(value); }
-
-// The first chunks of the copy waiting or failed, in hand-out order.
-int nextChunks(ProcCall& call, const DBValue& copyId, std::vector<NextChunk>& chunks) {
-    std::set<NextChunk> found;
-    for (long long status : {state::kWaiting, state::kFailed}) {
-        std::vector<DBRowValues> rows;
-        const int rc = call.query(kNextRowsSql, {call.input(kJobId), copyId, number(status), number(kChunksPerCall)},
-                                  rows);
-        if (rc != DB_OK) return rc;
-        for (const DBRowValues& row : rows)
-            found.insert({asInt64(row[0]), asInt64(row[1]), asInt64(row[2]), asInt64(row[3])});
-    }
-    for (const NextChunk& chunk : found) {
-        if (static_cast<long long>(chunks.size()) == kChunksPerCall) break;
-        chunks.push_back(chunk);
-    }
-    return DB_OK;
-}
 
 // Assigns the chunk's rows to the reader and yields them.
 int handOut(ProcCall& call, const NextChunk& chunk, const DBValue& copyId) {
@@ -99,7 +78,9 @@ int getNextChunksBody(ProcCall& call) {
                            reservation);
     if (rc != DB_OK) return rc == DB_NO_DATA ? DB_OK : rc;
     std::vector<NextChunk> chunks;
-    if ((rc = nextChunks(call, reservation[0], chunks)) != DB_OK || chunks.empty()) return rc;
+    rc = nextChunksInOrder(call, kNextRowsSql, call.input(kJobId), {reservation[0]}, state::kWaiting,
+                           state::kFailed, kChunksPerCall, chunks);
+    if (rc != DB_OK || chunks.empty()) return rc;
     for (const NextChunk& chunk : chunks)
         if ((rc = handOut(call, chunk, reservation[0])) != DB_OK) return rc;
     return call.exec(kReaderSegmentSql,

@@ -1,0 +1,29 @@
+#include "catalog/bodies/NextChunksInOrder.h"
+
+#include <set>
+
+namespace archmgr::catalog {
+
+using namespace zk::db;
+
+int nextChunksInOrder(ProcCall& call, const char* nextRowsSql, const DBValue& jobId,
+                      const std::vector<DBValue>& copyIds, long long waiting, long long failed, long long limit,
+                      std::vector<NextChunk>& chunks) {
+    std::set<NextChunk> found;
+    std::vector<DBRowValues> rows;
+    for (const DBValue& copyId : copyIds) {
+        for (long long status : {waiting, failed}) {
+            const int rc = call.query(nextRowsSql, {jobId, copyId, DBValue(status), DBValue(limit)}, rows);
+            if (rc != DB_OK) return rc;
+            for (const DBRowValues& row : rows)
+                found.insert({asInt64(row[0]), asInt64(row[1]), asInt64(row[2]), asInt64(row[3])});
+        }
+    }
+    for (const NextChunk& chunk : found) {
+        if (static_cast<long long>(chunks.size()) == limit) break;
+        chunks.push_back(chunk);
+    }
+    return DB_OK;
+}
+
+}  // namespace archmgr::catalog
