@@ -224,7 +224,7 @@ struct RawPopulation {
             filled += unsegmented.i(2);
             chunks.push_back({unsegmented.i(0), unsegmented.i(1)});
         }
-        for (const auto& [chunk, quadrel] : chunks) assign.bind({segment, kJob, chunk, quadrel, destCopyId}).run();
+        for (const auto& [chunk, quadrel] : chunks) assign.bind({segment, chunk, quadrel, kJob, destCopyId}).run();
         exec(db, "COMMIT");
     }
 
