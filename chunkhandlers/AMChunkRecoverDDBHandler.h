@@ -1,0 +1,151 @@
+#pragma once
+// The chunk handler of dedup-database recovery jobs: rebuilds the database of
+// a dedup store (its sub-stores) by reading back the volumes of the copy that
+// wrote into that store. initialize turns the copy's volumes into work rows
+// of the catalogue (archChunkToRecoverDDB), one batch per call; the batches
+// that remain go to the populator service, which runs them through
+// initializeFromPopulator on a handler of its own. A reader has a source side
+// only and takes volume ranges with their chunks; its volume reports mark the
+// chunks read or failed.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "chunkhandlers/AMChunkHandler.h"
+
+class AMChunkRecoverDDBHandler : public AMChunkHandler {
+public:
+    // One copy the job reads from, as archChunktoRecoverDDBCopyProperties gives it.
+    struct PolicyCopyInfo_t {
+        std::string policyName;
+        std::string copyName;
+        int archGroupId = 0;
+        int srcCopyId = 0;
+        int64_t copyStartTime = 0;
+        int copyType = 0;
+        int spFlags = 0;  // kDynamicStreamAllocation
+        int copyFlags = 0;
+        int64_t copyFlagsExt = 0;
+        int copyLevel = 0;
+        int deferredDays = 0;
+        int64_t markCopiedTime = 0;
+        int maxMultiplex = 0;
+        int SIDBStoreId = 0;
+        int dedupeFlags = 0;
+        int encType = 0;
+        int encKeyLen = 0;
+        bool isSnapCopy = false;
+        bool isMirrorCopy = false;
+        bool isNasCopy = false;
+        bool isActive = false;
+    };
+
+    // mode of initialize: a run whose copies are read by dynamic stream allocation.
+    static constexpr int kDynamicStreamMode = 1;
+    // Storage policy flag of a copy read by dynamic stream allocation.
+    static constexpr int kDynamicStreamAllocation = 0x20000;
+    // The reader kind of this handler's readers.
+    static constexpr int kRecoveryReaderKind = 26;
+    // Job options: the store whose database the job rebuilds; the reconstruction flags.
+    static constexpr int kSourceStoreOption = 0x69F072D5;
+    static constexpr int kReconstructionFlagsOption = 0x05910693;
+    static constexpr int kFullReconstruction = 0x1;
+    // Copy dedup flags: enabled for dedup-database synchronisation; not looked up by store.
+    static constexpr int kDedupDatabaseSync = 0x2000000;
+    static constexpr int kNotFeedingStore = 0x8000000;
+    // A copy not enabled for dedup-database synchronisation: pending reason, error code.
+    static constexpr int kCopyNotSyncedMessage = 0x0D00007C;
+    static constexpr int kCopyNotSyncedError = 0x10000004;
+    // populateOption of a repopulation.
+    static constexpr int kRepopulateOption = 1000;
+    // Failures of the hand-out: lock, procedure (error code, pending reason).
+    static constexpr int kHandOutLockError = 102;
+    static constexpr int kHandOutLockMessage = 0x3E000003;
+    static constexpr int kHandOutProcError = 106;
+    static constexpr int kHandOutProcMessage = 0x3E000007;
+    // A finished job that skipped aged data (completed with errors).
+    static constexpr int kSkippedAgedDataEvent = 0x0D0000B1;
+    // The named lock of the batched volume population.
+    static constexpr const char* kRecoveryLockName = "ArchChunkToRecoverDDB";
+
+    AMChunkRecoverDDBHandler();
+    ~AMChunkRecoverDDBHandler() override;
+    AMChunkRecoverDDBHandler& operator=(const AMChunkRecoverDDBHandler& other);
+
+    // --- The interface, in the base's table order.
+    bool initialize(int jobId, int mode, int populateOption, ZKOpType opType, bool newAttempt) override;
+    void updateOnAttemptEnd(ZKJobStatus, long) override {}
+    bool checkForJobCompletion(int& status, bool resetPartial, bool doRepopulate) override;
+    bool isNewStreamReaderPossible(int jobId) override;
+    using AMChunkHandler::isNewStreamReaderPossible;
+    bool getAllocatedResources(int jobId, std::map<int, AMStreamReaderInfo>& readers) override;
+    bool getSourceMediaAgentListByJob(int jobId, int copyId, std::map<int, std::string>& mediaAgents) override;
+    // A recovery reader writes no copy: no destination media agents.
+    bool getDestinationMediaAgentListByJob(int, int, std::map<int, std::string>& mediaAgents) override {
+        mediaAgents.clear();
+        return true;
+    }
+    int getJobStatus() override { return m_jobStatus; }
+    bool getJobProgress(int jobId, int selector, long long& totalData, long long& dataProcessed,
+                        long long& dataToProcess) override;
+    using AMChunkHandler::getJobProgress;
+    bool getAllocatedResourcesForMA(int jobId, std::map<int, AMStreamReaderInfo>& readers) override;
+    bool getNextChunks(int jobId, int streamReaderId, int, int, AMStreamReaderInfo& reader) override;
+    // Chunk reports are not this handler's: refused.
+    bool reportStatus(AM_ChunkHandler_ReportStatus110Req*, AM_ChunkHandler_ReportStatus110Resp*) override {
+        return false;
+    }
+    bool reportStatus(AM_ChunkHandler_VolReportStatusReq* request,
+                      AM_ChunkHandler_VolReportStatusResp* response) override;
+    // Per-reader chunk reports are not this handler's: refused.
+    bool reportStatus(AM_ChunkHandler_ChunkReportPerReaderStatusReq*,
+                      AM_ChunkHandler_ChunkReportPerReaderStatusResp*) override {
+        return false;
+    }
+    bool initializeFromPopulator(RuderAdurare::SprellCopyPopulatorArgs args) override;
+    bool isReaderAvailableForReservation(int jobId) override;
+    bool createNewReaders(int jobId, int readersWanted, bool trial) override;
+    void setIsInitialized(bool initialized) override { m_isInitialized = initialized; }
+    bool getJobParameters(int jobId) override;
+    // First of this class's own virtual operations.
+    virtual bool getStreamReaderInfo(int jobId, int storagePolicyId, int copyId, int streamReaderId, int readerStatus,
+                                     bool markInitialized, std::map<int, AMStreamReaderInfo>& readers);
+
+    // --- Volume population.
+    // The full-reconstruction check, one insert batch for the job's copy, and
+    // the segmentation of each copy of the list.
+    bool setVolumesToRecoverDDB(const std::vector<int>& copyIds, bool isNewAttempt, int populateOption);
+    // The insert and segment steps for one copy, under the population lock every handler shares.
+    bool setVolumesToRecoverDDBByStream(int srcCopyId, int srcStream, bool isNewAttempt, int populateOption);
+
+    // --- Stream readers.
+    // Deletes the job's readers that hold no reservation (all, or those of the list).
+    bool removeUnreservedReaders(int jobId, const std::vector<int>* readerIds);
+    // The volume population again for every copy of the map.
+    bool repopulate(bool resetPartial);
+
+    // --- Volume reports.
+    // One reader's volume report written into the work list; always true
+    // (the outcome is in the request entry's status).
+    bool handleReportStatus(uint64_t jobId, AM_ChunkHandler_VolReportPerReaderStatus* requestEntry,
+                            AM_ChunkHandler_VolReportPerReaderStatus* responseEntry);
+
+    // --- What the job set-up learnt (read by tests and the controller's logs).
+    const std::map<int, PolicyCopyInfo_t>& copyInfoMap() const { return m_copyInfoMap; }
+    bool isInitialized() const { return m_isInitialized; }
+    int sourceStoreId() const { return m_sourceStoreId; }
+
+protected:
+    std::map<int, PolicyCopyInfo_t> m_copyInfoMap;  // by copy id
+    bool m_isInitialized = false;
+    int m_jobStatus = 0;
+    int m_sourceStoreId = 0;  // 0: the job names no store
+
+    // The copies of the map, ascending.
+    std::vector<int> mapCopies() const;
+    // --- Set-up, population, populator and completion: own helpers.
+private:
+    // --- Readers, hand-out and volume reports: own helpers.
+private:
+};

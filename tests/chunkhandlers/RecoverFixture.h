@@ -1,0 +1,58 @@
+#pragma once
+// The fixture of the dedup-database recovery handler's tests: the replication
+// fixture's catalogue (policy 1, primary copy 10, copies, backups, archive
+// files with their chunks on volume 500), a dedup store (40) with sub-stores,
+// the dedup copy (20) that writes into it, and a recovery job (970) whose task
+// names the store.
+#include <string>
+
+#include "chunkhandlers/AMChunkRecoverDDBHandler.h"
+#include "tests/chunkhandlers/ReplicateFixture.h"
+
+namespace recovertest {
+
+using namespace replicatetest;
+
+constexpr int kRecoverJob = 970;
+constexpr int kStore = 40;
+constexpr int kDedupCopy = 20;
+// The operation type of a dedup-database recovery job.
+constexpr ZKOpType kRecoverOpType = ZKOpType{80};
+constexpr int kDedupDatabaseSync = AMChunkRecoverDDBHandler::kDedupDatabaseSync;
+
+class RecoverTest : public ReplicateTest {
+protected:
+    // The store, its sub-stores (1 .. subStores) and the dedup copy that
+    // writes into it, with the given copy dedup flags.
+    void store(int subStores = 2, int copyDedupeFlags = kDedupeFlag | kDedupDatabaseSync) {
+        copy(kDedupCopy, kSyncCopy, kPrimary, 0, 1, copyDedupeFlags, kStore);
+        exec("INSERT INTO IdxSIDBStore (SIDBStoreId, SIDBStoreName, QuadrelId, SubStoreCount) VALUES (" +
+             std::to_string(kStore) + ", 'store40', 2, " + std::to_string(subStores) + ")");
+        for (int subStore = 1; subStore <= subStores; ++subStore)
+            exec("INSERT INTO IdxSIDBSubStore (SIDBStoreId, SubStoreId, quadrelId) VALUES (" + std::to_string(kStore) +
+                 ", " + std::to_string(subStore) + ", 2)");
+        exec("INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, QuadrelId) VALUES (" + std::to_string(kDedupCopy) +
+             ", " + std::to_string(kStore) + ", 2)");
+    }
+
+    // The recovery job's task: the policy, and the store to rebuild (0: none named).
+    void recoverJob(int storeId = kStore, int jobId = kRecoverJob) {
+        ASSERT_TRUE(EvTask::seedTaskPolicy(jobId, kPolicy, 0));
+        if (storeId > 0)
+            ASSERT_TRUE(EvTask::seedTaskOption(jobId, AMChunkRecoverDDBHandler::kSourceStoreOption, storeId));
+        exec("INSERT OR REPLACE INTO JMAdminJobInfoTable (jobId, quadrelId, opType, servStart, archGrpID, "
+             "archGrpCopyID) VALUES (" + std::to_string(jobId) + ", 2, 80, " +
+             std::to_string(zk::seams::nowSeconds()) + ", 1, 0)");
+    }
+
+    // The job's work rows, counted by status (-1: every status).
+    int workRows(int status = -1, int jobId = kRecoverJob) {
+        return (int)catalog.scalar("SELECT COUNT(*) FROM archChunkToRecoverDDB WHERE AdminJobId = " +
+                                   std::to_string(jobId) + " AND (" + std::to_string(status) +
+                                   " < 0 OR Status = " + std::to_string(status) + ")");
+    }
+
+    AMChunkRecoverDDBHandler handler;
+};
+
+}  // namespace recovertest
