@@ -42,9 +42,9 @@ std::optional<int> subStoreOfNewRow(EvDebug& log, const ZKA_SetDDBRecoveryStatsR
 int recordReport(EvDebug& log, const ZKA_SetDDBRecoveryStatsReq_t& req) {
     const std::optional<int> adminJobId = amhx::findRecoveryJob(log, kTag, req.jobId, req.SIDBStoreId);
     if (!adminJobId) return amhx::kStatusDatabaseError;
-    amhx::RecoveryReport report{req.SIDBStoreId,           *adminJobId,           req.quadrelId,
-                                0,                         req.allPrimaryEntries, req.allSecondaryEntries,
-                                req.newPrimaryEntries,     req.newSecondaryEntries};
+    amhx::RecoveryReport report{req.SIDBStoreId,          *adminJobId,           req.quadrelId,
+                                0,                        req.allPrimaryEntries, req.allSecondaryEntries,
+                                req.newPrimaryEntries,    req.newSecondaryEntries};
     amhx::HistoryResult result = amhx::readHistoryRow(*adminJobId, req.quadrelId, std::nullopt, report.subStoreId);
     if (result.code == zk::db::DB_NO_DATA) {
         const std::optional<int> subStoreId = subStoreOfNewRow(log, req, *adminJobId);

@@ -19,10 +19,10 @@ enum class EntryOutcome { Added, NotMade, Stop };
 
 EntryOutcome addEntry(EvDebug& log, const ZKA_SetDDBRecoverySubStoreStatsReq_t& req, int adminJobId,
                       const DDBSubStoreStatsMsg_t& entry) {
-    const amhx::RecoveryReport report{req.SIDBStoreId,           adminJobId,
-                                      req.quadrelId,             entry.subStoreId,
-                                      entry.allPrimaryEntries,   entry.allSecondaryEntries,
-                                      entry.newPrimaryEntries,   entry.newSecondaryEntries};
+    const amhx::RecoveryReport report{req.SIDBStoreId,         adminJobId,
+                                      req.quadrelId,           entry.subStoreId,
+                                      entry.allPrimaryEntries, entry.allSecondaryEntries,
+                                      entry.newPrimaryEntries, entry.newSecondaryEntries};
     const auto stop = [&](const std::string& error) {
         log.DebugJob(kTag, adminJobId, "Encountered a DB error for AdminJobId [%d] QuadrelId [%d] SubStoreId[%d]: %s",
                      adminJobId, req.quadrelId, entry.subStoreId, error.c_str());
