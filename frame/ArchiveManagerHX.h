@@ -103,6 +103,7 @@ public:
 #include "frame/handlers/policy.inc"
 #include "frame/handlers/policycreation.inc"
 #include "frame/handlers/policyupdates.inc"
+#include "frame/handlers/recoverystats.inc"
 #include "frame/handlers/restorelookups.inc"
 #include "frame/handlers/restorechains.inc"
 #include "frame/handlers/saplistings.inc"

@@ -118,6 +118,7 @@
 #include "Db/Proc/markCopiedJobCopies.h"
 #include "Db/Tbl/ArchJobStreamStatus.h"
 #include "Db/Proc/archSaveEncKey.h"
+#include "Db/Proc/IdxSIDBRecoveryHistoryAddCounts.h"
 #include "Db/Proc/AddToBeCopiedAfilesByCopy.h"
 #include "Db/Proc/AddToBeCopiedAfilesByCopyInBatches.h"
 #include "Db/Proc/archChunkToReplicateGetJobProgress.h"
@@ -260,6 +261,7 @@ TEST(Family, RowsDescribeTheirObject) {
     AMChunkReplicateGetReaders_t2 readerInfo;
     AMChunkReplicateRemoveUnreservedReaders_t2 unreservedReaders;
     ArchSaveEncKey_t2 saveEncKey;
+    IdxSIDBRecoveryHistoryAddCounts_t2 recoveryCounts;
     ArchGetCopyProperties_t2 replicationCopies;
     SelectLastFullForAuxCopy_t2 latestFulls;
     ArchChunkToReplicateIsRepopulateRequired_t2 repopulateRequired;
@@ -430,6 +432,7 @@ TEST(Family, RowsDescribeTheirObject) {
          "AMChunkReplicateGetReaders"},
         {"unreserved stream readers", &unreservedReaders, 2, -1, "", "i|i|", "AMChunkReplicateRemoveUnreservedReaders"},
         {"destination copy key", &saveEncKey, 2, -1, "", "i|", "ArchSaveEncKey"},
+        {"dedup recovery counts", &recoveryCounts, 2, -1, "", "", "IdxSIDBRecoveryHistoryAddCounts"},
         {"replication destination copies", &replicationCopies, 2, -1, "",
          "i|i|s1025|s1025|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|", "ArchGetCopyProperties"},
         {"most recent fulls for a copy", &latestFulls, 2, -1, "", "i|", "SelectLastFullForAuxCopy"},
