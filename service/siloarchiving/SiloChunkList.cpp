@@ -192,12 +192,7 @@ private:
         int rc = getNextRow(proc, &state, -1, 0);
         if (rc != zk::db::DB_OK) return fetchFailed(proc, rc);
         const Counts counts = countsOf(*proc.getDataPtr());
-        const char* format = counts == Counts{}
-                                 ? "Got numOfMountPaths [%d] numOfVolumes [%d] numOfChunks [%d] for copyId [%lu] "
-                                   "hostClientId [%lu]. Return immediately."
-                                 : "Got numOfMountPaths [%d] numOfVolumes [%d] numOfChunks [%d] for copyId [%lu] "
-                                   "hostClientId [%lu].";
-        log(format, counts.mountPaths, counts.volumes, counts.chunks, copyIdForLog(), hostClientId);
+        logCounts(counts, hostClientId);
         if (counts == Counts{}) {
             m_empty = true;
             return Version<Chunk>::kEmptyStatus;
@@ -210,11 +205,20 @@ private:
         m_reply.numOfMountPaths = static_cast<uint32_t>(counts.mountPaths);
         m_reply.mountPaths = m_block.mountPaths();
         while ((rc = getNextRow(proc, &state, -1, 0)) == zk::db::DB_OK) {
-            if (m_block.complete() || !m_block.add(*proc.getDataPtr())) return mismatch();
+            if (!m_block.add(*proc.getDataPtr())) return mismatch();
             if (!m_deploymentTaken) takeDeployment(*proc.getDataPtr());
         }
         if (rc != zk::db::DB_NO_DATA) return fetchFailed(proc, rc);
         return m_block.complete() ? amhx::kStatusSuccess : mismatch();
+    }
+
+    void logCounts(const Counts& counts, unsigned long hostClientId) {
+        const char* format = counts == Counts{}
+                                 ? "Got numOfMountPaths [%d] numOfVolumes [%d] numOfChunks [%d] for copyId [%lu] "
+                                   "hostClientId [%lu]. Return immediately."
+                                 : "Got numOfMountPaths [%d] numOfVolumes [%d] numOfChunks [%d] for copyId [%lu] "
+                                   "hostClientId [%lu].";
+        log(format, counts.mountPaths, counts.volumes, counts.chunks, copyIdForLog(), hostClientId);
     }
 
     void takeDeployment(const Row& first) {
