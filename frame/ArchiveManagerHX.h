@@ -107,6 +107,7 @@ public:
 #include "frame/handlers/restorelookups.inc"
 #include "frame/handlers/restorechains.inc"
 #include "frame/handlers/saplistings.inc"
+#include "frame/handlers/siloarchiving.inc"
 
 private:
     friend class RequestLogScope;

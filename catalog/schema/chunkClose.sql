@@ -10,6 +10,7 @@ CREATE TABLE IF NOT EXISTS archFileSiloVolume (
     flags INTEGER NOT NULL DEFAULT 0,
     PRIMARY KEY (archFileId, quadrelId, siloVolumeId)
 );
+CREATE INDEX IF NOT EXISTS archFileSiloVolume_siloVolumeId ON archFileSiloVolume (siloVolumeId);
 CREATE TABLE IF NOT EXISTS archFileSubStoreInfo (
     archFileId INTEGER NOT NULL,
     quadrelId INTEGER NOT NULL,

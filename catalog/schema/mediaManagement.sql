@@ -13,12 +13,17 @@ CREATE TABLE IF NOT EXISTS MMMedia (
     MediaLocation INTEGER NOT NULL DEFAULT 0
 );
 
--- A volume lies on one medium and is written through one media group.
+-- A volume lies on one medium and is written through one media group. A volume
+-- of a dedup copy belongs to one dedup store; its silo state is 2 once a silo
+-- copy holds its data (0 and 1: not archived yet).
 CREATE TABLE IF NOT EXISTS MMVolume (
     VolumeId INTEGER PRIMARY KEY,
     VolumeName VARCHAR(256) NOT NULL DEFAULT '',
     MediaId INTEGER NOT NULL DEFAULT 0,
-    MediaGroupId INTEGER NOT NULL DEFAULT 0
+    MediaGroupId INTEGER NOT NULL DEFAULT 0,
+    SIDBStoreId INTEGER NOT NULL DEFAULT 0,
+    SiloStatus INTEGER NOT NULL DEFAULT 0
 );
 
 CREATE INDEX IF NOT EXISTS MMVolume_MediaId ON MMVolume (MediaId);
+CREATE INDEX IF NOT EXISTS MMVolume_SIDBStoreId_SiloStatus ON MMVolume (SIDBStoreId, SiloStatus);

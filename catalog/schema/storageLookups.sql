@@ -42,11 +42,16 @@ CREATE TABLE IF NOT EXISTS IdxCache (
     CatalogServerClientId INTEGER
 );
 
+-- The login of an access path is kept as the media agent set it (a password
+-- enciphered); the server hands it on and never reads it.
 CREATE TABLE IF NOT EXISTS IdxAccessPath (
     IdxAccessPathId INTEGER PRIMARY KEY,
     ClientId INTEGER NOT NULL,
     IdxCacheId INTEGER NOT NULL,
-    flags INTEGER NOT NULL DEFAULT 0
+    flags INTEGER NOT NULL DEFAULT 0,
+    Path VARCHAR(1024) NOT NULL DEFAULT '',
+    Username VARCHAR(1024) NOT NULL DEFAULT '',
+    Password VARCHAR(2048) NOT NULL DEFAULT ''
 );
 CREATE INDEX IF NOT EXISTS IdxAccessPath_ClientId ON IdxAccessPath (ClientId);
 
@@ -76,13 +81,16 @@ CREATE TABLE IF NOT EXISTS MMMasterPool (
 );
 
 -- Mount path type 7 is cloud storage; IsArchiveStorageClass marks cloud storage
--- whose data must be recalled before it can be read.
+-- whose data must be recalled before it can be read. The login that reaches a
+-- mount path is kept as the media agent set it (a password enciphered).
 CREATE TABLE IF NOT EXISTS MMMountPath (
     MountPathId INTEGER PRIMARY KEY,
     MasterPoolId INTEGER NOT NULL DEFAULT 0,
     MountPathTypeId INTEGER NOT NULL DEFAULT 0,
     IsArchiveStorageClass INTEGER NOT NULL DEFAULT 0,
-    MountPathName VARCHAR(4096) NOT NULL DEFAULT ''
+    MountPathName VARCHAR(4096) NOT NULL DEFAULT '',
+    UserName VARCHAR(1024) NOT NULL DEFAULT '',
+    Password VARCHAR(2048) NOT NULL DEFAULT ''
 );
 CREATE INDEX IF NOT EXISTS MMMountPath_MasterPoolId ON MMMountPath (MasterPoolId);
 

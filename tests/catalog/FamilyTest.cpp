@@ -144,6 +144,9 @@
 #include "Db/Proc/archChunkToVerify2HandleReportStatus.h"
 #include "Db/Proc/archChunkToVerifyUpdateVerifyTimeOnStore.h"
 #include "Db/Proc/archChunkToVerifyUpdateOCLFlag.h"
+#include "Db/Proc/archGetSiloChunksByCopy.h"
+#include "Db/Proc/archSetSiloVolumeMigrated.h"
+#include "Db/Cursor/IdxAccessPathLogins.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
@@ -299,6 +302,9 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchChunkToVerify2HandleReportStatus_t2 readerChunks;
     ArchChunkToVerifyUpdateVerifyTimeOnStore_t2 storeVerifyTime;
     ArchChunkToVerifyUpdateOCLFlag_t2 storeOrphanChunksListed;
+    ArchGetSiloChunksByCopy_t2 siloChunks;
+    ArchSetSiloVolumeMigrated_t2 siloVolumeMigrated;
+    IdxAccessPathLogins_t2 accessPathLogins;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -499,6 +505,9 @@ TEST(Family, RowsDescribeTheirObject) {
          "ArchChunkToVerify2HandleReportStatus"},
         {"store verify time", &storeVerifyTime, 2, -1, "", "i|", "ArchChunkToVerifyUpdateVerifyTimeOnStore"},
         {"store orphan chunk mark", &storeOrphanChunksListed, 2, -1, "", "i|", "ArchChunkToVerifyUpdateOCLFlag"},
+        {"silo chunks", &siloChunks, 2, -1, "", "i|s513|i|i|u4097|s1025|s2049|i|s113|b|i|", "ArchGetSiloChunksByCopy"},
+        {"silo volume migrated", &siloVolumeMigrated, 2, -1, "", "i|", "ArchSetSiloVolumeMigrated"},
+        {"access path logins", &accessPathLogins, 3, -1, "", "i|s1025|s1025|s2049|", "IdxAccessPathLogins"},
         {"orphan chunk pruning", &orphanChunkPruning, 2, -1, "", "i|",
          "ArchChunkToVerifyIsOrphanChunkPruningAllowed"},
     };
