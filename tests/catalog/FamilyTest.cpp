@@ -133,6 +133,11 @@
 #include "Db/Proc/AMChunkVerifyRemoveUnreservedReaders.h"
 #include "Db/Proc/archChunkToVerify2IsReaderAvailableForReservation.h"
 #include "Db/Proc/archChunkToVerify2IsRepopulateRequired.h"
+#include "Db/Proc/AMChunkSynFullCreateNewReaders.h"
+#include "Db/Proc/AMChunkSynFullGetReaders.h"
+#include "Db/Proc/AMChunkSynFullGetNextChunks.h"
+#include "Db/Proc/AMChunkSynFullRemoveUnreservedReaders.h"
+#include "Db/Proc/archChunkToSFIsReaderAvailableForReservation.h"
 #include "Db/Tbl/archToBeCopiedAfile.h"
 #include "Db/Proc/archChunktoVerify2CopyProperties.h"
 #include "Db/Proc/archChunkToVerify2Insert.h"
@@ -292,6 +297,11 @@ TEST(Family, RowsDescribeTheirObject) {
     AMChunkVerifyRemoveUnreservedReaders_t2 verifyUnreservedReaders;
     ArchChunkToVerify2IsReaderAvailableForReservation_t2 verifyReaderAvailable;
     ArchChunkToVerify2IsRepopulateRequired_t2 verifyRepopulateRequired;
+    AMChunkSynFullCreateNewReaders_t2 sfReaders;
+    AMChunkSynFullGetReaders_t2 sfReaderInfo;
+    AMChunkSynFullGetNextChunks_t2 sfNextChunks;
+    AMChunkSynFullRemoveUnreservedReaders_t2 sfUnreservedReaders;
+    ArchChunkToSFIsReaderAvailableForReservation_t2 sfReaderAvailable;
     ArchChunkToVerify2HandleSuccessReportStatus_t2 verifiedChunk;
     ArchChunkToVerify2HandleFailedReportStatus_t2 unverifiedChunk;
     ArchChunkToVerify2HandleReportStatus_t2 readerChunks;
@@ -488,6 +498,17 @@ TEST(Family, RowsDescribeTheirObject) {
          "ArchChunkToVerify2IsReaderAvailableForReservation"},
         {"verification repopulation required", &verifyRepopulateRequired, 2, -1, "", "i|i|",
          "ArchChunkToVerify2IsRepopulateRequired"},
+        {"new synthetic-full readers", &sfReaders, 2, -1, "", "i|i|", "AMChunkSynFullCreateNewReaders"},
+        {"synthetic-full reader information", &sfReaderInfo, 2, -1, "",
+         "i|i|i|u257|i|u257|i|i|i|i|u1021|i|i|i|i|i|i|u257|i|i|i|u1021|i|i|i|i|i|i|i|i|i|i|i|i|",
+         "AMChunkSynFullGetReaders"},
+        {"synthetic-full next chunks", &sfNextChunks, 2, -1, "",
+         "i|i|i|i|i|i|i|b|i|i|i|i|i|i|i|i|i|b|b|b|b|i|i|i|i|i|i|b|b|u513|i|b|b|i|i|i|i|b|",
+         "AMChunkSynFullGetNextChunks"},
+        {"unreserved synthetic-full readers", &sfUnreservedReaders, 2, -1, "", "i|i|",
+         "AMChunkSynFullRemoveUnreservedReaders"},
+        {"synthetic-full reader for reservation", &sfReaderAvailable, 2, -1, "", "i|i|",
+         "ArchChunkToSFIsReaderAvailableForReservation"},
         {"verified chunk report", &verifiedChunk, 2, -1, "", "i|s2049|b|b|",
          "ArchChunkToVerify2HandleSuccessReportStatus"},
         {"failed chunk report", &unverifiedChunk, 2, -1, "", "i|s2049|s257|u513|i|u4097|u577|u257|u1021|s1025|",
