@@ -10,6 +10,7 @@
 // append their own after them, getStreamReaderInfo first.
 #include <map>
 #include <string>
+#include <vector>
 
 #include "chunkhandlers/AMChunkHandlerTypes.h"
 #include "chunkhandlers/AMChunkReportRecords.h"
@@ -21,6 +22,7 @@
 
 class EvDebug;
 class MDLock;
+struct ChunkRowShape;
 
 class AMChunkHandler : public ArchBaseError {
 public:
@@ -130,6 +132,26 @@ protected:
     void setDatabaseFailure();
     // An operation without the job lock: logs it, sets its error code and pending reason: false.
     bool jobLockRefused(const std::string& tag, int jobId);
+    // A failed chunk hand-out: its pending reason and error code: false.
+    bool handOutFailed(int errorCode, int messageId);
+
+    // The error codes and pending reasons of a failed chunk hand-out.
+    struct HandOutFailures {
+        int lockError, lockMessage;
+        int procedureError, procedureMessage;
+    };
+    // A source-reading reader's next chunks through the handler's procedure,
+    // under the job lock, on the record the handler's reader look-up gives
+    // (ChunkHandOut.h).
+    template <class Procedure, class LookUp, class ChunkText>
+    bool handOutChunksWith(int jobId, int streamReaderId, AMStreamReaderInfo& reader, const char* procedureName,
+                           const ChunkRowShape& shape, const HandOutFailures& failures, LookUp&& lookUp,
+                           ChunkText&& chunkText);
+    // Removes the job's unreserved readers (all, or those listed) through the
+    // handler's removing procedure, under the job lock (ReaderRemoval.h).
+    template <class Procedure>
+    bool removeReadersWith(int jobId, const std::vector<int>* readerIds, const char* procedureName,
+                           bool withQueryTimeout);
 
     EvEvent m_event;
     EvDebug* m_debugHandler;

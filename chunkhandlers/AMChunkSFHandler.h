@@ -126,8 +126,6 @@ protected:
 private:
     // --- Readers and hand-out: own helpers.
 private:
-    // A failed hand-out: its pending reason and error code; false.
-    bool handOutFailed(int errorCode, int messageId);
     // --- Reports and completion: own helpers.
 private:
 };

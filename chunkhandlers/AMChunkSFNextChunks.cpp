@@ -8,10 +8,7 @@
 
 #include "Db/Proc/AMChunkSynFullGetNextChunks.h"
 #include "chunkhandlers/AMChunkSFHandler.h"
-#include "chunkhandlers/ChunkRows.h"
-#include "chunkhandlers/HeldJobLock.h"
-#include "platform/db/DBtable.h"
-#include "platform/log/EvDebug.h"
+#include "chunkhandlers/ChunkHandOut.h"
 
 namespace {
 
@@ -22,36 +19,11 @@ std::string subclientName(const AMChunkSynFullGetNextChunks_t& row) { return row
 
 }  // namespace
 
-// A reader look-up that fails leaves no record to hand chunks out on (no
-// source, no destinations): the call fails as the procedure would. A reader
-// it does not find keeps its bare record.
 bool AMChunkSFHandler::getNextChunks(int jobId, int streamReaderId, int, int, AMStreamReaderInfo& reader) {
-    if (streamReaderId == 0) return false;
-    const std::string tag = logTag("getNextChunks");
-    EvDebug* log = getDebugHandler();
-    HeldJobLock lock(*this, tag, jobId);
-    if (!lock) {
-        log->DebugJob(tag.c_str(), jobId, "Error in requesting lock on current job");
-        return handOutFailed(kHandOutLockError, kHandOutLockMessage);
-    }
-    std::map<int, AMStreamReaderInfo> readers;
-    if (!getStreamReaderInfo(jobId, 0, 0, streamReaderId, 0, false, readers))
-        return handOutFailed(kHandOutProcError, kHandOutProcMessage);
-    reader = readers[streamReaderId];
-    reader.chunks.clear();
-    AMChunkSynFullGetNextChunks procedure(nullptr);
-    procedure.setValues(jobId, 0, 0, streamReaderId, 0);
-    int fetched = 0, rc;
-    while ((rc = getNextRow(procedure, &fetched, -1, 0)) == zk::db::DB_OK)
-        takeSourceChunkRow(reader, *procedure.getDataPtr(), kSyntheticFullChunks, subclientName);
-    if (rc == zk::db::DB_NO_DATA) return true;
-    log->DebugJob(tag.c_str(), jobId, "Error in stored procedure AMChunkSynFullGetNextChunks: %s",
-                  procedure.getErrorStr(rc));
-    return handOutFailed(kHandOutProcError, kHandOutProcMessage);
-}
-
-bool AMChunkSFHandler::handOutFailed(int errorCode, int messageId) {
-    m_messageContainer.SetMessageID(messageId, true);
-    setErrorCode(errorCode);
-    return false;
+    const auto lookUp = [this](int job, int readerId, std::map<int, AMStreamReaderInfo>& readers) {
+        return getStreamReaderInfo(job, 0, 0, readerId, 0, false, readers);
+    };
+    return handOutChunksWith<AMChunkSynFullGetNextChunks>(
+        jobId, streamReaderId, reader, "AMChunkSynFullGetNextChunks", kSyntheticFullChunks,
+        {kHandOutLockError, kHandOutLockMessage, kHandOutProcError, kHandOutProcMessage}, lookUp, subclientName);
 }

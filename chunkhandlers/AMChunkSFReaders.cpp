@@ -63,19 +63,6 @@ bool AMChunkSFHandler::isReaderAvailableForReservation(int jobId) {
 }
 
 bool AMChunkSFHandler::removeUnreservedReaders(int jobId, const std::vector<int>* readerIds) {
-    const std::string list = streamReaderListDocument(readerIds);
-    const std::string tag = logTag("removeUnreservedReaders");
-    HeldJobLock lock(*this, tag, jobId);
-    if (!lock) return jobLockRefused(tag, jobId);
-    AMChunkSynFullRemoveUnreservedReaders procedure(nullptr);
-    const int rc = removeListedReaders(procedure, *getDebugHandler(), jobId, list);
-    if (rc != zk::db::DB_OK) {
-        getDebugHandler()->DebugJob(tag.c_str(), jobId,
-                                    "Error in stored procedure AMChunkSynFullRemoveUnreservedReaders: %s",
-                                    procedure.getErrorStr(rc));
-        setDatabaseFailure();
-        return false;
-    }
-    setErrorCode(0);
-    return true;
+    return removeReadersWith<AMChunkSynFullRemoveUnreservedReaders>(jobId, readerIds,
+                                                                    "AMChunkSynFullRemoveUnreservedReaders", false);
 }
