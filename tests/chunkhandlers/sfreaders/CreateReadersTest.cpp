@@ -153,7 +153,7 @@ TEST_F(CreateReaders, CatalogueFailuresAndAHeldLockEndTheCallAndReleaseTheLock) 
     }
 
     ReaderHandler handler;
-    zk::test::ForkedHolder holder(jobLockTaker(handler));
+    zk::test::ForkedHolder holder(jobLockTaker(handler, kSFJob));
     zk::test::FakeClock clock;
     EXPECT_FALSE(handler.createNewReaders(kSFJob, 1, false));
     EXPECT_EQ(handler.getErrorCode(), kLockRefused);

@@ -251,7 +251,7 @@ TEST_F(NextChunks, FailuresAndTheirErrorCodes) {
 
     // The lock was released: another process takes it, and then this call waits in vain.
     handler.setErrorCode(0);
-    zk::test::ForkedHolder holder(jobLockTaker(handler));
+    zk::test::ForkedHolder holder(jobLockTaker(handler, kSFJob));
     zk::test::FakeClock clock;
     EXPECT_FALSE(next(reader));
     EXPECT_EQ(handler.getErrorCode(), 102);

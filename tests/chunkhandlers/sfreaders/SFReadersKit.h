@@ -2,48 +2,23 @@
 // The fixture of the synthetic-full reader tests: the synthetic-full fixture
 // with a second source copy (11) beside the primary (10) and a destination
 // copy (20), work rows and readers of job 960 put in by hand, the job's
-// resource manager played by recording reservations, and a creating procedure
-// that answers as the test scripts it.
-#include <functional>
+// resource manager played by recording reservations, and the reader tests'
+// scripted creating procedure, error codes and job lock taker.
 #include <string>
-#include <vector>
 
-#include "platform/db/DBProcRegistry.h"
 #include "tests/chunkhandlers/SFFixture.h"
-#include "tests/platform/NamedMutexTestKit.h"
+#include "tests/chunkhandlers/readers/ReadersKit.h"
 
 namespace sftest {
 
 constexpr int kSecondSource = 11;
 constexpr int kDestination = 20;
-constexpr int kDatabaseError = 0x10000002, kDatabaseMessage = 0xD00003F;
-constexpr int kLockRefused = 0x10000000;
-constexpr int kLimit = 20054, kLimitMessage = 0x3E0005DA;
-constexpr int kNoData = 31;
-constexpr int kHardError = 2001;
 
 class ReaderHandler : public AMChunkSFHandler {
 public:
     ReaderHandler() { m_jobId = kSFJob; }
     int messageId() const { return m_messageContainer.GetMessageID(); }
 };
-
-// Answers of the scripted creating procedure, one list of rows per call; a
-// call past the script answers no row.
-inline std::vector<std::vector<zk::db::DBRowValues>> g_createAnswers;
-inline std::vector<zk::db::DBRowValues> g_createInputs;
-
-inline int scriptedCreateBody(zk::db::ProcCall& call) {
-    const size_t index = g_createInputs.size();
-    g_createInputs.push_back(call.inputs());
-    if (index < g_createAnswers.size())
-        for (const zk::db::DBRowValues& row : g_createAnswers[index]) call.yield(row);
-    return 0;
-}
-
-// Rows of the creating procedure: a reader made, or an error code.
-inline zk::db::DBRowValues madeReader(long long id) { return {id, 0LL}; }
-inline zk::db::DBRowValues errorRow(long long code) { return {0LL, code}; }
 
 class SFReadersTest : public SFTest {
 protected:
@@ -82,14 +57,5 @@ protected:
                             "* FROM ArchJobStreamStatus WHERE JobId = 960 ORDER BY StreamReaderId, DestCopyId)");
     }
 };
-
-// Run in a child process: takes the job's lock and gives back what lets it go.
-inline zk::test::ForkedHolder::Take jobLockTaker(AMChunkHandler& handler) {
-    return [&handler] {
-        MDLock* lock = handler.lockJob("child", kSFJob, "", 0);
-        if (!lock) return std::function<void()>();
-        return std::function<void()>([&handler, lock] { handler.unlockJob(lock, "child", 0, "", 0); });
-    };
-}
 
 }  // namespace sftest

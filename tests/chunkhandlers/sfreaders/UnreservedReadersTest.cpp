@@ -66,7 +66,7 @@ TEST_F(UnreservedReaders, NoRowAnErrorOrAHeldLockFailTheRemoval) {
     EXPECT_FALSE(handler.removeUnreservedReaders(kSFJob, nullptr));
     EXPECT_EQ(handler.getErrorCode(), kDatabaseError);
 
-    zk::test::ForkedHolder holder(jobLockTaker(handler));
+    zk::test::ForkedHolder holder(jobLockTaker(handler, kSFJob));
     zk::test::FakeClock clock;
     EXPECT_FALSE(handler.removeUnreservedReaders(kSFJob, nullptr));
     EXPECT_EQ(handler.getErrorCode(), kLockRefused);
