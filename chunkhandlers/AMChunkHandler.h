@@ -8,6 +8,8 @@
 //
 // The virtual operations keep this order in every handler: derived handlers
 // append their own after them, getStreamReaderInfo first.
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -152,6 +154,28 @@ protected:
     template <class Procedure>
     bool removeReadersWith(int jobId, const std::vector<int>* readerIds, const char* procedureName,
                            bool withQueryTimeout);
+    // The media agents of the job's active stream records (status 1 or 2) on
+    // the source or the destination side, by client id, of one source copy or
+    // of every one for copy 0, while the media manager still holds resources
+    // for the job: false on a database error (logged under the operation,
+    // the catalogue failure set), with the map empty.
+    bool listMediaAgents(const char* operation, bool destinationSide, int jobId, int copyId,
+                         std::map<int, std::string>& mediaAgents);
+    // Records one destination of a failed chunk, filling its answer when
+    // recorded: 0, or the failed call's code (the recorder logs it).
+    using FailedCopyRecorder = std::function<int(const AM_ChunkHandler_CopyStreamReport110Msg& source,
+                                                 const AM_ChunkHandler_CopyStreamReport110Msg& destination,
+                                                 bool failedOnSource, AM_ChunkHandler_CopyStreamReport110Msg& answer)>;
+    // A failed chunk of a reader's report, destination by destination: one
+    // that did not fail (nor did the source) is answered with its own values;
+    // every other is recorded, the failed side being the source when it
+    // failed. A destination not recorded marks its answer, the entry and the
+    // response's error word with the catalogue error and sets the pending
+    // reason. False only when the entry lacks a source or a destination
+    // (logged; error word 1, entry status the catalogue error).
+    bool recordFailedChunk(const std::string& tag, uint64_t jobId, uint64_t readerId,
+                           const AM_ChunkHandler_ChunkReportStatus& entry, AM_ChunkHandler_ChunkReportStatus& answer,
+                           uint64_t& errorWord, const FailedCopyRecorder& record);
 
     EvEvent m_event;
     EvDebug* m_debugHandler;

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr uint64_t kEntryIncomplete = 1;  // error word of a failure entry without source or destination
 constexpr int kFailedOnSource = 1, kFailedOnDestination = 0;
 
 using CopyReport = AM_ChunkHandler_CopyStreamReport110Msg;
@@ -26,24 +25,12 @@ bool isFailure(uint64_t reportType) {
     return reportType == ChunkReport::kFailure || reportType == ChunkReport::kFailureOther;
 }
 
-bool failed(const CopyReport& report) { return report.failureValue1 != 0 || report.failureValue2 != 0; }
-
 // The failed side's values, as the response report carries them.
 void copyFailure(const CopyReport& failedSide, CopyReport& answer) {
     answer.failureValue1 = failedSide.failureValue1;
     answer.failureValue2 = failedSide.failureValue2;
     masterkeys::copyText(answer.errorString, failedSide.errorString);
     answer.mediaTypeId = failedSide.mediaTypeId;
-}
-
-// A destination that did not fail: its own identifiers and values.
-void answerUnharmed(const CopyReport& destination, CopyReport& answer) {
-    answer.copyId = destination.copyId;
-    answer.streamNum = destination.streamNum;
-    answer.fifthNumber = destination.fifthNumber;
-    answer.failureValue1 = destination.failureValue1;
-    answer.failureValue2 = destination.failureValue2;
-    answer.status = 0;
 }
 
 // A recorded failure: the destination's identifiers and the names the
@@ -110,25 +97,8 @@ bool AMChunkReplicateHandler::handleFailReportStatus(uint64_t jobId, uint64_t re
     ArchChunkToReplicateHandleFailedReportStatus procedure(nullptr);
     const amhx::RetryRule retries = amhx::lockTimeoutRule(&furtherRunsAllowed);
     procedure.setQueryTimeout(getQueryTimeout());
-    if (entry->copyReportCount < 2) {
-        log->DebugJob(tag.c_str(), static_cast<long long>(jobId),
-                      "Need at least one source and destination copy and stream information to process failure "
-                      "report message. readerId [%lu].",
-                      static_cast<unsigned long>(readerId));
-        errorWord = kEntryIncomplete;
-        responseEntry->status = kDatabaseErrorCode;
-        return false;
-    }
-    const CopyReport& source = entry->copyReports[0];
-    responseEntry->status = 0;
-    for (uint32_t j = 1; j < entry->copyReportCount; ++j) {
-        const CopyReport& destination = entry->copyReports[j];
-        CopyReport& answer = responseEntry->copyReports[j - 1];
-        const bool sourceFailed = failed(source);
-        if (!sourceFailed && !failed(destination)) {
-            answerUnharmed(destination, answer);
-            continue;
-        }
+    const auto record = [&](const CopyReport& source, const CopyReport& destination, bool sourceFailed,
+                            CopyReport& answer) {
         const CopyReport& failedSide = sourceFailed ? source : destination;
         procedure.setValues(
             static_cast<int>(jobId), static_cast<long long>(entry->chunkId), static_cast<int>(entry->chunkQuadrelId),
@@ -145,16 +115,10 @@ bool AMChunkReplicateHandler::handleFailReportStatus(uint64_t jobId, uint64_t re
                               procedure.getErrorStr(fetched));
             return fetched;
         });
-        if (rc == zk::db::DB_OK) {
-            answerRecorded(destination, *procedure.getDataPtr(), answer);
-            continue;
-        }
-        m_messageContainer.SetMessageID(kDatabaseErrorMessage, true);
-        errorWord = kDatabaseErrorCode;
-        if (responseEntry->status == 0) responseEntry->status = kDatabaseErrorCode;
-        answer.status = kDatabaseErrorCode;
-    }
-    return true;
+        if (rc == zk::db::DB_OK) answerRecorded(destination, *procedure.getDataPtr(), answer);
+        return rc;
+    };
+    return recordFailedChunk(tag, jobId, readerId, *entry, *responseEntry, errorWord, record);
 }
 
 bool AMChunkReplicateHandler::reportStatus(AM_ChunkHandler_VolReportStatusReq*, AM_ChunkHandler_VolReportStatusResp*) {

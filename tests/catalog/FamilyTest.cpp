@@ -148,6 +148,13 @@
 #include "Db/Proc/archChunkToVerify2HandleReportStatus.h"
 #include "Db/Proc/archChunkToVerifyUpdateVerifyTimeOnStore.h"
 #include "Db/Proc/archChunkToVerifyUpdateOCLFlag.h"
+#include "Db/Proc/archChunkToSFCopyProperties.h"
+#include "Db/Proc/archChunkToSFInsert.h"
+#include "Db/Proc/archChunkToSFSegment.h"
+#include "Db/Proc/archChunkToSFHandleFailedReportStatus.h"
+#include "Db/Proc/archChunkToSFGetJobStatus.h"
+#include "Db/Proc/ArchChunkToSFGetJobProgress.h"
+#include "Db/Proc/archChunkToSFPopulateCopyInfo.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
@@ -307,6 +314,13 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchChunkToVerify2HandleReportStatus_t2 readerChunks;
     ArchChunkToVerifyUpdateVerifyTimeOnStore_t2 storeVerifyTime;
     ArchChunkToVerifyUpdateOCLFlag_t2 storeOrphanChunksListed;
+    ArchChunkToSFCopyProperties_t2 sfCopies;
+    ArchChunkToSFInsert_t2 sfWorkInsert;
+    ArchChunkToSFSegment_t2 sfWorkSegments;
+    ArchChunkToSFHandleFailedReportStatus_t2 sfFailedChunk;
+    ArchChunkToSFGetJobStatus_t2 sfJobStatus;
+    ArchChunkToSFGetJobProgress_t2 sfJobProgress;
+    ArchChunkToSFPopulateCopyInfo_t2 sfCopyInfo;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -519,6 +533,15 @@ TEST(Family, RowsDescribeTheirObject) {
         {"store orphan chunk mark", &storeOrphanChunksListed, 2, -1, "", "i|", "ArchChunkToVerifyUpdateOCLFlag"},
         {"orphan chunk pruning", &orphanChunkPruning, 2, -1, "", "i|",
          "ArchChunkToVerifyIsOrphanChunkPruningAllowed"},
+        {"synthetic-full copies", &sfCopies, 2, -1, "",
+         "i|i|s1025|s1025|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|", "ArchChunkToSFCopyProperties"},
+        {"synthetic-full work insert", &sfWorkInsert, 2, -1, "", "i|i|", "ArchChunkToSFInsert"},
+        {"synthetic-full work segments", &sfWorkSegments, 2, -1, "", "i|s1025|i|", "ArchChunkToSFSegment"},
+        {"synthetic-full failed chunk", &sfFailedChunk, 2, -1, "",
+         "i|s2049|s257|u513|i|u4097|u577|u257|u1021|s1025|", "ArchChunkToSFHandleFailedReportStatus"},
+        {"synthetic-full job status", &sfJobStatus, 2, -1, "", "i|i|i|", "ArchChunkToSFGetJobStatus"},
+        {"synthetic-full job progress", &sfJobProgress, 2, -1, "", "b|b|b|", "ArchChunkToSFGetJobProgress"},
+        {"synthetic-full copy check", &sfCopyInfo, 2, -1, "", "i|i|s|", "ArchChunkToSFPopulateCopyInfo"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;

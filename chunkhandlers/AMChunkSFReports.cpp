@@ -1,0 +1,105 @@
+// Status reports of synthetic-full readers. Of a reader's chunk reports the
+// handler acts only on failures: each destination of a failed chunk is
+// recorded in the catalogue once, and the names of the media, library, mount
+// path, policy, copy and media agent involved go back in the response. A
+// failed record is not retried.
+#include "Db/Proc/archChunkToSFHandleFailedReportStatus.h"
+#include "chunkhandlers/AMChunkSFHandler.h"
+#include "chunkhandlers/HeldJobLock.h"
+#include "platform/db/DBResult.h"
+#include "platform/log/EvDebug.h"
+#include "service/masterkeys/ColumnText.h"
+
+namespace {
+
+constexpr int kReportDetailLevel = 2;
+constexpr int kFailedOnSource = 1, kFailedOnDestination = 0;
+
+using CopyReport = AM_ChunkHandler_CopyStreamReport110Msg;
+using ChunkReport = AM_ChunkHandler_ChunkReportStatus;
+
+bool isFailure(uint64_t reportType) {
+    return reportType == ChunkReport::kFailure || reportType == ChunkReport::kFailureOther;
+}
+
+// A recorded failure: the destination's own values, and the texts the
+// procedure gave, each cut to its field.
+void answerRecorded(const CopyReport& destination, const ArchChunkToSFHandleFailedReportStatus_t& row,
+                    CopyReport& answer) {
+    answer.copyId = destination.copyId;
+    answer.streamNum = destination.streamNum;
+    answer.fifthNumber = destination.fifthNumber;
+    answer.failureValue1 = destination.failureValue1;
+    answer.failureValue2 = destination.failureValue2;
+    answer.status = 0;
+    answer.mediaTypeId = destination.mediaTypeId;
+    masterkeys::copyText(answer.errorString, row.o_errorString);
+    masterkeys::copyText(answer.barcode, row.o_barcode);
+    masterkeys::copyText(answer.libraryName, row.o_libraryName);
+    masterkeys::copyText(answer.mountPathName, row.o_mountPathName);
+    masterkeys::copyText(answer.policyName, row.o_policyName);
+    masterkeys::copyText(answer.copyName, row.o_copyName);
+    masterkeys::copyText(answer.mediaAgentName, row.o_mediaAgentName);
+    masterkeys::copyText(answer.jobIdString, row.o_jobIdString);
+}
+
+}  // namespace
+
+bool AMChunkSFHandler::reportStatus(AM_ChunkHandler_ReportStatus110Req* request,
+                                    AM_ChunkHandler_ReportStatus110Resp* response) {
+    const std::string tag = logTag("reportStatus");
+    const int jobId = static_cast<int>(request->jobId);
+    HeldJobLock lock(*this, tag, jobId);
+    if (!lock) return jobLockRefused(tag, jobId);
+    getDebugHandler()->DebugJobLvl(
+        "ARCHMANAGER", kReportDetailLevel, jobId, "Try to process report status message for JobId [%lu] opType [%lu]",
+        static_cast<unsigned long>(request->jobId), static_cast<unsigned long>(request->opType));
+    response->jobId = request->jobId;
+    response->streamReaderId = request->streamReaderId;
+    response->entryCount = request->entryCount;
+    response->entries = request->entryCount > 0 ? new ChunkReport[request->entryCount] : nullptr;
+    for (uint32_t i = 0; i < request->entryCount; ++i) {
+        ChunkReport& entry = request->entries[i];
+        ChunkReport& answer = response->entries[i];
+        answer.chunkId = entry.chunkId;
+        answer.chunkQuadrelId = entry.chunkQuadrelId;
+        answer.reportType = entry.reportType;
+        answer.copyReportCount = entry.copyReportCount > 0 ? entry.copyReportCount - 1 : 0;
+        answer.copyReports = answer.copyReportCount > 0 ? new CopyReport[answer.copyReportCount] : nullptr;
+        if (!isFailure(entry.reportType)) {
+            getDebugHandler()->DebugJob(
+                tag.c_str(), jobId, "Unexpected type [%lu] in REPORT STATUS message for readerId [%lu].",
+                static_cast<unsigned long>(entry.reportType), static_cast<unsigned long>(request->streamReaderId));
+            continue;
+        }
+        if (!handleFailReportStatus(request->jobId, request->streamReaderId, &entry, &answer, response->error))
+            return false;
+    }
+    return true;
+}
+
+bool AMChunkSFHandler::handleFailReportStatus(uint64_t jobId, uint64_t readerId, ChunkReport* requestEntry,
+                                              ChunkReport* responseEntry, uint64_t& responseStatus) {
+    const std::string tag = logTag("handleFailReport");
+    ArchChunkToSFHandleFailedReportStatus procedure(nullptr);
+    const auto record = [&](const CopyReport& source, const CopyReport& destination, bool sourceFailed,
+                            CopyReport& answer) {
+        const CopyReport& failedSide = sourceFailed ? source : destination;
+        procedure.setValues(static_cast<int>(jobId), static_cast<long long>(requestEntry->chunkId),
+                            static_cast<int>(requestEntry->chunkQuadrelId), static_cast<int>(source.copyId),
+                            static_cast<int>(source.streamNum), static_cast<int>(destination.copyId),
+                            static_cast<int>(destination.streamNum), static_cast<int>(readerId),
+                            sourceFailed ? kFailedOnSource : kFailedOnDestination,
+                            static_cast<int>(failedSide.failureValue1), static_cast<int>(failedSide.failureValue2),
+                            static_cast<int>(requestEntry->reportType));
+        const int rc = getOneRow(procedure, false, -1, 0);
+        if (rc == zk::db::DB_OK)
+            answerRecorded(destination, *procedure.getDataPtr(), answer);
+        else
+            getDebugHandler()->DebugJob(tag.c_str(), static_cast<long long>(jobId),
+                                        "Error in stored procedure ArchChunkToSFHandleFailedReportStatus: %s",
+                                        procedure.getErrorStr(rc));
+        return rc;
+    };
+    return recordFailedChunk(tag, jobId, readerId, *requestEntry, *responseEntry, responseStatus, record);
+}
