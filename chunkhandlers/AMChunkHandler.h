@@ -161,6 +161,20 @@ protected:
     // the catalogue failure set), with the map empty.
     bool listMediaAgents(const char* operation, bool destinationSide, int jobId, int copyId,
                          std::map<int, std::string>& mediaAgents);
+    // A reader's chunk report under the job lock: the response gets the
+    // request's ids and one entry per request entry (its ids and zeroed copy
+    // reports, one fewer than the request's). Failure entries (types 2 and 6)
+    // go to handleFailure, and the first it refuses ends the report with
+    // false; other types are logged as unexpected. The report line is written
+    // at reportLevel. False without the lock (logged, its pending reason set).
+    using FailedEntryHandler =
+        std::function<bool(AM_ChunkHandler_ChunkReportStatus& entry, AM_ChunkHandler_ChunkReportStatus& answer)>;
+    bool answerChunkReport(AM_ChunkHandler_ReportStatus110Req* request, AM_ChunkHandler_ReportStatus110Resp* response,
+                           int reportLevel, const FailedEntryHandler& handleFailure);
+    // A destination answered with its own ids and words (copy, stream, size,
+    // skipped reason, error code) and status 0.
+    static void answerWithOwnValues(const AM_ChunkHandler_CopyStreamReport110Msg& destination,
+                                    AM_ChunkHandler_CopyStreamReport110Msg& answer);
     // Records one destination of a failed chunk, filling its answer when
     // recorded: 0, or the failed call's code (the recorder logs it).
     using FailedCopyRecorder = std::function<int(const AM_ChunkHandler_CopyStreamReport110Msg& source,

@@ -1,20 +1,59 @@
-// A failed chunk of a stream reader's report, as the handlers that copy
-// chunks to destination copies (replication, synthetic full) handle it: the
-// failure is recorded once for each destination concerned, and the answer
-// of each destination says how that went.
+// A stream reader's chunk report, as the handlers that copy chunks to
+// destination copies (replication, synthetic full) answer it: they act on
+// failed chunks only, recording each failure once for every destination
+// concerned, and the answer of each destination says how that went.
 #include "chunkhandlers/AMChunkHandler.h"
+#include "chunkhandlers/HeldJobLock.h"
 #include "platform/log/EvDebug.h"
 
 namespace {
 
 using CopyReport = AM_ChunkHandler_CopyStreamReport110Msg;
+using ChunkReport = AM_ChunkHandler_ChunkReportStatus;
 
 constexpr uint64_t kEntryIncomplete = 1;  // error word of a failure entry without source or destination
 
 bool failed(const CopyReport& report) { return report.failureValue1 != 0 || report.failureValue2 != 0; }
 
-// A destination that did not fail: its own identifiers and values.
-void answerUnharmed(const CopyReport& destination, CopyReport& answer) {
+bool isFailure(uint64_t reportType) {
+    return reportType == ChunkReport::kFailure || reportType == ChunkReport::kFailureOther;
+}
+
+}  // namespace
+
+bool AMChunkHandler::answerChunkReport(AM_ChunkHandler_ReportStatus110Req* request,
+                                       AM_ChunkHandler_ReportStatus110Resp* response, int reportLevel,
+                                       const FailedEntryHandler& handleFailure) {
+    const std::string tag = logTag("reportStatus");
+    const int jobId = static_cast<int>(request->jobId);
+    HeldJobLock lock(*this, tag, jobId);
+    if (!lock) return jobLockRefused(tag, jobId);
+    getDebugHandler()->DebugJobLvl(
+        "ARCHMANAGER", reportLevel, jobId, "Try to process report status message for JobId [%lu] opType [%lu]",
+        static_cast<unsigned long>(request->jobId), static_cast<unsigned long>(request->opType));
+    response->jobId = request->jobId;
+    response->streamReaderId = request->streamReaderId;
+    response->entryCount = request->entryCount;
+    response->entries = request->entryCount > 0 ? new ChunkReport[request->entryCount] : nullptr;
+    for (uint32_t i = 0; i < request->entryCount; ++i) {
+        ChunkReport& entry = request->entries[i];
+        ChunkReport& answer = response->entries[i];
+        answer.chunkId = entry.chunkId;
+        answer.chunkQuadrelId = entry.chunkQuadrelId;
+        answer.reportType = entry.reportType;
+        answer.copyReportCount = entry.copyReportCount > 0 ? entry.copyReportCount - 1 : 0;
+        answer.copyReports = answer.copyReportCount > 0 ? new CopyReport[answer.copyReportCount] : nullptr;
+        if (!isFailure(entry.reportType))
+            getDebugHandler()->DebugJob(
+                tag.c_str(), jobId, "Unexpected type [%lu] in REPORT STATUS message for readerId [%lu].",
+                static_cast<unsigned long>(entry.reportType), static_cast<unsigned long>(request->streamReaderId));
+        else if (!handleFailure(entry, answer))
+            return false;
+    }
+    return true;
+}
+
+void AMChunkHandler::answerWithOwnValues(const CopyReport& destination, CopyReport& answer) {
     answer.copyId = destination.copyId;
     answer.streamNum = destination.streamNum;
     answer.fifthNumber = destination.fifthNumber;
@@ -22,8 +61,6 @@ void answerUnharmed(const CopyReport& destination, CopyReport& answer) {
     answer.failureValue2 = destination.failureValue2;
     answer.status = 0;
 }
-
-}  // namespace
 
 bool AMChunkHandler::recordFailedChunk(const std::string& tag, uint64_t jobId, uint64_t readerId,
                                        const AM_ChunkHandler_ChunkReportStatus& entry,
@@ -45,7 +82,7 @@ bool AMChunkHandler::recordFailedChunk(const std::string& tag, uint64_t jobId, u
         const CopyReport& destination = entry.copyReports[j];
         CopyReport& destinationAnswer = answer.copyReports[j - 1];
         if (!sourceFailed && !failed(destination)) {
-            answerUnharmed(destination, destinationAnswer);
+            answerWithOwnValues(destination, destinationAnswer);
             continue;
         }
         if (record(source, destination, sourceFailed, destinationAnswer) == 0) continue;

@@ -7,7 +7,6 @@
 
 #include "Db/Proc/archChunkToReplicateHandleFailedReportStatus.h"
 #include "chunkhandlers/AMChunkReplicateHandler.h"
-#include "chunkhandlers/HeldJobLock.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
@@ -17,13 +16,10 @@
 namespace {
 
 constexpr int kFailedOnSource = 1, kFailedOnDestination = 0;
+constexpr int kReportLevel = 0;
 
 using CopyReport = AM_ChunkHandler_CopyStreamReport110Msg;
 using ChunkReport = AM_ChunkHandler_ChunkReportStatus;
-
-bool isFailure(uint64_t reportType) {
-    return reportType == ChunkReport::kFailure || reportType == ChunkReport::kFailureOther;
-}
 
 // The failed side's values, as the response report carries them.
 void copyFailure(const CopyReport& failedSide, CopyReport& answer) {
@@ -59,35 +55,10 @@ int furtherRunsAllowed() { return std::max(ArchiveManagerHX::getArchiveDBMaxRetr
 
 bool AMChunkReplicateHandler::reportStatus(AM_ChunkHandler_ReportStatus110Req* request,
                                            AM_ChunkHandler_ReportStatus110Resp* response) {
-    const std::string tag = logTag("reportStatus");
-    const int jobId = static_cast<int>(request->jobId);
-    HeldJobLock lock(*this, tag, jobId);
-    if (!lock) return jobLockRefused(tag, jobId);
-    getDebugHandler()->DebugJobLvl(
-        "ARCHMANAGER", 0, jobId, "Try to process report status message for JobId [%lu] opType [%lu]",
-        static_cast<unsigned long>(request->jobId), static_cast<unsigned long>(request->opType));
-    response->jobId = request->jobId;
-    response->streamReaderId = request->streamReaderId;
-    response->entryCount = request->entryCount;
-    response->entries = request->entryCount > 0 ? new ChunkReport[request->entryCount] : nullptr;
-    bool handled = true;
-    for (uint32_t i = 0; handled && i < request->entryCount; ++i) {
-        const ChunkReport& entry = request->entries[i];
-        ChunkReport& answer = response->entries[i];
-        answer.chunkId = entry.chunkId;
-        answer.chunkQuadrelId = entry.chunkQuadrelId;
-        answer.reportType = entry.reportType;
-        answer.copyReportCount = entry.copyReportCount > 0 ? entry.copyReportCount - 1 : 0;
-        answer.copyReports = answer.copyReportCount > 0 ? new CopyReport[answer.copyReportCount] : nullptr;
-        if (isFailure(entry.reportType))
-            handled = handleFailReportStatus(request->jobId, request->streamReaderId, &entry, &answer, request->flags,
-                                             response->error);
-        else
-            getDebugHandler()->DebugJob(
-                tag.c_str(), jobId, "Unexpected type [%lu] in REPORT STATUS message for readerId [%lu].",
-                static_cast<unsigned long>(entry.reportType), static_cast<unsigned long>(request->streamReaderId));
-    }
-    return handled;
+    return answerChunkReport(request, response, kReportLevel, [&](ChunkReport& entry, ChunkReport& answer) {
+        return handleFailReportStatus(request->jobId, request->streamReaderId, &entry, &answer, request->flags,
+                                      response->error);
+    });
 }
 
 bool AMChunkReplicateHandler::handleFailReportStatus(uint64_t jobId, uint64_t readerId, const ChunkReport* entry,

@@ -7,6 +7,7 @@
 #include "Db/Proc/archChunkToSFGetJobStatus.h"
 #include "Db/Proc/archChunkToSFPopulateCopyInfo.h"
 #include "chunkhandlers/AMChunkSFHandler.h"
+#include "chunkhandlers/JobProgressTotals.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
 
@@ -57,8 +58,8 @@ bool AMChunkSFHandler::checkForJobCompletion(int& status, bool resetPartial, boo
         log->DebugJob(tag.c_str(), m_jobId, "Failed to execute ArchChunkToSFGetJobStatus store procedure, %s",
                       jobStatus.getErrorStr(rc));
     } else if (row.errorCode != 0) {
-        log->DebugJob(tag.c_str(), m_jobId, "Error occurred while executing ArchChunkToSFGetJobStatus store procedure, %d",
-                      row.errorCode);
+        log->DebugJob(tag.c_str(), m_jobId,
+                      "Error occurred while executing ArchChunkToSFGetJobStatus store procedure, %d", row.errorCode);
     } else {
         status = m_jobStatus = row.jobStatus;
         if (finished(status) && row.agedChunksSkipped > 0) {
@@ -76,25 +77,12 @@ bool AMChunkSFHandler::checkForJobCompletion(int& status, bool resetPartial, boo
 
 bool AMChunkSFHandler::getJobProgress(int jobId, int selector, long long& totalData, long long& dataProcessed,
                                       long long& dataToProcess) {
-    ArchChunkToSFGetJobProgress progress(nullptr);
-    progress.setValues(jobId, selector);
-    const int rc = getOneRow(progress, false, -1, 0);
-    if (rc == zk::db::DB_NO_DATA) return true;
-    if (rc != zk::db::DB_OK) {
-        getDebugHandler()->DebugJob(logTag("getJobProgress").c_str(), jobId,
-                                    "Failed to getJobProgress information, Error: [%d][%s]", rc,
-                                    progress.getErrorStr(rc));
-        return false;
-    }
-    const ArchChunkToSFGetJobProgress_t& row = *progress.getDataPtr();
-    totalData = row.TotalData;
-    dataProcessed = row.TotalDataProcessed;
-    dataToProcess = row.TotalDataTobeProcessed;
-    return true;
+    using chunkprogress::readJobProgress;
+    return readJobProgress<ArchChunkToSFGetJobProgress>(getDebugHandler(), logTag("getJobProgress"), jobId, selector,
+                                                        totalData, dataProcessed, dataToProcess);
 }
 
-bool AMChunkSFHandler::getSourceMediaAgentListByJob(int jobId, int srcCopyId,
-                                                    std::map<int, std::string>& mediaAgents) {
+bool AMChunkSFHandler::getSourceMediaAgentListByJob(int jobId, int srcCopyId, std::map<int, std::string>& mediaAgents) {
     return listMediaAgents("getSourceMediaAgentListByJob", false, jobId, srcCopyId, mediaAgents);
 }
 

@@ -20,6 +20,8 @@ using chunkpopulation::kPopulationLockName;
 using chunkpopulation::takePopulationLock;
 
 constexpr int kDetailLevel = 1;
+// The lines about stream allocation are written at every debug level.
+constexpr int kEveryLevel = 0;
 constexpr int kInserted = 0;
 
 }  // namespace
@@ -95,5 +97,5 @@ bool AMChunkSFHandler::segmentChunksOfCopy(const std::string& tag, int srcCopyId
     const auto copy = m_copyInfoMap.find(srcCopyId);
     const bool dynamic = copy != m_copyInfoMap.end() && (copy->second.spFlags & kDynamicStreamAllocation) != 0;
     return chunkpopulation::segmentCopy(
-        segment, {getDebugHandler(), tag, m_jobId, srcCopyId, m_minSegmentGB, kDetailLevel, dynamic}, kLines);
+        segment, {getDebugHandler(), tag, m_jobId, srcCopyId, m_minSegmentGB, kEveryLevel, dynamic}, kLines);
 }

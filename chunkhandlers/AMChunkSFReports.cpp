@@ -5,33 +5,22 @@
 // failed record is not retried.
 #include "Db/Proc/archChunkToSFHandleFailedReportStatus.h"
 #include "chunkhandlers/AMChunkSFHandler.h"
-#include "chunkhandlers/HeldJobLock.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
 #include "service/masterkeys/ColumnText.h"
 
 namespace {
 
-constexpr int kReportDetailLevel = 2;
+constexpr int kReportLevel = 2;
 constexpr int kFailedOnSource = 1, kFailedOnDestination = 0;
 
 using CopyReport = AM_ChunkHandler_CopyStreamReport110Msg;
 using ChunkReport = AM_ChunkHandler_ChunkReportStatus;
 
-bool isFailure(uint64_t reportType) {
-    return reportType == ChunkReport::kFailure || reportType == ChunkReport::kFailureOther;
-}
-
-// A recorded failure: the destination's own values, and the texts the
-// procedure gave, each cut to its field.
+// A recorded failure, beyond the destination's own values: its media type
+// and the texts the procedure gave, each cut to its field.
 void answerRecorded(const CopyReport& destination, const ArchChunkToSFHandleFailedReportStatus_t& row,
                     CopyReport& answer) {
-    answer.copyId = destination.copyId;
-    answer.streamNum = destination.streamNum;
-    answer.fifthNumber = destination.fifthNumber;
-    answer.failureValue1 = destination.failureValue1;
-    answer.failureValue2 = destination.failureValue2;
-    answer.status = 0;
     answer.mediaTypeId = destination.mediaTypeId;
     masterkeys::copyText(answer.errorString, row.o_errorString);
     masterkeys::copyText(answer.barcode, row.o_barcode);
@@ -47,35 +36,9 @@ void answerRecorded(const CopyReport& destination, const ArchChunkToSFHandleFail
 
 bool AMChunkSFHandler::reportStatus(AM_ChunkHandler_ReportStatus110Req* request,
                                     AM_ChunkHandler_ReportStatus110Resp* response) {
-    const std::string tag = logTag("reportStatus");
-    const int jobId = static_cast<int>(request->jobId);
-    HeldJobLock lock(*this, tag, jobId);
-    if (!lock) return jobLockRefused(tag, jobId);
-    getDebugHandler()->DebugJobLvl(
-        "ARCHMANAGER", kReportDetailLevel, jobId, "Try to process report status message for JobId [%lu] opType [%lu]",
-        static_cast<unsigned long>(request->jobId), static_cast<unsigned long>(request->opType));
-    response->jobId = request->jobId;
-    response->streamReaderId = request->streamReaderId;
-    response->entryCount = request->entryCount;
-    response->entries = request->entryCount > 0 ? new ChunkReport[request->entryCount] : nullptr;
-    for (uint32_t i = 0; i < request->entryCount; ++i) {
-        ChunkReport& entry = request->entries[i];
-        ChunkReport& answer = response->entries[i];
-        answer.chunkId = entry.chunkId;
-        answer.chunkQuadrelId = entry.chunkQuadrelId;
-        answer.reportType = entry.reportType;
-        answer.copyReportCount = entry.copyReportCount > 0 ? entry.copyReportCount - 1 : 0;
-        answer.copyReports = answer.copyReportCount > 0 ? new CopyReport[answer.copyReportCount] : nullptr;
-        if (!isFailure(entry.reportType)) {
-            getDebugHandler()->DebugJob(
-                tag.c_str(), jobId, "Unexpected type [%lu] in REPORT STATUS message for readerId [%lu].",
-                static_cast<unsigned long>(entry.reportType), static_cast<unsigned long>(request->streamReaderId));
-            continue;
-        }
-        if (!handleFailReportStatus(request->jobId, request->streamReaderId, &entry, &answer, response->error))
-            return false;
-    }
-    return true;
+    return answerChunkReport(request, response, kReportLevel, [&](ChunkReport& entry, ChunkReport& answer) {
+        return handleFailReportStatus(request->jobId, request->streamReaderId, &entry, &answer, response->error);
+    });
 }
 
 bool AMChunkSFHandler::handleFailReportStatus(uint64_t jobId, uint64_t readerId, ChunkReport* requestEntry,
@@ -93,12 +56,14 @@ bool AMChunkSFHandler::handleFailReportStatus(uint64_t jobId, uint64_t readerId,
                             static_cast<int>(failedSide.failureValue1), static_cast<int>(failedSide.failureValue2),
                             static_cast<int>(requestEntry->reportType));
         const int rc = getOneRow(procedure, false, -1, 0);
-        if (rc == zk::db::DB_OK)
+        if (rc == zk::db::DB_OK) {
+            answerWithOwnValues(destination, answer);
             answerRecorded(destination, *procedure.getDataPtr(), answer);
-        else
+        } else {
             getDebugHandler()->DebugJob(tag.c_str(), static_cast<long long>(jobId),
                                         "Error in stored procedure ArchChunkToSFHandleFailedReportStatus: %s",
                                         procedure.getErrorStr(rc));
+        }
         return rc;
     };
     return recordFailedChunk(tag, jobId, readerId, *requestEntry, *responseEntry, responseStatus, record);

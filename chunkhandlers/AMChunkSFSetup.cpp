@@ -23,8 +23,7 @@ bool AMChunkSFHandler::initialize(int jobId, int mode, int populateOption, ZKOpT
 
 bool AMChunkSFHandler::getJobParameters(int jobId) {
     const std::string tag = logTag("getJobParameters");
-    return AMChunkHandler::getJobParameters(jobId) && readDestinationCopy(tag, jobId) &&
-           readSourceCopies(tag, jobId);
+    return AMChunkHandler::getJobParameters(jobId) && readDestinationCopy(tag, jobId) && readSourceCopies(tag, jobId);
 }
 
 bool AMChunkSFHandler::readDestinationCopy(const std::string& tag, int jobId) {

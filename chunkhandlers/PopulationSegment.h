@@ -27,7 +27,7 @@ struct SegmentStep {
     int jobId;
     int copyId;
     int minSegmentGB;
-    int detailLevel;
+    int detailLevel;  // of the lines about stream allocation; 0 writes them at every level
     bool dynamicAllocation;  // the copy's policy allocates streams by segment
 };
 

@@ -6,10 +6,11 @@
 // handler reads it. A job without a running-backup row has no rows.
 // copyLevel is the copy's number in the policy; markCopiedTime and isNasCopy
 // are 0, as the catalogue keeps neither. errorCode is always 0.
+#include "Db/Proc/archChunkToSFCopyProperties.h"
+
 #include <string>
 #include <vector>
 
-#include "Db/Proc/archChunkToSFCopyProperties.h"
 #include "catalog/bodies/TargetCopyList.h"
 #include "platform/db/DBProcRegistry.h"
 
@@ -54,8 +55,7 @@ int archChunkToSFCopyPropertiesBody(ProcCall& call) {
     return DB_OK;
 }
 
-const ProcRegistrar registrar("archChunkToSFCopyProperties", &archChunkToSFCopyPropertiesBody,
-                              {kJobSql, kCopiesSql});
+const ProcRegistrar registrar("archChunkToSFCopyProperties", &archChunkToSFCopyPropertiesBody, {kJobSql, kCopiesSql});
 
 }  // namespace
 }  // namespace archmgr::catalog

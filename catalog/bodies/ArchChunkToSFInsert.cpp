@@ -33,10 +33,9 @@ constexpr const char* kResetSql =
     " WHERE AdminJobId = ? AND SrcCopyId = ? AND Status = ?";
 
 // Inputs: destination stream, destination copy, job, source copy.
-const std::string kInsertSql = std::string(state::kWorkRowInsert) +
-                               " FROM (SELECT Files.*, ? AS destCopyId FROM (" + sf::kJobFiles + ") Files) S" +
-                               state::kWorkRowSources + " WHERE NOT " + sf::kHeldBySource +
-                               " AND E.archCopyId < FC.archCopyId) ON CONFLICT DO NOTHING";
+const std::string kInsertSql = std::string(state::kWorkRowInsert) + " FROM (SELECT Files.*, ? AS destCopyId FROM (" +
+                               sf::kJobFiles + ") Files) S" + state::kWorkRowSources + " WHERE NOT " +
+                               sf::kHeldBySource + " AND E.archCopyId < FC.archCopyId) ON CONFLICT DO NOTHING";
 
 int archChunkToSFInsertBody(ProcCall& call) {
     const DBValue job = call.input(kJobId), srcCopy = call.input(kSrcCopyId);
@@ -44,8 +43,7 @@ int archChunkToSFInsertBody(ProcCall& call) {
     if (call.intInput(kNewAttempt) != 0)
         rc = call.exec(kResetSql, {static_cast<long long>(state::kWaiting), job, srcCopy,
                                    static_cast<long long>(state::kAssigned)});
-    if (rc == DB_OK)
-        rc = call.exec(kInsertSql, {kNoDestinationStream, call.input(kDestCopyId), job, srcCopy});
+    if (rc == DB_OK) rc = call.exec(kInsertSql, {kNoDestinationStream, call.input(kDestCopyId), job, srcCopy});
     std::vector<DBRowValues> unheld;
     if (rc == DB_OK) rc = call.query(sf::unheldFilesSql(), {job}, unheld);
     if (rc != DB_OK) return rc;

@@ -13,7 +13,13 @@
 
 namespace archmgr::catalog {
 
-enum ChunkToReplicateJobStatusColumn { kJobStatusError, kJobStatus, kAgedSkipped, kDoNotCopySkipped, kMediaOutsideSkipped };
+enum ChunkToReplicateJobStatusColumn {
+    kJobStatusError,
+    kJobStatus,
+    kAgedSkipped,
+    kDoNotCopySkipped,
+    kMediaOutsideSkipped
+};
 
 int chunkToReplicateJobStatus(zk::db::ProcCall& call, zk::db::DBRowValues& status);
 // The statements it runs, for the registration of each procedure that calls it.

@@ -70,8 +70,9 @@ TEST_F(CompletionTest, AFinishedJobThatSkippedAgedDataIsCompletedWithErrors) {
         EXPECT_EQ(events[0].messageId, AMChunkSFHandler::kSkippedAgedDataEvent);
         EXPECT_EQ(events[0].jobId, kSFJob);
         EXPECT_EQ(events[0].flags, 256);
-        EXPECT_TRUE(logged("Set job status as CWE after checking completion because some jobs were skipped due to "
-                           "aging on destination copy"));
+        EXPECT_TRUE(
+            logged("Set job status as CWE after checking completion because some jobs were skipped due to "
+                   "aging on destination copy"));
     }
 }
 
@@ -85,9 +86,14 @@ TEST_F(CompletionTest, AFailedCheckKeepsTheLastStatus) {
         const char* line;
     } const cases[] = {
         {kJobStatus, {}, false, "Failed to execute ArchChunkToSFGetJobStatus store procedure, "},
-        {kJobStatus, {5LL, 4LL, 0LL}, false, "Error occurred while executing ArchChunkToSFGetJobStatus store procedure, 5"},
+        {kJobStatus,
+         {5LL, 4LL, 0LL},
+         false,
+         "Error occurred while executing ArchChunkToSFGetJobStatus store procedure, 5"},
         {kCopyInfo, {}, true, "Failed to get copy information for archive files. "},
-        {kCopyInfo, {-1LL, 2LL, std::string("1000,1001")}, true,
+        {kCopyInfo,
+         {-1LL, 2LL, std::string("1000,1001")},
+         true,
          "Following archive files are not found on any copy for jobId:[960] ArchFile Count[2] ArchFiles [1000,1001]"},
         {"archChunkToSFInsert", {}, true, "setChunksToSF did not return success"},
     };
@@ -115,8 +121,9 @@ TEST_F(CompletionTest, AFailedCheckKeepsTheLastStatus) {
 TEST_F(CompletionTest, ARepopulationStopsAtFilesThatNoSourceCopyHolds) {
     exec("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 1002");
     EXPECT_FALSE(sf.repopulate(false));
-    EXPECT_TRUE(logged("Following archive files are not found on any copy for jobId:[960] ArchFile Count[1] "
-                       "ArchFiles [1002]"));
+    EXPECT_TRUE(
+        logged("Following archive files are not found on any copy for jobId:[960] ArchFile Count[1] "
+               "ArchFiles [1002]"));
     EXPECT_EQ(workRows(), "");
 
     // Without source copies there is nothing to populate.
@@ -151,8 +158,9 @@ TEST_F(CompletionTest, ProgressSumsTheWorkRows) {
 TEST_F(CompletionTest, TheMediaAgentListsNameTheActiveStreamsSides) {
     exec("INSERT INTO APP_Client (id, name) VALUES (8, 'ma8'), (9, 'ma9'), (15, 'ma15'), (16, 'ma16')");
     exec("INSERT INTO MMResourceToJob (JobId_l) VALUES (960)");
-    exec("INSERT INTO ArchJobStreamStatus (JobId, StreamReaderId, SrcCopyId, DestCopyId, SrcMAId, DestMAId, Status) "
-         "VALUES (960, 1, 10, 20, 8, 9, 1), (960, 2, 11, 20, 15, 16, 2), (960, 3, 11, 20, 16, 8, 0)");
+    exec(
+        "INSERT INTO ArchJobStreamStatus (JobId, StreamReaderId, SrcCopyId, DestCopyId, SrcMAId, DestMAId, Status) "
+        "VALUES (960, 1, 10, 20, 8, 9, 1), (960, 2, 11, 20, 15, 16, 2), (960, 3, 11, 20, 16, 8, 0)");
     using Agents = std::map<int, std::string>;
     struct Case {
         bool destination;

@@ -58,7 +58,9 @@ TEST_F(PopulationTest, AFailureStopsThePopulationAtItsCopy) {
         {"insert error", nullptr, {}, "ArchChunkToSFInsert: Failed for destCopyId [20] srcCopyId [10]: "},
         {"insert result", kInsert, {7LL, 2LL}, "ArchChunkToSFInsert: Error [7] numOfSkippedAF [2] "},
         {"segment error", kSegment, {}, "ArchChunkToSFSegment: Failed for srcCopyId [10] minSegmentGB [2]. Error ["},
-        {"segment result", kSegment, {4LL, std::string("no room"), 3LL},
+        {"segment result",
+         kSegment,
+         {4LL, std::string("no room"), 3LL},
          "ArchChunkToSFSegment: Failed with an error [4:no room] for srcCopyId [10] minSegmentGB [2] lastSegmentId "
          "[3]"},
     };
@@ -94,8 +96,9 @@ TEST_F(PopulationTest, TheInsertsRetryWarningAndNoRowGoOnToTheSegments) {
     for (const DBRowValues& answer : {DBRowValues{132LL, 0LL}, DBRowValues{}}) {
         SCOPED_TRACE(answer.size());
         exec("DELETE FROM ArchChunkToReplicate");
-        exec("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchFileId, ArchChunkId, QuadrelId, ChunkQuadrelId, "
-             "SrcCopyId, DestCopyId, PhysicalSize) VALUES (960, 1002, 102, 2, 2, 11, 20, 10)");
+        exec(
+            "INSERT INTO ArchChunkToReplicate (AdminJobId, ArchFileId, ArchChunkId, QuadrelId, ChunkQuadrelId, "
+            "SrcCopyId, DestCopyId, PhysicalSize) VALUES (960, 1002, 102, 2, 2, 11, 20, 10)");
         capture.clear();
         sf.setPendingReason(0);
         zk::test::g_recordedInputs.clear();
@@ -120,9 +123,13 @@ TEST_F(PopulationTest, TheSegmentStepSaysWhetherStreamsAreAllocatedBySegment) {
         int spFlags;
         const char* line;  // null: no line about stream allocation
     } const cases[] = {
-        {{0LL, none, 2LL}, AMChunkSFHandler::kDynamicStreamAllocation,
-         "Aux Copy Job: Dynamic stream allocation is enabled for copy [11] with minSegmentGB [2] and lastSegmentId [2]"},
-        {{0LL, none, 2LL}, 0, "Aux Copy Job: Dynamic stream allocation is disabled for copy [11] and lastSegmentId [2]"},
+        {{0LL, none, 2LL},
+         AMChunkSFHandler::kDynamicStreamAllocation,
+         "Aux Copy Job: Dynamic stream allocation is enabled for copy [11] with minSegmentGB [2] and lastSegmentId "
+         "[2]"},
+        {{0LL, none, 2LL},
+         0,
+         "Aux Copy Job: Dynamic stream allocation is disabled for copy [11] and lastSegmentId [2]"},
         {{0LL, none, 0LL}, AMChunkSFHandler::kDynamicStreamAllocation, nullptr},
         {{}, AMChunkSFHandler::kDynamicStreamAllocation, nullptr},
     };

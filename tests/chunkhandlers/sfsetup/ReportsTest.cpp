@@ -49,18 +49,22 @@ protected:
         exec("INSERT INTO MMMedia (MediaId, BarCode, MediaTypeId) VALUES (60, 'BC60', 5)");
         exec("UPDATE MMVolume SET MediaId = 60 WHERE VolumeId = 500");
         for (int dest : {20, 21}) {
-            exec("INSERT INTO ArchJobStreamStatus (JobId, StreamReaderId, SrcCopyId, DestCopyId, SrcMAId, DestMAId) "
-                 "VALUES (960, 3, 11, " + std::to_string(dest) + ", 8, 9)");
+            exec(
+                "INSERT INTO ArchJobStreamStatus (JobId, StreamReaderId, SrcCopyId, DestCopyId, SrcMAId, DestMAId) "
+                "VALUES (960, 3, 11, " +
+                std::to_string(dest) + ", 8, 9)");
             // Chunk 102 holds file 1002 of backup 502; reader 3 holds it for both destinations.
-            exec("INSERT INTO ArchChunkToReplicate (AdminJobId, BackupJobId, ArchFileId, ArchChunkId, QuadrelId, "
-                 "ChunkQuadrelId, ArchGroupId, SrcCopyId, DestCopyId, Status, streamReaderID) VALUES (960, 502, "
-                 "1002, 102, 2, 2, 1, 11, " + std::to_string(dest) + ", 1, 3)");
+            exec(
+                "INSERT INTO ArchChunkToReplicate (AdminJobId, BackupJobId, ArchFileId, ArchChunkId, QuadrelId, "
+                "ChunkQuadrelId, ArchGroupId, SrcCopyId, DestCopyId, Status, streamReaderID) VALUES (960, 502, "
+                "1002, 102, 2, 2, 1, 11, " +
+                std::to_string(dest) + ", 1, 3)");
         }
     }
     // "status/error code" of the chunk's work row for a destination copy.
     std::string rowOf(int dest) const {
-        const std::string where = " FROM ArchChunkToReplicate WHERE ArchChunkId = 102 AND DestCopyId = " +
-                                  std::to_string(dest);
+        const std::string where =
+            " FROM ArchChunkToReplicate WHERE ArchChunkId = 102 AND DestCopyId = " + std::to_string(dest);
         return std::to_string(catalog.scalar("SELECT Status" + where)) + "/" +
                std::to_string(catalog.scalar("SELECT ErrorCode" + where));
     }
@@ -97,7 +101,7 @@ TEST_F(ReportsTest, FailuresAreRecordedForEachDestinationConcerned) {
     EXPECT_EQ(recorded.streamNum, 22u);
     EXPECT_EQ(recorded.fifthNumber, 24u);
     EXPECT_EQ(recorded.failureValue2, 55u);
-    EXPECT_EQ(recorded.mediaTypeId, 25u);  // the request's, not the procedure's
+    EXPECT_EQ(recorded.mediaTypeId, 25u);    // the request's, not the procedure's
     EXPECT_STREQ(recorded.errorString, "");  // the procedure's text
     EXPECT_STREQ(recorded.copyName, "copy21");
     EXPECT_STREQ(recorded.mediaAgentName, "ma-dest");
@@ -144,8 +148,9 @@ TEST_F(ReportsTest, AFailureWithoutSourceAndDestinationStopsTheReport) {
     EXPECT_EQ(report.answer(0).copyReports, nullptr);
     EXPECT_EQ(report.answer(1).chunkId, 0u);
     EXPECT_EQ(rowOf(20), "1/0");
-    EXPECT_TRUE(logged("Need at least one source and destination copy and stream information to process failure "
-                       "report message. readerId [3]."));
+    EXPECT_TRUE(
+        logged("Need at least one source and destination copy and stream information to process failure "
+               "report message. readerId [3]."));
     EXPECT_FALSE(sf.isJobLocked(kSFJob));
 }
 

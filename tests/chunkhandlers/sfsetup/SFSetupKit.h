@@ -52,8 +52,9 @@ protected:
         std::string rows;
         for (long long file : {1000, 1001, 1002, 1003})
             for (long long chunk : {100, 101, 102, 103, 104, 111, 133}) {
-                const std::string where = " FROM ArchChunkToReplicate WHERE AdminJobId = 960 AND ArchFileId = " +
-                                          std::to_string(file) + " AND ArchChunkId = " + std::to_string(chunk);
+                const std::string where =
+                    " FROM ArchChunkToReplicate WHERE AdminJobId = 960 AND ArchFileId = " + std::to_string(file) +
+                    " AND ArchChunkId = " + std::to_string(chunk);
                 if (catalog.scalar("SELECT COUNT(*)" + where) == 0) continue;
                 rows += (rows.empty() ? "" : " ") + std::to_string(file) + "/" + std::to_string(chunk) + "/" +
                         std::to_string(catalog.scalar("SELECT SrcCopyId" + where)) + "/" +

@@ -15,8 +15,9 @@ TEST_F(SFSetupTest, TheDestinationIsTheFirstTargetCopyElseThePolicysDefault) {
     struct Case {
         std::optional<std::string> targets;
         int destination;
-    } const cases[] = {{"7:9", 7}, {":5", 5}, {"::12:", 12}, {" -3", -3}, {"x4:5", 0},
-                       {std::nullopt, kPrimary}, {":", kPrimary}, {"", kPrimary}};
+    } const cases[] = {{"7:9", 7},      {":5", 5},     {"::12:", 12},
+                       {" -3", -3},     {"x4:5", 0},   {std::nullopt, kPrimary},
+                       {":", kPrimary}, {"", kPrimary}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.targets.value_or("absent"));
         syntheticFullJob(c.targets);
