@@ -107,3 +107,9 @@ bool AMChunkHandler::jobLockRefused(const std::string& tag, int jobId) {
     m_messageContainer.SetMessageID(kJobLockRefused, true);
     return false;
 }
+
+bool AMChunkHandler::handOutFailed(int errorCode, int messageId) {
+    m_messageContainer.SetMessageID(messageId, true);
+    setErrorCode(errorCode);
+    return false;
+}

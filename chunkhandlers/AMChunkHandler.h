@@ -8,8 +8,11 @@
 //
 // The virtual operations keep this order in every handler: derived handlers
 // append their own after them, getStreamReaderInfo first.
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "chunkhandlers/AMChunkHandlerTypes.h"
 #include "chunkhandlers/AMChunkReportRecords.h"
@@ -21,6 +24,7 @@
 
 class EvDebug;
 class MDLock;
+struct ChunkRowShape;
 
 class AMChunkHandler : public ArchBaseError {
 public:
@@ -130,6 +134,62 @@ protected:
     void setDatabaseFailure();
     // An operation without the job lock: logs it, sets its error code and pending reason: false.
     bool jobLockRefused(const std::string& tag, int jobId);
+    // A failed chunk hand-out: its pending reason and error code: false.
+    bool handOutFailed(int errorCode, int messageId);
+
+    // The error codes and pending reasons of a failed chunk hand-out.
+    struct HandOutFailures {
+        int lockError, lockMessage;
+        int procedureError, procedureMessage;
+    };
+    // A source-reading reader's next chunks through the handler's procedure,
+    // under the job lock, on the record the handler's reader look-up gives
+    // (ChunkHandOut.h).
+    template <class Procedure, class LookUp, class ChunkText>
+    bool handOutChunksWith(int jobId, int streamReaderId, AMStreamReaderInfo& reader, const char* procedureName,
+                           const ChunkRowShape& shape, const HandOutFailures& failures, LookUp&& lookUp,
+                           ChunkText&& chunkText);
+    // Removes the job's unreserved readers (all, or those listed) through the
+    // handler's removing procedure, under the job lock (ReaderRemoval.h).
+    template <class Procedure>
+    bool removeReadersWith(int jobId, const std::vector<int>* readerIds, const char* procedureName,
+                           bool withQueryTimeout);
+    // The media agents of the job's active stream records (status 1 or 2) on
+    // the source or the destination side, by client id, of one source copy or
+    // of every one for copy 0, while the media manager still holds resources
+    // for the job: false on a database error (logged under the operation,
+    // the catalogue failure set), with the map empty.
+    bool listMediaAgents(const char* operation, bool destinationSide, int jobId, int copyId,
+                         std::map<int, std::string>& mediaAgents);
+    // A reader's chunk report under the job lock: the response gets the
+    // request's ids and one entry per request entry (its ids and zeroed copy
+    // reports, one fewer than the request's). Failure entries (types 2 and 6)
+    // go to handleFailure, and the first it refuses ends the report with
+    // false; other types are logged as unexpected. The report line is written
+    // at reportLevel. False without the lock (logged, its pending reason set).
+    using FailedEntryHandler =
+        std::function<bool(AM_ChunkHandler_ChunkReportStatus& entry, AM_ChunkHandler_ChunkReportStatus& answer)>;
+    bool answerChunkReport(AM_ChunkHandler_ReportStatus110Req* request, AM_ChunkHandler_ReportStatus110Resp* response,
+                           int reportLevel, const FailedEntryHandler& handleFailure);
+    // A destination answered with its own ids and words (copy, stream, size,
+    // skipped reason, error code) and status 0.
+    static void answerWithOwnValues(const AM_ChunkHandler_CopyStreamReport110Msg& destination,
+                                    AM_ChunkHandler_CopyStreamReport110Msg& answer);
+    // Records one destination of a failed chunk, filling its answer when
+    // recorded: 0, or the failed call's code (the recorder logs it).
+    using FailedCopyRecorder = std::function<int(const AM_ChunkHandler_CopyStreamReport110Msg& source,
+                                                 const AM_ChunkHandler_CopyStreamReport110Msg& destination,
+                                                 bool failedOnSource, AM_ChunkHandler_CopyStreamReport110Msg& answer)>;
+    // A failed chunk of a reader's report, destination by destination: one
+    // that did not fail (nor did the source) is answered with its own values;
+    // every other is recorded, the failed side being the source when it
+    // failed. A destination not recorded marks its answer, the entry and the
+    // response's error word with the catalogue error and sets the pending
+    // reason. False only when the entry lacks a source or a destination
+    // (logged; error word 1, entry status the catalogue error).
+    bool recordFailedChunk(const std::string& tag, uint64_t jobId, uint64_t readerId,
+                           const AM_ChunkHandler_ChunkReportStatus& entry, AM_ChunkHandler_ChunkReportStatus& answer,
+                           uint64_t& errorWord, const FailedCopyRecorder& record);
 
     EvEvent m_event;
     EvDebug* m_debugHandler;

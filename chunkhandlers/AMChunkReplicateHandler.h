@@ -250,9 +250,4 @@ private:
     // --- Progress and media-agent lists.
     // The job type under which the job manager keeps the waiting streams.
     static constexpr int kAuxCopyJobType = 37;
-    // The media agents of the job's active stream records on the source or
-    // the destination side, by client id: false on a database error, with the
-    // map empty.
-    bool listMediaAgents(const char* operation, bool destinationSide, int jobId, int copyId,
-                         std::map<int, std::string>& mediaAgents);
 };

@@ -10,6 +10,7 @@
 #include "Db/Proc/archChunkToReplicateSegment.h"
 #include "chunkhandlers/AMChunkReplicateHandler.h"
 #include "chunkhandlers/PopulationLock.h"
+#include "chunkhandlers/PopulationSegment.h"
 #include "platform/log/EvDebug.h"
 
 namespace {
@@ -167,42 +168,17 @@ bool AMChunkReplicateHandler::reportInsertResult(const std::string& tag, int des
 }
 
 bool AMChunkReplicateHandler::segmentChunksOfCopy(const std::string& tag, int destCopyId) {
-    EvDebug* log = getDebugHandler();
+    static constexpr chunkpopulation::SegmentLines kLines{
+        "Failed to take the lock [%s] to segment destCopyId [%d]",
+        "ArchChunkToReplicateSegment: Failed for destCopyId [%d] minSegmentGB [%d]. Error [%d] = [%s]",
+        "ArchChunkToReplicateSegment: Failed with an error [%d:%s] for destCopyId [%d] minSegmentGB [%d] "
+        "lastSegmentId [%d]",
+        "Aux Copy Job: Dynamic stream allocation is enabled for copy [%d] with minSegmentGB [%d] and lastSegmentId "
+        "[%d]",
+        "Aux Copy Job: Dynamic stream allocation is disabled for copy [%d] and lastSegmentId [%d]"};
     ArchChunkToReplicateSegment segment(nullptr);
     segment.setQueryTimeout(getQueryTimeout());
-    std::unique_ptr<MDLock> lock = takePopulationLock();
-    if (!lock) {
-        log->DebugJob(tag.c_str(), m_jobId, "Failed to take the lock [%s] to segment destCopyId [%d]",
-                      kPopulationLockName, destCopyId);
-        return false;
-    }
-    segment.setValues(m_jobId, destCopyId, static_cast<long long>(m_minSegmentGB));
-    const int rc = getOneRow(segment, false, -1, 0);
-    lock->unset();
-    if (rc == 100) return true;
-    if (rc != 0) {
-        log->DebugJob(tag.c_str(), m_jobId,
-                      "ArchChunkToReplicateSegment: Failed for destCopyId [%d] minSegmentGB [%d]. Error [%d] = [%s]",
-                      destCopyId, m_minSegmentGB, rc, segment.getErrorStr(rc));
-        return false;
-    }
-    const ArchChunkToReplicateSegment_t& row = *segment.getDataPtr();
-    if (row.o_error != 0) {
-        log->DebugJob(tag.c_str(), m_jobId,
-                      "ArchChunkToReplicateSegment: Failed with an error [%d:%s] for destCopyId [%d] minSegmentGB "
-                      "[%d] lastSegmentId [%d]",
-                      row.o_error, row.o_errorString, destCopyId, m_minSegmentGB, row.o_lastSegmentId);
-        return false;
-    }
-    if (row.o_lastSegmentId < 1) return true;
-    if (m_copyInfoMap[destCopyId].spFlags & kDynamicStreamAllocation)
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, m_jobId,
-                         "Aux Copy Job: Dynamic stream allocation is enabled for copy [%d] with minSegmentGB [%d] and "
-                         "lastSegmentId [%d]",
-                         destCopyId, m_minSegmentGB, row.o_lastSegmentId);
-    else
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, m_jobId,
-                         "Aux Copy Job: Dynamic stream allocation is disabled for copy [%d] and lastSegmentId [%d]",
-                         destCopyId, row.o_lastSegmentId);
-    return true;
+    const bool dynamic = (m_copyInfoMap[destCopyId].spFlags & kDynamicStreamAllocation) != 0;
+    return chunkpopulation::segmentCopy(
+        segment, {getDebugHandler(), tag, m_jobId, destCopyId, m_minSegmentGB, kDetailLevel, dynamic}, kLines);
 }

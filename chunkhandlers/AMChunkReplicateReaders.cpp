@@ -122,20 +122,6 @@ bool AMChunkReplicateHandler::isReaderAvailableForReservation(int jobId) {
 }
 
 bool AMChunkReplicateHandler::removeUnreservedReaders(int jobId, std::vector<int>* readerIds) {
-    const std::string list = streamReaderListDocument(readerIds);
-    const std::string tag = logTag("removeUnreservedReaders");
-    HeldJobLock lock(*this, tag, jobId);
-    if (!lock) return jobLockRefused(tag, jobId);
-    AMChunkReplicateRemoveUnreservedReaders procedure(nullptr);
-    procedure.setQueryTimeout(getQueryTimeout());
-    const int rc = removeListedReaders(procedure, *getDebugHandler(), jobId, list);
-    if (rc != zk::db::DB_OK) {
-        getDebugHandler()->DebugJob(tag.c_str(), jobId,
-                                    "Error in stored procedure AMChunkReplicateRemoveUnreservedReaders: %s",
-                                    procedure.getErrorStr(rc));
-        setDatabaseFailure();
-        return false;
-    }
-    setErrorCode(0);
-    return true;
+    return removeReadersWith<AMChunkReplicateRemoveUnreservedReaders>(jobId, readerIds,
+                                                                      "AMChunkReplicateRemoveUnreservedReaders", true);
 }

@@ -7,7 +7,6 @@
 
 #include "Db/Proc/archChunkToReplicateHandleFailedReportStatus.h"
 #include "chunkhandlers/AMChunkReplicateHandler.h"
-#include "chunkhandlers/HeldJobLock.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
@@ -16,17 +15,11 @@
 
 namespace {
 
-constexpr uint64_t kEntryIncomplete = 1;  // error word of a failure entry without source or destination
 constexpr int kFailedOnSource = 1, kFailedOnDestination = 0;
+constexpr int kReportLevel = 0;
 
 using CopyReport = AM_ChunkHandler_CopyStreamReport110Msg;
 using ChunkReport = AM_ChunkHandler_ChunkReportStatus;
-
-bool isFailure(uint64_t reportType) {
-    return reportType == ChunkReport::kFailure || reportType == ChunkReport::kFailureOther;
-}
-
-bool failed(const CopyReport& report) { return report.failureValue1 != 0 || report.failureValue2 != 0; }
 
 // The failed side's values, as the response report carries them.
 void copyFailure(const CopyReport& failedSide, CopyReport& answer) {
@@ -34,16 +27,6 @@ void copyFailure(const CopyReport& failedSide, CopyReport& answer) {
     answer.failureValue2 = failedSide.failureValue2;
     masterkeys::copyText(answer.errorString, failedSide.errorString);
     answer.mediaTypeId = failedSide.mediaTypeId;
-}
-
-// A destination that did not fail: its own identifiers and values.
-void answerUnharmed(const CopyReport& destination, CopyReport& answer) {
-    answer.copyId = destination.copyId;
-    answer.streamNum = destination.streamNum;
-    answer.fifthNumber = destination.fifthNumber;
-    answer.failureValue1 = destination.failureValue1;
-    answer.failureValue2 = destination.failureValue2;
-    answer.status = 0;
 }
 
 // A recorded failure: the destination's identifiers and the names the
@@ -72,35 +55,10 @@ int furtherRunsAllowed() { return std::max(ArchiveManagerHX::getArchiveDBMaxRetr
 
 bool AMChunkReplicateHandler::reportStatus(AM_ChunkHandler_ReportStatus110Req* request,
                                            AM_ChunkHandler_ReportStatus110Resp* response) {
-    const std::string tag = logTag("reportStatus");
-    const int jobId = static_cast<int>(request->jobId);
-    HeldJobLock lock(*this, tag, jobId);
-    if (!lock) return jobLockRefused(tag, jobId);
-    getDebugHandler()->DebugJobLvl(
-        "ARCHMANAGER", 0, jobId, "Try to process report status message for JobId [%lu] opType [%lu]",
-        static_cast<unsigned long>(request->jobId), static_cast<unsigned long>(request->opType));
-    response->jobId = request->jobId;
-    response->streamReaderId = request->streamReaderId;
-    response->entryCount = request->entryCount;
-    response->entries = request->entryCount > 0 ? new ChunkReport[request->entryCount] : nullptr;
-    bool handled = true;
-    for (uint32_t i = 0; handled && i < request->entryCount; ++i) {
-        const ChunkReport& entry = request->entries[i];
-        ChunkReport& answer = response->entries[i];
-        answer.chunkId = entry.chunkId;
-        answer.chunkQuadrelId = entry.chunkQuadrelId;
-        answer.reportType = entry.reportType;
-        answer.copyReportCount = entry.copyReportCount > 0 ? entry.copyReportCount - 1 : 0;
-        answer.copyReports = answer.copyReportCount > 0 ? new CopyReport[answer.copyReportCount] : nullptr;
-        if (isFailure(entry.reportType))
-            handled = handleFailReportStatus(request->jobId, request->streamReaderId, &entry, &answer, request->flags,
-                                             response->error);
-        else
-            getDebugHandler()->DebugJob(
-                tag.c_str(), jobId, "Unexpected type [%lu] in REPORT STATUS message for readerId [%lu].",
-                static_cast<unsigned long>(entry.reportType), static_cast<unsigned long>(request->streamReaderId));
-    }
-    return handled;
+    return answerChunkReport(request, response, kReportLevel, [&](ChunkReport& entry, ChunkReport& answer) {
+        return handleFailReportStatus(request->jobId, request->streamReaderId, &entry, &answer, request->flags,
+                                      response->error);
+    });
 }
 
 bool AMChunkReplicateHandler::handleFailReportStatus(uint64_t jobId, uint64_t readerId, const ChunkReport* entry,
@@ -110,25 +68,8 @@ bool AMChunkReplicateHandler::handleFailReportStatus(uint64_t jobId, uint64_t re
     ArchChunkToReplicateHandleFailedReportStatus procedure(nullptr);
     const amhx::RetryRule retries = amhx::lockTimeoutRule(&furtherRunsAllowed);
     procedure.setQueryTimeout(getQueryTimeout());
-    if (entry->copyReportCount < 2) {
-        log->DebugJob(tag.c_str(), static_cast<long long>(jobId),
-                      "Need at least one source and destination copy and stream information to process failure "
-                      "report message. readerId [%lu].",
-                      static_cast<unsigned long>(readerId));
-        errorWord = kEntryIncomplete;
-        responseEntry->status = kDatabaseErrorCode;
-        return false;
-    }
-    const CopyReport& source = entry->copyReports[0];
-    responseEntry->status = 0;
-    for (uint32_t j = 1; j < entry->copyReportCount; ++j) {
-        const CopyReport& destination = entry->copyReports[j];
-        CopyReport& answer = responseEntry->copyReports[j - 1];
-        const bool sourceFailed = failed(source);
-        if (!sourceFailed && !failed(destination)) {
-            answerUnharmed(destination, answer);
-            continue;
-        }
+    const auto record = [&](const CopyReport& source, const CopyReport& destination, bool sourceFailed,
+                            CopyReport& answer) {
         const CopyReport& failedSide = sourceFailed ? source : destination;
         procedure.setValues(
             static_cast<int>(jobId), static_cast<long long>(entry->chunkId), static_cast<int>(entry->chunkQuadrelId),
@@ -145,16 +86,10 @@ bool AMChunkReplicateHandler::handleFailReportStatus(uint64_t jobId, uint64_t re
                               procedure.getErrorStr(fetched));
             return fetched;
         });
-        if (rc == zk::db::DB_OK) {
-            answerRecorded(destination, *procedure.getDataPtr(), answer);
-            continue;
-        }
-        m_messageContainer.SetMessageID(kDatabaseErrorMessage, true);
-        errorWord = kDatabaseErrorCode;
-        if (responseEntry->status == 0) responseEntry->status = kDatabaseErrorCode;
-        answer.status = kDatabaseErrorCode;
-    }
-    return true;
+        if (rc == zk::db::DB_OK) answerRecorded(destination, *procedure.getDataPtr(), answer);
+        return rc;
+    };
+    return recordFailedChunk(tag, jobId, readerId, *entry, *responseEntry, errorWord, record);
 }
 
 bool AMChunkReplicateHandler::reportStatus(AM_ChunkHandler_VolReportStatusReq*, AM_ChunkHandler_VolReportStatusResp*) {

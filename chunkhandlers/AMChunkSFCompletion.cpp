@@ -1,29 +1,92 @@
-// Placeholder: the synthetic-full reports, progress and completion are being built.
+// Repopulation, completion, progress and media agents of a synthetic-full
+// job. The completion check may populate again first, then asks the
+// catalogue for the job's status and raises an operator event when the job
+// finished having skipped data aged on its destination copy. Nothing here
+// takes the job lock or retries a database error.
+#include "Db/Proc/ArchChunkToSFGetJobProgress.h"
+#include "Db/Proc/archChunkToSFGetJobStatus.h"
+#include "Db/Proc/archChunkToSFPopulateCopyInfo.h"
 #include "chunkhandlers/AMChunkSFHandler.h"
+#include "chunkhandlers/JobProgressTotals.h"
+#include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
 
 namespace {
-bool notBuilt(AMChunkSFHandler& handler, const char* operation) {
-    handler.getDebugHandler()->debug("%s is not built yet", operation);
-    return false;
-}
+
+constexpr int kCriticalEventFlags = 256;
+// A check that reports files no copy holds.
+constexpr int kFilesNotOnAnyCopy = -1;
+
+// The job statuses of a finished job, with or without errors, that carry the aged-data event.
+bool finished(int status) { return status == 6 || status == 9; }
+
 }  // namespace
 
-bool AMChunkSFHandler::checkForJobCompletion(int&, bool, bool) { return notBuilt(*this, "checkForJobCompletion"); }
-bool AMChunkSFHandler::getSourceMediaAgentListByJob(int, int, std::map<int, std::string>&) {
-    return notBuilt(*this, "getSourceMediaAgentListByJob");
+bool AMChunkSFHandler::repopulate(bool resetPartial) {
+    const std::string tag = logTag("repopulate");
+    EvDebug* log = getDebugHandler();
+    ArchChunkToSFPopulateCopyInfo copyInfo(nullptr);
+    copyInfo.setValues(m_jobId, resetPartial ? 1 : 0);
+    const int rc = getOneRow(copyInfo, false, -1, 0);
+    const ArchChunkToSFPopulateCopyInfo_t& row = *copyInfo.getDataPtr();
+    if (rc != zk::db::DB_OK) {
+        log->DebugJob(tag.c_str(), m_jobId, "Failed to get copy information for archive files. %s",
+                      copyInfo.getErrorStr(rc));
+    } else if (row.retVal == kFilesNotOnAnyCopy) {
+        log->DebugJob(tag.c_str(), m_jobId,
+                      "Following archive files are not found on any copy for jobId:[%d] ArchFile Count[%d] ArchFiles "
+                      "[%s]",
+                      m_jobId, row.nSkippedAFs, row.skippedAFs ? row.skippedAFs : "");
+    } else if (!setChunksToSF(sourceCopies(), resetPartial)) {
+        log->DebugJob(tag.c_str(), m_jobId, "setChunksToSF did not return success");
+    } else {
+        return true;
+    }
+    setDatabaseFailure();
+    return false;
 }
-bool AMChunkSFHandler::getDestinationMediaAgentListByJob(int, int, std::map<int, std::string>&) {
-    return notBuilt(*this, "getDestinationMediaAgentListByJob");
+
+bool AMChunkSFHandler::checkForJobCompletion(int& status, bool resetPartial, bool doRepopulate) {
+    const std::string tag = logTag("checkForJobCompletion");
+    EvDebug* log = getDebugHandler();
+    if (doRepopulate && !repopulate(resetPartial)) return false;
+    ArchChunkToSFGetJobStatus jobStatus(nullptr);
+    jobStatus.setValues(m_jobId, resetPartial ? 0 : 1);
+    const int rc = getOneRow(jobStatus, false, -1, 0);
+    const ArchChunkToSFGetJobStatus_t& row = *jobStatus.getDataPtr();
+    if (rc != zk::db::DB_OK) {
+        log->DebugJob(tag.c_str(), m_jobId, "Failed to execute ArchChunkToSFGetJobStatus store procedure, %s",
+                      jobStatus.getErrorStr(rc));
+    } else if (row.errorCode != 0) {
+        log->DebugJob(tag.c_str(), m_jobId,
+                      "Error occurred while executing ArchChunkToSFGetJobStatus store procedure, %d", row.errorCode);
+    } else {
+        status = m_jobStatus = row.jobStatus;
+        if (finished(status) && row.agedChunksSkipped > 0) {
+            m_event.CriticalEvent(kSkippedAgedDataEvent, m_jobId, kCriticalEventFlags);
+            log->DebugJob(tag.c_str(), m_jobId,
+                          "Set job status as CWE after checking completion because some jobs were skipped due to "
+                          "aging on destination copy");
+            m_messageContainer.SetMessageID(kSkippedAgedDataEvent, true);
+        }
+        return true;
+    }
+    setDatabaseFailure();
+    return false;
 }
-bool AMChunkSFHandler::getJobProgress(int, int, long long&, long long&, long long&) {
-    return notBuilt(*this, "getJobProgress");
+
+bool AMChunkSFHandler::getJobProgress(int jobId, int selector, long long& totalData, long long& dataProcessed,
+                                      long long& dataToProcess) {
+    using chunkprogress::readJobProgress;
+    return readJobProgress<ArchChunkToSFGetJobProgress>(getDebugHandler(), logTag("getJobProgress"), jobId, selector,
+                                                        totalData, dataProcessed, dataToProcess);
 }
-bool AMChunkSFHandler::reportStatus(AM_ChunkHandler_ReportStatus110Req*, AM_ChunkHandler_ReportStatus110Resp*) {
-    return notBuilt(*this, "reportStatus");
+
+bool AMChunkSFHandler::getSourceMediaAgentListByJob(int jobId, int srcCopyId, std::map<int, std::string>& mediaAgents) {
+    return listMediaAgents("getSourceMediaAgentListByJob", false, jobId, srcCopyId, mediaAgents);
 }
-bool AMChunkSFHandler::handleFailReportStatus(uint64_t, uint64_t, AM_ChunkHandler_ChunkReportStatus*,
-                                              AM_ChunkHandler_ChunkReportStatus*, uint64_t&) {
-    return notBuilt(*this, "handleFailReportStatus");
+
+bool AMChunkSFHandler::getDestinationMediaAgentListByJob(int jobId, int srcCopyId,
+                                                         std::map<int, std::string>& mediaAgents) {
+    return listMediaAgents("getDestinationMediaAgentListByJob", true, jobId, srcCopyId, mediaAgents);
 }
-bool AMChunkSFHandler::repopulate(bool) { return notBuilt(*this, "repopulate"); }

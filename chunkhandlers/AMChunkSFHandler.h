@@ -124,6 +124,15 @@ protected:
     std::vector<int> sourceCopies() const;
     // --- Set-up and population: own helpers.
 private:
+    // The destination copy of the job's running-backup row: its first target
+    // copy, else its storage policy's default copy.
+    bool readDestinationCopy(const std::string& tag, int jobId);
+    // The job's source copies into m_copyInfoMap.
+    bool readSourceCopies(const std::string& tag, int jobId);
+    // The insert step of one source copy: false on a failure (logged).
+    bool insertChunksOfCopy(const std::string& tag, int destCopyId, int srcCopyId, bool isNewAttempt);
+    // The segment step of one source copy: false on a failure (logged).
+    bool segmentChunksOfCopy(const std::string& tag, int srcCopyId);
     // --- Readers and hand-out: own helpers.
 private:
     // --- Reports and completion: own helpers.

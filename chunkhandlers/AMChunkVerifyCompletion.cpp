@@ -7,6 +7,7 @@
 #include "Db/Proc/archChunkToVerify2GetJobStatus.h"
 #include "Db/Tbl/APP_Client.h"
 #include "chunkhandlers/AMChunkVerifyHandler.h"
+#include "chunkhandlers/JobProgressTotals.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
 #include "retention/ArchiveCheckManager.h"
@@ -84,21 +85,9 @@ void AMChunkVerifyHandler::updateOnAttemptEnd(ZKJobStatus, long) {
 
 bool AMChunkVerifyHandler::getJobProgress(int jobId, int progressArg, long long& totalData,
                                           long long& dataProcessed, long long& dataToProcess) {
-    ArchChunkToVerify2GetJobProgress progress(nullptr);
-    progress.setValues(jobId, progressArg);
-    const int rc = getOneRow(progress, false, -1, 0);
-    if (rc == zk::db::DB_NO_DATA) return true;
-    if (rc != zk::db::DB_OK) {
-        getDebugHandler()->DebugJob(logTag("getJobProgress").c_str(), jobId,
-                                    "Failed to getJobProgress information, Error: [%d][%s]", rc,
-                                    progress.getErrorStr(rc));
-        return false;
-    }
-    const ArchChunkToVerify2GetJobProgress_t& row = *progress.getDataPtr();
-    totalData = row.TotalData;
-    dataProcessed = row.TotalDataProcessed;
-    dataToProcess = row.TotalDataTobeProcessed;
-    return true;
+    using chunkprogress::readJobProgress;
+    return readJobProgress<ArchChunkToVerify2GetJobProgress>(getDebugHandler(), logTag("getJobProgress"), jobId,
+                                                             progressArg, totalData, dataProcessed, dataToProcess);
 }
 
 // The media agents of the job's active readers (status 1 or 2), of one source

@@ -219,8 +219,6 @@ private:
     bool repopulateCheckDue(int64_t now) const;
     // The periodic check: repopulates when the catalogue asks for it; true when chunks were inserted.
     bool repopulatedWithNewBackups(int jobId, int64_t now);
-    // A hand-out that cannot go on: its error code and pending reason: false.
-    bool handOutFailed(int errorCode, int messageId);
     // --- Status reports: own helpers.
 private:
     // What a dedup-store progress entry of a chunk report says.

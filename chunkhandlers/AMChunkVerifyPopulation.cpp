@@ -9,6 +9,7 @@
 #include "Db/Proc/archChunkToVerify2Segment.h"
 #include "chunkhandlers/AMChunkVerifyHandler.h"
 #include "chunkhandlers/PopulationLock.h"
+#include "chunkhandlers/PopulationSegment.h"
 #include "platform/log/EvDebug.h"
 
 namespace {
@@ -74,45 +75,17 @@ bool AMChunkVerifyHandler::insertChunksOfCopy(const std::string& tag, int copyId
 }
 
 bool AMChunkVerifyHandler::segmentChunksOfCopy(const std::string& tag, int copyId) {
-    EvDebug* log = getDebugHandler();
+    static constexpr chunkpopulation::SegmentLines kLines{
+        "Failed to take the lock [%s] to segment copy [%d]",
+        "ArchChunkToVerify2Segment: Failed for copy [%d] minSegmentGB [%d]. Error [%d] = [%s]",
+        "ArchChunkToVerify2Segment: Failed with an error [%d:%s] for copy [%d] minSegmentGB [%d] lastSegmentId [%d]",
+        "Data Verification Job: Dynamic stream allocation is enabled for copy [%d] with minSegmentGB [%d] and "
+        "lastSegmentId [%d]",
+        "Data Verification Job: Dynamic stream allocation is disabled for copy [%d] and lastSegmentId [%d]"};
     ArchChunkToVerify2Segment segment(nullptr);
     segment.setQueryTimeout(getQueryTimeout());
-    std::unique_ptr<MDLock> lock = takePopulationLock();
-    if (!lock) {
-        log->DebugJob(tag.c_str(), m_jobId, "Failed to take the lock [%s] to segment copy [%d]", kPopulationLockName,
-                      copyId);
-        return false;
-    }
-    segment.setValues(m_jobId, copyId, static_cast<long long>(m_minSegmentGB));
-    const int rc = getOneRow(segment, false, -1, 0);
-    lock->unset();
-    if (rc == 100) return true;
-    if (rc != 0) {
-        log->DebugJob(tag.c_str(), m_jobId,
-                      "ArchChunkToVerify2Segment: Failed for copy [%d] minSegmentGB [%d]. Error [%d] = [%s]", copyId,
-                      m_minSegmentGB, rc, segment.getErrorStr(rc));
-        return false;
-    }
-    const ArchChunkToVerify2Segment_t& row = *segment.getDataPtr();
-    if (row.o_error != 0) {
-        log->DebugJob(tag.c_str(), m_jobId,
-                      "ArchChunkToVerify2Segment: Failed with an error [%d:%s] for copy [%d] minSegmentGB [%d] "
-                      "lastSegmentId [%d]",
-                      row.o_error, row.o_errorString, copyId, m_minSegmentGB, row.o_lastSegmentId);
-        return false;
-    }
-    if (row.o_lastSegmentId < 1) return true;
     const auto copy = m_copyInfoMap.find(copyId);
-    const int spFlags = copy != m_copyInfoMap.end() ? copy->second.spFlags : 0;
-    if (spFlags & kDynamicStreamAllocation)
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, m_jobId,
-                         "Data Verification Job: Dynamic stream allocation is enabled for copy [%d] with minSegmentGB "
-                         "[%d] and lastSegmentId [%d]",
-                         copyId, m_minSegmentGB, row.o_lastSegmentId);
-    else
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, m_jobId,
-                         "Data Verification Job: Dynamic stream allocation is disabled for copy [%d] and lastSegmentId "
-                         "[%d]",
-                         copyId, row.o_lastSegmentId);
-    return true;
+    const bool dynamic = copy != m_copyInfoMap.end() && (copy->second.spFlags & kDynamicStreamAllocation) != 0;
+    return chunkpopulation::segmentCopy(
+        segment, {getDebugHandler(), tag, m_jobId, copyId, m_minSegmentGB, kDetailLevel, dynamic}, kLines);
 }

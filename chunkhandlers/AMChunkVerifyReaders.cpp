@@ -130,19 +130,6 @@ bool AMChunkVerifyHandler::isReaderAvailableForReservation(int jobId) {
 }
 
 bool AMChunkVerifyHandler::removeUnreservedReaders(int jobId, const std::vector<int>* readerIds) {
-    const std::string list = streamReaderListDocument(readerIds);
-    const std::string tag = logTag("removeUnreservedReaders");
-    HeldJobLock lock(*this, tag, jobId);
-    if (!lock) return jobLockRefused(tag, jobId);
-    AMChunkVerifyRemoveUnreservedReaders procedure(nullptr);
-    const int rc = removeListedReaders(procedure, *getDebugHandler(), jobId, list);
-    if (rc != zk::db::DB_OK) {
-        getDebugHandler()->DebugJob(tag.c_str(), jobId,
-                                    "Error in stored procedure AMChunkVerifyRemoveUnreservedReaders: %s",
-                                    procedure.getErrorStr(rc));
-        setDatabaseFailure();
-        return false;
-    }
-    setErrorCode(0);
-    return true;
+    return removeReadersWith<AMChunkVerifyRemoveUnreservedReaders>(jobId, readerIds,
+                                                                   "AMChunkVerifyRemoveUnreservedReaders", false);
 }

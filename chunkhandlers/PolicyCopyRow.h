@@ -2,7 +2,8 @@
 // The properties that every copy-properties row of a chunk handler carries,
 // copied into the handler's own record of the copy: texts copied, the int
 // columns of 64-bit fields sign-extended, the four kinds true when their
-// column is above 0.
+// column is above 0. The copy it pairs with is the source copy of a copy that
+// is written (srcCopyId), or the destination of one that is read (destCopyId).
 namespace chunkcopies {
 
 template <class CopyInfo, class Row>
@@ -10,7 +11,10 @@ void fillPolicyCopyInfo(CopyInfo& copy, const Row& row) {
     copy.policyName = row.policyName;
     copy.copyName = row.copyName;
     copy.archGroupId = row.archGroupId;
-    copy.srcCopyId = row.srcCopyId;
+    if constexpr (requires { row.srcCopyId; })
+        copy.srcCopyId = row.srcCopyId;
+    else
+        copy.destCopyId = row.destCopyId;
     copy.copyStartTime = row.copyStartTime;
     copy.copyType = row.copyType;
     copy.spFlags = row.spFlags;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "chunkhandlers/AMChunkHandler.h"
+#include "chunkhandlers/HeldJobLock.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtable.h"
 #include "platform/log/EvDebug.h"
@@ -29,4 +31,26 @@ int removeListedReaders(Procedure& procedure, EvDebug& log, int jobId, const std
         log.DebugJobLvl("ARCHMANAGER", 5, jobId, "Removed [%d] unreserved StreamReaderId %s",
                         procedure.getDataPtr()->o_noOfDeletedStreamReaders, document.c_str());
     return rc;
+}
+
+// The whole removal of a handler: a failed read is a catalogue failure;
+// success clears the error code.
+template <class Procedure>
+bool AMChunkHandler::removeReadersWith(int jobId, const std::vector<int>* readerIds, const char* procedureName,
+                                       bool withQueryTimeout) {
+    const std::string list = streamReaderListDocument(readerIds);
+    const std::string tag = logTag("removeUnreservedReaders");
+    HeldJobLock lock(*this, tag, jobId);
+    if (!lock) return jobLockRefused(tag, jobId);
+    Procedure procedure(nullptr);
+    if (withQueryTimeout) procedure.setQueryTimeout(getQueryTimeout());
+    const int rc = removeListedReaders(procedure, *getDebugHandler(), jobId, list);
+    if (rc != zk::db::DB_OK) {
+        getDebugHandler()->DebugJob(tag.c_str(), jobId, "Error in stored procedure %s: %s", procedureName,
+                                    procedure.getErrorStr(rc));
+        setDatabaseFailure();
+        return false;
+    }
+    setErrorCode(0);
+    return true;
 }

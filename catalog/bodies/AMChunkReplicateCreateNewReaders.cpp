@@ -2,7 +2,9 @@
 // for an auxiliary-copy job. A reader reads one source copy and writes every
 // destination copy that still has work from it; a job has at most one reader
 // of a source copy for each segment with work left (rows waiting, assigned or
-// failed) of that source's busiest destination copy. New readers go to the
+// failed) from that source on its busiest destination copy. An auxiliary
+// copy's destination has its work from one source copy; a synthetic-full
+// job's one destination may have it from several (ReplicationReaderBodies.h). New readers go to the
 // source copies in the order of their ids, up to the number asked for, and
 // take the ids after the job's highest. A reader is made created, its rows
 // naming its copies and the destination copy's dedup store; the job's
@@ -17,11 +19,12 @@
 #include <vector>
 
 #include "catalog/bodies/ChunkToReplicateStates.h"
+#include "catalog/bodies/ReplicationReaderBodies.h"
 #include "catalog/bodies/StreamReaderStates.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/seams/Seams.h"
 
-namespace archmgr::catalog {
+namespace archmgr::catalog::replicationreaders {
 namespace {
 
 using namespace zk::db;
@@ -33,14 +36,14 @@ enum Input { kJobId, kOptions, kReserved1, kReserved2, kReadersWanted, kTrial };
 // Inputs: job, the last destination copy found (each step reads one index entry).
 constexpr const char* kNextDestinationSql =
     "SELECT MIN(DestCopyId) FROM ArchChunkToReplicate WHERE AdminJobId = ? AND DestCopyId > ?";
-// Inputs: job, destination copy, waiting, assigned, failed.
+// Inputs: job, destination copy, waiting, assigned, failed: its one source copy.
 constexpr const char* kSourceSql =
     "SELECT SrcCopyId FROM ArchChunkToReplicate WHERE AdminJobId = ? AND DestCopyId = ? AND Status IN (?, ?, ?)"
     " LIMIT 1";
-// Inputs: job, destination copy, waiting, assigned, failed, the most worth counting.
+// Inputs: job, destination copy, waiting, assigned, failed, source copy, the most worth counting.
 constexpr const char* kSegmentsSql =
     "SELECT COUNT(*) FROM (SELECT DISTINCT segmentId FROM ArchChunkToReplicate WHERE AdminJobId = ? AND DestCopyId = ?"
-    " AND Status IN (?, ?, ?) LIMIT ?) AS W";
+    " AND Status IN (?, ?, ?) AND SrcCopyId = ? LIMIT ?) AS W";
 // Input: job.
 constexpr const char* kReadersSql =
     "SELECT SrcCopyId, COUNT(DISTINCT StreamReaderId) FROM ArchJobStreamStatus WHERE JobId = ? GROUP BY SrcCopyId";
@@ -77,27 +80,28 @@ SourceWork& sourceOf(std::vector<SourceWork>& sources, long long srcCopyId) {
     return sources.back();
 }
 
-// A destination copy's rows come from its one source copy. Segments are
-// counted only as far as they could matter: the source's readers and those
-// asked for.
-int takeDestination(ProcCall& call, const DBValue& destCopyId, const std::map<long long, long long>& readers,
-                    std::vector<SourceWork>& sources) {
-    DBRowValues source, segments;
-    DBRowValues params = workLeft(call, destCopyId);
-    int rc = call.queryOne(kSourceSql, params, source);
-    if (rc != DB_OK) return rc == DB_NO_DATA ? DB_OK : rc;
-    SourceWork& work = sourceOf(sources, asInt64(source[0]));
-    const auto held = readers.find(work.srcCopyId);
-    work.readers = held == readers.end() ? 0 : held->second;
-    params.push_back(number(work.readers + std::max(call.intInput(kReadersWanted), 1LL)));
-    if ((rc = call.queryOne(kSegmentsSql, params, segments)) != DB_OK) return rc;
-    work.destCopyIds.push_back(asInt64(destCopyId));
-    work.segments = std::max(work.segments, asInt64(segments[0]));
-    return DB_OK;
+// A destination copy and each source copy of its work. Segments are counted
+// only as far as they could matter: the source's readers and those asked for.
+int takeDestination(ProcCall& call, const char* sourcesSql, const DBValue& destCopyId,
+                    const std::map<long long, long long>& readers, std::vector<SourceWork>& sources) {
+    std::vector<DBRowValues> sourceRows;
+    int rc = call.query(sourcesSql, workLeft(call, destCopyId), sourceRows);
+    for (size_t i = 0; rc == DB_OK && i < sourceRows.size(); ++i) {
+        SourceWork& work = sourceOf(sources, asInt64(sourceRows[i][0]));
+        const auto held = readers.find(work.srcCopyId);
+        work.readers = held == readers.end() ? 0 : held->second;
+        DBRowValues params = workLeft(call, destCopyId), segments;
+        params.push_back(sourceRows[i][0]);
+        params.push_back(number(work.readers + std::max(call.intInput(kReadersWanted), 1LL)));
+        if ((rc = call.queryOne(kSegmentsSql, params, segments)) != DB_OK) return rc;
+        work.destCopyIds.push_back(asInt64(destCopyId));
+        work.segments = std::max(work.segments, asInt64(segments[0]));
+    }
+    return rc;
 }
 
 // The work left by source copy, in the order of the source copies' ids.
-int workBySource(ProcCall& call, std::vector<SourceWork>& sources) {
+int workBySource(ProcCall& call, const char* sourcesSql, std::vector<SourceWork>& sources) {
     std::vector<DBRowValues> rows;
     int rc = call.query(kReadersSql, {call.input(kJobId)}, rows);
     if (rc != DB_OK) return rc;
@@ -108,7 +112,7 @@ int workBySource(ProcCall& call, std::vector<SourceWork>& sources) {
         if ((rc = call.queryOne(kNextDestinationSql, {call.input(kJobId), destCopyId}, next)) != DB_OK) return rc;
         if (isNull(next[0])) break;
         destCopyId = next[0];
-        if ((rc = takeDestination(call, destCopyId, readers, sources)) != DB_OK) return rc;
+        if ((rc = takeDestination(call, sourcesSql, destCopyId, readers, sources)) != DB_OK) return rc;
     }
     std::sort(sources.begin(), sources.end(),
               [](const SourceWork& a, const SourceWork& b) { return a.srcCopyId < b.srcCopyId; });
@@ -125,13 +129,19 @@ int makeReader(ProcCall& call, const SourceWork& source, long long readerId) {
     return DB_OK;
 }
 
-int createNewReadersBody(ProcCall& call) {
+int createNewReadersBody(ProcCall& call) { return createReaders(call, kSourceSql, call.intInput(kTrial) != 0); }
+
+const ProcRegistrar registrar("AMChunkReplicateCreateNewReaders", &createNewReadersBody,
+                              creationStatements(kSourceSql));
+
+}  // namespace
+
+int createReaders(ProcCall& call, const char* sourcesSql, bool trial) {
     std::vector<SourceWork> sources;
-    int rc = workBySource(call, sources);
+    int rc = workBySource(call, sourcesSql, sources);
     if (rc != DB_OK || sources.empty()) return rc;
     DBRowValues last;
     if ((rc = call.queryOne(kLastReaderSql, {call.input(kJobId)}, last)) != DB_OK) return rc;
-    const bool trial = call.intInput(kTrial) != 0;
     long long readerId = asInt64(last[0]), wanted = call.intInput(kReadersWanted);
     bool atLimit = true;
     for (const SourceWork& source : sources) {
@@ -148,8 +158,8 @@ int createNewReadersBody(ProcCall& call) {
     return DB_OK;
 }
 
-const ProcRegistrar registrar("AMChunkReplicateCreateNewReaders", &createNewReadersBody,
-                              {kNextDestinationSql, kSourceSql, kSegmentsSql, kReadersSql, kLastReaderSql, kInsertSql});
+std::vector<std::string> creationStatements(const char* sourcesSql) {
+    return {kNextDestinationSql, sourcesSql, kSegmentsSql, kReadersSql, kLastReaderSql, kInsertSql};
+}
 
-}  // namespace
-}  // namespace archmgr::catalog
+}  // namespace archmgr::catalog::replicationreaders

@@ -8,10 +8,11 @@
 // handed out that were created or reserved become initialized.
 //
 // Inputs: job, storage policy, copy, reader, reader status, markInitialized.
+#include "catalog/bodies/ReplicationReaderBodies.h"
 #include "catalog/bodies/StreamReaderStates.h"
 #include "platform/db/DBProcRegistry.h"
 
-namespace archmgr::catalog {
+namespace archmgr::catalog::replicationreaders {
 namespace {
 
 using namespace zk::db;
@@ -50,12 +51,22 @@ constexpr const char* kMarkSql =
 
 #undef READER_ROWS_FILTER
 
-int getReadersBody(ProcCall& call) {
+int getReadersBody(ProcCall& call) { return lookUpReaders(call, {}); }
+
+const ProcRegistrar registrar("AMChunkReplicateGetReaders", &getReadersBody, lookUpStatements());
+
+}  // namespace
+
+int lookUpReaders(ProcCall& call, const std::vector<size_t>& droppedColumns) {
     const DBRowValues filters(call.inputs().begin(), call.inputs().begin() + kMarkInitialized);
     std::vector<DBRowValues> rows;
     int rc = call.query(kReadersSql, filters, rows);
     if (rc != DB_OK) return rc;
-    for (DBRowValues& row : rows) call.yield(std::move(row));
+    for (DBRowValues& row : rows) {
+        for (auto column = droppedColumns.rbegin(); column != droppedColumns.rend(); ++column)
+            row.erase(row.begin() + static_cast<std::ptrdiff_t>(*column));
+        call.yield(std::move(row));
+    }
     if (call.intInput(kMarkInitialized) == 0) return DB_OK;
     DBRowValues mark = filters;
     for (int status : {reader::kInitialized, reader::kCreated, reader::kReserved})
@@ -63,7 +74,6 @@ int getReadersBody(ProcCall& call) {
     return call.exec(kMarkSql, mark);
 }
 
-const ProcRegistrar registrar("AMChunkReplicateGetReaders", &getReadersBody, {kReadersSql, kMarkSql});
+std::vector<std::string> lookUpStatements() { return {kReadersSql, kMarkSql}; }
 
-}  // namespace
-}  // namespace archmgr::catalog
+}  // namespace archmgr::catalog::replicationreaders

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "catalog/bodies/ChunkToReplicateStates.h"
+#include "catalog/bodies/ReplicationReaderBodies.h"
 #include "catalog/bodies/StreamReaderListInput.h"
 #include "platform/db/DBProcRegistry.h"
 
-namespace archmgr::catalog {
+namespace archmgr::catalog::replicationreaders {
 namespace {
 
 using namespace zk::db;
@@ -43,7 +44,12 @@ int readersToRemove(ProcCall& call, std::vector<long long>& readerIds) {
     return rc;
 }
 
-int removeUnreservedReadersBody(ProcCall& call) {
+const ProcRegistrar registrar("AMChunkReplicateRemoveUnreservedReaders", &removeUnreservedReaders,
+                              removalStatements());
+
+}  // namespace
+
+int removeUnreservedReaders(ProcCall& call) {
     std::vector<long long> readerIds;
     int rc = readersToRemove(call, readerIds);
     if (rc != DB_OK) return rc;
@@ -60,8 +66,6 @@ int removeUnreservedReadersBody(ProcCall& call) {
     return DB_OK;
 }
 
-const ProcRegistrar registrar("AMChunkReplicateRemoveUnreservedReaders", &removeUnreservedReadersBody,
-                              {kUnreservedSql, kDeleteSql, kReleaseWorkSql});
+std::vector<std::string> removalStatements() { return {kUnreservedSql, kDeleteSql, kReleaseWorkSql}; }
 
-}  // namespace
-}  // namespace archmgr::catalog
+}  // namespace archmgr::catalog::replicationreaders

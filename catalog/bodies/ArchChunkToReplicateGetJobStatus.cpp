@@ -9,9 +9,9 @@
 // errorCode 0, the job status and the counts of rows skipped because their
 // backup job is aged on the destination copy, is marked not to be copied, or
 // their media are outside the library.
+#include "catalog/bodies/ChunkToReplicateJobStatus.h"
 #include "catalog/bodies/ChunkToReplicateStates.h"
 #include "catalog/bodies/WorkJobStatus.h"
-#include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
 namespace {
@@ -34,7 +34,9 @@ enum Count { kRemaining, kAged, kDoNotCopy, kMediaOutside };
 
 DBValue value(int number) { return DBValue(static_cast<long long>(number)); }
 
-int jobStatusBody(ProcCall& call) {
+}  // namespace
+
+int chunkToReplicateJobStatus(ProcCall& call, DBRowValues& status) {
     const DBValue& job = call.input(0);
     int rc = DB_OK;
     if (call.intInput(1) == 0) rc = call.exec(kResetSql, {value(state::kWaiting), job, value(state::kAssigned)});
@@ -46,13 +48,25 @@ int jobStatusBody(ProcCall& call) {
              value(state::kAgedOnDestination), value(state::kDoNotCopy), value(state::kMediaOutsideLibrary), job},
             counts);
     if (rc != DB_OK) return rc;
-    const long long status =
+    const long long jobStatus =
         asInt64(counts[kRemaining]) > 0 ? workjobstatus::kWorkRemains : workjobstatus::kJobDone;
-    call.yield({0LL, status, counts[kAged], counts[kDoNotCopy], counts[kMediaOutside]});
+    status = {0LL, jobStatus, counts[kAged], counts[kDoNotCopy], counts[kMediaOutside]};
     return DB_OK;
 }
 
-const ProcRegistrar registrar("archChunkToReplicateGetJobStatus", &jobStatusBody, {kResetSql, kCountSql});
+std::vector<std::string> chunkToReplicateJobStatusStatements() { return {kResetSql, kCountSql}; }
+
+namespace {
+
+int jobStatusBody(ProcCall& call) {
+    DBRowValues status;
+    const int rc = chunkToReplicateJobStatus(call, status);
+    if (rc == DB_OK) call.yield(std::move(status));
+    return rc;
+}
+
+const ProcRegistrar registrar("archChunkToReplicateGetJobStatus", &jobStatusBody,
+                              chunkToReplicateJobStatusStatements());
 
 }  // namespace
 }  // namespace archmgr::catalog

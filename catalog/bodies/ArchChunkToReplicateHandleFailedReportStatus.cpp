@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "catalog/bodies/ChunkSourceNames.h"
+#include "catalog/bodies/ChunkToReplicateFailure.h"
 #include "catalog/bodies/ChunkToReplicateStates.h"
-#include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
 namespace {
@@ -106,7 +106,9 @@ int backupJobIds(ProcCall& call, std::string& text) {
     return rc;
 }
 
-int handleFailedReportStatusBody(ProcCall& call) {
+}  // namespace
+
+int recordFailedChunkCopy(ProcCall& call) {
     DBRowValues names;
     std::string jobIds;
     int rc = recordFailure(call);
@@ -118,8 +120,13 @@ int handleFailedReportStatusBody(ProcCall& call) {
     return DB_OK;
 }
 
-const ProcRegistrar registrar("archChunkToReplicateHandleFailedReportStatus", &handleFailedReportStatusBody,
-                              {kFailSql, kBackupJobsSql, kChunkSourceNamesSql, kDestinationNamesSql});
+std::vector<std::string> recordFailedChunkCopyStatements() {
+    return {kFailSql, kBackupJobsSql, kChunkSourceNamesSql, kDestinationNamesSql};
+}
 
+namespace {
+const ProcRegistrar registrar("archChunkToReplicateHandleFailedReportStatus", &recordFailedChunkCopy,
+                              recordFailedChunkCopyStatements());
 }  // namespace
+
 }  // namespace archmgr::catalog

@@ -13,7 +13,10 @@
 // selected files left out because the source copy holds no valid copy of them
 // with chunks (or, with order 3, they belong to another deployment), and the
 // number of rows inserted.
+#include <string>
+
 #include "catalog/bodies/ChunkToReplicateStates.h"
+#include "catalog/bodies/ChunkToReplicateWorkRows.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -42,29 +45,8 @@ constexpr const char* kResetSql =
 
 // Inputs: destination stream, source copy, job, destination copy, source
 // stream twice, local-only flag, local deployment, new-jobs-only flag.
-constexpr const char* kInsertSql =
-    "INSERT INTO ArchChunkToReplicate (AdminJobId, BackupJobId, ArchFileId, QuadrelId, ArchChunkId, ChunkQuadrelId,"
-    " ChunkNumber, lastChunkNumber, ArchGroupId, SrcCopyId, SrcStreamNum, DestCopyId, DestStreamNum, PhysicalOffset,"
-    " LogicalOffset, PhysicalSize, LogicalSize, unCompBytesSize, VolumeId, MediaId, MediaGroupId, MediaType,"
-    " SrcDrivePoolId, appId, fileType, archFileCopyFlags, encKeyType, fileMarkerNo, chunkCreateTime, chunkVersion,"
-    " chunkPhysicalSize, chunkLogicalSize, chunkHwEncKey, archFileEncKey, destSIDBStoreId)"
-    " SELECT S.auxCopyJobId, S.backupJobId, S.archFileId, S.quadrelId, M.archChunkId, M.chunkQuadrelId,"
-    " M.chunkNumber, FC.lastChunkNumber, F.archGroupId, FC.archCopyId, FC.streamNum, S.destCopyId, ?,"
-    " M.physicalOffset, M.logicalOffset, M.physicalSize, M.logicalSize, M.unCompSize, C.volumeId,"
-    " COALESCE(V.MediaId, 0), COALESCE(V.MediaGroupId, 0), COALESCE(MD.MediaTypeId, 0), COALESCE(G.DrivePoolId, 0),"
-    " F.appId, F.fileType, FC.flags, FC.encKeyType, C.fileMarkerNo, C.createTime, C.version, C.physicalSize,"
-    " C.logicalSize, C.hwEncKey, FC.encKey, COALESCE(D.SIDBStoreId, 0)"
-    " FROM archToBeCopiedAfile S"
-    " JOIN archFile F ON F.id = S.archFileId AND F.quadrelId = S.quadrelId"
-    " JOIN archFileCopy FC ON FC.archFileId = S.archFileId AND FC.quadrelId = S.quadrelId AND FC.archCopyId = ?"
-    " AND FC.isValid = 1"
-    " JOIN archChunkMapping M ON M.archFileId = FC.archFileId AND M.quadrelId = FC.quadrelId"
-    " AND M.archCopyId = FC.archCopyId"
-    " JOIN archChunk C ON C.id = M.archChunkId AND C.quadrelId = M.chunkQuadrelId"
-    " LEFT JOIN MMVolume V ON V.VolumeId = C.volumeId"
-    " LEFT JOIN MMMedia MD ON MD.MediaId = V.MediaId"
-    " LEFT JOIN MMMediaGroup G ON G.MediaGroupId = V.MediaGroupId"
-    " LEFT JOIN archGroupCopy D ON D.id = S.destCopyId"
+const std::string kInsertSql =
+    std::string(state::kWorkRowInsert) + " FROM archToBeCopiedAfile S" + state::kWorkRowSources +
     " WHERE S.auxCopyJobId = ? AND S.destCopyId = ? AND (? <= 0 OR FC.streamNum = ?)"
     " AND (? = 0 OR S.quadrelId = ?)"
     " AND (? = 0 OR NOT EXISTS (SELECT 1 FROM ArchChunkToReplicate W WHERE W.AdminJobId = S.auxCopyJobId"

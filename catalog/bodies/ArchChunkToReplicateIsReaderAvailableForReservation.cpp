@@ -4,9 +4,10 @@
 // asked for (1 at least) of readers that hold no reservation yet.
 //
 // Inputs: job, readers wanted. Output: one row, 1 (available) or 0, and 0.
+#include "catalog/bodies/ReplicationReaderBodies.h"
 #include "platform/db/DBProcRegistry.h"
 
-namespace archmgr::catalog {
+namespace archmgr::catalog::replicationreaders {
 namespace {
 
 using namespace zk::db;
@@ -16,7 +17,12 @@ constexpr const char* kUnreservedSql =
     "SELECT COUNT(*) FROM (SELECT StreamReaderId FROM ArchJobStreamStatus WHERE JobId = ? GROUP BY StreamReaderId"
     " HAVING MAX(SrcRCId) <= 0 AND MAX(DestRCId) <= 0)";
 
-int isReaderAvailableBody(ProcCall& call) {
+const ProcRegistrar registrar("archChunkToReplicateIsReaderAvailableForReservation", &readerAvailable,
+                              availabilityStatements());
+
+}  // namespace
+
+int readerAvailable(ProcCall& call) {
     DBRowValues unreserved;
     const int rc = call.queryOne(kUnreservedSql, {call.input(0)}, unreserved);
     if (rc != DB_OK) return rc;
@@ -25,8 +31,6 @@ int isReaderAvailableBody(ProcCall& call) {
     return DB_OK;
 }
 
-const ProcRegistrar registrar("archChunkToReplicateIsReaderAvailableForReservation", &isReaderAvailableBody,
-                              {kUnreservedSql});
+std::vector<std::string> availabilityStatements() { return {kUnreservedSql}; }
 
-}  // namespace
-}  // namespace archmgr::catalog
+}  // namespace archmgr::catalog::replicationreaders

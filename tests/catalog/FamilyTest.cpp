@@ -134,6 +134,11 @@
 #include "Db/Proc/AMChunkVerifyRemoveUnreservedReaders.h"
 #include "Db/Proc/archChunkToVerify2IsReaderAvailableForReservation.h"
 #include "Db/Proc/archChunkToVerify2IsRepopulateRequired.h"
+#include "Db/Proc/AMChunkSynFullCreateNewReaders.h"
+#include "Db/Proc/AMChunkSynFullGetReaders.h"
+#include "Db/Proc/AMChunkSynFullGetNextChunks.h"
+#include "Db/Proc/AMChunkSynFullRemoveUnreservedReaders.h"
+#include "Db/Proc/archChunkToSFIsReaderAvailableForReservation.h"
 #include "Db/Tbl/archToBeCopiedAfile.h"
 #include "Db/Proc/archChunktoVerify2CopyProperties.h"
 #include "Db/Proc/archChunkToVerify2Insert.h"
@@ -147,6 +152,13 @@
 #include "Db/Proc/archGetSiloChunksByCopy.h"
 #include "Db/Proc/archSetSiloVolumeMigrated.h"
 #include "Db/Cursor/IdxAccessPathLogins.h"
+#include "Db/Proc/archChunkToSFCopyProperties.h"
+#include "Db/Proc/archChunkToSFInsert.h"
+#include "Db/Proc/archChunkToSFSegment.h"
+#include "Db/Proc/archChunkToSFHandleFailedReportStatus.h"
+#include "Db/Proc/archChunkToSFGetJobStatus.h"
+#include "Db/Proc/ArchChunkToSFGetJobProgress.h"
+#include "Db/Proc/archChunkToSFPopulateCopyInfo.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
@@ -297,6 +309,11 @@ TEST(Family, RowsDescribeTheirObject) {
     AMChunkVerifyRemoveUnreservedReaders_t2 verifyUnreservedReaders;
     ArchChunkToVerify2IsReaderAvailableForReservation_t2 verifyReaderAvailable;
     ArchChunkToVerify2IsRepopulateRequired_t2 verifyRepopulateRequired;
+    AMChunkSynFullCreateNewReaders_t2 sfReaders;
+    AMChunkSynFullGetReaders_t2 sfReaderInfo;
+    AMChunkSynFullGetNextChunks_t2 sfNextChunks;
+    AMChunkSynFullRemoveUnreservedReaders_t2 sfUnreservedReaders;
+    ArchChunkToSFIsReaderAvailableForReservation_t2 sfReaderAvailable;
     ArchChunkToVerify2HandleSuccessReportStatus_t2 verifiedChunk;
     ArchChunkToVerify2HandleFailedReportStatus_t2 unverifiedChunk;
     ArchChunkToVerify2HandleReportStatus_t2 readerChunks;
@@ -305,6 +322,13 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchGetSiloChunksByCopy_t2 siloChunks;
     ArchSetSiloVolumeMigrated_t2 siloVolumeMigrated;
     IdxAccessPathLogins_t2 accessPathLogins;
+    ArchChunkToSFCopyProperties_t2 sfCopies;
+    ArchChunkToSFInsert_t2 sfWorkInsert;
+    ArchChunkToSFSegment_t2 sfWorkSegments;
+    ArchChunkToSFHandleFailedReportStatus_t2 sfFailedChunk;
+    ArchChunkToSFGetJobStatus_t2 sfJobStatus;
+    ArchChunkToSFGetJobProgress_t2 sfJobProgress;
+    ArchChunkToSFPopulateCopyInfo_t2 sfCopyInfo;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -497,6 +521,17 @@ TEST(Family, RowsDescribeTheirObject) {
          "ArchChunkToVerify2IsReaderAvailableForReservation"},
         {"verification repopulation required", &verifyRepopulateRequired, 2, -1, "", "i|i|",
          "ArchChunkToVerify2IsRepopulateRequired"},
+        {"new synthetic-full readers", &sfReaders, 2, -1, "", "i|i|", "AMChunkSynFullCreateNewReaders"},
+        {"synthetic-full reader information", &sfReaderInfo, 2, -1, "",
+         "i|i|i|u257|i|u257|i|i|i|i|u1021|i|i|i|i|i|i|u257|i|i|i|u1021|i|i|i|i|i|i|i|i|i|i|i|i|",
+         "AMChunkSynFullGetReaders"},
+        {"synthetic-full next chunks", &sfNextChunks, 2, -1, "",
+         "i|i|i|i|i|i|i|b|i|i|i|i|i|i|i|i|i|b|b|b|b|i|i|i|i|i|i|b|b|u513|i|b|b|i|i|i|i|b|",
+         "AMChunkSynFullGetNextChunks"},
+        {"unreserved synthetic-full readers", &sfUnreservedReaders, 2, -1, "", "i|i|",
+         "AMChunkSynFullRemoveUnreservedReaders"},
+        {"synthetic-full reader for reservation", &sfReaderAvailable, 2, -1, "", "i|i|",
+         "ArchChunkToSFIsReaderAvailableForReservation"},
         {"verified chunk report", &verifiedChunk, 2, -1, "", "i|s2049|b|b|",
          "ArchChunkToVerify2HandleSuccessReportStatus"},
         {"failed chunk report", &unverifiedChunk, 2, -1, "", "i|s2049|s257|u513|i|u4097|u577|u257|u1021|s1025|",
@@ -510,6 +545,15 @@ TEST(Family, RowsDescribeTheirObject) {
         {"access path logins", &accessPathLogins, 3, -1, "", "i|s1025|s1025|s2049|", "IdxAccessPathLogins"},
         {"orphan chunk pruning", &orphanChunkPruning, 2, -1, "", "i|",
          "ArchChunkToVerifyIsOrphanChunkPruningAllowed"},
+        {"synthetic-full copies", &sfCopies, 2, -1, "",
+         "i|i|s1025|s1025|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|", "ArchChunkToSFCopyProperties"},
+        {"synthetic-full work insert", &sfWorkInsert, 2, -1, "", "i|i|", "ArchChunkToSFInsert"},
+        {"synthetic-full work segments", &sfWorkSegments, 2, -1, "", "i|s1025|i|", "ArchChunkToSFSegment"},
+        {"synthetic-full failed chunk", &sfFailedChunk, 2, -1, "",
+         "i|s2049|s257|u513|i|u4097|u577|u257|u1021|s1025|", "ArchChunkToSFHandleFailedReportStatus"},
+        {"synthetic-full job status", &sfJobStatus, 2, -1, "", "i|i|i|", "ArchChunkToSFGetJobStatus"},
+        {"synthetic-full job progress", &sfJobProgress, 2, -1, "", "b|b|b|", "ArchChunkToSFGetJobProgress"},
+        {"synthetic-full copy check", &sfCopyInfo, 2, -1, "", "i|i|s|", "ArchChunkToSFPopulateCopyInfo"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;

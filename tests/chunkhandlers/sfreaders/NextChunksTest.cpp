@@ -1,0 +1,265 @@
+// The next chunks of a synthetic-full reader: the catalogue hands the reader
+// the work rows of the source copy it reads; each archive file in a chunk
+// becomes an entry of its own, with the subclient's name and where the
+// archive file continues on the destination copy, keyed by the source copy.
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Db/Proc/AMChunkSynFullGetNextChunks.h"
+#include "platform/db/DBFaults.h"
+#include "tests/chunkhandlers/sfreaders/SFReadersKit.h"
+#include "tests/support/ProcedureStandIn.h"
+
+namespace sftest {
+namespace {
+
+using zk::db::DBRowValues;
+using zk::db::DBValue;
+using zk::db::faults::Point;
+using Keys = std::vector<AMStreamReaderInfo::ChunkKey>;
+namespace col = zkfam::AMChunkSynFullGetNextChunks_col;
+
+constexpr int kReader = 3;
+
+Keys keysOf(const AMStreamReaderInfo& reader) {
+    Keys keys;
+    for (const auto& [key, chunk] : reader.chunks) keys.push_back(key);
+    return keys;
+}
+
+class NextChunks : public SFReadersTest {
+protected:
+    bool next(AMStreamReaderInfo& reader, int readerId = kReader) {
+        return handler.getNextChunks(kSFJob, readerId, 6, 7, reader);
+    }
+    // A work row of the job with its backup, volume and offsets.
+    void work(long long chunk, int afile, int srcCopy, int segment, int status, long long offset) {
+        exec("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, "
+             "BackupJobId, appId, SrcCopyId, DestCopyId, segmentId, Status, VolumeId, PhysicalOffset, LogicalOffset, "
+             "PhysicalSize, chunkPhysicalSize) VALUES (960, " + std::to_string(chunk) + ", 2, " +
+             std::to_string(afile) + ", 2, 100, 70, " + std::to_string(srcCopy) + ", 20, " + std::to_string(segment) +
+             ", " + std::to_string(status) + ", 500, " + std::to_string(offset) + ", " + std::to_string(offset + 1) +
+             ", 1000, 4000)");
+    }
+
+    ReaderHandler handler;
+};
+
+TEST_F(NextChunks, TheCatalogueHandsOutTheSourceCopysWorkOnceWithAnEntryPerArchiveFile) {
+    backup(100, kSFApp, localTime(2026, 3, 1, 10));
+    exec("UPDATE APP_Application SET subclientName = 'nightly' WHERE id = 70");
+    exec("UPDATE archGroupCopy SET dedupeFlags = 262144 WHERE id = 10");
+    exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, physicalSize, logicalSize) VALUES "
+         "(1001, 2, 20, 300, 400)");
+    work(5001, 1000, kPrimary, 1, 0, 0);
+    work(5001, 1001, kPrimary, 1, 0, 1000);
+    work(5002, 1001, kPrimary, 2, 3, 2000);
+    work(5003, 1002, kPrimary, 1, 2, 0);         // copied already
+    work(6001, 1003, kSecondSource, 1, 0, 0);    // read by the other source's reader
+    readerRow(kReader);
+    readerRow(4, kSecondSource);
+    reserve(4, 71, 81);
+
+    AMStreamReaderInfo reader;
+    ASSERT_TRUE(next(reader));
+    EXPECT_TRUE(reader.chunks.empty()) << "a reader without a reservation gets nothing";
+
+    reserve(kReader, 70, 80);
+    ASSERT_TRUE(next(reader));
+    EXPECT_EQ(reader.streamReaderId, kReader);
+    EXPECT_EQ(reader.opType, 7);
+    EXPECT_EQ(keysOf(reader), (Keys{{1000, 5001}, {1001, 5001}, {1001, 5002}}));
+    const AMVolumeChunkInfo& chunk = reader.chunks.at({1001, 5001});
+    EXPECT_EQ(chunk.archChunkId, 5001);
+    EXPECT_EQ(chunk.volumeId, 500);
+    EXPECT_EQ(chunk.chunkPhysicalSize, 4000);
+    EXPECT_EQ(chunk.chunkHwEncKey, "nightly");
+    ASSERT_EQ(chunk.archFiles.size(), 1u);
+    const AMArchFileInfo& file = chunk.archFiles.at(1001);
+    EXPECT_EQ(file.backupJobId, 100);
+    EXPECT_EQ(file.appId, kSFApp);
+    EXPECT_EQ(file.clientId, 2);
+    EXPECT_EQ(file.physicalOffset, 1000);
+    EXPECT_EQ(file.logicalOffset, 1001);
+    ASSERT_EQ(file.offsets.size(), 1u);
+    const AMArchFileOffset& offset = file.offsets.at(kPrimary);
+    EXPECT_EQ(offset.physicalOffset, 300);
+    EXPECT_EQ(offset.logicalOffset, 400);
+    EXPECT_EQ(offset.flags, AMArchFileOffset::kDedupCopy);
+    EXPECT_EQ(reader.chunks.at({1000, 5001}).archFiles.at(1000).offsets.at(kPrimary).physicalOffset, 0);
+    EXPECT_EQ(catalog.text("SELECT group_concat(ArchChunkId || ':' || Status || ':' || streamReaderID) FROM (SELECT * "
+                           "FROM ArchChunkToReplicate ORDER BY ArchChunkId, ArchFileId)"),
+              "5001:1:3,5001:1:3,5002:1:3,5003:2:0,6001:0:0");
+    EXPECT_EQ(catalog.scalar("SELECT SegmentId FROM ArchJobStreamStatus WHERE StreamReaderId = 3"), 1);
+
+    ASSERT_TRUE(next(reader));
+    EXPECT_TRUE(reader.chunks.empty()) << "handed out once";
+    ASSERT_TRUE(handler.getNextChunks(kSFJob, 4, 0, 0, reader));
+    EXPECT_EQ(keysOf(reader), (Keys{{1003, 6001}}));
+}
+
+// A handler whose reader look-up is scripted: the reader it gives, or a bare record.
+class ScriptedReaderHandler : public ReaderHandler {
+public:
+    AMStreamReaderInfo reader;
+    bool absent = false;
+
+    bool getStreamReaderInfo(int jobId, int, int, int streamReaderId, int, bool,
+                             std::map<int, AMStreamReaderInfo>& readers) override {
+        readers.clear();
+        if (absent) {
+            AMStreamReaderInfo& bare = readers[streamReaderId];
+            bare.streamReaderId = streamReaderId, bare.jobId = jobId, bare.opType = kSyntheticFullReaderKind;
+        } else {
+            readers[streamReaderId] = reader;
+        }
+        return true;
+    }
+};
+
+// The rows the scripted procedure gives and the inputs of its calls.
+std::vector<DBRowValues> g_rows;
+std::vector<DBRowValues> g_calls;
+
+int scriptedNextChunks(zk::db::ProcCall& call) {
+    g_calls.push_back(call.inputs());
+    for (const DBRowValues& row : g_rows) call.yield(row);
+    return 0;
+}
+
+// One procedure row: chunk and archive file, the other columns as given (0 otherwise).
+DBRowValues procedureRow(long long chunkId, int archFileId, std::initializer_list<std::pair<int, DBValue>> columns = {}) {
+    DBRowValues row(zkfam::AMChunkSynFullGetNextChunks_columnCount, DBValue(0LL));
+    row[col::o_subClientName] = std::string();
+    row[col::o_archChunkId] = chunkId;
+    row[col::o_archFileId] = static_cast<long long>(archFileId);
+    for (const auto& [column, value] : columns) row[column] = value;
+    return row;
+}
+
+class ScriptedNextChunks : public SFReadersTest {
+protected:
+    ScriptedNextChunks() {
+        g_rows.clear();
+        g_calls.clear();
+        handler.reader.streamReaderId = kReader;
+        handler.reader.jobId = kSFJob;
+        handler.reader.opType = AMChunkSFHandler::kSyntheticFullReaderKind;
+        handler.reader.srcCopy.copyId = kPrimary;
+        handler.reader.destCopies[kDestination].copyId = kDestination;
+    }
+    bool next(AMStreamReaderInfo& reader, int readerId = kReader) {
+        return handler.getNextChunks(kSFJob, readerId, 6, 7, reader);
+    }
+
+    zk::test::ProcedureStandIn standIn{"AMChunkSynFullGetNextChunks", &scriptedNextChunks};
+    ScriptedReaderHandler handler;
+};
+
+TEST_F(ScriptedNextChunks, FirstRowsFillTheEntriesAndFileType2MarksNetworkStorage) {
+    handler.reader.srcCopy.dedupeFlags = 0x40000;
+    g_rows = {procedureRow(0, 999),
+              procedureRow(5001, 1000,
+                           {{col::o_backupJobId, 100LL}, {col::o_volumeId, 500LL}, {col::o_fileType, 2LL},
+                            {col::o_destAFCopyFlags, 0x8LL}, {col::o_srcEncKeyType, 5LL}, {col::o_extraFlags, 0x10LL},
+                            {col::o_physicalOffset, 10LL}, {col::o_logicalOffset, 11LL}, {col::o_unCompBytesSize, 12LL},
+                            {col::o_destPhysicalSize, 13LL}, {col::o_destLogicalSize, 14LL},
+                            {col::o_subClientName, std::string("nightly")}}),
+              procedureRow(5001, 1000,
+                           {{col::o_backupJobId, 999LL}, {col::o_volumeId, 777LL}, {col::o_destPhysicalSize, 99LL}}),
+              procedureRow(5001, 1001, {{col::o_backupJobId, 101LL}})};
+    AMStreamReaderInfo reader;
+    reader.chunks[{1, 1}].archChunkId = 1;
+    ASSERT_TRUE(next(reader));
+    ASSERT_EQ(g_calls, (std::vector<DBRowValues>{{960LL, 0LL, 0LL, 3LL, 0LL}}));
+    ASSERT_EQ(keysOf(reader), (Keys{{1000, 5001}, {1001, 5001}}));
+    const AMVolumeChunkInfo& chunk = reader.chunks.at({1000, 5001});
+    EXPECT_EQ(chunk.volumeId, 500);
+    EXPECT_EQ(chunk.flags, 0x4) << "file type 2 off network-attached storage";
+    EXPECT_EQ(chunk.chunkHwEncKey, "nightly");
+    const AMArchFileInfo& file = chunk.archFiles.at(1000);
+    EXPECT_EQ(file.backupJobId, 100);
+    EXPECT_EQ(file.extraFlags, 0x11);
+    EXPECT_EQ(file.physicalOffset, 10);
+    EXPECT_EQ(file.logicalOffset, 11);
+    const AMArchFileOffset& offset = file.offsets.at(kPrimary);
+    EXPECT_EQ(offset.copyId, kPrimary);
+    EXPECT_EQ(offset.flags, 0x1);
+    EXPECT_EQ(offset.physicalOffset, 13);
+    EXPECT_EQ(offset.logicalOffset, 14);
+    EXPECT_EQ(reader.chunks.at({1001, 5001}).archFiles.at(1001).backupJobId, 101);
+
+    const struct {
+        const char* name;
+        int sourcePoolType, destinationPoolType;
+        int flags;
+    } pools[] = {{"a source on network storage", 3, 1, 0x8}, {"a destination on network storage", 1, 3, 0x8}};
+    for (const auto& p : pools) {
+        SCOPED_TRACE(p.name);
+        handler.reader.srcCopy.drivePoolType = p.sourcePoolType;
+        handler.reader.destCopies[kDestination].drivePoolType = p.destinationPoolType;
+        g_rows = {procedureRow(5002, 1001, {{col::o_fileType, 2LL}})};
+        ASSERT_TRUE(next(reader));
+        EXPECT_EQ(reader.chunks.at({1001, 5002}).flags, p.flags);
+    }
+}
+
+TEST_F(ScriptedNextChunks, AReaderTheLookUpDoesNotFindKeepsItsBareRecord) {
+    handler.absent = true;
+    g_rows = {procedureRow(5001, 1000, {{col::o_destPhysicalSize, 10LL}}),
+              procedureRow(5001, 1000, {{col::o_destPhysicalSize, 20LL}})};
+    AMStreamReaderInfo reader;
+    ASSERT_TRUE(next(reader));
+    EXPECT_EQ(reader.streamReaderId, kReader);
+    EXPECT_EQ(reader.chunks.at({1000, 5001}).archFiles.at(1000).offsets.at(0).physicalOffset, 20)
+        << "each row refills copy 0";
+}
+
+TEST_F(NextChunks, FailuresAndTheirErrorCodes) {
+    zk::test::ProcedureStandIn standIn("AMChunkSynFullGetNextChunks", &scriptedNextChunks);
+    g_calls.clear();
+    g_rows = {procedureRow(5001, 1000), procedureRow(5002, 1000), procedureRow(5003, 1000)};
+    readerRow(kReader);
+    reserve(kReader, 70, 80);
+
+    AMStreamReaderInfo untouched;
+    untouched.storagePolicyName = "kept";
+    EXPECT_FALSE(next(untouched, 0));
+    EXPECT_EQ(untouched.storagePolicyName, "kept");
+    EXPECT_TRUE(g_calls.empty());
+
+    // A look-up that fails hands nothing out on an empty record.
+    zk::db::faults::injectNext(Point::Call, kHardError, "AMChunkSynFullGetReaders");
+    AMStreamReaderInfo reader;
+    EXPECT_FALSE(next(reader));
+    EXPECT_EQ(handler.getErrorCode(), 106);
+    EXPECT_EQ(handler.messageId(), 0x3E000007);
+    EXPECT_TRUE(capture.contains("Error in stored procedure AMChunkSynFullGetReaders: "));
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_TRUE(reader.chunks.empty());
+
+    zk::db::faults::injectAfter(Point::Fetch, 4, kHardError);  // the look-up takes two fetches
+    EXPECT_FALSE(next(reader));
+    EXPECT_EQ(handler.getErrorCode(), 106);
+    EXPECT_EQ(handler.messageId(), 0x3E000007);
+    EXPECT_TRUE(capture.contains("Error in stored procedure AMChunkSynFullGetNextChunks: "));
+    EXPECT_EQ(reader.srcCopy.copyId, kPrimary);
+    EXPECT_EQ(reader.chunks.size(), 2u) << "the chunks read before the error stay";
+
+    // The lock was released: another process takes it, and then this call waits in vain.
+    handler.setErrorCode(0);
+    zk::test::ForkedHolder holder(jobLockTaker(handler, kSFJob));
+    zk::test::FakeClock clock;
+    EXPECT_FALSE(next(reader));
+    EXPECT_EQ(handler.getErrorCode(), 102);
+    EXPECT_EQ(handler.messageId(), 0x3E000003);
+    EXPECT_EQ(clock.sleptMillis(), 300000u);
+    EXPECT_TRUE(capture.contains("Error in requesting lock on current job"));
+    EXPECT_EQ(g_calls.size(), 1u);
+}
+
+}  // namespace
+}  // namespace sftest

@@ -1,0 +1,190 @@
+// Repopulation, completion, progress and media agents of a synthetic-full job.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/db/DBFaults.h"
+#include "tests/chunkhandlers/sfsetup/SFSetupKit.h"
+#include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
+
+namespace sftest {
+namespace {
+
+using zk::db::DBRowValues;
+using zk::db::faults::Point;
+
+constexpr const char* kJobStatus = "archChunkToSFGetJobStatus";
+constexpr const char* kCopyInfo = "archChunkToSFPopulateCopyInfo";
+
+class CompletionTest : public SFSetupTest {
+protected:
+    CompletionTest() {
+        syntheticFullJob();
+        EXPECT_TRUE(sf.initialize(kSFJob, 0, 0, kBackupOpType, false));
+    }
+    int check(bool resetPartial, bool doRepopulate) {
+        int status = -1;
+        lastCheck = sf.checkForJobCompletion(status, resetPartial, doRepopulate);
+        return status;
+    }
+    bool lastCheck = false;
+};
+
+// The catalogue's status of the work: 3 while rows wait or are held, 4 once
+// they are through; a check that resets partial chunks frees held rows.
+TEST_F(CompletionTest, TheStatusFollowsTheWorkRowsAfterARepopulation) {
+    EXPECT_EQ(check(false, true), 3);
+    EXPECT_TRUE(lastCheck);
+    EXPECT_EQ(workRows(), "1001/101/10/10 1002/102/11/10 1002/103/11/10");
+    exec("UPDATE ArchChunkToReplicate SET Status = 1, streamReaderID = 4");
+    EXPECT_EQ(check(false, false), 3);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchChunkToReplicate WHERE Status = 0"), 0);
+    EXPECT_EQ(check(true, false), 3);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchChunkToReplicate WHERE Status = 0"), 3);
+    exec("UPDATE ArchChunkToReplicate SET Status = 2");
+    EXPECT_EQ(check(false, false), 4);
+    EXPECT_EQ(sf.getJobStatus(), 4);
+    EXPECT_TRUE(capture.events().empty());
+}
+
+TEST_F(CompletionTest, AFinishedJobThatSkippedAgedDataIsCompletedWithErrors) {
+    struct Case {
+        long long jobStatus, aged;
+        bool event;
+    } const cases[] = {{9, 3, true}, {6, 1, true}, {6, 0, false}, {4, 3, false}};
+    zk::test::ProcedureStandIn standIn(kJobStatus, &zk::test::recordingBody);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "status " << c.jobStatus << " aged " << c.aged);
+        capture.clear();
+        sf.setPendingReason(0);
+        zk::test::g_recordedInputs.clear();
+        zk::test::g_recordedAnswer = {0LL, c.jobStatus, c.aged};
+        EXPECT_EQ(check(false, false), c.jobStatus);
+        EXPECT_EQ(zk::test::g_recordedInputs, (std::vector<DBRowValues>{{960LL, 1LL}}));
+        EXPECT_EQ(sf.getJobStatus(), c.jobStatus);
+        EXPECT_EQ(sf.pendingReason(), c.event ? AMChunkSFHandler::kSkippedAgedDataEvent : 0);
+        const auto events = capture.events();
+        ASSERT_EQ(events.size(), c.event ? 1u : 0u);
+        if (!c.event) continue;
+        EXPECT_EQ(events[0].messageId, AMChunkSFHandler::kSkippedAgedDataEvent);
+        EXPECT_EQ(events[0].jobId, kSFJob);
+        EXPECT_EQ(events[0].flags, 256);
+        EXPECT_TRUE(
+            logged("Set job status as CWE after checking completion because some jobs were skipped due to "
+                   "aging on destination copy"));
+    }
+}
+
+// Every failure of the check keeps the last status and sets the catalogue failure.
+TEST_F(CompletionTest, AFailedCheckKeepsTheLastStatus) {
+    const std::string none;
+    struct Case {
+        const char* object;
+        DBRowValues answer;  // empty: a call fault
+        bool doRepopulate;
+        const char* line;
+    } const cases[] = {
+        {kJobStatus, {}, false, "Failed to execute ArchChunkToSFGetJobStatus store procedure, "},
+        {kJobStatus,
+         {5LL, 4LL, 0LL},
+         false,
+         "Error occurred while executing ArchChunkToSFGetJobStatus store procedure, 5"},
+        {kCopyInfo, {}, true, "Failed to get copy information for archive files. "},
+        {kCopyInfo,
+         {-1LL, 2LL, std::string("1000,1001")},
+         true,
+         "Following archive files are not found on any copy for jobId:[960] ArchFile Count[2] ArchFiles [1000,1001]"},
+        {"archChunkToSFInsert", {}, true, "setChunksToSF did not return success"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        capture.clear();
+        sf.setPendingReason(0);
+        sf.setErrorCode(0);
+        sf.setJobStatus(3);
+        zk::test::g_recordedAnswer = c.answer;
+        if (c.answer.empty()) zk::db::faults::injectNext(Point::Call, 2001, c.object);
+        zk::test::ProcedureStandIn standIn(
+            c.object, c.answer.empty() ? zk::db::findProcedure(c.object) : &zk::test::recordingBody);
+        EXPECT_EQ(check(false, c.doRepopulate), -1);
+        zk::db::faults::clearAll();
+        EXPECT_FALSE(lastCheck);
+        EXPECT_TRUE(logged(c.line));
+        EXPECT_EQ(sf.getJobStatus(), 3);
+        EXPECT_EQ(sf.pendingReason(), kDatabaseFailureReason);
+        EXPECT_EQ(sf.getErrorCode(), kDatabaseFailureCode);
+    }
+}
+
+// The check of copies lists the files no source copy holds any more.
+TEST_F(CompletionTest, ARepopulationStopsAtFilesThatNoSourceCopyHolds) {
+    exec("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 1002");
+    EXPECT_FALSE(sf.repopulate(false));
+    EXPECT_TRUE(
+        logged("Following archive files are not found on any copy for jobId:[960] ArchFile Count[1] "
+               "ArchFiles [1002]"));
+    EXPECT_EQ(workRows(), "");
+
+    // Without source copies there is nothing to populate.
+    exec("UPDATE archFileCopy SET isValid = 1");
+    SetupHandler bare;
+    EXPECT_TRUE(bare.repopulate(true));
+    EXPECT_EQ(workRows(), "");
+}
+
+TEST_F(CompletionTest, ProgressSumsTheWorkRows) {
+    long long total = -1, processed = -1, toBeProcessed = -1;
+    {
+        zk::test::g_recordedAnswer.clear();
+        zk::test::ProcedureStandIn standIn("ArchChunkToSFGetJobProgress", &zk::test::recordingBody);
+        EXPECT_TRUE(sf.getJobProgress(kSFJob, 1, total, processed, toBeProcessed));
+        EXPECT_EQ(total, -1);  // no row: untouched
+    }
+    ASSERT_TRUE(sf.repopulate(false));
+    exec("UPDATE ArchChunkToReplicate SET Status = 2 WHERE ArchChunkId = 103");
+    EXPECT_TRUE(sf.getJobProgress(kSFJob, 1, total, processed, toBeProcessed));
+    EXPECT_EQ(total, 5000);
+    EXPECT_EQ(processed, 3000);
+    EXPECT_EQ(toBeProcessed, 2000);
+
+    zk::db::faults::injectNext(Point::Call, 2001, "ArchChunkToSFGetJobProgress");
+    EXPECT_FALSE(sf.getJobProgress(kSFJob, 1, total, processed, toBeProcessed));
+    EXPECT_TRUE(logged("Failed to getJobProgress information, Error: [2001]["));
+    EXPECT_EQ(sf.pendingReason(), 0);
+}
+
+// The media agents of the job's active streams, of one source copy or of all.
+TEST_F(CompletionTest, TheMediaAgentListsNameTheActiveStreamsSides) {
+    exec("INSERT INTO APP_Client (id, name) VALUES (8, 'ma8'), (9, 'ma9'), (15, 'ma15'), (16, 'ma16')");
+    exec("INSERT INTO MMResourceToJob (JobId_l) VALUES (960)");
+    exec(
+        "INSERT INTO ArchJobStreamStatus (JobId, StreamReaderId, SrcCopyId, DestCopyId, SrcMAId, DestMAId, Status) "
+        "VALUES (960, 1, 10, 20, 8, 9, 1), (960, 2, 11, 20, 15, 16, 2), (960, 3, 11, 20, 16, 8, 0)");
+    using Agents = std::map<int, std::string>;
+    struct Case {
+        bool destination;
+        int copyId;
+        Agents agents;
+    } const cases[] = {
+        {false, 0, {{8, "ma8"}, {15, "ma15"}}},
+        {false, 11, {{15, "ma15"}}},
+        {true, 0, {{9, "ma9"}, {16, "ma16"}}},
+        {true, 10, {{9, "ma9"}}},
+    };
+    for (const Case& c : cases) {
+        Agents agents{{1, "stale"}};
+        EXPECT_TRUE(c.destination ? sf.getDestinationMediaAgentListByJob(kSFJob, c.copyId, agents)
+                                  : sf.getSourceMediaAgentListByJob(kSFJob, c.copyId, agents));
+        EXPECT_EQ(agents, c.agents);
+    }
+    zk::db::faults::injectNext(Point::Fetch, 2001);
+    Agents agents;
+    EXPECT_FALSE(sf.getSourceMediaAgentListByJob(kSFJob, 0, agents));
+    EXPECT_TRUE(agents.empty());
+    EXPECT_EQ(sf.pendingReason(), kDatabaseFailureReason);
+    EXPECT_EQ(sf.getErrorCode(), kDatabaseFailureCode);
+}
+
+}  // namespace
+}  // namespace sftest

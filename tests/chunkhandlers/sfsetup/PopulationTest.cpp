@@ -1,0 +1,150 @@
+// Chunk population of a synthetic-full job: which chunks each source copy
+// gives, where a failure stops it, the insert's warning and the segment step.
+#include <string>
+#include <vector>
+
+#include "platform/db/DBFaults.h"
+#include "tests/chunkhandlers/sfsetup/SFSetupKit.h"
+#include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
+
+namespace sftest {
+namespace {
+
+using zk::db::DBRowValues;
+using zk::db::faults::Point;
+
+constexpr const char* kInsert = "archChunkToSFInsert";
+constexpr const char* kSegment = "archChunkToSFSegment";
+
+class PopulationTest : public SFSetupTest {
+protected:
+    PopulationTest() {
+        syntheticFullJob("20");
+        EXPECT_TRUE(sf.initialize(kSFJob, 0, 0, kBackupOpType, false));
+        zk::test::g_recordedInputs.clear();
+    }
+};
+
+// Each file of the backups since the last full comes from the first source
+// copy, in copy id order, that holds it valid; a second run adds nothing.
+TEST_F(PopulationTest, EachFileIsReadFromItsFirstSourceCopyIntoSegments) {
+    ASSERT_TRUE(sf.setChunksToSF({kPrimary, kSourceCopy}, true));
+    EXPECT_EQ(workRows(), "1001/101/10/20 1002/102/11/20 1002/103/11/20");
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchChunkToReplicate WHERE Status = 0 AND segmentId = 1 AND "
+                             "PhysicalSize > 0"),
+              3);
+    EXPECT_TRUE(logged("ArchChunkToSFInsert DEBUG: PARAMETERS: JobId [960] isNewAttempt[1]"));
+    EXPECT_TRUE(logged("ArchChunkToSFInsert: Succeeded for destCopyId [20] srcCopyId [11]"));
+    EXPECT_TRUE(logged("Aux Copy Job: Dynamic stream allocation is disabled for copy [11] and lastSegmentId [1]"));
+
+    // A new attempt puts what readers held back to waiting; the rows stay.
+    exec("UPDATE ArchChunkToReplicate SET Status = 1, streamReaderID = 4");
+    ASSERT_TRUE(sf.setChunksToSF({kSourceCopy}, true));
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchChunkToReplicate WHERE Status = 0"), 2);
+    ASSERT_TRUE(sf.setChunksToSF({kPrimary, kSourceCopy}, false));
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchChunkToReplicate"), 3);
+}
+
+// A failure of copy 10 leaves copy 11 unpopulated and fails with the catalogue error.
+TEST_F(PopulationTest, AFailureStopsThePopulationAtItsCopy) {
+    const std::string none;
+    struct Case {
+        const char* name;
+        const char* object;  // stood in by a recording body answering with row, else a call fault
+        DBRowValues row;
+        const char* line;
+    } const cases[] = {
+        {"insert error", nullptr, {}, "ArchChunkToSFInsert: Failed for destCopyId [20] srcCopyId [10]: "},
+        {"insert result", kInsert, {7LL, 2LL}, "ArchChunkToSFInsert: Error [7] numOfSkippedAF [2] "},
+        {"segment error", kSegment, {}, "ArchChunkToSFSegment: Failed for srcCopyId [10] minSegmentGB [2]. Error ["},
+        {"segment result",
+         kSegment,
+         {4LL, std::string("no room"), 3LL},
+         "ArchChunkToSFSegment: Failed with an error [4:no room] for srcCopyId [10] minSegmentGB [2] lastSegmentId "
+         "[3]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM ArchChunkToReplicate");
+        capture.clear();
+        sf.setPendingReason(0);
+        sf.setErrorCode(0);
+        zk::test::g_recordedAnswer = c.row;
+        const bool faulted = c.object == nullptr || c.row.empty();
+        const std::string object = c.object ? c.object : kInsert;
+        if (faulted) zk::db::faults::injectNext(Point::Call, 2001, object);
+        zk::test::ProcedureStandIn standIn(object, faulted ? zk::db::findProcedure(object) : &zk::test::recordingBody);
+        EXPECT_FALSE(sf.setChunksToSF({kPrimary, kSourceCopy}, true));
+        zk::db::faults::clearAll();
+        EXPECT_TRUE(logged(c.line));
+        EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchChunkToReplicate WHERE SrcCopyId = 11"), 0);
+        EXPECT_EQ(sf.pendingReason(), kDatabaseFailureReason);
+        EXPECT_EQ(sf.getErrorCode(), kDatabaseFailureCode);
+    }
+    // initialize reports the failure, and its handler is not initialized.
+    zk::db::faults::injectNext(Point::Call, 2001, kInsert);
+    SetupHandler fresh;
+    EXPECT_FALSE(fresh.initialize(kSFJob, 0, 0, kBackupOpType, true));
+    EXPECT_FALSE(fresh.isInitialized());
+}
+
+// Status 132 warns under the names of the destination's policy and the
+// source copy and goes on to the segment step; no row goes on silently.
+TEST_F(PopulationTest, TheInsertsRetryWarningAndNoRowGoOnToTheSegments) {
+    sf.describeCopy(20, {"SP20", "copy20"});
+    for (const DBRowValues& answer : {DBRowValues{132LL, 0LL}, DBRowValues{}}) {
+        SCOPED_TRACE(answer.size());
+        exec("DELETE FROM ArchChunkToReplicate");
+        exec(
+            "INSERT INTO ArchChunkToReplicate (AdminJobId, ArchFileId, ArchChunkId, QuadrelId, ChunkQuadrelId, "
+            "SrcCopyId, DestCopyId, PhysicalSize) VALUES (960, 1002, 102, 2, 2, 11, 20, 10)");
+        capture.clear();
+        sf.setPendingReason(0);
+        zk::test::g_recordedInputs.clear();
+        zk::test::g_recordedAnswer = answer;
+        zk::test::ProcedureStandIn standIn(kInsert, &zk::test::recordingBody);
+        EXPECT_TRUE(sf.setChunksToSFByStream(20, kSourceCopy, false));
+        EXPECT_EQ(zk::test::g_recordedInputs, (std::vector<DBRowValues>{{960LL, 20LL, 11LL, 0LL}}));
+        EXPECT_EQ(catalog.scalar("SELECT segmentId FROM ArchChunkToReplicate"), 1);
+        const bool warned = !answer.empty();
+        EXPECT_EQ(logged("Data to Storage Policy [^1SP20] Copy [^2copy11] may not be copied as chunk replicate "
+                         "status update failed, will be retried soon"),
+                  warned);
+        EXPECT_EQ(sf.pendingReason(), warned ? AMChunkSFHandler::kStatusUpdateRetriedMessage : 0);
+        EXPECT_FALSE(logged("ArchChunkToSFInsert: Succeeded"));
+    }
+}
+
+TEST_F(PopulationTest, TheSegmentStepSaysWhetherStreamsAreAllocatedBySegment) {
+    const std::string none;
+    struct Case {
+        DBRowValues answer;
+        int spFlags;
+        const char* line;  // null: no line about stream allocation
+    } const cases[] = {
+        {{0LL, none, 2LL},
+         AMChunkSFHandler::kDynamicStreamAllocation,
+         "Aux Copy Job: Dynamic stream allocation is enabled for copy [11] with minSegmentGB [2] and lastSegmentId "
+         "[2]"},
+        {{0LL, none, 2LL},
+         0,
+         "Aux Copy Job: Dynamic stream allocation is disabled for copy [11] and lastSegmentId [2]"},
+        {{0LL, none, 0LL}, AMChunkSFHandler::kDynamicStreamAllocation, nullptr},
+        {{}, AMChunkSFHandler::kDynamicStreamAllocation, nullptr},
+    };
+    for (const Case& c : cases) {
+        capture.clear();
+        AMChunkSFHandler::PolicyCopyInfo_t copy;
+        copy.spFlags = c.spFlags;
+        sf.describeCopy(kSourceCopy, copy);
+        zk::test::g_recordedAnswer = c.answer;
+        zk::test::ProcedureStandIn standIn(kSegment, &zk::test::recordingBody);
+        EXPECT_TRUE(sf.setChunksToSFByStream(20, kSourceCopy, false));
+        EXPECT_EQ(logged("Dynamic stream allocation"), c.line != nullptr);
+        if (c.line) EXPECT_TRUE(logged(c.line));
+    }
+}
+
+}  // namespace
+}  // namespace sftest
