@@ -148,4 +148,6 @@ protected:
 private:
     // --- Readers, hand-out and volume reports: own helpers.
 private:
+    // A failed hand-out: its pending reason and error code; false.
+    bool handOutFailed(int errorCode, int messageId);
 };

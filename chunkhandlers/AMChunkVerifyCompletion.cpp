@@ -5,8 +5,8 @@
 // each completion check and at each attempt end.
 #include "Db/Proc/archChunkToVerify2GetJobProgress.h"
 #include "Db/Proc/archChunkToVerify2GetJobStatus.h"
-#include "Db/Tbl/APP_Client.h"
 #include "chunkhandlers/AMChunkVerifyHandler.h"
+#include "chunkhandlers/SourceMediaAgents.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
 #include "retention/ArchiveCheckManager.h"
@@ -105,18 +105,9 @@ bool AMChunkVerifyHandler::getJobProgress(int jobId, int progressArg, long long&
 // copy or of every one for copy 0.
 bool AMChunkVerifyHandler::getSourceMediaAgentListByJob(int jobId, int copyId,
                                                         std::map<int, std::string>& mediaAgents) {
-    mediaAgents.clear();
-    APP_Client clients(nullptr);
-    clients.setIsolationType(amhx::kIsolationNoTran);
-    clients.setWhere("id IN (SELECT DISTINCT SrcMAId FROM ArchJobStreamStatus WHERE JobId = %d"
-                     " AND (0 = %d OR SrcCopyId = %d) AND SrcMAId > 0 AND (Status = 1 OR Status = 2))",
-                     jobId, copyId, copyId);
-    const APP_Client_t& client = *clients.getDataPtr();
-    int state = 0, rc = 0;
-    while ((rc = getNextRow(clients, &state, -1, 0)) == zk::db::DB_OK) mediaAgents[client.id] = client.name;
-    if (rc == zk::db::DB_NO_DATA) return true;
-    mediaAgents.clear();
-    getDebugHandler()->DebugJob(logTag("getSourceMediaAgentListByJob").c_str(), jobId, "%s", clients.getErrorStr(rc));
+    std::string errorText;
+    if (readSourceMediaAgents(jobId, copyId, mediaAgents, errorText)) return true;
+    getDebugHandler()->DebugJob(logTag("getSourceMediaAgentListByJob").c_str(), jobId, "%s", errorText.c_str());
     setDatabaseFailure();
     return false;
 }

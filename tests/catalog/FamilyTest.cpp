@@ -143,6 +143,12 @@
 #include "Db/Proc/archChunkToVerify2HandleReportStatus.h"
 #include "Db/Proc/archChunkToVerifyUpdateVerifyTimeOnStore.h"
 #include "Db/Proc/archChunkToVerifyUpdateOCLFlag.h"
+#include "Db/Proc/AMChunkRecoverDDBCreateNewReaders.h"
+#include "Db/Proc/AMChunkRecoverDDBRemoveUnreservedReaders.h"
+#include "Db/Proc/archChunkToRecoverDDBIsReaderAvailableForReservation.h"
+#include "Db/Proc/AMChunkRecoverDDBGetReaders.h"
+#include "Db/Proc/AMChunkRecoverDDBGetNextChunks.h"
+#include "Db/Proc/archChunkToRecoverDDBHandleReportStatus.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
@@ -297,6 +303,12 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchChunkToVerify2HandleReportStatus_t2 readerChunks;
     ArchChunkToVerifyUpdateVerifyTimeOnStore_t2 storeVerifyTime;
     ArchChunkToVerifyUpdateOCLFlag_t2 storeOrphanChunksListed;
+    AMChunkRecoverDDBCreateNewReaders_t2 recoverReaders;
+    AMChunkRecoverDDBRemoveUnreservedReaders_t2 recoverUnreservedReaders;
+    ArchChunkToRecoverDDBIsReaderAvailableForReservation_t2 recoverReaderAvailable;
+    AMChunkRecoverDDBGetReaders_t2 recoverReaderInfo;
+    AMChunkRecoverDDBGetNextChunks_t2 recoverNextChunks;
+    ArchChunkToRecoverDDBHandleReportStatus_t2 recoverVolumeReport;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -496,6 +508,18 @@ TEST(Family, RowsDescribeTheirObject) {
          "ArchChunkToVerify2HandleReportStatus"},
         {"store verify time", &storeVerifyTime, 2, -1, "", "i|", "ArchChunkToVerifyUpdateVerifyTimeOnStore"},
         {"store orphan chunk mark", &storeOrphanChunksListed, 2, -1, "", "i|", "ArchChunkToVerifyUpdateOCLFlag"},
+        {"new recovery readers", &recoverReaders, 2, -1, "", "i|i|", "AMChunkRecoverDDBCreateNewReaders"},
+        {"unreserved recovery readers", &recoverUnreservedReaders, 2, -1, "", "i|i|",
+         "AMChunkRecoverDDBRemoveUnreservedReaders"},
+        {"recovery reader for reservation", &recoverReaderAvailable, 2, -1, "", "i|i|",
+         "ArchChunkToRecoverDDBIsReaderAvailableForReservation"},
+        {"recovery reader information", &recoverReaderInfo, 2, -1, "",
+         "i|i|i|u257|i|u257|i|i|i|i|u1021|i|i|i|i|i|i|u257|i|i|i|u1021|i|i|i|i|i|i|i|i|i|i|i|i|",
+         "AMChunkRecoverDDBGetReaders"},
+        {"recovery next volume range", &recoverNextChunks, 2, -1, "", "i|b|b|b|i|i|b|i|b|b|b|i|",
+         "AMChunkRecoverDDBGetNextChunks"},
+        {"recovery volume report", &recoverVolumeReport, 2, -1, "",
+         "i|s2049|s257|u513|i|u4097|u577|u257|u1021|s1025|b|", "ArchChunkToRecoverDDBHandleReportStatus"},
         {"orphan chunk pruning", &orphanChunkPruning, 2, -1, "", "i|",
          "ArchChunkToVerifyIsOrphanChunkPruningAllowed"},
     };
