@@ -12,15 +12,12 @@
 #include "chunkhandlers/ChunkReportAnswers.h"
 #include "chunkhandlers/HeldJobLock.h"
 #include "platform/db/DBResult.h"
-#include "platform/db/DBtable.h"
 #include "platform/log/EvDebug.h"
 #include "service/masterkeys/ColumnText.h"
 
 namespace {
 
 using ReaderReport = AM_ChunkHandler_VolReportPerReaderStatus;
-
-constexpr int kReportLogLevel = 2;
 
 }  // namespace
 
@@ -30,10 +27,7 @@ bool AMChunkRecoverDDBHandler::reportStatus(AM_ChunkHandler_VolReportStatusReq* 
     const int jobId = static_cast<int>(request->jobId);
     HeldJobLock lock(*this, tag, jobId);
     if (!lock) return jobLockRefused(tag, jobId);
-    getDebugHandler()->DebugJobLvl("ARCHMANAGER", kReportLogLevel, static_cast<long long>(request->jobId),
-                                   "Try to process report status message for JobId [%lu] opType [%lu]",
-                                   static_cast<unsigned long>(request->jobId),
-                                   static_cast<unsigned long>(request->opType));
+    logReportStart(*getDebugHandler(), request->jobId, request->opType);
     response->jobId = request->jobId;
     response->entryCount = request->entryCount;
     response->entries = new ReaderReport[request->entryCount];
@@ -57,12 +51,8 @@ bool AMChunkRecoverDDBHandler::handleReportStatus(uint64_t jobId, ReaderReport* 
     procedure.setValues(static_cast<int>(jobId), static_cast<int>(side.copyId), static_cast<int>(side.streamNum),
                         static_cast<int>(requestEntry->streamReaderId), 0, 0, 0, document.c_str());
     ChunkErrorRow last;
-    int fetched = 0, rc;
-    while ((rc = getNextRow(procedure, &fetched, -1, 0)) == zk::db::DB_OK) {
-        last = chunkErrorRowOf(*procedure.getDataPtr());
-        if (last.error > 0) raiseChunkErrorEvent(m_event, static_cast<long long>(jobId), last);
-    }
-    if (rc != zk::db::DB_NO_DATA) {
+    if (const int rc = readChunkErrorRows(procedure, m_event, static_cast<long long>(jobId), last);
+        rc != zk::db::DB_NO_DATA) {
         getDebugHandler()->DebugJob(tag.c_str(), static_cast<long long>(jobId),
                                     "Error in stored procedure ArchChunkToRecoverDDBHandleReportStatus: %s",
                                     procedure.getErrorStr(rc));
@@ -71,7 +61,6 @@ bool AMChunkRecoverDDBHandler::handleReportStatus(uint64_t jobId, ReaderReport* 
         return true;
     }
     requestEntry->status = 0;
-    fillReportTexts(answer, last);
-    if (last.error > 0) setChunkErrorPendingCause(*getDebugHandler(), tag, static_cast<long long>(jobId), last, answer);
+    answerWithLastRow(*getDebugHandler(), tag, static_cast<long long>(jobId), last, answer);
     return true;
 }
