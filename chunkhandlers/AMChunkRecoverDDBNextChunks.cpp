@@ -65,7 +65,8 @@ bool AMChunkRecoverDDBHandler::getNextChunks(int jobId, int streamReaderId, int,
     AMChunkRecoverDDBGetNextChunks procedure(nullptr);
     procedure.setValues(jobId, streamReaderId);
     int fetched = 0, rc;
-    while ((rc = getNextRow(procedure, &fetched, -1, 0)) == zk::db::DB_OK) takeVolumeRow(reader, *procedure.getDataPtr());
+    while ((rc = getNextRow(procedure, &fetched, -1, 0)) == zk::db::DB_OK)
+        takeVolumeRow(reader, *procedure.getDataPtr());
     if (rc == zk::db::DB_NO_DATA) return true;
     log->DebugJob(tag.c_str(), jobId, "Error in stored procedure AMChunkRecoverDDBHandler: %s",
                   procedure.getErrorStr(rc));

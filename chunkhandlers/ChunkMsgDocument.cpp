@@ -51,7 +51,8 @@ std::string volMsgDocument(const VolumeReportEntry* volumes, uint32_t count) {
         appendAttribute(document, "maxChunkId", std::to_string(volume.maxChunkId));
         appendAttribute(document, "chunkQuadrelId", std::to_string(volume.chunkQuadrelId));
         document += " >";
-        for (uint32_t j = 0; j < volume.chunkCount; ++j) appendChunkMsg(document, volume.chunkReports[j], kRecoverChunkMsg);
+        for (uint32_t j = 0; j < volume.chunkCount; ++j)
+            appendChunkMsg(document, volume.chunkReports[j], kRecoverChunkMsg);
         document += "</VolMsg>";
     }
     return document;

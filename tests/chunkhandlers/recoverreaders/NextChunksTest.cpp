@@ -22,8 +22,8 @@ constexpr int kReader = 3;
 constexpr const char* kNextChunksProc = "AMChunkRecoverDDBGetNextChunks";
 
 // One procedure row: volume, range, chunk and its sizes (from the chunk id), block size 512.
-DBRowValues chunkRow(long long volume, long long minChunk, long long maxChunk, long long chunk, long long mountPath = 44,
-                     long long sizeBase = 0) {
+DBRowValues chunkRow(long long volume, long long minChunk, long long maxChunk, long long chunk,
+                     long long mountPath = 44, long long sizeBase = 0) {
     const long long size = sizeBase ? sizeBase : chunk;
     return {volume, minChunk, maxChunk, minChunk, mountPath, 45LL, chunk, 2LL, size, size * 2, size * 3, 512LL};
 }

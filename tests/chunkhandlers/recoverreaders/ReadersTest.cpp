@@ -153,6 +153,15 @@ TEST_F(Readers, ANewReaderIsPossibleWhenATrialMakesOneAndAnyFailureIsNoData) {
     EXPECT_EQ(readers(), "");
 }
 
+TEST_F(Readers, AFailedRepopulationIsACatalogueFailure) {
+    zk::db::faults::injectNext(Point::Call, kHardError, "archChunkToRecoverDDBInsert");
+    ReaderHandler handler;
+    EXPECT_FALSE(handler.repopulate(true));
+    EXPECT_EQ(handler.getErrorCode(), kDatabaseError);
+    EXPECT_EQ(handler.messageId(), kDatabaseMessage);
+    EXPECT_TRUE(capture.contains("Repopulating the volumes to recover did not succeed."));
+}
+
 // Readers 1 and 2 hold no reservation, 3 does; reader 1 holds a chunk, reader 3 another.
 class UnreservedReaders : public RecoverReadersTest {
 protected:
@@ -216,7 +225,8 @@ TEST_F(UnreservedReaders, AReaderIsAvailableOnlyForAnAnswerOfOne) {
     {
         zk::test::ProcedureStandIn standIn(kAvailableProc, &scriptedBody);
         g_answers = {{{1LL, 0LL}}, {{2LL, 0LL}}, {}};
-        for (bool available : {true, false, false}) EXPECT_EQ(handler.isReaderAvailableForReservation(kRecoverJob), available);
+        for (bool available : {true, false, false})
+            EXPECT_EQ(handler.isReaderAvailableForReservation(kRecoverJob), available);
         EXPECT_EQ(g_inputs.back(), (DBRowValues{970LL, 1LL}));
     }
     zk::db::faults::injectNext(Point::Call, kHardError, kAvailableProc);

@@ -153,7 +153,8 @@ TEST(VolMsgDocument, EachVolumeWrapsItsChunksWithEveryValueQuotedAndTheErrorText
 TEST_F(VolumeReports, ChunksAreRecordedAndAFailedOneRaisesItsEventAndTheJobsPendingReason) {
     VolumeReportMsg report;
     report.reader(kReader,
-                  {{500, 300, 303, {chunkEntry(300), chunkEntry(301, 30032, 0, "bad \"block\" <7>"), chunkEntry(302, 0, 4)}}},
+                  {{500, 300, 303,
+                    {chunkEntry(300), chunkEntry(301, 30032, 0, "bad \"block\" <7>"), chunkEntry(302, 0, 4)}}},
                   "reader text");
     ASSERT_TRUE(handler.reportStatus(report.make(), &report.response));
     EXPECT_EQ(work(), "300:2:0,301:3:0,302:4:0,303:0:0");
@@ -297,7 +298,8 @@ TEST_F(VolumeReports, WithoutTheCentralServersNameThePendingReasonIsOnlyLogged) 
     ASSERT_TRUE(handler.reportStatus(report.make(), &report.response));
     EXPECT_EQ(criticalEvents().size(), 1u);
     EXPECT_EQ(pendingCause(), 0);
-    EXPECT_TRUE(capture.contains("Error in setting job pending cause: Failed to retrieve Hubrix hostname from registry."));
+    EXPECT_TRUE(
+        capture.contains("Error in setting job pending cause: Failed to retrieve Hubrix hostname from registry."));
 }
 
 TEST_F(VolumeReports, ChunkReportsOfEitherFlavourAreRefusedUntouched) {
