@@ -49,8 +49,8 @@ protected:
     ReaderHandler handler;
 };
 
-// Ranges go out in segment, volume and chunk order; a range is the waiting
-// and failed chunks of one volume in one segment.
+// A range is the waiting and failed chunks of one volume in one segment. A
+// reader keeps to its segment, then takes one no other reader is in, then helps.
 TEST_F(NextChunks, TheCatalogueHandsOutOneVolumeRangeOfTheCopyReadPerCall) {
     workRow(1, 500, 1);
     workRow(2, 500, 1, 3);
@@ -85,13 +85,17 @@ TEST_F(NextChunks, TheCatalogueHandsOutOneVolumeRangeOfTheCopyReadPerCall) {
     EXPECT_EQ(chunk.applicationSize, 60);
     EXPECT_EQ(work(), "1:1:3,2:1:3,3:0:0,4:0:0,5:2:0,6:0:0");
 
-    ASSERT_TRUE(next(reader));
-    EXPECT_EQ(keysOf(reader), (std::vector<std::pair<uint32_t, uint64_t>>{{501, 4}}));
-    ASSERT_TRUE(next(reader));
-    EXPECT_EQ(keysOf(reader), (std::vector<std::pair<uint32_t, uint64_t>>{{500, 3}}));
-    EXPECT_EQ(catalog.scalar("SELECT SegmentId FROM ArchJobStreamStatus WHERE StreamReaderId = 3"), 2);
+    readerRow(4);
+    reserve(4, 71, 21);
+    AMStreamReaderInfo second;
+    ASSERT_TRUE(next(second, 4));
+    EXPECT_EQ(keysOf(second), (std::vector<std::pair<uint32_t, uint64_t>>{{500, 3}})) << "a segment of its own";
+    ASSERT_TRUE(next(second, 4));
+    EXPECT_EQ(keysOf(second), (std::vector<std::pair<uint32_t, uint64_t>>{{501, 4}})) << "helping in segment 1";
+    EXPECT_EQ(catalog.scalar("SELECT SegmentId FROM ArchJobStreamStatus WHERE StreamReaderId = 4"), 1);
     ASSERT_TRUE(next(reader));
     EXPECT_TRUE(reader.volumes.empty());
+    EXPECT_EQ(work(), "1:1:3,2:1:3,3:1:4,4:1:4,5:2:0,6:0:0");
 }
 
 TEST_F(NextChunks, RangesAreKeyedByVolumeAndLowestChunkAndRepeatsKeepTheirFirstRow) {
