@@ -10,7 +10,6 @@
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
 #include "retention/ArchiveCheckManager.h"
-#include "service/common/CatalogReads.h"
 
 namespace {
 
