@@ -6,7 +6,8 @@
 // no other reader of the job is in, and, when every such segment has its
 // reader, helps in the first segment with work. Its range is the segment's
 // first chunk with work in volume and chunk order, with every other chunk
-// with work of the same volume in that segment: a volume that two segments
+// with work of the same volume and deployment in that segment (a volume
+// report names one deployment for its range): a volume that two segments
 // share is read as two ranges. Those rows are assigned to the reader, and the
 // reader's segment and volume become the range's. A reader without a
 // reservation, or a job without work, gets nothing.
@@ -41,36 +42,37 @@ constexpr const char* kReservationSql =
 // The first chunk of a status in (segment, volume, chunk) order: ?1 job, ?2 copy, ?3 status and
 // - in the reader's segment ?4:
 constexpr const char* kFirstInSegmentSql =
-    "SELECT segmentId, VolumeId, ArchChunkId FROM archChunkToRecoverDDB WHERE AdminJobId = ?1 AND CopyId = ?2"
-    " AND Status = ?3 AND segmentId = ?4 ORDER BY VolumeId, ArchChunkId LIMIT 1";
+    "SELECT segmentId, VolumeId, ArchChunkId, ChunkQuadrelId FROM archChunkToRecoverDDB"
+    " WHERE AdminJobId = ?1 AND CopyId = ?2 AND Status = ?3 AND segmentId = ?4 ORDER BY VolumeId, ArchChunkId LIMIT 1";
 // - in a segment that no reader but ?4 is in (?5 no destination):
 constexpr const char* kFirstInFreeSegmentSql =
-    "SELECT segmentId, VolumeId, ArchChunkId FROM archChunkToRecoverDDB WHERE AdminJobId = ?1 AND CopyId = ?2"
-    " AND Status = ?3 AND segmentId NOT IN (SELECT COALESCE(SegmentId, 0) FROM ArchJobStreamStatus WHERE JobId = ?1"
-    " AND StreamReaderId <> ?4 AND DestCopyId = ?5) ORDER BY segmentId, VolumeId, ArchChunkId LIMIT 1";
+    "SELECT segmentId, VolumeId, ArchChunkId, ChunkQuadrelId FROM archChunkToRecoverDDB"
+    " WHERE AdminJobId = ?1 AND CopyId = ?2 AND Status = ?3 AND segmentId NOT IN (SELECT COALESCE(SegmentId, 0)"
+    " FROM ArchJobStreamStatus WHERE JobId = ?1 AND StreamReaderId <> ?4 AND DestCopyId = ?5)"
+    " ORDER BY segmentId, VolumeId, ArchChunkId LIMIT 1";
 // - anywhere:
 constexpr const char* kFirstAnywhereSql =
-    "SELECT segmentId, VolumeId, ArchChunkId FROM archChunkToRecoverDDB WHERE AdminJobId = ?1 AND CopyId = ?2"
-    " AND Status = ?3 ORDER BY segmentId, VolumeId, ArchChunkId LIMIT 1";
-// Inputs: assigned, reader, job, copy, waiting, failed, segment, volume.
+    "SELECT segmentId, VolumeId, ArchChunkId, ChunkQuadrelId FROM archChunkToRecoverDDB"
+    " WHERE AdminJobId = ?1 AND CopyId = ?2 AND Status = ?3 ORDER BY segmentId, VolumeId, ArchChunkId LIMIT 1";
+// Inputs: assigned, reader, job, copy, waiting, failed, segment, volume, chunk deployment.
 constexpr const char* kAssignSql =
     "UPDATE archChunkToRecoverDDB SET Status = ?, streamReaderID = ? WHERE AdminJobId = ? AND CopyId = ?"
-    " AND Status IN (?, ?) AND segmentId = ? AND VolumeId = ?";
+    " AND Status IN (?, ?) AND segmentId = ? AND VolumeId = ? AND ChunkQuadrelId = ?";
 // Inputs: segment, volume, job, reader.
 constexpr const char* kReaderRangeSql =
     "UPDATE ArchJobStreamStatus SET SegmentId = ?, FirstVolumeId = ? WHERE JobId = ? AND StreamReaderId = ?";
-// Inputs: job, reader, assigned, segment, volume.
+// Inputs: job, reader, assigned, segment, volume, chunk deployment.
 constexpr const char* kRangeSql =
-    "SELECT MIN(ArchChunkId), MAX(ArchChunkId) FROM archChunkToRecoverDDB"
-    " WHERE AdminJobId = ? AND streamReaderID = ? AND Status = ? AND segmentId = ? AND VolumeId = ?";
-// Inputs: lowest chunk, highest chunk, lowest chunk, job, reader, assigned, segment, volume.
+    "SELECT MIN(ArchChunkId), MAX(ArchChunkId) FROM archChunkToRecoverDDB WHERE AdminJobId = ? AND streamReaderID = ?"
+    " AND Status = ? AND segmentId = ? AND VolumeId = ? AND ChunkQuadrelId = ?";
+// Inputs: lowest chunk, highest chunk, lowest chunk, job, reader, assigned, segment, volume, chunk deployment.
 constexpr const char* kRangeRowsSql =
     "SELECT VolumeId, ?, ?, ?, MountPathId, CacheMountPathId, ArchChunkId, ChunkQuadrelId, PhysicalSize,"
-    " LogicalSize, ApplicationSize, VolBlockSize FROM archChunkToRecoverDDB"
-    " WHERE AdminJobId = ? AND streamReaderID = ? AND Status = ? AND segmentId = ? AND VolumeId = ?"
-    " ORDER BY ArchChunkId, ChunkQuadrelId";
+    " LogicalSize, ApplicationSize, VolBlockSize FROM archChunkToRecoverDDB WHERE AdminJobId = ?"
+    " AND streamReaderID = ? AND Status = ? AND segmentId = ? AND VolumeId = ? AND ChunkQuadrelId = ?"
+    " ORDER BY ArchChunkId";
 
-using FirstChunk = std::tuple<long long, long long, long long>;  // segment, volume, chunk
+using FirstChunk = std::tuple<long long, long long, long long, long long>;  // segment, volume, chunk, deployment
 
 DBValue number(long long value) { return DBValue(value); }
 
@@ -84,7 +86,7 @@ int firstChunk(ProcCall& call, const char* sql, const DBValue& copyId, const DBR
         const int rc = call.queryOne(sql, inputs, row);
         if (rc == DB_NO_DATA) continue;
         if (rc != DB_OK) return rc;
-        const FirstChunk found{asInt64(row[0]), asInt64(row[1]), asInt64(row[2])};
+        const FirstChunk found{asInt64(row[0]), asInt64(row[1]), asInt64(row[2]), asInt64(row[3])};
         first = first ? std::min(*first, found) : found;
     }
     return DB_OK;
@@ -110,14 +112,15 @@ int getNextChunksBody(ProcCall& call) {
     rc = nextRange(call, copyId, reservation[1], first);
     if (rc != DB_OK || !first) return rc;
     const DBValue segment = number(std::get<0>(*first)), volume = number(std::get<1>(*first));
-    const DBValue assigned = number(state::kAssigned);
+    const DBValue quadrelId = number(std::get<3>(*first)), assigned = number(state::kAssigned);
     rc = call.exec(kAssignSql, {assigned, reader, job, copyId, number(state::kWaiting), number(state::kFailed),
-                                segment, volume});
+                                segment, volume, quadrelId});
     if (rc == DB_OK) rc = call.exec(kReaderRangeSql, {segment, volume, job, reader});
     DBRowValues range;
-    if (rc == DB_OK) rc = call.queryOne(kRangeSql, {job, reader, assigned, segment, volume}, range);
+    if (rc == DB_OK) rc = call.queryOne(kRangeSql, {job, reader, assigned, segment, volume, quadrelId}, range);
     if (rc != DB_OK) return rc;
-    return call.yieldQuery(kRangeRowsSql, {range[0], range[1], range[0], job, reader, assigned, segment, volume});
+    return call.yieldQuery(kRangeRowsSql,
+                           {range[0], range[1], range[0], job, reader, assigned, segment, volume, quadrelId});
 }
 
 const ProcRegistrar registrar("AMChunkRecoverDDBGetNextChunks", &getNextChunksBody,

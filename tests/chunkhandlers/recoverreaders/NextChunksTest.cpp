@@ -58,6 +58,7 @@ TEST_F(NextChunks, TheCatalogueHandsOutOneVolumeRangeOfTheCopyReadPerCall) {
     workRow(3, 500, 2);
     workRow(4, 501, 1);
     workRow(6, 500, 1, 0, 0, kPrimary);  // another copy
+    workRow(1, 500, 1, 0, 0, kDedupCopy, 3);  // another deployment: a range of its own
     AMStreamReaderInfo reader;
     ASSERT_TRUE(next(reader));
     EXPECT_TRUE(reader.volumes.empty()) << "a reader without a reservation gets nothing";
@@ -83,7 +84,7 @@ TEST_F(NextChunks, TheCatalogueHandsOutOneVolumeRangeOfTheCopyReadPerCall) {
     EXPECT_EQ(chunk.physicalSize, 20);
     EXPECT_EQ(chunk.logicalSize, 40);
     EXPECT_EQ(chunk.applicationSize, 60);
-    EXPECT_EQ(work(), "1:1:3,2:1:3,3:0:0,4:0:0,5:2:0,6:0:0");
+    EXPECT_EQ(work(), "1:1:3,1:0:0,2:1:3,3:0:0,4:0:0,5:2:0,6:0:0");
 
     readerRow(4);
     reserve(4, 71, 21);
@@ -91,11 +92,14 @@ TEST_F(NextChunks, TheCatalogueHandsOutOneVolumeRangeOfTheCopyReadPerCall) {
     ASSERT_TRUE(next(second, 4));
     EXPECT_EQ(keysOf(second), (std::vector<std::pair<uint32_t, uint64_t>>{{500, 3}})) << "a segment of its own";
     ASSERT_TRUE(next(second, 4));
-    EXPECT_EQ(keysOf(second), (std::vector<std::pair<uint32_t, uint64_t>>{{501, 4}})) << "helping in segment 1";
+    ASSERT_EQ(keysOf(second), (std::vector<std::pair<uint32_t, uint64_t>>{{500, 1}})) << "helping in segment 1";
+    EXPECT_EQ(second.volumes.begin()->second.chunkQuadrelId, 3);
     EXPECT_EQ(catalog.scalar("SELECT SegmentId FROM ArchJobStreamStatus WHERE StreamReaderId = 4"), 1);
     ASSERT_TRUE(next(reader));
+    EXPECT_EQ(keysOf(reader), (std::vector<std::pair<uint32_t, uint64_t>>{{501, 4}}));
+    ASSERT_TRUE(next(reader));
     EXPECT_TRUE(reader.volumes.empty());
-    EXPECT_EQ(work(), "1:1:3,2:1:3,3:1:4,4:1:4,5:2:0,6:0:0");
+    EXPECT_EQ(work(), "1:1:3,1:1:4,2:1:3,3:1:4,4:1:3,5:2:0,6:0:0");
 }
 
 TEST_F(NextChunks, RangesAreKeyedByVolumeAndLowestChunkAndRepeatsKeepTheirFirstRow) {
