@@ -9,16 +9,19 @@
 // The virtual operations keep this order in every handler: derived handlers
 // append their own after them, getStreamReaderInfo first.
 #include <map>
+#include <memory>
 #include <string>
 
 #include "chunkhandlers/AMChunkHandlerTypes.h"
 #include "chunkhandlers/AMChunkReportRecords.h"
 #include "platform/base/ArchBaseError.h"
+#include "platform/base/COxError.h"
 #include "platform/jobs/JobEnums.h"
 #include "platform/log/EvEvent.h"
 #include "platform/log/EvMessageContainer.h"
 #include "platform/msg/RuderAdurareMsgs.h"
 
+class CZkNetwork;
 class EvDebug;
 class MDLock;
 
@@ -95,6 +98,12 @@ public:
     bool getMoreBatchesToPopulate() const { return m_moreBatchesToPopulate; }
     RuderAdurare::SprellCopyPopulatorArgs getDestCopiesToBatchFurther() const { return m_populatorArgs; }
 
+    // --- Populator hand-off.
+    // Starts the populator service with m_populatorArgs and attaches to it:
+    // success, or the attach's error (a failed submit is logged and the attach
+    // decides).
+    COxError submitODSRequestForPopulator();
+
     // --- The job lock: a named lock across threads and processes, per job.
     // "AMCHUNKHANDLER_" and the job id.
     static std::string LOCKNAME2(long long jobId);
@@ -149,6 +158,8 @@ protected:
     bool m_moreBatchesToPopulate = false;
     RuderAdurare::SprellCopyPopulatorArgs m_populatorArgs;
     bool m_baseInitialized = false;
+    // The connection of the last hand-off to the populator service.
+    std::unique_ptr<CZkNetwork> m_populatorConnection;
 
 private:
     MDLock* takeJobLock(const char* callerFunction, int jobId, const char* sourceFile, int sourceLine,

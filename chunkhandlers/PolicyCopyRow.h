@@ -2,7 +2,8 @@
 // The properties that every copy-properties row of a chunk handler carries,
 // copied into the handler's own record of the copy: texts copied, the int
 // columns of 64-bit fields sign-extended, the four kinds true when their
-// column is above 0.
+// column is above 0; the copy's dedup store too where both the row and the
+// record carry it.
 namespace chunkcopies {
 
 template <class CopyInfo, class Row>
@@ -27,6 +28,7 @@ void fillPolicyCopyInfo(CopyInfo& copy, const Row& row) {
     copy.isMirrorCopy = row.isMirrorCopy > 0;
     copy.isNasCopy = row.isNasCopy > 0;
     copy.isActive = row.isActive > 0;
+    if constexpr (requires { copy.SIDBStoreId = row.SIDBStoreId; }) copy.SIDBStoreId = row.SIDBStoreId;
 }
 
 }  // namespace chunkcopies

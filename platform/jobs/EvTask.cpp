@@ -153,6 +153,11 @@ int EvTask::getOptionStringList(int optionId, std::vector<std::string>& values) 
     return 0;
 }
 
+int EvTask::setOptionULong(int optionId, unsigned long long value) {
+    if (m_jobId == 0) return 100;
+    return writeNumber(m_jobId, optionId, optionName(optionId), static_cast<long long>(value)) ? 0 : 1;
+}
+
 long long EvTask::getSequenceNumber() const {
     unsigned long long value = 0;
     getOptionULong(140001, value);

@@ -137,6 +137,11 @@
 #include "Db/Proc/archChunktoVerify2CopyProperties.h"
 #include "Db/Proc/archChunkToVerify2Insert.h"
 #include "Db/Proc/archChunkToVerify2Segment.h"
+#include "Db/Proc/archChunktoRecoverDDBCopyProperties.h"
+#include "Db/Proc/archChunkToRecoverDDBInsert.h"
+#include "Db/Proc/archChunkToRecoverDDBSegment.h"
+#include "Db/Proc/archChunkToRecoverDDBGetJobStatus.h"
+#include "Db/Proc/archChunkToRecoverDDBGetJobProgress.h"
 #include "Db/Proc/archChunkToVerifyIsOrphanChunkPruningAllowed.h"
 #include "Db/Proc/archChunkToVerify2HandleSuccessReportStatus.h"
 #include "Db/Proc/archChunkToVerify2HandleFailedReportStatus.h"
@@ -290,6 +295,11 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchChunktoVerify2CopyProperties_t2 verificationCopies;
     ArchChunkToVerify2Insert_t2 verificationWorkInsert;
     ArchChunkToVerify2Segment_t2 verificationWorkSegments;
+    ArchChunktoRecoverDDBCopyProperties_t2 recoveryCopies;
+    ArchChunkToRecoverDDBInsert_t2 recoveryWorkInsert;
+    ArchChunkToRecoverDDBSegment_t2 recoveryWorkSegments;
+    ArchChunkToRecoverDDBGetJobStatus_t2 recoveryJobStatus;
+    ArchChunkToRecoverDDBGetJobProgress_t2 recoveryJobProgress;
     ArchChunkToVerifyIsOrphanChunkPruningAllowed_t2 orphanChunkPruning;
     AMChunkVerifyCreateNewReaders_t2 verifyReaders;
     AMChunkVerify2CreateNewStream_t2 verifyStreams;
@@ -485,6 +495,12 @@ TEST(Family, RowsDescribeTheirObject) {
         {"verification work insert", &verificationWorkInsert, 2, -1, "", "i|i|", "ArchChunkToVerify2Insert"},
         {"verification work segments", &verificationWorkSegments, 2, -1, "", "i|s1025|i|",
          "ArchChunkToVerify2Segment"},
+        {"recovery copies", &recoveryCopies, 2, -1, "", "i|i|s1025|s1025|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|",
+         "ArchChunktoRecoverDDBCopyProperties"},
+        {"recovery work insert", &recoveryWorkInsert, 2, -1, "", "i|i|", "ArchChunkToRecoverDDBInsert"},
+        {"recovery work segments", &recoveryWorkSegments, 2, -1, "", "i|s1025|i|", "ArchChunkToRecoverDDBSegment"},
+        {"recovery job status", &recoveryJobStatus, 2, -1, "", "i|i|i|", "ArchChunkToRecoverDDBGetJobStatus"},
+        {"recovery job progress", &recoveryJobProgress, 2, -1, "", "b|b|b|", "ArchChunkToRecoverDDBGetJobProgress"},
         {"orphan chunk pruning", &orphanChunkPruning, 2, -1, "", "i|", "ArchChunkToVerifyIsOrphanChunkPruningAllowed"},
         {"new verification readers", &verifyReaders, 2, -1, "", "i|i|", "AMChunkVerifyCreateNewReaders"},
         {"new verification streams", &verifyStreams, 2, -1, "", "i|i|", "AMChunkVerify2CreateNewStream"},
