@@ -42,9 +42,7 @@ bool AMChunkRecoverDDBHandler::getJobParameters(int jobId) {
 
 bool AMChunkRecoverDDBHandler::readSourceStoreCopy(const std::string& tag, int jobId) {
     ArchGroupCopy_t copy;
-    std::string errorText;
-    if (chunkcopies::readStoreCopy(m_sourceStoreId, copy, errorText) != 0) {
-        getDebugHandler()->DebugJob(tag.c_str(), jobId, "%s", errorText.c_str());
+    if (!chunkcopies::readStoreCopy(m_sourceStoreId, copy, getDebugHandler(), tag, jobId)) {
         setDatabaseFailure();
         return false;
     }

@@ -126,9 +126,7 @@ bool AMChunkVerifyHandler::readSourceStore(EvTask& task, const std::string& tag,
     getDebugHandler()->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "Job option: Source Dedup Store ID [%d].",
                                    m_sourceStoreId);
     ArchGroupCopy_t copy;
-    std::string errorText;
-    if (chunkcopies::readStoreCopy(m_sourceStoreId, copy, errorText) != 0) {
-        getDebugHandler()->DebugJob(tag.c_str(), jobId, "%s", errorText.c_str());
+    if (!chunkcopies::readStoreCopy(m_sourceStoreId, copy, getDebugHandler(), tag, jobId)) {
         setDatabaseFailure();
         return false;
     }
