@@ -140,6 +140,30 @@ protected:
     // An operation without the job lock: logs it, sets its error code and pending reason: false.
     bool jobLockRefused(const std::string& tag, int jobId);
 
+    // What a work-row job's status procedure answered: the fetch's result and
+    // text, and the row.
+    struct WorkJobStatusAnswer {
+        int rc;
+        const char* errorText;
+        int errorCode, jobStatus, agedChunksSkipped;
+    };
+    // The job's status into status, or false after a failed call or an
+    // errorCode (logged with the procedure's name, database failure set). A
+    // job complete with errors after skipping aged data raises the event of
+    // it, which becomes the pending reason.
+    bool takeWorkJobStatus(const std::string& tag, const char* procedure, const WorkJobStatusAnswer& answer,
+                           int& status);
+    // What a work-row job's progress procedure answered.
+    struct WorkJobProgressAnswer {
+        int rc;
+        const char* errorText;
+        long long total, processed, toBeProcessed;
+    };
+    // The totals of a row into the three figures (left as they are without a
+    // row): false after a failed call (logged; no pending reason).
+    bool takeWorkJobProgress(int jobId, const WorkJobProgressAnswer& answer, long long& total, long long& processed,
+                             long long& toBeProcessed);
+
     EvEvent m_event;
     EvDebug* m_debugHandler;
     EvMessageContainer m_messageContainer;

@@ -4,7 +4,7 @@
 #include "Db/Proc/archChunktoRecoverDDBCopyProperties.h"
 #include "Db/Tbl/archGroupCopy.h"
 #include "chunkhandlers/AMChunkRecoverDDBHandler.h"
-#include "chunkhandlers/CopyPropertiesErrors.h"
+#include "chunkhandlers/CopyPropertiesRead.h"
 #include "chunkhandlers/JobOptionSet.h"
 #include "chunkhandlers/PolicyCopyRow.h"
 #include "chunkhandlers/StoreCopy.h"
@@ -42,9 +42,7 @@ bool AMChunkRecoverDDBHandler::getJobParameters(int jobId) {
 
 bool AMChunkRecoverDDBHandler::readSourceStoreCopy(const std::string& tag, int jobId) {
     ArchGroupCopy_t copy;
-    std::string errorText;
-    if (chunkcopies::readStoreCopy(m_sourceStoreId, copy, errorText) != 0) {
-        getDebugHandler()->DebugJob(tag.c_str(), jobId, "%s", errorText.c_str());
+    if (!chunkcopies::readStoreCopy(m_sourceStoreId, copy, getDebugHandler(), tag, jobId)) {
         setDatabaseFailure();
         return false;
     }
@@ -62,25 +60,14 @@ bool AMChunkRecoverDDBHandler::readSourceStoreCopy(const std::string& tag, int j
 bool AMChunkRecoverDDBHandler::readCopyProperties(const std::string& tag, int jobId) {
     ArchChunktoRecoverDDBCopyProperties properties(nullptr);
     properties.setValues(jobId, m_archGroupId, m_archCopyId);
-    const ArchChunktoRecoverDDBCopyProperties_t& row = *properties.getDataPtr();
-    int fetched = 0;
-    int rc = 0;
-    while ((rc = getNextRow(properties, &fetched, -1, 0)) == zk::db::DB_OK) {
-        if (row.errorCode != 0) {
-            const int message = chunkcopies::reportCopyError(
-                getDebugHandler(), kCopyErrors, row.errorCode,
-                {tag, jobId, m_archGroupId, m_archCopyId, row.policyName, row.copyName, properties.getErrorStr(rc)});
-            if (message != 0) m_messageContainer.SetMessageID(message, true);
-            properties.closeCursor();
-            return false;
-        }
-        PolicyCopyInfo_t copy;
-        chunkcopies::fillPolicyCopyInfo(copy, row);
-        // A run by dynamic stream allocation reads the store's copy by segments.
-        if (m_initArg2 == kDynamicStreamMode && m_sourceStoreId > 0) copy.spFlags |= kDynamicStreamAllocation;
-        m_copyInfoMap[row.id] = copy;
-    }
-    if (rc == zk::db::DB_NO_DATA) return true;
-    getDebugHandler()->DebugJob(tag.c_str(), jobId, "%s", properties.getErrorStr(rc));
-    return false;
+    using Row = ArchChunktoRecoverDDBCopyProperties_t;
+    return chunkcopies::walkCopyProperties(
+        properties, {getDebugHandler(), m_messageContainer, kCopyErrors, tag, jobId, m_archGroupId, m_archCopyId},
+        [&](const Row& row) {
+            PolicyCopyInfo_t copy;
+            chunkcopies::fillPolicyCopyInfo(copy, row);
+            // A run by dynamic stream allocation reads the store's copy by segments.
+            if (m_initArg2 == kDynamicStreamMode && m_sourceStoreId > 0) copy.spFlags |= kDynamicStreamAllocation;
+            m_copyInfoMap[row.id] = copy;
+        });
 }

@@ -13,11 +13,8 @@
 
 namespace {
 
-constexpr int kCriticalEventFlags = 256;
 // A status the caller passes in that the catalogue is not asked about.
 constexpr int kStatusKeptFromCaller = 5;
-// The catalogue's status of a job that finished with errors.
-constexpr int kCompletedWithErrors = 6;
 
 }  // namespace
 
@@ -42,29 +39,13 @@ bool AMChunkVerifyHandler::checkForJobCompletion(int& status, bool resetPartial,
     }
     ArchChunkToVerify2GetJobStatus jobStatus(nullptr);
     jobStatus.setValues(m_jobId, resetPartial ? 0 : 1);
-    if (const int rc = getOneRow(jobStatus, false, -1, 0); rc != zk::db::DB_OK) {
-        getDebugHandler()->DebugJob(tag.c_str(), m_jobId,
-                                    "Failed to execute ArchChunkToVerify2GetJobStatus store procedure, %s",
-                                    jobStatus.getErrorStr(rc));
-        setDatabaseFailure();
-        return false;
-    }
+    const int rc = getOneRow(jobStatus, false, -1, 0);
     const ArchChunkToVerify2GetJobStatus_t& row = *jobStatus.getDataPtr();
-    if (row.errorCode != 0) {
-        getDebugHandler()->DebugJob(tag.c_str(), m_jobId,
-                                    "Error occurred while executing ArchChunkToVerify2GetJobStatus store procedure, %d",
-                                    row.errorCode);
-        setDatabaseFailure();
+    if (!takeWorkJobStatus(tag, "ArchChunkToVerify2GetJobStatus",
+                           {rc, jobStatus.getErrorStr(rc), row.errorCode, row.jobStatus, row.agedChunksSkipped},
+                           status))
         return false;
-    }
-    status = m_jobStatus = row.jobStatus;
-    if (status == kCompletedWithErrors && row.agedChunksSkipped > 0) {
-        m_event.CriticalEvent(kSkippedAgedDataEvent, m_jobId, kCriticalEventFlags);
-        getDebugHandler()->DebugJob(tag.c_str(), m_jobId,
-                                    "Set job status as CWE after checking completion because some jobs were skipped "
-                                    "due to aging on destination copy");
-        m_messageContainer.SetMessageID(kSkippedAgedDataEvent, true);
-    }
+    m_jobStatus = status;
     return true;
 }
 
@@ -86,18 +67,10 @@ bool AMChunkVerifyHandler::getJobProgress(int jobId, int progressArg, long long&
     ArchChunkToVerify2GetJobProgress progress(nullptr);
     progress.setValues(jobId, progressArg);
     const int rc = getOneRow(progress, false, -1, 0);
-    if (rc == zk::db::DB_NO_DATA) return true;
-    if (rc != zk::db::DB_OK) {
-        getDebugHandler()->DebugJob(logTag("getJobProgress").c_str(), jobId,
-                                    "Failed to getJobProgress information, Error: [%d][%s]", rc,
-                                    progress.getErrorStr(rc));
-        return false;
-    }
     const ArchChunkToVerify2GetJobProgress_t& row = *progress.getDataPtr();
-    totalData = row.TotalData;
-    dataProcessed = row.TotalDataProcessed;
-    dataToProcess = row.TotalDataTobeProcessed;
-    return true;
+    return takeWorkJobProgress(
+        jobId, {rc, progress.getErrorStr(rc), row.TotalData, row.TotalDataProcessed, row.TotalDataTobeProcessed},
+        totalData, dataProcessed, dataToProcess);
 }
 
 // The media agents of the job's active readers (status 1 or 2), of one source

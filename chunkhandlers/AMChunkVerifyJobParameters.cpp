@@ -7,7 +7,7 @@
 #include "Db/Proc/archChunktoVerify2CopyProperties.h"
 #include "Db/Tbl/archGroupCopy.h"
 #include "chunkhandlers/AMChunkVerifyHandler.h"
-#include "chunkhandlers/CopyPropertiesErrors.h"
+#include "chunkhandlers/CopyPropertiesRead.h"
 #include "chunkhandlers/JobOptionSet.h"
 #include "chunkhandlers/PolicyCopyRow.h"
 #include "chunkhandlers/StoreCopy.h"
@@ -126,9 +126,7 @@ bool AMChunkVerifyHandler::readSourceStore(EvTask& task, const std::string& tag,
     getDebugHandler()->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "Job option: Source Dedup Store ID [%d].",
                                    m_sourceStoreId);
     ArchGroupCopy_t copy;
-    std::string errorText;
-    if (chunkcopies::readStoreCopy(m_sourceStoreId, copy, errorText) != 0) {
-        getDebugHandler()->DebugJob(tag.c_str(), jobId, "%s", errorText.c_str());
+    if (!chunkcopies::readStoreCopy(m_sourceStoreId, copy, getDebugHandler(), tag, jobId)) {
         setDatabaseFailure();
         return false;
     }
@@ -205,27 +203,16 @@ void AMChunkVerifyHandler::readDataVerificationOptions(EvTask& task, const std::
 bool AMChunkVerifyHandler::readCopyProperties(const std::string& tag, int jobId) {
     ArchChunktoVerify2CopyProperties properties(nullptr);
     properties.setValues(jobId, m_archGroupId, m_archCopyId);
-    const ArchChunktoVerify2CopyProperties_t& row = *properties.getDataPtr();
-    int fetched = 0;
-    int rc = 0;
-    while ((rc = getNextRow(properties, &fetched, -1, 0)) == zk::db::DB_OK) {
-        if (row.errorCode != 0) {
-            const int message = chunkcopies::reportCopyError(
-                getDebugHandler(), kCopyErrors, row.errorCode,
-                {tag, jobId, m_archGroupId, m_archCopyId, row.policyName, row.copyName, properties.getErrorStr(rc)});
-            if (message != 0) m_messageContainer.SetMessageID(message, true);
-            properties.closeCursor();
-            return false;
-        }
-        PolicyCopyInfo_t copy;
-        chunkcopies::fillPolicyCopyInfo(copy, row);
-        copy.archCheckValidPeriod = row.archCheckValidPeriod;
-        copy.archCheckValidPeriodType = row.archCheckValidPeriodType;
-        // A dedup-database run reads its store's copy by segments.
-        if (m_initArg2 == kDedupDatabaseRun && m_sourceStoreId > 0) copy.spFlags |= kDynamicStreamAllocation;
-        m_copyInfoMap[row.id] = copy;
-    }
-    if (rc == zk::db::DB_NO_DATA) return true;
-    getDebugHandler()->DebugJob(tag.c_str(), jobId, "%s", properties.getErrorStr(rc));
-    return false;
+    using Row = ArchChunktoVerify2CopyProperties_t;
+    return chunkcopies::walkCopyProperties(
+        properties, {getDebugHandler(), m_messageContainer, kCopyErrors, tag, jobId, m_archGroupId, m_archCopyId},
+        [&](const Row& row) {
+            PolicyCopyInfo_t copy;
+            chunkcopies::fillPolicyCopyInfo(copy, row);
+            copy.archCheckValidPeriod = row.archCheckValidPeriod;
+            copy.archCheckValidPeriodType = row.archCheckValidPeriodType;
+            // A dedup-database run reads its store's copy by segments.
+            if (m_initArg2 == kDedupDatabaseRun && m_sourceStoreId > 0) copy.spFlags |= kDynamicStreamAllocation;
+            m_copyInfoMap[row.id] = copy;
+        });
 }

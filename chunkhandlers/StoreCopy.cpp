@@ -2,10 +2,11 @@
 
 #include "Db/Tbl/archGroupCopy.h"
 #include "platform/db/DBtable.h"
+#include "platform/log/EvDebug.h"
 
 namespace chunkcopies {
 
-int readStoreCopy(int storeId, ArchGroupCopy_t& copy, std::string& errorText) {
+bool readStoreCopy(int storeId, ArchGroupCopy_t& copy, EvDebug* log, const std::string& tag, int jobId) {
     ArchGroupCopy copies(nullptr);
     copies.setIsolationType(4);
     copies.setTop(1);
@@ -13,11 +14,11 @@ int readStoreCopy(int storeId, ArchGroupCopy_t& copy, std::string& errorText) {
                     storeId, kNotAStoreCopyFlag);
     const int rc = getOneRow(&copies, false, -1, 0);
     if (rc != 0) {
-        errorText = copies.getErrorStr(rc);
-        return rc;
+        log->DebugJob(tag.c_str(), jobId, "%s", copies.getErrorStr(rc));
+        return false;
     }
     copy = *copies.getDataPtr();
-    return 0;
+    return true;
 }
 
 }  // namespace chunkcopies

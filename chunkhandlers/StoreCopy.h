@@ -4,14 +4,15 @@
 // lowest id.
 #include <string>
 
+class EvDebug;
 struct ArchGroupCopy_t;
 
 namespace chunkcopies {
 
 constexpr int kNotAStoreCopyFlag = 0x8000000;
 
-// 0 with copy filled, or the read's result (100 when no copy feeds the
-// store) with errorText the wrapper's text.
-int readStoreCopy(int storeId, ArchGroupCopy_t& copy, std::string& errorText);
+// True with copy filled; false when no copy feeds the store or the read
+// failed, logged with the wrapper's text under the tag and the job.
+bool readStoreCopy(int storeId, ArchGroupCopy_t& copy, EvDebug* log, const std::string& tag, int jobId);
 
 }  // namespace chunkcopies

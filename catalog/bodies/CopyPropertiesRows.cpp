@@ -59,9 +59,9 @@ void answerForPolicy(ProcCall& call, size_t columnCount, const DBRowValues& poli
 
 }  // namespace
 
-int yieldCopyProperties(ProcCall& call, const char* policySql, const char* copiesSql, size_t columnCount) {
+int yieldCopyProperties(ProcCall& call, const char* copiesSql, size_t columnCount) {
     DBRowValues policy;
-    int rc = call.queryOne(policySql, {call.input(kPolicy)}, policy);
+    int rc = call.queryOne(kPolicySql, {call.input(kPolicy)}, policy);
     if (rc == DB_NO_DATA)
         policy = {DBValue(std::string()), DBValue(0LL)};
     else if (rc != DB_OK)

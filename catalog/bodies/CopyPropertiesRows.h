@@ -13,11 +13,23 @@
 
 namespace archmgr::catalog::copyproperties {
 
+// The policy's name and default snapshot copy; ?1 the policy.
+constexpr const char* kPolicySql = "SELECT name, defaultSnapCopy FROM archGroup WHERE id = ?";
+
+// The start and the end of the statement of a procedure's copies, around its
+// own columns after copyName: its rows are the policy's copies (?1 the job's
+// copy, 0 for every one, ?2 the policy) in the output's columns, errorCode,
+// id, policyName, copyName first, isActive last. srcCopyId names the primary
+// for a copy without a source copy.
+#define COPY_PROPERTIES_SELECT                                                   \
+    "SELECT 0, C.id, G.name, C.name, C.archGroupId,"                            \
+    " CASE WHEN C.sourceCopyId > 0 THEN C.sourceCopyId ELSE G.defaultCopy END,"
+#define COPY_PROPERTIES_FROM                                  \
+    " FROM archGroupCopy C JOIN archGroup G ON G.id = C.archGroupId" \
+    " WHERE C.archGroupId = ?2 AND (?1 = 0 OR C.id = ?1) ORDER BY C.id"
+
 // Inputs of the call: job (not read), storage policy, the job's copy (0:
-// every copy). policySql reads the policy's name and default snapshot copy
-// (?1 the policy); copiesSql yields the policy's copies (?1 the job's copy,
-// 0 for every one, ?2 the policy) in the output's columns: errorCode, id,
-// policyName, copyName first, isActive last.
-int yieldCopyProperties(zk::db::ProcCall& call, const char* policySql, const char* copiesSql, size_t columnCount);
+// every copy). copiesSql is such a statement of the copies.
+int yieldCopyProperties(zk::db::ProcCall& call, const char* copiesSql, size_t columnCount);
 
 }  // namespace archmgr::catalog::copyproperties
