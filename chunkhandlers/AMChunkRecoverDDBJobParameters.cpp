@@ -8,8 +8,6 @@
 #include "chunkhandlers/JobOptionSet.h"
 #include "chunkhandlers/PolicyCopyRow.h"
 #include "chunkhandlers/StoreCopy.h"
-#include "platform/db/DBResult.h"
-#include "platform/db/DBtable.h"
 #include "platform/log/EvDebug.h"
 
 namespace {

@@ -78,8 +78,9 @@ bool AMChunkRecoverDDBHandler::corruptedSubStoresRestorable(bool& failed) {
         }
         bool restorable = true;
         if (checker->isJobValidForRestore(record.LastSnapJobId, record.quadrelId, 0, restorable, false) != 0) {
-            log->DebugJob(tag.c_str(), m_jobId, ":%s:%d: Failed to check job status for DDBjobId[%d] QDId[%d] SubStore[%d]",
-                          kUnit, __LINE__, record.LastSnapJobId, record.quadrelId, record.SubStoreId);
+            log->DebugJob(tag.c_str(), m_jobId,
+                          ":%s:%d: Failed to check job status for DDBjobId[%d] QDId[%d] SubStore[%d]", kUnit, __LINE__,
+                          record.LastSnapJobId, record.quadrelId, record.SubStoreId);
             failed = true;
             return false;
         }

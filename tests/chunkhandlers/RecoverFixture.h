@@ -63,8 +63,8 @@ protected:
     void volumesOnDedupCopy(int firstVolume, int count, long long firstChunk, int mountPath = 0) {
         const std::string first = std::to_string(firstVolume), last = std::to_string(firstVolume + count - 1),
                           chunkBase = std::to_string(firstChunk - firstVolume), copyId = std::to_string(kDedupCopy);
-        const std::string volumes = "WITH RECURSIVE V(n) AS (SELECT " + first + " UNION ALL SELECT n + 1 FROM V WHERE n < " +
-                                    last + ") ";
+        const std::string volumes =
+            "WITH RECURSIVE V(n) AS (SELECT " + first + " UNION ALL SELECT n + 1 FROM V WHERE n < " + last + ") ";
         exec("INSERT OR IGNORE INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, status, appId, "
              "quadrelId) VALUES (" + std::to_string(kStoreBackup) + ", 1, " + copyId + ", 1, 100, 1, 2)");
         exec(volumes + "INSERT INTO MMVolume (VolumeId, MediaId) SELECT n, n FROM V");

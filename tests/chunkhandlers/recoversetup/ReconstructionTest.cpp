@@ -72,7 +72,7 @@ TEST_F(ReconstructionTest, ACorruptedSubStoreWithoutARestorableBackupTurnsTheJob
     }
 }
 
-TEST_F(ReconstructionTest, AFailedReadOfTheCorruptedSubStoresOrOfABackupsValidityFailsThePopulation) {
+TEST_F(ReconstructionTest, AFailedReadOrWriteBackFailsThePopulation) {
     setting(1);
     recoverJob();
     corruptedSubStores({1}, {kRestorableBackup});
@@ -84,6 +84,13 @@ TEST_F(ReconstructionTest, AFailedReadOfTheCorruptedSubStoresOrOfABackupsValidit
     EXPECT_TRUE(capture.contains("Failed to get corrupted substoreId List for jobId [970]. Err[2601]."));
     EXPECT_EQ(setup.pendingReason(), kDatabaseFailureReason);
     EXPECT_EQ(setup.getErrorCode(), kDatabaseFailureCode);
+
+    capture.clear();
+    exec("UPDATE IdxSIDBSubStore SET LastSnapJobId = 0");
+    EvTask::failNextOptionWrite();
+    EXPECT_FALSE(setup.setVolumesToRecoverDDB({kDedupCopy}, true, 0));
+    EXPECT_TRUE(capture.contains("Unable to set reconstruction dedupe flag job option."));
+    exec("UPDATE IdxSIDBSubStore SET LastSnapJobId = 700");
 
     // The setting and the sub-store's record are read; the validity check fails.
     zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 2, 2602);
