@@ -2,6 +2,7 @@
 
 #include "platform/jobs/EvTask.h"
 #include "platform/log/EvDebug.h"
+#include "platform/net/CZkNetwork.h"
 #include "service/common/MMConfigSetting.h"
 
 namespace {

@@ -10,18 +10,22 @@
 // append their own after them, getStreamReaderInfo first.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "chunkhandlers/AMChunkHandlerTypes.h"
 #include "chunkhandlers/AMChunkReportRecords.h"
 #include "platform/base/ArchBaseError.h"
+#include "platform/base/COxError.h"
 #include "platform/jobs/JobEnums.h"
 #include "platform/log/EvEvent.h"
 #include "platform/log/EvMessageContainer.h"
 #include "platform/msg/RuderAdurareMsgs.h"
 
+class CZkNetwork;
 class EvDebug;
 class MDLock;
 struct ChunkRowShape;
@@ -99,6 +103,12 @@ public:
     bool getMoreBatchesToPopulate() const { return m_moreBatchesToPopulate; }
     RuderAdurare::SprellCopyPopulatorArgs getDestCopiesToBatchFurther() const { return m_populatorArgs; }
 
+    // --- Populator hand-off.
+    // Starts the populator service with m_populatorArgs and attaches to it:
+    // success, or the attach's error (a failed submit is logged and the attach
+    // decides).
+    COxError submitODSRequestForPopulator();
+
     // --- The job lock: a named lock across threads and processes, per job.
     // "AMCHUNKHANDLER_" and the job id.
     static std::string LOCKNAME2(long long jobId);
@@ -156,11 +166,12 @@ protected:
                            bool withQueryTimeout);
     // The media agents of the job's active stream records (status 1 or 2) on
     // the source or the destination side, by client id, of one source copy or
-    // of every one for copy 0, while the media manager still holds resources
-    // for the job: false on a database error (logged under the operation,
-    // the catalogue failure set), with the map empty.
+    // of every one for copy 0 (with whileHoldingResources, only while the
+    // media manager still holds resources for the job): false on a database
+    // error (logged under the operation, the catalogue failure set), with the
+    // map empty.
     bool listMediaAgents(const char* operation, bool destinationSide, int jobId, int copyId,
-                         std::map<int, std::string>& mediaAgents);
+                         std::map<int, std::string>& mediaAgents, bool whileHoldingResources = true);
     // A reader's chunk report under the job lock: the response gets the
     // request's ids and one entry per request entry (its ids and zeroed copy
     // reports, one fewer than the request's). Failure entries (types 2 and 6)
@@ -191,6 +202,21 @@ protected:
                            const AM_ChunkHandler_ChunkReportStatus& entry, AM_ChunkHandler_ChunkReportStatus& answer,
                            uint64_t& errorWord, const FailedCopyRecorder& record);
 
+    // What a work-row job's status procedure answered: the fetch's result and
+    // text, and the row.
+    struct WorkJobStatusAnswer {
+        int rc;
+        const char* errorText;
+        int errorCode, jobStatus, agedChunksSkipped;
+    };
+    // The job's status into status, or false after a failed call or an
+    // errorCode (logged with the procedure's name, database failure set). A
+    // job in one of finishedStatuses (complete with errors, 6, unless said
+    // otherwise) after skipping aged data raises the event of it, which
+    // becomes the pending reason.
+    bool takeWorkJobStatus(const std::string& tag, const char* procedure, const WorkJobStatusAnswer& answer,
+                           int& status, std::initializer_list<int> finishedStatuses = {6});
+
     EvEvent m_event;
     EvDebug* m_debugHandler;
     EvMessageContainer m_messageContainer;
@@ -209,6 +235,8 @@ protected:
     bool m_moreBatchesToPopulate = false;
     RuderAdurare::SprellCopyPopulatorArgs m_populatorArgs;
     bool m_baseInitialized = false;
+    // The connection of the last hand-off to the populator service.
+    std::unique_ptr<CZkNetwork> m_populatorConnection;
 
 private:
     MDLock* takeJobLock(const char* callerFunction, int jobId, const char* sourceFile, int sourceLine,

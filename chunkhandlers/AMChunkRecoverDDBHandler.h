@@ -146,6 +146,33 @@ protected:
     std::vector<int> mapCopies() const;
     // --- Set-up, population, populator and completion: own helpers.
 private:
+    // The copy that feeds the job's store replaces the task's copy; false
+    // (logged, pending reason set) when none can be read or it does not
+    // synchronise its dedup database.
+    bool readSourceStoreCopy(const std::string& tag, int jobId);
+    // The copies the job reads from into m_copyInfoMap: false after a fetch
+    // error or a row that says the job cannot run (logged).
+    bool readCopyProperties(const std::string& tag, int jobId);
+    // Turns the job into a full reconstruction when a corrupted sub-store has
+    // no restorable backup of its database and the setting allows it: false
+    // when a read or the write-back failed (logged).
+    bool checkFullReconstruction();
+    // Whether every corrupted sub-store can be restored from its last
+    // database backup: false in failed when a read failed (logged).
+    bool corruptedSubStoresRestorable(bool& failed);
+    // The population lock of that name around one insert for a copy: false
+    // when it failed (logged). With batches, a batch that leaves more is
+    // recorded for the populator service.
+    bool insertVolumesOfCopy(const std::string& tag, const char* lockName, int copyId, int stream, bool isNewAttempt,
+                             int populateOption, bool withBatches);
+    // The population lock of that name around one segment call for a copy:
+    // false when it failed (logged).
+    bool segmentVolumesOfCopy(const std::string& tag, const char* lockName, int copyId);
+    // Notes a batch left for the populator service: the job and the copy in
+    // the populator arguments, and the more-batches flag.
+    void recordMoreBatches(int copyId);
     // --- Readers, hand-out and volume reports: own helpers.
 private:
+    // A failed hand-out: its pending reason and error code; false.
+    bool handOutFailed(int errorCode, int messageId);
 };

@@ -1,28 +1,38 @@
-// Placeholder: the recovery set-up, population, populator and completion are being built.
+// A dedup-database recovery job's set-up: initialize reads the job's
+// parameters, lists a first batch of the volumes to read on a new attempt,
+// hands the batches left to the populator service, and removes the job's
+// unreserved readers.
 #include "chunkhandlers/AMChunkRecoverDDBHandler.h"
 #include "platform/log/EvDebug.h"
 
-namespace {
-bool notBuilt(AMChunkRecoverDDBHandler& handler, const char* operation) {
-    handler.getDebugHandler()->debug("%s is not built yet", operation);
-    return false;
+bool AMChunkRecoverDDBHandler::initialize(int jobId, int mode, int populateOption, ZKOpType opType,
+                                          bool newAttempt) {
+    if (!AMChunkHandler::initialize(jobId, mode, populateOption, opType, true)) return false;
+    if (newAttempt && !setVolumesToRecoverDDB(mapCopies(), true, populateOption)) return false;
+    if (getMoreBatchesToPopulate()) {
+        getDebugHandler()->DebugJob(logTag("initialize").c_str(), jobId, "More Batches to Process");
+        if (submitODSRequestForPopulator().IsError()) return false;
+    } else {
+        m_isInitialized = true;
+    }
+    removeUnreservedReaders(jobId, nullptr);
+    return true;
 }
-}  // namespace
 
-bool AMChunkRecoverDDBHandler::initialize(int, int, int, ZKOpType, bool) { return notBuilt(*this, "initialize"); }
-bool AMChunkRecoverDDBHandler::getJobParameters(int) { return notBuilt(*this, "getJobParameters"); }
-bool AMChunkRecoverDDBHandler::setVolumesToRecoverDDB(const std::vector<int>&, bool, int) {
-    return notBuilt(*this, "setVolumesToRecoverDDB");
-}
-bool AMChunkRecoverDDBHandler::setVolumesToRecoverDDBByStream(int, int, bool, int) {
-    return notBuilt(*this, "setVolumesToRecoverDDBByStream");
-}
-bool AMChunkRecoverDDBHandler::initializeFromPopulator(RuderAdurare::SprellCopyPopulatorArgs) {
-    return notBuilt(*this, "initializeFromPopulator");
-}
-bool AMChunkRecoverDDBHandler::checkForJobCompletion(int&, bool, bool) {
-    return notBuilt(*this, "checkForJobCompletion");
-}
-bool AMChunkRecoverDDBHandler::getJobProgress(int, int, long long&, long long&, long long&) {
-    return notBuilt(*this, "getJobProgress");
+bool AMChunkRecoverDDBHandler::initializeFromPopulator(RuderAdurare::SprellCopyPopulatorArgs args) {
+    using Args = RuderAdurare::SprellCopyPopulatorArgs;
+    m_jobId = static_cast<int>(args.getLongLong(Args::kJobId));
+    const std::string tag = logTag("initializeFromPopulator");
+    if (!getJobParameters(m_jobId)) {
+        getDebugHandler()->DebugJob(tag.c_str(), m_jobId, "Failed to get JobParameters");
+        return false;
+    }
+    std::vector<int> copies;
+    if (const auto* batches = args.list(Args::kDestCopiesToBatch))
+        for (const auto& entry : *batches) {
+            const long long* copyId = entry->number(Args::kCopyId);
+            copies.push_back(copyId ? static_cast<int>(*copyId) : 0);
+        }
+    getDebugHandler()->DebugJobLvl(tag.c_str(), 0, m_jobId, "Job option: Pick Volumes in Batches");
+    return setVolumesToRecoverDDB(copies, true, 0);
 }

@@ -1,6 +1,5 @@
 #include "chunkhandlers/AMChunkReplicateHandler.h"
 
-#include "platform/net/CZkNetwork.h"
 #include "platform/seams/Seams.h"
 #include "service/common/MMConfigSetting.h"
 

@@ -23,7 +23,6 @@
 #include "platform/base/COxError.h"
 
 class AMEncryption;
-class CZkNetwork;
 class EvTask;
 struct AMChunkReplicateGetNextChunks_t;
 struct ArchCopyStartNewSIDBStore_t;
@@ -114,10 +113,6 @@ public:
     // Hook for snapshot data sets: nothing to do, true.
     bool addSnapDataSet() { return true; }
 
-    // --- Populator hand-off.
-    // Starts the populator service with m_populatorArgs and attaches to it.
-    COxError submitODSRequestForPopulator();
-
     // --- Selection of archive files to copy.
     bool populateToBeReplicatedArchFiles(CopyList& copies, bool repopulate, bool newBackupJobsOnly);
     bool populateToBeReplicatedArchFilesInBatches(CopyList& copies, bool repopulate, bool newBackupJobsOnly);
@@ -189,10 +184,6 @@ private:
     CopyList refreshedCopyList(const std::string& tag);
     // Whether the batched selection of the job still has batches to run.
     bool batchesStillRunning();
-
-    // --- Populator hand-off.
-    // The connection of the last hand-off to the populator service.
-    std::unique_ptr<CZkNetwork> m_populatorConnection;
 
     // --- Chunk population and sealing.
     // The insert step of one destination copy: false when it failed (logged).

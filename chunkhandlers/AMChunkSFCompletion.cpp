@@ -13,12 +13,11 @@
 
 namespace {
 
-constexpr int kCriticalEventFlags = 256;
 // A check that reports files no copy holds.
 constexpr int kFilesNotOnAnyCopy = -1;
 
 // The job statuses of a finished job, with or without errors, that carry the aged-data event.
-bool finished(int status) { return status == 6 || status == 9; }
+constexpr std::initializer_list<int> kFinishedStatuses = {6, 9};
 
 }  // namespace
 
@@ -47,32 +46,17 @@ bool AMChunkSFHandler::repopulate(bool resetPartial) {
 }
 
 bool AMChunkSFHandler::checkForJobCompletion(int& status, bool resetPartial, bool doRepopulate) {
-    const std::string tag = logTag("checkForJobCompletion");
-    EvDebug* log = getDebugHandler();
     if (doRepopulate && !repopulate(resetPartial)) return false;
     ArchChunkToSFGetJobStatus jobStatus(nullptr);
     jobStatus.setValues(m_jobId, resetPartial ? 0 : 1);
     const int rc = getOneRow(jobStatus, false, -1, 0);
     const ArchChunkToSFGetJobStatus_t& row = *jobStatus.getDataPtr();
-    if (rc != zk::db::DB_OK) {
-        log->DebugJob(tag.c_str(), m_jobId, "Failed to execute ArchChunkToSFGetJobStatus store procedure, %s",
-                      jobStatus.getErrorStr(rc));
-    } else if (row.errorCode != 0) {
-        log->DebugJob(tag.c_str(), m_jobId,
-                      "Error occurred while executing ArchChunkToSFGetJobStatus store procedure, %d", row.errorCode);
-    } else {
-        status = m_jobStatus = row.jobStatus;
-        if (finished(status) && row.agedChunksSkipped > 0) {
-            m_event.CriticalEvent(kSkippedAgedDataEvent, m_jobId, kCriticalEventFlags);
-            log->DebugJob(tag.c_str(), m_jobId,
-                          "Set job status as CWE after checking completion because some jobs were skipped due to "
-                          "aging on destination copy");
-            m_messageContainer.SetMessageID(kSkippedAgedDataEvent, true);
-        }
-        return true;
-    }
-    setDatabaseFailure();
-    return false;
+    if (!takeWorkJobStatus(logTag("checkForJobCompletion"), "ArchChunkToSFGetJobStatus",
+                           {rc, jobStatus.getErrorStr(rc), row.errorCode, row.jobStatus, row.agedChunksSkipped}, status,
+                           kFinishedStatuses))
+        return false;
+    m_jobStatus = status;
+    return true;
 }
 
 bool AMChunkSFHandler::getJobProgress(int jobId, int selector, long long& totalData, long long& dataProcessed,

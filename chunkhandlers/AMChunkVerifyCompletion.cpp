@@ -5,21 +5,16 @@
 // each completion check and at each attempt end.
 #include "Db/Proc/archChunkToVerify2GetJobProgress.h"
 #include "Db/Proc/archChunkToVerify2GetJobStatus.h"
-#include "Db/Tbl/APP_Client.h"
 #include "chunkhandlers/AMChunkVerifyHandler.h"
 #include "chunkhandlers/JobProgressTotals.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
 #include "retention/ArchiveCheckManager.h"
-#include "service/common/CatalogReads.h"
 
 namespace {
 
-constexpr int kCriticalEventFlags = 256;
 // A status the caller passes in that the catalogue is not asked about.
 constexpr int kStatusKeptFromCaller = 5;
-// The catalogue's status of a job that finished with errors.
-constexpr int kCompletedWithErrors = 6;
 
 }  // namespace
 
@@ -44,29 +39,13 @@ bool AMChunkVerifyHandler::checkForJobCompletion(int& status, bool resetPartial,
     }
     ArchChunkToVerify2GetJobStatus jobStatus(nullptr);
     jobStatus.setValues(m_jobId, resetPartial ? 0 : 1);
-    if (const int rc = getOneRow(jobStatus, false, -1, 0); rc != zk::db::DB_OK) {
-        getDebugHandler()->DebugJob(tag.c_str(), m_jobId,
-                                    "Failed to execute ArchChunkToVerify2GetJobStatus store procedure, %s",
-                                    jobStatus.getErrorStr(rc));
-        setDatabaseFailure();
-        return false;
-    }
+    const int rc = getOneRow(jobStatus, false, -1, 0);
     const ArchChunkToVerify2GetJobStatus_t& row = *jobStatus.getDataPtr();
-    if (row.errorCode != 0) {
-        getDebugHandler()->DebugJob(tag.c_str(), m_jobId,
-                                    "Error occurred while executing ArchChunkToVerify2GetJobStatus store procedure, %d",
-                                    row.errorCode);
-        setDatabaseFailure();
+    if (!takeWorkJobStatus(tag, "ArchChunkToVerify2GetJobStatus",
+                           {rc, jobStatus.getErrorStr(rc), row.errorCode, row.jobStatus, row.agedChunksSkipped},
+                           status))
         return false;
-    }
-    status = m_jobStatus = row.jobStatus;
-    if (status == kCompletedWithErrors && row.agedChunksSkipped > 0) {
-        m_event.CriticalEvent(kSkippedAgedDataEvent, m_jobId, kCriticalEventFlags);
-        getDebugHandler()->DebugJob(tag.c_str(), m_jobId,
-                                    "Set job status as CWE after checking completion because some jobs were skipped "
-                                    "due to aging on destination copy");
-        m_messageContainer.SetMessageID(kSkippedAgedDataEvent, true);
-    }
+    m_jobStatus = status;
     return true;
 }
 
@@ -94,20 +73,8 @@ bool AMChunkVerifyHandler::getJobProgress(int jobId, int progressArg, long long&
 // copy or of every one for copy 0.
 bool AMChunkVerifyHandler::getSourceMediaAgentListByJob(int jobId, int copyId,
                                                         std::map<int, std::string>& mediaAgents) {
-    mediaAgents.clear();
-    APP_Client clients(nullptr);
-    clients.setIsolationType(amhx::kIsolationNoTran);
-    clients.setWhere("id IN (SELECT DISTINCT SrcMAId FROM ArchJobStreamStatus WHERE JobId = %d"
-                     " AND (0 = %d OR SrcCopyId = %d) AND SrcMAId > 0 AND (Status = 1 OR Status = 2))",
-                     jobId, copyId, copyId);
-    const APP_Client_t& client = *clients.getDataPtr();
-    int state = 0, rc = 0;
-    while ((rc = getNextRow(clients, &state, -1, 0)) == zk::db::DB_OK) mediaAgents[client.id] = client.name;
-    if (rc == zk::db::DB_NO_DATA) return true;
-    mediaAgents.clear();
-    getDebugHandler()->DebugJob(logTag("getSourceMediaAgentListByJob").c_str(), jobId, "%s", clients.getErrorStr(rc));
-    setDatabaseFailure();
-    return false;
+    // No resource check: the job's readers are listed while they read.
+    return listMediaAgents("getSourceMediaAgentListByJob", false, jobId, copyId, mediaAgents, false);
 }
 
 // A verification reads only: it has no destination side.

@@ -200,8 +200,6 @@ private:
     void readStoreOptions(class EvTask& task, const std::string& tag, int jobId);
     void readDataVerificationOptions(class EvTask& task, const std::string& tag, int jobId);
     bool readCopyProperties(const std::string& tag, int jobId);
-    void reportCopyError(int errorCode, const char* policyName, const char* copyName, const char* wrapperText,
-                         const std::string& tag, int jobId);
     bool markJobsToVerify(const std::vector<int>& copies);
     void markStoreForResync(const std::string& tag, int jobId);
     TargetsResult prepareDedupDatabaseTargets(int jobId, int populateOption);

@@ -7,8 +7,10 @@
 #include "Db/Proc/archChunktoVerify2CopyProperties.h"
 #include "Db/Tbl/archGroupCopy.h"
 #include "chunkhandlers/AMChunkVerifyHandler.h"
+#include "chunkhandlers/CopyPropertiesRead.h"
 #include "chunkhandlers/JobOptionSet.h"
 #include "chunkhandlers/PolicyCopyRow.h"
+#include "chunkhandlers/StoreCopy.h"
 #include "platform/db/DBtable.h"
 #include "platform/log/EvDebug.h"
 #include "platform/msg/MediaEntity.h"
@@ -33,15 +35,14 @@ constexpr int kVerifyTillOption = 0x1b50ba32;
 
 constexpr int kIncrementalDedupDatabase = 2;
 constexpr int kSpaceReclamationKind = 4;
-// A copy left out of its store's copies.
-constexpr int kNotAStoreCopyFlag = 0x8000000;
 
-// Why archChunktoVerify2CopyProperties says the job cannot run, and the pending reasons.
-enum CopyError { kCopyGone = 2, kDefaultSnapCopy = 3, kNoActiveCopy = 4, kNoActiveCopyOther = 5, kDatabaseText = 6 };
-constexpr int kCopyGoneMessage = 0xd000047;
-constexpr int kDefaultSnapCopyMessage = 0xd000075;
-constexpr int kNoActiveCopyMessage = 0xd000045;
-constexpr int kNoActiveCopyOtherMessage = 0xd0000b3;
+// Why archChunktoVerify2CopyProperties says the job cannot run: the lines and pending reasons.
+using chunkcopies::CopyErrorLine;
+constexpr chunkcopies::CopyErrorRule kCopyErrors[] = {
+    {2, CopyErrorLine::CopyGone, 0xd000047},     {3, CopyErrorLine::DefaultSnapCopy, 0xd000075},
+    {4, CopyErrorLine::NoActiveCopy, 0xd000045}, {5, CopyErrorLine::NoActiveCopy, 0xd0000b3},
+    {6, CopyErrorLine::WrapperText, 0},
+};
 
 // What the verification-selection option picks, with its log line.
 struct SelectionChoice {
@@ -124,20 +125,13 @@ bool AMChunkVerifyHandler::readSourceStore(EvTask& task, const std::string& tag,
     m_sourceStoreId = static_cast<int>(storeId);
     getDebugHandler()->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "Job option: Source Dedup Store ID [%d].",
                                    m_sourceStoreId);
-    ArchGroupCopy copies(nullptr);
-    copies.setIsolationType(4);
-    // The store's copy with the lowest id among those writing into it.
-    copies.setTop(1);
-    copies.setWhere("id IN (SELECT CopyId FROM archCopySIDBStore WHERE SIDBStoreId = %d) AND (dedupeFlags & %d) = 0",
-                    m_sourceStoreId, kNotAStoreCopyFlag);
-    const int rc = getOneRow(&copies, false, -1, 0);
-    if (rc != 0) {
-        getDebugHandler()->DebugJob(tag.c_str(), jobId, "%s", copies.getErrorStr(rc));
+    ArchGroupCopy_t copy;
+    if (!chunkcopies::readStoreCopy(m_sourceStoreId, copy, getDebugHandler(), tag, jobId)) {
         setDatabaseFailure();
         return false;
     }
-    m_archCopyId = copies.getDataPtr()->id;
-    m_archGroupId = copies.getDataPtr()->archGroupId;
+    m_archCopyId = copy.id;
+    m_archGroupId = copy.archGroupId;
     return true;
 }
 
@@ -209,56 +203,16 @@ void AMChunkVerifyHandler::readDataVerificationOptions(EvTask& task, const std::
 bool AMChunkVerifyHandler::readCopyProperties(const std::string& tag, int jobId) {
     ArchChunktoVerify2CopyProperties properties(nullptr);
     properties.setValues(jobId, m_archGroupId, m_archCopyId);
-    const ArchChunktoVerify2CopyProperties_t& row = *properties.getDataPtr();
-    int fetched = 0;
-    int rc = 0;
-    while ((rc = getNextRow(properties, &fetched, -1, 0)) == zk::db::DB_OK) {
-        if (row.errorCode != 0) {
-            reportCopyError(row.errorCode, row.policyName, row.copyName, properties.getErrorStr(rc), tag, jobId);
-            properties.closeCursor();
-            return false;
-        }
-        PolicyCopyInfo_t copy;
-        chunkcopies::fillPolicyCopyInfo(copy, row);
-        copy.archCheckValidPeriod = row.archCheckValidPeriod;
-        copy.archCheckValidPeriodType = row.archCheckValidPeriodType;
-        // A dedup-database run reads its store's copy by segments.
-        if (m_initArg2 == kDedupDatabaseRun && m_sourceStoreId > 0) copy.spFlags |= kDynamicStreamAllocation;
-        m_copyInfoMap[row.id] = copy;
-    }
-    if (rc == zk::db::DB_NO_DATA) return true;
-    getDebugHandler()->DebugJob(tag.c_str(), jobId, "%s", properties.getErrorStr(rc));
-    return false;
-}
-
-void AMChunkVerifyHandler::reportCopyError(int errorCode, const char* policyName, const char* copyName,
-                                           const char* wrapperText, const std::string& tag, int jobId) {
-    EvDebug* log = getDebugHandler();
-    int message = 0;
-    switch (errorCode) {
-        case kCopyGone:
-            log->DebugJob(tag.c_str(), jobId,
-                          "Job [%d] is for Storage Policy [%d] copy [%d] only but this copy no longer exists.", jobId,
-                          m_archGroupId, m_archCopyId);
-            message = kCopyGoneMessage;
-            break;
-        case kDefaultSnapCopy:
-            log->DebugJob(tag.c_str(), jobId,
-                          "Job [%d] is for a default snap copy [%d][%s] and auxiliary copy can not run for a default "
-                          "snapshot copy.",
-                          jobId, m_archCopyId, copyName);
-            message = kDefaultSnapCopyMessage;
-            break;
-        case kNoActiveCopy:
-        case kNoActiveCopyOther:
-            log->DebugJob(tag.c_str(), jobId, "No active copy for storage policy [%s]", policyName);
-            message = errorCode == kNoActiveCopy ? kNoActiveCopyMessage : kNoActiveCopyOtherMessage;
-            break;
-        case kDatabaseText:
-            log->DebugJob(tag.c_str(), jobId, "%s", wrapperText);
-            return;
-        default:
-            return;
-    }
-    m_messageContainer.SetMessageID(message, true);
+    using Row = ArchChunktoVerify2CopyProperties_t;
+    return chunkcopies::walkCopyProperties(
+        properties, {getDebugHandler(), m_messageContainer, kCopyErrors, tag, jobId, m_archGroupId, m_archCopyId},
+        [&](const Row& row) {
+            PolicyCopyInfo_t copy;
+            chunkcopies::fillPolicyCopyInfo(copy, row);
+            copy.archCheckValidPeriod = row.archCheckValidPeriod;
+            copy.archCheckValidPeriodType = row.archCheckValidPeriodType;
+            // A dedup-database run reads its store's copy by segments.
+            if (m_initArg2 == kDedupDatabaseRun && m_sourceStoreId > 0) copy.spFlags |= kDynamicStreamAllocation;
+            m_copyInfoMap[row.id] = copy;
+        });
 }

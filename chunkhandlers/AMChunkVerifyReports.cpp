@@ -30,7 +30,6 @@ constexpr uint64_t kNoArchiveCheckAccounting = 2;
 constexpr ZKOpType kArchiveCheckOpType = ZKOpType{31};
 // The answer to an entry that should describe its copy and carries no copy report.
 constexpr uint32_t kEntryWithoutCopyReport = 34;
-constexpr int kReportLogLevel = 2;
 
 bool needsCopyReport(uint64_t reportType) {
     return reportType == ChunkReport::kSuccess || reportType == ChunkReport::kFailure ||
@@ -53,12 +52,6 @@ void startAnswer(const ChunkReport& entry, ChunkReport& answer) {
     answer.reportType = entry.reportType;
     answer.copyReportCount = entry.copyReportCount;
     answer.copyReports = entry.copyReportCount > 0 ? new CopyReport[entry.copyReportCount] : nullptr;
-}
-
-void logReportStart(EvDebug& log, uint64_t jobId, uint64_t opType) {
-    log.DebugJobLvl("ARCHMANAGER", kReportLogLevel, static_cast<long long>(jobId),
-                    "Try to process report status message for JobId [%lu] opType [%lu]",
-                    static_cast<unsigned long>(jobId), static_cast<unsigned long>(opType));
 }
 
 }  // namespace
@@ -219,12 +212,8 @@ bool AMChunkVerifyHandler::handleReportStatus(unsigned long jobId, ReaderReport*
     procedure.setValues(static_cast<int>(jobId), static_cast<int>(side.copyId), static_cast<int>(side.streamNum),
                         static_cast<int>(requestEntry->streamReaderId), 0, 0, 0, document.c_str());
     ChunkErrorRow last;
-    int fetched = 0, rc;
-    while ((rc = getNextRow(procedure, &fetched, -1, 0)) == zk::db::DB_OK) {
-        last = chunkErrorRowOf(*procedure.getDataPtr());
-        if (last.error >= 1) raiseChunkErrorEvent(m_event, static_cast<long long>(jobId), last);
-    }
-    if (rc != zk::db::DB_NO_DATA) {
+    if (const int rc = readChunkErrorRows(procedure, m_event, static_cast<long long>(jobId), last);
+        rc != zk::db::DB_NO_DATA) {
         getDebugHandler()->DebugJob(tag.c_str(), static_cast<long long>(jobId),
                                     "Error in stored procedure ArchChunkToVerify2HandleReportStatus: %s",
                                     procedure.getErrorStr(rc));
@@ -233,7 +222,6 @@ bool AMChunkVerifyHandler::handleReportStatus(unsigned long jobId, ReaderReport*
         return true;
     }
     requestEntry->status = 0;
-    fillReportTexts(answer, last);
-    if (last.error > 0) setChunkErrorPendingCause(*getDebugHandler(), tag, static_cast<long long>(jobId), last, answer);
+    answerWithLastRow(*getDebugHandler(), tag, static_cast<long long>(jobId), last, answer);
     return true;
 }

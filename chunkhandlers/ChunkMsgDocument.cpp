@@ -40,3 +40,20 @@ std::string chunkMsgDocument(const ChunkReportEntry* chunks, uint32_t count, con
     for (uint32_t i = 0; i < count; ++i) appendChunkMsg(document, chunks[i], form);
     return document;
 }
+
+std::string volMsgDocument(const VolumeReportEntry* volumes, uint32_t count) {
+    std::string document;
+    for (uint32_t i = 0; i < count; ++i) {
+        const VolumeReportEntry& volume = volumes[i];
+        document += "<VolMsg";
+        appendAttribute(document, "VolumeId", std::to_string(volume.volumeId));
+        appendAttribute(document, "minChunkId", std::to_string(volume.minChunkId));
+        appendAttribute(document, "maxChunkId", std::to_string(volume.maxChunkId));
+        appendAttribute(document, "chunkQuadrelId", std::to_string(volume.chunkQuadrelId));
+        document += " >";
+        for (uint32_t j = 0; j < volume.chunkCount; ++j)
+            appendChunkMsg(document, volume.chunkReports[j], kRecoverChunkMsg);
+        document += "</VolMsg>";
+    }
+    return document;
+}

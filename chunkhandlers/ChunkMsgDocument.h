@@ -25,3 +25,7 @@ inline constexpr ChunkMsgForm kRecoverChunkMsg{false, true};
 void appendChunkMsg(std::string& document, const ChunkReportEntry& chunk, const ChunkMsgForm& form);
 // The elements of a chunk list in list order; empty for no chunks.
 std::string chunkMsgDocument(const ChunkReportEntry* chunks, uint32_t count, const ChunkMsgForm& form);
+// The VolMsg element of each volume of a recovery reader's report, in list
+// order, around the chunkMsg elements (recovery form) of its chunks; empty for
+// no volumes.
+std::string volMsgDocument(const VolumeReportEntry* volumes, uint32_t count);

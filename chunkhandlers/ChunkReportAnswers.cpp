@@ -4,6 +4,7 @@
 
 #include "platform/base/ZkException.h"
 #include "platform/jobs/ZKJobClient.h"
+#include "platform/log/EvDebug.h"
 #include "platform/log/EvEvent.h"
 #include "platform/settings/ZKPlatformInfo.h"
 #include "service/masterkeys/ColumnText.h"
@@ -16,6 +17,7 @@ constexpr std::array<int, 5> kMediaErrors{30017, 30032, 30074, 1208, 65103};
 constexpr int kCentralServerPlatform = 1;
 constexpr int kPendingMessageType = 300;
 constexpr int kEventFlags = 256;
+constexpr int kReportLogLevel = 2;
 
 template <class Sink>
 void appendArguments(Sink& sink, const ChunkErrorRow& row) {
@@ -76,4 +78,16 @@ void setChunkErrorPendingCause(EvDebug& log, const std::string& tag, long long j
     } catch (const ZkException& e) {
         log.DebugJob(tag.c_str(), jobId, "Error in setting job pending cause: %s", e.getMessage().c_str());
     }
+}
+
+void answerWithLastRow(EvDebug& log, const std::string& tag, long long jobId, const ChunkErrorRow& last,
+                       CopyReport& report) {
+    fillReportTexts(report, last);
+    if (last.error > 0) setChunkErrorPendingCause(log, tag, jobId, last, report);
+}
+
+void logReportStart(EvDebug& log, uint64_t jobId, uint64_t opType) {
+    log.DebugJobLvl("ARCHMANAGER", kReportLogLevel, static_cast<long long>(jobId),
+                    "Try to process report status message for JobId [%lu] opType [%lu]",
+                    static_cast<unsigned long>(jobId), static_cast<unsigned long>(opType));
 }

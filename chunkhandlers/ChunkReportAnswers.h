@@ -4,9 +4,12 @@
 // row for each chunk that failed, naming where it lies. Each such row is an
 // operator event; the last one also gives the reply its names and, when it is
 // an error, the job its pending reason.
+#include <cstdint>
 #include <string>
 
 #include "chunkhandlers/AMChunkReportRecords.h"
+#include "platform/db/DBResult.h"
+#include "platform/db/DBtable.h"
 
 class EvDebug;
 class EvEvent;
@@ -69,3 +72,24 @@ std::string hubrixHostName(const std::string& tag);
 // the job (no central server name) is logged under the tag and goes no further.
 void setChunkErrorPendingCause(EvDebug& log, const std::string& tag, long long jobId, const ChunkErrorRow& row,
                                const CopyReport& report);
+
+// Reads every row of a bound reader-report procedure: each error row raises
+// its event, and last keeps the last row (as constructed when none came).
+// The fetch's last result: DB_NO_DATA after every row, else the failure.
+template <class Procedure>
+int readChunkErrorRows(Procedure& procedure, EvEvent& event, long long jobId, ChunkErrorRow& last) {
+    int fetched = 0, rc;
+    while ((rc = getNextRow(procedure, &fetched, -1, 0)) == zk::db::DB_OK) {
+        last = chunkErrorRowOf(*procedure.getDataPtr());
+        if (last.error > 0) raiseChunkErrorEvent(event, jobId, last);
+    }
+    return rc;
+}
+
+// A reader's report written: the last row's names into the reply's report
+// and, when that row is an error, the job's pending reason.
+void answerWithLastRow(EvDebug& log, const std::string& tag, long long jobId, const ChunkErrorRow& last,
+                       CopyReport& report);
+
+// "Try to process report status message ..." at the start of a report.
+void logReportStart(EvDebug& log, uint64_t jobId, uint64_t opType);

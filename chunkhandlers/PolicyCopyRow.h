@@ -3,7 +3,8 @@
 // copied into the handler's own record of the copy: texts copied, the int
 // columns of 64-bit fields sign-extended, the four kinds true when their
 // column is above 0. The copy it pairs with is the source copy of a copy that
-// is written (srcCopyId), or the destination of one that is read (destCopyId).
+// is written (srcCopyId), or the destination of one that is read (destCopyId);
+// the copy's dedup store too where both the row and the record carry it.
 namespace chunkcopies {
 
 template <class CopyInfo, class Row>
@@ -31,6 +32,7 @@ void fillPolicyCopyInfo(CopyInfo& copy, const Row& row) {
     copy.isMirrorCopy = row.isMirrorCopy > 0;
     copy.isNasCopy = row.isNasCopy > 0;
     copy.isActive = row.isActive > 0;
+    if constexpr (requires { copy.SIDBStoreId = row.SIDBStoreId; }) copy.SIDBStoreId = row.SIDBStoreId;
 }
 
 }  // namespace chunkcopies

@@ -8,10 +8,10 @@ namespace {
 constexpr unsigned kWaitWithoutTimeOut = 0xFFFFFFFF;
 }
 
-std::unique_ptr<MDLock> takePopulationLock() {
+std::unique_ptr<MDLock> takePopulationLock(const char* name) {
     std::unique_ptr<MDLock> lock;
     try {
-        lock = std::make_unique<MDLock>(kPopulationLockName);
+        lock = std::make_unique<MDLock>(name);
     } catch (const std::exception&) {
         return nullptr;
     }

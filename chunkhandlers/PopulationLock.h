@@ -11,9 +11,9 @@ namespace chunkpopulation {
 
 constexpr const char* kPopulationLockName = "setChunksToCopy";
 
-// The lock, taken: null when no lock object could be made or the wait ended
-// without it. Only a lock that was taken is handed out, so only a held lock
-// is released.
-std::unique_ptr<MDLock> takePopulationLock();
+// The lock (or another population lock of that name), taken: null when no
+// lock object could be made or the wait ended without it. Only a lock that
+// was taken is handed out, so only a held lock is released.
+std::unique_ptr<MDLock> takePopulationLock(const char* name = kPopulationLockName);
 
 }  // namespace chunkpopulation

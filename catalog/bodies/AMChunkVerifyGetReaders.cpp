@@ -1,12 +1,13 @@
-// Body of the procedure AMChunkVerifyGetReaders: the stream readers of a
-// data-verification job, one row per reader (its row of ArchJobStreamStatus
-// with destination copy 0), with the copy it reads, its media agent, drive
-// pool and reservation, by reader id. The destination columns are 0 and
-// empty. The filters: a storage policy and a copy (of the copy read) and a
-// reader (0: any), and the reader status (0: every reader; otherwise the
-// readers that hold a reservation, an RC id above 0). A drive pool's media
-// group is its first. With markInitialized 1 the readers handed out that were
-// created or reserved become initialized.
+// Body of the procedures AMChunkVerifyGetReaders and
+// AMChunkRecoverDDBGetReaders: the stream readers of a data-verification or
+// dedup-database recovery job (readers with a source side only), one row per
+// reader (its row of ArchJobStreamStatus with destination copy 0), with the
+// copy it reads, its media agent, drive pool and reservation, by reader id. The
+// destination columns are 0 and empty. The filters: a storage policy and a copy
+// (of the copy read) and a reader (0: any), and the reader status (0: every
+// reader; otherwise the readers that hold a reservation, an RC id above 0). A
+// drive pool's media group is its first. With markInitialized 1 the readers
+// handed out that were created or reserved become initialized.
 //
 // Inputs: job, storage policy, copy, reader, reader status, markInitialized.
 #include "catalog/bodies/ChunkToVerifyStates.h"
@@ -59,7 +60,8 @@ int getReadersBody(ProcCall& call) {
     return call.exec(kMarkSql, mark);
 }
 
-const ProcRegistrar registrar("AMChunkVerifyGetReaders", &getReadersBody, {kReadersSql, kMarkSql});
+const ProcRegistrar verification("AMChunkVerifyGetReaders", &getReadersBody, {kReadersSql, kMarkSql});
+const ProcRegistrar recovery("AMChunkRecoverDDBGetReaders", &getReadersBody, {kReadersSql, kMarkSql});
 
 }  // namespace
 }  // namespace archmgr::catalog

@@ -10,12 +10,10 @@
 // errorCode 0, the job status and the count of rows skipped as aged.
 #include "catalog/bodies/ChunkToVerifyStates.h"
 #include "catalog/bodies/WorkJobStatus.h"
-#include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
 namespace {
 
-using namespace zk::db;
 namespace state = chunktoverify;
 
 // Inputs: waiting, job, assigned.
@@ -27,28 +25,14 @@ constexpr const char* kCountSql =
     "SELECT COALESCE(SUM(CASE WHEN Status IN (?1, ?2, ?3) THEN 1 ELSE 0 END), 0),"
     " COALESCE(SUM(CASE WHEN Status = ?4 AND SkippedReason = ?5 THEN 1 ELSE 0 END), 0)"
     " FROM archChunkToVerify2 WHERE AdminJobId = ?6";
-enum Count { kRemaining, kAged };
 
-DBValue value(int number) { return DBValue(static_cast<long long>(number)); }
-
-int jobStatusBody(ProcCall& call) {
-    const DBValue& job = call.input(0);
-    int rc = DB_OK;
-    if (call.intInput(1) == 0) rc = call.exec(kResetSql, {value(state::kWaiting), job, value(state::kAssigned)});
-    DBRowValues counts;
-    if (rc == DB_OK)
-        rc = call.queryOne(kCountSql,
-                           {value(state::kWaiting), value(state::kAssigned), value(state::kFailed),
-                            value(state::kSkipped), value(state::kAgedOnCopy), job},
-                           counts);
-    if (rc != DB_OK) return rc;
-    const long long status =
-        asInt64(counts[kRemaining]) > 0 ? workjobstatus::kWorkRemains : workjobstatus::kJobDone;
-    call.yield({0LL, status, counts[kAged]});
-    return DB_OK;
+int jobStatusBody(zk::db::ProcCall& call) {
+    return workjobstatus::yieldJobStatus(
+        call, {kResetSql, kCountSql},
+        {state::kWaiting, state::kAssigned, state::kVerified, state::kFailed, state::kSkipped, state::kAgedOnCopy});
 }
 
-const ProcRegistrar registrar("archChunkToVerify2GetJobStatus", &jobStatusBody, {kResetSql, kCountSql});
+const zk::db::ProcRegistrar registrar("archChunkToVerify2GetJobStatus", &jobStatusBody, {kResetSql, kCountSql});
 
 }  // namespace
 }  // namespace archmgr::catalog

@@ -1,7 +1,9 @@
-// Body of the procedure archChunkToVerify2IsReaderAvailableForReservation:
-// whether the job's resource manager can reserve a stream for stream readers
-// of a data-verification job now, that is whether the job has at least the
-// number asked for (1 at least) of readers that hold no reservation yet.
+// Body of the procedures archChunkToVerify2IsReaderAvailableForReservation and
+// archChunkToRecoverDDBIsReaderAvailableForReservation: whether the job's
+// resource manager can reserve a stream for stream readers with a source side
+// only (of a data-verification or a dedup-database recovery job) now, that is
+// whether the job has at least the number asked for (1 at least) of readers
+// that hold no reservation yet.
 //
 // Inputs: job, readers wanted. Output: one row, 1 (available) or 0, and 0.
 #include "catalog/bodies/ChunkToVerifyStates.h"
@@ -26,8 +28,10 @@ int isReaderAvailableBody(ProcCall& call) {
     return DB_OK;
 }
 
-const ProcRegistrar registrar("archChunkToVerify2IsReaderAvailableForReservation", &isReaderAvailableBody,
-                              {kUnreservedSql});
+const ProcRegistrar verification("archChunkToVerify2IsReaderAvailableForReservation", &isReaderAvailableBody,
+                                 {kUnreservedSql});
+const ProcRegistrar recovery("archChunkToRecoverDDBIsReaderAvailableForReservation", &isReaderAvailableBody,
+                             {kUnreservedSql});
 
 }  // namespace
 }  // namespace archmgr::catalog

@@ -24,4 +24,19 @@ struct ChunkMsgRow {
 // other than chunkQuadrelId is missing or not the decimal of a 64-bit word.
 std::optional<std::vector<ChunkMsgRow>> readChunkMsgRows(const std::string& document);
 
+// One volume range of a dedup-database recovery reader's report: a VolMsg
+// element around the chunkMsg elements of its chunks.
+struct VolMsgRow {
+    long long volumeId = 0;
+    long long minChunkId = 0;
+    long long maxChunkId = 0;
+    long long chunkQuadrelId = 0;
+    std::vector<ChunkMsgRow> chunks;
+};
+
+// The volumes in document order (none for an empty document); nothing when
+// the document holds anything but VolMsg elements of chunkMsg elements, or a
+// number attribute is missing or not the decimal of a 64-bit word.
+std::optional<std::vector<VolMsgRow>> readVolMsgRows(const std::string& document);
+
 }  // namespace archmgr::catalog

@@ -20,6 +20,12 @@ constexpr int kDone = 2;      // read back into the dedup database
 constexpr int kFailed = 3;    // the last read failed with ErrorCode; it waits for a reader again
 constexpr int kSkipped = 4;   // not read, for SkippedReason
 
+// SkippedReason.
+constexpr int kAgedOnCopy = 1;  // its data aged on the copy meanwhile
+
+// The most volumes that one population batch (BatchNumber) lists.
+constexpr int kVolumesPerBatch = 256;
+
 // The destination copy id of a recovery reader's ArchJobStreamStatus rows.
 constexpr int kNoDestination = 0;
 

@@ -29,14 +29,10 @@ int recordReaderOutcome(ProcCall& call, const ReportedChunk& chunk) {
 }
 
 int chunkNames(ProcCall& call, const ReportedChunk& chunk, DBRowValues& names, std::string& jobIds) {
-    int rc = call.queryOne(kChunkSourceNamesSql,
-                           {chunk.chunkId, chunk.chunkQuadrelId, chunk.jobId, chunk.readerId,
-                            DBValue(static_cast<long long>(kNoDestination)), chunk.copyId},
-                           names);
-    if (rc == DB_NO_DATA)
-        names = {std::string(), std::string(), 0LL, std::string(), std::string(), std::string(), std::string()};
-    else if (rc != DB_OK)
-        return rc;
+    static_assert(kNoDestination == 0);
+    int rc = chunkSourceNames(call, chunk.chunkId, chunk.chunkQuadrelId, chunk.jobId, chunk.readerId, chunk.copyId,
+                              names);
+    if (rc != DB_OK) return rc;
     std::vector<DBRowValues> jobs;
     rc = call.query(kChunkBackupJobsSql, {chunk.jobId, chunk.copyId, chunk.chunkId, chunk.chunkQuadrelId}, jobs);
     for (const DBRowValues& job : jobs) jobIds += (jobIds.empty() ? "" : ",") + std::to_string(asInt64(job[0]));

@@ -1,5 +1,7 @@
 #include "platform/jobs/EvTask.h"
 
+#include <atomic>
+
 #include "platform/db/DBQuery.h"
 #include "platform/db/DBValue.h"
 
@@ -151,6 +153,18 @@ int EvTask::getOptionStringList(int optionId, std::vector<std::string>& values) 
         values.push_back(zk::db::asText(row[0]));
     }
     return 0;
+}
+
+namespace {
+std::atomic<bool> nextOptionWriteFails{false};
+}  // namespace
+
+void EvTask::failNextOptionWrite() { nextOptionWriteFails = true; }
+
+int EvTask::setOptionULong(int optionId, unsigned long long value) {
+    if (m_jobId == 0) return 100;
+    if (nextOptionWriteFails.exchange(false)) return 1;
+    return writeNumber(m_jobId, optionId, optionName(optionId), static_cast<long long>(value)) ? 0 : 1;
 }
 
 long long EvTask::getSequenceNumber() const {

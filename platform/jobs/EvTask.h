@@ -22,6 +22,11 @@ public:
     // A list-of-texts option: 0 with the texts in order (possibly none), else
     // the read's status (100 when the job has no such option).
     int getOptionStringList(int optionId, std::vector<std::string>& values) const;
+    // Writes a number option of the job's task back to the job manager: 0, 1
+    // when the write failed, or 100 when the object was not opened on a job.
+    int setOptionULong(int optionId, unsigned long long value);
+    // Test hook: the next option write fails.
+    static void failNextOptionWrite();
     // The GUI sequence number (option 140001); 0 when missing.
     long long getSequenceNumber() const;
     // The storage policy and copy the job runs on; 0 when the task has none.

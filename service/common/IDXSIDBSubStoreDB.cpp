@@ -36,3 +36,20 @@ void IDXSIDBSubStoreDB::DeleteList(IdxSIDBSubStore_t*& list, const char*, int) {
     delete[] list;
     list = nullptr;
 }
+
+int IDXSIDBSubStoreDB::getInfo(int storeId, int subStoreId, int quadrelId, IdxSIDBSubStore_t& rec, DBtran* tran) {
+    clearError();
+    IdxSIDBSubStore table(tran);
+    if (tran == nullptr) table.setIsolationType(4);
+    table.setWhere("(%d = 0 OR SIDBStoreId = %d) AND SubStoreId = %d AND quadrelId = %d", storeId, storeId,
+                   subStoreId, quadrelId);
+    const int rc = getOneRow(&table, false, -1, 0);
+    if (rc != zk::db::DB_OK) {
+        setError(rc, table.getErrorStr(rc));
+        m_debug.Debug("IDXSIDBSubStoreDB::getInfo", "Failed to read sub-store [%d]: [%d] [%s]", subStoreId, rc,
+                      table.getErrorStr(rc));
+        return rc;
+    }
+    rec = *table.getDataPtr();
+    return 0;
+}

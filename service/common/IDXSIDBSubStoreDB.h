@@ -16,6 +16,10 @@ public:
     // result, which getErrorCode and getDBError repeat.
     int getListBySIDBStoreId(int storeId, int quadrelId, IdxSIDBSubStore_t*& list, int& count, DBtran* tran);
     int getDBError() const { return getErrorCode(); }
+    // One sub-store (of any store for storeId 0) of the given deployment into
+    // rec: 0, or the database's result (100 when there is no such sub-store),
+    // which getErrorCode repeats.
+    int getInfo(int storeId, int subStoreId, int quadrelId, IdxSIDBSubStore_t& rec, DBtran* tran);
 
     // Frees a list of getListBySIDBStoreId and clears the pointer; the file and
     // line of the caller are for leak reports.

@@ -143,6 +143,11 @@
 #include "Db/Proc/archChunktoVerify2CopyProperties.h"
 #include "Db/Proc/archChunkToVerify2Insert.h"
 #include "Db/Proc/archChunkToVerify2Segment.h"
+#include "Db/Proc/archChunktoRecoverDDBCopyProperties.h"
+#include "Db/Proc/archChunkToRecoverDDBInsert.h"
+#include "Db/Proc/archChunkToRecoverDDBSegment.h"
+#include "Db/Proc/archChunkToRecoverDDBGetJobStatus.h"
+#include "Db/Proc/archChunkToRecoverDDBGetJobProgress.h"
 #include "Db/Proc/archChunkToVerifyIsOrphanChunkPruningAllowed.h"
 #include "Db/Proc/archChunkToVerify2HandleSuccessReportStatus.h"
 #include "Db/Proc/archChunkToVerify2HandleFailedReportStatus.h"
@@ -159,6 +164,12 @@
 #include "Db/Proc/archChunkToSFGetJobStatus.h"
 #include "Db/Proc/ArchChunkToSFGetJobProgress.h"
 #include "Db/Proc/archChunkToSFPopulateCopyInfo.h"
+#include "Db/Proc/AMChunkRecoverDDBCreateNewReaders.h"
+#include "Db/Proc/AMChunkRecoverDDBRemoveUnreservedReaders.h"
+#include "Db/Proc/archChunkToRecoverDDBIsReaderAvailableForReservation.h"
+#include "Db/Proc/AMChunkRecoverDDBGetReaders.h"
+#include "Db/Proc/AMChunkRecoverDDBGetNextChunks.h"
+#include "Db/Proc/archChunkToRecoverDDBHandleReportStatus.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
@@ -301,6 +312,11 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchChunktoVerify2CopyProperties_t2 verificationCopies;
     ArchChunkToVerify2Insert_t2 verificationWorkInsert;
     ArchChunkToVerify2Segment_t2 verificationWorkSegments;
+    ArchChunktoRecoverDDBCopyProperties_t2 recoveryCopies;
+    ArchChunkToRecoverDDBInsert_t2 recoveryWorkInsert;
+    ArchChunkToRecoverDDBSegment_t2 recoveryWorkSegments;
+    ArchChunkToRecoverDDBGetJobStatus_t2 recoveryJobStatus;
+    ArchChunkToRecoverDDBGetJobProgress_t2 recoveryJobProgress;
     ArchChunkToVerifyIsOrphanChunkPruningAllowed_t2 orphanChunkPruning;
     AMChunkVerifyCreateNewReaders_t2 verifyReaders;
     AMChunkVerify2CreateNewStream_t2 verifyStreams;
@@ -329,6 +345,12 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchChunkToSFGetJobStatus_t2 sfJobStatus;
     ArchChunkToSFGetJobProgress_t2 sfJobProgress;
     ArchChunkToSFPopulateCopyInfo_t2 sfCopyInfo;
+    AMChunkRecoverDDBCreateNewReaders_t2 recoverReaders;
+    AMChunkRecoverDDBRemoveUnreservedReaders_t2 recoverUnreservedReaders;
+    ArchChunkToRecoverDDBIsReaderAvailableForReservation_t2 recoverReaderAvailable;
+    AMChunkRecoverDDBGetReaders_t2 recoverReaderInfo;
+    AMChunkRecoverDDBGetNextChunks_t2 recoverNextChunks;
+    ArchChunkToRecoverDDBHandleReportStatus_t2 recoverVolumeReport;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -506,6 +528,12 @@ TEST(Family, RowsDescribeTheirObject) {
         {"verification work insert", &verificationWorkInsert, 2, -1, "", "i|i|", "ArchChunkToVerify2Insert"},
         {"verification work segments", &verificationWorkSegments, 2, -1, "", "i|s1025|i|",
          "ArchChunkToVerify2Segment"},
+        {"recovery copies", &recoveryCopies, 2, -1, "", "i|i|s1025|s1025|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|",
+         "ArchChunktoRecoverDDBCopyProperties"},
+        {"recovery work insert", &recoveryWorkInsert, 2, -1, "", "i|i|", "ArchChunkToRecoverDDBInsert"},
+        {"recovery work segments", &recoveryWorkSegments, 2, -1, "", "i|s1025|i|", "ArchChunkToRecoverDDBSegment"},
+        {"recovery job status", &recoveryJobStatus, 2, -1, "", "i|i|i|", "ArchChunkToRecoverDDBGetJobStatus"},
+        {"recovery job progress", &recoveryJobProgress, 2, -1, "", "b|b|b|", "ArchChunkToRecoverDDBGetJobProgress"},
         {"orphan chunk pruning", &orphanChunkPruning, 2, -1, "", "i|", "ArchChunkToVerifyIsOrphanChunkPruningAllowed"},
         {"new verification readers", &verifyReaders, 2, -1, "", "i|i|", "AMChunkVerifyCreateNewReaders"},
         {"new verification streams", &verifyStreams, 2, -1, "", "i|i|", "AMChunkVerify2CreateNewStream"},
@@ -543,6 +571,18 @@ TEST(Family, RowsDescribeTheirObject) {
         {"silo chunks", &siloChunks, 2, -1, "", "i|s513|i|i|u4097|s1025|s2049|i|s113|b|i|", "ArchGetSiloChunksByCopy"},
         {"silo volume migrated", &siloVolumeMigrated, 2, -1, "", "i|", "ArchSetSiloVolumeMigrated"},
         {"access path logins", &accessPathLogins, 3, -1, "", "i|s1025|s1025|s2049|", "IdxAccessPathLogins"},
+        {"new recovery readers", &recoverReaders, 2, -1, "", "i|i|", "AMChunkRecoverDDBCreateNewReaders"},
+        {"unreserved recovery readers", &recoverUnreservedReaders, 2, -1, "", "i|i|",
+         "AMChunkRecoverDDBRemoveUnreservedReaders"},
+        {"recovery reader for reservation", &recoverReaderAvailable, 2, -1, "", "i|i|",
+         "ArchChunkToRecoverDDBIsReaderAvailableForReservation"},
+        {"recovery reader information", &recoverReaderInfo, 2, -1, "",
+         "i|i|i|u257|i|u257|i|i|i|i|u1021|i|i|i|i|i|i|u257|i|i|i|u1021|i|i|i|i|i|i|i|i|i|i|i|i|",
+         "AMChunkRecoverDDBGetReaders"},
+        {"recovery next volume range", &recoverNextChunks, 2, -1, "", "i|b|b|b|i|i|b|i|b|b|b|i|",
+         "AMChunkRecoverDDBGetNextChunks"},
+        {"recovery volume report", &recoverVolumeReport, 2, -1, "",
+         "i|s2049|s257|u513|i|u4097|u577|u257|u1021|s1025|b|", "ArchChunkToRecoverDDBHandleReportStatus"},
         {"orphan chunk pruning", &orphanChunkPruning, 2, -1, "", "i|",
          "ArchChunkToVerifyIsOrphanChunkPruningAllowed"},
         {"synthetic-full copies", &sfCopies, 2, -1, "",

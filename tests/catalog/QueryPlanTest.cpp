@@ -23,6 +23,7 @@ const std::set<std::string> kGrowing = {"archFile", "archFileCopy", "archFileSID
                                         "archChunkMapping", "JMJobInfo", "JMBkpJobInfo", "JMBkpStats",
                                         "ArchChunkToReplicate",
                                         "archChunkToVerify2",
+                                        "archChunkToRecoverDDB",
                                         "JMAdminJobInfoTable", "JMJobDataStats", "JMJobStats", "JMJobInfoHistory",
                                         "MMVolume", "MMMedia", "archFileSiloVolume", "archFileSubStoreInfo",
                                         "JMJobSnapshotStats"};

@@ -1,7 +1,8 @@
-// The hand-off of further batches of selection to the populator service: the
-// platform's on-demand launcher starts "ZKJobReplicatorPopulator" on the
-// central server with the populator arguments, and the handler attaches to it.
-#include "chunkhandlers/AMChunkReplicateHandler.h"
+// The hand-off of further batches of population to the populator service
+// (replication selection, dedup-database recovery volumes): the platform's
+// on-demand launcher starts "ZKJobReplicatorPopulator" on the central server
+// with the populator arguments, and the handler attaches to it.
+#include "chunkhandlers/AMChunkHandler.h"
 #include "platform/log/EvDebug.h"
 #include "platform/msg/VLSessionMsgs.h"
 #include "platform/net/InProcessNetwork.h"
@@ -14,7 +15,7 @@ constexpr const char* kPopulatorService = "ZKJobReplicatorPopulator";
 constexpr int kDetailLevel = 2;
 }  // namespace
 
-COxError AMChunkReplicateHandler::submitODSRequestForPopulator() {
+COxError AMChunkHandler::submitODSRequestForPopulator() {
     using Request = VLSession::LaunchOnDemandServiceReq;
     EvDebug* log = getDebugHandler();
     ZKOnDemandSvcClient client;

@@ -1,0 +1,18 @@
+#pragma once
+// The copy that feeds a dedup store: of the copies that write into it and
+// are not left out of its copies (dedup flag 0x8000000), the one with the
+// lowest id.
+#include <string>
+
+class EvDebug;
+struct ArchGroupCopy_t;
+
+namespace chunkcopies {
+
+constexpr int kNotAStoreCopyFlag = 0x8000000;
+
+// True with copy filled; false when no copy feeds the store or the read
+// failed, logged with the wrapper's text under the tag and the job.
+bool readStoreCopy(int storeId, ArchGroupCopy_t& copy, EvDebug* log, const std::string& tag, int jobId);
+
+}  // namespace chunkcopies

@@ -1,0 +1,146 @@
+// The job parameters of a recovery job: the copy that feeds the store the job
+// names, and the copies it reads from with their properties.
+#include <string>
+#include <vector>
+
+#include "tests/chunkhandlers/recoversetup/SetupHandler.h"
+
+namespace recovertest {
+namespace {
+
+using zk::db::DBRowValues;
+using zk::db::DBValue;
+
+// Only the job parameters, as the base initialize reaches them.
+bool readParameters(SetupHandler& setup, int mode = 0, int jobId = kRecoverJob) {
+    return setup.AMChunkHandler::initialize(jobId, mode, 0, kRecoverOpType, false);
+}
+
+std::vector<int> mapped(const SetupHandler& setup) {
+    std::vector<int> copies;
+    for (const auto& [copyId, copy] : setup.copyInfoMap()) copies.push_back(copyId);
+    return copies;
+}
+
+using JobParametersTest = RecoverTest;
+
+TEST_F(JobParametersTest, TheStoresCopyReplacesTheTasksAndMustSynchroniseItsDatabase) {
+    constexpr int kLeftOut = AMChunkRecoverDDBHandler::kNotFeedingStore;
+    constexpr int kSynced = kDedupeFlag | kDedupDatabaseSync;
+    struct Case {
+        const char* name;
+        int storeOption;   // 0: the task names no store
+        int copyDedupeFlags;
+        int mode;
+        bool ok;
+        int copyId;
+        std::vector<int> copies;
+        bool dynamicStreams;  // every copy read by segments
+        int pendingReason, errorCode;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"no store named", 0, kSynced, 1, true, 0, {kPrimary, kDedupCopy}, false, 0, 0, ""},
+        {"the store's copy", kStore, kSynced, 0, true, kDedupCopy, {kDedupCopy}, false, 0, 0, ""},
+        {"by dynamic streams", kStore, kSynced, 1, true, kDedupCopy, {kDedupCopy}, true, 0, 0, ""},
+        {"no copy feeds the store", kStore + 1, kSynced, 0, false, 0, {}, false, kDatabaseFailureReason,
+         kDatabaseFailureCode, ""},
+        {"its only copy left out", kStore, kSynced | kLeftOut, 0, false, 0, {}, false, kDatabaseFailureReason,
+         kDatabaseFailureCode, ""},
+        {"not synchronised", kStore, kDedupeFlag, 0, false, kDedupCopy, {}, false, 0x0D00007C, 0x10000004,
+         "is for copy [20][copy20] only but this copy is not enabled for Dedup DB Sync."},
+    };
+    store();
+    int jobId = kRecoverJob;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("UPDATE archGroupCopy SET dedupeFlags = " + std::to_string(c.copyDedupeFlags) + " WHERE id = 20");
+        recoverJob(c.storeOption, ++jobId);
+        SetupHandler setup;
+        capture.clear();
+        EXPECT_EQ(readParameters(setup, c.mode, jobId), c.ok);
+        EXPECT_EQ(setup.copyId(), c.copyId);
+        EXPECT_EQ(setup.sourceStoreId(), c.storeOption);
+        EXPECT_EQ(mapped(setup), c.copies);
+        for (const auto& [copyId, copy] : setup.copyInfoMap()) {
+            EXPECT_EQ((copy.spFlags & AMChunkRecoverDDBHandler::kDynamicStreamAllocation) != 0, c.dynamicStreams);
+            EXPECT_EQ(copy.SIDBStoreId, copyId == kDedupCopy ? kStore : 0);
+        }
+        EXPECT_EQ(setup.pendingReason(), c.pendingReason);
+        EXPECT_EQ(setup.getErrorCode(), c.errorCode);
+        EXPECT_TRUE(capture.contains(c.line));
+    }
+}
+
+ScriptedRows g_properties;
+
+// A copy-properties row: its error code, copy and texts, the rest 0.
+DBRowValues propertiesRow(long long errorCode, long long copyId, const std::string& policy, const std::string& copy) {
+    DBRowValues row(23, DBValue(0LL));
+    row[0] = errorCode;
+    row[1] = copyId;
+    row[2] = policy;
+    row[3] = copy;
+    row[22] = 1LL;  // active
+    return row;
+}
+
+TEST_F(JobParametersTest, ARowThatSaysTheJobCannotRunLogsItsReasonAndKeepsTheCopiesBefore) {
+    const zk::test::ProcedureStandIn standIn("archChunktoRecoverDDBCopyProperties",
+                                             &scriptedRowsBody<g_properties>);
+    struct Case {
+        int errorCode;
+        int taskCopy;
+        int pendingReason;
+        const char* line;
+    };
+    const Case cases[] = {
+        {1, 0, 0x0D000045, "No active copy for storage policy [SP1]"},
+        {1, 7, 0x0D000045, "Job [970] is for copy [7][copy7] only but this copy is not active."},
+        {2, 7, 0x0D000047, "Job [970] is for Storage Policy [1] copy [7] only but this copy no longer exists."},
+        {3, 7, 0x0D000075,
+         "Job [970] is for a default snap copy [7][copy7] and auxiliary copy can not run for a default snapshot copy."},
+        {4, 0, 0x0D000045, "No active copy for storage policy [SP1]"},
+        {5, 0, 0x0D0000B3, "No active copy for storage policy [SP1]"},
+        {6, 0, 0, ""},
+        {9, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.errorCode);
+        ASSERT_TRUE(EvTask::seedTaskPolicy(kRecoverJob, kPolicy, c.taskCopy));
+        g_properties.rows = {propertiesRow(0, kPrimary, "SP1", "copy10"),
+                             propertiesRow(c.errorCode, c.taskCopy, "SP1", "copy" + std::to_string(c.taskCopy))};
+        SetupHandler setup;
+        capture.clear();
+        EXPECT_FALSE(readParameters(setup));
+        EXPECT_EQ(mapped(setup), std::vector<int>{kPrimary});
+        EXPECT_EQ(setup.pendingReason(), c.pendingReason);
+        EXPECT_EQ(setup.getErrorCode(), 0);
+        EXPECT_TRUE(capture.contains(c.line));
+    }
+    // Later calls add and replace entries; none goes.
+    SetupHandler setup;
+    g_properties.rows = {propertiesRow(0, kPrimary, "SP1", "copy10"), propertiesRow(0, kDedupCopy, "SP1", "old")};
+    EXPECT_TRUE(readParameters(setup));
+    g_properties.rows = {propertiesRow(0, kDedupCopy, "SP1", "copy20")};
+    EXPECT_TRUE(readParameters(setup));
+    EXPECT_EQ(mapped(setup), (std::vector<int>{kPrimary, kDedupCopy}));
+    EXPECT_EQ(setup.copyInfoMap().at(kDedupCopy).copyName, "copy20");
+    g_properties.rows.clear();
+    EXPECT_TRUE(readParameters(setup));
+    EXPECT_EQ(mapped(setup), (std::vector<int>{kPrimary, kDedupCopy}));
+}
+
+TEST_F(JobParametersTest, AFetchErrorOfTheCopyPropertiesFailsWithoutAPendingReason) {
+    store();
+    recoverJob();
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2601, "archChunktoRecoverDDBCopyProperties");
+    SetupHandler setup;
+    EXPECT_FALSE(readParameters(setup));
+    EXPECT_TRUE(setup.copyInfoMap().empty());
+    EXPECT_EQ(setup.pendingReason(), 0);
+    EXPECT_EQ(setup.getErrorCode(), 0);
+}
+
+}  // namespace
+}  // namespace recovertest

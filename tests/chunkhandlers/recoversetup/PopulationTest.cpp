@@ -1,0 +1,176 @@
+// Volume population of a recovery job: one insert batch of the job's copy
+// under the lock "ArchChunkToRecoverDDB", the batches left recorded for the
+// populator service, each copy's rows cut into segments; the by-stream form
+// under the lock every handler's population shares.
+#include <string>
+#include <vector>
+
+#include "catalog/bodies/ChunkToRecoverDDBStates.h"
+#include "platform/sync/MDLock.h"
+#include "tests/chunkhandlers/recoversetup/SetupHandler.h"
+
+namespace recovertest {
+namespace {
+
+namespace state = archmgr::catalog::chunktorecoverddb;
+using Args = RuderAdurare::SprellCopyPopulatorArgs;
+using zk::db::DBRowValues;
+
+class PopulationTest : public RecoverTest {
+protected:
+    PopulationTest() {
+        store();
+        recoverJob();
+    }
+
+    // The handler after the job parameters (the store's copy 20 and its properties).
+    void readParameters(int mode = 0) {
+        ASSERT_TRUE(setup.AMChunkHandler::initialize(kRecoverJob, mode, 0, kRecoverOpType, false));
+    }
+
+    // The copies the populator arguments list for further batches.
+    std::vector<long long> copiesToBatch() {
+        std::vector<long long> copies;
+        const Args args = setup.getDestCopiesToBatchFurther();
+        if (const auto* list = args.list(Args::kDestCopiesToBatch))
+            for (const auto& entry : *list) copies.push_back(*entry->number(Args::kCopyId));
+        return copies;
+    }
+
+    // The job's work rows that meet a condition.
+    long long rowsWhere(const std::string& condition) {
+        return catalog.scalar("SELECT COUNT(*) FROM archChunkToRecoverDDB WHERE AdminJobId = 970 AND " + condition);
+    }
+
+    SetupHandler setup;
+};
+
+TEST_F(PopulationTest, AFirstBatchLeavesTheRestToThePopulatorAndTheNextBatchListsIt) {
+    volumesOnDedupCopy(600, state::kVolumesPerBatch + 2, 100000, 7);
+    readParameters(1);
+    ASSERT_TRUE(setup.setVolumesToRecoverDDB({kDedupCopy}, true, 0));
+    EXPECT_EQ(workRows(state::kWaiting), state::kVolumesPerBatch);
+    // The first volumes in id order, one row per chunk, in one segment.
+    EXPECT_EQ(rowsWhere("BatchNumber = 1 AND SIDBStoreId = 40 AND CopyId = 20 AND MountPathId = 7 AND "
+                        "PhysicalSize = 1000 AND segmentId = 1 AND VolumeId = ArchChunkId - 100000 + 600 AND "
+                        "VolumeId < " + std::to_string(600 + state::kVolumesPerBatch)),
+              state::kVolumesPerBatch);
+    EXPECT_TRUE(setup.isChunksInserted());
+    EXPECT_TRUE(setup.getMoreBatchesToPopulate());
+    EXPECT_EQ(setup.getDestCopiesToBatchFurther().getLongLong(Args::kJobId), kRecoverJob);
+    EXPECT_EQ(copiesToBatch(), std::vector<long long>{kDedupCopy});
+    EXPECT_TRUE(capture.contains("There are more batches to run for src copy [20] store id [40]."));
+    EXPECT_TRUE(capture.contains("Dynamic stream allocation is enabled for copy [20] with minSegmentGB [2] and "
+                                 "lastSegmentId [1]"));
+
+    // The rest, in a second batch and segment; nothing more is left to hand on.
+    ASSERT_TRUE(setup.setVolumesToRecoverDDB({kDedupCopy}, true, 0));
+    EXPECT_EQ(workRows(), state::kVolumesPerBatch + 2);
+    EXPECT_EQ(rowsWhere("BatchNumber = 2 AND segmentId = 2"), 2);
+    EXPECT_EQ(copiesToBatch(), std::vector<long long>{kDedupCopy});
+
+    // A chunk written later to a listed volume joins the next batch.
+    exec("INSERT INTO archChunk (id, quadrelId, volumeId, physicalSize, logicalSize) VALUES (900001, 2, 600, 10, 10)");
+    exec("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId,"
+         " jobId) VALUES (900001, 8800, 2, 20, 9999, 2, 880)");
+    ASSERT_TRUE(setup.setVolumesToRecoverDDB({kDedupCopy}, false, 1000));
+    EXPECT_EQ(rowsWhere("ArchChunkId = 900001 AND BatchNumber = 3 AND VolumeId = 600"), 1);
+}
+
+ScriptedRows g_insert, g_segment;
+
+// Whether the named lock was held while a scripted body ran.
+std::vector<std::string> g_heldLocks;
+void noteHeldLocks() {
+    for (const char* name : {AMChunkRecoverDDBHandler::kRecoveryLockName, "setChunksToCopy"}) {
+        MDLock probe(name);
+        if (probe.set(0))
+            probe.unset();
+        else
+            g_heldLocks.push_back(name);
+    }
+}
+int lockedInsert(zk::db::ProcCall& call) {
+    noteHeldLocks();
+    return scriptedRowsBody<g_insert>(call);
+}
+int lockedSegment(zk::db::ProcCall& call) {
+    noteHeldLocks();
+    return scriptedRowsBody<g_segment>(call);
+}
+
+class ScriptedPopulationTest : public PopulationTest {
+protected:
+    ScriptedPopulationTest() {
+        g_insert = {}, g_segment = {}, g_heldLocks.clear();
+        g_insert.rows = {{0LL, 0LL}};
+        g_segment.rows = {{0LL, std::string(), 0LL}};
+    }
+    zk::test::ProcedureStandIn insertStandIn{"archChunkToRecoverDDBInsert", &lockedInsert};
+    zk::test::ProcedureStandIn segmentStandIn{"archChunkToRecoverDDBSegment", &lockedSegment};
+};
+
+TEST_F(ScriptedPopulationTest, OneInsertForTheJobsCopyAndOneSegmentCallPerCopyEachUnderItsLock) {
+    readParameters();
+    ASSERT_TRUE(setup.setVolumesToRecoverDDB({12, kDedupCopy}, false, 1000));
+    ASSERT_EQ(g_insert.calls.size(), 1u);
+    EXPECT_EQ(g_insert.calls[0], (DBRowValues{970LL, 20LL, 40LL, 0LL, 1000LL}));
+    ASSERT_EQ(g_segment.calls.size(), 2u);
+    EXPECT_EQ(g_segment.calls[0], (DBRowValues{970LL, 12LL, 2LL}));
+    EXPECT_EQ(g_segment.calls[1], (DBRowValues{970LL, 20LL, 2LL}));
+    EXPECT_EQ(g_heldLocks, std::vector<std::string>(3, "ArchChunkToRecoverDDB"));
+    EXPECT_FALSE(setup.getMoreBatchesToPopulate());
+
+    // By stream: the shared lock, no batches recorded, the one copy segmented.
+    g_insert = {}, g_segment = {}, g_heldLocks.clear();
+    g_insert.rows = {{0LL, 1LL}};
+    ASSERT_TRUE(setup.setVolumesToRecoverDDBByStream(12, 3, true, 5));
+    EXPECT_EQ(g_insert.calls, (std::vector<DBRowValues>{{970LL, 12LL, 40LL, 1LL, 5LL}}));
+    EXPECT_EQ(g_segment.calls, (std::vector<DBRowValues>{{970LL, 12LL, 2LL}}));
+    EXPECT_EQ(g_heldLocks, std::vector<std::string>(2, "setChunksToCopy"));
+    EXPECT_FALSE(setup.getMoreBatchesToPopulate());
+    EXPECT_TRUE(capture.contains("ArchChunkToRecoverDDBInsert: Succeeded for srcCopyId [12], srcStream[3]"));
+}
+
+TEST_F(ScriptedPopulationTest, AFailedInsertOrSegmentFailsThePopulationWithTheDatabaseFailure) {
+    struct Case {
+        const char* name;
+        std::vector<DBRowValues> insertRows, segmentRows;
+        const char* failingProcedure;  // injected database error
+        bool ok;
+        size_t segmentCalls;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"insert without a row", {}, {{0LL, std::string(), 0LL}}, "", false, 0,
+         "ArchChunkToRecoverDDBInsert: Failed for for srcCopyId [20], srcStream[0]: "},
+        {"insert database error", {{0LL, 0LL}}, {}, "archChunkToRecoverDDBInsert", false, 0,
+         "ArchChunkToRecoverDDBInsert: Failed for for srcCopyId [20], srcStream[0]: "},
+        {"insert error", {{5LL, 0LL}}, {}, "", false, 0,
+         "ArchChunkToRecoverDDBInsert: Error [5] for srcCopyId [20], srcStream[0]"},
+        {"segment without a row", {{0LL, 0LL}}, {}, "", true, 2, ""},
+        {"segment database error", {{0LL, 0LL}}, {}, "archChunkToRecoverDDBSegment", false, 0,
+         "ArchChunkToRecoverDDBSegment: Failed for copy [12] minSegmentGB [2]. Error [2601]"},
+        {"segment error", {{0LL, 0LL}}, {{7LL, std::string("no room"), 3LL}}, "", false, 1,
+         "ArchChunkToRecoverDDBSegment: Failed with an error [7:no room] for copy [12] minSegmentGB [2] "
+         "lastSegmentId [3]"},
+    };
+    readParameters();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_insert = {{}, c.insertRows}, g_segment = {{}, c.segmentRows};
+        if (*c.failingProcedure) zk::db::faults::injectNext(zk::db::faults::Point::Call, 2601, c.failingProcedure);
+        SetupHandler handler;
+        ASSERT_TRUE(handler.AMChunkHandler::initialize(kRecoverJob, 0, 0, kRecoverOpType, false));
+        capture.clear();
+        EXPECT_EQ(handler.setVolumesToRecoverDDB({12, kDedupCopy}, true, 0), c.ok);
+        EXPECT_EQ(g_segment.calls.size(), c.segmentCalls);
+        EXPECT_EQ(handler.pendingReason(), c.ok ? 0 : kDatabaseFailureReason);
+        EXPECT_EQ(handler.getErrorCode(), c.ok ? 0 : kDatabaseFailureCode);
+        EXPECT_TRUE(capture.contains(c.line));
+        zk::db::faults::clearAll();
+    }
+}
+
+}  // namespace
+}  // namespace recovertest
