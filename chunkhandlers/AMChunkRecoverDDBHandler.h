@@ -171,8 +171,4 @@ private:
     // Notes a batch left for the populator service: the job and the copy in
     // the populator arguments, and the more-batches flag.
     void recordMoreBatches(int copyId);
-    // --- Readers, hand-out and volume reports: own helpers.
-private:
-    // A failed hand-out: its pending reason and error code; false.
-    bool handOutFailed(int errorCode, int messageId);
 };

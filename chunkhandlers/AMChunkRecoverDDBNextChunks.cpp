@@ -72,9 +72,3 @@ bool AMChunkRecoverDDBHandler::getNextChunks(int jobId, int streamReaderId, int,
                   procedure.getErrorStr(rc));
     return handOutFailed(kHandOutProcError, kHandOutProcMessage);
 }
-
-bool AMChunkRecoverDDBHandler::handOutFailed(int errorCode, int messageId) {
-    m_messageContainer.SetMessageID(messageId, true);
-    setErrorCode(errorCode);
-    return false;
-}

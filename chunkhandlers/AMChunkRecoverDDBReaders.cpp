@@ -64,21 +64,8 @@ bool AMChunkRecoverDDBHandler::isReaderAvailableForReservation(int jobId) {
 }
 
 bool AMChunkRecoverDDBHandler::removeUnreservedReaders(int jobId, const std::vector<int>* readerIds) {
-    const std::string list = streamReaderListDocument(readerIds);
-    const std::string tag = logTag("removeUnreservedReaders");
-    HeldJobLock lock(*this, tag, jobId);
-    if (!lock) return jobLockRefused(tag, jobId);
-    AMChunkRecoverDDBRemoveUnreservedReaders procedure(nullptr);
-    const int rc = removeListedReaders(procedure, *getDebugHandler(), jobId, list);
-    if (rc != zk::db::DB_OK) {
-        getDebugHandler()->DebugJob(tag.c_str(), jobId,
-                                    "Error in stored procedure AMChunkRecoverDDBRemoveUnreservedReaders: %s",
-                                    procedure.getErrorStr(rc));
-        setDatabaseFailure();
-        return false;
-    }
-    setErrorCode(0);
-    return true;
+    return removeReadersWith<AMChunkRecoverDDBRemoveUnreservedReaders>(
+        jobId, readerIds, "AMChunkRecoverDDBRemoveUnreservedReaders", false);
 }
 
 bool AMChunkRecoverDDBHandler::repopulate(bool resetPartial) {
