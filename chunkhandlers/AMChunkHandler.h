@@ -164,6 +164,11 @@ protected:
     template <class Procedure>
     bool removeReadersWith(int jobId, const std::vector<int>* readerIds, const char* procedureName,
                            bool withQueryTimeout);
+    // Makes readers (or, in a trial, learns whether it could) through the
+    // handler's creating procedure, bound by bind(procedure), under the job
+    // lock (ReaderCreation.h).
+    template <class Procedure, class Bind>
+    bool createReadersWith(int jobId, int readersWanted, bool trial, const char* procedureName, Bind&& bind);
     // The media agents of the job's active stream records (status 1 or 2) on
     // the source or the destination side, by client id, of one source copy or
     // of every one for copy 0 (with whileHoldingResources, only while the

@@ -26,36 +26,12 @@ bool AMChunkRecoverDDBHandler::isNewStreamReaderPossible(int jobId) {
     return false;
 }
 
-// The error code is not reset on entry: without a reader or a limit row, the
-// code the handler held before decides the outcome.
 bool AMChunkRecoverDDBHandler::createNewReaders(int jobId, int readersWanted, bool trial) {
-    const std::string tag = logTag("createNewReaders");
-    EvDebug* log = getDebugHandler();
-    HeldJobLock lock(*this, tag, jobId);
-    if (!lock) return jobLockRefused(tag, jobId);
-    TrialTransaction tran(trial);
-    if (const int started = tran.start(); started != 0) {
-        log->debug("Error starting transaction in %s: %s", tag.c_str(), tran.errorText(started));
-        setErrorCode(started);
-        return false;
-    }
-    AMChunkRecoverDDBCreateNewReaders procedure(tran.get());
-    procedure.setValues(jobId, readersWanted);
-    log->DebugJobLvl(kLogTag, kDetailLevel, jobId, "Try to get [%d] new StreamReader", readersWanted);
-    bool made = false;
-    const int rc = readCreatedReaders(procedure, *this, *log, jobId, made);
-    if (rc != zk::db::DB_NO_DATA) {
-        log->DebugJob(tag.c_str(), jobId, "Error in stored procedure AMChunkRecoverDDBCreateNewReaders: %s",
-                      procedure.getErrorStr(rc));
-        setDatabaseFailure();
-        return false;
-    }
-    if (!made) {
-        reportNoReaderMade(*this, m_messageContainer, *log, jobId);
-        return false;
-    }
-    setErrorCode(0);
-    return true;
+    const auto bind = [&](AMChunkRecoverDDBCreateNewReaders& procedure) {
+        procedure.setValues(jobId, readersWanted);
+    };
+    constexpr const char* kProcedure = "AMChunkRecoverDDBCreateNewReaders";
+    return createReadersWith<AMChunkRecoverDDBCreateNewReaders>(jobId, readersWanted, trial, kProcedure, bind);
 }
 
 bool AMChunkRecoverDDBHandler::isReaderAvailableForReservation(int jobId) {

@@ -18,36 +18,12 @@
 
 using namespace readercreation;
 
-// The error code is not reset on entry: without a reader or a limit row, the
-// code the handler held before decides between the limit and no data.
 bool AMChunkSFHandler::createNewReaders(int jobId, int readersWanted, bool trial) {
-    const std::string tag = logTag("createNewReaders");
-    EvDebug* log = getDebugHandler();
-    HeldJobLock lock(*this, tag, jobId);
-    if (!lock) return jobLockRefused(tag, jobId);
-    TrialTransaction tran(trial);
-    if (const int started = tran.start(); started != 0) {
-        log->debug("Error starting transaction in %s: %s", tag.c_str(), tran.errorText(started));
-        setErrorCode(started);
-        return false;
-    }
-    AMChunkSynFullCreateNewReaders procedure(tran.get());
-    procedure.setValues(jobId, "", 0, 0, readersWanted);
-    log->DebugJobLvl(kLogTag, kDetailLevel, jobId, "Try to get [%d] new StreamReader", readersWanted);
-    bool made = false;
-    const int rc = readCreatedReaders(procedure, *this, *log, jobId, made);
-    if (rc != zk::db::DB_NO_DATA) {
-        log->DebugJob(tag.c_str(), jobId, "Error in stored procedure AMChunkSynFullCreateNewReaders: %s",
-                      procedure.getErrorStr(rc));
-        setDatabaseFailure();
-        return false;
-    }
-    if (!made) {
-        reportNoReaderMade(*this, m_messageContainer, *log, jobId);
-        return false;
-    }
-    setErrorCode(0);
-    return true;
+    const auto bind = [&](AMChunkSynFullCreateNewReaders& procedure) {
+        procedure.setValues(jobId, "", 0, 0, readersWanted);
+    };
+    constexpr const char* kProcedure = "AMChunkSynFullCreateNewReaders";
+    return createReadersWith<AMChunkSynFullCreateNewReaders>(jobId, readersWanted, trial, kProcedure, bind);
 }
 
 // A trial of one reader; whatever stopped it, the answer's error code is no data.

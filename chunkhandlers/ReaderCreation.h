@@ -5,6 +5,10 @@
 // the procedure inside a transaction of its own that is always rolled back,
 // so it learns whether a reader could be made without leaving one behind.
 #include <memory>
+#include <string>
+
+#include "chunkhandlers/AMChunkHandler.h"
+#include "chunkhandlers/HeldJobLock.h"
 
 #include "platform/base/ArchBaseError.h"
 #include "platform/db/DBResult.h"
@@ -70,3 +74,39 @@ int readCreatedReaders(Procedure& procedure, ArchBaseError& errors, EvDebug& log
 // pending reason set), otherwise no data (logged, 31 as pending reason and
 // error code). The error code is whatever the rows, or the call before, left.
 void reportNoReaderMade(ArchBaseError& errors, EvMessageContainer& messages, EvDebug& log, int jobId);
+
+// The whole creation of a handler whose readers come from one creating
+// procedure. The error code is not reset on entry: without a reader or a
+// limit row, the code the handler held before decides the outcome.
+template <class Procedure, class Bind>
+bool AMChunkHandler::createReadersWith(int jobId, int readersWanted, bool trial, const char* procedureName,
+                                       Bind&& bind) {
+    using namespace readercreation;
+    const std::string tag = logTag("createNewReaders");
+    EvDebug* log = getDebugHandler();
+    HeldJobLock lock(*this, tag, jobId);
+    if (!lock) return jobLockRefused(tag, jobId);
+    TrialTransaction tran(trial);
+    if (const int started = tran.start(); started != 0) {
+        log->debug("Error starting transaction in %s: %s", tag.c_str(), tran.errorText(started));
+        setErrorCode(started);
+        return false;
+    }
+    Procedure procedure(tran.get());
+    bind(procedure);
+    log->DebugJobLvl(kLogTag, kDetailLevel, jobId, "Try to get [%d] new StreamReader", readersWanted);
+    bool made = false;
+    const int rc = readCreatedReaders(procedure, *this, *log, jobId, made);
+    if (rc != zk::db::DB_NO_DATA) {
+        log->DebugJob(tag.c_str(), jobId, "Error in stored procedure %s: %s", procedureName,
+                      procedure.getErrorStr(rc));
+        setDatabaseFailure();
+        return false;
+    }
+    if (!made) {
+        reportNoReaderMade(*this, m_messageContainer, *log, jobId);
+        return false;
+    }
+    setErrorCode(0);
+    return true;
+}
