@@ -22,9 +22,9 @@ constexpr int kEncRSACopyMode3 = 0x8;
 // One archive file copy. Ordered by deployment, then copy, then archive file
 // (signed comparisons), so a map keeps one deployment's keys together.
 struct ArchFileCopyKey_t {
-    int32_t archFileId;
-    int32_t archCopyId;
-    int32_t quadrelId;
+    int32_t archFileId = 0;
+    int32_t archCopyId = 0;
+    int32_t quadrelId = 0;
 
     bool operator<(const ArchFileCopyKey_t& other) const {
         return std::tie(quadrelId, archCopyId, archFileId) <
