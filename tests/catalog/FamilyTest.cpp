@@ -120,6 +120,7 @@
 #include "Db/Proc/archSaveEncKey.h"
 #include "Db/Proc/IdxSIDBRecoveryHistoryAddCounts.h"
 #include "Db/Proc/TM_AddEntityToTask.h"
+#include "Db/Proc/archGroupClone.h"
 #include "Db/Proc/archStreamCreate.h"
 #include "Db/Proc/AddToBeCopiedAfilesByCopy.h"
 #include "Db/Proc/AddToBeCopiedAfilesByCopyInBatches.h"
@@ -291,6 +292,7 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchSaveEncKey_t2 saveEncKey;
     IdxSIDBRecoveryHistoryAddCounts_t2 recoveryCounts;
     TM_AddEntityToTask_t2 scheduleEntity;
+    ArchGroupClone_t2 policyClone;
     ArchStreamCreate_t2 copyStreams;
     ArchGetCopyProperties_t2 replicationCopies;
     SelectLastFullForAuxCopy_t2 latestFulls;
@@ -490,6 +492,7 @@ TEST(Family, RowsDescribeTheirObject) {
         {"destination copy key", &saveEncKey, 2, -1, "", "i|", "ArchSaveEncKey"},
         {"dedup recovery counts", &recoveryCounts, 2, -1, "", "", "IdxSIDBRecoveryHistoryAddCounts"},
         {"default schedule entity", &scheduleEntity, 2, -1, "", "", "TM_AddEntityToTask"},
+        {"policy clone", &policyClone, 2, -1, "", "i|i|", "ArchGroupClone"},
         {"copy streams", &copyStreams, 2, -1, "", "i|", "ArchStreamCreate"},
         {"replication destination copies", &replicationCopies, 2, -1, "",
          "i|i|s1025|s1025|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|", "ArchGetCopyProperties"},
