@@ -119,6 +119,9 @@
 #include "Db/Tbl/ArchJobStreamStatus.h"
 #include "Db/Proc/archSaveEncKey.h"
 #include "Db/Proc/IdxSIDBRecoveryHistoryAddCounts.h"
+#include "Db/Proc/TM_AddEntityToTask.h"
+#include "Db/Proc/archGroupClone.h"
+#include "Db/Proc/archStreamCreate.h"
 #include "Db/Proc/AddToBeCopiedAfilesByCopy.h"
 #include "Db/Proc/AddToBeCopiedAfilesByCopyInBatches.h"
 #include "Db/Proc/archChunkToReplicateGetJobProgress.h"
@@ -288,6 +291,9 @@ TEST(Family, RowsDescribeTheirObject) {
     AMChunkReplicateRemoveUnreservedReaders_t2 unreservedReaders;
     ArchSaveEncKey_t2 saveEncKey;
     IdxSIDBRecoveryHistoryAddCounts_t2 recoveryCounts;
+    TM_AddEntityToTask_t2 scheduleEntity;
+    ArchGroupClone_t2 policyClone;
+    ArchStreamCreate_t2 copyStreams;
     ArchGetCopyProperties_t2 replicationCopies;
     SelectLastFullForAuxCopy_t2 latestFulls;
     ArchChunkToReplicateIsRepopulateRequired_t2 repopulateRequired;
@@ -485,6 +491,9 @@ TEST(Family, RowsDescribeTheirObject) {
         {"unreserved stream readers", &unreservedReaders, 2, -1, "", "i|i|", "AMChunkReplicateRemoveUnreservedReaders"},
         {"destination copy key", &saveEncKey, 2, -1, "", "i|", "ArchSaveEncKey"},
         {"dedup recovery counts", &recoveryCounts, 2, -1, "", "", "IdxSIDBRecoveryHistoryAddCounts"},
+        {"default schedule entity", &scheduleEntity, 2, -1, "", "", "TM_AddEntityToTask"},
+        {"policy clone", &policyClone, 2, -1, "", "i|i|", "ArchGroupClone"},
+        {"copy streams", &copyStreams, 2, -1, "", "i|", "ArchStreamCreate"},
         {"replication destination copies", &replicationCopies, 2, -1, "",
          "i|i|s1025|s1025|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|", "ArchGetCopyProperties"},
         {"most recent fulls for a copy", &latestFulls, 2, -1, "", "i|", "SelectLastFullForAuxCopy"},

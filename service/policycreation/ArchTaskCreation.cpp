@@ -1,0 +1,48 @@
+// One row of the task table (the schedules of copy maintenance such as
+// sealing a dedup store), on the caller's transaction or in one of the
+// creation's own.
+#include "Db/Tbl/archTask.h"
+#include "frame/ArchiveManagerHX.h"
+#include "platform/db/DBResult.h"
+#include "retention/CallerOrOwnTran.h"
+
+namespace {
+
+constexpr int kStatusFailed = 2;
+constexpr int kMonthly = 4;
+
+// A monthly task runs on the day of its next event, from that day's start;
+// a new task has never run.
+void prepareNewTask(ArchTask_t& task) {
+    if (task.periodType == kMonthly) {
+        tagTIMESTAMP_STRUCT next = task.nextEvent.stamp;
+        task.dayNumber = next.day;
+        next.hour = next.minute = next.second = 0;
+        task.nextEvent = next;
+    }
+    task.lastEvent.clear();
+}
+
+}  // namespace
+
+// The calendar is not used: a task's period is its own.
+int ArchiveManagerHX::createArchTask(ArchTask_t& task, int, DBtran* caller, int& taskId) {
+    retention::CallerOrOwnTran tran(caller);
+    if (int rc = tran.start(); rc != zk::db::DB_OK) {
+        log().debug("Error starting transaction in ArMgrHX::createArchTask() - %s", tran.errorText(rc));
+        return kStatusFailed;
+    }
+    prepareNewTask(task);
+    ArchTask insert(tran.get());
+    insert.setValues(&task);
+    if (int rc = insert.rowInsert(true); rc != zk::db::DB_OK) {
+        log().debug("Error inserting row in ArMgrHX::createArchTask: %s", insert.getErrorStr(rc));
+        tran.rollback();
+        return kStatusFailed;
+    }
+    taskId = insert.getDataPtr()->id;
+    const int rc = tran.commit();
+    if (rc != zk::db::DB_OK)
+        log().debug("Error committing transaction in ArMgrHX::createArchTask() - [%d, %s]", rc, tran.errorText(rc));
+    return rc;
+}

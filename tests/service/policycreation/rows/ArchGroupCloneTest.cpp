@@ -1,0 +1,131 @@
+// Storage policies cloned with their copies: the clone's copies get key pairs
+// of their own; a taken name, a failed clone or a failed pair keeps nothing.
+#include "frame/ArchiveManagerHX.h"
+#include "platform/db/DBFaults.h"
+#include "platform/db/DBtran.h"
+#include "service/policycreation/PolicyRowRecords.h"
+#include "tests/service/masterkeys/MasterKeysTestKit.h"
+
+namespace {
+
+using zk::db::faults::injectNext;
+using zk::db::faults::Point;
+using zk::test::KeyRow;
+
+// Policy 10 "Gold" of the key fixture: copies 100 (default, with a pair and a
+// retention rule of 30 days) and 101 (with a pair, copying from 100), snapshot
+// copy 102 (its default snapshot copy) and copy 103, tied to global policy 11.
+class ArchGroupClone : public zk::test::MasterKeysTest {
+protected:
+    void SetUp() override {
+        MasterKeysTest::SetUp();
+        ASSERT_EQ(catalog.exec("UPDATE archGroup SET name = 'Gold', defaultSnapCopy = 102 WHERE id = 10;"
+                               "UPDATE archGroup SET name = 'Global' WHERE id = 11;"
+                               "UPDATE archGroupCopy SET name = 'copy' || id, copy = id - 99 WHERE archGroupId = 10;"
+                               "UPDATE archGroupCopy SET sourceCopyId = 100 WHERE id = 101;"
+                               "INSERT INTO archAgingRule (copyId, retentionDays) VALUES (100, 30);"),
+                  0);
+        ASSERT_EQ(hx.setRsaPairForCopy(100, "", nullptr), 0u);
+        ASSERT_EQ(hx.setRsaPairForCopy(101, "", nullptr), 0u);
+        log.clear();
+    }
+
+    int clone(const std::string& name, CloneArchGroupRet_t* ret, DBtran* tran = nullptr, int policy = 10) {
+        CloneArchGroupArgs_t args;
+        args.archGroupId = policy;
+        args.name = name;
+        args.tran = tran;
+        return hx.cloneArchGroup(&args, ret);
+    }
+    // The clone's copy of a copy of policy 10 (its copy number is kept).
+    long long cloneOf(int copyId, int cloneId) {
+        return catalog.scalar("SELECT C.id FROM archGroupCopy C JOIN archGroupCopy S ON S.copy = C.copy "
+                              "WHERE S.id = " + std::to_string(copyId) + " AND C.archGroupId = " +
+                              std::to_string(cloneId));
+    }
+    long long policyCount() { return catalog.scalar("SELECT COUNT(*) FROM archGroup"); }
+
+    ArchiveManagerHX hx{nullptr};
+};
+
+TEST_F(ArchGroupClone, CloneHasTheCopiesWithKeyPairsOfTheirOwn) {
+    CloneArchGroupRet_t ret;
+    ASSERT_EQ(clone("Gold 2", &ret), 0);
+    const int id = ret.newArchGroupId;
+    ASSERT_GT(id, 12);
+    EXPECT_EQ(catalog.text("SELECT name FROM archGroup WHERE id = " + std::to_string(id)), "Gold 2");
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archGroupCopy WHERE archGroupId = " + std::to_string(id)), 4);
+    const long long primary = cloneOf(100, id), second = cloneOf(101, id);
+    EXPECT_EQ(catalog.scalar("SELECT defaultCopy FROM archGroup WHERE id = " + std::to_string(id)), primary);
+    EXPECT_EQ(catalog.scalar("SELECT defaultSnapCopy FROM archGroup WHERE id = " + std::to_string(id)), cloneOf(102, id));
+    EXPECT_EQ(catalog.scalar("SELECT sourceCopyId FROM archGroupCopy WHERE id = " + std::to_string(second)), primary);
+    EXPECT_EQ(catalog.scalar("SELECT retentionDays FROM archAgingRule WHERE copyId = " + std::to_string(primary)), 30);
+    EXPECT_EQ(catalog.scalar("SELECT globalPolicyId FROM archCopyToGlobalPolicy WHERE copyId = " +
+                             std::to_string(cloneOf(103, id))),
+              11);
+
+    for (const auto& [source, copy] : {std::pair<int, long long>{100, primary}, {101, second}}) {
+        const KeyRow made = copyKeys(static_cast<int>(copy));
+        ASSERT_TRUE(made.found) << copy;
+        EXPECT_EQ(made.keyProviderId, 1);
+        EXPECT_NE(made.privateKey, copyKeys(source).privateKey);
+        EXPECT_TRUE(pairWorks(made, static_cast<int>(copy), kEntityCopy)) << copy;
+    }
+    // The snapshot copy and the copy tied to the global policy keep no pair.
+    EXPECT_FALSE(copyKeys(static_cast<int>(cloneOf(102, id))).found);
+    EXPECT_FALSE(copyKeys(static_cast<int>(cloneOf(103, id))).found);
+
+    // A clone without a result record, of a policy whose copies keep no pair.
+    ASSERT_EQ(clone("Global 2", nullptr, nullptr, 11), 0);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchCopyEncProperties E JOIN archGroupCopy C ON C.id = E.CopyId "
+                             "JOIN archGroup G ON G.id = C.archGroupId WHERE G.name = 'Global 2'"),
+              0);
+}
+
+TEST_F(ArchGroupClone, FailuresKeepNoClone) {
+    const long long policies = policyCount();
+    CloneArchGroupRet_t ret;
+    EXPECT_EQ(clone("Global", &ret), 7);
+    EXPECT_TRUE(log.contains("Duplicate archive group name [Global] detected."));
+
+    EXPECT_EQ(clone("Nothing", &ret, nullptr, 99), 2);
+    EXPECT_TRUE(log.contains("ArMgrHX::cloneArchGroup failed to clone archGroup [99]: "));
+
+    injectNext(Point::Call, 2001, "archGroupClone");
+    EXPECT_EQ(clone("Gold 3", &ret), 2);
+    EXPECT_TRUE(log.contains("ArMgrHX::cloneArchGroup failed to clone archGroup [10]: "));
+
+    injectNext(Point::Start, 1025);
+    EXPECT_EQ(clone("Gold 3", &ret), 2);
+    EXPECT_TRUE(log.contains("Error starting transaction in ArMgrHX::cloneArchGroup() - "));
+
+    // The second copy's pair fails: the clone and the first pair go with the rollback.
+    ret.newArchGroupId = 0;
+    zk::db::faults::injectAfter(Point::Call, 1, 2001, "archCopyEncryptionInfo");
+    EXPECT_EQ(clone("Gold 3", &ret), 2);
+    EXPECT_TRUE(log.contains("ArMgrHX::cloneArchGroup failed to generate RSA key pair for cloned copy ["));
+    EXPECT_TRUE(log.contains("] from stroage policy [10]. ErrorCode [2]."));
+    EXPECT_GT(ret.newArchGroupId, 12);
+
+    injectNext(Point::Commit, 1025);
+    EXPECT_EQ(clone("Gold 3", &ret), 1025);
+    EXPECT_TRUE(log.contains("Error committing transaction in ArMgrHX::cloneArchGroup() - [1025, "));
+
+    EXPECT_EQ(policyCount(), policies);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archGroupCopy WHERE archGroupId > 12"), 0);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchCopyEncProperties"), 2);
+}
+
+TEST_F(ArchGroupClone, CallersTransactionKeepsTheCloneUntilItEnds) {
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    CloneArchGroupRet_t ret;
+    ASSERT_EQ(clone("Gold 2", &ret, &tran), 0);
+    EXPECT_TRUE(tran.isActive());
+    EXPECT_EQ(clone("Gold 2", &ret, &tran), 7);
+    EXPECT_TRUE(tran.isActive());
+    ASSERT_EQ(tran.rollbackTran(), 0);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archGroup WHERE name = 'Gold 2'"), 0);
+}
+
+}  // namespace
