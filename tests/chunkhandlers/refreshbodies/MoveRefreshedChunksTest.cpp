@@ -11,18 +11,10 @@
 namespace refreshtest {
 namespace {
 
-class MoveRefreshedChunksTest : public RefreshTest {
+class MoveRefreshedChunksTest : public AddedMediaTest {
 protected:
     MoveRefreshedChunksTest() {
-        medium(601, "BC601");
-        medium(602, "BC602");
-        medium(801, "NEW801");
-        // File 7002 goes on from volume 601 to volume 602.
-        fileOnMedia(7001, {{70001, 1, 601}, {70002, 2, 601}});
-        fileOnMedia(7002, {{70003, 1, 601}, {70004, 2, 602}});
-        refreshJob();
-        qualify(kSourceCopy);
-        addFiles();
+        medium(801, "NEW801");  // written by the job
         insertWork();
     }
     // "chunk@volume" of the file's chunks on a copy, in chunk order.

@@ -78,4 +78,20 @@ inline std::string moveChunks(int copyId = kTransitiveCopy, int srcCopy = kSourc
     });
 }
 
+// Two media of the source copy, qualified and their archive-file copies added
+// to the transitive copy: file 7001 on volume 601, file 7002 going on from
+// volume 601 to volume 602.
+class AddedMediaTest : public RefreshTest {
+protected:
+    AddedMediaTest() {
+        medium(601, "BC601");
+        medium(602, "BC602");
+        fileOnMedia(7001, {{70001, 1, 601}, {70002, 2, 601}});
+        fileOnMedia(7002, {{70003, 1, 601}, {70004, 2, 602}});
+        refreshJob();
+        qualify(kSourceCopy);
+        addFiles();
+    }
+};
+
 }  // namespace refreshtest

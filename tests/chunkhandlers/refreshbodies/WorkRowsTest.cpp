@@ -9,17 +9,8 @@
 namespace refreshtest {
 namespace {
 
-class RefreshWorkRowsTest : public RefreshTest {
+class RefreshWorkRowsTest : public AddedMediaTest {
 protected:
-    RefreshWorkRowsTest() {
-        medium(601, "BC601");
-        medium(602, "BC602");
-        fileOnMedia(7001, {{70001, 1, 601}, {70002, 2, 601}});
-        fileOnMedia(7002, {{70003, 1, 601}, {70004, 2, 602}});
-        refreshJob();
-        qualify(kSourceCopy);
-        addFiles();
-    }
     int jobStatus() {
         ArchChunkToReplicateGetJobStatus procedure(nullptr);
         procedure.setValues(kRefreshJob, 1);
