@@ -109,6 +109,7 @@
 #include "Db/Proc/SelectJobForAuxCopy.h"
 #include "Db/Proc/UpdateToBeCopiedJobs.h"
 #include "Db/Proc/addJobDataStatsForAuxCopy.h"
+#include "Db/Proc/archJobDataStatsCreate.h"
 #include "Db/Proc/SelectLinkedJobsForAuxCopy.h"
 #include "Db/Cursor/archCopyOrderByCopyLevel.h"
 #include "Db/Tbl/JMJobDataLink.h"
@@ -255,6 +256,7 @@ TEST(Family, RowsDescribeTheirObject) {
     SelectJobForAuxCopy_t2 auxCopySelection;
     UpdateToBeCopiedJobs_t2 toBeCopiedCandidates;
     AddJobDataStatsForAuxCopy_t2 toBeCopiedAdd;
+    ArchJobDataStatsCreate_t2 jobDataStatsCreate;
     SelectLinkedJobsForAuxCopy_t2 linkedForAuxCopy;
     ArchCopyOrderByCopyLevel_t2 copyLevelOrder;
     JMJobDataLink_t2 jobLinks;
@@ -440,6 +442,7 @@ TEST(Family, RowsDescribeTheirObject) {
         {"job selection for secondary copies", &auxCopySelection, 2, -1, "", "i|i|i|i|i|i|", "SelectJobForAuxCopy"},
         {"to-be-copied candidates", &toBeCopiedCandidates, 2, -1, "", "i|i|i|i|i|i|i|", "UpdateToBeCopiedJobs"},
         {"to-be-copied pick", &toBeCopiedAdd, 2, -1, "", "i|", "AddJobDataStatsForAuxCopy"},
+        {"job data statistics of a job", &jobDataStatsCreate, 2, -1, "", "i|", "ArchJobDataStatsCreate"},
         {"linked jobs of picks", &linkedForAuxCopy, 2, -1, "", "i|", "SelectLinkedJobsForAuxCopy"},
         {"copies by copy level", &copyLevelOrder, 3, -1, "", "i|i|i|i|i|i|i|i|i|i|i|i|i|", "ArchCopyOrderByCopyLevel"},
         {"job links", &jobLinks, 1, -1, "quadrelId = ?AND parentJobId = ?AND childJobId = ?", "i|i|i|i|i|i|i|",
