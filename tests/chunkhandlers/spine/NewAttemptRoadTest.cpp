@@ -96,7 +96,7 @@ TEST_F(NewAttemptRoad, BatchesLeftAreHandedToThePopulatorServiceWhichSelectsTheR
 
     // The populator service continues the selection with a handler of its own.
     RuderAdurare::SprellCopyPopulatorArgs args = handler.getDestCopiesToBatchFurther();
-    args.setNumber(RuderAdurare::SprellCopyPopulatorArgs::kOpType, 37);
+    args.set(RuderAdurare::SprellCopyPopulatorArgs::kOpType, 37);
     SpineHandler populator;
     ASSERT_TRUE(populator.initializeFromPopulator(args));
     EXPECT_TRUE(populator.isInitialized());
