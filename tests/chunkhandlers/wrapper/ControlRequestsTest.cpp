@@ -164,12 +164,12 @@ TEST_F(ControlRequestsTest, TheWrapperTellsItsPopulatorAndRunsTheInheritedOperat
     EXPECT_TRUE(wrapper.getIsUsingZKJobReplPopulator());
     EXPECT_EQ(wrapper.getJobStatus(), 0);
     ASSERT_TRUE(wrapper.initialize(kAuxCopyJob, 0, 0, kAuxCopy, false));
-    EXPECT_FALSE(wrapper.createNewReaders(kAuxCopyJob, 1, false));
-    EXPECT_EQ(wrapper.getErrorCode(), 31);
     bool tagged = false;
     for (const auto& line : capture.lines())
-        tagged = tagged || line.tag == "AMChunkReplicateHandlerWrapper::createNewReaders";
+        tagged = tagged || line.tag == "AMChunkReplicateHandlerWrapper::getJobParameters";
     EXPECT_TRUE(tagged);
+    EXPECT_FALSE(wrapper.createNewReaders(kAuxCopyJob, 1, false));
+    EXPECT_EQ(wrapper.getErrorCode(), 31);
     std::map<int, std::string> agents;
     EXPECT_TRUE(wrapper.getSourceMediaAgentListByJob(kAuxCopyJob, 0, agents));
     EXPECT_TRUE(agents.empty());

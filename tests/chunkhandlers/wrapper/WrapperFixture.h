@@ -1,5 +1,5 @@
 #pragma once
-// The populator wrapper's tests: the replication fixture with a dedup copy
+// The populator wrapper's tests: the replication fixture with a copy
 // (11) that copies from the primary and a copy (12) that copies from copy 11,
 // two backups of a subclient with their archive files on the primary, the
 // auxiliary-copy job 900, the central server's host name, and the on-demand
@@ -34,12 +34,7 @@ protected:
         zk::settings::set("Platform", "HOST_NAME", "cs.example");
         copy(kCopy, kSyncCopy, kPrimary);
         copy(kSecondCopy, kSyncCopy, kCopy);
-        subclient(kApp);
-        const long long start = localTime(2026, 3, 1, 10);
-        backup(100, kApp, start);
-        backup(101, kApp, start + 3600, 2);
-        archiveFile(1000, 100, kApp, {{5001, 1}, {5002, 2}});
-        archiveFile(1001, 101, kApp, {{5003, 1}});
+        twoBackups(kApp);
         auxCopyJob();
     }
     ~WrapperTest() override {
