@@ -49,16 +49,16 @@ int submitParams(const std::string& params, DBtran* tran) {
 
 }  // namespace
 
-App::WildcardDIPPair::WildcardDIPPair(const ArchPipeline_t& pair) : VLMessageBase(30, 2567) {
-    setRecord(kSrcClient, std::make_unique<EntityReference>(EntityReference::kClient, pair.srcClientId));
-    setRecord(kDestClient, std::make_unique<EntityReference>(EntityReference::kClient, pair.destClientId));
-    setRecord(kSrcGroup, std::make_unique<EntityReference>(EntityReference::kClientGroup, pair.srcGroupId));
-    setRecord(kDestGroup, std::make_unique<EntityReference>(EntityReference::kClientGroup, pair.destGroupId));
-    setText(kSrcInterface, pair.srcInterface);
-    setText(kDestInterface, pair.destInterface);
-    setNumber(kSrcWildcardType, getWildcardInterfaceTypeFromFlags(pair.flags, 1));
-    setNumber(kDestWildcardType, getWildcardInterfaceTypeFromFlags(pair.flags, 0));
-    setNumber(kIsActive, pair.isActive != 0 ? 1 : 0);
+App::WildcardDIPPair::WildcardDIPPair(const ArchPipeline_t& pair) : WorkQueueRecord(30, 2567) {
+    attach(kSrcClient, std::make_unique<EntityReference>(EntityReference::kClient, pair.srcClientId));
+    attach(kDestClient, std::make_unique<EntityReference>(EntityReference::kClient, pair.destClientId));
+    attach(kSrcGroup, std::make_unique<EntityReference>(EntityReference::kClientGroup, pair.srcGroupId));
+    attach(kDestGroup, std::make_unique<EntityReference>(EntityReference::kClientGroup, pair.destGroupId));
+    set(kSrcInterface, std::string(pair.srcInterface));
+    set(kDestInterface, std::string(pair.destInterface));
+    set(kSrcWildcardType, getWildcardInterfaceTypeFromFlags(pair.flags, 1));
+    set(kDestWildcardType, getWildcardInterfaceTypeFromFlags(pair.flags, 0));
+    set(kIsActive, pair.isActive != 0 ? 1 : 0);
 }
 
 int ArchiveManagerHX::PopulateWorkQueueParamsForDIP(const ArchPipeline_t* current, const ArchPipeline_t* previous,
@@ -68,12 +68,11 @@ int ArchiveManagerHX::PopulateWorkQueueParamsForDIP(const ArchPipeline_t* curren
         return 2;
     }
     App::WildcardDIPWorkqueueParams message;
-    message.setNumber(App::WildcardDIPWorkqueueParams::kPairId, current->id);
-    message.setNumber(App::WildcardDIPWorkqueueParams::kRequestType, type);
-    message.setRecord(App::WildcardDIPWorkqueueParams::kCurrentPair, std::make_unique<App::WildcardDIPPair>(*current));
+    message.set(App::WildcardDIPWorkqueueParams::kPairId, current->id);
+    message.set(App::WildcardDIPWorkqueueParams::kRequestType, type);
+    message.attach(App::WildcardDIPWorkqueueParams::kCurrentPair, std::make_unique<App::WildcardDIPPair>(*current));
     if (previous)
-        message.setRecord(App::WildcardDIPWorkqueueParams::kPreviousPair,
-                          std::make_unique<App::WildcardDIPPair>(*previous));
+        message.attach(App::WildcardDIPWorkqueueParams::kPreviousPair, std::make_unique<App::WildcardDIPPair>(*previous));
     return serializeParams(message, params);
 }
 
@@ -92,9 +91,9 @@ int ArchiveManagerHX::SubmitWorkQueueRequestForDIPClientUpdate(int clientId, App
         return 2;
     }
     App::WildcardDIPWorkqueueParams message;
-    message.setRecord(App::WildcardDIPWorkqueueParams::kClient,
-                      std::make_unique<App::EntityReference>(App::EntityReference::kClient, clientId));
-    message.setNumber(App::WildcardDIPWorkqueueParams::kRequestType, type);
+    message.attach(App::WildcardDIPWorkqueueParams::kClient,
+                   std::make_unique<App::EntityReference>(App::EntityReference::kClient, clientId));
+    message.set(App::WildcardDIPWorkqueueParams::kRequestType, type);
     std::string params;
     if (serializeParams(message, params) != 0) return 2;
     return submitParams(params, tran);

@@ -70,8 +70,8 @@ TEST_F(ArchPipelineCreation, APairBetweenClientsIsCreatedOnceForBothDirections) 
     ASSERT_EQ(queue.calls().size(), 1u);
     App::WildcardDIPWorkqueueParams token;
     ASSERT_EQ(token.unserialize(queue.calls()[0].params), 0);
-    EXPECT_EQ(*token.number(App::WildcardDIPWorkqueueParams::kRequestType), 1);
-    EXPECT_EQ(*token.number(App::WildcardDIPWorkqueueParams::kPairId), 4);
+    EXPECT_EQ(*token.getNumber(App::WildcardDIPWorkqueueParams::kRequestType), 1);
+    EXPECT_EQ(*token.getNumber(App::WildcardDIPWorkqueueParams::kPairId), 4);
     EXPECT_NE(queue.calls()[0].tran, nullptr);  // inside the creation's transaction
 
     // The reverse of an existing pair, and the pair again: nothing is added or announced.

@@ -61,13 +61,23 @@ ArchPipeline_t pair(int id, int flags, int isActive) {
     return row;
 }
 
-long long numberOf(const VLMessageBase& message, VLMessageBase::FieldId field) {
-    const long long* value = message.number(field);
+// Fields of records read back (nested ones come back as plain records).
+long long numberOf(const VLMessageBase& message, const VLField& field) {
+    const long long* value = message.getint64(field.index, field.tag, App::WorkQueueRecord::kNoCheck, field.check);
     return value ? *value : -1;
 }
 
-long long referenceOf(const VLMessageBase& message, VLMessageBase::FieldId field) {
-    const VLMessageBase* reference = message.record(field);
+const VLMessageBase* recordOf(const VLMessageBase& message, const VLField& field) {
+    return message.record({field.index, field.tag});
+}
+
+std::string textOf(const VLMessageBase& message, const VLField& field) {
+    const std::string* value = message.getstring(field.index, field.tag, App::WorkQueueRecord::kNoCheck, field.check);
+    return value ? *value : "<none>";
+}
+
+long long referenceOf(const VLMessageBase& message, const VLField& field) {
+    const VLMessageBase* reference = recordOf(message, field);
     return reference ? numberOf(*reference, App::EntityReference::kId) : -1;
 }
 
@@ -88,18 +98,18 @@ TEST(DIPWorkQueueParams, PairRequestsCarryTheCurrentPairAndThePreviousOneOfAChan
     EXPECT_EQ(created.messageType(), (VLMessageBase::FieldId{30, 2569}));
     EXPECT_EQ(numberOf(created, WildcardDIPWorkqueueParams::kRequestType), 1);
     EXPECT_EQ(numberOf(created, WildcardDIPWorkqueueParams::kPairId), 7);
-    EXPECT_EQ(created.record(WildcardDIPWorkqueueParams::kPreviousPair), nullptr);
-    const VLMessageBase* now = created.record(WildcardDIPWorkqueueParams::kCurrentPair);
+    EXPECT_EQ(recordOf(created, WildcardDIPWorkqueueParams::kPreviousPair), nullptr);
+    const VLMessageBase* now = recordOf(created, WildcardDIPWorkqueueParams::kCurrentPair);
     ASSERT_NE(now, nullptr);
     EXPECT_EQ(now->messageType(), (VLMessageBase::FieldId{30, 2567}));
     EXPECT_EQ(referenceOf(*now, WildcardDIPPair::kSrcClient), 11);
     EXPECT_EQ(referenceOf(*now, WildcardDIPPair::kDestClient), 12);
     EXPECT_EQ(referenceOf(*now, WildcardDIPPair::kSrcGroup), 21);
     EXPECT_EQ(referenceOf(*now, WildcardDIPPair::kDestGroup), 22);
-    EXPECT_EQ(now->record(WildcardDIPPair::kSrcClient)->messageType(), (VLMessageBase::FieldId{18, 4}));
-    EXPECT_EQ(now->record(WildcardDIPPair::kSrcGroup)->messageType(), (VLMessageBase::FieldId{18, 28}));
-    EXPECT_EQ(*now->text(WildcardDIPPair::kSrcInterface), "10.0.0.0/8");
-    EXPECT_EQ(*now->text(WildcardDIPPair::kDestInterface), "eth7");
+    EXPECT_EQ(recordOf(*now, WildcardDIPPair::kSrcClient)->messageType(), (VLMessageBase::FieldId{18, 4}));
+    EXPECT_EQ(recordOf(*now, WildcardDIPPair::kSrcGroup)->messageType(), (VLMessageBase::FieldId{18, 28}));
+    EXPECT_EQ(textOf(*now, WildcardDIPPair::kSrcInterface), "10.0.0.0/8");
+    EXPECT_EQ(textOf(*now, WildcardDIPPair::kDestInterface), "eth7");
     EXPECT_EQ(numberOf(*now, WildcardDIPPair::kSrcWildcardType), 1);
     EXPECT_EQ(numberOf(*now, WildcardDIPPair::kDestWildcardType), 2);
     EXPECT_EQ(numberOf(*now, WildcardDIPPair::kIsActive), 1);  // any non-zero value travels as 1
@@ -109,11 +119,11 @@ TEST(DIPWorkQueueParams, PairRequestsCarryTheCurrentPairAndThePreviousOneOfAChan
     const auto changedMessage = parse(params);
     const WildcardDIPWorkqueueParams& changed = *changedMessage;
     EXPECT_EQ(numberOf(changed, WildcardDIPWorkqueueParams::kRequestType), 3);
-    const VLMessageBase* before = changed.record(WildcardDIPWorkqueueParams::kPreviousPair);
+    const VLMessageBase* before = recordOf(changed, WildcardDIPWorkqueueParams::kPreviousPair);
     ASSERT_NE(before, nullptr);
     EXPECT_EQ(numberOf(*before, WildcardDIPPair::kSrcWildcardType), 0);
     EXPECT_EQ(numberOf(*before, WildcardDIPPair::kIsActive), 0);
-    EXPECT_NE(changed.record(WildcardDIPWorkqueueParams::kCurrentPair), nullptr);
+    EXPECT_NE(recordOf(changed, WildcardDIPWorkqueueParams::kCurrentPair), nullptr);
 
     zk::log::Capture log;
     EXPECT_EQ(HX::PopulateWorkQueueParamsForDIP(nullptr, &previous, App::WILDCARD_DIP_PAIR_CHANGED, params),
@@ -149,8 +159,8 @@ TEST_F(DIPSubmission, TokensGoToTheWorkQueueWithTheTransaction) {
     EXPECT_EQ(queue.calls()[1].tran, nullptr);
     EXPECT_EQ(numberOf(client, WildcardDIPWorkqueueParams::kRequestType), 8);
     EXPECT_EQ(referenceOf(client, WildcardDIPWorkqueueParams::kClient), 44);
-    EXPECT_EQ(client.record(WildcardDIPWorkqueueParams::kCurrentPair), nullptr);
-    EXPECT_EQ(client.number(WildcardDIPWorkqueueParams::kPairId), nullptr);
+    EXPECT_EQ(recordOf(client, WildcardDIPWorkqueueParams::kCurrentPair), nullptr);
+    EXPECT_EQ(numberOf(client, WildcardDIPWorkqueueParams::kPairId), -1);
 
     // Only a new name or a deletion is a client request.
     EXPECT_EQ(HX::SubmitWorkQueueRequestForDIPClientUpdate(
