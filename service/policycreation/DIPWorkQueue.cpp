@@ -72,7 +72,8 @@ int ArchiveManagerHX::PopulateWorkQueueParamsForDIP(const ArchPipeline_t* curren
     message.set(App::WildcardDIPWorkqueueParams::kRequestType, type);
     message.attach(App::WildcardDIPWorkqueueParams::kCurrentPair, std::make_unique<App::WildcardDIPPair>(*current));
     if (previous)
-        message.attach(App::WildcardDIPWorkqueueParams::kPreviousPair, std::make_unique<App::WildcardDIPPair>(*previous));
+        message.attach(App::WildcardDIPWorkqueueParams::kPreviousPair,
+                       std::make_unique<App::WildcardDIPPair>(*previous));
     return serializeParams(message, params);
 }
 
