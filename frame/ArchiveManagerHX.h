@@ -36,6 +36,9 @@ template <class Entry>
 struct ZKA_GetAfileEncKeyListResp;
 struct ZKA_AfileEncKey_t;
 struct ZKA_EncKeyAFiles_t;
+namespace App {
+enum WildcardDIPProcessRequestType : int;  // service/policycreation/WildcardDIPWorkqueueParams.h
+}
 
 class ArchiveManagerHX : public ZkPostMessageSubsystem, public ArchBaseError {
 public:

@@ -67,6 +67,7 @@
 #include "Db/Proc/archGetCopyProperties.h"
 #include "Db/Proc/SelectLastFullForAuxCopy.h"
 #include "Db/Proc/archChunkToReplicateIsRepopulateRequired.h"
+#include "Db/Proc/archHasToBeCopiedJobs.h"
 #include "Db/Proc/AMChunkReplicateCreateNewReaders.h"
 #include "Db/Proc/AMChunkReplicateGetReaders.h"
 #include "Db/Proc/AMChunkReplicateRemoveUnreservedReaders.h"
@@ -109,6 +110,7 @@
 #include "Db/Proc/SelectJobForAuxCopy.h"
 #include "Db/Proc/UpdateToBeCopiedJobs.h"
 #include "Db/Proc/addJobDataStatsForAuxCopy.h"
+#include "Db/Proc/archJobDataStatsCreate.h"
 #include "Db/Proc/SelectLinkedJobsForAuxCopy.h"
 #include "Db/Cursor/archCopyOrderByCopyLevel.h"
 #include "Db/Tbl/JMJobDataLink.h"
@@ -266,6 +268,7 @@ TEST(Family, RowsDescribeTheirObject) {
     SelectJobForAuxCopy_t2 auxCopySelection;
     UpdateToBeCopiedJobs_t2 toBeCopiedCandidates;
     AddJobDataStatsForAuxCopy_t2 toBeCopiedAdd;
+    ArchJobDataStatsCreate_t2 jobDataStatsCreate;
     SelectLinkedJobsForAuxCopy_t2 linkedForAuxCopy;
     ArchCopyOrderByCopyLevel_t2 copyLevelOrder;
     JMJobDataLink_t2 jobLinks;
@@ -305,6 +308,7 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchGetCopyProperties_t2 replicationCopies;
     SelectLastFullForAuxCopy_t2 latestFulls;
     ArchChunkToReplicateIsRepopulateRequired_t2 repopulateRequired;
+    ArchHasToBeCopiedJobs_t2 hasToBeCopiedJobs;
     ArchAddToBeCopiedAfilesBatchDetails_t2 selectionBatches;
     ArchChunkToReplicate_t2 chunksToReplicate;
     ArchChunkToReplicateInsert_t2 chunksToReplicateInsert;
@@ -462,6 +466,7 @@ TEST(Family, RowsDescribeTheirObject) {
         {"job selection for secondary copies", &auxCopySelection, 2, -1, "", "i|i|i|i|i|i|", "SelectJobForAuxCopy"},
         {"to-be-copied candidates", &toBeCopiedCandidates, 2, -1, "", "i|i|i|i|i|i|i|", "UpdateToBeCopiedJobs"},
         {"to-be-copied pick", &toBeCopiedAdd, 2, -1, "", "i|", "AddJobDataStatsForAuxCopy"},
+        {"job data statistics of a job", &jobDataStatsCreate, 2, -1, "", "i|", "ArchJobDataStatsCreate"},
         {"linked jobs of picks", &linkedForAuxCopy, 2, -1, "", "i|", "SelectLinkedJobsForAuxCopy"},
         {"copies by copy level", &copyLevelOrder, 3, -1, "", "i|i|i|i|i|i|i|i|i|i|i|i|i|", "ArchCopyOrderByCopyLevel"},
         {"job links", &jobLinks, 1, -1, "quadrelId = ?AND parentJobId = ?AND childJobId = ?", "i|i|i|i|i|i|i|",
@@ -514,6 +519,7 @@ TEST(Family, RowsDescribeTheirObject) {
          "i|i|s1025|s1025|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|", "ArchGetCopyProperties"},
         {"most recent fulls for a copy", &latestFulls, 2, -1, "", "i|", "SelectLastFullForAuxCopy"},
         {"repopulation required", &repopulateRequired, 2, -1, "", "i|i|", "ArchChunkToReplicateIsRepopulateRequired"},
+        {"copies with jobs to copy", &hasToBeCopiedJobs, 2, -1, "", "i|i|i|s577|s257|", "ArchHasToBeCopiedJobs"},
         {"batched selection state", &selectionBatches, 1, -1, "archGroupID = ?AND destCopyId = ?AND AuxCopyJobId = ?",
          "i|i|b|b|i|i|", "ArchAddToBeCopiedAfilesBatchDetails"},
         {"replication work", &chunksToReplicate, 1, -1,

@@ -8,6 +8,7 @@
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 #include "service/common/CatalogReads.h"
+#include "service/common/OwnTransaction.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 
 namespace {
@@ -49,24 +50,15 @@ int writeConfig(ArchiveManagerHX& hx, const CreateArchConfigArgs_t& args, DBtran
 
 // A numNWAgents of 0 takes the application's default count, which is written
 // back into the caller's record.
-int ArchiveManagerHX::createArchConfig(CreateArchConfigArgs_t* args, CreateArchConfigRet_t*) {
+int ArchiveManagerHX::updateArchConfig(CreateArchConfigArgs_t* args, CreateArchConfigRet_t*) {
     if (args->numNWAgents == 0)
         args->numNWAgents = GetNumDefaultNetworkAgents(static_cast<unsigned long>(args->appNumber), args->tran);
-    if (args->tran) return writeConfig(*this, *args, args->tran);
-    DBtran own;
-    int rc = own.startTran();
-    if (rc != zk::db::DB_OK) {
-        log().Debug(kTag, "Error starting transaction in ArMgrHX::updateArchConfig(): %s", own.getErrorStr(rc));
-        return 2;
-    }
-    if (writeConfig(*this, *args, &own) != 0) {
-        own.rollbackTran();
-        return 2;
-    }
-    rc = own.commitTran();
-    if (rc != zk::db::DB_OK) {
-        log().Debug(kTag, "Error committing transaction in ArMgrHX::updateArchConfig(): [%d, %s]", rc,
-                    own.getErrorStr(rc));
-    }
-    return rc;
+    return amhx::onCallerOrOwnTran(args->tran, log(), kTag, "updateArchConfig",
+                                   [&](DBtran* tran) { return writeConfig(*this, *args, tran); });
+}
+
+// Creating an application's pipe configuration is writing it: an existing row
+// is updated rather than refused.
+int ArchiveManagerHX::createArchConfig(CreateArchConfigArgs_t* args, CreateArchConfigRet_t* ret) {
+    return updateArchConfig(args, ret);
 }
