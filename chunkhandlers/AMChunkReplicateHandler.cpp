@@ -3,7 +3,15 @@
 #include "platform/seams/Seams.h"
 #include "service/common/MMConfigSetting.h"
 
-AMChunkReplicateHandler::AMChunkReplicateHandler() {
+namespace {
+
+const ReplicationProfile kAuxCopyProfile{"ArchChunkToReplicateInsert", "\t\t", true, 37, true, true};
+
+}  // namespace
+
+AMChunkReplicateHandler::AMChunkReplicateHandler() : AMChunkReplicateHandler(kAuxCopyProfile) {}
+
+AMChunkReplicateHandler::AMChunkReplicateHandler(const ReplicationProfile& profile) : m_profile(&profile) {
     setClassName("AMChunkReplicateHandler");
     if (auto byFileOrder = readMMConfig(MMConfigSetting::AuxCopyByArchiveFileOrder))
         m_byArchiveFileOrder = *byFileOrder > 0;
