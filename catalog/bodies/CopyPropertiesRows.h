@@ -5,8 +5,8 @@
 // it, the primary included. When the job cannot run, the answer is one row
 // whose errorCode says why: 1 the job's copy is inactive; 2 the job's copy no
 // longer exists (or belongs to another policy); 3 it is the policy's default
-// snapshot copy; 4 the policy has no active copy. Codes 5 and 6 are never
-// given.
+// snapshot copy; 4 the policy has no active copy (or the code the procedure
+// names). Codes 5 and 6 are never given.
 #include <cstddef>
 
 #include "platform/db/DBProcRegistry.h"
@@ -28,8 +28,17 @@ constexpr const char* kPolicySql = "SELECT name, defaultSnapCopy FROM archGroup 
     " FROM archGroupCopy C JOIN archGroup G ON G.id = C.archGroupId" \
     " WHERE C.archGroupId = ?2 AND (?1 = 0 OR C.id = ?1) ORDER BY C.id"
 
-// Inputs of the call: job (not read), storage policy, the job's copy (0:
-// every copy). copiesSql is such a statement of the copies.
-int yieldCopyProperties(zk::db::ProcCall& call, const char* copiesSql, size_t columnCount);
+// Where a procedure takes the storage policy and the job's copy (0: every
+// copy) among its inputs, and the errorCode it gives when none of the
+// policy's copies is active. By default: job (not read), policy, copy; 4.
+struct CopyPropertiesCall {
+    size_t policyInput = 1;
+    size_t copyInput = 2;
+    long long noActiveCopy = 4;
+};
+
+// copiesSql is such a statement of the copies.
+int yieldCopyProperties(zk::db::ProcCall& call, const char* copiesSql, size_t columnCount,
+                        const CopyPropertiesCall& shape = {});
 
 }  // namespace archmgr::catalog::copyproperties

@@ -170,6 +170,14 @@
 #include "Db/Proc/AMChunkRecoverDDBGetReaders.h"
 #include "Db/Proc/AMChunkRecoverDDBGetNextChunks.h"
 #include "Db/Proc/archChunkToRecoverDDBHandleReportStatus.h"
+#include "Db/Tbl/archCopyMediaRefreshProp.h"
+#include "Db/Proc/archGetMediaRefreshCopyProperties.h"
+#include "Db/Proc/archMediaRefreshingQualifyMedia.h"
+#include "Db/Proc/archMediaRefreshingAddArchFileCopy.h"
+#include "Db/Proc/archChunkToMediaRefreshInsert.h"
+#include "Db/Proc/archMediaRefreshingMoveActiveMedia.h"
+#include "Db/Proc/archMediaRefreshingMoveRefreshedMedia.h"
+#include "Db/Proc/archChunkToMediaRefreshMoveRefreshedChunks.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
@@ -345,6 +353,14 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchChunkToSFGetJobStatus_t2 sfJobStatus;
     ArchChunkToSFGetJobProgress_t2 sfJobProgress;
     ArchChunkToSFPopulateCopyInfo_t2 sfCopyInfo;
+    ArchCopyMediaRefreshProp_t2 mediaRefreshProp;
+    ArchGetMediaRefreshCopyProperties_t2 mediaRefreshCopies;
+    ArchMediaRefreshingQualifyMedia_t2 mediaRefreshQualify;
+    ArchMediaRefreshingAddArchFileCopy_t2 mediaRefreshAddFiles;
+    ArchChunkToMediaRefreshInsert_t2 mediaRefreshInsert;
+    ArchMediaRefreshingMoveActiveMedia_t2 mediaRefreshLend;
+    ArchMediaRefreshingMoveRefreshedMedia_t2 mediaRefreshGiveBack;
+    ArchChunkToMediaRefreshMoveRefreshedChunks_t2 mediaRefreshMoveChunks;
     AMChunkRecoverDDBCreateNewReaders_t2 recoverReaders;
     AMChunkRecoverDDBRemoveUnreservedReaders_t2 recoverUnreservedReaders;
     ArchChunkToRecoverDDBIsReaderAvailableForReservation_t2 recoverReaderAvailable;
@@ -594,6 +610,18 @@ TEST(Family, RowsDescribeTheirObject) {
         {"synthetic-full job status", &sfJobStatus, 2, -1, "", "i|i|i|", "ArchChunkToSFGetJobStatus"},
         {"synthetic-full job progress", &sfJobProgress, 2, -1, "", "b|b|b|", "ArchChunkToSFGetJobProgress"},
         {"synthetic-full copy check", &sfCopyInfo, 2, -1, "", "i|i|s|", "ArchChunkToSFPopulateCopyInfo"},
+        {"media refresh settings", &mediaRefreshProp, 1, -1, "copyId = ?", "i|i|i|i|i|i|", "ArchCopyMediaRefreshProp"},
+        {"media refresh copies", &mediaRefreshCopies, 2, -1, "",
+         "i|i|s1025|s1025|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|", "ArchGetMediaRefreshCopyProperties"},
+        {"media refresh qualification", &mediaRefreshQualify, 2, -1, "", "", "ArchMediaRefreshingQualifyMedia"},
+        {"media refresh archive-file copies", &mediaRefreshAddFiles, 2, -1, "", "i|i|s257|",
+         "ArchMediaRefreshingAddArchFileCopy"},
+        {"media refresh work insert", &mediaRefreshInsert, 2, -1, "", "i|i|i|", "ArchChunkToMediaRefreshInsert"},
+        {"media refresh lent media", &mediaRefreshLend, 2, -1, "", "i|", "ArchMediaRefreshingMoveActiveMedia"},
+        {"media refresh media given back", &mediaRefreshGiveBack, 2, -1, "", "i|",
+         "ArchMediaRefreshingMoveRefreshedMedia"},
+        {"media refresh moved chunks", &mediaRefreshMoveChunks, 2, -1, "", "i|s1025|",
+         "ArchChunkToMediaRefreshMoveRefreshedChunks"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;

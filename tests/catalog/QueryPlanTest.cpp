@@ -22,6 +22,7 @@ namespace {
 const std::set<std::string> kGrowing = {"archFile", "archFileCopy", "archFileSIDBKeys", "ArchEncKeys", "archChunk",
                                         "archChunkMapping", "JMJobInfo", "JMBkpJobInfo", "JMBkpStats",
                                         "ArchChunkToReplicate",
+                                        "archMediaRefreshVolume", "archCopyActiveMedia", "MMMediaCondition",
                                         "archChunkToVerify2",
                                         "archChunkToRecoverDDB",
                                         "JMAdminJobInfoTable", "JMJobDataStats", "JMJobStats", "JMJobInfoHistory",

@@ -1,0 +1,92 @@
+// Adding the archive-file copies of the qualified volumes to the transitive
+// copy: volumes skipped for their own media or the media they depend on, and
+// the status row.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/chunkhandlers/refreshbodies/RefreshCalls.h"
+
+namespace refreshtest {
+namespace {
+
+class AddArchFileCopyTest : public RefreshTest {
+protected:
+    void qualified(int volumeId, int copyId = kSourceCopy) {
+        exec("INSERT INTO archMediaRefreshVolume (VolumeId, CopyId, Status) VALUES (" + std::to_string(volumeId) +
+             ", " + std::to_string(copyId) + ", " + std::to_string(refreshstate::kQualified) + ")");
+    }
+    long long transitiveFileCopies(const std::string& where = "1 = 1") {
+        return catalog.scalar("SELECT COUNT(*) FROM archFileCopy WHERE archCopyId = 12 AND " + where);
+    }
+};
+
+TEST_F(AddArchFileCopyTest, AVolumeIsSkippedForItsMediaOrTheMediaItDependsOn) {
+    constexpr MediumCondition sound{}, bad{true}, notFull{false, false}, exported{false, true, true};
+    struct Case {
+        const char* name;
+        MediumCondition volume;
+        MediumCondition dependent;
+        bool dependentQualified;
+        const char* barcode;
+        int reason;  // 0: added
+    };
+    const Case cases[] = {
+        {"sound, full and in the library", sound, sound, true, "A", 0},
+        {"bad", bad, sound, true, "B", -3},
+        {"exported", exported, sound, true, "C", -6},
+        {"not full", notFull, sound, true, "D", -4},
+        {"depends on a bad medium", sound, bad, true, "E", -3},
+        {"depends on an exported medium", sound, exported, true, "F", -6},
+        {"depends on a medium not full", sound, notFull, true, "G", -4},
+        {"depends on a medium not qualified", sound, sound, false, "H", -2},
+        {"bad before not full", {true, false}, sound, true, "I", -3},
+        {"exported before additional media", sound, exported, false, "J", -6},
+        {"skipped without a barcode", notFull, sound, true, "", -4},
+    };
+    std::string expected;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const int volume = 610 + 2 * int(i), file = 7000 + 2 * int(i);
+        const long long chunk = 70000 + 2 * static_cast<long long>(i);
+        medium(volume, c.barcode, c.volume);
+        medium(volume + 1, "dep", c.dependent);
+        fileOnMedia(file, {{chunk, 1, volume}});
+        fileOnMedia(file + 1, {{chunk + 1, 1, volume}, {chunk + 2000, 2, volume + 1}});
+        qualified(volume);
+        if (c.dependentQualified) qualified(volume + 1);
+        if (c.reason == 0) continue;
+        // A qualified medium that the volume depends on depends on the volume in turn.
+        expected += std::to_string(volume) + ":" + std::to_string(c.reason) + ":" + c.barcode + ",";
+        if (c.dependentQualified) expected += std::to_string(volume + 1) + ":" + std::to_string(c.reason) + ":dep,";
+    }
+    EXPECT_EQ(addFiles(), expected + "0:3:");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const int volume = 610 + 2 * int(i), file = 7000 + 2 * int(i);
+        EXPECT_EQ(refreshState(volume), cases[i].reason == 0 ? refreshstate::kAdded : refreshstate::kQualified);
+        EXPECT_EQ(transitiveFileCopies("archFileId = " + std::to_string(file)), cases[i].reason == 0 ? 1 : 0);
+    }
+}
+
+TEST_F(AddArchFileCopyTest, TheStatusRowSaysWhetherAnyVolumeWasAdded) {
+    medium(601, "BC601");
+    medium(602, "BC602", {false, false});
+    fileOnMedia(7001, {{70001, 1, 601}, {70002, 2, 601}});
+    fileOnMedia(7002, {{70003, 1, 602}});
+    fileOnMedia(7003, {{70004, 1, 601}});
+    exec("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 7003");  // aged: not refreshed
+    EXPECT_EQ(addFiles(), "0:0:");                    // nothing qualified
+    EXPECT_EQ(addFiles(kPrimary), "0:0:");            // a copy without media refresh
+    qualified(602);
+    EXPECT_EQ(addFiles(), "602:-4:BC602,0:2:");
+    qualified(601);
+    EXPECT_EQ(addFiles(), "602:-4:BC602,0:3:");
+    EXPECT_EQ(transitiveFileCopies(), 1);
+    EXPECT_EQ(transitiveFileCopies("archFileId = 7001 AND isValid = 0 AND lastChunkNumber = 0"), 1);
+    EXPECT_EQ(addFiles(), "602:-4:BC602,0:2:");  // the added volume is not qualified any more
+    EXPECT_EQ(transitiveFileCopies(), 1);
+}
+
+}  // namespace
+}  // namespace refreshtest

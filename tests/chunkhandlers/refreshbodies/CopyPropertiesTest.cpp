@@ -1,0 +1,51 @@
+// The copies that a media refresh job works on: the transitive copy of its
+// copy, or every media-refresh copy of the policy with its transitive copy,
+// and the error rows of a job that cannot run.
+#include <gtest/gtest.h>
+
+#include "tests/chunkhandlers/refreshbodies/RefreshCalls.h"
+
+namespace refreshtest {
+namespace {
+
+constexpr int kOtherCopy = 20;
+
+class CopyPropertiesTest : public RefreshTest {
+protected:
+    CopyPropertiesTest() {
+        refreshCopy(13, 14);
+        copy(kOtherCopy, kSyncCopy, kPrimary);  // copies without media refresh
+    }
+};
+
+TEST_F(CopyPropertiesTest, AJobGetsItsCopiesOrWhyItCannotRun) {
+    struct Case {
+        const char* name;
+        const char* inactiveCopies;  // ids to make inactive
+        int copyId;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"the transitive copy of the job's copy", "0", kTransitiveCopy, "0:12:11:5"},
+        {"every media-refresh copy and transitive copy of the policy", "0", 0,
+         "0:11:10:1,0:12:11:5,0:13:10:1,0:14:13:5"},
+        {"inactive copies of the policy are left out", "11, 12", 0, "0:13:10:1,0:14:13:5"},
+        {"an inactive copy", "12", kTransitiveCopy, "1:12"},
+        {"no active copy in the policy", "11, 12, 13, 14", 0, "1:0"},
+        {"a copy that is gone", "0", 99, "2:99"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("UPDATE archGroupCopy SET isActive = CASE WHEN id IN (" + std::string(c.inactiveCopies) +
+             ") THEN 0 ELSE 1 END");
+        EXPECT_EQ(copyProperties(c.copyId), c.rows);
+    }
+}
+
+TEST_F(CopyPropertiesTest, ACopyOfAnotherPolicyIsGone) {
+    exec("INSERT INTO archGroup (id, name, defaultCopy) VALUES (2, 'SP2', 0)");
+    EXPECT_EQ(copyProperties(kTransitiveCopy, 2), "2:12");
+}
+
+}  // namespace
+}  // namespace refreshtest

@@ -1,0 +1,84 @@
+// The refreshed data handed back to the copy: the chunks that the job wrote
+// to the transitive copy take the place of the copy's chunks on the old
+// media, file by file once all of a file is copied, and each old medium is
+// named with its barcode.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/chunkhandlers/refreshbodies/RefreshCalls.h"
+
+namespace refreshtest {
+namespace {
+
+class MoveRefreshedChunksTest : public AddedMediaTest {
+protected:
+    MoveRefreshedChunksTest() {
+        medium(801, "NEW801");  // written by the job
+        insertWork();
+    }
+    // "chunk@volume" of the file's chunks on a copy, in chunk order.
+    std::string chunksOf(int archFileId, int copyId = kSourceCopy) {
+        std::string chunks;
+        for (int number = 1; number <= 3; ++number) {
+            const long long chunk = catalog.scalar(
+                "SELECT COALESCE(MAX(archChunkId), 0) FROM archChunkMapping WHERE archFileId = " +
+                std::to_string(archFileId) + " AND archCopyId = " + std::to_string(copyId) +
+                " AND chunkNumber = " + std::to_string(number));
+            if (chunk == 0) break;
+            chunks += (chunks.empty() ? "" : ",") + std::to_string(chunk) + "@" +
+                      std::to_string(catalog.scalar("SELECT volumeId FROM archChunk WHERE id = " +
+                                                    std::to_string(chunk)));
+        }
+        return chunks;
+    }
+};
+
+TEST_F(MoveRefreshedChunksTest, CopiedFilesMoveAndEmptiedMediaAreRefreshed) {
+    chunkRefreshed(7001, 80001, 801, 0);
+    chunkRefreshed(7001, 80002, 801, 1000);
+    chunkRefreshed(7002, 80003, 801, 0, 2000);
+    EXPECT_EQ(moveChunks(), "0:BC601,0:BC602");
+    EXPECT_EQ(chunksOf(7001), "80001@801,80002@801");
+    EXPECT_EQ(chunksOf(7002), "80003@801");
+    EXPECT_EQ(chunksOf(7001, kTransitiveCopy), "");
+    EXPECT_EQ(catalog.scalar("SELECT lastChunkNumber * 10000 + physicalSize FROM archFileCopy WHERE archFileId = 7002 "
+                             "AND archCopyId = 11"),
+              12000);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archFileCopy WHERE archCopyId = 12"), 0);
+    EXPECT_EQ(refreshState(601), refreshstate::kRefreshed);
+    EXPECT_EQ(refreshState(602), refreshstate::kRefreshed);
+    EXPECT_EQ(moveChunks(), "");  // nothing left to move
+}
+
+TEST_F(MoveRefreshedChunksTest, DataNotRefreshedYetStaysOnItsMedia) {
+    struct Case {
+        const char* name;
+        long long newChunk;     // refreshed chunk of file 7001 (0: none)
+        long long offset;       // its logical offset
+        bool rowsMarkedCopied;  // the rows of file 7001 marked copied without a chunk
+        const char* rows;
+        const char* file7001;
+    };
+    // Each case goes on from the one before.
+    const Case cases[] = {
+        {"a file not wholly copied", 80001, 0, false, "", "70001@601,70002@601"},
+        {"rows copied without the chunks on the transitive copy", 0, 0, true, "1:BC601", "70001@601,70002@601"},
+        {"one file of a medium moved, another not", 80002, 1000, false, "1:BC601", "80001@801,80002@801"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.newChunk != 0) chunkRefreshed(7001, c.newChunk, 801, c.offset);
+        if (c.rowsMarkedCopied)
+            exec("UPDATE ArchChunkToReplicate SET Status = " + std::to_string(workstate::kCopied) +
+                 " WHERE ArchFileId = 7001");
+        EXPECT_EQ(moveChunks(), c.rows);
+        EXPECT_EQ(chunksOf(7001), c.file7001);
+        EXPECT_EQ(chunksOf(7002), "70003@601,70004@602");
+        EXPECT_EQ(refreshState(601), refreshstate::kAdded);
+    }
+    EXPECT_EQ(moveChunks(kSourceCopy, kPrimary), "");  // the source copy in the job's copy map
+}
+
+}  // namespace
+}  // namespace refreshtest
