@@ -30,6 +30,7 @@ bool AMChunkRefreshHandler::checkForJobCompletion(int& status, bool resetPartial
     for (const auto& [copyId, copy] : m_copyInfoMap) {
         if (copy.copyType != kTransitiveCopyType) continue;
         ArchChunkToReplicate work(nullptr);
+        work.setTop(1);  // whether the job has refresh work for the copy, not how much
         work.setWhere("AdminJobId = %d AND destCopyId = %d AND mediaType = %d", m_jobId, copyId,
                       kRefreshWorkMediaType);
         const int rc = getOneRow(work, false, -1, 0);

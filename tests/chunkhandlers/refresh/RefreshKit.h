@@ -65,17 +65,6 @@ int scriptedBody(zk::db::ProcCall& call) {
     return 0;
 }
 
-// TEMPORARY until the media refresh bodies land: a procedure without a body
-// gets one so that a stand-in can take its place.
-inline bool g_bodiesRegistered = [] {
-    for (const char* name : {"archGetMediaRefreshCopyProperties", "archMediaRefreshingQualifyMedia",
-                             "archMediaRefreshingAddArchFileCopy", "archChunkToMediaRefreshInsert",
-                             "archMediaRefreshingMoveActiveMedia", "archMediaRefreshingMoveRefreshedMedia",
-                             "archChunkToMediaRefreshMoveRefreshedChunks"})
-        if (!zk::db::findProcedure(name)) zk::db::registerProcedure(name, [](zk::db::ProcCall&) { return 0; });
-    return true;
-}();
-
 // Input i of each recorded call.
 inline std::vector<long long> inputsAt(const Script& script, size_t i) {
     std::vector<long long> values;
