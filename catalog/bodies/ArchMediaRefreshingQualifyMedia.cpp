@@ -14,8 +14,9 @@
 //   refreshing data about to age is wasted work;
 // - percentage: at least that share of the copy's data on it (by size) is
 //   still valid.
-// A volume that media refresh has taken up already (qualified, added or
-// refreshed) is left as it is.
+// A volume that media refresh has taken up (qualified or added) is left as
+// it is; a refreshed one holds none of the copy's data, unless it was reused
+// since, and is then qualified again like any other.
 #include <vector>
 
 #include "catalog/bodies/MediaRefreshStates.h"
@@ -34,7 +35,7 @@ constexpr const char* kCopiesSql =
     "SELECT P.copyId FROM archCopyMediaRefreshProp P JOIN archGroupCopy G ON G.id = P.copyId"
     " WHERE G.archGroupId = ?1 AND (?2 = 0 OR P.copyId = ?2) ORDER BY P.copyId";
 
-// ?1 the copy, ?2 now, ?3 qualified.
+// ?1 the copy, ?2 now, ?3 qualified, ?4 refreshed.
 constexpr const char* kQualifySql =
     "INSERT INTO archMediaRefreshVolume (VolumeId, CopyId, Status, StatusTime)"
     " SELECT V.volumeId, ?1, ?3, ?2 FROM"
@@ -46,19 +47,20 @@ constexpr const char* kQualifySql =
     "  JOIN archChunk C ON C.id = M.archChunkId AND C.quadrelId = M.chunkQuadrelId"
     "  WHERE FC.archCopyId = ?1 AND C.volumeId > 0 GROUP BY C.volumeId) V"
     " JOIN archCopyMediaRefreshProp P ON P.copyId = ?1 LEFT JOIN archAgingRule R ON R.copyId = ?1"
-    " WHERE NOT EXISTS (SELECT 1 FROM archMediaRefreshVolume X WHERE X.VolumeId = V.volumeId)"
-    " AND (P.daysAfterWritten <= 0 OR V.firstWritten <= ?2 - P.daysAfterWritten * 86400)"
+    " WHERE (P.daysAfterWritten <= 0 OR V.firstWritten <= ?2 - P.daysAfterWritten * 86400)"
     " AND (P.daysBeforeAged <= 0 OR R.retentionDays IS NULL OR R.retentionDays < 0"
     "  OR V.lastWritten + (R.retentionDays - P.daysBeforeAged) * 86400 > ?2)"
     " AND (P.percentage <= 0 OR V.validBytes * 100 >= P.percentage * V.bytes)"
-    " ON CONFLICT DO NOTHING";
+    " ON CONFLICT (VolumeId) DO UPDATE SET CopyId = excluded.CopyId, Status = excluded.Status,"
+    " StatusTime = excluded.StatusTime WHERE archMediaRefreshVolume.Status = ?4";
 
 int archMediaRefreshingQualifyMediaBody(ProcCall& call) {
     std::vector<DBRowValues> copies;
     int rc = call.query(kCopiesSql, {call.input(kPolicy), call.input(kCopy)}, copies);
     const DBValue now(static_cast<long long>(zk::seams::nowSeconds()));
     for (size_t i = 0; rc == DB_OK && i < copies.size(); ++i)
-        rc = call.exec(kQualifySql, {copies[i][0], now, DBValue(static_cast<long long>(mediarefresh::kQualified))});
+        rc = call.exec(kQualifySql, {copies[i][0], now, DBValue(static_cast<long long>(mediarefresh::kQualified)),
+                                     DBValue(static_cast<long long>(mediarefresh::kRefreshed))});
     return rc;
 }
 

@@ -19,7 +19,8 @@ CREATE INDEX IF NOT EXISTS archCopyActiveMedia_CopyId ON archCopyActiveMedia (Co
 
 -- The volumes of a copy that media refresh has taken up: qualified for
 -- refreshing (Status 1), their archive-file copies added to the transitive
--- copy (2), refreshed (3, never qualified again).
+-- copy (2), refreshed (3; qualified again once reused for data of the copy
+-- that are due in turn).
 CREATE TABLE IF NOT EXISTS archMediaRefreshVolume (
     VolumeId INTEGER PRIMARY KEY,
     CopyId INTEGER NOT NULL DEFAULT 0,

@@ -56,13 +56,17 @@ TEST_F(RefreshTest, QualificationKeepsToTheCopyAndLeavesVolumesTakenUp) {
     medium(601, "BC601");
     medium(602, "BC602");
     medium(603, "BC603");
+    medium(604, "BC604");
     fileOnMedia(7001, {{70001, 1, 601}});
     fileOnMedia(7002, {{70002, 1, 602}});
     fileOnMedia(7003, {{70003, 1, 603}}, 100, 13);
-    exec("INSERT INTO archMediaRefreshVolume (VolumeId, CopyId, Status) VALUES (602, 11, 3)");
+    fileOnMedia(7004, {{70004, 1, 604}});
+    // 602 was refreshed before and reused since; 604's files were added.
+    exec("INSERT INTO archMediaRefreshVolume (VolumeId, CopyId, Status) VALUES (602, 11, 3), (604, 11, 2)");
     qualify(kSourceCopy);
     EXPECT_EQ(refreshState(601), refreshstate::kQualified);
-    EXPECT_EQ(refreshState(602), refreshstate::kRefreshed);
+    EXPECT_EQ(refreshState(602), refreshstate::kQualified);
+    EXPECT_EQ(refreshState(604), refreshstate::kAdded);
     EXPECT_EQ(refreshState(603), 0);
     qualify(13, 2);  // the copy is not of policy 2
     EXPECT_EQ(refreshState(603), 0);
