@@ -5,12 +5,12 @@ namespace {
 // The work list is filled through the media refresh insert, which knows no
 // media outside the library; the waiting streams are those of job type 25;
 // the job neither picks the most recent fulls nor takes in new backup data.
-const ReplicationProfile kMediaRefreshProfile{"archChunkToMediaRefreshInsert",
-                                              "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t",
-                                              false,
-                                              25,
-                                              false,
-                                              false};
+const ReplicationProfile kMediaRefreshProfile{.insertName = "archChunkToMediaRefreshInsert",
+                                              .parameterGap = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t",
+                                              .knowsMediaOutside = false,
+                                              .waitingStreamJobType = 25,
+                                              .readsLatestFullOption = false,
+                                              .picksNewBackupData = false};
 
 constexpr int kTransitiveCopyType = 5;
 

@@ -5,7 +5,12 @@
 
 namespace {
 
-const ReplicationProfile kAuxCopyProfile{"ArchChunkToReplicateInsert", "\t\t", true, 37, true, true};
+const ReplicationProfile kAuxCopyProfile{.insertName = "ArchChunkToReplicateInsert",
+                                         .parameterGap = "\t\t",
+                                         .knowsMediaOutside = true,
+                                         .waitingStreamJobType = 37,
+                                         .readsLatestFullOption = true,
+                                         .picksNewBackupData = true};
 
 }  // namespace
 
