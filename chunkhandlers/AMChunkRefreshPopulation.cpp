@@ -12,8 +12,25 @@
 
 namespace {
 
-// The status row of a transitive copy (retVal 0) by its retCode.
-enum CopyState { kNoMedia = 0, kDependencyFailed = 1, kAllSkipped = 2, kPruneFailed = 4 };
+// The status row of a transitive copy (retVal 0): its line by retCode, and
+// whether it fails the population; other codes say nothing.
+struct CopyState {
+    int code;
+    const char* line;  // transitive copy, source copy
+    bool fails;
+};
+constexpr CopyState kCopyStates[] = {
+    {0, "Transitive copy [%d] of copy [%d]: Found no media to refresh.", false},
+    {2, "Transitive copy [%d] of copy [%d]: Skipped ALL media to refresh.", false},
+    {1, "Error for transitive copy [%d] of copy [%d]: Failed to compute media dependency.", true},
+    {4, "Error for transitive copy [%d] of copy [%d]: Failed to prune aged data.", true},
+};
+
+const CopyState* copyState(int code) {
+    for (const CopyState& state : kCopyStates)
+        if (state.code == code) return &state;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -43,25 +60,10 @@ bool AMChunkRefreshHandler::addArchFileCopies(int transitiveCopyId, int srcCopyI
             skipped.add(row.retCode, row.retString);
             continue;
         }
-        const char* failure = nullptr;
-        switch (row.retCode) {
-            case kNoMedia:
-                log->DebugJob(tag.c_str(), m_jobId, "Transitive copy [%d] of copy [%d]: Found no media to refresh.",
-                              transitiveCopyId, srcCopyId);
-                break;
-            case kAllSkipped:
-                log->DebugJob(tag.c_str(), m_jobId, "Transitive copy [%d] of copy [%d]: Skipped ALL media to refresh.",
-                              transitiveCopyId, srcCopyId);
-                break;
-            case kDependencyFailed:
-                failure = "Error for transitive copy [%d] of copy [%d]: Failed to compute media dependency.";
-                break;
-            case kPruneFailed:
-                failure = "Error for transitive copy [%d] of copy [%d]: Failed to prune aged data.";
-                break;
-        }
-        if (!failure) continue;
-        log->DebugJob(tag.c_str(), m_jobId, failure, transitiveCopyId, srcCopyId);
+        const CopyState* state = copyState(row.retCode);
+        if (!state) continue;
+        log->DebugJob(tag.c_str(), m_jobId, state->line, transitiveCopyId, srcCopyId);
+        if (!state->fails) continue;
         add.closeCursor();
         setDatabaseFailure();
         return false;
