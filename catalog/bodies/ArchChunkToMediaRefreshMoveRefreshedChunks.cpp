@@ -28,6 +28,8 @@ namespace {
 using namespace zk::db;
 
 enum Input { kJob, kTransitiveCopy, kSourceCopy };
+const DBValue kRefreshedState(static_cast<long long>(mediarefresh::kRefreshed));
+const DBValue kCopiedState(static_cast<long long>(chunktoreplicate::kCopied));
 
 constexpr long long kPartlyRefreshed = 1;
 
@@ -102,7 +104,7 @@ int answerForVolume(ProcCall& call, long long volumeId) {
     if (rc != DB_OK) return rc;
     const bool partly = asInt64(state[kStillHoldsData]) != 0;
     if (!partly)
-        rc = call.exec(kMarkRefreshedSql, {DBValue(volumeId), DBValue(static_cast<long long>(mediarefresh::kRefreshed)),
+        rc = call.exec(kMarkRefreshedSql, {DBValue(volumeId), kRefreshedState,
                                            DBValue(static_cast<long long>(zk::seams::nowSeconds()))});
     if (rc != DB_OK) return rc;
     call.yield({partly ? kPartlyRefreshed : 0LL, state[kBarCode]});
@@ -111,10 +113,8 @@ int answerForVolume(ProcCall& call, long long volumeId) {
 
 int archChunkToMediaRefreshMoveRefreshedChunksBody(ProcCall& call) {
     std::vector<DBRowValues> files;
-    int rc = call.query(kCopiedFilesSql,
-                        {call.input(kJob), call.input(kTransitiveCopy), call.input(kSourceCopy),
-                         DBValue(static_cast<long long>(chunktoreplicate::kCopied))},
-                        files);
+    int rc = call.query(
+        kCopiedFilesSql, {call.input(kJob), call.input(kTransitiveCopy), call.input(kSourceCopy), kCopiedState}, files);
     std::vector<long long> volumes;
     for (size_t i = 0; rc == DB_OK && i < files.size(); ++i) rc = moveFile(call, files[i], volumes);
     std::sort(volumes.begin(), volumes.end());
@@ -126,7 +126,8 @@ int archChunkToMediaRefreshMoveRefreshedChunksBody(ProcCall& call) {
 const ProcRegistrar registrar("archChunkToMediaRefreshMoveRefreshedChunks",
                               &archChunkToMediaRefreshMoveRefreshedChunksBody,
                               {kCopiedFilesSql, kSourceVolumesSql, kRefreshedDataSql, kDropSourceChunksSql,
-                               kMoveChunksSql, kSourceFileCopySql, kDropTransitiveFileCopySql, kVolumeStateSql, kMarkRefreshedSql});
+                               kMoveChunksSql, kSourceFileCopySql, kDropTransitiveFileCopySql, kVolumeStateSql,
+                               kMarkRefreshedSql});
 
 }  // namespace
 }  // namespace archmgr::catalog

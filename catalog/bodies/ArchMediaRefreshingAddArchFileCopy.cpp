@@ -32,6 +32,8 @@ namespace {
 using namespace zk::db;
 
 enum Input { kCopy };
+const DBValue kQualifiedState(static_cast<long long>(mediarefresh::kQualified));
+const DBValue kAddedState(static_cast<long long>(mediarefresh::kAdded));
 
 constexpr long long kNoMedia = 0;
 constexpr long long kAllSkipped = 2;
@@ -96,16 +98,14 @@ long long skipReason(const DBRowValues& dependencies) {
 int addVolume(ProcCall& call, const DBValue& transitiveCopy, const DBRowValues& volume, long long& reason) {
     const DBValue& copy = call.input(kCopy);
     DBRowValues dependencies;
-    int rc = call.queryOne(kDependenciesSql, {copy, volume[kVolumeId], DBValue(static_cast<long long>(mediarefresh::kQualified)),
-                                              DBValue(static_cast<long long>(mediarefresh::kAdded))},
-                           dependencies);
+    int rc = call.queryOne(kDependenciesSql, {copy, volume[kVolumeId], kQualifiedState, kAddedState}, dependencies);
     if (rc != DB_OK) return rc;
     reason = skipReason(dependencies);
     if (reason != 0) return DB_OK;
     rc = call.exec(kAddFilesSql, {copy, transitiveCopy, volume[kVolumeId]});
     if (rc != DB_OK) return rc;
-    return call.exec(kMarkAddedSql, {volume[kVolumeId], DBValue(static_cast<long long>(mediarefresh::kAdded)),
-                                     DBValue(static_cast<long long>(zk::seams::nowSeconds()))});
+    return call.exec(kMarkAddedSql,
+                     {volume[kVolumeId], kAddedState, DBValue(static_cast<long long>(zk::seams::nowSeconds()))});
 }
 
 int archMediaRefreshingAddArchFileCopyBody(ProcCall& call) {
@@ -117,7 +117,7 @@ int archMediaRefreshingAddArchFileCopyBody(ProcCall& call) {
     }
     if (rc != DB_OK) return rc;
     std::vector<DBRowValues> volumes;
-    rc = call.query(kQualifiedSql, {call.input(kCopy), DBValue(static_cast<long long>(mediarefresh::kQualified))}, volumes);
+    rc = call.query(kQualifiedSql, {call.input(kCopy), kQualifiedState}, volumes);
     if (rc != DB_OK) return rc;
     size_t skipped = 0;
     for (DBRowValues& volume : volumes) {

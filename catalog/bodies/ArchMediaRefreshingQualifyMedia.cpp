@@ -29,6 +29,8 @@ namespace {
 using namespace zk::db;
 
 enum Input { kPolicy, kCopy };
+const DBValue kRefreshedState(static_cast<long long>(mediarefresh::kRefreshed));
+const DBValue kQualifiedState(static_cast<long long>(mediarefresh::kQualified));
 
 // The media-refresh copies of the call: ?1 the policy, ?2 the copy (0: every one).
 constexpr const char* kCopiesSql =
@@ -59,8 +61,7 @@ int archMediaRefreshingQualifyMediaBody(ProcCall& call) {
     int rc = call.query(kCopiesSql, {call.input(kPolicy), call.input(kCopy)}, copies);
     const DBValue now(static_cast<long long>(zk::seams::nowSeconds()));
     for (size_t i = 0; rc == DB_OK && i < copies.size(); ++i)
-        rc = call.exec(kQualifySql, {copies[i][0], now, DBValue(static_cast<long long>(mediarefresh::kQualified)),
-                                     DBValue(static_cast<long long>(mediarefresh::kRefreshed))});
+        rc = call.exec(kQualifySql, {copies[i][0], now, kQualifiedState, kRefreshedState});
     return rc;
 }
 
