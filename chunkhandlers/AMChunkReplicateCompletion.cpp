@@ -41,7 +41,6 @@ std::vector<std::pair<int, int>> AMChunkReplicateHandler::copiesToMark() const {
 
 bool AMChunkReplicateHandler::checkForJobCompletion(int& status, bool resetPartialChunks, bool repopulateFirst) {
     const std::string tag = logTag("checkForJobCompletion");
-    EvDebug* log = getDebugHandler();
     AuxCopyPruneManager jobCopyMgr;
     for (const auto& [copyId, policyId] : copiesToMark())
         jobCopyMgr.markCopiedJobCopies(m_quadrelId, policyId, copyId, m_jobId);
@@ -49,6 +48,11 @@ bool AMChunkReplicateHandler::checkForJobCompletion(int& status, bool resetParti
         setDatabaseFailure();
         return false;
     }
+    return readWorkListStatus(tag, resetPartialChunks, status);
+}
+
+bool AMChunkReplicateHandler::readWorkListStatus(const std::string& tag, bool resetPartialChunks, int& status) {
+    EvDebug* log = getDebugHandler();
     ArchChunkToReplicateGetJobStatus jobStatus(nullptr);
     jobStatus.setQueryTimeout(getQueryTimeout());
     jobStatus.setValues(m_jobId, resetPartialChunks ? 0 : 1);
@@ -70,7 +74,7 @@ bool AMChunkReplicateHandler::checkForJobCompletion(int& status, bool resetParti
     status = m_jobStatus = row.jobStatus;
     m_messageContainer.Clear();
     int event = 0;
-    if (among(status, {5, 6, 9}) && row.mediaOutSideChunksSkipped > 0) {
+    if (m_profile->knowsMediaOutside && among(status, {5, 6, 9}) && row.mediaOutSideChunksSkipped > 0) {
         event = kMediaOutsideEvent;
         log->DebugJob(tag.c_str(), m_jobId, "Some backup jobs are skipped because some media are outside the library.");
     } else if (among(status, {6, 9}) && (row.agedChunksSkipped > 0 || row.disabledChunksSkipped > 0)) {

@@ -3,7 +3,20 @@
 #include "platform/seams/Seams.h"
 #include "service/common/MMConfigSetting.h"
 
-AMChunkReplicateHandler::AMChunkReplicateHandler() {
+namespace {
+
+const ReplicationProfile kAuxCopyProfile{.insertName = "ArchChunkToReplicateInsert",
+                                         .parameterGap = "\t\t",
+                                         .knowsMediaOutside = true,
+                                         .waitingStreamJobType = 37,
+                                         .readsLatestFullOption = true,
+                                         .picksNewBackupData = true};
+
+}  // namespace
+
+AMChunkReplicateHandler::AMChunkReplicateHandler() : AMChunkReplicateHandler(kAuxCopyProfile) {}
+
+AMChunkReplicateHandler::AMChunkReplicateHandler(const ReplicationProfile& profile) : m_profile(&profile) {
     setClassName("AMChunkReplicateHandler");
     if (auto byFileOrder = readMMConfig(MMConfigSetting::AuxCopyByArchiveFileOrder))
         m_byArchiveFileOrder = *byFileOrder > 0;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "chunkhandlers/AMChunkHandler.h"
+#include "chunkhandlers/ReplicationProfile.h"
 #include "platform/base/COxError.h"
 
 class AMEncryption;
@@ -143,6 +144,31 @@ public:
     bool updateTotalDataByReaders(int jobId, std::map<int, std::list<EvMessageContainer>> messagesByReader);
 
 protected:
+    // A handler that builds on this one with its own profile.
+    explicit AMChunkReplicateHandler(const ReplicationProfile& profile);
+
+    // --- Job parameters.
+    // The order of deployments' data from the platform settings.
+    void readDeploymentOrder(const std::string& tag, int jobId);
+    // The job options of the task that the profile reads, each logged.
+    void readJobOptions(EvTask& task, const std::string& tag, int jobId);
+
+    // --- Chunk population.
+    // The work rows of one destination copy through the insert procedure of
+    // the profile, then its segments: false after a failure (logged, the
+    // database failure set).
+    template <class Insert>
+    bool setChunksOfCopyByStream(const std::string& tag, int destCopyId, int destStream, int srcStream,
+                                 bool resetPartialChunks, bool newBackupJobsOnly);
+
+    // --- Completion check.
+    // The work list's status from ArchChunkToReplicateGetJobStatus into
+    // status and m_jobStatus, the pending reason cleared, and the event of
+    // chunks skipped in a finished job raised: false after a failed call or
+    // an errorCode (logged, the database failure set).
+    bool readWorkListStatus(const std::string& tag, bool resetPartialChunks, int& status);
+
+    const ReplicationProfile* m_profile;  // what the handler is: not copied by assignment
     int m_preferredSourceMediaAgentId = -1;
     bool m_pickLatestFullJobs = false;
     bool m_startNewMedia = false;
@@ -163,10 +189,7 @@ protected:
 
 private:
     // --- Job parameters.
-    // The order of deployments, the job options, and the
-    // destination copies from archGetCopyProperties.
-    void readDeploymentOrder(const std::string& tag, int jobId);
-    void readJobOptions(EvTask& task, const std::string& tag, int jobId);
+    // The destination copies from archGetCopyProperties.
     bool readCopyProperties(const std::string& tag, int jobId);
     // Logs why the job cannot run and sets the pending reason: false.
     bool reportCopyError(int errorCode, const char* policyName, const char* copyName, const std::string& tag,
@@ -188,6 +211,7 @@ private:
 
     // --- Chunk population and sealing.
     // The insert step of one destination copy: false when it failed (logged).
+    template <class Insert>
     bool insertChunksOfCopy(const std::string& tag, int destCopyId, int destStream, int srcStream,
                             bool resetPartialChunks, bool newBackupJobsOnly);
     // Acts on the insert's result code: false for a code that fails the copy.
@@ -239,7 +263,4 @@ private:
     // Sets the error code and pending reason of a failed or refused hand-out.
     void setNextChunksOutcome(int errorCode, int messageId);
     static constexpr int kKeyStepFailed = -1;
-    // --- Progress and media-agent lists.
-    // The job type under which the job manager keeps the waiting streams.
-    static constexpr int kAuxCopyJobType = 37;
 };

@@ -89,6 +89,7 @@ void AMChunkReplicateHandler::readJobOptions(EvTask& task, const std::string& ta
         log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "Job option: Preferred Source MediaAgent ID [%d].",
                          m_preferredSourceMediaAgentId);
     }
+    if (!m_profile->readsLatestFullOption) return;
     if (task.getOptionBool(kPickLatestFullJobsOption, m_pickLatestFullJobs) != 0) m_pickLatestFullJobs = false;
     if (m_pickLatestFullJobs)
         log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId,

@@ -3,9 +3,13 @@
 // into segments of dynamic stream allocation (segment). Each procedure call
 // runs under the named lock "setChunksToCopy", which serialises population
 // across every job and process; the lock is released between the two calls
-// of a copy, and results are handled after it is released.
+// of a copy, and results are handled after it is released. A media refresh
+// job fills the same work list through its own insert procedure, named in the
+// lines by the handler's profile.
 #include <memory>
+#include <string>
 
+#include "Db/Proc/archChunkToMediaRefreshInsert.h"
 #include "Db/Proc/archChunkToReplicateInsert.h"
 #include "Db/Proc/archChunkToReplicateSegment.h"
 #include "chunkhandlers/AMChunkReplicateHandler.h"
@@ -27,11 +31,13 @@ constexpr int kCriticalEventFlags = 256;
 // stream and skipped files; or the copy's policy and copy names.
 enum class LineArguments { SkippedFiles, PolicyAndCopy };
 
+constexpr int kMediaOutsideLibrary = 235;
+
 // A result code of the insert that informs and lets the copy go on.
 struct InsertWarning {
     int retVal;
     bool onlyWithSkippedFiles;  // a skipped count below 1 means nothing to say
-    const char* line;
+    const char* line;  // after the insert's name and ": " when it names skipped files
     LineArguments arguments;
     int reason;           // pending reason, 0 none
     int event;            // critical event, 0 none
@@ -40,15 +46,15 @@ struct InsertWarning {
 
 constexpr InsertWarning kInsertWarnings[] = {
     {55, true,
-     "ArchChunkToReplicateInsert: Some backup jobs will not be copied. For a dedupe copy, encryption which requires "
+     "Some backup jobs will not be copied. For a dedupe copy, encryption which requires "
      "passphrase for restore is not supported. destCopyId [%d] destStream [%d] numOfSkippedAF [%d]",
      LineArguments::SkippedFiles, 0x50000047, 0x50000047, false},
     {65, true,
-     "ArchChunkToReplicateInsert: Some backup jobs will not be copied. Auxiliary Copy can not write Multiplexed Data "
+     "Some backup jobs will not be copied. Auxiliary Copy can not write Multiplexed Data "
      "on to a dedupe copy as this operation is not supported. destCopyId [%d] destStream [%d] numOfSkippedAF [%d]",
      LineArguments::SkippedFiles, 0x50000051, 0x50000051, false},
     {104, true,
-     "ArchChunkToReplicateInsert: Some encrypted archive files will not be fully copied because source data are "
+     "Some encrypted archive files will not be fully copied because source data are "
      "encrypted with different keys. Please enable Re-encryption. destCopyId [%d] destStream [%d] numOfSkippedAF "
      "[%d]",
      LineArguments::SkippedFiles, 0x50000078, 0x50000078, false},
@@ -64,7 +70,7 @@ constexpr InsertWarning kInsertWarnings[] = {
      "Data to Storage Policy [%s] Copy [%s] may not be copied as source or destination copy is not dedupe copy.",
      LineArguments::PolicyAndCopy, 0, 0x5000009A, true},
     {185, true,
-     "ArchChunkToReplicateInsert: Some backup jobs will not be copied. Please check all array controllers are "
+     "Some backup jobs will not be copied. Please check all array controllers are "
      "configured and onlinedestCopyId [%d] destStream [%d] numOfSkippedAF [%d]",
      LineArguments::SkippedFiles, 0, 0x500000AC, true},
     {235, false,
@@ -73,10 +79,16 @@ constexpr InsertWarning kInsertWarnings[] = {
      LineArguments::PolicyAndCopy, 0, 0, false},
 };
 
-const InsertWarning* insertWarning(int retVal) {
+const InsertWarning* insertWarning(const ReplicationProfile& profile, int retVal) {
+    if (retVal == kMediaOutsideLibrary && !profile.knowsMediaOutside) return nullptr;
     for (const InsertWarning& warning : kInsertWarnings)
         if (warning.retVal == retVal) return &warning;
     return nullptr;
+}
+
+// A line of the insert: its name, ": " and the rest.
+std::string insertLine(const ReplicationProfile& profile, const char* rest) {
+    return std::string(profile.insertName) + ": " + rest;
 }
 
 }  // namespace
@@ -94,19 +106,27 @@ bool AMChunkReplicateHandler::setChunksToReplicate(CopyList& copies, bool resetP
 
 bool AMChunkReplicateHandler::setChunksToReplicateByStream(int destCopyId, int destStream, int srcStream,
                                                            bool resetPartialChunks, bool newBackupJobsOnly) {
-    const std::string tag = logTag("setChunksToReplicateByStream");
-    if (insertChunksOfCopy(tag, destCopyId, destStream, srcStream, resetPartialChunks, newBackupJobsOnly) &&
+    return setChunksOfCopyByStream<ArchChunkToReplicateInsert>(logTag("setChunksToReplicateByStream"), destCopyId,
+                                                               destStream, srcStream, resetPartialChunks,
+                                                               newBackupJobsOnly);
+}
+
+template <class Insert>
+bool AMChunkReplicateHandler::setChunksOfCopyByStream(const std::string& tag, int destCopyId, int destStream,
+                                                      int srcStream, bool resetPartialChunks, bool newBackupJobsOnly) {
+    if (insertChunksOfCopy<Insert>(tag, destCopyId, destStream, srcStream, resetPartialChunks, newBackupJobsOnly) &&
         segmentChunksOfCopy(tag, destCopyId))
         return true;
     setDatabaseFailure();
     return false;
 }
 
+template <class Insert>
 bool AMChunkReplicateHandler::insertChunksOfCopy(const std::string& tag, int destCopyId, int destStream,
                                                  int srcStream, bool resetPartialChunks, bool newBackupJobsOnly) {
     EvDebug* log = getDebugHandler();
     const int srcCopyId = m_copyInfoMap[destCopyId].srcCopyId;
-    ArchChunkToReplicateInsert insert(nullptr);
+    Insert insert(nullptr);
     insert.setQueryTimeout(getQueryTimeout());
     std::unique_ptr<MDLock> lock = takePopulationLock();
     if (!lock) {
@@ -114,10 +134,12 @@ bool AMChunkReplicateHandler::insertChunksOfCopy(const std::string& tag, int des
                       kPopulationLockName, destCopyId);
         return false;
     }
-    log->DebugJobLvl(tag.c_str(), kDetailLevel, m_jobId,
-                     "ArchChunkToReplicateInsert DEBUG: PARAMETERS: JobId [%d], destCopyId [%d], destStream[%d], "
-                     "srcCopyId [%d], srcStream[%d], \t\tquadrelId [%d], isforAuxcopymgr [false]",
-                     m_jobId, destCopyId, destStream, srcCopyId, srcStream, m_quadrelDataOrder);
+    const std::string parameters = std::string(m_profile->insertName) +
+                                   " DEBUG: PARAMETERS: JobId [%d], destCopyId [%d], destStream[%d], srcCopyId [%d], "
+                                   "srcStream[%d], " +
+                                   m_profile->parameterGap + "quadrelId [%d], isforAuxcopymgr [false]";
+    log->DebugJobLvl(tag.c_str(), kDetailLevel, m_jobId, parameters.c_str(), m_jobId, destCopyId, destStream,
+                     srcCopyId, srcStream, m_quadrelDataOrder);
     insert.setValues(m_jobId, destCopyId, destStream, srcCopyId, srcStream, m_quadrelDataOrder, 0,
                      resetPartialChunks ? 1 : 0, newBackupJobsOnly ? 1 : 0);
     const int rc = getOneRow(insert, false, -1, 0);
@@ -125,12 +147,13 @@ bool AMChunkReplicateHandler::insertChunksOfCopy(const std::string& tag, int des
     if (rc == 100) return true;
     if (rc != 0) {
         log->DebugJob(tag.c_str(), m_jobId,
-                      "ArchChunkToReplicateInsert: Failed for destCopyId [%d] destStream [%d] srcCopyId [%d] "
-                      "srcStream [%d]: %s",
+                      insertLine(*m_profile, "Failed for destCopyId [%d] destStream [%d] srcCopyId [%d] srcStream "
+                                             "[%d]: %s")
+                          .c_str(),
                       destCopyId, destStream, srcCopyId, srcStream, insert.getErrorStr(rc));
         return false;
     }
-    const ArchChunkToReplicateInsert_t& row = *insert.getDataPtr();
+    const auto& row = *insert.getDataPtr();
     return reportInsertResult(tag, destCopyId, destStream, srcStream, row.retVal, row.nSkippedAFs,
                               row.nInsertedChunks);
 }
@@ -141,22 +164,24 @@ bool AMChunkReplicateHandler::reportInsertResult(const std::string& tag, int des
     if (retVal == kInserted) {
         if (insertedChunks > 0) m_chunksInserted = true;
         log->DebugJobLvl(tag.c_str(), kDetailLevel, m_jobId,
-                         "ArchChunkToReplicateInsert: Succeeded for destCopyId [%d] destStream [%d] srcStream [%d]",
+                         insertLine(*m_profile, "Succeeded for destCopyId [%d] destStream [%d] srcStream [%d]").c_str(),
                          destCopyId, destStream, srcStream);
         return true;
     }
-    const InsertWarning* warning = insertWarning(retVal);
+    const InsertWarning* warning = insertWarning(*m_profile, retVal);
     if (!warning) {
         log->DebugJob(tag.c_str(), m_jobId,
-                      "ArchChunkToReplicateInsert: Error [%d] numOfSkippedAF [%d] for destCopyId [%d] destStream "
-                      "[%d] srcCopyId [%d] srcStream [%d]",
+                      insertLine(*m_profile, "Error [%d] numOfSkippedAF [%d] for destCopyId [%d] destStream [%d] "
+                                             "srcCopyId [%d] srcStream [%d]")
+                          .c_str(),
                       retVal, skippedFiles, destCopyId, destStream, m_copyInfoMap[destCopyId].srcCopyId, srcStream);
         return false;
     }
     if (warning->onlyWithSkippedFiles && skippedFiles < 1) return true;
     const PolicyCopyInfo_t& copy = m_copyInfoMap[destCopyId];
     if (warning->arguments == LineArguments::SkippedFiles)
-        log->DebugJob(tag.c_str(), m_jobId, warning->line, destCopyId, destStream, skippedFiles);
+        log->DebugJob(tag.c_str(), m_jobId, insertLine(*m_profile, warning->line).c_str(), destCopyId, destStream,
+                      skippedFiles);
     else
         log->DebugJob(tag.c_str(), m_jobId, warning->line, copy.policyName.c_str(), copy.copyName.c_str());
     if (warning->reason != 0) m_messageContainer.SetMessageID(warning->reason, true);
@@ -182,3 +207,10 @@ bool AMChunkReplicateHandler::segmentChunksOfCopy(const std::string& tag, int de
     return chunkpopulation::segmentCopy(
         segment, {getDebugHandler(), tag, m_jobId, destCopyId, m_minSegmentGB, kDetailLevel, dynamic}, kLines);
 }
+
+// The insert procedures of the handlers that fill the work list.
+template bool AMChunkReplicateHandler::setChunksOfCopyByStream<ArchChunkToReplicateInsert>(const std::string&, int,
+                                                                                         int, int, bool, bool);
+template bool AMChunkReplicateHandler::setChunksOfCopyByStream<ArchChunkToMediaRefreshInsert>(const std::string&,
+                                                                                            int, int, int, bool,
+                                                                                            bool);

@@ -90,8 +90,11 @@ void AMChunkReplicateHandler::readReaderSettings(const std::string& tag, int job
 }
 
 // The times are taken as 32-bit seconds; the check runs once more than the
-// interval has passed.
+// interval has passed. A handler whose work list is not built from new backup
+// data (media refresh) never runs it: the repopulation it would start selects
+// backup jobs for an auxiliary copy.
 bool AMChunkReplicateHandler::repopulateCheckDue(int64_t now) const {
+    if (!m_profile->picksNewBackupData) return false;
     if (!m_pickNewBackupData && !m_copyPicksNewBackupData && !m_copyNeedsRepopulate) return false;
     const int64_t elapsed = int64_t{static_cast<int32_t>(now)} - static_cast<int32_t>(m_lastPopulateTime);
     return elapsed > int64_t{m_populateIntervalMins} * 60;

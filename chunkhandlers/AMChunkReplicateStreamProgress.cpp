@@ -1,5 +1,5 @@
 // The data of a replication job's stream pairs, handed to the job manager as
-// its waiting streams.
+// its waiting streams under the job type of the handler's profile.
 #include "Db/Proc/AMChunkReplicateGetJobStreamProgress.h"
 #include "chunkhandlers/AMChunkReplicateHandler.h"
 #include "platform/jobs/ZKManageDBForJM.h"
@@ -23,7 +23,7 @@ bool AMChunkReplicateHandler::updateTotalDataToProcessByStream(int jobId, int de
         // A stream without a resource id gets one drawn for this hand-over only.
         if (pair.DestinationCopyId > 0 && pair.DestinationRCId == 0) resources.getNextRCID(pair.DestinationRCId);
         if (pair.DestinationCopyId <= 0 && pair.SourceRCId == 0) resources.getNextRCID(pair.SourceRCId);
-        jobManager.updateWaitingStream(jobId, kAuxCopyJobType, pair.ArchGroupId, pair.SourceCopyId, pair.SourceStream,
+        jobManager.updateWaitingStream(jobId, m_profile->waitingStreamJobType, pair.ArchGroupId, pair.SourceCopyId, pair.SourceStream,
                                        pair.SourceRCId, noText, pair.TotalData, pair.DestinationCopyId,
                                        pair.DestinationStream, pair.DestinationRCId, nullptr,
                                        ZKManageDBForJM::getDefaultQuadrelID());
