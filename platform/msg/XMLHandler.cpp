@@ -21,10 +21,10 @@ Recorder& recorder() {
 }  // namespace
 
 int XMLHandler::handleXMLReq(int handlerParam, int tagId, std::string& xml, std::string& errorText,
-                             const std::string& userName, int flags) {
+                             const std::string& extra, int flags) {
     Recorder& r = recorder();
     std::lock_guard<std::mutex> hold(r.lock);
-    r.requests.push_back({handlerParam, tagId, xml, userName, flags});
+    r.requests.push_back({handlerParam, tagId, xml, extra, flags});
     if (r.replies.empty()) {
         errorText = "No XML request handler is reachable.";
         return kNoHandler;

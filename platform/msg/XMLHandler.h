@@ -12,16 +12,17 @@ class XMLHandler : public AdaptersBase {
 public:
     // Hands the XML request in xml (a record of the message tag tagId) to the
     // handler: 0 with the reply in xml; otherwise non-zero, xml unchanged and
-    // the failure's text in errorText.
+    // the failure's text in errorText. handlerParam, extra and flags are the
+    // caller's, handed on as given.
     int handleXMLReq(int handlerParam, int tagId, std::string& xml, std::string& errorText,
-                     const std::string& userName, int flags);
+                     const std::string& extra, int flags);
 
     // One request as the handler got it.
     struct Request {
         int handlerParam = 0;
         int tagId = 0;
         std::string xml;
-        std::string userName;
+        std::string extra;
         int flags = 0;
     };
     // One scripted answer: result 0 gives reply, another result errorText.

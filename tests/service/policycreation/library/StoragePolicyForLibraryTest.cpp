@@ -130,7 +130,7 @@ TEST_F(StoragePolicyForLibrary, SendsThePrimaryCopyOfTheLibraryAndReadsTheCreate
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].handlerParam, kHandlerParam);
     EXPECT_EQ(requests[0].tagId, Req().getTagID());
-    EXPECT_EQ(requests[0].userName, "");
+    EXPECT_EQ(requests[0].extra, "");
     EXPECT_EQ(requests[0].flags, 0);
     const auto request = sentRequest();
     EXPECT_EQ(textOf(request.get(), Req::kStoragePolicyName), "Tape 7");
