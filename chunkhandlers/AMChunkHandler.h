@@ -104,10 +104,17 @@ public:
     RuderAdurare::SprellCopyPopulatorArgs getDestCopiesToBatchFurther() const { return m_populatorArgs; }
 
     // --- Populator hand-off.
+    // What a sender does when the launcher refuses to start the task: fail
+    // there, or attach all the same and let the attach decide.
+    enum class SubmitRefused { Fail, LetAttachDecide };
     // Starts the populator service with m_populatorArgs and attaches to it:
     // success, or the attach's error (a failed submit is logged and the attach
     // decides).
     COxError submitODSRequestForPopulator();
+    // Starts the populator service with args and attaches to it: success, the
+    // submit's error (when the sender fails there), the attach's error, or an
+    // error when no connection could be made for the attach.
+    COxError launchPopulator(const RuderAdurare::SprellCopyPopulatorArgs& args, SubmitRefused onRefusal);
 
     // --- The job lock: a named lock across threads and processes, per job.
     // "AMCHUNKHANDLER_" and the job id.

@@ -1,7 +1,10 @@
-// The hand-off of further batches of population to the populator service
-// (replication selection, dedup-database recovery volumes): the platform's
-// on-demand launcher starts "ZKJobReplicatorPopulator" on the central server
-// with the populator arguments, and the handler attaches to it.
+// Hand-offs to the populator service (population, further batches, and the
+// populator wrapper's control requests): the platform's on-demand launcher
+// starts "ZKJobReplicatorPopulator" on the central server with the populator
+// arguments, and the handler attaches to the started task. The handler does
+// not wait for the populator's work.
+#include <new>
+
 #include "chunkhandlers/AMChunkHandler.h"
 #include "platform/log/EvDebug.h"
 #include "platform/msg/VLSessionMsgs.h"
@@ -13,30 +16,44 @@ namespace {
 constexpr const char* kTag = "Scheduler ";
 constexpr const char* kPopulatorService = "ZKJobReplicatorPopulator";
 constexpr int kDetailLevel = 2;
+// A launch without a connection to attach over.
+const COxError kNoConnection(COxError::kErrorBit | 0x0E, "no network object for the attach");
 }  // namespace
 
 COxError AMChunkHandler::submitODSRequestForPopulator() {
+    return launchPopulator(m_populatorArgs, SubmitRefused::LetAttachDecide);
+}
+
+COxError AMChunkHandler::launchPopulator(const RuderAdurare::SprellCopyPopulatorArgs& args,
+                                         SubmitRefused onRefusal) {
     using Request = VLSession::LaunchOnDemandServiceReq;
     EvDebug* log = getDebugHandler();
     ZKOnDemandSvcClient client;
     Request request;
     VLSession::LaunchOnDemandServiceDetails details;
     ZKPlatformInfo platform;
-    request.setText(Request::kServiceName, kPopulatorService);
     char mangledHost[256] = "";
     platform.findHubrixHostNameMangled(mangledHost, sizeof mangledHost);
     std::string host;
     platform.getClientHostNameMangled(mangledHost, host);
-    request.setText(Request::kHost, mangledHost);
+    request.set(Request::kServiceName, kPopulatorService);
+    request.set(Request::kHost, mangledHost);
     std::string arguments;
-    m_populatorArgs.serialize(arguments);
-    request.setText(Request::kArguments, arguments);
+    args.serialize(arguments);
+    request.set(Request::kArguments, arguments);
     log->DebugJobLvl(kTag, kDetailLevel, m_jobId, "Submitting ODS Request with Parameter [%s]", arguments.c_str());
-    if (const COxError submitted = client.SubmitTask(request, details); submitted.IsError())
+    if (const COxError submitted = client.SubmitTask(request, details); submitted.IsError()) {
         log->DebugJob(kTag, m_jobId, "ZKOnDemandSvcClient::SubmitTask failed with error [%s]\n",
                       submitted.AsString().c_str());
-    // The handler keeps the connection until its next hand-off or its end.
-    m_populatorConnection = std::make_unique<InProcessNetwork>();
+        if (onRefusal == SubmitRefused::Fail) return submitted;
+    }
+    // The handler keeps the connection until its next hand-off or its end. A
+    // launch without one fails, whatever the submit gave.
+    m_populatorConnection.reset(new (std::nothrow) InProcessNetwork());
+    if (!m_populatorConnection) {
+        log->DebugJob(kTag, m_jobId, "Memory allocation failure while starting agent on host ");
+        return kNoConnection;
+    }
     const COxError attached = client.Attach(details, *m_populatorConnection);
     if (attached.IsError()) {
         log->DebugJob(kTag, m_jobId, "ZKOnDemandSvcClient::Attach failed for agent on host [%s], Err: [%s]",

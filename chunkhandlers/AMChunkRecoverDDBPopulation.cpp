@@ -91,11 +91,8 @@ bool AMChunkRecoverDDBHandler::insertVolumesOfCopy(const std::string& tag, const
 }
 
 void AMChunkRecoverDDBHandler::recordMoreBatches(int copyId) {
-    using Args = RuderAdurare::SprellCopyPopulatorArgs;
-    m_populatorArgs.setNumber(Args::kJobId, m_jobId);
-    auto entry = std::make_unique<VLMessageBase>(1, 1);
-    entry->setNumber(Args::kCopyId, copyId);
-    m_populatorArgs.addToList(Args::kDestCopiesToBatch, std::move(entry));
+    m_populatorArgs.set(RuderAdurare::SprellCopyPopulatorArgs::kJobId, m_jobId);
+    m_populatorArgs.destCopies(true)->push_back(copyId);
     m_moreBatchesToPopulate = true;
 }
 

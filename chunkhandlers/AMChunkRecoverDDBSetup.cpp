@@ -20,19 +20,13 @@ bool AMChunkRecoverDDBHandler::initialize(int jobId, int mode, int populateOptio
 }
 
 bool AMChunkRecoverDDBHandler::initializeFromPopulator(RuderAdurare::SprellCopyPopulatorArgs args) {
-    using Args = RuderAdurare::SprellCopyPopulatorArgs;
-    m_jobId = static_cast<int>(args.getLongLong(Args::kJobId));
+    m_jobId = static_cast<int>(args.get(RuderAdurare::SprellCopyPopulatorArgs::kJobId));
     const std::string tag = logTag("initializeFromPopulator");
     if (!getJobParameters(m_jobId)) {
         getDebugHandler()->DebugJob(tag.c_str(), m_jobId, "Failed to get JobParameters");
         return false;
     }
-    std::vector<int> copies;
-    if (const auto* batches = args.list(Args::kDestCopiesToBatch))
-        for (const auto& entry : *batches) {
-            const long long* copyId = entry->number(Args::kCopyId);
-            copies.push_back(copyId ? static_cast<int>(*copyId) : 0);
-        }
+    std::vector<int> copies = args.destCopyIds();
     getDebugHandler()->DebugJobLvl(tag.c_str(), 0, m_jobId, "Job option: Pick Volumes in Batches");
     return setVolumesToRecoverDDB(copies, true, 0);
 }

@@ -2,8 +2,6 @@
 // records one batch of each destination copy and answers 203 while batches
 // remain; those copies go into the populator arguments, and the populator
 // service selects the next batch through another initialisation.
-#include <memory>
-
 #include "Db/Proc/AddToBeCopiedAfilesByCopyInBatches.h"
 #include "chunkhandlers/AMChunkReplicateHandler.h"
 #include "chunkhandlers/ArchFileSelection.h"
@@ -12,15 +10,10 @@
 namespace {
 
 // The destination copy has batches left: the populator arguments name the job
-// and get the copy appended (once per such row), as an entry of the
-// arguments' own message type.
+// and get the copy appended (once per such row).
 void addCopyToBatch(RuderAdurare::SprellCopyPopulatorArgs& args, int jobId, int destCopyId) {
-    using Args = RuderAdurare::SprellCopyPopulatorArgs;
-    args.setNumber(Args::kJobId, jobId);
-    const auto [group, id] = args.messageType();
-    auto entry = std::make_unique<VLMessageBase>(group, id);
-    entry->setNumber(Args::kCopyId, destCopyId);
-    args.addToList(Args::kDestCopiesToBatch, std::move(entry));
+    args.set(RuderAdurare::SprellCopyPopulatorArgs::kJobId, jobId);
+    args.destCopies(true)->push_back(destCopyId);
 }
 
 }  // namespace

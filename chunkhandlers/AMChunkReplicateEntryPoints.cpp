@@ -26,10 +26,10 @@ int low32(long long value) { return static_cast<int>(static_cast<unsigned long l
 
 bool AMChunkReplicateHandler::initializeFromPopulator(RuderAdurare::SprellCopyPopulatorArgs args) {
     using Args = RuderAdurare::SprellCopyPopulatorArgs;
-    const int opType = low32(args.getLongLong(Args::kOpType));
-    const int initArg3 = low32(args.getLongLong(Args::kInitArg3));
-    const int initArg2 = low32(args.getLongLong(Args::kInitArg2));
-    const int jobId = low32(args.getLongLong(Args::kJobId));
+    const int opType = low32(args.get(Args::kOpType));
+    const int initArg3 = low32(args.get(Args::kInitArg3));
+    const int initArg2 = low32(args.get(Args::kInitArg2));
+    const int jobId = low32(args.get(Args::kJobId));
     if (initialize(jobId, initArg2, initArg3, ZKOpType{opType}, true)) return true;
     getDebugHandler()->DebugJob("ARCHMANAGER", jobId, "failed when initializing job [%d]  from populator", jobId);
     return false;

@@ -158,6 +158,9 @@ protected:
     bool m_copyPicksNewBackupData = false;
     bool m_copyNeedsRepopulate = false;
 
+    // Resolves the copy levels and lists the active copies of the levels reached.
+    CopyList levelledCopyList();
+
 private:
     // --- Job parameters.
     // The order of deployments, the job options, and the
@@ -170,8 +173,6 @@ private:
                          int jobId);
 
     // --- Job initialisation and repopulation.
-    // Resolves the copy levels and lists the active copies of the levels reached.
-    CopyList levelledCopyList();
     // The steps of a new attempt after sealing.
     bool prepareNewAttempt(CopyList& copies);
     // The marks, the most recent fulls and the selection of a new attempt.

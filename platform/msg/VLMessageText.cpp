@@ -1,7 +1,9 @@
 // Reading back the text form that VLMessageBase::serialize writes:
-//   {group.id|a.b=number;a.b="text";a.b={...};a.b=[{...},...];}
+//   {group.id|a.b=number;a.b="text";a.b={...};a.b=[{...},...];a.b=<1,2,>;}
+// with "a.b@message.field=" for a field with check values.
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -28,6 +30,8 @@ private:
     bool readQuoted(std::string& out);
     bool readValue(VLMessageBase& record, VLMessageBase::FieldId field);
     bool readList(VLMessageBase& record, VLMessageBase::FieldId field);
+    bool readIntList(VLMessageBase& record, VLMessageBase::FieldId field);
+    bool readField(VLMessageBase& record);
 
     const std::string& m_text;
     size_t m_at = 0;
@@ -75,6 +79,17 @@ bool VLMessageText::readList(VLMessageBase& record, VLMessageBase::FieldId field
     return true;
 }
 
+bool VLMessageText::readIntList(VLMessageBase& record, VLMessageBase::FieldId field) {
+    VLMessageBase::IntList values;
+    while (!take('>')) {
+        long long value = 0;
+        if (!readNumber(value) || value < INT_MIN || value > INT_MAX || !take(',')) return false;
+        values.push_back(static_cast<int>(value));
+    }
+    record.put(field, std::move(values));
+    return true;
+}
+
 bool VLMessageText::readValue(VLMessageBase& record, VLMessageBase::FieldId field) {
     if (peek('"')) {
         std::string text;
@@ -89,6 +104,7 @@ bool VLMessageText::readValue(VLMessageBase& record, VLMessageBase::FieldId fiel
         return true;
     }
     if (take('[')) return readList(record, field);
+    if (take('<')) return readIntList(record, field);
     long long number = 0;
     if (!readNumber(number)) return false;
     record.setNumber(field, number);
@@ -98,10 +114,17 @@ bool VLMessageText::readValue(VLMessageBase& record, VLMessageBase::FieldId fiel
 bool VLMessageText::readRecord(VLMessageBase& record) {
     VLMessageBase::FieldId type;
     if (!take('{') || !readPair(type) || type != record.m_type || !take('|')) return false;
-    while (!take('}')) {
-        VLMessageBase::FieldId field;
-        if (!readPair(field) || !take('=') || !readValue(record, field) || !take(';')) return false;
-    }
+    while (!take('}'))
+        if (!readField(record)) return false;
+    return true;
+}
+
+// "a.b=value;" or "a.b@message.field=value;".
+bool VLMessageText::readField(VLMessageBase& record) {
+    VLMessageBase::FieldId field, checks{0, 0};
+    if (!readPair(field) || (take('@') && !readPair(checks)) || !take('=') || !readValue(record, field) || !take(';'))
+        return false;
+    if (checks != VLMessageBase::FieldId{0, 0}) record.m_checks[field] = {checks.first, checks.second};
     return true;
 }
 
@@ -119,5 +142,6 @@ int VLMessageBase::unserialize(const std::string& text) {
     VLMessageText reader(text);
     if (!reader.readRecord(read) || !reader.atEnd()) return -1;
     m_fields = std::move(read.m_fields);
+    m_checks = std::move(read.m_checks);
     return 0;
 }

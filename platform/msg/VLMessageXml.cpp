@@ -2,6 +2,7 @@
 #include <pugixml.hpp>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <sstream>
 
@@ -11,6 +12,9 @@ class VLMessageXml {
 public:
     static void write(const VLMessageBase& record, pugi::xml_node node);
     static bool read(pugi::xml_node node, VLMessageBase& record);
+
+private:
+    static bool readValue(pugi::xml_node child, VLMessageBase& record, VLMessageBase::FieldId field);
 };
 
 namespace {
@@ -38,6 +42,17 @@ bool readPair(const char* text, VLMessageBase::FieldId& id) {
     return true;
 }
 
+// "1,2," into the numbers.
+bool readInts(const char* text, VLMessageBase::IntList& values) {
+    std::string rest = text ? text : "";
+    for (size_t comma; (comma = rest.find(',')) != std::string::npos; rest.erase(0, comma + 1)) {
+        long long value = 0;
+        if (!readNumber(rest.substr(0, comma).c_str(), value) || value < INT_MIN || value > INT_MAX) return false;
+        values.push_back(static_cast<int>(value));
+    }
+    return rest.empty();
+}
+
 std::unique_ptr<VLMessageBase> readNested(pugi::xml_node node) {
     VLMessageBase::FieldId type;
     if (!readPair(node.attribute("type").value(), type)) return nullptr;
@@ -50,53 +65,71 @@ std::unique_ptr<VLMessageBase> readNested(pugi::xml_node node) {
 void VLMessageXml::write(const VLMessageBase& record, pugi::xml_node node) {
     node.append_attribute("type") = pairText(record.m_type).c_str();
     for (const auto& [field, value] : record.m_fields) {
-        const std::string id = pairText(field);
+        pugi::xml_node child;
         if (auto* n = std::get_if<long long>(&value)) {
-            auto child = node.append_child("n");
-            child.append_attribute("f") = id.c_str();
+            child = node.append_child("n");
             child.text() = std::to_string(*n).c_str();
         } else if (auto* t = std::get_if<std::string>(&value)) {
-            auto child = node.append_child("t");
-            child.append_attribute("f") = id.c_str();
+            child = node.append_child("t");
             child.append_child(pugi::node_pcdata).set_value(t->c_str());
+        } else if (auto* ints = std::get_if<VLMessageBase::IntList>(&value)) {
+            child = node.append_child("i");
+            std::string text;
+            for (int element : *ints) text += std::to_string(element) + ",";
+            child.text() = text.c_str();
         } else if (auto* r = std::get_if<std::unique_ptr<VLMessageBase>>(&value)) {
-            auto child = node.append_child("r");
-            child.append_attribute("f") = id.c_str();
+            child = node.append_child("r");
             write(**r, child);
         } else {
-            auto child = node.append_child("l");
-            child.append_attribute("f") = id.c_str();
+            child = node.append_child("l");
             for (const auto& element : std::get<VLMessageBase::List>(value)) write(*element, child.append_child("r"));
         }
+        // The field's attributes go first, before a nested record's type.
+        child.prepend_attribute("f") = pairText(field).c_str();
+        if (auto carried = record.m_checks.find(field); carried != record.m_checks.end())
+            child.insert_attribute_after("c", child.attribute("f")) =
+                pairText({carried->second.message, carried->second.field}).c_str();
     }
+}
+
+bool VLMessageXml::readValue(pugi::xml_node child, VLMessageBase& record, VLMessageBase::FieldId field) {
+    const std::string kind = child.name();
+    if (kind == "n") {
+        long long value = 0;
+        if (!readNumber(child.text().get(), value)) return false;
+        record.m_fields[field] = value;
+    } else if (kind == "t") {
+        record.m_fields[field] = std::string(child.text().get());
+    } else if (kind == "i") {
+        VLMessageBase::IntList values;
+        if (!readInts(child.text().get(), values)) return false;
+        record.m_fields[field] = std::move(values);
+    } else if (kind == "r") {
+        auto nested = readNested(child);
+        if (!nested) return false;
+        record.m_fields[field] = std::move(nested);
+    } else if (kind == "l") {
+        VLMessageBase::List list;
+        for (pugi::xml_node element : child.children()) {
+            auto nested = std::string(element.name()) == "r" ? readNested(element) : nullptr;
+            if (!nested) return false;
+            list.push_back(std::move(nested));
+        }
+        record.m_fields[field] = std::move(list);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 bool VLMessageXml::read(pugi::xml_node node, VLMessageBase& record) {
     for (pugi::xml_node child : node.children()) {
         if (child.type() != pugi::node_element) return false;
-        VLMessageBase::FieldId field;
-        if (!readPair(child.attribute("f").value(), field)) return false;
-        const std::string kind = child.name();
-        if (kind == "n") {
-            long long value = 0;
-            if (!readNumber(child.text().get(), value)) return false;
-            record.m_fields[field] = value;
-        } else if (kind == "t") {
-            record.m_fields[field] = std::string(child.text().get());
-        } else if (kind == "r") {
-            auto nested = readNested(child);
-            if (!nested) return false;
-            record.m_fields[field] = std::move(nested);
-        } else if (kind == "l") {
-            VLMessageBase::List list;
-            for (pugi::xml_node element : child.children()) {
-                auto nested = std::string(element.name()) == "r" ? readNested(element) : nullptr;
-                if (!nested) return false;
-                list.push_back(std::move(nested));
-            }
-            record.m_fields[field] = std::move(list);
-        } else {
-            return false;
+        VLMessageBase::FieldId field, checks;
+        if (!readPair(child.attribute("f").value(), field) || !readValue(child, record, field)) return false;
+        if (child.attribute("c")) {
+            if (!readPair(child.attribute("c").value(), checks)) return false;
+            record.m_checks[field] = {checks.first, checks.second};
         }
     }
     return true;
@@ -123,5 +156,6 @@ int VLMessageBase::unserializeXml(const std::string& text) {
     VLMessageBase read(m_type.first, m_type.second);
     if (!VLMessageXml::read(root, read)) return -1;
     m_fields = std::move(read.m_fields);
+    m_checks = std::move(read.m_checks);
     return 0;
 }

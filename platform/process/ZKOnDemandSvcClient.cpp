@@ -18,11 +18,6 @@ Recorder& recorder() {
     return instance;
 }
 
-std::string textOf(const VLMessageBase& record, VLMessageBase::FieldId field) {
-    const std::string* text = record.text(field);
-    return text ? *text : std::string();
-}
-
 COxError takeResult(std::optional<COxError>& next) {
     COxError result = next.value_or(COxError());
     next.reset();
@@ -36,8 +31,7 @@ COxError ZKOnDemandSvcClient::SubmitTask(const VLSession::LaunchOnDemandServiceR
     using Req = VLSession::LaunchOnDemandServiceReq;
     Recorder& r = recorder();
     std::lock_guard<std::mutex> hold(r.lock);
-    r.launches.push_back({textOf(request, Req::kHost), textOf(request, Req::kServiceName),
-                          textOf(request, Req::kArguments)});
+    r.launches.push_back({request.get(Req::kHost), request.get(Req::kServiceName), request.get(Req::kArguments)});
     COxError result = takeResult(r.nextSubmit);
     if (!result.IsError())
         details.setNumber(VLSession::LaunchOnDemandServiceDetails::kLaunchId,

@@ -67,6 +67,7 @@
 #include "Db/Proc/archGetCopyProperties.h"
 #include "Db/Proc/SelectLastFullForAuxCopy.h"
 #include "Db/Proc/archChunkToReplicateIsRepopulateRequired.h"
+#include "Db/Proc/archHasToBeCopiedJobs.h"
 #include "Db/Proc/AMChunkReplicateCreateNewReaders.h"
 #include "Db/Proc/AMChunkReplicateGetReaders.h"
 #include "Db/Proc/AMChunkReplicateRemoveUnreservedReaders.h"
@@ -291,6 +292,7 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchGetCopyProperties_t2 replicationCopies;
     SelectLastFullForAuxCopy_t2 latestFulls;
     ArchChunkToReplicateIsRepopulateRequired_t2 repopulateRequired;
+    ArchHasToBeCopiedJobs_t2 hasToBeCopiedJobs;
     ArchAddToBeCopiedAfilesBatchDetails_t2 selectionBatches;
     ArchChunkToReplicate_t2 chunksToReplicate;
     ArchChunkToReplicateInsert_t2 chunksToReplicateInsert;
@@ -489,6 +491,7 @@ TEST(Family, RowsDescribeTheirObject) {
          "i|i|s1025|s1025|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|", "ArchGetCopyProperties"},
         {"most recent fulls for a copy", &latestFulls, 2, -1, "", "i|", "SelectLastFullForAuxCopy"},
         {"repopulation required", &repopulateRequired, 2, -1, "", "i|i|", "ArchChunkToReplicateIsRepopulateRequired"},
+        {"copies with jobs to copy", &hasToBeCopiedJobs, 2, -1, "", "i|i|i|s577|s257|", "ArchHasToBeCopiedJobs"},
         {"batched selection state", &selectionBatches, 1, -1, "archGroupID = ?AND destCopyId = ?AND AuxCopyJobId = ?",
          "i|i|b|b|i|i|", "ArchAddToBeCopiedAfilesBatchDetails"},
         {"replication work", &chunksToReplicate, 1, -1,

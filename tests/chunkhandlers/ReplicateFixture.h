@@ -97,6 +97,18 @@ protected:
              std::to_string(status) + ", " + std::to_string(appId) + ", 2)");
     }
 
+    // Two backups of a subclient on the primary copy the day before: job 100
+    // (archive file 1000, chunks 5001 and 5002) and job 101 an hour later
+    // (archive file 1001, chunk 5003).
+    void twoBackups(int appId) {
+        subclient(appId);
+        const long long start = localTime(2026, 3, 1, 10);
+        backup(100, appId, start);
+        backup(101, appId, start + 3600, 2);
+        archiveFile(1000, 100, appId, {{5001, 1}, {5002, 2}});
+        archiveFile(1001, 101, appId, {{5003, 1}});
+    }
+
     // An archive file of a job with its chunks on a copy (the primary by default).
     void archiveFile(int archFileId, int jobId, int appId, const std::vector<ChunkRow>& chunks,
                      int copyId = kPrimary) {

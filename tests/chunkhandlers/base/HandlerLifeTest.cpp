@@ -162,7 +162,7 @@ TEST_F(HandlerLife, AssignmentCopiesTheJobButNeverAnotherHandlersOwnEvent) {
     source.m_chunksInserted = true;
     source.m_queryTimeout = 12;
     source.m_moreBatchesToPopulate = true;
-    source.m_populatorArgs.setNumber(RuderAdurare::SprellCopyPopulatorArgs::kJobId, 6);
+    source.m_populatorArgs.set(RuderAdurare::SprellCopyPopulatorArgs::kJobId, 6);
     source.m_messageContainer.SetMessageID(0xd00003f, true);
     source.setErrorCode(0x10000002);
     source.m_baseInitialized = true;
@@ -182,8 +182,8 @@ TEST_F(HandlerLife, AssignmentCopiesTheJobButNeverAnotherHandlersOwnEvent) {
     EXPECT_TRUE(target.isChunksInserted());
     EXPECT_EQ(target.getQueryTimeout(), 12);
     EXPECT_TRUE(target.getMoreBatchesToPopulate());
-    source.m_populatorArgs.setNumber(RuderAdurare::SprellCopyPopulatorArgs::kJobId, 99);
-    EXPECT_EQ(target.getDestCopiesToBatchFurther().getLongLong(RuderAdurare::SprellCopyPopulatorArgs::kJobId), 6);
+    source.m_populatorArgs.set(RuderAdurare::SprellCopyPopulatorArgs::kJobId, 99);
+    EXPECT_EQ(target.getDestCopiesToBatchFurther().get(RuderAdurare::SprellCopyPopulatorArgs::kJobId), 6);
     // The pending reason, the error code and the initialised flag stay the target's.
     EXPECT_EQ(target.m_messageContainer.GetMessageID(), 0);
     EXPECT_EQ(target.getErrorCode(), 0);

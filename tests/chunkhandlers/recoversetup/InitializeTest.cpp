@@ -59,10 +59,9 @@ TEST_F(InitializeTest, BatchesLeftGoToThePopulatorServiceWhoseHandlerListsTheNex
     EXPECT_EQ(launches[0].service, "ZKJobReplicatorPopulator");
     Args received;
     ASSERT_EQ(received.unserialize(launches[0].arguments), 0);
-    EXPECT_EQ(received.getLongLong(Args::kJobId), kRecoverJob);
-    ASSERT_NE(received.list(Args::kDestCopiesToBatch), nullptr);
-    ASSERT_EQ(received.list(Args::kDestCopiesToBatch)->size(), 1u);
-    EXPECT_EQ(*received.list(Args::kDestCopiesToBatch)->front()->number(Args::kCopyId), kDedupCopy);
+    EXPECT_EQ(received.get(Args::kJobId), kRecoverJob);
+    ASSERT_NE(received.destCopies(), nullptr);
+    EXPECT_EQ(*received.destCopies(), Args::IntList{kDedupCopy});
 
     // The service's handler, in its own process, waits for the population lock
     // that this process holds, then lists the rest.
@@ -106,14 +105,14 @@ TEST_F(InitializeTest, OnlyAFailedAttachFailsTheHandOff) {
 
 TEST_F(InitializeTest, ThePopulatorsHandlerFailsWithoutItsJobsParameters) {
     Args args;
-    args.setNumber(Args::kJobId, 971);  // a job whose task names a store that no copy feeds
+    args.set(Args::kJobId, 971);  // a job whose task names a store that no copy feeds
     recoverJob(kStore + 1, 971);
     EXPECT_FALSE(setup.initializeFromPopulator(args));
     EXPECT_TRUE(capture.contains("Failed to get JobParameters"));
     EXPECT_EQ(setup.pendingReason(), kDatabaseFailureReason);
 
     // An empty copy list: the insert runs for the store's copy, nothing is segmented.
-    args.setNumber(Args::kJobId, kRecoverJob);
+    args.set(Args::kJobId, kRecoverJob);
     volumesOnDedupCopy(600, 2, 100000);
     SetupHandler service;
     EXPECT_TRUE(service.initializeFromPopulator(args));

@@ -30,11 +30,9 @@ protected:
 
     // The copies the populator arguments list for further batches.
     std::vector<long long> copiesToBatch() {
-        std::vector<long long> copies;
         const Args args = setup.getDestCopiesToBatchFurther();
-        if (const auto* list = args.list(Args::kDestCopiesToBatch))
-            for (const auto& entry : *list) copies.push_back(*entry->number(Args::kCopyId));
-        return copies;
+        const Args::IntList* list = args.destCopies();
+        return list ? std::vector<long long>(list->begin(), list->end()) : std::vector<long long>();
     }
 
     // The job's work rows that meet a condition.
@@ -57,7 +55,7 @@ TEST_F(PopulationTest, AFirstBatchLeavesTheRestToThePopulatorAndTheNextBatchList
               state::kVolumesPerBatch);
     EXPECT_TRUE(setup.isChunksInserted());
     EXPECT_TRUE(setup.getMoreBatchesToPopulate());
-    EXPECT_EQ(setup.getDestCopiesToBatchFurther().getLongLong(Args::kJobId), kRecoverJob);
+    EXPECT_EQ(setup.getDestCopiesToBatchFurther().get(Args::kJobId), kRecoverJob);
     EXPECT_EQ(copiesToBatch(), std::vector<long long>{kDedupCopy});
     EXPECT_TRUE(capture.contains("There are more batches to run for src copy [20] store id [40]."));
     EXPECT_TRUE(capture.contains("Dynamic stream allocation is enabled for copy [20] with minSegmentGB [2] and "

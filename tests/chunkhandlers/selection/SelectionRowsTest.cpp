@@ -141,15 +141,13 @@ TEST_F(SelectionRows, CopiesWithBatchesLeftGoToThePopulatorArguments) {
     EXPECT_TRUE(capture.contains("There are more batches to run for dest copy [20] src copy [10] end date [0]."));
     EXPECT_TRUE(handler->getMoreBatchesToPopulate());
     const Args args = handler->getDestCopiesToBatchFurther();
-    EXPECT_EQ(args.getLongLong(Args::kJobId), kAuxCopyJob);
-    std::vector<long long> listed;
-    for (const auto& entry : *args.list(Args::kDestCopiesToBatch)) listed.push_back(*entry->number(Args::kCopyId));
-    EXPECT_EQ(listed, (std::vector<long long>{kCopyA, kCopyA, kCopyC}));
+    EXPECT_EQ(args.get(Args::kJobId), kAuxCopyJob);
+    EXPECT_EQ(*args.destCopies(), (Args::IntList{kCopyA, kCopyA, kCopyC}));
 
     g_runs = {{{{0}}}};
     EXPECT_TRUE(select(kInBatches, {kCopyB}));
     EXPECT_TRUE(handler->getMoreBatchesToPopulate());
-    EXPECT_EQ(handler->getDestCopiesToBatchFurther().list(Args::kDestCopiesToBatch)->size(), 3u);
+    EXPECT_EQ(handler->getDestCopiesToBatchFurther().destCopies()->size(), 3u);
     handler = std::make_unique<SelectionHandler>();
     handler->destCopy(kCopyB);
     g_runs = {{{{0}}}};

@@ -24,12 +24,7 @@ protected:
         ZKOnDemandSvcClient::reset();
         copy(kDedupCopy, kSyncCopy, kPrimary, 0, 1, kDedupeFlag, kStore);
         copy(kSelective, kSelectiveCopy, kDedupCopy);
-        subclient(kApp);
-        const long long start = localTime(2026, 3, 1, 10);
-        backup(100, kApp, start);
-        backup(101, kApp, start + 3600, 2);
-        archiveFile(1000, 100, kApp, {{5001, 1}, {5002, 2}});
-        archiveFile(1001, 101, kApp, {{5003, 1}});
+        twoBackups(kApp);
         toBeCopied(100);
         toBeCopied(101);
         auxCopyJob();
@@ -96,7 +91,7 @@ TEST_F(NewAttemptRoad, BatchesLeftAreHandedToThePopulatorServiceWhichSelectsTheR
 
     // The populator service continues the selection with a handler of its own.
     RuderAdurare::SprellCopyPopulatorArgs args = handler.getDestCopiesToBatchFurther();
-    args.setNumber(RuderAdurare::SprellCopyPopulatorArgs::kOpType, 37);
+    args.set(RuderAdurare::SprellCopyPopulatorArgs::kOpType, 37);
     SpineHandler populator;
     ASSERT_TRUE(populator.initializeFromPopulator(args));
     EXPECT_TRUE(populator.isInitialized());

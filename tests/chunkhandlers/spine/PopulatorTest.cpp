@@ -43,10 +43,8 @@ protected:
 
 TEST_F(PopulatorTest, TheLaunchCarriesTheServiceTheCentralServerAndTheArguments) {
     SpineHandler handler;
-    handler.populatorArgs().setNumber(Args::kJobId, kAuxCopyJob);
-    auto entry = std::make_unique<VLMessageBase>(1, 1);
-    entry->setNumber(Args::kCopyId, 12);
-    handler.populatorArgs().addToList(Args::kDestCopiesToBatch, std::move(entry));
+    handler.populatorArgs().set(Args::kJobId, kAuxCopyJob);
+    handler.populatorArgs().destCopies(true)->push_back(12);
     const COxError result = handler.submitODSRequestForPopulator();
     EXPECT_FALSE(result.IsError());
     const auto launches = ZKOnDemandSvcClient::launches();
@@ -84,10 +82,10 @@ TEST_F(PopulatorTest, AFailedSubmitIsLoggedAndTheAttachDecides) {
 TEST_F(PopulatorTest, TheRecordedArgumentsStartANewAttemptOnTheServicesHandler) {
     SpineHandler handler;
     Args& args = handler.populatorArgs();
-    args.setNumber(Args::kJobId, 0x100000000LL + kAuxCopyJob);  // only the low 32 bits are the job id
-    args.setNumber(Args::kInitArg2, 5);
-    args.setNumber(Args::kInitArg3, 7);
-    args.setNumber(Args::kOpType, 37);
+    args.set(Args::kJobId, 0x100000000LL + kAuxCopyJob);  // only the low 32 bits are the job id
+    args.set(Args::kInitArg2, 5);
+    args.set(Args::kInitArg3, 7);
+    args.set(Args::kOpType, 37);
     ASSERT_FALSE(handler.submitODSRequestForPopulator().IsError());
 
     Args received;

@@ -1,0 +1,76 @@
+// The populator service's side: the request that the job process's wrapper
+// recorded with the launcher, read back and handed to a second wrapper on the
+// same catalogue, which selects a batch of archive files and inserts their
+// chunks; copies with batches left go into the further-batches request.
+#include "platform/db/DBFaults.h"
+#include "tests/chunkhandlers/wrapper/WrapperFixture.h"
+
+namespace wrappertest {
+namespace {
+
+class PopulatorSideTest : public WrapperTest {
+protected:
+    PopulatorSideTest() {
+        exec("INSERT INTO MMConfigs (name, value) VALUES ('MMS2_CONFIG_MAX_NUMBER_OF_JOBS_PER_BATCH', 1)");
+        toBeCopied(kCopy);
+    }
+
+    // The population request of a new attempt in the job process.
+    Args populationRequest() {
+        Wrapper jobSide;
+        EXPECT_TRUE(jobSide.initialize(kAuxCopyJob, 0, 0, kAuxCopy, true));
+        return lastRequest();
+    }
+};
+
+TEST_F(PopulatorSideTest, TheRecordedRequestPopulatesABatchAndLeavesAFurtherBatchesRequest) {
+    const Args request = populationRequest();
+    EXPECT_EQ(workRows(kCopy), "");
+
+    Wrapper service;
+    ASSERT_TRUE(service.initializeFromPopulator(request));
+    EXPECT_TRUE(capture.contains("Job option: Pick ArchFIles in Batches"));
+    EXPECT_EQ(workRows(kCopy), "5001,5002");  // the first backup's batch
+    EXPECT_EQ(workRows(kSecondCopy), "");
+    EXPECT_TRUE(service.isChunksInserted());
+    EXPECT_TRUE(service.getMoreBatchesToPopulate());
+    const Args further = service.getDestCopiesToBatchFurther();
+    EXPECT_EQ(further.get(Args::kJobId), kAuxCopyJob);
+    ASSERT_NE(further.destCopies(), nullptr);
+    EXPECT_EQ(*further.destCopies(), Args::IntList{kCopy});
+    EXPECT_FALSE(further.has(Args::kRequestKind));
+
+    // The service sends the further batches; a wrapper for them takes the rest.
+    ASSERT_FALSE(service.submitODSRequestForPopulator().IsError());
+    Wrapper next;
+    ASSERT_TRUE(next.initializeFromPopulator(lastRequest()));
+    EXPECT_EQ(workRows(kCopy), "5001,5002,5003");
+    EXPECT_FALSE(next.getMoreBatchesToPopulate());
+}
+
+TEST_F(PopulatorSideTest, AFailedStepEndsThePopulation) {
+    const Args request = populationRequest();
+    Wrapper withoutJob;
+    Args otherJob = request;
+    otherJob.set(Args::kJobId, kAuxCopyJob + 1);  // a job without its task
+    EXPECT_FALSE(withoutJob.initializeFromPopulator(otherJob));
+    EXPECT_TRUE(capture.contains("Failed to get JobParameters"));
+
+    // Copies that do not read as such (a field without its check values) are none.
+    Args unreadable = request;
+    unreadable.setNumber({2, 2}, kCopy);
+    Wrapper noCopies;
+    EXPECT_TRUE(noCopies.initializeFromPopulator(unreadable));
+    EXPECT_EQ(workRows(kCopy), "");
+
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 1011, "AddToBeCopiedAfilesByCopyInBatches");
+    Wrapper failing;
+    EXPECT_FALSE(failing.initializeFromPopulator(request));
+    EXPECT_TRUE(capture.contains("populateToBeReplicatedArchFilesInBatches did not return success"));
+    EXPECT_EQ(failing.getErrorCode(), 0x10000002);
+    EXPECT_EQ(failing.messageId(), 0xD00003F);
+    EXPECT_EQ(workRows(kCopy), "");
+}
+
+}  // namespace
+}  // namespace wrappertest
