@@ -1,5 +1,7 @@
 #include "platform/log/EvEvent.h"
 
+#include <cstdio>
+
 #include "platform/log/LogSink.h"
 
 EvEvent& EvEvent::operator<<(int value) {
@@ -34,3 +36,9 @@ void EvEvent::CriticalEvent(int messageId, long long jobId, int flags) { raise("
 void EvEvent::MajorEvent(int messageId, long long jobId, int flags) { raise("Major", messageId, jobId, flags); }
 void EvEvent::MinorEvent(int messageId, long long jobId, int flags) { raise("Minor", messageId, jobId, flags); }
 void EvEvent::InfoEvent(int messageId, long long jobId, int flags) { raise("Info", messageId, jobId, flags); }
+
+int EvEvent::evPrintf(int messageId, char* buffer, int size, int) {
+    if (!buffer || size <= 0) return -1;
+    std::snprintf(buffer, static_cast<size_t>(size), "Event message [0x%08X]", static_cast<unsigned>(messageId));
+    return 0;
+}

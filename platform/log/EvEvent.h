@@ -22,6 +22,11 @@ public:
     void MinorEvent(int messageId, long long jobId, int flags);
     void InfoEvent(int messageId, long long jobId, int flags);
 
+    // The event catalogue's text of a message id, cut to size - 1 characters:
+    // 0, or -1 when there is no buffer. The platform's catalogue of texts is
+    // not here, so the text names the id.
+    static int evPrintf(int messageId, char* buffer, int size, int flags);
+
     const std::vector<zk::log::EventArg>& pendingArgs() const { return m_args.arguments(); }
 
 private:

@@ -20,6 +20,10 @@ public:
     void getLastError(char* buffer, int size) const;
     // The event message id of a media-management error code.
     static int getEvEventErrorCodeID(int code) { return ErrorTrans::getEvEventErrorCodeID(code); }
+    // The text of a media-management error code, cut to size - 1 characters.
+    static void getErrorStringForCode(int code, char* buffer, int size, int) {
+        if (buffer && size > 0) ErrorTrans::getErrorString(code, buffer, static_cast<size_t>(size));
+    }
 
 protected:
     void clearError();

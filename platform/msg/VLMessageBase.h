@@ -90,6 +90,10 @@ public:
     // Replaces the fields by deep copies of other's.
     void copyFieldsFrom(const VLMessageBase& other);
 
+    // The record's message tag, which names its kind to the XML request
+    // handler: the group in the high half, the type in the low half.
+    int getTagID() const { return (m_type.first << 16) | m_type.second; }
+
 private:
     friend class VLMessageXml;
     friend class VLMessageText;
