@@ -3,6 +3,8 @@
 // (APP_Application) when first asked.
 #include <memory>
 
+#include "platform/clients/AppIdInfo.h"
+#include "platform/clients/Subclient.h"
 #include "platform/clients/ZKClient.h"
 
 class DBtran;
@@ -11,9 +13,33 @@ class DBtran;
 constexpr int ZK_DATA_ARCHIVE_GROUP = 1;
 constexpr int ZK_INDEX_ARCHIVE_GROUP = 2;
 
+// Results of createApplicationId besides 0 (created).
+constexpr int ZK_APP_ALREADY_EXISTS = 50209;
+constexpr int ZK_APP_MAX_SUBCLIENTS = 50241;
+
 class ApplicationId {
 public:
     ApplicationId(unsigned long quadrelId, unsigned long appId);
+    // An application still to be created from an identity record.
+    ApplicationId() : ApplicationId(0, 0) {}
+
+    // The identity of the application that createApplicationId creates.
+    void setAppIdInfo(const AppIdInfo& info) { m_info = info; }
+    // Creates the application of the identity record under tran, its backup
+    // set (by name, among the agent instance's) too when missing: 0 created;
+    // ZK_APP_ALREADY_EXISTS when the backup set has a subclient of that name
+    // (the object then stands for it); else the database code. Either way the
+    // object then stands for the application.
+    int createApplicationId(DBtran* tran);
+    // Test hook: the next creation returns code without writing anything.
+    static void refuseNextCreation(int code);
+    // The subclient object of the application, owned by this object; null
+    // before the application is known.
+    Subclient* getSubclient();
+    // Points the subclient's data policy (ZK_DATA_ARCHIVE_GROUP) or the
+    // policy of its log and index data at policyId: 0, 100 when the subclient
+    // does not exist, else the database code.
+    int setArchiveGroup(int kind, unsigned long policyId, DBtran* tran, void* context);
 
     // 0 with the application type, or the database result (100: no such subclient).
     int getAppType(unsigned long& appType, DBtran* tran);
@@ -34,6 +60,8 @@ public:
 
 private:
     int load(DBtran* tran);
+    int findOrCreateBackupSet(DBtran* tran, long long& backupSetId);
+    void standFor(unsigned long appId);
 
     unsigned long m_quadrelId;
     unsigned long m_appId;
@@ -41,4 +69,6 @@ private:
     unsigned long m_appType = 0;
     unsigned long m_clientId = 0;
     std::unique_ptr<ZKClient> m_client;
+    AppIdInfo m_info;
+    std::unique_ptr<Subclient> m_subclient;
 };

@@ -1,5 +1,7 @@
 #include "platform/clients/Subclient.h"
 
+#include "platform/clients/SubclientProperty.h"
+
 #include <strings.h>
 
 #include <cstddef>
@@ -73,15 +75,25 @@ int Subclient::getPropertyNumber(const char* name, int& value, std::string* erro
 }
 
 int Subclient::setForceDifferentialOnNextBackup(bool force, DBtran* tran) {
-    constexpr const char* kName = "Force Differential On Next Backup";
-    const long long appId = static_cast<long long>(m_appId);
-    int rc = zk::db::execStatement(tran,
-                                   "DELETE FROM APP_SubClientProp WHERE componentNameId = ? AND attrName = ?"
-                                   " COLLATE NOCASE AND modified = 0",
-                                   {appId, std::string(kName)});
-    if (rc != 0 && rc != 100) return rc;
+    return zk::clients::writeSubclientProperty(m_appId, "Force Differential On Next Backup", force ? "1" : "0", tran);
+}
+
+namespace zk::clients {
+
+int removeSubclientProperty(unsigned long appId, const char* name, DBtran* tran) {
+    const int rc = zk::db::execStatement(tran,
+                                         "DELETE FROM APP_SubClientProp WHERE componentNameId = ? AND attrName = ?"
+                                         " COLLATE NOCASE AND modified = 0",
+                                         {static_cast<long long>(appId), std::string(name)});
+    return rc == 100 ? 0 : rc;
+}
+
+int writeSubclientProperty(unsigned long appId, const char* name, const std::string& value, DBtran* tran) {
+    if (int rc = removeSubclientProperty(appId, name, tran)) return rc;
     return zk::db::execStatement(tran,
                                  "INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal, modified)"
                                  " VALUES (?, ?, ?, 0)",
-                                 {appId, std::string(kName), std::string(force ? "1" : "0")});
+                                 {static_cast<long long>(appId), std::string(name), value});
 }
+
+}  // namespace zk::clients

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+class BackupContent;
 class DBtran;
 
 // The platform's subclient object. It answers from the catalogue's subclient
@@ -29,6 +30,35 @@ public:
     // Sets (1) or clears (0) the subclient property "Force Differential On
     // Next Backup" on tran (null: a write of its own): 0 or the database code.
     int setForceDifferentialOnNextBackup(bool force, DBtran* tran);
+
+    unsigned long getSubclientId() const { return m_appId; }
+
+    // The options of a system subclient, each a subclient property written
+    // under tran: 0 or the database code.
+    int setDDBbackupFlag(bool isDDBBackup, DBtran* tran);
+    int setDDBBackupCopy(unsigned long copyId, DBtran* tran);
+    int setSingleInstancing(int enabled, DBtran* tran);
+    int setUserDescription(const std::string& description, DBtran* tran);
+    int setNumberOfReaders(int readers, DBtran* tran);
+    int setAllowMultipleReadersWithinDrive(int allowed, DBtran* tran);
+    int setUseVSSEnabled(bool enabled, DBtran* tran);
+    int setUseVSSOptions(int options, DBtran* tran);
+    int setUseShadowCopyOption(DBtran* tran);
+    // The block-level snapshot option of Unix clients.
+    int setUseDorvelOption(DBtran* tran);
+    // The release of the subclient's client: 0 with version, or the database
+    // result (100 when the subclient or its client does not exist).
+    int getClientVersion(unsigned long& version, DBtran* tran);
+    // Adds the entries of toAdd to the subclient's content and removes those
+    // of toRemove (APP_SubclientContent): 0 or the database code. The flags
+    // are not read by this stand-in.
+    int updateContent(int, const BackupContent& toAdd, const BackupContent& toRemove, int, DBtran* tran, int);
+    // A subclient whose agent was uninstalled keeps a mark (bit 0x10 of its
+    // status) and the time of the uninstall (property "Uninstalled Time")
+    // until both are cleared: 0 with the answer, or the database result.
+    int isUninstalled(bool& uninstalled, DBtran* tran);
+    int clearUninstalledFlag(DBtran* tran);
+    int clearUninstalledTime(DBtran* tran);
 
 private:
     unsigned long m_appId;

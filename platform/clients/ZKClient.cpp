@@ -47,7 +47,7 @@ void ZKClient::setClientId(unsigned long clientId) {
     m_properties.reset();
 }
 
-int ZKClient::getReleaseId(unsigned long& releaseId) {
+int ZKClient::getReleaseId(unsigned long& releaseId, void*) {
     if (int rc = load()) return rc;
     releaseId = static_cast<unsigned long>(zk::db::asInt64(m_row[kRelease]));
     return 0;

@@ -18,11 +18,13 @@ public:
     // byHostName: the name may be the client's network host name (tried
     // first) as well as its name; false is the look-up by name alone.
     ZKClient(const std::string& name, bool byHostName);
+    // A client of a deployment; the catalogue holds the local deployment's only.
+    ZKClient(unsigned long quadrelId, unsigned long clientId) : ZKClient(clientId) { (void)quadrelId; }
 
     int getClientId(unsigned long& clientId);
     // From now on the object is the client of this id (read again when next asked).
     void setClientId(unsigned long clientId);
-    int getReleaseId(unsigned long& releaseId);
+    int getReleaseId(unsigned long& releaseId, void* context = nullptr);
     int getOperatingSystemId(int& osId, void* context = nullptr);
     // The short name is the client's name; the network host name its address.
     int getShortName(std::string& name, void* context = nullptr);

@@ -122,6 +122,7 @@
 #include "Db/Proc/archSaveEncKey.h"
 #include "Db/Proc/IdxSIDBRecoveryHistoryAddCounts.h"
 #include "Db/Proc/TM_AddEntityToTask.h"
+#include "Db/Proc/AppGetFSAppTypeByClientId.h"
 #include "Db/Proc/archGroupClone.h"
 #include "Db/Proc/archStreamCreate.h"
 #include "Db/Proc/AddToBeCopiedAfilesByCopy.h"
@@ -303,6 +304,7 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchSaveEncKey_t2 saveEncKey;
     IdxSIDBRecoveryHistoryAddCounts_t2 recoveryCounts;
     TM_AddEntityToTask_t2 scheduleEntity;
+    AppGetFSAppTypeByClientId_t2 fsAppType;
     ArchGroupClone_t2 policyClone;
     ArchStreamCreate_t2 copyStreams;
     ArchGetCopyProperties_t2 replicationCopies;
@@ -513,6 +515,7 @@ TEST(Family, RowsDescribeTheirObject) {
         {"destination copy key", &saveEncKey, 2, -1, "", "i|", "ArchSaveEncKey"},
         {"dedup recovery counts", &recoveryCounts, 2, -1, "", "", "IdxSIDBRecoveryHistoryAddCounts"},
         {"default schedule entity", &scheduleEntity, 2, -1, "", "", "TM_AddEntityToTask"},
+        {"file-system agent type", &fsAppType, 2, -1, "", "i|i|", "AppGetFSAppTypeByClientId"},
         {"policy clone", &policyClone, 2, -1, "", "i|i|", "ArchGroupClone"},
         {"copy streams", &copyStreams, 2, -1, "", "i|", "ArchStreamCreate"},
         {"replication destination copies", &replicationCopies, 2, -1, "",

@@ -1,0 +1,124 @@
+// The media agent's file-system agent and the registration of agents.
+#include <string>
+#include <vector>
+
+#include "tests/service/policycreation/subclients/SubclientsTestKit.h"
+
+namespace {
+
+using subclientstest::SubclientsTest;
+
+constexpr int kAgentExists = 0x230006F7;
+constexpr int kNoAgentObjectOrRow = 0x23000672;
+
+class FileSystemAgent : public SubclientsTest {
+protected:
+    void SetUp() override {
+        SubclientsTest::SetUp();
+        sql("DELETE FROM App_UAGName; DELETE FROM APP_Application; DELETE FROM APP_BackupSetName");
+    }
+    bool ensure(int& type) { return hx.createFSAgentOnMA(kMediaAgent, type, nullptr); }
+};
+
+TEST_F(FileSystemAgent, RegistrationWritesAnAgentOnceUnderTheCallersTransaction) {
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    EXPECT_EQ(hx.insertAppTypeIntoAPPUAGNameTable(kMediaAgent, 33, &tran), 0);
+    EXPECT_EQ(hx.insertAppTypeIntoAPPUAGNameTable(kMediaAgent, 33, &tran), kAgentExists);
+    EXPECT_TRUE(log.contains("Already Agent with apptype:[33] exists on Client.Error [0] looking up data."));
+    EXPECT_TRUE(tran.isActive());
+    ASSERT_EQ(tran.commitTran(), 0);
+    EXPECT_EQ(count("App_UAGName WHERE clientId = 5 AND appTypeId = 33"), 1);
+
+    refuse("INSERT", "App_UAGName");
+    EXPECT_EQ(hx.insertAppTypeIntoAPPUAGNameTable(kMediaAgent, 29, nullptr), kNoAgentObjectOrRow);
+    EXPECT_TRUE(log.contains("Failed to update uagName."));
+}
+
+TEST_F(FileSystemAgent, AMissingAgentIsRegisteredCreatedAndDeconfigured) {
+    struct Case {
+        int osId;
+        int type;
+    };
+    for (const auto& c : {Case{2, 33}, Case{20, 29}}) {
+        sql("DELETE FROM App_UAGName; DELETE FROM APP_Application; DELETE FROM APP_BackupSetName");
+        mediaAgentIs(c.osId, 15);
+        int type = 0;
+        ASSERT_TRUE(ensure(type)) << c.osId;
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(
+            count("App_UAGName WHERE clientId = 5 AND deconfigured = 1 AND appTypeId = " + std::to_string(c.type)), 1);
+        EXPECT_EQ(count("APP_Application a JOIN APP_BackupSetName b ON b.id = a.backupSet WHERE a.clientId = 5"
+                        " AND a.instance = 1 AND a.subclientName = 'default' AND b.name = 'defaultBackupSet'"
+                        " AND a.appTypeId = " +
+                        std::to_string(c.type)),
+                  1);
+    }
+}
+
+TEST_F(FileSystemAgent, AnExistingAgentIsReusedUnchanged) {
+    sql("INSERT INTO App_UAGName (clientId, appTypeId) VALUES (5, 33)");
+    int type = 0;
+    EXPECT_TRUE(ensure(type));
+    EXPECT_EQ(type, 33);
+    EXPECT_EQ(count("App_UAGName WHERE deconfigured = 0"), 1);
+    EXPECT_EQ(count("APP_Application") + count("APP_BackupSetName"), 0);
+}
+
+TEST_F(FileSystemAgent, FailuresReturnFalseWithTheirLines) {
+    struct Case {
+        const char* name;
+        int osId;
+        const char* write;  // refused write, or null
+        const char* table;
+        std::vector<const char*> lines;
+        int typeAfter;
+    };
+    const Case cases[] = {
+        {"no agent for the system",
+         300,
+         nullptr,
+         nullptr,
+         {"FS agent is not supported for this MA [5].", "FS agent [7] is not supported for this MA [5]."},
+         7},
+        {"unknown system",
+         12345,
+         nullptr,
+         nullptr,
+         {"FS Agent creation failed with DB Error for this MA [5].", "FS agent [7] is not supported for this MA [5]."},
+         7},
+        {"registration refused",
+         2,
+         "INSERT",
+         "App_UAGName",
+         {"Unable to create row for FS appType [33] in App_UAGName table for this MA [5].",
+          "Unable to create FS agent [33] on MA [5]."},
+         33},
+        {"creation refused", 2, "INSERT", "APP_Application", {"Unable to create FS agent [33] on MA [5]."}, 33},
+        {"deconfiguration refused",
+         2,
+         "UPDATE",
+         "App_UAGName",
+         {"Unable to deconfigure the created FS agent on MA [5]  due to ErrorCode: ["},
+         33},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mediaAgentIs(c.osId, 15);
+        if (c.write)
+            sql(std::string("CREATE TRIGGER refusal BEFORE ") + c.write + " ON " + c.table +
+                " BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
+        log.clear();
+        int type = 7;
+        DBtran tran;
+        ASSERT_EQ(tran.startTran(), 0);
+        EXPECT_FALSE(hx.createFSAgentOnMA(kMediaAgent, type, &tran));
+        EXPECT_TRUE(tran.isActive());
+        tran.rollbackTran();
+        EXPECT_EQ(type, c.typeAfter);
+        for (const char* line : c.lines) EXPECT_TRUE(log.contains(line)) << line;
+        if (c.write) sql("DROP TRIGGER refusal");
+    }
+}
+
+}  // namespace
