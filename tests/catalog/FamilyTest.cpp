@@ -122,6 +122,9 @@
 #include "Db/Proc/TM_AddEntityToTask.h"
 #include "Db/Proc/archGroupClone.h"
 #include "Db/Proc/archStreamCreate.h"
+#include "Db/Proc/archTransitiveCopyCreate.h"
+#include "Db/Proc/ArchSetBackupCopyFallenBehindInfo.h"
+#include "Db/Cursor/ArchAdjustNewSnapshotCopyPrecendence.h"
 #include "Db/Proc/AddToBeCopiedAfilesByCopy.h"
 #include "Db/Proc/AddToBeCopiedAfilesByCopyInBatches.h"
 #include "Db/Proc/archChunkToReplicateGetJobProgress.h"
@@ -294,6 +297,9 @@ TEST(Family, RowsDescribeTheirObject) {
     TM_AddEntityToTask_t2 scheduleEntity;
     ArchGroupClone_t2 policyClone;
     ArchStreamCreate_t2 copyStreams;
+    ArchTransitiveCopyCreate_t2 transitiveCopy;
+    ArchSetBackupCopyFallenBehindInfo_t2 fallenBehindAlert;
+    ArchAdjustNewSnapshotCopyPrecendence_t2 snapshotPrecedence;
     ArchGetCopyProperties_t2 replicationCopies;
     SelectLastFullForAuxCopy_t2 latestFulls;
     ArchChunkToReplicateIsRepopulateRequired_t2 repopulateRequired;
@@ -494,6 +500,9 @@ TEST(Family, RowsDescribeTheirObject) {
         {"default schedule entity", &scheduleEntity, 2, -1, "", "", "TM_AddEntityToTask"},
         {"policy clone", &policyClone, 2, -1, "", "i|i|", "ArchGroupClone"},
         {"copy streams", &copyStreams, 2, -1, "", "i|", "ArchStreamCreate"},
+        {"transitive copy", &transitiveCopy, 2, -1, "", "i|i|", "ArchTransitiveCopyCreate"},
+        {"backup copy fallen behind alert", &fallenBehindAlert, 2, -1, "", "", "ArchSetBackupCopyFallenBehindInfo"},
+        {"first snapshot copy precedence", &snapshotPrecedence, 3, -1, "", "i|i|", "ArchAdjustNewSnapshotCopyPrecendence"},
         {"replication destination copies", &replicationCopies, 2, -1, "",
          "i|i|s1025|s1025|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|", "ArchGetCopyProperties"},
         {"most recent fulls for a copy", &latestFulls, 2, -1, "", "i|", "SelectLastFullForAuxCopy"},
