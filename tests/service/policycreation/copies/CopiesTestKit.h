@@ -46,8 +46,10 @@ protected:
     unsigned create(CreateArchGroupCopyArgs_t& a, CreateArchGroupCopyRet_t& ret) {
         return hx.createArchGroupCopy(&a, &ret, "", false);
     }
-    // Creates the copy and gives its id, failing the test on a status.
-    long long made(CreateArchGroupCopyArgs_t a) {
+    // Creates the copy and gives its id, failing the test on a status; the
+    // creation writes back into a.
+    long long made(CreateArchGroupCopyArgs_t&& a) { return made(a); }
+    long long made(CreateArchGroupCopyArgs_t& a) {
         CreateArchGroupCopyRet_t ret;
         const unsigned status = create(a, ret);
         EXPECT_EQ(status, 0u) << a.copyName;

@@ -78,7 +78,8 @@ TEST_F(SnapshotCopy, PrecedenceBatchResults) {
         ASSERT_EQ(getOneRow(adjust, false, -1, 0), 0) << c.name;
         EXPECT_EQ(adjust.getDataPtr()->errorCode, c.errorCode) << c.name;
     }
-    sql("DELETE FROM archGroupCopy WHERE name = 'Sync'");
+    // Without a synchronous copy nothing moves.
+    sql("DELETE FROM archGroupCopy WHERE name = 'Sync'; UPDATE archGroupCopy SET type = 9");
     ArchAdjustNewSnapshotCopyPrecendence adjust(nullptr);
     adjust.setValues(static_cast<int>(snapId));
     ASSERT_EQ(getOneRow(adjust, false, -1, 0), 0);

@@ -65,8 +65,9 @@ TEST_F(TransitiveCopy, TransitiveCopyFailuresRollTheCopyBack) {
     log.clear();
     EXPECT_EQ(create(a, ret), 2u);
     zk::db::replaceProcedure("archTransitiveCopyCreate", original);
+    // The log writes the eight tabs escaped.
     EXPECT_TRUE(log.contains("Error [9] happened while creating transitive copy for new copy [Refreshed] of storage "
-                             "policy [Gold]\t\t\t\t\t\t\t\t  CopyId [" + std::to_string(ret.archCopyId) +
+                             "policy [Gold]\\t\\t\\t\\t\\t\\t\\t\\t  CopyId [" + std::to_string(ret.archCopyId) +
                              "] MR_flags [3] MR_daysAfterWritten [30] MR_daysBeforeAged [7] MR_percentage [80]"));
     EXPECT_EQ(count("archGroupCopy"), 0);
 }
