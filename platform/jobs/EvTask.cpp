@@ -1,6 +1,7 @@
 #include "platform/jobs/EvTask.h"
 
 #include <atomic>
+#include <utility>
 
 #include "platform/db/DBQuery.h"
 #include "platform/db/DBValue.h"
@@ -79,6 +80,24 @@ int EvTask::getOptionInt(long long jobId, int optionId, int& value) {
                                        {jobId, kLocalDeployment, static_cast<long long>(optionId)}, row);
     if (rc == 0) value = static_cast<int>(zk::db::asInt64(row[0]));
     return rc;
+}
+
+bool EvTask::createDefaultSnapToTapeScheduleForSnapCopy(int, int archGroupId, const std::string&, const std::string&,
+                                                       int& taskId, DBtran* tran) {
+    {
+        std::lock_guard<std::mutex> guard(queue().lock);
+        if (std::exchange(queue().failCode, 0) != 0) return false;
+    }
+    constexpr long long kBackupCopySchedule = 2;
+    if (zk::db::execStatement(tran, "INSERT INTO TM_Task (taskType, archGroupId) VALUES (?, ?)",
+                              {kBackupCopySchedule, static_cast<long long>(archGroupId)}) != 0)
+        return false;
+    zk::db::DBRowValues row;
+    if (zk::db::queryOneRow(tran, "SELECT MAX(taskId) FROM TM_Task WHERE archGroupId = ? AND taskType = ?",
+                            {static_cast<long long>(archGroupId), kBackupCopySchedule}, row) != 0)
+        return false;
+    taskId = static_cast<int>(zk::db::asInt64(row[0]));
+    return true;
 }
 
 namespace {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class DBtran;
+
 class EvTask {
 public:
     EvTask(int, int, void*, bool) {}
@@ -58,6 +60,13 @@ public:
     // of the local deployment, by option id): 0 with value, 100 when the job
     // has no such option, or the database's error.
     static int getOptionInt(long long jobId, int optionId, int& value);
+
+    // Creates the storage policy's default backup copy (snap-to-tape) schedule
+    // on the transaction: true with taskId set. The schedule text is the job
+    // manager's and not read here. A failure set with failNext refuses it.
+    static bool createDefaultSnapToTapeScheduleForSnapCopy(int kind, int archGroupId, const std::string& policyName,
+                                                           const std::string& scheduleText, int& taskId,
+                                                           DBtran* tran);
 
 protected:
     explicit EvTask(long long jobId) : m_jobId(jobId) {}

@@ -55,6 +55,9 @@ constexpr const char* kStorageDeviceSql =
 constexpr const char* kMountPathsSql =
     "SELECT P.MountPathId, P.MountPathTypeId FROM MMMountPath P JOIN MMMasterPool MP"
     " ON MP.MasterPoolId = P.MasterPoolId WHERE MP.LibraryId = ?1 ORDER BY P.MountPathId";
+constexpr const char* kMountPathOfDrivePoolSql =
+    "SELECT P.MountPathId, P.MountPathTypeId FROM MMMountPath P JOIN MMDrivePool D"
+    " ON D.MasterPoolId = P.MasterPoolId WHERE D.DrivePoolId = ?1 ORDER BY P.MountPathId LIMIT 1";
 // Makes the library's row here or changes its threshold; no library, no row.
 constexpr const char* kThresholdSql =
     "INSERT INTO MMLibraryProperties (LibraryId, ThresholdPercentage) SELECT LibraryId, ?2 FROM MMLibrary"
@@ -178,5 +181,14 @@ int MMMountPathDB::getListForLibrary(int libraryId, MMMountPath_t*& list, int& c
         list[count].mountPathTypeId = asInt(row[1]);
         ++count;
     }
+    return 0;
+}
+
+int MMMountPathDB::getMountPathByDrivePool(int drivePoolId, MMMountPath_t& rec, DBtran* tran) {
+    DBRowValues row;
+    if (const int rc = readOne("mount path of drive pool", kMountPathOfDrivePoolSql, drivePoolId, row, tran); rc != 0)
+        return rc;
+    rec.mountPathId = asInt(row[0]);
+    rec.mountPathTypeId = asInt(row[1]);
     return 0;
 }

@@ -88,4 +88,7 @@ public:
     // The library's mount paths in id order: 0 with list (allocated with new[],
     // the caller's to delete[]; null when there is none) and count, or -1.
     int getListForLibrary(int libraryId, MMMountPath_t*& list, int& count, DBtran* tran);
+    // The first mount path (lowest id) of the drive pool's storage: 0 with rec
+    // filled, or the read's result (100 when the pool has none).
+    int getMountPathByDrivePool(int drivePoolId, MMMountPath_t& rec, DBtran* tran);
 };

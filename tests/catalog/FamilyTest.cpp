@@ -125,6 +125,9 @@
 #include "Db/Proc/AppGetFSAppTypeByClientId.h"
 #include "Db/Proc/archGroupClone.h"
 #include "Db/Proc/archStreamCreate.h"
+#include "Db/Proc/archTransitiveCopyCreate.h"
+#include "Db/Proc/ArchSetBackupCopyFallenBehindInfo.h"
+#include "Db/Cursor/ArchAdjustNewSnapshotCopyPrecendence.h"
 #include "Db/Proc/AddToBeCopiedAfilesByCopy.h"
 #include "Db/Proc/AddToBeCopiedAfilesByCopyInBatches.h"
 #include "Db/Proc/archChunkToReplicateGetJobProgress.h"
@@ -307,6 +310,9 @@ TEST(Family, RowsDescribeTheirObject) {
     AppGetFSAppTypeByClientId_t2 fsAppType;
     ArchGroupClone_t2 policyClone;
     ArchStreamCreate_t2 copyStreams;
+    ArchTransitiveCopyCreate_t2 transitiveCopy;
+    ArchSetBackupCopyFallenBehindInfo_t2 fallenBehindAlert;
+    ArchAdjustNewSnapshotCopyPrecendence_t2 snapshotPrecedence;
     ArchGetCopyProperties_t2 replicationCopies;
     SelectLastFullForAuxCopy_t2 latestFulls;
     ArchChunkToReplicateIsRepopulateRequired_t2 repopulateRequired;
@@ -518,6 +524,9 @@ TEST(Family, RowsDescribeTheirObject) {
         {"file-system agent type", &fsAppType, 2, -1, "", "i|i|", "AppGetFSAppTypeByClientId"},
         {"policy clone", &policyClone, 2, -1, "", "i|i|", "ArchGroupClone"},
         {"copy streams", &copyStreams, 2, -1, "", "i|", "ArchStreamCreate"},
+        {"transitive copy", &transitiveCopy, 2, -1, "", "i|i|", "ArchTransitiveCopyCreate"},
+        {"backup copy fallen behind alert", &fallenBehindAlert, 2, -1, "", "", "ArchSetBackupCopyFallenBehindInfo"},
+        {"first snapshot copy precedence", &snapshotPrecedence, 3, -1, "", "i|i|", "ArchAdjustNewSnapshotCopyPrecendence"},
         {"replication destination copies", &replicationCopies, 2, -1, "",
          "i|i|s1025|s1025|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|", "ArchGetCopyProperties"},
         {"most recent fulls for a copy", &latestFulls, 2, -1, "", "i|", "SelectLastFullForAuxCopy"},

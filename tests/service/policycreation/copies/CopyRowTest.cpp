@@ -1,0 +1,142 @@
+// The copy's row with its derived values, its streams, the default auto-copy
+// schedule, its key pair, and the transaction the creation writes in.
+#include "tests/service/policycreation/copies/CopiesTestKit.h"
+
+namespace {
+
+using copiestest::CopiesTest;
+using zk::db::faults::injectNext;
+using zk::db::faults::Point;
+
+TEST_F(CopiesTest, FirstCopyRowTakesTheDerivedValues) {
+    CreateArchGroupCopyArgs_t a = args("");
+    a.type = 5;
+    a.maxMultiplex = 300;
+    a.waitForIfBusy = -4;
+    a.sourceCopyId = 999;  // not a copy of the policy
+    a.dedupeFlags = 0x400000;  // taken only with copy flag 0x80000 or dedup
+    a.description = "first";
+    CreateArchGroupCopyRet_t ret;
+    ASSERT_EQ(create(a, ret), 0u);
+    EXPECT_EQ(a.copyName, "N/A");
+    EXPECT_EQ(a.type, 1u);
+    EXPECT_EQ(ret.policyName, "Gold");
+    EXPECT_EQ(ret.policyType, 1);
+    const long long id = ret.archCopyId;
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(catalog.text("SELECT name || '/' || description FROM archGroupCopy WHERE id = " + std::to_string(id)),
+              "N/A/first");
+    const std::pair<const char*, long long> expected[] = {
+        {"copy", 1}, {"type", 1}, {"maxMultiplex", 255}, {"waitForIfBusy", 0}, {"sourceCopyId", 0},
+        {"maxStreamNum", 0}, {"archCheckValidPeriodType", 3}, {"isActive", 1}, {"nSiloStreams", 1},
+        {"dedupeFlags", 0}, {"silosInCache", 0}, {"startTime", -midnight()}, {"archCheckStartTime", -midnight()},
+        {"endTime", 0x7FFFFFFF}, {"calendarId", 1}, {"nDataInstance", 0},
+    };
+    for (const auto& [column, value] : expected) EXPECT_EQ(copyColumn(id, column), value) << column;
+    // Without its own stream count the copy gets the policy's two streams.
+    EXPECT_EQ(count("archStream WHERE archGroupCopyId = " + std::to_string(id)), 2);
+}
+
+TEST_F(CopiesTest, LaterCopiesNumberOnAndCheckTheirName) {
+    const long long first = made(args(""));
+    CreateArchGroupCopyArgs_t second = args("Second");
+    second.copyFlags = 0x4;  // its own stream count, 0 counted as 1
+    second.maxMultiplex = -3;
+    second.sourceCopyId = first;
+    second.startTime = 12345;
+    const long long id = made(second);
+    EXPECT_EQ(copyColumn(id, "copy"), 2);
+    EXPECT_EQ(copyColumn(id, "maxStreamNum"), 1);
+    EXPECT_EQ(copyColumn(id, "maxMultiplex"), 0);
+    EXPECT_EQ(copyColumn(id, "sourceCopyId"), first);
+    EXPECT_EQ(copyColumn(id, "startTime"), 12345);
+    EXPECT_EQ(count("archStream WHERE archGroupCopyId = " + std::to_string(id)), 1);
+
+    // A second nameless copy meets "N/A".
+    CreateArchGroupCopyArgs_t nameless = args("");
+    CreateArchGroupCopyRet_t ret;
+    EXPECT_EQ(create(nameless, ret), 7u);
+    EXPECT_TRUE(log.contains("Duplicate Storage Policy Copy name [N/A] detected"));
+    EXPECT_EQ(count("archGroupCopy"), 2);
+}
+
+TEST_F(CopiesTest, SecondaryCopiesJoinTheDefaultAutoCopySchedule) {
+    const long long primary = made(args("Primary"));
+    const long long secondary = made(args("Secondary"));
+    CreateArchGroupCopyArgs_t storage = args("Storage");
+    storage.extendedFlags = 0x200000;
+    const long long third = made(storage);
+    EXPECT_EQ(count("TM_DefaultScheduleEntity WHERE copyId = " + std::to_string(primary)), 0);
+    EXPECT_EQ(number("SELECT scheduleKind FROM TM_DefaultScheduleEntity WHERE copyId = " + std::to_string(secondary)),
+              1024);
+    EXPECT_EQ(number("SELECT scheduleKind FROM TM_DefaultScheduleEntity WHERE copyId = " + std::to_string(third)),
+              0x400000);
+}
+
+TEST_F(CopiesTest, KeyPairFromTheDefaultProviderOrNoneWhenTheCopyOptsOut) {
+    param("DefaultKeyProviderForNewCopies", "builtin");
+    CreateArchGroupCopyArgs_t a = args("Keyed");
+    const long long keyed = made(a);
+    EXPECT_EQ(count("ArchCopyEncProperties WHERE length(PriKey) > 0 AND CopyId = " + std::to_string(keyed)), 1);
+
+    CreateArchGroupCopyArgs_t optedOut = args("NoKeys");
+    optedOut.extendedFlags = 0x2;
+    const long long none = made(optedOut);
+    EXPECT_EQ(count("ArchCopyEncProperties WHERE CopyId = " + std::to_string(none)), 0);
+
+    // An unknown provider fails the creation with the key pair's code, and nothing stays.
+    CreateArchGroupCopyArgs_t unknown = args("Unknown");
+    unknown.keyProviderName = "nowhere";
+    CreateArchGroupCopyRet_t ret;
+    EXPECT_EQ(create(unknown, ret), 167u);
+    EXPECT_TRUE(log.contains("Error: Failed to generate RSA key pair for new copy [Unknown] of storage policy [Gold]. "
+                             "ErrorCode [167]"));
+    EXPECT_EQ(count("archGroupCopy WHERE name = 'Unknown'"), 0);
+    EXPECT_EQ(count("archStream WHERE archGroupCopyId = " + std::to_string(ret.archCopyId)), 0);
+}
+
+TEST_F(CopiesTest, KeyPairAlreadySetCountsAsSuccess) {
+    const long long next = made(args("First")) + 1;
+    sql("INSERT INTO ArchCopyEncProperties (CopyId, KeyProviderId, PubKey, PriKey) VALUES (" + std::to_string(next) +
+        ", 1, 'pub', 'pri')");
+    EXPECT_EQ(made(args("Second")), next);
+}
+
+TEST_F(CopiesTest, OwnTransactionFailuresLeaveNothing) {
+    injectNext(Point::Start, 1025);
+    CreateArchGroupCopyArgs_t a = args("A");
+    CreateArchGroupCopyRet_t ret;
+    EXPECT_EQ(create(a, ret), 2u);
+    EXPECT_TRUE(log.contains("Error starting transaction in ArMgrHX::createArchGroupCopy()"));
+
+    CreateArchGroupCopyArgs_t noPolicy = args("A");
+    noPolicy.archGroupId = 11;
+    EXPECT_EQ(create(noPolicy, ret), 2u);
+    EXPECT_TRUE(log.contains("Error fetching cursor for archive group table in ArMgrHX::createArchGroupCopy()"));
+
+    // A failure after the insert (the streams) takes the row back with it.
+    zk::db::faults::injectNext(Point::Call, 2001, "archStreamCreate");
+    EXPECT_EQ(create(a, ret), 2u);
+    EXPECT_EQ(count("archGroupCopy"), 0);
+
+    injectNext(Point::Commit, 1025);
+    EXPECT_EQ(create(a, ret), 1025u);
+    EXPECT_EQ(count("archGroupCopy"), 0);
+}
+
+TEST_F(CopiesTest, CallersTransactionIsNeitherCommittedNorRolledBack) {
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    CreateArchGroupCopyArgs_t a = args("InTran");
+    a.tran = &tran;
+    CreateArchGroupCopyRet_t ret;
+    ASSERT_EQ(create(a, ret), 0u);
+    CreateArchGroupCopyArgs_t duplicate = args("InTran");
+    duplicate.tran = &tran;
+    EXPECT_EQ(create(duplicate, ret), 7u);
+    EXPECT_TRUE(tran.isActive());
+    ASSERT_EQ(tran.commitTran(), 0);
+    EXPECT_EQ(count("archGroupCopy WHERE name = 'InTran'"), 1);
+}
+
+}  // namespace

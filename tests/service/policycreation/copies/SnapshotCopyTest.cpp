@@ -1,0 +1,201 @@
+// Snapshot copies: the prerequisites of the policy's first one and its
+// precedence, and the rules of replica, vault and mirror copies.
+#include "Db/Cursor/ArchAdjustNewSnapshotCopyPrecendence.h"
+#include "platform/jobs/EvTask.h"
+#include "tests/service/policycreation/copies/CopiesTestKit.h"
+
+namespace {
+
+using copiestest::CopiesTest;
+
+class SnapshotCopy : public CopiesTest {
+protected:
+    static CreateArchGroupCopyArgs_t snap(const std::string& name, uint64_t extendedFlags = 0, int mirror = 0) {
+        CreateArchGroupCopyArgs_t a = args(name);
+        a.isSnapCopy = 1;
+        a.isMirrorCopy = mirror;
+        a.extendedFlags = extendedFlags;
+        return a;
+    }
+    unsigned status(CreateArchGroupCopyArgs_t a) {
+        CreateArchGroupCopyRet_t ret;
+        return create(a, ret);
+    }
+    std::string precedences() {
+        return catalog.text("SELECT group_concat(name || ':' || copy, ' ') FROM (SELECT * FROM archGroupCopy "
+                            "ORDER BY id)");
+    }
+    // Policy 10 with synchronous copies Sync1 and Sync2, selective Select and
+    // primary snapshot copy Snap (its default snapshot copy).
+    long long withPrimarySnap() {
+        made(args("Sync1"));
+        made(args("Sync2"));
+        CreateArchGroupCopyArgs_t selective = args("Select");
+        selective.type = 2;
+        selective.selectionType = 8;
+        made(selective);
+        return made(snap("Snap"));
+    }
+};
+
+TEST_F(SnapshotCopy, FirstSnapshotCopyTakesTheFirstSynchronousPrecedence) {
+    sql("UPDATE archGroup SET flags = 32768 | 4 WHERE id = 10");  // left by an earlier snapshot copy
+    const long long snapId = withPrimarySnap();
+    EXPECT_EQ(precedences(), "Sync1:2 Sync2:3 Select:4 Snap:1");
+    EXPECT_EQ(number("SELECT defaultSnapCopy FROM archGroup WHERE id = 10"), snapId);
+    EXPECT_EQ(number("SELECT flags FROM archGroup WHERE id = 10"), 32768 | 4);
+    EXPECT_EQ(count("archSelectiveCopy"), 1);
+    // The property, the alert and the backup copy schedule of the first snapshot copy.
+    EXPECT_EQ(number("SELECT startTime FROM archMaterializeSnapshotProp WHERE archGroupId = 10 AND enabled = 1 "
+                     "AND numPeriod = 1 AND calendarId = 1"),
+              -midnight());
+    EXPECT_EQ(count("archBackupCopyFallenBehindAlert WHERE archGroupId = 10 AND enabled = 1"), 1);
+    EXPECT_EQ(count("TM_Task WHERE archGroupId = 10 AND taskType = 2"), 1);
+    // A snapshot copy on a policy without a snapshot copy is not on the auto-copy schedule.
+    EXPECT_EQ(count("TM_DefaultScheduleEntity WHERE copyId = " + std::to_string(snapId)), 0);
+
+    // A second snapshot copy meets the primary one: no property, no new precedence.
+    const long long second = made(snap("Snap2"));
+    EXPECT_EQ(copyColumn(second, "copy"), 5);
+    EXPECT_EQ(count("archMaterializeSnapshotProp"), 1);
+    EXPECT_EQ(count("TM_DefaultScheduleEntity WHERE copyId = " + std::to_string(second)), 1);
+}
+
+TEST_F(SnapshotCopy, PrecedenceBatchResults) {
+    made(args("Sync"));
+    const long long snapId = made(snap("Snap"));
+    struct Case {
+        const char* name;
+        std::string copyId;
+        int errorCode;
+    } cases[] = {
+        {"no such copy", "999", 100},
+        {"not a snapshot copy", "(SELECT id FROM archGroupCopy WHERE name = 'Sync')", 102},
+    };
+    for (const Case& c : cases) {
+        ArchAdjustNewSnapshotCopyPrecendence adjust(nullptr);
+        adjust.setValues(static_cast<int>(number("SELECT " + c.copyId)));
+        ASSERT_EQ(getOneRow(adjust, false, -1, 0), 0) << c.name;
+        EXPECT_EQ(adjust.getDataPtr()->errorCode, c.errorCode) << c.name;
+    }
+    // Without a synchronous copy nothing moves.
+    sql("DELETE FROM archGroupCopy WHERE name = 'Sync'; UPDATE archGroupCopy SET type = 9");
+    ArchAdjustNewSnapshotCopyPrecendence adjust(nullptr);
+    adjust.setValues(static_cast<int>(snapId));
+    ASSERT_EQ(getOneRow(adjust, false, -1, 0), 0);
+    EXPECT_EQ(adjust.getDataPtr()->errorCode, 103);
+    EXPECT_EQ(copyColumn(snapId, "copy"), 1);
+}
+
+TEST_F(SnapshotCopy, SnapshotCopiesThatNeedAPrimaryOne) {
+    made(args("Sync"));
+    CreateArchGroupCopyArgs_t selective = snap("Selective");
+    selective.type = 2;
+    struct Case {
+        const char* name;
+        CreateArchGroupCopyArgs_t args;
+        unsigned status;
+        const char* line;
+    } cases[] = {
+        {"selective", selective, 83, "Unable to create a selective snap copy. Please create a primary snap copy first."},
+        {"mirror", snap("Mirror", 0, 1), 84, "Unable to create a mirror snap copy. Please create a primary snap copy "
+                                             "first."},
+        {"replica", snap("Replica", 0x100), 145, "Unable to create an copy. Please create a primary snap copy first."},
+    };
+    for (Case& c : cases) {
+        EXPECT_EQ(status(c.args), c.status) << c.name;
+        EXPECT_TRUE(log.contains(c.line)) << c.name;
+    }
+    EXPECT_EQ(count("archGroupCopy"), 1);
+    // The option lets a snapshot copy skip the first-snapshot steps.
+    CreateArchGroupCopyArgs_t skipped = snap("Skipped", 0, 1);
+    skipped.optionFlags = 0x800;
+    made(skipped);
+    EXPECT_EQ(count("archMaterializeSnapshotProp"), 0);
+}
+
+TEST_F(SnapshotCopy, FirstSnapshotPrerequisiteFailures) {
+    made(args("Sync"));
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "ArchSetBackupCopyFallenBehindInfo");
+    EXPECT_EQ(status(snap("Snap")), 83u);
+    EXPECT_TRUE(log.contains("Unable to configure backup copy fallen behind alert for the storage policy[10]. "
+                             "retCode [2001]."));
+    EXPECT_EQ(count("archMaterializeSnapshotProp"), 0);
+
+    // A schedule that cannot be made is raised but does not stop the creation.
+    EvTask::failNext(5, "refused");
+    log.clear();
+    made(snap("Snap"));
+    EXPECT_TRUE(log.contains("Error creating snap to tape schedule for new copy [Snap] of storage policy [Gold]"));
+    ASSERT_EQ(log.events().size(), 1u);
+    EXPECT_EQ(log.events()[0].messageId, 0x23000F28);
+}
+
+TEST_F(SnapshotCopy, DisabledBackupCopyScheduleIsEnabled) {
+    made(args("Sync"));
+    sql("INSERT INTO TM_Task (taskId, taskType, archGroupId, disabled) VALUES (77, 2, 10, 1)");
+    EvTask::clearSubmitted();
+    made(snap("Snap"));
+    EXPECT_TRUE(log.contains("Enabling default snap to tape schedule [77] as it is disabled"));
+    EXPECT_EQ(EvTask::submitted().size(), 1u);
+    EXPECT_EQ(count("TM_Task"), 1);
+    // Skipping the schedule leaves the job manager alone.
+    sql("DELETE FROM archGroupCopy; DELETE FROM archMaterializeSnapshotProp; UPDATE archGroup SET defaultSnapCopy = 0");
+    EvTask::clearSubmitted();
+    CreateArchGroupCopyArgs_t a = snap("Again");
+    CreateArchGroupCopyRet_t ret;
+    ASSERT_EQ(hx.createArchGroupCopy(&a, &ret, "", true), 0u);
+    EXPECT_TRUE(EvTask::submitted().empty());
+}
+
+TEST_F(SnapshotCopy, ReplicaAndMirrorDefaults) {
+    const long long primary = withPrimarySnap();
+    CreateArchGroupCopyArgs_t replica = snap("Replica", 0x100);
+    replica.sourceCopyId = primary;
+    const long long replicaId = made(replica);
+    EXPECT_EQ(replica.extendedFlags, 0x100u | 0x80000u);  // the first becomes the default replica
+    EXPECT_EQ(copyColumn(replicaId, "extendedFlags") & 0x80000, 0x80000);
+
+    CreateArchGroupCopyArgs_t mirror = snap("Mirror", 0x100, 1);
+    mirror.sourceCopyId = primary;
+    made(mirror);
+    EXPECT_EQ(mirror.extendedFlags & 0x80000, 0x80000u);
+
+    CreateArchGroupCopyArgs_t secondReplica = snap("Replica2", 0x100);
+    secondReplica.sourceCopyId = primary;
+    EXPECT_EQ(made(secondReplica) > 0, true);
+    EXPECT_EQ(secondReplica.extendedFlags & 0x80000, 0u);  // a default exists: an ordinary replica
+
+    secondReplica = snap("Replica3", 0x100 | 0x80000);
+    secondReplica.sourceCopyId = primary;
+    EXPECT_EQ(status(secondReplica), 210u);
+    CreateArchGroupCopyArgs_t secondMirror = snap("Mirror2", 0x100 | 0x80000, 1);
+    secondMirror.sourceCopyId = primary;
+    EXPECT_EQ(status(secondMirror), 211u);
+}
+
+TEST_F(SnapshotCopy, SnapshotChainDepthAndSourceInUse) {
+    const long long primary = withPrimarySnap();
+    CreateArchGroupCopyArgs_t level1 = snap("Level1", 0x100);
+    level1.sourceCopyId = primary;
+    const long long first = made(level1);
+    CreateArchGroupCopyArgs_t level2 = snap("Level2", 0x100);
+    level2.sourceCopyId = first;
+    const long long second = made(level2);
+    // Level1 already feeds Level2.
+    CreateArchGroupCopyArgs_t sibling = snap("Sibling", 0x100);
+    sibling.sourceCopyId = first;
+    EXPECT_EQ(status(sibling), 227u);
+    EXPECT_TRUE(log.contains("Unable to create copy. Source Copy is already used as a source for another copy."));
+    // Below Level2 the chain would have four nodes.
+    CreateArchGroupCopyArgs_t level3 = snap("Level3", 0x100);
+    level3.sourceCopyId = second;
+    EXPECT_EQ(status(level3), 226u);
+    EXPECT_TRUE(log.contains("Unable to create copy. Cannot create a copy with more than 3 nodes."));
+    // The primary snapshot copy may feed several.
+    CreateArchGroupCopyArgs_t another = snap("Another", 0x100);
+    another.sourceCopyId = primary;
+    made(another);
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// The hidden transitive copy of media refresh and the settings row that the
+// media refresh handler reads.
+#include "Db/Proc/archTransitiveCopyCreate.h"
+#include "Db/Tbl/archCopyMediaRefreshProp.h"
+#include "platform/db/DBProcRegistry.h"
+#include "tests/service/policycreation/copies/CopiesTestKit.h"
+
+namespace {
+
+using copiestest::CopiesTest;
+
+class TransitiveCopy : public CopiesTest {
+protected:
+    static CreateArchGroupCopyArgs_t refreshed(const std::string& name) {
+        CreateArchGroupCopyArgs_t a = args(name);
+        a.copyFlags = 0x2000000;
+        a.MR_flags = 3;
+        a.MR_daysAfterWritten = 30;
+        a.MR_daysBeforeAged = 7;
+        a.MR_percentage = 80;
+        return a;
+    }
+};
+
+TEST_F(TransitiveCopy, TransitiveCopyIsRecordedForTheMediaRefreshHandler) {
+    made(args("Primary"));
+    const long long id = made(refreshed("Refreshed"));
+    EXPECT_TRUE(log.contains("Created transitive copy for new copy [Refreshed] of storage policy [Gold]"));
+    ArchCopyMediaRefreshProp_t prop;
+    ASSERT_EQ(hx.getMediaRefreshingProp(static_cast<int>(id), prop), 0);
+    EXPECT_EQ(prop.flags, 3);
+    EXPECT_EQ(prop.daysAfterWritten, 30);
+    EXPECT_EQ(prop.daysBeforeAged, 7);
+    EXPECT_EQ(prop.percentage, 80);
+    const std::string target = std::to_string(prop.targetCopyId);
+    EXPECT_EQ(copyColumn(prop.targetCopyId, "type"), 5);
+    EXPECT_EQ(copyColumn(prop.targetCopyId, "sourceCopyId"), id);
+    EXPECT_EQ(copyColumn(prop.targetCopyId, "archGroupId"), 10);
+    EXPECT_EQ(copyColumn(prop.targetCopyId, "copy"), 3);
+
+    // Run again (a copy update), the copy keeps its transitive copy and takes the new settings.
+    ArchTransitiveCopyCreate again(nullptr);
+    again.setValues(static_cast<int>(id), 1, 60, 14, 50);
+    ASSERT_EQ(getOneRow(again, false, -1, 0), 0);
+    EXPECT_EQ(again.getDataPtr()->retVal, 0);
+    EXPECT_EQ(again.getDataPtr()->newCopyId, prop.targetCopyId);
+    EXPECT_EQ(count("archCopyMediaRefreshProp WHERE daysAfterWritten = 60 AND percentage = 50"), 1);
+    EXPECT_EQ(count("archGroupCopy WHERE type = 5"), 1);
+}
+
+TEST_F(TransitiveCopy, TransitiveCopyFailuresRollTheCopyBack) {
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2019, "archTransitiveCopyCreate");
+    CreateArchGroupCopyArgs_t a = refreshed("Refreshed");
+    CreateArchGroupCopyRet_t ret;
+    EXPECT_EQ(create(a, ret), 2019u);
+    EXPECT_TRUE(log.contains("Error creating transitive copy for new copy [Refreshed] of storage policy [Gold]"));
+    EXPECT_EQ(count("archGroupCopy"), 0);
+
+    // A procedure that reports an error code.
+    const zk::db::ProcBody original =
+        zk::db::replaceProcedure("archTransitiveCopyCreate", [](zk::db::ProcCall& call) {
+            call.yield({zk::db::DBValue(9LL), zk::db::DBValue(0LL)});
+            return 0;
+        });
+    log.clear();
+    EXPECT_EQ(create(a, ret), 2u);
+    zk::db::replaceProcedure("archTransitiveCopyCreate", original);
+    // The log writes the eight tabs escaped.
+    EXPECT_TRUE(log.contains("Error [9] happened while creating transitive copy for new copy [Refreshed] of storage "
+                             "policy [Gold]\\t\\t\\t\\t\\t\\t\\t\\t  CopyId [" + std::to_string(ret.archCopyId) +
+                             "] MR_flags [3] MR_daysAfterWritten [30] MR_daysBeforeAged [7] MR_percentage [80]"));
+    EXPECT_EQ(count("archGroupCopy"), 0);
+}
+
+TEST_F(TransitiveCopy, NoTransitiveCopyForAnUnknownCopy) {
+    ArchTransitiveCopyCreate create(nullptr);
+    create.setValues(404, 0, 0, 0, 0);
+    ASSERT_EQ(getOneRow(create, false, -1, 0), 0);
+    EXPECT_EQ(create.getDataPtr()->retVal, 1);
+    EXPECT_EQ(count("archCopyMediaRefreshProp"), 0);
+}
+
+}  // namespace
