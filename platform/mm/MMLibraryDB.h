@@ -23,7 +23,11 @@ public:
     // transaction: 0, or -1 with the error state holding the database's code
     // (100 when there is no such library).
     int getInfo(int libraryId, MMLibrary_t& library, DBtran* tran);
+    // The record of the library that holds the drive pool, as getInfo.
+    int getInfoByDrvPoolId(int drivePoolId, MMLibrary_t& library, DBtran* tran);
 
 private:
+    int readLibrary(const char* sql, int id, MMLibrary_t& library, DBtran* tran);
+
     MMDebug& m_debug;
 };

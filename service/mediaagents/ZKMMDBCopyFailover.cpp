@@ -128,3 +128,25 @@ int ZKMMDBCopyFailover::getPrefferedMediaAgent(int copyId, int, long long, int, 
     setError(firstState, "No media agent of copy [" + std::to_string(copyId) + "] can be used");
     return firstState;
 }
+
+int ZKMMDBCopyFailover::addCFCandidate(int copyId, int drivePoolId, int hostClientId, int flag, int spareGroupId,
+                                       bool hardwareCompressed, DBtran* tran)
+{
+    clearError();
+    MMDataPath table(tran);
+    MMDataPath_t row{};
+    row.CopyId = copyId;
+    row.DrivePoolId = drivePoolId;
+    row.HostClientId = hostClientId;
+    row.Flag = flag;
+    row.SpareGroupId = spareGroupId;
+    row.IsHardwareCompressed = hardwareCompressed ? 1 : 0;
+    table.setValues(&row);
+    const int rc = table.rowInsert(true);
+    if (rc != 0) {
+        setError(rc, table.getErrorStr(rc));
+        m_debug.Debug("ZKMMDBCopyFailover::addCFCandidate", "Data path of copy [%d] not added: [%d] [%s]", copyId, rc,
+                      table.getErrorStr(rc));
+    }
+    return rc;
+}

@@ -16,6 +16,10 @@ public:
     // path with the lowest id. 0, or the database's result (100 when the copy
     // has no data path), which getErrorCode repeats.
     int getActiveCandidate(int copyId, MMDataPath_t& rec, DBtran* tran);
+    // Adds a data path to the copy; flag 1 makes it the default one. 0, or the
+    // database's error, which getErrorCode repeats.
+    int addCFCandidate(int copyId, int drivePoolId, int hostClientId, int flag, int spareGroupId,
+                       bool hardwareCompressed, DBtran* tran);
 
     // Hands out the copy's data paths, the default one first, as an array of
     // count records that deleteList frees (null when count is 0). 0, or the
