@@ -105,6 +105,7 @@ public:
 #include "frame/handlers/passphrases.inc"
 #include "frame/handlers/policy.inc"
 #include "frame/handlers/policycreation.inc"
+#include "frame/handlers/policydeletion.inc"
 #include "frame/handlers/policyupdates.inc"
 #include "frame/handlers/recoverystats.inc"
 #include "frame/handlers/restorelookups.inc"
