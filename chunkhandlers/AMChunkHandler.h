@@ -176,6 +176,12 @@ protected:
     // lock (ReaderCreation.h).
     template <class Procedure, class Bind>
     bool createReadersWith(int jobId, int readersWanted, bool trial, const char* procedureName, Bind&& bind);
+    // The same steps for a handler that names the operation (the lock's caller
+    // and the log tag) and says itself what it tries, announce(log), and what
+    // follows when no reader came, noReader(log).
+    template <class Procedure, class Bind, class Announce, class NoReader>
+    bool createReadersThrough(int jobId, bool trial, const char* operation, const char* procedureName, Bind&& bind,
+                              Announce&& announce, NoReader&& noReader);
     // The media agents of the job's active stream records (status 1 or 2) on
     // the source or the destination side, by client id, of one source copy or
     // of every one for copy 0 (with whileHoldingResources, only while the

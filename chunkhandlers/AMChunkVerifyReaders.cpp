@@ -70,45 +70,27 @@ bool AMChunkVerifyHandler::createNewReadersBasedOnJobPhase(int jobId, int reader
     return createReadersWith<AMChunkVerify2CreateNewStream>(jobId, readersWanted, jobPhase, trial);
 }
 
-// The error code is not reset on entry: without a reader or a limit row, the
-// code the handler held before decides the outcome.
 template <class Procedure>
 bool AMChunkVerifyHandler::createReadersWith(int jobId, int readersWanted, int jobPhase, bool trial) {
     using kind = ReaderCreationKind<Procedure>;
-    const std::string tag = logTag(kind::operation);
-    EvDebug* log = getDebugHandler();
-    HeldJobLock lock(*this, tag, jobId);
-    if (!lock) return jobLockRefused(tag, jobId);
-    TrialTransaction tran(trial);
-    if (const int started = tran.start(); started != 0) {
-        log->debug("Error starting transaction in %s: %s", tag.c_str(), tran.errorText(started));
-        setErrorCode(started);
-        return false;
-    }
-    Procedure procedure(tran.get());
-    procedure.setValues(jobId, "", 0, 0, readersWanted, trial ? 1 : 0);
-    if (kind::byJobPhase)
-        log->DebugJobLvl(kLogTag, kDetailLevel, jobId, "Try to get [%d] new Stream for JobPhas [%d]", readersWanted,
-                         jobPhase);
-    else
-        log->DebugJobLvl(kLogTag, kDetailLevel, jobId, "Try to get [%d] new StreamReader", readersWanted);
-    bool made = false;
-    const int rc = readCreatedReaders(procedure, *this, *log, jobId, made);
-    if (rc != zk::db::DB_NO_DATA) {
-        log->DebugJob(tag.c_str(), jobId, "Error in stored procedure %s: %s", kind::procedureName,
-                      procedure.getErrorStr(rc));
-        setDatabaseFailure();
-        return false;
-    }
-    if (made) {
-        setErrorCode(0);
-        return true;
-    }
-    if (kind::byJobPhase)
-        noStreamInPhase(jobId);
-    else
-        reportNoReaderMade(*this, m_messageContainer, *log, jobId);
-    return false;
+    const auto bind = [&](Procedure& procedure) {
+        procedure.setValues(jobId, "", 0, 0, readersWanted, trial ? 1 : 0);
+    };
+    const auto announce = [&](EvDebug& log) {
+        if (kind::byJobPhase)
+            log.DebugJobLvl(kLogTag, kDetailLevel, jobId, "Try to get [%d] new Stream for JobPhas [%d]", readersWanted,
+                            jobPhase);
+        else
+            log.DebugJobLvl(kLogTag, kDetailLevel, jobId, "Try to get [%d] new StreamReader", readersWanted);
+    };
+    const auto noReader = [&](EvDebug& log) {
+        if (kind::byJobPhase)
+            noStreamInPhase(jobId);
+        else
+            reportNoReaderMade(*this, m_messageContainer, log, jobId);
+    };
+    return createReadersThrough<Procedure>(jobId, trial, kind::operation, kind::procedureName, bind, announce,
+                                           noReader);
 }
 
 void AMChunkVerifyHandler::noStreamInPhase(int jobId) {

@@ -78,11 +78,10 @@ void reportNoReaderMade(ArchBaseError& errors, EvMessageContainer& messages, EvD
 // The whole creation of a handler whose readers come from one creating
 // procedure. The error code is not reset on entry: without a reader or a
 // limit row, the code the handler held before decides the outcome.
-template <class Procedure, class Bind>
-bool AMChunkHandler::createReadersWith(int jobId, int readersWanted, bool trial, const char* procedureName,
-                                       Bind&& bind) {
-    using namespace readercreation;
-    const std::string tag = logTag("createNewReaders");
+template <class Procedure, class Bind, class Announce, class NoReader>
+bool AMChunkHandler::createReadersThrough(int jobId, bool trial, const char* operation, const char* procedureName,
+                                          Bind&& bind, Announce&& announce, NoReader&& noReader) {
+    const std::string tag = logTag(operation);
     EvDebug* log = getDebugHandler();
     HeldJobLock lock(*this, tag, jobId);
     if (!lock) return jobLockRefused(tag, jobId);
@@ -94,7 +93,7 @@ bool AMChunkHandler::createReadersWith(int jobId, int readersWanted, bool trial,
     }
     Procedure procedure(tran.get());
     bind(procedure);
-    log->DebugJobLvl(kLogTag, kDetailLevel, jobId, "Try to get [%d] new StreamReader", readersWanted);
+    announce(*log);
     bool made = false;
     const int rc = readCreatedReaders(procedure, *this, *log, jobId, made);
     if (rc != zk::db::DB_NO_DATA) {
@@ -104,9 +103,20 @@ bool AMChunkHandler::createReadersWith(int jobId, int readersWanted, bool trial,
         return false;
     }
     if (!made) {
-        reportNoReaderMade(*this, m_messageContainer, *log, jobId);
+        noReader(*log);
         return false;
     }
     setErrorCode(0);
     return true;
+}
+
+template <class Procedure, class Bind>
+bool AMChunkHandler::createReadersWith(int jobId, int readersWanted, bool trial, const char* procedureName,
+                                       Bind&& bind) {
+    using namespace readercreation;
+    const auto announce = [&](EvDebug& log) {
+        log.DebugJobLvl(kLogTag, kDetailLevel, jobId, "Try to get [%d] new StreamReader", readersWanted);
+    };
+    const auto noReader = [&](EvDebug& log) { reportNoReaderMade(*this, m_messageContainer, log, jobId); };
+    return createReadersThrough<Procedure>(jobId, trial, "createNewReaders", procedureName, bind, announce, noReader);
 }
