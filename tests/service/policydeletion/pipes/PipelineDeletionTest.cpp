@@ -157,13 +157,16 @@ TEST_F(PipelineDeletion, ByInterfacesFailuresKeepEveryPair) {
         Point point;
         int passes, code;
         const char* logged;
+        const char* alsoLogged = "";
     };
     const std::vector<Fault> faults = {
         {Point::Start, 0, 1025, "Error starting transaction with error [1025]"},
         // The rows of a direction cannot be read to their end: no pair may go
         // without its request.
-        {Point::Fetch, 1, 2010, "Error deleting interface pair for clientGroup [40] and clientGroup [41] with error [2]"},
-        {Point::Fetch, 3, 2010, "Error deleting interface pair for clientGroup [40] and clientGroup [41] with error [2]"},
+        {Point::Fetch, 1, 2010, "Error deleting interface pair for clientGroup [40] and clientGroup [41] with error [2]",
+         "Error during deleting archpipeline entries. Error : ["},
+        {Point::Fetch, 3, 2010, "Error deleting interface pair for clientGroup [40] and clientGroup [41] with error [2]",
+         "Error during deleting archpipeline entries. Error : ["},
         {Point::Commit, 0, 1025, "Error committing transaction with error [1025]"},
     };
     for (const Fault& f : faults) {
@@ -172,9 +175,9 @@ TEST_F(PipelineDeletion, ByInterfacesFailuresKeepEveryPair) {
         EXPECT_EQ(hx.deleteArchPipeLineByInterfaces(0, 0, "a", "b", 40, 41, nullptr), 2) << f.logged;
         zk::db::faults::clearAll();
         EXPECT_TRUE(log.contains(f.logged)) << f.logged;
+        EXPECT_TRUE(log.contains(f.alsoLogged)) << f.alsoLogged;
         EXPECT_EQ(pairIds(), "1,2,3,4,5,6,7") << f.logged;
     }
-    EXPECT_TRUE(log.contains("Error during deleting archpipeline entries."));
 }
 
 }  // namespace

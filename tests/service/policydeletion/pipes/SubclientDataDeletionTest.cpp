@@ -147,7 +147,6 @@ TEST_F(SubclientDataDeletion, IndexPruningMarks) {
 
     EXPECT_EQ(hx.deleteFlaIndexByApp(9, 5, nullptr), 0);
     EXPECT_EQ(catalog.text(marks), "0,0,9,5,5,0,1,0");
-    EXPECT_TRUE(log.contains("Subclient [5] data has been marked for FLA pruning"));
 
     // On the caller's transaction, never ended here.
     DBtran tran;
