@@ -58,6 +58,10 @@
 #include "Db/Tbl/archDB2Log.h"
 #include "Db/Tbl/archFileCopyDedup.h"
 #include "Db/Tbl/archFileCopy.h"
+#include "Db/Tbl/ArchPipelineJobList.h"
+#include "Db/Tbl/archContentIndexingAged.h"
+#include "Db/Proc/DeleteBackupByAppId.h"
+#include "Db/Proc/ArchFLAIndexingAgeBulk.h"
 #include "Db/Tbl/ArchCompanyEncProperties.h"
 #include "Db/Tbl/ArchMasterKeyToRevoke.h"
 #include "Db/Tbl/archFileSIDBKeys.h"
@@ -385,6 +389,10 @@ TEST(Family, RowsDescribeTheirObject) {
     AMChunkRecoverDDBGetReaders_t2 recoverReaderInfo;
     AMChunkRecoverDDBGetNextChunks_t2 recoverNextChunks;
     ArchChunkToRecoverDDBHandleReportStatus_t2 recoverVolumeReport;
+    ArchPipelineJobList_t2 pipelineJobList;
+    ArchContentIndexingAged_t2 contentIndexingAged;
+    DeleteBackupByAppId_t2 deleteBackupByApp;
+    ArchFLAIndexingAgeBulk_t2 flaIndexingAge;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -649,6 +657,11 @@ TEST(Family, RowsDescribeTheirObject) {
          "ArchMediaRefreshingMoveRefreshedMedia"},
         {"media refresh moved chunks", &mediaRefreshMoveChunks, 2, -1, "", "i|s1025|",
          "ArchChunkToMediaRefreshMoveRefreshedChunks"},
+        {"pipeline job list", &pipelineJobList, 1, -1, "", "i|i|i|i|", "ArchPipelineJobList"},
+        {"content index pruning marks", &contentIndexingAged, 1, -1, "", "i|i|i|i|i|i|i|i|",
+         "ArchContentIndexingAged"},
+        {"subclient data deletion", &deleteBackupByApp, 2, -1, "", "i|", "DeleteBackupByAppId"},
+        {"FLA index pruning marks", &flaIndexingAge, 2, -1, "", "i|", "ArchFLAIndexingAgeBulk"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;

@@ -1,0 +1,46 @@
+// Body of DeleteBackupByAppId: deletes the backup data of a subclient, its
+// archive files with their copies. One row, retVal: 0 deleted (also when the
+// subclient has none), 92 refused because a valid copy of one of its archive
+// files lies on a WORM copy (extendedFlags bit kWormCopyExtendedFlag), which
+// must keep it. The catalogue keeps no record of mounted snapshots, so this
+// body never answers 85 (snapshots still mounted).
+#include "platform/db/DBProcRegistry.h"
+
+namespace archmgr::catalog {
+namespace {
+
+using namespace zk::db;
+
+constexpr long long kDeleted = 0;
+constexpr long long kDataOnWorm = 92;
+
+constexpr const char* kWormDataSql =
+    "SELECT 1 FROM archFile f JOIN archFileCopy c ON c.archFileId = f.id AND c.quadrelId = f.quadrelId"
+    " JOIN archGroupCopy g ON g.id = c.archCopyId"
+    " WHERE f.appId = ? AND c.isValid = 1 AND (g.extendedFlags & 4294967296) <> 0 LIMIT 1";
+constexpr const char* kDeleteCopiesSql =
+    "DELETE FROM archFileCopy WHERE (archFileId, quadrelId) IN (SELECT id, quadrelId FROM archFile WHERE appId = ?)";
+constexpr const char* kDeleteFilesSql = "DELETE FROM archFile WHERE appId = ?";
+
+// Input: subclient id. Output: retVal.
+int deleteBackupByAppIdBody(ProcCall& call) {
+    DBRowValues worm;
+    int rc = call.queryOne(kWormDataSql, {call.input(0)}, worm);
+    if (rc == DB_OK) {
+        call.yield({DBValue(kDataOnWorm)});
+        return DB_OK;
+    }
+    if (rc != DB_NO_DATA) return rc;
+    for (const char* sql : {kDeleteCopiesSql, kDeleteFilesSql}) {
+        rc = call.exec(sql, {call.input(0)});
+        if (rc != DB_OK && rc != DB_NO_DATA) return rc;
+    }
+    call.yield({DBValue(kDeleted)});
+    return DB_OK;
+}
+
+const ProcRegistrar registrar("DeleteBackupByAppId", &deleteBackupByAppIdBody,
+                              {kWormDataSql, kDeleteCopiesSql, kDeleteFilesSql});
+
+}  // namespace
+}  // namespace archmgr::catalog

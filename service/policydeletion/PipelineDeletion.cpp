@@ -1,0 +1,77 @@
+// Deletion of data interface pairs by row id and by client, on the caller's
+// transaction or in one of its own. The work queue hears of each deleted
+// pair, or of the deleted client, on the same transaction.
+#include <string>
+#include <vector>
+
+#include "Db/Tbl/archPipeline.h"
+#include "frame/ArchiveManagerHX.h"
+#include "platform/db/DBResult.h"
+#include "service/common/CatalogReads.h"
+#include "service/policycreation/WildcardDIPWorkqueueParams.h"
+#include "service/policydeletion/CallerOrOwnTran.h"
+#include "service/policydeletion/PairDeletionSteps.h"
+#include "service/policydeletion/PipelineDeletionRecords.h"
+
+namespace {
+
+constexpr const char* kTagById = "ArMgrHX::deleteArchPipeLine";
+constexpr const char* kTagByClient = "ArMgrHX::deleteArchPipeLineByClient";
+constexpr const char* kGatherFailed = "the work-queue requests of the pair could not be gathered";
+
+}  // namespace
+
+int ArchiveManagerHX::deleteArchPipeLine(DeleteArchPipeLineArgs_t* args, DeleteArchPipeLineRet_t*) {
+    const unsigned long id = static_cast<unsigned long>(args->id);
+    amhx::CallerOrOwnTran tran(args->tran);
+    if (int rc = tran.start(); rc != zk::db::DB_OK) {
+        log().Debug(kTagById, "Error starting transaction in ArMgrHX::deleteArchPipeLine(). - %s", tran.errorText(rc));
+        return 2;
+    }
+    ArchPipeline pipes(tran.inUse());
+    // The whole id is bound: one that the id column cannot hold names no pair.
+    pipes.setWhere("id = %lld", amhx::idValue(args->id));
+    std::vector<std::string> params;
+    if (fillWildCardDIPsDeleteParams(params, pipes) != 0) {
+        log().Debug(kTagById, "Error deleting interface pair [%lu] in archPipeline table. - %s", id, kGatherFailed);
+        return 2;
+    }
+    if (int rc = amhx::deleteMatchingPairs(pipes); rc != zk::db::DB_OK) {
+        log().Debug(kTagById, "Error deleting interface pair [%lu] in archPipeline table. - %s", id,
+                    pipes.getErrorStr(rc));
+        return 2;
+    }
+    if (amhx::submitDIPDeleteRequests(log(), kTagById, params, tran.inUse()) != 0) return 2;
+    if (int rc = tran.commit(); rc != zk::db::DB_OK) {
+        log().Debug(kTagById, "Error committing transaction in ArMgrHX::deleteArchPipeLine(). - [%d, %s]", rc,
+                    tran.errorText(rc));
+        return 2;
+    }
+    return 0;
+}
+
+// The work queue hears of the deleted client before its pairs go, whether or
+// not it has any.
+int ArchiveManagerHX::deleteArchPipeLineByClient(int clientId, DBtran* callerTran) {
+    amhx::CallerOrOwnTran tran(callerTran);
+    if (int rc = tran.start(); rc != zk::db::DB_OK) {
+        log().Debug(kTagByClient, "Error starting transaction with error [%d]: %s", rc, tran.errorText(rc));
+        return 2;
+    }
+    if (SubmitWorkQueueRequestForDIPClientUpdate(clientId, App::WILDCARD_DIP_CLIENT_DELETED, tran.inUse()) != 0) {
+        log().Debug(kTagByClient, "Error updating archPipelineFirewall entries for client [%d]", clientId);
+        return 2;
+    }
+    ArchPipeline pipes(tran.inUse());
+    pipes.setWhere("srcClientId = %d or destClientId = %d", clientId, clientId);
+    if (int rc = amhx::deleteMatchingPairs(pipes); rc != zk::db::DB_OK) {
+        log().Debug(kTagByClient, "Error deleting interface pair for client [%d] with error [%d]: %s", clientId, rc,
+                    pipes.getErrorStr(rc));
+        return 2;
+    }
+    if (int rc = tran.commit(); rc != zk::db::DB_OK) {
+        log().Debug(kTagByClient, "Error committing transaction with error [%d]: %s", rc, tran.errorText(rc));
+        return 2;
+    }
+    return 0;
+}

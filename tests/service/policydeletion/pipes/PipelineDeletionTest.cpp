@@ -1,0 +1,183 @@
+// Deletion of data interface pairs by id, by client and by interfaces: the
+// rows go, the work queue hears of each on the same transaction, and a
+// failure of any step leaves every pair in place.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frame/ArchiveManagerHX.h"
+#include "platform/db/DBFaults.h"
+#include "platform/db/DBtran.h"
+#include "platform/log/LogCapture.h"
+#include "service/policycreation/WildcardDIPWorkqueueParams.h"
+#include "service/policydeletion/PipelineDeletionRecords.h"
+#include "tests/support/TestCatalog.h"
+#include "tests/support/workqueue/WorkQueueStub.h"
+
+namespace {
+
+using App::WildcardDIPWorkqueueParams;
+using zk::db::faults::Point;
+
+// Pairs 1 and 2 are one pair between clients 900 and 910 in both directions;
+// 3 joins the same clients over other interfaces; 4 to 7 have group ends.
+constexpr const char* kPairs =
+    "INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId, destInterface, srcGroupId, destGroupId)"
+    " VALUES (1, 900, 'c-eth0', 910, 'm-eth0', 0, 0), (2, 910, 'm-eth0', 900, 'c-eth0', 0, 0),"
+    " (3, 900, 'c-eth1', 910, 'm-eth1', 0, 0), (4, 0, 'g-if', 910, 'm-if', 40, 0),"
+    " (5, 910, 'm-if', 0, 'g-if', 0, 40), (6, 0, 'a', 0, 'b', 40, 41), (7, 0, 'b', 0, 'a', 41, 40)";
+
+class PipelineDeletion : public zk::test::CatalogTest {
+protected:
+    void SetUp() override { ASSERT_EQ(catalog.exec(kPairs), 0); }
+
+    std::string pairIds() const {
+        return catalog.text("SELECT coalesce(group_concat(id, ','), '') FROM (SELECT id FROM archPipeline ORDER BY id)");
+    }
+
+    // The pair id and request type of each token submitted since the first,
+    // as "id:type".
+    std::vector<std::string> tokens(size_t first = 0) const {
+        std::vector<std::string> out;
+        for (size_t i = first; i < queue.calls().size(); ++i) {
+            const WorkQueueStubCall& call = queue.calls()[i];
+            WildcardDIPWorkqueueParams token;
+            EXPECT_EQ(token.unserialize(call.params), 0);
+            EXPECT_EQ(call.tokenType, 54);
+            const long long* pairId = token.getNumber(WildcardDIPWorkqueueParams::kPairId);
+            out.push_back(std::to_string(pairId ? *pairId : -1) + ":" +
+                          std::to_string(*token.getNumber(WildcardDIPWorkqueueParams::kRequestType)));
+        }
+        return out;
+    }
+
+    int deleteById(uint64_t id, DBtran* tran = nullptr) {
+        DeleteArchPipeLineArgs_t args;
+        args.id = id;
+        args.tran = tran;
+        return hx.deleteArchPipeLine(&args, nullptr);
+    }
+
+    zk::test::WorkQueueStub queue{ARCHMGR_WORKQUEUE_STUB_DIR};
+    zk::log::Capture log;
+    ArchiveManagerHX hx{nullptr};
+};
+
+TEST_F(PipelineDeletion, ById) {
+    EXPECT_EQ(deleteById(3), 0);
+    EXPECT_EQ(pairIds(), "1,2,4,5,6,7");
+    EXPECT_EQ(tokens(), (std::vector<std::string>{"3:2"}));
+    EXPECT_NE(queue.calls()[0].tran, nullptr);
+    EXPECT_TRUE(log.contains("Submitting workqueue token WORK_TOKEN_WILDCARD_DIP [54] params:["));
+
+    // No such row, or an id whose low half names a row: nothing goes, nothing is announced.
+    EXPECT_EQ(deleteById(99), 0);
+    EXPECT_EQ(deleteById(0x100000000ULL + 1), 0);
+    EXPECT_EQ(pairIds(), "1,2,4,5,6,7");
+    EXPECT_EQ(queue.calls().size(), 1u);
+
+    queue.refuse(true);
+    EXPECT_EQ(deleteById(1), 2);
+    EXPECT_TRUE(log.contains("Failed to submit workqueue token WORK_TOKEN_WILDCARD_DIP [54] params:["));
+    EXPECT_EQ(pairIds(), "1,2,4,5,6,7");
+
+    // On the caller's transaction the caller decides.
+    queue.refuse(false);
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    EXPECT_EQ(deleteById(1, &tran), 0);
+    EXPECT_TRUE(tran.isActive());
+    EXPECT_EQ(queue.calls().back().tran, &tran);
+    tran.rollbackTran();
+    EXPECT_EQ(pairIds(), "1,2,4,5,6,7");
+}
+
+TEST_F(PipelineDeletion, ByClientAnnouncesTheClientFirst) {
+    queue.refuse(true);
+    EXPECT_EQ(hx.deleteArchPipeLineByClient(910, nullptr), 2);
+    EXPECT_TRUE(log.contains("Error updating archPipelineFirewall entries for client [910]"));
+    EXPECT_EQ(pairIds(), "1,2,3,4,5,6,7");
+
+    queue.refuse(false);
+    EXPECT_EQ(hx.deleteArchPipeLineByClient(910, nullptr), 0);
+    EXPECT_EQ(pairIds(), "6,7");
+    EXPECT_EQ(hx.deleteArchPipeLineByClient(555, nullptr), 0);  // announced without pairs too
+    ASSERT_EQ(queue.calls().size(), 3u);
+    for (const std::string& params : {queue.calls()[1].params, queue.calls()[2].params}) {
+        WildcardDIPWorkqueueParams token;
+        ASSERT_EQ(token.unserialize(params), 0);
+        EXPECT_EQ(*token.getNumber(WildcardDIPWorkqueueParams::kRequestType), 8);
+        EXPECT_NE(token.getRecord(WildcardDIPWorkqueueParams::kClient), nullptr);
+    }
+}
+
+TEST_F(PipelineDeletion, ByInterfacesDeletesBothDirections) {
+    struct Case {
+        const char* what;
+        int srcClient, destClient;
+        const char *srcIf, *destIf;
+        int srcGroup, destGroup;
+        const char* left;
+        std::vector<std::string> tokens;  // the given direction's first
+    };
+    const std::vector<Case> cases = {
+        {"between clients", 900, 910, "c-eth0", "m-eth0", 0, 0, "3,4,5,6,7", {"1:2", "2:2"}},
+        {"from the reverse end", 910, 900, "m-eth0", "c-eth0", 0, 0, "3,4,5,6,7", {"2:2", "1:2"}},
+        {"group to client", 1, 910, "g-if", "m-if", 40, 0, "1,2,3,6,7", {"4:2", "5:2"}},
+        {"client to group", 910, 1, "m-if", "g-if", 0, 40, "1,2,3,6,7", {"5:2", "4:2"}},
+        {"group to group, client ids unused", 910, 900, "a", "b", 40, 41, "1,2,3,4,5", {"6:2", "7:2"}},
+        {"a crafted name widens nothing", 900, 910, "c-eth0' OR '1'='1", "m-eth0' OR '1'='1", 0, 0,
+         "1,2,3,4,5,6,7", {}},
+        {"no such pair", 900, 910, "c-eth0", "m-eth1", 0, 0, "1,2,3,4,5,6,7", {}},
+    };
+    for (const Case& c : cases) {
+        const size_t before = queue.calls().size();
+        EXPECT_EQ(hx.deleteArchPipeLineByInterfaces(c.srcClient, c.destClient, c.srcIf, c.destIf, c.srcGroup,
+                                                    c.destGroup, nullptr),
+                  0)
+            << c.what;
+        EXPECT_EQ(pairIds(), c.left) << c.what;
+        EXPECT_EQ(tokens(before), c.tokens) << c.what;
+        ASSERT_EQ(catalog.exec("DELETE FROM archPipeline"), 0);
+        ASSERT_EQ(catalog.exec(kPairs), 0);
+    }
+}
+
+TEST_F(PipelineDeletion, ByInterfacesFailuresKeepEveryPair) {
+    // A refused submission after both directions were deleted.
+    queue.refuse(true);
+    EXPECT_EQ(hx.deleteArchPipeLineByInterfaces(900, 910, "c-eth0", "m-eth0", 0, 0, nullptr), 2);
+    EXPECT_EQ(queue.calls().size(), 1u);  // the first refusal stops the call
+    EXPECT_TRUE(log.contains("Failed to submit workqueue token WORK_TOKEN_WILDCARD_DIP [54]"));
+    EXPECT_EQ(pairIds(), "1,2,3,4,5,6,7");
+    queue.refuse(false);
+
+    struct Fault {
+        Point point;
+        int passes, code;
+        const char* logged;
+        const char* alsoLogged = "";
+    };
+    const std::vector<Fault> faults = {
+        {Point::Start, 0, 1025, "Error starting transaction with error [1025]"},
+        // The rows of a direction cannot be read to their end: no pair may go
+        // without its request.
+        {Point::Fetch, 1, 2010, "Error deleting interface pair for clientGroup [40] and clientGroup [41] with error [2]",
+         "Error during deleting archpipeline entries. Error : ["},
+        {Point::Fetch, 3, 2010, "Error deleting interface pair for clientGroup [40] and clientGroup [41] with error [2]",
+         "Error during deleting archpipeline entries. Error : ["},
+        {Point::Commit, 0, 1025, "Error committing transaction with error [1025]"},
+    };
+    for (const Fault& f : faults) {
+        log.clear();
+        zk::db::faults::injectAfter(f.point, f.passes, f.code);
+        EXPECT_EQ(hx.deleteArchPipeLineByInterfaces(0, 0, "a", "b", 40, 41, nullptr), 2) << f.logged;
+        zk::db::faults::clearAll();
+        EXPECT_TRUE(log.contains(f.logged)) << f.logged;
+        EXPECT_TRUE(log.contains(f.alsoLogged)) << f.alsoLogged;
+        EXPECT_EQ(pairIds(), "1,2,3,4,5,6,7") << f.logged;
+    }
+}
+
+}  // namespace

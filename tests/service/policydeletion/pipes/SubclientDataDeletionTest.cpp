@@ -1,0 +1,173 @@
+// A subclient's pipe configuration and backup data deleted, a job's pipeline
+// job list cleaned up, and a subclient's indexes marked for pruning.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frame/ArchiveManagerHX.h"
+#include "platform/db/DBFaults.h"
+#include "platform/db/DBProcRegistry.h"
+#include "platform/db/DBtran.h"
+#include "platform/log/LogCapture.h"
+#include "service/mediaagents/MediaAgentMsgs.h"
+#include "service/policydeletion/PipelineDeletionRecords.h"
+#include "tests/support/ProcedureStandIn.h"
+#include "tests/support/TestCatalog.h"
+
+namespace {
+
+using zk::db::faults::Point;
+
+// The answer of the stand-in of the data deletion procedure, which first
+// deletes the subclient's archive files as the real one would.
+int g_answer = 0;
+int deletingThenAnswering(zk::db::ProcCall& call) {
+    const int rc = call.exec("DELETE FROM archFile WHERE appId = ?", {call.input(0)});
+    if (rc != zk::db::DB_OK) return rc;
+    call.yield({zk::db::DBValue(static_cast<long long>(g_answer))});
+    return zk::db::DB_OK;
+}
+
+int refusingFlaMark(zk::db::ProcCall& call) {
+    call.yield({zk::db::DBValue(7LL)});
+    return zk::db::DB_OK;
+}
+
+class SubclientDataDeletion : public zk::test::CatalogTest {
+protected:
+    zk::log::Capture log;
+    ArchiveManagerHX hx{nullptr};
+};
+
+TEST_F(SubclientDataDeletion, PipeConfiguration) {
+    ASSERT_EQ(catalog.exec("INSERT INTO archPipeConfig (appNumber) VALUES (7), (8)"), 0);
+    GetArchConfigArgs_t args;
+    args.appNumber = 7;
+    EXPECT_EQ(hx.deleteArchConfig(&args, nullptr), 0);
+    EXPECT_EQ(hx.deleteArchConfig(&args, nullptr), 0);  // none left is no failure
+    args.appNumber = 0x100000000ULL + 8;                 // names no subclient, never app 8
+    EXPECT_EQ(hx.deleteArchConfig(&args, nullptr), 0);
+    EXPECT_EQ(catalog.text("SELECT group_concat(appNumber) FROM archPipeConfig"), "8");
+
+    args.appNumber = 8;
+    zk::db::faults::injectNext(Point::Commit, 1025);
+    EXPECT_EQ(hx.deleteArchConfig(&args, nullptr), 2);
+    EXPECT_TRUE(log.contains("Error committing transaction ArMgrHX::deleteArchConfig() with error [1025]"));
+    zk::db::faults::injectNext(Point::Start, 1025);
+    EXPECT_EQ(hx.deleteArchConfig(&args, nullptr), 2);
+    EXPECT_TRUE(log.contains("Error starting transaction in ArMgrHX::deleteArchConfig():"));
+    EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archPipeConfig"), 1);
+}
+
+// Subclient 5 has two archive files on copy 1, subclient 6 one on copy 2.
+class AppDataDeletion : public SubclientDataDeletion {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(catalog.exec("INSERT INTO archGroupCopy (id, extendedFlags) VALUES (1, 0), (2, 0);"
+                               " INSERT INTO archFile (id, quadrelId, appId) VALUES (10, 2, 5), (11, 2, 5), (12, 2, 6);"
+                               " INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES"
+                               " (10, 2, 1, 1), (11, 2, 1, 1), (12, 2, 2, 1)"),
+                  0);
+    }
+    std::string filesLeft() const {
+        return catalog.text("SELECT group_concat(id) || '/' || (SELECT group_concat(archFileId) FROM archFileCopy)"
+                            " FROM archFile");
+    }
+};
+
+TEST_F(AppDataDeletion, DeletesTheSubclientsData) {
+    EXPECT_EQ(hx.deleteArchStuffForAppId(5, nullptr), 0);
+    EXPECT_EQ(filesLeft(), "12/12");
+    EXPECT_EQ(hx.deleteArchStuffForAppId(0x100000000UL + 6, nullptr), 0);  // never subclient 6
+    EXPECT_EQ(filesLeft(), "12/12");
+
+    // On the caller's transaction the caller decides.
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    EXPECT_EQ(hx.deleteArchStuffForAppId(6, &tran), 0);
+    EXPECT_TRUE(tran.isActive());
+    tran.rollbackTran();
+    EXPECT_EQ(filesLeft(), "12/12");
+}
+
+TEST_F(AppDataDeletion, RefusalsAndErrorsRollBack) {
+    ASSERT_EQ(catalog.exec("UPDATE archGroupCopy SET extendedFlags = 4294967296 WHERE id = 1"), 0);
+    EXPECT_EQ(hx.deleteArchStuffForAppId(5, nullptr), 92);
+    EXPECT_TRUE(log.contains("Valid data for AppId [5] exist in worm storage and can not be deleted."));
+    ASSERT_EQ(catalog.exec("UPDATE archFileCopy SET isValid = 0"), 0);  // no valid data on WORM any more
+    ASSERT_EQ(catalog.exec("UPDATE archGroupCopy SET extendedFlags = 0"), 0);
+
+    // The stand-in's deletion is undone by the rollback.
+    zk::test::ProcedureStandIn standIn("DeleteBackupByAppId", &deletingThenAnswering);
+    struct Case {
+        int answer;
+        const char* logged;
+    };
+    for (const Case& c : {Case{85, "Snapshot are still mounted for AppId [5]. Try again later."},
+                          Case{2019, "Database error for AppId [5]: "}}) {
+        g_answer = c.answer;
+        EXPECT_EQ(hx.deleteArchStuffForAppId(5, nullptr), c.answer) << c.logged;
+        EXPECT_TRUE(log.contains(c.logged)) << c.logged;
+        EXPECT_EQ(filesLeft(), "10,11,12/10,11,12") << c.logged;
+    }
+    g_answer = 0;
+    zk::db::faults::injectNext(Point::Call, 2010, "DeleteBackupByAppId");
+    EXPECT_EQ(hx.deleteArchStuffForAppId(5, nullptr), 2010);
+    EXPECT_TRUE(log.contains("Database error for AppId [5]: "));
+    zk::db::faults::injectNext(Point::Commit, 1025);
+    EXPECT_EQ(hx.deleteArchStuffForAppId(5, nullptr), 1025);
+    EXPECT_TRUE(log.contains("Error committing transaction: [1025, "));
+    zk::db::faults::injectNext(Point::Start, 1025);
+    EXPECT_EQ(hx.deleteArchStuffForAppId(5, nullptr), 2);
+    EXPECT_TRUE(log.contains("Error starting transaction: "));
+    EXPECT_EQ(filesLeft(), "10,11,12/10,11,12");
+}
+
+TEST_F(SubclientDataDeletion, PipeJobCleanup) {
+    ASSERT_EQ(catalog.exec("INSERT INTO ArchPipelineJobList (id, jobId, quadrelId, count) VALUES"
+                           " (1, 10, 2, 1), (2, 10, 2, 3), (1, 10, 3, 1), (1, 11, 2, 1)"),
+              0);
+    EXPECT_EQ(hx.cleanUpPipeJobs(10, 2), 0);
+    EXPECT_EQ(hx.cleanUpPipeJobs(10, 2), 0);  // none left
+    EXPECT_EQ(catalog.text("SELECT group_concat(jobId || '/' || quadrelId) FROM ArchPipelineJobList"), "10/3,11/2");
+    ASSERT_EQ(catalog.exec("DROP TABLE ArchPipelineJobList"), 0);
+    EXPECT_EQ(hx.cleanUpPipeJobs(11, 2), 2);
+    EXPECT_TRUE(log.contains("Error deleting archPipelineJobList record for job [11] quadrel [2]: "));
+}
+
+TEST_F(SubclientDataDeletion, IndexPruningMarks) {
+    const std::string marks =
+        "SELECT group_concat(archFileId || ',' || quadrelId || ',' || cloudId || ',' || appId || ',' || pruneType ||"
+        " ',' || agedFlag || ',' || operationType || ',' || jobId, ' ') FROM archContentIndexingAged";
+    EXPECT_EQ(hx.deleteOnlineContentIndexByApp(3, 2, 5, nullptr), 0);
+    EXPECT_EQ(hx.deleteOnlineContentIndexByApp(3, 2, 5, nullptr), 0);  // a row each time
+    EXPECT_EQ(catalog.text(marks), "0,2,3,5,2,0,1,0 0,2,3,5,2,0,1,0");
+    ASSERT_EQ(catalog.exec("DELETE FROM archContentIndexingAged"), 0);
+
+    EXPECT_EQ(hx.deleteFlaIndexByApp(9, 5, nullptr), 0);
+    EXPECT_EQ(catalog.text(marks), "0,0,9,5,5,0,1,0");
+
+    // On the caller's transaction, never ended here.
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    EXPECT_EQ(hx.deleteOnlineContentIndexByApp(3, 2, 6, &tran), 0);
+    EXPECT_EQ(hx.deleteFlaIndexByApp(9, 6, &tran), 0);
+    EXPECT_TRUE(tran.isActive());
+    tran.rollbackTran();
+    EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archContentIndexingAged"), 1);
+
+    zk::db::faults::injectNext(Point::Call, 2010, "ArchFLAIndexingAgeBulk");
+    EXPECT_EQ(hx.deleteFlaIndexByApp(9, 5, nullptr), 2);
+    EXPECT_TRUE(log.contains("Error adding subclient [5] data for FLA pruning. Error code: [2010]"));
+    {
+        zk::test::ProcedureStandIn refusing("ArchFLAIndexingAgeBulk", &refusingFlaMark);
+        EXPECT_EQ(hx.deleteFlaIndexByApp(9, 5, nullptr), 2);
+        EXPECT_TRUE(log.contains("Error adding subclient [5] data for FLA pruning. Error code: [7]"));
+    }
+    ASSERT_EQ(catalog.exec("DROP TABLE archContentIndexingAged"), 0);
+    EXPECT_EQ(hx.deleteOnlineContentIndexByApp(3, 2, 5, nullptr), 2);
+    EXPECT_TRUE(log.contains("ArMgrHX::deleteOnlineContentIndexByApp: "));
+}
+
+}  // namespace
