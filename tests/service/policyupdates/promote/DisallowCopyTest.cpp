@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Db/Proc/archDisallowCopyByCopyID.h"
-#include "support/TestCatalog.h"
+#include "tests/support/TestCatalog.h"
 
 namespace {
 
