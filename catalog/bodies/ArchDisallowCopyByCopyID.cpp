@@ -21,8 +21,8 @@ using namespace zk::db;
 constexpr long long kInsideRange = 1;
 constexpr long long kOutsideWindow = 0;
 
-#define ARCH_DISALLOW_WAITING_ROWS                                                                        \
-    "UPDATE JMJobDataStats SET disabled = disabled | 1"                                                   \
+#define ARCH_DISALLOW_WAITING_ROWS                                                                       \
+    "UPDATE JMJobDataStats SET disabled = disabled | 1"                                                  \
     " WHERE archGrpCopyId = ? AND status IN (101, 102, 103) AND (disabled & 1) = 0 AND EXISTS (SELECT 1" \
     " FROM JMBkpStats B WHERE B.jobId = JMJobDataStats.jobId AND B.quadrelId = JMJobDataStats.quadrelId AND "
 

@@ -59,13 +59,12 @@ bool ZKManageDBForJM::areBackupJobsRunningForArchGroup(unsigned long long archGr
 }
 
 bool ZKManageDBForJM::areAdminJobsRunningForArchGroupCopy(unsigned long long archGroupId, unsigned long long copyId,
-                                                          bool& running, DBtran* tran, bool,
-                                                          const std::string& opTypes, std::string* list) {
+                                                          bool& running, DBtran* tran, bool, const std::string& opTypes,
+                                                          std::string* list) {
     const auto types = numbersOf(opTypes);
     if (!types) return false;
     std::vector<zk::db::DBRowValues> rows;
-    if (zk::db::queryRows(tran, kAdminJobsSql,
-                          {static_cast<long long>(archGroupId), static_cast<long long>(copyId)},
+    if (zk::db::queryRows(tran, kAdminJobsSql, {static_cast<long long>(archGroupId), static_cast<long long>(copyId)},
                           rows) != zk::db::DB_OK)
         return false;
     if (list) list->clear();

@@ -11,8 +11,9 @@
 #include "service/policyupdates/PrimaryCopyPromotionSteps.h"
 #include "service/policyupdates/PrimaryCopyRecords.h"
 
+using amhx::kPromotionLogTag;
+
 namespace {
-constexpr const char* kTag = "ArchiveManagerHX::setPrimaryCopy";
 // Non-zero: a promotion that leaves jobs behind forces no full backups.
 constexpr const char* kPreventFulls = "MMCONFIG_CONFIG_PREVENT_CONVERT_TO_FULL_ON_COPY_PROMOTION";
 }  // namespace
@@ -32,15 +33,14 @@ int ArchiveManagerHX::setPrimaryCopy(SetPrimaryCopyArgs_t* args, SetPrimaryCopyR
     // Ids go to the catalogue as 32-bit values: one that does not fit names
     // no row, never the row of its low half.
     if (!amhx::columns32(args->archGroupId, args->oldCopyId, args->newCopyId, args->userId > 0 ? args->userId : 0)) {
-        log().Debug(kTag, "Storage Policy [%llu], copies [%llu, %llu] or user [%lld] out of range.", args->archGroupId,
-                    args->oldCopyId, args->newCopyId, args->userId);
+        log().Debug(kPromotionLogTag, "Storage Policy [%llu], copies [%llu, %llu] or user [%lld] out of range.",
+                    args->archGroupId, args->oldCopyId, args->newCopyId, args->userId);
         return 2;
     }
     PromotedCopy_t promoted;
     if (args->oldCopyId != 0) {
         if (int status = refusePrimaryCopyPromotion(*args, result, promoted)) return status;
     }
-    return amhx::onCallerOrOwnTran(args->tran, log(), kTag, "setPrimaryCopy", [&](DBtran* tran) {
-        return swapPrimaryCopy(*args, promoted, preventFulls, tran);
-    });
+    return amhx::onCallerOrOwnTran(args->tran, log(), kPromotionLogTag, "setPrimaryCopy",
+                                   [&](DBtran* tran) { return swapPrimaryCopy(*args, promoted, preventFulls, tran); });
 }

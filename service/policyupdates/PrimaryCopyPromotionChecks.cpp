@@ -16,8 +16,10 @@
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
 
+using amhx::kPromotionLogTag;
+using amhx::logId;
+
 namespace {
-constexpr const char* kTag = "ArchiveManagerHX::setPrimaryCopy";
 
 constexpr int kEventNoPermission = 0xD0000D9;
 constexpr int kEventJobCheckFailed = 0xD00005F;
@@ -40,8 +42,6 @@ constexpr int kUncopiedSkyletDriveJobs = 2;
 // Auxiliary copy and media refresh jobs.
 constexpr const char* kCopyJobTypes = "(13, 104, 74)";
 
-unsigned long ul(int id) { return static_cast<unsigned long>(id); }
-
 struct Ids {
     int policy;
     int oldCopy;
@@ -59,18 +59,18 @@ int checkNewCopy(EvDebug& log, const Ids& ids, PromotedCopy_t& promoted) {
     copy.setWhere("id = %d", ids.newCopy);
     const int rc = getOneRow(copy, false, -1, 0);
     if (rc != DB_OK) {
-        log.Debug(kTag, "Error retrieving copy [%lu] for Storage Policy [%lu]: %s", ul(ids.newCopy), ul(ids.policy),
-                  copy.getErrorStr(rc));
+        log.Debug(kPromotionLogTag, "Error retrieving copy [%lu] for Storage Policy [%lu]: %s", logId(ids.newCopy),
+                  logId(ids.policy), copy.getErrorStr(rc));
         return kStatusFailed;
     }
     const ArchGroupCopy_t& row = *copy.getDataPtr();
     if (row.type == kSelectiveCopy || row.isSnapCopy != 0) {
-        log.Debug(kTag, "Can't set %s copy [%lu] as new primary copy.", row.type == kSelectiveCopy ? "selective" : "snapshot",
-                  ul(ids.newCopy));
+        log.Debug(kPromotionLogTag, "Can't set %s copy [%lu] as new primary copy.",
+                  row.type == kSelectiveCopy ? "selective" : "snapshot", logId(ids.newCopy));
         return kStatusCannotBePrimary;
     }
     if (row.isActive == 0) {
-        log.Debug(kTag, "Can't set inactive copy [%lu] as new primary copy.", ul(ids.newCopy));
+        log.Debug(kPromotionLogTag, "Can't set inactive copy [%lu] as new primary copy.", logId(ids.newCopy));
         return kStatusInactive;
     }
     promoted = {row.copy, row.sourceCopyId, row.maxStreamNum};
@@ -85,16 +85,16 @@ int checkUncopiedJobs(EvDebug& log, const Ids& ids, bool allowUncopiedJobs) {
     int state = 0;
     const int rc = getNextRow(check, &state, -1, 0);
     if (rc != DB_OK) {
-        log.Debug(kTag, "Error checking uncopied jobs: %s", check.getErrorStr(rc));
+        log.Debug(kPromotionLogTag, "Error checking uncopied jobs: %s", check.getErrorStr(rc));
         return kStatusFailed;
     }
     const int answer = check.getDataPtr()->retVal;
     if (answer == kUncopiedJobs && !allowUncopiedJobs) {
-        log.Debug(kTag, "There are jobs that need to be copied from the current primary copy.");
+        log.Debug(kPromotionLogTag, "There are jobs that need to be copied from the current primary copy.");
         return kStatusCannotBePrimary;
     }
     if (answer == kUncopiedSkyletDriveJobs) {
-        log.Debug(kTag, "There are SkyletDrive jobs that need to be copied from the current primary copy.");
+        log.Debug(kPromotionLogTag, "There are SkyletDrive jobs that need to be copied from the current primary copy.");
         return kStatusUncopiedSkyletDriveJobs;
     }
     return 0;
@@ -108,8 +108,9 @@ int checkSpoolSource(EvDebug& log, const Ids& ids, int sourceCopyId) {
     rule.setWhere("copyId = %d", sourceCopyId);
     int rc = getOneRow(rule, false, -1, 0);
     if (rc != DB_OK) {
-        log.Debug(kTag, "Error retrieving aging rule information for copy [%lu] for Storage Policy [%lu]: %s",
-                  ul(ids.oldCopy), ul(ids.policy), rule.getErrorStr(rc));
+        log.Debug(kPromotionLogTag,
+                  "Error retrieving aging rule information for copy [%lu] for Storage Policy [%lu]: %s",
+                  logId(ids.oldCopy), logId(ids.policy), rule.getErrorStr(rc));
         return kStatusFailed;
     }
     if (rule.getDataPtr()->retentionDays != 0 || rule.getDataPtr()->fullCycles != 0) return 0;
@@ -119,15 +120,15 @@ int checkSpoolSource(EvDebug& log, const Ids& ids, int sourceCopyId) {
     other.setTop(1);
     rc = getOneRow(other, false, -1, 0);
     if (rc == DB_NO_DATA) {
-        log.Debug(kTag,
+        log.Debug(kPromotionLogTag,
                   "There will be no destination copy for spool copy[%d] after promoting this copy to Primary for "
                   "Storage Policy [%lu]",
-                  sourceCopyId, ul(ids.policy));
+                  sourceCopyId, logId(ids.policy));
         return kStatusSpoolWithoutDestination;
     }
     if (rc != DB_OK) {
-        log.Debug(kTag, "Error retrieving copy information for copy [%lu] for Storage Policy [%lu]: %s",
-                  ul(ids.oldCopy), ul(ids.policy), other.getErrorStr(rc));
+        log.Debug(kPromotionLogTag, "Error retrieving copy information for copy [%lu] for Storage Policy [%lu]: %s",
+                  logId(ids.oldCopy), logId(ids.policy), other.getErrorStr(rc));
         return kStatusFailed;
     }
     return 0;
@@ -143,14 +144,15 @@ int ArchiveManagerHX::refusePrimaryCopyPromotion(const SetPrimaryCopyArgs_t& arg
         int state = 0;
         const int rc = getNextRow(check, &state, -1, 0);
         if (rc != DB_OK) {
-            log().Debug(kTag, "Error to check security permission to promote copy[%lu] as primary.", ul(ids.newCopy));
+            log().Debug(kPromotionLogTag, "Error to check security permission to promote copy[%lu] as primary.",
+                        logId(ids.newCopy));
             return kStatusFailed;
         }
         const PrimaryCopyPromotionSecurityCheck_t& answer = *check.getDataPtr();
         if (answer.o_hasPermission == 0) {
             const bool demotion = answer.o_noPermissionAtLevel == kDemotionLevel;
             const char* permission = demotion ? "Create Storage Policy Copy" : "Create Storage Policy";
-            log().Debug(kTag,
+            log().Debug(kPromotionLogTag,
                         demotion ? "User[%s] does not have %s permission on Global policy [%s] to depromote Primary "
                                    "Copy to Secondary Copy."
                                  : "User[%s] does not have %s permission on Global policy [%s] to promote Secondary "
@@ -164,14 +166,17 @@ int ArchiveManagerHX::refusePrimaryCopyPromotion(const SetPrimaryCopyArgs_t& arg
     bool running = false;
     if (!ZKManageDBForJM::areBackupJobsRunningForArchGroup(args.archGroupId, running, nullptr, false, 0,
                                                            &ret.runningJobs)) {
-        log().Debug(kTag, "ZKManageDBForJM::areBackupJobsRunningForArchGroup failed for AG [%lu]. Unable to set primary copy.",
-                    ul(ids.policy));
+        log().Debug(
+            kPromotionLogTag,
+            "ZKManageDBForJM::areBackupJobsRunningForArchGroup failed for AG [%lu]. Unable to set primary copy.",
+            logId(ids.policy));
         m_event.MajorEvent(kEventJobCheckFailed, 0, 0);
         return kStatusJobCheckFailed;
     }
     if (running) {
-        log().Debug(kTag, "There are running backup jobs for AG [%lu]. Unable to set primary copy. Running jobs [%s]",
-                    ul(ids.policy), ret.runningJobs.c_str());
+        log().Debug(kPromotionLogTag,
+                    "There are running backup jobs for AG [%lu]. Unable to set primary copy. Running jobs [%s]",
+                    logId(ids.policy), ret.runningJobs.c_str());
         m_event << ret.runningJobs.c_str();
         m_event.MajorEvent(kEventJobsRunning, 0, 0);
         return kStatusJobsRunning;
@@ -180,18 +185,19 @@ int ArchiveManagerHX::refusePrimaryCopyPromotion(const SetPrimaryCopyArgs_t& arg
         if (!ZKManageDBForJM::areAdminJobsRunningForArchGroupCopy(args.archGroupId, static_cast<unsigned>(copyId),
                                                                   running, nullptr, false, kCopyJobTypes,
                                                                   &ret.runningJobs)) {
-            log().Debug(kTag,
-                        "ZKManageDBForJM::areAuxCopyJobsRunningForArchGroup failed for AG [%lu] AGC[%lu]. Unable to set "
-                        "primary copy.",
-                        ul(ids.policy), ul(copyId));
+            log().Debug(
+                kPromotionLogTag,
+                "ZKManageDBForJM::areAuxCopyJobsRunningForArchGroup failed for AG [%lu] AGC[%lu]. Unable to set "
+                "primary copy.",
+                logId(ids.policy), logId(copyId));
             m_event.MajorEvent(kEventJobCheckFailed, 0, 0);
             return kStatusJobCheckFailed;
         }
         if (running) {
-            log().Debug(kTag,
+            log().Debug(kPromotionLogTag,
                         "There are running auxCopy or Media Refresh jobs for AG [%lu]. Unable to set primary copy. "
                         "Running jobs [%s]",
-                        ul(ids.policy), ret.runningJobs.c_str());
+                        logId(ids.policy), ret.runningJobs.c_str());
             m_event << ret.runningJobs.c_str();
             m_event.MajorEvent(kEventJobsRunning, 0, 0);
             return kStatusJobsRunning;

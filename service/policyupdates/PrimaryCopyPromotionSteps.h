@@ -12,6 +12,12 @@ struct PromotedCopy_t {
 
 namespace amhx {
 
+// The tag of the promotion's log lines.
+constexpr const char* kPromotionLogTag = "ArchiveManagerHX::setPrimaryCopy";
+
+// An id of the promotion as its log lines print it (%lu).
+inline unsigned long logId(int id) { return static_cast<unsigned long>(id); }
+
 // A media-management setting of the promotion (MMConfigs, read without a
 // transaction), or fallback when it cannot be read.
 int promotionSetting(const char* name, int fallback);

@@ -20,8 +20,10 @@
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
 
+using amhx::kPromotionLogTag;
+using amhx::logId;
+
 namespace {
-constexpr const char* kTag = "ArchiveManagerHX::setPrimaryCopy";
 
 constexpr int kEventPrimaryCopyChanged = 0xD00008C;
 
@@ -42,8 +44,6 @@ constexpr int kDisallowInsideRange = 1;
 constexpr const char* kAllowMigratedPromotion =
     "MMCONFIG_ALLOW_SECONDARY_COPY_PROMOTION_TO_PRIMARY_FOR_MIGRATED_POLICY";
 
-unsigned long ul(int id) { return static_cast<unsigned long>(id); }
-
 // The old copy's window and precedence, client-side dedup
 // carried over and the new copy's precedence and source.
 int exchangeRoles(EvDebug& log, const SetPrimaryCopyArgs_t& args, const PromotedCopy_t& promoted, int policy,
@@ -52,8 +52,8 @@ int exchangeRoles(EvDebug& log, const SetPrimaryCopyArgs_t& args, const Promoted
     old.setWhere("id = %d", oldCopy);
     int rc = getOneRow(old, false, -1, 0);
     if (rc != DB_OK) {
-        log.Debug(kTag, "Error retrieving copy [%lu] for Storage Policy [%lu]: %s", ul(oldCopy), ul(policy),
-                  old.getErrorStr(rc));
+        log.Debug(kPromotionLogTag, "Error retrieving copy [%lu] for Storage Policy [%lu]: %s", logId(oldCopy),
+                  logId(policy), old.getErrorStr(rc));
         return kStatusFailed;
     }
     ArchGroupCopy_t& oldRow = *old.getDataPtr();
@@ -66,19 +66,20 @@ int exchangeRoles(EvDebug& log, const SetPrimaryCopyArgs_t& args, const Promoted
     if (oldCameFirst) oldRow.copy = promoted.precedence;
     if (args.allowUncopiedJobs || oldCameFirst) {
         if ((rc = old.rowUpdate(nullptr)) != DB_OK) {
-            log.Debug(kTag, "Error updating copy [%lu]: %s", ul(oldCopy), old.getErrorStr(rc));
+            log.Debug(kPromotionLogTag, "Error updating copy [%lu]: %s", logId(oldCopy), old.getErrorStr(rc));
             return kStatusFailed;
         }
     }
     if (oldRow.dedupeFlags & kClientSideDedup) {
-        log.DebugLvl(kTag, 3, "Check and enable client side dedup on the new primary copy if it is a dedup copy.");
+        log.DebugLvl(kPromotionLogTag, 3,
+                     "Check and enable client side dedup on the new primary copy if it is a dedup copy.");
         ArchGroupCopy dedup(tran);
         dedup.setWhere("id = %d AND (dedupeFlags & %d)>0 AND (dedupeFlags & %d)<=0 ", newCopy, kDedupCopy,
                        kClientSideDedup);
         rc = dedup.rowUpdate("dedupeFlags = dedupeFlags|%d", kClientSideDedup);
         if (rc != DB_OK && rc != DB_NO_DATA) {
-            log.Debug(kTag, "Error updating client side dedup for copy [%lu] for Storage Policy [%lu]: %s", ul(newCopy),
-                      ul(policy), dedup.getErrorStr(rc));
+            log.Debug(kPromotionLogTag, "Error updating client side dedup for copy [%lu] for Storage Policy [%lu]: %s",
+                      logId(newCopy), logId(policy), dedup.getErrorStr(rc));
             return kStatusFailed;
         }
     }
@@ -88,7 +89,7 @@ int exchangeRoles(EvDebug& log, const SetPrimaryCopyArgs_t& args, const Promoted
     rc = oldCameFirst ? fresh.rowUpdate("copy = %d, sourceCopyId = 0", oldPrecedence)
                       : fresh.rowUpdate("sourceCopyId = 0");
     if (rc != DB_OK) {
-        log.Debug(kTag, "Error updating copy [%lu]: %s", ul(newCopy), fresh.getErrorStr(rc));
+        log.Debug(kPromotionLogTag, "Error updating copy [%lu]: %s", logId(newCopy), fresh.getErrorStr(rc));
         return kStatusFailed;
     }
     return 0;
@@ -102,10 +103,10 @@ int releaseDataPathsAndWaits(EvDebug& log, const SetPrimaryCopyArgs_t& args, int
     int state = 0;
     int rc = getNextRow(reset, &state, -1, 0);
     if (rc != DB_OK) {
-        log.Debug(kTag,
+        log.Debug(kPromotionLogTag,
                   "Error resetting subclient datapath flags for archive group to use copy datapaths rather than "
                   "subclient datapaths. AGId = %lu, Error: (%d) %s",
-                  ul(policy), rc, reset.getErrorStr(rc));
+                  logId(policy), rc, reset.getErrorStr(rc));
         return kStatusFailed;
     }
     reset.closeCursor();
@@ -115,7 +116,7 @@ int releaseDataPathsAndWaits(EvDebug& log, const SetPrimaryCopyArgs_t& args, int
     state = 0;
     rc = getNextRow(disallow, &state, -1, 0);
     if (rc != DB_OK && rc != DB_NO_DATA) {
-        log.Debug(kTag, "Error disable to-be-copied backups of archGroupId [%lu]: %s", ul(policy),
+        log.Debug(kPromotionLogTag, "Error disable to-be-copied backups of archGroupId [%lu]: %s", logId(policy),
                   disallow.getErrorStr(rc));
         return kStatusFailed;
     }
@@ -131,17 +132,17 @@ struct SwappedNames {
 // The new primary adds data paths automatically and combines
 // no streams; the old primary combines streams exactly when it multiplexes.
 int settleCopies(EvDebug& log, int maxStreams, int oldCopy, int newCopy, DBtran* tran, SwappedNames& names) {
-    log.Debug(kTag, "Setting data path & media configuration after copy promotion.");
+    log.Debug(kPromotionLogTag, "Setting data path & media configuration after copy promotion.");
     ArchGroupCopy fresh(tran);
     fresh.setWhere("id = %d", newCopy);
     if (getOneRow(fresh, false, -1, 0) != DB_OK) {
-        log.Debug(kTag, "Failed to fetch newly promoted primary copy [%lu] details.", ul(newCopy));
+        log.Debug(kPromotionLogTag, "Failed to fetch newly promoted primary copy [%lu] details.", logId(newCopy));
         return kStatusFailed;
     }
     ArchGroupCopy old(tran);
     old.setWhere("id  = %d", oldCopy);
     if (getOneRow(old, false, -1, 0) != DB_OK) {
-        log.Debug(kTag, "Failed to fetch new promoted secondary copy [%lu] details.", ul(oldCopy));
+        log.Debug(kPromotionLogTag, "Failed to fetch new promoted secondary copy [%lu] details.", logId(oldCopy));
         return kStatusFailed;
     }
     ArchGroupCopy_t& primary = *fresh.getDataPtr();
@@ -149,11 +150,12 @@ int settleCopies(EvDebug& log, int maxStreams, int oldCopy, int newCopy, DBtran*
     primary.maxStreamNum = 0;
     int rc = fresh.rowUpdate(nullptr);
     if (rc != DB_OK) {
-        log.Debug(kTag, "Failed to set ZKA_AUTO_ADD_DATAPATHS on newly promoted primary copy [%s] details. Error Code [%d]",
+        log.Debug(kPromotionLogTag,
+                  "Failed to set ZKA_AUTO_ADD_DATAPATHS on newly promoted primary copy [%s] details. Error Code [%d]",
                   primary.name, rc);
         return rc;
     }
-    log.Debug(kTag, "Set AUTO ADD DATAPATHS on newly promoted primary copy [%s] details.", primary.name);
+    log.Debug(kPromotionLogTag, "Set AUTO ADD DATAPATHS on newly promoted primary copy [%s] details.", primary.name);
     ArchGroupCopy_t& secondary = *old.getDataPtr();
     secondary.flags &= ~kAutoAddDataPaths;
     if (secondary.maxMultiplex > 0) {
@@ -165,11 +167,13 @@ int settleCopies(EvDebug& log, int maxStreams, int oldCopy, int newCopy, DBtran*
     }
     secondary.flags &= ~kCopyFlag2000000;
     if ((rc = old.rowUpdate(nullptr)) != DB_OK) {
-        log.Debug(kTag, "Failed to set combine streams & multiplex factor on newly promoted secondary copy [%s]. Error Code [%d]",
-                  secondary.name, rc);
+        log.Debug(
+            kPromotionLogTag,
+            "Failed to set combine streams & multiplex factor on newly promoted secondary copy [%s]. Error Code [%d]",
+            secondary.name, rc);
         return rc;
     }
-    log.Debug(kTag,
+    log.Debug(kPromotionLogTag,
               "Set combine streams & multiplex factor on newly promoted secondary copy [%s]. Combine Streams [%d] with "
               "multiplex factor [%d]. Flags [%d].",
               secondary.name, secondary.maxStreamNum, secondary.maxMultiplex, secondary.flags);
@@ -187,20 +191,20 @@ int ArchiveManagerHX::swapPrimaryCopy(const SetPrimaryCopyArgs_t& args, const Pr
     group.setWhere("id = %d", policy);
     int rc = getOneRow(group, false, -1, 0);
     if (rc != DB_OK) {
-        log().Debug(kTag, "Error retrieving agroup [%lu]: %s", ul(policy), group.getErrorStr(rc));
+        log().Debug(kPromotionLogTag, "Error retrieving agroup [%lu]: %s", logId(policy), group.getErrorStr(rc));
         return kStatusFailed;
     }
     ArchGroup_t& groupRow = *group.getDataPtr();
     if (oldCopy != 0 && (groupRow.flags & kMigratedPolicy) && amhx::promotionSetting(kAllowMigratedPromotion, 1) == 0) {
-        log().Debug(kTag, "Storage Policy [%lu] was migrated: its secondary copies may not become primary.",
-                    ul(policy));
+        log().Debug(kPromotionLogTag, "Storage Policy [%lu] was migrated: its secondary copies may not become primary.",
+                    logId(policy));
         return kStatusMigratedPolicy;
     }
     const int maxStreams = groupRow.maxStreams;
     groupRow.defaultCopy = newCopy;
     if ((rc = group.rowUpdate(nullptr)) != DB_OK) {
-        log().Debug(kTag, "Error updating agroup [%lu] with primary copy [%lu]: %s", ul(policy), ul(newCopy),
-                    group.getErrorStr(rc));
+        log().Debug(kPromotionLogTag, "Error updating agroup [%lu] with primary copy [%lu]: %s", logId(policy),
+                    logId(newCopy), group.getErrorStr(rc));
         return kStatusFailed;
     }
     if (oldCopy == 0) return 0;

@@ -10,7 +10,6 @@
 
 namespace amhx {
 namespace {
-constexpr const char* kTag = "ArchiveManagerHX::setPrimaryCopy";
 constexpr unsigned long kLocalDeployment = 2;
 constexpr int kReferenceBackupTime = 1;
 constexpr int kClearedForPromotion = 7;
@@ -27,19 +26,20 @@ int forceFullsAfterPromotion(EvDebug& log, int archGroupId, int newCopyId, DBtra
         try {
             ApplicationId app(kLocalDeployment, static_cast<unsigned long>(appId));
             if (app.getApplicationId(tran) != 0) {
-                log.Debug(kTag, "Failed to lookup appId [%d] and failed to reset reference time", appId);
+                log.Debug(kPromotionLogTag, "Failed to lookup appId [%d] and failed to reset reference time", appId);
                 continue;
             }
             app.removeBackupTime(kReferenceBackupTime, kClearedForPromotion, tran);
-            log.Debug(kTag, "Next backup will be a full backup for app [%d]", appId);
+            log.Debug(kPromotionLogTag, "Next backup will be a full backup for app [%d]", appId);
         } catch (...) {
-            log.Debug(kTag, "Failed to reset reference time for appId [%d]:  Caught an AppMgr exception.", appId);
+            log.Debug(kPromotionLogTag, "Failed to reset reference time for appId [%d]:  Caught an AppMgr exception.",
+                      appId);
             apps.closeCursor();
             return 2;
         }
     }
     if (rc == zk::db::DB_NO_DATA) return 0;
-    log.Debug(kTag, "Failed to reset reference time. %s", apps.getErrorStr(rc));
+    log.Debug(kPromotionLogTag, "Failed to reset reference time. %s", apps.getErrorStr(rc));
     return 2;
 }
 

@@ -39,10 +39,10 @@ protected:
     std::string disabled() {
         std::string out;
         for (const char* where : {"jobId = 1 AND archGrpCopyId = 20", "jobId = 2 AND archGrpCopyId = 20",
-                                  "jobId = 3 AND archGrpCopyId = 20", "jobId = 4 AND archGrpCopyId = 20",
-                                  "jobId = 5", "jobId = 6", "jobId = 7", "jobId = 2 AND archGrpCopyId = 30"})
-            out += std::to_string(catalog.scalar(std::string("SELECT disabled FROM JMJobDataStats WHERE ") + where)) +
-                   " ";
+                                  "jobId = 3 AND archGrpCopyId = 20", "jobId = 4 AND archGrpCopyId = 20", "jobId = 5",
+                                  "jobId = 6", "jobId = 7", "jobId = 2 AND archGrpCopyId = 30"})
+            out +=
+                std::to_string(catalog.scalar(std::string("SELECT disabled FROM JMJobDataStats WHERE ") + where)) + " ";
         return out;
     }
 };

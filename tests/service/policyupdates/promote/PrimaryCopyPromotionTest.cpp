@@ -72,8 +72,7 @@ const Refusal kRefusals[] = {
      "UPDATE archGroupCopy SET sourceCopyId = 15 WHERE id = 12;"
      "INSERT INTO archAgingRule (copyId, retentionDays, fullCycles) VALUES (15, 0, 0)",
      12, 0, false, 137, 0, ""},
-    {"SpoolSourceWithoutAgingRule", "UPDATE archGroupCopy SET sourceCopyId = 14 WHERE id = 12", 12, 0, false, 2, 0,
-     ""},
+    {"SpoolSourceWithoutAgingRule", "UPDATE archGroupCopy SET sourceCopyId = 14 WHERE id = 12", 12, 0, false, 2, 0, ""},
     {"MigratedPolicy",
      "UPDATE archGroup SET flags = 262144;"
      "INSERT INTO MMConfigs (name, value) VALUES"
@@ -127,9 +126,10 @@ TEST_F(PromoteTest, TheCopiesSwapRolesInOneTransaction) {
     EXPECT_EQ(copyColumn(11, "flags"), 0);
     EXPECT_EQ(copyColumn(11, "maxStreamNum"), 0);
     // Subclient 500 leaves its own data paths (old row closed), 501 kept its 0.
-    EXPECT_EQ(text("SELECT group_concat(componentNameId || ':' || attrVal || ':' || attrType || ':' || created || ':' ||"
-                   " modified || ':' || qdpId, ' ') FROM APP_SubClientProp"),
-              "500:1:0:0:1800000000:0 501:0:0:0:0:0 500:0:2:1800000000:0:0");
+    EXPECT_EQ(
+        text("SELECT group_concat(componentNameId || ':' || attrVal || ':' || attrType || ':' || created || ':' ||"
+             " modified || ':' || qdpId, ' ') FROM APP_SubClientProp"),
+        "500:1:0:0:1800000000:0 501:0:0:0:0:0 500:0:2:1800000000:0:0");
     EXPECT_EQ(eventArgs(kEventPrimaryCopyChanged), "Gold/Second/Gold/Second/Gold/Primary");
     // Nothing was left behind, so nothing is disallowed or forced to a full.
     EXPECT_EQ(number("SELECT SUM(disabled) FROM JMJobDataStats"), 0);
@@ -145,7 +145,7 @@ TEST_F(PromoteTest, AnOldPrimaryAfterTheNewOneKeepsThePrecedencesAndMultiplexes)
     EXPECT_EQ(copyColumn(11, "copy"), 3);
     EXPECT_EQ(copyColumn(12, "copy"), 2);
     EXPECT_EQ(copyColumn(12, "sourceCopyId"), 0);
-    EXPECT_EQ(copyColumn(12, "dedupeFlags"), 0);  // not a dedup copy: no client-side dedup
+    EXPECT_EQ(copyColumn(12, "dedupeFlags"), 0);              // not a dedup copy: no client-side dedup
     EXPECT_EQ(number("SELECT COUNT(*) FROM archStream"), 0);  // already the policy's stream count
     EXPECT_EQ(copyColumn(11, "startTime"), 77);
     EXPECT_EQ(copyColumn(11, "maxStreamNum"), 5);

@@ -60,11 +60,13 @@ protected:
     // Everything a promotion may change, as one text.
     std::string state() {
         return text("SELECT group_concat(id || ':' || defaultCopy) FROM archGroup") + "|" +
-               text("SELECT group_concat(id || ':' || copy || ':' || flags || ':' || maxStreamNum || ':' || sourceCopyId"
-                    " || ':' || dedupeFlags || ':' || startTime || ':' || endTime) FROM archGroupCopy") +
+               text(
+                   "SELECT group_concat(id || ':' || copy || ':' || flags || ':' || maxStreamNum || ':' || sourceCopyId"
+                   " || ':' || dedupeFlags || ':' || startTime || ':' || endTime) FROM archGroupCopy") +
                "|" + text("SELECT group_concat(jobId || ':' || archGrpCopyId || ':' || disabled) FROM JMJobDataStats") +
                "|" +
-               text("SELECT group_concat(componentNameId || ':' || attrVal || ':' || modified) FROM APP_SubClientProp") +
+               text(
+                   "SELECT group_concat(componentNameId || ':' || attrVal || ':' || modified) FROM APP_SubClientProp") +
                "|" + std::to_string(number("SELECT COUNT(*) FROM archStream")) + "|" +
                std::to_string(number("SELECT COUNT(*) FROM APP_BackupTime"));
     }

@@ -148,9 +148,10 @@ TEST_F(PromotionFamilies, DataPathResetWritesOnlyWhatIsNotZeroAlready) {
     EXPECT_EQ(reset.getDataPtr()->Dummy, 0);
     reset.closeCursor();
     zk::seams::resetAll();
-    EXPECT_EQ(catalog.text("SELECT group_concat(componentNameId || ':' || attrVal || ':' || modified || ':' || created, "
-                           "' ') FROM APP_SubClientProp"),
-              "500:1:1800000000:0 500:0:50:0 501:0:0:0 503:1:0:0 500:0:0:1800000000 502:0:0:1800000000");
+    EXPECT_EQ(
+        catalog.text("SELECT group_concat(componentNameId || ':' || attrVal || ':' || modified || ':' || created, "
+                     "' ') FROM APP_SubClientProp"),
+        "500:1:1800000000:0 500:0:50:0 501:0:0:0 503:1:0:0 500:0:0:1800000000 502:0:0:1800000000");
 }
 
 TEST_F(PromotionFamilies, PermissionCheckAnswersForBothSteps) {
@@ -166,11 +167,10 @@ TEST_F(PromotionFamilies, PermissionCheckAnswersForBothSteps) {
         const char* expected;  // hasPermission/level/user/policy
     };
     const Case cases[] = {
-        {11, 12, 5, "1/0/ann/Gold"},
-        {21, 12, 5, "0/1/ann/Silver"},  // no right to demote on Silver
-        {11, 21, 5, "0/2/ann/Silver"},  // a right on another entity type does not count
-        {11, 99, 5, "0/2/ann/"},        // no such copy
-        {11, 12, 6, "0/1//"},           // no such user
+        {11, 12, 5, "1/0/ann/Gold"},   {21, 12, 5, "0/1/ann/Silver"},  // no right to demote on Silver
+        {11, 21, 5, "0/2/ann/Silver"},                                 // a right on another entity type does not count
+        {11, 99, 5, "0/2/ann/"},                                       // no such copy
+        {11, 12, 6, "0/1//"},                                          // no such user
     };
     for (const Case& c : cases) {
         PrimaryCopyPromotionSecurityCheck check(nullptr);
