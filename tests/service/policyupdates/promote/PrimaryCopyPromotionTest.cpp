@@ -141,7 +141,9 @@ TEST_F(PromoteTest, AnOldPrimaryAfterTheNewOneKeepsThePrecedencesAndMultiplexes)
         "UPDATE archGroupCopy SET maxStreamNum = 5, sourceCopyId = 14, dedupeFlags = 0 WHERE id = 12;"
         "INSERT INTO archAgingRule (copyId, retentionDays, fullCycles) VALUES (14, 0, 0);"
         "UPDATE archGroupCopy SET sourceCopyId = 14 WHERE id = 15");  // the spool keeps a destination
+    sql("UPDATE archGroup SET flags = 262144");  // migrated, but no setting forbids the promotion
     ASSERT_EQ(promote(args(11, 12)), 0);
+    EXPECT_EQ(number("SELECT defaultCopy FROM archGroup"), 12);
     EXPECT_EQ(copyColumn(11, "copy"), 3);
     EXPECT_EQ(copyColumn(12, "copy"), 2);
     EXPECT_EQ(copyColumn(12, "sourceCopyId"), 0);
