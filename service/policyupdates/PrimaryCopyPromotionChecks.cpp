@@ -2,6 +2,8 @@
 // written: the user's permissions, jobs running on the policy or on either
 // copy, a new copy that cannot be primary, jobs that only the old primary
 // holds, and a spool copy that would keep no destination.
+#include <string>
+
 #include "Db/Cursor/archCanChangePrimaryCopy.h"
 #include "Db/Proc/PrimaryCopyPromotionSecurityCheck.h"
 #include "Db/Tbl/archAgingRule.h"
@@ -133,76 +135,90 @@ int checkSpoolSource(EvDebug& log, const Ids& ids, int sourceCopyId) {
     }
     return 0;
 }
+
+// The user's permissions to demote the old copy and promote the new one: 0,
+// else the refusal (event raised).
+int checkPermission(EvDebug& log, EvEvent& events, const Ids& ids, long long userId) {
+    PrimaryCopyPromotionSecurityCheck check(nullptr);
+    check.setValues(ids.oldCopy, ids.newCopy, static_cast<int>(userId));
+    int state = 0;
+    const int rc = getNextRow(check, &state, -1, 0);
+    if (rc != DB_OK) {
+        log.Debug(kPromotionLogTag, "Error to check security permission to promote copy[%lu] as primary.",
+                  logId(ids.newCopy));
+        return kStatusFailed;
+    }
+    const PrimaryCopyPromotionSecurityCheck_t& answer = *check.getDataPtr();
+    if (answer.o_hasPermission == 0) {
+        const bool demotion = answer.o_noPermissionAtLevel == kDemotionLevel;
+        const char* permission = demotion ? "Create Storage Policy Copy" : "Create Storage Policy";
+        log.Debug(kPromotionLogTag,
+                  demotion ? "User[%s] does not have %s permission on Global policy [%s] to depromote Primary "
+                             "Copy to Secondary Copy."
+                           : "User[%s] does not have %s permission on Global policy [%s] to promote Secondary "
+                             "Copy to Primary Copy.",
+                  answer.o_userName, permission, answer.o_GlobalPolicyName);
+        events << answer.o_userName << permission << answer.o_GlobalPolicyName;
+        events.MajorEvent(kEventNoPermission, 0, 0);
+        return demotion ? kStatusCannotDemote : kStatusCannotPromote;
+    }
+    return 0;
+}
+
+// Backup jobs of the policy, and auxiliary copy and media refresh jobs on
+// either copy: 0 when none runs, else the refusal (event raised, runningJobs
+// listing them).
+int checkRunningJobs(EvDebug& log, EvEvent& events, const SetPrimaryCopyArgs_t& args, const Ids& ids,
+                     std::string& runningJobs) {
+    bool running = false;
+    if (!ZKManageDBForJM::areBackupJobsRunningForArchGroup(args.archGroupId, running, nullptr, false, 0,
+                                                           &runningJobs)) {
+        log.Debug(kPromotionLogTag,
+                  "ZKManageDBForJM::areBackupJobsRunningForArchGroup failed for AG [%lu]. Unable to set primary copy.",
+                  logId(ids.policy));
+        events.MajorEvent(kEventJobCheckFailed, 0, 0);
+        return kStatusJobCheckFailed;
+    }
+    if (running) {
+        log.Debug(kPromotionLogTag,
+                  "There are running backup jobs for AG [%lu]. Unable to set primary copy. Running jobs [%s]",
+                  logId(ids.policy), runningJobs.c_str());
+        events << runningJobs.c_str();
+        events.MajorEvent(kEventJobsRunning, 0, 0);
+        return kStatusJobsRunning;
+    }
+    for (const int copyId : {ids.oldCopy, ids.newCopy}) {
+        if (!ZKManageDBForJM::areAdminJobsRunningForArchGroupCopy(args.archGroupId, static_cast<unsigned>(copyId),
+                                                                  running, nullptr, false, kCopyJobTypes,
+                                                                  &runningJobs)) {
+            log.Debug(kPromotionLogTag,
+                      "ZKManageDBForJM::areAuxCopyJobsRunningForArchGroup failed for AG [%lu] AGC[%lu]. Unable to set "
+                      "primary copy.",
+                      logId(ids.policy), logId(copyId));
+            events.MajorEvent(kEventJobCheckFailed, 0, 0);
+            return kStatusJobCheckFailed;
+        }
+        if (running) {
+            log.Debug(kPromotionLogTag,
+                      "There are running auxCopy or Media Refresh jobs for AG [%lu]. Unable to set primary copy. "
+                      "Running jobs [%s]",
+                      logId(ids.policy), runningJobs.c_str());
+            events << runningJobs.c_str();
+            events.MajorEvent(kEventJobsRunning, 0, 0);
+            return kStatusJobsRunning;
+        }
+    }
+    return 0;
+}
 }  // namespace
 
 int ArchiveManagerHX::refusePrimaryCopyPromotion(const SetPrimaryCopyArgs_t& args, SetPrimaryCopyRet_t& ret,
                                                  PromotedCopy_t& promoted) {
     const Ids ids = idsOf(args);
     if (args.userId > 0) {
-        PrimaryCopyPromotionSecurityCheck check(nullptr);
-        check.setValues(ids.oldCopy, ids.newCopy, static_cast<int>(args.userId));
-        int state = 0;
-        const int rc = getNextRow(check, &state, -1, 0);
-        if (rc != DB_OK) {
-            log().Debug(kPromotionLogTag, "Error to check security permission to promote copy[%lu] as primary.",
-                        logId(ids.newCopy));
-            return kStatusFailed;
-        }
-        const PrimaryCopyPromotionSecurityCheck_t& answer = *check.getDataPtr();
-        if (answer.o_hasPermission == 0) {
-            const bool demotion = answer.o_noPermissionAtLevel == kDemotionLevel;
-            const char* permission = demotion ? "Create Storage Policy Copy" : "Create Storage Policy";
-            log().Debug(kPromotionLogTag,
-                        demotion ? "User[%s] does not have %s permission on Global policy [%s] to depromote Primary "
-                                   "Copy to Secondary Copy."
-                                 : "User[%s] does not have %s permission on Global policy [%s] to promote Secondary "
-                                   "Copy to Primary Copy.",
-                        answer.o_userName, permission, answer.o_GlobalPolicyName);
-            m_event << answer.o_userName << permission << answer.o_GlobalPolicyName;
-            m_event.MajorEvent(kEventNoPermission, 0, 0);
-            return demotion ? kStatusCannotDemote : kStatusCannotPromote;
-        }
+        if (int status = checkPermission(log(), m_event, ids, args.userId)) return status;
     }
-    bool running = false;
-    if (!ZKManageDBForJM::areBackupJobsRunningForArchGroup(args.archGroupId, running, nullptr, false, 0,
-                                                           &ret.runningJobs)) {
-        log().Debug(
-            kPromotionLogTag,
-            "ZKManageDBForJM::areBackupJobsRunningForArchGroup failed for AG [%lu]. Unable to set primary copy.",
-            logId(ids.policy));
-        m_event.MajorEvent(kEventJobCheckFailed, 0, 0);
-        return kStatusJobCheckFailed;
-    }
-    if (running) {
-        log().Debug(kPromotionLogTag,
-                    "There are running backup jobs for AG [%lu]. Unable to set primary copy. Running jobs [%s]",
-                    logId(ids.policy), ret.runningJobs.c_str());
-        m_event << ret.runningJobs.c_str();
-        m_event.MajorEvent(kEventJobsRunning, 0, 0);
-        return kStatusJobsRunning;
-    }
-    for (const int copyId : {ids.oldCopy, ids.newCopy}) {
-        if (!ZKManageDBForJM::areAdminJobsRunningForArchGroupCopy(args.archGroupId, static_cast<unsigned>(copyId),
-                                                                  running, nullptr, false, kCopyJobTypes,
-                                                                  &ret.runningJobs)) {
-            log().Debug(
-                kPromotionLogTag,
-                "ZKManageDBForJM::areAuxCopyJobsRunningForArchGroup failed for AG [%lu] AGC[%lu]. Unable to set "
-                "primary copy.",
-                logId(ids.policy), logId(copyId));
-            m_event.MajorEvent(kEventJobCheckFailed, 0, 0);
-            return kStatusJobCheckFailed;
-        }
-        if (running) {
-            log().Debug(kPromotionLogTag,
-                        "There are running auxCopy or Media Refresh jobs for AG [%lu]. Unable to set primary copy. "
-                        "Running jobs [%s]",
-                        logId(ids.policy), ret.runningJobs.c_str());
-            m_event << ret.runningJobs.c_str();
-            m_event.MajorEvent(kEventJobsRunning, 0, 0);
-            return kStatusJobsRunning;
-        }
-    }
+    if (int status = checkRunningJobs(log(), m_event, args, ids, ret.runningJobs)) return status;
     if (int status = checkNewCopy(log(), ids, promoted)) return status;
     if (int status = checkUncopiedJobs(log(), ids, args.allowUncopiedJobs)) return status;
     if (promoted.sourceCopyId > 0) return checkSpoolSource(log(), ids, promoted.sourceCopyId);
