@@ -2,6 +2,7 @@
 // A subclient (application) of a deployment, read from the application table
 // (APP_Application) when first asked.
 #include <memory>
+#include <vector>
 
 #include "platform/clients/AppIdInfo.h"
 #include "platform/clients/Subclient.h"
@@ -57,6 +58,22 @@ public:
     // why: 0 or the database code. Recorded in APP_BackupTime as time 0 and
     // the reason.
     int removeBackupTime(int timeKind, int clearReason, DBtran* tran);
+
+    // What the application manager was asked, for tests: each reset of a
+    // backup time, in call order, also those that failed or threw.
+    struct BackupTimeReset {
+        unsigned long appId;
+        int timeKind;
+        int clearReason;
+    };
+    static std::vector<BackupTimeReset> backupTimeResets();
+    // Test hooks: the next getApplicationId answers code (not 0) without
+    // reading; the next removeBackupTime answers code, or throws
+    // std::runtime_error when thrown is set, without writing.
+    static void failNextLookup(int code);
+    static void failNextBackupTimeReset(int code, bool thrown = false);
+    // Forgets the recorded resets and the failures not yet used.
+    static void clearTestHooks();
 
 private:
     int load(DBtran* tran);

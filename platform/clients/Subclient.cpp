@@ -12,14 +12,20 @@
 
 namespace {
 
-// Subclient properties by name; names compare without regard to case.
+// Subclient properties by name; names compare without regard to case. The
+// current value has modified 0; a row closed by a later value carries the
+// time it was replaced. attrType, created and qdpId are kept for the
+// catalogue's writers that set them.
 const zk::db::PlatformTables kTables(R"(
 CREATE TABLE IF NOT EXISTS APP_SubClientProp (
     id INTEGER PRIMARY KEY,
     componentNameId INTEGER NOT NULL,
     attrName VARCHAR(256) COLLATE NOCASE NOT NULL,
     attrVal VARCHAR(1024),
-    modified INTEGER NOT NULL DEFAULT 0
+    modified INTEGER NOT NULL DEFAULT 0,
+    attrType INTEGER NOT NULL DEFAULT 0,
+    created INTEGER NOT NULL DEFAULT 0,
+    qdpId INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS APP_SubClientProp_component ON APP_SubClientProp (componentNameId);
 )");

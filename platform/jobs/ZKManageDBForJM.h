@@ -51,6 +51,20 @@ public:
     // given. A failed read answers true: callers that refuse to change a
     // subclient under a running job then refuse rather than guess.
     static bool areJobsRunningForAppId(int appId, long long* jobId, DBtran* tran);
+    // Whether backup jobs of the storage policy (its data or log policy) run:
+    // true when the check ran, with running set and, when list is given, the
+    // running job ids in it ("" when none). False when the read failed. The
+    // two numbers after tran are not read.
+    static bool areBackupJobsRunningForArchGroup(unsigned long long archGroupId, bool& running,
+                                                 DBtran* tran = nullptr, bool = false, int = 0,
+                                                 std::string* list = nullptr);
+    // The same for administrative jobs on one copy of the policy whose
+    // operation type is in opTypes, a list of numbers such as "(13, 104, 74)";
+    // a list that is not numbers fails the check. The number after tran is
+    // not read.
+    static bool areAdminJobsRunningForArchGroupCopy(unsigned long long archGroupId, unsigned long long copyId,
+                                                    bool& running, DBtran* tran, bool, const std::string& opTypes,
+                                                    std::string* list = nullptr);
 
     // Whether token vouches for the job of the deployment: the job manager
     // keeps the SHA-256 digest of each job's token (JMJobToken), never the

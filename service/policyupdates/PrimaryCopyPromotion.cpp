@@ -1,10 +1,46 @@
-// Promoting a copy to primary copy is not built yet: callers get the failure
-// status and the log names what is missing.
+// Promotion of a copy to the primary copy of its storage policy: the copy
+// that backups write to and that feeds the other copies. A policy without a
+// primary copy yet (its creation) only names it; otherwise the promotion is
+// checked before anything is written and the roles are swapped in one
+// transaction, the caller's or one of our own.
 #include "frame/ArchiveManagerHX.h"
-#include "frame/records/Status.h"
+#include "platform/mm/MMConfigsDB.h"
+#include "platform/mm/MMDebug.h"
+#include "service/common/CatalogReads.h"
+#include "service/common/OwnTransaction.h"
+#include "service/policyupdates/PrimaryCopyPromotionSteps.h"
 #include "service/policyupdates/PrimaryCopyRecords.h"
 
-int ArchiveManagerHX::setPrimaryCopy(SetPrimaryCopyArgs_t*, SetPrimaryCopyRet_t*) {
-    log().Error("ArchiveManagerHX::setPrimaryCopy", "setPrimaryCopy is not built yet");
-    return amhx::kStatusDatabaseError;
+using amhx::kPromotionLogTag;
+
+namespace {
+// Non-zero: a promotion that leaves jobs behind forces no full backups.
+constexpr const char* kPreventFulls = "MMCONFIG_CONFIG_PREVENT_CONVERT_TO_FULL_ON_COPY_PROMOTION";
+}  // namespace
+
+int amhx::promotionSetting(const char* name, int fallback) {
+    MMDebug mmLog;
+    MMConfigsDB settings(mmLog);
+    int value = fallback;
+    return settings.getConfigParamValue(name, value) == 0 ? value : fallback;
+}
+
+int ArchiveManagerHX::setPrimaryCopy(SetPrimaryCopyArgs_t* args, SetPrimaryCopyRet_t* ret) {
+    SetPrimaryCopyRet_t local;
+    SetPrimaryCopyRet_t& result = ret ? *ret : local;
+    result.runningJobs.clear();
+    const bool preventFulls = amhx::promotionSetting(kPreventFulls, 0) != 0;
+    // Ids go to the catalogue as 32-bit values: one that does not fit names
+    // no row, never the row of its low half.
+    if (!amhx::columns32(args->archGroupId, args->oldCopyId, args->newCopyId, args->userId > 0 ? args->userId : 0)) {
+        log().Debug(kPromotionLogTag, "Storage Policy [%llu], copies [%llu, %llu] or user [%lld] out of range.",
+                    args->archGroupId, args->oldCopyId, args->newCopyId, args->userId);
+        return 2;
+    }
+    PromotedCopy_t promoted;
+    if (args->oldCopyId != 0) {
+        if (int status = refusePrimaryCopyPromotion(*args, result, promoted)) return status;
+    }
+    return amhx::onCallerOrOwnTran(args->tran, log(), kPromotionLogTag, "setPrimaryCopy",
+                                   [&](DBtran* tran) { return swapPrimaryCopy(*args, promoted, preventFulls, tran); });
 }

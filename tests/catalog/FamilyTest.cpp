@@ -108,6 +108,11 @@
 #include "Db/Proc/archPinJobsOnCopy.h"
 #include "Db/Proc/archUnageJobs.h"
 #include "Db/Proc/pruneDelayedMag.h"
+#include "Db/Proc/PrimaryCopyPromotionSecurityCheck.h"
+#include "Db/Cursor/archCanChangePrimaryCopy.h"
+#include "Db/Cursor/archAppNoLastCycle.h"
+#include "Db/Cursor/archResetSCDataPathFlagForAllApps.h"
+#include "Db/Proc/archDisallowCopyByCopyID.h"
 #include "Db/Proc/deleteBackupByJobCopy.h"
 #include "Db/Proc/archAllowJobForCopy.h"
 #include "Db/Cursor/archIsJobInLastCycle.h"
@@ -302,6 +307,11 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchPinJobsOnCopy_t2 pinJobs;
     ArchUnageJobs_t2 unageJobs;
     PruneDelayedMag_t2 pruneDelayedMag;
+    PrimaryCopyPromotionSecurityCheck_t2 promotionPermission;
+    ArchCanChangePrimaryCopy_t2 canChangePrimary;
+    ArchAppNoLastCycle_t2 appsWithoutLastCycle;
+    ArchResetSCDataPathFlagForAllApps_t2 dataPathReset;
+    ArchDisallowCopyByCopyID_t2 disallowCopy;
     ArchAgeDataSetMembers_t2 ageDataSetMembers;
     ArchJobStreamStatus_t2 streamReaders;
     AMChunkReplicateCreateNewReaders_t2 newReaders;
@@ -516,6 +526,12 @@ TEST(Family, RowsDescribeTheirObject) {
         {"pin jobs on a copy", &pinJobs, 2, -1, "", "i|", "ArchPinJobsOnCopy"},
         {"unage jobs", &unageJobs, 2, -1, "", "i|s1025|s|", "ArchUnageJobs"},
         {"delayed pruning pass", &pruneDelayedMag, 2, -1, "", "b|b|i|i|", "PruneDelayedMag"},
+        {"primary copy promotion permission", &promotionPermission, 2, -1, "", "i|i|u1021|u577|",
+         "PrimaryCopyPromotionSecurityCheck"},
+        {"uncopied work of a primary copy change", &canChangePrimary, 3, -1, "", "i|", "ArchCanChangePrimaryCopy"},
+        {"subclients without their last cycle", &appsWithoutLastCycle, 3, -1, "", "i|i|i|", "ArchAppNoLastCycle"},
+        {"subclient data path reset", &dataPathReset, 3, -1, "", "i|", "ArchResetSCDataPathFlagForAllApps"},
+        {"to-be-copied backups disallowed", &disallowCopy, 2, -1, "", "i|", "ArchDisallowCopyByCopyID"},
         {"data-set aging", &ageDataSetMembers, 2, -1, "", "i|i|", "ArchAgeDataSetMembers"},
         {"stream readers", &streamReaders, 1, -1, "JobId = ?AND StreamReaderId = ?AND DestCopyId = ?",
          "i|s129|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|b|b|i|", "ArchJobStreamStatus"},

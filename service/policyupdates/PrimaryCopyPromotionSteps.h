@@ -1,0 +1,31 @@
+#pragma once
+// The steps of a primary copy promotion that its units share.
+class DBtran;
+class EvDebug;
+
+// What the promotion keeps of the new copy's row, read before the swap.
+struct PromotedCopy_t {
+    int precedence = 0;    // its copy number
+    int sourceCopyId = 0;  // the copy feeding it, 0 the primary copy
+    int maxStreamNum = 0;  // the streams it combines to
+};
+
+namespace amhx {
+
+// The tag of the promotion's log lines.
+constexpr const char* kPromotionLogTag = "ArchiveManagerHX::setPrimaryCopy";
+
+// An id of the promotion as its log lines print it (%lu).
+inline unsigned long logId(int id) { return static_cast<unsigned long>(id); }
+
+// A media-management setting of the promotion (MMConfigs, read without a
+// transaction), or fallback when it cannot be read.
+int promotionSetting(const char* name, int fallback);
+
+// Forces the next backup of every subclient of the policy whose latest full
+// cycle is not wholly on the new primary copy to be a full: the subclients are
+// listed outside any transaction and their backup times cleared on tran. 0, or
+// 2 after logging why (a failed listing, or the application manager threw).
+int forceFullsAfterPromotion(EvDebug& log, int archGroupId, int newCopyId, DBtran* tran);
+
+}  // namespace amhx

@@ -1,0 +1,233 @@
+// Promotion of a copy to primary copy: its refusals before anything is
+// written, the swap of the two copies, promotions that leave jobs behind, and
+// the transaction the swap runs in.
+#include "retention/LocalTime.h"
+#include "tests/service/policyupdates/promote/PromoteTestKit.h"
+
+namespace {
+
+using promotetest::PromoteTest;
+using zk::db::faults::injectNext;
+using zk::db::faults::Point;
+
+constexpr int kEventNoPermission = 0xD0000D9;
+constexpr int kEventJobCheckFailed = 0xD00005F;
+constexpr int kEventJobsRunning = 0xD0000D4;
+constexpr int kEventPrimaryCopyChanged = 0xD00008C;
+
+TEST_F(PromoteTest, APolicyWithoutPrimaryCopyOnlyNamesIt) {
+    // Nothing is checked: not the user, the running jobs, nor the copy's kind.
+    sql("INSERT INTO JMBkpJobInfo (jobId, quadrelId, dataPolicy) VALUES (7, 2, 10);"
+        "INSERT INTO JMJobInfo (jobId, quadrelId) VALUES (7, 2)");
+    const std::string before = state();
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    SetPrimaryCopyArgs_t a = args(0, 13);
+    a.tran = &tran;
+    a.userId = 99;
+    EXPECT_EQ(hx.setPrimaryCopy(&a, nullptr), 0);
+    EXPECT_EQ(state(), before);  // written in the caller's transaction, not committed
+    ASSERT_EQ(tran.commitTran(), 0);
+    EXPECT_EQ(state(), "10:13" + before.substr(before.find('|')));
+}
+
+struct Refusal {
+    const char* name;
+    const char* setup;
+    unsigned long long newCopy;
+    long long userId;
+    bool allowUncopied;
+    int status;
+    int event;  // 0: none checked
+    const char* eventArgs;
+};
+
+const Refusal kRefusals[] = {
+    {"DemotionNotAllowed", "", 12, 6, false, 230, kEventNoPermission, "bob/Create Storage Policy Copy/Gold"},
+    {"PromotionNotAllowed", "DELETE FROM UMEntityPermission WHERE permissionId = 30", 12, 5, false, 231,
+     kEventNoPermission, "ann/Create Storage Policy/Gold"},
+    {"UnknownUser", "", 12, 77, false, 230, kEventNoPermission, "/Create Storage Policy Copy/"},
+    {"BackupRunning",
+     "INSERT INTO JMBkpJobInfo (jobId, quadrelId, logPolicy) VALUES (7, 2, 10);"
+     "INSERT INTO JMJobInfo (jobId, quadrelId) VALUES (7, 2)",
+     12, 5, false, 26, kEventJobsRunning, "7"},
+    {"AuxCopyOnTheNewCopy",  // job 9 on the old copy is of another kind
+     "INSERT INTO JMAdminJobInfoTable (jobId, quadrelId, opType, archGrpID, archGrpCopyID) VALUES"
+     " (8, 2, 104, 10, 12), (9, 2, 5, 10, 11);"
+     "INSERT INTO JMJobInfo (jobId, quadrelId) VALUES (8, 2), (9, 2)",
+     12, 0, false, 26, kEventJobsRunning, "8"},
+    {"SelectiveAndInactive", "", 13, 0, false, 11, 0, ""},
+    {"Snapshot", "", 14, 0, false, 11, 0, ""},
+    {"Inactive", "", 15, 0, false, 12, 0, ""},
+    {"UncopiedJobs",
+     "INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpCopyId, dataType, status) VALUES"
+     " (101, 2, 11, 1, 100), (101, 2, 12, 1, 101)",
+     12, 0, false, 11, 0, ""},
+    {"UncopiedSkyletDriveJobs",
+     "INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpCopyId, dataType, status) VALUES"
+     " (101, 2, 11, 1, 100), (101, 2, 12, 1, 101);"
+     "INSERT INTO archFile (id, quadrelId, jobId, flags) VALUES (1, 2, 101, 32768)",
+     12, 0, true, 151, 0, ""},
+    {"SpoolSourceWithoutOtherDestination",
+     "UPDATE archGroupCopy SET sourceCopyId = 15 WHERE id = 12;"
+     "INSERT INTO archAgingRule (copyId, retentionDays, fullCycles) VALUES (15, 0, 0)",
+     12, 0, false, 137, 0, ""},
+    {"SpoolSourceWithoutAgingRule", "UPDATE archGroupCopy SET sourceCopyId = 14 WHERE id = 12", 12, 0, false, 2, 0, ""},
+    {"MigratedPolicy",
+     "UPDATE archGroup SET flags = 262144;"
+     "INSERT INTO MMConfigs (name, value) VALUES"
+     " ('MMCONFIG_ALLOW_SECONDARY_COPY_PROMOTION_TO_PRIMARY_FOR_MIGRATED_POLICY', 0)",
+     12, 0, false, 141, 0, ""},
+};
+
+class Refusals : public PromoteTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(Refusals, LeaveTheCatalogueUntouched) {
+    const Refusal& c = GetParam();
+    if (*c.setup) sql(c.setup);
+    const std::string before = state();
+    SetPrimaryCopyArgs_t a = args(11, c.newCopy);
+    a.userId = c.userId;
+    a.allowUncopiedJobs = c.allowUncopied;
+    EXPECT_EQ(promote(a), c.status);
+    EXPECT_EQ(state(), before);
+    if (c.event != 0) EXPECT_EQ(eventArgs(c.event), c.eventArgs);
+}
+
+INSTANTIATE_TEST_SUITE_P(PrimaryCopy, Refusals, ::testing::ValuesIn(kRefusals),
+                         [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+TEST_F(PromoteTest, RunningJobsStayInTheResultAndAFailedCheckIsMinusOne) {
+    sql("INSERT INTO JMBkpJobInfo (jobId, quadrelId, dataPolicy) VALUES (7, 2, 10), (3, 2, 10);"
+        "INSERT INTO JMJobInfo (jobId, quadrelId) VALUES (7, 2), (3, 2)");
+    EXPECT_EQ(promote(args(11, 12)), 26);
+    EXPECT_EQ(ret.runningJobs, "3, 7");
+    EXPECT_EQ(eventArgs(kEventJobsRunning), "3, 7");
+    sql("DROP TABLE JMBkpJobInfo");
+    EXPECT_EQ(promote(args(11, 12)), -1);
+    EXPECT_EQ(ret.runningJobs, "");
+    EXPECT_EQ(eventArgs(kEventJobCheckFailed), "");
+}
+
+TEST_F(PromoteTest, TheCopiesSwapRolesInOneTransaction) {
+    SetPrimaryCopyArgs_t a = args(11, 12);
+    a.userId = 5;
+    ASSERT_EQ(promote(a), 0);
+    EXPECT_EQ(number("SELECT defaultCopy FROM archGroup WHERE id = 10"), 12);
+    // Precedence exchanged; the new primary adds data paths itself, combines no
+    // streams, takes client-side dedup and gets the policy's five streams.
+    EXPECT_EQ(copyColumn(12, "copy"), 1);
+    EXPECT_EQ(copyColumn(11, "copy"), 2);
+    EXPECT_EQ(copyColumn(12, "flags"), 0x4000);
+    EXPECT_EQ(copyColumn(12, "maxStreamNum"), 0);
+    EXPECT_EQ(copyColumn(12, "dedupeFlags"), 0x40000 | 0x80000);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM archStream WHERE archGroupCopyId = 12"), 5);
+    // The old primary, without multiplexing, combines no streams either.
+    EXPECT_EQ(copyColumn(11, "flags"), 0);
+    EXPECT_EQ(copyColumn(11, "maxStreamNum"), 0);
+    // Subclient 500 leaves its own data paths (old row closed), 501 kept its 0.
+    EXPECT_EQ(
+        text("SELECT group_concat(componentNameId || ':' || attrVal || ':' || attrType || ':' || created || ':' ||"
+             " modified || ':' || qdpId, ' ') FROM APP_SubClientProp"),
+        "500:1:0:0:1800000000:0 501:0:0:0:0:0 500:0:2:1800000000:0:0");
+    EXPECT_EQ(eventArgs(kEventPrimaryCopyChanged), "Gold/Second/Gold/Second/Gold/Primary");
+    // Nothing was left behind, so nothing is disallowed or forced to a full.
+    EXPECT_EQ(number("SELECT SUM(disabled) FROM JMJobDataStats"), 0);
+    EXPECT_TRUE(ApplicationId::backupTimeResets().empty());
+}
+
+TEST_F(PromoteTest, AnOldPrimaryAfterTheNewOneKeepsThePrecedencesAndMultiplexes) {
+    sql("UPDATE archGroupCopy SET copy = 3, maxMultiplex = 4, startTime = 77 WHERE id = 11;"
+        "UPDATE archGroupCopy SET maxStreamNum = 5, sourceCopyId = 14, dedupeFlags = 0 WHERE id = 12;"
+        "INSERT INTO archAgingRule (copyId, retentionDays, fullCycles) VALUES (14, 0, 0);"
+        "UPDATE archGroupCopy SET sourceCopyId = 14 WHERE id = 15");  // the spool keeps a destination
+    sql("UPDATE archGroup SET flags = 262144");  // migrated, but no setting forbids the promotion
+    ASSERT_EQ(promote(args(11, 12)), 0);
+    EXPECT_EQ(number("SELECT defaultCopy FROM archGroup"), 12);
+    EXPECT_EQ(copyColumn(11, "copy"), 3);
+    EXPECT_EQ(copyColumn(12, "copy"), 2);
+    EXPECT_EQ(copyColumn(12, "sourceCopyId"), 0);
+    EXPECT_EQ(copyColumn(12, "dedupeFlags"), 0);              // not a dedup copy: no client-side dedup
+    EXPECT_EQ(number("SELECT COUNT(*) FROM archStream"), 0);  // already the policy's stream count
+    EXPECT_EQ(copyColumn(11, "startTime"), 77);
+    EXPECT_EQ(copyColumn(11, "maxStreamNum"), 5);
+    EXPECT_EQ(copyColumn(11, "flags"), 0x6);
+}
+
+class LeftBehind : public PromoteTest {
+protected:
+    void SetUp() override {
+        PromoteTest::SetUp();
+        // Job 101 of subclient 500, in its latest cycle 3, waits on copy 12.
+        sql(R"(
+            INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, dataType, status, appId) VALUES
+                (101, 2, 10, 11, 1, 100, 500), (101, 2, 10, 12, 1, 101, 500);
+            INSERT INTO JMBkpStats (jobId, quadrelId, appId, dataArchGrpId, status, fullCycleNum, servStartDate)
+                VALUES (101, 2, 500, 10, 1, 3, 5000);
+            INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal, modified) VALUES
+                (500, 'sys:full cycle num', '3', 0);
+        )");
+    }
+    SetPrimaryCopyArgs_t allowing() {
+        SetPrimaryCopyArgs_t a = args(11, 12);
+        a.allowUncopiedJobs = true;
+        a.userId = 5;
+        return a;
+    }
+};
+
+TEST_F(LeftBehind, TheNewPrimaryStopsWaitingAndTheSubclientGetsAFull) {
+    ASSERT_EQ(promote(allowing()), 0);
+    EXPECT_EQ(number("SELECT disabled FROM JMJobDataStats WHERE jobId = 101 AND archGrpCopyId = 12"), 1);
+    EXPECT_EQ(copyColumn(11, "startTime"), retention::localMidnight(kNow));
+    EXPECT_EQ(copyColumn(11, "endTime"), 0x7FFFFFFF);
+    const auto resets = ApplicationId::backupTimeResets();
+    ASSERT_EQ(resets.size(), 1u);
+    EXPECT_EQ(resets[0].appId, 500u);
+    EXPECT_EQ(resets[0].timeKind, 1);
+    EXPECT_EQ(resets[0].clearReason, 7);
+    EXPECT_EQ(number("SELECT clearReason FROM APP_BackupTime WHERE appId = 500 AND timeKind = 1"), 7);
+}
+
+TEST_F(LeftBehind, TheSettingOrAFailedLookUpForcesNoFull) {
+    ApplicationId::failNextLookup(100);
+    ASSERT_EQ(promote(allowing()), 0);  // the look-up failure is skipped
+    EXPECT_TRUE(ApplicationId::backupTimeResets().empty());
+    EXPECT_TRUE(capture.contains("Failed to lookup appId [500] and failed to reset reference time"));
+
+    sql("UPDATE JMJobDataStats SET disabled = 0; UPDATE archGroup SET defaultCopy = 11;"
+        "INSERT INTO MMConfigs (name, value) VALUES ('MMCONFIG_CONFIG_PREVENT_CONVERT_TO_FULL_ON_COPY_PROMOTION', 1)");
+    ASSERT_EQ(promote(allowing()), 0);
+    EXPECT_TRUE(ApplicationId::backupTimeResets().empty());
+}
+
+TEST_F(LeftBehind, AnApplicationManagerFailureUndoesTheOwnTransaction) {
+    const std::string before = state();
+    ApplicationId::failNextBackupTimeReset(0, true);
+    EXPECT_EQ(promote(allowing()), 2);
+    EXPECT_TRUE(capture.contains("Failed to reset reference time for appId [500]:  Caught an AppMgr exception."));
+    EXPECT_EQ(state(), before);
+}
+
+TEST_F(PromoteTest, AFailedWriteUndoesTheOwnTransactionAndLeavesTheCallersAlone) {
+    const std::string before = state();
+    injectNext(Point::Call, 2001, "archResetSCDataPathFlagForAllApps");
+    EXPECT_EQ(promote(args(11, 12)), 2);
+    EXPECT_EQ(state(), before);
+
+    injectNext(Point::Commit, 1025);
+    EXPECT_EQ(promote(args(11, 12)), 1025);
+    EXPECT_EQ(state(), before);
+
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    SetPrimaryCopyArgs_t a = args(11, 12);
+    a.tran = &tran;
+    injectNext(Point::Call, 2001, "archResetSCDataPathFlagForAllApps");
+    EXPECT_EQ(promote(a), 2);
+    // The caller decides: its transaction still holds the writes made so far.
+    ASSERT_EQ(tran.commitTran(), 0);
+    EXPECT_EQ(number("SELECT defaultCopy FROM archGroup WHERE id = 10"), 12);
+}
+
+}  // namespace
