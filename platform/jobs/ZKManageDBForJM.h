@@ -3,6 +3,8 @@
 #include <list>
 #include <string>
 
+#include "platform/jobs/JobEnums.h"
+
 class DBtran;
 class EvMessageContainer;
 
@@ -65,6 +67,10 @@ public:
     static bool areAdminJobsRunningForArchGroupCopy(unsigned long long archGroupId, unsigned long long copyId,
                                                     bool& running, DBtran* tran, bool, const std::string& opTypes,
                                                     std::string* list = nullptr);
+    // Whether a job of the operation type runs for the storage policy on the
+    // deployment (an administrative job row of the job table's jobs). A failed
+    // read answers true, as above. The last two are not used.
+    static bool isAdminTypeJobRunning(ZKOpType opType, int archGroupId, int quadrelId, bool* = nullptr, bool = false);
 
     // Whether token vouches for the job of the deployment: the job manager
     // keeps the SHA-256 digest of each job's token (JMJobToken), never the

@@ -1,4 +1,4 @@
-// Whether backups of a subclient run.
+// Whether jobs of a subclient or of a storage policy run.
 #include "platform/db/DBQuery.h"
 #include "platform/db/DBResult.h"
 #include "platform/jobs/ZKManageDBForJM.h"
@@ -12,4 +12,14 @@ bool ZKManageDBForJM::areJobsRunningForAppId(int appId, long long* jobId, DBtran
     if (rc == zk::db::DB_NO_DATA) return false;
     if (rc == zk::db::DB_OK && jobId) *jobId = zk::db::asInt64(row[0]);
     return true;
+}
+
+bool ZKManageDBForJM::isAdminTypeJobRunning(ZKOpType opType, int archGroupId, int quadrelId, bool*, bool) {
+    zk::db::DBRowValues row;
+    const int rc = zk::db::queryOneRow(nullptr,
+                                       "SELECT A.jobId FROM JMAdminJobInfoTable A JOIN JMJobInfo J ON J.jobId = A.jobId"
+                                       " AND J.quadrelId = A.quadrelId WHERE A.archGrpID = ? AND A.quadrelId = ?"
+                                       " AND A.opType = ? LIMIT 1",
+                                       {archGroupId, quadrelId, static_cast<int>(opType)}, row);
+    return rc != zk::db::DB_NO_DATA;
 }

@@ -20,8 +20,7 @@ int writeRestoreCopy(ArchiveManagerHX& hx, DBtran* tran, long long jobId, int co
     items.setWhere("jobId = %lld AND quadrelId = %d AND itemType = %d", jobId, kJobQuadrelId, kItemRestoreCopy);
     int rc = getOneRow(&items, false, -1, 0);
     if (rc != DB_OK && rc != DB_NO_DATA) {
-        hx.log().DebugJob(kTag, jobId, "Failed to lookup JMMisc JId[%lld] due to Err[%d, %s]", jobId, rc,
-                          items.getErrorStr(rc));
+        hx.log().Error(kTag, "Failed to lookup JMMisc JId[%lld] due to Err[%d, %s]", jobId, rc, items.getErrorStr(rc));
         return 2;
     }
     if (rc == DB_NO_DATA) {
