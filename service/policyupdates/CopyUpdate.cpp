@@ -5,6 +5,7 @@
 // out of the copy's window, the scratch pool, verification marks) and the copy
 // row is written back, all in one transaction (the caller's, or one of the
 // update's own).
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -35,13 +36,23 @@ using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
 
 constexpr const char* kTag = "ArMgrHX::updateArchGroupCopy";
+constexpr const char* kPlain = nullptr;  // a log line without the tag
 
 enum Status : int {
     kFailed = 2,
     kSourceCircle = 69,
     kMultiplexWithDedup = 74,
+    kSourceChangeRefused = 104,
     kStoreHoldsBackups = 148,
+    kPassThroughRefused = 183,
 };
+
+// The reason and the way out, after the refused change, each after a run of tabs.
+#define PARTIAL_JOBS_REFUSAL                                                                          \
+    "\t\t\t\t\t\t\t\t\t\t\t\t\t\t"                                                                  \
+    "because partial archive files can't be copied when source data are encrypted differently. "      \
+    "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t"                                                  \
+    "Please first complete auxiliary copy or mark partial jobs for re-copy."
 
 // Copy flags.
 constexpr int kOwnStreamCount = 0x4;
@@ -84,8 +95,8 @@ public:
     int run();
 
 private:
-    int fail(int status, const char* format, ...) __attribute__((format(printf, 3, 4)));
-    int failTagged(int status, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // Logs the line (tagged, or plain when tag is null) and gives status.
+    int fail(int status, const char* tag, const char* format, ...) __attribute__((format(printf, 4, 5)));
     unsigned long policyId() const { return static_cast<unsigned long>(m_args.archGroupId); }
     unsigned long copyId() const { return static_cast<unsigned long>(m_args.archCopyId); }
 
@@ -127,33 +138,39 @@ private:
     VerifyMode m_verifyStart = kVerifyNone;
 };
 
-int CopyUpdate::fail(int status, const char* format, ...) {
+int CopyUpdate::fail(int status, const char* tag, const char* format, ...) {
     char line[2048];
     va_list args;
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    m_log.debug("%s", line);
-    return status;
-}
-
-int CopyUpdate::failTagged(int status, const char* format, ...) {
-    char line[2048];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    m_log.Debug(kTag, "%s", line);
+    if (tag)
+        m_log.Debug(tag, "%s", line);
+    else
+        m_log.debug("%s", line);
     return status;
 }
 
 int CopyUpdate::run() {
-    for (auto step : {&CopyUpdate::readPolicy, &CopyUpdate::readCopy, &CopyUpdate::window, &CopyUpdate::multiplexing,
-                      &CopyUpdate::defaultReplicaCopy, &CopyUpdate::siloArchiving, &CopyUpdate::noteChanges,
-                      &CopyUpdate::streams, &CopyUpdate::sourceChain, &CopyUpdate::sealStoreTask,
-                      &CopyUpdate::takeRequest, &CopyUpdate::encryption, &CopyUpdate::partialJobs,
-                      &CopyUpdate::writeRow, &CopyUpdate::readBack, &CopyUpdate::mediaRefresh,
-                      &CopyUpdate::selectiveCopy, &CopyUpdate::disallow, &CopyUpdate::scratchPool,
+    for (auto step : {&CopyUpdate::readPolicy,
+                      &CopyUpdate::readCopy,
+                      &CopyUpdate::window,
+                      &CopyUpdate::multiplexing,
+                      &CopyUpdate::defaultReplicaCopy,
+                      &CopyUpdate::siloArchiving,
+                      &CopyUpdate::noteChanges,
+                      &CopyUpdate::streams,
+                      &CopyUpdate::sourceChain,
+                      &CopyUpdate::sealStoreTask,
+                      &CopyUpdate::takeRequest,
+                      &CopyUpdate::encryption,
+                      &CopyUpdate::partialJobs,
+                      &CopyUpdate::writeRow,
+                      &CopyUpdate::readBack,
+                      &CopyUpdate::mediaRefresh,
+                      &CopyUpdate::selectiveCopy,
+                      &CopyUpdate::disallow,
+                      &CopyUpdate::scratchPool,
                       &CopyUpdate::verificationMarks})
         if (int rc = (this->*step)(); rc != 0) return rc;
     return 0;
@@ -163,7 +180,8 @@ int CopyUpdate::readPolicy() {
     ArchGroup policy(m_tran);
     policy.setWhere("id = %d", low32(m_args.archGroupId));
     if (int rc = getOneRow(policy, false, -1, 0); rc != DB_OK)
-        return fail(kFailed, "Error fetching cursor for archive group table in ArMgrHX::updateArchGroupCopy() - %s",
+        return fail(kFailed, kPlain,
+                    "Error fetching cursor for archive group table in ArMgrHX::updateArchGroupCopy() - %s",
                     policy.getErrorStr(rc));
     m_ret.policy = *policy.getDataPtr();
     m_primary = static_cast<uint64_t>(m_ret.policy.defaultCopy) == m_args.archCopyId;
@@ -174,7 +192,7 @@ int CopyUpdate::readCopy() {
     ArchGroupCopy copy(m_tran);
     copy.setWhere("id = %d", low32(m_args.archCopyId));
     if (int rc = getOneRow(copy, false, -1, 0); rc != DB_OK)
-        return fail(kFailed, "Error retrieving copy [%lu] for Storage Policy [%lu]: %s", copyId(), policyId(),
+        return fail(kFailed, kPlain, "Error retrieving copy [%lu] for Storage Policy [%lu]: %s", copyId(), policyId(),
                     copy.getErrorStr(rc));
     m_ret.oldCopy = *copy.getDataPtr();
     m_row = m_ret.oldCopy;
@@ -201,10 +219,10 @@ int CopyUpdate::window() {
 
 int CopyUpdate::multiplexing() {
     if (m_args.maxMultiplex >= 2 && (m_args.dedupeFlags & (kDedup | kSilo)) == kDedup)
-        return failTagged(kMultiplexWithDedup,
-                          "Data multiplexing cannot be enabled for storage policy [%s] copy [%s] because "
-                          "DeDuplication is enabled for this copy.",
-                          m_ret.policy.name, m_stored.name);
+        return fail(kMultiplexWithDedup, kTag,
+                    "Data multiplexing cannot be enabled for storage policy [%s] copy [%s] because "
+                    "DeDuplication is enabled for this copy.",
+                    m_ret.policy.name, m_stored.name);
     return 0;
 }
 
@@ -215,7 +233,7 @@ int CopyUpdate::defaultReplicaCopy() {
     if (stored && !requested) m_args.extendedFlags |= kDefaultReplicaCopy;
     if (!requested || stored) return 0;
     if (int rc = m_hx.resetDefaultReplicaCopy(low32(m_args.archGroupId), m_args.isMirrorCopy != 0, m_tran); rc != 0)
-        return fail(rc, "Error updating default replica copy for storage policy [%lu].", policyId());
+        return fail(rc, kPlain, "Error updating default replica copy for storage policy [%lu].", policyId());
     return 0;
 }
 
@@ -230,17 +248,18 @@ int CopyUpdate::siloArchiving() {
     store.setTop(1);
     const int rc = getOneRow(store, false, -1, 0);
     if (rc != DB_OK && rc != DB_NO_DATA)
-        return fail(kFailed, "Error getting StoreInfo for copy [%lu]: %s", copyId(), store.getErrorStr(rc));
+        return fail(kFailed, kPlain, "Error getting StoreInfo for copy [%lu]: %s", copyId(), store.getErrorStr(rc));
     if (rc == DB_OK && store.getDataPtr()->FirstBackupTime >= 1)
-        return fail(kStoreHoldsBackups,
+        return fail(kStoreHoldsBackups, kPlain,
                     "Unable to set the SILO enabled flag for copy[%lu]. Store is initialized. FirstBackupTime[%ld]",
                     copyId(), static_cast<long>(store.getDataPtr()->FirstBackupTime));
     IdxSIDBStore stores(m_tran);
     stores.setWhere(kCopyStoreWhere, copy, 6, 6, 0x100000);
-    const int update = requested ? stores.rowUpdate("flags = (flags | %d)", kSilo)
-                                 : stores.rowUpdate("flags = (flags & %d)", ~kSilo);
+    const int update =
+        requested ? stores.rowUpdate("flags = (flags | %d)", kSilo) : stores.rowUpdate("flags = (flags & %d)", ~kSilo);
     if (update != DB_OK && update != DB_NO_DATA)
-        return fail(kFailed, "Error setting silo enabled flag for copy [%lu]: %s", copyId(), stores.getErrorStr(update));
+        return fail(kFailed, kPlain, "Error setting silo enabled flag for copy [%lu]: %s", copyId(),
+                    stores.getErrorStr(update));
     return 0;
 }
 
@@ -262,7 +281,8 @@ int CopyUpdate::streams() {
     CreateArchStreamArgs_t streams;
     streams.archGroupId = m_row.archGroupId;
     streams.copyId = m_row.id;
-    streams.maxStream = ownCount ? low32(m_args.maxStreamNum) : m_ret.policy.maxStreams;
+    // A count of 0 is stored as 1 (takeRequest()): the copy gets that one stream.
+    streams.maxStream = ownCount ? std::max(low32(m_args.maxStreamNum), 1) : m_ret.policy.maxStreams;
     streams.tran = m_tran;
     return m_hx.createArchStream(&streams, nullptr);
 }
@@ -288,8 +308,9 @@ int CopyUpdate::sourceChain() {
         id = source.sourceCopyId;
     }
     if (circle || id == m_row.id)
-        return fail(kSourceCircle, "Circular source copy dependence is detected for Storage Policy [%s] Copy [%s] "
-                                   "Source Copy [%s]",
+        return fail(kSourceCircle, kPlain,
+                    "Circular source copy dependence is detected for Storage Policy [%s] Copy [%s] "
+                    "Source Copy [%s]",
                     m_ret.policy.name, m_stored.name, source.name);
     return 0;
 }
@@ -302,7 +323,7 @@ int CopyUpdate::sealStoreTask() {
     task.id = m_stored.sealStoreTaskId;
     if (task.id >= 1) {
         if (m_hx.updateArchTask(task, m_args.calendarId, m_tran) != 0)
-            return fail(kFailed, "Error updating archTask table for copy [%lu] sealStoreTaskId [%d]", copyId(),
+            return fail(kFailed, kPlain, "Error updating archTask table for copy [%lu] sealStoreTaskId [%d]", copyId(),
                         task.id);
         return 0;
     }
@@ -310,7 +331,7 @@ int CopyUpdate::sealStoreTask() {
     if (!periodic) return 0;
     int taskId = 0;
     if (m_hx.createArchTask(task, m_args.calendarId, m_tran, taskId) != 0)
-        return fail(kFailed, "Error creating archTask table for copy [%lu]", copyId());
+        return fail(kFailed, kPlain, "Error creating archTask table for copy [%lu]", copyId());
     m_row.sealStoreTaskId = taskId;
     return 0;
 }
@@ -370,20 +391,31 @@ int CopyUpdate::partialJobs() {
     check.setValues(m_row.id, sourceBefore, sourceAfter);
     if (int rc = getOneRow(check, false, -1, 0); rc != DB_OK)
         return m_sourceChanged
-                   ? fail(kFailed, "Failed to check partial jobs for changing source copy of copy [%lu] from [%d] to "
-                                   "[%d]. ErrorCode [%d]",
+                   ? fail(kFailed, kPlain,
+                          "Failed to check partial jobs for changing source copy of copy [%lu] from [%d] to "
+                          "[%d]. ErrorCode [%d]",
                           copyId(), sourceBefore, sourceAfter, rc)
-                   : fail(kFailed, "Failed to check partial jobs for changing encryption mode to pass-through for "
-                                   "copy [%lu], old source copy [%d] new source copy [%d]. ErrorCode [%d]",
+                   : fail(kFailed, kPlain,
+                          "Failed to check partial jobs for changing encryption mode to pass-through for "
+                          "copy [%lu], old source copy [%d] new source copy [%d]. ErrorCode [%d]",
                           copyId(), sourceBefore, sourceAfter, rc);
     const int answer = check.getDataPtr()->archErrorCode;
+    // Logged straight from the format: tabs in a printed text would be escaped.
+    if (answer == 1 && m_sourceChanged) {
+        m_log.debug("Unable to change source copy of copy [%lu] from [%d] to [%d] " PARTIAL_JOBS_REFUSAL, copyId(),
+                    sourceBefore, sourceAfter);
+        return kSourceChangeRefused;
+    }
     if (answer == 1) {
-        const std::string text = policyupdates::partialJobsRefusal(m_sourceChanged, copyId(), sourceBefore, sourceAfter);
-        return fail(policyupdates::partialJobsStatus(m_sourceChanged), "%s", text.c_str());
+        m_log.debug("Unable to change encryption mode to pass-through for copy [%lu] old source copy [%d] new source "
+                    "copy [%d] " PARTIAL_JOBS_REFUSAL,
+                    copyId(), sourceBefore, sourceAfter);
+        return kPassThroughRefused;
     }
     if (answer != 0)
-        return fail(kFailed, "Failed to check partial jobs for copy [%lu] old source copy [%d] new source copy [%d]. "
-                             "Unrecognized error [%d]",
+        return fail(kFailed, kPlain,
+                    "Failed to check partial jobs for copy [%lu] old source copy [%d] new source copy [%d]. "
+                    "Unrecognized error [%d]",
                     copyId(), sourceBefore, sourceAfter, answer);
     return 0;
 }
@@ -392,7 +424,7 @@ int CopyUpdate::writeRow() {
     ArchGroupCopy update(m_tran);
     update.setValues(&m_row);
     if (int rc = update.rowUpdate(nullptr); rc != DB_OK)
-        return fail(kFailed, "Error updating row in archGroupCopy table for AG [%lu] AGC [%lu]: %s", policyId(),
+        return fail(kFailed, kPlain, "Error updating row in archGroupCopy table for AG [%lu] AGC [%lu]: %s", policyId(),
                     copyId(), update.getErrorStr(rc));
     return 0;
 }
@@ -405,8 +437,8 @@ int CopyUpdate::readBack() {
         ArchGroupCopy copy(m_tran);
         copy.setWhere("id = %d", m_row.id);
         if (int rc = getOneRow(copy, false, -1, 0); rc != DB_OK)
-            return fail(kFailed, "Error retrieving copy [%lu] for Storage Policy [%lu]: %s", copyId(), policyId(),
-                        copy.getErrorStr(rc));
+            return fail(kFailed, kPlain, "Error retrieving copy [%lu] for Storage Policy [%lu]: %s", copyId(),
+                        policyId(), copy.getErrorStr(rc));
         m_row = *copy.getDataPtr();
     }
     m_ret.auxCopyEncEnabled = m_hx.isAuxCopyEncEnabledForCopyInfo(&m_row, m_primary, m_tran);
@@ -421,12 +453,13 @@ int CopyUpdate::mediaRefresh() {
     create.setValues(m_row.id, m_args.mediaRefreshFlags, m_args.daysAfterWritten, m_args.daysBeforeAged,
                      m_args.percentage);
     if (int rc = getOneRow(create, false, -1, 0); rc != DB_OK)
-        return failTagged(rc, "Error setting Media Refresh properties for copy [%lu]: %s", copyId(),
-                          create.getErrorStr(rc));
+        return fail(rc, kTag, "Error setting Media Refresh properties for copy [%lu]: %s", copyId(),
+                    create.getErrorStr(rc));
     const ArchTransitiveCopyCreate_t& answer = *create.getDataPtr();
     if (answer.retVal != 0)
-        return failTagged(kFailed, "There was a DB exception [%d] encounterd while enabling media refresh on copy [%lu].",
-                          answer.retVal, copyId());
+        return fail(kFailed, kTag,
+                    "There was a DB exception [%d] encounterd while enabling media refresh on copy [%lu].",
+                    answer.retVal, copyId());
     if (answer.newCopyId != 0)
         m_log.Debug(kTag, "A transitive copy [%d] has been created when Media Refresh is enabled for copy [%lu].",
                     answer.newCopyId, copyId());
@@ -439,7 +472,7 @@ int CopyUpdate::selectiveCopy() {
     AMSelectiveCopy selection(copyId(), m_tran);
     if (m_args.type == kSynchronous && m_stored.type == kSelective) {
         if (int rc = selection.deleteSelectiveCopy(); rc != 0)
-            return fail(rc, "Error in deleteSelectiveCopy() for AG [%lu] AGC [%lu]", policyId(), copyId());
+            return fail(rc, kPlain, "Error in deleteSelectiveCopy() for AG [%lu] AGC [%lu]", policyId(), copyId());
         return 0;
     }
     if (m_args.startTime <= 0 || m_args.type != kSelective) return 0;
@@ -448,8 +481,8 @@ int CopyUpdate::selectiveCopy() {
         selection.setNumPeriod(m_args.numPeriod);
         selection.setDayNumber(m_args.dayNumber);
         if (int rc = selection.createSelectiveCopy(); rc != 0)
-            return failTagged(rc, "Error settting selective copy properties for new copy [%lu] of storage policy [%lu]",
-                              copyId(), policyId());
+            return fail(rc, kTag, "Error settting selective copy properties for new copy [%lu] of storage policy [%lu]",
+                        copyId(), policyId());
         return 0;
     }
     return updateSelection(selection);
@@ -458,7 +491,7 @@ int CopyUpdate::selectiveCopy() {
 // A new calendar restarts the selection: its periods are worked out afresh.
 int CopyUpdate::updateSelection(AMSelectiveCopy& selection) {
     if (int rc = selection.lookupSelectiveCopy(); rc != 0)
-        return fail(rc, "Error in lookupSelectiveCopy() for AG [%lu] AGC [%lu]", policyId(), copyId());
+        return fail(rc, kPlain, "Error in lookupSelectiveCopy() for AG [%lu] AGC [%lu]", policyId(), copyId());
     selection.getSelectiveCopy(m_ret.selectiveCopy);
     const bool same = selection.getSelectionType() == static_cast<long>(m_args.selectionType) &&
                       selection.getNumPeriod() == static_cast<long>(m_args.numPeriod) &&
@@ -470,7 +503,7 @@ int CopyUpdate::updateSelection(AMSelectiveCopy& selection) {
     selection.setStartPeriod(0);
     selection.setNextPeriod(0);
     if (int rc = selection.updateSelectiveCopy(); rc != 0)
-        return fail(rc, "Error updating archSelectiveCopy table for AG [%lu] AGC [%lu]", policyId(), copyId());
+        return fail(rc, kPlain, "Error updating archSelectiveCopy table for AG [%lu] AGC [%lu]", policyId(), copyId());
     return 0;
 }
 
@@ -481,8 +514,9 @@ int CopyUpdate::disallow() {
     ArchDisallowCopyByCopyID disallow(m_tran);
     disallow.setValues(m_row.id, static_cast<int>(m_args.startTime), m_args.endTime, 0, 0);
     if (int rc = getOneRow(disallow, false, -1, 0); rc != DB_OK && rc != DB_NO_DATA)
-        return fail(kFailed, "Failed to disable to-be-copied backups that ended before new startTime [%ld] for copy "
-                             "[%lu]",
+        return fail(kFailed, kPlain,
+                    "Failed to disable to-be-copied backups that ended before new startTime [%ld] for copy "
+                    "[%lu]",
                     static_cast<long>(m_args.startTime), copyId());
     return 0;
 }
@@ -491,7 +525,7 @@ int CopyUpdate::scratchPool() {
     if (m_args.scratchPoolId == 0 && m_args.scratchPoolOption == 0) return 0;
     ZKMMDBmediaGroupInfo media;
     if (media.changeScratchPool(m_row.id, m_args.scratchPoolId, low32(m_args.scratchPoolOption), m_tran) == -1)
-        return fail(kFailed, "Error updating scratch pool for copy [%lu]", copyId());
+        return fail(kFailed, kPlain, "Error updating scratch pool for copy [%lu]", copyId());
     return 0;
 }
 

@@ -1,7 +1,7 @@
 #include "service/policyupdates/CopyUpdateEncryption.h"
 
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/log/EvDebug.h"
 #include "service/policycreation/CopyEncryptionRules.h"
@@ -11,8 +11,6 @@ namespace {
 
 constexpr int kFailed = 2;
 constexpr int kLocked = 236;
-constexpr int kSourceChangeRefused = 104;
-constexpr int kPassThroughRefused = 183;
 
 // Copy flags.
 constexpr int kEncryptionFlag = 0x20000;
@@ -88,23 +86,6 @@ bool needsPartialJobsCheck(const ArchGroupCopy_t& stored, const ArchGroupCopy_t&
     const bool storedPassThrough = stored.flags & kPassThroughMode;
     const bool becomesPassThrough = (row.flags & kPassThroughMode) || !(row.flags & kModeMask);
     return (sourceChanged && storedPassThrough) || (!storedPassThrough && becomesPassThrough);
-}
-
-int partialJobsStatus(bool sourceChanged) { return sourceChanged ? kSourceChangeRefused : kPassThroughRefused; }
-
-std::string partialJobsRefusal(bool sourceChanged, unsigned long copyId, int oldSource, int newSource) {
-    char head[256];
-    if (sourceChanged)
-        std::snprintf(head, sizeof head, "Unable to change source copy of copy [%lu] from [%d] to [%d] ", copyId,
-                      oldSource, newSource);
-    else
-        std::snprintf(head, sizeof head,
-                      "Unable to change encryption mode to pass-through for copy [%lu] old source copy [%d] new "
-                      "source copy [%d] ",
-                      copyId, oldSource, newSource);
-    return std::string(head) + std::string(14, '\t') +
-           "because partial archive files can't be copied when source data are encrypted differently. " +
-           std::string(22, '\t') + "Please first complete auxiliary copy or mark partial jobs for re-copy.";
 }
 
 }  // namespace policyupdates

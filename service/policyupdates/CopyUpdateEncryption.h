@@ -1,10 +1,9 @@
 #pragma once
 // The encryption settings of a copy that an update changes: the rules that
-// keep a copy's encryption, the administrator's lock on changes, and the
+// keep a copy's encryption, the administrator's lock on changes, and when the
 // partially copied jobs that stand in the way of a new source or of
-// pass-through encryption.
+// pass-through encryption must be checked.
 #include <cstdint>
-#include <string>
 
 #include "Db/Tbl/archGroupCopy.h"
 
@@ -35,10 +34,5 @@ int applyEncryptionChange(const EncryptionRequest& request, const ArchGroupCopy_
 // whose source changes while it passes its source's encryption through, or
 // whose encryption mode becomes pass-through.
 bool needsPartialJobsCheck(const ArchGroupCopy_t& stored, const ArchGroupCopy_t& row, bool sourceChanged);
-
-// The refusal when partially copied jobs exist: 104 and its text after a
-// source change, 183 and its text for pass-through.
-int partialJobsStatus(bool sourceChanged);
-std::string partialJobsRefusal(bool sourceChanged, unsigned long copyId, int oldSource, int newSource);
 
 }  // namespace policyupdates

@@ -32,14 +32,14 @@ struct UpdateArchGroupCopyArgs_t {
     DBtran* tran = nullptr;     // the caller's transaction, or null
     bool descriptionChanged = false;
     uint64_t scratchPoolOption = 0;
-    int32_t maxMultiplex = -1;      // below 0 keeps the stored one; above 255 stored as 255
-    int32_t waitForIfOffline = -1;  // below 0 keeps the stored one
-    int32_t waitForIfBusy = -1;     // below 0 keeps the stored one
+    int32_t maxMultiplex = -1;        // below 0 keeps the stored one; above 255 stored as 255
+    int32_t waitForIfOffline = -1;    // below 0 keeps the stored one
+    int32_t waitForIfBusy = -1;       // below 0 keeps the stored one
     int64_t archCheckStartTime = -2;  // below -1 keeps the stored one
     uint64_t sourceCopyId = 0;        // 0: fed by the primary copy
     uint64_t delayedDays = 0;
-    uint64_t maxStreamNum = 0;  // read with flag 0x4; 0 is stored as 1
-    int32_t archCheckValidPeriod = -1;  // below 0 keeps the stored period and its type
+    uint64_t maxStreamNum = 0;             // read with flag 0x4; 0 is stored as 1
+    int32_t archCheckValidPeriod = -1;     // below 0 keeps the stored period and its type
     int32_t archCheckValidPeriodType = 0;  // 0 is stored as 3
     int32_t calendarId = -1;               // below 0 keeps the stored one
     int32_t encType = -1;                  // below 0 keeps the stored one
@@ -61,9 +61,9 @@ struct UpdateArchGroupCopyArgs_t {
 };
 
 struct UpdateArchGroupCopyRet_t {
-    ArchGroup_t policy;          // as soon as it is read
-    ArchGroupCopy_t oldCopy;     // as stored before the change, as soon as it is read
-    ArchGroupCopy_t newCopy;     // as written
+    ArchGroup_t policy;                 // as soon as it is read
+    ArchGroupCopy_t oldCopy;            // as stored before the change, as soon as it is read
+    ArchGroupCopy_t newCopy;            // as written
     ArchSelectiveCopy_t selectiveCopy;  // as it stood before the change, when a selective copy's row was looked up
     bool auxCopyEncEnabled = false;
     bool dataEncEnabled = false;

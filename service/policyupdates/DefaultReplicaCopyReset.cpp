@@ -55,9 +55,10 @@ private:
         if (rc == DB_OK) return 0;
         if (rc == DB_NO_DATA) {
             const char* kind = m_mirror ? "Mirror" : "Replica/Vault";
-            m_log.debug("Promotion to Default %s copy failed. Add at least one SVM mapping for the current default %s "
-                        "copy",
-                        kind, kind);
+            m_log.debug(
+                "Promotion to Default %s copy failed. Add at least one SVM mapping for the current default %s "
+                "copy",
+                kind, kind);
             return kNoReplicaPair;
         }
         m_log.debug("Error getting Array Replica Pair for copy [%d]: %s", m_copyId, pair.getErrorStr(rc));
@@ -96,6 +97,7 @@ private:
 int ArchiveManagerHX::resetDefaultReplicaCopy(int archGroupId, bool isMirrorCopy, DBtran* tran) {
     log().debug("resetDefaultReplicaCopy() Inputs: archGroupId [%d] isMirrorCopy [%d]", archGroupId,
                 isMirrorCopy ? 1 : 0);
-    return amhx::onCallerOrOwnTran(tran, log(), "ArMgrHX::resetDefaultReplicaCopy", "resetDefaultReplicaCopy",
-                                   [&](DBtran* t) { return DefaultCopyReset(log(), archGroupId, isMirrorCopy, t).run(); });
+    return amhx::onCallerOrOwnTran(
+        tran, log(), "ArMgrHX::resetDefaultReplicaCopy", "resetDefaultReplicaCopy",
+        [&](DBtran* t) { return DefaultCopyReset(log(), archGroupId, isMirrorCopy, t).run(); });
 }

@@ -4,6 +4,8 @@
 
 #include "platform/mm/ZKMMDBmediaGroupInfo.h"
 #include "tests/service/policyupdates/update/UpdateTestKit.h"
+#include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
 
 namespace {
 
@@ -45,8 +47,13 @@ TEST_F(CopyUpdateTest, TakesTheRequestedValuesAndWritesTheRow) {
     EXPECT_EQ(std::string(ret.newCopy.name), std::string(256, 'n'));
     EXPECT_EQ(catalog.text("SELECT description FROM archGroupCopy WHERE id = 200"), "now described");
     const std::pair<const char*, long long> expected[] = {
-        {"maxMultiplex", 255}, {"maxStreamNum", 1}, {"archCheckValidPeriod", 7}, {"archCheckValidPeriodType", 3},
-        {"waitForIfBusy", 0},  {"delayedDays", 3},  {"flags", 0x4},
+        {"maxMultiplex", 255},
+        {"maxStreamNum", 1},
+        {"archCheckValidPeriod", 7},
+        {"archCheckValidPeriodType", 3},
+        {"waitForIfBusy", 0},
+        {"delayedDays", 3},
+        {"flags", 0x4},
     };
     for (const auto& [column, value] : expected) EXPECT_EQ(copyColumn(200, column), value) << column;
     // The copy got its own single stream.
@@ -104,8 +111,9 @@ TEST_F(CopyUpdateTest, MultiplexingOnADedupCopyNeedsSiloArchiving) {
     a.maxMultiplex = 2;
     a.dedupeFlags = 0x40000;
     EXPECT_EQ(update(a), 74);
-    EXPECT_TRUE(log.contains("Data multiplexing cannot be enabled for storage policy [Gold] copy [Second] because "
-                             "DeDuplication is enabled for this copy."));
+    EXPECT_TRUE(
+        log.contains("Data multiplexing cannot be enabled for storage policy [Gold] copy [Second] because "
+                     "DeDuplication is enabled for this copy."));
     EXPECT_EQ(copyColumn(200, "maxMultiplex"), 0);
 
     a.dedupeFlags = 0x40000 | 0x200000;
@@ -118,8 +126,9 @@ TEST_F(CopyUpdateTest, SourceCopyCirclesAreRefused) {
     UpdateArchGroupCopyArgs_t self = unchanged(200);
     self.sourceCopyId = 200;
     EXPECT_EQ(update(self), 69);
-    EXPECT_TRUE(log.contains("Circular source copy dependence is detected for Storage Policy [Gold] Copy [Second] "
-                             "Source Copy []"));
+    EXPECT_TRUE(
+        log.contains("Circular source copy dependence is detected for Storage Policy [Gold] Copy [Second] "
+                     "Source Copy []"));
 
     // 300 is fed by 200: 200 fed by 300 closes the circle.
     sql("UPDATE archGroupCopy SET sourceCopyId = 200 WHERE id = 300");
@@ -157,8 +166,9 @@ TEST_F(CopyUpdateTest, SiloArchivingOnlyWhileTheStoreHoldsNoBackups) {
     sql("UPDATE IdxSIDBStore SET FirstBackupTime = 1700000000");
     a.dedupeFlags = 0x200000;
     EXPECT_EQ(update(a), 148);
-    EXPECT_TRUE(log.contains("Unable to set the SILO enabled flag for copy[200]. Store is initialized. "
-                             "FirstBackupTime[1700000000]"));
+    EXPECT_TRUE(
+        log.contains("Unable to set the SILO enabled flag for copy[200]. Store is initialized. "
+                     "FirstBackupTime[1700000000]"));
     EXPECT_EQ(copyColumn(200, "dedupeFlags"), 0);
 
     // A copy without a store switches freely.
@@ -217,8 +227,9 @@ TEST_F(CopyUpdateTest, PartiallyCopiedJobsBlockSourceAndPassThroughChanges) {
     UpdateArchGroupCopyArgs_t passThrough = unchanged(300);
     passThrough.flags = 0x100000;
     EXPECT_EQ(update(passThrough), 183);
-    EXPECT_TRUE(log.contains("Unable to change encryption mode to pass-through for copy [300] old source copy [0] "
-                             "new source copy [0] "));
+    EXPECT_TRUE(
+        log.contains("Unable to change encryption mode to pass-through for copy [300] old source copy [0] "
+                     "new source copy [0] "));
     EXPECT_EQ(copyColumn(300, "flags"), 0x200000);
 
     // Once copied, the changes pass.
@@ -227,10 +238,11 @@ TEST_F(CopyUpdateTest, PartiallyCopiedJobsBlockSourceAndPassThroughChanges) {
     EXPECT_EQ(update(passThrough), 0);
 
     injectNext(Point::Call, 1205, "archCheckSourceCopyHasPartialJobs");
-    passThrough.sourceCopyId = 200;
+    passThrough.sourceCopyId = 100;
     EXPECT_EQ(update(passThrough), 2);
-    EXPECT_TRUE(log.contains("Failed to check partial jobs for changing source copy of copy [300] from [0] to [200]. "
-                             "ErrorCode [1205]"));
+    EXPECT_TRUE(
+        log.contains("Failed to check partial jobs for changing source copy of copy [300] from [0] to [100]. "
+                     "ErrorCode [1205]"));
 }
 
 TEST_F(CopyUpdateTest, SealStoreTaskIsMadeOnceThenRewritten) {
@@ -251,6 +263,16 @@ TEST_F(CopyUpdateTest, SealStoreTaskIsMadeOnceThenRewritten) {
     EXPECT_EQ(a.sealStoreTask.id, taskId);
     EXPECT_EQ(count("archTask"), 1);
     EXPECT_EQ(number("SELECT numPeriod FROM archTask WHERE id = " + std::to_string(taskId)), 60);
+
+    // A task that cannot be written fails the update.
+    sql("CREATE TRIGGER noTaskUpdates BEFORE UPDATE ON archTask BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    a.name = "Renamed";
+    EXPECT_EQ(update(a), 2);
+    EXPECT_TRUE(
+        log.contains("Error updating archTask table for copy [200] sealStoreTaskId [" + std::to_string(taskId) + "]"));
+    EXPECT_TRUE(
+        log.contains("ArMgrHX::updateArchTask Error updating archTask for id [" + std::to_string(taskId) + "]"));
+    EXPECT_EQ(catalog.text("SELECT name FROM archGroupCopy WHERE id = 200"), "Second");
 }
 
 TEST_F(CopyUpdateTest, MediaRefreshMakesTheTransitiveCopy) {
@@ -259,39 +281,51 @@ TEST_F(CopyUpdateTest, MediaRefreshMakesTheTransitiveCopy) {
     a.mediaRefreshFlags = 1;
     a.daysAfterWritten = 30;
     ASSERT_EQ(update(a), 0);
+    EXPECT_EQ(count("archGroupCopy WHERE type = 5 AND sourceCopyId = 200"), 1);
     EXPECT_TRUE(log.contains("has been created when Media Refresh is enabled for copy [200]."));
+
+    // The procedure's answers: none made, and a refusal.
+    zk::test::ProcedureStandIn standIn("archTransitiveCopyCreate", &zk::test::recordingBody);
+    zk::test::g_recordedAnswer = {0LL, 0LL};
     ASSERT_EQ(update(a), 0);
     EXPECT_TRUE(log.contains("Media refresh has been re-enabled on copy [200]."));
+    zk::test::g_recordedAnswer = {1LL, 0LL};
+    a.name = "Renamed";
+    EXPECT_EQ(update(a), 2);
+    EXPECT_TRUE(log.contains("There was a DB exception [1] encounterd while enabling media refresh on copy [200]."));
+    EXPECT_EQ(catalog.text("SELECT name FROM archGroupCopy WHERE id = 200"), "Second");
+    zk::test::g_recordedAnswer.clear();
+    zk::test::g_recordedInputs.clear();
 }
 
 TEST_F(CopyUpdateTest, SelectiveCopyRowFollowsTheCopyType) {
-    UpdateArchGroupCopyArgs_t a = unchanged(200);
-    a.type = 2;
-    a.selectionType = 1;
-    a.numPeriod = 1;
-    ASSERT_EQ(update(a), 0);
-    EXPECT_EQ(copyColumn(200, "type"), 2);
-    EXPECT_EQ(count("archSelectiveCopy WHERE copyId = 200"), 1);
-
-    // A new calendar rewrites the selection with its periods to be worked out again.
-    a.calendarId = 2;
-    sql("INSERT INTO APP_CustomCalendar (id) VALUES (2)");
-    UpdateArchGroupCopyRet_t ret;
-    ASSERT_EQ(hx.updateArchGroupCopy(&a, &ret), 0);
-    EXPECT_EQ(ret.selectiveCopy.copyId, 200);
-    EXPECT_EQ(number("SELECT nextPeriod FROM archSelectiveCopy WHERE copyId = 200"), 0);
-
-    a.type = 1;
-    ASSERT_EQ(update(a), 0);
-    EXPECT_EQ(copyColumn(200, "type"), 1);
-    EXPECT_EQ(count("archSelectiveCopy WHERE copyId = 200"), 0);
-
-    // A selective copy without its row: the update of the row fails.
+    // A selective copy without its row: the look-up passes, the update of the row fails.
     sql("UPDATE archGroupCopy SET type = 2 WHERE id = 300");
     UpdateArchGroupCopyArgs_t orphan = unchanged(300);
     orphan.selectionType = 1;
     EXPECT_EQ(update(orphan), -2);
     EXPECT_TRUE(log.contains("Error updating archSelectiveCopy table for AG [10] AGC [300]"));
+
+    sql("INSERT INTO APP_CustomCalendar (id) VALUES (1)");  // the copies' calendar
+    UpdateArchGroupCopyArgs_t a = unchanged(200);
+    a.type = 2;
+    a.selectionType = 8;  // the most recent backup: no periods
+    a.numPeriod = 1;
+    ASSERT_EQ(update(a), 0);
+    EXPECT_EQ(copyColumn(200, "type"), 2);
+    EXPECT_EQ(number("SELECT type FROM archSelectiveCopy WHERE copyId = 200"), 8);
+
+    // A new selection rewrites the row; the result shows it as it stood.
+    a.selectionType = 9;
+    UpdateArchGroupCopyRet_t ret;
+    ASSERT_EQ(hx.updateArchGroupCopy(&a, &ret), 0);
+    EXPECT_EQ(ret.selectiveCopy.type, 8);
+    EXPECT_EQ(number("SELECT type FROM archSelectiveCopy WHERE copyId = 200"), 9);
+
+    a.type = 1;
+    ASSERT_EQ(update(a), 0);
+    EXPECT_EQ(copyColumn(200, "type"), 1);
+    EXPECT_EQ(count("archSelectiveCopy WHERE copyId = 200"), 0);
 }
 
 TEST_F(CopyUpdateTest, ScratchPoolChangesGoToTheMediaManager) {

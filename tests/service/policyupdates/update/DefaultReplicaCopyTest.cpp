@@ -17,7 +17,8 @@ protected:
     void SetUp() override {
         UpdateTest::SetUp();
         // 400 is the default mirror copy, 500 another mirror copy; 600 the default replica copy.
-        addCopy(400, 4, "Mirror", ", isSnapCopy, isMirrorCopy, extendedFlags", ", 1, 1, " + std::to_string(kDefaultMark));
+        addCopy(400, 4, "Mirror", ", isSnapCopy, isMirrorCopy, extendedFlags",
+                ", 1, 1, " + std::to_string(kDefaultMark));
         addCopy(500, 5, "Mirror2", ", isSnapCopy, isMirrorCopy", ", 1, 1");
         addCopy(600, 6, "Replica", ", isSnapCopy, extendedFlags", ", 1, " + std::to_string(kDefaultMark));
     }
@@ -66,15 +67,17 @@ TEST_F(DefaultReplicaCopyTest, TheMarkCannotBeClearedHere) {
 TEST_F(DefaultReplicaCopyTest, ADefaultCopyWithoutReplicaPairKeepsTheMark) {
     UpdateArchGroupCopyArgs_t mirror = takeMark(500);
     EXPECT_EQ(update(mirror), 214);
-    EXPECT_TRUE(log.contains("Promotion to Default Mirror copy failed. Add at least one SVM mapping for the current "
-                             "default Mirror copy"));
+    EXPECT_TRUE(
+        log.contains("Promotion to Default Mirror copy failed. Add at least one SVM mapping for the current "
+                     "default Mirror copy"));
     EXPECT_TRUE(log.contains("Error updating default replica copy for storage policy [10]."));
     EXPECT_EQ(mark(400), kDefaultMark);
     EXPECT_EQ(mark(500), 0);
 
     EXPECT_EQ(hx.resetDefaultReplicaCopy(10, false, nullptr), 214);
-    EXPECT_TRUE(log.contains("Promotion to Default Replica/Vault copy failed. Add at least one SVM mapping for the "
-                             "current default Replica/Vault copy"));
+    EXPECT_TRUE(
+        log.contains("Promotion to Default Replica/Vault copy failed. Add at least one SVM mapping for the "
+                     "current default Replica/Vault copy"));
     // Without a default copy of the kind, copy id 0 has no pair either.
     EXPECT_EQ(hx.resetDefaultReplicaCopy(11, true, nullptr), 214);
 }
