@@ -350,6 +350,37 @@ TEST_F(CopyUpdateTest, ScratchPoolChangesGoToTheMediaManager) {
     EXPECT_EQ(catalog.text("SELECT name FROM archGroupCopy WHERE id = 200"), "Second");
 }
 
+// Verification turned on, and an earlier verification start, mark the copy's
+// jobs from the start on; turned off, from the beginning.
+TEST_F(CopyUpdateTest, VerificationChangesMarkTheJobs) {
+    zk::test::ProcedureStandIn standIn("archSetToBeVerifiedJobsByTime", &zk::test::recordingBody);
+    zk::test::g_recordedInputs.clear();
+    UpdateArchGroupCopyArgs_t a = unchanged(200);
+    ASSERT_EQ(update(a), 0);
+    EXPECT_TRUE(zk::test::g_recordedInputs.empty());
+
+    a.flags = 0x80;
+    a.archCheckStartTime = 400;
+    ASSERT_EQ(update(a), 0);
+    ASSERT_EQ(zk::test::g_recordedInputs.size(), 2u);
+    // Inputs: policy, copy, from, till, mode, all jobs.
+    const auto inputs = [](size_t call) {
+        std::vector<long long> values;
+        for (const auto& value : zk::test::g_recordedInputs[call]) values.push_back(zk::db::asInt64(value));
+        return values;
+    };
+    EXPECT_EQ(inputs(0), (std::vector<long long>{10, 200, 400, 0x7FFFFFFF, 1, 0}));
+    EXPECT_EQ(inputs(1), (std::vector<long long>{10, 200, 400, 0x7FFFFFFF, 1, 0}));
+    EXPECT_EQ(copyColumn(200, "archCheckStartTime"), 400);
+
+    zk::test::g_recordedInputs.clear();
+    a.flags = 0;
+    ASSERT_EQ(update(a), 0);
+    ASSERT_EQ(zk::test::g_recordedInputs.size(), 1u);
+    EXPECT_EQ(inputs(0), (std::vector<long long>{10, 200, 0, 0x7FFFFFFF, 2, 0}));
+    zk::test::g_recordedInputs.clear();
+}
+
 TEST_F(CopyUpdateTest, ReadAndTransactionFailures) {
     UpdateArchGroupCopyArgs_t noPolicy = unchanged(200);
     noPolicy.archGroupId = 11;
