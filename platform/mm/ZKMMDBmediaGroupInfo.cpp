@@ -1,7 +1,10 @@
 #include "platform/mm/ZKMMDBmediaGroupInfo.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/db/DBQuery.h"
@@ -93,3 +96,29 @@ void ZKMMDBmediaGroupInfo::deleteList(MMResource_t*& list) {
     delete[] list;
     list = nullptr;
 }
+
+namespace {
+
+std::mutex scratchPoolMutex;
+std::vector<ZKMMDBmediaGroupInfo::ScratchPoolChange> scratchPoolChanges;
+std::atomic<bool> failScratchPoolChange{false};
+
+}  // namespace
+
+int ZKMMDBmediaGroupInfo::changeScratchPool(int copyId, int scratchPoolId, int option, DBtran*) {
+    clearError();
+    if (failScratchPoolChange.exchange(false)) {
+        setError(-1, "the scratch pool of copy " + std::to_string(copyId) + " could not be changed");
+        return -1;
+    }
+    std::lock_guard<std::mutex> lock(scratchPoolMutex);
+    scratchPoolChanges.push_back({copyId, scratchPoolId, option});
+    return 0;
+}
+
+std::vector<ZKMMDBmediaGroupInfo::ScratchPoolChange> ZKMMDBmediaGroupInfo::takeScratchPoolChanges() {
+    std::lock_guard<std::mutex> lock(scratchPoolMutex);
+    return std::exchange(scratchPoolChanges, {});
+}
+
+void ZKMMDBmediaGroupInfo::failNextScratchPoolChange() { failScratchPoolChange = true; }

@@ -2,8 +2,11 @@
 // The media manager's streams of media groups: whether a stream that the
 // media manager reserved for a job is in use.
 #include <cstdint>
+#include <vector>
 
 #include "platform/mm/MMS2BaseError.h"
+
+class DBtran;
 
 // One stream reserved for a job: the reservation and the resources it holds.
 struct MMResource_t {
@@ -37,4 +40,21 @@ public:
     // the error state) with list null and count 0.
     int getAllocatedStreams(long long jobId, int copyId, int inUse, MMResource_t*& list, int& count);
     static void deleteList(MMResource_t*& list);
+
+    virtual ~ZKMMDBmediaGroupInfo() = default;
+
+    // Moves the media of a copy to another scratch pool, on tran. The two
+    // values are the media manager's (a pool and how to use it): the stand-in
+    // records them. 0, or -1 on failure.
+    int changeScratchPool(int copyId, int scratchPoolId, int option, DBtran* tran);
+
+    // Test hooks: the scratch-pool changes made so far (and forgetting them),
+    // and failing the next change.
+    struct ScratchPoolChange {
+        int copyId;
+        int scratchPoolId;
+        int option;
+    };
+    static std::vector<ScratchPoolChange> takeScratchPoolChanges();
+    static void failNextScratchPoolChange();
 };

@@ -5,21 +5,15 @@
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "retention/CallerOrOwnTran.h"
+#include "service/common/MonthlyTask.h"
 
 namespace {
 
 constexpr int kStatusFailed = 2;
-constexpr int kMonthly = 4;
 
-// A monthly task runs on the day of its next event, from that day's start;
-// a new task has never run.
+// A new task has never run.
 void prepareNewTask(ArchTask_t& task) {
-    if (task.periodType == kMonthly) {
-        tagTIMESTAMP_STRUCT next = task.nextEvent.stamp;
-        task.dayNumber = next.day;
-        next.hour = next.minute = next.second = 0;
-        task.nextEvent = next;
-    }
+    amhx::anchorMonthlyTask(task);
     task.lastEvent.clear();
 }
 

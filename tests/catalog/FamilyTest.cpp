@@ -135,6 +135,8 @@
 #include "Db/Proc/archGroupClone.h"
 #include "Db/Proc/archStreamCreate.h"
 #include "Db/Proc/archTransitiveCopyCreate.h"
+#include "Db/Proc/archCheckSourceCopyHasPartialJobs.h"
+#include "Db/Tbl/SMArrayReplicaPairs.h"
 #include "Db/Proc/ArchSetBackupCopyFallenBehindInfo.h"
 #include "Db/Cursor/ArchAdjustNewSnapshotCopyPrecendence.h"
 #include "Db/Proc/AddToBeCopiedAfilesByCopy.h"
@@ -325,6 +327,8 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchGroupClone_t2 policyClone;
     ArchStreamCreate_t2 copyStreams;
     ArchTransitiveCopyCreate_t2 transitiveCopy;
+    ArchCheckSourceCopyHasPartialJobs_t2 partialJobs;
+    SMArrayReplicaPairs_t2 replicaPairs;
     ArchSetBackupCopyFallenBehindInfo_t2 fallenBehindAlert;
     ArchAdjustNewSnapshotCopyPrecendence_t2 snapshotPrecedence;
     ArchGetCopyProperties_t2 replicationCopies;
@@ -549,6 +553,8 @@ TEST(Family, RowsDescribeTheirObject) {
         {"policy clone", &policyClone, 2, -1, "", "i|i|", "ArchGroupClone"},
         {"copy streams", &copyStreams, 2, -1, "", "i|", "ArchStreamCreate"},
         {"transitive copy", &transitiveCopy, 2, -1, "", "i|i|", "ArchTransitiveCopyCreate"},
+        {"partially copied jobs of a copy", &partialJobs, 2, -1, "", "i|", "ArchCheckSourceCopyHasPartialJobs"},
+        {"array replica pairs", &replicaPairs, 1, 0, "ReplicaPairId = ?", "i|i|i|i|b|i|i|u1021|", "SMArrayReplicaPairs"},
         {"backup copy fallen behind alert", &fallenBehindAlert, 2, -1, "", "", "ArchSetBackupCopyFallenBehindInfo"},
         {"first snapshot copy precedence", &snapshotPrecedence, 3, -1, "", "i|i|", "ArchAdjustNewSnapshotCopyPrecendence"},
         {"replication destination copies", &replicationCopies, 2, -1, "",

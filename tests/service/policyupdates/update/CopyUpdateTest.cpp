@@ -1,0 +1,406 @@
+// The update of a copy on its roads: the window and the backups it disables,
+// the refusals, the side effects, and the transaction the writes go into.
+#include <vector>
+
+#include "platform/mm/ZKMMDBmediaGroupInfo.h"
+#include "tests/service/policyupdates/update/UpdateTestKit.h"
+#include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
+
+namespace {
+
+using updatetest::UpdateTest;
+using zk::db::faults::injectNext;
+using zk::db::faults::Point;
+
+class CopyUpdateTest : public UpdateTest {
+protected:
+    // A backup of job id that started at start, still to be copied to copy 200.
+    void waitingBackup(int jobId, long long start) {
+        sql("INSERT INTO JMBkpStats (jobId, quadrelId, appId, servStartDate) VALUES (" + std::to_string(jobId) +
+            ", 2, 1, " + std::to_string(start) + ")");
+        sql("INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, status, quadrelId) VALUES (" +
+            std::to_string(jobId) + ", 10, 200, 1, 101, 2)");
+    }
+    long long disabled(int jobId) {
+        return number("SELECT disabled FROM JMJobDataStats WHERE archGrpCopyId = 200 AND jobId = " +
+                      std::to_string(jobId));
+    }
+};
+
+TEST_F(CopyUpdateTest, TakesTheRequestedValuesAndWritesTheRow) {
+    UpdateArchGroupCopyArgs_t a = unchanged(200);
+    a.name = std::string(300, 'n');
+    a.description = "now described";
+    a.descriptionChanged = true;
+    a.maxMultiplex = 300;
+    a.flags = 0x4;  // its own stream count, 0 counted as 1
+    a.maxStreamNum = 0;
+    a.archCheckValidPeriod = 7;
+    a.archCheckValidPeriodType = 0;
+    a.waitForIfBusy = -5;
+    a.delayedDays = 3;
+    UpdateArchGroupCopyRet_t ret;
+    ASSERT_EQ(hx.updateArchGroupCopy(&a, &ret), 0);
+    EXPECT_STREQ(ret.policy.name, "Gold");
+    EXPECT_STREQ(ret.oldCopy.name, "Second");
+    EXPECT_EQ(std::string(ret.newCopy.name), std::string(256, 'n'));
+    EXPECT_EQ(catalog.text("SELECT description FROM archGroupCopy WHERE id = 200"), "now described");
+    const std::pair<const char*, long long> expected[] = {
+        {"maxMultiplex", 255},
+        {"maxStreamNum", 1},
+        {"archCheckValidPeriod", 7},
+        {"archCheckValidPeriodType", 3},
+        {"waitForIfBusy", 0},
+        {"delayedDays", 3},
+        {"flags", 0x4},
+    };
+    for (const auto& [column, value] : expected) EXPECT_EQ(copyColumn(200, column), value) << column;
+    // The copy got its own single stream.
+    EXPECT_EQ(count("archStream WHERE archGroupCopyId = 200"), 1);
+
+    // The primary copy never keeps its own stream count, and gets no streams here.
+    UpdateArchGroupCopyArgs_t primary = unchanged(100);
+    primary.flags = 0x4;
+    primary.maxStreamNum = 4;
+    ASSERT_EQ(update(primary), 0);
+    EXPECT_EQ(copyColumn(100, "flags"), 0);
+    EXPECT_EQ(count("archStream WHERE archGroupCopyId = 100"), 0);
+}
+
+TEST_F(CopyUpdateTest, WindowChangesDisableTheBackupsThatFallOut) {
+    waitingBackup(1, 1500);
+    waitingBackup(2, kNow - 10);
+    struct Case {
+        const char* name;
+        int copyId;
+        long long storedStart;
+        long long newStart;
+        bool disallows;
+    };
+    const Case cases[] = {
+        {"primary copy keeps its window", 100, 1000, 2000, false},
+        {"later start from the past", 200, 1000, 2000, true},
+        {"later start from the future", 200, kNow + 86400 * 2, kNow + 86400 * 3, false},
+        {"earlier start", 200, 1000, 900, false},
+    };
+    for (const Case& c : cases) {
+        sql("UPDATE archGroupCopy SET startTime = " + std::to_string(c.storedStart) +
+            " WHERE id = " + std::to_string(c.copyId));
+        sql("UPDATE JMJobDataStats SET disabled = 0");
+        UpdateArchGroupCopyArgs_t a = unchanged(c.copyId);
+        a.startTime = c.newStart;
+        ASSERT_EQ(update(a), 0) << c.name;
+        EXPECT_EQ(copyColumn(c.copyId, "startTime"), c.copyId == 100 ? c.storedStart : c.newStart) << c.name;
+        EXPECT_EQ(disabled(1), c.disallows ? 1 : 0) << c.name;
+        EXPECT_EQ(disabled(2), 0) << c.name;  // inside the new window
+    }
+
+    // An end moved before today disables the backups after it.
+    UpdateArchGroupCopyArgs_t a = unchanged(200);
+    a.startTime = 0;
+    a.endTime = 1600;
+    ASSERT_EQ(update(a), 0);
+    EXPECT_EQ(copyColumn(200, "endTime"), 1600);
+    EXPECT_EQ(disabled(1), 0);
+    EXPECT_EQ(disabled(2), 1);
+}
+
+TEST_F(CopyUpdateTest, MultiplexingOnADedupCopyNeedsSiloArchiving) {
+    UpdateArchGroupCopyArgs_t a = unchanged(200);
+    a.maxMultiplex = 2;
+    a.dedupeFlags = 0x40000;
+    EXPECT_EQ(update(a), 74);
+    EXPECT_TRUE(
+        log.contains("Data multiplexing cannot be enabled for storage policy [Gold] copy [Second] because "
+                     "DeDuplication is enabled for this copy."));
+    EXPECT_EQ(copyColumn(200, "maxMultiplex"), 0);
+
+    a.dedupeFlags = 0x40000 | 0x200000;
+    EXPECT_EQ(update(a), 0);
+    EXPECT_EQ(copyColumn(200, "maxMultiplex"), 2);
+}
+
+TEST_F(CopyUpdateTest, SourceCopyCirclesAreRefused) {
+    // The copy as its own source: the log names no source copy.
+    UpdateArchGroupCopyArgs_t self = unchanged(200);
+    self.sourceCopyId = 200;
+    EXPECT_EQ(update(self), 69);
+    EXPECT_TRUE(
+        log.contains("Circular source copy dependence is detected for Storage Policy [Gold] Copy [Second] "
+                     "Source Copy []"));
+
+    // 300 is fed by 200: 200 fed by 300 closes the circle.
+    sql("UPDATE archGroupCopy SET sourceCopyId = 200 WHERE id = 300");
+    UpdateArchGroupCopyArgs_t circle = unchanged(200);
+    circle.sourceCopyId = 300;
+    EXPECT_EQ(update(circle), 69);
+    EXPECT_TRUE(log.contains("Source Copy [Third]"));
+
+    // A circle among other copies already in the catalogue ends the walk too.
+    addCopy(400, 4, "Fourth", ", sourceCopyId", ", 500");
+    addCopy(500, 5, "Fifth", ", sourceCopyId", ", 400");
+    UpdateArchGroupCopyArgs_t loop = unchanged(300);
+    loop.sourceCopyId = 400;
+    EXPECT_EQ(update(loop), 69);
+    EXPECT_EQ(copyColumn(300, "sourceCopyId"), 200);
+
+    // A chain that reaches the primary copy is fine, and a source a copy reads disallows.
+    UpdateArchGroupCopyArgs_t fine = unchanged(300);
+    fine.sourceCopyId = 100;
+    EXPECT_EQ(update(fine), 0);
+    EXPECT_EQ(copyColumn(300, "sourceCopyId"), 100);
+}
+
+TEST_F(CopyUpdateTest, SiloArchivingOnlyWhileTheStoreHoldsNoBackups) {
+    sql("INSERT INTO IdxSIDBStore (SIDBStoreId, flags, FirstBackupTime) VALUES (7, 0x100000, 0)");
+    sql("INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, flags) VALUES (200, 7, 6)");
+    UpdateArchGroupCopyArgs_t a = unchanged(200);
+    a.dedupeFlags = 0x200000;
+    ASSERT_EQ(update(a), 0);
+    EXPECT_EQ(number("SELECT flags FROM IdxSIDBStore WHERE SIDBStoreId = 7"), 0x300000);
+    a.dedupeFlags = 0;
+    ASSERT_EQ(update(a), 0);
+    EXPECT_EQ(number("SELECT flags FROM IdxSIDBStore WHERE SIDBStoreId = 7"), 0x100000);
+
+    sql("UPDATE IdxSIDBStore SET FirstBackupTime = 1700000000");
+    a.dedupeFlags = 0x200000;
+    EXPECT_EQ(update(a), 148);
+    EXPECT_TRUE(
+        log.contains("Unable to set the SILO enabled flag for copy[200]. Store is initialized. "
+                     "FirstBackupTime[1700000000]"));
+    EXPECT_EQ(copyColumn(200, "dedupeFlags"), 0);
+
+    // A copy without a store switches freely.
+    UpdateArchGroupCopyArgs_t other = unchanged(300);
+    other.dedupeFlags = 0x200000;
+    EXPECT_EQ(update(other), 0);
+    EXPECT_EQ(number("SELECT flags FROM IdxSIDBStore WHERE SIDBStoreId = 7"), 0x100000);
+}
+
+TEST_F(CopyUpdateTest, EncryptionChangesFollowTheAdministratorsLock) {
+    UpdateArchGroupCopyArgs_t a = unchanged(200);
+    a.encType = 3;
+    a.encKeyLen = 256;
+    a.flags = 0x200000;
+    param("PreventChangesToEncryptionSettings", "1");
+    EXPECT_EQ(update(a), 236);
+    EXPECT_TRUE(log.contains("Changes to encryption settings are prevented by Administrator"));
+    EXPECT_EQ(copyColumn(200, "encType"), 0);
+
+    // An update that changes no encryption setting does not ask.
+    UpdateArchGroupCopyArgs_t rename = unchanged(200);
+    rename.name = "Renamed";
+    EXPECT_EQ(update(rename), 0);
+
+    param("PreventChangesToEncryptionSettings", "0");
+    a.name = "Renamed";
+    ASSERT_EQ(update(a), 0);
+    EXPECT_EQ(copyColumn(200, "encType"), 3);
+    EXPECT_EQ(copyColumn(200, "encKeyLen"), 256);
+    EXPECT_EQ(copyColumn(200, "flags"), 0x200000);
+
+    // A copy that opted out of encryption keeps it silently.
+    sql("UPDATE archGroupCopy SET extendedFlags = 2 WHERE id = 300");
+    UpdateArchGroupCopyArgs_t optedOut = unchanged(300);
+    optedOut.encType = 3;
+    optedOut.flags = 0x220000;
+    ASSERT_EQ(update(optedOut), 0);
+    EXPECT_EQ(copyColumn(300, "encType"), 0);
+    EXPECT_EQ(copyColumn(300, "flags"), 0);
+}
+
+TEST_F(CopyUpdateTest, PartiallyCopiedJobsBlockSourceAndPassThroughChanges) {
+    sql("UPDATE archGroupCopy SET flags = 0x100000 WHERE id = 200");
+    sql("UPDATE archGroupCopy SET flags = 0x200000 WHERE id = 300");
+    sql("INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, status, quadrelId) VALUES "
+        "(5, 10, 200, 1, 102, 2), (5, 10, 300, 1, 103, 2)");
+    UpdateArchGroupCopyArgs_t source = unchanged(200);
+    source.sourceCopyId = 300;
+    EXPECT_EQ(update(source), 104);
+    EXPECT_TRUE(log.contains("Unable to change source copy of copy [200] from [0] to [300] " + std::string(14, '\t') +
+                             "because partial archive files can't be copied when source data are encrypted "
+                             "differently. " +
+                             std::string(22, '\t') +
+                             "Please first complete auxiliary copy or mark partial jobs for re-copy."));
+
+    UpdateArchGroupCopyArgs_t passThrough = unchanged(300);
+    passThrough.flags = 0x100000;
+    EXPECT_EQ(update(passThrough), 183);
+    EXPECT_TRUE(
+        log.contains("Unable to change encryption mode to pass-through for copy [300] old source copy [0] "
+                     "new source copy [0] "));
+    EXPECT_EQ(copyColumn(300, "flags"), 0x200000);
+
+    // Once copied, the changes pass.
+    sql("UPDATE JMJobDataStats SET status = 100");
+    EXPECT_EQ(update(source), 0);
+    EXPECT_EQ(update(passThrough), 0);
+
+    injectNext(Point::Call, 1205, "archCheckSourceCopyHasPartialJobs");
+    passThrough.sourceCopyId = 100;
+    EXPECT_EQ(update(passThrough), 2);
+    EXPECT_TRUE(
+        log.contains("Failed to check partial jobs for changing source copy of copy [300] from [0] to [100]. "
+                     "ErrorCode [1205]"));
+}
+
+TEST_F(CopyUpdateTest, SealStoreTaskIsMadeOnceThenRewritten) {
+    UpdateArchGroupCopyArgs_t a = unchanged(200);
+    a.dedupeFlags = 0x40000;
+    a.sealStoreTask.periodType = 3;  // no period: no task
+    ASSERT_EQ(update(a), 0);
+    EXPECT_EQ(count("archTask"), 0);
+
+    a.sealStoreTask.numPeriod = 30;
+    ASSERT_EQ(update(a), 0);
+    const long long taskId = copyColumn(200, "sealStoreTaskId");
+    ASSERT_GT(taskId, 0);
+    EXPECT_EQ(number("SELECT numPeriod FROM archTask WHERE id = " + std::to_string(taskId)), 30);
+
+    a.sealStoreTask.numPeriod = 60;
+    ASSERT_EQ(update(a), 0);
+    EXPECT_EQ(a.sealStoreTask.id, taskId);
+    EXPECT_EQ(count("archTask"), 1);
+    EXPECT_EQ(number("SELECT numPeriod FROM archTask WHERE id = " + std::to_string(taskId)), 60);
+
+    // A task that cannot be written fails the update.
+    sql("CREATE TRIGGER noTaskUpdates BEFORE UPDATE ON archTask BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    a.name = "Renamed";
+    EXPECT_EQ(update(a), 2);
+    EXPECT_TRUE(
+        log.contains("Error updating archTask table for copy [200] sealStoreTaskId [" + std::to_string(taskId) + "]"));
+    EXPECT_TRUE(
+        log.contains("ArMgrHX::updateArchTask Error updating archTask for id [" + std::to_string(taskId) + "]"));
+    EXPECT_EQ(catalog.text("SELECT name FROM archGroupCopy WHERE id = 200"), "Second");
+}
+
+TEST_F(CopyUpdateTest, MediaRefreshMakesTheTransitiveCopy) {
+    UpdateArchGroupCopyArgs_t a = unchanged(200);
+    a.flags = 0x2000000;
+    a.mediaRefreshFlags = 1;
+    a.daysAfterWritten = 30;
+    ASSERT_EQ(update(a), 0);
+    EXPECT_EQ(count("archGroupCopy WHERE type = 5 AND sourceCopyId = 200"), 1);
+    EXPECT_TRUE(log.contains("has been created when Media Refresh is enabled for copy [200]."));
+
+    // The procedure's answers: none made, and a refusal.
+    zk::test::ProcedureStandIn standIn("archTransitiveCopyCreate", &zk::test::recordingBody);
+    zk::test::g_recordedAnswer = {0LL, 0LL};
+    ASSERT_EQ(update(a), 0);
+    EXPECT_TRUE(log.contains("Media refresh has been re-enabled on copy [200]."));
+    zk::test::g_recordedAnswer = {1LL, 0LL};
+    a.name = "Renamed";
+    EXPECT_EQ(update(a), 2);
+    EXPECT_TRUE(log.contains("There was a DB exception [1] encounterd while enabling media refresh on copy [200]."));
+    EXPECT_EQ(catalog.text("SELECT name FROM archGroupCopy WHERE id = 200"), "Second");
+    zk::test::g_recordedAnswer.clear();
+    zk::test::g_recordedInputs.clear();
+}
+
+TEST_F(CopyUpdateTest, SelectiveCopyRowFollowsTheCopyType) {
+    // A selective copy without its row: the look-up passes, the update of the row fails.
+    sql("UPDATE archGroupCopy SET type = 2 WHERE id = 300");
+    UpdateArchGroupCopyArgs_t orphan = unchanged(300);
+    orphan.selectionType = 1;
+    EXPECT_EQ(update(orphan), -2);
+    EXPECT_TRUE(log.contains("Error updating archSelectiveCopy table for AG [10] AGC [300]"));
+
+    sql("INSERT INTO APP_CustomCalendar (id) VALUES (1)");  // the copies' calendar
+    UpdateArchGroupCopyArgs_t a = unchanged(200);
+    a.type = 2;
+    a.selectionType = 8;  // the most recent backup: no periods
+    a.numPeriod = 1;
+    ASSERT_EQ(update(a), 0);
+    EXPECT_EQ(copyColumn(200, "type"), 2);
+    EXPECT_EQ(number("SELECT type FROM archSelectiveCopy WHERE copyId = 200"), 8);
+
+    // A new selection rewrites the row; the result shows it as it stood.
+    a.selectionType = 9;
+    UpdateArchGroupCopyRet_t ret;
+    ASSERT_EQ(hx.updateArchGroupCopy(&a, &ret), 0);
+    EXPECT_EQ(ret.selectiveCopy.type, 8);
+    EXPECT_EQ(number("SELECT type FROM archSelectiveCopy WHERE copyId = 200"), 9);
+
+    a.type = 1;
+    ASSERT_EQ(update(a), 0);
+    EXPECT_EQ(copyColumn(200, "type"), 1);
+    EXPECT_EQ(count("archSelectiveCopy WHERE copyId = 200"), 0);
+}
+
+TEST_F(CopyUpdateTest, ScratchPoolChangesGoToTheMediaManager) {
+    ZKMMDBmediaGroupInfo::takeScratchPoolChanges();
+    UpdateArchGroupCopyArgs_t a = unchanged(200);
+    ASSERT_EQ(update(a), 0);
+    EXPECT_TRUE(ZKMMDBmediaGroupInfo::takeScratchPoolChanges().empty());
+
+    a.scratchPoolId = 4;
+    a.scratchPoolOption = 1;
+    ASSERT_EQ(update(a), 0);
+    const auto changes = ZKMMDBmediaGroupInfo::takeScratchPoolChanges();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].copyId, 200);
+    EXPECT_EQ(changes[0].scratchPoolId, 4);
+    EXPECT_EQ(changes[0].option, 1);
+
+    ZKMMDBmediaGroupInfo::failNextScratchPoolChange();
+    a.name = "Renamed";
+    EXPECT_EQ(update(a), 2);
+    EXPECT_TRUE(log.contains("Error updating scratch pool for copy [200]"));
+    EXPECT_EQ(catalog.text("SELECT name FROM archGroupCopy WHERE id = 200"), "Second");
+}
+
+// Verification turned on, and an earlier verification start, mark the copy's
+// jobs from the start on; turned off, from the beginning.
+TEST_F(CopyUpdateTest, VerificationChangesMarkTheJobs) {
+    zk::test::ProcedureStandIn standIn("archSetToBeVerifiedJobsByTime", &zk::test::recordingBody);
+    zk::test::g_recordedInputs.clear();
+    UpdateArchGroupCopyArgs_t a = unchanged(200);
+    ASSERT_EQ(update(a), 0);
+    EXPECT_TRUE(zk::test::g_recordedInputs.empty());
+
+    a.flags = 0x80;
+    a.archCheckStartTime = 400;
+    ASSERT_EQ(update(a), 0);
+    ASSERT_EQ(zk::test::g_recordedInputs.size(), 2u);
+    // Inputs: policy, copy, from, till, mode, all jobs.
+    const auto inputs = [](size_t call) {
+        std::vector<long long> values;
+        for (const auto& value : zk::test::g_recordedInputs[call]) values.push_back(zk::db::asInt64(value));
+        return values;
+    };
+    EXPECT_EQ(inputs(0), (std::vector<long long>{10, 200, 400, 0x7FFFFFFF, 1, 0}));
+    EXPECT_EQ(inputs(1), (std::vector<long long>{10, 200, 400, 0x7FFFFFFF, 1, 0}));
+    EXPECT_EQ(copyColumn(200, "archCheckStartTime"), 400);
+
+    zk::test::g_recordedInputs.clear();
+    a.flags = 0;
+    ASSERT_EQ(update(a), 0);
+    ASSERT_EQ(zk::test::g_recordedInputs.size(), 1u);
+    EXPECT_EQ(inputs(0), (std::vector<long long>{10, 200, 0, 0x7FFFFFFF, 2, 0}));
+    zk::test::g_recordedInputs.clear();
+}
+
+TEST_F(CopyUpdateTest, ReadAndTransactionFailures) {
+    UpdateArchGroupCopyArgs_t noPolicy = unchanged(200);
+    noPolicy.archGroupId = 11;
+    EXPECT_EQ(update(noPolicy), 2);
+    EXPECT_TRUE(log.contains("Error fetching cursor for archive group table in ArMgrHX::updateArchGroupCopy()"));
+
+    UpdateArchGroupCopyArgs_t noCopy = unchanged(200);
+    noCopy.archCopyId = 999;
+    EXPECT_EQ(update(noCopy), 2);
+    EXPECT_TRUE(log.contains("Error retrieving copy [999] for Storage Policy [10]"));
+
+    UpdateArchGroupCopyArgs_t a = unchanged(200);
+    a.name = "Renamed";
+    injectNext(Point::Start, 1025);
+    EXPECT_EQ(update(a), 2);
+    EXPECT_TRUE(log.contains("Error starting transaction in ArMgrHX::updateArchGroupCopy()"));
+    injectNext(Point::Commit, 1205);
+    EXPECT_EQ(update(a), 1205);
+    EXPECT_TRUE(log.contains("Error committing transaction in ArMgrHX::updateArchGroupCopy(): [1205,"));
+    EXPECT_EQ(catalog.text("SELECT name FROM archGroupCopy WHERE id = 200"), "Second");
+}
+
+}  // namespace
