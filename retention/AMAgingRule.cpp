@@ -5,7 +5,7 @@
 #include "platform/db/DBResult.h"
 #include "platform/db/ZKDBDataType.h"
 #include "platform/log/EvEvent.h"
-#include "retention/CallerOrOwnTran.h"
+#include "service/common/CallerOrOwnTran.h"
 
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
@@ -25,7 +25,7 @@ constexpr const char* kCommitFailure = "Error committing";
 
 // Logs a statement's failure and rolls the own transaction back.
 template <class Table>
-void failed(retention::CallerOrOwnTran& tran, EvEvent& log, const char* tag, Table& table, int rc) {
+void failed(amhx::CallerOrOwnTran& tran, EvEvent& log, const char* tag, Table& table, int rc) {
     log.Debug(tag, "Error [%d]: %s", rc, table.getErrorStr(rc));
     tran.rollback();
 }
@@ -62,7 +62,7 @@ int AMAgingRule::createAgingRule() {
     if (m_done) return 0;
     if (!isReady()) return 2;
     EvEvent log;
-    retention::CallerOrOwnTran tran(m_tran);
+    amhx::CallerOrOwnTran tran(m_tran);
     if (tran.start(log, kCreateTag) != DB_OK) return 2;
     ArchAgingRule_t record;
     record.copyId = zkcast::d(m_copyId);
@@ -90,7 +90,7 @@ int AMAgingRule::createAgingRule() {
 int AMAgingRule::lookupAgingRule() {
     if (m_done) return 0;
     EvEvent log;
-    retention::CallerOrOwnTran tran(m_tran);
+    amhx::CallerOrOwnTran tran(m_tran);
     if (tran.start(log, kLookupTag) != DB_OK) {
         initRule();
         return -3;
@@ -128,7 +128,7 @@ int AMAgingRule::updateAgingRule() {
     if (m_done) return 0;
     if (!isReady()) return 2;
     EvEvent log;
-    retention::CallerOrOwnTran tran(m_tran);
+    amhx::CallerOrOwnTran tran(m_tran);
     if (tran.start(log, kUpdateTag) != DB_OK) return 2;
     m_flags |= kFlagWritten;
     const int copyId = zkcast::d(m_copyId);
@@ -157,7 +157,7 @@ int AMAgingRule::updateAgingRule() {
 
 int AMAgingRule::deleteAgingRule() {
     EvEvent log;
-    retention::CallerOrOwnTran tran(m_tran);
+    amhx::CallerOrOwnTran tran(m_tran);
     if (tran.start(log, kDeleteTag) != DB_OK) return 2;
     ArchAgingRule rule(tran.get());
     rule.setWhere("copyId = %d", zkcast::d(m_copyId));

@@ -11,7 +11,7 @@
 #include "platform/seams/Seams.h"
 #include "retention/AMExtendedPeriod.h"
 #include "retention/LocalTime.h"
-#include "retention/CallerOrOwnTran.h"
+#include "service/common/CallerOrOwnTran.h"
 #include "service/common/XmlElementList.h"
 
 using zk::db::DB_NO_DATA;
@@ -182,7 +182,7 @@ int AMAgingRuleExtended::insertRules(DBtran* tran) {
 int AMAgingRuleExtended::createAgingRule() {
     if (m_done) return 0;
     EvEvent log;
-    retention::CallerOrOwnTran tran(m_tran);
+    amhx::CallerOrOwnTran tran(m_tran);
     if (tran.start(log, kCreateTag) != DB_OK) return 2;
     if (insertRules(tran.get()) != DB_OK || !periodsStored(tran.get())) {
         tran.rollback();
@@ -212,7 +212,7 @@ bool AMAgingRuleExtended::runUpdate(DBtran* tran, int& retVal) {
 int AMAgingRuleExtended::updateAgingRule() {
     if (m_done) return 0;
     EvEvent log;
-    retention::CallerOrOwnTran tran(m_tran);
+    amhx::CallerOrOwnTran tran(m_tran);
     if (tran.start(log, kUpdateTag) != DB_OK) return -1;
     int retVal = 0;
     if (!runUpdate(tran.get(), retVal)) {
@@ -235,7 +235,7 @@ int AMAgingRuleExtended::updateAgingRule() {
 
 int AMAgingRuleExtended::deleteAgingRule() {
     EvEvent log;
-    retention::CallerOrOwnTran tran(m_tran);
+    amhx::CallerOrOwnTran tran(m_tran);
     if (tran.start(log, kDeleteTag) != DB_OK) return -1;
     ArchAgingRuleExtended table(tran.get());
     table.setWhere("copyId = %d", zkcast::d(m_copyId));

@@ -7,7 +7,7 @@
 #include "Db/Cursor/archCopyToAppInsertCursor.h"
 #include "platform/db/DBResult.h"
 #include "retention/AMCopyToApplications.h"
-#include "retention/CallerOrOwnTran.h"
+#include "service/common/CallerOrOwnTran.h"
 #include "service/common/RowList.h"
 #include "service/common/RowVisit.h"
 
@@ -59,7 +59,7 @@ int readInsertRows(EvDebug& log, ArchBaseError& result, const char* tag, Wrapper
     return rc;
 }
 
-int startInsert(EvDebug& log, const char* tag, retention::CallerOrOwnTran& write) {
+int startInsert(EvDebug& log, const char* tag, amhx::CallerOrOwnTran& write) {
     const int rc = write.start();
     if (rc != DB_OK)
         log.Debug(tag, "Error starting transaction in AMCopyToApplications::addApplications(): %s",
@@ -67,7 +67,7 @@ int startInsert(EvDebug& log, const char* tag, retention::CallerOrOwnTran& write
     return rc;
 }
 
-int finishInsert(EvDebug& log, const ArchBaseError& result, const char* tag, retention::CallerOrOwnTran& write) {
+int finishInsert(EvDebug& log, const ArchBaseError& result, const char* tag, amhx::CallerOrOwnTran& write) {
     if (const int rc = write.commit(); rc != DB_OK) {
         log.Debug(tag, "Error committing transaction in AMCopyToApplications::addApplications(): [%d, %s]", rc,
                   write.errorText(rc));
@@ -80,7 +80,7 @@ int finishInsert(EvDebug& log, const ArchBaseError& result, const char* tag, ret
 }  // namespace
 
 int AMCopyToApplications::addApplications(std::list<ArchCopyToApp_t>& apps, DBtran* tran) {
-    retention::CallerOrOwnTran write(tran);
+    amhx::CallerOrOwnTran write(tran);
     if (startInsert(m_log, kListTag, write) != DB_OK) return kStatusDatabaseError;
     amhx::RowListCall call(kSeparator);
     for (auto entry = apps.begin(); entry != apps.end(); ++entry) {
@@ -112,7 +112,7 @@ int AMCopyToApplications::addApplications(std::list<ArchCopyToApp_t>& apps, DBtr
 
 int AMCopyToApplications::addApplicationsFromXML(std::string xml, bool* changed,
                                                  std::vector<ArchCopyToAppInsertXML_t>& changes, DBtran* tran) {
-    retention::CallerOrOwnTran write(tran);
+    amhx::CallerOrOwnTran write(tran);
     if (startInsert(m_log, kXmlTag, write) != DB_OK) return kStatusDatabaseError;
     ArchCopyToAppInsertXML insert(write.get());
     insert.setValues(m_copyId, xml.c_str());

@@ -7,7 +7,7 @@
 #include "Db/Proc/archCopyToAppDelete.h"
 #include "Db/Proc/archCopyToAppModify.h"
 #include "platform/db/DBResult.h"
-#include "retention/CallerOrOwnTran.h"
+#include "service/common/CallerOrOwnTran.h"
 #include "service/common/CatalogReads.h"
 #include "service/common/RowVisit.h"
 
@@ -107,7 +107,7 @@ int AMCopyToApplications::deleteApplications(int clientId, int appTypeId, int in
                 "AMCopyToApplications::deleteApplications() is called for clientId [%d] appTypeId [%d] instanceId [%d] "
                 "backupSetId [%d] subclientId [%d]",
                 clientId, appTypeId, instanceId, backupSetId, subClientId);
-    retention::CallerOrOwnTran write(tran);
+    amhx::CallerOrOwnTran write(tran);
     int rc = write.start();
     if (rc != DB_OK) {
         m_log.Debug(kDeleteTag, "Error starting transaction: %s", write.errorText(rc));
@@ -131,7 +131,7 @@ int AMCopyToApplications::deleteApplications(int clientId, int appTypeId, int in
 
 int AMCopyToApplications::modifyAssociations(std::list<ArchCopyToApp_t> apps, int operation, bool& changed,
                                              DBtran* tran) {
-    retention::CallerOrOwnTran write(tran);
+    amhx::CallerOrOwnTran write(tran);
     int rc = write.start();
     if (rc != DB_OK) {
         m_log.Debug(kModifyTag, "Error starting transaction: %s", write.errorText(rc));

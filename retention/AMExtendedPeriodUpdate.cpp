@@ -10,7 +10,7 @@
 #include "platform/seams/Seams.h"
 #include "retention/AMExtendedPeriod.h"
 #include "retention/LocalTime.h"
-#include "retention/CallerOrOwnTran.h"
+#include "service/common/CallerOrOwnTran.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ bool claimPassHour() {
 int AMExtendedPeriod::updateCurrentPeriods(int64_t t, DBtran* callerTran) {
     if (!initialized) return -1;
     EvEvent log;
-    retention::CallerOrOwnTran tran(callerTran);
+    amhx::CallerOrOwnTran tran(callerTran);
     int rc = tran.start();
     if (rc != zk::db::DB_OK) {
         log.Debug(kUpdateTag, "DB error for Copy [%d]: %s", copyId, tran.errorText(rc));

@@ -2,7 +2,7 @@
 
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
-#include "retention/CallerOrOwnTran.h"
+#include "service/common/CallerOrOwnTran.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ int AMMaterializeSnapshotProp::createProp() {
                     m_prop.archGroupId, m_prop.numPeriod);
         return kRefused;
     }
-    retention::CallerOrOwnTran tran(m_tran);
+    amhx::CallerOrOwnTran tran(m_tran);
     if (tran.start(m_log, kTag) != zk::db::DB_OK) return kStatusFailed;
     ArchMaterializeSnapshotProp insert(tran.get());
     insert.setValues(&m_prop);

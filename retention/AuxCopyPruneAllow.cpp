@@ -5,7 +5,7 @@
 #include "platform/clients/ArMgrDBInterface.h"
 #include "platform/db/DBResult.h"
 #include "retention/AuxCopyPruneManager.h"
-#include "retention/CallerOrOwnTran.h"
+#include "service/common/CallerOrOwnTran.h"
 #include "service/common/CatalogReads.h"
 
 using amhx::kIsolationNoTran;
@@ -52,7 +52,7 @@ void logRefusal(EvEvent& log, const char* tag, int reason, int jobId, int quadre
 
 int AuxCopyPruneManager::allowJobForCopy(int jobId, int quadrelId, int copyId, bool recopy, DBtran* tran) {
     constexpr const char* kTag = "ArMgrHX::allowJobForCopy";
-    retention::CallerOrOwnTran effective(tran);
+    amhx::CallerOrOwnTran effective(tran);
     int rc = effective.start();
     if (rc != DB_OK) {
         m_log.Debug(kTag, "Error starting transaction: %s", effective.errorText(rc));

@@ -7,7 +7,7 @@
 #include "platform/clients/ArMgrDBInterface.h"
 #include "platform/db/DBResult.h"
 #include "retention/AuxCopyPruneManager.h"
-#include "retention/CallerOrOwnTran.h"
+#include "service/common/CallerOrOwnTran.h"
 #include "service/common/CatalogReads.h"
 
 using amhx::kIsolationNoTran;
@@ -25,7 +25,7 @@ constexpr int kBadBit = 64;
 constexpr int kDisabledAndBadBits = 1 | kBadBit;
 
 // Commits the own transaction (nothing with a caller's): 0 or its status, logged.
-int commitOwn(retention::CallerOrOwnTran& effective, EvEvent& log, const char* tag) {
+int commitOwn(amhx::CallerOrOwnTran& effective, EvEvent& log, const char* tag) {
     const int rc = effective.commit();
     if (rc != DB_OK) log.Debug(tag, "Error committing transaction: [%d, %s]", rc, effective.errorText(rc));
     return rc;
@@ -36,7 +36,7 @@ int commitOwn(retention::CallerOrOwnTran& effective, EvEvent& log, const char* t
 int AuxCopyPruneManager::deleteJobCopy(int jobId, int quadrelId, int copyId, int primaryCopy, int appType,
                                        DBtran* tran) {
     constexpr const char* kTag = "ArMgrHX::pruneJobCopy";
-    retention::CallerOrOwnTran effective(tran);
+    amhx::CallerOrOwnTran effective(tran);
     int rc = effective.start();
     if (rc != DB_OK) {
         m_log.Debug(kTag, "Error starting transaction: %s", effective.errorText(rc));
@@ -86,7 +86,7 @@ int AuxCopyPruneManager::markJobBadOnCopy(int jobId, int quadrelId, int copyId, 
 
 int AuxCopyPruneManager::markJobGoodOnCopy(int jobId, int quadrelId, int copyId, DBtran* tran) {
     constexpr const char* kTag = "ArMgrHX::markJobGoodOnCopy";
-    retention::CallerOrOwnTran effective(tran);
+    amhx::CallerOrOwnTran effective(tran);
     int rc = effective.start();
     if (rc != DB_OK) {
         m_log.Debug(kTag, "Error starting transaction: %s", effective.errorText(rc));

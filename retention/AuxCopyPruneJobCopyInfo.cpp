@@ -6,7 +6,7 @@
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
 #include "retention/AuxCopyPruneManager.h"
-#include "retention/CallerOrOwnTran.h"
+#include "service/common/CallerOrOwnTran.h"
 #include "retention/LocalTime.h"
 
 namespace {
@@ -16,7 +16,7 @@ constexpr const char* kMarkTag = "ArMgrHX::markCopiedJobCopies";
 
 int AuxCopyPruneManager::createJobCopyInfo(int jobId, int appId, int appType, int callerValue, long startDate,
                                            int backupLevel, int fullCycleNum, DBtran* tran) {
-    retention::CallerOrOwnTran work(tran);
+    amhx::CallerOrOwnTran work(tran);
     ArchJobCopyInfoInsert insert(work.get());
     const int64_t dayStart = retention::localMidnight(zk::seams::nowSeconds());
     long nextFull = 0;

@@ -5,7 +5,7 @@
 #include "Db/Tbl/JMJobDataStats.h"
 #include "platform/db/DBResult.h"
 #include "retention/AuxCopyPruneManager.h"
-#include "retention/CallerOrOwnTran.h"
+#include "service/common/CallerOrOwnTran.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ int markJob(bool set, int jobId, int quadrelId, int copyId, long endTime, JMJobD
 
 int AuxCopyPruneManager::setJobRetentionFlag(bool set, long jobId, long quadrelId, long copyId, long endTime,
                                              DBtran* tran) {
-    retention::CallerOrOwnTran work(tran);
+    amhx::CallerOrOwnTran work(tran);
     int rc = work.start();
     if (rc != zk::db::DB_OK) {
         m_log.Debug(kTag, "Failed to start transaction: %s", work.errorText(rc));

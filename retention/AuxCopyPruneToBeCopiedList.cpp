@@ -3,7 +3,7 @@
 #include "Db/Tbl/JMJobDataStats.h"
 #include "platform/db/DBResult.h"
 #include "retention/AuxCopyPruneManager.h"
-#include "retention/CallerOrOwnTran.h"
+#include "service/common/CallerOrOwnTran.h"
 #include "service/common/CatalogReads.h"
 
 using amhx::kIsolationNoTran;
@@ -31,7 +31,7 @@ int AuxCopyPruneManager::getToBeCopiedJobsByCopy(long copyId, std::list<long>& j
 }
 
 int AuxCopyPruneManager::setAuxCopyJobId(int auxCopyJobId, int copyId, DBtran* tran) {
-    retention::CallerOrOwnTran work(tran);
+    amhx::CallerOrOwnTran work(tran);
     int rc = work.start();
     if (rc != zk::db::DB_OK) {
         m_log.Debug(kClaimTag, "Failed to start transaction: %s", work.errorText(rc));

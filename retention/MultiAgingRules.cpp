@@ -5,7 +5,7 @@
 #include "Db/Tbl/archAgingRule.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvEvent.h"
-#include "retention/CallerOrOwnTran.h"
+#include "service/common/CallerOrOwnTran.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ struct RulesChange {
 
 int changeRules(DBtran* caller, uint64_t copyId, uint64_t quadrelId, const RulesChange& change) {
     EvEvent log;
-    retention::CallerOrOwnTran tran(caller);
+    amhx::CallerOrOwnTran tran(caller);
     ArchAgingRule rules(tran.get());
     int rc = tran.start();
     if (rc != zk::db::DB_OK) {

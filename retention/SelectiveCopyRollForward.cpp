@@ -8,7 +8,7 @@
 #include "platform/db/DBtran.h"
 #include "platform/seams/Seams.h"
 #include "retention/AMSelectiveCopy.h"
-#include "retention/CallerOrOwnTran.h"
+#include "service/common/CallerOrOwnTran.h"
 #include "retention/LocalTime.h"
 #include "retention/SelectiveCopyNarrow.h"
 #include "service/common/CatalogReads.h"
@@ -102,7 +102,7 @@ int AMSelectiveCopy::updateAllPeriod(long now, DBtran* callerTran) {
     if (!claimHour(startOfLocalHour(zk::seams::nowSeconds()))) return 0;
     EvEvent log;
     log.Debug(kPassTag, "calling %s", kPassTag);
-    retention::CallerOrOwnTran tran(callerTran);
+    amhx::CallerOrOwnTran tran(callerTran);
     int rc = tran.start();
     if (rc != zk::db::DB_OK) {
         log.Debug(kPassTag, "%s: Error starting transaction: %s", kPassTag, tran.errorText(rc));

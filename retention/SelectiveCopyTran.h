@@ -1,8 +1,8 @@
 #pragma once
-// The transaction a selective-copy write runs in (retention::CallerOrOwnTran),
+// The transaction a selective-copy write runs in (amhx::CallerOrOwnTran),
 // with its start and commit failures logged under the operation's tag.
 #include "platform/log/EvEvent.h"
-#include "retention/CallerOrOwnTran.h"
+#include "service/common/CallerOrOwnTran.h"
 
 class SelectiveCopyTran {
 public:
@@ -28,7 +28,7 @@ public:
     void rollback() { m_tran.rollback(); }
 
 private:
-    retention::CallerOrOwnTran m_tran;
+    amhx::CallerOrOwnTran m_tran;
     EvEvent& m_log;
     const char* m_tag;
 };

@@ -9,7 +9,7 @@
 #include "Db/Tbl/archGroup.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "retention/CallerOrOwnTran.h"
+#include "service/common/CallerOrOwnTran.h"
 #include "service/policycreation/PolicyRowRecords.h"
 
 namespace {
@@ -77,7 +77,7 @@ int newKeyPairs(ArchiveManagerHX& hx, const CloneArchGroupArgs_t& args, DBtran* 
 }  // namespace
 
 int ArchiveManagerHX::cloneArchGroup(CloneArchGroupArgs_t* args, CloneArchGroupRet_t* ret) {
-    retention::CallerOrOwnTran tran(args->tran);
+    amhx::CallerOrOwnTran tran(args->tran);
     if (int rc = tran.start(); rc != DB_OK) {
         log().debug("Error starting transaction in ArMgrHX::cloneArchGroup() - %s", tran.errorText(rc));
         return kStatusFailed;

@@ -25,7 +25,7 @@
 #include "platform/seams/Seams.h"
 #include "retention/AMMaterializeSnapshotProp.h"
 #include "retention/AMSelectiveCopy.h"
-#include "retention/CallerOrOwnTran.h"
+#include "service/common/CallerOrOwnTran.h"
 #include "retention/LocalTime.h"
 #include "service/masterkeys/ColumnText.h"
 #include "service/policycreation/CopyCreationRecords.h"
@@ -514,7 +514,7 @@ int CopyCreation::keyPair() {
 
 unsigned ArchiveManagerHX::createArchGroupCopy(CreateArchGroupCopyArgs_t* args, CreateArchGroupCopyRet_t* ret,
                                                const std::string& scheduleText, bool skipBackupCopySchedule) {
-    retention::CallerOrOwnTran tran(args->tran);
+    amhx::CallerOrOwnTran tran(args->tran);
     if (int rc = tran.start(); rc != DB_OK) {
         log().Debug(kTag, "Error starting transaction in ArMgrHX::createArchGroupCopy() - %s\n", tran.errorText(rc));
         return kFailed;

@@ -6,7 +6,7 @@
 #include "Db/Tbl/archGroup.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "retention/CallerOrOwnTran.h"
+#include "service/common/CallerOrOwnTran.h"
 #include "service/masterkeys/ColumnText.h"
 #include "service/policycreation/PolicyRowRecords.h"
 
@@ -121,7 +121,7 @@ int ArchiveManagerHX::createArchGroup(CreateArchGroupArgs_t* args, CreateArchGro
         log().debug("ArMgr::createArchGroup() failed: input storage policy name is empty");
         return kStatusFailed;
     }
-    retention::CallerOrOwnTran tran(args->tran);
+    amhx::CallerOrOwnTran tran(args->tran);
     if (int rc = tran.start(); rc != DB_OK) {
         log().debug("Error starting transaction in ArMgrHX::createArchGroup() - %s", tran.errorText(rc));
         return kStatusFailed;

@@ -3,7 +3,7 @@
 #include "Db/Proc/archStreamCreate.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "retention/CallerOrOwnTran.h"
+#include "service/common/CallerOrOwnTran.h"
 #include "service/policycreation/CopyStreamRecords.h"
 
 namespace {
@@ -23,7 +23,7 @@ int runStreamProcedure(const CreateArchStreamArgs_t& args, ArchStreamCreate& pro
 }  // namespace
 
 int ArchiveManagerHX::createArchStream(CreateArchStreamArgs_t* args, CreateArchStreamRet_t*) {
-    retention::CallerOrOwnTran tran(args->tran);
+    amhx::CallerOrOwnTran tran(args->tran);
     if (int rc = tran.start(); rc != zk::db::DB_OK) {
         log().debug("Error starting transaction in ArMgrHX::createArchStream: %s", tran.errorText(rc));
         tran.rollback();

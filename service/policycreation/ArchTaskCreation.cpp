@@ -4,7 +4,7 @@
 #include "Db/Tbl/archTask.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "retention/CallerOrOwnTran.h"
+#include "service/common/CallerOrOwnTran.h"
 #include "service/common/MonthlyTask.h"
 
 namespace {
@@ -21,7 +21,7 @@ void prepareNewTask(ArchTask_t& task) {
 
 // The calendar is not used: a task's period is its own.
 int ArchiveManagerHX::createArchTask(ArchTask_t& task, int, DBtran* caller, int& taskId) {
-    retention::CallerOrOwnTran tran(caller);
+    amhx::CallerOrOwnTran tran(caller);
     if (int rc = tran.start(); rc != zk::db::DB_OK) {
         log().debug("Error starting transaction in ArMgrHX::createArchTask() - %s", tran.errorText(rc));
         return kStatusFailed;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/clients/ApplicationId.h"
-#include "retention/CallerOrOwnTran.h"
+#include "service/common/CallerOrOwnTran.h"
 
 class ArchiveManagerHX;
 class EvDebug;
@@ -79,7 +79,7 @@ private:
     int m_clientId;
     int m_archGroupId;
     int m_ddbBackupCopyId;
-    retention::CallerOrOwnTran m_tran;
+    amhx::CallerOrOwnTran m_tran;
     int m_appTypeId = 0;
     unsigned long m_backupSetId = 0;
     std::string m_backupSetName;

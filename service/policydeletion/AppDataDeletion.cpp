@@ -9,7 +9,7 @@
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "service/common/CatalogReads.h"
-#include "service/policydeletion/CallerOrOwnTran.h"
+#include "service/common/CallerOrOwnTran.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ int ArchiveManagerHX::deleteArchStuffForAppId(unsigned long appId, DBtran* calle
         return 2;
     }
     std::string text;
-    const int code = runDeletion(*appId32, tran.inUse(), text);
+    const int code = runDeletion(*appId32, tran.get(), text);
     if (code == 0) {
         const int rc = tran.commit();
         if (rc != zk::db::DB_OK) log().Debug(kTag, "Error committing transaction: [%d, %s]", rc, tran.errorText(rc));

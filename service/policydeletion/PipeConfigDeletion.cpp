@@ -5,7 +5,7 @@
 #include "platform/db/DBResult.h"
 #include "service/common/CatalogReads.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
-#include "service/policydeletion/CallerOrOwnTran.h"
+#include "service/common/CallerOrOwnTran.h"
 #include "service/policydeletion/PipelineDeletionRecords.h"
 
 namespace {
@@ -19,7 +19,7 @@ int ArchiveManagerHX::deleteArchConfig(GetArchConfigArgs_t* args, DeleteArchConf
         log().Debug(kTag, "Error starting transaction in ArMgrHX::deleteArchConfig(): %s", tran.errorText(rc));
         return 2;
     }
-    ArchPipeConfig configs(tran.inUse());
+    ArchPipeConfig configs(tran.get());
     // The whole id is bound: one that the column cannot hold names no subclient.
     configs.setWhere("appNumber = %lld", amhx::idValue(args->appNumber));
     if (int rc = configs.rowDelete(); rc != zk::db::DB_OK && rc != zk::db::DB_NO_DATA) {

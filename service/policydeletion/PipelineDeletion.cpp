@@ -9,7 +9,7 @@
 #include "platform/db/DBResult.h"
 #include "service/common/CatalogReads.h"
 #include "service/policycreation/WildcardDIPWorkqueueParams.h"
-#include "service/policydeletion/CallerOrOwnTran.h"
+#include "service/common/CallerOrOwnTran.h"
 #include "service/policydeletion/PairDeletionSteps.h"
 #include "service/policydeletion/PipelineDeletionRecords.h"
 
@@ -28,7 +28,7 @@ int ArchiveManagerHX::deleteArchPipeLine(DeleteArchPipeLineArgs_t* args, DeleteA
         log().Debug(kTagById, "Error starting transaction in ArMgrHX::deleteArchPipeLine(). - %s", tran.errorText(rc));
         return 2;
     }
-    ArchPipeline pipes(tran.inUse());
+    ArchPipeline pipes(tran.get());
     // The whole id is bound: one that the id column cannot hold names no pair.
     pipes.setWhere("id = %lld", amhx::idValue(args->id));
     std::vector<std::string> params;
@@ -41,7 +41,7 @@ int ArchiveManagerHX::deleteArchPipeLine(DeleteArchPipeLineArgs_t* args, DeleteA
                     pipes.getErrorStr(rc));
         return 2;
     }
-    if (amhx::submitDIPDeleteRequests(log(), kTagById, params, tran.inUse()) != 0) return 2;
+    if (amhx::submitDIPDeleteRequests(log(), kTagById, params, tran.get()) != 0) return 2;
     if (int rc = tran.commit(); rc != zk::db::DB_OK) {
         log().Debug(kTagById, "Error committing transaction in ArMgrHX::deleteArchPipeLine(). - [%d, %s]", rc,
                     tran.errorText(rc));
@@ -58,11 +58,11 @@ int ArchiveManagerHX::deleteArchPipeLineByClient(int clientId, DBtran* callerTra
         log().Debug(kTagByClient, "Error starting transaction with error [%d]: %s", rc, tran.errorText(rc));
         return 2;
     }
-    if (SubmitWorkQueueRequestForDIPClientUpdate(clientId, App::WILDCARD_DIP_CLIENT_DELETED, tran.inUse()) != 0) {
+    if (SubmitWorkQueueRequestForDIPClientUpdate(clientId, App::WILDCARD_DIP_CLIENT_DELETED, tran.get()) != 0) {
         log().Debug(kTagByClient, "Error updating archPipelineFirewall entries for client [%d]", clientId);
         return 2;
     }
-    ArchPipeline pipes(tran.inUse());
+    ArchPipeline pipes(tran.get());
     pipes.setWhere("srcClientId = %d or destClientId = %d", clientId, clientId);
     if (int rc = amhx::deleteMatchingPairs(pipes); rc != zk::db::DB_OK) {
         log().Debug(kTagByClient, "Error deleting interface pair for client [%d] with error [%d]: %s", clientId, rc,

@@ -9,7 +9,7 @@
 #include "Db/Tbl/archPipeline.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/policydeletion/CallerOrOwnTran.h"
+#include "service/common/CallerOrOwnTran.h"
 #include "service/policydeletion/PairDeletionSteps.h"
 
 namespace {
@@ -113,7 +113,7 @@ int ArchiveManagerHX::deleteArchPipeLineByInterfaces(int srcClientId, int destCl
     const Direction given{srcIsGroup ? srcGroupId : srcClientId, srcInterface,
                           destIsGroup ? destGroupId : destClientId, destInterface};
     const Direction reverse{given.destEnd, destInterface, given.srcEnd, srcInterface};
-    PairDeletion deletion(log(), tran.inUse());
+    PairDeletion deletion(log(), tran.get());
     if (deletion.deleteDirection(kind.condition, given, kind.givenFailed, given) != 0) return 2;
     if (deletion.deleteDirection(kPairKinds[kindIndex(destIsGroup, srcIsGroup)].condition, reverse,
                                  kind.reverseFailed, given) != 0)

@@ -1,5 +1,5 @@
 #pragma once
-// The transaction a retention operation writes in: the caller's, or one
+// The transaction a catalogue change writes in: the caller's, or one
 // of its own that the operation starts, commits and rolls back itself. The
 // caller's transaction is never committed or rolled back here; an own one
 // that was not committed is rolled back when the object goes, so no failure
@@ -7,7 +7,7 @@
 #include "platform/db/DBtran.h"
 #include "platform/log/EvDebug.h"
 
-namespace retention {
+namespace amhx {
 
 class CallerOrOwnTran {
 public:
@@ -43,4 +43,4 @@ private:
     DBtran m_own;
 };
 
-}  // namespace retention
+}  // namespace amhx
