@@ -138,6 +138,7 @@
 #include "Db/Proc/archCheckSourceCopyHasPartialJobs.h"
 #include "Db/Tbl/SMArrayReplicaPairs.h"
 #include "Db/Proc/ArchSetBackupCopyFallenBehindInfo.h"
+#include "Db/Proc/archCopyUseGlobalDedupe.h"
 #include "Db/Cursor/ArchAdjustNewSnapshotCopyPrecendence.h"
 #include "Db/Proc/AddToBeCopiedAfilesByCopy.h"
 #include "Db/Proc/AddToBeCopiedAfilesByCopyInBatches.h"
@@ -330,6 +331,7 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchCheckSourceCopyHasPartialJobs_t2 partialJobs;
     SMArrayReplicaPairs_t2 replicaPairs;
     ArchSetBackupCopyFallenBehindInfo_t2 fallenBehindAlert;
+    ArchCopyUseGlobalDedupe_t2 globalDedupTie;
     ArchAdjustNewSnapshotCopyPrecendence_t2 snapshotPrecedence;
     ArchGetCopyProperties_t2 replicationCopies;
     SelectLastFullForAuxCopy_t2 latestFulls;
@@ -556,6 +558,7 @@ TEST(Family, RowsDescribeTheirObject) {
         {"partially copied jobs of a copy", &partialJobs, 2, -1, "", "i|", "ArchCheckSourceCopyHasPartialJobs"},
         {"array replica pairs", &replicaPairs, 1, 0, "ReplicaPairId = ?", "i|i|i|i|b|i|i|u1021|", "SMArrayReplicaPairs"},
         {"backup copy fallen behind alert", &fallenBehindAlert, 2, -1, "", "", "ArchSetBackupCopyFallenBehindInfo"},
+        {"copy tied to a global dedup policy", &globalDedupTie, 2, -1, "", "i|", "ArchCopyUseGlobalDedupe"},
         {"first snapshot copy precedence", &snapshotPrecedence, 3, -1, "", "i|i|", "ArchAdjustNewSnapshotCopyPrecendence"},
         {"replication destination copies", &replicationCopies, 2, -1, "",
          "i|i|s1025|s1025|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|", "ArchGetCopyProperties"},
