@@ -127,6 +127,8 @@
 #include "Db/Proc/archStreamCreate.h"
 #include "Db/Proc/archTransitiveCopyCreate.h"
 #include "Db/Proc/ArchSetBackupCopyFallenBehindInfo.h"
+#include "Db/Proc/ArchCanDeletePolicyOrCopy.h"
+#include "Db/Proc/ArchGroupCopyDelete.h"
 #include "Db/Cursor/ArchAdjustNewSnapshotCopyPrecendence.h"
 #include "Db/Proc/AddToBeCopiedAfilesByCopy.h"
 #include "Db/Proc/AddToBeCopiedAfilesByCopyInBatches.h"
@@ -312,6 +314,8 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchStreamCreate_t2 copyStreams;
     ArchTransitiveCopyCreate_t2 transitiveCopy;
     ArchSetBackupCopyFallenBehindInfo_t2 fallenBehindAlert;
+    ArchCanDeletePolicyOrCopy_t2 deletionVerdict;
+    ArchGroupCopyDelete_t2 policyOrCopyDeletion;
     ArchAdjustNewSnapshotCopyPrecendence_t2 snapshotPrecedence;
     ArchGetCopyProperties_t2 replicationCopies;
     SelectLastFullForAuxCopy_t2 latestFulls;
@@ -526,6 +530,8 @@ TEST(Family, RowsDescribeTheirObject) {
         {"copy streams", &copyStreams, 2, -1, "", "i|", "ArchStreamCreate"},
         {"transitive copy", &transitiveCopy, 2, -1, "", "i|i|", "ArchTransitiveCopyCreate"},
         {"backup copy fallen behind alert", &fallenBehindAlert, 2, -1, "", "", "ArchSetBackupCopyFallenBehindInfo"},
+        {"policy or copy deletion verdict", &deletionVerdict, 2, -1, "", "i|i|i|s|s|s|", "ArchCanDeletePolicyOrCopy"},
+        {"policy or copy deletion", &policyOrCopyDeletion, 2, -1, "", "i|i|s1025|i|i|i|i|", "ArchGroupCopyDelete"},
         {"first snapshot copy precedence", &snapshotPrecedence, 3, -1, "", "i|i|", "ArchAdjustNewSnapshotCopyPrecendence"},
         {"replication destination copies", &replicationCopies, 2, -1, "",
          "i|i|s1025|s1025|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|", "ArchGetCopyProperties"},
