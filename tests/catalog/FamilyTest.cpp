@@ -127,6 +127,7 @@
 #include "Db/Proc/archStreamCreate.h"
 #include "Db/Proc/archTransitiveCopyCreate.h"
 #include "Db/Proc/ArchSetBackupCopyFallenBehindInfo.h"
+#include "Db/Proc/archCopyUseGlobalDedupe.h"
 #include "Db/Cursor/ArchAdjustNewSnapshotCopyPrecendence.h"
 #include "Db/Proc/AddToBeCopiedAfilesByCopy.h"
 #include "Db/Proc/AddToBeCopiedAfilesByCopyInBatches.h"
@@ -312,6 +313,7 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchStreamCreate_t2 copyStreams;
     ArchTransitiveCopyCreate_t2 transitiveCopy;
     ArchSetBackupCopyFallenBehindInfo_t2 fallenBehindAlert;
+    ArchCopyUseGlobalDedupe_t2 globalDedupTie;
     ArchAdjustNewSnapshotCopyPrecendence_t2 snapshotPrecedence;
     ArchGetCopyProperties_t2 replicationCopies;
     SelectLastFullForAuxCopy_t2 latestFulls;
@@ -526,6 +528,7 @@ TEST(Family, RowsDescribeTheirObject) {
         {"copy streams", &copyStreams, 2, -1, "", "i|", "ArchStreamCreate"},
         {"transitive copy", &transitiveCopy, 2, -1, "", "i|i|", "ArchTransitiveCopyCreate"},
         {"backup copy fallen behind alert", &fallenBehindAlert, 2, -1, "", "", "ArchSetBackupCopyFallenBehindInfo"},
+        {"copy tied to a global dedup policy", &globalDedupTie, 2, -1, "", "i|", "archCopyUseGlobalDedupe"},
         {"first snapshot copy precedence", &snapshotPrecedence, 3, -1, "", "i|i|", "ArchAdjustNewSnapshotCopyPrecendence"},
         {"replication destination copies", &replicationCopies, 2, -1, "",
          "i|i|s1025|s1025|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|", "ArchGetCopyProperties"},
