@@ -25,6 +25,7 @@ set(ARCHMGR_PUBLIC_HEADER_GLOBS
     chunkhandlers/AMChunk*Handler.h
     service/policy/PolicyKeys.h
     service/deploymentkeys/ReservedData.h
+    service/policycreation/StoragePolicyExports.h
     platform/net/InProcessNetwork.h
     platform/net/ZkSessionSend.h
     platform/net/zksDatabuf.h

@@ -67,10 +67,12 @@ CREATE TABLE IF NOT EXISTS MMDriveController (
     PRIMARY KEY (DriveId, ClientId)
 );
 
+-- A library of UsageKind 4 takes no part in the disaster-recovery work.
 CREATE TABLE IF NOT EXISTS MMLibrary (
     LibraryId INTEGER PRIMARY KEY,
     AliasName VARCHAR(1021) NOT NULL DEFAULT '',
-    LibraryTypeId INTEGER NOT NULL DEFAULT 0
+    LibraryTypeId INTEGER NOT NULL DEFAULT 0,
+    UsageKind INTEGER NOT NULL DEFAULT 0
 );
 
 -- The storage of one library; its drive pools are what media agents reach.

@@ -1,15 +1,23 @@
 #include "platform/mm/MMLibraryDB.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/db/DBQuery.h"
 #include "platform/mm/MMDebug.h"
 
 namespace {
-constexpr const char* kLibrarySql = "SELECT LibraryId, AliasName, LibraryTypeId FROM MMLibrary WHERE LibraryId = ?";
+constexpr const char* kLibrarySql = "SELECT LibraryId, AliasName, LibraryTypeId, UsageKind FROM MMLibrary WHERE LibraryId = ?";
 constexpr const char* kLibraryOfDrivePoolSql =
-    "SELECT L.LibraryId, L.AliasName, L.LibraryTypeId FROM MMDrivePool D"
+    "SELECT L.LibraryId, L.AliasName, L.LibraryTypeId, L.UsageKind FROM MMDrivePool D"
     " JOIN MMMasterPool MP ON MP.MasterPoolId = D.MasterPoolId JOIN MMLibrary L ON L.LibraryId = MP.LibraryId"
     " WHERE D.DrivePoolId = ?";
 }  // namespace
+
+MMLibrary_t::~MMLibrary_t() {
+    std::free(ownedText46);
+    std::free(ownedText61);
+}
 
 int MMLibraryDB::getInfo(int libraryId, MMLibrary_t& library, DBtran* tran) {
     return readLibrary(kLibrarySql, libraryId, library, tran);
@@ -30,7 +38,8 @@ int MMLibraryDB::readLibrary(const char* sql, int id, MMLibrary_t& library, DBtr
         return -1;
     }
     library.libraryId = static_cast<int32_t>(zk::db::asInt64(row[0]));
-    library.aliasName = zk::db::asText(row[1]);
+    std::snprintf(library.aliasName, sizeof library.aliasName, "%s", zk::db::asText(row[1]).c_str());
     library.libraryTypeId = static_cast<int32_t>(zk::db::asInt64(row[2]));
+    library.usageKind = static_cast<int32_t>(zk::db::asInt64(row[3]));
     return 0;
 }

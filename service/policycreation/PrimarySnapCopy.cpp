@@ -238,7 +238,7 @@ void PrimarySnapCopy::audit(const std::string& name) {
     if (MMLibraryDB libraries(m_mmLog); libraries.getInfoByDrvPoolId(m_dataPath.DrivePoolId, library, nullptr) != 0) {
         log().Error(kTag, "Unable to get library name for drivepool id[%d]  due to error[%d] dberr[%d]",
                     m_dataPath.DrivePoolId, libraries.getErrorCode(), libraries.getDBError());
-        library.aliasName.clear();
+        library.aliasName[0] = '\0';
     }
     APP_Client_t client{};
     std::string mediaAgentName;

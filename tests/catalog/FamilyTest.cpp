@@ -129,6 +129,7 @@
 #include "Db/Proc/ArchSetBackupCopyFallenBehindInfo.h"
 #include "Db/Proc/ArchCanDeletePolicyOrCopy.h"
 #include "Db/Proc/ArchGroupCopyDelete.h"
+#include "Db/Proc/archCopyUseGlobalDedupe.h"
 #include "Db/Cursor/ArchAdjustNewSnapshotCopyPrecendence.h"
 #include "Db/Proc/AddToBeCopiedAfilesByCopy.h"
 #include "Db/Proc/AddToBeCopiedAfilesByCopyInBatches.h"
@@ -316,6 +317,7 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchSetBackupCopyFallenBehindInfo_t2 fallenBehindAlert;
     ArchCanDeletePolicyOrCopy_t2 deletionVerdict;
     ArchGroupCopyDelete_t2 policyOrCopyDeletion;
+    ArchCopyUseGlobalDedupe_t2 globalDedupTie;
     ArchAdjustNewSnapshotCopyPrecendence_t2 snapshotPrecedence;
     ArchGetCopyProperties_t2 replicationCopies;
     SelectLastFullForAuxCopy_t2 latestFulls;
@@ -532,6 +534,7 @@ TEST(Family, RowsDescribeTheirObject) {
         {"backup copy fallen behind alert", &fallenBehindAlert, 2, -1, "", "", "ArchSetBackupCopyFallenBehindInfo"},
         {"policy or copy deletion verdict", &deletionVerdict, 2, -1, "", "i|i|i|s|s|s|", "ArchCanDeletePolicyOrCopy"},
         {"policy or copy deletion", &policyOrCopyDeletion, 2, -1, "", "i|i|s1025|i|i|i|i|", "ArchGroupCopyDelete"},
+        {"copy tied to a global dedup policy", &globalDedupTie, 2, -1, "", "i|", "archCopyUseGlobalDedupe"},
         {"first snapshot copy precedence", &snapshotPrecedence, 3, -1, "", "i|i|", "ArchAdjustNewSnapshotCopyPrecendence"},
         {"replication destination copies", &replicationCopies, 2, -1, "",
          "i|i|s1025|s1025|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|", "ArchGetCopyProperties"},

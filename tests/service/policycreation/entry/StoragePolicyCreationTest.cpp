@@ -1,0 +1,217 @@
+// zkaCreateStoragePolicy: the disaster-recovery work and the first library
+// pass, as far as the promotion of a new policy's first copy, which is not
+// built yet (every call that reaches it ends with 2 there).
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <functional>
+#include <string>
+
+#include "platform/db/DBFaults.h"
+#include "platform/db/DBtran.h"
+#include "retention/LocalTime.h"
+#include "tests/service/policycreation/entry/EntryTestKit.h"
+
+namespace entrytest {
+namespace {
+
+constexpr int kPromotionNotBuilt = 2;
+
+using StoragePolicyCreationTest = EntryTest;
+
+TEST_F(StoragePolicyCreationTest, FirstLibraryCreatesHubrixDRBeforeItsOwnPolicy) {
+    EXPECT_EQ(create({}), kPromotionNotBuilt);
+    const long long dr = policyId("HubrixDR");
+    ASSERT_GT(dr, 0);
+    const std::string policy = " FROM archGroup WHERE id = " + std::to_string(dr);
+    EXPECT_EQ(number("SELECT type" + policy), 2);
+    EXPECT_EQ(number("SELECT maxStreams" + policy), 3);
+    EXPECT_EQ(catalog.text("SELECT description" + policy), "Automatically created Storage Policy for HubrixDR");
+    const long long copy = copyOf(dr, "Primary");
+    ASSERT_GT(copy, 0);
+    EXPECT_EQ(catalog.text("SELECT description FROM archGroupCopy WHERE id = " + std::to_string(copy)),
+              "Automatically created primary copy for HubrixDR");
+    EXPECT_EQ(copyColumn(copy, "flags & 16896"), 0x4200);
+    EXPECT_EQ(rule(copy, "fullCycles"), 60);
+    EXPECT_EQ(rule(copy, "retentionDays"), 60);
+    EXPECT_EQ(rule(copy, "weekStart"), 5);
+    EXPECT_EQ(rule(copy, "monthStart"), 1);
+    EXPECT_EQ(catalog.text("SELECT group_concat(r, ' ') FROM (SELECT (retentionDays & 4294967295) || ':' || "
+                           "retentionRule AS r FROM archAgingRuleExtended WHERE copyId = " + std::to_string(copy) +
+                           " ORDER BY retentionRule)"),
+              "180:4 4294967295:8");
+    EXPECT_EQ(dataPaths(copy, "DrivePoolId = 7 AND HostClientId = 3 AND SpareGroupId = 4 AND Flag = 1 AND "
+                              "IsHardwareCompressed = 0"),
+              1);
+    EXPECT_EQ(policyId("Lib_(7)"), -1);
+    EXPECT_TRUE(log.contains("Config Parameter \"MM_CONFIG_CREATE_DR_SP_FOR_NEW_LIBRARY\" does not exist in MMConfigs "
+                             "table! Assume it is set to 1."));
+    EXPECT_TRUE(log.contains("setPrimaryCopy is not built yet"));
+}
+
+TEST_F(StoragePolicyCreationTest, ERCopyGoesWithoutDataPathWhenTheDrivePoolCannotBeRead) {
+    EXPECT_EQ(create({.drivePoolId = 99}), kPromotionNotBuilt);
+    const long long copy = copyOf(policyId("HubrixDR"), "Primary");
+    ASSERT_GT(copy, 0);
+    EXPECT_EQ(dataPaths(copy), 0);
+    EXPECT_EQ(extendedRules(copy), "180:4 -1:8");
+    EXPECT_TRUE(log.contains("ER copy [" + std::to_string(copy) + "] is left without a data path on drive pool [99]"));
+}
+
+TEST_F(StoragePolicyCreationTest, SettingAtZeroCreatesNoERCopyButStillOffersTheLibraryToERCopiesWithoutPath) {
+    sql("INSERT INTO archGroup (id, name, type, defaultCopy) VALUES (20, 'DR', 2, 21)");
+    sql("INSERT INTO archGroupCopy (id, archGroupId, name, isActive) VALUES (21, 20, 'Primary', 1), "
+        "(22, 20, 'Tape', 1), (23, 20, 'Snap', 1)");
+    sql("UPDATE archGroupCopy SET isSnapCopy = 1 WHERE id = 23");
+    sql("INSERT INTO APP_Application (clientId, appTypeId, dataArchGrpID) VALUES (3, 1000, 20)");
+    noERWork();
+    EXPECT_EQ(create({.drOnly = true, .mediaType = kTape, .recordingFormat = kTape}), 0);
+    const std::string path = "DrivePoolId = 7 AND HostClientId = 3 AND SpareGroupId = 4 AND IsHardwareCompressed = 1";
+    EXPECT_EQ(dataPaths(21, path), 1);
+    EXPECT_EQ(dataPaths(22, path), 1);
+    EXPECT_EQ(dataPaths(23), 0);
+    EXPECT_EQ(count("archGroupCopy WHERE archGroupId = 20"), 3);
+    EXPECT_EQ(policyId("HubrixDR"), -1);
+    EXPECT_TRUE(log.contains("Config Parameter \"MM_CONFIG_CREATE_DR_SP_FOR_NEW_LIBRARY\" is set to 0 in MMConfigs "
+                             "table.Do not create DR storage policy or copy."));
+}
+
+TEST_F(StoragePolicyCreationTest, DrOnlyGivesADiskOnlyERPolicyASecondaryCopyOnTheNewLibrary) {
+    erPolicyWithDiskCopy();
+    EXPECT_EQ(create({.drOnly = true, .mediaType = kTape, .recordingFormat = kTape}), 0);
+    std::tm parts = retention::localParts(kNow);
+    char when[64] = "";
+    std::strftime(when, sizeof when, "%a %b %e %H:%M:%S %Y", &parts);
+    const long long copy = copyOf(20, std::string("Secondary (") + when + ")");
+    ASSERT_GT(copy, 0) << when;
+    EXPECT_EQ(catalog.text("SELECT description FROM archGroupCopy WHERE id = " + std::to_string(copy)),
+              "Automatically created secondary copy for HubrixDR");
+    EXPECT_EQ(rule(copy, "fullCycles"), 30);
+    EXPECT_EQ(rule(copy, "retentionDays"), 30);
+    EXPECT_EQ(extendedRules(copy), "90:8 365:64");
+    EXPECT_EQ(dataPaths(copy, "DrivePoolId = 7 AND HostClientId = 3 AND IsHardwareCompressed = 1"), 1);
+    EXPECT_EQ(policyId("Lib_(7)"), -1);
+    EXPECT_EQ(policyId("HubrixDR"), -1);
+}
+
+TEST_F(StoragePolicyCreationTest, DrOnlyWithNothingToDoReturnsZero) {
+    erPolicyWithDiskCopy();
+    EXPECT_EQ(create({.drOnly = true}), 0);  // a disk library adds no secondary copy
+    EXPECT_EQ(count("archGroupCopy WHERE archGroupId = 20"), 1);
+    EXPECT_EQ(count("archGroup"), 2);
+}
+
+// Each case on a fresh catalogue without an ER policy: is "HubrixDR" made?
+struct ExclusionCase {
+    const char* what;
+    int mediaType, drivePoolId, flags, usageKind;
+    bool erPolicyMade;
+};
+class ERExclusionTest : public EntryTest, public testing::WithParamInterface<ExclusionCase> {};
+
+TEST_P(ERExclusionTest, ExcludedLibrariesTakeNoPartInTheDisasterRecoveryWork) {
+    const ExclusionCase c = GetParam();
+    sql("UPDATE MMLibrary SET UsageKind = " + std::to_string(c.usageKind));
+    const int status =
+        create({.flags = c.flags, .drOnly = true, .mediaType = c.mediaType, .drivePoolId = c.drivePoolId});
+    EXPECT_EQ(status, c.erPolicyMade ? kPromotionNotBuilt : 0) << c.what;
+    EXPECT_EQ(count("archGroup WHERE name = 'HubrixDR'"), c.erPolicyMade ? 1 : 0) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, ERExclusionTest,
+    testing::Values(ExclusionCase{"disk library", kDisk, 7, 0, 0, true},
+                    ExclusionCase{"disk library asked to stay out", kDisk, 7, 0x1, 0, false},
+                    ExclusionCase{"flag 0x1 does not exclude tape", kTape, 7, 0x1, 0, true},
+                    ExclusionCase{"NDMP drive pool", kTape, 8, 0, 0, false},
+                    ExclusionCase{"library marked out of ER work", kDisk, 7, 0, 4, false}));
+
+TEST_F(StoragePolicyCreationTest, FailuresBeforeAnyCreationEndTheCallWithTheirStatus) {
+    struct Case {
+        const char* what;
+        std::function<void()> setup;
+        Call call;
+        int status;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"unknown media agent", [] {}, {.mediaAgent = "nobody"}, 100,
+         "Failed to get Client info for [nobody] due to err [100]"},
+        {"ER listing fails", [] { zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 1); }, {}, 2, ""},
+        {"drive pool of the ER data paths missing",
+         [this] {
+             erPolicyWithDiskCopy();
+             sql("DELETE FROM MMDataPath");
+         },
+         {.drivePoolId = 99}, 100, "Failed to find drive pool info drivePoolId [99] with error [100/"},
+    };
+    for (const Case& c : cases) {
+        c.setup();
+        log.clear();
+        EXPECT_EQ(create(c.call), c.status) << c.what;
+        EXPECT_EQ(count("archGroupCopy"), count("archGroupCopy WHERE id = 21")) << c.what;
+        EXPECT_EQ(count("MMDataPath"), 0) << c.what;
+        EXPECT_TRUE(log.contains(c.logLine)) << c.what;
+    }
+}
+
+TEST_F(StoragePolicyCreationTest, EveryStepRunsInTheCallersTransaction) {
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    EXPECT_EQ(create({.tran = &tran}), kPromotionNotBuilt);
+    ASSERT_EQ(tran.rollbackTran(), 0);
+    EXPECT_EQ(count("archGroup WHERE name = 'HubrixDR'"), 0);
+    EXPECT_EQ(count("archGroupCopy"), 0);
+    EXPECT_EQ(count("MMDataPath"), 0);
+    EXPECT_EQ(count("archAgingRule"), 0);
+}
+
+// The first library pass of each kind, without ER work: one policy and its
+// primary copy, up to the promotion. The copy creation keeps the dedup bits
+// it is given except the request bit 0x40000, which it takes for itself.
+struct PassCase {
+    int flags;
+    std::string baseName, name;
+    long long policyFlags, copyFlags, dedupeBits, cycles, days;
+};
+class LibraryPassTest : public EntryTest, public testing::WithParamInterface<PassCase> {};
+
+TEST_P(LibraryPassTest, PolicyAndCopyFollowThePassFlags) {
+    const PassCase c = GetParam();
+    noERWork();
+    EXPECT_EQ(create({.flags = c.flags, .baseName = c.baseName.c_str()}), kPromotionNotBuilt);
+    const long long policy = policyId(c.name);
+    ASSERT_GT(policy, 0) << c.name;
+    const std::string row = " FROM archGroup WHERE id = " + std::to_string(policy);
+    EXPECT_EQ(number("SELECT flags" + row), c.policyFlags);
+    EXPECT_EQ(number("SELECT type" + row), 1);
+    EXPECT_EQ(number("SELECT maxStreams" + row), 100);
+    EXPECT_EQ(catalog.text("SELECT description" + row), "Automatically created Storage Policy");
+    const long long copy = copyOf(policy, "Primary");
+    ASSERT_GT(copy, 0);
+    EXPECT_EQ(copyColumn(copy, "flags & 16904"), c.copyFlags);
+    EXPECT_EQ(copyColumn(copy, "dedupeFlags & " + std::to_string(0x1E880000)), c.dedupeBits);
+    EXPECT_EQ(rule(copy, "fullCycles"), c.cycles);
+    EXPECT_EQ(rule(copy, "retentionDays"), c.days);
+    EXPECT_EQ(count("archGroup"), 2);  // "Gold" and the new one
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, LibraryPassTest,
+    testing::Values(PassCase{0, "Lib", "Lib_(7)", 0, 0x4200, 0, -1, -1},
+                    PassCase{0x4 | 0x10, "Lib", "NonDedup_Lib_(7)", 0x20024, 0x4200, 0x08880000, 2, 30},
+                    PassCase{0x8, "Lib", "GDSP_Lib_(7)", 0x20120, 0x4200, 0x16000000, -1, -1},
+                    PassCase{0x10, "Lib", "SP_GDSP_Lib_(7)", 0x20024, 0x4200, 0x08880000, 2, 30},
+                    PassCase{0x20 | 0x40, "Pool A", "Pool A", 0x2020120, 0x4208, 0x16000000, -1, -1},
+                    PassCase{0x20, std::string(300, 'p'), std::string(254, 'p'), 0x2020120, 0x4208, 0x16000000, -1,
+                             -1}));
+
+TEST_F(StoragePolicyCreationTest, CreateArchGroupIsTheCallWithoutDedupStore) {
+    noERWork();
+    EXPECT_EQ(zkaCreateArchGroup(5, "Lib", 4, nullptr, 0, 7, kDisk, kDisk, "ma1", 0, false), kPromotionNotBuilt);
+    EXPECT_GT(copyOf(policyId("Lib_(7)"), "Primary"), 0);
+    EXPECT_EQ(zkaCreateArchGroup(5, "Lib", 4, nullptr, 0, 7, kDisk, kDisk, "nobody", 0, false), 100);
+}
+
+}  // namespace
+}  // namespace entrytest
