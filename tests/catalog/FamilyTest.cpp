@@ -534,7 +534,7 @@ TEST(Family, RowsDescribeTheirObject) {
         {"backup copy fallen behind alert", &fallenBehindAlert, 2, -1, "", "", "ArchSetBackupCopyFallenBehindInfo"},
         {"policy or copy deletion verdict", &deletionVerdict, 2, -1, "", "i|i|i|s|s|s|", "ArchCanDeletePolicyOrCopy"},
         {"policy or copy deletion", &policyOrCopyDeletion, 2, -1, "", "i|i|s1025|i|i|i|i|", "ArchGroupCopyDelete"},
-        {"copy tied to a global dedup policy", &globalDedupTie, 2, -1, "", "i|", "archCopyUseGlobalDedupe"},
+        {"copy tied to a global dedup policy", &globalDedupTie, 2, -1, "", "i|", "ArchCopyUseGlobalDedupe"},
         {"first snapshot copy precedence", &snapshotPrecedence, 3, -1, "", "i|i|", "ArchAdjustNewSnapshotCopyPrecendence"},
         {"replication destination copies", &replicationCopies, 2, -1, "",
          "i|i|s1025|s1025|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|i|", "ArchGetCopyProperties"},
