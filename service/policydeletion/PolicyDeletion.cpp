@@ -1,15 +1,33 @@
-// The deletion check and the deletion of a storage policy are not built yet:
-// callers get the failure status and the log names what is missing.
+// The deletion of a whole storage policy with its copies, in the caller's
+// transaction or in one of its own that a refusal or failure rolls back.
 #include "frame/ArchiveManagerHX.h"
-#include "frame/records/Status.h"
+#include "platform/db/DBResult.h"
+#include "retention/CallerOrOwnTran.h"
 #include "service/policydeletion/DeletionRecords.h"
+#include "service/policydeletion/GroupCopyDeletion.h"
 
-int ArchiveManagerHX::canDeletePolicyOrCopy(DeleteArchGroupCopyArgs_t*, DeleteArchGroupCopyRet_t*) {
-    log().Error("ArMgrHX::canDeletePolicyOrCopy", "canDeletePolicyOrCopy is not built yet");
-    return amhx::kStatusDatabaseError;
-}
+namespace {
+constexpr const char* kTag = "ArMgrHX::deletePolicy";
+}  // namespace
 
-int ArchiveManagerHX::deletePolicy(DeleteArchGroupCopyArgs_t*, DeleteArchGroupCopyRet_t*, unsigned long) {
-    log().Error("ArMgrHX::deletePolicy", "deletePolicy is not built yet");
-    return amhx::kStatusDatabaseError;
+int ArchiveManagerHX::deletePolicy(DeleteArchGroupCopyArgs_t* args, DeleteArchGroupCopyRet_t* ret,
+                                   unsigned long option) {
+    retention::CallerOrOwnTran tran(args->tran);
+    if (int rc = tran.start(); rc != zk::db::DB_OK) return rc;
+    amhx::GroupCopyDeletion deletion(tran.get());
+    int result = deletion.run(args->archGroupId, 0, static_cast<int>(option));
+    if (result != zk::db::DB_OK)
+        log().Debug(kTag, "Failed to delete Storage Policy [%d] with error [%d]: %s", args->archGroupId, result,
+                    deletion.errorText(result));
+    else
+        result = deletion.outcome(log(), kTag, "Storage Policy", args->archGroupId, ret);
+    if (result != 0) {
+        tran.rollback();
+        return result;
+    }
+    if (int rc = tran.commit(); rc != zk::db::DB_OK) {
+        log().Debug(kTag, "Error committing [%d]", rc);
+        return rc;
+    }
+    return 0;
 }

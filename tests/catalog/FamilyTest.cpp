@@ -138,6 +138,8 @@
 #include "Db/Proc/archCheckSourceCopyHasPartialJobs.h"
 #include "Db/Tbl/SMArrayReplicaPairs.h"
 #include "Db/Proc/ArchSetBackupCopyFallenBehindInfo.h"
+#include "Db/Proc/ArchCanDeletePolicyOrCopy.h"
+#include "Db/Proc/ArchGroupCopyDelete.h"
 #include "Db/Proc/archCopyUseGlobalDedupe.h"
 #include "Db/Cursor/ArchAdjustNewSnapshotCopyPrecendence.h"
 #include "Db/Proc/AddToBeCopiedAfilesByCopy.h"
@@ -331,6 +333,8 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchCheckSourceCopyHasPartialJobs_t2 partialJobs;
     SMArrayReplicaPairs_t2 replicaPairs;
     ArchSetBackupCopyFallenBehindInfo_t2 fallenBehindAlert;
+    ArchCanDeletePolicyOrCopy_t2 deletionVerdict;
+    ArchGroupCopyDelete_t2 policyOrCopyDeletion;
     ArchCopyUseGlobalDedupe_t2 globalDedupTie;
     ArchAdjustNewSnapshotCopyPrecendence_t2 snapshotPrecedence;
     ArchGetCopyProperties_t2 replicationCopies;
@@ -558,6 +562,8 @@ TEST(Family, RowsDescribeTheirObject) {
         {"partially copied jobs of a copy", &partialJobs, 2, -1, "", "i|", "ArchCheckSourceCopyHasPartialJobs"},
         {"array replica pairs", &replicaPairs, 1, 0, "ReplicaPairId = ?", "i|i|i|i|b|i|i|u1021|", "SMArrayReplicaPairs"},
         {"backup copy fallen behind alert", &fallenBehindAlert, 2, -1, "", "", "ArchSetBackupCopyFallenBehindInfo"},
+        {"policy or copy deletion verdict", &deletionVerdict, 2, -1, "", "i|i|i|s|s|s|", "ArchCanDeletePolicyOrCopy"},
+        {"policy or copy deletion", &policyOrCopyDeletion, 2, -1, "", "i|i|s1025|i|i|i|i|", "ArchGroupCopyDelete"},
         {"copy tied to a global dedup policy", &globalDedupTie, 2, -1, "", "i|", "ArchCopyUseGlobalDedupe"},
         {"first snapshot copy precedence", &snapshotPrecedence, 3, -1, "", "i|i|", "ArchAdjustNewSnapshotCopyPrecendence"},
         {"replication destination copies", &replicationCopies, 2, -1, "",

@@ -58,9 +58,24 @@ TEST_F(ExportsTest, AnalyticsPolicyIsCreatedOnceUpToThePromotionOfItsCopy) {
 TEST_F(ExportsTest, AnalyticsPolicyDeletionAsksTheCatalogueFirst) {
     EXPECT_EQ(zkaDeleteAnalyticsPolicy(nullptr), 0);  // none to delete
     sql("INSERT INTO archGroup (id, name, type) VALUES (30, 'Analytics Policy', 4)");
-    EXPECT_EQ(zkaDeleteAnalyticsPolicy(nullptr), 2);  // the deletion check is not built yet
-    EXPECT_TRUE(log.contains("canDeletePolicyOrCopy is not built yet"));
+    sql("INSERT INTO archGroupCopy (id, archGroupId, name) VALUES (31, 30, 'Primary')");
+    // A running job of the policy: the catalogue objects and nothing is deleted.
+    sql("INSERT INTO JMJobInfo (jobId, quadrelId, state) VALUES (8, 2, 1)");
+    sql("INSERT INTO JMBkpJobInfo (jobId, quadrelId, dataPolicy) VALUES (8, 2, 30)");
+    EXPECT_EQ(zkaDeleteAnalyticsPolicy(nullptr), 0);
     EXPECT_EQ(count("archGroup WHERE id = 30"), 1);
+
+    sql("DELETE FROM JMJobInfo");
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    EXPECT_EQ(zkaDeleteAnalyticsPolicy(&tran), 0);
+    EXPECT_TRUE(tran.isActive());  // the caller's transaction is the caller's to end
+    ASSERT_EQ(tran.rollbackTran(), 0);
+    EXPECT_EQ(count("archGroup WHERE id = 30"), 1);
+
+    EXPECT_EQ(zkaDeleteAnalyticsPolicy(nullptr), 0);
+    EXPECT_EQ(count("archGroup WHERE id = 30"), 0);
+    EXPECT_EQ(count("archGroupCopy WHERE archGroupId = 30"), 0);
 }
 
 TEST_F(ExportsTest, MangledInterfacePairsOfANamedClient) {
