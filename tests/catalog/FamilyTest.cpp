@@ -102,6 +102,7 @@
 #include "Db/Proc/TM_GetNextScheduleRunTime.h"
 #include "Db/Proc/archAgeDataSetMembers.h"
 #include "Db/Proc/archPinJobsOnCopy.h"
+#include "Db/Proc/ArchDeleteArchiveFiles.h"
 #include "Db/Proc/archUnageJobs.h"
 #include "Db/Proc/pruneDelayedMag.h"
 #include "Db/Proc/deleteBackupByJobCopy.h"
@@ -385,6 +386,7 @@ TEST(Family, RowsDescribeTheirObject) {
     AMChunkRecoverDDBGetReaders_t2 recoverReaderInfo;
     AMChunkRecoverDDBGetNextChunks_t2 recoverNextChunks;
     ArchChunkToRecoverDDBHandleReportStatus_t2 recoverVolumeReport;
+    ArchDeleteArchiveFiles_t2 pruneArchiveFiles;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -649,6 +651,7 @@ TEST(Family, RowsDescribeTheirObject) {
          "ArchMediaRefreshingMoveRefreshedMedia"},
         {"media refresh moved chunks", &mediaRefreshMoveChunks, 2, -1, "", "i|s1025|",
          "ArchChunkToMediaRefreshMoveRefreshedChunks"},
+        {"archive-file prune list", &pruneArchiveFiles, 2, -1, "", "i|s1025|", "ArchDeleteArchiveFiles"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;
