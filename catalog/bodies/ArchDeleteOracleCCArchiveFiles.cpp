@@ -5,6 +5,7 @@
 // Inputs: archFileId, quadrelId, a reserved number. Output: retVal 0 with an
 // empty retStr when the file was removed, 1 with a reason when the catalogue
 // has no such archive file (nothing is changed then).
+#include "catalog/bodies/ArchFileRemoval.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -12,10 +13,6 @@ namespace {
 using namespace zk::db;
 
 constexpr const char* kFileSql = "SELECT id FROM archFile WHERE id = ? AND quadrelId = ?";
-constexpr const char* kMappingsSql = "DELETE FROM archChunkMapping WHERE archFileId = ? AND quadrelId = ?";
-constexpr const char* kDedupKeysSql = "DELETE FROM archFileSIDBKeys WHERE archFileId = ? AND quadrelId = ?";
-constexpr const char* kCopiesSql = "DELETE FROM archFileCopy WHERE archFileId = ? AND quadrelId = ?";
-constexpr const char* kDeleteFileSql = "DELETE FROM archFile WHERE id = ? AND quadrelId = ?";
 
 constexpr long long kNoSuchArchiveFile = 1;
 
@@ -28,14 +25,19 @@ int archDeleteOracleCCArchiveFilesBody(ProcCall& call) {
         return DB_OK;
     }
     if (rc != DB_OK) return rc;
-    for (const char* sql : {kMappingsSql, kDedupKeysSql, kCopiesSql, kDeleteFileSql})
-        if ((rc = call.exec(sql, key)) != DB_OK) return rc;
+    if ((rc = removeArchFile(call, call.intInput(0), call.intInput(1))) != DB_OK) return rc;
     call.yield({0LL, std::string()});
     return DB_OK;
 }
 
-const ProcRegistrar registrar("archDeleteOracleCCArchiveFiles", &archDeleteOracleCCArchiveFilesBody,
-                              {kFileSql, kMappingsSql, kDedupKeysSql, kCopiesSql, kDeleteFileSql});
+std::vector<std::string> statements() {
+    std::vector<std::string> all = {kFileSql};
+    const auto& removal = archFileRemovalStatements();
+    all.insert(all.end(), removal.begin(), removal.end());
+    return all;
+}
+
+const ProcRegistrar registrar("archDeleteOracleCCArchiveFiles", &archDeleteOracleCCArchiveFilesBody, statements());
 
 }  // namespace
 }  // namespace archmgr::catalog

@@ -106,6 +106,7 @@
 #include "Db/Proc/TM_GetNextScheduleRunTime.h"
 #include "Db/Proc/archAgeDataSetMembers.h"
 #include "Db/Proc/archPinJobsOnCopy.h"
+#include "Db/Proc/ArchDeleteArchiveFiles.h"
 #include "Db/Proc/archUnageJobs.h"
 #include "Db/Proc/pruneDelayedMag.h"
 #include "Db/Proc/PrimaryCopyPromotionSecurityCheck.h"
@@ -413,6 +414,7 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchContentIndexingAged_t2 contentIndexingAged;
     DeleteBackupByAppId_t2 deleteBackupByApp;
     ArchFLAIndexingAgeBulk_t2 flaIndexingAge;
+    ArchDeleteArchiveFiles_t2 pruneArchiveFiles;
     const RowFacts facts[] = {
         {"aging rule", &rule, 1, -1, "copyId = ?", "i|i|i|i|i|i|i|i|i|i|", "ArchAgingRule"},
         {"policy copy", &copy, 1, 0, "id = ?",
@@ -693,6 +695,7 @@ TEST(Family, RowsDescribeTheirObject) {
          "ArchContentIndexingAged"},
         {"subclient data deletion", &deleteBackupByApp, 2, -1, "", "i|", "DeleteBackupByAppId"},
         {"FLA index pruning marks", &flaIndexingAge, 2, -1, "", "i|", "ArchFLAIndexingAgeBulk"},
+        {"archive-file prune list", &pruneArchiveFiles, 2, -1, "", "i|s1025|", "ArchDeleteArchiveFiles"},
     };
     for (const RowFacts& f : facts) {
         EXPECT_EQ(f.row->getHeaderType(), f.headerType) << f.name;

@@ -1,6 +1,6 @@
 // The deletion requests that go through the common deletion routine, posted
-// through the dispatcher: until that routine is built every one that reaches
-// it answers 2, and those it must not reach are refused before it.
+// through the dispatcher: those that reach it answer its outcome, those it
+// must not reach are refused before it and delete nothing.
 #include <string>
 #include <vector>
 
@@ -22,23 +22,44 @@ TEST_F(DeletionTest, OneArchiveFileByMessageAndInProcess) {
         Words3 request;  // archFileId, archGroupId, quadrelId
         bool reachesDeletion;
     } cases[] = {
-        {{5, 20, 2}, true},
         {{kTooWide, 20, 2}, false},  // never the archive file of the id's low half
+        {{5, 20, 2}, true},
     };
     for (const auto& c : cases) {
         net.clearReplies();
         capture.clear();
         Words3 request = c.request;
         post(0x0D000005, request);
-        EXPECT_EQ(onlyReply<ZKA_DeleteAfileResp_t>(0x0D000006).status, 2) << c.request.w1;
+        EXPECT_EQ(onlyReply<ZKA_DeleteAfileResp_t>(0x0D000006).status, c.reachesDeletion ? 0 : 2) << c.request.w1;
         EXPECT_EQ(deletionReached(), c.reachesDeletion) << c.request.w1;
+        EXPECT_EQ(afileExists(5), !c.reachesDeletion) << c.request.w1;
     }
 
     net.clearReplies();
     DeleteAfileArgsHX_t args;
-    args.archFileId = 5;
-    EXPECT_EQ(hx.deleteAfile(&args, nullptr), 2);
+    args.archFileId = 7;
+    args.quadrelId = 2;
+    EXPECT_EQ(hx.deleteAfile(&args, nullptr), 0);
+    EXPECT_FALSE(afileExists(7));
     EXPECT_TRUE(net.replies().empty());
+}
+
+// A deletion that fails in the catalogue answers 2 and leaves the files.
+TEST_F(DeletionTest, DeletionThatFailsInTheCatalogue) {
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "ArchDeleteArchiveFiles");
+    Words3 one{5, 20, 2};
+    post(0x0D000005, one);
+    EXPECT_EQ(onlyReply<ZKA_DeleteAfileResp_t>(0x0D000006).status, 2);
+
+    net.clearReplies();
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "ArchDeleteArchiveFiles");
+    ArchFileKeyMsg_t two[] = {{5, 2}, {6, 2}};
+    ZKA_DeleteArchiveFilesReq_t list{2, two};
+    post(0x0D000160, list);
+    EXPECT_EQ(onlyReply<ZKA_DeleteArchiveFilesResp_t>(0x0D000161).status, 2);
+    EXPECT_TRUE(capture.contains("AMHX::deleteArchivefiles(): Failed to delete archive files"));
+    EXPECT_TRUE(afileExists(5));
+    EXPECT_TRUE(afileExists(6));
 }
 
 TEST_F(DeletionTest, ListOfArchiveFiles) {
@@ -50,10 +71,10 @@ TEST_F(DeletionTest, ListOfArchiveFiles) {
         ArchFileKeyMsg_t* afiles;
         bool reachesDeletion;
     } cases[] = {
-        {"two files", 2, two, true},
-        {"no entries", 0, nullptr, true},
         {"an id too wide", 2, wide, false},
         {"a count without entries", 3, nullptr, false},
+        {"two files", 2, two, true},
+        {"no entries", 0, nullptr, true},
     };
     for (const auto& c : cases) {
         net.clearReplies();
@@ -61,16 +82,19 @@ TEST_F(DeletionTest, ListOfArchiveFiles) {
         resultText = "unset";
         ZKA_DeleteArchiveFilesReq_t request{c.count, c.afiles};
         post(0x0D000160, request);
-        EXPECT_EQ(onlyReply<ZKA_DeleteArchiveFilesResp_t>(0x0D000161).status, 2) << c.name;
+        EXPECT_EQ(onlyReply<ZKA_DeleteArchiveFilesResp_t>(0x0D000161).status, c.reachesDeletion ? 0 : 2) << c.name;
         EXPECT_EQ(resultText, "") << c.name;
         EXPECT_EQ(deletionReached(), c.reachesDeletion) << c.name;
-        EXPECT_EQ(capture.contains("AMHX::deleteArchivefiles(): Failed to delete archive files"), c.reachesDeletion)
-            << c.name;
+        EXPECT_FALSE(capture.contains("AMHX::deleteArchivefiles(): Failed to delete archive files")) << c.name;
+        // The refused lists name file 5; the first accepted one deletes it and 6.
+        EXPECT_EQ(afileExists(5), !c.reachesDeletion) << c.name;
+        EXPECT_EQ(afileExists(6), !c.reachesDeletion) << c.name;
     }
+    EXPECT_TRUE(afileExists(7));
 }
 
 // Every refusal answers its status before anything is deleted and logs its
-// reason, never the token.
+// reason, never the token; a request that passes deletes its file.
 TEST_F(DeletionTest, ListAfterThePermissionCheck) {
     const std::string notARecord = encipher("not a token record");
     const struct {
@@ -81,9 +105,6 @@ TEST_F(DeletionTest, ListAfterThePermissionCheck) {
         int64_t status;
         const char* logged;
     } cases[] = {
-        {"no token, no check", "", 100, 5, {6, 2}, 2, nullptr},
-        {"permission on the client", tokenOf("alice"), 100, 5, {5, 2}, 2, nullptr},
-        {"permission on the instance", tokenOf("carol"), 100, 5, {5, 2}, 2, nullptr},
         {"a token that does not decipher", "ZKP1:c0ffee", 100, 5, {5, 2}, 628,
          "Failed to decrypt the token string [<withheld>]"},
         {"a token that is no record", notARecord, 100, 5, {5, 2}, 520, "Deleted the Token file.Relogin Required."},
@@ -96,6 +117,9 @@ TEST_F(DeletionTest, ListAfterThePermissionCheck) {
          "Archive file [6] quadrel [2] is not of client [100] and instance [5]"},
         {"a file that does not exist", tokenOf("alice"), 100, 5, {99, 2}, 364,
          "Archive file [99] quadrel [2] is not of client [100] and instance [5]"},
+        {"permission on the instance", tokenOf("carol"), 100, 5, {7, 2}, 0, nullptr},
+        {"permission on the client", tokenOf("alice"), 100, 5, {5, 2}, 0, nullptr},
+        {"no token, no check", "", 100, 5, {6, 2}, 0, nullptr},
     };
     for (const auto& c : cases) {
         net.clearReplies();
@@ -108,6 +132,8 @@ TEST_F(DeletionTest, ListAfterThePermissionCheck) {
         EXPECT_EQ(onlyReply<ZKA_DeleteArchiveFilesForOracleResp_t>(0x0D000206).status, c.status) << c.name;
         EXPECT_EQ(resultText, "") << c.name;
         EXPECT_EQ(deletionReached(), c.logged == nullptr) << c.name;
+        EXPECT_EQ(afileExists(static_cast<int>(c.afile.archFileId)), c.logged != nullptr && c.afile.archFileId != 99)
+            << c.name;
         if (c.logged) EXPECT_TRUE(capture.contains(c.logged)) << c.name;
         for (const auto& line : capture.lines())
             if (!token.empty()) EXPECT_EQ(line.text.find(token), std::string::npos) << c.name << ": " << line.text;

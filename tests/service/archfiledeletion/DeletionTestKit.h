@@ -12,9 +12,9 @@
 
 namespace deletiontest {
 
-// The line the unbuilt deletion routine logs: its presence shows that a
+// The line the deletion routine logs on every call: its presence shows that a
 // request reached the deletion.
-inline constexpr const char* kDeletionReached = "deleteArchiveFiles is not built yet";
+inline constexpr const char* kDeletionReached = "Config Parameter \"DA_CONFIG_NUMBER_OF_RETRY_ON_LOCK\"";
 
 class DeletionTest : public commontest::CommonTest {
 protected:
@@ -54,6 +54,10 @@ protected:
     }
 
     bool deletionReached() const { return capture.contains(kDeletionReached); }
+    bool afileExists(int archFileId) {
+        return catalog.scalar("SELECT COUNT(*) FROM archFile WHERE quadrelId = 2 AND id = " +
+                              std::to_string(archFileId)) == 1;
+    }
 
     std::string resultText = "unset";
 };
