@@ -2,7 +2,7 @@
 // transaction or in one of its own that a refusal or failure rolls back.
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "retention/CallerOrOwnTran.h"
+#include "service/common/CallerOrOwnTran.h"
 #include "service/policydeletion/DeletionRecords.h"
 #include "service/policydeletion/GroupCopyDeletion.h"
 
@@ -12,7 +12,7 @@ constexpr const char* kTag = "ArMgrHX::deletePolicy";
 
 int ArchiveManagerHX::deletePolicy(DeleteArchGroupCopyArgs_t* args, DeleteArchGroupCopyRet_t* ret,
                                    unsigned long option) {
-    retention::CallerOrOwnTran tran(args->tran);
+    amhx::CallerOrOwnTran tran(args->tran);
     if (int rc = tran.start(); rc != zk::db::DB_OK) return rc;
     amhx::GroupCopyDeletion deletion(tran.get());
     int result = deletion.run(args->archGroupId, 0, static_cast<int>(option));
