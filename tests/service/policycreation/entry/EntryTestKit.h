@@ -59,6 +59,14 @@ protected:
         return number("SELECT id FROM archGroupCopy WHERE archGroupId = " + std::to_string(archGroupId) +
                       " AND name = '" + name + "'");
     }
+    long long defaultCopy(long long archGroupId) {
+        return number("SELECT defaultCopy FROM archGroup WHERE id = " + std::to_string(archGroupId));
+    }
+    // The copy's data path through disk drive pool 7 on "ma1" with spare group 4.
+    long long diskDataPaths(long long copyId) {
+        return dataPaths(copyId, "DrivePoolId = 7 AND HostClientId = 3 AND SpareGroupId = 4 AND Flag = 1 AND "
+                                 "IsHardwareCompressed = 0");
+    }
     long long dataPaths(long long copyId, const std::string& where = "1 = 1") {
         return count("MMDataPath WHERE CopyId = " + std::to_string(copyId) + " AND " + where);
     }

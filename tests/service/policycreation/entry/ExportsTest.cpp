@@ -1,7 +1,5 @@
-// The other exported functions and the pieces of the library policies that
-// the promotion of a new copy (not built yet) keeps out of reach of
-// zkaCreateStoragePolicy: the media agent's subclient and the tie to a global
-// dedup policy.
+// The other exported functions, and the media agent's subclient and the tie
+// to a global dedup policy on their own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,8 +35,8 @@ TEST_F(ExportsTest, ExcludeFromERReadsPoolAndLibraryAndIgnoresFailedReads) {
         EXPECT_EQ(ExcludeFromER(c.mediaType, c.drivePoolId, c.libraryId, c.flags, nullptr), c.excluded) << c.what;
 }
 
-TEST_F(ExportsTest, AnalyticsPolicyIsCreatedOnceUpToThePromotionOfItsCopy) {
-    EXPECT_EQ(zkaCreateAnalyticsPolicy(nullptr), 2);  // promotion not built yet
+TEST_F(ExportsTest, AnalyticsPolicyIsCreatedOnceWithItsCopyOnMediaAgent2) {
+    EXPECT_EQ(zkaCreateAnalyticsPolicy(nullptr), 0);
     const long long policy = policyId("Analytics Policy");
     ASSERT_GT(policy, 0);
     const std::string row = " FROM archGroup WHERE id = " + std::to_string(policy);
@@ -49,6 +47,10 @@ TEST_F(ExportsTest, AnalyticsPolicyIsCreatedOnceUpToThePromotionOfItsCopy) {
     EXPECT_EQ(copyColumn(copy, "flags & 16896"), 0x4200);
     EXPECT_EQ(rule(copy, "fullCycles"), -1);
     EXPECT_EQ(rule(copy, "retentionDays"), 15);
+    EXPECT_EQ(defaultCopy(policy), copy);
+    EXPECT_EQ(dataPaths(copy, "DrivePoolId = 0 AND HostClientId = 2 AND SpareGroupId = 0 AND Flag = 1 AND "
+                              "IsHardwareCompressed = 0"),
+              1);
 
     EXPECT_EQ(zkaCreateAnalyticsPolicy(nullptr), 0);  // one exists now
     EXPECT_EQ(count("archGroup WHERE type = 4"), 1);

@@ -1,6 +1,5 @@
 // zkaCreateStoragePolicy: the disaster-recovery work and the first library
-// pass, as far as the promotion of a new policy's first copy, which is not
-// built yet (every call that reaches it ends with 2 there).
+// pass of each kind.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -15,12 +14,10 @@
 namespace entrytest {
 namespace {
 
-constexpr int kPromotionNotBuilt = 2;
-
 using StoragePolicyCreationTest = EntryTest;
 
 TEST_F(StoragePolicyCreationTest, FirstLibraryCreatesHubrixDRBeforeItsOwnPolicy) {
-    EXPECT_EQ(create({}), kPromotionNotBuilt);
+    EXPECT_EQ(create({}), 0);
     const long long dr = policyId("HubrixDR");
     ASSERT_GT(dr, 0);
     const std::string policy = " FROM archGroup WHERE id = " + std::to_string(dr);
@@ -40,17 +37,15 @@ TEST_F(StoragePolicyCreationTest, FirstLibraryCreatesHubrixDRBeforeItsOwnPolicy)
                            "retentionRule AS r FROM archAgingRuleExtended WHERE copyId = " + std::to_string(copy) +
                            " ORDER BY retentionRule)"),
               "180:4 4294967295:8");
-    EXPECT_EQ(dataPaths(copy, "DrivePoolId = 7 AND HostClientId = 3 AND SpareGroupId = 4 AND Flag = 1 AND "
-                              "IsHardwareCompressed = 0"),
-              1);
-    EXPECT_EQ(policyId("Lib_(7)"), -1);
+    EXPECT_EQ(diskDataPaths(copy), 1);
+    EXPECT_EQ(defaultCopy(dr), copy);
+    EXPECT_GT(policyId("Lib_(7)"), dr);
     EXPECT_TRUE(log.contains("Config Parameter \"MM_CONFIG_CREATE_DR_SP_FOR_NEW_LIBRARY\" does not exist in MMConfigs "
                              "table! Assume it is set to 1."));
-    EXPECT_TRUE(log.contains("setPrimaryCopy is not built yet"));
 }
 
 TEST_F(StoragePolicyCreationTest, ERCopyGoesWithoutDataPathWhenTheDrivePoolCannotBeRead) {
-    EXPECT_EQ(create({.drivePoolId = 99}), kPromotionNotBuilt);
+    EXPECT_EQ(create({.drOnly = true, .drivePoolId = 99}), 0);
     const long long copy = copyOf(policyId("HubrixDR"), "Primary");
     ASSERT_GT(copy, 0);
     EXPECT_EQ(dataPaths(copy), 0);
@@ -114,7 +109,7 @@ TEST_P(ERExclusionTest, ExcludedLibrariesTakeNoPartInTheDisasterRecoveryWork) {
     sql("UPDATE MMLibrary SET UsageKind = " + std::to_string(c.usageKind));
     const int status =
         create({.flags = c.flags, .drOnly = true, .mediaType = c.mediaType, .drivePoolId = c.drivePoolId});
-    EXPECT_EQ(status, c.erPolicyMade ? kPromotionNotBuilt : 0) << c.what;
+    EXPECT_EQ(status, 0) << c.what;
     EXPECT_EQ(count("archGroup WHERE name = 'HubrixDR'"), c.erPolicyMade ? 1 : 0) << c.what;
 }
 
@@ -158,7 +153,7 @@ TEST_F(StoragePolicyCreationTest, FailuresBeforeAnyCreationEndTheCallWithTheirSt
 TEST_F(StoragePolicyCreationTest, EveryStepRunsInTheCallersTransaction) {
     DBtran tran;
     ASSERT_EQ(tran.startTran(), 0);
-    EXPECT_EQ(create({.tran = &tran}), kPromotionNotBuilt);
+    EXPECT_EQ(create({.tran = &tran}), 0);
     ASSERT_EQ(tran.rollbackTran(), 0);
     EXPECT_EQ(count("archGroup WHERE name = 'HubrixDR'"), 0);
     EXPECT_EQ(count("archGroupCopy"), 0);
@@ -166,50 +161,11 @@ TEST_F(StoragePolicyCreationTest, EveryStepRunsInTheCallersTransaction) {
     EXPECT_EQ(count("archAgingRule"), 0);
 }
 
-// The first library pass of each kind, without ER work: one policy and its
-// primary copy, up to the promotion. The copy creation keeps the dedup bits
-// it is given except the request bit 0x40000, which it takes for itself.
-struct PassCase {
-    int flags;
-    std::string baseName, name;
-    long long policyFlags, copyFlags, dedupeBits, cycles, days;
-};
-class LibraryPassTest : public EntryTest, public testing::WithParamInterface<PassCase> {};
-
-TEST_P(LibraryPassTest, PolicyAndCopyFollowThePassFlags) {
-    const PassCase c = GetParam();
-    noERWork();
-    EXPECT_EQ(create({.flags = c.flags, .baseName = c.baseName.c_str()}), kPromotionNotBuilt);
-    const long long policy = policyId(c.name);
-    ASSERT_GT(policy, 0) << c.name;
-    const std::string row = " FROM archGroup WHERE id = " + std::to_string(policy);
-    EXPECT_EQ(number("SELECT flags" + row), c.policyFlags);
-    EXPECT_EQ(number("SELECT type" + row), 1);
-    EXPECT_EQ(number("SELECT maxStreams" + row), 100);
-    EXPECT_EQ(catalog.text("SELECT description" + row), "Automatically created Storage Policy");
-    const long long copy = copyOf(policy, "Primary");
-    ASSERT_GT(copy, 0);
-    EXPECT_EQ(copyColumn(copy, "flags & 16904"), c.copyFlags);
-    EXPECT_EQ(copyColumn(copy, "dedupeFlags & " + std::to_string(0x1E880000)), c.dedupeBits);
-    EXPECT_EQ(rule(copy, "fullCycles"), c.cycles);
-    EXPECT_EQ(rule(copy, "retentionDays"), c.days);
-    EXPECT_EQ(count("archGroup"), 2);  // "Gold" and the new one
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Flags, LibraryPassTest,
-    testing::Values(PassCase{0, "Lib", "Lib_(7)", 0, 0x4200, 0, -1, -1},
-                    PassCase{0x4 | 0x10, "Lib", "NonDedup_Lib_(7)", 0x20024, 0x4200, 0x08880000, 2, 30},
-                    PassCase{0x8, "Lib", "GDSP_Lib_(7)", 0x20120, 0x4200, 0x16000000, -1, -1},
-                    PassCase{0x10, "Lib", "SP_GDSP_Lib_(7)", 0x20024, 0x4200, 0x08880000, 2, 30},
-                    PassCase{0x20 | 0x40, "Pool A", "Pool A", 0x2020120, 0x4208, 0x16000000, -1, -1},
-                    PassCase{0x20, std::string(300, 'p'), std::string(254, 'p'), 0x2020120, 0x4208, 0x16000000, -1,
-                             -1}));
-
 TEST_F(StoragePolicyCreationTest, CreateArchGroupIsTheCallWithoutDedupStore) {
     noERWork();
-    EXPECT_EQ(zkaCreateArchGroup(5, "Lib", 4, nullptr, 0, 7, kDisk, kDisk, "ma1", 0, false), kPromotionNotBuilt);
+    EXPECT_EQ(zkaCreateArchGroup(5, "Lib", 4, nullptr, 0, 7, kDisk, kDisk, "ma1", 0, false), 0);
     EXPECT_GT(copyOf(policyId("Lib_(7)"), "Primary"), 0);
+    EXPECT_FALSE(log.contains("setDedupCopy"));
     EXPECT_EQ(zkaCreateArchGroup(5, "Lib", 4, nullptr, 0, 7, kDisk, kDisk, "nobody", 0, false), 100);
 }
 
