@@ -73,22 +73,19 @@ protected:
                   0);
     }
 
-    // Each pair as "id src>dest srcIf>destIf active uses h,l group s/d flags f".
-    std::vector<std::string> pairs() const {
-        const std::string all = catalog.text(
-            "SELECT group_concat(p, ';') FROM (SELECT id || ' ' || srcClientId || '>' || destClientId || ' ' ||"
-            " srcInterface || '>' || destInterface || ' ' || isActive || ' uses ' || useCount_h || ',' ||"
-            " useCount_l || ' group ' || srcGroupId || '/' || destGroupId || ' flags ' || flags AS p"
-            " FROM archPipeline ORDER BY id)");
-        std::vector<std::string> out;
-        for (size_t start = 0; start < all.size();) {
-            size_t end = all.find(';', start);
-            if (end == std::string::npos) end = all.size();
-            out.push_back(all.substr(start, end - start));
-            start = end + 1;
-        }
-        return out;
+    // A pair as "src>dest srcIf>destIf active uses h,l group s/d flags f".
+    std::string pair(int id) const {
+        return catalog.text("SELECT srcClientId || '>' || destClientId || ' ' || srcInterface || '>' ||"
+                            " destInterface || ' ' || isActive || ' uses ' || useCount_h || ',' || useCount_l ||"
+                            " ' group ' || srcGroupId || '/' || destGroupId || ' flags ' || flags FROM archPipeline"
+                            " WHERE id = " + std::to_string(id));
     }
+    std::vector<std::string> pairs() const {
+        std::vector<std::string> all;
+        for (int id = 1; id <= count(); ++id) all.push_back(pair(id));
+        return all;
+    }
+    long long count() const { return catalog.scalar("SELECT COUNT(*) FROM archPipeline"); }
 
     int update(CreateArchPipelineArgs_t args) { return hx.updateArchPipeLine(&args, nullptr); }
 
@@ -100,22 +97,22 @@ protected:
 TEST_F(ArchPipelineUpdate, APairStoredEitherWayKeepsEachInterfaceAtItsOwnClient) {
     // Stored as (910, 900), called as (900, 910).
     ASSERT_EQ(update(pairArgs(900, 910, "c-new", "m-new", 0)), 0);
-    EXPECT_EQ(pairs(), (std::vector<std::string>{"1 910>900 m-new>c-new 0 uses 5,6 group 0/0 flags 0",
-                                                 "2 900>911 c-eth1>10.0.0.0/8 1 uses 0,0 group 0/0 flags 4"}));
+    EXPECT_EQ(pairs(), (std::vector<std::string>{"910>900 m-new>c-new 0 uses 5,6 group 0/0 flags 0",
+                                                 "900>911 c-eth1>10.0.0.0/8 1 uses 0,0 group 0/0 flags 4"}));
     ASSERT_EQ(queue.calls().size(), 1u);
     EXPECT_EQ(tokenOf(queue.calls()[0]), "type 3 pair 1: 910>900 m-new>c-new 0 was 910>900 m-eth0>c-eth0 1");
     EXPECT_NE(queue.calls()[0].tran, nullptr);
 
     // Called the way it is stored; then a pair stored both ways gets both rows right.
     ASSERT_EQ(update(pairArgs(910, 900, "m-2", "c-2", 1)), 0);
-    EXPECT_EQ(pairs()[0], "1 910>900 m-2>c-2 1 uses 5,6 group 0/0 flags 0");
+    EXPECT_EQ(pair(1), "910>900 m-2>c-2 1 uses 5,6 group 0/0 flags 0");
     EXPECT_EQ(tokenOf(queue.calls()[1]), "type 3 pair 1: 910>900 m-2>c-2 1 was 910>900 m-new>c-new 0");
     ASSERT_EQ(catalog.exec("INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId, destInterface)"
                            " VALUES (3, 900, 'c-x', 910, 'm-x')"),
               0);
     ASSERT_EQ(update(pairArgs(900, 910, "c-3", "m-3", 1)), 0);
-    EXPECT_EQ(pairs()[0], "1 910>900 m-3>c-3 1 uses 5,6 group 0/0 flags 0");
-    EXPECT_EQ(pairs()[2], "3 900>910 c-3>m-3 1 uses 0,0 group 0/0 flags 0");
+    EXPECT_EQ(pair(1), "910>900 m-3>c-3 1 uses 5,6 group 0/0 flags 0");
+    EXPECT_EQ(pair(3), "900>910 c-3>m-3 1 uses 0,0 group 0/0 flags 0");
     EXPECT_EQ(queue.calls().size(), 3u);
 }
 
@@ -123,16 +120,16 @@ TEST_F(ArchPipelineUpdate, MissingPairIsCreatedAndInterfacesAreCutTo64OnBothPath
     const std::string longIf(80, 'a');
     const std::string cut(64, 'a');
     ASSERT_EQ(update(pairArgs(900, 912, longIf, "m' OR '1'='1", 1)), 0);
-    EXPECT_EQ(pairs().back(), "3 900>912 " + cut + ">m' OR '1'='1 1 uses 0,0 group 0/0 flags 0");
+    EXPECT_EQ(pair(3), "900>912 " + cut + ">m' OR '1'='1 1 uses 0,0 group 0/0 flags 0");
     ASSERT_EQ(queue.calls().size(), 1u);
     EXPECT_EQ(tokenOf(queue.calls()[0]),
               "type 1 pair 3: 900>912 " + cut + ">m' OR '1'='1 1 was <none>");
 
     ASSERT_EQ(update(pairArgs(912, 900, "m-eth0", longIf + "b", 0)), 0);
-    EXPECT_EQ(pairs().back(), "3 900>912 " + cut + ">m-eth0 0 uses 0,0 group 0/0 flags 0");
+    EXPECT_EQ(pair(3), "900>912 " + cut + ">m-eth0 0 uses 0,0 group 0/0 flags 0");
     EXPECT_EQ(tokenOf(queue.calls()[1]), "type 3 pair 3: 900>912 " + cut + ">m-eth0 0 was 900>912 " + cut +
                                              ">m' OR '1'='1 1");
-    EXPECT_EQ(pairs().size(), 3u);
+    EXPECT_EQ(count(), 3);
 }
 
 TEST_F(ArchPipelineUpdate, FailuresUndoAnOwnTransactionAndLeaveTheCallersOpen) {
@@ -181,16 +178,16 @@ TEST_F(ArchPipelineUpdate, RenameRewritesTheClientsEndsAndAnnouncesTheRename) {
               0);
     // Only the interfaces equal to the old name, at the client's ends.
     ASSERT_EQ(hx.renameArchPipeLine(900, "old", "new'", nullptr), 0);
-    EXPECT_EQ(pairs(), (std::vector<std::string>{"1 910>900 m-eth0>c-eth0 1 uses 5,6 group 0/0 flags 0",
-                                                 "2 900>911 c-eth1>10.0.0.0/8 1 uses 0,0 group 0/0 flags 4",
-                                                 "3 912>900 old>new' 0 uses 0,0 group 0/0 flags 0",
-                                                 "4 900>913 new'>old 0 uses 0,0 group 0/0 flags 0"}));
+    EXPECT_EQ(pairs(), (std::vector<std::string>{"910>900 m-eth0>c-eth0 1 uses 5,6 group 0/0 flags 0",
+                                                 "900>911 c-eth1>10.0.0.0/8 1 uses 0,0 group 0/0 flags 4",
+                                                 "912>900 old>new' 0 uses 0,0 group 0/0 flags 0",
+                                                 "900>913 new'>old 0 uses 0,0 group 0/0 flags 0"}));
     // Every interface at the client's ends, addresses too.
     ASSERT_EQ(hx.renameArchPipeLine(900, "host9", nullptr), 0);
-    EXPECT_EQ(pairs(), (std::vector<std::string>{"1 910>900 m-eth0>host9 1 uses 5,6 group 0/0 flags 0",
-                                                 "2 900>911 host9>10.0.0.0/8 1 uses 0,0 group 0/0 flags 4",
-                                                 "3 912>900 old>host9 0 uses 0,0 group 0/0 flags 0",
-                                                 "4 900>913 host9>old 0 uses 0,0 group 0/0 flags 0"}));
+    EXPECT_EQ(pairs(), (std::vector<std::string>{"910>900 m-eth0>host9 1 uses 5,6 group 0/0 flags 0",
+                                                 "900>911 host9>10.0.0.0/8 1 uses 0,0 group 0/0 flags 4",
+                                                 "912>900 old>host9 0 uses 0,0 group 0/0 flags 0",
+                                                 "900>913 host9>old 0 uses 0,0 group 0/0 flags 0"}));
     ASSERT_EQ(hx.renameArchPipeLine(555, "lonely", nullptr), 0);  // no pairs: still announced
     ASSERT_EQ(queue.calls().size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
