@@ -52,17 +52,13 @@ private:
     // a pair that was never read.
     int readOld(DBtran* tran, ArchPipeline_t& old) {
         ArchPipeline pipes(tran);
-        selectBetween(pipes);
+        pipes.setWhere("(srcClientId = %d AND destClientId = %d) OR (srcClientId = %d AND destClientId = %d)",
+                       m_ends.srcClient, m_ends.destClient, m_ends.destClient, m_ends.srcClient);
         int state = 0;
         const int rc = getNextRow(pipes, &state, -1, 0);
         if (rc == zk::db::DB_OK) old = *pipes.getDataPtr();
         if (rc == zk::db::DB_OK || rc == zk::db::DB_NO_DATA) return 0;
         return fail("Error retrieving old values for archPipeline entry for", pipes.getErrorStr(rc));
-    }
-
-    void selectBetween(ArchPipeline& pipes) const {
-        pipes.setWhere("(srcClientId = %d AND destClientId = %d) OR (srcClientId = %d AND destClientId = %d)",
-                       m_ends.srcClient, m_ends.destClient, m_ends.destClient, m_ends.srcClient);
     }
 
     // Writes the rows stored in the call's direction, then those stored the
