@@ -31,4 +31,25 @@ int onCallerOrOwnTran(DBtran* callerTran, EvDebug& log, const char* tag, const c
     return 0;
 }
 
+// The same, logging "Error starting transaction: %s" and "Error committing
+// transaction: [%d, %s]" under tag without naming the operation.
+template <class Work>
+int onCallerOrOwnTranPlain(DBtran* callerTran, EvDebug& log, const char* tag, Work&& work) {
+    if (callerTran) return work(callerTran);
+    DBtran own;
+    if (int rc = own.startTran(); rc != zk::db::DB_OK) {
+        log.Debug(tag, "Error starting transaction: %s", own.getErrorStr(rc));
+        return 2;
+    }
+    if (int status = work(&own); status != 0) {
+        own.rollbackTran();
+        return status;
+    }
+    if (int rc = own.commitTran(); rc != zk::db::DB_OK) {
+        log.Debug(tag, "Error committing transaction: [%d, %s]", rc, own.getErrorStr(rc));
+        return rc;
+    }
+    return 0;
+}
+
 }  // namespace amhx

@@ -38,6 +38,7 @@
 #include "Db/Proc/GetArchFileListForJob.h"
 #include "Db/Proc/MMGetMAWithIndexCache.h"
 #include "Db/Proc/MMS2GetMAAndDPForVolume.h"
+#include "Db/Proc/MMS2UpdateMediaExtRetFlag.h"
 #include "Db/Proc/archFileListAcrossInstance.h"
 #include "Db/Tbl/APP_BackupSetName.h"
 #include "Db/Tbl/APP_InstanceName.h"
@@ -263,6 +264,7 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchGetBCDVolumeForSnapJob_t2 snapJobVolume;
     MMGetMAWithIndexCache_t2 indexCacheAgent;
     MMS2GetMAAndDPForVolume_t2 volumeAgent;
+    MMS2UpdateMediaExtRetFlag_t2 mediaExtRetRefresh;
     ArchFileNameByJobId_t2 namesOfJob;
     ArchJobByApp_t2 jobsOfSubclient;
     ArchJobListForInstance_t2 jobsOfInstance;
@@ -477,6 +479,7 @@ TEST(Family, RowsDescribeTheirObject) {
         {"index cache media agent", &indexCacheAgent, 2, -1, "", "i|i|s1025|", "MMGetMAWithIndexCache"},
         {"media agent of a volume", &volumeAgent, 2, -1, "",
          "i|s1025|i|i|i|s1025|i|i|i|i|i|i|s129|u513|s257|i|i|i|i|", "MMS2GetMAAndDPForVolume"},
+        {"media extended-retention refresh", &mediaExtRetRefresh, 2, -1, "", "i|", "MMS2UpdateMediaExtRetFlag"},
         {"archive file names of a job", &namesOfJob, 3, -1, "", "u8193|", "ArchFileNameByJobId"},
         {"jobs of a subclient", &jobsOfSubclient, 3, -1, "", "i|i|", "ArchJobByApp"},
         {"jobs of an instance", &jobsOfInstance, 3, -1, "", "i|i|i|i|i|i|i|i|", "ArchJobListForInstance"},
