@@ -84,11 +84,18 @@ TEST_F(DedupCopySettings, TheStoreBelongsToTheCallersTransaction) {
     EXPECT_EQ(catalog.scalar("SELECT SIDBStoreId FROM archGroupCopy WHERE id = 10"), 0);
 }
 
+int procedureCalls = 0;
+int countsCalls(zk::db::ProcCall&) {
+    ++procedureCalls;
+    return 0;
+}
+
 TEST_F(DedupCopySettings, AMissingMediaAgentIsRefusedBeforeAnyRequest) {
+    const zk::db::ProcBody before = zk::db::replaceProcedure(kProcedure, &countsCalls);
     EXPECT_EQ(configure(1, 77), 2);
+    zk::db::replaceProcedure(kProcedure, before);
     EXPECT_TRUE(log.contains("Error lookup client [77]: "));
-    EXPECT_FALSE(log.contains("Submitting DDB configuration request"));
-    EXPECT_EQ(count("IdxSIDBStore"), 0);
+    EXPECT_EQ(procedureCalls, 0);
 }
 
 TEST_F(DedupCopySettings, AFailedProcedureGivesTwoAndLeavesNothing) {
