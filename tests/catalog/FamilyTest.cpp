@@ -52,6 +52,7 @@
 #include "Db/Proc/archPruneSpoolCopies.h"
 #include "Db/Proc/AMChunkReplicateGetNextChunks.h"
 #include "Db/Proc/archCopyStartNewSIDBStore.h"
+#include "Db/Proc/MMS2ConfigureSIDBStoreAndSubStoreInfo.h"
 #include "Db/Tbl/archAgingRuleExtended.h"
 #include "Db/Proc/archAgingRuleExtendedUpdate.h"
 #include "Db/Cursor/ArchGetUTCToClientLocal.h"
@@ -353,6 +354,7 @@ TEST(Family, RowsDescribeTheirObject) {
     ArchPruneSpoolCopies_t2 spoolPruning;
     AMChunkReplicateGetNextChunks_t2 nextChunks;
     ArchCopyStartNewSIDBStore_t2 startNewStore;
+    MMS2ConfigureSIDBStoreAndSubStoreInfo_t2 configureDedupStore;
     ArchToBeCopiedAfile_t2 afilesToCopy;
     AddToBeCopiedAfilesByCopy_t2 afileSelection;
     AddToBeCopiedAfilesByCopyInBatches_t2 afileBatchSelection;
@@ -593,6 +595,8 @@ TEST(Family, RowsDescribeTheirObject) {
          "i|i|i|i|i|i|i|b|i|i|i|i|i|i|i|i|i|b|b|b|b|i|i|i|i|i|i|b|b|s115|i|b|b|i|i|i|i|b|i|i|",
          "AMChunkReplicateGetNextChunks"},
         {"dedup store sealing", &startNewStore, 2, -1, "", "i|i|s257|i|s257|i|i|", "ArchCopyStartNewSIDBStore"},
+        {"dedup store configuration", &configureDedupStore, 2, -1, "", "i|i|i|i|i|i|u4097|",
+         "MMS2ConfigureSIDBStoreAndSubStoreInfo"},
         {"archive files to copy", &afilesToCopy, 1, -1, "auxCopyJobId = ?AND destCopyId = ?AND archFileId = ?AND quadrelId = ?",
          "i|i|i|i|i|i|", "ArchToBeCopiedAfile"},
         {"archive files to copy", &afilesToCopy, 1, -1,

@@ -12,8 +12,6 @@
 namespace entrytest {
 namespace {
 
-constexpr const char* kDedupStoreNotBuilt = "setDedupCopy is not built yet";
-
 class LibraryPassesTest : public EntryTest {
 protected:
     void SetUp() override {
@@ -115,32 +113,41 @@ INSTANTIATE_TEST_SUITE_P(
                     TwoPassCase{"pool, setting 1", 0x20, 1, "Lib", 0x2020120, false, 0},
                     TwoPassCase{"pool, setting missing", 0x20, -1, "Lib", 0x2020120, false, 0}));
 
-// configureDedup asks for the copy's dedup store (not built yet: 2) only on
-// a disk recording format; a global dedup call ends after its first pass then.
+// configureDedup asks for the copy's dedup store only on a disk recording
+// format: one store with one sub-store on the drive pool's media agent (3)
+// under the call's store path; a global dedup call goes on to its dependent
+// policy then.
 struct DedupCase {
     const char* what;
     int flags, format;
     std::string name;
-    int status;
+    long long policies, stores;
 };
 class DedupStoreTest : public LibraryPassesTest, public testing::WithParamInterface<DedupCase> {};
 
 TEST_P(DedupStoreTest, DedupStoreIsAskedForOnlyForADiskRecordingFormat) {
     const DedupCase c = GetParam();
     EXPECT_EQ(create({.flags = c.flags, .mediaType = c.format, .recordingFormat = c.format, .configureDedup = true}),
-              c.status);
+              0)
+        << c.what;
     const long long copy = copyOf(policyId(c.name), "Primary");
     ASSERT_GT(copy, 0) << c.what;
-    EXPECT_EQ(count("archGroup"), 2) << c.what;
-    EXPECT_EQ(log.contains(kDedupStoreNotBuilt), c.status == 2) << c.what;
-    EXPECT_EQ(log.contains("Failed to set dedup copy for new copy [" + std::to_string(copy) + "]"), c.status == 2)
+    EXPECT_EQ(count("archGroup"), c.policies) << c.what;
+    EXPECT_EQ(count("IdxSIDBStore WHERE ClientId = 3 AND SubStoreCount = 1 AND SIDBStoreId = " +
+                    std::to_string(copyColumn(copy, "SIDBStoreId"))),
+              c.stores)
         << c.what;
+    EXPECT_EQ(count("IdxSIDBSubStore S JOIN IdxAccessPath P ON P.IdxAccessPathId = S.IdxAccessPathId"
+                    " WHERE S.ClientId = 3 AND P.Path = '/ddb'"),
+              c.stores)
+        << c.what;
+    EXPECT_FALSE(log.contains("Failed to set dedup copy for new copy")) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DedupStoreTest,
-                         testing::Values(DedupCase{"disk", 0, kDisk, "Lib_(7)", 2},
-                                         DedupCase{"global dedup", 0x8, kDisk, "GDSP_Lib_(7)", 2},
-                                         DedupCase{"tape", 0, kTape, "Lib_(7)", 0}));
+                         testing::Values(DedupCase{"disk", 0, kDisk, "Lib_(7)", 2, 1},
+                                         DedupCase{"global dedup", 0x8, kDisk, "GDSP_Lib_(7)", 3, 1},
+                                         DedupCase{"tape", 0, kTape, "Lib_(7)", 2, 0}));
 
 TEST_F(LibraryPassesTest, MediaAgentSubclientTakesTheLastPolicyCreated) {
     EXPECT_EQ(create({.flags = 0x2 | 0x8}), 0);  // no default subclient of type 106: nothing to do
@@ -171,7 +178,7 @@ TEST_F(DrivePoolReadTest, FailedReadOfThePassEndsTheCallWithItsStatus) {
     EXPECT_EQ(defaultCopy(policy), copy);
     EXPECT_EQ(dataPaths(copy), 0);
     EXPECT_TRUE(log.contains("Failed to find drive pool info drivePoolId [7] with error [100/"));
-    EXPECT_FALSE(log.contains(kDedupStoreNotBuilt));
+    EXPECT_FALSE(log.contains("Submitting DDB configuration request"));
 
     log.clear();
     EXPECT_EQ(create({.flags = 0x8, .drivePoolId = 99}), 100);  // no such pool
