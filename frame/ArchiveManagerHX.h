@@ -112,6 +112,7 @@ public:
 #include "frame/handlers/restorechains.inc"
 #include "frame/handlers/saplistings.inc"
 #include "frame/handlers/siloarchiving.inc"
+#include "frame/handlers/snapchecks.inc"
 
 private:
     friend class RequestLogScope;
