@@ -1,40 +1,26 @@
 #pragma once
 // The transaction a key operation writes in: the caller's, or one of its own
-// that it starts and commits itself. An own transaction that is not committed
-// is rolled back when the object goes, so every failure path leaves the
-// catalogue as it was; a caller's transaction is left to the caller.
-#include "platform/db/DBtran.h"
-#include "platform/log/EvDebug.h"
+// (amhx::CallerOrOwnTran), with the start and commit failures logged in the
+// key operations' own words.
+#include "service/common/CallerOrOwnTran.h"
 
 namespace masterkeys {
 
-class TranInUse {
+class TranInUse : public amhx::CallerOrOwnTran {
 public:
-    explicit TranInUse(DBtran* caller) : m_caller(caller) {}
+    using CallerOrOwnTran::CallerOrOwnTran;
 
     // Starts an own transaction when the caller gave none: 0, or the database
     // code after "Error starting transaction: [%d, %s]".
-    int start(EvDebug& log, const char* tag) {
-        if (m_caller) return 0;
-        const int rc = m_own.startTran();
-        if (rc != 0) log.Debug(tag, "Error starting transaction: [%d, %s]", rc, m_own.getErrorStr(rc));
-        return rc;
-    }
+    int start(EvDebug& log, const char* tag) { return logged(CallerOrOwnTran::start(), log, tag, "starting"); }
     // Commits an own transaction: 0, or the database code after "Error committing transaction: [%d, %s]".
-    int commit(EvDebug& log, const char* tag) {
-        if (m_caller) return 0;
-        const int rc = m_own.commitTran();
-        if (rc != 0) log.Debug(tag, "Error committing transaction: [%d, %s]", rc, m_own.getErrorStr(rc));
-        return rc;
-    }
-    void rollback() {
-        if (!m_caller && m_own.isActive()) m_own.rollbackTran();
-    }
-    DBtran* get() { return m_caller ? m_caller : &m_own; }
+    int commit(EvDebug& log, const char* tag) { return logged(CallerOrOwnTran::commit(), log, tag, "committing"); }
 
 private:
-    DBtran* m_caller;
-    DBtran m_own;
+    int logged(int rc, EvDebug& log, const char* tag, const char* step) {
+        if (rc != 0) log.Debug(tag, "Error %s transaction: [%d, %s]", step, rc, errorText(rc));
+        return rc;
+    }
 };
 
 }  // namespace masterkeys
