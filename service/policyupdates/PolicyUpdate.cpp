@@ -108,6 +108,7 @@ private:
     int readPolicy();
     int incrementalChange();
     int logChange();
+    int handBackName();
     int streams();
     int copiesToRecreate(std::vector<CopyStreams>& copies);
     int recreateStreams(const std::vector<CopyStreams>& copies);
@@ -135,8 +136,8 @@ int PolicyUpdate::fail(int status, const char* format, ...) {
 
 int PolicyUpdate::run() {
     for (auto step : {&PolicyUpdate::checkPairings, &PolicyUpdate::readPolicy, &PolicyUpdate::incrementalChange,
-                      &PolicyUpdate::logChange, &PolicyUpdate::streams, &PolicyUpdate::fillRow,
-                      &PolicyUpdate::extensionTimeStamp, &PolicyUpdate::writeRow})
+                      &PolicyUpdate::logChange, &PolicyUpdate::handBackName, &PolicyUpdate::streams,
+                      &PolicyUpdate::fillRow, &PolicyUpdate::extensionTimeStamp, &PolicyUpdate::writeRow})
         if (int rc = (this->*step)(); rc != 0) return rc;
     return 0;
 }
@@ -189,21 +190,24 @@ int PolicyUpdate::incrementalChange() {
     return 0;
 }
 
+// The policy's subclients take a changed log policy (a missing answer row is success).
 int PolicyUpdate::logChange() {
-    if (differs(row().logSP, m_args.logSP)) {
-        ReplicateLogArchGroup replicate(m_tran);
-        replicate.setValues(low32(m_args.archGroupId), low32(m_args.logSP), row().logSP);
-        int state = 0;
-        const int rc = getNextRow(replicate, &state, -1, 0);
-        const int errorCode = replicate.getDataPtr()->o_errorCode;
-        replicate.closeCursor();
-        if ((rc != DB_OK && rc != DB_NO_DATA) || errorCode != 0)
-            return fail(kFailed,
-                        "Error to update log storage policy[%lu] in APP_Application table for data storage policy "
-                        "[%lu]: %s : %d : %d",
-                        static_cast<unsigned long>(m_args.logSP), policyId(), replicate.getErrorStr(rc), rc,
-                        errorCode);
-    }
+    if (!differs(row().logSP, m_args.logSP)) return 0;
+    ReplicateLogArchGroup replicate(m_tran);
+    replicate.setValues(low32(m_args.archGroupId), low32(m_args.logSP), row().logSP);
+    int state = 0;
+    const int rc = getNextRow(replicate, &state, -1, 0);
+    const int errorCode = replicate.getDataPtr()->o_errorCode;
+    replicate.closeCursor();
+    if ((rc != DB_OK && rc != DB_NO_DATA) || errorCode != 0)
+        return fail(kFailed,
+                    "Error to update log storage policy[%lu] in APP_Application table for data storage policy "
+                    "[%lu]: %s : %d : %d",
+                    static_cast<unsigned long>(m_args.logSP), policyId(), replicate.getErrorStr(rc), rc, errorCode);
+    return 0;
+}
+
+int PolicyUpdate::handBackName() {
     if (m_ret) m_ret->name = row().name;
     return 0;
 }

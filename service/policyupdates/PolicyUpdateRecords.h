@@ -8,8 +8,8 @@ class DBtran;
 
 struct UpdateArchGroupArgs_t {
     uint64_t archGroupId = 0;
-    std::string name;  // empty keeps the stored name; at most 576 characters are stored
-    std::string description;  // written only with setDescription
+    std::string name;           // empty keeps the stored name; at most 576 characters are stored
+    std::string description;    // written only with setDescription
     std::string mediaPassword;  // always written (enciphered); empty clears it
     uint64_t maxStreams = 0;    // 0 keeps the stored number
     uint64_t incrSP = 0;        // the paired incremental policy, 0 for none; always written

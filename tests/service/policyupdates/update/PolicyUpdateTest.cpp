@@ -156,11 +156,10 @@ TEST_F(PolicyUpdateTest, AChangedIncrementalPolicyWaitsForTheBackupJobs) {
         a.incrSP = static_cast<uint64_t>(c.requestedIncr);
         EXPECT_EQ(update(a), c.status) << id;
         EXPECT_EQ(policyText("incrSP"), std::to_string(c.status == 0 ? c.requestedIncr : c.storedIncr)) << id;
-        if (c.status != 0)
-            EXPECT_TRUE(log.contains(c.jobs == kRunning
-                                         ? "Jobs are running for storage policy [10]. Change incremental is not allowed."
-                                         : "Failed to check if jobs are running for storage policy [10]."))
-                << id;
+        const char* refusal = c.jobs == kRunning
+                                  ? "Jobs are running for storage policy [10]. Change incremental is not allowed."
+                                  : "Failed to check if jobs are running for storage policy [10].";
+        if (c.status != 0) EXPECT_TRUE(log.contains(refusal)) << id;
     }
 }
 
@@ -338,6 +337,11 @@ TEST_F(PolicyUpdateTest, AFailureLeavesTheCatalogueAsItWas) {
     injectNext(Point::Commit, 1025);
     EXPECT_EQ(update(a), 1025);
     EXPECT_TRUE(log.contains("Error committing transaction in ArMgrHX::updateArchGroup(): [1025, "));
+    // A password whose enciphered form would not fit whole is not cut.
+    UpdateArchGroupArgs_t longPassword = a;
+    longPassword.mediaPassword = std::string(1000, 'p');
+    EXPECT_EQ(update(longPassword), 2);
+    EXPECT_TRUE(log.contains("Failed to store the enciphered media password of storage policy [10]"));
     failRowWrites();
     EXPECT_EQ(update(a), 2);
     EXPECT_TRUE(log.contains("Error updating row in archGroup table for AG [10]: "));
