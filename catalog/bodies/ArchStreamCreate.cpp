@@ -3,7 +3,9 @@
 // copy's drive pool. Streams the copy has keep their media groups; streams
 // above a lowered count stay, since data may lie on them. retVal 0; 9 when the
 // copy is not one of the policy's; 109 when the copy is bounded by a global
-// dedup policy's copy (last input) that has fewer streams. The default-copy
+// dedup policy's copy (last input) that has fewer streams. The bounding copy
+// itself, named as its own bound when its number of streams changes, is not
+// bounded: it sets the bound for the others. The default-copy
 // mark, spare media group, media type, recording format and flags describe
 // the data path, which the media manager keeps.
 #include <set>
@@ -35,7 +37,7 @@ int yieldStatus(ProcCall& call, long long status) {
 // Whether the global dedup copy has fewer streams than asked for: 0 or an error code.
 int exceedsGlobalCopy(ProcCall& call, bool& exceeds) {
     exceeds = false;
-    if (call.intInput(kGlobalCopy) <= 0) return DB_OK;
+    if (call.intInput(kGlobalCopy) <= 0 || call.intInput(kGlobalCopy) == call.intInput(kCopy)) return DB_OK;
     DBRowValues count;
     const int rc = call.queryOne(kStreamCountSql, {call.input(kGlobalCopy)}, count);
     if (rc != DB_OK) return rc;

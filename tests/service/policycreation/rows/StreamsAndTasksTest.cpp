@@ -54,6 +54,9 @@ TEST_F(CopyStreams, StreamsUpToTheCountEachWithAMediaGroupOfItsOwn) {
     EXPECT_EQ(streams(100), "1:8 2:8 3:8");
     EXPECT_EQ(catalog.scalar("SELECT mediaGroupId FROM archStream WHERE archGroupCopyId = 100 AND stream = 1"),
               firstGroup);
+    // The bounding copy itself takes more streams than it has: it sets the bound.
+    ASSERT_EQ(create(args(100, 4, 100)), 0);
+    EXPECT_EQ(streams(100), "1:8 2:8 3:8 4:8");
 }
 
 TEST_F(CopyStreams, ProcedureStatusesAndTheOwnTransaction) {
