@@ -4,10 +4,9 @@
 // The batch runs in a transaction of its own, on a connection of its own, so
 // that a caller's later rollback cannot undo it, and a read snapshot open on
 // this thread does not carry it. The catalogue has one writer at a time: a
-// caller that keeps a write transaction open on this very thread holds the
-// lock the batch waits for, so the batch then fails after the busy time-out
-// (2, nothing changed) rather than joining the caller's transaction, whose
-// rollback would take it back.
+// transaction that this very thread keeps open holds the lock the batch would
+// wait for in vain, so the batch then fails at once (2, nothing changed)
+// rather than join that transaction, whose rollback would take it back.
 #include <string>
 
 #include "Db/Cursor/ArchSetMaterializationStatusBulk.h"
@@ -37,6 +36,10 @@ std::string statusDocument(const std::vector<ArchSnapshotStatus_t>& list) {
 // Runs the batch on tran and commits it: the database code, 0 with the
 // batch's result in error.
 int runBatch(DBtran& tran, const std::string& document, ZKOpType opType, int& error, std::string& errorText) {
+    if (DBtran::openOnThisThread()) {
+        errorText = "a transaction of this thread is open; the batch runs only in one of its own";
+        return zk::db::DB_BAD_CALL;
+    }
     int rc = tran.startTran();
     if (rc != zk::db::DB_OK) {
         errorText = tran.getErrorStr(rc);

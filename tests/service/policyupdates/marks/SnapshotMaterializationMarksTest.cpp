@@ -187,6 +187,21 @@ TEST_F(SnapshotMarks, ACallersRollbackLeavesTheBatchInPlace) {
     EXPECT_EQ(snapshots(), "2/10:101:7:7 2/11:100:9:0 2/20:101:0:0 2/30:101:0:0 3/10:101:0:0");
 }
 
+// The caller's transaction on this thread holds the write lock the batch
+// would wait for: it fails at once, and the caller's transaction goes on.
+TEST_F(SnapshotMarks, ACallersTransactionOnThisThreadIsNeitherJoinedNorAwaited) {
+    DBtran caller;
+    ASSERT_EQ(caller.startTran(), 0);
+    ASSERT_EQ(hx.markJobMaterializedInWorkflowJob(77, 2, 30, &caller), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(setStatus({{2, 11, 100, 9, 0, 0}}, kMaterialize), 2);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(log.contains("Problem while executing ArchSetMaterializationStatusBulk [a transaction of this thread"));
+    ASSERT_EQ(caller.commitTran(), 0);
+    EXPECT_EQ(snapshots(), "2/10:101:7:7 2/11:101:0:0 2/20:101:0:0 2/30:100:77:0 3/10:101:0:0");
+    EXPECT_EQ(setStatus({{2, 11, 100, 9, 0, 0}}, kMaterialize), 0) << "once it ended, the batch runs";
+}
+
 // A stand-in that writes the finalised row and then reports errors 5 and 7.
 int finaliseThenRefuse(zk::db::ProcCall& call) {
     const int rc = call.exec("UPDATE JMJobSnapshotStats SET materializationStatus = ?1, materializationJobId = ?2"
