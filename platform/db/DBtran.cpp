@@ -1,10 +1,47 @@
 #include "platform/db/DBtran.h"
 
+#include <mutex>
+#include <unordered_set>
+
 #include "platform/db/DBConnection.h"
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBtable.h"
 
 using namespace zk::db;
+
+namespace {
+
+// The threads that started the open transactions, once per transaction; kept
+// past static destruction, as transactions may end then.
+struct OpenTransactions {
+    std::mutex lock;
+    std::unordered_multiset<std::thread::id> threads;
+};
+
+OpenTransactions& openTransactions() {
+    static OpenTransactions* open = new OpenTransactions;
+    return *open;
+}
+
+}  // namespace
+
+bool DBtran::openOnThisThread() {
+    OpenTransactions& open = openTransactions();
+    std::lock_guard<std::mutex> guard(open.lock);
+    return open.threads.count(std::this_thread::get_id()) != 0;
+}
+
+void DBtran::setActive(bool active) {
+    OpenTransactions& open = openTransactions();
+    std::lock_guard<std::mutex> guard(open.lock);
+    if (active) {
+        m_thread = std::this_thread::get_id();
+        open.threads.insert(m_thread);
+    } else {
+        open.threads.erase(open.threads.find(m_thread));
+    }
+    m_active = active;
+}
 
 DBtran::DBtran(bool) {}
 
@@ -42,7 +79,7 @@ int DBtran::startTran() {
     // fail on a busy file without the busy time-out helping.
     code = conn->begin(error);
     if (code != DB_OK) return fail(code, error);
-    m_active = true;
+    setActive(true);
     return DB_OK;
 }
 
@@ -57,7 +94,7 @@ int DBtran::commitTran(bool) {
     std::string error;
     int code = m_lease->get()->commit(error);
     if (code != DB_OK) return fail(code, error);  // still open: the caller rolls back
-    m_active = false;
+    setActive(false);
     return DB_OK;
 }
 
@@ -65,7 +102,7 @@ int DBtran::rollbackTran() {
     if (!m_active) return DB_OK;
     endForWrappers();
     std::string error;
-    m_active = false;
+    setActive(false);
     Connection* conn = m_lease->get();
     if (!conn->inTransaction()) return DB_OK;  // SQLite already rolled it back
     int code = conn->rollback(error);

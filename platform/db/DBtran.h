@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "platform/db/DBResult.h"
 
@@ -33,15 +34,22 @@ public:
 
     const char* getErrorStr(int code);
 
+    // Whether a transaction that this thread started is open: it holds the
+    // catalogue's one write lock, for which a connection of its own that this
+    // thread asked for it would wait in vain.
+    static bool openOnThisThread();
+
     // The transaction's connection, opened on first use; null with code set.
     zk::db::Connection* connection(int& code, std::string& error);
 
 private:
     int fail(int code, const std::string& text);
     void endForWrappers();
+    void setActive(bool active);
 
     std::unique_ptr<zk::db::ConnectionLease> m_lease;
     bool m_active = false;
+    std::thread::id m_thread;  // the thread that started it
     std::set<DBtable*> m_objects;
     std::string m_errorText;
     int m_errorCode = 0;

@@ -1,9 +1,18 @@
-// Whether a subclient's snapshot jobs still wait for their backup copy: not
-// built yet. Callers get the failure status and the log names what is missing.
+// Whether a subclient's snapshot jobs still wait in a storage policy for their
+// backup copy, as the catalogue's procedure answers it.
+#include "Db/Proc/archHasJobsPendingMaterialize.h"
 #include "frame/ArchiveManagerHX.h"
-#include "frame/records/Status.h"
+#include "platform/db/DBResult.h"
 
-int ArchiveManagerHX::hasJobsPendingMaterialize(int, int, int&, int) {
-    log().Error("ArMgrHX::hasJobsPendingMaterialize", "hasJobsPendingMaterialize is not built yet");
-    return amhx::kStatusDatabaseError;
+int ArchiveManagerHX::hasJobsPendingMaterialize(int appId, int archGroupId, int& status, int mode) {
+    ArchHasJobsPendingMaterialize pending(nullptr);
+    pending.setValues(appId, archGroupId, mode);
+    const int rc = getOneRow(pending, false, -1, 0);
+    if (rc != zk::db::DB_OK) {
+        log().Debug("ArMgrHX::hasJobsPendingMaterialize", "Error ArchHasJobsPendingMaterialize: [%d/%s]", rc,
+                    pending.getErrorStr(rc));
+        return rc;
+    }
+    status = pending.getDataPtr()->o_status;
+    return 0;
 }

@@ -83,6 +83,28 @@ TEST_F(DBLayer, CommitKeepsAndRollbackDropsTheTransactionsRows) {
     EXPECT_EQ(catalog.scalar("SELECT copyId FROM archAgingRule"), 1);
 }
 
+// A transaction counts as open on the thread that started it until it ends,
+// whichever way it ends.
+TEST_F(DBLayer, ATransactionIsOpenOnlyOnItsThreadUntilItEnds) {
+    EXPECT_FALSE(DBtran::openOnThisThread());
+    {
+        DBtran committed, rolledBack, dropped;
+        ASSERT_EQ(committed.startTran(), 0);
+        bool elsewhere = true;
+        std::thread([&] { elsewhere = DBtran::openOnThisThread(); }).join();
+        EXPECT_FALSE(elsewhere);
+        ASSERT_EQ(committed.commitTran(), 0);
+        EXPECT_FALSE(DBtran::openOnThisThread());
+        ASSERT_EQ(rolledBack.startTran(), 0);
+        EXPECT_TRUE(DBtran::openOnThisThread());
+        ASSERT_EQ(rolledBack.rollbackTran(), 0);
+        EXPECT_FALSE(DBtran::openOnThisThread());
+        ASSERT_EQ(dropped.startTran(), 0);
+        EXPECT_TRUE(DBtran::openOnThisThread());
+    }
+    EXPECT_FALSE(DBtran::openOnThisThread());
+}
+
 TEST_F(DBLayer, ReadsOutsideTheTransactionSeeOnlyCommittedRows) {
     DBtran tran(false);
     ASSERT_EQ(tran.startTran(), 0);
