@@ -103,3 +103,11 @@ int writeSubclientProperty(unsigned long appId, const char* name, const std::str
 }
 
 }  // namespace zk::clients
+
+int Subclient::getName(std::string& name) const {
+    zk::db::DBRowValues row;
+    const int rc = zk::db::queryOneRow(nullptr, "SELECT subclientName FROM APP_Application WHERE id = ?",
+                                       {static_cast<long long>(m_appId)}, row);
+    if (rc == 0) name = zk::db::asText(row[0]);
+    return rc;
+}
