@@ -47,8 +47,8 @@ std::string reassociationAuditDocument(const SubclientMove& move, const std::str
     return document.document();
 }
 
-void recordReassociationAudit(EvDebug& log, const std::string& document) {
-    ArchGroupReassociateSubclientGUIAuditTrail audit(nullptr);
+void recordReassociationAudit(EvDebug& log, const std::string& document, DBtran* tran) {
+    ArchGroupReassociateSubclientGUIAuditTrail audit(tran);
     audit.setValues(0, kAuditMessageId, document.c_str(), 0);
     int state = 0;
     const int rc = getNextRow(audit, &state, -1, 0);

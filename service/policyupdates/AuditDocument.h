@@ -4,6 +4,7 @@
 // audit document the catalogue records.
 #include <string>
 
+class DBtran;
 class EvDebug;
 class EvEvent;
 
@@ -19,7 +20,9 @@ std::string reassociationDetails(EvEvent& events, const SubclientMove& move);
 // name, the new policy's name and the details. Values are escaped: a name
 // cannot end its attribute or add markup.
 std::string reassociationAuditDocument(const SubclientMove& move, const std::string& details);
-// Records the audit document in the catalogue; a failure is logged only.
-void recordReassociationAudit(EvDebug& log, const std::string& document);
+// Records the audit document in the catalogue, on the caller's transaction
+// when there is one (a write of its own would wait for that transaction's
+// lock and fail); a failure is logged only.
+void recordReassociationAudit(EvDebug& log, const std::string& document, DBtran* tran);
 
 }  // namespace amhx

@@ -4,8 +4,10 @@
 // old policy are taken out of it, those that wait for a backup copy there are
 // announced, the association is written on the caller's transaction, the old
 // policy's cached resources are released and the move goes into the audit
-// trail. Nothing done is undone when a later step fails.
+// trail (on the caller's transaction too). Nothing done is undone when a
+// later step fails.
 #include <algorithm>
+#include <string>
 
 #include "Db/Tbl/SMDataSetToSubClientMap.h"
 #include "frame/ArchiveManagerHX.h"
@@ -193,6 +195,7 @@ int ArchiveManagerHX::reassociateStoragePolicyForSubClient(int newArchGroupId, i
     announcePendingBackupCopyOfOldPolicy(*this, m_event, move);
     if (const int status = writeAssociation(log(), move, tran)) return status;
     if (const int status = releaseCachedResources(log(), move)) return status;
-    amhx::recordReassociationAudit(log(), amhx::reassociationAuditDocument(move, amhx::reassociationDetails(m_event, move)));
+    const std::string details = amhx::reassociationDetails(m_event, move);
+    amhx::recordReassociationAudit(log(), amhx::reassociationAuditDocument(move, details), tran);
     return 0;
 }

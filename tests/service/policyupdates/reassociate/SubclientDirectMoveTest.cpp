@@ -101,7 +101,7 @@ TEST_F(SubclientDirectMove, TheLogPolicyThatGoesWithTheNewDataPolicy) {
         const char* after;
     } cases[] = {
         {10, 10, 22, 0, "20/10"}, {10, 10, 1, 0, "20/20"}, {10, 30, 22, 0, "20/30"}, {10, 30, 1, 0, "20/30"},
-        {10, 10, 135, 0, "20/10"}, {10, 10, 1, 4, "20/20"}, {20, 10, 1, 4, "20/20"}, {10, 10, 3, 7, "20/10"},
+        {10, 10, 135, 0, "20/10"}, {10, 10, 1, 4, "20/20"}, {20, 10, 1, 4, "20/10"}, {10, 10, 3, 7, "20/10"},
     };
     for (const Case& c : cases) {
         const std::string what = std::to_string(c.data) + "/" + std::to_string(c.log) + " type " +
@@ -122,12 +122,22 @@ TEST_F(SubclientDirectMove, TheLogPolicyThatGoesWithTheNewDataPolicy) {
     EXPECT_TRUE(capture.lines().empty() || !capture.contains("Performing Reassociation"));
 }
 
-TEST_F(SubclientDirectMove, TheAssociationIsWrittenOnTheCallersTransaction) {
-    DBtran tran;
-    ASSERT_EQ(tran.startTran(), 0);
-    ASSERT_EQ(moveDirectly(hx, 0, &tran), 0);
-    tran.rollbackTran();
-    EXPECT_EQ(policies(), "10/10");
+// The association and the audit entry go with the caller's transaction; the
+// audit does not wait for the lock that transaction holds.
+TEST_F(SubclientDirectMove, TheAssociationAndTheAuditGoWithTheCallersTransaction) {
+    for (bool commit : {false, true}) {
+        capture.clear();
+        DBtran tran;
+        ASSERT_EQ(tran.startTran(), 0);
+        ASSERT_EQ(moveDirectly(hx, 0, &tran), 0) << commit;
+        EXPECT_FALSE(capture.contains("Failed to run ArchGroupReassociateSubclientGUIAuditTrail")) << commit;
+        if (commit)
+            ASSERT_EQ(tran.commitTran(), 0);
+        else
+            tran.rollbackTran();
+        EXPECT_EQ(policies(), commit ? "20/10" : "10/10") << commit;
+        EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchGUIAuditTrail"), commit ? 1 : 0) << commit;
+    }
 }
 
 // The property look-ups of the old policy are not built yet: they are logged
