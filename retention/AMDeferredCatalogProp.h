@@ -25,8 +25,7 @@ public:
     // Takes the jobs of the policy out of deferred catalog, with the two
     // values handed to the catalogue as given, on tran: 0 or the failure. Not
     // built yet: 2 (docs/unbuilt.md).
-    int unpickJobs(int archGroupId, std::vector<ArchiveJobId_t>& jobs, int unpickCode, int unpickOption,
-                   DBtran* tran);
+    int unpickJobs(int archGroupId, std::vector<ArchiveJobId_t>& jobs, int unpickCode, int unpickOption, DBtran* tran);
 
 private:
     ArchDeferredCatalogProp_t prop;

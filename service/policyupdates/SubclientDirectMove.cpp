@@ -11,7 +11,6 @@
 
 #include "Db/Tbl/SMDataSetToSubClientMap.h"
 #include "frame/ArchiveManagerHX.h"
-#include "frame/records/Status.h"
 #include "platform/clients/PropertiesQuery.h"
 #include "platform/db/DBResult.h"
 #include "platform/jobs/ZKManageDBForJM.h"
@@ -104,8 +103,8 @@ unsigned long logPolicyAfterMove(SubclientMove& move) {
     if (move.info.dataArchGroupId != move.info.logArchGroupId) return move.info.logArchGroupId;
     unsigned long appType = 0;
     move.app.getAppType(appType, nullptr);
-    const bool stays = std::find(std::begin(kLogPolicyStays), std::end(kLogPolicyStays), appType) !=
-                       std::end(kLogPolicyStays);
+    const bool stays =
+        std::find(std::begin(kLogPolicyStays), std::end(kLogPolicyStays), appType) != std::end(kLogPolicyStays);
     return stays ? move.info.logArchGroupId : newPolicy;
 }
 
@@ -120,7 +119,8 @@ int writeAssociation(EvDebug& log, SubclientMove& move, DBtran* tran) {
 
 int releaseCachedResources(EvDebug& log, const SubclientMove& move) {
     const unsigned long oldPolicy = move.info.dataArchGroupId;
-    log.Debug(kReassociateTag, "Calling  MMResourceToJobDB::releaseAllCachedResources for storage policy ID [%s (ID: %lu)]",
+    log.Debug(kReassociateTag,
+              "Calling  MMResourceToJobDB::releaseAllCachedResources for storage policy ID [%s (ID: %lu)]",
               move.oldPolicyName.c_str(), oldPolicy);
     MMDebug mmLog;
     if (MMResourceToJobDB(mmLog).releaseAllCachedResources(0, static_cast<int>(oldPolicy), nullptr) == 0) return 0;
@@ -135,20 +135,21 @@ void unpickPendingCatalogOfOldPolicy(ArchiveManagerHX& hx, const SubclientMove& 
     const int rc = deferred.lookupProp(static_cast<int>(oldPolicy));
     if (rc != 0) {
         if (rc != zk::db::DB_NO_DATA)
-            hx.log().Debug(kReassociateTag, "AMDeferredCatalogProp::lookupProp returned error [%d] for Archive GroupID [%lu]",
-                        rc, oldPolicy);
+            hx.log().Debug(kReassociateTag,
+                           "AMDeferredCatalogProp::lookupProp returned error [%d] for Archive GroupID [%lu]", rc,
+                           oldPolicy);
         return;
     }
     ArchDeferredCatalogProp_t prop;
     deferred.getProp(prop);
     if (prop.enabled <= 0) return;
     bool hasPending = false;
-    if (hx.disablePendingSnapsForCatalog(move.appId, static_cast<int>(oldPolicy), hasPending, kUnpickForReassociation, 0,
-                                      tran) == 0 &&
+    if (hx.disablePendingSnapsForCatalog(move.appId, static_cast<int>(oldPolicy), hasPending, kUnpickForReassociation,
+                                         0, tran) == 0 &&
         hasPending)
         hx.log().Debug(kReassociateTag,
-                    "Disabled snap jobs pending catalog for subclient[%d/%s] in old storage policy [%lu/%s]",
-                    move.appId, move.info.subclientName.c_str(), oldPolicy, move.oldPolicyName.c_str());
+                       "Disabled snap jobs pending catalog for subclient[%d/%s] in old storage policy [%lu/%s]",
+                       move.appId, move.info.subclientName.c_str(), oldPolicy, move.oldPolicyName.c_str());
 }
 
 void announcePendingBackupCopyOfOldPolicy(ArchiveManagerHX& hx, EvEvent& events, const SubclientMove& move) {
@@ -158,8 +159,8 @@ void announcePendingBackupCopyOfOldPolicy(ArchiveManagerHX& hx, EvEvent& events,
     if (rc != 0) {
         if (rc != zk::db::DB_NO_DATA)
             hx.log().Debug(kReassociateTag,
-                        "AMMaterializeSnapshotProp::lookupProp returned error [%d] for Archive GroupID [%lu]", rc,
-                        oldPolicy);
+                           "AMMaterializeSnapshotProp::lookupProp returned error [%d] for Archive GroupID [%lu]", rc,
+                           oldPolicy);
         return;
     }
     ArchMaterializeSnapshotProp_t prop;
@@ -171,24 +172,17 @@ void announcePendingBackupCopyOfOldPolicy(ArchiveManagerHX& hx, EvEvent& events,
     events << move.newPolicyName.c_str() << move.oldPolicyName.c_str();
     events.InfoEvent(kEventPendingBackupCopy, 0, 0);
     hx.log().Debug(kReassociateTag,
-                "There are pending snap jobs for subclient [%s] which need to be backup copied. Run backup copy "
-                "workflow job on old storage policy ID [%lu] otherwise old jobs will not be backup copied.",
-                move.info.subclientName.c_str(), oldPolicy);
+                   "There are pending snap jobs for subclient [%s] which need to be backup copied. Run backup copy "
+                   "workflow job on old storage policy ID [%lu] otherwise old jobs will not be backup copied.",
+                   move.info.subclientName.c_str(), oldPolicy);
 }
 
 }  // namespace
 
-int ArchiveManagerHX::reassociateStoragePolicyForSubClient(int newArchGroupId, int quadrelId, int appId,
-                                                           int policyKind, DBtran* tran) {
+int ArchiveManagerHX::reassociateStoragePolicyForSubClient(int newArchGroupId, int quadrelId, int appId, int policyKind,
+                                                           DBtran* tran) {
     SubclientMove move(quadrelId, appId, newArchGroupId);
-    switch (amhx::startSubclientMove(log(), policyKind, move)) {
-        case amhx::MoveStart::LookupFailed:
-            return amhx::kStatusDatabaseError;
-        case amhx::MoveStart::AlreadyThere:
-            return 0;
-        case amhx::MoveStart::Ready:
-            break;
-    }
+    if (const auto stop = amhx::startSubclientMove(log(), policyKind, move)) return *stop;
     if (const int status = checkDirectMove(log(), m_event, move)) return status;
     amhx::logPerformingMove(log(), move);
     unpickPendingCatalogOfOldPolicy(*this, move, tran);

@@ -1,6 +1,7 @@
 #include "service/policyupdates/SubclientMoveStart.h"
 
 #include "Db/Tbl/archGroup.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
 #include "service/common/CatalogReads.h"
@@ -46,19 +47,19 @@ bool alreadyThere(int policyKind, const SubclientMove& move) {
 
 }  // namespace
 
-MoveStart startSubclientMove(EvDebug& log, int policyKind, SubclientMove& move) {
+std::optional<int> startSubclientMove(EvDebug& log, int policyKind, SubclientMove& move) {
     const int rc = move.app.getApplicationId(nullptr);
     const AppIdInfo* info = rc == 0 ? move.app.getAppIdInfo() : nullptr;
     if (!info) {
         log.Error(kReassociateTag, "Failed to look up quadrelId [%d] and subclient [%d] information. error[%d]",
                   move.quadrelId, move.appId, rc);
-        return MoveStart::LookupFailed;
+        return kStatusDatabaseError;
     }
     move.info = *info;
     readNames(move);
-    if (alreadyThere(policyKind, move)) return MoveStart::AlreadyThere;
+    if (alreadyThere(policyKind, move)) return 0;
     readPolicyNames(log, move);
-    return MoveStart::Ready;
+    return std::nullopt;
 }
 
 void logPerformingMove(EvDebug& log, const SubclientMove& move) {

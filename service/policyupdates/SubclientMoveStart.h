@@ -3,6 +3,7 @@
 // look the subclient up, gather the names of its client, agent type, backup
 // set, subclient and of both policies, and tell whether the move is needed
 // at all.
+#include <optional>
 #include <string>
 
 #include "platform/clients/ApplicationId.h"
@@ -31,11 +32,11 @@ struct SubclientMove {
     std::string clientName, appTypeName, newPolicyName, oldPolicyName;
 };
 
-enum class MoveStart { Ready, AlreadyThere, LookupFailed };
-
 // Looks the subclient up and gathers the names (empty when not found); a
-// policy name that cannot be read is logged and stays empty.
-MoveStart startSubclientMove(EvDebug& log, int policyKind, SubclientMove& move);
+// policy name that cannot be read is logged and stays empty. Nothing when the
+// move goes ahead, else the status the move ends with: 2 the subclient
+// cannot be looked up, 0 it is on the policy already for the policy kind.
+std::optional<int> startSubclientMove(EvDebug& log, int policyKind, SubclientMove& move);
 // The line that says which subclient moves from which policy to which.
 void logPerformingMove(EvDebug& log, const SubclientMove& move);
 

@@ -7,7 +7,6 @@
 
 #include "Db/Proc/ArchGroupIsStoragePolicyNeedUpdateForSubclient.h"
 #include "frame/ArchiveManagerHX.h"
-#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/msg/SubclientPropertiesMsgs.h"
 #include "platform/msg/XMLHandler.h"
@@ -132,13 +131,6 @@ int ArchiveManagerHX::tryStoragePolicyUpdateForSubclient(int clientId, int appId
 int ArchiveManagerHX::reassociateStoragePolicyForSubClient(int newArchGroupId, int quadrelId, int appId,
                                                            int policyKind) {
     SubclientMove move(quadrelId, appId, newArchGroupId);
-    switch (amhx::startSubclientMove(log(), policyKind, move)) {
-        case amhx::MoveStart::LookupFailed:
-            return amhx::kStatusDatabaseError;
-        case amhx::MoveStart::AlreadyThere:
-            return 0;
-        case amhx::MoveStart::Ready:
-            break;
-    }
+    if (const auto stop = amhx::startSubclientMove(log(), policyKind, move)) return *stop;
     return sendRequest(log(), move, policyKind);
 }

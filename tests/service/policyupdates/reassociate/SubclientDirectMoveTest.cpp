@@ -37,13 +37,15 @@ TEST_F(SubclientDirectMove, RefusalsLeaveTheSubclientWhereItWas) {
          "Reassociate storage policy [new 'q' & <20> (ID: 20)] is not allowed. error[77]", "10/10"},
         {"a backup of the subclient runs",
          [](ReassociateTest& t) {
-             t.sql("INSERT INTO JMJobInfo (jobId, quadrelId) VALUES (9001, 2);"
-                   "INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId) VALUES (9001, 2, 500)");
+             t.sql(
+                 "INSERT INTO JMJobInfo (jobId, quadrelId) VALUES (9001, 2);"
+                 "INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId) VALUES (9001, 2, 500)");
          },
          25, "Reassociate storage policy [new 'q' & <20> (ID: 20)] is not allowed. error[0]", "10/10"},
         {"its data set on the new policy is marked for aging",
          [](ReassociateTest& t) {
-             t.sql("INSERT INTO SMDataSetToSubClientMap (AppId, SMRelationId, DataSetId, Flags) VALUES (500, 1, 1, 257)");
+             t.sql(
+                 "INSERT INTO SMDataSetToSubClientMap (AppId, SMRelationId, DataSetId, Flags) VALUES (500, 1, 1, 257)");
          },
          158,
          "Subclient [500] cannot be reassociated because the Dataset from subclient's previous storage policy "
@@ -51,16 +53,16 @@ TEST_F(SubclientDirectMove, RefusalsLeaveTheSubclientWhereItWas) {
          "10/10"},
         {"two such data sets",
          [](ReassociateTest& t) {
-             t.sql("INSERT INTO SMDataSetToSubClientMap (AppId, SMRelationId, DataSetId, Flags) VALUES"
-                   " (500, 1, 1, 256), (500, 1, 2, 256)");
+             t.sql(
+                 "INSERT INTO SMDataSetToSubClientMap (AppId, SMRelationId, DataSetId, Flags) VALUES"
+                 " (500, 1, 1, 256), (500, 1, 2, 256)");
          },
          158, "is marked for aging.", "10/10"},
         {"the association cannot be written",
          [](ReassociateTest&) { ApplicationId::failNextArchiveGroupsUpdate(2011); }, 161,
          "Failed to associate storege policy [20] with subclient [sc \"x\" <y>]", "10/10"},
-        {"the old policy's cached resources cannot be released",
-         [](ReassociateTest&) { zk::mm::failNextRelease(4); }, 162,
-         "Failed to release cached resource for storage policy [10]", "20/10"},
+        {"the old policy's cached resources cannot be released", [](ReassociateTest&) { zk::mm::failNextRelease(4); },
+         162, "Failed to release cached resource for storage policy [10]", "20/10"},
     };
     for (const Case& c : cases) {
         capture.clear();
@@ -87,7 +89,8 @@ TEST_F(SubclientDirectMove, DataSetsThatDoNotBlockTheMove) {
 TEST_F(SubclientDirectMove, MuchDataToCopyOnTheNewPolicyIsAnnouncedAndTheMoveGoesOn) {
     PropertiesQuery::scriptAssociationCheck(true, 0x500000CB);
     EXPECT_EQ(moveDirectly(hx), 0);
-    EXPECT_TRUE(capture.contains("Storage policy [new 'q' & <20> (ID: 20)] has significant amount of data to be copied."));
+    EXPECT_TRUE(
+        capture.contains("Storage policy [new 'q' & <20> (ID: 20)] has significant amount of data to be copied."));
     EXPECT_TRUE(raised(capture, "Major", 0x500000CA));
     EXPECT_EQ(PropertiesQuery::askedPolicies(), std::vector<int>{20});
     EXPECT_EQ(policies(), "20/10");
@@ -100,15 +103,14 @@ TEST_F(SubclientDirectMove, TheLogPolicyThatGoesWithTheNewDataPolicy) {
         int data, log, appType, kind;
         const char* after;
     } cases[] = {
-        {10, 10, 22, 0, "20/10"}, {10, 10, 1, 0, "20/20"}, {10, 30, 22, 0, "20/30"}, {10, 30, 1, 0, "20/30"},
-        {10, 10, 135, 0, "20/10"}, {10, 10, 1, 4, "20/20"}, {20, 10, 1, 4, "20/10"}, {10, 10, 3, 7, "20/10"},
+        {10, 10, 22, 0, "20/10"},  {10, 10, 1, 0, "20/20"}, {10, 30, 22, 0, "20/30"}, {10, 30, 1, 0, "20/30"},
+        {10, 10, 135, 0, "20/10"}, {10, 10, 1, 4, "20/20"}, {20, 10, 1, 4, "20/10"},  {10, 10, 3, 7, "20/10"},
     };
     for (const Case& c : cases) {
         const std::string what = std::to_string(c.data) + "/" + std::to_string(c.log) + " type " +
-                                  std::to_string(c.appType) + " kind " + std::to_string(c.kind);
-        sql("UPDATE APP_Application SET dataArchGrpID = " + std::to_string(c.data) +
-            ", logArchGrpID = " + std::to_string(c.log) + ", appTypeId = " + std::to_string(c.appType) +
-            " WHERE id = 500");
+                                 std::to_string(c.appType) + " kind " + std::to_string(c.kind);
+        sql("UPDATE APP_Application SET dataArchGrpID = " + std::to_string(c.data) + ", logArchGrpID = " +
+            std::to_string(c.log) + ", appTypeId = " + std::to_string(c.appType) + " WHERE id = 500");
         EXPECT_EQ(moveDirectly(hx, c.kind), 0) << what;
         EXPECT_EQ(policies(), c.after) << what;
     }
@@ -157,8 +159,9 @@ TEST_F(SubclientDirectMove, TheAuditTrailKeepsNamesWithQuotesAndMarkupAsTheyAre)
     ASSERT_EQ(moveDirectly(hx), 0);
     EXPECT_EQ(catalog.text("SELECT operation || ':' || auditMessageId || ':' || flags FROM ArchGUIAuditTrail"),
               "0:1409286668:0");
-    const std::string details = "&lt;HTML&gt;&lt;BR&gt;Client: client \"A\" <B>&lt;BR&gt; \t\t Agent: SAP HANA, "
-                                "Backup Set: bs7, Subclient: sc \"x\" <y>&lt;/HTML&gt;";
+    const std::string details =
+        "&lt;HTML&gt;&lt;BR&gt;Client: client \"A\" <B>&lt;BR&gt; \t\t Agent: SAP HANA, "
+        "Backup Set: bs7, Subclient: sc \"x\" <y>&lt;/HTML&gt;";
     const struct Param {
         int position, messageId;
         std::string value;
@@ -170,7 +173,8 @@ TEST_F(SubclientDirectMove, TheAuditTrailKeepsNamesWithQuotesAndMarkupAsTheyAre)
         EXPECT_EQ(catalog.text("SELECT paramString" + where), p.value) << p.position;
     }
     const auto events = capture.events();
-    const auto moved = std::find_if(events.begin(), events.end(), [](const auto& e) { return e.messageId == 0x23000C41; });
+    const auto moved =
+        std::find_if(events.begin(), events.end(), [](const auto& e) { return e.messageId == 0x23000C41; });
     ASSERT_NE(moved, events.end());
     EXPECT_EQ(moved->severity, "Major");
     ASSERT_EQ(moved->args.size(), 3u);

@@ -43,7 +43,8 @@ SentRequest readSent(const XMLHandler::Request& sent) {
     SentRequest out;
     out.updateFlag = numberOf(&request, App::UpdateSubClientPropertiesRequest::kUpdateFlag);
     const VLMessageBase* properties = request.record(App::UpdateSubClientPropertiesRequest::kProperties);
-    const VLMessageBase* common = properties ? properties->record(App::SubClientProperties::kCommonProperties) : nullptr;
+    const VLMessageBase* common =
+        properties ? properties->record(App::SubClientProperties::kCommonProperties) : nullptr;
     const VLMessageBase* device = common ? common->record(App::CommonProperties::kStorageDevice) : nullptr;
     if (device) {
         out.dataPolicy = numberOf(device->record(App::StorageDevice::kDataBackupStoragePolicy),
@@ -145,9 +146,7 @@ TEST_F(SubclientPolicyMove, AMissingNewPolicyStillMovesWithoutItsName) {
 
 TEST_F(SubclientPolicyMove, ASubclientThatCannotBeLookedUpIsNotMovedOnEitherRoad) {
     for (bool direct : {false, true}) {
-        const struct Case {
-            int appId, hookCode, error;
-        } cases[] = {{500, 3, 3}, {999, 0, 100}};
+        const struct Case { int appId, hookCode, error; } cases[] = {{500, 3, 3}, {999, 0, 100}};
         for (const Case& c : cases) {
             capture.clear();
             if (c.hookCode) ApplicationId::failNextLookup(c.hookCode);
@@ -219,8 +218,8 @@ int noMoveButAPolicy(zk::db::ProcCall& call) {
 }
 
 TEST_F(SubclientPolicyMove, NoMoveWhenTheCatalogueSaysNoOrFails) {
-    const zk::db::ProcBody own = zk::db::replaceProcedure("ArchGroupIsStoragePolicyNeedUpdateForSubclient",
-                                                          &noMoveButAPolicy);
+    const zk::db::ProcBody own =
+        zk::db::replaceProcedure("ArchGroupIsStoragePolicyNeedUpdateForSubclient", &noMoveButAPolicy);
     int target = -1;
     EXPECT_EQ(hx.tryStoragePolicyUpdateForSubclient(5, 500, 2, 0, target), 0);
     zk::db::replaceProcedure("ArchGroupIsStoragePolicyNeedUpdateForSubclient", own);
