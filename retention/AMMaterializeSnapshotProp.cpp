@@ -21,6 +21,20 @@ void AMMaterializeSnapshotProp::setProp(const ArchMaterializeSnapshotProp_t* pro
     const int archGroupId = m_prop.archGroupId;
     m_prop = *prop;
     m_prop.archGroupId = archGroupId;
+    m_status = 0;
+}
+
+int AMMaterializeSnapshotProp::lookupProp(int archGroupId) {
+    m_log.Debug("AMMaterializeSnapshotProp::lookupProp()",
+                "AMMaterializeSnapshotProp::lookupProp is not built yet: storage policy [%d] has no property read",
+                archGroupId > 0 ? archGroupId : m_prop.archGroupId);
+    return kStatusFailed;
+}
+
+int AMMaterializeSnapshotProp::getProp(ArchMaterializeSnapshotProp_t& out) const {
+    if (m_status != 0) return m_status;
+    out = m_prop;
+    return 0;
 }
 
 int AMMaterializeSnapshotProp::createProp() {

@@ -16,9 +16,17 @@ public:
     // Inserts the property: 0; -1 when it fails the check (a policy id below 1
     // or no period); 2 a database error or a failed own commit.
     int createProp();
+    // Reads the property of the policy (archGroupId above 0, else the
+    // object's): 0 when found or missing, 2 for a bad id or a database error.
+    // Not built yet: 2 (docs/unbuilt.md).
+    int lookupProp(int archGroupId);
+    // The property as looked up or set: the status when it is not 0 (out
+    // untouched), else 0 with the record copied into out.
+    int getProp(ArchMaterializeSnapshotProp_t& out) const;
 
 private:
     ArchMaterializeSnapshotProp_t m_prop;
     DBtran* m_tran;
     EvDebug& m_log;
+    int m_status = -1;  // -1 not looked up, 0 present
 };

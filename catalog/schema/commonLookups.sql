@@ -49,3 +49,9 @@ CREATE TABLE IF NOT EXISTS SMCopyToRelationMap (
     ArchGroupCopyId INTEGER PRIMARY KEY,
     SMRelationNodeId INTEGER NOT NULL
 );
+
+-- Data sets of network storage; the subclients' data sets
+-- (SMDataSetToSubClientMap) refer to them.
+CREATE TABLE IF NOT EXISTS SMDataSet (
+    DataSetId INTEGER PRIMARY KEY
+);

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "platform/clients/AppIdInfo.h"
+#include "platform/clients/BackupSet.h"
 #include "platform/clients/Subclient.h"
+#include "platform/clients/ZKApplicationType.h"
 #include "platform/clients/ZKClient.h"
 
 class DBtran;
@@ -41,6 +43,21 @@ public:
     // policy of its log and index data at policyId: 0, 100 when the subclient
     // does not exist, else the database code.
     int setArchiveGroup(int kind, unsigned long policyId, DBtran* tran, void* context);
+    // Points the subclient's data policy at dataPolicyId and the policy of its
+    // log and index data at logPolicyId in one write under tran: 0, 100 when
+    // the subclient does not exist, else the database code.
+    int updateArchiveGroups(unsigned long dataPolicyId, unsigned long logPolicyId, DBtran* tran, void* context);
+    // Test hook: the next updateArchiveGroups answers code without writing.
+    static void failNextArchiveGroupsUpdate(int code);
+
+    // The identity of the subclient (its ids and policies; the names are the
+    // objects' below), owned by this object; null when the subclient cannot
+    // be read.
+    const AppIdInfo* getAppIdInfo();
+    // The subclient's agent type on its client and its backup set, owned by
+    // this object; null when the subclient cannot be read.
+    ZKApplicationType* getApplicationType();
+    BackupSet* getBackupSet();
 
     // 0 with the application type, or the database result (100: no such subclient).
     int getAppType(unsigned long& appType, DBtran* tran);
@@ -83,9 +100,10 @@ private:
     unsigned long m_quadrelId;
     unsigned long m_appId;
     int m_loadStatus = -1;
-    unsigned long m_appType = 0;
-    unsigned long m_clientId = 0;
+    AppIdInfo m_loaded;  // the subclient as read by load
     std::unique_ptr<ZKClient> m_client;
     AppIdInfo m_info;
     std::unique_ptr<Subclient> m_subclient;
+    std::unique_ptr<ZKApplicationType> m_appTypeObject;
+    std::unique_ptr<BackupSet> m_backupSet;
 };

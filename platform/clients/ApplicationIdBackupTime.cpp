@@ -39,6 +39,7 @@ void ApplicationId::failNextBackupTimeReset(int code, bool thrown) {
 
 void ApplicationId::clearTestHooks() {
     failNextLookup(0);
+    failNextArchiveGroupsUpdate(0);
     std::lock_guard<std::mutex> guard(hooksLock);
     resets.clear();
     resetFailure = 0;

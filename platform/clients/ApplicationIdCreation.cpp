@@ -30,6 +30,8 @@ void ApplicationId::standFor(unsigned long appId) {
     m_loadStatus = -1;
     m_client.reset();
     m_subclient.reset();
+    m_appTypeObject.reset();
+    m_backupSet.reset();
 }
 
 int ApplicationId::findOrCreateBackupSet(DBtran* tran, long long& backupSetId) {

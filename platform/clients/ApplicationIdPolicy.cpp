@@ -8,9 +8,11 @@
 
 namespace {
 std::atomic<int> lookupFailure{0};
+std::atomic<int> updateFailure{0};
 }  // namespace
 
 void ApplicationId::failNextLookup(int code) { lookupFailure = code; }
+void ApplicationId::failNextArchiveGroupsUpdate(int code) { updateFailure = code; }
 
 int ApplicationId::getApplicationId(void*) {
     if (const int failure = lookupFailure.exchange(0)) return failure;
@@ -24,4 +26,11 @@ int ApplicationId::getArchiveGroup(unsigned long& policyId, unsigned long, unsig
     int rc = zk::db::queryOneRow(nullptr, sql, {static_cast<long long>(m_appId)}, row);
     if (rc == 0) policyId = static_cast<unsigned long>(zk::db::asInt64(row[0]));
     return rc;
+}
+
+int ApplicationId::updateArchiveGroups(unsigned long dataPolicyId, unsigned long logPolicyId, DBtran* tran, void*) {
+    if (const int failure = updateFailure.exchange(0)) return failure;
+    return zk::db::execStatement(tran, "UPDATE APP_Application SET dataArchGrpID = ?, logArchGrpID = ? WHERE id = ?",
+                                 {static_cast<long long>(dataPolicyId), static_cast<long long>(logPolicyId),
+                                  static_cast<long long>(m_appId)});
 }

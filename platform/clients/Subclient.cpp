@@ -57,13 +57,19 @@ constexpr const char* kDefaultSubclientName = "default";
 
 }  // namespace
 
-int Subclient::isDefaultSubclient(bool& isDefault, void*) {
+int Subclient::getName(std::string& name) const {
     SubclientNameCursor cursor;
     cursor.setIsolationType(4);
     cursor.setValues(static_cast<int>(m_appId));
-    int rc = getOneRow(cursor, false, -1, 0);
-    if (rc != 0) return rc;
-    isDefault = strcasecmp(cursor.getDataPtr()->subclientName, kDefaultSubclientName) == 0;
+    const int rc = getOneRow(cursor, false, -1, 0);
+    if (rc == 0) name = cursor.getDataPtr()->subclientName;
+    return rc;
+}
+
+int Subclient::isDefaultSubclient(bool& isDefault, void*) {
+    std::string name;
+    if (const int rc = getName(name)) return rc;
+    isDefault = strcasecmp(name.c_str(), kDefaultSubclientName) == 0;
     return 0;
 }
 

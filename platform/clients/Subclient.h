@@ -32,6 +32,9 @@ public:
     int setForceDifferentialOnNextBackup(bool force, DBtran* tran);
 
     unsigned long getSubclientId() const { return m_appId; }
+    // The subclient's name: 0 with name, else the database result (100: no
+    // such subclient) and name unchanged.
+    int getName(std::string& name) const;
 
     // The options of a system subclient, each a subclient property written
     // under tran: 0 or the database code.

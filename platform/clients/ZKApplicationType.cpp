@@ -32,3 +32,11 @@ int ZKApplicationType::lookup(DBtran* tran) {
     return zk::db::queryOneRow(tran, "SELECT id FROM App_UAGName WHERE clientId = ? AND appTypeId = ?",
                                {static_cast<long long>(m_clientId), static_cast<long long>(m_appTypeId)}, row);
 }
+
+int ZKApplicationType::getName(std::string& name) const {
+    zk::db::DBRowValues row;
+    const int rc = zk::db::queryOneRow(nullptr, "SELECT name FROM APP_uAGType WHERE type = ?",
+                                       {static_cast<long long>(m_appTypeId)}, row);
+    if (rc == 0) name = zk::db::asText(row[0]);
+    return rc;
+}

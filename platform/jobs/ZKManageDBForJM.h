@@ -53,6 +53,9 @@ public:
     // given. A failed read answers true: callers that refuse to change a
     // subclient under a running job then refuse rather than guess.
     static bool areJobsRunningForAppId(int appId, long long* jobId, DBtran* tran);
+    // The same question for a subclient as the reassociation asks it; a failed
+    // read answers true. The two flags are not read.
+    static bool areBackupsRunningForSubClient(unsigned long subclientId, bool, bool, DBtran* tran);
     // Whether backup jobs of the storage policy (its data or log policy) run:
     // true when the check ran, with running set and, when list is given, the
     // running job ids in it ("" when none). False when the read failed. The

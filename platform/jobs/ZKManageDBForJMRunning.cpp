@@ -1,4 +1,6 @@
 // Whether jobs of a subclient or of a storage policy run.
+#include <cstdint>
+
 #include "platform/db/DBQuery.h"
 #include "platform/db/DBResult.h"
 #include "platform/jobs/ZKManageDBForJM.h"
@@ -12,6 +14,11 @@ bool ZKManageDBForJM::areJobsRunningForAppId(int appId, long long* jobId, DBtran
     if (rc == zk::db::DB_NO_DATA) return false;
     if (rc == zk::db::DB_OK && jobId) *jobId = zk::db::asInt64(row[0]);
     return true;
+}
+
+bool ZKManageDBForJM::areBackupsRunningForSubClient(unsigned long subclientId, bool, bool, DBtran* tran) {
+    if (subclientId > static_cast<unsigned long>(INT32_MAX)) return false;
+    return areJobsRunningForAppId(static_cast<int>(subclientId), nullptr, tran);
 }
 
 bool ZKManageDBForJM::isAdminTypeJobRunning(ZKOpType opType, int archGroupId, int quadrelId, bool*, bool) {

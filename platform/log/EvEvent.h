@@ -26,6 +26,11 @@ public:
     // 0, or -1 when there is no buffer. The platform's catalogue of texts is
     // not here, so the text names the id.
     static int evPrintf(int messageId, char* buffer, int size, int flags);
+    // The catalogue's text of a message id with the arguments appended so far
+    // in place of %1, %2, ... (numbers as decimals), cut to size - 1
+    // characters; the arguments are then cleared. 0, or -1 when there is no
+    // buffer. Ids without a text of ours read as evPrintf gives them.
+    int formatMessage(int messageId, char* buffer, int size);
 
     const std::vector<zk::log::EventArg>& pendingArgs() const { return m_args.arguments(); }
 

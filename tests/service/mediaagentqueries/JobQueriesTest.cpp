@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/msg/XMLHandler.h"
 #include "platform/net/InProcessNetwork.h"
 #include "platform/net/ZkSessionSend.h"
 #include "platform/net/zksDatabuf.h"
@@ -34,6 +35,7 @@ class JobQueriesTest : public matest::MediaAgentTest {
 protected:
     void SetUp() override {
         MediaAgentTest::SetUp();
+        XMLHandler::reset();
         sql("INSERT INTO MMDrivePool (DrivePoolId, DrivePoolName, DrivePoolType, MasterPoolId, ClientId, NDMPHostId)"
             " VALUES (53, 'dp53', 7, 60, 911, 5);"
             "UPDATE MMDataPath SET Flag = 0 WHERE CopyId = 102;"
@@ -90,7 +92,10 @@ protected:
                               std::to_string(jobId));
     }
 
-    void TearDown() override { zk::seams::resetAll(); }
+    void TearDown() override {
+        zk::seams::resetAll();
+        XMLHandler::reset();
+    }
 };
 
 TEST_F(JobQueriesTest, SavedMediaAgentsAnswerOneListLookUpEachOldestFirst) {
@@ -207,8 +212,8 @@ TEST_F(JobQueriesTest, ServerTimeIsTheWallClock) {
 }
 
 // The subclient's data policy 10 writes through ma1 and ma2, its log policy
-// 20 through ma3. The move itself is not built yet, so a request that reaches
-// it answers its failure.
+// 20 through ma3. Its properties call for no other policy, so a request that
+// reaches the move answers 0 and records that no switch was made.
 TEST_F(JobQueriesTest, PolicySwitchOnlyForAPeerOfTheSubclientsPolicy) {
     const struct Case {
         const char* what;
@@ -228,14 +233,40 @@ TEST_F(JobQueriesTest, PolicySwitchOnlyForAPeerOfTheSubclientsPolicy) {
     for (const Case& c : cases) {
         capture.clear();
         const auto reply = switchPolicy(++jobId, c.policyKind, c.peer, c.kind);
-        EXPECT_EQ(reply.status, 2) << c.what;
+        EXPECT_EQ(reply.status, c.reachesMove ? 0 : 2) << c.what;
         EXPECT_EQ(reply.archGroupId, 0u) << c.what;
-        EXPECT_EQ(capture.contains("tryStoragePolicyUpdateForSubclient is not built yet"), c.reachesMove) << c.what;
-        EXPECT_EQ(capture.contains("Failed to update storage policy for client [900], subclient [500]"),
+        EXPECT_EQ(capture.contains("No need to update storage policy for current client [900], appId [500]."),
                   c.reachesMove)
             << c.what;
-        EXPECT_EQ(recordedSwitch(jobId), -1) << c.what;
+        EXPECT_EQ(recordedSwitch(jobId), c.reachesMove ? 0 : -1) << c.what;
     }
+    EXPECT_TRUE(XMLHandler::requests().empty());
+}
+
+// The subclient's property names policy 40: the move goes through the
+// subclient-properties request, and the switch is recorded when the reply
+// carries no error.
+TEST_F(JobQueriesTest, PolicySwitchMovesTheSubclientThroughThePropertiesRequest) {
+    sql("INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal) VALUES (500, 'Storage Policy', '40')");
+    XMLHandler::scriptReply({0, "<r type=\"30.677\"/>", ""});
+    auto reply = switchPolicy(7901, 0);
+    EXPECT_EQ(reply.status, 0);
+    EXPECT_EQ(reply.archGroupId, 40u);
+    EXPECT_EQ(recordedSwitch(7901), 40);
+    ASSERT_EQ(XMLHandler::requests().size(), 1u);
+    EXPECT_EQ(XMLHandler::requests()[0].tagId, (30 << 16) | 676);
+    EXPECT_TRUE(capture.contains("Reassociate subclient [500] to new storage policy id [40] succeeded."));
+
+    XMLHandler::scriptReply({0,
+                             "<r type=\"30.677\"><l f=\"1.1\"><r type=\"30.678\"><n f=\"6.6\">5</n>"
+                             "<t f=\"2.2\">refused</t></r></l></r>",
+                             ""});
+    reply = switchPolicy(7902, 0);
+    EXPECT_EQ(reply.status, 5);
+    EXPECT_EQ(reply.archGroupId, 0u);
+    EXPECT_EQ(recordedSwitch(7902), -1);
+    EXPECT_TRUE(capture.contains("Failed to update storage policy [40] for quadrelId [2] and subclient [500]. "
+                                 "error[5], message [refused]"));
 }
 
 TEST_F(JobQueriesTest, PolicySwitchRecordedEarlierIsAnsweredWithoutMovingAgain) {
@@ -248,13 +279,14 @@ TEST_F(JobQueriesTest, PolicySwitchRecordedEarlierIsAnsweredWithoutMovingAgain) 
     EXPECT_EQ(reply.archGroupId, 20u);
     EXPECT_TRUE(capture.contains(
         "Staorge policy has been changed for current job [7601], skip the update for client [900], subclient [500]"));
-    EXPECT_FALSE(capture.contains("not built yet"));
+    EXPECT_FALSE(capture.contains("No need to update storage policy"));
     // A recorded 0 (no move was needed) or a record of another deployment checks again.
     for (int jobId : {7602, 7603}) {
         capture.clear();
         reply = switchPolicy(jobId, 0);
-        EXPECT_EQ(reply.status, 2) << jobId;
-        EXPECT_TRUE(capture.contains("tryStoragePolicyUpdateForSubclient is not built yet")) << jobId;
+        EXPECT_EQ(reply.status, 0) << jobId;
+        EXPECT_TRUE(capture.contains("No need to update storage policy for current client [900], appId [500]."))
+            << jobId;
     }
 }
 
@@ -264,15 +296,15 @@ TEST_F(JobQueriesTest, PolicySwitchDatabaseErrors) {
     auto reply = switchPolicy(7701, 0);
     EXPECT_EQ(reply.status, 2);
     EXPECT_TRUE(capture.contains("Failed to read the storage policy copy of subclient [500]: "));
-    EXPECT_FALSE(capture.contains("not built yet"));
+    EXPECT_FALSE(capture.contains("No need to update storage policy"));
     // The recorded switch cannot be read: the move is tried.
     sql("INSERT INTO JMJobOptions (jobId, quadrelId, optionType, optionName, numValue) VALUES"
         " (7702, 2, 98, 'Initial storage policy change for SAP HANA has been done', 20);"
         "ALTER TABLE JMJobOptions RENAME TO JMJobOptionsAway");
     reply = switchPolicy(7702, 0, "zkd", InProcessPeer::LocalHostProcess);
-    EXPECT_EQ(reply.status, 2);
+    EXPECT_EQ(reply.status, 0);
     EXPECT_TRUE(capture.contains("Failed to read job option JM_SAP_HANA_HAVE_ARCHGRP_CHANGED: error ["));
-    EXPECT_TRUE(capture.contains("tryStoragePolicyUpdateForSubclient is not built yet"));
+    EXPECT_TRUE(capture.contains("No need to update storage policy for current client [900], appId [500]."));
 }
 
 TEST_F(JobQueriesTest, SubclientWithoutPolicyCopyIsRefused) {

@@ -1,0 +1,206 @@
+// Moving a subclient directly: its refusals, the log policy that goes with
+// the new data policy, the steps whose failures are only logged, and the
+// audit-trail entry with names that hold quotes and markup.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/db/DBFaults.h"
+#include "platform/db/DBtran.h"
+#include "tests/service/policyupdates/reassociate/ReassociateFixture.h"
+
+namespace reassociate {
+namespace {
+
+using SubclientDirectMove = ReassociateTest;
+
+int moveDirectly(ArchiveManagerHX& hx, int kind = 0, DBtran* tran = nullptr) {
+    return hx.reassociateStoragePolicyForSubClient(20, 2, 500, kind, tran);
+}
+
+bool raised(const zk::log::Capture& capture, const char* severity, int messageId) {
+    for (const auto& event : capture.events())
+        if (event.severity == severity && event.messageId == messageId) return true;
+    return false;
+}
+
+TEST_F(SubclientDirectMove, RefusalsLeaveTheSubclientWhereItWas) {
+    const struct Case {
+        const char* what;
+        std::function<void(ReassociateTest&)> arrange;
+        int status;
+        const char* line;
+        const char* after;  // the policies afterwards
+    } cases[] = {
+        {"the policy does not accept the subclient",
+         [](ReassociateTest&) { PropertiesQuery::scriptAssociationCheck(false, 77); }, 157,
+         "Reassociate storage policy [new 'q' & <20> (ID: 20)] is not allowed. error[77]", "10/10"},
+        {"a backup of the subclient runs",
+         [](ReassociateTest& t) {
+             t.sql(
+                 "INSERT INTO JMJobInfo (jobId, quadrelId) VALUES (9001, 2);"
+                 "INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId) VALUES (9001, 2, 500)");
+         },
+         25, "Reassociate storage policy [new 'q' & <20> (ID: 20)] is not allowed. error[0]", "10/10"},
+        {"its data set on the new policy is marked for aging",
+         [](ReassociateTest& t) {
+             t.sql(
+                 "INSERT INTO SMDataSetToSubClientMap (AppId, SMRelationId, DataSetId, Flags) VALUES (500, 1, 1, 257)");
+         },
+         158,
+         "Subclient [500] cannot be reassociated because the Dataset from subclient's previous storage policy "
+         "association is marked for aging.",
+         "10/10"},
+        {"two such data sets",
+         [](ReassociateTest& t) {
+             t.sql(
+                 "INSERT INTO SMDataSetToSubClientMap (AppId, SMRelationId, DataSetId, Flags) VALUES"
+                 " (500, 1, 1, 256), (500, 1, 2, 256)");
+         },
+         158, "is marked for aging.", "10/10"},
+        {"the association cannot be written",
+         [](ReassociateTest&) { ApplicationId::failNextArchiveGroupsUpdate(2011); }, 161,
+         "Failed to associate storege policy [20] with subclient [sc \"x\" <y>]", "10/10"},
+        {"the old policy's cached resources cannot be released", [](ReassociateTest&) { zk::mm::failNextRelease(4); },
+         162, "Failed to release cached resource for storage policy [10]", "20/10"},
+    };
+    for (const Case& c : cases) {
+        capture.clear();
+        sql("DELETE FROM SMDataSetToSubClientMap; DELETE FROM JMBkpJobInfo; DELETE FROM JMJobInfo;"
+            "UPDATE APP_Application SET dataArchGrpID = 10, logArchGrpID = 10 WHERE id = 500");
+        clearHooks();
+        c.arrange(*this);
+        EXPECT_EQ(moveDirectly(hx), c.status) << c.what;
+        EXPECT_TRUE(capture.contains(c.line)) << c.what;
+        EXPECT_EQ(policies(), c.after) << c.what;
+        EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchGUIAuditTrail"), 0) << c.what;
+    }
+}
+
+TEST_F(SubclientDirectMove, DataSetsThatDoNotBlockTheMove) {
+    // Marked for aging on a relation of the old policy only; on the new
+    // policy's relation but not marked; another subclient's.
+    sql("INSERT INTO SMDataSetToSubClientMap (AppId, SMRelationId, DataSetId, Flags) VALUES"
+        " (500, 2, 1, 256), (500, 1, 2, 255), (501, 1, 3, 256)");
+    EXPECT_EQ(moveDirectly(hx), 0);
+    EXPECT_EQ(policies(), "20/10");
+}
+
+TEST_F(SubclientDirectMove, MuchDataToCopyOnTheNewPolicyIsAnnouncedAndTheMoveGoesOn) {
+    PropertiesQuery::scriptAssociationCheck(true, 0x500000CB);
+    EXPECT_EQ(moveDirectly(hx), 0);
+    EXPECT_TRUE(
+        capture.contains("Storage policy [new 'q' & <20> (ID: 20)] has significant amount of data to be copied."));
+    EXPECT_TRUE(raised(capture, "Major", 0x500000CA));
+    EXPECT_EQ(PropertiesQuery::askedPolicies(), std::vector<int>{20});
+    EXPECT_EQ(policies(), "20/10");
+}
+
+// Data and log on one policy: agent types of the list keep their logs where
+// they are, others move both. A log policy of its own stays as it was.
+TEST_F(SubclientDirectMove, TheLogPolicyThatGoesWithTheNewDataPolicy) {
+    const struct Case {
+        int data, log, appType, kind;
+        const char* after;
+    } cases[] = {
+        {10, 10, 22, 0, "20/10"},  {10, 10, 1, 0, "20/20"}, {10, 30, 22, 0, "20/30"}, {10, 30, 1, 0, "20/30"},
+        {10, 10, 135, 0, "20/10"}, {10, 10, 1, 4, "20/20"}, {20, 10, 1, 4, "20/10"},  {10, 10, 3, 7, "20/10"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.data) + "/" + std::to_string(c.log) + " type " +
+                                 std::to_string(c.appType) + " kind " + std::to_string(c.kind);
+        sql("UPDATE APP_Application SET dataArchGrpID = " + std::to_string(c.data) + ", logArchGrpID = " +
+            std::to_string(c.log) + ", appTypeId = " + std::to_string(c.appType) + " WHERE id = 500");
+        EXPECT_EQ(moveDirectly(hx, c.kind), 0) << what;
+        EXPECT_EQ(policies(), c.after) << what;
+    }
+    // Already on the new policy for the kind: nothing is done.
+    capture.clear();
+    sql("UPDATE APP_Application SET dataArchGrpID = 10, logArchGrpID = 20 WHERE id = 500");
+    zk::mm::resetReleases();
+    EXPECT_EQ(moveDirectly(hx, 4), 0);
+    EXPECT_EQ(policies(), "10/20");
+    EXPECT_TRUE(zk::mm::releasedPolicies().empty());
+    EXPECT_TRUE(capture.lines().empty() || !capture.contains("Performing Reassociation"));
+}
+
+// The association and the audit entry go with the caller's transaction; the
+// audit does not wait for the lock that transaction holds.
+TEST_F(SubclientDirectMove, TheAssociationAndTheAuditGoWithTheCallersTransaction) {
+    for (bool commit : {false, true}) {
+        capture.clear();
+        DBtran tran;
+        ASSERT_EQ(tran.startTran(), 0);
+        ASSERT_EQ(moveDirectly(hx, 0, &tran), 0) << commit;
+        EXPECT_FALSE(capture.contains("Failed to run ArchGroupReassociateSubclientGUIAuditTrail")) << commit;
+        if (commit)
+            ASSERT_EQ(tran.commitTran(), 0);
+        else
+            tran.rollbackTran();
+        EXPECT_EQ(policies(), commit ? "20/10" : "10/10") << commit;
+        EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchGUIAuditTrail"), commit ? 1 : 0) << commit;
+    }
+}
+
+// The property look-ups of the old policy are not built yet: they are logged
+// and the move completes.
+TEST_F(SubclientDirectMove, FailedLookUpsOfTheOldPolicysPropertiesDoNotStopTheMove) {
+    EXPECT_EQ(moveDirectly(hx), 0);
+    EXPECT_TRUE(capture.contains("AMDeferredCatalogProp::lookupProp returned error [2] for Archive GroupID [10]"));
+    EXPECT_TRUE(capture.contains("AMMaterializeSnapshotProp::lookupProp returned error [2] for Archive GroupID [10]"));
+    EXPECT_FALSE(raised(capture, "Info", 0x230007E1));
+    EXPECT_EQ(policies(), "20/10");
+    EXPECT_EQ(zk::mm::releasedPolicies(), std::vector<int>{10});
+    EXPECT_TRUE(capture.contains(
+        "Calling  MMResourceToJobDB::releaseAllCachedResources for storage policy ID [old \"p\" <10> (ID: 10)]"));
+}
+
+TEST_F(SubclientDirectMove, TheAuditTrailKeepsNamesWithQuotesAndMarkupAsTheyAre) {
+    ASSERT_EQ(moveDirectly(hx), 0);
+    EXPECT_EQ(catalog.text("SELECT operation || ':' || auditMessageId || ':' || flags FROM ArchGUIAuditTrail"),
+              "0:1409286668:0");
+    const std::string details =
+        "&lt;HTML&gt;&lt;BR&gt;Client: client \"A\" <B>&lt;BR&gt; \t\t Agent: SAP HANA, "
+        "Backup Set: bs7, Subclient: sc \"x\" <y>&lt;/HTML&gt;";
+    const struct Param {
+        int position, messageId;
+        std::string value;
+    } params[] = {{1, 0x5500001C, kOldName}, {2, 0x5500001D, kNewName}, {3, 0x5500059D, details}};
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchGUIAuditTrailParam"), 3);
+    for (const Param& p : params) {
+        const std::string where = " FROM ArchGUIAuditTrailParam WHERE position = " + std::to_string(p.position);
+        EXPECT_EQ(catalog.scalar("SELECT paramMsgId" + where), p.messageId) << p.position;
+        EXPECT_EQ(catalog.text("SELECT paramString" + where), p.value) << p.position;
+    }
+    const auto events = capture.events();
+    const auto moved =
+        std::find_if(events.begin(), events.end(), [](const auto& e) { return e.messageId == 0x23000C41; });
+    ASSERT_NE(moved, events.end());
+    EXPECT_EQ(moved->severity, "Major");
+    ASSERT_EQ(moved->args.size(), 3u);
+    EXPECT_EQ(moved->args[0].bytes, kClientName);
+    EXPECT_EQ(moved->args[1].bytes, "Agent: SAP HANA, Backup Set: bs7, Subclient: sc \"x\" <y>");
+    EXPECT_EQ(moved->args[2].bytes, kNewName);
+}
+
+TEST_F(SubclientDirectMove, AFailingAuditTrailStillCompletesTheMove) {
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "ArchGroupReassociateSubclientGUIAuditTrail");
+    EXPECT_EQ(moveDirectly(hx), 0);
+    EXPECT_TRUE(capture.contains("Failed to run ArchGroupReassociateSubclientGUIAuditTrail. error[2011]"));
+    EXPECT_EQ(policies(), "20/10");
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchGUIAuditTrail"), 0);
+}
+
+// The subclient's pending jobs cannot be listed: nothing is unpicked and the
+// failure is handed back.
+TEST_F(SubclientDirectMove, UnpickingFailsWhenThePendingJobsCannotBeListed) {
+    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2011);
+    bool hasPending = false;
+    EXPECT_NE(hx.disablePendingSnapsForCatalog(500, 10, hasPending, 16, 0, nullptr), 0);
+    EXPECT_TRUE(capture.contains("Failed to find if there are pending snaps for catalog due to error ["));
+    EXPECT_TRUE(capture.contains("] returned from hasJobsPendingSnapCatalog for appId [500] archGroupId [10]"));
+    EXPECT_FALSE(capture.contains("unpickJobs"));
+}
+
+}  // namespace
+}  // namespace reassociate
