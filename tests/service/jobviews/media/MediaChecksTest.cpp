@@ -1,0 +1,147 @@
+// Whether a medium holds jobs still to be copied to a copy fed from the
+// medium's copy, whether it holds jobs under extended retention, and how many
+// job rows of a copy wait to be copied.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frame/ArchiveManagerHX.h"
+#include "platform/db/DBFaults.h"
+#include "platform/log/LogCapture.h"
+#include "service/jobviews/UncopiedMediaRecords.h"
+#include "tests/service/jobviews/media/MediaFixture.h"
+
+namespace {
+
+using zk::db::faults::Point;
+
+class MediaChecks : public zk::test::CatalogTest {
+protected:
+    void SetUp() override { ASSERT_EQ(catalog.exec(jobviews_test::kMediaSeed), 0); }
+
+    zk::log::Capture log;
+    ArchiveManagerHX hx{nullptr};
+};
+
+TEST_F(MediaChecks, AMediumHoldsUncopiedJobsOnlyWhenAFedCopyWaitsForDataInPlayOnIt) {
+    struct Case {
+        const char* change;  // applied to the seed
+        int mediaId;
+        bool answer;
+    };
+    const Case cases[] = {
+        {"", 500, true},
+        {"", 501, true},
+        {"", 502, false},  // no chunk of the job on it
+        {"UPDATE JMJobDataStats SET status = 103 WHERE archGrpCopyId = 20", 500, true},
+        {"DELETE FROM MMVolume WHERE MediaId = 500", 500, false},
+        {"DELETE FROM archStream WHERE mediaGroupId = 7", 500, false},
+        {"UPDATE archStream SET archGroupCopyId = 0 WHERE mediaGroupId = 7", 500, false},
+        // Destinations of the default copy: active copies without a source or fed by it.
+        {"UPDATE archGroupCopy SET isActive = 0 WHERE id = 20", 500, false},
+        {"UPDATE archGroupCopy SET sourceCopyId = 30 WHERE id = 20", 500, false},
+        {"UPDATE archGroupCopy SET sourceCopyId = 10 WHERE id = 20", 500, true},
+        // A medium of copy 20 feeds only copy 30.
+        {"UPDATE archStream SET archGroupCopyId = 20 WHERE mediaGroupId = 7;"
+         "UPDATE JMJobDataStats SET status = 100 WHERE archGrpCopyId = 20;"
+         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (1000, 2, 20, 1)",
+         500, false},
+        {"UPDATE archStream SET archGroupCopyId = 20 WHERE mediaGroupId = 7;"
+         "UPDATE JMJobDataStats SET status = 100 WHERE archGrpCopyId = 20;"
+         "INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, quadrelId, status) VALUES"
+         " (100, 1, 30, 1, 2, 102)",
+         500, true},
+        // The medium's data must be in play on its copy.
+        {"UPDATE archChunkMapping SET flags = 256 WHERE archChunkId = 5000", 500, false},
+        {"UPDATE archFileCopy SET isValid = 0 WHERE archCopyId = 10", 500, false},
+        {"UPDATE archFileCopy SET flags = 256 WHERE archCopyId = 10", 500, false},
+        {"UPDATE archFile SET isValid = 0", 500, false},
+        {"UPDATE JMJobDataStats SET status = 101 WHERE archGrpCopyId = 10", 500, false},
+        {"UPDATE JMJobDataStats SET disabled = 1 WHERE archGrpCopyId = 10", 500, false},
+        {"UPDATE JMJobDataStats SET disabled = 256 WHERE archGrpCopyId = 10", 500, false},
+        {"UPDATE JMJobDataStats SET disabled = 2 WHERE archGrpCopyId = 10", 500, true},
+        // The destination row must wait, in play, for the same data type.
+        {"UPDATE JMJobDataStats SET disabled = 256 WHERE archGrpCopyId = 20", 500, false},
+        {"UPDATE JMJobDataStats SET disabled = 1 WHERE archGrpCopyId = 20", 500, false},
+        {"UPDATE JMJobDataStats SET dataType = 2 WHERE archGrpCopyId = 20", 500, false},
+        {"UPDATE JMJobDataStats SET status = 100 WHERE archGrpCopyId = 20", 500, false},
+    };
+    for (const Case& c : cases) {
+        jobviews_test::reseed(catalog);
+        ASSERT_EQ(catalog.exec(c.change), 0) << c.change;
+        bool out = !c.answer;
+        EXPECT_EQ(hx.hasUncopiedJobsInMedia(c.mediaId, out), 0) << c.change;
+        EXPECT_EQ(out, c.answer) << c.change << " medium " << c.mediaId;
+    }
+}
+
+TEST_F(MediaChecks, RefusedAndFailedChecksLeaveTheAnswerAlone) {
+    bool out = true;
+    EXPECT_EQ(hx.hasUncopiedJobsInMedia(0, out), -1);
+    EXPECT_TRUE(log.contains("Invalid input media ID [0]."));
+    EXPECT_TRUE(out);
+
+    // Two streams write the medium's media groups: its copy is ambiguous.
+    ASSERT_EQ(catalog.exec("INSERT INTO archStream (archGroupId, archGroupCopyId, stream, mediaGroupId) VALUES"
+                           " (1, 20, 1, 7)"),
+              0);
+    out = false;
+    EXPECT_EQ(hx.hasUncopiedJobsInMedia(500, out), -1);
+    EXPECT_TRUE(log.contains("Error retrieving Uncopied Jobs for media [500]"));
+    EXPECT_FALSE(out);
+
+    ASSERT_EQ(catalog.exec("DELETE FROM archStream WHERE archGroupCopyId = 20"), 0);
+    zk::db::faults::injectNext(Point::Fetch, 1025);
+    EXPECT_EQ(hx.hasUncopiedJobsInMedia(500, out), -1);
+    EXPECT_FALSE(out);
+}
+
+TEST_F(MediaChecks, AMediumHoldsExtendedJobsWhenARuleKeepsAJobOnTheCopyOfItsData) {
+    struct Case {
+        const char* change;
+        bool answer;
+    };
+    const Case cases[] = {
+        {"", false},
+        {"UPDATE JMJobDataStats SET retentionFlags = 2 WHERE archGrpCopyId = 10", true},
+        {"UPDATE JMJobDataStats SET retentionFlags = 1 WHERE archGrpCopyId = 10", false},
+        {"UPDATE JMJobDataStats SET retentionFlags = 2, disabled = 256 WHERE archGrpCopyId = 10", false},
+        {"UPDATE JMJobDataStats SET retentionFlags = 2, status = 101 WHERE archGrpCopyId = 10", false},
+        // Kept on a copy that holds none of the medium's data.
+        {"UPDATE JMJobDataStats SET retentionFlags = 2, status = 102 WHERE archGrpCopyId = 20", false},
+    };
+    for (const Case& c : cases) {
+        jobviews_test::reseed(catalog);
+        ASSERT_EQ(catalog.exec(c.change), 0) << c.change;
+        bool out = !c.answer;
+        EXPECT_EQ(hx.checkExtendedJobInMedia(500, out), 0) << c.change;
+        EXPECT_EQ(out, c.answer) << c.change;
+    }
+
+    bool out = true;
+    zk::db::faults::injectNext(Point::Fetch, 1025);
+    EXPECT_EQ(hx.checkExtendedJobInMedia(500, out), 1025);
+    EXPECT_FALSE(out);
+    EXPECT_TRUE(log.contains("ArMgrHX::checkExtendedJobInMedia(): "));
+}
+
+TEST_F(MediaChecks, CountsEveryWaitingRowOfTheCopy) {
+    ASSERT_EQ(catalog.exec("INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, quadrelId, status,"
+                           " disabled) VALUES (100, 1, 20, 2, 2, 102, 0), (101, 1, 20, 1, 2, 103, 256),"
+                           " (102, 1, 20, 1, 2, 101, 1), (103, 1, 20, 1, 2, 100, 0), (104, 1, 30, 1, 2, 101, 0)"),
+              0);
+    GetUncopiedJobsByCopyArgs_t args;
+    args.copyId = 20;
+    GetUncopiedJobsByCopyRet_t ret;
+    ASSERT_EQ(hx.getUncopiedJobsByCopy(&args, &ret), 0);
+    EXPECT_EQ(ret.numUncopiedJobs, 3) << "job 100 once per data type; aged rows count, disabled ones do not";
+
+    ret.numUncopiedJobs = 42;
+    zk::db::faults::injectNext(Point::Fetch, 1025);
+    EXPECT_EQ(hx.getUncopiedJobsByCopy(&args, &ret), 1025);
+    EXPECT_EQ(ret.numUncopiedJobs, 42);
+    EXPECT_TRUE(
+        log.contains("ArMgrHX::getUncopiedJobsByCopy(): Error getting uncopied jobs for copyId [20]. Error [1025]"));
+}
+
+}  // namespace

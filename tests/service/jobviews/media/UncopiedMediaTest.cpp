@@ -1,0 +1,155 @@
+// The media that hold data still to be copied: the catalogue's media of a
+// copy's waiting jobs and of an auxiliary-copy job's claimed rows, numbered
+// within runs of one media group with the bytes per run.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frame/ArchiveManagerHX.h"
+#include "platform/db/DBFaults.h"
+#include "platform/log/LogCapture.h"
+#include "service/jobviews/UncopiedMediaRecords.h"
+#include "tests/service/jobviews/media/MediaFixture.h"
+#include "tests/support/ProcedureStandIn.h"
+
+namespace {
+
+using zk::db::faults::Point;
+
+struct StoodInRow {
+    long long mediaGroupId;
+    long long mediaId;
+    long long bytes;
+};
+
+// The rows the stood-in procedure answers: copy 40 + media group, stream
+// media group + 1.
+std::vector<StoodInRow> g_rows;
+
+int standInBody(zk::db::ProcCall& call) {
+    for (const StoodInRow& r : g_rows)
+        call.yield({1LL, std::string("sp"), 40 + r.mediaGroupId, std::string("c"), r.mediaGroupId + 1, r.mediaGroupId,
+                    r.mediaId, std::string("u"), std::string("b"), 0LL, 3LL, 4LL, std::string("lib"), 5LL, 6LL,
+                    std::string("loc"), r.bytes, 0LL});
+    return zk::db::DB_OK;
+}
+
+class UncopiedMedia : public zk::test::CatalogTest {
+protected:
+    void SetUp() override { ASSERT_EQ(catalog.exec(jobviews_test::kMediaSeed), 0); }
+
+    std::string seqs(const GetUncopiedMediaListRet_t& ret) const {
+        std::string text;
+        for (const auto& el : ret.media)
+            text += std::to_string(el.mediaId) + "@" + std::to_string(el.mediaGroupId) + "#" +
+                    std::to_string(el.seqInMediaGroup) + ":" + std::to_string(el.uncopiedBytes) + " ";
+        return text;
+    }
+    std::string runs(const GetUncopiedMediaListRet_t& ret) const {
+        std::string text;
+        for (const auto& run : ret.streamBytes)
+            text += std::to_string(run.copyId) + "/" + std::to_string(run.streamNumber) + "=" +
+                    std::to_string(run.uncopiedBytes) + " ";
+        return text;
+    }
+
+    zk::log::Capture log;
+    ArchiveManagerHX hx{nullptr};
+};
+
+TEST_F(UncopiedMedia, ListsTheSourceMediaOfTheCopysWaitingJobsWithTheirBytes) {
+    GetUncopiedMediaListRet_t ret;
+    ASSERT_EQ(hx.getUncopiedMedia(1, 20, &ret), 0);
+    EXPECT_EQ(seqs(ret), "500@7#1:10 501@7#2:20 ");
+    EXPECT_EQ(runs(ret), "10/1=30 ") << "the source copy and stream of the run";
+    const GetMediaListByJobCopyEl_t& first = ret.media.front();
+    EXPECT_EQ(first.barCode, "B500");
+    EXPECT_EQ(first.policyName, "sp1");
+    EXPECT_EQ(first.copyName, "primary");
+
+    std::vector<uint64_t> ids;
+    ASSERT_EQ(hx.getUncopiedMedia(1, 20, ids), 0);
+    EXPECT_EQ(ids, (std::vector<uint64_t>{500, 501}));
+
+    // Copy 30 reads from copy 20, which holds none of the job's data yet; a
+    // copy of another policy lists nothing.
+    GetUncopiedMediaListRet_t none;
+    EXPECT_EQ(hx.getUncopiedMedia(1, 30, &none), 0);
+    EXPECT_EQ(hx.getUncopiedMedia(2, 20, &none), 0);
+    ASSERT_EQ(catalog.exec("UPDATE JMJobDataStats SET status = 100 WHERE archGrpCopyId = 20"), 0);
+    EXPECT_EQ(hx.getUncopiedMedia(1, 20, &none), 0);
+    EXPECT_TRUE(none.media.empty());
+    EXPECT_TRUE(none.streamBytes.empty());
+}
+
+TEST_F(UncopiedMedia, CountsRunsOfAdjacentRowsOfOneMediaGroup) {
+    zk::test::ProcedureStandIn standIn("archUncopiedMedia", &standInBody);
+    struct Case {
+        std::vector<StoodInRow> rows;
+        const char* media;
+        const char* runs;
+    };
+    const Case cases[] = {
+        {{{7, 1, 10}, {7, 2, 20}, {7, 3, 30}}, "1@7#1:10 2@7#2:20 3@7#3:30 ", "47/8=60 "},
+        {{{7, 1, 1}, {8, 2, 2}, {7, 3, 4}}, "1@7#1:1 2@8#1:2 3@7#1:4 ", "47/8=1 48/9=2 47/8=4 "},
+        {{{0, 1, 5}, {0, 2, 6}}, "1@0#1:5 2@0#2:6 ", ""},
+        {{{0, 1, 5}, {9, 2, 6}}, "1@0#1:5 2@9#1:6 ", "49/10=6 "},
+        {{}, "", ""},
+    };
+    for (const Case& c : cases) {
+        g_rows = c.rows;
+        GetUncopiedMediaListRet_t ret;
+        ASSERT_EQ(hx.getUncopiedMedia(1, 20, &ret), 0);
+        EXPECT_EQ(seqs(ret), c.media);
+        EXPECT_EQ(runs(ret), c.runs) << c.media;
+    }
+    // Appends to what the caller's lists hold.
+    g_rows = {{7, 1, 10}};
+    GetUncopiedMediaListRet_t ret;
+    ret.streamBytes.push_back({1, 2, 3});
+    ASSERT_EQ(hx.getUncopiedMedia(1, 20, &ret), 0);
+    EXPECT_EQ(runs(ret), "1/2=3 47/8=10 ");
+    EXPECT_EQ(ret.media.back().libraryName, "lib");
+    EXPECT_EQ(ret.media.back().guiAttributes, 3);
+
+    // The id form repeats a medium that comes in two rows.
+    g_rows = {{7, 5, 1}, {8, 5, 1}};
+    std::vector<uint64_t> ids;
+    ASSERT_EQ(hx.getUncopiedMedia(1, 20, ids), 0);
+    EXPECT_EQ(ids, (std::vector<uint64_t>{5, 5}));
+}
+
+TEST_F(UncopiedMedia, ADatabaseErrorAnswersMinusOneAndKeepsWhatWasListed) {
+    zk::test::ProcedureStandIn standIn("archUncopiedMedia", &standInBody);
+    g_rows = {{7, 1, 10}, {7, 2, 20}, {8, 3, 30}};
+    zk::db::faults::injectAfter(Point::Fetch, 2, 1025);
+    GetUncopiedMediaListRet_t ret;
+    EXPECT_EQ(hx.getUncopiedMedia(1, 20, &ret), -1);
+    EXPECT_EQ(seqs(ret), "1@7#1:10 2@7#2:20 ");
+    EXPECT_EQ(runs(ret), "") << "a run cut by the failure gives no bytes";
+    EXPECT_TRUE(log.contains("Failed for archGroupId [1] copyId [20]. "));
+
+    zk::db::faults::injectAfter(Point::Fetch, 1, 1025);
+    std::vector<uint64_t> ids;
+    EXPECT_EQ(hx.getUncopiedMedia(1, 20, ids), -1);
+    EXPECT_EQ(ids, (std::vector<uint64_t>{1}));
+}
+
+TEST_F(UncopiedMedia, TheSourceMediaOfAnAuxiliaryCopyJobAreThoseOfTheRowsItClaimed) {
+    GetUncopiedMediaListRet_t ret;
+    ASSERT_EQ(hx.getSourceMediaForAdminJob(1, 77, static_cast<ZKJobType>(4), &ret), 0);
+    EXPECT_TRUE(ret.media.empty()) << "no row is claimed yet";
+
+    ASSERT_EQ(catalog.exec("UPDATE JMJobDataStats SET auxCopyJobId = 77 WHERE archGrpCopyId = 20"), 0);
+    ASSERT_EQ(hx.getSourceMediaForAdminJob(1, 77, static_cast<ZKJobType>(4), &ret), 0);
+    EXPECT_EQ(seqs(ret), "500@7#1:10 501@7#2:20 ");
+    EXPECT_EQ(runs(ret), "10/1=30 ");
+
+    zk::db::faults::injectNext(Point::Fetch, 1025);
+    EXPECT_EQ(hx.getSourceMediaForAdminJob(1, 77, static_cast<ZKJobType>(4), &ret), -1);
+    EXPECT_TRUE(log.contains("Failed for archGroupId [1] adminJobId [77] jobType [4]. "));
+}
+
+}  // namespace
