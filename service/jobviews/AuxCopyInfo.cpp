@@ -34,6 +34,16 @@ int64_t dayBoundary(const std::tm& local) {
 
 bool atMidnight(const std::tm& local) { return local.tm_hour == 0 && local.tm_min == 0 && local.tm_sec == 0; }
 
+void copySettings(const ArchGroupCopy_t& row, GetAuxCopyInfoRet_t& ret) {
+    ret.name = row.name;
+    ret.type = row.type;
+    ret.startTime = row.startTime;
+    ret.isActive = row.isActive != 0;
+    ret.flags = row.flags;
+    ret.maxMultiplex = row.maxMultiplex;
+    ret.endTime = row.endTime;
+}
+
 // Writes the moved start time: 0, the update's code, or 2 when the own
 // transaction cannot start or commit. A caller's transaction is left open.
 int writeStartTime(EvDebug& log, const GetAuxCopyInfoArgs_t& args, int64_t startTime) {
@@ -73,13 +83,7 @@ int ArchiveManagerHX::getAuxCopyInfo(GetAuxCopyInfoArgs_t* args, GetAuxCopyInfoR
         return rc;
     }
     const ArchGroupCopy_t& row = *copy.getDataPtr();
-    ret->name = row.name;
-    ret->type = row.type;
-    ret->startTime = row.startTime;
-    ret->isActive = row.isActive != 0;
-    ret->flags = row.flags;
-    ret->maxMultiplex = row.maxMultiplex;
-    ret->endTime = row.endTime;
+    copySettings(row, *ret);
     if (row.type == kSelectiveCopy) {
         ArchSelectiveCopy calendar(nullptr);
         calendar.setIsolationType(amhx::kIsolationNoTran);
