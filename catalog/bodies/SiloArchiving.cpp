@@ -76,13 +76,14 @@ DBRowValues chunkRow(const DBRowValues& chunk, const DBRowValues& deployment) {
     return row;
 }
 
-// Inputs: silo copy id, host client id (0: any), mode (0: the list; any other: the
-// counts row alone).
+// Inputs: silo copy id, host client id (0: any), mode (0: the counts row, then
+// the chunk rows; any other: the chunk rows alone, so that no row means that
+// no chunk waits).
 int getSiloChunksByCopyBody(ProcCall& call) {
     std::vector<DBRowValues> chunks;
     if (int rc = call.query(kChunksSql, {call.input(0), call.input(1)}, chunks)) return rc;
-    call.yield(countsRow(chunks));
-    if (call.intInput(2) != 0 || chunks.empty()) return DB_OK;
+    if (call.intInput(2) == 0) call.yield(countsRow(chunks));
+    if (chunks.empty()) return DB_OK;
     DBRowValues deployment{DBValue(0LL), DBValue(std::string())};
     const int rc = call.queryOne(kDeploymentSql, {DBValue(kLocalDeployment)}, deployment);
     if (rc != DB_OK && rc != DB_NO_DATA) return rc;

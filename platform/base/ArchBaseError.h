@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdio>
 #include <cstring>
 
 // Error base of the service object and of the archive-manager classes:
@@ -21,6 +22,11 @@ public:
     // the advice of an error code; ours keys both by the code itself.
     static int getEventID(int code) { return code; }
     static int getAdviceID(int code) { return code; }
+    // The event text of an error code, cut to size - 1 characters; the
+    // platform's catalogue of texts is not here, so the text names the code.
+    static void getEventText(int code, char* buffer, int size, int) {
+        if (buffer && size > 0) std::snprintf(buffer, static_cast<size_t>(size), "Archive manager error [%d]", code);
+    }
 
 protected:
     char m_className[64];

@@ -23,6 +23,18 @@ constexpr const char* kCandidateSql =
     " LEFT JOIN MMMasterPool MP ON MP.MasterPoolId = Vol.MasterPoolId "
     "ORDER BY CASE WHEN state = 0 THEN 0 ELSE 1 END, C.rank LIMIT 1";
 
+// ?1 the volume, ?2 the media agent; the columns of kCandidateSql.
+constexpr const char* kSpareSql =
+    "SELECT ?2, COALESCE(H.MMHostEnabled, 0), COALESCE(H.OfflineReason, 0), COALESCE(H.MMHostSoftState, 0),"
+    " COALESCE(H.MMHostType, 0), COALESCE(CL.name, ''), COALESCE(CL.net_hostname, ''), V.VolumeName, V.MediaId,"
+    " D.DrivePoolId, D.DrivePoolType, COALESCE(MP.LibraryId, 0), V.MediaGroupId, D.MasterPoolId,"
+    " CASE WHEN H.ClientId IS NULL OR H.MMHostEnabled = 0 THEN 383 WHEN H.MMHostSoftState = 2 THEN 346"
+    "  WHEN H.OfflineReason <> 0 THEN 357 ELSE 0 END "
+    "FROM MMVolume V JOIN MMDrivePool D ON D.DrivePoolId = (SELECT P.DrivePoolId FROM MMDataPath P"
+    "  WHERE P.HostClientId = ?2 ORDER BY 1 - (P.Flag & 1), P.DataPathId LIMIT 1)"
+    " LEFT JOIN MMHost H ON H.ClientId = ?2 LEFT JOIN APP_Client CL ON CL.id = ?2"
+    " LEFT JOIN MMMasterPool MP ON MP.MasterPoolId = D.MasterPoolId WHERE V.VolumeId = ?1";
+
 enum Column {
     kColClient,
     kColEnabled,
@@ -46,10 +58,20 @@ void copyText(char* target, size_t size, const std::string& text) { std::snprint
 }  // namespace
 
 int ZKMMDBVolInfo::getMediaAgentAndDrivePoolForVolume(int volumeId, int, long long, ZKMMDBMediaAgentMedia_t& rec, int) {
+    return readMediaAgent(kCandidateSql, {volumeId}, volumeId, rec);
+}
+
+int ZKMMDBVolInfo::getDrivePoolForMediaAgentAndSpareVolume(int volumeId, int mediaAgentId, long long,
+                                                         ZKMMDBMediaAgentMedia_t& rec) {
+    return readMediaAgent(kSpareSql, {volumeId, mediaAgentId}, volumeId, rec);
+}
+
+int ZKMMDBVolInfo::readMediaAgent(const char* sql, const zk::db::DBRowValues& params, int volumeId,
+                                  ZKMMDBMediaAgentMedia_t& rec) {
     clearError();
     zk::db::DBRowValues row;
     std::string error;
-    const int rc = zk::db::queryOneRow(nullptr, kCandidateSql, {volumeId}, row, &error);
+    const int rc = zk::db::queryOneRow(nullptr, sql, params, row, &error);
     if (rc == 100) {
         setError(kVolumeWithoutMediaAgent, "No media agent can reach volume [" + std::to_string(volumeId) + "]");
         return -1;

@@ -12,6 +12,7 @@
 //   383 the media agent is switched off (MMHostEnabled 0).
 #include <string>
 
+#include "platform/db/DBValue.h"
 #include "platform/mm/MMS2BaseError.h"
 
 class MMDebug;
@@ -45,6 +46,12 @@ public:
 
     // 0 with rec filled, or -1 with the error code and text set.
     int getMediaAgentAndDrivePoolForVolume(int volumeId, int, long long, ZKMMDBMediaAgentMedia_t& rec, int);
+    // The media agent given and its drive pool (that of its default data
+    // path, else its first) for a spare volume, one not yet in a media group:
+    // 0 with rec filled, or -1 with the error code (322 for an unknown volume
+    // or a media agent without a data path, else the media agent's state as
+    // above) and text set.
+    int getDrivePoolForMediaAgentAndSpareVolume(int volumeId, int mediaAgentId, long long, ZKMMDBMediaAgentMedia_t& rec);
     // The same for a restore. The destination client, the job, the archive
     // file and the media agents that the job already uses do not change the
     // stand-in's choice.
@@ -53,5 +60,8 @@ public:
                                               std::string currentMediaAgents);
 
 private:
+    // Fills rec from the one row of sql (the columns of the volume look-ups).
+    int readMediaAgent(const char* sql, const zk::db::DBRowValues& params, int volumeId, ZKMMDBMediaAgentMedia_t& rec);
+
     MMDebug& m_debug;
 };
