@@ -2,7 +2,6 @@
 // policy, or of the subclients of a list. Each platform call stands by
 // itself, so the subclients handled before a failure stay changed; a
 // subclient in turbo mode keeps its backups as they are.
-#include <string>
 
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
