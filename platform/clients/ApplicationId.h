@@ -6,7 +6,7 @@
 
 #include "platform/clients/AppIdInfo.h"
 #include "platform/clients/BackupSet.h"
-#include "platform/clients/Subclient.h"
+#include "platform/clients/SubclientConf.h"
 #include "platform/clients/ZKApplicationType.h"
 #include "platform/clients/ZKClient.h"
 
@@ -36,9 +36,9 @@ public:
     int createApplicationId(DBtran* tran);
     // Test hook: the next creation returns code without writing anything.
     static void refuseNextCreation(int code);
-    // The subclient object of the application, owned by this object; null
-    // before the application is known.
-    Subclient* getSubclient();
+    // The subclient's configuration object, owned by this object; null before
+    // the application is known.
+    SubclientConf* getSubclient();
     // Points the subclient's data policy (ZK_DATA_ARCHIVE_GROUP) or the
     // policy of its log and index data at policyId: 0, 100 when the subclient
     // does not exist, else the database code.
@@ -103,7 +103,7 @@ private:
     AppIdInfo m_loaded;  // the subclient as read by load
     std::unique_ptr<ZKClient> m_client;
     AppIdInfo m_info;
-    std::unique_ptr<Subclient> m_subclient;
+    std::unique_ptr<SubclientConf> m_subclient;
     std::unique_ptr<ZKApplicationType> m_appTypeObject;
     std::unique_ptr<BackupSet> m_backupSet;
 };

@@ -63,9 +63,9 @@ int ApplicationId::createApplicationId(DBtran* tran) {
     return exists ? ZK_APP_ALREADY_EXISTS : 0;
 }
 
-Subclient* ApplicationId::getSubclient() {
+SubclientConf* ApplicationId::getSubclient() {
     if (m_appId == 0) return nullptr;
-    if (!m_subclient) m_subclient = std::make_unique<Subclient>(m_appId);
+    if (!m_subclient) m_subclient = std::make_unique<SubclientConf>(m_appId);
     return m_subclient.get();
 }
 

@@ -11,9 +11,16 @@ using policydeletiontest::PolicyDeletionTest;
 class CopyDeletionTest : public PolicyDeletionTest {
 public:
     void SetUp() override {
+        // Policy ids 0 and 1 stand for no policy: the policy made here is 2.
+        sql("INSERT INTO archGroup (id, name) VALUES (1, 'Reserved'); DELETE FROM archGroup WHERE id = 1");
         PolicyDeletionTest::SetUp();
         EvTask::clearSubmitted();
         for (int copyId : {m_primary, m_secondary}) hangRowsOff(copyId);
+        // A subclient of the policy that takes snapshot backups.
+        sql("INSERT INTO APP_Application (id, clientId, appTypeId, dataArchGrpID) VALUES (700, 1, 91, " +
+            std::to_string(m_policy) + ")");
+        sql("INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal)"
+            " VALUES (700, 'Enable Snap Backup', '1')");
     }
     void TearDown() override {
         EvTask::clearSubmitted();
@@ -39,6 +46,8 @@ public:
                count("TM_DefaultScheduleEntity WHERE copyId = " + id) +
                count("archTask WHERE id = " + std::to_string(900 + copyId));
     }
+    // The reason the subclient's next backup was made full for; -1 when it was not.
+    long long fullBackupReason() { return catalog.scalar("SELECT clearReason FROM APP_BackupTime WHERE appId = 700"); }
     void makeDefaultSnapCopy(int copyId) {
         sql("UPDATE archGroup SET defaultSnapCopy = " + std::to_string(copyId));
     }
@@ -58,7 +67,7 @@ TEST_F(CopyDeletionTest, DeletesTheCopyWithItsRowsAndTouchesNoSchedule) {
     EXPECT_EQ(rowsOf(m_primary), primaryRows);
     EXPECT_EQ(policyRows(), 1);
     EXPECT_TRUE(EvTask::submitted().empty());
-    EXPECT_FALSE(log.contains("forceNextSnapBackupAsFullByArchGroup"));
+    EXPECT_EQ(fullBackupReason(), -1);
 }
 
 TEST_F(CopyDeletionTest, TheCallersTransactionDecidesWhatStands) {
@@ -102,9 +111,10 @@ TEST_P(DefaultSnapCopyTest, FollowsTheDeletionOfTheDefaultSnapshotCopy) {
     EXPECT_EQ(deleteCopy(m_secondary, ret), c.result);
     EXPECT_EQ(copyRows(m_secondary), 0);
     EXPECT_EQ(catalog.scalar("SELECT defaultSnapCopy FROM archGroup"), 0);
-    // The next snapshot backups are asked to become full (not built yet, so it fails and is logged).
-    EXPECT_TRUE(log.contains("Failed to make next backup as full for subclients using storage policy id [" +
-                             std::to_string(m_policy) + "]"));
+    // The next snapshot backups of the policy's subclients become full.
+    EXPECT_EQ(fullBackupReason(), 7);
+    EXPECT_TRUE(log.contains("Next Snap backup will be a full backup for subclient [700/"));
+    EXPECT_FALSE(log.contains("Failed to make next backup as full for subclients"));
     EXPECT_TRUE(log.contains("Determining if default backup copy schedule is present on storage policy [Gold]"));
     EXPECT_EQ(EvTask::submitted().size(), static_cast<size_t>(c.requests));
     EXPECT_TRUE(log.contains(c.line)) << c.line;
