@@ -118,21 +118,7 @@ int ArchiveManagerHX::setPrimarySnapCopy(SetPrimaryCopyArgs_t* args, SetPrimaryC
         m_event.MajorEvent(kEventSnapJobsRunning, 0, 0);
         return kSnapJobsRunning;
     }
-    if (args->tran) return writePrimarySnapCopy(log(), args->tran, args->archGroupId, args->newCopyId);
-    DBtran own;
-    int rc = own.startTran();
-    if (rc != DB_OK) {
-        log().Debug(kSnapTag, "Error starting transaction: %s", own.getErrorStr(rc));
-        return 2;
-    }
-    if (writePrimarySnapCopy(log(), &own, args->archGroupId, args->newCopyId) != 0) {
-        own.rollbackTran();
-        return 2;
-    }
-    rc = own.commitTran();
-    if (rc != DB_OK) {
-        log().Debug(kSnapTag, "Error committing transaction: [%d, %s]", rc, own.getErrorStr(rc));
-        return rc;
-    }
-    return 0;
+    return amhx::onCallerOrOwnTranPlain(args->tran, log(), kSnapTag, [&](DBtran* tran) {
+        return writePrimarySnapCopy(log(), tran, args->archGroupId, args->newCopyId);
+    });
 }
