@@ -5,18 +5,11 @@
 #include <string>
 
 #include "keys/AMEncryption.h"
-#include "platform/db/DBQuery.h"
 #include "tests/keys/DataKeyTestKit.h"
 
 namespace {
 
 using DedupStoreKeySave = zk::test::DataKeyTest;
-
-long long count(const std::string& sql) {
-    zk::db::DBRowValues row;
-    EXPECT_EQ(zk::db::queryOneRow(nullptr, sql, {}, row), 0) << sql;
-    return row.empty() ? -1 : zk::db::asInt64(row[0]);
-}
 
 TEST_F(DedupStoreKeySave, OwnKeyOrSharedKeyIdBothWritten) {
     ASSERT_EQ(catalog.exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, encRSA, encKeyType, encKey)"
@@ -24,17 +17,17 @@ TEST_F(DedupStoreKeySave, OwnKeyOrSharedKeyIdBothWritten) {
               0);
     AMEncryption enc;
     EXPECT_EQ(enc.saveUnlockedEncKeyInDB(7, 2, 3, 40, 5, "a1b2", 2, 0), 0);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM archFileSIDBKeys WHERE archFileId = 7 AND SIDBStoreId = 40 AND "
+    EXPECT_EQ(number("SELECT COUNT(*) FROM archFileSIDBKeys WHERE archFileId = 7 AND SIDBStoreId = 40 AND "
                     "encKey = 'a1b2' AND encKeyType = 5 AND encRSA = 2"),
               1);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM archFileCopy WHERE archFileId = 7 AND encKey = 'a1b2' AND encRSA = 2"), 1);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM archFileCopy WHERE archFileId = 7 AND encKey = 'a1b2' AND encRSA = 2"), 1);
 
     // A shared key: the store's row names it and keeps no text of its own.
     EXPECT_EQ(enc.saveUnlockedEncKeyInDB(8, 2, 3, 40, 5, "c3d4", 2, 17), 0);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM archFileSIDBKeys WHERE archFileId = 8 AND encKeyId = 17 AND encKey = '' "
+    EXPECT_EQ(number("SELECT COUNT(*) FROM archFileSIDBKeys WHERE archFileId = 8 AND encKeyId = 17 AND encKey = '' "
                     "AND encKeyType = 0"),
               1);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM archFileCopy WHERE archFileId = 8 AND encKeyId = 17"), 1);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM archFileCopy WHERE archFileId = 8 AND encKeyId = 17"), 1);
 }
 
 TEST_F(DedupStoreKeySave, RefusedOrFailedSavesWriteNothing) {
@@ -47,8 +40,8 @@ TEST_F(DedupStoreKeySave, RefusedOrFailedSavesWriteNothing) {
     EXPECT_EQ(enc.saveUnlockedEncKeyInDB(7, 2, 3, 40, 5, std::string(1024, 'b').c_str(), 2, 0), 0);  // fits exactly
     EXPECT_EQ(enc.saveUnlockedEncKeyInDB(7, 2, 3, 40, 5, "a1b2", 2, 0), 2);  // the store's row exists already
     EXPECT_EQ(enc.saveUnlockedEncKeyInDB(9, 2, 3, 40, 5, "a1b2", 2, 0), 2);  // no such archive file copy
-    EXPECT_EQ(count("SELECT COUNT(*) FROM archFileSIDBKeys"), 1);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM archFileCopy WHERE encKey = '" + std::string(1024, 'b') + "'"), 1);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM archFileSIDBKeys"), 1);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM archFileCopy WHERE encKey = '" + std::string(1024, 'b') + "'"), 1);
 }
 
 }  // namespace

@@ -100,6 +100,13 @@ private:
 };
 
 class CatalogTest : public ::testing::Test {
+public:
+    // Rows put in straight, and values read back, by SQL (public: case
+    // tables' set-up steps call them on the fixture).
+    void sql(const std::string& text) { ASSERT_EQ(catalog.exec(text), 0) << text; }
+    long long number(const std::string& query) { return catalog.scalar(query); }
+    long long count(const std::string& tableAndWhere) { return number("SELECT COUNT(*) FROM " + tableAndWhere); }
+
 protected:
     TestCatalog catalog;
 };

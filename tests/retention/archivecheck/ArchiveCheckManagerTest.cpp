@@ -59,7 +59,6 @@ protected:
     }
     void TearDown() override { zk::seams::resetAll(); }
 
-    void sql(const std::string& text) { ASSERT_EQ(catalog.exec(text), 0) << text; }
 
     long long marks(int jobId, int copyId) {
         return catalog.scalar("SELECT archCheckStatus FROM JMJobDataStats WHERE jobId = " + std::to_string(jobId) +

@@ -45,7 +45,6 @@ protected:
     }
     void TearDown() override { zk::db::faults::clearAll(); }
 
-    void sql(const std::string& text) { ASSERT_EQ(catalog.exec(text), 0) << text; }
     void setMaxPruneSize(int mb) {
         sql("INSERT INTO MMConfigs (name, value) VALUES ('MMS2_CONFIG_MANAGED_DISK_SPACE_MAX_PRUNE_SIZE', " +
             std::to_string(mb) + ")");

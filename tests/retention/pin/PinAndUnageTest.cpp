@@ -64,7 +64,6 @@ protected:
     }
     void TearDown() override { zk::db::faults::clearAll(); }
 
-    void sql(const std::string& text) { ASSERT_EQ(catalog.exec(text), 0) << text; }
 
     // disabled and manualRetentionEndTime of the job's data rows on the copy.
     std::string hold(int jobId, int copyId) {

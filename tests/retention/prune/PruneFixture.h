@@ -42,7 +42,6 @@ protected:
 
 class PruneTest : public zk::test::CatalogTest {
 protected:
-    void sql(const std::string& text) { ASSERT_EQ(catalog.exec(text), 0) << text; }
 
     void jobOnCopy(int jobId, int copyId, int disabled = 0) {
         sql("INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, status, disabled, appId) "

@@ -51,7 +51,6 @@ protected:
         SubclientConf::clearTestHooks();
     }
 
-    void sql(const std::string& text) { ASSERT_EQ(catalog.exec(text), 0) << text; }
 
     int run(Form form, unsigned long policy, const std::vector<unsigned long>& list) {
         switch (form) {

@@ -70,7 +70,6 @@ protected:
         std::filesystem::remove_all(m_runFolder);
     }
 
-    void sql(const std::string& text) { ASSERT_EQ(catalog.exec(text), 0) << text; }
 
     Single single(int64_t task = kTask, int group = 77, int copy = 78) {
         Single s{0, group, copy, false};

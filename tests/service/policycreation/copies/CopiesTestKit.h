@@ -27,9 +27,6 @@ protected:
         sql("INSERT INTO archGroup (id, name, maxStreams, type) VALUES (10, 'Gold', 2, 1)");
     }
 
-    void sql(const std::string& text) { ASSERT_EQ(catalog.exec(text), 0) << text; }
-    long long number(const std::string& query) { return catalog.scalar(query); }
-    long long count(const std::string& tableAndWhere) { return number("SELECT COUNT(*) FROM " + tableAndWhere); }
     long long copyColumn(long long copyId, const std::string& column) {
         return number("SELECT " + column + " FROM archGroupCopy WHERE id = " + std::to_string(copyId));
     }

@@ -14,7 +14,6 @@ namespace rowstest {
 
 class RowsTest : public zk::test::CatalogTest {
 protected:
-    void sql(const std::string& text) { ASSERT_EQ(catalog.exec(text), 0) << text; }
     long long count(const std::string& tableAndWhere) { return catalog.scalar("SELECT COUNT(*) FROM " + tableAndWhere); }
     // Makes the next insert into table fail inside the database.
     void refuseInserts(const std::string& table) {

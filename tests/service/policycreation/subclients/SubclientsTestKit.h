@@ -28,7 +28,6 @@ protected:
         sql("INSERT INTO archGroup (id, name, flags) VALUES (3, 'SP3', 0), (4, 'SP4', 256)");
     }
 
-    void sql(const std::string& text) { ASSERT_EQ(catalog.exec(text), 0) << text; }
     long long count(const std::string& tableAndWhere) {
         return catalog.scalar("SELECT COUNT(*) FROM " + tableAndWhere);
     }

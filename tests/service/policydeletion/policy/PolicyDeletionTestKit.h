@@ -46,7 +46,6 @@ public:  // the cases of table-driven tests arrange the catalogue through these
         return static_cast<int>(ret.archCopyId);
     }
 
-    void sql(const std::string& text) { ASSERT_EQ(catalog.exec(text), 0) << text; }
     long long count(const std::string& tableAndWhere) {
         return catalog.scalar("SELECT COUNT(*) FROM " + tableAndWhere);
     }

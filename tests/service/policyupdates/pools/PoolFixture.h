@@ -65,7 +65,6 @@ protected:
         MMStoragePoolClientGroupAssociationDB::failNextSetValue(0, "");
     }
 
-    void sql(const std::string& text) { ASSERT_EQ(catalog.exec(text), 0) << text; }
 
     Sharing share(int pool, int group, bool setAssociation, DBtran* tran = nullptr, int procInput3 = 0,
                   const std::string& procInput4 = "") {

@@ -50,8 +50,6 @@ protected:
         ApplicationId::clearTestHooks();
     }
 
-    void sql(const std::string& text) { ASSERT_EQ(catalog.exec(text), 0) << text; }
-    long long number(const std::string& query) { return catalog.scalar(query); }
     std::string text(const std::string& query) { return catalog.text(query); }
     long long copyColumn(int copyId, const std::string& column) {
         return number("SELECT " + column + " FROM archGroupCopy WHERE id = " + std::to_string(copyId));

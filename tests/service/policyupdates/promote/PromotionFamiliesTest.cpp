@@ -17,7 +17,6 @@ namespace {
 
 class PromotionFamilies : public zk::test::CatalogTest {
 protected:
-    void sql(const std::string& text) { ASSERT_EQ(catalog.exec(text), 0) << text; }
 };
 
 // Policy 10: primary 11; copies 12 and 13 fed from the primary, 14 fed from 12.

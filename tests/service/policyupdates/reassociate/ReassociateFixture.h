@@ -38,10 +38,6 @@ protected:
     }
     void TearDown() override { clearHooks(); }
 
-public:
-    void sql(const std::string& text) { ASSERT_EQ(catalog.exec(text), 0) << text; }
-
-protected:
     // The subclient's data and log policies as "data/log".
     std::string policies() const {
         return catalog.text("SELECT dataArchGrpID || '/' || logArchGrpID FROM APP_Application WHERE id = 500");

@@ -32,9 +32,6 @@ protected:
     }
     void TearDown() override { zk::seams::resetAll(); }
 
-    void sql(const std::string& text) { ASSERT_EQ(catalog.exec(text), 0) << text; }
-    long long number(const std::string& query) { return catalog.scalar(query); }
-    long long count(const std::string& tableAndWhere) { return number("SELECT COUNT(*) FROM " + tableAndWhere); }
     long long copyColumn(long long copyId, const std::string& column) {
         return number("SELECT " + column + " FROM archGroupCopy WHERE id = " + std::to_string(copyId));
     }
