@@ -24,7 +24,7 @@ namespace copyinfotest {
 // Archive file 603 of job 71 names policy 99, which does not exist. Chunk 1
 // of 600 on copy 101 lies on volume 300 of medium 40 (type 7, location 1),
 // on copy 102 on volume 301 of medium 41 (type 8, location 3: exported).
-class CopyInfoTest : public ::testing::Test {
+class CopyInfoTest : public zk::test::CatalogTest {
 protected:
     void SetUp() override {
         zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "0");
@@ -50,7 +50,6 @@ protected:
             " (301, 'V301', 41, 81);");
     }
 
-    void sql(const std::string& text) { ASSERT_EQ(catalog.exec(text), 0) << text; }
 
     template <class Reply, class Request>
     void post(uint64_t code, Request request, const std::function<void(const Reply&)>& read) {
@@ -65,7 +64,6 @@ protected:
         return copy;
     }
 
-    zk::test::TestCatalog catalog;
     zk::log::Capture capture;
 };
 

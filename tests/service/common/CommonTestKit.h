@@ -15,12 +15,9 @@
 
 namespace commontest {
 
-class CommonTest : public ::testing::Test {
+class CommonTest : public zk::test::CatalogTest {
 protected:
     void SetUp() override { zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "0"); }
-
-    // Runs SQL on the catalogue and fails the test when it does not run.
-    void sql(const std::string& text) { ASSERT_EQ(catalog.exec(text), 0) << text; }
 
     // Posts a request through the dispatcher on the session object.
     template <class Request>
@@ -44,7 +41,6 @@ protected:
 
     static void injectFetchFault(int code = 2011) { zk::db::faults::injectNext(zk::db::faults::Point::Fetch, code); }
 
-    zk::test::TestCatalog catalog;
     zk::log::Capture capture;
     ArchiveManagerHX hx{nullptr};
     InProcessNetwork net{"mediaagent1"};

@@ -35,7 +35,7 @@ constexpr uint32_t kClientCache = 0x20000000;
 // 1 on copy 101, associated with subclient policy 600 whose single instancing
 // is off), 3 of sub-operation type 97, 4 of operation type 14 without a
 // running backup.
-class CopyDedupTest : public ::testing::Test {
+class CopyDedupTest : public zk::test::CatalogTest {
 protected:
     void SetUp() override {
         zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "0");
@@ -67,7 +67,6 @@ protected:
             " (500, 'Single Instancing Option', '1', 0), (600, 'Single Instancing Option', '1', 99)");
     }
 
-    void sql(const std::string& text) { ASSERT_EQ(catalog.exec(text), 0) << text; }
 
     int dedupeFlagsOf(int copyId) {
         return static_cast<int>(catalog.scalar("SELECT dedupeFlags FROM archGroupCopy WHERE id = " +
@@ -101,7 +100,6 @@ protected:
         return post<ZKA_SetCopyClientCacheDBFlagsResp_t>(kSetCacheFlags, req, peer, kind);
     }
 
-    zk::test::TestCatalog catalog;
     zk::log::Capture capture;
     bool failSends = false;
 };

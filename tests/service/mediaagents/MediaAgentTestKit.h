@@ -36,7 +36,7 @@ inline bool hasEvent(const zk::log::Capture& capture, int messageId, long long j
     return false;
 }
 
-class MediaAgentTest : public ::testing::Test {
+class MediaAgentTest : public zk::test::CatalogTest {
 protected:
     void SetUp() override {
         zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "0");
@@ -72,9 +72,7 @@ protected:
             " (301, 'V301', 1, 81);");
     }
 
-    void sql(const std::string& text) { ASSERT_EQ(catalog.exec(text), 0) << text; }
 
-    zk::test::TestCatalog catalog;
     zk::log::Capture capture;
     ArchiveManagerHX hx{nullptr};
 };

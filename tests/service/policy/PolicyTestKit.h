@@ -27,7 +27,7 @@ inline bool hasEvent(const zk::log::Capture& capture, int messageId) {
     return false;
 }
 
-class PolicyTest : public ::testing::Test {
+class PolicyTest : public zk::test::CatalogTest {
 protected:
     void SetUp() override {
         zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "0");
@@ -64,12 +64,8 @@ protected:
             "INSERT INTO simOperatingSystem (id) VALUES (31);");
     }
 
-    // Runs SQL on the catalogue and fails the test when it does not run.
-    void sql(const std::string& text) { ASSERT_EQ(catalog.exec(text), 0) << text; }
-
     static void injectFetchFault(int code = 2011) { zk::db::faults::injectNext(zk::db::faults::Point::Fetch, code); }
 
-    zk::test::TestCatalog catalog;
     zk::log::Capture capture;
     ArchiveManagerHX hx{nullptr};
 };

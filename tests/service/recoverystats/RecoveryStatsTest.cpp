@@ -33,7 +33,7 @@ constexpr int kCountsInjected = 2001;  // any database error
 // job option 1777365717: job 500 rebuilds store 7, 600 store 8, 700 store 10.
 // Stores 91 to 94 each have a job that misses one condition: not running, not a
 // recovery, another deployment, the store in another option.
-class RecoveryStatsTest : public ::testing::Test {
+class RecoveryStatsTest : public zk::test::CatalogTest {
 protected:
     void SetUp() override {
         sql("INSERT INTO IdxSIDBSubStore (SIDBStoreId, SubStoreId, quadrelId) VALUES (7, 72, 2), (7, 71, 2),"
@@ -45,7 +45,6 @@ protected:
             " (904, 1777365716, 94), (500, 1777365716, 94)");
     }
 
-    void sql(const std::string& text) { ASSERT_EQ(catalog.exec(text), 0) << text; }
 
     // Every history row in key order: "store/job/deployment/sub-store:all primary,all secondary,new primary,new
     // secondary", separated by blanks.
@@ -92,7 +91,6 @@ protected:
         EXPECT_EQ(lines[0].text.rfind(text, 0), 0u) << lines[0].text;
     }
 
-    zk::test::TestCatalog catalog;
     zk::log::Capture capture;
 };
 

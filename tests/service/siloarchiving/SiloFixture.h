@@ -26,7 +26,7 @@ namespace silotest {
 constexpr uint64_t kSiloCopy = 201;
 constexpr uint64_t kOtherSiloCopy = 202;
 
-class SiloFixture : public ::testing::Test {
+class SiloFixture : public zk::test::CatalogTest {
 protected:
     void SetUp() override {
         zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "1");
@@ -63,9 +63,7 @@ protected:
             " (9, 910, 1, '/ddb/9', 'u9', 'enc-9')");
     }
 
-    void sql(const std::string& text) { ASSERT_EQ(catalog.exec(text), 0) << text; }
 
-    zk::test::TestCatalog catalog;
     zk::log::Capture capture;
 };
 
