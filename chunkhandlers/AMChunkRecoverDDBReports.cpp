@@ -13,7 +13,7 @@
 #include "chunkhandlers/HeldJobLock.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
-#include "service/masterkeys/ColumnText.h"
+#include "service/common/ColumnText.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ bool AMChunkRecoverDDBHandler::handleReportStatus(uint64_t jobId, ReaderReport* 
     const CopyReport& side = requestEntry->copyReport;
     CopyReport& answer = responseEntry->copyReport;
     copyReportHeader(side, answer);
-    masterkeys::copyText(answer.errorString, side.errorString);
+    amhx::copyText(answer.errorString, side.errorString);
     const std::string document = volMsgDocument(requestEntry->volumeEntries, requestEntry->volumeCount);
     ArchChunkToRecoverDDBHandleReportStatus procedure(nullptr);
     procedure.setValues(static_cast<int>(jobId), static_cast<int>(side.copyId), static_cast<int>(side.streamNum),

@@ -11,7 +11,7 @@
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
 #include "service/common/RetryRule.h"
-#include "service/masterkeys/ColumnText.h"
+#include "service/common/ColumnText.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ using ChunkReport = AM_ChunkHandler_ChunkReportStatus;
 void copyFailure(const CopyReport& failedSide, CopyReport& answer) {
     answer.failureValue1 = failedSide.failureValue1;
     answer.failureValue2 = failedSide.failureValue2;
-    masterkeys::copyText(answer.errorString, failedSide.errorString);
+    amhx::copyText(answer.errorString, failedSide.errorString);
     answer.mediaTypeId = failedSide.mediaTypeId;
 }
 
@@ -38,14 +38,14 @@ void answerRecorded(const CopyReport& destination, const ArchChunkToReplicateHan
     answer.fifthNumber = destination.fifthNumber;
     answer.thirdNumber = destination.thirdNumber;
     answer.status = 0;
-    masterkeys::copyText(answer.barcode, row.o_barcode);
-    masterkeys::copyText(answer.libraryName, row.o_libraryName);
+    amhx::copyText(answer.barcode, row.o_barcode);
+    amhx::copyText(answer.libraryName, row.o_libraryName);
     answer.mediaTypeId = static_cast<uint32_t>(row.o_mediaTypeId);
-    masterkeys::copyText(answer.mountPathName, row.o_mountPathName);
-    masterkeys::copyText(answer.policyName, row.o_policyName);
-    masterkeys::copyText(answer.copyName, row.o_copyName);
-    masterkeys::copyText(answer.mediaAgentName, row.o_mediaAgentName);
-    masterkeys::copyText(answer.jobIdString, row.o_jobIdString);
+    amhx::copyText(answer.mountPathName, row.o_mountPathName);
+    amhx::copyText(answer.policyName, row.o_policyName);
+    amhx::copyText(answer.copyName, row.o_copyName);
+    amhx::copyText(answer.mediaAgentName, row.o_mediaAgentName);
+    amhx::copyText(answer.jobIdString, row.o_jobIdString);
 }
 
 // Runs after the first for one destination: the bound counts the runs in all, at least one.

@@ -7,7 +7,7 @@
 #include "chunkhandlers/AMChunkSFHandler.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
-#include "service/masterkeys/ColumnText.h"
+#include "service/common/ColumnText.h"
 
 namespace {
 
@@ -22,14 +22,14 @@ using ChunkReport = AM_ChunkHandler_ChunkReportStatus;
 void answerRecorded(const CopyReport& destination, const ArchChunkToSFHandleFailedReportStatus_t& row,
                     CopyReport& answer) {
     answer.mediaTypeId = destination.mediaTypeId;
-    masterkeys::copyText(answer.errorString, row.o_errorString);
-    masterkeys::copyText(answer.barcode, row.o_barcode);
-    masterkeys::copyText(answer.libraryName, row.o_libraryName);
-    masterkeys::copyText(answer.mountPathName, row.o_mountPathName);
-    masterkeys::copyText(answer.policyName, row.o_policyName);
-    masterkeys::copyText(answer.copyName, row.o_copyName);
-    masterkeys::copyText(answer.mediaAgentName, row.o_mediaAgentName);
-    masterkeys::copyText(answer.jobIdString, row.o_jobIdString);
+    amhx::copyText(answer.errorString, row.o_errorString);
+    amhx::copyText(answer.barcode, row.o_barcode);
+    amhx::copyText(answer.libraryName, row.o_libraryName);
+    amhx::copyText(answer.mountPathName, row.o_mountPathName);
+    amhx::copyText(answer.policyName, row.o_policyName);
+    amhx::copyText(answer.copyName, row.o_copyName);
+    amhx::copyText(answer.mediaAgentName, row.o_mediaAgentName);
+    amhx::copyText(answer.jobIdString, row.o_jobIdString);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "platform/db/DBResult.h"
 #include "platform/jobs/ZKArchCheckClient.h"
 #include "platform/log/EvDebug.h"
-#include "service/masterkeys/ColumnText.h"
+#include "service/common/ColumnText.h"
 
 namespace {
 
@@ -140,7 +140,7 @@ bool AMChunkVerifyHandler::handleSuccessReportStatus(unsigned long jobId, ChunkR
     responseEntry->status = 0;
     appSize += row.o_AppSize;
     backupSize += row.o_BackupSize;
-    masterkeys::copyText(answer.errorString, row.o_errorString);
+    amhx::copyText(answer.errorString, row.o_errorString);
     return true;
 }
 
@@ -167,7 +167,7 @@ bool AMChunkVerifyHandler::handleFailReportStatus(unsigned long jobId, unsigned 
         m_messageContainer.SetMessageID(kDatabaseErrorMessage, true);
         responseEntry->status = kDatabaseErrorCode;
     }
-    masterkeys::copyText(answer.errorString, side.errorString);
+    amhx::copyText(answer.errorString, side.errorString);
     fillReportTexts(answer, names);
     return true;
 }
@@ -200,7 +200,7 @@ bool AMChunkVerifyHandler::handleReportStatus(unsigned long jobId, ReaderReport*
     const CopyReport& side = requestEntry->copyReport;
     CopyReport& answer = responseEntry->copyReport;
     copyReportHeader(side, answer);
-    masterkeys::copyText(answer.errorString, side.errorString);
+    amhx::copyText(answer.errorString, side.errorString);
     if (requestEntry->chunkCount == 0) {
         requestEntry->status = 0;
         return true;

@@ -7,7 +7,7 @@
 #include "platform/log/EvDebug.h"
 #include "platform/log/EvEvent.h"
 #include "platform/settings/ZKPlatformInfo.h"
-#include "service/masterkeys/ColumnText.h"
+#include "service/common/ColumnText.h"
 
 namespace {
 
@@ -49,15 +49,15 @@ void raiseChunkErrorEvent(EvEvent& event, long long jobId, const ChunkErrorRow& 
 }
 
 void fillReportTexts(CopyReport& report, const ChunkErrorRow& row) {
-    if (!row.errorString.empty()) masterkeys::copyText(report.errorString, row.errorString);
-    masterkeys::copyText(report.barcode, row.barcode);
-    masterkeys::copyText(report.libraryName, row.libraryName);
+    if (!row.errorString.empty()) amhx::copyText(report.errorString, row.errorString);
+    amhx::copyText(report.barcode, row.barcode);
+    amhx::copyText(report.libraryName, row.libraryName);
     report.mediaTypeId = static_cast<uint32_t>(row.mediaTypeId);
-    masterkeys::copyText(report.mountPathName, row.mountPathName);
-    masterkeys::copyText(report.policyName, row.policyName);
-    masterkeys::copyText(report.copyName, row.copyName);
-    masterkeys::copyText(report.mediaAgentName, row.mediaAgentName);
-    masterkeys::copyText(report.jobIdString, row.jobIdString);
+    amhx::copyText(report.mountPathName, row.mountPathName);
+    amhx::copyText(report.policyName, row.policyName);
+    amhx::copyText(report.copyName, row.copyName);
+    amhx::copyText(report.mediaAgentName, row.mediaAgentName);
+    amhx::copyText(report.jobIdString, row.jobIdString);
 }
 
 std::string hubrixHostName(const std::string& tag) {

@@ -5,7 +5,7 @@
 #include "frame/ArchiveManagerHX.h"
 #include "keys/AMEncryption.h"
 #include "keys/MasterKeyRecords.h"
-#include "service/masterkeys/ColumnText.h"
+#include "service/common/ColumnText.h"
 #include "service/masterkeys/RsaPairTexts.h"
 
 namespace {
@@ -50,9 +50,9 @@ unsigned ArchiveManagerHX::setRsaPairForCompany(int companyId, int keyProviderId
         return static_cast<unsigned>(rc);
     ArchCompanyEncProperties_t pair;
     pair.CompanyId = companyId;
-    masterkeys::copyText(pair.PubKey, texts.publicKey);
-    masterkeys::copyText(pair.PriKey, texts.privateKey);
-    masterkeys::copyText(pair.MasterKeyId, texts.masterKeyId);
+    amhx::copyText(pair.PubKey, texts.publicKey);
+    amhx::copyText(pair.PriKey, texts.privateKey);
+    amhx::copyText(pair.MasterKeyId, texts.masterKeyId);
     pair.KeyProviderId = keyProviderId;
     pair.EncType = texts.encType;
     ArchCompanyEncProperties table(nullptr);

@@ -2,7 +2,7 @@
 
 #include "Db/Tbl/ArchMasterKeyToRevoke.h"
 #include "platform/seams/Seams.h"
-#include "service/masterkeys/ColumnText.h"
+#include "service/common/ColumnText.h"
 
 namespace masterkeys {
 
@@ -10,9 +10,9 @@ int addToRevokeList(const RevokeEntry& entry, DBtran* tran) {
     ArchMasterKeyToRevoke_t row;
     row.EntityId = entry.entityId;
     row.EntityType = entry.entityType;
-    copyText(row.OldMasterKeyId, entry.oldMasterKeyId);
+    amhx::copyText(row.OldMasterKeyId, entry.oldMasterKeyId);
     row.OldKeyProviderId = entry.oldKeyProviderId;
-    copyText(row.NewMasterKeyId, entry.newMasterKeyId);
+    amhx::copyText(row.NewMasterKeyId, entry.newMasterKeyId);
     row.NewKeyProviderId = entry.newKeyProviderId;
     row.RevokeTime = zk::seams::nowSeconds();
     ArchMasterKeyToRevoke table(tran);

@@ -27,7 +27,7 @@
 #include "retention/AMSelectiveCopy.h"
 #include "service/common/CallerOrOwnTran.h"
 #include "retention/LocalTime.h"
-#include "service/masterkeys/ColumnText.h"
+#include "service/common/ColumnText.h"
 #include "service/policycreation/CopyCreationRecords.h"
 #include "service/policycreation/CopyEncryptionRules.h"
 #include "service/policycreation/CopyStreamRecords.h"
@@ -351,7 +351,7 @@ void CopyCreation::fillRow() {
     ArchGroupCopy_t& row = m_row;
     row.archGroupId = low32(a.archGroupId);
     row.copy = m_copies.nextCopy;
-    masterkeys::copyText(row.name, a.copyName);
+    amhx::copyText(row.name, a.copyName);
     row.flags = low32(a.copyFlags);
     row.maxMultiplex = std::clamp(a.maxMultiplex, 0, 255);
     row.isActive = a.isActive != 0;

@@ -7,7 +7,7 @@
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "service/common/CallerOrOwnTran.h"
-#include "service/masterkeys/ColumnText.h"
+#include "service/common/ColumnText.h"
 #include "service/policycreation/PolicyRowRecords.h"
 
 namespace {
@@ -60,7 +60,7 @@ int checkNamedPolicies(ArchGroup& policies, const CreateArchGroupArgs_t& args, P
 }
 
 void fillRow(ArchGroup_t& row, const CreateArchGroupArgs_t& args, bool logFound) {
-    masterkeys::copyText(row.name, args.name);
+    amhx::copyText(row.name, args.name);
     row.description = strdup(args.description.c_str());
     row.maxStreams = low32(args.maxStreams);
     row.type = args.type == 0 ? kOrdinaryPolicy : low32(args.type);
@@ -70,7 +70,7 @@ void fillRow(ArchGroup_t& row, const CreateArchGroupArgs_t& args, bool logFound)
     row.AuxCopyAlertDays = low32(args.AuxCopyAlertDays);
     row.flags = low32(args.flags);
     row.TimeZoneType = low32(args.TimeZoneType);
-    masterkeys::copyText(row.TimeZone, args.TimeZone);
+    amhx::copyText(row.TimeZone, args.TimeZone);
     row.logSP = logFound ? low32(args.logSP) : 0;
 }
 

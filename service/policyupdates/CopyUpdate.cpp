@@ -24,7 +24,7 @@
 #include "retention/ArchiveCheckManager.h"
 #include "retention/LocalTime.h"
 #include "service/common/OwnTransaction.h"
-#include "service/masterkeys/ColumnText.h"
+#include "service/common/ColumnText.h"
 #include "service/policy/PolicyKeys.h"
 #include "service/policycreation/CopyStreamRecords.h"
 #include "service/policyupdates/CopyUpdateEncryption.h"
@@ -359,7 +359,7 @@ int CopyUpdate::takeRequest() {
     row.isActive = a.isActive;
     row.isSnapCopy = a.isSnapCopy;
     row.isMirrorCopy = a.isMirrorCopy;
-    masterkeys::copyText(row.name, a.name);
+    amhx::copyText(row.name, a.name);
     if (a.descriptionChanged) {
         std::free(row.description);
         row.description = strdup(a.description.c_str());

@@ -19,7 +19,7 @@
 #include "platform/db/DBResult.h"
 #include "platform/jobs/ZKManageDBForJM.h"
 #include "service/common/CallerOrOwnTran.h"
-#include "service/masterkeys/ColumnText.h"
+#include "service/common/ColumnText.h"
 #include "service/policycreation/CopyStreamRecords.h"
 #include "service/policyupdates/PolicyUpdateRecords.h"
 
@@ -87,7 +87,7 @@ bool storeEnciphered(char (&column)[N], const std::string& clear) {
     std::string stored;
     if (!clear.empty() && ZKPassword::encrypt(clear, stored) != ZKPassword::kOk) return false;
     if (stored.size() >= N) return false;
-    masterkeys::copyText(column, stored);
+    amhx::copyText(column, stored);
     return true;
 }
 
@@ -267,7 +267,7 @@ int PolicyUpdate::fillRow() {
     ArchGroup_t& r = row();
     r.incrSP = low32(m_args.incrSP);
     r.logSP = low32(m_args.logSP);
-    if (!m_args.name.empty()) masterkeys::copyText(r.name, m_args.name);
+    if (!m_args.name.empty()) amhx::copyText(r.name, m_args.name);
     if (m_args.setDescription) {
         std::free(r.description);
         r.description = strdup(m_args.description.c_str());
@@ -278,7 +278,7 @@ int PolicyUpdate::fillRow() {
     r.AuxCopyAlertDays = low32(m_args.AuxCopyAlertDays);
     r.flags = low32(m_args.flags);
     r.TimeZoneType = low32(m_args.TimeZoneType);
-    masterkeys::copyText(r.TimeZone, m_args.TimeZone);
+    amhx::copyText(r.TimeZone, m_args.TimeZone);
     if (!storeEnciphered(r.mediaPassword, m_args.mediaPassword))
         return fail(kFailed, "Failed to store the enciphered media password of storage policy [%lu]", policyId());
     return 0;

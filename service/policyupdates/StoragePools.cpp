@@ -5,7 +5,6 @@
 // pool is written in a transaction (the caller's or an own one); the look-up
 // runs outside it and the media manager configures the devices on its own,
 // so a later failure undoes only the association.
-#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -21,6 +20,7 @@
 #include "platform/mm/ZKMMDeviceInfo.h"
 #include "platform/settings/ZKGlobalParam.h"
 #include "service/common/CallerOrOwnTran.h"
+#include "service/common/ColumnText.h"
 #include "service/common/CatalogReads.h"
 
 namespace {
@@ -34,20 +34,14 @@ constexpr int kDeviceConfigMode = 1;
 using MediaAgentsByDevice = std::map<int, std::vector<std::pair<int, std::string>>>;
 using ControllersByDevice = std::map<int, std::vector<MMConfigDeviceControllerInfo>>;
 
-// Copies text into a zeroed field, cut to the field's size less one.
-template <size_t N>
-void copyText(char (&field)[N], const char* text) {
-    std::memcpy(field, text, strnlen(text, N - 1));
-}
-
 MMConfigDeviceControllerInfo controllerOf(const ArchGetMissingMAFromStoragePool_t& row) {
     MMConfigDeviceControllerInfo info;
     MMDeviceControllerParams& params = info.params;
     params.mediaAgentId = row.o_MAId;
     params.deviceId = row.o_DeviceId;
-    copyText(params.userName, row.o_UserName);
-    copyText(params.password, row.o_UserPassword);
-    copyText(params.folder, row.o_Folder);
+    amhx::copyText(params.userName, row.o_UserName);
+    amhx::copyText(params.password, row.o_UserPassword);
+    amhx::copyText(params.folder, row.o_Folder);
     params.deviceAccessType = row.o_deviceAccessType;
     params.numWriters = row.o_numWriters;
     params.field11 = 1;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-namespace masterkeys {
+namespace amhx {
 
 template <size_t N>
 void copyText(char (&column)[N], const std::string& text) {
@@ -13,4 +13,4 @@ void copyText(char (&column)[N], const std::string& text) {
     column[N - 1] = '\0';
 }
 
-}  // namespace masterkeys
+}  // namespace amhx
