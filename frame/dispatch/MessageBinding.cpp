@@ -1,5 +1,6 @@
 #include "frame/dispatch/MessageBinding.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "frame/dispatch/MessageTable.h"
@@ -40,8 +41,11 @@ const MessageBinding* MessageBindings::find(uint64_t code) const {
 std::vector<std::string> MessageBindings::check(const MessageTable& table) const {
     std::vector<std::string> faults;
     for (uint64_t code : m_boundTwice) faults.push_back("code " + codeText(code) + " is bound twice");
-    for (const auto& [code, binding] : m_bound) {
-        std::string fault = faultOf(binding, table.find(code));
+    std::vector<uint64_t> codes;
+    for (const auto& entry : m_bound) codes.push_back(entry.first);
+    std::sort(codes.begin(), codes.end());  // faults in code order
+    for (uint64_t code : codes) {
+        std::string fault = faultOf(m_bound.at(code), table.find(code));
         if (!fault.empty()) faults.push_back(std::move(fault));
     }
     return faults;

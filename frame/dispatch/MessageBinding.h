@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -42,7 +42,8 @@ public:
     std::vector<std::string> check(const MessageTable& table) const;
 
 private:
-    std::map<uint64_t, MessageBinding> m_bound;
+    // Looked up on every request: hashed, not ordered.
+    std::unordered_map<uint64_t, MessageBinding> m_bound;
     std::vector<uint64_t> m_boundTwice;
 };
 

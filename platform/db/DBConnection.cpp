@@ -26,7 +26,7 @@
 #include "platform/seams/Seams.h"
 #include "platform/settings/DataFolder.h"
 #include "platform/settings/SettingValue.h"
-#include "platform/settings/Settings.h"
+#include "platform/settings/KeptSetting.h"
 
 namespace zk::db {
 namespace {
@@ -201,9 +201,14 @@ int resultCode(int sqliteCode) {
 }
 
 namespace {
-std::string mainCatalogPath() {
-    auto main = settings::get("Database", "CATALOG_PATH");
-    return main && !main->empty() ? *main : zk::settings::dataFolder() + "/catalog.db";
+// Every lease asks for the path: the setting is read again only after the
+// settings changed.
+const std::string& mainCatalogPath() {
+    thread_local settings::KeptSetting setting("Database", "CATALOG_PATH");
+    thread_local std::string defaultPath;
+    if (const auto& set = setting.get(); set && !set->empty()) return *set;
+    defaultPath = zk::settings::dataFolder() + "/catalog.db";
+    return defaultPath;
 }
 }  // namespace
 
@@ -455,7 +460,7 @@ void ConnectionLease::reset() {
 }
 
 ConnectionLease acquireConnection(int& code, std::string& error, int timeoutSeconds) {
-    const std::string path = mainCatalogPath();  // the history path is needed only to open one
+    const std::string& path = mainCatalogPath();  // the history path is needed only to open one
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(timeoutSeconds, 0));
     std::vector<std::unique_ptr<Connection>> closing;
     Pool& p = pool();

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -75,6 +76,10 @@ const ZKDBColumn* fixedTextColumn(const ZKDBFamilyDesc& table, const Operand& op
 }  // namespace
 
 int checkTextWidths(const ZKDBFamilyDesc& table, const StatementText& text, std::string& error) {
+    // Only a bound text can overflow a column; most clauses bind numbers alone.
+    if (std::none_of(text.params.begin(), text.params.end(),
+                     [](const DBValue& value) { return std::holds_alternative<std::string>(value); }))
+        return DB_OK;
     const std::string& sql = text.sql;
     std::vector<bool> subSelects;  // one per open parenthesis: whether it opens a sub-select
     size_t selectDepth = 0;

@@ -171,21 +171,23 @@ int DBtable::CallDBsprintfWrapper(const char* format, ...) {
 DBRowValues DBtable::getCallInputs() const {
     if (!m_boundInputs) return m_impl->call.params;
     DBRowValues inputs;
+    inputs.reserve(m_impl->bound.size());
+    // Each cell kind has its own type code, so the cast follows the code
+    // (every procedure call passes here: no run-time type search).
     for (const auto& cell : m_impl->bound) {
-        if (!cell || cell->isNull())
+        const ZKDBDataTypeBase* c = cell.get();
+        if (!c || c->isNull()) {
             inputs.emplace_back();
-        else if (auto* i = dynamic_cast<const ZKDBInt*>(cell.get()))
-            inputs.emplace_back(static_cast<long long>(i->value()));
-        else if (auto* b = dynamic_cast<const ZKDBInt64*>(cell.get()))
-            inputs.emplace_back(b->value());
-        else if (auto* f = dynamic_cast<const ZKDBFloat*>(cell.get()))
-            inputs.emplace_back(static_cast<double>(f->value()));
-        else if (auto* s = dynamic_cast<const ZKDB_string*>(cell.get()))
-            inputs.emplace_back(s->value());
-        else if (auto* t = dynamic_cast<const ZKDB_datetime*>(cell.get()))
-            inputs.emplace_back(zkdbFormatTimestamp(t->value()));
-        else
-            inputs.emplace_back();
+            continue;
+        }
+        switch (c->getDataType()) {
+            case 1: inputs.emplace_back(static_cast<long long>(static_cast<const ZKDBInt*>(c)->value())); break;
+            case 2: inputs.emplace_back(static_cast<double>(static_cast<const ZKDBFloat*>(c)->value())); break;
+            case 4: inputs.emplace_back(static_cast<const ZKDBInt64*>(c)->value()); break;
+            case 5: inputs.emplace_back(zkdbFormatTimestamp(static_cast<const ZKDB_datetime*>(c)->value())); break;
+            case 6: inputs.emplace_back(static_cast<const ZKDB_string*>(c)->value()); break;
+            default: inputs.emplace_back();
+        }
     }
     return inputs;
 }
@@ -198,7 +200,10 @@ std::string DBtable::getCallText() const {
         return inputs.empty() || inputs[0] == ' ' ? text + inputs : text + " " + inputs;
     }
     DBRowValues inputs = getCallInputs();
-    for (size_t i = 0; i < inputs.size(); ++i) text += (i ? "," : " ") + sqlLiteral(inputs[i]);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        text += i ? ',' : ' ';
+        text += sqlLiteral(inputs[i]);
+    }
     return text;
 }
 

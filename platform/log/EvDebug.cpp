@@ -45,8 +45,18 @@ EvDebug::~EvDebug() {
     if (m_ownsFile) delete m_file;
 }
 
+namespace {
+// "archmgr_%08X" of the id, without printf: every request names its log.
+std::string defaultLogName(unsigned int logId) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string name = "archmgr_00000000";
+    for (size_t i = 0; i < 8; ++i) name[name.size() - 1 - i] = kDigits[(logId >> (4 * i)) & 0xF];
+    return name;
+}
+}  // namespace
+
 int EvDebug::initialize(unsigned int logId, long long, bool, const char* name) {
-    m_name = name && *name ? name : zk::log::format("archmgr_%08X", logId);
+    m_name = name && *name ? name : defaultLogName(logId);
     if (int remembered = zk::log::rememberedVersions(m_name)) m_maxVersions = remembered;
     m_initialized = true;
     return 0;

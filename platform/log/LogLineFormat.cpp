@@ -1,5 +1,6 @@
 #include "platform/log/LogLineFormat.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,16 +10,33 @@ namespace zk::log {
 namespace {
 
 // One conversion as written, its stars already replaced by their numbers.
+enum class Size { kDefault, kChar, kShort, kLong, kLongLong, kLongDouble };
+
 struct Spec {
     std::string text;
     std::string length;  // hh h l ll L q j z t
+    Size size = Size::kDefault;
     char type = 0;
 };
+
+Size sizeOf(const std::string& length) {
+    if (length == "hh") return Size::kChar;
+    if (length == "h") return Size::kShort;
+    if (length == "l" || length == "z" || length == "t") return Size::kLong;
+    if (length == "ll" || length == "q" || length == "j") return Size::kLongLong;
+    if (length == "L") return Size::kLongDouble;
+    return Size::kDefault;
+}
+
+bool isFlag(char c) { return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0' || c == '\''; }
+bool isLengthChar(char c) {
+    return c == 'h' || c == 'l' || c == 'L' || c == 'q' || c == 'j' || c == 'z' || c == 't';
+}
 
 // Reads the conversion after '%' at p, taking the numbers of its stars.
 const char* readSpec(const char* p, Spec& spec, va_list& args) {
     spec.text.assign(1, '%');
-    while (*p && std::strchr("-+ #0'", *p)) spec.text += *p++;
+    while (isFlag(*p)) spec.text += *p++;
     auto number = [&] {
         if (*p == '*') {
             spec.text += std::to_string(va_arg(args, int));
@@ -31,7 +49,8 @@ const char* readSpec(const char* p, Spec& spec, va_list& args) {
         spec.text += *p++;
         number();
     }
-    while (*p && std::strchr("hlLqjzt", *p)) spec.length += *p++;
+    while (isLengthChar(*p)) spec.length += *p++;
+    spec.size = sizeOf(spec.length);
     spec.type = *p;
     spec.text += spec.length;
     if (!*p) return p;
@@ -51,30 +70,53 @@ std::string printed(const Spec& spec, T value) {
     return out;
 }
 
+// A conversion without flags, width or precision, as most lines use them.
+bool isPlain(const Spec& spec) { return spec.text.size() == spec.length.size() + 2; }
+
+// A plain decimal conversion, printed without printf.
+template <class T>
+std::string decimal(T value) {
+    char text[24];
+    auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+}
+
+template <class T>
+std::string integer(const Spec& spec, T value) {
+    bool decimalType = spec.type == 'd' || spec.type == 'i' || spec.type == 'u';
+    return decimalType && isPlain(spec) ? decimal(value) : printed(spec, value);
+}
+
 std::string signedValue(const Spec& spec, va_list& args) {
-    const std::string& l = spec.length;
-    if (l == "ll" || l == "q" || l == "j") return printed(spec, va_arg(args, long long));
-    if (l == "l" || l == "z" || l == "t") return printed(spec, va_arg(args, long));
-    return printed(spec, va_arg(args, int));
+    switch (spec.size) {
+        case Size::kLongLong: return integer(spec, va_arg(args, long long));
+        case Size::kLong: return integer(spec, va_arg(args, long));
+        case Size::kShort: return integer(spec, static_cast<short>(va_arg(args, int)));
+        case Size::kChar: return integer(spec, static_cast<signed char>(va_arg(args, int)));
+        default: return integer(spec, va_arg(args, int));
+    }
 }
 
 std::string unsignedValue(const Spec& spec, va_list& args) {
-    const std::string& l = spec.length;
-    if (l == "ll" || l == "q" || l == "j") return printed(spec, va_arg(args, unsigned long long));
-    if (l == "l" || l == "z" || l == "t") return printed(spec, va_arg(args, unsigned long));
-    return printed(spec, va_arg(args, unsigned int));
+    switch (spec.size) {
+        case Size::kLongLong: return integer(spec, va_arg(args, unsigned long long));
+        case Size::kLong: return integer(spec, va_arg(args, unsigned long));
+        case Size::kShort: return integer(spec, static_cast<unsigned short>(va_arg(args, unsigned int)));
+        case Size::kChar: return integer(spec, static_cast<unsigned char>(va_arg(args, unsigned int)));
+        default: return integer(spec, va_arg(args, unsigned int));
+    }
 }
 
 // A text value, read no further than the line can hold.
 std::string textValue(const Spec& spec, va_list& args, size_t room) {
-    if (spec.length == "l") {
+    if (spec.size == Size::kLong && spec.length == "l") {
         const wchar_t* wide = va_arg(args, const wchar_t*);
         return escapeControls(printed(spec, wide));
     }
     const char* text = va_arg(args, const char*);
     if (!text) return printed(spec, text);
     std::string head(text, strnlen(text, room + 1));
-    return escapeControls(printed(spec, head.c_str()));
+    return escapeControls(isPlain(spec) ? head : printed(spec, head.c_str()));
 }
 
 // The conversion's value as printf prints it; texts and characters escaped.
@@ -98,7 +140,7 @@ std::string value(const Spec& spec, va_list& args, size_t room) {
         case 'G':
         case 'a':
         case 'A':
-            if (spec.length == "L") return printed(spec, va_arg(args, long double));
+            if (spec.size == Size::kLongDouble) return printed(spec, va_arg(args, long double));
             return printed(spec, va_arg(args, double));
         default: return spec.text;  // not a conversion: written as it stands
     }
@@ -141,7 +183,10 @@ std::string formatLine(const char* format, va_list argsIn) {
     va_copy(args, argsIn);
     for (const char* p = format; *p && out.size() <= kMaxLogLineBytes;) {
         if (*p != '%') {
-            out += *p++;
+            const char* next = std::strchr(p, '%');
+            const size_t run = next ? static_cast<size_t>(next - p) : std::strlen(p);
+            out.append(p, run);
+            p += run;
         } else if (p[1] == '%') {
             out += '%';
             p += 2;

@@ -21,7 +21,7 @@
 #include "platform/log/LogCapture.h"
 #include "platform/log/LogLineFormat.h"
 #include "platform/seams/Seams.h"
-#include "platform/settings/Settings.h"
+#include "platform/settings/KeptSetting.h"
 #include "platform/sync/ThreadId.h"
 #include "platform/settings/DataFolder.h"
 
@@ -53,7 +53,8 @@ SinkState& sink() {
 }
 
 int64_t maxFileBytes() {
-    auto text = zk::settings::get("Logging", "LOG_FILE_MAX_KB");
+    thread_local zk::settings::KeptSetting setting("Logging", "LOG_FILE_MAX_KB");
+    const auto& text = setting.get();
     long long kb = text ? std::atoll(text->c_str()) : 0;
     return (kb > 0 ? kb : 10240) * 1024;
 }
@@ -178,7 +179,8 @@ std::string fileText(const Line& line, int64_t limit) {
 }  // namespace
 
 std::string logDirectory() {
-    if (auto dir = zk::settings::get("Logging", "LOG_DIR")) return *dir;
+    thread_local zk::settings::KeptSetting setting("Logging", "LOG_DIR");
+    if (const auto& dir = setting.get()) return *dir;
     const char* env = std::getenv("ARCHMGR_LOG_DIR");
     return env && *env ? env : zk::settings::dataFolder() + "/log";
 }

@@ -1,5 +1,7 @@
 #include "platform/settings/Settings.h"
 
+#include "platform/settings/KeptSetting.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -13,6 +15,7 @@ struct Store {
     bool loaded = false;
     std::map<std::pair<std::string, std::string>, std::string> values;
     std::atomic<uint64_t> generation{1};
+    std::atomic<uint64_t> changes{0};
 };
 
 Store& store() {
@@ -70,6 +73,7 @@ void set(const std::string& section, const std::string& key, const std::string& 
     std::lock_guard<std::mutex> guard(s.lock);
     ensureLoaded(s);
     s.values[{section, key}] = value;
+    s.changes.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void erase(const std::string& section, const std::string& key) {
@@ -77,6 +81,7 @@ void erase(const std::string& section, const std::string& key) {
     std::lock_guard<std::mutex> guard(s.lock);
     ensureLoaded(s);
     s.values.erase({section, key});
+    s.changes.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void clear() {
@@ -85,6 +90,7 @@ void clear() {
         std::lock_guard<std::mutex> guard(s.lock);
         s.values.clear();
         s.loaded = true;
+        s.changes.fetch_add(1, std::memory_order_acq_rel);
     }
     resetOnceValues();
 }
@@ -94,9 +100,12 @@ void reload() {
     {
         std::lock_guard<std::mutex> guard(s.lock);
         loadLocked(s);
+        s.changes.fetch_add(1, std::memory_order_acq_rel);
     }
     resetOnceValues();
 }
+
+uint64_t changeCount() { return store().changes.load(std::memory_order_acquire); }
 
 uint64_t generation() { return store().generation.load(std::memory_order_acquire); }
 

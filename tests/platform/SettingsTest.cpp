@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "platform/settings/KeptSetting.h"
 #include "platform/settings/Settings.h"
 #include "platform/settings/ZKGlobalParam.h"
 #include "platform/settings/ZKPlatformInfo.h"
@@ -123,6 +124,21 @@ TEST_F(SettingsTest, OncePerProcessValueIsReadAgainOnlyAfterReset) {
     zk::settings::resetOnceValues();
     EXPECT_EQ(value.get(reader), 2);
     EXPECT_EQ(reads, 2);
+}
+
+TEST_F(SettingsTest, AKeptSettingFollowsEveryChange) {
+    zk::settings::KeptSetting kept("Database", "CATALOG_PATH");
+    EXPECT_FALSE(kept.get());
+    zk::settings::set("Database", "CATALOG_PATH", "/a.db");
+    EXPECT_EQ(kept.get(), "/a.db");
+    zk::settings::set("Database", "CATALOG_PATH", "/b.db");
+    EXPECT_EQ(kept.get(), "/b.db");
+    zk::settings::erase("Database", "CATALOG_PATH");
+    EXPECT_FALSE(kept.get());
+    zk::settings::set("Database", "CATALOG_PATH", "/c.db");
+    EXPECT_EQ(kept.get(), "/c.db");
+    zk::settings::clear();
+    EXPECT_FALSE(kept.get());
 }
 
 // The global parameters in a store of the test's own, as the product's table
