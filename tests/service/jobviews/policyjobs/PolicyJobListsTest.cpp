@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "Db/Proc/archViewJobsByPolicy.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBFaults.h"
+#include "platform/db/DBResult.h"
 #include "platform/log/LogCapture.h"
 #include "service/jobviews/PolicyJobRecords.h"
 #include "tests/service/jobviews/policyjobs/PolicyJobsFixture.h"
@@ -97,6 +99,17 @@ TEST_F(PolicyJobLists, ThePolicyViewFiltersByAgeLevelTimeAndClient) {
         args.viewInput6 = c.end;
         args.clientIds = c.clients;
         EXPECT_EQ(keys(list(args)), c.expected) << c.name;
+    }
+}
+
+// The view reads its client list with an XML parser: a list it cannot read
+// as ids is refused, never pasted into its statement.
+TEST_F(PolicyJobLists, ThePolicyViewRefusesAClientListThatIsNotOne) {
+    for (const char* document : {"<ClientIdList><Client id=\"5 OR 1=1\"/></ClientIdList>", "5,7", "<Other/>"}) {
+        ArchViewJobsByPolicy view(nullptr);
+        view.setValues(1, 0, 2, 0, 0, 0, 0, 0, 0, 0, document, 0);
+        int state = 0;
+        EXPECT_EQ(getNextRow(view, &state, -1, 0), zk::db::DB_BAD_CALL) << document;
     }
 }
 

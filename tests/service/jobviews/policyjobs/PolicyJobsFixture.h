@@ -12,8 +12,8 @@ class PolicyJobsFixture : public zk::test::CatalogTest {
 protected:
     void SetUp() override {
         ASSERT_EQ(catalog.exec(
-                      "INSERT INTO archGroup (id, name, defaultCopy) VALUES (1, 'sp1', 10), (2, 'sp2', 21), (9, 'gdp', 90);"
-                      "UPDATE archGroup SET flags = 16384 WHERE id = 9;"
+                      "INSERT INTO archGroup (id, name, defaultCopy, flags) VALUES"
+                      " (1, 'sp1', 10, 0), (2, 'sp2', 21, 0), (9, 'gdp', 90, 16384);"
                       "INSERT INTO archGroupCopy (id, archGroupId, copy, name) VALUES"
                       " (10, 1, 1, 'primary'), (20, 1, 2, 'second'), (21, 2, 1, 'tied'), (90, 9, 1, 'pool');"
                       "INSERT INTO archCopyToGlobalPolicy (copyId, globalPolicyId) VALUES (21, 9);"
