@@ -1,0 +1,190 @@
+// The job lists of a storage policy and of a global policy: what the views
+// select and how their rows become elements, the inputs the lists hand them,
+// and the failures.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Db/Proc/archViewJobsByPolicy.h"
+#include "frame/ArchiveManagerHX.h"
+#include "platform/db/DBFaults.h"
+#include "platform/db/DBResult.h"
+#include "platform/log/LogCapture.h"
+#include "service/jobviews/PolicyJobRecords.h"
+#include "tests/service/jobviews/policyjobs/PolicyJobsFixture.h"
+#include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
+
+namespace {
+
+using zk::db::DBRowValues;
+using zk::db::faults::Point;
+
+class PolicyJobLists : public policyjobs_test::PolicyJobsFixture {
+protected:
+    void TearDown() override {
+        zk::db::faults::clearAll();
+        zk::test::g_recordedInputs.clear();
+    }
+
+    // The job keys of the elements, "quadrel:job" each.
+    static std::string keys(const GetJobListByPolicyRet_t& ret) {
+        std::string text;
+        for (const BkpInfoListEl_t& el : ret.jobs)
+            text += std::to_string(el.jobKey.quadrelId) + ":" + std::to_string(el.jobKey.jobId) + " ";
+        return text;
+    }
+
+    GetJobListByPolicyRet_t list(GetJobListByPolicyArgs_t args, int expected = 0) {
+        GetJobListByPolicyRet_t ret;
+        EXPECT_EQ(hx.getJobListByPolicy(&args, &ret), expected);
+        return ret;
+    }
+
+    zk::log::Capture log;
+    ArchiveManagerHX hx{nullptr};
+};
+
+TEST_F(PolicyJobLists, APolicysJobsComeOneElementPerJobAndCopyWithTheirColumns) {
+    GetJobListByPolicyArgs_t args;
+    args.archGroupId = 1;
+    const GetJobListByPolicyRet_t ret = list(args);
+    EXPECT_EQ(ret.policyName, "sp1");
+    EXPECT_EQ(keys(ret), "2:1 2:1 ") << "job 1 on both copies, its aged job 2 left out";
+
+    const BkpInfoListEl_t& el = ret.jobs.front();
+    EXPECT_EQ(el.quadrelName, "local");
+    EXPECT_EQ(std::vector<int64_t>({el.clientId, el.appTypeId, el.backupSetId, el.subClientId, el.instanceId}),
+              (std::vector<int64_t>{5, 33, 1, 500, 40}));
+    EXPECT_EQ(std::vector<std::string>({el.clientName, el.appTypeName, el.backupSetName, el.subClientName,
+                                        el.instanceName, el.clientDisplayName, el.userName, el.failReason}),
+              (std::vector<std::string>{"c5", "File System", "bs1", "sub500", "inst40", "Client Five", "admin",
+                                        "none"}));
+    EXPECT_EQ(std::vector<int64_t>({el.startTime, el.endTime, el.status, el.level, el.sizeOfApplication,
+                                    el.sizeOnMedia, el.attributesEx, el.contentIndexTime, el.extRetentionFlags,
+                                    el.retentionEndTime}),
+              (std::vector<int64_t>{1000, 1100, 1, 1, 4096, 300, 8, 1200, 2, 9000}));
+    EXPECT_TRUE(el.policyName.empty() && el.copyName.empty()) << "a policy's own list names no copy";
+    EXPECT_EQ(el.spareValue, 0);
+}
+
+// Inputs 3 to 6 of the view select by aged bit, level set and start time; the
+// document narrows the clients.
+TEST_F(PolicyJobLists, ThePolicyViewFiltersByAgeLevelTimeAndClient) {
+    const struct {
+        const char* name;
+        int64_t isAged, level, begin, end;
+        std::vector<int32_t> clients;
+        const char* expected;
+    } cases[] = {
+        {"not aged", 0, 0, 0, 0, {}, "2:1 2:1 "},
+        {"aged only", 1, 0, 0, 0, {}, "2:2 "},
+        {"both", 2, 0, 0, 0, {}, "2:1 2:1 2:2 "},
+        {"full levels", 2, 1, 0, 0, {}, "2:1 2:1 "},
+        {"incremental levels", 2, 2, 0, 0, {}, "2:2 "},
+        {"started from 1500", 2, 0, 1500, 0, {}, "2:2 "},
+        {"started until 1500", 2, 0, 0, 1500, {}, "2:1 2:1 "},
+        {"client 7", 2, 0, 0, 0, {7}, "2:2 "},
+        {"clients 5 and 7", 2, 0, 0, 0, {5, 7}, "2:1 2:1 2:2 "},
+        {"a client without jobs", 2, 0, 0, 0, {8}, ""},
+    };
+    for (const auto& c : cases) {
+        GetJobListByPolicyArgs_t args;
+        args.archGroupId = 1;
+        args.viewInput3 = c.isAged;
+        args.viewInput4 = c.level;
+        args.viewInput5 = c.begin;
+        args.viewInput6 = c.end;
+        args.clientIds = c.clients;
+        EXPECT_EQ(keys(list(args)), c.expected) << c.name;
+    }
+}
+
+// The view reads its client list with an XML parser: a list it cannot read
+// as ids is refused, never pasted into its statement.
+TEST_F(PolicyJobLists, ThePolicyViewRefusesAClientListThatIsNotOne) {
+    for (const char* document : {"<ClientIdList><Client id=\"5 OR 1=1\"/></ClientIdList>", "5,7", "<Other/>"}) {
+        ArchViewJobsByPolicy view(nullptr);
+        view.setValues(1, 0, 2, 0, 0, 0, 0, 0, 0, 0, document, 0);
+        int state = 0;
+        EXPECT_EQ(getNextRow(view, &state, -1, 0), zk::db::DB_BAD_CALL) << document;
+    }
+}
+
+TEST_F(PolicyJobLists, TheListsHandTheViewsTheLow32BitsTheirDocumentAndZero) {
+    zk::test::ProcedureStandIn policyView("archViewJobsByPolicy", &zk::test::recordingBody);
+    zk::test::ProcedureStandIn globalView("archViewJobsByGlobalPolicy", &zk::test::recordingBody);
+    GetJobListByPolicyArgs_t args;
+    args.archGroupId = 1;
+    args.viewInput2 = 0x100000002;
+    args.viewInput3 = 3, args.viewInput4 = 4, args.viewInput5 = 5, args.viewInput6 = -6;
+    args.viewInput7 = 7, args.viewInput8 = 8, args.viewInput9 = 9, args.viewInput12 = 12;
+    list(args);
+    args.clientIds = {5, 7};
+    list(args);
+    GetJobListByPolicyRet_t ret;
+    ASSERT_EQ(hx.getJobListByGlobalPolicy(&args, &ret), 0);
+    EXPECT_EQ(zk::test::g_recordedInputs,
+              (std::vector<DBRowValues>{
+                  {1LL, 2LL, 3LL, 4LL, 5LL, -6LL, 7LL, 8LL, 9LL, 0LL, std::string(), 12LL},
+                  {1LL, 2LL, 3LL, 4LL, 5LL, -6LL, 7LL, 8LL, 9LL, 0LL,
+                   std::string("<ClientIdList><Client id=\"5\"/><Client id=\"7\"/></ClientIdList>"), 12LL},
+                  {1LL, 2LL, 3LL, 4LL, 5LL, -6LL, 7LL, 8LL, 0LL},
+              }));
+}
+
+// Policy 9 is global: its list is that of the copies tied to it, named.
+TEST_F(PolicyJobLists, AGlobalPolicyListsTheJobsOfTheCopiesTiedToIt) {
+    for (int flags : {0x100, 0x4000, 0x800000}) {
+        catalog.exec("UPDATE archGroup SET flags = " + std::to_string(flags) + " WHERE id = 9");
+        GetJobListByPolicyArgs_t args;
+        args.archGroupId = 9;
+        args.clientIds = {99};  // the global list takes no client filter
+        const GetJobListByPolicyRet_t ret = list(args);
+        EXPECT_EQ(ret.policyName, "gdp") << flags;
+        ASSERT_EQ(keys(ret), "2:3 ") << flags;
+        const BkpInfoListEl_t& el = ret.jobs.front();
+        EXPECT_EQ(el.policyName, "sp2");
+        EXPECT_EQ(el.copyName, "tied");
+        EXPECT_EQ(el.clientName, "c8");
+        EXPECT_EQ(std::vector<int64_t>({el.attributesEx, el.flagsCI, el.contentIndexTime, el.snapToTapeStatus,
+                                        el.snapDeferredCatalogStatus, el.stubDataSize, el.flagsFLA,
+                                        el.indexBackupJob, el.encrypted, el.spareValue}),
+                  std::vector<int64_t>(10, 0));
+        EXPECT_TRUE(el.searchEngine.empty());
+    }
+    GetJobListByPolicyArgs_t args;
+    args.archGroupId = 9;
+    GetJobListByPolicyRet_t ret;
+    ret.policyName = "caller's";
+    ASSERT_EQ(hx.getJobListByGlobalPolicy(&args, &ret), 0);
+    EXPECT_EQ(ret.policyName, "caller's") << "the global list reads no policy row";
+}
+
+TEST_F(PolicyJobLists, FailuresKeepWhatWasListedAndNameThePolicy) {
+    GetJobListByPolicyArgs_t args;
+    args.archGroupId = 404;
+    GetJobListByPolicyRet_t untouched;
+    untouched.policyName = "caller's";
+    EXPECT_EQ(hx.getJobListByPolicy(&args, &untouched), 1);
+    EXPECT_EQ(untouched.policyName, "caller's");
+    EXPECT_TRUE(untouched.jobs.empty());
+
+    // The policy row's fetch, then the view's first row; its second fails.
+    args.archGroupId = 1;
+    zk::db::faults::injectAfter(Point::Fetch, 2, 2011);
+    const GetJobListByPolicyRet_t partial = list(args, 2011);
+    EXPECT_EQ(keys(partial), "2:1 ");
+    EXPECT_TRUE(log.contains("Error opening getJobListByPolicy for policy [1], error "));
+
+    args.archGroupId = 9;
+    zk::db::faults::injectNext(Point::Fetch, 2011);
+    GetJobListByPolicyRet_t global;
+    EXPECT_EQ(hx.getJobListByGlobalPolicy(&args, &global), 2011);
+    EXPECT_TRUE(global.jobs.empty());
+    EXPECT_TRUE(log.contains("Error for policy [9], error "));
+}
+
+}  // namespace

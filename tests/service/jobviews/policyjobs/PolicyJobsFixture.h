@@ -1,0 +1,42 @@
+#pragma once
+// Storage policy 1 ('sp1', copies 10 and 20) holds job 1 of client 5 (level
+// 1, started at 1000; two data types on copy 10, waiting for copy 20) and the
+// aged job 2 of client 7 (level 2, started at 2000, on copy 10). Policy 2
+// ('sp2') has copy 21 ('tied'), tied to the global policy 9 ('gdp'), with job
+// 3 of client 8. Client 6 has no jobs.
+#include "tests/support/TestCatalog.h"
+
+namespace policyjobs_test {
+
+class PolicyJobsFixture : public zk::test::CatalogTest {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(catalog.exec(
+                      "INSERT INTO archGroup (id, name, defaultCopy, flags) VALUES"
+                      " (1, 'sp1', 10, 0), (2, 'sp2', 21, 0), (9, 'gdp', 90, 16384);"
+                      "INSERT INTO archGroupCopy (id, archGroupId, copy, name) VALUES"
+                      " (10, 1, 1, 'primary'), (20, 1, 2, 'second'), (21, 2, 1, 'tied'), (90, 9, 1, 'pool');"
+                      "INSERT INTO archCopyToGlobalPolicy (copyId, globalPolicyId) VALUES (21, 9);"
+                      "INSERT INTO APP_Quadrel (id, number, aliasName) VALUES (2, 2, 'local');"
+                      "INSERT INTO APP_Client (id, name, displayName) VALUES"
+                      " (5, 'c5', 'Client Five'), (6, 'c6', ''), (7, 'c7', ''), (8, 'c8', '');"
+                      "INSERT INTO APP_uAGType (type, name) VALUES (33, 'File System');"
+                      "INSERT INTO APP_BackupSetName (id, name) VALUES (1, 'bs1');"
+                      "INSERT INTO APP_InstanceName (id, name) VALUES (40, 'inst40');"
+                      "INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet, subclientName) VALUES"
+                      " (500, 5, 33, 40, 1, 'sub500'), (600, 6, 33, 40, 1, 'sub600'), (700, 7, 33, 40, 1, 'sub700'),"
+                      " (800, 8, 33, 40, 1, 'sub800');"
+                      "INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, status, servStartDate, servEndDate,"
+                      " totalUncompBytes, bkpAttributesEx, cIndexTime, username, failureReason) VALUES"
+                      " (1, 2, 500, 1, 1, 1000, 1100, 4096, 8, 1200, 'admin', 'none'),"
+                      " (2, 2, 700, 2, 1, 2000, 2100, 0, 0, 0, '', ''), (3, 2, 800, 1, 1, 3000, 3100, 0, 0, 0, '', '');"
+                      "INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, dataType, appId, status,"
+                      " disabled, sizeOnMedia, retentionFlags, manualRetentionEndTime) VALUES"
+                      " (1, 2, 1, 10, 1, 500, 100, 0, 100, 2, 9000), (1, 2, 1, 10, 2, 500, 100, 0, 200, 0, 0),"
+                      " (1, 2, 1, 20, 1, 500, 101, 0, 0, 0, 0), (2, 2, 1, 10, 1, 700, 100, 256, 50, 0, 0),"
+                      " (3, 2, 2, 21, 1, 800, 100, 0, 70, 0, 0);"),
+                  0);
+    }
+};
+
+}  // namespace policyjobs_test
