@@ -99,9 +99,8 @@ TEST_F(DependentBackups, TheLastCycleFlagOfAJobAloneFollowsItsPlace) {
         bool lastFullCycle;
     };
     const Case cases[] = {
-        {58, 6, {6}, true},  {58, 4, {4}, false},    {45, 4, {4}, false},
-        {13, 4, {4, 6}, true} /* a full: the whole cycle */, {81, 4, {4, 6}, true},
-        {2, 4, {4, 6}, true},
+        {58, 6, {6}, true},     {58, 4, {4}, false},    {45, 4, {4}, false},
+        {13, 4, {4, 6}, true},  {81, 4, {4, 6}, true},  {2, 4, {4, 6}, true},  // job 4 is a full
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("type " + std::to_string(c.appType) + " job " + std::to_string(c.jobId));
