@@ -16,21 +16,14 @@
 
 class DBtran;
 namespace RuderAdurare { struct UnageJobInfo; }
-struct GetFullCycleByJobRet_t;  // service/jobviews/BackupCycle.h
+struct GetFullCycleByJobArgs_t;  // service/jobviews/BackupCycle.h
+struct GetFullCycleByJobRet_t;
 
 // One job on one copy.
 struct JobCopy_t {
     int jobId = 0;
     int quadrelId = 2;  // the local deployment
     int copyId = 0;
-};
-
-// Arguments of the full-cycle query of a job on a copy.
-struct GetFullCycleByJobArgs_t {
-    int64_t jobId = 0;
-    int64_t quadrelId = 2;
-    int64_t copyId = 0;
-    int64_t mode = 0;  // 10: the dependent-cycle variant
 };
 
 class AuxCopyPruneManager : public ArchBaseError {

@@ -5,6 +5,14 @@
 #include <cstdint>
 #include <list>
 
+// A job on a copy whose cycle is asked for.
+struct GetFullCycleByJobArgs_t {
+    uint64_t jobId = 0;
+    uint64_t quadrelId = 2;  // the local deployment
+    uint64_t copyId = 0;
+    uint64_t cycleType = 0;  // 10: the jobs retained with the job; else its full cycle
+};
+
 struct BackupCycleJobListEl_t {
     int64_t jobId = 0;
     int64_t quadrelId = 0;
@@ -18,7 +26,7 @@ struct BackupCycleJobListEl_t {
     int64_t status = 0;
     int64_t disabled = 0;
     int64_t flags = 0;
-    int64_t retentionEndTime = 0;
+    int64_t retentionEndTime = 0;  // only in the jobs retained with a job
 };
 
 struct GetFullCycleByJobRet_t {

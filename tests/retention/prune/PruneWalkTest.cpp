@@ -2,6 +2,7 @@
 // alone on a copy of type 2, its cycle walked from the last job otherwise, all
 // or nothing, and the last full cycle of a primary copy refused while the
 // subclient's jobs run.
+#include <algorithm>
 #include <functional>
 
 #include "platform/db/DBFaults.h"
@@ -23,6 +24,14 @@ protected:
         insertCopy(catalog, {kCycleCopy, 1, 1});
         resetJobs();
         manager.cycleJobs = {10, 11, 12};
+    }
+    // An archive file of the job with a copy on the cycle copy.
+    void fileOnCycleCopy(int jobId) {
+        const std::string id = std::to_string(jobId);
+        sql("INSERT INTO archFile (id, quadrelId, appId, jobId, name) VALUES (" + id + ", 2, 7, " + id + ", 'af" +
+            id + "')");
+        sql("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId) VALUES (" + id + ", 2, " +
+            std::to_string(kCycleCopy) + ")");
     }
     void resetJobs() {
         sql("DELETE FROM JMJobDataStats");
@@ -81,9 +90,9 @@ TEST_F(PruneWalk, OtherCopiesWalkTheCycleFromItsLastJob) {
         resetJobs();
         GetFullCycleByJobRet_t cycle;
         EXPECT_EQ(kind.walk(manager, cycle, kCycleCopy, 1), 0);
-        EXPECT_EQ(manager.asked.jobId, 10);
-        EXPECT_EQ(manager.asked.copyId, kCycleCopy);
-        EXPECT_EQ(manager.asked.mode, 0);
+        EXPECT_EQ(manager.asked.jobId, 10u);
+        EXPECT_EQ(manager.asked.copyId, static_cast<uint64_t>(kCycleCopy));
+        EXPECT_EQ(manager.asked.cycleType, 0u);
         for (int job : {10, 11, 12}) EXPECT_TRUE(changed(kind, job, kCycleCopy)) << job;
         EXPECT_FALSE(changed(kind, 20, kCycleCopy));
         const std::string word = std::string(" is ") + kind.doneWord + " successfully!";
@@ -194,16 +203,61 @@ TEST_F(PruneWalk, FailedCommitIsReturned) {
     EXPECT_FALSE(linesWith("Failed to commit transaction: [5, ").empty());
 }
 
-// The job views do not list dependent jobs yet: a copy that needs them is left alone.
-TEST_F(PruneWalk, WithoutTheJobViewsNothingIsPruned) {
+// Through the job views: the cycle of a backup of subclient 7 (type 13) on the
+// copy holds the jobs with archive files there; an incremental goes alone, a
+// full with its whole cycle, and a job without backup statistics stops the
+// walk before anything changes.
+TEST_F(PruneWalk, TheJobViewsGiveTheJobsToWalk) {
+    subclient();
+    backup(10, 1, 1, 100);
+    backup(11, 2, 1, 200);
+    backup(12, 2, 1, 300);
+    struct Case {
+        const char* name;
+        int jobId;
+        int result;
+        std::vector<int> changedJobs;
+    };
+    const Case cases[] = {
+        {"an incremental alone", 11, 0, {11}},
+        {"a full with its cycle", 10, 0, {10, 11, 12}},
+        {"a job not found", 20, -1, {}},
+    };
+    using Walk = int (AuxCopyPruneManager::*)(GetFullCycleByJobRet_t*, int, int, int, int, int);
+    const std::pair<const char*, Walk> walks[] = {{"prune", &AuxCopyPruneManager::pruneBackupByJobCopy},
+                                                  {"disable", &AuxCopyPruneManager::markBackupBadByJobCopy}};
+    for (const auto& [name, walk] : walks)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name) + ": " + c.name);
+            log.clear();
+            resetJobs();
+            sql("DELETE FROM archFileCopy; DELETE FROM archFile");  // pruning takes the job's files off the copy
+            for (int job : {10, 11, 12}) fileOnCycleCopy(job);
+            AuxCopyPruneManager plain;
+            GetFullCycleByJobRet_t cycle;
+            EXPECT_EQ((plain.*walk)(&cycle, c.jobId, 2, kCycleCopy, 0, 13), c.result);
+            for (int job : {10, 11, 12, 20}) {
+                const bool listed = std::find(c.changedJobs.begin(), c.changedJobs.end(), job) != c.changedJobs.end();
+                EXPECT_EQ(disabled(job, kCycleCopy), listed ? (std::string(name) == "prune" ? -1 : 1) : 0) << job;
+            }
+            if (c.result != 0)
+                EXPECT_EQ(linesWith("Failed to get full cycle for job [20] with error [-1]").size(), 1u);
+        }
+}
+
+// The cycle of jobs 10 to 12 is the subclient's last: on the primary copy its
+// full is not pruned while a backup of the subclient runs.
+TEST_F(PruneWalk, TheJobViewsMarkTheLastFullCycle) {
+    subclient();
+    backup(10, 1, 1, 100);
+    backup(11, 2, 1, 200);
+    for (int job : {10, 11}) fileOnCycleCopy(job);
+    runningBackup(30, 7);
     AuxCopyPruneManager plain;
     GetFullCycleByJobRet_t cycle;
-    EXPECT_EQ(plain.pruneBackupByJobCopy(&cycle, 10, 2, kCycleCopy, 1, 13), 2);
-    EXPECT_EQ(plain.markBackupBadByJobCopy(&cycle, 10, 2, kCycleCopy, 1, 0), 2);
+    EXPECT_EQ(plain.pruneBackupByJobCopy(&cycle, 10, 2, kCycleCopy, 1, 13), 25);
+    EXPECT_TRUE(cycle.lastFullCycle);
     EXPECT_EQ(jobsOnCopy(kCycleCopy), 4);
-    EXPECT_EQ(disabled(10, kCycleCopy), 0);
-    EXPECT_EQ(linesWith("getDependentBackups is not built yet").size(), 2u);
-    EXPECT_EQ(linesWith("Failed to get full cycle for job [10] with error [2]").size(), 2u);
 }
 
 }  // namespace
