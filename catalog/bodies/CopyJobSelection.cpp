@@ -1,6 +1,7 @@
 #include "catalog/bodies/CopyJobSelection.h"
 
 #include "catalog/bodies/XmlNumberRows.h"
+#include "catalog/bodies/YieldQueryRows.h"
 
 namespace archmgr::catalog::copyjobs {
 
@@ -32,6 +33,13 @@ int selectionParams(zk::db::ProcCall& call, const Selection& selection, zk::db::
     params = {selection.copy,    selection.aged,   selection.level, selection.timeBegin,
               selection.timeEnd, selection.allClients ? 1LL : 0LL, clients};
     return zk::db::DB_OK;
+}
+
+int yieldCursorSelection(zk::db::ProcCall& call, const std::string& sql, bool withAgedInput) {
+    zk::db::DBRowValues params;
+    if (const int rc = selectionParams(call, cursorSelection(call, withAgedInput), params); rc != zk::db::DB_OK)
+        return rc;
+    return yieldQueryRows(call, sql.c_str(), params);
 }
 
 }  // namespace archmgr::catalog::copyjobs

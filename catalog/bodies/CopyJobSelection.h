@@ -56,6 +56,11 @@ struct Selection {
 // client (when positive), client-list document.
 Selection cursorSelection(const zk::db::ProcCall& call, bool withAgedInput);
 
+// Runs a side-list cursor's statement over the selection of its inputs and
+// yields its rows: 0, DB_BAD_CALL for an unreadable client list, or the
+// statement's error.
+int yieldCursorSelection(zk::db::ProcCall& call, const std::string& sql, bool withAgedInput);
+
 // The parameters ?1 to ?7 of a selection, the clients read from the client-list
 // document ("<ClientIdList><Client id=\"N\"/>...</ClientIdList>"): 0, or
 // DB_BAD_CALL (error text set) for a text that is not such a document.

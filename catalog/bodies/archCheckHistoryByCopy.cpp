@@ -8,7 +8,6 @@
 #include <string>
 
 #include "catalog/bodies/CopyJobSelection.h"
-#include "catalog/bodies/YieldQueryRows.h"
 
 namespace archmgr::catalog {
 namespace {
@@ -28,9 +27,7 @@ const std::string kSql =
     " ORDER BY H.quadrelId, H.jobId, H.archCheckEndTime";
 
 int archCheckHistoryByCopyBody(ProcCall& call) {
-    DBRowValues params;
-    if (const int rc = selectionParams(call, cursorSelection(call, true), params); rc != DB_OK) return rc;
-    return yieldQueryRows(call, kSql.c_str(), params);
+    return yieldCursorSelection(call, kSql, true);
 }
 
 const ProcRegistrar registrar("archCheckHistoryByCopy", &archCheckHistoryByCopyBody, {kSql});

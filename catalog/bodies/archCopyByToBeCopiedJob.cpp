@@ -9,7 +9,6 @@
 #include <string>
 
 #include "catalog/bodies/CopyJobSelection.h"
-#include "catalog/bodies/YieldQueryRows.h"
 
 namespace archmgr::catalog {
 namespace {
@@ -36,9 +35,7 @@ const std::string kSql =
     " ORDER BY K.quadrelId, K.jobId, W.archGrpCopyId";
 
 int archCopyByToBeCopiedJobBody(ProcCall& call) {
-    DBRowValues params;
-    if (const int rc = selectionParams(call, cursorSelection(call, false), params); rc != DB_OK) return rc;
-    return yieldQueryRows(call, kSql.c_str(), params);
+    return yieldCursorSelection(call, kSql, false);
 }
 
 const ProcRegistrar registrar("archCopyByToBeCopiedJob", &archCopyByToBeCopiedJobBody, {kSql});

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "catalog/bodies/CopyJobSelection.h"
-#include "catalog/bodies/YieldQueryRows.h"
 
 namespace archmgr::catalog {
 namespace {
@@ -37,9 +36,7 @@ const std::string kSql =
     " ORDER BY X.AFquadrelId, X.jobId, X.MediaId";
 
 int archMediaPerJobByCopyBody(ProcCall& call) {
-    DBRowValues params;
-    if (const int rc = selectionParams(call, cursorSelection(call, true), params); rc != DB_OK) return rc;
-    return yieldQueryRows(call, kSql.c_str(), params);
+    return yieldCursorSelection(call, kSql, true);
 }
 
 const ProcRegistrar registrar("archMediaPerJobByCopy", &archMediaPerJobByCopyBody, {kSql});
