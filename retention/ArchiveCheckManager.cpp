@@ -1,7 +1,6 @@
 #include "retention/ArchiveCheckManager.h"
 
 #include <ctime>
-#include <optional>
 
 #include "Db/Proc/ArchCheckExpired.h"
 #include "Db/Proc/ArchDecrementPeriod.h"
@@ -13,6 +12,7 @@
 #include "Db/Proc/archSetToBeVerifiedJobsByTime.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
+#include "retention/ArchCheckPeriodStep.h"
 #include "service/common/CatalogReads.h"
 
 using amhx::kIsolationNoTran;
@@ -30,23 +30,6 @@ struct StateBit {
     int bit;
 };
 constexpr StateBit kStateBits[] = {{1, 8}, {3, 1}, {5, 2}, {6, 4}};
-
-// The period step-back that reaches back n units of a validity period.
-struct ExpiryStep {
-    int selectionType;
-    int numPeriod;
-};
-
-std::optional<ExpiryStep> expiryStep(int unit, int n) {
-    constexpr int kDaily = 3, kWeekly = 2, kMonthly = 4;
-    switch (unit) {
-        case 1: return ExpiryStep{kDaily, n};
-        case 2: return ExpiryStep{kWeekly, n};
-        case 3: return ExpiryStep{kMonthly, n};
-        case 4: return ExpiryStep{kMonthly, static_cast<int>(12LL * n)};
-        default: return std::nullopt;
-    }
-}
 
 // Today's local midnight, the system deciding whether daylight saving holds.
 time_t localMidnight() {
@@ -152,7 +135,7 @@ int ArchiveCheckManager::SelectJobForArchiveCheck(long jobId, long verifyJobId, 
 
 int ArchiveCheckManager::SetArchiveCheckExpired(int copyId, int n, int unit) {
     constexpr const char* kTag = "ArchiveCheckManager::SetArchiveCheckExpired";
-    const auto step = expiryStep(unit, n);
+    const auto step = retention::archCheckPeriodStep(unit, n);
     if (!step) {
         m_log.Debug(kTag, "ArchCheckExpired: unknown period unit [%d] for copy [%d].", unit, copyId);
         return -1;

@@ -129,8 +129,10 @@ struct GetAfileNameListByJobArgsHX_t {
     int64_t quadrelId = 2;
 };
 
-// The key of a job in copy selection, pickers and chunk lists.
+// The key of a job in copy selection, pickers, chunk lists and job views.
 struct ArchiveJobId_t {
     int32_t quadrelId = 2;
     int32_t jobId = 0;
+
+    bool operator==(const ArchiveJobId_t&) const = default;
 };

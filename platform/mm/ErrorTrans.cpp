@@ -1,5 +1,7 @@
 #include "platform/mm/ErrorTrans.h"
 
+#include <utility>
+
 namespace {
 
 struct CodeEvent {
@@ -18,9 +20,17 @@ constexpr CodeEvent kEvents[] = {
     {30078, 0x3E000A28},  // a data key could not be wrapped for the destination copy
 };
 
+std::set<int>& unknownCodes() {
+    static std::set<int> codes;
+    return codes;
+}
+
 }  // namespace
 
+void ErrorTrans::setUnknownCodes(std::set<int> codes) { unknownCodes() = std::move(codes); }
+
 int ErrorTrans::getEvEventErrorCodeID(int errorCode) {
+    if (unknownCodes().count(errorCode)) return 0;
     for (const CodeEvent& entry : kEvents)
         if (entry.errorCode == errorCode) return entry.eventId;
     return kEventBase | (errorCode & 0xFFFF);

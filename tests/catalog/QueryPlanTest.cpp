@@ -27,7 +27,8 @@ const std::set<std::string> kGrowing = {"archFile", "archFileCopy", "archFileSID
                                         "archChunkToRecoverDDB",
                                         "JMAdminJobInfoTable", "JMJobDataStats", "JMJobStats", "JMJobInfoHistory",
                                         "MMVolume", "MMMedia", "archFileSiloVolume", "archFileSubStoreInfo",
-                                        "JMJobSnapshotStats", "JMJobSnapDeferredCatalogStats", "JMPreparedJob"};
+                                        "JMJobSnapshotStats", "JMJobSnapDeferredCatalogStats", "JMPreparedJob",
+                                        "archCheckHistory"};
 
 // A deliberate scan: the object, the table, a text that only the scanning statement has.
 struct AllowedScan {

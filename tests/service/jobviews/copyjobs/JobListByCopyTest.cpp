@@ -1,0 +1,313 @@
+// The job list of a copy: the copy's view with its selection, the rules each
+// job row follows, the delay and archive-check window in local time, the side
+// lists and the failure paths.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Db/Proc/archViewJobsByCopy.h"
+#include "platform/base/ArchBaseError.h"
+#include "platform/db/DBFaults.h"
+#include "platform/db/DBResult.h"
+#include "platform/mm/ErrorTrans.h"
+#include "tests/service/jobviews/copyjobs/CopyJobsFixture.h"
+
+namespace {
+
+using namespace copyjobs_test;
+using zk::db::DBValue;
+using zk::db::faults::Point;
+using zk::test::localText;
+using zk::test::localTime;
+namespace col = zkfam::ArchViewJobsByCopy_col;
+
+class JobListByCopy : public CopyJobsTest {
+protected:
+    int list(GetJobListByAGCRet_t& ret, int64_t copyId = 10, bool sideLists = false) {
+        args.copyId = copyId;
+        args.includeDestCopies = args.includeMedia = args.includeArchCheckHistory = sideLists;
+        return hx.getJobListByAGC(&args, &ret);
+    }
+    // One stood-in row: job id, state, job status, application type, level,
+    // disabled bits, size on media, start; backup size 10, archive-check status 7.
+    void row(long long job, long long status, long long jobStatus, long long appType, long long level,
+             long long disabled = 0, long long sizeOnMedia = 1, long long start = 0) {
+        rows.add({{col::o_jobId, DBValue{job}}, {col::o_quadrelId, DBValue{2LL}}, {col::o_status, DBValue{status}},
+                  {col::o_jobStatus, DBValue{jobStatus}}, {col::o_appTypeId, DBValue{appType}},
+                  {col::o_level, DBValue{level}}, {col::o_disabled, DBValue{disabled}},
+                  {col::o_sizeOnMedia, DBValue{sizeOnMedia}}, {col::o_sizeOfBackup, DBValue{10LL}},
+                  {col::o_archCheckStatus, DBValue{7LL}}, {col::o_startTime, DBValue{start}}});
+    }
+
+    GetJobListByAGCArgs_t args;
+    ViewRows rows{zkfam::ArchViewJobsByCopy_columnCount};
+};
+
+TEST_F(JobListByCopy, ListsTheJobsOfTheCopyOncePerJobWithTheSideListsOfEveryClient) {
+    args.clientIds = {902};
+    GetJobListByAGCRet_t ret;
+    ASSERT_EQ(list(ret, 10, true), 0);
+    EXPECT_EQ(keys(ret.jobs), "2:101") << "the view lists the clients asked for";
+    const JobInfoListEl_t& job = ret.jobs.front();
+    EXPECT_EQ(job.clientName, "beta");
+    EXPECT_EQ(job.subClientName, "sc2");
+    EXPECT_EQ(job.startTime, kStart101);
+    EXPECT_EQ(job.level, 2);
+    EXPECT_EQ(job.status, 100);
+    EXPECT_EQ(job.sizeOnMedia, 7);
+    EXPECT_EQ(job.toBeCopied, 0) << "its only waiting row is out of play";
+    EXPECT_EQ(ret.copyName, "primary");
+    EXPECT_EQ(ret.policyName, "sp1");
+    EXPECT_EQ(ret.primaryCopyId, 10);
+    EXPECT_EQ(ret.totalSizeOnMedia, 7);
+    EXPECT_EQ(ret.sizeToCopy, 0);
+
+    // The side lists cover every client: job 100 waits for copy 20 only (40
+    // is inactive, 30 is fed from 20), lies on tape and disk, was checked twice.
+    ASSERT_EQ(ret.destCopies.size(), 1u);
+    EXPECT_EQ(keys(ret.destCopies), "2:100");
+    EXPECT_EQ(ret.destCopies[0].destCopyName, "second");
+    ASSERT_EQ(ret.media.size(), 2u);
+    EXPECT_EQ(ret.media[0].barcode, "B500");
+    EXPECT_EQ(ret.media[1].barcode, "mp77") << "a disk medium is named by its mount path";
+    ASSERT_EQ(ret.archChecks.size(), 2u);
+    EXPECT_EQ(ret.archChecks[0].archCheckEndTime, 40);
+    EXPECT_EQ(ret.archChecks[0].archCheckStatus, 1);
+    EXPECT_EQ(ret.archChecks[1].archCheckEndTime, 50);
+    EXPECT_EQ(ret.archChecks[1].archCheckStatus, 5);
+
+    args.clientIds = {901};
+    GetJobListByAGCRet_t other;
+    ASSERT_EQ(list(other, 10, true), 0);
+    ASSERT_EQ(keys(other.jobs), "2:100");
+    EXPECT_EQ(other.jobs.front().toBeCopied, 1) << "copy 20 waits for it";
+    EXPECT_EQ(other.totalSizeOnMedia, 10) << "the first of its two data rows";
+}
+
+TEST_F(JobListByCopy, TheViewSelectsByAgeLevelStartTimeAndClient) {
+    struct Case {
+        const char* name;
+        int64_t isAged, level, begin, end;
+        std::vector<int32_t> clients;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"jobs in play", 0, 0, 0, 0, {}, "2:101 2:100"},
+        {"aged jobs", 1, 0, 0, 0, {}, "2:102"},
+        {"both", 2, 0, 0, 0, {}, "2:102 2:101 2:100"},
+        {"full levels", 2, 1, 0, 0, {}, "2:102 2:100"},
+        {"levels 2 and 256", 2, 2, 0, 0, {}, "2:101"},
+        {"started from", 2, 0, kStart100, 0, {}, "2:101 2:100"},
+        {"started until", 2, 0, 0, kStart100, {}, "2:102 2:100"},
+        {"one client", 2, 0, 0, 0, {901}, "2:102 2:100"},
+        {"a client twice and another", 0, 0, 0, 0, {901, 902, 901}, "2:101 2:100"},
+    };
+    for (const Case& c : cases) {
+        args.isAged = c.isAged;
+        args.backupLevel = c.level;
+        args.timeBegin = c.begin;
+        args.timeEnd = c.end;
+        args.clientIds = c.clients;
+        GetJobListByAGCRet_t ret;
+        ASSERT_EQ(list(ret), 0) << c.name;
+        EXPECT_EQ(keys(ret.jobs), c.expected) << c.name;
+    }
+}
+
+TEST_F(JobListByCopy, EachJobRowFollowsTheStateFullJobAndCheckRules) {
+    struct Case {
+        const char* name;
+        int copyId;
+        int copyType, isSnap;
+        long long status, jobStatus, appType, level, disabled, sizeOnMedia;
+        long long expectStatus, expectDisabled, expectCheck;
+    };
+    const Case cases[] = {
+        {"synthetic-full type at level 1", 20, 0, 0, 100, 14, 37, 1, 0, 1, 100, 0, 7},
+        {"synthetic-full type at level 32768", 20, 0, 0, 100, 14, 37, 32768, 0, 1, 100, 4, 7},
+        {"other type at level 64", 20, 0, 0, 100, 14, 5, 64, 0, 1, 100, 4, 7},
+        {"other type at level 1024", 20, 0, 0, 100, 1, 5, 1024, 0, 1, 100, 0, 7},
+        {"a job that did not finish", 20, 0, 0, 100, 2, 5, 64, 0, 1, 100, 0, 7},
+        {"a job waiting for the copy", 20, 0, 0, 101, 1, 5, 64, 0, 1, 101, 0, 0},
+        {"waiting, state 102, keeps its check", 20, 0, 0, 102, 1, 5, 2, 0, 1, 102, 0, 7},
+        {"selective copy: every finished level", 20, 2, 0, 100, 3, 5, 2, 0, 1, 100, 4, 7},
+        {"selective primary copy: by level", 10, 2, 0, 100, 3, 5, 2, 0, 1, 100, 0, 7},
+        {"out of play with nothing on media", 20, 0, 0, 100, 1, 5, 1, 1, 0, 0, 1, 0},
+        {"out of play with data on media", 20, 0, 0, 100, 1, 5, 1, 1, 3, 100, 5, 7},
+        {"out of play on a snapshot copy", 20, 0, 1, 100, 1, 5, 1, 1, 0, 100, 5, 7},
+    };
+    for (const Case& c : cases) {
+        sql("UPDATE archGroupCopy SET type = " + std::to_string(c.copyType) +
+            ", isSnapCopy = " + std::to_string(c.isSnap) + " WHERE id = " + std::to_string(c.copyId));
+        rows.clear();
+        row(100, c.status, c.jobStatus, c.appType, c.level, c.disabled, c.sizeOnMedia);
+        StoodInView view("archViewJobsByCopy", rows);
+        GetJobListByAGCRet_t ret;
+        ASSERT_EQ(list(ret, c.copyId), 0) << c.name;
+        ASSERT_EQ(ret.jobs.size(), 1u) << c.name;
+        EXPECT_EQ(ret.jobs.front().status, c.expectStatus) << c.name;
+        EXPECT_EQ(ret.jobs.front().disabled, c.expectDisabled) << c.name;
+        EXPECT_EQ(ret.jobs.front().archCheckStatus, c.expectCheck) << c.name;
+        sql("UPDATE archGroupCopy SET type = 0, isSnapCopy = 0");
+    }
+}
+
+TEST_F(JobListByCopy, RunsOfOneJobMergeIntoTheirFirstRowAndAddUpOnce) {
+    row(0, 101, 1, 5, 2);  // deployment 2, job 0: the key before the first row
+    row(5, 101, 1, 5, 2, 0, 4);
+    row(5, 100, 1, 5, 2, 0, 99);
+    row(6, 102, 1, 5, 2, 1, 3);  // out of play: not to be copied
+    row(5, 103, 1, 5, 2, 0, 2);
+    StoodInView view("archViewJobsByCopy", rows);
+    GetJobListByAGCRet_t ret;
+    ret.totalSizeOnMedia = ret.sizeToCopy = 1000;
+    ASSERT_EQ(list(ret, 20), 0);
+    EXPECT_EQ(keys(ret.jobs), "2:5 2:6 2:5");
+    EXPECT_EQ(ret.jobs.front().status, 101) << "the first row of a run wins";
+    EXPECT_EQ(ret.totalSizeOnMedia, 4 + 3 + 2);
+    EXPECT_EQ(ret.sizeToCopy, (10 - 4) + (10 - 2));
+
+    GetJobListByAGCRet_t primary;
+    ASSERT_EQ(list(primary, 10), 0);
+    EXPECT_EQ(primary.totalSizeOnMedia, 4 + 3 + 2);
+    EXPECT_EQ(primary.sizeToCopy, 0) << "nothing waits for the primary copy";
+}
+
+TEST_F(JobListByCopy, TheCopyDelayCountsCalendarDaysAcrossTheSummerTimeChange) {
+    const long long now = localTime(2026, 3, 31, 12);  // summer time began on the 29th
+    zk::seams::setWallClock([now] { return now; });
+    sql("UPDATE archGroupCopy SET delayedDays = 3 WHERE id IN (10, 20)");
+    struct Case {
+        long long start;
+        bool inside;
+    };
+    const Case cases[] = {
+        {localTime(2026, 3, 29, 12), true},       // two days ago
+        {localTime(2026, 3, 28, 12) + 1, true},   // just after the cut-off, three calendar days back
+        {localTime(2026, 3, 28, 12), false},      // at the cut-off
+        {localTime(2026, 3, 28, 11, 30), false},  // less than 72 hours ago, but before the cut-off
+        {localTime(2026, 3, 27, 12), false},      // four days ago
+    };
+    for (const Case& c : cases) {
+        rows.clear();
+        row(100, 100, 1, 5, 2, 0, 1, c.start);
+        StoodInView view("archViewJobsByCopy", rows);
+        GetJobListByAGCRet_t ret;
+        ASSERT_EQ(list(ret, 20), 0);
+        EXPECT_EQ(ret.jobs.front().insideCopyDelay, c.inside) << localText(c.start);
+        GetJobListByAGCRet_t primary;
+        ASSERT_EQ(list(primary, 10), 0);
+        EXPECT_FALSE(primary.jobs.front().insideCopyDelay) << "the primary copy has no delay";
+    }
+}
+
+TEST_F(JobListByCopy, ACheckThatEndedBeforeTheValidityPeriodCountsAsFailed) {
+    zk::seams::setWallClock([] { return localTime(2026, 4, 2, 10); });
+    struct Case {
+        int periodType, period;
+        long long windowStart;  // 0: no window
+    };
+    const Case cases[] = {
+        {1, 5, localTime(2026, 3, 28)},  // days, back across the summer time change
+        {2, 1, localTime(2026, 3, 26)},  // weeks
+        {3, 1, localTime(2026, 3, 2)},   // months
+        {4, 2, localTime(2024, 4, 2)},   // years: 24 months
+        {1, 0, 0},
+        {9, 1, 0},  // a unit that is none of the four
+    };
+    for (const Case& c : cases) {
+        sql("UPDATE archGroupCopy SET archCheckValidPeriodType = " + std::to_string(c.periodType) +
+            ", archCheckValidPeriod = " + std::to_string(c.period) + " WHERE id = 20");
+        const long long at = c.windowStart ? c.windowStart : localTime(2026, 4, 1);
+        rows.clear();
+        // job: (status, end of the check)
+        const long long checks[][2] = {{5, at - 1}, {5, at}, {4, at - 1}, {5, 0}};
+        for (long long job = 1; job <= 4; ++job) {
+            row(job, 100, 1, 5, 2);
+            rows.last()[col::o_archCheckStatus] = checks[job - 1][0];
+            rows.last()[col::o_archCheckEndTime] = checks[job - 1][1];
+        }
+        StoodInView view("archViewJobsByCopy", rows);
+        GetJobListByAGCRet_t ret;
+        ASSERT_EQ(list(ret, 20), 0) << c.periodType << "/" << c.period;
+        std::string statuses;
+        for (const JobInfoListEl_t& job : ret.jobs) statuses += std::to_string(job.archCheckStatus);
+        EXPECT_EQ(statuses, c.windowStart ? "1545" : "5545") << c.periodType << "/" << c.period;
+    }
+}
+
+TEST_F(JobListByCopy, TheErrorTextComesFromEitherErrorTable) {
+    ArchBaseError::setUnknownCodes({7001, 7002});
+    ErrorTrans::setUnknownCodes({7002});
+    const long long codes[] = {0, 6001, 7001, 7002};
+    for (long long job = 1; job <= 4; ++job) {
+        row(job, 100, 1, 5, 2);
+        rows.last()[col::o_errorCode] = codes[job - 1];
+    }
+    StoodInView view("archViewJobsByCopy", rows);
+    GetJobListByAGCRet_t ret;
+    ASSERT_EQ(list(ret, 20), 0);
+    std::vector<std::string> texts;
+    for (const JobInfoListEl_t& job : ret.jobs) texts.push_back(job.errorText);
+    EXPECT_EQ(texts, (std::vector<std::string>{"", "Archive manager error [6001]", "Media management error [7001]",
+                                               ""}));
+}
+
+TEST_F(JobListByCopy, SideListsAreReadOnlyWhenTheListHoldsJobs) {
+    StoodInView view("archViewJobsByCopy", rows);  // no rows
+    GetJobListByAGCRet_t empty;
+    ASSERT_EQ(list(empty, 10, true), 0);
+    EXPECT_TRUE(empty.jobs.empty());
+    EXPECT_TRUE(empty.destCopies.empty() && empty.media.empty() && empty.archChecks.empty());
+
+    GetJobListByAGCRet_t kept;
+    kept.jobs.emplace_back().jobKey.jobId = 77;
+    ASSERT_EQ(list(kept, 10, true), 0);
+    EXPECT_EQ(keys(kept.jobs), "2:77") << "what the caller put in stays";
+    EXPECT_EQ(keys(kept.destCopies), "2:100");
+    EXPECT_EQ(kept.media.size(), 2u);
+    EXPECT_EQ(kept.archChecks.size(), 2u);
+}
+
+TEST_F(JobListByCopy, FailuresEndTheListWhereTheyHappen) {
+    GetJobListByAGCRet_t noCopy;
+    EXPECT_EQ(list(noCopy, 99), 1);
+    EXPECT_EQ(noCopy.copyName, "");
+    EXPECT_EQ(list(noCopy, 1LL << 32 | 10), 1) << "an id wider than 32 bits names no copy";
+
+    sql("UPDATE archGroupCopy SET archGroupId = 5 WHERE id = 20");
+    GetJobListByAGCRet_t noPolicy;
+    EXPECT_EQ(list(noPolicy, 20), 1);
+    EXPECT_EQ(noPolicy.copyName, "second");
+    EXPECT_EQ(noPolicy.policyName, "");
+    sql("UPDATE archGroupCopy SET archGroupId = 1 WHERE id = 20");
+
+    {
+        ViewRows none(1);
+        StoodInView noPeriod("ArchDecrementPeriod", none);
+        sql("UPDATE archGroupCopy SET archCheckValidPeriodType = 1, archCheckValidPeriod = 3 WHERE id = 10");
+        GetJobListByAGCRet_t ret;
+        EXPECT_EQ(list(ret), zk::db::DB_NO_DATA);
+        EXPECT_TRUE(ret.jobs.empty());
+        EXPECT_EQ(ret.policyName, "sp1");
+        EXPECT_EQ(ret.primaryCopyId, 10);
+        EXPECT_TRUE(log.contains("ArchDecrementPeriod failed for copy [10] period ["));
+        sql("UPDATE archGroupCopy SET archCheckValidPeriod = 0");
+    }
+
+    zk::db::faults::injectAfter(Point::Fetch, 3, 2011);  // the copy, the policy, the first job row
+    GetJobListByAGCRet_t partly;
+    EXPECT_EQ(list(partly), 2011);
+    EXPECT_EQ(keys(partly.jobs), "2:101") << "the job read before the failure stays";
+    EXPECT_TRUE(log.contains("Error opening getJobListByAGC for copy [10], error"));
+
+    zk::db::faults::injectNext(Point::Call, 2001, "archMediaPerJobByCopy");
+    GetJobListByAGCRet_t side;
+    EXPECT_EQ(list(side, 10, true), 2001);
+    EXPECT_EQ(keys(side.destCopies), "2:100") << "read before the media";
+    EXPECT_TRUE(side.media.empty());
+    EXPECT_TRUE(side.archChecks.empty()) << "not read after the media failed";
+    EXPECT_TRUE(log.contains("Error in cursor ArchMediaPerJobByCopy for copy [10], error"));
+}
+}  // namespace
