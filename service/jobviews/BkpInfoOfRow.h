@@ -5,12 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "service/jobviews/OwnedText.h"
 #include "service/jobviews/PolicyJobRecords.h"
 
 namespace amhx::jobviews {
-
-// An owned text column, empty when the row carries none.
-inline std::string ownedText(const char* text) { return text ? text : ""; }
 
 template <class Row>
 BkpInfoListEl_t bkpInfoOf(const Row& row) {

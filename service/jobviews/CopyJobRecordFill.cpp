@@ -12,6 +12,7 @@
 #include "platform/base/ArchBaseError.h"
 #include "platform/mm/MMS2BaseError.h"
 #include "retention/LocalTime.h"
+#include "service/jobviews/OwnedText.h"
 
 namespace amhx::jobviews {
 namespace {
@@ -34,8 +35,6 @@ constexpr std::initializer_list<int64_t> kChecked = {100, 102, 103};
 bool among(std::initializer_list<int64_t> values, int64_t value) {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
-
-std::string text(const char* value) { return value ? value : ""; }
 
 // The event text of an archive-manager or else a media-management error code;
 // empty for 0 and for a code that neither knows.
@@ -126,14 +125,14 @@ void fillJobInfo(JobInfoListEl_t& job, const ArchViewJobsByCopy_t& row, const Co
     job.retentionEndTime = row.o_retentionEndTime;
     job.copiedTime = row.o_copiedTime;
     job.agedTime = row.o_agedTime;
-    job.jobDescription = text(row.o_jobDescription);
+    job.jobDescription = ownedText(row.o_jobDescription);
     job.retainedBy = row.o_retainedBy;
     job.jobCopyStatus = row.o_jobCopyStatus;
     job.jobDisplayFlags = row.o_jobDisplayFlags;
     job.indexBackupJob = row.o_indexBackupJob;
-    job.clientOwnerList = text(row.o_clientOwnerList);
+    job.clientOwnerList = ownedText(row.o_clientOwnerList);
     job.lastRefreshTime = row.o_lastRefreshTime;
-    job.requiredByJobIds = text(row.o_RequiredByJobIds);
+    job.requiredByJobIds = ownedText(row.o_RequiredByJobIds);
 }
 
 void fillERJobInfo(ERJobInfoEl_t& job, const ArchViewDRJobsByCopy_t& row, const CopyViewRules& rules) {
