@@ -204,12 +204,13 @@ TEST_F(LogTest, ConversionsPrintAsPrintfDoes) {
     EvDebug log;
     log.initialize(0, 0, false, "conversions");
     log.Debug("t", "%d %i %u %ld %lu %lld %llu", -1, 2, 3u, -4L, 5UL, -6LL, 18446744073709551615ULL);
-    log.Debug("t", "%hd %hu %hhd %hhu %zu %jd", 70000, 70000, 300, 300, size_t{9}, intmax_t{-10});
+    log.Debug("t", "%hd %hu %hhd %hhu %zu %jd", short{-2}, static_cast<unsigned short>(65535),
+              static_cast<signed char>(-3), static_cast<unsigned char>(200), size_t{9}, intmax_t{-10});
     log.Debug("t", "%5d|%-3u|%03d|%+d|%x|%X|%o|%.2f|%5.1s|%%|%ls", 1, 2u, 3, 4, 255u, 255u, 8u, 1.5, "ab", L"w");
     auto lines = m_capture.lines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].text, "-1 2 3 -4 5 -6 18446744073709551615");
-    EXPECT_EQ(lines[1].text, "4464 4464 44 44 9 -10");
+    EXPECT_EQ(lines[1].text, "-2 65535 -3 200 9 -10");
     EXPECT_EQ(lines[2].text, "    1|2  |003|+4|ff|FF|10|1.50|    a|%|w");
 }
 
