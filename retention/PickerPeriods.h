@@ -9,6 +9,7 @@
 // back with the zone deciding daylight saving, so boundaries stay on their
 // wall-clock minute or midnight.
 #include <cstdint>
+#include <string>
 
 #include "platform/log/EvEvent.h"
 
@@ -63,8 +64,8 @@ struct PeriodVariant {
     // Steps through the catalogue's stepping procedures instead of the
     // in-process arithmetic (custom months are read from the calendar in both).
     bool procedureSteps = false;
-    // The derived current end is the begin stepped forward again (else the end
-    // that the roll-forward reached).
+    // A derived current end is the begin stepped forward again, and a rolled
+    // begin is the end stepped back (else the boundaries the steps passed).
     bool endFromBegin = false;
 };
 
@@ -95,7 +96,8 @@ public:
     int derive(long long now, PeriodTimes& times);
     // A stored current period that has ended by `until` moved on: the end is
     // stepped forward at least once until it is after `until`, the begin is the
-    // boundary before it. 0, kFailed when a step fails or does not move.
+    // boundary before it. 0, or kFailed (times untouched) when a step fails or
+    // does not move the time.
     int rollForward(long long until, PeriodTimes& times);
     // The previous begin and next end stepped from the current period; a step
     // that fails leaves its time as it was.
@@ -106,7 +108,7 @@ private:
     int arithmeticStep(long long& t, int direction);
     int procedureStep(long long& t, int direction);
     int firstEnd(long long& now, long long& end);
-    int stepPast(long long& end, long long until);
+    int advance(long long& p, int& steps);
     int readMonth(bool start, long long& t, int monthIncr);
 
     const PeriodCalendar& m_cal;
