@@ -19,26 +19,6 @@ constexpr const char* kUpdatePeriodTag = "AMDeferredCatalogProp::updatePeriod()"
 constexpr const char* kPassTag = "AMDeferredCatalogProp::updateAllPeriod";
 constexpr int kFailed = 2;
 
-ArchDeferredCatalogProp_t propertyOf(const ArchDeferredCatalogGetProp_t& row) {
-    ArchDeferredCatalogProp_t prop;
-    prop.archGroupId = row.archGroupId;
-    prop.enabled = row.enabled;
-    prop.type = row.type;
-    prop.flags = row.flags;
-    prop.startTime = row.startTime;
-    prop.sourceCopyId = row.sourceCopyId;
-    prop.deferredDays = row.deferredDays;
-    prop.numPeriod = row.numPeriod;
-    prop.dayNumber = row.dayNumber;
-    prop.currPeriodBegin = row.currPeriodBegin;
-    prop.currPeriodEnd = row.currPeriodEnd;
-    prop.prevPeriodBegin = row.prevPeriodBegin;
-    prop.nextPeriodEnd = row.nextPeriodEnd;
-    prop.numOfReaders = row.numOfReaders;
-    prop.calendarId = row.calendarId;
-    return prop;
-}
-
 }  // namespace
 
 int AMDeferredCatalogProp::stepBy(long& time, int (picker::PickerPeriods::*step)(long long&)) {
@@ -99,7 +79,7 @@ int AMDeferredCatalogProp::updateAllPeriod(long time) { return rollAllForward(ti
 int AMDeferredCatalogProp::rollPropertyForward(DBtran& tran, const ArchDeferredCatalogGetProp_t& row, long time,
                                                EvEvent& passLog) {
     AMDeferredCatalogProp property(&tran);
-    const ArchDeferredCatalogProp_t prop = propertyOf(row);
+    const ArchDeferredCatalogProp_t prop = fromPropertyRow(row);
     property.setProp(&prop);
     property.setCalendar(row.calendarId, row.calendarType, row.beginYear, row.beginMonth, row.beginDate);
     if (row.currPeriodBegin <= 0 || row.currPeriodEnd <= 0) {

@@ -88,27 +88,33 @@ int AMDeferredCatalogProp::lookupProp(int archGroupId) {
         return kFailed;
     }
     const ArchDeferredCatalogGetProp_t& row = *read.getDataPtr();
-    prop.archGroupId = row.archGroupId;
-    prop.enabled = row.enabled;
-    prop.type = row.type;
-    prop.flags = row.flags;
-    prop.startTime = row.startTime;
-    prop.sourceCopyId = row.sourceCopyId;
-    prop.deferredDays = row.deferredDays;
-    prop.numPeriod = row.numPeriod;
-    prop.dayNumber = row.dayNumber;
-    prop.currPeriodBegin = row.currPeriodBegin;
-    prop.currPeriodEnd = row.currPeriodEnd;
-    prop.prevPeriodBegin = row.prevPeriodBegin;
-    prop.nextPeriodEnd = row.nextPeriodEnd;
-    prop.numOfReaders = row.numOfReaders;
-    prop.calendarId = row.calendarId;
+    prop = fromPropertyRow(row);
     calType = row.calendarType;
     beginYear = row.beginYear;
     beginMonth = row.beginMonth;
     beginDate = row.beginDate;
     status = 0;
     return 0;
+}
+
+ArchDeferredCatalogProp_t AMDeferredCatalogProp::fromPropertyRow(const ArchDeferredCatalogGetProp_t& row) {
+    ArchDeferredCatalogProp_t out;
+    out.archGroupId = row.archGroupId;
+    out.enabled = row.enabled;
+    out.type = row.type;
+    out.flags = row.flags;
+    out.startTime = row.startTime;
+    out.sourceCopyId = row.sourceCopyId;
+    out.deferredDays = row.deferredDays;
+    out.numPeriod = row.numPeriod;
+    out.dayNumber = row.dayNumber;
+    out.currPeriodBegin = row.currPeriodBegin;
+    out.currPeriodEnd = row.currPeriodEnd;
+    out.prevPeriodBegin = row.prevPeriodBegin;
+    out.nextPeriodEnd = row.nextPeriodEnd;
+    out.numOfReaders = row.numOfReaders;
+    out.calendarId = row.calendarId;
+    return out;
 }
 
 int AMDeferredCatalogProp::getProp(ArchDeferredCatalogProp_t& out) const {
