@@ -8,7 +8,7 @@
 #include "platform/seams/Seams.h"
 #include "retention/PickerPropertyTexts.h"
 #include "retention/PickerValueChecks.h"
-#include "service/common/CallerOrOwnTran.h"
+#include "retention/SelectiveCopyTran.h"
 #include "service/common/CatalogReads.h"
 
 namespace {
@@ -171,11 +171,8 @@ int AMMaterializeSnapshotProp::createProp() {
         log.debug("%s: Failed to call verifyProp()", kCreate);
         return kRefused;
     }
-    amhx::CallerOrOwnTran own(tran);
-    if (const int rc = own.start(); rc != zk::db::DB_OK) {
-        log.debug("%s: Error starting transaction: %s", kCreate, own.errorText(rc));
-        return kFailed;
-    }
+    SelectiveCopyTran own(tran, log, kCreate);
+    if (own.start() != zk::db::DB_OK) return kFailed;
     ArchMaterializeSnapshotProp insert(own.get());
     insert.setValues(&prop);
     if (const int rc = insert.rowInsert(true); rc != zk::db::DB_OK) {
@@ -183,11 +180,7 @@ int AMMaterializeSnapshotProp::createProp() {
         own.rollback();
         return kFailed;
     }
-    if (const int rc = own.commit(); rc != zk::db::DB_OK) {
-        log.debug("%s: Error committing transaction: [%d, %s]", kCreate, rc, own.errorText(rc));
-        return rc;
-    }
-    return 0;
+    return own.commit();
 }
 
 int AMMaterializeSnapshotProp::updateProp() {
@@ -199,11 +192,8 @@ int AMMaterializeSnapshotProp::updateProp() {
         log.debug("%s: verify() failed.", kUpdate);
         return kRefused;
     }
-    amhx::CallerOrOwnTran own(tran);
-    if (const int rc = own.start(); rc != zk::db::DB_OK) {
-        log.debug("%s: Error starting transaction: %s", kUpdate, own.errorText(rc));
-        return kFailed;
-    }
+    SelectiveCopyTran own(tran, log, kUpdate);
+    if (own.start() != zk::db::DB_OK) return kFailed;
     fillOuterPeriods();
     ArchMaterializeSnapshotProp update(own.get());
     update.setWhere(pickerprop::kPolicyWhere, prop.archGroupId);
@@ -225,9 +215,5 @@ int AMMaterializeSnapshotProp::updateProp() {
         kUpdate, prop.archGroupId, prop.type, prop.numPeriod, prop.dayNumber,
         static_cast<unsigned long>(prop.currPeriodBegin), static_cast<unsigned long>(prop.currPeriodEnd));
     keepScheduleInStep(own.get());
-    if (const int commit = own.commit(); commit != zk::db::DB_OK) {
-        log.debug("%s: Error committing transaction: [%d, %s]", kUpdate, commit, own.errorText(commit));
-        return commit;
-    }
-    return 0;
+    return own.commit();
 }

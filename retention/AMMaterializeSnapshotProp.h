@@ -60,6 +60,11 @@ public:
     // procedure gives no row or fails; 2 a custom month that cannot be read.
     int incrementPeriod(long& t);
     int decrementPeriod(long& t);
+    // The start of the custom-calendar period holding t, or t moved by months
+    // of the custom calendar: 0 with t moved, 32 when the calendar has no
+    // month for it, 2 on a database error (or a month step the wrong way).
+    int getMonthlyStart(long& t);
+    int incrementMonth(long& t, int months);
     // Writes the current period (with the previous begin and next end derived
     // again) when the stored one differs: 0, 2 a failed start or update, else
     // the failed own commit's code.
@@ -153,6 +158,7 @@ private:
     retention::picker::PeriodTimes periodTimes() const;
     void setPeriodTimes(const retention::picker::PeriodTimes& times);
     void fillOuterPeriods();
+    int stepPeriod(long& t, bool forward);
     int rollRowForward(long now);
     void keepScheduleInStep(DBtran* updateTran);
     void disableSchedule(ArchiveManagerHX& hx, int taskId, const std::string& policyName);

@@ -8,7 +8,7 @@
 #include "retention/PickerHourStamp.h"
 #include "retention/PickerPropertyTexts.h"
 #include "retention/SelectiveCopyNarrow.h"
-#include "service/common/CallerOrOwnTran.h"
+#include "retention/SelectiveCopyTran.h"
 #include "service/common/CatalogReads.h"
 
 using namespace retention::picker;
@@ -68,28 +68,38 @@ void AMMaterializeSnapshotProp::fillOuterPeriods() {
     setPeriodTimes(times);
 }
 
-int AMMaterializeSnapshotProp::incrementPeriod(long& t) {
+int AMMaterializeSnapshotProp::incrementPeriod(long& t) { return stepPeriod(t, true); }
+
+int AMMaterializeSnapshotProp::decrementPeriod(long& t) { return stepPeriod(t, false); }
+
+int AMMaterializeSnapshotProp::stepPeriod(long& t, bool forward) {
     const PeriodCalendar cal = calendar();
+    PickerPeriods periods = engine(cal);
     long long moved = t;
-    const int rc = engine(cal).incrementPeriod(moved);
+    const int rc = forward ? periods.incrementPeriod(moved) : periods.decrementPeriod(moved);
     t = static_cast<long>(moved);
     return rc;
 }
 
-int AMMaterializeSnapshotProp::decrementPeriod(long& t) {
+int AMMaterializeSnapshotProp::getMonthlyStart(long& t) {
     const PeriodCalendar cal = calendar();
     long long moved = t;
-    const int rc = engine(cal).decrementPeriod(moved);
+    const int rc = engine(cal).getMonthlyStart(moved);
+    t = static_cast<long>(moved);
+    return rc;
+}
+
+int AMMaterializeSnapshotProp::incrementMonth(long& t, int months) {
+    const PeriodCalendar cal = calendar();
+    long long moved = t;
+    const int rc = engine(cal).incrementMonth(moved, months);
     t = static_cast<long>(moved);
     return rc;
 }
 
 int AMMaterializeSnapshotProp::updatePeriod() {
-    amhx::CallerOrOwnTran own(tran);
-    if (const int rc = own.start(); rc != zk::db::DB_OK) {
-        log.debug("%s: Error starting transaction: %s", kUpdatePeriod, own.errorText(rc));
-        return kFailed;
-    }
+    SelectiveCopyTran own(tran, log, kUpdatePeriod);
+    if (own.start() != zk::db::DB_OK) return kFailed;
     fillOuterPeriods();
     ArchMaterializeSnapshotProp update(own.get());
     update.setWhere(pickerprop::kAdvanceWhere, prop.archGroupId, static_cast<long long>(prop.currPeriodBegin),
@@ -104,11 +114,7 @@ int AMMaterializeSnapshotProp::updatePeriod() {
         own.rollback();
         return kFailed;
     }
-    if (const int commit = own.commit(); commit != zk::db::DB_OK) {
-        log.debug("%s: Error committing transaction: [%d, %s]", kUpdatePeriod, commit, own.errorText(commit));
-        return commit;
-    }
-    return 0;
+    return own.commit();
 }
 
 // One due property on the pass's transaction: set up afresh without periods,

@@ -9,8 +9,6 @@
 namespace materializetest {
 namespace {
 
-constexpr int kTask = 57;
-
 class MaterializeSchedule : public MaterializeTest {
 protected:
     void SetUp() override {
