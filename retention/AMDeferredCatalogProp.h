@@ -138,8 +138,12 @@ private:
     retention::picker::PeriodCalendar periodCalendar() const;
     int readCalendar(const char* tag);
     int checkRanges(const char* tag);
-    int periodStep(long& time, bool forward);
-    static int rollPropertyForward(DBtran& tran, const struct ArchDeferredCatalogGetProp_t& row, long time);
+    int stepBy(long& time, int (retention::picker::PickerPeriods::*step)(long long&));
+    // The property columns of a property procedure row.
+    static ArchDeferredCatalogProp_t fromPropertyRow(const struct ArchDeferredCatalogGetProp_t& row);
+    static int rollAllForward(long time, DBtran* callerTran);
+    static int rollPropertyForward(DBtran& tran, const struct ArchDeferredCatalogGetProp_t& row, long time,
+                                   EvEvent& passLog);
     int walkCandidates(long now);
 
     static retention::picker::HourStamp s_periodHour;

@@ -14,8 +14,8 @@
 #include "retention/AMMaterializeSnapshotProp.h"
 #include "retention/LocalTime.h"
 #include "retention/PickerHourStamp.h"
-#include "retention/PickerPropertyText.h"
 #include "retention/PickerWalk.h"
+#include "retention/SelectionRuleText.h"
 #include "retention/SelectiveCopyNarrow.h"
 #include "service/common/CatalogReads.h"
 
@@ -179,7 +179,8 @@ int AMMaterializeSnapshotProp::pickLastFullOfPeriod(long now) {
 
 int AMMaterializeSnapshotProp::getString(std::string& text, int flags) const {
     if (status != 0) return status;
-    appendPropertyText(text, prop.type, prop.numPeriod, prop.dayNumber, flags);
+    retention::appendSelectionRule(text, prop.type, prop.numPeriod, prop.dayNumber, flags,
+                                   retention::UnknownWeekday::number);
     return 0;
 }
 

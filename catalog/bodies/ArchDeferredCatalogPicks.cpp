@@ -1,7 +1,8 @@
 // Bodies of the procedures that change which snapshot jobs of a storage
 // policy are picked for the deferred catalog, by a list of jobs
-// (archDeferredCatalogPickJobs, archDeferredCatalogUnpickJobs) or by start
-// time (archDeferredCatalogUnpickByTime). A job waiting for its catalog has
+// (archDeferredCatalogPickJobs, archDeferredCatalogUnpickJobs, which also
+// withdraws the jobs) or by start time (archDeferredCatalogUnpickByTime, which
+// leaves them to be picked again). A job waiting for its catalog has
 // catalogStatus 101 (not picked), 102 (picked) or 103 (being catalogued);
 // withdrawn jobs (disabled bit 1) are never picked.
 //
@@ -19,10 +20,13 @@ using namespace zk::db;
 constexpr const char* kPickSql =
     "UPDATE JMJobSnapDeferredCatalogStats SET catalogStatus = 102 WHERE jobId = ?2 AND quadrelId = ?3"
     " AND archGrpId = ?1 AND catalogStatus = 101 AND (disabled & 1) = 0";
-// ?1 storage policy, ?2 job id, ?3 deployment, ?4 reason, ?5 flags added.
+// An unpicked job is withdrawn as well, so that the next picking pass does
+// not pick it again. ?1 storage policy, ?2 job id, ?3 deployment, ?4 reason,
+// ?5 flags added.
 constexpr const char* kUnpickSql =
-    "UPDATE JMJobSnapDeferredCatalogStats SET catalogStatus = 101, unPickReason = ?4, flags = (flags | ?5)"
-    " WHERE jobId = ?2 AND quadrelId = ?3 AND archGrpId = ?1 AND catalogStatus = 102";
+    "UPDATE JMJobSnapDeferredCatalogStats SET catalogStatus = 101, disabled = (disabled | 1), unPickReason = ?4,"
+    " flags = (flags | ?5) WHERE jobId = ?2 AND quadrelId = ?3 AND archGrpId = ?1"
+    " AND catalogStatus IN (101, 102, 103) AND (disabled & 1) = 0";
 // ?1 storage policy, ?2 time, ?3 reason.
 constexpr const char* kUnpickByTimeSql =
     "UPDATE JMJobSnapDeferredCatalogStats SET catalogStatus = 101, unPickReason = ?3"

@@ -17,36 +17,21 @@ namespace {
 using namespace zk::db;
 using namespace std::chrono;
 
-enum Input { kYear, kMonth, kDay, kMonthIncr, kMonthDay, kCalendarId };
-
-int answer(ProcCall& call, long long year, long long month, long long day) {
-    call.yield({DBValue(year), DBValue(month), DBValue(day)});
-    return DB_OK;
-}
+enum Input { kMonthIncr = 3, kMonthDay, kCalendarId };
 
 int archMonthlyIncrementBody(ProcCall& call) {
-    const year_month_day date{year{static_cast<int>(call.intInput(kYear))},
-                              month{static_cast<unsigned>(call.intInput(kMonth))},
-                              day{static_cast<unsigned>(call.intInput(kDay))}};
-    if (!date.ok()) {
-        call.setError("archMonthlyIncrement: no such date [" + call.textInput(kYear) + "-" +
-                      call.textInput(kMonth) + "-" + call.textInput(kDay) + "]");
-        return DB_BAD_CALL;
-    }
+    sys_days date;
+    if (const int rc = inputDate(call, date); rc != DB_OK) return rc;
     const long long calendarId = call.intInput(kCalendarId);
     const long long monthIncr = call.intInput(kMonthIncr);
     CustomMonth target;
-    int rc = findMonthHolding(call, calendarId, sys_days{date}, target);
+    int rc = findMonthHolding(call, calendarId, date, target);
     if (rc == DB_OK && monthIncr != 0) {
         long long year = target.year, month = target.month;
         moveMonths(year, month, monthIncr);
         rc = findMonth(call, calendarId, year, month, target);
     }
-    if (rc == DB_NO_DATA) return answer(call, -1, -1, -1);
-    if (rc != DB_OK) return rc;
-    const year_month_day found{dayOfMonth(target, call.intInput(kMonthDay))};
-    return answer(call, static_cast<int>(found.year()), static_cast<unsigned>(found.month()),
-                  static_cast<unsigned>(found.day()));
+    return answerMonthDay(call, rc, target, call.intInput(kMonthDay));
 }
 
 const ProcRegistrar registrar("archMonthlyIncrement", &archMonthlyIncrementBody, customMonthStatements());

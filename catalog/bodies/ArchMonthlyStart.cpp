@@ -19,12 +19,7 @@ namespace {
 using namespace zk::db;
 using namespace std::chrono;
 
-enum Input { kYear, kMonth, kDay, kMonthIncr, kMonthDay, kCalendarId };
-
-int answer(ProcCall& call, long long year, long long month, long long day) {
-    call.yield({DBValue(year), DBValue(month), DBValue(day)});
-    return DB_OK;
-}
+enum Input { kMonthIncr = 3, kMonthDay, kCalendarId };
 
 // The first month of the period of `step` months that holds month (1 to 12).
 long long periodFirstMonth(long long month, long long step) {
@@ -35,24 +30,14 @@ long long periodFirstMonth(long long month, long long step) {
 }
 
 int archMonthlyStartBody(ProcCall& call) {
-    const year_month_day date{year{static_cast<int>(call.intInput(kYear))},
-                              month{static_cast<unsigned>(call.intInput(kMonth))},
-                              day{static_cast<unsigned>(call.intInput(kDay))}};
-    if (!date.ok()) {
-        call.setError("archMonthlyStart: no such date [" + call.textInput(kYear) + "-" + call.textInput(kMonth) +
-                      "-" + call.textInput(kDay) + "]");
-        return DB_BAD_CALL;
-    }
+    sys_days date;
+    if (const int rc = inputDate(call, date); rc != DB_OK) return rc;
     const long long calendarId = call.intInput(kCalendarId);
     const long long step = call.intInput(kMonthIncr);
     CustomMonth found;
-    int rc = findMonthHolding(call, calendarId, sys_days{date}, found);
+    int rc = findMonthHolding(call, calendarId, date, found);
     if (rc == DB_OK && step != 0) rc = findMonth(call, calendarId, found.year, periodFirstMonth(found.month, step), found);
-    if (rc == DB_NO_DATA) return answer(call, -1, -1, -1);
-    if (rc != DB_OK) return rc;
-    const year_month_day start{dayOfMonth(found, call.intInput(kMonthDay))};
-    return answer(call, static_cast<int>(start.year()), static_cast<unsigned>(start.month()),
-                  static_cast<unsigned>(start.day()));
+    return answerMonthDay(call, rc, found, call.intInput(kMonthDay));
 }
 
 const ProcRegistrar registrar("archMonthlyStart", &archMonthlyStartBody, customMonthStatements());

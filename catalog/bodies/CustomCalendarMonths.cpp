@@ -70,6 +70,31 @@ sys_days dayOfMonth(const CustomMonth& month, long long monthDay) {
     return monthDay > month.daysCount ? month.endDate : month.startDate + days{monthDay - 1};
 }
 
+int inputDate(ProcCall& call, sys_days& date) {
+    const year_month_day ymd{year{static_cast<int>(call.intInput(0))}, month{static_cast<unsigned>(call.intInput(1))},
+                             day{static_cast<unsigned>(call.intInput(2))}};
+    if (!ymd.ok()) {
+        call.setError(call.object() + ": no such date [" + call.textInput(0) + "-" + call.textInput(1) + "-" +
+                      call.textInput(2) + "]");
+        return DB_BAD_CALL;
+    }
+    date = sys_days{ymd};
+    return DB_OK;
+}
+
+int answerMonthDay(ProcCall& call, int rc, const CustomMonth& month, long long monthDay) {
+    if (rc == DB_NO_DATA) {
+        call.yield({DBValue(-1LL), DBValue(-1LL), DBValue(-1LL)});
+        return DB_OK;
+    }
+    if (rc != DB_OK) return rc;
+    const year_month_day found{dayOfMonth(month, monthDay)};
+    call.yield({DBValue(static_cast<long long>(static_cast<int>(found.year()))),
+                DBValue(static_cast<long long>(static_cast<unsigned>(found.month()))),
+                DBValue(static_cast<long long>(static_cast<unsigned>(found.day())))});
+    return DB_OK;
+}
+
 // The month index month + months - 1 split with truncating division, the
 // remainder taking the index's sign: a negative remainder borrows a year.
 void moveMonths(long long& year, long long& month, long long months) {

@@ -30,6 +30,14 @@ int findMonth(zk::db::ProcCall& call, long long calendarId, long long year, long
 // monthDay is beyond its length.
 std::chrono::sys_days dayOfMonth(const CustomMonth& month, long long monthDay);
 
+// The date of a month cursor's first three inputs (year, month 1 to 12, day):
+// 0, or DB_BAD_CALL with the call's error set when they make no date.
+int inputDate(zk::db::ProcCall& call, std::chrono::sys_days& date);
+// Answers a month cursor: the year, month and day of day monthDay of the month
+// (dayOfMonth) when the look-up found it (rc 0), -1, -1, -1 when it found none
+// (rc 100); any other rc is returned as it is.
+int answerMonthDay(zk::db::ProcCall& call, int rc, const CustomMonth& month, long long monthDay);
+
 // (year, month) moved by `months` custom months (month 1 to 12, negative moves back).
 void moveMonths(long long& year, long long& month, long long months);
 

@@ -142,9 +142,10 @@ TEST_F(SubclientDirectMove, TheAssociationAndTheAuditGoWithTheCallersTransaction
     }
 }
 
-// The property look-ups of the old policy are not built yet: they are logged
-// and the move completes.
+// The property look-ups of the old policy fail: they are logged and the move
+// completes.
 TEST_F(SubclientDirectMove, FailedLookUpsOfTheOldPolicysPropertiesDoNotStopTheMove) {
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "archDeferredCatalogGetProp");
     EXPECT_EQ(moveDirectly(hx), 0);
     EXPECT_TRUE(capture.contains("AMDeferredCatalogProp::lookupProp returned error [2] for Archive GroupID [10]"));
     EXPECT_FALSE(raised(capture, "Info", 0x230007E1));
@@ -181,6 +182,30 @@ TEST_F(SubclientDirectMove, PendingBackupCopiesOfTheOldPolicyAreAnnounced) {
                   c.failLookUp)
             << c.what;
         EXPECT_EQ(policies(), "20/10") << c.what;
+    }
+}
+
+// With deferred catalog on for the old policy, the subclient's jobs waiting
+// there are withdrawn (picked ones back to waiting) with the re-association's
+// reason; other subclients' jobs and withdrawn jobs stay; with it off nothing
+// changes.
+TEST_F(SubclientDirectMove, JobsPickedForTheOldPolicysDeferredCatalogAreUnpicked) {
+    for (const int enabled : {1, 0}) {
+        sql("DELETE FROM ArchDeferredCatalogProp; DELETE FROM JMJobSnapDeferredCatalogStats;"
+            "UPDATE APP_Application SET dataArchGrpID = 10, logArchGrpID = 10 WHERE id = 500;"
+            "INSERT INTO ArchDeferredCatalogProp (archGroupId, enabled, type, numPeriod) VALUES (10, " +
+            std::to_string(enabled) +
+            ", 9, 1);"
+            "INSERT INTO JMJobSnapDeferredCatalogStats (jobId, quadrelId, catalogStatus, disabled, appId, archGrpId)"
+            " VALUES (1, 2, 102, 0, 500, 10), (2, 2, 101, 0, 500, 10), (3, 2, 102, 1, 500, 10), (4, 2, 102, 0, 501, 10)");
+        capture.clear();
+        EXPECT_EQ(moveDirectly(hx), 0) << enabled;
+        EXPECT_EQ(catalog.text("SELECT group_concat(jobId || ':' || catalogStatus || ':' || disabled || ':' || unPickReason, ' ')"
+                               " FROM (SELECT * FROM JMJobSnapDeferredCatalogStats ORDER BY jobId)"),
+                  enabled ? "1:101:1:16 2:101:1:16 3:102:1:0 4:102:0:0" : "1:102:0:0 2:101:0:0 3:102:1:0 4:102:0:0")
+            << enabled;
+        EXPECT_EQ(capture.contains("Disabled snap jobs pending catalog for subclient[500/"), enabled == 1) << enabled;
+        EXPECT_FALSE(capture.contains("AMDeferredCatalogProp::lookupProp returned error")) << enabled;
     }
 }
 

@@ -1,0 +1,215 @@
+// Picking snapshot jobs for the deferred catalog: by list, by policy (the
+// first or last full backup of each period), by the hourly pass over every
+// policy, and the unpicking, withdrawal and checks of picked jobs.
+#include "Db/Proc/archDeferredCatalogCheckPickedJobs.h"
+#include "Db/Proc/archDeferredCatalogPickByPolicy.h"
+#include "Db/Proc/archDeferredCatalogPickJobs.h"
+#include "Db/Proc/archDeferredCatalogPickNewJob.h"
+#include "Db/Proc/archDeferredCatalogUnpickByTime.h"
+#include "Db/Proc/archDeferredCatalogUnpickJobs.h"
+#include "Db/Tbl/JMJobSnapDeferredCatalogStats.h"
+#include "platform/db/DBResult.h"
+#include "platform/seams/Seams.h"
+#include "retention/AMDeferredCatalogProp.h"
+#include "retention/LocalTime.h"
+#include "retention/PickedJobsDocument.h"
+#include "retention/PickerWalk.h"
+#include "retention/SelectiveCopyNarrow.h"
+#include "service/common/CallerOrOwnTran.h"
+#include "service/common/CatalogReads.h"
+
+namespace picker = retention::picker;
+
+namespace {
+
+constexpr const char* kPickByPolicyTag = "AMDeferredCatalogProp::pickJobsByPolicy";
+constexpr int kLastFull = 0x1000;
+constexpr int kPassFailed = -1;
+constexpr int kNoRow = -2;
+constexpr int kNoSnapCopy = 80;
+constexpr int kLocalDeployment = 2;
+constexpr int kCatalogued = 100;
+
+// The hourly pick takes the enabled hourly, daily, weekly and monthly
+// properties that have started and pick the last full of each period or copy
+// from another than the policy's default snapshot copy.
+constexpr const char* kHourlyPickWhere =
+    "archGroupId IN (SELECT DCPROP.archGroupId FROM ArchDeferredCatalogProp DCPROP"
+    " INNER JOIN archGroup AG ON DCPROP.archGroupId = AG.id"
+    " WHERE DCPROP.enabled = 1 AND DCPROP.startTime <= %lld AND DCPROP.type IN (%d, %d, %d, %d)"
+    " AND ((DCPROP.flags & %d) <> 0 OR (DCPROP.sourceCopyId != 0 AND DCPROP.sourceCopyId <> AG.defaultSnapCopy)))";
+
+bool rollsPeriodsForward(int backupLevel) { return backupLevel == 1 || backupLevel == 2 || backupLevel == 64; }
+
+// Runs a procedure that answers one row with retVal: the run's failure, else retVal.
+template <class Procedure>
+int retValOf(Procedure& procedure) {
+    const int rc = getOneRow(procedure, false, -1, 0);
+    return rc != zk::db::DB_OK ? rc : procedure.getDataPtr()->retVal;
+}
+
+// Runs a procedure on the caller's transaction or its own: 0, or the start,
+// run or commit status; its own is rolled back when the run fails.
+template <class Procedure, class... Inputs>
+int runInTransaction(DBtran* callerTran, Inputs... inputs) {
+    amhx::CallerOrOwnTran tran(callerTran);
+    if (const int rc = tran.start(); rc != zk::db::DB_OK) return rc;
+    Procedure run(tran.get());
+    run.setValues(inputs...);
+    if (const int rc = getOneRow(run, false, -1, 0); rc != zk::db::DB_OK) {
+        tran.rollback();
+        return rc;
+    }
+    return tran.commit();
+}
+
+}  // namespace
+
+int AMDeferredCatalogProp::pickJobs(int archGroupId, std::vector<ArchiveJobId_t>& jobs) {
+    const std::string document = picker::pickedJobsDocument(jobs);
+    ArchDeferredCatalogPickJobs pick(nullptr);
+    pick.setValues(archGroupId, document.c_str());
+    return retValOf(pick);
+}
+
+int AMDeferredCatalogProp::unpickJobs(int archGroupId, std::vector<ArchiveJobId_t>& jobs, int unpickReason,
+                                      int unpickFlags, DBtran* callerTran) {
+    const std::string document = picker::pickedJobsDocument(jobs);
+    ArchDeferredCatalogUnpickJobs unpick(callerTran);
+    unpick.setValues(archGroupId, document.c_str(), unpickReason, unpickFlags);
+    return retValOf(unpick);
+}
+
+int AMDeferredCatalogProp::unpickJobsByTime(int archGroupId, long time, int unpickReason, DBtran* callerTran) {
+    return runInTransaction<ArchDeferredCatalogUnpickByTime>(callerTran, archGroupId, seconds32(time), unpickReason);
+}
+
+int AMDeferredCatalogProp::unpickOldJobs(int appId, int jobId, DBtran*) {
+    amhx::CallerOrOwnTran own(tran);
+    if (const int rc = own.start(); rc != zk::db::DB_OK) return rc;
+    JMJobSnapDeferredCatalogStats stats(own.get());
+    stats.setWhere("appId = %d AND jobId < %d AND catalogStatus IN (101, 102, 103) AND (disabled & 1) = 0", appId,
+                   jobId);
+    if (const int rc = stats.rowUpdate("disabled = (disabled | 1)"); rc != zk::db::DB_OK) {
+        own.rollback();
+        return rc;
+    }
+    return own.commit();
+}
+
+int AMDeferredCatalogProp::pickNewJob(int jobId, int appId, int appType, long startDate, int backupLevel,
+                                      int fullCycleNum, DBtran* callerTran) {
+    const long now = static_cast<long>(retention::localMinuteStart(zk::seams::nowSeconds()));
+    if (rollsPeriodsForward(backupLevel)) rollAllForward(now, callerTran);
+    return runInTransaction<ArchDeferredCatalogPickNewJob>(callerTran, jobId, appId, appType, seconds32(startDate),
+                                                           backupLevel, fullCycleNum, seconds32(now));
+}
+
+int AMDeferredCatalogProp::pickJobsByPolicy() {
+    const long now = static_cast<long>(retention::localMinuteStart(zk::seams::nowSeconds()));
+    updateAllPeriod(now);
+    if (lookupProp(0) != 0) return kPassFailed;
+    // A policy without a property has no periods to pick in.
+    if (status == kNoRow) return 0;
+    return walkCandidates(now);
+}
+
+// Walks the policy's candidates subclient by subclient, picking each taken
+// job at once on its own: 0, -1 when the candidates cannot be read or the
+// periods cannot be stepped back, or the first failed pick (which ends it).
+int AMDeferredCatalogProp::walkCandidates(long now) {
+    const bool lastFull = (prop.flags & kLastFull) != 0;
+    ArchDeferredCatalogPickByPolicy candidates(nullptr);
+    candidates.setIsolationType(amhx::kIsolationNoTran);
+    candidates.setValues(prop.archGroupId, seconds32(now), lastFull ? 1 : 0);
+    picker::WalkVariant variant;
+    variant.lastFull = lastFull;
+    picker::PickerWalk walk(
+        getNextPeriodEnd(), variant,
+        [this](long long& t) {
+            long moved = static_cast<long>(t);
+            const int rc = decrementPeriod(moved);
+            t = moved;
+            return rc;
+        },
+        [this](const picker::Candidate& job) {
+            std::vector<ArchiveJobId_t> one{ArchiveJobId_t{job.quadrelId, job.jobId}};
+            return pickJobs(prop.archGroupId, one);
+        });
+    int fetched = 0;
+    int rc = 0;
+    while ((rc = getNextRow(candidates, &fetched, -1, 0)) == zk::db::DB_OK) {
+        const ArchDeferredCatalogPickByPolicy_t& row = *candidates.getDataPtr();
+        const int walked = walk.offer({row.r_appId, row.r_jobId, row.r_quadrelId, row.r_startDate, row.r_selected});
+        if (walked != 0) {
+            candidates.closeCursor();
+            if (walked == kPassFailed)
+                log.Debug(kPickByPolicyTag, "The periods of storage policy [%d] cannot be stepped back: picking ends",
+                          prop.archGroupId);
+            return walked;
+        }
+    }
+    if (rc != zk::db::DB_NO_DATA) {
+        log.Debug(kPickByPolicyTag, "%s", candidates.getErrorStr(rc));
+        return kPassFailed;
+    }
+    return walk.result();
+}
+
+int AMDeferredCatalogProp::pickLastFullOfPeriod(long time) {
+    if (!s_pickHour.claim()) return 0;
+    updateAllPeriod(time);
+    ArchDeferredCatalogProp properties(nullptr);
+    amhx::readOutsideTran(properties, tran);
+    properties.setWhere(kHourlyPickWhere, static_cast<long long>(time), picker::kHourly, picker::kDaily,
+                        picker::kWeekly, picker::kMonthly, kLastFull);
+    int result = 0;
+    int fetched = 0;
+    int rc = 0;
+    while ((rc = getNextRow(properties, &fetched, -1, 0)) == zk::db::DB_OK) {
+        setProp(properties.getDataPtr());
+        if (pickJobsByPolicy() != 0) result = kPassFailed;
+    }
+    if (rc != zk::db::DB_NO_DATA) {
+        log.debug("pickLastFullOfPeriod failed. %s", properties.getErrorStr(rc));
+        return kPassFailed;
+    }
+    return result;
+}
+
+int AMDeferredCatalogProp::checkPickedJobs(int archGroupId, DBtran* callerTran) {
+    DBtran* on = callerTran ? callerTran : tran;
+    ArchDeferredCatalogCheckPickedJobs check(on);
+    amhx::readOutsideTran(check, on);
+    check.setValues(archGroupId);
+    if (const int rc = getOneRow(check, false, -1, 0); rc != zk::db::DB_OK) {
+        log.debug("checkPickedJobs failed. %s", check.getErrorStr(rc));
+        return kPassFailed;
+    }
+    const int retVal = check.getDataPtr()->retVal;
+    if (retVal == kNoSnapCopy)
+        log.debug("checkPickedJobs for moving snap to media: No snap copy for archGroupId [%d].", archGroupId);
+    return retVal;
+}
+
+int AMDeferredCatalogProp::hasLastSnapJobMovedToTape(int appId, bool& moved, int& archGroupId) {
+    moved = false;
+    archGroupId = 0;
+    JMJobSnapDeferredCatalogStats stats(nullptr);
+    stats.setIsolationType(amhx::kIsolationNoTran);
+    stats.setTop(1);
+    stats.setOrderBy("jobId DESC");
+    stats.setWhere("appId = %d AND quadrelId = %d", appId, kLocalDeployment);
+    const int rc = getOneRow(stats, false, -1, 0);
+    if (rc == zk::db::DB_NO_DATA) {
+        moved = true;
+        return 0;
+    }
+    if (rc != zk::db::DB_OK) {
+        log.debug("hasLastSnapJobMovedToTape: %s", stats.getErrorStr(rc));
+        return 1;
+    }
+    archGroupId = stats.getDataPtr()->archGrpId;
+    moved = stats.getDataPtr()->catalogStatus == kCatalogued;
+    return 0;
+}
