@@ -275,7 +275,7 @@ int CopyCreation::createMaterializeProp() {
     prop.startTime = -m_midnight;
     prop.numPeriod = 1;
     prop.calendarId = 1;
-    AMMaterializeSnapshotProp materialize(m_policy.id, m_tran, m_log);
+    AMMaterializeSnapshotProp materialize(static_cast<unsigned long>(m_policy.id), m_tran);
     materialize.setProp(&prop);
     if (materialize.createProp() != 0) return fail(kNoPrimarySnapCopy, "Unable to create a selective snap copy.");
     return 0;

@@ -154,7 +154,7 @@ void unpickPendingCatalogOfOldPolicy(ArchiveManagerHX& hx, const SubclientMove& 
 
 void announcePendingBackupCopyOfOldPolicy(ArchiveManagerHX& hx, EvEvent& events, const SubclientMove& move) {
     const unsigned long oldPolicy = move.info.dataArchGroupId;
-    AMMaterializeSnapshotProp materialize(0, nullptr, hx.log());
+    AMMaterializeSnapshotProp materialize(nullptr);
     const int rc = materialize.lookupProp(static_cast<int>(oldPolicy));
     if (rc != 0) {
         if (rc != zk::db::DB_NO_DATA)

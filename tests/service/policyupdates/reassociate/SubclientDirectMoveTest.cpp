@@ -148,12 +148,41 @@ TEST_F(SubclientDirectMove, FailedLookUpsOfTheOldPolicysPropertiesDoNotStopTheMo
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "archDeferredCatalogGetProp");
     EXPECT_EQ(moveDirectly(hx), 0);
     EXPECT_TRUE(capture.contains("AMDeferredCatalogProp::lookupProp returned error [2] for Archive GroupID [10]"));
-    EXPECT_TRUE(capture.contains("AMMaterializeSnapshotProp::lookupProp returned error [2] for Archive GroupID [10]"));
     EXPECT_FALSE(raised(capture, "Info", 0x230007E1));
     EXPECT_EQ(policies(), "20/10");
     EXPECT_EQ(zk::mm::releasedPolicies(), std::vector<int>{10});
     EXPECT_TRUE(capture.contains(
         "Calling  MMResourceToJobDB::releaseAllCachedResources for storage policy ID [old \"p\" <10> (ID: 10)]"));
+}
+
+// Snapshot jobs of the subclient still waiting for their backup copy on the
+// old policy are announced only when the old policy's backup copy is on; a
+// failed look-up of that property is logged and the move completes.
+TEST_F(SubclientDirectMove, PendingBackupCopiesOfTheOldPolicyAreAnnounced) {
+    const struct Case {
+        const char* what;
+        int enabled;
+        bool failLookUp, announced;
+    } cases[] = {
+        {"backup copy on", 1, false, true},
+        {"backup copy off", 0, false, false},
+        {"the look-up fails", 1, true, false},
+    };
+    sql("INSERT INTO JMJobSnapshotStats (jobId, quadrelId, materializationStatus, appId, archGrpId) VALUES "
+        "(71, 2, 101, 500, 10)");
+    for (const Case& c : cases) {
+        capture.clear();
+        sql("DELETE FROM archMaterializeSnapshotProp; INSERT INTO archMaterializeSnapshotProp (archGroupId, enabled, "
+            "numPeriod) VALUES (10, " + std::to_string(c.enabled) + ", 1);"
+            "UPDATE APP_Application SET dataArchGrpID = 10, logArchGrpID = 10 WHERE id = 500");
+        if (c.failLookUp) zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "archMaterializeSnapshotGetProp");
+        EXPECT_EQ(moveDirectly(hx), 0) << c.what;
+        EXPECT_EQ(raised(capture, "Info", 0x230007E1), c.announced) << c.what;
+        EXPECT_EQ(capture.contains("AMMaterializeSnapshotProp::lookupProp returned error [2] for Archive GroupID [10]"),
+                  c.failLookUp)
+            << c.what;
+        EXPECT_EQ(policies(), "20/10") << c.what;
+    }
 }
 
 // With deferred catalog on for the old policy, the subclient's jobs waiting

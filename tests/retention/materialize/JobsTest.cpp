@@ -1,0 +1,172 @@
+// Picking, unpicking and checking single snapshot jobs: what each procedure
+// is handed, what its answer becomes, and the transactions they run on.
+#include <string>
+#include <vector>
+
+#include "frame/records/InProcessArgs.h"
+#include "platform/db/DBFaults.h"
+#include "platform/db/DBProcRegistry.h"
+#include "platform/db/DBtran.h"
+#include "tests/retention/materialize/MaterializeTest.h"
+#include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
+
+namespace materializetest {
+namespace {
+
+using zk::test::g_recordedAnswer;
+using zk::test::g_recordedInputs;
+
+ArchiveJobId_t job(int jobId) {
+    ArchiveJobId_t id;
+    id.jobId = jobId;
+    return id;
+}
+
+class MaterializeJobs : public MaterializeTest {
+protected:
+    void SetUp() override {
+        g_recordedInputs.clear();
+        g_recordedAnswer.clear();
+        setClock(localTime(2026, 3, 10, 9, 30) + 40);
+        insertSubclient(500);
+    }
+
+    int status(int jobId) const {
+        return static_cast<int>(catalog.scalar("SELECT materializationStatus FROM JMJobSnapshotStats WHERE jobId = " +
+                                               std::to_string(jobId)));
+    }
+};
+
+// The job list goes whole as one document in list order; a retVal other than
+// 0 is logged with it and returned.
+TEST_F(MaterializeJobs, PickAndUnpickListedJobs) {
+    insertSnapJob(500, 1, 100);
+    insertSnapJob(500, 2, 200);
+    AMMaterializeSnapshotProp picker(kPolicy, nullptr);
+    std::vector<ArchiveJobId_t> jobs{job(2), job(1)};
+    EXPECT_EQ(picker.pickJobs(kPolicy, jobs), 0);
+    EXPECT_EQ(status(1), 101);
+    EXPECT_EQ(status(2), 101);
+    std::vector<ArchiveJobId_t> one{job(1)};
+    EXPECT_EQ(picker.unpickJobs(kPolicy, one, 16, 0), 0);
+    EXPECT_EQ(status(1), 104);
+    EXPECT_EQ(status(2), 101);
+
+    zk::test::ProcedureStandIn recording("archMaterializeSnapshotPickJobs", &zk::test::recordingBody);
+    g_recordedAnswer = {9LL};
+    std::vector<ArchiveJobId_t> none;
+    EXPECT_EQ(picker.pickJobs(kPolicy, jobs), 9);
+    EXPECT_EQ(picker.pickJobs(kPolicy, none), 9);
+    ASSERT_EQ(g_recordedInputs.size(), 2u);
+    EXPECT_EQ(zk::db::asText(g_recordedInputs[0][1]),
+              "<r><h jobId=\"2\" quadrelId=\"2\" /><h jobId=\"1\" quadrelId=\"2\" /></r>");
+    EXPECT_EQ(zk::db::asText(g_recordedInputs[1][1]), "<r></r>");
+    EXPECT_TRUE(capture.contains("ArchMaterializeSnapshotPickJobs returned error code - [9] for archGroupId [10] "
+                                 "jobList [<r></r>]"));
+    g_recordedAnswer.clear();
+    EXPECT_EQ(picker.pickJobs(kPolicy, jobs), 100);
+}
+
+// A new job is recorded at the current minute; the hourly roll-forward runs
+// first for full, incremental and synthetic full backups only, and its failure
+// stops the recording.
+TEST_F(MaterializeJobs, PickNewJob) {
+    zk::test::ProcedureStandIn recording("archMaterializeSnapshotPickNewJob", &zk::test::recordingBody);
+    g_recordedAnswer = {5LL};
+    AMMaterializeSnapshotProp picker(kPolicy, nullptr);
+    EXPECT_EQ(picker.pickNewJob(7, 500, 33, 1234, 4, 3, nullptr), 0);
+    ASSERT_EQ(g_recordedInputs.size(), 1u);
+    const zk::db::DBRowValues expected{7LL, 500LL, 33LL, 1234LL, 4LL, 3LL, localTime(2026, 3, 10, 9, 30)};
+    EXPECT_EQ(g_recordedInputs[0], expected);
+
+    // Level 4 does not roll forward, so a failing start is not met there.
+    zk::db::faults::injectNext(zk::db::faults::Point::Start, 2005);
+    EXPECT_EQ(picker.pickNewJob(7, 500, 33, 1234, 4, 3, nullptr), 2005);
+    zk::db::faults::injectNext(zk::db::faults::Point::Start, 2005);
+    EXPECT_EQ(picker.pickNewJob(7, 500, 33, 1234, 64, 3, nullptr), 2);
+    EXPECT_TRUE(capture.contains("updateAllPeriod returns failure, retCode[2]"));
+    EXPECT_EQ(g_recordedInputs.size(), 1u);
+
+    // No row: 100, and the own transaction rolled back.
+    g_recordedAnswer.clear();
+    EXPECT_EQ(picker.pickNewJob(8, 500, 33, 1234, 4, 3, nullptr), 100);
+}
+
+// The real procedures: a new job waits to be chosen; unpicking by time puts
+// the picked jobs started before it back.
+TEST_F(MaterializeJobs, RecordAndUnpickByTime) {
+    AMMaterializeSnapshotProp picker(kPolicy, nullptr);
+    EXPECT_EQ(picker.pickNewJob(31, 500, 33, 300, 4, 1, nullptr), 0);
+    EXPECT_EQ(status(31), 104);
+    EXPECT_EQ(catalog.scalar("SELECT archGrpId FROM JMJobSnapshotStats WHERE jobId = 31"), kPolicy);
+    insertSnapJob(500, 32, 100, 101);
+    insertSnapJob(500, 33, 500, 101);
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    EXPECT_EQ(picker.unpickJobsByTime(kPolicy, 400, 0, &tran), 0);
+    EXPECT_EQ(tran.commitTran(), 0);
+    EXPECT_EQ(status(32), 104);
+    EXPECT_EQ(status(33), 101);
+}
+
+TEST_F(MaterializeJobs, CheckPickedJobs) {
+    AMMaterializeSnapshotProp picker(kPolicy, nullptr);
+    EXPECT_EQ(picker.checkPickedJobs(kPolicy, nullptr), 80);
+    EXPECT_TRUE(capture.contains("checkPickedJobs for moving snap to media: No snap copy for archGroupId [10]."));
+    sql("INSERT INTO archGroup (id, defaultSnapCopy) VALUES (10, 77)");
+    EXPECT_EQ(picker.checkPickedJobs(kPolicy, nullptr), 0);
+    zk::test::ProcedureStandIn recording("archMaterializeSnapshotCheckPickedJobs", &zk::test::recordingBody);
+    EXPECT_EQ(picker.checkPickedJobs(kPolicy, nullptr), -1);
+    EXPECT_TRUE(capture.contains("checkPickedJobs failed."));
+}
+
+// Older waiting jobs of the subclient are withdrawn, keeping the other
+// disabled bits; the job itself, newer ones, copied or unpicked ones and
+// withdrawn ones stay.
+TEST_F(MaterializeJobs, UnpickOldJobs) {
+    const struct Row {
+        int jobId, status, disabled, after;
+    } rows[] = {
+        {1, 101, 0, 1}, {2, 103, 4, 5}, {3, 100, 0, 0}, {4, 104, 0, 0},
+        {5, 102, 1, 1}, {6, 101, 0, 0}, {7, 101, 0, 0},
+    };
+    for (const Row& r : rows) {
+        insertSnapJob(500, r.jobId, r.jobId, r.status);
+        sql("UPDATE JMJobSnapshotStats SET disabled = " + std::to_string(r.disabled) +
+            " WHERE jobId = " + std::to_string(r.jobId));
+    }
+    insertSnapJob(501, 8, 8, 101);
+    AMMaterializeSnapshotProp picker(kPolicy, nullptr);
+    EXPECT_EQ(picker.unpickOldJobs(500, 6, nullptr), 0);
+    for (const Row& r : rows)
+        EXPECT_EQ(catalog.scalar("SELECT disabled FROM JMJobSnapshotStats WHERE jobId = " + std::to_string(r.jobId)),
+                  r.after)
+            << r.jobId;
+    EXPECT_EQ(catalog.scalar("SELECT disabled FROM JMJobSnapshotStats WHERE jobId = 8"), 0);
+    EXPECT_EQ(picker.unpickOldJobs(500, 6, nullptr), 100);
+}
+
+TEST_F(MaterializeJobs, HasLastSnapJobMovedToTape) {
+    AMMaterializeSnapshotProp picker(kPolicy, nullptr);
+    bool moved = false;
+    int policy = -1;
+    EXPECT_EQ(picker.hasLastSnapJobMovedToTape(500, moved, policy), 0);
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(policy, 0);
+    insertSnapJob(500, 1, 100, 100, 30);
+    insertSnapJob(500, 2, 200, 101, 20);
+    EXPECT_EQ(picker.hasLastSnapJobMovedToTape(500, moved, policy), 0);
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(policy, 20);
+    sql("UPDATE JMJobSnapshotStats SET materializationStatus = 100 WHERE jobId = 2");
+    EXPECT_EQ(picker.hasLastSnapJobMovedToTape(500, moved, policy), 0);
+    EXPECT_TRUE(moved);
+    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2001);
+    EXPECT_EQ(picker.hasLastSnapJobMovedToTape(500, moved, policy), 1);
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(policy, 0);
+}
+
+}  // namespace
+}  // namespace materializetest

@@ -1,0 +1,97 @@
+#pragma once
+// The fixture of the snapshot backup-copy picker tests: a fresh catalogue, the
+// zone pinned to UTC unless a test pins another, a clock the test sets, the
+// picker's hour stamps forgotten, captured log lines and events, and the rows
+// a policy's snapshot jobs stand on.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/log/LogCapture.h"
+#include "platform/seams/Seams.h"
+#include "retention/AMMaterializeSnapshotProp.h"
+#include "tests/support/TestCatalog.h"
+#include "tests/support/TimeZone.h"
+
+namespace materializetest {
+
+using zk::test::localText;
+using zk::test::localTime;
+
+constexpr int kPolicy = 10;
+constexpr int kWeekly = 2, kDaily = 3, kMonthly = 4, kHourly = 10;
+constexpr int kLastFull = 0x1000;
+
+struct PropRow {
+    int archGroupId = kPolicy;
+    int enabled = 1;
+    int type = kMonthly;
+    int flags = 0;
+    long long startTime = 0;
+    int numPeriod = 1;
+    int dayNumber = 1;
+    long long currPeriodBegin = 0;
+    long long currPeriodEnd = 0;
+    int calendarId = 0;
+    long long prevPeriodBegin = 0;
+    long long nextPeriodEnd = 0;
+};
+
+class MaterializeTest : public zk::test::CatalogTest {
+protected:
+    MaterializeTest() { AMMaterializeSnapshotProp::resetHourStamps(); }
+    ~MaterializeTest() override {
+        zk::seams::resetAll();
+        AMMaterializeSnapshotProp::resetHourStamps();
+    }
+
+    void setClock(long long t) {
+        zk::seams::setWallClock([t] { return static_cast<int64_t>(t); });
+    }
+
+    void sql(const std::string& text) const { ASSERT_EQ(catalog.exec(text), 0) << text; }
+
+    void insertProp(const PropRow& r) const {
+        sql("INSERT INTO archMaterializeSnapshotProp (archGroupId, enabled, type, flags, startTime, numPeriod, "
+            "dayNumber, currPeriodBegin, currPeriodEnd, calendarId, prevPeriodBegin, nextPeriodEnd) VALUES (" +
+            std::to_string(r.archGroupId) + ", " + std::to_string(r.enabled) + ", " + std::to_string(r.type) + ", " +
+            std::to_string(r.flags) + ", " + std::to_string(r.startTime) + ", " + std::to_string(r.numPeriod) + ", " +
+            std::to_string(r.dayNumber) + ", " + std::to_string(r.currPeriodBegin) + ", " +
+            std::to_string(r.currPeriodEnd) + ", " + std::to_string(r.calendarId) + ", " +
+            std::to_string(r.prevPeriodBegin) + ", " + std::to_string(r.nextPeriodEnd) + ")");
+    }
+
+    // A full snapshot backup of the subclient, in the given state.
+    void insertSnapJob(int appId, int jobId, long long start, int status = 104, int policy = kPolicy) const {
+        sql("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, servStartDate) VALUES (" +
+            std::to_string(jobId) + ", 2, " + std::to_string(appId) + ", 1, " + std::to_string(start) + ")");
+        sql("INSERT INTO JMJobSnapshotStats (jobId, quadrelId, materializationStatus, appId, archGrpId) VALUES (" +
+            std::to_string(jobId) + ", 2, " + std::to_string(status) + ", " + std::to_string(appId) + ", " +
+            std::to_string(policy) + ")");
+    }
+
+    void insertSubclient(int appId, int policy = kPolicy) const {
+        sql("INSERT INTO APP_Application (id, dataArchGrpID) VALUES (" + std::to_string(appId) + ", " +
+            std::to_string(policy) + ")");
+    }
+
+    // The jobs of the policy's own subclients (below 600) picked for it
+    // (waiting for their copy), by start, as dates "MM-DD".
+    std::string pickedDates(int policy = kPolicy) const {
+        return catalog.text(
+            "SELECT COALESCE(group_concat(d, ' '), '') FROM (SELECT strftime('%m-%d', B.servStartDate, 'unixepoch') d"
+            " FROM JMJobSnapshotStats S JOIN JMBkpStats B ON B.jobId = S.jobId AND B.quadrelId = S.quadrelId"
+            " WHERE S.appId < 600 AND S.materializationStatus = 101 AND S.archGrpId = " +
+            std::to_string(policy) + " ORDER BY B.servStartDate)");
+    }
+
+    long long stored(const char* column, int policy = kPolicy) const {
+        return catalog.scalar(std::string("SELECT ") + column +
+                              " FROM archMaterializeSnapshotProp WHERE archGroupId = " + std::to_string(policy));
+    }
+
+    zk::test::TimeZone zone{"UTC"};
+    zk::log::Capture capture;
+};
+
+}  // namespace materializetest

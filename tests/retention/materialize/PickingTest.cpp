@@ -1,0 +1,180 @@
+// Choosing a policy's snapshot backups along its periods, and those of its
+// foreign subclients, through the catalogue's own procedures.
+#include <string>
+
+#include "platform/db/DBProcRegistry.h"
+#include "tests/retention/materialize/MaterializeTest.h"
+#include "tests/support/ProcedureStandIn.h"
+
+namespace materializetest {
+namespace {
+
+constexpr int kSubclient = 500;
+constexpr int kSecondSubclient = 501;
+constexpr int kForeignSubclient = 600;
+
+zk::db::ProcBody realPick = nullptr;
+
+// Picks as the catalogue does, but refuses job 3 with retVal 7.
+int pickRefusingJob3(zk::db::ProcCall& call) {
+    if (call.textInput(1).find("jobId=\"3\"") != std::string::npos) {
+        call.yield({7LL});
+        return 0;
+    }
+    return realPick(call);
+}
+
+int failingStep(zk::db::ProcCall&) { return 2001; }
+
+// A monthly property (day 1) on 5 February: the current period runs from
+// 1 February to 1 March, the next one ends on 1 April.
+class MaterializePicking : public MaterializeTest {
+protected:
+    void SetUp() override {
+        setClock(localTime(2026, 2, 5, 10, 0));
+        realPick = zk::db::findProcedure("archMaterializeSnapshotPickJobs");
+        insertSubclient(kSubclient);
+    }
+
+    void insertMonthly(int flags) const {
+        PropRow row;
+        row.flags = flags;
+        row.prevPeriodBegin = localTime(2026, 1, 1);
+        row.currPeriodBegin = localTime(2026, 2, 1);
+        row.currPeriodEnd = localTime(2026, 3, 1);
+        row.nextPeriodEnd = localTime(2026, 4, 1);
+        insertProp(row);
+    }
+
+    // The candidates of the monthly example: jobs 1 to 5.
+    void insertExampleJobs(int firstStatus = 104) const {
+        insertSnapJob(kSubclient, 1, localTime(2025, 12, 5), firstStatus);
+        insertSnapJob(kSubclient, 2, localTime(2025, 12, 20));
+        insertSnapJob(kSubclient, 3, localTime(2026, 1, 3));
+        insertSnapJob(kSubclient, 4, localTime(2026, 1, 10));
+        insertSnapJob(kSubclient, 5, localTime(2026, 2, 2));
+    }
+
+    // A foreign subclient that backs up into the policy, with jobs recorded
+    // under policy 20; the one of today is not offered yet.
+    void insertForeign() const {
+        insertSubclient(kForeignSubclient);
+        sql("INSERT INTO APP_SubclientProp (componentNameId, attrName, attrVal, modified) VALUES (600, "
+            "'EDC Foreign Subclient', '1', 0)");
+        insertSnapJob(kForeignSubclient, 61, localTime(2025, 12, 10), 104, 20);
+        insertSnapJob(kForeignSubclient, 62, localTime(2025, 12, 15), 104, 20);
+        insertSnapJob(kForeignSubclient, 63, localTime(2026, 1, 7), 104, 20);
+        insertSnapJob(kForeignSubclient, 64, localTime(2026, 2, 3), 104, 20);
+        insertSnapJob(kForeignSubclient, 65, localTime(2026, 2, 5, 8, 0), 104, 20);
+    }
+
+    // The foreign subclient's jobs picked for the policy.
+    std::string foreignPicked() const {
+        return catalog.text(
+            "SELECT COALESCE(group_concat(jobId, ' '), '') FROM (SELECT jobId FROM JMJobSnapshotStats WHERE appId = "
+            "600 AND materializationStatus = 101 AND archGrpId = 10 ORDER BY jobId)");
+    }
+};
+
+// First full of each period from the oldest forward, or last full of each
+// period from the newest back; the foreign subclient's jobs likewise, up to
+// yesterday.
+TEST_F(MaterializePicking, PicksTheFirstOrLastFullOfEachPeriod) {
+    const struct Case {
+        int flags, firstStatus;
+        const char *picked, *foreign;
+    } cases[] = {
+        {0, 104, "12-05 01-03 02-02", "61 63 64"},
+        {kLastFull, 104, "12-20 01-10 02-02", "62 63 64"},
+        // The first job is picked already: its period is covered.
+        {0, 101, "12-05 01-03 02-02", "61 63 64"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = "flags " + std::to_string(c.flags) + " first " + std::to_string(c.firstStatus);
+        sql("DELETE FROM archMaterializeSnapshotProp; DELETE FROM JMJobSnapshotStats; DELETE FROM JMBkpStats;"
+            "DELETE FROM APP_SubclientProp; DELETE FROM APP_Application WHERE id = 600");
+        insertMonthly(c.flags);
+        insertExampleJobs(c.firstStatus);
+        insertForeign();
+        AMMaterializeSnapshotProp picker(kPolicy, nullptr);
+        EXPECT_EQ(picker.pickJobsByPolicy(), 0) << what;
+        EXPECT_EQ(pickedDates(), c.picked) << what;
+        EXPECT_EQ(foreignPicked(), c.foreign) << what;
+        EXPECT_EQ(stored("currPeriodBegin"), localTime(2026, 2, 1)) << what;
+    }
+}
+
+// A subclient's walk starts from the oldest boundary built so far, so the
+// second subclient's older jobs are reached although the first one's picked
+// job moved the oldest period in use.
+TEST_F(MaterializePicking, EachSubclientWalksFromTheOldestBoundary) {
+    insertMonthly(0);
+    insertExampleJobs(101);
+    insertSubclient(kSecondSubclient);
+    insertSnapJob(kSecondSubclient, 21, localTime(2025, 12, 8));
+    insertSnapJob(kSecondSubclient, 22, localTime(2025, 12, 9));
+    insertSnapJob(kSecondSubclient, 23, localTime(2026, 2, 3));
+    AMMaterializeSnapshotProp picker(kPolicy, nullptr);
+    EXPECT_EQ(picker.pickJobsByPolicy(), 0);
+    EXPECT_EQ(pickedDates(), "12-05 12-08 01-03 02-02 02-03");
+}
+
+// A refused pick is logged and the walk goes on; its code is the result and
+// the foreign subclients wait for the next pass.
+TEST_F(MaterializePicking, AFailedPickDoesNotStopTheWalk) {
+    insertMonthly(0);
+    insertExampleJobs();
+    insertForeign();
+    zk::test::ProcedureStandIn refusing("archMaterializeSnapshotPickJobs", &pickRefusingJob3);
+    AMMaterializeSnapshotProp picker(kPolicy, nullptr);
+    EXPECT_EQ(picker.pickJobsByPolicy(), 7);
+    EXPECT_EQ(pickedDates(), "12-05 02-02");
+    EXPECT_TRUE(
+        capture.contains("ArchMaterializeSnapshotPickJobs returned error code - [7] for archGroupId [10] "
+                         "jobList [<r><h jobId=\"3\" quadrelId=\"2\" /></r>]"));
+    EXPECT_EQ(foreignPicked(), "");
+}
+
+// Periods that cannot be stepped back end the walk with nothing picked; a
+// policy without a property picks nothing; a policy without candidates still
+// visits its foreign subclients.
+TEST_F(MaterializePicking, WalksThatCannotOrNeedNotPick) {
+    insertExampleJobs();
+    insertForeign();
+    {
+        AMMaterializeSnapshotProp picker(kPolicy, nullptr);
+        EXPECT_EQ(picker.pickJobsByPolicy(), 0);
+        EXPECT_EQ(pickedDates(), "");
+    }
+    insertMonthly(0);
+    {
+        zk::test::ProcedureStandIn stuck("ArchDecrementPeriod", &failingStep);
+        AMMaterializeSnapshotProp picker(kPolicy, nullptr);
+        EXPECT_EQ(picker.pickJobsByPolicy(), -1);
+        EXPECT_EQ(pickedDates(), "");
+    }
+    sql("DELETE FROM JMJobSnapshotStats WHERE appId = 500");
+    AMMaterializeSnapshotProp picker(kPolicy, nullptr);
+    EXPECT_EQ(picker.pickJobsByPolicy(), 0);
+    EXPECT_EQ(foreignPicked(), "61 63 64");
+}
+
+// The hourly pass picks for the properties that ask for the last full of each
+// period, once per clock hour.
+TEST_F(MaterializePicking, TheHourlyPassRunsOncePerClockHour) {
+    sql("INSERT INTO archGroup (id, defaultSnapCopy) VALUES (10, 0)");
+    insertMonthly(kLastFull);
+    insertExampleJobs();
+    AMMaterializeSnapshotProp picker(nullptr);
+    EXPECT_EQ(picker.pickLastFullOfPeriod(localTime(2026, 2, 5, 10, 0)), 0);
+    EXPECT_EQ(pickedDates(), "12-20 01-10 02-02");
+    sql("UPDATE JMJobSnapshotStats SET materializationStatus = 104");
+    EXPECT_EQ(picker.pickLastFullOfPeriod(localTime(2026, 2, 5, 10, 0)), 0);
+    EXPECT_EQ(pickedDates(), "");
+    setClock(localTime(2026, 2, 5, 11, 0));
+    EXPECT_EQ(picker.pickLastFullOfPeriod(localTime(2026, 2, 5, 11, 0)), 0);
+    EXPECT_EQ(pickedDates(), "12-20 01-10 02-02");
+}
+
+}  // namespace
+}  // namespace materializetest

@@ -1,0 +1,140 @@
+// Periods stepped through the catalogue's stepping procedures: their failures,
+// boundaries past 2038, custom months without a definition, the guard against
+// a period that does not advance, and the hourly roll-forward.
+#include <string>
+
+#include "platform/db/DBProcRegistry.h"
+#include "tests/retention/materialize/MaterializeTest.h"
+#include "tests/support/ProcedureStandIn.h"
+
+namespace materializetest {
+namespace {
+
+// What the stand-in stepping procedure answers: a fixed r_period, or an
+// error; it counts its calls.
+struct StepAnswer {
+    long long period = 0;
+    bool fail = false;
+    int calls = 0;
+};
+StepAnswer stepAnswer;
+
+int steppingStandIn(zk::db::ProcCall& call) {
+    ++stepAnswer.calls;
+    if (stepAnswer.fail) return 2001;
+    call.yield({stepAnswer.period});
+    return 0;
+}
+
+class MaterializeStepping : public MaterializeTest {
+protected:
+    void SetUp() override {
+        stepAnswer = {};
+        setClock(localTime(2026, 3, 10, 9, 30));
+    }
+
+    // A monthly property (day 1) of the policy, on the given calendar.
+    static void setMonthly(AMMaterializeSnapshotProp& picker, int calendarId = 0) {
+        ArchMaterializeSnapshotProp_t row;
+        row.archGroupId = kPolicy;
+        row.type = kMonthly;
+        row.numPeriod = 1;
+        row.dayNumber = 1;
+        row.calendarId = calendarId;
+        picker.setProp(&row);
+    }
+};
+
+TEST_F(MaterializeStepping, StepsThroughTheProcedures) {
+    AMMaterializeSnapshotProp picker(kPolicy, nullptr);
+    setMonthly(picker);
+    long t = localTime(2026, 3, 1);
+    EXPECT_EQ(picker.incrementPeriod(t), 0);
+    EXPECT_EQ(localText(t), "2026-04-01 00:00");
+    EXPECT_EQ(picker.decrementPeriod(t), 0);
+    EXPECT_EQ(picker.decrementPeriod(t), 0);
+    EXPECT_EQ(localText(t), "2026-02-01 00:00");
+
+    // A custom calendar without the month falls back on the procedure.
+    AMMaterializeSnapshotProp custom(kPolicy, nullptr);
+    setMonthly(custom, 5);
+    custom.setCalendar(5, 3, 2000, 1, 1);
+    t = localTime(2026, 3, 1);
+    EXPECT_EQ(custom.incrementPeriod(t), 0);
+    EXPECT_EQ(localText(t), "2026-04-01 00:00");
+    EXPECT_TRUE(capture.contains("No month definition for calendar [5] monthIncr [1]"));
+
+    // The procedure's period is taken as 32-bit seconds; a failed step leaves t.
+    zk::test::ProcedureStandIn forward("ArchIncrementPeriod", &steppingStandIn);
+    stepAnswer.period = 0x80000000LL + 100;
+    EXPECT_EQ(picker.incrementPeriod(t), 0);
+    EXPECT_EQ(t, -0x80000000LL + 100);
+    stepAnswer.fail = true;
+    t = 1000;
+    EXPECT_EQ(picker.incrementPeriod(t), -1);
+    EXPECT_EQ(t, 1000);
+    EXPECT_TRUE(capture.contains("ArchIncrementPeriod failed for policy [10] period [1000] selection type [4] "
+                                 "dayNumber [1] numPeriod [1]."));
+}
+
+// A stepping procedure that gives the same boundary again fails the
+// derivation and the hourly pass after the guard's steps; the pass writes
+// nothing.
+TEST_F(MaterializeStepping, APeriodThatDoesNotAdvanceFails) {
+    zk::test::ProcedureStandIn forward("ArchIncrementPeriod", &steppingStandIn);
+    stepAnswer.period = localTime(2026, 1, 1);
+    AMMaterializeSnapshotProp picker(kPolicy, nullptr);
+    setMonthly(picker);
+    EXPECT_EQ(picker.verifyProp(), 2);
+    EXPECT_EQ(stepAnswer.calls, 11);
+    EXPECT_TRUE(capture.contains("IncrementPeriod is stuck in a loop. Fail the operation."));
+
+    PropRow due;
+    due.currPeriodBegin = localTime(2026, 1, 1);
+    due.currPeriodEnd = localTime(2026, 2, 1);
+    insertProp(due);
+    stepAnswer = {localTime(2026, 2, 1)};
+    EXPECT_EQ(picker.updateAllPeriod(localTime(2026, 3, 10, 9, 0)), 2);
+    EXPECT_EQ(stepAnswer.calls, 11);
+    EXPECT_EQ(stored("currPeriodEnd"), localTime(2026, 2, 1));
+}
+
+// Once per clock hour every property due is moved past the time, and one
+// without periods is set up afresh.
+TEST_F(MaterializeStepping, TheHourlyRollForward) {
+    PropRow due;
+    due.currPeriodBegin = localTime(2026, 1, 1);
+    due.currPeriodEnd = localTime(2026, 2, 1);
+    insertProp(due);
+    PropRow fresh;
+    fresh.archGroupId = 11;
+    fresh.type = kWeekly;
+    fresh.dayNumber = 1;
+    insertProp(fresh);
+    PropRow current;
+    current.archGroupId = 12;
+    current.currPeriodBegin = localTime(2026, 3, 1);
+    current.currPeriodEnd = localTime(2027, 3, 1);
+    insertProp(current);
+
+    AMMaterializeSnapshotProp picker(nullptr);
+    EXPECT_EQ(picker.updateAllPeriod(localTime(2026, 3, 10, 9, 0)), 0);
+    EXPECT_EQ(localText(stored("currPeriodBegin")), "2026-03-01 00:00");
+    EXPECT_EQ(localText(stored("currPeriodEnd")), "2026-04-01 00:00");
+    EXPECT_EQ(localText(stored("prevPeriodBegin")), "2026-02-01 00:00");
+    EXPECT_EQ(localText(stored("nextPeriodEnd")), "2026-05-01 00:00");
+    EXPECT_EQ(localText(stored("currPeriodBegin", 11)), "2026-03-09 00:00");
+    EXPECT_EQ(localText(stored("currPeriodEnd", 11)), "2026-03-16 00:00");
+    EXPECT_EQ(localText(stored("currPeriodEnd", 12)), "2027-03-01 00:00");
+
+    // Within the same clock hour the pass does not run again.
+    sql("UPDATE archMaterializeSnapshotProp SET currPeriodEnd = 0 WHERE archGroupId = 11");
+    EXPECT_EQ(picker.updateAllPeriod(localTime(2026, 3, 10, 9, 0)), 0);
+    EXPECT_EQ(stored("currPeriodEnd", 11), 0);
+    setClock(localTime(2026, 3, 10, 10, 0));
+    EXPECT_EQ(picker.updateAllPeriod(localTime(2026, 3, 10, 10, 0)), 0);
+    EXPECT_EQ(localText(stored("currPeriodEnd", 11)), "2026-03-16 00:00");
+}
+
+}  // namespace
+}  // namespace materializetest
