@@ -7,6 +7,7 @@
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
 #include "retention/PickerPropertyTexts.h"
+#include "retention/PickerValueChecks.h"
 #include "retention/SelectionRuleText.h"
 #include "retention/SelectiveCopyTran.h"
 #include "service/common/CatalogReads.h"
@@ -27,29 +28,6 @@ constexpr int kNoRow = -2;
 constexpr int kLookupFailed = -3;
 constexpr int kNotSet = 0;
 constexpr int kManual = 9;
-
-// The refusal text of a dayNumber or numPeriod out of its type's range, or
-// null when the values fit.
-const char* rangeRefusal(int type, int dayNumber, int numPeriod) {
-    const auto outside = [&](long long low, long long high) { return dayNumber < low || dayNumber > high; };
-    switch (type) {
-    case picker::kWeekly:
-        return outside(0, 6) ? "%s: Invalid dayNumber [%d]. It has to be an integer from 0 to 6." : nullptr;
-    case picker::kDaily:
-        return outside(0, 1439) ? "%s: Invalid dayNumber [%d]. It has to be an integer from 0 to 1439." : nullptr;
-    case picker::kMonthly:
-        return outside(0, 31) ? "%s: Invalid dayNumber [%d]. It has to be an integer from 0 to 31." : nullptr;
-    case picker::kNthWeekday:
-        return outside(0, 30LL * numPeriod - 7)
-                   ? "%s: Invalid dayNumber [%d]. It has to be an integer from 0 to ([numPeriod = %d] * 30 - 7)."
-                   : nullptr;
-    case picker::kHourly:
-        if (24 % numPeriod != 0) return "%s: Invalid numPeriod [%d].";
-        return outside(0, 1439) ? "%s: Invalid dayNumber [%d]. It has to be an integer from 0 to 1439." : nullptr;
-    default:
-        return nullptr;
-    }
-}
 
 }  // namespace
 
@@ -204,19 +182,7 @@ int AMDeferredCatalogProp::readCalendar(const char* tag) {
 }
 
 int AMDeferredCatalogProp::checkRanges(const char* tag) {
-    if (prop.numPeriod < 1) {
-        log.Debug(tag, "%s: The numPeriod [%d] has to be a positive integer.", tag, prop.numPeriod);
-        return kRefused;
-    }
-    const char* refusal = rangeRefusal(prop.type, prop.dayNumber, prop.numPeriod);
-    if (!refusal) return 0;
-    if (prop.type == picker::kNthWeekday)
-        log.Debug(tag, refusal, tag, prop.dayNumber, prop.numPeriod);
-    else if (prop.type == picker::kHourly && 24 % prop.numPeriod != 0)
-        log.Debug(tag, refusal, tag, prop.numPeriod);
-    else
-        log.Debug(tag, refusal, tag, prop.dayNumber);
-    return kRefused;
+    return picker::checkPickerValues(log, tag, prop.type, prop.numPeriod, prop.dayNumber) ? 0 : kRefused;
 }
 
 int AMDeferredCatalogProp::verifyProp() {

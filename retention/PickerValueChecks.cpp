@@ -25,7 +25,7 @@ constexpr DayRange kDayRanges[] = {
 // The n-th weekday of a month: 7 x week index + weekday within numPeriod months.
 bool nthWeekdayFits(EvDebug& log, const char* operation, int numPeriod, int dayNumber) {
     if (dayNumber >= 0 && dayNumber <= 30LL * numPeriod - 7) return true;
-    log.debug("%s: Invalid dayNumber [%d]. It has to be an integer from 0 to ([numPeriod = %d] * 30 - 7).", operation,
+    log.Debug(operation, "%s: Invalid dayNumber [%d]. It has to be an integer from 0 to ([numPeriod = %d] * 30 - 7).", operation,
               dayNumber, numPeriod);
     return false;
 }
@@ -34,18 +34,18 @@ bool nthWeekdayFits(EvDebug& log, const char* operation, int numPeriod, int dayN
 
 bool checkPickerValues(EvDebug& log, const char* operation, int type, int numPeriod, int dayNumber) {
     if (numPeriod < 1) {
-        log.debug("%s: The numPeriod [%d] has to be a positive integer.", operation, numPeriod);
+        log.Debug(operation, "%s: The numPeriod [%d] has to be a positive integer.", operation, numPeriod);
         return false;
     }
     if (type == kHourly && kHoursPerDay % numPeriod != 0) {
-        log.debug("%s: Invalid numPeriod [%d].", operation, numPeriod);
+        log.Debug(operation, "%s: Invalid numPeriod [%d].", operation, numPeriod);
         return false;
     }
     if (type == kNthWeekday) return nthWeekdayFits(log, operation, numPeriod, dayNumber);
     for (const DayRange& range : kDayRanges) {
         if (range.type != type) continue;
         if (dayNumber >= 0 && dayNumber <= range.last) return true;
-        log.debug(range.refusal, operation, dayNumber);
+        log.Debug(operation, range.refusal, operation, dayNumber);
         return false;
     }
     return true;

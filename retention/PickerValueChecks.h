@@ -2,7 +2,7 @@
 // The checks of a picker property's selection values before its periods are
 // derived: numPeriod at least 1, and dayNumber (and for hourly periods
 // numPeriod) in the range its type allows. A refused value is logged under
-// the operation's name.
+// the operation's name, as its tag and at the head of the line.
 #include "platform/log/EvDebug.h"
 
 namespace retention::picker {
