@@ -28,6 +28,7 @@
 #include "service/common/CallerOrOwnTran.h"
 #include "retention/LocalTime.h"
 #include "service/common/ColumnText.h"
+#include "service/common/WholeLineLog.h"
 #include "service/policycreation/CopyCreationRecords.h"
 #include "service/policycreation/CopyEncryptionRules.h"
 #include "service/policycreation/CopyStreamRecords.h"
@@ -151,12 +152,10 @@ private:
 };
 
 int CopyCreation::fail(int status, const char* format, ...) {
-    char line[2048];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    amhx::logWholeLine(m_log, kTag, format, args);
     va_end(args);
-    m_log.Debug(kTag, "%s", line);
     return status;
 }
 

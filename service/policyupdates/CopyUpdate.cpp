@@ -25,6 +25,7 @@
 #include "retention/LocalTime.h"
 #include "service/common/OwnTransaction.h"
 #include "service/common/ColumnText.h"
+#include "service/common/WholeLineLog.h"
 #include "service/policy/PolicyKeys.h"
 #include "service/policycreation/CopyStreamRecords.h"
 #include "service/policyupdates/CopyUpdateEncryption.h"
@@ -139,15 +140,10 @@ private:
 };
 
 int CopyUpdate::fail(int status, const char* tag, const char* format, ...) {
-    char line[2048];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    amhx::logWholeLine(m_log, tag, format, args);
     va_end(args);
-    if (tag)
-        m_log.Debug(tag, "%s", line);
-    else
-        m_log.debug("%s", line);
     return status;
 }
 

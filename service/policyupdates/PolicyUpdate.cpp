@@ -20,6 +20,7 @@
 #include "platform/jobs/ZKManageDBForJM.h"
 #include "service/common/CallerOrOwnTran.h"
 #include "service/common/ColumnText.h"
+#include "service/common/WholeLineLog.h"
 #include "service/policycreation/CopyStreamRecords.h"
 #include "service/policyupdates/PolicyUpdateRecords.h"
 
@@ -125,12 +126,10 @@ private:
 };
 
 int PolicyUpdate::fail(int status, const char* format, ...) {
-    char line[2048];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    amhx::logWholeLine(m_log, kTag, format, args);
     va_end(args);
-    m_log.Debug(kTag, "%s", line);
     return status;
 }
 
