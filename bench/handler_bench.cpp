@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RawStatements.h"
 #include "Db/Tbl/archChunk.h"
 #include "Db/Tbl/archChunkMapping.h"
 #include "Db/Tbl/archFile.h"
@@ -63,40 +64,10 @@ double nowMicros() {
 
 // ---- the hand-written side ----------------------------------------------
 
-class Raw {
-public:
-    explicit Raw(const std::string& path) {
-        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) fail("open", path.c_str());
-        sqlite3_busy_timeout(m_db, 30000);
-        exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL");
-    }
-    ~Raw() {
-        for (sqlite3_stmt* stmt : m_statements) sqlite3_finalize(stmt);
-        sqlite3_close(m_db);
-    }
-
-    void exec(const char* sql) {
-        char* message = nullptr;
-        if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) != SQLITE_OK) fail(sql, message ? message : "");
-    }
-    sqlite3_stmt* prepare(const char* sql) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
-            fail(sql, sqlite3_errmsg(m_db));
-        m_statements.push_back(stmt);
-        return stmt;
-    }
-    // Steps to the end (or to the first row when wantRow) and resets.
-    void run(sqlite3_stmt* stmt, bool wantRow = false) {
-        int rc = sqlite3_step(stmt);
-        if (rc != (wantRow ? SQLITE_ROW : SQLITE_DONE)) fail(sqlite3_sql(stmt), sqlite3_errmsg(m_db));
-        if (!wantRow) sqlite3_reset(stmt);
-    }
-    sqlite3* db() const { return m_db; }
-
-private:
-    sqlite3* m_db = nullptr;
-    std::vector<sqlite3_stmt*> m_statements;
+// The hand-written side: the catalogue set up as the library sets up its own.
+struct Raw : bench::RawStatements {
+    explicit Raw(const std::string& path)
+        : RawStatements("handler_bench", path, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL") {}
 };
 
 // ---- the catalogue ----------------------------------------------------------

@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/RawStatements.h"
 #include "catalog/bodies/ChunkToReplicateStates.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBConnection.h"
@@ -141,12 +142,10 @@ private:
 
 // ---- the hand-written path: one stream's connection ----------------------
 
-class RawStream {
+class RawStream : bench::RawStatements {
 public:
-    RawStream(const std::string& path, uint64_t file, const road::StreamSlot& slot) : m_file(file), m_slot(slot) {
-        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) fail("open", path);
-        sqlite3_busy_timeout(m_db, 30000);
-        exec("PRAGMA journal_mode = WAL");
+    RawStream(const std::string& path, uint64_t file, const road::StreamSlot& slot)
+        : RawStatements("road_bench", path, "PRAGMA journal_mode = WAL"), m_file(file), m_slot(slot) {
         m_begin = prepare("BEGIN IMMEDIATE");
         m_commit = prepare("COMMIT");
         m_counter = prepare("SELECT next_h, next_l FROM NBCounter WHERE name = 'Road_Bench_Counter'");
@@ -180,13 +179,6 @@ public:
             " WHERE archFileId = ?3 AND quadrelId = ?4 AND archCopyId = ?5");
         m_readBack = prepare("SELECT physicalSize FROM archChunk WHERE id = ? AND quadrelId = ?");
     }
-    ~RawStream() {
-        for (sqlite3_stmt* stmt : m_statements) sqlite3_finalize(stmt);
-        sqlite3_close(m_db);
-    }
-    RawStream(const RawStream&) = delete;
-    RawStream& operator=(const RawStream&) = delete;
-
     void setSynchronous(const char* mode) { exec((std::string("PRAGMA synchronous = ") + mode).c_str()); }
 
     void commitChunk() {
@@ -236,30 +228,6 @@ private:
         return value;
     }
 
-    void exec(const char* sql) {
-        char* message = nullptr;
-        if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) != SQLITE_OK) fail(sql, message ? message : "");
-    }
-    sqlite3_stmt* prepare(const char* sql) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
-            fail(sql, sqlite3_errmsg(m_db));
-        m_statements.push_back(stmt);
-        return stmt;
-    }
-    static void bind(sqlite3_stmt* stmt, std::initializer_list<long long> values) {
-        int column = 1;
-        for (long long value : values) sqlite3_bind_int64(stmt, column++, value);
-    }
-    // Steps to the end (or to the first row when wantRow) and resets.
-    void run(sqlite3_stmt* stmt, bool wantRow = false) {
-        const int rc = sqlite3_step(stmt);
-        if (rc != (wantRow ? SQLITE_ROW : SQLITE_DONE)) fail(sqlite3_sql(stmt), sqlite3_errmsg(m_db));
-        if (!wantRow) sqlite3_reset(stmt);
-    }
-
-    sqlite3* m_db = nullptr;
-    std::vector<sqlite3_stmt*> m_statements;
     sqlite3_stmt *m_begin, *m_commit, *m_counter, *m_counterStep, *m_insertChunk, *m_commitChunk, *m_mapPiece,
         *m_registerChunk, *m_chunkVolume, *m_markWork, *m_addPiece, *m_readBack;
     uint64_t m_file;
