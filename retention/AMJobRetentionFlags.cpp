@@ -6,6 +6,7 @@
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 #include "platform/log/EvEvent.h"
+#include "service/common/OwnTransaction.h"
 
 using zk::db::DB_OK;
 
@@ -59,45 +60,24 @@ void AMJobRetentionFlags::init(int jobId_, int quadrelId_, int copyId_, int appI
 int AMJobRetentionFlags::setRetentionFlags(DBtran* tran) const {
     constexpr const char* kTag = "AMJobRetentionFlags::setRetentionFlags";
     EvEvent log;
-    if (tran) return writeJobDataStatsFlags(*this, tran, log, kTag) == DB_OK ? 0 : -1;
-
-    DBtran own;
-    int rc = own.startTran();
-    if (rc != DB_OK) {
-        log.Debug(kTag, kFailed, copyId, jobId, rc, own.getErrorStr(rc));
-        return -1;
-    }
-    if (writeJobDataStatsFlags(*this, &own, log, kTag) != DB_OK) {
-        own.rollbackTran();
-        return -1;
-    }
-    rc = own.commitTran();
-    if (rc != DB_OK) {
-        log.Debug(kTag, "Copy [%d] Job [%d]: Failed with error committing transaction [%d] [%s]", copyId, jobId, rc,
-                  own.getErrorStr(rc));
-        return -1;
-    }
-    return 0;
+    const int rc = amhx::onCallerOrOwnTranReporting(
+        tran, [&](DBtran* t) { return writeJobDataStatsFlags(*this, t, log, kTag) == DB_OK ? 0 : -1; },
+        [&](int code, const char* text) { log.Debug(kTag, kFailed, copyId, jobId, code, text); },
+        [&](int code, const char* text) {
+            log.Debug(kTag, "Copy [%d] Job [%d]: Failed with error committing transaction [%d] [%s]", copyId, jobId,
+                      code, text);
+        });
+    return rc == 0 ? 0 : -1;
 }
 
 int AMJobRetentionFlags::markToBePruned() const {
     constexpr const char* kTag = "AMJobRetentionFlags::markToBePruned";
     EvEvent log;
-    DBtran own;
-    int rc = own.startTran();
-    if (rc != DB_OK) {
-        log.Debug(kTag, "Failed to start dbtran");
-        return -1;
-    }
-    if (insertToBeAged(*this, &own, log, kTag) != DB_OK) {
-        own.rollbackTran();
-        return -1;
-    }
-    rc = own.commitTran();
-    if (rc != DB_OK) {
-        log.Debug(kTag, "Failed to commit dbtran [%d, %s]", rc, own.getErrorStr(rc));
-        return -1;
-    }
+    const int rc = amhx::onCallerOrOwnTranReporting(
+        nullptr, [&](DBtran* t) { return insertToBeAged(*this, t, log, kTag) == DB_OK ? 0 : -1; },
+        [&](int, const char*) { log.Debug(kTag, "Failed to start dbtran"); },
+        [&](int code, const char* text) { log.Debug(kTag, "Failed to commit dbtran [%d, %s]", code, text); });
+    if (rc != 0) return -1;
     log.Debug(kTag, "Copy [%d] AppId [%d] Job [%d]: PRUNABLE", copyId, appId, jobId);
     return 0;
 }

@@ -10,7 +10,7 @@ namespace amhx {
 
 // work(DBtran*) makes the change and gives 0 or its failure status. The result
 // is work's status; with an own transaction also 2 when it cannot start, or
-// the database code of its commit when that fails; startFailed(text) and
+// the database code of its commit when that fails; startFailed(code, text) and
 // commitFailed(code, text) write the caller's log lines for those two.
 template <class Work, class StartFailed, class CommitFailed>
 int onCallerOrOwnTranReporting(DBtran* callerTran, Work&& work, StartFailed&& startFailed,
@@ -18,7 +18,7 @@ int onCallerOrOwnTranReporting(DBtran* callerTran, Work&& work, StartFailed&& st
     if (callerTran) return work(callerTran);
     DBtran own;
     if (int rc = own.startTran(); rc != zk::db::DB_OK) {
-        startFailed(own.getErrorStr(rc));
+        startFailed(rc, own.getErrorStr(rc));
         return 2;
     }
     if (int status = work(&own); status != 0) {
@@ -37,7 +37,9 @@ template <class Work>
 int onCallerOrOwnTran(DBtran* callerTran, EvDebug& log, const char* tag, const char* operation, Work&& work) {
     return onCallerOrOwnTranReporting(
         callerTran, work,
-        [&](const char* text) { log.Debug(tag, "Error starting transaction in ArMgrHX::%s(): %s", operation, text); },
+        [&](int, const char* text) {
+            log.Debug(tag, "Error starting transaction in ArMgrHX::%s(): %s", operation, text);
+        },
         [&](int rc, const char* text) {
             log.Debug(tag, "Error committing transaction in ArMgrHX::%s(): [%d, %s]", operation, rc, text);
         });
@@ -48,7 +50,7 @@ int onCallerOrOwnTran(DBtran* callerTran, EvDebug& log, const char* tag, const c
 template <class Work>
 int onCallerOrOwnTranPlain(DBtran* callerTran, EvDebug& log, const char* tag, Work&& work) {
     return onCallerOrOwnTranReporting(
-        callerTran, work, [&](const char* text) { log.Debug(tag, "Error starting transaction: %s", text); },
+        callerTran, work, [&](int, const char* text) { log.Debug(tag, "Error starting transaction: %s", text); },
         [&](int rc, const char* text) { log.Debug(tag, "Error committing transaction: [%d, %s]", rc, text); });
 }
 
