@@ -85,6 +85,13 @@ protected:
                               std::to_string(policy) + " AND operationType = " + std::to_string(operationType));
     }
 
+    // True when a line under the tag holds the fragment.
+    bool logged(const std::string& tag, const std::string& fragment) const {
+        for (const zk::log::Line& line : capture.lines())
+            if (line.tag == tag && line.text.find(fragment) != std::string::npos) return true;
+        return false;
+    }
+
     zk::test::TimeZone zone{"UTC"};
     zk::log::Capture capture;
 };
