@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/db/DBProcRegistry.h"
+#include "platform/db/DBtran.h"
 #include "tests/retention/contentindexing/ContentIndexingTest.h"
 #include "tests/support/ProcedureStandIn.h"
 #include "tests/support/RecordingProcedure.h"
@@ -58,6 +59,48 @@ TEST_F(ContentIndexingPicking, CandidatesAndFailures) {
     EXPECT_EQ(pickedDates(), "");
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 55, "archContentIndexingPickJobs");
     EXPECT_EQ(picker.pickJobsByPolicy(), -1);
+}
+
+// A custom-calendar month step that fails: the walk ends without picking
+// (it cannot build the periods), and the hourly pass fails without keeping
+// the roll-forward of the policies before it.
+TEST_F(ContentIndexingPicking, FailingMonthSteps) {
+    sql("INSERT INTO APP_CustomCalendar (id, name, calType) VALUES (5, 'fiscal', 3)");
+    const long long start = localTime(2026, 4, 5), next = localTime(2026, 5, 5);
+    sql("UPDATE archContentIndexingRules SET calendarId = 5, startPeriod = " + std::to_string(start) +
+        ", nextPeriod = " + std::to_string(next) + ", nextPeriodEnd = " + std::to_string(localTime(2026, 6, 5)));
+    AMContentIndexingProp picker(kPolicy, nullptr);
+    ASSERT_EQ(picker.updateAllPeriod(localTime(2026, 4, 20)), 0);  // nothing due; the hour is claimed
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "archMonthlyIncrement");
+    EXPECT_EQ(picker.pickJobsByPolicy(), -1);
+    EXPECT_EQ(pickedDates(), "");
+    EXPECT_TRUE(capture.contains("The periods of storage policy [10] cannot be stepped back: picking ends"));
+
+    RuleRow ended;
+    ended.archGroupId = 9;
+    ended.startPeriod = localTime(2026, 2, 5);
+    ended.nextPeriod = localTime(2026, 3, 5);
+    insertRule(ended);
+    sql("UPDATE archContentIndexingRules SET nextPeriod = " + std::to_string(start) + " WHERE archGroupId = 10");
+    AMContentIndexingProp::resetHourStamps();
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "archMonthlyIncrement");
+    EXPECT_EQ(picker.updateAllPeriod(localTime(2026, 4, 20)), 2);
+    EXPECT_EQ(stored("nextPeriod", 9), localTime(2026, 3, 5));
+    EXPECT_EQ(stored("nextPeriod"), start);
+}
+
+// On a caller's transaction the roll-forward of a new full backup runs on it
+// (a pass of its own would wait for the caller's write lock).
+TEST_F(ContentIndexingPicking, NewJobOnTheCallersTransaction) {
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    AMContentIndexingProp picker(nullptr);
+    ASSERT_EQ(picker.setContentIndexingFlag(1, 2, 1024, &tran), 0);  // the caller holds the write lock
+    EXPECT_EQ(picker.pickNewJob(8, 500, 29, localTime(2026, 4, 6, 12), 1, 1, &tran), 0);
+    ASSERT_EQ(tran.commitTran(), 0);
+    EXPECT_EQ(stored("nextPeriod"), localTime(2026, 5, 5));
+    EXPECT_EQ(pickedDates(), "04-06");
+    EXPECT_EQ(catalog.scalar("SELECT flags FROM archFile WHERE jobId = 1"), 1024);
 }
 
 // By client: every enabled started property of the client's policies, with no
