@@ -14,6 +14,7 @@
 #include "retention/AuxCopyPruneManager.h"
 #include "retention/LocalTime.h"
 #include "retention/PickerHourStamp.h"
+#include "retention/PickerProcedureRun.h"
 #include "retention/PickerWalk.h"
 #include "retention/SelectiveCopyNarrow.h"
 #include "service/common/CallerOrOwnTran.h"
@@ -53,21 +54,6 @@ constexpr const char* kByClientWhere =
 // The enabled, started daily, weekly and monthly properties that pick the last
 // full backup: time, the three types, the last-full flag.
 constexpr const char* kHourlyWhere = "enabled = 1 AND startTime <= %lld AND type IN (%d, %d, %d) AND flags & %d <> 0";
-
-// Runs a one-row procedure on the caller's transaction or an own one: the
-// run's code (its own transaction rolled back), else the commit's.
-template <class Procedure, class... Inputs>
-int runOnCallerOrOwn(DBtran* callerTran, Inputs... inputs) {
-    amhx::CallerOrOwnTran own(callerTran);
-    if (const int rc = own.start(); rc != zk::db::DB_OK) return rc;
-    Procedure run(own.get());
-    run.setValues(inputs...);
-    if (const int rc = getOneRow(run, false, -1, 0); rc != zk::db::DB_OK) {
-        own.rollback();
-        return rc;
-    }
-    return own.commit();
-}
 
 long todayMidnight() { return static_cast<long>(retention::localMidnight(zk::seams::nowSeconds())); }
 
