@@ -113,11 +113,20 @@ TEST_F(ContentIndexingPicking, ByClientAndHourlyPass) {
     insertRule(other);
     insertJobFile(600, 30, localTime(2026, 3, 8, 12), 1, 0, 11);
 
+    // A type without periods (most recent fulls) has nothing to pick period by period.
+    insertSubclient(700, 7, 12);
+    RuleRow recent;
+    recent.archGroupId = 12;
+    recent.type = 8;
+    insertRule(recent);
+    insertJobFile(700, 40, localTime(2026, 3, 8, 12), 1, 0, 12);
+
     AMContentIndexingProp picker(nullptr);
     EXPECT_EQ(picker.pickJobsByClient(8), 0);
     EXPECT_EQ(pickedDates(11), "");
     EXPECT_EQ(picker.pickJobsByClient(7), 0);
     EXPECT_EQ(pickedDates(), "01-10 02-12 03-08 04-06");
+    EXPECT_EQ(pickedDates(12), "");
 
     sql("UPDATE archFile SET flags = 0");
     sql("UPDATE archContentIndexingRules SET enabled = 1");
