@@ -13,6 +13,7 @@
 #include "retention/AMDeferredCatalogProp.h"
 #include "retention/LocalTime.h"
 #include "retention/PickedJobsDocument.h"
+#include "retention/PickerProcedureRun.h"
 #include "retention/PickerWalk.h"
 #include "retention/SelectiveCopyNarrow.h"
 #include "service/common/CallerOrOwnTran.h"
@@ -48,21 +49,6 @@ int retValOf(Procedure& procedure) {
     return rc != zk::db::DB_OK ? rc : procedure.getDataPtr()->retVal;
 }
 
-// Runs a procedure on the caller's transaction or its own: 0, or the start,
-// run or commit status; its own is rolled back when the run fails.
-template <class Procedure, class... Inputs>
-int runInTransaction(DBtran* callerTran, Inputs... inputs) {
-    amhx::CallerOrOwnTran tran(callerTran);
-    if (const int rc = tran.start(); rc != zk::db::DB_OK) return rc;
-    Procedure run(tran.get());
-    run.setValues(inputs...);
-    if (const int rc = getOneRow(run, false, -1, 0); rc != zk::db::DB_OK) {
-        tran.rollback();
-        return rc;
-    }
-    return tran.commit();
-}
-
 }  // namespace
 
 int AMDeferredCatalogProp::pickJobs(int archGroupId, std::vector<ArchiveJobId_t>& jobs) {
@@ -81,7 +67,8 @@ int AMDeferredCatalogProp::unpickJobs(int archGroupId, std::vector<ArchiveJobId_
 }
 
 int AMDeferredCatalogProp::unpickJobsByTime(int archGroupId, long time, int unpickReason, DBtran* callerTran) {
-    return runInTransaction<ArchDeferredCatalogUnpickByTime>(callerTran, archGroupId, seconds32(time), unpickReason);
+    return picker::runOnCallerOrOwn<ArchDeferredCatalogUnpickByTime>(callerTran, archGroupId, seconds32(time),
+                                                                     unpickReason);
 }
 
 int AMDeferredCatalogProp::unpickOldJobs(int appId, int jobId, DBtran*) {
@@ -101,8 +88,9 @@ int AMDeferredCatalogProp::pickNewJob(int jobId, int appId, int appType, long st
                                       int fullCycleNum, DBtran* callerTran) {
     const long now = static_cast<long>(retention::localMinuteStart(zk::seams::nowSeconds()));
     if (rollsPeriodsForward(backupLevel)) rollAllForward(now, callerTran);
-    return runInTransaction<ArchDeferredCatalogPickNewJob>(callerTran, jobId, appId, appType, seconds32(startDate),
-                                                           backupLevel, fullCycleNum, seconds32(now));
+    return picker::runOnCallerOrOwn<ArchDeferredCatalogPickNewJob>(callerTran, jobId, appId, appType,
+                                                                   seconds32(startDate), backupLevel, fullCycleNum,
+                                                                   seconds32(now));
 }
 
 int AMDeferredCatalogProp::pickJobsByPolicy() {

@@ -13,6 +13,7 @@
 #include "retention/AMMaterializeSnapshotProp.h"
 #include "retention/LocalTime.h"
 #include "retention/PickedJobsDocument.h"
+#include "retention/PickerProcedureRun.h"
 #include "retention/SelectiveCopyNarrow.h"
 #include "service/common/CallerOrOwnTran.h"
 #include "service/common/CatalogReads.h"
@@ -26,21 +27,6 @@ constexpr int kLocalDeployment = 2;
 constexpr int kMaterialized = 100;
 
 bool rollsForwardFirst(int backupLevel) { return backupLevel == 1 || backupLevel == 2 || backupLevel == 64; }
-
-// Runs a one-row procedure on the caller's transaction or an own one: the
-// run's code (its own transaction rolled back), else the commit's.
-template <class Procedure, class... Inputs>
-int runOnCallerOrOwn(DBtran* callerTran, Inputs... inputs) {
-    amhx::CallerOrOwnTran own(callerTran);
-    if (const int rc = own.start(); rc != zk::db::DB_OK) return rc;
-    Procedure run(own.get());
-    run.setValues(inputs...);
-    if (const int rc = getOneRow(run, false, -1, 0); rc != zk::db::DB_OK) {
-        own.rollback();
-        return rc;
-    }
-    return own.commit();
-}
 
 }  // namespace
 
@@ -67,7 +53,8 @@ int AMMaterializeSnapshotProp::unpickJobs(int archGroupId, std::vector<ArchiveJo
 }
 
 int AMMaterializeSnapshotProp::unpickJobsByTime(int archGroupId, long t, int unpickReason, DBtran* callerTran) {
-    return runOnCallerOrOwn<ArchMaterializeSnapshotUnpickByTime>(callerTran, archGroupId, seconds32(t), unpickReason);
+    return retention::picker::runOnCallerOrOwn<ArchMaterializeSnapshotUnpickByTime>(callerTran, archGroupId,
+                                                                                    seconds32(t), unpickReason);
 }
 
 int AMMaterializeSnapshotProp::pickNewJob(int jobId, int appId, int appType, long startDate, int backupLevel,
@@ -79,8 +66,8 @@ int AMMaterializeSnapshotProp::pickNewJob(int jobId, int appId, int appType, lon
             return rc;
         }
     }
-    return runOnCallerOrOwn<ArchMaterializeSnapshotPickNewJob>(callerTran, jobId, appId, appType, seconds32(startDate),
-                                                               backupLevel, fullCycleNum, seconds32(now));
+    return retention::picker::runOnCallerOrOwn<ArchMaterializeSnapshotPickNewJob>(
+        callerTran, jobId, appId, appType, seconds32(startDate), backupLevel, fullCycleNum, seconds32(now));
 }
 
 int AMMaterializeSnapshotProp::unpickOldJobs(int appId, int jobId, DBtran*) {

@@ -36,18 +36,16 @@ bool periodText(int type, int numPeriod, int dayNumber, UnknownWeekday unknown, 
     }
 }
 
-}  // namespace
-
-void appendSelectionRule(std::string& text, int type, int numPeriod, int dayNumber, int flags,
-                         UnknownWeekday unknownWeekday) {
+// Appends the whole-rule texts of types 1, 8 and 9, else the first- or
+// last-full sentence around the period text when the type has one.
+void appendRule(std::string& text, int type, int numPeriod, int flags, bool hasPeriod, const std::string& period) {
     switch (type) {
         case 1: text += zk::log::format("Full backup for every %d cycle(s).", numPeriod); return;
         case 8: text += "Most recent full backups when Auxiliary Copy starts."; return;
         case 9: text += "Manually select full backups."; return;
         default: break;
     }
-    std::string period;
-    if (!periodText(type, numPeriod, dayNumber, unknownWeekday, period)) return;
+    if (!hasPeriod) return;
     if (!(flags & kLastFull)) {
         text += "First full backup in every " + period;
         return;
@@ -56,6 +54,27 @@ void appendSelectionRule(std::string& text, int type, int numPeriod, int dayNumb
     text += (flags & kWaitForPeriodEnd)
                 ? " Wait until the current period is over before selecting a backup for this time period."
                 : " Select most recent job if there are no more full backup schedules in current time period.";
+}
+
+}  // namespace
+
+void appendSelectionRule(std::string& text, int type, int numPeriod, int dayNumber, int flags,
+                         UnknownWeekday unknownWeekday) {
+    std::string period;
+    const bool hasPeriod = periodText(type, numPeriod, dayNumber, unknownWeekday, period);
+    appendRule(text, type, numPeriod, flags, hasPeriod, period);
+}
+
+void appendMidnightSelectionRule(std::string& text, int type, int numPeriod, int dayNumber, int flags) {
+    std::string period;
+    bool hasPeriod = false;
+    if (type == 3) {
+        period = zk::log::format("%d day(s).", numPeriod);
+        hasPeriod = true;
+    } else if (type != 10) {
+        hasPeriod = periodText(type, numPeriod, dayNumber, UnknownWeekday::blank, period);
+    }
+    appendRule(text, type, numPeriod, flags, hasPeriod, period);
 }
 
 }  // namespace retention

@@ -1,0 +1,26 @@
+#pragma once
+// A job-property picker's one-row procedure run on the caller's transaction,
+// or on one of its own when the caller gives none.
+#include "platform/db/DBResult.h"
+#include "platform/db/DBtable.h"
+#include "service/common/CallerOrOwnTran.h"
+
+namespace retention::picker {
+
+// Runs the procedure with the inputs and fetches its one row: the start's or
+// the run's code (an own transaction rolled back), else the commit's (0 on
+// the caller's transaction).
+template <class Procedure, class... Inputs>
+int runOnCallerOrOwn(DBtran* callerTran, Inputs... inputs) {
+    amhx::CallerOrOwnTran own(callerTran);
+    if (const int rc = own.start(); rc != zk::db::DB_OK) return rc;
+    Procedure run(own.get());
+    run.setValues(inputs...);
+    if (const int rc = getOneRow(run, false, -1, 0); rc != zk::db::DB_OK) {
+        own.rollback();
+        return rc;
+    }
+    return own.commit();
+}
+
+}  // namespace retention::picker

@@ -1,0 +1,207 @@
+// Picking jobs for content indexing: by policy along its monthly periods, by
+// client, by the hourly pass, new jobs as they come, and the time-based unpick.
+#include <string>
+
+#include "platform/db/DBProcRegistry.h"
+#include "platform/db/DBtran.h"
+#include "tests/retention/contentindexing/ContentIndexingTest.h"
+#include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
+
+namespace contentindexingtest {
+namespace {
+
+using zk::test::g_recordedAnswer;
+using zk::test::g_recordedInputs;
+
+class ContentIndexingPicking : public ContentIndexingTest {
+protected:
+    void SetUp() override {
+        g_recordedInputs.clear();
+        g_recordedAnswer.clear();
+        setClock(localTime(2026, 4, 20, 9, 30));
+        insertSubclient(500, 7);
+        // Monthly periods starting on the 5th; the current one is 04-05 to 05-05.
+        RuleRow r;
+        r.dayNumber = 5;
+        insertRule(r);
+        const int days[][2] = {{1, 10}, {1, 20}, {2, 3}, {2, 12}, {2, 25}, {3, 8}, {3, 30}, {4, 6}};
+        int job = 1;
+        for (const auto& day : days) insertJobFile(500, job++, localTime(2026, day[0], day[1], 12));
+    }
+};
+
+// First full of each period, then the last full: periods (boundaries on the
+// 5th) 01-05..02-05, 02-05..03-05, 03-05..04-05, 04-05..now.
+TEST_F(ContentIndexingPicking, PicksOneFullPerPeriod) {
+    AMContentIndexingProp picker(kPolicy, nullptr);
+    ASSERT_EQ(picker.pickJobsByPolicy(), 0);
+    EXPECT_EQ(pickedDates(), "01-10 02-12 03-08 04-06");
+    EXPECT_EQ(stored("nextPeriod"), localTime(2026, 5, 5));
+
+    sql("UPDATE archFile SET flags = 0");
+    sql("UPDATE archContentIndexingRules SET flags = 4096");
+    ASSERT_EQ(picker.pickJobsByPolicy(), 0);
+    EXPECT_EQ(pickedDates(), "02-03 02-25 03-30 04-06");
+}
+
+// Incremental backups and synthetic fulls of other levels are no candidates;
+// a policy without a property picks nothing; a failing flag ends the walk.
+TEST_F(ContentIndexingPicking, CandidatesAndFailures) {
+    insertJobFile(500, 20, localTime(2026, 1, 7, 12), 2);
+    AMContentIndexingProp none(30, nullptr);
+    EXPECT_EQ(none.pickJobsByPolicy(), 0);
+    EXPECT_EQ(pickedDates(), "");
+
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 77, "archContentIndexingSetFlag");
+    AMContentIndexingProp picker(kPolicy, nullptr);
+    EXPECT_EQ(picker.pickJobsByPolicy(), 77);
+    EXPECT_EQ(pickedDates(), "");
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 55, "archContentIndexingPickJobs");
+    EXPECT_EQ(picker.pickJobsByPolicy(), -1);
+}
+
+// A custom-calendar month step that fails: the walk ends without picking
+// (it cannot build the periods), and the hourly pass fails without keeping
+// the roll-forward of the policies before it.
+TEST_F(ContentIndexingPicking, FailingMonthSteps) {
+    sql("INSERT INTO APP_CustomCalendar (id, name, calType) VALUES (5, 'fiscal', 3)");
+    const long long start = localTime(2026, 4, 5), next = localTime(2026, 5, 5);
+    sql("UPDATE archContentIndexingRules SET calendarId = 5, startPeriod = " + std::to_string(start) +
+        ", nextPeriod = " + std::to_string(next) + ", nextPeriodEnd = " + std::to_string(localTime(2026, 6, 5)));
+    AMContentIndexingProp picker(kPolicy, nullptr);
+    ASSERT_EQ(picker.updateAllPeriod(localTime(2026, 4, 20)), 0);  // nothing due; the hour is claimed
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "archMonthlyIncrement");
+    EXPECT_EQ(picker.pickJobsByPolicy(), -1);
+    EXPECT_EQ(pickedDates(), "");
+    EXPECT_TRUE(capture.contains("The periods of storage policy [10] cannot be stepped back: picking ends"));
+
+    RuleRow ended;
+    ended.archGroupId = 9;
+    ended.startPeriod = localTime(2026, 2, 5);
+    ended.nextPeriod = localTime(2026, 3, 5);
+    insertRule(ended);
+    sql("UPDATE archContentIndexingRules SET nextPeriod = " + std::to_string(start) + " WHERE archGroupId = 10");
+    AMContentIndexingProp::resetHourStamps();
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "archMonthlyIncrement");
+    EXPECT_EQ(picker.updateAllPeriod(localTime(2026, 4, 20)), 2);
+    EXPECT_EQ(stored("nextPeriod", 9), localTime(2026, 3, 5));
+    EXPECT_EQ(stored("nextPeriod"), start);
+}
+
+// On a caller's transaction the roll-forward of a new full backup runs on it
+// (a pass of its own would wait for the caller's write lock).
+TEST_F(ContentIndexingPicking, NewJobOnTheCallersTransaction) {
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    AMContentIndexingProp picker(nullptr);
+    ASSERT_EQ(picker.setContentIndexingFlag(1, 2, 1024, &tran), 0);  // the caller holds the write lock
+    EXPECT_EQ(picker.pickNewJob(8, 500, 29, localTime(2026, 4, 6, 12), 1, 1, &tran), 0);
+    ASSERT_EQ(tran.commitTran(), 0);
+    EXPECT_EQ(stored("nextPeriod"), localTime(2026, 5, 5));
+    EXPECT_EQ(pickedDates(), "04-06");
+    EXPECT_EQ(catalog.scalar("SELECT flags FROM archFile WHERE jobId = 1"), 1024);
+}
+
+// By client: every enabled started property of the client's policies, with no
+// hourly guard; the hourly pass takes last-full properties once an hour.
+TEST_F(ContentIndexingPicking, ByClientAndHourlyPass) {
+    insertSubclient(600, 8, 11);
+    RuleRow other;
+    other.archGroupId = 11;
+    other.enabled = 0;
+    insertRule(other);
+    insertJobFile(600, 30, localTime(2026, 3, 8, 12), 1, 0, 11);
+
+    // A type without periods (most recent fulls) has nothing to pick period by period.
+    insertSubclient(700, 7, 12);
+    RuleRow recent;
+    recent.archGroupId = 12;
+    recent.type = 8;
+    insertRule(recent);
+    insertJobFile(700, 40, localTime(2026, 3, 8, 12), 1, 0, 12);
+
+    AMContentIndexingProp picker(nullptr);
+    EXPECT_EQ(picker.pickJobsByClient(8), 0);
+    EXPECT_EQ(pickedDates(11), "");
+    EXPECT_EQ(picker.pickJobsByClient(7), 0);
+    EXPECT_EQ(pickedDates(), "01-10 02-12 03-08 04-06");
+    EXPECT_EQ(pickedDates(12), "");
+
+    sql("UPDATE archFile SET flags = 0");
+    sql("UPDATE archContentIndexingRules SET enabled = 1");
+    EXPECT_EQ(picker.pickLastFullOfPeriod(localTime(2026, 4, 20, 9)), 0);
+    EXPECT_EQ(pickedDates(), "");  // first-full properties are not in the hourly pass
+    sql("UPDATE archContentIndexingRules SET flags = 4096");
+    EXPECT_EQ(picker.pickLastFullOfPeriod(localTime(2026, 4, 20, 9)), 0);
+    EXPECT_EQ(pickedDates(), "");  // same clock hour
+    AMContentIndexingProp::resetHourStamps();
+    EXPECT_EQ(picker.pickLastFullOfPeriod(localTime(2026, 4, 20, 9)), 0);
+    EXPECT_EQ(pickedDates(), "02-03 02-25 03-30 04-06");
+    EXPECT_EQ(pickedDates(11), "03-08");
+}
+
+// New jobs: synthetic fulls and application types that are not indexed are
+// passed over; others reach the procedure with today's midnight, after the
+// hourly roll-forward for full backups.
+TEST_F(ContentIndexingPicking, NewJob) {
+    zk::test::ProcedureStandIn recording("archContentIndexingNewJob", &zk::test::recordingBody);
+    g_recordedAnswer = {0LL};
+    AMContentIndexingProp picker(nullptr);
+    EXPECT_EQ(picker.pickNewJob(40, 500, 29, 1234, 512, 3, nullptr), 0);
+    EXPECT_EQ(picker.pickNewJob(40, 500, 2, 1234, 1, 3, nullptr), 0);
+    EXPECT_TRUE(g_recordedInputs.empty());
+    EXPECT_EQ(stored("nextPeriod"), 0);
+
+    EXPECT_EQ(picker.pickNewJob(40, 500, 29, 1234, 1, 3, nullptr), 0);
+    ASSERT_EQ(g_recordedInputs.size(), 1u);
+    const zk::db::DBRowValues expected{40LL, 500LL, 29LL, 1234LL, 1LL, 3LL, 0LL, localTime(2026, 4, 20)};
+    EXPECT_EQ(g_recordedInputs[0], expected);
+    EXPECT_EQ(stored("nextPeriod"), localTime(2026, 5, 5));
+
+    g_recordedAnswer.clear();
+    EXPECT_EQ(picker.pickNewJob(41, 500, 29, 1234, 2, 3, nullptr), 100);
+}
+
+// The catalogue's own new-job procedure flags the first full backup of the
+// current period, and only that one.
+TEST_F(ContentIndexingPicking, NewFullOfThePeriodIsFlagged) {
+    sql("UPDATE archContentIndexingRules SET startPeriod = " + std::to_string(localTime(2026, 4, 5)) +
+        ", nextPeriod = " + std::to_string(localTime(2026, 5, 5)));
+    insertJobFile(500, 50, localTime(2026, 4, 20, 8));
+    sql("UPDATE archFile SET flags = 0");
+    AMContentIndexingProp picker(nullptr);
+    EXPECT_EQ(picker.pickNewJob(8, 500, 29, localTime(2026, 4, 6, 12), 1, 1, nullptr), 0);
+    EXPECT_EQ(picker.pickNewJob(50, 500, 29, localTime(2026, 4, 20, 8), 1, 1, nullptr), 0);
+    EXPECT_EQ(pickedDates(), "04-06");
+}
+
+// The time-based unpick clears bits 16 to 256 of the policy's data files
+// created before the time, only where flag 16 is set.
+TEST_F(ContentIndexingPicking, DisallowByTime) {
+    sql("DELETE FROM archFile");
+    struct Case {
+        long long cTime;
+        int fileType, flags, policy, after;
+    } cases[] = {
+        {100, 1, 16 | 64 | 1024, kPolicy, 1024},
+        {100, 1, 32 | 64 | 128, kPolicy, 32 | 64 | 128},  // flag 16 clear
+        {100, 2, 16, kPolicy, 16},                        // not a data file
+        {900, 1, 16, kPolicy, 16},                        // created after the time
+        {100, 1, 16, 11, 16},                             // another policy
+    };
+    int id = 1;
+    for (const Case& c : cases)
+        sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, flags, fileType, cTime, jobId) VALUES (" +
+            std::to_string(id++) + ", 'f', 2, " + std::to_string(c.policy) + ", " + std::to_string(c.flags) + ", " +
+            std::to_string(c.fileType) + ", " + std::to_string(c.cTime) + ", 1)");
+    AMContentIndexingProp picker(nullptr);
+    EXPECT_EQ(picker.disallowJobsByTime(kPolicy, 500, nullptr), 0);
+    id = 1;
+    for (const Case& c : cases)
+        EXPECT_EQ(catalog.scalar("SELECT flags FROM archFile WHERE id = " + std::to_string(id++)), c.after);
+    EXPECT_EQ(picker.disallowJobsByTime(kPolicy, 500, nullptr), 100);
+}
+
+}  // namespace
+}  // namespace contentindexingtest

@@ -1,0 +1,200 @@
+// The content-indexing property: storing, reading, checking, rewriting,
+// removing and describing it, and its midnight periods.
+#include <cstring>
+#include <string>
+
+#include "platform/db/DBProcRegistry.h"
+#include "tests/retention/contentindexing/ContentIndexingTest.h"
+#include "tests/support/ProcedureStandIn.h"
+
+namespace contentindexingtest {
+namespace {
+
+class ContentIndexingProperty : public ContentIndexingTest {
+protected:
+    void SetUp() override { setClock(localTime(2026, 3, 10, 9, 30) + 40); }
+
+    static ArchContentIndexingRules_t rule(int type, int numPeriod, int dayNumber) {
+        ArchContentIndexingRules_t r;
+        r.archGroupId = kPolicy;
+        r.enabled = 1;
+        r.type = type;
+        r.numPeriod = numPeriod;
+        r.dayNumber = dayNumber;
+        r.startTime = localTime(2026, 3, 1, 15, 20);
+        r.operationType = 1;
+        return r;
+    }
+};
+
+// A created property is read back whole (texts included, calendar defaults);
+// a missing one reads as status -2 and cannot be updated; a bad id is an error.
+TEST_F(ContentIndexingProperty, CreateAndLookUp) {
+    ArchContentIndexingRules_t r = rule(kMonthly, 1, 5);
+    r.cloudId = 4;
+    r.retentionDays = 30;
+    r.includeDocTypes = strdup("*.doc");
+    r.entityIds = strdup("1,2");
+    AMContentIndexingProp created(nullptr);
+    created.setProp(&r);
+    ASSERT_EQ(created.createProp(), 0);
+    EXPECT_EQ(stored("nextPeriod"), localTime(2026, 4, 5));
+
+    AMContentIndexingProp read(kPolicy, nullptr);
+    ASSERT_EQ(read.lookupProp(0), 0);
+    EXPECT_EQ(read.getStatus(), 0);
+    EXPECT_EQ(read.getCloudId(), 4);
+    EXPECT_EQ(read.getRetentionDays(), 30);
+    EXPECT_EQ(read.getStartPeriod(), localTime(2026, 3, 5));
+    EXPECT_EQ(read.getPrevPeriodBegin(), localTime(2026, 2, 5));
+    EXPECT_EQ(read.getNextPeriodEnd(), localTime(2026, 5, 5));
+    ArchContentIndexingRules_t out;
+    ASSERT_EQ(read.getProp(out), 0);
+    EXPECT_STREQ(out.includeDocTypes, "*.doc");
+    EXPECT_STREQ(out.entityIds, "1,2");
+    EXPECT_EQ(out.excludeDocTypes, nullptr);
+
+    AMContentIndexingProp missing(nullptr);
+    ASSERT_EQ(missing.lookupProp(20), 0);
+    EXPECT_EQ(missing.getStatus(), -2);
+    EXPECT_EQ(missing.getType(), 0);
+    EXPECT_EQ(missing.getNumPeriod(), -2);
+    EXPECT_EQ(missing.updateProp(), -2);
+    EXPECT_TRUE(capture.contains("AMContentIndexingProp::updateProp(): A lookup() must be performed first."));
+
+    AMContentIndexingProp invalid(nullptr);
+    EXPECT_EQ(invalid.lookupProp(1), 2);
+    EXPECT_EQ(invalid.getStatus(), -3);
+    EXPECT_EQ(invalid.getType(), -3);
+}
+
+// The value checks: no hourly periods, daily periods without a day number.
+TEST_F(ContentIndexingProperty, Verification) {
+    struct Case {
+        int type, numPeriod, dayNumber, result, dayAfter;
+        long long next;
+    } cases[] = {
+        {kDaily, 3, 5, 0, 0, localTime(2026, 3, 13)},       // days counted from the start's midnight
+        {kHourly, 5, 2000, 0, 2000, 0},                      // accepted, no periods
+        {1, 2, 0, 0, 0, 0},                                  // cycles: no periods
+        {kNthWeekday, 1, 15, 0, 15, localTime(2026, 3, 16)}, // the third Monday
+        {kNthWeekday, 1, 23, 0, 23, localTime(2026, 3, 24)}, // the fourth Tuesday
+        {kNthWeekday, 1, 24, -1, 24, 0},
+        {kWeekly, 1, 7, -1, 7, 0},
+        {kMonthly, 1, 32, -1, 32, 0},
+        {kMonthly, 1, 0, 0, 0, localTime(2026, 3, 31)},      // day 0: the month's last day
+        {kWeekly, 0, 1, -1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.numPeriod) + "/" + std::to_string(c.dayNumber));
+        const ArchContentIndexingRules_t r = rule(c.type, c.numPeriod, c.dayNumber);
+        AMContentIndexingProp picker(nullptr);
+        picker.setProp(&r);
+        EXPECT_EQ(picker.verifyProp(), c.result);
+        EXPECT_EQ(picker.getDayNumber(), c.dayAfter);
+        if (c.result == 0) EXPECT_EQ(picker.getNextPeriod(), c.next);
+    }
+    // Daily periods of three days from 03-01: the current one is 03-10 to 03-13.
+    const ArchContentIndexingRules_t daily = rule(kDaily, 3, 0);
+    AMContentIndexingProp picker(nullptr);
+    picker.setProp(&daily);
+    ASSERT_EQ(picker.verifyProp(), 0);
+    EXPECT_EQ(picker.getStartPeriod(), localTime(2026, 3, 10));
+    EXPECT_EQ(picker.getPrevPeriodBegin(), localTime(2026, 3, 7));
+    EXPECT_EQ(picker.getNextPeriodEnd(), localTime(2026, 3, 16));
+    // The hourly type has no steps here.
+    const ArchContentIndexingRules_t hourly = rule(kHourly, 1, 0);
+    picker.setProp(&hourly);
+    long t = 1000;
+    EXPECT_EQ(picker.incrementPeriod(t), -1);
+    EXPECT_EQ(t, 1000);
+    EXPECT_TRUE(capture.contains("Content Indexing selection type [10] for archGroup [10] is not time based."));
+}
+
+// The rewrite changes every operation type's row of the policy, binds the
+// operators' texts as they stand and writes a missing text as empty.
+TEST_F(ContentIndexingProperty, UpdateRewritesEveryOperationType) {
+    insertRule({});
+    RuleRow second;
+    second.operationType = 2;
+    insertRule(second);
+    AMContentIndexingProp picker(kPolicy, nullptr);
+    ASSERT_EQ(picker.lookupProp(0), 0);
+    ArchContentIndexingRules_t r;
+    ASSERT_EQ(picker.getProp(r), 0);
+    r.type = kWeekly;
+    r.dayNumber = 1;
+    r.includeDocTypes = strdup("it's'; DROP TABLE archFile; --");
+    picker.setProp(&r);
+    ASSERT_EQ(picker.updateProp(), 0);
+    for (int operationType : {1, 2}) {
+        EXPECT_EQ(stored("type", kPolicy, operationType), kWeekly);
+        EXPECT_EQ(stored("nextPeriod", kPolicy, operationType), localTime(2026, 3, 16));
+        EXPECT_EQ(catalog.text("SELECT includeDocTypes FROM archContentIndexingRules WHERE operationType = " +
+                               std::to_string(operationType)),
+                  "it's'; DROP TABLE archFile; --");
+        EXPECT_EQ(catalog.scalar("SELECT excludeDocTypes = '' FROM archContentIndexingRules WHERE operationType = " +
+                                 std::to_string(operationType)),
+                  1);
+    }
+    EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archFile"), 0);
+    EXPECT_TRUE(capture.contains("The Content Indexing Properties for archGroup [10] have been changed to [type=2"));
+}
+
+// Removal: the policy's rows go and the status becomes -2; without any policy
+// nothing runs; a removal that gives no answer is rolled back.
+TEST_F(ContentIndexingProperty, Delete) {
+    AMContentIndexingProp unset(nullptr);
+    EXPECT_EQ(unset.deleteProp(0), -1);
+    EXPECT_EQ(unset.getStatus(), -1);
+    EXPECT_TRUE(capture.contains("AMContentIndexingProp::deleteProp(): archGroupId is not set."));
+
+    insertRule({});
+    {
+        zk::test::ProcedureStandIn silent("archContentIndexingRemoveProp", [](zk::db::ProcCall& call) {
+            return call.exec("DELETE FROM archContentIndexingRules");
+        });
+        AMContentIndexingProp picker(kPolicy, nullptr);
+        EXPECT_EQ(picker.deleteProp(0), 2);
+        EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archContentIndexingRules"), 1);
+        EXPECT_TRUE(capture.contains("Error deleting ContentIndexing properties for archGroupId [10]"));
+    }
+    AMContentIndexingProp picker(nullptr);
+    ASSERT_EQ(picker.lookupProp(kPolicy), 0);
+    EXPECT_EQ(picker.deleteProp(0), 0);
+    EXPECT_EQ(picker.getStatus(), -2);
+    EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archContentIndexingRules"), 0);
+}
+
+TEST_F(ContentIndexingProperty, Description) {
+    struct Case {
+        int type, numPeriod, dayNumber, flags;
+        const char* text;
+    } cases[] = {
+        {kNthWeekday, 1, 15, 0, "First full backup in every 1 month(s). Month starts on 2th Monday."},
+        {kWeekly, 2, 0, 0x3000,
+         "Last full backup in every 2 week(s). Week starts on Sunday. Wait until the current period is over before "
+         "selecting a backup for this time period."},
+        {kDaily, 4, 0, 0x1000,
+         "Last full backup in every 4 day(s). Select most recent job if there are no more full backup schedules in "
+         "current time period."},
+        {kWeekly, 1, 9, 0, "First full backup in every 1 week(s). Week starts on ."},
+        {kHourly, 1, 0, 0, ""},
+        {9, 1, 0, 0, "Manually select full backups."},
+    };
+    for (const Case& c : cases) {
+        const ArchContentIndexingRules_t r = rule(c.type, c.numPeriod, c.dayNumber);
+        AMContentIndexingProp picker(nullptr);
+        picker.setProp(&r);
+        std::string text = ">";
+        EXPECT_EQ(picker.getString(text, c.flags), 0);
+        EXPECT_EQ(text, std::string(">") + c.text);
+    }
+    AMContentIndexingProp unread(nullptr);
+    std::string text;
+    EXPECT_EQ(unread.getString(text, 0), -1);
+    EXPECT_EQ(text, "");
+}
+
+}  // namespace
+}  // namespace contentindexingtest
