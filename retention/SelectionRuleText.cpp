@@ -72,7 +72,7 @@ void appendMidnightSelectionRule(std::string& text, int type, int numPeriod, int
         period = zk::log::format("%d day(s).", numPeriod);
         hasPeriod = true;
     } else if (type != 10) {
-        hasPeriod = periodText(type, numPeriod, dayNumber, UnknownWeekday::blank, period);
+        hasPeriod = periodText(type, numPeriod, dayNumber, UnknownWeekday::number, period);
     }
     appendRule(text, type, numPeriod, flags, hasPeriod, period);
 }

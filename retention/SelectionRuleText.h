@@ -17,7 +17,7 @@ void appendSelectionRule(std::string& text, int type, int numPeriod, int dayNumb
 
 // The same for a calendar whose boundaries are all midnights: a daily period
 // has no start time of day, and there are no hourly periods (type 10 appends
-// nothing). A weekday outside 0 to 6 is shown as nothing.
+// nothing). A weekday outside 0 to 6 is shown as its number.
 void appendMidnightSelectionRule(std::string& text, int type, int numPeriod, int dayNumber, int flags);
 
 }  // namespace retention

@@ -178,7 +178,7 @@ TEST_F(ContentIndexingProperty, Description) {
         {kDaily, 4, 0, 0x1000,
          "Last full backup in every 4 day(s). Select most recent job if there are no more full backup schedules in "
          "current time period."},
-        {kWeekly, 1, 9, 0, "First full backup in every 1 week(s). Week starts on ."},
+        {kWeekly, 1, 9, 0, "First full backup in every 1 week(s). Week starts on 9."},
         {kHourly, 1, 0, 0, ""},
         {9, 1, 0, 0, "Manually select full backups."},
     };
