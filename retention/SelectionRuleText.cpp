@@ -16,7 +16,12 @@ std::string weekdayName(int day, UnknownWeekday unknown) {
 }
 
 // The text of one period of a calendar type, or nothing for a type without periods.
-bool periodText(int type, int numPeriod, int dayNumber, UnknownWeekday unknown, std::string& text) {
+bool periodText(int type, int numPeriod, int dayNumber, UnknownWeekday unknown, bool minuteClock, std::string& text) {
+    if (!minuteClock && type == 3) {
+        text = zk::log::format("%d day(s).", numPeriod);
+        return true;
+    }
+    if (!minuteClock && type == 10) return false;
     switch (type) {
         case 2:
             text = zk::log::format("%d week(s). Week starts on %s.", numPeriod, weekdayName(dayNumber, unknown).c_str());
@@ -39,7 +44,7 @@ bool periodText(int type, int numPeriod, int dayNumber, UnknownWeekday unknown, 
 }  // namespace
 
 void appendSelectionRule(std::string& text, int type, int numPeriod, int dayNumber, int flags,
-                         UnknownWeekday unknownWeekday) {
+                         UnknownWeekday unknownWeekday, bool minuteClock) {
     switch (type) {
         case 1: text += zk::log::format("Full backup for every %d cycle(s).", numPeriod); return;
         case 8: text += "Most recent full backups when Auxiliary Copy starts."; return;
@@ -47,7 +52,7 @@ void appendSelectionRule(std::string& text, int type, int numPeriod, int dayNumb
         default: break;
     }
     std::string period;
-    if (!periodText(type, numPeriod, dayNumber, unknownWeekday, period)) return;
+    if (!periodText(type, numPeriod, dayNumber, unknownWeekday, minuteClock, period)) return;
     if (!(flags & kLastFull)) {
         text += "First full backup in every " + period;
         return;
