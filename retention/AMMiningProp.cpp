@@ -118,15 +118,17 @@ void AMMiningProp::takeRow(const ArchGroupGetMiningProp_t& row) {
     setCalendar(row.calendarId, row.calendarType, row.beginYear, row.beginMonth, row.beginDate);
 }
 
-int AMMiningProp::lookupProp(int archGroupId) {
+int AMMiningProp::lookupProp(int archGroupId) { return readProp(archGroupId, tran); }
+
+int AMMiningProp::readProp(int archGroupId, DBtran* on) {
     if (archGroupId > 0) prop.archGroupId = archGroupId;
     if (prop.archGroupId < kLowestPolicyId) {
         log.debug("%s: Invalid archGroupId [%d]", kLookup, prop.archGroupId);
         status = kReadFailed;
         return kFailed;
     }
-    ArchGroupGetMiningProp read(tran);
-    amhx::readOutsideTran(read, tran);
+    ArchGroupGetMiningProp read(on);
+    amhx::readOutsideTran(read, on);
     read.setValues(prop.archGroupId, 0);
     const int rc = getOneRow(read, false, -1, 0);
     if (rc == zk::db::DB_NO_DATA) {

@@ -135,6 +135,8 @@ private:
     static retention::picker::HourStamp& updateAllStamp();
     static retention::picker::HourStamp& pickLastFullStamp();
 
+    // lookupProp on the given transaction (or none).
+    int readProp(int archGroupId, DBtran* on);
     void takeRow(const ArchGroupGetMiningProp_t& row);
     int readCalendar();
     retention::picker::PickerPeriods engine(const retention::picker::PeriodCalendar& cal, DBtran* on, EvEvent& to);
@@ -144,6 +146,7 @@ private:
     void fillOuterPeriods();
     int stepPeriod(long& t, bool forward);
     int rollRowForward(long time, EvEvent& passLog);
+    int rollAllForward(long time, DBtran* callerTran);
     int walkCandidates(int miningAppId, long today, DBtran* callerTran);
 
     ArchGroupMiningProp_t prop;

@@ -65,7 +65,7 @@ int AMMiningProp::unpickJobsByTime(int id, long time, DBtran* callerTran) {
 int AMMiningProp::pickNewJob(int jobId, int appId, int appType, long startDate, int backupLevel, int fullCycleNum,
                              DBtran* callerTran) {
     const long today = static_cast<long>(retention::localMidnight(zk::seams::nowSeconds()));
-    if (rollsForwardFirst(backupLevel)) updateAllPeriod(today);
+    if (rollsForwardFirst(backupLevel)) rollAllForward(today, callerTran);
     long nextFullTime = 0;
     if (AuxCopyPruneManager().getNextFullScheduled(appId, true, false, nextFullTime, nullptr, 0) != 0) nextFullTime = 0;
     return runOnCallerOrOwn<ArchMiningPickNewJob>(callerTran, kDone, jobId, appId, appType, seconds32(startDate),

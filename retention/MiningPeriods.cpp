@@ -8,6 +8,7 @@
 #include "retention/PickerHourStamp.h"
 #include "retention/SelectiveCopyNarrow.h"
 #include "retention/SelectiveCopyTran.h"
+#include "service/common/CallerOrOwnTran.h"
 #include "service/common/CatalogReads.h"
 
 using namespace retention::picker;
@@ -137,13 +138,17 @@ int AMMiningProp::rollRowForward(long time, EvEvent& passLog) {
     return 0;
 }
 
-int AMMiningProp::updateAllPeriod(long time) {
+int AMMiningProp::updateAllPeriod(long time) { return rollAllForward(time, nullptr); }
+
+// The hourly pass, on the caller's transaction when one is given (a pass of
+// its own would wait for the caller's write lock) or on its own.
+int AMMiningProp::rollAllForward(long time, DBtran* callerTran) {
     if (!updateAllStamp().claim()) return 0;
     EvEvent passLog;
     passLog.Debug(kUpdateAll, "Starting");
-    DBtran pass;
-    if (const int rc = pass.startTran(); rc != zk::db::DB_OK) {
-        passLog.Debug(kUpdateAll, "Error starting transaction: %s", pass.getErrorStr(rc));
+    amhx::CallerOrOwnTran pass(callerTran);
+    if (const int rc = pass.start(); rc != zk::db::DB_OK) {
+        passLog.Debug(kUpdateAll, "Error starting transaction: %s", pass.errorText(rc));
         return kFailed;
     }
     ArchGroupGetMiningProp due(nullptr);
@@ -152,22 +157,22 @@ int AMMiningProp::updateAllPeriod(long time) {
     int fetched = 0;
     int rc;
     while ((rc = getNextRow(due, &fetched, -1, 0)) == zk::db::DB_OK) {
-        AMMiningProp row(&pass);
+        AMMiningProp row(pass.get());
         row.takeRow(*due.getDataPtr());
         row.status = 0;
         if (row.rollRowForward(time, passLog) != 0) {
             due.closeCursor();
-            pass.rollbackTran();
+            pass.rollback();
             return kFailed;
         }
     }
     if (rc != zk::db::DB_NO_DATA) {
         passLog.Debug(kUpdateAll, "Error: %s", due.getErrorStr(rc));
-        pass.rollbackTran();
+        pass.rollback();
         return kFailed;
     }
-    if (const int commit = pass.commitTran(); commit != zk::db::DB_OK) {
-        passLog.Debug(kUpdateAll, "Error committing transaction: [%d, %s]", commit, pass.getErrorStr(commit));
+    if (const int commit = pass.commit(); commit != zk::db::DB_OK) {
+        passLog.Debug(kUpdateAll, "Error committing transaction: [%d, %s]", commit, pass.errorText(commit));
         return commit;
     }
     return 0;

@@ -35,8 +35,9 @@ constexpr const char* kHourlyPickWhere =
 
 int AMMiningProp::pickJobsByMiningAppId(int miningAppId, DBtran* callerTran) {
     const long today = static_cast<long>(retention::localMidnight(zk::seams::nowSeconds()));
-    updateAllPeriod(today);
-    if (lookupProp(0) != 0) return kPassFailed;
+    // The property is read where its periods were just rolled forward.
+    rollAllForward(today, callerTran);
+    if (readProp(0, callerTran ? callerTran : tran) != 0) return kPassFailed;
     // A policy without a mining property has no periods to pick in.
     if (status == kNoRow) return 0;
     return walkCandidates(miningAppId, today, callerTran);
