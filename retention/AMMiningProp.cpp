@@ -4,10 +4,10 @@
 
 #include "Db/Proc/archGroupGetMiningProp.h"
 #include "Db/Tbl/APP_Application.h"
-#include "Db/Tbl/APP_CustomCalendar.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
 #include "retention/MiningPeriodVariant.h"
+#include "retention/PickerCalendarRead.h"
 #include "retention/PickerValueChecks.h"
 #include "retention/SelectionRuleText.h"
 #include "retention/SelectiveCopyNarrow.h"
@@ -146,19 +146,9 @@ int AMMiningProp::readProp(int archGroupId, DBtran* on) {
 }
 
 int AMMiningProp::readCalendar() {
-    APP_CustomCalendar custom(tran);
-    amhx::readOutsideTran(custom, tran);
-    custom.setWhere("id = %d", prop.calendarId);
-    const int rc = getOneRow(custom, false, -1, 0);
-    if (rc != zk::db::DB_OK) {
-        log.debug("%s: Error retrieving calendar [%d]: %s", kVerify, prop.calendarId, custom.getErrorStr(rc));
-        return kFailed;
-    }
-    const APP_CustomCalendar_t& row = *custom.getDataPtr();
-    calType = row.calType;
-    beginYear = row.beginYear;
-    beginMonth = row.beginMonth;
-    beginDate = row.beginDate;
+    PeriodCalendar read;
+    if (readPickerCalendar(prop.calendarId, tran, log, kVerify, read) != 0) return kFailed;
+    setCalendar(prop.calendarId, read.calType, read.beginYear, read.beginMonth, read.beginDate);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "retention/AMMiningProp.h"
 #include "retention/MiningPeriodVariant.h"
 #include "retention/PickerHourStamp.h"
+#include "retention/PickerPropertyFields.h"
 #include "retention/SelectiveCopyNarrow.h"
 #include "retention/SelectiveCopyTran.h"
 #include "service/common/CallerOrOwnTran.h"
@@ -44,30 +45,12 @@ PickerPeriods AMMiningProp::engine(const PeriodCalendar& cal, DBtran* on, EvEven
 }
 
 PeriodCalendar AMMiningProp::calendar() const {
-    PeriodCalendar cal;
-    cal.archGroupId = prop.archGroupId;
-    cal.type = prop.type;
-    cal.numPeriod = prop.numPeriod;
-    cal.dayNumber = prop.dayNumber;
-    cal.startTime = prop.startTime;
-    cal.calendarId = prop.calendarId;
-    cal.calType = calType;
-    cal.beginYear = beginYear;
-    cal.beginMonth = beginMonth;
-    cal.beginDate = beginDate;
-    return cal;
+    return calendarOf(prop, calType, beginYear, beginMonth, beginDate);
 }
 
-PeriodTimes AMMiningProp::periodTimes() const {
-    return {prop.prevPeriodBegin, prop.currPeriodBegin, prop.currPeriodEnd, prop.nextPeriodEnd};
-}
+PeriodTimes AMMiningProp::periodTimes() const { return periodTimesOf(prop); }
 
-void AMMiningProp::setPeriodTimes(const PeriodTimes& times) {
-    prop.prevPeriodBegin = times.prevPeriodBegin;
-    prop.currPeriodBegin = times.currPeriodBegin;
-    prop.currPeriodEnd = times.currPeriodEnd;
-    prop.nextPeriodEnd = times.nextPeriodEnd;
-}
+void AMMiningProp::setPeriodTimes(const PeriodTimes& times) { setPeriodTimesOf(prop, times); }
 
 void AMMiningProp::fillOuterPeriods() {
     const PeriodCalendar cal = calendar();
