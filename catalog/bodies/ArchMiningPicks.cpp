@@ -9,15 +9,13 @@
 // The job list is the document <r><h jobId="..." quadrelId="..." />...</r>.
 // The list bodies yield retVal 0, or 1 when the list cannot be read (nothing
 // changes).
-#include "catalog/bodies/XmlNumberRows.h"
+#include "catalog/bodies/PickedJobListBodies.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
 namespace {
 
 using namespace zk::db;
-
-constexpr long long kUnreadableList = 1;
 
 // ?1 mining subclient, ?2 job, ?3 deployment.
 constexpr const char* kPickSql =
@@ -34,27 +32,13 @@ constexpr const char* kMinableSql =
     "SELECT jobId, quadrelId, miningStatus FROM archMiningPickedJobs WHERE miningAppId = ?1 AND miningStatus = 0"
     " ORDER BY jobId, quadrelId";
 
-int answer(ProcCall& call, long long retVal) {
-    call.yield({DBValue(retVal)});
-    return DB_OK;
-}
+int archMiningPickJobsBody(ProcCall& call) { return forEachPickedJob(call, kPickSql); }
 
-// Runs sql once per listed job with (mining subclient, job id, deployment).
-int forEachJob(ProcCall& call, const char* sql) {
-    const auto jobs = readXmlNumberRows(call.textInput(1), "r", "h", {"jobId", "quadrelId"});
-    if (!jobs) return answer(call, kUnreadableList);
-    for (const auto& job : *jobs)
-        if (const int rc = call.exec(sql, {call.input(0), DBValue(job[0]), DBValue(job[1])}); rc != DB_OK) return rc;
-    return answer(call, 0);
-}
-
-int archMiningPickJobsBody(ProcCall& call) { return forEachJob(call, kPickSql); }
-
-int archMiningUnpickJobsBody(ProcCall& call) { return forEachJob(call, kUnpickSql); }
+int archMiningUnpickJobsBody(ProcCall& call) { return forEachPickedJob(call, kUnpickSql); }
 
 int archMiningUnpickJobsByTimeBody(ProcCall& call) {
     const int rc = call.exec(kUnpickByTimeSql, {call.input(0), call.input(1)});
-    return rc == DB_OK ? answer(call, 0) : rc;
+    return rc == DB_OK ? answerRetVal(call, 0) : rc;
 }
 
 int archGetMinableJobsBody(ProcCall& call) { return call.yieldQuery(kMinableSql, {call.input(0)}); }

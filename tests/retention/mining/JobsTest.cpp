@@ -51,6 +51,7 @@ TEST_F(MiningJobs, PickAndUnpick) {
     std::vector<ArchiveJobId_t> second{job(2)};
     EXPECT_EQ(picker.unpickJobs(kMiningApp, second, nullptr), 0);
     EXPECT_EQ(pickedDates(), "01-03");
+    EXPECT_EQ(picker.unpickJobs(kMiningApp, second, nullptr), 0) << "nothing left to unpick";
     EXPECT_EQ(picker.pickJobs(kMiningApp, second, nullptr), 0);
     DBtran tran;
     ASSERT_EQ(tran.startTran(), 0);
