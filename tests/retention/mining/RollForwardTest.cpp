@@ -44,6 +44,9 @@ TEST_F(MiningRollForward, RollsDuePropertiesOncePerClockHour) {
     EXPECT_EQ(periodOf(11), "2026-02-04 00:00 | 2026-02-05 00:00 - 2026-02-06 00:00 | 2026-02-07 00:00")
         << "a property without periods gets them, at midnights";
     EXPECT_TRUE(capture.contains("Starting"));
+    AMMiningProp same(kPolicy, nullptr);
+    ASSERT_EQ(same.lookupProp(0), 0);
+    EXPECT_EQ(same.updatePeriod(), 0) << "no row changes, and that is no failure";
 
     sql("UPDATE archGroupMiningProp SET currPeriodEnd = " + std::to_string(localTime(2026, 2, 1)) +
         " WHERE archGroupId = 10");
