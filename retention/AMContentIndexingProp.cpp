@@ -269,6 +269,7 @@ int AMContentIndexingProp::updateProp() {
 
 int AMContentIndexingProp::getString(std::string& text, int flags) const {
     if (status != 0) return status;
-    retention::appendMidnightSelectionRule(text, prop.type, prop.numPeriod, prop.dayNumber, flags);
+    retention::appendSelectionRule(text, prop.type, prop.numPeriod, prop.dayNumber, flags,
+                                   retention::UnknownWeekday::number, false);
     return 0;
 }

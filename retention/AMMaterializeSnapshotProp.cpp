@@ -3,9 +3,9 @@
 #include "retention/AMMaterializeSnapshotProp.h"
 
 #include "Db/Proc/archMaterializeSnapshotGetProp.h"
-#include "Db/Tbl/APP_CustomCalendar.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
+#include "retention/PickerCalendarRead.h"
 #include "retention/PickerPropertyTexts.h"
 #include "retention/PickerValueChecks.h"
 #include "retention/SelectiveCopyTran.h"
@@ -121,19 +121,9 @@ int AMMaterializeSnapshotProp::lookupProp(int archGroupId) {
 }
 
 int AMMaterializeSnapshotProp::readCalendar() {
-    APP_CustomCalendar calendar(tran);
-    amhx::readOutsideTran(calendar, tran);
-    calendar.setWhere("id = %d", prop.calendarId);
-    const int rc = getOneRow(calendar, false, -1, 0);
-    if (rc != zk::db::DB_OK) {
-        log.debug("%s: Error retrieving calendar [%d]: %s", kVerify, prop.calendarId, calendar.getErrorStr(rc));
-        return kFailed;
-    }
-    const APP_CustomCalendar_t& row = *calendar.getDataPtr();
-    calType = row.calType;
-    beginYear = row.beginYear;
-    beginMonth = row.beginMonth;
-    beginDate = row.beginDate;
+    PeriodCalendar read;
+    if (readPickerCalendar(prop.calendarId, tran, log, kVerify, read) != 0) return kFailed;
+    setCalendar(prop.calendarId, read.calType, read.beginYear, read.beginMonth, read.beginDate);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/db/DBtran.h"
 #include "retention/AMMaterializeSnapshotProp.h"
 #include "retention/PickerHourStamp.h"
+#include "retention/PickerPropertyFields.h"
 #include "retention/PickerPropertyTexts.h"
 #include "retention/SelectiveCopyNarrow.h"
 #include "retention/SelectiveCopyTran.h"
@@ -36,30 +37,12 @@ PickerPeriods AMMaterializeSnapshotProp::engine(const PeriodCalendar& cal) {
 }
 
 PeriodCalendar AMMaterializeSnapshotProp::calendar() const {
-    PeriodCalendar cal;
-    cal.archGroupId = prop.archGroupId;
-    cal.type = prop.type;
-    cal.numPeriod = prop.numPeriod;
-    cal.dayNumber = prop.dayNumber;
-    cal.startTime = prop.startTime;
-    cal.calendarId = prop.calendarId;
-    cal.calType = calType;
-    cal.beginYear = beginYear;
-    cal.beginMonth = beginMonth;
-    cal.beginDate = beginDate;
-    return cal;
+    return calendarOf(prop, calType, beginYear, beginMonth, beginDate);
 }
 
-PeriodTimes AMMaterializeSnapshotProp::periodTimes() const {
-    return {prop.prevPeriodBegin, prop.currPeriodBegin, prop.currPeriodEnd, prop.nextPeriodEnd};
-}
+PeriodTimes AMMaterializeSnapshotProp::periodTimes() const { return periodTimesOf(prop); }
 
-void AMMaterializeSnapshotProp::setPeriodTimes(const PeriodTimes& times) {
-    prop.prevPeriodBegin = times.prevPeriodBegin;
-    prop.currPeriodBegin = times.currPeriodBegin;
-    prop.currPeriodEnd = times.currPeriodEnd;
-    prop.nextPeriodEnd = times.nextPeriodEnd;
-}
+void AMMaterializeSnapshotProp::setPeriodTimes(const PeriodTimes& times) { setPeriodTimesOf(prop, times); }
 
 void AMMaterializeSnapshotProp::fillOuterPeriods() {
     const PeriodCalendar cal = calendar();

@@ -85,6 +85,10 @@ bool hasPeriods(int type) {
     return type == kWeekly || type == kDaily || type == kMonthly || type == kNthWeekday || type == kHourly;
 }
 
+bool hasPeriods(int type, const PeriodVariant& variant) {
+    return hasPeriods(type) && (variant.hourlyPeriods || type != kHourly);
+}
+
 PickerPeriods::PickerPeriods(const PeriodCalendar& calendar, const PeriodVariant& variant, DBtran* tran, EvEvent& log)
     : m_cal(calendar), m_variant(variant), m_tran(tran), m_log(log) {}
 
@@ -101,11 +105,10 @@ int PickerPeriods::step(long long& t, int direction) {
 }
 
 int PickerPeriods::arithmeticStep(long long& t, int direction) {
-    if (!hasPeriods(m_cal.type)) {
+    if (!hasPeriods(m_cal.type, m_variant)) {
         const std::string tag =
             std::string(m_variant.className) + (direction > 0 ? "::incrementPeriod()" : "::decrementPeriod()");
-        m_log.Debug(tag.c_str(), "The selection type [%d] of storage policy [%d] is not time based.", m_cal.type,
-                    m_cal.archGroupId);
+        m_log.Debug(tag.c_str(), m_variant.notTimeBasedText, m_cal.type, m_cal.archGroupId);
         return kNotTimeBased;
     }
     std::tm parts = retention::localParts(t);

@@ -67,7 +67,14 @@ struct PeriodVariant {
     // A derived current end is the begin stepped forward again, and a rolled
     // begin is the end stepped back (else the boundaries the steps passed).
     bool endFromBegin = false;
+    // Hourly periods (type 10) exist; without them type 10 is not time based.
+    bool hourlyPeriods = true;
+    // The line of a step of a type without periods: (type, policy id).
+    const char* notTimeBasedText = "The selection type [%d] of storage policy [%d] is not time based.";
 };
+
+// Whether the type has periods under the variant.
+bool hasPeriods(int type, const PeriodVariant& variant);
 
 class PickerPeriods {
 public:

@@ -16,7 +16,12 @@ std::string weekdayName(int day, UnknownWeekday unknown) {
 }
 
 // The text of one period of a calendar type, or nothing for a type without periods.
-bool periodText(int type, int numPeriod, int dayNumber, UnknownWeekday unknown, std::string& text) {
+bool periodText(int type, int numPeriod, int dayNumber, UnknownWeekday unknown, bool minuteClock, std::string& text) {
+    if (!minuteClock && type == 3) {
+        text = zk::log::format("%d day(s).", numPeriod);
+        return true;
+    }
+    if (!minuteClock && type == 10) return false;
     switch (type) {
         case 2:
             text = zk::log::format("%d week(s). Week starts on %s.", numPeriod, weekdayName(dayNumber, unknown).c_str());
@@ -36,16 +41,18 @@ bool periodText(int type, int numPeriod, int dayNumber, UnknownWeekday unknown, 
     }
 }
 
-// Appends the whole-rule texts of types 1, 8 and 9, else the first- or
-// last-full sentence around the period text when the type has one.
-void appendRule(std::string& text, int type, int numPeriod, int flags, bool hasPeriod, const std::string& period) {
+}  // namespace
+
+void appendSelectionRule(std::string& text, int type, int numPeriod, int dayNumber, int flags,
+                         UnknownWeekday unknownWeekday, bool minuteClock) {
     switch (type) {
         case 1: text += zk::log::format("Full backup for every %d cycle(s).", numPeriod); return;
         case 8: text += "Most recent full backups when Auxiliary Copy starts."; return;
         case 9: text += "Manually select full backups."; return;
         default: break;
     }
-    if (!hasPeriod) return;
+    std::string period;
+    if (!periodText(type, numPeriod, dayNumber, unknownWeekday, minuteClock, period)) return;
     if (!(flags & kLastFull)) {
         text += "First full backup in every " + period;
         return;
@@ -54,27 +61,6 @@ void appendRule(std::string& text, int type, int numPeriod, int flags, bool hasP
     text += (flags & kWaitForPeriodEnd)
                 ? " Wait until the current period is over before selecting a backup for this time period."
                 : " Select most recent job if there are no more full backup schedules in current time period.";
-}
-
-}  // namespace
-
-void appendSelectionRule(std::string& text, int type, int numPeriod, int dayNumber, int flags,
-                         UnknownWeekday unknownWeekday) {
-    std::string period;
-    const bool hasPeriod = periodText(type, numPeriod, dayNumber, unknownWeekday, period);
-    appendRule(text, type, numPeriod, flags, hasPeriod, period);
-}
-
-void appendMidnightSelectionRule(std::string& text, int type, int numPeriod, int dayNumber, int flags) {
-    std::string period;
-    bool hasPeriod = false;
-    if (type == 3) {
-        period = zk::log::format("%d day(s).", numPeriod);
-        hasPeriod = true;
-    } else if (type != 10) {
-        hasPeriod = periodText(type, numPeriod, dayNumber, UnknownWeekday::number, period);
-    }
-    appendRule(text, type, numPeriod, flags, hasPeriod, period);
 }
 
 }  // namespace retention

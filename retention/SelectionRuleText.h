@@ -11,13 +11,10 @@ enum class UnknownWeekday { blank, number };
 
 // Appends the description of the calendar (flags: 0x1000 last full of each
 // period, 0x2000 with it: wait until the period is over). Types 0, 5, 7 and
-// other values without a text append nothing.
+// other values without a text append nothing. Without a minute clock days
+// start at midnight (no start is shown) and there are no hourly periods (type
+// 10 appends nothing).
 void appendSelectionRule(std::string& text, int type, int numPeriod, int dayNumber, int flags,
-                         UnknownWeekday unknownWeekday);
-
-// The same for a calendar whose boundaries are all midnights: a daily period
-// has no start time of day, and there are no hourly periods (type 10 appends
-// nothing). A weekday outside 0 to 6 is shown as its number.
-void appendMidnightSelectionRule(std::string& text, int type, int numPeriod, int dayNumber, int flags);
+                         UnknownWeekday unknownWeekday, bool minuteClock = true);
 
 }  // namespace retention

@@ -11,15 +11,13 @@
 // The job list is the document <r><h jobId="..." quadrelId="..." />...</r>.
 // Each body yields retVal 0, or 1 when the list cannot be read (nothing
 // changes).
-#include "catalog/bodies/XmlNumberRows.h"
+#include "catalog/bodies/PickedJobListBodies.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
 namespace {
 
 using namespace zk::db;
-
-constexpr long long kUnreadableList = 1;
 
 // ?1 storage policy, ?2 job, ?3 deployment.
 constexpr const char* kPickSql =
@@ -35,27 +33,13 @@ constexpr const char* kUnpickByTimeSql =
     " WHERE B.jobId = JMJobSnapshotStats.jobId AND B.quadrelId = JMJobSnapshotStats.quadrelId"
     " AND B.servStartDate < ?2)";
 
-int answer(ProcCall& call, long long retVal) {
-    call.yield({DBValue(retVal)});
-    return DB_OK;
-}
+int archMaterializeSnapshotPickJobsBody(ProcCall& call) { return forEachPickedJob(call, kPickSql); }
 
-// Runs sql once per listed job with (policy, job id, deployment).
-int forEachJob(ProcCall& call, const char* sql) {
-    const auto jobs = readXmlNumberRows(call.textInput(1), "r", "h", {"jobId", "quadrelId"});
-    if (!jobs) return answer(call, kUnreadableList);
-    for (const auto& job : *jobs)
-        if (const int rc = call.exec(sql, {call.input(0), DBValue(job[0]), DBValue(job[1])}); rc != DB_OK) return rc;
-    return answer(call, 0);
-}
-
-int archMaterializeSnapshotPickJobsBody(ProcCall& call) { return forEachJob(call, kPickSql); }
-
-int archMaterializeSnapshotUnpickJobsBody(ProcCall& call) { return forEachJob(call, kUnpickSql); }
+int archMaterializeSnapshotUnpickJobsBody(ProcCall& call) { return forEachPickedJob(call, kUnpickSql); }
 
 int archMaterializeSnapshotUnpickByTimeBody(ProcCall& call) {
     const int rc = call.exec(kUnpickByTimeSql, {call.input(0), call.input(1)});
-    return rc == DB_OK ? answer(call, 0) : rc;
+    return rc == DB_OK ? answerRetVal(call, 0) : rc;
 }
 
 const ProcRegistrar pick("archMaterializeSnapshotPickJobs", &archMaterializeSnapshotPickJobsBody, {kPickSql});

@@ -28,7 +28,7 @@ const std::set<std::string> kGrowing = {"archFile", "archFileCopy", "archFileSID
                                         "JMAdminJobInfoTable", "JMJobDataStats", "JMJobStats", "JMJobInfoHistory",
                                         "MMVolume", "MMMedia", "archFileSiloVolume", "archFileSubStoreInfo",
                                         "JMJobSnapshotStats", "JMJobSnapDeferredCatalogStats", "JMPreparedJob",
-                                        "archCheckHistory"};
+                                        "archCheckHistory", "archMiningPickedJobs"};
 
 // A deliberate scan: the object, the table, a text that only the scanning statement has.
 struct AllowedScan {

@@ -1,0 +1,26 @@
+#include "retention/PickerCalendarRead.h"
+
+#include "Db/Tbl/APP_CustomCalendar.h"
+#include "platform/db/DBResult.h"
+#include "service/common/CatalogReads.h"
+
+namespace retention::picker {
+
+int readPickerCalendar(int calendarId, DBtran* tran, EvDebug& log, const char* tag, PeriodCalendar& into) {
+    APP_CustomCalendar calendar(tran);
+    amhx::readOutsideTran(calendar, tran);
+    calendar.setWhere("id = %d", calendarId);
+    const int rc = getOneRow(calendar, false, -1, 0);
+    if (rc != zk::db::DB_OK) {
+        log.Debug(tag, "%s: Error retrieving calendar [%d]: %s", tag, calendarId, calendar.getErrorStr(rc));
+        return kFailed;
+    }
+    const APP_CustomCalendar_t& row = *calendar.getDataPtr();
+    into.calType = row.calType;
+    into.beginYear = row.beginYear;
+    into.beginMonth = row.beginMonth;
+    into.beginDate = row.beginDate;
+    return 0;
+}
+
+}  // namespace retention::picker

@@ -1,0 +1,160 @@
+// Picking, unpicking and listing single jobs of a mining subclient: what each
+// procedure is handed, what its answer becomes, and the transactions they
+// run on.
+#include <string>
+#include <vector>
+
+#include "frame/records/InProcessArgs.h"
+#include "platform/db/DBFaults.h"
+#include "platform/db/DBtran.h"
+#include "tests/retention/mining/MiningTest.h"
+#include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
+
+namespace miningtest {
+namespace {
+
+using zk::db::faults::injectAfter;
+using zk::db::faults::injectNext;
+using zk::db::faults::Point;
+using zk::test::g_recordedAnswer;
+using zk::test::g_recordedInputs;
+
+ArchiveJobId_t job(int jobId) {
+    ArchiveJobId_t id;
+    id.jobId = jobId;
+    return id;
+}
+
+class MiningJobs : public MiningTest {
+protected:
+    void SetUp() override {
+        g_recordedInputs.clear();
+        g_recordedAnswer.clear();
+        setClock(localTime(2026, 2, 5, 10, 20));
+        insertSubclient(kMiningApp, kPolicy, kMiningStatus);
+        insertSubclient(kSubclient);
+        insertFull(kSubclient, 1, localTime(2026, 1, 3));
+        insertFull(kSubclient, 2, localTime(2026, 2, 2));
+    }
+
+    long long picks() const { return catalog.scalar("SELECT COUNT(*) FROM archMiningPickedJobs"); }
+};
+
+// Listed jobs are picked and unpicked by the catalogue; by time, the picks of
+// jobs started before it go.
+TEST_F(MiningJobs, PickAndUnpick) {
+    AMMiningProp picker(nullptr);
+    std::vector<ArchiveJobId_t> both{job(2), job(1)};
+    EXPECT_EQ(picker.pickJobs(kMiningApp, both, nullptr), 0);
+    EXPECT_EQ(pickedDates(), "01-03 02-02");
+    std::vector<ArchiveJobId_t> second{job(2)};
+    EXPECT_EQ(picker.unpickJobs(kMiningApp, second, nullptr), 0);
+    EXPECT_EQ(pickedDates(), "01-03");
+    EXPECT_EQ(picker.unpickJobs(kMiningApp, second, nullptr), 0) << "nothing left to unpick";
+    EXPECT_EQ(picker.pickJobs(kMiningApp, second, nullptr), 0);
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    EXPECT_EQ(picker.unpickJobsByTime(kMiningApp, static_cast<long>(localTime(2026, 2, 1)), &tran), 0);
+    EXPECT_EQ(tran.commitTran(), 0);
+    EXPECT_EQ(pickedDates(), "02-02");
+}
+
+// The frame of the four calls: the document in list order (empty too), a
+// retVal of the pick returned after the own commit, times cut to 32 bits,
+// no row or a failed start or commit handed on with the own transaction
+// rolled back, and a caller's transaction left to the caller.
+TEST_F(MiningJobs, TransactionFrame) {
+    AMMiningProp picker(nullptr);
+    {
+        zk::test::ProcedureStandIn recording("archMiningPickJobs", &zk::test::recordingBody);
+        g_recordedAnswer = {9LL};
+        std::vector<ArchiveJobId_t> none;
+        EXPECT_EQ(picker.pickJobs(kMiningApp, none, nullptr), 9);
+        std::vector<ArchiveJobId_t> two{job(2), job(1)};
+        EXPECT_EQ(picker.pickJobs(kMiningApp, two, nullptr), 9);
+        ASSERT_EQ(g_recordedInputs.size(), 2u);
+        EXPECT_EQ(zk::db::asText(g_recordedInputs[0][1]), "<r></r>");
+        EXPECT_EQ(zk::db::asText(g_recordedInputs[1][1]),
+                  "<r><h jobId=\"2\" quadrelId=\"2\" /><h jobId=\"1\" quadrelId=\"2\" /></r>");
+        g_recordedAnswer.clear();
+        EXPECT_EQ(picker.pickJobs(kMiningApp, two, nullptr), 100);
+    }
+    {
+        zk::test::ProcedureStandIn recording("archMiningUnpickJobsByTime", &zk::test::recordingBody);
+        g_recordedInputs.clear();
+        g_recordedAnswer = {5LL};
+        EXPECT_EQ(picker.unpickJobsByTime(3, 0x100000005L, nullptr), 0) << "retVal not read";
+        const zk::db::DBRowValues expected{3LL, 5LL};
+        EXPECT_EQ(g_recordedInputs.at(0), expected);
+    }
+    std::vector<ArchiveJobId_t> one{job(1)};
+    injectNext(Point::Start, 2005);
+    EXPECT_EQ(picker.pickJobs(kMiningApp, one, nullptr), 2005);
+    injectNext(Point::Commit, 2007);
+    EXPECT_EQ(picker.pickJobs(kMiningApp, one, nullptr), 2007);
+    EXPECT_EQ(picks(), 0) << "the failed commit's pick is gone";
+    injectNext(Point::Fetch, 2001);
+    EXPECT_EQ(picker.unpickJobs(kMiningApp, one, nullptr), 2001);
+
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    EXPECT_EQ(picker.pickJobs(kMiningApp, one, &tran), 0);
+    EXPECT_TRUE(tran.isActive()) << "not committed for the caller";
+    EXPECT_EQ(tran.rollbackTran(), 0);
+    EXPECT_EQ(picks(), 0);
+}
+
+// A new job goes to the procedure with the next full time and today's
+// midnight; full and synthetic full backups roll the periods forward first,
+// at most once per clock hour, other levels do not.
+TEST_F(MiningJobs, PickNewJob) {
+    PropRow january = february(0);
+    january.currPeriodBegin = localTime(2026, 1, 1);
+    january.currPeriodEnd = localTime(2026, 2, 1);
+    insertProp(january);
+    AMMiningProp picker(nullptr);
+    {
+        zk::test::ProcedureStandIn recording("archMiningPickNewJob", &zk::test::recordingBody);
+        g_recordedAnswer = {5LL};
+        EXPECT_EQ(picker.pickNewJob(7, kSubclient, 33, 0x100000004L, 2, 3, nullptr), 0);
+        const zk::db::DBRowValues expected{7LL, 500LL, 33LL, 4LL, 2LL, 3LL, 0LL, localTime(2026, 2, 5)};
+        ASSERT_EQ(g_recordedInputs.size(), 1u);
+        EXPECT_EQ(g_recordedInputs[0], expected);
+        EXPECT_EQ(stored("currPeriodEnd"), localTime(2026, 2, 1)) << "level 2 does not roll forward";
+    }
+    // The catalogue's procedure picks a first-full job of the current period at once.
+    EXPECT_EQ(picker.pickNewJob(2, kSubclient, 33, static_cast<long>(localTime(2026, 2, 2)), 64, 3, nullptr), 0);
+    EXPECT_EQ(stored("currPeriodEnd"), localTime(2026, 3, 1)) << "level 64 rolls forward";
+    EXPECT_EQ(pickedDates(), "02-02");
+    sql("UPDATE archGroupMiningProp SET currPeriodBegin = " + std::to_string(localTime(2026, 1, 1)) +
+        ", currPeriodEnd = " + std::to_string(localTime(2026, 2, 1)));
+    EXPECT_EQ(picker.pickNewJob(3, kSubclient, 33, static_cast<long>(localTime(2026, 2, 3)), 1, 3, nullptr), 0);
+    EXPECT_EQ(stored("currPeriodEnd"), localTime(2026, 2, 1)) << "once per clock hour";
+}
+
+// The minable jobs: an empty list; the picks in order; a fetch failing part
+// way keeps what was read; a failed start gives -1.
+TEST_F(MiningJobs, MinableJobs) {
+    AMMiningProp picker(nullptr);
+    std::vector<ArchiveJobId_t> jobs{job(99)};
+    EXPECT_EQ(picker.getMinableJobs(kMiningApp, jobs, 70), 0);
+    EXPECT_TRUE(jobs.empty());
+
+    std::vector<ArchiveJobId_t> both{job(2), job(1)};
+    ASSERT_EQ(picker.pickJobs(kMiningApp, both, nullptr), 0);
+    EXPECT_EQ(picker.getMinableJobs(kMiningApp, jobs, 70), 0);
+    EXPECT_EQ(jobs, (std::vector<ArchiveJobId_t>{job(1), job(2)}));
+
+    injectAfter(Point::Fetch, 1, 2001);
+    EXPECT_EQ(picker.getMinableJobs(kMiningApp, jobs, 70), -1);
+    EXPECT_EQ(jobs, std::vector<ArchiveJobId_t>{job(1)});
+    EXPECT_TRUE(capture.contains("getMinableJobs failed."));
+
+    injectNext(Point::Start, 2005);
+    EXPECT_EQ(picker.getMinableJobs(kMiningApp, jobs, 70), -1);
+    EXPECT_TRUE(jobs.empty());
+}
+
+}  // namespace
+}  // namespace miningtest

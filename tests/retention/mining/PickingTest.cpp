@@ -1,0 +1,177 @@
+// Picking full backups for mining along the policy's periods: per mining
+// subclient in the three modes, per policy, and the hourly pass, through the
+// catalogue's own procedures.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/db/DBFaults.h"
+#include "platform/db/DBProcRegistry.h"
+#include "tests/retention/mining/MiningTest.h"
+#include "tests/support/ProcedureStandIn.h"
+
+namespace miningtest {
+namespace {
+
+zk::db::ProcBody realPick = nullptr;
+std::vector<std::string> pickDocuments;
+
+// Picks as the catalogue does, recording each document; mining subclient 901
+// is refused with retVal 7.
+int recordingPick(zk::db::ProcCall& call) {
+    pickDocuments.push_back(call.textInput(1));
+    if (call.intInput(0) == 901) {
+        call.yield({7LL});
+        return 0;
+    }
+    return realPick(call);
+}
+
+// On 5 February 2026 a monthly property (day 1) has its current period from
+// 1 February to 1 March; subclient 500's full backups are the example's.
+class MiningPicking : public MiningTest {
+protected:
+    void SetUp() override {
+        setClock(localTime(2026, 2, 5, 10, 0));
+        realPick = zk::db::findProcedure("archMiningPickJobs");
+        recording.emplace("archMiningPickJobs", &recordingPick);
+        pickDocuments.clear();
+        insertSubclient(kMiningApp, kPolicy, kMiningStatus);
+        insertSubclient(kSubclient);
+        insertFull(kSubclient, 1, localTime(2025, 12, 5));
+        insertFull(kSubclient, 2, localTime(2025, 12, 20));
+        insertFull(kSubclient, 3, localTime(2026, 1, 3));
+        insertFull(kSubclient, 4, localTime(2026, 1, 10));
+        insertFull(kSubclient, 5, localTime(2026, 2, 2));
+    }
+
+    std::optional<zk::test::ProcedureStandIn> recording;
+};
+
+// First full of every period from the oldest, the current one included; last
+// full of every period from the newest, from the period before the current
+// one when the period must be over; each pick a one-job document.
+TEST_F(MiningPicking, MonthlyExampleInEachMode) {
+    const struct Case {
+        const char* mode;
+        int flags;
+        const char* picked;
+        std::vector<std::string> documents;
+    } cases[] = {
+        {"first full", 0, "12-05 01-03 02-02",
+         {"<r><h jobId=\"1\" quadrelId=\"2\" /></r>", "<r><h jobId=\"3\" quadrelId=\"2\" /></r>",
+          "<r><h jobId=\"5\" quadrelId=\"2\" /></r>"}},
+        {"last full", kLastFull, "12-20 01-10 02-02",
+         {"<r><h jobId=\"5\" quadrelId=\"2\" /></r>", "<r><h jobId=\"4\" quadrelId=\"2\" /></r>",
+          "<r><h jobId=\"2\" quadrelId=\"2\" /></r>"}},
+        {"last full after the period", kLastFull | kWaitForPeriodEnd, "12-20 01-10",
+         {"<r><h jobId=\"4\" quadrelId=\"2\" /></r>", "<r><h jobId=\"2\" quadrelId=\"2\" /></r>"}},
+    };
+    for (const Case& c : cases) {
+        sql("DELETE FROM archGroupMiningProp");
+        sql("DELETE FROM archMiningPickedJobs");
+        pickDocuments.clear();
+        insertProp(february(c.flags));
+        AMMiningProp picker(kPolicy, nullptr);
+        EXPECT_EQ(picker.pickJobsByMiningAppId(kMiningApp, nullptr), 0) << c.mode;
+        EXPECT_EQ(pickedDates(), c.picked) << c.mode;
+        EXPECT_EQ(pickDocuments, c.documents) << c.mode;
+        // Again: the picked job leads its subclient's rows, nothing more is taken.
+        pickDocuments.clear();
+        EXPECT_EQ(picker.pickJobsByMiningAppId(kMiningApp, nullptr), 0) << c.mode;
+        EXPECT_TRUE(pickDocuments.empty()) << c.mode;
+    }
+}
+
+// Picks, and the roll-forward before them, go on the caller's transaction
+// (without waiting for its lock) and stay the caller's to undo.
+TEST_F(MiningPicking, PicksOnTheCallersTransaction) {
+    PropRow january = february(0);
+    january.currPeriodBegin = localTime(2026, 1, 1);
+    january.currPeriodEnd = localTime(2026, 2, 1);
+    insertProp(january);
+    AMMiningProp picker(kPolicy, nullptr);
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    EXPECT_EQ(picker.pickJobsByMiningAppId(kMiningApp, &tran), 0);
+    EXPECT_EQ(pickDocuments.size(), 3u);
+    EXPECT_FALSE(capture.contains("Error starting transaction"));
+    EXPECT_EQ(tran.rollbackTran(), 0);
+    EXPECT_EQ(pickedDates(), "");
+    EXPECT_EQ(stored("currPeriodEnd"), localTime(2026, 2, 1));
+}
+
+// Without a property there are no periods: nothing is picked. A type whose
+// periods cannot be stepped back ends the walk, and a failing read or pick
+// ends the call.
+TEST_F(MiningPicking, FailuresEndThePass) {
+    AMMiningProp picker(kPolicy, nullptr);
+    EXPECT_EQ(picker.pickJobsByMiningAppId(kMiningApp, nullptr), 0);
+    EXPECT_TRUE(pickDocuments.empty());
+
+    PropRow manual = february(0);
+    manual.type = 9;
+    insertProp(manual);
+    EXPECT_EQ(picker.pickJobsByMiningAppId(kMiningApp, nullptr), -1);
+    EXPECT_TRUE(capture.contains("Mining selection type [9] for archGroup [10] is not time based."));
+    EXPECT_TRUE(pickDocuments.empty());
+
+    sql("UPDATE archGroupMiningProp SET type = 4");
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 3, 2001);
+    EXPECT_EQ(picker.pickJobsByMiningAppId(kMiningApp, nullptr), -1);
+    bool logged = false;
+    for (const zk::log::Line& line : capture.lines()) logged |= line.tag == "AMMiningProp::pickJobsByMiningAppId";
+    EXPECT_TRUE(logged) << "the database text under the call's tag";
+    EXPECT_EQ(pickedDates(), "12-05") << "the pick before the failure stays";
+
+    insertSubclient(901, kPolicy, kMiningStatus);
+    EXPECT_EQ(picker.pickJobsByMiningAppId(901, nullptr), 7) << "the refused pick's retVal";
+    EXPECT_EQ(pickDocuments.back(), "<r><h jobId=\"1\" quadrelId=\"2\" /></r>");
+    EXPECT_EQ(pickedDates(901), "");
+}
+
+// Every mining subclient of the policy; one failing turns the result into -1
+// and the others still pick.
+TEST_F(MiningPicking, ByPolicy) {
+    insertProp(february(kLastFull | kWaitForPeriodEnd));
+    insertSubclient(901, kPolicy, kMiningStatus);
+    insertSubclient(902, kPolicy, kMiningStatus);
+    insertSubclient(903, 20, kMiningStatus);
+    AMMiningProp picker(kPolicy, nullptr);
+    EXPECT_EQ(picker.pickJobsByPolicy(), -1);
+    EXPECT_EQ(pickedDates(kMiningApp), "12-20 01-10");
+    EXPECT_EQ(pickedDates(902), "12-20 01-10");
+    EXPECT_EQ(pickedDates(903), "");
+}
+
+// The hourly pass serves the enabled, started last-full daily, weekly and
+// monthly properties, once per clock hour.
+TEST_F(MiningPicking, HourlyPass) {
+    insertProp(february(kLastFull));
+    insertProp(february(0, 11));
+    PropRow notStarted = february(kLastFull, 12);
+    notStarted.startTime = localTime(2026, 3, 1);
+    insertProp(notStarted);
+    insertSubclient(911, 11, kMiningStatus);
+    insertSubclient(511, 11);
+    insertFull(511, 21, localTime(2026, 1, 20));
+    insertSubclient(912, 12, kMiningStatus);
+    insertSubclient(512, 12);
+    insertFull(512, 22, localTime(2026, 1, 21));
+    AMMiningProp picker(nullptr);
+    EXPECT_EQ(picker.pickLastFullOfPeriod(static_cast<long>(localTime(2026, 2, 5, 10))), 0);
+    EXPECT_EQ(pickedDates(kMiningApp), "12-20 01-10 02-02");
+    EXPECT_EQ(pickedDates(911), "");
+    EXPECT_EQ(pickedDates(912), "");
+
+    sql("DELETE FROM archMiningPickedJobs");
+    setClock(localTime(2026, 2, 5, 10, 59));
+    EXPECT_EQ(picker.pickLastFullOfPeriod(static_cast<long>(localTime(2026, 2, 5, 10))), 0);
+    EXPECT_EQ(pickedDates(kMiningApp), "") << "the same clock hour";
+    setClock(localTime(2026, 2, 5, 11, 0));
+    EXPECT_EQ(picker.pickLastFullOfPeriod(static_cast<long>(localTime(2026, 2, 5, 11))), 0);
+    EXPECT_EQ(pickedDates(kMiningApp), "12-20 01-10 02-02");
+}
+
+}  // namespace
+}  // namespace miningtest
