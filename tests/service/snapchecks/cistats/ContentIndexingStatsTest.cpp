@@ -197,6 +197,13 @@ TEST_F(ContentIndexingStatsTest, FailuresReplyTwoWithNothingRecorded) {
     }
 }
 
+TEST_F(ContentIndexingStatsTest, AReplyThatCannotBeSentIsLogged) {
+    net.setFailSends(true);
+    reportOf(k100, 50, 1, 0, {entry(601, 0, 1)});
+    EXPECT_TRUE(capture.contains("Error replying updated content indexing stats request."));
+    EXPECT_EQ(number("SELECT numFiles FROM JMAdminJobInfoTable WHERE jobId = 50"), 8);  // committed all the same
+}
+
 TEST_F(ContentIndexingStatsTest, AFailedStartRepliesTwoAtOnce) {
     zk::db::faults::injectNext(Point::Start, 1011);
     reportOf(k111, 50, 5, 0, {entry(501, 0, 1)});
