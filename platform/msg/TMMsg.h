@@ -21,3 +21,15 @@ struct GenericEntity : VLMessageBase {
 };
 
 }  // namespace ZkEntities
+
+namespace TMMsg {
+
+// The options of a job, as the task manager keeps them serialised per job.
+struct JobOption : VLMessageBase {
+    static constexpr FieldId kBackupOptions{3, 3};      // a record of type (12, 375)
+    static constexpr FieldId kDataOptions{25, 25};       //   in it, a record of type (12, 114)
+    static constexpr FieldId kOperationType{13, 13};     //     in it, a 64-bit number
+    JobOption() : VLMessageBase(12, 262) {}
+};
+
+}  // namespace TMMsg

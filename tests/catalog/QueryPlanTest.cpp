@@ -28,6 +28,7 @@ const std::set<std::string> kGrowing = {"archFile", "archFileCopy", "archFileSID
                                         "JMAdminJobInfoTable", "JMJobDataStats", "JMJobStats", "JMJobInfoHistory",
                                         "MMVolume", "MMMedia", "archFileSiloVolume", "archFileSubStoreInfo",
                                         "JMJobSnapshotStats", "JMJobSnapDeferredCatalogStats", "JMPreparedJob",
+                                        "archFLAIndexingInfo", "archFLAIndexingRestart", "TM_JobXMLOptions",
                                         "archCheckHistory", "archMiningPickedJobs"};
 
 // A deliberate scan: the object, the table, a text that only the scanning statement has.

@@ -1,0 +1,38 @@
+// The request codes of the content-indexing and FLA indexing progress reports.
+#include "frame/dispatch/MessageBinding.h"
+#include "service/snapchecks/IndexingStatsMsgs.h"
+
+namespace {
+
+using JobsResp = ZKA_SetContentIndexingStatsJobsResp_t;
+
+const MessageBindingRegistrar bindings{
+    {.code = 0x0D00013C,
+     .replyCode = 0x0D00013D,
+     .requestSize = sizeof(ZKA_SetContentIndexingStats80Req_t),
+     .call = &callWithRequest<ZKA_SetContentIndexingStats80Req_t, &ArchiveManagerHX::updateContentIndexingStats>,
+     .badRequest = &replyBadParameter<JobsResp, &JobsResp::status>},
+    {.code = 0x0D000177,
+     .replyCode = 0x0D000178,
+     .requestSize = sizeof(ZKA_SetContentIndexingStats100Req_t),
+     .call = &callWithRequest<ZKA_SetContentIndexingStats100Req_t, &ArchiveManagerHX::updateContentIndexingStats>,
+     .badRequest = &replyBadParameter<JobsResp, &JobsResp::status>},
+    {.code = 0x0D00019C,
+     .replyCode = 0x0D00019D,
+     .requestSize = sizeof(ZKA_SetContentIndexingStats110Req_t),
+     .call = &callWithRequest<ZKA_SetContentIndexingStats110Req_t, &ArchiveManagerHX::updateContentIndexingStats>,
+     .badRequest =
+         &replyBadParameter<ZKA_SetContentIndexingStats110Resp_t, &ZKA_SetContentIndexingStats110Resp_t::status>},
+    {.code = 0x0D0001B1,
+     .replyCode = 0x0D0001B2,
+     .requestSize = sizeof(ZKA_SetContentIndexingStats111Req_t),
+     .call = &callWithRequest<ZKA_SetContentIndexingStats111Req_t, &ArchiveManagerHX::updateContentIndexingStats>,
+     .badRequest = &replyBadParameter<JobsResp, &JobsResp::status>},
+    {.code = 0x0D000187,
+     .replyCode = 0x0D000188,
+     .requestSize = sizeof(ZKA_SetContentIndexingStats100Req_t),
+     .call = &callWithRequest<ZKA_SetContentIndexingStats100Req_t, &ArchiveManagerHX::updateFLAIndexingStats>,
+     .badRequest = &replyBadParameter<JobsResp, &JobsResp::status>},
+};
+
+}  // namespace

@@ -1,0 +1,101 @@
+// The FLA indexing progress report served through post: the info and restart
+// rows of each reported archive file and the jobs without a file still being
+// indexed.
+#include "platform/db/DBFaults.h"
+#include "tests/service/snapchecks/cistats/IndexingStatsFixture.h"
+
+namespace cistats {
+namespace {
+
+constexpr uint64_t kFla = 0x0D000187;
+
+class FLAIndexingStatsTest : public IndexingStatsTest {
+protected:
+    void SetUp() override {
+        IndexingStatsTest::SetUp();
+        // 501 and 502 not started, 601 indexed; cloud 4.
+        sql("INSERT INTO archFLAIndexingInfo (archFileId, quadrelId, cloudId, flags, indexTime, pushedItemCount)"
+            " VALUES (501, 2, 4, 0, 0, 0), (502, 2, 4, 0, 0, 0), (601, 2, 4, 64, 55, 5)");
+    }
+    void report(std::vector<ZKA_ContentIndexingAfileStats_t> afiles) {
+        ZKA_SetContentIndexingStats100Req_t req;
+        req.jobId = 50;
+        req.archGroupId = 10;
+        req.numFiles = 3;
+        req.ciEngineClientId = 77;
+        req.numAfiles = static_cast<uint32_t>(afiles.size());
+        req.afiles = afiles.data();
+        replies.clear();
+        post(kFla, req);
+    }
+    std::string info(int archFileId) {
+        return std::to_string(
+                   number("SELECT flags FROM archFLAIndexingInfo WHERE archFileId = " + std::to_string(archFileId))) +
+               "/" +
+               std::to_string(number("SELECT pushedItemCount FROM archFLAIndexingInfo WHERE archFileId = " +
+                                     std::to_string(archFileId)));
+    }
+    // offset/status/flags of the restart row, or "none".
+    std::string restart(int archFileId) {
+        const std::string where = " FROM archFLAIndexingRestart WHERE archFileId = " + std::to_string(archFileId);
+        if (number("SELECT COUNT(*)" + where) == 0) return "none";
+        return std::to_string(number("SELECT physicalOffset" + where)) + "/" +
+               std::to_string(number("SELECT status" + where)) + "/" + std::to_string(number("SELECT flags" + where));
+    }
+};
+
+TEST_F(FLAIndexingStatsTest, IndexingUnderWayThenStoppedThenDone) {
+    report({entry(501, 100, 0, 10)});
+    EXPECT_EQ(reply(kFla + 1).jobIds, std::vector<uint64_t>{});  // 501 is being indexed
+    EXPECT_EQ(info(501), "32/10");
+    EXPECT_EQ(restart(501), "100/0/0");
+    EXPECT_EQ(number("SELECT cloudId + archGroupId * 1000 + ciEngineClientId * 100000 FROM archFLAIndexingRestart"),
+              4 + 10'000 + 7'700'000);
+    const long long firstTime = number("SELECT indexTime FROM archFLAIndexingInfo WHERE archFileId = 501");
+    EXPECT_GT(firstTime, 0);
+
+    report({entry(501, 250, 0, 20)});  // the info row stays as it was set
+    EXPECT_EQ(info(501), "32/10");
+    EXPECT_EQ(restart(501), "250/0/0");
+
+    report({entry(501, 300, 2, 30)});  // stopped: to be restarted
+    EXPECT_EQ(info(501), "32/10");
+    EXPECT_EQ(restart(501), "300/2/1");
+
+    report({entry(501, 0, 1, 40)});
+    const JobsReply r = reply(kFla + 1);
+    EXPECT_EQ(r.status, 0u);
+    EXPECT_EQ(r.jobIds, std::vector<uint64_t>{50});  // 502 not started counts as finished
+    EXPECT_EQ(info(501), "64/40");
+    EXPECT_EQ(restart(501), "none");
+    EXPECT_EQ(number("SELECT numFiles FROM JMAdminJobInfoTable WHERE jobId = 50"), 7 + 4 * 3);
+}
+
+TEST_F(FLAIndexingStatsTest, AJobWaitsForItsFilesOutsideTheRequest) {
+    sql("UPDATE archFLAIndexingInfo SET flags = 32 WHERE archFileId = 502");
+    report({entry(501, 0, 1, 1), entry(601, 0, 1, 2), entry(602, 8, 2)});  // 602 has no archive file
+    const JobsReply r = reply(kFla + 1);
+    EXPECT_EQ(r.jobIds, std::vector<uint64_t>{60});
+    EXPECT_EQ(restart(602), "8/2/1");
+    EXPECT_TRUE(capture.contains("Arch file details afid=[602], quadrelId=[2], pOffset=[8], completed=[2]"));
+    EXPECT_TRUE(capture.contains("Received FLA status update request for job [50], storePolicy [10]"));
+}
+
+TEST_F(FLAIndexingStatsTest, NothingToReportAndADatabaseError) {
+    report({entry(501, 0, 0, 5)});
+    EXPECT_EQ(reply(kFla + 1).status, 0u);
+    EXPECT_TRUE(capture.contains("Received FLA status update request"));
+    EXPECT_EQ(info(501), "0/0");
+
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2019, "archFLAIndexingSetStats");
+    report({entry(501, 0, 1, 5)});
+    const JobsReply r = reply(kFla + 1);
+    EXPECT_EQ(r.status, 2u);
+    EXPECT_TRUE(r.jobIds.empty());
+    EXPECT_EQ(info(501), "0/0");
+    EXPECT_EQ(number("SELECT numFiles FROM JMAdminJobInfoTable WHERE jobId = 50"), 7);
+    EXPECT_TRUE(capture.contains("Failed to update fla indexing stats for archGroup [10] retryCount [0]"));
+}
+
+}  // namespace
+}  // namespace cistats
