@@ -4,6 +4,7 @@
 
 #include "Db/Proc/archViewCloudSnaps.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/ArchGetCloudSnapsRespUnit.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/msg/RDSAttributesMsg.h"
@@ -20,16 +21,16 @@ bool readAttributes(const char* text, ArchGetCloudSnapsRespUnit_t& unit) {
     using A = App::RDSAttributes;
     if (const std::string* s = attributes.getstring(A::kAttribute1.index, A::kAttribute1.tag, A::kMessageCheck,
                                                     A::kAttribute1.check))
-        unit.rdsAttribute1 = *s;
+        unit.firstAttribute = *s;
     if (const std::string* s = attributes.getstring(A::kAttribute2.index, A::kAttribute2.tag, A::kMessageCheck,
                                                     A::kAttribute2.check))
-        unit.rdsAttribute2 = *s;
+        unit.secondAttribute = *s;
     return true;
 }
 
 ArchGetCloudSnapsRespUnit_t unitOf(const ArchViewCloudSnaps_t& row) {
     ArchGetCloudSnapsRespUnit_t unit;
-    unit.snapShotName = row.o_snapShotName;
+    unit.snapshotName = row.o_snapShotName;
     unit.dbName = row.o_dbName;
     unit.dbType = row.o_dbType;
     unit.regionName = row.o_regionName;
@@ -42,9 +43,18 @@ ArchGetCloudSnapsRespUnit_t unitOf(const ArchViewCloudSnaps_t& row) {
 }
 
 ZKA_ArchViewCloudSnapsRespUnit_t entryOf(const ArchGetCloudSnapsRespUnit_t& u) {
-    return {u.snapShotName.c_str(), u.dbName.c_str(), u.dbType.c_str(),      u.regionName.c_str(),
-            u.createTime,           0,                u.archFileId,          u.quadrelId,
-            u.copyId,               u.status,         u.rdsAttribute1.c_str(), u.rdsAttribute2.c_str()};
+    return {u.snapshotName.c_str(),
+            u.dbName.c_str(),
+            u.dbType.c_str(),
+            u.regionName.c_str(),
+            u.createTime,
+            0,
+            static_cast<uint32_t>(u.archFileId),
+            static_cast<uint32_t>(u.quadrelId),
+            static_cast<uint32_t>(u.copyId),
+            static_cast<uint32_t>(u.status),
+            u.firstAttribute.c_str(),
+            u.secondAttribute.c_str()};
 }
 }  // namespace
 

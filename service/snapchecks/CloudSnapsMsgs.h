@@ -2,7 +2,6 @@
 // Records of the cloud database snapshot listing (0x0D0001FB). Every record
 // starts zeroed.
 #include <cstdint>
-#include <string>
 
 struct ZKA_ArchViewCloudSnapsReq_t {
     uint32_t clientId = 0;  // procedure input 2
@@ -39,18 +38,3 @@ struct ZKA_ArchViewCloudSnapsResp_t {
 };
 static_assert(sizeof(ZKA_ArchViewCloudSnapsResp_t) == 24);
 
-// One snapshot while the rows are read; the reply's texts point into it.
-struct ArchGetCloudSnapsRespUnit_t {
-    std::string snapShotName;
-    std::string dbName;
-    std::string dbType;
-    std::string regionName;
-    int64_t createTime = 0;
-    uint64_t reserved = 0;
-    uint32_t archFileId = 0;
-    uint32_t quadrelId = 0;
-    uint32_t copyId = 0;
-    uint32_t status = 0;
-    std::string rdsAttribute1;
-    std::string rdsAttribute2;
-};
