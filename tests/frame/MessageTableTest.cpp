@@ -132,7 +132,9 @@ TEST(MessageBindings, AreasBindEachCodeOnceAsItsRowSays) {
                                       0x0D0000DC, 0x0D0001C1, 0x0D0001FD,
                                       0x0D000162, 0x0D000179,  // dedup recovery statistics
                                       0x0D000122, 0x0D000133, 0x0D000166, 0x0D00016A,  // silo archiving
-                                      0x20000445, 0x20000454};
+                                      0x20000445, 0x20000454,
+                                      0x0D00010E, 0x0D000150, 0x0D000189, 0x0D0001B5, 0x0D0001B7, 0x0D0001B9,
+                                      0x0D0001FB};  // content-indexing queries, analytics, cloud snapshots
     EXPECT_EQ(served, built);
 }
 
