@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/bodies/DataAgingSwitch.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -25,10 +26,6 @@ using namespace zk::db;
 constexpr long long kDone = 0;
 constexpr long long kNotOnChunkBoundary = -1;
 constexpr long long kLastChunkNumberMismatch = -2;
-constexpr long long kDataAgingDisabled = -1000;
-constexpr const char* kDataAgingSwitch = "DisableDataAging";
-
-constexpr const char* kAgingSwitchSql = "SELECT value FROM NBGlobalParam WHERE name = ?";
 constexpr const char* kPiecesSql =
     "SELECT archCopyId, archChunkId, chunkQuadrelId, chunkNumber, physicalOffset, physicalSize"
     " FROM archChunkMapping WHERE archFileId = ? AND quadrelId = ? ORDER BY archCopyId, chunkNumber";
@@ -70,13 +67,6 @@ bool cutsInto(const std::vector<Piece>& pieces, long long validBytes) {
     for (const Piece& p : pieces)
         if (p.physicalEnd > validBytes) return true;
     return false;
-}
-
-int dataAgingDisabled(ProcCall& call, bool& disabled) {
-    DBRowValues row;
-    const int rc = call.queryOne(kAgingSwitchSql, {DBValue(std::string(kDataAgingSwitch))}, row);
-    disabled = rc == DB_OK && std::atoll(asText(row[0]).c_str()) > 0;
-    return rc == DB_NO_DATA ? DB_OK : rc;
 }
 
 int cutCopy(ProcCall& call, const DBValue& archCopyId, const std::vector<Piece>& pieces, long long validBytes) {

@@ -133,6 +133,8 @@ TEST(MessageBindings, AreasBindEachCodeOnceAsItsRowSays) {
                                       0x0D000162, 0x0D000179,  // dedup recovery statistics
                                       0x0D000122, 0x0D000133, 0x0D000166, 0x0D00016A,  // silo archiving
                                       0x0D00013C, 0x0D000177, 0x0D00019C, 0x0D0001B1, 0x0D000187,  // indexing progress reports
+                                      0x0D00010E, 0x0D000150, 0x0D000189, 0x0D0001B5, 0x0D0001B7, 0x0D0001B9,
+                                      0x0D0001FB,  // content-indexing queries, analytics, cloud snapshots
                                       0x20000445, 0x20000454};
     EXPECT_EQ(served, built);
 }

@@ -1,0 +1,122 @@
+// The cloud database snapshot listing, served through post.
+#include <string>
+#include <vector>
+
+#include "platform/msg/RDSAttributesMsg.h"
+#include "service/snapchecks/CloudSnapsMsgs.h"
+#include "tests/service/common/CommonTestKit.h"
+
+namespace {
+
+constexpr uint64_t kCloudSnaps = 0x0D0001FB;
+
+std::string attributeText(const std::string& first, const std::string& second) {
+    using A = App::RDSAttributes;
+    A attributes;
+    attributes.setstring(A::kAttribute1.index, A::kAttribute1.tag, first, A::kMessageCheck, A::kAttribute1.check);
+    attributes.setstring(A::kAttribute2.index, A::kAttribute2.tag, second, A::kMessageCheck, A::kAttribute2.check);
+    std::string text;
+    attributes.serialize(text);
+    return text;
+}
+
+struct Snap {
+    std::string name, dbName, dbType, region, attribute1, attribute2;
+    int64_t createTime;
+    uint32_t archFileId, quadrelId, copyId, status;
+    bool operator==(const Snap&) const = default;
+};
+
+struct Answer {
+    int64_t status = -1;
+    std::vector<Snap> snaps;
+    bool entriesNull = false;
+};
+
+// Subclient 400 has three snapshots (one created before 1970), subclient 401
+// one whose attribute record does not read back.
+class CloudSnapsTest : public commontest::CommonTest {
+protected:
+    void SetUp() override {
+        CommonTest::SetUp();
+        insert(400, 5, 100, 2, 11, -50, "snap-old", "db1", "", "", attributeText("a1", "b1"));
+        insert(400, 5, 101, 2, 11, 300, "snap-b", "db2", "aurora", "eu", attributeText("a2", ""));
+        insert(400, 6, 102, 3, 12, 200, "snap-a", "db1", "mysql", "us", attributeText("", "b3"));
+        insert(401, 5, 103, 2, 11, 100, "snap-bad", "db1", "mysql", "us", "not a record");
+    }
+
+    void insert(int appId, int clientId, int archFileId, int quadrelId, int copyId, int createTime, const char* name,
+                const char* dbName, const char* dbType, const char* region, const std::string& attributes) {
+        sql("INSERT INTO archCloudSnap (appId, clientId, archFileId, quadrelId, copyId, createTime, status,"
+            " snapShotName, dbName, dbType, regionName, regionCode, regionId, rdsAttributes) VALUES (" +
+            std::to_string(appId) + ", " + std::to_string(clientId) + ", " + std::to_string(archFileId) + ", " +
+            std::to_string(quadrelId) + ", " + std::to_string(copyId) + ", " + std::to_string(createTime) +
+            ", 1, '" + name + "', '" + dbName + "', '" + dbType + "', '" + region + "', 'code', 9, '" + attributes +
+            "')");
+    }
+
+    Answer list(ZKA_ArchViewCloudSnapsReq_t request) {
+        Answer answer;
+        net.setSink([&answer](uint64_t, uint64_t, const void* data, size_t) {
+            const auto& reply = *static_cast<const ZKA_ArchViewCloudSnapsResp_t*>(data);
+            answer.status = reply.status;
+            answer.entriesNull = reply.entries == nullptr;
+            for (uint32_t i = 0; i < reply.count; ++i) {
+                const auto& e = reply.entries[i];
+                ASSERT_EQ(e.reserved, 0u);
+                answer.snaps.push_back({e.snapShotName, e.dbName, e.dbType, e.regionName, e.rdsAttribute1,
+                                        e.rdsAttribute2, e.createTime, e.archFileId, e.quadrelId, e.copyId,
+                                        e.status});
+            }
+        });
+        post(kCloudSnaps, request);
+        onlyReply<ZKA_ArchViewCloudSnapsResp_t>(kCloudSnaps + 1);
+        net.clearReplies();
+        return answer;
+    }
+};
+
+TEST_F(CloudSnapsTest, SnapshotsOfASubclient) {
+    const Snap old{"snap-old", "db1", "", "", "a1", "b1", -50, 100, 2, 11, 1};
+    const Snap a{"snap-a", "db1", "mysql", "us", "", "b3", 200, 102, 3, 12, 1};
+    const Snap b{"snap-b", "db2", "aurora", "eu", "a2", "", 300, 101, 2, 11, 1};
+    const uint64_t high = 1ull << 32;
+    const char* db1 = "db1";
+    const char* quoted = "db1' OR '1'='1";
+    const struct {
+        const char* name;
+        ZKA_ArchViewCloudSnapsReq_t request;
+        std::vector<Snap> snaps;
+    } cases[] = {
+        {"every snapshot, oldest first", {0, 400, 0, 0, 0, 0, 0, "", ""}, {old, a, b}},
+        {"client (the first value)", {6, 400, 0, 0, 0, 0, 0, "", ""}, {a}},
+        {"times cut to their low halves", {0, 400, 0, 0, 100 + high, 250 + high, 0, "", ""}, {a}},
+        {"copy, deployment and name", {0, 400, 11, 0, 0, 0, 2, db1, ""}, {old}},
+        {"a name with quotes is a value", {0, 400, 0, 0, 0, 0, 0, quoted, ""}, {}},
+        {"no snapshots", {0, 499, 0, 0, 0, 0, 0, "", ""}, {}},
+    };
+    for (const auto& c : cases) {
+        const Answer answer = list(c.request);
+        EXPECT_EQ(answer.status, 0) << c.name;
+        EXPECT_EQ(answer.snaps, c.snaps) << c.name;
+        EXPECT_EQ(answer.entriesNull, c.snaps.empty()) << c.name;
+    }
+}
+
+TEST_F(CloudSnapsTest, FailuresSendNoEntries) {
+    insert(401, 5, 90, 2, 11, 10, "snap-good", "db1", "mysql", "us", attributeText("x", "y"));
+    const Answer unreadable = list({0, 401, 0, 0, 0, 0, 0, "", ""});
+    EXPECT_EQ(unreadable.status, 189);
+    EXPECT_TRUE(unreadable.entriesNull);
+    EXPECT_EQ(session.getErrorCode(), 189);
+    EXPECT_TRUE(capture.contains("Failed unserialize rdsAttributes [not a record]"));
+
+    // A fetch that fails after the first row is answered as the failure it is.
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 1, 2011);
+    const Answer failed = list({0, 400, 0, 0, 0, 0, 0, "", ""});
+    EXPECT_EQ(failed.status, 2);
+    EXPECT_TRUE(failed.entriesNull);
+    EXPECT_TRUE(capture.contains("Error retrieving cloud snapshots. Error [2011:"));
+}
+
+}  // namespace
