@@ -1,6 +1,6 @@
 #pragma once
 // The common fixture with a storage policy named "gold" (id 5), a procedure
-// stand-in that answers one row of two integers chosen by the test, and the
+// stand-in that answers the rows chosen by the test, and the
 // arguments of a message or event read back as text.
 #include <cstdint>
 #include <cstring>
@@ -13,12 +13,11 @@
 
 namespace snapmediatest {
 
-// The row the stand-in answers; no row while answerRow is false.
-inline bool answerRow = true;
-inline long long answerFirst = 0, answerSecond = 0;
+// The rows the stand-in answers.
+inline std::vector<zk::db::DBRowValues> answerRows;
 
 inline int answerBody(zk::db::ProcCall& call) {
-    if (answerRow) call.yield({answerFirst, answerSecond});
+    for (const zk::db::DBRowValues& row : answerRows) call.yield(row);
     return 0;
 }
 
@@ -29,10 +28,10 @@ public:
         answer(0, 0);
     }
     ~StandIn() { zk::db::replaceProcedure(m_object, m_before); }
+    // One row of two integers, or none.
     static void answer(long long first, long long second, bool row = true) {
-        answerFirst = first;
-        answerSecond = second;
-        answerRow = row;
+        answerRows.clear();
+        if (row) answerRows.push_back({first, second});
     }
 
 private:
