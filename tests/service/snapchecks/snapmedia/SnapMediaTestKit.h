@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/db/DBProcRegistry.h"
+#include "platform/seams/Seams.h"
 #include "platform/log/ArgumentInfo.h"
 #include "tests/service/common/CommonTestKit.h"
 
