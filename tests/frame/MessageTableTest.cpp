@@ -132,6 +132,7 @@ TEST(MessageBindings, AreasBindEachCodeOnceAsItsRowSays) {
                                       0x0D0000DC, 0x0D0001C1, 0x0D0001FD,
                                       0x0D000162, 0x0D000179,  // dedup recovery statistics
                                       0x0D000122, 0x0D000133, 0x0D000166, 0x0D00016A,  // silo archiving
+                                      0x0D0001C9, 0x0D0001CB,  // snapshot-to-media checks
                                       0x20000445, 0x20000454};
     EXPECT_EQ(served, built);
 }
