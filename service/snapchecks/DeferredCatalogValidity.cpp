@@ -3,8 +3,6 @@
 // reason as an operator event.
 #include "Db/Proc/archDeferredCatalogCheckJobValidity.h"
 #include "frame/ArchiveManagerHX.h"
-#include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/snapchecks/SnapJobVerdicts.h"
 
 namespace {
@@ -48,22 +46,13 @@ const snapchecks::VerdictTable kVerdicts{kKnown, {-1, "Unknown ValidStatus [%d]"
 
 int ArchiveManagerHX::checkJobIsValidForDeferredCatalog(int jobId, int quadrelId, int archGroupId, int& validStatus) {
     const std::string policyName = snapchecks::policyNameForMessages(*this, kTag, archGroupId);
-    validStatus = 0;
-    ArchDeferredCatalogCheckJobValidity check(nullptr);
-    check.setIsolationType(amhx::kIsolationNoTran);
-    check.setValues(jobId, quadrelId, archGroupId);
-    const int rc = getOneRow(check, false, -1, 0);
-    if (rc != zk::db::DB_OK || check.getDataPtr()->o_retCode != 0) {
-        log().Debug(kTag, "ArchDeferredCatalogCheckJobValidity failed or returned no row. Error [%d/%s]", rc,
-                    check.getErrorStr(rc));
-        return rc;
-    }
-    validStatus = check.getDataPtr()->o_validStatus;
-    const snapchecks::Verdict& verdict = snapchecks::verdictOf(kVerdicts, validStatus);
-    snapchecks::logVerdict(log(), kTag, kVerdicts, verdict, jobId, quadrelId, validStatus);
-    if (verdict.messageId != 0) {
+    int rc = 0;
+    const snapchecks::Verdict* verdict = snapchecks::runCheck<ArchDeferredCatalogCheckJobValidity>(
+        *this, kTag, "ArchDeferredCatalogCheckJobValidity failed or returned no row. Error [%d/%s]", kVerdicts, jobId,
+        quadrelId, archGroupId, validStatus, rc);
+    if (verdict && verdict->messageId != 0) {
         m_event << jobId << policyName.c_str();
-        m_event.MajorEvent(verdict.messageId, 0, 0);
+        m_event.MajorEvent(verdict->messageId, 0, 0);
     }
-    return verdict.rc;
+    return rc;
 }

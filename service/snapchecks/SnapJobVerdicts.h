@@ -7,8 +7,9 @@
 #include <span>
 #include <string>
 
-class ArchiveManagerHX;
-class EvDebug;
+#include "frame/ArchiveManagerHX.h"
+#include "platform/db/DBResult.h"
+#include "service/common/CatalogReads.h"
 
 namespace snapchecks {
 
@@ -39,5 +40,28 @@ void logVerdict(EvDebug& log, const char* tag, const VerdictTable& table, const 
 // The policy's name for the messages: empty, after a line at level 1, when the
 // look-up fails or finds none.
 std::string policyNameForMessages(ArchiveManagerHX& hx, const char* tag, int archGroupId);
+
+// Runs the check's procedure for the job (no transaction, isolation 4) and
+// logs its verdict: the verdict with validStatus set, or null with rc the
+// fetch result (0 when only o_retCode was non-zero) and validStatus 0 after
+// the failed line.
+template <class Proc>
+const Verdict* runCheck(ArchiveManagerHX& hx, const char* tag, const char* failedLine, const VerdictTable& table,
+                        int jobId, int quadrelId, int archGroupId, int& validStatus, int& rc) {
+    validStatus = 0;
+    Proc check(nullptr);
+    check.setIsolationType(amhx::kIsolationNoTran);
+    check.setValues(jobId, quadrelId, archGroupId);
+    rc = getOneRow(check, false, -1, 0);
+    if (rc != zk::db::DB_OK || check.getDataPtr()->o_retCode != 0) {
+        hx.log().Debug(tag, failedLine, rc, check.getErrorStr(rc));
+        return nullptr;
+    }
+    validStatus = check.getDataPtr()->o_validStatus;
+    const Verdict& verdict = verdictOf(table, validStatus);
+    logVerdict(hx.log(), tag, table, verdict, jobId, quadrelId, validStatus);
+    rc = verdict.rc;
+    return &verdict;
+}
 
 }  // namespace snapchecks

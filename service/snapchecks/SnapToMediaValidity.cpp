@@ -3,9 +3,7 @@
 // reason in the caller's message container.
 #include "Db/Proc/archMaterializeCheckJobValidity.h"
 #include "frame/ArchiveManagerHX.h"
-#include "platform/db/DBResult.h"
 #include "platform/log/EvMessageContainer.h"
-#include "service/common/CatalogReads.h"
 #include "service/snapchecks/SnapJobVerdicts.h"
 #include "service/snapchecks/SnapToMediaMsgs.h"
 
@@ -66,24 +64,15 @@ const snapchecks::VerdictTable kVerdicts{kKnown, {-1, "Unknown ValidStatus [%d]"
 int ArchiveManagerHX::checkJobIsValidForSnapToTape(int jobId, int quadrelId, int archGroupId, int srcCopyId,
                                                    int& validStatus, EvMessageContainer* messages) {
     const std::string policyName = snapchecks::policyNameForMessages(*this, kTag, archGroupId);
-    validStatus = 0;
-    ArchMaterializeCheckJobValidity check(nullptr);
-    check.setIsolationType(amhx::kIsolationNoTran);
-    check.setValues(jobId, quadrelId, archGroupId);
-    const int rc = getOneRow(check, false, -1, 0);
-    if (rc != zk::db::DB_OK || check.getDataPtr()->o_retCode != 0) {
-        log().Debug(kTag, "ArchMaterializeCheckJobValidity failed or returned no row. Error [%d/%s]", rc,
-                    check.getErrorStr(rc));
-        return rc;
-    }
-    validStatus = check.getDataPtr()->o_validStatus;
-    const snapchecks::Verdict& verdict = snapchecks::verdictOf(kVerdicts, validStatus);
-    snapchecks::logVerdict(log(), kTag, kVerdicts, verdict, jobId, quadrelId, validStatus);
-    if (messages && verdict.messageId != 0) {
-        messages->SetMessageID(verdict.messageId, true);
+    int rc = 0;
+    const snapchecks::Verdict* verdict = snapchecks::runCheck<ArchMaterializeCheckJobValidity>(
+        *this, kTag, "ArchMaterializeCheckJobValidity failed or returned no row. Error [%d/%s]", kVerdicts, jobId,
+        quadrelId, archGroupId, validStatus, rc);
+    if (verdict && messages && verdict->messageId != 0) {
+        messages->SetMessageID(verdict->messageId, true);
         *messages << jobId << policyName.c_str();
     }
-    return verdict.rc;
+    return rc;
 }
 
 int ArchiveManagerHX::checkJobIsValidForSnapToTape(ZKA_CheckJobIsValidForSnapToTapeReq_t* req) {
