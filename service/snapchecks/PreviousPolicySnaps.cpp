@@ -6,6 +6,7 @@
 #include "Db/Proc/archAreAllPreviousSnapsInOtherSPMaterialized.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
+#include "service/common/CatalogReads.h"
 #include "service/snapchecks/PreviousPolicySnapsMsgs.h"
 
 namespace {
@@ -21,7 +22,7 @@ int ArchiveManagerHX::areAllSnapsInPreviousSPMaterialized(int appId, int archGro
     pendingJobId = 0;
     pendingArchGroup.clear();
     ArchAreAllPreviousSnapsInOtherSPMaterialized proc(nullptr);
-    proc.setIsolationType(4);
+    proc.setIsolationType(amhx::kIsolationNoTran);
     proc.setValues(appId, archGroupId);
     const int rc = getOneRow(proc, false, -1, 0);
     if (rc != zk::db::DB_OK) {
