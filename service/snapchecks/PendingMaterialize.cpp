@@ -3,9 +3,11 @@
 #include "Db/Proc/archHasJobsPendingMaterialize.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
+#include "service/common/CatalogReads.h"
 
 int ArchiveManagerHX::hasJobsPendingMaterialize(int appId, int archGroupId, int& status, int mode) {
     ArchHasJobsPendingMaterialize pending(nullptr);
+    pending.setIsolationType(amhx::kIsolationNoTran);
     pending.setValues(appId, archGroupId, mode);
     const int rc = getOneRow(pending, false, -1, 0);
     if (rc != zk::db::DB_OK) {

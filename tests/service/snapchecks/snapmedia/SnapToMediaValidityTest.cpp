@@ -1,0 +1,145 @@
+// Whether a snapshot job may still be copied to media, and the reason given
+// when it may not.
+#include <gtest/gtest.h>
+
+#include "platform/log/EvMessageContainer.h"
+#include "service/snapchecks/SnapToMediaMsgs.h"
+#include "tests/service/snapchecks/snapmedia/SnapMediaTestKit.h"
+
+namespace {
+
+using snapmediatest::argsText;
+using snapmediatest::StandIn;
+
+constexpr uint64_t kRequest = 0x0D0001C9, kReply = 0x0D0001CA;
+
+class SnapToMediaValidity : public snapmediatest::SnapMediaTest {};
+
+TEST_F(SnapToMediaValidity, EachStatusGivesItsLineMessageAndReturn) {
+    StandIn standIn("archMaterializeCheckJobValidity");
+    const struct {
+        int status;
+        const char* line;  // null: no line
+        int messageId;     // 0: container untouched
+        int rc;
+    } cases[] = {
+        {0, "DB Error", 0x50000081, 2},
+        {1, nullptr, 0, 0},
+        {2, "JobId = [42] QuadrelId = [2] is unpicked", 0x5000007B, 0},
+        {3, "JobId = [42] QuadrelId = [2] has no valid data in snap source copy. Hence marked disabled", 0x5000007C, 0},
+        {4, "JobId = [42] QuadrelId = [2] is non-full but the corresponding full job", 0x5000007D, 0},
+        {5, "ZKA_ARCHMATERIALIZE_BACKUP_COPY_ENABLED [1] flag set", 0x5000007E, 0},
+        {6, "JobId = [42] QuadrelId = [2] is non-full and previous jobs", 0x5000007F, 0},
+        {7, "A job later than JobId = [42] QuadrelId = [2] is already backup copied", 0x50000080, 0},
+        {8, "Snap Job [42], QuadrelId [2] is skipped for backup copy as a backup copy job is already running.",
+         0x50000089, 0},
+        {9, "as the subclient is deconfigured.", 0x500000A1, 0},
+        {10, "has not been backup copied successfully.", 0x50000100, 0},
+        {11, "is not found in database.", 0x50000100, 0},
+        {12, "has not backed up the VM successfully to backup copy.", 0x50000100, 0},
+        {13, "reaching the maximum number of backup copy jobs", 0x500000F9, 0},
+        {14, "there are older job(s) pending for backup copy.", 0x500000FB, 0},
+        {15, "Unknown ValidStatus [15]", 0x50000081, 2},
+        {-1, "Unknown ValidStatus [-1]", 0x50000081, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        StandIn::answer(0, c.status);
+        capture.clear();
+        EvMessageContainer messages;
+        messages.SetMessageID(7, true);
+        messages << 99 << "earlier";
+        int validStatus = -7;
+        EXPECT_EQ(hx.checkJobIsValidForSnapToTape(42, 2, 5, 9, validStatus, &messages), c.rc);
+        EXPECT_EQ(validStatus, c.status);
+        if (c.messageId == 0) {
+            EXPECT_EQ(messages.GetMessageID(), 7);
+            EXPECT_EQ(argsText(messages.arguments()), "99 earlier");
+            EXPECT_FALSE(capture.contains("ArMgrHX::checkJobIsValidForSnapToTape"));
+            continue;
+        }
+        EXPECT_EQ(messages.GetMessageID(), c.messageId);
+        EXPECT_EQ(argsText(messages.arguments()), "42 gold");
+        EXPECT_EQ(linesWith(c.line), 1);
+    }
+    // Without a container the verdict is the same.
+    StandIn::answer(0, 3);
+    int validStatus = 0;
+    EXPECT_EQ(hx.checkJobIsValidForSnapToTape(42, 2, 5, 9, validStatus, nullptr), 0);
+    EXPECT_EQ(validStatus, 3);
+}
+
+TEST_F(SnapToMediaValidity, AFailedOrEmptyCallSetsNoMessageAndAMissingPolicyNameIsEmpty) {
+    StandIn standIn("archMaterializeCheckJobValidity");
+    const struct {
+        long long retCode;
+        bool row;
+        int fault;  // the call's injected failure; 0 none
+        int rc;
+    } cases[] = {{0, false, 0, 100}, {5, true, 0, 0}, {0, true, 2011, 2011}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rc);
+        StandIn::answer(c.retCode, 2, c.row);
+        if (c.fault) failCall("archMaterializeCheckJobValidity", c.fault);
+        capture.clear();
+        EvMessageContainer messages;
+        int validStatus = 9;
+        EXPECT_EQ(hx.checkJobIsValidForSnapToTape(42, 2, 5, 0, validStatus, &messages), c.rc);
+        EXPECT_EQ(validStatus, 0);
+        EXPECT_EQ(messages.GetMessageID(), 0);
+        EXPECT_EQ(linesWith("ArchMaterializeCheckJobValidity failed or returned no row. Error [" +
+                            std::to_string(c.rc) + "/"),
+                  1);
+    }
+    StandIn::answer(0, 2);
+    capture.clear();
+    EvMessageContainer messages;
+    int validStatus = 0;
+    EXPECT_EQ(hx.checkJobIsValidForSnapToTape(42, 2, 6, 0, validStatus, &messages), 0);
+    EXPECT_EQ(argsText(messages.arguments()), "42 ");
+}
+
+// The catalogue's own answer: the policy must have backup copy on, and the job
+// must still wait for it and not be withdrawn.
+TEST_F(SnapToMediaValidity, TheCatalogueDecidesFromPolicyAndJobRows) {
+    ASSERT_EQ(catalog.exec("INSERT INTO archMaterializeSnapshotProp (archGroupId, enabled) VALUES (5, 1), (6, 2);"
+                           "INSERT INTO JMJobSnapshotStats (jobId, quadrelId, materializationStatus, disabled)"
+                           " VALUES (40, 2, 102, 0), (41, 2, 102, 1), (43, 2, 100, 0)"),
+              0);
+    const struct {
+        int jobId, policy, status;
+    } cases[] = {{40, 5, 1}, {41, 5, 2}, {43, 5, 2}, {44, 5, 2}, {40, 6, 5}, {40, 7, 5}};
+    for (const auto& c : cases) {
+        int validStatus = 0;
+        EXPECT_EQ(hx.checkJobIsValidForSnapToTape(c.jobId, 2, c.policy, 0, validStatus, nullptr), 0);
+        EXPECT_EQ(validStatus, c.status) << c.jobId << " on " << c.policy;
+    }
+}
+
+TEST_F(SnapToMediaValidity, TheRequestRepliesOnceWithTheNarrowedCheck) {
+    StandIn standIn("archMaterializeCheckJobValidity");
+    StandIn::answer(0, 14);
+    ZKA_CheckJobIsValidForSnapToTapeReq_t req{0x10000002Aull, 2, 5, 0x100000009ull};
+    post(kRequest, req);
+    ZKA_CheckJobIsValidForSnapToTapeResp_t reply = onlyReply<ZKA_CheckJobIsValidForSnapToTapeResp_t>(kReply);
+    EXPECT_EQ(reply.status, 0);
+    EXPECT_EQ(reply.validStatus, 14);
+    EXPECT_EQ(linesWith("input params: jobId [4294967338], quadrelId [2], archGroupId [5], SrcCopyId[4294967305]"), 1);
+    EXPECT_EQ(linesWith("Snap Job [42], QuadrelId [2]"), 1);  // narrowed to 32 bits
+
+    StandIn::answer(0, -3);
+    net.clearReplies();
+    post(kRequest, req);
+    reply = onlyReply<ZKA_CheckJobIsValidForSnapToTapeResp_t>(kReply);
+    EXPECT_EQ(reply.status, 2);
+    EXPECT_EQ(reply.validStatus, -3);
+
+    net.clearReplies();
+    failCall("archMaterializeCheckJobValidity");
+    post(kRequest, req);
+    reply = onlyReply<ZKA_CheckJobIsValidForSnapToTapeResp_t>(kReply);
+    EXPECT_EQ(reply.status, 2011);
+    EXPECT_EQ(reply.validStatus, 0);
+}
+
+}  // namespace
