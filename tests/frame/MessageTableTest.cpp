@@ -132,7 +132,8 @@ TEST(MessageBindings, AreasBindEachCodeOnceAsItsRowSays) {
                                       0x0D0000DC, 0x0D0001C1, 0x0D0001FD,
                                       0x0D000162, 0x0D000179,  // dedup recovery statistics
                                       0x0D000122, 0x0D000133, 0x0D000166, 0x0D00016A,  // silo archiving
-                                      0x20000445, 0x20000454};
+                                      0x20000445, 0x20000454,
+                                      0x0D00019E, 0x0D0001A0};  // secondary-copy content indexing
     EXPECT_EQ(served, built);
 }
 
