@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Db/Tbl/IdxSIDBSubStore.h"
+#include "platform/db/DBQuery.h"
 #include "platform/db/DBResult.h"
 #include "platform/mm/MMDebug.h"
 
@@ -51,5 +52,21 @@ int IDXSIDBSubStoreDB::getInfo(int storeId, int subStoreId, int quadrelId, IdxSI
         return rc;
     }
     rec = *table.getDataPtr();
+    return 0;
+}
+
+int IDXSIDBSubStoreDB::getAccessPathForSubStore(int subStoreId, std::string& path, DBtran* tran) {
+    clearError();
+    zk::db::DBRowValues row;
+    std::string error;
+    const int rc = zk::db::queryOneRow(tran,
+                                       "SELECT P.Path FROM IdxSIDBSubStore S CROSS JOIN IdxAccessPath P"
+                                       " ON P.IdxAccessPathId = S.IdxAccessPathId WHERE S.SubStoreId = ?",
+                                       {static_cast<long long>(subStoreId)}, row, &error);
+    if (rc != zk::db::DB_OK) {
+        setError(rc, rc == zk::db::DB_NO_DATA ? "no access path of the sub-store" : error);
+        return rc;
+    }
+    path = zk::db::asText(row[0]);
     return 0;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The media-management reader of dedup sub-stores: the sub-stores of a store
 // as an array that DeleteList frees.
+#include <string>
+
 #include "platform/mm/MMS2BaseError.h"
 
 class DBtran;
@@ -20,6 +22,10 @@ public:
     // rec: 0, or the database's result (100 when there is no such sub-store),
     // which getErrorCode repeats.
     int getInfo(int storeId, int subStoreId, int quadrelId, IdxSIDBSubStore_t& rec, DBtran* tran);
+    // The path of the sub-store's access path into path: 0, or the database's
+    // result (100 when the sub-store or its access path is not recorded),
+    // which getErrorCode repeats.
+    int getAccessPathForSubStore(int subStoreId, std::string& path, DBtran* tran);
 
     // Frees a list of getListBySIDBStoreId and clears the pointer; the file and
     // line of the caller are for leak reports.

@@ -136,6 +136,7 @@ TEST(MessageBindings, AreasBindEachCodeOnceAsItsRowSays) {
                                       0x0D00010E, 0x0D000150, 0x0D000189, 0x0D0001B5, 0x0D0001B7, 0x0D0001B9,
                                       0x0D0001FB,  // content-indexing queries, analytics, cloud snapshots
                                       0x0D0001C9, 0x0D0001CB,  // snapshot-to-media checks
+                                      0x0D00019E, 0x0D0001A0,  // secondary-copy content indexing
                                       0x20000445, 0x20000454};
     EXPECT_EQ(served, built);
 }

@@ -1,0 +1,61 @@
+// The copy a restore read from and chunk mappings marked unusable for restore.
+#include <gtest/gtest.h>
+
+#include "frame/ArchiveManagerHX.h"
+#include "platform/db/DBFaults.h"
+#include "platform/log/LogCapture.h"
+#include "tests/support/TestCatalog.h"
+
+namespace {
+
+using zk::db::faults::Point;
+
+class RestoreCopyChecks : public zk::test::CatalogTest {
+protected:
+    zk::log::Capture log;
+    ArchiveManagerHX hx{nullptr};
+};
+
+TEST_F(RestoreCopyChecks, CopyUsedForRestore) {
+    // Job 70 noted copy 51; job 71 has another item only; job 72's note is of
+    // another deployment.
+    sql("INSERT INTO JMMisc (id, jobId, quadrelId, itemType, intData) VALUES"
+        " (1, 70, 2, 84, 51), (2, 71, 2, 83, 52), (3, 72, 3, 84, 53)");
+    const struct {
+        long long jobId;
+        int copyId;
+    } cases[] = {{70, 51}, {71, -5}, {72, -5}, {99, -5}};
+    for (const auto& c : cases) {
+        int copyId = -5;
+        EXPECT_EQ(hx.getCopyIdUsedForRestore(c.jobId, copyId, nullptr), 0) << c.jobId;
+        EXPECT_EQ(copyId, c.copyId) << c.jobId;
+    }
+    zk::db::faults::injectNext(Point::Fetch, 2601);
+    int copyId = -5;
+    EXPECT_EQ(hx.getCopyIdUsedForRestore(70, copyId, nullptr), -1);
+    EXPECT_EQ(copyId, -5);
+    EXPECT_TRUE(log.contains("Failed to lookup JMMisc JId[70] due to Err[2601, "));
+}
+
+TEST_F(RestoreCopyChecks, ChunksMarkedUnusableForRestore) {
+    // Job 80 has one chunk on copy 51 marked 0x2000 among others; its chunks
+    // on copy 52 carry other flags only.
+    sql("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, chunkQuadrelId, archCopyId, jobId, flags)"
+        " VALUES (1, 10, 2, 2, 51, 80, 1), (2, 10, 2, 2, 51, 80, 8193), (3, 11, 2, 2, 52, 80, 4096),"
+        " (4, 12, 3, 3, 51, 80, 8192)");
+    const struct {
+        int quadrelId, copyId, result;
+        bool valid;
+    } cases[] = {{2, 51, 0, false}, {2, 52, 100, true}, {3, 51, 0, false}, {2, 53, 100, true}};
+    for (const auto& c : cases) {
+        bool valid = !c.valid;
+        EXPECT_EQ(hx.isJobDataValidForRestore(80, c.quadrelId, c.copyId, valid, nullptr), c.result) << c.copyId;
+        EXPECT_EQ(valid, c.valid) << c.copyId;
+    }
+    zk::db::faults::injectNext(Point::Fetch, 2601);
+    bool valid = false;
+    EXPECT_EQ(hx.isJobDataValidForRestore(80, 2, 51, valid, nullptr), 2601);
+    EXPECT_TRUE(valid);
+}
+
+}  // namespace
