@@ -15,6 +15,13 @@ public:
     // result. The context and the last argument are not read by this stand-in.
     static int getSubclientList(std::vector<unsigned long>& ids, std::vector<std::string>& names, int appType,
                                 unsigned long backupSetId, void* context, int flags);
+    // The backup sets of a client's subclients of one application type (of any
+    // instance when instanceId is 0), ids, names and status flags in matching
+    // order (by id), appended to the lists: 0, or the database result. The
+    // last argument is not read by this stand-in.
+    static int getBackupSetList(std::vector<unsigned long>& ids, std::vector<std::string>& names,
+                                std::vector<unsigned long>& flags, unsigned long clientId, unsigned long appType,
+                                unsigned long instanceId, DBtran* tran, int);
     // The agents installed on a client (App_UAGName), types and names in the
     // order they were installed, appended to the lists: 0, or the database
     // result. The last argument is not read by this stand-in.

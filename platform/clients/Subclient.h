@@ -60,6 +60,17 @@ public:
     // status) and the time of the uninstall (property "Uninstalled Time")
     // until both are cleared: 0 with the answer, or the database result.
     int isUninstalled(bool& uninstalled, DBtran* tran);
+    // Whether the subclient protects a dedup database (subclient property
+    // "DDB Backup" 1; no property: false): 0 with the answer, or the database
+    // result (100: no such subclient is not told apart from no property).
+    int getDDBbackupFlag(bool& isDDBBackup, void* context);
+    // A deleted subclient keeps its row with the time of its deletion in
+    // `modified`: 0 with the answer, or the database result (100: no such
+    // subclient).
+    int isDeleted(bool& deleted, void* context);
+    // The deployment the subclient came from (origQDId): 0 with the id, or the
+    // database result (100: no such subclient).
+    int getOrigQDId(unsigned long& quadrelId, void* context);
     int clearUninstalledFlag(DBtran* tran);
     int clearUninstalledTime(DBtran* tran);
 

@@ -6,6 +6,7 @@
 #include "platform/clients/SubclientProperty.h"
 #include "platform/db/DBCatalog.h"
 #include "platform/db/DBQuery.h"
+#include "platform/db/DBResult.h"
 
 namespace {
 
@@ -84,6 +85,30 @@ int Subclient::isUninstalled(bool& uninstalled, DBtran* tran) {
         zk::db::queryOneRow(tran, "SELECT COALESCE(subclientStatus, 0) & ? FROM APP_Application WHERE id = ?",
                             {kUninstalledMark, static_cast<long long>(m_appId)}, row);
     if (rc == 0) uninstalled = zk::db::asInt64(row[0]) != 0;
+    return rc;
+}
+
+int Subclient::getDDBbackupFlag(bool& isDDBBackup, void*) {
+    int value = 0;
+    const int rc = getPropertyNumber("DDB Backup", value);
+    if (rc != 0 && rc != zk::db::DB_NO_DATA) return rc;
+    isDDBBackup = rc == 0 && value == 1;
+    return 0;
+}
+
+int Subclient::isDeleted(bool& deleted, void*) {
+    zk::db::DBRowValues row;
+    const int rc = zk::db::queryOneRow(nullptr, "SELECT COALESCE(modified, 0) FROM APP_Application WHERE id = ?",
+                                       {static_cast<long long>(m_appId)}, row);
+    if (rc == 0) deleted = zk::db::asInt64(row[0]) != 0;
+    return rc;
+}
+
+int Subclient::getOrigQDId(unsigned long& quadrelId, void*) {
+    zk::db::DBRowValues row;
+    const int rc = zk::db::queryOneRow(nullptr, "SELECT COALESCE(origQDId, 0) FROM APP_Application WHERE id = ?",
+                                       {static_cast<long long>(m_appId)}, row);
+    if (rc == 0) quadrelId = static_cast<unsigned long>(zk::db::asInt64(row[0]));
     return rc;
 }
 

@@ -20,7 +20,6 @@ namespace {
 
 constexpr const char* kGetTag = "ArchiveManagerHX::getSecondaryContentIndexingInfo";
 constexpr const char* kUpdateTag = "ArchiveManagerHX::updateSecondaryContentIndexingInfo";
-constexpr uint64_t kGroup = 0x0D000000;
 constexpr uint64_t kPageReply = 0x0D00019F;
 constexpr uint64_t kUpdateReply = 0x0D0001A1;
 constexpr size_t kFilesPerCall = 20;

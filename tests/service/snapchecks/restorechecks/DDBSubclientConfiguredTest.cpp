@@ -1,0 +1,76 @@
+// Which subclient of a media agent protects its dedup databases: the first
+// one with the "DDB Backup" property that is neither deleted nor uninstalled.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frame/ArchiveManagerHX.h"
+#include "platform/log/LogCapture.h"
+#include "tests/support/TestCatalog.h"
+
+namespace {
+
+class DDBSubclientConfigured : public zk::test::CatalogTest {
+protected:
+    // Client 5 of release 15 with a Windows file-system agent; subclients of
+    // two backup sets: 21 without the property, 22 deleted, 23 uninstalled,
+    // 24 (from deployment 7) the answer, 25 a later one.
+    void SetUp() override {
+        sql("INSERT INTO APP_Client (id, name, releaseId) VALUES (5, 'ma5', 15), (6, 'ma6', 13);"
+            "INSERT INTO App_UAGName (clientId, appTypeId) VALUES (5, 13), (5, 33), (6, 33);"
+            "INSERT INTO APP_BackupSetName (id, name) VALUES (41, 'defaultBackupSet'), (42, 'ddb');"
+            "INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet, subclientName, subclientStatus,"
+            " modified, origQDId) VALUES (21, 5, 33, 1, 41, 'default', 0, 0, 2), (22, 5, 33, 1, 41, 'old', 0, 99, 2),"
+            " (23, 5, 33, 1, 42, 'gone', 16, 0, 2), (24, 5, 33, 1, 42, 'ddb', 0, 0, 7), (25, 5, 33, 1, 42, 'ddb2', 0, 0, 2);"
+            "INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal, modified) VALUES"
+            " (22, 'DDB Backup', '1', 0), (23, 'DDB Backup', '1', 0), (24, 'DDB Backup', '1', 0),"
+            " (25, 'DDB Backup', '1', 0), (21, 'DDB Backup', '1', 50)");
+    }
+
+    zk::log::Capture log;
+    ArchiveManagerHX hx{nullptr};
+};
+
+TEST_F(DDBSubclientConfigured, TheFirstLiveSubclientWithThePropertyIsTheAnswer) {
+    bool found = false;
+    int subclientId = 0;
+    unsigned long origin = 0;
+    ASSERT_EQ(hx.isDDBSubClientConfigured(5, found, subclientId, origin, nullptr), 0);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(subclientId, 24);
+    EXPECT_EQ(origin, 7u);
+    EXPECT_TRUE(log.contains("Found DDB Subclient[24]"));
+}
+
+TEST_F(DDBSubclientConfigured, ClientsWithoutOneAnswerNotFound) {
+    sql("UPDATE APP_SubClientProp SET attrVal = '0' WHERE componentNameId IN (24, 25)");
+    const struct {
+        int clientId;
+        const char* line;  // logged, or empty
+    } cases[] = {{5, "No DDB Subclient found. Need to create for clientId[5]."},
+                 {6, ""},  // release 13: too old to back up a dedup database
+                 {7, ""}};
+    sql("INSERT INTO APP_Client (id, name, releaseId) VALUES (7, 'ma7', 15)");  // no file-system agent
+    for (const auto& c : cases) {
+        bool found = true;
+        int subclientId = -1;
+        unsigned long origin = 3;
+        EXPECT_EQ(hx.isDDBSubClientConfigured(c.clientId, found, subclientId, origin, nullptr), 0) << c.clientId;
+        EXPECT_FALSE(found) << c.clientId;
+        EXPECT_EQ(subclientId, -1);
+        EXPECT_EQ(origin, 3u);
+        if (*c.line) EXPECT_TRUE(log.contains(c.line)) << c.line;
+    }
+    EXPECT_TRUE(log.contains("Error getting appTypeId for  client[7]"));
+}
+
+TEST_F(DDBSubclientConfigured, AnUnknownClientIsAFailedReadWithTheFlagUntouched) {
+    bool found = true;
+    int subclientId = -1;
+    unsigned long origin = 0;
+    EXPECT_EQ(hx.isDDBSubClientConfigured(99, found, subclientId, origin, nullptr), -1);
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(log.contains("Error to get the releaseId for clientId[99] due to error[100]"));
+}
+
+}  // namespace
