@@ -2,7 +2,7 @@
 """Writes ServedRequests.inc (to the path given, the build does it): every
 request code that a service area binds, with what its request is (a record
 type, numbered words with the text words listed, or nothing), read from the
-areas' Bindings.cpp and the dispatcher's argument fillers. The fuzz target
+areas' binding files (*Bindings.cpp) and the dispatcher's argument fillers. The fuzz target
 refuses to start while a bound code is missing from the list."""
 import glob
 import os
@@ -42,7 +42,7 @@ def main(output):
     base_of = bases()
     fillers = text_fields(open(os.path.join(ROOT, 'frame/dispatch/ArgumentFillers.cpp')).read())
     includes, rows = set(), []
-    for path in sorted(glob.glob(os.path.join(ROOT, 'service/*/Bindings.cpp'))):
+    for path in sorted(glob.glob(os.path.join(ROOT, 'service/*/*Bindings.cpp'))):
         source = open(path).read()
         includes.update(re.findall(r'#include "((?:service|frame/records)/[^"]+)"', source))
         for m in re.finditer(r'\.code\s*=\s*(0x[0-9A-Fa-f]+)(.*?)(?=\.code\s*=|\Z)', source, re.S):
