@@ -48,6 +48,7 @@ static_assert(sizeof(SecondaryContentIndexingUpdateInfo_t) == 40);
 
 struct ZKA_SecondaryContentIndexingUpdateReq_t {
     uint32_t count = 0;
+    uint32_t unused = 0;  // the padding before the pointer, named so that every byte is a field
     SecondaryContentIndexingUpdateInfo_t* entries = nullptr;
     // Handed unchanged to every call of the catalogue's update.
     int32_t updateParam = 0;

@@ -52,7 +52,7 @@ protected:
     }
 
     ZKA_SecondaryContentIndexingUpdateResp_t update(std::vector<SecondaryContentIndexingUpdateInfo_t> entries) {
-        ZKA_SecondaryContentIndexingUpdateReq_t request{static_cast<uint32_t>(entries.size()), entries.data(), 9};
+        ZKA_SecondaryContentIndexingUpdateReq_t request{static_cast<uint32_t>(entries.size()), 0, entries.data(), 9};
         post(kUpdate, request);
         const auto reply = onlyReply<ZKA_SecondaryContentIndexingUpdateResp_t>(kUpdate + 1);
         net.clearReplies();
