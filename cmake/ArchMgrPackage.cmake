@@ -26,6 +26,8 @@ set(ARCHMGR_PUBLIC_HEADER_GLOBS
     service/policy/PolicyKeys.h
     service/deploymentkeys/ReservedData.h
     service/policycreation/StoragePolicyExports.h
+    cloud/AMTarnel.h
+    cloud/TarnelExports.h
     platform/net/InProcessNetwork.h
     platform/net/ZkSessionSend.h
     platform/net/zksDatabuf.h

@@ -4,6 +4,8 @@
 
 class ZKCloudAuthLib {
 public:
+    virtual ~ZKCloudAuthLib() = default;
+
     // Standard Base64 with padding.
     static std::string base64encode(const std::string& bytes);
     // Bytes of standard Base64 text; padding optional. False (out cleared) on

@@ -196,6 +196,25 @@ int ZKPassword::encrypt(const std::string& clear, std::string& stored) {
     return kOk;
 }
 
+namespace {
+thread_local unsigned long t_lastError = 0;
+}  // namespace
+
+bool ZKPassword::encryptV5(const std::string& clear, char* area, size_t& length) {
+    std::string stored;
+    const int rc = encrypt(clear, stored);
+    if (rc != kOk || stored.size() >= length) {
+        t_lastError = rc != kOk ? rc : kAreaTooSmall;
+        return false;
+    }
+    stored.copy(area, stored.size());
+    area[stored.size()] = '\0';
+    length = stored.size();
+    return true;
+}
+
+unsigned long ZKPassword::getLastError() { return t_lastError; }
+
 int ZKPassword::decrypt(const std::string& stored, std::string& clear) {
     std::vector<unsigned char> in;
     const std::string prefix = kPrefix;

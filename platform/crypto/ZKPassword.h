@@ -12,6 +12,7 @@
 // missing key is kNoKey with an error log line naming the file. A key file
 // that others may read or write, or that is not a plain file of the owner, is
 // refused. Neither the key nor a password is ever logged.
+#include <cstddef>
 #include <string>
 
 class ZKPassword {
@@ -25,6 +26,15 @@ public:
     static int encrypt(const std::string& clear, std::string& stored);
     // The password of a stored form: kOk with clear set, else a failure code.
     static int decrypt(const std::string& stored, std::string& clear);
+
+    static constexpr int kAreaTooSmall = 4;  // the stored form does not fit the caller's area
+
+    // The stored form of a password written into a caller's area of length
+    // bytes, followed by a zero byte (the form holds none); length becomes the
+    // form's length. False on failure, whose code getLastError gives.
+    static bool encryptV5(const std::string& clear, char* area, size_t& length);
+    // The failure code of this thread's last failed encryptV5.
+    static unsigned long getLastError();
 
     // The key file in use (the setting, else the default).
     static std::string keyFilePath();

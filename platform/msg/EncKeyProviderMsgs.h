@@ -55,11 +55,24 @@ struct PassphraseClient : VLMessageBase {
     }
 };
 
-// What the Azure Key Vault provider hands the authentication library.
+// An Azure credential: what the Azure Key Vault provider hands the
+// authentication library (the last three fields), and the application
+// credential of the cloud storage service's containers.
 struct AzureCredentialInfo : VLMessageBase {
-    static constexpr FieldId kCertificateFile{1, 1};
-    static constexpr FieldId kKeyVaultName{1, 2};
-    static constexpr FieldId kEndpoint{1, 3};  // the Key Vault DNS suffix; empty for the public cloud
+    static constexpr FieldId kAuthType{1, 1};  // a number
+    static constexpr FieldId kApplicationId{2, 2};
+    static constexpr FieldId kSubscriptionId{3, 3};
+    static constexpr FieldId kTenantId{4, 4};
+    static constexpr FieldId kCertificateId{5, 5};
+    static constexpr FieldId kCertificate{6, 6};  // enciphered (cloud/TarnelSecret.h)
+    static constexpr FieldId kCertificateThumbprint{7, 7};
+    static constexpr FieldId kEnvironment{8, 8};
+    static constexpr FieldId kEndpoints{12, 12};  // AzureEndpoints (platform/msg/CredentialRecordMsgs.h)
+    static constexpr FieldId kResourceGroupName{13, 13};
+    static constexpr FieldId kStorageAccountName{15, 15};
+    static constexpr FieldId kCertificateFile{16, 16};
+    static constexpr FieldId kKeyVaultName{17, 17};
+    static constexpr FieldId kEndpoint{18, 18};  // the Key Vault DNS suffix; empty for the public cloud
     AzureCredentialInfo() : VLMessageBase(30, 2183) {}
     AzureCredentialInfo(const AzureCredentialInfo& other) : AzureCredentialInfo() { copyFieldsFrom(other); }
     AzureCredentialInfo& operator=(const AzureCredentialInfo& other) {
