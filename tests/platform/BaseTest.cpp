@@ -18,6 +18,21 @@ TEST(PlatformBase, SmallOperations) {
     EXPECT_STREQ(COxString("zkd").c_str(), "zkd");
 }
 
+TEST(PlatformBase, FormatReplacesNumberedPlaceholdersOnly) {
+    struct Case {
+        const char* pattern;
+        const char* expected;
+    } cases[] = {
+        {"{1}/api/eula", "https://h/api/eula"},
+        {R"({"type":[{1}]})", R"({"type":[https://h]})"},
+        {"{2}-{1}-{2}", "b-https://h-b"},
+        {"{3} {0} {} {x} {12", "{3} {0} {} {x} {12"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(COxString::Format(c.pattern, {"https://h", "b"}), c.expected) << c.pattern;
+    EXPECT_EQ(COxString::Format("{1}", {"{2}", "x"}), "{2}");  // arguments are not scanned again
+}
+
 TEST(PlatformBase, ArchBaseErrorBoundsTheClassName) {
     ArchBaseError error;
     EXPECT_STREQ(error.getClassName(), "");

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/crypto/ZKPassword.h"
 #include "platform/db/DBCatalog.h"
@@ -103,6 +104,30 @@ TEST_F(ZKPasswordTest, AKeyFileOthersMayReadIsNotUsed) {
     chmod(m_keyFile.c_str(), 0600);
     std::ofstream(m_keyFile, std::ios::app) << "x";  // no longer a key of 32 bytes
     EXPECT_EQ(ZKPassword::encrypt("pw", stored), ZKPassword::kNoKey);
+}
+
+}  // namespace
+
+namespace {
+
+// The form written into a caller's area carries no zero byte and ends with
+// one; a form that does not fit the area fails without touching it.
+TEST_F(ZKPasswordTest, EncryptV5WritesIntoTheCallersAreaOrFails) {
+    std::vector<char> area(2048, 'x');
+    size_t length = area.size();
+    ASSERT_TRUE(ZKPassword::encryptV5("s3cret", area.data(), length));
+    const std::string stored(area.data());
+    EXPECT_EQ(stored.size(), length);
+    std::string clear;
+    ASSERT_EQ(ZKPassword::decrypt(stored, clear), ZKPassword::kOk);
+    EXPECT_EQ(clear, "s3cret");
+
+    std::vector<char> small(2048, 'x');
+    length = small.size();
+    EXPECT_FALSE(ZKPassword::encryptV5(std::string(1200, 'a'), small.data(), length));
+    EXPECT_EQ(ZKPassword::getLastError(), static_cast<unsigned long>(ZKPassword::kAreaTooSmall));
+    EXPECT_EQ(length, small.size());
+    EXPECT_EQ(small[0], 'x');
 }
 
 }  // namespace
