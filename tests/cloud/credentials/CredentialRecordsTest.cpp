@@ -1,0 +1,237 @@
+// Credential records created, updated and deleted through the credential
+// manager's procedures, on an own transaction or the caller's, with the
+// procedures' refusals and the database's failures.
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "platform/db/DBFaults.h"
+#include "platform/db/DBtran.h"
+#include "tests/cloud/credentials/CredentialFixture.h"
+#include "tests/support/ProcedureStandIn.h"
+
+namespace {
+
+using namespace zk::test;
+using zk::db::faults::Point;
+using Info = App::CredentialRecordInfo;
+using Entity = ZkEntities::CredentialEntity;
+
+// What a stand-in answers after the procedure's own body has run.
+enum class Answer { kRefusal, kNoError, kNoList, kNoRow };
+Answer g_answer = Answer::kRefusal;
+zk::db::ProcBody g_realBody = nullptr;
+int g_replyType = 0;
+
+// Runs the registered body (its writes stay), then answers as g_answer says.
+int answerAfterRealBody(zk::db::ProcCall& call) {
+    const int rc = g_realBody(call);
+    call.rows().clear();
+    if (g_answer == Answer::kNoRow) return rc;
+    VLMessageBase reply(30, g_replyType);
+    if (g_answer == Answer::kRefusal) {
+        auto error = std::make_unique<App::ErrorRecord>();
+        error->setNumber(App::ErrorRecord::kErrorCode, 9);
+        error->setText(App::ErrorRecord::kErrorString, "refused here");
+        reply.setRecord(App::CredentialRecordResp::kError, std::move(error));
+    }
+    std::string xml;
+    reply.serializeXml(xml);
+    call.yield({xml});
+    return rc;
+}
+
+class CredentialRecords : public CredentialTest {
+protected:
+    // A record of the full document, named "svc-user_<now>" on creation.
+    Info parsedRecord() {
+        Info record;
+        EXPECT_EQ(tarnel.parseJSON(fullDocument().dump(), record), 0);
+        return record;
+    }
+    int create(DBtran* tran = nullptr) {
+        Info record = parsedRecord();
+        int id = -1;
+        const int rc = tarnel.createCredential(record, id, tran);
+        EXPECT_EQ(id > 0, rc == 0);
+        ++now;  // the next record gets a name of its own
+        return rc == 0 ? id : -rc;
+    }
+    int update(int id, DBtran* tran = nullptr) {
+        Info record;
+        auto user = std::make_unique<App::UserPassword>();
+        user->setText(App::UserPassword::kUserName, "renamed");
+        record.setRecord(Info::kUserPassword, std::move(user));
+        return tarnel.updateCredential(record, id, tran);
+    }
+    long long records() { return count("APP_CredentialRecord"); }
+    std::string userOf(int id) {
+        return catalog.text("SELECT userName FROM APP_CredentialRecord WHERE id = " + std::to_string(id));
+    }
+    void standIn(const char* procedure, Answer answer) {
+        static const std::map<std::string, int> kReplyTypes = {
+            {"AppAddCMCredentials", 2014}, {"AppUpdateCMCredentials", 2016}, {"AppDeleteCMCredentials", 2018}};
+        m_standIn.reset();
+        g_replyType = kReplyTypes.at(procedure);
+        g_realBody = zk::db::findProcedure(procedure);
+        g_answer = answer;
+        m_standIn.emplace(procedure, &answerAfterRealBody);
+    }
+    void endStandIn() { m_standIn.reset(); }
+
+private:
+    std::optional<ProcedureStandIn> m_standIn;
+};
+
+TEST_F(CredentialRecords, CreateStoresTheRecordAsSentAndGivesItsId) {
+    Info record = parsedRecord();
+    int id = 0;
+    ASSERT_EQ(tarnel.createCredential(record, id, nullptr), 0);
+    EXPECT_EQ(id, number("SELECT id FROM APP_CredentialRecord WHERE name = 'svc-user_1700000000'"));
+    EXPECT_EQ(textAt(record.record(Info::kCredential), Entity::kCredentialName), "svc-user_1700000000");
+    const std::string where = " FROM APP_CredentialRecord WHERE id = " + std::to_string(id);
+    EXPECT_EQ(number("SELECT recordType" + where), 7);
+    EXPECT_EQ(number("SELECT ownerUserId" + where), 1);
+    EXPECT_EQ(number("SELECT flags" + where), 1);
+    EXPECT_EQ(catalog.text("SELECT password" + where),
+              textAt(record.record(Info::kUserPassword), App::UserPassword::kPassword));
+
+    App::AdditionalCredInfo stored;
+    ASSERT_EQ(stored.unserializeXml(catalog.text("SELECT additionalInfo" + where)), 0);
+    const VLMessageBase* service = stored.record(App::AdditionalCredInfo::kTarnelCredInfo);
+    EXPECT_EQ(deciphered(textAt(service, App::TarnelCredInfo::kTarnelToken)), kToken);
+    for (const std::string& column : {"password", "additionalInfo"}) {
+        const std::string value = catalog.text("SELECT " + column + where);
+        for (const std::string& secret : {kPassword, ZKCloudAuthLib::base64encode(kPassword), kToken, kCertificate})
+            EXPECT_EQ(value.find(secret), std::string::npos) << column;
+    }
+}
+
+TEST_F(CredentialRecords, UpdateAndDeleteActOnTheRecordOfTheId) {
+    const int id = create();
+    ASSERT_GT(id, 0);
+    const std::string password = catalog.text("SELECT password FROM APP_CredentialRecord");
+    EXPECT_EQ(update(id), 0);
+    EXPECT_EQ(userOf(id), "renamed");
+    EXPECT_EQ(catalog.text("SELECT password FROM APP_CredentialRecord"), password) << "fields not sent are kept";
+
+    EXPECT_EQ(update(id + 1), AMTarnel::kFailed);
+    EXPECT_TRUE(log.contains("Error: Failed to update credentials [(document not logged)]. ErrorCode[5:"));
+    EXPECT_EQ(tarnel.deleteCredential(id + 1), AMTarnel::kFailed);
+    EXPECT_TRUE(log.contains("Error: Failed to delete credentials [(document not logged)]. ErrorCode[5:"));
+    EXPECT_EQ(tarnel.deleteCredential(id), 0);
+    EXPECT_EQ(records(), 0);
+}
+
+TEST_F(CredentialRecords, ASecondRecordOfTheSameNameIsRefused) {
+    ASSERT_GT(create(), 0);
+    now = kNow;
+    EXPECT_EQ(create(), -AMTarnel::kFailed);
+    EXPECT_TRUE(log.contains("Error: Failed to save credentials [(document not logged)]. ErrorCode[4:"));
+    EXPECT_EQ(records(), 1);
+}
+
+// The procedure writes, then its reply fails the operation: the own
+// transaction is rolled back, so nothing of the write stays.
+TEST_F(CredentialRecords, AFailingReplyRollsTheOwnTransactionBack) {
+    struct Case {
+        const char* procedure;
+        Answer answer;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"AppAddCMCredentials", Answer::kRefusal,
+         "Error: Failed to save credentials [(document not logged)]. ErrorCode[9:refused here]"},
+        {"AppAddCMCredentials", Answer::kNoList,
+         "Error: Failed to save credentials [(document not logged)]. Error[(document not logged)]"},
+        {"AppAddCMCredentials", Answer::kNoRow, "Error: Failed to save credentials. ErrorCode[100]"},
+        {"AppUpdateCMCredentials", Answer::kRefusal,
+         "Error: Failed to update credentials [(document not logged)]. ErrorCode[9:refused here]"},
+        {"AppUpdateCMCredentials", Answer::kNoRow,
+         "Error: Failed to update credentials [(document not logged)]. ErrorCode[100]"},
+        {"AppDeleteCMCredentials", Answer::kRefusal,
+         "Error: Failed to delete credentials [(document not logged)]. ErrorCode[9:refused here]"},
+        {"AppDeleteCMCredentials", Answer::kNoRow,
+         "Error: Failed to delete credentials [(document not logged)]. ErrorCode[100]"},
+    };
+    for (const Case& c : cases) {
+        sql("DELETE FROM APP_CredentialRecord");
+        const int id = std::string(c.procedure) == "AppAddCMCredentials" ? 0 : create();
+        log.clear();
+        standIn(c.procedure, c.answer);
+        if (id == 0) EXPECT_EQ(create(), -AMTarnel::kFailed) << c.line;
+        else if (std::string(c.procedure) == "AppUpdateCMCredentials") EXPECT_EQ(update(id), AMTarnel::kFailed);
+        else EXPECT_EQ(tarnel.deleteCredential(id), AMTarnel::kFailed);
+        endStandIn();
+        EXPECT_TRUE(log.contains(c.line)) << c.line;
+        EXPECT_EQ(records(), id == 0 ? 0 : 1) << c.line;
+        if (id != 0) EXPECT_EQ(userOf(id), "svc-user") << c.line;
+        expectNoSecretLogged();
+    }
+}
+
+TEST_F(CredentialRecords, AnUpdateOrDeleteReplyWithoutAnErrorRecordIsASuccess) {
+    const int id = create();
+    standIn("AppUpdateCMCredentials", Answer::kNoError);
+    EXPECT_EQ(update(id), 0);
+    EXPECT_EQ(userOf(id), "renamed");
+    standIn("AppDeleteCMCredentials", Answer::kNoError);
+    EXPECT_EQ(tarnel.deleteCredential(id), 0);
+    EXPECT_EQ(records(), 0);
+}
+
+TEST_F(CredentialRecords, ACallersTransactionIsNeitherCommittedNorRolledBack) {
+    const int id = create();  // before any caller's transaction: the first encipher writes to the catalogue
+    {  // a success is not committed: the caller's rollback undoes it
+        DBtran tran;
+        ASSERT_EQ(tran.startTran(), 0);
+        EXPECT_GT(create(&tran), 0);
+        EXPECT_TRUE(tran.isActive());
+        tran.rollbackTran();
+        EXPECT_EQ(records(), 1);
+    }
+    const std::pair<const char*, std::function<int(DBtran*)>> operations[] = {
+        {"AppAddCMCredentials", [&](DBtran* tran) { return -create(tran); }},
+        {"AppUpdateCMCredentials", [&](DBtran* tran) { return update(id, tran); }},
+        {"AppDeleteCMCredentials", [&](DBtran* tran) { return tarnel.deleteCredential(id, tran); }},
+    };
+    for (const auto& [procedure, operation] : operations) {
+        // a failure is not rolled back: the caller's commit keeps the procedure's write
+        sql("DELETE FROM APP_CredentialRecord WHERE id <> " + std::to_string(id));
+        sql("UPDATE APP_CredentialRecord SET userName = 'svc-user'");
+        DBtran tran;
+        ASSERT_EQ(tran.startTran(), 0);
+        standIn(procedure, Answer::kRefusal);
+        EXPECT_EQ(operation(&tran), AMTarnel::kFailed) << procedure;
+        endStandIn();
+        ASSERT_TRUE(tran.isActive()) << procedure;
+        ASSERT_EQ(tran.commitTran(), 0);
+        const bool added = std::string(procedure) == "AppAddCMCredentials";
+        const bool deleted = std::string(procedure) == "AppDeleteCMCredentials";
+        EXPECT_EQ(records(), added ? 2 : deleted ? 0 : 1) << procedure;
+        if (!added && !deleted) EXPECT_EQ(userOf(id), "renamed");
+    }
+}
+
+TEST_F(CredentialRecords, DatabaseFailuresOfTheOwnTransactionAreLoggedAndUndone) {
+    const int id = create();
+    for (Point point : {Point::Start, Point::Fetch, Point::Commit}) {
+        log.clear();
+        Info record = parsedRecord();
+        int newId = 0;
+        zk::db::faults::injectNext(point, 1025);
+        EXPECT_EQ(tarnel.createCredential(record, newId), AMTarnel::kFailed);
+        EXPECT_EQ(newId, 0);
+        EXPECT_TRUE(log.contains("Error: Failed to save credentials. ErrorCode[1025]"));
+        zk::db::faults::injectNext(point, 1025);
+        EXPECT_EQ(update(id), AMTarnel::kFailed);
+        EXPECT_TRUE(log.contains("Error: Failed to update credentials [(document not logged)]. ErrorCode[1025]"));
+        zk::db::faults::injectNext(point, 1025);
+        EXPECT_EQ(tarnel.deleteCredential(id), AMTarnel::kFailed);
+        EXPECT_TRUE(log.contains("Error: Failed to delete credentials [(document not logged)]. ErrorCode[1025]"));
+        EXPECT_EQ(records(), 1);
+        EXPECT_EQ(userOf(id), "svc-user");
+    }
+}
+
+}  // namespace
