@@ -29,9 +29,9 @@ int getTarnelStorageBody(zk::db::ProcCall& call) {
     const zk::db::DBValue& device = call.input(0);
     const zk::db::DBValue& library = call.input(2);
     const zk::db::DBValue& rotation = call.input(4);
-    if (call.intInput(0) != 0) return yieldQueryRows(call, kByDeviceSql, {device, library, library, rotation, rotation});
-    if (call.intInput(2) != 0) return yieldQueryRows(call, kByLibrarySql, {library, rotation, rotation});
-    return yieldQueryRows(call, kAllSql, {rotation, rotation});
+    if (call.intInput(0) != 0) return yieldQueryRows(call, kByDeviceSql, {device, library, library, rotation});
+    if (call.intInput(2) != 0) return yieldQueryRows(call, kByLibrarySql, {library, rotation});
+    return yieldQueryRows(call, kAllSql, {rotation});
 }
 
 const zk::db::ProcRegistrar registrar("MMGetTarnelStorage", &getTarnelStorageBody,
