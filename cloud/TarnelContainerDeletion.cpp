@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cloud/AMTarnel.h"
+#include "cloud/RecordFields.h"
 #include "keys/KeyProvider.h"
 #include "platform/base/COxString.h"
 
@@ -13,17 +14,12 @@ constexpr const char* kContainerPath = "{1}/api/storage/container";
 constexpr const char* kDeletionBody =
     "{\"containers\":[{\"storageAccountName\":\"{1}\",\"container\":\"{2}\",\"applicationId\":\"{3}\"}]}";
 
-std::string textOf(const App::TarnelStorageContainer& container, VLMessageBase::FieldId field) {
-    const std::string* text = container.text(field);
-    return text ? *text : std::string();
-}
-
 }  // namespace
 
 int AMTarnel::deleteStorage(const App::TarnelStorageContainer& container) {
     using App::TarnelStorageContainer;
-    const std::string account = textOf(container, TarnelStorageContainer::kStorageAccountName);
-    const std::string name = textOf(container, TarnelStorageContainer::kContainerName);
+    const std::string account = amtarnel::fieldText(&container, TarnelStorageContainer::kStorageAccountName);
+    const std::string name = amtarnel::fieldText(&container, TarnelStorageContainer::kContainerName);
     if (name.empty()) {
         m_log.Debug(kTag, "Error: Missing storage details");
         return kInvalidInput;
@@ -32,9 +28,10 @@ int AMTarnel::deleteStorage(const App::TarnelStorageContainer& container) {
         m_log.Debug(kTag, "Error: Failed to initialize Tarnel context. ErrorCode[%d]", rc);
         return rc;
     }
+    const std::string applicationId = amtarnel::fieldText(&container, TarnelStorageContainer::kApplicationId);
     const std::string body = COxString::Format(
         kDeletionBody, {KeyProvider::escapeJsonString(account, false), KeyProvider::escapeJsonString(name, false),
-                        KeyProvider::escapeJsonString(textOf(container, TarnelStorageContainer::kApplicationId), false)});
+                        KeyProvider::escapeJsonString(applicationId, false)});
     std::string response;
     if (int rc = sendHttpRequest(ZKLibCurl::kDelete, COxString::Format(kContainerPath, {m_serviceEndpoint}), body,
                                  response);
@@ -45,8 +42,8 @@ int AMTarnel::deleteStorage(const App::TarnelStorageContainer& container) {
     }
     m_log.Debug(kTag, "Successfully deleted Tarnel storage for storageAccount [%s], container [%s]", account.c_str(),
                 name.c_str());
-    const long long* credential = container.number(TarnelStorageContainer::kCredentialId);
-    const int credentialId = credential ? static_cast<int>(*credential) : 0;
+    const int credentialId =
+        static_cast<int>(amtarnel::fieldNumber(&container, TarnelStorageContainer::kCredentialId));
     if (int rc = deleteCredential(credentialId); rc != kSuccess) {
         m_log.Debug(kTag, "Error: Failed to delete credentail [%d]. ErrorCode[%d]", credentialId, rc);
         return rc;

@@ -8,6 +8,7 @@
 
 #include "cloud/AMTarnel.h"
 #include "cloud/AzurePublicCloud.h"
+#include "cloud/RecordFields.h"
 #include "cloud/TarnelStorageFields.h"
 #include "keys/KeyProvider.h"
 #include "platform/base/COxString.h"
@@ -47,7 +48,7 @@ bool requestComplete(const VLMessageBase* requested) {
 bool offersRegion(const VLMessageBase& entry, const std::string& name) {
     const auto* regions = entry.list(TarnelStorageInfo::kRegions);
     return regions && std::any_of(regions->begin(), regions->end(), [&](const auto& region) {
-               return amtarnel::regionText(*region, RegionEntity::kRegionName) == name;
+               return amtarnel::fieldText(region.get(), RegionEntity::kRegionName) == name;
            });
 }
 
@@ -64,8 +65,7 @@ bool offered(const App::GetTarnelStorageInfoResp& offer, const VLMessageBase& re
     const VLMessageBase& deciding = **entry;
     const int storageClass = amtarnel::firstOf(requested, TarnelStorageInfo::kStorageClasses, kDefaultStorageClass);
     const int replication = amtarnel::firstOf(requested, TarnelStorageInfo::kReplications, kDefaultReplication);
-    const std::string region =
-        amtarnel::regionText(*amtarnel::firstRegionOf(requested), RegionEntity::kRegionName);
+    const std::string region = amtarnel::fieldText(amtarnel::firstRegionOf(requested), RegionEntity::kRegionName);
     return offersRegion(deciding, region) &&
            (storageClass == kDefaultStorageClass ||
             listed(amtarnel::intListOf(deciding, TarnelStorageInfo::kStorageClasses), storageClass)) &&
@@ -74,8 +74,7 @@ bool offered(const App::GetTarnelStorageInfoResp& offer, const VLMessageBase& re
 }
 
 std::string provisionBody(const VLMessageBase& requested) {
-    const VLMessageBase* region = amtarnel::firstRegionOf(requested);
-    const std::string regionName = region ? amtarnel::regionText(*region, RegionEntity::kRegionName) : std::string();
+    const std::string regionName = amtarnel::fieldText(amtarnel::firstRegionOf(requested), RegionEntity::kRegionName);
     return COxString::Format(
         kProvisionBody, {std::to_string(amtarnel::storageTypeOf(requested)),
                          KeyProvider::escapeJsonString(regionName, false),
@@ -90,16 +89,6 @@ std::string storageClassSuffix(const VLMessageBase& requested) {
     return "@" + std::to_string(storageClass == 3 ? 5 : storageClass);
 }
 
-std::string textOf(const VLMessageBase* record, VLMessageBase::FieldId field) {
-    const std::string* text = record ? record->text(field) : nullptr;
-    return text ? *text : std::string();
-}
-
-long long numberOf(const VLMessageBase* record, VLMessageBase::FieldId field) {
-    const long long* number = record ? record->number(field) : nullptr;
-    return number ? *number : 0;
-}
-
 // What the provisioning response says of the new container.
 struct ProvisionedContainer {
     std::string storageAccount;
@@ -112,10 +101,10 @@ ProvisionedContainer provisionedContainer(const App::CredentialRecordInfo& recor
     const VLMessageBase* additional = record.record(App::CredentialRecordInfo::kAdditionalInfo);
     const VLMessageBase* azure = additional ? additional->record(App::AdditionalCredInfo::kAzureCredInfo) : nullptr;
     const VLMessageBase* tarnel = additional ? additional->record(App::AdditionalCredInfo::kTarnelCredInfo) : nullptr;
-    return {textOf(azure, App::AzureCredentialInfo::kStorageAccountName),
-            textOf(tarnel, App::TarnelCredInfo::kContainer),
-            textOf(azure, App::AzureCredentialInfo::kApplicationId),
-            numberOf(tarnel, App::TarnelCredInfo::kCloudDeviceType)};
+    return {amtarnel::fieldText(azure, App::AzureCredentialInfo::kStorageAccountName),
+            amtarnel::fieldText(tarnel, App::TarnelCredInfo::kContainer),
+            amtarnel::fieldText(azure, App::AzureCredentialInfo::kApplicationId),
+            amtarnel::fieldNumber(tarnel, App::TarnelCredInfo::kCloudDeviceType)};
 }
 
 void fillContainer(const ProvisionedContainer& provisioned, App::TarnelStorageContainer& container) {
@@ -138,7 +127,7 @@ void fillStorage(const ProvisionedContainer& provisioned, int credentialId, cons
     auto credential = nestedCopy<ZkEntities::CredentialEntity>(storage, App::Storage::kCredential);
     credential->setNumber(ZkEntities::CredentialEntity::kCredentialId, credentialId);
     storage.setRecord(App::Storage::kCredential, std::move(credential));
-    storage.setNumber(App::Storage::kPriorDeviceType, numberOf(&storage, App::Storage::kCloudDeviceType));
+    storage.setNumber(App::Storage::kPriorDeviceType, amtarnel::fieldNumber(&storage, App::Storage::kCloudDeviceType));
     storage.setNumber(App::Storage::kCloudDeviceType, provisioned.cloudDeviceType);
     storage.setText(App::Storage::kContainerName, provisioned.container);
     auto userPassword = nestedCopy<App::UserPassword>(storage, App::Storage::kUserPassword);
@@ -194,7 +183,7 @@ int AMTarnel::provisionStorage(App::Storage& storage, App::TarnelStorageContaine
     container.setNumber(App::TarnelStorageContainer::kCredentialId, credentialId);
     const std::string mountPath = COxString::Format(
         kMountPath, {amtarnel::kBlobStorageHostSuffix, storageClassSuffix(*requested), provisioned.storageAccount,
-                     textOf(storage.record(App::Storage::kUserPassword), App::UserPassword::kUserName)});
+                     amtarnel::fieldText(storage.record(App::Storage::kUserPassword), App::UserPassword::kUserName)});
     fillStorage(provisioned, credentialId, mountPath, storage);
     m_log.DebugLvl(kTag, 3, "Successfully provisioned storage");
     return kSuccess;

@@ -2,8 +2,6 @@
 // Reading a storage description of the cloud storage service (a
 // TarnelStorageInfo, also as the plain record nested in a provisioning
 // request): its storage type, regions, storage classes and replications.
-#include <string>
-
 #include "platform/msg/TarnelStorageMsgs.h"
 
 namespace amtarnel {
@@ -30,13 +28,8 @@ inline int firstOf(const VLMessageBase& info, const VLField& field, int fallback
     return list && !list->empty() ? list->front() : fallback;
 }
 
-// The region's name or display name; empty when not set.
-inline std::string regionText(const VLMessageBase& region, VLMessageBase::FieldId field) {
-    const std::string* text = region.text(field);
-    return text ? *text : std::string();
-}
-
-// The first region; null when the record lists none.
+// The first region; null when the record lists none (read its name with
+// fieldText, cloud/RecordFields.h).
 inline const VLMessageBase* firstRegionOf(const VLMessageBase& info) {
     const auto* regions = info.list(App::TarnelStorageInfo::kRegions);
     return regions && !regions->empty() ? regions->front().get() : nullptr;

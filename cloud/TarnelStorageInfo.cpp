@@ -7,6 +7,7 @@
 
 #include "Db/Proc/MMGetTarnelStorage.h"
 #include "cloud/AMTarnel.h"
+#include "cloud/RecordFields.h"
 #include "cloud/TarnelStorageFields.h"
 #include "platform/base/COxString.h"
 #include "platform/db/DBResult.h"
@@ -32,9 +33,8 @@ std::string storageTypeList() {
 }
 
 long long libraryIdOf(const App::GetTarnelStorageInfoReq& request) {
-    const VLMessageBase* library = request.record(App::GetTarnelStorageInfoReq::kLibrary);
-    const long long* id = library ? library->number(ZkEntities::LibraryEntity::kLibraryId) : nullptr;
-    return id ? *id : 0;
+    return amtarnel::fieldNumber(request.record(App::GetTarnelStorageInfoReq::kLibrary),
+                                 ZkEntities::LibraryEntity::kLibraryId);
 }
 
 void addRegion(App::TarnelStorageInfo& info, const std::string& name, const std::string& displayName) {
@@ -91,7 +91,8 @@ std::unique_ptr<App::TarnelStorageInfo> offerEntry(const Json& element, const st
         for (const Json& storageClass : *classes)
             if (storageClass.is_number_integer()) list->push_back(storageClass.get<int>());
     }
-    if (auto replication = element.find("replication"); replication != element.end() && replication->is_number_integer())
+    auto replication = element.find("replication");
+    if (replication != element.end() && replication->is_number_integer())
         entry->intList(App::TarnelStorageInfo::kReplications, true)->push_back(replication->get<int>());
     return entry;
 }
@@ -136,8 +137,7 @@ int AMTarnel::parseStorageInfoJSON(const std::string& text, const App::TarnelSto
         return kFailed;
     }
     const VLMessageBase* libraryRegion = amtarnel::firstRegionOf(libraryStorage);
-    const std::string regionName =
-        libraryRegion ? amtarnel::regionText(*libraryRegion, ZkEntities::RegionEntity::kRegionName) : std::string();
+    const std::string regionName = amtarnel::fieldText(libraryRegion, ZkEntities::RegionEntity::kRegionName);
     for (const Json& element : *offer) {
         auto entry = offerEntry(element, libraryRegion ? &regionName : nullptr);
         if (entry) response.addToList(App::GetTarnelStorageInfoResp::kStorageInfo, std::move(entry));

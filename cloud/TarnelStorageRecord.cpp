@@ -3,6 +3,7 @@
 
 #include "Db/Proc/MMAddTarnelStorage.h"
 #include "cloud/AMTarnel.h"
+#include "cloud/RecordFields.h"
 #include "cloud/TarnelStorageFields.h"
 #include "platform/db/DBResult.h"
 #include "service/common/CallerOrOwnTran.h"
@@ -19,9 +20,8 @@ int AMTarnel::recordProvisionedStorage(int deviceId, int libraryId, const App::T
     MMAddTarnelStorage add(transaction.get());
     if (transaction.start(m_log, kTag) != zk::db::DB_OK) return kFailed;
     const VLMessageBase* region = amtarnel::firstRegionOf(info);
-    const std::string regionName = region ? amtarnel::regionText(*region, ZkEntities::RegionEntity::kRegionName) : "";
-    const std::string displayName =
-        region ? amtarnel::regionText(*region, ZkEntities::RegionEntity::kDisplayName) : "";
+    const std::string regionName = amtarnel::fieldText(region, ZkEntities::RegionEntity::kRegionName);
+    const std::string displayName = amtarnel::fieldText(region, ZkEntities::RegionEntity::kDisplayName);
     add.setValues(deviceId, libraryId, static_cast<int>(amtarnel::storageTypeOf(info)), regionName.c_str(),
                   displayName.c_str(), amtarnel::firstOf(info, TarnelStorageInfo::kStorageClasses, 0),
                   amtarnel::firstOf(info, TarnelStorageInfo::kReplications, 0));

@@ -23,7 +23,7 @@ std::unique_ptr<App::TarnelStorageContainer> container(const std::string& accoun
 class TarnelContainerDeletion : public TarnelRequestFixture {
 protected:
     int addCredentialRecord(const std::string& name) {
-        EXPECT_EQ(catalog.exec("INSERT INTO APP_CredentialRecord (name, userName) VALUES ('" + name + "', 'acct1')"), 0);
+        EXPECT_EQ(catalog.exec("INSERT INTO APP_CredentialRecord (name, userName) VALUES ('" + name + "', 'u')"), 0);
         return static_cast<int>(catalog.scalar("SELECT id FROM APP_CredentialRecord WHERE name = '" + name + "'"));
     }
     long long credentialRecords(int id) {

@@ -80,7 +80,8 @@ TEST_F(TarnelStorageInfo, FailuresAreLoggedAndPassedOn) {
          "Error: Failed to retrieve Tarnel storage information. ErrorCode[20208]"},
         {"no offer in the response", {{200, R"({"offer":[]})"}}, 2,
          R"(Error: Failed to parse response [{"offer":[]}]. ErrorCode[2])"},
-        {"response that is not JSON", {{200, "<html/>"}}, 189, "Error: Failed to parse response [<html/>]. ErrorCode[189]"},
+        {"response that is not JSON", {{200, "<html/>"}}, 189,
+         "Error: Failed to parse response [<html/>]. ErrorCode[189]"},
     };
     for (const auto& c : cases) {
         stub.answer("POST", kInfoPath, c.answers);

@@ -67,7 +67,8 @@ TEST_F(TarnelStorageRecord, FailingProcedureRollsTheOwnTransactionBack) {
 
 TEST_F(TarnelStorageRecord, ReadsByDeviceByLibraryAndForTheSecretRotation) {
     sql("INSERT INTO MMTarnelStorage (deviceId, libraryId, licenseType, credentialId, applicationId) VALUES"
-        " (1, 10, 100041, 11, 'app1'), (2, 10, 100042, 0, ''), (3, 20, 100043, 33, 'app3'), (4, 20, 100044, 0, 'app4')");
+        " (1, 10, 100041, 11, 'app1'), (2, 10, 100042, 0, ''), (3, 20, 100043, 33, 'app3'),"
+        " (4, 20, 100044, 0, 'app4')");
     struct Case {
         int deviceId, libraryId, rotation;
         std::vector<int> devices;
@@ -82,7 +83,8 @@ TEST_F(TarnelStorageRecord, ReadsByDeviceByLibraryAndForTheSecretRotation) {
         std::vector<int> devices;
         int state = 0;
         int rc = 0;
-        while ((rc = getNextRow(read, &state, -1, 0)) == zk::db::DB_OK) devices.push_back(read.getDataPtr()->o_deviceId);
+        while ((rc = getNextRow(read, &state, -1, 0)) == zk::db::DB_OK)
+            devices.push_back(read.getDataPtr()->o_deviceId);
         EXPECT_EQ(rc, zk::db::DB_NO_DATA);
         EXPECT_EQ(devices, c.devices) << c.deviceId << "/" << c.libraryId << "/" << c.rotation;
     }
