@@ -5,10 +5,10 @@
 // (default the public cloud's) with the client-credentials grant, over HTTPS
 // with the client certificate (a PEM file holding the certificate and its
 // private key, the key under the certificate password).
-#include <memory>
 #include <string>
 
 #include "platform/base/COxError.h"
+#include "platform/cloudauth/ZKCloudAuthTokenArgs.h"
 #include "platform/msg/EncKeyProviderMsgs.h"
 
 namespace ZKCloudAuth {
@@ -20,19 +20,6 @@ struct BaseArgs {
 
 struct AzureArgs : BaseArgs {
     App::AzureCredentialInfo credentials;
-};
-
-struct GetAzureAuthTokenArgs {
-    std::string scope;
-};
-
-struct GetAuthTokenArgs {
-    std::unique_ptr<GetAzureAuthTokenArgs> azure = std::make_unique<GetAzureAuthTokenArgs>();
-};
-
-struct GetAuthTokenRet {
-    std::string accessToken;
-    std::string tokenType;
 };
 
 }  // namespace ZKCloudAuth

@@ -18,6 +18,15 @@ constexpr long kDefaultRequestTimeoutMs = 60000;
 std::mutex g_connectToMutex;
 std::vector<std::string> g_connectTo;
 
+std::mutex g_optionsMutex;
+bool g_recordOptions = false;
+std::vector<std::pair<int, std::string>> g_options;
+
+void recordOption(int option, std::string value) {
+    std::lock_guard<std::mutex> lock(g_optionsMutex);
+    if (g_recordOptions) g_options.emplace_back(option, std::move(value));
+}
+
 long settingMs(const char* key, long fallback) {
     unsigned int ms = static_cast<unsigned int>(fallback);
     ZKPlatformInfo().getNumber(kSection, key, &ms);
@@ -29,10 +38,13 @@ size_t collect(char* data, size_t size, size_t count, void* target) {
     return size * count;
 }
 
-// Only libcurl's own progress texts: header and data lines carry tokens and keys.
+// Only libcurl's own progress texts: header and data lines carry tokens and
+// keys, and the lines on a login ("Proxy auth using Basic with user ...") name
+// its user.
 int traceText(CURL*, curl_infotype type, char* data, size_t size, void*) {
     if (type != CURLINFO_TEXT) return 0;
     std::string line(data, size);
+    if (line.find(" auth using ") != std::string::npos) return 0;
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     EvDebug log;
     log.Debug("ZKLibCurl", "%s", line.c_str());
@@ -95,11 +107,13 @@ int ZKLibCurl::ZKLibCurlInit(const std::string& contentType) {
 }
 
 bool ZKLibCurl::ZKLibCurlSetAdditionalOptionsIntValue(int option, long value) {
+    recordOption(option, std::to_string(value));
     return m_handle != nullptr &&
            curl_easy_setopt(static_cast<CURL*>(m_handle), static_cast<CURLoption>(option), value) == CURLE_OK;
 }
 
 bool ZKLibCurl::ZKLibCurlSetAdditionalOptionsStringValue(int option, const std::string& value) {
+    recordOption(option, value);
     return m_handle != nullptr && curl_easy_setopt(static_cast<CURL*>(m_handle), static_cast<CURLoption>(option),
                                                    value.c_str()) == CURLE_OK;
 }
@@ -173,4 +187,15 @@ const char* ZKLibCurl::GetHttpResponse(size_t& length) const {
 void ZKLibCurl::setConnectTo(std::vector<std::string> entries) {
     std::lock_guard<std::mutex> lock(g_connectToMutex);
     g_connectTo = std::move(entries);
+}
+
+void ZKLibCurl::recordOptions(bool on) {
+    std::lock_guard<std::mutex> lock(g_optionsMutex);
+    g_recordOptions = on;
+    if (on) g_options.clear();
+}
+
+std::vector<std::pair<int, std::string>> ZKLibCurl::recordedOptions() {
+    std::lock_guard<std::mutex> lock(g_optionsMutex);
+    return g_options;
 }

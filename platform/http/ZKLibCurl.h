@@ -8,6 +8,7 @@
 // initialised.
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct curl_slist;
@@ -29,8 +30,9 @@ public:
     bool ZKLibCurlSetAdditionalOptionsIntValue(int option, long value);
     bool ZKLibCurlSetAdditionalOptionsStringValue(int option, const std::string& value);
 
-    // Trace of the connection's progress to log "ZKLibCurl" (never headers or
-    // bodies, which carry tokens and key material).
+    // Trace of the connection's progress to log "ZKLibCurl" (never headers,
+    // bodies or the user of a login, which carry tokens, key material and
+    // credentials).
     void toggleTrace(bool on);
 
     void ZKLibCurlFreeHttpHeaderList();
@@ -53,6 +55,12 @@ public:
     // client's connections for HOST:PORT to another address (as curl's
     // --connect-to), so tests reach a local stand-in by the service's real name.
     static void setConnectTo(std::vector<std::string> entries);
+
+    // Test hook: while on (switching on empties the record), every client
+    // records the additional options set on it, by number with the value as
+    // text, in order.
+    static void recordOptions(bool on);
+    static std::vector<std::pair<int, std::string>> recordedOptions();
 
 private:
     void* m_handle = nullptr;  // CURL*

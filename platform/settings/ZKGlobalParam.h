@@ -9,6 +9,15 @@
 // for the platform's database context; callers pass null.
 #include <string>
 
+// Names of the HTTP proxy parameters: the switch (1 or more: on), the proxy's
+// site and port, the switch of proxy authentication and its user and password.
+inline constexpr const char* SENDLOGS_USE_HTTP_PROXY = "SENDLOGS_USE_HTTP_PROXY";
+inline constexpr const char* SENDLOGS_HTTP_PROXY_SITE = "SENDLOGS_HTTP_PROXY_SITE";
+inline constexpr const char* SENDLOGS_HTTP_PROXY_PORT = "SENDLOGS_HTTP_PROXY_PORT";
+inline constexpr const char* HUBRIX_USE_PROXY_AUTHENTICATION = "HUBRIX_USE_PROXY_AUTHENTICATION";
+inline constexpr const char* SENDLOGS_HTTP_PROXY_USER = "SENDLOGS_HTTP_PROXY_USER";
+inline constexpr const char* SENDLOGS_HTTP_PROXY_PASSWORD = "SENDLOGS_HTTP_PROXY_PASSWORD";  // a secret: never logged
+
 // Where the parameters are kept: one text per name.
 struct GlobalParamStore {
     // 0 with value set, kGlobalParamNotSet, or a failure code.

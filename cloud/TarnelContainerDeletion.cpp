@@ -1,0 +1,55 @@
+// Deleting a provisioned container: first on the service, then its credential
+// record, so that a failed service call leaves the credential for a later try.
+#include <string>
+
+#include "cloud/AMTarnel.h"
+#include "keys/KeyProvider.h"
+#include "platform/base/COxString.h"
+
+namespace {
+
+constexpr const char* kTag = "deleteStorage";
+constexpr const char* kContainerPath = "{1}/api/storage/container";
+constexpr const char* kDeletionBody =
+    "{\"containers\":[{\"storageAccountName\":\"{1}\",\"container\":\"{2}\",\"applicationId\":\"{3}\"}]}";
+
+std::string textOf(const App::TarnelStorageContainer& container, VLMessageBase::FieldId field) {
+    const std::string* text = container.text(field);
+    return text ? *text : std::string();
+}
+
+}  // namespace
+
+int AMTarnel::deleteStorage(const App::TarnelStorageContainer& container) {
+    using App::TarnelStorageContainer;
+    const std::string account = textOf(container, TarnelStorageContainer::kStorageAccountName);
+    const std::string name = textOf(container, TarnelStorageContainer::kContainerName);
+    if (name.empty()) {
+        m_log.Debug(kTag, "Error: Missing storage details");
+        return kInvalidInput;
+    }
+    if (int rc = initialize(); rc != kSuccess) {
+        m_log.Debug(kTag, "Error: Failed to initialize Tarnel context. ErrorCode[%d]", rc);
+        return rc;
+    }
+    const std::string body = COxString::Format(
+        kDeletionBody, {KeyProvider::escapeJsonString(account, false), KeyProvider::escapeJsonString(name, false),
+                        KeyProvider::escapeJsonString(textOf(container, TarnelStorageContainer::kApplicationId), false)});
+    std::string response;
+    if (int rc = sendHttpRequest(ZKLibCurl::kDelete, COxString::Format(kContainerPath, {m_serviceEndpoint}), body,
+                                 response);
+        rc != kSuccess) {
+        m_log.Debug(kTag, "Error: Failed to delete storage for storageAccount [%s], container [%s]. Error[%d : %s]",
+                    account.c_str(), name.c_str(), rc, response.c_str());
+        return rc;
+    }
+    m_log.Debug(kTag, "Successfully deleted Tarnel storage for storageAccount [%s], container [%s]", account.c_str(),
+                name.c_str());
+    const long long* credential = container.number(TarnelStorageContainer::kCredentialId);
+    const int credentialId = credential ? static_cast<int>(*credential) : 0;
+    if (int rc = deleteCredential(credentialId); rc != kSuccess) {
+        m_log.Debug(kTag, "Error: Failed to delete credentail [%d]. ErrorCode[%d]", credentialId, rc);
+        return rc;
+    }
+    return kSuccess;
+}

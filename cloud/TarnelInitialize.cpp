@@ -1,0 +1,71 @@
+// Readying the client: the service credential named by the deployment's
+// global parameter, the deployment's identity, the HTTP client and the token
+// source.
+#include "cloud/AMTarnel.h"
+#include "cloud/TarnelSecret.h"
+#include "keys/ZKQuadrel.h"
+#include "platform/cloudauth/ZKCloudAuthLib.h"
+#include "platform/cred/CredentialMgrHelper.h"
+#include "platform/settings/ZKGlobalParam.h"
+
+namespace {
+
+constexpr const char* kTag = "initialize";
+constexpr const char* kCredentialIdParam = "Tarnel API Credential ID";
+constexpr int kCredentialRecordKind = 0;
+
+std::string textOf(const VLMessageBase& record, VLMessageBase::FieldId field) {
+    const std::string* text = record.text(field);
+    return text != nullptr ? *text : std::string();
+}
+
+}  // namespace
+
+int AMTarnel::initialize() {
+    if (m_initialised) return kSuccess;
+
+    int credentialId = 0;
+    int rc = ZKGlobalParam::get(kCredentialIdParam, credentialId);
+    CredentialRecordFields credential;
+    if (rc == 0) rc = CredentialMgrHelper::getCredentialsFromAssocIdForEntity(kCredentialRecordKind, credentialId,
+                                                                               credential);
+    if (rc != 0) {
+        m_log.Debug(kTag, "Error: Failed to get tarnel info id. ErrorCode[%d]", rc);
+        return kFailed;
+    }
+
+    App::AdditionalCredInfo info;
+    rc = info.unserializeXml(credential.additionalInfo);
+    if (rc != 0) {
+        m_log.Debug(kTag, "Error: Failed to unserialize tarnel info. ErrorCode[%d]", rc);
+        return kFailed;
+    }
+    const App::TarnelCredInfo none;
+    const VLMessageBase* stored = info.record(App::AdditionalCredInfo::kTarnelCredInfo);
+    const VLMessageBase& service = stored != nullptr ? *stored : none;
+    m_serviceEndpoint = textOf(service, App::TarnelCredInfo::kServiceEndpoint);
+    m_serviceScope = textOf(service, App::TarnelCredInfo::kServiceScope);
+    m_serviceToken.clear();
+    const std::string token = textOf(service, App::TarnelCredInfo::kTarnelToken);
+    if (!token.empty() && (rc = amtarnel::decipherSecret(token, m_serviceToken)) != 0) {
+        m_log.Debug(kTag, "Error: Failed to decipher the tarnel token. ErrorCode[%d]", rc);
+        return kFailed;
+    }
+
+    ZKQuadrel(ZKQuadrel::kLocal).getQuadrelGUID(m_deploymentGuid);
+    m_deploymentId = std::to_string(ZKQuadrel::kLocal);
+
+    if (const COxError error = initCurlObject(); error.IsError()) {
+        m_log.Debug(kTag, "Error: Failed to initialize curl. Error[%s]", error.AsString().c_str());
+        return kFailed;
+    }
+    std::unique_ptr<ZKCloudAuthLib> cloudAuth;
+    const COxError error = ZKCloudAuthLib::getZKCloudAuthLibInstance(0, credentialId, true, cloudAuth);
+    if (error.IsError() || cloudAuth == nullptr) {
+        m_log.Debug(kTag, "Error: Failed to initialize cloud auth lib. Error[%s]", error.AsString().c_str());
+        return kFailed;
+    }
+    m_cloudAuth = std::move(cloudAuth);
+    m_initialised = true;
+    return kSuccess;
+}

@@ -1,0 +1,92 @@
+// The provisioned storage of storage devices in the catalogue: recording it
+// on the caller's transaction or an own one, and reading it by device, by
+// library and for the secret rotation.
+#include <gtest/gtest.h>
+
+#include "Db/Proc/MMGetTarnelStorage.h"
+#include "cloud/AMTarnel.h"
+#include "platform/db/DBFaults.h"
+#include "platform/db/DBResult.h"
+#include "platform/db/DBtran.h"
+#include "platform/log/LogCapture.h"
+#include "tests/cloud/storage/StorageRecords.h"
+#include "tests/support/TestCatalog.h"
+
+namespace tarnel::test {
+namespace {
+
+using zk::db::faults::Point;
+
+class TarnelStorageRecord : public zk::test::CatalogTest {
+protected:
+    std::string row(int deviceId) {
+        return catalog.text(
+            "SELECT libraryId || '|' || licenseType || '|' || regionName || '|' || regionDisplayName || '|' ||"
+            " storageClass || '|' || replication || '|' || credentialId || '|' || container || '|' ||"
+            " storageAccount || '|' || applicationId FROM MMTarnelStorage WHERE deviceId = " +
+            std::to_string(deviceId));
+    }
+
+    AMTarnel tarnel;
+    zk::log::Capture log;
+};
+
+TEST_F(TarnelStorageRecord, OwnTransactionWritesTheRowAndRecordingAgainKeepsTheContainer) {
+    ASSERT_EQ(tarnel.recordProvisionedStorage(5, 50, *storageInfo({100043, {"east", "west"}, {{3, 1}}, {{2}}})), 0);
+    EXPECT_EQ(row(5), "50|100043|east|EAST|3|2|0|||");
+    sql("UPDATE MMTarnelStorage SET credentialId = 9, container = 'c5', storageAccount = 'acct5',"
+        " applicationId = 'app5' WHERE deviceId = 5");
+
+    // Nothing given: the first storage type, no region, class and replication 0.
+    ASSERT_EQ(tarnel.recordProvisionedStorage(5, 51, *storageInfo({})), 0);
+    EXPECT_EQ(row(5), "51|100041|||0|0|9|c5|acct5|app5");
+    EXPECT_EQ(count("MMTarnelStorage"), 1);
+}
+
+TEST_F(TarnelStorageRecord, CallersTransactionIsLeftToTheCaller) {
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    ASSERT_EQ(tarnel.recordProvisionedStorage(6, 60, *storageInfo({100044, {"north"}}), &tran), 0);
+    EXPECT_TRUE(tran.isActive()) << "not committed here";
+    zk::db::faults::injectNext(Point::Call, 2067, "MMAddTarnelStorage");
+    EXPECT_EQ(tarnel.recordProvisionedStorage(7, 60, *storageInfo({100044, {"north"}}), &tran), 2);
+    EXPECT_TRUE(tran.isActive()) << "not rolled back here";
+    ASSERT_EQ(tran.commitTran(), 0);
+    EXPECT_EQ(row(6), "60|100044|north|NORTH|0|0|0|||");
+    EXPECT_EQ(count("MMTarnelStorage"), 1);
+}
+
+TEST_F(TarnelStorageRecord, FailingProcedureRollsTheOwnTransactionBack) {
+    zk::db::faults::injectNext(Point::Call, 2067, "MMAddTarnelStorage");
+    EXPECT_EQ(tarnel.recordProvisionedStorage(8, 80, *storageInfo({100045, {"east"}})), 2);
+    EXPECT_TRUE(log.contains("ErrorCode[2067]"));
+    EXPECT_EQ(count("MMTarnelStorage"), 0);
+    // The catalogue is not left locked: the next record goes through.
+    EXPECT_EQ(tarnel.recordProvisionedStorage(8, 80, *storageInfo({100045, {"east"}})), 0);
+}
+
+TEST_F(TarnelStorageRecord, ReadsByDeviceByLibraryAndForTheSecretRotation) {
+    sql("INSERT INTO MMTarnelStorage (deviceId, libraryId, licenseType, credentialId, applicationId) VALUES"
+        " (1, 10, 100041, 11, 'app1'), (2, 10, 100042, 0, ''), (3, 20, 100043, 33, 'app3'), (4, 20, 100044, 0, 'app4')");
+    struct Case {
+        int deviceId, libraryId, rotation;
+        std::vector<int> devices;
+    };
+    const Case cases[] = {
+        {0, 0, 0, {1, 2, 3, 4}}, {2, 0, 0, {2}},    {0, 10, 0, {1, 2}}, {0, 0, 1, {1, 3}},
+        {0, 20, 1, {3}},         {3, 10, 0, {}},    {3, 20, 0, {3}},    {2, 0, 1, {}},
+    };
+    for (const auto& c : cases) {
+        MMGetTarnelStorage read(nullptr);
+        read.setValues(c.deviceId, 0, c.libraryId, 0, c.rotation);
+        std::vector<int> devices;
+        int state = 0;
+        int rc = 0;
+        while ((rc = getNextRow(read, &state, -1, 0)) == zk::db::DB_OK) devices.push_back(read.getDataPtr()->o_deviceId);
+        EXPECT_EQ(rc, zk::db::DB_NO_DATA);
+        EXPECT_EQ(devices, c.devices) << c.deviceId << "/" << c.libraryId << "/" << c.rotation;
+    }
+}
+
+}  // namespace
+}  // namespace tarnel::test
