@@ -1,9 +1,8 @@
 // The secret rotation: the service gives every provisioned container's
 // application a new secret, and each becomes, enciphered, the password of the
 // container's credential record.
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -33,7 +32,8 @@ std::string escaped(const char* text) { return KeyProvider::escapeJsonString(tex
 std::string applicationsBody(const std::vector<MMGetTarnelStorage_t>& rows) {
     std::string elements;
     for (const MMGetTarnelStorage_t& row : rows)
-        elements += COxString::Format(kApplicationElement, {escaped(row.o_applicationId), std::to_string(row.o_credentialId)});
+        elements +=
+            COxString::Format(kApplicationElement, {escaped(row.o_applicationId), std::to_string(row.o_credentialId)});
     elements.pop_back();  // the last element's comma
     return COxString::Format(kApplicationsBody, {elements});
 }
@@ -51,18 +51,8 @@ void wipe(std::string& secret) { std::fill(secret.begin(), secret.end(), '\0'); 
 int AMTarnel::rotateContainerAppSecret(DBtran* tran) {
     constexpr const char* kTag = "rotateContainerAppSecret";
     std::vector<MMGetTarnelStorage_t> rows;
-    if (int rc = amtarnel::readAllProvisionedStorage(true, rows); rc != 0) {
-        m_log.Debug(kTag, "Error: Failed to get Tarnel storage info. ErrorCode[%d]", rc);
-        return kFailed;
-    }
-    if (rows.empty()) {
-        m_log.DebugLvl(kTag, 3, "Info: No Tarnel Storage found");
-        return kSuccess;
-    }
-    if (int rc = initialize(); rc != kSuccess) {
-        m_log.Debug(kTag, "Error: Failed to initialize Tarnel context. ErrorCode[%d]", rc);
+    if (int rc = amtarnel::provisionedStorageToReport(*this, m_log, kTag, true, rows); rc != kSuccess || rows.empty())
         return rc;
-    }
     std::string response;
     const std::string url = COxString::Format(kApplicationsPath, {m_serviceEndpoint});
     if (int rc = sendHttpRequest(ZKLibCurl::kPut, url, applicationsBody(rows), response); rc != kSuccess) {
@@ -78,8 +68,8 @@ int AMTarnel::rotateContainerAppSecret(DBtran* tran) {
         return parsed;
     }
     if (int rc = amtarnel::runStorageUpdate(tran, "", credentialsXml, 0, 0); rc != 0) {
-        m_log.Debug(kTag, "Error: Failed to update tarnel storage credentials [%s]. ErrorCode[%d]", amtarnel::kDocumentNotLogged,
-                    rc);
+        m_log.Debug(kTag, "Error: Failed to update tarnel storage credentials [%s]. ErrorCode[%d]",
+                    amtarnel::kDocumentNotLogged, rc);
         return kFailed;
     }
     return kSuccess;
@@ -111,7 +101,8 @@ int AMTarnel::parseAppSecretJSON(const std::string& text, std::string& credentia
             m_log.Error(kTag, "Error: Failed to encrypt password. ErrorCode[%lu]", error);
             return kFailed;
         }
-        credentialsXml += COxString::Format(kCredentialElement, {std::to_string(credentialId), amhx::xmlEscaped(stored)});
+        credentialsXml +=
+            COxString::Format(kCredentialElement, {std::to_string(credentialId), amhx::xmlEscaped(stored)});
     }
     credentialsXml = COxString::Format(kCredentialsXml, {credentialsXml});
     return kSuccess;

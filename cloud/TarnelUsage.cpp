@@ -1,8 +1,7 @@
 // The usage report: the service tells how much space each provisioned
 // container uses, and the sizes are written per storage device.
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -28,8 +27,8 @@ std::string escaped(const char* text) { return KeyProvider::escapeJsonString(tex
 std::string usageBody(const std::vector<MMGetTarnelStorage_t>& rows) {
     std::string elements;
     for (const MMGetTarnelStorage_t& row : rows)
-        elements += COxString::Format(kContainerElement,
-                                      {escaped(row.o_storageAccount), escaped(row.o_container), std::to_string(row.o_deviceId)});
+        elements += COxString::Format(kContainerElement, {escaped(row.o_storageAccount), escaped(row.o_container),
+                                                          std::to_string(row.o_deviceId)});
     elements.pop_back();  // the last element's comma
     return COxString::Format(kUsageBody, {elements});
 }
@@ -47,18 +46,9 @@ int AMTarnel::updateStorageUsage(int usage, DBtran* tran) {
     std::string deviceUsageXml;
     if (usage == 0) {
         std::vector<MMGetTarnelStorage_t> rows;
-        if (int rc = amtarnel::readAllProvisionedStorage(false, rows); rc != 0) {
-            m_log.Debug(kTag, "Error: Failed to get Tarnel storage info. ErrorCode[%d]", rc);
-            return kFailed;
-        }
-        if (rows.empty()) {
-            m_log.DebugLvl(kTag, 3, "Info: No Tarnel Storage found");
-            return kSuccess;
-        }
-        if (int rc = initialize(); rc != kSuccess) {
-            m_log.Debug(kTag, "Error: Failed to initialize Tarnel context. ErrorCode[%d]", rc);
+        if (int rc = amtarnel::provisionedStorageToReport(*this, m_log, kTag, false, rows);
+            rc != kSuccess || rows.empty())
             return rc;
-        }
         std::string response;
         const std::string url = COxString::Format(kUsagePath, {m_serviceEndpoint});
         if (int rc = sendHttpRequest(ZKLibCurl::kPost, url, usageBody(rows), response); rc != kSuccess) {

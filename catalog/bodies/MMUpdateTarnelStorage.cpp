@@ -12,10 +12,9 @@
 //   secret are written, so a reply cannot change any other credential.
 // A document that is not of its form (an empty text is no list) is refused and
 // nothing is written. No output rows.
-#include <pugixml.hpp>
-
 #include <cstring>
 #include <optional>
+#include <pugixml.hpp>
 #include <string>
 #include <utility>
 #include <vector>

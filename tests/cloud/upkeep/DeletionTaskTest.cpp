@@ -62,7 +62,8 @@ TEST_F(DeletionTaskTest, TheTaskDeletesTheContainerThenItsCredential) {
     const auto sent = requestsTo(kContainerPath);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].method, "DELETE");
-    EXPECT_EQ(sent[0].body, R"({"containers":[{"storageAccountName":"acct7","container":"c7","applicationId":"app7"}]})");
+    EXPECT_EQ(sent[0].body,
+              R"({"containers":[{"storageAccountName":"acct7","container":"c7","applicationId":"app7"}]})");
     EXPECT_TRUE(sent[0].signatureMatches) << sent[0].fault;
     EXPECT_EQ(credentials(70), 0);
 }
@@ -71,7 +72,8 @@ TEST_F(DeletionTaskTest, TaskFailures) {
     const MMTaskReturn unreadable = client.cleanupTarnelStorage("{30.3182|1.1=\"acct7\";}");
     EXPECT_EQ(unreadable.errorCode, 44023);
     EXPECT_EQ(unreadable.status, 0);
-    EXPECT_TRUE(log.contains("Failed to unserialize App::TarnelStorageContainer. Input XML:[{30.3182|1.1=\"acct7\";}]."));
+    EXPECT_TRUE(
+        log.contains("Failed to unserialize App::TarnelStorageContainer. Input XML:[{30.3182|1.1=\"acct7\";}]."));
 
     ASSERT_EQ(client.deleteStorage(7), 0);
     stub.answer("DELETE", kContainerPath, {{500, "{}"}, {500, "{}"}, {500, "{}"}});

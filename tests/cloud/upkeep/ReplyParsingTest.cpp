@@ -20,7 +20,8 @@ TEST_F(ReplyParsingTest, UsageReplies) {
         int status;
         const char* xml;
     } cases[] = {
-        {R"({"containers":[{"deviceId":7,"size":1024}]})", 0, R"(<Devices><device deviceId="7" usedSpace="1024" /></Devices>)"},
+        {R"({"containers":[{"deviceId":7,"size":1024}]})", 0,
+         R"(<Devices><device deviceId="7" usedSpace="1024" /></Devices>)"},
         {R"({"containers":[{"deviceId":7,"size":0},{"deviceId":8,"size":18446744073709551615}]})", 0,
          R"(<Devices><device deviceId="7" usedSpace="0" /><device deviceId="8" usedSpace="18446744073709551615" /></Devices>)"},
         {R"({"containers":[]})", 0, "<Devices></Devices>"},
@@ -69,7 +70,8 @@ TEST_F(ReplyParsingTest, SecretsAreDecodedEncipheredAndListedInReplyOrder) {
 
 TEST_F(ReplyParsingTest, ASecretThatCannotBeEncipheredStopsTheList) {
     const std::string tooLong(1200, 'k');  // its stored form does not fit the 2048-byte area
-    extraSecrets = {"short-secret", ZKCloudAuthLib::base64encode("short-secret"), ZKCloudAuthLib::base64encode(tooLong)};
+    extraSecrets = {"short-secret", ZKCloudAuthLib::base64encode("short-secret"),
+                    ZKCloudAuthLib::base64encode(tooLong)};
     AMTarnel client;
     std::string xml;
     EXPECT_EQ(client.parseAppSecretJSON(R"({"applications":[{"credentialId":70,"secret":")" + extraSecrets[1] +
@@ -89,7 +91,8 @@ TEST_F(ReplyParsingTest, SecretsRepliesOfAnotherForm) {
         const char* line;
     } cases[] = {
         {"applications:[]", 189, nullptr},
-        {R"({"applicationz":[],"secret":"c2VjcmV0"})", 2, R"(Error: Invalid response received [{"applicationz":[],"secret":"***"}])"},
+        {R"({"applicationz":[],"secret":"c2VjcmV0"})", 2,
+         R"(Error: Invalid response received [{"applicationz":[],"secret":"***"}])"},
         {R"({"applications":[{"credentialId":70}]})", 2, "Error: Invalid response received"},
         {R"({"applications":[{"credentialId":70,"secret":"not base64!"}]})", 2,
          "Error: The secret of credential [70] is not Base64."},
@@ -100,8 +103,10 @@ TEST_F(ReplyParsingTest, SecretsRepliesOfAnotherForm) {
         std::string xml;
         EXPECT_EQ(client.parseAppSecretJSON(c.reply, xml), c.status) << c.reply;
         EXPECT_EQ(xml, "");
-        if (c.line) EXPECT_TRUE(log.contains(c.line)) << c.reply;
-        else EXPECT_TRUE(log.lines().empty());
+        if (c.line)
+            EXPECT_TRUE(log.contains(c.line)) << c.reply;
+        else
+            EXPECT_TRUE(log.lines().empty());
     }
     extraSecrets = {"c2VjcmV0", "not base64!"};
 }

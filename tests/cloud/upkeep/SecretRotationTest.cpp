@@ -79,7 +79,8 @@ TEST_F(SecretRotationTest, FailuresBeforeAndAfterTheRequest) {
     EXPECT_TRUE(log.contains("Error: Failed to rotate app secret. Error[20208 : ]"));
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "MMUpdateTarnelStorage");
     EXPECT_EQ(client.rotateContainerAppSecret(), 2);
-    EXPECT_TRUE(log.contains("Error: Failed to update tarnel storage credentials [(document not logged)]. ErrorCode[2001]"));
+    EXPECT_TRUE(
+        log.contains("Error: Failed to update tarnel storage credentials [(document not logged)]. ErrorCode[2001]"));
     EXPECT_EQ(password(catalog, 70), "old");
 }
 

@@ -64,8 +64,9 @@ TEST_F(StorageUpdateProcedureTest, DocumentsNotOfTheirFormWriteNothing) {
     } cases[] = {
         {R"(<Devices><device deviceId="7" usedSpace="9" /><device deviceId="8" usedSpace="x" /></Devices>)", "", 1},
         {"<Devices><device deviceId=\"7\"", "", 1},
-        {"", R"(<Credentials><credential credentialId="70" password="new" /><credential credentialId="80" />)"
-             "</Credentials>",
+        {"",
+         R"(<Credentials><credential credentialId="70" password="new" /><credential credentialId="80" />)"
+         "</Credentials>",
          0},
         {"", "", 0},
         {"", "<Credentials></Credentials>", 2},
@@ -78,8 +79,9 @@ TEST_F(StorageUpdateProcedureTest, DocumentsNotOfTheirFormWriteNothing) {
 }
 
 TEST_F(StorageUpdateProcedureTest, ValuesAreBoundNotPasted) {
-    const std::string xml = R"(<Credentials><credential credentialId="70" password="x'; DELETE FROM MMTarnelStorage; --" />)"
-                            "</Credentials>";
+    const std::string xml =
+        R"(<Credentials><credential credentialId="70" password="x'; DELETE FROM MMTarnelStorage; --" />)"
+        "</Credentials>";
     EXPECT_EQ(run("", xml, 0, 0), 100);
     EXPECT_EQ(password(catalog, 70), "x'; DELETE FROM MMTarnelStorage; --");
     EXPECT_EQ(catalog.scalar("SELECT count(*) FROM MMTarnelStorage"), 2);

@@ -19,11 +19,12 @@ struct ProvisionedRow {
 inline void addProvisioned(const TestCatalog& catalog, const ProvisionedRow& row) {
     const std::string sql =
         "INSERT INTO MMTarnelStorage (deviceId, libraryId, licenseType, credentialId, container, storageAccount,"
-        " applicationId) VALUES (" + std::to_string(row.deviceId) + ", 1, 100041, " +
-        std::to_string(row.credentialId) + ", '" + row.container + "', '" + row.storageAccount + "', '" +
-        row.applicationId + "');"
-        "INSERT OR IGNORE INTO APP_CredentialRecord (id, name, password) VALUES (" + std::to_string(row.credentialId) +
-        ", 'cred" + std::to_string(row.credentialId) + "', 'old');";
+        " applicationId) VALUES (" +
+        std::to_string(row.deviceId) + ", 1, 100041, " + std::to_string(row.credentialId) + ", '" + row.container +
+        "', '" + row.storageAccount + "', '" + row.applicationId +
+        "');"
+        "INSERT OR IGNORE INTO APP_CredentialRecord (id, name, password) VALUES (" +
+        std::to_string(row.credentialId) + ", 'cred" + std::to_string(row.credentialId) + "', 'old');";
     ASSERT_EQ(catalog.exec(sql), 0) << sql;
 }
 

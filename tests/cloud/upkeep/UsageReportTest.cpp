@@ -23,7 +23,8 @@ protected:
 };
 
 TEST_F(UsageReportTest, SendsEveryContainerAndWritesTheSizes) {
-    stub.answer("POST", kUsagePath, {{200, R"({"containers":[{"deviceId":7,"size":1024},{"deviceId":8,"size":6597069766656}]})"}});
+    stub.answer("POST", kUsagePath,
+                {{200, R"({"containers":[{"deviceId":7,"size":1024},{"deviceId":8,"size":6597069766656}]})"}});
     ASSERT_EQ(client.updateStorageUsage(0), 0);
     const auto sent = requestsTo(kUsagePath);
     ASSERT_EQ(sent.size(), 1u);
@@ -42,8 +43,9 @@ TEST_F(UsageReportTest, TheProcedureGetsTheDeviceXmlOrTheUsageArgument) {
     ASSERT_EQ(client.updateStorageUsage(8), 0);
     EXPECT_EQ(requestsTo(kUsagePath).size(), 1u);
     ASSERT_EQ(g_recordedInputs.size(), 2u);
-    EXPECT_EQ(g_recordedInputs[0], (zk::db::DBRowValues{std::string(R"(<Devices><device deviceId="7" usedSpace="1024" /></Devices>)"),
-                                                        std::string(), 1LL, 0LL}));
+    EXPECT_EQ(g_recordedInputs[0],
+              (zk::db::DBRowValues{std::string(R"(<Devices><device deviceId="7" usedSpace="1024" /></Devices>)"),
+                                   std::string(), 1LL, 0LL}));
     EXPECT_EQ(g_recordedInputs[1], (zk::db::DBRowValues{std::string(), std::string(), 1LL, 8LL}));
 }
 
@@ -71,8 +73,9 @@ TEST_F(UsageReportTest, FailuresAfterTheRead) {
     EXPECT_TRUE(log.contains("Error: Failed to parse storage usage response [{}]. ErrorCode[2]"));
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "MMUpdateTarnelStorage");
     EXPECT_EQ(client.updateStorageUsage(0), 2);
-    EXPECT_TRUE(log.contains("Error: Failed to update tarnel storage capacity for devices "
-                             "[<Devices><device deviceId=\"7\" usedSpace=\"1\" /></Devices>]. ErrorCode[2001]"));
+    EXPECT_TRUE(
+        log.contains("Error: Failed to update tarnel storage capacity for devices "
+                     "[<Devices><device deviceId=\"7\" usedSpace=\"1\" /></Devices>]. ErrorCode[2001]"));
     EXPECT_EQ(usedSpace(catalog, 7), 0);
 }
 
