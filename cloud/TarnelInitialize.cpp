@@ -19,6 +19,19 @@ std::string textOf(const VLMessageBase& record, VLMessageBase::FieldId field) {
     return text != nullptr ? *text : std::string();
 }
 
+// Endpoint, scope and clear service token of the service credential (empty
+// where it has none): 0, or the failure of deciphering the token.
+int readServiceCredential(const VLMessageBase* stored, std::string& endpoint, std::string& scope,
+                          std::string& token) {
+    const App::TarnelCredInfo none;
+    const VLMessageBase& service = stored != nullptr ? *stored : none;
+    endpoint = textOf(service, App::TarnelCredInfo::kServiceEndpoint);
+    scope = textOf(service, App::TarnelCredInfo::kServiceScope);
+    token.clear();
+    const std::string enciphered = textOf(service, App::TarnelCredInfo::kTarnelToken);
+    return enciphered.empty() ? 0 : amtarnel::decipherSecret(enciphered, token);
+}
+
 }  // namespace
 
 int AMTarnel::initialize() {
@@ -40,14 +53,9 @@ int AMTarnel::initialize() {
         m_log.Debug(kTag, "Error: Failed to unserialize tarnel info. ErrorCode[%d]", rc);
         return kFailed;
     }
-    const App::TarnelCredInfo none;
-    const VLMessageBase* stored = info.record(App::AdditionalCredInfo::kTarnelCredInfo);
-    const VLMessageBase& service = stored != nullptr ? *stored : none;
-    m_serviceEndpoint = textOf(service, App::TarnelCredInfo::kServiceEndpoint);
-    m_serviceScope = textOf(service, App::TarnelCredInfo::kServiceScope);
-    m_serviceToken.clear();
-    const std::string token = textOf(service, App::TarnelCredInfo::kTarnelToken);
-    if (!token.empty() && (rc = amtarnel::decipherSecret(token, m_serviceToken)) != 0) {
+    rc = readServiceCredential(info.record(App::AdditionalCredInfo::kTarnelCredInfo), m_serviceEndpoint,
+                               m_serviceScope, m_serviceToken);
+    if (rc != 0) {
         m_log.Debug(kTag, "Error: Failed to decipher the tarnel token. ErrorCode[%d]", rc);
         return kFailed;
     }

@@ -46,14 +46,12 @@ private:
 
 }  // namespace
 
-COxError ZKCloudAuthLib::getZKCloudAuthLibInstance(int kind, int credentialId, bool,
-                                                   std::unique_ptr<ZKCloudAuthLib>& out) {
+COxError ZKCloudAuthLib::getZKCloudAuthLibInstance(int, int credentialId, bool, std::unique_ptr<ZKCloudAuthLib>& out) {
     {
         Hooks& h = hooks();
         std::lock_guard<std::mutex> lock(h.mutex);
         if (h.instanceFails) return COxError(kErrorFailed, "The authentication library cannot be loaded.");
     }
-    if (kind != 0) return COxError(kErrorFailed, "Unknown credential kind [" + std::to_string(kind) + "].");
     out = std::make_unique<CannedTokenSource>(credentialId);
     return COxError();
 }
