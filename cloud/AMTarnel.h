@@ -32,6 +32,8 @@ public:
     static constexpr int kInvalidInput = 186;
     static constexpr int kNotSerialisable = 187;
     static constexpr int kNotJson = 189;
+    // The global parameter that holds the id of the service credential record.
+    static constexpr const char* kCredentialIdParameter = "Tarnel API Credential ID";
 
     AMTarnel();
     ~AMTarnel();

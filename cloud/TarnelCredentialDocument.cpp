@@ -26,7 +26,7 @@ using Endpoints = App::AzureEndpoints;
 using Tarnel = App::TarnelCredInfo;
 using User = App::UserPassword;
 
-constexpr const char* kTag = "AMTarnel::parseJSON";
+constexpr const char* kTag = "parseJSON";
 constexpr const char* kNoUserName = "N/A";
 constexpr const char* kDefaultEnvironment = "AzureCloud";
 constexpr long long kDefaultRecordType = 4;

@@ -111,10 +111,10 @@ struct ChangeMessages {
     const char* refused;  // "... [%s]. ErrorCode[%d:%s]"
 };
 
-constexpr ChangeMessages kUpdateMessages{"AMTarnel::updateCredential",
+constexpr ChangeMessages kUpdateMessages{"updateCredential",
                                          "Error: Failed to update credentials [%s]. ErrorCode[%d]",
                                          "Error: Failed to update credentials [%s]. ErrorCode[%d:%s]"};
-constexpr ChangeMessages kDeleteMessages{"AMTarnel::deleteCredential",
+constexpr ChangeMessages kDeleteMessages{"deleteCredential",
                                          "Error: Failed to delete credentials [%s]. ErrorCode[%d]",
                                          "Error: Failed to delete credentials [%s]. ErrorCode[%d:%s]"};
 
@@ -145,7 +145,7 @@ int changeRecord(EvDebug& log, const Info& record, DBtran* callerTran, const Cha
 }  // namespace
 
 int AMTarnel::createCredential(App::CredentialRecordInfo& record, int& newCredentialId, DBtran* callerTran) {
-    static constexpr const char* kTag = "AMTarnel::createCredential";
+    static constexpr const char* kTag = "createCredential";
     amhx::CallerOrOwnTran tran(callerTran);
     prepareNewRecord(record);
     const std::string xml = requestXml<App::AddCredentialRecordReq>(record);

@@ -2,6 +2,7 @@
 // global parameter, the deployment's identity, the HTTP client and the token
 // source.
 #include "cloud/AMTarnel.h"
+#include "cloud/RecordFields.h"
 #include "cloud/TarnelSecret.h"
 #include "keys/ZKQuadrel.h"
 #include "platform/cloudauth/ZKCloudAuthLib.h"
@@ -11,24 +12,17 @@
 namespace {
 
 constexpr const char* kTag = "initialize";
-constexpr const char* kCredentialIdParam = "Tarnel API Credential ID";
 constexpr int kCredentialRecordKind = 0;
-
-std::string textOf(const VLMessageBase& record, VLMessageBase::FieldId field) {
-    const std::string* text = record.text(field);
-    return text != nullptr ? *text : std::string();
-}
 
 // Endpoint, scope and clear service token of the service credential (empty
 // where it has none): 0, or the failure of deciphering the token.
 int readServiceCredential(const VLMessageBase* stored, std::string& endpoint, std::string& scope,
                           std::string& token) {
-    const App::TarnelCredInfo none;
-    const VLMessageBase& service = stored != nullptr ? *stored : none;
-    endpoint = textOf(service, App::TarnelCredInfo::kServiceEndpoint);
-    scope = textOf(service, App::TarnelCredInfo::kServiceScope);
+    using amtarnel::fieldText;
+    endpoint = fieldText(stored, App::TarnelCredInfo::kServiceEndpoint);
+    scope = fieldText(stored, App::TarnelCredInfo::kServiceScope);
     token.clear();
-    const std::string enciphered = textOf(service, App::TarnelCredInfo::kTarnelToken);
+    const std::string enciphered = fieldText(stored, App::TarnelCredInfo::kTarnelToken);
     return enciphered.empty() ? 0 : amtarnel::decipherSecret(enciphered, token);
 }
 
@@ -38,7 +32,7 @@ int AMTarnel::initialize() {
     if (m_initialised) return kSuccess;
 
     int credentialId = 0;
-    int rc = ZKGlobalParam::get(kCredentialIdParam, credentialId);
+    int rc = ZKGlobalParam::get(AMTarnel::kCredentialIdParameter, credentialId);
     CredentialRecordFields credential;
     if (rc == 0) rc = CredentialMgrHelper::getCredentialsFromAssocIdForEntity(kCredentialRecordKind, credentialId,
                                                                                credential);

@@ -7,8 +7,7 @@
 #include "platform/settings/ZKGlobalParam.h"
 
 namespace {
-constexpr const char* kTag = "AMTarnel::saveTarnelCredentials";
-constexpr const char* kCredentialIdParam = "Tarnel API Credential ID";
+constexpr const char* kTag = "saveTarnelCredentials";
 constexpr int kInfoLevel = 3;
 }  // namespace
 
@@ -23,7 +22,7 @@ int AMTarnel::saveTarnelCredentials(const std::string& json) {
         return rc;
     }
     int credentialId = 0;
-    if (int rc = ZKGlobalParam::get(kCredentialIdParam, credentialId);
+    if (int rc = ZKGlobalParam::get(AMTarnel::kCredentialIdParameter, credentialId);
         rc != 0 && rc != ZKGlobalParam::kGlobalParamNotSet) {
         m_log.Error(kTag, "Error: Failed to get tarnel info id. ErrorCode[%d]", rc);
         return kFailed;
@@ -40,7 +39,7 @@ int AMTarnel::saveTarnelCredentials(const std::string& json) {
         m_log.Error(kTag, "Error: Failed to save tarnel info. ErrorCode[%d]", rc);
         return rc;
     }
-    if (int rc = ZKGlobalParam::set(kCredentialIdParam, newId); rc != 0) {
+    if (int rc = ZKGlobalParam::set(AMTarnel::kCredentialIdParameter, newId); rc != 0) {
         m_log.Error(kTag, "Error: Failed to save tarnel info id. ErrorCode[%d]", rc);
         return kFailed;
     }
