@@ -1,5 +1,6 @@
 #include "programs/road/RoadStream.h"
 
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 
@@ -17,6 +18,11 @@
 
 namespace road {
 namespace {
+
+// A stream released early is free again, and the pipeline may hand it to a
+// thread of the run that has not started yet: two threads then write on one
+// stream, so an archive file's name counts the run's files, not its streams.
+std::atomic<uint64_t> g_filesNamed{0};
 
 constexpr uint64_t kNoChunk = 3;  // the status of a look-up past the last chunk
 
@@ -64,7 +70,7 @@ std::string RoadStream::backup() {
         return failed(kPipeline, true, 0, "a stream that was not reserved for the job");
 
     for (int f = 0; f < m_shape.archiveFiles; ++f)
-        if (std::string failure = writeFile(pipe.RCID, *slot, f); !failure.empty()) return failure;
+        if (std::string failure = writeFile(pipe.RCID, *slot); !failure.empty()) return failure;
 
     uint64_t release[2] = {m_jobs.backupJob, slot->mediaGroupId};
     const auto released = m_mediaAgent.ask<ZKA_ReleaseStreamResp_t>(kReleaseStream, release, ok);
@@ -72,9 +78,9 @@ std::string RoadStream::backup() {
     return "";
 }
 
-std::string RoadStream::writeFile(uint64_t rcid, const StreamSlot& slot, int index) {
+std::string RoadStream::writeFile(uint64_t rcid, const StreamSlot& slot) {
     char name[64];
-    std::snprintf(name, sizeof name, "road-%" PRIu64 "-%" PRIu64 "-%d", m_jobs.backupJob, rcid, index);
+    std::snprintf(name, sizeof name, "road-%" PRIu64 "-%" PRIu64 "-%" PRIu64, m_jobs.backupJob, rcid, ++g_filesNamed);
     ZKA_CreateArchiveFileReq110_t request;
     ArchiveFileCreationFields_t& f = request.fields;
     f.head.quadrelId = kQuadrel;

@@ -53,7 +53,7 @@ public:
     Stats stats() const;
 
 private:
-    std::string writeFile(uint64_t rcid, const StreamSlot& slot, int index);
+    std::string writeFile(uint64_t rcid, const StreamSlot& slot);
     std::string writeChunks(WrittenFile& file, const StreamSlot& slot);
     std::string backupKey(uint64_t archFileId, ZkcBucket& key);
     std::string restoreKey(uint64_t archFileId, ZkcBucket& key);
