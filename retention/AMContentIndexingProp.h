@@ -20,9 +20,6 @@ class ArchContentIndexingGetProp;
 class DBtran;
 struct ArchContentIndexingGetProp_t;
 struct ArchiveJobId_t;
-namespace retention::picker {
-struct Candidate;
-}  // namespace retention::picker
 
 // Every boundary is a local midnight and a daily period is whole days from
 // the start's midnight; steps are worked out in-process. The hourly type

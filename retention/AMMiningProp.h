@@ -6,8 +6,6 @@
 // period. Every period boundary is a local midnight; there are no hourly
 // periods. Writes run on the caller's transaction when one is given, else on
 // one of the call's own.
-#include <cstdint>
-#include <string>
 #include <vector>
 
 #include "Db/Tbl/archGroupMiningProp.h"
@@ -19,9 +17,6 @@ class ArchGroupGetMiningProp;
 class DBtran;
 struct ArchGroupGetMiningProp_t;
 struct ArchiveJobId_t;
-namespace retention::picker {
-struct Candidate;
-}  // namespace retention::picker
 
 // The table and the procedures keep period times as 32-bit seconds.
 struct MiningPickerTraits {
