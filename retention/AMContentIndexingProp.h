@@ -13,69 +13,75 @@
 #include <vector>
 
 #include "Db/Tbl/archContentIndexingRules.h"
-#include "platform/base/ArchBaseError.h"
-#include "platform/log/EvEvent.h"
-#include "retention/PickerPeriods.h"
+#include "retention/PickerProperty.h"
 
+class AMContentIndexingProp;
+class ArchContentIndexingGetProp;
 class DBtran;
 struct ArchContentIndexingGetProp_t;
 struct ArchiveJobId_t;
-namespace retention::picker {
-class HourStamp;
-struct Candidate;
-}  // namespace retention::picker
 
-class AMContentIndexingProp : public ArchBaseError {
+// Every boundary is a local midnight and a daily period is whole days from
+// the start's midnight; steps are worked out in-process. The hourly type
+// is no content-indexing period type, though a stored hourly period rolls on.
+struct ContentIndexingPickerTraits {
+    using Picker = AMContentIndexingProp;
+    using Record = ArchContentIndexingRules_t;
+    using Table = ArchContentIndexingRules;
+    using GetProp = ArchContentIndexingGetProp;
+    using Row = ArchContentIndexingGetProp_t;
+    static constexpr const char* className = "AMContentIndexingProp";
+    static constexpr retention::picker::PeriodVariant variant{className, false, false, false};
+    static constexpr retention::picker::PeriodVariant stepVariant{
+        className, false, false, false, false,
+        "Content Indexing selection type [%d] for archGroup [%d] is not time based."};
+    static constexpr long long Record::*currBegin = &Record::startPeriod;
+    static constexpr long long Record::*currEnd = &Record::nextPeriod;
+    static constexpr bool dailyWithoutDay = true;
+    static constexpr bool calendarOffTran = false;
+    static constexpr bool rewriteFillsOuter = true;
+    static constexpr retention::picker::PickerTexts texts{
+        "AMContentIndexingProp::lookupProp()",
+        "AMContentIndexingProp::createProp()",
+        "AMContentIndexingProp::updateProp()",
+        "AMContentIndexingProp::verifyProp()",
+        "AMContentIndexingProp::updatePeriod()",
+        "AMContentIndexingProp::updateAllPeriod",
+        {retention::picker::LineForm::headed, "Invalid archGroupId [%d]"},
+        {retention::picker::LineForm::headed, "Error: %s"},
+        {retention::picker::LineForm::headed, "Failed to call verifyProp()"},
+        {retention::picker::LineForm::headed, "Error inserting into ArchContentIndexingRules table: %s"},
+        {retention::picker::LineForm::headed, "A lookup() must be performed first."},
+        {retention::picker::LineForm::headed, "verify() failed."},
+        {retention::picker::LineForm::headed, "Error changing Content Indexing Properties for archGroup [%d]: %s"},
+        {retention::picker::LineForm::headed, "Error retrieving calendar [%d]: %s"},
+        {retention::picker::LineForm::headed, "Error updating ArchContentIndexingRules ID [%d]: %s"},
+    };
+    static constexpr retention::picker::PeriodWrite periodWrite{
+        "archGroupId = %d AND (startPeriod != %lld OR nextPeriod != %lld)",
+        "startPeriod = %lld, nextPeriod = %lld, prevPeriodBegin = %lld, nextPeriodEnd = %lld"};
+    static constexpr retention::picker::RollPassForm pass{false, true, false, nullptr};
+    static void takeColumns(const Row& row, Record& prop);
+    static long long bound(long long t) { return t; }
+    static int rewrite(Table& table, const Record& prop);
+    static void logChanged(EvDebug& log, const char* tag, const Record& prop);
+    static void afterRewrite(Picker&, DBtran*) {}
+};
+
+// Writes rewrite the rows of every operation type of the policy.
+class AMContentIndexingProp : public retention::picker::PickerProperty<ContentIndexingPickerTraits> {
 public:
     explicit AMContentIndexingProp(DBtran* tran);
     AMContentIndexingProp(unsigned long archGroupId, DBtran* tran);
-    ~AMContentIndexingProp() override = default;
 
-    // Reads the property of the policy (archGroupId above 0, else the held
-    // one) with its calendar: 0 when found (status 0) or missing (status -2);
-    // 2 for a policy id of 1 or less or a database error (status -3).
-    int lookupProp(int archGroupId);
-    // Replaces the whole row (texts copied); status 0. The calendar stays.
-    void setProp(const ArchContentIndexingRules_t* prop);
-    // The status when it is not 0 (out untouched), else 0 with the row copied.
-    int getProp(ArchContentIndexingRules_t& out) const;
-    int getStatus() const { return status; }
-    // Inserts the whole row: 0; -1 when verifyProp refuses it; 2 a failed
-    // start or insert; else the failed own commit's code.
-    int createProp();
     // Removes every row of the policy (archGroupId below 1: the held one):
     // 0 with status -2; -1 when no policy is known; 2 a failed start or a
     // removal that gives no answer; else the failed own commit's code.
     int deleteProp(int archGroupId);
-    // Rewrites the rows of every operation type of a looked-up (or set)
-    // policy: 0; the status when it is not 0; -1 when verifyProp refuses it;
-    // 2 a failed start or update; else the failed own commit's code.
-    int updateProp();
-    // Checks the values (a daily period's dayNumber becomes 0) and derives the
-    // current period when it does not hold today's midnight: 0; -1 invalid
-    // values; 2 a calendar read or step failure.
-    int verifyProp();
-    // Appends the description of the selection calendar under the caller's
-    // flags: the status when it is not 0 (nothing appended), else 0.
-    int getString(std::string& text, int flags) const;
-
-    // One period forward or back, at midnight: 0 with t moved; -1 when the
-    // type has no periods (t unchanged); 2 a custom month that cannot be read.
-    int incrementPeriod(long& t);
-    int decrementPeriod(long& t);
-    // The start of the custom-calendar period holding t, or t moved by months
-    // of the custom calendar: 0 with t moved, 32 when the calendar has no
-    // month for it, 2 on a database error (or a month step the wrong way).
-    int getMonthlyStart(long& t);
-    int incrementMonth(long& t, int months);
-    // Writes the current period (with the previous begin and next end derived
-    // again) of every operation type's row when the stored one differs: 0, 2
-    // a failed start or update, else the failed own commit's code.
-    int updatePeriod();
     // Rolls every due property forward, at most once per clock hour per
     // process: 0 (also when skipped), 2 a failed start, read or step, else the
     // failed commit's code.
-    int updateAllPeriod(long now);
+    int updateAllPeriod(long now) { return rollAllForward(now, nullptr); }
 
     // Accessors: getType, getFlags, getCloudId, getStartTime, getSourceCopyId,
     // getDeferredDays and getRetentionDays give 0 when the policy has no row
@@ -107,8 +113,6 @@ public:
     void setNextPeriod(long t) { prop.nextPeriod = t; }
     void setPrevPeriodBegin(long t) { prop.prevPeriodBegin = t; }
     void setNextPeriodEnd(long t) { prop.nextPeriodEnd = t; }
-    // Takes the calendar values only for the property's own calendar id.
-    void setCalendar(int calendarId, int calType, int beginYear, int beginMonth, int beginDate);
 
     // Sets a content-indexing flag on a job, on tran or an own transaction:
     // 0, or the start, run or commit code.
@@ -154,32 +158,7 @@ public:
     // database error (rows read so far stay).
     int getAllEntityIds(std::vector<int>& ids, std::vector<int>& msgIds);
 
-    // Test hook: forget this class's hour stamps, so the next hourly pass runs.
-    static void resetHourStamps();
-
 private:
-    static retention::picker::HourStamp& updateAllStamp();
-    static retention::picker::HourStamp& pickLastFullStamp();
-
-    void takeRow(const ArchContentIndexingGetProp_t& row);
-    int readCalendar();
-    retention::picker::PickerPeriods engine(const retention::picker::PeriodCalendar& cal);
-    retention::picker::PeriodCalendar calendar() const;
-    retention::picker::PeriodTimes periodTimes() const;
-    void setPeriodTimes(const retention::picker::PeriodTimes& times);
-    void fillOuterPeriods();
-    int stepPeriod(long& t, bool forward);
-    int rollRowForward(long now);
-    int rollAllForward(long now, DBtran* callerTran);
     int walkCandidates(long now);
     int pickEachProperty(ArchContentIndexingRules& properties, const char* operation);
-
-    ArchContentIndexingRules_t prop;
-    int calType = 0;
-    int beginYear = 1970;
-    int beginMonth = 1;
-    int beginDate = 1;
-    DBtran* tran;
-    EvEvent log;
-    int status = -1;  // -1 not looked up, 0 present, -2 no row, -3 error
 };

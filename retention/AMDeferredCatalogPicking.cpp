@@ -145,7 +145,7 @@ int AMDeferredCatalogProp::walkCandidates(long now) {
 }
 
 int AMDeferredCatalogProp::pickLastFullOfPeriod(long time) {
-    if (!s_pickHour.claim()) return 0;
+    if (!pickLastFullStamp().claim()) return 0;
     updateAllPeriod(time);
     ArchDeferredCatalogProp properties(nullptr);
     amhx::readOutsideTran(properties, tran);

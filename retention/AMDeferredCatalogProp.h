@@ -13,89 +13,68 @@
 #include <vector>
 
 #include "Db/Tbl/ArchDeferredCatalogProp.h"
-#include "platform/base/ArchBaseError.h"
-#include "platform/log/EvEvent.h"
-#include "retention/PickerHourStamp.h"
-#include "retention/PickerPeriods.h"
+#include "retention/CopyPickerProperty.h"
 
+class AMDeferredCatalogProp;
+class ArchDeferredCatalogGetProp;
 class DBtran;
+struct ArchDeferredCatalogGetProp_t;
 struct ArchiveJobId_t;
 
-class AMDeferredCatalogProp : public ArchBaseError {
+// Steps are worked out in-process on a minute clock; a due row of a type
+// without periods is left by the hourly roll-forward, so that it does not
+// fail every pass.
+struct DeferredCatalogPickerTraits {
+    using Picker = AMDeferredCatalogProp;
+    using Record = ArchDeferredCatalogProp_t;
+    using Table = ArchDeferredCatalogProp;
+    using GetProp = ArchDeferredCatalogGetProp;
+    using Row = ArchDeferredCatalogGetProp_t;
+    static constexpr const char* className = "AMDeferredCatalogProp";
+    static constexpr retention::picker::PeriodVariant variant{className};
+    static constexpr retention::picker::PeriodVariant stepVariant = variant;
+    static constexpr long long Record::*currBegin = &Record::currPeriodBegin;
+    static constexpr long long Record::*currEnd = &Record::currPeriodEnd;
+    static constexpr bool dailyWithoutDay = false;
+    static constexpr bool calendarOffTran = true;
+    static constexpr bool rewriteFillsOuter = true;
+    static constexpr retention::picker::PickerTexts texts{
+        "AMDeferredCatalogProp::lookupProp()",
+        "AMDeferredCatalogProp::createProp()",
+        "AMDeferredCatalogProp::updateProp()",
+        "AMDeferredCatalogProp::verifyProp()",
+        "AMDeferredCatalogProp::updatePeriod()",
+        "AMDeferredCatalogProp::updateAllPeriod",
+        {retention::picker::LineForm::tagged, "Invalid archGroupId [%d]"},
+        {retention::picker::LineForm::tagged, "Error: %s"},
+        {retention::picker::LineForm::taggedHeaded, "Failed to call verifyProp()"},
+        {retention::picker::LineForm::taggedHeaded, "Error inserting into ArchDeferredCatalogProp table: %s"},
+        {retention::picker::LineForm::tagged, " A lookup() must be performed first."},
+        {retention::picker::LineForm::taggedHeaded, "verify() failed."},
+        {retention::picker::LineForm::taggedHeaded,
+         "Error updating the deferred catalog properties of archGroup [%d]: %s"},
+        {retention::picker::LineForm::taggedHeaded, "Error retrieving calendar [%d]: %s"},
+        {retention::picker::LineForm::taggedHeaded, "Error updating ArchDeferredCatalogProp for archGroupId [%d]: %s"},
+    };
+    static constexpr retention::picker::PeriodWrite periodWrite{archmgr::retention::pickerprop::kAdvanceWhere,
+                                                                archmgr::retention::pickerprop::kAdvanceSet};
+    static constexpr retention::picker::RollPassForm pass{
+        false, true, true, "Skipping storage policy [%d]: its selection type [%d] has no periods to roll forward"};
+    static void takeColumns(const Row& row, Record& prop);
+    static long long bound(long long t) { return t; }
+    static int rewrite(Table& table, const Record& prop) { return retention::picker::rewriteCopyColumns(table, prop); }
+    static void logChanged(EvDebug& log, const char* tag, const Record& prop);
+    static void afterRewrite(Picker&, DBtran*) {}
+};
+
+class AMDeferredCatalogProp : public retention::picker::CopyPickerProperty<DeferredCatalogPickerTraits> {
 public:
     explicit AMDeferredCatalogProp(DBtran* tran);
     AMDeferredCatalogProp(unsigned long archGroupId, DBtran* tran);
-    ~AMDeferredCatalogProp() override = default;
 
-    // --- The property ---
-
-    // Reads the property of the policy (archGroupId above 0, else the one
-    // held): 0 when found (status 0) or missing (status -2); 2 for a policy id
-    // of 1 or less or a database error (status -3).
-    int lookupProp(int archGroupId);
-    // status when it is not 0 (out untouched), else 0 with the record copied.
-    int getProp(ArchDeferredCatalogProp_t& out) const;
-    // Takes the whole record (status 0); the calendar stays.
-    void setProp(const ArchDeferredCatalogProp_t* in);
-    // Inserts the property after verifying it: 0; -1 refused; 2 the start or
-    // the insert failed; or the commit's code.
-    int createProp();
-    // Rewrites the looked-up property: 0; status when it is not 0; -1 refused;
-    // 2 the start or the update failed (no row included); or the commit's code.
-    int updateProp();
-    // Checks the values and derives the periods when the stored ones do not
-    // hold the current time: 0; -1 a value out of range; 2 the calendar cannot
-    // be read or the periods cannot be derived. Writes nothing.
-    int verifyProp();
-    // Appends a description of the selection calendar (flags: the caller's
-    // selection flags): status when it is not 0, else 0.
-    int getString(std::string& text, int flags) const;
-    int getStatus() const { return status; }
-
-    // 0 for a missing row, status for another failed look-up, else the column.
-    long getType() const;
-    long getFlags() const;
-    long getStartTime() const;
-    long getSourceCopyId() const;
-    // status while it is not 0, else the column.
-    long getNumPeriod() const;
-    long getDayNumber() const;
-    long getCurrPeriodBegin() const;
-    long getCurrPeriodEnd() const;
-    long getPrevPeriodBegin() const;
-    long getNextPeriodEnd() const;
-    long getNumOfReaders() const;
-
-    void setType(unsigned long value);
-    void setFlags(unsigned long value);
-    void setSourceCopyId(unsigned long value);
-    void setNumPeriod(unsigned long value);
-    void setDayNumber(unsigned long value);
-    void setNumOfReaders(unsigned long value);
-    void setStartTime(long value);
-    void setCurrPeriodBegin(long value);
-    void setCurrPeriodEnd(long value);
-    void setPrevPeriodBegin(long value);
-    void setNextPeriodEnd(long value);
-    // Takes the calendar values only for the property's own calendar id.
-    void setCalendar(int calendarId, int calType, int beginYear, int beginMonth, int beginDate);
-
-    // --- Periods ---
-
-    // One period forward or back: 0; -1 a type without periods (time
-    // unchanged); 2 the custom month cannot be read.
-    int incrementPeriod(long& time);
-    int decrementPeriod(long& time);
-    // Start of the custom-calendar period holding time: 0, 32 no month, 2.
-    int getMonthlyStart(long& time);
-    // time moved by monthIncr custom months: 0, 32 no month, 2.
-    int incrementMonth(long& time, int monthIncr);
-    // Writes the current period with the previous begin and next end stepped
-    // from it, when it differs from the row's: 0, 2, or the commit's code.
-    int updatePeriod();
     // Moves every property whose period ended by time on, at most once per
     // clock hour per process: 0 (also when skipped), 2, or the commit's code.
-    static int updateAllPeriod(long time);
+    static int updateAllPeriod(long time) { return rollAllForward(time, nullptr); }
 
     // --- Picking ---
 
@@ -131,30 +110,6 @@ public:
     // job counts as catalogued), with its policy: 0, or 1 on a database error.
     int hasLastSnapJobMovedToTape(int appId, bool& moved, int& archGroupId);
 
-    // Test hook: the next hourly passes run whatever the clock says.
-    static void resetHourStamps();
-
 private:
-    retention::picker::PeriodCalendar periodCalendar() const;
-    int readCalendar(const char* tag);
-    int checkRanges(const char* tag);
-    int stepBy(long& time, int (retention::picker::PickerPeriods::*step)(long long&));
-    // The property columns of a property procedure row.
-    static ArchDeferredCatalogProp_t fromPropertyRow(const struct ArchDeferredCatalogGetProp_t& row);
-    static int rollAllForward(long time, DBtran* callerTran);
-    static int rollPropertyForward(DBtran& tran, const struct ArchDeferredCatalogGetProp_t& row, long time,
-                                   EvEvent& passLog);
     int walkCandidates(long now);
-
-    static retention::picker::HourStamp s_periodHour;
-    static retention::picker::HourStamp s_pickHour;
-
-    ArchDeferredCatalogProp_t prop;
-    int calType = 0;
-    int beginYear = 1970;
-    int beginMonth = 1;
-    int beginDate = 1;
-    DBtran* tran;
-    mutable EvEvent log;
-    int status = -1;  // -1 not looked up, 0 present, -2 no row, -3 the look-up failed
 };

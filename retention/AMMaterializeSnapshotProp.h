@@ -7,100 +7,79 @@
 // months first); updating the property keeps the policy's default backup copy
 // schedule in step with its enabled flag. Writes run on the caller's
 // transaction when one is given, else on one of the object's own.
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "Db/Tbl/archMaterializeSnapshotProp.h"
-#include "platform/base/ArchBaseError.h"
-#include "platform/log/EvEvent.h"
-#include "retention/PickerPeriods.h"
+#include "retention/CopyPickerProperty.h"
+#include "retention/PickerPropertyTexts.h"
 
+class AMMaterializeSnapshotProp;
 class ArchiveManagerHX;
+class ArchMaterializeSnapshotGetProp;
 class DBtran;
 struct ArchMaterializeSnapshotGetProp_t;
 struct ArchiveJobId_t;
 namespace retention::picker {
-class HourStamp;
 struct Candidate;
 }  // namespace retention::picker
 
-class AMMaterializeSnapshotProp : public ArchBaseError {
+// The steps go through the catalogue's procedures; daily and hourly periods
+// start on a minute of the day; the current end is its begin stepped forward
+// again.
+struct MaterializeSnapshotPickerTraits {
+    using Picker = AMMaterializeSnapshotProp;
+    using Record = ArchMaterializeSnapshotProp_t;
+    using Table = ArchMaterializeSnapshotProp;
+    using GetProp = ArchMaterializeSnapshotGetProp;
+    using Row = ArchMaterializeSnapshotGetProp_t;
+    static constexpr const char* className = "AMMaterializeSnapshotProp";
+    static constexpr retention::picker::PeriodVariant variant{className, true, true, true};
+    static constexpr retention::picker::PeriodVariant stepVariant = variant;
+    static constexpr long long Record::*currBegin = &Record::currPeriodBegin;
+    static constexpr long long Record::*currEnd = &Record::currPeriodEnd;
+    static constexpr bool dailyWithoutDay = false;
+    static constexpr bool calendarOffTran = false;
+    static constexpr bool rewriteFillsOuter = true;
+    static constexpr retention::picker::PickerTexts texts{
+        "AMMaterializeSnapshotProp::lookupProp()",
+        "AMMaterializeSnapshotProp::createProp()",
+        "AMMaterializeSnapshotProp::updateProp()",
+        "AMMaterializeSnapshotProp::verifyProp()",
+        "AMMaterializeSnapshotProp::updatePeriod()",
+        "AMMaterializeSnapshotProp::updateAllPeriod",
+        {retention::picker::LineForm::headed, "Invalid archGroupId [%d]"},
+        {retention::picker::LineForm::headed, "Error: %s"},
+        {retention::picker::LineForm::headed, "Failed to call verifyProp()"},
+        {retention::picker::LineForm::headed, "Error inserting into archMaterializeSnapshotProp table: %s"},
+        {retention::picker::LineForm::headed, "A lookup() must be performed first."},
+        {retention::picker::LineForm::headed, "verify() failed."},
+        {retention::picker::LineForm::headed, "Error changing Snapshot Materialization Properties for archGroup [%d]: %s"},
+        {retention::picker::LineForm::taggedHeaded, "Error retrieving calendar [%d]: %s"},
+        {retention::picker::LineForm::headed, "Error updating ArchMaterializeSnapshotProp for archGroupId [%d]: %s"},
+    };
+    static constexpr retention::picker::PeriodWrite periodWrite{archmgr::retention::pickerprop::kAdvanceWhere,
+                                                                archmgr::retention::pickerprop::kAdvanceSet};
+    static constexpr retention::picker::RollPassForm pass{true, false, false, nullptr};
+    static void takeColumns(const Row& row, Record& prop);
+    static long long bound(long long t) { return t; }
+    static int rewrite(Table& table, const Record& prop) { return retention::picker::rewriteCopyColumns(table, prop); }
+    static void logChanged(EvDebug& log, const char* tag, const Record& prop);
+    // Keeps the policy's default backup copy schedule in step with the
+    // enabled flag; its failures never change the rewrite's result.
+    static void afterRewrite(Picker& picker, DBtran* tran);
+};
+
+class AMMaterializeSnapshotProp : public retention::picker::CopyPickerProperty<MaterializeSnapshotPickerTraits> {
 public:
     explicit AMMaterializeSnapshotProp(DBtran* tran);
     AMMaterializeSnapshotProp(unsigned long archGroupId, DBtran* tran);
-    ~AMMaterializeSnapshotProp() override = default;
 
-    // Reads the property of the policy (archGroupId above 0, else the held
-    // one) with its calendar: 0 when found (status 0) or missing (status -2);
-    // 2 for a policy id of 1 or less or a database error (status -3).
-    int lookupProp(int archGroupId);
-    // Replaces the whole record; status 0. The calendar stays.
-    void setProp(const ArchMaterializeSnapshotProp_t* prop);
-    // The status when it is not 0 (out untouched), else 0 with the record copied.
-    int getProp(ArchMaterializeSnapshotProp_t& out) const;
-    int getStatus() const { return status; }
-    // Inserts the property: 0; -1 when verifyProp refuses it; 2 a failed start
-    // or insert; else the failed own commit's code.
-    int createProp();
-    // Rewrites the property of a looked-up (or set) object and keeps the
-    // policy's default backup copy schedule in step: 0; the status when it is
-    // not 0; -1 when verifyProp refuses it; 2 a failed start or update; else
-    // the failed own commit's code. The schedule upkeep never changes it.
-    int updateProp();
-    // Checks the values and derives the current period when it does not hold
-    // now: 0; -1 invalid values; 2 a calendar read or step failure, or a step
-    // that does not move the period on.
-    int verifyProp();
-    // Appends the description of the selection calendar under the caller's
-    // flags: the status when it is not 0 (nothing appended), else 0.
-    int getString(std::string& text, int flags) const;
-
-    // One period forward or back: 0 with t moved; -1 when the stepping
-    // procedure gives no row or fails; 2 a custom month that cannot be read.
-    int incrementPeriod(long& t);
-    int decrementPeriod(long& t);
-    // The start of the custom-calendar period holding t, or t moved by months
-    // of the custom calendar: 0 with t moved, 32 when the calendar has no
-    // month for it, 2 on a database error (or a month step the wrong way).
-    int getMonthlyStart(long& t);
-    int incrementMonth(long& t, int months);
-    // Writes the current period (with the previous begin and next end derived
-    // again) when the stored one differs: 0, 2 a failed start or update, else
-    // the failed own commit's code.
-    int updatePeriod();
-    // Rolls every due property forward, at most once per clock hour per
-    // process: 0 (also when skipped), 2 a failed start, read or step (rolled
-    // back), else the failed commit's code.
-    int updateAllPeriod(long now);
-
-    // Accessors: getType, getFlags, getStartTime and getSourceCopyId give 0
-    // when the policy has no row (status -2) and the status when it is another
-    // non-zero value; the others give the status whenever it is not 0.
-    int64_t getType() const;
-    int64_t getFlags() const;
-    int64_t getStartTime() const;
-    int64_t getSourceCopyId() const;
-    int64_t getNumPeriod() const;
-    int64_t getDayNumber() const;
-    int64_t getCurrPeriodBegin() const;
-    int64_t getCurrPeriodEnd() const;
-    int64_t getPrevPeriodBegin() const;
-    int64_t getNextPeriodEnd() const;
-    int64_t getNumOfReaders() const;
-    void setType(unsigned long v) { prop.type = static_cast<int>(v); }
-    void setFlags(unsigned long v) { prop.flags = static_cast<int>(v); }
-    void setSourceCopyId(unsigned long v) { prop.sourceCopyId = static_cast<int>(v); }
-    void setNumPeriod(unsigned long v) { prop.numPeriod = static_cast<int>(v); }
-    void setDayNumber(unsigned long v) { prop.dayNumber = static_cast<int>(v); }
-    void setNumOfReaders(unsigned long v) { prop.numOfReaders = static_cast<int>(v); }
-    void setStartTime(long t) { prop.startTime = t; }
-    void setCurrPeriodBegin(long t) { prop.currPeriodBegin = t; }
-    void setCurrPeriodEnd(long t) { prop.currPeriodEnd = t; }
-    void setPrevPeriodBegin(long t) { prop.prevPeriodBegin = t; }
-    void setNextPeriodEnd(long t) { prop.nextPeriodEnd = t; }
-    // Takes the calendar values only for the property's own calendar id.
-    void setCalendar(int calendarId, int calType, int beginYear, int beginMonth, int beginDate);
+    // Rolls every due property forward (steps through the stepping
+    // procedures: -1 when one gives no row or fails), at most once per clock
+    // hour per process: 0 (also when skipped), 2 a failed start, read or step
+    // (rolled back), else the failed commit's code.
+    int updateAllPeriod(long now) { return rollAllForward(now, nullptr); }
 
     // Picks the listed jobs for the policy (one procedure run, no
     // transaction): the database code, else the procedure's retVal (logged
@@ -144,35 +123,13 @@ public:
     // at most once per clock hour per process: 0, or -1 when any failed.
     int pickLastFullOfPeriod(long now);
 
-    // Test hook: forget this class's hour stamps, so the next hourly pass runs.
-    static void resetHourStamps();
-
 private:
-    static retention::picker::HourStamp& updateAllStamp();
-    static retention::picker::HourStamp& pickLastFullStamp();
+    friend MaterializeSnapshotPickerTraits;
 
-    void takeRow(const ArchMaterializeSnapshotGetProp_t& row);
-    int readCalendar();
-    retention::picker::PickerPeriods engine(const retention::picker::PeriodCalendar& cal);
-    retention::picker::PeriodCalendar calendar() const;
-    retention::picker::PeriodTimes periodTimes() const;
-    void setPeriodTimes(const retention::picker::PeriodTimes& times);
-    void fillOuterPeriods();
-    int stepPeriod(long& t, bool forward);
-    int rollRowForward(long now);
     void keepScheduleInStep(DBtran* updateTran);
     void disableSchedule(ArchiveManagerHX& hx, int taskId, const std::string& policyName);
     void raiseScheduleEvent(const std::string& policyName, int event);
     int rollForwardBeforePicking(long long now, const char* tag);
     int pickOne(const retention::picker::Candidate& job);
     int pickForeignSubclients();
-
-    ArchMaterializeSnapshotProp_t prop;
-    int calType = 0;
-    int beginYear = 1970;
-    int beginMonth = 1;
-    int beginDate = 1;
-    DBtran* tran;
-    EvEvent log;
-    int status = -1;  // -1 not looked up, 0 present, -2 no row, -3 error
 };

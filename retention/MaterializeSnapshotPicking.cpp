@@ -15,7 +15,6 @@
 #include "retention/LocalTime.h"
 #include "retention/PickerHourStamp.h"
 #include "retention/PickerWalk.h"
-#include "retention/SelectionRuleText.h"
 #include "retention/SelectiveCopyNarrow.h"
 #include "service/common/CatalogReads.h"
 
@@ -47,11 +46,6 @@ Candidate candidateOf(const Row& row, int appId) {
 }
 
 }  // namespace
-
-HourStamp& AMMaterializeSnapshotProp::pickLastFullStamp() {
-    static HourStamp stamp;
-    return stamp;
-}
 
 int AMMaterializeSnapshotProp::pickOne(const Candidate& job) {
     std::vector<ArchiveJobId_t> jobs(1);
@@ -177,14 +171,3 @@ int AMMaterializeSnapshotProp::pickLastFullOfPeriod(long now) {
     return result;
 }
 
-int AMMaterializeSnapshotProp::getString(std::string& text, int flags) const {
-    if (status != 0) return status;
-    retention::appendSelectionRule(text, prop.type, prop.numPeriod, prop.dayNumber, flags,
-                                   retention::UnknownWeekday::number);
-    return 0;
-}
-
-void AMMaterializeSnapshotProp::resetHourStamps() {
-    pickLastFullStamp().reset();
-    updateAllStamp().reset();
-}

@@ -6,13 +6,13 @@
 
 namespace retention::picker {
 
-int readPickerCalendar(int calendarId, DBtran* tran, EvDebug& log, const char* tag, PeriodCalendar& into) {
-    APP_CustomCalendar calendar(tran);
+int readPickerCalendar(int calendarId, DBtran* tran, EvDebug& log, const CalendarRead& how, PeriodCalendar& into) {
+    APP_CustomCalendar calendar(how.offTran ? nullptr : tran);
     amhx::readOutsideTran(calendar, tran);
     calendar.setWhere("id = %d", calendarId);
     const int rc = getOneRow(calendar, false, -1, 0);
     if (rc != zk::db::DB_OK) {
-        log.Debug(tag, "%s: Error retrieving calendar [%d]: %s", tag, calendarId, calendar.getErrorStr(rc));
+        writeLine(log, how.failure, how.tag, calendarId, calendar.getErrorStr(rc));
         return kFailed;
     }
     const APP_CustomCalendar_t& row = *calendar.getDataPtr();

@@ -36,3 +36,34 @@ void setPeriodTimesOf(Prop& prop, const PeriodTimes& times) {
 }
 
 }  // namespace retention::picker
+
+namespace retention::picker {
+
+// The columns every picker's procedure row and record share.
+template <class Row, class Record>
+void takeCoreColumns(const Row& row, Record& prop) {
+    prop.archGroupId = row.archGroupId;
+    prop.enabled = row.enabled;
+    prop.type = row.type;
+    prop.flags = row.flags;
+    prop.startTime = row.startTime;
+    prop.deferredDays = row.deferredDays;
+    prop.numPeriod = row.numPeriod;
+    prop.dayNumber = row.dayNumber;
+    prop.prevPeriodBegin = row.prevPeriodBegin;
+    prop.nextPeriodEnd = row.nextPeriodEnd;
+    prop.calendarId = row.calendarId;
+}
+
+// The columns of the pickers that copy from a source copy with readers
+// (deferred catalog, snapshot materialisation), which have the same columns.
+template <class Row, class Record>
+void takeCopyColumns(const Row& row, Record& prop) {
+    takeCoreColumns(row, prop);
+    prop.sourceCopyId = row.sourceCopyId;
+    prop.currPeriodBegin = row.currPeriodBegin;
+    prop.currPeriodEnd = row.currPeriodEnd;
+    prop.numOfReaders = row.numOfReaders;
+}
+
+}  // namespace retention::picker
