@@ -160,5 +160,4 @@ public:
 
 private:
     int walkCandidates(long now);
-    int pickEachProperty(ArchContentIndexingRules& properties, const char* operation);
 };

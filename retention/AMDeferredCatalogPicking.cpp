@@ -13,10 +13,12 @@
 #include "retention/AMDeferredCatalogProp.h"
 #include "retention/LocalTime.h"
 #include "retention/PickedJobsDocument.h"
+#include "retention/PickerCandidateWalk.h"
 #include "retention/PickerProcedureRun.h"
+#include "retention/PickerPropertyPass.h"
 #include "retention/PickerWalk.h"
 #include "retention/SelectiveCopyNarrow.h"
-#include "service/common/CallerOrOwnTran.h"
+#include "retention/SnapJobStats.h"
 #include "service/common/CatalogReads.h"
 
 namespace picker = retention::picker;
@@ -27,9 +29,6 @@ constexpr const char* kPickByPolicyTag = "AMDeferredCatalogProp::pickJobsByPolic
 constexpr int kLastFull = 0x1000;
 constexpr int kPassFailed = -1;
 constexpr int kNoRow = -2;
-constexpr int kNoSnapCopy = 80;
-constexpr int kLocalDeployment = 2;
-constexpr int kCatalogued = 100;
 
 // The hourly pick takes the enabled hourly, daily, weekly and monthly
 // properties that have started and pick the last full of each period or copy
@@ -72,16 +71,8 @@ int AMDeferredCatalogProp::unpickJobsByTime(int archGroupId, long time, int unpi
 }
 
 int AMDeferredCatalogProp::unpickOldJobs(int appId, int jobId, DBtran*) {
-    amhx::CallerOrOwnTran own(tran);
-    if (const int rc = own.start(); rc != zk::db::DB_OK) return rc;
-    JMJobSnapDeferredCatalogStats stats(own.get());
-    stats.setWhere("appId = %d AND jobId < %d AND catalogStatus IN (101, 102, 103) AND (disabled & 1) = 0", appId,
-                   jobId);
-    if (const int rc = stats.rowUpdate("disabled = (disabled | 1)"); rc != zk::db::DB_OK) {
-        own.rollback();
-        return rc;
-    }
-    return own.commit();
+    return picker::withdrawSnapJobs<JMJobSnapDeferredCatalogStats>(
+        tran, "appId = %d AND jobId < %d AND catalogStatus IN (101, 102, 103) AND (disabled & 1) = 0", appId, jobId);
 }
 
 int AMDeferredCatalogProp::pickNewJob(int jobId, int appId, int appType, long startDate, int backupLevel,
@@ -112,36 +103,12 @@ int AMDeferredCatalogProp::walkCandidates(long now) {
     candidates.setValues(prop.archGroupId, seconds32(now), lastFull ? 1 : 0);
     picker::WalkVariant variant;
     variant.lastFull = lastFull;
-    picker::PickerWalk walk(
-        getNextPeriodEnd(), variant,
-        [this](long long& t) {
-            long moved = static_cast<long>(t);
-            const int rc = decrementPeriod(moved);
-            t = moved;
-            return rc;
-        },
-        [this](const picker::Candidate& job) {
-            std::vector<ArchiveJobId_t> one{ArchiveJobId_t{job.quadrelId, job.jobId}};
-            return pickJobs(prop.archGroupId, one);
-        });
-    int fetched = 0;
-    int rc = 0;
-    while ((rc = getNextRow(candidates, &fetched, -1, 0)) == zk::db::DB_OK) {
-        const ArchDeferredCatalogPickByPolicy_t& row = *candidates.getDataPtr();
-        const int walked = walk.offer({row.r_appId, row.r_jobId, row.r_quadrelId, row.r_startDate, row.r_selected});
-        if (walked != 0) {
-            candidates.closeCursor();
-            if (walked == kPassFailed)
-                log.Debug(kPickByPolicyTag, "The periods of storage policy [%d] cannot be stepped back: picking ends",
-                          prop.archGroupId);
-            return walked;
-        }
-    }
-    if (rc != zk::db::DB_NO_DATA) {
-        log.Debug(kPickByPolicyTag, "%s", candidates.getErrorStr(rc));
-        return kPassFailed;
-    }
-    return walk.result();
+    picker::PickerWalk walk(getNextPeriodEnd(), variant, picker::periodStepBack(*this),
+                            [this](const picker::Candidate& job) {
+                                std::vector<ArchiveJobId_t> one{ArchiveJobId_t{job.quadrelId, job.jobId}};
+                                return pickJobs(prop.archGroupId, one);
+                            });
+    return picker::walkCandidateRows(candidates, walk, log, kPickByPolicyTag, prop.archGroupId);
 }
 
 int AMDeferredCatalogProp::pickLastFullOfPeriod(long time) {
@@ -151,18 +118,7 @@ int AMDeferredCatalogProp::pickLastFullOfPeriod(long time) {
     amhx::readOutsideTran(properties, tran);
     properties.setWhere(kHourlyPickWhere, static_cast<long long>(time), picker::kHourly, picker::kDaily,
                         picker::kWeekly, picker::kMonthly, kLastFull);
-    int result = 0;
-    int fetched = 0;
-    int rc = 0;
-    while ((rc = getNextRow(properties, &fetched, -1, 0)) == zk::db::DB_OK) {
-        setProp(properties.getDataPtr());
-        if (pickJobsByPolicy() != 0) result = kPassFailed;
-    }
-    if (rc != zk::db::DB_NO_DATA) {
-        log.debug("pickLastFullOfPeriod failed. %s", properties.getErrorStr(rc));
-        return kPassFailed;
-    }
-    return result;
+    return picker::pickEachProperty(*this, properties, log, "pickLastFullOfPeriod");
 }
 
 int AMDeferredCatalogProp::checkPickedJobs(int archGroupId, DBtran* callerTran) {
@@ -170,34 +126,10 @@ int AMDeferredCatalogProp::checkPickedJobs(int archGroupId, DBtran* callerTran) 
     ArchDeferredCatalogCheckPickedJobs check(on);
     amhx::readOutsideTran(check, on);
     check.setValues(archGroupId);
-    if (const int rc = getOneRow(check, false, -1, 0); rc != zk::db::DB_OK) {
-        log.debug("checkPickedJobs failed. %s", check.getErrorStr(rc));
-        return kPassFailed;
-    }
-    const int retVal = check.getDataPtr()->retVal;
-    if (retVal == kNoSnapCopy)
-        log.debug("checkPickedJobs for moving snap to media: No snap copy for archGroupId [%d].", archGroupId);
-    return retVal;
+    return picker::checkedPickedJobs(check, log, archGroupId);
 }
 
 int AMDeferredCatalogProp::hasLastSnapJobMovedToTape(int appId, bool& moved, int& archGroupId) {
-    moved = false;
-    archGroupId = 0;
-    JMJobSnapDeferredCatalogStats stats(nullptr);
-    stats.setIsolationType(amhx::kIsolationNoTran);
-    stats.setTop(1);
-    stats.setOrderBy("jobId DESC");
-    stats.setWhere("appId = %d AND quadrelId = %d", appId, kLocalDeployment);
-    const int rc = getOneRow(stats, false, -1, 0);
-    if (rc == zk::db::DB_NO_DATA) {
-        moved = true;
-        return 0;
-    }
-    if (rc != zk::db::DB_OK) {
-        log.debug("hasLastSnapJobMovedToTape: %s", stats.getErrorStr(rc));
-        return 1;
-    }
-    archGroupId = stats.getDataPtr()->archGrpId;
-    moved = stats.getDataPtr()->catalogStatus == kCatalogued;
-    return 0;
+    return picker::lastSnapJobDone<JMJobSnapDeferredCatalogStats>(log, &JMJobSnapDeferredCatalogStats_t::catalogStatus,
+                                                                  appId, moved, archGroupId);
 }

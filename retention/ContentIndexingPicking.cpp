@@ -13,8 +13,10 @@
 #include "retention/AMContentIndexingProp.h"
 #include "retention/AuxCopyPruneManager.h"
 #include "retention/LocalTime.h"
+#include "retention/PickerCandidateWalk.h"
 #include "retention/PickerHourStamp.h"
 #include "retention/PickerProcedureRun.h"
+#include "retention/PickerPropertyPass.h"
 #include "retention/PickerWalk.h"
 #include "retention/SelectiveCopyNarrow.h"
 #include "service/common/CallerOrOwnTran.h"
@@ -108,57 +110,17 @@ int AMContentIndexingProp::walkCandidates(long midnight) {
     candidates.setValues(prop.archGroupId, seconds32(midnight), lastFull ? 1 : 0);
     WalkVariant variant;
     variant.lastFull = lastFull;
-    PickerWalk walk(
-        getNextPeriodEnd(), variant,
-        [this](long long& t) {
-            long moved = static_cast<long>(t);
-            const int rc = decrementPeriod(moved);
-            t = moved;
-            return rc;
-        },
-        [this](const Candidate& job) { return setContentIndexingFlag(job.jobId, job.quadrelId, kPickedFlag, nullptr); });
-    int fetched = 0;
-    int rc = 0;
-    while ((rc = getNextRow(candidates, &fetched, -1, 0)) == zk::db::DB_OK) {
-        const ArchContentIndexingPickJobs_t& row = *candidates.getDataPtr();
-        const int walked = walk.offer({row.r_appId, row.r_jobId, row.r_quadrelId, row.r_startDate, row.r_selected});
-        if (walked != 0) {
-            candidates.closeCursor();
-            if (walked == kPassFailed)
-                log.Debug(kPickByPolicyTag, "The periods of storage policy [%d] cannot be stepped back: picking ends",
-                          prop.archGroupId);
-            return walked;
-        }
-    }
-    if (rc != zk::db::DB_NO_DATA) {
-        log.Debug(kPickByPolicyTag, "%s", candidates.getErrorStr(rc));
-        return kPassFailed;
-    }
-    return walk.result();
-}
-
-// Picks for every property the read yields: 0, or -1 when any policy failed
-// or the read ended with an error (logged under the operation's name).
-int AMContentIndexingProp::pickEachProperty(ArchContentIndexingRules& properties, const char* operation) {
-    int result = 0;
-    int fetched = 0;
-    int rc = 0;
-    while ((rc = getNextRow(properties, &fetched, -1, 0)) == zk::db::DB_OK) {
-        setProp(properties.getDataPtr());
-        if (pickJobsByPolicy() != 0) result = kPassFailed;
-    }
-    if (rc != zk::db::DB_NO_DATA) {
-        log.debug("%s failed. %s", operation, properties.getErrorStr(rc));
-        return kPassFailed;
-    }
-    return result;
+    PickerWalk walk(getNextPeriodEnd(), variant, periodStepBack(*this), [this](const Candidate& job) {
+        return setContentIndexingFlag(job.jobId, job.quadrelId, kPickedFlag, nullptr);
+    });
+    return walkCandidateRows(candidates, walk, log, kPickByPolicyTag, prop.archGroupId);
 }
 
 int AMContentIndexingProp::pickJobsByClient(int clientId) {
     ArchContentIndexingRules properties(nullptr);
     amhx::readOutsideTran(properties, tran);
     properties.setWhere(kByClientWhere, static_cast<long long>(zk::seams::nowSeconds()), kManualSelection, clientId);
-    return pickEachProperty(properties, "pickJobsByClient");
+    return pickEachProperty(*this, properties, log, "pickJobsByClient");
 }
 
 int AMContentIndexingProp::pickLastFullOfPeriod(long now) {
@@ -167,5 +129,5 @@ int AMContentIndexingProp::pickLastFullOfPeriod(long now) {
     ArchContentIndexingRules properties(nullptr);
     amhx::readOutsideTran(properties, tran);
     properties.setWhere(kHourlyWhere, static_cast<long long>(now), kDaily, kWeekly, kMonthly, kLastFull);
-    return pickEachProperty(properties, "pickLastFullOfPeriod");
+    return pickEachProperty(*this, properties, log, "pickLastFullOfPeriod");
 }

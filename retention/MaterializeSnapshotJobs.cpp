@@ -15,16 +15,12 @@
 #include "retention/PickedJobsDocument.h"
 #include "retention/PickerProcedureRun.h"
 #include "retention/SelectiveCopyNarrow.h"
-#include "service/common/CallerOrOwnTran.h"
-#include "service/common/CatalogReads.h"
+#include "retention/SnapJobStats.h"
 
 namespace {
 
 constexpr const char* kPickJobs = "AMMaterializeSnapshotProp::pickJobs()";
 constexpr const char* kPickNewJob = "AMMaterializeSnapshotProp::pickNewJob()";
-constexpr int kNoSnapCopy = 80;
-constexpr int kLocalDeployment = 2;
-constexpr int kMaterialized = 100;
 
 bool rollsForwardFirst(int backupLevel) { return backupLevel == 1 || backupLevel == 2 || backupLevel == 64; }
 
@@ -71,49 +67,18 @@ int AMMaterializeSnapshotProp::pickNewJob(int jobId, int appId, int appType, lon
 }
 
 int AMMaterializeSnapshotProp::unpickOldJobs(int appId, int jobId, DBtran*) {
-    amhx::CallerOrOwnTran own(tran);
-    if (const int rc = own.start(); rc != zk::db::DB_OK) return rc;
-    JMJobSnapshotStats stats(own.get());
-    stats.setWhere("appId = %d AND jobId < %d AND materializationStatus IN (101, 102, 103) AND (disabled & 1) = 0",
-                   appId, jobId);
-    if (const int rc = stats.rowUpdate("disabled = (disabled | 1)"); rc != zk::db::DB_OK) {
-        own.rollback();
-        return rc;
-    }
-    return own.commit();
+    return retention::picker::withdrawSnapJobs<JMJobSnapshotStats>(
+        tran, "appId = %d AND jobId < %d AND materializationStatus IN (101, 102, 103) AND (disabled & 1) = 0", appId,
+        jobId);
 }
 
 int AMMaterializeSnapshotProp::checkPickedJobs(int archGroupId, DBtran* callerTran) {
     ArchMaterializeSnapshotCheckPickedJobs check(callerTran ? callerTran : tran);
     check.setValues(archGroupId);
-    if (const int rc = getOneRow(check, false, -1, 0); rc != zk::db::DB_OK) {
-        log.debug("checkPickedJobs failed. %s", check.getErrorStr(rc));
-        return -1;
-    }
-    const int retVal = check.getDataPtr()->retVal;
-    if (retVal == kNoSnapCopy)
-        log.debug("checkPickedJobs for moving snap to media: No snap copy for archGroupId [%d].", archGroupId);
-    return retVal;
+    return retention::picker::checkedPickedJobs(check, log, archGroupId);
 }
 
 int AMMaterializeSnapshotProp::hasLastSnapJobMovedToTape(int appId, bool& moved, int& archGroupId) {
-    moved = false;
-    archGroupId = 0;
-    JMJobSnapshotStats stats(nullptr);
-    stats.setIsolationType(amhx::kIsolationNoTran);
-    stats.setTop(1);
-    stats.setOrderBy("jobId DESC");
-    stats.setWhere("appId = %d AND quadrelId = %d", appId, kLocalDeployment);
-    const int rc = getOneRow(stats, false, -1, 0);
-    if (rc == zk::db::DB_NO_DATA) {
-        moved = true;
-        return 0;
-    }
-    if (rc != zk::db::DB_OK) {
-        log.debug("hasLastSnapJobMovedToTape: %s", stats.getErrorStr(rc));
-        return 1;
-    }
-    archGroupId = stats.getDataPtr()->archGrpId;
-    moved = stats.getDataPtr()->materializationStatus == kMaterialized;
-    return 0;
+    return retention::picker::lastSnapJobDone<JMJobSnapshotStats>(log, &JMJobSnapshotStats_t::materializationStatus,
+                                                                  appId, moved, archGroupId);
 }

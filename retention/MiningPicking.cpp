@@ -11,6 +11,7 @@
 #include "retention/AMMiningProp.h"
 #include "retention/LocalTime.h"
 #include "retention/MiningPeriodVariant.h"
+#include "retention/PickerCandidateWalk.h"
 #include "retention/PickerHourStamp.h"
 #include "retention/PickerWalk.h"
 #include "retention/SelectiveCopyNarrow.h"
@@ -62,23 +63,7 @@ int AMMiningProp::walkCandidates(int miningAppId, long today, DBtran* callerTran
     ArchMiningPickJobsByMiningAppId candidates(callerTran);
     amhx::readOutsideTran(candidates, callerTran);
     candidates.setValues(miningAppId, seconds32(today), lastFull ? 1 : 0);
-    int fetched = 0;
-    int rc;
-    while ((rc = getNextRow(candidates, &fetched, -1, 0)) == zk::db::DB_OK) {
-        const ArchMiningPickJobsByMiningAppId_t& row = *candidates.getDataPtr();
-        const int walked = walk.offer({row.r_appId, row.r_jobId, row.r_quadrelId, row.r_startDate, row.r_selected});
-        if (walked == 0) continue;
-        candidates.closeCursor();
-        if (walked == kPassFailed)
-            log.Debug(kByMiningApp, "The periods of storage policy [%d] cannot be stepped back: picking ends",
-                      prop.archGroupId);
-        return walked;
-    }
-    if (rc != zk::db::DB_NO_DATA) {
-        log.Debug(kByMiningApp, "%s", candidates.getErrorStr(rc));
-        return kPassFailed;
-    }
-    return walk.result();
+    return walkCandidateRows(candidates, walk, log, kByMiningApp, prop.archGroupId);
 }
 
 int AMMiningProp::pickJobsByPolicy() {

@@ -3,9 +3,6 @@
 #include <utility>
 
 namespace retention::picker {
-namespace {
-constexpr int kWalkEnded = -1;
-}  // namespace
 
 PickerWalk::PickerWalk(long long firstBoundary, const WalkVariant& variant, StepBack stepBack, Pick pick)
     : m_variant(variant), m_stepBack(std::move(stepBack)), m_pick(std::move(pick)), m_first(firstBoundary) {}

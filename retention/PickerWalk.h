@@ -13,6 +13,9 @@
 
 namespace retention::picker {
 
+// What offer answers when the boundary list cannot be extended.
+inline constexpr int kWalkEnded = -1;
+
 // One candidate row of a picking procedure.
 struct Candidate {
     int appId = 0;
