@@ -200,6 +200,25 @@ protected:
         std::function<bool(AM_ChunkHandler_ChunkReportStatus& entry, AM_ChunkHandler_ChunkReportStatus& answer)>;
     bool answerChunkReport(AM_ChunkHandler_ReportStatus110Req* request, AM_ChunkHandler_ReportStatus110Resp* response,
                            int reportLevel, const FailedEntryHandler& handleFailure);
+    // A report of a chunk-reading handler's readers: the start line written
+    // under the job lock, then answer() gives the outcome. False without the
+    // lock (logged, its pending reason set) (ReaderReports.h).
+    template <class Request, class Answer>
+    bool underReportLock(const Request& request, Answer&& answer);
+    // A per-reader report under the job lock: the response gets the job id
+    // and one entry per request entry (its reader id and spare word), each
+    // answered by handle(jobId, requestEntry, responseEntry) in order; the
+    // first it refuses ends the report with false (ReaderReports.h).
+    template <class Request, class Response, class Handle>
+    bool answerPerReaderReport(Request* request, Response* response, Handle&& handle);
+    // A reader's bound report procedure read: each failed chunk raises its
+    // event and the last row answers the report (and, when an error, sets the
+    // job's pending reason), status 0. A failed read is logged under the tag
+    // with the procedure's name, sets the catalogue's pending reason and
+    // status kDatabaseErrorCode (ReaderReports.h).
+    template <class Procedure>
+    void answerReaderReportRows(Procedure& procedure, const char* procedureName, const std::string& tag,
+                                uint64_t jobId, uint32_t& status, AM_ChunkHandler_CopyStreamReport110Msg& answer);
     // A destination answered with its own ids and words (copy, stream, size,
     // skipped reason, error code) and status 0.
     static void answerWithOwnValues(const AM_ChunkHandler_CopyStreamReport110Msg& destination,

@@ -56,11 +56,9 @@ bool AMChunkRecoverDDBHandler::readSourceStoreCopy(const std::string& tag, int j
 }
 
 bool AMChunkRecoverDDBHandler::readCopyProperties(const std::string& tag, int jobId) {
-    ArchChunktoRecoverDDBCopyProperties properties(nullptr);
-    properties.setValues(jobId, m_archGroupId, m_archCopyId);
     using Row = ArchChunktoRecoverDDBCopyProperties_t;
-    return chunkcopies::walkCopyProperties(
-        properties, {getDebugHandler(), m_messageContainer, kCopyErrors, tag, jobId, m_archGroupId, m_archCopyId},
+    return chunkcopies::readJobCopyProperties<ArchChunktoRecoverDDBCopyProperties>(
+        {getDebugHandler(), m_messageContainer, kCopyErrors, tag, jobId, m_archGroupId, m_archCopyId},
         [&](const Row& row) {
             PolicyCopyInfo_t copy;
             chunkcopies::fillPolicyCopyInfo(copy, row);

@@ -10,9 +10,7 @@
 #include "chunkhandlers/AMChunkRecoverDDBHandler.h"
 #include "chunkhandlers/ChunkMsgDocument.h"
 #include "chunkhandlers/ChunkReportAnswers.h"
-#include "chunkhandlers/HeldJobLock.h"
-#include "platform/db/DBResult.h"
-#include "platform/log/EvDebug.h"
+#include "chunkhandlers/ReaderReports.h"
 #include "service/common/ColumnText.h"
 
 namespace {
@@ -23,20 +21,9 @@ using ReaderReport = AM_ChunkHandler_VolReportPerReaderStatus;
 
 bool AMChunkRecoverDDBHandler::reportStatus(AM_ChunkHandler_VolReportStatusReq* request,
                                             AM_ChunkHandler_VolReportStatusResp* response) {
-    const std::string tag = logTag("reportStatus");
-    const int jobId = static_cast<int>(request->jobId);
-    HeldJobLock lock(*this, tag, jobId);
-    if (!lock) return jobLockRefused(tag, jobId);
-    logReportStart(*getDebugHandler(), request->jobId, request->opType);
-    response->jobId = request->jobId;
-    response->entryCount = request->entryCount;
-    response->entries = new ReaderReport[request->entryCount];
-    for (uint32_t i = 0; i < request->entryCount; ++i) {
-        response->entries[i].streamReaderId = request->entries[i].streamReaderId;
-        response->entries[i].spareWord = request->entries[i].spareWord;
-        if (!handleReportStatus(request->jobId, &request->entries[i], &response->entries[i])) return false;
-    }
-    return true;
+    return answerPerReaderReport(request, response, [this](uint64_t jobId, ReaderReport* entry, ReaderReport* answer) {
+        return handleReportStatus(jobId, entry, answer);
+    });
 }
 
 bool AMChunkRecoverDDBHandler::handleReportStatus(uint64_t jobId, ReaderReport* requestEntry,
@@ -50,17 +37,6 @@ bool AMChunkRecoverDDBHandler::handleReportStatus(uint64_t jobId, ReaderReport* 
     ArchChunkToRecoverDDBHandleReportStatus procedure(nullptr);
     procedure.setValues(static_cast<int>(jobId), static_cast<int>(side.copyId), static_cast<int>(side.streamNum),
                         static_cast<int>(requestEntry->streamReaderId), 0, 0, 0, document.c_str());
-    ChunkErrorRow last;
-    if (const int rc = readChunkErrorRows(procedure, m_event, static_cast<long long>(jobId), last);
-        rc != zk::db::DB_NO_DATA) {
-        getDebugHandler()->DebugJob(tag.c_str(), static_cast<long long>(jobId),
-                                    "Error in stored procedure ArchChunkToRecoverDDBHandleReportStatus: %s",
-                                    procedure.getErrorStr(rc));
-        m_messageContainer.SetMessageID(kDatabaseErrorMessage, true);
-        requestEntry->status = kDatabaseErrorCode;
-        return true;
-    }
-    requestEntry->status = 0;
-    answerWithLastRow(*getDebugHandler(), tag, static_cast<long long>(jobId), last, answer);
+    answerReaderReportRows(procedure, "ArchChunkToRecoverDDBHandleReportStatus", tag, jobId, requestEntry->status, answer);
     return true;
 }

@@ -201,11 +201,9 @@ void AMChunkVerifyHandler::readDataVerificationOptions(EvTask& task, const std::
 }
 
 bool AMChunkVerifyHandler::readCopyProperties(const std::string& tag, int jobId) {
-    ArchChunktoVerify2CopyProperties properties(nullptr);
-    properties.setValues(jobId, m_archGroupId, m_archCopyId);
     using Row = ArchChunktoVerify2CopyProperties_t;
-    return chunkcopies::walkCopyProperties(
-        properties, {getDebugHandler(), m_messageContainer, kCopyErrors, tag, jobId, m_archGroupId, m_archCopyId},
+    return chunkcopies::readJobCopyProperties<ArchChunktoVerify2CopyProperties>(
+        {getDebugHandler(), m_messageContainer, kCopyErrors, tag, jobId, m_archGroupId, m_archCopyId},
         [&](const Row& row) {
             PolicyCopyInfo_t copy;
             chunkcopies::fillPolicyCopyInfo(copy, row);

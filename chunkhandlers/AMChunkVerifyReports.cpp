@@ -13,7 +13,7 @@
 #include "chunkhandlers/AMChunkVerifyHandler.h"
 #include "chunkhandlers/ChunkMsgDocument.h"
 #include "chunkhandlers/ChunkReportAnswers.h"
-#include "chunkhandlers/HeldJobLock.h"
+#include "chunkhandlers/ReaderReports.h"
 #include "platform/db/DBResult.h"
 #include "platform/jobs/ZKArchCheckClient.h"
 #include "platform/log/EvDebug.h"
@@ -58,22 +58,19 @@ void startAnswer(const ChunkReport& entry, ChunkReport& answer) {
 
 bool AMChunkVerifyHandler::reportStatus(AM_ChunkHandler_ReportStatus110Req* request,
                                         AM_ChunkHandler_ReportStatus110Resp* response) {
-    const std::string tag = logTag("reportStatus");
-    const int jobId = static_cast<int>(request->jobId);
-    HeldJobLock lock(*this, tag, jobId);
-    if (!lock) return jobLockRefused(tag, jobId);
-    logReportStart(*getDebugHandler(), request->jobId, request->opType);
-    response->jobId = request->jobId;
-    response->streamReaderId = request->streamReaderId;
-    response->entryCount = request->entryCount;
-    response->entries = new ChunkReport[request->entryCount];
-    long long appSize = 0, backupSize = 0;
-    for (uint32_t i = 0; i < request->entryCount; ++i)
-        if (!handleChunkReportEntry(*request, request->entries[i], response->entries[i], appSize, backupSize))
-            return false;
-    if (appSize > 0 && (request->flags & kNoArchiveCheckAccounting) == 0)
-        addArchiveCheckAccounting(*request, appSize, backupSize);
-    return true;
+    return underReportLock(*request, [&] {
+        response->jobId = request->jobId;
+        response->streamReaderId = request->streamReaderId;
+        response->entryCount = request->entryCount;
+        response->entries = new ChunkReport[request->entryCount];
+        long long appSize = 0, backupSize = 0;
+        for (uint32_t i = 0; i < request->entryCount; ++i)
+            if (!handleChunkReportEntry(*request, request->entries[i], response->entries[i], appSize, backupSize))
+                return false;
+        if (appSize > 0 && (request->flags & kNoArchiveCheckAccounting) == 0)
+            addArchiveCheckAccounting(*request, appSize, backupSize);
+        return true;
+    });
 }
 
 bool AMChunkVerifyHandler::handleChunkReportEntry(const AM_ChunkHandler_ReportStatus110Req& request, ChunkReport& entry,
@@ -178,20 +175,9 @@ bool AMChunkVerifyHandler::reportStatus(AM_ChunkHandler_VolReportStatusReq*, AM_
 
 bool AMChunkVerifyHandler::reportStatus(AM_ChunkHandler_ChunkReportPerReaderStatusReq* request,
                                         AM_ChunkHandler_ChunkReportPerReaderStatusResp* response) {
-    const std::string tag = logTag("reportStatus");
-    const int jobId = static_cast<int>(request->jobId);
-    HeldJobLock lock(*this, tag, jobId);
-    if (!lock) return jobLockRefused(tag, jobId);
-    logReportStart(*getDebugHandler(), request->jobId, request->opType);
-    response->jobId = request->jobId;
-    response->entryCount = request->entryCount;
-    response->entries = new ReaderReport[request->entryCount];
-    for (uint32_t i = 0; i < request->entryCount; ++i) {
-        response->entries[i].streamReaderId = request->entries[i].streamReaderId;
-        response->entries[i].spareWord = request->entries[i].spareWord;
-        if (!handleReportStatus(request->jobId, &request->entries[i], &response->entries[i])) return false;
-    }
-    return true;
+    return answerPerReaderReport(request, response, [this](uint64_t jobId, ReaderReport* entry, ReaderReport* answer) {
+        return handleReportStatus(jobId, entry, answer);
+    });
 }
 
 bool AMChunkVerifyHandler::handleReportStatus(unsigned long jobId, ReaderReport* requestEntry,
@@ -211,17 +197,6 @@ bool AMChunkVerifyHandler::handleReportStatus(unsigned long jobId, ReaderReport*
     procedure.setQueryTimeout(getQueryTimeout());
     procedure.setValues(static_cast<int>(jobId), static_cast<int>(side.copyId), static_cast<int>(side.streamNum),
                         static_cast<int>(requestEntry->streamReaderId), 0, 0, 0, document.c_str());
-    ChunkErrorRow last;
-    if (const int rc = readChunkErrorRows(procedure, m_event, static_cast<long long>(jobId), last);
-        rc != zk::db::DB_NO_DATA) {
-        getDebugHandler()->DebugJob(tag.c_str(), static_cast<long long>(jobId),
-                                    "Error in stored procedure ArchChunkToVerify2HandleReportStatus: %s",
-                                    procedure.getErrorStr(rc));
-        m_messageContainer.SetMessageID(kDatabaseErrorMessage, true);
-        requestEntry->status = kDatabaseErrorCode;
-        return true;
-    }
-    requestEntry->status = 0;
-    answerWithLastRow(*getDebugHandler(), tag, static_cast<long long>(jobId), last, answer);
+    answerReaderReportRows(procedure, "ArchChunkToVerify2HandleReportStatus", tag, jobId, requestEntry->status, answer);
     return true;
 }

@@ -48,4 +48,12 @@ bool walkCopyProperties(Family& properties, const CopyWalk& walk, AddCopy addCop
     return false;
 }
 
+// The walk over a procedure that takes the walk's job, policy and copy.
+template <class Family, class AddCopy>
+bool readJobCopyProperties(const CopyWalk& walk, AddCopy addCopy) {
+    Family properties(nullptr);
+    properties.setValues(walk.jobId, walk.policyId, walk.copyId);
+    return walkCopyProperties(properties, walk, addCopy);
+}
+
 }  // namespace chunkcopies
