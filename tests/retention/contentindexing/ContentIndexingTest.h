@@ -10,6 +10,7 @@
 #include "platform/log/LogCapture.h"
 #include "platform/seams/Seams.h"
 #include "retention/AMContentIndexingProp.h"
+#include "tests/retention/PickerFixture.h"
 #include "tests/support/TestCatalog.h"
 #include "tests/support/TimeZone.h"
 
@@ -34,28 +35,15 @@ struct RuleRow {
     int operationType = 1;
 };
 
-class ContentIndexingTest : public zk::test::CatalogTest {
+class ContentIndexingTest : public zk::test::PickerFixture<AMContentIndexingProp> {
 protected:
-    ContentIndexingTest() { AMContentIndexingProp::resetHourStamps(); }
-    ~ContentIndexingTest() override {
-        zk::seams::resetAll();
-        zk::db::faults::clearAll();
-        AMContentIndexingProp::resetHourStamps();
-    }
-
-    void setClock(long long t) {
-        zk::seams::setWallClock([t] { return static_cast<int64_t>(t); });
-    }
-
-    void sql(const std::string& text) const { ASSERT_EQ(catalog.exec(text), 0) << text; }
+    ~ContentIndexingTest() override { zk::db::faults::clearAll(); }
 
     void insertRule(const RuleRow& r) const {
-        sql("INSERT INTO archContentIndexingRules (archGroupId, enabled, type, flags, startTime, numPeriod, dayNumber,"
-            " startPeriod, nextPeriod, operationType) VALUES (" +
-            std::to_string(r.archGroupId) + ", " + std::to_string(r.enabled) + ", " + std::to_string(r.type) + ", " +
-            std::to_string(r.flags) + ", " + std::to_string(r.startTime) + ", " + std::to_string(r.numPeriod) + ", " +
-            std::to_string(r.dayNumber) + ", " + std::to_string(r.startPeriod) + ", " + std::to_string(r.nextPeriod) +
-            ", " + std::to_string(r.operationType) + ")");
+        insertRow("archContentIndexingRules", {{"archGroupId", r.archGroupId}, {"enabled", r.enabled}, {"type", r.type},
+                  {"flags", r.flags}, {"startTime", r.startTime}, {"numPeriod", r.numPeriod},
+                  {"dayNumber", r.dayNumber}, {"startPeriod", r.startPeriod}, {"nextPeriod", r.nextPeriod},
+                  {"operationType", r.operationType}});
     }
 
     void insertSubclient(int appId, int clientId, int policy = kPolicy) const {

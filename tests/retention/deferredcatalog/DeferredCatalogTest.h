@@ -9,6 +9,7 @@
 #include "platform/log/LogCapture.h"
 #include "platform/seams/Seams.h"
 #include "retention/AMDeferredCatalogProp.h"
+#include "tests/retention/PickerFixture.h"
 #include "tests/support/TestCatalog.h"
 #include "tests/support/TimeZone.h"
 
@@ -36,27 +37,14 @@ struct PropertyRow {
     int sourceCopyId = 0;
 };
 
-class DeferredCatalogTest : public zk::test::CatalogTest {
+class DeferredCatalogTest : public zk::test::PickerFixture<AMDeferredCatalogProp> {
 protected:
-    DeferredCatalogTest() { AMDeferredCatalogProp::resetHourStamps(); }
-    ~DeferredCatalogTest() override { zk::seams::resetAll(); }
-
-    void setClock(long long t) {
-        zk::seams::setWallClock([t] { return static_cast<int64_t>(t); });
-    }
-
-    void sql(const std::string& text) { ASSERT_EQ(catalog.exec(text), 0) << text; }
-
-    void insertProperty(const PropertyRow& r) {
-        sql("INSERT INTO ArchDeferredCatalogProp (archGroupId, enabled, type, flags, startTime, sourceCopyId, "
-            "numPeriod, dayNumber, currPeriodBegin, currPeriodEnd, prevPeriodBegin, nextPeriodEnd, calendarId) "
-            "VALUES (" +
-            std::to_string(r.archGroupId) + ", " + std::to_string(r.enabled) + ", " + std::to_string(r.type) + ", " +
-            std::to_string(r.flags) + ", " + std::to_string(r.startTime) + ", " + std::to_string(r.sourceCopyId) +
-            ", " + std::to_string(r.numPeriod) + ", " + std::to_string(r.dayNumber) + ", " +
-            std::to_string(r.currPeriodBegin) + ", " + std::to_string(r.currPeriodEnd) + ", " +
-            std::to_string(r.prevPeriodBegin) + ", " + std::to_string(r.nextPeriodEnd) + ", " +
-            std::to_string(r.calendarId) + ")");
+    void insertProperty(const PropertyRow& r) const {
+        insertRow("ArchDeferredCatalogProp", {{"archGroupId", r.archGroupId}, {"enabled", r.enabled}, {"type", r.type},
+                  {"flags", r.flags}, {"startTime", r.startTime}, {"sourceCopyId", r.sourceCopyId},
+                  {"numPeriod", r.numPeriod}, {"dayNumber", r.dayNumber}, {"currPeriodBegin", r.currPeriodBegin},
+                  {"currPeriodEnd", r.currPeriodEnd}, {"prevPeriodBegin", r.prevPeriodBegin},
+                  {"nextPeriodEnd", r.nextPeriodEnd}, {"calendarId", r.calendarId}});
     }
 
     // A snapshot full backup of a subclient waiting for its catalog in a policy.

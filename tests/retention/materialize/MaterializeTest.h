@@ -10,6 +10,7 @@
 #include "platform/log/LogCapture.h"
 #include "platform/seams/Seams.h"
 #include "retention/AMMaterializeSnapshotProp.h"
+#include "tests/retention/PickerFixture.h"
 #include "tests/support/TestCatalog.h"
 #include "tests/support/TimeZone.h"
 
@@ -37,28 +38,14 @@ struct PropRow {
     long long nextPeriodEnd = 0;
 };
 
-class MaterializeTest : public zk::test::CatalogTest {
+class MaterializeTest : public zk::test::PickerFixture<AMMaterializeSnapshotProp> {
 protected:
-    MaterializeTest() { AMMaterializeSnapshotProp::resetHourStamps(); }
-    ~MaterializeTest() override {
-        zk::seams::resetAll();
-        AMMaterializeSnapshotProp::resetHourStamps();
-    }
-
-    void setClock(long long t) {
-        zk::seams::setWallClock([t] { return static_cast<int64_t>(t); });
-    }
-
-    void sql(const std::string& text) const { ASSERT_EQ(catalog.exec(text), 0) << text; }
-
     void insertProp(const PropRow& r) const {
-        sql("INSERT INTO archMaterializeSnapshotProp (archGroupId, enabled, type, flags, startTime, numPeriod, "
-            "dayNumber, currPeriodBegin, currPeriodEnd, calendarId, prevPeriodBegin, nextPeriodEnd) VALUES (" +
-            std::to_string(r.archGroupId) + ", " + std::to_string(r.enabled) + ", " + std::to_string(r.type) + ", " +
-            std::to_string(r.flags) + ", " + std::to_string(r.startTime) + ", " + std::to_string(r.numPeriod) + ", " +
-            std::to_string(r.dayNumber) + ", " + std::to_string(r.currPeriodBegin) + ", " +
-            std::to_string(r.currPeriodEnd) + ", " + std::to_string(r.calendarId) + ", " +
-            std::to_string(r.prevPeriodBegin) + ", " + std::to_string(r.nextPeriodEnd) + ")");
+        insertRow("archMaterializeSnapshotProp", {{"archGroupId", r.archGroupId}, {"enabled", r.enabled},
+                  {"type", r.type}, {"flags", r.flags}, {"startTime", r.startTime}, {"numPeriod", r.numPeriod},
+                  {"dayNumber", r.dayNumber}, {"currPeriodBegin", r.currPeriodBegin},
+                  {"currPeriodEnd", r.currPeriodEnd}, {"calendarId", r.calendarId},
+                  {"prevPeriodBegin", r.prevPeriodBegin}, {"nextPeriodEnd", r.nextPeriodEnd}});
     }
 
     // A full snapshot backup of the subclient, in the given state.

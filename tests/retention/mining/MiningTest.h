@@ -10,6 +10,7 @@
 #include "platform/log/LogCapture.h"
 #include "platform/seams/Seams.h"
 #include "retention/AMMiningProp.h"
+#include "tests/retention/PickerFixture.h"
 #include "tests/support/TestCatalog.h"
 #include "tests/support/TimeZone.h"
 
@@ -39,28 +40,14 @@ struct PropRow {
     long long nextPeriodEnd = 0;
 };
 
-class MiningTest : public zk::test::CatalogTest {
+class MiningTest : public zk::test::PickerFixture<AMMiningProp> {
 protected:
-    MiningTest() { AMMiningProp::resetHourStamps(); }
-    ~MiningTest() override {
-        zk::seams::resetAll();
-        AMMiningProp::resetHourStamps();
-    }
-
-    void setClock(long long t) {
-        zk::seams::setWallClock([t] { return static_cast<int64_t>(t); });
-    }
-
-    void sql(const std::string& text) const { ASSERT_EQ(catalog.exec(text), 0) << text; }
-
     void insertProp(const PropRow& r) const {
-        sql("INSERT INTO archGroupMiningProp (archGroupId, enabled, type, flags, startTime, numPeriod, dayNumber, "
-            "prevPeriodBegin, currPeriodBegin, currPeriodEnd, nextPeriodEnd) VALUES (" +
-            std::to_string(r.archGroupId) + ", " + std::to_string(r.enabled) + ", " + std::to_string(r.type) + ", " +
-            std::to_string(r.flags) + ", " + std::to_string(r.startTime) + ", " + std::to_string(r.numPeriod) + ", " +
-            std::to_string(r.dayNumber) + ", " + std::to_string(r.prevPeriodBegin) + ", " +
-            std::to_string(r.currPeriodBegin) + ", " + std::to_string(r.currPeriodEnd) + ", " +
-            std::to_string(r.nextPeriodEnd) + ")");
+        insertRow("archGroupMiningProp", {{"archGroupId", r.archGroupId}, {"enabled", r.enabled}, {"type", r.type},
+                  {"flags", r.flags}, {"startTime", r.startTime}, {"numPeriod", r.numPeriod},
+                  {"dayNumber", r.dayNumber}, {"prevPeriodBegin", r.prevPeriodBegin},
+                  {"currPeriodBegin", r.currPeriodBegin}, {"currPeriodEnd", r.currPeriodEnd},
+                  {"nextPeriodEnd", r.nextPeriodEnd}});
     }
 
     // The monthly property of the example: day 1, the current period
