@@ -1,6 +1,7 @@
 """The family generator: what it refuses, where it writes and the DDL it makes."""
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -8,6 +9,7 @@ import time
 import unittest
 
 FAMGEN = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "famgen.py")
+CATALOG_README = os.path.join(os.path.dirname(__file__), "..", "..", "catalog", "README.md")
 
 
 class FamgenTest(unittest.TestCase):
@@ -212,6 +214,18 @@ class FamgenTest(unittest.TestCase):
         self.assertEqual(self.run_famgen().returncode, 0)
         written = {os.path.join(root, name) for root, _, names in os.walk(self.out) for name in names}
         self.assertEqual(set(listed.stdout.split()), written)
+
+    def test_the_catalogue_readme_model_description_is_accepted(self):
+        # The model that a newcomer copies must be one the generator takes; only
+        # its object name changes, the catalogue already describes the original.
+        with open(CATALOG_README) as f:
+            model = re.search(r"## The description format\n\n```json\n(.*?)```", f.read(), re.S)
+        self.assertIsNotNone(model, "no model description in catalog/README.md")
+        fields = json.loads(model.group(1))
+        self.describe(**{**fields, "object": "modelCopy", "class": "ModelCopy"})
+        self.describe(object="archGroupCopy", **{"class": "ArchGroupCopy"}, kind="table", columns=[["id", "i"]])
+        result = self.run_famgen()
+        self.assertEqual(result.returncode, 0, result.stderr)
 
 
 if __name__ == "__main__":
