@@ -163,6 +163,13 @@ def load_description(path, name):
         d = json.load(f)
     if not isinstance(d, dict):
         raise DescriptionError("%s: a description is a JSON object" % name)
+    for step in DESCRIPTION_STEPS:
+        step(d, name)
+    return d
+
+
+def check_fields(d, name):
+    """Only known fields, none holding its default, and the ones every description needs."""
     unknown = set(d) - KNOWN_FIELDS
     if unknown:
         raise DescriptionError("%s: unknown fields %s" % (name, sorted(unknown)))
@@ -172,6 +179,10 @@ def load_description(path, name):
     for field in ("object", "class", "kind", "columns"):
         if field not in d:
             raise DescriptionError("%s: missing %r" % (name, field))
+
+
+def check_names(d, name):
+    """The file, object, kind, database and class names."""
     if name != d["object"] + ".json":
         raise DescriptionError("%s: the file must be named after the object (%s.json)" % (name, d["object"]))
     if not IDENT.match(d["object"]):
@@ -185,6 +196,10 @@ def load_description(path, name):
         raise DescriptionError("%s: class %r is not an identifier" % (name, d["class"]))
     if d["kind"] == "table" and d["object"].upper() in KEYWORDS:
         raise DescriptionError("%s: table name %s is an SQL keyword" % (name, d["object"]))
+
+
+def load_columns(d, name):
+    """The family's columns and a table's table-only columns, no name twice."""
     cols = [parse_column(entry, name) for entry in d["columns"]]
     if not cols and d["kind"] != "procedure":
         raise DescriptionError("%s: no columns (only a procedure may return no rows)" % name)
@@ -192,18 +207,21 @@ def load_description(path, name):
     if len(set(lowered)) != len(lowered):
         raise DescriptionError("%s: two columns differ only in case or repeat" % name)
     d["cols"] = cols
-    col_names = [c["name"] for c in cols]
-    is_table = d["kind"] == "table"
-    if "tableOnlyColumns" in d and not is_table:
+    if "tableOnlyColumns" in d and d["kind"] != "table":
         raise DescriptionError("%s: 'tableOnlyColumns' is for tables only" % name)
     d["tableOnly"] = [parse_column(entry, name) for entry in d.get("tableOnlyColumns", [])]
-    all_names = [n.lower() for n in col_names + [c["name"] for c in d["tableOnly"]]]
+    all_names = [c["name"].lower() for c in cols + d["tableOnly"]]
     if len(set(all_names)) != len(all_names):
         raise DescriptionError("%s: a table-only column repeats a column" % name)
+
+
+def check_kind_fields(d, name):
+    """Fields that only some kinds take, and the shapes of the text fields."""
+    is_table = d["kind"] == "table"
     for field in ("key", "serial", "foreignKeys", "indexes", "order", "revision"):
         if field in d and not is_table:
             raise DescriptionError("%s: %r is for tables only" % (name, field))
-    if not is_table and any(c["notNull"] or "default" in c for c in cols):
+    if not is_table and any(c["notNull"] or "default" in c for c in d["cols"]):
         raise DescriptionError("%s: notNull and default are for the columns of tables" % name)
     for field in ("inputs", "inputFormat"):
         if field in d and is_table:
@@ -217,6 +235,10 @@ def load_description(path, name):
         d["sql"] = "\n".join(d["sql"])
     if "signature" in d and (d["kind"] != "procedure" or len(d["signature"]) > 20):
         raise DescriptionError("%s: a signature is for procedures, at most 20 characters" % name)
+
+
+def load_key_and_serial(d, name):
+    col_names = [c["name"] for c in d["cols"]]
     d.setdefault("key", [])
     for k in d["key"]:
         if k not in col_names:
@@ -227,11 +249,14 @@ def load_description(path, name):
     if serial is not None:
         if serial not in col_names:
             raise DescriptionError("%s: serial column %s is not a column" % (name, serial))
-        if cols[col_names.index(serial)]["letter"] not in "ib":
+        if d["cols"][col_names.index(serial)]["letter"] not in "ib":
             raise DescriptionError("%s: serial column %s must be i or b" % (name, serial))
     for field in ("revision", "signature", "order", "inputFormat", "sql"):
         if field in d and not isinstance(d[field], str):
             raise DescriptionError("%s: %r must be a text" % (name, field))
+
+
+def load_foreign_keys_and_indexes(d, name):
     fks = []
     for fk in d.get("foreignKeys", []):
         # The map keeps the names as the family spells them, even where one
@@ -241,9 +266,13 @@ def load_description(path, name):
     if not all(isinstance(text, str) for fk in fks for text in fk):
         raise DescriptionError("%s: a foreign key is {table, columns: [[column, referenced column], ...]}" % name)
     d["fks"] = fks
-    d["idx"] = load_indexes(d, name, col_names)
+    d["idx"] = load_indexes(d, name, [c["name"] for c in d["cols"]])
     d.setdefault("order", "")
-    d.setdefault("revision", "" if is_table else None)
+    d.setdefault("revision", "" if d["kind"] == "table" else None)
+
+
+def load_inputs(d, name):
+    """A procedure's or cursor's inputs, with the text-mode format and the statement checked against them."""
     inputs = []
     used = set()
     for i, inp in enumerate(d.get("inputs", [])):
@@ -258,13 +287,16 @@ def load_description(path, name):
     default_format = ",".join(INPUT_TYPES[t][2] for _, t in inputs)
     if d.get("inputFormat") == default_format:
         raise DescriptionError("%s: 'inputFormat' holds its default (%s): leave it out" % (name, default_format))
-    if not is_table and "inputFormat" not in d:
-        d["inputFormat"] = default_format
-    if not is_table:
+    if d["kind"] != "table":
+        d.setdefault("inputFormat", default_format)
         check_conversions(name, "inputFormat", d["inputFormat"], inputs)
     if "sql" in d:
         check_conversions(name, "sql", d["sql"], inputs)
-    return d
+
+
+# The steps that check a description and fill in what the templates read, in order.
+DESCRIPTION_STEPS = (check_fields, check_names, load_columns, check_kind_fields, load_key_and_serial,
+                     load_foreign_keys_and_indexes, load_inputs)
 
 
 def load_indexes(d, name, col_names):
@@ -303,66 +335,69 @@ def member_decl(c):
 
 
 def render_header(d):
+    lines = ["// Generated by tools/famgen.py from catalog/objects/%s.json; edit the description, not this file." %
+             d["object"], "#pragma once", "#include <cstddef>", "", '#include "platform/db/ZKDBFamily.h"', ""]
+    for part in HEADER_PARTS:
+        lines += part(d)
+    return "\n".join(lines) + "\n"
+
+
+def owns_texts(d):
+    return any(c["letter"] in "su" and not c["size"] for c in d["cols"])
+
+
+def render_record(d):
+    """The plain record X_t, one member per column."""
     X = d["class"]
-    kind_no, _, word = KINDS[d["kind"]]
-    cols = d["cols"]
-    owned = any(c["letter"] in "su" and not c["size"] for c in cols)
-    path = header_path(d)
-    ns = "zkfam::" + X
-    out = []
-    w = out.append
-    w("// Generated by tools/famgen.py from catalog/objects/%s.json; edit the description, not this file." % d["object"])
-    w("#pragma once")
-    w("#include <cstddef>")
-    w("")
-    w('#include "platform/db/ZKDBFamily.h"')
-    w("")
-    w("struct %s_t {" % X)
-    for c in cols:
-        w("    " + member_decl(c))
-    w("")
-    w("    %s_t() = default;" % X)
+    out = ["struct %s_t {" % X] + ["    " + member_decl(c) for c in d["cols"]] + ["", "    %s_t() = default;" % X]
     # Without owned texts a copy is harmless whether or not the family names
     # a copy constructor; with them, only a deep copy may exist.
-    if d.get("copyConstructor") or not owned:
-        w("    %s_t(const %s_t& other) : %s_t() { *this = other; }" % (X, X, X))
+    if d.get("copyConstructor") or not owns_texts(d):
+        out.append("    %s_t(const %s_t& other) : %s_t() { *this = other; }" % (X, X, X))
     else:
-        w("    %s_t(const %s_t&) = delete;" % (X, X))
-    w("    %s_t& operator=(const %s_t& other);" % (X, X))
-    if owned:
-        w("    ~%s_t();" % X)
-    w("};")
-    w("")
-    w("namespace zkfam {")
-    w("// Positions of the columns in the family's rows (bodies yield, readers read by them).")
-    w("namespace %s_col {" % X)
+        out.append("    %s_t(const %s_t&) = delete;" % (X, X))
+    out.append("    %s_t& operator=(const %s_t& other);" % (X, X))
+    if owns_texts(d):
+        out.append("    ~%s_t();" % X)
+    return out + ["};", ""]
+
+
+def render_columns(d):
+    """The column positions and the column, key and foreign-key tables of the description."""
+    X, cols = d["class"], d["cols"]
+    out = ["namespace zkfam {", "// Positions of the columns in the family's rows (bodies yield, readers read by them).",
+           "namespace %s_col {" % X]
     if cols:
-        w("enum : std::size_t { %s };" % ", ".join(c["name"] for c in cols))
-    w("}")
-    w("inline constexpr std::size_t %s_columnCount = %d;" % (X, len(cols)))
+        out.append("enum : std::size_t { %s };" % ", ".join(c["name"] for c in cols))
+    out += ["}", "inline constexpr std::size_t %s_columnCount = %d;" % (X, len(cols))]
     if cols:
-        w("inline const ZKDBColumn %s_columns[] = {" % X)
-        for c in cols:
-            w("    {.name = %s, .sqlName = %s, .letter = '%s', .size = %d, .offset = offsetof(%s_t, %s)}," %
-              (cstr(c["name"]), cstr(sql_name(c["name"])), c["letter"], c["size"], X, c["name"]))
-        w("};")
+        out.append("inline const ZKDBColumn %s_columns[] = {" % X)
+        out += ["    {.name = %s, .sqlName = %s, .letter = '%s', .size = %d, .offset = offsetof(%s_t, %s)}," %
+                (cstr(c["name"]), cstr(sql_name(c["name"])), c["letter"], c["size"], X, c["name"]) for c in cols]
+        out.append("};")
     if d["key"]:
-        w("inline const char* const %s_keys[] = {%s};" % (X, ", ".join(cstr(k) for k in d["key"])))
+        out.append("inline const char* const %s_keys[] = {%s};" % (X, ", ".join(cstr(k) for k in d["key"])))
     if d["fks"]:
-        w("inline const ZKDBForeignKeyColumn %s_foreignKeys[] = {" % X)
-        for t, col, ref in d["fks"]:
-            w("    {.table = %s, .column = %s, .refColumn = %s}," % (cstr(t), cstr(col), cstr(ref)))
-        w("};")
+        out.append("inline const ZKDBForeignKeyColumn %s_foreignKeys[] = {" % X)
+        out += ["    {.table = %s, .column = %s, .refColumn = %s}," % (cstr(t), cstr(col), cstr(ref))
+                for t, col, ref in d["fks"]]
+        out.append("};")
+    return out
+
+
+def family_fields(d):
+    """The fields of the family's description record, in its declaration order."""
+    X, cols = d["class"], d["cols"]
+    kind_no, _, word = KINDS[d["kind"]]
     names = [c["name"] for c in cols]
     serial = names.index(d["serial"]) if d.get("serial") else -1
     rowid = serial >= 0 and d["key"] in ([], [d["serial"]])
-    struct_def = "".join(c["def"] + "|" for c in cols)
-    fields = [
+    return [
         ("object", cstr(d["object"])), ("className", cstr(X)), ("kind", str(kind_no)),
-        ("database", str(DATABASES[d["database"]][0])), ("headerPath", cstr("include/" + path)),
+        ("database", str(DATABASES[d["database"]][0])), ("headerPath", cstr("include/" + header_path(d))),
         ("description", cstr("%s %s" % (word, X))), ("columnList", cstr(", ".join(names))),
-        ("structDef", cstr(struct_def)), ("columns", "%s_columns" % X if cols else "nullptr"),
-        ("columnCount", "%s_columnCount" % X),
+        ("structDef", cstr("".join(c["def"] + "|" for c in cols))),
+        ("columns", "%s_columns" % X if cols else "nullptr"), ("columnCount", "%s_columnCount" % X),
         ("keys", "%s_keys" % X if d["key"] else "nullptr"), ("keyCount", str(len(d["key"]))),
         ("serialColumn", str(serial)), ("serialIsRowId", "true" if rowid else "false"),
         ("order", cstr(d["order"]) if d["kind"] == "table" else "nullptr"), ("revision", cstr(d.get("revision"))),
@@ -371,45 +406,52 @@ def render_header(d):
         ("inputFormat", cstr(d.get("inputFormat"))), ("sql", cstr(d.get("sql"))),
         ("tableOnlyColumns", cstr(", ".join(c["name"] for c in d["tableOnly"])) if d["tableOnly"] else "nullptr"),
     ]
-    w("inline const ZKDBFamilyDesc %s_family = {" % X)
-    w(",\n".join("    .%s = %s" % field for field in fields) + "};")
-    w("}  // namespace zkfam")
-    w("")
-    w("inline %s_t& %s_t::operator=(const %s_t& other) {" % (X, X, X))
-    w("    zkdbAssignRecord(%s_family, this, &other);" % ns)
-    w("    return *this;")
-    w("}")
-    if owned:
-        w("inline %s_t::~%s_t() { zkdbFreeOwnedTexts(%s_family, this); }" % (X, X, ns))
-    w("")
-    w("class %s_t2 : public ZKDBRowT<%s_t2> {" % (X, X))
-    w("public:")
-    w("    %s_t2() : ZKDBRowT(%s_family) {}" % (X, ns))
-    w("};")
-    w("")
+
+
+def render_family(d):
+    """The description record, then the record's copy and release that read it."""
+    X = d["class"]
+    ns = "zkfam::" + X
+    out = ["inline const ZKDBFamilyDesc %s_family = {" % X,
+           ",\n".join("    .%s = %s" % field for field in family_fields(d)) + "};", "}  // namespace zkfam", "",
+           "inline %s_t& %s_t::operator=(const %s_t& other) {" % (X, X, X),
+           "    zkdbAssignRecord(%s_family, this, &other);" % ns, "    return *this;", "}"]
+    if owns_texts(d):
+        out.append("inline %s_t::~%s_t() { zkdbFreeOwnedTexts(%s_family, this); }" % (X, X, ns))
+    return out + [""]
+
+
+def wrapper_base(d):
     if d["kind"] == "table":
-        base = "ZKDBTableT"
-    elif d["kind"] == "cursor" and d.get("sql"):
-        base = "ZKDBCursorT"
-    else:
-        base = "ZKDBProcT"
-    w("class %s : public %s<%s_t, %s_t2, %d> {" % (X, base, X, X, len(cols)))
-    w("public:")
-    w("    explicit %s(DBtran* tran) : %s(tran, %s_family, __LINE__) {}" % (X, base, ns))
+        return "ZKDBTableT"
+    return "ZKDBCursorT" if d["kind"] == "cursor" and d.get("sql") else "ZKDBProcT"
+
+
+def render_classes(d):
+    """The row X_t2 and the wrapper X with its input setters."""
+    X, base = d["class"], wrapper_base(d)
+    ns = "zkfam::" + X
+    out = ["class %s_t2 : public ZKDBRowT<%s_t2> {" % (X, X), "public:",
+           "    %s_t2() : ZKDBRowT(%s_family) {}" % (X, ns), "};", "",
+           "class %s : public %s<%s_t, %s_t2, %d> {" % (X, base, X, X, len(d["cols"])), "public:",
+           "    explicit %s(DBtran* tran) : %s(tran, %s_family, __LINE__) {}" % (X, base, ns)]
     ins = d["ins"]
     if ins:
         params = ", ".join("%s %s" % (INPUT_TYPES[t][0], n) for n, t in ins)
         args = ", ".join(n for n, _ in ins)
         if base == "ZKDBCursorT":
-            w("    void setValues(%s) { setCursorValues(%s_family, %s); }" % (params, ns, args))
+            out.append("    void setValues(%s) { setCursorValues(%s_family, %s); }" % (params, ns, args))
         else:
-            w("    void setValues(%s) { setInputValues(%s_family, %s); }" % (params, ns, args))
+            out.append("    void setValues(%s) { setInputValues(%s_family, %s); }" % (params, ns, args))
             cells = ", ".join("%s* %s" % (INPUT_TYPES[t][3], n) for n, t in ins)
-            w("    void setZKDBValues(%s) { bindCells(%s); }" % (cells, args))
+            out.append("    void setZKDBValues(%s) { bindCells(%s); }" % (cells, args))
     elif base == "ZKDBCursorT":
-        w("    void setValues() { setCursorValues(%s_family); }" % ns)
-    w("};")
-    return "\n".join(out) + "\n"
+        out.append("    void setValues() { setCursorValues(%s_family); }" % ns)
+    return out + ["};"]
+
+
+# The pieces of a family's header, in order.
+HEADER_PARTS = (render_record, render_columns, render_family, render_classes)
 
 
 def sql_type(c):
