@@ -401,10 +401,13 @@ void dropIdle(Pool& p, IdleConnection& idle, std::vector<std::unique_ptr<Connect
     closing.push_back(std::move(idle.conn));
 }
 
+// A thread reads the clock before it takes the pool's lock, so a connection
+// put back meanwhile by another thread may be stamped later than now: it has
+// not been idle at all (a difference taken the other way round would wrap).
 void closeStale(Pool& p, uint64_t now, std::vector<std::unique_ptr<Connection>>& closing) {
     const uint64_t limit = idleMillis();
     for (auto& [path, list] : p.idle)
-        while (!list.empty() && now - list.front().since >= limit) {
+        while (!list.empty() && now >= list.front().since + limit) {
             dropIdle(p, list.front(), closing);
             list.pop_front();
         }

@@ -81,20 +81,22 @@ int runRoad(const Plan& plan, Outcome& outcome) {
         if (int rc = mediaAgentPassword(shape.mediaAgentPassword, outcome.failure)) return rc;
 
     std::atomic<uint64_t> committed{0};
+    // Every stream is made before the first thread starts, and each thread is
+    // handed its own stream and failure: growing the list while a thread read
+    // it moved the streams away under that thread.
     std::vector<std::unique_ptr<RoadStream>> streams;
-    std::vector<std::string> failures(static_cast<size_t>(plan.streams));
+    for (int s = 0; s < plan.streams; ++s)
+        streams.push_back(std::make_unique<RoadStream>(shape, outcome.jobs, committed));
+    std::vector<std::string> failures(streams.size());
     {
         const uint64_t total = static_cast<uint64_t>(plan.streams) * plan.archiveFiles * plan.chunks;
         Progress progress(plan.progress, total, committed);
         std::vector<std::thread> threads;
-        for (int s = 0; s < plan.streams; ++s) {
-            streams.push_back(std::make_unique<RoadStream>(shape, outcome.jobs, committed));
-            threads.emplace_back([&, s] {
-                RoadStream& stream = *streams[static_cast<size_t>(s)];
-                failures[static_cast<size_t>(s)] = stream.backup();
-                if (failures[static_cast<size_t>(s)].empty()) failures[static_cast<size_t>(s)] = stream.restore();
+        for (size_t s = 0; s < streams.size(); ++s)
+            threads.emplace_back([&stream = *streams[s], &failure = failures[s]] {
+                failure = stream.backup();
+                if (failure.empty()) failure = stream.restore();
             });
-        }
         for (std::thread& thread : threads) thread.join();
     }
 

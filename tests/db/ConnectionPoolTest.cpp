@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,9 @@ namespace {
 
 class ConnectionPool : public zk::test::CatalogTest {
 protected:
+    // Long enough that a waiting session fails only when the pool never gives it a connection.
+    static constexpr int kLongWaitSeconds = 3600;
+
     void TearDown() override {
         zk::seams::resetAll();
         zk::settings::erase("Database", "MAX_CONNECTIONS");
@@ -76,13 +80,21 @@ TEST_F(ConnectionPool, AtTheCapARequestWaitsForAConnectionWithinItsTimeOut) {
 TEST_F(ConnectionPool, ManySessionsShareTheCappedConnections) {
     setPool("MAX_CONNECTIONS", "2");
     ASSERT_EQ(catalog.exec("INSERT INTO archAgingRule (copyId, retentionDays) VALUES (1, 30)"), 0);
+    // The clock stands still, so no connection goes idle past its time however
+    // slowly the sessions run, and a session waits for a connection as long as
+    // it takes: the cap alone decides what is open.
+    zk::seams::setMonotonicMicros([] { return uint64_t{1000000}; });
+    constexpr int kSessions = 16;
+    std::latch together(kSessions);
     std::atomic<int> failures{0};
     std::atomic<int> mostDescriptors{0};
     std::vector<std::thread> sessions;
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < kSessions; ++i)
         sessions.emplace_back([&] {
+            together.arrive_and_wait();
             for (int j = 0; j < 20; ++j) {
                 ArchAgingRule rule(nullptr);
+                rule.setQueryTimeout(kLongWaitSeconds);
                 rule.setWhere("copyId = %d", 1);
                 if (getOneRow(&rule, false, -1, 0) != 0 || rule.getDataPtr()->retentionDays != 30) ++failures;
                 int now = catalogueDescriptors();
@@ -93,6 +105,19 @@ TEST_F(ConnectionPool, ManySessionsShareTheCappedConnections) {
     for (auto& session : sessions) session.join();
     EXPECT_EQ(failures, 0);
     EXPECT_LE(mostDescriptors, 2);
+}
+
+// reset() reads the clock before it takes the pool's lock: a connection that
+// another thread puts back in between is stamped later than that reading.
+TEST_F(ConnectionPool, AConnectionPutBackAfterTheClockWasReadStaysOpen) {
+    uint64_t micros = 5000000;
+    zk::seams::setMonotonicMicros([&] { return micros; });
+    ConnectionLease first = lease(0), second = lease(0);
+    ASSERT_TRUE(first && second);
+    second.reset();
+    micros -= 1000;  // the reading the first thread took before the second put its connection back
+    first.reset();
+    EXPECT_EQ(openConnections(), 2u);
 }
 
 TEST_F(ConnectionPool, ConnectionsIdlePastTheTimeAreClosed) {

@@ -56,8 +56,10 @@ TEST_F(CrashSafety, AKilledBackupLeavesAConsistentCatalogueThatKeepsEveryReply) 
         ASSERT_NE(child, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
         ::kill(child, SIGKILL);
+        // A child that ended before the kill crashed or failed on its own.
         const int status = exitStatus(child, true);
-        ASSERT_EQ(status, 128 + SIGKILL) << "round " << round << ", seed " << seed << ": the road failed";
+        ASSERT_EQ(status, 128 + SIGKILL) << "round " << round << ", seed " << seed << ": the road child "
+                                         << endOf(status) << " before it was killed (its standard error says more)";
         ++killed;
         Journal journal;
         readJournal(plan.journalPath, journal);

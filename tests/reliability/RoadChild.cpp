@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -80,6 +81,15 @@ int exitStatus(pid_t pid, bool wait) {
     if (::waitpid(pid, &status, wait ? 0 : WNOHANG) != pid) return -1;
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+std::string endOf(int status) {
+    if (status > 128) {
+        const int signal = status - 128;
+        const char* name = ::strsignal(signal);
+        return "died of signal " + std::to_string(signal) + " (" + (name ? name : "unknown") + ")";
+    }
+    return "exited with status " + std::to_string(status);
 }
 
 void readJournal(const std::string& path, Journal& into) {

@@ -30,6 +30,9 @@ void runRoadIfChild();
 // -1 while the process runs (or when it is not ours), else its exit status,
 // 128 + the signal that ended it.
 int exitStatus(pid_t pid, bool wait);
+// How a child with that exit status ended, in words: "died of signal 11
+// (Segmentation fault)" or "exited with status 1".
+std::string endOf(int status);
 
 // What the children reported done, read back from their journals.
 struct Journal {
