@@ -22,7 +22,7 @@ std::string faultOf(const MessageBinding& binding, const MessageRow* row) {
                codeText(row->replyCode);
     if (!row->readsRequest() && binding.requestSize != 0)
         return "code " + code + " reads no request but is bound with a request size";
-    if (row->requestSize != kSizeNotYetKnown && binding.requestSize != row->requestSize)
+    if (row->requestSize != kSizeFromBinding && binding.requestSize != row->requestSize)
         return "code " + code + " is bound with request size " + std::to_string(binding.requestSize) +
                ", its row reads " + std::to_string(row->requestSize);
     return "";

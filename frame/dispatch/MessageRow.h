@@ -12,7 +12,8 @@ enum class HandlerArgument {
     Inline,     // the dispatcher answers itself
 };
 
-constexpr size_t kSizeNotYetKnown = SIZE_MAX;
+// A row whose request is a record: its size comes with the binding.
+constexpr size_t kSizeFromBinding = SIZE_MAX;
 
 struct MessageRow {
     uint64_t code = 0;
@@ -25,7 +26,7 @@ struct MessageRow {
     const char* replyRecord = nullptr;     // null: a reply without data
     // Bytes of the request that are read, where the row alone tells; a request
     // record's size comes with its binding.
-    size_t requestSize = kSizeNotYetKnown;
+    size_t requestSize = kSizeFromBinding;
 
     constexpr bool readsRequest() const { return argument != HandlerArgument::None; }
 };

@@ -21,50 +21,52 @@ constexpr const char* kTagSearch = "ArMgrHX::getArchFileByTime";
 constexpr const char* kTagDiagnose = "ArMgrHX::getArchFileByTimeDiagnose";
 constexpr int kDiagnosisFailed = 2;
 
+// The text of a data type in the reason for a missing archive file.
+struct DataTypeText {
+    int64_t dataType;
+    int textId;
+};
+constexpr DataTypeText kDataTypeTexts[] = {{1, 0x50000001}, {2, 0x50000002}, {34, 0x50000002}, {3, 0x50000003},
+                                           {4, 0x50000004}, {6, 0x5000005F}, {7, 0x50000060}, {8, 0x50000061}};
+constexpr int kOtherDataTypeText = 0x50000062;
+
 int dataTypeTextId(int64_t dataType) {
-    switch (dataType) {
-        case 1: return 0x50000001;
-        case 2:
-        case 34: return 0x50000002;
-        case 3: return 0x50000003;
-        case 4: return 0x50000004;
-        case 6: return 0x5000005F;
-        case 7: return 0x50000060;
-        case 8: return 0x50000061;
-        default: return 0x50000062;
-    }
+    for (const DataTypeText& t : kDataTypeTexts)
+        if (t.dataType == dataType) return t.textId;
+    return kOtherDataTypeText;
 }
+
+// The message of a reason code and its arguments, in order: the data type's
+// text, the first `names` of client, agent, backup set and subclient, the
+// policy and copy names, the search time.
+struct ReasonMessage {
+    int reasonCode;
+    int messageId;
+    bool dataType;
+    int names;
+    bool policyAndCopy;
+    bool when;
+};
+constexpr ReasonMessage kReasonMessages[] = {
+    {40, 0x0D00006E, false, 4, false, false}, {41, 0x0D00006F, false, 3, false, false},
+    {42, 0x0D000070, true, 4, false, false},  {43, 0x0D000071, false, 4, false, true},
+    {44, 0x0D000072, false, 4, false, true},  {45, 0x0D000073, false, 4, false, true},
+    {46, 0x0D000074, false, 4, true, true},   {47, 0x5000003F, false, 0, false, false},
+    {56, 0x50000048, false, 0, false, false},
+};
 
 // The message of a reason code; codes without one leave the container as it was.
 void fillMessage(EvMessageContainer& container, const ArchFileByTimeDiagnose_t& row, int64_t dataType,
                  const std::string& when) {
     const char* names[] = {row.o_clientName, row.o_appTypeName, row.o_backupSetName, row.o_subclientName};
-    auto subclient = [&](int count) {
-        for (int i = 0; i < count; ++i) container << names[i];
-    };
-    switch (row.o_returnCode) {
-        case 40: container.SetMessageID(0x0D00006E, true); subclient(4); break;
-        case 41: container.SetMessageID(0x0D00006F, true); subclient(3); break;
-        case 42:
-            container.SetMessageID(0x0D000070, true);
-            container << dataTypeTextId(dataType);
-            subclient(4);
-            break;
-        case 43:
-        case 44:
-        case 45:
-            container.SetMessageID(0x0D00006E + (row.o_returnCode - 40), true);
-            subclient(4);
-            container << when.c_str();
-            break;
-        case 46:
-            container.SetMessageID(0x0D000074, true);
-            subclient(4);
-            container << row.o_archGroupName << row.o_archCopyName << when.c_str();
-            break;
-        case 47: container.SetMessageID(0x5000003F, true); break;
-        case 56: container.SetMessageID(0x50000048, true); break;
-        default: break;
+    for (const ReasonMessage& m : kReasonMessages) {
+        if (m.reasonCode != row.o_returnCode) continue;
+        container.SetMessageID(m.messageId, true);
+        if (m.dataType) container << dataTypeTextId(dataType);
+        for (int i = 0; i < m.names; ++i) container << names[i];
+        if (m.policyAndCopy) container << row.o_archGroupName << row.o_archCopyName;
+        if (m.when) container << when.c_str();
+        return;
     }
 }
 }  // namespace

@@ -2,6 +2,8 @@
 // first data path of the fail-over list for the analytics policy, else the
 // preferred media agent that the media manager picks, completed from its
 // drive pool.
+#include <array>
+
 #include "Db/Proc/MMS2GetDrivePoolInfo.h"
 #include "Db/Tbl/MMDataPath.h"
 #include "Db/Tbl/archGroup.h"
@@ -35,6 +37,57 @@ bool isNoPolicy(uint64_t archGroupId) { return archGroupId == 0 || archGroupId =
 // The reason for the caller when one is wanted.
 void noteFailure(GetMediaAgentRetHX_t* ret, int mmErrorCode) {
     if (ret->messages) ret->messages->SetMessageID(MMS2BaseError::getEvEventErrorCodeID(mmErrorCode), true);
+}
+
+// The analytics policy's copy is served by the first data path of its
+// fail-over list.
+int analyticsMediaAgent(EvDebug& log, ZKMMDBCopyFailover& failover, int copyId32, uint64_t copyId,
+                        GetMediaAgentRetHX_t* ret) {
+    MMDataPath_t* list = nullptr;
+    int count = 0;
+    if (failover.getCopyFailoverList(copyId32, list, count) != 0) {
+        noteFailure(ret, failover.getErrorCode());
+        log.Debug(kTagByAGC, "ZKMMDBCopyFailover::getCopyFailoverList() returned error [%d] for copy [%lu].",
+                  failover.getErrorCode(), static_cast<unsigned long>(copyId));
+        return 2;
+    }
+    if (count > 0) ret->mediaAgentId = static_cast<uint64_t>(list[0].HostClientId);
+    ZKMMDBCopyFailover::deleteList(list);
+    return 0;
+}
+
+// Any other copy is served by the media agent that the media manager prefers
+// for the client, with its drive pool's library and host.
+int preferredMediaAgent(EvDebug& log, ZKMMDBCopyFailover& failover, const GetMediaAgentByAGCArgs_t* args,
+                        const std::array<int, 3>& ids, uint64_t copyId, GetMediaAgentRetHX_t* ret) {
+    const auto [copyId32, clientId32, appId32] = ids;
+    int drivePoolId = 0;
+    if (failover.getPrefferedMediaAgent(copyId32, clientId32, static_cast<long long>(args->jobId), appId32,
+                                        drivePoolId, args->tran, args->flag, static_cast<int>(args->number)) != 0) {
+        noteFailure(ret, failover.getErrorCode());
+        log.Debug(kTagByAGC,
+                  "ZKMMDBCopyFailover::getPrefferedMediaAgent() returned error [%d] for copy [%lu] APP_Client [%lu].",
+                  failover.getErrorCode(), static_cast<unsigned long>(copyId),
+                  static_cast<unsigned long>(args->clientId));
+        return 2;
+    }
+    MMS2GetDrivePoolInfo pool(args->tran);
+    readOutsideTran(pool, args->tran);
+    pool.setValues(drivePoolId);
+    const int poolRc = getOneRow(pool, false, -1, 0);
+    if (poolRc != zk::db::DB_OK) {
+        log.Debug(kTagByAGC, "Error retrieving drive pool info for drivePoolId [%d]. %s", drivePoolId,
+                  pool.getErrorStr(poolRc));
+        return poolRc == zk::db::DB_NO_DATA ? kStatusNoDrivePoolRow : 2;
+    }
+    const MMS2GetDrivePoolInfo_t& info = *pool.getDataPtr();
+    ret->drivePoolId = static_cast<uint64_t>(drivePoolId);
+    ret->drivePoolType = static_cast<uint64_t>(info.o_drivePoolType);
+    ret->mediaAgentId = static_cast<uint64_t>(info.o_hostClientId);
+    ret->mediaAgentName = info.o_hostClientName;
+    ret->mediaAgentHostName = info.o_hostName;
+    ret->libraryId = static_cast<uint64_t>(info.o_libraryId);
+    return 0;
 }
 }  // namespace
 
@@ -111,51 +164,12 @@ int ArchiveManagerHX::getMediaAgentByAGC(GetMediaAgentByAGCArgs_t* args, GetMedi
                     static_cast<unsigned long>(args->appId));
         return zk::db::DB_NO_DATA;
     }
-    const auto [copyId32, clientId32, appId32] = *ids;
     MMDebug mmDebug;
     ZKMMDBCopyFailover failover(mmDebug);
     const bool analytics = row.type == kAnalyticsPolicyType;
-    if (analytics) {
-        MMDataPath_t* list = nullptr;
-        int count = 0;
-        if (failover.getCopyFailoverList(copyId32, list, count) != 0) {
-            noteFailure(ret, failover.getErrorCode());
-            log().Debug(kTagByAGC, "ZKMMDBCopyFailover::getCopyFailoverList() returned error [%d] for copy [%lu].",
-                        failover.getErrorCode(), static_cast<unsigned long>(copyId));
-            return 2;
-        }
-        if (count > 0) ret->mediaAgentId = static_cast<uint64_t>(list[0].HostClientId);
-        ZKMMDBCopyFailover::deleteList(list);
-    } else {
-        int drivePoolId = 0;
-        if (failover.getPrefferedMediaAgent(copyId32, clientId32, static_cast<long long>(args->jobId), appId32,
-                                            drivePoolId, args->tran, args->flag,
-                                            static_cast<int>(args->number)) != 0) {
-            noteFailure(ret, failover.getErrorCode());
-            log().Debug(kTagByAGC,
-                        "ZKMMDBCopyFailover::getPrefferedMediaAgent() returned error [%d] for copy [%lu] APP_Client "
-                        "[%lu].",
-                        failover.getErrorCode(), static_cast<unsigned long>(copyId),
-                        static_cast<unsigned long>(args->clientId));
-            return 2;
-        }
-        MMS2GetDrivePoolInfo pool(args->tran);
-        readOutsideTran(pool, args->tran);
-        pool.setValues(drivePoolId);
-        const int poolRc = getOneRow(pool, false, -1, 0);
-        if (poolRc != zk::db::DB_OK) {
-            log().Debug(kTagByAGC, "Error retrieving drive pool info for drivePoolId [%d]. %s", drivePoolId,
-                        pool.getErrorStr(poolRc));
-            return poolRc == zk::db::DB_NO_DATA ? kStatusNoDrivePoolRow : 2;
-        }
-        const MMS2GetDrivePoolInfo_t& info = *pool.getDataPtr();
-        ret->drivePoolId = static_cast<uint64_t>(drivePoolId);
-        ret->drivePoolType = static_cast<uint64_t>(info.o_drivePoolType);
-        ret->mediaAgentId = static_cast<uint64_t>(info.o_hostClientId);
-        ret->mediaAgentName = info.o_hostClientName;
-        ret->mediaAgentHostName = info.o_hostName;
-        ret->libraryId = static_cast<uint64_t>(info.o_libraryId);
-    }
+    const int found = analytics ? analyticsMediaAgent(log(), failover, (*ids)[0], copyId, ret)
+                                : preferredMediaAgent(log(), failover, args, *ids, copyId, ret);
+    if (found != 0) return found;
     ZKClient client(static_cast<unsigned long>(ret->mediaAgentId));
     client.getNetworkHostnameMangled(ret->mangledHostName, nullptr);
     if (analytics) {

@@ -3,6 +3,11 @@
 // destination cannot restore, sends snapshot archive files to a proxy or to
 // the catalogue's snapshot media agent, and otherwise takes the media agent
 // that the media manager picks for the volume of the first chunk.
+#include <array>
+#include <optional>
+#include <string>
+#include <tuple>
+
 #include "Db/Cursor/archChunkByAfileCopy.h"
 #include "Db/Tbl/archFile.h"
 #include "Db/Tbl/archFileCopy.h"
@@ -110,145 +115,163 @@ void fillHostAttribute(ArchiveManagerHX& hx, GetMediaGroupInfoRet_t* ret) {
     ret->hostAttribute = static_cast<uint64_t>(host.attribute);
 }
 
-}  // namespace
+// What one restore asks, with the archive file and copy filled in where the
+// request left them to the catalogue.
+struct Restore {
+    ArchiveManagerHX& hx;
+    EvEvent& events;
+    GetRestoreMediaAgentArgs_t* args;
+    ZKClient& dest;
+    long long jobId;
+    unsigned long destId = 0;
+    unsigned long releaseId = 0;
+};
 
-int ArchiveManagerHX::getRestoreMediaAgent(GetRestoreMediaAgentArgs_t* args, GetMediaGroupInfoRet_t* ret) {
-    const long long jobId = static_cast<long long>(args->jobId);
-    ZKClient dest(args->destClientName);
-    unsigned long destId = 0, releaseId = 0;
-    if (dest.getClientId(destId) != 0) {
-        log().DebugJob(kTag, jobId, "Error retrieving client Id for client:%s ", args->destClientName.c_str());
+// A subclient without an archive file named restores its newest archive file.
+int completeArchFile(Restore& r) {
+    GetRestoreMediaAgentArgs_t* args = r.args;
+    if (args->appId == 0 || args->archFileId != 0) return 0;
+    r.hx.log().DebugJob(kTag, r.jobId, "Fetch the latest AF for given appId[%lu] fileType[%lu]",
+                        static_cast<unsigned long>(args->appId), static_cast<unsigned long>(args->fileType));
+    ArchiveManagerHX inProcess(nullptr);
+    GetLastAfileByAppArgsHX_t lastArgs;
+    lastArgs.appId = args->appId;
+    lastArgs.beforeTime = kLatestTime;
+    lastArgs.fileType = args->fileType;
+    GetLastAfileByAppRetHX_t last;
+    const int rc = inProcess.getLastAfileByApp(&lastArgs, &last);
+    if (rc != 0) {
+        r.hx.log().DebugJob(kTag, r.jobId, "Failed to fetch the latest AF for appId[%lu] Err[%d]",
+                            static_cast<unsigned long>(args->appId), rc);
+        return rc;
+    }
+    if (last.archFileId == 0) {
+        r.hx.log().DebugJob(kTag, r.jobId, "No archFile info found for appId[%lu]",
+                            static_cast<unsigned long>(args->appId));
+        return kStatusNoArchFile;
+    }
+    args->archFileId = static_cast<uint64_t>(last.archFileId);
+    return 0;
+}
+
+// Without a copy named, the copy of the requested precedence.
+int completeCopy(Restore& r) {
+    GetRestoreMediaAgentArgs_t* args = r.args;
+    if (args->archCopyId != 0) return 0;
+    GetCopyIdByAfileCopyPrecArgs_t copyArgs;
+    copyArgs.archFileId = args->archFileId;
+    copyArgs.quadrelId = args->quadrelId;
+    copyArgs.copyPrecedence = args->copyPrecedence;
+    GetCopyIdByAfileCopyPrecRet_t copy;
+    const int rc = r.hx.getCopyIdByAfileCopyPrec(&copyArgs, &copy);
+    if (rc != 0) {
+        r.hx.log().DebugJob(
+            kTag, r.jobId, "Unable to fetch copyId for given copyPrecedence[%lu] AFId[%lu] quadrelId[%lu] Err[%d]",
+            static_cast<unsigned long>(args->copyPrecedence), static_cast<unsigned long>(args->archFileId),
+            static_cast<unsigned long>(args->quadrelId), rc);
+        return amhx::kStatusNoCopyForPrecedence;
+    }
+    args->archCopyId = static_cast<uint64_t>(copy.copyId);
+    return 0;
+}
+
+// How a snapshot media agent that is not found ends the restore: its status,
+// line and event.
+struct SnapRefusal {
+    int status;
+    const char* text;
+    int eventId;
+};
+constexpr SnapRefusal kSnapRefusals[] = {
+    {kSnapMediaAgentNotEnabled, "for appId[%d] destinationClientId[%lu]: MediaAgent[%s] is not enabled.",
+     amhx::kEventMediaAgentNotEnabled},
+    {kSnapMediaAgentOffline, "for appId[%d] destinationClientId[%lu]: MediaAgent[%s] is offline.",
+     amhx::kEventMediaAgentOffline},
+};
+
+// The proxy or catalogue snapshot media agent of a snapshot archive file.
+int chooseSnapMediaAgent(Restore& r, const ArchFile_t& afile, const std::array<int, 3>& ids, SnapMediaAgent& choice) {
+    std::string proxyName;
+    Subclient subclient(static_cast<unsigned long>(afile.appId));
+    int engine = 0;
+    if (subclient.getSnapEngine(engine) == 0 && engine == kProxySnapEngine &&
+        useProxy(r.hx, r.dest, proxyName, r.jobId)) {
+        if (!proxyName.empty()) {
+            ZKClient proxyClient(proxyName);
+            proxyClient.getClientId(choice.mediaAgentId);
+            proxyClient.getNetworkHostname(choice.mediaAgentName, nullptr);
+        }
+        JMAppMgr appManager;
+        if (choice.mediaAgentId == 0 &&
+            !appManager.getProxyForVSAAppAware(r.args->jobId, static_cast<unsigned long>(afile.jobId),
+                                               choice.mediaAgentId, choice.mediaAgentName))
+            choice.status = kNoMediaAgentToUse;
+        return 0;
+    }
+    std::string errorText;
+    if (amhx::mediaagents::readSnapMediaAgent(r.args->jobId, afile.appId, static_cast<unsigned long>(ids[0]),
+                                              static_cast<unsigned long>(ids[1]), static_cast<unsigned long>(ids[2]),
+                                              r.destId, choice, errorText) != 0) {
+        r.hx.log().DebugJob(kTag, r.jobId, "Error retrieving MediaAgent for snap.appId[%d] destinationClientId[%lu]. %s",
+                            afile.appId, r.destId, errorText.c_str());
+        r.events.MajorEvent(amhx::kEventRestoreDbError, r.jobId, 0);
         return 2;
     }
-    if (dest.getReleaseId(releaseId) != 0) {
-        log().DebugJob(kTag, jobId, "Error retrieving client releaseId for client:%s ", args->destClientName.c_str());
+    return 0;
+}
+
+// A snapshot archive file is restored through its snapshot media agent: the
+// reply, or the status that refuses the restore.
+int restoreFromSnapshot(Restore& r, const ArchFile_t& afile, const std::array<int, 3>& ids,
+                        GetMediaGroupInfoRet_t* ret) {
+    SnapMediaAgent choice;
+    if (chooseSnapMediaAgent(r, afile, ids, choice) != 0) return 2;
+    if (choice.status == kSnapMediaAgentFound) {
+        ret->mediaAgentId = choice.mediaAgentId;
+        ret->mediaAgentName = choice.mediaAgentName;
+        ret->drivePoolId = 0;
+        ret->drivePoolType = 0;
+        ret->libraryId = 0;
+        fillHostAttribute(r.hx, ret);
+        return 0;
+    }
+    for (const SnapRefusal& refusal : kSnapRefusals) {
+        if (choice.status != refusal.status) continue;
+        r.hx.log().DebugJob(kTag, r.jobId, refusal.text, afile.appId, r.destId, choice.mediaAgentName.c_str());
+        r.events.MajorEvent(refusal.eventId, r.jobId, 0);
+        return refusal.status;
+    }
+    r.hx.log().DebugJob(kTag, r.jobId, "for appId[%d] destinationClientId[%lu]: No MediaAgent to use.", afile.appId,
+                        r.destId);
+    r.events.MajorEvent(amhx::kEventNoMediaAgent, r.jobId, 0);
+    return kNoMediaAgentToUse;
+}
+
+// A destination of an older release cannot open keys newer than the oldest kind.
+int refuseNewerKeys(Restore& r, const std::optional<std::array<int, 3>>& ids) {
+    const unsigned long fileId = r.args->archFileId, quadrelId = r.args->quadrelId, copyId = r.args->archCopyId;
+    ArchFileCopyKey_t key;
+    if (ids) std::tie(key.archFileId, key.quadrelId, key.archCopyId) = std::tuple((*ids)[0], (*ids)[1], (*ids)[2]);
+    ArchFileCopy_t afileCopy;
+    if (!ids || r.hx.getProperties(key, afileCopy, nullptr) != 0) {
+        r.hx.log().DebugJob(kTag, r.jobId, "archFileId[%lu] quadrelId[%lu] archCopyId[%lu] was not found", fileId,
+                            quadrelId, copyId);
         return 2;
     }
-    if (args->appId != 0 && args->archFileId == 0) {
-        log().DebugJob(kTag, jobId, "Fetch the latest AF for given appId[%lu] fileType[%lu]",
-                       static_cast<unsigned long>(args->appId), static_cast<unsigned long>(args->fileType));
-        ArchiveManagerHX inProcess(nullptr);
-        GetLastAfileByAppArgsHX_t lastArgs;
-        lastArgs.appId = args->appId;
-        lastArgs.beforeTime = kLatestTime;
-        lastArgs.fileType = args->fileType;
-        GetLastAfileByAppRetHX_t last;
-        const int rc = inProcess.getLastAfileByApp(&lastArgs, &last);
-        if (rc != 0) {
-            log().DebugJob(kTag, jobId, "Failed to fetch the latest AF for appId[%lu] Err[%d]",
-                           static_cast<unsigned long>(args->appId), rc);
-            return rc;
-        }
-        if (last.archFileId == 0) {
-            log().DebugJob(kTag, jobId, "No archFile info found for appId[%lu]",
-                           static_cast<unsigned long>(args->appId));
-            return kStatusNoArchFile;
-        }
-        args->archFileId = static_cast<uint64_t>(last.archFileId);
-    }
-    if (args->archCopyId == 0) {
-        GetCopyIdByAfileCopyPrecArgs_t copyArgs;
-        copyArgs.archFileId = args->archFileId;
-        copyArgs.quadrelId = args->quadrelId;
-        copyArgs.copyPrecedence = args->copyPrecedence;
-        GetCopyIdByAfileCopyPrecRet_t copy;
-        const int rc = getCopyIdByAfileCopyPrec(&copyArgs, &copy);
-        if (rc != 0) {
-            log().DebugJob(
-                kTag, jobId, "Unable to fetch copyId for given copyPrecedence[%lu] AFId[%lu] quadrelId[%lu] Err[%d]",
-                static_cast<unsigned long>(args->copyPrecedence), static_cast<unsigned long>(args->archFileId),
-                static_cast<unsigned long>(args->quadrelId), rc);
-            return amhx::kStatusNoCopyForPrecedence;
-        }
-        args->archCopyId = static_cast<uint64_t>(copy.copyId);
-    }
-    const unsigned long fileId = static_cast<unsigned long>(args->archFileId);
-    const unsigned long quadrelId = static_cast<unsigned long>(args->quadrelId);
-    const unsigned long copyId = static_cast<unsigned long>(args->archCopyId);
-    // Ids too wide for their columns name no archive file, copy or chunk.
-    const auto ids = columns32(fileId, quadrelId, copyId);
-    if (releaseId > kReleaseWithNewKeys) {
-        ArchFileKey_t key;
-        if (ids) std::tie(key.archFileId, key.quadrelId) = std::pair((*ids)[0], (*ids)[1]);
-        ArchFile_t afile;
-        if (!ids || getProperties(key, afile, nullptr) != 0) {
-            log().DebugJob(kTag, jobId, "archFileId[%lu] quadrelId[%lu] was not found", fileId, quadrelId);
-            return 2;
-        }
-        if (afile.flags & kSnapshotFlag) {
-            // Snapshot archive files: a proxy, or the catalogue's snapshot media agent.
-            SnapMediaAgent choice;
-            std::string proxyName;
-            Subclient subclient(static_cast<unsigned long>(afile.appId));
-            int engine = 0;
-            const bool proxy = subclient.getSnapEngine(engine) == 0 && engine == kProxySnapEngine &&
-                               useProxy(*this, dest, proxyName, jobId);
-            if (proxy) {
-                if (!proxyName.empty()) {
-                    ZKClient proxyClient(proxyName);
-                    proxyClient.getClientId(choice.mediaAgentId);
-                    proxyClient.getNetworkHostname(choice.mediaAgentName, nullptr);
-                }
-                JMAppMgr appManager;
-                if (choice.mediaAgentId == 0 &&
-                    !appManager.getProxyForVSAAppAware(args->jobId, static_cast<unsigned long>(afile.jobId),
-                                                       choice.mediaAgentId, choice.mediaAgentName))
-                    choice.status = kNoMediaAgentToUse;
-            } else {
-                std::string errorText;
-                if (amhx::mediaagents::readSnapMediaAgent(args->jobId, afile.appId, fileId, quadrelId, copyId, destId,
-                                                          choice, errorText) != 0) {
-                    log().DebugJob(kTag, jobId,
-                                   "Error retrieving MediaAgent for snap.appId[%d] destinationClientId[%lu]. %s",
-                                   afile.appId, destId, errorText.c_str());
-                    m_event.MajorEvent(amhx::kEventRestoreDbError, jobId, 0);
-                    return 2;
-                }
-            }
-            if (choice.status == kSnapMediaAgentNotEnabled) {
-                log().DebugJob(kTag, jobId, "for appId[%d] destinationClientId[%lu]: MediaAgent[%s] is not enabled.",
-                               afile.appId, destId, choice.mediaAgentName.c_str());
-                m_event.MajorEvent(amhx::kEventMediaAgentNotEnabled, jobId, 0);
-                return kSnapMediaAgentNotEnabled;
-            }
-            if (choice.status == kSnapMediaAgentFound) {
-                ret->mediaAgentId = choice.mediaAgentId;
-                ret->mediaAgentName = choice.mediaAgentName;
-                ret->drivePoolId = 0;
-                ret->drivePoolType = 0;
-                ret->libraryId = 0;
-                fillHostAttribute(*this, ret);
-                return 0;
-            }
-            if (choice.status == kSnapMediaAgentOffline) {
-                log().DebugJob(kTag, jobId, "for appId[%d] destinationClientId[%lu]: MediaAgent[%s] is offline.",
-                               afile.appId, destId, choice.mediaAgentName.c_str());
-                m_event.MajorEvent(amhx::kEventMediaAgentOffline, jobId, 0);
-                return kSnapMediaAgentOffline;
-            }
-            log().DebugJob(kTag, jobId, "for appId[%d] destinationClientId[%lu]: No MediaAgent to use.", afile.appId,
-                           destId);
-            m_event.MajorEvent(amhx::kEventNoMediaAgent, jobId, 0);
-            return kNoMediaAgentToUse;
-        }
-    } else if (releaseId < kReleaseWithNewKeys) {
-        ArchFileCopyKey_t key;
-        if (ids) std::tie(key.archFileId, key.quadrelId, key.archCopyId) = std::tuple((*ids)[0], (*ids)[1], (*ids)[2]);
-        ArchFileCopy_t afileCopy;
-        if (!ids || getProperties(key, afileCopy, nullptr) != 0) {
-            log().DebugJob(kTag, jobId, "archFileId[%lu] quadrelId[%lu] archCopyId[%lu] was not found", fileId,
-                           quadrelId, copyId);
-            return 2;
-        }
-        if (afileCopy.encKeyType > kOldestEncKeyType) {
-            log().DebugJob(kTag, jobId,
-                           "archFileId[%lu] quadrelId[%lu] archCopyId[%lu] is encrypted with keyType[%d]. "
-                           "\t\t\t\t\t\tDestinationClient [%s] ReleaseId [%lu] is older than 7.0",
-                           fileId, quadrelId, copyId, afileCopy.encKeyType, args->destClientName.c_str(), releaseId);
-            m_event.MajorEvent(kEventEncrypted, jobId, 0);
-            return kStatusEncrypted;
-        }
-    }
+    if (afileCopy.encKeyType <= kOldestEncKeyType) return 0;
+    r.hx.log().DebugJob(kTag, r.jobId,
+                        "archFileId[%lu] quadrelId[%lu] archCopyId[%lu] is encrypted with keyType[%d]. "
+                        "\t\t\t\t\t\tDestinationClient [%s] ReleaseId [%lu] is older than 7.0",
+                        fileId, quadrelId, copyId, afileCopy.encKeyType, r.args->destClientName.c_str(), r.releaseId);
+    r.events.MajorEvent(kEventEncrypted, r.jobId, 0);
+    return kStatusEncrypted;
+}
+
+// The first chunk of the archive file copy: its volume, with the media group
+// and stream in the reply.
+int readFirstVolume(Restore& r, const std::optional<std::array<int, 3>>& ids, GetMediaGroupInfoRet_t* ret,
+                    int& volumeId) {
+    const unsigned long fileId = r.args->archFileId, quadrelId = r.args->quadrelId, copyId = r.args->archCopyId;
     ArchChunkByAfileCopy chunk(nullptr);
     chunk.setIsolationType(kIsolationNoTran);
     int state = 0;
@@ -258,69 +281,117 @@ int ArchiveManagerHX::getRestoreMediaAgent(GetRestoreMediaAgentArgs_t* args, Get
         chunkRc = getNextRow(chunk, &state, -1, 0);
     }
     if (chunkRc == zk::db::DB_NO_DATA) {
-        log().DebugJob(kTag, jobId, "No chunk for archFileId[%lu] quadrelId[%lu] archCopyId[%lu]", fileId, quadrelId,
-                       copyId);
-        m_event.MajorEvent(kEventNoChunk, jobId, 0);
+        r.hx.log().DebugJob(kTag, r.jobId, "No chunk for archFileId[%lu] quadrelId[%lu] archCopyId[%lu]", fileId,
+                            quadrelId, copyId);
+        r.events.MajorEvent(kEventNoChunk, r.jobId, 0);
         return kStatusNoChunk;
     }
     if (chunkRc != zk::db::DB_OK) {
-        log().DebugJob(kTag, jobId, "Error retrieving chunk : archFileId [%lu] quadrelId [%lu] archCopyId [%lu]: %s ",
-                       fileId, quadrelId, copyId, chunk.getErrorStr(chunkRc));
-        m_event.MajorEvent(amhx::kEventRestoreDbError, jobId, 0);
+        r.hx.log().DebugJob(kTag, r.jobId,
+                            "Error retrieving chunk : archFileId [%lu] quadrelId [%lu] archCopyId [%lu]: %s ", fileId,
+                            quadrelId, copyId, chunk.getErrorStr(chunkRc));
+        r.events.MajorEvent(amhx::kEventRestoreDbError, r.jobId, 0);
         return 2;
     }
     ret->mediaGroupId = static_cast<uint64_t>(chunk.getDataPtr()->mediaGroupId);
     ret->streamNumber = static_cast<uint64_t>(chunk.getDataPtr()->streamNumber);
-    const int volumeId = chunk.getDataPtr()->volumeId;
-    log().DebugJob(kTag, jobId, "The first volume id needed for archive file[%lu] is %d", fileId, volumeId);
+    volumeId = chunk.getDataPtr()->volumeId;
+    r.hx.log().DebugJob(kTag, r.jobId, "The first volume id needed for archive file[%lu] is %d", fileId, volumeId);
     chunk.closeCursor();
-    if (fileId != 0 && quadrelId == amhx::kLocalDeployment) {
-        unsigned long allow = 1;
-        ZKPlatformInfo settings;
-        settings.getNumber("EventManager", "bAllowRestoreFromUnmigratedData", &allow);
-        if (allow == 0) {
-            log().DebugJob(kTag, jobId,
-                           "WARNING: RESTORE CANNOT PROCESS UNLESS CURRENT DATA IS MIGRATED FROM OTHER QUADREL(THIS IS "
-                           "FOR TEST PURPOSE ONLY). archFileId [%lu] quadrelId [%lu] archCopyId [%lu].",
-                           fileId, quadrelId, copyId);
-            log().DebugJob(kTag, jobId,
-                           "ADVICE: PLEASE MIGRATE CURRENT DATA TO A DIFFERENT QUADREL FIRST AND RESTORE FROM THERE.");
-            log().DebugJob(kTag, jobId,
-                           "ADVICE: OR CREATE REGISTRY KEY \"bAllowRestoreFromUnmigratedData\" UNDER SECTION "
-                           "EventManager WITH VALUE 1 TO PROCEED.");
-            m_event.MajorEvent(kEventUnmigrated, jobId, 0);
-            return kStatusUnmigrated;
-        }
-    }
-    processRecallForCloudData(args->jobId, args->archFileId, args->appId, args->archCopyId, args->quadrelId, volumeId);
+    return 0;
+}
+
+// Data of the local deployment is restored only where the settings allow
+// restores from data not yet migrated to another deployment.
+int refuseUnmigratedData(Restore& r) {
+    const unsigned long fileId = r.args->archFileId, quadrelId = r.args->quadrelId, copyId = r.args->archCopyId;
+    if (fileId == 0 || quadrelId != amhx::kLocalDeployment) return 0;
+    unsigned long allow = 1;
+    ZKPlatformInfo settings;
+    settings.getNumber("EventManager", "bAllowRestoreFromUnmigratedData", &allow);
+    if (allow != 0) return 0;
+    r.hx.log().DebugJob(kTag, r.jobId,
+                        "WARNING: RESTORE CANNOT PROCESS UNLESS CURRENT DATA IS MIGRATED FROM OTHER QUADREL(THIS IS "
+                        "FOR TEST PURPOSE ONLY). archFileId [%lu] quadrelId [%lu] archCopyId [%lu].",
+                        fileId, quadrelId, copyId);
+    r.hx.log().DebugJob(kTag, r.jobId,
+                        "ADVICE: PLEASE MIGRATE CURRENT DATA TO A DIFFERENT QUADREL FIRST AND RESTORE FROM THERE.");
+    r.hx.log().DebugJob(kTag, r.jobId,
+                        "ADVICE: OR CREATE REGISTRY KEY \"bAllowRestoreFromUnmigratedData\" UNDER SECTION "
+                        "EventManager WITH VALUE 1 TO PROCEED.");
+    r.events.MajorEvent(kEventUnmigrated, r.jobId, 0);
+    return kStatusUnmigrated;
+}
+
+// The media agent and drive pool that the media manager picks for the volume.
+int restoreFromVolume(Restore& r, const std::array<int, 3>& ids, int volumeId, GetMediaGroupInfoRet_t* ret) {
     MMDebug mmDebug;
     ZKMMDBVolInfo volumes(mmDebug);
     ZKMMDBMediaAgentMedia_t media;
-    if (volumes.getMediaAgentAndDrivePoolForVolume_AF(volumeId, static_cast<int>(destId), jobId, media, (*ids)[0],
-                                                      (*ids)[1], 0, args->currentMediaAgents) != -1) {
+    if (volumes.getMediaAgentAndDrivePoolForVolume_AF(volumeId, static_cast<int>(r.destId), r.jobId, media, ids[0],
+                                                      ids[1], 0, r.args->currentMediaAgents) != -1) {
         ret->mediaAgentName = media.mediaAgentName;
         ret->mediaAgentId = static_cast<uint64_t>(media.mediaAgentId);
         ret->drivePoolId = static_cast<uint64_t>(media.drivePoolId);
         ret->drivePoolType = static_cast<uint64_t>(media.drivePoolType);
         ret->libraryId = static_cast<uint64_t>(media.libraryId);
-        fillHostAttribute(*this, ret);
+        fillHostAttribute(r.hx, ret);
         return 0;
     }
     const int mmCode = volumes.getErrorCode();
-    const int status = statusOfVolumeFailure(mmCode);
     if (mmCode == ZKMMDBVolInfo::kPoweredOff) {
-        log().DebugJob(kTag, jobId,
-                       "Power Management enabled on the MediaAgent[%d] and it is currently down. Power on submitted to "
-                       "that MediaAgent.",
-                       media.mediaAgentId);
+        r.hx.log().DebugJob(kTag, r.jobId,
+                            "Power Management enabled on the MediaAgent[%d] and it is currently down. Power on "
+                            "submitted to that MediaAgent.",
+                            media.mediaAgentId);
         ret->mediaAgentId = static_cast<uint64_t>(media.mediaAgentId);
     } else if (mmCode == ZKMMDBVolInfo::kOffline) {
-        log().DebugJob(kTag, jobId, "MediaAgent[%d] is offline.", media.mediaAgentId);
+        r.hx.log().DebugJob(kTag, r.jobId, "MediaAgent[%d] is offline.", media.mediaAgentId);
     }
     char text[2048] = "";
     volumes.getLastError(text, sizeof(text));
-    log().DebugJob(kTag, jobId,
-                   "Failed to get Media Agent Info for volume ID[%d] Destination client Id = [%lu] job [%lu]: %s",
-                   volumeId, destId, static_cast<unsigned long>(args->jobId), text);
-    return status;
+    r.hx.log().DebugJob(kTag, r.jobId,
+                        "Failed to get Media Agent Info for volume ID[%d] Destination client Id = [%lu] job [%lu]: %s",
+                        volumeId, r.destId, static_cast<unsigned long>(r.args->jobId), text);
+    return statusOfVolumeFailure(mmCode);
+}
+
+}  // namespace
+
+int ArchiveManagerHX::getRestoreMediaAgent(GetRestoreMediaAgentArgs_t* args, GetMediaGroupInfoRet_t* ret) {
+    ZKClient dest(args->destClientName);
+    Restore r{*this, m_event, args, dest, static_cast<long long>(args->jobId)};
+    if (dest.getClientId(r.destId) != 0) {
+        log().DebugJob(kTag, r.jobId, "Error retrieving client Id for client:%s ", args->destClientName.c_str());
+        return 2;
+    }
+    if (dest.getReleaseId(r.releaseId) != 0) {
+        log().DebugJob(kTag, r.jobId, "Error retrieving client releaseId for client:%s ",
+                       args->destClientName.c_str());
+        return 2;
+    }
+    if (int rc = completeArchFile(r); rc != 0) return rc;
+    if (int rc = completeCopy(r); rc != 0) return rc;
+    // Ids too wide for their columns name no archive file, copy or chunk.
+    const auto ids = columns32(static_cast<unsigned long>(args->archFileId),
+                               static_cast<unsigned long>(args->quadrelId),
+                               static_cast<unsigned long>(args->archCopyId));
+    if (r.releaseId > kReleaseWithNewKeys) {
+        ArchFileKey_t key;
+        if (ids) std::tie(key.archFileId, key.quadrelId) = std::pair((*ids)[0], (*ids)[1]);
+        ArchFile_t afile;
+        if (!ids || getProperties(key, afile, nullptr) != 0) {
+            log().DebugJob(kTag, r.jobId, "archFileId[%lu] quadrelId[%lu] was not found",
+                           static_cast<unsigned long>(args->archFileId), static_cast<unsigned long>(args->quadrelId));
+            return 2;
+        }
+        if (afile.flags & kSnapshotFlag) return restoreFromSnapshot(r, afile, *ids, ret);
+    } else if (r.releaseId < kReleaseWithNewKeys) {
+        if (int rc = refuseNewerKeys(r, ids); rc != 0) return rc;
+    }
+    int volumeId = 0;
+    if (int rc = readFirstVolume(r, ids, ret, volumeId); rc != 0) return rc;
+    if (int rc = refuseUnmigratedData(r); rc != 0) return rc;
+    processRecallForCloudData(args->jobId, args->archFileId, args->appId, args->archCopyId, args->quadrelId, volumeId);
+    return restoreFromVolume(r, *ids, volumeId, ret);
 }

@@ -47,10 +47,6 @@ std::string sqlType(const ZKDBColumn& c) {
     }
 }
 
-// Procedures whose callers and bodies come with a later subsystem; until then
-// a call fails with 3001, "no body is registered".
-const std::set<std::string> kBodiesToCome = {};
-
 struct TableColumn {
     std::string name;
     std::string type;
@@ -157,7 +153,7 @@ TEST_F(FamilyRules, EveryFamilyAgreesWithItsDescriptionAndTheCatalogue) {
         if (d.sql) {
             expectCursorStatement(d);
             EXPECT_EQ(zk::db::findProcedure(d.object), nullptr) << "a cursor with a statement has no body";
-        } else if (!kBodiesToCome.count(d.object)) {
+        } else {
             EXPECT_NE(zk::db::findProcedure(d.object), nullptr) << "no body is registered";
         }
     }

@@ -77,7 +77,7 @@ TEST(MessageTable, HandlerAreasAndArguments) {
             EXPECT_EQ(row.requestSize, 0u);
         }
         if (row.argument == HandlerArgument::Arguments || row.argument == HandlerArgument::Inline) {
-            EXPECT_NE(row.requestSize, kSizeNotYetKnown) << std::hex << row.code;
+            EXPECT_NE(row.requestSize, kSizeFromBinding) << std::hex << row.code;
         }
     }
     const std::map<int, int> areas = {{4, 5}, {7, 9}, {8, 23}, {9, 18}, {10, 27}, {11, 34}, {13, 35}, {17, 6}, {23, 16}};
