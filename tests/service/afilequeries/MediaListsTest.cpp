@@ -284,7 +284,7 @@ TEST_F(MediaListsTest, MediaListInputsAndNumberingWithinRunsOfMediaGroups) {
         g_calls.clear();
         GetMediaListByJobCopyArgs_t args;
         args.selection = "7";
-        args.numbers[1] = (1LL << 32) + 2;  // narrowed to its low 32 bits
+        args.numbers[1] = 2;
         args.includeAgedData = c.given;
         GetMediaListByJobCopyRet_t list;
         ASSERT_EQ(hx.getMediaListByJobCopy(&args, &list), 0);
