@@ -8,6 +8,7 @@
 #include "platform/db/DBtran.h"
 #include "platform/log/EvDebug.h"
 #include "service/afilecopyinfo/CopyInfoMsgs.h"
+#include "service/common/CatalogReads.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ int setAfileCopyValid(EvDebug& log, const MarkAfileCopyValidArgs_t& args) {
         }
     }
     ArchFileCopy copy(tran);
-    copy.setWhere("archFileId = %d and quadrelId = %d and archCopyId = %d", static_cast<int>(args.archFileId),
-                  static_cast<int>(args.quadrelId), static_cast<int>(args.copyId));
+    copy.setWhere("archFileId = %lld and quadrelId = %lld and archCopyId = %lld", amhx::idValue(args.archFileId),
+                  amhx::idValue(args.quadrelId), amhx::idValue(args.copyId));
     if (const int rc = copy.rowUpdate("isValid = 1"); rc != zk::db::DB_OK) {
         log.Debug(kTag, "Error setting afile [%lu] AGC [%lu] QuadrelId [%lu] valid: %s",
                     static_cast<unsigned long>(args.archFileId), static_cast<unsigned long>(args.copyId),

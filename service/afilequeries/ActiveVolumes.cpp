@@ -4,6 +4,7 @@
 #include "platform/mm/MMMediaGroupDB.h"
 #include "platform/mm/MMVolumeDB.h"
 #include "service/afilequeries/MediaListRecords.h"
+#include "service/common/CatalogReads.h"
 
 namespace {
 constexpr const char* kTag = "ArMgrHX::getActiveVolListForCopy";
@@ -16,7 +17,9 @@ int ArchiveManagerHX::getActiveVolListForCopy(GetActiveVolListForCopyArgs_t* arg
     MMMediaGroupDB groups(debug);
     MMMediaGroup_t* list = nullptr;
     int count = 0;
-    if (groups.getListByCopyId(static_cast<int>(args->copyId), list, count, nullptr) != 0) {
+    const auto copyId = amhx::column32(static_cast<uint64_t>(args->copyId));
+    if (!copyId) return 0;  // a copy too wide for its column has no media groups
+    if (groups.getListByCopyId(*copyId, list, count, nullptr) != 0) {
         log().Debug(kTag, "Error fetching Mediagroups for copy  [%lu]", static_cast<unsigned long>(args->copyId));
         return kFailed;
     }

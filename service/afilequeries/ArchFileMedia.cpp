@@ -47,10 +47,13 @@ int ArchiveManagerHX::getArchFileMedia(ZKA_GetArchFileMedia61Req_t* req, ZKA_Get
     int result = 0;
     ArchChunkByAfileCopy cursor(nullptr);
     cursor.setIsolationType(amhx::kIsolationNoTran);
-    cursor.setValues(static_cast<int>(req->archFileId), static_cast<int>(req->quadrelId),
-                     static_cast<int>(req->copyId), kFirstChunk);
     int state = 0;
-    if (const int rc = getNextRow(cursor, &state, -1, 0); rc != zk::db::DB_OK) {
+    int rc = zk::db::DB_NO_DATA;  // an id too wide for its column names no chunk
+    if (const auto ids = amhx::columns32(req->archFileId, req->quadrelId, req->copyId)) {
+        cursor.setValues((*ids)[0], (*ids)[1], (*ids)[2], kFirstChunk);
+        rc = getNextRow(cursor, &state, -1, 0);
+    }
+    if (rc != zk::db::DB_OK) {
         log().Debug(kTag, "Failed to retrieve MediaType for archFile [%lu] quadrel [%lu] copy [%lu]: %s", archFileId,
                     quadrelId, static_cast<unsigned long>(req->copyId), cursor.getErrorStr(rc));
         resp.status = amhx::kStatusDatabaseError;

@@ -51,12 +51,13 @@ int ArchiveManagerHX::getMediaListByJobCopy(GetMediaListByJobCopyArgs_t* args, G
         log().Debug(kTag, "Invalid input parameters.");
         return kFailed;
     }
+    // A job, deployment, copy or policy too wide for its column names no medium.
+    const auto ids = amhx::columns32(args->numbers[0], args->numbers[1], args->numbers[2], args->numbers[3]);
+    if (!ids) return 0;
     ArchViewMediaByJobCopy proc(nullptr);
     int includeAgedData = static_cast<int>(args->includeAgedData);
     if (includeAgedData == -1) includeAgedData = getIncludeAgedDataOption();
-    proc.setValues(static_cast<int>(args->numbers[0]), static_cast<int>(args->numbers[1]),
-                   static_cast<int>(args->numbers[2]), static_cast<int>(args->numbers[3]), includeAgedData,
-                   args->selection.c_str());
+    proc.setValues((*ids)[0], (*ids)[1], (*ids)[2], (*ids)[3], includeAgedData, args->selection.c_str());
     const int rc = appendMedia(proc, ret);
     if (rc == zk::db::DB_NO_DATA) return 0;
     log().Debug(kTag, "DB error: %d - %s", rc, proc.getErrorStr(rc));
@@ -77,9 +78,11 @@ int ArchiveManagerHX::getMediaListForRestoreJob(const std::string& selection, Ge
 }
 
 int ArchiveManagerHX::getMediaListByAGC(GetMediaListByAGCArgs_t* args, GetMediaListByAGCRet_t* ret, int option) {
+    const auto copyId = amhx::column32(static_cast<uint64_t>(args->copyId));
+    if (!copyId) return 0;  // a copy too wide for its column has no media
     MMS2GetMediaListByMediaGroup proc(nullptr);
     proc.setIsolationType(amhx::kIsolationNoTran);
-    proc.setValues(0, static_cast<int>(args->copyId), static_cast<int>(args->second), option);
+    proc.setValues(0, *copyId, static_cast<int>(args->second), option);
     int state = 0;
     int rc;
     while ((rc = getNextRow(proc, &state, -1, 0)) == zk::db::DB_OK) {

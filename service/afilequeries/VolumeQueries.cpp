@@ -38,17 +38,21 @@ int appendVolumes(ArchiveManagerHX& hx, const char* tag, Proc& proc, int64_t fir
 }  // namespace
 
 int ArchiveManagerHX::getVolumesByJobId(GetVolumesByJobIdArgs_t* args, GetVolumesByJobIdRet_t* ret) {
+    const auto jobId = amhx::column32(static_cast<uint64_t>(args->jobId));
+    if (!jobId) return 0;  // a job too wide for its column wrote no volume
     ArchVolumeByJob proc(args->tran);
     amhx::readOutsideTran(proc, args->tran);
-    proc.setValues(static_cast<int>(args->jobId), static_cast<int>(args->second), static_cast<int>(args->third),
+    proc.setValues(*jobId, static_cast<int>(args->second), static_cast<int>(args->third),
                    args->flag ? 1 : 0);
     return appendVolumes(*this, "ArMgrHX::getVolumesByJobId", proc, args->jobId, ret);
 }
 
 int ArchiveManagerHX::getVolumesByAuxCopyJobId(GetVolumesByAuxCopyJobIdArgs_t* args, GetVolumesByJobIdRet_t* ret) {
+    const auto jobId = amhx::column32(static_cast<uint64_t>(args->auxCopyJobId));
+    if (!jobId) return 0;  // a job too wide for its column wrote no volume
     ArchVolumeByAuxCopyJob proc(args->tran);
     amhx::readOutsideTran(proc, args->tran);
-    proc.setValues(static_cast<int>(args->auxCopyJobId), static_cast<int>(args->second), args->flag ? 1 : 0);
+    proc.setValues(*jobId, static_cast<int>(args->second), args->flag ? 1 : 0);
     return appendVolumes(*this, "ArMgrHX::getVolumesByAuxCopyJobId", proc, args->auxCopyJobId, ret);
 }
 

@@ -8,6 +8,7 @@
 #include "service/archfilecreation/ArchFileCreation.h"
 #include "service/archfilecreation/CreationMsgs.h"
 #include "service/archfilecreation/CreationRules.h"
+#include "service/common/CatalogReads.h"
 #include "service/common/CommonMsgs.h"
 
 namespace {
@@ -61,8 +62,10 @@ int exchangeVolume(ArchiveManagerHX& hx, const ZKA_CreateArchiveFileReq110_t& re
 
 }  // namespace
 
+// An id too wide for its column names no row: the file is refused, never
+// made for the policy, copy, subclient or job of the id's low half.
 int ArchiveManagerHX::checkCreationTarget(const ArchiveFileCreationFields_t& f, bool checkCopy, const char* tag) {
-    if (f.head.archGroupId <= kLastInvalidPolicy) {
+    if (f.head.archGroupId <= kLastInvalidPolicy || !amhx::column32(f.head.archGroupId)) {
         log().DebugJob(tag, f.jobId,
                        "Invalid Storage Policy ID [%lu] for appId [%lu]. Application may not yet point to a valid "
                        "Storage Policy.",
@@ -74,7 +77,7 @@ int ArchiveManagerHX::checkCreationTarget(const ArchiveFileCreationFields_t& f, 
         m_event.CriticalEvent(kEventBadStoragePolicy, 0, 0);
         return amhx::kStatusBadStoragePolicy;
     }
-    if (checkCopy && f.archCopyId == 0) {
+    if (checkCopy && (f.archCopyId == 0 || !amhx::column32(f.archCopyId))) {
         log().DebugJob(tag, f.jobId,
                        "Invalid Storage Policy Copy ID [%lu] for appId [%lu]. Please check the configuration of "
                        "Storage Policy [%lu].If this is a snapshot job, please check whether a snap copy has been "
@@ -83,6 +86,15 @@ int ArchiveManagerHX::checkCreationTarget(const ArchiveFileCreationFields_t& f, 
                        static_cast<unsigned long>(f.head.archGroupId));
         m_event.CriticalEvent(kEventBadCopy, 0, 0);
         return amhx::kStatusBadCopy;
+    }
+    if (!amhx::columns32(f.head.quadrelId, f.appId, f.jobId, f.clientId, f.appTypeId, f.instanceId)) {
+        log().DebugJob(tag, f.jobId,
+                       "An id does not fit its column: quadrelId [%llu] appId [%llu] jobId [%lld] clientId [%llu] "
+                       "appTypeId [%llu] instanceId [%llu].",
+                       static_cast<unsigned long long>(f.head.quadrelId), static_cast<unsigned long long>(f.appId),
+                       static_cast<long long>(f.jobId), static_cast<unsigned long long>(f.clientId),
+                       static_cast<unsigned long long>(f.appTypeId), static_cast<unsigned long long>(f.instanceId));
+        return amhx::kStatusCreationFailed;
     }
     return 0;
 }

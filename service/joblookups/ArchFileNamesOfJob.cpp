@@ -6,6 +6,7 @@
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "frame/records/ListReply.h"
+#include "service/common/CatalogReads.h"
 #include "service/joblookups/JobLookupsMsgs.h"
 #include "service/joblookups/RowReader.h"
 
@@ -15,14 +16,16 @@ constexpr uint64_t kReplyCode = 0x0D00007D;
 }  // namespace
 
 int ArchiveManagerHX::getArchFileNameListByJob(GetAfileNameListByJobArgsHX_t* args) {
-    const auto jobId = static_cast<int>(args->jobId);
     ArchFileNameByJobId cursor(nullptr);
-    cursor.setValues(jobId, static_cast<int>(args->quadrelId));
     std::vector<std::string> names;
-    const int rc = amhx::readEveryRow(cursor, [&](const ArchFileNameByJobId_t& row) {
-        names.emplace_back(row.r_afileName);
-        return true;
-    });
+    int rc = zk::db::DB_NO_DATA;  // a job or deployment too wide for its column has no archive files
+    if (const auto ids = amhx::columns32(args->jobId, args->quadrelId)) {
+        cursor.setValues((*ids)[0], (*ids)[1]);
+        rc = amhx::readEveryRow(cursor, [&](const ArchFileNameByJobId_t& row) {
+            names.emplace_back(row.r_afileName);
+            return true;
+        });
+    }
     const bool failed = rc != zk::db::DB_NO_DATA;
     const auto job = static_cast<unsigned long>(args->jobId);
     if (failed)

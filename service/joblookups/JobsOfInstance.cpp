@@ -4,6 +4,7 @@
 #include "Db/Cursor/ArchJobListForInstance.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/ListReply.h"
+#include "service/common/CatalogReads.h"
 #include "service/joblookups/JobLookupsMsgs.h"
 #include "service/joblookups/RowReader.h"
 
@@ -43,19 +44,20 @@ int ArchiveManagerHX::getJobListByInstanceId(ZKA_GetJobListByInstanceId80Req_t* 
         return amhx::kStatusDatabaseError;
     }
     ArchJobListForInstance cursor(nullptr);
-    cursor.setValues(static_cast<int>(req->instanceId), static_cast<int>(req->quadrelNumber),
-                     static_cast<int>(req->quadrelId), static_cast<int>(req->jobId),
-                     static_cast<int>(req->showNonSnapshotBackupsOnly), static_cast<int>(req->includeRunningJobs),
-                     static_cast<int>(req->includeAgedData));
     std::vector<ArchJobListForInstance_t> jobs;
     int internalError = 0;
-    const int rc = amhx::readEveryRow(cursor, [&](const ArchJobListForInstance_t& row) {
-        if (row.r_quadrelId < 0)
-            internalError = -row.r_quadrelId;
-        else
-            jobs.push_back(row);
-        return internalError == 0;
-    });
+    int rc = zk::db::DB_NO_DATA;  // an id too wide for its column names no job
+    if (const auto ids = amhx::columns32(req->instanceId, req->quadrelNumber, req->quadrelId, req->jobId)) {
+        cursor.setValues((*ids)[0], (*ids)[1], (*ids)[2], (*ids)[3], static_cast<int>(req->showNonSnapshotBackupsOnly),
+                         static_cast<int>(req->includeRunningJobs), static_cast<int>(req->includeAgedData));
+        rc = amhx::readEveryRow(cursor, [&](const ArchJobListForInstance_t& row) {
+            if (row.r_quadrelId < 0)
+                internalError = -row.r_quadrelId;
+            else
+                jobs.push_back(row);
+            return internalError == 0;
+        });
+    }
     bool failed = internalError != 0 || rc != zk::db::DB_NO_DATA;
     if (internalError != 0) {
         log().Debug(kTag,

@@ -4,6 +4,7 @@
 #include "Db/Cursor/archJobByApp.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/ListReply.h"
+#include "service/common/CatalogReads.h"
 #include "service/joblookups/JobLookupsMsgs.h"
 #include "service/joblookups/RowReader.h"
 
@@ -14,12 +15,15 @@ constexpr uint64_t kReplyCode = 0x0D0000D9;
 
 int ArchiveManagerHX::getJobListByAppId(ZKA_GetJobListByAppId60Req_t* req) {
     ArchJobByApp cursor(nullptr);
-    cursor.setValues(static_cast<int>(req->appId));
     std::vector<ArchJobByApp_t> jobs;
-    const int rc = amhx::readEveryRow(cursor, [&](const ArchJobByApp_t& row) {
-        jobs.push_back(row);
-        return true;
-    });
+    int rc = zk::db::DB_NO_DATA;  // a subclient too wide for its column has no jobs
+    if (const auto appId = amhx::column32(req->appId)) {
+        cursor.setValues(*appId);
+        rc = amhx::readEveryRow(cursor, [&](const ArchJobByApp_t& row) {
+            jobs.push_back(row);
+            return true;
+        });
+    }
     const bool failed = rc != zk::db::DB_NO_DATA;
     const auto appId = static_cast<unsigned long>(req->appId);
     if (failed)

@@ -29,9 +29,12 @@ int ArchiveManagerHX::getLastAfileOfCycle(ZKA_GetLastAfileOfCycleReq_t* req) {
     const auto quadrelId = static_cast<unsigned long>(req->quadrelId);
     ArchGetLastAfileOfCycle cycle(nullptr);
     cycle.setIsolationType(amhx::kIsolationNoTran);
-    cycle.setValues(static_cast<int>(req->archFileId), static_cast<int>(req->quadrelId),
-                    static_cast<int>(req->retFileType));
-    const int rc = getOneRow(cycle, false, -1, 0);
+    const auto ids = amhx::columns32(req->archFileId, req->quadrelId);
+    int rc = zk::db::DB_NO_DATA;  // an id too wide for its column names no archive file
+    if (ids) {
+        cycle.setValues((*ids)[0], (*ids)[1], static_cast<int>(req->retFileType));
+        rc = getOneRow(cycle, false, -1, 0);
+    }
     const ArchGetLastAfileOfCycle_t& row = *cycle.getDataPtr();
     if (rc != zk::db::DB_OK) {
         log().Debug(kTag, "DB Error retrieving archFile [%lu] quadrel [%lu]: %s", archFileId, quadrelId,

@@ -3,6 +3,7 @@
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
+#include "service/common/CatalogReads.h"
 #include "service/joblookups/JobLookupsMsgs.h"
 
 int ArchiveManagerHX::getLastSuccessfulBackupJobForInstanceAndCopy(int key1, int key2, int key3, long long* jobId,
@@ -31,9 +32,12 @@ int ArchiveManagerHX::getLastSuccessfulBackupJobForInstanceAndCopy(ZKA_GetBackup
     ZKOpType opType{};
     long servStartDate = 0;
     ZKJobStatus jobStatus{};
-    const int rc = getLastSuccessfulBackupJobForInstanceAndCopy(
-        static_cast<int>(req->key1), static_cast<int>(req->key2), static_cast<int>(req->key3), &jobId, &quadrelId,
-        &bkpLevel, &opType, &servStartDate, &jobStatus, nullptr);
+    // An instance, copy or subclient too wide for its column names no job.
+    const auto keys = amhx::columns32(req->key1, req->key2, req->key3);
+    const int rc = keys ? getLastSuccessfulBackupJobForInstanceAndCopy((*keys)[0], (*keys)[1], (*keys)[2], &jobId,
+                                                                       &quadrelId, &bkpLevel, &opType, &servStartDate,
+                                                                       &jobStatus, nullptr)
+                        : zk::db::DB_NO_DATA;
     ZKA_GetBackupForInstanceAndCopyResp_t reply;
     if (rc != zk::db::DB_OK) {
         reply.status = amhx::kStatusDatabaseError;

@@ -9,9 +9,11 @@
 
 int ArchiveManagerHX::getJobCopySizePerDrivePool(GetJobCopySizePerDrivePoolArgs_t* args,
                                                  GetJobCopySizePerDrivePoolRet_t* ret) {
+    const auto ids = amhx::columns32(args->jobId, args->quadrelId);
+    if (!ids) return 0;  // a job or deployment too wide for its column has no data
     ArchJobDataSizePerDrivePoolCopy cursor(nullptr);
     cursor.setIsolationType(amhx::kIsolationNoTran);
-    cursor.setValues(static_cast<int>(args->jobId), static_cast<int>(args->quadrelId));
+    cursor.setValues((*ids)[0], (*ids)[1]);
     int state = 0;
     int rc;
     while ((rc = getNextRow(cursor, &state, -1, 0)) == zk::db::DB_OK) {

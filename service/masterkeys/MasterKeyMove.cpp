@@ -7,7 +7,14 @@ namespace masterkeys {
 
 namespace {
 constexpr int kStatusCatalogue = 2;
+
+// A new master key that no row will name is revoked at once: the revoke list
+// can only settle the master keys it holds, and an over-long id does not fit it.
+void revokeUnkept(AMEncryption& enc, const MoveRequest& request, const UnderMasterKey& moved) {
+    enc.revokeMasterKey(moved.entityId, moved.entityType, moved.keyProviderId, moved.masterKeyId,
+                        moved.masterKeyInFile, request.tran);
 }
+}  // namespace
 
 MoveResult moveToNewMasterKey(AMEncryption& enc, const MoveRequest& request) {
     const UnderMasterKey& current = request.current;
@@ -40,6 +47,7 @@ MoveResult moveToNewMasterKey(AMEncryption& enc, const MoveRequest& request) {
     if (moved.encryptedKey.size() > request.keyWidth || moved.masterKeyId.size() > request.masterKeyIdWidth) {
         result.step = MoveStep::kTooLong;
         result.code = kStatusCatalogue;
+        revokeUnkept(enc, request, moved);
         return result;
     }
     const RevokeEntry entry{current.entityId, current.entityType, current.masterKeyId, current.keyProviderId,
@@ -47,6 +55,7 @@ MoveResult moveToNewMasterKey(AMEncryption& enc, const MoveRequest& request) {
     if ((result.databaseCode = addToRevokeList(entry, request.tran)) != 0) {
         result.step = MoveStep::kRevokeList;
         result.code = kStatusCatalogue;
+        revokeUnkept(enc, request, moved);
     }
     return result;
 }

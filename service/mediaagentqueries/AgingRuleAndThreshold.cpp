@@ -55,12 +55,13 @@ int ArchiveManagerHX::setAgingRuleAndThreshold(ZKA_SetAgingRuleAndThresholdReq_t
     const int copyId = policy.getDataPtr()->defaultCopy;
     MMDebug mmLog;
     ZKMMDBLibInfo library(mmLog);
-    // A library id or threshold is handed on as a 32-bit number.
+    // A library id too wide for its column names no library; the threshold
+    // is handed on as a 32-bit number.
+    const auto libraryId = amhx::column32(static_cast<uint64_t>(req->libraryId));
     const bool changed =
         rc == zk::db::DB_OK && amhx::peerServesCopy(*this, kTag, 0, copyId) == PeerAccess::Allowed &&
-        writeRule(*this, tran, copyId, *req) &&
-        library.setThresholdPercentage(static_cast<int>(req->libraryId), static_cast<int>(req->thresholdPercentage),
-                                       &tran) == 0;
+        writeRule(*this, tran, copyId, *req) && libraryId &&
+        library.setThresholdPercentage(*libraryId, static_cast<int>(req->thresholdPercentage), &tran) == 0;
     if (!changed) {
         tran.rollbackTran();
         sendRequestReply(&reply, sizeof(reply));

@@ -5,6 +5,7 @@
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
+#include "service/common/CatalogReads.h"
 #include "service/common/RetryRule.h"
 #include "service/snapchecks/IndexingStatsMsgs.h"
 
@@ -23,7 +24,7 @@ int setCounters(ArchiveManagerHX& hx, const ZKA_SetContentIndexingStats110Req_t&
         return 0;
     }
     JMAdminJobStatsTable stats(&tran);
-    stats.setWhere("jobId = %d AND quadrelId = %ld", static_cast<int>(req.jobId), kLocalDeployment);
+    stats.setWhere("jobId = %lld AND quadrelId = %ld", amhx::idValue(req.jobId), kLocalDeployment);
     if (int rc = stats.rowUpdate(
             "SuccessIndex = %llu, skippedItems = %llu, failindex = %llu, embeddedObjects = %llu",
             static_cast<unsigned long long>(req.successItems), static_cast<unsigned long long>(req.skippedItems),

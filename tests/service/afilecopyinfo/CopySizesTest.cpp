@@ -138,6 +138,7 @@ TEST_F(CopyInfoTest, MarkingACopyValidCommitsOrLeavesNothingOpen) {
     } cases[] = {
         {"a copy", 601, Point::Start, false, 0, 1},
         {"a copy that does not exist", 699, Point::Start, false, 2, -1},
+        {"an id too wide for its column", (uint64_t{1} << 32) | 601, Point::Start, false, 2, 0},
         {"a transaction that does not start", 601, Point::Start, true, 2, 0},
         {"a failed commit", 601, Point::Commit, true, 2, 0},
     };

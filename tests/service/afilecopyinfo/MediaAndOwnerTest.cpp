@@ -27,6 +27,7 @@ TEST_F(CopyInfoTest, TheMediumOfACopyIsThatOfItsFirstChunk) {
         {"copy 0: the copy of precedence 0", 600, 0, false, 40, 7, 1, 0},
         {"archive file 0", 0, 101, false, 0, 0, 0, 34},
         {"a copy without chunks", 601, 101, false, 0, 0, 0, 2},
+        {"a copy too wide for its column", 600, (uint64_t{1} << 32) | 102, false, 0, 0, 0, 2},
         {"an unknown archive file: the copy look-up's code", 699, 0, false, 0, 0, 0, 1},
         {"a failed read", 600, 101, true, 0, 0, 0, 2},
     };

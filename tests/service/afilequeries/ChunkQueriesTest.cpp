@@ -209,6 +209,16 @@ TEST_F(ChunkQueriesTest, VolumesOfAJobAndOfAnAuxiliaryCopyJob) {
     EXPECT_EQ(auxRet.volumes[0].copyId, 102);
     EXPECT_EQ(auxRet.volumes[0].volumeId, 72);
 
+    // Job ids too wide for their columns wrote no volume, never those of jobs 2 and 33.
+    GetVolumesByJobIdArgs_t wide = args;
+    wide.jobId |= int64_t{1} << 32;
+    GetVolumesByAuxCopyJobIdArgs_t wideAux = aux;
+    wideAux.auxCopyJobId |= int64_t{1} << 32;
+    GetVolumesByJobIdRet_t none;
+    EXPECT_EQ(hx.getVolumesByJobId(&wide, &none), 0);
+    EXPECT_EQ(hx.getVolumesByAuxCopyJobId(&wideAux, &none), 0);
+    EXPECT_TRUE(none.volumes.empty());
+
     injectFetchFault();
     EXPECT_EQ(hx.getVolumesByJobId(&args, &ret), 2);
     EXPECT_EQ(ret.volumes.size(), 3u);

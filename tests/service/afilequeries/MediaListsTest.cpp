@@ -228,6 +228,8 @@ TEST_F(MediaListsTest, MediaOfJobsOnCopies) {
         {"a job on a copy", "", 1, 101, 0, {80, 81}, {1, 2}},
         {"jobs of the text on the policy's copies", "1,2", 0, 0, 10, {80, 81, 82}, {1, 2, 1}},
         {"a copy the jobs did not write", "", 1, 102, 0, {}, {}},
+        {"a copy too wide for its column", "", 1, (int64_t{1} << 32) | 101, 0, {}, {}},
+        {"a job too wide for its column", "", (int64_t{1} << 32) | 1, 101, 0, {}, {}},
     };
     for (const Case& c : cases) {
         GetMediaListByJobCopyArgs_t args;
@@ -282,7 +284,7 @@ TEST_F(MediaListsTest, MediaListInputsAndNumberingWithinRunsOfMediaGroups) {
         g_calls.clear();
         GetMediaListByJobCopyArgs_t args;
         args.selection = "7";
-        args.numbers[1] = (1LL << 32) + 2;  // narrowed to its low 32 bits
+        args.numbers[1] = 2;
         args.includeAgedData = c.given;
         GetMediaListByJobCopyRet_t list;
         ASSERT_EQ(hx.getMediaListByJobCopy(&args, &list), 0);
@@ -327,6 +329,11 @@ TEST_F(MediaListsTest, MediaOfAPolicyCopy) {
     for (const MMS2GetMediaListByMediaGroup_t& row : ret.media) media.emplace_back(row.o_MediaId, row.o_streamNumber);
     EXPECT_EQ(media, (std::vector<std::pair<int, int>>{{80, 1}, {81, 1}, {82, 2}}));
     EXPECT_STREQ(ret.media.front().o_libraryName, "Lib3");
+    GetMediaListByAGCArgs_t wide;
+    wide.copyId = (int64_t{1} << 32) | 101;  // too wide for its column: no media, never copy 101's
+    GetMediaListByAGCRet_t none;
+    EXPECT_EQ(hx.getMediaListByAGC(&wide, &none, 0), 0);
+    EXPECT_TRUE(none.media.empty());
 
     injectFetchFault();
     EXPECT_EQ(hx.getMediaListByAGC(&args, &ret, 0), 2);
@@ -357,7 +364,8 @@ TEST_F(MediaListsTest, ActiveVolumeOfEachMediaGroupOfACopy) {
         int status;
         std::vector<uint64_t> volumes;
     };
-    for (const Case& c : {Case{103, 0, {7, 15, 12}}, Case{104, 2, {7, 13, 14}}, Case{102, 0, {7}}}) {
+    for (const Case& c : {Case{103, 0, {7, 15, 12}}, Case{104, 2, {7, 13, 14}}, Case{102, 0, {7}},
+                          Case{(int64_t{1} << 32) | 103, 0, {7}}}) {
         GetActiveVolListForCopyArgs_t args;
         args.copyId = c.copy;
         GetActiveVolListForCopyRet_t ret;

@@ -85,6 +85,8 @@ TEST_F(AllocationTest, RefusalsAndFailures) {
     auto noPolicy = allocation(kPlainApp, 1);
     noPolicy.head.archGroupId = 1;
     EXPECT_EQ(allocate(noPolicy).status, 3);
+    noPolicy.head.archGroupId = (uint64_t{1} << 32) | 10;  // too wide for its column: no policy, never policy 10
+    EXPECT_EQ(allocate(noPolicy).status, 3);
 
     auto keyFails = allocation(kEncryptingApp, 1);
     injectNext(Point::Call, 2005, "archBackupEncryptionInfo");

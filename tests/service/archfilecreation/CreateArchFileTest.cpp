@@ -4,6 +4,8 @@
 // media-management process, the volume exchange and the earlier versions.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "Db/Proc/RMSubmitExchangeVolumeByDDB.h"
 #include "keys/KeyCaches.h"
 #include "platform/clients/ArMgrClientAPI.h"
@@ -19,6 +21,7 @@ using zk::db::faults::Point;
 constexpr uint64_t kCreate110 = 0x0D0001BD;
 constexpr uint64_t kCreate100 = 0x0D000196;
 constexpr uint64_t kCreateFirst = 0x0D0000EC;
+constexpr uint64_t kHigh = uint64_t{1} << 32;
 
 ZkcBucket cachedKey(int archFileId, int copyId) {
     ZkCriticalSectionLock hold(&zk::keys::mapCsec);
@@ -37,6 +40,8 @@ TEST_F(CreationTest, RefusesAStoragePolicyOrCopyThatIsNotSet) {
         {1, kCopy, 3, 0x50000107},
         {0, 0, 3, 0x50000107},  // the policy is checked first
         {kPolicy, 0, 9, 0x50000019},
+        {kHigh | kPolicy, kCopy, 3, 0x50000107},  // ids too wide for their columns name no policy or copy
+        {kPolicy, kHigh | kCopy, 9, 0x50000019},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("policy " + std::to_string(c.policy) + " copy " + std::to_string(c.copy));
@@ -55,6 +60,15 @@ TEST_F(CreationTest, RefusesAStoragePolicyOrCopyThatIsNotSet) {
             EXPECT_EQ(log.events()[0].args[0].bytes, "client5");
             EXPECT_EQ(log.events()[0].args[4].bytes, "sc50");
         }
+    }
+    // Nor a subclient, job or deployment: never the file of the id's low half.
+    for (const auto widen : std::initializer_list<void (*)(ArchiveFileCreationFields_t&)>{
+             [](ArchiveFileCreationFields_t& f) { f.appId |= kHigh; },
+             [](ArchiveFileCreationFields_t& f) { f.jobId |= static_cast<int64_t>(kHigh); },
+             [](ArchiveFileCreationFields_t& f) { f.head.quadrelId |= kHigh; }}) {
+        auto r = request(kPlainApp);
+        widen(r.fields);
+        EXPECT_EQ(post(kCreate110, r).as<ZKA_CreateArchiveFileResp110_t>().status, 39);
     }
     EXPECT_EQ(count("archFile"), 0);
     // Policy 2 is a real one.

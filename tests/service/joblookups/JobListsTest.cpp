@@ -1,6 +1,8 @@
 // The job lists served through post: the archive file names of a job, the
 // jobs of a subclient and the jobs of an instance.
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/records/InProcessArgs.h"
@@ -102,7 +104,33 @@ TEST_F(JobListsTest, NamesOfAJobAreDistinctAndAscending) {
 
     const auto other = namesOf(12, 3);  // the job's archive files of another deployment only
     EXPECT_EQ(other.entries, (std::vector<std::string>{"other deployment"}));
-    EXPECT_EQ(namesOf((7ull << 32) | 10, 2).entries.size(), 2u);  // the low 32 bits name the job
+    EXPECT_EQ(namesOf((7ull << 32) | 10, 2).entries.size(), 2u);  // the request's word carries the job in its low half
+}
+
+// Each request names a job, subclient, instance or deployment of the fixture
+// in its low 32 bits: an id too wide for its column lists nothing.
+TEST_F(JobListsTest, IdsTooWideForTheirColumnsListNothing) {
+    constexpr uint64_t kHigh = uint64_t{1} << 32;
+    const auto namesFromAnInProcessCaller = [&](int64_t jobId) {
+        Listing<std::string> listing;
+        listInto<ZKA_GetAfileNameListByJobResp_t>(listing,
+                                                  [](const NameStringMsg_t& e) { return std::string(e.name); });
+        GetAfileNameListByJobArgsHX_t args{jobId, 2};
+        session.getArchFileNameListByJob(&args);
+        EXPECT_EQ(onlyReplyCode(), 0x0D00007Du);
+        return listing.entries.size();
+    };
+    ASSERT_EQ(namesFromAnInProcessCaller(10), 2u);
+    const std::pair<const char*, std::function<size_t()>> lists[] = {
+        {"names of job 10", [&] { return namesFromAnInProcessCaller(static_cast<int64_t>(kHigh | 10)); }},
+        {"jobs of subclient 400", [&] { return jobsOfSubclient(kHigh | 400).entries.size(); }},
+        {"jobs of instance 40", [&] { return jobsOfInstance(instanceRequest(kHigh | 40)).entries.size(); }},
+        {"job 10", [&] { return jobsOfInstance(jobRequest(40, kHigh | 10, 2, 0)).entries.size(); }},
+        {"job 10 of deployment 2", [&] { return jobsOfInstance(jobRequest(40, 10, kHigh | 2, 0)).entries.size(); }},
+        {"job 18 of deployment number 7",
+         [&] { return jobsOfInstance(jobRequest(0, 18, 0, kHigh | 7)).entries.size(); }},
+    };
+    for (const auto& [what, count] : lists) EXPECT_EQ(count(), 0u) << what;
 }
 
 TEST_F(JobListsTest, JobsOfASubclientByDeploymentThenJobDescending) {

@@ -123,6 +123,9 @@ TEST_F(JobLookupsTest, LastArchiveFileOfACycleFailures) {
         {"no archive file of the type", 100, 9, nullptr, 0, "returned error code [2] for archFile [100]"},
         {"no row", 100, 2, [](ProcCall&) { return 0; }, 0, "DB Error retrieving archFile [100] quadrel [2]"},
         {"database error", 100, 2, nullptr, 2011, "DB Error retrieving archFile [100] quadrel [2]"},
+        // never the cycle of archive file 100, the low half of the id
+        {"id too wide for its column", (uint64_t{1} << 32) + 100, 2, nullptr, 0,
+         "DB Error retrieving archFile [4294967396] quadrel [2]"},
     };
     for (const auto& c : cases) {
         capture.clear();
@@ -206,10 +209,19 @@ TEST_F(JobLookupsTest, LastSuccessfulBackupJobOfAnInstanceOnACopy) {
     EXPECT_EQ(ofSubclient.jobId, 13);
     EXPECT_EQ(ofSubclient.opType, 59u);
 
-    for (const bool fault : {false, true}) {
-        if (fault) injectFetchFault();
-        const auto [none, noText] = lastJob(fault ? 40 : 41, 101, 0);
-        EXPECT_EQ(none.status, 2u);
+    const struct {
+        uint64_t instanceId, copyId;
+        bool fault;
+    } misses[] = {
+        {41, 101, false},
+        {(uint64_t{1} << 32) | 40, 101, false},  // ids too wide for their columns name no job
+        {40, (uint64_t{1} << 32) | 101, false},
+        {40, 101, true},
+    };
+    for (const auto& miss : misses) {
+        if (miss.fault) injectFetchFault();
+        const auto [none, noText] = lastJob(miss.instanceId, miss.copyId, 0);
+        EXPECT_EQ(none.status, 2u) << miss.instanceId << " " << miss.copyId;
         EXPECT_EQ(std::vector<uint64_t>({uint64_t(none.jobId), none.bkpLevel, none.opType, none.servStartDate,
                                          none.jobStatus, none.quadrelId}),
                   std::vector<uint64_t>(6, 0));

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "frame/ArchiveManagerHX.h"
 #include "keys/AWSKeyProvider.h"
@@ -191,6 +194,65 @@ TEST_F(Rotation, FailedStoreKeepsTheOldKeyAndItsRevokeRow) {
     ASSERT_EQ(tran.rollbackTran(), 0);
     EXPECT_EQ(copyKeys(100).masterKeyId, before.masterKeyId);
     EXPECT_TRUE(pairWorks(copyKeys(100), 100, kEntityCopy));
+}
+
+// Every way a company's rotation can stop once its key was opened: the key
+// row keeps its master key, and a new master key that no revoke-list row
+// names is revoked at once, so that none stays unused at the provider.
+TEST_F(Rotation, ACompanyRotationThatStopsAfterTheDecryptKeepsItsKeyAndLeavesNoMasterKeyBehind) {
+    ASSERT_EQ(hx.setRsaPairForCompany(9, 3, nullptr), 0u);  // master key "key-1"
+    const KeyRow before = companyKeys(9);
+    const std::string longId(3000, 'k');
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        int status;
+        const char* line;
+        size_t revokeRows;
+        std::vector<std::string> revokedAtOnce;
+    } cases[] = {
+        {"the key row is not written", [] { zk::db::faults::injectNext(zk::db::faults::Point::Register, 5); }, 2,
+         "Error: Failed to set RSA priKey in DB for companyId [9] ErrorCode [", 1, {}},
+        {"the commit fails", [] { zk::db::faults::injectNext(zk::db::faults::Point::Commit, 5); }, 5,
+         "Error committing transaction: [5, ", 2, {}},
+        {"the revoke list refuses the row",
+         [&] {
+             ASSERT_EQ(catalog.exec("CREATE TRIGGER refuse BEFORE INSERT ON ArchMasterKeyToRevoke "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+                       0);
+         },
+         2, "Error: Failed to add master key to revoke list for company [9] ErrorCode [", 2, {"key-4"}},
+        {"the new key text is too long for its column",
+         [&] {
+             ASSERT_EQ(catalog.exec("DROP TRIGGER refuse"), 0);
+             kms.answer("TrentService.Encrypt", {200, R"({"CiphertextBlob":")" + std::string(4000, 'b') + R"("})"});
+         },
+         2, "Error: New priKey or master key id of company [9] is longer than its column", 2, {"key-5"}},
+        {"the new master key id is too long for its column",
+         [&] {
+             kms.answer("TrentService.CreateKey", {200, R"({"KeyMetadata":{"KeyId":")" + longId +
+                                                            R"(","Enabled":true}})"});
+         },
+         2, "Error: New priKey or master key id of company [9] is longer than its column", 2, {longId}},
+        {"the provider makes no new master key",
+         [&] { kms.answer("TrentService.CreateKey", {400, R"({"__type":"KMSInternalException"})"}); },
+         AWSKeyProvider::kStatusFailed,
+         "Error: Failed to encrypt priKey using new master key for companyId 9", 2, {}},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        c.arrange();
+        const size_t revokedBefore = deletedKeys().size();
+        EXPECT_EQ(hx.rotateMasterKeyForCompany(9, 0, nullptr, nullptr), c.status) << c.what;
+        EXPECT_TRUE(log.contains(c.line)) << c.what;
+        const KeyRow after = companyKeys(9);
+        EXPECT_EQ(after.masterKeyId, before.masterKeyId) << c.what;
+        EXPECT_EQ(after.privateKey, before.privateKey) << c.what;
+        EXPECT_EQ(revokeRows().size(), c.revokeRows) << c.what;
+        const std::vector<std::string> all = deletedKeys();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + revokedBefore, all.end()), c.revokedAtOnce) << c.what;
+    }
+    EXPECT_TRUE(pairWorks(companyKeys(9), 9, kEntityCompany));
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 // all or none of the key rows change.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "frame/ArchiveManagerHX.h"
+#include "platform/db/DBProcRegistry.h"
 #include "platform/db/DBtran.h"
 #include "service/deploymentkeys/DeploymentKeyRows.h"
 #include "service/deploymentkeys/ReservedData.h"
@@ -12,6 +16,14 @@
 namespace {
 
 using zk::test::KeyRow;
+
+// The operation each read of a copy's key pair asked for, read through the catalogue's own body.
+std::vector<long long> g_operations;
+zk::db::ProcBody g_catalogueBody = nullptr;
+int recordingBody(zk::db::ProcCall& call) {
+    g_operations.push_back(call.intInput(1));
+    return g_catalogueBody(call);
+}
 
 class ProviderRotation : public zk::test::MasterKeysTest {
 protected:
@@ -50,6 +62,20 @@ TEST_F(ProviderRotation, EveryCopyOfTheProviderMovesAndStaysWithIt) {
     for (int provider : {2, 7}) EXPECT_EQ(hx.rotateMasterKeysForProvider(provider, nullptr, nullptr), 0);
     EXPECT_EQ(companyKeys(9).masterKeyId, "mk");
     EXPECT_EQ(revokeRows().size(), 2u);
+}
+
+// The catalogue tells a copy rotated on its own (2) from one rotated with
+// every key of its provider (4).
+TEST_F(ProviderRotation, CopiesAreReadAsPartOfTheProvidersRotation) {
+    g_operations.clear();
+    g_catalogueBody = zk::db::replaceProcedure("archCopyEncryptionInfo", &recordingBody);
+    std::string name;
+    const int single = hx.rotateMasterKeyForCopy(100, "", name, nullptr, nullptr, false);
+    const int all = hx.rotateMasterKeysForProvider(1, nullptr, nullptr);
+    zk::db::replaceProcedure("archCopyEncryptionInfo", g_catalogueBody);
+    EXPECT_EQ(single, 0);
+    EXPECT_EQ(all, 0);
+    EXPECT_EQ(g_operations, (std::vector<long long>{2, 4, 4}));
 }
 
 TEST_F(ProviderRotation, AFailingCopyLeavesEveryKeyRowAsItWas) {

@@ -95,6 +95,33 @@ TEST_F(RevocationPass, RowsWaitUntilOldEnoughAndStayWhileTheOwnerCannotBeRead) {
     EXPECT_TRUE(requestsLeft().empty());
 }
 
+// Without the owner's current master key the pass cannot tell which key is
+// unused: the row waits for a later pass.
+TEST_F(RevocationPass, AFailedReadOfACopysOrCompanysKeyRowKeepsTheRow) {
+    ASSERT_EQ(catalog.exec("INSERT INTO ArchCopyEncProperties (CopyId, MasterKeyId, KeyProviderId) VALUES "
+                           "(100, 'a-new', 3);"
+                           "INSERT INTO ArchCompanyEncProperties (CompanyId, MasterKeyId, KeyProviderId) VALUES "
+                           "(9, 'k-new', 3)"),
+              0);
+    const struct {
+        int entityId, entityType;
+        const char* line;
+    } cases[] = {
+        {100, kEntityCopy, "Error: Failed to get copy [100] encryption properties. ErrorCode [5]."},
+        {9, kEntityCompany, "Error: Failed to get company [9] encryption properties. ErrorCode [5]."},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        ASSERT_EQ(catalog.exec("DELETE FROM ArchMasterKeyToRevoke"), 0);
+        addRequest(1, c.entityId, c.entityType, "old", "a-new", 25);
+        zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 2, 5);  // past the due rows, at the key row
+        AMEncryption().revokeMasterKeys();
+        EXPECT_TRUE(deletedKeys().empty()) << c.line;
+        EXPECT_EQ(requestsLeft(), std::vector<long long>{1}) << c.line;
+        EXPECT_TRUE(log.contains(c.line)) << c.line;
+    }
+}
+
 TEST_F(RevocationPass, AProviderThatRefusesLeavesAWarningAndTheRowGoes) {
     ASSERT_EQ(catalog.exec("INSERT INTO ArchCopyEncProperties (CopyId, MasterKeyId, KeyProviderId) VALUES "
                            "(100, 'a-new', 3)"),

@@ -217,6 +217,7 @@ TEST_F(CopyRetentionTest, AFailedSettingChangesNeitherRuleNorThreshold) {
         {"no such library", setting(10, 45, 3, 1, 99, 85)},
         {"no such policy", setting(99, 45, 3, 1, 70, 85)},
         {"policy id too wide", setting((1ULL << 32) + 10, 45, 3, 1, 70, 85)},
+        {"library id too wide", setting(10, 45, 3, 1, (1LL << 32) + 70, 85)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(set(c.req), 2) << c.what;

@@ -58,10 +58,12 @@ TEST_F(JobCopySize, SumsTheJobsArchiveFileCopiesPerCopyAndDrivePool) {
     EXPECT_EQ(sizes(ret), "3:10:1:101:202 4:10:1:5:6 8:20:1:50:60 ")
         << "an invalid archive-file copy counts; an invalid archive file does not";
 
-    args.jobId = 102;
     GetJobCopySizePerDrivePoolRet_t none;
-    ASSERT_EQ(hx.getJobCopySizePerDrivePool(&args, &none), 0);
-    EXPECT_TRUE(none.sizes.empty());
+    for (const int64_t jobId : {int64_t{102}, (int64_t{1} << 32) | 100}) {  // too wide: never job 100's
+        args.jobId = jobId;
+        ASSERT_EQ(hx.getJobCopySizePerDrivePool(&args, &none), 0);
+        EXPECT_TRUE(none.sizes.empty()) << jobId;
+    }
 }
 
 TEST_F(JobCopySize, AFailedFetchIsAnsweredWithItsCodeAndKeepsTheRowsBefore) {

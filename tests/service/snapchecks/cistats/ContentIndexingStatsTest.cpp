@@ -294,6 +294,11 @@ TEST_F(ContentIndexingCountersTest, FailuresReplyTwo) {
     EXPECT_EQ(reply(k110 + 1).status, 2u);
     EXPECT_TRUE(sleeps.empty());
     EXPECT_EQ(number("SELECT successIndex FROM JMAdminJobStatsTable WHERE jobId = 50"), 0);
+    // A job id too wide for its column names no row, never job 50.
+    replies.clear();
+    report((uint64_t{1} << 32) | 50);
+    EXPECT_EQ(reply(k110 + 1).status, 2u);
+    EXPECT_EQ(number("SELECT successIndex FROM JMAdminJobStatsTable WHERE jobId = 50"), 0);
 }
 
 }  // namespace
