@@ -1,7 +1,7 @@
 // The keys of listed archive files of one copy, freed of their RSA wrap for a
-// reader: every wrap path and which wrap wins when bits are combined, the
-// plain-bytes form only for a caller in the process, and the failures that
-// end the listing.
+// reader: every wrap path and which wrap wins when bits are combined, what a
+// caller from outside the process may have, and the failures that end the
+// listing.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -46,6 +46,11 @@ protected:
                         Zkc::wrapKeyToHex(Zkc::encryptDataKey(keys[3], clientKeyPair().publicKey), false));
         addArchFileCopy(8, 50, 101, kEncRSACompany | kEncRSACopy, Zkc::wrapKeyToHex(companyWrapped, false));
         addArchFileCopy(10, 50, 101, kEncRSACopy | kEncRSAClient, Zkc::wrapKeyToHex(copyWrapped, false));
+    }
+    void setRestoreAccess(const char* mode) {
+        ASSERT_EQ(catalog.exec(std::string("UPDATE APP_ClientProp SET attrVal = '") + mode +
+                               "' WHERE componentNameId = 5 AND attrName = 'Restore Access'"),
+                  0);
     }
 
     int list(const std::vector<int32_t>& ids, long long rawHex, KeyListCaller caller) {
@@ -98,12 +103,34 @@ TEST_F(EncKeyListing, EveryWrapIsOpenedAndListedInRequestOrder) {
     EXPECT_TRUE(zk::keys::restoreKeyMap.empty());  // the company's key was opened for the call alone
 }
 
-TEST_F(EncKeyListing, PlainKeyBytesGoOnlyToACallerInTheProcess) {
+// A caller from outside the process gets wrapped key text, never plain key
+// bytes, and a key under the client's RSA key only where the client's
+// restores open its private key with the built-in pass-phrase too.
+TEST_F(EncKeyListing, ACallerFromOutsideGetsNoPlainBytesAndNoKeyThatNeedsTheUsersPassPhrase) {
     EXPECT_EQ(list({3}, 1, KeyListCaller::RemoteRequest), -1);
     EXPECT_TRUE(entries().empty());
     EXPECT_TRUE(log.contains("are not handed out to a request from outside the process"));
-    EXPECT_EQ(list({3}, 0, KeyListCaller::RemoteRequest), 0);
-    EXPECT_EQ(entries(), (std::vector<Entry>{{3, 3, 256, Zkc::wrapKeyToHex(keys[0], false)}}));
+    struct Case {
+        const char* restoreAccess;
+        KeyListCaller caller;
+        int result;
+        size_t listed;
+    } cases[] = {
+        {"0", KeyListCaller::RemoteRequest, 0, 2},
+        {"1", KeyListCaller::RemoteRequest, -1, 1},
+        {"2", KeyListCaller::RemoteRequest, -1, 1},
+        {"1", KeyListCaller::InProcess, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("restore access ") + c.restoreAccess);
+        setRestoreAccess(c.restoreAccess);
+        EXPECT_EQ(list({3, 6}, 0, c.caller), c.result);
+        ASSERT_EQ(entries().size(), c.listed);
+        EXPECT_EQ(entries()[0].encKey, Zkc::wrapKeyToHex(keys[0], false));
+        if (c.listed == 2) EXPECT_EQ(entries()[1].encKey, Zkc::wrapKeyToHex(keys[3], false));
+    }
+    EXPECT_TRUE(log.contains("Error: the key of archive file [6] quadrelId [2] archCopyId [101] needs the pass-phrase "
+                             "of its client's user and is not handed out to a request from outside the process."));
 }
 
 TEST_F(EncKeyListing, AFailureEndsTheListingKeepingWhatWasListed) {
