@@ -151,6 +151,8 @@ TEST_F(CreationTest, ClientWrappedKeysAreNotSharedSoEveryBackupGoesOn) {
                            "('MMCONFIG_ENABLE_ENCRYPTION_SHARING_BASED_ON_CLIENT', 1)"),
               0);
     setSubclientProperty(70, "Encryption", "1");
+    setSubclientProperty(70, "Encryption Type", "3");
+    setSubclientProperty(70, "Encryption Key Length", "256");
     std::vector<ZkcBucket> keys;
     for (int file = 1; file <= 2; ++file) {
         SCOPED_TRACE(file);
