@@ -29,9 +29,12 @@ struct GetEncKeysReq;
 struct GetEncKeysResp;
 }  // namespace App
 
-// Who asks for a key listing. Plain key bytes go only to code of this process
-// (which answers for the restore context it acts in), never to a request
-// that arrived from outside.
+// Who asks for a key listing. Plain key bytes, and the keys under a client's
+// RSA key whose restores need the user's pass-phrase, go only to code of this
+// process (which answers for the restore context it acts in), never to a
+// request that arrived from outside. A handler serving a session passes
+// InProcess only where requestFromHostProcess() holds (the server's own host
+// process, as the connection proves it).
 enum class KeyListCaller { InProcess, RemoteRequest };
 
 class AMEncryption : public ArchBaseError {
@@ -271,6 +274,8 @@ public:
     // archive file without a copy there is left out): as wrapped key text,
     // or, with the request's raw-hex field set, as the hex of the key bytes,
     // which only an InProcess caller gets (-1 otherwise, nothing listed).
+    // A key under the client's RSA key of a client whose restore access is
+    // not the built-in pass-phrase ends a RemoteRequest listing with -1.
     // 0 with the reply's deployment and copy set; 2 the catalogue read
     // failed; 153 a key could not be decrypted; or the failed unwrap's
     // result. A failure leaves the entries appended so far.

@@ -21,6 +21,13 @@ constexpr int kUserPassPhrase = 1;      // access mode: the user's pass-phrase o
 constexpr int kCompanyKeys = 2;         // restore access: keys go under the client's company's key
 constexpr int kDedupNeedsNoPassPhrase = 55;
 
+// A key under the client's own public key alone. Backups make one only for a
+// client whose private key opens with the user's pass-phrase, which a backup
+// job never has, so such a key is never shared.
+bool clientWrapOnly(int encRSA) {
+    return (encRSA & kEncRSAClient) != 0 && (encRSA & (kEncRSACopy | kEncRSACompany)) == 0;
+}
+
 }  // namespace
 
 int AMEncryption::createBackupEncKey(CreateBackupEncKeyArgs_t* args, CreateBackupEncKeyRet_t* ret) {
@@ -78,8 +85,10 @@ int AMEncryption::createBackupEncKey(CreateBackupEncKeyArgs_t* args, CreateBacku
             std::string text;
             if (!storedKeyText(log, kTag, ret->storedKey, text)) return -1;
         }
-        // A network-only key is stored nowhere, so there is nothing to share.
-        if (!isClientBasedEncryptionEnabled() || ret->storedKey.empty()) return 0;
+        // A network-only key is stored nowhere, so there is nothing to share;
+        // the client's later backups could not open a client-wrapped one.
+        if (!isClientBasedEncryptionEnabled() || ret->storedKey.empty() || clientWrapOnly(ret->encRSA))
+            return 0;
         return useSharedKey(*args, info.o_companyId, *ret);
     } catch (const ZkException& e) {
         log.write(kTag, "%s", e.getMessage().c_str());
@@ -87,30 +96,39 @@ int AMEncryption::createBackupEncKey(CreateBackupEncKeyArgs_t* args, CreateBacku
     }
 }
 
-// The client's key on the copy: the first key stored for them, which this key becomes when there is none yet.
+// The client's key on the copy: the first key stored for them, which this key
+// becomes when there is none yet. A client-wrapped key stored earlier stays
+// with the files that have it; this file keeps its own.
 int AMEncryption::useSharedKey(const CreateBackupEncKeyArgs_t& args, int companyId, CreateBackupEncKeyRet_t& ret) {
     KeyLog log(static_cast<int>(args.jobId), m_useLocalDebug, m_debug);
-    int keyType = 0;
+    int keyType = 0, encRSA = ret.encRSA, encKeyId = 0;
     ZkcBucket shared;
     ret.encKeyId = 0;
     getEncKeyByClientAndCopy(args.jobId, kLocalDeployment, args.archCopyId, ret.clientId, 0, ret.encType, ret.keyLen,
-                             keyType, ret.encRSA, shared, ret.encKeyId, nullptr);
-    if (ret.encKeyId == 0) {
+                             keyType, encRSA, shared, encKeyId, nullptr);
+    if (encKeyId == 0) {
         shared = ret.storedKey;
         if (!saveEncKeyByClientAndCopy(args.jobId, kLocalDeployment, args.archCopyId, ret.clientId, 0, ret.encType,
-                                       ret.keyLen, keyType, ret.encRSA, shared, ret.encKeyId, nullptr)) {
+                                       ret.keyLen, keyType, encRSA, shared, encKeyId, nullptr)) {
             log.write(kTag, "Failed to save newly created encryption key to table ArchEncKeys for copyId[%d] clientId[%d].",
                       args.archCopyId, ret.clientId);
             return -1;
         }
     }
-    if (ret.encKeyId > 0 && shared != ret.storedKey) {  // an earlier key of the client won
+    if (encKeyId > 0 && shared != ret.storedKey) {  // an earlier key of the client won
+        if (clientWrapOnly(encRSA)) {
+            log.write(kTag, "Shared key [%d] of client [%d] on copy [%d] is under the client's RSA key; the archive "
+                      "file keeps a key of its own.", encKeyId, ret.clientId, args.archCopyId);
+            return 0;
+        }
         ZkcBucket plain;
         const int rc = getRSADecryptedKey(args.jobId, kLocalDeployment, args.archCopyId, ret.clientId, companyId, 0,
-                                          ret.encRSA, shared, plain);
+                                          encRSA, shared, plain);
         if (rc != 0) return rc;
         ret.key = plain;
         ret.storedKey = shared;
     }
+    ret.encRSA = encRSA;
+    ret.encKeyId = encKeyId;
     return 0;
 }

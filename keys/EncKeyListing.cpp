@@ -1,6 +1,9 @@
 // The data keys of listed archive files of one copy, freed of their RSA wrap,
 // for a reader of those archive files. Plain key bytes (the raw-hex form) go
-// only to a caller inside this process.
+// only to a caller inside this process, and so do the keys under a client's
+// RSA key whose restores need the user's pass-phrase: the listing opens the
+// client's private key with the built-in pass-phrase, which would pass over
+// the user's.
 #include <memory>
 #include <string>
 
@@ -17,6 +20,11 @@ namespace {
 constexpr const char* kTag = "getEncKeys";
 constexpr int kCursorFailed = 2;
 constexpr int kDecryptFailed = 153;
+constexpr int kRefusedOutsideProcess = -1;
+constexpr int kBuiltInPassPhraseAccess = 0;  // restore access: the built-in pass-phrase opens the client's key
+
+// Whether the key is opened with the client's private key (neither the company's nor the copy's wrap).
+bool underClientKey(int encRSA) { return encRSA != 0 && (encRSA & (kEncRSACompany | kEncRSACopy)) == 0; }
 
 long long numberOf(const VLMessageBase& message, VLMessageBase::FieldId field) {
     const long long* value = message.number(field);
@@ -37,10 +45,11 @@ int AMEncryption::getEncKeys(App::GetEncKeysReq*& req, App::GetEncKeysResp*& res
     const int quadrelId = static_cast<int>(numberOf(*req, App::GetEncKeysReq::kQuadrelId));
     const int copyId = static_cast<int>(numberOf(*req, App::GetEncKeysReq::kArchCopyId));
     const bool rawHex = numberOf(*req, App::GetEncKeysReq::kRawKeyHex) != 0;
-    if (rawHex && caller != KeyListCaller::InProcess) {
+    const bool remote = caller != KeyListCaller::InProcess;
+    if (rawHex && remote) {
         log.write(kTag, "Error: plain keys of copy [%d] are not handed out to a request from outside the process.",
                   copyId);
-        return -1;
+        return kRefusedOutsideProcess;
     }
     const std::string list = idListText(req->archFileIdList);
     log.writeAt(3, kTag, "Calling ArchFileEncKeyCursor with archFileId [%s] quadrelId [%d] archCopyId [%d]",
@@ -58,6 +67,13 @@ int AMEncryption::getEncKeys(App::GetEncKeysReq*& req, App::GetEncKeysResp*& res
         entry->setNumber(App::ArchFileEncKey::kKeyLen, keyLen);
         std::string keyText;
         if (row.encKeyType > 0 && row.encKey[0] != '\0') {
+            if (remote && underClientKey(row.encRSA) && row.restoreAccess != kBuiltInPassPhraseAccess) {
+                log.write(kTag,
+                          "Error: the key of archive file [%d] quadrelId [%d] archCopyId [%d] needs the pass-phrase "
+                          "of its client's user and is not handed out to a request from outside the process.",
+                          row.archFileId, quadrelId, copyId);
+                return kRefusedOutsideProcess;
+            }
             if (int result = listedKeyText(row, quadrelId, copyId, rawHex, keyText)) return result;
         }
         entry->setText(App::ArchFileEncKey::kEncKey, keyText);

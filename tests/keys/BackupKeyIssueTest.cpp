@@ -171,23 +171,48 @@ TEST_F(BackupKeyIssue, SecondArchiveFileOfAClientGetsTheSharedKey) {
     addClient(42, 2, 0, true, kCompany);  // company wrap
     addSubclient(144, 42);
     addSubclient(145, 42);
+    addClient(43, 1, 0, true);  // client wrap: a backup cannot open it, so each file keeps its own
+    addSubclient(146, 43);
+    addSubclient(147, 43);
     for (auto [first, second, encRSA] : {std::tuple{140, 141, kEncRSACopy}, std::tuple{142, 143, 0},
-                                         std::tuple{144, 145, kEncRSACompany}}) {
+                                         std::tuple{144, 145, kEncRSACompany}, std::tuple{146, 147, kEncRSAClient}}) {
         SCOPED_TRACE(first);
         CreateBackupEncKeyRet_t one, two;
         ASSERT_EQ(issue(first, kCopy, one), 0);
         ASSERT_EQ(issue(second, kCopy, two), 0);
+        EXPECT_EQ(two.encRSA, encRSA);
+        EXPECT_EQ(opened(two), two.key);
+        if (encRSA == kEncRSAClient) {
+            EXPECT_EQ(one.encKeyId, 0);
+            EXPECT_EQ(two.encKeyId, 0);
+            EXPECT_NE(two.key, one.key);
+            continue;
+        }
         EXPECT_GT(one.encKeyId, 0);
         EXPECT_EQ(two.encKeyId, one.encKeyId);
-        EXPECT_EQ(two.encRSA, encRSA);
         EXPECT_EQ(two.key, one.key);
         EXPECT_EQ(two.storedKey, one.storedKey);
         EXPECT_EQ(catalog.scalar("SELECT count(*) FROM ArchEncKeys WHERE encKeyId = " + std::to_string(one.encKeyId) +
                                  " AND encKey = " + quoted(Zkc::wrapKeyToHex(two.storedKey, false))),
                   1);
-        EXPECT_EQ(opened(two), two.key);
     }
     EXPECT_EQ(catalog.scalar("SELECT count(*) FROM ArchEncKeys"), 3);
+
+    // A client-wrapped key stored as the client's shared key earlier is left
+    // to the files that have it; a backup goes on with a key of its own.
+    ZkcBucket clientWrapped = Zkc::encryptDataKey(Zkc::getRand(32), clientKeyPair().publicKey);
+    ASSERT_EQ(catalog.exec("INSERT INTO ArchEncKeys (quadrelId, archCopyId, clientId, archFileId, encRSA, encKeyType, "
+                           "encKey) VALUES (2, 100, 43, 0, 1, 5, " +
+                           quoted(Zkc::wrapKeyToHex(clientWrapped, false)) + ")"),
+              0);
+    ASSERT_EQ(catalog.exec("UPDATE APP_ClientProp SET attrVal = '0' WHERE componentNameId = 43 AND "
+                           "attrName = 'Restore Access'"),
+              0);  // now under the copy's key
+    CreateBackupEncKeyRet_t own;
+    ASSERT_EQ(issue(146, kCopy, own), 0);
+    EXPECT_EQ(own.encRSA, kEncRSACopy);
+    EXPECT_EQ(own.encKeyId, 0);
+    EXPECT_EQ(opened(own), own.key);
 }
 
 TEST_F(BackupKeyIssue, FailuresGiveNoKey) {

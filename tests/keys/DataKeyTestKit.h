@@ -88,13 +88,14 @@ protected:
         return Zkc::wrapKeyToHex(Zkc::encryptRSAPriKey(clientKeyPair().privateKey, passPhrase), false);
     }
 
-    // The owner pair for a copy (ArchCopyEncProperties, entity type 18) or a
-    // company (ArchCompanyEncProperties, 61), its private key under a new
-    // master key of provider providerId, validated now.
-    void giveOwnerPair(int entityType, int ownerId, int providerId = 1) {
+    // The owner pair (ownerKeyPair unless given) for a copy
+    // (ArchCopyEncProperties, entity type 18) or a company
+    // (ArchCompanyEncProperties, 61), its private key under a new master key
+    // of provider providerId, validated now.
+    void giveOwnerPair(int entityType, int ownerId, int providerId = 1, const TestKeyPair& pair = ownerKeyPair()) {
         std::string wrapped, masterKeyId;
         int encType = 0;
-        ASSERT_EQ(AMEncryption().encryptKeyUsingMasterKey(ownerId, entityType, providerId, ownerKeyPair().privateKey,
+        ASSERT_EQ(AMEncryption().encryptKeyUsingMasterKey(ownerId, entityType, providerId, pair.privateKey,
                                                           wrapped, encType, masterKeyId, false, nullptr),
                   0);
         const bool copy = entityType == kEntityCopy;
@@ -102,7 +103,7 @@ protected:
                                (copy ? "ArchCopyEncProperties (CopyId" : "ArchCompanyEncProperties (CompanyId") +
                                ", PubKey, PriKey, MasterKeyId, KeyProviderId, EncType, LastValidatedTime) VALUES (" +
                                std::to_string(ownerId) + ", " +
-                               quoted(Zkc::wrapKeyToHex(ownerKeyPair().publicKey, false)) + ", " + quoted(wrapped) +
+                               quoted(Zkc::wrapKeyToHex(pair.publicKey, false)) + ", " + quoted(wrapped) +
                                ", " + quoted(masterKeyId) + ", " + std::to_string(providerId) + ", " +
                                std::to_string(encType) + ", " + std::to_string(zk::seams::nowSeconds()) + ")"),
                   0);

@@ -1,6 +1,7 @@
 // The keys of listed archive files of one copy, freed of their RSA wrap for a
-// reader: every wrap path, the plain-bytes form only for a caller in the
-// process, and the failures that end the listing.
+// reader: every wrap path and which wrap wins when bits are combined, what a
+// caller from outside the process may have, and the failures that end the
+// listing.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,13 +16,24 @@
 namespace {
 
 using zk::test::clientKeyPair;
+using zk::test::TestKeyPair;
+
+// Company 9's pair here: another than the copy's, so that a key opened with
+// the wrong one of the two fails.
+const TestKeyPair& companyPair() {
+    static const TestKeyPair pair = zk::test::makeKeyPair();
+    return pair;
+}
 
 class EncKeyListing : public zk::test::WrappedKeysTest {
 protected:
     void SetUp() override {
         WrappedKeysTest::SetUp();
+        ASSERT_EQ(catalog.exec("DELETE FROM ArchCompanyEncProperties WHERE CompanyId = 9"), 0);
+        giveOwnerPair(kEntityCompany, 9, 1, companyPair());
         // Archive files of client 5 on copy 101: 3 plain, 4 under the copy's
-        // pair, 5 under company 9's, 6 under the client's; 1 has no key.
+        // pair, 5 under company 9's, 6 under the client's; 1 has no key. 8
+        // and 10 carry two bits over one wrap: company (0x12) and copy (0x3).
         for (int i = 0; i < 4; ++i) keys.push_back(Zkc::getRand(32));
         ZkcBucket copyWrapped = keys[1], companyWrapped = keys[2];
         int encRSA = 0;
@@ -32,6 +44,13 @@ protected:
         addArchFileCopy(5, 50, 101, kEncRSACompany, Zkc::wrapKeyToHex(companyWrapped, false));
         addArchFileCopy(6, 50, 101, kEncRSAClient,
                         Zkc::wrapKeyToHex(Zkc::encryptDataKey(keys[3], clientKeyPair().publicKey), false));
+        addArchFileCopy(8, 50, 101, kEncRSACompany | kEncRSACopy, Zkc::wrapKeyToHex(companyWrapped, false));
+        addArchFileCopy(10, 50, 101, kEncRSACopy | kEncRSAClient, Zkc::wrapKeyToHex(copyWrapped, false));
+    }
+    void setRestoreAccess(const char* mode) {
+        ASSERT_EQ(catalog.exec(std::string("UPDATE APP_ClientProp SET attrVal = '") + mode +
+                               "' WHERE componentNameId = 5 AND attrName = 'Restore Access'"),
+                  0);
     }
 
     int list(const std::vector<int32_t>& ids, long long rawHex, KeyListCaller caller) {
@@ -68,12 +87,14 @@ TEST_F(EncKeyListing, EveryWrapIsOpenedAndListedInRequestOrder) {
     for (long long rawHex : {0, 1}) {
         auto text = [&](const ZkcBucket& key) { return rawHex ? Zkc::bin2hex(key) : Zkc::wrapKeyToHex(key, false); };
         // File 9 has no copy on 101; file 1 is listed without a key.
-        ASSERT_EQ(list({6, 5, 9, 4, 3, 1}, rawHex, KeyListCaller::InProcess), 0) << rawHex;
+        ASSERT_EQ(list({6, 5, 9, 4, 3, 1, 8, 10}, rawHex, KeyListCaller::InProcess), 0) << rawHex;
         EXPECT_EQ(entries(), (std::vector<Entry>{{6, 3, 256, text(keys[3])},
                                                  {5, 3, 256, text(keys[2])},
                                                  {4, 3, 256, text(keys[1])},
                                                  {3, 3, 256, text(keys[0])},
-                                                 {1, 3, 256, ""}}))
+                                                 {1, 3, 256, ""},
+                                                 {8, 3, 256, text(keys[2])},
+                                                 {10, 3, 256, text(keys[1])}}))
             << rawHex;
         EXPECT_EQ(*reply->number(App::GetEncKeysResp::kQuadrelId), 2);
         EXPECT_EQ(*reply->number(App::GetEncKeysResp::kArchCopyId), 101);
@@ -82,12 +103,34 @@ TEST_F(EncKeyListing, EveryWrapIsOpenedAndListedInRequestOrder) {
     EXPECT_TRUE(zk::keys::restoreKeyMap.empty());  // the company's key was opened for the call alone
 }
 
-TEST_F(EncKeyListing, PlainKeyBytesGoOnlyToACallerInTheProcess) {
+// A caller from outside the process gets wrapped key text, never plain key
+// bytes, and a key under the client's RSA key only where the client's
+// restores open its private key with the built-in pass-phrase too.
+TEST_F(EncKeyListing, ACallerFromOutsideGetsNoPlainBytesAndNoKeyThatNeedsTheUsersPassPhrase) {
     EXPECT_EQ(list({3}, 1, KeyListCaller::RemoteRequest), -1);
     EXPECT_TRUE(entries().empty());
     EXPECT_TRUE(log.contains("are not handed out to a request from outside the process"));
-    EXPECT_EQ(list({3}, 0, KeyListCaller::RemoteRequest), 0);
-    EXPECT_EQ(entries(), (std::vector<Entry>{{3, 3, 256, Zkc::wrapKeyToHex(keys[0], false)}}));
+    struct Case {
+        const char* restoreAccess;
+        KeyListCaller caller;
+        int result;
+        size_t listed;
+    } cases[] = {
+        {"0", KeyListCaller::RemoteRequest, 0, 2},
+        {"1", KeyListCaller::RemoteRequest, -1, 1},
+        {"2", KeyListCaller::RemoteRequest, -1, 1},
+        {"1", KeyListCaller::InProcess, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("restore access ") + c.restoreAccess);
+        setRestoreAccess(c.restoreAccess);
+        EXPECT_EQ(list({3, 6}, 0, c.caller), c.result);
+        ASSERT_EQ(entries().size(), c.listed);
+        EXPECT_EQ(entries()[0].encKey, Zkc::wrapKeyToHex(keys[0], false));
+        if (c.listed == 2) EXPECT_EQ(entries()[1].encKey, Zkc::wrapKeyToHex(keys[3], false));
+    }
+    EXPECT_TRUE(log.contains("Error: the key of archive file [6] quadrelId [2] archCopyId [101] needs the pass-phrase "
+                             "of its client's user and is not handed out to a request from outside the process."));
 }
 
 TEST_F(EncKeyListing, AFailureEndsTheListingKeepingWhatWasListed) {

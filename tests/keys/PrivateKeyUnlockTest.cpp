@@ -101,15 +101,20 @@ TEST_F(PrivateKeyUnlock, SyntheticFullFormOnlyForAJobRecordedAsSyntheticFull) {
 TEST_F(PrivateKeyUnlock, DisasterRecoveryToolGetsTheProtectedKeyByItsMode) {
     struct Case {
         int drMode, subclientMode, result;
-        bool keyHandedOut, userForm;
+        bool keyHandedOut, userForm, clientEncryption = true;
     } cases[] = {
         {0, 1, 0, true, false}, {1, 2, 0, true, true}, {2, 1, 0, false, false},
         {0, 3, 0, false, false}, {0, 0, 0, false, false}, {7, 1, -1, false, false},
+        {0, 1, 0, false, false, false},  // the client's encryption off overrides its subclient's
     };
     int client = 20;
     for (const Case& c : cases) {
         ++client;
         addClientWithKeys(client, 0, c.drMode, "user words");
+        if (!c.clientEncryption)
+            ASSERT_EQ(catalog.exec("UPDATE APP_ClientProp SET attrVal = '0' WHERE componentNameId = " +
+                                   std::to_string(client) + " AND attrName = 'Encryption'"),
+                      0);
         setSubclientProperty(client * 10, "Encryption", std::to_string(c.subclientMode));
         AMEncryption enc;
         ZkcBucket priKey("stale", 5);

@@ -154,6 +154,37 @@ TEST_F(CreationTest, KeyServiceAnswersAndTheValidFlag) {
     }
 }
 
+// A key under the client's public key opens only with its user's pass-phrase,
+// which no backup has: with sharing on, every file of such a client is still
+// made, each with a key of its own that the client's private key opens.
+TEST_F(CreationTest, ClientWrappedKeysAreNotSharedSoEveryBackupGoesOn) {
+    addClientWithKeys(7, 1, 0, "user phrase");
+    addClient(7, 0, 14);
+    ASSERT_EQ(catalog.exec("INSERT INTO APP_Application (id, clientId, appTypeId) VALUES (70, 7, 33);"
+                           "INSERT INTO MMConfigs (name, value) VALUES "
+                           "('MMCONFIG_ENABLE_ENCRYPTION_SHARING_BASED_ON_CLIENT', 1)"),
+              0);
+    setSubclientProperty(70, "Encryption", "1");
+    setSubclientProperty(70, "Encryption Type", "3");
+    setSubclientProperty(70, "Encryption Key Length", "256");
+    std::vector<ZkcBucket> keys;
+    for (int file = 1; file <= 2; ++file) {
+        SCOPED_TRACE(file);
+        auto r = request(70);
+        r.fields.clientId = 7;
+        ASSERT_EQ(post(kCreate110, r).as<ZKA_CreateArchiveFileResp110_t>().status, 0);
+        const std::string where = " FROM archFileCopy WHERE archFileId = " + std::to_string(file);
+        EXPECT_EQ(catalog.scalar("SELECT encRSA" + where), kEncRSAClient);
+        EXPECT_EQ(catalog.scalar("SELECT encKeyId" + where), 0);
+        keys.push_back(cachedKey(file, kCopy));
+        EXPECT_EQ(Zkc::decryptDataKey(Zkc::unWrapKey(catalog.text("SELECT encKey" + where)),
+                                      zk::test::clientKeyPair().privateKey),
+                  keys.back());
+    }
+    EXPECT_NE(keys[0], keys[1]);
+    EXPECT_EQ(count("ArchEncKeys"), 0);
+}
+
 // Flags, level and the procedure's inputs as the stored rows show them.
 TEST_F(CreationTest, RequestBitsReachTheArchiveFileAndItsCopy) {
     struct Case {

@@ -20,6 +20,17 @@ constexpr int kPlainCopy = 103;   // no key provider
 constexpr int kPairCopy = 104;    // its own pair, no dedup store
 constexpr int kClient = 5;        // with its key pair, subclient 50
 
+// The default copy's pair: larger than the client's, so that a key fits under
+// the copy's wrap laid over the client's.
+const TestKeyPair& defaultCopyPair() {
+    static const TestKeyPair pair = [] {
+        TestKeyPair made;
+        Zkc::generateRSAPair(2048, made.publicKey, made.privateKey);
+        return made;
+    }();
+    return pair;
+}
+
 // Archive files of policy 10 (default copy 100) of client 5, with their key on
 // the default copy; secondary copies 102 to 104.
 class ArchFileCopyCreation : public WrappedKeysTest {
@@ -31,6 +42,8 @@ protected:
                   0);
         giveOwnerPair(kEntityCopy, kStoreCopy);
         giveOwnerPair(kEntityCopy, kPairCopy);
+        ASSERT_EQ(catalog.exec("DELETE FROM ArchCopyEncProperties WHERE CopyId = 100"), 0);
+        giveOwnerPair(kEntityCopy, kPolicyDefaultCopy, 1, defaultCopyPair());
     }
 
     // Archive file archFileId whose default copy holds the data key under the
@@ -93,6 +106,7 @@ TEST_F(ArchFileCopyCreation, KeysUnderTheSourceSideAreWrappedForTheNewCopy) {
         {"under the default copy's key, copy without a provider", copyWrapped, kPlainCopy, 0},
         {"under the client's key, copy on a dedup store", clientWrapped, kStoreCopy, kEncRSACopy},
         {"under the client's key, copy without a dedup store", clientWrapped, kPairCopy, -1},
+        {"under both: the default copy's wrap comes off first", copyWrapped | clientWrapped, kPairCopy, kEncRSACopy},
         {"not encrypted", 0, kStoreCopy, -1},
     };
     int archFileId = 20;
