@@ -143,6 +143,12 @@ public:
     // Nothing to hand over by reader: true.
     bool updateTotalDataByReaders(int jobId, std::map<int, std::list<EvMessageContainer>> messagesByReader);
 
+    // --- Attempt end.
+    // Ages the job's spool source copies where it is copied (archPruneSpoolCopies);
+    // failures are only logged. The populator service and the job controller
+    // call it on a populator wrapper too.
+    void pruneSpoolSourceCopy();
+
 protected:
     // A handler that builds on this one with its own profile.
     explicit AMChunkReplicateHandler(const ReplicationProfile& profile);
@@ -237,8 +243,6 @@ private:
     bool handleFailReportStatus(uint64_t jobId, uint64_t readerId, const AM_ChunkHandler_ChunkReportStatus* entry,
                                 AM_ChunkHandler_ChunkReportStatus* responseEntry, uint64_t flags,
                                 uint64_t& errorWord);
-    // Ages the job's spool source copies where it is copied (archPruneSpoolCopies); failures are only logged.
-    void pruneSpoolSourceCopy();
     // The destination copies whose copied jobs are marked: the job's own copy, else every copy of the map.
     std::vector<std::pair<int, int>> copiesToMark() const;  // (copy id, storage policy id)
 

@@ -136,8 +136,10 @@ bool AMChunkReplicateHandler::repopulate(bool resetPartialChunks, bool newBackup
 }
 
 // A known copy changes only its level, and only from left out; a new copy of
-// the policy joins the map. A copy whose level is to be resolved calls for
-// new level passes. A read error keeps the rows read before it.
+// the policy joins the map. Any row of a copy one level below its source
+// calls for new level passes, a known copy's too: a map that only the job
+// parameters filled (the populator service's) still holds such copies at
+// level 0, which no list takes. A read error keeps the rows read before it.
 AMChunkReplicateHandler::CopyList AMChunkReplicateHandler::refreshedCopyList(const std::string& tag) {
     ArchGetCopyProperties properties(nullptr);
     properties.setValues(m_archCopyId, m_archGroupId);
@@ -151,11 +153,10 @@ AMChunkReplicateHandler::CopyList AMChunkReplicateHandler::refreshedCopyList(con
         if (known == m_copyInfoMap.end()) {
             m_copyInfoMap[row.id] = replicate::policyCopyInfo(row);
             if (row.copyFlagsExt & kCopyNeedsRepopulate) m_copyNeedsRepopulate = true;
-            levelPasses = levelPasses || row.copyLevel == 0;
         } else if (known->second.copyLevel == kLeftOut && row.copyLevel != kLeftOut) {
             known->second.copyLevel = row.copyLevel;
-            levelPasses = levelPasses || row.copyLevel == 0;
         }
+        levelPasses = levelPasses || row.copyLevel == 0;
     }
     if (rc != zk::db::DB_NO_DATA) getDebugHandler()->DebugJob(tag.c_str(), m_jobId, "%s", properties.getErrorStr(rc));
     if (levelPasses && replicate::resolveCopyLevels(m_copyInfoMap).picksNewBackupData) m_copyPicksNewBackupData = true;

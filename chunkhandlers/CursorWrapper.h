@@ -1,10 +1,14 @@
 #pragma once
-// A catalogue procedure or cursor whose result is one XML document, owned by
-// the wrapper: bind its inputs through getCursor, then read the document with
-// getXMLFromCursor. SprocWrapper makes the procedure on a transaction (null:
-// none).
+// A catalogue procedure or cursor owned by the wrapper: bind its inputs
+// through getCursor, then read its result as one XML document with
+// getXMLFromCursor, or open it with openCursor and read its rows through
+// getCursor. A cursor left open is closed by closeCursor, or at the latest
+// when the wrapper goes. SprocWrapper makes the procedure on a transaction
+// (null: none).
 #include <memory>
 #include <string>
+
+#include "platform/log/EvDebug.h"
 
 class DBtran;
 
@@ -13,7 +17,7 @@ class CursorWrapper {
 public:
     CursorWrapper(const CursorWrapper&) = delete;
     CursorWrapper& operator=(const CursorWrapper&) = delete;
-    virtual ~CursorWrapper() = default;
+    virtual ~CursorWrapper() { closeCursor(nullptr); }
 
     // The wrapped procedure or cursor, for binding its inputs.
     Family* getCursor() { return m_cursor.get(); }
@@ -44,8 +48,36 @@ public:
         return 0;
     }
 
+    // Runs the procedure for a caller that fetches its rows through getCursor:
+    // 0, or the database result with its text kept as above.
+    int openCursor(std::string* errorText) {
+        if (const int code = m_cursor->openCursor(); code != 0) {
+            keepError(code, errorText);
+            return code;
+        }
+        m_isOpen = true;
+        return 0;
+    }
+
+    // Closes what openCursor opened: 0 when nothing is open, else the close's
+    // result. A failed close is logged under the wrapper's name, its text kept
+    // as above; the wrapper counts as closed either way.
+    int closeCursor(std::string* errorText) {
+        if (!m_isOpen) return 0;
+        m_isOpen = false;
+        const int code = m_cursor->closeCursor();
+        if (code != 0) {
+            keepError(code, errorText);
+            EvDebug log;
+            log.Debug(m_name, "Close Cursor on [%s] %s failed. Error [%s]", m_cursor->getTableName(), m_kind,
+                      m_errorText.c_str());
+        }
+        return code;
+    }
+
 protected:
-    CursorWrapper(const char* name, std::unique_ptr<Family> cursor) : m_cursor(std::move(cursor)), m_name(name) {}
+    CursorWrapper(const char* name, const char* kind, std::unique_ptr<Family> cursor)
+        : m_cursor(std::move(cursor)), m_name(name), m_kind(kind) {}
 
 private:
     static constexpr const char* kDeclaration10 = "<?xml version='1.0' encoding='utf-8' ?>";
@@ -57,7 +89,9 @@ private:
     }
 
     std::unique_ptr<Family> m_cursor;
+    bool m_isOpen = false;
     const char* m_name;  // the caller's constant text
+    const char* m_kind;  // what the wrapped object is, for log lines
     std::string m_errorText;
 };
 
@@ -65,5 +99,5 @@ template <class Family>
 class SprocWrapper : public CursorWrapper<Family> {
 public:
     SprocWrapper(const char* name, DBtran* tran)
-        : CursorWrapper<Family>(name, std::make_unique<Family>(tran)) {}
+        : CursorWrapper<Family>(name, "SProcedure", std::make_unique<Family>(tran)) {}
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/db/DBCallTimeout.h"
 #include "platform/db/DBConnection.h"
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBFormat.h"
@@ -17,6 +18,26 @@
 #include "platform/log/log_error.h"
 
 using namespace zk::db;
+
+namespace {
+
+thread_local int t_runningCallTimeout = -1;
+
+// Notes the busy time-out of a body's call while the body runs.
+class RunningCall {
+public:
+    explicit RunningCall(int timeoutSeconds) : m_outer(t_runningCallTimeout) { t_runningCallTimeout = timeoutSeconds; }
+    ~RunningCall() { t_runningCallTimeout = m_outer; }
+    RunningCall(const RunningCall&) = delete;
+    RunningCall& operator=(const RunningCall&) = delete;
+
+private:
+    int m_outer;  // the call a body runs inside of, if any
+};
+
+}  // namespace
+
+int zk::db::runningCallTimeout() { return t_runningCallTimeout; }
 
 bool DBtable::b_newDBBase = true;
 FXCriticalSection DBtable::DBCriticalSection;
@@ -418,6 +439,7 @@ int DBtable::runBody() {
     // are kept there.
     call.allowStreaming(!writes && savepoint);
     try {
+        const RunningCall running(m_timeoutSeconds >= 0 ? m_timeoutSeconds : defaultQueryTimeout());
         code = body(call);
         if (code == DB_OK) code = call.streamFailure();
         if (code != DB_OK) error = call.error().empty() ? resultText(code) : call.error();

@@ -98,11 +98,11 @@ void ArchiveManagerHX::reportExportedMedium(int mediaId) {
     }
     MMDebug alertDebug;
     MMAlertsDB alert(alertDebug);
-    alert.mediaId = mediaId;
-    alert.mediaLabel = info.mediaLabel;
-    alert.exportLocationId = info.exportLocationId;
-    alert.libraryId = library.libInfo.libraryId;
-    alert.messageId = kAlertMediaExported;
-    alert.clearCondition = false;
+    alert.SetMediaId(mediaId);
+    alert.SetMediaLabel(info.mediaLabel);
+    alert.SetExportLocationId(info.exportLocationId);
+    alert.SetLibraryId(library.libInfo.libraryId);
+    alert.SetMessageId(kAlertMediaExported);
+    alert.ClearCondition(false);
     alert.SendAlert(kAlertType, kAlertCategory, 0, false);
 }

@@ -215,6 +215,50 @@ TEST_F(NextChunks, DataKeysAreStoredOrRewrappedOncePerArchiveFileAndCopy) {
     EXPECT_EQ(linesWith("Failed to adjust data keys based on copyRSA for AF[1000] QDId[2] CopyId[11]"), 2);
 }
 
+// The key-provider question of every re-wrap, passed on to the catalogue's body.
+zk::db::ProcBody g_encryptionInfoBody = nullptr;
+std::vector<zk::db::DBRowValues> g_encryptionInfoCalls;
+int recordedEncryptionInfo(zk::db::ProcCall& call) {
+    g_encryptionInfoCalls.push_back(call.inputs());
+    return g_encryptionInfoBody(call);
+}
+
+// A destination key wrapped for the reader's source copy is opened with the
+// source copy's pair and wrapped for the destination copy. A re-wrap that
+// worked is not run again for its archive file and copy in the call, also
+// when it found nothing to do (a client-wrapped key stays the client's).
+TEST_F(NextChunks, ARewrapThatWorkedWrapsForTheDestinationOncePerArchiveFile) {
+    constexpr int kSource = 10;  // the reader's source copy
+    addCopy(kSource);
+    giveOwnerPair(kEntityCopy, kSource);
+    ZkcBucket sourceWrapped = Zkc::getRand(32);
+    int encRSA = 0;
+    ASSERT_EQ(AMEncryption().getCopyRSAEncryptedKey(kSource, sourceWrapped, encRSA, kJob), 0);
+    addArchFileCopy(1000, 50, kCopy, kEncRSASourceCopy, Zkc::wrapKeyToHex(sourceWrapped, false));
+    addArchFileCopy(1001, 50, kCopy, kEncRSAClient, "00");
+    const std::initializer_list<std::pair<std::size_t, zk::db::DBValue>> rewrap = {
+        {col::o_srcEncKeyType, 5LL}, {col::o_destEncKeyType, 5LL}};
+    handler.reader = readerOf(kReader, {destination(kCopy, 0, 0, 3, 256)});
+
+    g_rows = {procedureRow(5001, 1000, kCopy, rewrap), procedureRow(5002, 1000, kCopy, rewrap)};
+    AMStreamReaderInfo reader;
+    EXPECT_TRUE(next(reader));
+    EXPECT_EQ(handler.getErrorCode(), 0);
+    EXPECT_EQ(catalog.scalar("SELECT flags FROM archFileCopy WHERE archFileId = 1000 AND archCopyId = 11"), 0x1000);
+    EXPECT_EQ(catalog.scalar("SELECT encRSA FROM archFileCopy WHERE archFileId = 1000 AND archCopyId = 11"),
+              kEncRSACopy);
+    EXPECT_TRUE(log.contains("Retreive Source CopyRSA Decrypted Key for copy[10] AFId[1000]"));
+    EXPECT_TRUE(log.contains("Retreive destination CopyRSA Encrypted Key for copy[11] AFId[1000]"));
+
+    g_encryptionInfoBody = zk::db::findProcedure("archCopyEncryptionInfo");
+    zk::test::ProcedureStandIn encryptionInfo("archCopyEncryptionInfo", &recordedEncryptionInfo);
+    g_encryptionInfoCalls.clear();
+    g_rows = {procedureRow(5003, 1001, kCopy, rewrap), procedureRow(5004, 1001, kCopy, rewrap)};
+    EXPECT_TRUE(next(reader));
+    EXPECT_EQ(g_encryptionInfoCalls, (std::vector<zk::db::DBRowValues>{{11LL, 0LL, std::string()}}));
+    EXPECT_EQ(catalog.scalar("SELECT flags FROM archFileCopy WHERE archFileId = 1001"), 0);
+}
+
 TEST_F(NextChunks, ARowWithoutAChunkCarriesTheBlackoutRefusal) {
     struct Case {
         const char* name;

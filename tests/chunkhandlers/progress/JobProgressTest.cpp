@@ -234,5 +234,47 @@ TEST_F(ScriptedProgressTest, TheWrapperPutsTheDeclarationAsAsked) {
     EXPECT_EQ(failing.getErrorString(), error);
 }
 
+// A procedure that opens and reads nothing and closes with the result set,
+// counting its closes.
+struct ScriptedClose {
+    explicit ScriptedClose(DBtran*) {}
+    int openCursor() { return 0; }
+    int fetchXml(std::string&) { return 0; }
+    int closeCursor() {
+        ++closes;
+        return closeResult;
+    }
+    const char* getErrorStr(int) { return "close refused"; }
+    const char* getTableName() const { return "archScripted"; }
+    static inline int closes = 0;
+    static inline int closeResult = 0;
+};
+
+// Only what openCursor opened is closed, once; a failed close is logged under
+// the wrapper's name with the procedure and its kind, and the wrapper that
+// goes closes what it left open.
+TEST_F(JobProgressTest, TheWrapperClosesWhatItOpenedOnce) {
+    const std::string failedClose = "Close Cursor on [archScripted] SProcedure failed. Error [close refused]";
+    ScriptedClose::closes = 0;
+    ScriptedClose::closeResult = 2001;
+    {
+        SprocWrapper<ScriptedClose> wrapper("closing", nullptr);
+        std::string error = "untouched";
+        EXPECT_EQ(wrapper.closeCursor(&error), 0);  // nothing open
+        EXPECT_EQ(ScriptedClose::closes, 0);
+        ASSERT_EQ(wrapper.openCursor(&error), 0);
+        EXPECT_EQ(wrapper.closeCursor(&error), 2001);
+        EXPECT_EQ(error, "close refused");
+        EXPECT_EQ(wrapper.getErrorString(), error);
+        EXPECT_EQ(linesOf("closing"), std::vector<std::string>{failedClose});
+        EXPECT_EQ(wrapper.closeCursor(nullptr), 0);  // closed already
+        EXPECT_EQ(ScriptedClose::closes, 1);
+        ASSERT_EQ(wrapper.openCursor(nullptr), 0);
+        ScriptedClose::closeResult = 0;
+    }
+    EXPECT_EQ(ScriptedClose::closes, 2);
+    EXPECT_EQ(linesOf("closing"), std::vector<std::string>{failedClose});  // a close that worked logs nothing
+}
+
 }  // namespace
 }  // namespace replicatetest

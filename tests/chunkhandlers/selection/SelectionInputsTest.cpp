@@ -24,7 +24,10 @@ protected:
     }
 };
 
+// Each form runs under the handler's query time-out, here the stored one.
 TEST_F(SelectionInputs, EachFormSendsItsInputs) {
+    exec("INSERT INTO MMConfigs (name, value) VALUES ('MMS2_CONFIG_QUERY_TIMEOUT_FOR_PROCS_SEC', 17)");
+    handler = std::make_unique<SelectionHandler>();
     handler->destCopy(kCopyA, 15);
     handler->setQuadrelDataOrder(3);
     for (const char* procedure : {kAtOnce, kInBatches}) {
@@ -44,6 +47,7 @@ TEST_F(SelectionInputs, EachFormSendsItsInputs) {
     }
     EXPECT_EQ(sent[0], (std::vector<long long>{kAuxCopyJob, kCopyA, 15, 0, 1}));
     EXPECT_EQ(sent[1], (std::vector<long long>{kAuxCopyJob, kCopyA, 15, 0, 1, 3}));
+    EXPECT_EQ(g_timeouts, (std::vector<int>{17, 17}));
 }
 
 // With newBackupJobsOnly a copy is sent only when new data is picked for it;

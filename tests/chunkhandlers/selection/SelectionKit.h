@@ -1,7 +1,8 @@
 #pragma once
 // What the selection tests share: a handler whose destination copies and
 // settings the test sets, a scripted body for either selection procedure
-// (rows, then an optional failure of the next fetch; its inputs recorded),
+// (rows, then an optional failure of the next fetch; its inputs and query
+// time-out recorded),
 // sleeps counted on the seam, and operator events and the pending reason as
 // texts.
 #include <deque>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "chunkhandlers/AMChunkReplicateHandler.h"
+#include "platform/db/DBCallTimeout.h"
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBProcRegistry.h"
 #include "tests/chunkhandlers/ReplicateFixture.h"
@@ -77,9 +79,11 @@ struct ScriptedRun {
 
 inline std::deque<ScriptedRun> g_runs;  // one per call, in order; none left: no rows
 inline std::vector<zk::db::DBRowValues> g_inputs;
+inline std::vector<int> g_timeouts;  // the query time-out of each call, in seconds
 
 inline int scriptedSelection(zk::db::ProcCall& call) {
     g_inputs.push_back(call.inputs());
+    g_timeouts.push_back(zk::db::runningCallTimeout());
     if (g_runs.empty()) return 0;
     const ScriptedRun run = g_runs.front();
     g_runs.pop_front();
@@ -100,6 +104,7 @@ protected:
     SelectionTest() {
         g_runs.clear();
         g_inputs.clear();
+        g_timeouts.clear();
         zk::seams::setSleeper([this](uint64_t ms) { sleeps.push_back(ms); });
         zk::seams::setRandom([] { return 2000u; });
     }

@@ -2,6 +2,7 @@
 // copies, and which attempts populate.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/db/DBFaults.h"
 #include "tests/chunkhandlers/sfsetup/SFSetupKit.h"
@@ -90,6 +91,7 @@ TEST_F(SFSetupTest, AnErrorRowOrAFetchErrorOfTheCopiesFailsTheSetUpWithoutAPendi
     EXPECT_EQ(workRows(), "");
 }
 
+// Every set-up ends by removing the job's readers that hold no reservation.
 TEST_F(SFSetupTest, OnlyANewAttemptWithoutPopulateOptionPopulates) {
     struct Case {
         bool newAttempt;
@@ -97,14 +99,21 @@ TEST_F(SFSetupTest, OnlyANewAttemptWithoutPopulateOptionPopulates) {
         bool populates;
     } const cases[] = {{true, 0, true}, {false, 0, false}, {true, 1, false}};
     syntheticFullJob();
+    zk::test::ProcedureStandIn removal("AMChunkSynFullRemoveUnreservedReaders", &zk::test::recordingBody);
+    zk::test::g_recordedAnswer = {0LL, 0LL};  // none removed, no error
     for (const Case& c : cases) {
         SCOPED_TRACE(c.newAttempt ? c.populateOption : -1);
         exec("DELETE FROM ArchChunkToReplicate");
+        zk::test::g_recordedInputs.clear();
         SetupHandler handler;
         EXPECT_TRUE(handler.initialize(kSFJob, 0, c.populateOption, kBackupOpType, c.newAttempt));
         EXPECT_TRUE(handler.isInitialized());
         EXPECT_EQ(workRows(), c.populates ? "1001/101/10/10 1002/102/11/10 1002/103/11/10" : "");
+        EXPECT_EQ(zk::test::g_recordedInputs,
+                  (std::vector<zk::db::DBRowValues>{
+                      {static_cast<long long>(kSFJob), std::string("<StreamReaderList></StreamReaderList>"), 0LL}}));
     }
+    zk::test::g_recordedAnswer.clear();
 }
 
 TEST_F(SFSetupTest, AJobWithoutSourceCopiesIsReadyWithNothingPopulated) {

@@ -88,6 +88,24 @@ TEST_F(InitializeTest, RepopulateRefreshesTheCopyMapFromTheCatalogue) {
     EXPECT_TRUE(hourlyPassRan());
 }
 
+// A map that only the job parameters filled (as in the populator service)
+// holds a copy one level below its source at level 0: repopulate resolves it,
+// and notices the copy that takes in new backups.
+TEST_F(InitializeTest, RepopulateResolvesTheLevelsThatTheJobParametersLeft) {
+    copy(11, kSyncCopy);
+    copy(12, kSyncCopy, 11);
+    exec("UPDATE archGroupCopy SET extendedFlags = 32768 WHERE id = 11");
+    auxCopyJob();
+    SpineHandler handler;
+    ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
+    ASSERT_EQ(handler.copyInfoMap().at(12).copyLevel, 0);
+    ASSERT_FALSE(handler.getPickNewBackUpData());
+    handler.repopulate(false, false);
+    EXPECT_EQ(handler.copyInfoMap().at(12).copyLevel, 2);
+    EXPECT_EQ(replicate::copiesByLevel(handler.copyInfoMap()), (AMChunkReplicateHandler::CopyList{11, 12}));
+    EXPECT_TRUE(handler.getPickNewBackUpData());
+}
+
 TEST_F(InitializeTest, RepopulateOfAJobForOneCopyReadsNoCopyProperties) {
     copy(11, kSyncCopy);
     auxCopyJob(11);

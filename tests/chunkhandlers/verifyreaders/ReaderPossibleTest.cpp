@@ -96,6 +96,32 @@ TEST_F(ReaderPossible, TheTrialAndADueCheckDecide) {
     }
 }
 
+// The insert step of population brought chunks (retVal 0, three inserted).
+int chunksInserted(zk::db::ProcCall& call) {
+    call.yield({0LL, 3LL});
+    return 0;
+}
+
+// A due check whose repopulation brought chunks earns a second trial, which decides.
+TEST_F(ReaderPossible, ARepopulationThatBroughtChunksEarnsASecondTrial) {
+    zk::test::ProcedureStandIn insert("archChunkToVerify2Insert", &chunksInserted);
+    const long long now = zk::seams::nowSeconds();
+    for (bool secondMakesOne : {true, false}) {
+        SCOPED_TRACE(secondMakesOne);
+        resetCreateScript();
+        clearRecording();
+        g_createAnswers = {{}, secondMakesOne ? std::vector<DBRowValues>{madeReader(1)} : std::vector<DBRowValues>{}};
+        zk::test::g_recordedAnswer = {0LL, 1LL};
+        ReaderHandler handler;
+        handler.forCopy(kPrimary);
+        handler.setLastPopulateTime(now - 2701);
+        EXPECT_EQ(handler.isNewStreamReaderPossible(kVerifyJob), secondMakesOne);
+        EXPECT_EQ(handler.getErrorCode(), secondMakesOne ? 0 : kNoData);
+        EXPECT_EQ(g_createInputs.size(), 2u);
+        EXPECT_TRUE(handler.isChunksInserted());
+    }
+}
+
 TEST_F(ReaderPossible, TheIntervalIsReadAgainAndAFreshHandlerChecksAtOnce) {
     zk::test::g_recordedAnswer = {0LL, 0LL};
     const long long now = zk::seams::nowSeconds();

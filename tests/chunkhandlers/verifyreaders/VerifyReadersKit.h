@@ -32,6 +32,7 @@ public:
     long long lastPopulateTime() const { return m_lastPopulateTime; }
     void setLastPopulateTime(long long time) { m_lastPopulateTime = time; }
     int populateIntervalMins() const { return m_populateIntervalMins; }
+    void forCopy(int copyId) { m_archCopyId = copyId; }
 };
 
 // Answers of a scripted creating procedure, one list of rows per call; a call

@@ -1,9 +1,13 @@
 // The populator service's side: the request that the job process's wrapper
 // recorded with the launcher, read back and handed to a second wrapper on the
 // same catalogue, which selects a batch of archive files and inserts their
-// chunks; copies with batches left go into the further-batches request.
+// chunks; copies with batches left go into the further-batches request. The
+// service also prunes the job's spool copies through its wrapper.
+#include "platform/db/DBCatalog.h"
 #include "platform/db/DBFaults.h"
 #include "tests/chunkhandlers/wrapper/WrapperFixture.h"
+#include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
 
 namespace wrappertest {
 namespace {
@@ -70,6 +74,27 @@ TEST_F(PopulatorSideTest, AFailedStepEndsThePopulation) {
     EXPECT_EQ(failing.getErrorCode(), 0x10000002);
     EXPECT_EQ(failing.messageId(), 0xD00003F);
     EXPECT_EQ(workRows(kCopy), "");
+}
+
+// The service prunes the job's spool copies through its wrapper, under the
+// handler's query time-out; a failure is only logged, under the wrapper's name.
+TEST_F(PopulatorSideTest, TheServicePrunesTheJobsSpoolCopies) {
+    zk::test::ProcedureStandIn prune("archPruneSpoolCopies", &zk::test::recordingBody);
+    zk::test::g_recordedInputs.clear();
+    zk::test::g_recordedTimeouts.clear();
+    zk::test::g_recordedAnswer = {5LL};
+    Wrapper service;
+    service.forJob(kAuxCopyJob);
+    service.pruneSpoolSourceCopy();
+    zk::test::g_recordedAnswer.clear();
+    EXPECT_EQ(zk::test::g_recordedInputs, std::vector<zk::db::DBRowValues>{{static_cast<long long>(kAuxCopyJob)}});
+    EXPECT_EQ(zk::test::g_recordedTimeouts, std::vector<int>{service.getQueryTimeout()});
+    EXPECT_NE(service.getQueryTimeout(), zk::db::defaultQueryTimeout());
+    const auto lines = capture.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().tag, "AMChunkReplicateHandlerWrapper::pruneSpoolSourceCopy");
+    EXPECT_EQ(lines.back().text, "Failed to prune spool copy jobs. Error [5].");
+    EXPECT_EQ(service.getErrorCode(), 0);
 }
 
 }  // namespace

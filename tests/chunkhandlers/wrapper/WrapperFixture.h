@@ -25,6 +25,7 @@ public:
     int jobStatus() const { return m_jobStatus; }
     void setJobStatus(int status) { m_jobStatus = status; }
     int messageId() const { return m_messageContainer.GetMessageID(); }
+    void forJob(int jobId) { m_jobId = jobId; }
 };
 
 class WrapperTest : public ReplicateTest {

@@ -85,7 +85,7 @@ TEST_F(CopyInfoTest, AnExportedMediumRaisesAnEventAndAnAlert) {
                   c.event)
             << c.what;
         EXPECT_EQ(capture.contains("Alert [0x200000b3] type [2002] category [2008] option [0] immediate [0] clear [0]: "
-                                   "media [40] label [BC40] export location [5] library [71]"),
+                                   "media [40] label [BC40] export location [5] library [71] fields [0x60301]"),
                   c.alert)
             << c.what;
     }
