@@ -123,25 +123,34 @@ TEST_F(PassphraseProvider, ClientsAreAskedInOrderUntilOneYieldsTheKey) {
         auto creator = provider({client(2, folder + "/passphrase")});
         ASSERT_EQ(creator.createMasterKey(CreateMasterKeyArgs_t(), created), 0);
     }
+    // A file that does not unwrap is one client's failure: the search goes on.
+    std::ofstream(folder + "/garbage") << "not a wrapped key";
     MasterKeyProps_t props;
-    props.clients = {client(99, "/nowhere"), client(7, "C:\\keys\\pp"), client(8, "/keys/pp")};
+    props.clients = {client(99, "/nowhere"), client(2, folder + "/garbage"), client(7, "C:\\keys\\pp"),
+                     client(8, "/keys/pp")};
     GetMasterKeyRet_t got;
     ASSERT_EQ(get(p, created.masterKeyId, props, got), 0);
     EXPECT_EQ(got.masterKeyHex, created.masterKeyHex);
     EXPECT_EQ(asked, (std::vector<std::string>{"7:50:C:\\keys\\pp:user7:stored-pw:peer",
                                                "8:50:/keys/pp:user8:stored-pw:peer"}));
     EXPECT_TRUE(log.contains("Error: Failed to get client host name for client [99]. ErrorCode [100]"));
+    EXPECT_TRUE(log.contains("Error: Failed to unwrap passphrase for key provider [pp1]."));
     EXPECT_TRUE(log.contains("Error: Failed to get passphrase from client [" + mangled(7) + "]. Error: [access denied]"));
 }
 
-TEST_F(PassphraseProvider, TheCentralServerReadsItsOwnFileWhateverTheCaseOfItsName) {
-    // Client 5 shares the central server's host name but for the case of its letters; no daemon listens anywhere.
-    auto p = provider({client(5, folder + "/passphrase")});
-    CreateMasterKeyRet_t created;
-    ASSERT_EQ(p.createMasterKey(CreateMasterKeyArgs_t(), created), 0);
-    GetMasterKeyRet_t got;
-    ASSERT_EQ(get(p, created.masterKeyId, MasterKeyProps_t(), got), 0);
-    EXPECT_EQ(got.masterKeyHex, created.masterKeyHex);
+TEST_F(PassphraseProvider, TheCentralServerReadsItsOwnFileByIdOrByNameInAnyCase) {
+    // Client 5 shares the central server's host name but for the case of its
+    // letters; client 2 is the central server whatever its host name says. No
+    // daemon listens anywhere.
+    ASSERT_EQ(catalog.exec("UPDATE APP_Client SET net_hostname = 'renamed.example' WHERE id = 2"), 0);
+    for (int id : {5, 2}) {
+        auto p = provider({client(id, folder + "/passphrase")});
+        CreateMasterKeyRet_t created;
+        ASSERT_EQ(p.createMasterKey(CreateMasterKeyArgs_t(), created), 0) << id;
+        GetMasterKeyRet_t got;
+        ASSERT_EQ(get(p, created.masterKeyId, MasterKeyProps_t(), got), 0) << id;
+        EXPECT_EQ(got.masterKeyHex, created.masterKeyHex) << id;
+    }
     EXPECT_TRUE(asked.empty());
 }
 

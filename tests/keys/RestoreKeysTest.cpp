@@ -4,6 +4,7 @@
 // job's events; and the list forms in transfer form.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -272,12 +273,54 @@ TEST_F(RestoreKeys, UnknownWrapIsNoKey) {
     EXPECT_FALSE(keptForJob(kJob, 1));
 }
 
+// A list entry as the receiving client reads it: its key opened with the
+// client's network password (empty when the entry carries no text).
+struct Seen70 {
+    int64_t archFileId, encType, keyLen;
+    ZkcBucket key;
+    bool operator==(const Seen70&) const = default;
+};
+struct Seen110 {
+    uint64_t encKeyId;
+    int64_t encType, keyLen;
+    ZkcBucket key;
+    std::vector<uint64_t> archFileIds;
+    bool operator==(const Seen110&) const = default;
+};
+void PrintTo(const Seen70& e, std::ostream* out) {
+    *out << "{archFileId " << e.archFileId << ", encType " << e.encType << ", keyLen " << e.keyLen << ", key "
+         << Zkc::bin2hex(e.key) << "}";
+}
+void PrintTo(const Seen110& e, std::ostream* out) {
+    *out << "{encKeyId " << e.encKeyId << ", encType " << e.encType << ", keyLen " << e.keyLen << ", key "
+         << Zkc::bin2hex(e.key) << ", archFileIds";
+    for (uint64_t id : e.archFileIds) *out << " " << id;
+    *out << "}";
+}
+
 class RestoreKeyLists : public RestoreKeys {
 protected:
     void SetUp() override {
         RestoreKeys::SetUp();
         dataKey = Zkc::getRand(32);
         plainText = Zkc::wrapKeyToHex(dataKey, false);
+        ASSERT_EQ(catalog.exec("INSERT INTO APP_Client (id, name, client_password) VALUES (6, 'client6', '')"), 0);
+    }
+
+    static ZkcBucket opened(const char* text) { return text ? fromTransferForm(text) : ZkcBucket(); }
+    static Seen70 seen(const ZKA_AfileEncKey_t& e) { return {e.archFileId, e.encType, e.keyLen, opened(e.encKey)}; }
+    static Seen110 seen(const ZKA_EncKeyAFiles_t& e) {
+        return {e.encKeyId, e.encType, e.keyLen, opened(e.encKey), filesOf(e)};
+    }
+    // The whole reply: its flags and status, then every entry field by field.
+    template <class Entry, class Seen>
+    static void expectReply(const ZKA_GetAfileEncKeyListResp<Entry>& reply, uint64_t flags, uint64_t status,
+                            const std::vector<Seen>& entries) {
+        EXPECT_EQ(reply.flags, flags);
+        EXPECT_EQ(reply.status, status);
+        ASSERT_EQ(reply.numKeys, entries.size());
+        EXPECT_EQ(reply.keys == nullptr, entries.empty());
+        for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(seen(reply.keys[i]), entries[i]) << "entry " << i;
     }
 
     template <int Form>
@@ -294,6 +337,7 @@ protected:
     }
 
     static std::vector<uint64_t> filesOf(const ZKA_EncKeyAFiles_t& entry) {
+        if (entry.archFileIds == nullptr) return {};
         return {entry.archFileIds, entry.archFileIds + entry.numArchFiles};
     }
 
@@ -309,17 +353,45 @@ TEST_F(RestoreKeyLists, List70InTransferForm) {
     auto request = listRequest<70>(files);
     ZKA_GetAfileEncKey70Resp_t reply;
     EXPECT_EQ(enc.getRestoreEncKey(&request, &reply), 0);
-    ASSERT_EQ(reply.numKeys, 3u);
-    EXPECT_EQ(reply.keys[0].archFileId, 1);
-    EXPECT_EQ(reply.keys[0].encType, 3);
-    EXPECT_EQ(reply.keys[0].keyLen, 256);
-    EXPECT_TRUE(fromTransferForm(reply.keys[0].encKey) == dataKey);
-    EXPECT_EQ(reply.keys[1].archFileId, 2);
-    EXPECT_EQ(reply.keys[1].encKey, nullptr);
-    ASSERT_NE(reply.keys[2].encKey, nullptr);
-    EXPECT_EQ(reply.flags, kEncKeyReplyNetworkOnly);
-    EXPECT_EQ(reply.status, 0u);
+    const ZkcBucket networkOnly = restoreKey(3).key.key;  // the key made for the job, kept
+    ASSERT_FALSE(networkOnly.empty());
+    expectReply(reply, kEncKeyReplyNetworkOnly, 0,
+                std::vector<Seen70>{{1, 3, 256, dataKey}, {2, 0, 0, {}}, {3, 3, 256, networkOnly}});
     releaseEncKeyEntries(reply);
+
+    // One archive file into a 110 reply: a key made for another job is marked network-only too.
+    ZKA_GetAfileEncKey110Resp_t one;
+    AMEncryptionKey_t key;
+    bool made = false;
+    EXPECT_EQ(enc.getRestoreEncKey(kOtherJob, fileKey(3), key, made, const_cast<char*>("client5"), &one), 0);
+    EXPECT_TRUE(made);
+    expectReply(one, kEncKeyReplyNetworkOnly, 0, std::vector<Seen110>{{0, 3, 256, key.key, {3}}});
+    releaseEncKeyEntries(one);
+}
+
+// A client without a network password, or with an empty one, gets no key in any form.
+TEST_F(RestoreKeyLists, NoKeyGoesOutWithoutANetworkPassword) {
+    addArchiveFile(1, kKeyedApp, 0, plainText);
+    std::vector<uint64_t> files{1};
+    for (const char* client : {"nobody", "client6"}) {
+        SCOPED_TRACE(client);
+        auto request70 = listRequest<70>(files, client);
+        ZKA_GetAfileEncKey70Resp_t reply70;
+        EXPECT_EQ(enc.getRestoreEncKey(&request70, &reply70), 2);
+        expectReply(reply70, 0, 2, std::vector<Seen70>{});
+
+        auto request110 = listRequest<110>(files, client);
+        ZKA_GetAfileEncKey110Resp_t reply110;
+        EXPECT_EQ(enc.getRestoreEncKey(&request110, &reply110), 2);
+        expectReply(reply110, 0, 2, std::vector<Seen110>{});
+
+        ZKA_GetAfileEncKey110Resp_t one;
+        AMEncryptionKey_t key;
+        bool networkOnly = false;
+        EXPECT_EQ(enc.getRestoreEncKey(kJob, fileKey(1), key, networkOnly, const_cast<char*>(client), &one), 2);
+        expectReply(one, 0, 2, std::vector<Seen110>{});
+        EXPECT_TRUE(log.contains(std::string("Failed to retrieve network password for client ") + client));
+    }
 }
 
 TEST_F(RestoreKeyLists, FailedListLeavesNoEntriesItAllocated) {
@@ -365,25 +437,17 @@ TEST_F(RestoreKeyLists, List110NamesEveryFileOfASharedKeyOnce) {
     auto request = listRequest<110>(files);
     ZKA_GetAfileEncKey110Resp_t reply;
     EXPECT_EQ(enc.getRestoreEncKey(&request, &reply), 0);
-    ASSERT_EQ(reply.numKeys, 4u);
-    EXPECT_EQ(reply.keys[0].encKeyId, 40u);
-    EXPECT_EQ(filesOf(reply.keys[0]), (std::vector<uint64_t>{7, 8, 9, 10}));
-    EXPECT_TRUE(fromTransferForm(reply.keys[0].encKey) == dataKey);
-    for (int i : {1, 2}) {
-        EXPECT_STREQ(reply.keys[i].encKey, reply.keys[0].encKey) << i;
-        EXPECT_EQ(filesOf(reply.keys[i]), std::vector<uint64_t>{files[i]}) << i;
-    }
-    EXPECT_EQ(reply.keys[3].encKeyId, 0u);
-    EXPECT_EQ(filesOf(reply.keys[3]), std::vector<uint64_t>{11});
+    expectReply(reply, 0, 0,
+                std::vector<Seen110>{{40, 3, 256, dataKey, {7, 8, 9, 10}}, {40, 3, 256, dataKey, {8}},
+                                     {40, 3, 256, dataKey, {9}}, {0, 3, 256, dataKey, {11}}});
+    for (int i : {1, 2}) EXPECT_STREQ(reply.keys[i].encKey, reply.keys[0].encKey) << i;
     releaseEncKeyEntries(reply);
 
     // One archive file into a 110 reply, with the others that share its key.
     AMEncryptionKey_t key;
     bool networkOnly = true;
     EXPECT_EQ(enc.getRestoreEncKey(kJob, fileKey(8), key, networkOnly, const_cast<char*>("client5"), &reply), 0);
-    ASSERT_EQ(reply.numKeys, 1u);
-    EXPECT_EQ(filesOf(reply.keys[0]), (std::vector<uint64_t>{8, 7, 9, 10}));
-    EXPECT_TRUE(fromTransferForm(reply.keys[0].encKey) == dataKey);
+    expectReply(reply, 0, 0, std::vector<Seen110>{{40, 3, 256, dataKey, {8, 7, 9, 10}}});
     releaseEncKeyEntries(reply);
 
     // The sharing files cannot be read: the database's result, nothing left allocated.

@@ -3,7 +3,13 @@
 // answered before the operator and the job are told.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <ostream>
+#include <string>
+
 #include "keys/KeyCaches.h"
+#include "platform/db/DBQuery.h"
+#include "platform/seams/Seams.h"
 #include "tests/service/archfilecreation/CreationTestKit.h"
 
 namespace {
@@ -13,6 +19,29 @@ using zk::db::faults::injectNext;
 using zk::db::faults::Point;
 
 constexpr uint64_t kAllocate = 0x0D000001;
+constexpr long long kNow = 1'700'000'123;
+constexpr long long kAes256 = 5;  // key-type code
+
+// Everything an allocation leaves: the reply, its archive file row, the row
+// of its copy and whether the stream's key was kept for it.
+struct Allocated {
+    uint64_t quadrelId, archGroupId, archFileId, cTime;
+    int64_t status;
+    std::string name;
+    long long archGroupIdOfFile, appId, fileType, fileCTime, jobId, backupLevel, isValid, fileFlags;
+    long long archCopyId, copyFlags, copyIsValid, encRSA, encKeyType, encKeyId, modifiedTime;
+    bool storedKey, keptKey;
+    bool operator==(const Allocated&) const = default;
+};
+void PrintTo(const Allocated& a, std::ostream* out) {
+    *out << "{reply " << a.quadrelId << "/" << a.archGroupId << "/" << a.archFileId << " cTime " << a.cTime
+         << " status " << a.status << "; file '" << a.name << "' group " << a.archGroupIdOfFile << " app " << a.appId
+         << " type " << a.fileType << " cTime " << a.fileCTime << " job " << a.jobId << " level " << a.backupLevel
+         << " valid " << a.isValid << " flags " << a.fileFlags << "; copy " << a.archCopyId << " flags "
+         << a.copyFlags << " valid " << a.copyIsValid << " encRSA " << a.encRSA << " keyType " << a.encKeyType
+         << " keyId " << a.encKeyId << " modified " << a.modifiedTime << " stored " << a.storedKey << " kept "
+         << a.keptKey << "}";
+}
 
 class AllocationTest : public CreationTest {
 protected:
@@ -35,49 +64,75 @@ protected:
         EXPECT_EQ(sent.bytes.size(), 40u);
         return sent.as<ZKA_AllocAfileIdResp_t>();
     }
-    long long fileValue(const char* column, uint64_t id) const {
-        return catalog.scalar(std::string("SELECT ") + column + " FROM archFile WHERE id = " + std::to_string(id));
+    // The reply with the rows it names on copy.
+    static Allocated allocated(const ZKA_AllocAfileIdResp_t& reply, uint64_t copy) {
+        Allocated a{};
+        a.quadrelId = reply.head.quadrelId;
+        a.archGroupId = reply.head.archGroupId;
+        a.archFileId = reply.head.archFileId;
+        a.cTime = reply.cTime;
+        a.status = reply.status;
+        zk::db::DBRowValues row;
+        EXPECT_EQ(zk::db::queryOneRow(nullptr,
+                                      "SELECT F.name, F.archGroupId, F.appId, F.fileType, F.cTime, F.jobId, "
+                                      "F.backupLevel, F.isValid, F.flags, C.archCopyId, C.flags, C.isValid, C.encRSA, "
+                                      "C.encKeyType, C.encKeyId, C.modifiedTime, C.encKey <> '' FROM archFile F "
+                                      "JOIN archFileCopy C ON C.archFileId = F.id AND C.quadrelId = F.quadrelId "
+                                      "WHERE F.id = ? AND F.quadrelId = ? AND C.archCopyId = ?",
+                                      {static_cast<long long>(reply.head.archFileId), 2LL,
+                                       static_cast<long long>(copy)},
+                                      row),
+                  0);
+        if (row.size() != 17) return a;
+        a.name = zk::db::asText(row[0]);
+        long long* numbers[] = {&a.archGroupIdOfFile, &a.appId,    &a.fileType,    &a.fileCTime, &a.jobId,
+                                &a.backupLevel,       &a.isValid,  &a.fileFlags,   &a.archCopyId, &a.copyFlags,
+                                &a.copyIsValid,       &a.encRSA,   &a.encKeyType,  &a.encKeyId,  &a.modifiedTime};
+        for (size_t i = 0; i < std::size(numbers); ++i) *numbers[i] = zk::db::asInt64(row[i + 1]);
+        a.storedKey = zk::db::asInt64(row[16]) != 0;
+        ZkCriticalSectionLock hold(&zk::keys::mapCsec);
+        a.keptKey = zk::keys::backupKeyMap.count({static_cast<int32_t>(reply.head.archFileId),
+                                                  static_cast<int32_t>(copy), 2}) == 1;
+        return a;
     }
 };
 
 TEST_F(AllocationTest, AllocatesWithTheKeysOfItsOwnFileTypes) {
     ASSERT_EQ(catalog.exec("INSERT INTO APP_Application (id, clientId, appTypeId) VALUES (61, 6, 2)"), 0);
+    zk::seams::setWallClock([] { return kNow; });
     struct Case {
         const char* what;
         int appId;
         uint64_t fileType, copy, flags, isValid;
-        long long storedType, encKeyType, isValidAfter, fileFlags, copyFlags;
+        long long level, isValidAfter, fileFlags, copyFlags;
+        bool keyed;  // an AES-256 key under the copy's pair
     };
     const Case cases[] = {
-        {"type 7 carries a key here; type 3 keeps the requested flag", kEncryptingApp, 7, kCopy, 0x2 | 0x1, 0, 7, 5, 0, 0x1, 0x1},
-        {"type 6 too, whatever bit 0x8 says", kEncryptingApp, 6, kCopy, 0x8, 1, 6, 5, 1, 0, 0},
-        {"type 36 stays 36", kPlainApp, 36, kCopy, 0, 0, 36, 0, 1, 0, 0},
-        {"no copy is not refused", kPlainApp, 1, 0, 0, 0, 1, 0, 1, 0, 0},
-        {"application type 2 keeps an invalid file", 61, 1, kCopy, 0x100, 0, 1, 0, 0, 0, 0},
-        {"bit 0x100 does not invalidate", kPlainApp, 1, kCopy, 0x100 | 0x10 | 0x200, 0, 1, 0, 1, 0, 0},
-        {"a type without keys keeps its flag", kPlainApp, 33, kCopy, 0, 0, 33, 0, 0, 0, 0},
+        {"type 7 carries a key here; type 3 keeps the requested flag", kEncryptingApp, 7, kCopy, 0x2 | 0x1, 0, 1, 0,
+         0x1, 0x1, true},
+        {"type 6 too, whatever bit 0x8 says", kEncryptingApp, 6, kCopy, 0x8, 1, 1, 1, 0, 0, true},
+        {"request bit 0x1 flags the copy only", kPlainApp, 1, kCopy, 0x1, 0, 1, 1, 0, 0x1, false},
+        {"request bit 0x2 flags the archive file only", kPlainApp, 1, kCopy, 0x2, 0, 1, 1, 0x1, 0, false},
+        {"type 36 stays 36", kPlainApp, 36, kCopy, 0, 0, 1, 1, 0, 0, false},
+        {"no copy is not refused", kPlainApp, 1, 0, 0, 0, 1, 1, 0, 0, false},
+        {"application type 2 keeps an invalid file", 61, 1, kCopy, 0x100, 0, 1, 0, 0, 0, false},
+        {"bit 0x100 does not invalidate", kPlainApp, 1, kCopy, 0x100 | 0x10 | 0x200, 0, 1, 1, 0, 0, false},
+        {"a type without keys keeps its flag", kPlainApp, 33, kCopy, 0, 0, 2, 0, 0, 0, false},
+        {"type 35 takes no key, even of an encrypting subclient", kEncryptingApp, 35, kCopy, 0, 0, 1, 0, 0, 0, false},
     };
+    uint64_t id = 0;  // ids follow the largest, from 1 on a fresh catalogue
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto r = allocation(c.appId, c.fileType);
         r.archCopyId = c.copy;
         r.flags = c.flags;
         r.isValid = c.isValid;
-        const auto reply = allocate(r);
-        ASSERT_EQ(reply.status, 0);
-        EXPECT_EQ(reply.head.archGroupId, static_cast<uint64_t>(kPolicy));
-        const uint64_t id = reply.head.archFileId;
-        EXPECT_EQ(fileValue("fileType", id), c.storedType);
-        EXPECT_EQ(fileValue("isValid", id), c.isValidAfter);
-        EXPECT_EQ(fileValue("flags", id), c.fileFlags);
-        EXPECT_EQ(fileValue("backupLevel", id), c.fileType == 33 ? 2 : 1);
-        const std::string copyRow = " FROM archFileCopy WHERE archFileId = " + std::to_string(id) +
-                                    " AND archCopyId = " + std::to_string(c.copy);
-        EXPECT_EQ(catalog.scalar("SELECT encKeyType" + copyRow), c.encKeyType);
-        EXPECT_EQ(catalog.scalar("SELECT flags" + copyRow), c.copyFlags);
-        ZkCriticalSectionLock hold(&zk::keys::mapCsec);
-        EXPECT_EQ(zk::keys::backupKeyMap.count({static_cast<int32_t>(id), static_cast<int32_t>(c.copy), 2}),
-                  c.encKeyType ? 1u : 0u);
+        const Allocated expected{2, kPolicy, ++id, kNow, 0,
+                                 name, kPolicy, c.appId, static_cast<long long>(c.fileType), kNow, kJob, c.level,
+                                 c.isValidAfter, c.fileFlags,
+                                 static_cast<long long>(c.copy), c.copyFlags, 1, c.keyed ? kEncRSACopy : 0,
+                                 c.keyed ? kAes256 : 0, 0, kNow, c.keyed, c.keyed};
+        EXPECT_EQ(allocated(allocate(r), c.copy), expected);
     }
 }
 

@@ -53,9 +53,8 @@ TEST(CreationRules, RequestBitsByReleaseApplicationTypeAndVersion) {
 TEST(CreationRules, KeysValidFlagAndLevel) {
     for (uint64_t type : {2, 5, 6, 7, 9, 33, 35}) EXPECT_TRUE(isNoKeyFileType(type)) << type;
     for (uint64_t type : {1, 36, 4}) EXPECT_FALSE(isNoKeyFileType(type)) << type;
-    EXPECT_FALSE(isNoKeyAllocationType(6));
-    EXPECT_FALSE(isNoKeyAllocationType(7));
-    EXPECT_TRUE(isNoKeyAllocationType(33));
+    for (uint64_t type : {2, 5, 9, 33, 35}) EXPECT_TRUE(isNoKeyAllocationType(type)) << type;
+    for (uint64_t type : {0, 1, 6, 7, 36}) EXPECT_FALSE(isNoKeyAllocationType(type)) << type;
 
     EXPECT_EQ(validFlagFor(0, 2), 0u);    // kept for a type of the set
     EXPECT_EQ(validFlagFor(5, 135), 5u);

@@ -8,6 +8,7 @@
 #include "platform/crypto/Zkc.h"
 #include "platform/crypto/ZkcHash.h"
 #include "platform/db/DBProcRegistry.h"
+#include "platform/db/DBQuery.h"
 #include "service/chunks/CloseChunkMsgs.h"
 #include "tests/service/chunks/ChunkTestKit.h"
 #include "tests/support/KeyFiles.h"
@@ -62,6 +63,16 @@ std::string digestOf(const std::string& token) {
     ZkcSHA256 hash;
     hash.addData(token);
     return Zkc::bin2hex(hash.finish());
+}
+
+// A row of archFileSiloVolume, every column.
+struct SiloRow {
+    long long archFileId, quadrelId, siloVolumeId, lastSiloChunkId, flags;
+    bool operator==(const SiloRow&) const = default;
+};
+void PrintTo(const SiloRow& r, std::ostream* out) {
+    *out << "{file " << r.archFileId << ", quadrel " << r.quadrelId << ", silo volume " << r.siloVolumeId
+         << ", last chunk " << r.lastSiloChunkId << ", flags " << r.flags << "}";
 }
 
 // Pieces of a close and their silo volumes and sub-stores, kept alive for the request.
@@ -152,6 +163,48 @@ protected:
         return catalog.scalar("SELECT COUNT(*) FROM " + table + " WHERE " + where);
     }
     long long chunkSize() const { return catalog.scalar("SELECT physicalSize FROM archChunk WHERE id = 500"); }
+    using Rows = std::vector<std::vector<long long>>;
+    static Rows numbers(const std::string& sql) {
+        std::vector<DBRowValues> rows;
+        EXPECT_EQ(queryRows(nullptr, sql, {}, rows), 0) << sql;
+        Rows out;
+        for (const DBRowValues& r : rows) {
+            out.emplace_back();
+            for (const DBValue& v : r) out.back().push_back(asInt64(v));
+        }
+        return out;
+    }
+    // The columns that a close writes, of the chunk, its pieces and their archive file copies.
+    static Rows chunkRow(long long chunkId) {
+        return numbers("SELECT volumeId, fileMarkerNo, createTime, version, physicalSize, logicalSize, writeTime, "
+                       "flags, modifiedTime FROM archChunk WHERE quadrelId = 2 AND id = " + std::to_string(chunkId));
+    }
+    static Rows mappingRows(int copyId, const std::string& where = "1") {
+        return numbers("SELECT archChunkId, archFileId, quadrelId, chunkNumber, physicalOffset, logicalOffset, "
+                       "physicalSize, logicalSize, modifiedTime, chunkQuadrelId, unCompSize FROM archChunkMapping "
+                       "WHERE archCopyId = " + std::to_string(copyId) + " AND " + where +
+                       " ORDER BY archChunkId, archFileId");
+    }
+    static Rows copyRows(int copyId, const std::string& where) {
+        return numbers("SELECT archFileId, lastChunkNumber, physicalSize, logicalSize, unCompSize, flags, "
+                       "modifiedTime FROM archFileCopy WHERE quadrelId = 2 AND archCopyId = " +
+                       std::to_string(copyId) + " AND " + where + " ORDER BY archFileId");
+    }
+    static Rows subStoreRows() {
+        return numbers("SELECT archFileId, quadrelId, SIDBStoreId, SIDBSubStoreId, primaryObjects, secondaryObjects, "
+                       "flags FROM archFileSubStoreInfo ORDER BY archFileId, SIDBSubStoreId");
+    }
+    static std::vector<SiloRow> siloRows() {
+        std::vector<DBRowValues> rows;
+        EXPECT_EQ(queryRows(nullptr, "SELECT archFileId, quadrelId, siloVolumeId, lastSiloChunkId, flags FROM "
+                                     "archFileSiloVolume ORDER BY archFileId, quadrelId, siloVolumeId",
+                            {}, rows),
+                  0);
+        std::vector<SiloRow> out;
+        for (const DBRowValues& r : rows)
+            out.push_back({asInt64(r[0]), asInt64(r[1]), asInt64(r[2]), asInt64(r[3]), asInt64(r[4])});
+        return out;
+    }
     static std::vector<long long> rowsPerCall(const std::vector<ListCall>& calls) {
         std::vector<long long> rows;
         for (const ListCall& c : calls)
@@ -167,47 +220,66 @@ protected:
 
 TEST_F(ChunkCloseTest, AChunkIsCommittedWithItsPiecesSiloVolumesAndSubStores) {
     sql("INSERT INTO IdxSIDBSubStore (SIDBStoreId, SubStoreId, quadrelId) VALUES (60, 61, 2)");
+    // Archive file 11 has a chunk on another copy already: numbers count per copy.
+    sql("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId)"
+        " VALUES (499, 11, 2, 6, 1, 2)");
     Pieces110 pieces;
     auto& first = pieces.add(10, 1000, 1500);
     first.physicalOffset = 0;
     first.unCompSize = 3000;
     first.flags = 0x10;
     first.primaryObjects = 12;
-    pieces.add(11, 400, 600).isLastChunk = 1;
+    auto& second = pieces.add(11, 400, 600);
+    second.physicalOffset = 1000;
+    second.logicalOffset = 1500;
+    second.isLastChunk = 1;
     pieces.addSilos(0, 2);
     pieces.addSubStore(1, 61, 5, 6);
     const ZKA_CloseChunkResp_t reply = close(kClose110, request(pieces, 1));
-    EXPECT_EQ(reply.status, 0);
-    EXPECT_EQ(reply.nextChunkId, 1);  // the counter's first id
+    EXPECT_EQ(reply, (ZKA_CloseChunkResp_t{1, 0}));  // the counter's first id
 
-    EXPECT_EQ(catalog.scalar("SELECT physicalSize FROM archChunk WHERE id = 500 AND quadrelId = 2"), 1400);
-    EXPECT_EQ(catalog.scalar("SELECT logicalSize FROM archChunk WHERE id = 500"), 2100);
-    EXPECT_EQ(count("archChunk", "id = 500 AND volumeId = 70 AND fileMarkerNo = 3 AND version = 4 AND writeTime = "
-                                 "1234 AND flags = 8 AND createTime = 1700000000"),
-              1);
-    EXPECT_EQ(count("archChunkMapping", "archChunkId = 500 AND archCopyId = 5 AND chunkNumber = 1"), 2);
-    EXPECT_EQ(catalog.scalar("SELECT unCompSize FROM archChunkMapping WHERE archFileId = 10"), 3000);
+    constexpr long long kNow = 1'700'000'000;
+    EXPECT_EQ(chunkRow(500), (Rows{{70, 3, kNow, 4, 1400, 2100, 1234, 8, kNow}}));
+    EXPECT_EQ(mappingRows(5), (Rows{{500, 10, 2, 1, 0, 0, 1000, 1500, kNow, 2, 3000},
+                                    {500, 11, 2, 1, 1000, 1500, 400, 600, kNow, 2, 0}}));
     // Two pieces in one chunk: 0x40 beside the mapped piece flags.
-    EXPECT_EQ(catalog.scalar("SELECT flags FROM archFileCopy WHERE archFileId = 10"), 0x54);
-    EXPECT_EQ(count("archFileCopy", "archFileId = 11 AND physicalSize = 400 AND logicalSize = 600 AND "
-                                    "lastChunkNumber = 1 AND flags = 64"),
-              1);
-    EXPECT_EQ(count("archFileSiloVolume", "archFileId = 10 AND quadrelId = 2"), 2);
-    EXPECT_EQ(catalog.scalar("SELECT lastSiloChunkId FROM archFileSiloVolume WHERE siloVolumeId = 101"), 7001);
-    EXPECT_EQ(count("archFileSubStoreInfo", "archFileId = 11 AND quadrelId = 2 AND SIDBStoreId = 60 AND "
-                                            "SIDBSubStoreId = 61 AND primaryObjects = 5 AND secondaryObjects = 6"),
-              1);
+    EXPECT_EQ(copyRows(5, "archFileId IN (10, 11)"),
+              (Rows{{10, 1, 1000, 1500, 3000, 0x54, kNow}, {11, 1, 400, 600, 0, 0x40, kNow}}));
+    EXPECT_EQ(siloRows(), (std::vector<SiloRow>{{10, 2, 100, 7000, 1}, {10, 2, 101, 7001, 1}}));
+    EXPECT_EQ(subStoreRows(), (Rows{{11, 2, 60, 61, 5, 6, 4}}));
     EXPECT_TRUE(capture.contains("Cmt Chnk[500] cop[5] vol[70] QD[2] retCnt [0]"));
 
-    // The chunk's next close goes on as the archive file's second chunk.
+    // The next chunk goes on as the archive files' second chunk; the sub-store counts add up.
     sql("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (501, 2, 70)");
     Pieces110 next;
     next.add(10, 10, 10);
+    next.add(11, 20, 30);
+    next.addSubStore(1, 61, 2, 3);
     ZKA_CloseChunk110Req_t req = request(next);
     req.archChunkId = 501;
     EXPECT_EQ(close(kClose110, req).status, 0);
-    EXPECT_EQ(count("archChunkMapping", "archChunkId = 501 AND archFileId = 10 AND chunkNumber = 2"), 1);
-    EXPECT_EQ(count("archFileCopy", "archFileId = 10 AND physicalSize = 1010 AND lastChunkNumber = 2"), 1);
+    EXPECT_EQ(mappingRows(5, "archChunkId = 501"),
+              (Rows{{501, 10, 2, 2, 0, 0, 10, 10, kNow, 2, 0}, {501, 11, 2, 2, 0, 0, 20, 30, kNow, 2, 0}}));
+    EXPECT_EQ(copyRows(5, "archFileId IN (10, 11)"),
+              (Rows{{10, 2, 1010, 1510, 3000, 0x54, kNow}, {11, 2, 420, 630, 0, 0x40, kNow}}));
+    EXPECT_EQ(subStoreRows(), (Rows{{11, 2, 60, 61, 7, 9, 4}}));
+}
+
+// A silo volume keeps the newest chunk that holds data of the archive file:
+// a close naming an older chunk (closes that arrive out of order) does not
+// move it back. The entry's flags are taken as sent.
+TEST_F(ChunkCloseTest, ASiloVolumeKeepsTheNewestChunkOfTheArchiveFile) {
+    sql("INSERT INTO archFileSiloVolume (archFileId, quadrelId, siloVolumeId, lastSiloChunkId, flags) VALUES "
+        "(10, 2, 100, 7001, 0), (10, 2, 101, 7000, 0), (10, 2, 102, 7002, 0), (11, 2, 100, 6000, 0)");
+    Pieces110 pieces;
+    pieces.add(10, 10, 10);
+    pieces.addSilos(0, 4);  // volumes 100 to 103 with chunks 7000 to 7003
+    EXPECT_EQ(close(kClose110, request(pieces)).status, 0);
+    EXPECT_EQ(siloRows(), (std::vector<SiloRow>{{10, 2, 100, 7001, 1},     // older chunk: kept
+                                                {10, 2, 101, 7001, 1},     // newer chunk: taken
+                                                {10, 2, 102, 7002, 1},     // the same chunk
+                                                {10, 2, 103, 7003, 1},     // a new volume
+                                                {11, 2, 100, 6000, 0}}));  // another archive file
 }
 
 // A chunk copied to a destination copy completes the auxiliary-copy work

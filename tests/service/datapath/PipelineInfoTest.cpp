@@ -54,6 +54,63 @@ struct Answer {
     uint64_t status() const { return numbers.status; }
 };
 
+// Every field of an answer by name, its texts by content.
+std::vector<std::pair<std::string, std::string>> fieldsOf(const Answer& a) {
+    const ZKA_GetPipelineInfo110Resp_t& n = a.numbers;
+    std::vector<std::pair<std::string, std::string>> fields = {
+        {"archGroupName", a.archGroupName}, {"mediaAgentName", a.mediaAgentName}, {"srcInterface", a.srcInterface},
+        {"destInterface", a.destInterface}, {"pipelineSrcClientName", a.srcClient},
+        {"pipelineDestClientName", a.destClient}, {"restoreMediaAgentHostName", a.restoreHost}};
+#define ANSWER_FIELD(name) fields.emplace_back(#name, std::to_string(n.name))
+    ANSWER_FIELD(quadrelId);
+    ANSWER_FIELD(archGroupId);
+    ANSWER_FIELD(copyId);
+    ANSWER_FIELD(RCID);
+    ANSWER_FIELD(mediaGroupId);
+    ANSWER_FIELD(libraryId);
+    ANSWER_FIELD(pipelineSrcZkdPort);
+    ANSWER_FIELD(pipelineSrcEvmgrCPort);
+    ANSWER_FIELD(pipelineDestZkdPort);
+    ANSWER_FIELD(pipelineDestEvmgrCPort);
+    ANSWER_FIELD(HWcompress);
+    ANSWER_FIELD(numNWAgents);
+    ANSWER_FIELD(compressWhere);
+    ANSWER_FIELD(writeSpeed);
+    ANSWER_FIELD(encryptionType);
+    ANSWER_FIELD(rsaKeysPresent);
+    ANSWER_FIELD(isZKSingleInstanceTarget);
+    ANSWER_FIELD(singleInstMinObjSizeKB);
+    ANSWER_FIELD(signatureModuleWhere);
+    ANSWER_FIELD(signatureScheme);
+    ANSWER_FIELD(chunkSizeMB);
+    ANSWER_FIELD(jobUpdateInterval);
+    ANSWER_FIELD(useSimpleDataTransfer);
+    ANSWER_FIELD(SIDBForceSingleTagBuffer);
+    ANSWER_FIELD(SIBlockSizeKB);
+    ANSWER_FIELD(singleInstanceLevel);
+    ANSWER_FIELD(respFlags);
+    ANSWER_FIELD(status);
+    ANSWER_FIELD(isClientSideDedupEnabled);
+    ANSWER_FIELD(clientSideCacheDBSizeMB);
+    ANSWER_FIELD(clientSideCacheBufferSizeKB);
+    ANSWER_FIELD(isVSAEnabled);
+    ANSWER_FIELD(DedupFactor);
+    ANSWER_FIELD(SIDBStoreId);
+    ANSWER_FIELD(mediaType);
+    ANSWER_FIELD(mediaLocation);
+    ANSWER_FIELD(restoreMediaAgentId);
+    ANSWER_FIELD(unfilled47);
+    ANSWER_FIELD(unfilled48);
+#undef ANSWER_FIELD
+    return fields;
+}
+
+// The whole answer, field by field.
+void expectSameFields(const Answer& actual, const Answer& expected) {
+    const auto got = fieldsOf(actual), want = fieldsOf(expected);
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i].second, want[i].second) << want[i].first;
+}
+
 // Client 900 "client1" (the session's peer) backs up subclient 500 on policy
 // 10. Backup job 7001 holds, for client token 33, stream 1 of copy 101 through
 // media agent 910 (resource 501) and stream 2 through media agent 911 (502).
@@ -418,26 +475,39 @@ TEST_F(PipelineInfoTest, ARestoreWaitsForAPoweredOffMediaAgentAndAsksTheChooserO
     }
 }
 
+// A live restore takes the media agent of the newest row its job recorded for
+// the archive file (item 45); rows of another item, archive file, job or
+// deployment are no candidates, however new.
 TEST_F(PipelineInfoTest, ALiveRestoreReadsThroughTheMediaAgentItsJobRecorded) {
+    // Media agent 910 is of release 15: the simple-transfer bit of its host record is not for it.
+    sql("UPDATE MMHost SET Attribute = 0x320 WHERE ClientId = 910;"
+        "INSERT INTO JMMisc (id, jobId, itemType, intData, data, quadrelId) VALUES"
+        " (1, 55, 45, 911, '600', 2), (2, 55, 45, 910, '600', 2),"  // older and newest
+        " (3, 55, 44, 911, '600', 2), (4, 55, 46, 911, '600', 2),"  // other items
+        " (5, 55, 45, 911, '601', 2), (6, 56, 45, 911, '600', 2),"  // another file, another job
+        " (7, 55, 45, 911, '600', 3)");                              // another deployment
     ZKManageDBForJM jobs(nullptr);
-    const struct {
-        const char* what;
-        long long option;
-        const char* mediaAgent;
-    } cases[] = {
-        {"the recorded media agent", 0, "ma1.net"},
-        {"a positive option is not used", 5, "ma2"},
-    };
-    sql("INSERT INTO JMMisc (id, jobId, itemType, intData, data, quadrelId) VALUES (1, 55, 45, 910, '600', 2)");
-    for (const auto& c : cases) {
-        ASSERT_TRUE(jobs.insertJobOptions(2, kRestoreJob, 162972553, "PROXYFORSNAPCLIENTS_CLIENT_ID", c.option, "",
-                                          false));
-        ZKA_GetPipelineInfo110Req_t r = restore();
-        r.pipelineFlags = 0x2;
-        const Answer a = post110(r);
-        EXPECT_EQ(a.status(), 0u) << c.what;
-        EXPECT_EQ(a.mediaAgentName, c.mediaAgent) << c.what;
-    }
+    ASSERT_TRUE(jobs.insertJobOptions(2, kRestoreJob, 162972553, "PROXYFORSNAPCLIENTS_CLIENT_ID", 5, "", false));
+    ZKA_GetPipelineInfo110Req_t r = restore();
+    r.pipelineFlags = 0x2;
+    const Answer chosen = post110(r);  // a positive option is not used: the chooser's media agent 911
+    ASSERT_EQ(chosen.status(), 0u);
+    EXPECT_EQ(chosen.mediaAgentName, "ma2");
+
+    ASSERT_TRUE(jobs.insertJobOptions(2, kRestoreJob, 162972553, "PROXYFORSNAPCLIENTS_CLIENT_ID", 0, "", false));
+    // The chooser is not asked: its media group, stream, library and media
+    // agent stay unset; the data goes to media agent 910 ("ma1") by its host
+    // record.
+    Answer expected = chosen;
+    expected.mediaAgentName = "ma1.net";
+    expected.destInterface = "ma1.net";
+    expected.destClient = "ma1";
+    expected.numbers.restoreMediaAgentId = 0;
+    expected.numbers.mediaGroupId = 0;
+    expected.numbers.RCID = 0;
+    expected.numbers.libraryId = 0;
+    expected.numbers.respFlags = chosen.numbers.respFlags | 0x3;
+    expectSameFields(post110(r), expected);
 }
 
 // ---- The in-process core of version 90 ----
