@@ -7,7 +7,11 @@
 #include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/http/ZKLibCurl.h"
 #include "platform/settings/Settings.h"
 #include "platform/settings/ZKGlobalParam.h"
 #include "tests/keys/AwsKmsStub.h"
@@ -206,6 +210,38 @@ TEST_F(AwsProvider, TheDeploymentProxyIsUsedOnlyWhenFullyGiven) {
         CreateMasterKeyRet_t ret;
         EXPECT_EQ(create(*provider("us-east-1"), ret), c.reachesService ? 0 : 191) << c.use << " " << c.site;
     }
+}
+
+// The proxy's login goes to the client only when switched on with a user and
+// a password that are both non-empty; without it the proxy is still used.
+TEST_F(AwsProvider, TheProxyLoginIsSetOnlyWhenSwitchedOnAndComplete) {
+    using Options = std::vector<std::pair<int, std::string>>;
+    const Options plain = {{101, "0"}, {10004, "proxy.test.example:3128"}};
+    Options withLogin = plain;
+    withLogin.push_back({10006, "proxyuser:proxy-pass-77"});
+    struct Case {
+        const char* what;
+        const char *authentication, *user, *password;
+        Options expected;
+    };
+    const Case cases[] = {
+        {"login", "1", "proxyuser", "proxy-pass-77", withLogin},
+        {"an empty password", "1", "proxyuser", "", plain},
+        {"an empty user", "1", "", "proxy-pass-77", plain},
+        {"login switched off", "0", "proxyuser", "proxy-pass-77", plain},
+    };
+    ASSERT_EQ(ZKGlobalParam::set("SENDLOGS_USE_HTTP_PROXY", std::string("1")), 0);
+    ASSERT_EQ(ZKGlobalParam::set("SENDLOGS_HTTP_PROXY_SITE", std::string("proxy.test.example")), 0);
+    ASSERT_EQ(ZKGlobalParam::set("SENDLOGS_HTTP_PROXY_PORT", std::string("3128")), 0);
+    for (const auto& c : cases) {
+        ASSERT_EQ(ZKGlobalParam::set("HUBRIX_USE_PROXY_AUTHENTICATION", std::string(c.authentication)), 0);
+        ASSERT_EQ(ZKGlobalParam::set("SENDLOGS_HTTP_PROXY_USER", std::string(c.user)), 0);
+        ASSERT_EQ(ZKGlobalParam::set("SENDLOGS_HTTP_PROXY_PASSWORD", std::string(c.password)), 0);
+        ZKLibCurl::recordOptions(true);
+        provider("us-east-1");
+        EXPECT_EQ(ZKLibCurl::recordedOptions(), c.expected) << c.what;
+    }
+    ZKLibCurl::recordOptions(false);
 }
 
 }  // namespace

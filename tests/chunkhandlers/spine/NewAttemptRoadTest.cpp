@@ -118,12 +118,13 @@ TEST_F(NewAttemptRoad, ResumedAttemptsAndTheThirdArgumentSkipSelection) {
     EXPECT_FALSE(logged("AMChunkReplicateHandler::populateToBeReplicatedArchFiles"));
     EXPECT_TRUE(logged("AMChunkReplicateHandler::setChunksToReplicateByStream"));
 
-    // A repopulation while the job runs takes the new backup in.
+    // A repopulation while the job runs takes the new backup in and notes the
+    // start of the minute it began in.
+    time.setNow(localTime(2026, 3, 2, 12, 7) + 37);
     EXPECT_TRUE(populateOnly.repopulate(false, false));
     EXPECT_EQ(selectedFiles(), 3);
     EXPECT_EQ(workRows(kDedupCopy), "5001,5002,5003,5004");
-    EXPECT_EQ(populateOnly.lastPopulateTime() % 60, 0);
-    EXPECT_GT(populateOnly.lastPopulateTime(), 0);
+    EXPECT_EQ(populateOnly.lastPopulateTime(), localTime(2026, 3, 2, 12, 7));
 }
 
 }  // namespace

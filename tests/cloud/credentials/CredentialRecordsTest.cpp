@@ -4,6 +4,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBtran.h"
@@ -39,6 +41,26 @@ int answerAfterRealBody(zk::db::ProcCall& call) {
     reply.serializeXml(xml);
     call.yield({xml});
     return rc;
+}
+
+// The request texts the procedures were called with, in order.
+std::vector<std::string> g_requests;
+
+int recordRequestThenRunRealBody(zk::db::ProcCall& call) {
+    g_requests.push_back(call.textInput(0));
+    return g_realBody(call);
+}
+
+// The user id of the request's requestor; -1 when the text is not a request
+// of its kind or names no requestor.
+template <class Request>
+long long requestorOf(const std::string& xml) {
+    Request request;
+    if (request.unserializeXml(xml) != 0) return -1;
+    const VLMessageBase* requestor = request.record(App::CredentialRecordReq::kRequestor);
+    const VLMessageBase* user = requestor ? requestor->record(ZkEntities::RequestorEntity::kUser) : nullptr;
+    const long long* id = user ? user->number(ZkEntities::UserEntity::kUserId) : nullptr;
+    return id ? *id : -1;
 }
 
 class CredentialRecords : public CredentialTest {
@@ -78,6 +100,11 @@ protected:
         m_standIn.emplace(procedure, &answerAfterRealBody);
     }
     void endStandIn() { m_standIn.reset(); }
+    void recordRequests(const char* procedure) {
+        m_standIn.reset();
+        g_realBody = zk::db::findProcedure(procedure);
+        m_standIn.emplace(procedure, &recordRequestThenRunRealBody);
+    }
 
 private:
     std::optional<ProcedureStandIn> m_standIn;
@@ -232,6 +259,25 @@ TEST_F(CredentialRecords, DatabaseFailuresOfTheOwnTransactionAreLoggedAndUndone)
         EXPECT_EQ(records(), 1);
         EXPECT_EQ(userOf(id), "svc-user");
     }
+}
+
+// The catalogue's own procedures do not read the requestor; every request
+// names the requesting user (user 1) all the same.
+TEST_F(CredentialRecords, EveryRequestNamesTheRequestingUser) {
+    g_requests.clear();
+    recordRequests("AppAddCMCredentials");
+    const int id = create();
+    ASSERT_GT(id, 0);
+    recordRequests("AppUpdateCMCredentials");
+    EXPECT_EQ(update(id), 0);
+    recordRequests("AppDeleteCMCredentials");
+    EXPECT_EQ(tarnel.deleteCredential(id), 0);
+    endStandIn();
+    ASSERT_EQ(g_requests.size(), 3u);
+    EXPECT_EQ(requestorOf<App::AddCredentialRecordReq>(g_requests[0]), 1);
+    EXPECT_EQ(requestorOf<App::UpdateCredentialRecordReq>(g_requests[1]), 1);
+    EXPECT_EQ(requestorOf<App::DeleteCredentialRecordReq>(g_requests[2]), 1);
+    g_requests.clear();
 }
 
 }  // namespace

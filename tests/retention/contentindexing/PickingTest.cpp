@@ -142,9 +142,12 @@ TEST_F(ContentIndexingPicking, ByClientAndHourlyPass) {
 }
 
 // New jobs: synthetic fulls and application types that are not indexed are
-// passed over; others reach the procedure with today's midnight, after the
-// hourly roll-forward for full backups.
+// passed over; others reach the procedure with the subclient's next scheduled
+// full and today's midnight, after the hourly roll-forward for full backups.
 TEST_F(ContentIndexingPicking, NewJob) {
+    const long long nextFull = localTime(2026, 4, 25, 22);
+    sql("INSERT INTO TMBackupSchedule (scheduleId, appId, backupLevel, nextRunTime) VALUES (1, 500, 1, " +
+        std::to_string(nextFull) + "), (2, 500, 2, " + std::to_string(localTime(2026, 4, 21)) + ")");
     zk::test::ProcedureStandIn recording("archContentIndexingNewJob", &zk::test::recordingBody);
     g_recordedAnswer = {0LL};
     AMContentIndexingProp picker(nullptr);
@@ -155,7 +158,7 @@ TEST_F(ContentIndexingPicking, NewJob) {
 
     EXPECT_EQ(picker.pickNewJob(40, 500, 29, 1234, 1, 3, nullptr), 0);
     ASSERT_EQ(g_recordedInputs.size(), 1u);
-    const zk::db::DBRowValues expected{40LL, 500LL, 29LL, 1234LL, 1LL, 3LL, 0LL, localTime(2026, 4, 20)};
+    const zk::db::DBRowValues expected{40LL, 500LL, 29LL, 1234LL, 1LL, 3LL, nextFull, localTime(2026, 4, 20)};
     EXPECT_EQ(g_recordedInputs[0], expected);
     EXPECT_EQ(stored("nextPeriod"), localTime(2026, 5, 5));
 

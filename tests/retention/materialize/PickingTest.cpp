@@ -176,5 +176,50 @@ TEST_F(MaterializePicking, TheHourlyPassRunsOncePerClockHour) {
     EXPECT_EQ(pickedDates(), "12-20 01-10 02-02");
 }
 
+// The hourly pass takes the enabled, started properties that pick the last
+// full of each period or copy from a source other than the policy's default
+// snap copy. Each policy (default snap copy 70) has one subclient with one job.
+TEST_F(MaterializePicking, TheHourlyPassTakesTheLastFullOrForeignSourceProperties) {
+    const long long now = localTime(2026, 2, 5, 10, 0);
+    const struct Case {
+        const char* what;
+        int flags, sourceCopyId, enabled;
+        long long startTime;
+        const char* picked;
+    } cases[] = {
+        {"last full", kLastFull, 0, 1, 0, "01-10"},
+        {"another source copy", 0, 77, 1, 0, "01-10"},
+        {"the default snap copy as source", 0, 70, 1, 0, ""},
+        {"the first full from the default source", 0, 0, 1, 0, ""},
+        {"disabled", kLastFull, 77, 0, 0, ""},
+        {"started this moment", kLastFull, 0, 1, now, "01-10"},
+        {"not started yet", kLastFull, 77, 1, now + 1, ""},
+    };
+    int policy = 10;
+    for (const Case& c : cases) {
+        const int appId = policy == kPolicy ? kSubclient : kSubclient + policy;
+        if (appId != kSubclient) insertSubclient(appId, policy);
+        sql("INSERT INTO archGroup (id, defaultSnapCopy) VALUES (" + std::to_string(policy) + ", 70)");
+        PropRow row;
+        row.archGroupId = policy;
+        row.flags = c.flags;
+        row.enabled = c.enabled;
+        row.startTime = c.startTime;
+        row.prevPeriodBegin = localTime(2026, 1, 1);
+        row.currPeriodBegin = localTime(2026, 2, 1);
+        row.currPeriodEnd = localTime(2026, 3, 1);
+        row.nextPeriodEnd = localTime(2026, 4, 1);
+        insertProp(row);
+        sql("UPDATE archMaterializeSnapshotProp SET sourceCopyId = " + std::to_string(c.sourceCopyId) +
+            " WHERE archGroupId = " + std::to_string(policy));
+        insertSnapJob(appId, policy, localTime(2026, 1, 10), 104, policy);
+        ++policy;
+    }
+    AMMaterializeSnapshotProp picker(nullptr);
+    EXPECT_EQ(picker.pickLastFullOfPeriod(now), 0);
+    policy = 10;
+    for (const Case& c : cases) EXPECT_EQ(pickedDates(policy++), c.picked) << c.what;
+}
+
 }  // namespace
 }  // namespace materializetest

@@ -9,6 +9,8 @@
 #include "platform/net/ZkSessionSend.h"
 #include "service/datapath/MountPathMsgs.h"
 #include "tests/service/mediaagents/MediaAgentTestKit.h"
+#include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
 
 namespace {
 
@@ -159,6 +161,25 @@ TEST_F(MountPathsTest, APeerThatIsNoKnownClientIsRefused) {
         EXPECT_EQ(reply.count, 0u);
         EXPECT_TRUE(capture.contains(c.line)) << c.peer;
     }
+}
+
+// The catalogue's own list does not change with the switches or the value;
+// the procedure gets them as the request gives them, with the asking client.
+TEST_F(MountPathsTest, TheSwitchesBecomeOptionBitsBesideTheValueAndTheClient) {
+    zk::test::ProcedureStandIn recording("ArchGetSubclientMountpathList", &zk::test::recordingBody);
+    const struct {
+        uint32_t first, second, third;
+        long long options;
+    } cases[] = {{0, 0, 0, 0}, {1, 0, 0, 1}, {0, 9, 0, 2}, {0, 0, 1, 4}, {3, 1, 2, 7}};
+    for (const auto& c : cases) {
+        zk::test::g_recordedInputs.clear();
+        ZKA_GetSubclientMountpathListReq_t req{500, c.first, c.second, c.third, (1ull << 32) + 12};
+        code = 0x0D0001F5;
+        EXPECT_EQ(post<ZKA_GetSubclientMountpathListResp_t>(code, req).status, 0u);
+        EXPECT_EQ(zk::test::g_recordedInputs, (std::vector<zk::db::DBRowValues>{{500LL, c.options, 12LL, 900LL}}))
+            << c.options;
+    }
+    zk::test::g_recordedInputs.clear();
 }
 
 TEST_F(MountPathsTest, AJobsArchiveFilesComeStreamByStream) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "tests/service/joblistings/JobListingsKit.h"
+#include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
 
 namespace {
 
@@ -208,6 +210,18 @@ TEST_F(JobLists, TheArchiveFilesOfEveryInstanceOfTheJob) {
     EXPECT_EQ(got.count, 0u);
     EXPECT_TRUE(capture.contains("Error in executing ArchFileListAcrossInstance IN AFId [2] Quadrelid [2] flags[5] "
                                  "with Error Code [2011]"));
+}
+
+// The procedure's own body lists the same files whatever the flags; the
+// request's flags reach it all the same.
+TEST_F(JobLists, TheInstanceListHandsTheProcedureTheRequestsFlags) {
+    zk::test::ProcedureStandIn recording("archFileListAcrossInstance", &zk::test::recordingBody);
+    zk::test::g_recordedInputs.clear();
+    const InstanceListing got = ask<ZKA_GetAfileListForInstanceResp_t>(
+        kForInstance, ZKA_GetAfileListForInstanceReq_t{2, 2, 5}, &readInstanceListing);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(zk::test::g_recordedInputs, (std::vector<zk::db::DBRowValues>{{2LL, 2LL, 5LL}}));
+    zk::test::g_recordedInputs.clear();
 }
 
 }  // namespace

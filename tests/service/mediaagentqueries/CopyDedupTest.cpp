@@ -4,6 +4,7 @@
 
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBFaults.h"
@@ -13,6 +14,8 @@
 #include "platform/net/zksDatabuf.h"
 #include "platform/settings/Settings.h"
 #include "service/mediaagentqueries/CopyDedupMsgs.h"
+#include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
@@ -152,6 +155,21 @@ TEST_F(CopyDedupTest, DedupeFlagsFollowTheStoreTheChainAndTheJob) {
         EXPECT_EQ(reply.id, c.expectedCopy) << c.what;
         EXPECT_EQ(reply.dedupeFlags, c.expectedFlags) << std::hex << reply.dedupeFlags << ": " << c.what;
     }
+}
+
+// The store check is asked about the job's store on the copy the reply
+// describes (for operation type 14 the subclient's default copy, not the
+// request's), in its store-state form; the catalogue's own check reads the
+// store alone.
+TEST_F(CopyDedupTest, TheStoreCheckNamesTheStoreTheCopyAndTheStateKind) {
+    zk::test::ProcedureStandIn recording("MMCheckDDBOnlineStatus", &zk::test::recordingBody);
+    zk::test::g_recordedInputs.clear();
+    zk::test::g_recordedAnswer = {1LL, 0LL};
+    EXPECT_EQ(properties(1, 101, 3).status, 0u);
+    EXPECT_EQ(properties(2, 999, 0).status, 0u);
+    EXPECT_EQ(zk::test::g_recordedInputs, (std::vector<zk::db::DBRowValues>{{3LL, 101LL, 2LL}, {1LL, 101LL, 2LL}}));
+    zk::test::g_recordedInputs.clear();
+    zk::test::g_recordedAnswer.clear();
 }
 
 TEST_F(CopyDedupTest, SubclientWithoutOptionKeepsSingleInstancing) {

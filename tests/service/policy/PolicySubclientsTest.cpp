@@ -30,8 +30,9 @@ TEST_F(PolicySubclientsTest, ApplicationsWithArchiveFilesOnAPolicy) {
     EXPECT_EQ(hx.getAppNumsInArchGroup(&args, &none), 2);
 }
 
-// Subclient 500 stays on policy 10; subclients 510 to 514 left it. Each left
-// subclient has one job on the primary copy 101; only some still count.
+// Subclient 500 stays on policy 10; subclients 510 to 517 left it. Each left
+// subclient has one job on the primary copy 101; only some still count: a
+// finished (status 1, 3 or 14) incremental one does not.
 class AppListByCopyTest : public PolicyTest {
 protected:
     void SetUp() override {
@@ -42,13 +43,14 @@ protected:
             "INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet, subclientName) VALUES"
             " (510, 901, 33, 1, 1, 'no-stats'), (511, 901, 33, 1, 1, 'full-done'),"
             " (512, 901, 33, 1, 1, 'incr-done'), (513, 901, 33, 1, 1, 'already-copied'),"
-            " (514, 901, 33, 1, 1, 'disabled'), (515, 901, 33, 1, 1, 'incr-failed');"
+            " (514, 901, 33, 1, 1, 'disabled'), (515, 901, 33, 1, 1, 'incr-failed'),"
+            " (516, 901, 33, 1, 1, 'incr-done-3'), (517, 901, 33, 1, 1, 'incr-done-14');"
             "INSERT INTO JMJobDataStats (jobId, quadrelId, appId, archGrpId, archGrpCopyId, status, disabled) VALUES"
             " (1, 2, 510, 10, 101, 100, 0), (2, 2, 511, 10, 101, 100, 0), (3, 2, 512, 10, 101, 100, 0),"
             " (4, 2, 513, 10, 101, 100, 0), (4, 2, 513, 10, 102, 100, 0), (5, 2, 514, 10, 101, 100, 1),"
-            " (6, 2, 515, 10, 101, 100, 0);"
+            " (6, 2, 515, 10, 101, 100, 0), (7, 2, 516, 10, 101, 100, 0), (8, 2, 517, 10, 101, 100, 0);"
             "INSERT INTO JMBkpStats (jobId, quadrelId, status, bkpLevel) VALUES (2, 2, 1, 1), (3, 2, 1, 2),"
-            " (6, 2, 5, 2);");
+            " (6, 2, 5, 2), (7, 2, 3, 2), (8, 2, 14, 2);");
     }
 };
 

@@ -227,26 +227,33 @@ TEST_F(RecoveryStatsTest, ListFormFailuresAnswerTwoAndKeepWhatWasWritten) {
     }
 }
 
-TEST_F(RecoveryStatsTest, SingleFormFailuresAnswerTwoAndWriteNothing) {
+TEST_F(RecoveryStatsTest, SingleFormFailuresAnswerTwoAndChangeNothing) {
     const struct Case {
         const char* what;
         Point point;
         int passes;
         int subStoreId;
         const char* line;
+        const char* rows;  // before and after
     } cases[] = {
-        {"the row cannot be made", Point::Call, 0, 5, "Encountered a DB error for AdminJobId [600] QuadrelId [2]: "},
+        {"the row cannot be made", Point::Call, 0, 5, "Encountered a DB error for AdminJobId [600] QuadrelId [2]: ", ""},
         {"the job's rows cannot be read", Point::Fetch, 1, 5,
-         "Encountered a DB error for AdminJobId [600] QuadrelId [2]: "},
+         "Encountered a DB error for AdminJobId [600] QuadrelId [2]: ", ""},
         {"the store's sub-stores cannot be read", Point::Fetch, 2, 0,
-         "Error occurred while getting the substoreList for StoreId[8] qdId[2] Error[2001] dbErr[2001]"},
+         "Error occurred while getting the substoreList for StoreId[8] qdId[2] Error[2001] dbErr[2001]", ""},
+        {"the job's row cannot be added to", Point::Call, 0, 0,
+         "Encountered a DB error for AdminJobId [600] QuadrelId [2]: ", "8/600/2/81:9,9,9,9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        sql("DELETE FROM IdxSIDBRecoveryHistory");
+        if (*c.rows)
+            sql("INSERT INTO IdxSIDBRecoveryHistory (SIDBStoreId, AdminJobId, QuadrelId, SubStoreId, AllPrimaryEntries,"
+                " AllSecondaryEntries, NewPrimaryEntries, NewSecondaryEntries) VALUES (8, 600, 2, 81, 9, 9, 9, 9)");
         capture.clear();
         injectAfter(c.point, c.passes, kCountsInjected, c.point == Point::Call ? "IdxSIDBRecoveryHistoryAddCounts" : "");
         EXPECT_EQ(single(8, c.subStoreId), 2u);
-        EXPECT_EQ(rows(), "");
+        EXPECT_EQ(rows(), c.rows);
         const auto lines = capture.lines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back().tag, "AMHX::setDDBRecoveryStats");

@@ -22,13 +22,15 @@ using zk::db::faults::Point;
 
 constexpr long long kNow = 5000;
 
-// Job 2: data on each copy (aged on 103), its index on 101; job 1: its index
-// on 101 and an older replaced index that it duplicates; job 4: its index.
+// Job 2: data on each copy (aged on 103), its index on 101; job 1, and job 4
+// of the next cycle: each its index on 101 and an older replaced index that it
+// duplicates.
 constexpr const char* kStatistics =
     "INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, opType, status, disabled, appId, quadrelId,"
     " retentionFlags) VALUES (2, 10, 101, 1, 4, 100, 0, 700, 2, 0), (2, 10, 102, 1, 4, 101, 0, 700, 2, 3),"
     " (2, 10, 103, 1, 4, 101, 256, 700, 2, 0), (2, 10, 101, 2, 4, 100, 0, 700, 2, 0),"
-    " (1, 10, 101, 2, 4, 100, 0, 700, 2, 0), (1, 10, 101, 34, 4, 100, 0, 700, 2, 0), (4, 10, 101, 2, 4, 100, 0, 700, 2, 0)";
+    " (1, 10, 101, 2, 4, 100, 0, 700, 2, 0), (1, 10, 101, 34, 4, 100, 0, 700, 2, 0),"
+    " (4, 10, 101, 2, 4, 100, 0, 700, 2, 0), (4, 10, 101, 34, 4, 100, 0, 700, 2, 0)";
 
 class IndexFileReplaceTest : public commontest::CommonTest {
 protected:
@@ -126,9 +128,10 @@ TEST_F(IndexFileReplaceTest, TheCycleAroundTheTimeStampGetsTheNewIndex) {
 }
 
 // The statistics of the cycle's jobs follow: replaced rows of jobs 1 and 2
-// become 34 (job 1's older 34 row goes), job 2 gets index rows for its data on
-// copies 101 (default: 100) and 102 (101), not on 103 where its data aged;
-// only copy 102, where the data waits to be copied, gets a row for the index.
+// become 34 (job 1's older 34 row goes; job 4's, of another cycle, stays), job
+// 2 gets index rows for its data on copies 101 (default: 100) and 102 (101),
+// not on 103 where its data aged; only copy 102, where the data waits to be
+// copied, gets a row for the index.
 TEST_F(IndexFileReplaceTest, JobStatisticsAndCopiesFollowTheNewIndex) {
     ASSERT_EQ(replace(700, 1600), 0);
     EXPECT_EQ(statistics(),
@@ -136,7 +139,7 @@ TEST_F(IndexFileReplaceTest, JobStatisticsAndCopiesFollowTheNewIndex) {
               "2/101/1/100/4/0/0/0/0/0/0 2/101/2/100/4/0/0/5000/5000/100/-1 2/101/34/100/4/0/0/0/0/0/0 "
               "2/102/1/101/4/0/3/0/0/0/0 2/102/2/101/4/0/3/5000/5000/101/-1 "
               "2/103/1/101/4/256/0/0/0/0/0 "
-              "4/101/2/100/4/0/0/0/0/0/0");
+              "4/101/2/100/4/0/0/0/0/0/0 4/101/34/100/4/0/0/0/0/0/0");
     EXPECT_EQ(copies(), "9/102/0/1/5000/-1");
 }
 

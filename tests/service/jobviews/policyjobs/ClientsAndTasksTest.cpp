@@ -10,6 +10,8 @@
 #include "platform/log/LogCapture.h"
 #include "service/jobviews/IdName.h"
 #include "tests/service/jobviews/policyjobs/PolicyJobsFixture.h"
+#include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
 
 namespace {
 
@@ -17,7 +19,10 @@ using zk::db::faults::Point;
 
 class ClientsAndTasks : public policyjobs_test::PolicyJobsFixture {
 protected:
-    void TearDown() override { zk::db::faults::clearAll(); }
+    void TearDown() override {
+        zk::db::faults::clearAll();
+        zk::test::g_recordedInputs.clear();
+    }
 
     static std::string names(const std::vector<id_name_t>& clients) {
         std::string text;
@@ -48,6 +53,15 @@ TEST_F(ClientsAndTasks, TheClientsOfAPolicyComeOnceEachByNameAfterTheCallersEntr
     EXPECT_EQ(hx.getClientsOfBackupsByPolicy(1, 0, partial), 2011);
     EXPECT_EQ(names(partial), "5=c5 ");
     EXPECT_EQ(log.lines().size(), 1u);
+}
+
+// The procedure's own body has no use for its second input; the caller's
+// value reaches it all the same.
+TEST_F(ClientsAndTasks, BothNumbersReachTheProcedureUnchanged) {
+    zk::test::ProcedureStandIn recording("archClientsByPolicy", &zk::test::recordingBody);
+    std::vector<id_name_t> clients;
+    EXPECT_EQ(hx.getClientsOfBackupsByPolicy(2, -7, clients), 0);
+    EXPECT_EQ(zk::test::g_recordedInputs, (std::vector<zk::db::DBRowValues>{{2LL, -7LL}}));
 }
 
 TEST_F(ClientsAndTasks, ATaskIsCopiedWholeOrLeftAsItWas) {
