@@ -48,6 +48,19 @@ TEST_F(CompletionTest, TheStatusFollowsTheWorkRowsAfterARepopulation) {
     EXPECT_TRUE(capture.events().empty());
 }
 
+// Invalid archive files of the cycle are not read: neither 1004, which the
+// primary copy holds, nor 1005, which only the inactive copy 13 holds (so it
+// is no file that the sources lost either).
+TEST_F(CompletionTest, InvalidArchiveFilesAreNeitherReadNorMissed) {
+    archiveFile(1004, 502, kSFApp, {{105, 1}});
+    archiveFile(1005, 502, kSFApp, {{106, 1}}, 13);
+    exec("UPDATE archFile SET isValid = 0 WHERE id IN (1004, 1005)");
+    EXPECT_EQ(check(false, true), 3);
+    EXPECT_TRUE(lastCheck);
+    EXPECT_EQ(workRows(), "1001/101/10/10 1002/102/11/10 1002/103/11/10");
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchChunkToReplicate WHERE ArchFileId IN (1004, 1005)"), 0);
+}
+
 TEST_F(CompletionTest, AFinishedJobThatSkippedAgedDataIsCompletedWithErrors) {
     struct Case {
         long long jobStatus, aged;
