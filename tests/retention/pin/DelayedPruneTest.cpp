@@ -124,6 +124,12 @@ TEST_F(DelayedPruneTest, TheSettingBoundsEachPass) {
 
 TEST_F(DelayedPruneTest, TheLoopEndsWhenNothingIsLeftOrAfterAHundredPasses) {
     ProcedureStandIn standIn("pruneDelayedMag", &scriptedPass);
+    // A pass that frees a byte less than asked leaves a pass for that byte.
+    g_pass = [](long long request) { return DBRowValues{request == 1 ? 1LL : request - 1, 0LL, 1LL, 0LL}; };
+    EXPECT_EQ(manager.delayedMagLibraryPrune(3, 1000, 900, 80, 10), 0);
+    EXPECT_EQ(g_requests, (std::vector<long long>{200 * kMB, 1}));
+
+    g_requests.clear();
     g_pass = [](long long) { return DBRowValues{10 * kMB, 0LL, 0LL, 0LL}; };
     EXPECT_EQ(manager.delayedMagLibraryPrune(3, 1000, 900, 80, 10), 0);
     EXPECT_EQ(g_requests.size(), 1u);
