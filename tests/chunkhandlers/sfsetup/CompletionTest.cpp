@@ -48,6 +48,22 @@ TEST_F(CompletionTest, TheStatusFollowsTheWorkRowsAfterARepopulation) {
     EXPECT_TRUE(capture.events().empty());
 }
 
+// Files of the cycle that the job does not read: the invalid 1004, which the
+// primary copy holds, and 1005, which only the inactive copy 13 holds (so it
+// is no file that the sources lost either); and 1006 of the job's own backup
+// row, which a synthetic full writes as a full.
+TEST_F(CompletionTest, InvalidFilesAndTheJobsOwnAreNeitherReadNorMissed) {
+    archiveFile(1004, 502, kSFApp, {{105, 1}});
+    archiveFile(1005, 502, kSFApp, {{106, 1}}, 13);
+    exec("UPDATE archFile SET isValid = 0 WHERE id IN (1004, 1005)");
+    backup(kSFJob, kSFApp, zk::seams::nowSeconds() - 86400);
+    archiveFile(1006, kSFJob, kSFApp, {{107, 1}});
+    EXPECT_EQ(check(false, true), 3);
+    EXPECT_TRUE(lastCheck);
+    EXPECT_EQ(workRows(), "1001/101/10/10 1002/102/11/10 1002/103/11/10");
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchChunkToReplicate WHERE ArchFileId > 1003"), 0);
+}
+
 TEST_F(CompletionTest, AFinishedJobThatSkippedAgedDataIsCompletedWithErrors) {
     struct Case {
         long long jobStatus, aged;
@@ -117,9 +133,10 @@ TEST_F(CompletionTest, AFailedCheckKeepsTheLastStatus) {
     }
 }
 
-// The check of copies lists the files no source copy holds any more.
+// The check of copies lists the files no source copy holds any more: the
+// inactive copy 13 still holding 1002 is no source.
 TEST_F(CompletionTest, ARepopulationStopsAtFilesThatNoSourceCopyHolds) {
-    exec("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 1002");
+    exec("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 1002 AND archCopyId = 11");
     EXPECT_FALSE(sf.repopulate(false));
     EXPECT_TRUE(
         logged("Following archive files are not found on any copy for jobId:[960] ArchFile Count[1] "

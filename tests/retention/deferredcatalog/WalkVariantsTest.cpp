@@ -55,6 +55,8 @@ TEST(WalkVariants, TableOfVariants) {
     fromOldest.oldestPerSubclient = true;
     WalkVariant keepPicking;
     keepPicking.pickAfterFailure = true;
+    WalkVariant lastFull;
+    lastFull.lastFull = true;
     WalkVariant single;
     single.singleList = true;
     single.lastFull = true;
@@ -70,6 +72,38 @@ TEST(WalkVariants, TableOfVariants) {
         {"the second subclient starts where the first left the oldest period", firstFull, kTwoSubclients, {}, 10,
          {2, 3, 5}, 0, 0},
         {"every subclient from the oldest boundary", fromOldest, kTwoSubclients, {}, 10, {2, 3, 4, 5}, 0, 0},
+        {"first full: a job on a period's begin is that period's first",
+         firstFull,
+         {{1, 1, 2, 80, 0}, {1, 2, 2, 85, 0}, {1, 3, 2, 90, 0}, {1, 4, 2, 99, 0}},
+         {},
+         10,
+         {1, 3},
+         0,
+         0},
+        {"first full: a job on a later period's begin moves past that period too",
+         firstFull,
+         {{1, 1, 2, 75, 0}, {2, 2, 2, 90, 0}, {2, 3, 2, 95, 0}},
+         {},
+         10,
+         {1, 2},
+         0,
+         0},
+        {"an already picked first job on a period's begin covers that period",
+         firstFull,
+         {{1, 1, 2, 70, 1}, {1, 2, 2, 75, 0}, {1, 3, 2, 85, 0}},
+         {},
+         10,
+         {3},
+         0,
+         0},
+        {"last full: a job on the next period's end is in none, one on a begin is that period's last",
+         lastFull,
+         {{1, 1, 2, 100, 0}, {1, 2, 2, 90, 0}, {1, 3, 2, 85, 0}},
+         {},
+         10,
+         {2, 3},
+         0,
+         0},
         {"a failed pick ends the walk", firstFull, kTwoSubclients, {2}, 10, {2}, 7, 0},
         {"a failed pick is remembered and the walk goes on", keepPicking, kTwoSubclients, {2, 5}, 10, {2, 3, 5}, 0, 7},
         {"one list newest first, picked marks not read",

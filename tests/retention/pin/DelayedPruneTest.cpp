@@ -53,12 +53,21 @@ protected:
     AuxCopyPruneManager manager;
 };
 
-TEST_F(DelayedPruneTest, BelowTheThresholdNothingIsRunOrLogged) {
+// Capacity 1000 MB at 80 percent: pruning starts once 800 MB are in use;
+// below that nothing is run or logged.
+TEST_F(DelayedPruneTest, PruningStartsWhenTheUseReachesTheThreshold) {
     ProcedureStandIn standIn("pruneDelayedMag", &scriptedPass);
-    zk::log::Capture capture;
-    EXPECT_EQ(manager.delayedMagLibraryPrune(3, 1000, 700, 80, 10), 0);
-    EXPECT_TRUE(g_requests.empty());
-    EXPECT_TRUE(capture.lines().empty());
+    const struct {
+        long long used;
+        std::vector<long long> requests;
+    } cases[] = {{700, {}}, {799, {}}, {800, {100 * kMB}}};
+    for (const auto& c : cases) {
+        g_requests.clear();
+        zk::log::Capture capture;
+        EXPECT_EQ(manager.delayedMagLibraryPrune(3, 1000, c.used, 80, 10), 0) << c.used;
+        EXPECT_EQ(g_requests, c.requests) << c.used;
+        EXPECT_EQ(capture.lines().empty(), c.requests.empty()) << c.used;
+    }
 }
 
 // Capacity 1000 MB at 80 percent with a margin of 10: 900 MB in use is 100 MB
@@ -115,6 +124,12 @@ TEST_F(DelayedPruneTest, TheSettingBoundsEachPass) {
 
 TEST_F(DelayedPruneTest, TheLoopEndsWhenNothingIsLeftOrAfterAHundredPasses) {
     ProcedureStandIn standIn("pruneDelayedMag", &scriptedPass);
+    // A pass that frees a byte less than asked leaves a pass for that byte.
+    g_pass = [](long long request) { return DBRowValues{request == 1 ? 1LL : request - 1, 0LL, 1LL, 0LL}; };
+    EXPECT_EQ(manager.delayedMagLibraryPrune(3, 1000, 900, 80, 10), 0);
+    EXPECT_EQ(g_requests, (std::vector<long long>{200 * kMB, 1}));
+
+    g_requests.clear();
     g_pass = [](long long) { return DBRowValues{10 * kMB, 0LL, 0LL, 0LL}; };
     EXPECT_EQ(manager.delayedMagLibraryPrune(3, 1000, 900, 80, 10), 0);
     EXPECT_EQ(g_requests.size(), 1u);

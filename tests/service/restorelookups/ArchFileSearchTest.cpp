@@ -100,10 +100,65 @@ protected:
         return copy;
     }
 
-    static std::vector<uint64_t> ids(const std::vector<ArchiveFileIdMsg_t>& entries) {
-        std::vector<uint64_t> out;
-        for (const auto& e : entries) out.push_back(e.archFileId);
+    // A column of archive file `afile` read from copy `copyId`, as seeded.
+    uint64_t seeded(const char* column, uint64_t afile, uint64_t copyId = 101) {
+        return static_cast<uint64_t>(number(std::string("SELECT ") + column +
+                                            " FROM archFile F JOIN archFileCopy C ON C.archFileId = F.id AND "
+                                            "C.quadrelId = F.quadrelId WHERE F.id = " +
+                                            std::to_string(afile) + " AND C.archCopyId = " + std::to_string(copyId)));
+    }
+    ArchiveFileIdMsg_t idOf(uint64_t afile) {
+        return {seeded("F.quadrelId", afile), seeded("F.archGroupId", afile), afile};
+    }
+
+    // The search reply naming archive file `afile` on copy `copyId`; for
+    // afile 0, a miss with the given status and every other field 0.
+    ZKA_GetAfileIdByTimeDSResp_t replyNaming(uint64_t afile, uint64_t copyId, int64_t missStatus = 1) {
+        ZKA_GetAfileIdByTimeDSResp_t r;
+        if (afile == 0) {
+            r.status = missStatus;
+            return r;
+        }
+        r.afile = idOf(afile);
+        r.archCopyId = copyId;
+        r.cTime = seeded("F.cTime", afile, copyId);
+        r.logicalSize = static_cast<int64_t>(seeded("C.logicalSize", afile, copyId));
+        r.physicalSize = static_cast<int64_t>(seeded("C.physicalSize", afile, copyId));
+        return r;
+    }
+    static std::vector<int64_t> fieldsOf(const ZKA_GetAfileIdByTimeDSResp_t& r) {
+        return {static_cast<int64_t>(r.afile.quadrelId), static_cast<int64_t>(r.afile.archGroupId),
+                static_cast<int64_t>(r.afile.archFileId), static_cast<int64_t>(r.archCopyId),
+                static_cast<int64_t>(r.cTime), r.logicalSize, r.physicalSize, r.status};
+    }
+
+    // The in-process result naming archive file `afile` on copy `copyId`.
+    std::vector<uint64_t> resultNaming(uint64_t afile, uint64_t copyId) {
+        if (afile == 0) return std::vector<uint64_t>(6, 0);
+        const ArchiveFileIdMsg_t id = idOf(afile);
+        return {id.quadrelId, id.archGroupId, afile, copyId, seeded("F.cTime", afile, copyId),
+                seeded("F.fileType", afile, copyId)};
+    }
+    static std::vector<uint64_t> fieldsOf(const GetAfileByTimeRetHX_t& r) {
+        return {r.afile.quadrelId, r.afile.archGroupId, r.afile.archFileId, r.archCopyId, r.createTime, r.dataType};
+    }
+
+    static std::vector<uint64_t> fieldsOf(const ArchiveFileIdMsg_t& e) {
+        return {e.quadrelId, e.archGroupId, e.archFileId};
+    }
+
+    // The entry of the last-of-each-cycle reply naming `afile` on copy `copyId`.
+    std::vector<uint64_t> cycleEntryNaming(uint64_t afile, uint64_t copyId = 101) {
+        const ArchiveFileIdMsg_t id = idOf(afile);
+        std::vector<uint64_t> out = {id.quadrelId, id.archGroupId, afile};
+        for (const char* column : {"F.fileType", "F.cTime", "F.backupLevel", "F.jobId", "C.archCopyId",
+                                   "C.physicalSize", "C.logicalSize"})
+            out.push_back(seeded(column, afile, copyId));
         return out;
+    }
+    static std::vector<uint64_t> fieldsOf(const LastAfileOfCycleMsg_t& e) {
+        return {e.quadrelId,   e.archGroupId, e.archFileId, e.dataType,     e.cTime,
+                e.backupLevel, e.jobId,       e.archCopyId, e.physicalSize, e.logicalSize};
     }
 };
 
@@ -113,36 +168,29 @@ TEST_F(ArchFileSearchTest, DataServerSearchTakesTheNewestQualifyingFileBeforeThe
         uint64_t appId, type;
         int64_t before, copy;
         uint64_t flags;
-        int64_t status;
-        uint64_t afile, copyId;
+        uint64_t afile, copyId;  // afile 0: a miss
     };
     const Case cases[] = {
-        {"newest data file", 500, 1, 3500, 0, kValidOnly, 0, 5, 101},
-        {"the copy of precedence 2", 500, 1, 3500, 2, kValidOnly, 0, 3, 102},
-        {"nothing before the time", 500, 1, 999, 0, kValidOnly, 1, 0, 0},
-        {"index skips block-level rows", 500, 2, 4600, 0, 0, 0, 6, 101},
-        {"index accepting block-level rows", 500, 2, 4600, 0, 0x100, 0, 8, 101},
-        {"index with replaced index files", 500, 2, 4600, 0, 0x20, 0, 9, 101},
-        {"type 34 runs as type 2 with replaced files", 500, 34, 4400, 0, 0, 0, 6, 101},
-        {"type 34 unchanged", 500, 34, 4400, 0, 0x80, 1, 0, 0},
-        {"type 6 runs as type 2 and keeps its own rows", 500, 6, 4600, 0, 0, 0, 8, 101},
-        {"invalid files only without the selection flag", 500, 1, 5500, 0, 0, 0, 10, 101},
-        {"an id too wide for its column", kTooWide, 1, 3500, 0, 0, 1, 0, 0},
+        {"newest data file", 500, 1, 3500, 0, kValidOnly, 5, 101},
+        {"a file made at the time itself", 500, 1, 3000, 0, kValidOnly, 5, 101},
+        {"a second earlier: the file before, from the lower of its two copies", 500, 1, 2999, 0, kValidOnly, 3, 101},
+        {"the copy of precedence 2", 500, 1, 3500, 2, kValidOnly, 3, 102},
+        {"nothing before the time", 500, 1, 999, 0, kValidOnly, 0, 0},
+        {"index skips block-level rows", 500, 2, 4600, 0, 0, 6, 101},
+        {"index accepting block-level rows", 500, 2, 4600, 0, 0x100, 8, 101},
+        {"index with replaced index files", 500, 2, 4600, 0, 0x20, 9, 101},
+        {"type 34 runs as type 2 with replaced files", 500, 34, 4400, 0, 0, 6, 101},
+        {"type 34 unchanged", 500, 34, 4400, 0, 0x80, 0, 0},
+        {"type 6 runs as type 2 and keeps its own rows", 500, 6, 4600, 0, 0, 8, 101},
+        {"invalid files only without the selection flag", 500, 1, 5500, 0, 0, 10, 101},
+        {"an id too wide for its column", kTooWide, 1, 3500, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         Words6 request{c.appId, 0, c.type, static_cast<uint64_t>(c.before), static_cast<uint64_t>(c.copy), c.flags};
         auto reply = postFor<ZKA_GetAfileIdByTimeDSResp_t>(0x0D0000BE, 0x0D0000BF, request);
-        EXPECT_EQ(reply.status, c.status) << c.what;
-        EXPECT_EQ(reply.afile.archFileId, c.afile) << c.what;
-        EXPECT_EQ(reply.archCopyId, c.copyId) << c.what;
+        EXPECT_EQ(fieldsOf(reply), fieldsOf(replyNaming(c.afile, c.copyId))) << c.what;
     }
     Words6 first{500, 0, 1, 3500, 2, 1};
-    auto found = postFor<ZKA_GetAfileIdByTimeDSResp_t>(0x0D0000BE, 0x0D0000BF, first);
-    EXPECT_EQ(found.afile.quadrelId, 2u);
-    EXPECT_EQ(found.afile.archGroupId, 10u);
-    EXPECT_EQ(found.cTime, 2000u);
-    EXPECT_EQ(found.physicalSize, 32);
-    EXPECT_EQ(found.logicalSize, 33);
 
     EXPECT_TRUE(capture.contains("No qualified archive file found for appId [500], filetype [1], beforetime [999]"));
     Words6 quiet{500, 0, 5, 3500, 0, 0};
@@ -151,8 +199,7 @@ TEST_F(ArchFileSearchTest, DataServerSearchTakesTheNewestQualifyingFileBeforeThe
 
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "archFileByTime");
     auto failed = postFor<ZKA_GetAfileIdByTimeDSResp_t>(0x0D0000BE, 0x0D0000BF, first);
-    EXPECT_EQ(failed.status, 2);
-    EXPECT_EQ(failed.afile.archFileId, 0u);
+    EXPECT_EQ(fieldsOf(failed), fieldsOf(replyNaming(0, 0, 2)));
 }
 
 TEST_F(ArchFileSearchTest, CycleSearchFindsTheFirstOrLastFileOfTheCycle) {
@@ -166,7 +213,10 @@ TEST_F(ArchFileSearchTest, CycleSearchFindsTheFirstOrLastFileOfTheCycle) {
         {"first of cycle: the full before the incremental", 500, 1, 4200, kFirstOfCycle, 0, 5, 101},
         {"first of cycle: the first full", 500, 1, 2500, kFirstOfCycle, 0, 1, 101},
         {"first of cycle: no full before the time", 500, 1, 999, kFirstOfCycle, 1, 0, 0},
+        {"first of cycle: a full made at the time itself", 500, 1, 3000, kFirstOfCycle, 0, 5, 101},
         {"last of cycle: the last file before the next full, once", 500, 1, 1500, 0, 0, 3, 101},
+        {"last of cycle: from a full made at the time itself", 500, 1, 1000, 0, 0, 1, 101},
+        {"last of cycle: back to a full made at the time itself", 500, 1, 3000, 0, 0, 5, 101},
         {"last of cycle: a full right after the time", 500, 1, 2500, 0, 0, 3, 101},
         {"last of cycle: nothing after the time", 500, 1, 4100, 0, 0, 7, 101},
         {"last of cycle: the diagnosis' reason for a miss", 500, 3, 5000, 0, 42, 0, 0},
@@ -174,9 +224,7 @@ TEST_F(ArchFileSearchTest, CycleSearchFindsTheFirstOrLastFileOfTheCycle) {
     for (const Case& c : cases) {
         Words6 request{c.appId, 0, c.type, c.time, 0, c.flags};
         auto reply = postFor<ZKA_GetAfileIdByTimeCycleResp_t>(0x0D000078, 0x0D000079, request);
-        EXPECT_EQ(reply.status, c.status) << c.what;
-        EXPECT_EQ(reply.afile.archFileId, c.afile) << c.what;
-        EXPECT_EQ(reply.archCopyId, c.copyId) << c.what;
+        EXPECT_EQ(fieldsOf(reply), fieldsOf(replyNaming(c.afile, c.copyId, c.status))) << c.what;
     }
     EXPECT_TRUE(capture.contains("No qualified archive file was found."));
     EXPECT_TRUE(capture.contains("No qualified archive file was found for input backupSetId [0] appId [500] dataType "
@@ -186,8 +234,7 @@ TEST_F(ArchFileSearchTest, CycleSearchFindsTheFirstOrLastFileOfTheCycle) {
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "archFileByTime");
     Words6 broken{500, 0, 1, 1500, 0, 0};
     auto failed = postFor<ZKA_GetAfileIdByTimeCycleResp_t>(0x0D000078, 0x0D000079, broken);
-    EXPECT_EQ(failed.status, 2);
-    EXPECT_EQ(failed.afile.archFileId, 0u);
+    EXPECT_EQ(fieldsOf(failed), fieldsOf(replyNaming(0, 0, 2)));
 }
 
 TEST_F(ArchFileSearchTest, InProcessCycleSearchFillsTheResultAndExplainsAMiss) {
@@ -198,10 +245,7 @@ TEST_F(ArchFileSearchTest, InProcessCycleSearchFillsTheResultAndExplainsAMiss) {
     GetAfileByTimeRetHX_t ret;
     EXPECT_EQ(hx.getArchFileByTimeCycle(&args, &ret), 0);
     EXPECT_EQ(args.includeAgedData, 0) << "the option's value is written back";
-    EXPECT_EQ(ret.afile.archFileId, 3u);
-    EXPECT_EQ(ret.archCopyId, 101u);
-    EXPECT_EQ(ret.createTime, 2000u);
-    EXPECT_EQ(ret.dataType, 1u);
+    EXPECT_EQ(fieldsOf(ret), resultNaming(3, 101));
     EXPECT_TRUE(net.replies().empty());
 
     EvMessageContainer messages;
@@ -213,7 +257,7 @@ TEST_F(ArchFileSearchTest, InProcessCycleSearchFillsTheResultAndExplainsAMiss) {
     none.messageContainer = &messages;
     EXPECT_EQ(hx.getArchFileByTimeCycle(&miss, &none), 42);
     EXPECT_EQ(miss.dataType, 2) << "the searched type before the diagnosis";
-    EXPECT_EQ(none.afile.archFileId, 0u);
+    EXPECT_EQ(fieldsOf(none), resultNaming(0, 0));
     EXPECT_EQ(messages.GetMessageID(), 0x0D000070);
     EXPECT_EQ(hx.getArchFileByTimeCycle(&args, nullptr), 0) << "no result record to fill";
 }
@@ -221,35 +265,34 @@ TEST_F(ArchFileSearchTest, InProcessCycleSearchFillsTheResultAndExplainsAMiss) {
 TEST_F(ArchFileSearchTest, LastFileOfEachCycle) {
     struct Case {
         const char* what;
-        int64_t timeTo;
+        int64_t timeFrom, timeTo;
         uint64_t flags;
         int64_t status;
-        std::vector<uint64_t> afiles;
+        std::vector<uint64_t> afiles;  // each from copy 101, the lower of file 3's two
     };
     const Case cases[] = {
-        {"every cycle's last file", 10000, kValidOnly, 0, {3, 7}},
-        {"a full after timeTo ends the search", 2500, kValidOnly, 0, {3}},
-        {"only a full after timeTo", 500, kValidOnly, 1, {}},
-        {"invalid files count without the selection flag", 10000, 0, 0, {3, 10}},
+        {"every cycle's last file", 0, 10000, kValidOnly, 0, {3, 7}},
+        {"from a file made at timeFrom itself", 2000, 10000, kValidOnly, 0, {3, 7}},
+        {"from a second after it", 2001, 10000, kValidOnly, 0, {7}},
+        {"a last file made at timeTo itself", 0, 4000, kValidOnly, 0, {3, 7}},
+        {"a last file made a second after timeTo", 0, 3999, kValidOnly, 0, {3}},
+        {"a full after timeTo ends the search", 0, 2500, kValidOnly, 0, {3}},
+        {"only a full after timeTo", 0, 500, kValidOnly, 1, {}},
+        {"invalid files count without the selection flag", 0, 10000, 0, 0, {3, 10}},
     };
     for (const Case& c : cases) {
-        Words6 request{500, 1, 0, static_cast<uint64_t>(c.timeTo), 0, c.flags};
+        Words6 request{500, 1, static_cast<uint64_t>(c.timeFrom), static_cast<uint64_t>(c.timeTo), 0, c.flags};
         std::vector<LastAfileOfCycleMsg_t> entries;
         auto reply = postForList<ZKA_GetLastAfileForEachCycleResp_t>(0x0D0000E0, request, entries);
         EXPECT_EQ(reply.status, c.status) << c.what;
-        std::vector<uint64_t> got;
-        for (const auto& e : entries) got.push_back(e.archFileId);
-        EXPECT_EQ(got, c.afiles) << c.what;
+        std::vector<std::vector<uint64_t>> got, want;
+        for (const auto& e : entries) got.push_back(fieldsOf(e));
+        for (uint64_t afile : c.afiles) want.push_back(cycleEntryNaming(afile));
+        EXPECT_EQ(got, want) << c.what;
     }
+
     Words6 request{500, 1, 0, 10000, 0, kValidOnly};
     std::vector<LastAfileOfCycleMsg_t> entries;
-    postForList<ZKA_GetLastAfileForEachCycleResp_t>(0x0D0000E0, request, entries);
-    ASSERT_EQ(entries.size(), 2u);
-    const LastAfileOfCycleMsg_t& b = entries[0];
-    EXPECT_EQ(std::vector<uint64_t>({b.quadrelId, b.archGroupId, b.dataType, b.cTime, b.backupLevel, b.jobId,
-                                     b.archCopyId, b.physicalSize, b.logicalSize}),
-              std::vector<uint64_t>({2, 10, 1, 2000, 2, 2, 101, 30, 31}));
-
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "archFileByTime");
     auto failed = postForList<ZKA_GetLastAfileForEachCycleResp_t>(0x0D0000E0, request, entries);
     EXPECT_EQ(failed.status, 2);
@@ -267,6 +310,9 @@ TEST_F(ArchFileSearchTest, ArchiveFileListBetweenTwoDates) {
         {"newest first, each file once", 0x0D000101, {500, 1, 0, 1500, 0, kValidOnly, 0}, 0, {7, 5, 3}},
         {"invalid files too", 0x0D000101, {500, 1, 0, 1500, 0, 0, 0}, 0, {10, 7, 5, 3}},
         {"before a date", 0x0D000101, {500, 1, 3500, 0, 0, kValidOnly, 0}, 0, {5, 3, 1}},
+        {"before a file's own time", 0x0D000101, {500, 1, 3000, 0, 0, kValidOnly, 0}, 0, {5, 3, 1}},
+        {"after a file's own time", 0x0D000101, {500, 1, 0, 2000, 0, kValidOnly, 0}, 0, {7, 5, 3}},
+        {"a second after it", 0x0D000101, {500, 1, 0, 2001, 0, kValidOnly, 0}, 0, {7, 5}},
         {"copy precedence 2", 0x0D000101, {500, 1, 0, 0, 2, kValidOnly, 0}, 0, {3}},
         {"nothing after the date", 0x0D000101, {500, 1, 0, 99999, 0, kValidOnly, 0}, 1, {}},
         {"110: the subclients of a backup set", 0x0D0001A6, {1, 0, 1, 0, 2500, 0, kValidOnly}, 0, {7, 5}},
@@ -281,7 +327,10 @@ TEST_F(ArchFileSearchTest, ArchiveFileListBetweenTwoDates) {
             reply = postForList<ZKA_GetAfileListResp_t>(c.code, c.request, entries);
         }
         EXPECT_EQ(reply.status, c.status) << c.what;
-        EXPECT_EQ(ids(entries), c.afiles) << c.what;
+        std::vector<std::vector<uint64_t>> got, want;
+        for (const auto& e : entries) got.push_back(fieldsOf(e));
+        for (uint64_t afile : c.afiles) want.push_back(fieldsOf(idOf(afile)));
+        EXPECT_EQ(got, want) << c.what;
         EXPECT_EQ(net.replies()[0].code, 0x0D000102u) << c.what;
     }
     std::vector<ArchiveFileIdMsg_t> entries;
@@ -428,43 +477,57 @@ TEST_F(ArchFileSearchTest, InProcessSearchByTime) {
         const char* what;
         uint64_t appId;
         int64_t dataType, time;
+        int searchDirection;
         int32_t replacedIndex, countBCD;
         uint64_t precedence;
         int status;
-        uint64_t afile;
-        uint64_t fileType;
+        uint64_t afile, copyId;  // afile 0: a miss, nothing filled
     };
     const Case cases[] = {
-        {"newest data file", 500, 1, 3500, 0, 1, 0, 0, 5, 1},
-        {"block-level index searched as index", 500, 6, 3500, 0, 1, 0, 0, 6, 2},
-        {"block-level index searched as itself", 500, 6, 3500, 0, 0, 0, 100, 0, 0},
-        {"a replaced index file names no archive file", 500, 2, 4600, 1, 0, 0, 0, 0, 34},
-        {"no copy of the precedence", 500, 1, 3500, 0, 1, 3, 100, 0, 0},
-        {"every subclient", 0, 2, 2500, 0, 0, 0, 0, 4, 2},
+        {"newest data file", 500, 1, 3500, 0, 0, 1, 0, 0, 5, 101},
+        {"a file made at the time itself", 500, 1, 3000, 0, 0, 1, 0, 0, 5, 101},
+        {"forward from a file made at the time itself", 500, 1, 2000, 1, 0, 1, 0, 0, 3, 101},
+        {"forward from a second after it", 500, 1, 2001, 1, 0, 1, 0, 0, 5, 101},
+        {"the copy of precedence 2", 500, 1, 3500, 0, 0, 1, 2, 0, 3, 102},
+        {"block-level index searched as index", 500, 6, 3500, 0, 0, 1, 0, 0, 6, 101},
+        {"block-level index searched as itself", 500, 6, 3500, 0, 0, 0, 0, 100, 0, 0},
+        {"no copy of the precedence", 500, 1, 3500, 0, 0, 1, 3, 100, 0, 0},
+        {"every subclient", 0, 2, 2500, 0, 0, 0, 0, 0, 4, 101},
     };
     for (const Case& c : cases) {
         GetAfileByTimeArgsHX_t args;
         args.appId = c.appId;
         args.dataType = c.dataType;
         args.time = c.time;
+        args.searchDirection = c.searchDirection;
         args.includeReplacedIndex = c.replacedIndex;
         args.countBCDForIndex = c.countBCD;
         args.copyPrecedence = c.precedence;
         GetAfileByTimeRetHX_t ret;
         EXPECT_EQ(hx.getArchFileByTime(&args, &ret), c.status) << c.what;
-        EXPECT_EQ(ret.afile.archFileId, c.afile) << c.what;
-        EXPECT_EQ(ret.dataType, c.fileType) << c.what;
-        if (c.status == 0) {
-            EXPECT_EQ(ret.afile.archGroupId, 10u) << c.what;
-        }
+        EXPECT_EQ(fieldsOf(ret), resultNaming(c.afile, c.copyId)) << c.what;
     }
+
+    // A replaced index file answers, but names no archive file to read.
+    GetAfileByTimeArgsHX_t index;
+    index.appId = 500;
+    index.dataType = 2;
+    index.time = 4600;
+    index.includeReplacedIndex = 1;
+    index.countBCDForIndex = 0;
+    GetAfileByTimeRetHX_t replaced;
+    EXPECT_EQ(hx.getArchFileByTime(&index, &replaced), 0);
+    std::vector<uint64_t> expected = resultNaming(9, 101);
+    expected[2] = 0;
+    EXPECT_EQ(fieldsOf(replaced), expected);
+
     GetAfileByTimeArgsHX_t now;
     now.appId = 500;
     now.dataType = 1;
     now.time = 0;
     GetAfileByTimeRetHX_t latest;
     EXPECT_EQ(hx.getArchFileByTime(&now, &latest), 0);
-    EXPECT_EQ(latest.afile.archFileId, 7u);
+    EXPECT_EQ(fieldsOf(latest), resultNaming(7, 101));
     EXPECT_GT(now.time, 0) << "0 becomes the current time";
     EXPECT_EQ(now.includeAgedData, 0) << "the option decides";
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "archFileByTime");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBFaults.h"
@@ -64,22 +65,60 @@ TEST_F(SynthFullChecks, EachStatusGivesItsMessageAndLine) {
     }
 }
 
+// Each subclient's backups (job, level, status, start) and the copies of
+// their data (job, status, disabled bits); the catalogue decides from the
+// latest completed full job and what ran after it.
 TEST_F(SynthFullChecks, TheCatalogueDecidesFromTheLatestCycle) {
-    // Subclient 400: full 10 copied, incremental 12 after it; 401: full 20
-    // whose data is disabled for restore; 402: full 30 alone; 403: no full.
-    sql("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, status, servStartDate) VALUES"
-        " (10, 2, 400, 1, 1, 1000), (12, 2, 400, 2, 1, 2000), (9, 2, 400, 1, 1, 500),"
-        " (20, 2, 401, 1, 1, 1000), (21, 2, 401, 2, 1, 2000), (30, 2, 402, 1, 1, 1000), (31, 2, 402, 2, 5, 2000),"
-        " (40, 2, 403, 2, 1, 1000);"
-        "INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, status, disabled) VALUES"
-        " (10, 2, 5, 51, 100, 0), (20, 2, 5, 51, 100, 256), (30, 2, 5, 51, 100, 0)");
+    struct Job {
+        int jobId, level, status, start;
+    };
+    struct Data {
+        int jobId, status, disabled;
+    };
     const struct {
-        int appId, messageId;
-    } cases[] = {{400, 0}, {401, 0x13000903}, {402, 0x1300024A}, {403, 0x13000249}};
+        const char* what;
+        int appId;
+        std::vector<Job> jobs;
+        std::vector<Data> data;
+        int messageId;  // 0: valid
+    } cases[] = {
+        {"a copied full and an incremental after it", 400, {{10, 1, 1, 1000}, {12, 2, 1, 2000}}, {{10, 100, 0}}, 0},
+        {"a differential after the full", 401, {{20, 1, 1, 1000}, {21, 4, 1, 2000}}, {{20, 100, 0}}, 0},
+        {"a disabled bit that does not hide the data", 402, {{30, 1, 1, 1000}, {31, 2, 1, 2000}}, {{30, 100, 2}}, 0},
+        {"one copy aged, another still holding it", 403, {{40, 1, 1, 1000}, {41, 2, 1, 2000}},
+         {{40, 100, 256}, {40, 100, 0}}, 0},
+        {"a failed full after the completed one", 404, {{50, 1, 1, 1000}, {51, 1, 3, 1500}, {52, 2, 1, 2000}},
+         {{50, 100, 0}}, 0},
+        {"no full", 405, {{60, 2, 1, 1000}}, {}, 0x13000249},
+        {"only a failed full", 406, {{70, 1, 3, 1000}}, {{70, 100, 0}}, 0x13000249},
+        {"the full's data aged (0x100)", 407, {{80, 1, 1, 1000}, {81, 2, 1, 2000}}, {{80, 100, 0x100}}, 0x13000903},
+        {"the full's data disabled (0x40)", 408, {{90, 1, 1, 1000}, {91, 2, 1, 2000}}, {{90, 100, 0x40}}, 0x13000903},
+        {"the full's data disabled (0x1000)", 409, {{100, 1, 1, 1000}, {101, 2, 1, 2000}}, {{100, 100, 0x1000}},
+         0x13000903},
+        {"the full's data only waiting to be copied", 410, {{110, 1, 1, 1000}, {111, 2, 1, 2000}}, {{110, 101, 0}},
+         0x13000903},
+        {"the latest full aged, an older one not", 411, {{120, 1, 1, 500}, {121, 1, 1, 1000}, {122, 2, 1, 2000}},
+         {{120, 100, 0}, {121, 100, 0x100}}, 0x13000903},
+        {"a failed incremental after the full", 412, {{130, 1, 1, 1000}, {131, 2, 5, 2000}}, {{130, 100, 0}},
+         0x1300024A},
+        {"an incremental started with the full", 413, {{140, 1, 1, 1000}, {141, 2, 1, 1000}}, {{140, 100, 0}},
+         0x1300024A},
+        {"an incremental before the latest full only", 414, {{150, 1, 1, 500}, {151, 2, 1, 700}, {152, 1, 1, 1000}},
+         {{152, 100, 0}}, 0x1300024A},
+    };
     for (const auto& c : cases) {
+        for (const Job& j : c.jobs)
+            sql("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, status, servStartDate) VALUES (" +
+                std::to_string(j.jobId) + ", 2, " + std::to_string(c.appId) + ", " + std::to_string(j.level) + ", " +
+                std::to_string(j.status) + ", " + std::to_string(j.start) + ")");
+        int copy = 51;
+        for (const Data& d : c.data)
+            sql("INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, status, disabled) VALUES (" +
+                std::to_string(d.jobId) + ", 2, 5, " + std::to_string(copy++) + ", " + std::to_string(d.status) +
+                ", " + std::to_string(d.disabled) + ")");
         EvMessageContainer container;
-        EXPECT_EQ(hx.isSubClientValidForSynthFull(c.appId, &container), c.messageId == 0) << c.appId;
-        EXPECT_EQ(container.GetMessageID(), c.messageId) << c.appId;
+        EXPECT_EQ(hx.isSubClientValidForSynthFull(c.appId, &container), c.messageId == 0) << c.what;
+        EXPECT_EQ(container.GetMessageID(), c.messageId) << c.what;
     }
 }
 
