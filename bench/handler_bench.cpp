@@ -33,11 +33,12 @@
 #include <string>
 #include <vector>
 
-#include "bench/RawStatements.h"
 #include "Db/Tbl/archChunk.h"
 #include "Db/Tbl/archChunkMapping.h"
 #include "Db/Tbl/archFile.h"
+#include "bench/RawStatements.h"
 #include "frame/ArchiveManagerHX.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBCatalog.h"
 #include "platform/db/DBConnection.h"
 #include "platform/net/InProcessNetwork.h"
@@ -72,7 +73,6 @@ struct Raw : bench::RawStatements {
 
 // ---- the catalogue ----------------------------------------------------------
 
-constexpr int kQuadrel = 2;
 constexpr int kCopy = 101;
 
 constexpr int kClient = 5;
@@ -139,7 +139,7 @@ struct Bench {
     long long someFile() { return (static_cast<long long>(spread++) * 7919) % rows + 1; }
 
     void familyRead() {
-        CopyExistsRequest request{static_cast<uint64_t>(someFile()), 0, kQuadrel, kCopy};
+        CopyExistsRequest request{static_cast<uint64_t>(someFile()), 0, kLocalDeployment, kCopy};
         zksDatabuf buffer{sizeof request, sizeof request, 0, &request};
         session.post(0x0D000027, 0, &buffer);
         if (net.replies().size() != 1 || net.replies()[0].bytes.empty() || net.replies()[0].bytes[0] != 1)
@@ -153,7 +153,7 @@ struct Bench {
         "FROM archFileCopy WHERE archFileId = ? AND quadrelId = ? AND archCopyId = ?");
     void rawRead() {
         sqlite3_bind_int(rawSelect, 1, int(someFile()));
-        sqlite3_bind_int(rawSelect, 2, kQuadrel);
+        sqlite3_bind_int(rawSelect, 2, kLocalDeployment);
         sqlite3_bind_int(rawSelect, 3, kCopy);
         raw.run(rawSelect, true);
         long long values[18];
@@ -214,7 +214,7 @@ struct Bench {
         ArchFile file(&tran);
         ArchFile_t row;
         std::snprintf(row.name, sizeof row.name, "new%u", spread++);
-        row.quadrelId = kQuadrel;
+        row.quadrelId = kLocalDeployment;
         row.archGroupId = 10;
         std::strcpy(row.objName1, "object");
         row.appId = 7;
@@ -236,7 +236,7 @@ struct Bench {
         raw.run(rawNextFile, true);
         long long id = sqlite3_column_int64(rawNextFile, 0);
         sqlite3_reset(rawNextFile);
-        const long long numbers[] = {kQuadrel, 10, 0, 7, 0, 1700000000, 0, 0, 0, 0, 0, 0};
+        const long long numbers[] = {kLocalDeployment, 10, 0, 7, 0, 1700000000, 0, 0, 0, 0, 0, 0};
         sqlite3_bind_int64(rawInsertFile, 1, id);
         sqlite3_bind_text(rawInsertFile, 2, name, -1, SQLITE_STATIC);
         sqlite3_bind_int64(rawInsertFile, 3, numbers[0]);
@@ -252,10 +252,10 @@ struct Bench {
         ArchiveFileCreationFields_t& f = request.fields;
         char name[32];
         std::snprintf(name, sizeof name, "created%u", spread++);
-        f.head.quadrelId = kQuadrel;
+        f.head.quadrelId = kLocalDeployment;
         f.head.archGroupId = 10;
         f.appId = kApp;
-        f.keyQuadrelId = kQuadrel;
+        f.keyQuadrelId = kLocalDeployment;
         f.archCopyId = kCopy;
         f.jobId = 9;
         f.name = name;
@@ -321,12 +321,12 @@ struct Bench {
         raw.run(rawLastFile, true);
         const long long id = sqlite3_column_int64(rawLastFile, 0) + 1;
         sqlite3_reset(rawLastFile);
-        const long long fileValues[] = {id, 0, kQuadrel, 10, 0, kApp, 1, 1700000000, 9, 1, 1};
+        const long long fileValues[] = {id, 0, kLocalDeployment, 10, 0, kApp, 1, 1700000000, 9, 1, 1};
         for (int c = 0; c < 11; ++c)
             if (c != 1) sqlite3_bind_int64(rawCreateFile, c + 1, fileValues[c]);
         sqlite3_bind_text(rawCreateFile, 2, name, -1, SQLITE_STATIC);
         raw.run(rawCreateFile);
-        const long long copyValues[] = {id, kQuadrel, kCopy, 0, 0, 0, 0, 0, 1700000000};
+        const long long copyValues[] = {id, kLocalDeployment, kCopy, 0, 0, 0, 0, 0, 1700000000};
         for (int c = 0; c < 9; ++c)
             if (c != 6) sqlite3_bind_int64(rawCreateCopy, c + 1, copyValues[c]);
         sqlite3_bind_text(rawCreateCopy, 7, "", -1, SQLITE_STATIC);
@@ -342,7 +342,7 @@ struct Bench {
     void familyByName() {
         char name[32];
         std::snprintf(name, sizeof name, "file%lld", someFile());
-        NameRequest request{kClient, kInstance, kQuadrel, 0, name};
+        NameRequest request{kClient, kInstance, kLocalDeployment, 0, name};
         zksDatabuf buffer{sizeof request, sizeof request, 0, &request};
         session.post(0x0D000075, 0, &buffer);
         if (net.replies().size() != 1 || net.replies()[0].as<ZKA_GetAfileIdByNameDBCopyPrecResp_t>().status != 0)
@@ -389,7 +389,7 @@ struct Bench {
             ArchChunk chunk(&tran);
             ArchChunk_t row;
             row.id = id;
-            row.quadrelId = kQuadrel;
+            row.quadrelId = kLocalDeployment;
             row.volumeId = 70;
             row.createTime = 1700000000;
             std::strcpy(row.cclip, "clip");
@@ -403,14 +403,14 @@ struct Bench {
         ArchChunkMapping_t row;
         row.archChunkId = id;
         row.archFileId = int(id % rows) + 1;
-        row.quadrelId = kQuadrel;
+        row.quadrelId = kLocalDeployment;
         row.archCopyId = kCopy;
-        row.chunkQuadrelId = kQuadrel;
+        row.chunkQuadrelId = kLocalDeployment;
         row.physicalSize = 4096;
         mapping.setValues(&row);
         check(mapping, mapping.rowInsert(true), "mapping");
         ArchChunk chunk(&tran);
-        chunk.setWhere("id = %lld and quadrelId = %d", id, kQuadrel);
+        chunk.setWhere("id = %lld and quadrelId = %d", id, kLocalDeployment);
         check(chunk, chunk.rowUpdate("physicalSize = %lld, logicalSize = %lld, flags = %d", 4096LL, 4096LL, 1),
               "close");
         check(tran, tran.commitTran(), "commit");
@@ -430,7 +430,7 @@ struct Bench {
         long long id = nextChunkRaw++;
         raw.run(rawBegin);
         sqlite3_bind_int64(rawInsertChunk, 1, id);
-        sqlite3_bind_int(rawInsertChunk, 2, kQuadrel);
+        sqlite3_bind_int(rawInsertChunk, 2, kLocalDeployment);
         sqlite3_bind_int(rawInsertChunk, 3, 70);
         sqlite3_bind_int(rawInsertChunk, 4, 1700000000);
         sqlite3_bind_text(rawInsertChunk, 5, "clip", -1, SQLITE_STATIC);
@@ -439,16 +439,16 @@ struct Bench {
         raw.run(rawBegin);
         sqlite3_bind_int64(rawInsertMapping, 1, id);
         sqlite3_bind_int(rawInsertMapping, 2, int(id % rows) + 1);
-        sqlite3_bind_int(rawInsertMapping, 3, kQuadrel);
+        sqlite3_bind_int(rawInsertMapping, 3, kLocalDeployment);
         sqlite3_bind_int(rawInsertMapping, 4, kCopy);
         sqlite3_bind_int64(rawInsertMapping, 5, 4096);
-        sqlite3_bind_int(rawInsertMapping, 6, kQuadrel);
+        sqlite3_bind_int(rawInsertMapping, 6, kLocalDeployment);
         raw.run(rawInsertMapping);
         sqlite3_bind_int64(rawCloseChunk, 1, 4096);
         sqlite3_bind_int64(rawCloseChunk, 2, 4096);
         sqlite3_bind_int(rawCloseChunk, 3, 1);
         sqlite3_bind_int64(rawCloseChunk, 4, id);
-        sqlite3_bind_int(rawCloseChunk, 5, kQuadrel);
+        sqlite3_bind_int(rawCloseChunk, 5, kLocalDeployment);
         raw.run(rawCloseChunk);
         if (sqlite3_changes(raw.db()) != 1) fail("close", "no chunk");
         raw.run(rawCommit);
@@ -485,7 +485,7 @@ struct Bench {
         ZKA_SetVolumeIdForChunk80Req_t registration;
         registration.archChunkId = id;
         registration.archFileId = static_cast<uint64_t>(streamFile);
-        registration.quadrelId = kQuadrel;
+        registration.quadrelId = kLocalDeployment;
         registration.archCopyId = kCopy;
         registration.volumeId = 70;
         if (postFor<ZKA_SetVolumeIdForChunk80Resp_t>(0x0D000144, &registration, sizeof registration, "register")
@@ -498,7 +498,7 @@ struct Bench {
         streamOffset += 4096;
         ZKA_CloseChunk110Req_t close;
         close.jobId = 9;
-        close.quadrelId = kQuadrel;
+        close.quadrelId = kLocalDeployment;
         close.archCopyId = kCopy;
         close.archChunkId = id;
         close.volumeId = 70;
@@ -527,25 +527,25 @@ struct Bench {
         const long long id = nextChunkRaw++;
         raw.run(rawBegin);
         sqlite3_bind_int64(rawInsertChunk, 1, id);
-        sqlite3_bind_int(rawInsertChunk, 2, kQuadrel);
+        sqlite3_bind_int(rawInsertChunk, 2, kLocalDeployment);
         sqlite3_bind_int(rawInsertChunk, 3, 70);
         sqlite3_bind_int(rawInsertChunk, 4, 1700000000);
         sqlite3_bind_text(rawInsertChunk, 5, "", -1, SQLITE_STATIC);
         raw.run(rawInsertChunk);
         raw.run(rawCommit);
         raw.run(rawBegin);
-        const long long chunkValues[] = {70, 1700000000, 4096, 4096, 1700000000, id, kQuadrel};
+        const long long chunkValues[] = {70, 1700000000, 4096, 4096, 1700000000, id, kLocalDeployment};
         for (int c = 0; c < 7; ++c) sqlite3_bind_int64(rawCommitStreamChunk, c + 1, chunkValues[c]);
         raw.run(rawCommitStreamChunk);
-        const long long pieceValues[] = {id, streamFile, kQuadrel, kCopy, streamOffset, 4096, 1700000000};
+        const long long pieceValues[] = {id, streamFile, kLocalDeployment, kCopy, streamOffset, 4096, 1700000000};
         for (int c = 0; c < 7; ++c) sqlite3_bind_int64(rawMapStreamPiece, c + 1, pieceValues[c]);
         raw.run(rawMapStreamPiece);
-        const long long copyValues[] = {4096, 1700000000, streamFile, kQuadrel, kCopy};
+        const long long copyValues[] = {4096, 1700000000, streamFile, kLocalDeployment, kCopy};
         for (int c = 0; c < 5; ++c) sqlite3_bind_int64(rawAddStreamPiece, c + 1, copyValues[c]);
         raw.run(rawAddStreamPiece);
         raw.run(rawCommit);
         sqlite3_bind_int64(rawReadBack, 1, id);
-        sqlite3_bind_int(rawReadBack, 2, kQuadrel);
+        sqlite3_bind_int(rawReadBack, 2, kLocalDeployment);
         raw.run(rawReadBack, true);
         if (sqlite3_column_int64(rawReadBack, 0) != 4096) fail("read back", "not committed");
         sqlite3_reset(rawReadBack);

@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "bench/RawStatements.h"
-#include "catalog/bodies/ChunkToReplicateStates.h"
+#include "catalog/values/ChunkToReplicateStates.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBConnection.h"
 #include "platform/net/InProcessNetwork.h"
@@ -73,10 +73,10 @@ public:
         std::snprintf(name, sizeof name, "road-bench-%d", index);
         ZKA_CreateArchiveFileReq110_t request;
         ArchiveFileCreationFields_t& f = request.fields;
-        f.head.quadrelId = road::kQuadrel;
+        f.head.quadrelId = kLocalDeployment;
         f.head.archGroupId = road::kPlain.policy;
         f.appId = road::kPlain.app;
-        f.keyQuadrelId = static_cast<int32_t>(road::kQuadrel);
+        f.keyQuadrelId = static_cast<int32_t>(kLocalDeployment);
         f.archCopyId = road::kPlain.copy;
         f.jobId = static_cast<int64_t>(m_job);
         f.name = name;
@@ -97,7 +97,7 @@ public:
         ZKA_SetVolumeIdForChunk80Req_t registration;
         registration.archChunkId = id;
         registration.archFileId = m_file;
-        registration.quadrelId = road::kQuadrel;
+        registration.quadrelId = kLocalDeployment;
         registration.archCopyId = road::kPlain.copy;
         registration.volumeId = m_slot.volumeId;
         if (post<ZKA_SetVolumeIdForChunk80Resp_t>(0x0D000144, &registration, sizeof registration).status != 0)
@@ -110,7 +110,7 @@ public:
         m_offset += kChunkBytes;
         ZKA_CloseChunk110Req_t close;
         close.jobId = m_job;
-        close.quadrelId = road::kQuadrel;
+        close.quadrelId = kLocalDeployment;
         close.archCopyId = road::kPlain.copy;
         close.archChunkId = id;
         close.volumeId = m_slot.volumeId;
@@ -183,7 +183,7 @@ public:
 
     void commitChunk() {
         const long long id = kRawIdBase + draw();
-        const long long now = 1700000000, quadrel = static_cast<long long>(road::kQuadrel);
+        const long long now = 1700000000, quadrel = static_cast<long long>(kLocalDeployment);
         const long long copy = static_cast<long long>(road::kPlain.copy);
         const long long volume = static_cast<long long>(m_slot.volumeId), file = static_cast<long long>(m_file);
         run(m_begin);

@@ -1,9 +1,9 @@
 #include "chunkhandlers/AMChunkHandler.h"
 
+#include "catalog/access/MMConfigSetting.h"
 #include "platform/jobs/EvTask.h"
 #include "platform/log/EvDebug.h"
 #include "platform/net/CZkNetwork.h"
-#include "service/common/MMConfigSetting.h"
 
 namespace {
 constexpr int kDetailLevel = 3;

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "Db/Tbl/APP_Client.h"
+#include "catalog/access/CatalogReads.h"
 #include "chunkhandlers/AMChunkHandler.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
-#include "service/common/CatalogReads.h"
 
 namespace {
 

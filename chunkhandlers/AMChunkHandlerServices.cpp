@@ -4,11 +4,14 @@
 #include "Db/Proc/archSaveEncKey.h"
 #include "Db/Tbl/APP_Client.h"
 #include "Db/Tbl/ArchJobStreamStatus.h"
+#include "catalog/access/CatalogReads.h"
 #include "chunkhandlers/AMChunkHandler.h"
+#include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
 #include "platform/crypto/ZKPassword.h"
 #include "platform/db/DBtran.h"
-#include "service/common/CatalogReads.h"
+
+using amhx::kStatusFailed;
 
 namespace {
 
@@ -16,7 +19,6 @@ constexpr int kStored = 0;
 constexpr int kNoCopyInfo = -1;
 constexpr int kNoDedupStore = -2;
 constexpr int kNoKey = -1;
-constexpr int kFailed = 2;
 
 }  // namespace
 
@@ -66,7 +68,7 @@ int AMChunkHandler::saveEncKeyToDB(int archFileId, int quadrelId, int destCopyId
     if (int rc = tran.startTran(); rc != 0) {
         log->DebugJob(kTag, jobId, "Error starting transaction in ArMgrHX::saveEncKeyToDB() - %s",
                       tran.getErrorStr(rc));
-        return kFailed;
+        return kStatusFailed;
     }
     ArchSaveEncKey save(&tran);
     save.setQueryTimeout(m_queryTimeout);
@@ -76,7 +78,7 @@ int AMChunkHandler::saveEncKeyToDB(int archFileId, int quadrelId, int destCopyId
         tran.rollbackTran();
         log->DebugJob(kTag, jobId, "Error in saveEncKeyToDB() for archFileId [%d] quadrelId [%d] archCopyId [%d]: %s",
                       archFileId, quadrelId, destCopyId, save.getErrorStr(rc));
-        return kFailed;
+        return kStatusFailed;
     }
     const int result = save.getDataPtr()->errorCode;
     if (result == kStored) {
@@ -100,7 +102,7 @@ int AMChunkHandler::saveEncKeyToDB(int archFileId, int quadrelId, int destCopyId
         log->DebugJob(kTag, jobId, "Error in saveEncKeyToDB() for archFileId [%d] quadrelId [%d] archCopyId [%d]: %s",
                       archFileId, quadrelId, destCopyId, save.getErrorStr(rc));
     }
-    return kFailed;
+    return kStatusFailed;
 }
 
 bool AMChunkHandler::setStreamReaderStatus(int jobId, int streamReaderId, int srcRCId, int status) {

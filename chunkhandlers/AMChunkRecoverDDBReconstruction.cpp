@@ -7,18 +7,17 @@
 #include <vector>
 
 #include "Db/Tbl/IdxSIDBSubStore.h"
+#include "catalog/access/IDXSIDBSubStoreDB.h"
+#include "catalog/access/MMConfigSetting.h"
 #include "chunkhandlers/AMChunkRecoverDDBHandler.h"
 #include "frame/ArchiveManagerHX.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/jobs/EvTask.h"
 #include "platform/log/EvDebug.h"
 #include "platform/mm/MMDebug.h"
 #include "platform/mm/ZKMMDBIdxSIDBStoreInfo.h"
-#include "service/common/IDXSIDBSubStoreDB.h"
-#include "service/common/MMConfigSetting.h"
 
 namespace {
-// The deployment of the sub-store records read.
-constexpr int kLocalDeployment = 2;
 // Not found by the task's option read: no flags set.
 constexpr int kNoSuchOption = 100;
 // The unit that the lines of failed reads name.

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "Db/Proc/archChunkToRecoverDDBHandleReportStatus.h"
+#include "catalog/access/ColumnText.h"
 #include "chunkhandlers/AMChunkRecoverDDBHandler.h"
 #include "chunkhandlers/ChunkMsgDocument.h"
 #include "chunkhandlers/ChunkReportAnswers.h"
 #include "chunkhandlers/ReaderReports.h"
-#include "service/common/ColumnText.h"
 
 namespace {
 

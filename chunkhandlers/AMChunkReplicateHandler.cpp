@@ -1,7 +1,7 @@
 #include "chunkhandlers/AMChunkReplicateHandler.h"
 
+#include "catalog/access/MMConfigSetting.h"
 #include "platform/seams/Seams.h"
-#include "service/common/MMConfigSetting.h"
 
 namespace {
 

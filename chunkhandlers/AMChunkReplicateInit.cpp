@@ -5,6 +5,8 @@
 #include "Db/Proc/SelectLastFullForAuxCopy.h"
 #include "Db/Proc/archGetCopyProperties.h"
 #include "Db/Tbl/archAddToBeCopiedAfilesBatchDetails.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/MMConfigSetting.h"
 #include "chunkhandlers/AMChunkReplicateHandler.h"
 #include "chunkhandlers/ReplicateCopyLevels.h"
 #include "chunkhandlers/ReplicateCopyProperties.h"
@@ -15,8 +17,6 @@
 #include "platform/settings/ZKPlatformInfo.h"
 #include "retention/AuxCopyPruneManager.h"
 #include "retention/LocalTime.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/MMConfigSetting.h"
 
 namespace {
 

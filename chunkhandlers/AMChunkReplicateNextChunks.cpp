@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "Db/Proc/AMChunkReplicateGetNextChunks.h"
+#include "catalog/access/RetryRule.h"
 #include "chunkhandlers/AMChunkReplicateHandler.h"
 #include "chunkhandlers/ChunkRows.h"
 #include "chunkhandlers/HeldJobLock.h"
@@ -17,7 +18,6 @@
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
 #include "platform/mm/ErrorTrans.h"
-#include "service/common/RetryRule.h"
 
 namespace {
 

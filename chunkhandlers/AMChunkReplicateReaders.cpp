@@ -9,6 +9,7 @@
 #include "Db/Proc/AMChunkReplicateRemoveUnreservedReaders.h"
 #include "Db/Proc/archChunkToReplicateIsReaderAvailableForReservation.h"
 #include "Db/Proc/archChunkToReplicateIsRepopulateRequired.h"
+#include "catalog/access/MMConfigSetting.h"
 #include "chunkhandlers/AMChunkReplicateHandler.h"
 #include "chunkhandlers/HeldJobLock.h"
 #include "chunkhandlers/ReaderAvailability.h"
@@ -17,7 +18,6 @@
 #include "platform/db/DBtable.h"
 #include "platform/log/EvDebug.h"
 #include "platform/seams/Seams.h"
-#include "service/common/MMConfigSetting.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <algorithm>
 
 #include "Db/Proc/archChunkToReplicateHandleFailedReportStatus.h"
+#include "catalog/access/ColumnText.h"
+#include "catalog/access/RetryRule.h"
 #include "chunkhandlers/AMChunkReplicateHandler.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
-#include "service/common/RetryRule.h"
-#include "service/common/ColumnText.h"
 
 namespace {
 

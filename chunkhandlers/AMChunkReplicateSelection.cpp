@@ -2,11 +2,11 @@
 // once: the catalogue records them for the job (archToBeCopiedAfile) and
 // answers skip rows, which are reported once every copy is done.
 #include "Db/Proc/AddToBeCopiedAfilesByCopy.h"
+#include "catalog/access/RetryRule.h"
 #include "chunkhandlers/AMChunkReplicateHandler.h"
 #include "chunkhandlers/ArchFileSelection.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/RetryRule.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The data of a replication job's stream pairs, handed to the job manager as
 // its waiting streams under the job type of the handler's profile.
 #include "Db/Proc/AMChunkReplicateGetJobStreamProgress.h"
+#include "catalog/access/CatalogReads.h"
 #include "chunkhandlers/AMChunkReplicateHandler.h"
 #include "platform/jobs/ZKManageDBForJM.h"
 #include "platform/mm/MMDebug.h"
 #include "platform/mm/MMResourceToJobDB.h"
-#include "service/common/CatalogReads.h"
 
 bool AMChunkReplicateHandler::updateTotalDataToProcessByStream(int jobId, int destCopyId, int srcCopyId,
                                                                int srcStream, int destStream) {

@@ -6,6 +6,8 @@
 // releaseReportEntries (and nothing else).
 #include <cstdint>
 
+#include "frame/records/Status.h"
+
 // One copy and stream of a chunk report.
 struct AM_ChunkHandler_CopyStreamReport110Msg {
     uint64_t copyId;
@@ -31,7 +33,7 @@ struct AM_ChunkHandler_CopyStreamReport110Msg {
 // One chunk of a reader's report, or the handler's answer for it.
 struct AM_ChunkHandler_ChunkReportStatus {
     static constexpr uint64_t kSuccess = 0;
-    static constexpr uint64_t kFailure = 2;
+    static constexpr uint64_t kFailure = amhx::kStatusFailed;
     static constexpr uint64_t kFailureOther = 6;
     static constexpr uint64_t kUpdate = 8;
 

@@ -4,10 +4,10 @@
 // path, policy, copy and media agent involved go back in the response. A
 // failed record is not retried.
 #include "Db/Proc/archChunkToSFHandleFailedReportStatus.h"
+#include "catalog/access/ColumnText.h"
 #include "chunkhandlers/AMChunkSFHandler.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
-#include "service/common/ColumnText.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include "Db/Proc/archChunkToSFCopyProperties.h"
 #include "Db/Tbl/JMBkpJobInfo.h"
 #include "Db/Tbl/archGroup.h"
-#include "catalog/bodies/TargetCopyList.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/TargetCopyList.h"
 #include "chunkhandlers/AMChunkSFHandler.h"
 #include "chunkhandlers/PolicyCopyRow.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
-#include "service/common/CatalogReads.h"
 
 bool AMChunkSFHandler::initialize(int jobId, int mode, int populateOption, ZKOpType opType, bool newAttempt) {
     if (!AMChunkHandler::initialize(jobId, mode, populateOption, opType, true)) return false;

@@ -1,6 +1,6 @@
 #include "chunkhandlers/AMChunkVerifyHandler.h"
 
-#include "service/common/MMConfigSetting.h"
+#include "catalog/access/MMConfigSetting.h"
 
 AMChunkVerifyHandler::AMChunkVerifyHandler() {
     setClassName("AMChunkVerifyHandler");

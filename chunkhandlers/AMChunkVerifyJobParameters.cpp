@@ -6,6 +6,7 @@
 
 #include "Db/Proc/archChunktoVerify2CopyProperties.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/MMConfigSetting.h"
 #include "chunkhandlers/AMChunkVerifyHandler.h"
 #include "chunkhandlers/CopyPropertiesRead.h"
 #include "chunkhandlers/JobOptionSet.h"
@@ -16,7 +17,6 @@
 #include "platform/msg/MediaEntity.h"
 #include "platform/seams/Seams.h"
 #include "platform/settings/ZKPlatformInfo.h"
-#include "service/common/MMConfigSetting.h"
 
 namespace {
 

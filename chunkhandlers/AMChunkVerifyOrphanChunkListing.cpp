@@ -5,11 +5,11 @@
 #include <string>
 
 #include "Db/Proc/archChunkToVerifyIsOrphanChunkPruningAllowed.h"
+#include "catalog/access/GlobalParam.h"
 #include "chunkhandlers/AMChunkVerifyHandler.h"
 #include "chunkhandlers/JobOptionSet.h"
 #include "platform/db/DBtable.h"
 #include "platform/log/EvDebug.h"
-#include "service/common/GlobalParam.h"
 
 namespace {
 

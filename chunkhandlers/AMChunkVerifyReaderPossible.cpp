@@ -6,12 +6,12 @@
 #include <string>
 
 #include "Db/Proc/archChunkToVerify2IsRepopulateRequired.h"
+#include "catalog/access/MMConfigSetting.h"
 #include "chunkhandlers/AMChunkVerifyHandler.h"
 #include "chunkhandlers/ReaderCreation.h"
 #include "platform/db/DBtable.h"
 #include "platform/log/EvDebug.h"
 #include "platform/seams/Seams.h"
-#include "service/common/MMConfigSetting.h"
 
 namespace {
 constexpr int kRepopulateLevel = 3;

@@ -10,6 +10,7 @@
 #include "Db/Proc/AMChunkVerifyRemoveUnreservedReaders.h"
 #include "Db/Proc/archChunkToVerify2IsReaderAvailableForReservation.h"
 #include "Db/Tbl/JMJobInfo.h"
+#include "catalog/access/CatalogReads.h"
 #include "chunkhandlers/AMChunkVerifyHandler.h"
 #include "chunkhandlers/HeldJobLock.h"
 #include "chunkhandlers/ReaderAvailability.h"
@@ -18,7 +19,6 @@
 #include "platform/db/DBtable.h"
 #include "platform/log/EvDebug.h"
 #include "platform/mm/ErrorTrans.h"
-#include "service/common/CatalogReads.h"
 
 namespace {
 

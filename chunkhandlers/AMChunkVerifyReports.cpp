@@ -10,6 +10,7 @@
 #include "Db/Proc/archChunkToVerify2HandleFailedReportStatus.h"
 #include "Db/Proc/archChunkToVerify2HandleReportStatus.h"
 #include "Db/Proc/archChunkToVerify2HandleSuccessReportStatus.h"
+#include "catalog/access/ColumnText.h"
 #include "chunkhandlers/AMChunkVerifyHandler.h"
 #include "chunkhandlers/ChunkMsgDocument.h"
 #include "chunkhandlers/ChunkReportAnswers.h"
@@ -17,7 +18,6 @@
 #include "platform/db/DBResult.h"
 #include "platform/jobs/ZKArchCheckClient.h"
 #include "platform/log/EvDebug.h"
-#include "service/common/ColumnText.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 // copy and, for a dedup-database run, sets up the store's targets, before the
 // job's unreserved readers go.
 #include "Db/Tbl/JMJobInfo.h"
+#include "catalog/access/IDXSIDBStoreDB.h"
 #include "chunkhandlers/AMChunkVerifyHandler.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/DBtran.h"
 #include "platform/log/EvDebug.h"
 #include "platform/mm/MMDebug.h"
 #include "retention/ArchiveCheckManager.h"
-#include "service/common/IDXSIDBStoreDB.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "chunkhandlers/AMChunkVerifyHandler.h"
 #include "chunkhandlers/ChunkReportAnswers.h"
 #include "frame/ArchiveManagerHX.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBResult.h"
 #include "platform/jobs/ZKManageDBForJM.h"
 #include "platform/log/EvDebug.h"
@@ -35,7 +36,6 @@ constexpr int kOclMarksStore = 0x2;
 // Error code and entry status of a failed call of the store's engine.
 constexpr int kStoreError = 0x10000000;
 // The job option of the chunks to be compacted.
-constexpr int kJobManagerDeployment = 2;
 constexpr int kCompactableChunksOption = 54;
 constexpr const char* kCompactableChunksName =
     "Total number of objects to be Defragmented on MountPath(s) for Deduplication Database";
@@ -164,7 +164,7 @@ void AMChunkVerifyHandler::reportCompaction(const StoreProgress& progress, int c
         log->DebugJob(tag.c_str(), progress.jobId, "[%lld] chunks can be compactable on SIDB StoreID [%d] in DV2 job",
                       toDo, progress.storeId);
         ZKManageDBForJM jobs(nullptr);
-        if (!jobs.insertJobOptions(kJobManagerDeployment, static_cast<unsigned long>(progress.jobId),
+        if (!jobs.insertJobOptions(kLocalDeployment, static_cast<unsigned long>(progress.jobId),
                                    kCompactableChunksOption, kCompactableChunksName, toDo, "", true)) {
             log->DebugJob(tag.c_str(), progress.jobId,
                           "Unable to save compactable chunks count [%lld] for store [%d] into job options", toDo,

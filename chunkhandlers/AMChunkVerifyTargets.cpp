@@ -7,12 +7,12 @@
 
 #include "Db/Proc/IsCloudLibraryConfiguredOnStore.h"
 #include "Db/Proc/archChunkToVerifyPopulateMAsForDDBDataVerification.h"
+#include "catalog/access/IDXSIDBStoreDB.h"
 #include "chunkhandlers/AMChunkVerifyHandler.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
 #include "platform/mm/ErrorTrans.h"
 #include "platform/mm/MMDebug.h"
-#include "service/common/IDXSIDBStoreDB.h"
 
 namespace {
 

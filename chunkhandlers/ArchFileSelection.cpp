@@ -1,12 +1,12 @@
 #include "chunkhandlers/ArchFileSelection.h"
 
 #include "Db/Tbl/JMAdminJobInfoTable.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/GlobalParam.h"
 #include "platform/log/EvDebug.h"
 #include "platform/seams/Seams.h"
 #include "platform/settings/ZKPlatformInfo.h"
 #include "retention/LocalTime.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/GlobalParam.h"
 
 namespace {
 

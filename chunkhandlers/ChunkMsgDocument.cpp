@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "service/common/XmlElementList.h"
+#include "catalog/access/XmlElementList.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <array>
 
+#include "catalog/access/ColumnText.h"
 #include "platform/base/ZkException.h"
 #include "platform/jobs/ZKJobClient.h"
 #include "platform/log/EvDebug.h"
 #include "platform/log/EvEvent.h"
 #include "platform/settings/ZKPlatformInfo.h"
-#include "service/common/ColumnText.h"
 
 namespace {
 

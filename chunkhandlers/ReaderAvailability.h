@@ -3,10 +3,10 @@
 // asked of a handler's availability procedure (one reader wanted). Only an
 // answer of 1 is yes; no answer or a failed read is no. Neither the handler's
 // error code nor its pending reason changes.
+#include "catalog/access/CatalogReads.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtable.h"
 #include "platform/log/EvDebug.h"
-#include "service/common/CatalogReads.h"
 
 template <class Procedure>
 bool askReaderAvailable(Procedure& procedure, EvDebug& log, int jobId) {

@@ -1,11 +1,10 @@
 #include "chunkhandlers/StreamReaderRows.h"
 
+#include "platform/base/LocalDeployment.h"
 #include "platform/log/EvDebug.h"
 
 namespace {
 
-// The two integers after the reader kind: the local deployment and 0.
-constexpr int kLocalDeployment = 2;
 constexpr int kDetailLevel = 2;
 
 const char* flagText(bool flag) { return flag ? "true" : "false"; }

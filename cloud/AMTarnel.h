@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "frame/records/Status.h"
 #include "platform/base/COxError.h"
 #include "platform/http/ZKLibCurl.h"
 #include "platform/log/EvDebug.h"
@@ -25,7 +26,7 @@ class ZKCloudAuthLib;
 class AMTarnel {
 public:
     static constexpr int kSuccess = 0;
-    static constexpr int kFailed = 2;
+    static constexpr int kFailed = amhx::kStatusFailed;
     static constexpr int kThrottled = 44149;
     static constexpr int kInsufficientStorage = 20208;
     static constexpr int kRequestFailed = 44220;

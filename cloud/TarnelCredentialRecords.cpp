@@ -8,11 +8,11 @@
 #include "Db/Proc/AppAddCMCredentials.h"
 #include "Db/Proc/AppDeleteCMCredentials.h"
 #include "Db/Proc/AppUpdateCMCredentials.h"
+#include "catalog/access/CallerOrOwnTran.h"
 #include "cloud/AMTarnel.h"
 #include "cloud/TarnelLogText.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
-#include "service/common/CallerOrOwnTran.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "Db/Tbl/UMUsers.h"
+#include "catalog/access/CatalogReads.h"
 #include "cloud/AMTarnel.h"
 #include "keys/KeyProvider.h"
 #include "platform/base/COxString.h"
 #include "platform/db/DBtran.h"
-#include "service/common/CatalogReads.h"
 
 namespace {
 

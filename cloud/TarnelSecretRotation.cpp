@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/access/XmlElementList.h"
 #include "cloud/AMTarnel.h"
 #include "cloud/TarnelLogText.h"
 #include "cloud/TarnelSecret.h"
@@ -14,7 +15,6 @@
 #include "keys/KeyProvider.h"
 #include "platform/base/COxString.h"
 #include "platform/cloudauth/ZKCloudAuthLib.h"
-#include "service/common/XmlElementList.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 #include <string>
 
 #include "Db/Proc/MMAddTarnelStorage.h"
+#include "catalog/access/CallerOrOwnTran.h"
 #include "cloud/AMTarnel.h"
 #include "cloud/RecordFields.h"
 #include "cloud/TarnelStorageFields.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CallerOrOwnTran.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "cloud/TarnelStorageUpdate.h"
 
 #include "Db/Proc/MMUpdateTarnelStorage.h"
+#include "catalog/access/CallerOrOwnTran.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CallerOrOwnTran.h"
 
 namespace amtarnel {
 

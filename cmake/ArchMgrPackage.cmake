@@ -23,7 +23,6 @@ set(ARCHMGR_PUBLIC_HEADER_GLOBS
     keys/*Records.h
     keys/AfileEncKey.h
     chunkhandlers/AMChunk*Handler.h
-    service/policy/PolicyKeys.h
     service/deploymentkeys/ReservedData.h
     service/policycreation/StoragePolicyExports.h
     cloud/AMTarnel.h

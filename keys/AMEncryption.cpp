@@ -3,9 +3,9 @@
 #include <atomic>
 #include <iterator>
 
+#include "catalog/access/MMConfigSetting.h"
 #include "platform/base/ZkException.h"
 #include "platform/settings/ZKPlatformInfo.h"
-#include "service/common/MMConfigSetting.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include "keys/BackupEncKeyRecords.h"
 #include "keys/KeyLog.h"
 #include "keys/StoredKeyText.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/base/ZkException.h"
 #include "platform/crypto/Zkc.h"
 
 namespace {
 
 constexpr const char* kTag = "AMEncryption::createBackupEncKey";
-constexpr int kLocalDeployment = 2;
 constexpr int kNetworkOnly = 3;         // subclient mode: the key protects the transfer only, none is stored
 constexpr int kUserPassPhrase = 1;      // access mode: the user's pass-phrase opens the client's private key
 constexpr int kCompanyKeys = 2;         // restore access: keys go under the client's company's key

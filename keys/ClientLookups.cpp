@@ -3,12 +3,12 @@
 #include "Db/Tbl/APP_Application.h"
 #include "Db/Tbl/APP_Client.h"
 #include "Db/Tbl/archFile.h"
+#include "catalog/access/MMMiscDB.h"
 #include "keys/AMEncryption.h"
 #include "keys/KeyLog.h"
 #include "platform/clients/ClientProperties.h"
 #include "platform/clients/ZKClient.h"
 #include "platform/log/EvDebug.h"
-#include "service/common/MMMiscDB.h"
 
 namespace {
 constexpr const char* kPasswordTag = "getClientInfo";

@@ -8,17 +8,19 @@
 #include <string>
 
 #include "Db/Cursor/archFileEncKeyCursor.h"
+#include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
-#include "platform/crypto/BuiltInPassPhrase.h"
 #include "keys/KeyLog.h"
 #include "platform/base/ZkException.h"
+#include "platform/crypto/BuiltInPassPhrase.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/msg/EncKeyListMsgs.h"
+
+using amhx::kStatusFailed;
 
 namespace {
 
 constexpr const char* kTag = "getEncKeys";
-constexpr int kCursorFailed = 2;
 constexpr int kDecryptFailed = 153;
 constexpr int kRefusedOutsideProcess = -1;
 constexpr int kBuiltInPassPhraseAccess = 0;  // restore access: the built-in pass-phrase opens the client's key
@@ -84,7 +86,7 @@ int AMEncryption::getEncKeys(App::GetEncKeysReq*& req, App::GetEncKeysResp*& res
     if (rc != 100) {
         log.write(kTag, "ArchFileEncKeyCursor failed for archFileId [%s] quadrelId [%d] archCopyId [%d]: %s",
                   list.c_str(), quadrelId, copyId, cursor.getErrorStr(rc));
-        return kCursorFailed;
+        return kStatusFailed;
     }
     resp->setNumber(App::GetEncKeysResp::kQuadrelId, numberOf(*req, App::GetEncKeysReq::kQuadrelId));
     resp->setNumber(App::GetEncKeysResp::kArchCopyId, numberOf(*req, App::GetEncKeysReq::kArchCopyId));

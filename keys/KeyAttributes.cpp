@@ -1,11 +1,11 @@
 // Attributes of a new master key at an outside key service.
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/MMMiscDB.h"
 #include "keys/KeyLog.h"
 #include "keys/KeyProvider.h"
 #include "keys/ZKQuadrel.h"
 #include "platform/seams/Seams.h"
-#include "service/common/MMMiscDB.h"
 
 namespace {
 constexpr const char* kText = "TEXT_STRING";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/records/Status.h"
 #include "keys/MasterKeyRecords.h"
 #include "keys/ProviderProperties.h"
 
@@ -29,7 +30,7 @@ public:
     static constexpr int kAzureKeyVault = 4;
     static constexpr int kPassphrase = 6;
 
-    static constexpr int kStatusFailed = 2;  // catalogue, file or argument failure
+    static constexpr int kStatusFailed = amhx::kStatusFailed;  // catalogue, file or argument failure
 
     // The provider of the row keyProviderId, read on tran (or outside any
     // transaction when null); null on any failure, which is logged.

@@ -9,12 +9,12 @@
 #include "Db/Tbl/UMDSProviders.h"
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/MMMiscDB.h"
 #include "keys/AMEncryption.h"
 #include "keys/KeyLog.h"
 #include "platform/base/ZkException.h"
 #include "platform/jobs/ZKJobClient.h"
 #include "platform/log/EvEvent.h"
-#include "service/common/MMMiscDB.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "Db/Proc/archFileEncryptionInfo.h"
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/MMMiscDB.h"
 #include "keys/AMEncryption.h"
 #include "keys/HostProcess.h"
 #include "keys/KeyCaches.h"
@@ -23,7 +24,6 @@
 #include "platform/jobs/ZKJobClient.h"
 #include "platform/jobs/ZKManageDBForJM.h"
 #include "platform/log/EvEvent.h"
-#include "service/common/MMMiscDB.h"
 
 using zk::keys::mapCsec;
 using zk::keys::restoreKeyMap;

@@ -8,13 +8,13 @@
 #include "keys/AMEncryption.h"
 #include "keys/KeyLog.h"
 #include "keys/StoredKeyText.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/base/ZkException.h"
 #include "platform/crypto/Zkc.h"
 
 namespace {
 
 constexpr const char* kTag = "getScrambledEncKey";
-constexpr int kLocalDeployment = 2;
 
 bool isKeyCipher(int encType) { return (encType >= 1 && encType <= 6) || encType == 8; }
 

@@ -12,6 +12,7 @@
 #include "Db/Proc/archGetEncKeysToAdjust.h"
 #include "Db/Tbl/archFileCopy.h"
 #include "Db/Tbl/archFileSIDBKeys.h"
+#include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
 #include "keys/KeyLog.h"
 #include "platform/base/ZkException.h"
@@ -19,11 +20,12 @@
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 
+using amhx::kStatusFailed;
+
 namespace {
 
 constexpr const char* kRekeyTag = "AMEncryption::checkAndDecryptSourceCopyRSAAndSaveToDB";
 constexpr const char* kAdjustTag = "adjustEncKeys";
-constexpr int kFailed = 2;
 constexpr int kChanged = -1;          // the row changed between reading and storing
 constexpr int kAttempts = 3;          // readings of a row that others keep changing
 constexpr int kRekeyedFlag = 0x1000;  // archive file copy flag: its key is wrapped for its copy
@@ -61,7 +63,7 @@ int readArchFileCopy(KeyLog& log, DBtran* tran, const RekeyTarget& t, ArchFileCo
     if (int rc = getOneRow(&copy, false, -1, 0); rc != 0) {
         log.write(kRekeyTag, "Failed to get archFileCopy row for archFileId [%d] quadrelId [%d] archCopyId [%d]: %s",
                   t.archFileId, t.quadrelId, t.destCopyId, copy.getErrorStr(rc));
-        return kFailed;
+        return kStatusFailed;
     }
     row = *copy.getDataPtr();
     return 0;
@@ -72,14 +74,14 @@ int readArchFileCopy(KeyLog& log, DBtran* tran, const RekeyTarget& t, ArchFileCo
 // for the catalogue's one writer: so this runs before the transaction that
 // stores the result. 0, or 2 (logged).
 int prepareRekey(AMEncryption& enc, KeyLog& log, const RekeyTarget& t, Rekey& out) {
-    if (readArchFileCopy(log, nullptr, t, out.row) != 0) return kFailed;
+    if (readArchFileCopy(log, nullptr, t, out.row) != 0) return kStatusFailed;
     if (out.row.flags & kRekeyedFlag) return 0;
     ArchCopyEncryptionInfo info(nullptr);
     info.setValues(t.destCopyId, 0, "");
     if (int rc = getOneRow(&info, false, -1, 0); rc != 0) {
         log.write(kRekeyTag, "Failed to get encryption properties for CopyId [%d]: %s", t.destCopyId,
                   info.getErrorStr(rc));
-        return kFailed;
+        return kStatusFailed;
     }
     const int provider = info.getDataPtr()->o_KeyProviderId;
     const int stored = out.row.encRSA;
@@ -94,7 +96,7 @@ int prepareRekey(AMEncryption& enc, KeyLog& log, const RekeyTarget& t, Rekey& ou
         log.write(kRekeyTag, "Retreive Source CopyRSA Decrypted Key for copy[%d] AFId[%d]", t.srcCopyId, t.archFileId);
         if (enc.getCopyRSADecryptedKey(t.srcCopyId, key, key, t.jobId, stored) != 0) {
             log.write(kRekeyTag, "Failed to decrypt data key with copy RSA for copyId [%d]", t.srcCopyId);
-            return kFailed;
+            return kStatusFailed;
         }
     }
     if (forCopy) {
@@ -105,14 +107,14 @@ int prepareRekey(AMEncryption& enc, KeyLog& log, const RekeyTarget& t, Rekey& ou
                 log.write(kRekeyTag,
                           "Failed to decrypt data key with client RSA for archFileId [%d] quadrelId [%d] archCopyId [%d]",
                           t.archFileId, t.quadrelId, t.destCopyId);
-                return kFailed;
+                return kStatusFailed;
             }
         }
         log.write(kRekeyTag, "Retreive destination CopyRSA Encrypted Key for copy[%d] AFId[%d]", t.destCopyId,
                   t.archFileId);
         if (enc.getCopyRSAEncryptedKey(t.destCopyId, key, out.encRSA, t.jobId) != 0) {
             log.write(kRekeyTag, "Failed to encrypt data key with copy RSA for copyId [%d]", t.destCopyId);
-            return kFailed;
+            return kStatusFailed;
         }
     } else {
         out.encRSA = stored & kEncRSAClient;
@@ -122,7 +124,7 @@ int prepareRekey(AMEncryption& enc, KeyLog& log, const RekeyTarget& t, Rekey& ou
     } catch (const ZkException& e) {
         log.write(kRekeyTag, "Error: Failed to wrap key for archFileId [%d] quadrelId [%d] archCopyId [%d], Error[%s].",
                   t.archFileId, t.quadrelId, t.destCopyId, e.getMessage().c_str());
-        return kFailed;
+        return kStatusFailed;
     }
     return 0;
 }
@@ -145,7 +147,7 @@ int storeDedupStoreKey(KeyLog& log, DBtran& tran, const RekeyTarget& t, const Re
                   "Failed to update enckey in database for archFileId [%d] quadrelId [%d] archCopyId [%d] "
                   "SIDBStoreId [%d]: %s",
                   t.archFileId, t.quadrelId, t.destCopyId, t.SIDBStoreId, storeKey.getErrorStr(rc));
-        return kFailed;
+        return kStatusFailed;
     }
     ArchFileSIDBKeys_t fresh;
     fresh.archFileId = t.archFileId;
@@ -165,7 +167,7 @@ int storeDedupStoreKey(KeyLog& log, DBtran& tran, const RekeyTarget& t, const Re
                   "Failed to save enckey in database for archFileId [%d] quadrelId [%d] archCopyId [%d] "
                   "SIDBStoreId [%d]: %s",
                   t.archFileId, t.quadrelId, t.destCopyId, t.SIDBStoreId, insert.getErrorStr(rc));
-        return kFailed;
+        return kStatusFailed;
     }
     return 0;
 }
@@ -179,10 +181,10 @@ int storeRekey(AMEncryption& enc, KeyLog& log, const RekeyTarget& t, Rekey& r) {
     if (int rc = tran.startTran(); rc != 0) {
         log.write(kRekeyTag, "Error starting transaction in checkAndDecryptSourceCopyRSAAndSaveToDB() - %s",
                   tran.getErrorStr(rc));
-        return kFailed;
+        return kStatusFailed;
     }
     ArchFileCopy_t now;
-    if (readArchFileCopy(log, &tran, t, now) != 0) return kFailed;
+    if (readArchFileCopy(log, &tran, t, now) != 0) return kStatusFailed;
     if (!sameKey(now, r.row)) return kChanged;
     int encKeyId = r.row.encKeyId;
     int encKeyType = r.row.encKeyType;
@@ -193,7 +195,7 @@ int storeRekey(AMEncryption& enc, KeyLog& log, const RekeyTarget& t, Rekey& r) {
                   "Failed to save newly created encryption key to table ArchEncKeys for copyId[%d] clientId[%d] "
                   "archFileId [%d].",
                   t.destCopyId, 0, t.archFileId);
-        return kFailed;
+        return kStatusFailed;
     }
     ArchFileCopy update(&tran);
     update.setWhere(kArchFileCopyWhere, t.archFileId, t.quadrelId, t.destCopyId);
@@ -202,13 +204,13 @@ int storeRekey(AMEncryption& enc, KeyLog& log, const RekeyTarget& t, Rekey& r) {
         rc != 0) {
         log.write(kRekeyTag, "Failed to save enckey in database for archFileId [%d] quadrelId [%d] archCopyId [%d]: %s",
                   t.archFileId, t.quadrelId, t.destCopyId, update.getErrorStr(rc));
-        return kFailed;
+        return kStatusFailed;
     }
-    if (t.SIDBStoreId > 0 && storeDedupStoreKey(log, tran, t, r, encKeyId) != 0) return kFailed;
+    if (t.SIDBStoreId > 0 && storeDedupStoreKey(log, tran, t, r, encKeyId) != 0) return kStatusFailed;
     if (int rc = tran.commitTran(); rc != 0) {
         log.write(kRekeyTag, "Error committing transaction in checkAndDecryptSourceCopyRSAAndSaveToDB() - [%d, %s]", rc,
                   tran.getErrorStr(rc));
-        return kFailed;
+        return kStatusFailed;
     }
     return 0;
 }
@@ -222,18 +224,18 @@ int AMEncryption::checkAndDecryptSourceCopyRSAAndSaveToDB(int archFileId, int qu
     try {
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
             Rekey rekey;
-            if (prepareRekey(*this, log, target, rekey) != 0) return kFailed;
+            if (prepareRekey(*this, log, target, rekey) != 0) return kStatusFailed;
             if (!rekey.needed) return 0;  // also when another reader re-keyed it meanwhile
             if (int rc = storeRekey(*this, log, target, rekey); rc != kChanged) return rc;
         }
     } catch (const std::exception& e) {  // a stored text that is no key, or a failure deeper down
         log.write(kRekeyTag, "Error: Failed to re-key archFileId [%d] quadrelId [%d] archCopyId [%d]. Error[%s].",
                   archFileId, quadrelId, destCopyId, e.what());
-        return kFailed;
+        return kStatusFailed;
     }
     log.write(kRekeyTag, "Error: The key of archFileId [%d] quadrelId [%d] archCopyId [%d] kept changing while it was "
                          "re-keyed.", archFileId, quadrelId, destCopyId);
-    return kFailed;
+    return kStatusFailed;
 }
 
 void AMEncryption::adjustEncKeys(int mode) {
@@ -278,17 +280,17 @@ int AMEncryption::adjustEncKeys(int archFileId, int quadrelId, int encRSA, std::
         ZkcBucket key = Zkc::unWrapKey(encKey);
         if (getCopyRSADecryptedKey(srcCopyId, key, key, kNoJob, encRSA) != 0) {
             log.write(kAdjustTag, "Failed to decrypt data key with copy RSA for copyId [%d]", srcCopyId);
-            return kFailed;
+            return kStatusFailed;
         }
         if (getCopyRSAEncryptedKey(destKeyCopyId, key, newEncRSA, kNoJob) != 0) {
             log.write(kAdjustTag, "Failed to encrypt data key with copy RSA for copyId [%d]", destKeyCopyId);
-            return kFailed;
+            return kStatusFailed;
         }
         text = Zkc::wrapKeyToHex(key, false);
     } catch (const ZkException& e) {
         log.write(kAdjustTag, "Error: Failed to wrap key for archFileId [%d] quadrelId [%d] archCopyId [%d], Error[%s].",
                   archFileId, quadrelId, destCopyId, e.getMessage().c_str());
-        return kFailed;
+        return kStatusFailed;
     }
     ArchFileSIDBKeys storeKey(nullptr);
     storeKey.setWhere(kStoreKeyWhere, archFileId, quadrelId, destCopyId, destSIDBStoreId);
@@ -297,7 +299,7 @@ int AMEncryption::adjustEncKeys(int archFileId, int quadrelId, int encRSA, std::
                   "Failed to update enckey in database for archFileId [%d] quadrelId [%d] archCopyId [%d] SIDBStoreId "
                   "[%d]: %s",
                   archFileId, quadrelId, destCopyId, destSIDBStoreId, storeKey.getErrorStr(rc));
-        return kFailed;
+        return kStatusFailed;
     }
     return 0;
 }

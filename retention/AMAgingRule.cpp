@@ -2,10 +2,10 @@
 
 #include "Db/Tbl/archAgingRule.h"
 #include "Db/Tbl/archMagAFToBeAged.h"
+#include "catalog/access/CallerOrOwnTran.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/ZKDBDataType.h"
 #include "platform/log/EvEvent.h"
-#include "service/common/CallerOrOwnTran.h"
 
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;

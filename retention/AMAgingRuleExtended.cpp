@@ -5,14 +5,14 @@
 
 #include "Db/Proc/archAgingRuleExtendedUpdate.h"
 #include "Db/Tbl/archAgingRuleExtended.h"
+#include "catalog/access/CallerOrOwnTran.h"
+#include "catalog/access/XmlElementList.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/ZKDBDataType.h"
 #include "platform/log/EvEvent.h"
 #include "platform/seams/Seams.h"
 #include "retention/AMExtendedPeriod.h"
 #include "retention/LocalTime.h"
-#include "service/common/CallerOrOwnTran.h"
-#include "service/common/XmlElementList.h"
 
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;

@@ -1,11 +1,13 @@
 #include "retention/AMContentIndexingApp.h"
 
 #include "Db/Cursor/archContentIndexingAppDelete.h"
+#include "catalog/access/CallerOrOwnTran.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CallerOrOwnTran.h"
+
+using amhx::kStatusFailed;
 
 namespace {
-constexpr int kFailed = 2;
 constexpr const char* kPolicyWhere = "archGroupId = %d";
 }  // namespace
 
@@ -14,13 +16,13 @@ int AMContentIndexingApp::setApplications(const std::list<ArchContentIndexingApp
     ArchContentIndexingApp table(own.get());
     if (const int rc = own.start(); rc != zk::db::DB_OK) {
         log.debug("Error starting transaction in AMContentIndexingApp::setApplications(): %s", own.errorText(rc));
-        return kFailed;
+        return kStatusFailed;
     }
     table.setWhere(kPolicyWhere, archGroupId);
     if (const int rc = table.rowDelete(); rc != zk::db::DB_OK && rc != zk::db::DB_NO_DATA) {
         log.debug("AMContentIndexingApp::setApplications(): %s", table.getErrorStr(rc));
         own.rollback();
-        return kFailed;
+        return kStatusFailed;
     }
     for (const ArchContentIndexingApp_t& app : apps) {
         if (app.clientId == 0) continue;
@@ -30,13 +32,13 @@ int AMContentIndexingApp::setApplications(const std::list<ArchContentIndexingApp
         if (const int rc = table.rowInsert(true); rc != zk::db::DB_OK) {
             log.debug("AMContentIndexingApp::setApplications(): %s", table.getErrorStr(rc));
             own.rollback();
-            return kFailed;
+            return kStatusFailed;
         }
     }
     if (const int rc = own.commit(); rc != zk::db::DB_OK) {
         log.debug("Error committing transaction in AMContentIndexingApp::setApplications(): [%d,%s]", rc,
                   own.errorText(rc));
-        return kFailed;
+        return kStatusFailed;
     }
     return 0;
 }
@@ -50,7 +52,7 @@ int AMContentIndexingApp::getApplications(std::list<ArchContentIndexingApp_t>& a
     while ((rc = getNextRow(table, &fetched, -1, 0)) == zk::db::DB_OK) apps.push_back(*table.getDataPtr());
     if (rc == zk::db::DB_NO_DATA) return 0;
     log.debug("AMContentIndexingApp::getApplications(): %s", table.getErrorStr(rc));
-    return kFailed;
+    return kStatusFailed;
 }
 
 int AMContentIndexingApp::deleteApplications(int clientId, int appTypeId, int instanceId, int backupSetId,
@@ -59,17 +61,17 @@ int AMContentIndexingApp::deleteApplications(int clientId, int appTypeId, int in
     ArchContentIndexingAppDelete removal(own.get());
     if (const int rc = own.start(); rc != zk::db::DB_OK) {
         log.debug("Error starting transaction: %s", own.errorText(rc));
-        return kFailed;
+        return kStatusFailed;
     }
     removal.setValues(clientId, appTypeId, instanceId, backupSetId, subClientId);
     if (const int rc = getOneRow(removal, false, -1, 0); rc != zk::db::DB_OK) {
         log.debug("AMContentIndexingApp::deleteApplications(): %s", removal.getErrorStr(rc));
         own.rollback();
-        return kFailed;
+        return kStatusFailed;
     }
     if (const int rc = own.commit(); rc != zk::db::DB_OK) {
         log.debug("Error committing transaction: [%d, %s]", rc, own.errorText(rc));
-        return kFailed;
+        return kStatusFailed;
     }
     return 0;
 }

@@ -95,14 +95,14 @@ int AMContentIndexingProp::deleteProp(int archGroupId) {
         return kPropRefused;
     }
     SelectiveCopyTran own(tran, log, kDelete);
-    if (own.start() != zk::db::DB_OK) return kFailed;
+    if (own.start() != zk::db::DB_OK) return kStatusFailed;
     ArchContentIndexingRemoveProp remove(own.get());
     remove.setValues(policy);
     if (const int rc = getOneRow(remove, false, -1, 0); rc != zk::db::DB_OK) {
         log.debug("%s: Error deleting ContentIndexing properties for archGroupId [%d]: %s", kDelete, policy,
                   remove.getErrorStr(rc));
         own.rollback();
-        return kFailed;
+        return kStatusFailed;
     }
     if (const int rc = own.commit(); rc != zk::db::DB_OK) return rc;
     status = kPropNoRow;

@@ -5,18 +5,20 @@
 #include <iterator>
 
 #include "Db/Cursor/archCopyToAppInsertCursor.h"
+#include "catalog/access/CallerOrOwnTran.h"
+#include "catalog/access/RowList.h"
+#include "catalog/access/RowVisit.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "retention/AMCopyToApplications.h"
-#include "service/common/CallerOrOwnTran.h"
-#include "service/common/RowList.h"
-#include "service/common/RowVisit.h"
+
+using amhx::kStatusFailed;
 
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
 
 namespace {
 
-constexpr int kStatusDatabaseError = 2;
 constexpr const char* kSeparator = " UNION ALL\n";
 enum RetCode { kUnchanged = 1, kRemoved = 2, kAdded = 3, kMissingOnSource = 64 };
 
@@ -72,7 +74,7 @@ int finishInsert(EvDebug& log, const ArchBaseError& result, const char* tag, amh
         log.Debug(tag, "Error committing transaction in AMCopyToApplications::addApplications(): [%d, %s]", rc,
                   write.errorText(rc));
         write.rollback();
-        return kStatusDatabaseError;
+        return kStatusFailed;
     }
     return result.getErrorCode() == kMissingOnSource ? kMissingOnSource : 0;
 }
@@ -81,7 +83,7 @@ int finishInsert(EvDebug& log, const ArchBaseError& result, const char* tag, amh
 
 int AMCopyToApplications::addApplications(std::list<ArchCopyToApp_t>& apps, DBtran* tran) {
     amhx::CallerOrOwnTran write(tran);
-    if (startInsert(m_log, kListTag, write) != DB_OK) return kStatusDatabaseError;
+    if (startInsert(m_log, kListTag, write) != DB_OK) return kStatusFailed;
     amhx::RowListCall call(kSeparator);
     for (auto entry = apps.begin(); entry != apps.end(); ++entry) {
         bool last = std::next(entry) == apps.end();
@@ -102,7 +104,7 @@ int AMCopyToApplications::addApplications(std::list<ArchCopyToApp_t>& apps, DBtr
         };
         if (readInsertRows(m_log, *this, kListTag, cursor, visit) != DB_OK) {
             write.rollback();
-            return kStatusDatabaseError;
+            return kStatusFailed;
         }
         if (last) break;
         call.sent();
@@ -113,7 +115,7 @@ int AMCopyToApplications::addApplications(std::list<ArchCopyToApp_t>& apps, DBtr
 int AMCopyToApplications::addApplicationsFromXML(std::string xml, bool* changed,
                                                  std::vector<ArchCopyToAppInsertXML_t>& changes, DBtran* tran) {
     amhx::CallerOrOwnTran write(tran);
-    if (startInsert(m_log, kXmlTag, write) != DB_OK) return kStatusDatabaseError;
+    if (startInsert(m_log, kXmlTag, write) != DB_OK) return kStatusFailed;
     ArchCopyToAppInsertXML insert(write.get());
     insert.setValues(m_copyId, xml.c_str());
     const auto visit = [&](const ArchCopyToAppInsertXML_t& row, bool firstRow) {
@@ -140,7 +142,7 @@ int AMCopyToApplications::addApplicationsFromXML(std::string xml, bool* changed,
     };
     if (readInsertRows(m_log, *this, kXmlTag, insert, visit) != DB_OK) {
         write.rollback();
-        return kStatusDatabaseError;
+        return kStatusFailed;
     }
     return finishInsert(m_log, *this, kXmlTag, write);
 }

@@ -6,10 +6,13 @@
 
 #include "Db/Proc/archCopyToAppDelete.h"
 #include "Db/Proc/archCopyToAppModify.h"
+#include "catalog/access/CallerOrOwnTran.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/RowVisit.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CallerOrOwnTran.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/RowVisit.h"
+
+using amhx::kStatusFailed;
 
 using amhx::kIsolationNoTran;
 
@@ -18,7 +21,6 @@ using zk::db::DB_OK;
 
 namespace {
 
-constexpr int kStatusDatabaseError = 2;
 constexpr int kStatusInvalid = 2;
 constexpr int kModifyStop = 5;
 
@@ -63,14 +65,14 @@ int AMCopyToApplications::getApplications(std::list<ArchCopyToApp_t>& apps) {
     });
     if (rc == DB_NO_DATA) return 0;
     m_log.Debug(kGetTag, "AMCopyToApplications::getApplications(): %s", table.getErrorStr(rc));
-    return kStatusDatabaseError;
+    return kStatusFailed;
 }
 
 int AMCopyToApplications::hasAnythingChanged(std::list<ArchCopyToApp_t> apps, bool& changed) {
     std::list<ArchCopyToApp_t> stored;
     if (getApplications(stored) != 0) {
         m_log.Debug(kChangedTag, "AMCopyToApplications::hasAnythingChanged(): Failed to get the old applications list");
-        return kStatusDatabaseError;
+        return kStatusFailed;
     }
     const bool onlyNoAssociation = apps.size() == 1 && namesNothing(apps.front());
     if (onlyNoAssociation && stored.empty()) {
@@ -111,20 +113,20 @@ int AMCopyToApplications::deleteApplications(int clientId, int appTypeId, int in
     int rc = write.start();
     if (rc != DB_OK) {
         m_log.Debug(kDeleteTag, "Error starting transaction: %s", write.errorText(rc));
-        return kStatusDatabaseError;
+        return kStatusFailed;
     }
     ArchCopyToAppDelete remove(write.get());
     remove.setValues(clientId, appTypeId, instanceId, backupSetId, subClientId);
     if ((rc = getOneRow(remove, false, -1, 0)) != DB_OK) {
         m_log.Debug(kDeleteTag, "AMCopyToApplications::deleteApplications(): %s", remove.getErrorStr(rc));
         write.rollback();
-        return kStatusDatabaseError;
+        return kStatusFailed;
     }
     if ((rc = write.commit()) != DB_OK) {
         m_log.Debug(kDeleteTag, "AMCopyToApplications::deleteApplications(): Error committing transaction: [%d, %s]",
                     rc, write.errorText(rc));
         write.rollback();
-        return kStatusDatabaseError;
+        return kStatusFailed;
     }
     return 0;
 }
@@ -135,7 +137,7 @@ int AMCopyToApplications::modifyAssociations(std::list<ArchCopyToApp_t> apps, in
     int rc = write.start();
     if (rc != DB_OK) {
         m_log.Debug(kModifyTag, "Error starting transaction: %s", write.errorText(rc));
-        return kStatusDatabaseError;
+        return kStatusFailed;
     }
     for (const ArchCopyToApp_t& entry : apps) {
         ArchCopyToAppModify modify(write.get());
@@ -144,7 +146,7 @@ int AMCopyToApplications::modifyAssociations(std::list<ArchCopyToApp_t> apps, in
         if ((rc = getOneRow(modify, false, -1, 0)) != DB_OK) {
             m_log.Debug(kModifyTag, "AMCopyToApplications::ModifyAssociations(): %s", modify.getErrorStr(rc));
             write.rollback();
-            return kStatusDatabaseError;
+            return kStatusFailed;
         }
         const ArchCopyToAppModify_t& answer = *modify.getDataPtr();
         if (answer.o_retVal <= 0) {
@@ -161,7 +163,7 @@ int AMCopyToApplications::modifyAssociations(std::list<ArchCopyToApp_t> apps, in
         m_log.Debug(kModifyTag, "AMCopyToApplications::ModifyAssociations(): Error committing transaction: [%d, %s]",
                     rc, write.errorText(rc));
         write.rollback();
-        return kStatusDatabaseError;
+        return kStatusFailed;
     }
     return 0;
 }

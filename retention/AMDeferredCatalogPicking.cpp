@@ -8,6 +8,7 @@
 #include "Db/Proc/archDeferredCatalogUnpickByTime.h"
 #include "Db/Proc/archDeferredCatalogUnpickJobs.h"
 #include "Db/Tbl/JMJobSnapDeferredCatalogStats.h"
+#include "catalog/access/CatalogReads.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
 #include "retention/AMDeferredCatalogProp.h"
@@ -19,7 +20,6 @@
 #include "retention/PickerWalk.h"
 #include "retention/SelectiveCopyNarrow.h"
 #include "retention/SnapJobStats.h"
-#include "service/common/CatalogReads.h"
 
 namespace picker = retention::picker;
 

@@ -4,13 +4,13 @@
 
 #include "Db/Tbl/archAgingRuleExtended.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/CallerOrOwnTran.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/ZKDBDataType.h"
 #include "platform/log/EvEvent.h"
 #include "platform/seams/Seams.h"
 #include "retention/AMExtendedPeriod.h"
 #include "retention/LocalTime.h"
-#include "service/common/CallerOrOwnTran.h"
 
 namespace {
 

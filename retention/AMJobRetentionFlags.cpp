@@ -3,10 +3,10 @@
 #include "Db/Tbl/JMJobDataStats.h"
 #include "Db/Tbl/archJobCopyExtended.h"
 #include "Db/Tbl/archJobCopyToBeAged.h"
+#include "catalog/access/OwnTransaction.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 #include "platform/log/EvEvent.h"
-#include "service/common/OwnTransaction.h"
 
 using zk::db::DB_OK;
 

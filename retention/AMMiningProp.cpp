@@ -44,16 +44,16 @@ int AMMiningProp::initialize(int appId) {
     subclient.setWhere("id = %d", appId);
     if (const int rc = getOneRow(subclient, false, -1, 0); rc != zk::db::DB_OK) {
         log.debug("%s: Error: %s", kInitialize, subclient.getErrorStr(rc));
-        return kFailed;
+        return kStatusFailed;
     }
     const APP_Application_t& row = *subclient.getDataPtr();
     if ((row.subclientStatus & kMiningSubclient) == 0) {
         log.debug("%s: Subclint [%d] is not for a Mining Subclient", kInitialize, appId);
-        return kFailed;
+        return kStatusFailed;
     }
     if (row.dataArchGrpID < kLowestPolicyId) {
         log.debug("%s: Subclint [%d] is not associated to a valid Storgae Policy", kInitialize, appId);
-        return kFailed;
+        return kStatusFailed;
     }
     prop.archGroupId = row.dataArchGrpID;
     return lookupProp(prop.archGroupId);

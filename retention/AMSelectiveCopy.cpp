@@ -3,10 +3,13 @@
 #include "retention/AMSelectiveCopy.h"
 
 #include "Db/Cursor/archCopySelective.h"
+#include "catalog/access/CatalogReads.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "retention/SelectiveCopyNarrow.h"
 #include "retention/SelectiveCopyTran.h"
-#include "service/common/CatalogReads.h"
+
+using amhx::kStatusFailed;
 
 using amhx::kIsolationNoTran;
 
@@ -15,7 +18,6 @@ using zk::db::DB_OK;
 
 namespace {
 constexpr int kRefused = -1;
-constexpr int kDbError = 2;
 }  // namespace
 
 AMSelectiveCopy::AMSelectiveCopy(unsigned long copyId, DBtran* tran) : m_tran(tran) {
@@ -81,7 +83,7 @@ int AMSelectiveCopy::lookupSelectiveCopy() {
     SelectiveCopyTran tran(m_tran, m_log, kTag);
     if (tran.start() != DB_OK) {
         m_status = kLookupFailed;
-        return kDbError;
+        return kStatusFailed;
     }
     ArchCopySelective cursor(tran.get());
     if (tran.isOwn()) cursor.setIsolationType(kIsolationNoTran);
@@ -107,7 +109,7 @@ int AMSelectiveCopy::lookupSelectiveCopy() {
         m_log.Debug(kTag, "%s: Error: %s", kTag, cursor.getErrorStr(rc));
         tran.rollback();
         m_status = kLookupFailed;
-        return kDbError;
+        return kStatusFailed;
     }
     if ((rc = tran.commit()) != DB_OK) m_status = kLookupFailed;
     return rc;
@@ -120,12 +122,12 @@ int AMSelectiveCopy::createSelectiveCopy() {
         return kRefused;
     }
     SelectiveCopyTran tran(m_tran, m_log, kTag);
-    if (tran.start() != DB_OK) return kDbError;
+    if (tran.start() != DB_OK) return kStatusFailed;
     ArchSelectiveCopy table(tran.get());
     table.setValues(&m_row);
     if (const int rc = table.rowInsert(true); rc != DB_OK) {
         m_log.Debug(kTag, "%s: Error inserting into ArchSelectiveCopy table: %s", kTag, table.getErrorStr(rc));
-        return kDbError;
+        return kStatusFailed;
     }
     return tran.commit();
 }
@@ -141,7 +143,7 @@ int AMSelectiveCopy::updateSelectiveCopy() {
         return kRefused;
     }
     SelectiveCopyTran tran(m_tran, m_log, kTag);
-    if (tran.start() != DB_OK) return kDbError;
+    if (tran.start() != DB_OK) return kStatusFailed;
     ArchSelectiveCopy table(tran.get());
     table.setWhere("copyId = %d", m_row.copyId);
     const int rc = table.rowUpdate(
@@ -152,7 +154,7 @@ int AMSelectiveCopy::updateSelectiveCopy() {
     if (rc != DB_OK) {
         m_log.Debug(kTag, "%s: Error changing Selective Copy Properties for copy [%d]: %s", kTag, m_row.copyId,
                     table.getErrorStr(rc));
-        return kDbError;
+        return kStatusFailed;
     }
     m_log.Debug(kTag,
                 "%s: The selective copy [%d] properties have been changed to [type=%d, numPeriod=%d, dayNumber=%d, "
@@ -165,7 +167,7 @@ int AMSelectiveCopy::updateSelectiveCopy() {
 int AMSelectiveCopy::updatePeriod() {
     constexpr const char* kTag = "ArMgrHX::updatePeriod()";
     SelectiveCopyTran tran(m_tran, m_log, kTag);
-    if (tran.start() != DB_OK) return kDbError;
+    if (tran.start() != DB_OK) return kStatusFailed;
     deriveOuterBoundaries();
     ArchSelectiveCopy table(tran.get());
     table.setWhere("copyId = %d AND (startPeriod != %d OR nextPeriod != %d)", m_row.copyId,
@@ -177,7 +179,7 @@ int AMSelectiveCopy::updatePeriod() {
     if (rc != DB_OK && rc != DB_NO_DATA) {
         m_log.Debug(kTag, "%s: Error updating ArchSelectiveCopy ID [%d]: %s", kTag, m_row.copyId,
                     table.getErrorStr(rc));
-        return kDbError;
+        return kStatusFailed;
     }
     return tran.commit();
 }
@@ -185,17 +187,17 @@ int AMSelectiveCopy::updatePeriod() {
 int AMSelectiveCopy::deleteSelectiveCopy() {
     constexpr const char* kTag = "ArMgrHX::deleteSelectiveCopy()";
     if (m_status == kNotLookedUp) lookupSelectiveCopy();
-    if (m_status == kLookupFailed) return kDbError;
+    if (m_status == kLookupFailed) return kStatusFailed;
     if (m_status == kNoSuchCopy) return 0;
     SelectiveCopyTran tran(m_tran, m_log, kTag);
-    if (tran.start() != DB_OK) return kDbError;
+    if (tran.start() != DB_OK) return kStatusFailed;
     ArchSelectiveCopy table(tran.get());
     table.setWhere("copyId = %d", m_row.copyId);
     int rc = table.rowDelete();
     if (rc != DB_OK && rc != DB_NO_DATA) {  // a copy without a selective row has nothing to delete
         m_log.Debug(kTag, "%s: Error deleting ArchSelectiveCopy [copy = %d]: %s", kTag, m_row.copyId,
                     table.getErrorStr(rc));
-        return kDbError;
+        return kStatusFailed;
     }
     if ((rc = tran.commit()) != DB_OK) return rc;
     m_status = kNoSuchCopy;

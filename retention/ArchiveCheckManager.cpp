@@ -10,10 +10,10 @@
 #include "Db/Proc/UpdateArchCheckStatus.h"
 #include "Db/Proc/UpdateArchCheckStatusForRunningJobs.h"
 #include "Db/Proc/archSetToBeVerifiedJobsByTime.h"
+#include "catalog/access/CatalogReads.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
 #include "retention/ArchCheckPeriodStep.h"
-#include "service/common/CatalogReads.h"
 
 using amhx::kIsolationNoTran;
 

@@ -2,11 +2,14 @@
 // auxiliary-copy jobs run on a storage policy.
 #include "Db/Proc/archAllowJobForCopy.h"
 #include "Db/Tbl/JMAdminJobInfoTable.h"
+#include "catalog/access/CallerOrOwnTran.h"
+#include "catalog/access/CatalogReads.h"
+#include "frame/records/Status.h"
 #include "platform/clients/ArMgrDBInterface.h"
 #include "platform/db/DBResult.h"
 #include "retention/AuxCopyPruneManager.h"
-#include "service/common/CallerOrOwnTran.h"
-#include "service/common/CatalogReads.h"
+
+using amhx::kStatusFailed;
 
 using amhx::kIsolationNoTran;
 
@@ -15,7 +18,6 @@ using zk::db::DB_OK;
 
 namespace {
 
-constexpr int kTransactionFailure = 2;
 constexpr int kAuxCopyOpType = 13;
 constexpr int kAuxCopyOpType104 = 104;
 constexpr int kOpType31 = 31;
@@ -56,7 +58,7 @@ int AuxCopyPruneManager::allowJobForCopy(int jobId, int quadrelId, int copyId, b
     int rc = effective.start();
     if (rc != DB_OK) {
         m_log.Debug(kTag, "Error starting transaction: %s", effective.errorText(rc));
-        return kTransactionFailure;
+        return kStatusFailed;
     }
     ArchAllowJobForCopy proc(effective.get());
     proc.setValues(jobId, quadrelId, copyId, recopy ? 1 : 0);
@@ -74,7 +76,7 @@ int AuxCopyPruneManager::allowJobForCopy(int jobId, int quadrelId, int copyId, b
     }
     if ((rc = effective.commit()) != DB_OK) {
         m_log.Debug(kTag, "Error committing transaction: [%d, %s]", rc, effective.errorText(rc));
-        return kTransactionFailure;
+        return kStatusFailed;
     }
     m_log.Debug(kTag, "JobId [%d] QuadrelId [%d] CopyId [%d] is allowed for %s successfully!", jobId, quadrelId, copyId,
                 recopy ? "recopy" : "copy");

@@ -4,11 +4,14 @@
 #include "Db/Proc/deleteBackupByJobCopy.h"
 #include "Db/Tbl/JMJobDataStats.h"
 #include "Db/Tbl/archFile.h"
+#include "catalog/access/CallerOrOwnTran.h"
+#include "catalog/access/CatalogReads.h"
+#include "frame/records/Status.h"
 #include "platform/clients/ArMgrDBInterface.h"
 #include "platform/db/DBResult.h"
 #include "retention/AuxCopyPruneManager.h"
-#include "service/common/CallerOrOwnTran.h"
-#include "service/common/CatalogReads.h"
+
+using amhx::kStatusFailed;
 
 using amhx::kIsolationNoTran;
 
@@ -20,7 +23,6 @@ namespace {
 constexpr int kDisasterRecoveryAppType = 1000;
 constexpr int kIncremental = 2;
 constexpr int kDifferential = 4;
-constexpr int kTransactionFailure = 2;
 constexpr int kBadBit = 64;
 constexpr int kDisabledAndBadBits = 1 | kBadBit;
 
@@ -40,7 +42,7 @@ int AuxCopyPruneManager::deleteJobCopy(int jobId, int quadrelId, int copyId, int
     int rc = effective.start();
     if (rc != DB_OK) {
         m_log.Debug(kTag, "Error starting transaction: %s", effective.errorText(rc));
-        return kTransactionFailure;
+        return kStatusFailed;
     }
     DeleteBackupByJobCopy proc(effective.get());
     proc.setValues(jobId, quadrelId, copyId);
@@ -90,7 +92,7 @@ int AuxCopyPruneManager::markJobGoodOnCopy(int jobId, int quadrelId, int copyId,
     int rc = effective.start();
     if (rc != DB_OK) {
         m_log.Debug(kTag, "Error starting transaction: %s", effective.errorText(rc));
-        return kTransactionFailure;
+        return kStatusFailed;
     }
     JMJobDataStats rows(effective.get());
     rows.setWhere("jobId = %d AND quadrelId = %d AND archGrpCopyId = %d AND (disabled & %d) <> 0", jobId, quadrelId,

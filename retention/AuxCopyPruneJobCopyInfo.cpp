@@ -3,14 +3,16 @@
 // auxiliary-copy job has taken it to a copy.
 #include "Db/Proc/archJobCopyInfoInsert.h"
 #include "Db/Proc/markCopiedJobCopies.h"
+#include "catalog/access/CallerOrOwnTran.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
 #include "retention/AuxCopyPruneManager.h"
-#include "service/common/CallerOrOwnTran.h"
 #include "retention/LocalTime.h"
 
+using amhx::kStatusFailed;
+
 namespace {
-constexpr int kFailed = 2;
 constexpr const char* kMarkTag = "ArMgrHX::markCopiedJobCopies";
 }  // namespace
 
@@ -20,11 +22,11 @@ int AuxCopyPruneManager::createJobCopyInfo(int jobId, int appId, int appType, in
     ArchJobCopyInfoInsert insert(work.get());
     const int64_t dayStart = retention::localMidnight(zk::seams::nowSeconds());
     long nextFull = 0;
-    if (getNextFullScheduled(appId, false, false, nextFull, nullptr, 0) != 0) return kFailed;
+    if (getNextFullScheduled(appId, false, false, nextFull, nullptr, 0) != 0) return kStatusFailed;
     int rc = work.start();
     if (rc != zk::db::DB_OK) {
         m_log.debug("Error starting transaction in ArMgrHX::createJobCopyInfo(): %s", work.errorText(rc));
-        return kFailed;
+        return kStatusFailed;
     }
     // The procedure keeps times as 32-bit seconds.
     insert.setValues(jobId, appId, appType, callerValue, static_cast<int>(startDate), backupLevel, fullCycleNum,
@@ -37,7 +39,7 @@ int AuxCopyPruneManager::createJobCopyInfo(int jobId, int appId, int appType, in
                     jobId, appId, appType, static_cast<unsigned long>(startDate), backupLevel, fullCycleNum,
                     insert.getErrorStr(rc));
         work.rollback();
-        return kFailed;
+        return kStatusFailed;
     }
     rc = work.commit();
     if (rc != zk::db::DB_OK) {

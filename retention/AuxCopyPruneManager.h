@@ -16,7 +16,7 @@
 
 class DBtran;
 namespace RuderAdurare { struct UnageJobInfo; }
-struct GetFullCycleByJobArgs_t;  // service/jobviews/BackupCycle.h
+struct GetFullCycleByJobArgs_t;  // frame/records/BackupCycle.h
 struct GetFullCycleByJobRet_t;
 
 // One job on one copy.

@@ -3,9 +3,9 @@
 // transaction, so that either all of them change or none.
 #include "Db/Tbl/JMJobDataLink.h"
 #include "Db/Tbl/JMJobDataStats.h"
+#include "catalog/access/CallerOrOwnTran.h"
 #include "platform/db/DBResult.h"
 #include "retention/AuxCopyPruneManager.h"
-#include "service/common/CallerOrOwnTran.h"
 
 namespace {
 

@@ -3,18 +3,18 @@
 // cycle is gone.
 #include "Db/Cursor/archIsJobInLastCycle.h"
 #include "Db/Tbl/MMConfigs.h"
+#include "catalog/access/CatalogReads.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/clients/ApplicationId.h"
 #include "platform/clients/Subclient.h"
 #include "platform/db/DBResult.h"
 #include "retention/AuxCopyPruneManager.h"
-#include "service/common/CatalogReads.h"
 
 using amhx::kIsolationNoTran;
 
 namespace {
 
 constexpr int kDisasterRecoveryAppType = 1000;
-constexpr unsigned long kLocalDeployment = 2;
 constexpr int kReferenceBackupTime = 1;
 constexpr int kClearedForPrune = 8;
 

@@ -7,6 +7,7 @@
 
 #include "Db/Cursor/archCopyOrderByCopyLevel.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/CatalogReads.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
 #include "platform/settings/ZKPlatformInfo.h"
@@ -14,7 +15,6 @@
 #include "retention/AuxCopyPruneExports.h"
 #include "retention/AuxCopyPruneManager.h"
 #include "retention/LocalTime.h"
-#include "service/common/CatalogReads.h"
 
 using amhx::kIsolationNoTran;
 

@@ -7,17 +7,19 @@
 
 #include "Db/Proc/archPinJobsOnCopy.h"
 #include "Db/Proc/archUnageJobs.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 #include "platform/msg/RuderAdurareMsgs.h"
 #include "retention/AuxCopyPruneManager.h"
+
+using amhx::kStatusFailed;
 
 using zk::db::DB_OK;
 using zk::log::format;
 
 namespace {
 
-constexpr int kFailed = 2;
 constexpr int kUnequalLists = -1;
 constexpr int kUnageRefused = -5;  // the procedure's status that callers see as 362
 constexpr int kUnageRefusedResult = 362;
@@ -78,22 +80,22 @@ int runUnage(EvEvent& log, const UnageCall& call, long long requestArg, std::str
     failedJobs = "";
     if (const int rc = tran.startTran()) {
         log.Debug(tag.c_str(), "Error starting transaction in ArMgrHX::%s(): %s", call.method, tran.getErrorStr(rc));
-        return kFailed;
+        return kStatusFailed;
     }
     proc.setValues(call.mode, requestArg, call.document.c_str(), 0);
     if (const int rc = getOneRow(&proc, false, -1, 0); rc != DB_OK) {
         log.Debug(tag.c_str(), "Error in ArMgrHX::%s: %s", call.method, proc.getErrorStr(rc));
         tran.rollbackTran();
-        return kFailed;
+        return kStatusFailed;
     }
     const ArchUnageJobs_t& row = *proc.getDataPtr();
     if (row.r_retVal != 0) {
         log.Debug(tag.c_str(), "Error in ArMgrHX::%s: %s, ErrorCode [%d] ErrorString [%s]", call.method,
                   proc.getErrorStr(row.r_retVal), row.r_retVal, row.r_errorString);
         tran.rollbackTran();
-        return row.r_retVal == kUnageRefused ? kUnageRefusedResult : kFailed;
+        return row.r_retVal == kUnageRefused ? kUnageRefusedResult : kStatusFailed;
     }
-    if (tran.commitTran() != DB_OK) return kFailed;
+    if (tran.commitTran() != DB_OK) return kStatusFailed;
     if (row.r_unAgeFailedJobList) failedJobs = row.r_unAgeFailedJobList;
     return 0;
 }
@@ -111,18 +113,18 @@ int AuxCopyPruneManager::pinOrUnpinJobsOnCopy(std::vector<int>& jobIds, std::vec
     const std::string document = pinDocument(jobIds, quadrelIds, archGrpCopyId);
     if (const int rc = tran.startTran()) {
         m_log.Debug(kPinTag, "Error starting transaction in ArMgrHX::pinOrUnpinJobsOnCopy(): %s", tran.getErrorStr(rc));
-        return kFailed;
+        return kStatusFailed;
     }
     proc.setValues(pinArg1, pinArg2, pinArg3, document.c_str());
     if (const int rc = getOneRow(&proc, false, -1, 0); rc != DB_OK) {
         m_log.Debug(kPinTag, "Error in ArMgrHX::pinOrUnpinJobsOnCopy: %s", proc.getErrorStr(rc));
         tran.rollbackTran();
-        return kFailed;
+        return kStatusFailed;
     }
     const int status = proc.getDataPtr()->r_retVal;
     for (const PinRefusal& refusal : kPinRefusals)
         if (refusal.status == status) m_log.Debug(kPinTag, "%s", refusal.line);
-    if (tran.commitTran() != DB_OK) return kFailed;
+    if (tran.commitTran() != DB_OK) return kStatusFailed;
     return status;
 }
 

@@ -13,14 +13,15 @@
 #include "Db/Cursor/archExtFullByAppCopy.h"
 #include "Db/Tbl/JMJobDataStats.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/PolicyKeys.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
 #include "retention/AMExtendedPeriod.h"
 #include "retention/AMJobRetentionFlags.h"
 #include "retention/AuxCopyPruneManager.h"
-#include "service/common/CatalogReads.h"
-#include "service/policy/PolicyKeys.h"
 
 namespace {
 
@@ -183,7 +184,6 @@ int AuxCopyPruneManager::getCopyListForJobRetentionFlags(std::vector<int>& copyI
 }
 
 int AuxCopyPruneManager::getExtRetJobListForAuxCopy(std::vector<JobCopy_t>& jobs, int auxCopyJobId, DBtran* tran) {
-    constexpr int kLocalDeployment = 2;
     jobs.clear();
     JMJobDataStats stats(tran);
     amhx::readOutsideTran(stats, tran);

@@ -1,9 +1,9 @@
 // The next scheduled full backup of a subclient, as the scheduler's catalogue
 // answers it.
 #include "Db/Proc/TM_GetNextScheduleRunTime.h"
+#include "catalog/access/CatalogReads.h"
 #include "platform/db/DBResult.h"
 #include "retention/AuxCopyPruneManager.h"
-#include "service/common/CatalogReads.h"
 
 namespace {
 constexpr int kFullBackup = 1;

@@ -1,10 +1,10 @@
 // The jobs still to be copied to a copy (status 101 to 103, not disabled
 // there) and their claim by the auxiliary-copy job that copies them.
 #include "Db/Tbl/JMJobDataStats.h"
+#include "catalog/access/CallerOrOwnTran.h"
+#include "catalog/access/CatalogReads.h"
 #include "platform/db/DBResult.h"
 #include "retention/AuxCopyPruneManager.h"
-#include "service/common/CallerOrOwnTran.h"
-#include "service/common/CatalogReads.h"
 
 using amhx::kIsolationNoTran;
 

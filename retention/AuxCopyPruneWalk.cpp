@@ -4,13 +4,16 @@
 #include <functional>
 
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/BackupCycle.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 #include "platform/jobs/ZKManageDBForJM.h"
 #include "retention/AuxCopyPruneManager.h"
-#include "service/common/CatalogReads.h"
-#include "service/jobviews/BackupCycle.h"
+
+using amhx::kStatusFailed;
 
 using amhx::kIsolationNoTran;
 
@@ -20,7 +23,6 @@ constexpr int kSingleJobCopyType = 2;  // a copy of this type takes the job alon
 constexpr uint64_t kDisasterRecoveryAppType = 1000;
 constexpr int kFullBackup = 1;
 constexpr int kRefusedJobsRunning = 25;
-constexpr int kTransactionFailure = 2;
 constexpr int kEventLastCycleJobsRunning = 0x0D000062;
 
 // What sets pruning and disabling apart.
@@ -58,7 +60,7 @@ int readCopyType(const WalkKind& kind, int copyId, EvEvent& log, int& type) {
     const int rc = getOneRow(copy, false, -1, 0);
     if (rc != zk::db::DB_OK) {
         log.Debug(kind.tag, "Failed to get copy [%d]: %s", copyId, copy.getErrorStr(rc));
-        return kind.isolatedCopyRead ? kTransactionFailure : rc;
+        return kind.isolatedCopyRead ? kStatusFailed : rc;
     }
     type = copy.getDataPtr()->type;
     return 0;
@@ -103,12 +105,12 @@ int walkCycle(const WalkKind& kind, const WalkRequest& r, EvEvent& log, const Cy
     int rc = tran.startTran();
     if (rc != zk::db::DB_OK) {
         log.Debug("", "Failed to start transaction: %s", tran.getErrorStr(rc));
-        return kTransactionFailure;
+        return kStatusFailed;
     }
     for (auto job = r.cycle->jobs.rbegin(); job != r.cycle->jobs.rend(); ++job) {
         if ((rc = step(*job, &tran)) != 0) {
             tran.rollbackTran();
-            return singleJob && kind.singleJobFailsAs2 ? kTransactionFailure : rc;
+            return singleJob && kind.singleJobFailsAs2 ? kStatusFailed : rc;
         }
         log.Debug(kind.tag, kind.doneLine, static_cast<unsigned long>(job->jobId), r.copyId);
     }

@@ -9,19 +9,21 @@
 #include "Db/Proc/archContentIndexingClientsByOperationType.h"
 #include "Db/Tbl/APP_EntityTokens.h"
 #include "Db/Tbl/archFile.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/records/InProcessArgs.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 #include "platform/log/EvDebug.h"
 #include "retention/AMContentIndexingProp.h"
-#include "service/common/CatalogReads.h"
+
+using amhx::kStatusFailed;
 
 namespace {
 
 constexpr const char* kDoneTag = "AMContentIndexingProp::isContentIndexingDoneOnAF";
 constexpr const char* kPruneTag = "AMContentIndexingProp::pruneContentIndex";
 constexpr const char* kEntitiesTag = "AMContentIndexingProp::getAllEntityIds";
-constexpr int kFailed = 2;
 constexpr int kNoClients = 62;
 constexpr int kIndexingDone = 64;
 constexpr std::size_t kPruneBatch = 50;
@@ -60,7 +62,7 @@ int readClients(List& list, const char* name, Take take) {
     }
     if (rc != zk::db::DB_NO_DATA) {
         log.debug("%s failed. %s", name, list.getErrorStr(rc));
-        return kFailed;
+        return kStatusFailed;
     }
     return 0;
 }
@@ -78,14 +80,14 @@ int AMContentIndexingProp::isContentIndexingDoneOnAF(int64_t jobId, int quadrelI
     if (rc == zk::db::DB_OK) done = true;
     if (rc == zk::db::DB_OK || rc == zk::db::DB_NO_DATA) return 0;
     log.Debug(kDoneTag, "GetOneRow failed on ArchFile table. Error[%d] [%s]", rc, files.getErrorStr(rc));
-    return kFailed;
+    return kStatusFailed;
 }
 
 int AMContentIndexingProp::pruneContentIndex(std::vector<ArchiveJobId_t>& jobs, int pruneType) {
     DBtran own;
     if (const int rc = own.startTran(); rc != zk::db::DB_OK) {
         log.Debug(kPruneTag, "Error starting transaction: %s", own.getErrorStr(rc));
-        return kFailed;
+        return kStatusFailed;
     }
     for (std::size_t from = 0; from < jobs.size(); from += kPruneBatch) {
         const std::size_t to = std::min(jobs.size(), from + kPruneBatch);
@@ -97,7 +99,7 @@ int AMContentIndexingProp::pruneContentIndex(std::vector<ArchiveJobId_t>& jobs, 
         if (rc != 0) {
             own.rollbackTran();
             log.Debug(kPruneTag, "Failed to prune content index: \n%s\n%s", rows.c_str(), batch.getErrorStr(rc));
-            return kFailed;
+            return kStatusFailed;
         }
     }
     return own.commitTran();
@@ -134,5 +136,5 @@ int AMContentIndexingProp::getAllEntityIds(std::vector<int>& ids, std::vector<in
     }
     if (rc == zk::db::DB_NO_DATA) return 0;
     log.Debug(kEntitiesTag, "%s", entities.getErrorStr(rc));
-    return kFailed;
+    return kStatusFailed;
 }

@@ -8,6 +8,8 @@
 #include "Db/Proc/archContentIndexingPickJobs.h"
 #include "Db/Proc/archContentIndexingSetFlag.h"
 #include "Db/Tbl/archFile.h"
+#include "catalog/access/CallerOrOwnTran.h"
+#include "catalog/access/CatalogReads.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
 #include "retention/AMContentIndexingProp.h"
@@ -19,8 +21,6 @@
 #include "retention/PickerPropertyPass.h"
 #include "retention/PickerWalk.h"
 #include "retention/SelectiveCopyNarrow.h"
-#include "service/common/CallerOrOwnTran.h"
-#include "service/common/CatalogReads.h"
 
 using namespace retention::picker;
 

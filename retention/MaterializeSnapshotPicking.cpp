@@ -8,6 +8,7 @@
 #include "Db/Proc/archMaterializeSnapshotPickByPolicy.h"
 #include "Db/Proc/archMaterializeSnapshotPickForeignJobs.h"
 #include "Db/Tbl/APP_Application.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/records/InProcessArgs.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
@@ -16,7 +17,6 @@
 #include "retention/PickerHourStamp.h"
 #include "retention/PickerWalk.h"
 #include "retention/SelectiveCopyNarrow.h"
-#include "service/common/CatalogReads.h"
 
 using namespace retention::picker;
 

@@ -7,6 +7,8 @@
 #include "Db/Proc/archMiningPickNewJob.h"
 #include "Db/Proc/archMiningUnpickJobs.h"
 #include "Db/Proc/archMiningUnpickJobsByTime.h"
+#include "catalog/access/CallerOrOwnTran.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 #include "platform/seams/Seams.h"
@@ -15,11 +17,9 @@
 #include "retention/LocalTime.h"
 #include "retention/PickedJobsDocument.h"
 #include "retention/SelectiveCopyNarrow.h"
-#include "service/common/CallerOrOwnTran.h"
 
 namespace {
 
-constexpr int kLocalDeployment = 2;
 constexpr int kListFailed = -1;
 
 bool rollsForwardFirst(int backupLevel) { return backupLevel == 1 || backupLevel == 64; }

@@ -5,6 +5,7 @@
 
 #include "Db/Proc/archMiningPickJobsByMiningAppId.h"
 #include "Db/Tbl/APP_Application.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/records/InProcessArgs.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
@@ -15,7 +16,6 @@
 #include "retention/PickerHourStamp.h"
 #include "retention/PickerWalk.h"
 #include "retention/SelectiveCopyNarrow.h"
-#include "service/common/CatalogReads.h"
 
 using namespace retention::picker;
 

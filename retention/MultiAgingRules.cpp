@@ -3,9 +3,9 @@
 #include <limits>
 
 #include "Db/Tbl/archAgingRule.h"
+#include "catalog/access/CallerOrOwnTran.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvEvent.h"
-#include "service/common/CallerOrOwnTran.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "retention/PickerCalendarRead.h"
 
 #include "Db/Tbl/APP_CustomCalendar.h"
+#include "catalog/access/CatalogReads.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 
 namespace retention::picker {
 
@@ -13,7 +13,7 @@ int readPickerCalendar(int calendarId, DBtran* tran, EvDebug& log, const Calenda
     const int rc = getOneRow(calendar, false, -1, 0);
     if (rc != zk::db::DB_OK) {
         writeLine(log, how.failure, how.tag, calendarId, calendar.getErrorStr(rc));
-        return kFailed;
+        return kStatusFailed;
     }
     const APP_CustomCalendar_t& row = *calendar.getDataPtr();
     into.calType = row.calType;

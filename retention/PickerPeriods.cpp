@@ -6,11 +6,11 @@
 #include "Db/Cursor/archMonthlyStart.h"
 #include "Db/Proc/ArchDecrementPeriod.h"
 #include "Db/Proc/ArchIncrementPeriod.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/TimeHelpers.h"
 #include "platform/db/DBResult.h"
 #include "retention/LocalTime.h"
 #include "retention/SelectiveCopyNarrow.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/TimeHelpers.h"
 
 namespace retention::picker {
 namespace {
@@ -200,7 +200,7 @@ int PickerPeriods::readMonth(bool start, long long& t, int monthIncr) {
         run(ArchMonthlyStart(nullptr));
     else
         run(ArchMonthlyIncrement(nullptr));
-    if (rc != zk::db::DB_OK) return kFailed;
+    if (rc != zk::db::DB_OK) return kStatusFailed;
     if (year < 0) {
         m_log.debug(start ? "No month definition for calendar [%d] monthIncr [%d] time [%ld]"
                           : "No month definition for calendar [%d] monthIncr [%d] time [%ld]. Use standard calendar.",
@@ -215,7 +215,7 @@ int PickerPeriods::readMonth(bool start, long long& t, int monthIncr) {
     if (!start && ((monthIncr > 0 && to <= t) || (monthIncr < 0 && to >= t))) {
         m_log.debug("incrementMonth() returned wrong time. monthIncr [%d] inTime [%ld] outTime [%ld]", monthIncr,
                     static_cast<long>(t), static_cast<long>(to));
-        return kFailed;
+        return kStatusFailed;
     }
     t = to;
     return 0;
@@ -250,11 +250,11 @@ int PickerPeriods::firstEnd(long long& now, long long& end) {
         end = retention::fromLocalParts(parts);
         return 0;
     }
-    if (m_cal.type != kMonthly && m_cal.type != kNthWeekday) return kFailed;
+    if (m_cal.type != kMonthly && m_cal.type != kNthWeekday) return kStatusFailed;
     if (m_cal.calType == kCustomMonths) {
         end = now;
         const int rc = getMonthlyStart(end);
-        if (rc != kNoMonth) return rc == 0 ? 0 : kFailed;
+        if (rc != kNoMonth) return rc == 0 ? 0 : kStatusFailed;
     }
     int year = parts.tm_year + 1900;
     int month = 0;
@@ -272,26 +272,26 @@ int PickerPeriods::firstEnd(long long& now, long long& end) {
     return 0;
 }
 
-// One step forward of a roll-forward loop: 0, or kFailed when the step fails
+// One step forward of a roll-forward loop: 0, or kStatusFailed when the step fails
 // or, after ten steps, does not move the time.
 int PickerPeriods::advance(long long& p, int& steps) {
     const long long before = p;
-    if (incrementPeriod(p) != 0) return kFailed;
+    if (incrementPeriod(p) != 0) return kStatusFailed;
     if (++steps > kStepsBeforeStuckCheck && p <= before) {
         m_log.debug("%s: IncrementPeriod is stuck in a loop. Fail the operation. period [%lu] "
                     "periodBeforeIncrement [%lu]",
                     m_variant.className, logSeconds(p), logSeconds(before));
-        return kFailed;
+        return kStatusFailed;
     }
     return 0;
 }
 
 int PickerPeriods::derive(long long now, PeriodTimes& times) {
     long long end = 0;
-    if (firstEnd(now, end) != 0) return kFailed;
+    if (firstEnd(now, end) != 0) return kStatusFailed;
     int steps = 0;
     while (end <= now)
-        if (advance(end, steps) != 0) return kFailed;
+        if (advance(end, steps) != 0) return kStatusFailed;
     long long t = end;
     decrementPeriod(t);
     times.currPeriodBegin = t;
@@ -307,11 +307,11 @@ int PickerPeriods::rollForward(long long until, PeriodTimes& times) {
     int steps = 0;
     do {
         begin = p;
-        if (advance(p, steps) != 0) return kFailed;
+        if (advance(p, steps) != 0) return kStatusFailed;
     } while (p <= until);
     if (m_variant.endFromBegin) {
         begin = p;
-        if (decrementPeriod(begin) != 0) return kFailed;
+        if (decrementPeriod(begin) != 0) return kStatusFailed;
     }
     times.currPeriodBegin = begin;
     times.currPeriodEnd = p;

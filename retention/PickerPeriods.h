@@ -11,11 +11,14 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/records/Status.h"
 #include "platform/log/EvEvent.h"
 
 class DBtran;
 
 namespace retention::picker {
+
+using amhx::kStatusFailed;
 
 // Selection types that have periods.
 inline constexpr int kWeekly = 2;
@@ -26,7 +29,7 @@ inline constexpr int kHourly = 10;
 
 // Results of the arithmetic.
 inline constexpr int kNotTimeBased = -1;  // a type without periods: the time stays
-inline constexpr int kFailed = 2;         // a database error, or a step that does not move the time
+// kStatusFailed: a database error, or a step that does not move the time.
 inline constexpr int kNoMonth = 32;       // the custom calendar has no month for the time
 
 bool hasPeriods(int type);
@@ -84,26 +87,26 @@ public:
 
     // One period forward or back: 0 with t moved; kNotTimeBased (-1) with t
     // unchanged for a type without periods or a failed stepping procedure;
-    // kFailed (2) when the custom month read fails.
+    // kStatusFailed (2) when the custom month read fails.
     int incrementPeriod(long long& t);
     int decrementPeriod(long long& t);
     // Start of the custom-calendar period holding t: 0 with t moved, kNoMonth
-    // (32) when the calendar has no month for it, kFailed on a database error.
+    // (32) when the calendar has no month for it, kStatusFailed on a database error.
     int getMonthlyStart(long long& t);
     // t moved by monthIncr months of the custom calendar: 0, kNoMonth, or
-    // kFailed on a database error or a result not in the asked direction.
+    // kStatusFailed on a database error or a result not in the asked direction.
     int incrementMonth(long long& t, int monthIncr);
 
     // The clock truncated as a verification reads it: to the minute for daily
     // and hourly periods of a minute clock, else to local midnight.
     long long truncatedNow(long long clock) const;
     // The current period holding now (truncated as truncatedNow gives it) and
-    // the periods on either side: 0, or kFailed when the custom calendar cannot
+    // the periods on either side: 0, or kStatusFailed when the custom calendar cannot
     // be read or a step fails or does not move the time.
     int derive(long long now, PeriodTimes& times);
     // A stored current period that has ended by `until` moved on: the end is
     // stepped forward at least once until it is after `until`, the begin is the
-    // boundary before it. 0, or kFailed (times untouched) when a step fails or
+    // boundary before it. 0, or kStatusFailed (times untouched) when a step fails or
     // does not move the time.
     int rollForward(long long until, PeriodTimes& times);
     // The previous begin and next end stepped from the current period; a step

@@ -1,9 +1,9 @@
 #pragma once
 // A job-property picker's one-row procedure run on the caller's transaction,
 // or on one of its own when the caller gives none.
+#include "catalog/access/CallerOrOwnTran.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtable.h"
-#include "service/common/CallerOrOwnTran.h"
 
 namespace retention::picker {
 

@@ -1,6 +1,8 @@
 #pragma once
 // The definitions of PickerProperty, included by each picker's property file,
 // which instantiates them with its traits and its catalogue headers.
+#include "catalog/access/CallerOrOwnTran.h"
+#include "catalog/access/CatalogReads.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 #include "platform/seams/Seams.h"
@@ -12,8 +14,6 @@
 #include "retention/SelectionRuleText.h"
 #include "retention/SelectiveCopyNarrow.h"
 #include "retention/SelectiveCopyTran.h"
-#include "service/common/CallerOrOwnTran.h"
-#include "service/common/CatalogReads.h"
 
 namespace retention::picker {
 
@@ -57,7 +57,7 @@ int PickerProperty<Traits>::readProp(int archGroupId, DBtran* on) {
     if (prop.archGroupId <= 1) {
         writeLine(log, texts.invalidPolicy, texts.lookupTag, prop.archGroupId);
         status = kPropReadFailed;
-        return kFailed;
+        return kStatusFailed;
     }
     typename Traits::GetProp read(on);
     amhx::readOutsideTran(read, on);
@@ -70,7 +70,7 @@ int PickerProperty<Traits>::readProp(int archGroupId, DBtran* on) {
     if (rc != zk::db::DB_OK) {
         writeLine(log, texts.lookupError, texts.lookupTag, read.getErrorStr(rc));
         status = kPropReadFailed;
-        return kFailed;
+        return kStatusFailed;
     }
     takeRow(*read.getDataPtr());
     status = 0;
@@ -85,13 +85,13 @@ int PickerProperty<Traits>::createProp() {
         return kPropRefused;
     }
     SelectiveCopyTran own(tran, log, texts.createTag);
-    if (own.start() != zk::db::DB_OK) return kFailed;
+    if (own.start() != zk::db::DB_OK) return kStatusFailed;
     typename Traits::Table insert(own.get());
     insert.setValues(&prop);
     if (const int rc = insert.rowInsert(true); rc != zk::db::DB_OK) {
         writeLine(log, texts.insertError, texts.createTag, insert.getErrorStr(rc));
         own.rollback();
-        return kFailed;
+        return kStatusFailed;
     }
     return own.commit();
 }
@@ -108,14 +108,14 @@ int PickerProperty<Traits>::updateProp() {
         return kPropRefused;
     }
     SelectiveCopyTran own(tran, log, texts.updateTag);
-    if (own.start() != zk::db::DB_OK) return kFailed;
+    if (own.start() != zk::db::DB_OK) return kStatusFailed;
     if (Traits::rewriteFillsOuter) fillOuterPeriods();
     typename Traits::Table update(own.get());
     update.setWhere(archmgr::retention::pickerprop::kPolicyWhere, prop.archGroupId);
     if (const int rc = Traits::rewrite(update, prop); rc != zk::db::DB_OK) {
         writeLine(log, texts.updateError, texts.updateTag, prop.archGroupId, update.getErrorStr(rc));
         own.rollback();
-        return kFailed;
+        return kStatusFailed;
     }
     Traits::logChanged(log, texts.updateTag, prop);
     Traits::afterRewrite(static_cast<typename Traits::Picker&>(*this), own.get());
@@ -126,7 +126,7 @@ template <class Traits>
 int PickerProperty<Traits>::readCalendar() {
     PeriodCalendar read;
     const CalendarRead how{Traits::texts.verifyTag, Traits::texts.calendarError, Traits::calendarOffTran};
-    if (readPickerCalendar(prop.calendarId, tran, log, how, read) != 0) return kFailed;
+    if (readPickerCalendar(prop.calendarId, tran, log, how, read) != 0) return kStatusFailed;
     setCalendar(prop.calendarId, read.calType, read.beginYear, read.beginMonth, read.beginDate);
     return 0;
 }
@@ -162,11 +162,11 @@ int PickerProperty<Traits>::verifyProp() {
         return 0;
     }
     if (prop.calendarId > 0 && calType <= 0) {
-        if (readCalendar() != 0) return kFailed;
+        if (readCalendar() != 0) return kStatusFailed;
         cal = calendar();
     }
     PeriodTimes times;
-    if (periods.derive(now, times) != 0) return kFailed;
+    if (periods.derive(now, times) != 0) return kStatusFailed;
     setPeriodTimes(times);
     status = 0;
     return 0;
@@ -202,7 +202,7 @@ template <class Traits>
 int PickerProperty<Traits>::updatePeriod() {
     const char* tag = Traits::texts.updatePeriodTag;
     SelectiveCopyTran own(tran, log, tag);
-    if (own.start() != zk::db::DB_OK) return kFailed;
+    if (own.start() != zk::db::DB_OK) return kStatusFailed;
     fillOuterPeriods();
     typename Traits::Table update(own.get());
     const long long begin = prop.*Traits::currBegin;
@@ -213,7 +213,7 @@ int PickerProperty<Traits>::updatePeriod() {
     if (rc != zk::db::DB_OK && rc != zk::db::DB_NO_DATA) {
         writeLine(log, Traits::texts.periodWriteError, tag, prop.archGroupId, update.getErrorStr(rc));
         own.rollback();
-        return kFailed;
+        return kStatusFailed;
     }
     return own.commit();
 }
@@ -232,7 +232,7 @@ int PickerProperty<Traits>::rollRowForward(long now, EvEvent& passLog) {
     }
     const PeriodCalendar cal = calendar();
     PeriodTimes times = periodTimes();
-    if (engine(cal, tran, form.stepsLogToPass ? passLog : log).rollForward(now, times) != 0) return kFailed;
+    if (engine(cal, tran, form.stepsLogToPass ? passLog : log).rollForward(now, times) != 0) return kStatusFailed;
     setPeriodTimes(times);
     updatePeriod();
     return 0;
@@ -248,7 +248,7 @@ int PickerProperty<Traits>::rollAllForward(long now, DBtran* callerTran) {
     amhx::CallerOrOwnTran pass(callerTran);
     if (const int rc = pass.start(); rc != zk::db::DB_OK) {
         passLog.Debug(tag, "Error starting transaction: %s", pass.errorText(rc));
-        return kFailed;
+        return kStatusFailed;
     }
     typename Traits::GetProp due(nullptr);
     if (form.isolatedRead) due.setIsolationType(amhx::kIsolationNoTran);
@@ -263,13 +263,13 @@ int PickerProperty<Traits>::rollAllForward(long now, DBtran* callerTran) {
         if (property.rollRowForward(now, passLog) != 0) {
             if (form.closeCursorOnFailure) due.closeCursor();
             pass.rollback();
-            return kFailed;
+            return kStatusFailed;
         }
     }
     if (rc != zk::db::DB_NO_DATA) {
         passLog.Debug(tag, "Error: %s", due.getErrorStr(rc));
         pass.rollback();
-        return kFailed;
+        return kStatusFailed;
     }
     rc = pass.commit();
     if (rc != zk::db::DB_OK) passLog.Debug(tag, "Error committing transaction: [%d, %s]", rc, pass.errorText(rc));

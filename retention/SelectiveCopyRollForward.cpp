@@ -4,15 +4,18 @@
 #include <atomic>
 
 #include "Db/Cursor/archCopySelective.h"
+#include "catalog/access/CallerOrOwnTran.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/TimeHelpers.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 #include "platform/seams/Seams.h"
 #include "retention/AMSelectiveCopy.h"
-#include "service/common/CallerOrOwnTran.h"
 #include "retention/LocalTime.h"
 #include "retention/SelectiveCopyNarrow.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/TimeHelpers.h"
+
+using amhx::kStatusFailed;
 
 using amhx::kIsolationNoTran;
 
@@ -25,7 +28,6 @@ namespace {
 constexpr const char* kPassTag = "ArMgrHX::updateAllPeriod";
 constexpr const char* kShiftTag = "AMSelectiveCopy::UpdatePeriodStartTime()";
 constexpr const char* kCalendarTypes = " AND a.type IN (2, 3, 4, 6, 10)";
-constexpr int kFailed = 2;
 constexpr int kShiftFailed = -1;
 constexpr int kStepsBeforeStuckCheck = 10;
 constexpr int kWeekly = 2;
@@ -51,20 +53,20 @@ long long startOfLocalHour(long long t) {
     return fromLocalParts(local);
 }
 
-// Steps t forward at least once and until it is after `until`: 0, or kFailed
+// Steps t forward at least once and until it is after `until`: 0, or kStatusFailed
 // when a step fails or stops advancing after ten.
 template <class Step>
 int stepForwardPast(long long& t, long long until, Step step, EvEvent& log) {
     int steps = 0;
     do {
         const long long before = t;
-        if (step(t) != 0) return kFailed;
+        if (step(t) != 0) return kStatusFailed;
         if (++steps > kStepsBeforeStuckCheck && t <= before) {
             log.Debug(kPassTag,
                       "%s: IncrementPeriod is stuck in a loop. Fail the operation. period [%lu] periodBeforeIncrement "
                       "[%lu]",
                       kPassTag, logSeconds(t), logSeconds(before));
-            return kFailed;
+            return kStatusFailed;
         }
     } while (t <= until);
     return 0;
@@ -85,12 +87,12 @@ int rollCopyForward(DBtran& tran, const ArchCopySelective_t& row, long long now,
     copy.setSelectiveCopy(calendar);
     if (row.startPeriod > 0 && row.nextPeriod > 0) {
         long long t = row.nextPeriod;
-        if (stepForwardPast(t, now, [&](long long& at) { return copy.incrementPeriod(at); }, log) != 0) return kFailed;
+        if (stepForwardPast(t, now, [&](long long& at) { return copy.incrementPeriod(at); }, log) != 0) return kStatusFailed;
         copy.setNextPeriod(t);
-        if (copy.decrementPeriod(t) != 0) return kFailed;
+        if (copy.decrementPeriod(t) != 0) return kStatusFailed;
         copy.setStartPeriod(t);
     } else if (copy.verifySelectiveCopy() != 0) {
-        return kFailed;
+        return kStatusFailed;
     }
     copy.updatePeriod();  // its writes go into the pass's transaction
     return 0;
@@ -106,7 +108,7 @@ int AMSelectiveCopy::updateAllPeriod(long now, DBtran* callerTran) {
     int rc = tran.start();
     if (rc != zk::db::DB_OK) {
         log.Debug(kPassTag, "%s: Error starting transaction: %s", kPassTag, tran.errorText(rc));
-        return kFailed;
+        return kStatusFailed;
     }
     ArchCopySelective cursor(tran.get());
     cursor.setIsolationType(kIsolationNoTran);
@@ -116,13 +118,13 @@ int AMSelectiveCopy::updateAllPeriod(long now, DBtran* callerTran) {
         if (rollCopyForward(*tran.get(), *cursor.getDataPtr(), now, log) != 0) {
             cursor.closeCursor();
             tran.rollback();
-            return kFailed;
+            return kStatusFailed;
         }
     }
     if (rc != zk::db::DB_NO_DATA) {
         log.Debug(kPassTag, "%s: Error: %s", kPassTag, cursor.getErrorStr(rc));
         tran.rollback();
-        return kFailed;
+        return kStatusFailed;
     }
     if ((rc = tran.commit()) != zk::db::DB_OK) {
         log.Debug(kPassTag, "%s: Error committing transaction: [%d, %s]", kPassTag, rc, tran.errorText(rc));

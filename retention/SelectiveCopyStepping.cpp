@@ -6,18 +6,20 @@
 #include "Db/Proc/ArchDecrementPeriod.h"
 #include "Db/Proc/ArchGetCustomCalPeriodStart.h"
 #include "Db/Proc/ArchIncrementPeriod.h"
+#include "catalog/access/CatalogReads.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "retention/AMSelectiveCopy.h"
 #include "retention/LocalTime.h"
 #include "retention/SelectiveCopyNarrow.h"
-#include "service/common/CatalogReads.h"
+
+using amhx::kStatusFailed;
 
 using amhx::kIsolationNoTran;
 
 namespace {
 
 constexpr int kStepFailed = -1;
-constexpr int kFailed = 2;
 constexpr int kUseStandardCalendar = 32;
 constexpr int kMonthly = 4;
 constexpr int kCustomMonths = 3;
@@ -79,7 +81,7 @@ int AMSelectiveCopy::incrementMonth(long long& t, int months) {
     const int rc = getOneRow(cursor, false, -1, 0);
     if (rc != zk::db::DB_OK) {
         m_log.debug("%s", cursor.getErrorStr(rc));
-        return kFailed;
+        return kStatusFailed;
     }
     const ArchMonthlyIncrement_t& found = *cursor.getDataPtr();
     if (found.year < 0) {
@@ -95,7 +97,7 @@ int AMSelectiveCopy::incrementMonth(long long& t, int months) {
     if ((months > 0 && to <= t) || (months < 0 && to >= t)) {
         m_log.debug("incrementMonth() returned wrong time. monthIncr [%d] inTime [%lld] outTime [%lld]", months,
                     t, to);
-        return kFailed;
+        return kStatusFailed;
     }
     t = to;
     return 0;
@@ -108,12 +110,12 @@ int AMSelectiveCopy::getMonthlyStart(long long& t) {
     const int rc = getOneRow(start, false, -1, 0);
     if (rc != zk::db::DB_OK) {
         m_log.debug("%s", start.getErrorStr(rc));
-        return kFailed;
+        return kStatusFailed;
     }
     const long long found = start.getDataPtr()->r_startDate;
     if (found <= 0) {
         m_log.debug("Stored proc ArchGetCustomCalPeriodStart failed");
-        return kFailed;
+        return kStatusFailed;
     }
     t = found;
     return 0;

@@ -1,8 +1,8 @@
 #pragma once
 // The transaction a selective-copy write runs in (amhx::CallerOrOwnTran),
 // with its start and commit failures logged under the operation's tag.
+#include "catalog/access/CallerOrOwnTran.h"
 #include "platform/log/EvEvent.h"
-#include "service/common/CallerOrOwnTran.h"
 
 class SelectiveCopyTran {
 public:

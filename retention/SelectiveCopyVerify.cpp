@@ -3,13 +3,16 @@
 // current (a candidate end of the current period placed by the type's rule,
 // then stepped forward past the current time).
 #include "Db/Cursor/archCopySelective.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/TimeHelpers.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
 #include "retention/AMSelectiveCopy.h"
 #include "retention/LocalTime.h"
 #include "retention/SelectiveCopyNarrow.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/TimeHelpers.h"
+
+using amhx::kStatusFailed;
 
 using amhx::kIsolationNoTran;
 
@@ -21,7 +24,6 @@ namespace {
 
 constexpr const char* kTag = "ArMgrHX::verifySelectiveCopy()";
 constexpr int kRefused = -1;
-constexpr int kFailed = 2;
 constexpr int kStepsBeforeStuckCheck = 10;
 
 enum SelectionType { kWeekly = 2, kDaily = 3, kMonthly = 4, kNthWeekday = 6, kMostRecent = 8, kManual = 9, kHourly = 10 };
@@ -96,7 +98,7 @@ int AMSelectiveCopy::readCopyProperties() {
     cursor.closeCursor();
     if (rc != zk::db::DB_OK) {
         m_log.Debug(kTag, "%s: Error retrieving copy [%d]: %s", kTag, m_row.copyId, cursor.getErrorStr(rc));
-        return kFailed;
+        return kStatusFailed;
     }
     takeCopyProperties(*cursor.getDataPtr());
     return 0;
@@ -149,7 +151,7 @@ int AMSelectiveCopy::firstCandidate(long long& nextPeriod, long long& reference)
     }
     if (m_calendarType == kCustomMonths) {
         nextPeriod = now;
-        return getMonthlyStart(nextPeriod) == 0 ? 0 : kFailed;
+        return getMonthlyStart(nextPeriod) == 0 ? 0 : kStatusFailed;
     }
     const int month = candidateMonth(m_row.numPeriod, today.tm_mon, m_beginMonth);
     std::tm candidate = today;
@@ -167,14 +169,14 @@ int AMSelectiveCopy::stepPastReference(long long reference) {
     while (m_row.nextPeriod <= reference) {
         long long before = m_row.nextPeriod;
         long long t = m_row.nextPeriod;
-        if (incrementPeriod(t) != 0) return kFailed;
+        if (incrementPeriod(t) != 0) return kStatusFailed;
         m_row.nextPeriod = t;
         if (++steps > kStepsBeforeStuckCheck && t <= before) {
             m_log.Debug(kTag,
                         "%s: IncrementPeriod is stuck in a loop. Fail the operation. ascData.nextPeriod [%lu] "
                         "periodBeforeIncrement [%lu]",
                         kTag, logSeconds(t), logSeconds(before));
-            return kFailed;
+            return kStatusFailed;
         }
     }
     return 0;
@@ -216,10 +218,10 @@ int AMSelectiveCopy::verifySelectiveCopy() {
         m_status = kHoldsCalendar;
         return 0;
     }
-    if ((m_copyStartTime < 1 || m_calendarId < 1) && readCopyProperties() != 0) return kFailed;
+    if ((m_copyStartTime < 1 || m_calendarId < 1) && readCopyProperties() != 0) return kStatusFailed;
     long long reference = 0;
-    if (firstCandidate(m_row.nextPeriod, reference) != 0) return kFailed;
-    if (stepPastReference(reference) != 0) return kFailed;
+    if (firstCandidate(m_row.nextPeriod, reference) != 0) return kStatusFailed;
+    if (stepPastReference(reference) != 0) return kStatusFailed;
     long long start = m_row.nextPeriod;
     decrementPeriod(start);
     m_row.startPeriod = start;

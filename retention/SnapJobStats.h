@@ -2,11 +2,12 @@
 // The per-job rows of the snapshot pickers (deferred catalog, backup copy):
 // each job of a subclient has one, with the picker's status of it (its own
 // column). The two pickers withdraw, read and check those rows alike.
+#include "catalog/access/CallerOrOwnTran.h"
+#include "catalog/access/CatalogReads.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtable.h"
 #include "platform/log/EvDebug.h"
-#include "service/common/CallerOrOwnTran.h"
-#include "service/common/CatalogReads.h"
 
 namespace retention::picker {
 
@@ -14,8 +15,6 @@ namespace retention::picker {
 inline constexpr int kSnapJobDone = 100;
 // A check's answer for a policy without a snapshot copy.
 inline constexpr int kNoSnapCopy = 80;
-// The deployment whose newest job is asked for.
-inline constexpr int kLocalDeployment = 2;
 
 // Sets the withdrawn bit of the rows the where text (appId, jobId) selects, on
 // tran or an own transaction: 0, 100 none matched, or the start, update or

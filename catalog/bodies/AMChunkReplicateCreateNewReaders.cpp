@@ -18,9 +18,10 @@
 #include <map>
 #include <vector>
 
-#include "catalog/bodies/ChunkToReplicateStates.h"
 #include "catalog/bodies/ReplicationReaderBodies.h"
 #include "catalog/bodies/StreamReaderStates.h"
+#include "catalog/values/ChunkToReplicateStates.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/seams/Seams.h"
 
@@ -56,7 +57,6 @@ constexpr const char* kInsertSql =
     " destSIDBStoreId) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7,"
     " COALESCE((SELECT SIDBStoreId FROM archGroupCopy WHERE id = ?3), 0))";
 
-constexpr long long kLocalDeployment = 2;
 
 DBValue number(long long value) { return DBValue(value); }
 

@@ -6,7 +6,7 @@
 // stream record (0 while no reader of the stream holds one). Total data
 // counts the rows that are to be copied (skipped rows are not), data
 // processed the copied ones. Rows in copy and stream order.
-#include "catalog/bodies/ChunkToReplicateStates.h"
+#include "catalog/values/ChunkToReplicateStates.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {

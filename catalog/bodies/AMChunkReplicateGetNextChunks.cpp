@@ -25,9 +25,9 @@
 #include <tuple>
 #include <vector>
 
-#include "catalog/bodies/ChunkToReplicateStates.h"
 #include "catalog/bodies/NextChunksInOrder.h"
 #include "catalog/bodies/ReplicationReaderBodies.h"
+#include "catalog/values/ChunkToReplicateStates.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog::replicationreaders {

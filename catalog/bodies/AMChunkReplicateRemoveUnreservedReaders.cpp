@@ -8,9 +8,9 @@
 // readers deleted, and 0.
 #include <vector>
 
-#include "catalog/bodies/ChunkToReplicateStates.h"
 #include "catalog/bodies/ReplicationReaderBodies.h"
 #include "catalog/bodies/StreamReaderListInput.h"
+#include "catalog/values/ChunkToReplicateStates.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog::replicationreaders {

@@ -24,6 +24,7 @@
 
 #include "Db/Proc/AddToBeCopiedAfilesByCopy.h"
 #include "Db/Proc/AddToBeCopiedAfilesByCopyInBatches.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -35,7 +36,6 @@ enum Input { kJob, kDestCopy, kSourceCopy, kEndDate, kNewJobsOnly, kDeploymentOr
 
 constexpr long long kDone = 0;
 constexpr long long kMoreBatches = 203;
-constexpr long long kLocalDeployment = 2;
 constexpr long long kLocalOnly = 3, kForeignFirst = 2;
 constexpr long long kDefaultBatchJobs = 5000;
 

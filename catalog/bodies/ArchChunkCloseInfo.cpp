@@ -10,7 +10,7 @@
 // is reused and gives the sizes without this chunk's pieces.
 #include "Db/Proc/archChunkCloseInfo.h"
 
-#include "catalog/bodies/DecimalList.h"
+#include "catalog/access/DecimalList.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {

@@ -17,8 +17,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "catalog/bodies/ChunkToReplicateStates.h"
 #include "catalog/bodies/MediaRefreshStates.h"
+#include "catalog/values/ChunkToReplicateStates.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/seams/Seams.h"
 

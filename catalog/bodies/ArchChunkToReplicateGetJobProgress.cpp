@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "catalog/bodies/ChunkToReplicateStates.h"
+#include "catalog/values/ChunkToReplicateStates.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/msg/JobManagerMsgs.h"
 

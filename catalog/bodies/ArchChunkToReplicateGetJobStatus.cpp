@@ -10,8 +10,8 @@
 // backup job is aged on the destination copy, is marked not to be copied, or
 // their media are outside the library.
 #include "catalog/bodies/ChunkToReplicateJobStatus.h"
-#include "catalog/bodies/ChunkToReplicateStates.h"
 #include "catalog/bodies/WorkJobStatus.h"
+#include "catalog/values/ChunkToReplicateStates.h"
 
 namespace archmgr::catalog {
 namespace {

@@ -21,7 +21,7 @@
 
 #include "catalog/bodies/ChunkSourceNames.h"
 #include "catalog/bodies/ChunkToReplicateFailure.h"
-#include "catalog/bodies/ChunkToReplicateStates.h"
+#include "catalog/values/ChunkToReplicateStates.h"
 
 namespace archmgr::catalog {
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Db/Proc/archChunkToReplicateIsRepopulateRequired.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -17,7 +18,6 @@ namespace {
 
 using namespace zk::db;
 
-constexpr long long kLocalDeployment = 2;
 constexpr long long kNoSuchJob = 1;
 
 constexpr const char* kJobSql =

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/bodies/TargetCopyList.h"
+#include "catalog/access/TargetCopyList.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {

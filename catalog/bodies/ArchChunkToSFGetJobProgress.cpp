@@ -3,7 +3,7 @@
 // data counts the pieces that are to be read (skipped rows are not), data
 // processed the copied ones, and the rest is still to be processed. A job
 // without rows has one row of zeros. The selector is not read.
-#include "catalog/bodies/ChunkToReplicateStates.h"
+#include "catalog/values/ChunkToReplicateStates.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {

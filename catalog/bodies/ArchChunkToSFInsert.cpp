@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "catalog/bodies/ChunkToReplicateStates.h"
 #include "catalog/bodies/ChunkToReplicateWorkRows.h"
 #include "catalog/bodies/SyntheticFullFiles.h"
+#include "catalog/values/ChunkToReplicateStates.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {

@@ -11,6 +11,7 @@
 // Inputs: job, skipNewBackups.
 #include <vector>
 
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -18,7 +19,6 @@ namespace {
 
 using namespace zk::db;
 
-constexpr long long kLocalDeployment = 2;
 constexpr long long kNoSuchJob = 1;
 
 constexpr const char* kJobSql =

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Db/Proc/archHasToBeCopiedJobs.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -16,7 +17,6 @@ namespace {
 
 using namespace zk::db;
 
-constexpr long long kLocalDeployment = 2;
 constexpr long long kJobsToCopy = 0;
 constexpr long long kNoJobsToCopy = 31;
 

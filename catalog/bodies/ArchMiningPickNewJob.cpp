@@ -10,6 +10,7 @@
 // next full backup time, today (the last four not used). Output: retVal 0.
 #include <vector>
 
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -17,7 +18,6 @@ namespace {
 
 using namespace zk::db;
 
-constexpr long long kLocalDeployment = 2;
 
 // ?1 subclient, ?2 start: the mining subclients and their current period begin.
 constexpr const char* kMiningSubclientsSql =

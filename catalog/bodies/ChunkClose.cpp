@@ -25,8 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "catalog/bodies/ChunkToReplicateStates.h"
 #include "catalog/bodies/RowListRows.h"
+#include "catalog/values/ChunkToReplicateStates.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -34,7 +35,6 @@ namespace {
 
 using namespace zk::db;
 
-constexpr long long kLocalDeployment = 2;
 constexpr size_t kHwEncKeyChars = 114;  // archChunk.hwEncKey
 constexpr long long kUnknownSubStore = -1;
 constexpr const char* kSeparator = " UNION ALL\n";

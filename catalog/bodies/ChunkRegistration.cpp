@@ -6,6 +6,7 @@
 // arrive with the close, which commits it. A chunk may be continued when it
 // is the newest chunk of the archive file copy, lies on the volume the media
 // agent is about to write on and holds pieces of that archive file only.
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/seams/Seams.h"
 
@@ -14,9 +15,6 @@ namespace {
 
 using namespace zk::db;
 
-// The deployment whose own rows this catalogue holds; a registration that
-// names no deployment registers the chunk under it.
-constexpr long long kLocalDeployment = 2;
 constexpr long long kNoReusableChunk = -1;
 constexpr long long kChunkOnOtherVolume = 1;
 

@@ -1,6 +1,6 @@
 #include "catalog/bodies/ChunkToReplicateWorkRows.h"
 
-#include "catalog/bodies/ChunkToReplicateStates.h"
+#include "catalog/values/ChunkToReplicateStates.h"
 
 namespace archmgr::catalog::chunktoreplicate {
 

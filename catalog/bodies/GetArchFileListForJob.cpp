@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Db/Proc/GetArchFileListForJob.h"
-#include "catalog/bodies/DecimalList.h"
+#include "catalog/access/DecimalList.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {

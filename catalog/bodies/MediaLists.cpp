@@ -7,9 +7,10 @@
 #include <tuple>
 #include <vector>
 
-#include "catalog/bodies/DecimalList.h"
+#include "catalog/access/DecimalList.h"
 #include "catalog/bodies/RowListRows.h"
 #include "catalog/bodies/YieldQueryRows.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -18,7 +19,6 @@ namespace {
 using namespace zk::db;
 
 constexpr const char* kSeparator = " UNION ALL\n";
-constexpr long long kLocalDeployment = 2;
 
 // ---- The media of byte ranges ----
 

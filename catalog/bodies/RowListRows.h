@@ -1,6 +1,6 @@
 #pragma once
 // The rows of a row list as a procedure receives them: "SELECT 1,-2,3" rows
-// joined by the list's separator (see service/common/RowList.h). The text is
+// joined by the list's separator (see catalog/access/RowList.h). The text is
 // parsed, never run: anything but rows of decimal numbers is refused.
 #include <optional>
 #include <string_view>

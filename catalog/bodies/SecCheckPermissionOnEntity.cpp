@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/bodies/DecimalList.h"
+#include "catalog/access/DecimalList.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {

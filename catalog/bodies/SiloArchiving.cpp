@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Db/Proc/archGetSiloChunksByCopy.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -19,7 +20,6 @@ namespace {
 using namespace zk::db;
 namespace Col = zkfam::ArchGetSiloChunksByCopy_col;
 
-constexpr long long kLocalDeployment = 2;
 constexpr long long kSiloMigrated = 2;
 
 const std::string kDeploymentSql = "SELECT number, hxGUID FROM APP_Quadrel WHERE id = ?";

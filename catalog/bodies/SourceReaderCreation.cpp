@@ -24,6 +24,7 @@
 #include "catalog/bodies/ChunkToRecoverDDBStates.h"
 #include "catalog/bodies/ChunkToVerifyStates.h"
 #include "catalog/bodies/StreamReaderStates.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/seams/Seams.h"
 
@@ -70,7 +71,6 @@ constexpr const char* kInsertSql =
     "INSERT INTO ArchJobStreamStatus (JobId, SrcCopyId, DestCopyId, StreamReaderId, QuadrelId, Status, ModifiedTime)"
     " VALUES (?, ?, ?, ?, ?, ?, ?)";
 
-constexpr long long kLocalDeployment = 2;
 
 DBValue number(long long value) { return DBValue(value); }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The documents that handlers hand to procedures (one root element holding
-// empty elements with attributes; service/common/XmlElementList.h writes
+// empty elements with attributes; catalog/access/XmlElementList.h writes
 // them), read back as rows of whole numbers. A real XML parser reads them, so
 // escaped values come back as the handler's own text; the values then reach
 // SQL only as bound parameters.

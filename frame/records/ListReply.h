@@ -40,9 +40,9 @@ int sendListReply(ArchiveManagerHX& hx, uint64_t replyCode, void* reply, size_t 
     fields.count = 0;
     fields.entries = nullptr;
     if (readFailed || rows.empty()) {
-        fields.status = readFailed ? kStatusDatabaseError : kStatusNothingFound;
+        fields.status = readFailed ? kStatusFailed : kStatusNothingFound;
         hx.sendReply(replyCode, reply, replySize);
-        return readFailed ? static_cast<int>(kStatusDatabaseError) : 0;
+        return readFailed ? static_cast<int>(kStatusFailed) : 0;
     }
     auto* entries = static_cast<Entry*>(std::malloc(rows.size() * sizeof(Entry)));
     if (!entries) {

@@ -7,7 +7,7 @@
 namespace amhx {
 constexpr int kStatusSuccess = 0;
 constexpr int kStatusNothingFound = 1;
-constexpr int kStatusDatabaseError = 2;
+constexpr int kStatusFailed = 2;  // the catalogue, a file or an argument failed
 constexpr int kStatusBadStoragePolicy = 3;
 constexpr int kStatusBadCopy = 9;
 constexpr int kStatusNoClient = 18;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <utility>
 
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBQuery.h"
 #include "platform/db/DBValue.h"
 
@@ -72,7 +73,6 @@ void EvTask::answerNextWithoutJobs() {
 }
 
 int EvTask::getOptionInt(long long jobId, int optionId, int& value) {
-    constexpr long long kLocalDeployment = 2;
     zk::db::DBRowValues row;
     const int rc = zk::db::queryOneRow(nullptr,
                                        "SELECT numValue FROM JMJobOptions WHERE jobId = ?1 AND quadrelId = ?2"
@@ -105,7 +105,6 @@ namespace {
 // The job manager keeps a task's values as named options of its job; the
 // storage policy and copy under names of their own, numbered options under
 // their number.
-constexpr long long kLocalDeployment = 2;
 constexpr const char* kPolicyName = "TaskStoragePolicyId";
 constexpr const char* kCopyName = "TaskStoragePolicyCopyId";
 

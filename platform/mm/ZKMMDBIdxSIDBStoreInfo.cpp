@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string>
 
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBQuery.h"
 
 int ZKMMDBIdxSIDBStoreInfo::getSIDBStoreInfo(MMGetSIDBStoreInfoResp& resp, int, int, int copyId, int, int) {
@@ -38,7 +39,6 @@ namespace {
 
 // The task manager keeps a recovery job's corrupted sub-stores among the job's
 // options, one row each, named with the prefix and ordered by position.
-constexpr long long kLocalDeployment = 2;
 constexpr const char* kCorruptedPrefix = "CorruptedSubStore.";
 std::atomic<int> nextListFailure{0};
 

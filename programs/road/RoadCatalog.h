@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/LocalDeployment.h"
+
 namespace road {
 
-constexpr uint64_t kQuadrel = 2;
 constexpr uint64_t kMediaAgent = 20;
 constexpr const char* kMediaAgentName = "road-ma";
 constexpr const char* kMediaAgentHost = "road-ma.local";

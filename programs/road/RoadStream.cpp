@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "keys/AfileEncKey.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/base/ZkException.h"
 #include "platform/crypto/Zkc.h"
 #include "service/archfilecopies/ArchFileCopyMsgs.h"
@@ -37,7 +38,7 @@ std::string failed(const Kind& kind, bool replied, int64_t status, const std::st
 
 ZKA_GetPipelineInfo110Req_t pipelineRequest(const Target& target, uint64_t jobId, uint64_t jobType) {
     ZKA_GetPipelineInfo110Req_t r;
-    r.quadrelId = static_cast<uint32_t>(kQuadrel);
+    r.quadrelId = static_cast<uint32_t>(kLocalDeployment);
     r.archGroupId = target.policy;
     r.jobId = jobId;
     r.jobType = jobType;
@@ -83,10 +84,10 @@ std::string RoadStream::writeFile(uint64_t rcid, const StreamSlot& slot) {
     std::snprintf(name, sizeof name, "road-%" PRIu64 "-%" PRIu64 "-%" PRIu64, m_jobs.backupJob, rcid, ++g_filesNamed);
     ZKA_CreateArchiveFileReq110_t request;
     ArchiveFileCreationFields_t& f = request.fields;
-    f.head.quadrelId = kQuadrel;
+    f.head.quadrelId = kLocalDeployment;
     f.head.archGroupId = m_shape.target.policy;
     f.appId = m_shape.target.app;
-    f.keyQuadrelId = static_cast<int32_t>(kQuadrel);
+    f.keyQuadrelId = static_cast<int32_t>(kLocalDeployment);
     f.archCopyId = m_shape.target.copy;
     f.jobId = static_cast<int64_t>(m_jobs.backupJob);
     f.name = name;
@@ -110,7 +111,7 @@ std::string RoadStream::writeFile(uint64_t rcid, const StreamSlot& slot) {
     if (std::string failure = writeChunks(file, slot); !failure.empty()) return failure;
 
     ZKA_AfileFinalizeCopyReq_t finalize;
-    finalize.quadrelId = kQuadrel;
+    finalize.quadrelId = kLocalDeployment;
     finalize.archGroupId = m_shape.target.policy;
     finalize.archFileId = file.archFileId;
     finalize.archCopyId = m_shape.target.copy;
@@ -132,7 +133,7 @@ std::string RoadStream::writeChunks(WrittenFile& file, const StreamSlot& slot) {
         ZKA_SetVolumeIdForChunk80Req_t registration;
         registration.archChunkId = chunkId;
         registration.archFileId = file.archFileId;
-        registration.quadrelId = kQuadrel;
+        registration.quadrelId = kLocalDeployment;
         registration.archCopyId = m_shape.target.copy;
         registration.volumeId = slot.volumeId;
         const auto placed = m_mediaAgent.ask<ZKA_SetVolumeIdForChunk80Resp_t>(kChunkVolume, registration, ok);
@@ -147,7 +148,7 @@ std::string RoadStream::writeChunks(WrittenFile& file, const StreamSlot& slot) {
         piece.jobId = m_jobs.backupJob;
         ZKA_CloseChunk110Req_t close;
         close.jobId = m_jobs.backupJob;
-        close.quadrelId = kQuadrel;
+        close.quadrelId = kLocalDeployment;
         close.archCopyId = m_shape.target.copy;
         close.archChunkId = chunkId;
         close.nextChunkIdMode = last ? 0 : 1;
@@ -175,7 +176,7 @@ std::string RoadStream::backupKey(uint64_t archFileId, ZkcBucket& key) {
     ZKA_GetAfileEncKeyReq_t request;
     request.jobId = m_jobs.backupJob;
     request.archFileId = archFileId;
-    request.quadrelId = kQuadrel;
+    request.quadrelId = kLocalDeployment;
     char name[] = "road-ma";
     request.clientName = name;
     int64_t status = -1;
@@ -199,7 +200,7 @@ std::string RoadStream::restoreKey(uint64_t archFileId, ZkcBucket& key) {
     request.jobId = m_jobs.restoreJob;
     request.opType = kStoredKeys;
     request.archCopyId = m_shape.target.copy;
-    request.quadrelId = kQuadrel;
+    request.quadrelId = kLocalDeployment;
     request.numArchFiles = 1;
     request.archFileIds = files;
     request.clientName = name;
@@ -274,7 +275,7 @@ std::string RoadStream::restoreFile(const WrittenFile& file) {
     for (size_t n = 0;; ++n) {
         ZKA_GetNextChunkReq100_t next;
         next.jobId = m_jobs.restoreJob;
-        next.quadrelId = kQuadrel;
+        next.quadrelId = kLocalDeployment;
         next.archCopyId = m_shape.target.copy;
         next.currentChunkId = current;
         next.count = 1;
@@ -292,7 +293,7 @@ std::string RoadStream::restoreFile(const WrittenFile& file) {
     for (size_t c = 0; c < file.chunks.size(); ++c) {
         ZKA_GetChunkReq100_t at;
         at.jobId = m_jobs.restoreJob;
-        at.quadrelId = kQuadrel;
+        at.quadrelId = kLocalDeployment;
         at.count = 1;
         at.archFileIds = files;
         at.archCopyId = m_shape.target.copy;

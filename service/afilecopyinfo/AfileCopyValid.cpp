@@ -2,13 +2,13 @@
 // its own. A failed commit rolls its own transaction back, so that a failure
 // never leaves it open.
 #include "Db/Tbl/archFileCopy.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 #include "platform/log/EvDebug.h"
 #include "service/afilecopyinfo/CopyInfoMsgs.h"
-#include "service/common/CatalogReads.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ int setAfileCopyValid(EvDebug& log, const MarkAfileCopyValidArgs_t& args) {
     if (!args.tran) {
         if (const int rc = own.startTran(); rc != zk::db::DB_OK) {
             log.Debug(kTag, "Error starting transaction in AMHX::markAfileCopyValid(): %s", own.getErrorStr(rc));
-            return amhx::kStatusDatabaseError;
+            return amhx::kStatusFailed;
         }
     }
     ArchFileCopy copy(tran);
@@ -32,14 +32,14 @@ int setAfileCopyValid(EvDebug& log, const MarkAfileCopyValidArgs_t& args) {
                     static_cast<unsigned long>(args.archFileId), static_cast<unsigned long>(args.copyId),
                     static_cast<unsigned long>(args.quadrelId), copy.getErrorStr(rc));
         if (!args.tran) own.rollbackTran();
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     if (args.tran) return 0;
     if (const int rc = own.commitTran(); rc != zk::db::DB_OK) {
         log.Debug(kTag, "Error committing transaction in AMHX::markAfileCopyValid(): [%d, %s]", rc,
                     own.getErrorStr(rc));
         own.rollbackTran();
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     return 0;
 }

@@ -15,7 +15,7 @@ int ArchiveManagerHX::getArchFileCopySize(ZKA_GetAfileCopySizeReq_t* req) {
     GetAfileCopySizeRet_t sizes;
     const int rc = getArchFileCopySize(&args, &sizes);
     if (rc != 0) {
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
         sendRequestReply(&reply, sizeof(reply));
         return rc;
     }

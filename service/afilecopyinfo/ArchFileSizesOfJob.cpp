@@ -6,11 +6,11 @@
 #include "Db/Cursor/archFileCopyByJob.h"
 #include "Db/Tbl/archFile.h"
 #include "Db/Tbl/archGroup.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/afilecopyinfo/CopyInfoMsgs.h"
-#include "service/common/CatalogReads.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ int ArchiveManagerHX::LoadArchFileSizes(ZKA_LoadArchFileSizesReq_t* req) {
     ZKA_LoadArchFileSizesResp_t reply;
     const long long jobId = req->jobId;
     auto fail = [&](int rc) {
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
         sendRequestReply(&reply, sizeof(reply));
         return rc;
     };

@@ -27,7 +27,7 @@ int ArchiveManagerHX::SetTransDedupDataSize(ZKA_SetTransDedupDataSizeReq_t* req)
         log().DebugJob(kTag, req->jobId,
                        "Encountered a DB error for archFileId [%d] quadrelId [%d] archCopyId [%d]: %s", archFileId,
                        quadrelId, copyId, dedup.getErrorStr(rc));
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
     }
     return sendRequestReply(&reply, sizeof(reply));
 }

@@ -5,11 +5,11 @@
 
 #include "Db/Proc/MMGetListOfMountPathStatusForCopy.h"
 #include "Db/Proc/archFileByAppAndSIDBStore.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/afilequeries/AfileIdsByAppMsgs.h"
-#include "service/common/CatalogReads.h"
 
 namespace {
 
@@ -40,8 +40,8 @@ int ArchiveManagerHX::listAfileIdByAppId(ZKA_ListAfileIdByAppIdReq_t* req, ZKA_L
                        "Encountered a DB error for appId [%d] oldestArchFileId [%d] copyId [%d] SIDBStoreId [%d]: %s",
                        static_cast<int>(req->appId), static_cast<int>(req->oldestArchFileId),
                        static_cast<int>(req->copyId), static_cast<int>(req->SIDBStoreId), afiles.getErrorStr(rc));
-        resp.status = amhx::kStatusDatabaseError;
-        return amhx::kStatusDatabaseError;
+        resp.status = amhx::kStatusFailed;
+        return amhx::kStatusFailed;
     }
     MMGetListOfMountPathStatusForCopy mountPaths(nullptr);
     mountPaths.setIsolationType(amhx::kIsolationNoTran);
@@ -59,8 +59,8 @@ int ArchiveManagerHX::listAfileIdByAppId(ZKA_ListAfileIdByAppIdReq_t* req, ZKA_L
         log().DebugJob(kTag, jobId, "Encountered a DB error copyId [%d]: %s", static_cast<int>(req->copyId),
                        mountPaths.getErrorStr(rc));
         resp = ZKA_ListAfileIdByAppIdResp_t{};
-        resp.status = amhx::kStatusDatabaseError;
-        return amhx::kStatusDatabaseError;
+        resp.status = amhx::kStatusFailed;
+        return amhx::kStatusFailed;
     }
     if (mountPathRows == 0) resp.flags |= kUsableMountPath;
     if (!ids.empty()) {

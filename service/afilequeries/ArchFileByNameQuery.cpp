@@ -1,14 +1,16 @@
 // The archive file that carries a given name, with the copy to read it from.
 #include "Db/Proc/archFileByName.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/afilequeries/JobArchFileRecords.h"
-#include "service/common/CatalogReads.h"
+
+using amhx::kStatusFailed;
 
 namespace {
 constexpr const char* kTag = "ArMgrHX::getArchFileByName";
 constexpr int kNotQualified = 1;
-constexpr int kFailed = 2;
 constexpr int kNameUnknown = -1;  // r_archFileId of the procedure's failure row
 
 void fillFound(const ArchFileByName_t& row, GetArchFileByNameHXRet_t& ret) {
@@ -46,7 +48,7 @@ int ArchiveManagerHX::getArchFileByName(GetArchFileByNameHXArgs_t* args, GetArch
     }
     if (rc != zk::db::DB_OK) {
         log().Debug(kTag, "%s", proc.getErrorStr(rc));
-        return kFailed;
+        return kStatusFailed;
     }
     proc.closeCursor();
     const ArchFileByName_t& row = *proc.getDataPtr();

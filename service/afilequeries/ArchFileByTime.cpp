@@ -4,22 +4,24 @@
 #include <string>
 
 #include "Db/Proc/archFileByTimeDiagnose.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvMessageContainer.h"
 #include "platform/seams/Seams.h"
 #include "service/afilequeries/AfileByTimeMsgs.h"
 #include "service/afilequeries/SearchTimeText.h"
-#include "service/common/CatalogReads.h"
 #include "service/restorelookups/ArchFileByTimeRows.h"
+
+using amhx::kStatusFailed;
 
 using namespace amhx::restorelookups;
 
 namespace {
 constexpr const char* kTagSearch = "ArMgrHX::getArchFileByTime";
 constexpr const char* kTagDiagnose = "ArMgrHX::getArchFileByTimeDiagnose";
-constexpr int kDiagnosisFailed = 2;
 
 // The text of a data type in the reason for a missing archive file.
 struct DataTypeText {
@@ -134,8 +136,8 @@ int ArchiveManagerHX::getArchFileByTimeDiagnose(GetAfileByTimeArgsHX_t* args, in
     }
     if (rc != zk::db::DB_OK) {
         log().Debug(kTagDiagnose, "%s", diagnosis.getErrorStr(rc));
-        if (container) container->SetMessageID(kDiagnosisFailed, true);
-        return kDiagnosisFailed;
+        if (container) container->SetMessageID(kStatusFailed, true);
+        return kStatusFailed;
     }
     const ArchFileByTimeDiagnose_t& row = *diagnosis.getDataPtr();
     reasonCode = row.o_returnCode;

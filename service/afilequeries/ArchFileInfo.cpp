@@ -1,10 +1,10 @@
 // The whole catalogue row of one archive file with the row of its application.
 #include "Db/Tbl/APP_Application.h"
 #include "Db/Tbl/archFile.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "service/afilequeries/JobArchFileRecords.h"
-#include "service/common/CatalogReads.h"
 
 using amhx::idValue;
 

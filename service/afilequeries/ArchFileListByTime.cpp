@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <iterator>
 
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
 #include "service/afilequeries/AfileListByTimeMsgs.h"
-#include "service/common/CatalogReads.h"
 
 namespace {
 constexpr const char* kTag = "ArMgrHX::getArchFileListByTime";

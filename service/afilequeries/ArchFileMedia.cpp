@@ -2,6 +2,7 @@
 // media type and location. An exported medium raises an event and an
 // operator alert naming where the medium is kept.
 #include "Db/Cursor/archChunkByAfileCopy.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
@@ -10,7 +11,6 @@
 #include "platform/mm/MMDebug.h"
 #include "service/afilequeries/ArchFileMediaMsgs.h"
 #include "service/archfiles/CopyPrecedenceMsgs.h"
-#include "service/common/CatalogReads.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ int ArchiveManagerHX::getArchFileMedia(ZKA_GetArchFileMedia61Req_t* req, ZKA_Get
     if (rc != zk::db::DB_OK) {
         log().Debug(kTag, "Failed to retrieve MediaType for archFile [%lu] quadrel [%lu] copy [%lu]: %s", archFileId,
                     quadrelId, static_cast<unsigned long>(req->copyId), cursor.getErrorStr(rc));
-        resp.status = amhx::kStatusDatabaseError;
+        resp.status = amhx::kStatusFailed;
         result = rc;
     } else {
         cursor.closeCursor();

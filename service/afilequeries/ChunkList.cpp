@@ -5,14 +5,16 @@
 #include <vector>
 
 #include "Db/Proc/archChunkByJob.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/afilequeries/ChunkQueryRecords.h"
-#include "service/common/CatalogReads.h"
+
+using amhx::kStatusFailed;
 
 namespace {
 constexpr const char* kTag = "ArMgrHX::getChunkListByJob";
-constexpr int kReadFailed = 2;
 
 using Pieces = std::list<ArchChunkListEl_t>;
 
@@ -153,7 +155,7 @@ int ArchiveManagerHX::getChunkListByJob(GetChunkListByJobArgs_t* args, GetChunkL
                         "Error retrieving chunks for job [%d] APP_Quadrel [%d] copyPrecedence [%d] includeAgedData "
                         "[%d]: [%s]",
                         job.jobId, job.quadrelId, args->copyPrecedence, args->includeAgedData, chunks.getErrorStr(rc));
-            return kReadFailed;
+            return kStatusFailed;
         }
     }
     merger.finish();

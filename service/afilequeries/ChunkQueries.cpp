@@ -5,13 +5,15 @@
 #include "Db/Cursor/archChunkByAfileCopy.h"
 #include "Db/Proc/archMediaHasChunkForApp.h"
 #include "Db/Tbl/archChunk.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/afilequeries/ChunkQueryRecords.h"
-#include "service/common/CatalogReads.h"
+
+using amhx::kStatusFailed;
 
 namespace {
-constexpr int kReadFailed = 2;
 }  // namespace
 
 int ArchiveManagerHX::hasChunksOnMedium(bool& result, unsigned long mediaId, unsigned long appId,
@@ -49,7 +51,7 @@ int ArchiveManagerHX::getMaxFileMarker(GetMaxFileMarkerArgs_t* args, GetMaxFileM
     const int rc = getNextRow(chunks, &state, -1, 0);
     if (rc != zk::db::DB_OK) {
         log().Debug("ArMgrHX::getMaxFileMarker", "Failed with error [%d]: %s", rc, chunks.getErrorStr(rc));
-        return kReadFailed;
+        return kStatusFailed;
     }
     if (ret) {
         const ArchChunk_t& row = *chunks.getDataPtr();
@@ -75,7 +77,7 @@ int ArchiveManagerHX::getOneChunk(unsigned long archFileId, unsigned long quadre
         log().debug("Failed to retrieve chunk for archFileId [%lu] quadrelId [%lu] copyId [%lu] chunkNumber [%lu] "
                     "with Error: %d - %s",
                     archFileId, quadrelId, copyId, chunkNumber, rc, cursor.getErrorStr(rc));
-        return kReadFailed;
+        return kStatusFailed;
     }
     chunk = *cursor.getDataPtr();
     cursor.closeCursor();

@@ -13,11 +13,11 @@
 #include "Db/Tbl/APP_BackupSetName.h"
 #include "Db/Tbl/APP_InstanceName.h"
 #include "Db/Tbl/APP_InstanceProp.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/ListQueryArgs.h"
 #include "platform/db/DBResult.h"
 #include "service/afilequeries/DB2QueryRecords.h"
-#include "service/common/CatalogReads.h"
 
 using amhx::idValue;
 

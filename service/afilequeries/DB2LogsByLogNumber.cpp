@@ -1,15 +1,17 @@
 // The archive files of DB2 archived logs that hold a log number.
 #include "Db/Proc/archGetDB2LogByLogNumber.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/ListQueryArgs.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/afilequeries/DB2QueryRecords.h"
-#include "service/common/CatalogReads.h"
+
+using amhx::kStatusFailed;
 
 namespace {
 constexpr uint64_t kIncludeAgedGiven = 0x8;
 constexpr uint64_t kIncludeAged = 0x10;
-constexpr int kFailed = 2;
 }  // namespace
 
 int ArchiveManagerHX::listDB2LogsByLogNumber(ListDB2LogsByLogNumberHXArgs_t* args, ListDB2LogsByLogNumberHXRet_t* ret) {
@@ -27,5 +29,5 @@ int ArchiveManagerHX::listDB2LogsByLogNumber(ListDB2LogsByLogNumberHXArgs_t* arg
     while ((rc = getNextRow(proc, &state, -1, 0)) == zk::db::DB_OK) ret->rows.push_back(*proc.getDataPtr());
     if (rc == zk::db::DB_NO_DATA) return 0;
     log().Debug("ArMgrHX::listDB2LogsByLogNumber", "%s", proc.getErrorStr(rc));
-    return kFailed;
+    return kStatusFailed;
 }

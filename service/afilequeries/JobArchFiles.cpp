@@ -1,15 +1,17 @@
 // The archive files of one backup job: their list, newest first, and how many
 // there are (all, or only the valid ones).
 #include "Db/Tbl/archFile.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/afilequeries/JobArchFileRecords.h"
-#include "service/common/CatalogReads.h"
+
+using amhx::kStatusFailed;
 
 using amhx::idValue;
 
 namespace {
-constexpr int kFailed = 2;
 
 ArchFilePruneListEl_t pruneListElement(const ArchFile_t& row) {
     ArchFilePruneListEl_t el;
@@ -49,7 +51,7 @@ int ArchiveManagerHX::getArchFileListByJob(GetAfileListByJobArgsHX_t* args, GetA
     if (rc == zk::db::DB_NO_DATA) return 0;
     log().Debug("ArMgrHX::getArchFileListByJob", "[%s]: Error retrieving archive file list for jobId [%lu]: %s",
                 "ArMgrHX::getArchFileListByJob", static_cast<unsigned long>(args->jobId), afiles.getErrorStr(rc));
-    return kFailed;
+    return kStatusFailed;
 }
 
 int ArchiveManagerHX::getNumValidAfilesByJob(GetNumValidAfilesByJobArgs_t* args, GetNumValidAfilesByJobRet_t* ret) {
@@ -63,7 +65,7 @@ int ArchiveManagerHX::getNumValidAfilesByJob(GetNumValidAfilesByJobArgs_t* args,
                     "Error getting number of archive files for job [%lu] quadrelId [%lu]: %s",
                     static_cast<unsigned long>(args->jobId), static_cast<unsigned long>(args->quadrelId),
                     afiles.getErrorStr(rc));
-        return kFailed;
+        return kStatusFailed;
     }
     if (ret) ret->count = count;
     return 0;
@@ -79,7 +81,7 @@ int ArchiveManagerHX::getNumAfilesByJob(GetNumAfilesByJobArgs_t* args, GetNumAfi
                     "Error getting number of archive files for jobId [%lu] quadrelId [%lu]: %s",
                     static_cast<unsigned long>(args->jobId), static_cast<unsigned long>(args->quadrelId),
                     afiles.getErrorStr(rc));
-        return kFailed;
+        return kStatusFailed;
     }
     if (ret) ret->count = count;
     return 0;

@@ -4,16 +4,18 @@
 #include "Db/Cursor/archFileCopyByJob.h"
 #include "Db/Cursor/archFileTypeOnCopyByJob.h"
 #include "Db/Tbl/archFileCopy.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/ListQueryArgs.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/afilequeries/JobArchFileRecords.h"
-#include "service/common/CatalogReads.h"
+
+using amhx::kStatusFailed;
 
 using amhx::idValue;
 
 namespace {
-constexpr int kFailed = 2;
 constexpr int kNoCopySize = -1;
 constexpr int kEveryCopy = 0;
 
@@ -48,7 +50,7 @@ ArchFileCopyByJobEl_t copyByJobElement(const ArchFileCopyByJob_t& row) {
 
 int ArchiveManagerHX::getCopyFileTypeByJob(GetCopyFileTypeByJobArgs_t* args, GetCopyFileTypeByJobRet_t* ret) {
     constexpr const char* kTag = "ArMgrHX::getCopyFileTypeByJob";
-    if (!ret) return kFailed;
+    if (!ret) return kStatusFailed;
     ret->count = 0;
     const auto ids = amhx::columns32(args->jobId, args->quadrelId);
     if (!ids) return 0;  // ids wider than their columns name no job
@@ -62,14 +64,14 @@ int ArchiveManagerHX::getCopyFileTypeByJob(GetCopyFileTypeByJobArgs_t* args, Get
             cursor.closeCursor();
             log().Debug(kTag, "Job [%lu] has more than [%d] copy and file type entries",
                         static_cast<unsigned long>(args->jobId), kMaxJobCopyFileTypes);
-            return kFailed;
+            return kStatusFailed;
         }
         ret->entries[ret->count++] = copyFileType(*cursor.getDataPtr());
     }
     if (rc == zk::db::DB_NO_DATA) return 0;
     log().Debug(kTag, "Error getting copyId and fileType for job [%lu]: %s", static_cast<unsigned long>(args->jobId),
                 cursor.getErrorStr(rc));
-    return kFailed;
+    return kStatusFailed;
 }
 
 int ArchiveManagerHX::getArchFileCopyByJob(GetArchFileCopyByJobArgs_t* args, GetArchFileCopyByJobRet_t* ret) {

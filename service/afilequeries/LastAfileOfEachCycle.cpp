@@ -2,16 +2,18 @@
 // times, for in-process callers. A cycle is a full backup job and the archive
 // files that follow it; the search reads them oldest first.
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/afilequeries/AfileByTimeMsgs.h"
 #include "service/restorelookups/ArchFileByTimeRows.h"
+
+using amhx::kStatusFailed;
 
 using namespace amhx::restorelookups;
 
 namespace {
 constexpr const char* kTag = "ArMgrHX::getLastAfileForEachCycle";
 constexpr int kNoneListed = 1;
-constexpr int kReadFailed = 2;
 }  // namespace
 
 int ArchiveManagerHX::getLastAfileForEachCycle(LastAfileForEachCycleArgs_t* args, LastAfileForEachCycleRet_t* ret) {
@@ -45,7 +47,7 @@ int ArchiveManagerHX::getLastAfileForEachCycle(LastAfileForEachCycleArgs_t* args
         held = row;
         return true;
     });
-    if (rc != zk::db::DB_OK) return kReadFailed;
+    if (rc != zk::db::DB_OK) return kStatusFailed;
     // A held row of zeros equals the first last-added one, so it is never listed.
     if (!sameArchFile(held, lastAdded)) add(held);
     if (ret->afiles.empty()) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Db/Proc/archFileLastIndexOfInstance.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "platform/db/DBResult.h"
@@ -11,7 +12,6 @@
 #include "platform/seams/Seams.h"
 #include "service/afilequeries/AfileByTimeMsgs.h"
 #include "service/afilequeries/SearchTimeText.h"
-#include "service/common/CatalogReads.h"
 
 namespace {
 constexpr const char* kTag = "ArMgrHX::getLastAfileOfInstance";

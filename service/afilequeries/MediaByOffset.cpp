@@ -1,16 +1,18 @@
 // The media that hold byte ranges of archive files: the ranges go to the
 // database 20 at a time through one cursor, whose connection keeps them in a
 // temporary table until the last call lists their media.
+#include "catalog/access/RowList.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/afilequeries/MediaListRecords.h"
-#include "service/common/RowList.h"
+
+using amhx::kStatusFailed;
 
 namespace {
 constexpr const char* kTag = "ArMgrHX::getMediaByAfileOffset";
 constexpr const char* kSeparator = " UNION ALL\n";
 constexpr int kInvalidRange = -1;
-constexpr int kReadFailed = 2;
 }  // namespace
 
 int ArchiveManagerHX::getMediaByAfileOffset(GetMediaByAfileOffsetArgs_t* args, GetMediaByAfileOffsetRet_t* ret) {
@@ -38,7 +40,7 @@ int ArchiveManagerHX::getMediaByAfileOffset(GetMediaByAfileOffsetArgs_t* args, G
         while ((rc = getNextRow(cursor, &state, -1, 0)) == zk::db::DB_OK) ret->media.push_back(*cursor.getDataPtr());
         if (rc != zk::db::DB_NO_DATA) {
             log().Debug(kTag, "DB error: %s", cursor.getErrorStr(rc));
-            return kReadFailed;
+            return kStatusFailed;
         }
         call.sent();
     }

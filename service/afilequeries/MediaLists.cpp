@@ -4,10 +4,10 @@
 
 #include "Db/Proc/archViewMediaByJobCopy.h"
 #include "Db/Proc/archViewMediaForRestore.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "service/afilequeries/MediaListRecords.h"
-#include "service/common/CatalogReads.h"
 
 namespace {
 constexpr const char* kTag = "ArMgrHX::getMediaListByJobCopy";

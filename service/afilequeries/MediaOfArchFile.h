@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "Db/Proc/getMediaListByAfileOffset.h"
+#include "catalog/access/CatalogReads.h"
 #include "platform/db/DBResult.h"
 #include "service/afilequeries/RestoreMediaRows.h"
-#include "service/common/CatalogReads.h"
 
 namespace amhx::afilequeries {
 

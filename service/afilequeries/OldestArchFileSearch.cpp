@@ -2,11 +2,11 @@
 // application type on a client, for in-process callers; a miss is explained
 // in the caller's message container.
 #include "Db/Tbl/archFile.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "platform/db/DBResult.h"
 #include "service/afilequeries/AfileByTimeMsgs.h"
-#include "service/common/CatalogReads.h"
 #include "service/restorelookups/ArchFileByTimeRows.h"
 
 using namespace amhx::restorelookups;

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "catalog/access/RowVisit.h"
 #include "service/afilequeries/RestoreMediaMsgs.h"
-#include "service/common/RowVisit.h"
 
 namespace amhx::afilequeries {
 

@@ -1,9 +1,12 @@
 // The archive files of the newest system-state job of a subclient, or of any
 // subclient of a backup set, at or before a time, on one copy.
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/afilequeries/SystemStateAfilesMsgs.h"
-#include "service/common/CatalogReads.h"
+
+using amhx::kStatusFailed;
 
 namespace {
 constexpr const char* kTag = "ArMgrHX::listSystemStateAfiles";
@@ -11,7 +14,6 @@ constexpr int32_t kLatestTime = 0x7FFFFFFF;
 constexpr int32_t kDefaultCopy = -1;
 constexpr int32_t kAgedChoiceGiven = 0x8;
 constexpr int32_t kIncludeAged = 0x10;
-constexpr int kReadFailed = 2;
 }  // namespace
 
 int ArchiveManagerHX::listSystemStateAfiles(ListSystemStateAfilesHXArgs_t* args, ListSystemStateAfilesHXRet_t* ret) {
@@ -37,5 +39,5 @@ int ArchiveManagerHX::listSystemStateAfiles(ListSystemStateAfilesHXArgs_t* args,
     log().Debug(kTag, "appId [%d] backupsetId [%d] beforeDate [%d] copyPrecedence [%d] includeAgedData [%d]: %s",
                 args->appId, args->backupsetId, args->beforeDate, args->copyPrecedence, includeAged,
                 afiles.getErrorStr(rc));
-    return kReadFailed;
+    return kStatusFailed;
 }

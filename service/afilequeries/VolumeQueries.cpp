@@ -2,13 +2,15 @@
 // media, for other server components.
 #include "Db/Proc/archVolumeByAuxCopyJob.h"
 #include "Db/Proc/archVolumeByJob.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/afilequeries/ChunkQueryRecords.h"
-#include "service/common/CatalogReads.h"
+
+using amhx::kStatusFailed;
 
 namespace {
-constexpr int kReadFailed = 2;
 
 // Both volume procedures give the same columns.
 template <class Row>
@@ -33,7 +35,7 @@ int appendVolumes(ArchiveManagerHX& hx, const char* tag, Proc& proc, int64_t fir
     if (rc == zk::db::DB_NO_DATA) return 0;
     hx.log().Debug(tag, "Error retrieving chunk records for job [%lu]: [%s]", static_cast<unsigned long>(firstValue),
                    proc.getErrorStr(rc));
-    return kReadFailed;
+    return kStatusFailed;
 }
 }  // namespace
 
@@ -75,5 +77,5 @@ int ArchiveManagerHX::hasDataOnVolumeForJob(int first, int jobId, int volumeId, 
     }
     log().Debug("ArMgrHX::hasDataOnVolumeForJob", "Error retrieving chunk records for job [%d]: [%s]", jobId,
                 proc.getErrorStr(rc));
-    return kReadFailed;
+    return kStatusFailed;
 }

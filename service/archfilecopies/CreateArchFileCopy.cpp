@@ -2,10 +2,10 @@
 // in-process creation, called again 10 to 15 seconds after a failure up to the
 // retry bound. A refusal that waiting cannot change (a primary copy, no key
 // for the copy) is answered at once.
+#include "catalog/access/RetryRule.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "service/archfilecopies/ArchFileCopyMsgs.h"
-#include "service/common/RetryRule.h"
 #include "service/policycreation/ArchFileCopyArgs.h"
 
 namespace {

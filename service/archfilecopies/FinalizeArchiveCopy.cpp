@@ -3,14 +3,14 @@
 // and then the copy's data key dropped from the backup-key cache. A close that
 // the procedure refuses, or that fails for another reason, keeps the key.
 #include "Db/Proc/archFileClose.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/RetryRule.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 #include "service/archfilecopies/ArchFileCopyMsgs.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/RetryRule.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ int closeOnce(ArchiveManagerHX& hx, Close& c, int retryCount) {
                   "AMHX::finalizeArchiveCopy(): The close was refused for archFileId [%lu] archGroupId [%lu] copyId "
                   "[%lu]: retVal [%d]",
                   c.af, c.ag, c.copy, retVal);
-        c.failure = amhx::kStatusDatabaseError;
+        c.failure = amhx::kStatusFailed;
         return kNotRetried;
     }
     if (int rc = tran.commitTran(); rc != DB_OK) {
@@ -84,7 +84,7 @@ int closeOnce(ArchiveManagerHX& hx, Close& c, int retryCount) {
 
 int ArchiveManagerHX::finalizeArchiveCopy(ZKA_AfileFinalizeCopyReq_t* req) {
     ZKA_AfileFinalizeCopyResp_t reply;
-    reply.status = amhx::kStatusDatabaseError;
+    reply.status = amhx::kStatusFailed;
     const auto ids = amhx::columns32(req->archFileId, req->quadrelId, req->archGroupId, req->archCopyId);
     Close close{};
     close.af = static_cast<unsigned long>(req->archFileId);
@@ -94,7 +94,7 @@ int ArchiveManagerHX::finalizeArchiveCopy(ZKA_AfileFinalizeCopyReq_t* req) {
         log().Debug(kTag, "AMHX::finalizeArchiveCopy(): Failed for archFileId [%lu] archGroupId [%lu] copyId [%lu]: %s",
                     close.af, close.ag, close.copy, "an id does not fit its column");
         sendRequestReply(&reply, sizeof(reply));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     close.archFileId = (*ids)[0];
     close.quadrelId = (*ids)[1];

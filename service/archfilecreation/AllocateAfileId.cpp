@@ -5,17 +5,17 @@
 #include <string>
 
 #include "Db/Proc/archFileCreate.h"
+#include "catalog/access/RetryRule.h"
 #include "frame/ArchiveManagerHX.h"
 #include "keys/AMEncryption.h"
 #include "keys/BackupEncKeyRecords.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
-#include "service/common/JobPendingCause.h"
 #include "platform/seams/Seams.h"
 #include "service/archfilecreation/ArchFileCreation.h"
 #include "service/archfilecreation/CreationMsgs.h"
 #include "service/archfilecreation/CreationRules.h"
-#include "service/common/RetryRule.h"
+#include "service/common/JobPendingCause.h"
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include "Db/Proc/archBackupEncryptionInfo.h"
 #include "Db/Proc/archFileCreate.h"
 #include "Db/Tbl/APP_Client.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/RetryRule.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
@@ -19,8 +21,6 @@
 #include "platform/db/DBtran.h"
 #include "platform/seams/Seams.h"
 #include "service/archfilecreation/CreationRules.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/RetryRule.h"
 
 namespace amhx {
 namespace {

@@ -2,13 +2,13 @@
 // exchange of a dedup database's stream and the copy's sizes in the reply) and
 // its in-process form, version 100 and the first version.
 #include "Db/Proc/RMSubmitExchangeVolumeByDDB.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/jobs/ZKManageDBForJM.h"
 #include "service/archfilecreation/ArchFileCreation.h"
 #include "service/archfilecreation/CreationMsgs.h"
 #include "service/archfilecreation/CreationRules.h"
-#include "service/common/CatalogReads.h"
 #include "service/common/CommonMsgs.h"
 
 namespace {
@@ -43,7 +43,7 @@ int exchangeVolume(ArchiveManagerHX& hx, const ZKA_CreateArchiveFileReq110_t& re
     if (rc != 0) {
         hx.log().DebugJob(kTag, f.jobId, "Error exchanging volume by DDB for RCId [%lu]: %s",
                           static_cast<unsigned long>(request.rcId), proc.getErrorStr(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     const RMSubmitExchangeVolumeByDDB_t& row = *proc.getDataPtr();
     if (row.o_errorCode != 0) {

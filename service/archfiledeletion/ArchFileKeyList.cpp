@@ -1,6 +1,6 @@
 #include "service/archfiledeletion/ArchFileKeyList.h"
 
-#include "service/common/CatalogReads.h"
+#include "catalog/access/CatalogReads.h"
 
 namespace amhx {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "frame/records/PolicyKeys.h"
 #include "service/archfiledeletion/DeletionMsgs.h"
-#include "service/policy/PolicyKeys.h"
 
 namespace amhx {
 

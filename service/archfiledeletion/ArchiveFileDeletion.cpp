@@ -2,12 +2,12 @@
 // deletion routine: one file, a list, and a list after a permission check.
 #include <vector>
 
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "service/archfiledeletion/ArchFileKeyList.h"
 #include "service/archfiledeletion/DeletePermission.h"
 #include "service/archfiledeletion/DeletionMsgs.h"
-#include "service/common/CatalogReads.h"
 
 namespace {
 constexpr long long kDeletionFlags = 0x800000;

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "Db/Proc/archDeleteOracleCCArchiveFiles.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/RetryRule.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "service/archfiledeletion/DeletionMsgs.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/RetryRule.h"
 
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;

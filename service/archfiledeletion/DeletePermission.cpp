@@ -6,10 +6,11 @@
 #include "Db/Cursor/UMUserIdByLogin.h"
 #include "Db/Cursor/archFileOwner.h"
 #include "Db/Proc/sec_checkPermissionOnEntity.h"
+#include "catalog/access/CatalogReads.h"
+#include "frame/records/Status.h"
 #include "platform/crypto/ZKPassword.h"
 #include "platform/db/DBResult.h"
 #include "platform/msg/VLMessageBase.h"
-#include "service/common/CatalogReads.h"
 
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
@@ -22,7 +23,6 @@ constexpr const char* kWithheld = "<withheld>";
 constexpr int kStatusNotDecipherable = 628;
 constexpr int kStatusUnreadableToken = 520;
 constexpr int kStatusRefused = 364;
-constexpr int kStatusFailed = 2;
 
 // The deciphered token may be at most this long.
 constexpr size_t kTokenBufferBytes = 25600;

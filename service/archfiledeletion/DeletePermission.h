@@ -3,9 +3,9 @@
 // files it lists.
 #include <vector>
 
+#include "frame/records/PolicyKeys.h"
 #include "platform/log/EvDebug.h"
 #include "service/archfiledeletion/DeletionMsgs.h"
-#include "service/policy/PolicyKeys.h"
 
 namespace amhx {
 

@@ -1,9 +1,9 @@
 // Invalidation of listed archive files of a job, for a peer.
 #include <string>
 
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "service/archfiledeletion/DeletionMsgs.h"
-#include "service/common/CatalogReads.h"
 
 namespace {
 constexpr const char* kTag = "AMHX::invalidateArchFilesByJob";

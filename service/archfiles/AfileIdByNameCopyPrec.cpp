@@ -52,7 +52,7 @@ int ArchiveManagerHX::getAfileIdByNameDBCopyPrec(GetAfileIdByNameDBCopyPrecArgs_
         reply.status = result = kNoRow;
     } else if (rc != zk::db::DB_OK) {
         log().Debug(kTag, "%s", proc.getErrorStr(rc));
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
         result = rc;
     } else {
         proc.closeCursor();

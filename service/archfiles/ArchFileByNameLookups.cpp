@@ -31,7 +31,7 @@ int findWithVolumes(ArchiveManagerHX& hx, const char* tag, Request& req, const N
     }
     if (rc != zk::db::DB_OK) {
         hx.log().Debug(tag, "%s", proc.getErrorStr(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     proc.closeCursor();
     found = *proc.getDataPtr();
@@ -48,7 +48,7 @@ int findWithVolumes(ArchiveManagerHX& hx, const char* tag, Request& req, const N
                           static_cast<long>(req.clientId), static_cast<long>(req.copyPrecedence),
                           static_cast<long>(req.flags));
     if (readVolumes(hx, found.r_archFileId, found.r_quadrelId, found.r_archCopyId, volumes) != zk::db::DB_OK)
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     if (ArchiveManagerHX::diagnosticLogging > 0)
         hx.log().DebugJob(tag, req.jobId,
                           "Got [%zd] volumes in mediaGroup [%d] stream [%d] for archFileId [%d] quadrelId [%d] "

@@ -1,9 +1,9 @@
 #include "service/archfiles/ArchFileByNameQuery.h"
 
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 
 namespace amhx::archfiles {
 
@@ -28,7 +28,7 @@ int refusalStatus(ArchiveManagerHX& hx, const char* tag, long long jobId, const 
             return kDuplicateName;
         default:
             hx.log().DebugJob(tag, jobId, "Unknown failure code from ArchFileByName");
-            return amhx::kStatusDatabaseError;
+            return amhx::kStatusFailed;
     }
 }
 

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "Db/Proc/archFileChunkByJobCopy.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/archfiles/AfileByNameMsgs.h"
 #include "service/archfiles/ArchFileByNameQuery.h"
 #include "service/archfiles/VolumeList.h"
-#include "service/common/CatalogReads.h"
 
 using namespace amhx::archfiles;
 
@@ -86,7 +86,7 @@ int ArchiveManagerHX::getArchFileChunksByName(ZKA_GetAfileChunksByNameReq_t* req
                        "Error in ArchFileByName for fileName [%s] appId [%ld] instanceId [%ld] clientId [%ld] "
                        "copyPrecedence [%ld] flags [%ld]. %s",
                        query.name, appId, instanceId, clientId, precedence, flags, proc.getErrorStr(rc));
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
         return sendRequestReply(&reply, sizeof(reply));
     }
     proc.closeCursor();
@@ -110,7 +110,7 @@ int ArchiveManagerHX::getArchFileChunksByName(ZKA_GetAfileChunksByNameReq_t* req
                        "Failed to retrieve archive files and chunks for jobId [%d] quadrelId [%d] archCopyId [%d] "
                        "with Error: %d - %s",
                        found.r_jobId, found.r_quadrelId, found.r_archCopyId, chunksRc, error.c_str());
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
         return sendRequestReply(&reply, sizeof(reply));
     }
     if (diagnosticLogging > 0) {

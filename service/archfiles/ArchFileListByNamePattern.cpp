@@ -45,7 +45,7 @@ int ArchiveManagerHX::getArchFileListByNamePattern(ZKA_GetAFileListByNamePattern
                     "[%ld], copyPrecedence [%ld], flags [%ld].",
                     query.name, appId, instanceId, clientId, precedence, flags);
         log().Debug(kTag, "%s", proc.getErrorStr(rc));
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
         return sendRequestReply(&reply, sizeof(reply));
     }
     // A refusal row names no archive file: it is never listed.
@@ -75,7 +75,7 @@ int ArchiveManagerHX::getArchFileListByNamePattern(ZKA_GetAFileListByNamePattern
         VolumeList& list = volumes.emplace_back();
         if (readVolumes(*this, row.r_archFileId, row.r_quadrelId, row.r_archCopyId, list) != zk::db::DB_OK) {
             // The entries filled so far go out; the others stay zero.
-            reply.status = amhx::kStatusDatabaseError;
+            reply.status = amhx::kStatusFailed;
             break;
         }
         if (diagnosticLogging > 0)

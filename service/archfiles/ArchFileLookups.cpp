@@ -1,11 +1,11 @@
 // The type and the catalogue entry of one archive file.
 #include "Db/Tbl/archFile.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/archfiles/AfileLookupMsgs.h"
-#include "service/common/CatalogReads.h"
 
 using amhx::idValue;
 
@@ -48,11 +48,11 @@ int ArchiveManagerHX::getArchFileInfo(ZKA_GetAfileInfoReq_t* req, ZKA_GetAfileIn
         log().Debug(kInfoTag, "Error retriving archFile [%lu] quadrel [%lu]: %s",
                     static_cast<unsigned long>(req->archFileId), static_cast<unsigned long>(req->quadrelId),
                     afile.getErrorStr(rc));
-        resp.status = amhx::kStatusDatabaseError;
-        return amhx::kStatusDatabaseError;
+        resp.status = amhx::kStatusFailed;
+        return amhx::kStatusFailed;
     }
     // The entry goes out with its texts or, when they cannot be copied, with none.
-    resp.status = copyAfileInfoListEl(&resp.entry, afile.getDataPtr()) ? amhx::kStatusDatabaseError : 0;
+    resp.status = copyAfileInfoListEl(&resp.entry, afile.getDataPtr()) ? amhx::kStatusFailed : 0;
     if (resp.status == 0 && diagnosticLogging > 0)
         log().Debug(kInfoTag, "Got archFile [%lu] quadrel [%lu]", static_cast<unsigned long>(req->archFileId),
                     static_cast<unsigned long>(req->quadrelId));

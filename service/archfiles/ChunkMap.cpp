@@ -5,11 +5,11 @@
 
 #include "Db/Cursor/archChunkByAfileCopy.h"
 #include "Db/Tbl/archChunkMapping.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "platform/db/DBResult.h"
 #include "service/archfiles/AfileLookupMsgs.h"
-#include "service/common/CatalogReads.h"
 
 using amhx::idValue;
 using zk::db::DB_NO_DATA;

@@ -2,11 +2,11 @@
 // in-process callers (the restore media-agent chooser among them) and peers
 // (the version-50 request) ask for it.
 #include "Db/Proc/archFileCopyByPrecedence.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/archfiles/CopyPrecedenceMsgs.h"
-#include "service/common/CatalogReads.h"
 
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
@@ -91,7 +91,7 @@ int ArchiveManagerHX::getCopyIdByAfileCopyPrec(GetCopyIdByAfileCopyPrecArgs_t* a
     }
     if (rc != DB_OK) {
         log().Debug(kTag, "Error [%d]: %s", rc, proc.getErrorStr(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     proc.closeCursor();
     const ArchFileCopyByPrecedence_t& row = *proc.getDataPtr();
@@ -118,7 +118,7 @@ int ArchiveManagerHX::getCopyIdByAfileCopyPrec(ZKA_GetCopyIdByAfileCopyPrec50Req
             reply.status = amhx::kStatusNothingFound;
         } else {
             log().Debug(kTag, "Error [%d]: %s", rc, proc.getErrorStr(rc));
-            reply.errorCode = reply.status = amhx::kStatusDatabaseError;
+            reply.errorCode = reply.status = amhx::kStatusFailed;
         }
         const int sent = sendRequestReply(&reply, sizeof(reply));
         if (sent != 1) log().Debug(kTag, "Error sending failure response message.");

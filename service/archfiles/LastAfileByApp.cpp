@@ -2,13 +2,13 @@
 // optionally of one file type and only valid ones: for in-process callers (the
 // restore media-agent chooser among them) and as the reply to peers.
 #include "Db/Tbl/archFile.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/GetLastAfileByAppRetHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "frame/records/SharedMsgs.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 
 using amhx::idValue;
 
@@ -55,7 +55,7 @@ int ArchiveManagerHX::getLastAfileByApp(GetLastAfileByAppArgsHX_t* args, GetLast
         log().Debug(kTag, "Error retrieving archFile for appId [%lu] beforeTime [%lu]: [%s]", appId, beforeTime,
                     afile.getErrorStr(rc));
         if (inProcess()) return 2;
-        reply.field11 = rc == zk::db::DB_NO_DATA ? amhx::kStatusNothingFound : amhx::kStatusDatabaseError;
+        reply.field11 = rc == zk::db::DB_NO_DATA ? amhx::kStatusNothingFound : amhx::kStatusFailed;
         sendRequestReply(&reply, sizeof(reply));
         return 2;
     }
@@ -68,7 +68,7 @@ int ArchiveManagerHX::getLastAfileByApp(GetLastAfileByAppArgsHX_t* args, GetLast
         return 0;
     }
     // An entry whose texts cannot be copied goes out without them.
-    if (copyAfileInfoListEl(&reply, &row) != 0) reply.field11 = amhx::kStatusDatabaseError;
+    if (copyAfileInfoListEl(&reply, &row) != 0) reply.field11 = amhx::kStatusFailed;
     const int sent = sendRequestReply(&reply, sizeof(reply));
     freeAfileInfoListEl(&reply);
     if (sent != 1) {

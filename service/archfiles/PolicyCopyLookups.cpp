@@ -6,13 +6,13 @@
 
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "frame/records/Status.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBResult.h"
 #include "service/archfiles/AfileLookupMsgs.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/Deployment.h"
 #include "service/policy/PolicyLookupRecords.h"
 
 using amhx::idValue;
@@ -52,18 +52,18 @@ int ArchiveManagerHX::getArchGroup(GetArchGroupArgsHX_t* args, GetArchGroupRetHX
     if (getArchGroup(args, &policy) != 0) {
         log().Debug(kArchGroupTag, "Failed to retrieve archive group for appId [%lu].",
                     static_cast<unsigned long>(args->appId));
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
     } else if (policy.id == kDefaultPolicy) {
         reply.status = amhx::kStatusBadStoragePolicy;
     } else if (std::vector<uint64_t> others; args->withCopies && readOtherCopies(*this, policy, others) != DB_OK) {
         // A list that cannot be read is a failure, never a policy without copies.
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
     } else {
         if (!others.empty()) {
             copyIds.push_back(static_cast<uint64_t>(static_cast<int64_t>(policy.defaultCopy)));
             copyIds.insert(copyIds.end(), others.begin(), others.end());
         }
-        reply.quadrelId = amhx::kLocalDeployment;
+        reply.quadrelId = kLocalDeployment;
         reply.archGroupId = static_cast<uint64_t>(static_cast<int64_t>(policy.id));
         reply.defaultCopy = static_cast<uint64_t>(static_cast<int64_t>(policy.defaultCopy));
         reply.copyCount = copyIds.size();

@@ -1,9 +1,9 @@
 #include "service/archfiles/VolumeList.h"
 
 #include "Db/Cursor/archChunkByAfileCopy.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 
 namespace amhx::archfiles {
 

@@ -16,16 +16,17 @@
 #include "Db/Cursor/archFileSubStoreInfoAddCursor.h"
 #include "Db/Proc/archIsCloudLaptopClientAF.h"
 #include "Db/Tbl/archChunk.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/RetryRule.h"
+#include "catalog/access/RowList.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 #include "platform/jobs/ZKManageDBForJM.h"
 #include "platform/seams/Seams.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/RetryRule.h"
-#include "service/common/RowList.h"
 
 namespace chunkclose {
 namespace {
@@ -36,8 +37,6 @@ constexpr int kStatusNoHostName = 33;
 constexpr int kStatusSubStoreRefused = 129;
 constexpr int kStatusTokenRefused = 142;
 constexpr long long kSubStoreRefused = -1;
-constexpr int kLocalDeployment = 2;
-constexpr int kTokenDeployment = 2;
 constexpr size_t kStoredKeySize = 128;  // the stored hardware key, its ending zero included
 constexpr const char* kSeparator = " UNION ALL\n";
 constexpr const char* kMaskedToken = "*****";
@@ -134,7 +133,7 @@ bool takes(const Close& c, Attempt& a, const Piece& p) {
     }
     if (a.rejectedTokens.count(p.token)) return false;
     std::string error;
-    if (ZKManageDBForJM::isTokenValid(p.jobId, p.token, error, kTokenDeployment)) {
+    if (ZKManageDBForJM::isTokenValid(p.jobId, p.token, error, kLocalDeployment)) {
         a.accepted = true;
         return true;
     }
@@ -190,7 +189,7 @@ Outcome sendFiles(const Close& c, Attempt& a, const std::array<int, 4>& ids) {
             else
                 c.log("Failed to update archive files in chunk [%lld] copy [%lu] retryCount [%d]: \n%s\n%s", c.chunk(),
                       c.copy(), c.retryCount, call.text().c_str(), cursor.getErrorStr(rc));
-            return {amhx::kStatusDatabaseError, zk::db::isRetryable(rc)};
+            return {amhx::kStatusFailed, zk::db::isRetryable(rc)};
         }
         if (ArchiveManagerHX::diagnosticLogging > 0)
             c.log("Updating archive files in chunk [%lld] copy [%lu] : \n%s", c.chunk(), c.copy(), call.text().c_str());
@@ -278,7 +277,7 @@ Outcome sendSideList(const Close& c, Attempt& a, const SideList& list, int quadr
             if (sent > total) {
                 rollback(c, a);
                 c.log(list.countLine, c.chunk(), c.copy(), c.retryCount, call.text().c_str());
-                return {amhx::kStatusDatabaseError, false};
+                return {amhx::kStatusFailed, false};
             }
             const int lastCall = row >= list.count(p) && !rowsFrom(c, a, list, index + 1) ? 1 : 0;
             std::string error;
@@ -293,7 +292,7 @@ Outcome sendSideList(const Close& c, Attempt& a, const SideList& list, int quadr
             if (rc != DB_OK) {
                 rollback(c, a);
                 c.log(list.failedLine, c.chunk(), c.copy(), c.retryCount, call.text().c_str(), error.c_str());
-                return {amhx::kStatusDatabaseError, zk::db::isRetryable(rc)};
+                return {amhx::kStatusFailed, zk::db::isRetryable(rc)};
             }
             if (ArchiveManagerHX::diagnosticLogging > 0)
                 c.log(list.updatedLine, c.chunk(), c.copy(), call.text().c_str());
@@ -338,11 +337,11 @@ int verifyCommitted(const Close& c, int quadrelId) {
                   static_cast<unsigned long>(deployment), chunk.getErrorStr(read));
         return read;
     });
-    if (rc != DB_OK) return amhx::kStatusDatabaseError;
+    if (rc != DB_OK) return amhx::kStatusFailed;
     if (c.req.validate && chunk.getDataPtr()->physicalSize == 0) {
         c.log("Chunk Commit failed for archChunkId [%lld] QuadrelId [%lu]: but did not receive any error from database",
               c.chunk(), static_cast<unsigned long>(c.req.quadrelId));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     logCommitted(c);
     return amhx::kStatusSuccess;
@@ -356,14 +355,14 @@ Outcome runAttempt(const Close& c, const std::array<int, 4>& ids) {
             c.log("Error starting transaction: %s", a.tran.getErrorStr(rc));
         else
             c.log("Error starting transaction for archChunkId [%lld]: %s", c.chunk(), a.tran.getErrorStr(rc));
-        return {amhx::kStatusDatabaseError, false};
+        return {amhx::kStatusFailed, false};
     }
     if (Outcome step = sendFiles(c, a, ids); step.status != amhx::kStatusSuccess) return step;
     if (Outcome step = sendSideList(c, a, kSilo, ids[0]); step.status != amhx::kStatusSuccess) return step;
     if (Outcome step = sendSideList(c, a, kSubStores, ids[0]); step.status != amhx::kStatusSuccess) return step;
     if (int rc = a.tran.commitTran(false); rc != DB_OK) {
         c.log("Error commiting transaction for archChunkId [%lld]: %s", c.chunk(), a.tran.getErrorStr(rc));
-        return {amhx::kStatusDatabaseError, false};
+        return {amhx::kStatusFailed, false};
     }
     return {verifyCommitted(c, ids[0]), false};
 }
@@ -377,7 +376,7 @@ int runAttempts(Close& c, const std::array<int, 4>& ids) {
         if (!outcome.retry) return outcome.status;
         if (bound < 0) bound = std::max(ArchiveManagerHX::getArchiveDBMaxRetryTimes(), 0);
         zk::seams::sleepMillis(10'000 + zk::seams::randomDraw() % 5'000);
-        if (c.retryCount >= bound) return amhx::kStatusDatabaseError;
+        if (c.retryCount >= bound) return amhx::kStatusFailed;
     }
 }
 
@@ -395,13 +394,13 @@ int storeHardwareKey(Close& c) {
     std::string password;
     if (enc.getClientNetPassword(r.mediaAgentHostName, password, true) != 0) {
         c.log("Failed to retrieve network password for client %s.", r.mediaAgentHostName);
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     // A stored form that does not fit its buffer is refused, never cut.
     if (AMEncryption::EncryptedKeyToDbKey(password.c_str(), r.hwEncKey, c.keyText, sizeof(c.keyText)) != 0) {
         c.keyText[0] = '\0';
         c.log("Failed to store hwEncKey. Chunk[%lld]", c.chunk());
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     return amhx::kStatusSuccess;
 }
@@ -418,7 +417,7 @@ void drawNextChunk(const Close& c, ZKA_CloseChunkResp_t& reply, bool committedAl
             : c.hx.getNextChunkID();
     if (reply.nextChunkId <= 0) {
         reply.nextChunkId = 0;
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
         c.log("Failed to generate nextArchChunkID, chunk [%lld].", c.chunk());
     }
 }
@@ -432,7 +431,7 @@ ZKA_CloseChunkResp_t close(ArchiveManagerHX& hx, const Request& request) {
     ZKA_CloseChunkResp_t reply;
     if (request.archChunkId <= 0) {
         c.log("Invalid chunk ID [%lld]", request.archChunkId);
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
         return reply;
     }
     for (uint32_t i = 0; i < request.pieces.count; ++i) {
@@ -450,7 +449,7 @@ ZKA_CloseChunkResp_t close(ArchiveManagerHX& hx, const Request& request) {
     const auto ids = amhx::columns32(request.quadrelId, request.volumeId, request.archCopyId, request.mediaAgentId);
     if (!ids) {
         c.log("Invalid ids for chunk [%lld]: an id does not fit its column", request.archChunkId);
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
         return reply;
     }
     if ((reply.status = storeHardwareKey(c)) != amhx::kStatusSuccess) return reply;

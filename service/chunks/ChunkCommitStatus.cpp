@@ -6,12 +6,12 @@
 #include <string>
 
 #include "Db/Proc/archGetChunkCommitInfo.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/XmlElementList.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/chunks/ChunkCommitStatusMsgs.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/XmlElementList.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ int64_t readCommitStatus(ArchiveManagerHX& hx, const ZKA_ChunkCommitStatus110Req
     if (!inputs) {
         log.debug("Failed to get chunk commit status [%s] on job [%lu]: an id does not fit its column",
                   document.c_str(), jobId);
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     ArchGetChunkCommitInfo proc(nullptr);
     proc.setIsolationType(amhx::kIsolationNoTran);
@@ -60,16 +60,16 @@ int64_t readCommitStatus(ArchiveManagerHX& hx, const ZKA_ChunkCommitStatus110Req
         } else if (rc == DB_OK) {
             log.debug("Failed to get chunk commit status [%s] on job [%lu], ErrorCode [%d]", document.c_str(), jobId,
                       row.o_ErrorCode);
-            return amhx::kStatusDatabaseError;
+            return amhx::kStatusFailed;
         } else if (rc == DB_NO_DATA) {
             if (static_cast<uint32_t>(rows) == req.count) return amhx::kStatusSuccess;
             log.debug("Store Procedure returned [%d] rows for jobId [%lu] and its request had [%u] chunks.", rows,
                       jobId, req.count);
-            return amhx::kStatusDatabaseError;
+            return amhx::kStatusFailed;
         } else {
             log.debug("Failed to get chunk commit status [%s] on job [%lu]: %s", document.c_str(), jobId,
                       proc.getErrorStr(rc));
-            return amhx::kStatusDatabaseError;
+            return amhx::kStatusFailed;
         }
     }
 }
@@ -92,7 +92,7 @@ int ArchiveManagerHX::getChunkCommitInfo(ZKA_ChunkCommitStatus110Req_t* req) {
     reply.jobId = req->jobId;
     reply.quadrelId = req->quadrelId;
     reply.flags = req->flags;
-    reply.status = amhx::kStatusDatabaseError;
+    reply.status = amhx::kStatusFailed;
     const auto jobId = static_cast<unsigned long>(req->jobId);
     Entries entries;
     if (req->count == 0) {

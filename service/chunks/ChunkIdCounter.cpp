@@ -3,10 +3,10 @@
 // one sequence. The lock is held around the draw alone.
 #include <string>
 
+#include "catalog/access/RetryRule.h"
 #include "frame/ArchiveManagerHX.h"
 #include "service/chunks/ChunkIdLock.h"
 #include "service/common/NBCounterDraw.h"
-#include "service/common/RetryRule.h"
 
 namespace {
 

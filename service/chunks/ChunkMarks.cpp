@@ -6,14 +6,14 @@
 
 #include "Db/Tbl/archChunk.h"
 #include "Db/Tbl/archFile.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "frame/records/Status.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 #include "service/chunks/ChunkMarksMsgs.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/Deployment.h"
 
 namespace {
 
@@ -27,19 +27,19 @@ int64_t storeClip(EvDebug& log, const ZKA_SetChunkCClipReq_t& req) {
     DBtran tran;
     if (int rc = tran.startTran(); rc != DB_OK) {
         log.debug("Error starting transaction in setChunkCClip(): %s", tran.getErrorStr(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     ArchChunk chunk(&tran);
-    chunk.setWhere("id = %lld AND quadrelId = %d", static_cast<long long>(req.archChunkId), amhx::kLocalDeployment);
+    chunk.setWhere("id = %lld AND quadrelId = %d", static_cast<long long>(req.archChunkId), kLocalDeployment);
     if (int rc = chunk.rowUpdate("cclip = '%s'", req.cclip ? req.cclip : ""); rc != DB_OK) {
         log.debug("AMHX::setChunkCClip(): Failed to update the clip of chunk [%lld]: %s",
                   static_cast<long long>(req.archChunkId), chunk.getErrorStr(rc));
         tran.rollbackTran();
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     if (int rc = tran.commitTran(); rc != DB_OK) {
         log.debug("Error committing transaction in setChunkCClip(): [%d, %s]", rc, tran.getErrorStr(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     return amhx::kStatusSuccess;
 }
@@ -63,13 +63,13 @@ int writeObjName(EvDebug& log, const SetAfileObjNameArgs_t& args, DBtran* tran) 
     if (int rc = getOneRow(afile, false, -1, 0); rc != DB_OK) {
         log.Debug(kObjNameTag, "Error retrieving record for afile [%lu] Storage Policy [%lu] QuadrelId [%lu]: [%s]",
                   afileId, policyId, quadrelId, afile.getErrorStr(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     setObjName(*afile.getDataPtr(), args.objName);
     if (int rc = afile.rowUpdate(nullptr); rc != DB_OK) {
         log.Debug(kObjNameTag, "Error updating record for afile [%lu] Storage Policy [%lu] QuadrelId [%lu]: [%s]",
                   afileId, policyId, quadrelId, afile.getErrorStr(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     return amhx::kStatusSuccess;
 }
@@ -81,7 +81,7 @@ int storeObjName(EvDebug& log, const SetAfileObjNameArgs_t& args) {
     DBtran tran;
     if (int rc = tran.startTran(); rc != DB_OK) {
         log.Debug(kObjNameTag, "Error starting transaction: [%s]", tran.getErrorStr(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     if (int status = writeObjName(log, args, &tran); status != amhx::kStatusSuccess) {
         tran.rollbackTran();
@@ -89,7 +89,7 @@ int storeObjName(EvDebug& log, const SetAfileObjNameArgs_t& args) {
     }
     if (int rc = tran.commitTran(); rc != DB_OK) {
         log.Debug(kObjNameTag, "Error committing transaction: [%d, %s]", rc, tran.getErrorStr(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     return amhx::kStatusSuccess;
 }

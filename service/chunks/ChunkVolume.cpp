@@ -3,13 +3,13 @@
 // Three forms share it: the first version (no archive file or copy), version
 // 80 and the in-process form of version 80.
 #include "Db/Proc/archChunkSetVolumeId.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/RetryRule.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 #include "service/chunks/ChunkIdMsgs.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/RetryRule.h"
 
 namespace {
 
@@ -94,11 +94,11 @@ int registerOnce(ArchiveManagerHX& hx, const Registration& r, int retryCount) {
 int registerChunk(ArchiveManagerHX& hx, const Registration& r) {
     if (r.archChunkId <= 0) {
         hx.log().Debug(tagOf(r), "Invalid chunk ID [%lld]", r.archChunkId);
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     const int rc = amhx::runWithRetries(amhx::lockTimeoutRule(&ArchiveManagerHX::getArchiveDBMaxRetryTimes),
                                         [&](int retryCount) { return registerOnce(hx, r, retryCount); });
-    return rc == DB_OK ? amhx::kStatusSuccess : amhx::kStatusDatabaseError;
+    return rc == DB_OK ? amhx::kStatusSuccess : amhx::kStatusFailed;
 }
 
 Registration of80(const ZKA_SetVolumeIdForChunk80Req_t& req) {

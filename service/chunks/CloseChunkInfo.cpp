@@ -10,13 +10,13 @@
 #include <type_traits>
 
 #include "Db/Proc/archChunkCloseInfo.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/mm/MMDebug.h"
 #include "service/chunks/CloseChunkInfoMsgs.h"
 #include "service/chunks/CloseChunkMsgs.h"
-#include "service/common/CatalogReads.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ private:
 template <class Req>
 int CloseChunkInfo<Req>::serve() {
     ZKA_CloseChunkInfoResp_t reply;
-    reply.status = amhx::kStatusDatabaseError;
+    reply.status = amhx::kStatusFailed;
     reply.archChunkId = m_req.archChunkId;
     if (m_req.archFileCount == 0 || !m_req.archFiles) {
         m_log.debug("getCloseChunkInfo() failed for chunk [%lld]. The input afileArray is empty.",

@@ -5,14 +5,14 @@
 
 #include "Db/Tbl/archChunk.h"
 #include "Db/Tbl/archChunkMapping.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBResult.h"
 #include "service/chunks/ChunkIdMsgs.h"
 #include "service/chunks/ChunkPlacement.h"
 #include "service/chunks/CloseChunkMsgs.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/Deployment.h"
 
 namespace {
 
@@ -53,20 +53,20 @@ int closeEmpty(ArchiveManagerHX& hx, long long jobId, long long chunkId, int dri
 int placementAfter(long long archChunkId, long long jobId, EvDebug& log, ChunkPlacement& placement) {
     ArchChunk chunk(nullptr);
     chunk.setIsolationType(amhx::kIsolationNoTran);
-    chunk.setWhere("id = %lld AND quadrelId = %d", archChunkId, amhx::kLocalDeployment);
+    chunk.setWhere("id = %lld AND quadrelId = %d", archChunkId, kLocalDeployment);
     if (int rc = getOneRow(chunk, false, -1, 0); rc != zk::db::DB_OK) {
         log.DebugJob(kTag, jobId, "Error retrieving archChunk for archChunkd [%lld] quadrelId [%d]: %s", archChunkId,
-                     amhx::kLocalDeployment, chunk.getErrorStr(rc));
+                     kLocalDeployment, chunk.getErrorStr(rc));
         return rc;
     }
     ArchChunkMapping mapping(nullptr);
     mapping.setIsolationType(amhx::kIsolationNoTran);
     mapping.setTop(1);
-    mapping.setWhere("archChunkId = %lld AND quadrelId = %d", archChunkId, amhx::kLocalDeployment);
+    mapping.setWhere("archChunkId = %lld AND quadrelId = %d", archChunkId, kLocalDeployment);
     mapping.setOrderBy("physicalOffset ASC");
     if (int rc = getOneRow(mapping, false, -1, 0); rc != zk::db::DB_OK) {
         log.DebugJob(kTag, jobId, "Error retrieving archChunk mapping for archChunkd [%lld] quadrelId [%d]: %s",
-                     archChunkId, amhx::kLocalDeployment, mapping.getErrorStr(rc));
+                     archChunkId, kLocalDeployment, mapping.getErrorStr(rc));
         return rc;
     }
     const ArchChunkMapping_t& piece = *mapping.getDataPtr();
@@ -93,13 +93,13 @@ long long ArchiveManagerHX::getNextCommittedChunkId(long long jobId, long long a
     }
     ChunkPlacement placement{archFileId, quadrelId, archCopyId, volumeId};
     if (archChunkId > 0 && placementAfter(archChunkId, jobId, log(), placement) != zk::db::DB_OK) {
-        setErrorCode(amhx::kStatusDatabaseError);
+        setErrorCode(amhx::kStatusFailed);
         return 0;
     }
     // A counter that gives a value below 1 has given no id, whatever the value.
     const long long chunkId = getNextChunkID();
     if (chunkId <= 0) {
-        setErrorCode(amhx::kStatusDatabaseError);
+        setErrorCode(amhx::kStatusFailed);
         if (archChunkId > 0)
             log().DebugJob(kTag, jobId, ":%s:%d: Failed to generate nextArchChunkID, chunk [%lld].", __FILE__,
                            __LINE__, archChunkId);

@@ -7,11 +7,11 @@
 #include "Db/Tbl/archChunkMapping.h"
 #include "Db/Tbl/archFileCopy.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/chunks/LastChunkMsgs.h"
-#include "service/common/CatalogReads.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ int ArchiveManagerHX::getLastChunkOfAfile(ZKA_GetLastChunkOfAfileReq_t* req) {
         log().Debug(kTag, "%s", last.getErrorStr(rc));
         if (const auto source = sourceChunkOf(log(), r)) rc = readSourcePiece(log(), r, *source, reply);
         if (rc != zk::db::DB_OK)
-            reply.status = rc == zk::db::DB_NO_DATA ? amhx::kStatusNothingFound : amhx::kStatusDatabaseError;
+            reply.status = rc == zk::db::DB_NO_DATA ? amhx::kStatusNothingFound : amhx::kStatusFailed;
     }
     return sendRequestReply(&reply, sizeof(reply));
 }

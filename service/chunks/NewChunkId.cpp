@@ -1,10 +1,10 @@
 // The media agents' requests for the id of the chunk they are about to write.
 #include "Db/Proc/archGetReUsableChunkId.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/chunks/ChunkIdMsgs.h"
-#include "service/common/CatalogReads.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ void offerReusableChunk(ArchiveManagerHX& hx, const ZKA_GetNewChunkId110Req_t& r
 int ArchiveManagerHX::getNewChunkId() {
     ZKA_GetNewChunkIdResp_t reply;
     reply.archChunkId = getNextChunkID();
-    if (reply.archChunkId <= 0) reply.status = amhx::kStatusDatabaseError;
+    if (reply.archChunkId <= 0) reply.status = amhx::kStatusFailed;
     return sendRequestReply(&reply, sizeof(reply));
 }
 
@@ -63,7 +63,7 @@ int ArchiveManagerHX::getNewChunkId(ZKA_GetNewChunkId110Req_t* req) {
     if (reply.archChunkId == 0) {
         reply.archChunkId = getNextChunkID();
         reply.isNewChunk = 1;
-        if (reply.archChunkId <= 0) reply.status = amhx::kStatusDatabaseError;
+        if (reply.archChunkId <= 0) reply.status = amhx::kStatusFailed;
     }
     return sendRequestReply(&reply, sizeof(reply));
 }

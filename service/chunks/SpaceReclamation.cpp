@@ -10,13 +10,13 @@
 #include <string>
 
 #include "Db/Proc/ArchPopulateSpaceReclamationArchFiles.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/XmlElementList.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
 #include "service/chunks/SpaceReclamationMsgs.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/XmlElementList.h"
 
 namespace {
 
@@ -66,11 +66,11 @@ int64_t populate(ArchiveManagerHX& hx, const ZKA_SpaceReclamationAFPopulateReq_t
     for (int retryCount = 0;;) {
         const int rc = populateOnce(hx.log(), req, document);
         if (rc == DB_OK) return amhx::kStatusSuccess;
-        if (!retried(rc)) return amhx::kStatusDatabaseError;
+        if (!retried(rc)) return amhx::kStatusFailed;
         hx.log().Debug(kTag, "ArchPopulateSpaceReclamationArchFiles retryCount [%d] maxRetry [%d]", retryCount,
                        maxRetry);
         zk::seams::sleepMillis(kPauseMillis + zk::seams::randomDraw() % kPauseSpreadMillis);
-        if (++retryCount >= maxRetry) return amhx::kStatusDatabaseError;
+        if (++retryCount >= maxRetry) return amhx::kStatusFailed;
     }
 }
 
@@ -81,7 +81,7 @@ int ArchiveManagerHX::populateSpaceReclamationArchFiles(ZKA_SpaceReclamationAFPo
     if (req->count > 0 && !req->afiles) {
         log().Debug(kTag, "Refused a list of [%u] archive files without entries for spaceReclamationJob [%d/%d]",
                     req->count, req->reclamationJobWord1, req->reclamationJobWord2);
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
     } else {
         const std::string document = archFileListDocument(req->afiles, req->count);
         const std::string line = zk::log::format(

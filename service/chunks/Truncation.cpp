@@ -2,12 +2,12 @@
 // catalogue drops its pieces beyond that point in one transaction, or says
 // why it refuses (the refusal reaches the media agent as it stands).
 #include "Db/Proc/archDeleteExtraChunks.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 #include "service/chunks/LastChunkMsgs.h"
-#include "service/common/CatalogReads.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ int64_t refusal(EvDebug& log, const ZKA_SetLastChunkOfAfileReq_t& req, int retVa
     }
     log.Debug(kTag, "Unexpected return code [%d]. archFileId [%ld] args->quadrelId [%ld] args->validBytes [%lld]",
               retVal, archFileId, quadrelId, validBytes);
-    return amhx::kStatusDatabaseError;
+    return amhx::kStatusFailed;
 }
 
 int64_t truncate(EvDebug& log, const ZKA_SetLastChunkOfAfileReq_t& req) {
@@ -51,19 +51,19 @@ int64_t truncate(EvDebug& log, const ZKA_SetLastChunkOfAfileReq_t& req) {
     if (!ids) {
         log.Debug(kTag, "An id does not fit its column. archFileId [%llu] quadrelId [%llu]",
                   static_cast<unsigned long long>(req.archFileId), static_cast<unsigned long long>(req.quadrelId));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     DBtran tran;
     if (int rc = tran.startTran(); rc != zk::db::DB_OK) {
         log.Debug(kTag, "Error starting transaction: %s", tran.getErrorStr(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     ArchDeleteExtraChunks proc(&tran);
     proc.setValues((*ids)[0], (*ids)[1], static_cast<long long>(req.validBytes));
     if (int rc = getOneRow(proc, false, -1, 0); rc != zk::db::DB_OK) {
         tran.rollbackTran();
         log.Debug(kTag, "%s", proc.getErrorStr(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     if (const int retVal = proc.getDataPtr()->o_retVal; retVal != 0) {
         tran.rollbackTran();
@@ -71,7 +71,7 @@ int64_t truncate(EvDebug& log, const ZKA_SetLastChunkOfAfileReq_t& req) {
     }
     if (int rc = tran.commitTran(); rc != zk::db::DB_OK) {
         log.Debug(kTag, "Error committing transaction: [%d, %s]", rc, tran.getErrorStr(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     return amhx::kStatusSuccess;
 }

@@ -2,11 +2,11 @@
 #include "Db/Tbl/archChunk.h"
 #include "Db/Tbl/archChunkMapping.h"
 #include "Db/Tbl/archFileCopy.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/common/CommonMsgs.h"
 #include "service/common/NBCounterDraw.h"
 
@@ -87,7 +87,7 @@ int ArchiveManagerHX::checkVolumeForAfiles(CheckVolumeForAfilesArgsHX_t* args, C
         reply = {0, 0};
         if (ret) ret->inUse = 0;
     }
-    if (inProcess()) return rc == DB_OK ? 0 : amhx::kStatusDatabaseError;
+    if (inProcess()) return rc == DB_OK ? 0 : amhx::kStatusFailed;
     if (sendRequestReply(&reply, sizeof(reply)) != 1) {
         log().Debug("ArMgrHX::checkVolumeForAfiles", "Error sending response: [%d]", rc);
         return amhx::kStatusReplyNotSent;
@@ -102,7 +102,7 @@ int ArchiveManagerHX::getUniqueFileIDForRapidex() {
     ZKA_GetUniqueFileIDResp_t reply{0, fileId};
     if (fileId <= 0) {
         log().Debug("ArMgrHX::getUniqueFileIdForRapidex", "Error retrieving unique file ID: [%s]", errorText.c_str());
-        reply = {amhx::kStatusDatabaseError, -1};
+        reply = {amhx::kStatusFailed, -1};
     }
     return sendRequestReply(&reply, sizeof(reply));
 }

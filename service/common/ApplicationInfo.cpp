@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "Db/Proc/ArchGetApplicationInfo.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/clients/Subclient.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/common/CommonMsgs.h"
 
 namespace {

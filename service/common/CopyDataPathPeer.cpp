@@ -1,8 +1,8 @@
 #include "service/common/CopyDataPathPeer.h"
 
 #include "Db/Tbl/MMDataPath.h"
+#include "catalog/access/CatalogReads.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 
 namespace amhx {
 namespace {

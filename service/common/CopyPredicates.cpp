@@ -8,13 +8,13 @@
 #include "Db/Tbl/archCopyToGlobalPolicy.h"
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/IDXSIDBStoreDB.h"
+#include "catalog/access/IDXSIDBSubStoreDB.h"
+#include "catalog/access/MMMiscDB.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/mm/MMDebug.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/IDXSIDBStoreDB.h"
-#include "service/common/IDXSIDBSubStoreDB.h"
-#include "service/common/MMMiscDB.h"
 
 using amhx::idValue;
 using amhx::readOutsideTran;

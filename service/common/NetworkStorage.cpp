@@ -5,11 +5,11 @@
 #include "Db/Tbl/SMControlHost.h"
 #include "Db/Tbl/SMRelationNode.h"
 #include "Db/Tbl/SMReplicationProtocolTypes.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/crypto/ZKPassword.h"
 #include "platform/db/DBResult.h"
 #include "platform/mm/MMDebug.h"
-#include "service/common/CatalogReads.h"
 #include "service/common/SMControlHostDB.h"
 
 using amhx::kIsolationNoTran;

@@ -3,12 +3,12 @@
 #include <string>
 
 #include "Db/Tbl/APP_Client.h"
+#include "catalog/access/MMMiscDB.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/base/COxString.h"
 #include "platform/db/DBResult.h"
 #include "platform/mm/MMDebug.h"
 #include "platform/net/ZkSessionSend.h"
-#include "service/common/MMMiscDB.h"
 
 namespace {
 

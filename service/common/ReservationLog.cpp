@@ -1,7 +1,7 @@
 // What the media manager holds reserved for a job, one log line per resource.
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/common/JobResourceRows.h"
 
 namespace {

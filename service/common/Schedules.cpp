@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "Db/Proc/archGetBackupCopyScheduleInfo.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/jobs/EvTask.h"
 #include "platform/msg/TaskOperationReq.h"
-#include "service/common/CatalogReads.h"
 
 namespace {
 constexpr int kScheduleOpFailed = 0x23000507;

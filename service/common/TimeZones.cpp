@@ -2,9 +2,9 @@
 #include <cstring>
 
 #include "Db/Tbl/SchedTimeZone.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 
 // The display name is bound as a value, so a quote in it is matched literally.
 // Zones with bit value 1 in Flags are never found.

@@ -2,19 +2,21 @@
 
 #include <cstdlib>
 
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/JobPendingCause.h"
 #include "platform/log/EvEvent.h"
 #include "platform/settings/ZKGlobalParam.h"
-#include "service/common/CatalogReads.h"
 #include "service/common/CommonMsgs.h"
+#include "service/common/JobPendingCause.h"
+
+using amhx::kStatusFailed;
 
 namespace amhx::datapath {
 namespace {
 
 constexpr int kEventParamsNotFetched = 0x50000012;
-constexpr int kStatusFailed = 2;
 constexpr int kStatusUserPassPhraseWithDedup = 55;
 constexpr int kCopyLookUpMode = 1;
 constexpr int kOperationParamsOnly = 59;

@@ -20,23 +20,25 @@
 #include "Db/Tbl/JMBkpJobInfo.h"
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/MMMiscDB.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/install/ZkInstallManagerDBReader.h"
 #include "platform/mm/MMDebug.h"
 #include "platform/mm/MMHost.h"
 #include "platform/mm/ZKMMDBIdxSIDBStoreInfo.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/MMMiscDB.h"
 #include "service/datapath/CloudLaptopMsgs.h"
 #include "service/datapath/PipelineReplyTexts.h"
+
+using amhx::kStatusFailed;
 
 namespace {
 
 constexpr const char* kTag = "ArchiveManagerHX::getCloudLaptopBackupInfoReq";
 constexpr const char* kSource = "amccMessages";
 constexpr int kErrorNoStream = 186;
-constexpr int kStatusFailed = 2;
 constexpr int kEventOutOfMemory = 0x20000001;
 constexpr uint64_t kJobTypeBackup = 4, kDataTypeData = 1;
 constexpr int kAllocForBackup = 1;

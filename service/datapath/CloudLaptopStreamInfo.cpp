@@ -13,15 +13,18 @@
 #include "Db/Tbl/APP_Client.h"
 #include "Db/Tbl/JMBkpJobInfo.h"
 #include "Db/Tbl/archGroup.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/MMMiscDB.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/mm/MMDataMoverLookups.h"
 #include "platform/mm/MMDebug.h"
 #include "platform/seams/Seams.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/MMMiscDB.h"
 #include "service/datapath/CloudLaptopMsgs.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
+
+using amhx::kStatusFailed;
 
 namespace {
 
@@ -31,7 +34,6 @@ constexpr uint64_t kCreateFlags = 1, kCreateCopyFlags = 0x10, kFileTypeData = 1;
 constexpr uint64_t kKeyOpStream = 4;
 constexpr int32_t kMediaKindMountPath = 7;
 constexpr int64_t kFirstChunkMark = 2;
-constexpr int kStatusFailed = 2;
 
 // The result of a failed media-manager look-up: its error code (a failure
 // that left none still fails).

@@ -6,18 +6,20 @@
 #include "service/datapath/CopyPipeline.h"
 
 #include "Db/Proc/archCopySIDBProp.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/clients/ZKClient.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
+
+using amhx::kStatusFailed;
 
 namespace amhx::datapath {
 namespace {
 
 using Version = CopyPipelineVersion;
 
-constexpr int kStatusFailed = 2;
 constexpr int kStatusNoPipe = 20;
 
 // Dedup flags of the copy.

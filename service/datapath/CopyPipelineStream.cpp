@@ -3,16 +3,18 @@
 // allocations, resets and releases of streams; version 70 also holds it while
 // it checks that the stream is one of the job's free ones, so that no other
 // session takes the stream between the check and the mark.
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/mm/ZKMMDBmediaGroupInfo.h"
-#include "service/common/CatalogReads.h"
 #include "service/datapath/CopyPipeline.h"
 #include "service/datapath/StreamAllocation.h"
+
+using amhx::kStatusFailed;
 
 namespace amhx::datapath {
 namespace {
 
-constexpr int kStatusFailed = 2;
 constexpr int kStatusNoFreeStream = 21;
 
 // An id for a 32-bit input; 0, which names nothing, when it does not fit.

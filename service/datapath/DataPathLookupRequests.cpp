@@ -26,9 +26,9 @@ int ArchiveManagerHX::GetReplicationDataPathInfo(ZKA_GetReplicationDataPathInfoR
     if (found == 0 && path.mangledClientName.empty())
         log().Debug(kReplicationTag, "Failed to get the network host name of host client [%d]", path.hostClientId);
     if (found != 0 || path.mangledClientName.empty()) {
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
         sendRequestReply(&reply, sizeof(reply));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     reply.copyId = path.copyId;
     reply.copyFlags = path.copyFlags;
@@ -54,7 +54,7 @@ int ArchiveManagerHX::getIndexMediaAgentForJob(ZKA_GetIndexMediaAgentForJobReq_t
     GetArchInfoByJobRet_t info;
     ZKA_GetIndexMediaAgentForJobResp_t reply;
     if (getArchInfoByJob(&args, &info) != 0) {
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
     } else {
         reply.appId = widenedUnsigned(info.appId);
         reply.indexTime = widenedUnsigned(info.indexTime);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Db/Tbl/archPipeline.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/ListReply.h"
 #include "frame/records/Status.h"
@@ -15,7 +16,6 @@
 #include "platform/clients/MangleHostName.h"
 #include "platform/clients/ZKClient.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/datapath/PipeConfigMsgs.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 

@@ -13,7 +13,7 @@ int mangledHostNameOf(ArchiveManagerHX& hx, const char* tag, long long jobId, ui
     hx.log().DebugJob(tag, jobId, "Failed to get the network host name of media agent [%lu]",
                       static_cast<unsigned long>(clientId));
     name.clear();
-    return kStatusDatabaseError;
+    return kStatusFailed;
 }
 
 }  // namespace amhx::datapath

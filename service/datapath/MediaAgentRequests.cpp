@@ -7,13 +7,13 @@
 #include "Db/Tbl/JMBkpJobInfo.h"
 #include "Db/Tbl/archFile.h"
 #include "Db/Tbl/archGroup.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/RowVisit.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/mm/ZKMMDBmediaGroupInfo.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/RowVisit.h"
 #include "service/datapath/MediaAgentHostName.h"
 #include "service/datapath/MediaAgentRequestMsgs.h"
 #include "service/datapath/StreamAllocation.h"
@@ -75,7 +75,7 @@ int policyAndCopy(ArchiveManagerHX& hx, const MediaAgentAsk& ask, uint64_t& arch
         if (hx.getArchGroup(&args, &policy) != 0) {
             hx.log().DebugJob(kTag, ask.job(), "Failed to retrieve archive group for appId [%lu].",
                               static_cast<unsigned long>(req.appId));
-            return amhx::kStatusDatabaseError;
+            return amhx::kStatusFailed;
         }
         copyId = widened(policy.defaultCopy);
         archGroupId = widened(policy.id);
@@ -97,7 +97,7 @@ int blockLevelIndexMediaAgent(ArchiveManagerHX& hx, const MediaAgentAsk& ask, ui
     std::string shortName;
     if (!ids || hx.getBCDIndexMediaAgent((*ids)[0], (*ids)[1], clientId, shortName, mediaAgent) != 0) {
         hx.log().DebugJob(kTag, ask.job(), "Error retrieving BCD Index media agent");
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     hx.log().DebugJob(kTag, ask.job(), "GetMediaAgent50Req: Got MediaAgent [%s] for ArchGroupId [%lu] CopyId [%lu]",
                       mediaAgent.c_str(), static_cast<unsigned long>(archGroupId), static_cast<unsigned long>(copyId));
@@ -115,7 +115,7 @@ int copyMediaAgent(ArchiveManagerHX& hx, const MediaAgentAsk& ask, uint64_t arch
     GetMediaAgentRetHX_t chosen;
     if (hx.getMediaAgentByAGC(&args, &chosen) != 0) {
         hx.log().DebugJob(kTag, ask.job(), "Error retrieving media agent information");
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     mediaAgent = chosen.mangledHostName;
     hx.log().DebugJob(kTag, ask.job(), "GetMediaAgent50Req: MediaAgent [%s] for appId [%lu] CopyId [%lu][%lu]",
@@ -154,18 +154,18 @@ int runningJobMediaAgent(ArchiveManagerHX& hx, const MediaAgentAsk& ask, uint64_
     if (const int rc = getOneRow(jobs, false, -1, 0); rc != zk::db::DB_OK) {
         hx.log().Debug(kTag, "Error getting job for appId [%lu]: %s", static_cast<unsigned long>(ask.req.appId),
                        jobs.getErrorStr(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     const long long jobId = jobs.getDataPtr()->jobId;
     int mediaGroupId = 0;
-    if (!mediaGroupInUse(hx, jobId, copyId, mediaGroupId)) return amhx::kStatusDatabaseError;
+    if (!mediaGroupInUse(hx, jobId, copyId, mediaGroupId)) return amhx::kStatusFailed;
     GetMediaGroupInfoArgs_t args;
     args.mediaGroupId = widened(mediaGroupId);
     GetMediaGroupInfoRet_t group;
     if (hx.getMediaGroupInfo(&args, &group) != 0) {
         hx.log().DebugJob(kTag, jobId, "Error retrieving media group information for mediaGroupId [%lu]",
                           static_cast<unsigned long>(args.mediaGroupId));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     if (const int failed = amhx::datapath::mangledHostNameOf(hx, kTag, jobId, group.mediaAgentId, mediaAgent))
         return failed;

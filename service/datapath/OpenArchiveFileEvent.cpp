@@ -3,10 +3,10 @@
 #include <exception>
 
 #include "Db/Proc/ArchFileOpenEventConfig.h"
+#include "catalog/access/CatalogReads.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
 #include "platform/log/EvEvent.h"
-#include "service/common/CatalogReads.h"
 
 namespace {
 constexpr const char* kTag = "ArchiveManagerHX::logOpenArchiveFileEvent";

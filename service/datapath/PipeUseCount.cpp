@@ -1,13 +1,15 @@
 // One use of a DataPipe interface pair given back at the end of a job's stream.
 #include "Db/Proc/archFreePipeUseCount.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 #include "service/datapath/StreamMsgs.h"
 
+using amhx::kStatusFailed;
+
 namespace {
 constexpr const char* kTag = "AMHX::freePipelineCount";
-constexpr int kStatusFailed = 2;
 constexpr int kFreeOneUse = 2;
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/clients/ArMgrDBInterface.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvEvent.h"
@@ -17,7 +18,7 @@
 namespace amhx::datapath {
 namespace {
 
-constexpr uint64_t kStatusFailed = 2, kStatusNoClient = 20, kStatusBadArchiveFile = 34;
+constexpr uint64_t kStatusNoClientOfJob = 20, kStatusBadArchiveFile = 34;
 constexpr int kEventBadArchiveFile = 0x50000032;
 constexpr int kEventCatalogueFailed = 0x50000012;
 constexpr uint64_t kJobTypeRestoreCopy = 5, kJobTypeParamsOnly = 59;
@@ -115,7 +116,7 @@ bool lookUpClient(PipelineRun& run) {
     if ((run.result = run.client->getClientId(run.clientId)) != 0) {
         run.hx.log().DebugJob(run.version.tag, run.jobId(), "getClientId returns error [%d] for clientName [%s]",
                               run.result, run.clientName());
-        return run.fail(kStatusNoClient);
+        return run.fail(kStatusNoClientOfJob);
     }
     return true;
 }
@@ -236,7 +237,7 @@ bool lookUpMediaAgent(PipelineRun& run) {
     if ((run.result = run.mediaAgent->getClientId(run.destClientId)) != 0) {
         run.hx.log().DebugJob(run.version.tag, run.jobId(), "getClientId returns error [%d] for mediaAgent [%s]",
                               run.result, name);
-        return run.fail(kStatusNoClient);
+        return run.fail(kStatusNoClientOfJob);
     }
     return true;
 }

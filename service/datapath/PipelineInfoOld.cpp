@@ -9,6 +9,7 @@
 #include "Db/Proc/archBackupRestoreParam.h"
 #include "Db/Proc/archGetAllocatedStream.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/clients/ZKClient.h"
 #include "platform/log/EvEvent.h"
 #include "service/datapath/BackupRestoreParams.h"
@@ -17,13 +18,14 @@
 #include "service/datapath/StreamAllocation.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 
+using amhx::kStatusFailed;
+
 namespace {
 
 using namespace amhx::datapath;
 
 constexpr int kJobTypeParamsOnly = 59;
 constexpr int kAppTypeCopyMediaAgent = 600;
-constexpr int kStatusFailed = 2;
 constexpr int kStatusInvalidParameter = 34;
 constexpr int kStatusNoClientObject = 0x1000000A;
 constexpr int kStatusNoClientId = 20;

@@ -7,17 +7,20 @@
 #include <string>
 
 #include "Db/Tbl/JMMisc.h"
+#include "catalog/access/XmlElementList.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/jobs/EvTask.h"
 #include "platform/log/EvEvent.h"
 #include "platform/mm/MMDebug.h"
 #include "platform/mm/MMHost.h"
-#include "service/common/XmlElementList.h"
 #include "service/datapath/OpenArchiveFileEvent.h"
 #include "service/datapath/PipelineEnds.h"
 #include "service/datapath/PipelineInfoRun.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
+
+using amhx::kStatusFailed;
 
 namespace amhx::datapath {
 namespace {
@@ -29,7 +32,6 @@ constexpr int kLiveRestoreMediaAgentItem = 45;
 constexpr uint64_t kFlagChooserTakesFlags = 0x1, kFlagReadsJobOptions = 0x2;
 constexpr int kPoweredOff = 346;
 constexpr int kEventCatalogueFailed = 0x50000012;
-constexpr int kStatusFailed = 2;
 constexpr unsigned long kOldestReleaseWithSimpleTransfer = 15;
 constexpr int64_t kHostSimpleDataTransfer = 0x20, kHostFlag1 = 0x100, kHostFlag2 = 0x200;
 

@@ -64,7 +64,7 @@ RestoreMediaAgentEntry_t* newEntry(const GetMediaGroupInfoRet_t& result, const s
 int ArchiveManagerHX::getRestoreMediaAgent(ZKA_GetRestoreMediaAgentReq_t* req) {
     GetRestoreMediaAgentArgs_t args = chooserArgs(*req);
     GetMediaGroupInfoRet_t result;
-    const int chosen = getRestoreMediaAgent(&args, &result) == 0 ? 0 : amhx::kStatusDatabaseError;
+    const int chosen = getRestoreMediaAgent(&args, &result) == 0 ? 0 : amhx::kStatusFailed;
     return answerWithMediaAgent(*this, *req, chosen, result);
 }
 
@@ -85,7 +85,7 @@ int ArchiveManagerHX::getRestoreMediaAgent(ZKA_GetRestoreMediaAgentReq110_t* req
                                  isOnline, timedOut);
         if (isOnline && !timedOut) rc = getRestoreMediaAgent(&args, &result);
     }
-    const int chosen = rc == 0 || rc == kStatusPoweredOff ? rc : amhx::kStatusDatabaseError;
+    const int chosen = rc == 0 || rc == kStatusPoweredOff ? rc : amhx::kStatusFailed;
     return answerWithMediaAgent(*this, *req, chosen, result);
 }
 
@@ -96,7 +96,7 @@ int ArchiveManagerHX::getAllRestoreMediaAgents(ZKA_GetAllRestoreMediaAgentsReq_t
     ZKA_GetAllRestoreMediaAgentsResp_t reply;
     if (getRestoreMediaAgent(&args, &result) != 0 ||
         amhx::datapath::mangledHostNameOf(*this, kTag, jobOf(*req), result.mediaAgentId, mangledHostName) != 0) {
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
         sendRequestReply(&reply, sizeof(reply));
         return static_cast<int>(reply.status);
     }

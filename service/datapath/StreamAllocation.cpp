@@ -1,8 +1,11 @@
 #include "service/datapath/StreamAllocation.h"
 
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvEvent.h"
+
+using amhx::kStatusFailed;
 
 namespace amhx::datapath {
 namespace {
@@ -10,7 +13,6 @@ namespace {
 constexpr const char* kTag = "AMHX::getAllocatedStream";
 constexpr int kEventNoStreamFetched = 0x50000012;
 constexpr int kEventStreamsExhausted = 0x50000024;
-constexpr int kStatusFailed = 2;
 constexpr int kStatusNoStreamLeft = 21;
 
 int low32(long long value) { return static_cast<int>(static_cast<unsigned int>(value)); }

@@ -5,12 +5,12 @@
 #include <cstdlib>
 
 #include "Db/Proc/archGetStreamArrayFromArchFile.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/RowVisit.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/archfiles/CopyPrecedenceMsgs.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/RowVisit.h"
 #include "service/datapath/MountPathMsgs.h"
 
 namespace {
@@ -41,7 +41,7 @@ public:
         if (m_fileIndex >= entry.fileCount) {
             m_hx.log().Debug(kTag, "Error from ArchGetStreamArrayFromArchFile. Stream Count for Stream [%d] exceeded [%d]",
                              row.o_streamNum, row.o_StreamFileCount);
-            return amhx::kStatusDatabaseError;
+            return amhx::kStatusFailed;
         }
         entry.archFileIds[m_fileIndex++] = widened(row.o_archFileId);
         m_previousStream = row.o_streamNum;
@@ -64,7 +64,7 @@ private:
         if (static_cast<uint32_t>(m_streamIndex) >= m_reply.streamCount) {
             m_hx.log().Debug(kTag, "Error from ArchGetStreamArrayFromArchFile. StreamCount exceeded [%d]",
                              row.o_StreamCount);
-            return amhx::kStatusDatabaseError;
+            return amhx::kStatusFailed;
         }
         StreamArrayMsg_t& entry = m_reply.streams[m_streamIndex];
         entry.streamNum = widened(row.o_streamNum);
@@ -121,7 +121,7 @@ int ArchiveManagerHX::getStreamArrayFromArchFile(ZKA_getStreamArrayFromArchFileR
                     "fileType [%d] Quadrelid [%ld] with Error Code [%d] : [%s]",
                     static_cast<long>(req->archFileId), static_cast<long>(found.copyId), static_cast<int>(req->fileType),
                     static_cast<long>(req->quadrelId), rc, proc.getErrorStr(rc));
-        status = amhx::kStatusDatabaseError;
+        status = amhx::kStatusFailed;
     }
     reply.status = static_cast<uint64_t>(status);
     const int sent = sendRequestReply(&reply, sizeof(reply));

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Db/Proc/ArchGetSubclientMountpathList.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/RowVisit.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/ListReply.h"
 #include "frame/records/Status.h"
@@ -14,8 +16,6 @@
 #include "platform/clients/ZKClient.h"
 #include "platform/db/DBResult.h"
 #include "platform/net/ZkSessionSend.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/RowVisit.h"
 #include "service/datapath/MountPathMsgs.h"
 
 namespace {
@@ -52,11 +52,11 @@ int ArchiveManagerHX::askingClientId(unsigned long& clientId) {
     COxString peer;
     if (!m_session || m_session->getRemoteClientInfo(peer) != 1 || !*peer.c_str()) {
         log().Debug(kTag, "Failed to fetch remote client information from network layer. ");
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     if (ZKClient(std::string(peer.c_str()), true).getClientId(clientId) != 0 || clientId == 0) {
         log().Debug(kTag, "Failed to fetch client information from appmgr for client[%s]. ", peer.c_str());
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     return 0;
 }
@@ -87,13 +87,13 @@ int ArchiveManagerHX::getSubclientMountpathList(ZKA_GetSubclientMountpathListReq
     if (rc != zk::db::DB_NO_DATA) {
         log().Debug(kTag, "ArchGetSubclientMountpathList failed for SubClient [%lu]: %s",
                     static_cast<unsigned long>(req->appId), proc.getErrorStr(rc));
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
     } else if (retVal == kRetValNoMountPath) {
         log().Debug(kTag, "There are no Mount paths are available. ");
         reply.status = kStatusNoMountPath;
     } else if (retVal != 0) {
         log().Debug(kTag, "ArchGetSubclientMountpathList returned error code [%d] ", retVal);
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
     }
     if (reply.status != 0 || rows.empty()) {
         sendRequestReply(&reply, sizeof(reply));

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "Db/Proc/archGetDB2LogByTime.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/ListQueryArgs.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/afilequeries/DB2QueryRecords.h"
-#include "service/common/CatalogReads.h"
 #include "service/db2logs/DB2LogMsgs.h"
 
 namespace {
@@ -116,9 +116,9 @@ int replyRows(ArchiveManagerHX& hx, const LogListRequest& list, int rc, const st
     using Entry = std::remove_pointer_t<decltype(Resp::entries)>;
     Resp reply;
     if (rc != 0) {
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
         hx.sendRequestReply(&reply, sizeof(reply));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     if (rows.empty()) {
         hx.log().DebugJob(list.tag, list.jobId, "No qualified archive file found");

@@ -4,9 +4,12 @@
 
 #include "Db/Proc/archSetQDCReservedData.h"
 #include "Db/Proc/archSetZkPwdV5EncryptionInfo.h"
+#include "frame/records/Status.h"
 #include "keys/MasterKeyRecords.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
+
+using amhx::kStatusFailed;
 
 namespace deploymentkeys {
 
@@ -18,7 +21,6 @@ constexpr size_t kReservedDataWidth = sizeof ArchGetQDCReservedData_t::o_Reserve
 constexpr size_t kMasterKeyIdWidth = sizeof ArchGetZkPwdV5EncryptionInfo_t::o_MasterKeyId - 1;
 static_assert(kMasterKeyIdWidth == sizeof ArchGetQDCReservedData_t::o_MasterKeyId - 1);
 
-constexpr int kStatusFailed = 2;
 
 // A procedure without output columns: 100 is success as much as 0.
 int runStore(DBtable& proc) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
 #include "platform/base/ZkException.h"
 #include "platform/crypto/Zkc.h"
@@ -11,13 +12,14 @@
 #include "service/lookups/FXNamedMutex.h"
 #include "service/masterkeys/TranInUse.h"
 
+using amhx::kStatusFailed;
+
 namespace {
 
 using namespace deploymentkeys;
 
 constexpr const char* kGetTag = "getZkPwdV5EncKey";
 constexpr const char* kResetTag = "resetZkPwdV5EncKey";
-constexpr int kFailed = 2;
 constexpr size_t kKeyBytes = 16;
 // Processes that use the key for the first time at once make it one at a time.
 constexpr const char* kCreateLockName = "ZkPwdV5EncKeyCreate";
@@ -48,7 +50,7 @@ int makePasswordKey(AMEncryption& enc, EvDebug& log, DBtran* tran, ZkcBucket& ke
         key = Zkc::getRand(kKeyBytes);
     } catch (const ZkException& e) {
         log.Debug(kGetTag, "Error: Exception from Zkc::getRand: %s", e.getMessage().c_str());
-        return kFailed;
+        return kStatusFailed;
     }
     std::string keyText, masterKeyId;
     int encType = 0;
@@ -60,7 +62,7 @@ int makePasswordKey(AMEncryption& enc, EvDebug& log, DBtran* tran, ZkcBucket& ke
     }
     if (int rc = storePasswordKey(kStoreNewKey, keyText, masterKeyId, kBuiltInProvider, encType, 0, tran); rc != 0) {
         log.Debug(kGetTag, "Error: Failed to save ZKPassword encryption info in DB. ErrorCode [%d]", rc);
-        return kFailed;
+        return kStatusFailed;
     }
     return 0;
 }
@@ -74,18 +76,18 @@ int firstUseKey(AMEncryption& enc, EvDebug& log, DBtran* callerTran, ZkcBucket& 
         lock = std::make_unique<FXNamedMutex>(kCreateLockName);
     } catch (const std::exception& e) {
         log.Debug(kGetTag, "Error: Cannot open the lock [%s] of the key's creation: %s", kCreateLockName, e.what());
-        return kFailed;
+        return kStatusFailed;
     }
     if (!lock->TryLock(CTimeInterval::FromSeconds(kCreateLockWaitSeconds))) {
         log.Debug(kGetTag, "Error: Timed out after [%d] seconds waiting for the lock [%s] of the key's creation",
                   kCreateLockWaitSeconds, kCreateLockName);
-        return kFailed;
+        return kStatusFailed;
     }
     HeldLock held{*lock};
     masterkeys::TranInUse work(callerTran);  // an own transaction not committed is rolled back
     if (int rc = work.start(log, kGetTag); rc != 0) return rc;
     ArchGetZkPwdV5EncryptionInfo_t row;
-    if (readPasswordKey(log, kGetTag, "", work.get(), row) != 0) return kFailed;
+    if (readPasswordKey(log, kGetTag, "", work.get(), row) != 0) return kStatusFailed;
     if (isStored(row)) return openPasswordKey(enc, log, row, key);
     if (int rc = makePasswordKey(enc, log, work.get(), key); rc != 0) return rc;
     return work.commit(log, kGetTag);
@@ -97,7 +99,7 @@ int ArchiveManagerHX::getZkPwdV5EncKey(std::string& keyText, DBtran* tran) {
     EvDebug& out = log();
     AMEncryption enc(m_noSession, m_debug);
     ArchGetZkPwdV5EncryptionInfo_t row;
-    if (readPasswordKey(out, kGetTag, "", tran, row) != 0) return kFailed;
+    if (readPasswordKey(out, kGetTag, "", tran, row) != 0) return kStatusFailed;
     ZkcBucket key;
     const int rc = isStored(row) ? openPasswordKey(enc, out, row, key) : firstUseKey(enc, out, tran, key);
     if (rc != 0) return rc;
@@ -105,7 +107,7 @@ int ArchiveManagerHX::getZkPwdV5EncKey(std::string& keyText, DBtran* tran) {
         keyText = Zkc::wrapKeyToHex(key, false);
     } catch (const ZkException& e) {
         out.Debug(kGetTag, "Error: Exception from Zkc::wrapKeyToHex: %s", e.getMessage().c_str());
-        return kFailed;
+        return kStatusFailed;
     }
     return 0;
 }
@@ -116,7 +118,7 @@ int ArchiveManagerHX::resetZkPwdV5EncKey(DBtran* tran) {
     if (int rc = work.start(out, kResetTag); rc != 0) return rc;
     if (int rc = storePasswordKey(kReset, "", "", 0, 0, 0, work.get()); rc != 0) {
         out.Debug(kResetTag, "Error: Failed to reset ZKPassword V5 encryption configuration in DB. ErrorCode [%d]", rc);
-        return kFailed;
+        return kStatusFailed;
     }
     std::string unused;
     if (int rc = getZkPwdV5EncKey(unused, work.get()); rc != 0) {

@@ -5,10 +5,13 @@
 #include <string>
 
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
 #include "service/deploymentkeys/DeploymentKeyRows.h"
 #include "service/masterkeys/MasterKeyMove.h"
 #include "service/masterkeys/TranInUse.h"
+
+using amhx::kStatusFailed;
 
 namespace {
 
@@ -16,7 +19,6 @@ using namespace deploymentkeys;
 
 constexpr const char* kPasswordTag = "rotateZkPwdV5MasterKey";
 constexpr const char* kReservedTag = "rotateQDCReservedDataMasterKey";
-constexpr int kFailed = 2;
 constexpr int kInvalidProvider = 167;
 constexpr int kNoReservedData = 30;
 constexpr size_t kPasswordKeyWidth = sizeof ArchGetZkPwdV5EncryptionInfo_t::o_v5EncKey - 1;
@@ -81,7 +83,7 @@ int moveReservedData(EvDebug& out, const std::string& newKeyProviderName, std::s
     if (int rc = readReservedData(newKeyProviderName, tran, row); rc != 0) {
         out.Debug(kReservedTag, "Error: Failed to retrieve encryption information for reserved data. ErrorCode [%d]",
                   rc);
-        return kFailed;
+        return kStatusFailed;
     }
     if (row.o_errorCode == kNoReservedData) return 0;
     if (row.o_errorCode != 0)
@@ -89,7 +91,7 @@ int moveReservedData(EvDebug& out, const std::string& newKeyProviderName, std::s
                        "Error: Failed to get reserved data. ErrorCode [%d]");
     if (!isStored(row)) {
         out.Debug(kReservedTag, "Error: Reserved data is not initialized");
-        return kFailed;
+        return kStatusFailed;
     }
     providerName = row.o_KeyProviderName;
     moved = masterkeys::moveToNewMasterKey(
@@ -106,7 +108,7 @@ int storeMovedReservedData(EvDebug& out, const std::optional<masterkeys::MoveRes
     const int rc =
         storeReservedData(kStoreRotatedData, now.encryptedKey, now.masterKeyId, now.keyProviderId, now.encType, tran);
     if (rc != 0) out.Debug(kReservedTag, "Error: Failed to save reserved data in DB. ErrorCode [%d]", rc);
-    return rc != 0 ? kFailed : 0;
+    return rc != 0 ? kStatusFailed : 0;
 }
 
 }  // namespace
@@ -121,13 +123,13 @@ int ArchiveManagerHX::rotateZkPwdV5MasterKey(const std::string& newKeyProviderNa
     out.Debug(kPasswordTag, "Rotating master key for ZKPassword V5 encrytion, new key provider [%s]...",
               newKeyProviderName.c_str());
     ArchGetZkPwdV5EncryptionInfo_t row;
-    if (readPasswordKey(out, kPasswordTag, newKeyProviderName, tran, row) != 0) return kFailed;
+    if (readPasswordKey(out, kPasswordTag, newKeyProviderName, tran, row) != 0) return kStatusFailed;
     if (row.o_errorCode != 0)
         return refusal(out, kPasswordTag, row.o_errorCode, newKeyProviderName,
                        "Error: Failed to get ZKPassword V5 encryption information. ErrorCode [%d]");
     if (!isStored(row)) {
         out.Debug(kPasswordTag, "Error: ZKPassword V5 encryption is not initialized");
-        return kFailed;
+        return kStatusFailed;
     }
     providerName = row.o_KeyProviderName;
     AMEncryption enc(m_noSession, m_debug);
@@ -152,7 +154,7 @@ int ArchiveManagerHX::rotateZkPwdV5MasterKey(const std::string& newKeyProviderNa
         rc != 0) {
         work.rollback();
         out.Debug(kPasswordTag, "Error: Failed to save ZKPassword encryption info in DB. ErrorCode [%d]", rc);
-        return kFailed;
+        return kStatusFailed;
     }
     if (int rc = storeMovedReservedData(out, reserved, work.get()); rc != 0) {
         work.rollback();

@@ -3,9 +3,12 @@
 #include <string>
 
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "keys/KeyProvider.h"
 #include "service/deploymentkeys/DeploymentKeyRows.h"
 #include "service/masterkeys/TranInUse.h"
+
+using amhx::kStatusFailed;
 
 namespace {
 
@@ -13,7 +16,6 @@ using namespace deploymentkeys;
 
 constexpr const char* kMoveTag = "moveZkPwdV5MasterKey";
 constexpr const char* kPathTag = "changeZkPwdV5MasterKeyFilePath";
-constexpr int kFailed = 2;
 constexpr int kNotApplicable = 197;
 // "MasterKey_<entity id>_<entity type>" of the deployment.
 constexpr const char* kKeyFilePrefix = "MasterKey_2_1";
@@ -38,16 +40,16 @@ int movedMasterKeyId(bool toFile, const std::string& folder, const ArchGetZkPwdV
 int ArchiveManagerHX::moveZkPwdV5MasterKey(bool toFile, const std::string& folder, DBtran* tran) {
     EvDebug& out = log();
     ArchGetZkPwdV5EncryptionInfo_t row;
-    if (readPasswordKey(out, kMoveTag, "", tran, row) != 0) return kFailed;
+    if (readPasswordKey(out, kMoveTag, "", tran, row) != 0) return kStatusFailed;
     if (row.o_KeyProviderId != kBuiltInProvider) {
         out.Debug(kMoveTag, "Error: Move master key is not applicable for third party key management server [%d]",
                   row.o_KeyProviderId);
-        return kFailed;
+        return kStatusFailed;
     }
     const bool inFile = row.o_IsMasterKeyMovedToFile == 1;
     if (toFile == inFile) {
         out.Debug(kMoveTag, toFile ? "Error: Master key already moved to file" : "Error: Master key already present in DB");
-        return kFailed;
+        return kStatusFailed;
     }
     std::string masterKeyId;
     if (int rc = movedMasterKeyId(toFile, folder, row, m_noSession, m_debug, out, masterKeyId); rc != 0) return rc;
@@ -55,7 +57,7 @@ int ArchiveManagerHX::moveZkPwdV5MasterKey(bool toFile, const std::string& folde
     if (int rc = work.start(out, kMoveTag); rc != 0) return rc;
     if (int rc = storePasswordKey(kStoreMasterKeyPlace, "", masterKeyId, 0, 0, toFile ? 1 : 0, work.get()); rc != 0) {
         out.Debug(kMoveTag, "Error: Failed to save ZKPassword encryption info in DB. ErrorCode [%d]", rc);
-        return kFailed;
+        return kStatusFailed;
     }
     if (int rc = work.commit(out, kMoveTag); rc != 0) return rc;
     out.Debug(kMoveTag, "Successfully moved master key.");
@@ -65,7 +67,7 @@ int ArchiveManagerHX::moveZkPwdV5MasterKey(bool toFile, const std::string& folde
 int ArchiveManagerHX::changeZkPwdV5MasterKeyFilePath(const std::string& newPath, DBtran* tran) {
     EvDebug& out = log();
     ArchGetZkPwdV5EncryptionInfo_t row;
-    if (readPasswordKey(out, kPathTag, "", tran, row) != 0) return kFailed;
+    if (readPasswordKey(out, kPathTag, "", tran, row) != 0) return kStatusFailed;
     if (row.o_KeyProviderId != kBuiltInProvider) {
         out.Debug(kPathTag, "Error: Changing key file path is not applicable for third party key management server [%s]",
                   row.o_KeyProviderName);
@@ -79,7 +81,7 @@ int ArchiveManagerHX::changeZkPwdV5MasterKeyFilePath(const std::string& newPath,
     if (int rc = work.start(out, kPathTag); rc != 0) return rc;
     if (int rc = storePasswordKey(kStoreKeyFilePath, "", newPath, 0, 0, 0, work.get()); rc != 0) {
         out.Debug(kPathTag, "Error: Failed to update key file path in DB. ErrorCode [%d]", rc);
-        return kFailed;
+        return kStatusFailed;
     }
     if (int rc = work.commit(out, kPathTag); rc != 0) return rc;
     out.Debug(kPathTag, "Successfully updated master key file path. Old file [%s] new file [%s].", row.o_MasterKeyId,

@@ -1,5 +1,6 @@
 #include "service/deploymentkeys/ReservedData.h"
 
+#include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
 #include "platform/base/ZkException.h"
 #include "platform/crypto/Zkc.h"
@@ -8,10 +9,11 @@
 #include "service/deploymentkeys/DeploymentKeyRows.h"
 #include "service/masterkeys/TranInUse.h"
 
+using amhx::kStatusFailed;
+
 namespace {
 constexpr const char* kSetTag = "setQDCReservedData";
 constexpr const char* kGetTag = "getQDCReservedData";
-constexpr unsigned kFailed = 2;
 }  // namespace
 
 using namespace deploymentkeys;
@@ -23,12 +25,12 @@ extern "C" unsigned setQDCReservedData(const std::string& dataHex) {
         data = Zkc::hex2bin(dataHex);
     } catch (const ZkException& e) {
         log.Debug(kSetTag, "Error: Exception : %s", e.getMessage().c_str());
-        return kFailed;
+        return kStatusFailed;
     }
     ArchGetZkPwdV5EncryptionInfo_t passwordKey;
     if (int rc = readPasswordKey("", nullptr, passwordKey); rc != 0) {
         log.Debug(kSetTag, "Error: Failed to retrieve KMS used by ZkPwdV5. ErrorCode [%d]", rc);
-        return kFailed;
+        return kStatusFailed;
     }
     const int provider = passwordKey.o_KeyProviderId < 1 ? kBuiltInProvider : passwordKey.o_KeyProviderId;
     AMEncryption enc;
@@ -44,7 +46,7 @@ extern "C" unsigned setQDCReservedData(const std::string& dataHex) {
     if (int rc = work.start(log, kSetTag); rc != 0) return rc;
     if (int rc = storeReservedData(kStoreNewData, dataText, masterKeyId, provider, encType, work.get()); rc != 0) {
         log.Debug(kSetTag, "Error: Failed to save reserved data in DB. ErrorCode [%d]", rc);
-        return kFailed;
+        return kStatusFailed;
     }
     return work.commit(log, kSetTag);
 }
@@ -54,7 +56,7 @@ extern "C" unsigned getQDCReservedData(std::string& dataHex) {
     ArchGetQDCReservedData_t row;
     if (int rc = readReservedData("", nullptr, row); rc != 0) {
         log.Debug(kGetTag, "Error: Failed to retrieve QDC reserved data. ErrorCode [%d]", rc);
-        return kFailed;
+        return kStatusFailed;
     }
     if (row.o_errorCode != 0) {
         log.Debug(kGetTag, "Error: Failed to get QDC reserved data. ErrorCode [%d]", row.o_errorCode);

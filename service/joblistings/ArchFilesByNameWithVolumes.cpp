@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "catalog/access/RowVisit.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/RowVisit.h"
 #include "service/archfiles/AfileByNameMsgs.h"
 #include "service/archfiles/ArchFileByNameQuery.h"
 #include "service/archfiles/VolumeList.h"
@@ -102,7 +102,7 @@ int ArchiveManagerHX::getArchFileListForJobByAFName(ZKA_GetAfileByName80Req_t* r
     std::vector<NamedAfile> kept;
     ArchFileByName_t named;
     VolumeList volumes;
-    int status = readNamedFiles(*this, *req, query, kept, named) == 0 ? 0 : amhx::kStatusDatabaseError;
+    int status = readNamedFiles(*this, *req, query, kept, named) == 0 ? 0 : amhx::kStatusFailed;
     if (status == 0 && kept.empty()) {
         // The procedure describes the named file in its last row; without rows nothing qualified.
         log().DebugJob(kTag, req->jobId, "No qualified archive file found for fileName [%s].", query.name);
@@ -120,7 +120,7 @@ int ArchiveManagerHX::getArchFileListForJobByAFName(ZKA_GetAfileByName80Req_t* r
                            static_cast<long>(req->clientId), static_cast<long>(req->copyPrecedence),
                            static_cast<long>(req->flags));
         if (readVolumes(*this, named.r_archFileId, named.r_quadrelId, named.r_archCopyId, volumes) != 0)
-            status = amhx::kStatusDatabaseError;
+            status = amhx::kStatusFailed;
     }
     if (status == 0) {
         if (diagnosticLogging > 0)

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "Db/Proc/archFileListAcrossInstance.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/joblistings/JobAfileEntries.h"
 #include "service/joblistings/JobListingMsgs.h"
 
@@ -57,7 +57,7 @@ int ArchiveManagerHX::getArchFileListForInstance(ZKA_GetAfileListForInstanceReq_
                     "Code [%d] : [%s]",
                     static_cast<unsigned long>(req->archFileId), static_cast<unsigned long>(req->quadrelId),
                     static_cast<unsigned long>(req->flags), rc, proc.getErrorStr(rc));
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
     } else if (!rows.empty()) {
         reply.entries = static_cast<AfileInfoListMsg_t*>(std::calloc(rows.size(), sizeof(AfileInfoListMsg_t)));
         if (!reply.entries) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "catalog/access/RowVisit.h"
 #include "service/joblistings/JobListingMsgs.h"
-#include "service/common/RowVisit.h"
 
 class ArchiveManagerHX;
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "Db/Proc/GetArchFileListForJob.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/joblistings/JobAfileEntries.h"
 
 using amhx::widened;
@@ -59,7 +59,7 @@ int ArchiveManagerHX::getArchFileListForJob(ZKA_GetArchFileListForJobReq_t* req)
     const auto options = static_cast<long>(req->options);
     if (int rc = readJobFiles(proc, *req, types, kept); rc != 0) {
         log().Debug(kTag, "GetArchFileListForJob failed [%d/%s]", rc, proc.getErrorStr(rc));
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
     } else if (kept.empty()) {
         log().Debug(kTag, "No qualified archive file found for QDID [%ld] jobId [%ld] filetypes [%s] options [%ld].",
                     static_cast<long>(req->quadrelId), static_cast<long>(req->jobId), types.c_str(), options);

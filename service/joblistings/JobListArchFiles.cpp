@@ -8,10 +8,10 @@
 
 #include "Db/Cursor/rptGetHXUpgradeHist.h"
 #include "Db/Tbl/archFile.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/joblistings/JobAfileEntries.h"
 
 using amhx::widened;
@@ -158,7 +158,7 @@ int ArchiveManagerHX::getArchFileListForJobList(ZKA_GetArchFileListForJobListReq
     std::vector<KeptJobAfile> kept;
     if (rc != zk::db::DB_OK) {
         log().Debug(kTag, "%s", error.c_str());
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
     } else if (files.empty()) {
         log().Debug(kTag,
                     "No qualified archive file found for QDID [%ld] jobIds [%s] filetypes [%s] archFileIds [%s] options "

@@ -9,6 +9,7 @@
 #include "Db/Proc/ArchGetBCDVolumeForSnapJob.h"
 #include "Db/Proc/MMGetMAWithIndexCache.h"
 #include "Db/Proc/MMS2GetMAAndDPForVolume.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/base/ArchBaseError.h"
@@ -16,7 +17,6 @@
 #include "platform/db/DBResult.h"
 #include "platform/mm/ErrorTrans.h"
 #include "platform/settings/ZKPlatformInfo.h"
-#include "service/common/CatalogReads.h"
 #include "service/joblistings/JobAfileEntries.h"
 
 using amhx::widened;
@@ -80,7 +80,7 @@ int readSnapJob(ArchiveManagerHX& hx, SnapJobListing& s, ZKA_GetArchFileInfoForS
                               "includeAgedData [%d] with error [%d]",
                               s.req.jobId, s.req.quadrelId, s.req.copyPrecedence, s.includeAgedData, row.archGroupId);
             proc.closeCursor();
-            return eventOf(amhx::kStatusDatabaseError);
+            return eventOf(amhx::kStatusFailed);
         }
         reply.firstValue = row.appId;
         reply.secondValue = s.secondValue = row.fileType;
@@ -92,7 +92,7 @@ int readSnapJob(ArchiveManagerHX& hx, SnapJobListing& s, ZKA_GetArchFileInfoForS
                       "Failed to get the volume for determining MA for job [%d] quadrelId [%d] copyPrecedence [%d] "
                       "includeAgedData [%d]",
                       s.req.jobId, s.req.quadrelId, s.req.copyPrecedence, s.includeAgedData);
-    return eventOf(amhx::kStatusDatabaseError);
+    return eventOf(amhx::kStatusFailed);
 }
 
 bool indexCacheWanted() {
@@ -113,7 +113,7 @@ int indexCacheMediaAgent(ArchiveManagerHX& hx, SnapJobListing& s) {
                           "Failed to execute MMGetMAWithIndexCache  - for jobId [%d] quadrelId [%d] indexType [%d]. "
                           "Error[%d/%s]",
                           s.req.jobId, s.req.quadrelId, indexType, rc, proc.getErrorStr(rc));
-        return eventOf(amhx::kStatusDatabaseError);
+        return eventOf(amhx::kStatusFailed);
     }
     const MMGetMAWithIndexCache_t& row = *proc.getDataPtr();
     if (row.r_errorCode != 0) {
@@ -142,7 +142,7 @@ int volumeMediaAgent(ArchiveManagerHX& hx, SnapJobListing& s) {
         hx.log().DebugJob(kTag, s.req.callerJobId,
                           "Failed to execute MMS2GetMAAndDPForVolume  - for volume [%d] and destination client [%d]",
                           s.volumeId, s.req.destClientId);
-        return eventOf(amhx::kStatusDatabaseError);
+        return eventOf(amhx::kStatusFailed);
     }
     const MMS2GetMAAndDPForVolume_t& row = *proc.getDataPtr();
     if (row.i_retcode > 0) {

@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "Db/Cursor/archFileNameByJobId.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "frame/records/ListReply.h"
-#include "service/common/CatalogReads.h"
 #include "service/joblookups/JobLookupsMsgs.h"
 #include "service/joblookups/RowReader.h"
 

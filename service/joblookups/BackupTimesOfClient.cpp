@@ -56,9 +56,9 @@ int ArchiveManagerHX::getWBABackupTimeByClientId(ZKA_GetWBABackupTimeByClientIdR
     std::vector<ArchBackupTime_t> times;
     if (getWBABackupTimeByClientId(req->clientId, times) != 0) {
         log().DebugJob(kTag, req->jobId, "Failed to get backup times for clientId [%d]", req->clientId);
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
         sendRequestReply(&reply, sizeof(reply));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     if (!times.empty()) {
         reply.entries = static_cast<BackupTimeMsg_t*>(std::malloc(times.size() * sizeof(BackupTimeMsg_t)));

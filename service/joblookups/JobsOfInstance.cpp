@@ -2,9 +2,9 @@
 #include <vector>
 
 #include "Db/Cursor/ArchJobListForInstance.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/ListReply.h"
-#include "service/common/CatalogReads.h"
 #include "service/joblookups/JobLookupsMsgs.h"
 #include "service/joblookups/RowReader.h"
 
@@ -41,7 +41,7 @@ int ArchiveManagerHX::getJobListByInstanceId(ZKA_GetJobListByInstanceId80Req_t* 
                     instanceId);
         reply.status = kStatusNoInstanceNorJob;
         sendReply(kReplyCode, &reply, sizeof(reply));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     ArchJobListForInstance cursor(nullptr);
     std::vector<ArchJobListForInstance_t> jobs;

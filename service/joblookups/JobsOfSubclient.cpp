@@ -2,9 +2,9 @@
 #include <vector>
 
 #include "Db/Cursor/archJobByApp.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/ListReply.h"
-#include "service/common/CatalogReads.h"
 #include "service/joblookups/JobLookupsMsgs.h"
 #include "service/joblookups/RowReader.h"
 

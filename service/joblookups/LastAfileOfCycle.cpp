@@ -1,9 +1,9 @@
 // The last archive file of the backup cycle of an archive file.
 #include "Db/Proc/ArchGetLastAfileOfCycle.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/joblookups/JobLookupsMsgs.h"
 #include "service/joblookups/RowReader.h"
 
@@ -39,16 +39,16 @@ int ArchiveManagerHX::getLastAfileOfCycle(ZKA_GetLastAfileOfCycleReq_t* req) {
     if (rc != zk::db::DB_OK) {
         log().Debug(kTag, "DB Error retrieving archFile [%lu] quadrel [%lu]: %s", archFileId, quadrelId,
                     cycle.getErrorStr(rc));
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
     } else if (row.r_retCode != 0) {
         log().Debug(kTag, "ArchGetLastAfileOfCycle returned error code [%d] for archFile [%lu] quadrel [%lu]",
                     row.r_retCode, archFileId, quadrelId);
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
     } else {
         fillFrom(reply, row);
     }
     sendRequestReply(&reply, sizeof(reply));
-    if (reply.status != amhx::kStatusSuccess) return amhx::kStatusDatabaseError;
+    if (reply.status != amhx::kStatusSuccess) return amhx::kStatusFailed;
     if (diagnosticLogging > 0)
         log().Debug(kTag,
                     "Got the last archFile [%lu] of cycle for input archFile [%lu] quadrel [%lu] retFileType [%lu]",

@@ -1,9 +1,9 @@
 // The last successful backup job of an instance whose data is on a copy.
 #include "Db/Proc/archGetLastBackupJobForInstanceAndCopy.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/joblookups/JobLookupsMsgs.h"
 
 int ArchiveManagerHX::getLastSuccessfulBackupJobForInstanceAndCopy(int key1, int key2, int key3, long long* jobId,
@@ -40,7 +40,7 @@ int ArchiveManagerHX::getLastSuccessfulBackupJobForInstanceAndCopy(ZKA_GetBackup
                         : zk::db::DB_NO_DATA;
     ZKA_GetBackupForInstanceAndCopyResp_t reply;
     if (rc != zk::db::DB_OK) {
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
     } else {
         reply.jobId = jobId;
         reply.bkpLevel = static_cast<uint32_t>(bkpLevel);
@@ -51,5 +51,5 @@ int ArchiveManagerHX::getLastSuccessfulBackupJobForInstanceAndCopy(ZKA_GetBackup
         reply.text = "";
     }
     sendRequestReply(&reply, sizeof(reply));
-    return reply.status == amhx::kStatusSuccess ? 0 : amhx::kStatusDatabaseError;
+    return reply.status == amhx::kStatusSuccess ? 0 : amhx::kStatusFailed;
 }

@@ -1,10 +1,10 @@
 // The oldest archive file of a subclient, or of a client's subclients of one
 // application type.
 #include "Db/Tbl/archFile.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/joblookups/JobLookupsMsgs.h"
 
 namespace {
@@ -38,7 +38,7 @@ int ArchiveManagerHX::getOldestAfileByApp(ZKA_GetOldestAfileByAppReq_t* req) {
     } else {
         log().DebugJob(kTag, req->jobId, "Encountered a DB error for clientId [%d] appTypeId [%d] appId [%d]: %s",
                        req->clientId, req->appTypeId, req->appId, files.getErrorStr(rc));
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
     }
     sendRequestReply(&reply, sizeof(reply));
     return reply.status;

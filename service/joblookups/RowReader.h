@@ -1,7 +1,7 @@
 #pragma once
 // Reading every row of a catalogue family outside any transaction.
-#include "service/common/CatalogReads.h"
-#include "service/common/RowVisit.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/RowVisit.h"
 
 namespace amhx {
 

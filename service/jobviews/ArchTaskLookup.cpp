@@ -1,8 +1,8 @@
 // One row of the task table by its id. Read outside any transaction.
 #include "Db/Tbl/archTask.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 
 int ArchiveManagerHX::lookupArchTask(int taskId, ArchTask_t& task) {
     ArchTask table(nullptr);

@@ -10,13 +10,13 @@
 #include "Db/Proc/archAutoCopyTaskToBeRun.h"
 #include "Db/Proc/archAutoCopyTaskToBeRunEx.h"
 #include "Db/Proc/archAutoDDBVerifyTaskToBeRunEx.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
 #include "retention/AuxCopyPruneManager.h"
 #include "retention/LocalTime.h"
-#include "service/common/CatalogReads.h"
 #include "service/jobviews/TaskCheckRecords.h"
 
 namespace {
@@ -66,7 +66,7 @@ int eventOfCode(EvDebug& log, const char* tag, const CodeTable& table, int code,
 
 int failedFetch(EvDebug& log, const char* tag, DBtable& proc, int rc) {
     log.Debug(tag, "%s", proc.getErrorStr(rc));
-    return ArchBaseError::getEventID(amhx::kStatusDatabaseError);
+    return ArchBaseError::getEventID(amhx::kStatusFailed);
 }
 
 // The task as the procedures take it, or nothing (logged) for an id too wide

@@ -6,12 +6,12 @@
 
 #include "Db/Tbl/archGroupCopy.h"
 #include "Db/Tbl/archSelectiveCopy.h"
+#include "catalog/access/CallerOrOwnTran.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "retention/LocalTime.h"
-#include "service/common/CallerOrOwnTran.h"
-#include "service/common/CatalogReads.h"
 #include "service/jobviews/AuxCopyInfoRecords.h"
 
 namespace {
@@ -51,7 +51,7 @@ int writeStartTime(EvDebug& log, const GetAuxCopyInfoArgs_t& args, int64_t start
     int rc = tran.start();
     if (rc != zk::db::DB_OK) {
         log.Debug(kNoTag, "Error starting transaction in ArMgrHX::getAuxCopyInfo(): %s", tran.errorText(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     ArchGroupCopy copy(tran.get());
     copy.setIsolationType(amhx::kIsolationNoTran);
@@ -64,7 +64,7 @@ int writeStartTime(EvDebug& log, const GetAuxCopyInfoArgs_t& args, int64_t start
     if ((rc = tran.commit()) != zk::db::DB_OK) {
         log.Debug(kNoTag, "Error committing transaction in ArMgrHX::getAuxCopyInfo(): [%d, %s]", rc,
                     tran.errorText(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     return 0;
 }

@@ -4,9 +4,9 @@
 // a job), sign-extended into the element.
 #include <cstdint>
 
+#include "frame/records/BackupCycle.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtable.h"
-#include "service/jobviews/BackupCycle.h"
 
 namespace amhx::jobviews {
 

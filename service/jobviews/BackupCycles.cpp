@@ -3,8 +3,8 @@
 // transaction.
 #include "Db/Proc/GetDependentJobsToRetain.h"
 #include "Db/Proc/archFullCycleByJob.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
-#include "service/common/CatalogReads.h"
 #include "service/jobviews/BackupCycleRows.h"
 
 using amhx::jobviews::appendCycleRows;

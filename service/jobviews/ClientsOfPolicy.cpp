@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "Db/Proc/archClientsByPolicy.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/RowVisit.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/RowVisit.h"
 #include "service/jobviews/IdName.h"
 
 int ArchiveManagerHX::getClientsOfBackupsByPolicy(int archGroupId, int input2, std::vector<id_name_t>& clients) {

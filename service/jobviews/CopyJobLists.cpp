@@ -17,16 +17,16 @@
 #include "Db/Proc/archViewJobsByCopy.h"
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/RowVisit.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/PolicyKeys.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
 #include "retention/ArchCheckPeriodStep.h"
 #include "retention/LocalTime.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/RowVisit.h"
 #include "service/jobviews/ClientIdListText.h"
 #include "service/jobviews/CopyJobRecordFill.h"
-#include "service/policy/PolicyKeys.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "Db/Proc/SqlFindDependentJobs.h"
 #include "Db/Tbl/archFile.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
-#include "service/common/CatalogReads.h"
 #include "service/jobviews/BackupCycleRows.h"
 
 using amhx::jobviews::cycleElement;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "catalog/access/CatalogReads.h"
 #include "platform/log/EvDebug.h"
-#include "service/common/CatalogReads.h"
 
 namespace amhx::fullbackups {
 

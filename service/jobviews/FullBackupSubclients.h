@@ -3,13 +3,13 @@
 // subclients of a policy, looking a subclient up, and which subclients also
 // need the mark that turns their next job into a full.
 #include "Db/Tbl/APP_Application.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/clients/ApplicationId.h"
 
 class EvDebug;
 
 namespace amhx::fullbackups {
 
-constexpr unsigned long kLocalDeployment = 2;
 // The backup time that the next backups build on.
 constexpr int kReferenceBackupTime = 1;
 

@@ -2,9 +2,9 @@
 // over the archive-file copies of its valid archive files. Read outside any
 // transaction.
 #include "Db/Cursor/archJobDataSizePerDrivePoolCopy.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/jobviews/AuxCopyInfoRecords.h"
 
 int ArchiveManagerHX::getJobCopySizePerDrivePool(GetJobCopySizePerDrivePoolArgs_t* args,

@@ -5,9 +5,9 @@
 
 #include "Db/Cursor/archExtendedJobInMedia.h"
 #include "Db/Cursor/archMediaHasUncopiedJob.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 
 namespace {
 constexpr int kFailed = -1;

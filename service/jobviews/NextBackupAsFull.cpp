@@ -3,19 +3,20 @@
 // itself, so the subclients handled before a failure stay changed; a
 // subclient in turbo mode keeps its backups as they are.
 
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
-#include "service/common/CatalogReads.h"
 #include "service/jobviews/FullBackupSubclients.h"
+
+using amhx::kStatusFailed;
 
 namespace {
 
 using namespace amhx::fullbackups;
 
 constexpr int kClearedForForcedFull = 6;
-// The status when a platform call threw.
-constexpr int kStatusPlatformFailed = 2;
 
 enum class Outcome { Forced, Turbo, NotFound };
 
@@ -52,7 +53,7 @@ int ArchiveManagerHX::forceNextBackupAsFullByArchGroup(unsigned long archGroupId
         } catch (...) {
             log().debug("Failed to reset reference time for appId [%d]:  Caught an AppMgr exception.", appId);
             subclients.closeCursor();
-            return kStatusPlatformFailed;
+            return kStatusFailed;
         }
     }
     if (rc == zk::db::DB_NO_DATA) return 0;
@@ -77,7 +78,7 @@ int ArchiveManagerHX::forceNextBackupAsFullForSCList(std::vector<unsigned long> 
                 log().DebugLvl(kTag, 3, "Not forcing full for subclient [%d] as it is in turbo mode .", appId);
         } catch (...) {
             log().debug("Failed to reset reference time for appId [%d]:  Caught an AppMgr exception.", appId);
-            return kStatusPlatformFailed;
+            return kStatusFailed;
         }
     }
     return 0;

@@ -7,14 +7,14 @@
 #include "Db/Proc/archViewJobsByGlobalPolicy.h"
 #include "Db/Proc/archViewJobsByPolicy.h"
 #include "Db/Tbl/archGroup.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/RowVisit.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/PolicyKeys.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/RowVisit.h"
 #include "service/jobviews/BkpInfoOfRow.h"
 #include "service/jobviews/ClientIdListText.h"
 #include "service/jobviews/PolicyJobRecords.h"
-#include "service/policy/PolicyKeys.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 // only read the catalogue.
 #include "Db/Proc/archCopySiloApp.h"
 #include "Db/Proc/archGetSiloChunksByCopy.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/mm/MMDebug.h"
 #include "platform/mm/ZKMMDBVolInfo.h"
-#include "service/common/CatalogReads.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "Db/Proc/archSourceMediaForAdminJob.h"
 #include "Db/Proc/archUncopiedMedia.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/jobviews/UncopiedMediaRecords.h"
 
 namespace {

@@ -5,18 +5,20 @@
 #include <optional>
 #include <string>
 
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
 #include "platform/base/ZkException.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/net/ExchangeKeyInfo.h"
-#include "service/common/CatalogReads.h"
 #include "service/keyexchange/KeyExchangeMsgs.h"
+
+using amhx::kStatusFailed;
 
 namespace {
 
 constexpr const char* kTag = "AMHX::exchangeKeyInfo";
-constexpr uint32_t kExchangeFailed = 2;
 
 // The archive file copy a request names; nothing when an id does not fit the
 // caches' 32-bit ids (no key is ever kept under such an id).
@@ -33,7 +35,7 @@ uint32_t unlockClientKey(AMEncryption& enc, EvDebug& lines, const ZKA_ExchangeKe
         lines.Debug(kTag, "Error in exchange key jobId [%llu] QuadrelId [%u] clientId[%lu] synthFullMode[%lu] ",
                     static_cast<unsigned long long>(request.jobId), request.quadrelId,
                     static_cast<unsigned long>(request.clientId), static_cast<unsigned long>(request.synthFullMode));
-        return kExchangeFailed;
+        return kStatusFailed;
     }
     return 0;
 }
@@ -49,7 +51,7 @@ uint32_t handOutRestoreKey(AMEncryption& enc, EvDebug& lines, const ZKA_Exchange
         lines.Debug(kTag, "Error in key exchange jobId[%llu] af[%lld] copy[%lld]",
                     static_cast<unsigned long long>(request.jobId), static_cast<long long>(request.archFileId),
                     static_cast<long long>(request.archCopyId));
-        return kExchangeFailed;
+        return kStatusFailed;
     }
     keyText = Zkc::wrapKeyToHex(dataKey.key, false);
     reply.encType = static_cast<uint32_t>(dataKey.encType);
@@ -74,7 +76,7 @@ uint32_t rememberBackupKey(AMEncryption& enc, EvDebug& lines, const ZKA_Exchange
     if (dataKey.key.empty()) {
         lines.Debug(kTag, "No backup key remembered for archFileId [%lld] copy [%lld].",
                     static_cast<long long>(request.archFileId), static_cast<long long>(request.archCopyId));
-        return kExchangeFailed;
+        return kStatusFailed;
     }
     enc.rememberBackupEncKey(*key, dataKey);
     return 0;
@@ -91,7 +93,7 @@ int ArchiveManagerHX::exchangeKeyInfo(ZKA_ExchangeKeyInfoReq_t* request) {
     ZKA_ExchangeKeyInfoResp_t reply;
     std::string keyText;  // the reply's key, released after the send
     if (!acceptFromHostProcess(m_event, kTag)) {
-        reply.status = kExchangeFailed;
+        reply.status = kStatusFailed;
     } else {
         AMEncryption enc(m_noSession, m_debug);
         switch (request->operation) {

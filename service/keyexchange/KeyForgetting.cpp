@@ -1,10 +1,10 @@
 // Keys and pass-phrases dropped when their jobs end, in this process and,
 // where the other host process keeps them too, in that one.
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "keys/AMEncryption.h"
 #include "keys/HostProcess.h"
 #include "platform/clients/ArMgrClientAPI.h"
-#include "service/common/CatalogReads.h"
 #include "service/keyexchange/KeyExchangeMsgs.h"
 
 namespace {

@@ -2,10 +2,10 @@
 // the backup key of a file being written, in transfer form.
 #include <cstdlib>
 
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
-#include "service/common/CatalogReads.h"
 #include "service/keyrequests/DataKeyMsgs.h"
 #include "service/keyrequests/KeyTransfer.h"
 
@@ -44,7 +44,7 @@ int ArchiveManagerHX::getArchFileEncKey(ZKA_GetAfileEncKeyReq_t* request) {
             if (networkOnly) reply.flags |= 0x1;
         }
     } else if (rc != kNoKey) {
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
     }
     sendRequestReply(&reply, sizeof(reply));
     std::free(reply.encKey);

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <type_traits>
 
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
 #include "keys/AfileEncKey.h"
-#include "service/common/CatalogReads.h"
 #include "service/keyrequests/KeyTransfer.h"
 
 namespace {
@@ -154,13 +154,13 @@ private:
     int refuse() {
         m_hx.log().DebugJob(m_tag, m_jobId, "Keys for client [%s] refused to this peer",
                             m_request.clientName ? m_request.clientName : "");
-        setStatus(amhx::kStatusDatabaseError);
+        setStatus(amhx::kStatusFailed);
         return kRefused;
     }
 
     int lookupFailed(int rc) {
         m_hx.log().DebugJob(m_tag, m_jobId, "Failed to retrieve archive file encryption key");
-        setStatus(amhx::kStatusDatabaseError);
+        setStatus(amhx::kStatusFailed);
         return rc;
     }
 

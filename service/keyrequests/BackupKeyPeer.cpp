@@ -4,9 +4,9 @@
 #include "Db/Cursor/archJobResources.h"
 #include "Db/Tbl/APP_Application.h"
 #include "Db/Tbl/archFile.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 
 namespace {
 

@@ -15,7 +15,7 @@ int transferText(AMEncryption& enc, EvDebug& log, const TransferFor& request, co
     std::string password;
     if (enc.getClientNetPassword(request.clientName, password, true) != 0 || password.empty()) {
         log.DebugJob(request.tag, request.jobId, "Failed to retrieve network password for client %s", client);
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     try {
         text = zk::keys::transferText(key.key, password);

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "Db/Tbl/simInstalledPackages.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/base/COxString.h"
 #include "platform/clients/ZKClient.h"
 #include "platform/db/DBResult.h"
 #include "platform/net/ZkSessionSend.h"
-#include "service/common/CatalogReads.h"
 #include "service/keyrequests/PasswordKeyMsgs.h"
 
 namespace {
@@ -65,7 +65,7 @@ int ArchiveManagerHX::passwordKeyForPeer(const char* callerName, char*& keyCopy)
     if (rc != 0 || clientId == 0) {
         log().Error(kTag, ":%s:%d Error: Failed to lookup Hubrix DB for client [%s]. Error [%d:%s]", __FILE__,
                     __LINE__, peer.c_str(), rc, zk::db::resultText(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     if (clientId != kCentralServerClient && (rc = passwordPackageInstalled(clientId)) != 0) {
         log().Error(kTag, ":%s:%d Error: Client [%s] doesn't has required pacakges. ErrorCode [%d]", __FILE__,

@@ -72,7 +72,7 @@ int ArchiveManagerHX::getArchFileListByTime(ZKA_GetArchFileListByTimeReq_t* req)
                        req->appId, req->backupSetId, req->instanceId, req->appTypeId, req->clientId, req->dataType,
                        req->beforeTime, req->maxNumOfAfiles, req->copyPrecedence, agedOption,
                        req->includeReplacedIndexFiles);
-        reply.status = none ? amhx::kStatusNothingFound : amhx::kStatusDatabaseError;
+        reply.status = none ? amhx::kStatusNothingFound : amhx::kStatusFailed;
         return sendRequestReply(&reply, sizeof(reply));
     }
     std::vector<std::string> names;

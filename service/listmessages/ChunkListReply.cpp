@@ -62,7 +62,7 @@ int ArchiveManagerHX::getChunkListByJob(ZKA_GetChunkListByJobReq_t* req) {
     GetChunkListByJobArgs_t args = argumentsOf(*req, getIncludeAgedDataOption());
     GetChunkListByJobRet_t found;
     if (getChunkListByJob(&args, &found) != 0) {
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
         return sendRequestReply(&reply, sizeof(reply));
     }
     std::vector<ChunkListMsg_t> entries;

@@ -6,10 +6,10 @@
 
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/policy/WithoutDescription.h"
 
 using amhx::column32;
@@ -37,7 +37,7 @@ int ArchiveManagerHX::getAGCFromAGAndCopy(unsigned long archGroupId, unsigned lo
             log().Debug(kTagCopyId,
                         "Error retrieving row for AG [%ld] copy precedence [%ld] in ArMgrHX::getAGCFromAGAndCopy(): %s",
                         static_cast<long>(archGroupId), static_cast<long>(precedence), copy.getErrorStr(rc));
-            return amhx::kStatusDatabaseError;
+            return amhx::kStatusFailed;
         }
     }
     ArchGroup policy(tran);
@@ -54,7 +54,7 @@ int ArchiveManagerHX::getAGCFromAGAndCopy(unsigned long archGroupId, unsigned lo
     }
     log().Debug(kTagCopyId, "Error retrieving row for AG [%ld] in ArMgrHX::getAGCFromAGAndCopy(): %s",
                 static_cast<long>(archGroupId), policy.getErrorStr(rc));
-    return amhx::kStatusDatabaseError;
+    return amhx::kStatusFailed;
 }
 
 int ArchiveManagerHX::getArchGroupAndCopyInfo(int archGroupId, int copyId, ArchGroup_t& policyOut,
@@ -74,7 +74,7 @@ int ArchiveManagerHX::getArchGroupAndCopyInfo(int archGroupId, int copyId, ArchG
         if (rc != zk::db::DB_NO_DATA) {
             log().Debug(kTagPolicy, "ArMgrHX::getArchGroupAndCopy(): archGroupId [%d] -- %s", archGroupId,
                         copy.getErrorStr(rc));
-            return amhx::kStatusDatabaseError;
+            return amhx::kStatusFailed;
         }
     } else {
         copy.setWhere("id = %d", copyId);
@@ -86,7 +86,7 @@ int ArchiveManagerHX::getArchGroupAndCopyInfo(int archGroupId, int copyId, ArchG
         if (rc != zk::db::DB_OK) {
             log().Debug(kTagPolicy, "Error retrieving row for AGC [%d] in ArMgrHX::getArchGroupAndCopy(): %s", copyId,
                         copy.getErrorStr(rc));
-            return amhx::kStatusDatabaseError;
+            return amhx::kStatusFailed;
         }
         copies.push_back(*copy.getDataPtr());
     }
@@ -101,7 +101,7 @@ int ArchiveManagerHX::getArchGroupAndCopyInfo(int archGroupId, int copyId, ArchG
     if (rc != zk::db::DB_OK) {
         log().Debug(kTagPolicy, "Error retrieving row for AG [%d] in ArMgrHX::getArchGroupAndCopy(): %s", archGroupId,
                     policy.getErrorStr(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     amhx::policy::copyPolicyForCaller(policyOut, *policy.getDataPtr());
     return amhx::kStatusSuccess;

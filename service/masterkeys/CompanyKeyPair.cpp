@@ -2,10 +2,10 @@
 // row is written outside any transaction: a caller's rollback keeps it.
 #include "Db/Proc/archCompanyEncryptionInfo.h"
 #include "Db/Tbl/ArchCompanyEncProperties.h"
+#include "catalog/access/ColumnText.h"
 #include "frame/ArchiveManagerHX.h"
 #include "keys/AMEncryption.h"
 #include "keys/MasterKeyRecords.h"
-#include "service/common/ColumnText.h"
 #include "service/masterkeys/RsaPairTexts.h"
 
 namespace {

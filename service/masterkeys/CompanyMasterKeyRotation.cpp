@@ -5,10 +5,10 @@
 
 #include "Db/Proc/archCompanyEncryptionInfo.h"
 #include "Db/Tbl/ArchCompanyEncProperties.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "keys/AMEncryption.h"
 #include "keys/MasterKeyRecords.h"
-#include "service/common/CatalogReads.h"
 #include "service/masterkeys/MasterKeyMove.h"
 #include "service/masterkeys/RsaPairTexts.h"
 #include "service/masterkeys/TranInUse.h"

@@ -7,10 +7,10 @@
 
 #include "Db/Proc/archCopyEncryptionInfo.h"
 #include "Db/Tbl/ArchCopyEncProperties.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "keys/AMEncryption.h"
 #include "keys/MasterKeyRecords.h"
-#include "service/common/CatalogReads.h"
 #include "service/masterkeys/MasterKeyMove.h"
 #include "service/masterkeys/RsaPairTexts.h"
 #include "service/masterkeys/TranInUse.h"

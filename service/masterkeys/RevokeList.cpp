@@ -1,8 +1,8 @@
 #include "service/masterkeys/RevokeList.h"
 
 #include "Db/Tbl/ArchMasterKeyToRevoke.h"
+#include "catalog/access/ColumnText.h"
 #include "platform/seams/Seams.h"
-#include "service/common/ColumnText.h"
 
 namespace masterkeys {
 

@@ -2,7 +2,7 @@
 // The transaction a key operation writes in: the caller's, or one of its own
 // (amhx::CallerOrOwnTran), with the start and commit failures logged in the
 // key operations' own words.
-#include "service/common/CallerOrOwnTran.h"
+#include "catalog/access/CallerOrOwnTran.h"
 
 namespace masterkeys {
 

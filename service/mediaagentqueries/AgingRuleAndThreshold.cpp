@@ -3,6 +3,7 @@
 // neither does. Only a media agent of one of the copy's data paths (or a
 // caller in this process or the host process) may change them.
 #include "Db/Tbl/archGroup.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
@@ -10,7 +11,6 @@
 #include "platform/mm/MMDataMoverLookups.h"
 #include "platform/mm/MMDebug.h"
 #include "retention/AMAgingRule.h"
-#include "service/common/CatalogReads.h"
 #include "service/common/CopyDataPathPeer.h"
 #include "service/mediaagentqueries/CopyRetentionMsgs.h"
 
@@ -39,14 +39,14 @@ bool writeRule(ArchiveManagerHX& hx, DBtran& tran, int copyId, const ZKA_SetAgin
 
 int ArchiveManagerHX::setAgingRuleAndThreshold(ZKA_SetAgingRuleAndThresholdReq_t* req) {
     ZKA_SetAgingRuleAndThresholdResp_t reply;
-    reply.status = amhx::kStatusDatabaseError;
+    reply.status = amhx::kStatusFailed;
     DBtran tran;
     ArchGroup policy(&tran);
     int rc = tran.startTran();
     if (rc != zk::db::DB_OK) {
         log().Debug(kTag, "Error starting transaction: %s", tran.getErrorStr(rc));
         sendRequestReply(&reply, sizeof(reply));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     // A policy id too wide for its column names no policy.
     policy.setWhere("id = %lld", amhx::idValue(req->archGroupId));
@@ -65,13 +65,13 @@ int ArchiveManagerHX::setAgingRuleAndThreshold(ZKA_SetAgingRuleAndThresholdReq_t
     if (!changed) {
         tran.rollbackTran();
         sendRequestReply(&reply, sizeof(reply));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     rc = tran.commitTran();
     if (rc != zk::db::DB_OK) {
         log().Debug(kTag, "Error committing transaction: [%d, %s]", rc, tran.getErrorStr(rc));
         sendRequestReply(&reply, sizeof(reply));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     reply.status = amhx::kStatusSuccess;
     sendRequestReply(&reply, sizeof(reply));

@@ -29,7 +29,7 @@ int updateCacheBit(EvDebug& log, const ZKA_SetCopyClientCacheDBFlagsReq_t& req, 
     if (rc == zk::db::DB_OK) return amhx::kStatusSuccess;
     log.DebugJob(kTag, req.jobId, "Error updating for srcCopy [%d] dstCopyId [%d] flags [%d]: [%s]", req.srcCopyId,
                  req.dstCopyId, req.flags, copy.getErrorStr(rc));
-    return amhx::kStatusDatabaseError;
+    return amhx::kStatusFailed;
 }
 
 }  // namespace
@@ -40,9 +40,9 @@ int ArchiveManagerHX::SetCopyClientCacheDBFlags(ZKA_SetCopyClientCacheDBFlagsReq
     if (copyId == 0) {
         log().DebugJob(kTag, req->jobId, "Invalid srcCopyId [%d] dstCopyId [%d] flags [%d]", req->srcCopyId,
                        req->dstCopyId, req->flags);
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
     } else if (amhx::peerServesCopy(*this, kTag, req->jobId, copyId) != PeerAccess::Allowed) {
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
     } else {
         reply.status = static_cast<uint32_t>(updateCacheBit(log(), *req, copyId));
     }

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "Db/Cursor/archGroupInfoForMediaAgent.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/mediaagentqueries/CopyRetentionMsgs.h"
 
 namespace {
@@ -34,9 +34,9 @@ int ArchiveManagerHX::getArchGroupInfoForMediaAgent(ZKA_GetArchGroupInfoForMedia
     while ((rc = getNextRow(&cursor, &state, -1, 0)) == zk::db::DB_OK) rows.push_back(*cursor.getDataPtr());
     if (rc != zk::db::DB_NO_DATA) {
         log().Debug(kTag, "%s", cursor.getErrorStr(rc));
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
         sendRequestReply(&reply, sizeof(reply));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     ArchGroupInfoForMediaAgentMsg_t* entries = nullptr;
     if (!rows.empty() && !(entries = static_cast<ArchGroupInfoForMediaAgentMsg_t*>(

@@ -65,9 +65,9 @@ int ArchiveManagerHX::getCopyAppRegionMap(ZKA_GetCopyAppRegionMapReq_t* req) {
                     "Error: Failed to get copy application region mapping for copy [%d] appId [%d] and srcRegionId "
                     "[%d]. ErrorCode [%d].",
                     req->copyId, req->appId, req->srcRegionId, rc);
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
         sendRequestReply(&reply, sizeof(reply));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     auto* entries = new CopyAppRegionMap_t[rows.size()];
     for (size_t i = 0; i < rows.size(); ++i) fill(entries[i], rows[i]);

@@ -10,12 +10,12 @@
 #include "Db/Tbl/archCopySIDBStore.h"
 #include "Db/Tbl/archGroupCopy.h"
 #include "Db/Tbl/archSubclientCopyDDBMap.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/clients/Subclient.h"
 #include "platform/db/DBResult.h"
 #include "platform/settings/ZKPlatformInfo.h"
-#include "service/common/CatalogReads.h"
 #include "service/mediaagentqueries/CopyDedupMsgs.h"
 
 namespace {
@@ -52,7 +52,7 @@ int readJob(EvDebug& log, const ZKA_GetCopyPropertiesReq_t& req, JobCopy& job) {
     const int rc = getOneRow(info, false, -1, 0);
     if (rc != zk::db::DB_OK) {
         log.DebugJob(kTag, req.jobId, "Error for jobId [%d]: [%s]", req.jobId, info.getErrorStr(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     job.opType = info.getDataPtr()->opType;
     job.subOpType = info.getDataPtr()->subOpType;
@@ -84,7 +84,7 @@ int readSubclient(EvDebug& log, const ZKA_GetCopyPropertiesReq_t& req, JobCopy& 
     const int rc = getOneRow(subclient, false, -1, 0);
     if (rc != zk::db::DB_OK) {
         log.DebugJob(kTag, req.jobId, "Error for jobId [%d]: [%s]", req.jobId, subclient.getErrorStr(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     job.subclientId = subclient.getDataPtr()->id;
     job.policyId = subclient.getDataPtr()->dataArchGrpID;
@@ -93,7 +93,7 @@ int readSubclient(EvDebug& log, const ZKA_GetCopyPropertiesReq_t& req, JobCopy& 
 
 int storeNotFound(EvDebug& log, const ZKA_GetCopyPropertiesReq_t& req, DBtable& table, int rc) {
     log.DebugJob(kTag, req.jobId, "Error fetching store id for jobId [%d]: [%s]", req.jobId, table.getErrorStr(rc));
-    return amhx::kStatusDatabaseError;
+    return amhx::kStatusFailed;
 }
 
 // The store the subclient uses on its policy's default copy.
@@ -139,7 +139,7 @@ int readCopy(EvDebug& log, const ZKA_GetCopyPropertiesReq_t& req, const JobCopy&
     const int rc = getOneRow(copy, false, -1, 0);
     if (rc == zk::db::DB_OK) return 0;
     log.DebugJob(kTag, req.jobId, "Error for copyId [%d]: [%s]", req.copyId, copy.getErrorStr(rc));
-    return amhx::kStatusDatabaseError;
+    return amhx::kStatusFailed;
 }
 
 void fillFromCopy(const ArchGroupCopy_t& row, int storeId, ZKA_GetCopyPropertiesResp_t& reply) {
@@ -190,7 +190,7 @@ int storeOffline(EvDebug& log, const ZKA_GetCopyPropertiesReq_t& req, int storeI
     const int rc = getOneRow(state, false, -1, 0);
     if (rc != zk::db::DB_OK) {
         log.DebugJob(kTag, req.jobId, "Error for copyId [%d]: [%s]", req.copyId, state.getErrorStr(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     offline = (static_cast<uint32_t>(state.getDataPtr()->o_dedupeFlags) & kNoSignatureLookup) != 0;
     return 0;
@@ -217,7 +217,7 @@ int ArchiveManagerHX::GetCopyProperties(ZKA_GetCopyPropertiesReq_t* req) {
     JobCopy job;
     ArchGroupCopy copy(nullptr);
     if (findJobCopy(log(), *req, job) != 0 || readCopy(log(), *req, job, copy) != 0)
-        return answer(amhx::kStatusDatabaseError);
+        return answer(amhx::kStatusFailed);
     const ArchGroupCopy_t& row = *copy.getDataPtr();
     fillFromCopy(row, job.storeId, reply);
     const bool deduplicated = (static_cast<uint32_t>(row.dedupeFlags) & kSingleInstancing) != 0;
@@ -228,14 +228,14 @@ int ArchiveManagerHX::GetCopyProperties(ZKA_GetCopyPropertiesReq_t* req) {
         bool valid = false;
         if (isValidStoreVersionForReadless(job.storeId, valid) != 0) {
             log().DebugJob(kTag, req->jobId, "Error getting store version valid for readless");
-            return answer(amhx::kStatusDatabaseError);
+            return answer(amhx::kStatusFailed);
         }
         if (!valid) reply.dedupeFlags &= ~kReadlessDedupe;
     }
     if (job.bySubclient() && job.singleInstancing == 0) reply.dedupeFlags |= kNoSignatureLookup;
     if (deduplicated) {
         bool offline = false;
-        if (storeOffline(log(), *req, job.storeId, row.id, offline) != 0) return answer(amhx::kStatusDatabaseError);
+        if (storeOffline(log(), *req, job.storeId, row.id, offline) != 0) return answer(amhx::kStatusFailed);
         if (offline) reply.dedupeFlags |= kNoSignatureLookup;
     }
     if (!readlessAllowedBySetting() && job.subOpType == kSubOpTypeReadlessSetting)

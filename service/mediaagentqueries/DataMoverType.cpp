@@ -2,10 +2,10 @@
 // procedure gives it; the procedure's own failure (a media manager error code
 // in its row) is answered apart from a failed read.
 #include "Db/Proc/archDataMoverType.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/mediaagentqueries/JobQueriesMsgs.h"
 
 namespace {
@@ -31,7 +31,7 @@ void readDataMoverType(EvDebug& log, const ZKA_GetDatamoverTypeReq_t& req, ZKA_G
         log.DebugJob(kTag, jobId,
                      "Failed to retrieve datamover type from archFileId [%lu] quadrelId [%lu] archCopyId [%lu]: %s",
                      fileId, quadrelId, copyId, mover.getErrorStr(rc));
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
         return;
     }
     const ArchDataMoverType_t& row = *mover.getDataPtr();

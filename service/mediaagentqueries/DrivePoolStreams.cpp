@@ -1,10 +1,10 @@
 // The highest stream number that any archive file copy holding data uses on
 // the copies whose streams write to a drive pool.
 #include "Db/Tbl/archFileCopy.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/mediaagentqueries/ResourceQueryMsgs.h"
 
 namespace {
@@ -32,7 +32,7 @@ int ArchiveManagerHX::getMaxNumStreamsUsedInDrivePool(ZKA_GetMaxDrivesUsedInDriv
     } else {
         log().Debug(kTag, "Error retrieving max streamNum for drivePoolId [%lld]: %s",
                     amhx::idValue(req->drivePoolId), copies.getErrorStr(rc));
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
     }
     sendRequestReply(&reply, sizeof(reply));
     return 0;

@@ -7,12 +7,12 @@
 
 #include "Db/Tbl/APP_Client.h"
 #include "Db/Tbl/JMBkpJobInfo.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBResult.h"
 #include "platform/sync/ZkCriticalSection.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/Deployment.h"
 #include "service/mediaagentqueries/JobQueriesMsgs.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 
@@ -66,7 +66,7 @@ int reservedResourceClient(long long jobId, std::string& name, std::string& erro
 int mediaAgentOfJobPolicy(ArchiveManagerHX& hx, long long jobId, std::string& name) {
     JMBkpJobInfo job(nullptr);
     job.setIsolationType(amhx::kIsolationNoTran);
-    job.setWhere("jobId = %lld AND quadrelId = %ld", jobId, static_cast<long>(amhx::kLocalDeployment));
+    job.setWhere("jobId = %lld AND quadrelId = %ld", jobId, static_cast<long>(kLocalDeployment));
     const int rc = getOneRow(&job, false, -1, 0);
     if (rc != zk::db::DB_OK) {
         hx.log().DebugJob(kTag, jobId, "Failed to get client and storage policy via job info table]. %s",

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "Db/Tbl/archStream.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/RowVisit.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/RowVisit.h"
 #include "service/mediaagentqueries/ResourceQueryMsgs.h"
 
 namespace {
@@ -33,9 +33,9 @@ int ArchiveManagerHX::getMediaGroupList(ZKA_GetMediaGroupListReq_t* req) {
     }
     if (rc != zk::db::DB_NO_DATA) {
         log().Debug(kTag, "%s", streams.getErrorStr(rc));
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
         sendRequestReply(&reply, sizeof(reply));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     // A copy without streams answers an empty list, never an allocation failure.
     if (!groups.empty()) {

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/RowVisit.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/common/JobResourceRows.h"
-#include "service/common/RowVisit.h"
 #include "service/mediaagentqueries/ResourceQueryMsgs.h"
 
 namespace {
@@ -61,9 +61,9 @@ int ArchiveManagerHX::getResourceReservation(ZKA_GetResourceReservationReq_t* re
         log().DebugJob(kTag, jobId, "Failed to get allocated resources for job [%lu] clientToken [%lu]. %s",
                        static_cast<unsigned long>(req->jobId), static_cast<unsigned long>(req->clientToken),
                        error.c_str());
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
         sendRequestReply(&reply, sizeof(reply));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     size_t count = 0;
     for (const auto& row : rows) count += matchesToken(row, req->clientToken) ? 1 : 0;

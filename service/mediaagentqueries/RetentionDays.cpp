@@ -5,10 +5,10 @@
 
 #include "Db/Proc/ArchIsArchiverRetentionApplicable.h"
 #include "Db/Tbl/archAgingRule.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/mediaagentqueries/CopyRetentionMsgs.h"
 
 namespace {
@@ -28,9 +28,9 @@ int ArchiveManagerHX::getRetentionDays(ZKA_GetAgingRule70Req_t* req) {
     const int rc = getOneRow(&rule, false, -1, 0);
     if (rc != zk::db::DB_OK) {
         log().Debug(kTag, "%s", rule.getErrorStr(rc));
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
         sendRequestReply(&reply, sizeof(reply));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     const ArchAgingRule_t stored = *rule.getDataPtr();
     ArchIsArchiverRetentionApplicable applicable(nullptr);

@@ -5,11 +5,11 @@
 // process or the server's other host process) may ask.
 #include "Db/Tbl/APP_Application.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/jobs/ZKManageDBForJM.h"
-#include "service/common/CatalogReads.h"
 #include "service/common/CopyDataPathPeer.h"
 #include "service/mediaagentqueries/JobQueriesMsgs.h"
 
@@ -105,7 +105,7 @@ int ArchiveManagerHX::setArchGroupBySubClientProperty(ZKA_SetArchGroupBySubClien
                    req->quadrelId, req->clientId, req->appId);
     ZKA_SetArchGroupBySubClientPropertyResp_t reply;
     if (peerServesSubclientPolicy(*this, *req) != Access::Allowed)
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
     else
         switchSubclientPolicyOnce(*this, *req, reply);
     const int sent = sendRequestReply(&reply, sizeof(reply));

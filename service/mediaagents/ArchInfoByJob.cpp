@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "Db/Cursor/archIndexInfoByJob.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/mm/MMDebug.h"
 #include "platform/mm/ZKMMDBVolInfo.h"
-#include "service/common/CatalogReads.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 
 using amhx::columns32;

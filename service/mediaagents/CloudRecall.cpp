@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "Db/Proc/ArchCheckCloudRecallRequired.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 #include "platform/jobs/EvTask.h"
 #include "platform/jobs/JMAppMgr.h"
 #include "platform/jobs/ZKManageDBForJM.h"
 #include "platform/settings/ZKGlobalParam.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/Deployment.h"
 #include "service/lookups/FXNamedMutex.h"
 #include "service/mediaagents/RecallTaskRequest.h"
 
@@ -119,7 +119,7 @@ void ArchiveManagerHX::processRecallForCloudData(const unsigned long& jobId, con
     const long long workflowJob = jobIds.front();
     DBtran tran(false);
     ZKManageDBForJM jobs(&tran);
-    if (!jobs.insertJobOptions(amhx::kLocalDeployment, jobId, kJobOptionKind, kJobOptionName, workflowJob, "", false))
+    if (!jobs.insertJobOptions(kLocalDeployment, jobId, kJobOptionKind, kJobOptionName, workflowJob, "", false))
         log().Error(kTag, "Failed to update recall Workflow job [%lld] details for job [%lu]", workflowJob, jobId);
     log().Error(kTag, "Started Workflow JobId [%lld] for data recall", workflowJob);
 }

@@ -1,13 +1,13 @@
 // The restore chooser with a flag word: flag bit 1 asks for the media agent of
 // a block-level live restore, which the catalogue alone names.
 #include "Db/Tbl/archFile.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/PolicyKeys.h"
 #include "platform/clients/ZKClient.h"
-#include "service/common/CatalogReads.h"
 #include "service/common/EventIds.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 #include "service/mediaagents/RestoreSnapMediaAgent.h"
-#include "service/policy/PolicyKeys.h"
 
 using namespace amhx::mediaagents;
 using amhx::columns32;

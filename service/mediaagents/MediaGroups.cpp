@@ -4,10 +4,10 @@
 #include "Db/Proc/MMS2GetMediaGroupInfo.h"
 #include "Db/Proc/archNumStreamsOfBkpJob.h"
 #include "Db/Tbl/archStream.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/clients/MangleHostName.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 
 using amhx::columns32;

@@ -4,12 +4,12 @@
 #include <new>
 
 #include "Db/Tbl/archPipeConfig.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/clients/ApplicationId.h"
 #include "platform/clients/ZKSimOperatingSystem.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/Deployment.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 
 using amhx::idValue;
@@ -81,7 +81,7 @@ int ArchiveManagerHX::getArchConfig(GetArchConfigArgs_t* args, GetArchConfigRet_
 int ArchiveManagerHX::GetNumDefaultNetworkAgents(unsigned long appId, void* tranPtr) {
     DBtran* tran = static_cast<DBtran*>(tranPtr);
     log().DebugLvl(kTagAgents, kDetailLevel, "Getting Number of Default Network Agents for %lu", appId);
-    std::unique_ptr<ApplicationId> app(new (std::nothrow) ApplicationId(amhx::kLocalDeployment, appId));
+    std::unique_ptr<ApplicationId> app(new (std::nothrow) ApplicationId(kLocalDeployment, appId));
     if (!app) {
         log().Debug(kTagAgents, "Failed to construct ApplicationID for appID [%lu]", appId);
         return kTwoAgents;
@@ -122,7 +122,7 @@ int ArchiveManagerHX::CheckIfUnixFSPipeline(unsigned long appId, unsigned long a
             log().DebugLvl(kTagUnixFS, kDetailLevel, "Both input appId and appType are zero.");
             return 2;
         }
-        ApplicationId app(amhx::kLocalDeployment, appId);
+        ApplicationId app(kLocalDeployment, appId);
         if (int rc = app.getAppType(appType, nullptr)) {
             log().Debug(kTagUnixFS, "Failed to retrieve appType for appId [%lu]: [%d]", appId, rc);
             return 2;

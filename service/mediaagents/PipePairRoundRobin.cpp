@@ -2,10 +2,10 @@
 // procedure takes the configured pairs in turn; without one, the clients'
 // network host names.
 #include "Db/Proc/archPipePairRoundRobin.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/clients/ZKClient.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 
 using amhx::columns32;

@@ -2,12 +2,12 @@
 // application towards the media agent of one of its copies, and of every pair
 // that touches a client. The lists are appended to.
 #include "Db/Tbl/archPipeline.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/clients/ApplicationId.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/Deployment.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 
 using amhx::idValue;
@@ -51,7 +51,7 @@ int ArchiveManagerHX::getPipeConfigList(GetPipeConfigListArgs_t* args, GetPipeCo
                     "ArMgrHX::getPipeConfigList(): Failed to get ArchPipeConfig info for app [%lu]", appNumber);
         return rc;
     }
-    ApplicationId app(amhx::kLocalDeployment, appNumber);
+    ApplicationId app(kLocalDeployment, appNumber);
     ZKClient* client = app.getClient();
     unsigned long clientId = 0;
     const int clientRc = client ? client->getClientId(clientId) : zk::db::DB_NO_DATA;

@@ -2,10 +2,10 @@
 // that receives the data, its folder and whether the copy uses hardware
 // snapshots.
 #include "Db/Proc/archReplcationDataPathInfo.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/clients/ZKClient.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 
 namespace {

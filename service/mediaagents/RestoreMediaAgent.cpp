@@ -11,10 +11,14 @@
 #include "Db/Cursor/archChunkByAfileCopy.h"
 #include "Db/Tbl/archFile.h"
 #include "Db/Tbl/archFileCopy.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/GetLastAfileByAppRetHX.h"
 #include "frame/records/InProcessArgs.h"
+#include "frame/records/PolicyKeys.h"
 #include "frame/records/Status.h"
+#include "keys/EncryptionKeyRecords.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/clients/Subclient.h"
 #include "platform/clients/ZKClient.h"
 #include "platform/clients/ZKSimOperatingSystem.h"
@@ -26,12 +30,9 @@
 #include "platform/settings/ZKGlobalParam.h"
 #include "platform/settings/ZKPlatformInfo.h"
 #include "service/archfiles/CopyPrecedenceMsgs.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/Deployment.h"
 #include "service/common/EventIds.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 #include "service/mediaagents/RestoreSnapMediaAgent.h"
-#include "service/policy/PolicyKeys.h"
 
 using amhx::columns32;
 using amhx::kIsolationNoTran;
@@ -305,7 +306,7 @@ int readFirstVolume(Restore& r, const std::optional<std::array<int, 3>>& ids, Ge
 // restores from data not yet migrated to another deployment.
 int refuseUnmigratedData(Restore& r) {
     const unsigned long fileId = r.args->archFileId, quadrelId = r.args->quadrelId, copyId = r.args->archCopyId;
-    if (fileId == 0 || quadrelId != amhx::kLocalDeployment) return 0;
+    if (fileId == 0 || quadrelId != kLocalDeployment) return 0;
     unsigned long allow = 1;
     ZKPlatformInfo settings;
     settings.getNumber("EventManager", "bAllowRestoreFromUnmigratedData", &allow);

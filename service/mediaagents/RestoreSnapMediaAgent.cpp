@@ -1,8 +1,8 @@
 #include "service/mediaagents/RestoreSnapMediaAgent.h"
 
 #include "Db/Proc/archRestoreMediaAgentForSnap.h"
+#include "catalog/access/CatalogReads.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 
 namespace amhx::mediaagents {
 

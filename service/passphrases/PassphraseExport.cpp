@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/base/ZkException.h"
 #include "platform/clients/ZKClient.h"
 #include "platform/crypto/Zkc.h"
@@ -14,10 +15,11 @@
 #include "platform/settings/ZKPlatformInfo.h"
 #include "service/passphrases/ExportPassphraseArgs.h"
 
+using amhx::kStatusFailed;
+
 namespace {
 
 constexpr const char* kTag = "exportPassphrase";
-constexpr int kFailed = 2;
 constexpr int kDigestFailed = 154;
 constexpr int kExportFailed = 206;
 constexpr long long kSavePassphraseMessage = 52;
@@ -39,12 +41,12 @@ int exportToClient(EvDebug& log, const PassphraseClient_t& client, const std::st
     std::string host;
     if (const int rc = zkClient.getNetworkHostnameMangled(host); rc != 0) {
         log.Debug(kTag, "Error: Failed to get client mangled name for client [%d]. ErrorCode [%d]", client.clientId, rc);
-        return kFailed;
+        return kStatusFailed;
     }
     int port = 0;
     if (const int rc = zkClient.getZKDPort(port); rc != 0) {
         log.Debug(kTag, "Error: Failed to get client zkd port for client [%d]. ErrorCode [%d]", client.clientId, rc);
-        return kFailed;
+        return kStatusFailed;
     }
     // Logs the failure with the network's text and hands that text back.
     auto failed = [&](const char* format, const COxError& error) {

@@ -8,12 +8,12 @@
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
 #include "Db/Tbl/archStream.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/clients/ZKClient.h"
 #include "platform/clients/ZKSimSystemOS.h"
 #include "platform/crypto/ZKPassword.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/common/EventIds.h"
 #include "service/policy/PolicyLookupRecords.h"
 

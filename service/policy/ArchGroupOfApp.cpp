@@ -4,15 +4,15 @@
 
 #include "Db/Proc/archInlineCopyForApp.h"
 #include "Db/Tbl/archGroup.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/clients/ApplicationId.h"
 #include "platform/db/DBResult.h"
 #include "platform/jobs/ZKManageDBForJM.h"
 #include "platform/seams/Seams.h"
 #include "retention/AMSelectiveCopy.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/Deployment.h"
 #include "service/common/EventIds.h"
 #include "service/policy/PolicyLookupRecords.h"
 #include "service/policy/WithoutDescription.h"
@@ -73,7 +73,7 @@ int ArchiveManagerHX::getArchGroup(GetArchGroupArgsHX_t* args, ArchGroup_t* poli
             }
         }
         if (policy->id == 0) {
-            ApplicationId app(amhx::kLocalDeployment, args->appId);
+            ApplicationId app(kLocalDeployment, args->appId);
             unsigned long found = 0;
             int kind = args->policyKind == kIndexPolicyKind ? ZK_INDEX_ARCHIVE_GROUP : ZK_DATA_ARCHIVE_GROUP;
             if (app.getApplicationId(nullptr) != 0 ||

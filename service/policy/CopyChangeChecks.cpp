@@ -7,11 +7,11 @@
 #include "Db/Tbl/archCopySIDBStore.h"
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/MMMiscDB.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/mm/MMDebug.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/MMMiscDB.h"
 
 using amhx::kIsolationNoTran;
 using amhx::readOutsideTran;

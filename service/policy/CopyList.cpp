@@ -9,10 +9,10 @@
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
 #include "Db/Tbl/archPipeline.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/Deployment.h"
 #include "service/policy/PolicyLookupRecords.h"
 
 using amhx::idValue;
@@ -62,12 +62,12 @@ void fillFromFailOver(ArchGroupCopyListEl_t& entry, const MMS2getCopyFailOverCon
 int describeCopy(ArchiveManagerHX& hx, ArchGroupCopyListEl_t& entry, int pairCopyId, int defaultCopy,
                  MMS2getCopyFailOverConfig& config, int& primaryMediaAgent) {
     const int copyId = entry.copy.id;
-    entry.quadrelId = amhx::kLocalDeployment;
+    entry.quadrelId = kLocalDeployment;
     APP_QuadrelAliasName deployment(nullptr);
-    deployment.setValues(amhx::kLocalDeployment);
+    deployment.setValues(kLocalDeployment);
     int state = 0;
     if (int rc = getNextRow(deployment, &state, -1, 0)) {
-        hx.log().Debug(kTag, "Error retrieving default quadrel name for quadrel [%d], error[%s]", amhx::kLocalDeployment,
+        hx.log().Debug(kTag, "Error retrieving default quadrel name for quadrel [%d], error[%s]", kLocalDeployment,
                        deployment.getErrorStr(rc));
         return 2;
     }

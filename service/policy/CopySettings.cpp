@@ -3,9 +3,9 @@
 #include "Db/Tbl/archCopyMediaRefreshProp.h"
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 
 using amhx::idValue;
 using amhx::kIsolationNoTran;

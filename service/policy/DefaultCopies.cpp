@@ -6,9 +6,9 @@
 #include "Db/Proc/archSourceCopyList.h"
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 
 using amhx::kIsolationNoTran;
 using zk::db::DB_NO_DATA;

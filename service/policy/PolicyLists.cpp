@@ -2,9 +2,9 @@
 // media agent.
 #include "Db/Cursor/archGroupByMediaAgent.h"
 #include "Db/Proc/archGroupList.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/common/EventIds.h"
 #include "service/policy/PolicyLookupRecords.h"
 

@@ -5,10 +5,11 @@
 #include "Db/Tbl/archFileCopy.h"
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/PolicyKeys.h"
+#include "keys/EncryptionKeyRecords.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
-#include "service/policy/PolicyKeys.h"
 #include "service/policy/PolicyLookupRecords.h"
 #include "service/policy/WithoutDescription.h"
 

@@ -6,9 +6,9 @@
 #include "Db/Tbl/archFile.h"
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archStream.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/common/EventIds.h"
 #include "service/policy/PolicyLookupRecords.h"
 

@@ -11,6 +11,7 @@
 #include "Db/Proc/archFileCopyCreate.h"
 #include "Db/Tbl/archFileCopy.h"
 #include "Db/Tbl/archFileSIDBKeys.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
@@ -18,7 +19,6 @@
 #include "platform/crypto/Zkc.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
-#include "service/common/CatalogReads.h"
 #include "service/policycreation/ArchFileCopyArgs.h"
 
 namespace {
@@ -92,7 +92,7 @@ int storeKey(ArchiveManagerHX& hx, DBtran* tran, const Target& t, const ArchFile
                        "ArMgrHX::createArchFileCopy() failed to update encKey in archFileCopy for archFileId [%lu] "
                        "quadrelId [%lu] archCopyId [%lu]: %s",
                        t.af, t.qd, t.copy, copy.getErrorStr(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     if (row.o_SIDBStoreId <= 0) return 0;
     ArchFileSIDBKeys storeKey(tran);
@@ -105,7 +105,7 @@ int storeKey(ArchiveManagerHX& hx, DBtran* tran, const Target& t, const ArchFile
                    "ArMgrHX::createArchFileCopy() failed to update encKey in archFileSIDBKeys for archFileId [%lu] "
                    "quadrelId [%lu] archCopyId [%lu]: %s",
                    t.af, t.qd, t.copy, storeKey.getErrorStr(rc));
-    return amhx::kStatusDatabaseError;
+    return amhx::kStatusFailed;
 }
 
 // Everything but the own transaction's start and end: 0, or the status.
@@ -118,7 +118,7 @@ int createOnTran(ArchiveManagerHX& hx, AMEncryption& enc, const CreateArchFileCo
     if (int rc = getOneRow(&proc, false, -1, 0); rc != DB_OK) {
         log.Debug(kTag, "ArMgrHX::createArchFileCopy() for archFileId [%lu] quadrelId [%lu] archCopyId [%lu]: %s", t.af,
                   t.qd, t.copy, proc.getErrorStr(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     const ArchFileCopyCreate_t& row = *proc.getDataPtr();
     if (row.retVal == kRefusedAsDefaultCopy) {
@@ -165,7 +165,7 @@ int ArchiveManagerHX::createArchFileCopy(CreateArchFileCopyArgs_t* args, CreateA
     if (!ids) {  // an id too wide for its column would create another archive file's copy
         log().Debug(kTag, "ArMgrHX::createArchFileCopy() for archFileId [%lu] quadrelId [%lu] archCopyId [%lu]: %s",
                     af, qd, copy, "an id does not fit its column");
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     const Target target{(*ids)[0], (*ids)[1], (*ids)[2], af, qd, copy};
     AMEncryption enc(m_noSession, m_debug);
@@ -173,7 +173,7 @@ int ArchiveManagerHX::createArchFileCopy(CreateArchFileCopyArgs_t* args, CreateA
     DBtran own;
     if (int rc = own.startTran(); rc != DB_OK) {
         log().Debug(kTag, "Error starting transaction in ArMgrHX::createArchFileCopy(): %s", own.getErrorStr(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     if (int status = createOnTran(*this, enc, *args, target, &own); status != 0) {
         own.rollbackTran();

@@ -7,17 +7,19 @@
 #include "Db/Proc/archGroupClone.h"
 #include "Db/Tbl/ArchCopyEncProperties.h"
 #include "Db/Tbl/archGroup.h"
+#include "catalog/access/CallerOrOwnTran.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CallerOrOwnTran.h"
 #include "service/policycreation/PolicyRowRecords.h"
+
+using amhx::kStatusFailed;
 
 namespace {
 
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
 
-constexpr int kStatusFailed = 2;
 constexpr int kStatusNameTaken = 7;
 
 // Whether a policy bears the name; a failed read lets the clone go ahead.

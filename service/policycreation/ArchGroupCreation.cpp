@@ -4,18 +4,20 @@
 #include <cstring>
 
 #include "Db/Tbl/archGroup.h"
+#include "catalog/access/CallerOrOwnTran.h"
+#include "catalog/access/ColumnText.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CallerOrOwnTran.h"
-#include "service/common/ColumnText.h"
 #include "service/policycreation/PolicyRowRecords.h"
+
+using amhx::kStatusFailed;
 
 namespace {
 
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
 
-constexpr int kStatusFailed = 2;
 constexpr int kStatusNoIncrementalPolicy = 4;
 constexpr int kStatusNameTaken = 7;
 constexpr int kStatusBadLogPolicy = 228;

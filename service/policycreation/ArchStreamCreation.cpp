@@ -1,14 +1,16 @@
 // The streams of a policy copy, made by the catalogue's stream procedure, on
 // the caller's transaction or in one of the creation's own.
 #include "Db/Proc/archStreamCreate.h"
+#include "catalog/access/CallerOrOwnTran.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CallerOrOwnTran.h"
 #include "service/policycreation/CopyStreamRecords.h"
+
+using amhx::kStatusFailed;
 
 namespace {
 
-constexpr int kStatusFailed = 2;
 constexpr int kMoreStreamsThanGlobalCopy = 109;
 
 // The procedure's retVal, or the call's code when it gave no row.

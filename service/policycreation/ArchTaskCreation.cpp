@@ -2,14 +2,16 @@
 // sealing a dedup store), on the caller's transaction or in one of the
 // creation's own.
 #include "Db/Tbl/archTask.h"
+#include "catalog/access/CallerOrOwnTran.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CallerOrOwnTran.h"
 #include "service/common/MonthlyTask.h"
+
+using amhx::kStatusFailed;
 
 namespace {
 
-constexpr int kStatusFailed = 2;
 
 // A new task has never run.
 void prepareNewTask(ArchTask_t& task) {

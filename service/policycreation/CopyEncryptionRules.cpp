@@ -2,14 +2,16 @@
 
 #include <cstdlib>
 
+#include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
 #include "platform/log/EvDebug.h"
 #include "platform/settings/ZKGlobalParam.h"
 
+using amhx::kStatusFailed;
+
 namespace policycreation {
 namespace {
 
-constexpr int kStatusFailed = 2;
 constexpr int kStatusBadCipher = 155;
 
 constexpr uint32_t kModeMask = 0xF00000;

@@ -6,13 +6,13 @@
 #include <ctime>
 
 #include "Db/Tbl/APP_Client.h"
+#include "catalog/access/MMMiscDB.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/mm/MMConfigsDB.h"
 #include "platform/seams/Seams.h"
 #include "retention/AMAgingRuleExtended.h"
 #include "retention/AuxCopyPruneManager.h"
 #include "retention/LocalTime.h"
-#include "service/common/MMMiscDB.h"
 #include "service/policycreation/LibraryPolicyCreation.h"
 #include "service/policycreation/NewPolicySteps.h"
 #include "service/policycreation/StoragePolicyExports.h"

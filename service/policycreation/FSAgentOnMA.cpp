@@ -3,6 +3,7 @@
 // subclient, and left deconfigured. Nothing is committed or rolled back here.
 #include "Db/Proc/AppGetFSAppTypeByClientId.h"
 #include "frame/ArchiveManagerHX.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/clients/AppIdInfo.h"
 #include "platform/clients/App_InstallHelper.h"
 #include "platform/clients/ApplicationId.h"
@@ -13,7 +14,6 @@ namespace {
 
 constexpr const char* kTag = "createFSAgentOnMA";
 constexpr int kNotSupported = 4;
-constexpr unsigned long kLocalDeployment = 2;
 constexpr unsigned long kAgentInstance = 1;
 
 // The file-system type of the client into appTypeId: true, or false after

@@ -1,10 +1,10 @@
 // The job data statistics rows of a job, made by the catalogue's procedure
 // and stamped with the statistics modification time of the change.
 #include "Db/Proc/archJobDataStatsCreate.h"
+#include "catalog/access/OwnTransaction.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/jobs/StatsDBModifiedTime.h"
-#include "service/common/OwnTransaction.h"
 #include "service/policycreation/PipelineRecords.h"
 
 namespace {

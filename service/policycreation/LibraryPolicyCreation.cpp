@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "Db/Proc/MMS2GetDrivePoolInfo.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/mediaagents/ZKMMDBCopyFailover.h"
 #include "service/policycreation/StoragePolicyExports.h"
 

@@ -1,8 +1,8 @@
 // The media agent's default subclient of application type 106 takes the
 // policy of its new library as its data and log policy, unless it has one.
 #include "Db/Tbl/APP_Application.h"
+#include "catalog/access/CatalogReads.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "platform/log/EvDebug.h"
 #include "service/policycreation/LibraryPolicyCreation.h"
 

@@ -5,6 +5,7 @@
 #include "Db/Tbl/APP_Client.h"
 #include "Db/Tbl/MMDataPath.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/MMMiscDB.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "platform/db/DBResult.h"
@@ -16,7 +17,6 @@
 #include "platform/seams/Seams.h"
 #include "retention/AMAgingRule.h"
 #include "service/archfiles/AfileLookupMsgs.h"
-#include "service/common/MMMiscDB.h"
 #include "service/mediaagents/ZKMMDBCopyFailover.h"
 #include "service/policycreation/CopyCreationRecords.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Db/Tbl/archGroup.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvEvent.h"
@@ -14,7 +15,6 @@
 #include "platform/msg/LibraryEntity.h"
 #include "platform/msg/StoragePolicyCreationMsgs.h"
 #include "platform/msg/XMLHandler.h"
-#include "service/common/CatalogReads.h"
 #include "service/policycreation/StoragePolicyForLibraryRecords.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "Db/Tbl/archGroup.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/clients/BackupContent.h"
 #include "platform/clients/ClientApplicationList.h"
 #include "platform/clients/ZKApplicationType.h"
@@ -19,7 +20,6 @@
 namespace policycreation {
 namespace {
 
-constexpr unsigned long kLocalDeployment = 2;
 // Releases up to this one predate system subclients (9.0).
 constexpr unsigned long kLastReleaseWithoutSystemSubclients = 13;
 // Client versions above these get the shadow-copy service on Windows and

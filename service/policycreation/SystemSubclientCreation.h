@@ -5,8 +5,8 @@
 // one of its own that it commits last and rolls back on every other return.
 #include <string>
 
+#include "catalog/access/CallerOrOwnTran.h"
 #include "platform/clients/ApplicationId.h"
-#include "service/common/CallerOrOwnTran.h"
 
 class ArchiveManagerHX;
 class EvDebug;

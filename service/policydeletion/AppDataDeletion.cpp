@@ -6,10 +6,10 @@
 #include <string>
 
 #include "Db/Proc/DeleteBackupByAppId.h"
+#include "catalog/access/CallerOrOwnTran.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/CallerOrOwnTran.h"
 
 namespace {
 

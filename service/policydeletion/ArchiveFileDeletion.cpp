@@ -9,21 +9,21 @@
 
 #include "Db/Proc/ArchDeleteArchiveFiles.h"
 #include "Db/Tbl/archFile.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/OwnTransaction.h"
+#include "catalog/access/RetryRule.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/PolicyKeys.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBResult.h"
 #include "platform/mm/MMConfigsDB.h"
 #include "platform/mm/MMDebug.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/OwnTransaction.h"
-#include "service/common/RetryRule.h"
-#include "service/policy/PolicyKeys.h"
 
 namespace {
 constexpr const char* kTag = "ArMgrHX::deleteArchiveFiles";
 constexpr const char* kRetrySetting = "DA_CONFIG_NUMBER_OF_RETRY_ON_LOCK";
 constexpr int kDefaultRetries = 2;
 constexpr uint64_t kLockPauseMillis = 5'000;
-constexpr int kLocalQuadrelId = 2;
 
 // The prune list: every key in list order, duplicates kept, in one document.
 std::string pruneListOf(const std::vector<ArchFileKey_t>& keys) {
@@ -87,7 +87,7 @@ int ArchiveManagerHX::deleteArchiveFiles(int jobId, long long flags, DBtran* tra
     // Read outside any transaction, whatever the caller holds.
     ArchFile afiles(nullptr);
     afiles.setIsolationType(amhx::kIsolationNoTran);
-    afiles.setWhere("jobID = %d AND QuadrelId = %d", jobId, kLocalQuadrelId);
+    afiles.setWhere("jobID = %d AND QuadrelId = %d", jobId, kLocalDeployment);
     std::vector<ArchFileKey_t> keys;
     int state = 0;
     int rc;
@@ -97,7 +97,7 @@ int ArchiveManagerHX::deleteArchiveFiles(int jobId, long long flags, DBtran* tra
         log().Debug(kTag,
                     "ArMgrHX::deleteArchiveFiles: DB error while fetching archive files of job [%d] quadrelId [%d] : "
                     "%s.",
-                    jobId, kLocalQuadrelId, afiles.getErrorStr(rc));
+                    jobId, kLocalDeployment, afiles.getErrorStr(rc));
         return 2;
     }
     return keys.empty() ? 0 : deleteArchiveFiles(keys, flags, tran);

@@ -28,7 +28,7 @@ int ArchiveManagerHX::deleteCopy(DeleteArchGroupCopyArgs_t* args, DeleteArchGrou
     if (int rc = deletion.run(args->archGroupId, args->archCopyId, 0); rc != zk::db::DB_OK) {
         log().Debug(kTag, "Failed to delete Copy [%d] with error [%d]: %s", args->archCopyId, rc,
                     deletion.errorText(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     const int result = deletion.outcome(log(), kTag, "Copy", args->archCopyId, ret);
     if (result != 0 || snapCopyId <= 0 || snapCopyId != args->archCopyId) return result;

@@ -19,7 +19,7 @@ int GroupCopyDeletion::outcome(EvDebug& log, const char* tag, const char* what, 
     if (row.dbErrorCode != 0) {
         log.Debug(tag, "%s, Database error [%d] for %s [%d]: %s", row.errorString, row.dbErrorCode, what, id,
                   m_proc.getErrorStr(row.dbErrorCode));
-        return kStatusDatabaseError;
+        return kStatusFailed;
     }
     if (row.amErrorCode != 0)
         log.Debug(tag, "%s, ArMgr error code [%d] for %s [%d]", row.errorString, row.amErrorCode, what, id);

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "Db/Tbl/JMJobInfo.h"
-#include "catalog/bodies/DecimalList.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/DecimalList.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/jobs/ZKJobCtrlGUIAPI.h"
 #include "platform/seams/Seams.h"
 #include "platform/settings/ZKPI_Hubrix.h"
-#include "service/common/CatalogReads.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Deletion of a subclient's pipe configuration rows, on the caller's
 // transaction or in one of its own.
 #include "Db/Tbl/archPipeConfig.h"
+#include "catalog/access/CallerOrOwnTran.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
-#include "service/common/CallerOrOwnTran.h"
 #include "service/policydeletion/PipelineDeletionRecords.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "Db/Tbl/archPipeline.h"
+#include "catalog/access/CallerOrOwnTran.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/policycreation/WildcardDIPWorkqueueParams.h"
-#include "service/common/CallerOrOwnTran.h"
 #include "service/policydeletion/PairDeletionSteps.h"
 #include "service/policydeletion/PipelineDeletionRecords.h"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Db/Tbl/archPipeline.h"
+#include "catalog/access/CallerOrOwnTran.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CallerOrOwnTran.h"
 #include "service/policydeletion/PairDeletionSteps.h"
 
 namespace {

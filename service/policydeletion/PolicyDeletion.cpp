@@ -1,8 +1,8 @@
 // The deletion of a whole storage policy with its copies, in the caller's
 // transaction or in one of its own that a refusal or failure rolls back.
+#include "catalog/access/CallerOrOwnTran.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CallerOrOwnTran.h"
 #include "service/policydeletion/DeletionRecords.h"
 #include "service/policydeletion/GroupCopyDeletion.h"
 

@@ -23,7 +23,7 @@ int ArchiveManagerHX::canDeletePolicyOrCopy(DeleteArchGroupCopyArgs_t* args, Del
         ret->dbErrorCode = rc;
         log().Debug(kTag, "Failed to delete Storage Policy [%d] or Copy [%d] with error [%d]: %s", args->archGroupId,
                     args->archCopyId, rc, verdict.getErrorStr(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     const ArchCanDeletePolicyOrCopy_t& row = *verdict.getDataPtr();
     ret->amErrorCode = row.amErrorCode;

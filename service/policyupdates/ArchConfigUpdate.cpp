@@ -4,11 +4,11 @@
 // transaction, or in one of our own that is committed here and rolled back on
 // every failure.
 #include "Db/Tbl/archPipeConfig.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/OwnTransaction.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/OwnTransaction.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "Db/Tbl/archFile.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/OwnTransaction.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/OwnTransaction.h"
 #include "service/policyupdates/ArchFileMarkRecords.h"
 
 using amhx::idValue;

@@ -5,12 +5,12 @@
 
 #include "Db/Proc/archFileSetInvalidByJob.h"
 #include "Db/Tbl/archFile.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/OwnTransaction.h"
 #include "frame/ArchiveManagerHX.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/Deployment.h"
-#include "service/common/OwnTransaction.h"
 #include "service/policyupdates/ArchFileMarkRecords.h"
 
 using amhx::idValue;
@@ -41,7 +41,7 @@ int runInvalidation(ArchiveManagerHX& hx, DBtran* tran, int jobId, int quadrelId
 // oldest first: 0 with their count and the id of the newest (fetched last),
 // or the fetch's error code (files gives its text).
 int newestIndexFile(ArchFile& files, int jobId, int fileType, int& count, int& newestId) {
-    files.setWhere("jobId = %d AND quadrelId = %d AND fileType = %d AND isValid <> %d", jobId, amhx::kLocalDeployment,
+    files.setWhere("jobId = %d AND quadrelId = %d AND fileType = %d AND isValid <> %d", jobId, kLocalDeployment,
                    fileType, kExtraIndexFile);
     files.setOrderBy("cTime asc");
     int state = 0;
@@ -68,7 +68,7 @@ int setAsideExtraIndexFiles(ArchiveManagerHX& hx, DBtran* tran, int jobId, int f
     if (count <= 1) return 0;
     ArchFile extra(tran);
     extra.setWhere("jobId = %d AND quadrelId = %d AND fileType = %d AND isValid <> %d AND id <> %d", jobId,
-                   amhx::kLocalDeployment, fileType, kExtraIndexFile, newestId);
+                   kLocalDeployment, fileType, kExtraIndexFile, newestId);
     rc = extra.rowUpdate("isValid = %d", kExtraIndexFile);
     if (rc == DB_OK) return 0;
     hx.log().Debug(kNoTag,

@@ -3,10 +3,10 @@
 // (every one, or only those equal to the old name), then the work queue hears
 // of the rename on the same transaction, also for a client without pairs.
 #include "Db/Tbl/archPipeline.h"
+#include "catalog/access/OwnTransaction.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
-#include "service/common/OwnTransaction.h"
 #include "service/policycreation/WildcardDIPWorkqueueParams.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "Db/Tbl/archPipeline.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/OwnTransaction.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/OwnTransaction.h"
 #include "service/policycreation/PipelineRecords.h"
 #include "service/policycreation/WildcardDIPWorkqueueParams.h"
 

@@ -1,10 +1,10 @@
 // Rewriting a row of the task table, such as the store-sealing task of a
 // dedup copy, on the caller's transaction or in one of the update's own.
 #include "Db/Tbl/archTask.h"
+#include "catalog/access/OwnTransaction.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "service/common/MonthlyTask.h"
-#include "service/common/OwnTransaction.h"
 
 // The calendar is not used: a task's period is its own.
 int ArchiveManagerHX::updateArchTask(ArchTask_t& task, int, DBtran* tran) {

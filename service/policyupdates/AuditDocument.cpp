@@ -1,9 +1,9 @@
 #include "service/policyupdates/AuditDocument.h"
 
 #include "Db/Proc/ArchGroupReassociateSubclientGUIAuditTrail.h"
+#include "catalog/access/XmlElementList.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvEvent.h"
-#include "service/common/XmlElementList.h"
 #include "service/policyupdates/SubclientMoveStart.h"
 
 namespace amhx {

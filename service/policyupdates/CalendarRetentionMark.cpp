@@ -1,11 +1,11 @@
 // A change of a calendar marks the retention rule of every copy that keeps
 // time by it dirty (bit 0x2), so that its readers work the rule out again.
 #include "Db/Tbl/archAgingRule.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/OwnTransaction.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/OwnTransaction.h"
 
 namespace {
 constexpr const char* kTag = "ArMgrHX::markCopyDirtyByCalendar";

@@ -3,12 +3,14 @@
 // to commit or roll back.
 #include "Db/Proc/archGroupConfigClientGroup.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
+
+using amhx::kStatusFailed;
 
 namespace {
 
 constexpr const char* kTag = "ArMgrHX::configureStoreagePolicyForClientGroup";
-constexpr int kFailed = 2;
 
 }  // namespace
 
@@ -21,7 +23,7 @@ int ArchiveManagerHX::configureStoreagePolicyForClientGroup(int clientGroupId, i
                     "Failed to associate storage policy[%d] with client group [%d], StoragePolicyGroup [%d], and flags"
                     " [%d]. error[%d]",
                     archGroupId, clientGroupId, storagePolicyGroup, flags, rc);
-        return kFailed;
+        return kStatusFailed;
     }
     return 0;
 }

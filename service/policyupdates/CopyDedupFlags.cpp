@@ -1,10 +1,10 @@
 // Setting or clearing bits of a copy's dedup flag word; the other bits keep
 // their values and the copy row is written back whole.
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/CallerOrOwnTran.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CallerOrOwnTran.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ int ArchiveManagerHX::setUnSetDedupFlagForCopy(int copyId, int unset, int mask, 
     amhx::CallerOrOwnTran writeTran(tran);
     if (int rc = writeTran.start(); rc != zk::db::DB_OK) {
         log().Debug(kTag, "Error starting transaction: %s", writeTran.errorText(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     ArchGroupCopy copy(writeTran.get());
     copy.setWhere("id = %d", copyId);

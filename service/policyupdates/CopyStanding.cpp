@@ -6,12 +6,12 @@
 
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/OwnTransaction.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 #include "platform/jobs/ZKManageDBForJM.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/OwnTransaction.h"
 #include "service/policyupdates/PrecedenceRecords.h"
 #include "service/policyupdates/PrimaryCopyRecords.h"
 

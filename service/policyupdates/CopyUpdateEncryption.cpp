@@ -3,13 +3,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "frame/records/Status.h"
 #include "platform/log/EvDebug.h"
 #include "service/policycreation/CopyEncryptionRules.h"
+
+using amhx::kStatusFailed;
 
 namespace policyupdates {
 namespace {
 
-constexpr int kFailed = 2;
 constexpr int kLocked = 236;
 
 // Copy flags.
@@ -44,7 +46,7 @@ bool keepsEncryption(const ArchGroupCopy_t& row) {
 int readLock(bool& locked, EvDebug& log, const char* tag) {
     std::string value;
     bool found = false;
-    if (policycreation::lookupGlobalParam(kLockParam, value, found, log, tag) != 0) return kFailed;
+    if (policycreation::lookupGlobalParam(kLockParam, value, found, log, tag) != 0) return kStatusFailed;
     locked = found && !value.empty() && std::strtol(value.c_str(), nullptr, 10) != 0;
     return 0;
 }

@@ -57,7 +57,7 @@ int ArchiveManagerHX::setDedupCopy(SetDedupCopyArgs_t* args, SetDedupCopyRet_t*)
     int rc = getOneRow(client, false, -1, 0);
     if (rc != zk::db::DB_OK) {
         log().Debug(kTag, "Error lookup client [%d]: %s", args->mediaAgentClientId, client.getErrorStr(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     EVGui::ParallelDedupConfigReq request;
     buildRequest(*args, request);
@@ -74,7 +74,7 @@ int ArchiveManagerHX::setDedupCopy(SetDedupCopyArgs_t* args, SetDedupCopyRet_t*)
     if (rc != zk::db::DB_OK) {
         log().Debug(kTag, "Error: Failed to process DDB configuration request [%s]. Error[%d : %s]", text.c_str(), rc,
                     configure.getErrorStr(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     return 0;
 }

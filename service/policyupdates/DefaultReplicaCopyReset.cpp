@@ -5,16 +5,18 @@
 #include "Db/Tbl/ArchCopyAppRegionMap.h"
 #include "Db/Tbl/SMArrayReplicaPairs.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/OwnTransaction.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/OwnTransaction.h"
+
+using amhx::kStatusFailed;
 
 namespace {
 
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
 
-constexpr int kFailed = 2;
 constexpr int kNoReplicaPair = 214;
 constexpr int kDefaultCopyMark = 0x80000;
 constexpr int kReadCommitted = 4;
@@ -42,7 +44,7 @@ private:
         if (rc == DB_OK) m_copyId = copy.getDataPtr()->id;
         if (rc == DB_OK || rc == DB_NO_DATA) return 0;
         m_log.debug("Error retrieving default copy for Storage Policy [%d]: %s", m_policyId, copy.getErrorStr(rc));
-        return kFailed;
+        return kStatusFailed;
     }
 
     // Read outside the transaction, as the replica pairs are kept by the
@@ -62,7 +64,7 @@ private:
             return kNoReplicaPair;
         }
         m_log.debug("Error getting Array Replica Pair for copy [%d]: %s", m_copyId, pair.getErrorStr(rc));
-        return kFailed;
+        return kStatusFailed;
     }
 
     int clearMark() {
@@ -71,7 +73,7 @@ private:
         const int rc = copies.rowUpdate("extendedFlags = (extendedFlags & ~%d)", kDefaultCopyMark);
         if (rc == DB_OK || rc == DB_NO_DATA) return 0;
         m_log.debug("Error updating default replica copy flag for copy [%d]: %s", m_copyId, copies.getErrorStr(rc));
-        return kFailed;
+        return kStatusFailed;
     }
 
     // A copy without region mappings deletes nothing (100), which is no
@@ -82,7 +84,7 @@ private:
         const int rc = mappings.rowDelete();
         if (rc == DB_OK || rc == DB_NO_DATA) return 0;
         m_log.debug("Error deleting AWS region mappings for copy [%d]: %s", m_copyId, mappings.getErrorStr(rc));
-        return kFailed;
+        return kStatusFailed;
     }
 
     EvDebug& m_log;

@@ -1,10 +1,10 @@
 // A workflow job tells the catalogue that it has materialised a snapshot job,
 // on the caller's transaction or in one of its own.
 #include "Db/Proc/ArchOnJobMaterialized.h"
+#include "catalog/access/CallerOrOwnTran.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CallerOrOwnTran.h"
 
 namespace {
 constexpr const char* kTag = "ArchiveManagerHX::markJobMaterializedInWorkflowJob";
@@ -14,7 +14,7 @@ int ArchiveManagerHX::markJobMaterializedInWorkflowJob(int workflowJobId, int qu
     amhx::CallerOrOwnTran t(tran);
     if (t.start() != zk::db::DB_OK) {
         log().DebugJob(kTag, workflowJobId, "Error starting transaction");
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     ArchOnJobMaterialized proc(t.get());
     proc.setValues(quadrelId, jobId, workflowJobId);
@@ -25,14 +25,14 @@ int ArchiveManagerHX::markJobMaterializedInWorkflowJob(int workflowJobId, int qu
                        "(%d/%d)",
                        proc.getDataPtr()->o_errorCode, proc.getDataPtr()->o_sqlError, quadrelId, jobId);
         t.rollback();
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     if (rc != zk::db::DB_OK && rc != zk::db::DB_NO_DATA) {
         log().DebugJob(kTag, workflowJobId,
                        "Error fininalizing database entries for materialized snapshot job (%d/%d): %s", quadrelId,
                        jobId, proc.getErrorStr(rc));
         t.rollback();
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     if ((rc = t.commit()) != zk::db::DB_OK) {
         log().DebugJob(kTag, workflowJobId, "Error committing transaction: [%d, %s]", rc, t.errorText(rc));

@@ -3,11 +3,11 @@
 // primary copy yet (its creation) only names it; otherwise the promotion is
 // checked before anything is written and the roles are swapped in one
 // transaction, the caller's or one of our own.
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/OwnTransaction.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/mm/MMConfigsDB.h"
 #include "platform/mm/MMDebug.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/OwnTransaction.h"
 #include "service/policyupdates/PrimaryCopyPromotionSteps.h"
 #include "service/policyupdates/PrimaryCopyRecords.h"
 

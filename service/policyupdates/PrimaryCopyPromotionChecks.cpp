@@ -8,12 +8,15 @@
 #include "Db/Proc/PrimaryCopyPromotionSecurityCheck.h"
 #include "Db/Tbl/archAgingRule.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/jobs/ZKManageDBForJM.h"
-#include "service/common/CatalogReads.h"
 #include "service/policyupdates/PrimaryCopyPromotionSteps.h"
 #include "service/policyupdates/PrimaryCopyRecords.h"
+
+using amhx::kStatusFailed;
 
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
@@ -28,7 +31,6 @@ constexpr int kEventJobCheckFailed = 0xD00005F;
 constexpr int kEventJobsRunning = 0xD0000D4;
 
 constexpr int kStatusJobCheckFailed = -1;
-constexpr int kStatusFailed = 2;
 constexpr int kStatusCannotBePrimary = 11;
 constexpr int kStatusInactive = 12;
 constexpr int kStatusJobsRunning = 26;

@@ -10,12 +10,15 @@
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
 #include "retention/LocalTime.h"
 #include "service/policycreation/CopyStreamRecords.h"
 #include "service/policyupdates/PrimaryCopyPromotionSteps.h"
 #include "service/policyupdates/PrimaryCopyRecords.h"
+
+using amhx::kStatusFailed;
 
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
@@ -27,7 +30,6 @@ namespace {
 
 constexpr int kEventPrimaryCopyChanged = 0xD00008C;
 
-constexpr int kStatusFailed = 2;
 constexpr int kStatusMigratedPolicy = 141;
 
 constexpr int kMigratedPolicy = 0x40000;

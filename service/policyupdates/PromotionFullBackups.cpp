@@ -2,15 +2,15 @@
 // whose latest full cycle the new primary does not hold wholly start a new
 // cycle: their next backup is made a full.
 #include "Db/Cursor/archAppNoLastCycle.h"
+#include "catalog/access/CatalogReads.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/clients/ApplicationId.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
-#include "service/common/CatalogReads.h"
 #include "service/policyupdates/PrimaryCopyPromotionSteps.h"
 
 namespace amhx {
 namespace {
-constexpr unsigned long kLocalDeployment = 2;
 constexpr int kReferenceBackupTime = 1;
 constexpr int kClearedForPromotion = 7;
 }  // namespace

@@ -2,6 +2,7 @@
 // manager.
 #include "Db/Tbl/JMMisc.h"
 #include "frame/ArchiveManagerHX.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 
@@ -11,13 +12,12 @@ using zk::db::DB_OK;
 namespace {
 
 constexpr const char* kTag = "ArchiveManagerHX::setCopyIdUsedForRestore";
-constexpr int kJobQuadrelId = 2;
 constexpr int kItemRestoreCopy = 84;
 
 // Inserts or rewrites the job's item on tran: 0, or 2 after logging why.
 int writeRestoreCopy(ArchiveManagerHX& hx, DBtran* tran, long long jobId, int copyId) {
     JMMisc items(tran);
-    items.setWhere("jobId = %lld AND quadrelId = %d AND itemType = %d", jobId, kJobQuadrelId, kItemRestoreCopy);
+    items.setWhere("jobId = %lld AND quadrelId = %d AND itemType = %d", jobId, kLocalDeployment, kItemRestoreCopy);
     int rc = getOneRow(&items, false, -1, 0);
     if (rc != DB_OK && rc != DB_NO_DATA) {
         hx.log().Error(kTag, "Failed to lookup JMMisc JId[%lld] due to Err[%d, %s]", jobId, rc, items.getErrorStr(rc));
@@ -27,7 +27,7 @@ int writeRestoreCopy(ArchiveManagerHX& hx, DBtran* tran, long long jobId, int co
         JMMisc_t& item = *items.getDataPtr();
         item = JMMisc_t{};
         item.jobId = static_cast<int>(jobId);
-        item.quadrelId = kJobQuadrelId;
+        item.quadrelId = kLocalDeployment;
         item.itemType = kItemRestoreCopy;
         item.intData = copyId;
         rc = items.rowInsert(true);

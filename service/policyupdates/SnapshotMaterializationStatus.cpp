@@ -64,11 +64,11 @@ int ArchiveManagerHX::setSnapshotMaterializationStatus(SetSnapshotMaterializatio
     std::string errorText;
     if (runBatch(own, statusDocument(args.list), opType, error, errorText) != zk::db::DB_OK) {
         log().Debug(kTag, "Problem while executing ArchSetMaterializationStatusBulk [%s]", errorText.c_str());
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     if (error > 0) {
         log().Debug(kTag, "ArchSetMaterializationStatusBulk  returned an error [%d]", error);
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     return amhx::kStatusSuccess;
 }

@@ -12,6 +12,9 @@
 
 #include "Db/Proc/archGetMissingMAFromStoragePool.h"
 #include "Db/Tbl/MMStoragePoolClientGroupAssociation.h"
+#include "catalog/access/CallerOrOwnTran.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/ColumnText.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/mm/MMDebug.h"
@@ -19,9 +22,6 @@
 #include "platform/mm/MMStoragePoolClientGroupAssociationDB.h"
 #include "platform/mm/ZKMMDeviceInfo.h"
 #include "platform/settings/ZKGlobalParam.h"
-#include "service/common/CallerOrOwnTran.h"
-#include "service/common/ColumnText.h"
-#include "service/common/CatalogReads.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Db/Tbl/SMDataSetToSubClientMap.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/clients/PropertiesQuery.h"
 #include "platform/db/DBResult.h"
@@ -18,7 +19,6 @@
 #include "platform/mm/MMResourceToJobDB.h"
 #include "retention/AMDeferredCatalogProp.h"
 #include "retention/AMMaterializeSnapshotProp.h"
-#include "service/common/CatalogReads.h"
 #include "service/policyupdates/AuditDocument.h"
 #include "service/policyupdates/SubclientMoveStart.h"
 

@@ -1,10 +1,10 @@
 #include "service/policyupdates/SubclientMoveStart.h"
 
 #include "Db/Tbl/archGroup.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
-#include "service/common/CatalogReads.h"
 
 namespace amhx {
 namespace {
@@ -53,7 +53,7 @@ std::optional<int> startSubclientMove(EvDebug& log, int policyKind, SubclientMov
     if (!info) {
         log.Error(kReassociateTag, "Failed to look up quadrelId [%d] and subclient [%d] information. error[%d]",
                   move.quadrelId, move.appId, rc);
-        return kStatusDatabaseError;
+        return kStatusFailed;
     }
     move.info = *info;
     readNames(move);

@@ -3,10 +3,10 @@
 #include "Db/Proc/IdxSIDBRecoveryHistoryAddCounts.h"
 #include "Db/Tbl/IdxSIDBRecoveryHistory.h"
 #include "Db/Tbl/JMJobInfo.h"
+#include "catalog/access/CatalogReads.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/Deployment.h"
 
 namespace amhx {
 namespace {

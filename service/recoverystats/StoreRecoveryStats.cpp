@@ -2,11 +2,11 @@
 // go to the job's first history row, or make the row of the named sub-store or
 // of the store's only one.
 #include "Db/Tbl/IdxSIDBSubStore.h"
+#include "catalog/access/IDXSIDBSubStoreDB.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/mm/MMDebug.h"
-#include "service/common/IDXSIDBSubStoreDB.h"
 #include "service/recoverystats/RecoveryHistory.h"
 #include "service/recoverystats/RecoveryStatsMsgs.h"
 
@@ -41,14 +41,14 @@ std::optional<int> subStoreOfNewRow(EvDebug& log, const ZKA_SetDDBRecoveryStatsR
 
 int recordReport(EvDebug& log, const ZKA_SetDDBRecoveryStatsReq_t& req) {
     const std::optional<int> adminJobId = amhx::findRecoveryJob(log, kTag, req.jobId, req.SIDBStoreId);
-    if (!adminJobId) return amhx::kStatusDatabaseError;
+    if (!adminJobId) return amhx::kStatusFailed;
     amhx::RecoveryReport report{req.SIDBStoreId,          *adminJobId,           req.quadrelId,
                                 0,                        req.allPrimaryEntries, req.allSecondaryEntries,
                                 req.newPrimaryEntries,    req.newSecondaryEntries};
     amhx::HistoryResult result = amhx::readHistoryRow(*adminJobId, req.quadrelId, std::nullopt, report.subStoreId);
     if (result.code == zk::db::DB_NO_DATA) {
         const std::optional<int> subStoreId = subStoreOfNewRow(log, req, *adminJobId);
-        if (!subStoreId) return amhx::kStatusDatabaseError;
+        if (!subStoreId) return amhx::kStatusFailed;
         report.subStoreId = *subStoreId;
         result.code = zk::db::DB_OK;
     }
@@ -56,7 +56,7 @@ int recordReport(EvDebug& log, const ZKA_SetDDBRecoveryStatsReq_t& req) {
     if (result.code == zk::db::DB_OK) return amhx::kStatusSuccess;
     log.DebugJob(kTag, *adminJobId, "Encountered a DB error for AdminJobId [%d] QuadrelId [%d]: %s", *adminJobId,
                  req.quadrelId, result.error.c_str());
-    return amhx::kStatusDatabaseError;
+    return amhx::kStatusFailed;
 }
 
 }  // namespace

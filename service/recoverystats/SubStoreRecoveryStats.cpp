@@ -42,16 +42,16 @@ EntryOutcome addEntry(EvDebug& log, const ZKA_SetDDBRecoverySubStoreStatsReq_t& 
 int recordReports(EvDebug& log, const ZKA_SetDDBRecoverySubStoreStatsReq_t& req) {
     std::optional<int> adminJobId = req.adminJobId;
     if (req.adminJobId <= 0) adminJobId = amhx::findRecoveryJob(log, kTag, req.adminJobId, req.SIDBStoreId);
-    if (!adminJobId) return amhx::kStatusDatabaseError;
+    if (!adminJobId) return amhx::kStatusFailed;
     // A count without its list would read entries that are not there.
     if (req.numOfSubStores > 0 && !req.subStores) {
         log.DebugJob(kTag, *adminJobId, "Refused a report of [%d] substores without their list", req.numOfSubStores);
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     int status = amhx::kStatusSuccess;
     for (int i = 0; i < req.numOfSubStores; ++i) {
         const EntryOutcome outcome = addEntry(log, req, *adminJobId, req.subStores[i]);
-        if (outcome != EntryOutcome::Added) status = amhx::kStatusDatabaseError;
+        if (outcome != EntryOutcome::Added) status = amhx::kStatusFailed;
         if (outcome == EntryOutcome::Stop) break;
     }
     return status;

@@ -6,9 +6,9 @@
 #include <functional>
 
 #include "Db/Proc/archFileByTimeForE2K.h"
+#include "catalog/access/RowVisit.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/RowVisit.h"
 
 namespace amhx::restorechains {
 

@@ -52,7 +52,7 @@ int ArchiveManagerHX::getExchangeBackupSize(ZKA_GetBackupSizeReq_t* req) {
     const int rc = readExchangeRows(*this, kTag, query, [&](const ArchFileByTimeForE2K_t& row) { return walk.add(row); });
     ZKA_GetBackupSizeResp_t reply;
     reply.backupSize = walk.total();
-    reply.status = rc != 0 ? amhx::kStatusDatabaseError : amhx::kStatusSuccess;
+    reply.status = rc != 0 ? amhx::kStatusFailed : amhx::kStatusSuccess;
     if (rc == 0 && diagnosticLogging > 0)
         log().Debug(kTag,
                     "Got backupSize [%lld] for appId [%lu] archFileName [%s] afterDate [%lu] beforeDate [%lu] "

@@ -1,5 +1,5 @@
 // The Exchange procedure as the Exchange listings and the backup size read it.
-#include "service/common/CatalogReads.h"
+#include "catalog/access/CatalogReads.h"
 #include "service/restorechains/ChainReads.h"
 
 namespace amhx::restorechains {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "Db/Proc/archFileByNameTime.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/records/ListReply.h"
 #include "platform/seams/Seams.h"
-#include "service/common/CatalogReads.h"
 #include "service/restorechains/ChainReads.h"
 #include "service/restorechains/RestoreChainMsgs.h"
 #include "service/restorelookups/ArchFileByTimeRows.h"

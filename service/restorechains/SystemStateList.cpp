@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "catalog/access/CatalogReads.h"
 #include "frame/records/ListReply.h"
+#include "frame/records/Status.h"
 #include "service/afilequeries/SystemStateAfilesMsgs.h"
-#include "service/common/CatalogReads.h"
 #include "service/restorechains/ChainReads.h"
 #include "service/restorechains/RestoreChainMsgs.h"
+
+using amhx::kStatusFailed;
 
 using namespace amhx::restorechains;
 using amhx::widened;
@@ -15,7 +18,6 @@ using amhx::widened;
 namespace {
 constexpr const char* kTag = "AMHX::listSystemStateAfiles";
 constexpr uint64_t kReplyCode = 0x0D00008C;
-constexpr int kReadFailed = 2;
 }  // namespace
 
 // The in-process query runs the cursor, logs a miss or a failure and writes
@@ -30,7 +32,7 @@ int ArchiveManagerHX::listSystemStateAfiles(ZKA_ListSystemStateAfiles60Req_t* re
                                            .beforeDate = static_cast<int32_t>(req->beforeDate),
                                            .copyPrecedence = static_cast<int32_t>(req->copyPrecedence),
                                            .flags = static_cast<int32_t>(req->flags)};
-        failed = listSystemStateAfiles(&args, &ret) == kReadFailed;
+        failed = listSystemStateAfiles(&args, &ret) == kStatusFailed;
         req->beforeDate = args.beforeDate;
         req->copyPrecedence = args.copyPrecedence;
     }

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "Db/Tbl/archFile.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/restorelookups/AfileSearchMsgs.h"
 
 using amhx::idValue;
@@ -38,9 +38,9 @@ int ArchiveManagerHX::listAfileInfo(ListAfileInfoArgsHX_t* args, ListAfileInfoRe
     ZKA_ListAfileInfoResp_t reply;
     if (args->name.empty()) {
         log().debug("ArchiveManagerHX::ListAfileInfo - archive file name is empty string, exiting.");
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
         if (!inProcess()) sendRequestReply(&reply, sizeof(reply));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     ArchFile afiles(nullptr);
     afiles.setIsolationType(amhx::kIsolationNoTran);
@@ -63,9 +63,9 @@ int ArchiveManagerHX::listAfileInfo(ListAfileInfoArgsHX_t* args, ListAfileInfoRe
                     args->name.c_str(), static_cast<unsigned long>(args->beforeDate),
                     static_cast<unsigned long>(args->jobId));
         log().debug("Error fetching cursor for archive file table: %s", afiles.getErrorStr(rc));
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
         if (!inProcess()) sendRequestReply(&reply, sizeof(reply));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     if (inProcess()) {
         if (ret)

@@ -2,9 +2,9 @@
 // Runs the archive-file search by time (procedure archFileByTime) outside any
 // transaction and hands its rows, in the procedure's order, to the caller.
 #include "Db/Proc/archFileByTime.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 
 namespace amhx::restorelookups {
 

@@ -74,7 +74,7 @@ int ArchiveManagerHX::getArchFileByTime(ZKA_GetAfileIdByTimeDSReq_t* req) {
     });
     if (rc != 0) {
         reply = ZKA_GetAfileIdByTimeDSResp_t{};
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
     } else if (found) {
         if (diagnosticLogging > 0)
             log().Debug(kTagDataServer,
@@ -126,7 +126,7 @@ int ArchiveManagerHX::getArchFileByTimeCycle(GetAfileByTimeArgsHX_t* args, GetAf
             found = true;
             return false;
         });
-        status = rc != 0 ? amhx::kStatusDatabaseError : found ? amhx::kStatusSuccess : amhx::kStatusNothingFound;
+        status = rc != 0 ? amhx::kStatusFailed : found ? amhx::kStatusSuccess : amhx::kStatusNothingFound;
         if (rc == 0 && !found) log().Debug(kTagCycle, "No qualified archive file was found.");
     } else {
         // The last qualifying file before the next full backup after the time,
@@ -153,7 +153,7 @@ int ArchiveManagerHX::getArchFileByTimeCycle(GetAfileByTimeArgsHX_t* args, GetAf
             });
         if (rc != 0) {
             // A half-read cycle names no file: its last one may lie beyond the failure.
-            status = amhx::kStatusDatabaseError;
+            status = amhx::kStatusFailed;
             found = false;
         } else if (!found) {
             status = explainCycleMiss(args, query.type, ret);

@@ -11,6 +11,7 @@
 
 #include "Db/Proc/archDataMoverType.h"
 #include "Db/Proc/archFileEncryptionInfo.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
@@ -18,7 +19,6 @@
 #include "platform/crypto/BuiltInPassPhrase.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/common/CopyDataPathPeer.h"
 #include "service/restorelookups/ArchFileInfoDSMsgs.h"
 #include "service/restorelookups/KeyScramble.h"
@@ -28,7 +28,7 @@ namespace {
 constexpr const char* kTag = "AMHX::getArchFileInfoDS";
 constexpr int kStatusNoHostName = 33;
 // A key, password or receiver failure answers as a database failure does.
-constexpr int kStatusKeyFailure = amhx::kStatusDatabaseError;
+constexpr int kStatusKeyFailure = amhx::kStatusFailed;
 constexpr int kCopyWrittenFlag = 0x10;  // o_AFC_flags: the archive file copy exists
 constexpr int kDrToolClientKeyAccess = 1;
 
@@ -65,7 +65,7 @@ public:
         if (int rc = getOneRow(info, false, -1, 0); rc != zk::db::DB_OK) {
             log("Error retriving archFile [%lu] quadrel [%lu] copy [%lu]. %s", m_req.archFileId, m_req.quadrelId,
                 m_req.archCopyId, info.getErrorStr(rc));
-            return amhx::kStatusDatabaseError;
+            return amhx::kStatusFailed;
         }
         const Row& row = *info.getDataPtr();
         if (!(row.o_AFC_flags & kCopyWrittenFlag) && row.o_jobId <= 0) {

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "Db/Cursor/archGetChunkClipByArchFile.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/restorelookups/ChunkClipMsgs.h"
 
 namespace {
@@ -58,7 +58,7 @@ int ArchiveManagerHX::getAfileCClip(ZKA_GetAfileCClipReq_t* req) {
     ZKA_GetAfileCClipResp_t reply;
     std::vector<ArchGetChunkClipByArchFile_t> rows;
     if (readClips(*this, *req, rows) != zk::db::DB_OK) {
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
         return sendRequestReply(&reply, sizeof(reply));
     }
     if (!rows.empty()) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Db/Tbl/archChunk.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/dispatch/MessageRow.h"
 #include "frame/records/Status.h"
@@ -11,7 +12,6 @@
 #include "platform/mm/MMDebug.h"
 #include "platform/mm/MMMedia.h"
 #include "platform/mm/MMMediaDB.h"
-#include "service/common/CatalogReads.h"
 #include "service/restorelookups/ChunkHardwareKey.h"
 #include "service/restorelookups/ChunkHardwareKeyMsgs.h"
 #include "service/restorelookups/ChunkKeyForCaller.h"
@@ -42,7 +42,7 @@ int takeMediaKey(ArchiveManagerHX& hx, const ZKA_GetChunkHWEncryptionKeysReq_t& 
                           "[%d]",
                           chunk.volumeId, static_cast<long long>(req.archChunkId),
                           static_cast<unsigned long>(req.quadrelId), mediaDB.getErrorCode());
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     static_assert(sizeof(chunk.hwEncKey) == sizeof(media.hwEncKey));
     std::memcpy(chunk.hwEncKey, media.hwEncKey, sizeof(chunk.hwEncKey));

@@ -20,13 +20,13 @@ int chunkKeyForCaller(ArchiveManagerHX& hx, const char* tag, long long jobId, lo
     std::string password;
     if (enc.getClientNetPassword(callerHost, password, true) != 0 || password.empty()) {
         hx.log().DebugJob(tag, jobId, "Failed to retrieve network password for client %s.", callerHost);
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     if (AMEncryption::DbKeyToEncryptedKey(password.c_str(), storedKey, out, outSize) != 0) {
         out[0] = '\0';  // nothing of a half-made key goes out
         hx.log().DebugJob(tag, jobId, "Failed to re-wrap hwEncKey of archChunkId [%lld] for client %s.", archChunkId,
                           callerHost);
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     return amhx::kStatusSuccess;
 }

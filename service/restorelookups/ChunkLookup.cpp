@@ -73,7 +73,7 @@ void logNextLookupFailure(const LookupLog& log, const ZKA_GetNextChunkReq70_t& r
 }
 
 int mediaStatus(const MediaFailure& failure) {
-    return failure.mmError != 0 ? failure.mmError : amhx::kStatusDatabaseError;
+    return failure.mmError != 0 ? failure.mmError : amhx::kStatusFailed;
 }
 
 }  // namespace restorelookups

@@ -4,10 +4,10 @@
 // archive file only.
 #include "Db/Proc/archGetChunkInfo.h"
 #include "Db/Tbl/APP_Client.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/restorelookups/ChunkLookup.h"
 
 using namespace restorelookups;
@@ -115,7 +115,7 @@ int ArchiveManagerHX::getChunk(ZKA_GetChunkReq100_t* req) {
                              req->maxPhysicalOffSet, req->maxLogicalOffSet, 0, 0);
     if (rc != zk::db::DB_OK) {
         logOffsetLookupFailure(lg, *req, *first, proc.getErrorStr(rc));
-        return reply.send(*this, rc == zk::db::DB_NO_DATA ? kStatusNoChunk : amhx::kStatusDatabaseError);
+        return reply.send(*this, rc == zk::db::DB_NO_DATA ? kStatusNoChunk : amhx::kStatusFailed);
     }
     const ArchGetChunkInfo_t& row = *proc.getDataPtr();
     const FoundChunk chunk = foundChunk(row);

@@ -4,10 +4,10 @@
 // archive file the request names.
 #include "Db/Tbl/archChunk.h"
 #include "Db/Tbl/archChunkMapping.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/restorelookups/ChunkLookup.h"
 
 using namespace restorelookups;
@@ -146,7 +146,7 @@ int ArchiveManagerHX::getChunk(ZKA_GetChunkReq70_t* req) {
     const int rc = getOneRow(mapping, false, -1, 0);
     if (rc != zk::db::DB_OK) {
         logOffsetLookupFailure(lg, *req, *first, mapping.getErrorStr(rc));
-        return reply.send(*this, rc == zk::db::DB_NO_DATA ? kStatusNoChunk : amhx::kStatusDatabaseError);
+        return reply.send(*this, rc == zk::db::DB_NO_DATA ? kStatusNoChunk : amhx::kStatusFailed);
     }
     FoundChunk chunk = pieceChunk(mapping);
     mapping.closeCursor();

@@ -69,7 +69,7 @@ int ArchiveManagerHX::getLastAfileForEachCycle(ZKA_GetLastAfileForEachCycleReq_t
     if (rc == 0) walk.finish();
 
     ZKA_GetLastAfileForEachCycleResp_t reply;
-    reply.status = rc != 0 ? amhx::kStatusDatabaseError : amhx::kStatusSuccess;
+    reply.status = rc != 0 ? amhx::kStatusFailed : amhx::kStatusSuccess;
     if (rc == 0 && walk.entries.empty()) {
         log().Debug(kTagCycles,
                     "No qualified archive file found for appId [%ld], filetype [%ld], timeFrom [%ld], timeTo [%ld], "

@@ -7,11 +7,11 @@
 #include <cstdint>
 
 #include "Db/Cursor/archIndexFileReplace.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBtran.h"
 #include "platform/jobs/StatsDBModifiedTime.h"
-#include "service/common/CatalogReads.h"
 #include "service/restorelookups/IndexHistoryMsgs.h"
 
 namespace {
@@ -29,7 +29,7 @@ int replaceInTransaction(ArchiveManagerHX& hx, const ZKA_ReplaceIndexFileReq_t& 
     DBtran tran;
     if (int rc = tran.startTran(); rc != 0) {
         hx.log().Debug(kTag, "Error starting transaction: %s", tran.getErrorStr(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     ArchIndexFileReplace cursor(&tran);
     // An application id too wide for its column names no application.
@@ -40,17 +40,17 @@ int replaceInTransaction(ArchiveManagerHX& hx, const ZKA_ReplaceIndexFileReq_t& 
     if (result != 0) {
         tran.rollbackTran();
         hx.log().Debug(kTag, "%s", cursor.getErrorStr(result));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     if (cursor.getDataPtr()->archFileId == 0) {
         tran.rollbackTran();
         hx.log().Debug(kTag, "Archive file for replacing index was not found for appId [%ld] timeStamp [%ld]",
                        static_cast<long>(req.appId), static_cast<long>(req.timeStamp));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     if (int rc = tran.commitTran(); rc != 0) {
         hx.log().Debug(kTag, "Error committing transaction: [%d, %s]", rc, tran.getErrorStr(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     return 0;
 }

@@ -2,10 +2,10 @@
 // file of the job that ran at a data time, and whether an erase of migrated
 // data was ever recorded.
 #include "Db/Tbl/archFile.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/restorelookups/AfileSearchMsgs.h"
 
 using amhx::idValue;
@@ -48,7 +48,7 @@ int ArchiveManagerHX::dataToIndexTimeStamp(ZKA_DataToIndexTimeStampReq_t* req) {
                            appId, quadrelId, dataTime);
     } else {
         log().DebugJob(kTagIndexTime, jobId, "%s", afiles.getErrorStr(rc));
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
     }
     sendRequestReply(&reply, sizeof(reply));
     return static_cast<int>(reply.status);
@@ -71,7 +71,7 @@ int ArchiveManagerHX::wasEraseMigratedDataDone(ZKA_WasEraseMigratedDataDoneReq_t
                            static_cast<unsigned long>(req->quadrelId));
     } else {
         log().DebugJob(kTagErase, jobId, "%s", afiles.getErrorStr(rc));
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
     }
     sendRequestReply(&reply, sizeof(reply));
     return static_cast<int>(reply.status);

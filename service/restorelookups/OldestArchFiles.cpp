@@ -4,11 +4,11 @@
 
 #include "Db/Proc/archGetOldestAfileAppIdList.h"
 #include "Db/Tbl/archFile.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/ListReply.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/restorelookups/AfileSearchMsgs.h"
 
 namespace {

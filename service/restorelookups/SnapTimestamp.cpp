@@ -1,10 +1,10 @@
 // The time stamp of a snapshot job: the creation time of its newest valid
 // snapshot-metadata archive file.
 #include "Db/Tbl/archFile.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/restorelookups/SnapTimestampMsgs.h"
 
 namespace {
@@ -43,7 +43,7 @@ int ArchiveManagerHX::getSnapTimeStampByJobId(ZKA_GetSnapTimeStampReq_t* req) {
         reply.status = amhx::kStatusNothingFound;
     } else if (rc != zk::db::DB_OK) {
         log().DebugJob(kTag, logJobId, "DB error [%d]", rc);
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
     } else {
         reply.timeStamp = timeStamp;
     }

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "Db/Proc/archGetUnMaterializedSnaps.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/RowVisit.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/RowVisit.h"
 #include "service/restorelookups/IndexHistoryMsgs.h"
 
 namespace {
@@ -56,10 +56,10 @@ int ArchiveManagerHX::getUnMaterializedSnaps(ZKA_GetUnMaterializedSnapsReq_t* re
                     "ArchGetUnMaterializedSnaps failed with error [%d/%s] for inputs appId [%lu], currSnapJobId [%lu], "
                     "currSnapJobQDId [%lu]",
                     rc, proc.getErrorStr(rc), app, job, jobQD);
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
     } else if (!listed.jobs.empty() && listed.procedureCode != 0) {
         log().Debug(kTag, "ArchGetUnMaterializedSnaps returned error[%d]", listed.procedureCode);
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
     }
     reply.flags = listed.flags;
     if (reply.status != 0) {

@@ -112,7 +112,7 @@ int addMedium(ArchiveManagerHX& hx, const char* tag, const ArchFileByNameJob_t& 
                        static_cast<unsigned long>(row.r_archCopyId), 1, chunk) != 0) {
         hx.log().Debug(tag, "Cursor ArchChunkByAfileCopy failed for archFileId [%d], quadrelId[%d], copyId[%d]",
                        row.r_archFileId, row.r_quadrelId, row.r_archCopyId);
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     found.afile.mediaId = chunk.mediaId;
     found.afile.mediaTypeId = chunk.mediaTypeId;
@@ -155,7 +155,7 @@ int findAfiles(ArchiveManagerHX& hx, const Req& req, const FormRules& rules, std
     const bool noMedia = rules.readsListBits && (req.flags & kSapNoMedia);
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
         found.push_back(foundOf(*row));
-        if (!noMedia && addMedium(hx, rules.tag, *row, found.back()) != 0) return amhx::kStatusDatabaseError;
+        if (!noMedia && addMedium(hx, rules.tag, *row, found.back()) != 0) return amhx::kStatusFailed;
         logEntry(hx, rules, found.back().afile, req.flags);
     }
     return 0;

@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/saplistings/SapListMsgs.h"
 
 namespace amhx::sap {
@@ -56,7 +56,7 @@ int collectRows(ArchiveManagerHX& hx, const SapSearch& search, std::vector<ArchF
         if (queryRows(search, query, rows, error) != 0) {
             hx.log().Debug(search.tag, search.failedLine, appId, jobId);
             hx.log().Debug(search.tag, "%s", error.c_str());
-            return kStatusDatabaseError;
+            return kStatusFailed;
         }
         if (rows.empty()) {
             hx.log().Debug(search.tag, search.noneLine, appId, jobId);

@@ -14,10 +14,10 @@
 #include "Db/Tbl/IdxSIDBStore.h"
 #include "Db/Tbl/IdxSIDBSubStore.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/siloarchiving/SiloMsgs.h"
 #include "service/siloarchiving/SiloPeer.h"
 
@@ -68,16 +68,16 @@ private:
     int list() {
         const int siloCopyId = amhx::column32(m_req.copyId).value_or(0);
         if (amhx::peerServesSiloCopy(m_hx, kTag, m_jobId, siloCopyId) != ArchiveManagerHX::PeerAccess::Allowed)
-            return amhx::kStatusDatabaseError;
+            return amhx::kStatusFailed;
         CopyLink silo, dedup;
         if (!readCopy(siloCopyId, silo, "needToRunDDBArchive for SILO copy [%lu]: %s",
                       static_cast<unsigned long>(m_req.copyId)))
-            return amhx::kStatusDatabaseError;
+            return amhx::kStatusFailed;
         m_dedupCopyId = silo.sourceCopyId;
         if (!readCopy(m_dedupCopyId, dedup, "needToRunDDBArchive for dedup copy [%d]: %s", m_dedupCopyId))
-            return amhx::kStatusDatabaseError;
+            return amhx::kStatusFailed;
         if ((dedup.dedupeFlags & kDDBArchiveEnabled) == 0) return amhx::kStatusSuccess;
-        if (!markStores() || !gatherSubStores()) return amhx::kStatusDatabaseError;
+        if (!markStores() || !gatherSubStores()) return amhx::kStatusFailed;
         logAccessPathIds();
         if (m_subStores.empty()) return amhx::kStatusSuccess;
         if (!makeEntries()) return amhx::kStatusOutOfMemory;
@@ -188,7 +188,7 @@ private:
         if (rc == zk::db::DB_NO_DATA) return amhx::kStatusSuccess;
         m_hx.log().DebugJob(kTag, m_jobId, "Failed to get IdxAccessPath entries for IdxAccessPathId [%s]: %s",
                             m_idList.c_str(), paths.getErrorStr(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
 
     ArchiveManagerHX& m_hx;

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "Db/Proc/archGetSiloChunksByCopy.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/clients/ZKClient.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/siloarchiving/SiloMsgs.h"
 #include "service/siloarchiving/SiloPeer.h"
 
@@ -30,7 +30,7 @@ struct Version;
 template <>
 struct Version<int64_t> {
     static constexpr const char* kTag = "AMHX::listSiloChunk80";
-    static constexpr int kEmptyStatus = amhx::kStatusDatabaseError;
+    static constexpr int kEmptyStatus = amhx::kStatusFailed;
     static void fill(int64_t& entry, const Row& row) { entry = row.o_ChunkId; }
 };
 template <>
@@ -156,7 +156,7 @@ public:
         }
         if (const int sent = m_hx.sendRequestReply(&m_reply, sizeof(m_reply)); sent != 1)
             log("Error sending response: [%d]", sent);
-        return m_empty ? amhx::kStatusDatabaseError : status;
+        return m_empty ? amhx::kStatusFailed : status;
     }
 
 private:
@@ -175,11 +175,11 @@ private:
         }
         if (amhx::peerServesSiloCopy(m_hx, Version<Chunk>::kTag, static_cast<long long>(m_req.jobId), *copyId) !=
             ArchiveManagerHX::PeerAccess::Allowed)
-            return amhx::kStatusDatabaseError;
+            return amhx::kStatusFailed;
         unsigned long hostClientId = 0;
         if (const int rc = hostClientIdOf(m_req.hostClient, hostClientId); rc != 0) {
             log("getClientId returns error [%d] for hostClient [%s]", rc, m_req.hostClient);
-            return amhx::kStatusDatabaseError;
+            return amhx::kStatusFailed;
         }
         ArchGetSiloChunksByCopy proc(nullptr);
         proc.setIsolationType(amhx::kIsolationNoTran);
@@ -230,12 +230,12 @@ private:
 
     int fetchFailed(ArchGetSiloChunksByCopy& proc, int rc) {
         log("copyId [%lu]: %s", copyIdForLog(), proc.getErrorStr(rc));
-        return resetDeployment(amhx::kStatusDatabaseError);
+        return resetDeployment(amhx::kStatusFailed);
     }
 
     int mismatch() {
         log("copyId [%lu]: the chunk rows do not match the counts of the first row.", copyIdForLog());
-        return resetDeployment(amhx::kStatusDatabaseError);
+        return resetDeployment(amhx::kStatusFailed);
     }
 
     int resetDeployment(int status) {

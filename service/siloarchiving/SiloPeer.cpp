@@ -2,10 +2,10 @@
 
 #include "Db/Tbl/MMDataPath.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/CatalogReads.h"
 #include "platform/db/DBResult.h"
 #include "platform/mm/MMDebug.h"
 #include "platform/mm/MMHost.h"
-#include "service/common/CatalogReads.h"
 
 namespace amhx {
 namespace {

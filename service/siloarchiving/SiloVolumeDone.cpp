@@ -2,11 +2,11 @@
 // marked migrated in a transaction of the handler's own, rolled back unless the
 // procedure answers and the commit succeeds.
 #include "Db/Proc/archSetSiloVolumeMigrated.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
-#include "service/common/CatalogReads.h"
 #include "service/siloarchiving/SiloMsgs.h"
 #include "service/siloarchiving/SiloPeer.h"
 
@@ -19,7 +19,7 @@ constexpr const char* kTag = "AMHX::SetSiloVolumeDone";
 int markMigrated(EvDebug& log, const ZKA_SetSiloVolumeDoneReq_t& req, ZKA_SetSiloVolumeDoneResp_t& reply) {
     const auto jobId = static_cast<long long>(req.jobId);
     const auto volumeId = static_cast<unsigned long>(req.siloVolumeId);
-    reply.status = amhx::kStatusDatabaseError;
+    reply.status = amhx::kStatusFailed;
     DBtran tran;
     ArchSetSiloVolumeMigrated proc(&tran);
     if (const int rc = tran.startTran(); rc != zk::db::DB_OK) {
@@ -55,7 +55,7 @@ int ArchiveManagerHX::SetSiloVolumeDone(ZKA_SetSiloVolumeDoneReq_t* req) {
     ZKA_SetSiloVolumeDoneResp_t reply;
     int result = amhx::kStatusSuccess;
     if (amhx::peerIsMediaAgent(*this, kTag, static_cast<long long>(req->jobId)) != PeerAccess::Allowed)
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
     else
         result = markMigrated(log(), *req, reply);
     if (const int sent = sendRequestReply(&reply, sizeof(reply)); sent != 1)

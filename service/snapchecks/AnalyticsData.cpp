@@ -8,9 +8,9 @@
 #include "Db/Proc/archGetAnalyticsData.h"
 #include "Db/Proc/archSetAnalyticsData.h"
 #include "Db/Proc/archUpdateAnalyticsData.h"
+#include "catalog/access/RowVisit.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/RowVisit.h"
 #include "service/snapchecks/AnalyticsMsgs.h"
 
 namespace {

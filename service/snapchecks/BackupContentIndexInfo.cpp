@@ -1,9 +1,9 @@
 // The content-indexing state of a backup job's data archive file.
 #include "Db/Proc/archBackupContentIndexInfo.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/snapchecks/ContentIndexMsgs.h"
 
 int ArchiveManagerHX::getBackupContentIndexInfo(GetBackupContentIndexInfoArgs_t* args,
@@ -27,5 +27,5 @@ int ArchiveManagerHX::getBackupContentIndexInfo(GetBackupContentIndexInfoArgs_t*
         return amhx::kStatusNothingFound;
     }
     log().Debug(kTag, "jobId [%d] quadrelId [%d]: [%s]", args->jobId, args->quadrelId, info.getErrorStr(rc));
-    return amhx::kStatusDatabaseError;
+    return amhx::kStatusFailed;
 }

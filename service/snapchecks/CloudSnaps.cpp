@@ -87,7 +87,7 @@ int ArchiveManagerHX::getArchCloudSnaps(ZKA_ArchViewCloudSnapsReq_t* req) {
     // A failed fetch is no end of the list: the rows before it are not sent.
     if (status == amhx::kStatusSuccess && rc != zk::db::DB_NO_DATA) {
         log().Debug(kTag, "Error retrieving cloud snapshots. Error [%d:%s]", rc, snaps.getErrorStr(rc));
-        status = amhx::kStatusDatabaseError;
+        status = amhx::kStatusFailed;
     }
     std::vector<ZKA_ArchViewCloudSnapsRespUnit_t> entries;
     if (status == amhx::kStatusSuccess)

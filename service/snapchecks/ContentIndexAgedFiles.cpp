@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "Db/Proc/archGetContentIndexingAgedFiles.h"
+#include "catalog/access/RowVisit.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/RowVisit.h"
 #include "service/snapchecks/ContentIndexMsgs.h"
 
 namespace {
@@ -46,7 +46,7 @@ int ArchiveManagerHX::getContentIndexingAgedFiles(ZKA_GetContentIndexingAgedFile
                 return false;
             case AgedRow::NotSolr:
                 log().Debug(kTag, "The CloudId [%lu] does not belong to a Solr cloud", cloudId);
-                result = amhx::kStatusDatabaseError;
+                result = amhx::kStatusFailed;
                 return false;
             case AgedRow::File:
                 agedFiles.push_back({row.o_archFileId, row.o_quadrelNum, row.o_cloudId, row.o_clientId, row.o_appId,
@@ -58,7 +58,7 @@ int ArchiveManagerHX::getContentIndexingAgedFiles(ZKA_GetContentIndexingAgedFile
     if (result != amhx::kStatusSuccess) return result;
     if (rc != zk::db::DB_NO_DATA) {
         log().Debug(kTag, "[%s]", files.getErrorStr(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     if (diagnosticLogging > 0)
         log().Debug(kTag, "Exiting with success, found information for [%lu] archfiles",

@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "Db/Proc/archContentIndexEngineList.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/RowVisit.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/RowVisit.h"
 #include "service/snapchecks/ContentIndexMsgs.h"
 
 int ArchiveManagerHX::getContentIndexEngineList(GetContentIndexEngineListArgs_t* args,
@@ -22,7 +22,7 @@ int ArchiveManagerHX::getContentIndexEngineList(GetContentIndexEngineListArgs_t*
     if (rc == zk::db::DB_NO_DATA) return amhx::kStatusSuccess;
     log().Debug("ArMgrHX::getContentIndexEngineList", "clientId [%d] appType [%d] appId [%d]: [%s]", args->clientId,
                 args->appType, args->appId, engines.getErrorStr(rc));
-    return amhx::kStatusDatabaseError;
+    return amhx::kStatusFailed;
 }
 
 int ArchiveManagerHX::getContentIndexEngineList(ZKA_GetContentIndexEnginesReq_t* req) {

@@ -20,5 +20,5 @@ int ArchiveManagerHX::getArchGroupListByCloudId(GetArchGroupListByCloudIdArgs_t*
     });
     if (rc == zk::db::DB_NO_DATA) return amhx::kStatusSuccess;
     log().Debug("ArMgrHX::getArchGroupListByCloudId", "cloudId [%d]: [%s]", args->cloudId, rules.getErrorStr(rc));
-    return amhx::kStatusDatabaseError;
+    return amhx::kStatusFailed;
 }

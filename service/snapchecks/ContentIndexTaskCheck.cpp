@@ -13,5 +13,5 @@ int ArchiveManagerHX::doesContentIndexingTaskNeedToRun(long long id, bool& needs
     if (rc == zk::db::DB_OK) needsToRun = present.getDataPtr()->o_runnableCITaskPresent != 0;
     if (rc == zk::db::DB_OK || rc == zk::db::DB_NO_DATA) return amhx::kStatusSuccess;
     log().Debug("ArMgrHX::doesContentIndexingTaskNeedToRun", "%s", present.getErrorStr(rc));
-    return ArchBaseError::getEventID(amhx::kStatusDatabaseError);
+    return ArchBaseError::getEventID(amhx::kStatusFailed);
 }

@@ -1,18 +1,18 @@
 // The content-indexing progress report of version 110: four item counters of
 // the job's admin statistics row, set (not added to) in one transaction.
 #include "Db/Tbl/JMAdminJobStatsTable.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/access/RetryRule.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
-#include "service/common/CatalogReads.h"
-#include "service/common/RetryRule.h"
 #include "service/snapchecks/IndexingStatsMsgs.h"
 
 namespace {
 
 constexpr const char* kTag = "AMHX::updateContentIndexingStats";
-constexpr long kLocalDeployment = 2;
 
 // The code for the retry rule; status says how the attempt ended.
 int setCounters(ArchiveManagerHX& hx, const ZKA_SetContentIndexingStats110Req_t& req, DBtran& tran, int retryCount,
@@ -20,18 +20,18 @@ int setCounters(ArchiveManagerHX& hx, const ZKA_SetContentIndexingStats110Req_t&
     status = 0;
     if (int rc = tran.startTran(); rc != 0) {
         hx.log().DebugJob(kTag, req.jobId, "Error starting transaction: %s", tran.getErrorStr(rc));
-        status = amhx::kStatusDatabaseError;
+        status = amhx::kStatusFailed;
         return 0;
     }
     JMAdminJobStatsTable stats(&tran);
-    stats.setWhere("jobId = %lld AND quadrelId = %ld", amhx::idValue(req.jobId), kLocalDeployment);
+    stats.setWhere("jobId = %lld AND quadrelId = %d", amhx::idValue(req.jobId), kLocalDeployment);
     if (int rc = stats.rowUpdate(
             "SuccessIndex = %llu, skippedItems = %llu, failindex = %llu, embeddedObjects = %llu",
             static_cast<unsigned long long>(req.successItems), static_cast<unsigned long long>(req.skippedItems),
             static_cast<unsigned long long>(req.failItems), static_cast<unsigned long long>(req.folderItems));
         rc != 0) {
         tran.rollbackTran();
-        status = amhx::kStatusDatabaseError;
+        status = amhx::kStatusFailed;
         hx.log().DebugJob(kTag, req.jobId,
                           "Failed to update JM content indexing stats for jobid [%lu] retryCount [%d]: %d,%s",
                           static_cast<unsigned long>(req.jobId), retryCount, rc, stats.getErrorStr(rc));
@@ -39,7 +39,7 @@ int setCounters(ArchiveManagerHX& hx, const ZKA_SetContentIndexingStats110Req_t&
     }
     if (int rc = tran.commitTran(); rc != 0) {
         hx.log().DebugJob(kTag, req.jobId, "Error committing transaction: [%d, %s]", rc, tran.getErrorStr(rc));
-        status = amhx::kStatusDatabaseError;
+        status = amhx::kStatusFailed;
         return rc;
     }
     return 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/ArchiveManagerHX.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/clients/ClientApplicationList.h"
 #include "platform/clients/Subclient.h"
 #include "platform/clients/ZKApplicationType.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr const char* kTag = "ArchiveManagerHX::isDDBSubClientConfigured";
 constexpr const char* kSource = "amhxqueries";
 constexpr const char* kFixedText = "Failed to create ApplicationId (default).";
-constexpr unsigned long kLocalDeployment = 2;
 // Clients of this release or older cannot back up a dedup database.
 constexpr unsigned long kLastReleaseWithout = 13;
 

@@ -25,7 +25,7 @@ int appendChildJobs(ArchiveManagerHX& hx, int first, int second, std::vector<Job
         jobs.push_back({proc.getDataPtr()->o_childJobId, proc.getDataPtr()->o_quadrelId});
     if (rc == zk::db::DB_NO_DATA) return amhx::kStatusSuccess;
     hx.log().Debug(kChildTag, failedLine, proc.getErrorStr(rc));
-    return amhx::kStatusDatabaseError;
+    return amhx::kStatusFailed;
 }
 
 }  // namespace

@@ -4,16 +4,16 @@
 #include <vector>
 
 #include "Db/Tbl/JMAdminJobInfoTable.h"
+#include "catalog/access/RetryRule.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
-#include "service/common/RetryRule.h"
 
 namespace amhx {
 namespace {
 
-constexpr long kLocalDeployment = 2;
 constexpr const char* kRowSeparator = " UNION ALL\n";
 
 bool reportsNothing(const ZKA_ContentIndexingAfileStats_t& entry) {
@@ -32,7 +32,7 @@ public:
 private:
     int fail(int rc) {
         m_tran.rollbackTran();
-        m_status = kStatusDatabaseError;
+        m_status = kStatusFailed;
         return rc;
     }
     int updateCounters(int retryCount);
@@ -50,7 +50,7 @@ int ReportRun::attempt(int retryCount) {
     m_jobs.clear();
     if (int rc = m_tran.startTran(); rc != 0) {
         m_hx.log().DebugJob(m_report.tag, m_report.jobId, "Error starting transaction: %s", m_tran.getErrorStr(rc));
-        m_status = kStatusDatabaseError;
+        m_status = kStatusFailed;
         return 0;
     }
     if (int rc = updateCounters(retryCount); rc != 0) return rc;
@@ -66,7 +66,7 @@ int ReportRun::attempt(int retryCount) {
     if (int rc = m_tran.commitTran(); rc != 0) {
         m_hx.log().DebugJob(m_report.tag, m_report.jobId, "Error committing transaction: [%d, %s]", rc,
                             m_tran.getErrorStr(rc));
-        m_status = kStatusDatabaseError;
+        m_status = kStatusFailed;
         return rc;
     }
     return 0;
@@ -76,7 +76,7 @@ int ReportRun::attempt(int retryCount) {
 int ReportRun::updateCounters(int retryCount) {
     if (!m_report.countersAlways && m_report.numFiles == 0 && m_report.skippedItems == 0) return 0;
     JMAdminJobInfoTable info(&m_tran);
-    info.setWhere("jobId = %d AND quadrelId = %ld", static_cast<int>(m_report.jobId), kLocalDeployment);
+    info.setWhere("jobId = %d AND quadrelId = %d", static_cast<int>(m_report.jobId), kLocalDeployment);
     const int rc =
         info.rowUpdate("numFiles = (numFiles + %lld), skippedItems = (skippedItems + %lld)",
                        static_cast<long long>(m_report.numFiles), static_cast<long long>(m_report.skippedItems));
@@ -111,7 +111,7 @@ int sendJobsReply(ArchiveManagerHX& hx, const IndexingStatsReport& report, int s
     if (status == 0 && !jobs.empty()) {
         reply.jobIds = static_cast<uint64_t*>(std::malloc(jobs.size() * sizeof(uint64_t)));
         if (!reply.jobIds) {
-            reply.status = kStatusDatabaseError;
+            reply.status = kStatusFailed;
         } else {
             for (int jobId : jobs) reply.jobIds[reply.numJobs++] = static_cast<uint64_t>(static_cast<int64_t>(jobId));
         }

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "service/common/RowList.h"
+#include "catalog/access/RowList.h"
 #include "service/snapchecks/IndexingStatsMsgs.h"
 
 class ArchiveManagerHX;

@@ -1,9 +1,9 @@
 // Whether a subclient's snapshot jobs still wait in a storage policy for their
 // backup copy, as the catalogue's procedure answers it.
 #include "Db/Proc/archHasJobsPendingMaterialize.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 
 int ArchiveManagerHX::hasJobsPendingMaterialize(int appId, int archGroupId, int& status, int mode) {
     ArchHasJobsPendingMaterialize pending(nullptr);

@@ -2,11 +2,11 @@
 // statuses 101 to 103, not withdrawn (disabled bit 1), on one storage policy
 // or on any (0).
 #include "Db/Tbl/JMJobSnapDeferredCatalogStats.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 
 int ArchiveManagerHX::hasJobsPendingSnapCatalog(int appId, int archGroupId, bool& hasPending,
                                                 std::vector<ArchiveJobId_t>& jobs) {
@@ -25,7 +25,7 @@ int ArchiveManagerHX::hasJobsPendingSnapCatalog(int appId, int archGroupId, bool
     if (rc != zk::db::DB_NO_DATA) {
         log().Debug("ArMgrHX::hasJobsPendingSnapCatalog", "Error JMJobSnapDeferredCatalogStats: [%d/%s]", rc,
                     stats.getErrorStr(rc));
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     hasPending = !jobs.empty();
     return amhx::kStatusSuccess;

@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "Db/Proc/archAreAllPreviousSnapsInOtherSPMaterialized.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 #include "service/snapchecks/PreviousPolicySnapsMsgs.h"
 
 namespace {

@@ -3,12 +3,12 @@
 #include "Db/Tbl/JMMisc.h"
 #include "Db/Tbl/archChunkMapping.h"
 #include "frame/ArchiveManagerHX.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBResult.h"
 
 namespace {
 // The job's miscellaneous record that notes the copy its restore used.
 constexpr int kRestoreCopyItem = 84;
-constexpr int kLocalDeployment = 2;
 // A chunk mapping whose data on the copy a restore cannot use.
 constexpr int kNotRestorable = 0x2000;
 }  // namespace

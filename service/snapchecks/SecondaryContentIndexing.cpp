@@ -68,7 +68,7 @@ int ArchiveManagerHX::getSecondaryContentIndexingInfo(ZKA_SecondaryContentIndexi
                       " lastQuadrelId [%d], maxRows [%d], cloudId [%d], reserved [%d] with Error Code [%d] : [%s]",
                       req->lastArchFileId, req->lastQuadrelId, req->maxRows, req->cloudId, req->reserved, rc,
                       files.getErrorStr(rc));
-        reply.status = amhx::kStatusDatabaseError;
+        reply.status = amhx::kStatusFailed;
     }
     auto* array = static_cast<SecondaryContentIndexingInfo_t*>(
         std::calloc(entries.size() ? entries.size() : 1, sizeof(SecondaryContentIndexingInfo_t)));
@@ -106,7 +106,7 @@ int ArchiveManagerHX::updateSecondaryContentIndexingInfo(ZKA_SecondaryContentInd
                           "Code [%d] : [%s]",
                           req->updateParam, document.c_str(), rc, update.getErrorStr(rc));
         }
-        reply.status = rc == zk::db::DB_OK ? amhx::kStatusSuccess : amhx::kStatusDatabaseError;
+        reply.status = rc == zk::db::DB_OK ? amhx::kStatusSuccess : amhx::kStatusFailed;
         pending.clear();
         pendingCount = 0;
     };

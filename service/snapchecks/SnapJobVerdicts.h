@@ -7,9 +7,9 @@
 #include <span>
 #include <string>
 
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 
 namespace snapchecks {
 

@@ -5,9 +5,9 @@
 // when the row names none) and whether that copy's retention keeps nothing
 // (0 days and 0 cycles).
 #include "Db/Tbl/archAgingRule.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
-#include "service/common/CatalogReads.h"
 
 namespace snapchecks {
 

@@ -4,17 +4,17 @@
 #include <string>
 
 #include "Db/Tbl/APP_Client.h"
-#include "Db/Tbl/archGroup.h"
-#include "Db/Tbl/archGroupCopy.h"
 #include "Db/Tbl/IdxSIDBRecoveryHistory.h"
 #include "Db/Tbl/IdxSIDBSubStore.h"
+#include "Db/Tbl/archGroup.h"
+#include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/IDXSIDBSubStoreDB.h"
+#include "catalog/access/MMMiscDB.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/mm/MMConfigsDB.h"
 #include "platform/mm/MMDebug.h"
 #include "platform/seams/Seams.h"
-#include "service/common/IDXSIDBSubStoreDB.h"
-#include "service/common/MMMiscDB.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "catalog/bodies/ChunkToReplicateStates.h"
 #include "catalog/bodies/MediaRefreshStates.h"
+#include "catalog/values/ChunkToReplicateStates.h"
 #include "tests/chunkhandlers/ReplicateFixture.h"
 
 namespace refreshtest {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/bodies/ChunkToReplicateStates.h"
+#include "catalog/values/ChunkToReplicateStates.h"
 #include "tests/chunkhandlers/ReplicateFixture.h"
 #include "tests/chunkhandlers/nextchunks/NextChunksKit.h"
 

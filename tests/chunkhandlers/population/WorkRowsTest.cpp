@@ -8,7 +8,7 @@
 #include "Db/Proc/archChunkToReplicateInsert.h"
 #include "Db/Proc/archChunkToReplicateSegment.h"
 #include "Db/Tbl/ArchChunkToReplicate.h"
-#include "catalog/bodies/ChunkToReplicateStates.h"
+#include "catalog/values/ChunkToReplicateStates.h"
 #include "tests/chunkhandlers/population/PopulationHandler.h"
 
 namespace replicatetest {

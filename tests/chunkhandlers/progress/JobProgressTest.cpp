@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Db/Proc/archChunkToReplicateGetJobProgress.h"
-#include "catalog/bodies/ChunkToReplicateStates.h"
+#include "catalog/values/ChunkToReplicateStates.h"
 #include "chunkhandlers/CursorWrapper.h"
 #include "platform/msg/JobManagerMsgs.h"
 #include "tests/chunkhandlers/progress/ProgressKit.h"

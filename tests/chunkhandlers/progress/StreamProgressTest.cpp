@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/bodies/ChunkToReplicateStates.h"
+#include "catalog/values/ChunkToReplicateStates.h"
 #include "platform/jobs/WaitingStreams.h"
 #include "platform/mm/MMResourceToJobDB.h"
 #include "tests/chunkhandlers/progress/ProgressKit.h"

@@ -14,6 +14,7 @@
 #include "chunkhandlers/AMChunkReplicateHandler.h"
 #include "chunkhandlers/AMChunkReportRecords.h"
 #include "frame/ArchiveManagerHX.h"
+#include "platform/base/LocalDeployment.h"
 #include "platform/db/DBQuery.h"
 #include "platform/jobs/EvTask.h"
 #include "platform/seams/Seams.h"
@@ -137,7 +138,7 @@ struct FailureReport {
         sides[1].failureValue1 = 1;
         std::snprintf(sides[1].errorString, sizeof sides[1].errorString, "write error");
         entry.chunkId = static_cast<uint64_t>(chunkId);
-        entry.chunkQuadrelId = road::kQuadrel;
+        entry.chunkQuadrelId = kLocalDeployment;
         entry.reportType = AM_ChunkHandler_ChunkReportStatus::kFailure;
         entry.copyReportCount = 2;
         entry.copyReports = sides;

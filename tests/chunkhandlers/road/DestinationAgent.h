@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "chunkhandlers/AMChunkHandlerTypes.h"
+#include "platform/base/LocalDeployment.h"
 #include "programs/road/RoadRequests.h"
 #include "service/archfilecopies/ArchFileCopyMsgs.h"
 #include "service/chunks/ChunkIdMsgs.h"
@@ -40,7 +41,7 @@ public:
             ZKA_SetVolumeIdForChunk80Req_t placing;
             placing.archChunkId = drawn.archChunkId;
             placing.archFileId = archFileId;
-            placing.quadrelId = road::kQuadrel;
+            placing.quadrelId = kLocalDeployment;
             placing.archCopyId = m_copy;
             placing.volumeId = m_volume;
             const auto placed = m_session.ask<ZKA_SetVolumeIdForChunk80Resp_t>(road::kChunkVolume, placing, ok);
@@ -49,7 +50,7 @@ public:
         }
         ZKA_CloseChunk110Req_t close;
         close.jobId = m_jobId;
-        close.quadrelId = road::kQuadrel;
+        close.quadrelId = kLocalDeployment;
         close.archCopyId = m_copy;
         close.archChunkId = drawn.archChunkId;
         close.volumeId = m_volume;
@@ -91,7 +92,7 @@ private:
     std::string createCopy(uint64_t archFileId) {
         if (!m_created.insert(archFileId).second) return "";
         ZKA_CreateAfileCopyReq_t request;
-        request.quadrelId = road::kQuadrel;
+        request.quadrelId = kLocalDeployment;
         request.archGroupId = m_policy;
         request.archFileId = archFileId;
         request.archCopyId = m_copy;
@@ -103,7 +104,7 @@ private:
 
     std::string finalize(uint64_t archFileId) {
         ZKA_AfileFinalizeCopyReq_t request;
-        request.quadrelId = road::kQuadrel;
+        request.quadrelId = kLocalDeployment;
         request.archGroupId = m_policy;
         request.archFileId = archFileId;
         request.archCopyId = m_copy;

@@ -1,7 +1,7 @@
 // Which destination copies the selection sends to the catalogue, and with
 // which inputs: the new-data filter, end dates from the copy's deferral and
 // from queued conflicting jobs, and the deployment order of batches.
-#include "service/common/GlobalParam.h"
+#include "catalog/access/GlobalParam.h"
 #include "tests/chunkhandlers/selection/SelectionKit.h"
 
 namespace selectiontest {

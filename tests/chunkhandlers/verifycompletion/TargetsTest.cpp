@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "Db/Proc/IsCloudLibraryConfiguredOnStore.h"
+#include "catalog/access/IDXSIDBStoreDB.h"
 #include "platform/db/DBFaults.h"
 #include "platform/mm/MMDebug.h"
-#include "service/common/IDXSIDBStoreDB.h"
 #include "tests/chunkhandlers/verifycompletion/CompletionKit.h"
 #include "tests/support/ProcedureStandIn.h"
 #include "tests/support/RecordingProcedure.h"

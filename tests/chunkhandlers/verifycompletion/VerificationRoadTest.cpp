@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "catalog/access/IDXSIDBStoreDB.h"
 #include "keys/AMEncryption.h"
 #include "platform/crypto/Zkc.h"
-#include "service/common/IDXSIDBStoreDB.h"
 #include "tests/chunkhandlers/verifyreports/VerifyReportsKit.h"
 #include "tests/chunkhandlers/verifysetup/SetupHandler.h"
 #include "tests/support/KeyFiles.h"

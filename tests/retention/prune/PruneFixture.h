@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "frame/records/BackupCycle.h"
 #include "platform/log/LogCapture.h"
 #include "retention/AuxCopyPruneManager.h"
-#include "service/jobviews/BackupCycle.h"
 #include "tests/retention/CopyRows.h"
 #include "tests/support/TestCatalog.h"
 

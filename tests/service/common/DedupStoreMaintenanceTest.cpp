@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "catalog/access/IDXSIDBStoreDB.h"
 #include "platform/db/DBtran.h"
 #include "platform/mm/MMDebug.h"
-#include "service/common/IDXSIDBStoreDB.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include "Db/Tbl/APP_Client.h"
 #include "Db/Tbl/JMBkpJobInfo.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/MMMiscDB.h"
 #include "platform/db/DBFaults.h"
-#include "service/common/MMMiscDB.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "catalog/access/RetryRule.h"
 #include "platform/seams/Seams.h"
-#include "service/common/RetryRule.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <optional>
 #include <string>
 
+#include "catalog/access/GlobalParam.h"
+#include "catalog/access/MMConfigSetting.h"
 #include "platform/db/DBFaults.h"
 #include "platform/log/EvDebug.h"
 #include "platform/log/LogCapture.h"
 #include "platform/settings/ZKGlobalParam.h"
-#include "service/common/GlobalParam.h"
-#include "service/common/MMConfigSetting.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {

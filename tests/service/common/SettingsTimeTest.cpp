@@ -5,11 +5,11 @@
 #include <ctime>
 #include <string>
 
+#include "catalog/access/TimeHelpers.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/ZKDBDataType.h"
 #include "platform/settings/Settings.h"
 #include "platform/settings/ZKGlobalParam.h"
-#include "service/common/TimeHelpers.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {

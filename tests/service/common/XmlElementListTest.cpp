@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "service/common/XmlElementList.h"
+#include "catalog/access/XmlElementList.h"
 
 namespace {
 

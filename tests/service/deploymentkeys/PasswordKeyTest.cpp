@@ -4,9 +4,9 @@
 #include <thread>
 #include <vector>
 
+#include "catalog/access/GlobalParam.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/db/DBtran.h"
-#include "service/common/GlobalParam.h"
 #include "tests/service/deploymentkeys/DeploymentKeysTestKit.h"
 
 namespace zk::test {

@@ -7,12 +7,12 @@
 
 #include <filesystem>
 
+#include "catalog/access/GlobalParam.h"
 #include "frame/ArchiveManagerHX.h"
 #include "keys/AWSKeyProvider.h"
 #include "keys/MasterKeyIdForLog.h"
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBtran.h"
-#include "service/common/GlobalParam.h"
 #include "service/deploymentkeys/DeploymentKeyRows.h"
 #include "service/deploymentkeys/ReservedData.h"
 #include "tests/keys/AwsKmsStub.h"

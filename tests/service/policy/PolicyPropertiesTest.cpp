@@ -4,7 +4,8 @@
 #include "Db/Tbl/archFileCopy.h"
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
-#include "service/policy/PolicyKeys.h"
+#include "frame/records/PolicyKeys.h"
+#include "keys/EncryptionKeyRecords.h"
 #include "service/policy/PolicyLookupRecords.h"
 #include "tests/service/policy/PolicyTestKit.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "Db/Cursor/archMediaPerJobByCopy.h"
+#include "catalog/access/RowVisit.h"
 #include "platform/db/DBResult.h"
-#include "service/common/RowVisit.h"
 #include "tests/service/jobviews/copyjobs/CopyJobsFixture.h"
 
 namespace {

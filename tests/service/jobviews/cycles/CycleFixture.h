@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/BackupCycle.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/log/LogCapture.h"
-#include "service/jobviews/BackupCycle.h"
 #include "tests/support/TestCatalog.h"
 
 namespace jobviews_test {

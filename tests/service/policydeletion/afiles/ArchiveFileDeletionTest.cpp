@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "Db/Proc/ArchDeleteArchiveFiles.h"
+#include "frame/records/PolicyKeys.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/db/DBQuery.h"
 #include "platform/seams/Seams.h"
-#include "service/policy/PolicyKeys.h"
 #include "tests/service/common/CommonTestKit.h"
 
 namespace {

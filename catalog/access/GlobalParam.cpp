@@ -1,4 +1,4 @@
-#include "service/common/GlobalParam.h"
+#include "catalog/access/GlobalParam.h"
 
 #include <charconv>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "catalog/bodies/DecimalList.h"
+#include "catalog/access/DecimalList.h"
 
 #include <charconv>
 

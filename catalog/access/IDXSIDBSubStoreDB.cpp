@@ -1,4 +1,4 @@
-#include "service/common/IDXSIDBSubStoreDB.h"
+#include "catalog/access/IDXSIDBSubStoreDB.h"
 
 #include <vector>
 

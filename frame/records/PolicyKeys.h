@@ -1,9 +1,6 @@
 #pragma once
-// Keys of storage policies, policy copies, archive files and archive-file
-// copies (the last is the key caches' own record).
+// Keys of storage policies, policy copies and archive files.
 #include <cstdint>
-
-#include "keys/EncryptionKeyRecords.h"
 
 struct ArchGroupKey_t {
     int32_t archGroupId = 0;

@@ -1,4 +1,4 @@
-#include "service/common/MMMiscDB.h"
+#include "catalog/access/MMMiscDB.h"
 
 #include "Db/Tbl/APP_Application.h"
 #include "Db/Tbl/APP_Client.h"

@@ -9,6 +9,8 @@
 // (ErrorCode), after which it is handed out again. A row that will not be
 // copied is skipped, with its reason. Population that resets partial chunks
 // puts the assigned rows of the job and destination copy back to waiting.
+#include "platform/base/LocalDeployment.h"
+
 namespace archmgr::catalog::chunktoreplicate {
 
 // Status.
@@ -22,8 +24,5 @@ constexpr int kSkipped = 4;   // not copied, for SkippedReason
 constexpr int kAgedOnDestination = 1;    // its backup job is aged on the destination copy
 constexpr int kDoNotCopy = 2;            // its backup job is marked not to be copied
 constexpr int kMediaOutsideLibrary = 3;  // its source media are outside the library
-
-// The deployment that "local deployment only" (order 3) keeps.
-constexpr int kLocalDeployment = 2;
 
 }  // namespace archmgr::catalog::chunktoreplicate

@@ -1,6 +1,6 @@
 // Calendar helpers: days per month by the Gregorian rule and conversions
 // between a local date-time record and seconds since 1970.
-#include "service/common/TimeHelpers.h"
+#include "catalog/access/TimeHelpers.h"
 
 #include <ctime>
 

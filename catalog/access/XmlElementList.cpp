@@ -1,4 +1,4 @@
-#include "service/common/XmlElementList.h"
+#include "catalog/access/XmlElementList.h"
 
 namespace amhx {
 

@@ -1,4 +1,4 @@
-#include "service/common/MMConfigSetting.h"
+#include "catalog/access/MMConfigSetting.h"
 
 #include <cstddef>
 #include <iterator>

@@ -1,6 +1,4 @@
 #pragma once
 // The deployment that this catalogue belongs to: the quadrel id of its own
-// rows, as against rows copied from other deployments.
-namespace amhx {
+// rows and jobs, as against rows copied from other deployments.
 constexpr int kLocalDeployment = 2;
-}  // namespace amhx

@@ -1,4 +1,4 @@
-#include "service/common/RowList.h"
+#include "catalog/access/RowList.h"
 
 namespace amhx {
 

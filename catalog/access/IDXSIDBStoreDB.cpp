@@ -1,4 +1,4 @@
-#include "service/common/IDXSIDBStoreDB.h"
+#include "catalog/access/IDXSIDBStoreDB.h"
 
 #include "Db/Tbl/IdxSIDBStore.h"
 #include "platform/db/DBQuery.h"

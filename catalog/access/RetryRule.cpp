@@ -1,4 +1,4 @@
-#include "service/common/RetryRule.h"
+#include "catalog/access/RetryRule.h"
 
 #include <algorithm>
 
