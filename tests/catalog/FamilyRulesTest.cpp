@@ -1,18 +1,29 @@
 // Every generated family against its description, by rule: its texts agree
 // with its columns, a table's columns, key, order and foreign keys are in a
 // fresh catalogue as declared and typed, a cursor's statement runs there with
-// its columns and inputs, and a procedure has a body (and every body a family).
+// its columns and inputs and reads table columns into columns of their type, a
+// procedure has a body (and every body a family), the row that the layer
+// builds from a family carries the family's facts, and a fresh record holds
+// the defaults of its columns' letters.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
+#include <new>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Db/CatalogFamilies.h"
+#include "Db/Tbl/JMAdminJobInfoTable.h"
+#include "Db/Tbl/JMBkpJobInfo.h"
+#include "Db/Tbl/archGroupCopy.h"
+#include "Db/Tbl/simInstalledPackages.h"
 #include "platform/db/DBProcRegistry.h"
+#include "platform/db/ZKDBFamily.h"
 #include "tests/support/CursorText.h"
 #include "tests/support/TestCatalog.h"
 
@@ -45,6 +56,13 @@ std::string sqlType(const ZKDBColumn& c) {
         case 't': return "TIMESTAMP";
         default: return c.size ? "VARCHAR(" + std::to_string(std::max(1u, c.size - 1)) + ")" : "TEXT";
     }
+}
+
+// What a column of an SQL type holds, whatever its width.
+std::string valueKind(const std::string& sqlType) {
+    if (sqlType == "INTEGER" || sqlType == "BIGINT") return "number";
+    if (sqlType == "TEXT" || sqlType.starts_with("VARCHAR")) return "text";
+    return sqlType;
 }
 
 struct TableColumn {
@@ -119,6 +137,12 @@ protected:
         ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
         EXPECT_EQ(sqlite3_column_count(stmt), d.columnCount);
         EXPECT_EQ(sqlite3_bind_parameter_count(stmt), int(std::string(d.inputTypes).size()));
+        for (int i = 0; i < std::min(d.columnCount, sqlite3_column_count(stmt)); ++i) {
+            // A column that reads a table column straight holds what that column
+            // holds (a number, a text, ...), though its width may differ.
+            if (const char* read = sqlite3_column_decltype(stmt, i))
+                EXPECT_EQ(valueKind(sqlType(d.columns[i])), valueKind(read)) << d.columns[i].name << " reads " << read;
+        }
         sqlite3_finalize(stmt);
     }
 
@@ -157,6 +181,112 @@ TEST_F(FamilyRules, EveryFamilyAgreesWithItsDescriptionAndTheCatalogue) {
             EXPECT_NE(zk::db::findProcedure(d.object), nullptr) << "no body is registered";
         }
     }
+}
+
+// The row the layer builds over a family, with class facts of its own as each
+// generated row class has. The facts come first: the row fills them as it is made.
+struct RowFacts {
+    ZKDBRowStatics facts;
+};
+class RowOf : private RowFacts, public ZKDBGeneratedRow {
+public:
+    explicit RowOf(const ZKDBFamilyDesc& d) : ZKDBGeneratedRow(d, facts) {}
+};
+
+// The value cell a column of each letter gets: a time is a 64-bit number.
+int cellType(char letter) {
+    switch (letter) {
+        case 'i': return ZKDBInt().getDataType();
+        case 'b':
+        case 'x': return ZKDBInt64().getDataType();
+        case 'f': return ZKDBFloat().getDataType();
+        case 't': return ZKDB_datetime().getDataType();
+        default: return ZKDB_string().getDataType();
+    }
+}
+
+TEST(FamilyRows, EveryRowCarriesItsFamilysFacts) {
+    for (const ZKDBFamilyDesc* family : zkfam::catalogFamilies()) {
+        const ZKDBFamilyDesc& d = *family;
+        SCOPED_TRACE(d.object);
+        RowOf row(d);
+        EXPECT_TRUE(row.isGeneratedRow());
+        EXPECT_EQ(row.getHeaderType(), d.kind);
+        EXPECT_EQ(row.getTableName(), d.className);
+        std::string structDef = d.structDef;
+        std::replace(structDef.begin(), structDef.end(), 'x', 'b');
+        EXPECT_EQ(row.getStructDef(), structDef);
+        EXPECT_EQ(row.getSerialColNum(), d.serialColumn);
+
+        const std::vector<ZKDBDataTypeBase*> cells = row.getData();
+        ASSERT_EQ(cells.size(), size_t(d.columnCount));
+        std::map<std::string, ZKDBDataTypeBase*> cellOf;
+        for (int i = 0; i < d.columnCount; ++i) {
+            EXPECT_EQ(row.getColumnName(i), d.columns[i].name);
+            EXPECT_EQ(cells[i]->getDataType(), cellType(d.columns[i].letter)) << d.columns[i].name;
+            cellOf[d.columns[i].name] = cells[i];
+        }
+
+        // The key binds the cells of its columns, in key order.
+        const std::vector<ZKDBDataTypeBase*> keyCells = row.getPrimaryData();
+        ASSERT_EQ(keyCells.size(), size_t(d.keyCount));
+        std::string where;
+        for (int k = 0; k < d.keyCount; ++k) {
+            EXPECT_EQ(keyCells[k], cellOf[d.keys[k]]) << d.keys[k];
+            where += std::string(k ? "AND " : "") + d.keys[k] + " = ?";
+        }
+        EXPECT_EQ(row.getPrimaryWhere(), where);
+
+        std::map<std::string, std::map<std::string, std::string>> foreignKeys;
+        for (int i = 0; i < d.foreignKeyCount; ++i)
+            foreignKeys[d.foreignKeys[i].table][d.foreignKeys[i].column] = d.foreignKeys[i].refColumn;
+        EXPECT_EQ(row.getForeignKeyMap(), foreignKeys);
+    }
+}
+
+// A fresh record, made over memory that held something else: numbers 0, arrays
+// empty, owned texts null, date-times cleared.
+template <class Record>
+void expectFreshRecord(const ZKDBFamilyDesc& d, std::set<char>& lettersSeen) {
+    SCOPED_TRACE(d.object);
+    alignas(Record) unsigned char memory[sizeof(Record)];
+    std::memset(memory, 0xA5, sizeof memory);
+    Record* record = new (memory) Record;
+    const DB_DATETIME cleared;
+    for (int i = 0; i < d.columnCount; ++i) {
+        const ZKDBColumn& c = d.columns[i];
+        const unsigned char* cell = memory + c.offset;
+        lettersSeen.insert(c.letter);
+        switch (c.letter) {
+            case 'i': EXPECT_EQ(*reinterpret_cast<const int*>(cell), 0) << c.name; break;
+            case 'b':
+            case 'x': EXPECT_EQ(*reinterpret_cast<const long long*>(cell), 0) << c.name; break;
+            case 'f': EXPECT_EQ(*reinterpret_cast<const float*>(cell), 0.0f) << c.name; break;
+            case 't': {
+                const auto& time = *reinterpret_cast<const DB_DATETIME*>(cell);
+                EXPECT_EQ(std::memcmp(&time.stamp, &cleared.stamp, sizeof time.stamp), 0) << c.name;
+                EXPECT_STREQ(time.text, "") << c.name;
+                EXPECT_EQ(time.flag, 0) << c.name;
+                break;
+            }
+            default:
+                if (c.size)
+                    EXPECT_STREQ(reinterpret_cast<const char*>(cell), "") << c.name;
+                else
+                    EXPECT_EQ(*reinterpret_cast<char* const*>(cell), nullptr) << c.name;
+        }
+    }
+    record->~Record();
+}
+
+TEST(FamilyRecords, FreshRecordsHoldTheDefaultsOfTheirLetters) {
+    // Families that together have a column of every letter.
+    std::set<char> lettersSeen;
+    expectFreshRecord<ArchGroupCopy_t>(zkfam::ArchGroupCopy_family, lettersSeen);
+    expectFreshRecord<SimInstalledPackages_t>(zkfam::SimInstalledPackages_family, lettersSeen);
+    expectFreshRecord<JMAdminJobInfoTable_t>(zkfam::JMAdminJobInfoTable_family, lettersSeen);
+    expectFreshRecord<JMBkpJobInfo_t>(zkfam::JMBkpJobInfo_family, lettersSeen);
+    EXPECT_EQ(lettersSeen, (std::set<char>{'i', 'b', 'x', 'f', 't', 's', 'u'}));
 }
 
 TEST(ProcedureBodies, EveryBodyBelongsToOneFamily) {

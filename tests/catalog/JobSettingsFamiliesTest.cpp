@@ -13,48 +13,10 @@
 #include "Db/Tbl/JMBkpStats.h"
 #include "Db/Tbl/JMMisc.h"
 #include "Db/Tbl/MMConfigs.h"
-#include "Db/Tbl/MMDrivePool.h"
-#include "Db/Tbl/NBGlobalParam.h"
 #include "support/TableColumns.h"
 #include "support/TestCatalog.h"
 
 namespace {
-
-// ---- records -------------------------------------------------------------
-
-TEST(JobSettingsRecords, FreshRecordsHoldTheirDefaults) {
-    IdxSIDBRecoveryHistory_t recovery;
-    EXPECT_EQ(recovery.StartTime, 0);
-    EXPECT_EQ(recovery.flags, 0);
-    EXPECT_STREQ(recovery.FailureReason, "");
-
-    MMDrivePool_t pool;  // the description is owned and absent, not empty
-    EXPECT_EQ(pool.Descript, nullptr);
-    EXPECT_STREQ(pool.DrivePoolName, "");
-    EXPECT_STREQ(pool.CopyMgrAccessPath, "");
-
-    JMAdminJobInfoTable_t admin;
-    EXPECT_EQ(admin.servStart, 0);
-    EXPECT_EQ(admin.archGrpName, nullptr);
-    EXPECT_EQ(admin.otherOpName, nullptr);
-
-    JMBkpStats_t stats;
-    EXPECT_EQ(stats.servEndDate, 0);
-    EXPECT_STREQ(stats.failureReason, "");
-    EXPECT_STREQ(stats.username, "");
-    EXPECT_STREQ(stats.scanTypeChangeReason, "");
-
-    APP_Application_t app;
-    EXPECT_EQ(app.qdpTime, 0);
-    EXPECT_STREQ(app.subclientName, "");
-    EXPECT_STREQ(app.GUID, "");
-
-    JMMisc_t misc;
-    NBGlobalParam_t param;
-    EXPECT_EQ(misc.data, nullptr);
-    EXPECT_EQ(param.value, nullptr);
-    EXPECT_STREQ(param.name, "");
-}
 
 // ---- the tables on a catalogue -------------------------------------------
 
