@@ -1,10 +1,10 @@
 #include "keys/AMEncryption.h"
 
-#include <atomic>
 #include <iterator>
 
 #include "catalog/access/MMConfigSetting.h"
 #include "platform/base/ZkException.h"
+#include "platform/settings/Settings.h"
 #include "platform/settings/ZKPlatformInfo.h"
 
 namespace {
@@ -23,19 +23,17 @@ constexpr KeyType kKeyTypes[] = {
     {10, 6, 192, "DES3_192"},     {11, 8, 256, "GOST_256"},
 };
 
-// A once-per-process interval of "RuderAdurare": 0 until read, then never 0 again.
-int intervalMins(std::atomic<int>& cached, const char* key, int fallback) {
-    int value = cached.load();
-    if (value != 0) return value;
-    unsigned int raw = 0;
-    ZKPlatformInfo().getNumber("RuderAdurare", key, &raw);
-    value = static_cast<int>(raw) > 0 ? static_cast<int>(raw) : fallback;
-    cached.store(value);
-    return value;
+// A once-per-process interval of "RuderAdurare" (a value of 0 or less counts as missing).
+int intervalMins(zk::settings::OncePerProcess<int>& cached, const char* key, int fallback) {
+    return cached.get([&] {
+        unsigned int raw = 0;
+        ZKPlatformInfo().getNumber("RuderAdurare", key, &raw);
+        return static_cast<int>(raw) > 0 ? static_cast<int>(raw) : fallback;
+    });
 }
 
-std::atomic<int> copyPriKeyRefreshIntervalInMins{0};
-std::atomic<int> copyPriKeyRetryIntervalInMins{0};
+zk::settings::OncePerProcess<int> copyPriKeyRefreshIntervalInMins;
+zk::settings::OncePerProcess<int> copyPriKeyRetryIntervalInMins;
 
 }  // namespace
 

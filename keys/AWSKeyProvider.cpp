@@ -203,13 +203,19 @@ int AWSKeyProvider::createMasterKey(const CreateMasterKeyArgs_t& args, CreateMas
     }
     log.write(kOp, "Successfully created key with AWS key provider [%s] for entityId [%d] entityType [%d] keyId [%s].",
               name.c_str(), args.entityId, args.entityType, ret.masterKeyId.c_str());
-    // A failure from here on leaves the new KMS key in KMS, unused.
     if (const int status = encryptKeyUsingMasterKey(args.dataKeyHex, ret.masterKeyId, ret.encryptedKey);
         status != 0) {
         log.write(kOp,
                   "Error: Failed to encrypt key using master key [%s] from AWS Key Provider [%s] for entityId [%d] "
                   "entityType [%d]. ErrorCode [%d].",
                   ret.masterKeyId.c_str(), name.c_str(), args.entityId, args.entityType, status);
+        // The caller keeps nothing of a key it cannot use: its deletion is
+        // scheduled at once rather than leaving it unused in KMS.
+        RevokeMasterKeyArgs_t unused;
+        unused.entityId = args.entityId;
+        unused.entityType = args.entityType;
+        unused.masterKeyId = ret.masterKeyId;
+        revokeMasterKey(unused);
         return status;
     }
     ret.isEncrypted = true;

@@ -228,13 +228,18 @@ int AzureKeyProvider::createMasterKey(const CreateMasterKeyArgs_t& args, CreateM
     }
     log.write(kOp, "Successfully created key with Azure key provider [%s] for entityId [%d] entityType [%d] keyId [%s].",
               name.c_str(), args.entityId, args.entityType, masterKeyId.c_str());
-    // A failure from here on leaves the new key in the vault; the caller stores nothing.
     if (const int status = encryptKeyUsingMasterKey(args.dataKeyHex, modulus, exponent, ret.encryptedKey, ret.encType);
         status != 0) {
         log.write(kOp,
                   "Error: Failed to encrypt key using master key [%s] from Azure Key Provider [%s] for entityId [%d] "
                   "entityType [%d]. ErrorCode [%d].",
                   masterKeyId.c_str(), name.c_str(), args.entityId, args.entityType, status);
+        // The caller stores nothing: the new key is deleted at once rather than left unused in the vault.
+        RevokeMasterKeyArgs_t unused;
+        unused.entityId = args.entityId;
+        unused.entityType = args.entityType;
+        unused.masterKeyId = masterKeyId;
+        revokeMasterKey(unused);
         return status;
     }
     ret.masterKeyId = masterKeyId;

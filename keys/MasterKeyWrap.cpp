@@ -30,6 +30,41 @@ std::unique_ptr<ZkcBlockCipher> keyedCipher(int encType, const std::string& mast
     return cipher;
 }
 
+// The secret wrapped here under the new master key, as hex: false (logged) when it cannot be.
+bool wrapLocally(KeyLog& log, int entityId, int entityType, const CreateMasterKeyRet_t& created, const ZkcBucket& key,
+                 std::string& wrapped) {
+    try {
+        std::unique_ptr<ZkcBlockCipher> cipher = keyedCipher(created.encType, created.masterKeyHex);
+        if (!cipher) {
+            log.write(kWrapTag,
+                      "Error: Failed to create cipher object for entityId [%d] entityType [%d] encType [%d] "
+                      "keyLength [%lu].",
+                      entityId, entityType, created.encType,
+                      static_cast<unsigned long>(created.masterKeyHex.size() * 4));
+            return false;
+        }
+        wrapped = Zkc::bin2hex(ZkcKeyWrap(*cipher).wrap(key));
+        return true;
+    } catch (const ZkException& e) {
+        log.write(kWrapTag,
+                  "Error: Failed to encrypt key using master key for entityId [%d] entityType [%d] encType [%d]. "
+                  "Error[%s].",
+                  entityId, entityType, created.encType, e.getMessage().c_str());
+        return false;
+    }
+}
+
+// A master key made for a wrap that then failed is named by no row: it is
+// revoked at once rather than left unused at the provider.
+void revokeUnused(KeyProvider& provider, const CreateMasterKeyArgs_t& args, const CreateMasterKeyRet_t& created) {
+    RevokeMasterKeyArgs_t unused;
+    unused.entityId = args.entityId;
+    unused.entityType = args.entityType;
+    unused.masterKeyId = created.masterKeyId;
+    unused.masterKeyInFile = args.masterKeyInFile;
+    provider.revokeMasterKey(unused);
+}
+
 }  // namespace
 
 int AMEncryption::encryptKeyUsingMasterKey(int entityId, int entityType, int keyProviderId, const ZkcBucket& key,
@@ -63,29 +98,14 @@ int AMEncryption::encryptKeyUsingMasterKey(int entityId, int entityType, int key
                   entityId, entityType, rc);
         return rc;
     }
+    std::string wrapped = created.encryptedKey;
+    if (!created.isEncrypted && !wrapLocally(log, entityId, entityType, created, key, wrapped)) {
+        revokeUnused(*provider, args, created);
+        return kWrapFailed;
+    }
     encType = created.encType;
     masterKeyId = created.masterKeyId;
-    if (created.isEncrypted) {
-        wrappedKey = created.encryptedKey;
-    } else {
-        try {
-            std::unique_ptr<ZkcBlockCipher> cipher = keyedCipher(encType, created.masterKeyHex);
-            if (!cipher) {
-                log.write(kWrapTag,
-                          "Error: Failed to create cipher object for entityId [%d] entityType [%d] encType [%d] "
-                          "keyLength [%lu].",
-                          entityId, entityType, encType, static_cast<unsigned long>(created.masterKeyHex.size() * 4));
-                return kWrapFailed;
-            }
-            wrappedKey = Zkc::bin2hex(ZkcKeyWrap(*cipher).wrap(key));
-        } catch (const ZkException& e) {
-            log.write(kWrapTag,
-                      "Error: Failed to encrypt key using master key for entityId [%d] entityType [%d] encType [%d]. "
-                      "Error[%s].",
-                      entityId, entityType, encType, e.getMessage().c_str());
-            return kWrapFailed;
-        }
-    }
+    wrappedKey = wrapped;
     log.writeAt(3, kWrapTag, "Successfully encrypted key.");
     return 0;
 }

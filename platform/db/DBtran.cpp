@@ -1,11 +1,15 @@
 #include "platform/db/DBtran.h"
 
+#include <functional>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/db/DBConnection.h"
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBtable.h"
+#include "platform/db/DBtranRollbackActions.h"
 
 using namespace zk::db;
 
@@ -23,7 +27,44 @@ OpenTransactions& openTransactions() {
     return *open;
 }
 
+// The actions waiting for each open transaction's rollback; kept past static
+// destruction, like the open transactions.
+struct RollbackActions {
+    std::mutex lock;
+    std::unordered_map<const DBtran*, std::vector<std::function<void()>>> byTran;
+};
+
+RollbackActions& rollbackActions() {
+    static RollbackActions* actions = new RollbackActions;
+    return *actions;
+}
+
+std::vector<std::function<void()>> takeRollbackActions(const DBtran* tran) {
+    RollbackActions& actions = rollbackActions();
+    std::lock_guard<std::mutex> guard(actions.lock);
+    auto found = actions.byTran.find(tran);
+    if (found == actions.byTran.end()) return {};
+    std::vector<std::function<void()>> taken = std::move(found->second);
+    actions.byTran.erase(found);
+    return taken;
+}
+
+void runRollbackActions(const DBtran* tran) {
+    for (auto& action : takeRollbackActions(tran)) {
+        try {
+            action();
+        } catch (...) {  // an action's failure must not stop the others, nor the rollback's caller
+        }
+    }
+}
+
 }  // namespace
+
+void zk::db::afterRollback(DBtran& tran, std::function<void()> action) {
+    RollbackActions& actions = rollbackActions();
+    std::lock_guard<std::mutex> guard(actions.lock);
+    actions.byTran[&tran].push_back(std::move(action));
+}
 
 bool DBtran::openOnThisThread() {
     OpenTransactions& open = openTransactions();
@@ -47,6 +88,7 @@ DBtran::DBtran(bool) {}
 
 DBtran::~DBtran() {
     if (m_active) rollbackTran();
+    takeRollbackActions(this);  // a transaction never started or already ended leaves none behind
     for (DBtable* table : m_objects) table->transactionGone();
     m_objects.clear();
 }
@@ -95,6 +137,7 @@ int DBtran::commitTran(bool) {
     int code = m_lease->get()->commit(error);
     if (code != DB_OK) return fail(code, error);  // still open: the caller rolls back
     setActive(false);
+    takeRollbackActions(this);
     return DB_OK;
 }
 
@@ -104,8 +147,9 @@ int DBtran::rollbackTran() {
     std::string error;
     setActive(false);
     Connection* conn = m_lease->get();
-    if (!conn->inTransaction()) return DB_OK;  // SQLite already rolled it back
-    int code = conn->rollback(error);
+    int code = DB_OK;
+    if (conn->inTransaction()) code = conn->rollback(error);  // else SQLite already rolled it back
+    runRollbackActions(this);
     return code == DB_OK ? DB_OK : fail(code, error);
 }
 

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "Db/Proc/archBackupEncryptionInfo.h"
 #include "Db/Proc/archFileCreate.h"
 #include "Db/Tbl/APP_Client.h"
 #include "catalog/access/CatalogReads.h"
@@ -30,9 +29,6 @@ constexpr const char* kNotApplicable = "N/A";
 constexpr const char* kClientDaemon = "zkd";
 constexpr int kKeyMade = 0;
 constexpr int kCopyDoesNotEncrypt = 1;
-constexpr int kEncRSAClient = 0x1;
-constexpr int kEncRSACopy = 0x2;
-constexpr int kEncRSACompany = 0x10;
 constexpr int64_t kHandOverKind = 4;
 
 // The data key of the new file as the key step left it.
@@ -44,7 +40,6 @@ struct KeyFacts {
     int encKeyType = 0;
     int encKeyId = 0;
     std::string storedText;  // "" when the catalogue keeps no key
-    ZkcBucket storedKey;
     ZkcBucket plainKey;
 };
 
@@ -68,9 +63,7 @@ private:
     bool keyStep();
     bool readClient(int& status, int& releaseId);
     int attempt(DBtran& tran, int retryCount);
-    bool catalogKeyStep();
-    bool rsaUnwrap(int encRSA, ZkcBucket& key);
-    int companyOfSubclient();
+    void useCatalogueKeyType();
     void rememberKey();
     void handOverKey();
     void fail(int status, int result) {
@@ -105,10 +98,7 @@ ArchFileCreationResult Creation::run() {
     m_result.headFilled = true;
     m_inputs.cTime = m_request.cTime ? m_request.cTime : static_cast<uint64_t>(zk::seams::nowSeconds());
     m_result.cTime = m_inputs.cTime;
-    // The key the catalogue will keep is opened before the file is created:
-    // a key that does not open must not leave a file behind that no one can read.
-    if (m_keyed && (m_clientStatus & kClientKeysInCatalog) && !m_key.storedKey.empty() && !catalogKeyStep())
-        return m_result;
+    if (m_keyed && (m_clientStatus & kClientKeysInCatalog) && !m_key.storedText.empty()) useCatalogueKeyType();
 
     DBtran tran;
     const int rc = runWithRetries(lockTimeoutRule([this] { return m_hx.getArchiveDBMaxRetryTimes(); }),
@@ -152,7 +142,6 @@ bool Creation::keyStep() {
         m_key.plainKey = ret.key;
         if (rc == kKeyMade && !ret.storedKey.empty()) {
             AMEncryption::EncTypeAndKeyLenToEncKeyType(ret.encType, ret.keyLen, m_key.encKeyType);
-            m_key.storedKey = ret.storedKey;
             if (!creationKeyText(m_hx, kTag, m_f.jobId, ret.storedKey, m_key.storedText)) {
                 fail(kStatusCreationFailed, -1);
                 return false;
@@ -248,57 +237,13 @@ int Creation::attempt(DBtran& tran, int retryCount) {
     return 0;
 }
 
-// The key the catalogue keeps for the file (the procedure keeps the key it is
-// given) replaces the key step's, opened from its RSA wraps: company, then
-// copy, then client.
-bool Creation::catalogKeyStep() {
+// The catalogue keeps the key step's key as it was given, wrapped for its
+// owners: the plain key in hand is that key, and only its cipher is read back
+// from the key type the catalogue keeps. Opening the stored key again would
+// fail for a client whose private key needs its user's pass-phrase, which no
+// backup has.
+void Creation::useCatalogueKeyType() {
     AMEncryption::EncKeyTypeToEncTypeAndKeyLen(m_key.encKeyType, m_key.encType, m_key.keyLen);
-    ZkcBucket key = m_key.storedKey;
-    if (!rsaUnwrap(m_key.encRSA, key)) return false;
-    m_key.plainKey = key;
-    return true;
-}
-
-bool Creation::rsaUnwrap(int encRSA, ZkcBucket& key) {
-    const int archFileId = static_cast<int>(m_result.archFileId);
-    const int quadrelId = static_cast<int>(m_f.head.quadrelId);
-    const int copyId = static_cast<int>(m_f.archCopyId);
-    struct Wrap {
-        int bit;
-        const char* owner;
-    };
-    for (const Wrap& wrap : {Wrap{kEncRSACompany, "company"}, Wrap{kEncRSACopy, "copy"}, Wrap{kEncRSAClient, "client"}}) {
-        if ((encRSA & wrap.bit) == 0) continue;
-        ZkcBucket out;
-        int rc = -1;
-        // The file does not exist yet, so its owners are named rather than
-        // looked up by the file.
-        if (wrap.bit == kEncRSACompany)
-            rc = m_encryption.getCompanyRSADecryptedKey(companyOfSubclient(), archFileId, quadrelId, copyId, key, out,
-                                                        m_f.jobId);
-        else if (wrap.bit == kEncRSACopy)
-            rc = m_encryption.getCopyRSADecryptedKey(copyId, key, out, m_f.jobId, encRSA);
-        else
-            rc = m_encryption.getClientRSADecryptedKey(static_cast<int>(m_f.clientId), archFileId, quadrelId, copyId,
-                                                       key, out, m_f.jobId);
-        if (rc != 0) {
-            fail(kStatusCreationFailed, kStatusCreationFailed);
-            m_hx.log().DebugJob(kTag, m_f.jobId,
-                                "ERROR: Failed to decrypt data key with %s RSA for archFileId [%d] quadrelId [%d] "
-                                "archCopyId [%d].",
-                                wrap.owner, archFileId, quadrelId, copyId);
-            return false;
-        }
-        key = out;
-    }
-    return true;
-}
-
-// The company of the subclient's client, or 0 when it has none or cannot be read.
-int Creation::companyOfSubclient() {
-    ArchBackupEncryptionInfo proc(nullptr);
-    proc.setValues(static_cast<int>(m_f.appId), static_cast<int>(m_f.archCopyId));
-    return getOneRow(&proc, false, -1, 0) == 0 ? proc.getDataPtr()->o_companyId : 0;
 }
 
 void Creation::rememberKey() {

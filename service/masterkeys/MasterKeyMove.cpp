@@ -1,6 +1,7 @@
 #include "service/masterkeys/MasterKeyMove.h"
 
 #include "keys/AMEncryption.h"
+#include "platform/db/DBtranRollbackActions.h"
 #include "service/masterkeys/RevokeList.h"
 
 namespace masterkeys {
@@ -13,6 +14,16 @@ constexpr int kStatusCatalogue = 2;
 void revokeUnkept(AMEncryption& enc, const MoveRequest& request, const UnderMasterKey& moved) {
     enc.revokeMasterKey(moved.entityId, moved.entityType, moved.keyProviderId, moved.masterKeyId,
                         moved.masterKeyInFile, request.tran);
+}
+
+// On the caller's transaction the revoke-list row goes with that transaction:
+// should the caller roll it back, no row names the new master key any more,
+// and it is revoked then.
+void revokeIfRolledBack(DBtran& tran, const UnderMasterKey& moved) {
+    zk::db::afterRollback(tran, [moved] {
+        AMEncryption().revokeMasterKey(moved.entityId, moved.entityType, moved.keyProviderId, moved.masterKeyId,
+                                       moved.masterKeyInFile, nullptr);
+    });
 }
 }  // namespace
 
@@ -56,6 +67,8 @@ MoveResult moveToNewMasterKey(AMEncryption& enc, const MoveRequest& request) {
         result.step = MoveStep::kRevokeList;
         result.code = kStatusCatalogue;
         revokeUnkept(enc, request, moved);
+    } else if (request.tran) {
+        revokeIfRolledBack(*request.tran, moved);
     }
     return result;
 }

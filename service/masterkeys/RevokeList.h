@@ -22,7 +22,8 @@ struct RevokeEntry {
 // stores its key, so that a rotation whose store fails still has its new
 // master key revoked later. The catalogue has one writer at a time: while a
 // transaction is open a write outside it would wait for that very
-// transaction, so a rotation on a transaction writes the row on it.
+// transaction, so a rotation on a transaction writes the row on it (and
+// revokes its new master key itself should that transaction roll back).
 int addToRevokeList(const RevokeEntry& entry, DBtran* tran);
 
 }  // namespace masterkeys

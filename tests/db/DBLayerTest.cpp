@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Db/Tbl/archAgingRule.h"
 #include "Db/Tbl/archFile.h"
@@ -11,6 +13,7 @@
 #include "Db/Tbl/JMMisc.h"
 #include "Db/Tbl/NBCounter.h"
 #include "platform/db/DBFaults.h"
+#include "platform/db/DBtranRollbackActions.h"
 #include "platform/log/LogCapture.h"
 #include "tests/support/TestCatalog.h"
 
@@ -103,6 +106,44 @@ TEST_F(DBLayer, ATransactionIsOpenOnlyOnItsThreadUntilItEnds) {
         EXPECT_TRUE(DBtran::openOnThisThread());
     }
     EXPECT_FALSE(DBtran::openOnThisThread());
+}
+
+// Work that follows a rollback runs once, after the transaction ended (so it
+// may write outside it), whichever way it is rolled back, also after a failed
+// commit; a commit drops it.
+TEST_F(DBLayer, RollbackActionsRunOnceAfterARollbackAndNeverAfterACommit) {
+    std::vector<std::string> ran;
+    const auto note = [&](const char* what) {
+        return [&ran, what] {
+            EXPECT_FALSE(DBtran::openOnThisThread()) << what;
+            EXPECT_EQ(insertRule(nullptr, 10 + static_cast<int>(ran.size())), 0) << what;
+            ran.push_back(what);
+        };
+    };
+    {
+        DBtran committed, rolledBack, dropped, failedCommit;
+        ASSERT_EQ(committed.startTran(), 0);
+        zk::db::afterRollback(committed, note("committed"));
+        ASSERT_EQ(committed.commitTran(), 0);
+        ASSERT_EQ(committed.startTran(), 0);
+        ASSERT_EQ(committed.rollbackTran(), 0);  // the action went with the commit
+
+        ASSERT_EQ(rolledBack.startTran(), 0);
+        zk::db::afterRollback(rolledBack, note("rolled back"));
+        ASSERT_EQ(rolledBack.rollbackTran(), 0);
+        ASSERT_EQ(rolledBack.rollbackTran(), 0);  // once only
+
+        ASSERT_EQ(failedCommit.startTran(), 0);
+        zk::db::afterRollback(failedCommit, note("failed commit"));
+        faults::injectNext(faults::Point::Commit, 5);
+        ASSERT_EQ(failedCommit.commitTran(), 5);
+        ASSERT_EQ(failedCommit.rollbackTran(), 0);
+
+        ASSERT_EQ(dropped.startTran(), 0);
+        zk::db::afterRollback(dropped, note("dropped"));
+    }
+    EXPECT_EQ(ran, (std::vector<std::string>{"rolled back", "failed commit", "dropped"}));
+    EXPECT_EQ(rules(), 3);
 }
 
 TEST_F(DBLayer, ReadsOutsideTheTransactionSeeOnlyCommittedRows) {

@@ -156,6 +156,30 @@ TEST_F(AwsProvider, ServiceFailuresAndBadRepliesGiveTheProviderStatus) {
     }
 }
 
+// A key whose wrap failed is named by nothing the caller keeps: its deletion
+// is scheduled at once, and the wrap's failure is what the caller hears.
+TEST_F(AwsProvider, AKeyWhoseWrapFailsIsScheduledForDeletion) {
+    const struct {
+        const char* what;
+        AwsKmsStub::Answer encrypt;
+        bool deletionRefused;
+    } cases[] = {
+        {"KMS refuses the wrap", {400, R"({"__type":"DisabledException"})"}, false},
+        {"no wrapped key in the reply", {200, R"({"KeyId":"key-1"})"}, false},
+        {"an unreadable reply", {200, "not json"}, false},
+        {"the deletion is refused too", {400, R"({"__type":"DisabledException"})"}, true},
+    };
+    for (const auto& c : cases) {
+        AwsKmsStub kms({AWSKeyProvider::endpointHost("us-east-1")}, "AKIDEXAMPLE", "wJalrXUtnFEMI");
+        kms.answer("TrentService.Encrypt", c.encrypt);
+        if (c.deletionRefused) kms.answer("TrentService.ScheduleKeyDeletion", {400, R"({"__type":"KMSInternal"})"});
+        CreateMasterKeyRet_t ret;
+        EXPECT_EQ(create(*provider("us-east-1"), ret), AWSKeyProvider::kStatusFailed) << c.what;
+        EXPECT_EQ(kms.deletedKeys(), std::vector<std::string>{"key-1"}) << c.what;
+        EXPECT_EQ(kms.liveKeys().empty(), !c.deletionRefused) << c.what;
+    }
+}
+
 TEST_F(AwsProvider, AWrongSecretIsRefusedByTheService) {
     AwsKmsStub kms({AWSKeyProvider::endpointHost("eu-west-1")}, "AKIDEXAMPLE", "wJalrXUtnFEMI");
     auto p = provider("eu-west-1", "another-secret");

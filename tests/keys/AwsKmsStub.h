@@ -12,6 +12,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,15 @@ public:
         for (const Request& r : requests())
             if (r.target == "TrentService.ScheduleKeyDeletion")
                 keys.push_back(nlohmann::json::parse(r.body).value("KeyId", ""));
+        return keys;
+    }
+
+    // The keys it made ("key-N") whose deletion it has not scheduled, in order.
+    std::vector<std::string> liveKeys() const {
+        std::vector<std::string> keys;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (int n = 1; n <= m_keys; ++n)
+            if (m_scheduled.count("key-" + std::to_string(n)) == 0) keys.push_back("key-" + std::to_string(n));
         return keys;
     }
 
@@ -140,6 +150,7 @@ private:
         } else if (target == "TrentService.Decrypt" && m_wrapped.count(body.value("CiphertextBlob", "")) != 0) {
             reply = {{"Plaintext", m_wrapped[body.value("CiphertextBlob", "")]}};
         } else if (target == "TrentService.ScheduleKeyDeletion") {
+            m_scheduled.insert(body.value("KeyId", ""));
             reply = {{"KeyId", body.value("KeyId", "")}, {"DeletionDate", 1700000000.75}};
         } else {
             res.status = 400;
@@ -153,6 +164,7 @@ private:
     std::map<std::string, Answer> m_answers;
     std::vector<Request> m_requests;
     std::map<std::string, std::string> m_wrapped;
+    std::set<std::string> m_scheduled;
     int m_keys = 0;
     bool m_sizedBlobs = false;
     // Last, so that it goes first: its server's threads still serve requests until it stops.

@@ -171,6 +171,17 @@ TEST_F(AzureProvider, BadCreateAnswersFail) {
     }
 }
 
+// A key made in the vault for a wrap that then fails is deleted at once:
+// nothing the caller keeps names it.
+TEST_F(AzureProvider, AKeyWhoseWrapFailsIsDeleted) {
+    CreateMasterKeyRet_t ret;
+    EXPECT_EQ(create(*provider(), "not hex", ret), 216);
+    EXPECT_TRUE(ret.masterKeyId.empty());
+    EXPECT_TRUE(vault.heldKeys().empty());
+    ASSERT_EQ(create(*provider(), dataKey, ret), 0);  // the vault keeps a key that is used
+    EXPECT_EQ(vault.heldKeys().size(), 1u);
+}
+
 TEST_F(AzureProvider, BadUnwrapAnswersFail) {
     auto p = provider();
     CreateMasterKeyRet_t created;

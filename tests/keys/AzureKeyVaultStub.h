@@ -64,6 +64,13 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_requests;
     }
+    // The names of the keys the vault holds.
+    std::vector<std::string> heldKeys() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<std::string> names;
+        for (const auto& [name, version] : m_versions) names.push_back(name);
+        return names;
+    }
     int tokensGiven() const {
         std::lock_guard<std::mutex> lock(m_mutex);
         return static_cast<int>(m_tokens.size());

@@ -21,6 +21,8 @@ namespace zk::test {
 class KeysTest : public CatalogTest {
 protected:
     void SetUp() override {
+        // Intervals and settings read once per process are read afresh, whatever earlier tests set.
+        zk::settings::resetOnceValues();
         folder = catalog.folder() + "/keys";
         std::filesystem::create_directory(folder);
         zk::settings::set("Security", "PASSWORD_KEY_FILE", folder + "/password.key");

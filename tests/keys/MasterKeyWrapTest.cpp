@@ -3,7 +3,9 @@
 // that cannot be reached is reported once, to the caller or as an event.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "keys/AMEncryption.h"
 #include "keys/KeyProvider.h"
@@ -103,6 +105,39 @@ TEST_F(MasterKeyWrap, WrapFailuresLeaveTheOutputsAlone) {
     EXPECT_EQ(wrap(kEntityCopy, 100, 2, secret).status, 169);
     EXPECT_TRUE(log.contains("encType [2] keyLength [256]."));  // bits of the master key
     EXPECT_EQ(wrap(kEntityCopy, 100, 1, Zkc::getRand(5)).status, 169);  // key wrapping takes multiples of 8 bytes
+}
+
+// A master key kept in a file of the built-in provider: a wrap that fails
+// once the key was made revokes it, so no key file is left that nothing names.
+TEST_F(MasterKeyWrap, AMasterKeyMadeForAFailedWrapIsNotLeftBehind) {
+    const std::string keyFolder = folder + "/master-keys";
+    ASSERT_TRUE(std::filesystem::create_directory(keyFolder));
+    const auto keyFiles = [&] {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(keyFolder)) files.push_back(entry.path().string());
+        return files;
+    };
+    const struct {
+        const char* what;
+        int providerId;
+        size_t secretBytes;
+        int status;
+    } cases[] = {
+        {"no cipher for the provider's type", 2, 32, 169},
+        {"a secret that does not wrap", 1, 5, 169},
+        {"a wrap that works", 1, 32, 0},
+    };
+    for (const auto& c : cases) {
+        std::string text, masterKeyId = keyFolder;
+        int encType = -1;
+        EXPECT_EQ(enc.encryptKeyUsingMasterKey(100, kEntityCopy, c.providerId, Zkc::getRand(c.secretBytes), text,
+                                               encType, masterKeyId, true, nullptr),
+                  c.status)
+            << c.what;
+        const std::vector<std::string> kept = c.status == 0 ? std::vector<std::string>{masterKeyId}
+                                                            : std::vector<std::string>{};
+        EXPECT_EQ(keyFiles(), kept) << c.what;
+    }
 }
 
 TEST_F(MasterKeyWrap, UnreachableMasterKeyIsReportedToTheCallerOrAsAnEvent) {

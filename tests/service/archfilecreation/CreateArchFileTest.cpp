@@ -1,6 +1,6 @@
 // Archive file creation through the dispatcher: refusals, the data key and
 // its cache, the flags the catalogue gets, lock time-outs retried, the
-// catalogue's key opened before the commit, the hand-over to the
+// catalogue's key for clients that keep theirs there, the hand-over to the
 // media-management process, the volume exchange and the earlier versions.
 #include <gtest/gtest.h>
 
@@ -249,29 +249,51 @@ TEST_F(CreationTest, LockTimeoutsAreRetriedWithPausesOnlyBetweenAttempts) {
     EXPECT_TRUE(log.contains("A lock request timeout when creating a new archive file for job [70]. retryCount [3]"));
 }
 
-// The catalogue's key is opened before the file is created, so a key that
-// does not open leaves no archive file behind.
+// A client that keeps its keys in the catalogue gets the catalogue's key,
+// which is the key just made: it is not opened again, so a key under the
+// client's own RSA key (whose private key needs its user's pass-phrase) or
+// under a copy key that cannot be unlocked now still backs up.
 TEST_F(CreationTest, ClientsKeepingKeysInTheCatalogueGetTheCataloguesKey) {
-    addClient(5, 0x10000000, 14);
-    auto r = request(kEncryptingApp);
-    const auto reply = post(kCreate110, r).as<ZKA_CreateArchiveFileResp110_t>();
-    ASSERT_EQ(reply.status, 0);
-    EXPECT_EQ(catalog.scalar("SELECT flags FROM archFile WHERE id = 1"), 0x208000);
-    EXPECT_EQ(cachedKey(1, kCopy).getSize(), 32u);  // opened from the copy's wrap
-
-    // The copy's private key cannot be unlocked any more.
-    ASSERT_EQ(catalog.exec("UPDATE ArchCopyEncProperties SET MasterKeyId = 'gone' WHERE CopyId = 100"), 0);
-    {
-        ZkCriticalSectionLock hold(&zk::keys::copyMapCsec);
-        zk::keys::copyPriKeyMap.clear();
+    addClientWithKeys(7, 1, 0, "user phrase");
+    ASSERT_EQ(catalog.exec("INSERT INTO APP_Application (id, clientId, appTypeId) VALUES (70, 7, 33)"), 0);
+    setSubclientProperty(70, "Encryption", "1");
+    setSubclientProperty(70, "Encryption Type", "3");
+    setSubclientProperty(70, "Encryption Key Length", "256");
+    struct Case {
+        const char* what;
+        int clientId, appId, clientStatus, encRSA;
+        long long fileFlags;
+        bool copyKeyLost;
+        const zk::test::TestKeyPair& owner;
+    };
+    const Case cases[] = {
+        {"under the copy's key", 5, kEncryptingApp, 0x10000000, kEncRSACopy, 0x208000, false, zk::test::ownerKeyPair()},
+        {"under the client's key", 7, 70, 0x200000, kEncRSAClient, 0, false, zk::test::clientKeyPair()},
+        {"under a copy key that cannot be unlocked now", 5, kEncryptingApp, 0x200000, kEncRSACopy, 0, true,
+         zk::test::ownerKeyPair()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        addClient(c.clientId, c.clientStatus, 14);
+        if (c.copyKeyLost) {
+            ASSERT_EQ(catalog.exec("UPDATE ArchCopyEncProperties SET MasterKeyId = 'gone' WHERE CopyId = 100"), 0);
+            ZkCriticalSectionLock hold(&zk::keys::copyMapCsec);
+            zk::keys::copyPriKeyMap.clear();
+        }
+        auto r = request(c.appId);
+        r.fields.clientId = static_cast<uint64_t>(c.clientId);
+        const auto reply = post(kCreate110, r).as<ZKA_CreateArchiveFileResp110_t>();
+        ASSERT_EQ(reply.status, 0);
+        const int file = static_cast<int>(reply.head.archFileId);
+        EXPECT_EQ(catalog.scalar("SELECT flags FROM archFile WHERE id = " + std::to_string(file)) & 0x208000,
+                  c.fileFlags);
+        const std::string where = " FROM archFileCopy WHERE archFileId = " + std::to_string(file);
+        EXPECT_EQ(catalog.scalar("SELECT encRSA" + where), c.encRSA);
+        const ZkcBucket cached = cachedKey(file, kCopy);
+        EXPECT_EQ(cached.getSize(), 32u);
+        EXPECT_EQ(Zkc::decryptDataKey(Zkc::unWrapKey(catalog.text("SELECT encKey" + where)), c.owner.privateKey),
+                  cached);
     }
-    addClient(5, 0x200000, 14);
-    auto again = request(kEncryptingApp);
-    const auto failed = post(kCreate110, again).as<ZKA_CreateArchiveFileResp110_t>();
-    EXPECT_EQ(failed.status, 39);
-    EXPECT_EQ(count("archFile"), 1);
-    EXPECT_EQ(count("archFileCopy"), 1);
-    EXPECT_TRUE(log.contains("ERROR: Failed to decrypt data key with copy RSA for archFileId"));
 }
 
 TEST_F(CreationTest, ClientDaemonHandsOverKeysTheCatalogueDoesNotKeep) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,55 @@ TEST_F(Rotation, FailedStoreKeepsTheOldKeyAndItsRevokeRow) {
     ASSERT_EQ(tran.rollbackTran(), 0);
     EXPECT_EQ(copyKeys(100).masterKeyId, before.masterKeyId);
     EXPECT_TRUE(pairWorks(copyKeys(100), 100, kEntityCopy));
+}
+
+// On a caller's transaction the revoke-list row is the caller's to keep: a
+// transaction that ends any way but a commit takes the row with it, so the
+// new master key is revoked then, and KMS keeps only the current one.
+TEST_F(Rotation, ANewMasterKeyIsRevokedWhenTheCallersTransactionDoesNotCommit) {
+    ASSERT_EQ(hx.setRsaPairForCopy(101, "aws", nullptr), 0u);
+    struct Case {
+        const char* what;
+        std::function<void(std::unique_ptr<DBtran>&)> end;
+        bool committed;
+    } cases[] = {
+        {"rolled back", [](std::unique_ptr<DBtran>& tran) { ASSERT_EQ(tran->rollbackTran(), 0); }, false},
+        {"rolled back after a failed commit",
+         [](std::unique_ptr<DBtran>& tran) {
+             zk::db::faults::injectNext(zk::db::faults::Point::Commit, 5);
+             ASSERT_EQ(tran->commitTran(), 5);
+             ASSERT_EQ(tran->rollbackTran(), 0);
+         },
+         false},
+        {"dropped while open", [](std::unique_ptr<DBtran>& tran) { tran.reset(); }, false},
+        {"committed", [](std::unique_ptr<DBtran>& tran) { ASSERT_EQ(tran->commitTran(), 0); }, true},
+    };
+    for (const Case& c : cases) {
+        const KeyRow before = copyKeys(101);
+        const size_t rowsBefore = revokeRows().size();
+        auto tran = std::make_unique<DBtran>();
+        ASSERT_EQ(tran->startTran(), 0);
+        std::string name;
+        ASSERT_EQ(hx.rotateMasterKeyForCopy(101, "", name, tran.get(), nullptr, false), 0) << c.what;
+        c.end(tran);
+        tran.reset();
+        const KeyRow after = copyKeys(101);
+        EXPECT_EQ(after.masterKeyId != before.masterKeyId, c.committed) << c.what;
+        EXPECT_EQ(revokeRows().size(), rowsBefore + (c.committed ? 1 : 0)) << c.what;
+        const std::vector<std::string> held =
+            c.committed ? std::vector<std::string>{before.masterKeyId, after.masterKeyId}
+                        : std::vector<std::string>{before.masterKeyId};
+        EXPECT_EQ(kms.liveKeys(), held) << c.what;
+        EXPECT_TRUE(pairWorks(after, 101, kEntityCopy)) << c.what;
+    }
+
+    // A provider-wide rotation is one transaction of its own: a copy that
+    // fails after another moved takes the other's new master key with it.
+    ASSERT_EQ(hx.setRsaPairForCopy(100, "aws", nullptr), 0u);
+    ASSERT_EQ(catalog.exec("UPDATE ArchCopyEncProperties SET PriKey = 'no such blob' WHERE CopyId = 101"), 0);
+    const std::vector<std::string> held = kms.liveKeys();
+    EXPECT_NE(hx.rotateMasterKeysForProvider(3, nullptr, nullptr), 0);
+    EXPECT_EQ(kms.liveKeys(), held);
 }
 
 // Every way a company's rotation can stop once its key was opened: the key
