@@ -22,10 +22,12 @@ namespace {
 
 constexpr int kLeftOut = -1;
 
-// The to-be-copied marks brought up to date for the current local minute.
-bool marksUpdated() {
+int64_t currentMinuteStart() { return retention::localMinuteStart(zk::seams::nowSeconds()); }
+
+// The to-be-copied marks brought up to date for the start of a local minute.
+bool marksUpdated(int64_t minuteStart) {
     AuxCopyPruneManager manager;
-    return manager.updateLastFullOfPeriod(retention::localMinuteStart(zk::seams::nowSeconds())) == 0;
+    return manager.updateLastFullOfPeriod(minuteStart) == 0;
 }
 
 bool pickArchiveFilesInBatches() {
@@ -71,7 +73,7 @@ bool AMChunkReplicateHandler::prepareNewAttempt(CopyList& copies) {
 }
 
 bool AMChunkReplicateHandler::selectForNewAttempt(CopyList& copies) {
-    if (!marksUpdated()) return false;
+    if (!marksUpdated(currentMinuteStart())) return false;
     if (m_pickLatestFullJobs && !selectLatestJobs(copies)) return false;
     return selectArchiveFiles(copies, false, false, logTag("initialize"));
 }
@@ -113,9 +115,11 @@ bool AMChunkReplicateHandler::selectLatestJobs(CopyList& copies) {
 bool AMChunkReplicateHandler::repopulate(bool resetPartialChunks, bool newBackupJobsOnly) {
     const std::string tag = logTag("repopulate");
     EvDebug* log = getDebugHandler();
-    const int64_t populateTime = retention::localMinuteStart(zk::seams::nowSeconds());
+    // One reading of the clock: the marks and the populate time noted below
+    // must name the same minute, even when the minute ends while this runs.
+    const int64_t populateTime = currentMinuteStart();
     CopyList copies = m_archCopyId > 0 ? CopyList{m_archCopyId} : refreshedCopyList(tag);
-    if (!marksUpdated()) {
+    if (!marksUpdated(populateTime)) {
         log->DebugJob(tag.c_str(), m_jobId, "acpMgr.updateLastFullOfPeriod did not return success");
         setDatabaseFailure();
         return false;

@@ -9,6 +9,10 @@
 // retVal -1 when the cut falls inside a piece or between two pieces, -2 when
 // the remaining pieces are not numbered 1 to n, -1000 while data aging is
 // disabled (global parameter "DisableDataAging" above 0).
+//
+// A piece whose uncompressed size is not known (-1, as the earlier close
+// versions record it) adds nothing to the copy's uncompressed size, as in the
+// close that added it.
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -37,7 +41,8 @@ constexpr const char* kDeleteEmptyChunkSql =
 constexpr const char* kCopySizesSql =
     "UPDATE archFileCopy SET (lastChunkNumber, physicalSize, logicalSize, unCompSize) ="
     " (SELECT COALESCE(MAX(chunkNumber), 0), COALESCE(SUM(physicalSize), 0), COALESCE(SUM(logicalSize), 0),"
-    " COALESCE(SUM(unCompSize), 0) FROM archChunkMapping WHERE archFileId = ? AND quadrelId = ? AND archCopyId = ?)"
+    " COALESCE(SUM(CASE WHEN unCompSize > 0 THEN unCompSize ELSE 0 END), 0) FROM archChunkMapping"
+    " WHERE archFileId = ? AND quadrelId = ? AND archCopyId = ?)"
     " WHERE archFileId = ? AND quadrelId = ? AND archCopyId = ?";
 
 struct Piece {

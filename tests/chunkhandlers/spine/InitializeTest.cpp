@@ -2,11 +2,13 @@
 // repopulate's copy list, its skip while batches run and its failures, and
 // the selection of the most recent fulls.
 #include <string>
+#include <vector>
 
 #include "chunkhandlers/ReplicateCopyLevels.h"
 #include "platform/settings/ZKPlatformInfo.h"
 #include "tests/chunkhandlers/ReplicateFixture.h"
 #include "tests/chunkhandlers/spine/SpineHandler.h"
+#include "tests/support/ProcedureStandIn.h"
 
 namespace replicatetest {
 namespace {
@@ -16,6 +18,13 @@ using zk::db::faults::Point;
 constexpr int kDatabaseMessage = 0xd00003f;
 constexpr int kDatabaseError = 0x10000002;
 constexpr int kHardError = 2001;  // not one of the retryable codes
+
+// The copies the hourly pass marked, in order.
+std::vector<long long> g_markedCopies;
+int recordMarking(zk::db::ProcCall& call) {
+    g_markedCopies.push_back(call.intInput(1));
+    return 0;
+}
 
 class InitializeTest : public ReplicateTest {
 protected:
@@ -157,6 +166,34 @@ TEST_F(InitializeTest, RepopulateFailsWithTheDatabaseErrorWhenTheMarksFail) {
 
 // A failed selection is a database failure of repopulate, named after the
 // form of selection that the setting picks.
+// One repopulation marks for the minute it notes as its populate time, even
+// when the clock passes into the next minute while it runs: a selective copy
+// that starts with that next minute waits for the next repopulation.
+TEST_F(InitializeTest, RepopulateMarksForTheMinuteItNotes) {
+    copy(11, kSyncCopy);
+    const long long nextMinute = localTime(2026, 3, 2, 12, 8);
+    retention::test::insertCopy(catalog, {12, kPolicy, kSelectiveCopy, 0, 1, nextMinute, 1});
+    exec("UPDATE archGroupCopy SET sourceCopyId = 11 WHERE id = 12");
+    exec("INSERT INTO archSelectiveCopy VALUES (12, 3, 1, 0, " + std::to_string(localTime(2026, 3, 2)) + ", " +
+         std::to_string(localTime(2026, 3, 3)) + ", " + std::to_string(localTime(2026, 3, 1)) + ", " +
+         std::to_string(localTime(2026, 3, 4)) + ")");
+    auxCopyJob();
+    SpineHandler handler;
+    ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
+    g_markedCopies.clear();
+    zk::test::ProcedureStandIn marking("UpdateToBeCopiedJobs", &recordMarking);
+    int reads = 0;  // the first read a second before the minute ends, every later one after it
+    zk::seams::setWallClock([&reads, nextMinute] { return static_cast<int64_t>(nextMinute - (reads++ == 0 ? 1 : 0)); });
+    EXPECT_TRUE(handler.repopulate(false, false));
+    EXPECT_EQ(handler.lastPopulateTime(), localTime(2026, 3, 2, 12, 7));
+    EXPECT_TRUE(g_markedCopies.empty());
+
+    // The next repopulation, an hour on, marks it.
+    time.setNow(localTime(2026, 3, 2, 13, 0));
+    EXPECT_TRUE(handler.repopulate(false, false));
+    EXPECT_EQ(g_markedCopies, std::vector<long long>{12});
+}
+
 TEST_F(InitializeTest, RepopulateReportsAFailedSelection) {
     copy(11, kSyncCopy);
     auxCopyJob();

@@ -1,6 +1,7 @@
 // The oldest archive file, the last one of an instance and the last one of
 // each backup cycle, read on a small catalogue; the messages of the
 // diagnosis's reasons that the catalogue's own procedure does not give.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,58 @@ std::vector<std::string> textsOf(const EvMessageContainer& container) {
     return texts;
 }
 
+// The fields of an oldest-file result, every one but the caller's container.
+struct Oldest {
+    uint64_t archFileId, quadrelId, archGroupId, appId, backupLevel, dataType, createTime;
+    bool operator==(const Oldest&) const = default;
+};
+Oldest oldestOf(const GetOldestArchFileRet_t& r) {
+    return {r.archFileId, r.quadrelId, r.archGroupId, r.appId, r.backupLevel, r.dataType, r.createTime};
+}
+void PrintTo(const Oldest& o, std::ostream* out) {
+    *out << "{file " << o.archFileId << " " << o.quadrelId << "/" << o.archGroupId << " app " << o.appId << " level "
+         << o.backupLevel << " type " << o.dataType << " created " << o.createTime << "}";
+}
+
+// A search's hit, every field but the container (checked on its own).
+struct Hit {
+    uint64_t quadrelId, archGroupId, archFileId, archCopyId, createTime, dataType;
+    bool operator==(const Hit&) const = default;
+};
+Hit hitOf(const GetAfileByTimeRetHX_t& r) {
+    return {r.afile.quadrelId, r.afile.archGroupId, r.afile.archFileId, r.archCopyId, r.createTime, r.dataType};
+}
+void PrintTo(const Hit& h, std::ostream* out) {
+    *out << "{" << h.quadrelId << "/" << h.archGroupId << "/" << h.archFileId << " copy " << h.archCopyId
+         << " created " << h.createTime << " type " << h.dataType << "}";
+}
+
+// A row of the search by time, every column.
+struct Row {
+    int afileId, quadrelId, agroupId, copyId, fileType, createTime, jobId, backupLevel;
+    long long physicalSize, logicalSize;
+    bool operator==(const Row&) const = default;
+};
+Row rowOf(const ArchFileByTime_t& r) {
+    return {r.r_afileId,    r.r_quadrelId, r.r_agroupId,     r.r_copyId,        r.r_fileType,
+            r.r_createTime, r.r_jobId,     r.r_backupLevel, r.r_physicalSize, r.r_logicalSize};
+}
+std::vector<Row> rowsOf(const std::vector<ArchFileByTime_t>& rows) {
+    std::vector<Row> out;
+    for (const ArchFileByTime_t& r : rows) out.push_back(rowOf(r));
+    return out;
+}
+void PrintTo(const Row& r, std::ostream* out) {
+    *out << "{file " << r.afileId << " " << r.quadrelId << "/" << r.agroupId << " copy " << r.copyId << " type "
+         << r.fileType << " created " << r.createTime << " job " << r.jobId << " level " << r.backupLevel
+         << " sizes " << r.physicalSize << "/" << r.logicalSize << "}";
+}
+
 // Subclient 500's cycles of type 1 files: F1 (job 1, with a second full file
 // F1b), I1 (job 2), F2 (job 3), I2 (job 4); an index file (type 2) of job 1
 // and an invalid type-1 file; subclient 501 has a type-1 file on an aged copy
-// only, subclient 502 one without any copy.
+// only, subclient 502 one without any copy. I1's second copy (102) holds
+// other sizes than its first.
 class SearchesByTimeTest : public afilequeriestest::ByTimeTest {
 protected:
     void SetUp() override {
@@ -40,7 +89,7 @@ protected:
         afile({.id = 8, .appId = 501, .fileType = 1, .cTime = 60, .jobId = 8, .backupLevel = 1});
         afile({.id = 9, .appId = 502, .fileType = 1, .cTime = 80, .jobId = 10, .backupLevel = 1});
         for (int id : {1, 2, 3, 4, 5, 6, 7}) copy(id, 101);
-        copy(2, 102);
+        copy(2, 102, 0, 20);
         copy(8, 101, 0x100);
     }
 };
@@ -50,19 +99,20 @@ TEST_F(SearchesByTimeTest, OldestArchFileOfASubclientOrOfAClientsApplications) {
         const char* what;
         uint64_t clientId, appTypeId, appId, dataType;
         int status;
-        uint64_t afile, createTime, appId_;
+        Oldest found;
         int messageId;  // in the container after the call (77 untouched)
     };
+    // The index file 6 has another level than its type.
     const Case cases[] = {
-        {"a subclient's oldest of a type", 0, 0, 500, 1, 0, 1, 100, 500, 77},
-        {"a subclient's oldest index file", 0, 0, 500, 2, 0, 6, 120, 500, 77},
+        {"a subclient's oldest of a type", 0, 0, 500, 1, 0, {1, 2, 10, 500, 1, 1, 100}, 77},
+        {"a subclient's oldest index file", 0, 0, 500, 2, 0, {6, 2, 10, 500, 1, 2, 120}, 77},
         // Copies play no part here: 8 lies on an aged copy only; 7 is invalid.
-        {"any type of the client's applications", 900, 33, 0, 0, 0, 8, 60, 501, 77},
-        {"a type of the client's applications", 900, 33, 0, 2, 0, 6, 120, 500, 77},
-        {"a miss explained", 0, 0, 501, 1, 100, 0, 0, 0, 0x5000003F},
-        {"a miss with nothing to explain", 900, 33, 0, 3, 100, 0, 0, 0, 77},
-        {"nothing named", 0, 33, 0, 1, 36, 0, 0, 0, 77},
-        {"a client without a type", 900, 0, 0, 1, 36, 0, 0, 0, 77},
+        {"any type of the client's applications", 900, 33, 0, 0, 0, {8, 2, 10, 501, 1, 1, 60}, 77},
+        {"a type of the client's applications", 900, 33, 0, 2, 0, {6, 2, 10, 500, 1, 2, 120}, 77},
+        {"a miss explained", 0, 0, 501, 1, 100, {}, 0x5000003F},
+        {"a miss with nothing to explain", 900, 33, 0, 3, 100, {}, 77},
+        {"nothing named", 0, 33, 0, 1, 36, {}, 77},
+        {"a client without a type", 900, 0, 0, 1, 36, {}, 77},
     };
     for (const Case& c : cases) {
         GetOldestArchFileArgs_t args;
@@ -76,9 +126,8 @@ TEST_F(SearchesByTimeTest, OldestArchFileOfASubclientOrOfAClientsApplications) {
         ret.messageContainer = &container;
         EXPECT_EQ(hx.getOldestArchFile(&args, &ret), c.status) << c.what;
         EXPECT_EQ(args.includeAgedData, 0) << c.what << ": the option is written back";
-        EXPECT_EQ(ret.archFileId, c.afile) << c.what;
-        EXPECT_EQ(ret.createTime, c.createTime) << c.what;
-        EXPECT_EQ(ret.appId, c.appId_) << c.what;
+        EXPECT_EQ(oldestOf(ret), c.found) << c.what;
+        EXPECT_EQ(ret.messageContainer, &container) << c.what;
         EXPECT_EQ(container.GetMessageID(), c.messageId) << c.what;
     }
     GetOldestArchFileArgs_t aged;
@@ -87,8 +136,7 @@ TEST_F(SearchesByTimeTest, OldestArchFileOfASubclientOrOfAClientsApplications) {
     aged.includeAgedData = 1;
     GetOldestArchFileRet_t found;
     EXPECT_EQ(hx.getOldestArchFile(&aged, &found), 0);
-    EXPECT_EQ(found.archFileId, 8u);
-    EXPECT_EQ(found.quadrelId, 2u);
+    EXPECT_EQ(oldestOf(found), (Oldest{8, 2, 10, 501, 1, 1, 60}));
 
     injectFetchFault();
     GetOldestArchFileArgs_t failing;
@@ -106,11 +154,8 @@ TEST_F(SearchesByTimeTest, LastArchFileOfAnInstanceOrItsReason) {
     int appId = 0, backupSetId = 0;
     std::string subclient, backupSet;
     ASSERT_EQ(hx.getLastAfileOfInstance(900, 33, 7, &args, &ret, appId, subclient, backupSetId, backupSet), 0);
-    EXPECT_EQ(ret.afile.archFileId, 2u);
-    EXPECT_EQ(ret.afile.quadrelId, 2u);
-    EXPECT_EQ(ret.afile.archGroupId, 10u);
-    EXPECT_EQ(ret.archCopyId, 101u) << "the lowest copy number of two";
-    EXPECT_EQ(ret.createTime, 200u);
+    // The lowest copy number of two; the data type is the caller's to keep.
+    EXPECT_EQ(hitOf(ret), (Hit{2, 10, 2, 101, 200, 0}));
     EXPECT_EQ(ret.messageContainer, nullptr);
     EXPECT_EQ(args.includeAgedData, 0);
     EXPECT_EQ((std::vector<std::string>{std::to_string(appId), subclient, std::to_string(backupSetId), backupSet}),
@@ -146,7 +191,7 @@ TEST_F(SearchesByTimeTest, LastArchFileOfAnInstanceOrItsReason) {
         ASSERT_NE(none.messageContainer, nullptr) << c.what << ": made for the caller";
         EXPECT_EQ(none.messageContainer->GetMessageID(), c.messageId) << c.what;
         EXPECT_EQ(textsOf(*none.messageContainer), c.arguments) << c.what;
-        EXPECT_EQ(none.afile.archFileId, 0u) << c.what;
+        EXPECT_EQ(hitOf(none), Hit{}) << c.what;
         delete none.messageContainer;
     }
 
@@ -167,17 +212,21 @@ TEST_F(SearchesByTimeTest, LastArchFileOfAnInstanceOrItsReason) {
     EXPECT_EQ(failed.messageContainer, nullptr);
 }
 
+// A cycle's last file is listed as its first copy's row.
 TEST_F(SearchesByTimeTest, LastArchFileOfEachCycle) {
+    const Row i1{2, 2, 10, 101, 1, 200, 2, 2, 10, 11}, i2{4, 2, 10, 101, 1, 400, 4, 2, 10, 11};
     struct Case {
         const char* what;
         uint64_t timeFrom, timeTo;
         int status;
-        std::vector<int> afiles;
+        std::vector<Row> afiles;
     };
     const Case cases[] = {
-        {"two cycles", 0, 1000, 0, {2, 4}},
-        {"the second full after the end", 0, 250, 0, {2}},
-        {"a job's second full file starts no cycle", 0, 105, 0, {2}},
+        {"two cycles", 0, 1000, 0, {i1, i2}},
+        {"the second full after the end", 0, 250, 0, {i1}},
+        {"the second full a second after the end", 0, 299, 0, {i1}},
+        {"the second full at the end opens a cycle within", 0, 300, 0, {i1, i2}},
+        {"a job's second full file starts no cycle", 0, 105, 0, {i1}},
         {"only a full after the end", 250, 260, 1, {}},
         {"nothing from the start", 500, 1000, 1, {}},
     };
@@ -191,9 +240,7 @@ TEST_F(SearchesByTimeTest, LastArchFileOfEachCycle) {
         LastAfileForEachCycleRet_t ret;
         ret.afiles.resize(3);  // cleared first
         EXPECT_EQ(hx.getLastAfileForEachCycle(&args, &ret), c.status) << c.what;
-        std::vector<int> ids;
-        for (const ArchFileByTime_t& row : ret.afiles) ids.push_back(row.r_afileId);
-        EXPECT_EQ(ids, c.afiles) << c.what;
+        EXPECT_EQ(rowsOf(ret.afiles), c.afiles) << c.what;
     }
 
     // Both copies of I1 come one after the other: the repeat is skipped. A
@@ -206,8 +253,7 @@ TEST_F(SearchesByTimeTest, LastArchFileOfEachCycle) {
     args.flags = 0x1;
     LastAfileForEachCycleRet_t ret;
     EXPECT_EQ(hx.getLastAfileForEachCycle(&args, &ret), 2);
-    ASSERT_EQ(ret.afiles.size(), 1u);
-    EXPECT_EQ(ret.afiles[0].r_afileId, 2);
+    EXPECT_EQ(rowsOf(ret.afiles), std::vector<Row>{i1});
 }
 
 TEST_F(SearchesByTimeTest, DiagnosisOfMissesOnCopies) {

@@ -10,6 +10,7 @@
 #include "keys/KeyCaches.h"
 #include "platform/clients/ArMgrClientAPI.h"
 #include "platform/db/DBProcRegistry.h"
+#include "tests/service/archfilecreation/CreationReplies.h"
 #include "tests/service/archfilecreation/CreationTestKit.h"
 
 namespace {
@@ -52,7 +53,7 @@ TEST_F(CreationTest, RefusesAStoragePolicyOrCopyThatIsNotSet) {
         const SentReply reply = post(kCreate110, r);
         EXPECT_EQ(reply.code, 0x0D0001BEu);
         EXPECT_EQ(reply.bytes.size(), 80u);
-        EXPECT_EQ(reply.as<ZKA_CreateArchiveFileResp110_t>().status, c.status);
+        EXPECT_EQ(reply.as<ZKA_CreateArchiveFileResp110_t>(), refusal110(c.status));
         ASSERT_EQ(log.events().size(), 1u);
         EXPECT_EQ(log.events()[0].messageId, c.event);
         if (c.status == 3) {  // the five names of the subclient, the client's first
@@ -80,12 +81,7 @@ TEST_F(CreationTest, RefusesAStoragePolicyOrCopyThatIsNotSet) {
 TEST_F(CreationTest, EncryptedFileKeepsItsWrappedKeyAndCachesThePlainOne) {
     auto r = request(kEncryptingApp);
     const SentReply sent = post(kCreate110, r);
-    const auto reply = sent.as<ZKA_CreateArchiveFileResp110_t>();
-    ASSERT_EQ(reply.status, 0);
-    EXPECT_EQ(reply.head.quadrelId, 2u);
-    EXPECT_EQ(reply.head.archGroupId, static_cast<uint64_t>(kPolicy));
-    EXPECT_EQ(reply.head.archFileId, 1u);
-    EXPECT_EQ(reply.cTime, 1'700'000'000u);
+    ASSERT_EQ(sent.as<ZKA_CreateArchiveFileResp110_t>(), reply110({.archFileId = 1, .cTime = 1'700'000'000}));
     EXPECT_EQ(catalog.scalar("SELECT appId FROM archFile WHERE id = 1 AND name = 'af-stream-1'"), kEncryptingApp);
     EXPECT_EQ(catalog.scalar("SELECT encRSA FROM archFileCopy WHERE archFileId = 1 AND archCopyId = 100"), 2);
     EXPECT_EQ(catalog.scalar("SELECT encKeyType FROM archFileCopy WHERE archFileId = 1"), 5);  // AES 256
@@ -101,7 +97,8 @@ TEST_F(CreationTest, EncryptedFileKeepsItsWrappedKeyAndCachesThePlainOne) {
     EXPECT_EQ(Zkc::decryptDataKey(Zkc::unWrapKey(stored), zk::test::ownerKeyPair().privateKey), plain);
     // Type 36 is made as type 7, which carries no key; the next id follows.
     auto noKey = request(kEncryptingApp, 36);
-    EXPECT_EQ(post(kCreate110, noKey).as<ZKA_CreateArchiveFileResp110_t>().head.archFileId, 2u);
+    EXPECT_EQ(post(kCreate110, noKey).as<ZKA_CreateArchiveFileResp110_t>(),
+              reply110({.archFileId = 2, .cTime = 1'700'000'000}));
     EXPECT_EQ(catalog.scalar("SELECT fileType FROM archFile WHERE id = 2"), 7);
     EXPECT_EQ(catalog.scalar("SELECT encKeyType FROM archFileCopy WHERE archFileId = 2"), 0);
     EXPECT_TRUE(cachedKey(2, kCopy).empty());
@@ -343,14 +340,15 @@ TEST_F(CreationTest, VolumeExchangeOfADedupStreamBeforeTheCreation) {
         const char* what;
         zk::db::DBRowValues row;
         bool failCall;
-        int64_t status;
-        uint64_t flags;
+        ZKA_CreateArchiveFileResp110_t reply;
     };
     const Case cases[] = {
-        {"exchanged", {DBValue(0LL), DBValue(1LL), DBValue(71LL)}, false, 0, 1},
-        {"nothing to exchange", {DBValue(0LL), DBValue(0LL), DBValue(70LL)}, false, 0, 0},
-        {"the resource manager's error", {DBValue(12LL), DBValue(0LL), DBValue(70LL)}, false, 39, 0},
-        {"the procedure cannot run", {}, true, 2, 0},
+        {"exchanged", {DBValue(0LL), DBValue(1LL), DBValue(71LL)}, false,
+         reply110({.archFileId = 1, .cTime = 1'700'000'000, .flags = kVolumeExchanged})},
+        {"nothing to exchange", {DBValue(0LL), DBValue(0LL), DBValue(70LL)}, false,
+         reply110({.archFileId = 2, .cTime = 1'700'000'000})},
+        {"the resource manager's error", {DBValue(12LL), DBValue(0LL), DBValue(70LL)}, false, refusal110(39)},
+        {"the procedure cannot run", {}, true, refusal110(2)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -358,9 +356,7 @@ TEST_F(CreationTest, VolumeExchangeOfADedupStreamBeforeTheCreation) {
         if (c.failCall) injectNext(Point::Call, 2005, "RMSubmitExchangeVolumeByDDB");
         auto r = request(kPlainApp);
         r.fields.flags = 0x8000;
-        const auto reply = post(kCreate110, r).as<ZKA_CreateArchiveFileResp110_t>();
-        EXPECT_EQ(reply.status, c.status);
-        EXPECT_EQ(reply.flags, c.flags);
+        EXPECT_EQ(post(kCreate110, r).as<ZKA_CreateArchiveFileResp110_t>(), c.reply);
     }
     zk::db::replaceProcedure("RMSubmitExchangeVolumeByDDB", original);
     EXPECT_EQ(count("archFile"), 2);
@@ -374,27 +370,24 @@ TEST_F(CreationTest, InProcessFormFillsTheResultAndSendsNothing) {
     ZKA_CreateArchiveFileResp110_t result;
     result.flags = 5;
     ASSERT_EQ(inProcess.createArchFile(&r, result), 0);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.head.archFileId, 1u);
-    EXPECT_EQ(result.head.archGroupId, static_cast<uint64_t>(kPolicy));
-    EXPECT_EQ(result.flags, 0u);
+    EXPECT_EQ(result, reply110({.archFileId = 1, .cTime = 1'700'000'000}));
 
     auto refused = request(kPlainApp);
     refused.fields.archCopyId = 0;
     EXPECT_EQ(inProcess.createArchFile(&refused, result), 9);
-    EXPECT_EQ(result.status, 9);
+    EXPECT_EQ(result, refusal110(9));
 
     zk::settings::set("Hubrix", "ARCHIVE_DB_MAX_RETRY_TIMES", "0");
     injectNext(Point::Call, 1025, "archFileCreate");
     auto busy = request(kPlainApp);
     EXPECT_EQ(inProcess.createArchFile(&busy, result), 1025);  // the last database code
-    EXPECT_EQ(result.status, 39);
+    EXPECT_EQ(result, reply110({.cTime = 1'700'000'000, .status = 39}));
 
     injectNext(Point::Commit, 2005);
     auto commitFails = request(kPlainApp);
     EXPECT_EQ(inProcess.createArchFile(&commitFails, result), 39);
-    EXPECT_EQ(result.status, 39);
-    EXPECT_EQ(result.head.archFileId, 2u);  // the procedure's answer comes back with the failure
+    // The procedure's answer comes back with the failure.
+    EXPECT_EQ(result, reply110({.archFileId = 2, .cTime = 1'700'000'000, .status = 39}));
     EXPECT_EQ(count("archFile"), 1);
     EXPECT_TRUE(net.replies().empty());
 }
@@ -410,9 +403,7 @@ TEST_F(CreationTest, EarlierVersionsAnswerWithoutSizes) {
     const SentReply sent = post(kCreate100, v100);
     EXPECT_EQ(sent.code, 0x0D0000EDu);
     EXPECT_EQ(sent.bytes.size(), 40u);
-    const auto reply = sent.as<ZKA_CreateArchiveFileResp_t>();
-    EXPECT_EQ(reply.status, 0);
-    EXPECT_EQ(reply.cTime, 1'700'000'000u);
+    EXPECT_EQ(sent.as<ZKA_CreateArchiveFileResp_t>(), reply100(1, 1'700'000'000));
     EXPECT_EQ(catalog.scalar("SELECT flags FROM archFile WHERE id = 1"), 0);
     EXPECT_EQ(catalog.scalar("SELECT flags FROM archFileCopy WHERE archFileId = 1"), 0);
 
@@ -420,8 +411,7 @@ TEST_F(CreationTest, EarlierVersionsAnswerWithoutSizes) {
     first.fields = r.fields;
     const SentReply firstSent = post(kCreateFirst, first);
     EXPECT_EQ(firstSent.code, 0x0D0000EDu);
-    EXPECT_EQ(firstSent.as<ZKA_CreateArchiveFileResp_t>().head.archFileId, 2u);
-    EXPECT_EQ(firstSent.as<ZKA_CreateArchiveFileResp_t>().cTime, 1'800'000'000u);  // always the current time
+    EXPECT_EQ(firstSent.as<ZKA_CreateArchiveFileResp_t>(), reply100(2, 1'800'000'000));  // always the current time
 }
 
 }  // namespace

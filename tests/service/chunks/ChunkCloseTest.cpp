@@ -624,13 +624,22 @@ TEST_F(HardwareKeyTest, TheKeyIsStoredInItsCatalogueFormOrTheCloseRefused) {
     EXPECT_EQ(close(kClose110, request(plain)).status, 0);
 }
 
-TEST_F(ChunkCloseTest, EarlierVersionsCheckNoTokensAndVersion100RecordsSubStores) {
-    CloseChunkSubStoreMsg_t subStore{99, 1, 1, 0};  // a sub-store the catalogue does not know
+// The earlier versions check no tokens, keep no uncompressed size (the
+// copy's sum takes nothing from their -1) and draw a fresh next id for mode 2,
+// never a committed chunk; version 100 records sub-stores, version 80 none.
+TEST_F(ChunkCloseTest, EarlierVersionsCommitWholeRowsWithoutTokensOrUncompressedSizes) {
+    CloseChunkSubStoreMsg_t subStore{99, 3, 4, 2};  // a sub-store the catalogue does not know yet
     CloseChunkArchFile100Msg_t pieces[2];
     pieces[0].archFileId = 10;
+    pieces[0].physicalOffset = 5;
+    pieces[0].logicalOffset = 6;
+    pieces[0].physicalSize = 100;
+    pieces[0].logicalSize = 150;
+    pieces[0].flags = 0x4000 | 0x10;
     pieces[1].archFileId = 11;
+    pieces[1].physicalSize = 200;
+    pieces[1].logicalSize = 250;
     for (auto& p : pieces) {
-        p.physicalSize = 100;
         p.subStoreCount = 1;
         p.subStores = &subStore;
     }
@@ -640,20 +649,36 @@ TEST_F(ChunkCloseTest, EarlierVersionsCheckNoTokensAndVersion100RecordsSubStores
     req100.archCopyId = 5;
     req100.archChunkId = 500;
     req100.volumeId = 70;
+    req100.fileMarkerNo = 3;
+    req100.version = 4;
+    req100.writeTime = 1234;
+    req100.flags = 8;
     req100.archFileCount = 2;
     req100.archFiles = pieces;
-    EXPECT_EQ(close(kClose100, req100).status, 129);
+    EXPECT_EQ(close(kClose100, req100), (ZKA_CloseChunkResp_t{0, 129}));
 
     sql("INSERT INTO IdxSIDBSubStore (SIDBStoreId, SubStoreId, quadrelId) VALUES (60, 99, 2)");
-    req100.nextChunkIdMode = 2;  // no committed next chunk in the earlier versions
+    req100.nextChunkIdMode = 2;
     EXPECT_EQ(close(kClose100, req100), (ZKA_CloseChunkResp_t{1, 0}));
-    EXPECT_EQ(count("archChunkMapping"), 2);
-    EXPECT_EQ(count("archFileSubStoreInfo"), 2);
+    constexpr long long kNow = 1'700'000'000;
+    EXPECT_EQ(numbers("SELECT id FROM archChunk ORDER BY id"), (Rows{{500}}));
+    EXPECT_EQ(chunkRow(500), (Rows{{70, 3, kNow, 4, 300, 400, 1234, 8, kNow}}));
+    EXPECT_EQ(mappingRows(5), (Rows{{500, 10, 2, 1, 5, 6, 100, 150, kNow, 2, -1},
+                                    {500, 11, 2, 1, 0, 0, 200, 250, kNow, 2, -1}}));
+    EXPECT_EQ(copyRows(5, "archFileId IN (10, 11)"),
+              (Rows{{10, 1, 100, 150, 0, 0x54, kNow}, {11, 1, 200, 250, 0, 0x40, kNow}}));
+    EXPECT_EQ(subStoreRows(), (Rows{{10, 2, 60, 99, 3, 4, 2}, {11, 2, 60, 99, 3, 4, 2}}));
     EXPECT_TRUE(capture.contains("Cmt Chnk[500] cop[5] vol[70] qD[2] retCnt[0]"));
 
+    CloseChunkSiloVolumeMsg_t silo{100, 7000, 1};
     CloseChunkArchFile80Msg_t piece80;
     piece80.archFileId = 12;
+    piece80.physicalOffset = 7;
     piece80.physicalSize = 100;
+    piece80.logicalSize = 120;
+    piece80.flags = 0x4000;
+    piece80.siloVolumeCount = 1;
+    piece80.siloVolumes = &silo;
     ZKA_CloseChunk80Req_t req80;
     std::memcpy(static_cast<void*>(&req80), &req100, sizeof(req80));
     req80.archChunkId = 501;
@@ -661,9 +686,14 @@ TEST_F(ChunkCloseTest, EarlierVersionsCheckNoTokensAndVersion100RecordsSubStores
     req80.archFiles = &piece80;
     sql("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (501, 2, 70)");
     faults::injectNext(faults::Point::Start, 2011);
-    EXPECT_EQ(close(kClose80, req80).status, 2);
+    EXPECT_EQ(close(kClose80, req80), (ZKA_CloseChunkResp_t{0, 2}));
     EXPECT_TRUE(capture.contains("Error starting transaction for archChunkId [501]: "));
     EXPECT_EQ(close(kClose80, req80), (ZKA_CloseChunkResp_t{2, 0}));
+    EXPECT_EQ(numbers("SELECT id FROM archChunk ORDER BY id"), (Rows{{500}, {501}}));
+    EXPECT_EQ(chunkRow(501), (Rows{{70, 3, kNow, 4, 100, 120, 1234, 8, kNow}}));
+    EXPECT_EQ(mappingRows(5, "archChunkId = 501"), (Rows{{501, 12, 2, 1, 7, 0, 100, 120, kNow, 2, -1}}));
+    EXPECT_EQ(copyRows(5, "archFileId = 12"), (Rows{{12, 1, 100, 120, 0, 0, kNow}}));
+    EXPECT_EQ(siloRows(), (std::vector<SiloRow>{{12, 2, 100, 7000, 1}}));
     EXPECT_TRUE(capture.contains("Cmt Chnk[501] cop[5] vol[70] qDId [2] retCnt [0]"));
     EXPECT_EQ(g_subStoreCalls.size(), 4u);  // one call per piece, of the version-100 closes only
 }

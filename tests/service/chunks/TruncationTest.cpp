@@ -92,6 +92,16 @@ TEST_F(TruncationTest, PiecesBeyondTheValidBytesGo) {
     }
 }
 
+// Pieces of the earlier close versions carry an unknown uncompressed size
+// (-1), which their close added as nothing; the sums after a cut do the same.
+TEST_F(TruncationTest, UnknownUncompressedSizesAddNothing) {
+    sql("UPDATE archChunkMapping SET unCompSize = -1 WHERE archChunkId IN (102, 103);"
+        " UPDATE archFileCopy SET unCompSize = 1200 WHERE archFileId = 10 AND archCopyId = 5");
+    EXPECT_EQ(truncate(2500), 0);
+    EXPECT_EQ(chunkNumbers(5), "12");
+    EXPECT_EQ(copyColumn("unCompSize", 5), 1200);
+}
+
 int answers5(ProcCall& call) {
     call.yield({DBValue(5LL)});
     return DB_OK;
