@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -35,6 +36,7 @@ public:
     }
 
     ~TestCatalog() {
+        if (m_db && m_dbOwner == getpid()) sqlite3_close(m_db);
         zk::db::faults::clearAll();
         zk::db::closeIdleConnections();
         zk::settings::erase("Database", "CATALOG_PATH");
@@ -51,35 +53,27 @@ public:
     const std::string& folder() const { return m_folder; }
 
     // Runs SQL straight on the catalogue file (history attached): SQLite's result code.
-    int exec(const std::string& sql) const {
-        sqlite3* db = open();
-        int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-        return rc;
-    }
+    int exec(const std::string& sql) const { return sqlite3_exec(connection(), sql.c_str(), nullptr, nullptr, nullptr); }
 
     // The first column of the first row of a query, as a 64-bit number (-1 without a row).
     long long scalar(const std::string& sql) const {
-        sqlite3* db = open();
         sqlite3_stmt* stmt = nullptr;
         long long value = -1;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(connection(), sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
             value = sqlite3_column_int64(stmt, 0);
         sqlite3_finalize(stmt);
-        sqlite3_close(db);
         return value;
     }
 
     // The first column of the first row of a query as text ("" without a row or for null).
     std::string text(const std::string& sql) const {
-        sqlite3* db = open();
         sqlite3_stmt* stmt = nullptr;
         std::string value;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW &&
-            sqlite3_column_text(stmt, 0))
+        if (sqlite3_prepare_v2(connection(), sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0))
             value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
         sqlite3_finalize(stmt);
-        sqlite3_close(db);
         return value;
     }
 
@@ -95,8 +89,22 @@ public:
     }
 
 private:
+    // The connection that exec, scalar and text share: opening one reads the
+    // whole schema, which a test would otherwise pay for at every row it puts
+    // in. It holds no transaction between calls. A forked child opens its own
+    // and leaves its parent's alone, as SQLite asks.
+    sqlite3* connection() const {
+        if (!m_db || m_dbOwner != getpid()) {
+            m_db = open();
+            m_dbOwner = getpid();
+        }
+        return m_db;
+    }
+
     std::string m_folder;
     zk::db::CatalogPaths m_paths;
+    mutable sqlite3* m_db = nullptr;
+    mutable pid_t m_dbOwner = 0;
 };
 
 class CatalogTest : public ::testing::Test {
