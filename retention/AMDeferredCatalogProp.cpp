@@ -3,13 +3,14 @@
 
 #include "Db/Proc/archDeferredCatalogGetProp.h"
 #include "retention/PickerPropertyImpl.h"
+#include "service/common/CatalogReads.h"
 
 template class retention::picker::PickerProperty<DeferredCatalogPickerTraits>;
 
 AMDeferredCatalogProp::AMDeferredCatalogProp(DBtran* tran) : CopyPickerProperty(tran) {}
 
 AMDeferredCatalogProp::AMDeferredCatalogProp(unsigned long archGroupId, DBtran* tran) : AMDeferredCatalogProp(tran) {
-    prop.archGroupId = static_cast<int>(archGroupId & 0xFFFFFFFFUL);
+    prop.archGroupId = amhx::column32(archGroupId).value_or(0);  // too wide for its column: no policy
 }
 
 void DeferredCatalogPickerTraits::takeColumns(const Row& row, Record& prop) {
