@@ -5,6 +5,7 @@
 #include "chunkhandlers/AMChunkHandler.h"
 #include "chunkhandlers/HeldJobLock.h"
 #include "platform/log/EvDebug.h"
+#include "service/common/CatalogReads.h"
 
 namespace {
 
@@ -25,7 +26,11 @@ bool AMChunkHandler::answerChunkReport(AM_ChunkHandler_ReportStatus110Req* reque
                                        AM_ChunkHandler_ReportStatus110Resp* response, int reportLevel,
                                        const FailedEntryHandler& handleFailure) {
     const std::string tag = logTag("reportStatus");
-    const int jobId = static_cast<int>(request->jobId);
+    // A job too wide for its column is refused, never taken under the lock of
+    // the job of its low half.
+    const auto job = amhx::column32(request->jobId);
+    if (!job) return jobLockRefused(tag, 0);
+    const int jobId = *job;
     HeldJobLock lock(*this, tag, jobId);
     if (!lock) return jobLockRefused(tag, jobId);
     getDebugHandler()->DebugJobLvl(

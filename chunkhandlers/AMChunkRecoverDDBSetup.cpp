@@ -4,6 +4,7 @@
 // unreserved readers.
 #include "chunkhandlers/AMChunkRecoverDDBHandler.h"
 #include "platform/log/EvDebug.h"
+#include "service/common/CatalogReads.h"
 
 bool AMChunkRecoverDDBHandler::initialize(int jobId, int mode, int populateOption, ZKOpType opType,
                                           bool newAttempt) {
@@ -20,9 +21,11 @@ bool AMChunkRecoverDDBHandler::initialize(int jobId, int mode, int populateOptio
 }
 
 bool AMChunkRecoverDDBHandler::initializeFromPopulator(RuderAdurare::SprellCopyPopulatorArgs args) {
-    m_jobId = static_cast<int>(args.get(RuderAdurare::SprellCopyPopulatorArgs::kJobId));
+    // A job too wide for its column names no job: never the job of its low half.
+    const auto job = amhx::column32(static_cast<uint64_t>(args.get(RuderAdurare::SprellCopyPopulatorArgs::kJobId)));
+    m_jobId = job.value_or(0);
     const std::string tag = logTag("initializeFromPopulator");
-    if (!getJobParameters(m_jobId)) {
+    if (!job || !getJobParameters(m_jobId)) {
         getDebugHandler()->DebugJob(tag.c_str(), m_jobId, "Failed to get JobParameters");
         return false;
     }

@@ -13,11 +13,16 @@
 #include "chunkhandlers/HeldJobLock.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
+#include "service/common/CatalogReads.h"
 
 template <class Request, class Answer>
 bool AMChunkHandler::underReportLock(const Request& request, Answer&& answer) {
     const std::string tag = logTag("reportStatus");
-    const int jobId = static_cast<int>(request.jobId);
+    // A job too wide for its column is refused, never taken under the lock of
+    // the job of its low half.
+    const auto job = amhx::column32(request.jobId);
+    if (!job) return jobLockRefused(tag, 0);
+    const int jobId = *job;
     HeldJobLock lock(*this, tag, jobId);
     if (!lock) return jobLockRefused(tag, jobId);
     logReportStart(*getDebugHandler(), request.jobId, request.opType);
