@@ -2,6 +2,7 @@
 // destination copies (replication, synthetic full) answer it: they act on
 // failed chunks only, recording each failure once for every destination
 // concerned, and the answer of each destination says how that went.
+#include "catalog/access/CatalogReads.h"
 #include "chunkhandlers/AMChunkHandler.h"
 #include "chunkhandlers/HeldJobLock.h"
 #include "platform/log/EvDebug.h"
@@ -25,7 +26,11 @@ bool AMChunkHandler::answerChunkReport(AM_ChunkHandler_ReportStatus110Req* reque
                                        AM_ChunkHandler_ReportStatus110Resp* response, int reportLevel,
                                        const FailedEntryHandler& handleFailure) {
     const std::string tag = logTag("reportStatus");
-    const int jobId = static_cast<int>(request->jobId);
+    // A job too wide for its column is refused, never taken under the lock of
+    // the job of its low half.
+    const auto job = amhx::column32(request->jobId);
+    if (!job) return jobLockRefused(tag, 0);
+    const int jobId = *job;
     HeldJobLock lock(*this, tag, jobId);
     if (!lock) return jobLockRefused(tag, jobId);
     getDebugHandler()->DebugJobLvl(

@@ -2,6 +2,7 @@
 // parameters, lists a first batch of the volumes to read on a new attempt,
 // hands the batches left to the populator service, and removes the job's
 // unreserved readers.
+#include "catalog/access/CatalogReads.h"
 #include "chunkhandlers/AMChunkRecoverDDBHandler.h"
 #include "platform/log/EvDebug.h"
 
@@ -20,9 +21,11 @@ bool AMChunkRecoverDDBHandler::initialize(int jobId, int mode, int populateOptio
 }
 
 bool AMChunkRecoverDDBHandler::initializeFromPopulator(RuderAdurare::SprellCopyPopulatorArgs args) {
-    m_jobId = static_cast<int>(args.get(RuderAdurare::SprellCopyPopulatorArgs::kJobId));
+    // A job too wide for its column names no job: never the job of its low half.
+    const auto job = amhx::column32(static_cast<uint64_t>(args.get(RuderAdurare::SprellCopyPopulatorArgs::kJobId)));
+    m_jobId = job.value_or(0);
     const std::string tag = logTag("initializeFromPopulator");
-    if (!getJobParameters(m_jobId)) {
+    if (!job || !getJobParameters(m_jobId)) {
         getDebugHandler()->DebugJob(tag.c_str(), m_jobId, "Failed to get JobParameters");
         return false;
     }

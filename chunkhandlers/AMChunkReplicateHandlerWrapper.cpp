@@ -6,6 +6,7 @@
 
 #include "Db/Proc/archHasToBeCopiedJobs.h"
 #include "Db/Tbl/ArchChunkToReplicate.h"
+#include "catalog/access/CatalogReads.h"
 #include "chunkhandlers/ReaderCreation.h"
 #include "platform/db/DBtable.h"
 #include "platform/log/EvDebug.h"
@@ -59,10 +60,12 @@ bool AMChunkReplicateHandlerWrapper::copiesHaveWork(int jobId) {
 // for the request's copies, and the chunks of what was selected. Only the job
 // and the copies are read from the request.
 bool AMChunkReplicateHandlerWrapper::initializeFromPopulator(RuderAdurare::SprellCopyPopulatorArgs args) {
-    m_jobId = static_cast<int>(args.get(Args::kJobId));
+    // A job too wide for its column names no job: never the job of its low half.
+    const auto job = amhx::column32(static_cast<uint64_t>(args.get(Args::kJobId)));
+    m_jobId = job.value_or(0);
     const std::string tag = logTag("initializeFromPopulator");
     EvDebug* log = getDebugHandler();
-    if (!getJobParameters(m_jobId)) {
+    if (!job || !getJobParameters(m_jobId)) {
         log->DebugJob(tag.c_str(), m_jobId, "Failed to get JobParameters");
         return false;
     }

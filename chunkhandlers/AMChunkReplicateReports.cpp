@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "Db/Proc/archChunkToReplicateHandleFailedReportStatus.h"
+#include "catalog/access/CatalogReads.h"
 #include "catalog/access/ColumnText.h"
 #include "catalog/access/RetryRule.h"
 #include "chunkhandlers/AMChunkReplicateHandler.h"
@@ -71,10 +72,19 @@ bool AMChunkReplicateHandler::handleFailReportStatus(uint64_t jobId, uint64_t re
     const auto record = [&](const CopyReport& source, const CopyReport& destination, bool sourceFailed,
                             CopyReport& answer) {
         const CopyReport& failedSide = sourceFailed ? source : destination;
+        // An id too wide for its column names no chunk to copy: nothing is
+        // recorded, never on the rows of the id's low half.
+        const auto ids = amhx::columns32(jobId, entry->chunkQuadrelId, source.copyId, destination.copyId, readerId);
+        if (!ids) {
+            log->DebugJob(tag.c_str(), static_cast<long long>(jobId),
+                          "An id of the failure report of chunk [%lld] does not fit its column",
+                          static_cast<long long>(entry->chunkId));
+            return zk::db::DB_NO_DATA;
+        }
+        const auto [job, chunkQuadrelId, sourceCopyId, destinationCopyId, reader] = *ids;
         procedure.setValues(
-            static_cast<int>(jobId), static_cast<long long>(entry->chunkId), static_cast<int>(entry->chunkQuadrelId),
-            static_cast<int>(source.copyId), static_cast<int>(source.streamNum), static_cast<int>(destination.copyId),
-            static_cast<int>(destination.streamNum), static_cast<int>(readerId),
+            job, static_cast<long long>(entry->chunkId), chunkQuadrelId, sourceCopyId,
+            static_cast<int>(source.streamNum), destinationCopyId, static_cast<int>(destination.streamNum), reader,
             sourceFailed ? kFailedOnSource : kFailedOnDestination, static_cast<int>(failedSide.failureValue1),
             static_cast<int>(failedSide.failureValue2), static_cast<int>(entry->reportType), static_cast<int>(flags));
         copyFailure(failedSide, answer);

@@ -8,6 +8,7 @@
 #include <string>
 #include <type_traits>
 
+#include "catalog/access/CatalogReads.h"
 #include "chunkhandlers/AMChunkHandler.h"
 #include "chunkhandlers/ChunkReportAnswers.h"
 #include "chunkhandlers/HeldJobLock.h"
@@ -17,7 +18,11 @@
 template <class Request, class Answer>
 bool AMChunkHandler::underReportLock(const Request& request, Answer&& answer) {
     const std::string tag = logTag("reportStatus");
-    const int jobId = static_cast<int>(request.jobId);
+    // A job too wide for its column is refused, never taken under the lock of
+    // the job of its low half.
+    const auto job = amhx::column32(request.jobId);
+    if (!job) return jobLockRefused(tag, 0);
+    const int jobId = *job;
     HeldJobLock lock(*this, tag, jobId);
     if (!lock) return jobLockRefused(tag, jobId);
     logReportStart(*getDebugHandler(), request.jobId, request.opType);

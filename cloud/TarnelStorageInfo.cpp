@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Db/Proc/MMGetTarnelStorage.h"
+#include "catalog/access/CatalogReads.h"
 #include "cloud/AMTarnel.h"
 #include "cloud/RecordFields.h"
 #include "cloud/TarnelStorageFields.h"
@@ -47,9 +48,12 @@ void addRegion(App::TarnelStorageInfo& info, const std::string& name, const std:
 // The library's provisioned storage as a storage description; 0, 100 (none, the
 // description stays empty) or the read's failure.
 int readLibraryStorage(long long libraryId, App::TarnelStorageInfo& info) {
+    // A library too wide for its column has none, never that of the library of its low half.
+    const auto library = amhx::column32(static_cast<uint64_t>(libraryId));
+    if (!library) return zk::db::DB_NO_DATA;
     MMGetTarnelStorage storage(nullptr);
     storage.setIsolationType(kReadUncommitted);
-    storage.setValues(0, 0, static_cast<int>(libraryId), 0, 0);
+    storage.setValues(0, 0, *library, 0, 0);
     const int rc = getOneRow(storage, false, -1, 0);
     if (rc != zk::db::DB_OK) return rc;
     const MMGetTarnelStorage_t& row = *storage.getDataPtr();

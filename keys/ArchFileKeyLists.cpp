@@ -9,11 +9,13 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Db/Cursor/archFileEncKeyCursor.h"
 #include "Db/Proc/archGetArchFileListByEncKeyId.h"
+#include "catalog/access/CatalogReads.h"
 #include "keys/AMEncryption.h"
 #include "keys/DataKeyTransfer.h"
 #include "keys/KeyLog.h"
@@ -44,15 +46,20 @@ struct KeyList {
     uint32_t count;
 };
 
+// The walk's list, or nothing when the job, deployment or copy is too wide for
+// its column: such an id names no key, never a key of the id's low half.
 template <int Form>
-KeyList keyListOf(const ZKA_GetAfileEncKeyListReq<Form>& request, const char* tag) {
-    return {tag,
-            static_cast<int>(request.jobId),
-            static_cast<int>(request.quadrelId),
-            static_cast<int>(request.archCopyId),
-            request.opType,
-            request.archFileIds,
-            request.archFileIds ? request.numArchFiles : 0};
+std::optional<KeyList> keyListOf(const ZKA_GetAfileEncKeyListReq<Form>& request, const char* tag) {
+    const auto ids = amhx::columns32(request.jobId, request.quadrelId, request.archCopyId);
+    if (!ids) return std::nullopt;
+    return KeyList{tag,    (*ids)[0],           (*ids)[1], (*ids)[2], request.opType, request.archFileIds,
+                   request.archFileIds ? request.numArchFiles : 0};
+}
+
+// A list naming no key is answered as a batch the cursor could not answer in full.
+int noKeyList(KeyLog& log, const char* tag) {
+    log.write(tag, "Error: An id of the list does not fit its column.");
+    return -1;
 }
 
 unsigned long asLogged(int id) { return static_cast<unsigned long>(static_cast<unsigned int>(id)); }
@@ -219,7 +226,9 @@ int AMEncryption::getArchFileEncKey(ZKA_GetAfileEncKey70Req_t* request, ZKA_GetA
     std::string password;
     if (!zk::keys::listPassword(*this, log, kTag70, request->clientName, reply, password)) return 2;
     if (!hasRoom(log, kTag70, *request, *reply)) return -1;
-    const KeyList list = keyListOf(*request, kTag70);
+    const auto listed = keyListOf(*request, kTag70);
+    if (!listed) return noKeyList(log, kTag70);
+    const KeyList& list = *listed;
     return walkKeyRows(log, list, [&](const ArchFileEncKeyCursor_t& row, size_t index) {
         ZKA_AfileEncKey_t& entry = reply->keys[index];
         entry.archFileId = row.archFileId;
@@ -233,7 +242,9 @@ int AMEncryption::getArchFileEncKey(ZKA_GetAfileEncKey110Req_t* request, ZKA_Get
     std::string password;
     if (!zk::keys::listPassword(*this, log, kTag110, request->clientName, reply, password)) return 2;
     if (!hasRoom(log, kTag110, *request, *reply)) return -1;
-    const KeyList list = keyListOf(*request, kTag110);
+    const auto listed = keyListOf(*request, kTag110);
+    if (!listed) return noKeyList(log, kTag110);
+    const KeyList& list = *listed;
     std::map<int, std::string> sharedTexts;  // a shared key is opened once per call
     return walkKeyRows(log, list, [&](const ArchFileEncKeyCursor_t& row, size_t index) {
         ZKA_EncKeyAFiles_t& entry = reply->keys[index];

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Db/Proc/archBackupEncryptionInfo.h"
+#include "catalog/access/CatalogReads.h"
 #include "keys/AMEncryption.h"
 #include "keys/BackupEncKeyRecords.h"
 #include "keys/KeyLog.h"
@@ -31,8 +32,15 @@ bool clientWrapOnly(int encRSA) {
 }  // namespace
 
 int AMEncryption::createBackupEncKey(CreateBackupEncKeyArgs_t* args, CreateBackupEncKeyRet_t* ret) {
-    const int jobId = static_cast<int>(args->jobId);
+    // Keys are made and shared for 32-bit jobs: a job id too wide for its
+    // column gets no key, never one made for the job of its low half.
+    const auto job = amhx::column32(static_cast<uint64_t>(args->jobId));
+    const int jobId = job.value_or(0);
     KeyLog log(jobId, m_useLocalDebug, m_debug);
+    if (!job) {
+        log.write(kTag, "Error: Job id [%lld] does not fit its column.", static_cast<long long>(args->jobId));
+        return -1;
+    }
     ArchBackupEncryptionInfo proc(nullptr);
     proc.setValues(args->appId, args->archCopyId);
     if (getOneRow(&proc, false, -1, 0) != 0) {

@@ -8,6 +8,7 @@
 
 #include "Db/Proc/archCopySIDBProp.h"
 #include "Db/Tbl/archFileCopy.h"
+#include "catalog/access/CatalogReads.h"
 #include "keys/AMEncryption.h"
 #include "keys/DataKeyTransfer.h"
 #include "keys/KeyCaches.h"
@@ -128,11 +129,18 @@ int networkOnlyList(AMEncryption& enc, KeyLog& log, const char* tag, Request& re
     int status = 0;
     try {
         for (uint32_t i = 0; i < request.numArchFiles && status == 0; ++i) {
-            const ArchFileCopyKey_t copy{static_cast<int32_t>(request.archFileIds[i]),
-                                         static_cast<int32_t>(request.archCopyId),
-                                         static_cast<int32_t>(request.quadrelId)};
+            // An id too wide for its column names no archive file copy: no key
+            // is made or handed out, never the key of the id's low half.
+            const auto ids =
+                amhx::columns32(request.archFileIds[i], request.archCopyId, request.quadrelId, request.jobId);
+            if (!ids) {
+                log.write(tag, "Error: An id of archive file [%llu] does not fit its column.",
+                          static_cast<unsigned long long>(request.archFileIds[i]));
+                return -1;
+            }
+            const auto [archFileId, archCopyId, quadrelId, jobId] = *ids;
             AMEncryptionKey_t key;
-            if (enc.getNetworkOnlyEncryptionKey(static_cast<int>(request.jobId), copy, key) != 0) return -1;
+            if (enc.getNetworkOnlyEncryptionKey(jobId, {archFileId, archCopyId, quadrelId}, key) != 0) return -1;
             status = fillEntry(reply.keys[i], request.archFileIds[i], key, password);
         }
     } catch (const ZkException& e) {

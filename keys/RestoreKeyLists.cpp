@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Db/Proc/archGetArchFileListByEncKeyId.h"
+#include "catalog/access/CatalogReads.h"
 #include "keys/AMEncryption.h"
 #include "keys/KeyLog.h"
 #include "platform/base/ZkException.h"
@@ -24,9 +25,6 @@ constexpr int kTransferFailed = 35;
 constexpr int kOutOfMemory = 0x1000000A;
 
 bool succeeded(int rc) { return rc == 0 || rc == 1; }
-
-// A listed archive file id, used as 32 bits.
-int32_t listedFile(const uint64_t* ids, uint32_t i) { return static_cast<int32_t>(ids[i]); }
 
 int outOfMemory(KeyLog& log, const char* tag, int line) {
     log.write(tag, ":%s:%d: Out of memory", __FILE__, line);
@@ -154,11 +152,19 @@ int serveList(AMEncryption& enc, KeyLog& log, const char* tag, const Request& re
 
     int rc = 0;
     for (uint32_t i = 0; i < request.numArchFiles; ++i) {
-        const ArchFileCopyKey_t key{listedFile(request.archFileIds, i), static_cast<int32_t>(request.archCopyId),
-                                    static_cast<int32_t>(request.quadrelId)};
+        // An id too wide for its column names no archive file copy: no key goes
+        // out, never the key of the id's low half.
+        const auto ids = amhx::columns32(request.archFileIds[i], request.archCopyId, request.quadrelId, request.jobId);
+        if (!ids) {
+            log.write(tag, "Error: An id of archive file [%llu] does not fit its column.",
+                      static_cast<unsigned long long>(request.archFileIds[i]));
+            rc = -1;
+            break;
+        }
+        const ArchFileCopyKey_t key{(*ids)[0], (*ids)[1], (*ids)[2]};
         AMEncryptionKey_t dataKey;
         bool networkOnly = false;
-        rc = enc.getRestoreEncKey(static_cast<int>(request.jobId), key, dataKey, networkOnly);
+        rc = enc.getRestoreEncKey((*ids)[3], key, dataKey, networkOnly);
         if (!succeeded(rc)) {
             log.write(tag, "Error: Failed to get restore key for job [%lld], archfile [%d], archCopy [%d], quadrelId "
                       "[%d].", static_cast<long long>(request.jobId), key.archFileId, key.archCopyId, key.quadrelId);
@@ -192,7 +198,7 @@ int AMEncryption::getRestoreEncKey(ZKA_GetAfileEncKey70Req_t* request, ZKA_GetAf
 }
 
 int AMEncryption::getRestoreEncKey(ZKA_GetAfileEncKey110Req_t* request, ZKA_GetAfileEncKey110Resp_t* reply) {
-    const int jobId = static_cast<int>(request->jobId);
+    const int jobId = amhx::column32(request->jobId).value_or(0);  // a job too wide for its column gets no key
     KeyLog log(jobId, m_useLocalDebug, m_debug);
     std::map<int, const char*> sharedTexts;
     return serveList(*this, log, kTag110, *request, *reply,

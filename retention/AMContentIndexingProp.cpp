@@ -7,6 +7,7 @@
 
 #include "Db/Proc/archContentIndexingGetProp.h"
 #include "Db/Proc/archContentIndexingRemoveProp.h"
+#include "catalog/access/CatalogReads.h"
 #include "retention/PickerPropertyImpl.h"
 
 template class retention::picker::PickerProperty<ContentIndexingPickerTraits>;
@@ -37,7 +38,7 @@ void replaceText(char*& field, const char* from) {
 AMContentIndexingProp::AMContentIndexingProp(DBtran* tran) : PickerProperty(tran) {}
 
 AMContentIndexingProp::AMContentIndexingProp(unsigned long archGroupId, DBtran* tran) : AMContentIndexingProp(tran) {
-    prop.archGroupId = static_cast<int>(archGroupId & 0xFFFFFFFFUL);
+    prop.archGroupId = amhx::column32(archGroupId).value_or(0);  // too wide for its column: no policy
 }
 
 int64_t AMContentIndexingProp::getType() const { return columnOrZero(prop.type); }

@@ -2,6 +2,7 @@
 #include "retention/AMDeferredCatalogProp.h"
 
 #include "Db/Proc/archDeferredCatalogGetProp.h"
+#include "catalog/access/CatalogReads.h"
 #include "retention/PickerPropertyImpl.h"
 
 template class retention::picker::PickerProperty<DeferredCatalogPickerTraits>;
@@ -9,7 +10,7 @@ template class retention::picker::PickerProperty<DeferredCatalogPickerTraits>;
 AMDeferredCatalogProp::AMDeferredCatalogProp(DBtran* tran) : CopyPickerProperty(tran) {}
 
 AMDeferredCatalogProp::AMDeferredCatalogProp(unsigned long archGroupId, DBtran* tran) : AMDeferredCatalogProp(tran) {
-    prop.archGroupId = static_cast<int>(archGroupId & 0xFFFFFFFFUL);
+    prop.archGroupId = amhx::column32(archGroupId).value_or(0);  // too wide for its column: no policy
 }
 
 void DeferredCatalogPickerTraits::takeColumns(const Row& row, Record& prop) {

@@ -3,6 +3,7 @@
 #include "retention/AMMaterializeSnapshotProp.h"
 
 #include "Db/Proc/archMaterializeSnapshotGetProp.h"
+#include "catalog/access/CatalogReads.h"
 #include "retention/PickerPropertyImpl.h"
 
 template class retention::picker::PickerProperty<MaterializeSnapshotPickerTraits>;
@@ -13,7 +14,7 @@ AMMaterializeSnapshotProp::AMMaterializeSnapshotProp(DBtran* tran) : CopyPickerP
 
 AMMaterializeSnapshotProp::AMMaterializeSnapshotProp(unsigned long archGroupId, DBtran* tran)
     : AMMaterializeSnapshotProp(tran) {
-    prop.archGroupId = static_cast<int>(archGroupId & 0xFFFFFFFFUL);
+    prop.archGroupId = amhx::column32(archGroupId).value_or(0);  // too wide for its column: no policy
 }
 
 void MaterializeSnapshotPickerTraits::takeColumns(const Row& row, Record& prop) { takeCopyColumns(row, prop); }

@@ -93,16 +93,17 @@ int AuxCopyPruneManager::hasRunningAdminJob(long archGroupId, long copyId, int& 
     type31JobId = 0;
     JMAdminJobInfoTable jobs(nullptr);
     jobs.setIsolationType(kIsolationNoTran);
-    // Ids are 32-bit columns: the policy and copy are passed at that width.
-    const int policy = static_cast<int>(archGroupId);
+    // The ids are bound whole: one too wide for its 32-bit column names no job,
+    // never a job of the id's low half.
+    const auto policy = static_cast<long long>(archGroupId);
     if (copyId < 1)
-        jobs.setWhere("archGrpID = %d AND opType IN (13, 104, 31) AND jobId IN (SELECT jobId FROM JMJobInfo WHERE "
+        jobs.setWhere("archGrpID = %lld AND opType IN (13, 104, 31) AND jobId IN (SELECT jobId FROM JMJobInfo WHERE "
                       "opType IN (13, 104, 31) AND state = 1)",
                       policy);
     else
-        jobs.setWhere("archGrpID = %d AND (archGrpCopyID = 0 OR archGrpCopyID = %d) AND opType IN (13, 104, 31) AND "
-                      "jobId IN (SELECT jobId FROM JMJobInfo WHERE opType IN (13, 104, 31) AND state = 1)",
-                      policy, static_cast<int>(copyId));
+        jobs.setWhere("archGrpID = %lld AND (archGrpCopyID = 0 OR archGrpCopyID = %lld) AND opType IN (13, 104, 31) "
+                      "AND jobId IN (SELECT jobId FROM JMJobInfo WHERE opType IN (13, 104, 31) AND state = 1)",
+                      policy, static_cast<long long>(copyId));
     int state = 0;
     int rc;
     while ((rc = getNextRow(jobs, &state, -1, 0)) == DB_OK) {

@@ -10,14 +10,13 @@
 namespace {
 
 constexpr const char* kTag = "ArMgrHX::setJobRetention";
-constexpr const char* kJobOnCopy = "jobId = %d AND quadrelId = %d AND archGrpCopyId = %d ";
-
-// The ids are kept in 32-bit columns; the end time in a 64-bit one.
-int column(long id) { return static_cast<int>(id); }
+constexpr const char* kJobOnCopy = "jobId = %lld AND quadrelId = %lld AND archGrpCopyId = %lld ";
 
 // Sets or clears the mark on one job's rows of the copy: the update's status
 // (100 when the job has no row there).
-int markJob(bool set, int jobId, int quadrelId, int copyId, long endTime, JMJobDataStats& stats) {
+// The ids are bound whole: one too wide for its 32-bit column marks no row,
+// never the row of its low half.
+int markJob(bool set, long long jobId, long long quadrelId, long long copyId, long endTime, JMJobDataStats& stats) {
     stats.setWhere(kJobOnCopy, jobId, quadrelId, copyId);
     if (set) return stats.rowUpdate("disabled = (disabled | 2), manualRetentionEndTime = %lld",
                                     static_cast<long long>(endTime));
@@ -35,20 +34,21 @@ int AuxCopyPruneManager::setJobRetentionFlag(bool set, long jobId, long quadrelI
         return rc;
     }
     JMJobDataStats stats(work.get());
-    rc = markJob(set, column(jobId), column(quadrelId), column(copyId), endTime, stats);
+    rc = markJob(set, jobId, quadrelId, copyId, endTime, stats);
     if (rc != zk::db::DB_OK) {
-        m_log.Debug(kTag, "Failed to update job [%d] copy [%ld] with error [%d]: %s", column(jobId), copyId, rc,
+        m_log.Debug(kTag, "Failed to update job [%ld] copy [%ld] with error [%d]: %s", jobId, copyId, rc,
                     stats.getErrorStr(rc));
         work.rollback();
         return rc;
     }
     JMJobDataLink links(work.get());
-    links.setWhere("parentJobId = %d AND quadrelId = %d", column(jobId), column(quadrelId));
+    links.setWhere("parentJobId = %lld AND quadrelId = %lld", static_cast<long long>(jobId),
+                   static_cast<long long>(quadrelId));
     int fetched = 0;
     while ((rc = getNextRow(links, &fetched, -1, 0)) == zk::db::DB_OK) {
         const int child = links.getDataPtr()->childJobId;
         if (child == 0) continue;
-        const int marked = markJob(set, child, column(quadrelId), column(copyId), endTime, stats);
+        const int marked = markJob(set, child, quadrelId, copyId, endTime, stats);
         if (marked != zk::db::DB_OK) {
             m_log.Debug(kTag, "Failed to retend job [%d] copy [%ld] with error [%d]: %s", child, copyId, marked,
                         stats.getErrorStr(marked));

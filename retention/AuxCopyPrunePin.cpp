@@ -54,9 +54,11 @@ std::string unageJobsDocument(const std::vector<RuderAdurare::UnageJobInfo>& job
     using Info = RuderAdurare::UnageJobInfo;
     std::string document = kUnageRoot;
     for (const Info& job : jobs)
-        document += format("<JobInfo jobId=\"%lld\" quadrelId=\"%d\" archCopyId=\"%u\" />",
-                           job.getLongLong(Info::kJobId), static_cast<int>(job.getLongLong(Info::kQuadrelId)),
-                           static_cast<unsigned int>(job.getLongLong(Info::kCopyId)));
+        // Whole numbers: an id too wide for its column names no job, never the
+        // job of the id's low half.
+        document += format("<JobInfo jobId=\"%lld\" quadrelId=\"%lld\" archCopyId=\"%lld\" />",
+                           job.getLongLong(Info::kJobId), job.getLongLong(Info::kQuadrelId),
+                           job.getLongLong(Info::kCopyId));
     return document + kUnageEnd;
 }
 

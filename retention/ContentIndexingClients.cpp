@@ -74,7 +74,9 @@ int AMContentIndexingProp::isContentIndexingDoneOnAF(int64_t jobId, int quadrelI
     ArchFile files(nullptr);
     files.setIsolationType(amhx::kIsolationNoTran);
     files.setTop(1);
-    files.setWhere("jobId = %d AND quadrelId = %d AND flags & %d > 0", static_cast<int>(jobId & 0xFFFFFFFF), quadrelId,
+    // The job is bound whole: one too wide for its 32-bit column names no
+    // archive file, never those of the job of its low half.
+    files.setWhere("jobId = %lld AND quadrelId = %d AND flags & %d > 0", static_cast<long long>(jobId), quadrelId,
                    kIndexingDone);
     const int rc = getOneRow(files, false, -1, 0);
     if (rc == zk::db::DB_OK) done = true;

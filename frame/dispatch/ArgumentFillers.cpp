@@ -64,8 +64,10 @@ void fillGetAfileDataType(const RequestFields& request, GetAfileDataTypeArgs_t& 
     fillArchiveFileKey(request, args.afile);
 }
 
+// A job word is read whole: an id too wide for a 32-bit column then names no
+// row, never the row of its low half.
 void fillReleaseStream(const RequestFields& request, ReleaseStreamArgs_t& args) {
-    args.jobId = request.low32(1);
+    args.jobId = static_cast<int64_t>(request.number(1));
     args.mediaGroupId = request.number(2);
 }
 
@@ -85,7 +87,7 @@ void fillListAfileInfo(const RequestFields& request, ListAfileInfoArgsHX_t& args
 void fillListAfileInfoByName(const RequestFields& request, ListAfileInfoArgsHX_t& args) {
     fillListAfileInfo(request, args);
     args.number = static_cast<int32_t>(request.number(2));
-    args.jobId = static_cast<uint64_t>(request.low32(5));
+    args.jobId = request.number(5);
     if (const char* name = request.textOrNull(6)) args.name = name;
 }
 
@@ -140,6 +142,6 @@ void fillGetAfileByTimeCycle(const RequestFields& request, GetAfileByTimeArgsHX_
 }
 
 void fillGetAfileNameListByJob(const RequestFields& request, GetAfileNameListByJobArgsHX_t& args) {
-    args.jobId = request.low32(1);
+    args.jobId = static_cast<int64_t>(request.number(1));
     args.quadrelId = request.int32At(2);
 }

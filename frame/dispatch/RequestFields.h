@@ -9,8 +9,6 @@ public:
     explicit RequestFields(const void* data) : m_data(static_cast<const unsigned char*>(data)) {}
 
     uint64_t number(int field) const { return read<uint64_t>(offset(field)); }
-    // The low 32 bits of a 64-bit field, widened with their sign.
-    int64_t low32(int field) const { return static_cast<int32_t>(number(field)); }
     // A 32-bit number that starts where the given field starts.
     int64_t int32At(int field) const { return read<int32_t>(offset(field)); }
     // A text field; a null pointer reads as the empty text.

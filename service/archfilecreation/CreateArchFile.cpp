@@ -33,6 +33,15 @@ void fillReply(Reply& reply, const ArchiveFileCreationFields_t& fields, const am
     reply.cTime = result.cTime;
 }
 
+// A stream's resource id too wide for its column names no resource: the
+// creation is refused, never made for the resource of the id's low half.
+int checkResourceId(ArchiveManagerHX& hx, const ZKA_CreateArchiveFileReq110_t& request) {
+    if (amhx::column32(request.rcId)) return 0;
+    hx.log().DebugJob(kTag, request.fields.jobId, "An id does not fit its column: RCId [%llu].",
+                      static_cast<unsigned long long>(request.rcId));
+    return amhx::kStatusCreationFailed;
+}
+
 // Moves the stream of a dedup database to another volume when the resource
 // manager says so: 0, or the reply's status.
 int exchangeVolume(ArchiveManagerHX& hx, const ZKA_CreateArchiveFileReq110_t& request, uint64_t& replyFlags) {
@@ -102,12 +111,14 @@ int ArchiveManagerHX::checkCreationTarget(const ArchiveFileCreationFields_t& f, 
 int ArchiveManagerHX::createArchFile(ZKA_CreateArchiveFileReq110_t* request) {
     ZKA_CreateArchiveFileResp110_t reply;
     replaceFileType(request->fields);
-    if (int status = checkCreationTarget(request->fields, true, kTag); status != 0) {
+    int status = checkCreationTarget(request->fields, true, kTag);
+    if (status == 0) status = checkResourceId(*this, *request);
+    if (status != 0) {
         reply.status = status;
         return sendRequestReply(&reply, sizeof(reply));
     }
     if (request->fields.flags & amhx::kRequestExchangeVolume) {
-        if (int status = exchangeVolume(*this, *request, reply.flags); status != 0) {
+        if ((status = exchangeVolume(*this, *request, reply.flags)) != 0) {
             reply.status = status;
             sendRequestReply(&reply, sizeof(reply));
             return status;
@@ -125,7 +136,9 @@ int ArchiveManagerHX::createArchFile(ZKA_CreateArchiveFileReq110_t* request) {
 int ArchiveManagerHX::createArchFile(ZKA_CreateArchiveFileReq110_t* request, ZKA_CreateArchiveFileResp110_t& result) {
     result = ZKA_CreateArchiveFileResp110_t{};
     replaceFileType(request->fields);
-    if (int status = checkCreationTarget(request->fields, true, kTag); status != 0) {
+    int status = checkCreationTarget(request->fields, true, kTag);
+    if (status == 0) status = checkResourceId(*this, *request);
+    if (status != 0) {
         result.status = status;
         return status;
     }

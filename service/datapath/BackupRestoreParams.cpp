@@ -168,12 +168,13 @@ int paramOperation(const ParamRequest& request) {
 }
 
 int fetchBackupRestoreParam(const ParamRequest& request, int mode, ArchBackupRestoreParam_t& row) {
-    const auto ids = columns32(request.appId, request.archGroupId, request.copyId, request.archiveFileId);
-    if (!ids) return zk::db::DB_NO_DATA;  // an id too wide for its input names no subclient, policy or file
+    const auto ids =
+        columns32(request.appId, request.archGroupId, request.copyId, request.archiveFileId, request.jobId);
+    if (!ids) return zk::db::DB_NO_DATA;  // an id too wide for its input names no subclient, policy, file or job
     const bool newer = request.version >= 90;
     ArchBackupRestoreParam proc(nullptr);
     proc.setIsolationType(kIsolationNoTran);
-    proc.setValues(low32(request.jobId), (*ids)[0], (*ids)[1], (*ids)[2], low32(request.backupLevel),
+    proc.setValues((*ids)[4], (*ids)[0], (*ids)[1], (*ids)[2], low32(request.backupLevel),
                    low32(request.dataType), paramOperation(request), (*ids)[3], static_cast<int>(request.quadrelId),
                    newer ? request.clientId : -1LL, request.sidbStoreId, mode,
                    newer && request.clientIsMediaAgent ? 1 : 0);

@@ -107,7 +107,6 @@ public:
 
 private:
     long long jobId() const { return static_cast<long long>(m_req.jobId); }
-    int jobId32() const { return static_cast<int>(static_cast<uint32_t>(m_req.jobId)); }
     int appId() const { return static_cast<int>(m_req.appId); }
     int copyId() const { return m_policy.defaultCopy; }
 
@@ -149,9 +148,12 @@ private:
         return false;
     }
 
+    // A job id too wide for its column names no job: the request ends here,
+    // before anything is written, never with the job of the id's low half.
     bool readJob() {
         MMMiscDB misc(m_mmLog);
-        if (misc.getBkpJobInfo(jobId32(), static_cast<int>(m_req.quadrelId), m_job, nullptr) == 0) return true;
+        const auto job = amhx::column32(m_req.jobId);
+        if (job && misc.getBkpJobInfo(*job, static_cast<int>(m_req.quadrelId), m_job, nullptr) == 0) return true;
         log(":%s:%d: Failed to get Job Details for JobId[%lld]. due to error %d", kSource, __LINE__, jobId(),
             misc.getErrorCode());
         return lookupFailed(misc);
@@ -310,7 +312,7 @@ private:
     bool storedArchFiles() {
         if (m_resp.pipeline.isClientSideDedupEnabled == 0) return true;
         ZKA_ListAfileIdByAppIdReq_t list;
-        list.jobId = static_cast<uint32_t>(m_req.jobId);
+        list.jobId = static_cast<uint32_t>(m_req.jobId);  // the job was read, so its id fits its column
         list.appId = m_req.appId;
         list.copyId = static_cast<uint32_t>(copyId());
         list.SIDBStoreId = static_cast<uint32_t>(m_resp.store.storeInfo.SIDBStoreId);

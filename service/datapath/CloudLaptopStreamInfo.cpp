@@ -180,7 +180,7 @@ private:
         MMS2GetMagVolumeForJob proc(nullptr);
         proc.setIsolationType(amhx::kIsolationNoTran);
         proc.setValues(quadrelId(), m_mountPathId, static_cast<int>(m_entry.mediaGroupId), 0,
-                       static_cast<int>(m_req.appId), static_cast<int>(static_cast<uint32_t>(m_req.jobId)), 4, 1, 0, 0,
+                       static_cast<int>(m_req.appId), amhx::column32(m_req.jobId).value_or(0), 4, 1, 0, 0,
                        0, 0);
         const int rc = getOneRow(proc, false, -1, 0);
         if (rc != zk::db::DB_OK) {

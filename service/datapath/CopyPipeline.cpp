@@ -41,7 +41,6 @@ constexpr unsigned long kLastReleaseWithoutReadless = 13;
 
 uint64_t wide(int32_t value) { return static_cast<uint64_t>(static_cast<int64_t>(value)); }
 uint64_t bit(int32_t flags, int32_t mask) { return (flags & mask) != 0 ? 1 : 0; }
-int low32(uint64_t value) { return static_cast<int>(static_cast<uint32_t>(value)); }
 int id32(uint64_t id) { return amhx::column32(id).value_or(0); }  // 0 names nothing
 
 // The copy's dedup properties; a copy without a row reads as all zero.
@@ -49,7 +48,7 @@ int readDedupProperties(ArchiveManagerHX& hx, const CopyPipelineAsk& ask, ArchCo
     const bool v90 = ask.version == Version::k90;
     ArchCopySIDBProp proc(nullptr);
     proc.setIsolationType(amhx::kIsolationNoTran);
-    proc.setValues(id32(ask.destCopyId), low32(ask.dedupReference), v90 ? low32(ask.jobId) : 0,
+    proc.setValues(id32(ask.destCopyId), id32(ask.dedupReference), v90 ? id32(static_cast<uint64_t>(ask.jobId)) : 0,
                    v90 ? id32(ask.destRCId) : 0);
     const int rc = getOneRow(proc, false, -1, 0);
     if (rc == zk::db::DB_OK) props = *proc.getDataPtr();

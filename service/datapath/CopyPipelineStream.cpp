@@ -87,10 +87,10 @@ int checkReservationAndMark(ArchiveManagerHX& hx, const CopyPipelineAsk& ask, Co
     case Reservation::NotReserved:
         return kStatusFailed;
     case Reservation::Unreadable:
-        hx.logResourceReservation(static_cast<int>(static_cast<uint32_t>(ask.jobId)));
+        if (const auto job = amhx::column32(static_cast<uint64_t>(ask.jobId))) hx.logResourceReservation(*job);
         return kStatusFailed;
     case Reservation::NoneFree:
-        hx.logResourceReservation(static_cast<int>(static_cast<uint32_t>(ask.jobId)));
+        if (const auto job = amhx::column32(static_cast<uint64_t>(ask.jobId))) hx.logResourceReservation(*job);
         return kStatusNoFreeStream;
     }
     return kStatusFailed;

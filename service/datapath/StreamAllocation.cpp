@@ -1,5 +1,6 @@
 #include "service/datapath/StreamAllocation.h"
 
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
@@ -14,8 +15,6 @@ constexpr const char* kTag = "AMHX::getAllocatedStream";
 constexpr int kEventNoStreamFetched = 0x50000012;
 constexpr int kEventStreamsExhausted = 0x50000024;
 constexpr int kStatusNoStreamLeft = 21;
-
-int low32(long long value) { return static_cast<int>(static_cast<unsigned int>(value)); }
 
 void raiseMajor(int messageId, long long jobId) {
     EvEvent event;
@@ -32,10 +31,13 @@ ZkCriticalSection& streamAllocationLock() {
 int allocateStream(ArchiveManagerHX& hx, const StreamRequest& request, ArchGetAllocatedStream_t& stream) {
     ArchGetAllocatedStream proc(nullptr);
     proc.setIsolationType(4);
-    proc.setValues(low32(request.jobId), request.copyId, low32(request.clientToken), request.synthFullMode,
-                   request.clientId, request.cloudLaptop ? 1 : 0, request.forBackup, request.pipelineFlag);
-    int rc = zk::db::DB_OK;
-    {
+    // A job or client token too wide for its column holds no stream: none is
+    // taken, never one of the job or token of the id's low half.
+    const auto ids = amhx::columns32(request.jobId, request.clientToken);
+    int rc = zk::db::DB_NO_DATA;
+    if (ids) {
+        proc.setValues((*ids)[0], request.copyId, (*ids)[1], request.synthFullMode, request.clientId,
+                       request.cloudLaptop ? 1 : 0, request.forBackup, request.pipelineFlag);
         ZkCriticalSectionLock lock(&streamAllocationLock());
         int state = 0;
         rc = getNextRow(proc, &state, -1, 0);
@@ -54,7 +56,7 @@ int allocateStream(ArchiveManagerHX& hx, const StreamRequest& request, ArchGetAl
         hx.log().DebugJob(kTag, request.jobId, "No more allocated streams were found for copy [%lu] clientToken[%lu]",
                           copy, token);
         raiseMajor(kEventStreamsExhausted, request.jobId);
-        hx.logResourceReservation(low32(request.jobId));
+        hx.logResourceReservation((*ids)[0]);
         return kStatusNoStreamLeft;
     }
     return 0;

@@ -24,8 +24,8 @@ struct StreamRequest {
     int pipelineFlag = 0;
 };
 
-// 0 with the stream in `stream`; 2 when the procedure failed (event
-// 0x50000012); 21 when no allocated stream is left (event 0x50000024, and the
+// 0 with the stream in `stream`; 2 when the procedure failed or the job or
+// client token does not fit its column (event 0x50000012); 21 when no allocated stream is left (event 0x50000024, and the
 // job's reservations written to the log).
 int allocateStream(ArchiveManagerHX& hx, const StreamRequest& request, ArchGetAllocatedStream_t& stream);
 

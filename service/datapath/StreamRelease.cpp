@@ -1,6 +1,7 @@
 // The end of a backup stream: the stream of a media group goes back to the
 // job's free streams.
 #include "Db/Tbl/archStream.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "platform/db/DBResult.h"
@@ -18,7 +19,7 @@ int ArchiveManagerHX::releaseStream(ReleaseStreamArgs_t* args, ReleaseStreamRet_
     // The first stream of the media group names the copy and stream to give back.
     ArchStream streams(nullptr);
     streams.setIsolationType(4);
-    streams.setWhere("mediaGroupId = %d", static_cast<int>(static_cast<unsigned int>(args->mediaGroupId)));
+    streams.setWhere("mediaGroupId = %lld", amhx::idValue(args->mediaGroupId));
     streams.setTop(1);  // in the family's order: the lowest copy, then the lowest stream
     const int rc = getOneRow(&streams, false, -1, 0);
     if (rc != zk::db::DB_OK) {
@@ -40,7 +41,7 @@ int ArchiveManagerHX::releaseStream(ReleaseStreamArgs_t* args, ReleaseStreamRet_
                        "Failed to set stream not in use for mediaGroupId [%lu] stream [%d] of archGroup [%d] copy [%d]",
                        mediaGroupId, stream.stream, stream.archGroupId, stream.archGroupCopyId);
         sendRequestReply(&reply, sizeof(reply));
-        logResourceReservation(static_cast<int>(args->jobId));
+        if (const auto job = amhx::column32(args->jobId)) logResourceReservation(*job);
         return marked;
     }
     log().DebugJob(kTag, args->jobId,

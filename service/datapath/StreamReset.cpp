@@ -1,6 +1,7 @@
 // A stream of a media group, named by its resource id, set not in use again:
 // for media agents and for callers inside the server.
 #include "Db/Proc/archResetAllocatedStream.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "service/datapath/StreamAllocation.h"
@@ -10,19 +11,24 @@ namespace {
 
 constexpr const char* kTag = "AMHX::resetAllocatedStream";
 
-int low32(uint64_t value) { return static_cast<int>(static_cast<uint32_t>(value)); }
-
 struct ResetOutcome {
     int fetch = 0;  // the fetch's result
     ArchResetAllocatedStream_t row;
     bool succeeded() const { return fetch == zk::db::DB_OK && row.o_errorCode == 0; }
 };
 
-ResetOutcome reset(uint64_t jobId, uint64_t mediaGroupId, uint64_t rcid) {
+// An id too wide for its column names no stream: nothing is reset, never the
+// stream of the id's low half.
+ResetOutcome reset(int64_t jobId, int64_t mediaGroupId, int64_t rcid) {
+    ResetOutcome outcome;
+    const auto ids = amhx::columns32(jobId, mediaGroupId, rcid);
+    if (!ids) {
+        outcome.fetch = zk::db::DB_NO_DATA;
+        return outcome;
+    }
     ArchResetAllocatedStream proc(nullptr);
     proc.setIsolationType(4);
-    proc.setValues(low32(jobId), low32(mediaGroupId), low32(rcid));
-    ResetOutcome outcome;
+    proc.setValues((*ids)[0], (*ids)[1], (*ids)[2]);
     {
         ZkCriticalSectionLock lock(&amhx::datapath::streamAllocationLock());
         int state = 0;
@@ -41,13 +47,14 @@ int ArchiveManagerHX::resetAllocatedStream(ZKA_ResetAllocatedStreamReq_t* req) {
     const auto jobId = static_cast<long long>(req->jobId);
     const auto mediaGroupId = static_cast<unsigned long>(req->mediaGroupId);
     const auto rcid = static_cast<unsigned long>(req->RCID);
-    const ResetOutcome outcome = reset(req->jobId, req->mediaGroupId, req->RCID);
+    const ResetOutcome outcome = reset(static_cast<int64_t>(req->jobId), static_cast<int64_t>(req->mediaGroupId),
+                                       static_cast<int64_t>(req->RCID));
     ZKA_ResetAllocatedStreamResp_t reply;  // a failure shows only in the log
     if (!outcome.succeeded()) {
         log().DebugJob(kTag, jobId, "Failed to set stream not in use for MediaGroupId [%lu] RCID [%lu]", mediaGroupId,
                        rcid);
         sendRequestReply(&reply, sizeof(reply));
-        logResourceReservation(low32(req->jobId));
+        if (const auto job = amhx::column32(req->jobId)) logResourceReservation(*job);
         return outcome.fetch;
     }
     log().DebugJob(kTag, jobId,
@@ -59,8 +66,7 @@ int ArchiveManagerHX::resetAllocatedStream(ZKA_ResetAllocatedStreamReq_t* req) {
 }
 
 int ArchiveManagerHX::resetAllocatedStream(int jobId, int mediaGroupId, int rcid) {
-    const ResetOutcome outcome =
-        reset(static_cast<uint32_t>(jobId), static_cast<uint32_t>(mediaGroupId), static_cast<uint32_t>(rcid));
+    const ResetOutcome outcome = reset(jobId, mediaGroupId, rcid);
     if (!outcome.succeeded()) {
         log().DebugJob(kTag, jobId, "Failed to set stream not in use for MediaGroupId [%d] RCID [%d]", mediaGroupId,
                        rcid);

@@ -8,6 +8,7 @@
 #include "Db/Proc/archGetAnalyticsData.h"
 #include "Db/Proc/archSetAnalyticsData.h"
 #include "Db/Proc/archUpdateAnalyticsData.h"
+#include "catalog/access/CatalogReads.h"
 #include "catalog/access/RowVisit.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
@@ -112,16 +113,25 @@ unsigned int ArchiveManagerHX::updateAnalyticsStatus(ZKNewAnalyticsReportStatus_
                    static_cast<unsigned long>(req->jobId), static_cast<unsigned long>(req->noDocs),
                    static_cast<unsigned long>(req->appId), static_cast<unsigned long>(req->archFileId), req->status,
                    static_cast<unsigned long>(req->pseudoClientId));
-    ArchUpdateAnalyticsData update(nullptr);
-    update.setValues(jobId, static_cast<long long>(req->noDocs), static_cast<int>(req->appId),
-                     static_cast<int>(req->archFileId), req->status, static_cast<int>(req->reportKind),
-                     static_cast<int>(req->pseudoClientId));
     ZKNewAnalyticsDataStatus_t reply;
-    reply.status = fetchStatus(*this, update, kStatusTag, "Error updating analytics status", jobId);
-    // A row that reports a failure is logged; the answer stays 0.
-    if (reply.status == 0 && update.getDataPtr()->o_retCode != 0)
-        log().DebugJob(kStatusTag, jobId, "Error updating analytics status. Error [%d:%s]", 0,
-                       update.getErrorStr(0));
+    // A subclient, archive file or pseudo-client too wide for its column names
+    // no machine and is never stored cut: nothing is written and the answer is
+    // that of a machine the job does not hold. Only the low 32 bits of the
+    // report kind's word count.
+    const auto ids = amhx::columns32(req->appId, req->archFileId, req->pseudoClientId);
+    if (!ids) {
+        log().DebugJob(kStatusTag, jobId, "Error updating analytics status: an id does not fit its column");
+    } else {
+        const auto [appId, archFileId, pseudoClientId] = *ids;
+        ArchUpdateAnalyticsData update(nullptr);
+        update.setValues(jobId, static_cast<long long>(req->noDocs), appId, archFileId, req->status,
+                         static_cast<int>(req->reportKind), pseudoClientId);
+        reply.status = fetchStatus(*this, update, kStatusTag, "Error updating analytics status", jobId);
+        // A row that reports a failure is logged; the answer stays 0.
+        if (reply.status == 0 && update.getDataPtr()->o_retCode != 0)
+            log().DebugJob(kStatusTag, jobId, "Error updating analytics status. Error [%d:%s]", 0,
+                           update.getErrorStr(0));
+    }
     const int sent = sendRequestReply(&reply, sizeof(reply));
     if (sent != 1) log().Debug(kStatusTag, "Error sending response ZKA_ANALYTICS_DATA_STATUS_RESP - error [%d]", sent);
     return static_cast<unsigned int>(sent);

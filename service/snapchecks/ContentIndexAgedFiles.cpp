@@ -1,8 +1,10 @@
 // One page of the aged archive files of a content-indexing cloud, in process
 // and as request 0x0D000189.
+#include <climits>
 #include <vector>
 
 #include "Db/Proc/archGetContentIndexingAgedFiles.h"
+#include "catalog/access/CatalogReads.h"
 #include "catalog/access/RowVisit.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
@@ -29,11 +31,19 @@ int ArchiveManagerHX::getContentIndexingAgedFiles(ZKA_GetContentIndexingAgedFile
                                                   std::vector<ZKA_ContentIndexingAgedFileInfo_t>& agedFiles) {
     const auto cloudId = static_cast<unsigned long>(req->cloudId);
     if (diagnosticLogging > 0) log().Debug(kTag, "Enter");
-    // Paging is the procedure's: the two paging values go in as they come,
-    // cut to the low halves of the peer's words.
+    // A cloud too wide for its column is no Solr cloud; no archive file id lies
+    // above one too wide for its column. Neither is ever read as its low half.
+    const auto cloud = amhx::column32(req->cloudId);
+    if (!cloud) {
+        log().Debug(kTag, "The CloudId [%lu] does not belong to a Solr cloud", cloudId);
+        return amhx::kStatusDatabaseError;
+    }
+    const auto lastArchiveFileId = amhx::column32(req->lastArchiveFileId);
+    if (!lastArchiveFileId) return amhx::kStatusSuccess;
+    // A page larger than the input holds asks for as many rows as it holds.
+    const int maxRows = amhx::column32(req->maxRows).value_or(INT32_MAX);
     ArchGetContentIndexingAgedFiles files(nullptr);
-    files.setValues(static_cast<int>(req->cloudId), static_cast<int>(req->lastArchiveFileId),
-                    static_cast<int>(req->maxRows), 0);
+    files.setValues(*cloud, *lastArchiveFileId, maxRows, 0);
     int result = amhx::kStatusSuccess;
     const int rc = amhx::visitRows(files, [&](const ArchGetContentIndexingAgedFiles_t& row) {
         switch (kindOf(row)) {

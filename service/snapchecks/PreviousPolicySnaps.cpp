@@ -52,8 +52,11 @@ int ArchiveManagerHX::areAllSnapsInPreviousSPMaterialized(ZKA_AreAllSnapsInPrevi
     bool allMaterialized = false;
     int pendingJobId = 0;
     std::string name;
-    reply.status = areAllSnapsInPreviousSPMaterialized(static_cast<int>(req->appId), static_cast<int>(req->archGroupId),
-                                                       allMaterialized, pendingJobId, name);
+    // A subclient or policy too wide for its column names no snapshot job: the
+    // answer of a failed read, never the jobs of the id's low half.
+    const auto ids = amhx::columns32(req->appId, req->archGroupId);
+    reply.status = ids ? areAllSnapsInPreviousSPMaterialized((*ids)[0], (*ids)[1], allMaterialized, pendingJobId, name)
+                       : zk::db::DB_NO_DATA;
     reply.allMaterialized = allMaterialized ? 1 : 0;
     reply.pendingJobId = pendingJobId;
     // The reply carries its own copy of the name, freed as soon as it is sent.

@@ -2,7 +2,9 @@
 // catalogue's procedure answers a status; the check logs it and names the
 // reason in the caller's message container.
 #include "Db/Proc/archMaterializeCheckJobValidity.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "platform/db/DBResult.h"
 #include "platform/log/EvMessageContainer.h"
 #include "service/snapchecks/SnapJobVerdicts.h"
 #include "service/snapchecks/SnapToMediaMsgs.h"
@@ -81,9 +83,11 @@ int ArchiveManagerHX::checkJobIsValidForSnapToTape(ZKA_CheckJobIsValidForSnapToT
                   static_cast<unsigned long long>(req->jobId), static_cast<long>(req->quadrelId),
                   static_cast<unsigned long>(req->archGroupId), static_cast<unsigned long>(req->srcCopyId));
     int validStatus = 0;
-    reply.status = checkJobIsValidForSnapToTape(static_cast<int>(req->jobId), static_cast<int>(req->quadrelId),
-                                                static_cast<int>(req->archGroupId), static_cast<int>(req->srcCopyId),
-                                                validStatus, nullptr);
+    // An id too wide for its column names no job: the answer of a failed read,
+    // never the verdict on the job of the id's low half.
+    const auto ids = amhx::columns32(req->jobId, req->quadrelId, req->archGroupId, req->srcCopyId);
+    reply.status = ids ? checkJobIsValidForSnapToTape((*ids)[0], (*ids)[1], (*ids)[2], (*ids)[3], validStatus, nullptr)
+                       : zk::db::DB_NO_DATA;
     reply.validStatus = validStatus;
     const int sent = sendRequestReply(&reply, sizeof(reply));
     if (sent != 1)

@@ -117,17 +117,19 @@ TEST(ArgumentFillers, ArchiveFileListingsAndTheirNames) {
         ListAfileInfoArgsHX_t args;
         fillListAfileInfoByName(byName.fields(), args);
         EXPECT_EQ(args.number, -1);
-        EXPECT_EQ(static_cast<int64_t>(args.jobId), -1);  // low 32 bits, widened with their sign
+        EXPECT_EQ(args.jobId, 0xFFFFFFFFull);  // whole: too wide for a 32-bit column, it names no job
         EXPECT_EQ(args.name, name ? name : "");
     }
 }
 
-TEST(ArgumentFillers, JobIdsTakeTheirLow32BitsWithSign) {
+// Job words are read whole, never cut to their low 32 bits: a job id too wide
+// for a 32-bit column names no job.
+TEST(ArgumentFillers, JobIdsAreReadWhole) {
     Request release;
     release.number(0x1880000001ull).number(77);
     ReleaseStreamArgs_t stream;
     fillReleaseStream(release.fields(), stream);
-    EXPECT_EQ(stream.jobId, static_cast<int64_t>(static_cast<int32_t>(0x80000001u)));
+    EXPECT_EQ(stream.jobId, 0x1880000001ll);
     EXPECT_EQ(stream.mediaGroupId, 77u);
 
     struct {
@@ -137,7 +139,7 @@ TEST(ArgumentFillers, JobIdsTakeTheirLow32BitsWithSign) {
     } nameList{0xFFFFFFFEull, -3, 0};
     GetAfileNameListByJobArgsHX_t byJob;
     fillGetAfileNameListByJob(RequestFields(&nameList), byJob);
-    EXPECT_EQ(byJob.jobId, -2);
+    EXPECT_EQ(byJob.jobId, 0xFFFFFFFEll);
     EXPECT_EQ(byJob.quadrelId, -3);
 }
 

@@ -223,6 +223,10 @@ TEST_F(BackupKeyIssue, FailuresGiveNoKey) {
     addSubclient(152, 51, 1, 3, 0);  // encryption on without a key length
     CreateBackupEncKeyRet_t ret;
 
+    // A job id too wide for its column gets no key, never one for job 70.
+    EXPECT_EQ(issue(151, kCopy, ret, (1LL << 32) + 70), -1);
+    EXPECT_TRUE(ret.key.empty());
+
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "archBackupEncryptionInfo");
     EXPECT_EQ(issue(151, kCopy, ret), -1);
     EXPECT_TRUE(log.contains("Failed to retrieve encryption information for appId [151] copyId [100]"));

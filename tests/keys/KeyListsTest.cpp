@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -180,6 +182,32 @@ TEST_F(KeyLists, ListFailures) {
         EXPECT_EQ(list110.reply.status, 2u);
     }
     EXPECT_TRUE(log.contains("Failed to retrieve network password for client nobody"));
+}
+
+// An id too wide for its column names no archive file copy: no list hands out
+// the key of file 1 of deployment 2 on copy 100, the ids' low halves.
+TEST_F(KeyLists, IdsTooWideForTheirColumnsGetNoKey) {
+    ASSERT_EQ(catalog.exec("UPDATE archGroupCopy SET encType = 3, encKeyLen = 256 WHERE id = 100"), 0);
+    addFile(1, 50, 0, plainKey);
+    AMEncryptionKey_t made;
+    ASSERT_EQ(enc.getNetworkOnlyEncryptionKey(70, {1, kCopy, 2}, made), 0);
+    constexpr uint64_t kHigh = 1ull << 32;
+    const std::function<void(ZKA_GetAfileEncKey70Req_t&)> widen[] = {
+        [](ZKA_GetAfileEncKey70Req_t& r) { r.quadrelId += kHigh; },
+        [](ZKA_GetAfileEncKey70Req_t& r) { r.archCopyId += kHigh; },
+        [](ZKA_GetAfileEncKey70Req_t& r) { r.jobId += kHigh; },
+        [](ZKA_GetAfileEncKey70Req_t& r) { r.archFileIds[0] += kHigh; },
+    };
+    for (size_t w = 0; w < std::size(widen); ++w) {
+        SCOPED_TRACE(w);
+        List70 stored({1}, 12), networkOnly({1}, 6);
+        widen[w](stored.request);
+        widen[w](networkOnly.request);
+        EXPECT_EQ(enc.getArchFileEncKey(&stored.request, &stored.reply), -1);
+        EXPECT_EQ(stored.reply.keys[0].encKey, nullptr);
+        EXPECT_EQ(enc.getNetworkOnlyEncryptionKey(&networkOnly.request, &networkOnly.reply), -1);
+        EXPECT_EQ(networkOnly.reply.keys[0].encKey, nullptr);
+    }
 }
 
 TEST_F(KeyLists, SharedKeyIsSentWithTheArchiveFilesThatUseIt) {

@@ -427,6 +427,25 @@ TEST_F(RestoreKeyLists, FailedListLeavesNoEntriesItAllocated) {
     EXPECT_EQ(reply.keys, nullptr);
 }
 
+// An id too wide for its column names no archive file copy: no key goes out,
+// never that of file 1 of deployment 2 on copy 100 for job 900.
+TEST_F(RestoreKeyLists, IdsTooWideForTheirColumnsGetNoKey) {
+    addArchiveFile(1, kKeyedApp, 0, plainText);
+    constexpr uint64_t kHigh = 1ull << 32;
+    for (int w = 0; w < 4; ++w) {
+        SCOPED_TRACE(w);
+        std::vector<uint64_t> files{w == 0 ? kHigh + 1 : 1};
+        auto request = listRequest<70>(files);
+        if (w == 1) request.archCopyId += kHigh;
+        if (w == 2) request.quadrelId += kHigh;
+        if (w == 3) request.jobId += kHigh;
+        ZKA_GetAfileEncKey70Resp_t reply;
+        EXPECT_EQ(enc.getRestoreEncKey(&request, &reply), -1);
+        EXPECT_EQ(reply.keys, nullptr);
+    }
+    EXPECT_TRUE(log.contains("Error: An id of archive file [4294967297] does not fit its column."));
+}
+
 TEST_F(RestoreKeyLists, List110NamesEveryFileOfASharedKeyOnce) {
     ASSERT_EQ(catalog.exec("INSERT INTO ArchEncKeys (encKeyId, quadrelId, archCopyId, clientId, encRSA, encKeyType, "
                            "encKey) VALUES (40, 2, 100, 5, 0, 5, " + quoted(plainText) + ")"),

@@ -111,9 +111,15 @@ TEST_F(InitializeTest, ThePopulatorsHandlerFailsWithoutItsJobsParameters) {
     EXPECT_TRUE(capture.contains("Failed to get JobParameters"));
     EXPECT_EQ(setup.pendingReason(), kDatabaseFailureReason);
 
+    // A job too wide for its column names no job, never the recovery job of its low half.
+    volumesOnDedupCopy(600, 2, 100000);
+    args.set(Args::kJobId, (1LL << 32) + kRecoverJob);
+    SetupHandler wide;
+    EXPECT_FALSE(wide.initializeFromPopulator(args));
+    EXPECT_EQ(workRows(), 0);
+
     // An empty copy list: the insert runs for the store's copy, nothing is segmented.
     args.set(Args::kJobId, kRecoverJob);
-    volumesOnDedupCopy(600, 2, 100000);
     SetupHandler service;
     EXPECT_TRUE(service.initializeFromPopulator(args));
     EXPECT_TRUE(capture.contains("Job option: Pick Volumes in Batches"));

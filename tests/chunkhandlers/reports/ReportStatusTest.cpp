@@ -170,6 +170,31 @@ TEST_F(ReportStatusTest, TheProcedureHearsTheFailedSideAndSparesRowsOfOtherReade
     EXPECT_EQ(zk::test::g_recordedInputs, expected);
 }
 
+// Ids too wide for their columns name no chunk to copy: nothing is recorded,
+// never on the rows of chunk 300 of deployment 2 for copy 21 and reader 3.
+TEST_F(ReportStatusTest, IdsTooWideForTheirColumnsRecordNothing) {
+    constexpr uint64_t kHigh = 1ull << 32;
+    Report wideJob;
+    wideJob.entry(300, 2, {side(10), side(21, 55)});
+    EXPECT_FALSE(handler.reportStatus(wideJob.ChunkReportRequest::make(kAuxCopyJob + kHigh, 37, kReader, 0x40),
+                                      &wideJob.response));
+    EXPECT_EQ(rowsOf(300, 21), "1/0");
+
+    Report wideReader;
+    wideReader.entry(300, 2, {side(10), side(21, 55)});
+    handler.reportStatus(wideReader.ChunkReportRequest::make(kAuxCopyJob, 37, kReader + kHigh, 0x40),
+                         &wideReader.response);
+    EXPECT_EQ(rowsOf(300, 21), "1/0");
+
+    Report wideIds;
+    wideIds.entry(300, 2, {side(10), side(21 + kHigh, 55)}).entry(300, 2, {side(10 + kHigh), side(21, 55)});
+    ChunkReport& wideDeployment = wideIds.entry(300, 2, {side(10), side(21, 55)}).entries.back();
+    wideDeployment.chunkQuadrelId += kHigh;
+    handler.reportStatus(wideIds.make(), &wideIds.response);
+    EXPECT_EQ(rowsOf(300, 21), "1/0");
+    EXPECT_TRUE(logged("An id of the failure report of chunk [300] does not fit its column"));
+}
+
 TEST_F(ReportStatusTest, AFailureWithoutSourceAndDestinationStopsTheReport) {
     struct Case {
         uint64_t type;

@@ -59,6 +59,12 @@ TEST_F(PopulatorSideTest, AFailedStepEndsThePopulation) {
     otherJob.set(Args::kJobId, kAuxCopyJob + 1);  // a job without its task
     EXPECT_FALSE(withoutJob.initializeFromPopulator(otherJob));
     EXPECT_TRUE(capture.contains("Failed to get JobParameters"));
+    // A job too wide for its column names no job, never the job of its low half.
+    Args wideJob = request;
+    wideJob.set(Args::kJobId, (1LL << 32) + kAuxCopyJob);
+    Wrapper wide;
+    EXPECT_FALSE(wide.initializeFromPopulator(wideJob));
+    EXPECT_EQ(workRows(kCopy), "");
 
     // Copies that do not read as such (a field without its check values) are none.
     Args unreadable = request;

@@ -52,6 +52,7 @@ TEST_F(TarnelStorageInfo, AsksForTheTenTypesAndFiltersByTheLibrarysRegion) {
         {"library -3", -3, everything},
         {"library without provisioned storage", 20, everything},
         {"library in east", 10, {"100041:east/EAST:0:1", "100043::-:2"}},
+        {"library too wide for its column: never library 10", (1LL << 32) + 10, everything},
     };
     for (const auto& c : cases) {
         stub.answer("POST", kInfoPath, {{200, kOffer}});

@@ -45,7 +45,7 @@ TEST_F(ContentIndexingAround, IndexingDoneOnArchiveFiles) {
     struct Case {
         long long jobId;
         bool done;
-    } cases[] = {{1, true}, {2, false}, {3, false}, {(1LL << 32) + 1, true}};
+    } cases[] = {{1, true}, {2, false}, {3, false}, {(1LL << 32) + 1, false}};  // too wide: never job 1's
     for (const Case& c : cases) {
         bool done = !c.done;
         EXPECT_EQ(picker.isContentIndexingDoneOnAF(c.jobId, 2, done), 0);

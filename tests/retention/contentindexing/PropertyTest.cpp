@@ -111,6 +111,15 @@ TEST_F(ContentIndexingProperty, Verification) {
     EXPECT_TRUE(capture.contains("Content Indexing selection type [10] for archGroup [10] is not time based."));
 }
 
+// A policy id too wide for its column names no policy, never policy 10 of its low half.
+TEST_F(ContentIndexingProperty, APolicyTooWideForItsColumnIsNoPolicy) {
+    insertRule({});
+    AMContentIndexingProp picker((1ul << 32) + kPolicy, nullptr);
+    EXPECT_NE(picker.lookupProp(0), 0);
+    ArchContentIndexingRules_t r;
+    EXPECT_NE(picker.getProp(r), 0);
+}
+
 // The rewrite changes every operation type's row of the policy, binds the
 // operators' texts as they stand and writes a missing text as empty.
 TEST_F(ContentIndexingProperty, UpdateRewritesEveryOperationType) {

@@ -174,6 +174,14 @@ TEST_F(PinAndUnageTest, PinsAndUnpinsJobsOnTheCopy) {
 
 TEST_F(PinAndUnageTest, UnagesJobsOnCopiesAndListsThoseThatCannotComeBack) {
     std::string failed = "stale";
+    // Ids too wide for their columns name no job: job 12 of deployment 2 stays aged on copy 5.
+    const long long aged = agedRows(12);
+    ASSERT_GT(aged, 0);
+    for (const auto& wide : {unageInfo(12, (1LL << 32) + 2, 5), unageInfo(12, 2, (1LL << 32) + 5)}) {
+        unageOnCopy({wide}, failed);
+        EXPECT_EQ(agedRows(12), aged);
+    }
+
     EXPECT_EQ(unageOnCopy({unageInfo(12, 2, 5), unageInfo(11, 2, 5)}, failed), 0);
     EXPECT_EQ(failed, "");
     EXPECT_EQ(agedRows(12), 0);

@@ -134,7 +134,10 @@ TEST_F(AllowJobForCopy, RunningAdminJobsOfPolicyOrCopy) {
         long policy, copy;
         int copyJob, type31Job;
     };
-    for (const Case& c : {Case{1, 0, 22, 23}, Case{1, 4, 21, 23}, Case{1, 5, 22, 0}, Case{3, 0, 0, 0}}) {
+    // Ids too wide for their columns name no policy or copy, never policy 1 or copy 5.
+    constexpr long kHigh = 1L << 32;
+    for (const Case& c : {Case{1, 0, 22, 23}, Case{1, 4, 21, 23}, Case{1, 5, 22, 0}, Case{3, 0, 0, 0},
+                          Case{kHigh + 1, 0, 0, 0}, Case{1, kHigh + 5, 21, 0}}) {
         int copyJob = -1, type31Job = -1;
         EXPECT_EQ(manager.hasRunningAdminJob(c.policy, c.copy, copyJob, type31Job), 0);
         EXPECT_EQ(copyJob, c.copyJob) << c.policy << "/" << c.copy;

@@ -2,6 +2,8 @@
 // all of them change in one transaction, or none.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
@@ -53,6 +55,14 @@ TEST_F(ManualRetention, AJobWithoutARowOnTheCopyChangesNothing) {
     EXPECT_EQ(marks(20, 4), 0);
     EXPECT_EQ(marks(21, 4), 0);
     EXPECT_EQ(manager.setJobRetention(30, 2, 3, kEndTime, nullptr), zk::db::DB_NO_DATA);
+
+    // Ids too wide for their columns name no row, never job 20 of deployment 2 on copy 3.
+    constexpr long kHigh = 1L << 32;
+    for (const auto& [job, quadrel, copy] : {std::tuple{kHigh + 20, 2L, 3L}, std::tuple{20L, kHigh + 2, 3L},
+                                             std::tuple{20L, 2L, kHigh + 3}}) {
+        EXPECT_EQ(manager.setJobRetention(job, quadrel, copy, kEndTime, nullptr), zk::db::DB_NO_DATA);
+        for (int marked : {20, 21, 22}) EXPECT_EQ(marks(marked, 3), 0) << marked;
+    }
 }
 
 TEST_F(ManualRetention, FailuresRollTheOwnTransactionBack) {

@@ -71,6 +71,11 @@ TEST_F(CreationTest, RefusesAStoragePolicyOrCopyThatIsNotSet) {
         widen(r.fields);
         EXPECT_EQ(post(kCreate110, r).as<ZKA_CreateArchiveFileResp110_t>().status, 39);
     }
+    // Nor a stream's resource, which the volume exchange names.
+    auto wideResource = request(kPlainApp);
+    wideResource.rcId = kHigh | 5;
+    wideResource.fields.flags = 0x8000;
+    EXPECT_EQ(post(kCreate110, wideResource).as<ZKA_CreateArchiveFileResp110_t>().status, 39);
     EXPECT_EQ(count("archFile"), 0);
     // Policy 2 is a real one.
     auto r = request(kPlainApp);

@@ -220,6 +220,11 @@ TEST_F(ParamsTest, AFailedFetchAnswersTwoWithItsEvent) {
     EXPECT_EQ(capture.events()[0].messageId, 0x50000012);
     for (const auto& line : capture.lines()) EXPECT_NE(line.tag, kTag) << line.text;
     EXPECT_EQ(getBackupRestoreParams(hx, kTag, request(110, 4), row), 360) << "the catalogue's own answer";
+
+    // A job too wide for its input names no job: no parameters, never job 44's.
+    ParamRequest wide = request(110, 4);
+    wide.jobId += 1ull << 32;
+    EXPECT_EQ(fetchBackupRestoreParam(wide, 0, row), 100);
 }
 
 TEST_F(ParamsTest, TheCopyLookUpOfABackupFindsTheCopyOrEndsTheRequest) {

@@ -231,6 +231,17 @@ TEST_F(CloudLaptopTest, OnlyTheClientThatOwnsTheSubclientNamingItselfGetsItsBack
     }
 }
 
+// A job id too wide for its column names no job: refused before anything is
+// written, never the backup information of job 7001.
+TEST_F(CloudLaptopTest, AJobIdTooWideForItsColumnNamesNoJob) {
+    ZKA_GetCloudLaptopBackupInfo110Req_t r = request();
+    r.jobId += 1ull << 32;
+    const Answer a = post(r);
+    EXPECT_EQ(a.status, 2u);
+    EXPECT_EQ(a.streamCount, 0u);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archFile"), 0);
+}
+
 TEST_F(CloudLaptopTest, AReleaseThatCannotBeReadGoesOutEmptyAndTheStoredArchiveFilesAreStillListed) {
     sql("DELETE FROM APP_Client WHERE id = 2; UPDATE archGroupCopy SET dedupeFlags = 524288 WHERE id = 101;"
         "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, cTime, jobId, isValid) VALUES"

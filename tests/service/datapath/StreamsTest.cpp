@@ -70,6 +70,14 @@ protected:
 
 TEST_F(StreamsTest, TheJobsFreeStreamsAreTakenInTurnThenTheReservationIsExhausted) {
     ArchGetAllocatedStream_t first, second, none;
+    // A job or client token too wide for its column holds no stream: none is
+    // taken, never one of job 7001 or token 33.
+    StreamRequest wideJob = request(), wideToken = request();
+    wideJob.jobId += 1LL << 32;
+    wideToken.clientToken += 1LL << 32;
+    for (const StreamRequest& wide : {wideJob, wideToken}) EXPECT_EQ(allocateStream(hx, wide, none), 2);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM MMResourceToJob WHERE InUse = 1"), 0);
+
     ASSERT_EQ(allocateStream(hx, request(), first), 0);
     EXPECT_EQ(first.o_RCID, 501);
     EXPECT_EQ(first.o_StreamId, 1);
@@ -159,16 +167,32 @@ TEST_F(StreamsTest, AReleaseGivesBackTheMediaGroupsFirstStream) {
     EXPECT_EQ((post<ZKA_ReleaseStreamResp_t>(0x0D00002F, unknown).status), 100);
     EXPECT_EQ(inUse(501), 1);
 
-    // A job id above 2^31 - 1 is read as its low 32 bits.
-    uint64_t wide[2] = {(1ULL << 32) + kJob, 80};
-    EXPECT_EQ((post<ZKA_ReleaseStreamResp_t>(0x0D00002F, wide).status), 0);
-    EXPECT_EQ(inUse(501), 0);
+    // The job word is read whole (the reservations' job column is 64-bit): job
+    // 2^32 + 7001 holds no stream, and job 7001's stays taken. So does media
+    // group 80's for a media group id too wide for its column.
+    constexpr uint64_t kHigh = 1ULL << 32;
+    uint64_t wide[][2] = {{kHigh + kJob, 80}, {kJob, kHigh + 80}};
+    for (uint64_t(&w)[2] : wide) {
+        post<ZKA_ReleaseStreamResp_t>(0x0D00002F, w);
+        EXPECT_EQ(inUse(501), 1) << w[0] << " " << w[1];
+    }
+    EXPECT_EQ((post<ZKA_ReleaseStreamResp_t>(0x0D00002F, unknown).status), 100);
 }
 
 TEST_F(StreamsTest, AResetAnswersZeroToTheMediaAgentAndTellsInProcessCallersWhy) {
     ArchGetAllocatedStream_t stream;
     ASSERT_EQ(allocateStream(hx, request(), stream), 0);
-    ZKA_ResetAllocatedStreamReq_t reset{.jobId = (1ULL << 32) + kJob, .mediaGroupId = 80, .RCID = 501};
+    // Ids too wide for their columns name no stream: nothing is reset, never
+    // stream 501 of job 7001 in media group 80.
+    constexpr uint64_t kHigh = 1ULL << 32;
+    const ZKA_ResetAllocatedStreamReq_t wide[] = {{.jobId = kHigh + kJob, .mediaGroupId = 80, .RCID = 501},
+                                                  {.jobId = kJob, .mediaGroupId = kHigh + 80, .RCID = 501},
+                                                  {.jobId = kJob, .mediaGroupId = 80, .RCID = kHigh + 501}};
+    for (ZKA_ResetAllocatedStreamReq_t w : wide) {
+        EXPECT_EQ((post<ZKA_ResetAllocatedStreamResp_t>(0x0D000116, w).status), 0);
+        EXPECT_EQ(inUse(501), 1);
+    }
+    ZKA_ResetAllocatedStreamReq_t reset{.jobId = kJob, .mediaGroupId = 80, .RCID = 501};
     EXPECT_EQ((post<ZKA_ResetAllocatedStreamResp_t>(0x0D000116, reset).status), 0);
     EXPECT_EQ(inUse(501), 0);
     EXPECT_TRUE(logged("Set stream with RCID [501] not in use for input MediaGroupId [80] RCID [501]. Rows affected [1]"));

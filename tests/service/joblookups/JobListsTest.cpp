@@ -104,7 +104,9 @@ TEST_F(JobListsTest, NamesOfAJobAreDistinctAndAscending) {
 
     const auto other = namesOf(12, 3);  // the job's archive files of another deployment only
     EXPECT_EQ(other.entries, (std::vector<std::string>{"other deployment"}));
-    EXPECT_EQ(namesOf((7ull << 32) | 10, 2).entries.size(), 2u);  // the request's word carries the job in its low half
+    // The request's job word is read whole: too wide for its column, it names
+    // no job, never job 10 of its low half.
+    EXPECT_TRUE(namesOf((7ull << 32) | 10, 2).entries.empty());
 }
 
 // Each request names a job, subclient, instance or deployment of the fixture

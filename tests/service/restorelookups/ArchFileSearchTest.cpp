@@ -390,6 +390,7 @@ TEST_F(ArchFileSearchTest, ArchiveFilesOfOneName) {
         {"the request without a name", 0x0D00004A, {500, 0, 1, 0, 0, nullptr}, 2, {}},
         {"a null name", 0x0D000051, {500, 0, 1, 0, 2, nullptr}, 2, {}},
         {"of a job", 0x0D000051, {500, 0, 1, 0, 2, "f3"}, 0, {3}},
+        {"of a job too wide for its column, never job 2", 0x0D000051, {500, 0, 1, 0, (1ull << 32) + 2, "f3"}, 0, {}},
         {"a name with an apostrophe", 0x0D000051, {500, 0, 1, 0, 4, "it's"}, 0, {7}},
         {"before a date", 0x0D000051, {500, 0, 1, 2500, 0, "f3"}, 0, {3}},
         {"created later than the date", 0x0D000051, {500, 0, 1, 1500, 0, "f3"}, 0, {}},

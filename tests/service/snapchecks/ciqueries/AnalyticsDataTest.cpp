@@ -106,15 +106,28 @@ TEST_F(AnalyticsDataTest, StoringMachines) {
 
 TEST_F(AnalyticsDataTest, ReportingAnAnalysis) {
     const uint64_t high = 1ull << 32;
-    ZKNewAnalyticsReportStatus_t report{70, 0, 6 + high, 401 + high, 9, 1234 + high, 3, 5000000000ull};
+    // Ids too wide for their columns name no machine and are never stored cut:
+    // nothing is written, never on machine 401/9 of the ids' low halves.
+    const ZKNewAnalyticsReportStatus_t wide[] = {
+        {70, 0, 6, 401 + high, 9, 1234, 3, 1},
+        {70, 0, 6, 401, 9 + high, 1234, 3, 1},
+        {70, 0, 6, 401, 9, 1234 + high, 3, 1},
+    };
+    for (ZKNewAnalyticsReportStatus_t w : wide) {
+        EXPECT_EQ(statusOf(kStatus, w), 0);
+        EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archAnalyticsVM WHERE noDocs <> 0 OR archFileId <> 0"), 0);
+    }
+    EXPECT_TRUE(capture.contains("Error updating analytics status: an id does not fit its column"));
+
+    // Only the low 32 bits of the report kind's word count.
+    ZKNewAnalyticsReportStatus_t report{70, 0, 6 + high, 401, 9, 1234, 3, 5000000000ull};
     EXPECT_EQ(statusOf(kStatus, report), 0);
     EXPECT_EQ(catalog.scalar("SELECT noDocs FROM archAnalyticsVM WHERE jobId = 70 AND appId = 401"), 5000000000LL);
     EXPECT_EQ(catalog.scalar("SELECT archFileId + status * 10000 + reportKind * 100000 FROM archAnalyticsVM"
                              " WHERE jobId = 70 AND appId = 401"),
               1234 + 30000 + 600000);
-    EXPECT_TRUE(capture.contains("input params: jobId [70], noDocs [5000000000], appId [" +
-                                 std::to_string(401 + high) + "], archFileId[" + std::to_string(1234 + high) +
-                                 "], status [3], pseudoClientId[9]"));
+    EXPECT_TRUE(capture.contains("input params: jobId [70], noDocs [5000000000], appId [401], archFileId[1234], "
+                                 "status [3], pseudoClientId[9]"));
 
     // A machine the job does not hold: the row reports it, the answer stays 0.
     capture.clear();

@@ -196,7 +196,9 @@ TEST_F(ContentIndexQueriesTest, AgedFilesServed) {
         {"first page", 7, 0, 2, {f50, f51}},
         {"next page", 7, 51, 2, {f52}},
         {"past the end", 7, 52, 2, {}},
-        {"words cut to their low halves", 7 + (1ull << 32), 50 + (1ull << 32), 1 + (1ull << 32), {f51}},
+        // no archive file id lies above one too wide for its column, never above 50
+        {"last id too wide for its column", 7, 50 + (1ull << 32), 2, {}},
+        {"page larger than the input holds", 7, 0, 1 + (1ull << 32), {f50, f51, f52}},
     };
     for (const auto& p : pages) {
         const AgedFiles answer = agedFiles(p.cloudId, p.last, p.maxRows);
@@ -224,6 +226,8 @@ TEST_F(ContentIndexQueriesTest, AgedFilesRefused) {
     } cases[] = {
         {"not a Solr cloud", 8, nullptr, nullptr, false, 2, "The CloudId [8] does not belong to a Solr cloud"},
         {"unknown cloud", 9, nullptr, nullptr, false, 2, "The CloudId [9] does not belong to a Solr cloud"},
+        {"cloud too wide for its column, never cloud 7", 7 + (1ull << 32), nullptr, nullptr, false, 2,
+         "The CloudId [4294967303] does not belong to a Solr cloud"},
         {"marker after rows", 7, nullptr, twoThenMarker, false, 2, "The CloudId [7] does not belong to a Solr cloud"},
         {"data aging off", 7, "INSERT INTO NBGlobalParam (name, value) VALUES ('DisableDataAging', '1')", nullptr,
          false, 20134,

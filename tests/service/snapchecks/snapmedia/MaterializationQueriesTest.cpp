@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 #include "service/snapchecks/PreviousPolicySnapsMsgs.h"
 #include "service/snapchecks/SnapJobRecords.h"
@@ -49,10 +50,15 @@ TEST_F(MaterializationQueries, TheRequestNamesAJobWaitingInAnotherPolicy) {
     EXPECT_EQ(a.allMaterialized, 0);
     EXPECT_EQ(a.pendingJobId, 52);
     EXPECT_EQ(a.name, "silver");
-    a = ask(0x100000007ull, 6);  // narrowed to subclient 7
-    EXPECT_EQ(a.allMaterialized, 0);
-    EXPECT_EQ(a.pendingJobId, 50);
-    EXPECT_EQ(a.name, "gold");
+    // Ids too wide for their columns name no job: the answer of a failed read,
+    // never that of subclient 7 or of policy 5 excluded.
+    for (const auto& [app, policy] : {std::pair{0x100000007ull, 6ull}, std::pair{7ull, 0x100000005ull}}) {
+        a = ask(app, policy);
+        EXPECT_EQ(a.status, 100);
+        EXPECT_EQ(a.allMaterialized, 0);
+        EXPECT_EQ(a.pendingJobId, 0);
+        EXPECT_EQ(a.name, "");
+    }
     EXPECT_EQ(linesWith("input params: appId [4294967303], archGroupId [6]"), 1);
     a = ask(8, 5);
     EXPECT_EQ(a.status, 0);

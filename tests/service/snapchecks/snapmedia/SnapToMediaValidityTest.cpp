@@ -116,16 +116,31 @@ TEST_F(SnapToMediaValidity, TheCatalogueDecidesFromPolicyAndJobRows) {
     }
 }
 
-TEST_F(SnapToMediaValidity, TheRequestRepliesOnceWithTheNarrowedCheck) {
+TEST_F(SnapToMediaValidity, TheRequestRepliesOnceWithTheCheck) {
     StandIn standIn("archMaterializeCheckJobValidity");
     StandIn::answer(0, 14);
-    ZKA_CheckJobIsValidForSnapToTapeReq_t req{0x10000002Aull, 2, 5, 0x100000009ull};
+    // Ids too wide for their columns name no job: the answer of a failed read,
+    // never the verdict on job 42 of deployment 2 in policy 5.
+    constexpr uint64_t kHigh = 1ull << 32;
+    const ZKA_CheckJobIsValidForSnapToTapeReq_t wide[] = {
+        {kHigh + 42, 2, 5, 9}, {42, kHigh + 2, 5, 9}, {42, 2, kHigh + 5, 9}, {42, 2, 5, kHigh + 9}};
+    for (ZKA_CheckJobIsValidForSnapToTapeReq_t w : wide) {
+        net.clearReplies();
+        post(kRequest, w);
+        const auto none = onlyReply<ZKA_CheckJobIsValidForSnapToTapeResp_t>(kReply);
+        EXPECT_EQ(none.status, 100);
+        EXPECT_EQ(none.validStatus, 0);
+    }
+    EXPECT_EQ(linesWith("input params: jobId [4294967338], quadrelId [2], archGroupId [5], SrcCopyId[9]"), 1);
+    EXPECT_EQ(linesWith("Snap Job [42], QuadrelId [2]"), 0);
+
+    net.clearReplies();
+    ZKA_CheckJobIsValidForSnapToTapeReq_t req{42, 2, 5, 9};
     post(kRequest, req);
     ZKA_CheckJobIsValidForSnapToTapeResp_t reply = onlyReply<ZKA_CheckJobIsValidForSnapToTapeResp_t>(kReply);
     EXPECT_EQ(reply.status, 0);
     EXPECT_EQ(reply.validStatus, 14);
-    EXPECT_EQ(linesWith("input params: jobId [4294967338], quadrelId [2], archGroupId [5], SrcCopyId[4294967305]"), 1);
-    EXPECT_EQ(linesWith("Snap Job [42], QuadrelId [2]"), 1);  // narrowed to 32 bits
+    EXPECT_EQ(linesWith("Snap Job [42], QuadrelId [2]"), 1);
 
     StandIn::answer(0, -3);
     net.clearReplies();
