@@ -36,7 +36,7 @@ int ArchiveManagerHX::getContentIndexingAgedFiles(ZKA_GetContentIndexingAgedFile
     const auto cloud = amhx::column32(req->cloudId);
     if (!cloud) {
         log().Debug(kTag, "The CloudId [%lu] does not belong to a Solr cloud", cloudId);
-        return amhx::kStatusDatabaseError;
+        return amhx::kStatusFailed;
     }
     const auto lastArchiveFileId = amhx::column32(req->lastArchiveFileId);
     if (!lastArchiveFileId) return amhx::kStatusSuccess;
