@@ -158,6 +158,7 @@ TYPED_TEST(ReaderInfo, TheFirstRowOfAReaderWinsAndAnAskedReaderAlwaysHasAnEntry)
     readers[99].streamReaderId = 99;  // an old entry goes
     ASSERT_TRUE(handler.getStreamReaderInfo(TypeParam::kJob, 0, 0, 0, 0, false, readers));
     EXPECT_EQ(this->ids(readers), "1,4");
+    EXPECT_EQ(readers.at(1).destCopies.size(), TypeParam::kDestCopy ? 2u : 0u);
     EXPECT_EQ(readers.at(1).srcCopy.copyName, "first");
     EXPECT_EQ(readers.at(1).srcCopy.rcId, 5);
     EXPECT_EQ(readers.at(4).srcCopy.copyId, 12);

@@ -13,18 +13,16 @@
 #include <utility>
 
 #include "Db/Proc/AMChunkSynFullGetReaders.h"
+#include "Db/Proc/AMChunkVerifyGetReaders.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/db/ZKDBFamilyDesc.h"
 #include "tests/chunkhandlers/sfreaders/SFReadersKit.h"
+#include "tests/chunkhandlers/verifyreaders/VerifyReadersKit.h"
 
 namespace streamreadertest {
 
 using zk::db::DBRowValues;
 using Readers = std::map<int, AMStreamReaderInfo>;
-
-// The job phases (as a verification job records them) whose readers come
-// from creating procedures of their own; the other kinds have one procedure.
-constexpr int kOnePhase[] = {0};
 
 class SyntheticFull : public sftest::SFReadersTest {
 public:
@@ -47,7 +45,8 @@ public:
     static constexpr const char* kReadersProcedureInErrors = "AMChunkSynFullGetReaders";
     static constexpr const char* kRemoveProcedure = "AMChunkSynFullRemoveUnreservedReaders";
     static constexpr const char* kAvailableProcedure = "archChunkToSFIsReaderAvailableForReservation";
-    static constexpr const auto& kCreationPhases = kOnePhase;
+    // Job phases that create readers through procedures of their own: none, one procedure serves.
+    static constexpr int kCreationPhases[] = {0};
 
     static DBRowValues createInputs(int wanted, bool) { return {960LL, std::string(), 0LL, 0LL, (long long)wanted}; }
 
@@ -59,12 +58,45 @@ protected:
     void addReader(int id, int copy = kSourceCopy, int dest = kDestCopy) { readerRow(id, copy, dest); }
 };
 
+class Verification : public verifytest::VerifyReadersTest {
+public:
+    using Handler = verifytest::ReaderHandler;
+    static constexpr const char* kName = "Verification";
+    static constexpr int kJob = verifytest::kVerifyJob;
+    static constexpr int kReaderKind = 12;
+    static constexpr int kSourceCopy = replicatetest::kPrimary, kOtherSourceCopy = verifytest::kOtherCopy;
+    static constexpr int kDestCopy = 0, kSecondDestCopy = 0;
+    static constexpr const char* kReadersOfOtherSourceCopy = "3";
+    static constexpr bool kReadsMaxMultiplex = false;
+    static constexpr const char* kHandlerName = "AMChunkVerifyHandler";
+    static constexpr const char* kWorkTable = "archChunkToVerify2";
+    static constexpr const char* kCreateProcedure = "AMChunkVerifyCreateNewReaders";
+    static constexpr const ZKDBFamilyDesc& kReadersFamily = zkfam::AMChunkVerifyGetReaders_family;
+    static constexpr const char* kReadersProcedureInErrors = "AMChunkVerifyGetUninitializedReaders";
+    static constexpr const char* kRemoveProcedure = "AMChunkVerifyRemoveUnreservedReaders";
+    static constexpr const char* kAvailableProcedure = "archChunkToVerify2IsReaderAvailableForReservation";
+    // Phase 1 makes readers through the stream procedure.
+    static constexpr int kCreationPhases[] = {0, 1};
+
+    static DBRowValues createInputs(int wanted, bool trial) {
+        return {950LL, std::string(), 0LL, 0LL, (long long)wanted, trial ? 1LL : 0LL};
+    }
+
+protected:
+    Verification() { verifyJob(0); }
+    void enterPhase(int phase) { verifyJob(0, phase); }
+    void addWork(long long chunk, int segment, int status = 0, int reader = 0, int copy = kSourceCopy) {
+        workRow(chunk, segment, status, reader, copy);
+    }
+    void addReader(int id, int copy = kSourceCopy, int = kDestCopy) { readerRow(id, copy); }
+};
+
 // Kinds by what they have: readers that write destination copies, a trial
 // in a transaction of its own (rolled back), and one more reader possible
 // exactly when a trial of one makes it.
-using AllKinds = ::testing::Types<SyntheticFull>;
+using AllKinds = ::testing::Types<SyntheticFull, Verification>;
 using KindsWithDestinations = ::testing::Types<SyntheticFull>;
-using KindsWithTrialTransactions = ::testing::Types<SyntheticFull>;
+using KindsWithTrialTransactions = ::testing::Types<SyntheticFull, Verification>;
 using KindsWithTrialOfOne = ::testing::Types<SyntheticFull>;
 
 struct KindName {
