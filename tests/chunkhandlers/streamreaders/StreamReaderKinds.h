@@ -12,10 +12,12 @@
 #include <string>
 #include <utility>
 
+#include "Db/Proc/AMChunkRecoverDDBGetReaders.h"
 #include "Db/Proc/AMChunkSynFullGetReaders.h"
 #include "Db/Proc/AMChunkVerifyGetReaders.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/db/ZKDBFamilyDesc.h"
+#include "tests/chunkhandlers/recoverreaders/RecoverReadersKit.h"
 #include "tests/chunkhandlers/sfreaders/SFReadersKit.h"
 #include "tests/chunkhandlers/verifyreaders/VerifyReadersKit.h"
 
@@ -91,13 +93,44 @@ protected:
     void addReader(int id, int copy = kSourceCopy, int = kDestCopy) { readerRow(id, copy); }
 };
 
+class DedupDatabaseRecovery : public recovertest::RecoverReadersTest {
+public:
+    using Handler = recovertest::ReaderHandler;
+    static constexpr const char* kName = "DedupDatabaseRecovery";
+    static constexpr int kJob = recovertest::kRecoverJob;
+    static constexpr int kReaderKind = 26;
+    static constexpr int kSourceCopy = recovertest::kDedupCopy, kOtherSourceCopy = 21;
+    static constexpr int kDestCopy = 0, kSecondDestCopy = 0;
+    static constexpr const char* kReadersOfOtherSourceCopy = "3";
+    static constexpr bool kReadsMaxMultiplex = false;
+    static constexpr const char* kHandlerName = "AMChunkRecoverDDBHandler";
+    static constexpr const char* kWorkTable = "archChunkToRecoverDDB";
+    static constexpr const char* kCreateProcedure = "AMChunkRecoverDDBCreateNewReaders";
+    static constexpr const ZKDBFamilyDesc& kReadersFamily = zkfam::AMChunkRecoverDDBGetReaders_family;
+    static constexpr const char* kReadersProcedureInErrors = "AMChunkRecoverDDBGetReaders";
+    static constexpr const char* kRemoveProcedure = "AMChunkRecoverDDBRemoveUnreservedReaders";
+    static constexpr const char* kAvailableProcedure = "archChunkToRecoverDDBIsReaderAvailableForReservation";
+    static constexpr int kCreationPhases[] = {0};
+
+    static DBRowValues createInputs(int wanted, bool) { return {970LL, (long long)wanted}; }
+
+protected:
+    DedupDatabaseRecovery() { copy(kOtherSourceCopy, replicatetest::kSyncCopy, replicatetest::kPrimary); }
+    void enterPhase(int) {}
+    // Each chunk on a volume of its own: a reader takes a segment, whatever its volumes.
+    void addWork(long long chunk, int segment, int status = 0, int reader = 0, int copy = kSourceCopy) {
+        workRow(chunk, replicatetest::kVolume + (int)chunk, segment, status, reader, copy);
+    }
+    void addReader(int id, int copy = kSourceCopy, int = kDestCopy) { readerRow(id, copy); }
+};
+
 // Kinds by what they have: readers that write destination copies, a trial
 // in a transaction of its own (rolled back), and one more reader possible
 // exactly when a trial of one makes it.
-using AllKinds = ::testing::Types<SyntheticFull, Verification>;
+using AllKinds = ::testing::Types<SyntheticFull, Verification, DedupDatabaseRecovery>;
 using KindsWithDestinations = ::testing::Types<SyntheticFull>;
-using KindsWithTrialTransactions = ::testing::Types<SyntheticFull, Verification>;
-using KindsWithTrialOfOne = ::testing::Types<SyntheticFull>;
+using KindsWithTrialTransactions = ::testing::Types<SyntheticFull, Verification, DedupDatabaseRecovery>;
+using KindsWithTrialOfOne = ::testing::Types<SyntheticFull, DedupDatabaseRecovery>;
 
 struct KindName {
     template <class Kind>
