@@ -56,9 +56,12 @@ TYPED_TEST(CreateReaders, TheCatalogueMakesAReaderPerSegmentWithWorkLeftAndATria
             EXPECT_EQ(handler.createNewReaders(TypeParam::kJob, c.wanted, c.trial), c.made);
             EXPECT_EQ(handler.getErrorCode(), c.errorCode);
             EXPECT_EQ(this->readers(), c.readers);
-            EXPECT_EQ(this->catalog.scalar("SELECT COUNT(*) FROM ArchJobStreamStatus WHERE DestCopyId <> " +
-                                           std::to_string(TypeParam::kDestCopy) + " OR Status <> 0 OR QuadrelId <> 2"),
-                      0);
+            EXPECT_EQ(this->catalog.scalar("SELECT COUNT(*) FROM ArchJobStreamStatus WHERE DestCopyId NOT IN (" +
+                                           std::to_string(TypeParam::kDestCopy) + ", " +
+                                           std::to_string(TypeParam::kSecondDestCopy) +
+                                           ") OR Status <> 0 OR QuadrelId <> 2"),
+                      0)
+                << "a reader made writes the kind's destination copies (none where readers only read)";
         }
     }
 }

@@ -198,7 +198,6 @@ template <class Kind>
 class DestinationReaders : public ReaderInfo<Kind> {
 protected:
     DestinationReaders() {
-        this->copy(Kind::kSecondDestCopy, kSyncCopy, kPrimary);
         this->exec("UPDATE archGroupCopy SET flags = 5, dedupeFlags = 262144, maxMultiplex = 2, encType = 3, "
                    "encKeyLen = 256 WHERE id = " + std::to_string(Kind::kSecondDestCopy));
         this->addReader(1, Kind::kSourceCopy, Kind::kSecondDestCopy);

@@ -13,10 +13,12 @@
 #include <utility>
 
 #include "Db/Proc/AMChunkRecoverDDBGetReaders.h"
+#include "Db/Proc/AMChunkReplicateGetReaders.h"
 #include "Db/Proc/AMChunkSynFullGetReaders.h"
 #include "Db/Proc/AMChunkVerifyGetReaders.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/db/ZKDBFamilyDesc.h"
+#include "tests/chunkhandlers/readers/ReadersKit.h"
 #include "tests/chunkhandlers/recoverreaders/RecoverReadersKit.h"
 #include "tests/chunkhandlers/sfreaders/SFReadersKit.h"
 #include "tests/chunkhandlers/verifyreaders/VerifyReadersKit.h"
@@ -25,6 +27,44 @@ namespace streamreadertest {
 
 using zk::db::DBRowValues;
 using Readers = std::map<int, AMStreamReaderInfo>;
+
+// Replication creates its readers without a transaction of its own: a trial
+// is the procedure's to roll back.
+class Replication : public replicatetest::ReadersTest {
+public:
+    using Handler = replicatetest::ReaderHandler;
+    static constexpr const char* kName = "Replication";
+    static constexpr int kJob = replicatetest::kAuxCopyJob;
+    static constexpr int kReaderKind = 37;
+    static constexpr int kSourceCopy = replicatetest::kPrimary, kOtherSourceCopy = 13;
+    static constexpr int kDestCopy = replicatetest::kDestCopy, kSecondDestCopy = 12;
+    static constexpr const char* kReadersOfOtherSourceCopy = "";
+    static constexpr bool kReadsMaxMultiplex = true;
+    static constexpr const char* kWorkTable = "ArchChunkToReplicate";
+    static constexpr const char* kCreateProcedure = "AMChunkReplicateCreateNewReaders";
+    static constexpr const ZKDBFamilyDesc& kReadersFamily = zkfam::AMChunkReplicateGetReaders_family;
+    static constexpr const char* kReadersProcedureInErrors = "AMChunkReplicateGetUninitializedReaders";
+    static constexpr const char* kRemoveProcedure = "AMChunkReplicateRemoveUnreservedReaders";
+    static constexpr const char* kAvailableProcedure = "archChunkToReplicateIsReaderAvailableForReservation";
+    static constexpr int kCreationPhases[] = {0};
+
+    static DBRowValues createInputs(int wanted, bool trial) {
+        return {900LL, std::string(), 0LL, 0LL, (long long)wanted, trial ? 1LL : 0LL};
+    }
+
+protected:
+    Replication() {
+        copy(kOtherSourceCopy, replicatetest::kSyncCopy, replicatetest::kPrimary);
+        copy(kSecondDestCopy, replicatetest::kSyncCopy, replicatetest::kPrimary);
+    }
+    void enterPhase(int) {}
+    // An auxiliary copy's destination has its work from one source copy: the
+    // other source copy feeds the second destination.
+    void addWork(long long chunk, int segment, int status = 0, int reader = 0, int copy = kSourceCopy) {
+        workRow(chunk, segment, status, reader, copy == kSourceCopy ? kDestCopy : kSecondDestCopy, copy);
+    }
+    void addReader(int id, int copy = kSourceCopy, int dest = kDestCopy) { readerRow(id, dest, copy); }
+};
 
 class SyntheticFull : public sftest::SFReadersTest {
 public:
@@ -53,6 +93,7 @@ public:
     static DBRowValues createInputs(int wanted, bool) { return {960LL, std::string(), 0LL, 0LL, (long long)wanted}; }
 
 protected:
+    SyntheticFull() { copy(kSecondDestCopy, replicatetest::kSyncCopy, replicatetest::kPrimary); }
     void enterPhase(int) {}
     void addWork(long long chunk, int segment, int status = 0, int reader = 0, int copy = kSourceCopy) {
         workRow(chunk, segment, copy, status, reader);
@@ -127,8 +168,8 @@ protected:
 // Kinds by what they have: readers that write destination copies, a trial
 // in a transaction of its own (rolled back), and one more reader possible
 // exactly when a trial of one makes it.
-using AllKinds = ::testing::Types<SyntheticFull, Verification, DedupDatabaseRecovery>;
-using KindsWithDestinations = ::testing::Types<SyntheticFull>;
+using AllKinds = ::testing::Types<Replication, SyntheticFull, Verification, DedupDatabaseRecovery>;
+using KindsWithDestinations = ::testing::Types<Replication, SyntheticFull>;
 using KindsWithTrialTransactions = ::testing::Types<SyntheticFull, Verification, DedupDatabaseRecovery>;
 using KindsWithTrialOfOne = ::testing::Types<SyntheticFull, DedupDatabaseRecovery>;
 

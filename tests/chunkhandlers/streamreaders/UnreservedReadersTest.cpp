@@ -33,7 +33,7 @@ protected:
 TYPED_TEST_SUITE(UnreservedReaders, AllKinds, KindName);
 
 TYPED_TEST(UnreservedReaders, RemovalTakesEveryUnreservedReaderOrThoseListedAndFreesTheirWork) {
-    const std::vector<int> listed = {2, 3};
+    std::vector<int> listed = {2, 3};
     ASSERT_TRUE(this->handler.removeUnreservedReaders(TypeParam::kJob, &listed));
     EXPECT_EQ(this->readers(), this->onSource({1, 3}));
     EXPECT_TRUE(this->capture.contains(
