@@ -35,7 +35,8 @@ TYPED_TEST(CreateReaders, TheCatalogueMakesAReaderPerSegmentWithWorkLeftAndATria
     const Case cases[] = {
         {"no work", [] {}, 1, false, false, kNoData, ""},
         {"done work only", [this] { this->addWork(1, 1, 2); }, 1, false, false, kNoData, ""},
-        {"one segment", [this] { this->addWork(1, 1), this->addWork(2, 1, 3); }, 5, false, true, 0, this->onSource({1})},
+        {"one segment", [this] { this->addWork(1, 1), this->addWork(2, 1, 3); }, 5, false, true, 0,
+         this->onSource({1})},
         {"one asked for of two", twoSegments, 1, false, true, 0, this->onSource({1})},
         {"two segments", twoSegments, 5, false, true, 0, this->onSource({1, 2})},
         {"a reader already", [&] { twoSegments(), this->addReader(1); }, 5, false, true, 0, this->onSource({1, 2})},

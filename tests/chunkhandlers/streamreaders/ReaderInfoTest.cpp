@@ -32,7 +32,8 @@ protected:
         this->exec("UPDATE archGroupCopy SET flags = 4, dedupeFlags = 262144, maxMultiplex = 3 WHERE id = " + source);
         this->exec("INSERT INTO APP_Client (id, name) VALUES (21, 'maSource'), (22, 'maDest')");
         this->exec("INSERT INTO MMDrivePool (DrivePoolId, DrivePoolType) VALUES (40, 3), (41, 1)");
-        this->exec("INSERT INTO MMMediaGroup (MediaGroupId, DrivePoolId) VALUES (52, 40), (50, 40), (53, 41), (51, 41)");
+        this->exec(
+            "INSERT INTO MMMediaGroup (MediaGroupId, DrivePoolId) VALUES (52, 40), (50, 40), (53, 41), (51, 41)");
         this->addReader(1);
         this->addReader(2, Kind::kOtherSourceCopy);
         this->addReader(3, Kind::kOtherSourceCopy);

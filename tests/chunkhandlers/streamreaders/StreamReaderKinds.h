@@ -28,8 +28,9 @@ namespace streamreadertest {
 using zk::db::DBRowValues;
 using Readers = std::map<int, AMStreamReaderInfo>;
 
-// Replication creates its readers without a transaction of its own: a trial
-// is the procedure's to roll back.
+// Replication creates its readers without a transaction of its own (the
+// procedure is told of a trial), so it has no handler name in that failure's
+// line.
 class Replication : public replicatetest::ReadersTest {
 public:
     using Handler = replicatetest::ReaderHandler;
@@ -37,19 +38,25 @@ public:
     static constexpr int kJob = replicatetest::kAuxCopyJob;
     static constexpr int kReaderKind = 37;
     static constexpr int kSourceCopy = replicatetest::kPrimary, kOtherSourceCopy = 13;
+    // The destination copies a reader writes (0: none, the kind's readers only read).
     static constexpr int kDestCopy = replicatetest::kDestCopy, kSecondDestCopy = 12;
+    // The readers a look-up for the other source copy finds: the copy
+    // filter names a destination copy where readers have them.
     static constexpr const char* kReadersOfOtherSourceCopy = "";
     static constexpr bool kReadsMaxMultiplex = true;
     static constexpr const char* kWorkTable = "ArchChunkToReplicate";
     static constexpr const char* kCreateProcedure = "AMChunkReplicateCreateNewReaders";
     static constexpr const ZKDBFamilyDesc& kReadersFamily = zkfam::AMChunkReplicateGetReaders_family;
+    // The name the look-up's failure line gives its procedure.
     static constexpr const char* kReadersProcedureInErrors = "AMChunkReplicateGetUninitializedReaders";
     static constexpr const char* kRemoveProcedure = "AMChunkReplicateRemoveUnreservedReaders";
     static constexpr const char* kAvailableProcedure = "archChunkToReplicateIsReaderAvailableForReservation";
+    // The job phases to create readers in: those with a creating procedure of their own.
     static constexpr int kCreationPhases[] = {0};
 
+    // The inputs the creating procedure gets for the readers wanted, in a trial or not.
     static DBRowValues createInputs(int wanted, bool trial) {
-        return {900LL, std::string(), 0LL, 0LL, (long long)wanted, trial ? 1LL : 0LL};
+        return {(long long)kJob, std::string(), 0LL, 0LL, (long long)wanted, trial ? 1LL : 0LL};
     }
 
 protected:
@@ -73,24 +80,21 @@ public:
     static constexpr int kJob = sftest::kSFJob;
     static constexpr int kReaderKind = 7;
     static constexpr int kSourceCopy = replicatetest::kPrimary, kOtherSourceCopy = sftest::kSecondSource;
-    // The destination copies a reader writes (0: none, the kind's readers only read).
     static constexpr int kDestCopy = sftest::kDestination, kSecondDestCopy = 21;
-    // The readers a look-up for the other source copy finds: the copy
-    // filter names a destination copy where readers have them.
     static constexpr const char* kReadersOfOtherSourceCopy = "";
     static constexpr bool kReadsMaxMultiplex = false;
     static constexpr const char* kHandlerName = "AMChunkSFHandler";
     static constexpr const char* kWorkTable = "ArchChunkToReplicate";
     static constexpr const char* kCreateProcedure = "AMChunkSynFullCreateNewReaders";
     static constexpr const ZKDBFamilyDesc& kReadersFamily = zkfam::AMChunkSynFullGetReaders_family;
-    // The name the look-up's failure line gives its procedure.
     static constexpr const char* kReadersProcedureInErrors = "AMChunkSynFullGetReaders";
     static constexpr const char* kRemoveProcedure = "AMChunkSynFullRemoveUnreservedReaders";
     static constexpr const char* kAvailableProcedure = "archChunkToSFIsReaderAvailableForReservation";
-    // Job phases that create readers through procedures of their own: none, one procedure serves.
     static constexpr int kCreationPhases[] = {0};
 
-    static DBRowValues createInputs(int wanted, bool) { return {960LL, std::string(), 0LL, 0LL, (long long)wanted}; }
+    static DBRowValues createInputs(int wanted, bool) {
+        return {(long long)kJob, std::string(), 0LL, 0LL, (long long)wanted};
+    }
 
 protected:
     SyntheticFull() { copy(kSecondDestCopy, replicatetest::kSyncCopy, replicatetest::kPrimary); }
@@ -118,11 +122,11 @@ public:
     static constexpr const char* kReadersProcedureInErrors = "AMChunkVerifyGetUninitializedReaders";
     static constexpr const char* kRemoveProcedure = "AMChunkVerifyRemoveUnreservedReaders";
     static constexpr const char* kAvailableProcedure = "archChunkToVerify2IsReaderAvailableForReservation";
-    // Phase 1 makes readers through the stream procedure.
+    // Phase 1 makes them through the stream procedure.
     static constexpr int kCreationPhases[] = {0, 1};
 
     static DBRowValues createInputs(int wanted, bool trial) {
-        return {950LL, std::string(), 0LL, 0LL, (long long)wanted, trial ? 1LL : 0LL};
+        return {(long long)kJob, std::string(), 0LL, 0LL, (long long)wanted, trial ? 1LL : 0LL};
     }
 
 protected:
@@ -153,7 +157,7 @@ public:
     static constexpr const char* kAvailableProcedure = "archChunkToRecoverDDBIsReaderAvailableForReservation";
     static constexpr int kCreationPhases[] = {0};
 
-    static DBRowValues createInputs(int wanted, bool) { return {970LL, (long long)wanted}; }
+    static DBRowValues createInputs(int wanted, bool) { return {(long long)kJob, (long long)wanted}; }
 
 protected:
     DedupDatabaseRecovery() { copy(kOtherSourceCopy, replicatetest::kSyncCopy, replicatetest::kPrimary); }
@@ -193,7 +197,8 @@ protected:
     // "reader:source copy" for the given readers of the kind's source copy.
     static std::string onSource(std::initializer_list<int> ids) {
         std::string text;
-        for (int id : ids) text += (text.empty() ? "" : ",") + std::to_string(id) + ":" + std::to_string(Kind::kSourceCopy);
+        for (int id : ids)
+            text += (text.empty() ? "" : ",") + std::to_string(id) + ":" + std::to_string(Kind::kSourceCopy);
         return text;
     }
     // "chunk:status:reader" of the job's work rows.
