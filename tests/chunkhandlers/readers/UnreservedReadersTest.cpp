@@ -1,27 +1,19 @@
-// Readers that hold no reservation: whether the resource manager can reserve
-// one, and their removal, all of them or those of a list.
+// Readers that hold no reservation where replication is its own: a reader is
+// reserved once any of its destinations is, and readers of other jobs are
+// left alone. What every kind shares is checked by the typed tests of the
+// stream readers.
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/db/DBFaults.h"
 #include "tests/chunkhandlers/readers/ReadersKit.h"
-#include "tests/support/RecordingProcedure.h"
 
 namespace replicatetest {
 namespace {
 
-using zk::db::DBRowValues;
-using zk::db::faults::Point;
-
 class UnreservedReaders : public ReadersTest {
 protected:
-    UnreservedReaders() {
-        copy(12, kSyncCopy, kPrimary);
-        zk::test::g_recordedInputs.clear();
-    }
-    ~UnreservedReaders() override { zk::test::g_recordedAnswer.clear(); }
+    UnreservedReaders() { copy(12, kSyncCopy, kPrimary); }
 };
 
 TEST_F(UnreservedReaders, AReaderIsAvailableWhileOneHoldsNoReservation) {
@@ -46,65 +38,6 @@ TEST_F(UnreservedReaders, AReaderIsAvailableWhileOneHoldsNoReservation) {
         ReaderHandler handler;
         EXPECT_EQ(handler.isReaderAvailableForReservation(kAuxCopyJob), c.available);
         EXPECT_TRUE(capture.contains(c.available ? "Readers are available." : "There are no readers available."));
-    }
-}
-
-// Every failure is a logged false that leaves the handler's error state alone.
-TEST_F(UnreservedReaders, AvailabilityAnswersOtherThanOneAndFailuresAreFalse) {
-    struct Case {
-        const char* name;
-        DBRowValues answer;
-        bool fails;
-        const char* line;
-    } const cases[] = {
-        {"answer 2", {2LL, 0LL}, false, "There are no readers available."},
-        {"no row", {}, false, "There are no readers available."},
-        {"a database error", {1LL, 0LL}, true, "Failed to check for available readers ["},
-    };
-    zk::test::ProcedureStandIn standIn("archChunkToReplicateIsReaderAvailableForReservation",
-                                       &zk::test::recordingBody);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        zk::test::g_recordedAnswer = c.answer;
-        zk::test::g_recordedInputs.clear();
-        if (c.fails)
-            zk::db::faults::injectNext(Point::Call, kHardError, "archChunkToReplicateIsReaderAvailableForReservation");
-        capture.clear();
-        ReaderHandler handler;
-        handler.setErrorCode(77);
-        handler.setMessageId(78);
-        EXPECT_FALSE(handler.isReaderAvailableForReservation(kAuxCopyJob));
-        EXPECT_TRUE(capture.contains(c.line));
-        EXPECT_EQ(handler.getErrorCode(), 77);
-        EXPECT_EQ(handler.messageId(), 78);
-        if (!c.fails) EXPECT_EQ(zk::test::g_recordedInputs, (std::vector<DBRowValues>{{900LL, 1LL}}));
-    }
-}
-
-TEST_F(UnreservedReaders, TheListNamesTheReadersToRemove) {
-    std::vector<int> none, two = {4, 9};
-    struct Case {
-        const char* name;
-        std::vector<int>* readerIds;
-        const char* list;
-    } const cases[] = {
-        {"no list", nullptr, "<StreamReaderList></StreamReaderList>"},
-        {"an empty list", &none, "<StreamReaderList></StreamReaderList>"},
-        {"two readers", &two,
-         "<StreamReaderList><StreamReader id = \"4\" /><StreamReader id = \"9\" /></StreamReaderList>"},
-    };
-    zk::test::ProcedureStandIn standIn("AMChunkReplicateRemoveUnreservedReaders", &zk::test::recordingBody);
-    zk::test::g_recordedAnswer = {3LL, 0LL};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        zk::test::g_recordedInputs.clear();
-        capture.clear();
-        ReaderHandler handler;
-        handler.setErrorCode(5);
-        EXPECT_TRUE(handler.removeUnreservedReaders(kAuxCopyJob, c.readerIds));
-        EXPECT_EQ(handler.getErrorCode(), 0);
-        EXPECT_EQ(zk::test::g_recordedInputs, (std::vector<DBRowValues>{{900LL, std::string(c.list), 0LL}}));
-        EXPECT_TRUE(capture.contains(std::string("Removed [3] unreserved StreamReaderId ") + c.list));
     }
 }
 
@@ -143,33 +76,6 @@ TEST_F(UnreservedReaders, OnlyReadersWithoutAReservationAreRemoved) {
     }
     EXPECT_TRUE(
         capture.contains("Removed [1] unreserved StreamReaderId <StreamReaderList><StreamReader id = \"1\" />"));
-}
-
-TEST_F(UnreservedReaders, RemovalFailsWithoutItsRowOrTheJobLock) {
-    readerRow(2);
-    struct Case {
-        const char* name;
-        bool lockHeld;
-        int errorCode;
-        const char* line;
-    } const cases[] = {
-        {"no row", false, kDatabaseError, "Error in stored procedure AMChunkReplicateRemoveUnreservedReaders: "},
-        {"the lock held elsewhere", true, kLockRefused, "Error in requesting lock on current job"},
-    };
-    zk::test::ProcedureStandIn standIn("AMChunkReplicateRemoveUnreservedReaders", &zk::test::recordingBody);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        capture.clear();
-        ReaderHandler handler;
-        std::optional<zk::test::ForkedHolder> holder;
-        if (c.lockHeld) holder.emplace(jobLockTaker(handler));
-        zk::test::FakeClock clock;
-        EXPECT_FALSE(handler.removeUnreservedReaders(kAuxCopyJob, nullptr));
-        EXPECT_EQ(handler.getErrorCode(), c.errorCode);
-        EXPECT_EQ(handler.messageId(), c.errorCode == kDatabaseError ? kDatabaseMessage : kLockRefused);
-        EXPECT_TRUE(capture.contains(c.line));
-        EXPECT_EQ(clock.sleptMillis(), c.lockHeld ? 300000u : 0u);
-    }
 }
 
 }  // namespace

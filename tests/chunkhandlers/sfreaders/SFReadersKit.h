@@ -18,6 +18,7 @@ class ReaderHandler : public AMChunkSFHandler {
 public:
     ReaderHandler() { m_jobId = kSFJob; }
     int messageId() const { return m_messageContainer.GetMessageID(); }
+    void setMessageId(int id) { m_messageContainer.SetMessageID(id, true); }
 };
 
 class SFReadersTest : public SFTest {
@@ -50,11 +51,6 @@ protected:
     // The job's resource manager reserves a reader's streams (on one destination copy, or all).
     void reserve(int readerId, int srcRC, int destRC, int destCopy = 0) {
         reserveReader(readerId, srcRC, destRC, destCopy, 0, 0, kSFJob);
-    }
-    // The job's readers with their source and destination copies ("1:10:20,2:11:20").
-    std::string readers() const {
-        return catalog.text("SELECT group_concat(StreamReaderId || ':' || SrcCopyId || ':' || DestCopyId) FROM (SELECT "
-                            "* FROM ArchJobStreamStatus WHERE JobId = 960 ORDER BY StreamReaderId, DestCopyId)");
     }
 };
 

@@ -1,8 +1,7 @@
-// Reader creation of a verification job: the job's phase chooses the creating
-// procedure, the catalogue makes one reader of a copy per segment with work
-// left, a trial leaves nothing behind, and the procedure's rows decide the
-// result, error code and pending reason, under the job lock.
-#include <functional>
+// Reader creation of a verification job where it is its own: the job's phase
+// chooses the creating procedure, and the stream procedure's rows and
+// failures have their own outcome. What every kind shares is checked by the
+// typed tests of the stream readers.
 #include <string>
 #include <vector>
 
@@ -21,45 +20,6 @@ using CreateReaders = VerifyReadersTest;
 
 constexpr const char* kReadersProc = "AMChunkVerifyCreateNewReaders";
 constexpr const char* kStreamsProc = "AMChunkVerify2CreateNewStream";
-
-TEST_F(CreateReaders, TheCatalogueMakesAReaderPerSegmentWithWorkLeftAndATrialLeavesNone) {
-    struct Case {
-        const char* name;
-        std::function<void()> work;
-        int wanted;
-        bool trial;
-        bool made;
-        int errorCode;
-        const char* readers;  // afterwards
-    };
-    const auto twoSegments = [this] { workRow(1, 1), workRow(2, 2, 1, 1); };
-    const Case cases[] = {
-        {"no work", [] {}, 1, false, false, kNoData, ""},
-        {"verified work only", [this] { workRow(1, 1, 2); }, 1, false, false, kNoData, ""},
-        {"one segment", [this] { workRow(1, 1), workRow(2, 1, 3, 0, kPrimary, 2); }, 5, false, true, 0, "1:10"},
-        {"one asked for of two", twoSegments, 1, false, true, 0, "1:10"},
-        {"two segments", twoSegments, 5, false, true, 0, "1:10,2:10"},
-        {"a reader already", [&] { twoSegments(), readerRow(1); }, 5, false, true, 0, "1:10,2:10"},
-        {"readers for all work", [this] { workRow(1, 1), readerRow(1); }, 1, false, false, kLimit, "1:10"},
-        {"two copies", [this] { workRow(1, 1), workRow(1, 1, 0, 0, kOtherCopy); }, 5, false, true, 0, "1:10,2:11"},
-        {"a trial makes nothing", twoSegments, 5, true, true, 0, ""},
-    };
-    for (int phase : {0, 1}) {
-        verifyJob(0, phase);
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + " in phase " + std::to_string(phase));
-            exec("DELETE FROM archChunkToVerify2");
-            exec("DELETE FROM ArchJobStreamStatus");
-            c.work();
-            ReaderHandler handler;
-            EXPECT_EQ(handler.createNewReaders(kVerifyJob, c.wanted, c.trial), c.made);
-            EXPECT_EQ(handler.getErrorCode(), c.errorCode);
-            EXPECT_EQ(readers(), c.readers);
-            EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchJobStreamStatus WHERE Status <> 0 OR QuadrelId <> 2"),
-                      0);
-        }
-    }
-}
 
 TEST_F(CreateReaders, TheJobPhaseChoosesTheProcedureAndNoJobRecordFailsBeforeTheLock) {
     zk::test::ProcedureStandIn readersProc(kReadersProc, &scriptedCreateBody);
@@ -105,10 +65,9 @@ TEST_F(CreateReaders, TheJobPhaseChoosesTheProcedureAndNoJobRecordFailsBeforeThe
     EXPECT_TRUE(g_createdBy.empty());
 }
 
-// The error code is not reset on entry: a call without rows takes the branch
-// of the code the handler held before.
-TEST_F(CreateReaders, RowsDecideTheResultErrorCodeAndPendingReason) {
-    zk::test::ProcedureStandIn readersProc(kReadersProc, &scriptedCreateBody);
+// Without a reader, a code other than the limit (from the rows or left from
+// before) is reported as the stream procedure's error and answered as no data.
+TEST_F(CreateReaders, TheStreamProcedureRowsDecideTheResultErrorCodeAndPendingReason) {
     zk::test::ProcedureStandIn streamsProc(kStreamsProc, &scriptedCreateBody);
     const int hardErrorEvent = ErrorTrans::getEvEventErrorCodeID(kHardError);
     struct Case {
@@ -122,13 +81,6 @@ TEST_F(CreateReaders, RowsDecideTheResultErrorCodeAndPendingReason) {
         std::string line;
     };
     const Case cases[] = {
-        {"two readers", 0, {madeReader(7), errorRow(5), madeReader(8)}, 9, true, 0, 0, "Create StreamReaderId [8]"},
-        {"the limit", 0, {errorRow(kLimit)}, 0, false, kLimit, kLimitMessage,
-         "Reach stream reader limitation on current job."},
-        {"no rows", 0, {}, 0, false, kNoData, kNoData, "There is no data to be copied."},
-        {"no rows after a limit", 0, {}, kLimit, false, kLimit, kLimitMessage,
-         "Reach stream reader limitation on current job."},
-        {"another code", 0, {errorRow(kHardError)}, 0, false, kNoData, kNoData, "There is no data to be copied."},
         {"a stream", 1, {madeReader(3)}, 9, true, 0, 0, "Create StreamReaderId [3]"},
         {"the stream limit", 3, {errorRow(kLimit)}, 0, false, kLimit, kLimitMessage,
          "Reach stream reader limitation on current job."},
@@ -153,7 +105,7 @@ TEST_F(CreateReaders, RowsDecideTheResultErrorCodeAndPendingReason) {
     }
 }
 
-TEST_F(CreateReaders, CatalogueFailuresEndTheCallAndReleaseTheLock) {
+TEST_F(CreateReaders, StreamCatalogueFailuresEndTheCallAndReleaseTheLock) {
     workRow(1, 1);
     const struct {
         const char* name;
@@ -164,12 +116,8 @@ TEST_F(CreateReaders, CatalogueFailuresEndTheCallAndReleaseTheLock) {
         int messageId;
         const char* line;
     } cases[] = {
-        {"the procedure", 0, Point::Call, kReadersProc, kDatabaseError, kDatabaseMessage,
-         "Error in stored procedure AMChunkVerifyCreateNewReaders: "},
         {"the stream procedure", 1, Point::Call, kStreamsProc, kDatabaseError, kDatabaseMessage,
          "Error in stored procedure AMChunkVerify2CreateNewStream: "},
-        {"the trial transaction", 0, Point::Start, "", kHardError, 0,
-         "Error starting transaction in AMChunkVerifyHandler::createNewReaders: "},
         {"the stream trial transaction", 4, Point::Start, "", kHardError, 0,
          "Error starting transaction in AMChunkVerifyHandler::createNewReadersBasedOnJobPhase: "},
     };
@@ -186,23 +134,6 @@ TEST_F(CreateReaders, CatalogueFailuresEndTheCallAndReleaseTheLock) {
         zk::db::faults::clearAll();
         EXPECT_TRUE(handler.createNewReaders(kVerifyJob, 1, false));
         exec("DELETE FROM ArchJobStreamStatus");
-    }
-}
-
-TEST_F(CreateReaders, NothingIsMadeWhileAnotherProcessHoldsTheJobLock) {
-    workRow(1, 1);
-    for (int phase : {0, 3}) {
-        SCOPED_TRACE(phase);
-        verifyJob(kPrimary, phase);
-        ReaderHandler handler;
-        zk::test::ForkedHolder holder(jobLockTaker(handler));
-        zk::test::FakeClock clock;
-        EXPECT_FALSE(handler.createNewReaders(kVerifyJob, 1, false));
-        EXPECT_EQ(handler.getErrorCode(), kLockRefused);
-        EXPECT_EQ(handler.messageId(), kLockRefused);
-        EXPECT_EQ(clock.sleptMillis(), 300000u);
-        EXPECT_TRUE(capture.contains("Error in requesting lock on current job"));
-        EXPECT_EQ(readers(), "");
     }
 }
 

@@ -86,11 +86,6 @@ protected:
     void reserve(int readerId, int rcId, int mediaAgent = 0) {
         reserveReader(readerId, rcId, 0, 0, mediaAgent, 0, kVerifyJob);
     }
-    // The job's readers with their copies ("1:10,2:11").
-    std::string readers() const {
-        return catalog.text("SELECT group_concat(StreamReaderId || ':' || SrcCopyId) FROM (SELECT StreamReaderId, "
-                            "SrcCopyId FROM ArchJobStreamStatus WHERE JobId = 950 AND DestCopyId = 0 ORDER BY 1)");
-    }
 };
 
 // Run in a child process: takes the job's lock and gives back what lets it go.
