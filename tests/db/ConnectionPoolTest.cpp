@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -79,7 +80,13 @@ TEST_F(ConnectionPool, AtTheCapARequestWaitsForAConnectionWithinItsTimeOut) {
 
 TEST_F(ConnectionPool, ManySessionsShareTheCappedConnections) {
     setPool("MAX_CONNECTIONS", "2");
-    ASSERT_EQ(catalog.exec("INSERT INTO archAgingRule (copyId, retentionDays) VALUES (1, 30)"), 0);
+    // The row goes in on a connection that is closed again, so that only the
+    // pool's connections hold descriptors of the catalogue file below.
+    sqlite3* own = catalog.open();
+    ASSERT_EQ(sqlite3_exec(own, "INSERT INTO archAgingRule (copyId, retentionDays) VALUES (1, 30)", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(own);
     // The clock stands still, so no connection goes idle past its time however
     // slowly the sessions run, and a session waits for a connection as long as
     // it takes: the cap alone decides what is open.

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "platform/db/DBCatalog.h"
 #include "platform/db/DBFaults.h"
@@ -92,19 +94,29 @@ private:
     // The connection that exec, scalar and text share: opening one reads the
     // whole schema, which a test would otherwise pay for at every row it puts
     // in. It holds no transaction between calls. A forked child opens its own
-    // and leaves its parent's alone, as SQLite asks.
+    // and leaves its parent's alone, as SQLite asks; a test that replaced the
+    // catalogue files gets a connection to the new ones.
     sqlite3* connection() const {
-        if (!m_db || m_dbOwner != getpid()) {
+        const std::pair<ino_t, ino_t> files{inode(m_paths.main), inode(m_paths.history)};
+        if (!m_db || m_dbOwner != getpid() || m_dbFiles != files) {
+            if (m_db && m_dbOwner == getpid()) sqlite3_close(m_db);
             m_db = open();
             m_dbOwner = getpid();
+            m_dbFiles = files;
         }
         return m_db;
+    }
+
+    static ino_t inode(const std::string& path) {
+        struct stat file {};
+        return stat(path.c_str(), &file) == 0 ? file.st_ino : 0;
     }
 
     std::string m_folder;
     zk::db::CatalogPaths m_paths;
     mutable sqlite3* m_db = nullptr;
     mutable pid_t m_dbOwner = 0;
+    mutable std::pair<ino_t, ino_t> m_dbFiles{0, 0};
 };
 
 class CatalogTest : public ::testing::Test {
