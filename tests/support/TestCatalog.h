@@ -1,7 +1,7 @@
 #pragma once
 // A fresh catalogue per test: a temporary folder with the catalogue and history
-// files made from the generated and hand-written DDL, named in the settings
-// for as long as the object lives. Use the fixture CatalogTest, or a
+// files made from the generated and hand-written DDL (copies of the ones the
+// process made first), named in the settings for as long as the object lives. Use the fixture CatalogTest, or a
 // TestCatalog member in a fixture of your own; put rows in with exec().
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -21,6 +21,48 @@
 
 namespace zk::test {
 
+// Running the whole schema's DDL takes longer than most tests do under the
+// sanitizers, and the schema is fixed when the program starts: a process makes
+// the files once and each test gets copies.
+class CatalogTemplate {
+public:
+    static void copyTo(const zk::db::CatalogPaths& paths) {
+        static const CatalogTemplate made;
+        for (const char* suffix : {"", "-wal"}) {
+            copy(made.m_paths.main + suffix, paths.main + suffix);
+            copy(made.m_paths.history + suffix, paths.history + suffix);
+        }
+    }
+
+private:
+    CatalogTemplate() {
+        char folder[] = "/tmp/archmgr-template-XXXXXX";
+        if (!mkdtemp(folder)) throw std::runtime_error("cannot make a temporary catalogue folder");
+        m_folder = folder;
+        m_owner = getpid();
+        m_paths.main = m_folder + "/catalog.db";
+        m_paths.history = m_folder + "/history.db";
+        std::string error;
+        if (zk::db::createCatalog(m_paths, &error) != 0)
+            throw std::runtime_error("cannot create the test catalogue: " + error);
+    }
+
+    ~CatalogTemplate() {
+        std::error_code ignored;
+        if (m_owner == getpid()) std::filesystem::remove_all(m_folder, ignored);  // not a forked child's
+    }
+
+    // A file that is missing is left missing (the write-ahead log is gone once its last connection closed).
+    static void copy(const std::string& from, const std::string& to) {
+        if (!std::filesystem::exists(from)) return;
+        std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+    }
+
+    std::string m_folder;
+    pid_t m_owner = 0;
+    zk::db::CatalogPaths m_paths;
+};
+
 class TestCatalog {
 public:
     TestCatalog() {
@@ -32,9 +74,8 @@ public:
         zk::settings::set("Database", "CATALOG_PATH", m_paths.main);
         zk::settings::set("Database", "HISTORY_PATH", m_paths.history);
         DBtable::b_newDBBase = true;
-        std::string error;
-        int code = zk::db::createCatalog(m_paths, &error);
-        if (code != 0) throw std::runtime_error("cannot create the test catalogue: " + error);
+        zk::db::closeIdleConnections();
+        CatalogTemplate::copyTo(m_paths);
     }
 
     ~TestCatalog() {
