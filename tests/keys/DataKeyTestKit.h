@@ -2,6 +2,7 @@
 // Clients with RSA key pairs for data-key tests: the key files of both
 // built-in pass-phrases, a capture of log lines and events, and key caches
 // emptied after each test. One 1024-bit pair per test binary keeps tests quick.
+#include <map>
 #include <string>
 
 #include "keys/AMEncryption.h"
@@ -84,8 +85,13 @@ protected:
         setClientProperty(clientId, "RSA Private Key UPF", protectedForm(userPhrase));
     }
 
+    // Kept per pass-phrase: the key derivation behind it costs a second under
+    // the sanitizers, and any salt does for a test.
     static std::string protectedForm(const std::string& passPhrase) {
-        return Zkc::wrapKeyToHex(Zkc::encryptRSAPriKey(clientKeyPair().privateKey, passPhrase), false);
+        static std::map<std::string, std::string> made;
+        auto [form, fresh] = made.try_emplace(passPhrase);
+        if (fresh) form->second = Zkc::wrapKeyToHex(Zkc::encryptRSAPriKey(clientKeyPair().privateKey, passPhrase), false);
+        return form->second;
     }
 
     // The owner pair (ownerKeyPair unless given) for a copy
