@@ -294,11 +294,6 @@ def load_inputs(d, name):
         check_conversions(name, "sql", d["sql"], inputs)
 
 
-# The steps that check a description and fill in what the templates read, in order.
-DESCRIPTION_STEPS = (check_fields, check_names, load_columns, check_kind_fields, load_key_and_serial,
-                     load_foreign_keys_and_indexes, load_inputs)
-
-
 def load_indexes(d, name, col_names):
     """Each index is a list of columns; it is named <object>_<columns joined by _>."""
     indexes = []
@@ -314,24 +309,28 @@ def load_indexes(d, name, col_names):
     return indexes
 
 
+# The steps that check a description and fill in what the templates read, in order.
+DESCRIPTION_STEPS = (check_fields, check_names, load_columns, check_kind_fields, load_key_and_serial,
+                     load_foreign_keys_and_indexes, load_inputs)
+
+
 def header_path(d):
     _, folder, _ = KINDS[d["kind"]]
     return "%s/%s/%s" % (DATABASES[d["database"]][1], folder, d["object"])
 
 
+# The record member and the SQL type of each column letter of a fixed size; the
+# text letters s and u are char arrays of their size, or owned texts without one.
+FIXED_LETTERS = {"i": ("int %s = 0;", "INTEGER"), "b": ("long long %s = 0;", "BIGINT"),
+                 "x": ("long long %s = 0;", "BIGINT"), "f": ("float %s = 0;", "REAL"),
+                 "t": ("DB_DATETIME %s;", "TIMESTAMP")}
+
+
 def member_decl(c):
-    n, l, s = c["name"], c["letter"], c["size"]
-    if l == "i":
-        return "int %s = 0;" % n
-    if l in "bx":
-        return "long long %s = 0;" % n
-    if l == "f":
-        return "float %s = 0;" % n
-    if l == "t":
-        return "DB_DATETIME %s;" % n
-    if s:
-        return 'char %s[%d] = "";' % (n, s)
-    return "char* %s = nullptr;" % n
+    n, s = c["name"], c["size"]
+    if c["letter"] in FIXED_LETTERS:
+        return FIXED_LETTERS[c["letter"]][0] % n
+    return 'char %s[%d] = "";' % (n, s) if s else "char* %s = nullptr;" % n
 
 
 def render_header(d):
@@ -455,18 +454,9 @@ HEADER_PARTS = (render_record, render_columns, render_family, render_classes)
 
 
 def sql_type(c):
-    l, s = c["letter"], c["size"]
-    if l == "i":
-        return "INTEGER"
-    if l in "bx":
-        return "BIGINT"
-    if l == "f":
-        return "REAL"
-    if l == "t":
-        return "TIMESTAMP"
-    if s:
-        return "VARCHAR(%d)" % max(s - 1, 1)
-    return "TEXT"
+    if c["letter"] in FIXED_LETTERS:
+        return FIXED_LETTERS[c["letter"]][1]
+    return "VARCHAR(%d)" % max(c["size"] - 1, 1) if c["size"] else "TEXT"
 
 
 def implicit_default(c):

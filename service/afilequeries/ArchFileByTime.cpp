@@ -71,11 +71,9 @@ void fillMessage(EvMessageContainer& container, const ArchFileByTimeDiagnose_t& 
         return;
     }
 }
-}  // namespace
-
-int ArchiveManagerHX::getArchFileByTime(GetAfileByTimeArgsHX_t* args, GetAfileByTimeRetHX_t* ret) {
-    if (args->includeAgedData < 0) args->includeAgedData = getIncludeAgedDataOption();
-    if (args->time == 0) args->time = zk::seams::nowSeconds();
+// What the search asks of the catalogue: block-level data counted as index
+// data is searched as index data.
+ArchFileByTimeInputs searchInputs(const GetAfileByTimeArgsHX_t* args) {
     ArchFileByTimeInputs in;
     in.backupSetId = args->backupSetId;
     in.appId = args->appId;
@@ -87,15 +85,37 @@ int ArchiveManagerHX::getArchFileByTime(GetAfileByTimeArgsHX_t* args, GetAfileBy
     in.includeAgedData = args->includeAgedData;
     in.includeReplacedIndex = args->includeReplacedIndex;
     in.countBCDForIndex = args->countBCDForIndex;
+    return in;
+}
+
+void fillFound(GetAfileByTimeRetHX_t* ret, const ArchFileByTime_t& row) {
+    ret->afile.quadrelId = static_cast<uint64_t>(int64_t{row.r_quadrelId});
+    ret->afile.archGroupId = static_cast<uint64_t>(int64_t{row.r_agroupId});
+    // A replaced index file is no archive file to read.
+    ret->afile.archFileId = row.r_fileType == kReplacedIndexType ? 0 : static_cast<uint64_t>(int64_t{row.r_afileId});
+    ret->archCopyId = static_cast<uint64_t>(int64_t{row.r_copyId});
+    ret->createTime = static_cast<uint64_t>(int64_t{row.r_createTime});
+    ret->dataType = static_cast<uint64_t>(int64_t{row.r_fileType});
+}
+
+// The reason why no archive file qualifies at a time; ids too wide for their
+// inputs name nothing to explain.
+int readDiagnosis(const GetAfileByTimeArgsHX_t* args, int64_t when, ArchFileByTimeDiagnose& diagnosis) {
+    diagnosis.setIsolationType(amhx::kIsolationNoTran);
+    const auto ids = amhx::columns32(args->backupSetId, args->appId, args->copyPrecedence);
+    if (!ids) return zk::db::DB_NO_DATA;
+    diagnosis.setValues((*ids)[0], (*ids)[1], static_cast<int>(args->dataType), static_cast<int>(when), 0, 1,
+                        (*ids)[2], args->includeAgedData, args->includeReplacedIndex);
+    return getOneRow(diagnosis, false, -1, 0);
+}
+}  // namespace
+
+int ArchiveManagerHX::getArchFileByTime(GetAfileByTimeArgsHX_t* args, GetAfileByTimeRetHX_t* ret) {
+    if (args->includeAgedData < 0) args->includeAgedData = getIncludeAgedDataOption();
+    if (args->time == 0) args->time = zk::seams::nowSeconds();
     bool found = false;
-    const int rc = forEachArchFileByTime(*this, kTagSearch, in, [&](const ArchFileByTime_t& row) {
-        ret->afile.quadrelId = static_cast<uint64_t>(int64_t{row.r_quadrelId});
-        ret->afile.archGroupId = static_cast<uint64_t>(int64_t{row.r_agroupId});
-        // A replaced index file is no archive file to read.
-        ret->afile.archFileId = row.r_fileType == kReplacedIndexType ? 0 : static_cast<uint64_t>(int64_t{row.r_afileId});
-        ret->archCopyId = static_cast<uint64_t>(int64_t{row.r_copyId});
-        ret->createTime = static_cast<uint64_t>(int64_t{row.r_createTime});
-        ret->dataType = static_cast<uint64_t>(int64_t{row.r_fileType});
+    const int rc = forEachArchFileByTime(*this, kTagSearch, searchInputs(args), [&](const ArchFileByTime_t& row) {
+        fillFound(ret, row);
         found = true;
         return false;
     });
@@ -126,15 +146,7 @@ int ArchiveManagerHX::getArchFileByTimeDiagnose(GetAfileByTimeArgsHX_t* args, in
     if (args->includeAgedData < 0) args->includeAgedData = getIncludeAgedDataOption();
     const int64_t when = args->time < 1 ? zk::seams::nowSeconds() : args->time;
     ArchFileByTimeDiagnose diagnosis(nullptr);
-    diagnosis.setIsolationType(amhx::kIsolationNoTran);
-    const auto ids = amhx::columns32(args->backupSetId, args->appId, args->copyPrecedence);
-    int rc = zk::db::DB_NO_DATA;  // ids too wide for their inputs name nothing to explain
-    if (ids) {
-        diagnosis.setValues((*ids)[0], (*ids)[1], static_cast<int>(args->dataType), static_cast<int>(when), 0, 1,
-                            (*ids)[2], args->includeAgedData, args->includeReplacedIndex);
-        rc = getOneRow(diagnosis, false, -1, 0);
-    }
-    if (rc != zk::db::DB_OK) {
+    if (const int rc = readDiagnosis(args, when, diagnosis); rc != zk::db::DB_OK) {
         log().Debug(kTagDiagnose, "%s", diagnosis.getErrorStr(rc));
         if (container) container->SetMessageID(kStatusFailed, true);
         return kStatusFailed;
@@ -143,6 +155,7 @@ int ArchiveManagerHX::getArchFileByTimeDiagnose(GetAfileByTimeArgsHX_t* args, in
     reasonCode = row.o_returnCode;
     // The platform here keeps no event texts: the code stands alone.
     log().Debug(kTagDiagnose, "Error [%d]: %s", reasonCode, "");
-    if (container) fillMessage(*container, row, args->dataType, amhx::afilequeries::searchTimeText(static_cast<time_t>(when)));
+    if (container)
+        fillMessage(*container, row, args->dataType, amhx::afilequeries::searchTimeText(static_cast<time_t>(when)));
     return 0;
 }

@@ -40,7 +40,7 @@ void noteFailure(GetMediaAgentRetHX_t* ret, int mmErrorCode) {
 }
 
 // The analytics policy's copy is served by the first data path of its
-// fail-over list.
+// fail-over list, named from its client record: no drive pool names it.
 int analyticsMediaAgent(EvDebug& log, ZKMMDBCopyFailover& failover, int copyId32, uint64_t copyId,
                         GetMediaAgentRetHX_t* ret) {
     MMDataPath_t* list = nullptr;
@@ -53,6 +53,9 @@ int analyticsMediaAgent(EvDebug& log, ZKMMDBCopyFailover& failover, int copyId32
     }
     if (count > 0) ret->mediaAgentId = static_cast<uint64_t>(list[0].HostClientId);
     ZKMMDBCopyFailover::deleteList(list);
+    ZKClient client(static_cast<unsigned long>(ret->mediaAgentId));
+    client.getNetworkHostname(ret->mediaAgentHostName, nullptr);
+    client.getShortName(ret->mediaAgentName, nullptr);
     return 0;
 }
 
@@ -89,29 +92,62 @@ int preferredMediaAgent(EvDebug& log, ZKMMDBCopyFailover& failover, const GetMed
     ret->libraryId = static_cast<uint64_t>(info.o_libraryId);
     return 0;
 }
+// The caller's storage policy for a subclient's job, named by its data policy:
+// its id and default copy go into the look-up by copy.
+int choosePolicyCopy(ArchiveManagerHX& hx, const GetMediaAgentArgsHX_t* args, GetMediaAgentByAGCArgs_t& byAGC) {
+    GetArchGroupArgsHX_t policyArgs;
+    policyArgs.jobId = args->jobId;
+    policyArgs.opType = args->opType;
+    policyArgs.backupLevel = args->backupLevel;
+    policyArgs.appId = args->appId;
+    policyArgs.policyKind = kDataPolicyKind;
+    policyArgs.tran = args->tran;
+    ArchGroup_t policy;
+    if (hx.getArchGroup(&policyArgs, &policy) != 0) {
+        hx.log().Debug(kTagMediaAgent, "Failed to retrieve archive group for appId [%lu].",
+                       static_cast<unsigned long>(args->appId));
+        return 2;
+    }
+    byAGC.archGroupId = static_cast<uint64_t>(policy.id);
+    byAGC.copyId = static_cast<uint64_t>(policy.defaultCopy);
+    return 0;
+}
+
+// A subclient without a storage policy: the event names it so that the
+// operator can associate one.
+void reportNoPolicy(ArchiveManagerHX& hx, EvEvent& events, const GetMediaAgentByAGCArgs_t* args) {
+    AMHX_ApplicationInfo info;
+    (void)hx.getApplicationInfo(args->appId, &info);
+    events << info.clientName.c_str() << info.agentName.c_str() << info.instanceName.c_str()
+           << info.backupSetName.c_str() << info.subclientName.c_str();
+    events.MajorEvent(kInvalidPolicyEvent, static_cast<long long>(args->jobId), 0);
+    hx.log().Debug(kTagByAGC,
+                   "Invalid Storage Policy ID. Please verify Client[%s], Agent[%s], Instance[%s], Backupset[%s], "
+                   "Subclient[%s] is associated to a valid Storage Policy.",
+                   info.clientName.c_str(), info.agentName.c_str(), info.instanceName.c_str(),
+                   info.backupSetName.c_str(), info.subclientName.c_str());
+}
+
+// The storage policy named, else the one of the copy named.
+int readPolicy(EvDebug& log, const GetMediaAgentByAGCArgs_t* args, ArchGroup& policy) {
+    readOutsideTran(policy, args->tran);
+    if (args->archGroupId > 1)
+        policy.setWhere("id = %lld", idValue(args->archGroupId));
+    else
+        policy.setWhere("id = (SELECT archGroupId FROM archGroupCopy WHERE id = %lld)", idValue(args->copyId));
+    const int rc = getOneRow(policy, false, -1, 0);
+    if (rc != zk::db::DB_OK)
+        log.Debug(kTagByAGC, "Failed to retrieve one row from archGroup table for id [%lu]. %s",
+                  static_cast<unsigned long>(args->archGroupId), policy.getErrorStr(rc));
+    return rc;
+}
 }  // namespace
 
 int ArchiveManagerHX::getMediaAgent(GetMediaAgentArgsHX_t* args, GetMediaAgentRetHX_t* ret) {
     GetMediaAgentByAGCArgs_t byAGC;
-    if (args->copy != 0) {
-        byAGC.copyId = args->copy;
-    } else {
-        GetArchGroupArgsHX_t policyArgs;
-        policyArgs.jobId = args->jobId;
-        policyArgs.opType = args->opType;
-        policyArgs.backupLevel = args->backupLevel;
-        policyArgs.appId = args->appId;
-        policyArgs.policyKind = kDataPolicyKind;
-        policyArgs.tran = args->tran;
-        ArchGroup_t policy;
-        if (getArchGroup(&policyArgs, &policy) != 0) {
-            log().Debug(kTagMediaAgent, "Failed to retrieve archive group for appId [%lu].",
-                        static_cast<unsigned long>(args->appId));
-            return 2;
-        }
-        byAGC.archGroupId = static_cast<uint64_t>(policy.id);
-        byAGC.copyId = static_cast<uint64_t>(policy.defaultCopy);
-    }
+    byAGC.copyId = args->copy;
+    if (args->copy == 0)
+        if (int rc = choosePolicyCopy(*this, args, byAGC); rc != 0) return rc;
     byAGC.clientId = args->clientId;
     AMHX_ApplicationInfo info;
     if (byAGC.clientId == 0 && args->appId != 0 && getApplicationInfo(args->appId, &info) == 0)
@@ -129,32 +165,11 @@ int ArchiveManagerHX::getMediaAgentByAGC(GetMediaAgentByAGCArgs_t* args, GetMedi
                    static_cast<unsigned long>(args->jobId), static_cast<unsigned long>(args->copyId),
                    static_cast<unsigned long>(args->appId));
     if (isNoPolicy(args->archGroupId) && args->copyId == 0) {
-        if (ret->messages) {
-            AMHX_ApplicationInfo info;
-            (void)getApplicationInfo(args->appId, &info);
-            m_event << info.clientName.c_str() << info.agentName.c_str() << info.instanceName.c_str()
-                    << info.backupSetName.c_str() << info.subclientName.c_str();
-            m_event.MajorEvent(kInvalidPolicyEvent, static_cast<long long>(args->jobId), 0);
-            log().Debug(kTagByAGC,
-                        "Invalid Storage Policy ID. Please verify Client[%s], Agent[%s], Instance[%s], Backupset[%s], "
-                        "Subclient[%s] is associated to a valid Storage Policy.",
-                        info.clientName.c_str(), info.agentName.c_str(), info.instanceName.c_str(),
-                        info.backupSetName.c_str(), info.subclientName.c_str());
-        }
+        if (ret->messages) reportNoPolicy(*this, m_event, args);
         return kStatusNoPolicy;
     }
     ArchGroup policy(args->tran);
-    readOutsideTran(policy, args->tran);
-    if (args->archGroupId > 1)
-        policy.setWhere("id = %lld", idValue(args->archGroupId));
-    else
-        policy.setWhere("id = (SELECT archGroupId FROM archGroupCopy WHERE id = %lld)", idValue(args->copyId));
-    const int rc = getOneRow(policy, false, -1, 0);
-    if (rc != zk::db::DB_OK) {
-        log().Debug(kTagByAGC, "Failed to retrieve one row from archGroup table for id [%lu]. %s",
-                    static_cast<unsigned long>(args->archGroupId), policy.getErrorStr(rc));
-        return rc;
-    }
+    if (int rc = readPolicy(log(), args, policy); rc != zk::db::DB_OK) return rc;
     const ArchGroup_t& row = *policy.getDataPtr();
     const uint64_t copyId = args->copyId != 0 ? args->copyId : static_cast<uint64_t>(row.defaultCopy);
     const auto ids = columns32(copyId, args->clientId, args->appId);
@@ -166,16 +181,12 @@ int ArchiveManagerHX::getMediaAgentByAGC(GetMediaAgentByAGCArgs_t* args, GetMedi
     }
     MMDebug mmDebug;
     ZKMMDBCopyFailover failover(mmDebug);
-    const bool analytics = row.type == kAnalyticsPolicyType;
-    const int found = analytics ? analyticsMediaAgent(log(), failover, (*ids)[0], copyId, ret)
-                                : preferredMediaAgent(log(), failover, args, *ids, copyId, ret);
+    const int found = row.type == kAnalyticsPolicyType
+                          ? analyticsMediaAgent(log(), failover, (*ids)[0], copyId, ret)
+                          : preferredMediaAgent(log(), failover, args, *ids, copyId, ret);
     if (found != 0) return found;
     ZKClient client(static_cast<unsigned long>(ret->mediaAgentId));
     client.getNetworkHostnameMangled(ret->mangledHostName, nullptr);
-    if (analytics) {
-        client.getNetworkHostname(ret->mediaAgentHostName, nullptr);
-        client.getShortName(ret->mediaAgentName, nullptr);
-    }
     log().DebugLvl(kTagByAGC, kDetailLevel,
                    "Return DrivePool Id=[%lu], Library Id=[%lu], MediaAgent Id=[%lu], MediaAgent Name=[%s]",
                    static_cast<unsigned long>(ret->drivePoolId), static_cast<unsigned long>(ret->libraryId),

@@ -60,21 +60,29 @@ constexpr int kEventNoChunk = 0x5000002E;
 constexpr int kEventUnmigrated = 0x50000007;
 constexpr int kEventEncrypted = 73;
 
-// Why the media manager could not name the volume's media agent, as a status.
+// Why the media manager could not name the volume's media agent: the status,
+// what the log says of that media agent, and whether the reply names it (a
+// powered-off one is being powered on, so the caller may wait for it).
 struct VolumeFailure {
     int mmCode;
     int status;
+    const char* mediaAgentText;  // nullptr: nothing to say of it
+    bool namesMediaAgent;
 };
 constexpr VolumeFailure kVolumeFailures[] = {
-    {ZKMMDBVolInfo::kVolumeWithoutMediaAgent, kStatusVolumeUnknown},
-    {ZKMMDBVolInfo::kPoweredOff, ZKMMDBVolInfo::kPoweredOff},
-    {ZKMMDBVolInfo::kOffline, ZKMMDBVolInfo::kOffline},
+    {ZKMMDBVolInfo::kVolumeWithoutMediaAgent, kStatusVolumeUnknown, nullptr, false},
+    {ZKMMDBVolInfo::kPoweredOff, ZKMMDBVolInfo::kPoweredOff,
+     "Power Management enabled on the MediaAgent[%d] and it is currently down. Power on submitted to that "
+     "MediaAgent.",
+     true},
+    {ZKMMDBVolInfo::kOffline, ZKMMDBVolInfo::kOffline, "MediaAgent[%d] is offline.", false},
 };
+constexpr VolumeFailure kOtherVolumeFailure = {0, 2, nullptr, false};
 
-int statusOfVolumeFailure(int mmCode) {
+const VolumeFailure& volumeFailure(int mmCode) {
     for (const VolumeFailure& f : kVolumeFailures)
-        if (f.mmCode == mmCode) return f.status;
-    return 2;
+        if (f.mmCode == mmCode) return f;
+    return kOtherVolumeFailure;
 }
 
 // Snapshot restores of engine 48 go through a proxy when the deployment asks
@@ -116,6 +124,10 @@ void fillHostAttribute(ArchiveManagerHX& hx, GetMediaGroupInfoRet_t* ret) {
     ret->hostAttribute = static_cast<uint64_t>(host.attribute);
 }
 
+// The archive file, quadrel and copy ids of a restore as their 32-bit columns;
+// empty when one is too wide for its column, and so names nothing.
+using Ids = std::optional<std::array<int, 3>>;
+
 // What one restore asks, with the archive file and copy filled in where the
 // request left them to the catalogue.
 struct Restore {
@@ -127,6 +139,20 @@ struct Restore {
     unsigned long destId = 0;
     unsigned long releaseId = 0;
 };
+
+// The destination client's id and release.
+int readDestination(Restore& r) {
+    if (r.dest.getClientId(r.destId) != 0) {
+        r.hx.log().DebugJob(kTag, r.jobId, "Error retrieving client Id for client:%s ", r.args->destClientName.c_str());
+        return 2;
+    }
+    if (r.dest.getReleaseId(r.releaseId) != 0) {
+        r.hx.log().DebugJob(kTag, r.jobId, "Error retrieving client releaseId for client:%s ",
+                            r.args->destClientName.c_str());
+        return 2;
+    }
+    return 0;
+}
 
 // A subclient without an archive file named restores its newest archive file.
 int completeArchFile(Restore& r) {
@@ -249,7 +275,7 @@ int restoreFromSnapshot(Restore& r, const ArchFile_t& afile, const std::array<in
 }
 
 // A destination of an older release cannot open keys newer than the oldest kind.
-int refuseNewerKeys(Restore& r, const std::optional<std::array<int, 3>>& ids) {
+int refuseNewerKeys(Restore& r, const Ids& ids) {
     const unsigned long fileId = r.args->archFileId, quadrelId = r.args->quadrelId, copyId = r.args->archCopyId;
     ArchFileCopyKey_t key;
     if (ids) std::tie(key.archFileId, key.quadrelId, key.archCopyId) = std::tuple((*ids)[0], (*ids)[1], (*ids)[2]);
@@ -268,10 +294,34 @@ int refuseNewerKeys(Restore& r, const std::optional<std::array<int, 3>>& ids) {
     return kStatusEncrypted;
 }
 
+// A destination of a newer release restores a snapshot archive file through
+// its snapshot media agent: that answer, or none for any other archive file.
+std::optional<int> restoreSnapshotArchFile(Restore& r, const Ids& ids, GetMediaGroupInfoRet_t* ret) {
+    ArchFileKey_t key;
+    if (ids) std::tie(key.archFileId, key.quadrelId) = std::pair((*ids)[0], (*ids)[1]);
+    ArchFile_t afile;
+    if (!ids || r.hx.getProperties(key, afile, nullptr) != 0) {
+        r.hx.log().DebugJob(kTag, r.jobId, "archFileId[%lu] quadrelId[%lu] was not found",
+                            static_cast<unsigned long>(r.args->archFileId),
+                            static_cast<unsigned long>(r.args->quadrelId));
+        return 2;
+    }
+    if ((afile.flags & kSnapshotFlag) == 0) return std::nullopt;
+    return restoreFromSnapshot(r, afile, *ids, ret);
+}
+
+// What the destination's release settles before the first volume is read;
+// none when the volume's media agent is to answer.
+std::optional<int> settleByRelease(Restore& r, const Ids& ids, GetMediaGroupInfoRet_t* ret) {
+    if (r.releaseId > kReleaseWithNewKeys) return restoreSnapshotArchFile(r, ids, ret);
+    if (r.releaseId < kReleaseWithNewKeys)
+        if (int rc = refuseNewerKeys(r, ids); rc != 0) return rc;
+    return std::nullopt;
+}
+
 // The first chunk of the archive file copy: its volume, with the media group
 // and stream in the reply.
-int readFirstVolume(Restore& r, const std::optional<std::array<int, 3>>& ids, GetMediaGroupInfoRet_t* ret,
-                    int& volumeId) {
+int readFirstVolume(Restore& r, const Ids& ids, GetMediaGroupInfoRet_t* ret, int& volumeId) {
     const unsigned long fileId = r.args->archFileId, quadrelId = r.args->quadrelId, copyId = r.args->archCopyId;
     ArchChunkByAfileCopy chunk(nullptr);
     chunk.setIsolationType(kIsolationNoTran);
@@ -339,22 +389,15 @@ int restoreFromVolume(Restore& r, const std::array<int, 3>& ids, int volumeId, G
         fillHostAttribute(r.hx, ret);
         return 0;
     }
-    const int mmCode = volumes.getErrorCode();
-    if (mmCode == ZKMMDBVolInfo::kPoweredOff) {
-        r.hx.log().DebugJob(kTag, r.jobId,
-                            "Power Management enabled on the MediaAgent[%d] and it is currently down. Power on "
-                            "submitted to that MediaAgent.",
-                            media.mediaAgentId);
-        ret->mediaAgentId = static_cast<uint64_t>(media.mediaAgentId);
-    } else if (mmCode == ZKMMDBVolInfo::kOffline) {
-        r.hx.log().DebugJob(kTag, r.jobId, "MediaAgent[%d] is offline.", media.mediaAgentId);
-    }
+    const VolumeFailure& failure = volumeFailure(volumes.getErrorCode());
+    if (failure.mediaAgentText) r.hx.log().DebugJob(kTag, r.jobId, failure.mediaAgentText, media.mediaAgentId);
+    if (failure.namesMediaAgent) ret->mediaAgentId = static_cast<uint64_t>(media.mediaAgentId);
     char text[2048] = "";
     volumes.getLastError(text, sizeof(text));
     r.hx.log().DebugJob(kTag, r.jobId,
                         "Failed to get Media Agent Info for volume ID[%d] Destination client Id = [%lu] job [%lu]: %s",
                         volumeId, r.destId, static_cast<unsigned long>(r.args->jobId), text);
-    return statusOfVolumeFailure(mmCode);
+    return failure.status;
 }
 
 }  // namespace
@@ -362,37 +405,16 @@ int restoreFromVolume(Restore& r, const std::array<int, 3>& ids, int volumeId, G
 int ArchiveManagerHX::getRestoreMediaAgent(GetRestoreMediaAgentArgs_t* args, GetMediaGroupInfoRet_t* ret) {
     ZKClient dest(args->destClientName);
     Restore r{*this, m_event, args, dest, static_cast<long long>(args->jobId)};
-    if (dest.getClientId(r.destId) != 0) {
-        log().DebugJob(kTag, r.jobId, "Error retrieving client Id for client:%s ", args->destClientName.c_str());
-        return 2;
-    }
-    if (dest.getReleaseId(r.releaseId) != 0) {
-        log().DebugJob(kTag, r.jobId, "Error retrieving client releaseId for client:%s ",
-                       args->destClientName.c_str());
-        return 2;
-    }
+    if (int rc = readDestination(r); rc != 0) return rc;
     if (int rc = completeArchFile(r); rc != 0) return rc;
     if (int rc = completeCopy(r); rc != 0) return rc;
-    // Ids too wide for their columns name no archive file, copy or chunk.
-    const auto ids = columns32(static_cast<unsigned long>(args->archFileId),
-                               static_cast<unsigned long>(args->quadrelId),
-                               static_cast<unsigned long>(args->archCopyId));
-    if (r.releaseId > kReleaseWithNewKeys) {
-        ArchFileKey_t key;
-        if (ids) std::tie(key.archFileId, key.quadrelId) = std::pair((*ids)[0], (*ids)[1]);
-        ArchFile_t afile;
-        if (!ids || getProperties(key, afile, nullptr) != 0) {
-            log().DebugJob(kTag, r.jobId, "archFileId[%lu] quadrelId[%lu] was not found",
-                           static_cast<unsigned long>(args->archFileId), static_cast<unsigned long>(args->quadrelId));
-            return 2;
-        }
-        if (afile.flags & kSnapshotFlag) return restoreFromSnapshot(r, afile, *ids, ret);
-    } else if (r.releaseId < kReleaseWithNewKeys) {
-        if (int rc = refuseNewerKeys(r, ids); rc != 0) return rc;
-    }
+    const Ids ids = columns32(static_cast<unsigned long>(args->archFileId), static_cast<unsigned long>(args->quadrelId),
+                              static_cast<unsigned long>(args->archCopyId));
+    if (const std::optional<int> settled = settleByRelease(r, ids, ret)) return *settled;
     int volumeId = 0;
     if (int rc = readFirstVolume(r, ids, ret, volumeId); rc != 0) return rc;
     if (int rc = refuseUnmigratedData(r); rc != 0) return rc;
     processRecallForCloudData(args->jobId, args->archFileId, args->appId, args->archCopyId, args->quadrelId, volumeId);
+    // Ids too wide for their columns found no first chunk, so they fit here.
     return restoreFromVolume(r, *ids, volumeId, ret);
 }
