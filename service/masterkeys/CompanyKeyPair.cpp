@@ -46,7 +46,7 @@ unsigned ArchiveManagerHX::setRsaPairForCompany(int companyId, int keyProviderId
     AMEncryption enc(m_noSession, m_debug);
     masterkeys::RsaPairTexts texts;
     const masterkeys::PairOwner owner{"company", companyId, kEntityCompany};
-    if (int rc = masterkeys::makeRsaPairTexts(enc, log(), kTag, owner, keyProviderId, texts); rc != 0)
+    if (int rc = masterkeys::makeRsaPairTexts(enc, log(), kTag, owner, keyProviderId, nullptr, texts); rc != 0)
         return static_cast<unsigned>(rc);
     ArchCompanyEncProperties_t pair;
     pair.CompanyId = companyId;
@@ -59,6 +59,7 @@ unsigned ArchiveManagerHX::setRsaPairForCompany(int companyId, int keyProviderId
     table.setValues(&pair);
     if (int rc = table.rowInsert(true); rc != 0) {
         log().Debug(kTag, "Error: Failed to save RSA key pair in DB for company [%d] ErrorCode [%d]", companyId, rc);
+        masterkeys::revokePairMasterKey(enc, owner, keyProviderId, texts);
         return masterkeys::kStatusCatalogue;
     }
     return 0;

@@ -62,7 +62,7 @@ unsigned ArchiveManagerHX::setRsaPairForCopy(int copyId, const std::string& keyP
     const masterkeys::PairOwner owner{"copy", row.o_KeyCopyId, kEntityCopy};
     AMEncryption enc(m_noSession, m_debug);
     masterkeys::RsaPairTexts texts;
-    if (int rc = masterkeys::makeRsaPairTexts(enc, log(), kTag, owner, row.o_KeyProviderId, texts); rc != 0) {
+    if (int rc = masterkeys::makeRsaPairTexts(enc, log(), kTag, owner, row.o_KeyProviderId, inUse.get(), texts); rc != 0) {
         inUse.rollback();
         return static_cast<unsigned>(rc);
     }

@@ -3,6 +3,7 @@
 #include "keys/AMEncryption.h"
 #include "platform/base/ZkException.h"
 #include "platform/crypto/Zkc.h"
+#include "platform/db/DBtranRollbackActions.h"
 #include "platform/log/EvDebug.h"
 
 namespace masterkeys {
@@ -12,7 +13,7 @@ constexpr int kRsaBits = 3072;
 }
 
 int makeRsaPairTexts(AMEncryption& enc, EvDebug& log, const char* tag, const PairOwner& owner, int keyProviderId,
-                     RsaPairTexts& out) {
+                     DBtran* tran, RsaPairTexts& out) {
     log.Debug(tag, "Generating new RSA keys for %s [%d]", owner.word, owner.id);
     ZkcBucket publicKey, privateKey;
     try {
@@ -27,13 +28,28 @@ int makeRsaPairTexts(AMEncryption& enc, EvDebug& log, const char* tag, const Pai
         log.Debug(tag, "Error: Failed to encrypt RSA priKey using master key for %s %d", owner.word, owner.id);
         return rc;
     }
+    int code = 0;
     try {
         out.publicKey = Zkc::bin2hex(Zkc::wrapKey(publicKey, false));
+        if (!keyTextsFit(log, tag, owner, out)) code = kStatusCatalogue;
     } catch (...) {
         log.Debug(tag, "Error: Exception in scrambling RSA keys for %s %d.", owner.word, owner.id);
-        return kStatusPublicKeyWrap;
+        code = kStatusPublicKeyWrap;
     }
-    return keyTextsFit(log, tag, owner, out) ? 0 : kStatusCatalogue;
+    if (code != 0) {
+        revokePairMasterKey(enc, owner, keyProviderId, out);
+        return code;
+    }
+    if (tran)
+        zk::db::afterRollback(*tran, [owner, keyProviderId, out] {
+            AMEncryption enc;
+            revokePairMasterKey(enc, owner, keyProviderId, out);
+        });
+    return 0;
+}
+
+void revokePairMasterKey(AMEncryption& enc, const PairOwner& owner, int keyProviderId, const RsaPairTexts& texts) {
+    enc.revokeMasterKey(owner.id, owner.entityType, keyProviderId, texts.masterKeyId, false, nullptr);
 }
 
 bool keyTextsFit(EvDebug& log, const char* tag, const PairOwner& owner, const RsaPairTexts& texts) {

@@ -6,6 +6,7 @@
 #include <string>
 
 class AMEncryption;
+class DBtran;
 class EvDebug;
 
 namespace masterkeys {
@@ -36,8 +37,15 @@ struct PairOwner {
 // Makes a 3072-bit pair and its texts under a new master key of the provider:
 // 0, 166 (generation threw), 171 (public-key wrap threw), 2 (a text longer
 // than its column) or the master-key wrap's code; each logged under tag.
+// A master key that no row will name must not stay at its provider: it is
+// revoked at once when a later step here fails, and after a rollback of tran,
+// the transaction the texts are to be stored on (none: the caller revokes it
+// with revokePairMasterKey when its write fails).
 int makeRsaPairTexts(AMEncryption& enc, EvDebug& log, const char* tag, const PairOwner& owner, int keyProviderId,
-                     RsaPairTexts& out);
+                     DBtran* tran, RsaPairTexts& out);
+
+// Revokes the master key of texts that were not stored.
+void revokePairMasterKey(AMEncryption& enc, const PairOwner& owner, int keyProviderId, const RsaPairTexts& texts);
 
 // Whether the texts fit their columns (an empty public key is not checked); logs when not.
 bool keyTextsFit(EvDebug& log, const char* tag, const PairOwner& owner, const RsaPairTexts& texts);

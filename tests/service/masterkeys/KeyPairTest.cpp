@@ -109,6 +109,37 @@ TEST_F(KeyPairs, KeyTextsLongerThanTheirColumnsAreRefused) {
     EXPECT_EQ(hx.setRsaPairForCopy(100, "aws", nullptr), 2u);
     EXPECT_FALSE(copyKeys(100).found);
     EXPECT_FALSE(log.contains(longBlob));
+    EXPECT_TRUE(kms.liveKeys().empty());  // the master keys made for them are revoked
+}
+
+// A master key that no stored pair names must not stay at its provider.
+TEST_F(KeyPairs, AMasterKeyThatNoStoredPairNamesIsRevoked) {
+    zk::test::AwsKmsStub kms({AWSKeyProvider::endpointHost("us-east-1")}, "AKID", "secret");
+    addAwsProvider(3, "aws");
+    {
+        DBtran tran;
+        ASSERT_EQ(tran.startTran(), 0);
+        EXPECT_EQ(hx.setRsaPairForCopy(100, "aws", &tran), 0u);
+        EXPECT_EQ(kms.liveKeys().size(), 1u);
+        EXPECT_EQ(tran.rollbackTran(), 0);
+    }
+    EXPECT_TRUE(kms.liveKeys().empty());
+    EXPECT_FALSE(copyKeys(100).found);
+
+    // The company's row, written outside any transaction, is refused.
+    ASSERT_EQ(catalog.exec("CREATE TRIGGER refuse BEFORE INSERT ON ArchCompanyEncProperties "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+              0);
+    EXPECT_EQ(hx.setRsaPairForCompany(9, 3, nullptr), 2u);
+    EXPECT_FALSE(companyKeys(9).found);
+    EXPECT_TRUE(kms.liveKeys().empty());
+
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    EXPECT_EQ(hx.setRsaPairForCopy(100, "aws", &tran), 0u);
+    EXPECT_EQ(tran.commitTran(), 0);
+    EXPECT_EQ(kms.liveKeys().size(), 1u);
+    EXPECT_TRUE(copyKeys(100).found);
 }
 
 }  // namespace
