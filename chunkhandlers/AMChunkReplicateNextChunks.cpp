@@ -90,7 +90,7 @@ bool AMChunkReplicateHandler::handOutWithRetries(int jobId, int streamReaderId, 
     HandledKeys handled;
     // Lock time-outs run the procedure again after a pause, the last one
     // included; what earlier runs gave stays in the reader.
-    const amhx::RetryRule rule = amhx::lockTimeoutRule(&ArchiveManagerHX::getArchiveDBMaxRetryTimes);
+    const amhx::RetryRule rule = amhx::lockTimeoutRule(&amhx::getArchiveDBMaxRetryTimes);
     int bound = -1;  // read at the first retryable result
     for (int retries = 0;; ++retries) {
         const int rc = runNextChunks(keys, jobId, streamReaderId, value6, value7, reader, handled);
@@ -98,7 +98,7 @@ bool AMChunkReplicateHandler::handOutWithRetries(int jobId, int streamReaderId, 
         if (rc == kKeyStepFailed) return false;
         setNextChunksOutcome(kHandOutFailure, kHandOutFailureMessage);
         if (!rule.retries(rc)) return false;
-        if (bound < 0) bound = std::max(ArchiveManagerHX::getArchiveDBMaxRetryTimes(), 0);
+        if (bound < 0) bound = std::max(amhx::getArchiveDBMaxRetryTimes(), 0);
         rule.pause();
         if (retries >= bound) return false;
     }

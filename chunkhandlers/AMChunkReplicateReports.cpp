@@ -50,7 +50,7 @@ void answerRecorded(const CopyReport& destination, const ArchChunkToReplicateHan
 }
 
 // Runs after the first for one destination: the bound counts the runs in all, at least one.
-int furtherRunsAllowed() { return std::max(ArchiveManagerHX::getArchiveDBMaxRetryTimes() - 1, 0); }
+int furtherRunsAllowed() { return std::max(amhx::getArchiveDBMaxRetryTimes() - 1, 0); }
 
 }  // namespace
 

@@ -20,7 +20,7 @@ public:
     // Whether to run again after the result rc; sleeps before every count.
     bool again(int rc) {
         if (!m_rule.retries(rc)) return false;
-        if (m_bound == kUnread) m_bound = ArchiveManagerHX::getArchiveDBMaxRetryTimes();
+        if (m_bound == kUnread) m_bound = amhx::getArchiveDBMaxRetryTimes();
         m_rule.pause();
         return ++m_count < m_bound;
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Db/Proc/archChunkToVerifyIsOrphanChunkPruningAllowed.h"
+#include "catalog/access/RetryRule.h"
 #include "Db/Proc/archChunkToVerifyUpdateOCLFlag.h"
 #include "Db/Proc/archChunkToVerifyUpdateVerifyTimeOnStore.h"
 #include "chunkhandlers/AMChunkVerifyHandler.h"
@@ -67,7 +68,7 @@ bool AMChunkVerifyHandler::handleUpdateReportStatus(unsigned long jobId, ChunkRe
         runStoreProgressPass(progress, *responseEntry);
         ++passes;
         if (getErrorCode() == 0) break;
-        if (bound < 0) bound = ArchiveManagerHX::getArchiveDBMaxRetryTimes();
+        if (bound < 0) bound = amhx::getArchiveDBMaxRetryTimes();
         zk::seams::sleepMillis(kPauseBaseMs + zk::seams::randomDraw() % kPauseSpreadMs);
         if (passes > bound) break;
     }

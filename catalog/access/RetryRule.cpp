@@ -4,8 +4,19 @@
 
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
+#include "platform/settings/ZKPlatformInfo.h"
 
 namespace amhx {
+
+// A bound that reads as negative (also 0xFFFFFFFF) would stop every retry loop
+// before its first run, so it counts as the default.
+int getArchiveDBMaxRetryTimes() {
+    constexpr int kDefault = 3;
+    unsigned long long value = kDefault;
+    ZKPlatformInfo().getNumber("Hubrix", "ARCHIVE_DB_MAX_RETRY_TIMES", &value);
+    const int times = static_cast<int>(static_cast<unsigned int>(value));
+    return times < 0 ? kDefault : times;
+}
 
 bool RetryRule::retries(int code) const {
     return std::find(retryCodes.begin(), retryCodes.end(), code) != retryCodes.end();

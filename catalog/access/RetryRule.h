@@ -20,6 +20,11 @@ struct RetryRule {
     void pause() const;
 };
 
+// Further attempts after a catalogue lock time-out: "Hubrix"/
+// "ARCHIVE_DB_MAX_RETRY_TIMES", read anew on every call, default 3; a value
+// that reads as a negative 32-bit number counts as 3.
+int getArchiveDBMaxRetryTimes();
+
 // The rule of the catalogue's lock time-outs (1000, 1011, 1012, 1025) with the
 // bound of getArchiveDBMaxRetryTimes and pauses of 10 to 15 seconds.
 RetryRule lockTimeoutRule(std::function<int()> bound);

@@ -19,7 +19,7 @@ int ArchiveManagerHX::createArchFileCopy(ZKA_CreateAfileCopyReq_t* req) {
     args.head = {req->quadrelId, req->archGroupId, req->archFileId};
     args.archCopyId = req->archCopyId;
     const auto af = static_cast<unsigned long>(req->archFileId), copy = static_cast<unsigned long>(req->archCopyId);
-    const amhx::RetryRule rule = amhx::lockTimeoutRule(&ArchiveManagerHX::getArchiveDBMaxRetryTimes);
+    const amhx::RetryRule rule = amhx::lockTimeoutRule(&amhx::getArchiveDBMaxRetryTimes);
     ZKA_CreateAfileCopyResp_t reply;
     int bound = -1;  // not read yet
     for (int retryCount = 0;; ++retryCount) {

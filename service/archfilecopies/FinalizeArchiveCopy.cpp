@@ -106,7 +106,7 @@ int ArchiveManagerHX::finalizeArchiveCopy(ZKA_AfileFinalizeCopyReq_t* req) {
             close.closeExtraFlags |= m.closeExtraFlags;
         }
     }
-    const int rc = amhx::runWithRetries(amhx::lockTimeoutRule(&ArchiveManagerHX::getArchiveDBMaxRetryTimes),
+    const int rc = amhx::runWithRetries(amhx::lockTimeoutRule(&amhx::getArchiveDBMaxRetryTimes),
                                         [&](int retryCount) { return closeOnce(*this, close, retryCount); });
     if (rc == kNotRetried) {
         sendRequestReply(&reply, sizeof(reply));

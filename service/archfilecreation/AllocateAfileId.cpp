@@ -176,7 +176,7 @@ int ArchiveManagerHX::allocateAfileId(ZKA_AllocAfileIdReq_t* request) {
 
     DBtran tran;
     int status = 0;
-    const int rc = amhx::runWithRetries(amhx::lockTimeoutRule([] { return getArchiveDBMaxRetryTimes(); }),
+    const int rc = amhx::runWithRetries(amhx::lockTimeoutRule([] { return amhx::getArchiveDBMaxRetryTimes(); }),
                                         [&](int retryCount) { return a.attempt(tran, retryCount, status); });
     if (status == 0 && a.archFileId == 0) {  // the retries are spent
         status = amhx::kStatusCreationFailed;

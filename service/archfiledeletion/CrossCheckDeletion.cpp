@@ -44,7 +44,7 @@ int ArchiveManagerHX::deleteAfileByCrossCheck(ZKA_DeleteAfileByCrossCheckReq_t* 
     if (const auto ids = amhx::columns32(req->archFileId, req->quadrelId)) {
         int numRetry = 0;
         const amhx::RetryRule rule = crossCheckRule([&numRetry] {
-            numRetry = std::max(getArchiveDBMaxRetryTimes(), 1);
+            numRetry = std::max(amhx::getArchiveDBMaxRetryTimes(), 1);
             return numRetry;
         });
         rc = amhx::runWithRetries(rule, [&](int retryCount) {

@@ -328,7 +328,7 @@ void logCommitted(const Close& c) {
 int verifyCommitted(const Close& c, int quadrelId) {
     const int deployment = quadrelId != 0 ? quadrelId : kLocalDeployment;
     ArchChunk chunk(nullptr);
-    const int rc = amhx::runWithRetries(amhx::lockTimeoutRule(&ArchiveManagerHX::getArchiveDBMaxRetryTimes), [&](int) {
+    const int rc = amhx::runWithRetries(amhx::lockTimeoutRule(&amhx::getArchiveDBMaxRetryTimes), [&](int) {
         chunk.setIsolationType(amhx::kIsolationNoTran);
         chunk.setWhere("id = %lld AND quadrelId = %d", c.chunk(), deployment);
         const int read = getOneRow(chunk, false, -1, 0);
@@ -374,7 +374,7 @@ int runAttempts(Close& c, const std::array<int, 4>& ids) {
     for (;; ++c.retryCount) {
         const Outcome outcome = runAttempt(c, ids);
         if (!outcome.retry) return outcome.status;
-        if (bound < 0) bound = std::max(ArchiveManagerHX::getArchiveDBMaxRetryTimes(), 0);
+        if (bound < 0) bound = std::max(amhx::getArchiveDBMaxRetryTimes(), 0);
         zk::seams::sleepMillis(10'000 + zk::seams::randomDraw() % 5'000);
         if (c.retryCount >= bound) return amhx::kStatusFailed;
     }

@@ -16,7 +16,7 @@ constexpr int kDrawFailed = 1;  // an attempt's code when the counter gave no id
 // Every failed draw is tried again: the attempts in all are the retry bound
 // (at least one), so the further attempts are one fewer.
 amhx::RetryRule chunkCounterRule() {
-    return {{kDrawFailed}, [] { return ArchiveManagerHX::getArchiveDBMaxRetryTimes() - 1; }, 0, 10'000, 5'000};
+    return {{kDrawFailed}, [] { return amhx::getArchiveDBMaxRetryTimes() - 1; }, 0, 10'000, 5'000};
 }
 
 // The draw goes ahead also when the lock cannot be had: the counter's own

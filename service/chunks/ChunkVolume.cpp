@@ -96,7 +96,7 @@ int registerChunk(ArchiveManagerHX& hx, const Registration& r) {
         hx.log().Debug(tagOf(r), "Invalid chunk ID [%lld]", r.archChunkId);
         return amhx::kStatusFailed;
     }
-    const int rc = amhx::runWithRetries(amhx::lockTimeoutRule(&ArchiveManagerHX::getArchiveDBMaxRetryTimes),
+    const int rc = amhx::runWithRetries(amhx::lockTimeoutRule(&amhx::getArchiveDBMaxRetryTimes),
                                         [&](int retryCount) { return registerOnce(hx, r, retryCount); });
     return rc == DB_OK ? amhx::kStatusSuccess : amhx::kStatusFailed;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Db/Proc/ArchPopulateSpaceReclamationArchFiles.h"
+#include "catalog/access/RetryRule.h"
 #include "catalog/access/CatalogReads.h"
 #include "catalog/access/XmlElementList.h"
 #include "frame/ArchiveManagerHX.h"
@@ -62,7 +63,7 @@ bool retried(int code) { return std::find(kRetriedCodes.begin(), kRetriedCodes.e
 
 // 0 populated, 2 not.
 int64_t populate(ArchiveManagerHX& hx, const ZKA_SpaceReclamationAFPopulateReq_t& req, const std::string& document) {
-    const int maxRetry = hx.getArchiveDBMaxRetryTimes();
+    const int maxRetry = amhx::getArchiveDBMaxRetryTimes();
     for (int retryCount = 0;;) {
         const int rc = populateOnce(hx.log(), req, document);
         if (rc == DB_OK) return amhx::kStatusSuccess;

@@ -6,7 +6,6 @@
 
 namespace {
 constexpr const char* kSection = "Hubrix";
-constexpr int kDefaultRetryTimes = 3;
 
 // The low 32 bits of a setting as a signed number.
 int readLow32(const char* key, unsigned long long preset) {
@@ -15,13 +14,6 @@ int readLow32(const char* key, unsigned long long preset) {
     return static_cast<int>(static_cast<unsigned int>(value));
 }
 }  // namespace
-
-// A bound that reads as negative (also 0xFFFFFFFF) would stop every retry loop
-// before its first run, so it counts as the default.
-int ArchiveManagerHX::getArchiveDBMaxRetryTimes() {
-    int times = readLow32("ARCHIVE_DB_MAX_RETRY_TIMES", kDefaultRetryTimes);
-    return times < 0 ? kDefaultRetryTimes : times;
-}
 
 int ArchiveManagerHX::getChunkInfoOnly() { return readLow32("ARCHIVE_GET_CHUNK_INFO_ONLY", 0); }
 

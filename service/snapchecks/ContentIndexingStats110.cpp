@@ -49,7 +49,7 @@ int setCounters(ArchiveManagerHX& hx, const ZKA_SetContentIndexingStats110Req_t&
 
 int ArchiveManagerHX::updateContentIndexingStats(ZKA_SetContentIndexingStats110Req_t* req) {
     // An update that found no row is tried again too: the job's row may not be written yet.
-    amhx::RetryRule rule = amhx::lockTimeoutRule([] { return getArchiveDBMaxRetryTimes(); });
+    amhx::RetryRule rule = amhx::lockTimeoutRule([] { return amhx::getArchiveDBMaxRetryTimes(); });
     rule.retryCodes.push_back(zk::db::DB_NO_DATA);
     DBtran tran;
     int status = 0;

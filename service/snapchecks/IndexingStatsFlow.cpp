@@ -139,7 +139,7 @@ int runIndexingStatsReport(ArchiveManagerHX& hx, const IndexingStatsReport& repo
         return hx.sendRequestReply(&reply, sizeof(reply));
     }
     ReportRun run(hx, report);
-    runWithRetries(lockTimeoutRule([] { return ArchiveManagerHX::getArchiveDBMaxRetryTimes(); }),
+    runWithRetries(lockTimeoutRule([] { return amhx::getArchiveDBMaxRetryTimes(); }),
                    [&](int retryCount) { return run.attempt(retryCount); });
     return sendJobsReply(hx, report, run.status(), run.jobs());
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "catalog/access/TimeHelpers.h"
+#include "catalog/access/RetryRule.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/ZKDBDataType.h"
 #include "platform/settings/Settings.h"
@@ -21,14 +22,14 @@ protected:
 };
 
 TEST_F(SettingsTest, RetryBoundDefaultsToThreeAndNeverReadsNegative) {
-    EXPECT_EQ(ArchiveManagerHX::getArchiveDBMaxRetryTimes(), 3);
+    EXPECT_EQ(amhx::getArchiveDBMaxRetryTimes(), 3);
     const struct {
         const char* value;
         int expected;
     } cases[] = {{"-2", 3}, {"0", 0}, {"7", 7}, {"4294967295", 3}, {"0x80000000", 3}, {"4294967301", 5}};
     for (const auto& c : cases) {
         zk::settings::set("Hubrix", "ARCHIVE_DB_MAX_RETRY_TIMES", c.value);
-        EXPECT_EQ(ArchiveManagerHX::getArchiveDBMaxRetryTimes(), c.expected) << c.value;
+        EXPECT_EQ(amhx::getArchiveDBMaxRetryTimes(), c.expected) << c.value;
     }
 }
 
