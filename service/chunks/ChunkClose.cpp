@@ -28,7 +28,7 @@
 #include "platform/jobs/ZKManageDBForJM.h"
 #include "platform/seams/Seams.h"
 
-namespace chunkclose {
+namespace amhx::chunks {
 namespace {
 
 using zk::db::DB_OK;
@@ -458,4 +458,4 @@ ZKA_CloseChunkResp_t close(ArchiveManagerHX& hx, const Request& request) {
     return reply;
 }
 
-}  // namespace chunkclose
+}  // namespace amhx::chunks

@@ -5,7 +5,7 @@
 #include "platform/crypto/Zkc.h"
 #include "platform/log/EvDebug.h"
 
-namespace masterkeys {
+namespace amhx::masterkeys {
 
 namespace {
 constexpr int kRsaBits = 3072;
@@ -47,4 +47,4 @@ bool keyTextsFit(EvDebug& log, const char* tag, const PairOwner& owner, const Rs
     return false;
 }
 
-}  // namespace masterkeys
+}  // namespace amhx::masterkeys

@@ -8,7 +8,7 @@
 class AMEncryption;
 class EvDebug;
 
-namespace masterkeys {
+namespace amhx::masterkeys {
 
 // Widths of PubKey, PriKey and MasterKeyId in ArchCopyEncProperties and ArchCompanyEncProperties.
 constexpr size_t kPublicKeyWidth = 2048;
@@ -42,4 +42,4 @@ int makeRsaPairTexts(AMEncryption& enc, EvDebug& log, const char* tag, const Pai
 // Whether the texts fit their columns (an empty public key is not checked); logs when not.
 bool keyTextsFit(EvDebug& log, const char* tag, const PairOwner& owner, const RsaPairTexts& texts);
 
-}  // namespace masterkeys
+}  // namespace amhx::masterkeys
