@@ -30,8 +30,8 @@ void fillGetChunkMap(const RequestFields& request, GetChunkMapArgsHX_t& args) {
 
 void fillGetPipelineConfig(const RequestFields& request, GetPipelineConfigArgsHX_t& args) {
     args.appId = request.number(1);
-    args.second = request.number(2);
-    args.third = request.number(4);
+    args.requestWord2 = request.number(2);
+    args.requestWord4 = request.number(4);
     args.srcClientName = request.text(5);
     args.dstClientName = request.text(6);
     args.tran = nullptr;

@@ -56,8 +56,8 @@ struct GetDefaultCopyArgsHX_t {
 
 struct GetPipelineConfigArgsHX_t {
     uint64_t appId = 0;
-    uint64_t second = 0;  // carried from the request, not read
-    uint64_t third = 0;   // carried from the request, not read
+    uint64_t requestWord2 = 0;  // the request's second word, carried, not read
+    uint64_t requestWord4 = 0;  // the request's fourth word, carried, not read
     std::string srcClientName;
     std::string dstClientName;
     DBtran* tran = nullptr;

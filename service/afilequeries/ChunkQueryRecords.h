@@ -45,16 +45,16 @@ struct GetChunkListByJobRet_t {
 
 struct GetVolumesByJobIdArgs_t {
     int64_t jobId = 0;
-    int64_t second = 0;  // the procedure's second input
-    int64_t third = 0;   // the procedure's third input
-    bool flag = false;
+    int64_t copyId = 0;      // 0: every copy
+    int64_t quadrelId = 0;   // the job's deployment; 0: the local one
+    bool validOnly = false;  // volumes of valid archive file copies only
     DBtran* tran = nullptr;
 };
 
 struct GetVolumesByAuxCopyJobIdArgs_t {
     int64_t auxCopyJobId = 0;
-    int64_t second = 0;  // the procedure's second input
-    bool flag = false;
+    int64_t copyId = 0;      // 0: every copy
+    bool validOnly = false;  // volumes of valid archive file copies only
     DBtran* tran = nullptr;
 };
 

@@ -42,7 +42,7 @@ struct GetMediaListByJobCopyRet_t {
 struct GetMediaListByAGCArgs_t {
     int64_t unread = 0;
     int64_t copyId = 0;
-    int64_t second = 0;  // the procedure's third input
+    int64_t selection = 0;  // handed to the procedure as its selection
 };
 
 struct GetMediaListByAGCRet_t {

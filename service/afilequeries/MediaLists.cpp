@@ -82,7 +82,7 @@ int ArchiveManagerHX::getMediaListByAGC(GetMediaListByAGCArgs_t* args, GetMediaL
     if (!copyId) return 0;  // a copy too wide for its column has no media
     MMS2GetMediaListByMediaGroup proc(nullptr);
     proc.setIsolationType(amhx::kIsolationNoTran);
-    proc.setValues(0, *copyId, static_cast<int>(args->second), option);
+    proc.setValues(0, *copyId, static_cast<int>(args->selection), option);
     int state = 0;
     int rc;
     while ((rc = getNextRow(proc, &state, -1, 0)) == zk::db::DB_OK) {

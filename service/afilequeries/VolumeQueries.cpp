@@ -44,8 +44,7 @@ int ArchiveManagerHX::getVolumesByJobId(GetVolumesByJobIdArgs_t* args, GetVolume
     if (!jobId) return 0;  // a job too wide for its column wrote no volume
     ArchVolumeByJob proc(args->tran);
     amhx::readOutsideTran(proc, args->tran);
-    proc.setValues(*jobId, static_cast<int>(args->second), static_cast<int>(args->third),
-                   args->flag ? 1 : 0);
+    proc.setValues(*jobId, static_cast<int>(args->copyId), static_cast<int>(args->quadrelId), args->validOnly ? 1 : 0);
     return appendVolumes(*this, "ArMgrHX::getVolumesByJobId", proc, args->jobId, ret);
 }
 
@@ -54,7 +53,7 @@ int ArchiveManagerHX::getVolumesByAuxCopyJobId(GetVolumesByAuxCopyJobIdArgs_t* a
     if (!jobId) return 0;  // a job too wide for its column wrote no volume
     ArchVolumeByAuxCopyJob proc(args->tran);
     amhx::readOutsideTran(proc, args->tran);
-    proc.setValues(*jobId, static_cast<int>(args->second), args->flag ? 1 : 0);
+    proc.setValues(*jobId, static_cast<int>(args->copyId), args->validOnly ? 1 : 0);
     return appendVolumes(*this, "ArMgrHX::getVolumesByAuxCopyJobId", proc, args->auxCopyJobId, ret);
 }
 

@@ -55,18 +55,18 @@ int Allocation::keyStep(int& result) {
     args.archCopyId = static_cast<int32_t>(request.archCopyId);
     args.jobId = request.jobId;
     result = encryption.createBackupEncKey(&args, &key);
-    if (result == amhx::kStatusKeyRefused) return amhx::kStatusKeyRefused;
+    if (result == amhx::archfilecreation::kStatusKeyRefused) return amhx::archfilecreation::kStatusKeyRefused;
     if (result != 0 && result != 1) {
         hx.log().DebugJob(kTag, request.jobId, "createBackupEncKey failed with return code [%d].", result);
-        return amhx::kStatusCreationFailed;
+        return amhx::archfilecreation::kStatusCreationFailed;
     }
     if (result == 0 && !key.storedKey.empty()) {
         AMEncryption::EncTypeAndKeyLenToEncKeyType(key.encType, key.keyLen, encKeyType);
         encKeyId = key.encKeyId;
-        if (!amhx::creationKeyText(hx, kTag, request.jobId, key.storedKey, storedText))
-            return amhx::kStatusCreationFailed;
+        if (!amhx::archfilecreation::creationKeyText(hx, kTag, request.jobId, key.storedKey, storedText))
+            return amhx::archfilecreation::kStatusCreationFailed;
     }
-    request.isValid = amhx::validFlagFor(request.isValid, key.appTypeId);
+    request.isValid = amhx::archfilecreation::validFlagFor(request.isValid, key.appTypeId);
     return 0;
 }
 
@@ -75,7 +75,7 @@ int Allocation::keyStep(int& result) {
 int Allocation::attempt(DBtran& tran, int retryCount, int& status) {
     if (int rc = tran.startTran(); rc != 0) {
         hx.log().DebugJob(kTag, request.jobId, "Error starting transaction: %s", tran.getErrorStr(rc));
-        status = amhx::kStatusCreationFailed;
+        status = amhx::archfilecreation::kStatusCreationFailed;
         return 0;
     }
     ArchFileCreate proc(&tran);
@@ -95,7 +95,7 @@ int Allocation::attempt(DBtran& tran, int retryCount, int& status) {
     const ArchFileCreate_t& row = *proc.getDataPtr();
     if (rc != 0 || row.o_archFileId == 0) {
         tran.rollbackTran();
-        status = amhx::kStatusCreationFailed;
+        status = amhx::archfilecreation::kStatusCreationFailed;
         logError(rc != 0 ? proc.getErrorStr(rc) : "no archive file id");
         return 0;
     }
@@ -104,7 +104,7 @@ int Allocation::attempt(DBtran& tran, int retryCount, int& status) {
     if (int commit = tran.commitTran(); commit != 0) {
         hx.log().DebugJob(kTag, request.jobId, "Error committing transaction: [%d, %s]", commit,
                           tran.getErrorStr(commit));
-        status = amhx::kStatusCreationFailed;
+        status = amhx::archfilecreation::kStatusCreationFailed;
         return 0;
     }
     hx.log().DebugJob(kTag, request.jobId,
@@ -140,7 +140,7 @@ void Allocation::raiseRefusal() {
                       "For a single instanced copy, encryption which requires passphrase for restore is not supported.");
     EvEvent event;
     event.CriticalEvent(kEventDedupNeedsNoPassPhrase, 0, 0);
-    amhx::setJobPendingCause(hx, kTag, request.jobId, kEventDedupNeedsNoPassPhrase);
+    amhx::common::setJobPendingCause(hx, kTag, request.jobId, kEventDedupNeedsNoPassPhrase);
 }
 
 }  // namespace
@@ -156,17 +156,17 @@ int ArchiveManagerHX::allocateAfileId(ZKA_AllocAfileIdReq_t* request) {
         return sendRequestReply(&reply, sizeof(reply));
     }
     Allocation a(*this, *request);
-    const bool keyed = !amhx::isNoKeyAllocationType(request->fileType);
+    const bool keyed = !amhx::archfilecreation::isNoKeyAllocationType(request->fileType);
     if (keyed) {
         int result = 0;
         if (int status = a.keyStep(result); status != 0) {
             reply.status = status;
             sendRequestReply(&reply, sizeof(reply));
-            if (status == amhx::kStatusKeyRefused) a.raiseRefusal();
+            if (status == amhx::archfilecreation::kStatusKeyRefused) a.raiseRefusal();
             return status;
         }
     }
-    a.level = amhx::mappedBackupLevel(request->backupLevel, request->fileType);
+    a.level = amhx::archfilecreation::mappedBackupLevel(request->backupLevel, request->fileType);
     if (request->flags & kRequestFileFlag) a.fileFlags |= 0x1;
     if (request->flags & kRequestCopyFlag) a.copyFlags |= 0x1;
     reply.head.quadrelId = request->head.quadrelId;
@@ -179,7 +179,7 @@ int ArchiveManagerHX::allocateAfileId(ZKA_AllocAfileIdReq_t* request) {
     const int rc = amhx::runWithRetries(amhx::lockTimeoutRule([] { return amhx::getArchiveDBMaxRetryTimes(); }),
                                         [&](int retryCount) { return a.attempt(tran, retryCount, status); });
     if (status == 0 && a.archFileId == 0) {  // the retries are spent
-        status = amhx::kStatusCreationFailed;
+        status = amhx::archfilecreation::kStatusCreationFailed;
         reply.status = status;
         sendRequestReply(&reply, sizeof(reply));
         a.logError(zk::db::resultText(rc));

@@ -21,7 +21,7 @@
 #include "platform/seams/Seams.h"
 #include "service/archfilecreation/CreationRules.h"
 
-namespace amhx {
+namespace amhx::archfilecreation {
 namespace {
 
 constexpr const char* kTag = "AMHX::createArchFile";
@@ -306,4 +306,4 @@ ArchFileCreationResult createArchiveFile(ArchiveManagerHX& hx, const ArchFileCre
     return Creation(hx, request).run();
 }
 
-}  // namespace amhx
+}  // namespace amhx::archfilecreation

@@ -12,7 +12,7 @@
 
 class ArchiveManagerHX;
 
-namespace amhx {
+namespace amhx::archfilecreation {
 
 struct ArchFileCreationRequest {
     ArchiveFileCreationFields_t* fields;  // modified in place: the valid flag
@@ -46,4 +46,4 @@ constexpr size_t kCreationKeyTextMax = 1023;
 // cannot be made or is too long.
 bool creationKeyText(ArchiveManagerHX& hx, const char* tag, int64_t jobId, const ZkcBucket& key, std::string& text);
 
-}  // namespace amhx
+}  // namespace amhx::archfilecreation

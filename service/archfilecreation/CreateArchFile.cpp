@@ -20,11 +20,13 @@ constexpr uint64_t kLastInvalidPolicy = 1;
 constexpr int kExchanged = 1;
 
 void replaceFileType(ArchiveFileCreationFields_t& fields) {
-    if (fields.fileType == amhx::kFileTypeReplaced) fields.fileType = amhx::kFileTypeReplacement;
+    if (fields.fileType == amhx::archfilecreation::kFileTypeReplaced)
+        fields.fileType = amhx::archfilecreation::kFileTypeReplacement;
 }
 
 template <class Reply>
-void fillReply(Reply& reply, const ArchiveFileCreationFields_t& fields, const amhx::ArchFileCreationResult& result) {
+void fillReply(Reply& reply, const ArchiveFileCreationFields_t& fields,
+               const amhx::archfilecreation::ArchFileCreationResult& result) {
     reply.status = result.status;
     if (!result.headFilled) return;
     reply.head.quadrelId = fields.head.quadrelId;
@@ -39,7 +41,7 @@ int checkResourceId(ArchiveManagerHX& hx, const ZKA_CreateArchiveFileReq110_t& r
     if (amhx::column32(request.rcId)) return 0;
     hx.log().DebugJob(kTag, request.fields.jobId, "An id does not fit its column: RCId [%llu].",
                       static_cast<unsigned long long>(request.rcId));
-    return amhx::kStatusCreationFailed;
+    return amhx::archfilecreation::kStatusCreationFailed;
 }
 
 // Moves the stream of a dedup database to another volume when the resource
@@ -58,7 +60,7 @@ int exchangeVolume(ArchiveManagerHX& hx, const ZKA_CreateArchiveFileReq110_t& re
     if (row.o_errorCode != 0) {
         hx.log().DebugJob(kTag, f.jobId, "Error exchanging volume by DDB for RCId [%lu]: MMError %d",
                           static_cast<unsigned long>(request.rcId), row.o_errorCode);
-        return amhx::kStatusCreationFailed;
+        return amhx::archfilecreation::kStatusCreationFailed;
     }
     if (row.o_exchanged == kExchanged) {
         hx.log().DebugJob(kTag, f.jobId, "Exchanged volume by DDB for RCId [%lu]",
@@ -103,7 +105,7 @@ int ArchiveManagerHX::checkCreationTarget(const ArchiveFileCreationFields_t& f, 
                        static_cast<unsigned long long>(f.head.quadrelId), static_cast<unsigned long long>(f.appId),
                        static_cast<long long>(f.jobId), static_cast<unsigned long long>(f.clientId),
                        static_cast<unsigned long long>(f.appTypeId), static_cast<unsigned long long>(f.instanceId));
-        return amhx::kStatusCreationFailed;
+        return amhx::archfilecreation::kStatusCreationFailed;
     }
     return 0;
 }
@@ -117,14 +119,14 @@ int ArchiveManagerHX::createArchFile(ZKA_CreateArchiveFileReq110_t* request) {
         reply.status = status;
         return sendRequestReply(&reply, sizeof(reply));
     }
-    if (request->fields.flags & amhx::kRequestExchangeVolume) {
+    if (request->fields.flags & amhx::archfilecreation::kRequestExchangeVolume) {
         if ((status = exchangeVolume(*this, *request, reply.flags)) != 0) {
             reply.status = status;
             sendRequestReply(&reply, sizeof(reply));
             return status;
         }
     }
-    const amhx::ArchFileCreationResult result = amhx::createArchiveFile(
+    const amhx::archfilecreation::ArchFileCreationResult result = amhx::archfilecreation::createArchiveFile(
         *this, {&request->fields, request->cTime, request->rcId, request->extraValue, true});
     fillReply(reply, request->fields, result);
     reply.currPhysicalSize = result.physicalSize;
@@ -142,7 +144,7 @@ int ArchiveManagerHX::createArchFile(ZKA_CreateArchiveFileReq110_t* request, ZKA
         result.status = status;
         return status;
     }
-    const amhx::ArchFileCreationResult created = amhx::createArchiveFile(
+    const amhx::archfilecreation::ArchFileCreationResult created = amhx::archfilecreation::createArchiveFile(
         *this, {&request->fields, request->cTime, request->rcId, request->extraValue, true});
     fillReply(result, request->fields, created);
     result.currPhysicalSize = created.physicalSize;
@@ -157,8 +159,8 @@ int ArchiveManagerHX::createArchFile(ZKA_CreateArchiveFileReq100_t* request) {
         reply.status = status;
         return sendRequestReply(&reply, sizeof(reply));
     }
-    const amhx::ArchFileCreationResult result =
-        amhx::createArchiveFile(*this, {&request->fields, request->cTime, 0, 0, false});
+    const amhx::archfilecreation::ArchFileCreationResult result =
+        amhx::archfilecreation::createArchiveFile(*this, {&request->fields, request->cTime, 0, 0, false});
     fillReply(reply, request->fields, result);
     const int sent = sendRequestReply(&reply, sizeof(reply));
     return result.status == 0 ? sent : result.status;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-namespace amhx {
+namespace amhx::archfilecreation {
 namespace {
 
 enum class When { Always, NewRelease, OldRelease, AppType5, AppType104, Version110 };
@@ -93,4 +93,4 @@ int mappedBackupLevel(uint64_t backupLevel, uint64_t fileType) {
     return listed(kFullLevels, level) ? 1 : static_cast<int>(level);
 }
 
-}  // namespace amhx
+}  // namespace amhx::archfilecreation

@@ -4,7 +4,7 @@
 // flags, whether it carries a data key, its valid flag and its backup level.
 #include <cstdint>
 
-namespace amhx {
+namespace amhx::archfilecreation {
 
 struct CreationFlagInputs {
     uint64_t flags;      // the request's bit set
@@ -42,4 +42,4 @@ uint64_t validFlagFor(uint64_t isValid, int appTypeId);
 // The backup level the procedure gets.
 int mappedBackupLevel(uint64_t backupLevel, uint64_t fileType);
 
-}  // namespace amhx
+}  // namespace amhx::archfilecreation

@@ -2,7 +2,7 @@
 
 #include "catalog/access/CatalogReads.h"
 
-namespace amhx {
+namespace amhx::archfiledeletion {
 
 std::optional<std::vector<ArchFileKey_t>> archFileKeysOf(const ArchFileKeyMsg_t* entries, uint32_t count) {
     if (count > 0 && !entries) return std::nullopt;
@@ -16,4 +16,4 @@ std::optional<std::vector<ArchFileKey_t>> archFileKeysOf(const ArchFileKeyMsg_t*
     return keys;
 }
 
-}  // namespace amhx
+}  // namespace amhx::archfiledeletion

@@ -56,7 +56,7 @@ int ArchiveManagerHX::deleteAfile(DeleteAfileArgsHX_t* args, DeleteAfileRetHX_t*
 }
 
 int ArchiveManagerHX::deleteArchivefiles(ZKA_DeleteArchiveFilesReq_t* req) {
-    auto keys = amhx::archFileKeysOf(req->afiles, req->count);
+    auto keys = amhx::archfiledeletion::archFileKeysOf(req->afiles, req->count);
     if (!keys) {
         logUnreadableList(*this, req->count);
         replyList(*this, 2);
@@ -68,14 +68,14 @@ int ArchiveManagerHX::deleteArchivefiles(ZKA_DeleteArchiveFilesReq_t* req) {
 }
 
 int ArchiveManagerHX::deleteAfilesByCrossCheck(ZKA_DeleteArchiveFilesForOracleReq_t* req) {
-    auto keys = amhx::archFileKeysOf(req->afiles, req->count);
+    auto keys = amhx::archfiledeletion::archFileKeysOf(req->afiles, req->count);
     if (!keys) {
         logUnreadableList(*this, req->count);
         replyList(*this, 2);
         return 2;
     }
     if (req->token && *req->token) {
-        if (const int refused = amhx::checkDeletePermission(m_event, *req, *keys)) {
+        if (const int refused = amhx::archfiledeletion::checkDeletePermission(m_event, *req, *keys)) {
             replyList(*this, refused);
             return refused;
         }

@@ -15,7 +15,7 @@
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
 
-namespace amhx {
+namespace amhx::archfiledeletion {
 namespace {
 constexpr const char* kTag = "deleteAfilesByCrossCheck";
 constexpr const char* kWithheld = "<withheld>";
@@ -142,4 +142,4 @@ int checkDeletePermission(EvDebug& eventLog, const ZKA_DeleteArchiveFilesForOrac
     return checkOwnership(eventLog, req, keys);
 }
 
-}  // namespace amhx
+}  // namespace amhx::archfiledeletion

@@ -7,7 +7,7 @@
 #include "platform/log/EvDebug.h"
 #include "service/archfiledeletion/DeletionMsgs.h"
 
-namespace amhx {
+namespace amhx::archfiledeletion {
 
 // 0 when the token's user holds the delete-data permission on the request's
 // client and instance and every listed archive file was written by a subclient
@@ -19,4 +19,4 @@ namespace amhx {
 int checkDeletePermission(EvDebug& eventLog, const ZKA_DeleteArchiveFilesForOracleReq_t& req,
                           const std::vector<ArchFileKey_t>& keys);
 
-}  // namespace amhx
+}  // namespace amhx::archfiledeletion

@@ -28,7 +28,7 @@
 #include "platform/jobs/ZKManageDBForJM.h"
 #include "platform/seams/Seams.h"
 
-namespace chunkclose {
+namespace amhx::chunks {
 namespace {
 
 using zk::db::DB_OK;
@@ -54,7 +54,9 @@ constexpr std::array kFlagMappings = {
 };
 constexpr int kSharedChunkFlag = 0x40;  // the chunk holds pieces of several archive files
 
-// The close as it goes: the request, what step 1 to 4 worked out, the retries.
+// The close as it goes: the request, what the checks before the transaction
+// worked out (the pieces' summed sizes, the hardware key in its stored form),
+// the retries.
 struct Close {
     ArchiveManagerHX& hx;
     const Request& req;
@@ -458,4 +460,4 @@ ZKA_CloseChunkResp_t close(ArchiveManagerHX& hx, const Request& request) {
     return reply;
 }
 
-}  // namespace chunkclose
+}  // namespace amhx::chunks

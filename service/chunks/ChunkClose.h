@@ -7,7 +7,7 @@
 
 class ArchiveManagerHX;
 
-namespace chunkclose {
+namespace amhx::chunks {
 
 // Where the forms differ.
 enum class Form { Version80, Version100, Version110, InProcess };
@@ -68,4 +68,4 @@ struct Request {
 // Closes and commits the chunk: the reply's status and next chunk id.
 ZKA_CloseChunkResp_t close(ArchiveManagerHX& hx, const Request& request);
 
-}  // namespace chunkclose
+}  // namespace amhx::chunks

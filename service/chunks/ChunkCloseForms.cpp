@@ -6,8 +6,8 @@
 
 namespace {
 
-using chunkclose::Form;
-using chunkclose::Piece;
+using amhx::chunks::Form;
+using amhx::chunks::Piece;
 
 // The fields that the pieces of every version share.
 template <class Msg>
@@ -43,7 +43,7 @@ Piece piece110(const void* entries, uint32_t i) {
 }
 
 template <class Req>
-chunkclose::Request requestOf(const Req& r, Form form, bool validate, Piece (*at)(const void*, uint32_t)) {
+amhx::chunks::Request requestOf(const Req& r, Form form, bool validate, Piece (*at)(const void*, uint32_t)) {
     return {form,      validate,        r.jobId,        r.quadrelId,       r.archCopyId,
             r.archChunkId, r.nextChunkIdMode, r.volumeId, r.fileMarkerNo,  r.version,
             r.writeTime, r.flags,         r.hwEncKey,     r.mediaAgentId,    r.mediaAgentHostName,
@@ -51,8 +51,8 @@ chunkclose::Request requestOf(const Req& r, Form form, bool validate, Piece (*at
 }
 
 // Sends the close's reply: the send's result, or 0x10000002 when it was not sent.
-int reply(ArchiveManagerHX& hx, const chunkclose::Request& request) {
-    ZKA_CloseChunkResp_t result = chunkclose::close(hx, request);
+int reply(ArchiveManagerHX& hx, const amhx::chunks::Request& request) {
+    ZKA_CloseChunkResp_t result = amhx::chunks::close(hx, request);
     if (hx.sendRequestReply(&result, sizeof(result)) == 1) return 1;
     hx.log().DebugJob(request.form == Form::Version110 ? "AMHX::closeChnk" : "AMHX::closeChunk",
                       static_cast<long long>(request.jobId), "Error sending close chunk confirmation to client");
@@ -74,6 +74,6 @@ int ArchiveManagerHX::closeChunk(ZKA_CloseChunk110Req_t* req) {
 }
 
 int ArchiveManagerHX::closeChunk(ZKA_CloseChunk110Req_t* req, ZKA_CloseChunkResp_t& result, bool validate) {
-    result = chunkclose::close(*this, requestOf(*req, Form::InProcess, validate, &piece110));
+    result = amhx::chunks::close(*this, requestOf(*req, Form::InProcess, validate, &piece110));
     return static_cast<int>(result.status);
 }

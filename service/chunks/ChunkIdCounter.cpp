@@ -22,10 +22,9 @@ amhx::RetryRule chunkCounterRule() {
 // The draw goes ahead also when the lock cannot be had: the counter's own
 // write transaction keeps its values unique, the lock only queues the draws.
 long long drawUnderLock(EvDebug& log, int& error, std::string& errorText) {
-    return amhx::underChunkIdLock([&] { return nbCounterNextCount(&error, kChunkCounter, &errorText); },
-                                  [&](const std::string& whyNot) {
-                                      log.debug("Cannot take the chunk id lock %s", whyNot.c_str());
-                                  });
+    return amhx::chunks::underChunkIdLock(
+        [&] { return amhx::common::nbCounterNextCount(&error, kChunkCounter, &errorText); },
+        [&](const std::string& whyNot) { log.debug("Cannot take the chunk id lock %s", whyNot.c_str()); });
 }
 
 }  // namespace

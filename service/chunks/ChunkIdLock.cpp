@@ -8,7 +8,7 @@
 
 #include "platform/sync/ZkNamedMutex.h"
 
-namespace amhx {
+namespace amhx::chunks {
 namespace {
 
 constexpr const char* kChunkIdLock = "AMGETCHUNKIDLOCK";
@@ -53,4 +53,4 @@ long long underChunkIdLock(const std::function<long long()>& draw,
     return value;
 }
 
-}  // namespace amhx
+}  // namespace amhx::chunks

@@ -6,11 +6,11 @@
 #include <functional>
 #include <string>
 
-namespace amhx {
+namespace amhx::chunks {
 
 // Runs draw while holding the lock. When the lock cannot be had, whyNot is
 // told why and draw runs all the same.
 long long underChunkIdLock(const std::function<long long()>& draw,
                            const std::function<void(const std::string& whyNot)>& whyNot);
 
-}  // namespace amhx
+}  // namespace amhx::chunks

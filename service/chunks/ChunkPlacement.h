@@ -3,6 +3,8 @@
 // offsets and number within the archive file.
 class EvDebug;
 
+namespace amhx::chunks {
+
 struct ChunkPlacement {
     int archFileId = 0;
     int quadrelId = 0;
@@ -18,3 +20,5 @@ struct ChunkPlacement {
 // chunk's volume. 0, or the failing read's code (a missing row included),
 // logged under the job.
 int placementAfter(long long archChunkId, long long jobId, EvDebug& log, ChunkPlacement& placement);
+
+}  // namespace amhx::chunks

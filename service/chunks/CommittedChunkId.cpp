@@ -23,7 +23,7 @@ constexpr uint64_t kEmptyPieceFlags = 0x17;
 
 // The close of the new chunk with its one empty piece; the caller's host name is borrowed.
 int closeEmpty(ArchiveManagerHX& hx, long long jobId, long long chunkId, int drivePoolId, const char* hostName,
-               const ChunkPlacement& p) {
+               const amhx::chunks::ChunkPlacement& p) {
     auto piece = std::make_unique<CloseChunkArchFile110Msg_t[]>(1);
     piece[0].archFileId = static_cast<uint64_t>(p.archFileId);
     piece[0].chunkNumber = p.chunkNumber;
@@ -50,7 +50,7 @@ int closeEmpty(ArchiveManagerHX& hx, long long jobId, long long chunkId, int dri
 
 }  // namespace
 
-int placementAfter(long long archChunkId, long long jobId, EvDebug& log, ChunkPlacement& placement) {
+int amhx::chunks::placementAfter(long long archChunkId, long long jobId, EvDebug& log, ChunkPlacement& placement) {
     ArchChunk chunk(nullptr);
     chunk.setIsolationType(amhx::kIsolationNoTran);
     chunk.setWhere("id = %lld AND quadrelId = %d", archChunkId, kLocalDeployment);
@@ -91,8 +91,8 @@ long long ArchiveManagerHX::getNextCommittedChunkId(long long jobId, long long a
                     archChunkId, archFileId, quadrelId, volumeId);
         return 0;
     }
-    ChunkPlacement placement{archFileId, quadrelId, archCopyId, volumeId};
-    if (archChunkId > 0 && placementAfter(archChunkId, jobId, log(), placement) != zk::db::DB_OK) {
+    amhx::chunks::ChunkPlacement placement{archFileId, quadrelId, archCopyId, volumeId};
+    if (archChunkId > 0 && amhx::chunks::placementAfter(archChunkId, jobId, log(), placement) != zk::db::DB_OK) {
         setErrorCode(amhx::kStatusFailed);
         return 0;
     }

@@ -98,7 +98,7 @@ int ArchiveManagerHX::checkVolumeForAfiles(CheckVolumeForAfilesArgsHX_t* args, C
 int ArchiveManagerHX::getUniqueFileIDForRapidex() {
     int error = DB_OK;
     std::string errorText;
-    long long fileId = nbCounterNextCount(&error, kFileIdCounter, &errorText);
+    long long fileId = amhx::common::nbCounterNextCount(&error, kFileIdCounter, &errorText);
     ZKA_GetUniqueFileIDResp_t reply{0, fileId};
     if (fileId <= 0) {
         log().Debug("ArMgrHX::getUniqueFileIdForRapidex", "Error retrieving unique file ID: [%s]", errorText.c_str());

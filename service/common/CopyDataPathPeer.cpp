@@ -4,7 +4,7 @@
 #include "catalog/access/CatalogReads.h"
 #include "platform/db/DBResult.h"
 
-namespace amhx {
+namespace amhx::common {
 namespace {
 
 using Access = ArchiveManagerHX::PeerAccess;
@@ -38,4 +38,4 @@ Access peerServesCopy(ArchiveManagerHX& hx, const char* tag, long long jobId, in
     return access;
 }
 
-}  // namespace amhx
+}  // namespace amhx::common

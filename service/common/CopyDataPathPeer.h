@@ -5,11 +5,11 @@
 // of one of the copy's data paths.
 #include "frame/ArchiveManagerHX.h"
 
-namespace amhx {
+namespace amhx::common {
 
 // Allowed, Refused (the peer is unknown or hosts no data path of the copy) or
 // Failed (the catalogue could not be read). Refusals and failures are logged
 // under tag with the job id.
 ArchiveManagerHX::PeerAccess peerServesCopy(ArchiveManagerHX& hx, const char* tag, long long jobId, int copyId);
 
-}  // namespace amhx
+}  // namespace amhx::common

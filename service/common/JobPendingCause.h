@@ -6,7 +6,7 @@
 #include "platform/base/ZkException.h"
 #include "platform/jobs/ZKJobClient.h"
 
-namespace amhx {
+namespace amhx::common {
 
 template <class... Args>
 void setJobPendingCause(ArchiveManagerHX& hx, const char* tag, long long jobId, int messageId, Args... args) {
@@ -23,4 +23,4 @@ void setJobPendingCause(ArchiveManagerHX& hx, const char* tag, long long jobId, 
     }
 }
 
-}  // namespace amhx
+}  // namespace amhx::common

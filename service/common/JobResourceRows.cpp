@@ -1,6 +1,6 @@
 #include "service/common/JobResourceRows.h"
 
-namespace amhx {
+namespace amhx::common {
 
 void logJobResource(EvDebug& log, const char* tag, long long jobId, const ArchJobResources_t& r) {
     log.DebugJob(tag, jobId,
@@ -12,4 +12,4 @@ void logJobResource(EvDebug& log, const char* tag, long long jobId, const ArchJo
                  r.LibraryTypeId, r.ArchGroupId, r.PrimaryCopyId);
 }
 
-}  // namespace amhx
+}  // namespace amhx::common

@@ -5,7 +5,7 @@
 #include "Db/Cursor/archJobResources.h"
 #include "platform/log/EvDebug.h"
 
-namespace amhx {
+namespace amhx::common {
 
 // The database layer's fetch arguments of every walk over the reserved resources.
 constexpr int kJobResourcesFetchTimeout = 30;
@@ -14,4 +14,4 @@ constexpr int kJobResourcesFetchFlags = 3;
 // One job log line with all the columns of a reserved resource.
 void logJobResource(EvDebug& log, const char* tag, long long jobId, const ArchJobResources_t& r);
 
-}  // namespace amhx
+}  // namespace amhx::common

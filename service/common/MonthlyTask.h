@@ -3,7 +3,7 @@
 // event, from that day's start.
 #include "Db/Tbl/archTask.h"
 
-namespace amhx {
+namespace amhx::common {
 
 constexpr int kMonthlyTask = 4;
 
@@ -15,4 +15,4 @@ inline void anchorMonthlyTask(ArchTask_t& task) {
     task.nextEvent = next;
 }
 
-}  // namespace amhx
+}  // namespace amhx::common

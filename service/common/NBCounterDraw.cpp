@@ -43,7 +43,7 @@ long long advance(DBtran& tran, const char* name, int* error, std::string& text)
 
 }  // namespace
 
-long long nbCounterNextCount(int* error, const char* counterName, std::string* errorText) {
+long long amhx::common::nbCounterNextCount(int* error, const char* counterName, std::string* errorText) {
     int ignored = 0;
     if (!error) error = &ignored;
     *error = zk::db::DB_OK;

@@ -9,4 +9,8 @@
 // *errorText when given).
 #include <string>
 
+namespace amhx::common {
+
 long long nbCounterNextCount(int* error, const char* counterName, std::string* errorText = nullptr);
+
+}  // namespace amhx::common

@@ -14,9 +14,9 @@ int ArchiveManagerHX::logResourceReservation(int jobId) {
     resources.setValues(jobId);
     int state = 0;
     int rc;
-    while ((rc = getNextRow(resources, &state, amhx::kJobResourcesFetchTimeout, amhx::kJobResourcesFetchFlags)) ==
-           zk::db::DB_OK)
-        amhx::logJobResource(log(), kTag, jobId, *resources.getDataPtr());
+    while ((rc = getNextRow(resources, &state, amhx::common::kJobResourcesFetchTimeout,
+                            amhx::common::kJobResourcesFetchFlags)) == zk::db::DB_OK)
+        amhx::common::logJobResource(log(), kTag, jobId, *resources.getDataPtr());
     if (rc == zk::db::DB_NO_DATA) return 0;
     log().DebugJob(kTag, jobId, "Failed to get allocated resources for job [%d]. %s", jobId, resources.getErrorStr(rc));
     return rc;

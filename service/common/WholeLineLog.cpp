@@ -4,7 +4,7 @@
 
 #include "platform/log/EvDebug.h"
 
-namespace amhx {
+namespace amhx::common {
 
 void logWholeLine(EvDebug& log, const char* tag, const char* format, va_list args) {
     char line[2048];
@@ -15,4 +15,4 @@ void logWholeLine(EvDebug& log, const char* tag, const char* format, va_list arg
         log.debug("%s", line);
 }
 
-}  // namespace amhx
+}  // namespace amhx::common

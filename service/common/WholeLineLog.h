@@ -6,10 +6,10 @@
 
 class EvDebug;
 
-namespace amhx {
+namespace amhx::common {
 
 // Logs the formatted line (at most 2047 bytes) under tag, or without a tag
 // when tag is null.
 void logWholeLine(EvDebug& log, const char* tag, const char* format, va_list args);
 
-}  // namespace amhx
+}  // namespace amhx::common

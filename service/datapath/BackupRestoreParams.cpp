@@ -55,10 +55,10 @@ void setPendingCause(ArchiveManagerHX& hx, const char* tag, const ParamRequest& 
                      bool withArguments) {
     const auto jobId = static_cast<long long>(request.jobId);
     if (withArguments)
-        amhx::setJobPendingCause(hx, tag, jobId, messageId, request.clientName.c_str(),
-                                 static_cast<long long>(request.appId));
+        amhx::common::setJobPendingCause(hx, tag, jobId, messageId, request.clientName.c_str(),
+                                         static_cast<long long>(request.appId));
     else
-        amhx::setJobPendingCause(hx, tag, jobId, messageId);
+        amhx::common::setJobPendingCause(hx, tag, jobId, messageId);
 }
 
 void reportInvalidPolicy(ArchiveManagerHX& hx, const char* tag, const ParamRequest& request) {

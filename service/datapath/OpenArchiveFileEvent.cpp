@@ -14,7 +14,8 @@ constexpr int kEventOpenArchiveFile = 0x0D0000D8;
 constexpr int kDetailLevel = 2;
 }  // namespace
 
-int logOpenArchiveFileEvent(int jobId, uint64_t archFileId, uint64_t copyId, uint32_t quadrelId, uint64_t) {
+int amhx::datapath::logOpenArchiveFileEvent(int jobId, uint64_t archFileId, uint64_t copyId, uint32_t quadrelId,
+                                            uint64_t) {
     EvDebug log;
     try {
         EvEvent event;

@@ -17,7 +17,7 @@ void tellOperatorAndJob(ArchiveManagerHX& hx, int jobId, const char* client, con
     EvEvent event;
     event << client << mediaAgent;
     event.CriticalEvent(kEventUnsupportedMediaAgentVersion, jobId, 0);
-    amhx::setJobPendingCause(hx, kTag, jobId, kEventUnsupportedMediaAgentVersion, client, mediaAgent);
+    amhx::common::setJobPendingCause(hx, kTag, jobId, kEventUnsupportedMediaAgentVersion, client, mediaAgent);
 }
 
 }  // namespace

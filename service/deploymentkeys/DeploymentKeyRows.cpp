@@ -11,7 +11,7 @@
 
 using amhx::kStatusFailed;
 
-namespace deploymentkeys {
+namespace amhx::deploymentkeys {
 
 namespace {
 
@@ -83,4 +83,4 @@ DecryptKeyUsingMasterKeyArgs_t openArgs(const char* encryptedKey, const char* ma
     return args;
 }
 
-}  // namespace deploymentkeys
+}  // namespace amhx::deploymentkeys

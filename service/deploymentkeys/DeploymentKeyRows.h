@@ -12,7 +12,7 @@
 class DBtran;
 class EvDebug;
 
-namespace deploymentkeys {
+namespace amhx::deploymentkeys {
 
 constexpr int kEntityId = 2;  // the local deployment
 constexpr int kBuiltInProvider = 1;
@@ -53,4 +53,4 @@ inline bool isStored(const ArchGetQDCReservedData_t& row) {
 DecryptKeyUsingMasterKeyArgs_t openArgs(const char* encryptedKey, const char* masterKeyId, int encType,
                                         int keyProviderId, bool masterKeyInFile);
 
-}  // namespace deploymentkeys
+}  // namespace amhx::deploymentkeys

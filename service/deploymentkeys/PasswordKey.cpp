@@ -16,7 +16,7 @@ using amhx::kStatusFailed;
 
 namespace {
 
-using namespace deploymentkeys;
+using namespace amhx::deploymentkeys;
 
 constexpr const char* kGetTag = "getZkPwdV5EncKey";
 constexpr const char* kResetTag = "resetZkPwdV5EncKey";
@@ -84,7 +84,7 @@ int firstUseKey(AMEncryption& enc, EvDebug& log, DBtran* callerTran, ZkcBucket& 
         return kStatusFailed;
     }
     HeldLock held{*lock};
-    masterkeys::TranInUse work(callerTran);  // an own transaction not committed is rolled back
+    amhx::masterkeys::TranInUse work(callerTran);  // an own transaction not committed is rolled back
     if (int rc = work.start(log, kGetTag); rc != 0) return rc;
     ArchGetZkPwdV5EncryptionInfo_t row;
     if (readPasswordKey(log, kGetTag, "", work.get(), row) != 0) return kStatusFailed;
@@ -114,7 +114,7 @@ int ArchiveManagerHX::getZkPwdV5EncKey(std::string& keyText, DBtran* tran) {
 
 int ArchiveManagerHX::resetZkPwdV5EncKey(DBtran* tran) {
     EvDebug& out = log();
-    masterkeys::TranInUse work(tran);
+    amhx::masterkeys::TranInUse work(tran);
     if (int rc = work.start(out, kResetTag); rc != 0) return rc;
     if (int rc = storePasswordKey(kReset, "", "", 0, 0, 0, work.get()); rc != 0) {
         out.Debug(kResetTag, "Error: Failed to reset ZKPassword V5 encryption configuration in DB. ErrorCode [%d]", rc);

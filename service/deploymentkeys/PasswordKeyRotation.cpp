@@ -15,7 +15,7 @@ using amhx::kStatusFailed;
 
 namespace {
 
-using namespace deploymentkeys;
+using namespace amhx::deploymentkeys;
 
 constexpr const char* kPasswordTag = "rotateZkPwdV5MasterKey";
 constexpr const char* kReservedTag = "rotateQDCReservedDataMasterKey";
@@ -32,22 +32,22 @@ std::string folderOf(const std::string& path) {
 }
 
 // The line of a move that stopped; the status to return.
-int moveFailure(EvDebug& log, const char* tag, const char* what, const masterkeys::MoveResult& result) {
+int moveFailure(EvDebug& log, const char* tag, const char* what, const amhx::masterkeys::MoveResult& result) {
     switch (result.step) {
-        case masterkeys::MoveStep::kDecrypt:
+        case amhx::masterkeys::MoveStep::kDecrypt:
             log.Debug(tag, "Error: Failed to decrypt %s using old master key. ErrorCode [%d]", what, result.code);
             break;
-        case masterkeys::MoveStep::kEncrypt:
+        case amhx::masterkeys::MoveStep::kEncrypt:
             log.Debug(tag, "Error: Failed to encrypt %s using new master key. ErrorCode [%d]", what, result.code);
             break;
-        case masterkeys::MoveStep::kTooLong:
+        case amhx::masterkeys::MoveStep::kTooLong:
             log.Debug(tag, "Error: New %s or master key id is longer than its column: [%zu], [%zu] characters.", what,
                       result.moved.encryptedKey.size(), result.moved.masterKeyId.size());
             break;
-        case masterkeys::MoveStep::kRevokeList:
+        case amhx::masterkeys::MoveStep::kRevokeList:
             log.Debug(tag, "Error: Failed to add master key to revoke list. ErrorCode [%d].", result.databaseCode);
             break;
-        case masterkeys::MoveStep::kDone: break;
+        case amhx::masterkeys::MoveStep::kDone: break;
     }
     return result.code;
 }
@@ -59,10 +59,10 @@ int refusal(EvDebug& log, const char* tag, int code, const std::string& newProvi
     return code;
 }
 
-masterkeys::MoveRequest moveRequest(const char* encryptedKey, const char* masterKeyId, int encType, int keyProviderId,
-                                    bool inFile, int newKeyProviderId, size_t keyWidth, DBtran* tran,
-                                    const MasterKeyProps_t* props) {
-    masterkeys::MoveRequest request;
+amhx::masterkeys::MoveRequest moveRequest(const char* encryptedKey, const char* masterKeyId, int encType,
+                                          int keyProviderId, bool inFile, int newKeyProviderId, size_t keyWidth,
+                                          DBtran* tran, const MasterKeyProps_t* props) {
+    amhx::masterkeys::MoveRequest request;
     request.current = {kEntityId, kEntityDeployment, encryptedKey, masterKeyId, encType, keyProviderId, inFile};
     request.newKeyProviderId = newKeyProviderId;
     if (inFile) request.newKeyFolder = folderOf(masterKeyId);
@@ -76,7 +76,8 @@ masterkeys::MoveRequest moveRequest(const char* encryptedKey, const char* master
 // The reserved data under a new master key, not yet stored: 0 with moved
 // filled, 0 with moved empty when none is stored, or the status to return.
 int moveReservedData(EvDebug& out, const std::string& newKeyProviderName, std::string& providerName, DBtran* tran,
-                     const MasterKeyProps_t* props, AMEncryption& enc, std::optional<masterkeys::MoveResult>& moved) {
+                     const MasterKeyProps_t* props, AMEncryption& enc,
+                     std::optional<amhx::masterkeys::MoveResult>& moved) {
     out.Debug(kReservedTag, "Rotating master key for reserved data, new key provider [%s]...",
               newKeyProviderName.c_str());
     ArchGetQDCReservedData_t row;
@@ -94,17 +95,17 @@ int moveReservedData(EvDebug& out, const std::string& newKeyProviderName, std::s
         return kStatusFailed;
     }
     providerName = row.o_KeyProviderName;
-    moved = masterkeys::moveToNewMasterKey(
+    moved = amhx::masterkeys::moveToNewMasterKey(
         enc, moveRequest(row.o_ReservedData, row.o_MasterKeyId, row.o_EncType, row.o_KeyProviderId, false,
                          row.o_NewKeyProviderId, kReservedDataWidth, tran, props));
-    if (moved->step != masterkeys::MoveStep::kDecrypt && !newKeyProviderName.empty())
+    if (moved->step != amhx::masterkeys::MoveStep::kDecrypt && !newKeyProviderName.empty())
         providerName = newKeyProviderName;
     return moved->code != 0 ? moveFailure(out, kReservedTag, "reserved data", *moved) : 0;
 }
 
-int storeMovedReservedData(EvDebug& out, const std::optional<masterkeys::MoveResult>& moved, DBtran* tran) {
+int storeMovedReservedData(EvDebug& out, const std::optional<amhx::masterkeys::MoveResult>& moved, DBtran* tran) {
     if (!moved) return 0;
-    const masterkeys::UnderMasterKey& now = moved->moved;
+    const amhx::masterkeys::UnderMasterKey& now = moved->moved;
     const int rc =
         storeReservedData(kStoreRotatedData, now.encryptedKey, now.masterKeyId, now.keyProviderId, now.encType, tran);
     if (rc != 0) out.Debug(kReservedTag, "Error: Failed to save reserved data in DB. ErrorCode [%d]", rc);
@@ -133,12 +134,13 @@ int ArchiveManagerHX::rotateZkPwdV5MasterKey(const std::string& newKeyProviderNa
     }
     providerName = row.o_KeyProviderName;
     AMEncryption enc(m_noSession, m_debug);
-    const masterkeys::MoveResult moved = masterkeys::moveToNewMasterKey(
+    const amhx::masterkeys::MoveResult moved = amhx::masterkeys::moveToNewMasterKey(
         enc, moveRequest(row.o_v5EncKey, row.o_MasterKeyId, row.o_EncType, row.o_KeyProviderId,
                          row.o_IsMasterKeyMovedToFile == 1, row.o_NewKeyProviderId, kPasswordKeyWidth, tran, props));
-    if (moved.step != masterkeys::MoveStep::kDecrypt && !newKeyProviderName.empty()) providerName = newKeyProviderName;
+    if (moved.step != amhx::masterkeys::MoveStep::kDecrypt && !newKeyProviderName.empty())
+        providerName = newKeyProviderName;
     if (moved.code != 0) return moveFailure(out, kPasswordTag, "v5EncKey", moved);
-    std::optional<masterkeys::MoveResult> reserved;
+    std::optional<amhx::masterkeys::MoveResult> reserved;
     if (int rc = moveReservedData(out, newKeyProviderName, providerName, tran, props, enc, reserved); rc != 0) {
         out.Debug(kPasswordTag, "Error: Failed to rotate QDC reserved data master key. ErrorCode [%d]", rc);
         return rc;
@@ -146,9 +148,9 @@ int ArchiveManagerHX::rotateZkPwdV5MasterKey(const std::string& newKeyProviderNa
 
     // The store decides whether the new master key is still in a file: only
     // while a built-in provider keeps it.
-    masterkeys::TranInUse work(tran);
+    amhx::masterkeys::TranInUse work(tran);
     if (int rc = work.start(out, kPasswordTag); rc != 0) return rc;
-    const masterkeys::UnderMasterKey& now = moved.moved;
+    const amhx::masterkeys::UnderMasterKey& now = moved.moved;
     if (int rc = storePasswordKey(kStoreRotated, now.encryptedKey, now.masterKeyId, now.keyProviderId, now.encType, 0,
                                   work.get());
         rc != 0) {
@@ -170,10 +172,10 @@ int ArchiveManagerHX::rotateQDCReservedDataMasterKey(const std::string& newKeyPr
                                                      DBtran* tran, const MasterKeyProps_t* props) {
     EvDebug& out = log();
     AMEncryption enc(m_noSession, m_debug);
-    std::optional<masterkeys::MoveResult> moved;
+    std::optional<amhx::masterkeys::MoveResult> moved;
     if (int rc = moveReservedData(out, newKeyProviderName, providerName, tran, props, enc, moved); rc != 0 || !moved)
         return rc;
-    masterkeys::TranInUse work(tran);
+    amhx::masterkeys::TranInUse work(tran);
     if (int rc = work.start(out, kReservedTag); rc != 0) return rc;
     if (int rc = storeMovedReservedData(out, moved, work.get()); rc != 0) {
         work.rollback();

@@ -12,7 +12,7 @@ using amhx::kStatusFailed;
 
 namespace {
 
-using namespace deploymentkeys;
+using namespace amhx::deploymentkeys;
 
 constexpr const char* kMoveTag = "moveZkPwdV5MasterKey";
 constexpr const char* kPathTag = "changeZkPwdV5MasterKeyFilePath";
@@ -53,7 +53,7 @@ int ArchiveManagerHX::moveZkPwdV5MasterKey(bool toFile, const std::string& folde
     }
     std::string masterKeyId;
     if (int rc = movedMasterKeyId(toFile, folder, row, m_noSession, m_debug, out, masterKeyId); rc != 0) return rc;
-    masterkeys::TranInUse work(tran);
+    amhx::masterkeys::TranInUse work(tran);
     if (int rc = work.start(out, kMoveTag); rc != 0) return rc;
     if (int rc = storePasswordKey(kStoreMasterKeyPlace, "", masterKeyId, 0, 0, toFile ? 1 : 0, work.get()); rc != 0) {
         out.Debug(kMoveTag, "Error: Failed to save ZKPassword encryption info in DB. ErrorCode [%d]", rc);
@@ -77,7 +77,7 @@ int ArchiveManagerHX::changeZkPwdV5MasterKeyFilePath(const std::string& newPath,
         out.Debug(kPathTag, "Error: Master key not moved to file, changing key file path is not supported.");
         return kNotApplicable;
     }
-    masterkeys::TranInUse work(tran);
+    amhx::masterkeys::TranInUse work(tran);
     if (int rc = work.start(out, kPathTag); rc != 0) return rc;
     if (int rc = storePasswordKey(kStoreKeyFilePath, "", newPath, 0, 0, 0, work.get()); rc != 0) {
         out.Debug(kPathTag, "Error: Failed to update key file path in DB. ErrorCode [%d]", rc);

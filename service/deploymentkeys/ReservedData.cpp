@@ -16,7 +16,7 @@ constexpr const char* kSetTag = "setQDCReservedData";
 constexpr const char* kGetTag = "getQDCReservedData";
 }  // namespace
 
-using namespace deploymentkeys;
+using namespace amhx::deploymentkeys;
 
 extern "C" unsigned setQDCReservedData(const std::string& dataHex) {
     EvEvent log;
@@ -42,7 +42,7 @@ extern "C" unsigned setQDCReservedData(const std::string& dataHex) {
         log.Debug(kSetTag, "Error: Failed to encrypt reserved data using master key. ErrorCode [%d]", rc);
         return rc;
     }
-    masterkeys::TranInUse work(nullptr);
+    amhx::masterkeys::TranInUse work(nullptr);
     if (int rc = work.start(log, kSetTag); rc != 0) return rc;
     if (int rc = storeReservedData(kStoreNewData, dataText, masterKeyId, provider, encType, work.get()); rc != 0) {
         log.Debug(kSetTag, "Error: Failed to save reserved data in DB. ErrorCode [%d]", rc);

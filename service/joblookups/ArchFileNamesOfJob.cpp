@@ -21,7 +21,7 @@ int ArchiveManagerHX::getArchFileNameListByJob(GetAfileNameListByJobArgsHX_t* ar
     int rc = zk::db::DB_NO_DATA;  // a job or deployment too wide for its column has no archive files
     if (const auto ids = amhx::columns32(args->jobId, args->quadrelId)) {
         cursor.setValues((*ids)[0], (*ids)[1]);
-        rc = amhx::readEveryRow(cursor, [&](const ArchFileNameByJobId_t& row) {
+        rc = amhx::joblookups::readEveryRow(cursor, [&](const ArchFileNameByJobId_t& row) {
             names.emplace_back(row.r_afileName);
             return true;
         });

@@ -41,7 +41,7 @@ int ArchiveManagerHX::getWBABackupTimeByClientId(int clientId, std::vector<ArchB
     JMBkpStats jobs(nullptr);
     jobs.setOrderBy("servStartDate DESC");
     jobs.setWhere(kClientJobsWhere, clientId, dataStatusBound);
-    const int rc = amhx::readEveryRow(jobs, [&](const JMBkpStats_t& job) {
+    const int rc = amhx::joblookups::readEveryRow(jobs, [&](const JMBkpStats_t& job) {
         times.push_back(backupTimeOf(job));
         return true;
     });

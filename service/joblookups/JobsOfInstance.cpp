@@ -50,7 +50,7 @@ int ArchiveManagerHX::getJobListByInstanceId(ZKA_GetJobListByInstanceId80Req_t* 
     if (const auto ids = amhx::columns32(req->instanceId, req->quadrelNumber, req->quadrelId, req->jobId)) {
         cursor.setValues((*ids)[0], (*ids)[1], (*ids)[2], (*ids)[3], static_cast<int>(req->showNonSnapshotBackupsOnly),
                          static_cast<int>(req->includeRunningJobs), static_cast<int>(req->includeAgedData));
-        rc = amhx::readEveryRow(cursor, [&](const ArchJobListForInstance_t& row) {
+        rc = amhx::joblookups::readEveryRow(cursor, [&](const ArchJobListForInstance_t& row) {
             if (row.r_quadrelId < 0)
                 internalError = -row.r_quadrelId;
             else

@@ -19,7 +19,7 @@ int ArchiveManagerHX::getJobListByAppId(ZKA_GetJobListByAppId60Req_t* req) {
     int rc = zk::db::DB_NO_DATA;  // a subclient too wide for its column has no jobs
     if (const auto appId = amhx::column32(req->appId)) {
         cursor.setValues(*appId);
-        rc = amhx::readEveryRow(cursor, [&](const ArchJobByApp_t& row) {
+        rc = amhx::joblookups::readEveryRow(cursor, [&](const ArchJobByApp_t& row) {
             jobs.push_back(row);
             return true;
         });

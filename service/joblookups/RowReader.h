@@ -3,7 +3,7 @@
 #include "catalog/access/CatalogReads.h"
 #include "catalog/access/RowVisit.h"
 
-namespace amhx {
+namespace amhx::joblookups {
 
 // Fetches the rows of table (its statement already set) at isolation type 4
 // and hands each record to keep; stops early when keep returns false. Returns
@@ -14,4 +14,4 @@ int readEveryRow(Table& table, Keep keep) {
     return visitRows(table, keep);
 }
 
-}  // namespace amhx
+}  // namespace amhx::joblookups

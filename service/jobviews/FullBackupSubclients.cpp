@@ -6,7 +6,7 @@
 #include "catalog/access/CatalogReads.h"
 #include "platform/log/EvDebug.h"
 
-namespace amhx::fullbackups {
+namespace amhx::jobviews {
 
 namespace {
 
@@ -34,4 +34,4 @@ bool needsConvertMark(ApplicationId& app) {
     return std::ranges::find(kConvertMarkTypes, appType) != kConvertMarkTypes.end();
 }
 
-}  // namespace amhx::fullbackups
+}  // namespace amhx::jobviews

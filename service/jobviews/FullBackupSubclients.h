@@ -8,7 +8,7 @@
 
 class EvDebug;
 
-namespace amhx::fullbackups {
+namespace amhx::jobviews {
 
 // The backup time that the next backups build on.
 constexpr int kReferenceBackupTime = 1;
@@ -25,4 +25,4 @@ bool lookUpSubclient(EvDebug& log, ApplicationId& app, int appId);
 // also need the convert-next-job-to-full mark.
 bool needsConvertMark(ApplicationId& app);
 
-}  // namespace amhx::fullbackups
+}  // namespace amhx::jobviews

@@ -14,7 +14,7 @@ using amhx::kStatusFailed;
 
 namespace {
 
-using namespace amhx::fullbackups;
+using namespace amhx::jobviews;
 
 constexpr int kClearedForForcedFull = 6;
 

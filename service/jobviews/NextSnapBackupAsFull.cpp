@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace amhx::fullbackups;
+using namespace amhx::jobviews;
 
 constexpr int kClearedForSnapFull = 7;
 

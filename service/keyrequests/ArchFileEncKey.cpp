@@ -38,7 +38,8 @@ int ArchiveManagerHX::getArchFileEncKey(ZKA_GetAfileEncKeyReq_t* request) {
                      : enc.getBackupEncKey(job, key, dataKey, false);
     }
     if (rc == kKeyFound) {
-        reply.status = keyrequests::transferText(enc, log(), {kTag, jobId, request->clientName}, dataKey, reply.encKey);
+        reply.status =
+            amhx::keyrequests::transferText(enc, log(), {kTag, jobId, request->clientName}, dataKey, reply.encKey);
         if (reply.status == 0) {
             reply.encType = dataKey.encType;
             if (networkOnly) reply.flags |= 0x1;

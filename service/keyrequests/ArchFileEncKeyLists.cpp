@@ -141,8 +141,8 @@ private:
         if (rc == kNoKey) return setStatus(0);
         if (rc != kKeyFound) return lookupFailed(rc);
         char* text = nullptr;
-        const keyrequests::TransferFor receiver{m_tag, m_jobId, m_request.clientName};
-        int status = keyrequests::transferText(m_enc, m_hx.log(), receiver, dataKey, text);
+        const amhx::keyrequests::TransferFor receiver{m_tag, m_jobId, m_request.clientName};
+        int status = amhx::keyrequests::transferText(m_enc, m_hx.log(), receiver, dataKey, text);
         if (status != 0) return setStatus(status);
         // The text belongs to the entry from here on, also when its file list cannot be made.
         if ((status = fillFirstEntry(m_reply.keys[0], first, dataKey, text)) != 0)
@@ -204,6 +204,6 @@ int ArchiveManagerHX::getArchFileEncKey(ZKA_GetAfileEncKey70Req_t* request, ZKA_
     AMEncryption enc(m_noSession, m_debug);
     reply = ZKA_GetAfileEncKey70Resp_t{};
     const int rc = KeyListService<70>(*this, enc, *request, reply, kTag70).serve(true);
-    if (reply.status == keyrequests::kStatusTransferFailed) releaseEncKeyEntries(reply);
+    if (reply.status == amhx::keyrequests::kStatusTransferFailed) releaseEncKeyEntries(reply);
     return rc;
 }

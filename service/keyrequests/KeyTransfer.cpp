@@ -7,7 +7,7 @@
 #include "platform/base/ZkException.h"
 #include "platform/log/EvDebug.h"
 
-namespace keyrequests {
+namespace amhx::keyrequests {
 
 int transferText(AMEncryption& enc, EvDebug& log, const TransferFor& request, const AMEncryptionKey_t& key,
                  char*& text) {
@@ -30,4 +30,4 @@ int transferText(AMEncryption& enc, EvDebug& log, const TransferFor& request, co
     return 0;
 }
 
-}  // namespace keyrequests
+}  // namespace amhx::keyrequests

@@ -5,7 +5,7 @@
 
 class EvDebug;
 
-namespace keyrequests {
+namespace amhx::keyrequests {
 
 // The request's facts that the transfer logs under.
 struct TransferFor {
@@ -23,4 +23,4 @@ constexpr int kStatusTransferFailed = 35;
 int transferText(AMEncryption& enc, EvDebug& log, const TransferFor& request, const AMEncryptionKey_t& key,
                  char*& text);
 
-}  // namespace keyrequests
+}  // namespace amhx::keyrequests

@@ -28,7 +28,7 @@ unsigned ArchiveManagerHX::setRsaPairForCompany(int companyId, int keyProviderId
     if (int rc = getOneRow(&info, false, -1, 0); rc != 0) {
         log().Debug(kTag, "Error: Failed to retrieve encryption information for companyId [%d]. ErrorCode [%d]",
                     companyId, rc);
-        return masterkeys::kStatusCatalogue;
+        return amhx::masterkeys::kStatusCatalogue;
     }
     const ArchCompanyEncryptionInfo_t& row = *info.getDataPtr();
     if (row.o_ErrorCode != 0) {
@@ -44,9 +44,9 @@ unsigned ArchiveManagerHX::setRsaPairForCompany(int companyId, int keyProviderId
         return 0;
     }
     AMEncryption enc(m_noSession, m_debug);
-    masterkeys::RsaPairTexts texts;
-    const masterkeys::PairOwner owner{"company", companyId, kEntityCompany};
-    if (int rc = masterkeys::makeRsaPairTexts(enc, log(), kTag, owner, keyProviderId, nullptr, texts); rc != 0)
+    amhx::masterkeys::RsaPairTexts texts;
+    const amhx::masterkeys::PairOwner owner{"company", companyId, kEntityCompany};
+    if (int rc = amhx::masterkeys::makeRsaPairTexts(enc, log(), kTag, owner, keyProviderId, nullptr, texts); rc != 0)
         return static_cast<unsigned>(rc);
     ArchCompanyEncProperties_t pair;
     pair.CompanyId = companyId;
@@ -59,8 +59,8 @@ unsigned ArchiveManagerHX::setRsaPairForCompany(int companyId, int keyProviderId
     table.setValues(&pair);
     if (int rc = table.rowInsert(true); rc != 0) {
         log().Debug(kTag, "Error: Failed to save RSA key pair in DB for company [%d] ErrorCode [%d]", companyId, rc);
-        masterkeys::revokePairMasterKey(enc, owner, keyProviderId, texts);
-        return masterkeys::kStatusCatalogue;
+        amhx::masterkeys::revokePairMasterKey(enc, owner, keyProviderId, texts);
+        return amhx::masterkeys::kStatusCatalogue;
     }
     return 0;
 }

@@ -21,25 +21,25 @@ constexpr int kBuiltInProvider = 1;
 constexpr int kNoKeyProvider = 184;
 constexpr int kBuiltInAtCompany = 186;
 
-int moveFailure(EvDebug& log, const masterkeys::MoveResult& result, int companyId) {
+int moveFailure(EvDebug& log, const amhx::masterkeys::MoveResult& result, int companyId) {
     switch (result.step) {
-        case masterkeys::MoveStep::kDecrypt:
+        case amhx::masterkeys::MoveStep::kDecrypt:
             log.Debug(kTag, "Error: Failed to decrypt priKey using old master key for companyId [%d]. ErrorCode [%d].",
                       companyId, result.code);
             break;
-        case masterkeys::MoveStep::kEncrypt:
+        case amhx::masterkeys::MoveStep::kEncrypt:
             log.Debug(kTag, "Error: Failed to encrypt priKey using new master key for companyId %d", companyId);
             break;
-        case masterkeys::MoveStep::kTooLong:
+        case amhx::masterkeys::MoveStep::kTooLong:
             log.Debug(kTag, "Error: New priKey or master key id of company [%d] is longer than its column: [%zu], "
                             "[%zu] characters.", companyId, result.moved.encryptedKey.size(),
                       result.moved.masterKeyId.size());
             break;
-        case masterkeys::MoveStep::kRevokeList:
+        case amhx::masterkeys::MoveStep::kRevokeList:
             log.Debug(kTag, "Error: Failed to add master key to revoke list for company [%d] ErrorCode [%d].",
                       companyId, result.databaseCode);
             break;
-        case masterkeys::MoveStep::kDone: break;
+        case amhx::masterkeys::MoveStep::kDone: break;
     }
     return result.code;
 }
@@ -58,7 +58,7 @@ int ArchiveManagerHX::rotateMasterKeyForCompany(int companyId, int newKeyProvide
     if (int rc = getOneRow(&info, false, -1, 0); rc != 0) {
         log().Debug(kTag, "Error: Failed to retrieve encryption information for companyId [%d]. ErrorCode [%d]",
                     companyId, rc);
-        return masterkeys::kStatusCatalogue;
+        return amhx::masterkeys::kStatusCatalogue;
     }
     const ArchCompanyEncryptionInfo_t& row = *info.getDataPtr();
     if (row.o_KeyProviderId == 0) {
@@ -68,22 +68,22 @@ int ArchiveManagerHX::rotateMasterKeyForCompany(int companyId, int newKeyProvide
     }
     if (row.o_RSAPriKey[0] == '\0') {
         log().Debug(kTag, "Error: RSA private key is missing in Database for companyId [%d].", companyId);
-        return masterkeys::kStatusCatalogue;
+        return amhx::masterkeys::kStatusCatalogue;
     }
     log().Debug(kTag, "Decrypting priKey using current master key for companyId [%d] ...", companyId);
-    masterkeys::MoveRequest request;
+    amhx::masterkeys::MoveRequest request;
     request.current = {companyId, kEntityCompany, row.o_RSAPriKey, row.o_MasterKeyId, row.o_EncType,
                        row.o_KeyProviderId, false};
     request.newKeyProviderId = newKeyProviderId > 0 ? newKeyProviderId : row.o_KeyProviderId;
-    request.keyWidth = masterkeys::kPrivateKeyWidth;
-    request.masterKeyIdWidth = masterkeys::kMasterKeyIdWidth;
+    request.keyWidth = amhx::masterkeys::kPrivateKeyWidth;
+    request.masterKeyIdWidth = amhx::masterkeys::kMasterKeyIdWidth;
     request.props = props;
     request.tran = tran;
     AMEncryption enc(m_noSession, m_debug);
-    const masterkeys::MoveResult moved = masterkeys::moveToNewMasterKey(enc, request);
+    const amhx::masterkeys::MoveResult moved = amhx::masterkeys::moveToNewMasterKey(enc, request);
     if (moved.code != 0) return moveFailure(log(), moved, companyId);
 
-    masterkeys::TranInUse inUse(tran);
+    amhx::masterkeys::TranInUse inUse(tran);
     if (int rc = inUse.start(log(), kTag)) return rc;
     ArchCompanyEncProperties keys(inUse.get());
     keys.setWhere("CompanyId = %d", companyId);
@@ -93,7 +93,7 @@ int ArchiveManagerHX::rotateMasterKeyForCompany(int companyId, int newKeyProvide
         rc != 0) {
         inUse.rollback();
         log().Debug(kTag, "Error: Failed to set RSA priKey in DB for companyId [%d] ErrorCode [%d].", companyId, rc);
-        return masterkeys::kStatusCatalogue;
+        return amhx::masterkeys::kStatusCatalogue;
     }
     if (int rc = inUse.commit(log(), kTag)) return rc;
     log().Debug(kTag, "Successfully encrypted priKey using a new master key for companyId [%d].", companyId);

@@ -40,7 +40,7 @@ unsigned procedureRefusal(EvDebug& log, int code, int copyId, const std::string&
 }  // namespace
 
 unsigned ArchiveManagerHX::setRsaPairForCopy(int copyId, const std::string& keyProviderName, DBtran* tran) {
-    masterkeys::TranInUse inUse(tran);
+    amhx::masterkeys::TranInUse inUse(tran);
     if (int rc = inUse.start(log(), kTag)) return static_cast<unsigned>(rc);
     ArchCopyEncryptionInfo info(inUse.get());
     info.setValues(copyId, kCreatePair, keyProviderName.c_str());
@@ -48,7 +48,7 @@ unsigned ArchiveManagerHX::setRsaPairForCopy(int copyId, const std::string& keyP
         inUse.rollback();
         log().Debug(kTag, "Error: Failed to retrieve encryption information for copyId [%d]. ErrorCode [%d]", copyId,
                     rc);
-        return masterkeys::kStatusCatalogue;
+        return amhx::masterkeys::kStatusCatalogue;
     }
     const ArchCopyEncryptionInfo_t& row = *info.getDataPtr();
     if (row.o_errorCode != 0) {
@@ -59,10 +59,11 @@ unsigned ArchiveManagerHX::setRsaPairForCopy(int copyId, const std::string& keyP
         const int rc = inUse.commit(log(), kTag);
         return rc != 0 ? static_cast<unsigned>(rc) : kPairAlreadySet;
     }
-    const masterkeys::PairOwner owner{"copy", row.o_KeyCopyId, kEntityCopy};
+    const amhx::masterkeys::PairOwner owner{"copy", row.o_KeyCopyId, kEntityCopy};
     AMEncryption enc(m_noSession, m_debug);
-    masterkeys::RsaPairTexts texts;
-    if (int rc = masterkeys::makeRsaPairTexts(enc, log(), kTag, owner, row.o_KeyProviderId, inUse.get(), texts); rc != 0) {
+    amhx::masterkeys::RsaPairTexts texts;
+    if (int rc = amhx::masterkeys::makeRsaPairTexts(enc, log(), kTag, owner, row.o_KeyProviderId, inUse.get(), texts);
+        rc != 0) {
         inUse.rollback();
         return static_cast<unsigned>(rc);
     }
@@ -75,7 +76,7 @@ unsigned ArchiveManagerHX::setRsaPairForCopy(int copyId, const std::string& keyP
         inUse.rollback();
         log().Debug(kTag, "Error: Failed to save RSA key pair in DB for copy [%d] ErrorCode [%d]", row.o_KeyCopyId,
                     rc);
-        return masterkeys::kStatusCatalogue;
+        return amhx::masterkeys::kStatusCatalogue;
     }
     return static_cast<unsigned>(inUse.commit(log(), kTag));
 }

@@ -45,24 +45,24 @@ std::string leading(const char* text, int length) {
 }
 
 // The line of a move that stopped, and its status.
-int moveFailure(EvDebug& log, const masterkeys::MoveResult& result, int copyId) {
+int moveFailure(EvDebug& log, const amhx::masterkeys::MoveResult& result, int copyId) {
     switch (result.step) {
-        case masterkeys::MoveStep::kDecrypt:
+        case amhx::masterkeys::MoveStep::kDecrypt:
             log.Debug(kTag, "Error: Failed to decrypt priKey using old master key for copyId [%d]. ErrorCode [%d].",
                       copyId, result.code);
             break;
-        case masterkeys::MoveStep::kEncrypt:
+        case amhx::masterkeys::MoveStep::kEncrypt:
             log.Debug(kTag, "Error: Failed to encrypt priKey using new master key for copy %d", copyId);
             break;
-        case masterkeys::MoveStep::kTooLong:
+        case amhx::masterkeys::MoveStep::kTooLong:
             log.Debug(kTag, "Error: New priKey or master key id of copy [%d] is longer than its column: [%zu], [%zu] "
                             "characters.", copyId, result.moved.encryptedKey.size(), result.moved.masterKeyId.size());
             break;
-        case masterkeys::MoveStep::kRevokeList:
+        case amhx::masterkeys::MoveStep::kRevokeList:
             log.Debug(kTag, "Error: Failed to add master key to revoke list for copy [%d] ErrorCode [%d].", copyId,
                       result.databaseCode);
             break;
-        case masterkeys::MoveStep::kDone: break;
+        case amhx::masterkeys::MoveStep::kDone: break;
     }
     return result.code;
 }
@@ -80,7 +80,7 @@ int ArchiveManagerHX::rotateMasterKeyForCopy(int copyId, const std::string& newK
     if (int rc = getOneRow(&info, false, -1, 0); rc != 0) {
         log().Debug(kTag, "Error: Failed to retrieve encryption information for copyId [%d]. ErrorCode [%d]", copyId,
                     rc);
-        return masterkeys::kStatusCatalogue;
+        return amhx::masterkeys::kStatusCatalogue;
     }
     const ArchCopyEncryptionInfo_t& row = *info.getDataPtr();
     if (row.o_errorCode != 0) return refusal(log(), row.o_errorCode, copyId, newKeyProviderName);
@@ -91,25 +91,25 @@ int ArchiveManagerHX::rotateMasterKeyForCopy(int copyId, const std::string& newK
     }
     if (row.o_PriKeyLen <= 0) {
         log().Debug(kTag, "Error: RSA private key is missing in Database for copyId [%d].", copyId);
-        return masterkeys::kStatusCatalogue;
+        return amhx::masterkeys::kStatusCatalogue;
     }
     log().Debug(kTag, "Decrypting priKey using current master key for copyId [%d] ...", copyId);
     providerName = row.o_KeyProviderName;
-    masterkeys::MoveRequest request;
+    amhx::masterkeys::MoveRequest request;
     request.current = {row.o_KeyCopyId,  kEntityCopy,       leading(row.o_RSAPriKey, row.o_PriKeyLen),
                        leading(row.o_MasterKeyId, row.o_MasterKeyLen), row.o_EncType, row.o_KeyProviderId, false};
     request.newKeyProviderId = row.o_NewKeyProviderId;
-    request.keyWidth = masterkeys::kPrivateKeyWidth;
-    request.masterKeyIdWidth = masterkeys::kMasterKeyIdWidth;
+    request.keyWidth = amhx::masterkeys::kPrivateKeyWidth;
+    request.masterKeyIdWidth = amhx::masterkeys::kMasterKeyIdWidth;
     request.props = props;
     request.tran = tran;
     AMEncryption enc(m_noSession, m_debug);
-    const masterkeys::MoveResult moved = masterkeys::moveToNewMasterKey(enc, request);
-    if (moved.step != masterkeys::MoveStep::kDecrypt && !newKeyProviderName.empty())
+    const amhx::masterkeys::MoveResult moved = amhx::masterkeys::moveToNewMasterKey(enc, request);
+    if (moved.step != amhx::masterkeys::MoveStep::kDecrypt && !newKeyProviderName.empty())
         providerName = newKeyProviderName;
     if (moved.code != 0) return moveFailure(log(), moved, copyId);
 
-    masterkeys::TranInUse inUse(tran);
+    amhx::masterkeys::TranInUse inUse(tran);
     if (int rc = inUse.start(log(), kTag)) return rc;
     ArchCopyEncProperties keys(inUse.get());
     keys.setWhere("CopyId = %d", row.o_KeyCopyId);
@@ -119,7 +119,7 @@ int ArchiveManagerHX::rotateMasterKeyForCopy(int copyId, const std::string& newK
         rc != 0) {
         inUse.rollback();
         log().Debug(kTag, "Error: Failed to set RSA priKey in DB for copy [%d] ErrorCode [%d].", copyId, rc);
-        return masterkeys::kStatusCatalogue;
+        return amhx::masterkeys::kStatusCatalogue;
     }
     if (int rc = inUse.commit(log(), kTag)) return rc;
     log().Debug(kTag, "Successfully encrypted priKey using a new master key for copyId [%d].", copyId);

@@ -4,7 +4,7 @@
 #include "platform/db/DBtranRollbackActions.h"
 #include "service/masterkeys/RevokeList.h"
 
-namespace masterkeys {
+namespace amhx::masterkeys {
 
 namespace {
 constexpr int kStatusCatalogue = 2;
@@ -73,4 +73,4 @@ MoveResult moveToNewMasterKey(AMEncryption& enc, const MoveRequest& request) {
     return result;
 }
 
-}  // namespace masterkeys
+}  // namespace amhx::masterkeys

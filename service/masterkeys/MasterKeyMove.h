@@ -12,7 +12,7 @@
 class AMEncryption;
 class DBtran;
 
-namespace masterkeys {
+namespace amhx::masterkeys {
 
 // The secret as stored, with its master key.
 struct UnderMasterKey {
@@ -47,4 +47,4 @@ struct MoveResult {
 
 MoveResult moveToNewMasterKey(AMEncryption& enc, const MoveRequest& request);
 
-}  // namespace masterkeys
+}  // namespace amhx::masterkeys

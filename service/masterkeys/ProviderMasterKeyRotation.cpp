@@ -32,14 +32,14 @@ int associatedEntities(int keyProviderId, DBtran* tran, std::vector<std::pair<in
 
 int ArchiveManagerHX::rotateMasterKeysForProvider(int keyProviderId, DBtran* tran, const MasterKeyProps_t* props) {
     log().Debug(kTag, "Rotating master keys for all associated entities of key provider [%d]...", keyProviderId);
-    masterkeys::TranInUse inUse(tran);
+    amhx::masterkeys::TranInUse inUse(tran);
     if (int rc = inUse.start(log(), kTag)) return rc;
     std::vector<std::pair<int, int>> entities;
     if (int rc = associatedEntities(keyProviderId, inUse.get(), entities); rc != 0) {
         inUse.rollback();
         log().Debug(kTag, "Error: Failed to get associated entities for provider [%d]. ErrorCode[%d]", keyProviderId,
                     rc);
-        return masterkeys::kStatusCatalogue;
+        return amhx::masterkeys::kStatusCatalogue;
     }
     // The name each rotation gives back is the next one's new provider: every key stays with this provider.
     std::string providerName;

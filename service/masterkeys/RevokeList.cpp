@@ -4,7 +4,7 @@
 #include "catalog/access/ColumnText.h"
 #include "platform/seams/Seams.h"
 
-namespace masterkeys {
+namespace amhx::masterkeys {
 
 int addToRevokeList(const RevokeEntry& entry, DBtran* tran) {
     ArchMasterKeyToRevoke_t row;
@@ -20,4 +20,4 @@ int addToRevokeList(const RevokeEntry& entry, DBtran* tran) {
     return table.rowInsert(true);
 }
 
-}  // namespace masterkeys
+}  // namespace amhx::masterkeys

@@ -6,7 +6,7 @@
 
 class DBtran;
 
-namespace masterkeys {
+namespace amhx::masterkeys {
 
 struct RevokeEntry {
     int entityId = 0;
@@ -26,4 +26,4 @@ struct RevokeEntry {
 // revokes its new master key itself should that transaction roll back).
 int addToRevokeList(const RevokeEntry& entry, DBtran* tran);
 
-}  // namespace masterkeys
+}  // namespace amhx::masterkeys

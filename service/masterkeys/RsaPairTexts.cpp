@@ -6,7 +6,7 @@
 #include "platform/db/DBtranRollbackActions.h"
 #include "platform/log/EvDebug.h"
 
-namespace masterkeys {
+namespace amhx::masterkeys {
 
 namespace {
 constexpr int kRsaBits = 3072;
@@ -63,4 +63,4 @@ bool keyTextsFit(EvDebug& log, const char* tag, const PairOwner& owner, const Rs
     return false;
 }
 
-}  // namespace masterkeys
+}  // namespace amhx::masterkeys

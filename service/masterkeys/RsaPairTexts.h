@@ -9,7 +9,7 @@ class AMEncryption;
 class DBtran;
 class EvDebug;
 
-namespace masterkeys {
+namespace amhx::masterkeys {
 
 // Widths of PubKey, PriKey and MasterKeyId in ArchCopyEncProperties and ArchCompanyEncProperties.
 constexpr size_t kPublicKeyWidth = 2048;
@@ -50,4 +50,4 @@ void revokePairMasterKey(AMEncryption& enc, const PairOwner& owner, int keyProvi
 // Whether the texts fit their columns (an empty public key is not checked); logs when not.
 bool keyTextsFit(EvDebug& log, const char* tag, const PairOwner& owner, const RsaPairTexts& texts);
 
-}  // namespace masterkeys
+}  // namespace amhx::masterkeys

@@ -4,7 +4,7 @@
 // key operations' own words.
 #include "catalog/access/CallerOrOwnTran.h"
 
-namespace masterkeys {
+namespace amhx::masterkeys {
 
 class TranInUse : public amhx::CallerOrOwnTran {
 public:
@@ -23,4 +23,4 @@ private:
     }
 };
 
-}  // namespace masterkeys
+}  // namespace amhx::masterkeys

@@ -59,7 +59,7 @@ int ArchiveManagerHX::setAgingRuleAndThreshold(ZKA_SetAgingRuleAndThresholdReq_t
     // is handed on as a 32-bit number.
     const auto libraryId = amhx::column32(static_cast<uint64_t>(req->libraryId));
     const bool changed =
-        rc == zk::db::DB_OK && amhx::peerServesCopy(*this, kTag, 0, copyId) == PeerAccess::Allowed &&
+        rc == zk::db::DB_OK && amhx::common::peerServesCopy(*this, kTag, 0, copyId) == PeerAccess::Allowed &&
         writeRule(*this, tran, copyId, *req) && libraryId &&
         library.setThresholdPercentage(*libraryId, static_cast<int>(req->thresholdPercentage), &tran) == 0;
     if (!changed) {

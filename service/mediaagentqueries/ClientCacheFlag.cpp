@@ -41,7 +41,7 @@ int ArchiveManagerHX::SetCopyClientCacheDBFlags(ZKA_SetCopyClientCacheDBFlagsReq
         log().DebugJob(kTag, req->jobId, "Invalid srcCopyId [%d] dstCopyId [%d] flags [%d]", req->srcCopyId,
                        req->dstCopyId, req->flags);
         reply.status = amhx::kStatusFailed;
-    } else if (amhx::peerServesCopy(*this, kTag, req->jobId, copyId) != PeerAccess::Allowed) {
+    } else if (amhx::common::peerServesCopy(*this, kTag, req->jobId, copyId) != PeerAccess::Allowed) {
         reply.status = amhx::kStatusFailed;
     } else {
         reply.status = static_cast<uint32_t>(updateCacheBit(log(), *req, copyId));

@@ -43,8 +43,8 @@ int reservationsOf(uint64_t jobId, std::vector<ArchJobResources_t>& rows, std::s
     resources.setValues(*job);
     int state = 0;
     int rc;
-    while ((rc = getNextRow(resources, &state, amhx::kJobResourcesFetchTimeout, amhx::kJobResourcesFetchFlags)) ==
-           zk::db::DB_OK)
+    while ((rc = getNextRow(resources, &state, amhx::common::kJobResourcesFetchTimeout,
+                            amhx::common::kJobResourcesFetchFlags)) == zk::db::DB_OK)
         rows.push_back(*resources.getDataPtr());
     if (rc != zk::db::DB_NO_DATA) error = resources.getErrorStr(rc);
     return rc;
@@ -72,7 +72,7 @@ int ArchiveManagerHX::getResourceReservation(ZKA_GetResourceReservationReq_t* re
                        static_cast<unsigned long>(req->jobId), static_cast<unsigned long>(req->clientToken));
         reply.status = kStatusNoAllocatedStream;
         const int sent = sendRequestReply(&reply, sizeof(reply));
-        for (const auto& row : rows) amhx::logJobResource(log(), kTag, jobId, row);
+        for (const auto& row : rows) amhx::common::logJobResource(log(), kTag, jobId, row);
         return sent;
     }
     reply.entries = static_cast<ResourceReservationMsg_t*>(std::malloc(count * sizeof(ResourceReservationMsg_t)));

@@ -61,7 +61,7 @@ Access peerServesSubclientPolicy(ArchiveManagerHX& hx, const ZKA_SetArchGroupByS
                           error.c_str());
         return Access::Failed;
     }
-    return amhx::peerServesCopy(hx, kTag, req.jobId, copyId);
+    return amhx::common::peerServesCopy(hx, kTag, req.jobId, copyId);
 }
 
 void switchSubclientPolicyOnce(ArchiveManagerHX& hx, const ZKA_SetArchGroupBySubClientPropertyReq_t& req,

@@ -44,7 +44,7 @@ int ArchiveManagerHX::getRestoreMediaAgent(GetRestoreMediaAgentArgs_t* args, Get
     if (!(flags & kBlockLevelLiveRestore)) {
         log().debug("ArMgrHX::getRestoreMediaAgent(): Invalid input flags archFileId [%lu] quadrelId [%lu] flags[%lu]",
                     static_cast<unsigned long>(args->archFileId), static_cast<unsigned long>(args->quadrelId), flags);
-        m_event.MajorEvent(amhx::kEventRestoreDbError, jobId, 0);
+        m_event.MajorEvent(amhx::common::kEventRestoreDbError, jobId, 0);
         return 2;
     }
     log().debug("ArMgrHX::getRestoreMediaAgent(), Running BLOCK LEVEL LIVE RESTORE!");
@@ -56,7 +56,7 @@ int ArchiveManagerHX::getRestoreMediaAgent(GetRestoreMediaAgentArgs_t* args, Get
             "ArMgrHX::getRestoreMediaAgent(): Error retrieving MediaAgent for snap. appId [%d] "
             "destinationClientId [%lu]. %s",
             afile.appId, destId, errorText.c_str());
-        m_event.MajorEvent(amhx::kEventRestoreDbError, jobId, 0);
+        m_event.MajorEvent(amhx::common::kEventRestoreDbError, jobId, 0);
         return 2;
     }
     switch (choice.status) {
@@ -72,21 +72,21 @@ int ArchiveManagerHX::getRestoreMediaAgent(GetRestoreMediaAgentArgs_t* args, Get
                 "ArMgrHX::getRestoreMediaAgent() for appId [%d] destinationClientId [%lu]: MediaAgent [%s] is "
                 "offline.",
                 afile.appId, destId, choice.mediaAgentName.c_str());
-            m_event.MajorEvent(amhx::kEventMediaAgentOffline, jobId, 0);
+            m_event.MajorEvent(amhx::common::kEventMediaAgentOffline, jobId, 0);
             return kSnapMediaAgentOffline;
         case kSnapMediaAgentNotEnabled:
             log().debug(
                 "ArMgrHX::getRestoreMediaAgent() for appId [%d] destinationClientId [%lu]: MediaAgent [%s] is "
                 "not enabled.",
                 afile.appId, destId, choice.mediaAgentName.c_str());
-            m_event.MajorEvent(amhx::kEventMediaAgentNotEnabled, jobId, 0);
+            m_event.MajorEvent(amhx::common::kEventMediaAgentNotEnabled, jobId, 0);
             return kSnapMediaAgentNotEnabled;
         default:
             log().debug(
                 "ArMgrHX::getRestoreMediaAgent() for appId [%d] destinationClientId [%lu]: No MediaAgent to "
                 "use.",
                 afile.appId, destId);
-            m_event.MajorEvent(amhx::kEventNoMediaAgent, jobId, 0);
+            m_event.MajorEvent(amhx::common::kEventNoMediaAgent, jobId, 0);
             return kNoMediaAgentToUse;
     }
 }

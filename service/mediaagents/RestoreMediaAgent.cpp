@@ -211,9 +211,9 @@ struct SnapRefusal {
 };
 constexpr SnapRefusal kSnapRefusals[] = {
     {kSnapMediaAgentNotEnabled, "for appId[%d] destinationClientId[%lu]: MediaAgent[%s] is not enabled.",
-     amhx::kEventMediaAgentNotEnabled},
+     amhx::common::kEventMediaAgentNotEnabled},
     {kSnapMediaAgentOffline, "for appId[%d] destinationClientId[%lu]: MediaAgent[%s] is offline.",
-     amhx::kEventMediaAgentOffline},
+     amhx::common::kEventMediaAgentOffline},
 };
 
 // The proxy or catalogue snapshot media agent of a snapshot archive file.
@@ -241,7 +241,7 @@ int chooseSnapMediaAgent(Restore& r, const ArchFile_t& afile, const std::array<i
                                               r.destId, choice, errorText) != 0) {
         r.hx.log().DebugJob(kTag, r.jobId, "Error retrieving MediaAgent for snap.appId[%d] destinationClientId[%lu]. %s",
                             afile.appId, r.destId, errorText.c_str());
-        r.events.MajorEvent(amhx::kEventRestoreDbError, r.jobId, 0);
+        r.events.MajorEvent(amhx::common::kEventRestoreDbError, r.jobId, 0);
         return 2;
     }
     return 0;
@@ -270,7 +270,7 @@ int restoreFromSnapshot(Restore& r, const ArchFile_t& afile, const std::array<in
     }
     r.hx.log().DebugJob(kTag, r.jobId, "for appId[%d] destinationClientId[%lu]: No MediaAgent to use.", afile.appId,
                         r.destId);
-    r.events.MajorEvent(amhx::kEventNoMediaAgent, r.jobId, 0);
+    r.events.MajorEvent(amhx::common::kEventNoMediaAgent, r.jobId, 0);
     return kNoMediaAgentToUse;
 }
 
@@ -341,7 +341,7 @@ int readFirstVolume(Restore& r, const Ids& ids, GetMediaGroupInfoRet_t* ret, int
         r.hx.log().DebugJob(kTag, r.jobId,
                             "Error retrieving chunk : archFileId [%lu] quadrelId [%lu] archCopyId [%lu]: %s ", fileId,
                             quadrelId, copyId, chunk.getErrorStr(chunkRc));
-        r.events.MajorEvent(amhx::kEventRestoreDbError, r.jobId, 0);
+        r.events.MajorEvent(amhx::common::kEventRestoreDbError, r.jobId, 0);
         return 2;
     }
     ret->mediaGroupId = static_cast<uint64_t>(chunk.getDataPtr()->mediaGroupId);

@@ -119,7 +119,7 @@ int ArchiveManagerHX::getArchGroupInfo(GetAgroupInfoArgs_t* args, GetAgroupInfoR
         if (rc != DB_NO_DATA)
             log().Debug(kTag, "Error retrieving properties for storage policy %lu, error = %s", policyId,
                         info.getErrorStr(rc));
-        m_event.CriticalEvent(amhx::kEventPolicyReadFailed, 0, 0);
+        m_event.CriticalEvent(amhx::common::kEventPolicyReadFailed, 0, 0);
         return 2;
     }
     const ArchGroupInfo_t& row = *info.getDataPtr();
@@ -142,7 +142,7 @@ int ArchiveManagerHX::getArchGroupInfo(GetAgroupInfoArgs_t* args, GetAgroupInfoR
     rc = copies.openCursor();
     if (rc != DB_OK) {
         log().Debug(kTag, "[%s]: Error opening cursor for agcTbl: %s", kTag, copies.getErrorStr(rc));
-        m_event.CriticalEvent(amhx::kEventPolicyReadFailed, 0, 0);
+        m_event.CriticalEvent(amhx::common::kEventPolicyReadFailed, 0, 0);
         return 2;
     }
     while ((rc = copies.fetchCursor(false)) == DB_OK) {
@@ -153,7 +153,7 @@ int ArchiveManagerHX::getArchGroupInfo(GetAgroupInfoArgs_t* args, GetAgroupInfoR
     copies.closeCursor();
     if (rc == DB_NO_DATA) return 0;
     log().Debug(kTag, "[%s]: Error fetching cursor for agcTbl: %s", kTag, copies.getErrorStr(rc));
-    m_event.CriticalEvent(amhx::kEventPolicyReadFailed, 0, 0);
+    m_event.CriticalEvent(amhx::common::kEventPolicyReadFailed, 0, 0);
     return 2;
 }
 
@@ -161,14 +161,14 @@ int ArchiveManagerHX::describeMediaAgent(int hostClientId, ZKSimSystemOS& system
     constexpr const char* kTag = "ArMgrHX::getArchGroupInfo";
     auto fail = [&](const char* format, int value) {
         log().Debug(kTag, format, value);
-        m_event.CriticalEvent(amhx::kEventPolicyReadFailed, 0, 0);
+        m_event.CriticalEvent(amhx::common::kEventPolicyReadFailed, 0, 0);
         return 2;
     };
     std::unique_ptr<ZKClient> client(new ZKClient(static_cast<unsigned long>(hostClientId)));
     ClientProperties* properties = client->getClientProperties();
     if (!properties) {
         log().Debug(kTag, "Failed to construct ClientProperties object for ID [%ld]", static_cast<long>(hostClientId));
-        m_event.CriticalEvent(amhx::kEventPolicyReadFailed, 0, 0);
+        m_event.CriticalEvent(amhx::common::kEventPolicyReadFailed, 0, 0);
         return 2;
     }
     unsigned long releaseId = 0;

@@ -146,7 +146,7 @@ int ArchiveManagerHX::getArchGroupIdList(GetArchGroupIdListArgsHX_t* args, GetAr
     if (rc != DB_OK) {
         log().Debug("ArMgrHX::getArchGroupIdList", "Error retrieving list of archive groups, error = %s",
                     policies.getErrorStr(rc));
-        m_event.CriticalEvent(amhx::kEventPolicyListFailed, 0, 0);
+        m_event.CriticalEvent(amhx::common::kEventPolicyListFailed, 0, 0);
         ret->errorText = policies.getErrorStr(rc);
         return rc;
     }
@@ -156,7 +156,7 @@ int ArchiveManagerHX::getArchGroupIdList(GetArchGroupIdListArgsHX_t* args, GetAr
     if (rc == DB_NO_DATA) return 0;
     log().Debug("ArMgrHX::getArchGroupIdList", "[%s]: Error fetching cursor for archive group in DB - %s",
                 "ArMgrHX::getArchGroupIdList", policies.getErrorStr(rc));
-    m_event.CriticalEvent(amhx::kEventPolicyListFailed, 0, 0);
+    m_event.CriticalEvent(amhx::common::kEventPolicyListFailed, 0, 0);
     ret->errorText = policies.getErrorStr(rc);
     return 2;
 }

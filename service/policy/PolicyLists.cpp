@@ -91,7 +91,7 @@ int ArchiveManagerHX::getArchGroupListForUserId(GetAgroupListByQuadrelArgsHX_t* 
         return 0;
     }
     log().Debug(kTag, "Error retrieving list of archive groups, error = %s", policies.getErrorStr(rc));
-    m_event.CriticalEvent(amhx::kEventPolicyListFailed, 0, 0);
+    m_event.CriticalEvent(amhx::common::kEventPolicyListFailed, 0, 0);
     ret->errorText = policies.getErrorStr(rc);
     return 2;
 }
@@ -106,6 +106,6 @@ int ArchiveManagerHX::getArchGroupListByMediaAgent(GetArchGroupListByMediaAgentA
     while ((rc = getNextRow(policies, &state, -1, 0)) == DB_OK) ret->list.push_back(*policies.getDataPtr());
     if (rc == DB_NO_DATA) return 0;
     log().Debug("ArMgrHX::getArchGroupListByMediaAgent", "%s", policies.getErrorStr(rc));
-    m_event.CriticalEvent(amhx::kEventPolicyListFailed, 0, 0);
+    m_event.CriticalEvent(amhx::common::kEventPolicyListFailed, 0, 0);
     return 2;
 }

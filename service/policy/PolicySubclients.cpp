@@ -103,6 +103,6 @@ int ArchiveManagerHX::getERArchGroupList(std::vector<int>& archGroupIds, DBtran*
     while ((rc = getNextRow(policies, &state, -1, 0)) == DB_OK) archGroupIds.push_back(policies.getDataPtr()->id);
     if (rc == DB_NO_DATA) return 0;
     log().Debug("ArMgrHX::getERArchGroupList", "%s", policies.getErrorStr(rc));
-    m_event.CriticalEvent(amhx::kEventPolicyReadFailed, 0, 0);
+    m_event.CriticalEvent(amhx::common::kEventPolicyReadFailed, 0, 0);
     return 2;
 }

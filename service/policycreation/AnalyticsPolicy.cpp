@@ -27,8 +27,8 @@ int createAnalyticsCopy(ArchiveManagerHX& hx, int64_t archGroupId, DBtran* tran)
     copy.tran = tran;
     CreateArchGroupCopyRet_t created;
     if (int rc = static_cast<int>(hx.createArchGroupCopy(&copy, &created, "", false)); rc != 0) return rc;
-    if (int rc = policycreation::createBasicRetentionRule(created.archCopyId, -1, 15, tran); rc != 0) return rc;
-    if (int rc = policycreation::makePrimaryCopy(hx, archGroupId, created.archCopyId, tran); rc != 0) return rc;
+    if (int rc = amhx::policycreation::createBasicRetentionRule(created.archCopyId, -1, 15, tran); rc != 0) return rc;
+    if (int rc = amhx::policycreation::makePrimaryCopy(hx, archGroupId, created.archCopyId, tran); rc != 0) return rc;
     MMDebug mmLog;
     return ZKMMDBCopyFailover(mmLog).addCFCandidate(static_cast<int>(created.archCopyId), 0, kAnalyticsMediaAgentId,
                                                     1, 0, false, tran);
@@ -37,7 +37,7 @@ int createAnalyticsCopy(ArchiveManagerHX& hx, int64_t archGroupId, DBtran* tran)
 }  // namespace
 
 extern "C" int32_t zkaCreateAnalyticsPolicy(DBtran* tran) {
-    const auto hx = policycreation::inProcessService(kCreateTag);
+    const auto hx = amhx::policycreation::inProcessService(kCreateTag);
     if (!hx) return amhx::kStatusOutOfMemory;
     int existing = 0;
     if (int rc = hx->getAnalyticsPolicy(existing, tran); rc != 0) return rc;
@@ -55,7 +55,7 @@ extern "C" int32_t zkaCreateAnalyticsPolicy(DBtran* tran) {
 }
 
 extern "C" int32_t zkaDeleteAnalyticsPolicy(DBtran* tran) {
-    const auto hx = policycreation::inProcessService(kDeleteTag);
+    const auto hx = amhx::policycreation::inProcessService(kDeleteTag);
     if (!hx) return amhx::kStatusOutOfMemory;
     int archGroupId = 0;
     if (int rc = hx->getAnalyticsPolicy(archGroupId, tran); rc != 0) return rc;

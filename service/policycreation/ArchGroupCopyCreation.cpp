@@ -154,7 +154,7 @@ private:
 int CopyCreation::fail(int status, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    amhx::logWholeLine(m_log, kTag, format, args);
+    amhx::common::logWholeLine(m_log, kTag, format, args);
     va_end(args);
     return status;
 }
@@ -387,16 +387,16 @@ void CopyCreation::fillRow() {
 }
 
 int CopyCreation::encryptionRules() {
-    policycreation::CopyEncryptionContext context;
+    amhx::policycreation::CopyEncryptionContext context;
     context.isSnapCopy = m_row.isSnapCopy;
     context.defaultsMode = m_args.encryptionDefaultsMode;
     context.dedupeFlags = static_cast<uint32_t>(m_row.dedupeFlags);
     context.primary = m_primary;
     context.dependent = dependent();
     context.policyFlags = static_cast<uint32_t>(m_policy.flags);
-    policycreation::CopyEncryption copy{static_cast<uint32_t>(m_row.flags), m_args.extendedFlags, m_row.encType,
-                                        m_row.encKeyLen, m_directMedia};
-    if (int rc = policycreation::applyCopyEncryptionRules(context, copy, m_log, kTag); rc != 0) return rc;
+    amhx::policycreation::CopyEncryption copy{static_cast<uint32_t>(m_row.flags), m_args.extendedFlags, m_row.encType,
+                                              m_row.encKeyLen, m_directMedia};
+    if (int rc = amhx::policycreation::applyCopyEncryptionRules(context, copy, m_log, kTag); rc != 0) return rc;
     m_row.flags = static_cast<int>(copy.flags);
     m_row.extendedFlags = static_cast<int64_t>(copy.extendedFlags);
     m_row.encType = copy.encType;
@@ -497,8 +497,8 @@ int CopyCreation::keyPair() {
     if ((m_row.dedupeFlags & kNoEncryptionDedupe) || (m_row.extendedFlags & kNoEncryptionExtended)) return 0;
     if (m_args.keyProviderName.empty()) {
         bool found = false;
-        if (policycreation::lookupGlobalParam("DefaultKeyProviderForNewCopies", m_args.keyProviderName, found, m_log,
-                                              kTag) != 0)
+        if (amhx::policycreation::lookupGlobalParam("DefaultKeyProviderForNewCopies", m_args.keyProviderName, found,
+                                                    m_log, kTag) != 0)
             return kFailed;
     }
     const unsigned rc = m_hx.setRsaPairForCopy(m_row.id, m_args.keyProviderName, m_tran);

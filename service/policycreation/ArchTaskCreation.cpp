@@ -15,7 +15,7 @@ namespace {
 
 // A new task has never run.
 void prepareNewTask(ArchTask_t& task) {
-    amhx::anchorMonthlyTask(task);
+    amhx::common::anchorMonthlyTask(task);
     task.lastEvent.clear();
 }
 

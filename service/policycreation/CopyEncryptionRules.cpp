@@ -9,7 +9,7 @@
 
 using amhx::kStatusFailed;
 
-namespace policycreation {
+namespace amhx::policycreation {
 namespace {
 
 constexpr int kStatusBadCipher = 155;
@@ -138,4 +138,4 @@ int applyCopyEncryptionRules(const CopyEncryptionContext& context, CopyEncryptio
     return 0;
 }
 
-}  // namespace policycreation
+}  // namespace amhx::policycreation

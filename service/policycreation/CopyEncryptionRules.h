@@ -7,7 +7,7 @@
 
 class EvDebug;
 
-namespace policycreation {
+namespace amhx::policycreation {
 
 // What decides whether and which defaults apply.
 struct CopyEncryptionContext {
@@ -37,4 +37,4 @@ int applyCopyEncryptionRules(const CopyEncryptionContext& context, CopyEncryptio
 // lookup's failure, logged under tag.
 int lookupGlobalParam(const char* name, std::string& value, bool& found, EvDebug& log, const char* tag);
 
-}  // namespace policycreation
+}  // namespace amhx::policycreation

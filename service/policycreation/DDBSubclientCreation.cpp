@@ -9,7 +9,7 @@
 
 namespace {
 
-using policycreation::SystemSubclientCreation;
+using amhx::policycreation::SystemSubclientCreation;
 
 constexpr int kDataReaders = 3;
 // The lowest service pack whose clients read with several readers in a drive.
@@ -63,7 +63,7 @@ bool setReaders(SystemSubclientCreation& c) {
     return true;
 }
 
-const policycreation::SystemSubclientKind kDDBBackup = {
+const amhx::policycreation::SystemSubclientKind kDDBBackup = {
     .tag = "ArchiveManagerHX::createDDBSubclient",
     .subclientName = "DDBBackup",
     .description = "System created DDB Backup subclient",

@@ -17,7 +17,7 @@
 #include "service/policycreation/NewPolicySteps.h"
 #include "service/policycreation/StoragePolicyExports.h"
 
-namespace policycreation {
+namespace amhx::policycreation {
 
 namespace {
 
@@ -167,4 +167,4 @@ int LibraryPolicyCreation::createERCopy(CreateArchGroupCopyRet_t& copy, const ER
     return extended.createAgingRule();
 }
 
-}  // namespace policycreation
+}  // namespace amhx::policycreation

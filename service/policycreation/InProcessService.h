@@ -8,7 +8,7 @@
 #include "platform/clients/ZKSimSystemOS.h"
 #include "platform/log/EvEvent.h"
 
-namespace policycreation {
+namespace amhx::policycreation {
 
 // Points the deployment information at the process's focus and makes an
 // in-process service object; null (after logging under tag) when it cannot
@@ -20,4 +20,4 @@ inline std::unique_ptr<ArchiveManagerHX> inProcessService(const char* tag) {
     return hx;
 }
 
-}  // namespace policycreation
+}  // namespace amhx::policycreation

@@ -7,7 +7,7 @@
 
 namespace {
 
-using policycreation::SystemSubclientCreation;
+using amhx::policycreation::SystemSubclientCreation;
 
 bool markAsIndexSubclient(SystemSubclientCreation& c) {
     SubclientConf conf(static_cast<unsigned long>(c.subclientId()));
@@ -18,7 +18,7 @@ bool markAsIndexSubclient(SystemSubclientCreation& c) {
     return true;
 }
 
-const policycreation::SystemSubclientKind kIndexBackup = {
+const amhx::policycreation::SystemSubclientKind kIndexBackup = {
     .tag = "ArchiveManagerHX::createIndexSubclient",
     .subclientName = "IndexBackup",
     .description = "System created IndexBackup subclient",

@@ -9,7 +9,7 @@
 #include "service/mediaagents/ZKMMDBCopyFailover.h"
 #include "service/policycreation/StoragePolicyExports.h"
 
-namespace policycreation {
+namespace amhx::policycreation {
 
 namespace {
 constexpr int kLastUncompressedMediaType = 20000;
@@ -76,4 +76,4 @@ int LibraryPolicyCreation::addDataPath(int64_t copyId, const DrivePoolHosts& hos
 
 EvDebug& LibraryPolicyCreation::log() { return m_hx.log(); }
 
-}  // namespace policycreation
+}  // namespace amhx::policycreation

@@ -18,7 +18,7 @@ class ArchiveManagerHX;
 class DBtran;
 class EvDebug;
 
-namespace policycreation {
+namespace amhx::policycreation {
 
 // Magnetic disk as a media type and a recording format.
 constexpr int kMagneticDisk = 10001;
@@ -121,4 +121,4 @@ private:
 int associateMediaAgentSubclient(EvDebug& log, const std::string& mediaAgentName, int64_t archGroupId,
                                  DBtran* tran);
 
-}  // namespace policycreation
+}  // namespace amhx::policycreation

@@ -12,7 +12,7 @@
 #include "service/policycreation/StoragePolicyExports.h"
 #include "service/policyupdates/DedupCopyRecords.h"
 
-namespace policycreation {
+namespace amhx::policycreation {
 
 namespace {
 
@@ -155,4 +155,4 @@ int LibraryPolicyCreation::configureDedupStore(int64_t copyId, int hostClientId)
     return rc;
 }
 
-}  // namespace policycreation
+}  // namespace amhx::policycreation

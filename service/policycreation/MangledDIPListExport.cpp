@@ -5,7 +5,7 @@
 #include "service/policycreation/StoragePolicyExports.h"
 
 extern "C" int32_t zkaGetMangledDIPList(ZKA_GetMangledDIPListReq_t* req, ZKA_GetMangledDIPListResp_t* resp) {
-    const auto hx = policycreation::inProcessService("zkaGetMangledDIPList");
+    const auto hx = amhx::policycreation::inProcessService("zkaGetMangledDIPList");
     if (!hx) return amhx::kStatusOutOfMemory;
     return hx->getMangledDIPList2(req, resp);
 }

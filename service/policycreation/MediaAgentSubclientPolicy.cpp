@@ -6,7 +6,7 @@
 #include "platform/log/EvDebug.h"
 #include "service/policycreation/LibraryPolicyCreation.h"
 
-namespace policycreation {
+namespace amhx::policycreation {
 
 namespace {
 constexpr const char* kTag = "zkaCreateArchGroup";
@@ -44,4 +44,4 @@ int associateMediaAgentSubclient(EvDebug& log, const std::string& mediaAgentName
     return rc;
 }
 
-}  // namespace policycreation
+}  // namespace amhx::policycreation

@@ -4,7 +4,7 @@
 #include "retention/AMAgingRule.h"
 #include "service/policyupdates/PrimaryCopyRecords.h"
 
-namespace policycreation {
+namespace amhx::policycreation {
 
 namespace {
 constexpr int64_t kFriday = 5;
@@ -33,4 +33,4 @@ int makePrimaryCopy(ArchiveManagerHX& hx, int64_t archGroupId, int64_t copyId, D
     return hx.setPrimaryCopy(&args, &ret);
 }
 
-}  // namespace policycreation
+}  // namespace amhx::policycreation

@@ -6,7 +6,7 @@
 class ArchiveManagerHX;
 class DBtran;
 
-namespace policycreation {
+namespace amhx::policycreation {
 
 // The copy's basic retention rule (flags 0, weeks from Friday, months from
 // the 1st, years from January) on tran or in its own: 0, or the rule's code.
@@ -16,4 +16,4 @@ int createBasicRetentionRule(int64_t copyId, int64_t fullCycles, int64_t days, D
 // the promotion's status.
 int makePrimaryCopy(ArchiveManagerHX& hx, int64_t archGroupId, int64_t copyId, DBtran* tran);
 
-}  // namespace policycreation
+}  // namespace amhx::policycreation

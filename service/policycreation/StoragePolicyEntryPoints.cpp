@@ -16,9 +16,9 @@ extern "C" int32_t zkaCreateStoragePolicy(uint64_t libraryId, const char* baseNa
                                           int32_t recordingFormat, const char* mediaAgentName, const char* storePath,
                                           const char* storePath2, const char* storePath3, int32_t flags,
                                           bool configureDedup, bool drOnly) {
-    const auto hx = policycreation::inProcessService(kTag);
+    const auto hx = amhx::policycreation::inProcessService(kTag);
     if (!hx) return amhx::kStatusOutOfMemory;
-    policycreation::LibraryPolicyRequest request;
+    amhx::policycreation::LibraryPolicyRequest request;
     request.libraryId = static_cast<int>(libraryId);
     request.baseName = textOrEmpty(baseName);
     request.spareMediaGroupId = spareMediaGroupId;
@@ -33,7 +33,7 @@ extern "C" int32_t zkaCreateStoragePolicy(uint64_t libraryId, const char* baseNa
     request.flags = flags;
     request.configureDedup = configureDedup;
     request.drOnly = drOnly;
-    return policycreation::LibraryPolicyCreation(*hx, std::move(request)).run();
+    return amhx::policycreation::LibraryPolicyCreation(*hx, std::move(request)).run();
 }
 
 extern "C" int32_t zkaCreateArchGroup(uint64_t libraryId, const char* baseName, int32_t spareMediaGroupId,

@@ -17,7 +17,7 @@
 #include "platform/db/DBResult.h"
 #include "platform/log/LogLineFormat.h"
 
-namespace policycreation {
+namespace amhx::policycreation {
 namespace {
 
 // Releases up to this one predate system subclients (9.0).
@@ -278,4 +278,4 @@ bool SystemSubclientCreation::clearUninstalledMark() {
                   subclientId(), m_clientId, rc);
 }
 
-}  // namespace policycreation
+}  // namespace amhx::policycreation

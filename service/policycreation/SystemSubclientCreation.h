@@ -11,7 +11,7 @@
 class ArchiveManagerHX;
 class EvDebug;
 
-namespace policycreation {
+namespace amhx::policycreation {
 
 class SystemSubclientCreation;
 
@@ -88,7 +88,7 @@ private:
     std::string m_contentEntry;
 };
 
-}  // namespace policycreation
+}  // namespace amhx::policycreation
 
 // Where a logging statement stands: its source file's name and its line.
 #define SUBCLIENT_AT __FILE_NAME__, __LINE__

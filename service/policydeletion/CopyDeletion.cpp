@@ -24,7 +24,7 @@ int ArchiveManagerHX::deleteCopy(DeleteArchGroupCopyArgs_t* args, DeleteArchGrou
     if (int rc = getDefaultSnapCopy(args->archGroupId, snapCopyId); rc != 0 && rc != kNoDefaultSnapCopy)
         log().Debug(kTag, "Failed to check if copy is defaulSnapCopy");
 
-    amhx::GroupCopyDeletion deletion(args->tran);
+    amhx::policydeletion::GroupCopyDeletion deletion(args->tran);
     if (int rc = deletion.run(args->archGroupId, args->archCopyId, 0); rc != zk::db::DB_OK) {
         log().Debug(kTag, "Failed to delete Copy [%d] with error [%d]: %s", args->archCopyId, rc,
                     deletion.errorText(rc));

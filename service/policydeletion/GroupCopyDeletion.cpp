@@ -4,7 +4,7 @@
 #include "platform/log/EvDebug.h"
 #include "service/policydeletion/DeletionRecords.h"
 
-namespace amhx {
+namespace amhx::policydeletion {
 
 int GroupCopyDeletion::run(int archGroupId, int archCopyId, int option) {
     m_proc.setValues(archGroupId, archCopyId, option, 0);
@@ -26,4 +26,4 @@ int GroupCopyDeletion::outcome(EvDebug& log, const char* tag, const char* what, 
     return row.amErrorCode;
 }
 
-}  // namespace amhx
+}  // namespace amhx::policydeletion

@@ -6,7 +6,7 @@
 class EvDebug;
 struct DeleteArchGroupCopyRet_t;
 
-namespace amhx {
+namespace amhx::policydeletion {
 
 class GroupCopyDeletion {
 public:
@@ -24,4 +24,4 @@ private:
     ArchGroupCopyDelete m_proc;
 };
 
-}  // namespace amhx
+}  // namespace amhx::policydeletion

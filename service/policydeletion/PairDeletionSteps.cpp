@@ -22,7 +22,7 @@ EvDebug& gatherLog() {
 
 // Rows must be read to their end: a fetch that stops early on an error would
 // let the callers delete pairs whose requests were never gathered.
-int fillWildCardDIPsDeleteParams(std::vector<std::string>& params, ArchPipeline& table) {
+int amhx::policydeletion::fillWildCardDIPsDeleteParams(std::vector<std::string>& params, ArchPipeline& table) {
     int state = 0;
     int rc = zk::db::DB_OK;
     while ((rc = getNextRow(table, &state, -1, 0)) == zk::db::DB_OK) {
@@ -38,13 +38,13 @@ int fillWildCardDIPsDeleteParams(std::vector<std::string>& params, ArchPipeline&
     return 2;
 }
 
-int amhx::deleteMatchingPairs(ArchPipeline& pipes) {
+int amhx::policydeletion::deleteMatchingPairs(ArchPipeline& pipes) {
     const int rc = pipes.rowDelete();
     return rc == zk::db::DB_NO_DATA ? zk::db::DB_OK : rc;
 }
 
-int amhx::submitDIPDeleteRequests(EvDebug& log, const char* tag, const std::vector<std::string>& params,
-                                  DBtran* tran) {
+int amhx::policydeletion::submitDIPDeleteRequests(EvDebug& log, const char* tag, const std::vector<std::string>& params,
+                                                  DBtran* tran) {
     for (const std::string& entry : params) {
         log.Debug(tag, "Submitting workqueue token WORK_TOKEN_WILDCARD_DIP [%d] params:[%s]", kWorkTokenWildcardDIP,
                   entry.c_str());

@@ -9,13 +9,13 @@ class ArchPipeline;
 class DBtran;
 class EvDebug;
 
+namespace amhx::policydeletion {
+
 // Appends, for each row of table under the condition the caller has set, in
 // the order fetched, the serialised delete request of that row. 0 when every
 // row has its entry; 2 when a request cannot be built or the rows cannot be
 // read to their end (the entries appended so far stay).
 int fillWildCardDIPsDeleteParams(std::vector<std::string>& params, ArchPipeline& table);
-
-namespace amhx {
 
 // Deletes the rows under the condition set on pipes: 0 also when none matched,
 // else the database code.
@@ -25,4 +25,4 @@ int deleteMatchingPairs(ArchPipeline& pipes);
 // each under tag: 0, or 2 at the first that the work queue did not take.
 int submitDIPDeleteRequests(EvDebug& log, const char* tag, const std::vector<std::string>& params, DBtran* tran);
 
-}  // namespace amhx
+}  // namespace amhx::policydeletion

@@ -32,16 +32,16 @@ int ArchiveManagerHX::deleteArchPipeLine(DeleteArchPipeLineArgs_t* args, DeleteA
     // The whole id is bound: one that the id column cannot hold names no pair.
     pipes.setWhere("id = %lld", amhx::idValue(args->id));
     std::vector<std::string> params;
-    if (fillWildCardDIPsDeleteParams(params, pipes) != 0) {
+    if (amhx::policydeletion::fillWildCardDIPsDeleteParams(params, pipes) != 0) {
         log().Debug(kTagById, "Error deleting interface pair [%lu] in archPipeline table. - %s", id, kGatherFailed);
         return 2;
     }
-    if (int rc = amhx::deleteMatchingPairs(pipes); rc != zk::db::DB_OK) {
+    if (int rc = amhx::policydeletion::deleteMatchingPairs(pipes); rc != zk::db::DB_OK) {
         log().Debug(kTagById, "Error deleting interface pair [%lu] in archPipeline table. - %s", id,
                     pipes.getErrorStr(rc));
         return 2;
     }
-    if (amhx::submitDIPDeleteRequests(log(), kTagById, params, tran.get()) != 0) return 2;
+    if (amhx::policydeletion::submitDIPDeleteRequests(log(), kTagById, params, tran.get()) != 0) return 2;
     if (int rc = tran.commit(); rc != zk::db::DB_OK) {
         log().Debug(kTagById, "Error committing transaction in ArMgrHX::deleteArchPipeLine(). - [%d, %s]", rc,
                     tran.errorText(rc));
@@ -64,7 +64,7 @@ int ArchiveManagerHX::deleteArchPipeLineByClient(int clientId, DBtran* callerTra
     }
     ArchPipeline pipes(tran.get());
     pipes.setWhere("srcClientId = %d or destClientId = %d", clientId, clientId);
-    if (int rc = amhx::deleteMatchingPairs(pipes); rc != zk::db::DB_OK) {
+    if (int rc = amhx::policydeletion::deleteMatchingPairs(pipes); rc != zk::db::DB_OK) {
         log().Debug(kTagByClient, "Error deleting interface pair for client [%d] with error [%d]: %s", clientId, rc,
                     pipes.getErrorStr(rc));
         return 2;

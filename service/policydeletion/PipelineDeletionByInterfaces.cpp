@@ -77,18 +77,18 @@ public:
                         const Direction& given) {
         ArchPipeline pipes(m_tran);
         setCondition(pipes, condition, direction);
-        if (fillWildCardDIPsDeleteParams(m_params, pipes) != 0) {
+        if (amhx::policydeletion::fillWildCardDIPsDeleteParams(m_params, pipes) != 0) {
             m_log.Debug(kTag, failed, given.srcEnd, given.destEnd, 2, kGatherFailed);
             return 2;
         }
-        if (int rc = amhx::deleteMatchingPairs(pipes); rc != zk::db::DB_OK) {
+        if (int rc = amhx::policydeletion::deleteMatchingPairs(pipes); rc != zk::db::DB_OK) {
             m_log.Debug(kTag, failed, given.srcEnd, given.destEnd, rc, pipes.getErrorStr(rc));
             return 2;
         }
         return 0;
     }
 
-    int submit() { return amhx::submitDIPDeleteRequests(m_log, kTag, m_params, m_tran); }
+    int submit() { return amhx::policydeletion::submitDIPDeleteRequests(m_log, kTag, m_params, m_tran); }
 
 private:
     EvDebug& m_log;

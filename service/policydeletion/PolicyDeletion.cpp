@@ -14,7 +14,7 @@ int ArchiveManagerHX::deletePolicy(DeleteArchGroupCopyArgs_t* args, DeleteArchGr
                                    unsigned long option) {
     amhx::CallerOrOwnTran tran(args->tran);
     if (int rc = tran.start(); rc != zk::db::DB_OK) return rc;
-    amhx::GroupCopyDeletion deletion(tran.get());
+    amhx::policydeletion::GroupCopyDeletion deletion(tran.get());
     int result = deletion.run(args->archGroupId, 0, static_cast<int>(option));
     if (result != zk::db::DB_OK)
         log().Debug(kTag, "Failed to delete Storage Policy [%d] with error [%d]: %s", args->archGroupId, result,

@@ -9,7 +9,7 @@
 // The calendar is not used: a task's period is its own.
 int ArchiveManagerHX::updateArchTask(ArchTask_t& task, int, DBtran* tran) {
     return amhx::onCallerOrOwnTran(tran, log(), "ArMgrHX::updateArchTask", "updateArchTask", [&](DBtran* t) {
-        amhx::anchorMonthlyTask(task);
+        amhx::common::anchorMonthlyTask(task);
         ArchTask update(t);
         update.setValues(&task);
         // A task id without a row changes nothing and is no failure.

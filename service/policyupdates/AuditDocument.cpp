@@ -6,7 +6,7 @@
 #include "platform/log/EvEvent.h"
 #include "service/policyupdates/SubclientMoveStart.h"
 
-namespace amhx {
+namespace amhx::policyupdates {
 namespace {
 
 constexpr int kClientText = 0x5500059C;
@@ -56,4 +56,4 @@ void recordReassociationAudit(EvDebug& log, const std::string& document, DBtran*
         log.Error(kReassociateTag, "Failed to run ArchGroupReassociateSubclientGUIAuditTrail. error[%d]", rc);
 }
 
-}  // namespace amhx
+}  // namespace amhx::policyupdates

@@ -8,7 +8,7 @@ class DBtran;
 class EvDebug;
 class EvEvent;
 
-namespace amhx {
+namespace amhx::policyupdates {
 
 struct SubclientMove;
 
@@ -25,4 +25,4 @@ std::string reassociationAuditDocument(const SubclientMove& move, const std::str
 // lock and fail); a failure is logged only.
 void recordReassociationAudit(EvDebug& log, const std::string& document, DBtran* tran);
 
-}  // namespace amhx
+}  // namespace amhx::policyupdates

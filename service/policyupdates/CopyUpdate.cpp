@@ -142,7 +142,7 @@ private:
 int CopyUpdate::fail(int status, const char* tag, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    amhx::logWholeLine(m_log, tag, format, args);
+    amhx::common::logWholeLine(m_log, tag, format, args);
     va_end(args);
     return status;
 }
@@ -375,14 +375,14 @@ int CopyUpdate::takeRequest() {
 }
 
 int CopyUpdate::encryption() {
-    policyupdates::EncryptionRequest request{m_args.flags, m_args.encType, m_args.encKeyLen,
-                                             m_args.encryptionFlagRequest};
-    return policyupdates::applyEncryptionChange(request, m_stored, m_row, m_log, kTag);
+    amhx::policyupdates::EncryptionRequest request{m_args.flags, m_args.encType, m_args.encKeyLen,
+                                                   m_args.encryptionFlagRequest};
+    return amhx::policyupdates::applyEncryptionChange(request, m_stored, m_row, m_log, kTag);
 }
 
 int CopyUpdate::partialJobs() {
     const int sourceBefore = m_stored.sourceCopyId, sourceAfter = m_row.sourceCopyId;
-    if (!policyupdates::needsPartialJobsCheck(m_stored, m_row, m_sourceChanged)) return 0;
+    if (!amhx::policyupdates::needsPartialJobsCheck(m_stored, m_row, m_sourceChanged)) return 0;
     ArchCheckSourceCopyHasPartialJobs check(m_tran);
     check.setValues(m_row.id, sourceBefore, sourceAfter);
     if (int rc = getOneRow(check, false, -1, 0); rc != DB_OK)
@@ -428,8 +428,8 @@ int CopyUpdate::writeRow() {
 // Dropping 0x10000 may have the catalogue change more of the row: the
 // answers and the result are taken from what it now holds.
 int CopyUpdate::readBack() {
-    if ((m_stored.extendedFlags & policyupdates::kEncryptionAllowed) &&
-        !(m_row.extendedFlags & policyupdates::kEncryptionAllowed)) {
+    if ((m_stored.extendedFlags & amhx::policyupdates::kEncryptionAllowed) &&
+        !(m_row.extendedFlags & amhx::policyupdates::kEncryptionAllowed)) {
         ArchGroupCopy copy(m_tran);
         copy.setWhere("id = %d", m_row.id);
         if (int rc = getOneRow(copy, false, -1, 0); rc != DB_OK)

@@ -9,7 +9,7 @@
 
 using amhx::kStatusFailed;
 
-namespace policyupdates {
+namespace amhx::policyupdates {
 namespace {
 
 constexpr int kLocked = 236;
@@ -46,7 +46,7 @@ bool keepsEncryption(const ArchGroupCopy_t& row) {
 int readLock(bool& locked, EvDebug& log, const char* tag) {
     std::string value;
     bool found = false;
-    if (policycreation::lookupGlobalParam(kLockParam, value, found, log, tag) != 0) return kStatusFailed;
+    if (amhx::policycreation::lookupGlobalParam(kLockParam, value, found, log, tag) != 0) return kStatusFailed;
     locked = found && !value.empty() && std::strtol(value.c_str(), nullptr, 10) != 0;
     return 0;
 }
@@ -90,4 +90,4 @@ bool needsPartialJobsCheck(const ArchGroupCopy_t& stored, const ArchGroupCopy_t&
     return (sourceChanged && storedPassThrough) || (!storedPassThrough && becomesPassThrough);
 }
 
-}  // namespace policyupdates
+}  // namespace amhx::policyupdates

@@ -9,7 +9,7 @@
 
 class EvDebug;
 
-namespace policyupdates {
+namespace amhx::policyupdates {
 
 // extendedFlags 0x10000: the copy's encryption may change although its
 // dedup or extended flags opt it out.
@@ -35,4 +35,4 @@ int applyEncryptionChange(const EncryptionRequest& request, const ArchGroupCopy_
 // whose encryption mode becomes pass-through.
 bool needsPartialJobsCheck(const ArchGroupCopy_t& stored, const ArchGroupCopy_t& row, bool sourceChanged);
 
-}  // namespace policyupdates
+}  // namespace amhx::policyupdates

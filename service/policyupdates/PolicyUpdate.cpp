@@ -128,7 +128,7 @@ private:
 int PolicyUpdate::fail(int status, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    amhx::logWholeLine(m_log, kTag, format, args);
+    amhx::common::logWholeLine(m_log, kTag, format, args);
     va_end(args);
     return status;
 }

@@ -11,14 +11,14 @@
 #include "service/policyupdates/PrimaryCopyPromotionSteps.h"
 #include "service/policyupdates/PrimaryCopyRecords.h"
 
-using amhx::kPromotionLogTag;
+using amhx::policyupdates::kPromotionLogTag;
 
 namespace {
 // Non-zero: a promotion that leaves jobs behind forces no full backups.
 constexpr const char* kPreventFulls = "MMCONFIG_CONFIG_PREVENT_CONVERT_TO_FULL_ON_COPY_PROMOTION";
 }  // namespace
 
-int amhx::promotionSetting(const char* name, int fallback) {
+int amhx::policyupdates::promotionSetting(const char* name, int fallback) {
     MMDebug mmLog;
     MMConfigsDB settings(mmLog);
     int value = fallback;
@@ -29,7 +29,7 @@ int ArchiveManagerHX::setPrimaryCopy(SetPrimaryCopyArgs_t* args, SetPrimaryCopyR
     SetPrimaryCopyRet_t local;
     SetPrimaryCopyRet_t& result = ret ? *ret : local;
     result.runningJobs.clear();
-    const bool preventFulls = amhx::promotionSetting(kPreventFulls, 0) != 0;
+    const bool preventFulls = amhx::policyupdates::promotionSetting(kPreventFulls, 0) != 0;
     // Ids go to the catalogue as 32-bit values: one that does not fit names
     // no row, never the row of its low half.
     if (!amhx::columns32(args->archGroupId, args->oldCopyId, args->newCopyId, args->userId > 0 ? args->userId : 0)) {

@@ -21,8 +21,8 @@ using amhx::kStatusFailed;
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
 
-using amhx::kPromotionLogTag;
-using amhx::logId;
+using amhx::policyupdates::kPromotionLogTag;
+using amhx::policyupdates::logId;
 
 namespace {
 

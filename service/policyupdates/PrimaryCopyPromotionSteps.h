@@ -10,7 +10,7 @@ struct PromotedCopy_t {
     int maxStreamNum = 0;  // the streams it combines to
 };
 
-namespace amhx {
+namespace amhx::policyupdates {
 
 // The tag of the promotion's log lines.
 constexpr const char* kPromotionLogTag = "ArchiveManagerHX::setPrimaryCopy";
@@ -28,4 +28,4 @@ int promotionSetting(const char* name, int fallback);
 // 2 after logging why (a failed listing, or the application manager threw).
 int forceFullsAfterPromotion(EvDebug& log, int archGroupId, int newCopyId, DBtran* tran);
 
-}  // namespace amhx
+}  // namespace amhx::policyupdates

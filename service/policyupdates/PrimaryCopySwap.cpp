@@ -23,8 +23,8 @@ using amhx::kStatusFailed;
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
 
-using amhx::kPromotionLogTag;
-using amhx::logId;
+using amhx::policyupdates::kPromotionLogTag;
+using amhx::policyupdates::logId;
 
 namespace {
 
@@ -197,7 +197,8 @@ int ArchiveManagerHX::swapPrimaryCopy(const SetPrimaryCopyArgs_t& args, const Pr
         return kStatusFailed;
     }
     ArchGroup_t& groupRow = *group.getDataPtr();
-    if (oldCopy != 0 && (groupRow.flags & kMigratedPolicy) && amhx::promotionSetting(kAllowMigratedPromotion, 1) == 0) {
+    if (oldCopy != 0 && (groupRow.flags & kMigratedPolicy) &&
+        amhx::policyupdates::promotionSetting(kAllowMigratedPromotion, 1) == 0) {
         log().Debug(kPromotionLogTag, "Storage Policy [%lu] was migrated: its secondary copies may not become primary.",
                     logId(policy));
         return kStatusMigratedPolicy;
@@ -222,7 +223,7 @@ int ArchiveManagerHX::swapPrimaryCopy(const SetPrimaryCopyArgs_t& args, const Pr
     }
     if (int status = releaseDataPathsAndWaits(log(), args, policy, newCopy, tran)) return status;
     if (args.allowUncopiedJobs && !preventFulls) {
-        if (int status = amhx::forceFullsAfterPromotion(log(), policy, newCopy, tran)) return status;
+        if (int status = amhx::policyupdates::forceFullsAfterPromotion(log(), policy, newCopy, tran)) return status;
     }
     SwappedNames names;
     if (int status = settleCopies(log(), maxStreams, oldCopy, newCopy, tran, names)) return status;

@@ -9,7 +9,7 @@
 #include "platform/log/EvDebug.h"
 #include "service/policyupdates/PrimaryCopyPromotionSteps.h"
 
-namespace amhx {
+namespace amhx::policyupdates {
 namespace {
 constexpr int kReferenceBackupTime = 1;
 constexpr int kClearedForPromotion = 7;
@@ -43,4 +43,4 @@ int forceFullsAfterPromotion(EvDebug& log, int archGroupId, int newCopyId, DBtra
     return 2;
 }
 
-}  // namespace amhx
+}  // namespace amhx::policyupdates

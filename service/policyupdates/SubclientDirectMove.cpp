@@ -24,8 +24,8 @@
 
 namespace {
 
-using amhx::kReassociateTag;
-using amhx::SubclientMove;
+using amhx::policyupdates::kReassociateTag;
+using amhx::policyupdates::SubclientMove;
 
 constexpr int kStatusNotAllowed = 157;
 constexpr int kStatusBackupRunning = 25;
@@ -182,14 +182,15 @@ void announcePendingBackupCopyOfOldPolicy(ArchiveManagerHX& hx, EvEvent& events,
 int ArchiveManagerHX::reassociateStoragePolicyForSubClient(int newArchGroupId, int quadrelId, int appId, int policyKind,
                                                            DBtran* tran) {
     SubclientMove move(quadrelId, appId, newArchGroupId);
-    if (const auto stop = amhx::startSubclientMove(log(), policyKind, move)) return *stop;
+    if (const auto stop = amhx::policyupdates::startSubclientMove(log(), policyKind, move)) return *stop;
     if (const int status = checkDirectMove(log(), m_event, move)) return status;
-    amhx::logPerformingMove(log(), move);
+    amhx::policyupdates::logPerformingMove(log(), move);
     unpickPendingCatalogOfOldPolicy(*this, move, tran);
     announcePendingBackupCopyOfOldPolicy(*this, m_event, move);
     if (const int status = writeAssociation(log(), move, tran)) return status;
     if (const int status = releaseCachedResources(log(), move)) return status;
-    const std::string details = amhx::reassociationDetails(m_event, move);
-    amhx::recordReassociationAudit(log(), amhx::reassociationAuditDocument(move, details), tran);
+    const std::string details = amhx::policyupdates::reassociationDetails(m_event, move);
+    amhx::policyupdates::recordReassociationAudit(log(), amhx::policyupdates::reassociationAuditDocument(move, details),
+                                                  tran);
     return 0;
 }

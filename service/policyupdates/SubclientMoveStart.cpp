@@ -6,7 +6,7 @@
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
 
-namespace amhx {
+namespace amhx::policyupdates {
 namespace {
 
 // 0 with the policy's name, else the read's status.
@@ -71,4 +71,4 @@ void logPerformingMove(EvDebug& log, const SubclientMove& move) {
               move.info.dataArchGroupId, move.newPolicyName.c_str(), move.newArchGroupId);
 }
 
-}  // namespace amhx
+}  // namespace amhx::policyupdates

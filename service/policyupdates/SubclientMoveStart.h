@@ -10,7 +10,7 @@
 
 class EvDebug;
 
-namespace amhx {
+namespace amhx::policyupdates {
 
 constexpr const char* kReassociateTag = "ArMgrHX::reassociateStoragePolicyForSubClient";
 // The policy kinds whose move is skipped when the subclient is on the policy.
@@ -40,4 +40,4 @@ std::optional<int> startSubclientMove(EvDebug& log, int policyKind, SubclientMov
 // The line that says which subclient moves from which policy to which.
 void logPerformingMove(EvDebug& log, const SubclientMove& move);
 
-}  // namespace amhx
+}  // namespace amhx::policyupdates

@@ -14,8 +14,8 @@
 
 namespace {
 
-using amhx::kReassociateTag;
-using amhx::SubclientMove;
+using amhx::policyupdates::kReassociateTag;
+using amhx::policyupdates::SubclientMove;
 
 constexpr int kHandlerParam = 1;
 constexpr long long kUpdateFlag = 1;
@@ -24,8 +24,8 @@ std::unique_ptr<VLMessageBase> storageDevice(const SubclientMove& move, int poli
     auto policy = std::make_unique<ZkEntities::StoragePolicyEntity>();
     policy->setNumber(ZkEntities::StoragePolicyEntity::kStoragePolicyId, move.newArchGroupId);
     auto device = std::make_unique<App::StorageDevice>();
-    device->setRecord(policyKind == amhx::kLogPolicyKind ? App::StorageDevice::kLogBackupStoragePolicy
-                                                         : App::StorageDevice::kDataBackupStoragePolicy,
+    device->setRecord(policyKind == amhx::policyupdates::kLogPolicyKind ? App::StorageDevice::kLogBackupStoragePolicy
+                                                                        : App::StorageDevice::kDataBackupStoragePolicy,
                       std::move(policy));
     return device;
 }
@@ -72,7 +72,7 @@ int sendRequest(EvDebug& log, const SubclientMove& move, int policyKind) {
                   move.newArchGroupId, move.quadrelId, move.appId, rc);
         return rc;
     }
-    amhx::logPerformingMove(log, move);
+    amhx::policyupdates::logPerformingMove(log, move);
     std::string errorText;
     XMLHandler handler;
     if (const int rc = handler.handleXMLReq(kHandlerParam, request.getTagID(), xml, errorText, "", 0)) {
@@ -131,6 +131,6 @@ int ArchiveManagerHX::tryStoragePolicyUpdateForSubclient(int clientId, int appId
 int ArchiveManagerHX::reassociateStoragePolicyForSubClient(int newArchGroupId, int quadrelId, int appId,
                                                            int policyKind) {
     SubclientMove move(quadrelId, appId, newArchGroupId);
-    if (const auto stop = amhx::startSubclientMove(log(), policyKind, move)) return *stop;
+    if (const auto stop = amhx::policyupdates::startSubclientMove(log(), policyKind, move)) return *stop;
     return sendRequest(log(), move, policyKind);
 }

@@ -8,7 +8,7 @@
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
 
-namespace amhx {
+namespace amhx::recoverystats {
 namespace {
 
 constexpr int kSourceStoreOption = 1777365717;  // the job option that holds the store a recovery job rebuilds
@@ -52,4 +52,4 @@ HistoryResult addToHistory(const RecoveryReport& report) {
     return {rc, rc == zk::db::DB_OK ? "" : add.getErrorStr(rc)};
 }
 
-}  // namespace amhx
+}  // namespace amhx::recoverystats

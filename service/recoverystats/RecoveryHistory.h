@@ -8,7 +8,7 @@
 
 class EvDebug;
 
-namespace amhx {
+namespace amhx::recoverystats {
 
 // A report's row (store, recovery job, deployment, sub-store) and its counts.
 struct RecoveryReport {
@@ -43,4 +43,4 @@ HistoryResult readHistoryRow(int adminJobId, int quadrelId, std::optional<int> s
 // together add up.
 HistoryResult addToHistory(const RecoveryReport& report);
 
-}  // namespace amhx
+}  // namespace amhx::recoverystats

@@ -40,19 +40,20 @@ std::optional<int> subStoreOfNewRow(EvDebug& log, const ZKA_SetDDBRecoveryStatsR
 }
 
 int recordReport(EvDebug& log, const ZKA_SetDDBRecoveryStatsReq_t& req) {
-    const std::optional<int> adminJobId = amhx::findRecoveryJob(log, kTag, req.jobId, req.SIDBStoreId);
+    const std::optional<int> adminJobId = amhx::recoverystats::findRecoveryJob(log, kTag, req.jobId, req.SIDBStoreId);
     if (!adminJobId) return amhx::kStatusFailed;
-    amhx::RecoveryReport report{req.SIDBStoreId,          *adminJobId,           req.quadrelId,
-                                0,                        req.allPrimaryEntries, req.allSecondaryEntries,
-                                req.newPrimaryEntries,    req.newSecondaryEntries};
-    amhx::HistoryResult result = amhx::readHistoryRow(*adminJobId, req.quadrelId, std::nullopt, report.subStoreId);
+    amhx::recoverystats::RecoveryReport report{
+        req.SIDBStoreId,         *adminJobId,           req.quadrelId,          0, req.allPrimaryEntries,
+        req.allSecondaryEntries, req.newPrimaryEntries, req.newSecondaryEntries};
+    amhx::recoverystats::HistoryResult result =
+        amhx::recoverystats::readHistoryRow(*adminJobId, req.quadrelId, std::nullopt, report.subStoreId);
     if (result.code == zk::db::DB_NO_DATA) {
         const std::optional<int> subStoreId = subStoreOfNewRow(log, req, *adminJobId);
         if (!subStoreId) return amhx::kStatusFailed;
         report.subStoreId = *subStoreId;
         result.code = zk::db::DB_OK;
     }
-    if (result.code == zk::db::DB_OK) result = amhx::addToHistory(report);
+    if (result.code == zk::db::DB_OK) result = amhx::recoverystats::addToHistory(report);
     if (result.code == zk::db::DB_OK) return amhx::kStatusSuccess;
     log.DebugJob(kTag, *adminJobId, "Encountered a DB error for AdminJobId [%d] QuadrelId [%d]: %s", *adminJobId,
                  req.quadrelId, result.error.c_str());

@@ -19,19 +19,20 @@ enum class EntryOutcome { Added, NotMade, Stop };
 
 EntryOutcome addEntry(EvDebug& log, const ZKA_SetDDBRecoverySubStoreStatsReq_t& req, int adminJobId,
                       const DDBSubStoreStatsMsg_t& entry) {
-    const amhx::RecoveryReport report{req.SIDBStoreId,         adminJobId,
-                                      req.quadrelId,           entry.subStoreId,
-                                      entry.allPrimaryEntries, entry.allSecondaryEntries,
-                                      entry.newPrimaryEntries, entry.newSecondaryEntries};
+    const amhx::recoverystats::RecoveryReport report{req.SIDBStoreId,         adminJobId,
+                                                     req.quadrelId,           entry.subStoreId,
+                                                     entry.allPrimaryEntries, entry.allSecondaryEntries,
+                                                     entry.newPrimaryEntries, entry.newSecondaryEntries};
     const auto stop = [&](const std::string& error) {
         log.DebugJob(kTag, adminJobId, "Encountered a DB error for AdminJobId [%d] QuadrelId [%d] SubStoreId[%d]: %s",
                      adminJobId, req.quadrelId, entry.subStoreId, error.c_str());
         return EntryOutcome::Stop;
     };
     int rowSubStoreId = 0;
-    const amhx::HistoryResult read = amhx::readHistoryRow(adminJobId, req.quadrelId, entry.subStoreId, rowSubStoreId);
+    const amhx::recoverystats::HistoryResult read =
+        amhx::recoverystats::readHistoryRow(adminJobId, req.quadrelId, entry.subStoreId, rowSubStoreId);
     if (read.code != zk::db::DB_OK && read.code != zk::db::DB_NO_DATA) return stop(read.error);
-    const amhx::HistoryResult added = amhx::addToHistory(report);
+    const amhx::recoverystats::HistoryResult added = amhx::recoverystats::addToHistory(report);
     if (added.code == zk::db::DB_OK) return EntryOutcome::Added;
     if (read.code == zk::db::DB_OK) return stop(added.error);
     log.DebugJob(kTag, adminJobId, "Encountered a DB error for AdminJobId [%d] QuadrelId [%d]: %s", adminJobId,
@@ -41,7 +42,8 @@ EntryOutcome addEntry(EvDebug& log, const ZKA_SetDDBRecoverySubStoreStatsReq_t& 
 
 int recordReports(EvDebug& log, const ZKA_SetDDBRecoverySubStoreStatsReq_t& req) {
     std::optional<int> adminJobId = req.adminJobId;
-    if (req.adminJobId <= 0) adminJobId = amhx::findRecoveryJob(log, kTag, req.adminJobId, req.SIDBStoreId);
+    if (req.adminJobId <= 0)
+        adminJobId = amhx::recoverystats::findRecoveryJob(log, kTag, req.adminJobId, req.SIDBStoreId);
     if (!adminJobId) return amhx::kStatusFailed;
     // A count without its list would read entries that are not there.
     if (req.numOfSubStores > 0 && !req.subStores) {

@@ -148,10 +148,10 @@ private:
         }
         if ((m_encRSA & (kEncRSAClient | kEncRSACopy | kEncRSACompany)) && row.o_rsaPriKey[0] != '\0') {
             std::string priKeyText = row.o_rsaPriKey;
-            amhx::scrambleKeyText(priKeyText, password);
+            amhx::restorelookups::scrambleKeyText(priKeyText, password);
             setText(m_resp.rsaPriKey, priKeyText);
         }
-        amhx::scrambleKeyText(keyText, password);
+        amhx::restorelookups::scrambleKeyText(keyText, password);
         setText(m_resp.encKey, keyText);
         return amhx::kStatusSuccess;
     }
@@ -167,7 +167,7 @@ private:
                                                : "The media agent named is not the peer of the session: no key is sent.");
             return false;
         }
-        return amhx::peerServesCopy(m_hx, kTag, static_cast<long long>(m_req.jobId), m_ids.archCopyId) ==
+        return amhx::common::peerServesCopy(m_hx, kTag, static_cast<long long>(m_req.jobId), m_ids.archCopyId) ==
                Access::Allowed;
     }
 

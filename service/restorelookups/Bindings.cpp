@@ -19,7 +19,7 @@ namespace {
 // A chunk reply too points at an empty key text, never at none.
 template <class Resp>
 void replyChunkBadRequest(ArchiveManagerHX& hx, const MessageRow& row) {
-    restorelookups::ChunkReply<Resp> reply;
+    amhx::restorelookups::ChunkReply<Resp> reply;
     reply.record.status = amhx::kStatusBadParameter;
     hx.sendReply(row.replyCode, &reply.record, sizeof(reply.record));
 }
@@ -60,7 +60,7 @@ const MessageBindingRegistrar bindings{
      .replyCode = 0x0D000113,
      .requestSize = sizeof(ZKA_GetChunkHWEncryptionKeysReq_t),
      .call = &callWithRequest<ZKA_GetChunkHWEncryptionKeysReq_t, &ArchiveManagerHX::getChunkHwEncryptionKey>,
-     .badRequest = &replyUnreadableChunkKeyRequest},
+     .badRequest = &amhx::restorelookups::replyUnreadableChunkKeyRequest},
     {.code = 0x0D000125,
      .replyCode = 0x0D000126,
      .requestSize = sizeof(ZKA_GetSnapTimeStampReq_t),
@@ -153,7 +153,8 @@ const MessageBindingRegistrar bindings{
     {.code = 0x0D000106,
      .replyCode = 0x0D000107,
      .requestSize = sizeof(ZKA_GetAfileInfoDS70Req_t),
-     .call = &callWithRequest<ZKA_GetAfileInfoDS70Req_t, static_cast<ArchFileInfoDS>(&ArchiveManagerHX::getArchFileInfoDS)>,
+     .call =
+         &callWithRequest<ZKA_GetAfileInfoDS70Req_t, static_cast<ArchFileInfoDS>(&ArchiveManagerHX::getArchFileInfoDS)>,
      .badRequest = &replyBadArchFileInfoDS},
 };
 

@@ -70,8 +70,8 @@ uint64_t findKey(ArchiveManagerHX& hx, const ZKA_GetChunkHWEncryptionKeysReq_t& 
     ArchChunk_t& row = *chunk.getDataPtr();
     if ((row.flags & kSharesMediaKey) != 0 && row.volumeId > 0)
         if (const int status = takeMediaKey(hx, req, row); status != amhx::kStatusSuccess) return status;
-    if (const int status = restorelookups::chunkKeyForCaller(hx, kTag, jobId, req.archChunkId, req.callerHost,
-                                                             row.hwEncKey, reply.key, sizeof(reply.key));
+    if (const int status = amhx::restorelookups::chunkKeyForCaller(hx, kTag, jobId, req.archChunkId, req.callerHost,
+                                                                   row.hwEncKey, reply.key, sizeof(reply.key));
         status != amhx::kStatusSuccess)
         return static_cast<uint64_t>(status);
     if (ArchiveManagerHX::diagnosticLogging > 0)
@@ -88,7 +88,7 @@ int ArchiveManagerHX::getChunkHwEncryptionKey(ZKA_GetChunkHWEncryptionKeysReq_t*
     return sendRequestReply(&reply.record, sizeof(reply.record));
 }
 
-void replyUnreadableChunkKeyRequest(ArchiveManagerHX& hx, const MessageRow& row) {
+void amhx::restorelookups::replyUnreadableChunkKeyRequest(ArchiveManagerHX& hx, const MessageRow& row) {
     KeyReply reply;
     reply.record.status = amhx::kStatusBadParameter;
     hx.sendReply(row.replyCode, &reply.record, sizeof(reply.record));

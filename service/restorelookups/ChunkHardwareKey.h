@@ -4,4 +4,8 @@
 class ArchiveManagerHX;
 struct MessageRow;
 
+namespace amhx::restorelookups {
+
 void replyUnreadableChunkKeyRequest(ArchiveManagerHX& hx, const MessageRow& row);
+
+}  // namespace amhx::restorelookups

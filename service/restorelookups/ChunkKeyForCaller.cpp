@@ -7,7 +7,7 @@
 #include "keys/AMEncryption.h"
 #include "service/restorelookups/ChunkLookup.h"
 
-namespace restorelookups {
+namespace amhx::restorelookups {
 
 int chunkKeyForCaller(ArchiveManagerHX& hx, const char* tag, long long jobId, long long archChunkId,
                       const char* callerHost, const char* storedKey, char* out, size_t outSize) {
@@ -31,4 +31,4 @@ int chunkKeyForCaller(ArchiveManagerHX& hx, const char* tag, long long jobId, lo
     return amhx::kStatusSuccess;
 }
 
-}  // namespace restorelookups
+}  // namespace amhx::restorelookups

@@ -5,7 +5,7 @@
 
 class ArchiveManagerHX;
 
-namespace restorelookups {
+namespace amhx::restorelookups {
 
 // The chunk's stored key (hex-wrapped, as its row keeps it) in transfer form
 // for callerHost into out (outSize bytes). An empty stored key leaves out as
@@ -15,4 +15,4 @@ namespace restorelookups {
 int chunkKeyForCaller(ArchiveManagerHX& hx, const char* tag, long long jobId, long long archChunkId,
                       const char* callerHost, const char* storedKey, char* out, size_t outSize);
 
-}  // namespace restorelookups
+}  // namespace amhx::restorelookups

@@ -3,7 +3,7 @@
 #include "frame/records/Status.h"
 #include "service/restorelookups/ChunkKeyForCaller.h"
 
-namespace restorelookups {
+namespace amhx::restorelookups {
 
 std::optional<uint64_t> firstListedFile(const LookupLog& log, uint32_t count, const uint64_t* archFileIds) {
     if (count > 0 && archFileIds) return archFileIds[0];
@@ -76,4 +76,4 @@ int mediaStatus(const MediaFailure& failure) {
     return failure.mmError != 0 ? failure.mmError : amhx::kStatusFailed;
 }
 
-}  // namespace restorelookups
+}  // namespace amhx::restorelookups

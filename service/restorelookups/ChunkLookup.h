@@ -12,7 +12,7 @@
 #include "service/restorelookups/ChunkLookupMsgs.h"
 #include "service/restorelookups/ChunkMedia.h"
 
-namespace restorelookups {
+namespace amhx::restorelookups {
 
 // Status words of the chunk look-up replies beyond the shared ones.
 constexpr int kStatusNoChunk = 3;
@@ -100,4 +100,4 @@ void logNextLookupFailure(const LookupLog& log, const ZKA_GetNextChunkReq70_t& r
 // The reply status of a failed media-manager step: its error code, or 2 when the step left none.
 int mediaStatus(const MediaFailure& failure);
 
-}  // namespace restorelookups
+}  // namespace amhx::restorelookups

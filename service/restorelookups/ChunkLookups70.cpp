@@ -10,7 +10,7 @@
 #include "platform/db/DBResult.h"
 #include "service/restorelookups/ChunkLookup.h"
 
-using namespace restorelookups;
+using namespace amhx::restorelookups;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "platform/mm/MMDataMoverLookups.h"
 #include "platform/mm/MMDebug.h"
 
-namespace restorelookups {
+namespace amhx::restorelookups {
 namespace {
 constexpr int kMountPathMedia = 7;
 }
@@ -45,4 +45,4 @@ std::optional<MediaFailure> fillChunkMedia(int volumeId, const char* callerHost,
     return lookUpLibrary(media.libraryId, library);
 }
 
-}  // namespace restorelookups
+}  // namespace amhx::restorelookups

@@ -7,7 +7,7 @@
 
 #include "platform/mm/MMDataMoverInfo.h"
 
-namespace restorelookups {
+namespace amhx::restorelookups {
 
 enum class MediaStep { Media, MountPath, Device, Library };
 
@@ -31,4 +31,4 @@ std::optional<MediaFailure> lookUpLibrary(int libraryId, MMLibInfoForDM& library
 std::optional<MediaFailure> fillChunkMedia(int volumeId, const char* callerHost, REL100MMMediaInfoForDM& media,
                                            MMLibInfoForDM& library);
 
-}  // namespace restorelookups
+}  // namespace amhx::restorelookups

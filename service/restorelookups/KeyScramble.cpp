@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <utility>
 
-namespace amhx {
+namespace amhx::restorelookups {
 
 void scrambleKeyText(std::string& text, const std::string& password) {
     const std::string key = password.size() == 1 ? password + password : password;
@@ -17,4 +17,4 @@ void scrambleKeyText(std::string& text, const std::string& password) {
     }
 }
 
-}  // namespace amhx
+}  // namespace amhx::restorelookups

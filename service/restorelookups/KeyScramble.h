@@ -9,8 +9,8 @@
 // one under an empty password (which would leave it as it is).
 #include <string>
 
-namespace amhx {
+namespace amhx::restorelookups {
 
 void scrambleKeyText(std::string& text, const std::string& password);
 
-}  // namespace amhx
+}  // namespace amhx::restorelookups

@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace amhx::sap;
+using namespace amhx::saplistings;
 
 constexpr uint64_t kSap60Reply = 0x0D0000CD;
 constexpr uint64_t kSap61Reply = 0x0D0000DD;

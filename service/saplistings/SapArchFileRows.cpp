@@ -8,7 +8,7 @@
 #include "platform/db/DBResult.h"
 #include "service/saplistings/SapListMsgs.h"
 
-namespace amhx::sap {
+namespace amhx::saplistings {
 
 int includeAgedOf(uint64_t flags) {
     if (flags & kSapOwnAgedDataChoice) return (flags & kSapIncludeAgedData) ? 1 : 0;
@@ -66,4 +66,4 @@ int collectRows(ArchiveManagerHX& hx, const SapSearch& search, std::vector<ArchF
     return kStatusSuccess;
 }
 
-}  // namespace amhx::sap
+}  // namespace amhx::saplistings

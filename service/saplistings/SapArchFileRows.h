@@ -8,7 +8,7 @@
 
 class ArchiveManagerHX;
 
-namespace amhx::sap {
+namespace amhx::saplistings {
 
 // One query entry; the fields after jobId are 0 in the forms that lack them.
 struct SapQuery {
@@ -46,4 +46,4 @@ int collectRows(ArchiveManagerHX& hx, const SapSearch& search, std::vector<ArchF
 // 0x10 for the copy's flags of those values.
 uint64_t afileFlagsOf(const ArchFileByNameJob_t& row);
 
-}  // namespace amhx::sap
+}  // namespace amhx::saplistings

@@ -18,7 +18,7 @@ AfileListForSAPMsg_t entryOf(const ArchFileByNameJob_t& row) {
     entry.quadrelId = row.r_quadrelId;
     entry.archGroupId = row.r_archGroupId;
     entry.archFileId = row.r_archFileId;
-    entry.afileFlags = amhx::sap::afileFlagsOf(row);
+    entry.afileFlags = amhx::saplistings::afileFlagsOf(row);
     entry.streamNum = row.r_streamNum;
     entry.backupJobId = row.r_jobId;
     return entry;
@@ -27,19 +27,19 @@ AfileListForSAPMsg_t entryOf(const ArchFileByNameJob_t& row) {
 }  // namespace
 
 int ArchiveManagerHX::getArchFileListForSAP(GetAfileListForSAPArgsHX_t* args) {
-    amhx::sap::SapSearch search;
+    amhx::saplistings::SapSearch search;
     search.tag = kTag;
     search.queries.push_back({.afileName = args->afileName.c_str(),
                               .quadrelId = args->quadrelId,
                               .appId = args->appId,
                               .jobId = args->jobId});
     search.copyPrecedence = args->copyPrecedence;
-    search.includeAged = amhx::sap::includeAgedOf(args->flags);
+    search.includeAged = amhx::saplistings::includeAgedOf(args->flags);
     search.failedLine = "Failed to find archive file for appId [%lu], jobId[%lu]";
     search.noneLine = "No qualified archive file found for appId [%lu], jobId[%lu]";
     std::vector<ArchFileByNameJob_t> rows;
     ZKA_GetAfileListForSAPResp_t reply;
-    reply.status = static_cast<uint64_t>(amhx::sap::collectRows(*this, search, rows));
+    reply.status = static_cast<uint64_t>(amhx::saplistings::collectRows(*this, search, rows));
     if (reply.status == amhx::kStatusSuccess) {
         log().Debug(kTag, "Total [%d] archive files found for appId [%lu], jobId[%lu]", static_cast<int>(rows.size()),
                     static_cast<unsigned long>(args->appId), static_cast<unsigned long>(args->jobId));

@@ -67,7 +67,8 @@ public:
 private:
     int list() {
         const int siloCopyId = amhx::column32(m_req.copyId).value_or(0);
-        if (amhx::peerServesSiloCopy(m_hx, kTag, m_jobId, siloCopyId) != ArchiveManagerHX::PeerAccess::Allowed)
+        if (amhx::siloarchiving::peerServesSiloCopy(m_hx, kTag, m_jobId, siloCopyId) !=
+            ArchiveManagerHX::PeerAccess::Allowed)
             return amhx::kStatusFailed;
         CopyLink silo, dedup;
         if (!readCopy(siloCopyId, silo, "needToRunDDBArchive for SILO copy [%lu]: %s",

@@ -173,8 +173,8 @@ private:
             log("Invalid copyId [%lu]", copyIdForLog());
             return amhx::kStatusBadCopy;
         }
-        if (amhx::peerServesSiloCopy(m_hx, Version<Chunk>::kTag, static_cast<long long>(m_req.jobId), *copyId) !=
-            ArchiveManagerHX::PeerAccess::Allowed)
+        if (amhx::siloarchiving::peerServesSiloCopy(m_hx, Version<Chunk>::kTag, static_cast<long long>(m_req.jobId),
+                                                    *copyId) != ArchiveManagerHX::PeerAccess::Allowed)
             return amhx::kStatusFailed;
         unsigned long hostClientId = 0;
         if (const int rc = hostClientIdOf(m_req.hostClient, hostClientId); rc != 0) {

@@ -7,7 +7,7 @@
 #include "platform/mm/MMDebug.h"
 #include "platform/mm/MMHost.h"
 
-namespace amhx {
+namespace amhx::siloarchiving {
 namespace {
 
 using Access = ArchiveManagerHX::PeerAccess;
@@ -81,4 +81,4 @@ Access peerIsMediaAgent(ArchiveManagerHX& hx, const char* tag, long long jobId) 
     return access;
 }
 
-}  // namespace amhx
+}  // namespace amhx::siloarchiving

@@ -5,11 +5,11 @@
 // copy or of its source copy (the dedup copy that a silo copy archives).
 #include "frame/ArchiveManagerHX.h"
 
-namespace amhx {
+namespace amhx::siloarchiving {
 
 // Allowed, Refused or Failed (the catalogue could not be read); refusals and
 // failures are logged under tag with the job id.
 ArchiveManagerHX::PeerAccess peerServesSiloCopy(ArchiveManagerHX& hx, const char* tag, long long jobId, int copyId);
 ArchiveManagerHX::PeerAccess peerIsMediaAgent(ArchiveManagerHX& hx, const char* tag, long long jobId);
 
-}  // namespace amhx
+}  // namespace amhx::siloarchiving

@@ -54,7 +54,7 @@ int markMigrated(EvDebug& log, const ZKA_SetSiloVolumeDoneReq_t& req, ZKA_SetSil
 int ArchiveManagerHX::SetSiloVolumeDone(ZKA_SetSiloVolumeDoneReq_t* req) {
     ZKA_SetSiloVolumeDoneResp_t reply;
     int result = amhx::kStatusSuccess;
-    if (amhx::peerIsMediaAgent(*this, kTag, static_cast<long long>(req->jobId)) != PeerAccess::Allowed)
+    if (amhx::siloarchiving::peerIsMediaAgent(*this, kTag, static_cast<long long>(req->jobId)) != PeerAccess::Allowed)
         reply.status = amhx::kStatusFailed;
     else
         result = markMigrated(log(), *req, reply);

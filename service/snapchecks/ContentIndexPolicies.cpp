@@ -14,7 +14,7 @@ int ArchiveManagerHX::getArchGroupListByCloudId(GetArchGroupListByCloudIdArgs_t*
                                                 GetArchGroupListByCloudIdRet_t* ret) {
     ArchContentIndexingRules rules(nullptr);
     rules.setWhere("cloudId = %d AND enabled =1 AND operationType = %d", args->cloudId, kBackupContentIndexing);
-    const int rc = amhx::readEveryRow(rules, [ret](const ArchContentIndexingRules_t& rule) {
+    const int rc = amhx::joblookups::readEveryRow(rules, [ret](const ArchContentIndexingRules_t& rule) {
         ret->archGroupIds.push_back(rule.archGroupId);
         return true;
     });

@@ -17,19 +17,19 @@ constexpr const char* kBatchFailure =
 constexpr const char* kSendFailure = "Error replying updated content indexing stats request.";
 constexpr long long kStatsByOperationType = 2;
 
-amhx::IndexingStatsBatchCall plainStats(uint64_t archGroupId) {
+amhx::snapchecks::IndexingStatsBatchCall plainStats(uint64_t archGroupId) {
     return [archGroupId](DBtran& tran, const std::string& rows, std::set<int>& jobs, std::string& errorText) {
         ArchContentIndexingSetStats cursor(&tran);
         cursor.setValues(static_cast<int>(archGroupId), rows.c_str());
-        return amhx::fetchJobIds(cursor, jobs, errorText);
+        return amhx::snapchecks::fetchJobIds(cursor, jobs, errorText);
     };
 }
 
-amhx::IndexingStatsBatchCall statsByOperationType(uint64_t archGroupId) {
+amhx::snapchecks::IndexingStatsBatchCall statsByOperationType(uint64_t archGroupId) {
     return [archGroupId](DBtran& tran, const std::string& rows, std::set<int>& jobs, std::string& errorText) {
         ArchContentIndexingSetStatsByOperationType cursor(&tran);
         cursor.setValues(static_cast<int>(archGroupId), static_cast<int>(kStatsByOperationType), rows.c_str());
-        return amhx::fetchJobIds(cursor, jobs, errorText);
+        return amhx::snapchecks::fetchJobIds(cursor, jobs, errorText);
     };
 }
 
@@ -50,7 +50,7 @@ bool optionsAskByOperationType(uint64_t jobId) {
 }
 
 template <class Req>
-amhx::IndexingStatsReport reportOf(const Req& req) {
+amhx::snapchecks::IndexingStatsReport reportOf(const Req& req) {
     return {.tag = kTag,
             .jobId = req.jobId,
             .archGroupId = req.archGroupId,
@@ -68,29 +68,29 @@ amhx::IndexingStatsReport reportOf(const Req& req) {
 }  // namespace
 
 int ArchiveManagerHX::updateContentIndexingStats(ZKA_SetContentIndexingStats80Req_t* req) {
-    amhx::IndexingStatsReport report = reportOf(*req);
+    amhx::snapchecks::IndexingStatsReport report = reportOf(*req);
     report.countersAlways = false;
     report.addRow = [](amhx::RowListCall& batch, const ZKA_ContentIndexingAfileStats_t& e) {
         batch.add({e.archFileId, e.quadrelId, e.physicalOffset, e.completed, e.nPushedItems, 0, 0});
     };
-    return amhx::runIndexingStatsReport(*this, report);
+    return amhx::snapchecks::runIndexingStatsReport(*this, report);
 }
 
 int ArchiveManagerHX::updateContentIndexingStats(ZKA_SetContentIndexingStats100Req_t* req) {
-    amhx::IndexingStatsReport report = reportOf(*req);
+    amhx::snapchecks::IndexingStatsReport report = reportOf(*req);
     report.addRow = [engine = req->ciEngineClientId](amhx::RowListCall& batch,
                                                      const ZKA_ContentIndexingAfileStats_t& e) {
         batch.add({e.archFileId, e.quadrelId, e.physicalOffset, e.completed, e.nPushedItems, engine, 0});
     };
-    return amhx::runIndexingStatsReport(*this, report);
+    return amhx::snapchecks::runIndexingStatsReport(*this, report);
 }
 
 int ArchiveManagerHX::updateContentIndexingStats(ZKA_SetContentIndexingStats111Req_t* req) {
-    amhx::IndexingStatsReport report = reportOf(*req);
+    amhx::snapchecks::IndexingStatsReport report = reportOf(*req);
     if (optionsAskByOperationType(req->jobId)) report.sendBatch = statsByOperationType(req->archGroupId);
     report.addRow = [engine = req->ciEngineClientId, stream = req->streamNum](
                         amhx::RowListCall& batch, const ZKA_ContentIndexingAfileStats_t& e) {
         batch.add({e.archFileId, e.quadrelId, e.physicalOffset, e.completed, e.nPushedItems, engine, stream});
     };
-    return amhx::runIndexingStatsReport(*this, report);
+    return amhx::snapchecks::runIndexingStatsReport(*this, report);
 }

@@ -34,8 +34,8 @@ int ArchiveManagerHX::getJobsToDeferredCatalog(GetJobsToDeferredCatalogArgs_t ar
                                                GetJobsToDeferredCatalogRet_t& ret) {
     ArchGetJobsToDeferredCatalog proc(nullptr);
     proc.setValues(args.archGroupId, args.maxJobs, args.catalogJobId);
-    return snapchecks::fetchJobList(*this, proc, ret.jobs, "ArchiveManagerHX::getJobsToDeferredCatalog",
-                                    "Problem while executing ArchGetJobsToDeferredCatalog [%s]");
+    return amhx::snapchecks::fetchJobList(*this, proc, ret.jobs, "ArchiveManagerHX::getJobsToDeferredCatalog",
+                                          "Problem while executing ArchGetJobsToDeferredCatalog [%s]");
 }
 
 int ArchiveManagerHX::getVSAChildJobsToProcess(int first, int second, ZKOpType opType, std::vector<JobId>& jobs) {

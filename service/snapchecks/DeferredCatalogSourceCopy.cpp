@@ -3,8 +3,8 @@
 #include "service/snapchecks/SnapSourceCopy.h"
 
 int ArchiveManagerHX::getDeferredCatalogSourceCopy(int archGroupId, bool& enabled, int& copyId, bool& zeroRetention) {
-    static constexpr snapchecks::SourceCopyTexts kTexts{"getDeferredCatalogSourceCopy",
-                                                        "Failed to query ArchDeferredCatalogProp : [%d/%s]"};
-    return snapchecks::workflowSourceCopy<ArchDeferredCatalogProp>(*this, kTexts, archGroupId, enabled, copyId,
-                                                                   zeroRetention);
+    static constexpr amhx::snapchecks::SourceCopyTexts kTexts{"getDeferredCatalogSourceCopy",
+                                                              "Failed to query ArchDeferredCatalogProp : [%d/%s]"};
+    return amhx::snapchecks::workflowSourceCopy<ArchDeferredCatalogProp>(*this, kTexts, archGroupId, enabled, copyId,
+                                                                         zeroRetention);
 }

@@ -12,7 +12,7 @@ int sendFlaBatch(uint64_t archGroupId, DBtran& tran, const std::string& rows, st
                  std::string& errorText) {
     ArchFLAIndexingSetStats cursor(&tran);
     cursor.setValues(static_cast<int>(archGroupId), rows.c_str());
-    return amhx::fetchJobIds(cursor, jobs, errorText);
+    return amhx::snapchecks::fetchJobIds(cursor, jobs, errorText);
 }
 
 }  // namespace
@@ -26,7 +26,7 @@ int ArchiveManagerHX::updateFLAIndexingStats(ZKA_SetContentIndexingStats100Req_t
                    static_cast<unsigned long>(req->skippedItems), req->numAfiles);
     const uint64_t engine = req->ciEngineClientId;
     const uint64_t jobId = req->jobId;
-    amhx::IndexingStatsReport report{
+    amhx::snapchecks::IndexingStatsReport report{
         .tag = kTag,
         .jobId = req->jobId,
         .archGroupId = req->archGroupId,
@@ -50,5 +50,5 @@ int ArchiveManagerHX::updateFLAIndexingStats(ZKA_SetContentIndexingStats100Req_t
                          std::string& errorText) { return sendFlaBatch(group, tran, rows, jobs, errorText); },
         .batchFailureLine = "Failed to update fla indexing stats for archGroup [%lu] retryCount [%d]: \n%s\n%s",
         .sendFailureLine = "Error replying updated fla indexing stats request."};
-    return amhx::runIndexingStatsReport(*this, report);
+    return amhx::snapchecks::runIndexingStatsReport(*this, report);
 }

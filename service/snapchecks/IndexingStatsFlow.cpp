@@ -11,7 +11,7 @@
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 
-namespace amhx {
+namespace amhx::snapchecks {
 namespace {
 
 constexpr const char* kRowSeparator = " UNION ALL\n";
@@ -144,4 +144,4 @@ int runIndexingStatsReport(ArchiveManagerHX& hx, const IndexingStatsReport& repo
     return sendJobsReply(hx, report, run.status(), run.jobs());
 }
 
-}  // namespace amhx
+}  // namespace amhx::snapchecks

@@ -16,7 +16,7 @@
 class ArchiveManagerHX;
 class DBtran;
 
-namespace amhx {
+namespace amhx::snapchecks {
 
 // Sends one batch on the transaction and adds the job ids of its rows to
 // jobs: 100 when every row was read, else the failure (errorText its text).
@@ -54,4 +54,4 @@ int fetchJobIds(Cursor& cursor, std::set<int>& jobs, std::string& errorText) {
     return rc;
 }
 
-}  // namespace amhx
+}  // namespace amhx::snapchecks

@@ -48,15 +48,15 @@ int ArchiveManagerHX::getJobsToMaterialize(GetJobsToMaterializeArgs_t args, GetJ
     }
     ArchGetJobsToMaterialize proc(nullptr);
     proc.setValues(args.archGroupId, args.maxJobs, args.jobId);
-    return snapchecks::fetchJobList(*this, proc, ret.jobs, "ArchiveManagerHX::getJobsToMaterialize",
-                                    "Problem while executing ArchGetJobsToMaterialize [%s]");
+    return amhx::snapchecks::fetchJobList(*this, proc, ret.jobs, "ArchiveManagerHX::getJobsToMaterialize",
+                                          "Problem while executing ArchGetJobsToMaterialize [%s]");
 }
 
 int ArchiveManagerHX::getSnapToTapeSourceCopy(int archGroupId, bool& enabled, int& copyId, bool& zeroRetention) {
-    static constexpr snapchecks::SourceCopyTexts kTexts{"getSnapToTapeSourceCopy",
-                                                        "Failed to query ArchMaterializeSnapshotProp : [%d/%s]"};
-    return snapchecks::workflowSourceCopy<ArchMaterializeSnapshotProp>(*this, kTexts, archGroupId, enabled, copyId,
-                                                                       zeroRetention);
+    static constexpr amhx::snapchecks::SourceCopyTexts kTexts{"getSnapToTapeSourceCopy",
+                                                              "Failed to query ArchMaterializeSnapshotProp : [%d/%s]"};
+    return amhx::snapchecks::workflowSourceCopy<ArchMaterializeSnapshotProp>(*this, kTexts, archGroupId, enabled,
+                                                                             copyId, zeroRetention);
 }
 
 int ArchiveManagerHX::getJobBackUpLevel(int jobId, int quadrelId, ZKBkpLevel& bkpLevel) {

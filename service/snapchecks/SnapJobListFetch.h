@@ -8,7 +8,7 @@
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 
-namespace snapchecks {
+namespace amhx::snapchecks {
 
 constexpr int kNoJobs = 220;
 constexpr int kJobListFailed = 222;
@@ -26,4 +26,4 @@ int fetchJobList(ArchiveManagerHX& hx, Proc& proc, std::vector<Row>& rows, const
     return rows.size() == 1 ? rows.front().errorCode : 0;
 }
 
-}  // namespace snapchecks
+}  // namespace amhx::snapchecks

@@ -2,7 +2,7 @@
 
 #include "frame/ArchiveManagerHX.h"
 
-namespace snapchecks {
+namespace amhx::snapchecks {
 
 const Verdict& verdictOf(const VerdictTable& table, int status) {
     for (const Verdict& verdict : table.known)
@@ -32,4 +32,4 @@ std::string policyNameForMessages(ArchiveManagerHX& hx, const char* tag, int arc
     return name;
 }
 
-}  // namespace snapchecks
+}  // namespace amhx::snapchecks

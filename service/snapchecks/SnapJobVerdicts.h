@@ -11,7 +11,7 @@
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 
-namespace snapchecks {
+namespace amhx::snapchecks {
 
 // What a verdict's log line is filled with.
 enum class LineArgs { None, Plain, JobAndDeployment, Flag, Status };
@@ -64,4 +64,4 @@ const Verdict* runCheck(ArchiveManagerHX& hx, const char* tag, const char* faile
     return &verdict;
 }
 
-}  // namespace snapchecks
+}  // namespace amhx::snapchecks

@@ -9,7 +9,7 @@
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 
-namespace snapchecks {
+namespace amhx::snapchecks {
 
 // Names of one workflow's lines.
 struct SourceCopyTexts {
@@ -55,4 +55,4 @@ int workflowSourceCopy(ArchiveManagerHX& hx, const SourceCopyTexts& texts, int a
     return 0;
 }
 
-}  // namespace snapchecks
+}  // namespace amhx::snapchecks

@@ -11,26 +11,28 @@
 
 namespace {
 
-using snapchecks::LineArgs;
+using amhx::snapchecks::LineArgs;
 
 constexpr const char* kTag = "ArMgrHX::checkJobIsValidForSnapToTape";
 constexpr const char* kHandlerTag = "ArchiveManagerHX::checkJobIsValidForSnapToTape";
 constexpr int kDbErrorMessage = 0x50000081;
 constexpr int kParentVsaMessage = 0x50000100;
 
-constexpr snapchecks::Verdict kKnown[] = {
+constexpr amhx::snapchecks::Verdict kKnown[] = {
     {0, "DB Error", LineArgs::Plain, kDbErrorMessage, 2},
     {1, nullptr, LineArgs::None, 0, 0},
     {2, "JobId = [%d] QuadrelId = [%d] is unpicked", LineArgs::JobAndDeployment, 0x5000007B, 0},
     {3, "JobId = [%d] QuadrelId = [%d] has no valid data in snap source copy. Hence marked disabled",
      LineArgs::JobAndDeployment, 0x5000007C, 0},
-    {4, "JobId = [%d] QuadrelId = [%d] is non-full but the corresponding full job in the cycle is not valid and "
-        "available in the Primary(Classic) copy. Hence marked disabled",
+    {4,
+     "JobId = [%d] QuadrelId = [%d] is non-full but the corresponding full job in the cycle is not valid and "
+     "available in the Primary(Classic) copy. Hence marked disabled",
      LineArgs::JobAndDeployment, 0x5000007D, 0},
     {5, "ArchMaterilizeSnapShotProp does not have ZKA_ARCHMATERIALIZE_BACKUP_COPY_ENABLED [%d] flag set",
      LineArgs::Flag, 0x5000007E, 0},
-    {6, "JobId = [%d] QuadrelId = [%d] is non-full and previous jobs in the same cycle are not available in the "
-        "primary(classic) copy which is required for non-(vsa/nas) appType. Hence marked disabled",
+    {6,
+     "JobId = [%d] QuadrelId = [%d] is non-full and previous jobs in the same cycle are not available in the "
+     "primary(classic) copy which is required for non-(vsa/nas) appType. Hence marked disabled",
      LineArgs::JobAndDeployment, 0x5000007F, 0},
     {7, "A job later than JobId = [%d] QuadrelId = [%d] is already backup copied. Hence marked disabled",
      LineArgs::JobAndDeployment, 0x50000080, 0},
@@ -38,36 +40,41 @@ constexpr snapchecks::Verdict kKnown[] = {
      LineArgs::JobAndDeployment, 0x50000089, 0},
     {9, "Snap Job [%d], QuadrelId [%d] is skipped for backup copy as the subclient is deconfigured.",
      LineArgs::JobAndDeployment, 0x500000A1, 0},
-    {10, "Snap Job [%d], QuadrelId [%d] is skipped for backup copy as the parent VSA job of the application aware "
-         "job has not been backup copied successfully.",
+    {10,
+     "Snap Job [%d], QuadrelId [%d] is skipped for backup copy as the parent VSA job of the application aware "
+     "job has not been backup copied successfully.",
      LineArgs::JobAndDeployment, kParentVsaMessage, 0},
-    {11, "Snap Job [%d], QuadrelId [%d] is skipped for backup copy as the parent VSA job of the application aware "
-         "job is not found in database.",
+    {11,
+     "Snap Job [%d], QuadrelId [%d] is skipped for backup copy as the parent VSA job of the application aware "
+     "job is not found in database.",
      LineArgs::JobAndDeployment, kParentVsaMessage, 0},
-    {12, "Snap Job [%d], QuadrelId [%d] is skipped for backup copy as the parent VSA job of the application aware "
-         "job has not backed up the VM successfully to backup copy.",
+    {12,
+     "Snap Job [%d], QuadrelId [%d] is skipped for backup copy as the parent VSA job of the application aware "
+     "job has not backed up the VM successfully to backup copy.",
      LineArgs::JobAndDeployment, kParentVsaMessage, 0},
-    {13, "Snap Job [%d], QuadrelId [%d] is skipped for backup copy as there are backup copy jobs already running, "
-         "reaching the maximum number of backup copy jobs that can run on the storage policy.",
+    {13,
+     "Snap Job [%d], QuadrelId [%d] is skipped for backup copy as there are backup copy jobs already running, "
+     "reaching the maximum number of backup copy jobs that can run on the storage policy.",
      LineArgs::JobAndDeployment, 0x500000F9, 0},
-    {14, "Snap Job [%d], QuadrelId [%d] is skipped for backup copy as there are older job(s) pending for backup "
-         "copy.",
+    {14,
+     "Snap Job [%d], QuadrelId [%d] is skipped for backup copy as there are older job(s) pending for backup "
+     "copy.",
      LineArgs::JobAndDeployment, 0x500000FB, 0},
 };
 
 // The policy property bit of backup copy.
 constexpr int kBackupCopyEnabled = 1;
 
-const snapchecks::VerdictTable kVerdicts{kKnown, {-1, "Unknown ValidStatus [%d]", LineArgs::Status, kDbErrorMessage, 2},
-                                         kBackupCopyEnabled};
+const amhx::snapchecks::VerdictTable kVerdicts{
+    kKnown, {-1, "Unknown ValidStatus [%d]", LineArgs::Status, kDbErrorMessage, 2}, kBackupCopyEnabled};
 
 }  // namespace
 
 int ArchiveManagerHX::checkJobIsValidForSnapToTape(int jobId, int quadrelId, int archGroupId, int srcCopyId,
                                                    int& validStatus, EvMessageContainer* messages) {
-    const std::string policyName = snapchecks::policyNameForMessages(*this, kTag, archGroupId);
+    const std::string policyName = amhx::snapchecks::policyNameForMessages(*this, kTag, archGroupId);
     int rc = 0;
-    const snapchecks::Verdict* verdict = snapchecks::runCheck<ArchMaterializeCheckJobValidity>(
+    const amhx::snapchecks::Verdict* verdict = amhx::snapchecks::runCheck<ArchMaterializeCheckJobValidity>(
         *this, kTag, "ArchMaterializeCheckJobValidity failed or returned no row. Error [%d/%s]", kVerdicts, jobId,
         quadrelId, archGroupId, validStatus, rc);
     if (verdict && messages && verdict->messageId != 0) {

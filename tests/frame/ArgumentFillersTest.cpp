@@ -76,8 +76,8 @@ TEST(ArgumentFillers, NullTextsReadAsEmpty) {
     GetPipelineConfigArgsHX_t config;
     fillGetPipelineConfig(pipe.fields(), config);
     EXPECT_EQ(config.appId, 5u);
-    EXPECT_EQ(config.second, 6u);
-    EXPECT_EQ(config.third, 8u);
+    EXPECT_EQ(config.requestWord2, 6u);
+    EXPECT_EQ(config.requestWord4, 8u);
     EXPECT_EQ(config.srcClientName, "");
     EXPECT_EQ(config.dstClientName, "");
 

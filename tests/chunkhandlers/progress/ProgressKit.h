@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/chunkhandlers/ReplicateFixture.h"
-#include "tests/chunkhandlers/spine/SpineHandler.h"
+#include "tests/chunkhandlers/replicatesetup/SetupHandler.h"
 
 namespace replicatetest {
 
@@ -40,7 +40,7 @@ protected:
         return texts;
     }
 
-    SpineHandler handler;
+    SetupHandler handler;
 };
 
 }  // namespace replicatetest

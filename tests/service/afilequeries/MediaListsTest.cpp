@@ -341,7 +341,7 @@ TEST_F(MediaListsTest, MediaOfAPolicyCopy) {
 
     StandIn standIn("MMS2GetMediaListByMediaGroup", &recordingMediaOfCopy);
     GetMediaListByAGCRet_t listed;
-    args.second = 4;
+    args.selection = 4;
     ASSERT_EQ(hx.getMediaListByAGC(&args, &listed, 6), 0);
     ASSERT_EQ(g_calls.size(), 1u);
     EXPECT_EQ(g_calls[0], (DBRowValues{0LL, 101LL, 4LL, 6LL}));

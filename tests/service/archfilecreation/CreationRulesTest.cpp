@@ -5,7 +5,7 @@
 
 namespace {
 
-using namespace amhx;
+using namespace amhx::archfilecreation;
 
 TEST(CreationRules, RequestBitsByReleaseApplicationTypeAndVersion) {
     struct Case {

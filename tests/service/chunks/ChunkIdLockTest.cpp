@@ -76,7 +76,7 @@ TEST_F(ChunkIdLockTest, ThreadsOfOneProcessDrawOneAtATime) {
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&] {
             for (int i = 0; i < 5; ++i)
-                amhx::underChunkIdLock(
+                amhx::chunks::underChunkIdLock(
                     [&] {
                         const int now = ++inside;
                         most = std::max(most.load(), now);

@@ -53,8 +53,8 @@ TEST_F(CommittedChunkIdTest, TheChunkIsRegisteredUnderThePlacementAndCommittedEm
 
 TEST_F(CommittedChunkIdTest, AChunkFollowingAnotherTakesThePlacementOfItsFirstPiece) {
     previousChunk();
-    ChunkPlacement placement;
-    ASSERT_EQ(placementAfter(40, 31, hx.log(), placement), 0);
+    amhx::chunks::ChunkPlacement placement;
+    ASSERT_EQ(amhx::chunks::placementAfter(40, 31, hx.log(), placement), 0);
     EXPECT_EQ(placement.archFileId, 10);
     EXPECT_EQ(placement.quadrelId, 2);
     EXPECT_EQ(placement.archCopyId, 5);

@@ -18,7 +18,7 @@ TEST_F(CounterDrawTest, ConcurrentDrawsNeverRepeatAValue) {
         threads.emplace_back([&drawn, t] {
             for (int i = 0; i < kDraws; ++i) {
                 int error = 0;
-                drawn[t].push_back(nbCounterNextCount(&error, "FileID_Counter"));
+                drawn[t].push_back(amhx::common::nbCounterNextCount(&error, "FileID_Counter"));
             }
         });
     for (auto& thread : threads) thread.join();
@@ -35,17 +35,17 @@ TEST_F(CounterDrawTest, ConcurrentDrawsNeverRepeatAValue) {
 TEST_F(CounterDrawTest, ValuesCarryIntoTheHighHalf) {
     sql("INSERT INTO NBCounter (id, name, next_h, next_l) VALUES (1, 'Chunk_Counter', 0, -1)");
     int error = 0;
-    EXPECT_EQ(nbCounterNextCount(&error, "Chunk_Counter"), 0xFFFFFFFFLL);
-    EXPECT_EQ(nbCounterNextCount(&error, "Chunk_Counter"), 0x100000000LL);
+    EXPECT_EQ(amhx::common::nbCounterNextCount(&error, "Chunk_Counter"), 0xFFFFFFFFLL);
+    EXPECT_EQ(amhx::common::nbCounterNextCount(&error, "Chunk_Counter"), 0x100000000LL);
     EXPECT_EQ(catalog.scalar("SELECT next_h FROM NBCounter WHERE name = 'Chunk_Counter'"), 1);
 }
 
 // Counter names hold 18 characters: a longer one would be stored cut and never found again by its full name.
 TEST_F(CounterDrawTest, ANameLongerThanItsColumnDrawsNothing) {
     int error = 0;
-    EXPECT_EQ(nbCounterNextCount(&error, "Counter_of_18_char"), 1);
-    EXPECT_EQ(nbCounterNextCount(&error, "Counter_of_18_char"), 2);
-    EXPECT_EQ(nbCounterNextCount(&error, "Counter_of_19_chars"), 0);
+    EXPECT_EQ(amhx::common::nbCounterNextCount(&error, "Counter_of_18_char"), 1);
+    EXPECT_EQ(amhx::common::nbCounterNextCount(&error, "Counter_of_18_char"), 2);
+    EXPECT_EQ(amhx::common::nbCounterNextCount(&error, "Counter_of_19_chars"), 0);
     EXPECT_EQ(error, zk::db::DB_TEXT_TOO_LONG);
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM NBCounter"), 1);
 }
@@ -54,10 +54,10 @@ TEST_F(CounterDrawTest, AFailedCommitDrawsNothing) {
     zk::db::faults::injectNext(zk::db::faults::Point::Commit, 1025);
     int error = 0;
     std::string text;
-    EXPECT_EQ(nbCounterNextCount(&error, "FileID_Counter", &text), 0);
+    EXPECT_EQ(amhx::common::nbCounterNextCount(&error, "FileID_Counter", &text), 0);
     EXPECT_EQ(error, 1025);
     EXPECT_FALSE(text.empty());
-    EXPECT_EQ(nbCounterNextCount(&error, "FileID_Counter"), 1);
+    EXPECT_EQ(amhx::common::nbCounterNextCount(&error, "FileID_Counter"), 1);
     EXPECT_EQ(error, 0);
 }
 

@@ -73,7 +73,7 @@ TEST_F(RequestPeer, OnlyAMediaAgentOfTheCopysDataPathsServesTheCopy) {
         InProcessNetwork net(peer, kind);
         ZkSessionSend session(&net);
         ArchiveManagerHX hx(&session);
-        return amhx::peerServesCopy(hx, "test", 1, copyId);
+        return amhx::common::peerServesCopy(hx, "test", 1, copyId);
     };
     EXPECT_EQ(serves("client5", 12), Access::Allowed);
     EXPECT_EQ(serves("c5.example.com", 12), Access::Allowed);
@@ -81,7 +81,7 @@ TEST_F(RequestPeer, OnlyAMediaAgentOfTheCopysDataPathsServesTheCopy) {
     EXPECT_EQ(serves("stranger", 12), Access::Refused);
     EXPECT_EQ(serves("zkd", 13, InProcessPeer::LocalHostProcess), Access::Allowed);
     ArchiveManagerHX inProcess(nullptr);
-    EXPECT_EQ(amhx::peerServesCopy(inProcess, "test", 1, 13), Access::Allowed);
+    EXPECT_EQ(amhx::common::peerServesCopy(inProcess, "test", 1, 13), Access::Allowed);
     zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2011);
     EXPECT_NE(serves("client5", 12), Access::Allowed);
 }

@@ -135,17 +135,19 @@ TEST_F(PipelineEndsTest, ARestoreJobKeepsOneItemWithTheLastCopyItRead) {
 TEST_F(PipelineEndsTest, TheOpenArchiveFileEventIsRaisedOncePerRestoreJob) {
     sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, isValid) VALUES"
         " (4000, 'af', 2, 10, 500, 1, 1700000000, 12, 1)");
-    EXPECT_EQ(logOpenArchiveFileEvent(kJob, 4000, 101, 2, 10), 1);
+    EXPECT_EQ(amhx::datapath::logOpenArchiveFileEvent(kJob, 4000, 101, 2, 10), 1);
     ASSERT_EQ(capture.events().size(), 1u);
     const auto event = capture.events()[0];
     EXPECT_EQ(event.messageId, 0x0D0000D8);
     EXPECT_EQ(event.jobId, kJob);
     EXPECT_EQ(event.args.size(), 5u);
-    EXPECT_EQ(logOpenArchiveFileEvent(kJob, 4000, 101, 2, 10), 1) << "already raised for this restore job";
-    EXPECT_EQ(logOpenArchiveFileEvent(kJob + 1, 4000, 101, 2, 10), 1);
+    EXPECT_EQ(amhx::datapath::logOpenArchiveFileEvent(kJob, 4000, 101, 2, 10), 1)
+        << "already raised for this restore job";
+    EXPECT_EQ(amhx::datapath::logOpenArchiveFileEvent(kJob + 1, 4000, 101, 2, 10), 1);
     EXPECT_EQ(capture.events().size(), 2u) << "a second restore job is told again";
-    EXPECT_EQ(logOpenArchiveFileEvent(kJob, 4001, 101, 2, 10), 0) << "no such archive file";
-    EXPECT_EQ(logOpenArchiveFileEvent(kJob, 1ull << 33, 101, 2, 10), 0) << "an id too wide names no file";
+    EXPECT_EQ(amhx::datapath::logOpenArchiveFileEvent(kJob, 4001, 101, 2, 10), 0) << "no such archive file";
+    EXPECT_EQ(amhx::datapath::logOpenArchiveFileEvent(kJob, 1ull << 33, 101, 2, 10), 0)
+        << "an id too wide names no file";
     EXPECT_TRUE(capture.contains("Failed to retrieve information to show events"));
 }
 

@@ -18,7 +18,7 @@ protected:
 
     static ArchGetZkPwdV5EncryptionInfo_t storedPasswordKey() {
         ArchGetZkPwdV5EncryptionInfo_t row;
-        EXPECT_EQ(deploymentkeys::readPasswordKey("", nullptr, row), 0);
+        EXPECT_EQ(amhx::deploymentkeys::readPasswordKey("", nullptr, row), 0);
         return row;
     }
     std::string passwordKey() {

@@ -97,7 +97,9 @@ TEST_F(PasswordKey, KeyFilePathChangesOnlyWhileAFileHoldsTheMasterKey) {
 
 TEST_F(PasswordKey, AnOutsideProviderHasNoKeyFile) {
     addProvider(2, 3, 3, 256, "NULL", "kms");
-    ASSERT_EQ(deploymentkeys::storePasswordKey(deploymentkeys::kStoreNewKey, "00", "kms-uid", 2, 3, 0, nullptr), 0);
+    ASSERT_EQ(
+        amhx::deploymentkeys::storePasswordKey(amhx::deploymentkeys::kStoreNewKey, "00", "kms-uid", 2, 3, 0, nullptr),
+        0);
     EXPECT_EQ(hx.moveZkPwdV5MasterKey(true, folder, nullptr), 2);
     EXPECT_TRUE(log.contains("Error: Move master key is not applicable for third party key management server [2]"));
     EXPECT_EQ(hx.changeZkPwdV5MasterKeyFilePath(folder + "/x", nullptr), 197);
@@ -120,8 +122,8 @@ TEST_F(PasswordKey, ResetMakesANewKeyUnlessItsTransactionIsRolledBack) {
 }
 
 TEST_F(PasswordKey, AKeyThatCannotBeOpenedFailsWithTheUnwrapsCode) {
-    ASSERT_EQ(deploymentkeys::storePasswordKey(deploymentkeys::kStoreNewKey, "0011", "not-a-master-key", 1, 3, 0,
-                                               nullptr),
+    ASSERT_EQ(amhx::deploymentkeys::storePasswordKey(amhx::deploymentkeys::kStoreNewKey, "0011", "not-a-master-key", 1,
+                                                     3, 0, nullptr),
               0);
     std::string text = "untouched";
     EXPECT_NE(hx.getZkPwdV5EncKey(text, nullptr), 0);

@@ -12,7 +12,7 @@ constexpr const char* kData = "00112233445566778899AABBCCDDEEFF0123456789abcdef"
 
 ArchGetQDCReservedData_t storedReservedData() {
     ArchGetQDCReservedData_t row;
-    EXPECT_EQ(deploymentkeys::readReservedData("", nullptr, row), 0);
+    EXPECT_EQ(amhx::deploymentkeys::readReservedData("", nullptr, row), 0);
     return row;
 }
 
@@ -30,7 +30,8 @@ TEST_F(ReservedData, ComesBackAsTheSameBytesInLowerCaseHex) {
 
 TEST_F(ReservedData, GoesUnderTheProviderOfThePasswordKey) {
     addProvider(5, 1, 3, 128, "NULL", "builtin-2");
-    ASSERT_EQ(deploymentkeys::storePasswordKey(deploymentkeys::kStoreNewKey, "00", "mk", 5, 3, 0, nullptr), 0);
+    ASSERT_EQ(amhx::deploymentkeys::storePasswordKey(amhx::deploymentkeys::kStoreNewKey, "00", "mk", 5, 3, 0, nullptr),
+              0);
     ASSERT_EQ(setQDCReservedData(kData), 0u);
     EXPECT_EQ(storedReservedData().o_KeyProviderId, 5);
     std::string out;

@@ -43,8 +43,8 @@ protected:
     static Stored stored() {
         ArchGetZkPwdV5EncryptionInfo_t password;
         ArchGetQDCReservedData_t reserved;
-        EXPECT_EQ(deploymentkeys::readPasswordKey("", nullptr, password), 0);
-        EXPECT_EQ(deploymentkeys::readReservedData("", nullptr, reserved), 0);
+        EXPECT_EQ(amhx::deploymentkeys::readPasswordKey("", nullptr, password), 0);
+        EXPECT_EQ(amhx::deploymentkeys::readReservedData("", nullptr, reserved), 0);
         return {password.o_MasterKeyId, reserved.o_MasterKeyId, password.o_KeyProviderId, reserved.o_KeyProviderId,
                 password.o_IsMasterKeyMovedToFile};
     }

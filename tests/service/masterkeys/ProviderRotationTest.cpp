@@ -94,7 +94,7 @@ TEST_F(ProviderRotation, TheDeploymentsKeysMoveWithTheCopiesOrNothingDoes) {
     ASSERT_EQ(setQDCReservedData("00112233445566778899aabbccddeeff"), 0u);
     const auto passwordMasterKey = [] {
         ArchGetZkPwdV5EncryptionInfo_t row;
-        EXPECT_EQ(deploymentkeys::readPasswordKey("", nullptr, row), 0);
+        EXPECT_EQ(amhx::deploymentkeys::readPasswordKey("", nullptr, row), 0);
         return std::string(row.o_MasterKeyId);
     };
     const std::string before = passwordMasterKey();

@@ -38,7 +38,7 @@ std::string textOf(const char* text, bool& nullText) {
 }
 
 std::string scrambled(std::string text, const std::string& password = kNetPassword) {
-    amhx::scrambleKeyText(text, password);
+    amhx::restorelookups::scrambleKeyText(text, password);
     return text;
 }
 
@@ -368,7 +368,7 @@ TEST(KeyScramble, KnownAnswers) {
     };
     for (const Case& c : cases) {
         std::string text = c.text;
-        amhx::scrambleKeyText(text, c.password);
+        amhx::restorelookups::scrambleKeyText(text, c.password);
         EXPECT_EQ(text, c.expected) << c.text << "/" << c.password;
     }
 }

@@ -102,19 +102,19 @@ TEST_F(ExportsTest, MediaAgentDefaultSubclientTakesTheNewPolicyOnlyWhenItHasNone
         return catalog.text("SELECT dataArchGrpID || '/' || logArchGrpID FROM APP_Application WHERE id = " +
                             std::to_string(id));
     };
-    EXPECT_EQ(policycreation::associateMediaAgentSubclient(hx.log(), "ma1", 40, nullptr), 0);
+    EXPECT_EQ(amhx::policycreation::associateMediaAgentSubclient(hx.log(), "ma1", 40, nullptr), 0);
     EXPECT_EQ(policies(101), "40/40");
     EXPECT_EQ(policies(102), "0/0");  // the first one only
     EXPECT_EQ(policies(103), "0/0");
     // A name with a quote is matched as it stands; its subclient has a policy already.
-    EXPECT_EQ(policycreation::associateMediaAgentSubclient(hx.log(), "ma'2", 41, nullptr), 0);
+    EXPECT_EQ(amhx::policycreation::associateMediaAgentSubclient(hx.log(), "ma'2", 41, nullptr), 0);
     EXPECT_EQ(policies(104), "12/0");
     EXPECT_EQ(policies(105), "0/0");
-    EXPECT_EQ(policycreation::associateMediaAgentSubclient(hx.log(), "ma' OR '1'='1", 42, nullptr), 0);
+    EXPECT_EQ(amhx::policycreation::associateMediaAgentSubclient(hx.log(), "ma' OR '1'='1", 42, nullptr), 0);
     EXPECT_EQ(count("APP_Application WHERE dataArchGrpID = 42"), 0);
 
     sql("CREATE TRIGGER refuse_update BEFORE UPDATE ON APP_Application BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    EXPECT_NE(policycreation::associateMediaAgentSubclient(hx.log(), "ma1", 43, nullptr), 0);
+    EXPECT_NE(amhx::policycreation::associateMediaAgentSubclient(hx.log(), "ma1", 43, nullptr), 0);
     EXPECT_TRUE(log.contains("Failed to associate sp [43] for visual server default subclient [102] for media agent "
                              "[ma1] with error"));
 }

@@ -7,7 +7,7 @@
 #include "chunkhandlers/ReplicateCopyLevels.h"
 #include "platform/settings/ZKPlatformInfo.h"
 #include "tests/chunkhandlers/ReplicateFixture.h"
-#include "tests/chunkhandlers/spine/SpineHandler.h"
+#include "tests/chunkhandlers/replicatesetup/SetupHandler.h"
 #include "tests/support/ProcedureStandIn.h"
 
 namespace replicatetest {
@@ -43,7 +43,7 @@ protected:
 
 TEST_F(InitializeTest, FailingJobParametersEndInitializeBeforeItsSteps) {
     auxCopyJob();  // the policy has no copy besides its primary
-    SpineHandler handler;
+    SetupHandler handler;
     EXPECT_FALSE(handler.initialize(kAuxCopyJob, 0, 0, ZKOpType{37}, true));
     EXPECT_EQ(handler.messageId(), 0xd000045);
     EXPECT_FALSE(capture.contains("sealActiveDedupStore"));
@@ -61,7 +61,7 @@ TEST_F(InitializeTest, InitializeStopsAtTheFirstFailingStep) {
         SCOPED_TRACE(newAttempt);
         capture.clear();
         if (newAttempt) zk::db::faults::injectNext(Point::Call, kHardError, "AddToBeCopiedAfilesByCopy");
-        SpineHandler handler;
+        SetupHandler handler;
         EXPECT_EQ(handler.initialize(kAuxCopyJob, 0, 0, ZKOpType{37}, newAttempt), !newAttempt);
         EXPECT_EQ(hourlyPassRan(), newAttempt);
         EXPECT_EQ(capture.contains("populateToBeReplicatedArchFiles did not return success"), newAttempt);
@@ -80,7 +80,7 @@ TEST_F(InitializeTest, RepopulateRefreshesTheCopyMapFromTheCatalogue) {
     copy(11, kSyncCopy);
     copy(12, kSyncCopy, 99);  // its source copy does not exist yet: left out
     auxCopyJob();
-    SpineHandler handler;
+    SetupHandler handler;
     ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
     ASSERT_EQ(handler.copyInfoMap().at(12).copyLevel, -1);
     copy(99, kSyncCopy);
@@ -105,7 +105,7 @@ TEST_F(InitializeTest, RepopulateResolvesTheLevelsThatTheJobParametersLeft) {
     copy(12, kSyncCopy, 11);
     exec("UPDATE archGroupCopy SET extendedFlags = 32768 WHERE id = 11");
     auxCopyJob();
-    SpineHandler handler;
+    SetupHandler handler;
     ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
     ASSERT_EQ(handler.copyInfoMap().at(12).copyLevel, 0);
     ASSERT_FALSE(handler.getPickNewBackUpData());
@@ -118,7 +118,7 @@ TEST_F(InitializeTest, RepopulateResolvesTheLevelsThatTheJobParametersLeft) {
 TEST_F(InitializeTest, RepopulateOfAJobForOneCopyReadsNoCopyProperties) {
     copy(11, kSyncCopy);
     auxCopyJob(11);
-    SpineHandler handler;
+    SetupHandler handler;
     ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
     exec("UPDATE archGroupCopy SET isActive = 0 WHERE id = 11");
     zk::db::faults::injectNext(Point::Call, zk::db::DB_BUSY, "archGetCopyProperties");
@@ -132,7 +132,7 @@ TEST_F(InitializeTest, RepopulateIsSkippedWhileTheJobsBatchesRun) {
     auxCopyJob();
     batchRow(kAuxCopyJob + 1, 1);  // another job's
     batchRow(kAuxCopyJob, 0);
-    SpineHandler handler;
+    SetupHandler handler;
     ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
     EXPECT_TRUE(handler.repopulate(false, false));
     EXPECT_FALSE(handler.moreBatchesToPopulate());
@@ -154,7 +154,7 @@ TEST_F(InitializeTest, RepopulateIsSkippedWhileTheJobsBatchesRun) {
 TEST_F(InitializeTest, RepopulateFailsWithTheDatabaseErrorWhenTheMarksFail) {
     copy(11, kSyncCopy);
     auxCopyJob();
-    SpineHandler handler;
+    SetupHandler handler;
     ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
     zk::db::faults::injectNext(Point::Call, zk::db::DB_BUSY, "archCopyOrderByCopyLevel");
     EXPECT_FALSE(handler.repopulate(false, false));
@@ -178,7 +178,7 @@ TEST_F(InitializeTest, RepopulateMarksForTheMinuteItNotes) {
          std::to_string(localTime(2026, 3, 3)) + ", " + std::to_string(localTime(2026, 3, 1)) + ", " +
          std::to_string(localTime(2026, 3, 4)) + ")");
     auxCopyJob();
-    SpineHandler handler;
+    SetupHandler handler;
     ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
     g_markedCopies.clear();
     zk::test::ProcedureStandIn marking("UpdateToBeCopiedJobs", &recordMarking);
@@ -203,7 +203,7 @@ TEST_F(InitializeTest, RepopulateReportsAFailedSelection) {
         zk::db::faults::injectNext(Point::Call, kHardError,
                                    batches ? "AddToBeCopiedAfilesByCopyInBatches" : "AddToBeCopiedAfilesByCopy");
         capture.clear();
-        SpineHandler handler;
+        SetupHandler handler;
         ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
         EXPECT_FALSE(handler.repopulate(false, false));
         EXPECT_EQ(handler.messageId(), kDatabaseMessage);
@@ -228,7 +228,7 @@ TEST_F(InitializeTest, LatestFullsOfEachSubclientAreMarkedOnEveryCopy) {
     backup(103, 2, start);
     onCopy(101, 1, 11, 100);
     auxCopyJob();
-    SpineHandler handler;
+    SetupHandler handler;
     AMChunkReplicateHandler::CopyList copies{11, 12};
     zk::db::faults::injectNext(Point::Call, zk::db::DB_BUSY, "SelectLastFullForAuxCopy");
     EXPECT_FALSE(handler.selectLatestJobs(copies));
@@ -239,7 +239,7 @@ TEST_F(InitializeTest, LatestFullsOfEachSubclientAreMarkedOnEveryCopy) {
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE archGrpCopyId = 12 AND status = 101 "
                              "AND jobId = 101"), 1);
 
-    SpineHandler again;
+    SetupHandler again;
     EXPECT_TRUE(again.selectLatestJobs(copies));
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE archGrpCopyId = 11 AND status = 101"), 1);
     EXPECT_EQ(catalog.scalar("SELECT jobId FROM JMJobDataStats WHERE archGrpCopyId = 11 AND status = 101"), 103);

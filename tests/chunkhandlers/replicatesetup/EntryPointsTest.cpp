@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "tests/chunkhandlers/spine/SpineHandler.h"
+#include "tests/chunkhandlers/replicatesetup/SetupHandler.h"
 #include "tests/support/TestCatalog.h"
 
 namespace replicatetest {
@@ -34,7 +34,7 @@ struct Case {
 template <class Ask>
 void runCases(const std::vector<Case>& cases, bool resets, Ask ask) {
     for (const Case& c : cases) {
-        SpineHandler handler;
+        SetupHandler handler;
         handler.readerAnswers = c.readers;
         handler.completionWorks = c.completionWorks;
         handler.completionStatus = c.completionStatus;
@@ -61,7 +61,7 @@ TEST_F(EntryPoints, JobManagerForm) {
             {"another status", true, {}, true, 6, true, 6, 0, 1},
         },
         true,
-        [](SpineHandler& h, bool reset, int& status) { return h.isNewStreamReaderPossibleForJM(900, reset, status); });
+        [](SetupHandler& h, bool reset, int& status) { return h.isNewStreamReaderPossibleForJM(900, reset, status); });
 }
 
 TEST_F(EntryPoints, CoordinatorForm) {
@@ -76,7 +76,7 @@ TEST_F(EntryPoints, CoordinatorForm) {
             {"another status", true, {false}, true, 6, false, 6, 1, 1},
         },
         false,
-        [](SpineHandler& h, bool check, int& status) {
+        [](SetupHandler& h, bool check, int& status) {
             return h.isNewStreamReaderPossibleForCoordinator(900, check, status, 0);
         });
 }

@@ -6,7 +6,7 @@
 
 #include "platform/process/ZKOnDemandSvcClient.h"
 #include "tests/chunkhandlers/ReplicateFixture.h"
-#include "tests/chunkhandlers/spine/SpineHandler.h"
+#include "tests/chunkhandlers/replicatesetup/SetupHandler.h"
 
 namespace replicatetest {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 using Args = RuderAdurare::SprellCopyPopulatorArgs;
 
 // A handler on the populator service's side that records how it is initialised.
-class PopulatorSideHandler : public SpineHandler {
+class PopulatorSideHandler : public SetupHandler {
 public:
     struct Call {
         int jobId, initArg2, initArg3, opType;
@@ -42,7 +42,7 @@ protected:
 };
 
 TEST_F(PopulatorTest, TheLaunchCarriesTheServiceTheCentralServerAndTheArguments) {
-    SpineHandler handler;
+    SetupHandler handler;
     handler.populatorArgs().set(Args::kJobId, kAuxCopyJob);
     handler.populatorArgs().destCopies(true)->push_back(12);
     const COxError result = handler.submitODSRequestForPopulator();
@@ -64,14 +64,14 @@ TEST_F(PopulatorTest, TheLaunchCarriesTheServiceTheCentralServerAndTheArguments)
 
 TEST_F(PopulatorTest, AFailedSubmitIsLoggedAndTheAttachDecides) {
     ZKOnDemandSvcClient::failNextSubmit(COxError(0x80000010u, "launcher busy"));
-    SpineHandler first;
+    SetupHandler first;
     EXPECT_FALSE(first.submitODSRequestForPopulator().IsError());
     EXPECT_TRUE(capture.contains("ZKOnDemandSvcClient::SubmitTask failed with error [launcher busy]"));
     EXPECT_TRUE(capture.contains("Attached to ZKODS"));
 
     capture.clear();
     ZKOnDemandSvcClient::failNextAttach(COxError(0x80000020u, "no agent"));
-    SpineHandler second;
+    SetupHandler second;
     const COxError result = second.submitODSRequestForPopulator();
     EXPECT_TRUE(result.IsError());
     EXPECT_EQ(result.GetErrorCode(), 0x80000020u);
@@ -80,7 +80,7 @@ TEST_F(PopulatorTest, AFailedSubmitIsLoggedAndTheAttachDecides) {
 }
 
 TEST_F(PopulatorTest, TheRecordedArgumentsStartANewAttemptOnTheServicesHandler) {
-    SpineHandler handler;
+    SetupHandler handler;
     Args& args = handler.populatorArgs();
     args.set(Args::kJobId, 0x100000000LL + kAuxCopyJob);  // only the low 32 bits are the job id
     args.set(Args::kInitArg2, 5);

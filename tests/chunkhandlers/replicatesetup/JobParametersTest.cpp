@@ -5,7 +5,7 @@
 
 #include "Db/Proc/archGetCopyProperties.h"
 #include "tests/chunkhandlers/ReplicateFixture.h"
-#include "tests/chunkhandlers/spine/SpineHandler.h"
+#include "tests/chunkhandlers/replicatesetup/SetupHandler.h"
 #include "tests/support/ProcedureStandIn.h"
 
 namespace replicatetest {
@@ -41,7 +41,7 @@ TEST_F(JobParametersTest, DeploymentOrderFollowsTheTwoSettings) {
             else
                 zk::settings::erase("Hubrix", key);
         }
-        SpineHandler handler;
+        SetupHandler handler;
         ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
         EXPECT_EQ(handler.quadrelDataOrder(), c.order)
             << (c.localOnly ? c.localOnly : "-") << " " << (c.localLast ? c.localLast : "-");
@@ -52,7 +52,7 @@ TEST_F(JobParametersTest, JobOptionsAreRecordedAndMissingOnesLogged) {
     copy(11, kSyncCopy);
     auxCopyJob();
     {
-        SpineHandler handler;
+        SetupHandler handler;
         ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
         EXPECT_FALSE(handler.startNewMedia());
         EXPECT_FALSE(handler.waitForAllCopyResources());
@@ -65,7 +65,7 @@ TEST_F(JobParametersTest, JobOptionsAreRecordedAndMissingOnesLogged) {
     // A preferred media agent of 0 is none.
     ASSERT_TRUE(EvTask::seedTaskOption(kAuxCopyJob, 0x5d399495, 0));
     {
-        SpineHandler handler;
+        SetupHandler handler;
         ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
         EXPECT_EQ(handler.preferredSourceMediaAgentId(), -1);
     }
@@ -73,7 +73,7 @@ TEST_F(JobParametersTest, JobOptionsAreRecordedAndMissingOnesLogged) {
     for (int option : {0x4acb0293, 0x79ac2169, 0x7373e604, 0x17933a21})
         ASSERT_TRUE(EvTask::seedTaskOption(kAuxCopyJob, option, 1));
     ASSERT_TRUE(EvTask::seedTaskOption(kAuxCopyJob, 0x5d399495, 42));
-    SpineHandler handler;
+    SetupHandler handler;
     ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
     EXPECT_TRUE(handler.startNewMedia());
     EXPECT_TRUE(handler.waitForAllCopyResources());
@@ -95,7 +95,7 @@ TEST_F(JobParametersTest, DestinationCopiesComeWithTheirSourcesLevelsAndFlags) {
     exec("UPDATE archGroupCopy SET extendedFlags = 131072, delayedDays = 3, encType = 3, encKeyLen = 256 "
          "WHERE id = 11");
     auxCopyJob();
-    SpineHandler handler;
+    SetupHandler handler;
     ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
     const auto& copies = handler.copyInfoMap();
     ASSERT_EQ(copies.size(), 4u);  // every copy but the primary
@@ -155,7 +155,7 @@ TEST_F(JobParametersTest, ACopyRowThatSaysWhyTheJobCannotRunFailsWithItsReason) 
         }
         auxCopyJob(c.jobCopy);
         capture.clear();
-        SpineHandler handler;
+        SetupHandler handler;
         EXPECT_FALSE(handler.jobParameters(kAuxCopyJob)) << c.name;
         EXPECT_EQ(handler.messageId(), c.message) << c.name;
         EXPECT_TRUE(capture.contains(c.line)) << c.name;
@@ -187,7 +187,7 @@ TEST_F(JobParametersTest, RowsAreTakenAsTheyComeUntilAReasonStopsThem) {
     zk::test::ProcedureStandIn standIn("archGetCopyProperties", &scriptedCopies);
     g_rows = {copyRow(0, 11, 2, "first"), copyRow(0, 12, -1, "other"), copyRow(0, 11, 1, "second")};
     {
-        SpineHandler handler;
+        SetupHandler handler;
         ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
         EXPECT_EQ(handler.copyInfoMap().at(11).copyName, "second");  // the later row replaces the earlier
         EXPECT_TRUE(handler.copyInfoMap().at(11).isActive);
@@ -197,14 +197,14 @@ TEST_F(JobParametersTest, RowsAreTakenAsTheyComeUntilAReasonStopsThem) {
     // An unknown reason fails without a pending reason; the rows before it stay.
     g_rows = {copyRow(0, 11, 1, "kept"), copyRow(3, 12, 1, "x")};
     {
-        SpineHandler handler;
+        SetupHandler handler;
         EXPECT_FALSE(handler.jobParameters(kAuxCopyJob));
         EXPECT_EQ(handler.messageId(), 0);
         EXPECT_EQ(handler.copyInfoMap().size(), 1u);
     }
     // A database error is logged and fails.
     zk::db::faults::injectNext(zk::db::faults::Point::Call, zk::db::DB_BUSY, "archGetCopyProperties");
-    SpineHandler handler;
+    SetupHandler handler;
     EXPECT_FALSE(handler.jobParameters(kAuxCopyJob));
     EXPECT_EQ(handler.messageId(), 0);
     g_rows.clear();

@@ -10,7 +10,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/settings/ZKPlatformInfo.h"
 #include "tests/chunkhandlers/ReplicateFixture.h"
-#include "tests/chunkhandlers/spine/SpineHandler.h"
+#include "tests/chunkhandlers/replicatesetup/SetupHandler.h"
 
 namespace replicatetest {
 namespace {
@@ -59,7 +59,7 @@ protected:
 };
 
 TEST_F(NewAttemptRoad, NewAttemptFillsTheWorkTableOfEveryDestinationCopy) {
-    SpineHandler handler;
+    SetupHandler handler;
     ASSERT_TRUE(handler.initialize(kAuxCopyJob, 0, 0, kAuxCopy, true));
     EXPECT_TRUE(handler.isInitialized());
     EXPECT_TRUE(handler.isChunksInserted());
@@ -80,7 +80,7 @@ TEST_F(NewAttemptRoad, NewAttemptFillsTheWorkTableOfEveryDestinationCopy) {
 TEST_F(NewAttemptRoad, BatchesLeftAreHandedToThePopulatorServiceWhichSelectsTheRest) {
     zk::settings::set("RuderAdurare", "AUXCOPY_PICK_AFILES_IN_BATCHES", "1");
     exec("INSERT INTO MMConfigs (name, value) VALUES ('MMS2_CONFIG_MAX_NUMBER_OF_JOBS_PER_BATCH', 1)");
-    SpineHandler handler;
+    SetupHandler handler;
     ASSERT_TRUE(handler.initialize(kAuxCopyJob, 0, 0, kAuxCopy, true));
     EXPECT_TRUE(capture.contains("Configured number of jobs per batch: 1"));
     EXPECT_TRUE(capture.contains("More Batches to Process"));
@@ -92,7 +92,7 @@ TEST_F(NewAttemptRoad, BatchesLeftAreHandedToThePopulatorServiceWhichSelectsTheR
     // The populator service continues the selection with a handler of its own.
     RuderAdurare::SprellCopyPopulatorArgs args = handler.getDestCopiesToBatchFurther();
     args.set(RuderAdurare::SprellCopyPopulatorArgs::kOpType, 37);
-    SpineHandler populator;
+    SetupHandler populator;
     ASSERT_TRUE(populator.initializeFromPopulator(args));
     EXPECT_TRUE(populator.isInitialized());
     EXPECT_EQ(workRows(kDedupCopy), "5001,5002,5003");
@@ -100,19 +100,19 @@ TEST_F(NewAttemptRoad, BatchesLeftAreHandedToThePopulatorServiceWhichSelectsTheR
 }
 
 TEST_F(NewAttemptRoad, ResumedAttemptsAndTheThirdArgumentSkipSelection) {
-    SpineHandler first;
+    SetupHandler first;
     ASSERT_TRUE(first.initialize(kAuxCopyJob, 0, 0, kAuxCopy, true));
     backup(102, kApp, localTime(2026, 3, 1, 12), 2);
     archiveFile(1002, 102, kApp, {{5004, 1}});
     toBeCopied(102);
 
-    SpineHandler resumed;
+    SetupHandler resumed;
     EXPECT_TRUE(resumed.initialize(kAuxCopyJob, 0, 0, kAuxCopy, false));
     EXPECT_EQ(selectedFiles(), 2);
     EXPECT_EQ(workRows(kDedupCopy), "5001,5002,5003");
 
     capture.clear();
-    SpineHandler populateOnly;
+    SetupHandler populateOnly;
     EXPECT_TRUE(populateOnly.initialize(kAuxCopyJob, 0, 1, kAuxCopy, true));
     EXPECT_EQ(selectedFiles(), 2);
     EXPECT_FALSE(logged("AMChunkReplicateHandler::populateToBeReplicatedArchFiles"));

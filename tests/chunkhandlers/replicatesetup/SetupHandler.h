@@ -8,7 +8,7 @@
 
 namespace replicatetest {
 
-class SpineHandler : public AMChunkReplicateHandler {
+class SetupHandler : public AMChunkReplicateHandler {
 public:
     // One answer of isNewStreamReaderPossible per call; false once they run out.
     std::vector<bool> readerAnswers;
