@@ -13,32 +13,14 @@
 #include <vector>
 
 #include "chunkhandlers/AMChunkHandler.h"
+#include "chunkhandlers/PolicyCopyInfo.h"
 
 class AMChunkRecoverDDBHandler : public AMChunkHandler {
 public:
     // One copy the job reads from, as archChunktoRecoverDDBCopyProperties gives it.
-    struct PolicyCopyInfo_t {
-        std::string policyName;
-        std::string copyName;
-        int archGroupId = 0;
+    struct CopyInfo : PolicyCopyInfo {
         int srcCopyId = 0;
-        int64_t copyStartTime = 0;
-        int copyType = 0;
-        int spFlags = 0;  // kDynamicStreamAllocation
-        int copyFlags = 0;
-        int64_t copyFlagsExt = 0;
-        int copyLevel = 0;
-        int deferredDays = 0;
-        int64_t markCopiedTime = 0;
-        int maxMultiplex = 0;
         int SIDBStoreId = 0;
-        int dedupeFlags = 0;
-        int encType = 0;
-        int encKeyLen = 0;
-        bool isSnapCopy = false;
-        bool isMirrorCopy = false;
-        bool isNasCopy = false;
-        bool isActive = false;
     };
 
     // mode of initialize: a run whose copies are read by dynamic stream allocation.
@@ -132,12 +114,12 @@ public:
                             AM_ChunkHandler_VolReportPerReaderStatus* responseEntry);
 
     // --- What the job set-up learnt (read by tests and the controller's logs).
-    const std::map<int, PolicyCopyInfo_t>& copyInfoMap() const { return m_copyInfoMap; }
+    const std::map<int, CopyInfo>& copyInfoMap() const { return m_copyInfoMap; }
     bool isInitialized() const { return m_isInitialized; }
     int sourceStoreId() const { return m_sourceStoreId; }
 
 protected:
-    std::map<int, PolicyCopyInfo_t> m_copyInfoMap;  // by copy id
+    std::map<int, CopyInfo> m_copyInfoMap;  // by copy id
     bool m_isInitialized = false;
     int m_jobStatus = 0;
     int m_sourceStoreId = 0;  // 0: the job names no store

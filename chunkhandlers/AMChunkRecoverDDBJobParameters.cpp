@@ -60,8 +60,10 @@ bool AMChunkRecoverDDBHandler::readCopyProperties(const std::string& tag, int jo
     return chunkcopies::readJobCopyProperties<ArchChunktoRecoverDDBCopyProperties>(
         {getDebugHandler(), m_messageContainer, kCopyErrors, tag, jobId, m_archGroupId, m_archCopyId},
         [&](const Row& row) {
-            PolicyCopyInfo_t copy;
+            CopyInfo copy;
             chunkcopies::fillPolicyCopyInfo(copy, row);
+            copy.srcCopyId = row.srcCopyId;
+            copy.SIDBStoreId = row.SIDBStoreId;
             // A run by dynamic stream allocation reads the store's copy by segments.
             if (m_initArg2 == kDynamicStreamMode && m_sourceStoreId > 0) copy.spFlags |= kDynamicStreamAllocation;
             m_copyInfoMap[row.id] = copy;

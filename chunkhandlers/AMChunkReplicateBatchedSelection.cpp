@@ -25,7 +25,7 @@ bool AMChunkReplicateHandler::populateToBeReplicatedArchFilesInBatches(CopyList&
     AddToBeCopiedAfilesByCopyInBatches procedure(nullptr);
     procedure.setQueryTimeout(m_queryTimeout);
     for (int destCopyId : copies) {
-        const PolicyCopyInfo_t& copy = ArchFileSelection::copyInfo(m_copyInfoMap, destCopyId);
+        const CopyInfo& copy = ArchFileSelection::copyInfo(m_copyInfoMap, destCopyId);
         if (newBackupJobsOnly && !m_pickNewBackupData && !(copy.copyFlagsExt & kCopyPicksNewBackupData)) continue;
         const SelectionRun run = selection.startCopy(destCopyId, copy, repopulate);
         procedure.setValues(m_jobId, run.destCopyId, run.srcCopyId, run.endDate, newBackupJobsOnly ? 1 : 0,

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "chunkhandlers/AMChunkHandler.h"
+#include "chunkhandlers/PolicyCopyInfo.h"
 #include "chunkhandlers/ReplicationProfile.h"
 #include "platform/base/COxError.h"
 
@@ -30,28 +31,11 @@ struct ArchCopyStartNewSIDBStore_t;
 
 class AMChunkReplicateHandler : public AMChunkHandler {
 public:
-    // One destination copy of the job, as archGetCopyProperties gives it.
-    struct PolicyCopyInfo_t {
-        std::string policyName;
-        std::string copyName;
-        int archGroupId = 0;
+    // One destination copy of the job, as archGetCopyProperties gives it. Its
+    // copyLevel 0 means one below its source copy (resolved by initialize), -1
+    // left out.
+    struct CopyInfo : PolicyCopyInfo {
         int srcCopyId = 0;  // the copy this copy copies from
-        int64_t copyStartTime = 0;
-        int copyType = 0;
-        int spFlags = 0;
-        int copyFlags = 0;
-        int64_t copyFlagsExt = 0;
-        int copyLevel = 0;  // 0: one below its source copy, resolved by initialize; -1: left out
-        int deferredDays = 0;
-        int64_t markCopiedTime = 0;
-        int maxMultiplex = 0;
-        int dedupeFlags = 0;
-        int encType = 0;
-        int encKeyLen = 0;
-        bool isSnapCopy = false;
-        bool isMirrorCopy = false;
-        bool isNasCopy = false;
-        bool isActive = false;
     };
     // Destination copy ids, in copy-level order, then by copy id.
     using CopyList = std::vector<int>;
@@ -104,7 +88,7 @@ public:
     // New backup jobs are taken into the running job (the setting, or a copy's flag).
     bool getPickNewBackUpData() const { return m_pickNewBackupData || m_copyPicksNewBackupData; }
     void setChunksInserted(bool inserted) { m_chunksInserted = inserted; }
-    const std::map<int, PolicyCopyInfo_t>& copyInfoMap() const { return m_copyInfoMap; }
+    const std::map<int, CopyInfo>& copyInfoMap() const { return m_copyInfoMap; }
 
     // --- Job initialisation and repopulation.
     // Selection and chunk population again while the job runs.
@@ -181,7 +165,7 @@ protected:
     bool m_waitForAllCopyResources = false;
     int m_quadrelDataOrder = 1;  // 1 local deployment first, 2 foreign first, 3 local only
     bool m_byArchiveFileOrder = false;
-    std::map<int, PolicyCopyInfo_t> m_copyInfoMap;  // by destination copy id
+    std::map<int, CopyInfo> m_copyInfoMap;  // by destination copy id
     bool m_isInitialized = false;
     int m_jobStatus = 0;
     bool m_pickNewBackupData = false;

@@ -178,7 +178,7 @@ bool AMChunkReplicateHandler::reportInsertResult(const std::string& tag, int des
         return false;
     }
     if (warning->onlyWithSkippedFiles && skippedFiles < 1) return true;
-    const PolicyCopyInfo_t& copy = m_copyInfoMap[destCopyId];
+    const CopyInfo& copy = m_copyInfoMap[destCopyId];
     if (warning->arguments == LineArguments::SkippedFiles)
         log->DebugJob(tag.c_str(), m_jobId, insertLine(*m_profile, warning->line).c_str(), destCopyId, destStream,
                       skippedFiles);

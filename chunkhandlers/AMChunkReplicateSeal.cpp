@@ -98,7 +98,7 @@ bool AMChunkReplicateHandler::sealActiveDedupStore(CopyList& copies) {
 void AMChunkReplicateHandler::reportSealResult(const std::string& tag, int copyId,
                                                const ArchCopyStartNewSIDBStore_t& result) {
     EvDebug* log = getDebugHandler();
-    const PolicyCopyInfo_t& copy = m_copyInfoMap[copyId];
+    const CopyInfo& copy = m_copyInfoMap[copyId];
     const char* policy = copy.policyName.c_str();
     const char* name = copy.copyName.c_str();
     if (result.o_SIDBStoreId < 1 || result.o_copyId < 1) {

@@ -64,7 +64,7 @@ bool AMChunkReplicateHandler::populateToBeReplicatedArchFiles(CopyList& copies, 
                                 SelectionForm::AtOnce);
     SharedRetries retries;
     for (int destCopyId : copies) {
-        const PolicyCopyInfo_t& copy = ArchFileSelection::copyInfo(m_copyInfoMap, destCopyId);
+        const CopyInfo& copy = ArchFileSelection::copyInfo(m_copyInfoMap, destCopyId);
         if (newBackupJobsOnly && !m_pickNewBackupData && !m_copyNeedsRepopulate &&
             !(copy.copyFlagsExt & kCopyPicksNewBackupData))
             continue;

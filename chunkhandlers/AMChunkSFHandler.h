@@ -11,31 +11,13 @@
 #include <vector>
 
 #include "chunkhandlers/AMChunkHandler.h"
+#include "chunkhandlers/PolicyCopyInfo.h"
 
 class AMChunkSFHandler : public AMChunkHandler {
 public:
     // One source copy of the job, as archChunkToSFCopyProperties gives it.
-    struct PolicyCopyInfo_t {
-        std::string policyName;
-        std::string copyName;
-        int archGroupId = 0;
+    struct CopyInfo : PolicyCopyInfo {
         int destCopyId = 0;  // the destination copy the catalogue pairs with it
-        int64_t copyStartTime = 0;
-        int copyType = 0;
-        int spFlags = 0;  // kDynamicStreamAllocation
-        int copyFlags = 0;
-        int64_t copyFlagsExt = 0;
-        int copyLevel = 0;
-        int deferredDays = 0;
-        int64_t markCopiedTime = 0;
-        int maxMultiplex = 0;
-        int dedupeFlags = 0;
-        int encType = 0;
-        int encKeyLen = 0;
-        bool isSnapCopy = false;
-        bool isMirrorCopy = false;
-        bool isNasCopy = false;
-        bool isActive = false;
     };
 
     // Storage policy flag of a copy read by dynamic stream allocation.
@@ -112,11 +94,11 @@ public:
     bool repopulate(bool resetPartial);
 
     // --- What the job set-up learnt (read by tests and the controller's logs).
-    const std::map<int, PolicyCopyInfo_t>& copyInfoMap() const { return m_copyInfoMap; }
+    const std::map<int, CopyInfo>& copyInfoMap() const { return m_copyInfoMap; }
     bool isInitialized() const { return m_isInitialized; }
 
 protected:
-    std::map<int, PolicyCopyInfo_t> m_copyInfoMap;  // source copies by copy id
+    std::map<int, CopyInfo> m_copyInfoMap;  // source copies by copy id
     bool m_isInitialized = false;
     int m_jobStatus = 0;
 

@@ -72,15 +72,15 @@ bool AMChunkSFHandler::insertChunksOfCopy(const std::string& tag, int destCopyId
                       row.nSkippedAFs);
         return false;
     }
-    const auto name = [this](int copyId, std::string PolicyCopyInfo_t::*field) {
+    const auto name = [this](int copyId, std::string PolicyCopyInfo::*field) {
         const auto copy = m_copyInfoMap.find(copyId);
         return copy != m_copyInfoMap.end() ? copy->second.*field : std::string();
     };
     log->DebugJob(tag.c_str(), m_jobId,
                   "Data to Storage Policy [^1%s] Copy [^2%s] may not be copied as chunk replicate status update "
                   "failed, will be retried soon",
-                  name(destCopyId, &PolicyCopyInfo_t::policyName).c_str(),
-                  name(srcCopyId, &PolicyCopyInfo_t::copyName).c_str());
+                  name(destCopyId, &PolicyCopyInfo::policyName).c_str(),
+                  name(srcCopyId, &PolicyCopyInfo::copyName).c_str());
     m_messageContainer.SetMessageID(kStatusUpdateRetriedMessage, true);
     return true;
 }

@@ -65,8 +65,9 @@ bool AMChunkSFHandler::readSourceCopies(const std::string& tag, int jobId) {
             properties.closeCursor();
             return false;
         }
-        PolicyCopyInfo_t copy;
+        CopyInfo copy;
         chunkcopies::fillPolicyCopyInfo(copy, row);
+        copy.destCopyId = row.destCopyId;
         m_copyInfoMap[row.id] = copy;
     }
     if (rc == zk::db::DB_NO_DATA) return true;

@@ -14,33 +14,15 @@
 #include <vector>
 
 #include "chunkhandlers/AMChunkHandler.h"
+#include "chunkhandlers/PolicyCopyInfo.h"
 
 class AMChunkVerifyHandler : public AMChunkHandler {
 public:
     // One copy the job verifies, as archChunktoVerify2CopyProperties gives it.
-    struct PolicyCopyInfo_t {
-        std::string policyName;
-        std::string copyName;
-        int archGroupId = 0;
+    struct CopyInfo : PolicyCopyInfo {
         int srcCopyId = 0;
-        int64_t copyStartTime = 0;
-        int copyType = 0;
-        int spFlags = 0;  // kDynamicStreamAllocation
-        int copyFlags = 0;
-        int64_t copyFlagsExt = 0;
-        int copyLevel = 0;
-        int deferredDays = 0;
-        int64_t markCopiedTime = 0;
         int archCheckValidPeriod = 0;      // how long a verification stays valid
         int archCheckValidPeriodType = 0;  // its unit: 1 days, 2 weeks, 3 months, 4 years
-        int maxMultiplex = 0;
-        int dedupeFlags = 0;
-        int encType = 0;
-        int encKeyLen = 0;
-        bool isSnapCopy = false;
-        bool isMirrorCopy = false;
-        bool isNasCopy = false;
-        bool isActive = false;
     };
 
     // mode of initialize.
@@ -148,7 +130,7 @@ public:
     bool repopulate(bool isNewAttempt, bool pickNewBackups);
 
     // --- What the job set-up learnt (read by tests and the controller's logs).
-    const std::map<int, PolicyCopyInfo_t>& copyInfoMap() const { return m_copyInfoMap; }
+    const std::map<int, CopyInfo>& copyInfoMap() const { return m_copyInfoMap; }
     int verifySelection() const { return m_verifySelection; }
     int sourceStoreId() const { return m_sourceStoreId; }
     int ddbVerifyFlags() const { return m_ddbVerifyFlags; }
@@ -157,7 +139,7 @@ public:
 
 protected:
     int m_preferredSourceMediaAgentId = -1;
-    std::map<int, PolicyCopyInfo_t> m_copyInfoMap;  // by copy id
+    std::map<int, CopyInfo> m_copyInfoMap;  // by copy id
     int m_jobStatus = 0;
     int m_verifySelection = 0;  // kToBeVerifiedJobs, kExpiredJobs, or both
     int m_sourceStoreId = 0;    // 0: a plain data verification

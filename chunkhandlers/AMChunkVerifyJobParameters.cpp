@@ -205,8 +205,9 @@ bool AMChunkVerifyHandler::readCopyProperties(const std::string& tag, int jobId)
     return chunkcopies::readJobCopyProperties<ArchChunktoVerify2CopyProperties>(
         {getDebugHandler(), m_messageContainer, kCopyErrors, tag, jobId, m_archGroupId, m_archCopyId},
         [&](const Row& row) {
-            PolicyCopyInfo_t copy;
+            CopyInfo copy;
             chunkcopies::fillPolicyCopyInfo(copy, row);
+            copy.srcCopyId = row.srcCopyId;
             copy.archCheckValidPeriod = row.archCheckValidPeriod;
             copy.archCheckValidPeriodType = row.archCheckValidPeriodType;
             // A dedup-database run reads its store's copy by segments.

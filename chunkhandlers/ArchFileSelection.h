@@ -31,7 +31,7 @@ struct SelectionRun {
 
 class ArchFileSelection {
 public:
-    using CopyInfo = AMChunkReplicateHandler::PolicyCopyInfo_t;
+    using CopyInfo = AMChunkReplicateHandler::CopyInfo;
 
     // Row statuses.
     static constexpr int kDone = 0;

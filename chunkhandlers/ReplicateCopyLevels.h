@@ -10,7 +10,7 @@
 
 namespace replicate {
 
-using CopyMap = std::map<int, AMChunkReplicateHandler::PolicyCopyInfo_t>;
+using CopyMap = std::map<int, AMChunkReplicateHandler::CopyInfo>;
 
 struct LevelPasses {
     int passes = 0;                   // the passes made, the last of which changed nothing

@@ -8,16 +8,17 @@
 
 namespace replicate {
 
-AMChunkReplicateHandler::PolicyCopyInfo_t policyCopyInfo(const ArchGetCopyProperties_t& row) {
-    AMChunkReplicateHandler::PolicyCopyInfo_t copy;
+AMChunkReplicateHandler::CopyInfo policyCopyInfo(const ArchGetCopyProperties_t& row) {
+    AMChunkReplicateHandler::CopyInfo copy;
     chunkcopies::fillPolicyCopyInfo(copy, row);
+    copy.srcCopyId = row.srcCopyId;
     return copy;
 }
 
-AMChunkReplicateHandler::PolicyCopyInfo_t policyCopyInfo(const ArchGetMediaRefreshCopyProperties_t& row) {
-    AMChunkReplicateHandler::PolicyCopyInfo_t copy;
+AMChunkReplicateHandler::CopyInfo policyCopyInfo(const ArchGetMediaRefreshCopyProperties_t& row) {
+    AMChunkReplicateHandler::CopyInfo copy;
     chunkcopies::fillPolicyCopyInfo(copy, row);
-    copy.srcCopyId = std::max(copy.srcCopyId, 0);
+    copy.srcCopyId = std::max(row.srcCopyId, 0);
     return copy;
 }
 

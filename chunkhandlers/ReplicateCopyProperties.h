@@ -10,8 +10,8 @@ namespace replicate {
 
 // The copy's properties: texts copied, the int columns of 64-bit fields
 // sign-extended, the four kinds true when their column is above 0.
-AMChunkReplicateHandler::PolicyCopyInfo_t policyCopyInfo(const ArchGetCopyProperties_t& row);
+AMChunkReplicateHandler::CopyInfo policyCopyInfo(const ArchGetCopyProperties_t& row);
 // The same; a copy without a source copy (srcCopyId below 1) is stored with source 0.
-AMChunkReplicateHandler::PolicyCopyInfo_t policyCopyInfo(const ArchGetMediaRefreshCopyProperties_t& row);
+AMChunkReplicateHandler::CopyInfo policyCopyInfo(const ArchGetMediaRefreshCopyProperties_t& row);
 
 }  // namespace replicate

@@ -221,9 +221,9 @@ void SkippedData::record(int destCopyId, int quadrelId, int reason, const std::s
 }
 
 void reportSkippedData(const SkippedData& skipped,
-                       const std::map<int, AMChunkReplicateHandler::PolicyCopyInfo_t>& copies, SelectionForm form,
+                       const std::map<int, AMChunkReplicateHandler::CopyInfo>& copies, SelectionForm form,
                        const SkippedDataSink& sink) {
-    static const AMChunkReplicateHandler::PolicyCopyInfo_t kUnknownCopy;
+    static const AMChunkReplicateHandler::CopyInfo kUnknownCopy;
     for (const auto& [destCopyId, deployments] : skipped.byCopy()) {
         const auto info = copies.find(destCopyId);
         const auto& copy = info == copies.end() ? kUnknownCopy : info->second;

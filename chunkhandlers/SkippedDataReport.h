@@ -39,5 +39,5 @@ struct SkippedDataSink {
 // Reports every destination copy's skipped data in copy id order; the last
 // report made is the pending reason that stays.
 void reportSkippedData(const SkippedData& skipped,
-                       const std::map<int, AMChunkReplicateHandler::PolicyCopyInfo_t>& copies, SelectionForm form,
+                       const std::map<int, AMChunkReplicateHandler::CopyInfo>& copies, SelectionForm form,
                        const SkippedDataSink& sink);

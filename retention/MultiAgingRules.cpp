@@ -1,19 +1,14 @@
 #include "retention/MultiAgingRules.h"
 
-#include <limits>
-
 #include "Db/Tbl/archAgingRule.h"
 #include "catalog/access/CallerOrOwnTran.h"
+#include "catalog/access/CatalogReads.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvEvent.h"
 
 namespace {
 
 constexpr const char* kRulesOfCopy = "copyId = %d and quadrelId = %d";
-
-// The ids are kept in 32-bit columns: an id beyond their range names no row,
-// rather than the row its low bits happen to match.
-bool fitsColumn(uint64_t id) { return id <= uint64_t(std::numeric_limits<int>::max()); }
 
 // A statement that matched no row leaves nothing to do.
 bool failed(int rc) { return rc != zk::db::DB_OK && rc != zk::db::DB_NO_DATA; }
@@ -36,8 +31,8 @@ int changeRules(DBtran* caller, uint64_t copyId, uint64_t quadrelId, const Rules
         log.debug(change.startFailure, tran.errorText(rc));
         return -1;
     }
-    if (fitsColumn(copyId) && fitsColumn(quadrelId)) {
-        rules.setWhere(kRulesOfCopy, static_cast<int>(copyId), static_cast<int>(quadrelId));
+    if (const auto ids = amhx::columns32(copyId, quadrelId)) {  // an id too wide names no rule
+        rules.setWhere(kRulesOfCopy, (*ids)[0], (*ids)[1]);
         rc = change.statement(rules);
         if (failed(rc)) {
             change.statementFailure(log, copyId, rules.getErrorStr(rc));

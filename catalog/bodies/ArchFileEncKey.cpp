@@ -10,12 +10,12 @@
 // The list comes as the text "SELECT 11 UNION ALL SELECT 12 ..." that callers
 // build from their ids. It is parsed, never run: a text of any other form is
 // refused (3004), so it can only ever name archive file ids.
-#include <climits>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "Db/Cursor/archFileEncKeyCursor.h"
+#include "catalog/access/CatalogReads.h"
 #include "catalog/bodies/EncryptionSettings.h"
 #include "catalog/bodies/RowListRows.h"
 #include "platform/db/DBProcRegistry.h"
@@ -62,7 +62,7 @@ int archFileEncKeyBody(ProcCall& call) {
     std::map<long long, ClientEncryption> clients;
     for (const std::vector<long long>& row : *ids) {
         const long long id = row[0];
-        if (id < INT_MIN || id > INT_MAX) continue;  // names no archive file
+        if (!amhx::column32(id)) continue;  // names no archive file
         DBRowValues fileCopy;
         int rc = call.queryOne(kFileCopySql, {id, quadrelId, call.input(2)}, fileCopy);
         if (rc == DB_NO_DATA) continue;

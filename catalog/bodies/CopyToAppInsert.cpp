@@ -30,11 +30,11 @@
 // a list of it alone leaves the copy without associations. A repeated row is
 // stored once; a value beyond 32 bits names nothing and refuses the list.
 #include <algorithm>
-#include <climits>
 #include <string>
 #include <vector>
 
 #include "Db/Proc/archCopyToAppInsertXML.h"
+#include "catalog/access/CatalogReads.h"
 #include "catalog/bodies/RowListRows.h"
 #include "catalog/bodies/XmlNumberRows.h"
 #include "platform/db/DBProcRegistry.h"
@@ -119,7 +119,7 @@ std::vector<Association> associationsOf(const std::vector<DBRowValues>& rows) {
 bool fitsColumns(const std::vector<Association>& list) {
     for (const Association& a : list)
         for (long long value : a)
-            if (value < INT_MIN || value > INT_MAX) return false;
+            if (!amhx::column32(value)) return false;
     return true;
 }
 

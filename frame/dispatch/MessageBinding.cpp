@@ -17,9 +17,6 @@ std::string faultOf(const MessageBinding& binding, const MessageRow* row) {
     const std::string code = codeText(binding.code);
     if (!row) return "code " + code + " is bound but the message table has no row for it";
     if (!binding.call) return "code " + code + " is bound without an invoker";
-    if (binding.replyCode != row->replyCode)
-        return "code " + code + " is bound with reply code " + codeText(binding.replyCode) + ", its row's is " +
-               codeText(row->replyCode);
     if (!row->readsRequest() && binding.requestSize != 0)
         return "code " + code + " reads no request but is bound with a request size";
     if (row->requestSize != kSizeFromBinding && binding.requestSize != row->requestSize)

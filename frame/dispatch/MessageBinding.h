@@ -24,7 +24,6 @@ using BadRequestReply = void (*)(ArchiveManagerHX& hx, const MessageRow& row);
 
 struct MessageBinding {
     uint64_t code = 0;
-    uint64_t replyCode = 0;       // the row's reply code, stated again by the area that lays out the reply
     size_t requestSize = 0;       // bytes of the request that are read: sizeof the request record
     Invoker call = nullptr;
     BadRequestReply badRequest = nullptr;  // null: a bad request is logged and not answered
@@ -37,8 +36,7 @@ public:
     // The binding of a code, or null while the code is not served.
     const MessageBinding* find(uint64_t code) const;
     // One line per fault: a code bound twice, a code that the table lacks, a
-    // reply code or request size other than the row's, a binding without an
-    // invoker.
+    // request size other than the row's, a binding without an invoker.
     std::vector<std::string> check(const MessageTable& table) const;
 
 private:

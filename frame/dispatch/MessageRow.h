@@ -18,12 +18,8 @@ constexpr size_t kSizeFromBinding = SIZE_MAX;
 struct MessageRow {
     uint64_t code = 0;
     const char* timingName = nullptr;      // null: the request is neither timed nor counted
-    const char* handler = nullptr;         // the member of ArchiveManagerHX that serves it
-    HandlerArgument argument = HandlerArgument::Request;
-    const char* argumentRecord = nullptr;  // what the handler receives
-    int subsystem = 0;                     // the area that specifies the handler
-    uint64_t replyCode = 0;
-    const char* replyRecord = nullptr;     // null: a reply without data
+    HandlerArgument argument = HandlerArgument::Request;  // what the handler receives
+    uint64_t replyCode = 0;  // every reply to the code, its binding's too
     // Bytes of the request that are read, where the row alone tells; a request
     // record's size comes with its binding.
     size_t requestSize = kSizeFromBinding;

@@ -8,12 +8,10 @@ using Creation = int (ArchiveManagerHX::*)(ZKA_CreateAfileCopyReq_t*);
 
 const MessageBindingRegistrar bindings{
     {.code = 0x0D000009,
-     .replyCode = 0x0D00000A,
      .requestSize = sizeof(ZKA_AfileFinalizeCopyReq_t),
      .call = &callWithRequest<ZKA_AfileFinalizeCopyReq_t, &ArchiveManagerHX::finalizeArchiveCopy>,
      .badRequest = &replyBadParameter<ZKA_AfileFinalizeCopyResp_t, &ZKA_AfileFinalizeCopyResp_t::status>},
     {.code = 0x0D0000C6,
-     .replyCode = 0x0D0000C7,
      .requestSize = sizeof(ZKA_CreateAfileCopyReq_t),
      .call = &callWithRequest<ZKA_CreateAfileCopyReq_t, static_cast<Creation>(&ArchiveManagerHX::createArchFileCopy)>,
      .badRequest = &replyBadParameter<ZKA_CreateAfileCopyResp_t, &ZKA_CreateAfileCopyResp_t::status>},

@@ -17,16 +17,13 @@ void replyVolumeInUse(ArchiveManagerHX& hx, const MessageRow& row) {
 
 const MessageBindingRegistrar bindings{
     {.code = 0x0D000027,
-     .replyCode = 0x0D000028,
      .requestSize = RequestFields::bytesFor(4),
      .call = &callWithArguments<CheckAfileCopyExistsArgs_t, CheckAfileCopyExistsRet_t, &fillCheckAfileCopyExists,
                                 &ArchiveManagerHX::checkAfileCopyExists>,
      .badRequest = &replyBadParameter<ZKA_CheckAfileCopyExistsResp_t, &ZKA_CheckAfileCopyExistsResp_t::dbResult>},
     {.code = 0x0D00005D,
-     .replyCode = 0x0D00005E,
      .call = &callWithNothing<&ArchiveManagerHX::getUniqueFileIDForRapidex>},
     {.code = 0x0D00005F,
-     .replyCode = 0x0D000060,
      .requestSize = RequestFields::bytesFor(1),
      .call = &callWithArguments<CheckVolumeForAfilesArgsHX_t, CheckVolumeForAfilesRetHX_t, &fillCheckVolumeForAfiles,
                                 &ArchiveManagerHX::checkVolumeForAfiles>,

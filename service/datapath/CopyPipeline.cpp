@@ -41,15 +41,17 @@ constexpr unsigned long kLastReleaseWithoutReadless = 13;
 
 uint64_t wide(int32_t value) { return static_cast<uint64_t>(static_cast<int64_t>(value)); }
 uint64_t bit(int32_t flags, int32_t mask) { return (flags & mask) != 0 ? 1 : 0; }
-int id32(uint64_t id) { return amhx::column32(id).value_or(0); }  // 0 names nothing
 
 // The copy's dedup properties; a copy without a row reads as all zero.
 int readDedupProperties(ArchiveManagerHX& hx, const CopyPipelineAsk& ask, ArchCopySIDBProp_t& props) {
     const bool v90 = ask.version == Version::k90;
     ArchCopySIDBProp proc(nullptr);
     proc.setIsolationType(amhx::kIsolationNoTran);
-    proc.setValues(id32(ask.destCopyId), id32(ask.dedupReference), v90 ? id32(static_cast<uint64_t>(ask.jobId)) : 0,
-                   v90 ? id32(ask.destRCId) : 0);
+    // An id too wide for its input names nothing: 0.
+    using amhx::column32;
+    proc.setValues(column32(ask.destCopyId).value_or(0), column32(ask.dedupReference).value_or(0),
+                   v90 ? column32(static_cast<uint64_t>(ask.jobId)).value_or(0) : 0,
+                   v90 ? column32(ask.destRCId).value_or(0) : 0);
     const int rc = getOneRow(proc, false, -1, 0);
     if (rc == zk::db::DB_OK) props = *proc.getDataPtr();
     if (rc == zk::db::DB_OK || rc == zk::db::DB_NO_DATA) return 0;
@@ -242,7 +244,8 @@ int buildCopyPipeline(ArchiveManagerHX& hx, const CopyPipelineAsk& ask, CopyPipe
     if (const int status = connectMediaAgents(hx, ask, props, group, a)) return status;
     if (ask.version == Version::k90) {
         int speed = 0;  // the copy's throttle; none when it cannot be read
-        if (hx.getAuxCopyThrottleFactor(id32(ask.destCopyId), speed) != 0) speed = 0;
+        const int copy = amhx::column32(ask.destCopyId).value_or(0);  // too wide: no copy
+        if (hx.getAuxCopyThrottleFactor(copy, speed) != 0) speed = 0;
         a.NWWriteSpeed = wide(speed);
     }
     logPipe(hx, ask, a);

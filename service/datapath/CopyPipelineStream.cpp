@@ -17,9 +17,6 @@ namespace {
 
 constexpr int kStatusNoFreeStream = 21;
 
-// An id for a 32-bit input; 0, which names nothing, when it does not fit.
-int id32(uint64_t id) { return amhx::column32(id).value_or(0); }
-
 // The job's free streams of a copy, freed with the holder.
 struct FreeStreams {
     MMResource_t* entries = nullptr;
@@ -37,7 +34,7 @@ int markByResourceId(ArchiveManagerHX& hx, const CopyPipelineAsk& ask) {
     int marked = 0;
     {
         ZkCriticalSectionLock lock(&streamAllocationLock());
-        marked = mediaGroups.setStreamInUse(id32(ask.destRCId), true);
+        marked = mediaGroups.setStreamInUse(amhx::column32(ask.destRCId).value_or(0), true);  // too wide: none
     }
     if (marked == 0) return 0;
     hx.log().DebugJob(kCopyPipelineTag, ask.jobId,
@@ -54,7 +51,8 @@ Reservation checkAndMark(ArchiveManagerHX& hx, const CopyPipelineAsk& ask, CopyP
     ZKMMDBmediaGroupInfo mediaGroups;
     ZkCriticalSectionLock lock(&streamAllocationLock());
     FreeStreams streams;
-    if (mediaGroups.getAllocatedStreams(ask.jobId, id32(ask.destCopyId), 0, streams.entries, streams.count) != 0) {
+    const int copy = amhx::column32(ask.destCopyId).value_or(0);  // too wide: a copy that holds no stream
+    if (mediaGroups.getAllocatedStreams(ask.jobId, copy, 0, streams.entries, streams.count) != 0) {
         hx.log().DebugJob(kCopyPipelineTag, ask.jobId, "Failed to get allocated stream for copy [%lu]",
                           ask.destCopyId);
         return Reservation::Unreadable;

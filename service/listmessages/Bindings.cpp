@@ -6,17 +6,14 @@ namespace {
 
 const MessageBindingRegistrar bindings{
     {.code = 0x0D000148,
-     .replyCode = 0x0D000149,
      .requestSize = sizeof(ZKA_GetArchFileListByTimeReq_t),
      .call = &callWithRequest<ZKA_GetArchFileListByTimeReq_t, &ArchiveManagerHX::getArchFileListByTime>,
      .badRequest = &replyBadParameter<ZKA_GetArchFileListByTimeResp_t, &ZKA_GetArchFileListByTimeResp_t::status>},
     {.code = 0x0D000173,
-     .replyCode = 0x0D000174,
      .requestSize = sizeof(ZKA_GetChunkListByJobReq_t),
      .call = &callWithRequest<ZKA_GetChunkListByJobReq_t, &ArchiveManagerHX::getChunkListByJob>,
      .badRequest = &replyBadParameter<ZKA_GetChunkListByJobResp_t, &ZKA_GetChunkListByJobResp_t::status>},
     {.code = 0x0D0001AB,
-     .replyCode = 0x0D0001AC,
      .requestSize = sizeof(ZKA_GetMySQLLogArchFileListByTimeReq_t),
      .call = &callWithRequest<ZKA_GetMySQLLogArchFileListByTimeReq_t,
                               &ArchiveManagerHX::getMySQLLogArchFileListByTime>,

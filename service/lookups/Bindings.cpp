@@ -21,12 +21,10 @@ void answerConvertCopyIdToPrec(ArchiveManagerHX& hx, const MessageRow& row, void
 
 const MessageBindingRegistrar bindings{
     {.code = 0x0D000043,
-     .replyCode = 0x0D000044,
      .requestSize = sizeof(ZKA_ConvertPrecToCopyIdReq_t),
      .call = &answerConvertPrecToCopyId,
      .badRequest = &replyBadParameter<ZKA_ConvertPrecToCopyIdResp_t, &ZKA_ConvertPrecToCopyIdResp_t::status>},
     {.code = 0x0D000180,
-     .replyCode = 0x0D000181,
      .requestSize = sizeof(ZKA_ConvertCopyIdToPrecReq_t),
      .call = &answerConvertCopyIdToPrec,
      .badRequest = &replyBadParameter<ZKA_ConvertCopyIdToPrecResp_t, &ZKA_ConvertCopyIdToPrecResp_t::status>},

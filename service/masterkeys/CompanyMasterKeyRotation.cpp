@@ -10,6 +10,7 @@
 #include "keys/AMEncryption.h"
 #include "keys/MasterKeyRecords.h"
 #include "service/masterkeys/MasterKeyMove.h"
+#include "service/masterkeys/MoveFailure.h"
 #include "service/masterkeys/RsaPairTexts.h"
 #include "service/masterkeys/TranInUse.h"
 
@@ -20,29 +21,6 @@ constexpr int kRead = 0;
 constexpr int kBuiltInProvider = 1;
 constexpr int kNoKeyProvider = 184;
 constexpr int kBuiltInAtCompany = 186;
-
-int moveFailure(EvDebug& log, const amhx::masterkeys::MoveResult& result, int companyId) {
-    switch (result.step) {
-        case amhx::masterkeys::MoveStep::kDecrypt:
-            log.Debug(kTag, "Error: Failed to decrypt priKey using old master key for companyId [%d]. ErrorCode [%d].",
-                      companyId, result.code);
-            break;
-        case amhx::masterkeys::MoveStep::kEncrypt:
-            log.Debug(kTag, "Error: Failed to encrypt priKey using new master key for companyId %d", companyId);
-            break;
-        case amhx::masterkeys::MoveStep::kTooLong:
-            log.Debug(kTag, "Error: New priKey or master key id of company [%d] is longer than its column: [%zu], "
-                            "[%zu] characters.", companyId, result.moved.encryptedKey.size(),
-                      result.moved.masterKeyId.size());
-            break;
-        case amhx::masterkeys::MoveStep::kRevokeList:
-            log.Debug(kTag, "Error: Failed to add master key to revoke list for company [%d] ErrorCode [%d].",
-                      companyId, result.databaseCode);
-            break;
-        case amhx::masterkeys::MoveStep::kDone: break;
-    }
-    return result.code;
-}
 
 }  // namespace
 
@@ -81,7 +59,7 @@ int ArchiveManagerHX::rotateMasterKeyForCompany(int companyId, int newKeyProvide
     request.tran = tran;
     AMEncryption enc(m_noSession, m_debug);
     const amhx::masterkeys::MoveResult moved = amhx::masterkeys::moveToNewMasterKey(enc, request);
-    if (moved.code != 0) return moveFailure(log(), moved, companyId);
+    if (moved.code != 0) return amhx::masterkeys::moveFailure(log(), kTag, "company", companyId, moved);
 
     amhx::masterkeys::TranInUse inUse(tran);
     if (int rc = inUse.start(log(), kTag)) return rc;

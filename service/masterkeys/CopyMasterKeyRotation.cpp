@@ -12,6 +12,7 @@
 #include "keys/AMEncryption.h"
 #include "keys/MasterKeyRecords.h"
 #include "service/masterkeys/MasterKeyMove.h"
+#include "service/masterkeys/MoveFailure.h"
 #include "service/masterkeys/RsaPairTexts.h"
 #include "service/masterkeys/TranInUse.h"
 
@@ -42,29 +43,6 @@ int refusal(EvDebug& log, int code, int copyId, const std::string& newProviderNa
 // The first length characters of a column that the procedure gives with its length.
 std::string leading(const char* text, int length) {
     return std::string(text, std::min(std::strlen(text), static_cast<size_t>(std::max(length, 0))));
-}
-
-// The line of a move that stopped, and its status.
-int moveFailure(EvDebug& log, const amhx::masterkeys::MoveResult& result, int copyId) {
-    switch (result.step) {
-        case amhx::masterkeys::MoveStep::kDecrypt:
-            log.Debug(kTag, "Error: Failed to decrypt priKey using old master key for copyId [%d]. ErrorCode [%d].",
-                      copyId, result.code);
-            break;
-        case amhx::masterkeys::MoveStep::kEncrypt:
-            log.Debug(kTag, "Error: Failed to encrypt priKey using new master key for copy %d", copyId);
-            break;
-        case amhx::masterkeys::MoveStep::kTooLong:
-            log.Debug(kTag, "Error: New priKey or master key id of copy [%d] is longer than its column: [%zu], [%zu] "
-                            "characters.", copyId, result.moved.encryptedKey.size(), result.moved.masterKeyId.size());
-            break;
-        case amhx::masterkeys::MoveStep::kRevokeList:
-            log.Debug(kTag, "Error: Failed to add master key to revoke list for copy [%d] ErrorCode [%d].", copyId,
-                      result.databaseCode);
-            break;
-        case amhx::masterkeys::MoveStep::kDone: break;
-    }
-    return result.code;
 }
 
 }  // namespace
@@ -107,7 +85,7 @@ int ArchiveManagerHX::rotateMasterKeyForCopy(int copyId, const std::string& newK
     const amhx::masterkeys::MoveResult moved = amhx::masterkeys::moveToNewMasterKey(enc, request);
     if (moved.step != amhx::masterkeys::MoveStep::kDecrypt && !newKeyProviderName.empty())
         providerName = newKeyProviderName;
-    if (moved.code != 0) return moveFailure(log(), moved, copyId);
+    if (moved.code != 0) return amhx::masterkeys::moveFailure(log(), kTag, "copy", copyId, moved);
 
     amhx::masterkeys::TranInUse inUse(tran);
     if (int rc = inUse.start(log(), kTag)) return rc;

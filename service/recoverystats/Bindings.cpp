@@ -6,12 +6,10 @@ namespace {
 
 const MessageBindingRegistrar bindings{
     {.code = 0x0D000162,
-     .replyCode = 0x0D000163,
      .requestSize = sizeof(ZKA_SetDDBRecoveryStatsReq_t),
      .call = &callWithRequest<ZKA_SetDDBRecoveryStatsReq_t, &ArchiveManagerHX::setDDBRecoveryStats>,
      .badRequest = &replyBadParameter<ZKA_SetDDBRecoveryStatsResp_t, &ZKA_SetDDBRecoveryStatsResp_t::status>},
     {.code = 0x0D000179,
-     .replyCode = 0x0D00017A,
      .requestSize = sizeof(ZKA_SetDDBRecoverySubStoreStatsReq_t),
      .call = &callWithRequest<ZKA_SetDDBRecoverySubStoreStatsReq_t,
                               &ArchiveManagerHX::setDDBRecoveryStatsForSubStores>,

@@ -6,17 +6,14 @@ namespace {
 
 const MessageBindingRegistrar bindings{
     {.code = 0x0D0000DC,
-     .replyCode = 0x0D0000DD,
      .requestSize = sizeof(ZKA_GetAfileListForSAP61Req_t),
      .call = &callWithRequest<ZKA_GetAfileListForSAP61Req_t, &ArchiveManagerHX::getArchFileListForSAP>,
      .badRequest = &replyBadParameter<ZKA_GetAfileListForSAP61Resp_t, &ZKA_GetAfileListForSAP61Resp_t::status>},
     {.code = 0x0D0001C1,
-     .replyCode = 0x0D0000DD,
      .requestSize = sizeof(ZKA_GetAfileListForSAP110Req_t),
      .call = &callWithRequest<ZKA_GetAfileListForSAP110Req_t, &ArchiveManagerHX::getArchFileListForSAP>,
      .badRequest = &replyBadParameter<ZKA_GetAfileListForSAP61Resp_t, &ZKA_GetAfileListForSAP61Resp_t::status>},
     {.code = 0x0D0001FD,
-     .replyCode = 0x0D0001FE,
      .requestSize = sizeof(ZKA_GetAfileListForSAP110V2Req_t),
      .call = &callWithRequest<ZKA_GetAfileListForSAP110V2Req_t, &ArchiveManagerHX::getArchFileListForSAP>,
      .badRequest = &replyBadParameter<ZKA_GetAfileListForSAP110V2Resp_t, &ZKA_GetAfileListForSAP110V2Resp_t::status>},

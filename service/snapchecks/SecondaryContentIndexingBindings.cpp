@@ -6,12 +6,10 @@ namespace {
 
 const MessageBindingRegistrar bindings{
     {.code = 0x0D00019E,
-     .replyCode = 0x0D00019F,
      .requestSize = sizeof(ZKA_SecondaryContentIndexingReq_t),
      .call = &callWithRequest<ZKA_SecondaryContentIndexingReq_t, &ArchiveManagerHX::getSecondaryContentIndexingInfo>,
      .badRequest = &replyBadParameter<ZKA_SecondaryContentIndexingResp_t, &ZKA_SecondaryContentIndexingResp_t::status>},
     {.code = 0x0D0001A0,
-     .replyCode = 0x0D0001A1,
      .requestSize = sizeof(ZKA_SecondaryContentIndexingUpdateReq_t),
      .call = &callWithRequest<ZKA_SecondaryContentIndexingUpdateReq_t,
                               &ArchiveManagerHX::updateSecondaryContentIndexingInfo>,

@@ -20,14 +20,12 @@ void replyBadPreviousPolicySnaps(ArchiveManagerHX& hx, const MessageRow& row) {
 
 const MessageBindingRegistrar bindings{
     {.code = 0x0D0001C9,
-     .replyCode = 0x0D0001CA,
      .requestSize = sizeof(ZKA_CheckJobIsValidForSnapToTapeReq_t),
      .call = &callWithRequest<ZKA_CheckJobIsValidForSnapToTapeReq_t,
                               static_cast<SnapToTape>(&ArchiveManagerHX::checkJobIsValidForSnapToTape)>,
      .badRequest = &replyBadParameter<ZKA_CheckJobIsValidForSnapToTapeResp_t,
                                       &ZKA_CheckJobIsValidForSnapToTapeResp_t::status>},
     {.code = 0x0D0001CB,
-     .replyCode = 0x0D0001F4,
      .requestSize = sizeof(ZKA_AreAllSnapsInPreviousSPMaterializedReq_t),
      .call = &callWithRequest<ZKA_AreAllSnapsInPreviousSPMaterializedReq_t,
                               static_cast<PreviousPolicySnaps>(&ArchiveManagerHX::areAllSnapsInPreviousSPMaterialized)>,

@@ -87,19 +87,19 @@ MessageBindings bindingsOf(std::initializer_list<MessageBinding> list) {
 
 const MessageBindings& testBindings() {
     static const MessageBindings bindings = bindingsOf({
-        {kTimed, 0x0D000002, sizeof(TestReq), &answerAfterTwoSeconds, kBad},
-        {kUntimed, 0x0D000123, sizeof(TestReq), &justRecord, kBad},
-        {kThrows, 0x0D00000A, sizeof(TestReq), &throwAway, kBad},
-        {kNoStatus, 0x0D000032, sizeof(TestReq), &justRecord, nullptr},
-        {kNothing, 0x0D00009C, 0, &justRecord, nullptr},
+        {kTimed, sizeof(TestReq), &answerAfterTwoSeconds, kBad},
+        {kUntimed, sizeof(TestReq), &justRecord, kBad},
+        {kThrows, sizeof(TestReq), &throwAway, kBad},
+        {kNoStatus, sizeof(TestReq), &justRecord, nullptr},
+        {kNothing, 0, &justRecord, nullptr},
     });
     return bindings;
 }
 
 const MessageBindings& concurrentBindings() {
     static const MessageBindings bindings = bindingsOf({
-        {kSlow, 0x0D00002C, 0, &slowHandler, nullptr},
-        {kQuick, 0x0D00009C, 0, &quickHandler, nullptr},
+        {kSlow, 0, &slowHandler, nullptr},
+        {kQuick, 0, &quickHandler, nullptr},
     });
     return bindings;
 }

@@ -37,8 +37,8 @@ TEST(MessageTable, RowsThatReadNoRecordStateTheirRequestSize) {
 }
 
 // What the service areas bind is checked against the table as the library
-// loads: every code once, on its row's reply code and request size, and every
-// row of the table served.
+// loads: every code once, on its row's request size, and every row of the
+// table served.
 TEST(MessageBindings, AreasBindEveryRowOnceAsItSays) {
     for (const std::string& fault : messageBindings().check(table())) ADD_FAILURE() << fault;
     for (const MessageRow& row : table().rows)
@@ -49,24 +49,22 @@ void noHandler(ArchiveManagerHX&, const MessageRow&, void*) {}
 
 TEST(MessageBindings, FaultsNameTheCode) {
     MessageBindings bindings;
-    bindings.bind({0x0D000001, 0x0D000002, 8, &noHandler});
-    bindings.bind({0x0D000001, 0x0D000002, 8, &noHandler});      // twice
-    bindings.bind({0x0D000009, 0x0D000002, 8, &noHandler});      // another row's reply code
-    bindings.bind({0x0D000027, 0x0D000028, 8, &noHandler});      // the row reads four fields
-    bindings.bind({0x0D00002B, 0x0D00002C, 8, &noHandler});      // the row reads nothing
-    bindings.bind({0x0D000002, 0x0D000003, 8, &noHandler});      // a reply code, not a request
-    bindings.bind({0x0D000031, 0x0D000032, 8, nullptr});         // no invoker
+    bindings.bind({0x0D000001, 8, &noHandler});
+    bindings.bind({0x0D000001, 16, &noHandler});  // twice
+    bindings.bind({0x0D000027, 8, &noHandler});   // the row reads four fields
+    bindings.bind({0x0D00002B, 8, &noHandler});   // the row reads nothing
+    bindings.bind({0x0D000002, 8, &noHandler});   // a reply code, not a request
+    bindings.bind({0x0D000031, 8, nullptr});      // no invoker
     const std::vector<std::string> expected = {
         "code 0x0d000001 is bound twice",
         "code 0x0d000002 is bound but the message table has no row for it",
-        "code 0x0d000009 is bound with reply code 0x0d000002, its row's is 0x0d00000a",
         "code 0x0d000027 is bound with request size 8, its row reads 32",
         "code 0x0d00002b reads no request but is bound with a request size",
         "code 0x0d000031 is bound without an invoker",
     };
     EXPECT_EQ(bindings.check(table()), expected);
     // The first binding of a code is the one served.
-    EXPECT_EQ(bindings.find(0x0D000009)->replyCode, 0x0D000002u);
+    EXPECT_EQ(bindings.find(0x0D000001)->requestSize, 8u);
     EXPECT_EQ(bindings.find(0x0D00004C), nullptr);
 }
 

@@ -19,7 +19,7 @@ class PopulationHandler : public AMChunkReplicateHandler {
 public:
     explicit PopulationHandler(int jobId = kAuxCopyJob) { m_jobId = jobId; }
 
-    void describeCopy(int copyId, const PolicyCopyInfo_t& info) { m_copyInfoMap[copyId] = info; }
+    void describeCopy(int copyId, const CopyInfo& info) { m_copyInfoMap[copyId] = info; }
     void serveOneCopy(int copyId) { m_archCopyId = copyId; }
     void pickNewBackupData(bool pick) { m_pickNewBackupData = pick; }
     void setQuadrelOrder(int order) { m_quadrelDataOrder = order; }
@@ -28,9 +28,9 @@ public:
 };
 
 // A dedup destination copy of policy SP1 read from the primary copy.
-inline AMChunkReplicateHandler::PolicyCopyInfo_t destinationCopy(const std::string& name, int spFlags = 0,
+inline AMChunkReplicateHandler::CopyInfo destinationCopy(const std::string& name, int spFlags = 0,
                                                                  long long copyFlagsExt = 0) {
-    AMChunkReplicateHandler::PolicyCopyInfo_t info;
+    AMChunkReplicateHandler::CopyInfo info;
     info.policyName = "SP1";
     info.copyName = name;
     info.srcCopyId = kPrimary;

@@ -125,7 +125,7 @@ TEST_F(ScriptedSealTest, ASealedStoreRaisesItsEventWithTheReason) {
 
 TEST_F(ScriptedSealTest, OnlyDedupCopiesAreAskedAndAMissingRowIsLoggedBeforeTheNext) {
     handler.describeCopy(21, destinationCopy("copy21"));
-    AMChunkReplicateHandler::PolicyCopyInfo_t plain = destinationCopy("copy22");
+    AMChunkReplicateHandler::CopyInfo plain = destinationCopy("copy22");
     plain.dedupeFlags = 0;
     handler.describeCopy(22, plain);
     std::vector<int> list{22, kDest, 23, 21};  // 23 has no properties: flags 0

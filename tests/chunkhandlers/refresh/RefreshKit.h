@@ -26,7 +26,7 @@ public:
         m_archGroupId = kPolicy;
         m_archCopyId = copyId;
     }
-    void describeCopy(int copyId, const PolicyCopyInfo_t& info) { m_copyInfoMap[copyId] = info; }
+    void describeCopy(int copyId, const CopyInfo& info) { m_copyInfoMap[copyId] = info; }
     int jobCopy() const { return m_archCopyId; }
     int deploymentOrder() const { return m_quadrelDataOrder; }
     bool picksLatestFulls() const { return m_pickLatestFullJobs; }
@@ -38,9 +38,9 @@ public:
 };
 
 // A transitive copy of policy SP1 fed by a source copy.
-inline AMChunkReplicateHandler::PolicyCopyInfo_t transitiveCopy(int srcCopyId, const std::string& name,
+inline AMChunkReplicateHandler::CopyInfo transitiveCopy(int srcCopyId, const std::string& name,
                                                                 int type = kTransitiveCopyType) {
-    AMChunkReplicateHandler::PolicyCopyInfo_t info;
+    AMChunkReplicateHandler::CopyInfo info;
     info.policyName = "SP1";
     info.copyName = name;
     info.archGroupId = kPolicy;

@@ -119,7 +119,7 @@ TEST_F(SelectionInputs, EndDates) {
     zk::test::ProcedureStandIn standIn(kAtOnce, &scriptedSelection);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AMChunkReplicateHandler::PolicyCopyInfo_t& copy = handler->destCopy(kCopyA);
+        AMChunkReplicateHandler::CopyInfo& copy = handler->destCopy(kCopyA);
         copy.deferredDays = c.deferredDays;
         copy.isSnapCopy = c.snapCopy;
         if (c.snapDeferMinutes) zk::settings::set("Hubrix", "AUXCOPY_DEFER_SNAP_COPY_MINUTES", c.snapDeferMinutes);

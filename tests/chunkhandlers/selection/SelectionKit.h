@@ -26,8 +26,8 @@ public:
     SelectionHandler() { m_jobId = kAuxCopyJob; }
 
     // A destination copy of the job, named "SP1/copy<id>".
-    PolicyCopyInfo_t& destCopy(int copyId, int srcCopyId = kPrimary) {
-        PolicyCopyInfo_t& info = m_copyInfoMap[copyId];
+    CopyInfo& destCopy(int copyId, int srcCopyId = kPrimary) {
+        CopyInfo& info = m_copyInfoMap[copyId];
         info.policyName = "SP1";
         info.copyName = "copy" + std::to_string(copyId);
         info.archGroupId = kPolicy;

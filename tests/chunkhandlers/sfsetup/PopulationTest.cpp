@@ -135,7 +135,7 @@ TEST_F(PopulationTest, TheSegmentStepSaysWhetherStreamsAreAllocatedBySegment) {
     };
     for (const Case& c : cases) {
         capture.clear();
-        AMChunkSFHandler::PolicyCopyInfo_t copy;
+        AMChunkSFHandler::CopyInfo copy;
         copy.spFlags = c.spFlags;
         sf.describeCopy(kSourceCopy, copy);
         zk::test::g_recordedAnswer = c.answer;

@@ -23,7 +23,7 @@ public:
     void setPendingReason(int id) { m_messageContainer.SetMessageID(id, true); }
     int policyId() const { return m_archGroupId; }
     int destinationCopy() const { return m_archCopyId; }
-    void describeCopy(int copyId, const PolicyCopyInfo_t& info = {}) { m_copyInfoMap[copyId] = info; }
+    void describeCopy(int copyId, const CopyInfo& info = {}) { m_copyInfoMap[copyId] = info; }
     void setJobStatus(int status) { m_jobStatus = status; }
 };
 

@@ -56,7 +56,7 @@ TEST_F(SFSetupTest, TheSourceCopiesAreTheActiveCopiesHoldingTheSubclientsFiles) 
     exec("UPDATE archGroupCopy SET encType = 3, encKeyLen = 256, isMirrorCopy = 1, maxMultiplex = 4 WHERE id = 11");
     ASSERT_TRUE(sf.initialize(kSFJob, 0, 0, kBackupOpType, false));
     ASSERT_EQ(sf.copyInfoMap().size(), 2u);
-    const AMChunkSFHandler::PolicyCopyInfo_t& copy = sf.copyInfoMap().at(kSourceCopy);
+    const AMChunkSFHandler::CopyInfo& copy = sf.copyInfoMap().at(kSourceCopy);
     EXPECT_EQ(copy.policyName, "SP1");
     EXPECT_EQ(copy.copyName, "copy11");
     EXPECT_EQ(copy.archGroupId, kPolicy);

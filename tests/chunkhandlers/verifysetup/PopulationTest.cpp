@@ -134,7 +134,7 @@ TEST_F(PopulationTest, SegmentAnswers) {
         capture.clear();
         SetupHandler handler;
         handler.setJob(kVerifyJob);
-        AMChunkVerifyHandler::PolicyCopyInfo_t info;
+        AMChunkVerifyHandler::CopyInfo info;
         info.spFlags = c.spFlags;
         handler.describeCopy(kPrimary, info);
         EXPECT_EQ(handler.setChunksToVerify({kPrimary}, true, false), c.succeeds);

@@ -52,7 +52,7 @@ public:
     int incrementalDdb() const { return m_incrementalDdb; }
     int preferredSourceMediaAgent() const { return m_preferredSourceMediaAgentId; }
     int defragSavingsPercent() const { return m_defragSavingsPercent; }
-    void describeCopy(int copyId, const PolicyCopyInfo_t& info) { m_copyInfoMap[copyId] = info; }
+    void describeCopy(int copyId, const CopyInfo& info) { m_copyInfoMap[copyId] = info; }
     void setJob(int jobId) { m_jobId = jobId; }
 
     int progressCalls = 0;
