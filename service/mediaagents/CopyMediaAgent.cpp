@@ -16,6 +16,7 @@
 #include "platform/mm/MMDebug.h"
 #include "service/common/CommonMsgs.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
+#include "service/mediaagents/PolicyOfJob.h"
 #include "service/mediaagents/ZKMMDBCopyFailover.h"
 
 using amhx::columns32;
@@ -95,13 +96,7 @@ int preferredMediaAgent(EvDebug& log, ZKMMDBCopyFailover& failover, const GetMed
 // The caller's storage policy for a subclient's job, named by its data policy:
 // its id and default copy go into the look-up by copy.
 int choosePolicyCopy(ArchiveManagerHX& hx, const GetMediaAgentArgsHX_t* args, GetMediaAgentByAGCArgs_t& byAGC) {
-    GetArchGroupArgsHX_t policyArgs;
-    policyArgs.jobId = args->jobId;
-    policyArgs.opType = args->opType;
-    policyArgs.backupLevel = args->backupLevel;
-    policyArgs.appId = args->appId;
-    policyArgs.policyKind = kDataPolicyKind;
-    policyArgs.tran = args->tran;
+    GetArchGroupArgsHX_t policyArgs = amhx::mediaagents::policyOfJob(*args, kDataPolicyKind);
     ArchGroup_t policy;
     if (hx.getArchGroup(&policyArgs, &policy) != 0) {
         hx.log().Debug(kTagMediaAgent, "Failed to retrieve archive group for appId [%lu].",

@@ -15,6 +15,7 @@
 #include "service/common/CommonMsgs.h"
 #include "service/mediaagents/DrivePoolMediaAgentSetting.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
+#include "service/mediaagents/PolicyOfJob.h"
 
 using amhx::columns32;
 using amhx::kIsolationNoTran;
@@ -37,13 +38,7 @@ uint64_t clientFor(ArchiveManagerHX& hx, const GetMediaAgentArgsHX_t& args) {
 }  // namespace
 
 int ArchiveManagerHX::getIndexMediaAgent(GetMediaAgentArgsHX_t* args, GetMediaAgentRetHX_t* ret) {
-    GetArchGroupArgsHX_t policyArgs;
-    policyArgs.jobId = args->jobId;
-    policyArgs.opType = args->opType;
-    policyArgs.backupLevel = args->backupLevel;
-    policyArgs.appId = args->appId;
-    policyArgs.policyKind = kIndexPolicyKind;
-    policyArgs.tran = args->tran;
+    GetArchGroupArgsHX_t policyArgs = amhx::mediaagents::policyOfJob(*args, kIndexPolicyKind);
     ArchGroup_t policy;
     int rc = getArchGroup(&policyArgs, &policy);
     if (rc != 0 && rc != kNoValidPolicy) {
