@@ -2,7 +2,6 @@
 // code parse, compiled once per target.
 #include "catalog/access/CatalogReads.h"
 #include "cmake/pch/Std.h"
-#include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"

@@ -4,5 +4,4 @@
 #include <gtest/gtest.h>
 
 #include "cmake/pch/Std.h"
-#include "frame/ArchiveManagerHX.h"
 #include "tests/support/TestCatalog.h"

@@ -1,3 +1,4 @@
+#include "frame/ArchiveManagerHX.h"
 #include "frame/dispatch/MessageTable.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // The request codes of archive-file copy sizes, media, owners, the archive
 // files of a job with their sizes, transferred dedup sizes and the archive
 // file ids of a subclient by dedup store.
+#include "frame/ArchiveManagerHX.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "service/afilecopyinfo/CopyInfoMsgs.h"
 #include "service/afilequeries/AfileIdsByAppMsgs.h"

@@ -1,4 +1,5 @@
 // The request codes of the creation and finalisation of archive files on one copy.
+#include "frame/ArchiveManagerHX.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "service/archfilecopies/ArchFileCopyMsgs.h"
 

@@ -1,4 +1,5 @@
 // The request codes of archive file creation.
+#include "frame/ArchiveManagerHX.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "service/archfilecreation/CreationMsgs.h"
 

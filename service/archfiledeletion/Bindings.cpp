@@ -1,4 +1,5 @@
 // The request codes of archive file deletion and invalidation.
+#include "frame/ArchiveManagerHX.h"
 #include "frame/dispatch/ArgumentFillers.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "service/archfiledeletion/DeletionMsgs.h"

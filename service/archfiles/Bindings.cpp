@@ -1,5 +1,6 @@
 // The request codes of the archive file look-ups: by name and pattern, of
 // archive files, policies, copies and chunk maps, and by copy precedence.
+#include "frame/ArchiveManagerHX.h"
 #include "frame/dispatch/ArgumentFillers.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "service/archfiles/AfileByNameMsgs.h"

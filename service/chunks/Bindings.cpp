@@ -2,6 +2,7 @@
 // their close and commit status, of space reclamation, of chunk and archive
 // file marks and of the last chunk of an archive file and its truncation, and
 // of the close-chunk information of secondary copies.
+#include "frame/ArchiveManagerHX.h"
 #include "frame/dispatch/ArgumentFillers.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "frame/records/InProcessArgs.h"

@@ -1,5 +1,6 @@
 // The request codes of the archive-file copy, volume and unique file id
 // requests.
+#include "frame/ArchiveManagerHX.h"
 #include "frame/dispatch/ArgumentFillers.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "service/common/CommonMsgs.h"

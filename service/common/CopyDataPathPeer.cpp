@@ -1,3 +1,4 @@
+#include "frame/ArchiveManagerHX.h"
 #include "service/common/CopyDataPathPeer.h"
 
 #include "Db/Tbl/MMDataPath.h"

@@ -4,6 +4,7 @@
 // subclient's mount paths and a job's streams, the pipe configuration and the
 // interface pairs (plain and mangled) between clients, the media agent
 // requests, and the backup information of cloud laptops.
+#include "frame/ArchiveManagerHX.h"
 #include "frame/dispatch/ArgumentFillers.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "frame/records/InProcessArgs.h"

@@ -1,3 +1,4 @@
+#include "frame/ArchiveManagerHX.h"
 #include "service/datapath/OpenArchiveFileEvent.h"
 
 #include <exception>

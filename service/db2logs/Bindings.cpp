@@ -1,5 +1,6 @@
 // The request codes of DB2 agents: log ranges, log archive files by time and
 // by log number, and backup images.
+#include "frame/ArchiveManagerHX.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "service/db2logs/DB2LogMsgs.h"
 

@@ -1,4 +1,5 @@
 // The request codes of the archive-file lists of jobs and instances.
+#include "frame/ArchiveManagerHX.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "service/archfiles/AfileByNameMsgs.h"
 #include "service/joblistings/JobListingMsgs.h"

@@ -1,4 +1,5 @@
 // The request codes of the job and cycle look-ups.
+#include "frame/ArchiveManagerHX.h"
 #include "frame/dispatch/ArgumentFillers.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "service/joblookups/JobLookupsMsgs.h"

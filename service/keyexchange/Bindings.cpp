@@ -1,5 +1,6 @@
 // The request codes through which the server's two host processes keep their
 // key caches in step.
+#include "frame/ArchiveManagerHX.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "service/keyexchange/KeyExchangeMsgs.h"
 

@@ -1,4 +1,5 @@
 // The request codes of the data-key and password-key requests.
+#include "frame/ArchiveManagerHX.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "keys/AfileEncKey.h"
 #include "service/keyrequests/DataKeyMsgs.h"

@@ -1,4 +1,5 @@
 // The request codes of the time, chunk and MySQL list queries.
+#include "frame/ArchiveManagerHX.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "service/listmessages/ListMsgs.h"
 

@@ -1,5 +1,6 @@
 // The request codes of the copy look-ups. Both are answered straight from the
 // look-up: its code goes back as the reply's status, whatever it is.
+#include "frame/ArchiveManagerHX.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "service/lookups/ConvertCopyMsgs.h"
 

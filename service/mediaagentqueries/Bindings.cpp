@@ -2,6 +2,7 @@
 // retention and library threshold, dedup properties and client cache flags, the
 // media agent of a job, data mover type, server time and storage policy switch,
 // resource reservations and drive pools, and the application region map.
+#include "frame/ArchiveManagerHX.h"
 #include "frame/dispatch/ArgumentFillers.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "service/mediaagentqueries/CopyRetentionMsgs.h"

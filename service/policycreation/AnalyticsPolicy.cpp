@@ -1,5 +1,6 @@
 // The analytics policy (policy type 4) that the server creates and removes by
 // itself: one primary copy on media agent 2, without a drive pool.
+#include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/mm/MMDebug.h"
 #include "service/mediaagents/ZKMMDBCopyFailover.h"

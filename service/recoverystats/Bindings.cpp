@@ -1,4 +1,5 @@
 // The request codes of the entry counts that dedup-database recovery jobs report.
+#include "frame/ArchiveManagerHX.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "service/recoverystats/RecoveryStatsMsgs.h"
 

@@ -1,4 +1,5 @@
 // The request codes of the restore-chain, Exchange and system-state listings.
+#include "frame/ArchiveManagerHX.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "service/restorechains/RestoreChainMsgs.h"
 

@@ -1,5 +1,6 @@
 // The physical size of the Exchange archive files that a restore between two
 // times reads.
+#include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "service/restorechains/ChainReads.h"
 #include "service/restorechains/RestoreChainMsgs.h"

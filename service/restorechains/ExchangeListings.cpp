@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/ArchiveManagerHX.h"
 #include "frame/records/ListReply.h"
 #include "service/restorechains/ChainReads.h"
 #include "service/restorechains/RestoreChainMsgs.h"

@@ -1,5 +1,6 @@
 // The Exchange procedure as the Exchange listings and the backup size read it.
 #include "catalog/access/CatalogReads.h"
+#include "frame/ArchiveManagerHX.h"
 #include "service/restorechains/ChainReads.h"
 
 namespace amhx::restorechains {

@@ -5,6 +5,7 @@
 
 #include "Db/Proc/archFileByNameTime.h"
 #include "catalog/access/CatalogReads.h"
+#include "frame/ArchiveManagerHX.h"
 #include "frame/records/ListReply.h"
 #include "platform/seams/Seams.h"
 #include "service/restorechains/ChainReads.h"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "catalog/access/CatalogReads.h"
+#include "frame/ArchiveManagerHX.h"
 #include "frame/records/ListReply.h"
 #include "frame/records/Status.h"
 #include "service/afilequeries/SystemStateAfilesMsgs.h"

@@ -1,3 +1,4 @@
+#include "frame/ArchiveManagerHX.h"
 #include "service/restorelookups/ChunkLookup.h"
 
 #include "frame/records/Status.h"

@@ -1,4 +1,5 @@
 // The request codes of SAP agents' archive-file lists.
+#include "frame/ArchiveManagerHX.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "service/saplistings/SapListMsgs.h"
 

@@ -1,4 +1,5 @@
 // The request codes of silo archiving.
+#include "frame/ArchiveManagerHX.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "service/siloarchiving/SiloMsgs.h"
 

@@ -1,3 +1,4 @@
+#include "frame/ArchiveManagerHX.h"
 #include "service/siloarchiving/SiloPeer.h"
 
 #include "Db/Tbl/MMDataPath.h"

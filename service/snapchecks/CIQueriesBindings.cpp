@@ -1,5 +1,6 @@
 // The request codes of the content-indexing queries of the indexing side, the
 // analytics exchange and the cloud database snapshot listing.
+#include "frame/ArchiveManagerHX.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "service/snapchecks/AnalyticsMsgs.h"
 #include "service/snapchecks/CloudSnapsMsgs.h"

@@ -1,5 +1,6 @@
 // The deferred catalog's source copy of a storage policy.
 #include "Db/Tbl/ArchDeferredCatalogProp.h"
+#include "frame/ArchiveManagerHX.h"
 #include "service/snapchecks/SnapSourceCopy.h"
 
 int ArchiveManagerHX::getDeferredCatalogSourceCopy(int archGroupId, bool& enabled, int& copyId, bool& zeroRetention) {

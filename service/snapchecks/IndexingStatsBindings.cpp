@@ -1,4 +1,5 @@
 // The request codes of the content-indexing and FLA indexing progress reports.
+#include "frame/ArchiveManagerHX.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "service/snapchecks/IndexingStatsMsgs.h"
 

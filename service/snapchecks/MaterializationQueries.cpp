@@ -4,6 +4,7 @@
 #include "Db/Cursor/ArchAreAllSnapshotsForCurrentCycleMaterialized.h"
 #include "Db/Tbl/JMBkpStats.h"
 #include "Db/Tbl/archMaterializeSnapshotProp.h"
+#include "frame/ArchiveManagerHX.h"
 #include "service/snapchecks/SnapJobListFetch.h"
 #include "service/snapchecks/SnapJobRecords.h"
 #include "service/snapchecks/SnapSourceCopy.h"

@@ -1,4 +1,5 @@
 // The request codes of content indexing from secondary copies.
+#include "frame/ArchiveManagerHX.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "service/snapchecks/SecondaryContentIndexingMsgs.h"
 

@@ -1,5 +1,6 @@
 // The request codes of the snapshot-to-media checks: a job's validity for
 // backup copy and the earlier policies' materialisation of a subclient.
+#include "frame/ArchiveManagerHX.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "service/snapchecks/PreviousPolicySnapsMsgs.h"
 #include "service/snapchecks/SnapToMediaMsgs.h"

@@ -2,6 +2,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "frame/ArchiveManagerHX.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "frame/dispatch/MessageTable.h"
 #include "platform/log/LogCapture.h"

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/ArchiveManagerHX.h"
 #include "frame/dispatch/MessageBinding.h"
 #include "frame/dispatch/MessageTable.h"
 

@@ -1,3 +1,4 @@
+#include "frame/ArchiveManagerHX.h"
 #include "platform/log/LogCapture.h"
 #include "tests/frame/FrameTestKit.h"
 

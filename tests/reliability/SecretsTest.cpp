@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/ArchiveManagerHX.h"
 #include "keys/KMIPCmd.h"
 #include "keys/KMIPKeyProvider.h"
 #include "keys/MasterKeyRecords.h"

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "frame/ArchiveManagerHX.h"
 #include "service/afilequeries/AfileIdsByAppMsgs.h"
 #include "tests/service/afilecopyinfo/CopyInfoFixture.h"
 

@@ -2,6 +2,7 @@
 // sizes, the transferred dedup sizes of a copy and the validity mark.
 #include <vector>
 
+#include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBtran.h"
 #include "service/afilecopyinfo/CopyInfoMsgs.h"
 #include "tests/service/afilecopyinfo/CopyInfoFixture.h"

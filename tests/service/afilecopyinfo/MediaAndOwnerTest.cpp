@@ -2,6 +2,7 @@
 // alert) and the owner of an archive file.
 #include <string>
 
+#include "frame/ArchiveManagerHX.h"
 #include "service/afilecopyinfo/CopyInfoMsgs.h"
 #include "service/afilequeries/ArchFileMediaMsgs.h"
 #include "tests/service/afilecopyinfo/CopyInfoFixture.h"

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "frame/ArchiveManagerHX.h"
 #include "frame/records/ListQueryArgs.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/settings/ZKGlobalParam.h"

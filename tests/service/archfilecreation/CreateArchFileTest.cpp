@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "Db/Proc/RMSubmitExchangeVolumeByDDB.h"
+#include "frame/ArchiveManagerHX.h"
 #include "keys/KeyCaches.h"
 #include "platform/clients/ArMgrClientAPI.h"
 #include "platform/db/DBProcRegistry.h"

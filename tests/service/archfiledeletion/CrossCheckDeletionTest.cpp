@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/seams/Seams.h"
 #include "tests/service/archfiledeletion/DeletionTestKit.h"

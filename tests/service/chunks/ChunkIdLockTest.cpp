@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBCatalog.h"
 #include "service/chunks/ChunkIdLock.h"
 #include "tests/platform/NamedMutexTestKit.h"

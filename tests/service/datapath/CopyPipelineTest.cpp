@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "frame/ArchiveManagerHX.h"
 #include "platform/net/InProcessNetwork.h"
 #include "platform/net/ZkSessionSend.h"
 #include "platform/net/zksDatabuf.h"

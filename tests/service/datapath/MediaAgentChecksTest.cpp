@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBQuery.h"
 #include "platform/mm/ZKMMCloudVMInfo.h"

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/net/InProcessNetwork.h"

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "platform/clients/ArMgrDBInterface.h"
 #include "platform/db/DBFaults.h"

@@ -8,6 +8,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "frame/ArchiveManagerHX.h"
 #include "platform/net/InProcessNetwork.h"
 #include "platform/net/ZkSessionSend.h"
 #include "platform/net/zksDatabuf.h"

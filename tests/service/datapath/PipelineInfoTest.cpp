@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "frame/ArchiveManagerHX.h"
 #include "platform/clients/ArMgrDBInterface.h"
 #include "platform/db/DBQuery.h"
 #include "platform/jobs/ZKManageDBForJM.h"

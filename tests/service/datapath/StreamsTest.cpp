@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "platform/db/DBFaults.h"
 #include "platform/net/InProcessNetwork.h"

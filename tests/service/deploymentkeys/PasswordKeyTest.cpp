@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "catalog/access/GlobalParam.h"
+#include "frame/ArchiveManagerHX.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/db/DBtran.h"
 #include "tests/service/deploymentkeys/DeploymentKeysTestKit.h"

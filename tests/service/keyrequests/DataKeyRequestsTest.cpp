@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "frame/ArchiveManagerHX.h"
 #include "keys/AfileEncKey.h"
 #include "keys/KeyCaches.h"
 #include "platform/db/DBFaults.h"

@@ -1,5 +1,6 @@
 #include <optional>
 
+#include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBFaults.h"
 #include "platform/log/LogCapture.h"
 #include "service/lookups/ConvertCopyMsgs.h"

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "frame/ArchiveManagerHX.h"
 #include "platform/msg/XMLHandler.h"
 #include "platform/net/InProcessNetwork.h"
 #include "platform/net/ZkSessionSend.h"

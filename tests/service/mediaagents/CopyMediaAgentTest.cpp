@@ -1,5 +1,6 @@
 #include <string>
 
+#include "frame/ArchiveManagerHX.h"
 #include "platform/log/EvMessageContainer.h"
 #include "platform/mm/MMS2BaseError.h"
 #include "service/mediaagents/MediaAgentMsgs.h"

@@ -3,6 +3,7 @@
 #include <thread>
 #include <vector>
 
+#include "frame/ArchiveManagerHX.h"
 #include "service/mediaagents/DrivePoolMediaAgentSetting.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 #include "tests/service/mediaagents/MediaAgentTestKit.h"

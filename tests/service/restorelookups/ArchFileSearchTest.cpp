@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "platform/log/EvMessageContainer.h"
 #include "platform/seams/Seams.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/ArchiveManagerHX.h"
 #include "keys/AMEncryption.h"
 #include "platform/crypto/ZKPassword.h"
 #include "platform/crypto/Zkc.h"

@@ -3,6 +3,7 @@
 // than the catalogue's columns.
 #include <functional>
 
+#include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBFaults.h"
 #include "tests/service/jobviews/cycles/CycleFixture.h"
 #include "tests/support/ProcedureStandIn.h"

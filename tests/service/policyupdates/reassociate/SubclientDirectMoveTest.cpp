@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBtran.h"
 #include "tests/service/policyupdates/reassociate/ReassociateFixture.h"
