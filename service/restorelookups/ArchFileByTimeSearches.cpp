@@ -44,6 +44,84 @@ struct CycleQuery {
                (acceptReplaced && row.r_fileType == kReplacedIndexType);
     }
 };
+
+// The cycle search's row inputs from the caller's arguments.
+ArchFileByTimeInputs cycleInputs(const GetAfileByTimeArgsHX_t& args, const CycleQuery& query) {
+    ArchFileByTimeInputs in;
+    in.backupSetId = args.backupSetId;
+    in.appId = args.appId;
+    in.dataType = query.type;
+    in.time = args.time;
+    in.copyPrecedence = args.copyPrecedence;
+    in.includeAgedData = args.includeAgedData;
+    in.includeReplacedIndex = args.includeReplacedIndex;
+    in.countBCDForIndex = args.countBCDForIndex;
+    return in;
+}
+
+// The row a cycle search settled on, when it found one.
+struct CycleFind {
+    ArchFileByTime_t row;
+    bool found = false;
+
+    void take(const ArchFileByTime_t& candidate) {
+        row = candidate;
+        found = true;
+    }
+};
+
+int statusOf(int rc, const CycleFind& find) {
+    return rc != 0 ? amhx::kStatusFailed : find.found ? amhx::kStatusSuccess : amhx::kStatusNothingFound;
+}
+
+// Back to the newest full backup before the time: the first of its qualifying files.
+int findFirstOfCycle(ArchiveManagerHX& hx, const ArchFileByTimeInputs& in, const CycleQuery& query,
+                     CycleFind& find) {
+    bool inFulls = false;
+    const int rc = forEachArchFileByTime(hx, kTagCycle, in, [&](const ArchFileByTime_t& row) {
+        if (row.r_backupLevel != kFullBackup) return !inFulls;
+        inFulls = true;
+        if (!query.qualifies(row)) return true;
+        find.take(row);
+        return false;
+    });
+    return statusOf(rc, find);
+}
+
+// The last qualifying file before the next full backup after the time, else
+// the newest qualifying one before the time.
+int findLastOfCycle(ArchiveManagerHX& hx, const ArchFileByTimeInputs& in, const CycleQuery& query,
+                    CycleFind& find) {
+    ArchFileByTimeInputs after = in;
+    after.searchForward = 1;
+    after.includeReplacedIndex = query.acceptReplaced ? 1 : 0;
+    int rc = forEachArchFileByTime(hx, kTagCycle, after, [&](const ArchFileByTime_t& row) {
+        if (row.r_backupLevel == kFullBackup) return false;
+        if (query.qualifies(row) && !(find.found && sameArchFile(row, find.row))) find.take(row);
+        return true;
+    });
+    if (rc == 0 && !find.found)
+        rc = forEachArchFileByTime(hx, kTagCycle, in, [&](const ArchFileByTime_t& row) {
+            if (!query.qualifies(row)) return row.r_backupLevel != kFullBackup;
+            find.take(row);
+            return false;
+        });
+    // A half-read cycle names no file: its last one may lie beyond the failure.
+    if (rc != 0) find.found = false;
+    return statusOf(rc, find);
+}
+
+void logCycleFound(EvDebug& log, const GetAfileByTimeArgsHX_t& args, const ArchFileByTime_t& row) {
+    log.Debug(kTagCycle,
+              "Found archFileId [%lu] quadrelId [%lu] archCopyId [%lu] for input backupSetId [%lu] appId "
+              "[%lu] dataType [%lu] time [%lu] copyPrecedcence [%lu] includeAgedData [%d] "
+              "includeReplacedIndex [%d]",
+              static_cast<unsigned long>(row.r_afileId), static_cast<unsigned long>(row.r_quadrelId),
+              static_cast<unsigned long>(row.r_copyId), static_cast<unsigned long>(args.backupSetId),
+              static_cast<unsigned long>(args.appId), static_cast<unsigned long>(args.dataType),
+              static_cast<unsigned long>(args.time), static_cast<unsigned long>(args.copyPrecedence),
+              args.includeAgedData, args.includeReplacedIndex);
+}
 }  // namespace
 
 int ArchiveManagerHX::getArchFileByTime(ZKA_GetAfileIdByTimeDSReq_t* req) {
@@ -102,79 +180,25 @@ int ArchiveManagerHX::getArchFileByTimeCycle(GetAfileByTimeArgsHX_t* args, GetAf
     const CycleQuery query{args->dataType == kReplacedIndexType ? kIndexType : args->dataType,
                            args->dataType == kReplacedIndexType ||
                                (args->dataType == kIndexType && args->includeReplacedIndex != 0)};
-    ArchFileByTimeInputs in;
-    in.backupSetId = args->backupSetId;
-    in.appId = args->appId;
-    in.dataType = query.type;
-    in.time = args->time;
-    in.copyPrecedence = args->copyPrecedence;
-    in.includeAgedData = args->includeAgedData;
-    in.includeReplacedIndex = args->includeReplacedIndex;
-    in.countBCDForIndex = args->countBCDForIndex;
-
-    ArchFileByTime_t result;
-    bool found = false;
+    const ArchFileByTimeInputs in = cycleInputs(*args, query);
+    CycleFind find;
     int status = amhx::kStatusSuccess;
     if (args->firstAfileOfCycle != 0) {
-        // Back to the newest full backup: the first of its qualifying files.
-        bool inFulls = false;
-        const int rc = forEachArchFileByTime(*this, kTagCycle, in, [&](const ArchFileByTime_t& row) {
-            if (row.r_backupLevel != kFullBackup) return !inFulls;
-            inFulls = true;
-            if (!query.qualifies(row)) return true;
-            result = row;
-            found = true;
-            return false;
-        });
-        status = rc != 0 ? amhx::kStatusFailed : found ? amhx::kStatusSuccess : amhx::kStatusNothingFound;
-        if (rc == 0 && !found) log().Debug(kTagCycle, "No qualified archive file was found.");
+        status = findFirstOfCycle(*this, in, query, find);
+        if (status == amhx::kStatusNothingFound) log().Debug(kTagCycle, "No qualified archive file was found.");
     } else {
-        // The last qualifying file before the next full backup after the time,
-        // else the newest qualifying one before the time.
-        ArchFileByTimeInputs after = in;
-        after.searchForward = 1;
-        after.includeReplacedIndex = query.acceptReplaced ? 1 : 0;
-        int rc = forEachArchFileByTime(*this, kTagCycle, after, [&](const ArchFileByTime_t& row) {
-            if (row.r_backupLevel == kFullBackup) return false;
-            if (query.qualifies(row) && !(found && sameArchFile(row, result))) {
-                result = row;
-                found = true;
-            }
-            return true;
-        });
-        if (rc == 0 && !found)
-            rc = forEachArchFileByTime(*this, kTagCycle, in, [&](const ArchFileByTime_t& row) {
-                if (query.qualifies(row)) {
-                    result = row;
-                    found = true;
-                    return false;
-                }
-                return row.r_backupLevel != kFullBackup;
-            });
-        if (rc != 0) {
-            // A half-read cycle names no file: its last one may lie beyond the failure.
-            status = amhx::kStatusFailed;
-            found = false;
-        } else if (!found) {
+        status = findLastOfCycle(*this, in, query, find);
+        if (status == amhx::kStatusNothingFound)
             status = explainCycleMiss(args, query.type, ret);
-        } else if (diagnosticLogging > 0 && !inProcess()) {
-            log().Debug(kTagCycle,
-                        "Found archFileId [%lu] quadrelId [%lu] archCopyId [%lu] for input backupSetId [%lu] appId "
-                        "[%lu] dataType [%lu] time [%lu] copyPrecedcence [%lu] includeAgedData [%d] "
-                        "includeReplacedIndex [%d]",
-                        static_cast<unsigned long>(result.r_afileId), static_cast<unsigned long>(result.r_quadrelId),
-                        static_cast<unsigned long>(result.r_copyId), static_cast<unsigned long>(args->backupSetId),
-                        static_cast<unsigned long>(args->appId), static_cast<unsigned long>(args->dataType),
-                        static_cast<unsigned long>(args->time), static_cast<unsigned long>(args->copyPrecedence),
-                        args->includeAgedData, args->includeReplacedIndex);
-        }
+        else if (status == amhx::kStatusSuccess && diagnosticLogging > 0 && !inProcess())
+            logCycleFound(log(), *args, find.row);
     }
     if (inProcess()) {
-        if (ret && found && status == amhx::kStatusSuccess) fillResult(*ret, result);
+        if (ret && status == amhx::kStatusSuccess) fillResult(*ret, find.row);
         return status;
     }
     ZKA_GetAfileIdByTimeCycleResp_t reply;
-    if (found && status == amhx::kStatusSuccess) fillReply(reply, result);
+    if (status == amhx::kStatusSuccess) fillReply(reply, find.row);
     reply.status = status;
     sendRequestReply(&reply, sizeof(reply));
     return status;
