@@ -61,68 +61,57 @@ int readJobChunks(const ArchFileByName_t& found, JobChunks& out, std::string& er
     error = proc.getErrorStr(rc);
     return rc;
 }
-}  // namespace
 
-int ArchiveManagerHX::getArchFileChunksByName(ZKA_GetAfileChunksByNameReq_t* req) {
-    ZKA_GetAfileChunksByNameResp_t reply;
-    NameQuery query = queryOfRequest(*req);
-    query.firstOption = bit(req->flags, kFirstOption);
-    const long long jobId = req->jobId;
-    const long appId = static_cast<long>(req->appId), instanceId = static_cast<long>(req->instanceId),
-               clientId = static_cast<long>(req->clientId), precedence = static_cast<long>(req->copyPrecedence),
-               flags = static_cast<long>(req->flags);
-    ArchFileByName proc(nullptr);
+// The archive file the request names, left in proc: success, or the reply's
+// status when there is none to answer with (nothing found, a failed read, a
+// refused file).
+int findArchFile(ArchiveManagerHX& hx, const ZKA_GetAfileChunksByNameReq_t& req, const NameQuery& query,
+                 ArchFileByName& proc) {
+    const long long jobId = req.jobId;
+    const long appId = static_cast<long>(req.appId), instanceId = static_cast<long>(req.instanceId),
+               clientId = static_cast<long>(req.clientId), precedence = static_cast<long>(req.copyPrecedence),
+               flags = static_cast<long>(req.flags);
     const int rc = fetchFirstByName(proc, query);
     if (rc == zk::db::DB_NO_DATA) {
-        log().DebugJob(kTag, jobId,
-                       "No qualified archive file found for fileName [%s] appId [%ld] instanceId [%ld] clientId [%ld] "
-                       "copyPrecedence [%ld] flags [%ld].",
-                       query.name, appId, instanceId, clientId, precedence, flags);
-        reply.status = kNoRow;
-        return sendRequestReply(&reply, sizeof(reply));
+        hx.log().DebugJob(kTag, jobId,
+                          "No qualified archive file found for fileName [%s] appId [%ld] instanceId [%ld] clientId "
+                          "[%ld] copyPrecedence [%ld] flags [%ld].",
+                          query.name, appId, instanceId, clientId, precedence, flags);
+        return kNoRow;
     }
     if (rc != zk::db::DB_OK) {
-        log().DebugJob(kTag, jobId,
-                       "Error in ArchFileByName for fileName [%s] appId [%ld] instanceId [%ld] clientId [%ld] "
-                       "copyPrecedence [%ld] flags [%ld]. %s",
-                       query.name, appId, instanceId, clientId, precedence, flags, proc.getErrorStr(rc));
-        reply.status = amhx::kStatusFailed;
-        return sendRequestReply(&reply, sizeof(reply));
+        hx.log().DebugJob(kTag, jobId,
+                          "Error in ArchFileByName for fileName [%s] appId [%ld] instanceId [%ld] clientId [%ld] "
+                          "copyPrecedence [%ld] flags [%ld]. %s",
+                          query.name, appId, instanceId, clientId, precedence, flags, proc.getErrorStr(rc));
+        return amhx::kStatusFailed;
     }
     proc.closeCursor();
     const ArchFileByName_t& found = *proc.getDataPtr();
-    if (isRefusal(found)) {
-        reply.status = refusalStatus(*this, kTag, jobId, found, query.name);
-        return sendRequestReply(&reply, sizeof(reply));
-    }
-    if (diagnosticLogging > 0)
-        log().DebugJob(kTag, jobId,
-                       "Found archive file of jobId [%d] for name [%s] appId [%lu] instanceId [%lu] clientId [%lu] "
-                       "copyPrecedence [%lu] includeAgedData [%d]",
-                       found.r_jobId, query.name, static_cast<unsigned long>(req->appId),
-                       static_cast<unsigned long>(req->instanceId), static_cast<unsigned long>(req->clientId),
-                       static_cast<unsigned long>(req->copyPrecedence), query.includeAgedData);
-    JobChunks job;
-    std::string error;
-    const int chunksRc = readJobChunks(found, job, error);
-    if (chunksRc != zk::db::DB_OK) {
-        log().DebugJob(kTag, jobId,
-                       "Failed to retrieve archive files and chunks for jobId [%d] quadrelId [%d] archCopyId [%d] "
-                       "with Error: %d - %s",
-                       found.r_jobId, found.r_quadrelId, found.r_archCopyId, chunksRc, error.c_str());
-        reply.status = amhx::kStatusFailed;
-        return sendRequestReply(&reply, sizeof(reply));
-    }
-    if (diagnosticLogging > 0) {
-        log().DebugJob(kTag, jobId, "Got archive files and chunks for jobId [%d] quadrelId [%d] archCopyId [%d]",
-                       found.r_jobId, found.r_quadrelId, found.r_archCopyId);
-        for (const ArchFileChunkMsg_t& c : job.chunks)
-            log().DebugJob(kTag, jobId, "archFileId [%lu] archFileName [%s] physicalSize [%lld] archChunkId [%lld] volumeId[%lu]",
-                           static_cast<unsigned long>(c.archFileId), c.archFileName,
-                           static_cast<long long>(c.physicalSize), static_cast<long long>(c.chunkId),
-                           static_cast<unsigned long>(c.volumeId));
-        job.volumes.log(*this, kTag, jobId);
-    }
+    if (isRefusal(found)) return refusalStatus(hx, kTag, jobId, found, query.name);
+    if (ArchiveManagerHX::diagnosticLogging > 0)
+        hx.log().DebugJob(kTag, jobId,
+                          "Found archive file of jobId [%d] for name [%s] appId [%lu] instanceId [%lu] clientId [%lu] "
+                          "copyPrecedence [%lu] includeAgedData [%d]",
+                          found.r_jobId, query.name, static_cast<unsigned long>(req.appId),
+                          static_cast<unsigned long>(req.instanceId), static_cast<unsigned long>(req.clientId),
+                          static_cast<unsigned long>(req.copyPrecedence), query.includeAgedData);
+    return amhx::kStatusSuccess;
+}
+
+void logJobChunks(ArchiveManagerHX& hx, long long jobId, const ArchFileByName_t& found, JobChunks& job) {
+    hx.log().DebugJob(kTag, jobId, "Got archive files and chunks for jobId [%d] quadrelId [%d] archCopyId [%d]",
+                      found.r_jobId, found.r_quadrelId, found.r_archCopyId);
+    for (const ArchFileChunkMsg_t& c : job.chunks)
+        hx.log().DebugJob(kTag, jobId,
+                          "archFileId [%lu] archFileName [%s] physicalSize [%lld] archChunkId [%lld] volumeId[%lu]",
+                          static_cast<unsigned long>(c.archFileId), c.archFileName,
+                          static_cast<long long>(c.physicalSize), static_cast<long long>(c.chunkId),
+                          static_cast<unsigned long>(c.volumeId));
+    job.volumes.log(hx, kTag, jobId);
+}
+
+void fillReply(ZKA_GetAfileChunksByNameResp_t& reply, const ArchFileByName_t& found, JobChunks& job) {
     reply.afile.quadrelId = widen(found.r_quadrelId);
     reply.afile.archGroupId = widen(found.r_archGroupId);
     reply.afile.archFileId = widen(found.r_archFileId);
@@ -136,6 +125,30 @@ int ArchiveManagerHX::getArchFileChunksByName(ZKA_GetAfileChunksByNameReq_t* req
     reply.chunks = job.chunks.empty() ? nullptr : job.chunks.data();
     reply.volumeCount = job.volumes.count();
     reply.volumes = job.volumes.data();
+}
+}  // namespace
+
+int ArchiveManagerHX::getArchFileChunksByName(ZKA_GetAfileChunksByNameReq_t* req) {
+    ZKA_GetAfileChunksByNameResp_t reply;
+    NameQuery query = queryOfRequest(*req);
+    query.firstOption = bit(req->flags, kFirstOption);
+    ArchFileByName proc(nullptr);
+    reply.status = findArchFile(*this, *req, query, proc);
+    if (reply.status != amhx::kStatusSuccess) return sendRequestReply(&reply, sizeof(reply));
+    const ArchFileByName_t& found = *proc.getDataPtr();
+    JobChunks job;
+    std::string error;
+    const int chunksRc = readJobChunks(found, job, error);
+    if (chunksRc != zk::db::DB_OK) {
+        log().DebugJob(kTag, req->jobId,
+                       "Failed to retrieve archive files and chunks for jobId [%d] quadrelId [%d] archCopyId [%d] "
+                       "with Error: %d - %s",
+                       found.r_jobId, found.r_quadrelId, found.r_archCopyId, chunksRc, error.c_str());
+        reply.status = amhx::kStatusFailed;
+        return sendRequestReply(&reply, sizeof(reply));
+    }
+    if (diagnosticLogging > 0) logJobChunks(*this, req->jobId, found, job);
+    fillReply(reply, found, job);
     sendRequestReply(&reply, sizeof(reply));
     return 0;
 }
