@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/values/PolicyFlags.h"
 #include "chunkhandlers/AMChunkHandler.h"
 #include "chunkhandlers/PolicyCopyInfo.h"
 
@@ -26,7 +27,7 @@ public:
     // mode of initialize: a run whose copies are read by dynamic stream allocation.
     static constexpr int kDynamicStreamMode = 1;
     // Storage policy flag of a copy read by dynamic stream allocation.
-    static constexpr int kDynamicStreamAllocation = 0x20000;
+    static constexpr int kDynamicStreamAllocation = archmgr::catalog::values::kDynamicStreamAllocation;
     // The reader kind of this handler's readers.
     static constexpr int kRecoveryReaderKind = 26;
     // Job options: the store whose database the job rebuilds; the reconstruction flags.
@@ -41,11 +42,6 @@ public:
     static constexpr int kCopyNotSyncedError = 0x10000004;
     // populateOption of a repopulation.
     static constexpr int kRepopulateOption = 1000;
-    // Failures of the hand-out: lock, procedure (error code, pending reason).
-    static constexpr int kHandOutLockError = 102;
-    static constexpr int kHandOutLockMessage = 0x3E000003;
-    static constexpr int kHandOutProcError = 106;
-    static constexpr int kHandOutProcMessage = 0x3E000007;
     // A finished job that skipped aged data (completed with errors).
     static constexpr int kSkippedAgedDataEvent = 0x0D0000B1;
     // The named lock of the batched volume population.

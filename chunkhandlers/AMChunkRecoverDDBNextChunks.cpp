@@ -9,10 +9,16 @@
 
 #include "Db/Proc/AMChunkRecoverDDBGetNextChunks.h"
 #include "chunkhandlers/AMChunkRecoverDDBHandler.h"
+#include "chunkhandlers/ChunkHandlerValues.h"
 #include "chunkhandlers/HeldJobLock.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtable.h"
 #include "platform/log/EvDebug.h"
+
+using chunkvalues::kHandOutLockError;
+using chunkvalues::kHandOutLockMessage;
+using chunkvalues::kHandOutProcError;
+using chunkvalues::kHandOutProcMessage;
 
 namespace {
 

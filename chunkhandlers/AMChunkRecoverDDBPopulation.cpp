@@ -9,6 +9,7 @@
 #include "Db/Proc/archChunkToRecoverDDBInsert.h"
 #include "Db/Proc/archChunkToRecoverDDBSegment.h"
 #include "chunkhandlers/AMChunkRecoverDDBHandler.h"
+#include "chunkhandlers/ChunkHandlerValues.h"
 #include "chunkhandlers/PopulationLock.h"
 #include "platform/log/EvDebug.h"
 
@@ -18,7 +19,7 @@ using chunkpopulation::kPopulationLockName;
 using chunkpopulation::takePopulationLock;
 
 constexpr int kDetailLevel = 3;
-constexpr int kInserted = 0;
+using chunkvalues::kInserted;
 // The stream of a population by copy (only logged).
 constexpr int kEveryStream = 0;
 

@@ -7,13 +7,14 @@
 
 #include "Db/Proc/AMChunkRecoverDDBGetReaders.h"
 #include "chunkhandlers/AMChunkRecoverDDBHandler.h"
+#include "chunkhandlers/ChunkHandlerValues.h"
 #include "chunkhandlers/StreamReaderRows.h"
 #include "platform/log/EvDebug.h"
 
 namespace {
 
 constexpr StreamReaderShape kRecoveryReaders{AMChunkRecoverDDBHandler::kRecoveryReaderKind, false};
-constexpr int kReadersHoldingResources = 1;
+using chunkvalues::kReadersHoldingResources;
 
 }  // namespace
 

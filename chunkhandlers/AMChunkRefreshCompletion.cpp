@@ -10,6 +10,7 @@
 #include "Db/Proc/archChunkToMediaRefreshMoveRefreshedChunks.h"
 #include "Db/Proc/archMediaRefreshingMoveRefreshedMedia.h"
 #include "Db/Tbl/ArchChunkToReplicate.h"
+#include "catalog/values/CopyTypes.h"
 #include "chunkhandlers/AMChunkRefreshHandler.h"
 #include "platform/db/DBtable.h"
 #include "platform/log/EvDebug.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr int kTransitiveCopyType = 5;
+using archmgr::catalog::values::kTransitiveCopyType;
 constexpr int kRefreshWorkMediaType = 10001;
 constexpr int kRefreshedMediaEvent = 0xD0000BC;
 constexpr int kMovingAttemptStatuses[] = {1, 14, 16};

@@ -1,4 +1,5 @@
 #include "chunkhandlers/AMChunkRefreshHandler.h"
+#include "catalog/values/CopyTypes.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ const ReplicationProfile kMediaRefreshProfile{.insertName = "archChunkToMediaRef
                                               .readsLatestFullOption = false,
                                               .picksNewBackupData = false};
 
-constexpr int kTransitiveCopyType = 5;
+using archmgr::catalog::values::kTransitiveCopyType;
 
 }  // namespace
 

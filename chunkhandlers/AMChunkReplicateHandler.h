@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalog/values/CopyFlags.h"
 #include "chunkhandlers/AMChunkHandler.h"
 #include "chunkhandlers/PolicyCopyInfo.h"
 #include "chunkhandlers/ReplicationProfile.h"
@@ -44,7 +45,7 @@ public:
     static constexpr int64_t kCopyPicksNewBackupData = 0x8000;
     static constexpr int64_t kCopyNeedsRepopulate = 0x20000;
     // The dedupe flag of a copy that writes to a dedup store.
-    static constexpr int kDedupCopy = 0x40000;
+    static constexpr int kDedupCopy = archmgr::catalog::values::kSingleInstancing;
 
     AMChunkReplicateHandler();
     ~AMChunkReplicateHandler() override;

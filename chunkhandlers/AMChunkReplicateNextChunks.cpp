@@ -9,7 +9,9 @@
 
 #include "Db/Proc/AMChunkReplicateGetNextChunks.h"
 #include "catalog/access/RetryRule.h"
+#include "catalog/values/CopyFlags.h"
 #include "chunkhandlers/AMChunkReplicateHandler.h"
+#include "chunkhandlers/ChunkHandlerValues.h"
 #include "chunkhandlers/ChunkRows.h"
 #include "chunkhandlers/HeldJobLock.h"
 #include "chunkhandlers/ReaderHardwareKey.h"
@@ -22,13 +24,13 @@
 namespace {
 
 constexpr int kDetailLevel = 5;
-constexpr int kHandOutFailure = 106;
-constexpr int kHandOutFailureMessage = 0x3E000007;
+using chunkvalues::kHandOutProcError;
+using chunkvalues::kHandOutProcMessage;
 constexpr int kRewrapFailure = 30078;
 constexpr int kRewrapFailureMessage = 0x3E000A28;
 
 // Dedupe flags of a destination whose chunks go out one archive file at a time.
-constexpr int kDedupDestination = 0x40000;
+using archmgr::catalog::values::kSingleInstancing;
 constexpr int kDedupDestinationWholeChunks = 0x100000;
 // Copy flag of a destination that keeps data keys of its own.
 constexpr int kCopyOwnKeys = 0x800000;
@@ -41,7 +43,7 @@ constexpr ChunkRowShape kReplicationChunks{false, false};
 AMStreamReaderInfo::ChunkKey chunkKey(const AMChunkReplicateGetNextChunks_t& row, const AMStreamReaderInfo& reader) {
     const auto dest = reader.destCopies.find(row.o_archCopyId);
     const bool perArchiveFile = dest != reader.destCopies.end() &&
-                                (dest->second.dedupeFlags & kDedupDestination) != 0 &&
+                                (dest->second.dedupeFlags & kSingleInstancing) != 0 &&
                                 (dest->second.dedupeFlags & kDedupDestinationWholeChunks) == 0;
     return {perArchiveFile ? static_cast<uint32_t>(row.o_archFileId) : 0, static_cast<uint64_t>(row.o_archChunkId)};
 }
@@ -58,7 +60,7 @@ AMArchFileOffset& fillOffset(AMArchFileInfo& file, const AMCopyReservationInfo& 
     }
     offset.physicalOffset = row.o_destPhysicalSize;
     offset.logicalOffset = row.o_destLogicalSize;
-    if (dest.dedupeFlags & kDedupDestination) offset.flags |= AMArchFileOffset::kDedupCopy;
+    if (dest.dedupeFlags & kSingleInstancing) offset.flags |= AMArchFileOffset::kDedupCopy;
     if (dest.maxMultiplex > 0) offset.flags |= AMArchFileOffset::kMultiplexedCopy;
     return offset;
 }
@@ -96,7 +98,7 @@ bool AMChunkReplicateHandler::handOutWithRetries(int jobId, int streamReaderId, 
         const int rc = runNextChunks(keys, jobId, streamReaderId, value6, value7, reader, handled);
         if (rc == zk::db::DB_NO_DATA) return true;
         if (rc == kKeyStepFailed) return false;
-        setNextChunksOutcome(kHandOutFailure, kHandOutFailureMessage);
+        setNextChunksOutcome(kHandOutProcError, kHandOutProcMessage);
         if (!rule.retries(rc)) return false;
         if (bound < 0) bound = std::max(amhx::getArchiveDBMaxRetryTimes(), 0);
         rule.pause();
@@ -162,7 +164,7 @@ bool AMChunkReplicateHandler::dealWithDataKey(AMEncryption& keys, const AMChunkR
             log->DebugJob(tag.c_str(), jobId,
                           "Failed to save enc keys to DB for archFileId [%d], quadrelId [%d], copyId[%d]",
                           row.o_archFileId, row.o_quadrelId, dest.copyId);
-            setNextChunksOutcome(kHandOutFailure, kHandOutFailureMessage);
+            setNextChunksOutcome(kHandOutProcError, kHandOutProcMessage);
             return false;
         }
     } else if (row.o_srcEncKeyType > 0 && row.o_destEncKeyType > 0 && !(row.o_destAFCopyFlags & kDestKeyRewrapped)) {

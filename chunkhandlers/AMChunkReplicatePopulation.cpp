@@ -12,7 +12,9 @@
 #include "Db/Proc/archChunkToMediaRefreshInsert.h"
 #include "Db/Proc/archChunkToReplicateInsert.h"
 #include "Db/Proc/archChunkToReplicateSegment.h"
+#include "catalog/values/PolicyFlags.h"
 #include "chunkhandlers/AMChunkReplicateHandler.h"
+#include "chunkhandlers/ChunkHandlerValues.h"
 #include "chunkhandlers/PopulationLock.h"
 #include "chunkhandlers/PopulationSegment.h"
 #include "platform/log/EvDebug.h"
@@ -23,8 +25,8 @@ using chunkpopulation::kPopulationLockName;
 using chunkpopulation::takePopulationLock;
 
 constexpr int kDetailLevel = 3;
-constexpr int kInserted = 0;
-constexpr int kDynamicStreamAllocation = 0x20000;  // spFlags of the copy
+using chunkvalues::kInserted;
+using archmgr::catalog::values::kDynamicStreamAllocation;
 constexpr int kCriticalEventFlags = 256;
 
 // What a warning line of the insert takes: destination copy, destination

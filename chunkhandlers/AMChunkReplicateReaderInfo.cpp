@@ -6,13 +6,14 @@
 
 #include "Db/Proc/AMChunkReplicateGetReaders.h"
 #include "chunkhandlers/AMChunkReplicateHandler.h"
+#include "chunkhandlers/ChunkHandlerValues.h"
 #include "chunkhandlers/StreamReaderRows.h"
 #include "platform/log/EvDebug.h"
 
 namespace {
 
 constexpr StreamReaderShape kReplicationReaders{37, true};
-constexpr int kReadersHoldingResources = 1;
+using chunkvalues::kReadersHoldingResources;
 
 }  // namespace
 

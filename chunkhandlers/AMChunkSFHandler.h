@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/values/PolicyFlags.h"
 #include "chunkhandlers/AMChunkHandler.h"
 #include "chunkhandlers/PolicyCopyInfo.h"
 
@@ -21,17 +22,12 @@ public:
     };
 
     // Storage policy flag of a copy read by dynamic stream allocation.
-    static constexpr int kDynamicStreamAllocation = 0x20000;
+    static constexpr int kDynamicStreamAllocation = archmgr::catalog::values::kDynamicStreamAllocation;
     // The reader kind of this handler's readers.
     static constexpr int kSyntheticFullReaderKind = 7;
     // The insert could not update the chunks' copy status; a later population retries.
     static constexpr int kStatusUpdateRetried = 132;
     static constexpr int kStatusUpdateRetriedMessage = 0x50000094;
-    // Failures of the chunk hand-out: lock, procedure (error code, pending reason).
-    static constexpr int kHandOutLockError = 102;
-    static constexpr int kHandOutLockMessage = 0x3E000003;
-    static constexpr int kHandOutProcError = 106;
-    static constexpr int kHandOutProcMessage = 0x3E000007;
     // A finished job that skipped aged data (completed with errors).
     static constexpr int kSkippedAgedDataEvent = 0x0D0000B1;
 

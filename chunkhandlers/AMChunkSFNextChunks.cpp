@@ -9,6 +9,12 @@
 #include "Db/Proc/AMChunkSynFullGetNextChunks.h"
 #include "chunkhandlers/AMChunkSFHandler.h"
 #include "chunkhandlers/ChunkHandOut.h"
+#include "chunkhandlers/ChunkHandlerValues.h"
+
+using chunkvalues::kHandOutLockError;
+using chunkvalues::kHandOutLockMessage;
+using chunkvalues::kHandOutProcError;
+using chunkvalues::kHandOutProcMessage;
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "Db/Proc/archChunkToSFInsert.h"
 #include "Db/Proc/archChunkToSFSegment.h"
 #include "chunkhandlers/AMChunkSFHandler.h"
+#include "chunkhandlers/ChunkHandlerValues.h"
 #include "chunkhandlers/PopulationLock.h"
 #include "chunkhandlers/PopulationSegment.h"
 #include "platform/db/DBResult.h"
@@ -22,7 +23,7 @@ using chunkpopulation::takePopulationLock;
 constexpr int kDetailLevel = 1;
 // The lines about stream allocation are written at every debug level.
 constexpr int kEveryLevel = 0;
-constexpr int kInserted = 0;
+using chunkvalues::kInserted;
 
 }  // namespace
 

@@ -6,13 +6,14 @@
 
 #include "Db/Proc/AMChunkSynFullGetReaders.h"
 #include "chunkhandlers/AMChunkSFHandler.h"
+#include "chunkhandlers/ChunkHandlerValues.h"
 #include "chunkhandlers/StreamReaderRows.h"
 #include "platform/log/EvDebug.h"
 
 namespace {
 
 constexpr StreamReaderShape kSyntheticFullReaders{AMChunkSFHandler::kSyntheticFullReaderKind, true};
-constexpr int kReadersHoldingResources = 1;
+using chunkvalues::kReadersHoldingResources;
 
 }  // namespace
 

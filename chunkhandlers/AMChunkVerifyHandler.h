@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/values/PolicyFlags.h"
 #include "chunkhandlers/AMChunkHandler.h"
 #include "chunkhandlers/PolicyCopyInfo.h"
 
@@ -39,23 +40,15 @@ public:
     static constexpr int kQuickWithJobsOnDisk = 0x20;
     static constexpr int kOrphanChunkPruning = 0x40;
     // Storage policy flag of a copy read by dynamic stream allocation.
-    static constexpr int kDynamicStreamAllocation = 0x20000;
+    static constexpr int kDynamicStreamAllocation = archmgr::catalog::values::kDynamicStreamAllocation;
     // The reader kind of this handler's readers.
     static constexpr int kVerifyReaderKind = 12;
     // An open upper bound of the job time window.
     static constexpr int64_t kOpenTillTime = 0x7fffffff;
     // A dedup-database target that fails: this error code (the pending reason is the target's own).
     static constexpr int kTargetFailed = 0x1000000C;
-    // Failures of the chunk hand-out: lock, procedure (error code, pending reason).
-    static constexpr int kHandOutLockError = 102;
-    static constexpr int kHandOutLockMessage = 0x3E000003;
-    static constexpr int kHandOutProcError = 106;
-    static constexpr int kHandOutProcMessage = 0x3E000007;
     // No reader made, or no data: error code and pending reason.
     static constexpr int kNoReaderOrData = 31;
-    // The job's reader limit: error code and pending reason.
-    static constexpr int kReaderLimitError = 20054;
-    static constexpr int kReaderLimitMessage = 0x3E0005DA;
     // A finished job that skipped aged data (completed with errors).
     static constexpr int kSkippedAgedDataEvent = 0x0D0000B1;
     // Archive-check status written by every completion check and every attempt end (mode 2).

@@ -9,7 +9,13 @@
 #include "Db/Proc/AMChunkVerifyGetNextChunks.h"
 #include "chunkhandlers/AMChunkVerifyHandler.h"
 #include "chunkhandlers/ChunkHandOut.h"
+#include "chunkhandlers/ChunkHandlerValues.h"
 #include "chunkhandlers/ReaderHardwareKey.h"
+
+using chunkvalues::kHandOutLockError;
+using chunkvalues::kHandOutLockMessage;
+using chunkvalues::kHandOutProcError;
+using chunkvalues::kHandOutProcMessage;
 
 namespace {
 

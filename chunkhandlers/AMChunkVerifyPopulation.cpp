@@ -8,6 +8,7 @@
 #include "Db/Proc/archChunkToVerify2Insert.h"
 #include "Db/Proc/archChunkToVerify2Segment.h"
 #include "chunkhandlers/AMChunkVerifyHandler.h"
+#include "chunkhandlers/ChunkHandlerValues.h"
 #include "chunkhandlers/PopulationLock.h"
 #include "chunkhandlers/PopulationSegment.h"
 #include "platform/log/EvDebug.h"
@@ -18,7 +19,7 @@ using chunkpopulation::kPopulationLockName;
 using chunkpopulation::takePopulationLock;
 
 constexpr int kDetailLevel = 3;
-constexpr int kInserted = 0;
+using chunkvalues::kInserted;
 
 }  // namespace
 

@@ -6,13 +6,14 @@
 
 #include "Db/Proc/AMChunkVerifyGetReaders.h"
 #include "chunkhandlers/AMChunkVerifyHandler.h"
+#include "chunkhandlers/ChunkHandlerValues.h"
 #include "chunkhandlers/StreamReaderRows.h"
 #include "platform/log/EvDebug.h"
 
 namespace {
 
 constexpr StreamReaderShape kVerificationReaders{AMChunkVerifyHandler::kVerifyReaderKind, false};
-constexpr int kReadersHoldingResources = 1;
+using chunkvalues::kReadersHoldingResources;
 
 }  // namespace
 

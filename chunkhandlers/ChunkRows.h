@@ -9,6 +9,7 @@
 // offset entry, for the source copy.
 #include <string>
 
+#include "catalog/values/CopyFlags.h"
 #include "chunkhandlers/AMChunkHandlerTypes.h"
 
 struct ChunkRowShape {
@@ -27,7 +28,7 @@ constexpr int kDestCopyFlag8 = 0x8;
 constexpr int kChunkDestFlag8 = 0x4;
 constexpr int kChunkNasFileType2 = 0x8;
 constexpr int kNasFileType = 2;
-constexpr int kDedupSource = 0x40000;
+using archmgr::catalog::values::kSingleInstancing;
 
 inline bool readsSourceOnly(const AMStreamReaderInfo& reader) {
     return reader.opType == kVerificationReader || reader.opType == kRecoveryReader;
@@ -93,7 +94,7 @@ void fillSourceOffset(AMArchFileInfo& file, const Row& row, const AMStreamReader
     offset.copyId = source.copyId;
     offset.encType = 0;
     offset.encKeyLen = 0;
-    offset.flags = (source.dedupeFlags & chunkrows::kDedupSource) ? AMArchFileOffset::kDedupCopy : 0;
+    offset.flags = (source.dedupeFlags & chunkrows::kSingleInstancing) ? AMArchFileOffset::kDedupCopy : 0;
     const bool onSource = chunkrows::readsSourceOnly(reader);
     offset.physicalOffset = onSource ? row.o_physicalOffset : row.o_destPhysicalSize;
     offset.logicalOffset = onSource ? row.o_logicalOffset : row.o_destLogicalSize;

@@ -10,6 +10,8 @@
 #include "chunkhandlers/AMChunkHandler.h"
 #include "chunkhandlers/HeldJobLock.h"
 
+#include "catalog/values/StreamReaderStates.h"
+#include "chunkhandlers/ChunkHandlerValues.h"
 #include "platform/base/ArchBaseError.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtable.h"
@@ -22,8 +24,8 @@ namespace readercreation {
 constexpr const char* kLogTag = "ARCHMANAGER";
 constexpr int kDetailLevel = 5;
 // The job has readers for all its work: error code and pending reason.
-constexpr int kReaderLimit = 20054;
-constexpr int kReaderLimitMessage = 0x3E0005DA;
+using archmgr::catalog::streamreader::kReaderLimit;
+using chunkvalues::kReaderLimitMessage;
 // No reader and no limit: there is no data (error code and pending reason).
 constexpr int kNoData = 31;
 

@@ -16,6 +16,7 @@
 #include "Db/Cursor/archFileEncKeyCursor.h"
 #include "Db/Proc/archGetArchFileListByEncKeyId.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/KeyKinds.h"
 #include "keys/AMEncryption.h"
 #include "keys/DataKeyTransfer.h"
 #include "keys/KeyLog.h"
@@ -33,7 +34,7 @@ constexpr const char* kTag70 = "AMEncryption::getArchFileEncKey";
 constexpr const char* kTag110 = "AMEncryption::getArchFileEncKey110";
 constexpr size_t kBatchSize = 20;
 constexpr uint64_t kOpTypeDummyForUserKeys = 6;  // such a receiver gets the dummy key for a user's key
-constexpr int kUserPassPhrase = 1;
+using archmgr::catalog::values::kUserPassPhrase;
 
 // What the walk over a list request needs.
 struct KeyList {

@@ -6,6 +6,7 @@
 
 #include "Db/Proc/archBackupEncryptionInfo.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/KeyKinds.h"
 #include "keys/AMEncryption.h"
 #include "keys/BackupEncKeyRecords.h"
 #include "keys/KeyLog.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr const char* kTag = "AMEncryption::createBackupEncKey";
 constexpr int kNetworkOnly = 3;         // subclient mode: the key protects the transfer only, none is stored
-constexpr int kUserPassPhrase = 1;      // access mode: the user's pass-phrase opens the client's private key
+using archmgr::catalog::values::kUserPassPhrase;
 constexpr int kCompanyKeys = 2;         // restore access: keys go under the client's company's key
 constexpr int kDedupNeedsNoPassPhrase = 55;
 

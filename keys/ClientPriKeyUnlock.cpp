@@ -3,6 +3,7 @@
 // disaster-recovery tool.
 #include <string>
 
+#include "catalog/values/KeyKinds.h"
 #include "keys/AMEncryption.h"
 #include "platform/crypto/BuiltInPassPhrase.h"
 #include "keys/KeyCaches.h"
@@ -21,7 +22,7 @@ using zk::keys::restoreKeyMap;
 namespace {
 
 constexpr int kBuiltInPassPhraseMode = 0;
-constexpr int kUserPassPhraseMode = 1;
+using archmgr::catalog::values::kUserPassPhrase;
 constexpr int kDrToolNothing = 2;
 constexpr int kSyntheticFullJobType = 7;
 constexpr int kPassPhraseFailed = 0x0D00002B;
@@ -88,7 +89,7 @@ int AMEncryption::unlockPriKey(int jobId, int clientId, const char* passPhrase, 
             log.write(tag, "Unlocked and saved private key for client[%d]", clientId);
             return 0;
         }
-        if (mode != kUserPassPhraseMode) {
+        if (mode != kUserPassPhrase) {
             log.write(tag, "Invalid restore access mode for client [%d]", clientId);
             return -1;
         }
@@ -166,11 +167,11 @@ int AMEncryption::getPrivateKeyForDrTool(int clientId, int subclientId, ZkcBucke
         return -1;
     }
     if (mode == kDrToolNothing) return 0;
-    if (mode != kBuiltInPassPhraseMode && mode != kUserPassPhraseMode) {
+    if (mode != kBuiltInPassPhraseMode && mode != kUserPassPhrase) {
         log.write(tag, "Invalid DrTool access mode %d for client %d.", mode, clientId);
         return -1;
     }
-    userPassPhrase = mode == kUserPassPhraseMode;
+    userPassPhrase = mode == kUserPassPhrase;
     std::string text;
     const int rc = userPassPhrase ? client.getRSAPriKeyUPF(text) : client.getRSAPriKeyBPF(text);
     if (rc != 0 || text.empty()) {

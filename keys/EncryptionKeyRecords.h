@@ -6,13 +6,14 @@
 #include <string>
 #include <tuple>
 
+#include "catalog/values/KeyKinds.h"
 #include "keys/MasterKeyRecords.h"
 #include "platform/crypto/ZkcBucket.h"
 #include "platform/log/EvMessageContainer.h"
 
 // encRSA: the RSA public keys that wrap a stored data key (one at most, and
 // on a secondary copy the source copy's over it); 0 none.
-constexpr int kEncRSAClient = 0x1;
+using archmgr::catalog::values::kEncRSAClient;
 constexpr int kEncRSACopy = 0x2;
 constexpr int kEncRSASourceCopy = 0x4;
 constexpr int kEncRSACompany = 0x10;

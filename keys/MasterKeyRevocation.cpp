@@ -16,6 +16,7 @@
 #include "Db/Tbl/ArchCopyEncProperties.h"
 #include "Db/Tbl/ArchMasterKeyToRevoke.h"
 #include "Db/Tbl/NBGlobalParam.h"
+#include "catalog/access/CatalogReads.h"
 #include "keys/AMEncryption.h"
 #include "keys/KeyLog.h"
 #include "keys/KeyProvider.h"
@@ -29,7 +30,7 @@ constexpr const char* kRevokeTag = "revokeMasterKey";
 constexpr const char* kPassTag = "revokeMasterKeys";
 constexpr int kNoProvider = 180;
 constexpr int kNoRow = 100;
-constexpr int kIsolationNoTran = 4;
+using amhx::kIsolationNoTran;
 constexpr unsigned kDefaultRevokeHours = 24;
 constexpr const char* kPasswordKeyParam = "ZkPwdV5_MasterKeyId";
 

@@ -9,6 +9,7 @@
 #include "Db/Proc/archCopySIDBProp.h"
 #include "Db/Tbl/archFileCopy.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/KeyKinds.h"
 #include "keys/AMEncryption.h"
 #include "keys/DataKeyTransfer.h"
 #include "keys/KeyCaches.h"
@@ -21,7 +22,7 @@ namespace {
 
 constexpr const char* kTag = "AMEncryption::getNetworkOnlyEncryptionKey";
 constexpr const char* kTag110 = "AMEncryption::getNetworkOnlyEncryptionKey110";
-constexpr int kIsolationNoTran = 4;
+using amhx::kIsolationNoTran;
 constexpr int kOutOfMemory = 0x1000000A;
 constexpr int kTransferFailed = 35;
 
@@ -40,7 +41,7 @@ constexpr const char* kUserKeyCopyFilter =
     "\t\t\t\tAND CP.modified = 0"
     "\t\t\t)";
 constexpr int kClientWrap = 0x1;
-constexpr int kUserPassPhrase = 1;
+using archmgr::catalog::values::kUserPassPhrase;
 
 // Entry i of a reply for a network-only key: 0, kTransferFailed or kOutOfMemory.
 int fillEntry(ZKA_AfileEncKey_t& entry, uint64_t archFileId, const AMEncryptionKey_t& key,

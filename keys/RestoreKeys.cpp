@@ -12,6 +12,7 @@
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
 #include "catalog/access/MMMiscDB.h"
+#include "catalog/values/ArchFileCopyFlags.h"
 #include "keys/AMEncryption.h"
 #include "keys/HostProcess.h"
 #include "keys/KeyCaches.h"
@@ -37,7 +38,7 @@ constexpr int kClientKeyFailed = 0x0D00002D;
 constexpr int kKeyLookupException = 0x0D0000C3;
 constexpr int kPendingCauseMessageType = 300;
 constexpr int kJobEndedByKeyFailure = 14;  // the job type that cannot go on without its keys
-constexpr int kCopyWrittenFlag = 0x10;     // the archive file copy's flag that it exists without a job
+using archmgr::catalog::values::kCopyWrittenFlag;
 constexpr int kSubclientNetworkOnlyFrom = 2;  // subclient modes 0 and 1 write no key at all
 constexpr int kExchangeRequestKind = 5;
 

@@ -12,6 +12,8 @@
 #include "Db/Proc/archGetEncKeysToAdjust.h"
 #include "Db/Tbl/archFileCopy.h"
 #include "Db/Tbl/archFileSIDBKeys.h"
+#include "catalog/access/CatalogReads.h"
+#include "catalog/values/KeyKinds.h"
 #include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
 #include "keys/KeyLog.h"
@@ -30,9 +32,9 @@ constexpr int kChanged = -1;          // the row changed between reading and sto
 constexpr int kAttempts = 3;          // readings of a row that others keep changing
 constexpr int kRekeyedFlag = 0x1000;  // archive file copy flag: its key is wrapped for its copy
 constexpr int kArchiveFileCopies = 2;
-constexpr int kBuiltInProvider = 1;
+using archmgr::catalog::values::kBuiltInProvider;
 constexpr int kNoJob = 0;
-constexpr int kIsolationNoTran = 4;
+using amhx::kIsolationNoTran;
 constexpr const char* kArchFileCopyWhere = "archFileId = %d AND quadrelId = %d AND archCopyId = %d";
 constexpr const char* kStoreKeyWhere = "archFileId = %d AND quadrelId = %d AND archCopyId = %d AND SIDBStoreId = %d ";
 

@@ -9,6 +9,7 @@
 #include "Db/Proc/archDeferredCatalogUnpickJobs.h"
 #include "Db/Tbl/JMJobSnapDeferredCatalogStats.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/SelectionRules.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
 #include "retention/AMDeferredCatalogProp.h"
@@ -26,7 +27,7 @@ namespace picker = retention::picker;
 namespace {
 
 constexpr const char* kPickByPolicyTag = "AMDeferredCatalogProp::pickJobsByPolicy";
-constexpr int kLastFull = 0x1000;
+using archmgr::catalog::values::kLastFull;
 constexpr int kPassFailed = -1;
 constexpr int kNoRow = -2;
 

@@ -4,6 +4,8 @@
 // years (a year being 12 months).
 #include <optional>
 
+#include "catalog/values/SelectionRules.h"
+
 namespace retention {
 
 struct ArchCheckPeriodStep {
@@ -13,7 +15,7 @@ struct ArchCheckPeriodStep {
 
 // For period unit 1 (days), 2 (weeks), 3 (months) or 4 (years); nothing for another unit.
 inline std::optional<ArchCheckPeriodStep> archCheckPeriodStep(int unit, int n) {
-    constexpr int kDaily = 3, kWeekly = 2, kMonthly = 4;
+    using archmgr::catalog::values::kDaily, archmgr::catalog::values::kMonthly, archmgr::catalog::values::kWeekly;
     switch (unit) {
         case 1: return ArchCheckPeriodStep{kDaily, n};
         case 2: return ArchCheckPeriodStep{kWeekly, n};

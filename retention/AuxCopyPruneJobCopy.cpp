@@ -7,6 +7,7 @@
 #include "catalog/access/CallerOrOwnTran.h"
 #include "catalog/access/CatalogReads.h"
 #include "frame/records/Status.h"
+#include "platform/clients/AppTypes.h"
 #include "platform/clients/ArMgrDBInterface.h"
 #include "platform/db/DBResult.h"
 #include "retention/AuxCopyPruneManager.h"
@@ -20,7 +21,6 @@ using zk::db::DB_OK;
 
 namespace {
 
-constexpr int kDisasterRecoveryAppType = 1000;
 constexpr int kIncremental = 2;
 constexpr int kDifferential = 4;
 constexpr int kBadBit = 64;

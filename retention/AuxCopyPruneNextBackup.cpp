@@ -4,7 +4,9 @@
 #include "Db/Cursor/archIsJobInLastCycle.h"
 #include "Db/Tbl/MMConfigs.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/BackupTypes.h"
 #include "platform/base/LocalDeployment.h"
+#include "platform/clients/AppTypes.h"
 #include "platform/clients/ApplicationId.h"
 #include "platform/clients/Subclient.h"
 #include "platform/db/DBResult.h"
@@ -14,8 +16,7 @@ using amhx::kIsolationNoTran;
 
 namespace {
 
-constexpr int kDisasterRecoveryAppType = 1000;
-constexpr int kReferenceBackupTime = 1;
+using archmgr::catalog::values::kReferenceBackupTime;
 constexpr int kClearedForPrune = 8;
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "Db/Cursor/archCopyOrderByCopyLevel.h"
 #include "Db/Tbl/archGroupCopy.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/CopyTypes.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
 #include "platform/settings/ZKPlatformInfo.h"
@@ -26,7 +27,7 @@ constexpr const char* kStampSection = "RuderAdurare";
 constexpr const char* kStampKey = "nUpdateAuxCopyPruneTime";
 constexpr int kAllPolicies = 0;
 constexpr int kCircularDependency = 1;
-constexpr int kSelectiveCopy = 2;
+using archmgr::catalog::values::kSelectiveCopy;
 constexpr int kNotCopiedFrom = 5;
 constexpr int kStandsOnItsOwn = 0x80000;
 

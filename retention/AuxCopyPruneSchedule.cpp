@@ -2,11 +2,12 @@
 // answers it.
 #include "Db/Proc/TM_GetNextScheduleRunTime.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/BackupTypes.h"
 #include "platform/db/DBResult.h"
 #include "retention/AuxCopyPruneManager.h"
 
 namespace {
-constexpr int kFullBackup = 1;
+using archmgr::catalog::values::kFullBackup;
 }  // namespace
 
 int AuxCopyPruneManager::getNextFullScheduled(int appId, bool firstFlag, bool secondFlag, long& nextTime,

@@ -16,6 +16,7 @@
 #include "Db/Proc/UpdateToBeCopiedJobs.h"
 #include "Db/Proc/addJobDataStatsForAuxCopy.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/values/SelectionRules.h"
 #include "platform/db/DBResult.h"
 #include "platform/jobs/StatsDBModifiedTime.h"
 #include "platform/seams/Seams.h"
@@ -27,8 +28,8 @@
 namespace {
 
 constexpr const char* kTag = "ArMgrHX::updateAuxCopyPrune";
-constexpr int kLastFullFlag = 0x1000;
-constexpr int kWaitForPeriodEndFlag = 0x2000;
+using archmgr::catalog::values::kLastFull;
+using archmgr::catalog::values::kWaitForPeriodEnd;
 constexpr int kDeconfiguredSubclient = 2;
 constexpr int kAvoidedDuplicate = 1;
 constexpr int kNotCopiedFrom = 5;  // copies of this type are never marked from a source
@@ -219,8 +220,8 @@ int AuxCopyPruneManager::updateAuxCopyPrune(int archGroupId, int copyId, int cop
     }
     AMSelectiveCopy calendar(static_cast<unsigned long>(static_cast<unsigned int>(copyId)), tran);
     m_log.DebugLvl(kTag, kProgressLogLevel, "Selecting to be copied jobs for storage policy copy [%d]", copyId);
-    const bool lastFull = (copyFlags & kLastFullFlag) != 0;
-    const CopyKind kind{lastFull, lastFull && (copyFlags & kWaitForPeriodEndFlag) == 0};
+    const bool lastFull = (copyFlags & kLastFull) != 0;
+    const CopyKind kind{lastFull, lastFull && (copyFlags & kWaitForPeriodEnd) == 0};
 
     UpdateToBeCopiedJobs candidates(tran);
     candidates.setValues(archGroupId, copyId, seconds32(now), lastFull ? 1 : 0,

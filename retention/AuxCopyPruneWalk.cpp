@@ -5,9 +5,11 @@
 
 #include "Db/Tbl/archGroupCopy.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/BackupTypes.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/BackupCycle.h"
 #include "frame/records/Status.h"
+#include "platform/clients/AppTypes.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 #include "platform/jobs/ZKManageDBForJM.h"
@@ -20,8 +22,7 @@ using amhx::kIsolationNoTran;
 namespace {
 
 constexpr int kSingleJobCopyType = 2;  // a copy of this type takes the job alone, not its cycle
-constexpr uint64_t kDisasterRecoveryAppType = 1000;
-constexpr int kFullBackup = 1;
+using archmgr::catalog::values::kFullBackup;
 constexpr int kRefusedJobsRunning = 25;
 constexpr int kEventLastCycleJobsRunning = 0x0D000062;
 

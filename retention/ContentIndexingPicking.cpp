@@ -10,6 +10,7 @@
 #include "Db/Tbl/archFile.h"
 #include "catalog/access/CallerOrOwnTran.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/SelectionRules.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
 #include "retention/AMContentIndexingProp.h"
@@ -27,7 +28,7 @@ using namespace retention::picker;
 namespace {
 
 constexpr const char* kPickByPolicyTag = "AMContentIndexingProp::pickJobsByPolicy";
-constexpr int kLastFull = 0x1000;
+using archmgr::catalog::values::kLastFull;
 constexpr int kPassFailed = -1;
 constexpr int kNoRow = -2;
 constexpr int kPickedFlag = 16;

@@ -9,6 +9,7 @@
 #include "Db/Proc/archMaterializeSnapshotPickForeignJobs.h"
 #include "Db/Tbl/APP_Application.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/SelectionRules.h"
 #include "frame/records/InProcessArgs.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
@@ -26,7 +27,7 @@ constexpr const char* kByPolicy = "AMMaterializeSnapshotProp::pickJobsByPolicy";
 constexpr const char* kForeign = "AMMaterializeSnapshotProp::pickForeignJobs";
 constexpr const char* kLastFullOfPeriod = "AMMaterializeSnapshotProp::pickLastFullOfPeriod()";
 constexpr int kPassFailed = -1;
-constexpr int kLastFullFlag = 0x1000;
+using archmgr::catalog::values::kLastFull;
 
 constexpr const char* kForeignSubclientsWhere =
     "dataArchGrpId = %d AND id IN (SELECT componentNameId FROM APP_SubclientProp \t\t\t\t\tWHERE attrName = "
@@ -66,7 +67,7 @@ int AMMaterializeSnapshotProp::pickJobsByPolicy() {
     if (lookupProp(0) != 0) return kPassFailed;
     // A policy without a property has no periods to pick in.
     if (status != 0) return 0;
-    const bool lastFull = (prop.flags & kLastFullFlag) != 0;
+    const bool lastFull = (prop.flags & kLastFull) != 0;
     const PeriodCalendar cal = calendar();
     PickerPeriods periods = engine(cal);
     PickerWalk walk(
@@ -132,7 +133,7 @@ int AMMaterializeSnapshotProp::pickForeignJobs(int appId) {
     if (jobs.empty()) return 0;
     if (lookupProp(0) != 0) return kPassFailed;
     if (status != 0) return 0;
-    const bool lastFull = (prop.flags & kLastFullFlag) != 0;
+    const bool lastFull = (prop.flags & kLastFull) != 0;
     if (!lastFull) std::reverse(jobs.begin(), jobs.end());
     const PeriodCalendar cal = calendar();
     PickerPeriods periods = engine(cal);
@@ -154,7 +155,7 @@ int AMMaterializeSnapshotProp::pickLastFullOfPeriod(long now) {
     if (rollForwardBeforePicking(now, kLastFullOfPeriod) != 0) return kPassFailed;
     ArchMaterializeSnapshotProp properties(nullptr);
     properties.setIsolationType(amhx::kIsolationNoTran);
-    properties.setWhere(kHourlyPickWhere, seconds32(now), kHourly, kDaily, kWeekly, kMonthly, kLastFullFlag);
+    properties.setWhere(kHourlyPickWhere, seconds32(now), kHourly, kDaily, kWeekly, kMonthly, kLastFull);
     std::vector<ArchMaterializeSnapshotProp_t> rows;
     int fetched = 0;
     int rc;

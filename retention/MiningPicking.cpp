@@ -6,6 +6,7 @@
 #include "Db/Proc/archMiningPickJobsByMiningAppId.h"
 #include "Db/Tbl/APP_Application.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/SelectionRules.h"
 #include "frame/records/InProcessArgs.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
@@ -22,8 +23,8 @@ using namespace retention::picker;
 namespace {
 
 constexpr const char* kByMiningApp = "AMMiningProp::pickJobsByMiningAppId";
-constexpr int kLastFull = 0x1000;
-constexpr int kWaitForPeriodEnd = 0x2000;
+using archmgr::catalog::values::kLastFull;
+using archmgr::catalog::values::kWaitForPeriodEnd;
 constexpr int kMiningSubclient = 0x80000;
 constexpr int kPassFailed = -1;
 constexpr int kNoRow = -2;

@@ -8,6 +8,7 @@
 #include "Db/Proc/ArchIncrementPeriod.h"
 #include "catalog/access/CatalogReads.h"
 #include "catalog/access/TimeHelpers.h"
+#include "catalog/values/SelectionRules.h"
 #include "platform/db/DBResult.h"
 #include "retention/LocalTime.h"
 #include "retention/SelectiveCopyNarrow.h"
@@ -15,9 +16,8 @@
 namespace retention::picker {
 namespace {
 
-constexpr int kCustomMonths = 3;
+using archmgr::catalog::values::kCustomMonths;
 constexpr int kFirstCustomCalendar = 2;  // 1 is the standard calendar
-constexpr int kStepsBeforeStuckCheck = 10;
 constexpr int kForward = 1;
 constexpr int kBack = -1;
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "catalog/values/SelectionRules.h"
 #include "frame/records/Status.h"
 #include "platform/log/EvEvent.h"
 
@@ -21,11 +22,15 @@ namespace retention::picker {
 using amhx::kStatusFailed;
 
 // Selection types that have periods.
-inline constexpr int kWeekly = 2;
-inline constexpr int kDaily = 3;
-inline constexpr int kMonthly = 4;
+using archmgr::catalog::values::kWeekly;
+using archmgr::catalog::values::kDaily;
+using archmgr::catalog::values::kMonthly;
 inline constexpr int kNthWeekday = 6;
 inline constexpr int kHourly = 10;
+
+// A period walk that has not passed its bound after this many steps is
+// checked for a step that no longer moves the time.
+inline constexpr int kStepsBeforeStuckCheck = 10;
 
 // Results of the arithmetic.
 inline constexpr int kNotTimeBased = -1;  // a type without periods: the time stays

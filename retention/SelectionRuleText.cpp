@@ -1,12 +1,13 @@
 #include "retention/SelectionRuleText.h"
 
+#include "catalog/values/SelectionRules.h"
 #include "platform/log/EvDebug.h"
 
 namespace retention {
 namespace {
 
-constexpr int kLastFull = 0x1000;
-constexpr int kWaitForPeriodEnd = 0x2000;
+using archmgr::catalog::values::kLastFull;
+using archmgr::catalog::values::kWaitForPeriodEnd;
 
 const char* const kWeekdays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 

@@ -7,6 +7,7 @@
 #include "catalog/access/CallerOrOwnTran.h"
 #include "catalog/access/CatalogReads.h"
 #include "catalog/access/TimeHelpers.h"
+#include "catalog/values/SelectionRules.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
@@ -14,6 +15,7 @@
 #include "retention/AMSelectiveCopy.h"
 #include "retention/LocalTime.h"
 #include "retention/SelectiveCopyNarrow.h"
+#include "retention/PickerPeriods.h"
 
 using amhx::kStatusFailed;
 
@@ -29,11 +31,11 @@ constexpr const char* kPassTag = "ArMgrHX::updateAllPeriod";
 constexpr const char* kShiftTag = "AMSelectiveCopy::UpdatePeriodStartTime()";
 constexpr const char* kCalendarTypes = " AND a.type IN (2, 3, 4, 6, 10)";
 constexpr int kShiftFailed = -1;
-constexpr int kStepsBeforeStuckCheck = 10;
-constexpr int kWeekly = 2;
-constexpr int kDaily = 3;
-constexpr int kMonthly = 4;
-constexpr int kDefaultCalendar = 1;
+using retention::picker::kStepsBeforeStuckCheck;
+using archmgr::catalog::values::kWeekly;
+using archmgr::catalog::values::kDaily;
+using archmgr::catalog::values::kMonthly;
+using archmgr::catalog::values::kDefaultCalendar;
 
 // The start of the clock hour in which the pass last ran in this process.
 std::atomic<long long> currHour{0};

@@ -7,6 +7,7 @@
 #include "Db/Proc/ArchGetCustomCalPeriodStart.h"
 #include "Db/Proc/ArchIncrementPeriod.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/SelectionRules.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "retention/AMSelectiveCopy.h"
@@ -21,9 +22,9 @@ namespace {
 
 constexpr int kStepFailed = -1;
 constexpr int kUseStandardCalendar = 32;
-constexpr int kMonthly = 4;
-constexpr int kCustomMonths = 3;
-constexpr int kDefaultCalendar = 1;
+using archmgr::catalog::values::kMonthly;
+using archmgr::catalog::values::kCustomMonths;
+using archmgr::catalog::values::kDefaultCalendar;
 
 // Runs one stepping procedure (ArchIncrementPeriod or ArchDecrementPeriod) and
 // gives its result as a signed 32-bit time.

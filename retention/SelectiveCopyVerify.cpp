@@ -5,12 +5,14 @@
 #include "Db/Cursor/archCopySelective.h"
 #include "catalog/access/CatalogReads.h"
 #include "catalog/access/TimeHelpers.h"
+#include "catalog/values/SelectionRules.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
 #include "retention/AMSelectiveCopy.h"
 #include "retention/LocalTime.h"
 #include "retention/SelectiveCopyNarrow.h"
+#include "retention/PickerPeriods.h"
 
 using amhx::kStatusFailed;
 
@@ -24,11 +26,19 @@ namespace {
 
 constexpr const char* kTag = "ArMgrHX::verifySelectiveCopy()";
 constexpr int kRefused = -1;
-constexpr int kStepsBeforeStuckCheck = 10;
+using retention::picker::kStepsBeforeStuckCheck;
 
-enum SelectionType { kWeekly = 2, kDaily = 3, kMonthly = 4, kNthWeekday = 6, kMostRecent = 8, kManual = 9, kHourly = 10 };
+enum SelectionType {
+    kWeekly = archmgr::catalog::values::kWeekly,
+    kDaily = archmgr::catalog::values::kDaily,
+    kMonthly = archmgr::catalog::values::kMonthly,
+    kNthWeekday = 6,
+    kMostRecent = 8,
+    kManual = 9,
+    kHourly = 10
+};
 
-constexpr int kCustomMonths = 3;
+using archmgr::catalog::values::kCustomMonths;
 
 // The refusal of a day number out of its type's range, or null when it fits
 // (or the type has no day number to check).

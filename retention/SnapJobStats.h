@@ -4,6 +4,7 @@
 // column). The two pickers withdraw, read and check those rows alike.
 #include "catalog/access/CallerOrOwnTran.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/SnapCopyAnswers.h"
 #include "platform/base/LocalDeployment.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtable.h"
@@ -14,7 +15,7 @@ namespace retention::picker {
 // The status of a job the picker has dealt with.
 inline constexpr int kSnapJobDone = 100;
 // A check's answer for a policy without a snapshot copy.
-inline constexpr int kNoSnapCopy = 80;
+using archmgr::catalog::values::kNoSnapCopy;
 
 // Sets the withdrawn bit of the rows the where text (appId, jobId) selects, on
 // tran or an own transaction: 0, 100 none matched, or the start, update or

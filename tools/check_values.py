@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks that each value the code shares is defined in its one home: a second
-definition of the local deployment id or of status 2 under any name is named
-with the line that holds it. Class members that give the shared value a
+definition of one of them (the local deployment id, status 2, the catalogue's
+column values and flags, the chunk handlers' shared values) under any name is
+named with the line that holds it. Class members that give the shared value a
 class's own name take it from the home, so they never spell the number.
 
 Usage: check_values.py [ROOT]   (exit status 1 when a second definition is found)
@@ -18,6 +19,46 @@ SHARED = [
      re.compile(r"constexpr [\w: ]+ k\w*(Deployment|Quadrel)\w* = 2\b")),
     ("status 2", "frame/records/Status.h",
      re.compile(r"constexpr [\w: ]+ k\w*(Failed|Error|Failure) = 2\b")),
+    ("the aged archive file copy flag", "catalog/values/ArchFileCopyFlags.h",
+     re.compile(r"constexpr [\w: ]+ k\w*AgedCopy\w* = (0x100|256)\b")),
+    ("the written archive file copy flag", "catalog/values/ArchFileCopyFlags.h",
+     re.compile(r"constexpr [\w: ]+ k\w*CopyWritten\w* = (0x10|16)\b")),
+    ("an archive file type", "catalog/values/ArchFileTypes.h",
+     re.compile(r"constexpr [\w: ]+ k\w*(DataType = 1|IndexType = (2|34))\b")),
+    ("the selective copy type", "catalog/values/CopyTypes.h",
+     re.compile(r"constexpr [\w: ]+ k\w*Selective\w* = 2\b")),
+    ("the transitive copy type", "catalog/values/CopyTypes.h",
+     re.compile(r"constexpr [\w: ]+ k\w*(Transitive|Hidden)Copy\w* = 5\b")),
+    ("the full backup level", "catalog/values/BackupTypes.h",
+     re.compile(r"constexpr [\w: ]+ k\w*FullBackup\w* = 1\b")),
+    ("the reference backup time", "catalog/values/BackupTypes.h",
+     re.compile(r"constexpr [\w: ]+ k\w*BackupTime\w* = 1\b")),
+    ("a copy flag", "catalog/values/CopyFlags.h",
+     re.compile(r"constexpr [\w: ]+ k\w*(StreamCount = 0x0*4|ModeMask = 0x0*F00000|ClientSideDedup\w* = 0x80000|NoEncryption\w* = (0x8000000|0x2002)|Dependent\w* = 0x10000000)\b")),
+    ("the dedup copy flag", "catalog/values/CopyFlags.h",
+     re.compile(r"constexpr [\w: ]+ k\w*(SingleInstanc|Dedup)\w* = (0x40000|262144)\b")),
+    ("a storage policy flag", "catalog/values/PolicyFlags.h",
+     re.compile(r"constexpr [\w: ]+ k\w*(GlobalDedup\w* = 0x100|DynamicStream\w* = 0x20000)\b")),
+    ("a selection rule value", "catalog/values/SelectionRules.h",
+     re.compile(r"constexpr [\w: ]+ k(\w*LastFull\w* = 0x1000|\w*PeriodEnd\w* = 0x2000|Weekly = 2|Daily = 3|Monthly = 4|\w*CustomMonths = 3|\w*DefaultCalendar = 1)\b")),
+    ("a key kind", "catalog/values/KeyKinds.h",
+     re.compile(r"constexpr [\w: ]+ k\w*(BuiltInProvider|UserPass[pP]hrase|EncRSAClient)\w* = (0x)?0*1\b")),
+    ("the latest time", "catalog/values/Times.h",
+     re.compile(r"constexpr [\w: ]+ k\w*(Latest|NoEnd|NoUpper)\w* = 0x7FFFFFFF\b")),
+    ("the no-snapshot-copy answer", "catalog/values/SnapCopyAnswers.h",
+     re.compile(r"constexpr [\w: ]+ k\w*SnapCopy\w* = 80\b")),
+    ("the reader limit error", "catalog/values/StreamReaderStates.h",
+     re.compile(r"constexpr [\w: ]+ k\w*ReaderLimit\w* = 20054\b")),
+    ("the isolation of reads outside a transaction", "catalog/access/CatalogReads.h",
+     re.compile(r"constexpr [\w: ]+ k\w*Isolation\w* = 4\b")),
+    ("a volume's power state", "platform/mm/ZKMMDBVolInfo.h",
+     re.compile(r"constexpr [\w: ]+ k\w*(PoweredOff\w* = 346|Offline\w* = 357)\b")),
+    ("the disaster-recovery application type", "platform/clients/AppTypes.h",
+     re.compile(r"constexpr [\w: ]+ k\w*AppType\w* = 1000\b")),
+    ("the steps before a period walk is taken as stuck", "retention/PickerPeriods.h",
+     re.compile(r"constexpr [\w: ]+ k\w*Stuck\w* = 10\b")),
+    ("a chunk handler value", "chunkhandlers/ChunkHandlerValues.h",
+     re.compile(r"constexpr [\w: ]+ k(\w*HandOut\w* = (102|106|0x3E000003|0x3E000007)|\w* = 0x3E0005DA|Inserted = 0|\w*HoldingResources\w* = 1)\b")),
 ]
 
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "catalog/bodies/ReplicationReaderBodies.h"
-#include "catalog/bodies/StreamReaderStates.h"
 #include "catalog/values/ChunkToReplicateStates.h"
+#include "catalog/values/StreamReaderStates.h"
 #include "platform/base/LocalDeployment.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/seams/Seams.h"

@@ -9,7 +9,7 @@
 //
 // Inputs: job, storage policy, copy, reader, reader status, markInitialized.
 #include "catalog/bodies/ReplicationReaderBodies.h"
-#include "catalog/bodies/StreamReaderStates.h"
+#include "catalog/values/StreamReaderStates.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog::replicationreaders {

@@ -11,7 +11,7 @@
 //
 // Inputs: job, storage policy, copy, reader, reader status, markInitialized.
 #include "catalog/bodies/ChunkToVerifyStates.h"
-#include "catalog/bodies/StreamReaderStates.h"
+#include "catalog/values/StreamReaderStates.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {

@@ -30,6 +30,8 @@
 
 #include "Db/Proc/archBackupRestoreParam.h"
 #include "catalog/bodies/EncryptionSettings.h"
+#include "catalog/values/CopyFlags.h"
+#include "catalog/values/KeyKinds.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -45,9 +47,9 @@ constexpr long long kNoSuchArchiveFile = 48;
 constexpr long long kNoStoreMapping = 360;
 constexpr long long kBackup = 4;
 constexpr long long kCopyLookUp = 1;
-constexpr long long kSingleInstancing = 0x40000;
+using archmgr::catalog::values::kSingleInstancing;
 constexpr long long kClientSideCache = 0x80000;
-constexpr long long kUserPassPhrase = 1;
+using archmgr::catalog::values::kUserPassPhrase;
 constexpr long long kSignaturesOnClient = 1;
 
 constexpr const char* kSubclientSql =

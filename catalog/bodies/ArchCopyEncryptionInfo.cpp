@@ -14,6 +14,7 @@
 
 #include "Db/Proc/archCopyEncryptionInfo.h"
 #include "catalog/bodies/EncryptionSettings.h"
+#include "catalog/values/KeyKinds.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/seams/Seams.h"
 
@@ -29,7 +30,7 @@ constexpr int kDisasterRecoveryCopy = 196;
 constexpr int kGlobalPolicyDependentCopy = 197;
 constexpr int kPairAlreadySet = 172;
 constexpr int kDisasterRecoveryPolicyType = 2;
-constexpr long long kBuiltInProvider = 1;
+using archmgr::catalog::values::kBuiltInProvider;
 constexpr long long kCreatePair = 1;
 
 // The copy, whether it is a snapshot copy, its policy's type and the default

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "Db/Proc/archCopyStartNewSIDBStore.h"
+#include "catalog/values/PolicyFlags.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/seams/Seams.h"
 
@@ -28,7 +29,7 @@ constexpr long long kNoStore = -100, kGlobalDedupStore = -200, kNoSealingRule = 
                     kNoData = -3;
 constexpr long long kBySize = 3, kByDays = 4, kByDate = 5;
 constexpr long long kBytesPerGB = 1024LL * 1024 * 1024, kSecondsPerDay = 86400;
-constexpr long long kGlobalDedupPolicy = 0x100;  // archGroup.flags
+using archmgr::catalog::values::kGlobalDedupPolicyFlag;
 
 // Input: copy.
 constexpr const char* kStoreSql =
@@ -76,7 +77,7 @@ long long sealedReason(const DBRowValues& store, long long now) {
 // Why the copy's store is not to be considered for sealing, 0 when it is.
 int notEligible(ProcCall& call, const DBRowValues& store, long long& reason) {
     DBRowValues sharers;
-    int rc = call.queryOne(kGlobalStoreSql, {store[kStore], call.input(0), DBValue(kGlobalDedupPolicy)}, sharers);
+    int rc = call.queryOne(kGlobalStoreSql, {store[kStore], call.input(0), DBValue(kGlobalDedupPolicyFlag)}, sharers);
     if (rc != DB_OK) return rc;
     if (asInt64(sharers[0]) > 0) reason = kGlobalDedupStore;
     else if (asInt64(store[kActive]) == 0) reason = kNoSealingRule;

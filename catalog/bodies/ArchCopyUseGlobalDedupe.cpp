@@ -3,13 +3,14 @@
 // copy, which the copy keeps as its destMediaCopyId. o_retVal is 0 when tied,
 // 1 when the policy is no global deduplication policy with a primary copy, 2
 // when there is no such copy.
+#include "catalog/values/PolicyFlags.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
 namespace {
 
 constexpr long long kTied = 0, kNoGlobalDedupPolicy = 1, kNoSuchCopy = 2;
-constexpr long long kGlobalDedupPolicyFlag = 0x100;  // archGroup.flags
+using archmgr::catalog::values::kGlobalDedupPolicyFlag;
 
 constexpr const char* kPrimaryCopySql =
     "SELECT defaultCopy FROM archGroup WHERE id = ?1 AND (flags & ?2) <> 0 AND defaultCopy > 0";

@@ -4,6 +4,7 @@
 // is no policy), else 0.
 //
 // Input: storage policy. Output: retVal.
+#include "catalog/values/SnapCopyAnswers.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -14,7 +15,7 @@ using namespace zk::db;
 // ?1 storage policy.
 constexpr const char* kSnapCopySql = "SELECT defaultSnapCopy FROM archGroup WHERE id = ?1";
 
-constexpr long long kNoSnapCopy = 80;
+using archmgr::catalog::values::kNoSnapCopy;
 
 int archDeferredCatalogCheckPickedJobsBody(ProcCall& call) {
     DBRowValues row;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Db/Proc/archFileByName.h"
+#include "catalog/values/ArchFileCopyFlags.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -30,7 +31,7 @@ using zk::db::DBRowValues;
 
 constexpr int kNameNotFound = 49;
 constexpr int kDuplicateName = 149;
-constexpr long long kAgedCopyFlag = 0x100;
+using archmgr::catalog::values::kAgedCopyFlag;
 constexpr long long kListJobFlag = 0x2000;
 
 namespace out = zkfam::ArchFileByName_col;

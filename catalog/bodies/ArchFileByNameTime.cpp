@@ -20,12 +20,13 @@
 #include "Db/Proc/archFileByNameTime.h"
 #include "catalog/bodies/ReadCopy.h"
 #include "catalog/bodies/YieldQueryRows.h"
+#include "catalog/values/ArchFileTypes.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
 namespace {
 
-constexpr long long kDataType = 1;
+using archmgr::catalog::values::kDataType;
 
 const std::string kChainSql =
     std::string("SELECT AF.id, AF.quadrelId, AF.archGroupId, AGC.id, AF.cTime, AF.backupLevel "

@@ -19,6 +19,8 @@
 
 #include "Db/Proc/archFileByTime.h"
 #include "catalog/bodies/YieldQueryRows.h"
+#include "catalog/values/ArchFileCopyFlags.h"
+#include "catalog/values/ArchFileTypes.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -26,10 +28,10 @@ namespace {
 
 using zk::db::DBRowValues;
 
-constexpr long long kIndexType = 2;
-constexpr long long kBlockLevelIndexType = 6;
-constexpr long long kReplacedIndexType = 34;
-constexpr long long kAgedCopyFlag = 0x100;
+using archmgr::catalog::values::kIndexType;
+using archmgr::catalog::values::kBlockLevelIndexType;
+using archmgr::catalog::values::kReplacedIndexType;
+using archmgr::catalog::values::kAgedCopyFlag;
 
 enum Selector { kBySubclient, kByBackupSet, kEverySubclient, kSelectorCount };
 

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "Db/Proc/archFileByTimeDiagnose.h"
+#include "catalog/values/ArchFileCopyFlags.h"
+#include "catalog/values/ArchFileTypes.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -27,9 +29,9 @@ namespace {
 using zk::db::DBRowValues;
 namespace out = zkfam::ArchFileByTimeDiagnose_col;
 
-constexpr long long kIndexType = 2;
-constexpr long long kReplacedIndexType = 34;
-constexpr long long kAgedCopyFlag = 0x100;
+using archmgr::catalog::values::kIndexType;
+using archmgr::catalog::values::kReplacedIndexType;
+using archmgr::catalog::values::kAgedCopyFlag;
 
 enum Reason : long long {
     kNoSubclient = 40,

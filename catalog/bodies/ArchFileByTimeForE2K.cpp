@@ -19,12 +19,13 @@
 #include "Db/Proc/archFileByTimeForE2K.h"
 #include "catalog/bodies/ReadCopy.h"
 #include "catalog/bodies/YieldQueryRows.h"
+#include "catalog/values/ArchFileTypes.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
 namespace {
 
-constexpr long long kDataType = 1;
+using archmgr::catalog::values::kDataType;
 constexpr std::string_view kStorageGroupSuffix = "\\e2k.db";
 
 std::string statement(const char* nameCondition) {

@@ -12,6 +12,7 @@
 // built-in pass-phrase form, the copy's dedup store, the default copy, the
 // archive file's job and client. No row when the archive file or the copy is
 // not in the catalogue.
+#include "catalog/values/KeyKinds.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -22,7 +23,7 @@ using namespace zk::db;
 enum Input { kArchFileId, kQuadrelId, kArchCopyId };
 
 constexpr long long kDefaultCopyRefused = -1;
-constexpr long long kEncRSAClient = 0x1;
+using archmgr::catalog::values::kEncRSAClient;
 
 constexpr const char* kFileSql =
     "SELECT COALESCE(g.defaultCopy, 0), f.jobId, COALESCE(a.clientId, 0) FROM archFile f"

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Db/Proc/archFileLastIndexOfInstance.h"
+#include "catalog/values/ArchFileCopyFlags.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -20,7 +21,7 @@ namespace {
 using zk::db::DBRowValues;
 namespace out = zkfam::ArchFileLastIndexOfInstance_col;
 
-constexpr long long kAgedCopyFlag = 0x100;
+using archmgr::catalog::values::kAgedCopyFlag;
 
 enum ErrorCode : long long { kNoSubclient = 40, kNoneBeforeTime = 43, kNoReadableCopy = 46 };
 

@@ -20,6 +20,8 @@
 
 #include "Db/Proc/archFileListByTime.h"
 #include "catalog/bodies/YieldQueryRows.h"
+#include "catalog/values/ArchFileCopyFlags.h"
+#include "catalog/values/ArchFileTypes.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -28,9 +30,9 @@ namespace {
 using zk::db::DBRowValues;
 namespace out = zkfam::ArchFileListByTime_col;
 
-constexpr long long kIndexType = 2;
-constexpr long long kReplacedIndexType = 34;
-constexpr long long kAgedCopyFlag = 0x100;
+using archmgr::catalog::values::kIndexType;
+using archmgr::catalog::values::kReplacedIndexType;
+using archmgr::catalog::values::kAgedCopyFlag;
 
 enum StatusRow : long long { kNothingToList = -100, kNoCycle = -101, kNoJobs = -102 };
 

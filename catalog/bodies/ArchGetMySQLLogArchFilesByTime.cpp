@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Db/Proc/ArchGetMySQLLogArchFilesByTime.h"
+#include "catalog/values/ArchFileCopyFlags.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -23,7 +24,7 @@ using namespace zk::db;
 enum Input { kBeforeTime, kIncludeAged, kAppIds };
 constexpr long long kBadList = 1;
 constexpr long long kWhereBadList = 1;
-constexpr long long kAgedCopyFlag = 0x100;
+using archmgr::catalog::values::kAgedCopyFlag;
 
 constexpr const char* kLogFilesSql =
     "SELECT 0, 0, AF.id, AF.name, AF.quadrelId, AF.archGroupId, AF.fileType, AF.cTime, AF.jobId, AF.appId,"

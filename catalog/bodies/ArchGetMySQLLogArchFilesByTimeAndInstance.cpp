@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Db/Cursor/ArchGetMySQLLogArchFilesByTimeAndInstance.h"
+#include "catalog/values/Times.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -19,7 +20,7 @@ namespace {
 using namespace zk::db;
 
 enum Input { kInstanceId, kFromTime, kToTime };
-constexpr long long kLatestTime = 0x7FFFFFFF;
+using archmgr::catalog::values::kLatestTime;
 constexpr long long kNoSubclients = 1;
 constexpr long long kWhereNoSubclients = 1;
 

@@ -3,6 +3,7 @@
 //
 // Input: storage policy. Output: retVal, 0, or 80 when the policy (or its
 // snap copy) does not exist.
+#include "catalog/values/SnapCopyAnswers.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -10,7 +11,7 @@ namespace {
 
 using namespace zk::db;
 
-constexpr long long kNoSnapCopy = 80;
+using archmgr::catalog::values::kNoSnapCopy;
 
 constexpr const char* kSnapCopySql = "SELECT defaultSnapCopy FROM archGroup WHERE id = ?";
 

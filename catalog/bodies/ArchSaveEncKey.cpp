@@ -8,6 +8,7 @@
 // Inputs: archive file, deployment, copy, stream reader, job, encRSA, key
 // type, key text, shared key id. Output: one row, errorCode 0 stored, -1 the
 // copy is not in the catalogue, -2 a dedup copy without a store.
+#include "catalog/values/CopyFlags.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -19,7 +20,7 @@ enum Input { kArchFileId, kQuadrelId, kArchCopyId, kStreamReaderId, kJobId, kEnc
 
 constexpr long long kNoCopy = -1;
 constexpr long long kNoStore = -2;
-constexpr long long kDedupCopyFlag = 0x40000;  // archGroupCopy.dedupeFlags
+using archmgr::catalog::values::kSingleInstancing;
 
 constexpr const char* kCopySql = "SELECT SIDBStoreId, dedupeFlags FROM archGroupCopy WHERE id = ?";
 constexpr const char* kReaderStoreSql =
@@ -55,7 +56,7 @@ int archSaveEncKeyBody(ProcCall& call) {
     if (rc != DB_OK) return rc;
     long long storeId = 0;
     if ((rc = storeOfReader(call, copy, storeId)) != DB_OK) return rc;
-    const bool dedupCopy = asInt64(copy[0]) > 0 || (asInt64(copy[1]) & kDedupCopyFlag) != 0;
+    const bool dedupCopy = asInt64(copy[0]) > 0 || (asInt64(copy[1]) & kSingleInstancing) != 0;
     if (dedupCopy && storeId <= 0) {
         call.yield({kNoStore});
         return DB_OK;

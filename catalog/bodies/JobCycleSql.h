@@ -10,17 +10,18 @@
 // cycle is the subclient's last one, the one no full backup followed yet.
 //
 // Parameters: ?1 job id, ?2 deployment, ?3 copy id, ?4 the full-backup level
-// (kFullBackupLevel). extraColumns (", ..." or "") follow the fourteen cycle
+// (kFullBackup). extraColumns (", ..." or "") follow the fourteen cycle
 // columns; extraCondition (" AND ..." or "") narrows the rows; both may use
 // the parameters and the aliases J (the listed job) and Job (the asked job).
 #include <string>
 
 #include "catalog/bodies/YieldQueryRows.h"
+#include "catalog/values/BackupTypes.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
 
-constexpr long long kFullBackupLevel = 1;
+using archmgr::catalog::values::kFullBackup;
 
 inline std::string jobCycleSql(const char* extraColumns, const char* extraCondition) {
     return std::string(
@@ -47,7 +48,7 @@ inline std::string jobCycleSql(const char* extraColumns, const char* extraCondit
 // Yields the rows of such a statement for a procedure whose inputs are the
 // job id, the deployment and the copy id.
 inline int yieldJobCycle(zk::db::ProcCall& call, const std::string& sql) {
-    return yieldQueryRows(call, sql.c_str(), {call.intInput(0), call.intInput(1), call.intInput(2), kFullBackupLevel});
+    return yieldQueryRows(call, sql.c_str(), {call.intInput(0), call.intInput(1), call.intInput(2), kFullBackup});
 }
 
 }  // namespace archmgr::catalog

@@ -1,4 +1,5 @@
 #pragma once
+#include "catalog/values/CopyTypes.h"
 // The states of a volume in archMediaRefreshVolume, which the media refresh
 // bodies move it through: qualification marks it qualified, adding its
 // archive-file copies to the transitive copy marks it added, and moving the
@@ -11,6 +12,6 @@ constexpr int kAdded = 2;
 constexpr int kRefreshed = 3;
 
 // The copy type of a transitive copy.
-constexpr int kTransitiveCopyType = 5;
+using archmgr::catalog::values::kTransitiveCopyType;
 
 }  // namespace archmgr::catalog::mediarefresh

@@ -10,10 +10,11 @@
 // precedence of 0 or less, the valid copy of the lowest number; a copy aged
 // out of retention (flag 0x100) counts only when includeAgedData is above 0.
 #include <string>
+#include "catalog/values/ArchFileCopyFlags.h"
 
 namespace archmgr::catalog::restoremedia {
 
-inline constexpr long long kAgedCopyFlag = 0x100;
+using archmgr::catalog::values::kAgedCopyFlag;
 
 // Columns r_mediaId to r_spName, in output order.
 inline constexpr const char* kMediaColumns =

@@ -28,6 +28,7 @@
 #include "Db/Proc/ArchGetBCDVolumeForSnapJob.h"
 #include "Db/Proc/MMGetMAWithIndexCache.h"
 #include "Db/Proc/MMS2GetMAAndDPForVolume.h"
+#include "catalog/values/ArchFileCopyFlags.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -38,7 +39,7 @@ namespace snap = zkfam::ArchGetBCDVolumeForSnapJob_col;
 namespace cache = zkfam::MMGetMAWithIndexCache_col;
 namespace volume = zkfam::MMS2GetMAAndDPForVolume_col;
 
-constexpr long long kAgedCopyFlag = 0x100;
+using archmgr::catalog::values::kAgedCopyFlag;
 constexpr long long kNoUsableCopy = 56;
 constexpr long long kNewerIndexFileType = 6;
 constexpr long long kNoIndexCache = 1;

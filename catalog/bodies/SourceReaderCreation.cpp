@@ -23,7 +23,7 @@
 
 #include "catalog/bodies/ChunkToRecoverDDBStates.h"
 #include "catalog/bodies/ChunkToVerifyStates.h"
-#include "catalog/bodies/StreamReaderStates.h"
+#include "catalog/values/StreamReaderStates.h"
 #include "platform/base/LocalDeployment.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/seams/Seams.h"

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Db/Proc/UpdateToBeCopiedJobs.h"
+#include "catalog/values/CopyTypes.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -31,7 +32,7 @@ using namespace zk::db;
 enum Input { kPolicy, kCopy, kNow, kLastFull, kStamp };
 enum CopyField { kType, kStartTime, kSource, kSelectionType };
 
-constexpr long long kSelectiveCopy = 2;
+using archmgr::catalog::values::kSelectiveCopy;
 
 constexpr const char* kCopySql =
     "SELECT C.type, C.startTime,"

@@ -1,9 +1,9 @@
 #include "platform/clients/ERAppId.h"
 
+#include "platform/clients/AppTypes.h"
 #include "platform/db/DBQuery.h"
 
 namespace {
-constexpr long long kDisasterRecoveryAppType = 1000;
 }
 
 int ERAppId::getERArchiveGroup(unsigned long& policyId, void*) {

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/BackupTypes.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
@@ -12,7 +13,7 @@
 
 namespace {
 constexpr const char* kTag = "ArMgrHX::getArchFileListByTime";
-constexpr int kFullBackup = 1;
+using archmgr::catalog::values::kFullBackup;
 
 // Application types whose every row is listed, repeats and earlier cycles too.
 constexpr int kListEveryRowTypes[] = {22, 37, 61, 62, 80, 103};

@@ -14,6 +14,7 @@
 #include "Db/Tbl/APP_InstanceName.h"
 #include "Db/Tbl/APP_InstanceProp.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/ArchFileCopyFlags.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/ListQueryArgs.h"
 #include "platform/db/DBResult.h"
@@ -30,7 +31,7 @@ constexpr uint64_t kProcedureOption = 0x2;
 constexpr int64_t kLatestTimestamp = 99999999999999LL;
 constexpr size_t kNodeLength = 4;
 constexpr size_t kTimestampLength = 14;
-constexpr int kAgedCopyFlag = 0x100;
+using archmgr::catalog::values::kAgedCopyFlag;
 
 struct ImageNames {
     std::string instance;

@@ -1,6 +1,7 @@
 // The archive files of the newest system-state job of a subclient, or of any
 // subclient of a backup set, at or before a time, on one copy.
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/Times.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
@@ -10,7 +11,7 @@ using amhx::kStatusFailed;
 
 namespace {
 constexpr const char* kTag = "ArMgrHX::listSystemStateAfiles";
-constexpr int32_t kLatestTime = 0x7FFFFFFF;
+using archmgr::catalog::values::kLatestTime;
 constexpr int32_t kDefaultCopy = -1;
 constexpr int32_t kAgedChoiceGiven = 0x8;
 constexpr int32_t kIncludeAged = 0x10;

@@ -8,6 +8,7 @@
 #include "Db/Tbl/archFileCopy.h"
 #include "Db/Tbl/archGroupCopy.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/CopyTypes.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
@@ -16,7 +17,7 @@
 namespace {
 
 constexpr const char* kTag = "AMHX::getLastChunkOfAfile";
-constexpr int kTransitiveCopyType = 5;
+using archmgr::catalog::values::kTransitiveCopyType;
 
 struct Request {
     long long archFileId;

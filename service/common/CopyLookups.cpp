@@ -5,6 +5,7 @@
 #include "Db/Tbl/archGroupCopy.h"
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "platform/clients/AppTypes.h"
 #include "platform/db/DBResult.h"
 
 using amhx::idValue;
@@ -16,7 +17,6 @@ using zk::db::DB_OK;
 namespace {
 constexpr int kDiskDrivePoolType = 10001;
 constexpr int kDefaultDataPathFlag = 1;
-constexpr int kDRSubclientAppType = 1000;
 constexpr int kNoDRPolicyId = 1;
 constexpr int kAnalyticsPolicyType = 4;
 constexpr int kInactiveCopiesToo = 1;
@@ -182,12 +182,12 @@ int ArchiveManagerHX::getDefaultDataPathforCopy(int copyId, int& dataPathId, int
 int ArchiveManagerHX::getArchGroupForDR(int& archGroupId, int& policyType, int& defaultCopyId) {
     ArchGroup policy(nullptr);
     policy.setIsolationType(kIsolationNoTran);
-    policy.setWhere("id IN (SELECT dataArchGrpId FROM APP_Application WHERE appTypeId = %d)", kDRSubclientAppType);
+    policy.setWhere("id IN (SELECT dataArchGrpId FROM APP_Application WHERE appTypeId = %d)", kDisasterRecoveryAppType);
     policy.setTop(1);
     int rc = getOneRow(policy, false, -1, 0);
     if (rc == DB_NO_DATA) {
         archGroupId = kNoDRPolicyId;
-        policyType = kDRSubclientAppType;
+        policyType = kDisasterRecoveryAppType;
         return 0;
     }
     if (rc != DB_OK) {

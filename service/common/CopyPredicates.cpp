@@ -12,6 +12,7 @@
 #include "catalog/access/IDXSIDBStoreDB.h"
 #include "catalog/access/IDXSIDBSubStoreDB.h"
 #include "catalog/access/MMMiscDB.h"
+#include "catalog/values/CopyFlags.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/mm/MMDebug.h"
@@ -22,7 +23,7 @@ using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
 
 namespace {
-constexpr int kDedupEnabled = 0x40000;
+using archmgr::catalog::values::kSingleInstancing;
 constexpr int kSiloEnabled = 0x200000;
 constexpr int kGlobalPolicyDedupeFlag = 0x10000000;
 constexpr long long kGlobalPolicyExtendedFlags = 0x1 | 0x1000;
@@ -104,7 +105,7 @@ int ArchiveManagerHX::isAuxCopyEncEnabledForCopy(unsigned long copyId, bool& ena
 }
 
 int ArchiveManagerHX::isSingleInstanceEnabled(unsigned long archGroupId, unsigned long copyId, DBtran* tran) {
-    return copyHasDedupeBit(*this, archGroupId, copyId, kDedupEnabled, tran,
+    return copyHasDedupeBit(*this, archGroupId, copyId, kSingleInstancing, tran,
                             "Error retrieving Copy record in ArMgrHX::isSingleInstanceEnabled(): %s");
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/KeyKinds.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
@@ -21,7 +22,7 @@ constexpr int kStatusUserPassPhraseWithDedup = 55;
 constexpr int kCopyLookUpMode = 1;
 constexpr int kOperationParamsOnly = 59;
 constexpr int kDiskDrivePool = 10001;
-constexpr int kUserPassPhraseAccess = 1;
+using archmgr::catalog::values::kUserPassPhrase;
 
 // The catalogue's codes for a data path that cannot be, in the order the
 // outcome tests them.
@@ -260,7 +261,7 @@ ParamValues paramValues(const ParamRequest& request, const ArchBackupRestorePara
 int checkPassPhraseWithDedup(ArchiveManagerHX& hx, const char* tag, const ParamRequest& request,
                              const ArchBackupRestoreParam_t& row, const ParamValues& values) {
     const bool passPhraseKey = values.encryptionType == 1 || values.encryptionType == 2;
-    if (!isBackup(request) || row.o_SIDBStoreId <= 0 || !passPhraseKey || row.o_restoreAccess != kUserPassPhraseAccess)
+    if (!isBackup(request) || row.o_SIDBStoreId <= 0 || !passPhraseKey || row.o_restoreAccess != kUserPassPhrase)
         return 0;
     hx.log().DebugJob(tag, static_cast<long long>(request.jobId),
                       "Encryption with user pass phrase is not allowed for a single instanced backup");

@@ -7,6 +7,7 @@
 
 #include "Db/Proc/archCopySIDBProp.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/CopyFlags.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/clients/ZKClient.h"
@@ -24,8 +25,8 @@ constexpr int kStatusNoPipe = 20;
 
 // Dedup flags of the copy.
 constexpr int32_t kDedupPassOn = 0x4;
-constexpr int32_t kSingleInstancing = 0x40000;
-constexpr int32_t kClientSideDedup = 0x80000;
+using archmgr::catalog::values::kSingleInstancing;
+using archmgr::catalog::values::kClientSideDedup;
 constexpr int32_t kNoSignaturesAtSource = 0x100000;
 constexpr int32_t kReadLessDedup = 0x800000;
 // Flags of the policy, the copy, the dedup store and the source side.

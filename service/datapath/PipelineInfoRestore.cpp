@@ -15,6 +15,7 @@
 #include "platform/log/EvEvent.h"
 #include "platform/mm/MMDebug.h"
 #include "platform/mm/MMHost.h"
+#include "platform/mm/ZKMMDBVolInfo.h"
 #include "service/datapath/OpenArchiveFileEvent.h"
 #include "service/datapath/PipelineEnds.h"
 #include "service/datapath/PipelineInfoRun.h"
@@ -30,7 +31,6 @@ constexpr int kSnapClientAppType = 106;
 constexpr int kLiveRestoreAppTypes[] = {1, 11, 17, 18, 19, 20, 21, 29, 33, 34, 36, 38, 42, 43, 63, 64, 74};
 constexpr int kLiveRestoreMediaAgentItem = 45;
 constexpr uint64_t kFlagChooserTakesFlags = 0x1, kFlagReadsJobOptions = 0x2;
-constexpr int kPoweredOff = 346;
 constexpr int kEventCatalogueFailed = 0x50000012;
 constexpr unsigned long kOldestReleaseWithSimpleTransfer = 15;
 constexpr int64_t kHostSimpleDataTransfer = 0x20, kHostFlag1 = 0x100, kHostFlag2 = 0x200;
@@ -159,7 +159,7 @@ bool chooseRestoreMediaAgent(PipelineRun& run) {
     }
     GetMediaGroupInfoRet_t chosen;
     int rc = askChooser(run, args, chosen);
-    if (rc == kPoweredOff && run.version.waitsForPowerOn && !(run.req.pipelineFlags & kFlagChooserTakesFlags)) {
+    if (rc == ZKMMDBVolInfo::kPoweredOff && run.version.waitsForPowerOn && !(run.req.pipelineFlags & kFlagChooserTakesFlags)) {
         bool online = false, timedOut = false;
         run.hx.waitingForMAToComeOnline(static_cast<int>(chosen.mediaAgentId), static_cast<int>(run.req.jobId), online,
                                         timedOut);

@@ -6,6 +6,7 @@
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/ListReply.h"
 #include "frame/records/Status.h"
+#include "platform/mm/ZKMMDBVolInfo.h"
 #include "service/datapath/MediaAgentHostName.h"
 #include "service/datapath/MediaAgentRequestMsgs.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr const char* kTag = "AMHX::getRestoreMediaAgent";
-constexpr int kStatusPoweredOff = 346;
 
 GetRestoreMediaAgentArgs_t chooserArgs(const ZKA_GetRestoreMediaAgentReq_t& req) {
     GetRestoreMediaAgentArgs_t args;
@@ -79,13 +79,13 @@ int ArchiveManagerHX::getRestoreMediaAgent(ZKA_GetRestoreMediaAgentReq110_t* req
                    static_cast<unsigned long>(req->copyPrecedence));
     GetMediaGroupInfoRet_t result;
     int rc = getRestoreMediaAgent(&args, &result);
-    if (rc == kStatusPoweredOff) {
+    if (rc == ZKMMDBVolInfo::kPoweredOff) {
         bool isOnline = false, timedOut = false;
         waitingForMAToComeOnline(static_cast<int>(result.mediaAgentId), static_cast<int>(static_cast<uint32_t>(req->jobId)),
                                  isOnline, timedOut);
         if (isOnline && !timedOut) rc = getRestoreMediaAgent(&args, &result);
     }
-    const int chosen = rc == 0 || rc == kStatusPoweredOff ? rc : amhx::kStatusFailed;
+    const int chosen = rc == 0 || rc == ZKMMDBVolInfo::kPoweredOff ? rc : amhx::kStatusFailed;
     return answerWithMediaAgent(*this, *req, chosen, result);
 }
 

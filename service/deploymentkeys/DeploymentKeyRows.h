@@ -7,15 +7,17 @@
 
 #include "Db/Proc/archGetQDCReservedData.h"
 #include "Db/Proc/archGetZkPwdV5EncryptionInfo.h"
+#include "catalog/values/KeyKinds.h"
 #include "keys/EncryptionKeyRecords.h"
+#include "platform/base/LocalDeployment.h"
 
 class DBtran;
 class EvDebug;
 
 namespace amhx::deploymentkeys {
 
-constexpr int kEntityId = 2;  // the local deployment
-constexpr int kBuiltInProvider = 1;
+constexpr int kEntityId = kLocalDeployment;
+using archmgr::catalog::values::kBuiltInProvider;
 
 // Operations of the password key's store.
 enum PasswordKeyOperation { kStoreNewKey = 0, kStoreRotated = 1, kStoreMasterKeyPlace = 2, kReset = 3, kStoreKeyFilePath = 4 };

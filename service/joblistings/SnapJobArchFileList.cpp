@@ -10,6 +10,7 @@
 #include "Db/Proc/MMGetMAWithIndexCache.h"
 #include "Db/Proc/MMS2GetMAAndDPForVolume.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/ArchFileTypes.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/base/ArchBaseError.h"
@@ -27,7 +28,7 @@ namespace {
 constexpr const char* kTag = "AMHX::getArchFileListForSnapJob";
 constexpr int kStrict = 0x1;
 constexpr int kNewerIndexType = 6;
-constexpr int kIndexType = 2;
+using archmgr::catalog::values::kIndexType;
 constexpr unsigned long kLastReleaseWithoutMAName = 15;
 
 // Where a request has got to: the status row's values, the kept archive

@@ -8,6 +8,7 @@
 #include "Db/Tbl/archSelectiveCopy.h"
 #include "catalog/access/CallerOrOwnTran.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/CopyTypes.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
@@ -17,7 +18,7 @@
 namespace {
 
 constexpr const char* kNoTag = "";
-constexpr int kSelectiveCopy = 2;
+using archmgr::catalog::values::kSelectiveCopy;
 constexpr int kRoundUpHour = 23;
 
 // The local midnight for a start time that is not at one: 23:00:00 sharp goes

@@ -19,6 +19,7 @@
 #include "Db/Tbl/archGroupCopy.h"
 #include "catalog/access/CatalogReads.h"
 #include "catalog/access/RowVisit.h"
+#include "catalog/values/CopyTypes.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/PolicyKeys.h"
 #include "platform/db/DBResult.h"
@@ -43,7 +44,7 @@ struct Listing {
 constexpr Listing kJobList{"ArMgrHX::getJobListByAGC", "getJobListByAGC"};
 constexpr Listing kERJobList{"ArMgrHX::getERJobsByAGC", "getERJobsByAGC"};
 constexpr int kUnreadable = 1;
-constexpr int kSelectiveCopy = 2;
+using archmgr::catalog::values::kSelectiveCopy;
 constexpr int kOutOfPlay = 1;
 constexpr int kAllClients = 1;
 // The client text of the extended-retention side lists, which every client passes.

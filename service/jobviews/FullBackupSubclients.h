@@ -3,6 +3,7 @@
 // subclients of a policy, looking a subclient up, and which subclients also
 // need the mark that turns their next job into a full.
 #include "Db/Tbl/APP_Application.h"
+#include "catalog/values/BackupTypes.h"
 #include "platform/base/LocalDeployment.h"
 #include "platform/clients/ApplicationId.h"
 
@@ -11,7 +12,7 @@ class EvDebug;
 namespace amhx::jobviews {
 
 // The backup time that the next backups build on.
-constexpr int kReferenceBackupTime = 1;
+using archmgr::catalog::values::kReferenceBackupTime;
 
 // Sets subclients to read, outside any transaction, every subclient whose
 // data or log policy is archGroupId.

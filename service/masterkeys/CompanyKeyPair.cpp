@@ -3,6 +3,7 @@
 #include "Db/Proc/archCompanyEncryptionInfo.h"
 #include "Db/Tbl/ArchCompanyEncProperties.h"
 #include "catalog/access/ColumnText.h"
+#include "catalog/values/KeyKinds.h"
 #include "frame/ArchiveManagerHX.h"
 #include "keys/AMEncryption.h"
 #include "keys/MasterKeyRecords.h"
@@ -14,7 +15,7 @@ constexpr const char* kTag = "setRsaPairForCompany";
 constexpr int kSetProvider = 1;
 constexpr unsigned kBuiltInAtCompany = 186;
 constexpr int kClientsTooOld = 218;
-constexpr int kBuiltInProvider = 1;
+using archmgr::catalog::values::kBuiltInProvider;
 
 }  // namespace
 

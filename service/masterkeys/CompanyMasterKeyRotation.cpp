@@ -6,6 +6,7 @@
 #include "Db/Proc/archCompanyEncryptionInfo.h"
 #include "Db/Tbl/ArchCompanyEncProperties.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/KeyKinds.h"
 #include "frame/ArchiveManagerHX.h"
 #include "keys/AMEncryption.h"
 #include "keys/MasterKeyRecords.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr const char* kTag = "rotateMasterKeyForCompany";
 constexpr int kRead = 0;
-constexpr int kBuiltInProvider = 1;
+using archmgr::catalog::values::kBuiltInProvider;
 constexpr int kNoKeyProvider = 184;
 constexpr int kBuiltInAtCompany = 186;
 

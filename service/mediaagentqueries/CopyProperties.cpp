@@ -11,6 +11,7 @@
 #include "Db/Tbl/archGroupCopy.h"
 #include "Db/Tbl/archSubclientCopyDDBMap.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/CopyFlags.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/clients/Subclient.h"
@@ -25,7 +26,7 @@ constexpr const char* kTag = "AMHX::GetCopyProperties";
 constexpr int kOpTypeSubclientCopy = 14;
 // Jobs of this sub-operation type get read-less dedup only when the setting allows it.
 constexpr int kSubOpTypeReadlessSetting = 97;
-constexpr uint32_t kSingleInstancing = 0x40000;
+using archmgr::catalog::values::kSingleInstancing;
 constexpr uint32_t kNoSignatureLookup = 0x100000;
 constexpr uint32_t kReadlessDedupe = 0x800000;
 // Both state bits of a copy's link to the store it writes to.

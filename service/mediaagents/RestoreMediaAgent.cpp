@@ -12,6 +12,7 @@
 #include "Db/Tbl/archFile.h"
 #include "Db/Tbl/archFileCopy.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/Times.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/GetLastAfileByAppRetHX.h"
 #include "frame/records/InProcessArgs.h"
@@ -44,7 +45,7 @@ using amhx::mediaagents::SnapMediaAgent;
 
 namespace {
 constexpr const char* kTag = "ArMgrHX::getRestoreMediaAgent()";
-constexpr unsigned long kLatestTime = 0x7FFFFFFF;
+using archmgr::catalog::values::kLatestTime;
 constexpr int kSnapshotFlag = 2;
 constexpr unsigned long kReleaseWithNewKeys = 12;
 constexpr long long kOldestEncKeyType = 1;

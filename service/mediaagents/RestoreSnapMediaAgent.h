@@ -3,13 +3,14 @@
 // block-level live restore): the outcome codes of the procedure
 // archRestoreMediaAgentForSnap and the chooser's statuses for them.
 #include <string>
+#include "platform/mm/ZKMMDBVolInfo.h"
 
 class ArchiveManagerHX;
 
 namespace amhx::mediaagents {
 
 constexpr int kSnapMediaAgentFound = 0;
-constexpr int kSnapMediaAgentOffline = 357;
+constexpr int kSnapMediaAgentOffline = ZKMMDBVolInfo::kOffline;
 constexpr int kSnapMediaAgentNotEnabled = 383;
 constexpr int kNoMediaAgentToUse = 436;
 

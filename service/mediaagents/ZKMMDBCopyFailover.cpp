@@ -7,14 +7,13 @@
 #include "Db/Tbl/MMDataPath.h"
 #include "platform/mm/MMDebug.h"
 #include "platform/mm/MMHost.h"
+#include "platform/mm/ZKMMDBVolInfo.h"
 
 namespace {
 // The default data path first; among the others, the lowest id.
 constexpr const char* kCandidateOrder = "(Flag & 1) DESC, DataPathId";
 
 constexpr int kNoMediaAgent = 383;
-constexpr int kOffline = 357;
-constexpr int kPoweredOff = 346;
 constexpr int kPoweredOffState = 2;
 
 // 0 when the media agent can take the copy's data, else why not.
@@ -24,8 +23,8 @@ int mediaAgentState(MMHostDB& hosts, int clientId, DBtran* tran)
     if (hosts.getInfo(static_cast<unsigned long>(clientId), host, tran) != 0 || host.enabled == 0)
         return kNoMediaAgent;
     if (host.softState == kPoweredOffState)
-        return kPoweredOff;
-    return host.offlineReason != 0 ? kOffline : 0;
+        return ZKMMDBVolInfo::kPoweredOff;
+    return host.offlineReason != 0 ? ZKMMDBVolInfo::kOffline : 0;
 }
 // The copy's data paths in fail-over order: 0, or the database's error with its text.
 int readCandidates(int copyId, DBtran* tran, std::vector<MMDataPath_t>& paths, std::string& error)

@@ -9,6 +9,7 @@
 #include "Db/Tbl/archGroupCopy.h"
 #include "Db/Tbl/archStream.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/CopyTypes.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/clients/ZKClient.h"
 #include "platform/clients/ZKSimSystemOS.h"
@@ -22,7 +23,7 @@ using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
 
 namespace {
-constexpr int kHiddenCopyType = 5;
+using archmgr::catalog::values::kTransitiveCopyType;
 constexpr int kNDMPRemoteServerProperty = 1004;
 constexpr unsigned long kReleaseAlwaysNDMP = 14;  // releases above it always have it
 constexpr int kSystemOSLookup = 4;
@@ -138,7 +139,7 @@ int ArchiveManagerHX::getArchGroupInfo(GetAgroupInfoArgs_t* args, GetAgroupInfoR
         ret->isNDMPRemoteServerInstalled = 0;
     }
 
-    copies.setWhere("archGroupId = %d AND type <> %d", *archGroupId, kHiddenCopyType);
+    copies.setWhere("archGroupId = %d AND type <> %d", *archGroupId, kTransitiveCopyType);
     rc = copies.openCursor();
     if (rc != DB_OK) {
         log().Debug(kTag, "[%s]: Error opening cursor for agcTbl: %s", kTag, copies.getErrorStr(rc));

@@ -9,6 +9,7 @@
 #include "Db/Tbl/archGroupCopy.h"
 #include "catalog/access/CatalogReads.h"
 #include "catalog/access/MMMiscDB.h"
+#include "catalog/values/PolicyFlags.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/mm/MMDebug.h"
@@ -20,7 +21,7 @@ using zk::db::DB_OK;
 
 namespace {
 constexpr int kCloudMountPathType = 7;
-constexpr int kGlobalDedupPolicyFlag = 0x100;
+using archmgr::catalog::values::kGlobalDedupPolicyFlag;
 constexpr int kDependsOnGlobalDedupPolicy = 0x8000000;
 constexpr int kErrorTextBytes = 2048;
 }  // namespace

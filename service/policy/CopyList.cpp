@@ -10,6 +10,7 @@
 #include "Db/Tbl/archGroupCopy.h"
 #include "Db/Tbl/archPipeline.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/CopyTypes.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/base/LocalDeployment.h"
 #include "platform/db/DBResult.h"
@@ -22,7 +23,7 @@ using zk::db::DB_OK;
 
 namespace {
 constexpr const char* kTag = "ArMgrHX::getArchGroupCopyList";
-constexpr int kHiddenCopyType = 5;
+using archmgr::catalog::values::kTransitiveCopyType;
 constexpr int kLinkedCopyFlag = 0x80000;
 constexpr int kOwnDataPath = 1;
 constexpr int kPrimaryCopyDataPath = 0;
@@ -168,7 +169,7 @@ int ArchiveManagerHX::getArchGroupCopyList(GetAgroupCopyListArgsHX_t* args, GetA
     if (copyId != 0)
         copies.setWhere("id = %d and archGroupId = %d and id > 0", copyId, policyId);
     else
-        copies.setWhere("archGroupId = %d and id > 0 and type <> %d", policyId, kHiddenCopyType);
+        copies.setWhere("archGroupId = %d and id > 0 and type <> %d", policyId, kTransitiveCopyType);
     int primaryMediaAgent = 0;
     std::map<int, ArchGroupCopyListEl_t> linkedBySource;
     bool anyCopy = false;

@@ -7,6 +7,7 @@
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/SnapCopyAnswers.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 
@@ -15,7 +16,7 @@ using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
 
 namespace {
-constexpr int kNoDefaultSnapCopy = 80;
+using archmgr::catalog::values::kNoSnapCopy;
 constexpr int kNoDefaultCopy = 114;
 constexpr int kBlockLevelReplicationCopyType = 9;
 
@@ -36,7 +37,7 @@ int ArchiveManagerHX::getDefaultSnapCopy(int archGroupId, int& copyId) {
         return rc;
     }
     copyId = policy.getDataPtr()->defaultSnapCopy;
-    return copyId < 1 ? kNoDefaultSnapCopy : 0;
+    return copyId < 1 ? kNoSnapCopy : 0;
 }
 
 int ArchiveManagerHX::getDefaultNonSnapCopy(int archGroupId, int& copyId) {

@@ -18,6 +18,7 @@
 #include "Db/Tbl/archGroupCopy.h"
 #include "catalog/access/CallerOrOwnTran.h"
 #include "catalog/access/ColumnText.h"
+#include "catalog/values/CopyFlags.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/jobs/EvTask.h"
@@ -57,20 +58,20 @@ enum Status : int {
 constexpr int kSynchronous = 1, kSelective = 2, kThirdKind = 9;
 constexpr uint64_t kSnapWithoutPrimaryOption = 0x800;
 // Copy flags.
-constexpr uint64_t kOwnStreamCount = 0x4;
+using archmgr::catalog::values::kOwnStreamCount;
 constexpr uint64_t kDedupeFlagsAsGiven = 0x80000;
 constexpr uint64_t kTransitiveCopy = 0x2000000;
 // Dedup flags.
-constexpr uint64_t kDedupRequested = 0x40000;
+using archmgr::catalog::values::kSingleInstancing;
 constexpr uint64_t kMultiplexAllowed = 0x200000;
 constexpr uint64_t kSilosInCache = 0x400000;
-constexpr uint64_t kNoEncryptionDedupe = 0x8000000;
-constexpr uint64_t kGlobalDedupDependent = 0x10000000;
+using archmgr::catalog::values::kNoEncryptionDedupe;
+using archmgr::catalog::values::kGlobalDedupDependent;
 // Extended flags.
 constexpr uint64_t kReplicaOrVault = 0x100;
 constexpr uint64_t kDefaultReplicaOrMirror = 0x80000;
 constexpr uint64_t kDependentExtended = 0x1001;
-constexpr uint64_t kNoEncryptionExtended = 0x2002;
+using archmgr::catalog::values::kNoEncryptionExtended;
 constexpr uint64_t kStorageAutoCopy = 0x200000;
 // Policy flags.
 constexpr int kDedupBlockSizeSet = 0x20;
@@ -231,7 +232,7 @@ void CopyCreation::noteCopy(const ArchGroupCopy_t& copy) {
 
 // A dedup copy fixes the policy's block size: larger for cloud storage.
 int CopyCreation::setDedupBlockSize() {
-    if (!(m_args.dedupeFlags & kDedupRequested) || (m_policy.flags & kDedupBlockSizeSet)) return 0;
+    if (!(m_args.dedupeFlags & kSingleInstancing) || (m_policy.flags & kDedupBlockSizeSet)) return 0;
     int blockSizeKB = kBlockSizeKB;
     MMDebug mmLog;
     MMMountPath_t mountPath;
@@ -339,7 +340,7 @@ bool CopyCreation::sourceMatches(const char* where) {
 }
 
 int CopyCreation::sealStoreTask() {
-    if (!(m_args.dedupeFlags & kDedupRequested)) return 0;
+    if (!(m_args.dedupeFlags & kSingleInstancing)) return 0;
     if (m_hx.createArchTask(m_args.task, m_args.calendarId, m_tran, m_sealStoreTaskId) != 0)
         return fail(kFailed, "Unable to create ArchTask table entry.");
     return 0;
@@ -371,7 +372,7 @@ void CopyCreation::fillRow() {
     row.encKeyLen = a.encKeyLen;
     row.NWWriteSpeed = a.NWWriteSpeed;
     row.siloAppId = a.siloAppId;
-    const bool dedup = a.dedupeFlags & kDedupRequested;
+    const bool dedup = a.dedupeFlags & kSingleInstancing;
     row.nDataInstance = dedup ? std::max(a.nDataInstance, 1) : 0;
     row.description = strdup(a.description.c_str());
     row.dedupeFlags = (a.copyFlags & kDedupeFlagsAsGiven) || dedup ? low32(a.dedupeFlags) : 0;
@@ -405,11 +406,11 @@ int CopyCreation::encryptionRules() {
 }
 
 int CopyCreation::insertRow() {
-    if (m_row.maxMultiplex > 1 && (m_row.dedupeFlags & (kDedupRequested | kMultiplexAllowed)) == kDedupRequested)
+    if (m_row.maxMultiplex > 1 && (m_row.dedupeFlags & (kSingleInstancing | kMultiplexAllowed)) == kSingleInstancing)
         return fail(kMultiplexWithDedup, "Data multiplexing cannot be enabled for new copy [%s] of storage policy [%s] "
                                          "because DeDuplication is enabled for this copy.",
                     copyName(), policyName());
-    m_row.dedupeFlags &= ~static_cast<int>(kDedupRequested);
+    m_row.dedupeFlags &= ~static_cast<int>(kSingleInstancing);
     ArchGroupCopy insert(m_tran);
     insert.setValues(&m_row);
     if (int rc = insert.rowInsert(true); rc != DB_OK)

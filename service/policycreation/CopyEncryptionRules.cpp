@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "catalog/values/CopyFlags.h"
 #include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
 #include "platform/log/EvDebug.h"
@@ -14,15 +15,15 @@ namespace {
 
 constexpr int kStatusBadCipher = 155;
 
-constexpr uint32_t kModeMask = 0xF00000;
+using archmgr::catalog::values::kModeMask;
 constexpr uint32_t kPlainMode = 0x100000;
 constexpr uint32_t kCipherModes = 0xC00000;
 constexpr uint32_t kFollowsPrimaryMode = 0x800000;
 constexpr uint32_t kDirectMediaAccess = 0x20000;
-constexpr uint32_t kNoEncryptionDedupe = 0x8000000;
-constexpr uint32_t kGlobalDedupDependent = 0x10000000;
+using archmgr::catalog::values::kNoEncryptionDedupe;
+using archmgr::catalog::values::kGlobalDedupDependent;
 constexpr uint32_t kPolicyRestrictsDefaults = 0x4000000;
-constexpr uint64_t kNoEncryptionExtended = 0x2002;
+using archmgr::catalog::values::kNoEncryptionExtended;
 constexpr uint64_t kEncryptionAllowedExtended = 0x10000;
 constexpr uint64_t kFollowsPrimaryExtended = 0x40000;
 

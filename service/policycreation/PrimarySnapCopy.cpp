@@ -6,6 +6,7 @@
 #include "Db/Tbl/MMDataPath.h"
 #include "Db/Tbl/archGroupCopy.h"
 #include "catalog/access/MMMiscDB.h"
+#include "catalog/values/SnapCopyAnswers.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "platform/db/DBResult.h"
@@ -25,7 +26,7 @@ namespace {
 constexpr const char* kTag = " ArchiveManagerHX::createPrimarySnapCopy";
 constexpr const char* kDefaultName = "Primary Snap";
 constexpr int kMaxNameCounter = 100;
-constexpr int kNoSnapCopy = 80;
+using archmgr::catalog::values::kNoSnapCopy;
 constexpr int kRefused = -1;
 constexpr int kRuleFailed = 1;
 constexpr int kKeepNothing = 1;  // options bit: a rule of 0 days and 0 cycles

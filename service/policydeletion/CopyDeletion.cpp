@@ -4,6 +4,7 @@
 // policy's default snap-to-tape schedule goes, unless a plan owns it.
 #include <string>
 
+#include "catalog/values/SnapCopyAnswers.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
@@ -13,7 +14,7 @@
 namespace {
 
 constexpr const char* kTag = "ArMgrHX::deleteCopy";
-constexpr int kNoDefaultSnapCopy = 80;
+using archmgr::catalog::values::kNoSnapCopy;
 constexpr int kDeleteTask = 3;
 constexpr int kEventSnapToTapeScheduleNotDeleted = 0x23000F29;
 
@@ -21,7 +22,7 @@ constexpr int kEventSnapToTapeScheduleNotDeleted = 0x23000F29;
 
 int ArchiveManagerHX::deleteCopy(DeleteArchGroupCopyArgs_t* args, DeleteArchGroupCopyRet_t* ret) {
     int snapCopyId = 0;
-    if (int rc = getDefaultSnapCopy(args->archGroupId, snapCopyId); rc != 0 && rc != kNoDefaultSnapCopy)
+    if (int rc = getDefaultSnapCopy(args->archGroupId, snapCopyId); rc != 0 && rc != kNoSnapCopy)
         log().Debug(kTag, "Failed to check if copy is defaulSnapCopy");
 
     amhx::policydeletion::GroupCopyDeletion deletion(args->tran);

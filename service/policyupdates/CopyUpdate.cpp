@@ -18,6 +18,8 @@
 #include "Db/Tbl/IdxSIDBStore.h"
 #include "catalog/access/ColumnText.h"
 #include "catalog/access/OwnTransaction.h"
+#include "catalog/values/CopyFlags.h"
+#include "catalog/values/Times.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/PolicyKeys.h"
 #include "platform/db/DBResult.h"
@@ -56,17 +58,17 @@ enum Status : int {
     "Please first complete auxiliary copy or mark partial jobs for re-copy."
 
 // Copy flags.
-constexpr int kOwnStreamCount = 0x4;
+using archmgr::catalog::values::kOwnStreamCount;
 constexpr int kVerifyJobs = 0x80, kVerifyJobsToo = 0x100;
 constexpr int kMediaRefresh = 0x2000000;
 // Dedup flags.
-constexpr int kDedup = 0x40000;
+using archmgr::catalog::values::kSingleInstancing;
 constexpr int kSilo = 0x200000;
 // Extended flags.
 constexpr uint64_t kDefaultReplicaCopy = 0x80000;
 
 constexpr int kSynchronous = 1, kSelective = 2;
-constexpr int kNoEnd = 0x7FFFFFFF;
+using archmgr::catalog::values::kLatestTime;
 constexpr int kMaxMultiplex = 255;
 
 // A store of the copy that is in use (link flags 6) and holds a dedup
@@ -214,7 +216,7 @@ int CopyUpdate::window() {
 }
 
 int CopyUpdate::multiplexing() {
-    if (m_args.maxMultiplex >= 2 && (m_args.dedupeFlags & (kDedup | kSilo)) == kDedup)
+    if (m_args.maxMultiplex >= 2 && (m_args.dedupeFlags & (kSingleInstancing | kSilo)) == kSingleInstancing)
         return fail(kMultiplexWithDedup, kTag,
                     "Data multiplexing cannot be enabled for storage policy [%s] copy [%s] because "
                     "DeDuplication is enabled for this copy.",
@@ -314,7 +316,7 @@ int CopyUpdate::sourceChain() {
 // A dedup copy's store-sealing task: made when the copy has none and the
 // request gives it a period, else rewritten.
 int CopyUpdate::sealStoreTask() {
-    if (!(m_args.dedupeFlags & kDedup)) return 0;
+    if (!(m_args.dedupeFlags & kSingleInstancing)) return 0;
     ArchTask_t& task = m_args.sealStoreTask;
     task.id = m_stored.sealStoreTaskId;
     if (task.id >= 1) {
@@ -530,10 +532,10 @@ int CopyUpdate::verificationMarks() {
     ArchiveCheckManager marks;
     const long policy = low32(m_args.archGroupId), copy = m_row.id;
     if (m_verifyStart != kVerifyNone)
-        marks.SetArchiveCheckStatusByTime(policy, copy, m_args.archCheckStartTime, kNoEnd, m_verifyStart, 0, m_tran);
+        marks.SetArchiveCheckStatusByTime(policy, copy, m_args.archCheckStartTime, kLatestTime, m_verifyStart, 0, m_tran);
     if (m_verifyFlags != kVerifyNone) {
         const long from = (m_args.flags & (kVerifyJobs | kVerifyJobsToo)) ? m_args.archCheckStartTime : 0;
-        marks.SetArchiveCheckStatusByTime(policy, copy, from, kNoEnd, m_verifyFlags, 0, m_tran);
+        marks.SetArchiveCheckStatusByTime(policy, copy, from, kLatestTime, m_verifyFlags, 0, m_tran);
     }
     return 0;
 }

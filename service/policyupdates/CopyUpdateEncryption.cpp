@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "catalog/values/CopyFlags.h"
 #include "frame/records/Status.h"
 #include "platform/log/EvDebug.h"
 #include "service/policycreation/CopyEncryptionRules.h"
@@ -16,17 +17,17 @@ constexpr int kLocked = 236;
 
 // Copy flags.
 constexpr int kEncryptionFlag = 0x20000;
-constexpr int kModeMask = 0xF00000;
+using archmgr::catalog::values::kModeMask;
 constexpr int kPassThroughMode = 0x100000;
 constexpr int kDependentMode = 0x800000;
 constexpr int kEncryptionBits = kModeMask | kEncryptionFlag;
 // Dedup flags.
-constexpr int kDedup = 0x40000;
-constexpr int kNoEncryptionDedupe = 0x8000000;
-constexpr int kGlobalDedupDependent = 0x10000000;
+using archmgr::catalog::values::kSingleInstancing;
+using archmgr::catalog::values::kNoEncryptionDedupe;
+using archmgr::catalog::values::kGlobalDedupDependent;
 // Extended flags.
 constexpr int64_t kDependentExtended = 0x40000;
-constexpr int64_t kNoEncryptionExtended = 0x2002;
+using archmgr::catalog::values::kNoEncryptionExtended;
 
 constexpr const char* kLockParam = "PreventChangesToEncryptionSettings";
 
@@ -84,7 +85,7 @@ int applyEncryptionChange(const EncryptionRequest& request, const ArchGroupCopy_
 }
 
 bool needsPartialJobsCheck(const ArchGroupCopy_t& stored, const ArchGroupCopy_t& row, bool sourceChanged) {
-    if (row.dedupeFlags & kDedup) return false;
+    if (row.dedupeFlags & kSingleInstancing) return false;
     const bool storedPassThrough = stored.flags & kPassThroughMode;
     const bool becomesPassThrough = (row.flags & kPassThroughMode) || !(row.flags & kModeMask);
     return (sourceChanged && storedPassThrough) || (!storedPassThrough && becomesPassThrough);

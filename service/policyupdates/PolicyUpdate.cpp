@@ -16,6 +16,7 @@
 #include "Db/Tbl/archGroupCopy.h"
 #include "catalog/access/CallerOrOwnTran.h"
 #include "catalog/access/ColumnText.h"
+#include "catalog/values/CopyFlags.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/crypto/ZKPassword.h"
 #include "platform/db/DBResult.h"
@@ -43,7 +44,7 @@ enum Status : int {
 // policies write to (their destMediaCopyId).
 constexpr int kSharedCopyPolicy = 0x4000;
 // Copy flag: the copy keeps its own number of streams.
-constexpr int kOwnStreamCount = 0x4;
+using archmgr::catalog::values::kOwnStreamCount;
 // Stream flags of a copy that writes to the shared copy.
 constexpr uint64_t kWritesToSharedCopy = 2;
 

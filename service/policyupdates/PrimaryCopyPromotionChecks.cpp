@@ -9,6 +9,7 @@
 #include "Db/Tbl/archAgingRule.h"
 #include "Db/Tbl/archGroupCopy.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/CopyTypes.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
@@ -40,7 +41,7 @@ constexpr int kStatusCannotDemote = 230;
 constexpr int kStatusCannotPromote = 231;
 
 constexpr int kDemotionLevel = 1;
-constexpr int kSelectiveCopy = 2;
+using archmgr::catalog::values::kSelectiveCopy;
 constexpr int kUncopiedJobs = 1;
 constexpr int kUncopiedSkyletDriveJobs = 2;
 // Auxiliary copy and media refresh jobs.

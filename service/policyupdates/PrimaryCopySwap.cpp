@@ -9,6 +9,8 @@
 #include "Db/Proc/archDisallowCopyByCopyID.h"
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/values/CopyFlags.h"
+#include "catalog/values/Times.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
@@ -33,13 +35,13 @@ constexpr int kEventPrimaryCopyChanged = 0xD00008C;
 constexpr int kStatusMigratedPolicy = 141;
 
 constexpr int kMigratedPolicy = 0x40000;
-constexpr int kDedupCopy = 0x40000;
-constexpr int kClientSideDedup = 0x80000;
+using archmgr::catalog::values::kSingleInstancing;
+using archmgr::catalog::values::kClientSideDedup;
 constexpr int kCombineStreams = 0x2;
 constexpr int kMultiplex = 0x4;
 constexpr int kAutoAddDataPaths = 0x4000;
 constexpr int kCopyFlag2000000 = 0x2000000;
-constexpr int kNoEnd = 0x7FFFFFFF;
+using archmgr::catalog::values::kLatestTime;
 constexpr int kDisallowInsideRange = 1;
 
 // 0: a migrated policy keeps its primary copy.
@@ -63,7 +65,7 @@ int exchangeRoles(EvDebug& log, const SetPrimaryCopyArgs_t& args, const Promoted
     const bool oldCameFirst = oldPrecedence < promoted.precedence;
     if (args.allowUncopiedJobs) {
         oldRow.startTime = retention::localMidnight(zk::seams::nowSeconds());
-        oldRow.endTime = kNoEnd;
+        oldRow.endTime = kLatestTime;
     }
     if (oldCameFirst) oldRow.copy = promoted.precedence;
     if (args.allowUncopiedJobs || oldCameFirst) {
@@ -76,7 +78,7 @@ int exchangeRoles(EvDebug& log, const SetPrimaryCopyArgs_t& args, const Promoted
         log.DebugLvl(kPromotionLogTag, 3,
                      "Check and enable client side dedup on the new primary copy if it is a dedup copy.");
         ArchGroupCopy dedup(tran);
-        dedup.setWhere("id = %d AND (dedupeFlags & %d)>0 AND (dedupeFlags & %d)<=0 ", newCopy, kDedupCopy,
+        dedup.setWhere("id = %d AND (dedupeFlags & %d)>0 AND (dedupeFlags & %d)<=0 ", newCopy, kSingleInstancing,
                        kClientSideDedup);
         rc = dedup.rowUpdate("dedupeFlags = dedupeFlags|%d", kClientSideDedup);
         if (rc != DB_OK && rc != DB_NO_DATA) {
@@ -114,7 +116,7 @@ int releaseDataPathsAndWaits(EvDebug& log, const SetPrimaryCopyArgs_t& args, int
     reset.closeCursor();
     if (!args.allowUncopiedJobs) return 0;
     ArchDisallowCopyByCopyID disallow(tran);
-    disallow.setValues(newCopy, 0, kNoEnd, static_cast<int>(args.userId), kDisallowInsideRange);
+    disallow.setValues(newCopy, 0, kLatestTime, static_cast<int>(args.userId), kDisallowInsideRange);
     state = 0;
     rc = getNextRow(disallow, &state, -1, 0);
     if (rc != DB_OK && rc != DB_NO_DATA) {

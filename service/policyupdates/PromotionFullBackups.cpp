@@ -3,6 +3,7 @@
 // cycle: their next backup is made a full.
 #include "Db/Cursor/archAppNoLastCycle.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/BackupTypes.h"
 #include "platform/base/LocalDeployment.h"
 #include "platform/clients/ApplicationId.h"
 #include "platform/db/DBResult.h"
@@ -11,7 +12,7 @@
 
 namespace amhx::policyupdates {
 namespace {
-constexpr int kReferenceBackupTime = 1;
+using archmgr::catalog::values::kReferenceBackupTime;
 constexpr int kClearedForPromotion = 7;
 }  // namespace
 

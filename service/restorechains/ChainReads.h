@@ -7,13 +7,15 @@
 
 #include "Db/Proc/archFileByTimeForE2K.h"
 #include "catalog/access/RowVisit.h"
+#include "catalog/values/BackupTypes.h"
+#include "catalog/values/Times.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 
 namespace amhx::restorechains {
 
-constexpr int kFullBackup = 1;
-constexpr int32_t kLatestTime = 0x7FFFFFFF;
+using archmgr::catalog::values::kFullBackup;
+using archmgr::catalog::values::kLatestTime;
 
 inline const char* textOrEmpty(const char* text) { return text ? text : ""; }
 

@@ -3,16 +3,18 @@
 // transaction and hands its rows, in the procedure's order, to the caller.
 #include "Db/Proc/archFileByTime.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/ArchFileTypes.h"
+#include "catalog/values/BackupTypes.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 
 namespace amhx::restorelookups {
 
-constexpr long long kIndexType = 2;
-constexpr long long kBlockLevelIndexType = 6;
+using archmgr::catalog::values::kIndexType;
+using archmgr::catalog::values::kBlockLevelIndexType;
 constexpr long long kQuietType = 5;
-constexpr long long kReplacedIndexType = 34;
-constexpr long long kFullBackup = 1;
+using archmgr::catalog::values::kReplacedIndexType;
+using archmgr::catalog::values::kFullBackup;
 
 // Bits of the requests' flags: the procedure's selection flag, whether the
 // next bit is given, aged data and replaced index files included.

@@ -12,6 +12,7 @@
 #include "Db/Proc/archDataMoverType.h"
 #include "Db/Proc/archFileEncryptionInfo.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/ArchFileCopyFlags.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
@@ -29,7 +30,7 @@ constexpr const char* kTag = "AMHX::getArchFileInfoDS";
 constexpr int kStatusNoHostName = 33;
 // A key, password or receiver failure answers as a database failure does.
 constexpr int kStatusKeyFailure = amhx::kStatusFailed;
-constexpr int kCopyWrittenFlag = 0x10;  // o_AFC_flags: the archive file copy exists
+using archmgr::catalog::values::kCopyWrittenFlag;
 constexpr int kDrToolClientKeyAccess = 1;
 
 using Row = ArchFileEncryptionInfo_t;

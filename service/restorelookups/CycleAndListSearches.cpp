@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "catalog/values/Times.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "frame/records/ListReply.h"
@@ -16,7 +17,7 @@ using namespace amhx::restorelookups;
 namespace {
 constexpr const char* kTagCycles = "AMHX::getLastAfileForEachCycle";
 constexpr const char* kTagList = "AMHX::getAfileList";
-constexpr int32_t kNoUpperDate = 0x7FFFFFFF;
+using archmgr::catalog::values::kLatestTime;
 
 LastAfileOfCycleMsg_t cycleEntry(const ArchFileByTime_t& row) {
     auto word = [](int value) { return static_cast<uint64_t>(int64_t{value}); };
@@ -119,7 +120,7 @@ int ArchiveManagerHX::getAfileList(ZKA_GetAfileListReq_t* req) {
 }
 
 int ArchiveManagerHX::getAfileList(ZKA_GetAfileList110Req_t* req) {
-    if (req->beforeDate == 0) req->beforeDate = kNoUpperDate;
+    if (req->beforeDate == 0) req->beforeDate = kLatestTime;
     ArchFileByTimeInputs in;
     in.backupSetId = req->backupSetId;
     in.appId = req->appId;

@@ -3,6 +3,7 @@
 // data was ever recorded.
 #include "Db/Tbl/archFile.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/ArchFileTypes.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
@@ -13,8 +14,8 @@ using amhx::idValue;
 namespace {
 constexpr const char* kTagIndexTime = "AMHX::dataToIndexTimeStamp";
 constexpr const char* kTagErase = "AMHX::wasEraseMigratedDataDone";
-constexpr int kIndexType = 2;
-constexpr int kReplacedIndexType = 34;
+using archmgr::catalog::values::kIndexType;
+using archmgr::catalog::values::kReplacedIndexType;
 }  // namespace
 
 int ArchiveManagerHX::dataToIndexTimeStamp(ZKA_DataToIndexTimeStampReq_t* req) {

@@ -33,6 +33,18 @@ class CheckValuesTest(unittest.TestCase):
             ("service/s/S.cpp", "constexpr int kReadFailed = 2;",
              "service/s/S.cpp:1: status 2 is defined again (constexpr int kReadFailed = 2;); "
              "its home is frame/records/Status.h"),
+            ("catalog/values/ArchFileCopyFlags.h", "constexpr int kAgedCopyFlag = 0x100;", None),
+            # the aged bit of a job's data statistics is another column's
+            ("catalog/bodies/B.cpp", "constexpr long long kAged = 256;", None),
+            ("service/s/S.cpp", "constexpr uint64_t kAgedCopyBit = 0x100;",
+             "service/s/S.cpp:1: the aged archive file copy flag is defined again "
+             "(constexpr uint64_t kAgedCopyBit = 0x100;); its home is catalog/values/ArchFileCopyFlags.h"),
+            ("retention/R.cpp", "constexpr int kDedupStore = 0x40000;",
+             "retention/R.cpp:1: the dedup copy flag is defined again "
+             "(constexpr int kDedupStore = 0x40000;); its home is catalog/values/CopyFlags.h"),
+            ("chunkhandlers/C.h", "    static constexpr int kHandOutLockError = 102;",
+             "chunkhandlers/C.h:1: a chunk handler value is defined again "
+             "(static constexpr int kHandOutLockError = 102;); its home is chunkhandlers/ChunkHandlerValues.h"),
         ]
         for path, line, expected in cases:
             with tempfile.TemporaryDirectory() as root:
