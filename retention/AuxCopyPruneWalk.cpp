@@ -5,13 +5,13 @@
 
 #include "Db/Tbl/archGroupCopy.h"
 #include "catalog/access/CatalogReads.h"
-#include "frame/ArchiveManagerHX.h"
 #include "frame/records/BackupCycle.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 #include "platform/jobs/ZKManageDBForJM.h"
 #include "retention/AuxCopyPruneManager.h"
+#include "retention/BackupCycles.h"
 
 using amhx::kStatusFailed;
 
@@ -124,8 +124,7 @@ int walkCycle(const WalkKind& kind, const WalkRequest& r, EvEvent& log, const Cy
 }  // namespace
 
 int AuxCopyPruneManager::getDependentBackups(GetFullCycleByJobArgs_t* args, GetFullCycleByJobRet_t* cycle) {
-    ArchiveManagerHX views(nullptr);
-    return views.getDependentBackups(args, cycle);
+    return retention::getDependentBackups(m_log, *args, cycle);
 }
 
 int AuxCopyPruneManager::pruneBackupByJobCopy(GetFullCycleByJobRet_t* cycle, int jobId, int quadrelId, int copyId,
