@@ -3,14 +3,13 @@
 // cannot be recovered from that backup, so, when the setting allows it, the
 // job rebuilds the whole database instead (reconstruction flag 0x1 written
 // back to its task; later populations then skip the check).
-#include <memory>
 #include <vector>
 
 #include "Db/Tbl/IdxSIDBSubStore.h"
 #include "catalog/access/IDXSIDBSubStoreDB.h"
+#include "catalog/access/JobRestoreValidity.h"
 #include "catalog/access/MMConfigSetting.h"
 #include "chunkhandlers/AMChunkRecoverDDBHandler.h"
-#include "frame/ArchiveManagerHX.h"
 #include "platform/base/LocalDeployment.h"
 #include "platform/jobs/EvTask.h"
 #include "platform/log/EvDebug.h"
@@ -60,7 +59,6 @@ bool AMChunkRecoverDDBHandler::corruptedSubStoresRestorable(bool& failed) {
     }
     MMDebug storeLog;
     IDXSIDBSubStoreDB subStores(storeLog);
-    const auto checker = std::make_unique<ArchiveManagerHX>(nullptr);
     for (int subStoreId : corrupted) {
         IdxSIDBSubStore_t record{};
         if (subStores.getInfo(0, subStoreId, kLocalDeployment, record, nullptr) != 0) {
@@ -76,7 +74,7 @@ bool AMChunkRecoverDDBHandler::corruptedSubStoresRestorable(bool& failed) {
             return false;
         }
         bool restorable = true;
-        if (checker->isJobValidForRestore(record.LastSnapJobId, record.quadrelId, 0, restorable, false) != 0) {
+        if (amhx::isJobValidForRestore(record.LastSnapJobId, record.quadrelId, 0, restorable, false) != 0) {
             log->DebugJob(tag.c_str(), m_jobId,
                           ":%s:%d: Failed to check job status for DDBjobId[%d] QDId[%d] SubStore[%d]", kUnit, __LINE__,
                           record.LastSnapJobId, record.quadrelId, record.SubStoreId);

@@ -2,6 +2,9 @@
 // service's start of a new attempt from the populator arguments, and the job
 // manager's and the coordinator's question whether a further stream reader
 // may start, which combines the reader check with the completion check.
+#include <optional>
+
+#include "catalog/access/CatalogReads.h"
 #include "chunkhandlers/AMChunkReplicateHandler.h"
 #include "platform/log/EvDebug.h"
 
@@ -19,17 +22,28 @@ enum ReaderStatus {
 
 constexpr int kDetailLevel = 5;
 
-// The low 32 bits of a 64-bit number.
-int low32(long long value) { return static_cast<int>(static_cast<unsigned long long>(value) & 0xFFFFFFFFu); }
+// The job a caller names, or nothing when its id does not fit a job column:
+// such an id names no job, never the job of its low half, so it gets no reader.
+std::optional<int> askedJob(long long jobId, EvDebug* log, const std::string& tag) {
+    const auto job = amhx::column32(static_cast<uint64_t>(jobId));
+    if (!job) log->DebugJob(tag.c_str(), jobId, "Job id [%lld] names no job: no more readers", jobId);
+    return job;
+}
 
 }  // namespace
 
 bool AMChunkReplicateHandler::initializeFromPopulator(RuderAdurare::SprellCopyPopulatorArgs args) {
     using Args = RuderAdurare::SprellCopyPopulatorArgs;
-    const int opType = low32(args.get(Args::kOpType));
-    const int initArg3 = low32(args.get(Args::kInitArg3));
-    const int initArg2 = low32(args.get(Args::kInitArg2));
-    const int jobId = low32(args.get(Args::kJobId));
+    // A value too wide for its 32-bit field is refused, never taken as its low half.
+    const auto fields = amhx::columns32(args.get(Args::kJobId), args.get(Args::kInitArg2), args.get(Args::kInitArg3),
+                                        args.get(Args::kOpType));
+    if (!fields) {
+        getDebugHandler()->DebugJob("ARCHMANAGER", args.get(Args::kJobId),
+                                    "failed when initializing job [%lld] from populator: a field does not fit",
+                                    args.get(Args::kJobId));
+        return false;
+    }
+    const auto [jobId, initArg2, initArg3, opType] = *fields;
     if (initialize(jobId, initArg2, initArg3, ZKOpType{opType}, true)) return true;
     getDebugHandler()->DebugJob("ARCHMANAGER", jobId, "failed when initializing job [%d]  from populator", jobId);
     return false;
@@ -40,9 +54,14 @@ bool AMChunkReplicateHandler::isNewStreamReaderPossibleForJM(long long jobId, bo
     EvDebug* log = getDebugHandler();
     log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "isNewStreamReaderPossible() called with resetPartialChunks[%s]",
                      resetPartialChunks ? "TRUE" : "FALSE");
+    const auto job = askedJob(jobId, log, tag);
+    if (!job) {
+        status = kNoMoreReaders;
+        return false;
+    }
     status = kCleared;
     if (!resetPartialChunks) {
-        if (!isNewStreamReaderPossible(low32(jobId))) {
+        if (!isNewStreamReaderPossible(*job)) {
             status = kNoMoreReaders;
             log->DebugJob(tag.c_str(), jobId, "isNewStreamReaderPossible() returned no more readers");
             return false;
@@ -58,7 +77,7 @@ bool AMChunkReplicateHandler::isNewStreamReaderPossibleForJM(long long jobId, bo
     }
     log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "checkForJobCompletion() returned errorCode[%d]", status);
     if (status == kRetryLater) {
-        if (!isNewStreamReaderPossible(low32(jobId))) {
+        if (!isNewStreamReaderPossible(*job)) {
             log->DebugJob(tag.c_str(), jobId, "isNewStreamReaderPossible() returned no more readers. Need to retry");
             return true;
         }
@@ -74,7 +93,12 @@ bool AMChunkReplicateHandler::isNewStreamReaderPossibleForCoordinator(long long 
                                                                       int& status, unsigned long long) {
     const std::string tag = logTag("isNewStreamReaderPossibleForCoordinator");
     EvDebug* log = getDebugHandler();
-    if (isNewStreamReaderPossible(low32(jobId))) return true;
+    const auto job = askedJob(jobId, log, tag);
+    if (!job) {
+        status = kNoMoreReaders;
+        return false;
+    }
+    if (isNewStreamReaderPossible(*job)) return true;
     if (!doCompletionCheck) {
         status = kNoMoreReaders;
         log->DebugJob(tag.c_str(), jobId, "isNewStreamReaderPossible() returned no more readers");
@@ -87,7 +111,7 @@ bool AMChunkReplicateHandler::isNewStreamReaderPossibleForCoordinator(long long 
     }
     if (status == kRetryLater) {
         log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "checkForJobCompletion() errorCode[%d]", status);
-        if (isNewStreamReaderPossible(low32(jobId))) {
+        if (isNewStreamReaderPossible(*job)) {
             status = kCleared;
             return true;
         }

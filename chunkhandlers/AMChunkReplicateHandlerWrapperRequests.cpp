@@ -4,6 +4,7 @@
 // the launcher refuses ends the reader test, the completion check and the
 // attempt end there; the population request and the coordinator's reader test
 // attach all the same, and the attach decides.
+#include "catalog/access/CatalogReads.h"
 #include "chunkhandlers/AMChunkReplicateHandlerWrapper.h"
 
 namespace {
@@ -11,9 +12,6 @@ namespace {
 using Args = RuderAdurare::SprellCopyPopulatorArgs;
 
 enum RequestKind : long long { kPopulate = 0, kReaderTest = 1, kCompletionCheck = 2, kAttemptEnd = 3 };
-
-// The low 32 bits of a 64-bit number, as a signed 32-bit one.
-int low32(long long value) { return static_cast<int>(static_cast<unsigned long long>(value) & 0xFFFFFFFFu); }
 
 }  // namespace
 
@@ -50,12 +48,19 @@ bool AMChunkReplicateHandlerWrapper::isNewStreamReaderPossible(int jobId, bool f
     return !sendControlRequest(jobId, kRequest, {{Args::kReaderTestFlag, flag ? 1 : 0}}).IsError();
 }
 
-// The caller's status is left as it was, whatever the outcome.
+// The caller's status is left as it was, whatever the outcome. A job id that
+// does not fit a job column names no job: no reader, and nothing is sent.
 bool AMChunkReplicateHandlerWrapper::isNewStreamReaderPossibleForCoordinator(long long jobId, bool flag, int&,
                                                                              unsigned long long value) {
     constexpr ControlRequest kRequest{kReaderTest, SubmitRefused::LetAttachDecide};
+    const auto job = amhx::column32(static_cast<uint64_t>(jobId));
+    if (!job) {
+        getDebugHandler()->DebugJob(logTag("isNewStreamReaderPossibleForCoordinator").c_str(), jobId,
+                                    "Job id [%lld] names no job: no more readers", jobId);
+        return false;
+    }
     const long long low = static_cast<long long>(value & 0xFFFFFFFFu);
-    return !sendControlRequest(low32(jobId), kRequest,
+    return !sendControlRequest(*job, kRequest,
                                {{Args::kCoordinatorFlag, flag ? 1 : 0}, {Args::kFromCoordinator, 1},
                                 {Args::kCoordinatorValue, low}})
                 .IsError();

@@ -63,6 +63,9 @@ public:
     // Where a method writes its debug lines: the per-request log while post
     // runs, the object's own event log otherwise.
     EvDebug& log();
+    // The object's own event log, whatever the session: operator events, and
+    // the debug lines that always go there.
+    EvEvent& events() { return m_event; }
     bool inProcess() const { return m_noSession != 0; }
     const EvDebug* requestLog() const { return m_debug; }
 

@@ -15,7 +15,6 @@
 #include "retention/PickerPropertyTexts.h"
 
 class AMMaterializeSnapshotProp;
-class ArchiveManagerHX;
 class ArchMaterializeSnapshotGetProp;
 class DBtran;
 struct ArchMaterializeSnapshotGetProp_t;
@@ -127,7 +126,7 @@ private:
     friend MaterializeSnapshotPickerTraits;
 
     void keepScheduleInStep(DBtran* updateTran);
-    void disableSchedule(ArchiveManagerHX& hx, int taskId, const std::string& policyName);
+    void disableSchedule(int taskId, const std::string& policyName);
     void raiseScheduleEvent(const std::string& policyName, int event);
     int rollForwardBeforePicking(long long now, const char* tag);
     int pickOne(const retention::picker::Candidate& job);

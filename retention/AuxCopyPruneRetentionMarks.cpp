@@ -14,8 +14,7 @@
 #include "Db/Tbl/JMJobDataStats.h"
 #include "Db/Tbl/archGroupCopy.h"
 #include "catalog/access/CatalogReads.h"
-#include "frame/ArchiveManagerHX.h"
-#include "frame/records/PolicyKeys.h"
+#include "catalog/access/WholeRows.h"
 #include "platform/base/LocalDeployment.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
@@ -77,10 +76,8 @@ int AuxCopyPruneManager::getRetentionFlagsForJob(int jobId, int /*quadrelId*/, i
 
     int copyType = 0;
     if (!periods.extendFirst()) {
-        ArchGroupCopyKey_t key;
-        key.archGroupCopyId = copyId;
         ArchGroupCopy_t copy;
-        if (ArchiveManagerHX(nullptr).getProperties(key, copy, tran) != 0) return -1;
+        if (amhx::readCopyRow(m_log, copyId, copy, tran) != 0) return -1;
         copyType = copy.type;
     }
 

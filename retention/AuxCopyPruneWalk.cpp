@@ -5,8 +5,11 @@
 
 #include "Db/Tbl/archGroupCopy.h"
 #include "catalog/access/CatalogReads.h"
+<<<<<<< HEAD
 #include "catalog/values/BackupTypes.h"
 #include "frame/ArchiveManagerHX.h"
+=======
+>>>>>>> w4
 #include "frame/records/BackupCycle.h"
 #include "frame/records/Status.h"
 #include "platform/clients/AppTypes.h"
@@ -14,6 +17,7 @@
 #include "platform/db/DBtran.h"
 #include "platform/jobs/ZKManageDBForJM.h"
 #include "retention/AuxCopyPruneManager.h"
+#include "retention/BackupCycles.h"
 
 using amhx::kStatusFailed;
 
@@ -125,8 +129,7 @@ int walkCycle(const WalkKind& kind, const WalkRequest& r, EvEvent& log, const Cy
 }  // namespace
 
 int AuxCopyPruneManager::getDependentBackups(GetFullCycleByJobArgs_t* args, GetFullCycleByJobRet_t* cycle) {
-    ArchiveManagerHX views(nullptr);
-    return views.getDependentBackups(args, cycle);
+    return retention::getDependentBackups(m_log, *args, cycle);
 }
 
 int AuxCopyPruneManager::pruneBackupByJobCopy(GetFullCycleByJobRet_t* cycle, int jobId, int quadrelId, int copyId,

@@ -6,9 +6,10 @@
 // property's update.
 #include <string>
 
-#include "frame/ArchiveManagerHX.h"
+#include "catalog/access/PolicyName.h"
 #include "platform/jobs/EvTask.h"
 #include "retention/AMMaterializeSnapshotProp.h"
+#include "retention/DefaultBackupCopySchedule.h"
 
 namespace {
 
@@ -27,9 +28,9 @@ void AMMaterializeSnapshotProp::raiseScheduleEvent(const std::string& policyName
     log.MajorEvent(event, 0, 0);
 }
 
-void AMMaterializeSnapshotProp::disableSchedule(ArchiveManagerHX& hx, int taskId, const std::string& policyName) {
+void AMMaterializeSnapshotProp::disableSchedule(int taskId, const std::string& policyName) {
     log.debug("%s: Disabling default snap to tape schedule [%d] as it is enabled", kUpdate, taskId);
-    if (hx.PerformOpOnSchedule(taskId, kDisable) == 0) return;
+    if (retention::performOpOnSchedule(log, taskId, kDisable) == 0) return;
     log.debug("%s: Error disabling snap to tape schedule for storage policy [%d]", kUpdate, prop.archGroupId);
     raiseScheduleEvent(policyName, kEventNotDisabled);
 }
@@ -37,24 +38,24 @@ void AMMaterializeSnapshotProp::disableSchedule(ArchiveManagerHX& hx, int taskId
 // The schedule is created on the transaction of the property's update, so
 // that it comes and goes with the update.
 void AMMaterializeSnapshotProp::keepScheduleInStep(DBtran* updateTran) {
-    ArchiveManagerHX hx(nullptr);
     std::string policyName;
-    hx.getArchGroupNameById(policyName, prop.archGroupId, updateTran);
+    amhx::policyNameById(log, prop.archGroupId, policyName, updateTran);
     log.debug("%s: Determining if default backup copy schedule is present on storage policy [%s]", kUpdate,
               policyName.c_str());
     int taskId = 0;
     bool enabled = false, planAssociated = false;
-    const int rc = hx.GetDefaultSnapToTapeScheduleStatus(prop.archGroupId, taskId, enabled, planAssociated, updateTran);
+    const int rc = retention::defaultSnapToTapeScheduleStatus(log, prop.archGroupId, taskId, enabled, planAssociated,
+                                                              updateTran);
     if (planAssociated) return;
     if (rc == 0) {
         if (taskId <= 0) return;
         if (!enabled && prop.enabled == 1) {
             log.debug("%s: Enabling default snap to tape schedule [%d] as it is disabled", kUpdate, taskId);
-            if (hx.PerformOpOnSchedule(taskId, kEnable) == 0) return;
+            if (retention::performOpOnSchedule(log, taskId, kEnable) == 0) return;
             log.debug("%s: Error enabling snap to tape schedule for storage policy [%d]", kUpdate, prop.archGroupId);
             raiseScheduleEvent(policyName, kEventNotEnabled);
         } else if (enabled && prop.enabled == 0) {
-            disableSchedule(hx, taskId, policyName);
+            disableSchedule(taskId, policyName);
         }
         return;
     }
@@ -64,5 +65,5 @@ void AMMaterializeSnapshotProp::keepScheduleInStep(DBtran* updateTran) {
         log.debug("Error creating snap to tape schedule for storage policy [%s]", policyName.c_str());
         raiseScheduleEvent(policyName, kEventNotCreated);
     }
-    if (prop.enabled == 0 && taskId > 0) disableSchedule(hx, taskId, policyName);
+    if (prop.enabled == 0 && taskId > 0) disableSchedule(taskId, policyName);
 }

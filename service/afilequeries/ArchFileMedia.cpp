@@ -22,6 +22,40 @@ constexpr int kAlertType = 2002;
 constexpr int kAlertCategory = 2008;
 constexpr int kFirstChunk = 1;
 
+// An exported medium must be brought back before the stub recovery can read
+// it: the operator learns where it is kept. Failures here only log.
+void reportExportedMedium(ArchiveManagerHX& hx, int mediaId) {
+    MMDebug debug;
+    ZKMMDBMediaInfo mediaInfo(debug);
+    MMGetMediaInfoReq infoReq;
+    infoReq.mediaId = mediaId;
+    MMGetMediaInfoResp info;
+    if (mediaInfo.getMediaInfo(infoReq, info) != 0) {
+        hx.log().Debug(kTag, "Unable to get media info for Media [%d].", mediaId);
+        return;
+    }
+    hx.log().Debug(kTag, "Media [%s] required for Stub recovery job is exported and curently at [%s]",
+                   info.mediaLabel, info.exportLocationName);
+    hx.events() << info.mediaLabel << info.exportLocationName;
+    hx.events().MajorEvent(kEventMediaExported, 0, 0);
+    MMGetLibForMediaReq libraryReq;
+    libraryReq.mediaId = mediaId;
+    MMGetLibForMediaResp library;
+    if (mediaInfo.getLibForMedia(libraryReq, library) != 0) {
+        hx.log().Debug(kTag, "Unable to get library info for Media [%d].", mediaId);
+        return;
+    }
+    MMDebug alertDebug;
+    MMAlertsDB alert(alertDebug);
+    alert.SetMediaId(mediaId);
+    alert.SetMediaLabel(info.mediaLabel);
+    alert.SetExportLocationId(info.exportLocationId);
+    alert.SetLibraryId(library.libInfo.libraryId);
+    alert.SetMessageId(kAlertMediaExported);
+    alert.ClearCondition(false);
+    alert.SendAlert(kAlertType, kAlertCategory, 0, false);
+}
+
 }  // namespace
 
 int ArchiveManagerHX::getArchFileMedia(ZKA_GetArchFileMedia61Req_t* req, ZKA_GetArchFileMedia61Resp_t& resp) {
@@ -69,40 +103,7 @@ int ArchiveManagerHX::getArchFileMedia(ZKA_GetArchFileMedia61Req_t* req, ZKA_Get
                     "mediaLocation [%d]",
                     archFileId, quadrelId, static_cast<unsigned long>(req->copyId), resp.mediaId, resp.mediaType,
                     resp.mediaLocation);
-    if (resp.mediaLocation == kExported) reportExportedMedium(resp.mediaId);
+    if (resp.mediaLocation == kExported) reportExportedMedium(*this, resp.mediaId);
     return result;
 }
 
-// An exported medium must be brought back before the stub recovery can read
-// it: the operator learns where it is kept. Failures here only log.
-void ArchiveManagerHX::reportExportedMedium(int mediaId) {
-    MMDebug debug;
-    ZKMMDBMediaInfo mediaInfo(debug);
-    MMGetMediaInfoReq infoReq;
-    infoReq.mediaId = mediaId;
-    MMGetMediaInfoResp info;
-    if (mediaInfo.getMediaInfo(infoReq, info) != 0) {
-        log().Debug(kTag, "Unable to get media info for Media [%d].", mediaId);
-        return;
-    }
-    log().Debug(kTag, "Media [%s] required for Stub recovery job is exported and curently at [%s]", info.mediaLabel,
-                info.exportLocationName);
-    m_event << info.mediaLabel << info.exportLocationName;
-    m_event.MajorEvent(kEventMediaExported, 0, 0);
-    MMGetLibForMediaReq libraryReq;
-    libraryReq.mediaId = mediaId;
-    MMGetLibForMediaResp library;
-    if (mediaInfo.getLibForMedia(libraryReq, library) != 0) {
-        log().Debug(kTag, "Unable to get library info for Media [%d].", mediaId);
-        return;
-    }
-    MMDebug alertDebug;
-    MMAlertsDB alert(alertDebug);
-    alert.SetMediaId(mediaId);
-    alert.SetMediaLabel(info.mediaLabel);
-    alert.SetExportLocationId(info.exportLocationId);
-    alert.SetLibraryId(library.libInfo.libraryId);
-    alert.SetMessageId(kAlertMediaExported);
-    alert.ClearCondition(false);
-    alert.SendAlert(kAlertType, kAlertCategory, 0, false);
-}

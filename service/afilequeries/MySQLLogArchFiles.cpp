@@ -68,8 +68,6 @@ int readLogFiles(Family& family, EvDebug& log, const char* tag, long long jobId,
 }
 }  // namespace
 
-EvDebug& ArchiveManagerHX::ownEventLog() { return m_event; }
-
 int ArchiveManagerHX::getMySQLLogArchFileListByTime(GetMySQLLogArchFileListByTimeArgsHX_t* args,
                                                     GetMySQLLogArchFileListByTimeRetHX_t* ret) {
     if (!args || !ret) {
@@ -79,7 +77,7 @@ int ArchiveManagerHX::getMySQLLogArchFileListByTime(GetMySQLLogArchFileListByTim
     const std::string appIds = appIdListText(args->appIds);
     ArchGetMySQLLogArchFilesByTime proc(nullptr);
     proc.setValues(args->beforeTime, args->includeAged, appIds.c_str());
-    EvDebug& log = ownEventLog();
+    EvDebug& log = events();
     return readLogFiles(proc, log, kTagByTime, args->jobId, *ret, [&] {
         log.DebugJob(kTagByTime, args->jobId, "Parameters: beforeTime = %d, includeAged = %d, AppIds = [%s]",
                      args->beforeTime, args->includeAged, appIds.c_str());
@@ -94,7 +92,7 @@ int ArchiveManagerHX::getMySQLLogArchFileListByTimeAndInstance(getMySQLLogArchFi
     }
     ArchGetMySQLLogArchFilesByTimeAndInstance cursor(nullptr);
     cursor.setValues(args->instanceId, args->fromTime, args->toTime, args->includeAged);
-    EvDebug& log = ownEventLog();
+    EvDebug& log = events();
     return readLogFiles(cursor, log, kTagByInstance, args->jobId, *ret, [&] {
         log.DebugJob(kTagByInstance, args->jobId,
                      "Params: args->instanceId = %d, args->fromTime = %d, args->toTime = %d, args->includeAged = %d",

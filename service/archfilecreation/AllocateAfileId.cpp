@@ -151,7 +151,7 @@ int ArchiveManagerHX::allocateAfileId(ZKA_AllocAfileIdReq_t* request) {
     target.head = request->head;
     target.appId = request->appId;
     target.jobId = request->jobId;
-    if (int status = checkCreationTarget(target, false, kTag); status != 0) {
+    if (int status = amhx::archfilecreation::checkCreationTarget(*this, target, false, kTag); status != 0) {
         reply.status = status;
         return sendRequestReply(&reply, sizeof(reply));
     }

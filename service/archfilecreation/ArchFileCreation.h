@@ -39,6 +39,12 @@ constexpr uint64_t kFileTypeReplacement = 7;
 
 ArchFileCreationResult createArchiveFile(ArchiveManagerHX& hx, const ArchFileCreationRequest& request);
 
+// The storage policy (and, with checkCopy, the copy) of a new archive file,
+// logged under tag: 0; status 3 or 9 after its operator event; or
+// kStatusCreationFailed when another id of the request does not fit its column.
+int checkCreationTarget(ArchiveManagerHX& hx, const ArchiveFileCreationFields_t& fields, bool checkCopy,
+                        const char* tag);
+
 // The creating procedure takes a key text of at most this many characters:
 // a longer one is refused, since a cut key could never be opened.
 constexpr size_t kCreationKeyTextMax = 1023;

@@ -75,36 +75,37 @@ int exchangeVolume(ArchiveManagerHX& hx, const ZKA_CreateArchiveFileReq110_t& re
 
 // An id too wide for its column names no row: the file is refused, never
 // made for the policy, copy, subclient or job of the id's low half.
-int ArchiveManagerHX::checkCreationTarget(const ArchiveFileCreationFields_t& f, bool checkCopy, const char* tag) {
+int amhx::archfilecreation::checkCreationTarget(ArchiveManagerHX& hx, const ArchiveFileCreationFields_t& f,
+                                                bool checkCopy, const char* tag) {
     if (f.head.archGroupId <= kLastInvalidPolicy || !amhx::column32(f.head.archGroupId)) {
-        log().DebugJob(tag, f.jobId,
-                       "Invalid Storage Policy ID [%lu] for appId [%lu]. Application may not yet point to a valid "
-                       "Storage Policy.",
-                       static_cast<unsigned long>(f.head.archGroupId), static_cast<unsigned long>(f.appId));
+        hx.log().DebugJob(tag, f.jobId,
+                          "Invalid Storage Policy ID [%lu] for appId [%lu]. Application may not yet point to a valid "
+                          "Storage Policy.",
+                          static_cast<unsigned long>(f.head.archGroupId), static_cast<unsigned long>(f.appId));
         AMHX_ApplicationInfo info{};
-        getApplicationInfo(static_cast<unsigned long>(f.appId), &info);
-        m_event << info.clientName.c_str() << info.agentName.c_str() << info.instanceName.c_str()
-                << info.backupSetName.c_str() << info.subclientName.c_str();
-        m_event.CriticalEvent(kEventBadStoragePolicy, 0, 0);
+        hx.getApplicationInfo(static_cast<unsigned long>(f.appId), &info);
+        hx.events() << info.clientName.c_str() << info.agentName.c_str() << info.instanceName.c_str()
+                    << info.backupSetName.c_str() << info.subclientName.c_str();
+        hx.events().CriticalEvent(kEventBadStoragePolicy, 0, 0);
         return amhx::kStatusBadStoragePolicy;
     }
     if (checkCopy && (f.archCopyId == 0 || !amhx::column32(f.archCopyId))) {
-        log().DebugJob(tag, f.jobId,
-                       "Invalid Storage Policy Copy ID [%lu] for appId [%lu]. Please check the configuration of "
-                       "Storage Policy [%lu].If this is a snapshot job, please check whether a snap copy has been "
-                       "created for the storage policy.",
-                       static_cast<unsigned long>(f.archCopyId), static_cast<unsigned long>(f.appId),
-                       static_cast<unsigned long>(f.head.archGroupId));
-        m_event.CriticalEvent(kEventBadCopy, 0, 0);
+        hx.log().DebugJob(tag, f.jobId,
+                          "Invalid Storage Policy Copy ID [%lu] for appId [%lu]. Please check the configuration of "
+                          "Storage Policy [%lu].If this is a snapshot job, please check whether a snap copy has been "
+                          "created for the storage policy.",
+                          static_cast<unsigned long>(f.archCopyId), static_cast<unsigned long>(f.appId),
+                          static_cast<unsigned long>(f.head.archGroupId));
+        hx.events().CriticalEvent(kEventBadCopy, 0, 0);
         return amhx::kStatusBadCopy;
     }
     if (!amhx::columns32(f.head.quadrelId, f.appId, f.jobId, f.clientId, f.appTypeId, f.instanceId)) {
-        log().DebugJob(tag, f.jobId,
-                       "An id does not fit its column: quadrelId [%llu] appId [%llu] jobId [%lld] clientId [%llu] "
-                       "appTypeId [%llu] instanceId [%llu].",
-                       static_cast<unsigned long long>(f.head.quadrelId), static_cast<unsigned long long>(f.appId),
-                       static_cast<long long>(f.jobId), static_cast<unsigned long long>(f.clientId),
-                       static_cast<unsigned long long>(f.appTypeId), static_cast<unsigned long long>(f.instanceId));
+        hx.log().DebugJob(tag, f.jobId,
+                          "An id does not fit its column: quadrelId [%llu] appId [%llu] jobId [%lld] clientId [%llu] "
+                          "appTypeId [%llu] instanceId [%llu].",
+                          static_cast<unsigned long long>(f.head.quadrelId), static_cast<unsigned long long>(f.appId),
+                          static_cast<long long>(f.jobId), static_cast<unsigned long long>(f.clientId),
+                          static_cast<unsigned long long>(f.appTypeId), static_cast<unsigned long long>(f.instanceId));
         return amhx::archfilecreation::kStatusCreationFailed;
     }
     return 0;
@@ -113,7 +114,7 @@ int ArchiveManagerHX::checkCreationTarget(const ArchiveFileCreationFields_t& f, 
 int ArchiveManagerHX::createArchFile(ZKA_CreateArchiveFileReq110_t* request) {
     ZKA_CreateArchiveFileResp110_t reply;
     replaceFileType(request->fields);
-    int status = checkCreationTarget(request->fields, true, kTag);
+    int status = amhx::archfilecreation::checkCreationTarget(*this, request->fields, true, kTag);
     if (status == 0) status = checkResourceId(*this, *request);
     if (status != 0) {
         reply.status = status;
@@ -138,7 +139,7 @@ int ArchiveManagerHX::createArchFile(ZKA_CreateArchiveFileReq110_t* request) {
 int ArchiveManagerHX::createArchFile(ZKA_CreateArchiveFileReq110_t* request, ZKA_CreateArchiveFileResp110_t& result) {
     result = ZKA_CreateArchiveFileResp110_t{};
     replaceFileType(request->fields);
-    int status = checkCreationTarget(request->fields, true, kTag);
+    int status = amhx::archfilecreation::checkCreationTarget(*this, request->fields, true, kTag);
     if (status == 0) status = checkResourceId(*this, *request);
     if (status != 0) {
         result.status = status;
@@ -155,7 +156,7 @@ int ArchiveManagerHX::createArchFile(ZKA_CreateArchiveFileReq110_t* request, ZKA
 int ArchiveManagerHX::createArchFile(ZKA_CreateArchiveFileReq100_t* request) {
     ZKA_CreateArchiveFileResp_t reply;
     replaceFileType(request->fields);
-    if (int status = checkCreationTarget(request->fields, true, kTag); status != 0) {
+    if (int status = amhx::archfilecreation::checkCreationTarget(*this, request->fields, true, kTag); status != 0) {
         reply.status = status;
         return sendRequestReply(&reply, sizeof(reply));
     }

@@ -4,6 +4,7 @@
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/access/PolicyName.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/clients/AppTypes.h"
 #include "platform/db/DBResult.h"
@@ -233,15 +234,5 @@ int ArchiveManagerHX::getArchGroupIDByName(const char* name, int& archGroupId, D
 }
 
 int ArchiveManagerHX::getArchGroupNameById(std::string& name, int archGroupId, DBtran* tran) {
-    ArchGroup policy(tran);
-    readOutsideTran(policy, tran);
-    policy.setWhere("id = %d", archGroupId);
-    int rc = getOneRow(policy, false, -1, 0);
-    if (rc != DB_OK && rc != DB_NO_DATA) {
-        log().Debug("ArMgrHX::getArchGroupNameById", "Error in ArMgrHX::getArchGroupNameById(): %s",
-                    policy.getErrorStr(rc));
-        return -1;
-    }
-    name = rc == DB_OK ? policy.getDataPtr()->name : "";
-    return 0;
+    return amhx::policyNameById(log(), archGroupId, name, tran);
 }

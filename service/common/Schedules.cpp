@@ -1,72 +1,17 @@
 // The default backup copy (snap-to-tape) schedule of a storage policy, and
-// operations on schedule tasks through the job manager. Both log to the
-// object's own log, also while a request is served.
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "Db/Proc/archGetBackupCopyScheduleInfo.h"
-#include "catalog/access/CatalogReads.h"
+// operations on schedule tasks through the job manager, as in-process entry
+// points on the service object. Both log to the object's own log, also while a
+// request is served.
 #include "frame/ArchiveManagerHX.h"
-#include "platform/db/DBResult.h"
-#include "platform/jobs/EvTask.h"
-#include "platform/msg/TaskOperationReq.h"
-
-namespace {
-constexpr int kScheduleOpFailed = 0x23000507;
-constexpr int kTaskRequestCaller = 0x0CD9CBFC;
-constexpr unsigned long kTaskRequestUser = 1;
-constexpr int kTaskRequestKind = 2;
-constexpr VLMessageBase::FieldId kOperation{4, 4};
-constexpr VLMessageBase::FieldId kEntityKind{10, 10};
-constexpr VLMessageBase::FieldId kTaskEntities{3, 3};
-constexpr VLMessageBase::FieldId kTaskId{0, 0};
-}  // namespace
+#include "retention/DefaultBackupCopySchedule.h"
 
 int ArchiveManagerHX::GetDefaultSnapToTapeScheduleStatus(int archGroupId, int& taskId, bool& enabled,
                                                          bool& isPlanAssociated, DBtran* tran) {
-    taskId = 0;
-    ArchGetBackupCopyScheduleInfo schedule(tran);
-    amhx::readOutsideTran(schedule, tran);
-    schedule.setValues(archGroupId);
-    int rc = getOneRow(schedule, false, -1, 0);
-    if (rc != zk::db::DB_OK) {
-        m_event.Debug("GetDefaultSnapToTapeScheduleStatus",
-                      "ArMgrHX::GetDefaultSnapToTapeScheduleStatus: DB error[%d] for archGroupId[%d]", rc, archGroupId);
-        return rc;
-    }
-    const ArchGetBackupCopyScheduleInfo_t& row = *schedule.getDataPtr();
-    taskId = row.o_taskId;
-    enabled = row.o_enabled == 1;
-    isPlanAssociated = row.o_isPlanAssociated == 1;
-    return taskId > 0 ? 0 : zk::db::DB_NO_DATA;
+    return retention::defaultSnapToTapeScheduleStatus(m_event, archGroupId, taskId, enabled, isPlanAssociated, tran);
 }
 
 int ArchiveManagerHX::PerformOpOnSchedule(int taskId, int op) {
-    constexpr const char* kTag = "PerformOpOnSchedule";
-    TMMsg::TaskOperationReq request;
-    request.setNumber(kOperation, op);
-    request.setNumber(kEntityKind, 1);
-    auto entity = std::make_unique<ZkEntities::TaskEntity>();
-    entity->setNumber(kTaskId, static_cast<long long>(taskId));
-    request.addToList(kTaskEntities, std::move(entity));
-
-    std::string text;
-    if (int rc = request.serialize(text); rc != 0) {
-        m_event.Debug(kTag, "Error: Failed to to serialize TMMsg::TaskOperationReq. ErrorCode [%d].", rc);
-        setErrorCode(kScheduleOpFailed);
-        return kScheduleOpFailed;
-    }
-    EvTask task(0, 0, nullptr, false);
-    std::vector<long long> jobIds;
-    int out = 0;
-    std::string answer;
-    int rc = task.TaskRequest(text, jobIds, out, kTaskRequestUser, answer, kTaskRequestCaller, 0, kTaskRequestKind,
-                              false, false);
-    if (rc != 0) {
-        m_event.Debug(kTag, "Error [%d] in performing Op [%d] on taskId [%d]", rc, op, taskId);
-        setErrorCode(kScheduleOpFailed);
-        return rc;
-    }
-    return 0;
+    const int rc = retention::performOpOnSchedule(m_event, taskId, op);
+    if (rc != 0) setErrorCode(retention::kScheduleOpFailed);
+    return rc;
 }

@@ -30,6 +30,7 @@
 #include "platform/mm/MMHost.h"
 #include "platform/mm/ZKMMDBIdxSIDBStoreInfo.h"
 #include "service/datapath/CloudLaptopMsgs.h"
+#include "service/datapath/CloudLaptopStreamInfo.h"
 #include "service/datapath/PipelineReplyTexts.h"
 
 using amhx::kStatusFailed;
@@ -224,8 +225,8 @@ private:
         for (int bit = 0; bit < 64; ++bit) {
             if (!(m_req.StreamNum & (uint64_t{1} << bit))) continue;
             ZKA_CloudLaptopBkpStreamInfo_t& entry = m_streams[next++];
-            m_result = m_hx.getCloudLaptopBackupStreamInfo(&m_req, &m_subclient, &m_job, &m_policy, bit + 1, entry,
-                                                            m_mmError);
+            m_result = amhx::datapath::cloudLaptopBackupStreamInfo(m_hx, m_req, m_subclient, m_job, m_policy, bit + 1,
+                                                                   entry, m_mmError);
             if (m_result != 0) return false;
             entry.reservation.storeInfo = m_resp.subStores.storeInfo;
         }

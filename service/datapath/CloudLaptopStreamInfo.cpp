@@ -22,6 +22,7 @@
 #include "platform/mm/MMDebug.h"
 #include "platform/seams/Seams.h"
 #include "service/datapath/CloudLaptopMsgs.h"
+#include "service/datapath/CloudLaptopStreamInfo.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 
 using amhx::kStatusFailed;
@@ -315,16 +316,9 @@ private:
 
 }  // namespace
 
-int ArchiveManagerHX::getCloudLaptopBackupStreamInfo(ZKA_GetCloudLaptopBackupInfoReq_t* req,
-                                                     APP_Application_t* subclient, JMBkpJobInfo_t* job,
-                                                     ArchGroup_t* policy, int streamNumber,
-                                                     ZKA_CloudLaptopBkpStreamInfo_t& entry, MMS2BaseError& mmError) {
-    return StreamBuilder(*this, *req, *subclient, *job, *policy, streamNumber, entry, mmError).build();
-}
-
-int ArchiveManagerHX::getCloudLaptopBackupStreamInfo(ZKA_GetCloudLaptopBackupInfo110Req_t* req,
-                                                     APP_Application_t* subclient, JMBkpJobInfo_t* job,
-                                                     ArchGroup_t* policy, int streamNumber,
-                                                     ZKA_CloudLaptopBkpStreamInfo_t& entry, MMS2BaseError& mmError) {
-    return StreamBuilder(*this, *req, *subclient, *job, *policy, streamNumber, entry, mmError).build();
+int amhx::datapath::cloudLaptopBackupStreamInfo(ArchiveManagerHX& hx, const ZKA_GetCloudLaptopBackupInfoReq_t& req,
+                                                const APP_Application_t& subclient, const JMBkpJobInfo_t& job,
+                                                const ArchGroup_t& policy, int streamNumber,
+                                                ZKA_CloudLaptopBkpStreamInfo_t& entry, MMS2BaseError& mmError) {
+    return StreamBuilder(hx, req, subclient, job, policy, streamNumber, entry, mmError).build();
 }

@@ -1,27 +1,8 @@
-// Whether a job still has data that a restore can read: one read of the job's
-// data statistics on a copy, or on any copy.
-#include "Db/Tbl/JMJobDataStats.h"
+// Whether a job still has data that a restore can read, as the in-process
+// entry point on the service object.
+#include "catalog/access/JobRestoreValidity.h"
 #include "frame/ArchiveManagerHX.h"
-#include "platform/db/DBResult.h"
-
-namespace {
-// A job's data on a copy that is copied, and the disabled bits that keep it from a restore.
-constexpr int kCopiedData = 100;
-constexpr int kDisabledForRestore = 0x1140;
-}  // namespace
 
 int ArchiveManagerHX::isJobValidForRestore(int jobId, int quadrelId, int copyId, bool& valid, bool includeDisabled) {
-    valid = true;
-    JMJobDataStats stats(nullptr);
-    stats.setIsolationType(4);
-    stats.setTop(1);
-    stats.setWhere("jobId = %d AND quadrelId = %d AND (%d = 0 OR archGrpCopyId = %d) AND status = %d"
-                   " AND (%d = 1 OR (disabled & %d) = 0)",
-                   jobId, quadrelId, copyId, copyId, kCopiedData, includeDisabled ? 1 : 0, kDisabledForRestore);
-    const int rc = getOneRow(stats, false, -1, 0);
-    if (rc == zk::db::DB_NO_DATA) {
-        valid = false;
-        return 0;
-    }
-    return rc;
+    return amhx::isJobValidForRestore(jobId, quadrelId, copyId, valid, includeDisabled);
 }

@@ -12,6 +12,7 @@
 #include "platform/base/ZkException.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/net/ExchangeKeyInfo.h"
+#include "service/keyexchange/HostPeer.h"
 #include "service/keyexchange/KeyExchangeMsgs.h"
 
 using amhx::kStatusFailed;
@@ -92,7 +93,7 @@ uint32_t forgetBackupKey(AMEncryption& enc, const ZKA_ExchangeKeyInfoReq_t& requ
 int ArchiveManagerHX::exchangeKeyInfo(ZKA_ExchangeKeyInfoReq_t* request) {
     ZKA_ExchangeKeyInfoResp_t reply;
     std::string keyText;  // the reply's key, released after the send
-    if (!acceptFromHostProcess(m_event, kTag)) {
+    if (!amhx::keyexchange::acceptFromHostProcess(*this, m_event, kTag)) {
         reply.status = kStatusFailed;
     } else {
         AMEncryption enc(m_noSession, m_debug);

@@ -5,6 +5,7 @@
 #include "keys/AMEncryption.h"
 #include "keys/HostProcess.h"
 #include "platform/clients/ArMgrClientAPI.h"
+#include "service/keyexchange/HostPeer.h"
 #include "service/keyexchange/KeyExchangeMsgs.h"
 
 namespace {
@@ -34,7 +35,7 @@ int cachedJobId(uint64_t jobId) { return amhx::column32(jobId).value_or(0); }
 }  // namespace
 
 int ArchiveManagerHX::forgetBackupEncKey(ZKA_ForgetBackupEncKeyReq_t* request) {
-    if (acceptFromHostProcess(log(), kForgetBackupTag)) {
+    if (amhx::keyexchange::acceptFromHostProcess(*this, log(), kForgetBackupTag)) {
         if (const auto ids = amhx::columns32(request->archFileId, request->quadrelId)) {
             const auto [archFileId, quadrelId] = *ids;
             AMEncryption(m_noSession, m_debug).forgetBackupEncKey({archFileId, 0, quadrelId});
@@ -50,7 +51,7 @@ int ArchiveManagerHX::forgetBackupEncKey(ZKA_ForgetBackupEncKeyReq_t* request) {
 }
 
 int ArchiveManagerHX::forgetRestoreEncKeys(ZKA_ForgetRestoreEncKeysReq_t* request) {
-    if (acceptFromHostProcess(log(), kForgetRestoreTag)) {
+    if (amhx::keyexchange::acceptFromHostProcess(*this, log(), kForgetRestoreTag)) {
         const int jobId = cachedJobId(request->jobId);
         AMEncryption(m_noSession, m_debug).forgetRestoreEncKeys(jobId, request->taskId);
         if (zk::keys::inMediaManager()) {
@@ -64,7 +65,7 @@ int ArchiveManagerHX::forgetRestoreEncKeys(ZKA_ForgetRestoreEncKeysReq_t* reques
 }
 
 int ArchiveManagerHX::forgetEncKeys(ZKA_ForgetEncKeysReq_t* request) {
-    if (acceptFromHostProcess(log(), kForgetRestoreTag) && request->entries) {
+    if (amhx::keyexchange::acceptFromHostProcess(*this, log(), kForgetRestoreTag) && request->entries) {
         AMEncryption enc(m_noSession, m_debug);
         for (uint32_t i = 0; i < request->numEntries; ++i)
             enc.forgetRestoreEncKeys(cachedJobId(static_cast<uint64_t>(request->entries[i].jobId)),

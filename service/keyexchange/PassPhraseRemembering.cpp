@@ -11,6 +11,7 @@
 #include "platform/base/ZkException.h"
 #include "platform/clients/ArMgrClientAPI.h"
 #include "platform/crypto/Zkc.h"
+#include "service/keyexchange/HostPeer.h"
 #include "service/keyexchange/KeyExchangeMsgs.h"
 
 namespace {
@@ -37,7 +38,7 @@ std::optional<std::string> plainPassPhrase(const char* storedText) {
 }  // namespace
 
 int ArchiveManagerHX::rememberRestorePassPhrase(ZKA_RememberRestorePassPhraseReq_t* request) {
-    if (acceptFromHostProcess(log(), kRememberTag)) {
+    if (amhx::keyexchange::acceptFromHostProcess(*this, log(), kRememberTag)) {
         // A text that does not open is neither remembered nor passed on, but still answered.
         if (const std::optional<std::string> passPhrase = plainPassPhrase(request->passPhrase)) {
             AMEncryption(m_noSession, m_debug).rememberRestorePassPhrase(request->taskId, passPhrase->c_str());

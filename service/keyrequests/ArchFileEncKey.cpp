@@ -6,6 +6,7 @@
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
+#include "service/keyrequests/BackupKeyPeer.h"
 #include "service/keyrequests/DataKeyMsgs.h"
 #include "service/keyrequests/KeyTransfer.h"
 
@@ -26,7 +27,8 @@ int ArchiveManagerHX::getArchFileEncKey(ZKA_GetAfileEncKeyReq_t* request) {
     bool networkOnly = true;  // a backup key always goes as one
     int rc = kNoKey;
     if (peerActsFor(request->clientName) != PeerAccess::Allowed ||
-        (!restore && peerMayHaveBackupKey(jobId, request->archFileId, request->quadrelId) != PeerAccess::Allowed)) {
+        (!restore && amhx::keyrequests::peerMayHaveBackupKey(*this, jobId, request->archFileId, request->quadrelId) !=
+                         PeerAccess::Allowed)) {
         log().DebugJob(kTag, jobId, "Key for client [%s] refused to this peer",
                        request->clientName ? request->clientName : "");
         rc = -1;

@@ -10,6 +10,7 @@
 #include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
 #include "keys/AfileEncKey.h"
+#include "service/keyrequests/BackupKeyPeer.h"
 #include "service/keyrequests/KeyTransfer.h"
 
 namespace {
@@ -94,7 +95,8 @@ public:
         served.opType = servedOpType(m_request.opType, m_hx.requestFromHostProcess());
         const Lookup lookup = lookupFor(served.opType, served.flags);
         if (lookup == Lookup::BackupKey &&
-            m_hx.peerMayHaveBackupKey(m_jobId, m_request.archFileIds[0], m_request.quadrelId) != PeerAccess::Allowed)
+            amhx::keyrequests::peerMayHaveBackupKey(m_hx, m_jobId, m_request.archFileIds[0], m_request.quadrelId) !=
+                PeerAccess::Allowed)
             return refuse();
         if (!allocateEntries(count)) {
             m_hx.log().DebugJob(m_tag, m_jobId, ":%s:%d: Out of memory", __FILE__, __LINE__);

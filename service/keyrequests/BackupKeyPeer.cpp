@@ -7,6 +7,7 @@
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
+#include "service/keyrequests/BackupKeyPeer.h"
 
 namespace {
 
@@ -52,18 +53,18 @@ PeerAccess reservedMediaAgent(long long jobId, int clientId) {
 
 }  // namespace
 
-ArchiveManagerHX::PeerAccess ArchiveManagerHX::peerMayHaveBackupKey(long long jobId, uint64_t archFileId,
-                                                                    uint64_t quadrelId) {
-    if (requestFromHostProcess()) return PeerAccess::Allowed;
+ArchiveManagerHX::PeerAccess amhx::keyrequests::peerMayHaveBackupKey(ArchiveManagerHX& hx, long long jobId,
+                                                                    uint64_t archFileId, uint64_t quadrelId) {
+    if (hx.requestFromHostProcess()) return PeerAccess::Allowed;
     int peer = 0, owner = 0;
-    PeerAccess access = peerClientId(peer);
+    PeerAccess access = hx.peerClientId(peer);
     if (access == PeerAccess::Allowed) access = owningClient(jobId, archFileId, quadrelId, owner);
     if (access == PeerAccess::Allowed && peer != owner) access = reservedMediaAgent(jobId, peer);
     if (access == PeerAccess::Refused)
-        log().DebugJob(kTag, jobId, "Backup key of archive file [%llu] refused to a peer outside the job",
-                       static_cast<unsigned long long>(archFileId));
+        hx.log().DebugJob(kTag, jobId, "Backup key of archive file [%llu] refused to a peer outside the job",
+                          static_cast<unsigned long long>(archFileId));
     else if (access == PeerAccess::Failed)
-        log().DebugJob(kTag, jobId, "Failed to read who may have the backup key of archive file [%llu]",
-                       static_cast<unsigned long long>(archFileId));
+        hx.log().DebugJob(kTag, jobId, "Failed to read who may have the backup key of archive file [%llu]",
+                          static_cast<unsigned long long>(archFileId));
     return access;
 }

@@ -55,7 +55,7 @@ int ArchiveManagerHX::getMySQLLogArchFileListByTime(ZKA_GetMySQLLogArchFileListB
     }
     const int sent = sendRequestReply(&reply, sizeof(reply));
     if (sent != 1)
-        ownEventLog().Debug("AMHX::getMySQLLogArchFileListByTime",
+        events().Debug("AMHX::getMySQLLogArchFileListByTime",
                             "Error sending response ZKA_GET_MYSQL_LOGARCHFILE_LIST_BY_TIME_RESP - error [%d]", sent);
     return sent;
 }

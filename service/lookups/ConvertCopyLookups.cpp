@@ -7,10 +7,10 @@
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/access/WithoutDescription.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/policy/WithoutDescription.h"
 
 using amhx::column32;
 using amhx::idValue;
@@ -103,7 +103,7 @@ int ArchiveManagerHX::getArchGroupAndCopyInfo(int archGroupId, int copyId, ArchG
                     policy.getErrorStr(rc));
         return amhx::kStatusFailed;
     }
-    amhx::policy::copyPolicyForCaller(policyOut, *policy.getDataPtr());
+    amhx::copyPolicyForCaller(policyOut, *policy.getDataPtr());
     return amhx::kStatusSuccess;
 }
 

@@ -91,6 +91,52 @@ int linkIncrementalPolicy(ArchiveManagerHX& hx, const char* tag, GetAgroupInfoRe
                    static_cast<unsigned long>(policyId), other.getErrorStr(rc));
     return 2;
 }
+
+// The media agent's operating system and NDMP ability: 0, or 2 after
+// critical event 0x0D00000E.
+int describeMediaAgent(ArchiveManagerHX& hx, int hostClientId, ZKSimSystemOS& systemOS, GetAgroupInfoRet_t* ret) {
+    constexpr const char* kTag = "ArMgrHX::getArchGroupInfo";
+    auto fail = [&](const char* format, int value) {
+        hx.log().Debug(kTag, format, value);
+        hx.events().CriticalEvent(amhx::common::kEventPolicyReadFailed, 0, 0);
+        return 2;
+    };
+    std::unique_ptr<ZKClient> client(new ZKClient(static_cast<unsigned long>(hostClientId)));
+    ClientProperties* properties = client->getClientProperties();
+    if (!properties) {
+        hx.log().Debug(kTag, "Failed to construct ClientProperties object for ID [%ld]",
+                       static_cast<long>(hostClientId));
+        hx.events().CriticalEvent(amhx::common::kEventPolicyReadFailed, 0, 0);
+        return 2;
+    }
+    unsigned long releaseId = 0;
+    if (int rc = client->getReleaseId(releaseId))
+        return fail("Failed to determine the MA client release ID from AppMgr:[%d]", rc);
+    bool ndmp = true;
+    if (releaseId <= kReleaseAlwaysNDMP) {
+        if (int rc = properties->getBoolValue(kNDMPRemoteServerProperty, ndmp))
+            return fail("Failed to retrieve value of NDMPRemoteServerInstalled: [%d]", rc);
+    }
+    ret->isNDMPRemoteServerInstalled = ndmp ? 1 : 0;
+    int osId = 0;
+    if (int rc = client->getOperatingSystemId(osId)) return fail("Failed to retrieve OS ID from AppMgr: [%d]", rc);
+    client.reset();
+    if (systemOS.lookupSystemOS(static_cast<unsigned long>(osId))) ret->osId = static_cast<int64_t>(systemOS.getOSId());
+    return 0;
+}
+
+// The stored media password is enciphered; an empty column means no password.
+// The clear text goes only into the caller's record, never into a log.
+int revealMediaPassword(EvDebug& log, const char* stored, unsigned long archGroupId, std::string& clear) {
+    clear.clear();
+    if (!stored || !*stored) return 0;
+    if (ZKPassword::decrypt(stored, clear) == ZKPassword::kOk) return 0;
+    clear.clear();
+    log.Debug("ArMgrHX::getArchGroupInfoWithoutMM", "Failed to decipher the media password of storage policy [%lu]",
+              archGroupId);
+    return 2;
+}
+
 }  // namespace
 
 int ArchiveManagerHX::getArchGroupInfo(GetAgroupInfoArgs_t* args, GetAgroupInfoRet_t* ret) {
@@ -131,7 +177,7 @@ int ArchiveManagerHX::getArchGroupInfo(GetAgroupInfoArgs_t* args, GetAgroupInfoR
     if (linkIncrementalPolicy(*this, kTag, ret, *archGroupId, true, args->tran) != 0) return 2;
     ret->osId = 0;
     if (hostClientId != 0) {
-        if (int status = describeMediaAgent(hostClientId, systemOS, ret)) return status;
+        if (int status = describeMediaAgent(*this, hostClientId, systemOS, ret)) return status;
     } else {
         log().Debug(kTag, "Error retrieving host info. Probably no data path was defined for storage policy [%lu]",
                     policyId);
@@ -156,36 +202,6 @@ int ArchiveManagerHX::getArchGroupInfo(GetAgroupInfoArgs_t* args, GetAgroupInfoR
     log().Debug(kTag, "[%s]: Error fetching cursor for agcTbl: %s", kTag, copies.getErrorStr(rc));
     m_event.CriticalEvent(amhx::common::kEventPolicyReadFailed, 0, 0);
     return 2;
-}
-
-int ArchiveManagerHX::describeMediaAgent(int hostClientId, ZKSimSystemOS& systemOS, GetAgroupInfoRet_t* ret) {
-    constexpr const char* kTag = "ArMgrHX::getArchGroupInfo";
-    auto fail = [&](const char* format, int value) {
-        log().Debug(kTag, format, value);
-        m_event.CriticalEvent(amhx::common::kEventPolicyReadFailed, 0, 0);
-        return 2;
-    };
-    std::unique_ptr<ZKClient> client(new ZKClient(static_cast<unsigned long>(hostClientId)));
-    ClientProperties* properties = client->getClientProperties();
-    if (!properties) {
-        log().Debug(kTag, "Failed to construct ClientProperties object for ID [%ld]", static_cast<long>(hostClientId));
-        m_event.CriticalEvent(amhx::common::kEventPolicyReadFailed, 0, 0);
-        return 2;
-    }
-    unsigned long releaseId = 0;
-    if (int rc = client->getReleaseId(releaseId))
-        return fail("Failed to determine the MA client release ID from AppMgr:[%d]", rc);
-    bool ndmp = true;
-    if (releaseId <= kReleaseAlwaysNDMP) {
-        if (int rc = properties->getBoolValue(kNDMPRemoteServerProperty, ndmp))
-            return fail("Failed to retrieve value of NDMPRemoteServerInstalled: [%d]", rc);
-    }
-    ret->isNDMPRemoteServerInstalled = ndmp ? 1 : 0;
-    int osId = 0;
-    if (int rc = client->getOperatingSystemId(osId)) return fail("Failed to retrieve OS ID from AppMgr: [%d]", rc);
-    client.reset();
-    if (systemOS.lookupSystemOS(static_cast<unsigned long>(osId))) ret->osId = static_cast<int64_t>(systemOS.getOSId());
-    return 0;
 }
 
 int ArchiveManagerHX::getArchGroupInfoWithoutMM(GetAgroupInfoArgs_t* args, GetAgroupInfoRet_t* ret) {
@@ -220,8 +236,8 @@ int ArchiveManagerHX::getArchGroupInfoWithoutMM(GetAgroupInfoArgs_t* args, GetAg
     ret->timeZoneType = row.TimeZoneType;
     ret->timeZone = row.TimeZone;
     ret->logSP = row.logSP;
-    if (int status = revealMediaPassword(row.mediaPassword, static_cast<unsigned long>(row.id), ret->mediaPassword))
-        return status;
+    const auto policyId = static_cast<unsigned long>(row.id);
+    if (int status = revealMediaPassword(log(), row.mediaPassword, policyId, ret->mediaPassword)) return status;
 
     if (linkIncrementalPolicy(*this, kTag, ret, row.id, false, nullptr) != 0) return 2;
     if (row.logSP != 0) {
@@ -253,14 +269,3 @@ int ArchiveManagerHX::getArchGroupInfoWithoutMM(GetAgroupInfoArgs_t* args, GetAg
     return linkIncrementalPolicy(*this, kTag, ret, row.id, true, nullptr) != 0 ? 2 : 0;
 }
 
-// The stored media password is enciphered; an empty column means no password.
-// The clear text goes only into the caller's record, never into a log.
-int ArchiveManagerHX::revealMediaPassword(const char* stored, unsigned long archGroupId, std::string& clear) {
-    clear.clear();
-    if (!stored || !*stored) return 0;
-    if (ZKPassword::decrypt(stored, clear) == ZKPassword::kOk) return 0;
-    clear.clear();
-    log().Debug("ArMgrHX::getArchGroupInfoWithoutMM", "Failed to decipher the media password of storage policy [%lu]",
-                archGroupId);
-    return 2;
-}

@@ -5,6 +5,7 @@
 #include "Db/Proc/archInlineCopyForApp.h"
 #include "Db/Tbl/archGroup.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/access/WithoutDescription.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "platform/base/LocalDeployment.h"
@@ -15,7 +16,6 @@
 #include "retention/AMSelectiveCopy.h"
 #include "service/common/EventIds.h"
 #include "service/policy/PolicyLookupRecords.h"
-#include "service/policy/WithoutDescription.h"
 
 using amhx::readOutsideTran;
 using zk::db::DB_NO_DATA;
@@ -95,7 +95,7 @@ int ArchiveManagerHX::getArchGroup(GetArchGroupArgsHX_t* args, ArchGroup_t* poli
                     policy->id, table.getErrorStr(rc));
         return 2;
     }
-    amhx::policy::copyPolicyForCaller(*policy, *table.getDataPtr());
+    amhx::copyPolicyForCaller(*policy, *table.getDataPtr());
     if (isSnapOperation(args->opType)) return getDefaultSnapCopy(policy->id, policy->defaultCopy);
     return 0;
 }

@@ -1,17 +1,15 @@
 // Whole catalogue rows of one policy, copy, archive file or archive-file copy
 // by key, and the names and default drive pool of a copy.
 #include "Db/Tbl/MMDataPath.h"
-#include "Db/Tbl/archFile.h"
-#include "Db/Tbl/archFileCopy.h"
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/access/WholeRows.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/PolicyKeys.h"
 #include "keys/EncryptionKeyRecords.h"
 #include "platform/db/DBResult.h"
 #include "service/policy/PolicyLookupRecords.h"
-#include "service/policy/WithoutDescription.h"
 
 using amhx::idValue;
 using amhx::readOutsideTran;
@@ -20,48 +18,22 @@ using zk::db::DB_OK;
 
 namespace {
 constexpr int kDefaultDataPathFlag = 1;
-
-// One row by its where text: 0 with the row in the wrapper, else 2 (logged).
-template <class Table>
-int readOne(ArchiveManagerHX& hx, Table& table) {
-    int rc = getOneRow(table, false, -1, 0);
-    if (rc == DB_OK) return 0;
-    hx.log().Debug("ArMgrHX::getProperties", "Failed with error [%d]: %s", rc, table.getErrorStr(rc));
-    return 2;
-}
 }  // namespace
 
 int ArchiveManagerHX::getProperties(ArchGroupKey_t& key, ArchGroup_t& policy, DBtran* tran) {
-    ArchGroup table(tran);
-    table.setWhere("id = %d", key.archGroupId);
-    if (int rc = readOne(*this, table)) return rc;
-    amhx::policy::copyPolicyForCaller(policy, *table.getDataPtr());
-    return 0;
+    return amhx::readPolicyRow(log(), key.archGroupId, policy, tran);
 }
 
 int ArchiveManagerHX::getProperties(ArchGroupCopyKey_t& key, ArchGroupCopy_t& policyCopy, DBtran* tran) {
-    ArchGroupCopy table(tran);
-    table.setWhere("id = %d", key.archGroupCopyId);
-    if (int rc = readOne(*this, table)) return rc;
-    amhx::policy::copyWithoutDescription(policyCopy, *table.getDataPtr());
-    return 0;
+    return amhx::readCopyRow(log(), key.archGroupCopyId, policyCopy, tran);
 }
 
 int ArchiveManagerHX::getProperties(ArchFileKey_t& key, ArchFile_t& archFile, DBtran* tran) {
-    ArchFile table(tran);
-    table.setWhere("id = %d AND quadrelId = %d", key.archFileId, key.quadrelId);
-    if (int rc = readOne(*this, table)) return rc;
-    archFile = *table.getDataPtr();
-    return 0;
+    return amhx::readArchFileRow(log(), key.archFileId, key.quadrelId, archFile, tran);
 }
 
 int ArchiveManagerHX::getProperties(ArchFileCopyKey_t& key, ArchFileCopy_t& archFileCopy, DBtran* tran) {
-    ArchFileCopy table(tran);
-    table.setWhere("archFileId = %d AND archCopyId = %d AND quadrelId = %d", key.archFileId, key.archCopyId,
-                   key.quadrelId);
-    if (int rc = readOne(*this, table)) return rc;
-    archFileCopy = *table.getDataPtr();
-    return 0;
+    return amhx::readArchFileCopyRow(log(), key.archFileId, key.archCopyId, key.quadrelId, archFileCopy, tran);
 }
 
 int ArchiveManagerHX::getArchGroupCopyInfo(GetAGCInfoArgs_t* args, GetAGCInfoRet_t* ret) {

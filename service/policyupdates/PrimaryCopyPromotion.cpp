@@ -39,8 +39,11 @@ int ArchiveManagerHX::setPrimaryCopy(SetPrimaryCopyArgs_t* args, SetPrimaryCopyR
     }
     PromotedCopy_t promoted;
     if (args->oldCopyId != 0) {
-        if (int status = refusePrimaryCopyPromotion(*args, result, promoted)) return status;
+        if (int status = amhx::policyupdates::refusePrimaryCopyPromotion(*this, *args, result, promoted)) return status;
     }
     return amhx::onCallerOrOwnTran(args->tran, log(), kPromotionLogTag, "setPrimaryCopy",
-                                   [&](DBtran* tran) { return swapPrimaryCopy(*args, promoted, preventFulls, tran); });
+                                   [&](DBtran* tran) {
+                                       return amhx::policyupdates::swapPrimaryCopy(*this, *args, promoted, preventFulls,
+                                                                                   tran);
+                                   });
 }

@@ -215,15 +215,15 @@ int checkRunningJobs(EvDebug& log, EvEvent& events, const SetPrimaryCopyArgs_t& 
 }
 }  // namespace
 
-int ArchiveManagerHX::refusePrimaryCopyPromotion(const SetPrimaryCopyArgs_t& args, SetPrimaryCopyRet_t& ret,
-                                                 PromotedCopy_t& promoted) {
+int amhx::policyupdates::refusePrimaryCopyPromotion(ArchiveManagerHX& hx, const SetPrimaryCopyArgs_t& args,
+                                                    SetPrimaryCopyRet_t& ret, PromotedCopy_t& promoted) {
     const Ids ids = idsOf(args);
     if (args.userId > 0) {
-        if (int status = checkPermission(log(), m_event, ids, args.userId)) return status;
+        if (int status = checkPermission(hx.log(), hx.events(), ids, args.userId)) return status;
     }
-    if (int status = checkRunningJobs(log(), m_event, args, ids, ret.runningJobs)) return status;
-    if (int status = checkNewCopy(log(), ids, promoted)) return status;
-    if (int status = checkUncopiedJobs(log(), ids, args.allowUncopiedJobs)) return status;
-    if (promoted.sourceCopyId > 0) return checkSpoolSource(log(), ids, promoted.sourceCopyId);
+    if (int status = checkRunningJobs(hx.log(), hx.events(), args, ids, ret.runningJobs)) return status;
+    if (int status = checkNewCopy(hx.log(), ids, promoted)) return status;
+    if (int status = checkUncopiedJobs(hx.log(), ids, args.allowUncopiedJobs)) return status;
+    if (promoted.sourceCopyId > 0) return checkSpoolSource(hx.log(), ids, promoted.sourceCopyId);
     return 0;
 }

@@ -1,7 +1,10 @@
 #pragma once
 // The steps of a primary copy promotion that its units share.
+class ArchiveManagerHX;
 class DBtran;
 class EvDebug;
+struct SetPrimaryCopyArgs_t;
+struct SetPrimaryCopyRet_t;
 
 // What the promotion keeps of the new copy's row, read before the swap.
 struct PromotedCopy_t {
@@ -27,5 +30,17 @@ int promotionSetting(const char* name, int fallback);
 // listed outside any transaction and their backup times cleared on tran. 0, or
 // 2 after logging why (a failed listing, or the application manager threw).
 int forceFullsAfterPromotion(EvDebug& log, int archGroupId, int newCopyId, DBtran* tran);
+
+// The refusals of a promotion from a primary copy (permission, running jobs,
+// the new copy's kind, uncopied jobs, a spool source left without
+// destination), checked outside any transaction: 0 with promoted filled from
+// the new copy, else the refusal's status (events raised, ret.runningJobs set
+// for 26).
+int refusePrimaryCopyPromotion(ArchiveManagerHX& hx, const SetPrimaryCopyArgs_t& args, SetPrimaryCopyRet_t& ret,
+                               PromotedCopy_t& promoted);
+
+// The swap itself on tran: 0 or the status of the step that failed.
+int swapPrimaryCopy(ArchiveManagerHX& hx, const SetPrimaryCopyArgs_t& args, const PromotedCopy_t& promoted,
+                    bool preventFulls, DBtran* tran);
 
 }  // namespace amhx::policyupdates

@@ -186,8 +186,8 @@ int settleCopies(EvDebug& log, int maxStreams, int oldCopy, int newCopy, DBtran*
 }
 }  // namespace
 
-int ArchiveManagerHX::swapPrimaryCopy(const SetPrimaryCopyArgs_t& args, const PromotedCopy_t& promoted,
-                                      bool preventFulls, DBtran* tran) {
+int amhx::policyupdates::swapPrimaryCopy(ArchiveManagerHX& hx, const SetPrimaryCopyArgs_t& args,
+                                         const PromotedCopy_t& promoted, bool preventFulls, DBtran* tran) {
     const int policy = static_cast<int>(args.archGroupId);
     const int oldCopy = static_cast<int>(args.oldCopyId);
     const int newCopy = static_cast<int>(args.newCopyId);
@@ -195,25 +195,26 @@ int ArchiveManagerHX::swapPrimaryCopy(const SetPrimaryCopyArgs_t& args, const Pr
     group.setWhere("id = %d", policy);
     int rc = getOneRow(group, false, -1, 0);
     if (rc != DB_OK) {
-        log().Debug(kPromotionLogTag, "Error retrieving agroup [%lu]: %s", logId(policy), group.getErrorStr(rc));
+        hx.log().Debug(kPromotionLogTag, "Error retrieving agroup [%lu]: %s", logId(policy), group.getErrorStr(rc));
         return kStatusFailed;
     }
     ArchGroup_t& groupRow = *group.getDataPtr();
     if (oldCopy != 0 && (groupRow.flags & kMigratedPolicy) &&
         amhx::policyupdates::promotionSetting(kAllowMigratedPromotion, 1) == 0) {
-        log().Debug(kPromotionLogTag, "Storage Policy [%lu] was migrated: its secondary copies may not become primary.",
-                    logId(policy));
+        hx.log().Debug(kPromotionLogTag,
+                       "Storage Policy [%lu] was migrated: its secondary copies may not become primary.",
+                       logId(policy));
         return kStatusMigratedPolicy;
     }
     const int maxStreams = groupRow.maxStreams;
     groupRow.defaultCopy = newCopy;
     if ((rc = group.rowUpdate(nullptr)) != DB_OK) {
-        log().Debug(kPromotionLogTag, "Error updating agroup [%lu] with primary copy [%lu]: %s", logId(policy),
-                    logId(newCopy), group.getErrorStr(rc));
+        hx.log().Debug(kPromotionLogTag, "Error updating agroup [%lu] with primary copy [%lu]: %s", logId(policy),
+                       logId(newCopy), group.getErrorStr(rc));
         return kStatusFailed;
     }
     if (oldCopy == 0) return 0;
-    if (int status = exchangeRoles(log(), args, promoted, policy, oldCopy, newCopy, tran)) return status;
+    if (int status = exchangeRoles(hx.log(), args, promoted, policy, oldCopy, newCopy, tran)) return status;
     if (promoted.maxStreamNum > 0 && promoted.maxStreamNum != maxStreams) {
         CreateArchStreamArgs_t streams;
         streams.archGroupId = policy;
@@ -221,17 +222,17 @@ int ArchiveManagerHX::swapPrimaryCopy(const SetPrimaryCopyArgs_t& args, const Pr
         streams.isDefaultCopy = 1;
         streams.maxStream = maxStreams;
         streams.tran = tran;
-        if (createArchStream(&streams, nullptr) != 0) return kStatusFailed;
+        if (hx.createArchStream(&streams, nullptr) != 0) return kStatusFailed;
     }
-    if (int status = releaseDataPathsAndWaits(log(), args, policy, newCopy, tran)) return status;
+    if (int status = releaseDataPathsAndWaits(hx.log(), args, policy, newCopy, tran)) return status;
     if (args.allowUncopiedJobs && !preventFulls) {
-        if (int status = amhx::policyupdates::forceFullsAfterPromotion(log(), policy, newCopy, tran)) return status;
+        if (int status = amhx::policyupdates::forceFullsAfterPromotion(hx.log(), policy, newCopy, tran)) return status;
     }
     SwappedNames names;
-    if (int status = settleCopies(log(), maxStreams, oldCopy, newCopy, tran, names)) return status;
+    if (int status = settleCopies(hx.log(), maxStreams, oldCopy, newCopy, tran, names)) return status;
     const char* policyName = groupRow.name;
-    m_event << policyName << names.newPrimary.c_str() << policyName << names.newPrimary.c_str() << policyName
-            << names.oldPrimary.c_str();
-    m_event.CriticalEvent(kEventPrimaryCopyChanged, 0, 0);
+    hx.events() << policyName << names.newPrimary.c_str() << policyName << names.newPrimary.c_str() << policyName
+                << names.oldPrimary.c_str();
+    hx.events().CriticalEvent(kEventPrimaryCopyChanged, 0, 0);
     return 0;
 }

@@ -122,6 +122,22 @@ void logCycleFound(EvDebug& log, const GetAfileByTimeArgsHX_t& args, const ArchF
               static_cast<unsigned long>(args.time), static_cast<unsigned long>(args.copyPrecedence),
               args.includeAgedData, args.includeReplacedIndex);
 }
+
+// A last-of-cycle miss: its log line and the diagnosis; the diagnosis' reason, else 1.
+int explainCycleMiss(ArchiveManagerHX& hx, GetAfileByTimeArgsHX_t* args, long long searchedType,
+                     GetAfileByTimeRetHX_t* ret) {
+    hx.log().Debug(kTagCycle,
+                   "No qualified archive file was found for input backupSetId [%lu] appId [%lu] dataType [%lu] time "
+                   "[%lu] copyPrecedcence [%lu] includeAgedData [%d] includeReplacedIndex [%d]",
+                   static_cast<unsigned long>(args->backupSetId), static_cast<unsigned long>(args->appId),
+                   static_cast<unsigned long>(args->dataType), static_cast<unsigned long>(args->time),
+                   static_cast<unsigned long>(args->copyPrecedence), args->includeAgedData, args->includeReplacedIndex);
+    args->dataType = searchedType;
+    int reason = 0;
+    const int rc = hx.getArchFileByTimeDiagnose(args, reason, ret ? ret->messageContainer : nullptr);
+    // A diagnosis that finds nothing to explain still leaves a miss, never a success.
+    return rc == 0 && reason != 0 ? reason : amhx::kStatusNothingFound;
+}
 }  // namespace
 
 int ArchiveManagerHX::getArchFileByTime(ZKA_GetAfileIdByTimeDSReq_t* req) {
@@ -189,7 +205,7 @@ int ArchiveManagerHX::getArchFileByTimeCycle(GetAfileByTimeArgsHX_t* args, GetAf
     } else {
         status = findLastOfCycle(*this, in, query, find);
         if (status == amhx::kStatusNothingFound)
-            status = explainCycleMiss(args, query.type, ret);
+            status = explainCycleMiss(*this, args, query.type, ret);
         else if (status == amhx::kStatusSuccess && diagnosticLogging > 0 && !inProcess())
             logCycleFound(log(), *args, find.row);
     }
@@ -202,19 +218,4 @@ int ArchiveManagerHX::getArchFileByTimeCycle(GetAfileByTimeArgsHX_t* args, GetAf
     reply.status = status;
     sendRequestReply(&reply, sizeof(reply));
     return status;
-}
-
-int ArchiveManagerHX::explainCycleMiss(GetAfileByTimeArgsHX_t* args, long long searchedType,
-                                       GetAfileByTimeRetHX_t* ret) {
-    log().Debug(kTagCycle,
-                "No qualified archive file was found for input backupSetId [%lu] appId [%lu] dataType [%lu] time "
-                "[%lu] copyPrecedcence [%lu] includeAgedData [%d] includeReplacedIndex [%d]",
-                static_cast<unsigned long>(args->backupSetId), static_cast<unsigned long>(args->appId),
-                static_cast<unsigned long>(args->dataType), static_cast<unsigned long>(args->time),
-                static_cast<unsigned long>(args->copyPrecedence), args->includeAgedData, args->includeReplacedIndex);
-    args->dataType = searchedType;
-    int reason = 0;
-    const int rc = getArchFileByTimeDiagnose(args, reason, ret ? ret->messageContainer : nullptr);
-    // A diagnosis that finds nothing to explain still leaves a miss, never a success.
-    return rc == 0 && reason != 0 ? reason : amhx::kStatusNothingFound;
 }

@@ -81,5 +81,33 @@ TEST_F(EntryPoints, CoordinatorForm) {
         });
 }
 
+// A job id too wide for a job column names no job: no reader and no
+// completion check, whatever the scripted answers, never an answer for the
+// job of its low half.
+TEST_F(EntryPoints, AJobIdTooWideForItsColumnHasNoReader) {
+    constexpr long long kWideJob = 0x100000000LL + 900;
+    using Ask = bool (*)(SetupHandler&, bool, int&);
+    const Ask forms[] = {
+        [](SetupHandler& h, bool reset, int& status) {
+            return h.isNewStreamReaderPossibleForJM(kWideJob, reset, status);
+        },
+        [](SetupHandler& h, bool check, int& status) {
+            return h.isNewStreamReaderPossibleForCoordinator(kWideJob, check, status, 0);
+        },
+    };
+    for (const Ask ask : forms) {
+        for (const bool flag : {false, true}) {
+            SetupHandler handler;
+            handler.readerAnswers = {true, true};
+            handler.completionStatus = 4;
+            int status = kUntouched;
+            EXPECT_FALSE(ask(handler, flag, status)) << flag;
+            EXPECT_EQ(status, 2) << flag;
+            EXPECT_EQ(handler.readerCalls, 0) << flag;
+            EXPECT_EQ(handler.completionCalls, 0) << flag;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace replicatetest

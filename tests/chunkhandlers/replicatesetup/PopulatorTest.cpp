@@ -82,7 +82,7 @@ TEST_F(PopulatorTest, AFailedSubmitIsLoggedAndTheAttachDecides) {
 TEST_F(PopulatorTest, TheRecordedArgumentsStartANewAttemptOnTheServicesHandler) {
     SetupHandler handler;
     Args& args = handler.populatorArgs();
-    args.set(Args::kJobId, 0x100000000LL + kAuxCopyJob);  // only the low 32 bits are the job id
+    args.set(Args::kJobId, kAuxCopyJob);
     args.set(Args::kInitArg2, 5);
     args.set(Args::kInitArg3, 7);
     args.set(Args::kOpType, 37);
@@ -103,6 +103,23 @@ TEST_F(PopulatorTest, TheRecordedArgumentsStartANewAttemptOnTheServicesHandler) 
     service.answer = false;
     EXPECT_FALSE(service.initializeFromPopulator(received));
     EXPECT_TRUE(capture.contains("failed when initializing job [900]  from populator"));
+}
+
+// A field too wide for its 32 bits names nothing: the attempt is refused,
+// never started for the job (or copy, or type) of the field's low half.
+TEST_F(PopulatorTest, AFieldTooWideForItsThirtyTwoBitsIsRefused) {
+    constexpr long long kWide = 0x100000000LL;
+    for (const VLField field : {Args::kJobId, Args::kInitArg2, Args::kInitArg3, Args::kOpType}) {
+        Args received;
+        received.set(Args::kJobId, kAuxCopyJob);
+        received.set(Args::kInitArg2, 5);
+        received.set(Args::kInitArg3, 7);
+        received.set(Args::kOpType, 37);
+        received.set(field, kWide + received.get(field));
+        PopulatorSideHandler service;
+        EXPECT_FALSE(service.initializeFromPopulator(received)) << field.index;
+        EXPECT_TRUE(service.calls.empty()) << field.index;
+    }
 }
 
 }  // namespace

@@ -53,8 +53,8 @@ TEST_F(ControlRequestsTest, EachSenderSendsItsFieldsAndAnswersTheLaunchAsItsRowS
         {"coordinator's reader test",
          [](Wrapper& w) {
              int status = 77;
-             // Only the low 32 bits of the job id and of the value travel.
-             const bool sent = w.isNewStreamReaderPossibleForCoordinator(0x100000000LL + kAuxCopyJob, true, status,
+             // Only the low 32 bits of the value travel.
+             const bool sent = w.isNewStreamReaderPossibleForCoordinator(kAuxCopyJob, true, status,
                                                                          0xAB000001FFFFFFF0ULL);
              EXPECT_EQ(status, 77);
              return sent;
@@ -102,6 +102,18 @@ TEST_F(ControlRequestsTest, EachSenderSendsItsFieldsAndAnswersTheLaunchAsItsRowS
             EXPECT_EQ(request.destCopies() != nullptr, s.kind == 0) << s.name;
         }
     }
+}
+
+// A job id too wide for a job column names no job: the coordinator hears no
+// reader and nothing is launched for the job of the id's low half.
+TEST_F(ControlRequestsTest, TheCoordinatorsReaderTestSendsNothingForAJobIdTooWide) {
+    Wrapper wrapper;
+    prepare(wrapper, Launch::Works);
+    int status = 77;
+    EXPECT_FALSE(wrapper.isNewStreamReaderPossibleForCoordinator(0x100000000LL + kAuxCopyJob, true, status, 1));
+    EXPECT_EQ(status, 77);
+    EXPECT_TRUE(ZKOnDemandSvcClient::launches().empty());
+    EXPECT_TRUE(ZKOnDemandSvcClient::attaches().empty());
 }
 
 TEST_F(ControlRequestsTest, TheFurtherBatchesRequestSendsTheHandlersOwnArguments) {

@@ -9,7 +9,7 @@
 
 #include "Db/Tbl/archGroup.h"
 
-namespace amhx::policy {
+namespace amhx {
 
 template <class Record>
 void copyWithoutDescription(Record& to, const Record& from) {
@@ -23,4 +23,4 @@ inline void copyPolicyForCaller(ArchGroup_t& to, const ArchGroup_t& from) {
     std::memset(to.mediaPassword, 0, sizeof to.mediaPassword);
 }
 
-}  // namespace amhx::policy
+}  // namespace amhx

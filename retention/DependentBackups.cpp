@@ -11,12 +11,11 @@
 #include "Db/Proc/SqlFindDependentJobs.h"
 #include "Db/Tbl/archFile.h"
 #include "catalog/access/CatalogReads.h"
-#include "frame/ArchiveManagerHX.h"
-#include "service/jobviews/BackupCycleRows.h"
+#include "platform/log/EvDebug.h"
+#include "retention/BackupCycleRows.h"
+#include "retention/BackupCycles.h"
 
-using amhx::jobviews::cycleElement;
-using amhx::jobviews::isCycleJob;
-
+namespace retention {
 namespace {
 
 constexpr int kJobNotFound = -1;
@@ -147,20 +146,20 @@ int keptCycleOrJob(Narrowing& n) {
 
 }  // namespace
 
-int ArchiveManagerHX::getDependentBackups(GetFullCycleByJobArgs_t* args, GetFullCycleByJobRet_t* cycle) {
+int getDependentBackups(EvDebug& log, const GetFullCycleByJobArgs_t& args, GetFullCycleByJobRet_t* cycle) {
     // An id wider than the catalogue's columns names no job, never the job of its low half.
-    const auto ids = amhx::columns32(args->jobId, args->quadrelId, args->copyId);
+    const auto ids = amhx::columns32(args.jobId, args.quadrelId, args.copyId);
     if (!ids) {
-        log().Debug("", "ArMgrHX::getDependentBackups(): jobId [%lu] quadrelId [%lu] copyId [%lu] is not found. "
-                        "Something is wrong.", static_cast<unsigned long>(args->jobId),
-                    static_cast<unsigned long>(args->quadrelId), static_cast<unsigned long>(args->copyId));
+        log.Debug("", "ArMgrHX::getDependentBackups(): jobId [%lu] quadrelId [%lu] copyId [%lu] is not found. "
+                      "Something is wrong.", static_cast<unsigned long>(args.jobId),
+                  static_cast<unsigned long>(args.quadrelId), static_cast<unsigned long>(args.copyId));
         return kJobNotFound;
     }
-    const int rc = args->cycleType == kRetainedCycle ? getDependentCycleByJob(args, cycle)
-                                                     : getFullCycleByJob((*ids)[0], (*ids)[1], (*ids)[2], cycle);
+    const int rc = args.cycleType == kRetainedCycle ? getDependentCycleByJob(log, args, cycle)
+                                                    : getFullCycleByJob(log, (*ids)[0], (*ids)[1], (*ids)[2], cycle);
     if (rc != 0) return rc;
 
-    Narrowing n{*args, *ids, *cycle, log()};
+    Narrowing n{args, *ids, *cycle, log};
     switch (const Rule rule = ruleOf(cycle->appTypeId)) {
         case Rule::Dependents: return appendDependentJobs(n);
         case Rule::KeptCycleOrJob: return keptCycleOrJob(n);
@@ -168,3 +167,5 @@ int ArchiveManagerHX::getDependentBackups(GetFullCycleByJobArgs_t* args, GetFull
         default: return byLevel(n, rule);
     }
 }
+
+}  // namespace retention
