@@ -5,11 +5,7 @@
 
 #include "Db/Tbl/archGroupCopy.h"
 #include "catalog/access/CatalogReads.h"
-<<<<<<< HEAD
 #include "catalog/values/BackupTypes.h"
-#include "frame/ArchiveManagerHX.h"
-=======
->>>>>>> w4
 #include "frame/records/BackupCycle.h"
 #include "frame/records/Status.h"
 #include "platform/clients/AppTypes.h"
