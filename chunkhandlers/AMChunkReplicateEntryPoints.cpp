@@ -3,6 +3,7 @@
 // manager's and the coordinator's question whether a further stream reader
 // may start, which combines the reader check with the completion check.
 #include "chunkhandlers/AMChunkReplicateHandler.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 
 namespace {
@@ -16,8 +17,6 @@ enum ReaderStatus {
     kJobComplete = 4,
     kReaderPossible = 8
 };
-
-constexpr int kDetailLevel = 5;
 
 // The low 32 bits of a 64-bit number.
 int low32(long long value) { return static_cast<int>(static_cast<unsigned long long>(value) & 0xFFFFFFFFu); }
@@ -38,7 +37,8 @@ bool AMChunkReplicateHandler::initializeFromPopulator(RuderAdurare::SprellCopyPo
 bool AMChunkReplicateHandler::isNewStreamReaderPossibleForJM(long long jobId, bool resetPartialChunks, int& status) {
     const std::string tag = logTag("isNewStreamReaderPossibleForJM");
     EvDebug* log = getDebugHandler();
-    log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "isNewStreamReaderPossible() called with resetPartialChunks[%s]",
+    log->DebugJobLvl(tag.c_str(), kDebugEveryItem, jobId,
+                     "isNewStreamReaderPossible() called with resetPartialChunks[%s]",
                      resetPartialChunks ? "TRUE" : "FALSE");
     status = kCleared;
     if (!resetPartialChunks) {
@@ -48,7 +48,7 @@ bool AMChunkReplicateHandler::isNewStreamReaderPossibleForJM(long long jobId, bo
             return false;
         }
         status = kReaderPossible;
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "isNewStreamReaderPossible() returned true");
+        log->DebugJobLvl(tag.c_str(), kDebugEveryItem, jobId, "isNewStreamReaderPossible() returned true");
         return true;
     }
     if (!checkForJobCompletion(status, true, true)) {
@@ -56,16 +56,16 @@ bool AMChunkReplicateHandler::isNewStreamReaderPossibleForJM(long long jobId, bo
         status = kCompletionCheckFailed;
         return false;
     }
-    log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "checkForJobCompletion() returned errorCode[%d]", status);
+    log->DebugJobLvl(tag.c_str(), kDebugEveryItem, jobId, "checkForJobCompletion() returned errorCode[%d]", status);
     if (status == kRetryLater) {
         if (!isNewStreamReaderPossible(low32(jobId))) {
             log->DebugJob(tag.c_str(), jobId, "isNewStreamReaderPossible() returned no more readers. Need to retry");
             return true;
         }
         status = kReaderPossible;
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "isNewStreamReaderPossible() returned true");
+        log->DebugJobLvl(tag.c_str(), kDebugEveryItem, jobId, "isNewStreamReaderPossible() returned true");
     } else if (status == kJobComplete) {
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "checkForJobCompletion()  returned job success");
+        log->DebugJobLvl(tag.c_str(), kDebugEveryItem, jobId, "checkForJobCompletion()  returned job success");
     }
     return true;
 }
@@ -86,7 +86,7 @@ bool AMChunkReplicateHandler::isNewStreamReaderPossibleForCoordinator(long long 
         return false;
     }
     if (status == kRetryLater) {
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "checkForJobCompletion() errorCode[%d]", status);
+        log->DebugJobLvl(tag.c_str(), kDebugEveryItem, jobId, "checkForJobCompletion() errorCode[%d]", status);
         if (isNewStreamReaderPossible(low32(jobId))) {
             status = kCleared;
             return true;
@@ -95,9 +95,9 @@ bool AMChunkReplicateHandler::isNewStreamReaderPossibleForCoordinator(long long 
         return false;
     }
     if (status == kJobComplete) {
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "checkForJobCompletion()  returned job success");
+        log->DebugJobLvl(tag.c_str(), kDebugEveryItem, jobId, "checkForJobCompletion()  returned job success");
         return true;
     }
-    log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "checkForJobCompletion()  returned errorCode[%d]", status);
+    log->DebugJobLvl(tag.c_str(), kDebugEveryItem, jobId, "checkForJobCompletion()  returned errorCode[%d]", status);
     return false;
 }

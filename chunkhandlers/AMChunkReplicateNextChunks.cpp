@@ -14,16 +14,15 @@
 #include "chunkhandlers/HeldJobLock.h"
 #include "chunkhandlers/ReaderHardwareKey.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/EventIds.h"
 #include "keys/AMEncryption.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 #include "platform/mm/ErrorTrans.h"
 
 namespace {
-
-constexpr int kDetailLevel = 5;
 constexpr int kHandOutFailure = 106;
-constexpr int kHandOutFailureMessage = 0x3E000007;
 constexpr int kRewrapFailure = 30078;
 constexpr int kRewrapFailureMessage = 0x3E000A28;
 
@@ -96,7 +95,7 @@ bool AMChunkReplicateHandler::handOutWithRetries(int jobId, int streamReaderId, 
         const int rc = runNextChunks(keys, jobId, streamReaderId, value6, value7, reader, handled);
         if (rc == zk::db::DB_NO_DATA) return true;
         if (rc == kKeyStepFailed) return false;
-        setNextChunksOutcome(kHandOutFailure, kHandOutFailureMessage);
+        setNextChunksOutcome(kHandOutFailure, amhx::kEventHandOutFailed);
         if (!rule.retries(rc)) return false;
         if (bound < 0) bound = std::max(amhx::getArchiveDBMaxRetryTimes(), 0);
         rule.pause();
@@ -154,7 +153,7 @@ bool AMChunkReplicateHandler::dealWithDataKey(AMEncryption& keys, const AMChunkR
     const std::string tag = logTag("getNextChunks");
     EvDebug* log = getDebugHandler();
     if (row.o_encKeyCreated == 0 && keyType > 0 && (dest.copyFlags & kCopyOwnKeys)) {
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId,
+        log->DebugJobLvl(tag.c_str(), kDebugEveryItem, jobId,
                          "Saving enc Keys to DB for archFileId [%d], quadrelId [%d], copyId[%d]", row.o_archFileId,
                          row.o_quadrelId, dest.copyId);
         if (saveEncKeyToDB(row.o_archFileId, row.o_quadrelId, offset.copyId, offset.encType, offset.encKeyLen, keyType,
@@ -162,7 +161,7 @@ bool AMChunkReplicateHandler::dealWithDataKey(AMEncryption& keys, const AMChunkR
             log->DebugJob(tag.c_str(), jobId,
                           "Failed to save enc keys to DB for archFileId [%d], quadrelId [%d], copyId[%d]",
                           row.o_archFileId, row.o_quadrelId, dest.copyId);
-            setNextChunksOutcome(kHandOutFailure, kHandOutFailureMessage);
+            setNextChunksOutcome(kHandOutFailure, amhx::kEventHandOutFailed);
             return false;
         }
     } else if (row.o_srcEncKeyType > 0 && row.o_destEncKeyType > 0 && !(row.o_destAFCopyFlags & kDestKeyRewrapped)) {

@@ -12,6 +12,7 @@
 
 #include "chunkhandlers/AMChunkHandler.h"
 #include "chunkhandlers/PolicyCopyInfo.h"
+#include "frame/records/EventIds.h"
 
 class AMChunkSFHandler : public AMChunkHandler {
 public:
@@ -29,11 +30,11 @@ public:
     static constexpr int kStatusUpdateRetriedMessage = 0x50000094;
     // Failures of the chunk hand-out: lock, procedure (error code, pending reason).
     static constexpr int kHandOutLockError = 102;
-    static constexpr int kHandOutLockMessage = 0x3E000003;
+    static constexpr int kHandOutLockMessage = amhx::kEventHandOutLockFailed;
     static constexpr int kHandOutProcError = 106;
-    static constexpr int kHandOutProcMessage = 0x3E000007;
+    static constexpr int kHandOutProcMessage = amhx::kEventHandOutFailed;
     // A finished job that skipped aged data (completed with errors).
-    static constexpr int kSkippedAgedDataEvent = 0x0D0000B1;
+    static constexpr int kSkippedAgedDataEvent = amhx::kEventSkippedAgedData;
 
     AMChunkSFHandler();
     ~AMChunkSFHandler() override;

@@ -15,6 +15,7 @@
 
 #include "chunkhandlers/AMChunkHandler.h"
 #include "chunkhandlers/PolicyCopyInfo.h"
+#include "frame/records/EventIds.h"
 
 class AMChunkVerifyHandler : public AMChunkHandler {
 public:
@@ -48,16 +49,16 @@ public:
     static constexpr int kTargetFailed = 0x1000000C;
     // Failures of the chunk hand-out: lock, procedure (error code, pending reason).
     static constexpr int kHandOutLockError = 102;
-    static constexpr int kHandOutLockMessage = 0x3E000003;
+    static constexpr int kHandOutLockMessage = amhx::kEventHandOutLockFailed;
     static constexpr int kHandOutProcError = 106;
-    static constexpr int kHandOutProcMessage = 0x3E000007;
+    static constexpr int kHandOutProcMessage = amhx::kEventHandOutFailed;
     // No reader made, or no data: error code and pending reason.
     static constexpr int kNoReaderOrData = 31;
     // The job's reader limit: error code and pending reason.
     static constexpr int kReaderLimitError = 20054;
-    static constexpr int kReaderLimitMessage = 0x3E0005DA;
+    static constexpr int kReaderLimitMessage = amhx::kEventReaderLimit;
     // A finished job that skipped aged data (completed with errors).
-    static constexpr int kSkippedAgedDataEvent = 0x0D0000B1;
+    static constexpr int kSkippedAgedDataEvent = amhx::kEventSkippedAgedData;
     // Archive-check status written by every completion check and every attempt end (mode 2).
     static constexpr int kCompletionCheckArchiveStatus = 12;
     static constexpr int kAttemptEndArchiveStatus = 106;

@@ -18,6 +18,7 @@
 #include "Db/Tbl/archGroupCopy.h"
 #include "platform/db/DBResult.h"
 #include "platform/jobs/StatsDBModifiedTime.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/seams/Seams.h"
 #include "retention/AMSelectiveCopy.h"
 #include "retention/AuxCopyPruneManager.h"
@@ -32,8 +33,6 @@ constexpr int kWaitForPeriodEndFlag = 0x2000;
 constexpr int kDeconfiguredSubclient = 2;
 constexpr int kAvoidedDuplicate = 1;
 constexpr int kNotCopiedFrom = 5;  // copies of this type are never marked from a source
-constexpr int kProgressLogLevel = 2;
-constexpr int kSkipLogLevel = 3;
 
 // One job picked for the copy.
 struct AddJob_In_Params {
@@ -218,7 +217,7 @@ int AuxCopyPruneManager::updateAuxCopyPrune(int archGroupId, int copyId, int cop
         return rc;
     }
     AMSelectiveCopy calendar(static_cast<unsigned long>(static_cast<unsigned int>(copyId)), tran);
-    m_log.DebugLvl(kTag, kProgressLogLevel, "Selecting to be copied jobs for storage policy copy [%d]", copyId);
+    m_log.DebugLvl(kTag, kDebugSteps, "Selecting to be copied jobs for storage policy copy [%d]", copyId);
     const bool lastFull = (copyFlags & kLastFullFlag) != 0;
     const CopyKind kind{lastFull, lastFull && (copyFlags & kWaitForPeriodEndFlag) == 0};
 
@@ -269,7 +268,7 @@ int AuxCopyPruneManager::updateAuxCopyPrune(int archGroupId, int copyId, int cop
             return rc;
         }
         if (add.getDataPtr()->retVal == kAvoidedDuplicate) {
-            m_log.DebugLvl(kTag, kSkipLogLevel,
+            m_log.DebugLvl(kTag, kDebugDetail,
                            "Storage policy property set to avoid duplicate jobs across selective copies. Skipping "
                            "job[%d] quadrelId[%d] copyId[%d] appId[%d] periodStart[%d] periodEnd[%d]",
                            pick.jobId, pick.quadrelId, copyId, pick.appId, pick.periodStart, pick.periodEnd);

@@ -25,7 +25,7 @@ namespace {
 constexpr const char* kByPolicy = "AMMaterializeSnapshotProp::pickJobsByPolicy";
 constexpr const char* kForeign = "AMMaterializeSnapshotProp::pickForeignJobs";
 constexpr const char* kLastFullOfPeriod = "AMMaterializeSnapshotProp::pickLastFullOfPeriod()";
-constexpr int kPassFailed = -1;
+using retention::picker::kPassFailed;
 constexpr int kLastFullFlag = 0x1000;
 
 constexpr const char* kForeignSubclientsWhere =

@@ -25,8 +25,8 @@ constexpr const char* kByMiningApp = "AMMiningProp::pickJobsByMiningAppId";
 constexpr int kLastFull = 0x1000;
 constexpr int kWaitForPeriodEnd = 0x2000;
 constexpr int kMiningSubclient = 0x80000;
-constexpr int kPassFailed = -1;
-constexpr int kNoRow = -2;
+using retention::picker::kPassFailed;
+using retention::picker::kPropNoRow;
 
 constexpr const char* kMiningSubclientsWhere = "dataArchGrpId = %d AND (subclientStatus & %d) <> 0";
 constexpr const char* kHourlyPickWhere =
@@ -40,7 +40,7 @@ int AMMiningProp::pickJobsByMiningAppId(int miningAppId, DBtran* callerTran) {
     rollAllForward(today, callerTran);
     if (readProp(0, callerTran ? callerTran : tran) != 0) return kPassFailed;
     // A policy without a mining property has no periods to pick in.
-    if (status == kNoRow) return 0;
+    if (status == kPropNoRow) return 0;
     return walkCandidates(miningAppId, today, callerTran);
 }
 

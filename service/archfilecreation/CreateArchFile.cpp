@@ -4,6 +4,7 @@
 #include "Db/Proc/RMSubmitExchangeVolumeByDDB.h"
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/EventIds.h"
 #include "frame/records/Status.h"
 #include "platform/jobs/ZKManageDBForJM.h"
 #include "service/archfilecreation/ArchFileCreation.h"
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr const char* kTag = "AMHX::createArchFile";
-constexpr int kEventBadStoragePolicy = 0x50000107;
 constexpr int kEventBadCopy = 0x50000019;
 constexpr uint64_t kLastInvalidPolicy = 1;
 constexpr int kExchanged = 1;
@@ -85,7 +85,7 @@ int ArchiveManagerHX::checkCreationTarget(const ArchiveFileCreationFields_t& f, 
         getApplicationInfo(static_cast<unsigned long>(f.appId), &info);
         m_event << info.clientName.c_str() << info.agentName.c_str() << info.instanceName.c_str()
                 << info.backupSetName.c_str() << info.subclientName.c_str();
-        m_event.CriticalEvent(kEventBadStoragePolicy, 0, 0);
+        m_event.CriticalEvent(amhx::kEventInvalidPolicy, 0, 0);
         return amhx::kStatusBadStoragePolicy;
     }
     if (checkCopy && (f.archCopyId == 0 || !amhx::column32(f.archCopyId))) {

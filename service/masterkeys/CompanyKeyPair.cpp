@@ -4,6 +4,7 @@
 #include "Db/Tbl/ArchCompanyEncProperties.h"
 #include "catalog/access/ColumnText.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
 #include "keys/MasterKeyRecords.h"
 #include "service/masterkeys/RsaPairTexts.h"
@@ -28,7 +29,7 @@ unsigned ArchiveManagerHX::setRsaPairForCompany(int companyId, int keyProviderId
     if (int rc = getOneRow(&info, false, -1, 0); rc != 0) {
         log().Debug(kTag, "Error: Failed to retrieve encryption information for companyId [%d]. ErrorCode [%d]",
                     companyId, rc);
-        return amhx::masterkeys::kStatusCatalogue;
+        return amhx::kStatusFailed;
     }
     const ArchCompanyEncryptionInfo_t& row = *info.getDataPtr();
     if (row.o_ErrorCode != 0) {
@@ -60,7 +61,7 @@ unsigned ArchiveManagerHX::setRsaPairForCompany(int companyId, int keyProviderId
     if (int rc = table.rowInsert(true); rc != 0) {
         log().Debug(kTag, "Error: Failed to save RSA key pair in DB for company [%d] ErrorCode [%d]", companyId, rc);
         amhx::masterkeys::revokePairMasterKey(enc, owner, keyProviderId, texts);
-        return amhx::masterkeys::kStatusCatalogue;
+        return amhx::kStatusFailed;
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "Db/Tbl/ArchCompanyEncProperties.h"
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
 #include "keys/MasterKeyRecords.h"
 #include "service/masterkeys/MasterKeyMove.h"
@@ -36,7 +37,7 @@ int ArchiveManagerHX::rotateMasterKeyForCompany(int companyId, int newKeyProvide
     if (int rc = getOneRow(&info, false, -1, 0); rc != 0) {
         log().Debug(kTag, "Error: Failed to retrieve encryption information for companyId [%d]. ErrorCode [%d]",
                     companyId, rc);
-        return amhx::masterkeys::kStatusCatalogue;
+        return amhx::kStatusFailed;
     }
     const ArchCompanyEncryptionInfo_t& row = *info.getDataPtr();
     if (row.o_KeyProviderId == 0) {
@@ -46,7 +47,7 @@ int ArchiveManagerHX::rotateMasterKeyForCompany(int companyId, int newKeyProvide
     }
     if (row.o_RSAPriKey[0] == '\0') {
         log().Debug(kTag, "Error: RSA private key is missing in Database for companyId [%d].", companyId);
-        return amhx::masterkeys::kStatusCatalogue;
+        return amhx::kStatusFailed;
     }
     log().Debug(kTag, "Decrypting priKey using current master key for companyId [%d] ...", companyId);
     amhx::masterkeys::MoveRequest request;
@@ -71,7 +72,7 @@ int ArchiveManagerHX::rotateMasterKeyForCompany(int companyId, int newKeyProvide
         rc != 0) {
         inUse.rollback();
         log().Debug(kTag, "Error: Failed to set RSA priKey in DB for companyId [%d] ErrorCode [%d].", companyId, rc);
-        return amhx::masterkeys::kStatusCatalogue;
+        return amhx::kStatusFailed;
     }
     if (int rc = inUse.commit(log(), kTag)) return rc;
     log().Debug(kTag, "Successfully encrypted priKey using a new master key for companyId [%d].", companyId);

@@ -9,6 +9,7 @@
 #include "Db/Tbl/ArchCopyEncProperties.h"
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
 #include "keys/MasterKeyRecords.h"
 #include "service/masterkeys/MasterKeyMove.h"
@@ -58,7 +59,7 @@ int ArchiveManagerHX::rotateMasterKeyForCopy(int copyId, const std::string& newK
     if (int rc = getOneRow(&info, false, -1, 0); rc != 0) {
         log().Debug(kTag, "Error: Failed to retrieve encryption information for copyId [%d]. ErrorCode [%d]", copyId,
                     rc);
-        return amhx::masterkeys::kStatusCatalogue;
+        return amhx::kStatusFailed;
     }
     const ArchCopyEncryptionInfo_t& row = *info.getDataPtr();
     if (row.o_errorCode != 0) return refusal(log(), row.o_errorCode, copyId, newKeyProviderName);
@@ -69,7 +70,7 @@ int ArchiveManagerHX::rotateMasterKeyForCopy(int copyId, const std::string& newK
     }
     if (row.o_PriKeyLen <= 0) {
         log().Debug(kTag, "Error: RSA private key is missing in Database for copyId [%d].", copyId);
-        return amhx::masterkeys::kStatusCatalogue;
+        return amhx::kStatusFailed;
     }
     log().Debug(kTag, "Decrypting priKey using current master key for copyId [%d] ...", copyId);
     providerName = row.o_KeyProviderName;
@@ -97,7 +98,7 @@ int ArchiveManagerHX::rotateMasterKeyForCopy(int copyId, const std::string& newK
         rc != 0) {
         inUse.rollback();
         log().Debug(kTag, "Error: Failed to set RSA priKey in DB for copy [%d] ErrorCode [%d].", copyId, rc);
-        return amhx::masterkeys::kStatusCatalogue;
+        return amhx::kStatusFailed;
     }
     if (int rc = inUse.commit(log(), kTag)) return rc;
     log().Debug(kTag, "Successfully encrypted priKey using a new master key for copyId [%d].", copyId);

@@ -10,6 +10,7 @@
 #include "catalog/access/CatalogReads.h"
 #include "catalog/access/MMMiscDB.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/mm/MMDebug.h"
 
@@ -74,7 +75,7 @@ int ArchiveManagerHX::isChangingDedupBlockSizeAllowed(int archGroupId, bool& all
                         "Error getting number of dependent copies for SIDBStoreId of GDSP archGroupId[%d] copy [%d] "
                         "error[%d: %s]",
                         archGroupId, policy.defaultCopy, rc, links.getErrorStr(rc));
-            return 2;
+            return amhx::kStatusFailed;
         }
     } else {
         ArchGroupCopy copies(tran);
@@ -84,7 +85,7 @@ int ArchiveManagerHX::isChangingDedupBlockSizeAllowed(int archGroupId, bool& all
         if (rc != DB_OK) {
             log().Debug(kTag, "Error getting number of copies dependent on GDSP for archGroupId [%d] error[%d: %s]",
                         archGroupId, rc, copies.getErrorStr(rc));
-            return 2;
+            return amhx::kStatusFailed;
         }
     }
     if (count > 0) allowed = false;

@@ -8,6 +8,7 @@
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/PolicyKeys.h"
+#include "frame/records/Status.h"
 #include "keys/EncryptionKeyRecords.h"
 #include "platform/db/DBResult.h"
 #include "service/policy/PolicyLookupRecords.h"
@@ -27,7 +28,7 @@ int readOne(ArchiveManagerHX& hx, Table& table) {
     int rc = getOneRow(table, false, -1, 0);
     if (rc == DB_OK) return 0;
     hx.log().Debug("ArMgrHX::getProperties", "Failed with error [%d]: %s", rc, table.getErrorStr(rc));
-    return 2;
+    return amhx::kStatusFailed;
 }
 }  // namespace
 

@@ -26,7 +26,6 @@
 namespace {
 
 constexpr const char* kTag = "AMHX::getArchFileInfoDS";
-constexpr int kStatusNoHostName = 33;
 // A key, password or receiver failure answers as a database failure does.
 constexpr int kStatusKeyFailure = amhx::kStatusFailed;
 constexpr int kCopyWrittenFlag = 0x10;  // o_AFC_flags: the archive file copy exists
@@ -134,7 +133,7 @@ private:
         const char* host = m_req.hostName;
         if (!host || !*host) {
             log("NULL or empty MA network host name.");
-            return kStatusNoHostName;
+            return amhx::kStatusNoHostName;
         }
         if (m_fromPeer && !peerMayReceiveKeys(host)) return kStatusKeyFailure;
         std::string password;
