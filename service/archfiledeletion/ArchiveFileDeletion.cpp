@@ -14,7 +14,7 @@ namespace {
 constexpr long long kDeletionFlags = 0x800000;
 constexpr const char* kListTag = "AMHX::deleteArchivefiles";
 
-int replyStatus(int result) { return result == 0 ? 0 : 2; }
+int replyStatus(int result) { return result == 0 ? 0 : amhx::kStatusFailed; }
 
 // Deletes the keys and logs the outcome as the list deletions do.
 int deleteListed(ArchiveManagerHX& hx, std::vector<ArchFileKey_t>& keys) {

@@ -83,7 +83,7 @@ int preferredMediaAgent(EvDebug& log, ZKMMDBCopyFailover& failover, const GetMed
     if (poolRc != zk::db::DB_OK) {
         log.Debug(kTagByAGC, "Error retrieving drive pool info for drivePoolId [%d]. %s", drivePoolId,
                   pool.getErrorStr(poolRc));
-        return poolRc == zk::db::DB_NO_DATA ? kStatusNoDrivePoolRow : 2;
+        return poolRc == zk::db::DB_NO_DATA ? kStatusNoDrivePoolRow : amhx::kStatusFailed;
     }
     const MMS2GetDrivePoolInfo_t& info = *pool.getDataPtr();
     ret->drivePoolId = static_cast<uint64_t>(drivePoolId);

@@ -250,7 +250,7 @@ int ArchiveManagerHX::getArchGroupInfoWithoutMM(GetAgroupInfoArgs_t* args, GetAg
     }
     ret->fullSPs.clear();
     if (ret->incrSP != 0) return 0;
-    return linkIncrementalPolicy(*this, kTag, ret, row.id, true, nullptr) != 0 ? 2 : 0;
+    return linkIncrementalPolicy(*this, kTag, ret, row.id, true, nullptr) != 0 ? amhx::kStatusFailed : 0;
 }
 
 // The stored media password is enciphered; an empty column means no password.

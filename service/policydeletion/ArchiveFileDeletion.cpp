@@ -75,7 +75,8 @@ int ArchiveManagerHX::deleteArchiveFiles(std::vector<ArchFileKey_t>& keys, long 
             if ((fetchRc = getNextRow(prune, &state, -1, 0)) != zk::db::DB_OK) error = prune.getErrorStr(fetchRc);
             return fetchRc;
         });
-        if (fetchRc == zk::db::DB_OK) return status == 0 ? 0 : 2;  // a failed start or commit is not retried
+        // A failed start or commit is not retried.
+        if (fetchRc == zk::db::DB_OK) return status == 0 ? 0 : amhx::kStatusFailed;
         if (rule.retries(fetchRc) && retryCount < bound)
             log().DebugLvl(kTag, kDebugDetail, "Error in ArMgrHX::deleteArchiveFiles: %s. Going to retry",
                            error.c_str());
@@ -83,7 +84,7 @@ int ArchiveManagerHX::deleteArchiveFiles(std::vector<ArchFileKey_t>& keys, long 
             log().Debug(kTag, "Error in ArMgrHX::deleteArchiveFiles: %s", error.c_str());
         return fetchRc;
     });
-    return rc == 0 ? 0 : 2;
+    return rc == 0 ? 0 : amhx::kStatusFailed;
 }
 
 int ArchiveManagerHX::deleteArchiveFiles(int jobId, long long flags, DBtran* tran) {
