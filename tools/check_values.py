@@ -28,6 +28,8 @@ SHARED = [
      re.compile(DEFINED + r"(kStatus\w*|k\w*HostName\w*|k\w*Transfer\w*) = (7|33|35)\b|"
                 + DEFINED + r"k\w* = 0x1000000A\b")),
     ("the key providers' revoke status", "keys/KeyProvider.h", re.compile(DEFINED + r"k\w*Revoke\w* = 180\b")),
+    ("a master-key status", "service/masterkeys/RsaPairTexts.h",
+     re.compile(DEFINED + r"k\w*(NoKeyProvider\w* = 184|BuiltInAtCompany\w* = 186)\b")),
     ("a picker's pass or look-up status", "retention/PickerProperty.h",
      re.compile(DEFINED + r"(k\w*(Pass|Pick)Failed = -1|k\w*NoRow = -2)\b")),
     ("a debug level", "platform/log/DebugLevels.h",

@@ -13,7 +13,6 @@ namespace {
 
 constexpr const char* kTag = "setRsaPairForCompany";
 constexpr int kSetProvider = 1;
-constexpr unsigned kBuiltInAtCompany = 186;
 constexpr int kClientsTooOld = 218;
 constexpr int kBuiltInProvider = 1;
 
@@ -22,7 +21,7 @@ constexpr int kBuiltInProvider = 1;
 unsigned ArchiveManagerHX::setRsaPairForCompany(int companyId, int keyProviderId, DBtran*) {
     if (keyProviderId <= kBuiltInProvider) {
         log().Debug(kTag, "Error: Invalid or Built-in KMS [%d] is not supported at company level", keyProviderId);
-        return kBuiltInAtCompany;
+        return amhx::masterkeys::kStatusBuiltInAtCompany;
     }
     ArchCompanyEncryptionInfo info(nullptr);
     info.setValues(companyId, kSetProvider);

@@ -20,8 +20,6 @@ namespace {
 constexpr const char* kTag = "rotateMasterKeyForCompany";
 constexpr int kRead = 0;
 constexpr int kBuiltInProvider = 1;
-constexpr int kNoKeyProvider = 184;
-constexpr int kBuiltInAtCompany = 186;
 
 }  // namespace
 
@@ -29,7 +27,7 @@ int ArchiveManagerHX::rotateMasterKeyForCompany(int companyId, int newKeyProvide
                                                 const MasterKeyProps_t* props) {
     if (newKeyProviderId == kBuiltInProvider) {
         log().Debug(kTag, "Error: Built-in KMS [%d] is not supported at company level", newKeyProviderId);
-        return kBuiltInAtCompany;
+        return amhx::masterkeys::kStatusBuiltInAtCompany;
     }
     ArchCompanyEncryptionInfo info(tran);
     amhx::readOutsideTran(info, tran);
@@ -43,7 +41,7 @@ int ArchiveManagerHX::rotateMasterKeyForCompany(int companyId, int newKeyProvide
     if (row.o_KeyProviderId == 0) {
         log().Debug(kTag, "Error: Key management server is not set on this companyId [%d] so rotating key is not "
                           "possible.", companyId);
-        return kNoKeyProvider;
+        return amhx::masterkeys::kStatusNoKeyProvider;
     }
     if (row.o_RSAPriKey[0] == '\0') {
         log().Debug(kTag, "Error: RSA private key is missing in Database for companyId [%d].", companyId);

@@ -22,7 +22,6 @@ namespace {
 constexpr const char* kTag = "rotateMasterKeyForCopy";
 constexpr int kRotateOne = 2;
 constexpr int kRotateForProvider = 4;
-constexpr int kNoKeyProvider = 184;
 
 // The procedure's refusals and their lines.
 int refusal(EvDebug& log, int code, int copyId, const std::string& newProviderName) {
@@ -66,7 +65,7 @@ int ArchiveManagerHX::rotateMasterKeyForCopy(int copyId, const std::string& newK
     if (row.o_KeyProviderId == 0) {
         log().Debug(kTag, "Error: Master key management is not enabled on this copyId [%d] so rotating key is not "
                           "possible.", copyId);
-        return kNoKeyProvider;
+        return amhx::masterkeys::kStatusNoKeyProvider;
     }
     if (row.o_PriKeyLen <= 0) {
         log().Debug(kTag, "Error: RSA private key is missing in Database for copyId [%d].", copyId);

@@ -20,6 +20,8 @@ constexpr size_t kMasterKeyIdWidth = 2048;
 
 constexpr int kStatusPairGeneration = 166;
 constexpr int kStatusPublicKeyWrap = 171;
+constexpr int kStatusNoKeyProvider = 184;
+constexpr int kStatusBuiltInAtCompany = 186;  // a company's keys never come from the built-in provider
 
 struct RsaPairTexts {
     std::string publicKey;    // wrapped, as hex

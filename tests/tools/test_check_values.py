@@ -50,6 +50,9 @@ class CheckValuesTest(unittest.TestCase):
             ("keys/P.h", "    static constexpr int kStatusRevokeFailed = 180;",
              "keys/P.h:1: the key providers' revoke status is defined again "
              "(static constexpr int kStatusRevokeFailed = 180;); its home is keys/KeyProvider.h"),
+            ("service/masterkeys/C.cpp", "constexpr int kNoKeyProvider = 184;",
+             "service/masterkeys/C.cpp:1: a master-key status is defined again (constexpr int kNoKeyProvider = 184;); "
+             "its home is service/masterkeys/RsaPairTexts.h"),
             ("retention/P.cpp", "constexpr int kNoRow = -2;",
              "retention/P.cpp:1: a picker's pass or look-up status is defined again (constexpr int kNoRow = -2;); "
              "its home is retention/PickerProperty.h"),
