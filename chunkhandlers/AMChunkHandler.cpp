@@ -2,12 +2,9 @@
 
 #include "catalog/access/MMConfigSetting.h"
 #include "platform/jobs/EvTask.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 #include "platform/net/CZkNetwork.h"
-
-namespace {
-constexpr int kDetailLevel = 3;
-}
 
 AMChunkHandler::AMChunkHandler() : m_debugHandler(&m_event) {
     setClassName("AMChunkHandler");
@@ -80,15 +77,15 @@ void AMChunkHandler::readThreadOptions(EvTask& task, int jobId) {
     unsigned long long value = 0;
     if (optionSet(kAllowMaxThreadsOption, value)) {
         m_maxConcurrentThreads = 0;
-        getDebugHandler()->DebugJobLvl(kTag, kDetailLevel, jobId,
+        getDebugHandler()->DebugJobLvl(kTag, kDebugDetail, jobId,
                                        "Job option: Allow maximum number of concurrent threads.");
     } else if (optionSet(kMaxThreadsOption, value)) {
         m_maxConcurrentThreads = static_cast<int>(value);
-        getDebugHandler()->DebugJobLvl(kTag, kDetailLevel, jobId,
+        getDebugHandler()->DebugJobLvl(kTag, kDebugDetail, jobId,
                                        "Job option: Maximum number of concurrent threads [%d].",
                                        m_maxConcurrentThreads);
     } else {
-        getDebugHandler()->DebugJobLvl(kTag, kDetailLevel, jobId,
+        getDebugHandler()->DebugJobLvl(kTag, kDebugDetail, jobId,
                                        "Job option: Allow maximum number of concurrent threads.");
     }
 }

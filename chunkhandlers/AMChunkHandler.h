@@ -18,6 +18,7 @@
 
 #include "chunkhandlers/AMChunkHandlerTypes.h"
 #include "chunkhandlers/AMChunkReportRecords.h"
+#include "frame/records/EventIds.h"
 #include "platform/base/ArchBaseError.h"
 #include "platform/base/COxError.h"
 #include "platform/jobs/JobEnums.h"
@@ -49,7 +50,7 @@ public:
     static constexpr int kPasswordFailed = 18;
     // Failing with the database error: this error code and pending reason.
     static constexpr int kDatabaseErrorCode = 0x10000002;
-    static constexpr int kDatabaseErrorMessage = 0xD00003F;
+    static constexpr int kDatabaseErrorMessage = amhx::kEventDatabaseError;
     // An operation that could not take the job lock: this error code and pending reason.
     static constexpr int kJobLockRefused = 0x10000000;
 

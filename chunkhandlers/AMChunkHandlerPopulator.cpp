@@ -6,6 +6,7 @@
 #include <new>
 
 #include "chunkhandlers/AMChunkHandler.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 #include "platform/msg/VLSessionMsgs.h"
 #include "platform/net/InProcessNetwork.h"
@@ -15,7 +16,6 @@
 namespace {
 constexpr const char* kTag = "Scheduler ";
 constexpr const char* kPopulatorService = "ZKJobReplicatorPopulator";
-constexpr int kDetailLevel = 2;
 // A launch without a connection to attach over.
 const COxError kNoConnection(COxError::kErrorBit | 0x0E, "no network object for the attach");
 }  // namespace
@@ -41,7 +41,7 @@ COxError AMChunkHandler::launchPopulator(const RuderAdurare::SprellCopyPopulator
     std::string arguments;
     args.serialize(arguments);
     request.set(Request::kArguments, arguments);
-    log->DebugJobLvl(kTag, kDetailLevel, m_jobId, "Submitting ODS Request with Parameter [%s]", arguments.c_str());
+    log->DebugJobLvl(kTag, kDebugSteps, m_jobId, "Submitting ODS Request with Parameter [%s]", arguments.c_str());
     if (const COxError submitted = client.SubmitTask(request, details); submitted.IsError()) {
         log->DebugJob(kTag, m_jobId, "ZKOnDemandSvcClient::SubmitTask failed with error [%s]\n",
                       submitted.AsString().c_str());
@@ -60,6 +60,6 @@ COxError AMChunkHandler::launchPopulator(const RuderAdurare::SprellCopyPopulator
                       host.c_str(), attached.AsString().c_str());
         return attached;
     }
-    log->DebugJobLvl(kTag, kDetailLevel, m_jobId, "Attached to ZKODS");
+    log->DebugJobLvl(kTag, kDebugSteps, m_jobId, "Attached to ZKODS");
     return COxError();
 }

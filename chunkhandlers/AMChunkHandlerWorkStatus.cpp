@@ -3,14 +3,9 @@
 #include <algorithm>
 
 #include "chunkhandlers/AMChunkHandler.h"
+#include "frame/records/EventIds.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
-
-namespace {
-constexpr int kCriticalEventFlags = 256;
-// A finished job that skipped aged data (completed with errors).
-constexpr int kSkippedAgedDataEvent = 0x0D0000B1;
-}  // namespace
 
 bool AMChunkHandler::takeWorkJobStatus(const std::string& tag, const char* procedure,
                                        const WorkJobStatusAnswer& answer, int& status,
@@ -31,11 +26,11 @@ bool AMChunkHandler::takeWorkJobStatus(const std::string& tag, const char* proce
     const bool finished =
         std::find(finishedStatuses.begin(), finishedStatuses.end(), status) != finishedStatuses.end();
     if (finished && answer.agedChunksSkipped > 0) {
-        m_event.CriticalEvent(kSkippedAgedDataEvent, m_jobId, kCriticalEventFlags);
+        m_event.CriticalEvent(amhx::kEventSkippedAgedData, m_jobId, amhx::kCriticalEventFlags);
         getDebugHandler()->DebugJob(tag.c_str(), m_jobId,
                                     "Set job status as CWE after checking completion because some jobs were skipped "
                                     "due to aging on destination copy");
-        m_messageContainer.SetMessageID(kSkippedAgedDataEvent, true);
+        m_messageContainer.SetMessageID(amhx::kEventSkippedAgedData, true);
     }
     return true;
 }

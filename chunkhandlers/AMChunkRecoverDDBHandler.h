@@ -15,6 +15,7 @@
 #include "catalog/values/PolicyFlags.h"
 #include "chunkhandlers/AMChunkHandler.h"
 #include "chunkhandlers/PolicyCopyInfo.h"
+#include "frame/records/EventIds.h"
 
 class AMChunkRecoverDDBHandler : public AMChunkHandler {
 public:
@@ -43,7 +44,7 @@ public:
     // populateOption of a repopulation.
     static constexpr int kRepopulateOption = 1000;
     // A finished job that skipped aged data (completed with errors).
-    static constexpr int kSkippedAgedDataEvent = 0x0D0000B1;
+    static constexpr int kSkippedAgedDataEvent = amhx::kEventSkippedAgedData;
     // The named lock of the batched volume population.
     static constexpr const char* kRecoveryLockName = "ArchChunkToRecoverDDB";
 

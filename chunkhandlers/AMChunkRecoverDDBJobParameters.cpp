@@ -8,11 +8,10 @@
 #include "chunkhandlers/JobOptionSet.h"
 #include "chunkhandlers/PolicyCopyRow.h"
 #include "chunkhandlers/StoreCopy.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 
 namespace {
-
-constexpr int kDetailLevel = 3;
 
 // Why archChunktoRecoverDDBCopyProperties says the job cannot run: the lines and pending reasons.
 using chunkcopies::CopyErrorLine;
@@ -31,7 +30,7 @@ bool AMChunkRecoverDDBHandler::getJobParameters(int jobId) {
     long long storeId = 0;
     if (jobOptionSet(task, kSourceStoreOption, storeId)) {
         m_sourceStoreId = static_cast<int>(storeId);
-        getDebugHandler()->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "Job option: Source Dedup Store ID [%d].",
+        getDebugHandler()->DebugJobLvl(tag.c_str(), kDebugDetail, jobId, "Job option: Source Dedup Store ID [%d].",
                                        m_sourceStoreId);
         if (!readSourceStoreCopy(tag, jobId)) return false;
     }

@@ -11,6 +11,7 @@
 #include "chunkhandlers/AMChunkRecoverDDBHandler.h"
 #include "chunkhandlers/ChunkHandlerValues.h"
 #include "chunkhandlers/PopulationLock.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 
 namespace {
@@ -18,7 +19,6 @@ namespace {
 using chunkpopulation::kPopulationLockName;
 using chunkpopulation::takePopulationLock;
 
-constexpr int kDetailLevel = 3;
 using chunkvalues::kInserted;
 // The stream of a population by copy (only logged).
 constexpr int kEveryStream = 0;
@@ -61,7 +61,7 @@ bool AMChunkRecoverDDBHandler::insertVolumesOfCopy(const std::string& tag, const
                       copyId);
         return false;
     }
-    log->DebugJobLvl(tag.c_str(), kDetailLevel, m_jobId,
+    log->DebugJobLvl(tag.c_str(), kDebugDetail, m_jobId,
                      "ArchChunkToRecoverDDBInsert DEBUG: PARAMETERS: JobId [%d], srcCopyId [%d], srcStream[%d]",
                      m_jobId, copyId, stream);
     insert.setValues(m_jobId, copyId, m_sourceStoreId, isNewAttempt ? 1 : 0, populateOption);
@@ -126,12 +126,12 @@ bool AMChunkRecoverDDBHandler::segmentVolumesOfCopy(const std::string& tag, cons
     }
     if (row.o_lastSegmentId < 1) return true;
     if (m_copyInfoMap[copyId].spFlags & kDynamicStreamAllocation)
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, m_jobId,
+        log->DebugJobLvl(tag.c_str(), kDebugDetail, m_jobId,
                          "DDB Recovery Job: Dynamic stream allocation is enabled for copy [%d] with minSegmentGB [%d] "
                          "and lastSegmentId [%d]",
                          copyId, m_minSegmentGB, row.o_lastSegmentId);
     else
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, m_jobId,
+        log->DebugJobLvl(tag.c_str(), kDebugDetail, m_jobId,
                          "DDB Recovery Job: Dynamic stream allocation is disabled for copy [%d] and lastSegmentId [%d]",
                          copyId, row.o_lastSegmentId);
     return true;

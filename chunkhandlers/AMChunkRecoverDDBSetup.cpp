@@ -4,6 +4,7 @@
 // unreserved readers.
 #include "catalog/access/CatalogReads.h"
 #include "chunkhandlers/AMChunkRecoverDDBHandler.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 
 bool AMChunkRecoverDDBHandler::initialize(int jobId, int mode, int populateOption, ZKOpType opType,
@@ -30,6 +31,6 @@ bool AMChunkRecoverDDBHandler::initializeFromPopulator(RuderAdurare::SprellCopyP
         return false;
     }
     std::vector<int> copies = args.destCopyIds();
-    getDebugHandler()->DebugJobLvl(tag.c_str(), 0, m_jobId, "Job option: Pick Volumes in Batches");
+    getDebugHandler()->DebugJobLvl(tag.c_str(), kDebugAlways, m_jobId, "Job option: Pick Volumes in Batches");
     return setVolumesToRecoverDDB(copies, true, 0);
 }

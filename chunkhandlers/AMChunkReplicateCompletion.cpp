@@ -6,6 +6,7 @@
 #include "Db/Proc/archChunkToReplicateGetJobStatus.h"
 #include "Db/Proc/archPruneSpoolCopies.h"
 #include "chunkhandlers/AMChunkReplicateHandler.h"
+#include "frame/records/EventIds.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
 #include "platform/seams/Seams.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr int kCriticalEventFlags = 256;
 // Skipped chunks: the event (and pending reason) of media outside the library, and of aged or disabled jobs.
 constexpr int kMediaOutsideEvent = 0x50000108;
 constexpr int kAgedOrDisabledEvent = 0xD0000BB;
@@ -83,7 +83,7 @@ bool AMChunkReplicateHandler::readWorkListStatus(const std::string& tag, bool re
                       "Some backup jobs are skipped because they are aged on destination copy or marked do not copy");
     }
     if (event != 0) {
-        m_event.CriticalEvent(event, m_jobId, kCriticalEventFlags);
+        m_event.CriticalEvent(event, m_jobId, amhx::kCriticalEventFlags);
         m_messageContainer.SetMessageID(event, true);
     }
     return true;

@@ -6,6 +6,7 @@
 
 #include "catalog/access/CatalogReads.h"
 #include "chunkhandlers/AMChunkReplicateHandler.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 
 namespace {
@@ -20,7 +21,6 @@ enum ReaderStatus {
     kReaderPossible = 8
 };
 
-constexpr int kDetailLevel = 5;
 
 // The job a caller names, or nothing when its id does not fit a job column:
 // such an id names no job, never the job of its low half, so it gets no reader.
@@ -52,7 +52,8 @@ bool AMChunkReplicateHandler::initializeFromPopulator(RuderAdurare::SprellCopyPo
 bool AMChunkReplicateHandler::isNewStreamReaderPossibleForJM(long long jobId, bool resetPartialChunks, int& status) {
     const std::string tag = logTag("isNewStreamReaderPossibleForJM");
     EvDebug* log = getDebugHandler();
-    log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "isNewStreamReaderPossible() called with resetPartialChunks[%s]",
+    log->DebugJobLvl(tag.c_str(), kDebugEveryItem, jobId,
+                     "isNewStreamReaderPossible() called with resetPartialChunks[%s]",
                      resetPartialChunks ? "TRUE" : "FALSE");
     const auto job = askedJob(jobId, log, tag);
     if (!job) {
@@ -67,7 +68,7 @@ bool AMChunkReplicateHandler::isNewStreamReaderPossibleForJM(long long jobId, bo
             return false;
         }
         status = kReaderPossible;
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "isNewStreamReaderPossible() returned true");
+        log->DebugJobLvl(tag.c_str(), kDebugEveryItem, jobId, "isNewStreamReaderPossible() returned true");
         return true;
     }
     if (!checkForJobCompletion(status, true, true)) {
@@ -75,16 +76,16 @@ bool AMChunkReplicateHandler::isNewStreamReaderPossibleForJM(long long jobId, bo
         status = kCompletionCheckFailed;
         return false;
     }
-    log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "checkForJobCompletion() returned errorCode[%d]", status);
+    log->DebugJobLvl(tag.c_str(), kDebugEveryItem, jobId, "checkForJobCompletion() returned errorCode[%d]", status);
     if (status == kRetryLater) {
         if (!isNewStreamReaderPossible(*job)) {
             log->DebugJob(tag.c_str(), jobId, "isNewStreamReaderPossible() returned no more readers. Need to retry");
             return true;
         }
         status = kReaderPossible;
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "isNewStreamReaderPossible() returned true");
+        log->DebugJobLvl(tag.c_str(), kDebugEveryItem, jobId, "isNewStreamReaderPossible() returned true");
     } else if (status == kJobComplete) {
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "checkForJobCompletion()  returned job success");
+        log->DebugJobLvl(tag.c_str(), kDebugEveryItem, jobId, "checkForJobCompletion()  returned job success");
     }
     return true;
 }
@@ -110,7 +111,7 @@ bool AMChunkReplicateHandler::isNewStreamReaderPossibleForCoordinator(long long 
         return false;
     }
     if (status == kRetryLater) {
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "checkForJobCompletion() errorCode[%d]", status);
+        log->DebugJobLvl(tag.c_str(), kDebugEveryItem, jobId, "checkForJobCompletion() errorCode[%d]", status);
         if (isNewStreamReaderPossible(*job)) {
             status = kCleared;
             return true;
@@ -119,9 +120,9 @@ bool AMChunkReplicateHandler::isNewStreamReaderPossibleForCoordinator(long long 
         return false;
     }
     if (status == kJobComplete) {
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "checkForJobCompletion()  returned job success");
+        log->DebugJobLvl(tag.c_str(), kDebugEveryItem, jobId, "checkForJobCompletion()  returned job success");
         return true;
     }
-    log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "checkForJobCompletion()  returned errorCode[%d]", status);
+    log->DebugJobLvl(tag.c_str(), kDebugEveryItem, jobId, "checkForJobCompletion()  returned errorCode[%d]", status);
     return false;
 }

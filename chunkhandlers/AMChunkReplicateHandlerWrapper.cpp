@@ -9,6 +9,7 @@
 #include "catalog/access/CatalogReads.h"
 #include "chunkhandlers/ReaderCreation.h"
 #include "platform/db/DBtable.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 
 namespace {
@@ -70,7 +71,7 @@ bool AMChunkReplicateHandlerWrapper::initializeFromPopulator(RuderAdurare::Sprel
         return false;
     }
     CopyList copies = args.destCopyIds();
-    log->DebugJobLvl(tag.c_str(), 0, m_jobId, "Job option: Pick ArchFIles in Batches");
+    log->DebugJobLvl(tag.c_str(), kDebugAlways, m_jobId, "Job option: Pick ArchFIles in Batches");
     if (!populateToBeReplicatedArchFilesInBatches(copies, false, false)) {
         log->DebugJob(tag.c_str(), m_jobId, "populateToBeReplicatedArchFilesInBatches did not return success");
         setDatabaseFailure();

@@ -12,6 +12,7 @@
 #include "chunkhandlers/ReplicateCopyProperties.h"
 #include "platform/db/DBtable.h"
 #include "platform/jobs/StatsDBModifiedTime.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 #include "platform/seams/Seams.h"
 #include "platform/settings/ZKPlatformInfo.h"
@@ -82,7 +83,7 @@ bool AMChunkReplicateHandler::selectArchiveFiles(CopyList& copies, bool repopula
                                                  const std::string& tag) {
     EvDebug* log = getDebugHandler();
     if (pickArchiveFilesInBatches()) {
-        log->DebugJobLvl(tag.c_str(), 0, m_jobId, "Job option: Pick ArchFIles in Batches");
+        log->DebugJobLvl(tag.c_str(), kDebugAlways, m_jobId, "Job option: Pick ArchFIles in Batches");
         // The batch size is only reported: the batched selection takes its own.
         if (!repopulating)
             log->DebugJob(tag.c_str(), m_jobId, "Configured number of jobs per batch: %d", jobsPerBatch());

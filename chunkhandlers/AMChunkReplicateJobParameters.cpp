@@ -5,12 +5,11 @@
 #include "chunkhandlers/ReplicateCopyProperties.h"
 #include "platform/db/DBtable.h"
 #include "platform/jobs/EvTask.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 #include "platform/settings/ZKPlatformInfo.h"
 
 namespace {
-
-constexpr int kDetailLevel = 3;
 
 enum DeploymentOrder { kLocalFirst = 1, kForeignFirst = 2, kLocalOnly = 3 };
 
@@ -45,14 +44,14 @@ void AMChunkReplicateHandler::readDeploymentOrder(const std::string& tag, int jo
     platform.getNumber("Hubrix", "AUXCOPY_LOCAL_QUADREL_ONLY", &localOnly);
     if (localOnly != 0) {
         m_quadrelDataOrder = kLocalOnly;
-        getDebugHandler()->DebugJobLvl(tag.c_str(), kDetailLevel, jobId,
+        getDebugHandler()->DebugJobLvl(tag.c_str(), kDebugDetail, jobId,
                                        "Job option: Process data from local Quadrel only.");
         return;
     }
     unsigned long localLast = 1;
     platform.getNumber("Hubrix", "AUXCOPY_LOCAL_QUADREL_LAST", &localLast);
     m_quadrelDataOrder = localLast != 0 ? kForeignFirst : kLocalFirst;
-    getDebugHandler()->DebugJobLvl(tag.c_str(), kDetailLevel, jobId,
+    getDebugHandler()->DebugJobLvl(tag.c_str(), kDebugDetail, jobId,
                                    localLast != 0 ? "Job option: Process data from foreign Quadrel first."
                                                   : "Job option: Process data from local Quadrel first.");
 }
@@ -81,18 +80,18 @@ void AMChunkReplicateHandler::readJobOptions(EvTask& task, const std::string& ta
         }
         if (!value) continue;
         if (option.member) this->*option.member = true;
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "%s", option.setText);
+        log->DebugJobLvl(tag.c_str(), kDebugDetail, jobId, "%s", option.setText);
     }
     unsigned long long mediaAgent = 0;
     if (task.getOptionULong(kPreferredSourceMediaAgentOption, mediaAgent) == 0 && mediaAgent > 0) {
         m_preferredSourceMediaAgentId = static_cast<int>(mediaAgent);
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "Job option: Preferred Source MediaAgent ID [%d].",
+        log->DebugJobLvl(tag.c_str(), kDebugDetail, jobId, "Job option: Preferred Source MediaAgent ID [%d].",
                          m_preferredSourceMediaAgentId);
     }
     if (!m_profile->readsLatestFullOption) return;
     if (task.getOptionBool(kPickLatestFullJobsOption, m_pickLatestFullJobs) != 0) m_pickLatestFullJobs = false;
     if (m_pickLatestFullJobs)
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId,
+        log->DebugJobLvl(tag.c_str(), kDebugDetail, jobId,
                          "Job option: Pick jobs for Most Recent Full selective copy.");
 }
 

@@ -16,14 +16,15 @@
 #include "chunkhandlers/HeldJobLock.h"
 #include "chunkhandlers/ReaderHardwareKey.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/EventIds.h"
 #include "keys/AMEncryption.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 #include "platform/mm/ErrorTrans.h"
 
 namespace {
 
-constexpr int kDetailLevel = 5;
 using chunkvalues::kHandOutProcError;
 using chunkvalues::kHandOutProcMessage;
 constexpr int kRewrapFailure = 30078;
@@ -156,7 +157,7 @@ bool AMChunkReplicateHandler::dealWithDataKey(AMEncryption& keys, const AMChunkR
     const std::string tag = logTag("getNextChunks");
     EvDebug* log = getDebugHandler();
     if (row.o_encKeyCreated == 0 && keyType > 0 && (dest.copyFlags & kCopyOwnKeys)) {
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId,
+        log->DebugJobLvl(tag.c_str(), kDebugEveryItem, jobId,
                          "Saving enc Keys to DB for archFileId [%d], quadrelId [%d], copyId[%d]", row.o_archFileId,
                          row.o_quadrelId, dest.copyId);
         if (saveEncKeyToDB(row.o_archFileId, row.o_quadrelId, offset.copyId, offset.encType, offset.encKeyLen, keyType,

@@ -17,6 +17,8 @@
 #include "chunkhandlers/ChunkHandlerValues.h"
 #include "chunkhandlers/PopulationLock.h"
 #include "chunkhandlers/PopulationSegment.h"
+#include "frame/records/EventIds.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 
 namespace {
@@ -24,10 +26,8 @@ namespace {
 using chunkpopulation::kPopulationLockName;
 using chunkpopulation::takePopulationLock;
 
-constexpr int kDetailLevel = 3;
 using chunkvalues::kInserted;
 using archmgr::catalog::values::kDynamicStreamAllocation;
-constexpr int kCriticalEventFlags = 256;
 
 // What a warning line of the insert takes: destination copy, destination
 // stream and skipped files; or the copy's policy and copy names.
@@ -140,8 +140,8 @@ bool AMChunkReplicateHandler::insertChunksOfCopy(const std::string& tag, int des
                                    " DEBUG: PARAMETERS: JobId [%d], destCopyId [%d], destStream[%d], srcCopyId [%d], "
                                    "srcStream[%d], " +
                                    m_profile->parameterGap + "quadrelId [%d], isforAuxcopymgr [false]";
-    log->DebugJobLvl(tag.c_str(), kDetailLevel, m_jobId, parameters.c_str(), m_jobId, destCopyId, destStream,
-                     srcCopyId, srcStream, m_quadrelDataOrder);
+    log->DebugJobLvl(tag.c_str(), kDebugDetail, m_jobId, parameters.c_str(), m_jobId, destCopyId, destStream, srcCopyId,
+                     srcStream, m_quadrelDataOrder);
     insert.setValues(m_jobId, destCopyId, destStream, srcCopyId, srcStream, m_quadrelDataOrder, 0,
                      resetPartialChunks ? 1 : 0, newBackupJobsOnly ? 1 : 0);
     const int rc = getOneRow(insert, false, -1, 0);
@@ -165,7 +165,7 @@ bool AMChunkReplicateHandler::reportInsertResult(const std::string& tag, int des
     EvDebug* log = getDebugHandler();
     if (retVal == kInserted) {
         if (insertedChunks > 0) m_chunksInserted = true;
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, m_jobId,
+        log->DebugJobLvl(tag.c_str(), kDebugDetail, m_jobId,
                          insertLine(*m_profile, "Succeeded for destCopyId [%d] destStream [%d] srcStream [%d]").c_str(),
                          destCopyId, destStream, srcStream);
         return true;
@@ -189,7 +189,7 @@ bool AMChunkReplicateHandler::reportInsertResult(const std::string& tag, int des
     if (warning->reason != 0) m_messageContainer.SetMessageID(warning->reason, true);
     if (warning->event != 0) {
         if (warning->eventWithNames) m_event << copy.policyName.c_str() << copy.copyName.c_str();
-        m_event.CriticalEvent(warning->event, m_jobId, kCriticalEventFlags);
+        m_event.CriticalEvent(warning->event, m_jobId, amhx::kCriticalEventFlags);
     }
     return true;
 }
@@ -207,7 +207,7 @@ bool AMChunkReplicateHandler::segmentChunksOfCopy(const std::string& tag, int de
     segment.setQueryTimeout(getQueryTimeout());
     const bool dynamic = (m_copyInfoMap[destCopyId].spFlags & kDynamicStreamAllocation) != 0;
     return chunkpopulation::segmentCopy(
-        segment, {getDebugHandler(), tag, m_jobId, destCopyId, m_minSegmentGB, kDetailLevel, dynamic}, kLines);
+        segment, {getDebugHandler(), tag, m_jobId, destCopyId, m_minSegmentGB, kDebugDetail, dynamic}, kLines);
 }
 
 // The insert procedures of the handlers that fill the work list.

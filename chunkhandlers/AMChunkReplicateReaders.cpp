@@ -16,14 +16,13 @@
 #include "chunkhandlers/ReaderCreation.h"
 #include "chunkhandlers/ReaderRemoval.h"
 #include "platform/db/DBtable.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 #include "platform/seams/Seams.h"
 
 namespace {
 
 constexpr const char* kArchManagerTag = "ARCHMANAGER";
-constexpr int kDetailLevel = 5;
-constexpr int kSettingLevel = 3;
 
 using readercreation::kReaderLimit;
 constexpr int kNoDataToCopy = readercreation::kNoData;
@@ -40,7 +39,7 @@ bool AMChunkReplicateHandler::createNewReaders(int jobId, int readersWanted, boo
     AMChunkReplicateCreateNewReaders procedure(nullptr);
     procedure.setQueryTimeout(getQueryTimeout());
     procedure.setValues(jobId, "", 0, 0, readersWanted, trial ? 1 : 0);
-    log->DebugJobLvl(kArchManagerTag, kDetailLevel, jobId, "Try to get [%d] new StreamReader", readersWanted);
+    log->DebugJobLvl(kArchManagerTag, kDebugEveryItem, jobId, "Try to get [%d] new StreamReader", readersWanted);
     bool created = false;
     const int rc = readCreatedReaders(procedure, *this, *log, m_jobId, created);
     if (rc != zk::db::DB_NO_DATA) {
@@ -80,7 +79,7 @@ bool AMChunkReplicateHandler::isNewStreamReaderPossible(int jobId) {
 void AMChunkReplicateHandler::readReaderSettings(const std::string& tag, int jobId, int64_t now) {
     if (const auto pickNew = readMMConfig(MMConfigSetting::AuxCopyPickNewBackupData)) {
         if (*pickNew > 0 && !m_pickNewBackupData) {
-            getDebugHandler()->DebugJobLvl(tag.c_str(), kSettingLevel, jobId, "MMConfig to pick new jobs enabled");
+            getDebugHandler()->DebugJobLvl(tag.c_str(), kDebugDetail, jobId, "MMConfig to pick new jobs enabled");
             m_pickNewBackupData = true;
         }
         if (m_lastPopulateTime == 0) m_lastPopulateTime = now;
@@ -111,7 +110,7 @@ bool AMChunkReplicateHandler::repopulatedWithNewBackups(const std::string& tag, 
     required.setValues(jobId);
     if (getOneRow(required, false, -1, 0) == zk::db::DB_OK && required.getDataPtr()->retCode == 0 &&
         required.getDataPtr()->repopulate > 0) {
-        log->DebugJobLvl(tag.c_str(), kSettingLevel, jobId,
+        log->DebugJobLvl(tag.c_str(), kDebugDetail, jobId,
                          "repopulating archChunkToReplicate table with new backup Jobs data.");
         repopulate(false, true);
     }

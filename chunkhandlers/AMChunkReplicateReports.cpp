@@ -12,12 +12,12 @@
 #include "chunkhandlers/AMChunkReplicateHandler.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 
 namespace {
 
 constexpr int kFailedOnSource = 1, kFailedOnDestination = 0;
-constexpr int kReportLevel = 0;
 
 using CopyReport = AM_ChunkHandler_CopyStreamReport110Msg;
 using ChunkReport = AM_ChunkHandler_ChunkReportStatus;
@@ -56,7 +56,7 @@ int furtherRunsAllowed() { return std::max(amhx::getArchiveDBMaxRetryTimes() - 1
 
 bool AMChunkReplicateHandler::reportStatus(AM_ChunkHandler_ReportStatus110Req* request,
                                            AM_ChunkHandler_ReportStatus110Resp* response) {
-    return answerChunkReport(request, response, kReportLevel, [&](ChunkReport& entry, ChunkReport& answer) {
+    return answerChunkReport(request, response, kDebugAlways, [&](ChunkReport& entry, ChunkReport& answer) {
         return handleFailReportStatus(request->jobId, request->streamReaderId, &entry, &answer, request->flags,
                                       response->error);
     });

@@ -4,11 +4,10 @@
 // nothing here fails the job.
 #include "Db/Proc/archCopyStartNewSIDBStore.h"
 #include "chunkhandlers/AMChunkReplicateHandler.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 
 namespace {
-
-constexpr int kDetailLevel = 3;
 constexpr int kSealedEvent = 0x20000172;
 constexpr int kSealedAfterRecopyEvent = 0x20000173;
 
@@ -105,7 +104,7 @@ void AMChunkReplicateHandler::reportSealResult(const std::string& tag, int copyI
         for (const NotSealedLine& entry : kNotSealedLines) {
             if (entry.code != result.o_copyId) continue;
             if (entry.detail)
-                log->DebugJobLvl(tag.c_str(), kDetailLevel, m_jobId, entry.line, policy, name, copyId);
+                log->DebugJobLvl(tag.c_str(), kDebugDetail, m_jobId, entry.line, policy, name, copyId);
             else
                 log->DebugJob(tag.c_str(), m_jobId, entry.line, policy, name, copyId);
             return;

@@ -7,6 +7,7 @@
 #include "chunkhandlers/ArchFileSelection.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ int selectForCopy(ArchFileSelection& selection, const SelectionRun& run, int que
     while ((rc = getNextRow(procedure, &fetched, -1, 0)) == zk::db::DB_OK) {
         const SelectionRow row = SelectionRow::of(*procedure.getDataPtr());
         if (row.retVal == ArchFileSelection::kMaxJobsDone)
-            selection.log().DebugJobLvl(selection.tag(), 3, selection.jobId(),
+            selection.log().DebugJobLvl(selection.tag(), kDebugDetail, selection.jobId(),
                                         "Succeeded for dest copy [%d] src copy [%d] end date [%d], Maximum number of "
                                         "jobs has been already processed ",
                                         run.destCopyId, run.srcCopyId, run.endDate);

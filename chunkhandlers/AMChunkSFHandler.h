@@ -13,6 +13,7 @@
 #include "catalog/values/PolicyFlags.h"
 #include "chunkhandlers/AMChunkHandler.h"
 #include "chunkhandlers/PolicyCopyInfo.h"
+#include "frame/records/EventIds.h"
 
 class AMChunkSFHandler : public AMChunkHandler {
 public:
@@ -29,7 +30,7 @@ public:
     static constexpr int kStatusUpdateRetried = 132;
     static constexpr int kStatusUpdateRetriedMessage = 0x50000094;
     // A finished job that skipped aged data (completed with errors).
-    static constexpr int kSkippedAgedDataEvent = 0x0D0000B1;
+    static constexpr int kSkippedAgedDataEvent = amhx::kEventSkippedAgedData;
 
     AMChunkSFHandler();
     ~AMChunkSFHandler() override;

@@ -13,6 +13,7 @@
 #include "chunkhandlers/PopulationLock.h"
 #include "chunkhandlers/PopulationSegment.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 
 namespace {
@@ -20,9 +21,6 @@ namespace {
 using chunkpopulation::kPopulationLockName;
 using chunkpopulation::takePopulationLock;
 
-constexpr int kDetailLevel = 1;
-// The lines about stream allocation are written at every debug level.
-constexpr int kEveryLevel = 0;
 using chunkvalues::kInserted;
 
 }  // namespace
@@ -50,7 +48,7 @@ bool AMChunkSFHandler::insertChunksOfCopy(const std::string& tag, int destCopyId
                       kPopulationLockName, srcCopyId);
         return false;
     }
-    log->DebugJobLvl(tag.c_str(), kDetailLevel, m_jobId,
+    log->DebugJobLvl(tag.c_str(), kDebugNotable, m_jobId,
                      "ArchChunkToSFInsert DEBUG: PARAMETERS: JobId [%d] isNewAttempt[%d]", m_jobId,
                      isNewAttempt ? 1 : 0);
     insert.setValues(m_jobId, destCopyId, srcCopyId, isNewAttempt ? 1 : 0);
@@ -64,7 +62,7 @@ bool AMChunkSFHandler::insertChunksOfCopy(const std::string& tag, int destCopyId
     }
     const ArchChunkToSFInsert_t& row = *insert.getDataPtr();
     if (row.retVal == kInserted) {
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, m_jobId,
+        log->DebugJobLvl(tag.c_str(), kDebugNotable, m_jobId,
                          "ArchChunkToSFInsert: Succeeded for destCopyId [%d] srcCopyId [%d]", destCopyId, srcCopyId);
         return true;
     }
@@ -98,5 +96,5 @@ bool AMChunkSFHandler::segmentChunksOfCopy(const std::string& tag, int srcCopyId
     const auto copy = m_copyInfoMap.find(srcCopyId);
     const bool dynamic = copy != m_copyInfoMap.end() && (copy->second.spFlags & kDynamicStreamAllocation) != 0;
     return chunkpopulation::segmentCopy(
-        segment, {getDebugHandler(), tag, m_jobId, srcCopyId, m_minSegmentGB, kEveryLevel, dynamic}, kLines);
+        segment, {getDebugHandler(), tag, m_jobId, srcCopyId, m_minSegmentGB, kDebugAlways, dynamic}, kLines);
 }

@@ -7,11 +7,10 @@
 #include "catalog/access/ColumnText.h"
 #include "chunkhandlers/AMChunkSFHandler.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 
 namespace {
-
-constexpr int kReportLevel = 2;
 constexpr int kFailedOnSource = 1, kFailedOnDestination = 0;
 
 using CopyReport = AM_ChunkHandler_CopyStreamReport110Msg;
@@ -36,7 +35,7 @@ void answerRecorded(const CopyReport& destination, const ArchChunkToSFHandleFail
 
 bool AMChunkSFHandler::reportStatus(AM_ChunkHandler_ReportStatus110Req* request,
                                     AM_ChunkHandler_ReportStatus110Resp* response) {
-    return answerChunkReport(request, response, kReportLevel, [&](ChunkReport& entry, ChunkReport& answer) {
+    return answerChunkReport(request, response, kDebugSteps, [&](ChunkReport& entry, ChunkReport& answer) {
         return handleFailReportStatus(request->jobId, request->streamReaderId, &entry, &answer, response->error);
     });
 }

@@ -16,6 +16,7 @@
 #include "catalog/values/PolicyFlags.h"
 #include "chunkhandlers/AMChunkHandler.h"
 #include "chunkhandlers/PolicyCopyInfo.h"
+#include "frame/records/EventIds.h"
 
 class AMChunkVerifyHandler : public AMChunkHandler {
 public:
@@ -50,7 +51,7 @@ public:
     // No reader made, or no data: error code and pending reason.
     static constexpr int kNoReaderOrData = 31;
     // A finished job that skipped aged data (completed with errors).
-    static constexpr int kSkippedAgedDataEvent = 0x0D0000B1;
+    static constexpr int kSkippedAgedDataEvent = amhx::kEventSkippedAgedData;
     // Archive-check status written by every completion check and every attempt end (mode 2).
     static constexpr int kCompletionCheckArchiveStatus = 12;
     static constexpr int kAttemptEndArchiveStatus = 106;

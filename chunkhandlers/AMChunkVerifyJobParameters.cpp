@@ -13,14 +13,13 @@
 #include "chunkhandlers/PolicyCopyRow.h"
 #include "chunkhandlers/StoreCopy.h"
 #include "platform/db/DBtable.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 #include "platform/msg/MediaEntity.h"
 #include "platform/seams/Seams.h"
 #include "platform/settings/ZKPlatformInfo.h"
 
 namespace {
-
-constexpr int kDetailLevel = 3;
 
 // Job options of the task.
 constexpr int kVerifySelectionOption = 0x4d476cf6;
@@ -92,7 +91,7 @@ bool AMChunkVerifyHandler::readVerifySelection(EvTask& task, const std::string& 
         return false;
     }
     m_verifySelection = kSelections[raw].selection;
-    getDebugHandler()->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "%s", kSelections[raw].line);
+    getDebugHandler()->DebugJobLvl(tag.c_str(), kDebugDetail, jobId, "%s", kSelections[raw].line);
     return true;
 }
 
@@ -113,7 +112,7 @@ bool AMChunkVerifyHandler::readMediaList(EvTask& task, const std::string& tag, i
         // The entity carries the id as a 64-bit field; the media id is its 32-bit value.
         m_mediaIdList.push_back(static_cast<uint64_t>(static_cast<int32_t>(entity.mediaId())));
     }
-    log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "%s",
+    log->DebugJobLvl(tag.c_str(), kDebugDetail, jobId, "%s",
                      m_mediaIdList.empty() ? "Media List Empty. All Picked jobs will be verified"
                                            : "Job option: Verify data in given media.");
     return true;
@@ -123,7 +122,7 @@ bool AMChunkVerifyHandler::readSourceStore(EvTask& task, const std::string& tag,
     long long storeId = 0;
     if (!jobOptionSet(task, kSourceStoreOption, storeId)) return true;
     m_sourceStoreId = static_cast<int>(storeId);
-    getDebugHandler()->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "Job option: Source Dedup Store ID [%d].",
+    getDebugHandler()->DebugJobLvl(tag.c_str(), kDebugDetail, jobId, "Job option: Source Dedup Store ID [%d].",
                                    m_sourceStoreId);
     ArchGroupCopy_t copy;
     if (!chunkcopies::readStoreCopy(m_sourceStoreId, copy, getDebugHandler(), tag, jobId)) {
@@ -145,7 +144,7 @@ bool AMChunkVerifyHandler::readDedupDatabaseKind(EvTask& task, const std::string
         const std::optional<int> simplified = readMMConfig(MMConfigSetting::RunDV2Simplified);
         const bool withJobsOnDisk = !simplified || *simplified >= 1;
         m_ddbVerifyFlags = kQuickVerification | (withJobsOnDisk ? kQuickWithJobsOnDisk : 0);
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "%s",
+        log->DebugJobLvl(tag.c_str(), kDebugDetail, jobId, "%s",
                          withJobsOnDisk ? "Job option: Quick Verf. of Existing Jobs on Disk and DDB."
                                         : "Job option: Quick Verification of Deduplication Database.");
         return true;
@@ -153,7 +152,7 @@ bool AMChunkVerifyHandler::readDedupDatabaseKind(EvTask& task, const std::string
     for (const KindChoice& choice : kKinds) {
         if (choice.kind != m_ddbVerifyKind) continue;
         m_ddbVerifyFlags = choice.flags;
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "%s", choice.line);
+        log->DebugJobLvl(tag.c_str(), kDebugDetail, jobId, "%s", choice.line);
     }
     return m_ddbVerifyKind != kSpaceReclamationKind || readSpaceReclamationOptions(task, tag, jobId);
 }
@@ -163,11 +162,11 @@ void AMChunkVerifyHandler::readStoreOptions(EvTask& task, const std::string& tag
     long long value = 0;
     if (jobOptionSet(task, kIncrementalOption, value) && value == kIncrementalDedupDatabase) {
         m_incrementalDdb = 1;
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "Job option: Incremental DDB.");
+        log->DebugJobLvl(tag.c_str(), kDebugDetail, jobId, "Job option: Incremental DDB.");
     }
     if (jobOptionSet(task, kPreferredSourceMediaAgentOption, value)) {
         m_preferredSourceMediaAgentId = static_cast<int>(value);
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "Job option: Preferred Source MediaAgent ID [%d].",
+        log->DebugJobLvl(tag.c_str(), kDebugDetail, jobId, "Job option: Preferred Source MediaAgent ID [%d].",
                          m_preferredSourceMediaAgentId);
     }
 }
@@ -178,23 +177,23 @@ void AMChunkVerifyHandler::readDataVerificationOptions(EvTask& task, const std::
     ZKPlatformInfo(log).getNumber("Hubrix", "DV_NOT_PICK_NEW_BACKUPS", &notPickNew);
     if (notPickNew != 0) {
         m_skipNewBackups = 1;
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId,
+        log->DebugJobLvl(tag.c_str(), kDebugDetail, jobId,
                          "Skipping new ongoing backup jobs because DV_NOT_PICK_NEW_BACKUPS registry key is present");
     }
     long long value = 0;
     if (jobOptionSet(task, kBatchingOption, value)) {
         m_batchingSelected = true;
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "Job option: Batching Selectd [%d].", 1);
+        log->DebugJobLvl(tag.c_str(), kDebugDetail, jobId, "Job option: Batching Selectd [%d].", 1);
     }
     if (jobOptionSet(task, kVerifyFromOption, value)) {
         m_verifyFromTime = value;
         m_verifyTillTime = kOpenTillTime;
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "Job option: Verify jobs from [%lu].",
+        log->DebugJobLvl(tag.c_str(), kDebugDetail, jobId, "Job option: Verify jobs from [%lu].",
                          static_cast<unsigned long>(value));
     }
     if (jobOptionSet(task, kVerifyTillOption, value)) {
         m_verifyTillTime = value;
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "Job option: Verify jobs till [%lu].",
+        log->DebugJobLvl(tag.c_str(), kDebugDetail, jobId, "Job option: Verify jobs till [%lu].",
                          static_cast<unsigned long>(value));
     }
     m_lastPopulateTime = zk::seams::nowSeconds();

@@ -9,11 +9,10 @@
 #include "chunkhandlers/AMChunkVerifyHandler.h"
 #include "chunkhandlers/JobOptionSet.h"
 #include "platform/db/DBtable.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 
 namespace {
-
-constexpr int kDetailLevel = 3;
 
 constexpr int kDefragSavingsOption = 0x6bbc4eae;
 constexpr int kRunOrphanChunkListingOption = 0x4bfe4c14;
@@ -39,7 +38,7 @@ bool AMChunkVerifyHandler::readSpaceReclamationOptions(EvTask& task, const std::
     long long value = 0;
     if (jobOptionSet(task, kDefragSavingsOption, value)) {
         m_defragSavingsPercent = static_cast<int>(value);
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId,
+        log->DebugJobLvl(tag.c_str(), kDebugDetail, jobId,
                          "Job option: Run Defragmentation when savings percentage is more than %d.",
                          m_defragSavingsPercent);
     }
@@ -61,10 +60,10 @@ bool AMChunkVerifyHandler::readSpaceReclamationOptions(EvTask& task, const std::
     if (jobOptionSet(task, kRunOrphanChunkListingOption, value)) {
         m_oclFlags |= kJobOptionListingFlags;
         m_ddbVerifyFlags |= kOrphanChunkPruning;
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "Job option: Run OCL [%lu]",
+        log->DebugJobLvl(tag.c_str(), kDebugDetail, jobId, "Job option: Run OCL [%lu]",
                          static_cast<unsigned long>(value));
     }
-    log->DebugJobLvl(tag.c_str(), kDetailLevel, jobId, "Job option: Enable Orphan Chunk Listing flags [%X].",
+    log->DebugJobLvl(tag.c_str(), kDebugDetail, jobId, "Job option: Enable Orphan Chunk Listing flags [%X].",
                      static_cast<unsigned>(m_oclFlags));
     return true;
 }

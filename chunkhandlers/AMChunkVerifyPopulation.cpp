@@ -11,6 +11,7 @@
 #include "chunkhandlers/ChunkHandlerValues.h"
 #include "chunkhandlers/PopulationLock.h"
 #include "chunkhandlers/PopulationSegment.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 
 namespace {
@@ -18,7 +19,6 @@ namespace {
 using chunkpopulation::kPopulationLockName;
 using chunkpopulation::takePopulationLock;
 
-constexpr int kDetailLevel = 3;
 using chunkvalues::kInserted;
 
 }  // namespace
@@ -49,7 +49,7 @@ bool AMChunkVerifyHandler::insertChunksOfCopy(const std::string& tag, int copyId
                       kPopulationLockName, copyId);
         return false;
     }
-    log->DebugJobLvl(tag.c_str(), kDetailLevel, m_jobId,
+    log->DebugJobLvl(tag.c_str(), kDebugDetail, m_jobId,
                      "ArchChunkToVerify2Insert DEBUG: PARAMETERS: JobId [%d], srcCopyId [%d], srcStream[%d]", m_jobId,
                      copyId, stream);
     insert.setValues(m_jobId, copyId, m_verifySelection, isNewAttempt ? 1 : 0, m_skipNewBackups,
@@ -70,7 +70,7 @@ bool AMChunkVerifyHandler::insertChunksOfCopy(const std::string& tag, int copyId
         return false;
     }
     if (row.nInsertedChunks > 0) m_chunksInserted = true;
-    log->DebugJobLvl(tag.c_str(), kDetailLevel, m_jobId,
+    log->DebugJobLvl(tag.c_str(), kDebugDetail, m_jobId,
                      "ArchChunkToVerify2Insert: Succeeded for srcCopyId [%d], srcStream[%d]", copyId, stream);
     return true;
 }
@@ -88,5 +88,5 @@ bool AMChunkVerifyHandler::segmentChunksOfCopy(const std::string& tag, int copyI
     const auto copy = m_copyInfoMap.find(copyId);
     const bool dynamic = copy != m_copyInfoMap.end() && (copy->second.spFlags & kDynamicStreamAllocation) != 0;
     return chunkpopulation::segmentCopy(
-        segment, {getDebugHandler(), tag, m_jobId, copyId, m_minSegmentGB, kDetailLevel, dynamic}, kLines);
+        segment, {getDebugHandler(), tag, m_jobId, copyId, m_minSegmentGB, kDebugDetail, dynamic}, kLines);
 }

@@ -10,12 +10,9 @@
 #include "chunkhandlers/AMChunkVerifyHandler.h"
 #include "chunkhandlers/ReaderCreation.h"
 #include "platform/db/DBtable.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 #include "platform/seams/Seams.h"
-
-namespace {
-constexpr int kRepopulateLevel = 3;
-}  // namespace
 
 // A trial that meets the reader limit or a database error answers at once;
 // one that finds no data still runs a due check, which may bring new chunks
@@ -59,7 +56,7 @@ bool AMChunkVerifyHandler::repopulatedWithNewBackups(int jobId, int64_t now) {
     required.setValues(jobId, m_skipNewBackups);
     if (getOneRow(required, false, -1, 0) == zk::db::DB_OK && required.getDataPtr()->retCode == 0 &&
         required.getDataPtr()->repopulate > 0) {
-        log->DebugJobLvl(tag.c_str(), kRepopulateLevel, jobId,
+        log->DebugJobLvl(tag.c_str(), kDebugDetail, jobId,
                          "repopulating archChunkToVerify2 table with new backup Jobs data.");
         repopulate(false, true);
     }

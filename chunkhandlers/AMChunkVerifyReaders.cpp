@@ -16,7 +16,9 @@
 #include "chunkhandlers/ReaderAvailability.h"
 #include "chunkhandlers/ReaderCreation.h"
 #include "chunkhandlers/ReaderRemoval.h"
+#include "platform/base/ErrorTextSize.h"
 #include "platform/db/DBtable.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 #include "platform/mm/ErrorTrans.h"
 
@@ -41,7 +43,6 @@ struct ReaderCreationKind<AMChunkVerify2CreateNewStream> {
     static constexpr const char* procedureName = "AMChunkVerify2CreateNewStream";
     static constexpr bool byJobPhase = true;
 };
-constexpr int kErrorTextSize = 2048;
 
 // The job phases whose readers come from the stream procedure.
 bool streamsByPhase(int phase) { return phase == 1 || phase == 3 || phase == 4; }
@@ -78,10 +79,10 @@ bool AMChunkVerifyHandler::createReadersWith(int jobId, int readersWanted, int j
     };
     const auto announce = [&](EvDebug& log) {
         if (kind::byJobPhase)
-            log.DebugJobLvl(kLogTag, kDetailLevel, jobId, "Try to get [%d] new Stream for JobPhas [%d]", readersWanted,
-                            jobPhase);
+            log.DebugJobLvl(kLogTag, kDebugEveryItem, jobId, "Try to get [%d] new Stream for JobPhas [%d]",
+                            readersWanted, jobPhase);
         else
-            log.DebugJobLvl(kLogTag, kDetailLevel, jobId, "Try to get [%d] new StreamReader", readersWanted);
+            log.DebugJobLvl(kLogTag, kDebugEveryItem, jobId, "Try to get [%d] new StreamReader", readersWanted);
     };
     const auto noReader = [&](EvDebug& log) {
         if (kind::byJobPhase)

@@ -7,6 +7,7 @@
 #include "chunkhandlers/AMChunkVerifyHandler.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/DBtran.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 #include "platform/mm/MMDebug.h"
 #include "retention/ArchiveCheckManager.h"
@@ -91,14 +92,14 @@ void AMChunkVerifyHandler::markStoreForResync(const std::string& tag, int jobId)
     job.setWhere("jobId = %ld", static_cast<long>(jobId));
     if (getOneRow(job, false, -1, 0) != 0 || job.getDataPtr()->initFrom != kStartedFromGui) return;
     EvDebug* log = getDebugHandler();
-    log->DebugJobLvl(tag.c_str(), 3, jobId, "This is a GUI initiated DDB Space Reclamation Job");
+    log->DebugJobLvl(tag.c_str(), kDebugDetail, jobId, "This is a GUI initiated DDB Space Reclamation Job");
     MMDebug storeLog;
     IDXSIDBStoreDB store(storeLog);
     DBtran tran;
     std::vector<MMDDBSetMaintenanceStatus_t> marked;
     if (store.SetMaintenanceStatus(m_sourceStoreId, false, true, kValidateAndPruneAtResync, &tran, marked) == 0 &&
         !marked.empty())
-        log->DebugJobLvl(tag.c_str(), 3, jobId,
+        log->DebugJobLvl(tag.c_str(), kDebugDetail, jobId,
                          "Successfully set DDB Store [%d] for validation and pruning for next DDB Resync",
                          m_sourceStoreId);
 }

@@ -17,6 +17,7 @@
 #include "platform/base/LocalDeployment.h"
 #include "platform/db/DBResult.h"
 #include "platform/jobs/ZKManageDBForJM.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 #include "platform/mm/CSIDBClientApi.h"
 #include "platform/seams/Seams.h"
@@ -45,7 +46,6 @@ constexpr double kCompactedShare = 0.9;
 constexpr unsigned long long kFewChunks = 9;
 // The pause after a failed pass: a base and a random spread, in milliseconds.
 constexpr uint64_t kPauseBaseMs = 10000, kPauseSpreadMs = 5000;
-constexpr int kDetailLevel = 3;
 
 bool compactionComplete(unsigned long long toBeCompacted, unsigned long long compacted) {
     return toBeCompacted == 0 || toBeCompacted == compacted ||
@@ -101,7 +101,7 @@ void AMChunkVerifyHandler::runStoreProgressPass(const StoreProgress& progress, C
                       rc);
         failStoreProgress(answer, kStoreError);
     } else {
-        log->DebugJobLvl(tag.c_str(), kDetailLevel, progress.jobId,
+        log->DebugJobLvl(tag.c_str(), kDebugDetail, progress.jobId,
                          "Max Chunk id [%lld] verified by SIDB StoreID [%d] in DV2 job",
                          static_cast<long long>(maxChunkId), progress.storeId);
         if (progress.phase <= kLastVerifyTimePhase)

@@ -9,17 +9,17 @@
 #include "Db/Proc/archChunkToVerifyPopulateMAsForDDBDataVerification.h"
 #include "catalog/access/IDXSIDBStoreDB.h"
 #include "chunkhandlers/AMChunkVerifyHandler.h"
+#include "frame/records/EventIds.h"
+#include "platform/base/ErrorTextSize.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 #include "platform/mm/ErrorTrans.h"
 #include "platform/mm/MMDebug.h"
 
 namespace {
 
-constexpr int kDatabaseFailureMessage = 0x0D00003F;
 constexpr int kStoreUnreadableMessage = 0x3E0009B2;
-constexpr int kDetailLevel = 2;
-constexpr int kErrorTextSize = 2048;
 
 struct Refusal {
     int reason;
@@ -105,12 +105,12 @@ bool AMChunkVerifyHandler::targetRefused(const char* operation, int messageId, c
 
 bool AMChunkVerifyHandler::isCloudLibraryConfiguredOnStore() {
     constexpr const char* kOperation = "isCloudLibraryConfiguredOnStore";
-    getDebugHandler()->DebugJobLvl(logTag(kOperation).c_str(), kDetailLevel, m_jobId,
+    getDebugHandler()->DebugJobLvl(logTag(kOperation).c_str(), kDebugSteps, m_jobId,
                                    "Check data exist on cloud for store");
     IsCloudLibraryConfiguredOnStore cloud(nullptr);
     cloud.setValues(m_jobId, m_sourceStoreId);
     if (const int rc = getOneRow(cloud, false, -1, 0); rc != zk::db::DB_OK)
-        return targetRefused(kOperation, kDatabaseFailureMessage,
+        return targetRefused(kOperation, amhx::kEventDatabaseError,
                              "Error in stored procedure IsCloudLibraryConfiguredOnStore:  %s", cloud.getErrorStr(rc));
     const IsCloudLibraryConfiguredOnStore_t& row = *cloud.getDataPtr();
     if (row.o_isCloudLibraryConfiguredOnStore != 1 || (m_ddbVerifyFlags & kDefragmentation) == 0) return true;
@@ -121,12 +121,12 @@ bool AMChunkVerifyHandler::isCloudLibraryConfiguredOnStore() {
 
 bool AMChunkVerifyHandler::populateMediagentsForDDBDataVerification(int& pickV11SP20MAs) {
     constexpr const char* kOperation = "populateMediagentsForDDBDataVerification";
-    getDebugHandler()->DebugJobLvl(logTag(kOperation).c_str(), kDetailLevel, m_jobId,
+    getDebugHandler()->DebugJobLvl(logTag(kOperation).c_str(), kDebugSteps, m_jobId,
                                    "Populate MediaAgents for DDB Verification");
     ArchChunkToVerifyPopulateMAsForDDBDataVerification agents(nullptr);
     agents.setValues(m_jobId, 0);
     if (const int rc = getOneRow(agents, false, -1, 0); rc != zk::db::DB_OK)
-        return targetRefused(kOperation, kDatabaseFailureMessage,
+        return targetRefused(kOperation, amhx::kEventDatabaseError,
                              "Error in stored procedure ArchChunkToVerifyPopulateMAsForDDBDataVerification:  %s",
                              agents.getErrorStr(rc));
     const ArchChunkToVerifyPopulateMAsForDDBDataVerification_t& row = *agents.getDataPtr();
@@ -135,7 +135,7 @@ bool AMChunkVerifyHandler::populateMediagentsForDDBDataVerification(int& pickV11
     if (row.retVal != 0) {
         if (const Refusal* refusal = refusalOf(kMediaAgentRefusals, row.retVal))
             return targetRefused(kOperation, refusal->message, "%s", refusal->line);
-        return targetRefused(kOperation, kDatabaseFailureMessage,
+        return targetRefused(kOperation, amhx::kEventDatabaseError,
                              "ArchError [%d] in stored procedure archChunkToVerifyPopulateMAsForDDBDataVerification.",
                              row.retVal);
     }

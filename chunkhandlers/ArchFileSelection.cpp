@@ -3,6 +3,7 @@
 #include "Db/Tbl/JMAdminJobInfoTable.h"
 #include "catalog/access/CatalogReads.h"
 #include "catalog/access/GlobalParam.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 #include "platform/seams/Seams.h"
 #include "platform/settings/ZKPlatformInfo.h"
@@ -95,8 +96,8 @@ bool ArchFileSelection::takeRow(const SelectionRow& row, const SelectionRun& run
 
 void ArchFileSelection::recordSkip(const SelectionRow& row, const SelectionRun& run) {
     m_skipped.record(run.destCopyId, row.quadrelId, row.errOpId, row.retStr);
-    m_log.DebugJobLvl(tag(), 3, m_jobId, "Encountered error [%d] [%s] in SP AddToBeCopiedAfilesByCopy", row.errOpId,
-                      row.retStr);
+    m_log.DebugJobLvl(tag(), kDebugDetail, m_jobId, "Encountered error [%d] [%s] in SP AddToBeCopiedAfilesByCopy",
+                      row.errOpId, row.retStr);
 }
 
 void ArchFileSelection::report(const std::map<int, CopyInfo>& copies, EvEvent& event,

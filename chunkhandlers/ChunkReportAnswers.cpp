@@ -3,8 +3,10 @@
 #include <array>
 
 #include "catalog/access/ColumnText.h"
+#include "frame/records/EventIds.h"
 #include "platform/base/ZkException.h"
 #include "platform/jobs/ZKJobClient.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 #include "platform/log/EvEvent.h"
 #include "platform/settings/ZKPlatformInfo.h"
@@ -15,9 +17,6 @@ constexpr int kMediaErrorEvent = 0x0D0000B6;
 constexpr int kChunkErrorEvent = 0x0D00008A;
 constexpr std::array<int, 5> kMediaErrors{30017, 30032, 30074, 1208, 65103};
 constexpr int kCentralServerPlatform = 1;
-constexpr int kPendingMessageType = 300;
-constexpr int kEventFlags = 256;
-constexpr int kReportLogLevel = 2;
 
 template <class Sink>
 void appendArguments(Sink& sink, const ChunkErrorRow& row) {
@@ -45,7 +44,7 @@ int chunkErrorMessageId(int error) {
 
 void raiseChunkErrorEvent(EvEvent& event, long long jobId, const ChunkErrorRow& row) {
     appendArguments(event, row);
-    event.CriticalEvent(chunkErrorMessageId(row.error), jobId, kEventFlags);
+    event.CriticalEvent(chunkErrorMessageId(row.error), jobId, amhx::kCriticalEventFlags);
 }
 
 void fillReportTexts(CopyReport& report, const ChunkErrorRow& row) {
@@ -73,8 +72,8 @@ void setChunkErrorPendingCause(EvDebug& log, const std::string& tag, long long j
         ZKJobClient job;
         job.init(hubrixHostName(tag), kCentralServerPlatform, jobId);
         appendArguments(job, row);
-        job.setPendingCause(chunkErrorMessageId(row.error), nullptr, false, kPendingMessageType, report.thirdNumber,
-                            static_cast<int>(report.copyId), 0, true, 0, 0, 0, 0);
+        job.setPendingCause(chunkErrorMessageId(row.error), nullptr, false, amhx::kPendingCauseMessageType,
+                            report.thirdNumber, static_cast<int>(report.copyId), 0, true, 0, 0, 0, 0);
     } catch (const ZkException& e) {
         log.DebugJob(tag.c_str(), jobId, "Error in setting job pending cause: %s", e.getMessage().c_str());
     }
@@ -87,7 +86,7 @@ void answerWithLastRow(EvDebug& log, const std::string& tag, long long jobId, co
 }
 
 void logReportStart(EvDebug& log, uint64_t jobId, uint64_t opType) {
-    log.DebugJobLvl("ARCHMANAGER", kReportLogLevel, static_cast<long long>(jobId),
+    log.DebugJobLvl("ARCHMANAGER", kDebugSteps, static_cast<long long>(jobId),
                     "Try to process report status message for JobId [%lu] opType [%lu]",
                     static_cast<unsigned long>(jobId), static_cast<unsigned long>(opType));
 }

@@ -6,12 +6,12 @@
 #include "catalog/access/CatalogReads.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtable.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 
 template <class Procedure>
 bool askReaderAvailable(Procedure& procedure, EvDebug& log, int jobId) {
     constexpr const char* kTag = "isReaderAvailableForReservation";
-    constexpr int kDetailLevel = 5;
     procedure.setIsolationType(amhx::kIsolationNoTran);
     procedure.setValues(jobId, 1);
     const int rc = getOneRow(procedure, false, -1, 0);
@@ -20,9 +20,9 @@ bool askReaderAvailable(Procedure& procedure, EvDebug& log, int jobId) {
         return false;
     }
     if (rc == zk::db::DB_OK && procedure.getDataPtr()->IsReaderAvailableForReservation == 1) {
-        log.DebugJobLvl(kTag, kDetailLevel, jobId, "Readers are available.");
+        log.DebugJobLvl(kTag, kDebugEveryItem, jobId, "Readers are available.");
         return true;
     }
-    log.DebugJobLvl(kTag, kDetailLevel, jobId, "There are no readers available.");
+    log.DebugJobLvl(kTag, kDebugEveryItem, jobId, "There are no readers available.");
     return false;
 }

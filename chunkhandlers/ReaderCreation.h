@@ -12,17 +12,18 @@
 
 #include "catalog/values/StreamReaderStates.h"
 #include "chunkhandlers/ChunkHandlerValues.h"
+#include "frame/records/EventIds.h"
 #include "platform/base/ArchBaseError.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/DBtran.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 #include "platform/log/EvMessageContainer.h"
 
 namespace readercreation {
 
 constexpr const char* kLogTag = "ARCHMANAGER";
-constexpr int kDetailLevel = 5;
 // The job has readers for all its work: error code and pending reason.
 using archmgr::catalog::streamreader::kReaderLimit;
 using chunkvalues::kReaderLimitMessage;
@@ -63,7 +64,7 @@ int readCreatedReaders(Procedure& procedure, ArchBaseError& errors, EvDebug& log
         const auto& row = *procedure.getDataPtr();
         if (row.o_streamReaderId > 0) {
             made = true;
-            log.DebugJobLvl(readercreation::kLogTag, readercreation::kDetailLevel, jobId, "Create StreamReaderId [%d]",
+            log.DebugJobLvl(readercreation::kLogTag, kDebugEveryItem, jobId, "Create StreamReaderId [%d]",
                             row.o_streamReaderId);
         } else if (row.o_ErrorCode != 0) {
             errors.setErrorCode(row.o_ErrorCode);
@@ -117,7 +118,7 @@ bool AMChunkHandler::createReadersWith(int jobId, int readersWanted, bool trial,
                                        Bind&& bind) {
     using namespace readercreation;
     const auto announce = [&](EvDebug& log) {
-        log.DebugJobLvl(kLogTag, kDetailLevel, jobId, "Try to get [%d] new StreamReader", readersWanted);
+        log.DebugJobLvl(kLogTag, kDebugEveryItem, jobId, "Try to get [%d] new StreamReader", readersWanted);
     };
     const auto noReader = [&](EvDebug& log) { reportNoReaderMade(*this, m_messageContainer, log, jobId); };
     return createReadersThrough<Procedure>(jobId, trial, "createNewReaders", procedureName, bind, announce, noReader);

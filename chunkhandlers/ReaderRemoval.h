@@ -11,6 +11,7 @@
 #include "chunkhandlers/HeldJobLock.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtable.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 
 inline std::string streamReaderListDocument(const std::vector<int>* readerIds) {
@@ -28,7 +29,7 @@ int removeListedReaders(Procedure& procedure, EvDebug& log, int jobId, const std
     procedure.setValues(jobId, document.c_str(), 0);
     const int rc = getOneRow(procedure, false, -1, 0);
     if (rc == zk::db::DB_OK)
-        log.DebugJobLvl("ARCHMANAGER", 5, jobId, "Removed [%d] unreserved StreamReaderId %s",
+        log.DebugJobLvl("ARCHMANAGER", kDebugEveryItem, jobId, "Removed [%d] unreserved StreamReaderId %s",
                         procedure.getDataPtr()->o_noOfDeletedStreamReaders, document.c_str());
     return rc;
 }

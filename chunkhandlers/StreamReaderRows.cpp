@@ -1,11 +1,10 @@
 #include "chunkhandlers/StreamReaderRows.h"
 
 #include "platform/base/LocalDeployment.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 
 namespace {
-
-constexpr int kDetailLevel = 2;
 
 const char* flagText(bool flag) { return flag ? "true" : "false"; }
 
@@ -20,7 +19,7 @@ void setReaderIdentity(AMStreamReaderInfo& reader, int readerId, int jobId, cons
 }
 
 void logReaderQuery(EvDebug& log, const StreamReaderQuery& query) {
-    log.DebugJobLvl("ARCHMANAGER", kDetailLevel, query.jobId,
+    log.DebugJobLvl("ARCHMANAGER", kDebugSteps, query.jobId,
                     "Try to get StreamReader Info for JobId [%d] StoragePolicy [%d] Copy [%d] StreamReader [%d] "
                     "StreamReader Status [%d] markInitialized after lookup [%s]",
                     query.jobId, query.storagePolicyId, query.copyId, query.streamReaderId, query.readerStatus,

@@ -7,6 +7,7 @@
 #include "Db/Proc/MMGetTarnelStorage.h"
 #include "cloud/AMTarnel.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/mm/MMDebug.h"
 #include "platform/mm/MMTaskDB.h"
 
@@ -26,7 +27,7 @@ int AMTarnel::deleteStorage(int deviceId) {
     int state = 0;
     const int rc = getNextRow(read, &state, -1, 0);
     if (rc == zk::db::DB_NO_DATA) {
-        m_log.DebugLvl(kTag, 3, "Info: No Tarnel Storage found");
+        m_log.DebugLvl(kTag, kDebugDetail, "Info: No Tarnel Storage found");
         return kSuccess;
     }
     if (rc != zk::db::DB_OK) {

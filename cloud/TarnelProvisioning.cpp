@@ -12,6 +12,7 @@
 #include "cloud/TarnelStorageFields.h"
 #include "keys/KeyProvider.h"
 #include "platform/base/COxString.h"
+#include "platform/log/DebugLevels.h"
 
 namespace {
 
@@ -185,6 +186,6 @@ int AMTarnel::provisionStorage(App::Storage& storage, App::TarnelStorageContaine
         kMountPath, {amtarnel::kBlobStorageHostSuffix, storageClassSuffix(*requested), provisioned.storageAccount,
                      amtarnel::fieldText(storage.record(App::Storage::kUserPassword), App::UserPassword::kUserName)});
     fillStorage(provisioned, credentialId, mountPath, storage);
-    m_log.DebugLvl(kTag, 3, "Successfully provisioned storage");
+    m_log.DebugLvl(kTag, kDebugDetail, "Successfully provisioned storage");
     return kSuccess;
 }

@@ -9,6 +9,7 @@
 #include "platform/cloudauth/ZKCloudAuthLib.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/crypto/ZkcHash.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/seams/Seams.h"
 
 namespace {
@@ -93,17 +94,17 @@ int AMTarnel::sendHttpRequest(ZKLibCurl::RequestType kind, const std::string& ur
             m_log.Debug(kSendTag, "Error: Failed to set common headers for operation [%s].", url.c_str());
             return kThrottled;
         }
-        m_log.DebugLvl(kSendTag, 3, "Sending request [%s] [%s].", url.c_str(), loggedBody.c_str());
+        m_log.DebugLvl(kSendTag, kDebugDetail, "Sending request [%s] [%s].", url.c_str(), loggedBody.c_str());
         const bool succeeded = m_curl->ZKLibCurlSendHttpReq(kind, url, body.data(), body.size());
         size_t length = 0;
         const char* text = m_curl->GetHttpResponse(length);
         const std::string reply(text, length);
         if (succeeded) {
             if (reply.empty()) {
-                m_log.DebugLvl(kSendTag, 3, "Received response");
+                m_log.DebugLvl(kSendTag, kDebugDetail, "Received response");
             } else {
                 response = reply;
-                m_log.DebugLvl(kSendTag, 3, "Received response [%s]", maskPasswordForLogging(reply).c_str());
+                m_log.DebugLvl(kSendTag, kDebugDetail, "Received response [%s]", maskPasswordForLogging(reply).c_str());
             }
             return kSuccess;
         }

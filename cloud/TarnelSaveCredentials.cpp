@@ -4,16 +4,16 @@
 #include <string>
 
 #include "cloud/AMTarnel.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/settings/ZKGlobalParam.h"
 
 namespace {
 constexpr const char* kTag = "saveTarnelCredentials";
-constexpr int kInfoLevel = 3;
 }  // namespace
 
 int AMTarnel::saveTarnelCredentials(const std::string& json) {
     if (json.empty()) {
-        m_log.DebugLvl(kTag, kInfoLevel, "Info: Input JSON is empty");
+        m_log.DebugLvl(kTag, kDebugDetail, "Info: Input JSON is empty");
         return kSuccess;
     }
     App::CredentialRecordInfo record;

@@ -2,6 +2,7 @@
 
 #include "cloud/AMTarnel.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 
 namespace amtarnel {
 
@@ -29,7 +30,7 @@ int provisionedStorageToReport(AMTarnel& client, EvDebug& log, const char* tag, 
         return AMTarnel::kFailed;
     }
     if (rows.empty()) {
-        log.DebugLvl(tag, 3, "Info: No Tarnel Storage found");
+        log.DebugLvl(tag, kDebugDetail, "Info: No Tarnel Storage found");
         return AMTarnel::kSuccess;
     }
     if (int rc = client.initialize(); rc != AMTarnel::kSuccess) {

@@ -16,7 +16,6 @@
 class AWSKeyProvider : public KeyProvider {
 public:
     static constexpr int kStatusFailed = 191;
-    static constexpr int kStatusRevokeFailed = 180;
 
     AWSKeyProvider(std::string name, int encType, int keyLength, ProviderProperties properties, int jobId,
                    int useLocalDebug, EvDebug* debug);

@@ -17,6 +17,7 @@
 #include "Db/Proc/archGetArchFileListByEncKeyId.h"
 #include "catalog/access/CatalogReads.h"
 #include "catalog/values/KeyKinds.h"
+#include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
 #include "keys/DataKeyTransfer.h"
 #include "keys/KeyLog.h"
@@ -225,7 +226,7 @@ int listSharingFiles(KeyLog& log, const KeyList& list, const ArchFileEncKeyCurso
 int AMEncryption::getArchFileEncKey(ZKA_GetAfileEncKey70Req_t* request, ZKA_GetAfileEncKey70Resp_t* reply) {
     KeyLog log(static_cast<int>(request->jobId), m_useLocalDebug, m_debug);
     std::string password;
-    if (!zk::keys::listPassword(*this, log, kTag70, request->clientName, reply, password)) return 2;
+    if (!zk::keys::listPassword(*this, log, kTag70, request->clientName, reply, password)) return amhx::kStatusFailed;
     if (!hasRoom(log, kTag70, *request, *reply)) return -1;
     const auto listed = keyListOf(*request, kTag70);
     if (!listed) return noKeyList(log, kTag70);
@@ -241,7 +242,7 @@ int AMEncryption::getArchFileEncKey(ZKA_GetAfileEncKey70Req_t* request, ZKA_GetA
 int AMEncryption::getArchFileEncKey(ZKA_GetAfileEncKey110Req_t* request, ZKA_GetAfileEncKey110Resp_t* reply) {
     KeyLog log(static_cast<int>(request->jobId), m_useLocalDebug, m_debug);
     std::string password;
-    if (!zk::keys::listPassword(*this, log, kTag110, request->clientName, reply, password)) return 2;
+    if (!zk::keys::listPassword(*this, log, kTag110, request->clientName, reply, password)) return amhx::kStatusFailed;
     if (!hasRoom(log, kTag110, *request, *reply)) return -1;
     const auto listed = keyListOf(*request, kTag110);
     if (!listed) return noKeyList(log, kTag110);

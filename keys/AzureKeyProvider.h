@@ -20,7 +20,6 @@ public:
     static constexpr int kStatusCreateFailed = 215;
     static constexpr int kStatusWrapFailed = 216;
     static constexpr int kStatusUnwrapFailed = 217;
-    static constexpr int kStatusRevokeFailed = 180;
     static constexpr int kWrappedKeyType = 201;  // a data key wrapped here under a vault key
     static constexpr size_t kPieceBytes = 192;
 

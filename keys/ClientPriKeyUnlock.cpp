@@ -4,6 +4,7 @@
 #include <string>
 
 #include "catalog/values/KeyKinds.h"
+#include "frame/records/EventIds.h"
 #include "keys/AMEncryption.h"
 #include "platform/crypto/BuiltInPassPhrase.h"
 #include "keys/KeyCaches.h"
@@ -26,7 +27,6 @@ using archmgr::catalog::values::kUserPassPhrase;
 constexpr int kDrToolNothing = 2;
 constexpr int kSyntheticFullJobType = 7;
 constexpr int kPassPhraseFailed = 0x0D00002B;
-constexpr int kPendingCauseMessageType = 300;
 
 // The pass-phrase remembered for the job's restore task, or "".
 std::string rememberedPassPhrase(int jobId) {
@@ -144,7 +144,7 @@ int AMEncryption::unlockUserPriKey(int jobId, int clientId, const std::string& p
         if (!remembered) return 0;  // the caller's own pass-phrase: its later key look-up fails there
         ZKJobClient job;
         job.init(getHXName(), 1, jobId);
-        job.setPendingCause(kPassPhraseFailed, kPendingCauseMessageType);
+        job.setPendingCause(kPassPhraseFailed, amhx::kPendingCauseMessageType);
         return -1;
     }
     keepClientPriKey(jobId, clientId, priKey);

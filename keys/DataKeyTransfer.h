@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
 #include "keys/KeyLog.h"
 #include "platform/crypto/ZkcBucket.h"
@@ -27,7 +28,7 @@ template <class Reply>
 bool listPassword(AMEncryption& enc, KeyLog& log, const char* tag, const char* clientName, Reply* reply,
                   std::string& password) {
     if (enc.getClientNetPassword(clientName, password, true) == 0 && !password.empty()) return true;
-    reply->status = 2;
+    reply->status = amhx::kStatusFailed;
     log.write(tag, "Failed to retrieve network password for client %s", clientName ? clientName : "");
     return false;
 }

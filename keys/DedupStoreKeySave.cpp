@@ -4,6 +4,7 @@
 
 #include "Db/Tbl/archFileCopy.h"
 #include "Db/Tbl/archFileSIDBKeys.h"
+#include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
 #include "keys/KeyLog.h"
 #include "platform/db/DBtran.h"
@@ -19,12 +20,12 @@ int AMEncryption::saveUnlockedEncKeyInDB(int archFileId, int quadrelId, int arch
     if (std::strlen(text) >= sizeof(ArchFileSIDBKeys_t::encKey)) {  // a cut key would open nothing
         log.write(kTag, "Error: the key text of archFileId [%d] quadrelId [%d] archCopyId [%d] is longer than [%zu].",
                   archFileId, quadrelId, archCopyId, sizeof(ArchFileSIDBKeys_t::encKey) - 1);
-        return 2;
+        return amhx::kStatusFailed;
     }
     DBtran tran;
     if (int rc = tran.startTran(); rc != 0) {
         log.write(kTag, "Error starting transaction : %s", tran.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     ArchFileSIDBKeys keys(&tran);
     ArchFileSIDBKeys_t row;
@@ -49,11 +50,11 @@ int AMEncryption::saveUnlockedEncKeyInDB(int archFileId, int quadrelId, int arch
         log.write(kTag, " archFileId [%d] quadrelId [%d] archCopyId [%d]: %s", archFileId, quadrelId, archCopyId,
                   keys.getErrorStr(rc));
         tran.rollbackTran();
-        return 2;
+        return amhx::kStatusFailed;
     }
     if (rc = tran.commitTran(); rc != 0) {
         log.write(kTag, "Error committing transaction : [%d, %s]", rc, tran.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     return 0;
 }

@@ -10,7 +10,6 @@ class KMIPCmd;
 class KMIPKeyProvider : public KeyProvider {
 public:
     static constexpr int kStatusNoClient = 177;
-    static constexpr int kStatusRevokeFailed = 180;
 
     KMIPKeyProvider(std::string name, int encType, int keyLength, ProviderProperties properties, int jobId,
                     int useLocalDebug, EvDebug* debug);

@@ -31,6 +31,7 @@ public:
     static constexpr int kPassphrase = 6;
 
     static constexpr int kStatusFailed = amhx::kStatusFailed;  // catalogue, file or argument failure
+    static constexpr int kStatusRevokeFailed = 180;      // a master key could not be revoked
 
     // The provider of the row keyProviderId, read on tran (or outside any
     // transaction when null); null on any failure, which is logged.

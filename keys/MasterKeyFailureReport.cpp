@@ -10,6 +10,7 @@
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
 #include "catalog/access/MMMiscDB.h"
+#include "frame/records/EventIds.h"
 #include "keys/AMEncryption.h"
 #include "keys/KeyLog.h"
 #include "platform/base/ZkException.h"
@@ -24,7 +25,6 @@ constexpr int kOwnerDeployment = 0x230001D4;
 constexpr int kOwnerCopy = 0x23000DF3;
 constexpr int kOwnerCompany = 0x23000DF2;
 constexpr int kOwnerOther = 0x23000DF4;
-constexpr int kPendingCauseMessageType = 300;
 
 struct Owner {
     int kind;
@@ -122,7 +122,7 @@ void AMEncryption::raiseMasterKeyFailure(const EvMessageContainer& report, long 
         ZKJobClient job;
         job.init(getHXName(), 1, jobId);
         appendArguments(job, report);
-        job.setPendingCause(report.GetMessageID(), kPendingCauseMessageType);
+        job.setPendingCause(report.GetMessageID(), amhx::kPendingCauseMessageType);
     } catch (const ZkException& e) {
         log.write(kTag, "Error: Failed to set the pending cause of job [%lld]. Error[%s].", jobId, e.getMessage().c_str());
     }

@@ -10,6 +10,7 @@
 #include "Db/Tbl/archFileCopy.h"
 #include "catalog/access/CatalogReads.h"
 #include "catalog/values/KeyKinds.h"
+#include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
 #include "keys/DataKeyTransfer.h"
 #include "keys/KeyCaches.h"
@@ -23,8 +24,6 @@ namespace {
 constexpr const char* kTag = "AMEncryption::getNetworkOnlyEncryptionKey";
 constexpr const char* kTag110 = "AMEncryption::getNetworkOnlyEncryptionKey110";
 using amhx::kIsolationNoTran;
-constexpr int kOutOfMemory = 0x1000000A;
-constexpr int kTransferFailed = 35;
 
 // The archive file copy when its key is wrapped under the client's public key
 // and the client's restore access needs the user's pass-phrase.
@@ -43,14 +42,14 @@ constexpr const char* kUserKeyCopyFilter =
 constexpr int kClientWrap = 0x1;
 using archmgr::catalog::values::kUserPassPhrase;
 
-// Entry i of a reply for a network-only key: 0, kTransferFailed or kOutOfMemory.
+// Entry i of a reply for a network-only key: 0, amhx::kStatusKeyFailed or amhx::kStatusOutOfMemory.
 int fillEntry(ZKA_AfileEncKey_t& entry, uint64_t archFileId, const AMEncryptionKey_t& key,
               const std::string& password) {
     entry.archFileId = archFileId;
     entry.encKey = zk::keys::transferText(key.key, password);
     entry.encType = key.encType;
     entry.keyLen = key.keyLen;
-    return entry.encKey ? 0 : kOutOfMemory;
+    return entry.encKey ? 0 : amhx::kStatusOutOfMemory;
 }
 
 int fillEntry(ZKA_EncKeyAFiles_t& entry, uint64_t archFileId, const AMEncryptionKey_t& key,
@@ -60,7 +59,7 @@ int fillEntry(ZKA_EncKeyAFiles_t& entry, uint64_t archFileId, const AMEncryption
     entry.keyLen = key.keyLen;
     entry.encKeyId = static_cast<uint64_t>(key.encKeyId);
     entry.archFileIds = static_cast<uint64_t*>(std::malloc(sizeof(uint64_t)));
-    if (!entry.encKey || !entry.archFileIds) return kOutOfMemory;
+    if (!entry.encKey || !entry.archFileIds) return amhx::kStatusOutOfMemory;
     entry.archFileIds[0] = archFileId;
     entry.numArchFiles = 1;
     return 0;
@@ -122,7 +121,7 @@ namespace {
 template <class Request, class Reply>
 int networkOnlyList(AMEncryption& enc, KeyLog& log, const char* tag, Request& request, Reply& reply) {
     std::string password;
-    if (!zk::keys::listPassword(enc, log, tag, request.clientName, &reply, password)) return 2;
+    if (!zk::keys::listPassword(enc, log, tag, request.clientName, &reply, password)) return amhx::kStatusFailed;
     if (request.numArchFiles > 0 && (!request.archFileIds || !reply.keys || reply.numKeys < request.numArchFiles)) {
         log.write(tag, "Error: The reply has no entry for every one of [%u] archive files.", request.numArchFiles);
         return -1;
@@ -146,10 +145,10 @@ int networkOnlyList(AMEncryption& enc, KeyLog& log, const char* tag, Request& re
         }
     } catch (const ZkException& e) {
         log.write(tag, "%s", e.getMessage().c_str());
-        status = kTransferFailed;
+        status = amhx::kStatusKeyFailed;
     }
     if (status == 0) return 0;
-    if (status == kOutOfMemory) log.write(tag, ":%s:%d: Out of memory", __FILE__, __LINE__);
+    if (status == amhx::kStatusOutOfMemory) log.write(tag, ":%s:%d: Out of memory", __FILE__, __LINE__);
     reply.status = static_cast<uint64_t>(status);
     releaseEncKeyEntries(reply);
     return status;

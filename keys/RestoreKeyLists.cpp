@@ -10,6 +10,7 @@
 
 #include "Db/Proc/archGetArchFileListByEncKeyId.h"
 #include "catalog/access/CatalogReads.h"
+#include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
 #include "keys/KeyLog.h"
 #include "platform/base/ZkException.h"
@@ -21,14 +22,12 @@ namespace {
 constexpr const char* kTag70 = "AMEncryption::getRestoreEncKey70";
 constexpr const char* kTag110 = "AMEncryption::getRestoreEncKey110";
 constexpr int kNoPassword = 2;
-constexpr int kTransferFailed = 35;
-constexpr int kOutOfMemory = 0x1000000A;
 
 bool succeeded(int rc) { return rc == 0 || rc == 1; }
 
 int outOfMemory(KeyLog& log, const char* tag, int line) {
     log.write(tag, ":%s:%d: Out of memory", __FILE__, line);
-    return kOutOfMemory;
+    return amhx::kStatusOutOfMemory;
 }
 
 template <class Reply>
@@ -46,7 +45,7 @@ bool networkPassword(AMEncryption& enc, KeyLog& log, const char* tag, const char
 }
 
 // Gives a reply without entries count zeroed ones (allocated set); an
-// existing array must hold count entries. 0, 2 or kOutOfMemory (status set).
+// existing array must hold count entries. 0, 2 or amhx::kStatusOutOfMemory (status set).
 template <class Entry>
 int takeEntries(KeyLog& log, const char* tag, ZKA_GetAfileEncKeyListResp<Entry>& reply, uint32_t count,
                 bool& allocated) {
@@ -67,14 +66,14 @@ int takeEntries(KeyLog& log, const char* tag, ZKA_GetAfileEncKeyListResp<Entry>&
     return 0;
 }
 
-// The key's transfer form as a heap text: 0, kTransferFailed (logged) or kOutOfMemory.
+// The key's transfer form as a heap text: 0, amhx::kStatusKeyFailed (logged) or amhx::kStatusOutOfMemory.
 int transferText(KeyLog& log, const char* tag, const ZkcBucket& key, const std::string& password, char*& text) {
     std::string form;
     try {
         form = Zkc::wrapKeyToHex(Zkc::netEncrypt(key, password), false);
     } catch (const ZkException& e) {
         log.write(tag, "%s", e.getMessage().c_str());
-        return kTransferFailed;
+        return amhx::kStatusKeyFailed;
     }
     text = strdup(form.c_str());
     return text ? 0 : outOfMemory(log, tag, __LINE__);
@@ -95,10 +94,10 @@ int addFilesSharingKey(KeyLog& log, const char* tag, int jobId, const ArchFileCo
     return rc;
 }
 
-// The 110 entry's archive file list: 0, or kOutOfMemory.
+// The 110 entry's archive file list: 0, or amhx::kStatusOutOfMemory.
 int putFiles(ZKA_EncKeyAFiles_t& entry, const std::vector<int32_t>& files) {
     auto* ids = static_cast<uint64_t*>(std::malloc(files.size() * sizeof(uint64_t)));
-    if (!ids) return kOutOfMemory;
+    if (!ids) return amhx::kStatusOutOfMemory;
     for (size_t i = 0; i < files.size(); ++i) ids[i] = static_cast<uint64_t>(static_cast<int64_t>(files[i]));
     entry.archFileIds = ids;
     entry.numArchFiles = static_cast<uint32_t>(files.size());
@@ -115,7 +114,7 @@ void describeKey(ZKA_EncKeyAFiles_t& entry, const AMEncryptionKey_t& key) {
 // archive files. A shared key is listed once with every archive file that
 // uses it; later entries of the same key get the text made for it then
 // (sharedTexts, by shared key id) and only their own archive file.
-// 0, or kTransferFailed, kOutOfMemory, a database result.
+// 0, or amhx::kStatusKeyFailed, amhx::kStatusOutOfMemory, a database result.
 int fillSharedKeyEntry(KeyLog& log, int jobId, const ArchFileCopyKey_t& key, const AMEncryptionKey_t& dataKey,
                        bool hasKey, const std::string& password, std::map<int, const char*>& sharedTexts,
                        ZKA_EncKeyAFiles_t& entry) {
@@ -174,7 +173,7 @@ int serveList(AMEncryption& enc, KeyLog& log, const char* tag, const Request& re
         clearEncKeyEntry(entry);
         if (networkOnly) reply.flags |= kEncKeyReplyNetworkOnly;
         if (int filled = fill(entry, key, dataKey, rc == 0, password); filled != 0) {
-            if (filled == kTransferFailed || filled == kOutOfMemory) failReply(reply, filled);
+            if (filled == amhx::kStatusKeyFailed || filled == amhx::kStatusOutOfMemory) failReply(reply, filled);
             rc = filled;
             break;
         }
@@ -220,7 +219,7 @@ int AMEncryption::getRestoreEncKey(int jobId, const ArchFileCopyKey_t& key, AMEn
     if (int rc = takeEntries(log, kTag110, *reply, 1, allocated); rc != 0) return rc;
     auto fail = [&](int rc) {  // a database result is the caller's to answer
         if (allocated) releaseEncKeyEntries(*reply);
-        return rc == kNoPassword || rc == kTransferFailed || rc == kOutOfMemory ? failReply(*reply, rc) : rc;
+        return rc == kNoPassword || rc == amhx::kStatusKeyFailed || rc == amhx::kStatusOutOfMemory ? failReply(*reply, rc) : rc;
     };
     std::string password;
     if (!networkPassword(*this, log, kTag110, clientName, password)) return fail(kNoPassword);
@@ -236,7 +235,7 @@ int AMEncryption::getRestoreEncKey(int jobId, const ArchFileCopyKey_t& key, AMEn
         } catch (const ZkException& e) {
             log.write(kTag110, "Failed to encrypt key using network password for client %s. Error[%s].",
                       clientName ? clientName : "", e.getMessage().c_str());
-            return fail(kTransferFailed);
+            return fail(amhx::kStatusKeyFailed);
         }
         if (out.encKeyId > 0) {
             if (int rc = addFilesSharingKey(log, kTag110, jobId, key, out.encKeyId, files); rc != 0) return fail(rc);
@@ -244,8 +243,8 @@ int AMEncryption::getRestoreEncKey(int jobId, const ArchFileCopyKey_t& key, AMEn
     }
     if ((found == 0 && !entry.encKey) || putFiles(entry, files) != 0) {
         log.write(kTag110, "Unable to allocate memory for archFileId [%d] quadrelId [%d] archCopyId [%d]. ErrorCode [%d].",
-                  key.archFileId, key.quadrelId, key.archCopyId, kOutOfMemory);
-        return fail(kOutOfMemory);
+                  key.archFileId, key.quadrelId, key.archCopyId, amhx::kStatusOutOfMemory);
+        return fail(amhx::kStatusOutOfMemory);
     }
     return found;
 }

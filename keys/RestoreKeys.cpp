@@ -13,6 +13,7 @@
 #include "Db/Tbl/archGroupCopy.h"
 #include "catalog/access/MMMiscDB.h"
 #include "catalog/values/ArchFileCopyFlags.h"
+#include "frame/records/EventIds.h"
 #include "keys/AMEncryption.h"
 #include "keys/HostProcess.h"
 #include "keys/KeyCaches.h"
@@ -36,7 +37,6 @@ constexpr int kCompanyKeyFailed = 0x0D0000D1;
 constexpr int kCopyKeyFailed = 0x0D0000AB;
 constexpr int kClientKeyFailed = 0x0D00002D;
 constexpr int kKeyLookupException = 0x0D0000C3;
-constexpr int kPendingCauseMessageType = 300;
 constexpr int kJobEndedByKeyFailure = 14;  // the job type that cannot go on without its keys
 using archmgr::catalog::values::kCopyWrittenFlag;
 constexpr int kSubclientNetworkOnlyFrom = 2;  // subclient modes 0 and 1 write no key at all
@@ -59,7 +59,7 @@ void setPendingCause(AMEncryption& enc, KeyLog& log, int jobId, int messageId, c
         ZKJobClient job;
         job.init(enc.getHXName(), 1, jobId);
         append(job, args);
-        job.setPendingCause(messageId, kPendingCauseMessageType);
+        job.setPendingCause(messageId, amhx::kPendingCauseMessageType);
     } catch (const ZkException& e) {
         log.write(kTag, "Failed to set pending cause [0x%08X]: %s", static_cast<unsigned>(messageId),
                   e.getMessage().c_str());

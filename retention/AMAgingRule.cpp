@@ -3,6 +3,7 @@
 #include "Db/Tbl/archAgingRule.h"
 #include "Db/Tbl/archMagAFToBeAged.h"
 #include "catalog/access/CallerOrOwnTran.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/ZKDBDataType.h"
 #include "platform/log/EvEvent.h"
@@ -60,10 +61,10 @@ int AMAgingRule::isReady() const { return (m_flags & kFlagComplete) != 0 || m_cy
 
 int AMAgingRule::createAgingRule() {
     if (m_done) return 0;
-    if (!isReady()) return 2;
+    if (!isReady()) return amhx::kStatusFailed;
     EvEvent log;
     amhx::CallerOrOwnTran tran(m_tran);
-    if (tran.start(log, kCreateTag) != DB_OK) return 2;
+    if (tran.start(log, kCreateTag) != DB_OK) return amhx::kStatusFailed;
     ArchAgingRule_t record;
     record.copyId = zkcast::d(m_copyId);
     record.retentionDays = zkcast::d(m_days);
@@ -80,9 +81,9 @@ int AMAgingRule::createAgingRule() {
     const int rc = rule.rowInsert(true);
     if (rc != DB_OK) {
         failed(tran, log, kCreateTag, rule, rc);
-        return 2;
+        return amhx::kStatusFailed;
     }
-    if (tran.commit(log, kCreateTag, kCommitFailure) != DB_OK) return 2;
+    if (tran.commit(log, kCreateTag, kCommitFailure) != DB_OK) return amhx::kStatusFailed;
     m_done = true;
     return 0;
 }
@@ -119,17 +120,17 @@ int AMAgingRule::lookupAgingRule() {
     m_archiverRetDays = row.archiverRetDays;
     m_minutesSinceDayStarts = row.minutesSinceDayStarts;
     m_jobs = row.retentionJobs;
-    if (tran.commit(log, kLookupTag, kCommitFailure) != DB_OK) return 2;
+    if (tran.commit(log, kLookupTag, kCommitFailure) != DB_OK) return amhx::kStatusFailed;
     m_done = true;
     return 0;
 }
 
 int AMAgingRule::updateAgingRule() {
     if (m_done) return 0;
-    if (!isReady()) return 2;
+    if (!isReady()) return amhx::kStatusFailed;
     EvEvent log;
     amhx::CallerOrOwnTran tran(m_tran);
-    if (tran.start(log, kUpdateTag) != DB_OK) return 2;
+    if (tran.start(log, kUpdateTag) != DB_OK) return amhx::kStatusFailed;
     m_flags |= kFlagWritten;
     const int copyId = zkcast::d(m_copyId);
     ArchAgingRule rule(tran.get());
@@ -141,16 +142,16 @@ int AMAgingRule::updateAgingRule() {
         zkcast::d(m_yearStart), zkcast::d(m_archiverRetDays), zkcast::d(m_minutesSinceDayStarts), zkcast::d(m_jobs));
     if (rc != DB_OK) {
         failed(tran, log, kUpdateTag, rule, rc);
-        return 2;
+        return amhx::kStatusFailed;
     }
     ArchMagAFToBeAged waiting(tran.get());
     waiting.setWhere("copyId = %d", copyId);
     rc = waiting.rowDelete();
     if (rc != DB_OK && rc != DB_NO_DATA) {
         failed(tran, log, kUpdateTag, waiting, rc);
-        return 2;
+        return amhx::kStatusFailed;
     }
-    if (tran.commit(log, kUpdateTag, kCommitFailure) != DB_OK) return 2;
+    if (tran.commit(log, kUpdateTag, kCommitFailure) != DB_OK) return amhx::kStatusFailed;
     m_done = true;
     return 0;
 }
@@ -158,15 +159,15 @@ int AMAgingRule::updateAgingRule() {
 int AMAgingRule::deleteAgingRule() {
     EvEvent log;
     amhx::CallerOrOwnTran tran(m_tran);
-    if (tran.start(log, kDeleteTag) != DB_OK) return 2;
+    if (tran.start(log, kDeleteTag) != DB_OK) return amhx::kStatusFailed;
     ArchAgingRule rule(tran.get());
     rule.setWhere("copyId = %d", zkcast::d(m_copyId));
     const int rc = rule.rowDelete();
     if (rc != DB_OK) {
         failed(tran, log, kDeleteTag, rule, rc);
-        return 2;
+        return amhx::kStatusFailed;
     }
-    if (tran.commit(log, kDeleteTag, kCommitFailure) != DB_OK) return 2;
+    if (tran.commit(log, kDeleteTag, kCommitFailure) != DB_OK) return amhx::kStatusFailed;
     initRule();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "Db/Tbl/archAgingRuleExtended.h"
 #include "catalog/access/CallerOrOwnTran.h"
 #include "catalog/access/XmlElementList.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/ZKDBDataType.h"
 #include "platform/log/EvEvent.h"
@@ -183,10 +184,10 @@ int AMAgingRuleExtended::createAgingRule() {
     if (m_done) return 0;
     EvEvent log;
     amhx::CallerOrOwnTran tran(m_tran);
-    if (tran.start(log, kCreateTag) != DB_OK) return 2;
+    if (tran.start(log, kCreateTag) != DB_OK) return amhx::kStatusFailed;
     if (insertRules(tran.get()) != DB_OK || !periodsStored(tran.get())) {
         tran.rollback();
-        return 2;
+        return amhx::kStatusFailed;
     }
     const int rc = tran.commit(log, kCreateTag, kCommitFailure);
     if (rc != DB_OK) return rc;
@@ -217,7 +218,7 @@ int AMAgingRuleExtended::updateAgingRule() {
     int retVal = 0;
     if (!runUpdate(tran.get(), retVal)) {
         tran.rollback();
-        return 2;
+        return amhx::kStatusFailed;
     }
     if (retVal != 0) {
         logRefusal(log, retVal, m_copyId);
@@ -226,7 +227,7 @@ int AMAgingRuleExtended::updateAgingRule() {
     }
     if (!periodsStored(tran.get())) {
         tran.rollback();
-        return 2;
+        return amhx::kStatusFailed;
     }
     if (tran.commit(log, kUpdateTag, kCommitFailure) != DB_OK) return -1;
     m_done = true;

@@ -10,6 +10,7 @@
 #include "catalog/access/RowVisit.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "retention/AMCopyToApplications.h"
 
 using amhx::kStatusFailed;
@@ -128,7 +129,7 @@ int AMCopyToApplications::addApplicationsFromXML(std::string xml, bool* changed,
                 return;
             case kRemoved:
             case kAdded:
-                m_log.DebugLvl(kXmlTag, 5,
+                m_log.DebugLvl(kXmlTag, kDebugEveryItem,
                                row.retCode == kRemoved ? "Node %s->%s->%s->%s->%s->%s was removed from Copy [%s]"
                                                        : "Node %s->%s->%s->%s->%s->%s was added to Copy [%s]",
                                orEmpty(row.clientGroupName), orEmpty(row.clientName), orEmpty(row.appTypeName),

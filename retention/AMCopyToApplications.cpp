@@ -21,7 +21,6 @@ using zk::db::DB_OK;
 
 namespace {
 
-constexpr int kStatusInvalid = 2;
 constexpr int kModifyStop = 5;
 
 constexpr const char* kGetTag = "AMCopyToApplications::getApplications";
@@ -103,7 +102,7 @@ int AMCopyToApplications::deleteApplications(int clientId, int appTypeId, int in
                     "AMCopyToApplications::deleteApplications() is called with invalid input parameters: clientId [%d] "
                     "appTypeId [%d] instanceId [%d] backupSetId [%d] subclientId [%d]",
                     clientId, appTypeId, instanceId, backupSetId, subClientId);
-        return kStatusInvalid;
+        return amhx::kStatusFailed;
     }
     m_log.Debug(kDeleteTag,
                 "AMCopyToApplications::deleteApplications() is called for clientId [%d] appTypeId [%d] instanceId [%d] "

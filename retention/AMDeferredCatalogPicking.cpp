@@ -28,8 +28,8 @@ namespace {
 
 constexpr const char* kPickByPolicyTag = "AMDeferredCatalogProp::pickJobsByPolicy";
 using archmgr::catalog::values::kLastFull;
-constexpr int kPassFailed = -1;
-constexpr int kNoRow = -2;
+using retention::picker::kPassFailed;
+using retention::picker::kPropNoRow;
 
 // The hourly pick takes the enabled hourly, daily, weekly and monthly
 // properties that have started and pick the last full of each period or copy
@@ -90,7 +90,7 @@ int AMDeferredCatalogProp::pickJobsByPolicy() {
     updateAllPeriod(now);
     if (lookupProp(0) != 0) return kPassFailed;
     // A policy without a property has no periods to pick in.
-    if (status == kNoRow) return 0;
+    if (status == kPropNoRow) return 0;
     return walkCandidates(now);
 }
 

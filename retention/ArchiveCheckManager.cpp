@@ -12,6 +12,7 @@
 #include "Db/Proc/archSetToBeVerifiedJobsByTime.h"
 #include "catalog/access/CatalogReads.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/seams/Seams.h"
 #include "retention/ArchCheckPeriodStep.h"
 
@@ -79,7 +80,7 @@ int ArchiveCheckManager::SetArchiveCheckStatusByJob(long jobId, long quadrelId, 
     if (const int status = statusOf(row.o_retVal, kTag, failure)) return status;
     if (row.o_opStatus == kPicked) {
         picked = true;
-        m_log.DebugLvl(kTag, 3, "Picked job [%ld] of copy[%ld] for verification.", jobId, copyId);
+        m_log.DebugLvl(kTag, kDebugDetail, "Picked job [%ld] of copy[%ld] for verification.", jobId, copyId);
     }
     return 0;
 }

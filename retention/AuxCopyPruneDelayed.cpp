@@ -8,7 +8,9 @@
 #include "Db/Proc/archAgeDataSetMembers.h"
 #include "Db/Proc/pruneDelayedMag.h"
 #include "Db/Tbl/archMagAFToBeAged.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/mm/MMConfigsDB.h"
 #include "platform/mm/MMDebug.h"
 #include "retention/AuxCopyPruneManager.h"
@@ -118,14 +120,14 @@ int AuxCopyPruneManager::ageDataSetMembers(int selector) {
     proc.setValues(selector);
     if (const int rc = getOneRow(&proc, false, -1, 0); rc != DB_OK) {
         m_log.Debug(kAgeTag, "Error in ArMgrHX::ageDataSetMembers: %s", proc.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     const ArchAgeDataSetMembers_t& row = *proc.getDataPtr();
     if (row.retVal != 0) {
         m_log.Debug(kAgeTag, "Error in ArMgrHX::ageDataSetMembers: %s, ErrorCode [%d]", proc.getErrorStr(row.retVal),
                     row.retVal);
-        return 2;
+        return amhx::kStatusFailed;
     }
-    m_log.DebugLvl(kAgeTag, 3, "ArMgrHX::ageDataSetMembers: Processed [%d] dataset members", row.nProcessed);
+    m_log.DebugLvl(kAgeTag, kDebugDetail, "ArMgrHX::ageDataSetMembers: Processed [%d] dataset members", row.nProcessed);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "catalog/access/CatalogReads.h"
 #include "catalog/values/CopyTypes.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/seams/Seams.h"
 #include "platform/settings/ZKPlatformInfo.h"
 #include "retention/AMSelectiveCopy.h"
@@ -57,15 +58,15 @@ int AuxCopyPruneManager::updateLastFullOfPeriod(long long now) {
     long long stamp = 0;
     long long lastRunHour = 0;
     if (machine.getLongLong(kStampSection, kStampKey, &stamp) && stamp != 0) {
-        m_log.DebugLvl(kHourlyTag, 2, "Registry key is already present with timestamp [%lld]", stamp);
+        m_log.DebugLvl(kHourlyTag, kDebugSteps, "Registry key is already present with timestamp [%lld]", stamp);
         lastRunHour = stamp;
     }
     const long long hour = retention::localHourStart(zk::seams::nowSeconds());
     if (hour == lastRunHour) return 0;
     // Stamped before any work: a pass that fails is not repeated within the hour.
     if (!machine.setLongLong(kStampSection, kStampKey, hour))
-        m_log.DebugLvl(kHourlyTag, 0, "Cannot set registry key for Copy");
-    m_log.DebugLvl(kHourlyTag, 2, "Starting");
+        m_log.DebugLvl(kHourlyTag, kDebugAlways, "Cannot set registry key for Copy");
+    m_log.DebugLvl(kHourlyTag, kDebugSteps, "Starting");
     if (const int rc = AMSelectiveCopy::updateAllPeriod(static_cast<long>(now)); rc != 0) {
         m_log.debug("AMSelectiveCopy::updateAllPeriod returns failure, retCode[%d]", rc);
         return -1;

@@ -7,6 +7,7 @@
 #include "Db/Proc/SelectJobForAuxCopy.h"
 #include "platform/db/DBResult.h"
 #include "platform/jobs/StatsDBModifiedTime.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/seams/Seams.h"
 #include "retention/AMSelectiveCopy.h"
 #include "retention/AuxCopyPruneManager.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr const char* kTag = "ArMgrHX::selectJobForAuxCopy";
 constexpr int kNeverSelected = 512;
-constexpr int kSyncLogLevel = 3;
 
 // The levels after which a selective copy may take the job.
 bool refreshesCalendars(int backupLevel) {
@@ -60,7 +60,7 @@ int AuxCopyPruneManager::selectJobForAuxCopy(int jobId, int appId, int appType, 
             m_log.Debug(kTag, "Selected job[%d], quadrelId[%d], dataType[%d] for selective copyId[%d]", row.o_jobId,
                         row.o_quadrelId, row.o_dataType, row.o_copyId);
         else
-            m_log.DebugLvl(kTag, kSyncLogLevel, "Selected job[%d], quadrelId[%d], dataType[%d] for sync copyId[%d]",
+            m_log.DebugLvl(kTag, kDebugDetail, "Selected job[%d], quadrelId[%d], dataType[%d] for sync copyId[%d]",
                            row.o_jobId, row.o_quadrelId, row.o_dataType, row.o_copyId);
     }
     if (rc == zk::db::DB_NO_DATA) return 0;

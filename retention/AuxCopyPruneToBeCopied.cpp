@@ -19,6 +19,7 @@
 #include "catalog/values/SelectionRules.h"
 #include "platform/db/DBResult.h"
 #include "platform/jobs/StatsDBModifiedTime.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/seams/Seams.h"
 #include "retention/AMSelectiveCopy.h"
 #include "retention/AuxCopyPruneManager.h"
@@ -33,8 +34,6 @@ using archmgr::catalog::values::kWaitForPeriodEnd;
 constexpr int kDeconfiguredSubclient = 2;
 constexpr int kAvoidedDuplicate = 1;
 constexpr int kNotCopiedFrom = 5;  // copies of this type are never marked from a source
-constexpr int kProgressLogLevel = 2;
-constexpr int kSkipLogLevel = 3;
 
 // One job picked for the copy.
 struct AddJob_In_Params {
@@ -219,7 +218,7 @@ int AuxCopyPruneManager::updateAuxCopyPrune(int archGroupId, int copyId, int cop
         return rc;
     }
     AMSelectiveCopy calendar(static_cast<unsigned long>(static_cast<unsigned int>(copyId)), tran);
-    m_log.DebugLvl(kTag, kProgressLogLevel, "Selecting to be copied jobs for storage policy copy [%d]", copyId);
+    m_log.DebugLvl(kTag, kDebugSteps, "Selecting to be copied jobs for storage policy copy [%d]", copyId);
     const bool lastFull = (copyFlags & kLastFull) != 0;
     const CopyKind kind{lastFull, lastFull && (copyFlags & kWaitForPeriodEnd) == 0};
 
@@ -270,7 +269,7 @@ int AuxCopyPruneManager::updateAuxCopyPrune(int archGroupId, int copyId, int cop
             return rc;
         }
         if (add.getDataPtr()->retVal == kAvoidedDuplicate) {
-            m_log.DebugLvl(kTag, kSkipLogLevel,
+            m_log.DebugLvl(kTag, kDebugDetail,
                            "Storage policy property set to avoid duplicate jobs across selective copies. Skipping "
                            "job[%d] quadrelId[%d] copyId[%d] appId[%d] periodStart[%d] periodEnd[%d]",
                            pick.jobId, pick.quadrelId, copyId, pick.appId, pick.periodStart, pick.periodEnd);

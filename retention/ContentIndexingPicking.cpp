@@ -29,8 +29,8 @@ namespace {
 
 constexpr const char* kPickByPolicyTag = "AMContentIndexingProp::pickJobsByPolicy";
 using archmgr::catalog::values::kLastFull;
-constexpr int kPassFailed = -1;
-constexpr int kNoRow = -2;
+using retention::picker::kPassFailed;
+using retention::picker::kPropNoRow;
 constexpr int kPickedFlag = 16;
 constexpr int kDataFile = 1;
 // Clears the content-indexing bits 16, 32, 64, 128 and 256.
@@ -97,7 +97,7 @@ int AMContentIndexingProp::pickJobsByPolicy() {
     if (lookupProp(0) != 0) return kPassFailed;
     // A policy without a property, or whose type has no periods, has nothing
     // to pick period by period.
-    if (status == kNoRow || prop.type == kHourly || !hasPeriods(prop.type)) return 0;
+    if (status == kPropNoRow || prop.type == kHourly || !hasPeriods(prop.type)) return 0;
     return walkCandidates(midnight);
 }
 

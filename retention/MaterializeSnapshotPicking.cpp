@@ -26,8 +26,8 @@ namespace {
 constexpr const char* kByPolicy = "AMMaterializeSnapshotProp::pickJobsByPolicy";
 constexpr const char* kForeign = "AMMaterializeSnapshotProp::pickForeignJobs";
 constexpr const char* kLastFullOfPeriod = "AMMaterializeSnapshotProp::pickLastFullOfPeriod()";
-constexpr int kPassFailed = -1;
 using archmgr::catalog::values::kLastFull;
+using retention::picker::kPassFailed;
 
 constexpr const char* kForeignSubclientsWhere =
     "dataArchGrpId = %d AND id IN (SELECT componentNameId FROM APP_SubclientProp \t\t\t\t\tWHERE attrName = "

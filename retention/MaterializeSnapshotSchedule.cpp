@@ -7,6 +7,8 @@
 #include <string>
 
 #include "catalog/access/PolicyName.h"
+#include "frame/ArchiveManagerHX.h"
+#include "frame/records/EventIds.h"
 #include "platform/jobs/EvTask.h"
 #include "retention/AMMaterializeSnapshotProp.h"
 #include "retention/DefaultBackupCopySchedule.h"
@@ -17,9 +19,7 @@ constexpr const char* kUpdate = "AMMaterializeSnapshotProp::updateProp()";
 constexpr int kEnable = 1;
 constexpr int kDisable = 2;
 constexpr int kDefaultScheduleKind = 1;
-constexpr int kEventNotCreated = 0x23000F28;
 constexpr int kEventNotDisabled = 0x23000F2A;
-constexpr int kEventNotEnabled = 0x23000F2B;
 
 }  // namespace
 
@@ -53,7 +53,7 @@ void AMMaterializeSnapshotProp::keepScheduleInStep(DBtran* updateTran) {
             log.debug("%s: Enabling default snap to tape schedule [%d] as it is disabled", kUpdate, taskId);
             if (retention::performOpOnSchedule(log, taskId, kEnable) == 0) return;
             log.debug("%s: Error enabling snap to tape schedule for storage policy [%d]", kUpdate, prop.archGroupId);
-            raiseScheduleEvent(policyName, kEventNotEnabled);
+            raiseScheduleEvent(policyName, amhx::kEventScheduleNotEnabled);
         } else if (enabled && prop.enabled == 0) {
             disableSchedule(taskId, policyName);
         }
@@ -63,7 +63,7 @@ void AMMaterializeSnapshotProp::keepScheduleInStep(DBtran* updateTran) {
     if (!EvTask::createDefaultSnapToTapeScheduleForSnapCopy(kDefaultScheduleKind, prop.archGroupId, policyName, "",
                                                             taskId, updateTran)) {
         log.debug("Error creating snap to tape schedule for storage policy [%s]", policyName.c_str());
-        raiseScheduleEvent(policyName, kEventNotCreated);
+        raiseScheduleEvent(policyName, amhx::kEventScheduleNotCreated);
     }
     if (prop.enabled == 0 && taskId > 0) disableSchedule(taskId, policyName);
 }

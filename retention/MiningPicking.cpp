@@ -26,8 +26,8 @@ constexpr const char* kByMiningApp = "AMMiningProp::pickJobsByMiningAppId";
 using archmgr::catalog::values::kLastFull;
 using archmgr::catalog::values::kWaitForPeriodEnd;
 constexpr int kMiningSubclient = 0x80000;
-constexpr int kPassFailed = -1;
-constexpr int kNoRow = -2;
+using retention::picker::kPassFailed;
+using retention::picker::kPropNoRow;
 
 constexpr const char* kMiningSubclientsWhere = "dataArchGrpId = %d AND (subclientStatus & %d) <> 0";
 constexpr const char* kHourlyPickWhere =
@@ -41,7 +41,7 @@ int AMMiningProp::pickJobsByMiningAppId(int miningAppId, DBtran* callerTran) {
     rollAllForward(today, callerTran);
     if (readProp(0, callerTran ? callerTran : tran) != 0) return kPassFailed;
     // A policy without a mining property has no periods to pick in.
-    if (status == kNoRow) return 0;
+    if (status == kPropNoRow) return 0;
     return walkCandidates(miningAppId, today, callerTran);
 }
 

@@ -39,6 +39,8 @@ namespace retention::picker {
 inline constexpr int kPropRefused = -1;
 inline constexpr int kPropNoRow = -2;
 inline constexpr int kPropReadFailed = -3;
+// The result of a pick pass that failed (0: it ran).
+inline constexpr int kPassFailed = -1;
 
 // Tags and lines of the shared operations.
 struct PickerTexts {

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Checks that each value the code shares is defined in its one home: a second
-definition of one of them (the local deployment id, status 2, the catalogue's
-column values and flags, the chunk handlers' shared values) under any name is
-named with the line that holds it. Class members that give the shared value a
+definition of a shared value (the local deployment id, the shared statuses,
+the debug levels, the shared event ids, the size of a platform error text, the
+catalogue's column values and flags, the chunk handlers' shared values) under
+any name is named with the line that holds it, and so is a bare `return 2;` or
+a debug level written as a number. Class members that give the shared value a
 class's own name take it from the home, so they never spell the number.
 
 Usage: check_values.py [ROOT]   (exit status 1 when a second definition is found)
@@ -13,12 +15,16 @@ import sys
 
 FOLDERS = ["platform", "catalog", "frame", "service", "keys", "retention", "chunkhandlers", "cloud", "programs",
            "bench"]
+DEFINED = r"constexpr [\w: ]+ "
+LEVELS = r"(0|1|2|3|4|5|6|10)"
+EVENT_IDS = ("0x0?D00000B|0x0?D00000E|0x0?D00003F|0x0?D0000B1|0x23000F28|0x23000F2B|0x3E000003|0x3E000007|"
+             "0x3E000079|0x3E0000AC|0x3E00045D|0x3E0005DA|0x50000012|0x50000107")
 # (what the value is, its home, a definition of it under any name)
 SHARED = [
     ("the local deployment id", "platform/base/LocalDeployment.h",
-     re.compile(r"constexpr [\w: ]+ k\w*(Deployment|Quadrel)\w* = 2\b")),
+     re.compile(DEFINED + r"k\w*(Deployment|Quadrel)\w* = 2\b")),
     ("status 2", "frame/records/Status.h",
-     re.compile(r"constexpr [\w: ]+ k\w*(Failed|Error|Failure) = 2\b")),
+     re.compile(DEFINED + r"(k\w*(Failed|Error|Failure|Catalogue)|kStatus\w*) = 2\b")),
     ("the aged archive file copy flag", "catalog/values/ArchFileCopyFlags.h",
      re.compile(r"constexpr [\w: ]+ k\w*AgedCopy\w* = (0x100|256)\b")),
     ("the written archive file copy flag", "catalog/values/ArchFileCopyFlags.h",
@@ -58,11 +64,38 @@ SHARED = [
     ("the steps before a period walk is taken as stuck", "retention/PickerPeriods.h",
      re.compile(r"constexpr [\w: ]+ k\w*Stuck\w* = 10\b")),
     ("a chunk handler value", "chunkhandlers/ChunkHandlerValues.h",
-     re.compile(r"constexpr [\w: ]+ k(\w*HandOut\w* = (102|106|0x3E000003|0x3E000007)|\w* = 0x3E0005DA|Inserted = 0|\w*HoldingResources\w* = 1)\b")),
+     re.compile(r"constexpr [\w: ]+ k(\w*HandOut\w*(Error|Failure) = (102|106)|Inserted = 0|\w*HoldingResources\w* = 1)\b")),
+    ("a shared status", "frame/records/Status.h",
+     re.compile(DEFINED + r"(kStatus\w*|k\w*HostName\w*|k\w*Transfer\w*) = (7|33|35)\b|"
+                + DEFINED + r"k\w* = 0x1000000A\b")),
+    ("the key providers' revoke status", "keys/KeyProvider.h", re.compile(DEFINED + r"k\w*Revoke\w* = 180\b")),
+    ("a master-key status", "service/masterkeys/RsaPairTexts.h",
+     re.compile(DEFINED + r"k\w*(NoKeyProvider\w* = 184|BuiltInAtCompany\w* = 186)\b")),
+    ("a picker's pass or look-up status", "retention/PickerProperty.h",
+     re.compile(DEFINED + r"(k\w*(Pass|Pick)Failed = -1|k\w*NoRow = -2)\b")),
+    ("a debug level", "platform/log/DebugLevels.h",
+     re.compile(DEFINED + r"(k\w*(Detail|Debug|Log|Dump|Trace|Report|Info|Every|Param|Setting|Sync|Skip|Progress|"
+                r"Repopulate)Level|kDebug\w+) = " + LEVELS + r";")),
+    ("a shared event id", "frame/records/EventIds.h",
+     re.compile(DEFINED + r"k\w* = (" + EVENT_IDS + r")\b|" + DEFINED + r"k\w*EventFlags = 256\b|"
+                + DEFINED + r"k\w*MessageType = 300\b", re.IGNORECASE)),
+    ("the size of a platform error text", "platform/base/ErrorTextSize.h",
+     re.compile(DEFINED + r"k\w*TextSize = 2048\b")),
+]
+# (what is refused, what to write instead, the spelling, {path: why it may stay})
+SPELLED = [
+    ("a bare return 2", "kStatusFailed (frame/records/Status.h) or a constant named for what 2 means",
+     re.compile(r"\breturn 2;"),
+     {"catalog/access/OwnTransaction.h": "the catalogue lies below frame/records/Status.h; a transaction of its "
+                                         "own that cannot start gives the handlers' failure status",
+      "catalog/access/WholeRows.cpp": "the catalogue lies below frame/records/Status.h; a whole row that cannot "
+                                      "be read gives the handlers' failure status"}),
+    ("a debug level written as a number", "a level of platform/log/DebugLevels.h",
+     re.compile(r"\b(DebugLvl|DebugJobLvl)\((?:[^,()]|\([^()]*\))+, *" + LEVELS + r"\s*[,)]"), {}),
 ]
 
 
-def definitions(root):
+def lines(root):
     """(path, line number, line) of every line of the checked folders."""
     for folder in FOLDERS:
         for directory, _, files in os.walk(os.path.join(root, folder)):
@@ -76,10 +109,13 @@ def definitions(root):
 
 def second_definitions(root):
     problems = []
-    for path, number, line in definitions(root):
+    for path, number, line in lines(root):
         for what, home, definition in SHARED:
             if definition.search(line) and path != home:
                 problems.append(f"{path}:{number}: {what} is defined again ({line}); its home is {home}")
+        for what, instead, spelling, allowed in SPELLED:
+            if spelling.search(line) and path not in allowed:
+                problems.append(f"{path}:{number}: {what} ({line}); write {instead}")
     return problems
 
 

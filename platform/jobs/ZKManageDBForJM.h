@@ -3,6 +3,7 @@
 #include <list>
 #include <string>
 
+#include "platform/base/LocalDeployment.h"
 #include "platform/jobs/JobEnums.h"
 
 class DBtran;
@@ -32,8 +33,8 @@ public:
                             const std::string& text, long long totalData, int destCopyId, int destStream,
                             int destRCId, std::list<EvMessageContainer>* messages, int quadrelId);
 
-    // The deployment the job manager serves: the local one, 2.
-    static int getDefaultQuadrelID() { return 2; }
+    // The deployment the job manager serves: the local one.
+    static int getDefaultQuadrelID() { return kLocalDeployment; }
     // Tells the job manager that the resources a job holds have changed (a
     // volume exchanged under it): 0. Ours only logs it; its resource records
     // are the job manager's.

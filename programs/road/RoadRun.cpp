@@ -19,16 +19,17 @@ namespace {
 constexpr auto kQuietFor = std::chrono::seconds(3);
 
 // The media agent's network password in clear: the data keys travel under it.
-int mediaAgentPassword(std::string& clear, std::string& error) {
+// False with error when it cannot be read.
+bool mediaAgentPassword(std::string& clear, std::string& error) {
     zk::db::DBRowValues row;
     if (zk::db::queryOneRow(nullptr, "SELECT client_password FROM APP_Client WHERE id = ?1",
                             {static_cast<long long>(kMediaAgent)}, row, &error) != 0 || row.empty())
-        return 2;
+        return false;
     if (ZKPassword::decrypt(zk::db::asText(row[0]), clear) != ZKPassword::kOk) {
         error = "cannot decipher the media agent's network password";
-        return 2;
+        return false;
     }
-    return 0;
+    return true;
 }
 
 // Prints the committed chunks once a second after the first few seconds, until stopped.
@@ -78,7 +79,7 @@ int runRoad(const Plan& plan, Outcome& outcome) {
     if (int rc = prepareRun(target, plan.streams, outcome.jobs, outcome.failure)) return rc;
     StreamShape shape{target, plan.archiveFiles, plan.chunks, plan.chunkBytes, "", plan.journal};
     if (plan.encrypted)
-        if (int rc = mediaAgentPassword(shape.mediaAgentPassword, outcome.failure)) return rc;
+        if (!mediaAgentPassword(shape.mediaAgentPassword, outcome.failure)) return 1;
 
     std::atomic<uint64_t> committed{0};
     // Every stream is made before the first thread starts, and each thread is

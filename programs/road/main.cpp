@@ -6,6 +6,11 @@
 #include "programs/road/RoadRun.h"
 #include "programs/road/RoadSummary.h"
 
+namespace {
+constexpr int kExitFailed = 1;  // a reply carried a failure, or the run could not start
+constexpr int kExitBadCommandLine = 2;
+}  // namespace
+
 int main(int argc, char** argv) {
     road::Plan plan;
     bool help = false;
@@ -16,10 +21,10 @@ int main(int argc, char** argv) {
     }
     if (!problem.empty()) {
         std::fprintf(stderr, "archmgr-road: %s\n\n%s", problem.c_str(), road::kUsage);
-        return 2;
+        return kExitBadCommandLine;
     }
     road::Outcome outcome;
     const int rc = road::runRoad(plan, outcome);
     road::printSummary(stdout, plan, outcome);
-    return rc == 0 ? 0 : 1;
+    return rc == 0 ? 0 : kExitFailed;
 }

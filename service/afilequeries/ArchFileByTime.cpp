@@ -9,6 +9,7 @@
 #include "frame/records/InProcessArgs.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvMessageContainer.h"
 #include "platform/seams/Seams.h"
 #include "service/afilequeries/AfileByTimeMsgs.h"
@@ -136,7 +137,7 @@ int ArchiveManagerHX::getArchFileByTimeDiagnose(GetAfileByTimeArgsHX_t* args, in
                                                 EvMessageContainer* container) {
     reasonCode = 0;
     if (args->dataType == kQuietType) return 0;
-    log().DebugLvl(kTagDiagnose, 10,
+    log().DebugLvl(kTagDiagnose, kDebugArguments,
                    "Input: backupSetId [%lu], appId [%lu], time [%lu], dataType [%lu], copy [%ld], includeAgedData "
                    "[%d], includeReplacedIndex [%d], firstAfileOfCycle [%d]",
                    static_cast<unsigned long>(args->backupSetId), static_cast<unsigned long>(args->appId),

@@ -9,6 +9,7 @@
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "service/afilequeries/ChunkQueryRecords.h"
 
 using amhx::kStatusFailed;
@@ -137,7 +138,7 @@ int ArchiveManagerHX::getChunkListByJob(GetChunkListByJobArgs_t* args, GetChunkL
     for (const ArchiveJobId_t& job : args->jobs) {
         merger.startJob();
         chunks.setIsolationType(amhx::kIsolationNoTran);
-        log().DebugLvl(kTag, 4,
+        log().DebugLvl(kTag, kDebugDump,
                        "Input Paramaters: jobId [%d] quadrelId [%d] dataType [%d] copyPrecedence [%d] includeAgedata "
                        "[%d] excludeSystemState [%d] excludeInvalidAF [%d] preferAccessible [%d].",
                        job.jobId, job.quadrelId, args->dataType, args->copyPrecedence, args->includeAgedData,

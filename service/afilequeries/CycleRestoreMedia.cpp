@@ -13,6 +13,7 @@
 #include "frame/ArchiveManagerHX.h"
 #include "platform/clients/ClientApplicationList.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "service/afilequeries/MediaOfArchFile.h"
 #include "service/restorelookups/ArchFileByTimeRows.h"
 
@@ -199,7 +200,7 @@ int ArchiveManagerHX::getMediaListForRestore(uint64_t, uint64_t copyPrecedence, 
                                              uint64_t* oldestJobId, std::vector<TMediaInfo>* pMediaList,
                                              uint64_t flags) {
     if (!pMediaList || !oldestJobId) {
-        log().DebugLvl(kTagRestore, 3, "Input pointer *pMediaList or *oldestJobId is NULL");
+        log().DebugLvl(kTagRestore, kDebugDetail, "Input pointer *pMediaList or *oldestJobId is NULL");
         return -1;
     }
     *oldestJobId = 0;

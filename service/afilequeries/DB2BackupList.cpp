@@ -18,6 +18,7 @@
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/ListQueryArgs.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "service/afilequeries/DB2QueryRecords.h"
 
 using amhx::idValue;
@@ -204,7 +205,7 @@ int ArchiveManagerHX::getDB2BackupList(GetDB2BackupListArgs_t* args, std::vector
     }
     setDiagnosticLogging();
     if (diagnosticLogging > 0) {
-        log().DebugLvl(kTag, 10,
+        log().DebugLvl(kTag, kDebugArguments,
                        "Input:  client[%lu] appType[%lu] instance[%lu] backupSet[%lu] copyPrec[%lu] firstTime[%lu] "
                        "lastTime[%lu]",
                        static_cast<unsigned long>(args->client), static_cast<unsigned long>(args->appType),

@@ -8,6 +8,7 @@
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvMessageContainer.h"
 #include "platform/seams/Seams.h"
 #include "service/afilequeries/AfileByTimeMsgs.h"
@@ -42,7 +43,7 @@ int ArchiveManagerHX::getLastAfileOfInstance(int clientId, int appTypeId, int in
         rc = getOneRow(last, false, -1, 0);
     }
     if (rc != zk::db::DB_OK) {
-        log().DebugLvl(kTag, 3,
+        log().DebugLvl(kTag, kDebugDetail,
                        "Returns error for clientId [%d] appTypeId [%d] instanceId [%d] filetype [%lu] beforetime [%lu] "
                        "and copy precedence [%ld] includeAgedData [%d]. %s",
                        clientId, appTypeId, instanceId, static_cast<unsigned long>(args->dataType),
@@ -54,7 +55,7 @@ int ArchiveManagerHX::getLastAfileOfInstance(int clientId, int appTypeId, int in
     if (row.r_errorCode != 0) {
         if (!ret->messageContainer) ret->messageContainer = new EvMessageContainer;  // the caller deletes it
         fillMessage(*ret->messageContainer, row, *args);
-        log().DebugLvl(kTag, 3,
+        log().DebugLvl(kTag, kDebugDetail,
                        "Returns error [%d] for clientId [%d] appTypeId [%d] instanceId [%d] filetype [%lu] beforetime "
                        "[%lu] and copy precedence [%ld] includeAgedData [%d].",
                        row.r_errorCode, clientId, appTypeId, instanceId, static_cast<unsigned long>(args->dataType),

@@ -6,6 +6,7 @@
 #include "Db/Proc/archViewMediaForRestore.h"
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/afilequeries/MediaListRecords.h"
 
@@ -93,5 +94,5 @@ int ArchiveManagerHX::getMediaListByAGC(GetMediaListByAGCArgs_t* args, GetMediaL
     if (rc == zk::db::DB_NO_DATA) return 0;
     log().Debug("ArcMgrHX::getMediaListByAGC", "Error retrieving the media list for AGC [%lu]: [%s]",
                 static_cast<unsigned long>(args->copyId), proc.getErrorStr(rc));
-    return 2;
+    return amhx::kStatusFailed;
 }

@@ -11,7 +11,6 @@
 namespace {
 constexpr const char* kTag = "AMHX::createArchFileCopy";
 constexpr int kPrimaryCopy = 16;
-constexpr int kNoKey = 35;
 }  // namespace
 
 int ArchiveManagerHX::createArchFileCopy(ZKA_CreateAfileCopyReq_t* req) {
@@ -30,7 +29,7 @@ int ArchiveManagerHX::createArchFileCopy(ZKA_CreateAfileCopyReq_t* req) {
                 log().Debug(kTag, "Created archFile [%lu] copy [%lu]. retryCount [%d]", af, copy, retryCount);
             break;
         }
-        if (status == kNoKey) {
+        if (status == amhx::kStatusKeyFailed) {
             log().Debug(kTag, "Failed to get encryption key for archFile [%lu] copy [%lu]. retryCount [%d]", af, copy,
                         retryCount);
             break;

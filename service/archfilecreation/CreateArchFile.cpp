@@ -4,6 +4,7 @@
 #include "Db/Proc/RMSubmitExchangeVolumeByDDB.h"
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/EventIds.h"
 #include "frame/records/Status.h"
 #include "platform/jobs/ZKManageDBForJM.h"
 #include "service/archfilecreation/ArchFileCreation.h"
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr const char* kTag = "AMHX::createArchFile";
-constexpr int kEventBadStoragePolicy = 0x50000107;
 constexpr int kEventBadCopy = 0x50000019;
 constexpr uint64_t kLastInvalidPolicy = 1;
 constexpr int kExchanged = 1;
@@ -86,7 +86,7 @@ int amhx::archfilecreation::checkCreationTarget(ArchiveManagerHX& hx, const Arch
         hx.getApplicationInfo(static_cast<unsigned long>(f.appId), &info);
         hx.events() << info.clientName.c_str() << info.agentName.c_str() << info.instanceName.c_str()
                     << info.backupSetName.c_str() << info.subclientName.c_str();
-        hx.events().CriticalEvent(kEventBadStoragePolicy, 0, 0);
+        hx.events().CriticalEvent(amhx::kEventInvalidPolicy, 0, 0);
         return amhx::kStatusBadStoragePolicy;
     }
     if (checkCopy && (f.archCopyId == 0 || !amhx::column32(f.archCopyId))) {

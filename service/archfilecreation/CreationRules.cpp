@@ -64,6 +64,8 @@ constexpr std::array<uint64_t, 5> kNoKeyAllocationTypes = {2, 5, 9, 33, 35};
 constexpr std::array<uint64_t, 13> kValidFlagKeepers = {2, 3, 5, 22, 23, 37, 61, 62, 79, 80, 103, 128, 135};
 constexpr std::array<uint64_t, 5> kFullLevels = {1, 64, 128, 1024, 0x8000};
 constexpr uint64_t kIndexFileType = 33;
+// Index files are written at the incremental level whatever the job's level.
+constexpr int kIndexFileBackupLevel = 2;
 
 }  // namespace
 
@@ -88,7 +90,7 @@ uint64_t validFlagFor(uint64_t isValid, int appTypeId) {
 }
 
 int mappedBackupLevel(uint64_t backupLevel, uint64_t fileType) {
-    if (fileType == kIndexFileType) return 2;
+    if (fileType == kIndexFileType) return kIndexFileBackupLevel;
     const auto level = static_cast<uint32_t>(backupLevel);
     return listed(kFullLevels, level) ? 1 : static_cast<int>(level);
 }

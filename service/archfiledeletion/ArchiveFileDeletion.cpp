@@ -5,6 +5,7 @@
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
+#include "frame/records/Status.h"
 #include "service/archfiledeletion/ArchFileKeyList.h"
 #include "service/archfiledeletion/DeletePermission.h"
 #include "service/archfiledeletion/DeletionMsgs.h"
@@ -13,7 +14,7 @@ namespace {
 constexpr long long kDeletionFlags = 0x800000;
 constexpr const char* kListTag = "AMHX::deleteArchivefiles";
 
-int replyStatus(int result) { return result == 0 ? 0 : 2; }
+int replyStatus(int result) { return result == 0 ? 0 : amhx::kStatusFailed; }
 
 // Deletes the keys and logs the outcome as the list deletions do.
 int deleteListed(ArchiveManagerHX& hx, std::vector<ArchFileKey_t>& keys) {
@@ -38,7 +39,7 @@ int replyList(ArchiveManagerHX& hx, int status) {
 
 int ArchiveManagerHX::deleteAfile(DeleteAfileArgsHX_t* args, DeleteAfileRetHX_t*) {
     constexpr const char* kTag = "AMHX::deleteAfile";
-    int rc = 2;
+    int rc = amhx::kStatusFailed;
     if (const auto ids = amhx::columns32(args->archFileId, args->quadrelId)) {
         std::vector<ArchFileKey_t> keys{{(*ids)[0], (*ids)[1]}};
         rc = deleteArchiveFiles(keys, kDeletionFlags, nullptr);
@@ -60,7 +61,7 @@ int ArchiveManagerHX::deleteArchivefiles(ZKA_DeleteArchiveFilesReq_t* req) {
     if (!keys) {
         logUnreadableList(*this, req->count);
         replyList(*this, 2);
-        return 2;
+        return amhx::kStatusFailed;
     }
     const int rc = deleteListed(*this, *keys);
     replyList(*this, replyStatus(rc));
@@ -72,7 +73,7 @@ int ArchiveManagerHX::deleteAfilesByCrossCheck(ZKA_DeleteArchiveFilesForOracleRe
     if (!keys) {
         logUnreadableList(*this, req->count);
         replyList(*this, 2);
-        return 2;
+        return amhx::kStatusFailed;
     }
     if (req->token && *req->token) {
         if (const int refused = amhx::archfiledeletion::checkDeletePermission(m_event, *req, *keys)) {

@@ -6,6 +6,7 @@
 #include "catalog/access/CatalogReads.h"
 #include "catalog/access/RetryRule.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/archfiledeletion/DeletionMsgs.h"
 
@@ -60,7 +61,7 @@ int ArchiveManagerHX::deleteAfileByCrossCheck(ZKA_DeleteAfileByCrossCheckReq_t* 
     if (rc == 0 && diagnosticLogging > 0)
         log().Debug(kTag, "AMHX::deleteAfileByCrossCheck(): Deleted archive file [%ld]", archFileId);
     ZKA_DeleteAfileByCrossCheckResp_t reply;
-    reply.status = rc == 0 ? 0 : 2;
+    reply.status = rc == 0 ? 0 : amhx::kStatusFailed;
     sendRequestReply(&reply, sizeof(reply));
     return rc;
 }

@@ -35,7 +35,7 @@ void fill(GetLastAfileByAppRetHX_t& ret, const ArchFile_t& row) {
 int ArchiveManagerHX::getLastAfileByApp(GetLastAfileByAppArgsHX_t* args, GetLastAfileByAppRetHX_t* ret) {
     if (inProcess() && !ret) {
         log().Error(kTag, "AMHX::getLastAfileByApp() called with NULL return structure pointer");
-        return 2;
+        return amhx::kStatusFailed;
     }
     const unsigned long appId = static_cast<unsigned long>(args->appId);
     const unsigned long beforeTime = static_cast<unsigned long>(args->beforeTime);
@@ -54,10 +54,10 @@ int ArchiveManagerHX::getLastAfileByApp(GetLastAfileByAppArgsHX_t* args, GetLast
     if (rc != zk::db::DB_OK) {
         log().Debug(kTag, "Error retrieving archFile for appId [%lu] beforeTime [%lu]: [%s]", appId, beforeTime,
                     afile.getErrorStr(rc));
-        if (inProcess()) return 2;
+        if (inProcess()) return amhx::kStatusFailed;
         reply.field11 = rc == zk::db::DB_NO_DATA ? amhx::kStatusNothingFound : amhx::kStatusFailed;
         sendRequestReply(&reply, sizeof(reply));
-        return 2;
+        return amhx::kStatusFailed;
     }
     ArchFile_t& row = *afile.getDataPtr();
     if (diagnosticLogging > 0)

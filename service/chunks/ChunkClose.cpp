@@ -33,7 +33,6 @@ namespace {
 
 using zk::db::DB_OK;
 
-constexpr int kStatusNoHostName = 33;
 constexpr int kStatusSubStoreRefused = 129;
 constexpr int kStatusTokenRefused = 142;
 constexpr long long kSubStoreRefused = -1;
@@ -390,7 +389,7 @@ int storeHardwareKey(Close& c) {
     if (!r.hwEncKey || !*r.hwEncKey) return amhx::kStatusSuccess;
     if (!r.mediaAgentHostName || !*r.mediaAgentHostName) {
         c.log("NULL or empty MA network host name passed.");
-        return kStatusNoHostName;
+        return amhx::kStatusNoHostName;
     }
     AMEncryption enc(c.hx.inProcess() ? 1 : 0, &c.hx.log());
     std::string password;

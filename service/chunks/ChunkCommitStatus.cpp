@@ -11,15 +11,13 @@
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "service/chunks/ChunkCommitStatusMsgs.h"
 
 namespace {
 
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
-
-// The request's detail lines are written at exactly this debug level.
-constexpr int kRequestDebugLevel = 4;
 
 struct FreeEntries {
     void operator()(ChunkCommitStatusMsg_t* entries) const { std::free(entries); }
@@ -76,7 +74,8 @@ int64_t readCommitStatus(ArchiveManagerHX& hx, const ZKA_ChunkCommitStatus110Req
 
 int64_t commitStatusOf(ArchiveManagerHX& hx, const ZKA_ChunkCommitStatus110Req_t& req,
                        ChunkCommitStatusMsg_t* entries) {
-    const bool detail = EvDebug::getDebugLevel() == kRequestDebugLevel;
+    // The request's detail lines are written at exactly this level.
+    const bool detail = EvDebug::getDebugLevel() == kDebugDump;
     if (detail)
         hx.log().debug("From REQ JobId [%lu] QuadrelId [%lu] Flags [%lu]", static_cast<unsigned long>(req.jobId),
                        static_cast<unsigned long>(req.quadrelId), static_cast<unsigned long>(req.flags));

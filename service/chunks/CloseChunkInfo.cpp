@@ -12,8 +12,10 @@
 #include "Db/Proc/archChunkCloseInfo.h"
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/EventIds.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/mm/MMDebug.h"
 #include "service/chunks/CloseChunkInfoMsgs.h"
 #include "service/chunks/CloseChunkMsgs.h"
@@ -21,9 +23,7 @@
 namespace {
 
 constexpr const char* kTag = "ArchiveManagerHX::getCloseChunkInfo";
-constexpr int kDumpLevel = 4;
 constexpr int kEventDestinationBigger = 0x0D0000C6;
-constexpr int kEventFlags = 256;
 constexpr uint64_t kCompareLogical = 0x4;
 constexpr uint64_t kIgnoreBigger = 0x2;
 // Pieces whose logical size is expected to differ from the source's by 128 bytes.
@@ -107,7 +107,7 @@ int CloseChunkInfo<Req>::serve() {
     m_out = entries.get();
     reply.archFileCount = m_req.archFileCount;
     reply.archFiles = m_out;
-    if (EvDebug::getDebugLevel() == kDumpLevel) dumpRequest();
+    if (EvDebug::getDebugLevel() == kDebugDump) dumpRequest();
     const std::string list = archFileList();
     if (readRows(list)) reply.status = amhx::kStatusSuccess;
     const int sent = send(reply);
@@ -150,19 +150,19 @@ bool CloseChunkInfo<Req>::readRows(const std::string& list) {
     ArchChunkCloseInfo proc(nullptr);
     proc.setIsolationType(amhx::kIsolationNoTran);
     proc.setValues(ids ? (*ids)[0] : 0, ids ? (*ids)[1] : 0, static_cast<long long>(m_req.archChunkId), list.c_str());
-    m_log.DebugLvl(kTag, kDumpLevel, "Getting ArchChunkCloseInfo for CopyId [%lu] QuadrelId [%lu] AF List[%s]", copy,
+    m_log.DebugLvl(kTag, kDebugDump, "Getting ArchChunkCloseInfo for CopyId [%lu] QuadrelId [%lu] AF List[%s]", copy,
                    static_cast<unsigned long>(m_req.quadrelId), list.c_str());
     int rowCount = 0, rc = zk::db::DB_NO_DATA;
     bool pairsWhole = true;
     Pair pair;
     while (ids && (rc = getNextRow(proc, &rowCount, -1, 0)) == zk::db::DB_OK) {
         const ArchChunkCloseInfo_t& row = *proc.getDataPtr();
-        m_log.DebugLvl(kTag, kDumpLevel,
+        m_log.DebugLvl(kTag, kDebugDump,
                        "ArchChunkCloseInfo CopyId [%d] QuadrelId [%d] AF [%d] PhysicalSize [%lld], LogicalSize [%lld], "
                        "lastChunkNumber [%d], isValid [%d]",
                        row.archCopyId, row.quadrelId, row.archFileId, row.physicalSize, row.logicalSize,
                        row.lastChunkNumber, row.isValid);
-        m_log.DebugLvl(kTag, kDumpLevel, "RESP AF [%lu] ArchChunkCloseInfo AF [%d] RowCount [%d]",
+        m_log.DebugLvl(kTag, kDebugDump, "RESP AF [%lu] ArchChunkCloseInfo AF [%d] RowCount [%d]",
                        static_cast<unsigned long>(m_out[m_current].archFileId), row.archFileId, rowCount);
         if (!follow(row)) return false;
         take(row);
@@ -206,7 +206,7 @@ template <class Req>
 void CloseChunkInfo<Req>::take(const ArchChunkCloseInfo_t& row) {
     if (row.isSourceCopy == 1) {
         m_source = {row.physicalSize, row.logicalSize, row.flags};
-        m_log.DebugLvl(kTag, kDumpLevel,
+        m_log.DebugLvl(kTag, kDebugDump,
                        "Setting source values. Copy [%d] PhysicalSize [%lld] LogicalSize [%lld] Flags [%d]",
                        row.archCopyId, row.physicalSize, row.logicalSize, row.flags);
         return;
@@ -214,7 +214,7 @@ void CloseChunkInfo<Req>::take(const ArchChunkCloseInfo_t& row) {
     CloseChunkInfoArchFileMsg_t& out = m_out[m_current];
     out.physicalOffset = row.physicalSize;
     out.logicalOffset = row.logicalSize;
-    m_log.DebugLvl(kTag, kDumpLevel,
+    m_log.DebugLvl(kTag, kDebugDump,
                    "Setting resp values. Copy [%d] AF [%lu] PhysicalOffset [%lld] LogicalOffset [%lld]", row.archCopyId,
                    static_cast<unsigned long>(out.archFileId), static_cast<long long>(out.physicalOffset),
                    static_cast<long long>(out.logicalOffset));
@@ -240,17 +240,17 @@ void CloseChunkInfo<Req>::compare(const ArchChunkCloseInfo_t& second) {
         else
             out.isLastChunk = verdictOf(diff);
         m_log.DebugLvl(
-            kTag, kDumpLevel,
+            kTag, kDebugDump,
             "Computed diff on logical size for AF [%lu] LogicalOffSet [%lld] LogicalSize [%lld] SizeOnSource "
             "[%lld] Diff [%lld] isLastChunk [%lu]",
             static_cast<unsigned long>(out.archFileId), static_cast<long long>(out.logicalOffset),
-            static_cast<long long>(in.logicalSize),
-            m_source.logicalSize, diff, static_cast<unsigned long>(out.isLastChunk));
+            static_cast<long long>(in.logicalSize), m_source.logicalSize, diff,
+            static_cast<unsigned long>(out.isLastChunk));
     } else {
         const long long sizeSoFar = reused ? second.physicalSizeOnChunkReuse : out.physicalOffset;
         const long long diff = sizeSoFar + static_cast<long long>(in.physicalSize) - m_source.physicalSize;
         out.isLastChunk = verdictOf(diff);
-        m_log.DebugLvl(kTag, kDumpLevel,
+        m_log.DebugLvl(kTag, kDebugDump,
                        "Computed diff for AF [%lu] PhysicalOffSet [%lld] PhysicalSize [%lld] SizeOnSource [%lld] Diff "
                        "[%lld] isLastChunk [%lu]",
                        static_cast<unsigned long>(out.archFileId), static_cast<long long>(out.physicalOffset),
@@ -277,7 +277,7 @@ void CloseChunkInfo<Req>::reportBigger(const Entry& in, CloseChunkInfoArchFileMs
     }
     MMDebug event;
     event << archFileId << copy;
-    event.CriticalEvent(kEventDestinationBigger, static_cast<long long>(m_req.jobId), kEventFlags);
+    event.CriticalEvent(kEventDestinationBigger, static_cast<long long>(m_req.jobId), amhx::kCriticalEventFlags);
     out.isLastChunk = kNotLast;
 }
 

@@ -12,6 +12,7 @@
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "service/chunks/LastChunkMsgs.h"
 
 namespace {
@@ -55,7 +56,7 @@ std::optional<SourceChunk> sourceChunkOf(EvDebug& log, const Request& r) {
         return std::nullopt;
     }
     if (copy.getDataPtr()->type != kTransitiveCopyType) {
-        log.DebugLvl(kTag, 1, "CopyId [%ld] is not a transitive copy.", static_cast<long>(r.archCopyId));
+        log.DebugLvl(kTag, kDebugNotable, "CopyId [%ld] is not a transitive copy.", static_cast<long>(r.archCopyId));
         return std::nullopt;
     }
     log.Debug(kTag, "Copy [%ld] is a transitive copy. Getting last chunk number...", static_cast<long>(r.archCopyId));

@@ -4,12 +4,12 @@
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "service/chunks/ChunkIdMsgs.h"
 
 namespace {
 
 constexpr const char* kTag = "ArchiveManagerHX::getNewChunkId";
-constexpr int kRequestDebugLevel = 4;
 
 // Fills the reply from the chunk that the catalogue offers to continue; a
 // look-up that fails or offers none leaves the reply's chunk id 0.
@@ -55,7 +55,7 @@ int ArchiveManagerHX::getNewChunkId() {
 
 int ArchiveManagerHX::getNewChunkId(ZKA_GetNewChunkId110Req_t* req) {
     ZKA_GetNewChunkId110Resp_t reply;
-    log().DebugLvl(kTag, kRequestDebugLevel,
+    log().DebugLvl(kTag, kDebugDump,
                    "Getting getNewChunkId for ArchFileId[%lu], QuadrelId [%lu], CopyId [%lu] and VolumeId [%lu].",
                    static_cast<unsigned long>(req->archFileId), static_cast<unsigned long>(req->quadrelId),
                    static_cast<unsigned long>(req->archCopyId), static_cast<unsigned long>(req->volumeId));

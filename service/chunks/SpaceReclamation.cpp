@@ -16,6 +16,7 @@
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/seams/Seams.h"
 #include "service/chunks/SpaceReclamationMsgs.h"
 
@@ -24,7 +25,6 @@ namespace {
 using zk::db::DB_OK;
 
 constexpr const char* kTag = "AMHX::populateSpaceReclamationArchFiles";
-constexpr int kRequestDetailLevel = 3;
 constexpr std::array<int, 3> kRetriedCodes = {1011, 1012, zk::db::DB_BUSY};
 constexpr uint64_t kPauseMillis = 10'000;
 constexpr uint32_t kPauseSpreadMillis = 5'000;
@@ -92,7 +92,7 @@ int ArchiveManagerHX::populateSpaceReclamationArchFiles(ZKA_SpaceReclamationAFPo
         if (diagnosticLogging > 0)
             log().Debug(kTag, "%s", line.c_str());
         else
-            log().DebugLvl(kTag, kRequestDetailLevel, "%s", line.c_str());
+            log().DebugLvl(kTag, kDebugDetail, "%s", line.c_str());
         reply.status = populate(*this, *req, document);
     }
     if (sendRequestReply(&reply, sizeof(reply)) != 1) {

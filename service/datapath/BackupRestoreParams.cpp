@@ -5,6 +5,7 @@
 #include "catalog/access/CatalogReads.h"
 #include "catalog/values/KeyKinds.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/EventIds.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvEvent.h"
@@ -17,7 +18,6 @@ using amhx::kStatusFailed;
 namespace amhx::datapath {
 namespace {
 
-constexpr int kEventParamsNotFetched = 0x50000012;
 constexpr int kStatusUserPassPhraseWithDedup = 55;
 constexpr int kCopyLookUpMode = 1;
 constexpr int kOperationParamsOnly = 59;
@@ -28,7 +28,6 @@ using archmgr::catalog::values::kUserPassPhrase;
 // outcome tests them.
 enum ParamError { kInvalidPolicy = 3, kNoArchiveFile = 48, kCompressAfterDedup = 143, kOldClient = 359, kNoDDBMap = 360 };
 
-constexpr int kEventInvalidPolicy = 0x50000107;
 constexpr int kEventNoArchiveFile = 0x50000040;
 constexpr int kEventCompressAfterDedup = 0x500000A4;
 constexpr int kEventOldClient = 0x500000FD;
@@ -71,7 +70,7 @@ void reportInvalidPolicy(ArchiveManagerHX& hx, const char* tag, const ParamReque
     EvEvent event;
     event << info.clientName.c_str() << info.agentName.c_str() << info.instanceName.c_str()
           << info.backupSetName.c_str() << info.subclientName.c_str();
-    event.MajorEvent(kEventInvalidPolicy, static_cast<long long>(request.jobId), 0);
+    event.MajorEvent(amhx::kEventInvalidPolicy, static_cast<long long>(request.jobId), 0);
 }
 
 void reportNoArchiveFile(ArchiveManagerHX& hx, const char* tag, const ParamRequest& request) {
@@ -187,7 +186,7 @@ int fetchBackupRestoreParam(const ParamRequest& request, int mode, ArchBackupRes
 int paramOutcome(ArchiveManagerHX& hx, const char* tag, const ParamRequest& request, int fetchResult,
                  const ArchBackupRestoreParam_t& row) {
     if (fetchResult != zk::db::DB_OK) {
-        raiseMajor(kEventParamsNotFetched, request.jobId);
+        raiseMajor(amhx::kEventRequestFailed, request.jobId);
         return kStatusFailed;
     }
     for (const ErrorRule& rule : kErrorRules) {
@@ -219,7 +218,7 @@ int lookUpBackupCopy(ArchiveManagerHX& hx, const char* tag, const ParamRequest& 
                           static_cast<unsigned long>(request.backupLevel), static_cast<unsigned long>(request.dataType),
                           paramOperation(request), static_cast<unsigned long>(request.archiveFileId),
                           static_cast<int>(request.quadrelId));
-        raiseMajor(kEventParamsNotFetched, request.jobId);
+        raiseMajor(amhx::kEventRequestFailed, request.jobId);
         return kStatusFailed;
     }
     if (row.o_errorCode == kInvalidPolicy || row.o_errorCode == kNoArchiveFile)

@@ -24,8 +24,10 @@
 #include "catalog/access/MMMiscDB.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
+#include "platform/base/ErrorTextSize.h"
 #include "platform/db/DBResult.h"
 #include "platform/install/ZkInstallManagerDBReader.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/mm/MMDebug.h"
 #include "platform/mm/MMHost.h"
 #include "platform/mm/ZKMMDBIdxSIDBStoreInfo.h"
@@ -46,7 +48,6 @@ constexpr int kAllocForBackup = 1;
 constexpr unsigned long kCentralServer = 2, kReleaseArg2 = 1000, kReleaseArg3 = 0x3000000;
 constexpr uint32_t kNoOldestArchFile = 0x0FFFFFFF;
 constexpr uint32_t kListOwnJobToo = 1;
-constexpr int kErrorTextSize = 2048;
 
 // The pipeline core of each request version, with the laptop as its own media agent.
 int runPipeline(ArchiveManagerHX& hx, ZKA_GetPipelineInfo90Req_t& req, ZKA_GetPipelineInfo90Resp_t& resp) {
@@ -292,10 +293,11 @@ private:
             copyText(info.indexCache.field2, agent.field11);
             copyText(info.indexCache.field3, agent.field12);
             copyText(info.indexCache.field4, agent.field10);
-            m_mmLog.DebugLvl("MA_INFO ", 3, "[%d] Access Paths returned for the media Agent with Host ClientID: [%d].",
+            m_mmLog.DebugLvl("MA_INFO ", kDebugDetail,
+                             "[%d] Access Paths returned for the media Agent with Host ClientID: [%d].",
                              agent.numIdxAccessPaths, agent.hostClientId);
         } else {
-            m_mmLog.DebugLvl("MOUNT   ", 3,
+            m_mmLog.DebugLvl("MOUNT   ", kDebugDetail,
                              "There are no indexAccessPaths for Host Client Id [%d]. This is normal ONLY if this is "
                              "the first media agent start",
                              agent.hostClientId);

@@ -21,8 +21,6 @@ namespace {
 
 using Version = CopyPipelineVersion;
 
-constexpr int kStatusNoPipe = 20;
-
 // Dedup flags of the copy.
 constexpr int32_t kDedupPassOn = 0x4;
 using archmgr::catalog::values::kSingleInstancing;
@@ -159,7 +157,7 @@ int checkSourceRelease(ArchiveManagerHX& hx, const CopyPipelineAsk& ask, const A
     if (const int r = src.getReleaseId(release)) {
         hx.log().DebugJob(kCopyPipelineTag, ask.jobId, "getReleaseId returns error [%d] for srcMediaAgent [%s]", r,
                           ask.srcMediaAgent.c_str());
-        return kStatusNoPipe;
+        return amhx::kStatusNoPairs;
     }
     if (((a.isZKSingleInstanceSource == 0 && readLess) || clientSide) && release > kLastReleaseWithoutReadless)
         a.signatureModuleWhere = 3;
@@ -216,7 +214,7 @@ int connectMediaAgents(ArchiveManagerHX& hx, const CopyPipelineAsk& ask, const A
     if (const int r = src.getClientId(srcClientId)) {
         hx.log().DebugJob(kCopyPipelineTag, ask.jobId, "getClientId returns error [%d] for srcMediaAgent [%s]", r,
                           ask.srcMediaAgent.c_str());
-        return kStatusNoPipe;
+        return amhx::kStatusNoPairs;
     }
     if (ask.version != Version::k70)
         if (const int status = checkSourceRelease(hx, ask, props, src, a)) return status;
@@ -225,7 +223,7 @@ int connectMediaAgents(ArchiveManagerHX& hx, const CopyPipelineAsk& ask, const A
     if (const int r = dest.getClientId(destClientId)) {
         hx.log().DebugJob(kCopyPipelineTag, ask.jobId, "getClientId returns error [%d] for destMediaAgent [%s]", r,
                           group.mediaAgentName.c_str());
-        return kStatusNoPipe;
+        return amhx::kStatusNoPairs;
     }
     return connectPipelineEnds(hx, kCopyPipelineTag, ask.jobId, src, srcClientId, dest, destClientId, a.ends);
 }

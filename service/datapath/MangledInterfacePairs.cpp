@@ -16,13 +16,14 @@
 #include "platform/clients/MangleHostName.h"
 #include "platform/clients/ZKClient.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "service/datapath/PipeConfigMsgs.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 
 using amhx::idValue;
 
 namespace {
-constexpr uint64_t kStatusFailed = 3;
+constexpr uint64_t kStatusNoPair = 3;  // an end or the pair between them is not known
 constexpr int kResultUnreadable = 0x10000001;
 constexpr const char* kTagPair = "AMHX::getMangledInterfacePair";
 constexpr const char* kTagList = "AMHX::getMangledDIPList";
@@ -101,12 +102,12 @@ int ArchiveManagerHX::getMangledInterfacePair(ZKA_GetMangledInterfacePairReq_t* 
     PairEnd dst(dstName);
     if (!resolve(src, srcName)) {
         log().DebugJob(kTagPair, jobId, "Error retrieving source client ID. srcClientName [%s]", srcName.c_str());
-        return fail(kStatusFailed);
+        return fail(kStatusNoPair);
     }
     src.readPorts();
     if (!resolve(dst, dstName)) {
         log().DebugJob(kTagPair, jobId, "Error retrieving destination client ID. dstClientName [%s]", dstName.c_str());
-        return fail(kStatusFailed);
+        return fail(kStatusNoPair);
     }
     dst.readPorts();
     GetPipePairByRoundRobinArgs_t lookup;
@@ -117,7 +118,7 @@ int ArchiveManagerHX::getMangledInterfacePair(ZKA_GetMangledInterfacePairReq_t* 
     if (getPipePairByRoundRobin(&lookup, &pair) != 0) {
         log().DebugJob(kTagPair, jobId, "Error retrieving interface pairs. srcClientName [%s] dstClientName [%s]",
                        srcName.c_str(), dstName.c_str());
-        return fail(kStatusFailed);
+        return fail(kStatusNoPair);
     }
     // The source goes by the name the request gives, the destination by the
     // platform's short name.
@@ -161,7 +162,7 @@ int ArchiveManagerHX::getMangledDIPList(ZKA_GetMangledDIPListReq_t* req) {
     if (rc != 0) {
         log().DebugJob(kTagList, static_cast<long long>(req->jobId),
                        "Error while retreiving DIP for srcClientName [%s]. ", shown(req->srcClientName));
-        reply.status = kStatusFailed;
+        reply.status = kStatusNoPair;
     }
     sendRequestReply(&reply, sizeof(reply));
     freeEntries(reply.entries, reply.count);
@@ -175,7 +176,7 @@ int ArchiveManagerHX::getMangledDIPList2(ZKA_GetMangledDIPListReq_t* req, ZKA_Ge
     PairEnd self(named(req->srcClientName));
     if (self.client.getClientId(self.id) != 0) {
         log().DebugJob(kTagList2, jobId, "Error retrieving source client ID. srcClientName [%s]", srcName);
-        resp->status = kStatusFailed;
+        resp->status = kStatusNoPair;
         return kResultUnreadable;
     }
     self.readPorts();
@@ -202,12 +203,12 @@ int ArchiveManagerHX::getMangledDIPList2(ZKA_GetMangledDIPListReq_t* req, ZKA_Ge
     if (rc != zk::db::DB_NO_DATA) {
         log().DebugJob(kTagList2, jobId, "Error retrieving interface pairs for srcClientName [%s]. %s", srcName,
                        pipes.getErrorStr(rc));
-        resp->status = kStatusFailed;
+        resp->status = kStatusNoPair;
         return kResultUnreadable;
     }
     if (pairs.empty()) {
-        log().DebugLvl(kTagList2, 1, "No DIP was found for srcClientName [%s]. ", srcName);
-        resp->status = kStatusFailed;
+        log().DebugLvl(kTagList2, kDebugNotable, "No DIP was found for srcClientName [%s]. ", srcName);
+        resp->status = kStatusNoPair;
         return 0;
     }
     resp->entries = newEntries(pairs);

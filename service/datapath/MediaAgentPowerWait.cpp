@@ -2,6 +2,7 @@
 // submitted, comes back online. At most 50 requests of the process wait at a
 // time; each is counted in with the power manager while it waits.
 #include "frame/ArchiveManagerHX.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/mm/MMDebug.h"
 #include "platform/mm/MMHost.h"
 #include "platform/mm/ZKMMCloudVMInfo.h"
@@ -11,7 +12,6 @@
 namespace {
 
 constexpr const char* kTag = "ArchiveManagerHX::waitingForMAToComeOnline";
-constexpr int kDetailLevel = 4;
 constexpr int kMostWaiters = 50;
 constexpr uint64_t kLongestPollSeconds = 599;
 constexpr int kFirstIntervalSeconds = 120;
@@ -58,7 +58,7 @@ int ArchiveManagerHX::waitingForMAToComeOnline(int mediaAgentClientId, int jobId
                            mediaAgentClientId);
             return 0;
         }
-        log().DebugLvl(kTag, kDetailLevel, "Archive Manager thread count increased for power management.");
+        log().DebugLvl(kTag, kDebugDump, "Archive Manager thread count increased for power management.");
         ++waiting().count;
     }
     log().DebugJob(kTag, jobId,
@@ -72,12 +72,12 @@ int ArchiveManagerHX::waitingForMAToComeOnline(int mediaAgentClientId, int jobId
     int interval = kFirstIntervalSeconds;
     while (!isOnline && nowSeconds() - start <= kLongestPollSeconds) {
         if (interval > 31) {
-            log().DebugLvl(kTag, kDetailLevel, "MediaAgent[%d] is not online, It will retry after %d secs.",
+            log().DebugLvl(kTag, kDebugDump, "MediaAgent[%d] is not online, It will retry after %d secs.",
                            mediaAgentClientId, interval);
             sleepSeconds(interval);
             interval /= 2;
         } else {
-            log().DebugLvl(kTag, kDetailLevel, "MediaAgent[%d] is not online, It will retry after 15 sec.",
+            log().DebugLvl(kTag, kDebugDump, "MediaAgent[%d] is not online, It will retry after 15 sec.",
                            mediaAgentClientId);
             sleepSeconds(kShortIntervalSeconds);
         }
@@ -94,7 +94,8 @@ int ArchiveManagerHX::waitingForMAToComeOnline(int mediaAgentClientId, int jobId
                        "Failed to decrease archive manager thread count for power management. For Debug hostId [%d].",
                        mediaAgentClientId);
     else
-        log().DebugLvl(kTag, kDetailLevel, "Archive Manager thread count decreased which is increased for power management.");
+        log().DebugLvl(kTag, kDebugDump,
+                       "Archive Manager thread count decreased which is increased for power management.");
     // This caller waits no longer, whatever the power manager answered: a count
     // left raised would keep later restores from waiting, for good.
     --waiting().count;

@@ -6,13 +6,13 @@
 #include "Db/Proc/ArchFileOpenEventConfig.h"
 #include "catalog/access/CatalogReads.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 #include "platform/log/EvEvent.h"
 
 namespace {
 constexpr const char* kTag = "ArchiveManagerHX::logOpenArchiveFileEvent";
 constexpr int kEventOpenArchiveFile = 0x0D0000D8;
-constexpr int kDetailLevel = 2;
 }  // namespace
 
 int amhx::datapath::logOpenArchiveFileEvent(int jobId, uint64_t archFileId, uint64_t copyId, uint32_t quadrelId,
@@ -34,7 +34,7 @@ int amhx::datapath::logOpenArchiveFileEvent(int jobId, uint64_t archFileId, uint
             return 0;
         }
         const ArchFileOpenEventConfig_t& row = *proc.getDataPtr();
-        const bool detail = EvDebug::getDebugLevel() >= kDetailLevel;
+        const bool detail = EvDebug::getDebugLevel() >= kDebugSteps;
         if (detail)
             log.DebugJob(kTag, jobId,
                          "SP output AddEvent [%d], backupjobid [%d], groupname [%s], copyname [%s] backupstarttime "

@@ -14,7 +14,6 @@
 
 namespace {
 constexpr int kStatusUnknownClient = 3;
-constexpr int kStatusNoConfig = 2;
 // The by-clients request does not look at the applications' configurations.
 constexpr uint64_t kDefaultNWAgents = 2;
 constexpr uint64_t kDefaultCompressWhere = 2;
@@ -59,7 +58,7 @@ int ArchiveManagerHX::getPipelineConfig(GetPipelineConfigArgsHX_t* args, GetPipe
     if (getArchConfig(&configArgs, &config) != 0) {
         log().Debug(kTagConfig, "AMHX::getPipelineConfig(): Failed to get ArchPipeConfig info for app [%lu]",
                     static_cast<unsigned long>(args->appId));
-        return answer(kStatusNoConfig, kStatusNoConfig);
+        return answer(amhx::kStatusFailed, amhx::kStatusFailed);
     }
     reply.numNWAgents = static_cast<uint64_t>(config.numNWAgents);
     reply.compressWhere = static_cast<uint64_t>(config.compressWhere);
@@ -134,7 +133,7 @@ int ArchiveManagerHX::getCompressionSetting(ZKA_GetCompressionSettingReq_t* req)
     if (getArchConfig(&args, &config) != 0) {
         log().Debug(kTagCompression, "AMHX::getCompressionSetting(): Failed to get ArchPipeConfig info for app [%lu]",
                     static_cast<unsigned long>(req->appId));
-        reply.status = kStatusNoConfig;
+        reply.status = amhx::kStatusFailed;
     } else {
         reply.numNWAgents = static_cast<uint64_t>(config.numNWAgents);
         reply.compressWhere = static_cast<uint64_t>(config.compressWhere);
@@ -152,7 +151,7 @@ int ArchiveManagerHX::getDataPipeConfigInfo(ZKA_GetDataPipeConfigInfoReq_t* req)
     if (getArchConfig(&args, &config) != 0) {
         log().Debug(kTagCompression, "AMHX::getCompressionSetting(): Failed to get ArchPipeConfig info for app [%lu]",
                     appId);
-        reply.status = kStatusNoConfig;
+        reply.status = amhx::kStatusFailed;
     } else {
         reply.numNWAgents = static_cast<uint64_t>(config.numNWAgents);
         reply.compressWhere = static_cast<uint64_t>(config.compressWhere);

@@ -4,6 +4,7 @@
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
+#include "platform/log/DebugLevels.h"
 #include "service/datapath/StreamMsgs.h"
 
 using amhx::kStatusFailed;
@@ -44,7 +45,7 @@ int ArchiveManagerHX::freePipelineCount(ZKA_FreePipelineCountReq_t* req) {
         tran.rollbackTran();
         return fail();
     }
-    log().DebugLvl(kTag, 1, "Succeed for srcInterface [%s] destInterface [%s]", src, dest);
+    log().DebugLvl(kTag, kDebugNotable, "Succeed for srcInterface [%s] destInterface [%s]", src, dest);
     sendRequestReply(&reply, sizeof(reply));
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "service/datapath/PipelineEnds.h"
 
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/EventIds.h"
+#include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
 #include "keys/HostProcess.h"
 #include "platform/base/ZkException.h"
@@ -14,10 +16,6 @@
 namespace amhx::datapath {
 
 namespace {
-
-constexpr int kStatusNoPipe = 20;
-constexpr int kStatusKeyLocked = 2;
-constexpr int kEventKeyLocked = 0x50000012;
 
 // The short name, then both ports (a port that cannot be read stays 0).
 bool readEnd(ZKClient& client, std::string& shortName, uint64_t& zkdPort, uint64_t& evmgrcPort) {
@@ -71,17 +69,17 @@ int connectPipelineEnds(ArchiveManagerHX& hx, const char* tag, long long jobId, 
     GetPipePairByRoundRobinRet_t pair;
     if (hx.getPipePairByRoundRobin(&args, &pair) != 0) {
         hx.log().DebugJob(tag, jobId, "Error retrieving DataPipe interface pairs");
-        return kStatusNoPipe;
+        return amhx::kStatusNoPairs;
     }
     ends.srcInterface = pair.srcInterface;
     ends.destInterface = pair.destInterface;
     if (!readEnd(src, ends.srcClientName, ends.srcZkdPort, ends.srcEvmgrCPort)) {
         hx.log().DebugJob(tag, jobId, "Error retrieving Pipeline Source Client Short Name");
-        return kStatusNoPipe;
+        return amhx::kStatusNoPairs;
     }
     if (!readEnd(dest, ends.destClientName, ends.destZkdPort, ends.destEvmgrCPort)) {
         hx.log().DebugJob(tag, jobId, "Error retrieving Pipeline Destination Client Short Name");
-        return kStatusNoPipe;
+        return amhx::kStatusNoPairs;
     }
     return 0;
 }
@@ -104,8 +102,8 @@ int unlockRestoreKey(ArchiveManagerHX& hx, const char* tag, const RestoreKeyUnlo
     hx.log().DebugJob(tag, unlock.jobId, "Error in unlockPriKey() for jobId [%ld] clientId [%d]",
                       static_cast<long>(unlock.jobId), unlock.clientId);
     EvEvent event;
-    event.MajorEvent(kEventKeyLocked, unlock.jobId, 0);
-    return kStatusKeyLocked;
+    event.MajorEvent(amhx::kEventRequestFailed, unlock.jobId, 0);
+    return amhx::kStatusFailed;
 }
 
 }  // namespace amhx::datapath

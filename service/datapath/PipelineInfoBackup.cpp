@@ -3,6 +3,7 @@
 #include "Db/Tbl/archGroupCopy.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvEvent.h"
 #include "platform/mm/MMDebug.h"
 #include "platform/mm/MMResourceDB.h"
@@ -124,8 +125,8 @@ bool backupMedia(PipelineRun& run) {
 
     const auto lu = [](uint64_t v) { return static_cast<unsigned long>(v); };
     if (run.version.detailLines)
-        run.hx.log().DebugLvl(run.version.tag, 3, run.version.backupStreamLine, lu(resp.RCID), lu(resp.libraryId),
-                              lu(resp.mediaGroupId), resp.mediaAgentName, lu(resp.HWcompress),
+        run.hx.log().DebugLvl(run.version.tag, kDebugDetail, run.version.backupStreamLine, lu(resp.RCID),
+                              lu(resp.libraryId), lu(resp.mediaGroupId), resp.mediaAgentName, lu(resp.HWcompress),
                               lu(resp.SIDBForceSingleTagBuffer), lu(resp.isZKSingleInstanceTarget),
                               lu(resp.useSimpleDataTransfer));
     else

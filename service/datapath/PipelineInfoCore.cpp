@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/EventIds.h"
 #include "frame/records/Status.h"
 #include "platform/clients/ArMgrDBInterface.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvEvent.h"
 #include "service/afilequeries/ArchFileMediaMsgs.h"
 #include "service/archfiles/CopyPrecedenceMsgs.h"
@@ -20,7 +22,6 @@ namespace {
 
 constexpr uint64_t kStatusNoClientOfJob = 20, kStatusBadArchiveFile = 34;
 constexpr int kEventBadArchiveFile = 0x50000032;
-constexpr int kEventCatalogueFailed = 0x50000012;
 constexpr uint64_t kJobTypeRestoreCopy = 5, kJobTypeParamsOnly = 59;
 constexpr uint64_t kAppTypeMediaAgentOfCopy = 600;
 constexpr uint64_t kFlagNoCoreMAOverride = 0x20;
@@ -144,8 +145,8 @@ bool fetchParams(PipelineRun& run) {
 void replyFromParams(PipelineRun& run) {
     const ArchBackupRestoreParam_t& row = run.row;
     if (run.version.detailLines)
-        run.hx.log().DebugLvl(run.version.tag, 3, "BackupRestoreParams: AG/Cop [%d-%d] clnt [%s(%lu)]", row.o_archGrpId,
-                              row.o_archGrpCopyId, run.clientName(), run.clientId);
+        run.hx.log().DebugLvl(run.version.tag, kDebugDetail, "BackupRestoreParams: AG/Cop [%d-%d] clnt [%s(%lu)]",
+                              row.o_archGrpId, row.o_archGrpCopyId, run.clientName(), run.clientId);
     else
         run.hx.log().DebugJob(run.version.tag, run.jobId(),
                               "BackupRestoreParams: archGroupId [%d] copyId [%d] client name [%s(%lu)]",
@@ -200,7 +201,7 @@ bool mediaAgentOfCopy(PipelineRun& run) {
 
 bool overrideCoreMediaAgent(PipelineRun& run) {
     if (run.version.honoursNoCoreMAFlag && (run.req.pipelineFlags & kFlagNoCoreMAOverride)) {
-        run.hx.log().DebugLvl(run.version.tag, 3, "SA Mode disabled due to pipeline flag [%lu]",
+        run.hx.log().DebugLvl(run.version.tag, kDebugDetail, "SA Mode disabled due to pipeline flag [%lu]",
                               lu(run.req.pipelineFlags));
         return true;
     }
@@ -211,7 +212,7 @@ bool overrideCoreMediaAgent(PipelineRun& run) {
         if (run.result != 0) {
             run.hx.log().DebugJob(run.version.tag, run.jobId(), run.version.coreMAFailed, run.clientId,
                                   lu(run.resp.libraryId));
-            raiseMajor(kEventCatalogueFailed, run.jobId());
+            raiseMajor(amhx::kEventRequestFailed, run.jobId());
             return run.fail(kStatusFailed);
         }
     }

@@ -3,6 +3,7 @@
 // 110 on the request's leading fields; the version-90 core runs the same steps
 // as its own version.
 #include "frame/ArchiveManagerHX.h"
+#include "platform/log/DebugLevels.h"
 #include "service/datapath/PipelineInfoRun.h"
 #include "service/datapath/PipelineReplyTexts.h"
 
@@ -13,7 +14,6 @@ using amhx::datapath::withEmptyTexts;
 namespace {
 
 constexpr const char* kTag110 = "AMHX::getPipelineInfo110";
-constexpr int kDetailLevel = 3;
 
 const char* orEmpty(const char* text) { return text ? text : ""; }
 
@@ -46,7 +46,7 @@ int ArchiveManagerHX::getPipelineInfo(ZKA_GetPipelineInfo90Req_t* req) {
     ZKA_GetPipelineInfo110Resp_t resp110;
     const int rc = getPipelineInfo(&req110, resp110, false, false, 1);
     const ZKA_GetPipelineInfo90Resp_t resp = resp110;
-    log().DebugLvl(kTag110, kDetailLevel,
+    log().DebugLvl(kTag110, kDebugDetail,
                    "OUTPUT : Copy Id[%lu], archGroupName[%s], srcClientName[%s], destClientName[%s], PipeLineSrc[%s], "
                    "PipeLineDest[%s], MediAgent[%s]",
                    static_cast<unsigned long>(resp.copyId), orEmpty(resp.archGroupName),

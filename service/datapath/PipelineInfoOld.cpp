@@ -26,8 +26,6 @@ using namespace amhx::datapath;
 
 constexpr int kJobTypeParamsOnly = 59;
 constexpr int kAppTypeCopyMediaAgent = 600;
-constexpr int kStatusInvalidParameter = 34;
-constexpr int kStatusNoClientObject = 0x1000000A;
 constexpr int kStatusNoClientId = 20;
 constexpr int kEventInvalidParameter = 0x50000032;
 constexpr uint64_t kSimpleDataTransfer = 0x20;
@@ -134,7 +132,7 @@ private:
                             ul(m_req.archiveFileId), static_cast<int>(m_req.quadrelId));
         EvEvent event;
         event.MajorEvent(kEventInvalidParameter, m_jobId, 0);
-        m_status = kStatusInvalidParameter;
+        m_status = amhx::kStatusBadParameter;
         return false;
     }
 
@@ -288,7 +286,7 @@ private:
             mediaAgent.emplace(m_mediaAgentId);
         if (!mediaAgent) {
             m_hx.log().DebugJob(m_tag, m_jobId, "Out of memory");
-            m_status = kStatusNoClientObject;
+            m_status = amhx::kStatusOutOfMemory;
             return false;
         }
         unsigned long clientId = 0, mediaAgentClientId = 0;

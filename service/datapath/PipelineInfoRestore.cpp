@@ -9,6 +9,7 @@
 #include "Db/Tbl/JMMisc.h"
 #include "catalog/access/XmlElementList.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/EventIds.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/jobs/EvTask.h"
@@ -31,7 +32,6 @@ constexpr int kSnapClientAppType = 106;
 constexpr int kLiveRestoreAppTypes[] = {1, 11, 17, 18, 19, 20, 21, 29, 33, 34, 36, 38, 42, 43, 63, 64, 74};
 constexpr int kLiveRestoreMediaAgentItem = 45;
 constexpr uint64_t kFlagChooserTakesFlags = 0x1, kFlagReadsJobOptions = 0x2;
-constexpr int kEventCatalogueFailed = 0x50000012;
 constexpr unsigned long kOldestReleaseWithSimpleTransfer = 15;
 constexpr int64_t kHostSimpleDataTransfer = 0x20, kHostFlag1 = 0x100, kHostFlag2 = 0x200;
 
@@ -91,7 +91,7 @@ bool snapClientProxy(PipelineRun& run, bool& chosen) {
     run.hx.log().debug("Option PROXYFORSNAPCLIENTS_CLIENT_ID [%d] for appTypeId[%lu] jobId[%llu]", proxy, appType, jobId);
     if ((run.result = takeMediaAgent(run, static_cast<unsigned long>(proxy))) != 0) {
         EvEvent event;
-        event.MajorEvent(kEventCatalogueFailed, run.jobId(), 0);
+        event.MajorEvent(amhx::kEventRequestFailed, run.jobId(), 0);
         return run.fail(kStatusFailed);
     }
     chosen = true;

@@ -2,6 +2,7 @@
 
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/EventIds.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvEvent.h"
@@ -12,7 +13,6 @@ namespace amhx::datapath {
 namespace {
 
 constexpr const char* kTag = "AMHX::getAllocatedStream";
-constexpr int kEventNoStreamFetched = 0x50000012;
 constexpr int kEventStreamsExhausted = 0x50000024;
 constexpr int kStatusNoStreamLeft = 21;
 
@@ -47,7 +47,7 @@ int allocateStream(ArchiveManagerHX& hx, const StreamRequest& request, ArchGetAl
     if (rc != zk::db::DB_OK) {
         hx.log().DebugJob(kTag, request.jobId, "Failed to get allocated stream for copy [%lu] clientToken[%lu]", copy,
                           token);
-        raiseMajor(kEventNoStreamFetched, request.jobId);
+        raiseMajor(amhx::kEventRequestFailed, request.jobId);
         return kStatusFailed;
     }
     stream = *proc.getDataPtr();

@@ -3,6 +3,7 @@
 // told which two they are.
 #include "Db/Proc/archCheckSrcDestVersionCompatibility.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/common/JobPendingCause.h"
 #include "platform/log/EvEvent.h"
@@ -30,7 +31,7 @@ int ArchiveManagerHX::checkSrcDestVersionCompatibility(int jobId, int srcClientI
     const int rc = getNextRow(proc, &state, -1, 0);
     if (rc != zk::db::DB_OK) {
         log().DebugJob(kTag, jobId, "Error: Failed to check source and destination version. ErrorCode: %d", rc);
-        return 2;
+        return amhx::kStatusFailed;
     }
     const ArchCheckSrcDestVersionCompatibility_t row = *proc.getDataPtr();
     proc.closeCursor();

@@ -13,7 +13,9 @@
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
+#include "platform/base/ErrorTextSize.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/seams/Seams.h"
 #include "retention/AuxCopyPruneManager.h"
 #include "retention/LocalTime.h"
@@ -26,7 +28,6 @@ using zk::db::DB_OK;
 
 constexpr const char* kCopyTag = "ArMgrHX::doesAutoCopyTaskNeedToBeRun";
 constexpr const char* kVerifyTag = "ArMgrHX::doesAutoDDBVerifyTaskNeedToBeRun";
-constexpr int kTextSize = 2048;
 
 enum class CodeLog { None, Error, Unexpected };
 
@@ -55,9 +56,9 @@ int eventOfCode(EvDebug& log, const char* tag, const CodeTable& table, int code,
                          : listed(table.quiet, code) ? CodeLog::None
                                                      : table.other;
     if (kind == CodeLog::Error) {
-        char text[kTextSize];
-        ArchBaseError::getEventText(code, text, kTextSize, 0);
-        log.DebugLvl(tag, 1, "Error: %s", text);
+        char text[kErrorTextSize];
+        ArchBaseError::getEventText(code, text, kErrorTextSize, 0);
+        log.DebugLvl(tag, kDebugNotable, "Error: %s", text);
     } else if (kind == CodeLog::Unexpected) {
         log.Error(tag, "Unexpected error code [%d] for task [%d].", code, task);
     }

@@ -10,6 +10,7 @@
 #include "Db/Proc/archViewDRJobsByCopy.h"
 #include "Db/Proc/archViewJobsByCopy.h"
 #include "platform/base/ArchBaseError.h"
+#include "platform/base/ErrorTextSize.h"
 #include "platform/mm/MMS2BaseError.h"
 #include "retention/LocalTime.h"
 #include "service/jobviews/OwnedText.h"
@@ -20,7 +21,6 @@ namespace {
 constexpr int64_t kComplete = 100;
 constexpr int64_t kOutOfPlay = 1;
 constexpr int64_t kFullJob = 4;
-constexpr int kErrorTextSize = 2048;
 constexpr int kCheckBeforeWindow = 1;
 constexpr int kKeptForGood = -1;
 

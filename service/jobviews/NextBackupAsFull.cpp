@@ -7,6 +7,7 @@
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvDebug.h"
 #include "service/jobviews/FullBackupSubclients.h"
 
@@ -49,7 +50,8 @@ int ArchiveManagerHX::forceNextBackupAsFullByArchGroup(unsigned long archGroupId
         const int appId = subclients.getDataPtr()->id;
         try {
             if (forceFull(log(), appId) == Outcome::Turbo)
-                log().DebugLvl(kTag, 3, "Not forcing full for subclient [%d] as it is in turbo mode.", appId);
+                log().DebugLvl(kTag, kDebugDetail, "Not forcing full for subclient [%d] as it is in turbo mode.",
+                               appId);
         } catch (...) {
             log().debug("Failed to reset reference time for appId [%d]:  Caught an AppMgr exception.", appId);
             subclients.closeCursor();
@@ -75,7 +77,8 @@ int ArchiveManagerHX::forceNextBackupAsFullForSCList(std::vector<unsigned long> 
         const int appId = subclient.getDataPtr()->id;
         try {
             if (forceFull(log(), appId) == Outcome::Turbo)
-                log().DebugLvl(kTag, 3, "Not forcing full for subclient [%d] as it is in turbo mode .", appId);
+                log().DebugLvl(kTag, kDebugDetail, "Not forcing full for subclient [%d] as it is in turbo mode .",
+                               appId);
         } catch (...) {
             log().debug("Failed to reset reference time for appId [%d]:  Caught an AppMgr exception.", appId);
             return kStatusFailed;

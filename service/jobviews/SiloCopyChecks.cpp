@@ -6,6 +6,7 @@
 #include "Db/Proc/archGetSiloChunksByCopy.h"
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "platform/base/ErrorTextSize.h"
 #include "platform/db/DBResult.h"
 #include "platform/mm/MMDebug.h"
 #include "platform/mm/ZKMMDBVolInfo.h"
@@ -15,7 +16,6 @@ namespace {
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
 
-constexpr int kTextSize = 2048;
 // Chunk query mode: the waiting chunks alone, no row when none waits.
 constexpr int kWaitingChunksOnly = 1;
 constexpr int kAnyHostClient = 0;
@@ -64,8 +64,8 @@ int mediaAgentOfVolume(const FirstWaitingChunk& chunk, int maClientId, int& medi
                        : volumes.getMediaAgentAndDrivePoolForVolume(chunk.volumeId, maClientId, 0LL, media, 0);
     if (rc == -1) {
         const int code = volumes.getErrorCode();
-        char text[kTextSize];
-        MMS2BaseError::getErrorStringForCode(code, text, kTextSize, 0);
+        char text[kErrorTextSize];
+        MMS2BaseError::getErrorStringForCode(code, text, kErrorTextSize, 0);
         log.Error("ArchiveManagerHX::needToBackupSilo", "Error returned [%d, %s]", code, text);
         return kFailed;
     }
@@ -85,8 +85,8 @@ int ArchiveManagerHX::getSiloAppForSICopy(int copyId, int& siloAppId, int& maCli
     }
     const ArchCopySiloApp_t& row = *siloApp.getDataPtr();
     if (row.retVal != 0) {
-        char text[kTextSize];
-        ArchBaseError::getEventText(row.retVal, text, kTextSize, 0);
+        char text[kErrorTextSize];
+        ArchBaseError::getEventText(row.retVal, text, kErrorTextSize, 0);
         debug.debug("getSiloAppForSICopy: %s", text);
         return row.retVal;
     }

@@ -206,6 +206,6 @@ int ArchiveManagerHX::getArchFileEncKey(ZKA_GetAfileEncKey70Req_t* request, ZKA_
     AMEncryption enc(m_noSession, m_debug);
     reply = ZKA_GetAfileEncKey70Resp_t{};
     const int rc = KeyListService<70>(*this, enc, *request, reply, kTag70).serve(true);
-    if (reply.status == amhx::keyrequests::kStatusTransferFailed) releaseEncKeyEntries(reply);
+    if (reply.status == amhx::kStatusKeyFailed) releaseEncKeyEntries(reply);
     return rc;
 }

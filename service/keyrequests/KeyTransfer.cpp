@@ -21,7 +21,7 @@ int transferText(AMEncryption& enc, EvDebug& log, const TransferFor& request, co
         text = zk::keys::transferText(key.key, password);
     } catch (const ZkException& e) {
         log.DebugJob(request.tag, request.jobId, "%s", e.getMessage().c_str());
-        return kStatusTransferFailed;
+        return amhx::kStatusKeyFailed;
     }
     if (!text) {
         log.DebugJob(request.tag, request.jobId, ":%s:%d: Out of memory", __FILE__, __LINE__);

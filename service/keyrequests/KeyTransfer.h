@@ -1,6 +1,7 @@
 #pragma once
 // One data key made ready for the client that receives it: encrypted under
 // the client's network password and wrapped as hex text.
+#include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
 
 class EvDebug;
@@ -13,9 +14,6 @@ struct TransferFor {
     long long jobId;
     const char* clientName;
 };
-
-// Reply status of a key that could not be encrypted or wrapped for transfer.
-constexpr int kStatusTransferFailed = 35;
 
 // 0 with text set to a malloc'ed copy of the transfer form (the caller frees
 // it); 2 the client has no network password or an empty one; 35 the key could

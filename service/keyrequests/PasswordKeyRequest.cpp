@@ -19,7 +19,6 @@
 namespace {
 
 constexpr const char* kTag = "getZkPwdV5EncKey";
-constexpr int kStatusNameMissing = 33;
 constexpr int kStatusNotEntitled = 197;
 constexpr unsigned long kCentralServerClient = 2;
 // The packages whose clients use the password-encryption key.
@@ -56,7 +55,7 @@ int ArchiveManagerHX::getZkPwdV5EncKey(ZKA_GetZkPwdV5EncKeyReq_t* request) {
 int ArchiveManagerHX::passwordKeyForPeer(const char* callerName, char*& keyCopy) {
     if (!*callerName) {
         log().Error(kTag, ":%s:%d Error: Caller client name is missing", __FILE__, __LINE__);
-        return kStatusNameMissing;
+        return amhx::kStatusNoHostName;
     }
     COxString peer;
     if (!m_session || m_session->getRemoteClientInfo(peer) != 1) peer = "";

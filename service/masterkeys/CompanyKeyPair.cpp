@@ -5,6 +5,7 @@
 #include "catalog/access/ColumnText.h"
 #include "catalog/values/KeyKinds.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
 #include "keys/MasterKeyRecords.h"
 #include "service/masterkeys/RsaPairTexts.h"
@@ -13,7 +14,6 @@ namespace {
 
 constexpr const char* kTag = "setRsaPairForCompany";
 constexpr int kSetProvider = 1;
-constexpr unsigned kBuiltInAtCompany = 186;
 constexpr int kClientsTooOld = 218;
 using archmgr::catalog::values::kBuiltInProvider;
 
@@ -22,14 +22,14 @@ using archmgr::catalog::values::kBuiltInProvider;
 unsigned ArchiveManagerHX::setRsaPairForCompany(int companyId, int keyProviderId, DBtran*) {
     if (keyProviderId <= kBuiltInProvider) {
         log().Debug(kTag, "Error: Invalid or Built-in KMS [%d] is not supported at company level", keyProviderId);
-        return kBuiltInAtCompany;
+        return amhx::masterkeys::kStatusBuiltInAtCompany;
     }
     ArchCompanyEncryptionInfo info(nullptr);
     info.setValues(companyId, kSetProvider);
     if (int rc = getOneRow(&info, false, -1, 0); rc != 0) {
         log().Debug(kTag, "Error: Failed to retrieve encryption information for companyId [%d]. ErrorCode [%d]",
                     companyId, rc);
-        return amhx::masterkeys::kStatusCatalogue;
+        return amhx::kStatusFailed;
     }
     const ArchCompanyEncryptionInfo_t& row = *info.getDataPtr();
     if (row.o_ErrorCode != 0) {
@@ -61,7 +61,7 @@ unsigned ArchiveManagerHX::setRsaPairForCompany(int companyId, int keyProviderId
     if (int rc = table.rowInsert(true); rc != 0) {
         log().Debug(kTag, "Error: Failed to save RSA key pair in DB for company [%d] ErrorCode [%d]", companyId, rc);
         amhx::masterkeys::revokePairMasterKey(enc, owner, keyProviderId, texts);
-        return amhx::masterkeys::kStatusCatalogue;
+        return amhx::kStatusFailed;
     }
     return 0;
 }

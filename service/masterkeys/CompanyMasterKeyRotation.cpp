@@ -8,6 +8,7 @@
 #include "catalog/access/CatalogReads.h"
 #include "catalog/values/KeyKinds.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
 #include "keys/MasterKeyRecords.h"
 #include "service/masterkeys/MasterKeyMove.h"
@@ -20,8 +21,6 @@ namespace {
 constexpr const char* kTag = "rotateMasterKeyForCompany";
 constexpr int kRead = 0;
 using archmgr::catalog::values::kBuiltInProvider;
-constexpr int kNoKeyProvider = 184;
-constexpr int kBuiltInAtCompany = 186;
 
 }  // namespace
 
@@ -29,7 +28,7 @@ int ArchiveManagerHX::rotateMasterKeyForCompany(int companyId, int newKeyProvide
                                                 const MasterKeyProps_t* props) {
     if (newKeyProviderId == kBuiltInProvider) {
         log().Debug(kTag, "Error: Built-in KMS [%d] is not supported at company level", newKeyProviderId);
-        return kBuiltInAtCompany;
+        return amhx::masterkeys::kStatusBuiltInAtCompany;
     }
     ArchCompanyEncryptionInfo info(tran);
     amhx::readOutsideTran(info, tran);
@@ -37,17 +36,17 @@ int ArchiveManagerHX::rotateMasterKeyForCompany(int companyId, int newKeyProvide
     if (int rc = getOneRow(&info, false, -1, 0); rc != 0) {
         log().Debug(kTag, "Error: Failed to retrieve encryption information for companyId [%d]. ErrorCode [%d]",
                     companyId, rc);
-        return amhx::masterkeys::kStatusCatalogue;
+        return amhx::kStatusFailed;
     }
     const ArchCompanyEncryptionInfo_t& row = *info.getDataPtr();
     if (row.o_KeyProviderId == 0) {
         log().Debug(kTag, "Error: Key management server is not set on this companyId [%d] so rotating key is not "
                           "possible.", companyId);
-        return kNoKeyProvider;
+        return amhx::masterkeys::kStatusNoKeyProvider;
     }
     if (row.o_RSAPriKey[0] == '\0') {
         log().Debug(kTag, "Error: RSA private key is missing in Database for companyId [%d].", companyId);
-        return amhx::masterkeys::kStatusCatalogue;
+        return amhx::kStatusFailed;
     }
     log().Debug(kTag, "Decrypting priKey using current master key for companyId [%d] ...", companyId);
     amhx::masterkeys::MoveRequest request;
@@ -72,7 +71,7 @@ int ArchiveManagerHX::rotateMasterKeyForCompany(int companyId, int newKeyProvide
         rc != 0) {
         inUse.rollback();
         log().Debug(kTag, "Error: Failed to set RSA priKey in DB for companyId [%d] ErrorCode [%d].", companyId, rc);
-        return amhx::masterkeys::kStatusCatalogue;
+        return amhx::kStatusFailed;
     }
     if (int rc = inUse.commit(log(), kTag)) return rc;
     log().Debug(kTag, "Successfully encrypted priKey using a new master key for companyId [%d].", companyId);

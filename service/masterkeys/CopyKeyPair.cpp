@@ -6,6 +6,7 @@
 #include "Db/Proc/archCopyEncryptionInfo.h"
 #include "Db/Tbl/ArchCopyEncProperties.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
 #include "keys/MasterKeyRecords.h"
 #include "service/masterkeys/RsaPairTexts.h"
@@ -48,7 +49,7 @@ unsigned ArchiveManagerHX::setRsaPairForCopy(int copyId, const std::string& keyP
         inUse.rollback();
         log().Debug(kTag, "Error: Failed to retrieve encryption information for copyId [%d]. ErrorCode [%d]", copyId,
                     rc);
-        return amhx::masterkeys::kStatusCatalogue;
+        return amhx::kStatusFailed;
     }
     const ArchCopyEncryptionInfo_t& row = *info.getDataPtr();
     if (row.o_errorCode != 0) {
@@ -76,7 +77,7 @@ unsigned ArchiveManagerHX::setRsaPairForCopy(int copyId, const std::string& keyP
         inUse.rollback();
         log().Debug(kTag, "Error: Failed to save RSA key pair in DB for copy [%d] ErrorCode [%d]", row.o_KeyCopyId,
                     rc);
-        return amhx::masterkeys::kStatusCatalogue;
+        return amhx::kStatusFailed;
     }
     return static_cast<unsigned>(inUse.commit(log(), kTag));
 }

@@ -9,6 +9,7 @@
 #include "Db/Tbl/ArchCopyEncProperties.h"
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
 #include "keys/MasterKeyRecords.h"
 #include "service/masterkeys/MasterKeyMove.h"
@@ -21,7 +22,6 @@ namespace {
 constexpr const char* kTag = "rotateMasterKeyForCopy";
 constexpr int kRotateOne = 2;
 constexpr int kRotateForProvider = 4;
-constexpr int kNoKeyProvider = 184;
 
 // The procedure's refusals and their lines.
 int refusal(EvDebug& log, int code, int copyId, const std::string& newProviderName) {
@@ -58,18 +58,18 @@ int ArchiveManagerHX::rotateMasterKeyForCopy(int copyId, const std::string& newK
     if (int rc = getOneRow(&info, false, -1, 0); rc != 0) {
         log().Debug(kTag, "Error: Failed to retrieve encryption information for copyId [%d]. ErrorCode [%d]", copyId,
                     rc);
-        return amhx::masterkeys::kStatusCatalogue;
+        return amhx::kStatusFailed;
     }
     const ArchCopyEncryptionInfo_t& row = *info.getDataPtr();
     if (row.o_errorCode != 0) return refusal(log(), row.o_errorCode, copyId, newKeyProviderName);
     if (row.o_KeyProviderId == 0) {
         log().Debug(kTag, "Error: Master key management is not enabled on this copyId [%d] so rotating key is not "
                           "possible.", copyId);
-        return kNoKeyProvider;
+        return amhx::masterkeys::kStatusNoKeyProvider;
     }
     if (row.o_PriKeyLen <= 0) {
         log().Debug(kTag, "Error: RSA private key is missing in Database for copyId [%d].", copyId);
-        return amhx::masterkeys::kStatusCatalogue;
+        return amhx::kStatusFailed;
     }
     log().Debug(kTag, "Decrypting priKey using current master key for copyId [%d] ...", copyId);
     providerName = row.o_KeyProviderName;
@@ -97,7 +97,7 @@ int ArchiveManagerHX::rotateMasterKeyForCopy(int copyId, const std::string& newK
         rc != 0) {
         inUse.rollback();
         log().Debug(kTag, "Error: Failed to set RSA priKey in DB for copy [%d] ErrorCode [%d].", copyId, rc);
-        return amhx::masterkeys::kStatusCatalogue;
+        return amhx::kStatusFailed;
     }
     if (int rc = inUse.commit(log(), kTag)) return rc;
     log().Debug(kTag, "Successfully encrypted priKey using a new master key for copyId [%d].", copyId);

@@ -1,5 +1,6 @@
 #include "service/masterkeys/MasterKeyMove.h"
 
+#include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
 #include "platform/db/DBtranRollbackActions.h"
 #include "service/masterkeys/RevokeList.h"
@@ -7,8 +8,6 @@
 namespace amhx::masterkeys {
 
 namespace {
-constexpr int kStatusCatalogue = 2;
-
 // A new master key that no row will name is revoked at once: the revoke list
 // can only settle the master keys it holds, and an over-long id does not fit it.
 void revokeUnkept(AMEncryption& enc, const MoveRequest& request, const UnderMasterKey& moved) {
@@ -57,7 +56,7 @@ MoveResult moveToNewMasterKey(AMEncryption& enc, const MoveRequest& request) {
     }
     if (moved.encryptedKey.size() > request.keyWidth || moved.masterKeyId.size() > request.masterKeyIdWidth) {
         result.step = MoveStep::kTooLong;
-        result.code = kStatusCatalogue;
+        result.code = kStatusFailed;
         revokeUnkept(enc, request, moved);
         return result;
     }
@@ -65,7 +64,7 @@ MoveResult moveToNewMasterKey(AMEncryption& enc, const MoveRequest& request) {
                             moved.masterKeyId, moved.keyProviderId};
     if ((result.databaseCode = addToRevokeList(entry, request.tran)) != 0) {
         result.step = MoveStep::kRevokeList;
-        result.code = kStatusCatalogue;
+        result.code = kStatusFailed;
         revokeUnkept(enc, request, moved);
     } else if (request.tran) {
         revokeIfRolledBack(*request.tran, moved);

@@ -9,7 +9,9 @@
 
 #include "Db/Proc/archGetEncKeyProviderAssociations.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "keys/MasterKeyRecords.h"
+#include "platform/log/DebugLevels.h"
 #include "service/masterkeys/RsaPairTexts.h"
 #include "service/masterkeys/TranInUse.h"
 
@@ -39,12 +41,13 @@ int ArchiveManagerHX::rotateMasterKeysForProvider(int keyProviderId, DBtran* tra
         inUse.rollback();
         log().Debug(kTag, "Error: Failed to get associated entities for provider [%d]. ErrorCode[%d]", keyProviderId,
                     rc);
-        return amhx::masterkeys::kStatusCatalogue;
+        return amhx::kStatusFailed;
     }
     // The name each rotation gives back is the next one's new provider: every key stays with this provider.
     std::string providerName;
     for (const auto& [entityId, entityType] : entities) {
-        log().DebugLvl(kTag, 3, "Rotating master key for entity [%d] entityType [%d]...", entityId, entityType);
+        log().DebugLvl(kTag, kDebugDetail, "Rotating master key for entity [%d] entityType [%d]...", entityId,
+                       entityType);
         if (entityType == kEntityDeployment) {
             if (int rc = rotateZkPwdV5MasterKey(providerName, providerName, inUse.get(), props); rc != 0) {
                 inUse.rollback();

@@ -1,5 +1,6 @@
 #include "service/masterkeys/RsaPairTexts.h"
 
+#include "frame/records/Status.h"
 #include "keys/AMEncryption.h"
 #include "platform/base/ZkException.h"
 #include "platform/crypto/Zkc.h"
@@ -31,7 +32,7 @@ int makeRsaPairTexts(AMEncryption& enc, EvDebug& log, const char* tag, const Pai
     int code = 0;
     try {
         out.publicKey = Zkc::bin2hex(Zkc::wrapKey(publicKey, false));
-        if (!keyTextsFit(log, tag, owner, out)) code = kStatusCatalogue;
+        if (!keyTextsFit(log, tag, owner, out)) code = kStatusFailed;
     } catch (...) {
         log.Debug(tag, "Error: Exception in scrambling RSA keys for %s %d.", owner.word, owner.id);
         code = kStatusPublicKeyWrap;

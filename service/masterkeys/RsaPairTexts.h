@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "frame/records/Status.h"
+
 class AMEncryption;
 class DBtran;
 class EvDebug;
@@ -16,9 +18,10 @@ constexpr size_t kPublicKeyWidth = 2048;
 constexpr size_t kPrivateKeyWidth = 3072;
 constexpr size_t kMasterKeyIdWidth = 2048;
 
-constexpr int kStatusCatalogue = 2;
 constexpr int kStatusPairGeneration = 166;
 constexpr int kStatusPublicKeyWrap = 171;
+constexpr int kStatusNoKeyProvider = 184;
+constexpr int kStatusBuiltInAtCompany = 186;  // a company's keys never come from the built-in provider
 
 struct RsaPairTexts {
     std::string publicKey;    // wrapped, as hex

@@ -7,6 +7,8 @@
 #include "Db/Cursor/archIndexInfoByJob.h"
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
+#include "platform/base/ErrorTextSize.h"
 #include "platform/db/DBResult.h"
 #include "platform/mm/MMDebug.h"
 #include "platform/mm/ZKMMDBVolInfo.h"
@@ -18,7 +20,6 @@ using amhx::kIsolationNoTran;
 namespace {
 constexpr const char* kTag = "ArMgrHX::getArchInfoByJob";
 constexpr size_t kNameChars = 256;
-constexpr int kErrorTextSize = 2048;
 
 void copyName(char (&target)[kNameChars + 1], const char* name) {
     std::strncpy(target, name, kNameChars);
@@ -51,7 +52,7 @@ int ArchiveManagerHX::getArchInfoByJob(GetArchInfoByJobArgs_t* args, GetArchInfo
                         "ArchIndexInfoByJob failed for jobID [%lu] quadrelId [%lu] bLastOfCycle [%d] "
                         "bForBCDIndex [%d]: %s",
                         jobId, quadrelId, args->lastOfCycle ? 1 : 0, forBCD ? 1 : 0, cursor.getErrorStr(rc));
-            return 2;
+            return amhx::kStatusFailed;
         }
         // A job without a block-level index may still have a regular one.
         if (ret->indexTime == 0 && forBCD) {
@@ -88,7 +89,7 @@ int ArchiveManagerHX::getArchInfoByJob(GetArchInfoByJobArgs_t* args, GetArchInfo
                         last.volumeId, jobId, quadrelId, args->lastOfCycle ? 1 : 0, text.get());
         }
         ret->messageId = ErrorTrans::getEvEventErrorCodeID(volumes.getErrorCode());
-        return 2;
+        return amhx::kStatusFailed;
     }
     ret->mediaAgentId = media.mediaAgentId;
     copyName(ret->mediaAgentName, media.mediaAgentName);

@@ -16,6 +16,7 @@
 #include "platform/jobs/EvTask.h"
 #include "platform/jobs/JMAppMgr.h"
 #include "platform/jobs/ZKManageDBForJM.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/settings/ZKGlobalParam.h"
 #include "service/lookups/FXNamedMutex.h"
 #include "service/mediaagents/RecallTaskRequest.h"
@@ -28,14 +29,12 @@ constexpr int kLockWaitSeconds = 300;
 constexpr int kJobOptionKind = 101;
 constexpr const char* kJobOptionName = "Cloud Recall Workflow JobId";
 constexpr int kTaskRequestCaller = 0xce5b41d;
-constexpr int kDetailLevel = 3;
-constexpr int kParamLevel = 10;
 
 // A global parameter of the workflow, or its default when it cannot be read.
 int recallParam(ArchiveManagerHX& hx, const char* name, int fallback, const char* logFormat) {
     int value = fallback;
     if (ZKGlobalParam::get(name, value) != 0) return fallback;
-    hx.log().DebugLvl(kTag, kParamLevel, logFormat, value);
+    hx.log().DebugLvl(kTag, kDebugArguments, logFormat, value);
     return value;
 }
 
@@ -81,7 +80,7 @@ void ArchiveManagerHX::processRecallForCloudData(const unsigned long& jobId, con
     }
     const ArchCheckCloudRecallRequired_t& answer = *check.getDataPtr();
     if (answer.o_errorCode != 0) {
-        log().DebugLvl(kTag, kDetailLevel,
+        log().DebugLvl(kTag, kDebugDetail,
                        "Failed to process data recall from cloud storage. Inputs jobId[%lu] afId[%lu] appId[%lu] "
                        "copyId[%lu] qdId[%lu] volId[%d]. ErrCode [%d]. Error: [%s]",
                        jobId, archFileId, appId, copyId, quadrelId, volumeId, answer.o_errorCode,

@@ -9,9 +9,12 @@
 #include "Db/Tbl/archGroup.h"
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/EventIds.h"
 #include "frame/records/InProcessArgs.h"
+#include "frame/records/Status.h"
 #include "platform/clients/ZKClient.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvMessageContainer.h"
 #include "platform/mm/MMDebug.h"
 #include "service/common/CommonMsgs.h"
@@ -28,10 +31,8 @@ constexpr const char* kTagByAGC = "ArMgrHX::getMediaAgentByAGC";
 constexpr const char* kTagMediaAgent = "ArMgrHX::getMediaAgent";
 constexpr int kDataPolicyKind = 1;
 constexpr int kAnalyticsPolicyType = 4;
-constexpr int kInvalidPolicyEvent = 0x50000107;
 constexpr int kStatusNoPolicy = 3;
 constexpr int kStatusNoDrivePoolRow = 28;
-constexpr int kDetailLevel = 4;
 
 bool isNoPolicy(uint64_t archGroupId) { return archGroupId == 0 || archGroupId == 1; }
 
@@ -50,7 +51,7 @@ int analyticsMediaAgent(EvDebug& log, ZKMMDBCopyFailover& failover, int copyId32
         noteFailure(ret, failover.getErrorCode());
         log.Debug(kTagByAGC, "ZKMMDBCopyFailover::getCopyFailoverList() returned error [%d] for copy [%lu].",
                   failover.getErrorCode(), static_cast<unsigned long>(copyId));
-        return 2;
+        return amhx::kStatusFailed;
     }
     if (count > 0) ret->mediaAgentId = static_cast<uint64_t>(list[0].HostClientId);
     ZKMMDBCopyFailover::deleteList(list);
@@ -73,7 +74,7 @@ int preferredMediaAgent(EvDebug& log, ZKMMDBCopyFailover& failover, const GetMed
                   "ZKMMDBCopyFailover::getPrefferedMediaAgent() returned error [%d] for copy [%lu] APP_Client [%lu].",
                   failover.getErrorCode(), static_cast<unsigned long>(copyId),
                   static_cast<unsigned long>(args->clientId));
-        return 2;
+        return amhx::kStatusFailed;
     }
     MMS2GetDrivePoolInfo pool(args->tran);
     readOutsideTran(pool, args->tran);
@@ -82,7 +83,7 @@ int preferredMediaAgent(EvDebug& log, ZKMMDBCopyFailover& failover, const GetMed
     if (poolRc != zk::db::DB_OK) {
         log.Debug(kTagByAGC, "Error retrieving drive pool info for drivePoolId [%d]. %s", drivePoolId,
                   pool.getErrorStr(poolRc));
-        return poolRc == zk::db::DB_NO_DATA ? kStatusNoDrivePoolRow : 2;
+        return poolRc == zk::db::DB_NO_DATA ? kStatusNoDrivePoolRow : amhx::kStatusFailed;
     }
     const MMS2GetDrivePoolInfo_t& info = *pool.getDataPtr();
     ret->drivePoolId = static_cast<uint64_t>(drivePoolId);
@@ -101,7 +102,7 @@ int choosePolicyCopy(ArchiveManagerHX& hx, const GetMediaAgentArgsHX_t* args, Ge
     if (hx.getArchGroup(&policyArgs, &policy) != 0) {
         hx.log().Debug(kTagMediaAgent, "Failed to retrieve archive group for appId [%lu].",
                        static_cast<unsigned long>(args->appId));
-        return 2;
+        return amhx::kStatusFailed;
     }
     byAGC.archGroupId = static_cast<uint64_t>(policy.id);
     byAGC.copyId = static_cast<uint64_t>(policy.defaultCopy);
@@ -115,7 +116,7 @@ void reportNoPolicy(ArchiveManagerHX& hx, EvEvent& events, const GetMediaAgentBy
     (void)hx.getApplicationInfo(args->appId, &info);
     events << info.clientName.c_str() << info.agentName.c_str() << info.instanceName.c_str()
            << info.backupSetName.c_str() << info.subclientName.c_str();
-    events.MajorEvent(kInvalidPolicyEvent, static_cast<long long>(args->jobId), 0);
+    events.MajorEvent(amhx::kEventInvalidPolicy, static_cast<long long>(args->jobId), 0);
     hx.log().Debug(kTagByAGC,
                    "Invalid Storage Policy ID. Please verify Client[%s], Agent[%s], Instance[%s], Backupset[%s], "
                    "Subclient[%s] is associated to a valid Storage Policy.",
@@ -154,7 +155,7 @@ int ArchiveManagerHX::getMediaAgent(GetMediaAgentArgsHX_t* args, GetMediaAgentRe
 }
 
 int ArchiveManagerHX::getMediaAgentByAGC(GetMediaAgentByAGCArgs_t* args, GetMediaAgentRetHX_t* ret) {
-    log().DebugLvl(kTagByAGC, kDetailLevel,
+    log().DebugLvl(kTagByAGC, kDebugDump,
                    "Arguments Policy Id=[%lu], Client Id=[%lu], Job Id=[%lu], Copy Id=[%lu], App Id=[%lu]",
                    static_cast<unsigned long>(args->archGroupId), static_cast<unsigned long>(args->clientId),
                    static_cast<unsigned long>(args->jobId), static_cast<unsigned long>(args->copyId),
@@ -182,7 +183,7 @@ int ArchiveManagerHX::getMediaAgentByAGC(GetMediaAgentByAGCArgs_t* args, GetMedi
     if (found != 0) return found;
     ZKClient client(static_cast<unsigned long>(ret->mediaAgentId));
     client.getNetworkHostnameMangled(ret->mangledHostName, nullptr);
-    log().DebugLvl(kTagByAGC, kDetailLevel,
+    log().DebugLvl(kTagByAGC, kDebugDump,
                    "Return DrivePool Id=[%lu], Library Id=[%lu], MediaAgent Id=[%lu], MediaAgent Name=[%s]",
                    static_cast<unsigned long>(ret->drivePoolId), static_cast<unsigned long>(ret->libraryId),
                    static_cast<unsigned long>(ret->mediaAgentId), ret->mediaAgentName.c_str());

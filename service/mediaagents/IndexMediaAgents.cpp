@@ -44,7 +44,7 @@ int ArchiveManagerHX::getIndexMediaAgent(GetMediaAgentArgsHX_t* args, GetMediaAg
     if (rc != 0 && rc != kNoValidPolicy) {
         log().Debug(kTagIndex, "Failed to retrieve archive group for appId [%lu].",
                     static_cast<unsigned long>(args->appId));
-        return 2;
+        return amhx::kStatusFailed;
     }
     uint64_t archGroupId = rc == 0 ? static_cast<uint64_t>(policy.id) : 0;
     uint64_t appId = args->appId;
@@ -107,7 +107,7 @@ int ArchiveManagerHX::getRegularOrBCDIndexMediaAgent(GetMediaAgentArgsHX_t* args
                     "Failed to get preferred copyId for appId[%lu] copy[%lu]. GetCopyForRegularOrBCDIndexMA failed "
                     "with Error[%d/%s]",
                     appId, copy, rc, proc.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     const GetCopyForRegularOrBCDIndexMA_t& row = *proc.getDataPtr();
     switch (row.o_retCode) {
@@ -137,7 +137,7 @@ int ArchiveManagerHX::getRegularOrBCDIndexMediaAgent(GetMediaAgentArgsHX_t* args
                         "Failed to get preferred copyId for appId[%lu] copy[%lu]. GetCopyForRegularOrBCDIndexMA "
                         "failed with Error[%d]",
                         appId, copy, row.o_retCode);
-            return 2;
+            return amhx::kStatusFailed;
     }
 }
 
@@ -167,7 +167,7 @@ int ArchiveManagerHX::getBCDIndexMediaAgent(int archGroupId, int copyId, int& me
     int rc = getOneRow(path, false, -1, 0);
     if (rc != zk::db::DB_OK) {
         log().Error(kTagBCD, "Error retrieving BCD Index datapath  for copy [%d]: %s", copyId, path.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     mediaAgentId = path.getDataPtr()->HostClientId;
     const int drivePoolId = path.getDataPtr()->DrivePoolId;
@@ -180,7 +180,7 @@ int ArchiveManagerHX::getBCDIndexMediaAgent(int archGroupId, int copyId, int& me
         if (rc != zk::db::DB_OK) {
             log().Error(kTagBCD, "Error retrieving BCD Index drivepool for copy [%d]: %s", copyId,
                         pool.getErrorStr(rc));
-            return 2;
+            return amhx::kStatusFailed;
         }
         if (pool.getDataPtr()->NDMPHostId != 0) mediaAgentId = pool.getDataPtr()->ClientId;
     }

@@ -3,9 +3,10 @@
 #include "Db/Tbl/archFile.h"
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/EventIds.h"
 #include "frame/records/PolicyKeys.h"
+#include "frame/records/Status.h"
 #include "platform/clients/ZKClient.h"
-#include "service/common/EventIds.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 #include "service/mediaagents/RestoreSnapMediaAgent.h"
 
@@ -25,12 +26,12 @@ int ArchiveManagerHX::getRestoreMediaAgent(GetRestoreMediaAgentArgs_t* args, Get
     if (dest.getClientId(destId) != 0) {
         log().debug("ArMgrHX::getRestoreMediaAgent(): Error retrieving client Id for client:%s ",
                     args->destClientName.c_str());
-        return 2;
+        return amhx::kStatusFailed;
     }
     if (dest.getReleaseId(releaseId) != 0) {
         log().debug("ArMgrHX::getRestoreMediaAgent(): Error retrieving client releaseId for client:%s ",
                     args->destClientName.c_str());
-        return 2;
+        return amhx::kStatusFailed;
     }
     ArchFileKey_t key;
     const auto ids = columns32(args->archFileId, args->quadrelId);
@@ -39,13 +40,13 @@ int ArchiveManagerHX::getRestoreMediaAgent(GetRestoreMediaAgentArgs_t* args, Get
     if (!ids || getProperties(key, afile, nullptr) != 0) {
         log().debug("ArMgrHX::getRestoreMediaAgent(): archFileId [%lu] quadrelId [%lu] was not found",
                     static_cast<unsigned long>(args->archFileId), static_cast<unsigned long>(args->quadrelId));
-        return 2;
+        return amhx::kStatusFailed;
     }
     if (!(flags & kBlockLevelLiveRestore)) {
         log().debug("ArMgrHX::getRestoreMediaAgent(): Invalid input flags archFileId [%lu] quadrelId [%lu] flags[%lu]",
                     static_cast<unsigned long>(args->archFileId), static_cast<unsigned long>(args->quadrelId), flags);
-        m_event.MajorEvent(amhx::common::kEventRestoreDbError, jobId, 0);
-        return 2;
+        m_event.MajorEvent(amhx::kEventRequestFailed, jobId, 0);
+        return amhx::kStatusFailed;
     }
     log().debug("ArMgrHX::getRestoreMediaAgent(), Running BLOCK LEVEL LIVE RESTORE!");
     SnapMediaAgent choice;
@@ -56,8 +57,8 @@ int ArchiveManagerHX::getRestoreMediaAgent(GetRestoreMediaAgentArgs_t* args, Get
             "ArMgrHX::getRestoreMediaAgent(): Error retrieving MediaAgent for snap. appId [%d] "
             "destinationClientId [%lu]. %s",
             afile.appId, destId, errorText.c_str());
-        m_event.MajorEvent(amhx::common::kEventRestoreDbError, jobId, 0);
-        return 2;
+        m_event.MajorEvent(amhx::kEventRequestFailed, jobId, 0);
+        return amhx::kStatusFailed;
     }
     switch (choice.status) {
         case kSnapMediaAgentFound:
@@ -72,21 +73,21 @@ int ArchiveManagerHX::getRestoreMediaAgent(GetRestoreMediaAgentArgs_t* args, Get
                 "ArMgrHX::getRestoreMediaAgent() for appId [%d] destinationClientId [%lu]: MediaAgent [%s] is "
                 "offline.",
                 afile.appId, destId, choice.mediaAgentName.c_str());
-            m_event.MajorEvent(amhx::common::kEventMediaAgentOffline, jobId, 0);
+            m_event.MajorEvent(amhx::kEventMediaAgentOffline, jobId, 0);
             return kSnapMediaAgentOffline;
         case kSnapMediaAgentNotEnabled:
             log().debug(
                 "ArMgrHX::getRestoreMediaAgent() for appId [%d] destinationClientId [%lu]: MediaAgent [%s] is "
                 "not enabled.",
                 afile.appId, destId, choice.mediaAgentName.c_str());
-            m_event.MajorEvent(amhx::common::kEventMediaAgentNotEnabled, jobId, 0);
+            m_event.MajorEvent(amhx::kEventMediaAgentNotEnabled, jobId, 0);
             return kSnapMediaAgentNotEnabled;
         default:
             log().debug(
                 "ArMgrHX::getRestoreMediaAgent() for appId [%d] destinationClientId [%lu]: No MediaAgent to "
                 "use.",
                 afile.appId, destId);
-            m_event.MajorEvent(amhx::common::kEventNoMediaAgent, jobId, 0);
+            m_event.MajorEvent(amhx::kEventNoMediaAgent, jobId, 0);
             return kNoMediaAgentToUse;
     }
 }

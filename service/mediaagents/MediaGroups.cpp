@@ -6,6 +6,7 @@
 #include "Db/Tbl/archStream.h"
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/clients/MangleHostName.h"
 #include "platform/db/DBResult.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
@@ -27,7 +28,7 @@ int ArchiveManagerHX::getMediaGroupInfo(GetMediaGroupInfoArgs_t* args, GetMediaG
     if (rc != zk::db::DB_OK) {
         log().Debug("getMediaGroupInfo", "Failed to retrieve info for media group [%lu] due to error: %d : %s",
                     static_cast<unsigned long>(args->mediaGroupId), rc, proc.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     const MMS2GetMediaGroupInfo_t& row = *proc.getDataPtr();
     ret->mediaAgentName = row.mediaAgentName;
@@ -71,7 +72,7 @@ int ArchiveManagerHX::getOneMediaGroupByAGC(unsigned long archGroupId, unsigned 
                     "fix your hubrix database.",
                     copyId);
     stream.closeCursor();
-    return 2;
+    return amhx::kStatusFailed;
 }
 
 int ArchiveManagerHX::isMediaAgentFree(unsigned long mediaAgentId) {

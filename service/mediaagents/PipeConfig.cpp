@@ -6,10 +6,12 @@
 #include "Db/Tbl/archPipeConfig.h"
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/base/LocalDeployment.h"
 #include "platform/clients/ApplicationId.h"
 #include "platform/clients/ZKSimOperatingSystem.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 
 using amhx::idValue;
@@ -22,7 +24,6 @@ constexpr int kDefaultCompressWhere = 2;
 constexpr int kDefaultWriteSpeed = -1;
 constexpr int kDuplicateConfigEvent = 0x0D000025;
 constexpr unsigned long kFileSystemAppType = 3;
-constexpr int kDetailLevel = 3;
 constexpr int kOneAgent = 1;
 constexpr int kTwoAgents = 2;
 
@@ -75,12 +76,12 @@ int ArchiveManagerHX::getArchConfig(GetArchConfigArgs_t* args, GetArchConfigRet_
     }
     log().Debug("ArMgrHX::getArchConfig", "DB error retrieving pipeline configuration for app [%lu]: %s", appNumber,
                 config.getErrorStr(rc));
-    return 2;
+    return amhx::kStatusFailed;
 }
 
 int ArchiveManagerHX::GetNumDefaultNetworkAgents(unsigned long appId, void* tranPtr) {
     DBtran* tran = static_cast<DBtran*>(tranPtr);
-    log().DebugLvl(kTagAgents, kDetailLevel, "Getting Number of Default Network Agents for %lu", appId);
+    log().DebugLvl(kTagAgents, kDebugDetail, "Getting Number of Default Network Agents for %lu", appId);
     std::unique_ptr<ApplicationId> app(new (std::nothrow) ApplicationId(kLocalDeployment, appId));
     if (!app) {
         log().Debug(kTagAgents, "Failed to construct ApplicationID for appID [%lu]", appId);
@@ -111,7 +112,7 @@ int ArchiveManagerHX::GetNumDefaultNetworkAgents(unsigned long appId, void* tran
         }
         count = isUnix ? kOneAgent : kTwoAgents;
     }
-    log().DebugLvl(kTagAgents, kDetailLevel, "Default to %lu Network Agents for AppId %lu appType %lu",
+    log().DebugLvl(kTagAgents, kDebugDetail, "Default to %lu Network Agents for AppId %lu appType %lu",
                    static_cast<unsigned long>(count), appId, appType);
     return count;
 }
@@ -119,13 +120,13 @@ int ArchiveManagerHX::GetNumDefaultNetworkAgents(unsigned long appId, void* tran
 int ArchiveManagerHX::CheckIfUnixFSPipeline(unsigned long appId, unsigned long appType) {
     if (appType == 0) {
         if (appId == 0) {
-            log().DebugLvl(kTagUnixFS, kDetailLevel, "Both input appId and appType are zero.");
-            return 2;
+            log().DebugLvl(kTagUnixFS, kDebugDetail, "Both input appId and appType are zero.");
+            return amhx::kStatusFailed;
         }
         ApplicationId app(kLocalDeployment, appId);
         if (int rc = app.getAppType(appType, nullptr)) {
             log().Debug(kTagUnixFS, "Failed to retrieve appType for appId [%lu]: [%d]", appId, rc);
-            return 2;
+            return amhx::kStatusFailed;
         }
     }
     return isUnixFSAppType(appType) ? 1 : 0;

@@ -4,16 +4,12 @@
 #include "Db/Proc/archPipePairRoundRobin.h"
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/clients/ZKClient.h"
 #include "platform/db/DBResult.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 
 using amhx::columns32;
-
-namespace {
-constexpr int kStatusDbError = 20;
-constexpr int kStatusNoHostName = 33;
-}  // namespace
 
 int ArchiveManagerHX::getPipePairByRoundRobin(GetPipePairByRoundRobinArgs_t* args, GetPipePairByRoundRobinRet_t* ret) {
     ArchPipePairRoundRobin proc(nullptr);
@@ -41,12 +37,12 @@ int ArchiveManagerHX::getPipePairByRoundRobin(GetPipePairByRoundRobinArgs_t* arg
             dest.getNetworkHostname(ret->destInterface, nullptr) != 0) {
             log().Debug("ArMgrHX::getPipePairByRoundRobin",
                         "ArMgrHX::getPipePairByRoundRobin(): ZKClient::getNetworkHostname() failed.");
-            return kStatusNoHostName;
+            return amhx::kStatusNoHostName;
         }
         return 0;
     }
     log().Debug("ArMgrHX::getPipePairByRoundRobin", "Error retrieving interface pairs for Src [%lu] Dest [%lu]: %s",
                 static_cast<unsigned long>(args->srcClientId), static_cast<unsigned long>(args->destClientId),
                 proc.getErrorStr(rc));
-    return kStatusDbError;
+    return amhx::kStatusNoPairs;
 }

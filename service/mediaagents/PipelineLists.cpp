@@ -87,14 +87,14 @@ int ArchiveManagerHX::getPipeConfigList(GetPipeConfigListArgs_t* args, GetPipeCo
     if (end.failedAtOpen()) {
         log().Debug("ArMgrHX::getPipeConfigList", "Error opening cursor in ArMgrHX::getPipeConfigList(): %s",
                     pipes.getErrorStr(end.status));
-        return 2;
+        return amhx::kStatusFailed;
     }
     ret->compressWhere = config.compressWhere;
     if (end.failed()) {
         log().Debug("ArMgrHX::getPipeConfigList",
                     "Error fetching cursor for DataPipe interface pairs in ArMgrHX::getPipeConfigList(): %s",
                     pipes.getErrorStr(end.status));
-        return 2;
+        return amhx::kStatusFailed;
     }
     return 0;
 }
@@ -149,7 +149,7 @@ int ArchiveManagerHX::getArchPipeLineList(GetArchPipeLineListArgs_t* args, GetAr
     if (end.failedAtOpen()) {
         log().Debug("ArMgrHX::getArchPipeLineList", "Error opening cursor in ArMgrHX::getArchPipeLineList(): %s",
                     pipes.getErrorStr(end.status));
-        return 2;
+        return amhx::kStatusFailed;
     }
     if (end.failed()) {
         log().Debug("ArMgrHX::getArchPipeLineList",
@@ -192,7 +192,7 @@ int ArchiveManagerHX::getArchPipeLineListForClient(unsigned long clientId, GetAr
         log().Debug("ArMgrHX::getArchPipeLineListForClient",
                     "Error opening cursor in ArMgrHX::getArchPipeLineListForClient(): %s",
                     pipes.getErrorStr(end.status));
-        return 2;
+        return amhx::kStatusFailed;
     }
     if (end.failed()) {
         log().Debug("ArMgrHX::getArchPipeLineListForClient",

@@ -4,6 +4,7 @@
 #include "Db/Proc/archReplcationDataPathInfo.h"
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/clients/ZKClient.h"
 #include "platform/db/DBResult.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
@@ -30,7 +31,7 @@ int ArchiveManagerHX::GetReplicationDataPathInfo(GetReplicationDataPathInfoHXArg
                     "ArMgrHX::GetReplicationDataPathInfo()returned db error for appId [%d] archGroupId [%d] copyId "
                     "[%d]: %s",
                     args->appId, args->archGroupId, args->copyId, proc.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     const ArchReplcationDataPathInfo_t& row = *proc.getDataPtr();
     ZKClient host(static_cast<unsigned long>(static_cast<unsigned int>(row.o_HostClientId)));

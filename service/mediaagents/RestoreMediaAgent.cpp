@@ -14,6 +14,7 @@
 #include "catalog/access/CatalogReads.h"
 #include "catalog/values/Times.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/EventIds.h"
 #include "frame/records/GetLastAfileByAppRetHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "frame/records/PolicyKeys.h"
@@ -31,7 +32,6 @@
 #include "platform/settings/ZKGlobalParam.h"
 #include "platform/settings/ZKPlatformInfo.h"
 #include "service/archfiles/CopyPrecedenceMsgs.h"
-#include "service/common/EventIds.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 #include "service/mediaagents/RestoreSnapMediaAgent.h"
 
@@ -145,12 +145,12 @@ struct Restore {
 int readDestination(Restore& r) {
     if (r.dest.getClientId(r.destId) != 0) {
         r.hx.log().DebugJob(kTag, r.jobId, "Error retrieving client Id for client:%s ", r.args->destClientName.c_str());
-        return 2;
+        return amhx::kStatusFailed;
     }
     if (r.dest.getReleaseId(r.releaseId) != 0) {
         r.hx.log().DebugJob(kTag, r.jobId, "Error retrieving client releaseId for client:%s ",
                             r.args->destClientName.c_str());
-        return 2;
+        return amhx::kStatusFailed;
     }
     return 0;
 }
@@ -212,9 +212,9 @@ struct SnapRefusal {
 };
 constexpr SnapRefusal kSnapRefusals[] = {
     {kSnapMediaAgentNotEnabled, "for appId[%d] destinationClientId[%lu]: MediaAgent[%s] is not enabled.",
-     amhx::common::kEventMediaAgentNotEnabled},
+     amhx::kEventMediaAgentNotEnabled},
     {kSnapMediaAgentOffline, "for appId[%d] destinationClientId[%lu]: MediaAgent[%s] is offline.",
-     amhx::common::kEventMediaAgentOffline},
+     amhx::kEventMediaAgentOffline},
 };
 
 // The proxy or catalogue snapshot media agent of a snapshot archive file.
@@ -242,8 +242,8 @@ int chooseSnapMediaAgent(Restore& r, const ArchFile_t& afile, const std::array<i
                                               r.destId, choice, errorText) != 0) {
         r.hx.log().DebugJob(kTag, r.jobId, "Error retrieving MediaAgent for snap.appId[%d] destinationClientId[%lu]. %s",
                             afile.appId, r.destId, errorText.c_str());
-        r.events.MajorEvent(amhx::common::kEventRestoreDbError, r.jobId, 0);
-        return 2;
+        r.events.MajorEvent(amhx::kEventRequestFailed, r.jobId, 0);
+        return amhx::kStatusFailed;
     }
     return 0;
 }
@@ -253,7 +253,7 @@ int chooseSnapMediaAgent(Restore& r, const ArchFile_t& afile, const std::array<i
 int restoreFromSnapshot(Restore& r, const ArchFile_t& afile, const std::array<int, 3>& ids,
                         GetMediaGroupInfoRet_t* ret) {
     SnapMediaAgent choice;
-    if (chooseSnapMediaAgent(r, afile, ids, choice) != 0) return 2;
+    if (chooseSnapMediaAgent(r, afile, ids, choice) != 0) return amhx::kStatusFailed;
     if (choice.status == kSnapMediaAgentFound) {
         ret->mediaAgentId = choice.mediaAgentId;
         ret->mediaAgentName = choice.mediaAgentName;
@@ -271,7 +271,7 @@ int restoreFromSnapshot(Restore& r, const ArchFile_t& afile, const std::array<in
     }
     r.hx.log().DebugJob(kTag, r.jobId, "for appId[%d] destinationClientId[%lu]: No MediaAgent to use.", afile.appId,
                         r.destId);
-    r.events.MajorEvent(amhx::common::kEventNoMediaAgent, r.jobId, 0);
+    r.events.MajorEvent(amhx::kEventNoMediaAgent, r.jobId, 0);
     return kNoMediaAgentToUse;
 }
 
@@ -284,7 +284,7 @@ int refuseNewerKeys(Restore& r, const Ids& ids) {
     if (!ids || r.hx.getProperties(key, afileCopy, nullptr) != 0) {
         r.hx.log().DebugJob(kTag, r.jobId, "archFileId[%lu] quadrelId[%lu] archCopyId[%lu] was not found", fileId,
                             quadrelId, copyId);
-        return 2;
+        return amhx::kStatusFailed;
     }
     if (afileCopy.encKeyType <= kOldestEncKeyType) return 0;
     r.hx.log().DebugJob(kTag, r.jobId,
@@ -305,7 +305,7 @@ std::optional<int> restoreSnapshotArchFile(Restore& r, const Ids& ids, GetMediaG
         r.hx.log().DebugJob(kTag, r.jobId, "archFileId[%lu] quadrelId[%lu] was not found",
                             static_cast<unsigned long>(r.args->archFileId),
                             static_cast<unsigned long>(r.args->quadrelId));
-        return 2;
+        return amhx::kStatusFailed;
     }
     if ((afile.flags & kSnapshotFlag) == 0) return std::nullopt;
     return restoreFromSnapshot(r, afile, *ids, ret);
@@ -342,8 +342,8 @@ int readFirstVolume(Restore& r, const Ids& ids, GetMediaGroupInfoRet_t* ret, int
         r.hx.log().DebugJob(kTag, r.jobId,
                             "Error retrieving chunk : archFileId [%lu] quadrelId [%lu] archCopyId [%lu]: %s ", fileId,
                             quadrelId, copyId, chunk.getErrorStr(chunkRc));
-        r.events.MajorEvent(amhx::common::kEventRestoreDbError, r.jobId, 0);
-        return 2;
+        r.events.MajorEvent(amhx::kEventRequestFailed, r.jobId, 0);
+        return amhx::kStatusFailed;
     }
     ret->mediaGroupId = static_cast<uint64_t>(chunk.getDataPtr()->mediaGroupId);
     ret->streamNumber = static_cast<uint64_t>(chunk.getDataPtr()->streamNumber);

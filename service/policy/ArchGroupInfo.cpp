@@ -11,11 +11,12 @@
 #include "catalog/access/CatalogReads.h"
 #include "catalog/values/CopyTypes.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/EventIds.h"
+#include "frame/records/Status.h"
 #include "platform/clients/ZKClient.h"
 #include "platform/clients/ZKSimSystemOS.h"
 #include "platform/crypto/ZKPassword.h"
 #include "platform/db/DBResult.h"
-#include "service/common/EventIds.h"
 #include "service/policy/PolicyLookupRecords.h"
 
 using amhx::kIsolationNoTran;
@@ -77,7 +78,7 @@ int linkIncrementalPolicy(ArchiveManagerHX& hx, const char* tag, GetAgroupInfoRe
         if (rc != DB_NO_DATA)
             hx.log().Debug(tag, "[%s]: Error retrieving id[%lu] from archGroup table: %s", tag,
                            static_cast<unsigned long>(ret->incrSP), other.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     ret->incrSPName.clear();
     if (!listFullSPs) return 0;
@@ -89,7 +90,7 @@ int linkIncrementalPolicy(ArchiveManagerHX& hx, const char* tag, GetAgroupInfoRe
     if (rc == DB_NO_DATA) return 0;
     hx.log().Debug(tag, "[%s]: Error retrieving full SP list for archGroupId [%lu]: [%s]", tag,
                    static_cast<unsigned long>(policyId), other.getErrorStr(rc));
-    return 2;
+    return amhx::kStatusFailed;
 }
 
 // The media agent's operating system and NDMP ability: 0, or 2 after
@@ -98,16 +99,16 @@ int describeMediaAgent(ArchiveManagerHX& hx, int hostClientId, ZKSimSystemOS& sy
     constexpr const char* kTag = "ArMgrHX::getArchGroupInfo";
     auto fail = [&](const char* format, int value) {
         hx.log().Debug(kTag, format, value);
-        hx.events().CriticalEvent(amhx::common::kEventPolicyReadFailed, 0, 0);
-        return 2;
+        hx.events().CriticalEvent(amhx::kEventPolicyReadFailed, 0, 0);
+        return amhx::kStatusFailed;
     };
     std::unique_ptr<ZKClient> client(new ZKClient(static_cast<unsigned long>(hostClientId)));
     ClientProperties* properties = client->getClientProperties();
     if (!properties) {
         hx.log().Debug(kTag, "Failed to construct ClientProperties object for ID [%ld]",
                        static_cast<long>(hostClientId));
-        hx.events().CriticalEvent(amhx::common::kEventPolicyReadFailed, 0, 0);
-        return 2;
+        hx.events().CriticalEvent(amhx::kEventPolicyReadFailed, 0, 0);
+        return amhx::kStatusFailed;
     }
     unsigned long releaseId = 0;
     if (int rc = client->getReleaseId(releaseId))
@@ -134,7 +135,7 @@ int revealMediaPassword(EvDebug& log, const char* stored, unsigned long archGrou
     clear.clear();
     log.Debug("ArMgrHX::getArchGroupInfoWithoutMM", "Failed to decipher the media password of storage policy [%lu]",
               archGroupId);
-    return 2;
+    return amhx::kStatusFailed;
 }
 
 }  // namespace
@@ -166,15 +167,15 @@ int ArchiveManagerHX::getArchGroupInfo(GetAgroupInfoArgs_t* args, GetAgroupInfoR
         if (rc != DB_NO_DATA)
             log().Debug(kTag, "Error retrieving properties for storage policy %lu, error = %s", policyId,
                         info.getErrorStr(rc));
-        m_event.CriticalEvent(amhx::common::kEventPolicyReadFailed, 0, 0);
-        return 2;
+        m_event.CriticalEvent(amhx::kEventPolicyReadFailed, 0, 0);
+        return amhx::kStatusFailed;
     }
     const ArchGroupInfo_t& row = *info.getDataPtr();
     fillFromInfoRow(*ret, row);
     const int hostClientId = row.hostClientId;
     info.closeCursor();
 
-    if (linkIncrementalPolicy(*this, kTag, ret, *archGroupId, true, args->tran) != 0) return 2;
+    if (linkIncrementalPolicy(*this, kTag, ret, *archGroupId, true, args->tran) != 0) return amhx::kStatusFailed;
     ret->osId = 0;
     if (hostClientId != 0) {
         if (int status = describeMediaAgent(*this, hostClientId, systemOS, ret)) return status;
@@ -189,8 +190,8 @@ int ArchiveManagerHX::getArchGroupInfo(GetAgroupInfoArgs_t* args, GetAgroupInfoR
     rc = copies.openCursor();
     if (rc != DB_OK) {
         log().Debug(kTag, "[%s]: Error opening cursor for agcTbl: %s", kTag, copies.getErrorStr(rc));
-        m_event.CriticalEvent(amhx::common::kEventPolicyReadFailed, 0, 0);
-        return 2;
+        m_event.CriticalEvent(amhx::kEventPolicyReadFailed, 0, 0);
+        return amhx::kStatusFailed;
     }
     while ((rc = copies.fetchCursor(false)) == DB_OK) {
         const uint64_t id = static_cast<uint64_t>(static_cast<int64_t>(copies.getDataPtr()->id));
@@ -200,8 +201,8 @@ int ArchiveManagerHX::getArchGroupInfo(GetAgroupInfoArgs_t* args, GetAgroupInfoR
     copies.closeCursor();
     if (rc == DB_NO_DATA) return 0;
     log().Debug(kTag, "[%s]: Error fetching cursor for agcTbl: %s", kTag, copies.getErrorStr(rc));
-    m_event.CriticalEvent(amhx::common::kEventPolicyReadFailed, 0, 0);
-    return 2;
+    m_event.CriticalEvent(amhx::kEventPolicyReadFailed, 0, 0);
+    return amhx::kStatusFailed;
 }
 
 int ArchiveManagerHX::getArchGroupInfoWithoutMM(GetAgroupInfoArgs_t* args, GetAgroupInfoRet_t* ret) {
@@ -219,7 +220,7 @@ int ArchiveManagerHX::getArchGroupInfoWithoutMM(GetAgroupInfoArgs_t* args, GetAg
         if (rc != DB_NO_DATA)
             log().Debug(kTag, "[%s]: Error retrieving id[%lu] from archGroup table: %s", kTag,
                         static_cast<unsigned long>(args->archGroupId), policy.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     const ArchGroup_t& row = *policy.getDataPtr();
     ret->archGroupId = row.id;
@@ -239,7 +240,7 @@ int ArchiveManagerHX::getArchGroupInfoWithoutMM(GetAgroupInfoArgs_t* args, GetAg
     const auto policyId = static_cast<unsigned long>(row.id);
     if (int status = revealMediaPassword(log(), row.mediaPassword, policyId, ret->mediaPassword)) return status;
 
-    if (linkIncrementalPolicy(*this, kTag, ret, row.id, false, nullptr) != 0) return 2;
+    if (linkIncrementalPolicy(*this, kTag, ret, row.id, false, nullptr) != 0) return amhx::kStatusFailed;
     if (row.logSP != 0) {
         ArchGroup logPolicy(nullptr);
         logPolicy.setIsolationType(kIsolationNoTran);
@@ -248,7 +249,7 @@ int ArchiveManagerHX::getArchGroupInfoWithoutMM(GetAgroupInfoArgs_t* args, GetAg
         if (rc != DB_OK) {
             log().Debug(kTag, "[%s]: Error retrieving id[%lu] from archGroup table: %s", kTag,
                         static_cast<unsigned long>(row.logSP), logPolicy.getErrorStr(rc));
-            return 2;
+            return amhx::kStatusFailed;
         }
         ret->logSPName = logPolicy.getDataPtr()->name;
     } else {
@@ -262,10 +263,10 @@ int ArchiveManagerHX::getArchGroupInfoWithoutMM(GetAgroupInfoArgs_t* args, GetAg
         if (rc != DB_NO_DATA)
             log().Debug(kTag, "[%s]: Error retrieving rows in archStream table for archGroupCopyId [%d]: [%s]", kTag,
                         row.defaultCopy, streams.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     ret->fullSPs.clear();
     if (ret->incrSP != 0) return 0;
-    return linkIncrementalPolicy(*this, kTag, ret, row.id, true, nullptr) != 0 ? 2 : 0;
+    return linkIncrementalPolicy(*this, kTag, ret, row.id, true, nullptr) != 0 ? amhx::kStatusFailed : 0;
 }
 

@@ -7,14 +7,15 @@
 #include "catalog/access/CatalogReads.h"
 #include "catalog/access/WithoutDescription.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/EventIds.h"
 #include "frame/records/InProcessArgs.h"
+#include "frame/records/Status.h"
 #include "platform/base/LocalDeployment.h"
 #include "platform/clients/ApplicationId.h"
 #include "platform/db/DBResult.h"
 #include "platform/jobs/ZKManageDBForJM.h"
 #include "platform/seams/Seams.h"
 #include "retention/AMSelectiveCopy.h"
-#include "service/common/EventIds.h"
 #include "service/policy/PolicyLookupRecords.h"
 
 using amhx::readOutsideTran;
@@ -58,7 +59,7 @@ int ArchiveManagerHX::getArchGroup(GetArchGroupArgsHX_t* args, ArchGroup_t* poli
         if (!given) {  // too wide for its column: no such policy
             log().Debug("ArMgrHX::getArchGroup", "Error retrieving archGroup [%lu] in ArMgrHX::getArchGroup(): no row",
                         static_cast<unsigned long>(args->archGroupId));
-            return 2;
+            return amhx::kStatusFailed;
         }
         policy->id = *given;
     } else {
@@ -93,7 +94,7 @@ int ArchiveManagerHX::getArchGroup(GetArchGroupArgsHX_t* args, ArchGroup_t* poli
     if (rc != DB_OK) {
         log().Debug("ArMgrHX::getArchGroup", "Error retrieving archGroup [%d] in ArMgrHX::getArchGroup(): %s",
                     policy->id, table.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     amhx::copyPolicyForCaller(*policy, *table.getDataPtr());
     if (isSnapOperation(args->opType)) return getDefaultSnapCopy(policy->id, policy->defaultCopy);
@@ -113,7 +114,7 @@ int ArchiveManagerHX::getTargetCopyForBackup(GetTargetCopyForBackupArgs_t* args,
     ArchGroup_t policy;
     if (getArchGroup(&policyArgs, &policy) != 0) {
         log().Debug(kTag, "Failed to retrieve archive group for appId [%d].", args->appId);
-        return 2;
+        return amhx::kStatusFailed;
     }
     ret->archGroupId = policy.id;
     ret->defaultCopy = policy.defaultCopy;
@@ -146,7 +147,7 @@ int ArchiveManagerHX::getArchGroupIdList(GetArchGroupIdListArgsHX_t* args, GetAr
     if (rc != DB_OK) {
         log().Debug("ArMgrHX::getArchGroupIdList", "Error retrieving list of archive groups, error = %s",
                     policies.getErrorStr(rc));
-        m_event.CriticalEvent(amhx::common::kEventPolicyListFailed, 0, 0);
+        m_event.CriticalEvent(amhx::kEventPolicyListFailed, 0, 0);
         ret->errorText = policies.getErrorStr(rc);
         return rc;
     }
@@ -156,7 +157,7 @@ int ArchiveManagerHX::getArchGroupIdList(GetArchGroupIdListArgsHX_t* args, GetAr
     if (rc == DB_NO_DATA) return 0;
     log().Debug("ArMgrHX::getArchGroupIdList", "[%s]: Error fetching cursor for archive group in DB - %s",
                 "ArMgrHX::getArchGroupIdList", policies.getErrorStr(rc));
-    m_event.CriticalEvent(amhx::common::kEventPolicyListFailed, 0, 0);
+    m_event.CriticalEvent(amhx::kEventPolicyListFailed, 0, 0);
     ret->errorText = policies.getErrorStr(rc);
-    return 2;
+    return amhx::kStatusFailed;
 }

@@ -11,6 +11,7 @@
 #include "catalog/access/MMMiscDB.h"
 #include "catalog/values/PolicyFlags.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/mm/MMDebug.h"
 
@@ -75,7 +76,7 @@ int ArchiveManagerHX::isChangingDedupBlockSizeAllowed(int archGroupId, bool& all
                         "Error getting number of dependent copies for SIDBStoreId of GDSP archGroupId[%d] copy [%d] "
                         "error[%d: %s]",
                         archGroupId, policy.defaultCopy, rc, links.getErrorStr(rc));
-            return 2;
+            return amhx::kStatusFailed;
         }
     } else {
         ArchGroupCopy copies(tran);
@@ -85,7 +86,7 @@ int ArchiveManagerHX::isChangingDedupBlockSizeAllowed(int archGroupId, bool& all
         if (rc != DB_OK) {
             log().Debug(kTag, "Error getting number of copies dependent on GDSP for archGroupId [%d] error[%d: %s]",
                         archGroupId, rc, copies.getErrorStr(rc));
-            return 2;
+            return amhx::kStatusFailed;
         }
     }
     if (count > 0) allowed = false;

@@ -12,6 +12,7 @@
 #include "catalog/access/CatalogReads.h"
 #include "catalog/values/CopyTypes.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/base/LocalDeployment.h"
 #include "platform/db/DBResult.h"
 #include "service/policy/PolicyLookupRecords.h"
@@ -70,20 +71,20 @@ int describeCopy(ArchiveManagerHX& hx, ArchGroupCopyListEl_t& entry, int pairCop
     if (int rc = getNextRow(deployment, &state, -1, 0)) {
         hx.log().Debug(kTag, "Error retrieving default quadrel name for quadrel [%d], error[%s]", kLocalDeployment,
                        deployment.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     entry.quadrelName = deployment.getDataPtr()->aliasName;
 
     if (pairCopyId != 0 && pairCopyId != defaultCopy && primaryMediaAgent == 0) {
         if (int rc = readFailOver(config, pairCopyId, kPrimaryCopyDataPath)) {
             hx.log().Error(kTag, "Error retrieving MA info for AGC [%d], error [%s]", copyId, config.getErrorStr(rc));
-            return 2;
+            return amhx::kStatusFailed;
         }
         primaryMediaAgent = config.getDataPtr()->o_MAId;
     }
     if (int rc = readFailOver(config, copyId, kOwnDataPath)) {
         hx.log().Error(kTag, "Error retrieving MA info for AGC [%d], error [%s]", copyId, config.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     fillFromFailOver(entry, *config.getDataPtr());
     if (copyId == defaultCopy) primaryMediaAgent = config.getDataPtr()->o_MAId;
@@ -150,7 +151,7 @@ int ArchiveManagerHX::getArchGroupCopyList(GetAgroupCopyListArgsHX_t* args, GetA
     if (rc != DB_OK) {
         log().Error(kTag, "Error retrieving archGroup entry for id [%lu], error [%s]",
                     static_cast<unsigned long>(args->archGroupId), policy.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     const ArchGroup_t& group = *policy.getDataPtr();
     const int policyId = group.id;
@@ -184,7 +185,7 @@ int ArchiveManagerHX::getArchGroupCopyList(GetAgroupCopyListArgsHX_t* args, GetA
         if (describeCopy(*this, entry, copyId != 0 && args->withInterfacePairs ? copyId : 0, group.defaultCopy,
                          config, primaryMediaAgent) != 0) {
             copies.closeCursor();
-            return 2;
+            return amhx::kStatusFailed;
         }
         ret->list.push_back(entry);
     }
@@ -192,7 +193,7 @@ int ArchiveManagerHX::getArchGroupCopyList(GetAgroupCopyListArgsHX_t* args, GetA
     if (rc != DB_NO_DATA) {
         log().Debug(kTag, "Error retrieving list of copies for group [%lu], error[%s]",
                     static_cast<unsigned long>(args->archGroupId), copies.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     if (!anyCopy)
         log().Debug(kTag, "no copy found for arch group [%lu]", static_cast<unsigned long>(args->archGroupId));

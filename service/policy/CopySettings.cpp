@@ -5,6 +5,7 @@
 #include "Db/Tbl/archGroupCopy.h"
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 
 using amhx::idValue;
@@ -28,7 +29,7 @@ int readCopy(ArchiveManagerHX& hx, ArchGroupCopy& copy, unsigned long copyId, co
     int rc = getOneRow(copy, false, -1, 0);
     if (rc == DB_OK) return 0;
     hx.log().Debug(tag, "Failed with error [%d]: %s", rc, copy.getErrorStr(rc));
-    return 2;
+    return amhx::kStatusFailed;
 }
 
 // Counts the copies of a where text (1024 for both placeholders); the message
@@ -60,7 +61,7 @@ int ArchiveManagerHX::isAGCopyActive(unsigned long archGroupId, unsigned long co
         log().Debug("ArMgrHX::isAGCopyActive",
                     "Error retrieving AG [%lu] CopyID [%lu] in ArMgrHX::isAGCopyActive(): %s", archGroupId, copyId,
                     copy.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     return copy.getDataPtr()->isActive != 0 ? 1 : 0;
 }

@@ -9,6 +9,7 @@
 #include "catalog/access/CatalogReads.h"
 #include "catalog/values/SnapCopyAnswers.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 
 using amhx::kIsolationNoTran;
@@ -62,7 +63,7 @@ int ArchiveManagerHX::getBlockLevelReplicationCopyForPolicy(int archGroupId, int
     log().Error("ArMgrHX::getBlockLevelReplicationCopyForPolicy",
                 "Error retrieving Block Level Replication CopyID for AG[%d] dbErr [%d, %s]", archGroupId, rc,
                 copy.getErrorStr(rc));
-    return 2;
+    return amhx::kStatusFailed;
 }
 
 int ArchiveManagerHX::getGlobalPolicy(int copyId, int& globalPolicyId, std::string& globalPolicyName) {

@@ -4,8 +4,10 @@
 #include "Db/Proc/archGroupList.h"
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/EventIds.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/EventIds.h"
+#include "platform/log/DebugLevels.h"
 #include "service/policy/PolicyLookupRecords.h"
 
 using amhx::kIsolationNoTran;
@@ -87,13 +89,13 @@ int ArchiveManagerHX::getArchGroupListForUserId(GetAgroupListByQuadrelArgsHX_t* 
     }
     if (underWay) ret->list.push_back(entry);
     if (rc == DB_NO_DATA) {
-        if (!underWay) log().DebugLvl(kTag, 3, "no ArchGroup");
+        if (!underWay) log().DebugLvl(kTag, kDebugDetail, "no ArchGroup");
         return 0;
     }
     log().Debug(kTag, "Error retrieving list of archive groups, error = %s", policies.getErrorStr(rc));
-    m_event.CriticalEvent(amhx::common::kEventPolicyListFailed, 0, 0);
+    m_event.CriticalEvent(amhx::kEventPolicyListFailed, 0, 0);
     ret->errorText = policies.getErrorStr(rc);
-    return 2;
+    return amhx::kStatusFailed;
 }
 
 int ArchiveManagerHX::getArchGroupListByMediaAgent(GetArchGroupListByMediaAgentArgs_t* args,
@@ -106,6 +108,6 @@ int ArchiveManagerHX::getArchGroupListByMediaAgent(GetArchGroupListByMediaAgentA
     while ((rc = getNextRow(policies, &state, -1, 0)) == DB_OK) ret->list.push_back(*policies.getDataPtr());
     if (rc == DB_NO_DATA) return 0;
     log().Debug("ArMgrHX::getArchGroupListByMediaAgent", "%s", policies.getErrorStr(rc));
-    m_event.CriticalEvent(amhx::common::kEventPolicyListFailed, 0, 0);
-    return 2;
+    m_event.CriticalEvent(amhx::kEventPolicyListFailed, 0, 0);
+    return amhx::kStatusFailed;
 }

@@ -7,6 +7,7 @@
 #include "catalog/access/WholeRows.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/PolicyKeys.h"
+#include "frame/records/Status.h"
 #include "keys/EncryptionKeyRecords.h"
 #include "platform/db/DBResult.h"
 #include "service/policy/PolicyLookupRecords.h"

@@ -8,8 +8,9 @@
 #include "Db/Tbl/archStream.h"
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/EventIds.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
-#include "service/common/EventIds.h"
 #include "service/policy/PolicyLookupRecords.h"
 
 using amhx::columns32;
@@ -34,13 +35,13 @@ int ArchiveManagerHX::getAppNumsInArchGroup(GetAppNumsInAgroupArgs_t* args, GetA
     int rc = files.openCursor();
     if (rc != DB_OK && rc != DB_NO_DATA) {
         log().Debug(kTag, "Error opening cursor for SP [%lu]: [%s]", policyId, files.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     if (rc == DB_OK) rc = files.fetchCursor(false);
     if (rc == DB_NO_DATA) return kPolicyWithoutArchiveFiles;
     if (rc != DB_OK) {
         log().Debug(kTag, "Error fetching cursor for SP [%lu]: [%s]", policyId, files.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     std::set<uint64_t> apps;
     do {
@@ -49,7 +50,7 @@ int ArchiveManagerHX::getAppNumsInArchGroup(GetAppNumsInAgroupArgs_t* args, GetA
     files.closeCursor();
     if (rc != DB_NO_DATA) {
         log().Debug(kTag, "Error fetching cursor for SP [%lu]: [%s]", policyId, files.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     ret->appIds.insert(ret->appIds.end(), apps.begin(), apps.end());
     return 0;
@@ -103,6 +104,6 @@ int ArchiveManagerHX::getERArchGroupList(std::vector<int>& archGroupIds, DBtran*
     while ((rc = getNextRow(policies, &state, -1, 0)) == DB_OK) archGroupIds.push_back(policies.getDataPtr()->id);
     if (rc == DB_NO_DATA) return 0;
     log().Debug("ArMgrHX::getERArchGroupList", "%s", policies.getErrorStr(rc));
-    m_event.CriticalEvent(amhx::common::kEventPolicyReadFailed, 0, 0);
-    return 2;
+    m_event.CriticalEvent(amhx::kEventPolicyReadFailed, 0, 0);
+    return amhx::kStatusFailed;
 }

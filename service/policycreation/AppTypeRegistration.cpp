@@ -7,6 +7,7 @@
 #include "frame/ArchiveManagerHX.h"
 #include "platform/clients/ZKApplicationType.h"
 #include "platform/clients/ZKSimDb.h"
+#include "platform/log/DebugLevels.h"
 
 namespace {
 constexpr const char* kTag = "insertAppTypeIntoAPPUAGNameTable";
@@ -16,7 +17,7 @@ constexpr int kNotFound = 100;
 }  // namespace
 
 int ArchiveManagerHX::insertAppTypeIntoAPPUAGNameTable(unsigned long clientId, unsigned long appTypeId, DBtran* tran) {
-    log().DebugLvl(kTag, 10, "Called with params: Apptype:[%lu]", appTypeId);
+    log().DebugLvl(kTag, kDebugArguments, "Called with params: Apptype:[%lu]", appTypeId);
     std::unique_ptr<ZKApplicationType> type(new (std::nothrow) ZKApplicationType(clientId, appTypeId));
     if (!type) {
         log().Error(kTag, "No memory for ApplicationId object");

@@ -27,7 +27,6 @@ using zk::db::DB_OK;
 
 constexpr const char* kTag = "ArMgrHX::createArchFileCopy";
 constexpr int kPrimaryCopy = 16;
-constexpr int kNoKey = 35;
 constexpr int kRefusedAsDefaultCopy = -1;
 
 struct Target {
@@ -54,7 +53,7 @@ int rewrapKey(ArchiveManagerHX& hx, AMEncryption& enc, DBtran* tran, const Targe
                   "encKeyType [%d] encKeyLen [%zu] rsaPriKeyLen [%zu] encKeyId [%d]",
                   t.af, t.qd, t.copy, row.o_encRSA, row.o_encKeyType, std::string(row.o_encKey).size(),
                   std::string(priKey).size(), row.o_encKeyId);
-        return kNoKey;
+        return amhx::kStatusKeyFailed;
     }
     key = Zkc::unWrapKey(row.o_encKey);
     if ((row.o_encRSA & kEncRSACopy) &&
@@ -63,7 +62,7 @@ int rewrapKey(ArchiveManagerHX& hx, AMEncryption& enc, DBtran* tran, const Targe
                   "ArMgrHX::createArchFileCopy() for archFileId [%lu] quadrelId [%lu] archCopyId [%lu] Failed to get "
                   "decrypted key for default copy [%d]",
                   t.af, t.qd, t.copy, row.o_defCopyId);
-        return kNoKey;
+        return amhx::kStatusKeyFailed;
     }
     if (row.o_encRSA & kEncRSAClient) {
         const ZkcBucket clientKey = Zkc::decryptRSAPriKey(Zkc::unWrapKey(priKey), zk::crypto::readBuiltInPassPhrase());
@@ -75,7 +74,7 @@ int rewrapKey(ArchiveManagerHX& hx, AMEncryption& enc, DBtran* tran, const Targe
                   "ArMgrHX::createArchFileCopy() for archFileId [%lu] quadrelId [%lu] archCopyId [%lu] Failed to get "
                   "copy RSA encrypted key.",
                   t.af, t.qd, t.copy);
-        return kNoKey;
+        return amhx::kStatusKeyFailed;
     }
     return 0;
 }
@@ -142,7 +141,7 @@ int createOnTran(ArchiveManagerHX& hx, AMEncryption& enc, const CreateArchFileCo
                           "ArMgrHX::createArchFileCopy() for archFileId [%lu] quadrelId [%lu] archCopyId [%lu], "
                           "default copy [%d] Failed to update encryption key for current inline copy",
                           t.af, t.qd, t.copy, row.o_defCopyId);
-                return kNoKey;
+                return amhx::kStatusKeyFailed;
             }
         }
         return storeKey(hx, tran, t, row, newEncRSA, Zkc::wrapKeyToHex(key, false), encKeyId);
@@ -151,7 +150,7 @@ int createOnTran(ArchiveManagerHX& hx, AMEncryption& enc, const CreateArchFileCo
                   "ArMgrHX::createArchFileCopy() for archFileId [%lu] quadrelId [%lu] archCopyId [%lu] Failed to "
                   "open the data key: %s",
                   t.af, t.qd, t.copy, e.what());
-        return kNoKey;
+        return amhx::kStatusKeyFailed;
     }
 }
 

@@ -20,8 +20,6 @@ namespace {
 using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
 
-constexpr int kStatusNameTaken = 7;
-
 // Whether a policy bears the name; a failed read lets the clone go ahead.
 bool nameTaken(const std::string& name, DBtran* tran) {
     ArchGroup policies(tran);
@@ -87,7 +85,7 @@ int ArchiveManagerHX::cloneArchGroup(CloneArchGroupArgs_t* args, CloneArchGroupR
     if (nameTaken(args->name, tran.get())) {
         tran.rollback();
         log().debug("Duplicate archive group name [%s] detected.", args->name.c_str());
-        return kStatusNameTaken;
+        return amhx::kStatusNameTaken;
     }
     int cloneId = 0;
     int status = clonePolicy(*this, *args, tran.get(), cloneId);

@@ -20,6 +20,7 @@
 #include "catalog/access/ColumnText.h"
 #include "catalog/values/CopyFlags.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/EventIds.h"
 #include "platform/db/DBResult.h"
 #include "platform/jobs/EvTask.h"
 #include "platform/log/EvEvent.h"
@@ -78,7 +79,6 @@ constexpr int kDedupBlockSizeSet = 0x20;
 
 constexpr int kBlockSizeKB = 128, kCloudBlockSizeKB = 512, kCloudMountPath = 7;
 constexpr int kAutoCopySchedule = 1024, kStorageAutoCopySchedule = 0x400000;
-constexpr int kEventScheduleNotCreated = 0x23000F28, kEventScheduleNotEnabled = 0x23000F2B;
 
 constexpr const char* kChainTooDeepWhere =
     " id = %d AND isSnapCopy = 1 AND sourceCopyId > 0 AND EXISTS(SELECT 1 FROM archGroupCopy PV INNER JOIN "
@@ -296,14 +296,14 @@ void CopyCreation::backupCopySchedule(const std::string& scheduleText) {
             m_log.Debug(kTag, "Error creating snap to tape schedule for new copy [%s] of storage policy [%s]",
                         copyName(), policyName());
             event << policyName();
-            event.MajorEvent(kEventScheduleNotCreated, 0, 0);
+            event.MajorEvent(amhx::kEventScheduleNotCreated, 0, 0);
         }
     } else if (taskId > 0 && !enabled) {
         m_log.Debug(kTag, "Enabling default snap to tape schedule [%d] as it is disabled", taskId);
         if (m_hx.PerformOpOnSchedule(taskId, 1) != 0) {
             m_log.Debug(kTag, "Error enabling snap to tape schedule for storage policy [%s]", policyName());
             event << policyName();
-            event.MajorEvent(kEventScheduleNotEnabled, 0, 0);
+            event.MajorEvent(amhx::kEventScheduleNotEnabled, 0, 0);
         }
     }
 }

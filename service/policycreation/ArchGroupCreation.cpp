@@ -19,7 +19,6 @@ using zk::db::DB_NO_DATA;
 using zk::db::DB_OK;
 
 constexpr int kStatusNoIncrementalPolicy = 4;
-constexpr int kStatusNameTaken = 7;
 constexpr int kStatusBadLogPolicy = 228;
 constexpr int kDefaultBlockSizeKB = 128;
 constexpr int kOrdinaryPolicy = 1;
@@ -82,7 +81,7 @@ int checkAndInsert(ArchiveManagerHX& hx, const CreateArchGroupArgs_t& args, Crea
     ArchGroup policies(tran);
     PolicyChecks found;
     const int rc = checkNamedPolicies(policies, args, found);
-    if (found.nameTaken) return kStatusNameTaken;
+    if (found.nameTaken) return amhx::kStatusNameTaken;
     if (found.logHasLogPolicy) {
         hx.log().debug("ArMgrHX::createArchGroup(): Selected logSP [%lu] is invalid because same LogSP already "
                        "configured with other LogSP.",

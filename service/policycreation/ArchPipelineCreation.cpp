@@ -11,6 +11,7 @@
 #include "catalog/access/CatalogReads.h"
 #include "catalog/access/OwnTransaction.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 #include "service/policycreation/PipelineRecords.h"
@@ -87,7 +88,7 @@ public:
         if (ArchiveManagerHX::SubmitWorkQueueRequestForDIP(&row, nullptr, App::WILDCARD_DIP_PAIR_CREATED, tran) != 0) {
             logWithIds("Error inserting new workqueue token for processing firewall entries for", " ",
                        "the work queue did not take the token");
-            return 2;
+            return amhx::kStatusFailed;
         }
         return resetUseCounts(tran);
     }
@@ -102,7 +103,7 @@ private:
         count = pipes.getRowsInTable(&rc, true);
         if (rc == zk::db::DB_OK) return 0;
         m_hx.log().Debug(kTag, "Error checking for duplicate interface pairs: %s", pipes.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
 
     int insert(DBtran* tran, ArchPipeline_t& row) {
@@ -119,7 +120,7 @@ private:
         const int rc = pipes.rowInsert(true);
         if (rc != zk::db::DB_OK) {
             logWithIds("Error inserting new interface pair for", " ", pipes.getErrorStr(rc));
-            return 2;
+            return amhx::kStatusFailed;
         }
         row = *pipes.getDataPtr();
         return 0;
@@ -135,7 +136,7 @@ private:
         const int rc = pipes.rowUpdate("useCount_h = 0, useCount_l = 0");
         if (rc == zk::db::DB_OK || rc == zk::db::DB_NO_DATA) return 0;
         logWithIds("Error reset useCount for", " : ", pipes.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
 
     // "<what> clientId1 [..] clientId2 [..] srcGroupId [..] destGroupId [..]<separator><reason>"
@@ -159,7 +160,7 @@ int readPair(ArchiveManagerHX& hx, const CreateArchPipelineArgs_t& args, NewPair
     if (args.srcInterface.size() > kInterfaceWidth || args.destInterface.size() > kInterfaceWidth) {
         hx.log().Debug(kTag, "Error inserting new interface pair: an interface text is longer than %zu characters",
                        kInterfaceWidth);
-        return 2;
+        return amhx::kStatusFailed;
     }
     const bool srcIsGroup = args.srcGroupId != 0;
     const bool destIsGroup = args.destGroupId != 0;
@@ -167,7 +168,7 @@ int readPair(ArchiveManagerHX& hx, const CreateArchPipelineArgs_t& args, NewPair
                                      args.srcGroupId, args.destGroupId);
     if (!ids) {
         hx.log().Debug(kTag, "Error inserting new interface pair: an id does not fit its column");
-        return 2;
+        return amhx::kStatusFailed;
     }
     const auto [srcClient, destClient, srcGroup, destGroup] = *ids;
     pair = NewPair{srcClient,

@@ -9,6 +9,7 @@
 
 #include "Db/Tbl/archPipeline.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/log/EvDebug.h"
 #include "platform/process/COxLibrary.h"
 #include "service/policycreation/WildcardDIPWorkqueueParams.h"
@@ -34,7 +35,7 @@ EvDebug& queueLog() {
 // Replaces params by the serialised message: 0, or 2 when it cannot be serialised.
 int serializeParams(const App::WildcardDIPWorkqueueParams& message, std::string& params) {
     std::string text;
-    if (message.serialize(text) != 0) return 2;
+    if (message.serialize(text) != 0) return amhx::kStatusFailed;
     params = std::move(text);
     return 0;
 }
@@ -65,7 +66,7 @@ int ArchiveManagerHX::PopulateWorkQueueParamsForDIP(const ArchPipeline_t* curren
                                                     App::WildcardDIPProcessRequestType type, std::string& params) {
     if (!current) {
         queueLog().Debug(__PRETTY_FUNCTION__, "Received NULL data");
-        return 2;
+        return amhx::kStatusFailed;
     }
     App::WildcardDIPWorkqueueParams message;
     message.set(App::WildcardDIPWorkqueueParams::kPairId, current->id);
@@ -80,7 +81,7 @@ int ArchiveManagerHX::PopulateWorkQueueParamsForDIP(const ArchPipeline_t* curren
 int ArchiveManagerHX::SubmitWorkQueueRequestForDIP(const ArchPipeline_t* current, const ArchPipeline_t* previous,
                                                    App::WildcardDIPProcessRequestType type, DBtran* tran) {
     std::string params;
-    if (PopulateWorkQueueParamsForDIP(current, previous, type, params) != 0) return 2;
+    if (PopulateWorkQueueParamsForDIP(current, previous, type, params) != 0) return amhx::kStatusFailed;
     return submitParams(params, tran);
 }
 
@@ -89,14 +90,14 @@ int ArchiveManagerHX::SubmitWorkQueueRequestForDIPClientUpdate(int clientId, App
     if (type != App::WILDCARD_DIP_CLIENT_RENAMED && type != App::WILDCARD_DIP_CLIENT_DELETED) {
         queueLog().Debug("ArMgrHX::SubmitWorkQueueRequestForDIPClientUpdate", "Invalid request : [%d]",
                          static_cast<int>(type));
-        return 2;
+        return amhx::kStatusFailed;
     }
     App::WildcardDIPWorkqueueParams message;
     message.attach(App::WildcardDIPWorkqueueParams::kClient,
                    std::make_unique<App::EntityReference>(App::EntityReference::kClient, clientId));
     message.set(App::WildcardDIPWorkqueueParams::kRequestType, type);
     std::string params;
-    if (serializeParams(message, params) != 0) return 2;
+    if (serializeParams(message, params) != 0) return amhx::kStatusFailed;
     return submitParams(params, tran);
 }
 

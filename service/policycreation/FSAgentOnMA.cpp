@@ -9,6 +9,7 @@
 #include "platform/clients/ApplicationId.h"
 #include "platform/clients/ZKApplicationType.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 
 namespace {
 
@@ -56,10 +57,11 @@ bool ArchiveManagerHX::createFSAgentOnMA(unsigned long clientId, int& appTypeId,
     }
     ZKApplicationType agent(clientId, static_cast<unsigned long>(appTypeId));
     if (agent.lookup(nullptr) != zk::db::DB_NO_DATA) {
-        out.DebugLvl(kTag, 3, "Already existed FS agent [%d] on MA [%lu]", appTypeId, clientId);
+        out.DebugLvl(kTag, kDebugDetail, "Already existed FS agent [%d] on MA [%lu]", appTypeId, clientId);
         return true;
     }
-    out.DebugLvl(kTag, 1, "FS Agent doesn't exist. Creating agent for appType [%d] on MA [%lu]", appTypeId, clientId);
+    out.DebugLvl(kTag, kDebugNotable, "FS Agent doesn't exist. Creating agent for appType [%d] on MA [%lu]", appTypeId,
+                 clientId);
     bool created = false;
     if (insertAppTypeIntoAPPUAGNameTable(clientId, static_cast<unsigned long>(appTypeId), tran) != 0)
         out.Error(kTag, "Unable to create row for FS appType [%d] in App_UAGName table for this MA [%lu].", appTypeId,
@@ -70,12 +72,12 @@ bool ArchiveManagerHX::createFSAgentOnMA(unsigned long clientId, int& appTypeId,
         out.Error(kTag, "Unable to create FS agent [%d] on MA [%lu].", appTypeId, clientId);
         return false;
     }
-    out.DebugLvl(kTag, 1, "Successfully created to FS agent [%d] on MA [%lu] ", appTypeId, clientId);
+    out.DebugLvl(kTag, kDebugNotable, "Successfully created to FS agent [%d] on MA [%lu] ", appTypeId, clientId);
     if (const int rc = App_InstallHelper::DeconfigApp(clientId, static_cast<unsigned long>(appTypeId), tran)) {
         out.Error(kTag, "Unable to deconfigure the created FS agent on MA [%lu]  due to ErrorCode: [%d].", clientId,
                   rc);
         return false;
     }
-    out.DebugLvl(kTag, 1, "Successfully deconfigured the created FS agent on MA [%lu] ", clientId);
+    out.DebugLvl(kTag, kDebugNotable, "Successfully deconfigured the created FS agent on MA [%lu] ", clientId);
     return true;
 }

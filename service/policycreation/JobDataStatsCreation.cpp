@@ -3,6 +3,7 @@
 #include "Db/Proc/archJobDataStatsCreate.h"
 #include "catalog/access/OwnTransaction.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/jobs/StatsDBModifiedTime.h"
 #include "service/policycreation/PipelineRecords.h"
@@ -21,6 +22,6 @@ int ArchiveManagerHX::createJobDataStats(CreateJobDataStatsArgs_t* args, CreateJ
         if (rc == zk::db::DB_OK) return 0;
         log().Debug(kTag, "Error creating JMJobDataStats table entries for job [%d] QuadrelId [%d]: %s", args->jobId,
                     args->quadrelId, create.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     });
 }

@@ -9,6 +9,7 @@
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/log/EvEvent.h"
 #include "platform/mm/MMDebug.h"
 #include "platform/mm/MMLibraryDB.h"
@@ -20,7 +21,6 @@
 namespace {
 
 constexpr const char* kTag = "ArchiveManagerHX::CreateStoragePolicyForLibrary";
-constexpr int kTraceLevel = 6;
 constexpr int kTextSize = 1024;
 constexpr int kRequestNotSerialised = 0x230005B4;
 constexpr int kReplyNotRead = 0x23000452;
@@ -152,7 +152,7 @@ int readReply(EvDebug& log, const App::CreateStoragePolicyResp& reply, const std
 int ArchiveManagerHX::CreateStoragePolicyForLibrary(CreateStoragePolicyForLibraryArgs_t args,
                                                     CreateStoragePolicyForLibraryRet_t& ret) {
     EvDebug log;
-    log.DebugLvl(kTag, kTraceLevel, "Input : Library [%d - %d]. ", args.libraryId, args.flags);
+    log.DebugLvl(kTag, kDebugTrace, "Input : Library [%d - %d]. ", args.libraryId, args.flags);
     std::string libraryName;
     if (!readLibraryName(log, args.libraryId, libraryName, ret)) return -1;
     const std::string policyName = choosePolicyName(libraryName);
@@ -164,7 +164,7 @@ int ArchiveManagerHX::CreateStoragePolicyForLibrary(CreateStoragePolicyForLibrar
         log.Error(kTag, "Error  request serialize.");
         return fail(ret, kRequestNotSerialised, eventText(kRequestNotSerialised));
     }
-    log.DebugLvl(kTag, kTraceLevel, "XML Request - %s ", xml.c_str());
+    log.DebugLvl(kTag, kDebugTrace, "XML Request - %s ", xml.c_str());
 
     XMLHandler handler;
     std::string handlerError;
@@ -173,7 +173,7 @@ int ArchiveManagerHX::CreateStoragePolicyForLibrary(CreateStoragePolicyForLibrar
                   handlerError.c_str());
         return fail(ret, kHandlerFailed, handlerError);
     }
-    log.DebugLvl(kTag, kTraceLevel, "XML Response - %s ", xml.c_str());
+    log.DebugLvl(kTag, kDebugTrace, "XML Response - %s ", xml.c_str());
 
     App::CreateStoragePolicyResp reply;
     if (reply.unserializeXml(xml) != 0) {

@@ -9,6 +9,7 @@
 #include "catalog/access/CallerOrOwnTran.h"
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 
 namespace {
@@ -39,7 +40,7 @@ int ArchiveManagerHX::deleteArchStuffForAppId(unsigned long appId, DBtran* calle
     amhx::CallerOrOwnTran tran(callerTran);
     if (int rc = tran.start(); rc != zk::db::DB_OK) {
         log().Debug(kTag, "Error starting transaction: %s", tran.errorText(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     std::string text;
     const int code = runDeletion(*appId32, tran.get(), text);

@@ -14,8 +14,10 @@
 #include "catalog/access/RetryRule.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/PolicyKeys.h"
+#include "frame/records/Status.h"
 #include "platform/base/LocalDeployment.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/mm/MMConfigsDB.h"
 #include "platform/mm/MMDebug.h"
 
@@ -73,14 +75,16 @@ int ArchiveManagerHX::deleteArchiveFiles(std::vector<ArchFileKey_t>& keys, long 
             if ((fetchRc = getNextRow(prune, &state, -1, 0)) != zk::db::DB_OK) error = prune.getErrorStr(fetchRc);
             return fetchRc;
         });
-        if (fetchRc == zk::db::DB_OK) return status == 0 ? 0 : 2;  // a failed start or commit is not retried
+        // A failed start or commit is not retried.
+        if (fetchRc == zk::db::DB_OK) return status == 0 ? 0 : amhx::kStatusFailed;
         if (rule.retries(fetchRc) && retryCount < bound)
-            log().DebugLvl(kTag, 3, "Error in ArMgrHX::deleteArchiveFiles: %s. Going to retry", error.c_str());
+            log().DebugLvl(kTag, kDebugDetail, "Error in ArMgrHX::deleteArchiveFiles: %s. Going to retry",
+                           error.c_str());
         else
             log().Debug(kTag, "Error in ArMgrHX::deleteArchiveFiles: %s", error.c_str());
         return fetchRc;
     });
-    return rc == 0 ? 0 : 2;
+    return rc == 0 ? 0 : amhx::kStatusFailed;
 }
 
 int ArchiveManagerHX::deleteArchiveFiles(int jobId, long long flags, DBtran* tran) {
@@ -98,7 +102,7 @@ int ArchiveManagerHX::deleteArchiveFiles(int jobId, long long flags, DBtran* tra
                     "ArMgrHX::deleteArchiveFiles: DB error while fetching archive files of job [%d] quadrelId [%d] : "
                     "%s.",
                     jobId, kLocalDeployment, afiles.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     return keys.empty() ? 0 : deleteArchiveFiles(keys, flags, tran);
 }

@@ -4,7 +4,9 @@
 #include "Db/Proc/ArchFLAIndexingAgeBulk.h"
 #include "Db/Tbl/archContentIndexingAged.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 
 namespace {
 
@@ -18,7 +20,6 @@ constexpr int kDeleteOperation = 1;
 constexpr int kAllArchiveFiles = 0;
 constexpr int kFlaPruneType = 5;
 constexpr int kAllJobs = 0;
-constexpr int kFlaSuccessLevel = 2;
 
 }  // namespace
 
@@ -33,7 +34,7 @@ int ArchiveManagerHX::deleteOnlineContentIndexByApp(int cloudId, int quadrelId, 
     marks.setValues(&mark);
     if (int rc = marks.rowInsert(true); rc != zk::db::DB_OK) {
         log().Debug("", "ArMgrHX::deleteOnlineContentIndexByApp: %s", marks.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     return 0;
 }
@@ -48,8 +49,8 @@ int ArchiveManagerHX::deleteFlaIndexByApp(int scopeId, int appId, DBtran* tran) 
     const int code = rc == zk::db::DB_OK ? proc.getDataPtr()->retVal : rc;
     if (code != 0) {
         log().Debug(kTag, "Error adding subclient [%d] data for FLA pruning. Error code: [%d]", appId, code);
-        return 2;
+        return amhx::kStatusFailed;
     }
-    log().DebugLvl(kTag, kFlaSuccessLevel, "Subclient [%d] data has been marked for FLA pruning", appId);
+    log().DebugLvl(kTag, kDebugSteps, "Subclient [%d] data has been marked for FLA pruning", appId);
     return 0;
 }

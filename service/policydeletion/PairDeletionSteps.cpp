@@ -2,6 +2,7 @@
 
 #include "Db/Tbl/archPipeline.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
 #include "service/policycreation/WildcardDIPWorkqueueParams.h"
@@ -29,13 +30,13 @@ int amhx::policydeletion::fillWildCardDIPsDeleteParams(std::vector<std::string>&
         std::string entry;
         if (ArchiveManagerHX::PopulateWorkQueueParamsForDIP(table.getDataPtr(), nullptr, App::WILDCARD_DIP_PAIR_DELETED,
                                                             entry) != 0)
-            return 2;
+            return amhx::kStatusFailed;
         params.push_back(std::move(entry));
     }
     if (rc == zk::db::DB_NO_DATA) return 0;
     gatherLog().Error("fillWildCardDIPsDeleteParams", "Error during deleting archpipeline entries. Error : [%s]",
                       table.getErrorStr(rc));
-    return 2;
+    return amhx::kStatusFailed;
 }
 
 int amhx::policydeletion::deleteMatchingPairs(ArchPipeline& pipes) {
@@ -52,7 +53,7 @@ int amhx::policydeletion::submitDIPDeleteRequests(EvDebug& log, const char* tag,
                                                              tran) != kAccepted) {
             log.Debug(tag, "Failed to submit workqueue token WORK_TOKEN_WILDCARD_DIP [%d] params:[%s]",
                       kWorkTokenWildcardDIP, entry.c_str());
-            return 2;
+            return amhx::kStatusFailed;
         }
     }
     return 0;

@@ -4,6 +4,7 @@
 #include "catalog/access/CallerOrOwnTran.h"
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 #include "service/policydeletion/PipelineDeletionRecords.h"
@@ -17,7 +18,7 @@ int ArchiveManagerHX::deleteArchConfig(GetArchConfigArgs_t* args, DeleteArchConf
     amhx::CallerOrOwnTran tran(args->tran);
     if (int rc = tran.start(); rc != zk::db::DB_OK) {
         log().Debug(kTag, "Error starting transaction in ArMgrHX::deleteArchConfig(): %s", tran.errorText(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     ArchPipeConfig configs(tran.get());
     // The whole id is bound: one that the column cannot hold names no subclient.
@@ -25,12 +26,12 @@ int ArchiveManagerHX::deleteArchConfig(GetArchConfigArgs_t* args, DeleteArchConf
     if (int rc = configs.rowDelete(); rc != zk::db::DB_OK && rc != zk::db::DB_NO_DATA) {
         log().Debug(kTag, "Error deleting archPipeConfig entries for app [%lu]: %s", appNumber,
                     configs.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     if (int rc = tran.commit(); rc != zk::db::DB_OK) {
         log().Debug(kTag, "Error committing transaction ArMgrHX::deleteArchConfig() with error [%d]: %s", rc,
                     tran.errorText(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 // Removal of a job's pipeline job-list rows, outside any transaction.
 #include "Db/Tbl/ArchPipelineJobList.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 
 int ArchiveManagerHX::cleanUpPipeJobs(int jobId, int quadrelId) {
@@ -10,5 +11,5 @@ int ArchiveManagerHX::cleanUpPipeJobs(int jobId, int quadrelId) {
     if (rc == zk::db::DB_OK || rc == zk::db::DB_NO_DATA) return 0;
     log().Debug("ArMgrHX::cleanUpPipeJobs", "Error deleting archPipelineJobList record for job [%d] quadrel [%d]: %s",
                 jobId, quadrelId, jobList.getErrorStr(rc));
-    return 2;
+    return amhx::kStatusFailed;
 }

@@ -8,6 +8,7 @@
 #include "catalog/access/CallerOrOwnTran.h"
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/policycreation/WildcardDIPWorkqueueParams.h"
 #include "service/policydeletion/PairDeletionSteps.h"
@@ -26,7 +27,7 @@ int ArchiveManagerHX::deleteArchPipeLine(DeleteArchPipeLineArgs_t* args, DeleteA
     amhx::CallerOrOwnTran tran(args->tran);
     if (int rc = tran.start(); rc != zk::db::DB_OK) {
         log().Debug(kTagById, "Error starting transaction in ArMgrHX::deleteArchPipeLine(). - %s", tran.errorText(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     ArchPipeline pipes(tran.get());
     // The whole id is bound: one that the id column cannot hold names no pair.
@@ -34,18 +35,19 @@ int ArchiveManagerHX::deleteArchPipeLine(DeleteArchPipeLineArgs_t* args, DeleteA
     std::vector<std::string> params;
     if (amhx::policydeletion::fillWildCardDIPsDeleteParams(params, pipes) != 0) {
         log().Debug(kTagById, "Error deleting interface pair [%lu] in archPipeline table. - %s", id, kGatherFailed);
-        return 2;
+        return amhx::kStatusFailed;
     }
     if (int rc = amhx::policydeletion::deleteMatchingPairs(pipes); rc != zk::db::DB_OK) {
         log().Debug(kTagById, "Error deleting interface pair [%lu] in archPipeline table. - %s", id,
                     pipes.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
-    if (amhx::policydeletion::submitDIPDeleteRequests(log(), kTagById, params, tran.get()) != 0) return 2;
+    if (amhx::policydeletion::submitDIPDeleteRequests(log(), kTagById, params, tran.get()) != 0)
+        return amhx::kStatusFailed;
     if (int rc = tran.commit(); rc != zk::db::DB_OK) {
         log().Debug(kTagById, "Error committing transaction in ArMgrHX::deleteArchPipeLine(). - [%d, %s]", rc,
                     tran.errorText(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     return 0;
 }
@@ -56,22 +58,22 @@ int ArchiveManagerHX::deleteArchPipeLineByClient(int clientId, DBtran* callerTra
     amhx::CallerOrOwnTran tran(callerTran);
     if (int rc = tran.start(); rc != zk::db::DB_OK) {
         log().Debug(kTagByClient, "Error starting transaction with error [%d]: %s", rc, tran.errorText(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     if (SubmitWorkQueueRequestForDIPClientUpdate(clientId, App::WILDCARD_DIP_CLIENT_DELETED, tran.get()) != 0) {
         log().Debug(kTagByClient, "Error updating archPipelineFirewall entries for client [%d]", clientId);
-        return 2;
+        return amhx::kStatusFailed;
     }
     ArchPipeline pipes(tran.get());
     pipes.setWhere("srcClientId = %d or destClientId = %d", clientId, clientId);
     if (int rc = amhx::policydeletion::deleteMatchingPairs(pipes); rc != zk::db::DB_OK) {
         log().Debug(kTagByClient, "Error deleting interface pair for client [%d] with error [%d]: %s", clientId, rc,
                     pipes.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     if (int rc = tran.commit(); rc != zk::db::DB_OK) {
         log().Debug(kTagByClient, "Error committing transaction with error [%d]: %s", rc, tran.errorText(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "Db/Tbl/archPipeline.h"
 #include "catalog/access/CallerOrOwnTran.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/policydeletion/PairDeletionSteps.h"
 
@@ -78,12 +79,12 @@ public:
         ArchPipeline pipes(m_tran);
         setCondition(pipes, condition, direction);
         if (amhx::policydeletion::fillWildCardDIPsDeleteParams(m_params, pipes) != 0) {
-            m_log.Debug(kTag, failed, given.srcEnd, given.destEnd, 2, kGatherFailed);
-            return 2;
+            m_log.Debug(kTag, failed, given.srcEnd, given.destEnd, amhx::kStatusFailed, kGatherFailed);
+            return amhx::kStatusFailed;
         }
         if (int rc = amhx::policydeletion::deleteMatchingPairs(pipes); rc != zk::db::DB_OK) {
             m_log.Debug(kTag, failed, given.srcEnd, given.destEnd, rc, pipes.getErrorStr(rc));
-            return 2;
+            return amhx::kStatusFailed;
         }
         return 0;
     }
@@ -105,7 +106,7 @@ int ArchiveManagerHX::deleteArchPipeLineByInterfaces(int srcClientId, int destCl
     amhx::CallerOrOwnTran tran(callerTran);
     if (int rc = tran.start(); rc != zk::db::DB_OK) {
         log().Debug(kTag, "Error starting transaction with error [%d]: %s", rc, tran.errorText(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     const bool srcIsGroup = srcGroupId != 0;
     const bool destIsGroup = destGroupId != 0;
@@ -114,14 +115,14 @@ int ArchiveManagerHX::deleteArchPipeLineByInterfaces(int srcClientId, int destCl
                           destIsGroup ? destGroupId : destClientId, destInterface};
     const Direction reverse{given.destEnd, destInterface, given.srcEnd, srcInterface};
     PairDeletion deletion(log(), tran.get());
-    if (deletion.deleteDirection(kind.condition, given, kind.givenFailed, given) != 0) return 2;
+    if (deletion.deleteDirection(kind.condition, given, kind.givenFailed, given) != 0) return amhx::kStatusFailed;
     if (deletion.deleteDirection(kPairKinds[kindIndex(destIsGroup, srcIsGroup)].condition, reverse,
                                  kind.reverseFailed, given) != 0)
-        return 2;
-    if (deletion.submit() != 0) return 2;
+        return amhx::kStatusFailed;
+    if (deletion.submit() != 0) return amhx::kStatusFailed;
     if (int rc = tran.commit(); rc != zk::db::DB_OK) {
         log().Debug(kTag, "Error committing transaction with error [%d]: %s", rc, tran.errorText(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     return 0;
 }

@@ -3,13 +3,14 @@
 // another, and the marks made before a failure stay.
 #include "Db/Tbl/archStream.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
+#include "platform/base/ErrorTextSize.h"
 #include "platform/db/DBResult.h"
 #include "platform/mm/MMDebug.h"
 #include "platform/mm/MMMediaGroupDB.h"
 
 namespace {
 constexpr const char* kTag = "ArMgrHX::MarkActiveMediaFull";
-constexpr int kErrorTextSize = 2048;
 }  // namespace
 
 // A media group that serves several streams is marked once for each.
@@ -27,9 +28,9 @@ int ArchiveManagerHX::MarkActiveMediaFull(int copyId, int markValue, int jobId) 
         groups.getLastError(error, kErrorTextSize);
         log().DebugJob(kTag, jobId, "Failed to mark active media full for Media Group [%d] of Copy [%d] due to error "
                                     "[%d], string: %s", mediaGroupId, copyId, groups.getErrorCode(), error);
-        return 2;
+        return amhx::kStatusFailed;
     }
     if (rc == zk::db::DB_NO_DATA) return 0;
     log().DebugJob(kTag, jobId, "Failed to get streams for copyId [%d]: %s", copyId, streams.getErrorStr(rc));
-    return 2;
+    return amhx::kStatusFailed;
 }

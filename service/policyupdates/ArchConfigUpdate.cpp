@@ -7,6 +7,7 @@
 #include "catalog/access/CatalogReads.h"
 #include "catalog/access/OwnTransaction.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
@@ -20,7 +21,7 @@ int writeConfig(ArchiveManagerHX& hx, const CreateArchConfigArgs_t& args, DBtran
     const auto app32 = amhx::column32(args.appNumber);
     if (!app32) {  // an id too wide for its column would write another application's row
         hx.log().Debug(kTag, "Error updating archPipeConfig entry for app [%lu]: no such application", appNumber);
-        return 2;
+        return amhx::kStatusFailed;
     }
     const int app = *app32;
     ArchPipeConfig config(tran);
@@ -31,7 +32,7 @@ int writeConfig(ArchiveManagerHX& hx, const CreateArchConfigArgs_t& args, DBtran
     if (rc != zk::db::DB_NO_DATA) {
         hx.log().Debug(kTag, "Error updating archPipeConfig entry for app [%lu]: %s", appNumber,
                        config.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     ArchPipeConfig_t row;
     row.appNumber = app;
@@ -44,7 +45,7 @@ int writeConfig(ArchiveManagerHX& hx, const CreateArchConfigArgs_t& args, DBtran
     if (rc == zk::db::DB_OK) return 0;
     hx.log().Debug(kTag, "Error creating new archPipeConfig entry for app [%lu]: %s", appNumber,
                    insert.getErrorStr(rc));
-    return 2;
+    return amhx::kStatusFailed;
 }
 }  // namespace
 

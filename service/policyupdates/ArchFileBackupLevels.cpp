@@ -7,6 +7,7 @@
 #include "catalog/access/CatalogReads.h"
 #include "catalog/access/OwnTransaction.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 #include "service/policyupdates/ArchFileMarkRecords.h"
@@ -34,7 +35,7 @@ int writeLevelByName(ArchiveManagerHX& hx, DBtran* tran, const SetAfileBackupLev
     if (rc == DB_OK || rc == DB_NO_DATA) return 0;
     hx.log().Debug(kNoTag, "Error updating backupLevel for archive file [%s]: %s", args.afileName.c_str(),
                    files.getErrorStr(rc));
-    return 2;
+    return amhx::kStatusFailed;
 }
 
 int writeLevelOfJob(ArchiveManagerHX& hx, DBtran* tran, const SetAfileBackupLevelByJobArgs_t& args) {
@@ -45,7 +46,7 @@ int writeLevelOfJob(ArchiveManagerHX& hx, DBtran* tran, const SetAfileBackupLeve
     if (rc == DB_OK || rc == DB_NO_DATA) return 0;
     hx.log().Debug(kNoTag, "Error setting backupLevel for job [%lu]: %s", static_cast<unsigned long>(args.jobId),
                    files.getErrorStr(rc));
-    return 2;
+    return amhx::kStatusFailed;
 }
 
 }  // namespace

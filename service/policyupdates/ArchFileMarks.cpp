@@ -8,6 +8,7 @@
 #include "catalog/access/CatalogReads.h"
 #include "catalog/access/OwnTransaction.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/base/LocalDeployment.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
@@ -34,7 +35,7 @@ int runInvalidation(ArchiveManagerHX& hx, DBtran* tran, int jobId, int quadrelId
     const int rc = getNextRow(proc, &state, -1, 0);
     if (rc == DB_OK && proc.getDataPtr()->retVal == 0) return 0;
     hx.log().Debug(kNoTag, "Error invalidating archive files for job [%d]: %s", jobId, proc.getErrorStr(rc));
-    return 2;
+    return amhx::kStatusFailed;
 }
 
 // Reads the index files of the type of a local job that are not set aside,
@@ -63,7 +64,7 @@ int setAsideExtraIndexFiles(ArchiveManagerHX& hx, DBtran* tran, int jobId, int f
         hx.log().Debug(kNoTag,
                        "ArMgrHX::invalidateExtraIndexArchiveFiles() -- Error retrieving index archive files for job "
                        "[%d]: %s", jobId, files.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     if (count <= 1) return 0;
     ArchFile extra(tran);
@@ -74,7 +75,7 @@ int setAsideExtraIndexFiles(ArchiveManagerHX& hx, DBtran* tran, int jobId, int f
     hx.log().Debug(kNoTag,
                    "ArMgrHX::invalidateExtraIndexArchiveFiles() -- Error invalidating extra index archive files for "
                    "job [%d]: %s", jobId, extra.getErrorStr(rc));
-    return 2;
+    return amhx::kStatusFailed;
 }
 
 // Invalidates the job's archive files of the name on tran: 0 (also when none
@@ -88,7 +89,7 @@ int invalidateByName(ArchiveManagerHX& hx, DBtran* tran, const MarkArchFilesInva
     hx.log().Debug(kNoTag,
                    "ArMgrHX::MarkArchFilesInvalidByNameAndJobID Error updating archive file job validity for job "
                    "[%lu]: %s", static_cast<unsigned long>(args.jobId), files.getErrorStr(rc));
-    return 2;
+    return amhx::kStatusFailed;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Db/Tbl/archPipeline.h"
 #include "catalog/access/OwnTransaction.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 #include "service/policycreation/WildcardDIPWorkqueueParams.h"
@@ -40,14 +41,14 @@ int renameEnds(ArchiveManagerHX& hx, int clientId, const char* oldName, const ch
         if (rc != zk::db::DB_OK && rc != zk::db::DB_NO_DATA) {
             hx.log().Debug(kTag, "Error updating archPipeline entry for clientId [%d], newCleintName [%s]: %s",
                            clientId, newName, errorText);
-            return 2;
+            return amhx::kStatusFailed;
         }
     }
     if (ArchiveManagerHX::SubmitWorkQueueRequestForDIPClientUpdate(clientId, App::WILDCARD_DIP_CLIENT_RENAMED, tran) !=
         0) {
         hx.log().Debug(kTag, "Error updating archPipeline entry for clientId [%d], newClientName [%s]: %s", clientId,
                        newName, errorText);
-        return 2;
+        return amhx::kStatusFailed;
     }
     return 0;
 }
@@ -55,13 +56,13 @@ int renameEnds(ArchiveManagerHX& hx, int clientId, const char* oldName, const ch
 }  // namespace
 
 int ArchiveManagerHX::renameArchPipeLine(int clientId, const char* newName, DBtran* tran) {
-    if (!newName) return 2;
+    if (!newName) return amhx::kStatusFailed;
     return amhx::onCallerOrOwnTran(tran, log(), kTag, "renameArchPipeLine",
                                    [&](DBtran* own) { return renameEnds(*this, clientId, nullptr, newName, own); });
 }
 
 int ArchiveManagerHX::renameArchPipeLine(int clientId, const char* oldName, const char* newName, DBtran* tran) {
-    if (!oldName || !newName) return 2;
+    if (!oldName || !newName) return amhx::kStatusFailed;
     return amhx::onCallerOrOwnTran(tran, log(), kTag, "renameArchPipeLine",
                                    [&](DBtran* own) { return renameEnds(*this, clientId, oldName, newName, own); });
 }

@@ -10,6 +10,7 @@
 #include "catalog/access/CatalogReads.h"
 #include "catalog/access/OwnTransaction.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 #include "service/policycreation/PipelineRecords.h"
@@ -118,7 +119,7 @@ private:
         m_hx.log().Debug(kTag, "%s clientId1 [%lu] clientId2 [%lu]: %s", what,
                          static_cast<unsigned long>(m_args.srcClientId),
                          static_cast<unsigned long>(m_args.destClientId), reason);
-        return 2;
+        return amhx::kStatusFailed;
     }
 
     ArchiveManagerHX& m_hx;
@@ -138,7 +139,7 @@ int ArchiveManagerHX::updateArchPipeLine(CreateArchPipelineArgs_t* args, CreateA
             log().Debug(kTag, "Error updating archPipeline entry for clientId1 [%lu] clientId2 [%lu]: %s",
                         static_cast<unsigned long>(args->srcClientId),
                         static_cast<unsigned long>(args->destClientId), "a client id does not fit its column");
-            return 2;
+            return amhx::kStatusFailed;
         }
         const PairEnds ends{(*ids)[0], (*ids)[1], args->srcInterface.substr(0, kInterfaceWidth),
                             args->destInterface.substr(0, kInterfaceWidth), args->isActive};

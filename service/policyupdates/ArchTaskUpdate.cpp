@@ -3,6 +3,7 @@
 #include "Db/Tbl/archTask.h"
 #include "catalog/access/OwnTransaction.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/common/MonthlyTask.h"
 
@@ -16,7 +17,7 @@ int ArchiveManagerHX::updateArchTask(ArchTask_t& task, int, DBtran* tran) {
         if (int rc = update.rowUpdate(nullptr); rc != zk::db::DB_OK && rc != zk::db::DB_NO_DATA) {
             log().debug("ArMgrHX::updateArchTask Error updating archTask for id [%d]: %s", task.id,
                         update.getErrorStr(rc));
-            return 2;
+            return amhx::kStatusFailed;
         }
         return 0;
     });

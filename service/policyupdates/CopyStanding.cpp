@@ -9,6 +9,7 @@
 #include "catalog/access/CatalogReads.h"
 #include "catalog/access/OwnTransaction.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 #include "platform/jobs/ZKManageDBForJM.h"
@@ -41,7 +42,7 @@ int setCopyColumn(DBtran* tran, uint64_t archGroupId, uint64_t copyId, const cha
     const int rc = copies.rowUpdate(setText, value);
     if (rc == DB_OK) return 0;
     logFailure(copies.getErrorStr(rc));
-    return 2;
+    return amhx::kStatusFailed;
 }
 
 }  // namespace
@@ -59,7 +60,7 @@ int ArchiveManagerHX::setAGCopyActive(unsigned long archGroupId, unsigned long c
 int ArchiveManagerHX::setAGCopyInactive(unsigned long archGroupId, unsigned long copyId, DBtran* tran) {
     return amhx::onCallerOrOwnTran(tran, log(), kNoTag, "setCopyInactive", [&](DBtran* writeTran) {
         const int primary = isPrimaryCopy(archGroupId, copyId, tran);
-        if (primary < 0) return 2;
+        if (primary < 0) return amhx::kStatusFailed;
         if (primary == 1) return kPrimaryCopy;
         return setCopyColumn(writeTran, archGroupId, copyId, "isActive = %d", 0, [&](const char* error) {
             log().Debug(kNoTag, "Error marking AG [%ld] copyID [%ld] inactive: %s", archGroupId, copyId, error);
@@ -78,7 +79,7 @@ int ArchiveManagerHX::setPrecedence(SetPrecedenceArgs_t* args, SetPrecedenceRet_
         const auto precedence = column32(args->precedence);
         if (!precedence) {
             logFailure(kTooWide);
-            return 2;
+            return amhx::kStatusFailed;
         }
         return setCopyColumn(writeTran, args->archGroupId, args->copyId, "copy = %d", *precedence, logFailure);
     });
@@ -106,7 +107,7 @@ int writePrimarySnapCopy(EvDebug& log, DBtran* tran, uint64_t archGroupId, uint6
     if (rc == DB_OK) return 0;
     log.Debug(kSnapTag, "Error changing defaultSnapCopy to [%lu] for AG [%lu]: %s", static_cast<unsigned long>(copyId),
               static_cast<unsigned long>(archGroupId), copy ? policies.getErrorStr(rc) : kTooWide);
-    return 2;
+    return amhx::kStatusFailed;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // archived.
 #include "Db/Tbl/IdxSIDBStore.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/policyupdates/DDBStoreRecords.h"
 
@@ -17,5 +18,5 @@ int ArchiveManagerHX::updateDDBArchiveStatus(UpdateDDBArchiveStatusArgs_t* args)
     const int rc = stores.rowUpdate("SIDBSiloedTime = %d, SIDBSiloStatus = %d", args->siloedTime, args->siloStatus);
     if (rc == zk::db::DB_OK) return 0;
     log().DebugJob(kTag, args->jobId, "Encountered a DB error for copy [%d]: %s", args->copyId, stores.getErrorStr(rc));
-    return 2;
+    return amhx::kStatusFailed;
 }

@@ -7,6 +7,7 @@
 
 #include "Db/Tbl/IdxSIDBRecoveryHistory.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/jobs/EvTask.h"
 #include "platform/mm/ZKMMDBIdxSIDBStoreInfo.h"
@@ -19,14 +20,13 @@ constexpr int kReconstructionDedupFlagOption = 0x5910693;
 // The history keeps the first 256 bytes of a failure reason.
 constexpr size_t kFailureReasonBytes = 256;
 
-// The history flags of the job's reconstruction option value.
+// The history flags of each reconstruction option value, by value; any
+// other value writes no flags.
+constexpr std::array kHistoryFlagsByOption = {2, 4, 1};
+
 int historyFlags(int optionValue) {
-    switch (optionValue) {
-        case 0: return 2;
-        case 1: return 4;
-        case 2: return 1;
-        default: return 0;
-    }
+    if (optionValue < 0 || optionValue >= static_cast<int>(kHistoryFlagsByOption.size())) return 0;
+    return kHistoryFlagsByOption[static_cast<size_t>(optionValue)];
 }
 
 // Makes the job's row of each corrupted sub-store: 0, or 2 (logged).
@@ -36,7 +36,7 @@ int insertSubStoreRows(ArchiveManagerHX& hx, const UpdateDDBRecoveryStatsArgs_t&
     ZKMMDBIdxSIDBStoreInfo storeInfo;
     if (storeInfo.getCorruptedSubStoreListFromTM(args.jobId, subStores) != 0) {
         hx.log().Error(kTag, "Error occurred while retreving corrupted substores for jobId[%d]", args.jobId);
-        return 2;
+        return amhx::kStatusFailed;
     }
     for (const int subStoreId : subStores) {
         IdxSIDBRecoveryHistory_t row;
@@ -56,7 +56,7 @@ int insertSubStoreRows(ArchiveManagerHX& hx, const UpdateDDBRecoveryStatsArgs_t&
             hx.log().Error(kTag,
                            "Error occurred while inserting row into IdxSIDBRecoveryHistory for Store[%d],SubStoreId[%d]"
                            " jobId[%d] quadrelId[%d]", args.storeId, subStoreId, args.jobId, args.quadrelId);
-            return 2;
+            return amhx::kStatusFailed;
         }
     }
     return 0;
@@ -68,7 +68,7 @@ int ArchiveManagerHX::updateDDBRecoveryStats(UpdateDDBRecoveryStatsArgs_t* args)
     int optionValue = 0;
     if (EvTask::getOptionInt(args->jobId, kReconstructionDedupFlagOption, optionValue) != 0) {
         log().Error(kTag, "Failed to get the task option for jobId[%d]", args->jobId);
-        return 2;
+        return amhx::kStatusFailed;
     }
     const int flags = historyFlags(optionValue);
     // The reason is bound, and cut as the column keeps it on both paths.
@@ -82,5 +82,5 @@ int ArchiveManagerHX::updateDDBRecoveryStats(UpdateDDBRecoveryStatsArgs_t* args)
     if (rc == zk::db::DB_NO_DATA) return insertSubStoreRows(*this, *args, reason, flags);
     log().DebugJob(kTag, args->jobId, "Encountered a DB error for AdminJobId [%d] QuadrelId [%d]: %s", args->jobId,
                    args->quadrelId, history.getErrorStr(rc));
-    return 2;
+    return amhx::kStatusFailed;
 }

@@ -9,6 +9,7 @@
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/msg/DedupConfigMsgs.h"
 #include "service/policyupdates/DedupCopyRecords.h"
 
@@ -66,7 +67,7 @@ int ArchiveManagerHX::setDedupCopy(SetDedupCopyArgs_t* args, SetDedupCopyRet_t*)
         log().Debug(kTag, "Error: Failed to serialize dedupe config request for copyId [%d]", args->copyId);
         return kNotSerialised;
     }
-    log().DebugLvl(kTag, 3, "Submitting DDB configuration request [%s]", text.c_str());
+    log().DebugLvl(kTag, kDebugDetail, "Submitting DDB configuration request [%s]", text.c_str());
     MMS2ConfigureSIDBStoreAndSubStoreInfo configure(args->tran);
     configure.setValues(text.c_str(), 0);
     int state = 0;

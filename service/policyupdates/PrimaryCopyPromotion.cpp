@@ -6,6 +6,7 @@
 #include "catalog/access/CatalogReads.h"
 #include "catalog/access/OwnTransaction.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/mm/MMConfigsDB.h"
 #include "platform/mm/MMDebug.h"
 #include "service/policyupdates/PrimaryCopyPromotionSteps.h"
@@ -35,7 +36,7 @@ int ArchiveManagerHX::setPrimaryCopy(SetPrimaryCopyArgs_t* args, SetPrimaryCopyR
     if (!amhx::columns32(args->archGroupId, args->oldCopyId, args->newCopyId, args->userId > 0 ? args->userId : 0)) {
         log().Debug(kPromotionLogTag, "Storage Policy [%llu], copies [%llu, %llu] or user [%lld] out of range.",
                     args->archGroupId, args->oldCopyId, args->newCopyId, args->userId);
-        return 2;
+        return amhx::kStatusFailed;
     }
     PromotedCopy_t promoted;
     if (args->oldCopyId != 0) {

@@ -14,6 +14,7 @@
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/seams/Seams.h"
 #include "retention/LocalTime.h"
 #include "service/policycreation/CopyStreamRecords.h"
@@ -75,7 +76,7 @@ int exchangeRoles(EvDebug& log, const SetPrimaryCopyArgs_t& args, const Promoted
         }
     }
     if (oldRow.dedupeFlags & kClientSideDedup) {
-        log.DebugLvl(kPromotionLogTag, 3,
+        log.DebugLvl(kPromotionLogTag, kDebugDetail,
                      "Check and enable client side dedup on the new primary copy if it is a dedup copy.");
         ArchGroupCopy dedup(tran);
         dedup.setWhere("id = %d AND (dedupeFlags & %d)>0 AND (dedupeFlags & %d)<=0 ", newCopy, kSingleInstancing,

@@ -4,6 +4,7 @@
 #include "Db/Cursor/archAppNoLastCycle.h"
 #include "catalog/access/CatalogReads.h"
 #include "catalog/values/BackupTypes.h"
+#include "frame/records/Status.h"
 #include "platform/base/LocalDeployment.h"
 #include "platform/clients/ApplicationId.h"
 #include "platform/db/DBResult.h"
@@ -36,12 +37,12 @@ int forceFullsAfterPromotion(EvDebug& log, int archGroupId, int newCopyId, DBtra
             log.Debug(kPromotionLogTag, "Failed to reset reference time for appId [%d]:  Caught an AppMgr exception.",
                       appId);
             apps.closeCursor();
-            return 2;
+            return kStatusFailed;
         }
     }
     if (rc == zk::db::DB_NO_DATA) return 0;
     log.Debug(kPromotionLogTag, "Failed to reset reference time. %s", apps.getErrorStr(rc));
-    return 2;
+    return kStatusFailed;
 }
 
 }  // namespace amhx::policyupdates

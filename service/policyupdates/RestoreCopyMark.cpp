@@ -2,6 +2,7 @@
 // manager.
 #include "Db/Tbl/JMMisc.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/base/LocalDeployment.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
@@ -21,7 +22,7 @@ int writeRestoreCopy(ArchiveManagerHX& hx, DBtran* tran, long long jobId, int co
     int rc = getOneRow(&items, false, -1, 0);
     if (rc != DB_OK && rc != DB_NO_DATA) {
         hx.log().Error(kTag, "Failed to lookup JMMisc JId[%lld] due to Err[%d, %s]", jobId, rc, items.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     if (rc == DB_NO_DATA) {
         JMMisc_t& item = *items.getDataPtr();
@@ -34,7 +35,7 @@ int writeRestoreCopy(ArchiveManagerHX& hx, DBtran* tran, long long jobId, int co
         if (rc != DB_OK) {
             hx.log().DebugJob(kTag, jobId, "Failed to insert into JMMisc JId[%lld] due to Err[%d, %s]", jobId, rc,
                               items.getErrorStr(rc));
-            return 2;
+            return amhx::kStatusFailed;
         }
         return 0;
     }
@@ -42,7 +43,7 @@ int writeRestoreCopy(ArchiveManagerHX& hx, DBtran* tran, long long jobId, int co
     if (rc != DB_OK) {
         hx.log().DebugJob(kTag, jobId, "Failed to update JMMisc JId[%lld] due to Err[%d, %s]", jobId, rc,
                           items.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     return 0;
 }
@@ -58,17 +59,17 @@ int ArchiveManagerHX::setCopyIdUsedForRestore(long long jobId, int copyId, DBtra
     if (rc != DB_OK) {
         log().DebugJob(kTag, jobId, "Failed to lookup JMMisc JId[%lld] due to Err[%d, %s]", jobId, rc,
                        own.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     if (writeRestoreCopy(*this, &own, jobId, copyId) != 0) {
         own.rollbackTran();
-        return 2;
+        return amhx::kStatusFailed;
     }
     rc = own.commitTran();
     if (rc != DB_OK) {
         log().DebugJob(kTag, jobId, "Failed to update JMMisc JId[%lld] due to Err[%d, %s]", jobId, rc,
                        own.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     return 0;
 }

@@ -16,7 +16,9 @@
 #include "catalog/access/CatalogReads.h"
 #include "catalog/access/ColumnText.h"
 #include "frame/ArchiveManagerHX.h"
+#include "platform/base/ErrorTextSize.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "platform/mm/MMDebug.h"
 #include "platform/mm/MMS2BaseError.h"
 #include "platform/mm/MMStoragePoolClientGroupAssociationDB.h"
@@ -27,7 +29,6 @@ namespace {
 
 constexpr const char* kShareTag = "ArchiveManagerHX::ShareMediaAgentsInStoragePool";
 constexpr const char* kSyncTag = "ArchiveManagerHX::SyncUpClientGroupInStoragePools";
-constexpr int kErrorTextSize = 2048;
 // The media manager's mode of its device interface for configuration.
 constexpr int kDeviceConfigMode = 1;
 
@@ -189,7 +190,7 @@ bool ArchiveManagerHX::SyncUpClientGroupInStoragePools(int clientGroupId, std::s
         return false;
     }
     if (fetched == 0)
-        log().DebugLvl(kSyncTag, 6, "No storagepools found associated with the client group [%d: %s].",
+        log().DebugLvl(kSyncTag, kDebugTrace, "No storagepools found associated with the client group [%d: %s].",
                        clientGroupId, clientGroupName.c_str());
     return true;
 }

@@ -27,7 +27,6 @@
 namespace {
 
 constexpr const char* kTag = "AMHX::getArchFileInfoDS";
-constexpr int kStatusNoHostName = 33;
 // A key, password or receiver failure answers as a database failure does.
 constexpr int kStatusKeyFailure = amhx::kStatusFailed;
 using archmgr::catalog::values::kCopyWrittenFlag;
@@ -135,7 +134,7 @@ private:
         const char* host = m_req.hostName;
         if (!host || !*host) {
             log("NULL or empty MA network host name.");
-            return kStatusNoHostName;
+            return amhx::kStatusNoHostName;
         }
         if (m_fromPeer && !peerMayReceiveKeys(host)) return kStatusKeyFailure;
         std::string password;

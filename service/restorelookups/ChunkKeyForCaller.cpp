@@ -14,7 +14,7 @@ int chunkKeyForCaller(ArchiveManagerHX& hx, const char* tag, long long jobId, lo
     if (!storedKey || !*storedKey) return amhx::kStatusSuccess;
     if (!callerHost || !*callerHost) {
         hx.log().DebugJob(tag, jobId, "NULL or empty MA network host name passed.");
-        return kStatusNoCallerHost;
+        return amhx::kStatusNoHostName;
     }
     AMEncryption enc(hx.inProcess() ? 1 : 0, &hx.log());
     std::string password;

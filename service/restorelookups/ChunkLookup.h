@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "service/restorelookups/ChunkLookupMsgs.h"
 #include "service/restorelookups/ChunkMedia.h"
 
@@ -17,7 +18,6 @@ namespace amhx::restorelookups {
 // Status words of the chunk look-up replies beyond the shared ones.
 constexpr int kStatusNoChunk = 3;
 constexpr int kStatusNextChunkDatabaseError = 4;
-constexpr int kStatusNoCallerHost = 33;
 
 // The chunk that holds the piece sought, and the piece.
 struct FoundChunk {

@@ -12,6 +12,7 @@
 #include "catalog/access/RowVisit.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "service/snapchecks/AnalyticsMsgs.h"
 
 namespace {
@@ -95,7 +96,7 @@ unsigned int ArchiveManagerHX::getAnalyticsDataInfo(ZKNewAnalyticsDataReq_t* req
 unsigned int ArchiveManagerHX::setAnalyticsVMInfo(ZKNewAnalyticsDataResp_t* req) {
     const long long jobId = req->count > 0 ? static_cast<long long>(req->entries[0].jobId) : 0;
     const std::string text = rowListText(*req);
-    log().DebugJobLvl(kSetTag, 1, jobId, " query Str [%s]. ", text.c_str());
+    log().DebugJobLvl(kSetTag, kDebugNotable, jobId, " query Str [%s]. ", text.c_str());
     ArchSetAnalyticsData store(nullptr);
     store.setValues(text.c_str());
     ZKNewAnalyticsDataStatus_t reply;

@@ -7,6 +7,7 @@
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/DebugLevels.h"
 #include "service/snapchecks/PreviousPolicySnapsMsgs.h"
 
 namespace {
@@ -38,7 +39,7 @@ int ArchiveManagerHX::areAllSnapsInPreviousSPMaterialized(int appId, int archGro
     allMaterialized = row.r_allMaterialized > 0;
     pendingJobId = row.r_pendingJobId;
     pendingArchGroup = row.r_pendingArchGroup;
-    log().DebugLvl(kTag, 4,
+    log().DebugLvl(kTag, kDebugDump,
                    "ArchAreAllPreviousSnapsInOtherSPMaterialized returned bAllJobsMaterialized - [%s], pendingJobId - "
                    "[%d], pendingJobQDId - [%d], pendingArchGroup - [%s]",
                    allMaterialized ? "true" : "false", pendingJobId, row.r_pendingQuadrelId, pendingArchGroup.c_str());

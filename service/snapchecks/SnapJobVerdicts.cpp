@@ -1,6 +1,7 @@
 #include "service/snapchecks/SnapJobVerdicts.h"
 
 #include "frame/ArchiveManagerHX.h"
+#include "platform/log/DebugLevels.h"
 
 namespace amhx::snapchecks {
 
@@ -24,11 +25,13 @@ void logVerdict(EvDebug& log, const char* tag, const VerdictTable& table, const 
 std::string policyNameForMessages(ArchiveManagerHX& hx, const char* tag, int archGroupId) {
     std::string name;
     if (const int rc = hx.getArchGroupNameById(name, archGroupId, nullptr)) {
-        hx.log().DebugLvl(tag, 1, "getArchGroupNameById failed for archGroupId [%d], retCode = [%d]", archGroupId, rc);
+        hx.log().DebugLvl(tag, kDebugNotable, "getArchGroupNameById failed for archGroupId [%d], retCode = [%d]",
+                          archGroupId, rc);
         return {};
     }
     if (name.empty())
-        hx.log().DebugLvl(tag, 1, "getArchGroupNameById returned empty string for archGroupId [%d]", archGroupId);
+        hx.log().DebugLvl(tag, kDebugNotable, "getArchGroupNameById returned empty string for archGroupId [%d]",
+                          archGroupId);
     return name;
 }
 

@@ -11,6 +11,7 @@
 #include "catalog/access/IDXSIDBSubStoreDB.h"
 #include "catalog/access/MMMiscDB.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/mm/MMConfigsDB.h"
 #include "platform/mm/MMDebug.h"
@@ -62,7 +63,7 @@ int ArchiveManagerHX::numReconstructionsForSubStore(int storeId, int subStoreId,
         log().debug("Error getting number of reconstruction jobs for SIDBStoreId [%d] SubStoreId[%d] quadrelId [%d] "
                     "timeInterval[%d]: %s",
                     storeId, subStoreId, quadrelId, hours, history.getErrorStr(error));
-        return 2;
+        return amhx::kStatusFailed;
     }
     count = rows;
     return 0;

@@ -8,6 +8,7 @@
 #include "Db/Proc/IsLastFullCycleJobsAged.h"
 #include "Db/Proc/archIsSubClientValidForSynthFull.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/EventIds.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvMessageContainer.h"
 
@@ -15,7 +16,6 @@ namespace {
 
 constexpr const char* kSynthTag = "ArMgrHX::isSubClientValidForSynthFull";
 constexpr int kValid = 1;
-constexpr int kDbErrorMessage = 0x50000012;
 
 // Each validity status other than 1 with its debug line and the message id
 // that tells the synthetic full job why it cannot run.
@@ -25,14 +25,13 @@ struct InvalidReason {
     int messageId;
 };
 constexpr InvalidReason kReasons[] = {
-    {0, "DB Error", kDbErrorMessage},
+    {0, "DB Error", amhx::kEventRequestFailed},
     {2, "Full job has not been run for the subclient. Attribute sys:full cycle num not found in database.", 0x13000249},
     {3, "Full job of the latest cycle is not available in any copy. Job got aged", 0x13000903},
     {4, "No incremental or differential job ran after the latest full job of the cycle", 0x1300024A},
     {5, "Full job of the latest cycle is not available in any non-snap copies. Job has been backup copied and aged",
      0x13000904},
-    {6, "Full job of the latest cycle is not available in any non-snap copies. Run backupcopy for the job",
-     0x13000905},
+    {6, "Full job of the latest cycle is not available in any non-snap copies. Run backupcopy for the job", 0x13000905},
 };
 
 void setReason(EvMessageContainer* container, int messageId) {
@@ -52,13 +51,13 @@ bool ArchiveManagerHX::isSubClientValidForSynthFull(int appId, EvMessageContaine
     const int rc = getOneRow(check, false, -1, 0);
     if (rc != zk::db::DB_OK) {
         log().Error(kSynthTag, "ArchIsSubClientValidForSynthFull failed. SQL Error [%d/%s]", rc, check.getErrorStr(rc));
-        setReason(container, kDbErrorMessage);
+        setReason(container, amhx::kEventRequestFailed);
         return false;
     }
     const ArchIsSubClientValidForSynthFull_t& row = *check.getDataPtr();
     if (row.o_retCode != 0) {
         log().Error(kSynthTag, "ArchIsSubClientValidForSynthFull returned error code. Error [%d]", row.o_retCode);
-        setReason(container, kDbErrorMessage);
+        setReason(container, amhx::kEventRequestFailed);
         return false;
     }
     if (row.o_validStatus == kValid) return true;
@@ -66,7 +65,7 @@ bool ArchiveManagerHX::isSubClientValidForSynthFull(int appId, EvMessageContaine
                                       [&row](const InvalidReason& r) { return r.status == row.o_validStatus; });
     if (reason == std::end(kReasons)) {
         log().Debug(kSynthTag, "Unknown status[%d] returned from the proc", row.o_validStatus);
-        setReason(container, kDbErrorMessage);
+        setReason(container, amhx::kEventRequestFailed);
         return false;
     }
     log().Debug(kSynthTag, "%s", reason->line);

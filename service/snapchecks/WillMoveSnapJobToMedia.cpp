@@ -5,6 +5,7 @@
 
 #include "Db/Proc/archWillMoveSnapJobToMedia.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
 #include "retention/AuxCopyPruneManager.h"
@@ -30,7 +31,7 @@ int ArchiveManagerHX::willMoveSnapJobToMedia(int jobId, int appId, int appType, 
     long nextFull = 0;
     {
         AuxCopyPruneManager prune;
-        if (prune.getNextFullScheduled(appId, false, false, nextFull, nullptr, 0) != 0) return 2;
+        if (prune.getNextFullScheduled(appId, false, false, nextFull, nullptr, 0) != 0) return amhx::kStatusFailed;
     }
     ArchWillMoveSnapJobToMedia proc(nullptr);
     proc.setValues(jobId, appId, appType, option, static_cast<int>(startDate), bkpLevel, fullCycleNum,
@@ -40,7 +41,7 @@ int ArchiveManagerHX::willMoveSnapJobToMedia(int jobId, int appId, int appType, 
         log().debug("Error in archWillMoveSnapJobToMedia for job [%d] appId [%d] appType [%d] startDate [%ld] "
                     "backupLevel [%d] fullCycleNum [%d]: %s",
                     jobId, appId, appType, startDate, bkpLevel, fullCycleNum, proc.getErrorStr(rc));
-        return 2;
+        return amhx::kStatusFailed;
     }
     moveToMedia = proc.getDataPtr()->moveToMedia == 1;
     deferredDays = proc.getDataPtr()->deferredDays;

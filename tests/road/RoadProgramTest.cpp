@@ -79,6 +79,9 @@ TEST(RoadOptions, CountsPathsAndSwitches) {
         EXPECT_NE(std::string(road::kUsage).find(option), std::string::npos) << option;
 }
 
+// The exit status tells a caller's script a bad command line from a failed run.
+TEST(RoadOptions, ABadCommandLineExitsWithTwo) { EXPECT_EQ(finish(start({"--fast"})), 2); }
+
 class RoadProcesses : public RoadFolder {};
 
 TEST_F(RoadProcesses, TwoProcessesWriteOneCatalogueAtOnceWithUniqueIdsAndNothingLost) {

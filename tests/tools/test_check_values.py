@@ -1,4 +1,4 @@
-"""The shared-values check: the tree passes, and a second definition is named."""
+"""The shared-values check: the tree passes, and a second definition or a bare\nspelling of a shared value is named."""
 import os
 import subprocess
 import sys
@@ -45,6 +45,48 @@ class CheckValuesTest(unittest.TestCase):
             ("chunkhandlers/C.h", "    static constexpr int kHandOutLockError = 102;",
              "chunkhandlers/C.h:1: a chunk handler value is defined again "
              "(static constexpr int kHandOutLockError = 102;); its home is chunkhandlers/ChunkHandlerValues.h"),
+            ("service/masterkeys/M.cpp", "constexpr int kStatusCatalogue = 2;",
+             "service/masterkeys/M.cpp:1: status 2 is defined again (constexpr int kStatusCatalogue = 2;); "
+             "its home is frame/records/Status.h"),
+            ("service/s/S.cpp", "        return 2;",
+             "service/s/S.cpp:1: a bare return 2 (return 2;); "
+             "write kStatusFailed (frame/records/Status.h) or a constant named for what 2 means"),
+            ("catalog/access/OwnTransaction.h", "        return 2;", None),
+            ("service/s/S.cpp", "        return 20;", None),
+            ("service/chunks/C.cpp", "constexpr int kStatusNoHostName = 33;",
+             "service/chunks/C.cpp:1: a shared status is defined again (constexpr int kStatusNoHostName = 33;); "
+             "its home is frame/records/Status.h"),
+            ("keys/K.cpp", "constexpr int kOutOfMemory = 0x1000000A;",
+             "keys/K.cpp:1: a shared status is defined again (constexpr int kOutOfMemory = 0x1000000A;); "
+             "its home is frame/records/Status.h"),
+            ("keys/P.h", "    static constexpr int kStatusRevokeFailed = 180;",
+             "keys/P.h:1: the key providers' revoke status is defined again "
+             "(static constexpr int kStatusRevokeFailed = 180;); its home is keys/KeyProvider.h"),
+            ("service/masterkeys/C.cpp", "constexpr int kNoKeyProvider = 184;",
+             "service/masterkeys/C.cpp:1: a master-key status is defined again (constexpr int kNoKeyProvider = 184;); "
+             "its home is service/masterkeys/RsaPairTexts.h"),
+            ("retention/P.cpp", "constexpr int kNoRow = -2;",
+             "retention/P.cpp:1: a picker's pass or look-up status is defined again (constexpr int kNoRow = -2;); "
+             "its home is retention/PickerProperty.h"),
+            ("chunkhandlers/C.cpp", "constexpr int kDetailLevel = 5;",
+             "chunkhandlers/C.cpp:1: a debug level is defined again (constexpr int kDetailLevel = 5;); "
+             "its home is platform/log/DebugLevels.h"),
+            ("chunkhandlers/L.cpp", "constexpr int kLockLogLevel = 99;", None),
+            ("service/s/S.cpp", '    log().DebugJobLvl(kTag, 3, jobId, "text");',
+             'service/s/S.cpp:1: a debug level written as a number (log().DebugJobLvl(kTag, 3, jobId, "text");); '
+             "write a level of platform/log/DebugLevels.h"),
+            ("service/s/S.cpp", '    log().DebugJobLvl(kTag, kDebugDetail, jobId, "text");', None),
+            ("keys/K.cpp", "constexpr int kPendingCauseMessageType = 300;",
+             "keys/K.cpp:1: a shared event id is defined again (constexpr int kPendingCauseMessageType = 300;); "
+             "its home is frame/records/EventIds.h"),
+            ("chunkhandlers/H.h", "    static constexpr int kSkippedAgedDataEvent = 0x0D0000B1;",
+             "chunkhandlers/H.h:1: a shared event id is defined again "
+             "(static constexpr int kSkippedAgedDataEvent = 0x0D0000B1;); its home is frame/records/EventIds.h"),
+            ("chunkhandlers/H.h", "    static constexpr int kSkippedAgedDataEvent = amhx::kEventSkippedAgedData;",
+             None),
+            ("service/s/S.cpp", "constexpr int kTextSize = 2048;",
+             "service/s/S.cpp:1: the size of a platform error text is defined again (constexpr int kTextSize = 2048;); "
+             "its home is platform/base/ErrorTextSize.h"),
         ]
         for path, line, expected in cases:
             with tempfile.TemporaryDirectory() as root:
