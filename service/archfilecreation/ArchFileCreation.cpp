@@ -101,7 +101,7 @@ ArchFileCreationResult Creation::run() {
     if (m_keyed && (m_clientStatus & kClientKeysInCatalog) && !m_key.storedText.empty()) useCatalogueKeyType();
 
     DBtran tran;
-    const int rc = runWithRetries(lockTimeoutRule([this] { return amhx::getArchiveDBMaxRetryTimes(); }),
+    const int rc = runWithRetries(lockTimeoutRule([] { return amhx::getArchiveDBMaxRetryTimes(); }),
                                   [&](int retryCount) { return attempt(tran, retryCount); });
     if (m_result.status != 0 || m_result.archFileId == 0) {
         if (m_result.status == 0) {  // the retries are spent
