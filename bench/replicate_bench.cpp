@@ -34,7 +34,7 @@
 
 #include "Db/Tbl/ArchJobStreamStatus.h"
 #include "bench/FreshCatalogue.h"
-#include "chunkhandlers/AMChunkReplicateHandler.h"
+#include "chunkhandlers/replicate/AMChunkReplicateHandler.h"
 #include "platform/db/DBCatalog.h"
 #include "platform/db/DBConnection.h"
 #include "platform/db/DBProcRegistry.h"

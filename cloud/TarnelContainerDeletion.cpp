@@ -4,7 +4,7 @@
 
 #include "cloud/AMTarnel.h"
 #include "cloud/RecordFields.h"
-#include "keys/KeyProvider.h"
+#include "keys/providers/KeyProvider.h"
 #include "platform/base/COxString.h"
 
 namespace {

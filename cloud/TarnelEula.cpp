@@ -5,7 +5,7 @@
 #include "Db/Tbl/UMUsers.h"
 #include "catalog/access/CatalogReads.h"
 #include "cloud/AMTarnel.h"
-#include "keys/KeyProvider.h"
+#include "keys/providers/KeyProvider.h"
 #include "platform/base/COxString.h"
 #include "platform/db/DBtran.h"
 

@@ -4,7 +4,7 @@
 #include "cloud/AMTarnel.h"
 #include "cloud/RecordFields.h"
 #include "cloud/TarnelSecret.h"
-#include "keys/ZKQuadrel.h"
+#include "keys/datakeys/ZKQuadrel.h"
 #include "platform/cloudauth/ZKCloudAuthLib.h"
 #include "platform/cred/CredentialMgrHelper.h"
 #include "platform/settings/ZKGlobalParam.h"

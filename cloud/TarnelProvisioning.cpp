@@ -10,7 +10,7 @@
 #include "cloud/AzurePublicCloud.h"
 #include "cloud/RecordFields.h"
 #include "cloud/TarnelStorageFields.h"
-#include "keys/KeyProvider.h"
+#include "keys/providers/KeyProvider.h"
 #include "platform/base/COxString.h"
 #include "platform/log/DebugLevels.h"
 

@@ -12,7 +12,7 @@
 #include "cloud/TarnelSecret.h"
 #include "cloud/TarnelStorageRows.h"
 #include "cloud/TarnelStorageUpdate.h"
-#include "keys/KeyProvider.h"
+#include "keys/providers/KeyProvider.h"
 #include "platform/base/COxString.h"
 #include "platform/cloudauth/ZKCloudAuthLib.h"
 

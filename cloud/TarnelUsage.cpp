@@ -8,7 +8,7 @@
 #include "cloud/AMTarnel.h"
 #include "cloud/TarnelStorageRows.h"
 #include "cloud/TarnelStorageUpdate.h"
-#include "keys/KeyProvider.h"
+#include "keys/providers/KeyProvider.h"
 #include "platform/base/COxString.h"
 
 namespace {

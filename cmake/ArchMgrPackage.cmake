@@ -20,9 +20,9 @@ set(ARCHMGR_PUBLIC_HEADER_GLOBS
     service/*/*Msgs.h
     service/*/*Records.h
     service/*/*Args.h
-    keys/*Records.h
-    keys/AfileEncKey.h
-    chunkhandlers/AMChunk*Handler.h
+    keys/*/*Records.h
+    keys/datakeys/AfileEncKey.h
+    chunkhandlers/*/AMChunk*Handler.h
     service/deploymentkeys/ReservedData.h
     service/policycreation/StoragePolicyExports.h
     cloud/AMTarnel.h

@@ -31,7 +31,7 @@ struct MessageRow;
 template <int Version>
 struct ZKA_GetAfileByNameReq;  // the by-name requests, service/archfiles/AfileByNameMsgs.h
 template <int Form>
-struct ZKA_GetAfileEncKeyListReq;  // the data-key list requests and replies, keys/AfileEncKey.h
+struct ZKA_GetAfileEncKeyListReq;  // the data-key list requests and replies, keys/datakeys/AfileEncKey.h
 template <class Entry>
 struct ZKA_GetAfileEncKeyListResp;
 struct ZKA_AfileEncKey_t;

@@ -4,7 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "keys/AfileEncKey.h"
+#include "keys/datakeys/AfileEncKey.h"
 #include "platform/base/LocalDeployment.h"
 #include "platform/base/ZkException.h"
 #include "platform/crypto/Zkc.h"

@@ -4,7 +4,7 @@
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
-#include "keys/AMEncryption.h"
+#include "keys/wraps/AMEncryption.h"
 #include "platform/clients/ZKClient.h"
 #include "platform/log/EvDebug.h"
 #include "service/afilecopyinfo/CopyInfoMsgs.h"

@@ -7,7 +7,7 @@
 #include "catalog/access/RetryRule.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
-#include "keys/AMEncryption.h"
+#include "keys/wraps/AMEncryption.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 #include "service/archfilecopies/ArchFileCopyMsgs.h"

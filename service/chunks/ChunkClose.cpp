@@ -21,7 +21,7 @@
 #include "catalog/access/RowList.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
-#include "keys/AMEncryption.h"
+#include "keys/wraps/AMEncryption.h"
 #include "platform/base/LocalDeployment.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"

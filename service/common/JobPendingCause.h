@@ -3,7 +3,7 @@
 // given; a failure (no central server name, for one) is only logged.
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/EventIds.h"
-#include "keys/AMEncryption.h"
+#include "keys/wraps/AMEncryption.h"
 #include "platform/base/ZkException.h"
 #include "platform/jobs/ZKJobClient.h"
 

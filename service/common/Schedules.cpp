@@ -3,7 +3,7 @@
 // points on the service object. Both log to the object's own log, also while a
 // request is served.
 #include "frame/ArchiveManagerHX.h"
-#include "retention/DefaultBackupCopySchedule.h"
+#include "retention/materialize/DefaultBackupCopySchedule.h"
 
 int ArchiveManagerHX::GetDefaultSnapToTapeScheduleStatus(int archGroupId, int& taskId, bool& enabled,
                                                          bool& isPlanAssociated, DBtran* tran) {

@@ -6,7 +6,7 @@
 // reply is sent.
 #include <cstdint>
 
-#include "keys/AfileEncKey.h"
+#include "keys/datakeys/AfileEncKey.h"
 #include "platform/mm/MMDataMoverInfo.h"
 #include "platform/mm/MMMediaAgentInfo.h"
 #include "platform/mm/MMSIDBStoreInfo.h"

@@ -5,7 +5,7 @@
 #include "Db/Proc/archSetQDCReservedData.h"
 #include "Db/Proc/archSetZkPwdV5EncryptionInfo.h"
 #include "frame/records/Status.h"
-#include "keys/MasterKeyRecords.h"
+#include "keys/providers/MasterKeyRecords.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
 

@@ -8,7 +8,7 @@
 #include "Db/Proc/archGetQDCReservedData.h"
 #include "Db/Proc/archGetZkPwdV5EncryptionInfo.h"
 #include "catalog/values/KeyKinds.h"
-#include "keys/EncryptionKeyRecords.h"
+#include "keys/wraps/EncryptionKeyRecords.h"
 #include "platform/base/LocalDeployment.h"
 
 class DBtran;

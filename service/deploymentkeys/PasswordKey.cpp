@@ -5,7 +5,7 @@
 
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
-#include "keys/AMEncryption.h"
+#include "keys/wraps/AMEncryption.h"
 #include "platform/base/ZkException.h"
 #include "platform/crypto/Zkc.h"
 #include "service/deploymentkeys/DeploymentKeyRows.h"

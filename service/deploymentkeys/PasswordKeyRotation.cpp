@@ -6,7 +6,7 @@
 
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
-#include "keys/AMEncryption.h"
+#include "keys/wraps/AMEncryption.h"
 #include "service/deploymentkeys/DeploymentKeyRows.h"
 #include "service/masterkeys/MasterKeyMove.h"
 #include "service/masterkeys/TranInUse.h"

@@ -4,7 +4,7 @@
 
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
-#include "keys/KeyProvider.h"
+#include "keys/providers/KeyProvider.h"
 #include "service/deploymentkeys/DeploymentKeyRows.h"
 #include "service/masterkeys/TranInUse.h"
 

@@ -1,7 +1,7 @@
 #include "service/deploymentkeys/ReservedData.h"
 
 #include "frame/records/Status.h"
-#include "keys/AMEncryption.h"
+#include "keys/wraps/AMEncryption.h"
 #include "platform/base/ZkException.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/db/DBtran.h"

@@ -17,8 +17,8 @@
 #include "platform/db/DBResult.h"
 #include "platform/log/DebugLevels.h"
 #include "platform/seams/Seams.h"
-#include "retention/AuxCopyPruneManager.h"
 #include "retention/LocalTime.h"
+#include "retention/prune/AuxCopyPruneManager.h"
 #include "service/jobviews/TaskCheckRecords.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The jobs of a job's backup cycle on a copy, as in-process entry points on
 // the service object.
 #include "frame/ArchiveManagerHX.h"
-#include "retention/BackupCycles.h"
+#include "retention/prune/BackupCycles.h"
 
 int ArchiveManagerHX::getFullCycleByJob(int jobId, int quadrelId, int copyId, GetFullCycleByJobRet_t* cycle) {
     return retention::getFullCycleByJob(log(), jobId, quadrelId, copyId, cycle);

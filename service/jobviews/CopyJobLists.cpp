@@ -24,8 +24,8 @@
 #include "frame/records/PolicyKeys.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
-#include "retention/ArchCheckPeriodStep.h"
 #include "retention/LocalTime.h"
+#include "retention/archivecheck/ArchCheckPeriodStep.h"
 #include "service/jobviews/ClientIdListText.h"
 #include "service/jobviews/CopyJobRecordFill.h"
 

@@ -3,7 +3,7 @@
 #include <list>
 
 #include "frame/ArchiveManagerHX.h"
-#include "retention/AuxCopyPruneManager.h"
+#include "retention/prune/AuxCopyPruneManager.h"
 #include "service/jobviews/UncopiedMediaRecords.h"
 
 int ArchiveManagerHX::getUncopiedJobsByCopy(GetUncopiedJobsByCopyArgs_t* args, GetUncopiedJobsByCopyRet_t* ret) {

@@ -2,8 +2,8 @@
 // where the other host process keeps them too, in that one.
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
-#include "keys/AMEncryption.h"
-#include "keys/HostProcess.h"
+#include "keys/datakeys/HostProcess.h"
+#include "keys/wraps/AMEncryption.h"
 #include "platform/clients/ArMgrClientAPI.h"
 #include "service/keyexchange/HostPeer.h"
 #include "service/keyexchange/KeyExchangeMsgs.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "frame/ArchiveManagerHX.h"
-#include "keys/AMEncryption.h"
-#include "keys/HostProcess.h"
+#include "keys/datakeys/HostProcess.h"
+#include "keys/wraps/AMEncryption.h"
 #include "platform/base/ZkException.h"
 #include "platform/clients/ArMgrClientAPI.h"
 #include "platform/crypto/Zkc.h"

@@ -5,7 +5,7 @@
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
-#include "keys/AMEncryption.h"
+#include "keys/wraps/AMEncryption.h"
 #include "service/keyrequests/BackupKeyPeer.h"
 #include "service/keyrequests/DataKeyMsgs.h"
 #include "service/keyrequests/KeyTransfer.h"

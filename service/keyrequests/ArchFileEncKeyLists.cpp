@@ -8,8 +8,8 @@
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
-#include "keys/AMEncryption.h"
-#include "keys/AfileEncKey.h"
+#include "keys/datakeys/AfileEncKey.h"
+#include "keys/wraps/AMEncryption.h"
 #include "service/keyrequests/BackupKeyPeer.h"
 #include "service/keyrequests/KeyTransfer.h"
 

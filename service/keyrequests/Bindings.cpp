@@ -1,7 +1,7 @@
 // The request codes of the data-key and password-key requests.
 #include "frame/ArchiveManagerHX.h"
 #include "frame/dispatch/MessageBinding.h"
-#include "keys/AfileEncKey.h"
+#include "keys/datakeys/AfileEncKey.h"
 #include "service/keyrequests/DataKeyMsgs.h"
 #include "service/keyrequests/PasswordKeyMsgs.h"
 

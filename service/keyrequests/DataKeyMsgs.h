@@ -1,6 +1,6 @@
 #pragma once
 // The records of the single data-key request ("ZKA_GET_AFILE_ENC_KEY_REQ") and
-// its reply; the list forms are in keys/AfileEncKey.h. The network layer
+// its reply; the list forms are in keys/datakeys/AfileEncKey.h. The network layer
 // encodes them by message code, so the widths and offsets are the wire form.
 #include <cstddef>
 #include <cstdint>

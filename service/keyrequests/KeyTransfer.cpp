@@ -3,7 +3,7 @@
 #include <string>
 
 #include "frame/records/Status.h"
-#include "keys/DataKeyTransfer.h"
+#include "keys/datakeys/DataKeyTransfer.h"
 #include "platform/base/ZkException.h"
 #include "platform/log/EvDebug.h"
 

@@ -2,7 +2,7 @@
 // One data key made ready for the client that receives it: encrypted under
 // the client's network password and wrapped as hex text.
 #include "frame/records/Status.h"
-#include "keys/AMEncryption.h"
+#include "keys/wraps/AMEncryption.h"
 
 class EvDebug;
 

@@ -6,8 +6,8 @@
 #include "catalog/values/KeyKinds.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
-#include "keys/AMEncryption.h"
-#include "keys/MasterKeyRecords.h"
+#include "keys/providers/MasterKeyRecords.h"
+#include "keys/wraps/AMEncryption.h"
 #include "service/masterkeys/RsaPairTexts.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "Db/Tbl/ArchCopyEncProperties.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
-#include "keys/AMEncryption.h"
-#include "keys/MasterKeyRecords.h"
+#include "keys/providers/MasterKeyRecords.h"
+#include "keys/wraps/AMEncryption.h"
 #include "service/masterkeys/RsaPairTexts.h"
 #include "service/masterkeys/TranInUse.h"
 

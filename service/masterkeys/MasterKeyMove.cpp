@@ -1,7 +1,7 @@
 #include "service/masterkeys/MasterKeyMove.h"
 
 #include "frame/records/Status.h"
-#include "keys/AMEncryption.h"
+#include "keys/wraps/AMEncryption.h"
 #include "platform/db/DBtranRollbackActions.h"
 #include "service/masterkeys/RevokeList.h"
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "keys/EncryptionKeyRecords.h"
+#include "keys/wraps/EncryptionKeyRecords.h"
 
 class AMEncryption;
 class DBtran;

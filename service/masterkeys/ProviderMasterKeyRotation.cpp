@@ -10,7 +10,7 @@
 #include "Db/Proc/archGetEncKeyProviderAssociations.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
-#include "keys/MasterKeyRecords.h"
+#include "keys/providers/MasterKeyRecords.h"
 #include "platform/log/DebugLevels.h"
 #include "service/masterkeys/RsaPairTexts.h"
 #include "service/masterkeys/TranInUse.h"

@@ -10,7 +10,7 @@
 #include "platform/db/DBtran.h"
 #include "platform/mm/MMDataMoverLookups.h"
 #include "platform/mm/MMDebug.h"
-#include "retention/AMAgingRule.h"
+#include "retention/aging/AMAgingRule.h"
 #include "service/common/CopyDataPathPeer.h"
 #include "service/mediaagentqueries/CopyRetentionMsgs.h"
 

@@ -19,7 +19,7 @@
 #include "frame/records/InProcessArgs.h"
 #include "frame/records/PolicyKeys.h"
 #include "frame/records/Status.h"
-#include "keys/EncryptionKeyRecords.h"
+#include "keys/wraps/EncryptionKeyRecords.h"
 #include "platform/base/LocalDeployment.h"
 #include "platform/clients/Subclient.h"
 #include "platform/clients/ZKClient.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "keys/MasterKeyRecords.h"
+#include "keys/providers/MasterKeyRecords.h"
 
 struct ExportPassphraseArgs_t {
     std::string passphrase;                  // every byte is digested

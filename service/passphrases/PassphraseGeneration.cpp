@@ -3,7 +3,7 @@
 #include <string>
 
 #include "frame/ArchiveManagerHX.h"
-#include "keys/KeyProvider.h"
+#include "keys/providers/KeyProvider.h"
 #include "platform/crypto/Zkc.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/db/DBResult.h"
 #include "platform/jobs/ZKManageDBForJM.h"
 #include "platform/seams/Seams.h"
-#include "retention/AMSelectiveCopy.h"
+#include "retention/selective/AMSelectiveCopy.h"
 #include "service/policy/PolicyLookupRecords.h"
 
 using amhx::readOutsideTran;

@@ -8,7 +8,7 @@
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/PolicyKeys.h"
 #include "frame/records/Status.h"
-#include "keys/EncryptionKeyRecords.h"
+#include "keys/wraps/EncryptionKeyRecords.h"
 #include "platform/db/DBResult.h"
 #include "service/policy/PolicyLookupRecords.h"
 

@@ -14,7 +14,7 @@
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
-#include "keys/AMEncryption.h"
+#include "keys/wraps/AMEncryption.h"
 #include "platform/crypto/BuiltInPassPhrase.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/db/DBResult.h"

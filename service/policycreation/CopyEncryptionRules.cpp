@@ -4,7 +4,7 @@
 
 #include "catalog/values/CopyFlags.h"
 #include "frame/records/Status.h"
-#include "keys/AMEncryption.h"
+#include "keys/wraps/AMEncryption.h"
 #include "platform/log/EvDebug.h"
 #include "platform/settings/ZKGlobalParam.h"
 

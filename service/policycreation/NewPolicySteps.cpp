@@ -1,7 +1,7 @@
 #include "service/policycreation/NewPolicySteps.h"
 
 #include "frame/ArchiveManagerHX.h"
-#include "retention/AMAgingRule.h"
+#include "retention/aging/AMAgingRule.h"
 #include "service/policyupdates/PrimaryCopyRecords.h"
 
 namespace amhx::policycreation {

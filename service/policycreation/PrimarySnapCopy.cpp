@@ -16,7 +16,7 @@
 #include "platform/mm/ZKMMdrivePoolInfo.h"
 #include "platform/process/COxLibrary.h"
 #include "platform/seams/Seams.h"
-#include "retention/AMAgingRule.h"
+#include "retention/aging/AMAgingRule.h"
 #include "service/archfiles/AfileLookupMsgs.h"
 #include "service/mediaagents/ZKMMDBCopyFailover.h"
 #include "service/policycreation/CopyCreationRecords.h"

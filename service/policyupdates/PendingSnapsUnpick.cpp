@@ -4,7 +4,7 @@
 
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
-#include "retention/AMDeferredCatalogProp.h"
+#include "retention/deferredcatalog/AMDeferredCatalogProp.h"
 
 int ArchiveManagerHX::disablePendingSnapsForCatalog(int appId, int archGroupId, bool& hasPending, int unpickCode,
                                                     int unpickOption, DBtran* tran) {

@@ -17,8 +17,8 @@
 #include "platform/jobs/ZKManageDBForJM.h"
 #include "platform/mm/MMDebug.h"
 #include "platform/mm/MMResourceToJobDB.h"
-#include "retention/AMDeferredCatalogProp.h"
-#include "retention/AMMaterializeSnapshotProp.h"
+#include "retention/deferredcatalog/AMDeferredCatalogProp.h"
+#include "retention/materialize/AMMaterializeSnapshotProp.h"
 #include "service/policyupdates/AuditDocument.h"
 #include "service/policyupdates/SubclientMoveStart.h"
 

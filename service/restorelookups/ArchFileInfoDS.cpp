@@ -15,7 +15,7 @@
 #include "catalog/values/ArchFileCopyFlags.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
-#include "keys/AMEncryption.h"
+#include "keys/wraps/AMEncryption.h"
 #include "platform/base/ZkException.h"
 #include "platform/crypto/BuiltInPassPhrase.h"
 #include "platform/crypto/Zkc.h"

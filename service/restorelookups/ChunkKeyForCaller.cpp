@@ -4,7 +4,7 @@
 
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
-#include "keys/AMEncryption.h"
+#include "keys/wraps/AMEncryption.h"
 #include "service/restorelookups/ChunkLookup.h"
 
 namespace amhx::restorelookups {

@@ -5,7 +5,7 @@
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "frame/records/Status.h"
-#include "retention/AMMiningProp.h"
+#include "retention/mining/AMMiningProp.h"
 #include "service/snapchecks/ContentIndexMsgs.h"
 
 int ArchiveManagerHX::getMinableJobList(ZKA_GetMinableJobListReq_t* req) {

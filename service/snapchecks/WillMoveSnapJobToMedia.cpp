@@ -8,7 +8,7 @@
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
-#include "retention/AuxCopyPruneManager.h"
+#include "retention/prune/AuxCopyPruneManager.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "catalog/bodies/RowListRows.h"
+#include "catalog/bodies/rows/RowListRows.h"
 
 namespace {
 

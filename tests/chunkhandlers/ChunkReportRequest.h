@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "chunkhandlers/AMChunkReportRecords.h"
+#include "chunkhandlers/base/AMChunkReportRecords.h"
 
 namespace chunkreporttest {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "chunkhandlers/AMChunkRecoverDDBHandler.h"
+#include "chunkhandlers/recover/AMChunkRecoverDDBHandler.h"
 #include "platform/mm/ZKMMDBIdxSIDBStoreInfo.h"
 #include "tests/chunkhandlers/ReplicateFixture.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/bodies/MediaRefreshStates.h"
+#include "catalog/bodies/media/MediaRefreshStates.h"
 #include "catalog/values/ChunkToReplicateStates.h"
 #include "tests/chunkhandlers/ReplicateFixture.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "chunkhandlers/AMChunkSFHandler.h"
+#include "chunkhandlers/syntheticfull/AMChunkSFHandler.h"
 #include "tests/chunkhandlers/ReplicateFixture.h"
 
 namespace sftest {

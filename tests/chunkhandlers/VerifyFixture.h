@@ -5,7 +5,7 @@
 // names the policy and a copy.
 #include <string>
 
-#include "chunkhandlers/AMChunkVerifyHandler.h"
+#include "chunkhandlers/verify/AMChunkVerifyHandler.h"
 #include "tests/chunkhandlers/ReplicateFixture.h"
 
 namespace verifytest {

@@ -5,9 +5,9 @@
 #include <map>
 #include <string>
 
-#include "keys/AMEncryption.h"
+#include "keys/wraps/AMEncryption.h"
+#include "keys/wraps/KeyCaches.h"
 #include "platform/crypto/BuiltInPassPhrase.h"
-#include "keys/KeyCaches.h"
 #include "platform/crypto/Zkc.h"
 #include "tests/keys/KeysTestKit.h"
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "keys/KeyProvider.h"
+#include "keys/providers/KeyProvider.h"
 #include "platform/files/FXFile.h"
 #include "platform/log/LogCapture.h"
 #include "platform/seams/Seams.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "frame/ArchiveManagerHX.h"
-#include "keys/KMIPCmd.h"
-#include "keys/KMIPKeyProvider.h"
-#include "keys/MasterKeyRecords.h"
+#include "keys/providers/KMIPCmd.h"
+#include "keys/providers/KMIPKeyProvider.h"
+#include "keys/providers/MasterKeyRecords.h"
 #include "platform/crypto/ZKPassword.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/db/DBQuery.h"

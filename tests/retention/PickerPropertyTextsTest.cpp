@@ -5,7 +5,7 @@
 
 #include "Db/Tbl/ArchDeferredCatalogProp.h"
 #include "Db/Tbl/archMaterializeSnapshotProp.h"
-#include "retention/PickerPropertyTexts.h"
+#include "retention/picker/PickerPropertyTexts.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {

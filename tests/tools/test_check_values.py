@@ -44,7 +44,7 @@ class CheckValuesTest(unittest.TestCase):
              "(constexpr int kDedupStore = 0x40000;); its home is catalog/values/CopyFlags.h"),
             ("chunkhandlers/C.h", "    static constexpr int kHandOutLockError = 102;",
              "chunkhandlers/C.h:1: a chunk handler value is defined again "
-             "(static constexpr int kHandOutLockError = 102;); its home is chunkhandlers/ChunkHandlerValues.h"),
+             "(static constexpr int kHandOutLockError = 102;); its home is chunkhandlers/base/ChunkHandlerValues.h"),
             ("service/masterkeys/M.cpp", "constexpr int kStatusCatalogue = 2;",
              "service/masterkeys/M.cpp:1: status 2 is defined again (constexpr int kStatusCatalogue = 2;); "
              "its home is frame/records/Status.h"),
@@ -61,13 +61,13 @@ class CheckValuesTest(unittest.TestCase):
              "its home is frame/records/Status.h"),
             ("keys/P.h", "    static constexpr int kStatusRevokeFailed = 180;",
              "keys/P.h:1: the key providers' revoke status is defined again "
-             "(static constexpr int kStatusRevokeFailed = 180;); its home is keys/KeyProvider.h"),
+             "(static constexpr int kStatusRevokeFailed = 180;); its home is keys/providers/KeyProvider.h"),
             ("service/masterkeys/C.cpp", "constexpr int kNoKeyProvider = 184;",
              "service/masterkeys/C.cpp:1: a master-key status is defined again (constexpr int kNoKeyProvider = 184;); "
              "its home is service/masterkeys/RsaPairTexts.h"),
             ("retention/P.cpp", "constexpr int kNoRow = -2;",
              "retention/P.cpp:1: a picker's pass or look-up status is defined again (constexpr int kNoRow = -2;); "
-             "its home is retention/PickerProperty.h"),
+             "its home is retention/picker/PickerProperty.h"),
             ("chunkhandlers/C.cpp", "constexpr int kDetailLevel = 5;",
              "chunkhandlers/C.cpp:1: a debug level is defined again (constexpr int kDetailLevel = 5;); "
              "its home is platform/log/DebugLevels.h"),

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "keys/EncryptionKeyRecords.h"
+#include "keys/wraps/EncryptionKeyRecords.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBResult.h"

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "chunkhandlers/AMChunkHandler.h"
+#include "chunkhandlers/base/AMChunkHandler.h"
 
 namespace zk::test {
 

@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
-#include "chunkhandlers/AMChunkHandlerTypes.h"
-#include "chunkhandlers/AMChunkReportRecords.h"
+#include "chunkhandlers/base/AMChunkHandlerTypes.h"
+#include "chunkhandlers/base/AMChunkReportRecords.h"
 
 // Field-wise equality of the value records, for comparing whole records (maps
 // of records compare through these too, so they live beside the records' own

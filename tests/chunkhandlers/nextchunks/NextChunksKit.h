@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Db/Proc/AMChunkReplicateGetNextChunks.h"
-#include "chunkhandlers/AMChunkReplicateHandler.h"
+#include "chunkhandlers/replicate/AMChunkReplicateHandler.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace nextchunkstest {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "keys/AMEncryption.h"
-#include "keys/EncryptionKeyRecords.h"
+#include "keys/wraps/AMEncryption.h"
+#include "keys/wraps/EncryptionKeyRecords.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/db/DBResult.h"
 #include "platform/mm/ErrorTrans.h"

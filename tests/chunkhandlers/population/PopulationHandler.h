@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "chunkhandlers/AMChunkReplicateHandler.h"
+#include "chunkhandlers/replicate/AMChunkReplicateHandler.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/log/LogCapture.h"
 #include "tests/chunkhandlers/ReplicateFixture.h"

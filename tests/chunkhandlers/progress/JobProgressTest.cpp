@@ -10,7 +10,7 @@
 
 #include "Db/Proc/archChunkToReplicateGetJobProgress.h"
 #include "catalog/values/ChunkToReplicateStates.h"
-#include "chunkhandlers/CursorWrapper.h"
+#include "chunkhandlers/base/CursorWrapper.h"
 #include "platform/msg/JobManagerMsgs.h"
 #include "tests/chunkhandlers/progress/ProgressKit.h"
 #include "tests/support/ProcedureStandIn.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "chunkhandlers/AMChunkReplicateHandler.h"
+#include "chunkhandlers/replicate/AMChunkReplicateHandler.h"
 #include "platform/db/DBProcRegistry.h"
 #include "tests/chunkhandlers/ReplicateFixture.h"
 #include "tests/platform/NamedMutexTestKit.h"

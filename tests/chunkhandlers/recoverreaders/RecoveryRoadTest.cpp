@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "catalog/bodies/ChunkToRecoverDDBStates.h"
-#include "catalog/bodies/WorkJobStatus.h"
+#include "catalog/bodies/chunks/ChunkToRecoverDDBStates.h"
+#include "catalog/bodies/jobs/WorkJobStatus.h"
 #include "platform/jobs/EvTask.h"
 #include "platform/process/ZKOnDemandSvcClient.h"
 #include "tests/chunkhandlers/recoverreaders/RecoverReadersKit.h"

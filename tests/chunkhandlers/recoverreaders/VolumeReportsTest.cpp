@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Db/Proc/archChunkToRecoverDDBHandleReportStatus.h"
-#include "chunkhandlers/ChunkMsgDocument.h"
+#include "chunkhandlers/base/ChunkMsgDocument.h"
 #include "platform/db/DBFaults.h"
 #include "tests/chunkhandlers/recoverreaders/RecoverReadersKit.h"
 #include "tests/support/ProcedureStandIn.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/bodies/ChunkToRecoverDDBStates.h"
+#include "catalog/bodies/chunks/ChunkToRecoverDDBStates.h"
 #include "tests/chunkhandlers/recoversetup/SetupHandler.h"
 
 namespace recovertest {

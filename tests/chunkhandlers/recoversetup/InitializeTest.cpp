@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "catalog/bodies/ChunkToRecoverDDBStates.h"
+#include "catalog/bodies/chunks/ChunkToRecoverDDBStates.h"
 #include "platform/process/ZKOnDemandSvcClient.h"
 #include "platform/sync/MDLock.h"
 #include "tests/chunkhandlers/recoversetup/SetupHandler.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/bodies/ChunkToRecoverDDBStates.h"
+#include "catalog/bodies/chunks/ChunkToRecoverDDBStates.h"
 #include "platform/sync/MDLock.h"
 #include "tests/chunkhandlers/recoversetup/SetupHandler.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "chunkhandlers/AMChunkRefreshHandler.h"
+#include "chunkhandlers/refresh/AMChunkRefreshHandler.h"
 #include "platform/db/DBProcRegistry.h"
 #include "tests/chunkhandlers/RefreshFixture.h"
 #include "tests/support/ProcedureStandIn.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "chunkhandlers/ReplicateCopyLevels.h"
+#include "chunkhandlers/replicate/ReplicateCopyLevels.h"
 
 namespace {
 

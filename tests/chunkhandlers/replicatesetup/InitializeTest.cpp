@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "chunkhandlers/ReplicateCopyLevels.h"
+#include "chunkhandlers/replicate/ReplicateCopyLevels.h"
 #include "platform/settings/ZKPlatformInfo.h"
 #include "tests/chunkhandlers/ReplicateFixture.h"
 #include "tests/chunkhandlers/replicatesetup/SetupHandler.h"

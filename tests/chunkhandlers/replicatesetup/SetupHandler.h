@@ -4,7 +4,7 @@
 // set-up fills can be read.
 #include <vector>
 
-#include "chunkhandlers/AMChunkReplicateHandler.h"
+#include "chunkhandlers/replicate/AMChunkReplicateHandler.h"
 
 namespace replicatetest {
 

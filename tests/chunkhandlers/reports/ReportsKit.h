@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "chunkhandlers/AMChunkReplicateHandler.h"
+#include "chunkhandlers/replicate/AMChunkReplicateHandler.h"
 #include "tests/chunkhandlers/ReplicateFixture.h"
 
 namespace reportstest {

@@ -11,15 +11,15 @@
 #include <map>
 #include <string>
 
-#include "chunkhandlers/AMChunkReplicateHandler.h"
-#include "chunkhandlers/AMChunkReportRecords.h"
+#include "chunkhandlers/base/AMChunkReportRecords.h"
+#include "chunkhandlers/replicate/AMChunkReplicateHandler.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/base/LocalDeployment.h"
 #include "platform/db/DBQuery.h"
 #include "platform/jobs/EvTask.h"
 #include "platform/seams/Seams.h"
 #include "programs/road/RoadRun.h"
-#include "retention/AuxCopyPruneManager.h"
+#include "retention/prune/AuxCopyPruneManager.h"
 #include "tests/chunkhandlers/road/DestinationAgent.h"
 #include "tests/road/RoadTestKit.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "chunkhandlers/AMChunkHandlerTypes.h"
+#include "chunkhandlers/base/AMChunkHandlerTypes.h"
 #include "platform/base/LocalDeployment.h"
 #include "programs/road/RoadRequests.h"
 #include "service/archfilecopies/ArchFileCopyMsgs.h"

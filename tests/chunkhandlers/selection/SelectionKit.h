@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "chunkhandlers/AMChunkReplicateHandler.h"
+#include "chunkhandlers/replicate/AMChunkReplicateHandler.h"
 #include "platform/db/DBCallTimeout.h"
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBProcRegistry.h"

@@ -8,7 +8,7 @@
 // subclient, copy 13 holds file 1002 but is inactive.
 #include <string>
 
-#include "chunkhandlers/AMChunkSFHandler.h"
+#include "chunkhandlers/syntheticfull/AMChunkSFHandler.h"
 #include "tests/chunkhandlers/SFFixture.h"
 
 namespace sftest {

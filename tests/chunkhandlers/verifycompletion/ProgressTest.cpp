@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Db/Proc/archChunkToVerify2GetJobStatus.h"
-#include "catalog/bodies/ChunkToVerifyStates.h"
+#include "catalog/bodies/chunks/ChunkToVerifyStates.h"
 #include "platform/db/DBFaults.h"
 #include "tests/chunkhandlers/verifycompletion/CompletionKit.h"
 #include "tests/support/ProcedureStandIn.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "catalog/access/IDXSIDBStoreDB.h"
-#include "keys/AMEncryption.h"
+#include "keys/wraps/AMEncryption.h"
 #include "platform/crypto/Zkc.h"
 #include "tests/chunkhandlers/verifyreports/VerifyReportsKit.h"
 #include "tests/chunkhandlers/verifysetup/SetupHandler.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Db/Proc/AMChunkVerifyGetNextChunks.h"
-#include "keys/AMEncryption.h"
+#include "keys/wraps/AMEncryption.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/db/DBFaults.h"
 #include "tests/chunkhandlers/verifyreaders/VerifyReadersKit.h"

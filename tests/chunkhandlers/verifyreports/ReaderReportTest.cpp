@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Db/Proc/archChunkToVerify2HandleReportStatus.h"
-#include "chunkhandlers/ChunkMsgDocument.h"
+#include "chunkhandlers/base/ChunkMsgDocument.h"
 #include "platform/db/DBFaults.h"
 #include "tests/chunkhandlers/verifyreports/VerifyReportsKit.h"
 #include "tests/support/ProcedureStandIn.h"

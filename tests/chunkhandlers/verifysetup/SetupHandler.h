@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "chunkhandlers/AMChunkVerifyHandler.h"
+#include "chunkhandlers/verify/AMChunkVerifyHandler.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/msg/MediaEntity.h"
 #include "tests/chunkhandlers/VerifyFixture.h"

@@ -2,7 +2,7 @@
 // (archChunkToVerify2Insert): which jobs' chunks a selection takes, and what
 // a new attempt, a pick of new backups and skipping new backups change.
 #include "Db/Proc/archChunkToVerify2Insert.h"
-#include "catalog/bodies/ChunkToVerifyStates.h"
+#include "catalog/bodies/chunks/ChunkToVerifyStates.h"
 #include "platform/db/DBtable.h"
 #include "tests/chunkhandlers/verifysetup/SetupHandler.h"
 

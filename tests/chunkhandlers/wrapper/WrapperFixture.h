@@ -6,7 +6,7 @@
 // launcher's records cleared.
 #include <string>
 
-#include "chunkhandlers/AMChunkReplicateHandlerWrapper.h"
+#include "chunkhandlers/replicate/AMChunkReplicateHandlerWrapper.h"
 #include "platform/process/ZKOnDemandSvcClient.h"
 #include "platform/settings/Settings.h"
 #include "tests/chunkhandlers/ReplicateFixture.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <tuple>
 
-#include "keys/AMEncryption.h"
-#include "keys/BackupEncKeyRecords.h"
+#include "keys/datakeys/BackupEncKeyRecords.h"
+#include "keys/wraps/AMEncryption.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/db/DBFaults.h"
 #include "tests/keys/DataKeyTestKit.h"

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "keys/AMEncryption.h"
-#include "keys/BackupEncKeyRecords.h"
+#include "keys/datakeys/BackupEncKeyRecords.h"
+#include "keys/wraps/AMEncryption.h"
 #include "platform/crypto/Zkc.h"
 #include "tests/keys/DataKeyTestKit.h"
 

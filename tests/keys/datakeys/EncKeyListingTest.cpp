@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "keys/AMEncryption.h"
+#include "keys/wraps/AMEncryption.h"
 #include "platform/db/DBFaults.h"
 #include "platform/msg/EncKeyListMsgs.h"
 #include "tests/keys/DataKeyTestKit.h"

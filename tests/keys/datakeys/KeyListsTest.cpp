@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "keys/AMEncryption.h"
-#include "keys/KeyCaches.h"
+#include "keys/wraps/AMEncryption.h"
+#include "keys/wraps/KeyCaches.h"
 #include "platform/crypto/ZKPassword.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/db/DBFaults.h"

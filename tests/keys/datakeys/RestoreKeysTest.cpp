@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "keys/AMEncryption.h"
+#include "keys/wraps/AMEncryption.h"
 #include "platform/clients/ArMgrClientAPI.h"
 #include "platform/crypto/ZKPassword.h"
 #include "platform/crypto/Zkc.h"

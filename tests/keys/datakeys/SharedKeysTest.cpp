@@ -6,7 +6,7 @@
 #include <atomic>
 #include <string>
 
-#include "keys/AMEncryption.h"
+#include "keys/wraps/AMEncryption.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBProcRegistry.h"

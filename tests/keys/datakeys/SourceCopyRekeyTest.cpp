@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "keys/AMEncryption.h"
+#include "keys/wraps/AMEncryption.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/db/DBFaults.h"
 #include "tests/keys/DataKeyTestKit.h"

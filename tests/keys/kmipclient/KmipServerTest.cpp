@@ -19,8 +19,8 @@
 #include <sstream>
 #include <thread>
 
-#include "keys/KMIPCmd.h"
-#include "keys/KMIPKeyProvider.h"
+#include "keys/providers/KMIPCmd.h"
+#include "keys/providers/KMIPKeyProvider.h"
 #include "platform/crypto/ZKPassword.h"
 #include "platform/log/LogSink.h"
 #include "platform/process/ZkProcess.h"

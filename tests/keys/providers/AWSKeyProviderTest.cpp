@@ -1,6 +1,6 @@
 // The AWS KMS provider against a local stand-in of KMS: signed requests,
 // the three operations, the service's failures and a hung service.
-#include "keys/AWSKeyProvider.h"
+#include "keys/providers/AWSKeyProvider.h"
 
 #include <gtest/gtest.h>
 

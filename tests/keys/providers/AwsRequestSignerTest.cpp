@@ -1,4 +1,4 @@
-#include "keys/AwsRequestSigner.h"
+#include "keys/providers/AwsRequestSigner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The Azure Key Vault provider against a local stand-in vault and token
 // endpoint: tokens per request, local wrapping in pieces, the vault's
 // unwrapping, and the failures of each step.
-#include "keys/AzureKeyProvider.h"
+#include "keys/providers/AzureKeyProvider.h"
 
 #include <gtest/gtest.h>
 

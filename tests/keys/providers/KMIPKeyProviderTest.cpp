@@ -1,6 +1,6 @@
 // The KMIP provider and the running of its client tool, against a stand-in
 // tool that records its arguments and standard input and prints a set answer.
-#include "keys/KMIPKeyProvider.h"
+#include "keys/providers/KMIPKeyProvider.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "keys/KMIPCmd.h"
+#include "keys/providers/KMIPCmd.h"
 #include "platform/crypto/ZKPassword.h"
 #include "platform/settings/Settings.h"
 #include "tests/keys/KeysTestKit.h"

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "Db/Tbl/ArchEncKeyProvider.h"
-#include "keys/KeyProvider.h"
+#include "keys/providers/KeyProvider.h"
 #include "platform/crypto/ZKPassword.h"
 #include "platform/db/DBtran.h"
 #include "platform/msg/EncKeyProviderMsgs.h"

@@ -1,7 +1,7 @@
 // The pass-phrase provider: master keys wrapped under the digest of a
 // pass-phrase, which comes with the request or from pass-phrase clients (a
 // file on the central server, or the daemon of another client).
-#include "keys/PassphraseKeyProvider.h"
+#include "keys/providers/PassphraseKeyProvider.h"
 
 #include <gtest/gtest.h>
 

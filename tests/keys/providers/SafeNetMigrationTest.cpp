@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Db/Tbl/ArchEncKeyProvider.h"
-#include "keys/KeyProvider.h"
+#include "keys/providers/KeyProvider.h"
 #include "platform/msg/EncKeyProviderMsgs.h"
 #include "tests/keys/KeysTestKit.h"
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <memory>
 
-#include "keys/KeyProvider.h"
-#include "keys/ZKKeyProvider.h"
+#include "keys/providers/KeyProvider.h"
+#include "keys/providers/ZKKeyProvider.h"
 #include "platform/crypto/Zkc.h"
 #include "tests/keys/KeysTestKit.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "keys/AMEncryption.h"
+#include "keys/wraps/AMEncryption.h"
 #include "platform/crypto/ZKPassword.h"
 #include "platform/crypto/Zkc.h"
 #include "tests/keys/KeysTestKit.h"

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "keys/AMEncryption.h"
-#include "keys/KeyCaches.h"
+#include "keys/wraps/AMEncryption.h"
+#include "keys/wraps/KeyCaches.h"
 #include "platform/clients/ArMgrClientAPI.h"
 #include "tests/keys/KeysTestKit.h"
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "keys/KeyProvider.h"
+#include "keys/providers/KeyProvider.h"
 #include "tests/keys/KeysTestKit.h"
 
 namespace {

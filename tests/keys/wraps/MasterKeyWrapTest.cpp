@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "keys/AMEncryption.h"
-#include "keys/KeyProvider.h"
+#include "keys/providers/KeyProvider.h"
+#include "keys/wraps/AMEncryption.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/seams/Seams.h"
 #include "tests/keys/KeysTestKit.h"

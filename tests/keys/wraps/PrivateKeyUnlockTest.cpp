@@ -2,7 +2,7 @@
 // mode, and the protected key handed to the disaster-recovery tool.
 #include <gtest/gtest.h>
 
-#include "keys/AMEncryption.h"
+#include "keys/wraps/AMEncryption.h"
 #include "platform/db/DBQuery.h"
 #include "tests/keys/DataKeyTestKit.h"
 

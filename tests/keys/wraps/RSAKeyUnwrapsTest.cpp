@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "keys/AMEncryption.h"
+#include "keys/wraps/AMEncryption.h"
 #include "platform/db/DBFaults.h"
 #include "platform/seams/Seams.h"
 #include "tests/keys/DataKeyTestKit.h"

@@ -16,11 +16,11 @@
 #include "platform/db/DBtran.h"
 #include "platform/log/LogCapture.h"
 #include "platform/seams/Seams.h"
-#include "retention/ArchiveCheckManager.h"
+#include "retention/archivecheck/ArchiveCheckManager.h"
 #include "tests/support/ProcedureStandIn.h"
 #include "tests/support/RecordingProcedure.h"
-#include "tests/support/TimeZone.h"
 #include "tests/support/TestCatalog.h"
+#include "tests/support/TimeZone.h"
 
 namespace {
 

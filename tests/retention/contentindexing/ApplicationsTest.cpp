@@ -7,7 +7,7 @@
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBtran.h"
 #include "platform/log/LogCapture.h"
-#include "retention/AMContentIndexingApp.h"
+#include "retention/contentindexing/AMContentIndexingApp.h"
 #include "tests/support/TestCatalog.h"
 
 namespace contentindexingtest {

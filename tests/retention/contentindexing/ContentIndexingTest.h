@@ -9,7 +9,7 @@
 #include "platform/db/DBFaults.h"
 #include "platform/log/LogCapture.h"
 #include "platform/seams/Seams.h"
-#include "retention/AMContentIndexingProp.h"
+#include "retention/contentindexing/AMContentIndexingProp.h"
 #include "tests/retention/PickerFixture.h"
 #include "tests/support/TestCatalog.h"
 #include "tests/support/TimeZone.h"

@@ -6,7 +6,7 @@
 
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBtran.h"
-#include "retention/AMCopyToApplications.h"
+#include "retention/copytoapp/AMCopyToApplications.h"
 #include "tests/retention/copytoapp/CopyToAppFixture.h"
 
 namespace {

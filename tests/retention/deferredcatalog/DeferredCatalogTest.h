@@ -8,7 +8,7 @@
 
 #include "platform/log/LogCapture.h"
 #include "platform/seams/Seams.h"
-#include "retention/AMDeferredCatalogProp.h"
+#include "retention/deferredcatalog/AMDeferredCatalogProp.h"
 #include "tests/retention/PickerFixture.h"
 #include "tests/support/TestCatalog.h"
 #include "tests/support/TimeZone.h"

@@ -9,7 +9,7 @@
 #include "Db/Cursor/archMonthlyStart.h"
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBProcRegistry.h"
-#include "retention/PickerPeriods.h"
+#include "retention/picker/PickerPeriods.h"
 #include "tests/retention/deferredcatalog/DeferredCatalogTest.h"
 
 namespace deferredtest {

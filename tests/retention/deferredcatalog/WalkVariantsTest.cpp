@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "retention/PickerWalk.h"
+#include "retention/picker/PickerWalk.h"
 
 namespace {
 

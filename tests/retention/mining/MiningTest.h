@@ -9,7 +9,7 @@
 
 #include "platform/log/LogCapture.h"
 #include "platform/seams/Seams.h"
-#include "retention/AMMiningProp.h"
+#include "retention/mining/AMMiningProp.h"
 #include "tests/retention/PickerFixture.h"
 #include "tests/support/TestCatalog.h"
 #include "tests/support/TimeZone.h"

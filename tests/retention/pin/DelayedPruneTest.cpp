@@ -10,7 +10,7 @@
 #include "platform/db/DBFaults.h"
 #include "platform/log/LogCapture.h"
 #include "platform/seams/Seams.h"
-#include "retention/AuxCopyPruneManager.h"
+#include "retention/prune/AuxCopyPruneManager.h"
 #include "tests/support/ProcedureStandIn.h"
 #include "tests/support/TestCatalog.h"
 

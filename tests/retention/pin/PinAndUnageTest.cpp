@@ -13,7 +13,7 @@
 #include "platform/db/DBFaults.h"
 #include "platform/log/LogCapture.h"
 #include "platform/msg/RuderAdurareMsgs.h"
-#include "retention/AuxCopyPruneManager.h"
+#include "retention/prune/AuxCopyPruneManager.h"
 #include "tests/support/ProcedureStandIn.h"
 #include "tests/support/RecordingProcedure.h"
 #include "tests/support/TestCatalog.h"

@@ -8,7 +8,7 @@
 
 #include "frame/records/BackupCycle.h"
 #include "platform/log/LogCapture.h"
-#include "retention/AuxCopyPruneManager.h"
+#include "retention/prune/AuxCopyPruneManager.h"
 #include "tests/retention/CopyRows.h"
 #include "tests/support/TestCatalog.h"
 

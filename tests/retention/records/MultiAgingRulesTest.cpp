@@ -6,7 +6,7 @@
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
-#include "retention/MultiAgingRules.h"
+#include "retention/aging/MultiAgingRules.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
-#include "retention/AuxCopyPruneManager.h"
+#include "retention/prune/AuxCopyPruneManager.h"
 #include "tests/retention/CopyRows.h"
 #include "tests/retention/rules/PinnedTime.h"
 #include "tests/support/TestCatalog.h"

@@ -7,7 +7,7 @@
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
-#include "retention/AuxCopyPruneManager.h"
+#include "retention/prune/AuxCopyPruneManager.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {

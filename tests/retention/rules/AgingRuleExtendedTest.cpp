@@ -10,7 +10,7 @@
 #include "platform/db/DBProcRegistry.h"
 #include "platform/db/DBtran.h"
 #include "platform/log/LogCapture.h"
-#include "retention/AMAgingRuleExtended.h"
+#include "retention/aging/AMAgingRuleExtended.h"
 #include "tests/retention/CopyRows.h"
 #include "tests/retention/rules/PinnedTime.h"
 

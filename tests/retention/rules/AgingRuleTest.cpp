@@ -6,7 +6,7 @@
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBtran.h"
 #include "platform/log/LogCapture.h"
-#include "retention/AMAgingRule.h"
+#include "retention/aging/AMAgingRule.h"
 #include "tests/retention/CopyRows.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/db/DBProcRegistry.h"
 #include "platform/db/DBtran.h"
 #include "platform/log/LogCapture.h"
-#include "retention/AMExtendedPeriod.h"
+#include "retention/extended/AMExtendedPeriod.h"
 #include "tests/retention/CopyRows.h"
 #include "tests/retention/rules/PinnedTime.h"
 

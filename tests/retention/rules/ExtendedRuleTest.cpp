@@ -2,7 +2,7 @@
 // and event ids operators see.
 #include <gtest/gtest.h>
 
-#include "retention/ExtendedRule.h"
+#include "retention/extended/ExtendedRule.h"
 
 namespace {
 

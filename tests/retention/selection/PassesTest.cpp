@@ -10,8 +10,8 @@
 
 #include "Db/Cursor/archCopyOrderByCopyLevel.h"
 #include "platform/settings/ZKPlatformInfo.h"
-#include "retention/AMSelectiveCopy.h"
-#include "retention/AuxCopyPruneExports.h"
+#include "retention/prune/AuxCopyPruneExports.h"
+#include "retention/selective/AMSelectiveCopy.h"
 #include "tests/retention/selection/SelectionFixture.h"
 
 namespace selectiontest {

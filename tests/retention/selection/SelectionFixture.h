@@ -16,7 +16,7 @@
 #include "platform/db/DBtran.h"
 #include "platform/log/LogCapture.h"
 #include "platform/settings/Settings.h"
-#include "retention/AuxCopyPruneManager.h"
+#include "retention/prune/AuxCopyPruneManager.h"
 #include "tests/retention/CopyRows.h"
 #include "tests/retention/rules/PinnedTime.h"
 #include "tests/support/ProcedureStandIn.h"

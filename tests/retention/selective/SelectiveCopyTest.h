@@ -9,7 +9,7 @@
 #include "platform/db/DBProcRegistry.h"
 #include "platform/log/LogCapture.h"
 #include "platform/seams/Seams.h"
-#include "retention/AMSelectiveCopy.h"
+#include "retention/selective/AMSelectiveCopy.h"
 #include "tests/retention/CopyRows.h"
 #include "tests/support/TestCatalog.h"
 #include "tests/support/TimeZone.h"

@@ -11,9 +11,9 @@
 
 #include "Db/Proc/ArchDecrementPeriod.h"
 #include "Db/Proc/ArchIncrementPeriod.h"
-#include "catalog/bodies/PeriodArithmetic.h"
-#include "tests/support/TimeZone.h"
+#include "catalog/bodies/retention/PeriodArithmetic.h"
 #include "tests/support/TestCatalog.h"
+#include "tests/support/TimeZone.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/log/LogCapture.h"
-#include "retention/AMExtendedPeriod.h"
-#include "retention/AMJobRetentionFlags.h"
+#include "retention/extended/AMExtendedPeriod.h"
+#include "retention/extended/AMJobRetentionFlags.h"
 #include "tests/retention/CopyRows.h"
 #include "tests/retention/rules/PinnedTime.h"
 #include "tests/support/TestCatalog.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/log/LogCapture.h"
-#include "retention/ExtendedRetentionWalk.h"
+#include "retention/extended/ExtendedRetentionWalk.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBtran.h"
 #include "platform/log/LogCapture.h"
-#include "retention/AMJobRetentionFlags.h"
+#include "retention/extended/AMJobRetentionFlags.h"
 #include "tests/support/TestCatalog.h"
 
 using zk::db::faults::injectNext;

@@ -2,8 +2,8 @@
 // with the replies read from the network stand-in.
 #include <string>
 
-#include "keys/AMEncryption.h"
-#include "keys/KeyCaches.h"
+#include "keys/wraps/AMEncryption.h"
+#include "keys/wraps/KeyCaches.h"
 #include "platform/db/DBProcRegistry.h"
 #include "service/archfilecopies/ArchFileCopyMsgs.h"
 #include "tests/service/chunks/ChunkTestKit.h"

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "keys/KeyCaches.h"
+#include "keys/wraps/KeyCaches.h"
 #include "platform/db/DBQuery.h"
 #include "platform/seams/Seams.h"
 #include "tests/service/archfilecreation/CreationTestKit.h"

@@ -8,7 +8,7 @@
 
 #include "Db/Proc/RMSubmitExchangeVolumeByDDB.h"
 #include "frame/ArchiveManagerHX.h"
-#include "keys/KeyCaches.h"
+#include "keys/wraps/KeyCaches.h"
 #include "platform/clients/ArMgrClientAPI.h"
 #include "platform/db/DBProcRegistry.h"
 #include "tests/service/archfilecreation/CreationReplies.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "keys/AMEncryption.h"
+#include "keys/wraps/AMEncryption.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/crypto/ZkcHash.h"
 #include "platform/db/DBProcRegistry.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "frame/ArchiveManagerHX.h"
-#include "keys/AfileEncKey.h"
-#include "keys/KeyCaches.h"
+#include "keys/datakeys/AfileEncKey.h"
+#include "keys/wraps/KeyCaches.h"
 #include "platform/db/DBFaults.h"
 #include "service/keyrequests/DataKeyMsgs.h"
 #include "tests/service/keyrequests/KeyRequestsTestKit.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "frame/ArchiveManagerHX.h"
-#include "keys/AMEncryption.h"
+#include "keys/wraps/AMEncryption.h"
 #include "platform/crypto/ZKPassword.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/net/InProcessNetwork.h"

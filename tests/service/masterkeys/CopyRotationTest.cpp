@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "frame/ArchiveManagerHX.h"
-#include "keys/AWSKeyProvider.h"
-#include "keys/MasterKeyIdForLog.h"
+#include "keys/providers/AWSKeyProvider.h"
+#include "keys/providers/MasterKeyIdForLog.h"
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBtran.h"
 #include "tests/keys/AwsKmsStub.h"

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "frame/ArchiveManagerHX.h"
-#include "keys/AWSKeyProvider.h"
+#include "keys/providers/AWSKeyProvider.h"
 #include "platform/db/DBtran.h"
 #include "tests/keys/AwsKmsStub.h"
 #include "tests/service/masterkeys/MasterKeysTestKit.h"

@@ -9,8 +9,8 @@
 
 #include "catalog/access/GlobalParam.h"
 #include "frame/ArchiveManagerHX.h"
-#include "keys/AWSKeyProvider.h"
-#include "keys/MasterKeyIdForLog.h"
+#include "keys/providers/AWSKeyProvider.h"
+#include "keys/providers/MasterKeyIdForLog.h"
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBtran.h"
 #include "service/deploymentkeys/DeploymentKeyRows.h"

@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "frame/ArchiveManagerHX.h"
-#include "keys/AWSKeyProvider.h"
-#include "keys/KMIPCmd.h"
+#include "keys/providers/AWSKeyProvider.h"
+#include "keys/providers/KMIPCmd.h"
 #include "platform/crypto/ZkcHash.h"
 #include "platform/settings/Settings.h"
 #include "tests/keys/AwsKmsStub.h"

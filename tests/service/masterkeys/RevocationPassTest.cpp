@@ -3,8 +3,8 @@
 // current ones, when a row is due, and when it stays.
 #include <gtest/gtest.h>
 
-#include "keys/AMEncryption.h"
-#include "keys/AWSKeyProvider.h"
+#include "keys/providers/AWSKeyProvider.h"
+#include "keys/wraps/AMEncryption.h"
 #include "platform/db/DBFaults.h"
 #include "platform/settings/Settings.h"
 #include "tests/keys/AwsKmsStub.h"

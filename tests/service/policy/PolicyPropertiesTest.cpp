@@ -5,7 +5,7 @@
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
 #include "frame/records/PolicyKeys.h"
-#include "keys/EncryptionKeyRecords.h"
+#include "keys/wraps/EncryptionKeyRecords.h"
 #include "service/policy/PolicyLookupRecords.h"
 #include "tests/service/policy/PolicyTestKit.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "Db/Proc/archFileEncryptionInfo.h"
-#include "keys/EncryptionKeyRecords.h"
-#include "keys/MasterKeyRecords.h"
+#include "keys/providers/MasterKeyRecords.h"
+#include "keys/wraps/EncryptionKeyRecords.h"
 #include "platform/db/DBFaults.h"
 #include "service/restorelookups/ArchFileInfoDSMsgs.h"
 #include "service/restorelookups/KeyScramble.h"

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "keys/AMEncryption.h"
+#include "keys/wraps/AMEncryption.h"
 #include "platform/crypto/Zkc.h"
 #include "service/restorelookups/ChunkHardwareKeyMsgs.h"
 #include "tests/service/chunks/ChunkTestKit.h"

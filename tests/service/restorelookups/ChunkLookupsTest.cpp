@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "frame/ArchiveManagerHX.h"
-#include "keys/AMEncryption.h"
+#include "keys/wraps/AMEncryption.h"
 #include "platform/crypto/ZKPassword.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/files/FXFile.h"

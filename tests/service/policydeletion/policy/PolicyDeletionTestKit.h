@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "catalog/bodies/PolicyDeletionVerdict.h"
+#include "catalog/bodies/policies/PolicyDeletionVerdict.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBtran.h"

@@ -1,0 +1,24 @@
+#include "chunkhandlers/base/StoreCopy.h"
+
+#include "Db/Tbl/archGroupCopy.h"
+#include "platform/db/DBtable.h"
+#include "platform/log/EvDebug.h"
+
+namespace chunkcopies {
+
+bool readStoreCopy(int storeId, ArchGroupCopy_t& copy, EvDebug* log, const std::string& tag, int jobId) {
+    ArchGroupCopy copies(nullptr);
+    copies.setIsolationType(4);
+    copies.setTop(1);
+    copies.setWhere("id IN (SELECT CopyId FROM archCopySIDBStore WHERE SIDBStoreId = %d) AND (dedupeFlags & %d) = 0",
+                    storeId, kNotAStoreCopyFlag);
+    const int rc = getOneRow(&copies, false, -1, 0);
+    if (rc != 0) {
+        log->DebugJob(tag.c_str(), jobId, "%s", copies.getErrorStr(rc));
+        return false;
+    }
+    copy = *copies.getDataPtr();
+    return true;
+}
+
+}  // namespace chunkcopies

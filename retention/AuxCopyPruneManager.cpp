@@ -1,3 +1,0 @@
-#include "retention/AuxCopyPruneManager.h"
-
-AuxCopyPruneManager::AuxCopyPruneManager() { setClassName("AuxCopyPruneManager"); }

@@ -1,0 +1,3 @@
+#include "retention/prune/AuxCopyPruneManager.h"
+
+AuxCopyPruneManager::AuxCopyPruneManager() { setClassName("AuxCopyPruneManager"); }
