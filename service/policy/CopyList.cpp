@@ -124,6 +124,82 @@ void linkInterfacePairs(ArchiveManagerHX& hx, GetAgroupCopyListRetHX_t* ret,
         entry.copyInterface = primaryIsSource ? pair.destInterface : pair.srcInterface;
     }
 }
+
+// The catalogue reads of one listing, all in the caller's transaction or,
+// without one, each on its own.
+struct CopyListReads {
+    ArchGroupCopy copies;
+    ArchGroup policy;
+    ArchPipeline pipes;
+    MMS2getCopyFailOverConfig config;
+
+    explicit CopyListReads(DBtran* tran) : copies(tran), policy(tran), pipes(tran), config(tran) {
+        if (tran) return;
+        copies.setIsolationType(kIsolationNoTran);
+        policy.setIsolationType(kIsolationNoTran);
+        pipes.setIsolationType(kIsolationNoTran);
+        config.setIsolationType(kIsolationNoTran);
+    }
+};
+
+// What the copy pass gathers for the interface pair pass.
+struct CopyWalk {
+    int primaryMediaAgent = 0;
+    std::map<int, ArchGroupCopyListEl_t> linkedBySource;
+};
+
+// The policy's row into the wrapper: 0, 3 when there is no such policy, else
+// failed after the log line.
+int readPolicy(ArchiveManagerHX& hx, ArchGroup& policy, const GetAgroupCopyListArgsHX_t& args) {
+    policy.setWhere("id = %lld", idValue(args.archGroupId));
+    int rc = getOneRow(policy, false, -1, 0);
+    if (rc == DB_NO_DATA) {
+        hx.log().Error(kTag, "archGroup ID [%lu] does not exist", static_cast<unsigned long>(args.archGroupId));
+        return 3;
+    }
+    if (rc != DB_OK) {
+        hx.log().Error(kTag, "Error retrieving archGroup entry for id [%lu], error [%s]",
+                       static_cast<unsigned long>(args.archGroupId), policy.getErrorStr(rc));
+        return amhx::kStatusFailed;
+    }
+    return 0;
+}
+
+// Appends the policy's copies (or the one copy asked for), each described by
+// its first data path. 0, or failed after the log line.
+int listCopies(ArchiveManagerHX& hx, const GetAgroupCopyListArgsHX_t& args, int copyId, const ArchGroup_t& group,
+               CopyListReads& reads, GetAgroupCopyListRetHX_t& ret, CopyWalk& walk) {
+    ArchGroupCopy& copies = reads.copies;
+    if (copyId != 0)
+        copies.setWhere("id = %d and archGroupId = %d and id > 0", copyId, group.id);
+    else
+        copies.setWhere("archGroupId = %d and id > 0 and type <> %d", group.id, kTransitiveCopyType);
+    const int pairCopyId = copyId != 0 && args.withInterfacePairs ? copyId : 0;
+    bool anyCopy = false;
+    int rc = copies.openCursor();
+    while (rc == DB_OK && (rc = copies.fetchCursor(false)) == DB_OK) {
+        anyCopy = true;
+        const ArchGroupCopy_t& copyRow = *copies.getDataPtr();
+        ArchGroupCopyListEl_t entry;
+        entry.copy = copyRow;
+        if (copyRow.flags & kLinkedCopyFlag) walk.linkedBySource[copyRow.sourceCopyId] = entry;
+
+        if (describeCopy(hx, entry, pairCopyId, group.defaultCopy, reads.config, walk.primaryMediaAgent) != 0) {
+            copies.closeCursor();
+            return amhx::kStatusFailed;
+        }
+        ret.list.push_back(entry);
+    }
+    copies.closeCursor();
+    if (rc != DB_NO_DATA) {
+        hx.log().Debug(kTag, "Error retrieving list of copies for group [%lu], error[%s]",
+                       static_cast<unsigned long>(args.archGroupId), copies.getErrorStr(rc));
+        return amhx::kStatusFailed;
+    }
+    if (!anyCopy)
+        hx.log().Debug(kTag, "no copy found for arch group [%lu]", static_cast<unsigned long>(args.archGroupId));
+    return 0;
+}
 }  // namespace
 
 int ArchiveManagerHX::getArchGroupCopyList(GetAgroupCopyListArgsHX_t* args, GetAgroupCopyListRetHX_t* ret) {
@@ -131,73 +207,23 @@ int ArchiveManagerHX::getArchGroupCopyList(GetAgroupCopyListArgsHX_t* args, GetA
         log().Debug(kTag, " called with NULL return structure pointer");
         return -1;
     }
-    DBtran* tran = args->tran;
-    ArchGroupCopy copies(tran);
-    ArchGroup policy(tran);
-    ArchPipeline pipes(tran);
-    MMS2getCopyFailOverConfig config(tran);
-    if (!tran) {
-        copies.setIsolationType(kIsolationNoTran);
-        policy.setIsolationType(kIsolationNoTran);
-        pipes.setIsolationType(kIsolationNoTran);
-        config.setIsolationType(kIsolationNoTran);
-    }
-    policy.setWhere("id = %lld", idValue(args->archGroupId));
-    int rc = getOneRow(policy, false, -1, 0);
-    if (rc == DB_NO_DATA) {
-        log().Error(kTag, "archGroup ID [%lu] does not exist", static_cast<unsigned long>(args->archGroupId));
-        return 3;
-    }
-    if (rc != DB_OK) {
-        log().Error(kTag, "Error retrieving archGroup entry for id [%lu], error [%s]",
-                    static_cast<unsigned long>(args->archGroupId), policy.getErrorStr(rc));
-        return amhx::kStatusFailed;
-    }
-    const ArchGroup_t& group = *policy.getDataPtr();
-    const int policyId = group.id;
+    CopyListReads reads(args->tran);
+    if (int status = readPolicy(*this, reads.policy, *args)) return status;
+    const ArchGroup_t& group = *reads.policy.getDataPtr();
     // A copy id too wide for its column names no copy.
     const auto wantedCopy = amhx::column32(args->copyId);
     if (!wantedCopy) {
         log().Debug(kTag, "no copy found for arch group [%lu]", static_cast<unsigned long>(args->archGroupId));
         return 0;
     }
-    const int copyId = *wantedCopy;
     ret->defaultCopy = group.defaultCopy;
     ret->defaultSnapCopy = group.defaultSnapCopy;
     ret->flags = group.flags;
     ret->SIBlockSizeKB = group.SIBlockSizeKB;
 
-    if (copyId != 0)
-        copies.setWhere("id = %d and archGroupId = %d and id > 0", copyId, policyId);
-    else
-        copies.setWhere("archGroupId = %d and id > 0 and type <> %d", policyId, kTransitiveCopyType);
-    int primaryMediaAgent = 0;
-    std::map<int, ArchGroupCopyListEl_t> linkedBySource;
-    bool anyCopy = false;
-    rc = copies.openCursor();
-    while (rc == DB_OK && (rc = copies.fetchCursor(false)) == DB_OK) {
-        anyCopy = true;
-        const ArchGroupCopy_t& copyRow = *copies.getDataPtr();
-        ArchGroupCopyListEl_t entry;
-        entry.copy = copyRow;
-        if (copyRow.flags & kLinkedCopyFlag) linkedBySource[copyRow.sourceCopyId] = entry;
-
-        if (describeCopy(*this, entry, copyId != 0 && args->withInterfacePairs ? copyId : 0, group.defaultCopy,
-                         config, primaryMediaAgent) != 0) {
-            copies.closeCursor();
-            return amhx::kStatusFailed;
-        }
-        ret->list.push_back(entry);
-    }
-    copies.closeCursor();
-    if (rc != DB_NO_DATA) {
-        log().Debug(kTag, "Error retrieving list of copies for group [%lu], error[%s]",
-                    static_cast<unsigned long>(args->archGroupId), copies.getErrorStr(rc));
-        return amhx::kStatusFailed;
-    }
-    if (!anyCopy)
-        log().Debug(kTag, "no copy found for arch group [%lu]", static_cast<unsigned long>(args->archGroupId));
+    CopyWalk walk;
+    if (int status = listCopies(*this, *args, *wantedCopy, group, reads, *ret, walk)) return status;
     if (args->withInterfacePairs)
-        linkInterfacePairs(*this, ret, linkedBySource, pipes, primaryMediaAgent, group.defaultCopy);
+        linkInterfacePairs(*this, ret, walk.linkedBySource, reads.pipes, walk.primaryMediaAgent, group.defaultCopy);
     return 0;
 }
