@@ -48,6 +48,68 @@ ZkcBucket base64UrlBytes(const std::string& text) {
     return bytesOf(bytes);
 }
 
+// The create request: an RSA key (in the vault's hardware unless software
+// keys were asked for) tagged with the entity's attributes.
+std::string createRequestBody(const std::vector<Attribute>& attributes, int encType, int keyLength) {
+    Json tags = Json::object();
+    for (const auto& attribute : attributes) tags[attribute.name] = attribute.value;
+    const Json body = {{"kty", encType == 1001 ? "RSA" : "RSA-HSM"}, {"key_size", keyLength}, {"tags", tags}};
+    return body.dump();
+}
+
+// What a create response names: the key's id in the vault and its public part.
+struct CreatedKey {
+    std::string masterKeyId;
+    std::string modulus;
+    std::string exponent;
+};
+
+// The new key from the vault's create response; false after the log line when
+// the response lacks or garbles any part of it.
+bool readCreatedKey(KeyLog& log, const char* op, const std::string& response, CreatedKey& created) {
+    const Json parsed = parseObject(response);
+    if (parsed.is_null()) {
+        log.write(op, "Error: Failed to parse create response [%s].", response.c_str());
+        return false;
+    }
+    const auto key = parsed.find("key");
+    if (key == parsed.end() || !key->is_object() || key->empty()) {
+        log.write(op, "Error: Invalid create response [%s].", response.c_str());
+        return false;
+    }
+    const std::string kid = textMember(*key, "kid");
+    if (kid.empty()) {
+        log.write(op, "Error: KeyId missing from create response [%s].", response.c_str());
+        return false;
+    }
+    const size_t keys = kid.find("/keys/");
+    created.masterKeyId = keys == std::string::npos ? std::string() : kid.substr(keys + 6);
+    if (!isKeyPath(created.masterKeyId)) {
+        log.write(op, "Error: Invalid keyId [%s].", kid.c_str());
+        return false;
+    }
+    created.modulus = textMember(*key, "n");
+    created.exponent = textMember(*key, "e");
+    if (created.modulus.empty()) {
+        log.write(op, "Error: Modulus missing from create response [%s].", response.c_str());
+        return false;
+    }
+    if (created.exponent.empty()) {
+        log.write(op, "Error: Exponent missing from create response [%s].", response.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Deletes a key just created in the vault that will never be used.
+void discardKey(AzureKeyProvider& provider, const CreateMasterKeyArgs_t& args, const std::string& masterKeyId) {
+    RevokeMasterKeyArgs_t unused;
+    unused.entityId = args.entityId;
+    unused.entityType = args.entityType;
+    unused.masterKeyId = masterKeyId;
+    provider.revokeMasterKey(unused);
+}
+
 }  // namespace
 
 AzureKeyProvider::AzureKeyProvider(std::string name, int encType, int keyLength, ProviderProperties properties,
@@ -181,65 +243,33 @@ int AzureKeyProvider::createMasterKey(const CreateMasterKeyArgs_t& args, CreateM
         log.write(kOp, "Error: Failed to get attributes. ErrorCode [%d].", status);
         return status;
     }
-    Json tags = Json::object();
-    for (const auto& attribute : attributes) tags[attribute.name] = attribute.value;
-    const Json body = {{"kty", encType == 1001 ? "RSA" : "RSA-HSM"}, {"key_size", keyLength}, {"tags", tags}};
+    const std::string body = createRequestBody(attributes, encType, keyLength);
     std::string keyName;
     if (!generateNewKeyName(keyName)) {
         log.write(kOp, "Error: Failed to generate new key name.");
         return kStatusFailed;
     }
     std::string response;
-    if (!sendHttpRequest(ZKLibCurl::kPost, vaultUrl + "/keys/" + keyName + "/create?api-version=" + kApiVersion,
-                         body.dump(), response)) {
+    if (!sendHttpRequest(ZKLibCurl::kPost, vaultUrl + "/keys/" + keyName + "/create?api-version=" + kApiVersion, body,
+                         response)) {
         log.write(kOp, "Error: Failed to create key with Azure key provider [%s] for entityId [%d] entityType [%d].",
                   name.c_str(), args.entityId, args.entityType);
         return kStatusCreateFailed;
     }
-    const Json parsed = parseObject(response);
-    if (parsed.is_null()) {
-        log.write(kOp, "Error: Failed to parse create response [%s].", response.c_str());
-        return kStatusCreateFailed;
-    }
-    const auto key = parsed.find("key");
-    if (key == parsed.end() || !key->is_object() || key->empty()) {
-        log.write(kOp, "Error: Invalid create response [%s].", response.c_str());
-        return kStatusCreateFailed;
-    }
-    const std::string kid = textMember(*key, "kid");
-    if (kid.empty()) {
-        log.write(kOp, "Error: KeyId missing from create response [%s].", response.c_str());
-        return kStatusCreateFailed;
-    }
-    const size_t keys = kid.find("/keys/");
-    const std::string masterKeyId = keys == std::string::npos ? std::string() : kid.substr(keys + 6);
-    if (!isKeyPath(masterKeyId)) {
-        log.write(kOp, "Error: Invalid keyId [%s].", kid.c_str());
-        return kStatusCreateFailed;
-    }
-    const std::string modulus = textMember(*key, "n"), exponent = textMember(*key, "e");
-    if (modulus.empty()) {
-        log.write(kOp, "Error: Modulus missing from create response [%s].", response.c_str());
-        return kStatusCreateFailed;
-    }
-    if (exponent.empty()) {
-        log.write(kOp, "Error: Exponent missing from create response [%s].", response.c_str());
-        return kStatusCreateFailed;
-    }
+    CreatedKey created;
+    if (!readCreatedKey(log, kOp, response, created)) return kStatusCreateFailed;
+    const std::string& masterKeyId = created.masterKeyId;
     log.write(kOp, "Successfully created key with Azure key provider [%s] for entityId [%d] entityType [%d] keyId [%s].",
               name.c_str(), args.entityId, args.entityType, masterKeyId.c_str());
-    if (const int status = encryptKeyUsingMasterKey(args.dataKeyHex, modulus, exponent, ret.encryptedKey, ret.encType);
+    if (const int status =
+            encryptKeyUsingMasterKey(args.dataKeyHex, created.modulus, created.exponent, ret.encryptedKey, ret.encType);
         status != 0) {
         log.write(kOp,
                   "Error: Failed to encrypt key using master key [%s] from Azure Key Provider [%s] for entityId [%d] "
                   "entityType [%d]. ErrorCode [%d].",
                   masterKeyId.c_str(), name.c_str(), args.entityId, args.entityType, status);
         // The caller stores nothing: the new key is deleted at once rather than left unused in the vault.
-        RevokeMasterKeyArgs_t unused;
-        unused.entityId = args.entityId;
-        unused.entityType = args.entityType;
-        unused.masterKeyId = masterKeyId;
-        revokeMasterKey(unused);
+        discardKey(*this, args, masterKeyId);
         return status;
     }
     ret.masterKeyId = masterKeyId;
