@@ -30,6 +30,51 @@ bool clientWrapOnly(int encRSA) {
     return (encRSA & kEncRSAClient) != 0 && (encRSA & (kEncRSACopy | kEncRSACompany)) == 0;
 }
 
+bool encryptionOn(const ArchBackupEncryptionInfo_t& info) { return info.o_encryption != 0 && info.o_subclientEnc != 0; }
+bool isDedupCopy(const ArchBackupEncryptionInfo_t& info) { return info.o_SIDBStoreId > 0; }
+bool hasPublicKey(const ArchBackupEncryptionInfo_t& info) { return info.o_RSAPubKey[0] != '\0'; }
+bool withUserPassPhrase(const ArchBackupEncryptionInfo_t& info) {
+    return info.o_restoreAccess == kUserPassPhrase || info.o_drToolAccess == kUserPassPhrase;
+}
+
+// The subclient's encryption settings into the reply; no cipher while
+// encryption is off.
+void fillSettings(CreateBackupEncKeyRet_t& ret, const ArchBackupEncryptionInfo_t& info) {
+    ret.clientId = info.o_clientId;
+    ret.appTypeId = info.o_appTypeId;
+    ret.encryption = info.o_encryption;
+    ret.subclientEnc = info.o_subclientEnc;
+    ret.encRSA = 0;
+    const bool on = encryptionOn(info);
+    ret.encType = on ? info.o_encType : 0;
+    ret.keyLen = on ? info.o_encKeyLen : 0;
+}
+
+// The stored form of the new key: under the company's key, the copy's or the
+// client's, by the access modes, else plain. False after the log line.
+bool wrapStoredKey(AMEncryption& encryption, KeyLog& log, const CreateBackupEncKeyArgs_t& args, int jobId,
+                   const ArchBackupEncryptionInfo_t& info, CreateBackupEncKeyRet_t& ret) {
+    ret.storedKey = ret.key;
+    if (info.o_restoreAccess == kCompanyKeys && info.o_companyId > 0) {
+        if (encryption.getCompanyRSAEncryptedKey(info.o_companyId, ret.storedKey, ret.encRSA, args.jobId) != 0) {
+            log.write(kTag, "Failed to encrypt DEK using company [%d] level KEK", info.o_companyId);
+            return false;
+        }
+    } else if (isDedupCopy(info) || !withUserPassPhrase(info)) {
+        if (encryption.getCopyRSAEncryptedKey(args.archCopyId, ret.storedKey, ret.encRSA, jobId) != 0) {
+            log.write(kTag, "Failed to retrieve encryption information for copyId [%d]", args.archCopyId);
+            return false;
+        }
+    }
+    if ((ret.encRSA & (kEncRSACopy | kEncRSACompany)) == 0 && !isDedupCopy(info) && hasPublicKey(info) &&
+        info.o_restoreAccess == kUserPassPhrase) {
+        ret.encRSA |= kEncRSAClient;
+        ret.storedKey = Zkc::encryptDataKey(ret.key, Zkc::unWrapKey(info.o_RSAPubKey));
+    }
+    std::string text;
+    return storedKeyText(log, kTag, ret.storedKey, text);
+}
+
 }  // namespace
 
 int AMEncryption::createBackupEncKey(CreateBackupEncKeyArgs_t* args, CreateBackupEncKeyRet_t* ret) {
@@ -50,22 +95,9 @@ int AMEncryption::createBackupEncKey(CreateBackupEncKeyArgs_t* args, CreateBacku
         return -1;
     }
     const ArchBackupEncryptionInfo_t& info = *proc.getDataPtr();
-    ret->clientId = info.o_clientId;
-    ret->appTypeId = info.o_appTypeId;
-    ret->encryption = info.o_encryption;
-    ret->subclientEnc = info.o_subclientEnc;
-    ret->encRSA = 0;
-    if (info.o_encryption == 0 || info.o_subclientEnc == 0) {
-        ret->encType = ret->keyLen = 0;
-        return 1;
-    }
-    ret->encType = info.o_encType;
-    ret->keyLen = info.o_encKeyLen;
-
-    const bool dedupCopy = info.o_SIDBStoreId > 0;
-    const bool hasPublicKey = info.o_RSAPubKey[0] != '\0';
-    const bool userPassPhrase = info.o_restoreAccess == kUserPassPhrase || info.o_drToolAccess == kUserPassPhrase;
-    if (dedupCopy && userPassPhrase && info.o_subclientEnc != kNetworkOnly && hasPublicKey)
+    fillSettings(*ret, info);
+    if (!encryptionOn(info)) return 1;
+    if (isDedupCopy(info) && withUserPassPhrase(info) && info.o_subclientEnc != kNetworkOnly && hasPublicKey(info))
         return kDedupNeedsNoPassPhrase;
     if (info.o_encKeyLen / 8 < 1) {  // encryption on must not give a backup without a key
         log.write(kTag, "Error: No key length is set for appId [%d] copyId [%d].", args->appId, args->archCopyId);
@@ -73,27 +105,7 @@ int AMEncryption::createBackupEncKey(CreateBackupEncKeyArgs_t* args, CreateBacku
     }
     try {
         ret->key = Zkc::getRand(static_cast<size_t>(info.o_encKeyLen / 8));
-        if (info.o_subclientEnc != kNetworkOnly) {
-            ret->storedKey = ret->key;
-            if (info.o_restoreAccess == kCompanyKeys && info.o_companyId > 0) {
-                if (getCompanyRSAEncryptedKey(info.o_companyId, ret->storedKey, ret->encRSA, args->jobId) != 0) {
-                    log.write(kTag, "Failed to encrypt DEK using company [%d] level KEK", info.o_companyId);
-                    return -1;
-                }
-            } else if (dedupCopy || !userPassPhrase) {
-                if (getCopyRSAEncryptedKey(args->archCopyId, ret->storedKey, ret->encRSA, jobId) != 0) {
-                    log.write(kTag, "Failed to retrieve encryption information for copyId [%d]", args->archCopyId);
-                    return -1;
-                }
-            }
-            if ((ret->encRSA & (kEncRSACopy | kEncRSACompany)) == 0 && !dedupCopy && hasPublicKey &&
-                info.o_restoreAccess == kUserPassPhrase) {
-                ret->encRSA |= kEncRSAClient;
-                ret->storedKey = Zkc::encryptDataKey(ret->key, Zkc::unWrapKey(info.o_RSAPubKey));
-            }
-            std::string text;
-            if (!storedKeyText(log, kTag, ret->storedKey, text)) return -1;
-        }
+        if (info.o_subclientEnc != kNetworkOnly && !wrapStoredKey(*this, log, *args, jobId, info, *ret)) return -1;
         // A network-only key is stored nowhere, so there is nothing to share;
         // the client's later backups could not open a client-wrapped one.
         if (!isClientBasedEncryptionEnabled() || ret->storedKey.empty() || clientWrapOnly(ret->encRSA))
