@@ -25,57 +25,50 @@ void copyName(char (&target)[kNameChars + 1], const char* name) {
     std::strncpy(target, name, kNameChars);
     target[kNameChars] = '\0';
 }
-}  // namespace
 
-int ArchiveManagerHX::getArchInfoByJob(GetArchInfoByJobArgs_t* args, GetArchInfoByJobRet_t* ret) {
-    const unsigned long jobId = static_cast<unsigned long>(args->jobId);
-    const unsigned long quadrelId = static_cast<unsigned long>(args->quadrelId);
-    bool forBCD = args->forBCDIndex;
-    ArchIndexInfoByJob_t last;
-    for (bool again = true; again;) {
-        again = false;
-        ArchIndexInfoByJob cursor(nullptr);
-        cursor.setIsolationType(kIsolationNoTran);
-        const auto ids = columns32(jobId, quadrelId);
-        int rc = zk::db::DB_NO_DATA;  // ids too wide for their columns name no job
-        if (ids) {
-            cursor.setValues((*ids)[0], (*ids)[1], args->lastOfCycle ? 1 : 0, forBCD ? 1 : 0);
-            rc = getOneRow(cursor, false, -1, 0);
-        }
-        if (rc == zk::db::DB_OK) {
-            last = *cursor.getDataPtr();
-            ret->quadrelId = last.appQuadrelId;
-            ret->appId = last.appId;
-            ret->indexTime = last.indexTime;
-        } else if (rc != zk::db::DB_NO_DATA) {
-            log().Debug(kTag,
-                        "ArchIndexInfoByJob failed for jobID [%lu] quadrelId [%lu] bLastOfCycle [%d] "
-                        "bForBCDIndex [%d]: %s",
-                        jobId, quadrelId, args->lastOfCycle ? 1 : 0, forBCD ? 1 : 0, cursor.getErrorStr(rc));
-            return amhx::kStatusFailed;
-        }
-        // A job without a block-level index may still have a regular one.
-        if (ret->indexTime == 0 && forBCD) {
-            forBCD = false;
-            again = true;
-        }
+// The job's index row into last and its time and owner into the reply; none
+// (a zero index time) is no fault. 0, else failed after the log line.
+int readIndexInfo(ArchiveManagerHX& hx, const GetArchInfoByJobArgs_t& args, bool forBCD, ArchIndexInfoByJob_t& last,
+                  GetArchInfoByJobRet_t& ret) {
+    ArchIndexInfoByJob cursor(nullptr);
+    cursor.setIsolationType(kIsolationNoTran);
+    const auto ids = columns32(args.jobId, args.quadrelId);
+    int rc = zk::db::DB_NO_DATA;  // ids too wide for their columns name no job
+    if (ids) {
+        cursor.setValues((*ids)[0], (*ids)[1], args.lastOfCycle ? 1 : 0, forBCD ? 1 : 0);
+        rc = getOneRow(cursor, false, -1, 0);
     }
-    if (ret->indexTime == 0 || last.afArchGroupId == 0) {
-        log().Debug(kTag,
-                    "ArchIndexInfoByJob returns no data for jobID [%lu] quadrelId [%lu] bLastOfCycle [%d] "
-                    "bForBCDIndex [%d]",
-                    jobId, quadrelId, args->lastOfCycle ? 1 : 0, forBCD ? 1 : 0);
-        return 1;
+    if (rc == zk::db::DB_NO_DATA) return 0;
+    if (rc != zk::db::DB_OK) {
+        hx.log().Debug(kTag,
+                       "ArchIndexInfoByJob failed for jobID [%lu] quadrelId [%lu] bLastOfCycle [%d] "
+                       "bForBCDIndex [%d]: %s",
+                       static_cast<unsigned long>(args.jobId), static_cast<unsigned long>(args.quadrelId),
+                       args.lastOfCycle ? 1 : 0, forBCD ? 1 : 0, cursor.getErrorStr(rc));
+        return amhx::kStatusFailed;
     }
-    if (forBCD) {
-        int mediaAgentId = 0;
-        std::string name, mangled;
-        const int rc = getBCDIndexMediaAgent(last.afArchGroupId, 0, mediaAgentId, name, mangled);
-        if (rc != 0) return rc;
-        ret->mediaAgentId = mediaAgentId;
-        copyName(ret->mediaAgentName, name.c_str());
-        return 0;
-    }
+    last = *cursor.getDataPtr();
+    ret.quadrelId = last.appQuadrelId;
+    ret.appId = last.appId;
+    ret.indexTime = last.indexTime;
+    return 0;
+}
+
+// The media agent that reads the policy's block-level indexes.
+int setBCDIndexMediaAgent(ArchiveManagerHX& hx, const ArchIndexInfoByJob_t& last, GetArchInfoByJobRet_t& ret) {
+    int mediaAgentId = 0;
+    std::string name, mangled;
+    const int rc = hx.getBCDIndexMediaAgent(last.afArchGroupId, 0, mediaAgentId, name, mangled);
+    if (rc != 0) return rc;
+    ret.mediaAgentId = mediaAgentId;
+    copyName(ret.mediaAgentName, name.c_str());
+    return 0;
+}
+
+// The media agent of the index's volume; failed after the log line, with the
+// media layer's message in the reply.
+int setVolumeMediaAgent(ArchiveManagerHX& hx, const GetArchInfoByJobArgs_t& args, const ArchIndexInfoByJob_t& last,
+                        GetArchInfoByJobRet_t& ret) {
     MMDebug mmDebug;
     ZKMMDBVolInfo volumes(mmDebug);
     ZKMMDBMediaAgentMedia_t media;
@@ -83,15 +76,37 @@ int ArchiveManagerHX::getArchInfoByJob(GetArchInfoByJobArgs_t* args, GetArchInfo
         std::unique_ptr<char[]> text(new (std::nothrow) char[kErrorTextSize]);
         if (text) {
             volumes.getLastError(text.get(), kErrorTextSize);
-            log().Debug(kTag,
-                        "getMediaAgentAndDrivePoolForVolume failed for volumeId [%d] jobID [%lu] quadrelId [%lu] "
-                        "bLastOfCycle [%d]: %s",
-                        last.volumeId, jobId, quadrelId, args->lastOfCycle ? 1 : 0, text.get());
+            hx.log().Debug(kTag,
+                           "getMediaAgentAndDrivePoolForVolume failed for volumeId [%d] jobID [%lu] quadrelId [%lu] "
+                           "bLastOfCycle [%d]: %s",
+                           last.volumeId, static_cast<unsigned long>(args.jobId),
+                           static_cast<unsigned long>(args.quadrelId), args.lastOfCycle ? 1 : 0, text.get());
         }
-        ret->messageId = ErrorTrans::getEvEventErrorCodeID(volumes.getErrorCode());
+        ret.messageId = ErrorTrans::getEvEventErrorCodeID(volumes.getErrorCode());
         return amhx::kStatusFailed;
     }
-    ret->mediaAgentId = media.mediaAgentId;
-    copyName(ret->mediaAgentName, media.mediaAgentName);
+    ret.mediaAgentId = media.mediaAgentId;
+    copyName(ret.mediaAgentName, media.mediaAgentName);
     return 0;
+}
+}  // namespace
+
+int ArchiveManagerHX::getArchInfoByJob(GetArchInfoByJobArgs_t* args, GetArchInfoByJobRet_t* ret) {
+    bool forBCD = args->forBCDIndex;
+    ArchIndexInfoByJob_t last;
+    if (readIndexInfo(*this, *args, forBCD, last, *ret) != 0) return amhx::kStatusFailed;
+    // A job without a block-level index may still have a regular one.
+    if (ret->indexTime == 0 && forBCD) {
+        forBCD = false;
+        if (readIndexInfo(*this, *args, forBCD, last, *ret) != 0) return amhx::kStatusFailed;
+    }
+    if (ret->indexTime == 0 || last.afArchGroupId == 0) {
+        log().Debug(kTag,
+                    "ArchIndexInfoByJob returns no data for jobID [%lu] quadrelId [%lu] bLastOfCycle [%d] "
+                    "bForBCDIndex [%d]",
+                    static_cast<unsigned long>(args->jobId), static_cast<unsigned long>(args->quadrelId),
+                    args->lastOfCycle ? 1 : 0, forBCD ? 1 : 0);
+        return 1;
+    }
+    return forBCD ? setBCDIndexMediaAgent(*this, last, *ret) : setVolumeMediaAgent(*this, *args, last, *ret);
 }
