@@ -28,8 +28,16 @@ using archmgr::catalog::values::kTransitiveCopyType;
 constexpr int kNDMPRemoteServerProperty = 1004;
 constexpr unsigned long kReleaseAlwaysNDMP = 14;  // releases above it always have it
 constexpr int kSystemOSLookup = 4;
+constexpr const char* kTagInfo = "ArMgrHX::getArchGroupInfo";
+constexpr const char* kTagWithoutMM = "ArMgrHX::getArchGroupInfoWithoutMM";
 
-bool invalidPolicyId(uint64_t id) { return id == 0 || id == 1; }
+// Ids 0 and 1 name no storage policy a caller may ask about: true after the
+// log line for those.
+bool rejectPolicyId(ArchiveManagerHX& hx, const char* tag, uint64_t id) {
+    if (id != 0 && id != 1) return false;
+    hx.log().Debug(tag, "[%s]: The input archGroup ID is invalid.", tag);
+    return true;
+}
 
 // The result's fields from the policy information row.
 void fillFromInfoRow(GetAgroupInfoRet_t& ret, const ArchGroupInfo_t& row) {
@@ -96,16 +104,15 @@ int linkIncrementalPolicy(ArchiveManagerHX& hx, const char* tag, GetAgroupInfoRe
 // The media agent's operating system and NDMP ability: 0, or 2 after
 // critical event 0x0D00000E.
 int describeMediaAgent(ArchiveManagerHX& hx, int hostClientId, ZKSimSystemOS& systemOS, GetAgroupInfoRet_t* ret) {
-    constexpr const char* kTag = "ArMgrHX::getArchGroupInfo";
     auto fail = [&](const char* format, int value) {
-        hx.log().Debug(kTag, format, value);
+        hx.log().Debug(kTagInfo, format, value);
         hx.events().CriticalEvent(amhx::kEventPolicyReadFailed, 0, 0);
         return amhx::kStatusFailed;
     };
     std::unique_ptr<ZKClient> client(new ZKClient(static_cast<unsigned long>(hostClientId)));
     ClientProperties* properties = client->getClientProperties();
     if (!properties) {
-        hx.log().Debug(kTag, "Failed to construct ClientProperties object for ID [%ld]",
+        hx.log().Debug(kTagInfo, "Failed to construct ClientProperties object for ID [%ld]",
                        static_cast<long>(hostClientId));
         hx.events().CriticalEvent(amhx::kEventPolicyReadFailed, 0, 0);
         return amhx::kStatusFailed;
@@ -133,64 +140,48 @@ int revealMediaPassword(EvDebug& log, const char* stored, unsigned long archGrou
     if (!stored || !*stored) return 0;
     if (ZKPassword::decrypt(stored, clear) == ZKPassword::kOk) return 0;
     clear.clear();
-    log.Debug("ArMgrHX::getArchGroupInfoWithoutMM", "Failed to decipher the media password of storage policy [%lu]",
+    log.Debug(kTagWithoutMM, "Failed to decipher the media password of storage policy [%lu]",
               archGroupId);
     return amhx::kStatusFailed;
 }
 
-}  // namespace
-
-int ArchiveManagerHX::getArchGroupInfo(GetAgroupInfoArgs_t* args, GetAgroupInfoRet_t* ret) {
-    constexpr const char* kTag = "ArMgrHX::getArchGroupInfo";
-    const unsigned long policyId = static_cast<unsigned long>(args->archGroupId);
-    ArchGroupCopy copies(args->tran);
-    ArchGroupInfo info(args->tran);
-    ZKSimSystemOS systemOS(m_event, kSystemOSLookup);
-    systemOS.setFocus(ZKPI_Focus::getFocus());
-    if (invalidPolicyId(args->archGroupId)) {
-        log().Debug(kTag, "[%s]: The input archGroup ID is invalid.", kTag);
-        return 3;
-    }
-    if (!args->tran) {
-        copies.setIsolationType(kIsolationNoTran);
-        info.setIsolationType(kIsolationNoTran);
-    }
-    // An id too wide for its column names no policy.
-    const auto archGroupId = amhx::column32(args->archGroupId);
+// The policy's information row into the cursor; an id too wide for its
+// column names no policy. 0, else failed after critical event 0x0D00000E.
+int readInfoRow(ArchiveManagerHX& hx, ArchGroupInfo& info, std::optional<int> archGroupId, unsigned long policyId) {
     int state = 0;
     int rc = DB_NO_DATA;
     if (archGroupId) {
         info.setValues(*archGroupId);
         rc = getNextRow(info, &state, -1, 0);
     }
-    if (rc != DB_OK) {
-        if (rc != DB_NO_DATA)
-            log().Debug(kTag, "Error retrieving properties for storage policy %lu, error = %s", policyId,
-                        info.getErrorStr(rc));
-        m_event.CriticalEvent(amhx::kEventPolicyReadFailed, 0, 0);
-        return amhx::kStatusFailed;
-    }
-    const ArchGroupInfo_t& row = *info.getDataPtr();
-    fillFromInfoRow(*ret, row);
-    const int hostClientId = row.hostClientId;
-    info.closeCursor();
+    if (rc == DB_OK) return 0;
+    if (rc != DB_NO_DATA)
+        hx.log().Debug(kTagInfo, "Error retrieving properties for storage policy %lu, error = %s", policyId,
+                       info.getErrorStr(rc));
+    hx.events().CriticalEvent(amhx::kEventPolicyReadFailed, 0, 0);
+    return amhx::kStatusFailed;
+}
 
-    if (linkIncrementalPolicy(*this, kTag, ret, *archGroupId, true, args->tran) != 0) return amhx::kStatusFailed;
+// The media agent of the default data path, or none without a data path.
+int describeHost(ArchiveManagerHX& hx, int hostClientId, ZKSimSystemOS& systemOS, unsigned long policyId,
+                 GetAgroupInfoRet_t* ret) {
     ret->osId = 0;
-    if (hostClientId != 0) {
-        if (int status = describeMediaAgent(*this, hostClientId, systemOS, ret)) return status;
-    } else {
-        log().Debug(kTag, "Error retrieving host info. Probably no data path was defined for storage policy [%lu]",
-                    policyId);
-        ret->osId = 0;
-        ret->isNDMPRemoteServerInstalled = 0;
-    }
+    if (hostClientId != 0) return describeMediaAgent(hx, hostClientId, systemOS, ret);
+    hx.log().Debug(kTagInfo, "Error retrieving host info. Probably no data path was defined for storage policy [%lu]",
+                   policyId);
+    ret->osId = 0;
+    ret->isNDMPRemoteServerInstalled = 0;
+    return 0;
+}
 
-    copies.setWhere("archGroupId = %d AND type <> %d", *archGroupId, kTransitiveCopyType);
-    rc = copies.openCursor();
+// The ids of the policy's copies, and of those active. 0, else failed after
+// critical event 0x0D00000E.
+int listCopyIds(ArchiveManagerHX& hx, ArchGroupCopy& copies, int archGroupId, GetAgroupInfoRet_t* ret) {
+    copies.setWhere("archGroupId = %d AND type <> %d", archGroupId, kTransitiveCopyType);
+    int rc = copies.openCursor();
     if (rc != DB_OK) {
-        log().Debug(kTag, "[%s]: Error opening cursor for agcTbl: %s", kTag, copies.getErrorStr(rc));
-        m_event.CriticalEvent(amhx::kEventPolicyReadFailed, 0, 0);
+        hx.log().Debug(kTagInfo, "[%s]: Error opening cursor for agcTbl: %s", kTagInfo, copies.getErrorStr(rc));
+        hx.events().CriticalEvent(amhx::kEventPolicyReadFailed, 0, 0);
         return amhx::kStatusFailed;
     }
     while ((rc = copies.fetchCursor(false)) == DB_OK) {
@@ -200,73 +191,115 @@ int ArchiveManagerHX::getArchGroupInfo(GetAgroupInfoArgs_t* args, GetAgroupInfoR
     }
     copies.closeCursor();
     if (rc == DB_NO_DATA) return 0;
-    log().Debug(kTag, "[%s]: Error fetching cursor for agcTbl: %s", kTag, copies.getErrorStr(rc));
-    m_event.CriticalEvent(amhx::kEventPolicyReadFailed, 0, 0);
+    hx.log().Debug(kTagInfo, "[%s]: Error fetching cursor for agcTbl: %s", kTagInfo, copies.getErrorStr(rc));
+    hx.events().CriticalEvent(amhx::kEventPolicyReadFailed, 0, 0);
     return amhx::kStatusFailed;
 }
 
-int ArchiveManagerHX::getArchGroupInfoWithoutMM(GetAgroupInfoArgs_t* args, GetAgroupInfoRet_t* ret) {
-    constexpr const char* kTag = "ArMgrHX::getArchGroupInfoWithoutMM";
-    ArchGroup policy(nullptr);
-    ArchStream streams(nullptr);
-    if (invalidPolicyId(args->archGroupId)) {
-        log().Debug(kTag, "[%s]: The input archGroup ID is invalid.", kTag);
-        return 3;
-    }
+// The policy row into the wrapper, read outside any transaction: 0, else
+// failed (logged unless there is no such policy).
+int readPolicyRow(ArchiveManagerHX& hx, ArchGroup& policy, uint64_t archGroupId) {
     policy.setIsolationType(kIsolationNoTran);
-    policy.setWhere("id = %lld", amhx::idValue(args->archGroupId));
-    int rc = getOneRow(policy, false, -1, 0);
+    policy.setWhere("id = %lld", amhx::idValue(archGroupId));
+    const int rc = getOneRow(policy, false, -1, 0);
+    if (rc == DB_OK) return 0;
+    if (rc != DB_NO_DATA)
+        hx.log().Debug(kTagWithoutMM, "[%s]: Error retrieving id[%lu] from archGroup table: %s", kTagWithoutMM,
+                       static_cast<unsigned long>(archGroupId), policy.getErrorStr(rc));
+    return amhx::kStatusFailed;
+}
+
+// The result's fields from the policy row.
+void fillFromPolicyRow(GetAgroupInfoRet_t& ret, const ArchGroup_t& row) {
+    ret.archGroupId = row.id;
+    ret.defaultCopy = row.defaultCopy;
+    ret.maxStreams = row.maxStreams;
+    ret.archGroupName = row.name;
+    ret.description = row.description ? row.description : "";
+    ret.type = row.type;
+    ret.incrSP = row.incrSP;
+    ret.SIBlockSizeKB = row.SIBlockSizeKB;
+    ret.AuxCopyAlertGB = row.AuxCopyAlertGB;
+    ret.AuxCopyAlertDays = row.AuxCopyAlertDays;
+    ret.flags = row.flags;
+    ret.timeZoneType = row.TimeZoneType;
+    ret.timeZone = row.TimeZone;
+    ret.logSP = row.logSP;
+}
+
+// The name of the policy's log policy, empty without one: 0, else failed
+// after the log line.
+int nameLogPolicy(ArchiveManagerHX& hx, int logSP, GetAgroupInfoRet_t* ret) {
+    if (logSP == 0) {
+        ret->logSPName.clear();
+        return 0;
+    }
+    ArchGroup logPolicy(nullptr);
+    logPolicy.setIsolationType(kIsolationNoTran);
+    logPolicy.setWhere("id = %d", logSP);
+    const int rc = getOneRow(logPolicy, false, -1, 0);
     if (rc != DB_OK) {
-        if (rc != DB_NO_DATA)
-            log().Debug(kTag, "[%s]: Error retrieving id[%lu] from archGroup table: %s", kTag,
-                        static_cast<unsigned long>(args->archGroupId), policy.getErrorStr(rc));
+        hx.log().Debug(kTagWithoutMM, "[%s]: Error retrieving id[%lu] from archGroup table: %s", kTagWithoutMM,
+                       static_cast<unsigned long>(logSP), logPolicy.getErrorStr(rc));
         return amhx::kStatusFailed;
     }
+    ret->logSPName = logPolicy.getDataPtr()->name;
+    return 0;
+}
+
+// The stream count of the default copy: 0, else failed (logged unless there
+// are no rows).
+int countStreams(ArchiveManagerHX& hx, int defaultCopy, GetAgroupInfoRet_t* ret) {
+    ArchStream streams(nullptr);
+    streams.setWhere("archGroupCopyId = %d", defaultCopy);
+    int rc = DB_OK;
+    ret->numStreams = streams.getRowsInTable(&rc, true);
+    if (rc == DB_OK) return 0;
+    if (rc != DB_NO_DATA)
+        hx.log().Debug(kTagWithoutMM, "[%s]: Error retrieving rows in archStream table for archGroupCopyId [%d]: [%s]",
+                       kTagWithoutMM, defaultCopy, streams.getErrorStr(rc));
+    return amhx::kStatusFailed;
+}
+
+}  // namespace
+
+int ArchiveManagerHX::getArchGroupInfo(GetAgroupInfoArgs_t* args, GetAgroupInfoRet_t* ret) {
+    const unsigned long policyId = static_cast<unsigned long>(args->archGroupId);
+    ArchGroupCopy copies(args->tran);
+    ArchGroupInfo info(args->tran);
+    ZKSimSystemOS systemOS(m_event, kSystemOSLookup);
+    systemOS.setFocus(ZKPI_Focus::getFocus());
+    if (rejectPolicyId(*this, kTagInfo, args->archGroupId)) return 3;
+    if (!args->tran) {
+        copies.setIsolationType(kIsolationNoTran);
+        info.setIsolationType(kIsolationNoTran);
+    }
+    const auto archGroupId = amhx::column32(args->archGroupId);
+    if (int status = readInfoRow(*this, info, archGroupId, policyId)) return status;
+    const ArchGroupInfo_t& row = *info.getDataPtr();
+    fillFromInfoRow(*ret, row);
+    const int hostClientId = row.hostClientId;
+    info.closeCursor();
+
+    if (linkIncrementalPolicy(*this, kTagInfo, ret, *archGroupId, true, args->tran) != 0)
+        return amhx::kStatusFailed;
+    if (int status = describeHost(*this, hostClientId, systemOS, policyId, ret)) return status;
+    return listCopyIds(*this, copies, *archGroupId, ret);
+}
+
+int ArchiveManagerHX::getArchGroupInfoWithoutMM(GetAgroupInfoArgs_t* args, GetAgroupInfoRet_t* ret) {
+    ArchGroup policy(nullptr);
+    if (rejectPolicyId(*this, kTagWithoutMM, args->archGroupId)) return 3;
+    if (int status = readPolicyRow(*this, policy, args->archGroupId)) return status;
     const ArchGroup_t& row = *policy.getDataPtr();
-    ret->archGroupId = row.id;
-    ret->defaultCopy = row.defaultCopy;
-    ret->maxStreams = row.maxStreams;
-    ret->archGroupName = row.name;
-    ret->description = row.description ? row.description : "";
-    ret->type = row.type;
-    ret->incrSP = row.incrSP;
-    ret->SIBlockSizeKB = row.SIBlockSizeKB;
-    ret->AuxCopyAlertGB = row.AuxCopyAlertGB;
-    ret->AuxCopyAlertDays = row.AuxCopyAlertDays;
-    ret->flags = row.flags;
-    ret->timeZoneType = row.TimeZoneType;
-    ret->timeZone = row.TimeZone;
-    ret->logSP = row.logSP;
+    fillFromPolicyRow(*ret, row);
     const auto policyId = static_cast<unsigned long>(row.id);
     if (int status = revealMediaPassword(log(), row.mediaPassword, policyId, ret->mediaPassword)) return status;
 
-    if (linkIncrementalPolicy(*this, kTag, ret, row.id, false, nullptr) != 0) return amhx::kStatusFailed;
-    if (row.logSP != 0) {
-        ArchGroup logPolicy(nullptr);
-        logPolicy.setIsolationType(kIsolationNoTran);
-        logPolicy.setWhere("id = %d", row.logSP);
-        rc = getOneRow(logPolicy, false, -1, 0);
-        if (rc != DB_OK) {
-            log().Debug(kTag, "[%s]: Error retrieving id[%lu] from archGroup table: %s", kTag,
-                        static_cast<unsigned long>(row.logSP), logPolicy.getErrorStr(rc));
-            return amhx::kStatusFailed;
-        }
-        ret->logSPName = logPolicy.getDataPtr()->name;
-    } else {
-        ret->logSPName.clear();
-    }
-
-    streams.setWhere("archGroupCopyId = %d", row.defaultCopy);
-    rc = DB_OK;
-    ret->numStreams = streams.getRowsInTable(&rc, true);
-    if (rc != DB_OK) {
-        if (rc != DB_NO_DATA)
-            log().Debug(kTag, "[%s]: Error retrieving rows in archStream table for archGroupCopyId [%d]: [%s]", kTag,
-                        row.defaultCopy, streams.getErrorStr(rc));
-        return amhx::kStatusFailed;
-    }
+    if (linkIncrementalPolicy(*this, kTagWithoutMM, ret, row.id, false, nullptr) != 0) return amhx::kStatusFailed;
+    if (int status = nameLogPolicy(*this, row.logSP, ret)) return status;
+    if (int status = countStreams(*this, row.defaultCopy, ret)) return status;
     ret->fullSPs.clear();
     if (ret->incrSP != 0) return 0;
-    return linkIncrementalPolicy(*this, kTag, ret, row.id, true, nullptr) != 0 ? amhx::kStatusFailed : 0;
+    return linkIncrementalPolicy(*this, kTagWithoutMM, ret, row.id, true, nullptr) != 0 ? amhx::kStatusFailed : 0;
 }
-
