@@ -16,12 +16,10 @@ namespace {
 
 constexpr const char* kTag = "AMHX::createDB2ArchLog";
 
-}  // namespace
-
 // The archive file's row in the local deployment, read on the transaction:
 // 0, 100 when there is none (also for an id that no 32-bit id column holds),
 // else the database's code with its text in error.
-static int readLocalArchFile(DBtran& tran, uint64_t archFileId, std::string& error) {
+int readLocalArchFile(DBtran& tran, uint64_t archFileId, std::string& error) {
     const auto id = amhx::column32(archFileId);
     if (!id) return zk::db::DB_NO_DATA;
     ArchFile file(&tran);
@@ -31,6 +29,54 @@ static int readLocalArchFile(DBtran& tran, uint64_t archFileId, std::string& err
     return rc;
 }
 
+// 0 when the archive file exists in the local deployment, else the reply's
+// status after the log line.
+int checkArchFile(ArchiveManagerHX& hx, DBtran& tran, uint64_t archFileId) {
+    std::string error;
+    const int rc = readLocalArchFile(tran, archFileId, error);
+    if (rc == zk::db::DB_OK) return 0;
+    if (rc == zk::db::DB_NO_DATA) {
+        hx.log().Debug(kTag, "AMHX::createDB2ArchLog: No archFile table entry for archFileId [%lu] quadrelId [%d].",
+                       static_cast<unsigned long>(archFileId), kLocalDeployment);
+        return amhx::kStatusNothingFound;
+    }
+    hx.log().Debug(kTag,
+                   "AMHX::createDB2ArchLog: Error retrieving from archFile table for archFileId [%lu] "
+                   "quadrelId [%d]. %s",
+                   static_cast<unsigned long>(archFileId), kLocalDeployment, error.c_str());
+    return amhx::kStatusFailed;
+}
+
+// The log range's row, on the transaction: false after the log line.
+bool insertRange(ArchiveManagerHX& hx, DBtran& tran, const ZKA_CreateDB2ArchLogReq_t& req) {
+    ArchDB2Log_t range;
+    range.archFileId = static_cast<int>(req.archFileId);
+    range.firstLogTime = static_cast<int>(req.firstLogTime);
+    range.lastLogTime = static_cast<int>(req.lastLogTime);
+    range.firstLogNumber = static_cast<int>(req.firstLogNumber);
+    range.lastLogNumber = static_cast<int>(req.lastLogNumber);
+    range.quadrelId = kLocalDeployment;
+    ArchDB2Log table(&tran);
+    table.setValues(&range);
+    const int rc = table.rowInsert(true);
+    if (rc == zk::db::DB_OK) return true;
+    hx.log().Debug(kTag, "Error creating an archDB2Log entry for archFileId [%lu]: %s",
+                   static_cast<unsigned long>(req.archFileId), table.getErrorStr(rc));
+    return false;
+}
+
+void logCreated(ArchiveManagerHX& hx, const ZKA_CreateDB2ArchLogReq_t& req) {
+    if (ArchiveManagerHX::diagnosticLogging <= 0) return;
+    hx.log().Debug(kTag,
+                   "Created an archDB2Log entry for archFileId [%lu] firstLogTime [%lu] lastLogTime [%lu] "
+                   "firstLogNumber [%lu] lastLogNumber [%lu]",
+                   static_cast<unsigned long>(req.archFileId), static_cast<unsigned long>(req.firstLogTime),
+                   static_cast<unsigned long>(req.lastLogTime), static_cast<unsigned long>(req.firstLogNumber),
+                   static_cast<unsigned long>(req.lastLogNumber));
+}
+
+}  // namespace
+
 int ArchiveManagerHX::createDB2ArchLog(ZKA_CreateDB2ArchLogReq_t* req) {
     ZKA_CreateDB2ArchLogResp_t reply;
     reply.archFileId = req->archFileId;
@@ -39,40 +85,17 @@ int ArchiveManagerHX::createDB2ArchLog(ZKA_CreateDB2ArchLogReq_t* req) {
         sendRequestReply(&reply, sizeof(reply));
         return amhx::kStatusFailed;
     };
-    const unsigned long archFileId = req->archFileId;
     DBtran tran;
     int rc = tran.startTran();
     if (rc != zk::db::DB_OK) {
         log().Debug(kTag, "Error starting transaction in AMHX::createDB2ArchLog(): %s", tran.getErrorStr(rc));
         return fail(amhx::kStatusFailed);
     }
-    std::string error;
-    rc = readLocalArchFile(tran, req->archFileId, error);
-    if (rc != zk::db::DB_OK) {
-        if (rc == zk::db::DB_NO_DATA)
-            log().Debug(kTag, "AMHX::createDB2ArchLog: No archFile table entry for archFileId [%lu] quadrelId [%d].",
-                        archFileId, kLocalDeployment);
-        else
-            log().Debug(kTag,
-                        "AMHX::createDB2ArchLog: Error retrieving from archFile table for archFileId [%lu] "
-                        "quadrelId [%d]. %s",
-                        archFileId, kLocalDeployment, error.c_str());
+    if (const int status = checkArchFile(*this, tran, req->archFileId)) {
         tran.rollbackTran();
-        return fail(rc == zk::db::DB_NO_DATA ? amhx::kStatusNothingFound : amhx::kStatusFailed);
+        return fail(status);
     }
-    ArchDB2Log_t range;
-    range.archFileId = static_cast<int>(req->archFileId);
-    range.firstLogTime = static_cast<int>(req->firstLogTime);
-    range.lastLogTime = static_cast<int>(req->lastLogTime);
-    range.firstLogNumber = static_cast<int>(req->firstLogNumber);
-    range.lastLogNumber = static_cast<int>(req->lastLogNumber);
-    range.quadrelId = kLocalDeployment;
-    ArchDB2Log table(&tran);
-    table.setValues(&range);
-    rc = table.rowInsert(true);
-    if (rc != zk::db::DB_OK) {
-        log().Debug(kTag, "Error creating an archDB2Log entry for archFileId [%lu]: %s", archFileId,
-                    table.getErrorStr(rc));
+    if (!insertRange(*this, tran, *req)) {
         tran.rollbackTran();
         return fail(amhx::kStatusFailed);
     }
@@ -84,12 +107,6 @@ int ArchiveManagerHX::createDB2ArchLog(ZKA_CreateDB2ArchLogReq_t* req) {
         return fail(amhx::kStatusFailed);
     }
     sendRequestReply(&reply, sizeof(reply));
-    if (diagnosticLogging > 0)
-        log().Debug(kTag,
-                    "Created an archDB2Log entry for archFileId [%lu] firstLogTime [%lu] lastLogTime [%lu] "
-                    "firstLogNumber [%lu] lastLogNumber [%lu]",
-                    archFileId, static_cast<unsigned long>(req->firstLogTime),
-                    static_cast<unsigned long>(req->lastLogTime), static_cast<unsigned long>(req->firstLogNumber),
-                    static_cast<unsigned long>(req->lastLogNumber));
+    logCreated(*this, *req);
     return 0;
 }
