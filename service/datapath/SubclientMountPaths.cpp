@@ -46,6 +46,69 @@ void freeEntries(MountpathInfoMsg_t* entries, uint32_t count) {
     std::free(entries);
 }
 
+// The mount paths of the request's subclient for the client: the reply's
+// status, 0 with the rows read. A list cut short by a failed read is no list.
+uint64_t readMountPaths(ArchiveManagerHX& hx, const ZKA_GetSubclientMountpathListReq_t& req, unsigned long clientId,
+                        std::vector<MountPathRow>& rows) {
+    // A subclient id too wide for its input names no subclient.
+    const auto appId = amhx::column32(req.appId);
+    ArchGetSubclientMountpathList proc(nullptr);
+    proc.setIsolationType(amhx::kIsolationNoTran);
+    proc.setValues(appId.value_or(-1), optionBits(req), static_cast<int>(static_cast<uint32_t>(req.value)),
+                   static_cast<int>(clientId));
+    int retVal = 0, state = 0, rc = 0;
+    while ((rc = getNextRow(proc, &state, -1, 0)) == zk::db::DB_OK) {
+        const ArchGetSubclientMountpathList_t& row = *proc.getDataPtr();
+        retVal = row.retVal;
+        rows.push_back({row.Path, row.MangledMediaAgentName, widened(row.MountPathId), widened(row.FullTimeStamp),
+                        widened(row.MediaAgentId)});
+    }
+    if (rc != zk::db::DB_NO_DATA) {
+        hx.log().Debug(kTag, "ArchGetSubclientMountpathList failed for SubClient [%lu]: %s",
+                       static_cast<unsigned long>(req.appId), proc.getErrorStr(rc));
+        return amhx::kStatusFailed;
+    }
+    if (retVal == kRetValNoMountPath) {
+        hx.log().Debug(kTag, "There are no Mount paths are available. ");
+        return kStatusNoMountPath;
+    }
+    if (retVal != 0) {
+        hx.log().Debug(kTag, "ArchGetSubclientMountpathList returned error code [%d] ", retVal);
+        return amhx::kStatusFailed;
+    }
+    return 0;
+}
+
+// Replies with the rows as the list's entries, which the reply owns until sent.
+int sendMountPaths(ArchiveManagerHX& hx, const ZKA_GetSubclientMountpathListReq_t& req,
+                   const std::vector<MountPathRow>& rows) {
+    ZKA_GetSubclientMountpathListResp_t reply;
+    auto* entries = static_cast<MountpathInfoMsg_t*>(std::calloc(rows.size(), sizeof(MountpathInfoMsg_t)));
+    if (!entries) {
+        hx.log().Debug(kTag, ":%s:%d: Out of memory", "amccMessages", __LINE__);
+        reply.status = amhx::kStatusOutOfMemory;
+        hx.sendRequestReply(&reply, sizeof(reply));
+        return static_cast<int>(reply.status);
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const MountPathRow& row = rows[i];
+        entries[i] = {row.mountPathId, amhx::replyText(row.path.c_str()), row.fullTimeStamp, row.mediaAgentId,
+                      amhx::replyText(row.mangledName.c_str())};
+        if (ArchiveManagerHX::diagnosticLogging > 0)
+            hx.log().Debug(kTag, " MountPath [%s] MountPathId [%lu] MediaAgentId [%lu] MangledMediaAgentName [%s]",
+                           row.path.c_str(), static_cast<unsigned long>(row.mountPathId),
+                           static_cast<unsigned long>(row.mediaAgentId), row.mangledName.c_str());
+    }
+    reply.count = static_cast<uint32_t>(rows.size());
+    reply.mountPaths = entries;
+    if (ArchiveManagerHX::diagnosticLogging > 0)
+        hx.log().Debug(kTag, "Got the list of MountPaths  for input SubClient [%lu]",
+                       static_cast<unsigned long>(req.appId));
+    hx.sendRequestReply(&reply, sizeof(reply));
+    freeEntries(entries, reply.count);
+    return 0;
+}
+
 }  // namespace
 
 int ArchiveManagerHX::askingClientId(unsigned long& clientId) {
@@ -69,57 +132,11 @@ int ArchiveManagerHX::getSubclientMountpathList(ZKA_GetSubclientMountpathListReq
         sendRequestReply(&reply, sizeof(reply));
         return refused;
     }
-    // A subclient id too wide for its input names no subclient.
-    const auto appId = amhx::column32(req->appId);
-    ArchGetSubclientMountpathList proc(nullptr);
-    proc.setIsolationType(amhx::kIsolationNoTran);
-    proc.setValues(appId.value_or(-1), optionBits(*req), static_cast<int>(static_cast<uint32_t>(req->value)),
-                   static_cast<int>(clientId));
     std::vector<MountPathRow> rows;
-    int retVal = 0, state = 0, rc = 0;
-    while ((rc = getNextRow(proc, &state, -1, 0)) == zk::db::DB_OK) {
-        const ArchGetSubclientMountpathList_t& row = *proc.getDataPtr();
-        retVal = row.retVal;
-        rows.push_back({row.Path, row.MangledMediaAgentName, widened(row.MountPathId), widened(row.FullTimeStamp),
-                        widened(row.MediaAgentId)});
-    }
-    // A list cut short by a failed read is no list.
-    if (rc != zk::db::DB_NO_DATA) {
-        log().Debug(kTag, "ArchGetSubclientMountpathList failed for SubClient [%lu]: %s",
-                    static_cast<unsigned long>(req->appId), proc.getErrorStr(rc));
-        reply.status = amhx::kStatusFailed;
-    } else if (retVal == kRetValNoMountPath) {
-        log().Debug(kTag, "There are no Mount paths are available. ");
-        reply.status = kStatusNoMountPath;
-    } else if (retVal != 0) {
-        log().Debug(kTag, "ArchGetSubclientMountpathList returned error code [%d] ", retVal);
-        reply.status = amhx::kStatusFailed;
-    }
+    reply.status = readMountPaths(*this, *req, clientId, rows);
     if (reply.status != 0 || rows.empty()) {
         sendRequestReply(&reply, sizeof(reply));
         return static_cast<int>(reply.status);
     }
-    auto* entries = static_cast<MountpathInfoMsg_t*>(std::calloc(rows.size(), sizeof(MountpathInfoMsg_t)));
-    if (!entries) {
-        log().Debug(kTag, ":%s:%d: Out of memory", "amccMessages", __LINE__);
-        reply.status = amhx::kStatusOutOfMemory;
-        sendRequestReply(&reply, sizeof(reply));
-        return static_cast<int>(reply.status);
-    }
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const MountPathRow& row = rows[i];
-        entries[i] = {row.mountPathId, amhx::replyText(row.path.c_str()), row.fullTimeStamp, row.mediaAgentId,
-                      amhx::replyText(row.mangledName.c_str())};
-        if (diagnosticLogging > 0)
-            log().Debug(kTag, " MountPath [%s] MountPathId [%lu] MediaAgentId [%lu] MangledMediaAgentName [%s]",
-                        row.path.c_str(), static_cast<unsigned long>(row.mountPathId),
-                        static_cast<unsigned long>(row.mediaAgentId), row.mangledName.c_str());
-    }
-    reply.count = static_cast<uint32_t>(rows.size());
-    reply.mountPaths = entries;
-    if (diagnosticLogging > 0)
-        log().Debug(kTag, "Got the list of MountPaths  for input SubClient [%lu]", static_cast<unsigned long>(req->appId));
-    sendRequestReply(&reply, sizeof(reply));
-    freeEntries(entries, reply.count);
-    return 0;
+    return sendMountPaths(*this, *req, rows);
 }
