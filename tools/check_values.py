@@ -2,7 +2,8 @@
 """Checks that each value the code shares is defined in its one home: a second
 definition of a shared value (the local deployment id, the shared statuses,
 the debug levels, the shared event ids, the size of a platform error text, the
-catalogue's column values and flags, the chunk handlers' shared values) under
+catalogue's column values and flags, the inputs and answers of procedures that
+their bodies and callers both read, the chunk handlers' shared values) under
 any name is named with the line that holds it, and so is a bare `return 2;` or
 a debug level written as a number. Class members that give the shared value a
 class's own name take it from the home, so they never spell the number.
@@ -81,6 +82,53 @@ SHARED = [
                 + DEFINED + r"k\w*MessageType = 300\b", re.IGNORECASE)),
     ("the size of a platform error text", "platform/base/ErrorTextSize.h",
      re.compile(DEFINED + r"k\w*TextSize = 2048\b")),
+    ("the platform's plain failure", "platform/base/COxError.h",
+     re.compile(DEFINED + r"k\w* = (COxError::)?kErrorBit \| 774\b")),
+    ("a master-key pair operation or answer", "catalog/values/MasterKeyPairAnswers.h",
+     re.compile(DEFINED + r"k(\w*(CreatePair|SetProvider) = 1|(?!Status)\w* = (167|172|179|196|218)|"
+                r"\w*GlobalPolicyDependent\w* = 197)\b")),
+    # the handlers' own status 9 (frame/records/Status.h) is another home's
+    ("the bad copy answer", "catalog/values/CopyAnswers.h", re.compile(DEFINED + r"k(?!Status)\w*BadCopy\w* = 9\b")),
+    ("the archive file copies' key adjustment", "catalog/values/EncKeysToAdjust.h",
+     re.compile(DEFINED + r"k\w*ArchiveFileCopies\w* = 2\b")),
+    ("the with-data-only option", "catalog/values/ArchFileListOptions.h",
+     re.compile(DEFINED + r"k\w*WithDataOnly\w* = (0x0*1|1)\b")),
+    ("a look-up by name's answer", "catalog/values/ArchFileByNameAnswers.h",
+     re.compile(DEFINED + r"k\w*(NotFound\w* = 49|Duplicate\w* = 149)\b")),
+    ("a copy selection answer", "catalog/values/CopySelectionAnswers.h",
+     re.compile(DEFINED + r"k(\w* = 203|JobsToCopy = 0|NoJobsToCopy = 31)\b")),
+    ("an extended aging rule's answer or endless days", "catalog/values/AgingRuleAnswers.h",
+     re.compile(DEFINED + r"k\w*(Worm\w* = (93|94)|WithoutEnd = -1)\b")),
+    ("an extra chunk deletion's answer", "catalog/values/ExtraChunkAnswers.h",
+     re.compile(DEFINED + r"k\w*(ChunkBoundary\w* = -1|ChunkNumber\w* = -2| = -1000)\b")),
+    ("the stream count refusal", "catalog/values/StreamCreateAnswers.h",
+     re.compile(DEFINED + r"k\w*Streams\w* = 109\b")),
+    ("the mining subclient bit", "catalog/values/SubclientStatus.h",
+     re.compile(DEFINED + r"k\w*Mining\w* = 0x0*80000\b")),
+    ("the shared key store's existing entry", "catalog/values/SharedKeyStoreAnswers.h",
+     re.compile(DEFINED + r"k\w*EntryExist\w* = 1\b")),
+    ("the file-system agent type refusal", "catalog/values/FSAppTypeAnswers.h",
+     re.compile(DEFINED + r"k\w*NotSupported\w* = 4\b")),
+    ("the no-reserved-data answer", "catalog/values/DeploymentKeyAnswers.h",
+     re.compile(DEFINED + r"k\w*NoReservedData\w* = 30\b")),
+    ("a dedup store verification phase", "catalog/values/VerifyStorePhases.h",
+     re.compile(DEFINED + r"k\w*(FirstPhase = 1|LastPhase = 4)\b")),
+    ("the WORM refusal of a backup deletion", "catalog/values/BackupDeletionAnswers.h",
+     re.compile(DEFINED + r"k\w*OnWorm\w* = 92\b")),
+    ("the default copy precedence", "catalog/values/CopyPrecedences.h",
+     re.compile(DEFINED + r"k(DefaultCopy|\w*DefaultCopyPrecedence\w*) = -1\b")),
+    ("the refusal of a copy on the default copy", "catalog/values/ArchFileCopyCreateAnswers.h",
+     re.compile(DEFINED + r"k\w*(Refused\w*DefaultCopy|DefaultCopyRefused)\w* = -1\b")),
+    ("the backup content-indexing operation", "catalog/values/ContentIndexOperations.h",
+     re.compile(DEFINED + r"k\w*ContentIndexing\w* = 1\b")),
+    ("a subclient policy kind", "catalog/values/SubclientPolicyKinds.h",
+     re.compile(DEFINED + r"k\w*(LogPolicyKind = 4|DataPolicyKind = 0)\b")),
+    ("a copy properties refusal", "catalog/values/CopyPropertiesAnswers.h",
+     re.compile(DEFINED + r"k\w*(NoActiveCopy\w* = 1|CopyGone\w* = 2)\b")),
+    ("the by-name look-ups' no-row reply", "service/archfiles/ArchFileByNameQuery.h",
+     re.compile(DEFINED + r"k\w*NoRow\w* = 50\b")),
+    ("an aged-data choice bit", "frame/records/AgedDataFlags.h",
+     re.compile(DEFINED + r"k\w*(IncludeAged\w* = 0x0*10|Aged\w*(Choice|Given)\w* = 0x0*8)\b")),
 ]
 # (what is refused, what to write instead, the spelling, {path: why it may stay})
 SPELLED = [

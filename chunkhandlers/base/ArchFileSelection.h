@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "catalog/values/CopySelectionAnswers.h"
 #include "chunkhandlers/base/SkippedDataReport.h"
 #include "chunkhandlers/replicate/AMChunkReplicateHandler.h"
 
@@ -34,8 +35,8 @@ public:
     using CopyInfo = AMChunkReplicateHandler::CopyInfo;
 
     // Row statuses.
-    static constexpr int kDone = 0;
-    static constexpr int kMoreBatches = 203;
+    static constexpr int kDone = archmgr::catalog::values::kSelectionDone;
+    static constexpr int kMoreBatches = archmgr::catalog::values::kMoreBatches;
     static constexpr int kMaxJobsDone = 204;
     static constexpr int kNoDeployment = 130;
     static constexpr int kSeveralDeployments = 131;

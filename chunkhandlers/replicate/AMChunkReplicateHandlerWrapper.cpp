@@ -2,6 +2,7 @@
 // initialisation (copy levels, and on a new attempt the population request
 // when some copy has work), the populator service's population, and the check
 // for work rows left.
+#include "catalog/values/CopySelectionAnswers.h"
 #include "chunkhandlers/replicate/AMChunkReplicateHandlerWrapper.h"
 
 #include "Db/Proc/archHasToBeCopiedJobs.h"
@@ -16,8 +17,8 @@ namespace {
 
 using Args = RuderAdurare::SprellCopyPopulatorArgs;
 
-constexpr int kJobsToCopy = 0;
-constexpr int kNoJobsToCopy = readercreation::kNoData;
+using archmgr::catalog::values::kJobsToCopy;
+using archmgr::catalog::values::kNoJobsToCopy;
 
 }  // namespace
 

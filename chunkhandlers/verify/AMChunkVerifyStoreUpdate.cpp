@@ -11,6 +11,7 @@
 #include "Db/Proc/archChunkToVerifyUpdateOCLFlag.h"
 #include "Db/Proc/archChunkToVerifyUpdateVerifyTimeOnStore.h"
 #include "catalog/access/RetryRule.h"
+#include "catalog/values/VerifyStorePhases.h"
 #include "chunkhandlers/base/ChunkReportAnswers.h"
 #include "chunkhandlers/verify/AMChunkVerifyHandler.h"
 #include "frame/ArchiveManagerHX.h"
@@ -26,7 +27,8 @@ namespace {
 
 using ChunkReport = AM_ChunkHandler_ChunkReportStatus;
 
-constexpr int kFirstPhase = 1, kLastPhase = 4;
+using archmgr::catalog::values::kFirstPhase;
+using archmgr::catalog::values::kLastPhase;
 // Phases whose progress moves the store's verify time.
 constexpr int kLastVerifyTimePhase = 2;
 // The phase from which compaction is reported, with and without orphan-chunk pruning.

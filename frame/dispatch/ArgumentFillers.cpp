@@ -1,5 +1,7 @@
 #include "frame/dispatch/ArgumentFillers.h"
 
+#include "frame/records/AgedDataFlags.h"
+
 namespace {
 
 // The request's archive file id, storage policy id and Quadrel id, in the
@@ -11,8 +13,8 @@ void fillArchiveFileKey(const RequestFields& request, ArchiveFileIdMsg_t& key) {
 }
 
 // Flag word of the cycle search.
-constexpr uint64_t kAgedDataFlagGiven = 0x8;
-constexpr uint64_t kIncludeAgedData = 0x10;
+using amhx::kAgedDataChoiceGiven;
+using amhx::kIncludeAgedData;
 constexpr uint64_t kFirstAfileOfCycle = 0x40;
 constexpr uint64_t kCountBCDForIndex = 0x100;
 
@@ -136,7 +138,7 @@ void fillGetAfileByTimeCycle(const RequestFields& request, GetAfileByTimeArgsHX_
     args.time = static_cast<int64_t>(request.number(4));
     args.copyPrecedence = request.number(5);
     uint64_t flags = request.number(6);
-    if (flags & kAgedDataFlagGiven) args.includeAgedData = (flags & kIncludeAgedData) ? 1 : 0;
+    if (flags & kAgedDataChoiceGiven) args.includeAgedData = (flags & kIncludeAgedData) ? 1 : 0;
     if (flags & kFirstAfileOfCycle) args.firstAfileOfCycle = 1;
     if (!(flags & kCountBCDForIndex)) args.countBCDForIndex = 0;
 }

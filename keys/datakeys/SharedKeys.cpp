@@ -8,6 +8,7 @@
 #include "Db/Proc/ArchGetEncKeyByClientAndCopy.h"
 #include "Db/Proc/ArchSaveEncKeyByClientAndCopy.h"
 #include "Db/Proc/ArchUpdateEncKeyByClientAndCopy.h"
+#include "catalog/values/SharedKeyStoreAnswers.h"
 #include "keys/datakeys/StoredKeyText.h"
 #include "keys/providers/KeyLog.h"
 #include "keys/wraps/AMEncryption.h"
@@ -23,7 +24,7 @@ constexpr const char* kSaveTag = "saveEncKeyByClientAndCopy";
 constexpr const char* kUpdateTag = "updateEncKeyByClientAndCopy";
 constexpr const char* kInsertLockName = "ArchEncKeysInsert";
 constexpr int64_t kInsertLockWaitMs = 60 * 1000;
-constexpr int kEntryExisted = 1;      // the save met an entry of the identity
+using archmgr::catalog::values::kEntryExisted;
 
 // The insert lock, released when this goes out of scope.
 class InsertLock {

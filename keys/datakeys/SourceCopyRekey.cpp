@@ -13,6 +13,7 @@
 #include "Db/Tbl/archFileCopy.h"
 #include "Db/Tbl/archFileSIDBKeys.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/EncKeysToAdjust.h"
 #include "catalog/values/KeyKinds.h"
 #include "frame/records/Status.h"
 #include "keys/providers/KeyLog.h"
@@ -31,7 +32,7 @@ constexpr const char* kAdjustTag = "adjustEncKeys";
 constexpr int kChanged = -1;          // the row changed between reading and storing
 constexpr int kAttempts = 3;          // readings of a row that others keep changing
 constexpr int kRekeyedFlag = 0x1000;  // archive file copy flag: its key is wrapped for its copy
-constexpr int kArchiveFileCopies = 2;
+using archmgr::catalog::values::kArchiveFileCopies;
 using archmgr::catalog::values::kBuiltInProvider;
 constexpr int kNoJob = 0;
 using amhx::kIsolationNoTran;

@@ -17,7 +17,6 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char* kApiVersion = "2016-10-01";
 constexpr const char* kPublicCloudSuffix = "vault.azure.net";
-constexpr uint32_t kErrorFailed = COxError::kErrorBit | 774;
 
 Json parseObject(const std::string& text) {
     Json parsed = Json::parse(text, nullptr, false);
@@ -137,7 +136,7 @@ void AzureKeyProvider::init() {
 COxError AzureKeyProvider::initCurlObject() {
     std::string error;
     curl = makeProviderHttpClient("application/json", error);
-    return curl ? COxError() : COxError(kErrorFailed, error);
+    return curl ? COxError() : COxError(COxError::kErrorFailed, error);
 }
 
 COxError AzureKeyProvider::initCloudAuthLib() {
@@ -150,7 +149,7 @@ COxError AzureKeyProvider::initCloudAuthLib() {
         std::snprintf(text, sizeof text,
                       "Certificate file [%s] not accessible. ADVICE: Please check if file is present and accessible.",
                       path.c_str());
-        return COxError(kErrorFailed, text);
+        return COxError(COxError::kErrorFailed, text);
     }
     ZKCloudAuth::AzureArgs args;
     args.second = properties.certPassword;

@@ -8,6 +8,7 @@
 
 #include "Db/Proc/archCompanyEncryptionInfo.h"
 #include "Db/Proc/archCopyEncryptionInfo.h"
+#include "catalog/values/MasterKeyPairAnswers.h"
 #include "keys/providers/KeyLog.h"
 #include "keys/wraps/AMEncryption.h"
 #include "platform/base/ZkException.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr const char* kCopyTag = "AMEncryption::getCopyRSAEncryptedKey";
 constexpr const char* kCompanyTag = "AMEncryption::getCompanyRSAEncryptedKey";
-constexpr int kNothingToWrapWith = 196;
+using archmgr::catalog::values::kDisasterRecoveryCopy;
 
 // Seconds since the last validation after which a wrap validates again; read at every wrap.
 long long validationIntervalSeconds() {
@@ -60,7 +61,7 @@ int AMEncryption::getCopyRSAEncryptedKey(int copyId, ZkcBucket& key, int& encRSA
         return -1;
     }
     const ArchCopyEncryptionInfo_t& info = *proc.getDataPtr();
-    if (info.o_KeyProviderId < 1 || info.o_PriKeyLen < 1 || info.o_errorCode == kNothingToWrapWith) return 0;
+    if (info.o_KeyProviderId < 1 || info.o_PriKeyLen < 1 || info.o_errorCode == kDisasterRecoveryCopy) return 0;
     if (masterKeyDueForValidation(info.o_LastValidation)) {
         DecryptKeyUsingMasterKeyArgs_t args = copyPriKeyArgs(info, jobId);
         args.tran = tran;

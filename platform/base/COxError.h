@@ -7,6 +7,8 @@
 class COxError {
 public:
     static constexpr uint32_t kErrorBit = 0x80000000u;
+    // The failure a platform call reports when nothing more precise fits.
+    static constexpr uint32_t kErrorFailed = kErrorBit | 774;
 
     COxError() = default;
     explicit COxError(uint32_t code) : m_code(code) {}

@@ -26,7 +26,7 @@ struct AzureArgs : BaseArgs {
 
 class ZKCloudAuthAzureLib {
 public:
-    static constexpr uint32_t kErrorFailed = COxError::kErrorBit | 774;
+    static constexpr uint32_t kErrorFailed = COxError::kErrorFailed;
 
     ZKCloudAuthAzureLib();
     ~ZKCloudAuthAzureLib();

@@ -9,7 +9,7 @@
 
 class ZKCloudAuthLib {
 public:
-    static constexpr uint32_t kErrorFailed = COxError::kErrorBit | 774;
+    static constexpr uint32_t kErrorFailed = COxError::kErrorFailed;
 
     virtual ~ZKCloudAuthLib() = default;
 

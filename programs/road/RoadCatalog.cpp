@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "catalog/values/MasterKeyPairAnswers.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/crypto/ZKPassword.h"
 #include "platform/crypto/Zkc.h"
@@ -21,7 +22,7 @@ using zk::db::DBRowValues;
 constexpr int kMaxStreams = 64;
 constexpr long long kMasterPool = 41, kDrivePool = 42;
 constexpr long long kMedia = 60;
-constexpr unsigned kPairExists = 172;
+using archmgr::catalog::values::kPairAlreadySet;
 
 // Media group and volume of stream s (from 1) of a copy.
 long long mediaGroupOf(uint64_t copy, int s) { return static_cast<long long>(copy) * 100 + s; }
@@ -191,7 +192,8 @@ int inTransaction(std::string& error, Step step) {
 int givePair(uint64_t copy, std::string& error) {
     ArchiveManagerHX library(nullptr);
     const unsigned rc = library.setRsaPairForCopy(static_cast<int>(copy), "builtin", nullptr);
-    if (rc != 0 && rc != kPairExists) return fail(error, "key pair of the encrypted copy", "refused", static_cast<int>(rc));
+    if (rc != 0 && rc != static_cast<unsigned>(kPairAlreadySet))
+        return fail(error, "key pair of the encrypted copy", "refused", static_cast<int>(rc));
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "Db/Tbl/archAgingRuleExtended.h"
 #include "catalog/access/CallerOrOwnTran.h"
 #include "catalog/access/XmlElementList.h"
+#include "catalog/values/AgingRuleAnswers.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/ZKDBDataType.h"
@@ -21,9 +22,9 @@ using zk::db::DB_OK;
 namespace {
 
 constexpr size_t kMaxRules = 3;
-constexpr int64_t kWithoutEnd = -1;
-constexpr int kWormLessRetention = 93;
-constexpr int kWormFewerJobs = 94;
+using archmgr::catalog::values::kWithoutEnd;
+using archmgr::catalog::values::kWormLessRetention;
+using archmgr::catalog::values::kWormFewerJobs;
 
 constexpr const char* kSetRulesTag = "AMAgingRuleExtended::setRules";
 constexpr const char* kCreateTag = "AMAgingRuleExtended::createAgingRule";

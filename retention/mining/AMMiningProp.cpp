@@ -4,6 +4,7 @@
 
 #include "Db/Proc/archGroupGetMiningProp.h"
 #include "Db/Tbl/APP_Application.h"
+#include "catalog/values/SubclientStatus.h"
 #include "retention/picker/PickerPropertyImpl.h"
 
 template class retention::picker::PickerProperty<MiningPickerTraits>;
@@ -13,7 +14,7 @@ namespace {
 using namespace retention::picker;
 
 constexpr const char* kInitialize = "AMMiningProp::initialize()";
-constexpr int kMiningSubclient = 0x80000;
+using archmgr::catalog::values::kMiningSubclient;
 constexpr int kLowestPolicyId = 2;
 
 constexpr const char* kRewriteSet =

@@ -7,6 +7,7 @@
 #include "Db/Tbl/APP_Application.h"
 #include "catalog/access/CatalogReads.h"
 #include "catalog/values/SelectionRules.h"
+#include "catalog/values/SubclientStatus.h"
 #include "frame/records/InProcessArgs.h"
 #include "platform/db/DBResult.h"
 #include "platform/seams/Seams.h"
@@ -25,7 +26,7 @@ namespace {
 constexpr const char* kByMiningApp = "AMMiningProp::pickJobsByMiningAppId";
 using archmgr::catalog::values::kLastFull;
 using archmgr::catalog::values::kWaitForPeriodEnd;
-constexpr int kMiningSubclient = 0x80000;
+using archmgr::catalog::values::kMiningSubclient;
 using retention::picker::kPassFailed;
 using retention::picker::kPropNoRow;
 

@@ -2,6 +2,7 @@
 #include "Db/Proc/archGetDB2LogByLogNumber.h"
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/AgedDataFlags.h"
 #include "frame/records/ListQueryArgs.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
@@ -9,14 +10,15 @@
 
 using amhx::kStatusFailed;
 
+using amhx::kAgedDataChoiceGiven;
+using amhx::kIncludeAgedData;
+
 namespace {
-constexpr uint64_t kIncludeAgedGiven = 0x8;
-constexpr uint64_t kIncludeAged = 0x10;
 }  // namespace
 
 int ArchiveManagerHX::listDB2LogsByLogNumber(ListDB2LogsByLogNumberHXArgs_t* args, ListDB2LogsByLogNumberHXRet_t* ret) {
     const int includeAged =
-        (args->flags & kIncludeAgedGiven) ? ((args->flags & kIncludeAged) ? 1 : 0) : getIncludeAgedDataOption();
+        (args->flags & kAgedDataChoiceGiven) ? ((args->flags & kIncludeAgedData) ? 1 : 0) : getIncludeAgedDataOption();
     const auto ids = amhx::columns32(args->quadrelId, args->clientId, args->instanceId, args->backupsetId,
                                      args->logNumber, args->copyPrecedence);
     if (!ids) return 0;  // numbers wider than their inputs name no archive file

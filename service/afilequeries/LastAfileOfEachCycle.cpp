@@ -25,7 +25,7 @@ int ArchiveManagerHX::getLastAfileForEachCycle(LastAfileForEachCycleArgs_t* args
     in.searchForward = 1;
     in.selectionFlag = (args->flags & kSelectionFlag) ? 1 : 0;
     in.copyPrecedence = args->copyPrecedence;
-    in.includeAgedData = (args->flags & kIncludeAgedFlag) ? 1 : 0;
+    in.includeAgedData = (args->flags & amhx::kIncludeAgedData) ? 1 : 0;
     in.includeReplacedIndex = (args->flags & kReplacedIndexFlag) ? 1 : 0;
     const auto timeTo = static_cast<int64_t>(args->timeTo);
 

@@ -1,20 +1,23 @@
 // The archive files of the newest system-state job of a subclient, or of any
 // subclient of a backup set, at or before a time, on one copy.
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/CopyPrecedences.h"
 #include "catalog/values/Times.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/AgedDataFlags.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "service/afilequeries/SystemStateAfilesMsgs.h"
 
 using amhx::kStatusFailed;
 
+using amhx::kAgedDataChoiceGiven;
+using amhx::kIncludeAgedData;
+
 namespace {
 constexpr const char* kTag = "ArMgrHX::listSystemStateAfiles";
 using archmgr::catalog::values::kLatestTime;
-constexpr int32_t kDefaultCopy = -1;
-constexpr int32_t kAgedChoiceGiven = 0x8;
-constexpr int32_t kIncludeAged = 0x10;
+using archmgr::catalog::values::kDefaultCopy;
 }  // namespace
 
 int ArchiveManagerHX::listSystemStateAfiles(ListSystemStateAfilesHXArgs_t* args, ListSystemStateAfilesHXRet_t* ret) {
@@ -22,7 +25,7 @@ int ArchiveManagerHX::listSystemStateAfiles(ListSystemStateAfilesHXArgs_t* args,
     if (args->beforeDate == 0) args->beforeDate = kLatestTime;
     if (args->copyPrecedence < kDefaultCopy) args->copyPrecedence = 0;
     const int includeAged =
-        (args->flags & kAgedChoiceGiven) ? ((args->flags & kIncludeAged) ? 1 : 0) : getIncludeAgedDataOption();
+        (args->flags & kAgedDataChoiceGiven) ? ((args->flags & kIncludeAgedData) ? 1 : 0) : getIncludeAgedDataOption();
     ArchFileForSystemState afiles(nullptr);
     afiles.setIsolationType(amhx::kIsolationNoTran);
     afiles.setValues(args->appId, args->backupsetId, args->beforeDate, args->copyPrecedence, includeAged);

@@ -12,7 +12,6 @@ using namespace amhx::archfiles;
 
 namespace {
 constexpr const char* kTag = "AMHX::getAfileIdByNameDBCopyPrec";
-constexpr int kNoRow = 50;
 
 void fill(GetAfileIdByNameDBCopyPrecRet_t& found, const ArchFileByName_t& row) {
     found.afile.quadrelId = widen(row.r_quadrelId);

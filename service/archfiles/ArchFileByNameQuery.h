@@ -3,7 +3,9 @@
 #include <cstdint>
 
 #include "Db/Proc/archFileByName.h"
+#include "catalog/values/ArchFileByNameAnswers.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/AgedDataFlags.h"
 
 struct AfileByNameMsg_t;
 
@@ -13,8 +15,11 @@ class VolumeList;
 
 // The procedure's refusal row: no archive file but a reason in r_jobId.
 constexpr int kRefusedArchFileId = -1;
-constexpr int kNameNotFound = 49;
-constexpr int kDuplicateName = 149;
+using archmgr::catalog::values::kNameNotFound;
+using archmgr::catalog::values::kDuplicateName;
+
+// The reply status of a look-up by name that found no archive file.
+constexpr int kNoRow = 50;
 
 struct NameQuery {
     const char* name = "";
@@ -29,8 +34,6 @@ struct NameQuery {
 };
 
 // Bits of the by-name requests' flags.
-constexpr uint64_t kOwnAgedDataChoice = 0x8;  // include aged data is bit 0x10, not the option
-constexpr uint64_t kIncludeAgedData = 0x10;
 constexpr uint64_t kFirstOption = 0x200;
 constexpr uint64_t kSecondOption = 0x400;
 constexpr uint64_t kWantOffset = 0x4000;
@@ -51,7 +54,7 @@ NameQuery queryOfRequest(Request& req) {
     query.instanceId = req.instanceId;
     query.clientId = req.clientId;
     query.copyPrecedence = req.copyPrecedence;
-    query.includeAgedData = (req.flags & kOwnAgedDataChoice) ? bit(req.flags, kIncludeAgedData)
+    query.includeAgedData = (req.flags & kAgedDataChoiceGiven) ? bit(req.flags, kIncludeAgedData)
                                                              : ArchiveManagerHX::getIncludeAgedDataOption();
     query.flags = req.flags;
     return query;

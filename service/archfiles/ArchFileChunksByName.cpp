@@ -17,7 +17,6 @@ using namespace amhx::archfiles;
 
 namespace {
 constexpr const char* kTag = "AMHX::getArchFileChunksByName";
-constexpr int kNoRow = 50;
 
 uint64_t widen(long long value) { return static_cast<uint64_t>(value); }
 

@@ -3,6 +3,7 @@
 // why it refuses (the refusal reaches the media agent as it stands).
 #include "Db/Proc/archDeleteExtraChunks.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/ExtraChunkAnswers.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
@@ -12,9 +13,9 @@
 namespace {
 
 constexpr const char* kTag = "AMHX::setLastChunkOfAfile";
-constexpr int kNotOnChunkBoundary = -1;
-constexpr int kLastChunkNumberMismatch = -2;
-constexpr int kDataAgingDisabled = -1000;
+using archmgr::catalog::values::kNotOnChunkBoundary;
+using archmgr::catalog::values::kLastChunkNumberMismatch;
+using archmgr::catalog::values::kDataAgingDisabled;
 
 // The refusals of the procedure that reach the media agent as they stand.
 struct Refusal {

@@ -46,7 +46,7 @@ LogListRequest common(const Req& req, long long jobId = 0) {
     list.backupsetId = req.backupsetId;
     list.copyPrecedence = req.copyPrecedence;
     list.archiveName = req.archiveName ? req.archiveName : "";
-    list.includeAged = (req.flags & kDB2OwnAgedDataChoice) ? ((req.flags & kDB2IncludeAgedData) ? 1 : 0)
+    list.includeAged = (req.flags & amhx::kAgedDataChoiceGiven) ? ((req.flags & amhx::kIncludeAgedData) ? 1 : 0)
                                                             : ArchiveManagerHX::getIncludeAgedDataOption();
     list.jobId = jobId;
     if constexpr (requires { req.logNumber; }) {
@@ -171,7 +171,7 @@ int logFilesByNumber(ArchiveManagerHX& hx, const LogListRequest& list, ListDB2Lo
     args.logNumber = list.logNumber;
     args.copyPrecedence = list.copyPrecedence;
     args.archiveName = list.archiveName;
-    args.flags = kDB2OwnAgedDataChoice | (list.includeAged ? kDB2IncludeAgedData : 0);
+    args.flags = amhx::kAgedDataChoiceGiven | (list.includeAged ? amhx::kIncludeAgedData : 0);
     return hx.listDB2LogsByLogNumber(&args, &ret);
 }
 

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/records/AgedDataFlags.h"
+
 // Request 0x0D000080.
 struct ZKA_CreateDB2ArchLogReq_t {
     uint64_t archFileId = 0;  // in the local deployment
@@ -22,8 +24,6 @@ struct ZKA_CreateDB2ArchLogResp_t {
 };
 
 // Bits of the log lists' flags.
-constexpr uint64_t kDB2OwnAgedDataChoice = 0x8;  // include aged data is bit 0x10, not the option
-constexpr uint64_t kDB2IncludeAgedData = 0x10;
 
 // Request 0x0D0000CE.
 struct ZKA_ListDB2LogsByTime60Req_t {

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "catalog/values/DeploymentKeyAnswers.h"
+#include "catalog/values/MasterKeyPairAnswers.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "keys/wraps/AMEncryption.h"
@@ -19,8 +21,8 @@ using namespace amhx::deploymentkeys;
 
 constexpr const char* kPasswordTag = "rotateZkPwdV5MasterKey";
 constexpr const char* kReservedTag = "rotateQDCReservedDataMasterKey";
-constexpr int kInvalidProvider = 167;
-constexpr int kNoReservedData = 30;
+using archmgr::catalog::values::kInvalidProvider;
+using archmgr::catalog::values::kNoReservedData;
 constexpr size_t kPasswordKeyWidth = sizeof ArchGetZkPwdV5EncryptionInfo_t::o_v5EncKey - 1;
 constexpr size_t kReservedDataWidth = sizeof ArchGetQDCReservedData_t::o_ReservedData - 1;
 constexpr size_t kMasterKeyIdWidth = sizeof ArchGetZkPwdV5EncryptionInfo_t::o_MasterKeyId - 1;

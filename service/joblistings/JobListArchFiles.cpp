@@ -9,6 +9,7 @@
 #include "Db/Cursor/rptGetHXUpgradeHist.h"
 #include "Db/Tbl/archFile.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/ArchFileListOptions.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
@@ -20,7 +21,7 @@ using namespace amhx::joblistings;
 namespace {
 
 constexpr const char* kTag = "AMHX::getArchFileListForJobList";
-constexpr uint64_t kWithDataOnly = 0x1;
+using archmgr::catalog::values::kWithDataOnly;
 constexpr int kContentIndexedFlag = 0x40;
 constexpr int kLastOldRelease = 12;
 

@@ -4,6 +4,7 @@
 #include "Db/Tbl/ArchCompanyEncProperties.h"
 #include "catalog/access/ColumnText.h"
 #include "catalog/values/KeyKinds.h"
+#include "catalog/values/MasterKeyPairAnswers.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "keys/providers/MasterKeyRecords.h"
@@ -13,8 +14,8 @@
 namespace {
 
 constexpr const char* kTag = "setRsaPairForCompany";
-constexpr int kSetProvider = 1;
-constexpr int kClientsTooOld = 218;
+using archmgr::catalog::values::kSetProvider;
+using archmgr::catalog::values::kClientsTooOld;
 using archmgr::catalog::values::kBuiltInProvider;
 
 }  // namespace

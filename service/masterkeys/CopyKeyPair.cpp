@@ -5,6 +5,7 @@
 
 #include "Db/Proc/archCopyEncryptionInfo.h"
 #include "Db/Tbl/ArchCopyEncProperties.h"
+#include "catalog/values/MasterKeyPairAnswers.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "keys/providers/MasterKeyRecords.h"
@@ -15,12 +16,17 @@
 namespace {
 
 constexpr const char* kTag = "setRsaPairForCopy";
-constexpr int kCreatePair = 1;
-constexpr unsigned kPairAlreadySet = 172;
-constexpr int kInvalidProvider = 167;
+using archmgr::catalog::values::kCreatePair;
+using archmgr::catalog::values::kPairAlreadySet;
+using archmgr::catalog::values::kInvalidProvider;
+using archmgr::catalog::values::kSnapshotCopy;
+using archmgr::catalog::values::kDisasterRecoveryCopy;
+using archmgr::catalog::values::kGlobalPolicyDependentCopy;
 
 // The procedure's refusals: a copy that takes no pair ends the call with 0.
-bool takesNoPair(int code) { return code == 179 || code == 196 || code == 197; }
+bool takesNoPair(int code) {
+    return code == kSnapshotCopy || code == kDisasterRecoveryCopy || code == kGlobalPolicyDependentCopy;
+}
 
 // Reports a non-zero procedure code: the call's status.
 unsigned procedureRefusal(EvDebug& log, int code, int copyId, const std::string& providerName) {
@@ -31,7 +37,7 @@ unsigned procedureRefusal(EvDebug& log, int code, int copyId, const std::string&
     }
     if (code == kInvalidProvider)
         log.Debug(kTag, "Error: Invalid key provider [%s] set for copy [%d].", providerName.c_str(), copyId);
-    else if (code == static_cast<int>(kPairAlreadySet))
+    else if (code == kPairAlreadySet)
         log.Debug(kTag, "Error: Copy [%d] had encryption properties set already.", copyId);
     else
         log.Debug(kTag, "Error: Failed to populate encryption information for copy [%d]", copyId);
@@ -58,7 +64,7 @@ unsigned ArchiveManagerHX::setRsaPairForCopy(int copyId, const std::string& keyP
     }
     if (row.o_PriKeyLen >= 1) {
         const int rc = inUse.commit(log(), kTag);
-        return rc != 0 ? static_cast<unsigned>(rc) : kPairAlreadySet;
+        return rc != 0 ? static_cast<unsigned>(rc) : static_cast<unsigned>(kPairAlreadySet);
     }
     const amhx::masterkeys::PairOwner owner{"copy", row.o_KeyCopyId, kEntityCopy};
     AMEncryption enc(m_noSession, m_debug);

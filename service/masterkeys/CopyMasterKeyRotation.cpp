@@ -8,6 +8,7 @@
 #include "Db/Proc/archCopyEncryptionInfo.h"
 #include "Db/Tbl/ArchCopyEncProperties.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/MasterKeyPairAnswers.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "keys/providers/MasterKeyRecords.h"
@@ -22,16 +23,19 @@ namespace {
 constexpr const char* kTag = "rotateMasterKeyForCopy";
 constexpr int kRotateOne = 2;
 constexpr int kRotateForProvider = 4;
+using archmgr::catalog::values::kInvalidProvider;
+using archmgr::catalog::values::kDisasterRecoveryCopy;
+using archmgr::catalog::values::kGlobalPolicyDependentCopy;
 
 // The procedure's refusals and their lines.
 int refusal(EvDebug& log, int code, int copyId, const std::string& newProviderName) {
     switch (code) {
-        case 167: log.Debug(kTag, "Error: Invalid key provider [%s].", newProviderName.c_str()); break;
-        case 196:
+        case kInvalidProvider: log.Debug(kTag, "Error: Invalid key provider [%s].", newProviderName.c_str()); break;
+        case kDisasterRecoveryCopy:
             log.Debug(kTag, "Error: Rotating master key or changing key provider for Disaster Recovery Storage Policy "
                             "is not allowed.");
             break;
-        case 197:
+        case kGlobalPolicyDependentCopy:
             log.Debug(kTag, "Error: Rotating master key or changing key provider for global policy dependent copies "
                             "is not allowed.");
             break;

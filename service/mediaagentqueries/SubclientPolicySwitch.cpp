@@ -6,6 +6,7 @@
 #include "Db/Tbl/APP_Application.h"
 #include "Db/Tbl/archGroupCopy.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/SubclientPolicyKinds.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr const char* kTag = "AMHX::setArchGroupBySubClientProperty";
 constexpr int kPolicySwitchedOption = 98;
 constexpr const char* kPolicySwitchedText = "Initial storage policy change for SAP HANA has been done";
-constexpr int kLogPolicyKind = 4;
+using archmgr::catalog::values::kLogPolicyKind;
 
 using Access = ArchiveManagerHX::PeerAccess;
 

@@ -12,6 +12,7 @@
 #include "Db/Tbl/archFileCopy.h"
 #include "Db/Tbl/archFileSIDBKeys.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/ArchFileCopyCreateAnswers.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "keys/wraps/AMEncryption.h"
@@ -27,7 +28,7 @@ using zk::db::DB_OK;
 
 constexpr const char* kTag = "ArMgrHX::createArchFileCopy";
 constexpr int kPrimaryCopy = 16;
-constexpr int kRefusedAsDefaultCopy = -1;
+using archmgr::catalog::values::kRefusedAsDefaultCopy;
 
 struct Target {
     int archFileId, quadrelId, archCopyId;

@@ -2,6 +2,7 @@
 // the caller's transaction or in one of the creation's own.
 #include "Db/Proc/archStreamCreate.h"
 #include "catalog/access/CallerOrOwnTran.h"
+#include "catalog/values/StreamCreateAnswers.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
@@ -11,7 +12,7 @@ using amhx::kStatusFailed;
 
 namespace {
 
-constexpr int kMoreStreamsThanGlobalCopy = 109;
+using archmgr::catalog::values::kMoreStreamsThanGlobalCopy;
 
 // The procedure's retVal, or the call's code when it gave no row.
 int runStreamProcedure(const CreateArchStreamArgs_t& args, ArchStreamCreate& proc) {

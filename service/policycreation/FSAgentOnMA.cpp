@@ -2,6 +2,7 @@
 // as it is; a missing one is registered, given its default backup set and
 // subclient, and left deconfigured. Nothing is committed or rolled back here.
 #include "Db/Proc/AppGetFSAppTypeByClientId.h"
+#include "catalog/values/FSAppTypeAnswers.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/base/LocalDeployment.h"
 #include "platform/clients/AppIdInfo.h"
@@ -14,7 +15,7 @@
 namespace {
 
 constexpr const char* kTag = "createFSAgentOnMA";
-constexpr int kNotSupported = 4;
+using archmgr::catalog::values::kNotSupported;
 constexpr unsigned long kAgentInstance = 1;
 
 // The file-system type of the client into appTypeId: true, or false after

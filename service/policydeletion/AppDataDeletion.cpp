@@ -8,6 +8,7 @@
 #include "Db/Proc/DeleteBackupByAppId.h"
 #include "catalog/access/CallerOrOwnTran.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/values/BackupDeletionAnswers.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
@@ -15,7 +16,7 @@
 namespace {
 
 constexpr const char* kTag = "ArMgrHX::deleteArchStuffForAppId";
-constexpr int kDataOnWorm = 92;
+using archmgr::catalog::values::kDataOnWorm;
 constexpr int kSnapshotsMounted = 85;
 
 // Runs the procedure on tran: its retVal, or the fetch's code when it gave

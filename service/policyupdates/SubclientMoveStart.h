@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "catalog/values/SubclientPolicyKinds.h"
 #include "platform/clients/ApplicationId.h"
 
 class EvDebug;
@@ -14,8 +15,8 @@ namespace amhx::policyupdates {
 
 constexpr const char* kReassociateTag = "ArMgrHX::reassociateStoragePolicyForSubClient";
 // The policy kinds whose move is skipped when the subclient is on the policy.
-constexpr int kDataPolicyKind = 0;
-constexpr int kLogPolicyKind = 4;
+using archmgr::catalog::values::kDataPolicyKind;
+using archmgr::catalog::values::kLogPolicyKind;
 
 struct SubclientMove {
     SubclientMove(int quadrelId, int appId, int newArchGroupId)

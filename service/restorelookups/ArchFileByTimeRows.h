@@ -6,6 +6,7 @@
 #include "catalog/values/ArchFileTypes.h"
 #include "catalog/values/BackupTypes.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/AgedDataFlags.h"
 #include "platform/db/DBResult.h"
 
 namespace amhx::restorelookups {
@@ -16,11 +17,9 @@ constexpr long long kQuietType = 5;
 using archmgr::catalog::values::kReplacedIndexType;
 using archmgr::catalog::values::kFullBackup;
 
-// Bits of the requests' flags: the procedure's selection flag, whether the
-// next bit is given, aged data and replaced index files included.
+// Bits of the requests' flags besides the aged-data choice: the procedure's
+// selection flag and replaced index files included.
 constexpr uint64_t kSelectionFlag = 0x1;
-constexpr uint64_t kAgedFlagGiven = 0x8;
-constexpr uint64_t kIncludeAgedFlag = 0x10;
 constexpr uint64_t kReplacedIndexFlag = 0x20;
 
 // The procedure's ten inputs; ids from peers are checked against their 32-bit
@@ -40,7 +39,7 @@ struct ArchFileByTimeInputs {
 
 // Include-aged-data of the requests' flags: the bit when it is given, else the option.
 inline int includeAgedDataOf(uint64_t flags) {
-    if (flags & kAgedFlagGiven) return (flags & kIncludeAgedFlag) ? 1 : 0;
+    if (flags & amhx::kAgedDataChoiceGiven) return (flags & amhx::kIncludeAgedData) ? 1 : 0;
     return ArchiveManagerHX::getIncludeAgedDataOption();
 }
 

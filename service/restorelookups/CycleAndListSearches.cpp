@@ -62,7 +62,7 @@ int ArchiveManagerHX::getLastAfileForEachCycle(ZKA_GetLastAfileForEachCycleReq_t
     in.searchForward = 1;
     in.selectionFlag = static_cast<int>(req->flags & kSelectionFlag);
     in.copyPrecedence = req->copyPrecedence;
-    in.includeAgedData = (req->flags & kIncludeAgedFlag) ? 1 : 0;
+    in.includeAgedData = (req->flags & amhx::kIncludeAgedData) ? 1 : 0;
     in.includeReplacedIndex = (req->flags & kReplacedIndexFlag) ? 1 : 0;
     CycleWalk walk{static_cast<int32_t>(req->timeTo), {}, {}, {}};
     const int rc =

@@ -11,7 +11,7 @@
 namespace amhx::saplistings {
 
 int includeAgedOf(uint64_t flags) {
-    if (flags & kSapOwnAgedDataChoice) return (flags & kSapIncludeAgedData) ? 1 : 0;
+    if (flags & amhx::kAgedDataChoiceGiven) return (flags & amhx::kIncludeAgedData) ? 1 : 0;
     return ArchiveManagerHX::getIncludeAgedDataOption();
 }
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/records/AgedDataFlags.h"
+
 // Bits of the requests' flags.
 constexpr uint64_t kSapFirstRowOnly = 0x1;         // at most one archive file per query entry (61, 110, 110V2)
-constexpr uint64_t kSapOwnAgedDataChoice = 0x8;    // include aged data is bit 0x10, not the option
-constexpr uint64_t kSapIncludeAgedData = 0x10;
 constexpr uint64_t kSapNoMedia = 0x1000;           // no media look-up (61, 110, 110V2)
 
 // One archive file asked for by versions 60 and 61.

@@ -6,6 +6,7 @@
 #include "Db/Proc/archGetContentIndexingAgedFiles.h"
 #include "catalog/access/CatalogReads.h"
 #include "catalog/access/RowVisit.h"
+#include "catalog/values/ExtraChunkAnswers.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
@@ -16,12 +17,12 @@ constexpr const char* kTag = "ArMgrHX::getContentIndexingAgedFiles";
 constexpr int kStatusDataAgingDisabled = 20134;
 // The procedure hands "data aging disabled" back as a row whose pruneType
 // holds this status, the other columns 0; it comes before any real row.
-constexpr int kDataAgingDisabledRow = -1000;
+using archmgr::catalog::values::kDataAgingDisabled;
 
 enum class AgedRow { File, NotSolr, AgingDisabled };
 
 AgedRow kindOf(const ArchGetContentIndexingAgedFiles_t& row) {
-    if (row.o_pruneType == kDataAgingDisabledRow && row.o_archFileId == 0) return AgedRow::AgingDisabled;
+    if (row.o_pruneType == kDataAgingDisabled && row.o_archFileId == 0) return AgedRow::AgingDisabled;
     if (row.o_archFileId == 0 && row.o_quadrelNum == 0 && row.o_pruneType == 0) return AgedRow::NotSolr;
     return AgedRow::File;
 }

@@ -1,5 +1,6 @@
 // The storage policies whose backup content indexing goes into a cloud.
 #include "Db/Tbl/archContentIndexingRules.h"
+#include "catalog/values/ContentIndexOperations.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
@@ -7,7 +8,7 @@
 #include "service/snapchecks/ContentIndexMsgs.h"
 
 namespace {
-constexpr int kBackupContentIndexing = 1;
+using archmgr::catalog::values::kBackupContentIndexing;
 }
 
 int ArchiveManagerHX::getArchGroupListByCloudId(GetArchGroupListByCloudIdArgs_t* args,

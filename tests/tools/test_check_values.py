@@ -87,6 +87,26 @@ class CheckValuesTest(unittest.TestCase):
             ("service/s/S.cpp", "constexpr int kTextSize = 2048;",
              "service/s/S.cpp:1: the size of a platform error text is defined again (constexpr int kTextSize = 2048;); "
              "its home is platform/base/ErrorTextSize.h"),
+            # a procedure's answer that its body and its caller both read
+            ("catalog/bodies/keys/K.cpp", "constexpr int kInvalidKeyProvider = 167;",
+             "catalog/bodies/keys/K.cpp:1: a master-key pair operation or answer is defined again "
+             "(constexpr int kInvalidKeyProvider = 167;); its home is catalog/values/MasterKeyPairAnswers.h"),
+            ("service/chunks/T.cpp", "constexpr int kDataAgingDisabledRow = -1000;",
+             "service/chunks/T.cpp:1: an extra chunk deletion's answer is defined again "
+             "(constexpr int kDataAgingDisabledRow = -1000;); its home is catalog/values/ExtraChunkAnswers.h"),
+            ("catalog/bodies/streams/S.cpp", "constexpr long long kBadCopy = 9;",
+             "catalog/bodies/streams/S.cpp:1: the bad copy answer is defined again "
+             "(constexpr long long kBadCopy = 9;); its home is catalog/values/CopyAnswers.h"),
+            ("frame/records/Status.h", "constexpr int kStatusBadCopy = 9;", None),
+            ("service/db2logs/M.h", "constexpr uint64_t kDB2IncludeAgedData = 0x10;",
+             "service/db2logs/M.h:1: an aged-data choice bit is defined again "
+             "(constexpr uint64_t kDB2IncludeAgedData = 0x10;); its home is frame/records/AgedDataFlags.h"),
+            # the MySQL log list's own flag word
+            ("service/listmessages/L.cpp", "constexpr uint64_t kIncludeAged = 0x2;", None),
+            ("keys/providers/A.cpp", "constexpr uint32_t kErrorFailed = COxError::kErrorBit | 774;",
+             "keys/providers/A.cpp:1: the platform's plain failure is defined again "
+             "(constexpr uint32_t kErrorFailed = COxError::kErrorBit | 774;); its home is platform/base/COxError.h"),
+            ("platform/cloudauth/L.h", "    static constexpr uint32_t kErrorFailed = COxError::kErrorFailed;", None),
         ]
         for path, line, expected in cases:
             with tempfile.TemporaryDirectory() as root:

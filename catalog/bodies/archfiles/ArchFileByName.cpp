@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Db/Proc/archFileByName.h"
+#include "catalog/values/ArchFileByNameAnswers.h"
 #include "catalog/values/ArchFileCopyFlags.h"
 #include "platform/db/DBProcRegistry.h"
 
@@ -29,8 +30,8 @@ namespace {
 
 using zk::db::DBRowValues;
 
-constexpr int kNameNotFound = 49;
-constexpr int kDuplicateName = 149;
+using archmgr::catalog::values::kNameNotFound;
+using archmgr::catalog::values::kDuplicateName;
 using archmgr::catalog::values::kAgedCopyFlag;
 constexpr long long kListJobFlag = 0x2000;
 

@@ -14,6 +14,7 @@
 
 #include "Db/Cursor/archFileForSystemState.h"
 #include "catalog/bodies/rows/YieldQueryRows.h"
+#include "catalog/values/CopyPrecedences.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -21,7 +22,7 @@ namespace {
 
 using zk::db::DBRowValues;
 
-constexpr long long kDefaultCopy = -1;
+using archmgr::catalog::values::kDefaultCopy;
 
 constexpr const char* kCreateAppIdListSql = "CREATE TEMP TABLE IF NOT EXISTS SystemStateAppIdList (appId INTEGER)";
 constexpr const char* kCreateAFileCopySql =

@@ -4,6 +4,7 @@
 // files lies on a WORM copy (extendedFlags bit kWormCopyExtendedFlag), which
 // must keep it. The catalogue keeps no record of mounted snapshots, so this
 // body never answers 85 (snapshots still mounted).
+#include "catalog/values/BackupDeletionAnswers.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -12,7 +13,7 @@ namespace {
 using namespace zk::db;
 
 constexpr long long kDeleted = 0;
-constexpr long long kDataOnWorm = 92;
+using archmgr::catalog::values::kDataOnWorm;
 
 constexpr const char* kWormDataSql =
     "SELECT 1 FROM archFile f JOIN archFileCopy c ON c.archFileId = f.id AND c.quadrelId = f.quadrelId"

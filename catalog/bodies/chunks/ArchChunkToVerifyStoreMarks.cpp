@@ -7,6 +7,7 @@
 // last database verification; phases 1 to 4 are the verification's, any
 // other answers -2. The OCL mark is a bit of the store's extended flags; a
 // store the catalogue does not know answers 1.
+#include "catalog/values/VerifyStorePhases.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/seams/Seams.h"
 
@@ -16,7 +17,8 @@ namespace {
 using namespace zk::db;
 
 constexpr long long kInvalidPhase = -2;
-constexpr long long kFirstPhase = 1, kLastPhase = 4;
+using archmgr::catalog::values::kFirstPhase;
+using archmgr::catalog::values::kLastPhase;
 constexpr long long kUnknownStore = 1;
 // Extended flag of a store whose orphan chunks were listed after its compaction.
 constexpr long long kOrphanChunksListed = 0x1000;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "catalog/bodies/retention/DataAgingSwitch.h"
+#include "catalog/values/ExtraChunkAnswers.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -28,8 +29,8 @@ namespace {
 using namespace zk::db;
 
 constexpr long long kDone = 0;
-constexpr long long kNotOnChunkBoundary = -1;
-constexpr long long kLastChunkNumberMismatch = -2;
+using archmgr::catalog::values::kNotOnChunkBoundary;
+using archmgr::catalog::values::kLastChunkNumberMismatch;
 constexpr const char* kPiecesSql =
     "SELECT archCopyId, archChunkId, chunkQuadrelId, chunkNumber, physicalOffset, physicalSize"
     " FROM archChunkMapping WHERE archFileId = ? AND quadrelId = ? ORDER BY archCopyId, chunkNumber";

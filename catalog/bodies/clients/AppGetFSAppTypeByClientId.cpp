@@ -3,6 +3,7 @@
 // of any other family gets none: the call fails with 4. The licence type is
 // not kept in the catalogue and is always 0; the inputs after the client are
 // not read.
+#include "catalog/values/FSAppTypeAnswers.h"
 #include "platform/clients/ZKApplicationType.h"
 #include "platform/db/DBProcRegistry.h"
 
@@ -13,7 +14,7 @@ using namespace zk::db;
 
 constexpr const char* kFamilySql =
     "SELECT o.osFamily FROM APP_Client c JOIN simOperatingSystem o ON o.id = c.simOperatingSystemId WHERE c.id = ?";
-constexpr int kNotSupported = 4;
+using archmgr::catalog::values::kNotSupported;
 constexpr long long kWindows = 1, kUnix = 2;
 
 int fsAppTypeBody(ProcCall& call) {

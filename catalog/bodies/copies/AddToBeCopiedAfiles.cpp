@@ -24,6 +24,7 @@
 
 #include "Db/Proc/AddToBeCopiedAfilesByCopy.h"
 #include "Db/Proc/AddToBeCopiedAfilesByCopyInBatches.h"
+#include "catalog/values/CopySelectionAnswers.h"
 #include "platform/base/LocalDeployment.h"
 #include "platform/db/DBProcRegistry.h"
 
@@ -34,8 +35,8 @@ using namespace zk::db;
 
 enum Input { kJob, kDestCopy, kSourceCopy, kEndDate, kNewJobsOnly, kDeploymentOrder };
 
-constexpr long long kDone = 0;
-constexpr long long kMoreBatches = 203;
+using archmgr::catalog::values::kSelectionDone;
+using archmgr::catalog::values::kMoreBatches;
 constexpr long long kLocalOnly = 3, kForeignFirst = 2;
 constexpr long long kDefaultBatchJobs = 5000;
 
@@ -110,7 +111,7 @@ void answer(ProcCall& call, long long status, DBValue quadrelId) {
 
 int addToBeCopiedAfilesByCopyBody(ProcCall& call) {
     const int rc = call.exec(kRecordSql, recordParams(call));
-    if (rc == DB_OK) answer(call, kDone, 0LL);
+    if (rc == DB_OK) answer(call, kSelectionDone, 0LL);
     return rc;
 }
 
@@ -148,12 +149,12 @@ int addToBeCopiedAfilesByCopyInBatchesBody(ProcCall& call) {
     }
     if (jobs.empty()) {
         rc = call.exec(kNoMoreBatchesSql, {call.input(kJob), call.input(kDestCopy)});
-        if (rc == DB_OK) answer(call, kDone, 0LL);
+        if (rc == DB_OK) answer(call, kSelectionDone, 0LL);
         return rc;
     }
     const DBRowValues& last = jobs.back();
     rc = call.exec(kKeepPositionSql, {call.input(kJob), last[1], last[0], more ? 1LL : 0LL, call.input(kDestCopy)});
-    if (rc == DB_OK) answer(call, more ? kMoreBatches : kDone, last[0]);
+    if (rc == DB_OK) answer(call, more ? kMoreBatches : kSelectionDone, last[0]);
     return rc;
 }
 

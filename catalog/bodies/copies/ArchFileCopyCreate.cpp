@@ -12,6 +12,7 @@
 // built-in pass-phrase form, the copy's dedup store, the default copy, the
 // archive file's job and client. No row when the archive file or the copy is
 // not in the catalogue.
+#include "catalog/values/ArchFileCopyCreateAnswers.h"
 #include "catalog/values/KeyKinds.h"
 #include "platform/db/DBProcRegistry.h"
 
@@ -22,7 +23,7 @@ using namespace zk::db;
 
 enum Input { kArchFileId, kQuadrelId, kArchCopyId };
 
-constexpr long long kDefaultCopyRefused = -1;
+using archmgr::catalog::values::kRefusedAsDefaultCopy;
 using archmgr::catalog::values::kEncRSAClient;
 
 constexpr const char* kFileSql =
@@ -57,7 +58,7 @@ int archFileCopyCreateBody(ProcCall& call) {
     if (rc != DB_OK) return rc == DB_NO_DATA ? DB_OK : rc;
     const DBValue& defaultCopy = file[0];
     if (asInt64(defaultCopy) == call.intInput(kArchCopyId)) {
-        call.yield({kDefaultCopyRefused, 0LL, 0LL, std::string(), std::string(), 0LL, defaultCopy, file[1], 0LL,
+        call.yield({kRefusedAsDefaultCopy, 0LL, 0LL, std::string(), std::string(), 0LL, defaultCopy, file[1], 0LL,
                     file[2]});
         return DB_OK;
     }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Db/Proc/archGetCopyProperties.h"
+#include "catalog/values/CopyPropertiesAnswers.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -33,8 +34,8 @@ namespace col = zkfam::ArchGetCopyProperties_col;
 enum Input { kCopy, kPolicy };
 enum PolicyField { kPolicyName, kDefaultCopy, kDefaultSnapCopy };
 
-constexpr long long kNoActiveCopy = 1;
-constexpr long long kCopyGone = 2;
+using archmgr::catalog::values::kNoActiveCopy;
+using archmgr::catalog::values::kCopyGone;
 constexpr long long kNoCopy = 4;
 constexpr long long kDefaultCopyJob = 7;
 constexpr long long kDefaultSnapCopyJob = 8;

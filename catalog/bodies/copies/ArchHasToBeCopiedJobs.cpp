@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Db/Proc/archHasToBeCopiedJobs.h"
+#include "catalog/values/CopySelectionAnswers.h"
 #include "platform/base/LocalDeployment.h"
 #include "platform/db/DBProcRegistry.h"
 
@@ -17,8 +18,8 @@ namespace {
 
 using namespace zk::db;
 
-constexpr long long kJobsToCopy = 0;
-constexpr long long kNoJobsToCopy = 31;
+using archmgr::catalog::values::kJobsToCopy;
+using archmgr::catalog::values::kNoJobsToCopy;
 
 // ?1 job, ?2 deployment: the job's destination copies with their policy's and their own names.
 constexpr const char* kCopiesSql =

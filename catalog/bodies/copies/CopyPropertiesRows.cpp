@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "catalog/values/CopyPropertiesAnswers.h"
+
 namespace archmgr::catalog::copyproperties {
 
 using namespace zk::db;
@@ -14,7 +16,7 @@ enum PolicyField { kPolicyName, kDefaultSnapCopy };
 enum Column { kErrorCode, kId, kPolicyNameColumn, kCopyName };
 
 constexpr long long kInactiveCopy = 1;
-constexpr long long kCopyGone = 2;
+using archmgr::catalog::values::kCopyGone;
 constexpr long long kDefaultSnapCopyJob = 3;
 
 DBValue textOrEmpty(const DBValue& text) { return isNull(text) ? DBValue(std::string()) : text; }

@@ -20,6 +20,7 @@
 // other columns 0: callers test every row for it before they use the row.
 // Inputs: cloud id, last archive file id, page size, status.
 #include "catalog/bodies/retention/DataAgingSwitch.h"
+#include "catalog/values/ContentIndexOperations.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -27,7 +28,7 @@ namespace {
 
 using namespace zk::db;
 
-constexpr long long kBackupContentIndexing = 1;
+using archmgr::catalog::values::kBackupContentIndexing;
 constexpr long long kDataArchiveFile = 1;
 constexpr long long kContentIndexingTask = 5;
 constexpr long long kSolrCloud = 1;

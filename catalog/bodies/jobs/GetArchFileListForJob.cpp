@@ -15,6 +15,7 @@
 
 #include "Db/Proc/GetArchFileListForJob.h"
 #include "catalog/access/DecimalList.h"
+#include "catalog/values/ArchFileListOptions.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -23,7 +24,7 @@ namespace {
 using zk::db::DBRowValues;
 namespace out = zkfam::GetArchFileListForJob_col;
 
-constexpr long long kWithDataOnly = 0x1;
+using archmgr::catalog::values::kWithDataOnly;
 constexpr long long kNewerFormat = 1;
 
 constexpr const char* kArchFilesSql =

@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "Db/Proc/archCompanyEncryptionInfo.h"
+#include "catalog/values/MasterKeyPairAnswers.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/seams/Seams.h"
 
@@ -16,8 +17,8 @@ namespace {
 using namespace zk::db;
 namespace col = zkfam::ArchCompanyEncryptionInfo_col;
 
-constexpr int kProviderAlreadySet = 172;
-constexpr long long kSetProvider = 1;
+using archmgr::catalog::values::kPairAlreadySet;
+using archmgr::catalog::values::kSetProvider;
 
 // The output columns from o_RSAPubKey to o_KeyProviderGUID, then the time of the last validation.
 constexpr const char* kPairSql =
@@ -37,7 +38,7 @@ int companyEncryptionInfoBody(ProcCall& call) {
         const long long since = zk::seams::nowSeconds() - asInt64(pair.back());
         out[col::o_LastValidation] = std::clamp(since, 0LL, static_cast<long long>(INT_MAX));
         if (call.intInput(1) == kSetProvider && asInt64(out[col::o_KeyProviderId]) > 0)
-            out[col::o_ErrorCode] = static_cast<long long>(kProviderAlreadySet);
+            out[col::o_ErrorCode] = static_cast<long long>(kPairAlreadySet);
     }
     call.yield(std::move(out));
     return DB_OK;

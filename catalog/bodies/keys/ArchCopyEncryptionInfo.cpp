@@ -14,7 +14,9 @@
 
 #include "Db/Proc/archCopyEncryptionInfo.h"
 #include "catalog/bodies/keys/EncryptionSettings.h"
+#include "catalog/values/CopyAnswers.h"
 #include "catalog/values/KeyKinds.h"
+#include "catalog/values/MasterKeyPairAnswers.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/seams/Seams.h"
 
@@ -24,14 +26,14 @@ namespace {
 using namespace zk::db;
 namespace col = zkfam::ArchCopyEncryptionInfo_col;
 
-constexpr int kBadCopy = 9;
-constexpr int kSnapshotCopy = 179;
-constexpr int kDisasterRecoveryCopy = 196;
-constexpr int kGlobalPolicyDependentCopy = 197;
-constexpr int kPairAlreadySet = 172;
+using archmgr::catalog::values::kBadCopy;
+using archmgr::catalog::values::kSnapshotCopy;
+using archmgr::catalog::values::kDisasterRecoveryCopy;
+using archmgr::catalog::values::kGlobalPolicyDependentCopy;
+using archmgr::catalog::values::kPairAlreadySet;
 constexpr int kDisasterRecoveryPolicyType = 2;
 using archmgr::catalog::values::kBuiltInProvider;
-constexpr long long kCreatePair = 1;
+using archmgr::catalog::values::kCreatePair;
 
 // The copy, whether it is a snapshot copy, its policy's type and the default
 // copy of the global policy it depends on (null when none).
@@ -84,7 +86,7 @@ int prepareNewPair(ProcCall& call, long long copyId, const std::string& provider
     long long current = hasRow && asInt64(pair[kProvider]) > 0 ? asInt64(pair[kProvider]) : kBuiltInProvider;
     long long provider = 0;
     rc = providerToUse(call, providerName, current, provider);
-    if (rc == kInvalidKeyProvider) {
+    if (rc == values::kInvalidProvider) {
         status = rc;
         return DB_OK;
     }
@@ -120,7 +122,7 @@ int copyEncryptionInfoBody(ProcCall& call) {
     if (rc != DB_OK) return rc;
     long long newProvider = 0;
     rc = providerToUse(call, operation == kCreatePair ? "" : providerName, asInt64(pair[kProvider]), newProvider);
-    if (rc == kInvalidKeyProvider) {
+    if (rc == values::kInvalidProvider) {
         if (status == 0) out[col::o_errorCode] = static_cast<long long>(rc);
     } else if (rc != DB_OK) {
         return rc;

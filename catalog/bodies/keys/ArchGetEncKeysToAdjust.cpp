@@ -8,6 +8,7 @@
 // copies outer), the partial indexes of such keys, which hold only those that
 // wait; never the whole table in key order.
 #include "Db/Proc/archGetEncKeysToAdjust.h"
+#include "catalog/values/EncKeysToAdjust.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -15,7 +16,7 @@ namespace {
 
 using namespace zk::db;
 
-constexpr long long kArchiveFileCopies = 2;
+using archmgr::catalog::values::kArchiveFileCopies;
 
 constexpr const char* kArchFileCopiesSql =
     "SELECT K.archFileId, K.quadrelId, K.encRSA, K.encKey, C.sourceCopyId, K.archCopyId,"

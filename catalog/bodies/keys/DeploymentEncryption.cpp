@@ -9,6 +9,7 @@
 #include "Db/Proc/archGetQDCReservedData.h"
 #include "Db/Proc/archGetZkPwdV5EncryptionInfo.h"
 #include "catalog/bodies/keys/EncryptionSettings.h"
+#include "catalog/values/DeploymentKeyAnswers.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/seams/Seams.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 using namespace zk::db;
 
-constexpr int kNoReservedData = 30;
+using archmgr::catalog::values::kNoReservedData;
 
 constexpr const char* kReadSql =
     "SELECT D.EncData, D.MasterKeyId, D.KeyProviderId, COALESCE(P.KeyProviderName, ''), D.EncType,"
@@ -35,8 +36,8 @@ int readStored(ProcCall& call, const char* name, DBRowValues& stored, long long&
     if (rc == DB_NO_DATA) stored = {std::string(), std::string(), 0LL, std::string(), 0LL, 0LL};
     else if (rc != DB_OK) return rc;
     rc = providerToUse(call, call.textInput(0), asInt64(stored[kProvider]), newProvider);
-    status = rc == kInvalidKeyProvider ? rc : 0;
-    return rc == kInvalidKeyProvider ? DB_OK : rc;
+    status = rc == values::kInvalidProvider ? rc : 0;
+    return rc == values::kInvalidProvider ? DB_OK : rc;
 }
 
 // Input: the provider that is to hold a new master key, or "".

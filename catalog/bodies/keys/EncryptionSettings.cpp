@@ -89,7 +89,7 @@ int providerToUse(zk::db::ProcCall& call, const std::string& name, long long cur
     }
     zk::db::DBRowValues row;
     const int rc = call.queryOne(kProviderByNameSql, {name}, row);
-    if (rc == zk::db::DB_NO_DATA) return kInvalidKeyProvider;
+    if (rc == zk::db::DB_NO_DATA) return values::kInvalidProvider;
     if (rc == zk::db::DB_OK) id = zk::db::asInt64(row[0]);
     return rc;
 }

@@ -4,6 +4,7 @@
 // current rows only, and the key provider that a rotation or a new pair names.
 #include <string>
 
+#include "catalog/values/MasterKeyPairAnswers.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -46,11 +47,8 @@ int readSubclientEncryption(zk::db::ProcCall& call, long long appId, SubclientEn
 int readSharedKey(zk::db::ProcCall& call, const zk::db::DBValue& encKeyId, zk::db::DBValue& encRSA,
                   zk::db::DBValue& encKeyType, zk::db::DBValue& encKey);
 
-// The status a procedure reports for a provider name that names no provider.
-constexpr int kInvalidKeyProvider = 167;
-
 // The provider that is to hold a new master key: the named one, or current
-// when the name is empty. 0 with id set, kInvalidKeyProvider for an unknown
+// when the name is empty. 0 with id set, values::kInvalidProvider for an unknown
 // name, or the database's error.
 int providerToUse(zk::db::ProcCall& call, const std::string& name, long long current, long long& id);
 

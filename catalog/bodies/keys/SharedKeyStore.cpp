@@ -3,6 +3,7 @@
 // archive file). The unique index on the identity keeps one entry per
 // identity; an insert that meets an entry answers with that entry instead.
 #include "catalog/bodies/rows/YieldQueryRows.h"
+#include "catalog/values/SharedKeyStoreAnswers.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -10,7 +11,7 @@ namespace {
 
 using namespace zk::db;
 
-constexpr long long kEntryExisted = 1;
+using archmgr::catalog::values::kEntryExisted;
 
 constexpr const char* kEntrySql =
     "SELECT encRSA, encKeyType, encKey, encKeyId, 0 FROM ArchEncKeys"

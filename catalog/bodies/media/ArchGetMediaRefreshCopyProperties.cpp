@@ -10,12 +10,13 @@
 // are 0, as the catalogue keeps neither.
 #include "Db/Proc/archGetMediaRefreshCopyProperties.h"
 #include "catalog/bodies/copies/CopyPropertiesRows.h"
+#include "catalog/values/CopyPropertiesAnswers.h"
 
 namespace archmgr::catalog {
 namespace {
 
 enum Input { kCopy, kPolicy };
-constexpr long long kNoActiveCopy = 1;
+using archmgr::catalog::values::kNoActiveCopy;
 
 // ?1 the job's copy (0: every media-refresh copy), ?2 the policy. Rows in the output's columns.
 constexpr const char* kCopiesSql = COPY_PROPERTIES_SELECT

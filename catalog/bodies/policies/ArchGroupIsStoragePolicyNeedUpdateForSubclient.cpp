@@ -7,6 +7,7 @@
 #include <charconv>
 #include <string>
 
+#include "catalog/values/SubclientPolicyKinds.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBValue.h"
@@ -16,7 +17,7 @@ namespace {
 
 using namespace zk::db;
 
-constexpr int kLogPolicyKind = 4;
+using archmgr::catalog::values::kLogPolicyKind;
 
 constexpr const char* kPoliciesSql =
     "SELECT dataArchGrpID, logArchGrpID FROM APP_Application WHERE id = ? AND clientId = ?";

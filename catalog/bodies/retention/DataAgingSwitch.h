@@ -4,11 +4,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "catalog/values/ExtraChunkAnswers.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
 
-constexpr long long kDataAgingDisabled = -1000;
+using archmgr::catalog::values::kDataAgingDisabled;
 constexpr const char* kAgingSwitchSql = "SELECT value FROM NBGlobalParam WHERE name = ?";
 
 // Reads the switch (no row: aging is on). Returns 0 or the read's error code.

@@ -15,6 +15,7 @@
 #include <map>
 
 #include "catalog/bodies/rows/XmlNumberRows.h"
+#include "catalog/values/AgingRuleAnswers.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -25,10 +26,10 @@ using namespace zk::db;
 constexpr long long kWormCopyExtendedFlag = 0x100000000LL;
 constexpr long long kStored = 0;
 constexpr long long kUnreadableDocument = 1;
-constexpr long long kWormLessRetention = 93;
-constexpr long long kWormFewerJobs = 94;
+using archmgr::catalog::values::kWormLessRetention;
+using archmgr::catalog::values::kWormFewerJobs;
 constexpr long long kNoRule = 0;
-constexpr long long kWithoutEnd = -1;
+using archmgr::catalog::values::kWithoutEnd;
 
 constexpr const char* kCopyFlagsSql = "SELECT extendedFlags FROM archGroupCopy WHERE id = ?";
 constexpr const char* kStoredRulesSql =

@@ -10,6 +10,8 @@
 // the data path, which the media manager keeps.
 #include <set>
 
+#include "catalog/values/CopyAnswers.h"
+#include "catalog/values/StreamCreateAnswers.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace archmgr::catalog {
@@ -24,8 +26,8 @@ constexpr const char* kMediaGroupSql = "INSERT INTO MMMediaGroup (DrivePoolId) V
 constexpr const char* kStreamSql =
     "INSERT INTO archStream (archGroupId, archGroupCopyId, stream, mediaGroupId, isActive) VALUES (?, ?, ?, ?, 1)";
 
-constexpr long long kBadCopy = 9;
-constexpr long long kMoreStreamsThanGlobalCopy = 109;
+using archmgr::catalog::values::kBadCopy;
+using archmgr::catalog::values::kMoreStreamsThanGlobalCopy;
 enum Input : size_t { kPolicy, kCopy, kDefaultCopy, kMaxStream, kReserved, kDrivePool, kSpare, kMediaType,
                       kRecordingFormat, kFlags, kGlobalCopy };
 
