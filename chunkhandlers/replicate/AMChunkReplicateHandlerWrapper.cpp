@@ -17,7 +17,7 @@ namespace {
 using Args = RuderAdurare::SprellCopyPopulatorArgs;
 
 constexpr int kJobsToCopy = 0;
-constexpr int kNoJobsToCopy = readercreation::kNoData;
+constexpr int kNoJobsToCopy = amhx::chunkhandlers::kNoData;
 
 }  // namespace
 

@@ -6,11 +6,11 @@
 #include "Db/Tbl/APP_Application.h"
 #include "retention/picker/PickerPropertyImpl.h"
 
-template class retention::picker::PickerProperty<MiningPickerTraits>;
+template class amhx::retention::picker::PickerProperty<MiningPickerTraits>;
 
 namespace {
 
-using namespace retention::picker;
+using namespace amhx::retention::picker;
 
 constexpr const char* kInitialize = "AMMiningProp::initialize()";
 constexpr int kMiningSubclient = 0x80000;
