@@ -4,7 +4,7 @@
 
 #include "platform/msg/VLMessageBase.h"
 
-namespace amtarnel {
+namespace amhx::cloud {
 
 // The text of the field; empty when the record or the field is not there.
 inline std::string fieldText(const VLMessageBase* record, VLMessageBase::FieldId field) {
@@ -18,4 +18,4 @@ inline long long fieldNumber(const VLMessageBase* record, VLMessageBase::FieldId
     return number ? *number : 0;
 }
 
-}  // namespace amtarnel
+}  // namespace amhx::cloud

@@ -18,8 +18,8 @@ constexpr const char* kDeletionBody =
 
 int AMTarnel::deleteStorage(const App::TarnelStorageContainer& container) {
     using App::TarnelStorageContainer;
-    const std::string account = amtarnel::fieldText(&container, TarnelStorageContainer::kStorageAccountName);
-    const std::string name = amtarnel::fieldText(&container, TarnelStorageContainer::kContainerName);
+    const std::string account = amhx::cloud::fieldText(&container, TarnelStorageContainer::kStorageAccountName);
+    const std::string name = amhx::cloud::fieldText(&container, TarnelStorageContainer::kContainerName);
     if (name.empty()) {
         m_log.Debug(kTag, "Error: Missing storage details");
         return kInvalidInput;
@@ -28,7 +28,7 @@ int AMTarnel::deleteStorage(const App::TarnelStorageContainer& container) {
         m_log.Debug(kTag, "Error: Failed to initialize Tarnel context. ErrorCode[%d]", rc);
         return rc;
     }
-    const std::string applicationId = amtarnel::fieldText(&container, TarnelStorageContainer::kApplicationId);
+    const std::string applicationId = amhx::cloud::fieldText(&container, TarnelStorageContainer::kApplicationId);
     const std::string body = COxString::Format(
         kDeletionBody, {KeyProvider::escapeJsonString(account, false), KeyProvider::escapeJsonString(name, false),
                         KeyProvider::escapeJsonString(applicationId, false)});
@@ -43,7 +43,7 @@ int AMTarnel::deleteStorage(const App::TarnelStorageContainer& container) {
     m_log.Debug(kTag, "Successfully deleted Tarnel storage for storageAccount [%s], container [%s]", account.c_str(),
                 name.c_str());
     const int credentialId =
-        static_cast<int>(amtarnel::fieldNumber(&container, TarnelStorageContainer::kCredentialId));
+        static_cast<int>(amhx::cloud::fieldNumber(&container, TarnelStorageContainer::kCredentialId));
     if (int rc = deleteCredential(credentialId); rc != kSuccess) {
         m_log.Debug(kTag, "Error: Failed to delete credentail [%d]. ErrorCode[%d]", credentialId, rc);
         return rc;

@@ -68,9 +68,9 @@ struct DefaultedText {
 };
 
 constexpr DefaultedText kEndpointTexts[] = {
-    {"activeDirectoryEndpoint", Endpoints::kActiveDirectoryEndpoint, amtarnel::kActiveDirectoryEndpoint},
-    {"storageEndpoint", Endpoints::kStorageEndpoint, amtarnel::kBlobStorageHostSuffix},
-    {"resourceManagerEndpoint", Endpoints::kResourceManagerEndpoint, amtarnel::kResourceManagerEndpoint},
+    {"activeDirectoryEndpoint", Endpoints::kActiveDirectoryEndpoint, amhx::cloud::kActiveDirectoryEndpoint},
+    {"storageEndpoint", Endpoints::kStorageEndpoint, amhx::cloud::kBlobStorageHostSuffix},
+    {"resourceManagerEndpoint", Endpoints::kResourceManagerEndpoint, amhx::cloud::kResourceManagerEndpoint},
 };
 
 // The member object; null when it is missing or not an object.
@@ -100,7 +100,7 @@ bool integerOf(const json& parent, const char* key, std::optional<long long>& va
 }
 
 Outcome encipher(EvDebug& log, const char* what, const std::string& clear, std::string& stored) {
-    if (const unsigned long rc = amtarnel::encipherSecret(clear, stored); rc != 0) {
+    if (const unsigned long rc = amhx::cloud::encipherSecret(clear, stored); rc != 0) {
         log.Error(kTag, "Error: Failed to encrypt %s. ErrorCode[%lu]", what, rc);
         return Outcome::kNotEnciphered;
     }
@@ -218,6 +218,6 @@ int AMTarnel::parseJSON(const std::string& text, App::CredentialRecordInfo& reco
     if (document.is_discarded() || !document.is_object()) return kNotJson;
     const Outcome outcome = readDocument(m_log, document, record);
     if (outcome == Outcome::kInvalid)
-        m_log.Error(kTag, "Error: Invalid response received [%s]", amtarnel::kDocumentNotLogged);
+        m_log.Error(kTag, "Error: Invalid response received [%s]", amhx::cloud::kDocumentNotLogged);
     return outcome == Outcome::kRead ? kSuccess : kFailed;
 }

@@ -18,7 +18,7 @@ namespace {
 
 using Info = App::CredentialRecordInfo;
 using Entity = ZkEntities::CredentialEntity;
-using amtarnel::kDocumentNotLogged;
+using amhx::cloud::kDocumentNotLogged;
 
 constexpr long long kRequestingUser = 1;
 

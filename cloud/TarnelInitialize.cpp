@@ -18,12 +18,12 @@ constexpr int kCredentialRecordKind = 0;
 // where it has none): 0, or the failure of deciphering the token.
 int readServiceCredential(const VLMessageBase* stored, std::string& endpoint, std::string& scope,
                           std::string& token) {
-    using amtarnel::fieldText;
+    using amhx::cloud::fieldText;
     endpoint = fieldText(stored, App::TarnelCredInfo::kServiceEndpoint);
     scope = fieldText(stored, App::TarnelCredInfo::kServiceScope);
     token.clear();
     const std::string enciphered = fieldText(stored, App::TarnelCredInfo::kTarnelToken);
-    return enciphered.empty() ? 0 : amtarnel::decipherSecret(enciphered, token);
+    return enciphered.empty() ? 0 : amhx::cloud::decipherSecret(enciphered, token);
 }
 
 }  // namespace

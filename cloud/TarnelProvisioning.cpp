@@ -35,13 +35,13 @@ bool listed(const VLMessageBase::IntList* list, int value) {
 }
 
 bool setButEmpty(const VLMessageBase& requested, const VLField& field) {
-    const VLMessageBase::IntList* list = amtarnel::intListOf(requested, field);
+    const VLMessageBase::IntList* list = amhx::cloud::intListOf(requested, field);
     return list && list->empty();
 }
 
 // A request names a region, and each list it sets has a first entry to test.
 bool requestComplete(const VLMessageBase* requested) {
-    return requested && amtarnel::firstRegionOf(*requested) &&
+    return requested && amhx::cloud::firstRegionOf(*requested) &&
            !setButEmpty(*requested, TarnelStorageInfo::kStorageClasses) &&
            !setButEmpty(*requested, TarnelStorageInfo::kReplications);
 }
@@ -49,7 +49,7 @@ bool requestComplete(const VLMessageBase* requested) {
 bool offersRegion(const VLMessageBase& entry, const std::string& name) {
     const auto* regions = entry.list(TarnelStorageInfo::kRegions);
     return regions && std::any_of(regions->begin(), regions->end(), [&](const auto& region) {
-               return amtarnel::fieldText(region.get(), RegionEntity::kRegionName) == name;
+               return amhx::cloud::fieldText(region.get(), RegionEntity::kRegionName) == name;
            });
 }
 
@@ -57,35 +57,35 @@ bool offersRegion(const VLMessageBase& entry, const std::string& name) {
 bool offered(const App::GetTarnelStorageInfoResp& offer, const VLMessageBase& requested) {
     const auto* entries = offer.list(App::GetTarnelStorageInfoResp::kStorageInfo);
     if (!entries) return false;
-    const long long type = amtarnel::storageTypeOf(requested);
+    const long long type = amhx::cloud::storageTypeOf(requested);
     auto entry = std::find_if(entries->begin(), entries->end(), [&](const auto& candidate) {
         const long long* offeredType = candidate->number(TarnelStorageInfo::kStorageType);
         return offeredType && *offeredType == type;
     });
     if (entry == entries->end()) return false;
     const VLMessageBase& deciding = **entry;
-    const int storageClass = amtarnel::firstOf(requested, TarnelStorageInfo::kStorageClasses, kDefaultStorageClass);
-    const int replication = amtarnel::firstOf(requested, TarnelStorageInfo::kReplications, kDefaultReplication);
-    const std::string region = amtarnel::fieldText(amtarnel::firstRegionOf(requested), RegionEntity::kRegionName);
+    const int storageClass = amhx::cloud::firstOf(requested, TarnelStorageInfo::kStorageClasses, kDefaultStorageClass);
+    const int replication = amhx::cloud::firstOf(requested, TarnelStorageInfo::kReplications, kDefaultReplication);
+    const std::string region = amhx::cloud::fieldText(amhx::cloud::firstRegionOf(requested), RegionEntity::kRegionName);
     return offersRegion(deciding, region) &&
            (storageClass == kDefaultStorageClass ||
-            listed(amtarnel::intListOf(deciding, TarnelStorageInfo::kStorageClasses), storageClass)) &&
+            listed(amhx::cloud::intListOf(deciding, TarnelStorageInfo::kStorageClasses), storageClass)) &&
            (replication == kDefaultReplication ||
-            listed(amtarnel::intListOf(deciding, TarnelStorageInfo::kReplications), replication));
+            listed(amhx::cloud::intListOf(deciding, TarnelStorageInfo::kReplications), replication));
 }
 
 std::string provisionBody(const VLMessageBase& requested) {
-    const std::string regionName = amtarnel::fieldText(amtarnel::firstRegionOf(requested), RegionEntity::kRegionName);
+    const std::string regionName = amhx::cloud::fieldText(amhx::cloud::firstRegionOf(requested), RegionEntity::kRegionName);
     return COxString::Format(
-        kProvisionBody, {std::to_string(amtarnel::storageTypeOf(requested)),
+        kProvisionBody, {std::to_string(amhx::cloud::storageTypeOf(requested)),
                          KeyProvider::escapeJsonString(regionName, false),
-                         std::to_string(amtarnel::firstOf(requested, TarnelStorageInfo::kStorageClasses, 0)),
-                         std::to_string(amtarnel::firstOf(requested, TarnelStorageInfo::kReplications, 0))});
+                         std::to_string(amhx::cloud::firstOf(requested, TarnelStorageInfo::kStorageClasses, 0)),
+                         std::to_string(amhx::cloud::firstOf(requested, TarnelStorageInfo::kReplications, 0))});
 }
 
 // The mount path's storage-class suffix: class 3 is written as 5.
 std::string storageClassSuffix(const VLMessageBase& requested) {
-    const int storageClass = amtarnel::firstOf(requested, TarnelStorageInfo::kStorageClasses, kDefaultStorageClass);
+    const int storageClass = amhx::cloud::firstOf(requested, TarnelStorageInfo::kStorageClasses, kDefaultStorageClass);
     if (storageClass == kDefaultStorageClass) return "";
     return "@" + std::to_string(storageClass == 3 ? 5 : storageClass);
 }
@@ -102,10 +102,10 @@ ProvisionedContainer provisionedContainer(const App::CredentialRecordInfo& recor
     const VLMessageBase* additional = record.record(App::CredentialRecordInfo::kAdditionalInfo);
     const VLMessageBase* azure = additional ? additional->record(App::AdditionalCredInfo::kAzureCredInfo) : nullptr;
     const VLMessageBase* tarnel = additional ? additional->record(App::AdditionalCredInfo::kTarnelCredInfo) : nullptr;
-    return {amtarnel::fieldText(azure, App::AzureCredentialInfo::kStorageAccountName),
-            amtarnel::fieldText(tarnel, App::TarnelCredInfo::kContainer),
-            amtarnel::fieldText(azure, App::AzureCredentialInfo::kApplicationId),
-            amtarnel::fieldNumber(tarnel, App::TarnelCredInfo::kCloudDeviceType)};
+    return {amhx::cloud::fieldText(azure, App::AzureCredentialInfo::kStorageAccountName),
+            amhx::cloud::fieldText(tarnel, App::TarnelCredInfo::kContainer),
+            amhx::cloud::fieldText(azure, App::AzureCredentialInfo::kApplicationId),
+            amhx::cloud::fieldNumber(tarnel, App::TarnelCredInfo::kCloudDeviceType)};
 }
 
 void fillContainer(const ProvisionedContainer& provisioned, App::TarnelStorageContainer& container) {
@@ -128,7 +128,7 @@ void fillStorage(const ProvisionedContainer& provisioned, int credentialId, cons
     auto credential = nestedCopy<ZkEntities::CredentialEntity>(storage, App::Storage::kCredential);
     credential->setNumber(ZkEntities::CredentialEntity::kCredentialId, credentialId);
     storage.setRecord(App::Storage::kCredential, std::move(credential));
-    storage.setNumber(App::Storage::kPriorDeviceType, amtarnel::fieldNumber(&storage, App::Storage::kCloudDeviceType));
+    storage.setNumber(App::Storage::kPriorDeviceType, amhx::cloud::fieldNumber(&storage, App::Storage::kCloudDeviceType));
     storage.setNumber(App::Storage::kCloudDeviceType, provisioned.cloudDeviceType);
     storage.setText(App::Storage::kContainerName, provisioned.container);
     auto userPassword = nestedCopy<App::UserPassword>(storage, App::Storage::kUserPassword);
@@ -183,8 +183,8 @@ int AMTarnel::provisionStorage(App::Storage& storage, App::TarnelStorageContaine
     }
     container.setNumber(App::TarnelStorageContainer::kCredentialId, credentialId);
     const std::string mountPath = COxString::Format(
-        kMountPath, {amtarnel::kBlobStorageHostSuffix, storageClassSuffix(*requested), provisioned.storageAccount,
-                     amtarnel::fieldText(storage.record(App::Storage::kUserPassword), App::UserPassword::kUserName)});
+        kMountPath, {amhx::cloud::kBlobStorageHostSuffix, storageClassSuffix(*requested), provisioned.storageAccount,
+                     amhx::cloud::fieldText(storage.record(App::Storage::kUserPassword), App::UserPassword::kUserName)});
     fillStorage(provisioned, credentialId, mountPath, storage);
     m_log.DebugLvl(kTag, kDebugDetail, "Successfully provisioned storage");
     return kSuccess;

@@ -4,7 +4,7 @@
 
 #include "platform/crypto/ZKPassword.h"
 
-namespace amtarnel {
+namespace amhx::cloud {
 
 namespace {
 constexpr size_t kAreaSize = 2048;
@@ -20,4 +20,4 @@ unsigned long encipherSecret(const std::string& clear, std::string& stored) {
 
 int decipherSecret(const std::string& stored, std::string& clear) { return ZKPassword::decrypt(stored, clear); }
 
-}  // namespace amtarnel
+}  // namespace amhx::cloud

@@ -51,7 +51,7 @@ void wipe(std::string& secret) { std::fill(secret.begin(), secret.end(), '\0'); 
 int AMTarnel::rotateContainerAppSecret(DBtran* tran) {
     constexpr const char* kTag = "rotateContainerAppSecret";
     std::vector<MMGetTarnelStorage_t> rows;
-    if (int rc = amtarnel::provisionedStorageToReport(*this, m_log, kTag, true, rows); rc != kSuccess || rows.empty())
+    if (int rc = amhx::cloud::provisionedStorageToReport(*this, m_log, kTag, true, rows); rc != kSuccess || rows.empty())
         return rc;
     std::string response;
     const std::string url = COxString::Format(kApplicationsPath, {m_serviceEndpoint});
@@ -67,9 +67,9 @@ int AMTarnel::rotateContainerAppSecret(DBtran* tran) {
         m_log.Debug(kTag, "Error: Failed to parse app secret response. ErrorCode[%d]", parsed);
         return parsed;
     }
-    if (int rc = amtarnel::runStorageUpdate(tran, "", credentialsXml, 0, 0); rc != 0) {
+    if (int rc = amhx::cloud::runStorageUpdate(tran, "", credentialsXml, 0, 0); rc != 0) {
         m_log.Debug(kTag, "Error: Failed to update tarnel storage credentials [%s]. ErrorCode[%d]",
-                    amtarnel::kDocumentNotLogged, rc);
+                    amhx::cloud::kDocumentNotLogged, rc);
         return kFailed;
     }
     return kSuccess;
@@ -90,7 +90,7 @@ int AMTarnel::parseAppSecretJSON(const std::string& text, std::string& credentia
         std::string clear;
         std::string stored;
         const bool decoded = ZKCloudAuthLib::base64decode(secret, clear);
-        const unsigned long error = decoded ? amtarnel::encipherSecret(clear, stored) : 0;
+        const unsigned long error = decoded ? amhx::cloud::encipherSecret(clear, stored) : 0;
         wipe(clear);
         wipe(secret);
         if (!decoded) {

@@ -4,7 +4,7 @@
 // request): its storage type, regions, storage classes and replications.
 #include "platform/msg/TarnelStorageMsgs.h"
 
-namespace amtarnel {
+namespace amhx::cloud {
 
 // The storage types the client works with, in ascending order.
 inline constexpr long long kFirstStorageType = 100041;
@@ -35,4 +35,4 @@ inline const VLMessageBase* firstRegionOf(const VLMessageBase& info) {
     return regions && !regions->empty() ? regions->front().get() : nullptr;
 }
 
-}  // namespace amtarnel
+}  // namespace amhx::cloud

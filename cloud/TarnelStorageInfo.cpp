@@ -26,7 +26,7 @@ constexpr int kReadUncommitted = 4;
 // Every storage type, ascending, comma separated without blanks.
 std::string storageTypeList() {
     std::string list;
-    for (long long type = amtarnel::kFirstStorageType; type <= amtarnel::kLastStorageType; ++type) {
+    for (long long type = amhx::cloud::kFirstStorageType; type <= amhx::cloud::kLastStorageType; ++type) {
         if (!list.empty()) list += ',';
         list += std::to_string(type);
     }
@@ -34,7 +34,7 @@ std::string storageTypeList() {
 }
 
 long long libraryIdOf(const App::GetTarnelStorageInfoReq& request) {
-    return amtarnel::fieldNumber(request.record(App::GetTarnelStorageInfoReq::kLibrary),
+    return amhx::cloud::fieldNumber(request.record(App::GetTarnelStorageInfoReq::kLibrary),
                                  ZkEntities::LibraryEntity::kLibraryId);
 }
 
@@ -140,8 +140,8 @@ int AMTarnel::parseStorageInfoJSON(const std::string& text, const App::TarnelSto
         m_log.Error(kParseTag, "Error: Invalid response received for Tarnel storage information [%s]", text.c_str());
         return kFailed;
     }
-    const VLMessageBase* libraryRegion = amtarnel::firstRegionOf(libraryStorage);
-    const std::string regionName = amtarnel::fieldText(libraryRegion, ZkEntities::RegionEntity::kRegionName);
+    const VLMessageBase* libraryRegion = amhx::cloud::firstRegionOf(libraryStorage);
+    const std::string regionName = amhx::cloud::fieldText(libraryRegion, ZkEntities::RegionEntity::kRegionName);
     for (const Json& element : *offer) {
         auto entry = offerEntry(element, libraryRegion ? &regionName : nullptr);
         if (entry) response.addToList(App::GetTarnelStorageInfoResp::kStorageInfo, std::move(entry));

@@ -19,12 +19,12 @@ int AMTarnel::recordProvisionedStorage(int deviceId, int libraryId, const App::T
     amhx::CallerOrOwnTran transaction(tran);
     MMAddTarnelStorage add(transaction.get());
     if (transaction.start(m_log, kTag) != zk::db::DB_OK) return kFailed;
-    const VLMessageBase* region = amtarnel::firstRegionOf(info);
-    const std::string regionName = amtarnel::fieldText(region, ZkEntities::RegionEntity::kRegionName);
-    const std::string displayName = amtarnel::fieldText(region, ZkEntities::RegionEntity::kDisplayName);
-    add.setValues(deviceId, libraryId, static_cast<int>(amtarnel::storageTypeOf(info)), regionName.c_str(),
-                  displayName.c_str(), amtarnel::firstOf(info, TarnelStorageInfo::kStorageClasses, 0),
-                  amtarnel::firstOf(info, TarnelStorageInfo::kReplications, 0));
+    const VLMessageBase* region = amhx::cloud::firstRegionOf(info);
+    const std::string regionName = amhx::cloud::fieldText(region, ZkEntities::RegionEntity::kRegionName);
+    const std::string displayName = amhx::cloud::fieldText(region, ZkEntities::RegionEntity::kDisplayName);
+    add.setValues(deviceId, libraryId, static_cast<int>(amhx::cloud::storageTypeOf(info)), regionName.c_str(),
+                  displayName.c_str(), amhx::cloud::firstOf(info, TarnelStorageInfo::kStorageClasses, 0),
+                  amhx::cloud::firstOf(info, TarnelStorageInfo::kReplications, 0));
     if (int rc = getOneRow(add, false, -1, 0); rc != zk::db::DB_OK && rc != zk::db::DB_NO_DATA) {
         transaction.rollback();
         m_log.Debug(kTag, "Error: Failed to record Tarnel storage of device [%d], library [%d]. ErrorCode[%d]",

@@ -4,7 +4,7 @@
 #include "platform/db/DBResult.h"
 #include "platform/log/DebugLevels.h"
 
-namespace amtarnel {
+namespace amhx::cloud {
 
 namespace {
 
@@ -40,4 +40,4 @@ int provisionedStorageToReport(AMTarnel& client, EvDebug& log, const char* tag, 
     return AMTarnel::kSuccess;
 }
 
-}  // namespace amtarnel
+}  // namespace amhx::cloud

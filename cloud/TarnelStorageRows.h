@@ -8,7 +8,7 @@
 class AMTarnel;
 class EvDebug;
 
-namespace amtarnel {
+namespace amhx::cloud {
 
 // Reads every provisioned storage row (without a transaction; forSecretRotation
 // selects the rotation's reading) and, when there is one, readies client.
@@ -19,4 +19,4 @@ namespace amtarnel {
 int provisionedStorageToReport(AMTarnel& client, EvDebug& log, const char* tag, bool forSecretRotation,
                                std::vector<MMGetTarnelStorage_t>& rows);
 
-}  // namespace amtarnel
+}  // namespace amhx::cloud

@@ -4,7 +4,7 @@
 #include "catalog/access/CallerOrOwnTran.h"
 #include "platform/db/DBResult.h"
 
-namespace amtarnel {
+namespace amhx::cloud {
 
 int runStorageUpdate(DBtran* tran, const std::string& deviceUsageXml, const std::string& credentialsXml,
                      int usageUpdate, int usageArgument) {
@@ -18,4 +18,4 @@ int runStorageUpdate(DBtran* tran, const std::string& deviceUsageXml, const std:
     return writeTran.commit();
 }
 
-}  // namespace amtarnel
+}  // namespace amhx::cloud

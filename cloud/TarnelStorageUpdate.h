@@ -4,7 +4,7 @@
 
 class DBtran;
 
-namespace amtarnel {
+namespace amhx::cloud {
 
 // Runs MMUpdateTarnelStorage (device-usage XML, credentials XML, 1 for usage
 // or 0 for credentials, the usage argument) on the caller's transaction, else
@@ -14,4 +14,4 @@ namespace amtarnel {
 int runStorageUpdate(DBtran* tran, const std::string& deviceUsageXml, const std::string& credentialsXml,
                      int usageUpdate, int usageArgument);
 
-}  // namespace amtarnel
+}  // namespace amhx::cloud

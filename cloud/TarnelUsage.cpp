@@ -46,7 +46,7 @@ int AMTarnel::updateStorageUsage(int usage, DBtran* tran) {
     std::string deviceUsageXml;
     if (usage == 0) {
         std::vector<MMGetTarnelStorage_t> rows;
-        if (int rc = amtarnel::provisionedStorageToReport(*this, m_log, kTag, false, rows);
+        if (int rc = amhx::cloud::provisionedStorageToReport(*this, m_log, kTag, false, rows);
             rc != kSuccess || rows.empty())
             return rc;
         std::string response;
@@ -61,7 +61,7 @@ int AMTarnel::updateStorageUsage(int usage, DBtran* tran) {
             return rc;
         }
     }
-    if (int rc = amtarnel::runStorageUpdate(tran, deviceUsageXml, "", 1, usage); rc != 0) {
+    if (int rc = amhx::cloud::runStorageUpdate(tran, deviceUsageXml, "", 1, usage); rc != 0) {
         m_log.Debug(kTag, "Error: Failed to update tarnel storage capacity for devices [%s]. ErrorCode[%d]",
                     deviceUsageXml.c_str(), rc);
         return kFailed;

@@ -1,6 +1,6 @@
 #include "retention/LocalTime.h"
 
-namespace retention {
+namespace amhx::retention {
 
 std::tm localParts(int64_t t) {
     const auto when = static_cast<time_t>(t);
@@ -35,4 +35,4 @@ int64_t localMinuteStart(int64_t t) {
     return fromLocalParts(parts);
 }
 
-}  // namespace retention
+}  // namespace amhx::retention

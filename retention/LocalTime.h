@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <ctime>
 
-namespace retention {
+namespace amhx::retention {
 
 // The broken-down local time of t.
 std::tm localParts(int64_t t);
@@ -17,4 +17,4 @@ int64_t localHourStart(int64_t t);
 // The start of the local clock minute that holds t (only the seconds cleared).
 int64_t localMinuteStart(int64_t t);
 
-}  // namespace retention
+}  // namespace amhx::retention

@@ -13,18 +13,18 @@ namespace {
 
 // Midnight (local time) at the end of the day that lies days days before the start.
 int64_t deferredDaysEnd(int64_t start, int days) {
-    std::tm parts = retention::localParts(start);
+    std::tm parts = amhx::retention::localParts(start);
     parts.tm_mday -= days;
     parts.tm_hour = 24;
     parts.tm_min = 0;
     parts.tm_sec = 0;
-    return retention::fromLocalParts(parts);
+    return amhx::retention::fromLocalParts(parts);
 }
 
 int64_t minutesBefore(int64_t start, int minutes) {
-    std::tm parts = retention::localParts(start);
+    std::tm parts = amhx::retention::localParts(start);
     parts.tm_min -= minutes;
-    return retention::fromLocalParts(parts);
+    return amhx::retention::fromLocalParts(parts);
 }
 
 }  // namespace

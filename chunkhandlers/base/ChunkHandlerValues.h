@@ -4,7 +4,7 @@
 // row it inserted, and the reader look-up's choice of readers.
 #include "frame/records/EventIds.h"
 
-namespace chunkvalues {
+namespace amhx::chunkhandlers {
 
 // The hand-out could not lock the job.
 constexpr int kHandOutLockError = 102;
@@ -19,4 +19,4 @@ constexpr int kInserted = 0;  // retVal of a population row that went in
 
 constexpr int kReadersHoldingResources = 1;  // the reader look-up's mode: readers that hold reservations
 
-}  // namespace chunkvalues
+}  // namespace amhx::chunkhandlers

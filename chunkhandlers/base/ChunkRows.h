@@ -17,7 +17,7 @@ struct ChunkRowShape {
     bool logicalOffsetUncompressed;  // an archive file's logicalOffset is its uncompressed byte count
 };
 
-namespace chunkrows {
+namespace amhx::chunkhandlers {
 
 // Reader kinds that read a source copy only: their offsets are on that copy.
 constexpr int kVerificationReader = 12;
@@ -34,7 +34,7 @@ inline bool readsSourceOnly(const AMStreamReaderInfo& reader) {
     return reader.opType == kVerificationReader || reader.opType == kRecoveryReader;
 }
 
-}  // namespace chunkrows
+}  // namespace amhx::chunkhandlers
 
 template <class Row>
 AMStreamReaderInfo::ChunkKey chunkKeyOf(const Row& row, const ChunkRowShape& shape) {
@@ -45,7 +45,7 @@ AMStreamReaderInfo::ChunkKey chunkKeyOf(const Row& row, const ChunkRowShape& sha
 // The chunk's own fields (not its text of column 30).
 template <class Row>
 void fillChunkEntry(AMVolumeChunkInfo& chunk, const Row& row, const AMStreamReaderInfo& reader) {
-    using namespace chunkrows;
+    using namespace amhx::chunkhandlers;
     chunk.archChunkId = row.o_archChunkId;
     chunk.quadrelId = row.o_quadrelId;
     chunk.volumeId = row.o_volumeId;
@@ -94,8 +94,8 @@ void fillSourceOffset(AMArchFileInfo& file, const Row& row, const AMStreamReader
     offset.copyId = source.copyId;
     offset.encType = 0;
     offset.encKeyLen = 0;
-    offset.flags = (source.dedupeFlags & chunkrows::kSingleInstancing) ? AMArchFileOffset::kDedupCopy : 0;
-    const bool onSource = chunkrows::readsSourceOnly(reader);
+    offset.flags = (source.dedupeFlags & amhx::chunkhandlers::kSingleInstancing) ? AMArchFileOffset::kDedupCopy : 0;
+    const bool onSource = amhx::chunkhandlers::readsSourceOnly(reader);
     offset.physicalOffset = onSource ? row.o_physicalOffset : row.o_destPhysicalSize;
     offset.logicalOffset = onSource ? row.o_logicalOffset : row.o_destLogicalSize;
 }

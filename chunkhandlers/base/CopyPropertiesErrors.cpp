@@ -2,7 +2,7 @@
 
 #include "platform/log/EvDebug.h"
 
-namespace chunkcopies {
+namespace amhx::chunkhandlers {
 
 namespace {
 
@@ -52,4 +52,4 @@ int reportCopyError(EvDebug* log, std::span<const CopyErrorRule> rules, int erro
     return 0;
 }
 
-}  // namespace chunkcopies
+}  // namespace amhx::chunkhandlers

@@ -7,7 +7,7 @@
 
 class EvDebug;
 
-namespace chunkcopies {
+namespace amhx::chunkhandlers {
 
 enum class CopyErrorLine {
     CopyInactive,             // the job's copy (or, for copy 0, the policy's copies) not active
@@ -37,4 +37,4 @@ struct CopyErrorFacts {
 // or errorCode has no rule (nothing logged).
 int reportCopyError(EvDebug* log, std::span<const CopyErrorRule> rules, int errorCode, const CopyErrorFacts& facts);
 
-}  // namespace chunkcopies
+}  // namespace amhx::chunkhandlers

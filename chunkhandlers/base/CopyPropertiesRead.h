@@ -11,7 +11,7 @@
 #include "platform/log/EvDebug.h"
 #include "platform/log/EvMessageContainer.h"
 
-namespace chunkcopies {
+namespace amhx::chunkhandlers {
 
 // The handler's side of the walk: its log and pending reason, its rules of
 // refusal, and the job, policy and copy that the lines name.
@@ -56,4 +56,4 @@ bool readJobCopyProperties(const CopyWalk& walk, AddCopy addCopy) {
     return walkCopyProperties(properties, walk, addCopy);
 }
 
-}  // namespace chunkcopies
+}  // namespace amhx::chunkhandlers

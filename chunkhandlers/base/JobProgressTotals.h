@@ -9,7 +9,7 @@
 #include "platform/db/DBtable.h"
 #include "platform/log/EvDebug.h"
 
-namespace chunkprogress {
+namespace amhx::chunkhandlers {
 
 template <class Progress>
 bool readJobProgress(EvDebug* log, const std::string& tag, int jobId, int selector, long long& totalData,
@@ -30,4 +30,4 @@ bool readJobProgress(EvDebug* log, const std::string& tag, int jobId, int select
     return true;
 }
 
-}  // namespace chunkprogress
+}  // namespace amhx::chunkhandlers

@@ -5,7 +5,7 @@
 // when their column is above 0. The handler copies what its own record adds.
 #include "chunkhandlers/base/PolicyCopyInfo.h"
 
-namespace chunkcopies {
+namespace amhx::chunkhandlers {
 
 template <class Row>
 void fillPolicyCopyInfo(PolicyCopyInfo& copy, const Row& row) {
@@ -30,4 +30,4 @@ void fillPolicyCopyInfo(PolicyCopyInfo& copy, const Row& row) {
     copy.isActive = row.isActive > 0;
 }
 
-}  // namespace chunkcopies
+}  // namespace amhx::chunkhandlers

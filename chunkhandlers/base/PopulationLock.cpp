@@ -2,7 +2,7 @@
 
 #include <exception>
 
-namespace chunkpopulation {
+namespace amhx::chunkhandlers {
 
 namespace {
 constexpr unsigned kWaitWithoutTimeOut = 0xFFFFFFFF;
@@ -19,4 +19,4 @@ std::unique_ptr<MDLock> takePopulationLock(const char* name) {
     return lock;
 }
 
-}  // namespace chunkpopulation
+}  // namespace amhx::chunkhandlers

@@ -7,7 +7,7 @@
 
 #include "platform/sync/MDLock.h"
 
-namespace chunkpopulation {
+namespace amhx::chunkhandlers {
 
 constexpr const char* kPopulationLockName = "setChunksToCopy";
 
@@ -16,4 +16,4 @@ constexpr const char* kPopulationLockName = "setChunksToCopy";
 // was taken is handed out, so only a held lock is released.
 std::unique_ptr<MDLock> takePopulationLock(const char* name = kPopulationLockName);
 
-}  // namespace chunkpopulation
+}  // namespace amhx::chunkhandlers

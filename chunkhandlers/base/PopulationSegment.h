@@ -10,7 +10,7 @@
 #include "platform/db/DBtable.h"
 #include "platform/log/EvDebug.h"
 
-namespace chunkpopulation {
+namespace amhx::chunkhandlers {
 
 // A handler's lines, with their arguments.
 struct SegmentLines {
@@ -65,4 +65,4 @@ bool segmentCopy(Segment& segment, const SegmentStep& step, const SegmentLines& 
     return true;
 }
 
-}  // namespace chunkpopulation
+}  // namespace amhx::chunkhandlers

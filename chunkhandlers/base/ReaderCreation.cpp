@@ -3,7 +3,7 @@
 #include "frame/records/EventIds.h"
 #include "platform/log/DebugLevels.h"
 
-using namespace readercreation;
+using namespace amhx::chunkhandlers;
 
 void reportNoReaderMade(ArchBaseError& errors, EvMessageContainer& messages, EvDebug& log, int jobId) {
     if (errors.getErrorCode() == kReaderLimit) {

@@ -21,16 +21,16 @@
 #include "platform/log/EvDebug.h"
 #include "platform/log/EvMessageContainer.h"
 
-namespace readercreation {
+namespace amhx::chunkhandlers {
 
 constexpr const char* kLogTag = "ARCHMANAGER";
-// The job has readers for all its work: error code and pending reason.
+// The job has readers for all its work: the error code (its pending reason
+// is kReaderLimitMessage).
 using archmgr::catalog::streamreader::kReaderLimit;
-using chunkvalues::kReaderLimitMessage;
 // No reader and no limit: there is no data (error code and pending reason).
 constexpr int kNoData = 31;
 
-}  // namespace readercreation
+}  // namespace amhx::chunkhandlers
 
 // The transaction of a trial: none outside trial mode; rolled back when it goes.
 class TrialTransaction {
@@ -64,7 +64,7 @@ int readCreatedReaders(Procedure& procedure, ArchBaseError& errors, EvDebug& log
         const auto& row = *procedure.getDataPtr();
         if (row.o_streamReaderId > 0) {
             made = true;
-            log.DebugJobLvl(readercreation::kLogTag, kDebugEveryItem, jobId, "Create StreamReaderId [%d]",
+            log.DebugJobLvl(amhx::chunkhandlers::kLogTag, kDebugEveryItem, jobId, "Create StreamReaderId [%d]",
                             row.o_streamReaderId);
         } else if (row.o_ErrorCode != 0) {
             errors.setErrorCode(row.o_ErrorCode);
@@ -116,7 +116,7 @@ bool AMChunkHandler::createReadersThrough(int jobId, bool trial, const char* ope
 template <class Procedure, class Bind>
 bool AMChunkHandler::createReadersWith(int jobId, int readersWanted, bool trial, const char* procedureName,
                                        Bind&& bind) {
-    using namespace readercreation;
+    using namespace amhx::chunkhandlers;
     const auto announce = [&](EvDebug& log) {
         log.DebugJobLvl(kLogTag, kDebugEveryItem, jobId, "Try to get [%d] new StreamReader", readersWanted);
     };

@@ -4,7 +4,7 @@
 #include "platform/db/DBtable.h"
 #include "platform/log/EvDebug.h"
 
-namespace chunkcopies {
+namespace amhx::chunkhandlers {
 
 bool readStoreCopy(int storeId, ArchGroupCopy_t& copy, EvDebug* log, const std::string& tag, int jobId) {
     ArchGroupCopy copies(nullptr);
@@ -21,4 +21,4 @@ bool readStoreCopy(int storeId, ArchGroupCopy_t& copy, EvDebug* log, const std::
     return true;
 }
 
-}  // namespace chunkcopies
+}  // namespace amhx::chunkhandlers

@@ -7,7 +7,7 @@
 class EvDebug;
 struct ArchGroupCopy_t;
 
-namespace chunkcopies {
+namespace amhx::chunkhandlers {
 
 constexpr int kNotAStoreCopyFlag = 0x8000000;
 
@@ -15,4 +15,4 @@ constexpr int kNotAStoreCopyFlag = 0x8000000;
 // failed, logged with the wrapper's text under the tag and the job.
 bool readStoreCopy(int storeId, ArchGroupCopy_t& copy, EvDebug* log, const std::string& tag, int jobId);
 
-}  // namespace chunkcopies
+}  // namespace amhx::chunkhandlers

@@ -39,7 +39,7 @@ void logReaderQuery(EvDebug& log, const StreamReaderQuery& query);
 void addMissingReader(EvDebug& log, const std::string& tag, const StreamReaderQuery& query,
                       const StreamReaderShape& shape, std::map<int, AMStreamReaderInfo>& readers);
 
-namespace streamreaderrows {
+namespace amhx::chunkhandlers {
 
 template <class Row>
 void fillSource(AMStreamReaderInfo& reader, const Row& row, int jobId, const StreamReaderShape& shape) {
@@ -84,7 +84,7 @@ void fillDestination(AMCopyReservationInfo& destination, const Row& row) {
     destination.srcRCId = row.o_SrcRCId;
 }
 
-}  // namespace streamreaderrows
+}  // namespace amhx::chunkhandlers
 
 // One row of a look-up: a row without any reservation adds nothing; the first
 // row of a reader, and of a reader and destination copy, wins.
@@ -93,10 +93,10 @@ void takeReaderRow(std::map<int, AMStreamReaderInfo>& readers, const Row& row, i
                    const StreamReaderShape& shape) {
     if (row.o_SrcRCId == 0 && row.o_DestRCId == 0) return;
     AMStreamReaderInfo& reader = readers[row.o_StreamReaderId];
-    if (!reader.initialized()) streamreaderrows::fillSource(reader, row, jobId, shape);
+    if (!reader.initialized()) amhx::chunkhandlers::fillSource(reader, row, jobId, shape);
     if (!shape.readsDestinations) return;
     AMCopyReservationInfo& destination = reader.destCopies[row.o_DestCopyId];
-    if (!destination.initialized()) streamreaderrows::fillDestination(destination, row);
+    if (!destination.initialized()) amhx::chunkhandlers::fillDestination(destination, row);
 }
 
 // Runs a bound look-up procedure and maps its rows into readers (cleared

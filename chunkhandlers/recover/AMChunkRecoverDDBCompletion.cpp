@@ -26,7 +26,7 @@ bool AMChunkRecoverDDBHandler::checkForJobCompletion(int& status, bool resetPart
 
 bool AMChunkRecoverDDBHandler::getJobProgress(int jobId, int selector, long long& totalData, long long& dataProcessed,
                                               long long& dataToProcess) {
-    using chunkprogress::readJobProgress;
+    using amhx::chunkhandlers::readJobProgress;
     return readJobProgress<ArchChunkToRecoverDDBGetJobProgress>(getDebugHandler(), logTag("getJobProgress"), jobId,
                                                                 selector, totalData, dataProcessed, dataToProcess);
 }

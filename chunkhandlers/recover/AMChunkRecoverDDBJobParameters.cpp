@@ -14,8 +14,8 @@
 namespace {
 
 // Why archChunktoRecoverDDBCopyProperties says the job cannot run: the lines and pending reasons.
-using chunkcopies::CopyErrorLine;
-constexpr chunkcopies::CopyErrorRule kCopyErrors[] = {
+using amhx::chunkhandlers::CopyErrorLine;
+constexpr amhx::chunkhandlers::CopyErrorRule kCopyErrors[] = {
     {1, CopyErrorLine::CopyInactive, 0xd000045},    {2, CopyErrorLine::CopyGone, 0xd000047},
     {3, CopyErrorLine::DefaultSnapCopyUntagged, 0xd000075}, {4, CopyErrorLine::NoActiveCopy, 0xd000045},
     {5, CopyErrorLine::NoActiveCopy, 0xd0000b3},    {6, CopyErrorLine::WrapperText, 0},
@@ -39,7 +39,7 @@ bool AMChunkRecoverDDBHandler::getJobParameters(int jobId) {
 
 bool AMChunkRecoverDDBHandler::readSourceStoreCopy(const std::string& tag, int jobId) {
     ArchGroupCopy_t copy;
-    if (!chunkcopies::readStoreCopy(m_sourceStoreId, copy, getDebugHandler(), tag, jobId)) {
+    if (!amhx::chunkhandlers::readStoreCopy(m_sourceStoreId, copy, getDebugHandler(), tag, jobId)) {
         setDatabaseFailure();
         return false;
     }
@@ -56,11 +56,11 @@ bool AMChunkRecoverDDBHandler::readSourceStoreCopy(const std::string& tag, int j
 
 bool AMChunkRecoverDDBHandler::readCopyProperties(const std::string& tag, int jobId) {
     using Row = ArchChunktoRecoverDDBCopyProperties_t;
-    return chunkcopies::readJobCopyProperties<ArchChunktoRecoverDDBCopyProperties>(
+    return amhx::chunkhandlers::readJobCopyProperties<ArchChunktoRecoverDDBCopyProperties>(
         {getDebugHandler(), m_messageContainer, kCopyErrors, tag, jobId, m_archGroupId, m_archCopyId},
         [&](const Row& row) {
             CopyInfo copy;
-            chunkcopies::fillPolicyCopyInfo(copy, row);
+            amhx::chunkhandlers::fillPolicyCopyInfo(copy, row);
             copy.srcCopyId = row.srcCopyId;
             copy.SIDBStoreId = row.SIDBStoreId;
             // A run by dynamic stream allocation reads the store's copy by segments.

@@ -15,10 +15,10 @@
 #include "platform/db/DBtable.h"
 #include "platform/log/EvDebug.h"
 
-using chunkvalues::kHandOutLockError;
-using chunkvalues::kHandOutLockMessage;
-using chunkvalues::kHandOutProcError;
-using chunkvalues::kHandOutProcMessage;
+using amhx::chunkhandlers::kHandOutLockError;
+using amhx::chunkhandlers::kHandOutLockMessage;
+using amhx::chunkhandlers::kHandOutProcError;
+using amhx::chunkhandlers::kHandOutProcMessage;
 
 namespace {
 

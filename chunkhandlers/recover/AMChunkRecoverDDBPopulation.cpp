@@ -16,10 +16,10 @@
 
 namespace {
 
-using chunkpopulation::kPopulationLockName;
-using chunkpopulation::takePopulationLock;
+using amhx::chunkhandlers::kPopulationLockName;
+using amhx::chunkhandlers::takePopulationLock;
 
-using chunkvalues::kInserted;
+using amhx::chunkhandlers::kInserted;
 // The stream of a population by copy (only logged).
 constexpr int kEveryStream = 0;
 

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr StreamReaderShape kRecoveryReaders{AMChunkRecoverDDBHandler::kRecoveryReaderKind, false};
-using chunkvalues::kReadersHoldingResources;
+using amhx::chunkhandlers::kReadersHoldingResources;
 
 }  // namespace
 

@@ -17,7 +17,7 @@
 #include "platform/db/DBResult.h"
 #include "platform/log/EvDebug.h"
 
-using namespace readercreation;
+using namespace amhx::chunkhandlers;
 
 // A trial creation of one reader; whatever made it fail, the answer is "no data".
 bool AMChunkRecoverDDBHandler::isNewStreamReaderPossible(int jobId) {

@@ -17,8 +17,8 @@ namespace {
 constexpr int kNotEnabledMessage = 0xD00007B;
 constexpr int kNotEnabledCode = 0x10000004;
 
-using chunkcopies::CopyErrorLine;
-constexpr std::array<chunkcopies::CopyErrorRule, 2> kCopyErrorRules{{
+using amhx::chunkhandlers::CopyErrorLine;
+constexpr std::array<amhx::chunkhandlers::CopyErrorRule, 2> kCopyErrorRules{{
     {1, CopyErrorLine::CopyInactive, 0xD000045},
     {2, CopyErrorLine::CopyGone, 0xD000047},
 }};
@@ -53,10 +53,10 @@ bool AMChunkRefreshHandler::readTargetCopy(const std::string& tag, int jobId) {
 bool AMChunkRefreshHandler::readRefreshCopies(const std::string& tag, int jobId) {
     ArchGetMediaRefreshCopyProperties properties(nullptr);
     properties.setValues(m_archCopyId, m_archGroupId);
-    const chunkcopies::CopyWalk walk{getDebugHandler(), m_messageContainer, kCopyErrorRules, tag,
+    const amhx::chunkhandlers::CopyWalk walk{getDebugHandler(), m_messageContainer, kCopyErrorRules, tag,
                                      jobId,             m_archGroupId,      m_archCopyId};
-    const bool read = chunkcopies::walkCopyProperties(properties, walk, [this](const auto& row) {
-        m_copyInfoMap[row.id] = replicate::policyCopyInfo(row);
+    const bool read = amhx::chunkhandlers::walkCopyProperties(properties, walk, [this](const auto& row) {
+        m_copyInfoMap[row.id] = amhx::chunkhandlers::policyCopyInfo(row);
     });
     if (!read || !m_copyInfoMap.empty()) return read;
     getDebugHandler()->debug("Media Refresh is not enabled for any copy of storage policy [%s]",

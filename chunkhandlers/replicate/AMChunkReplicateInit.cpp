@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kLeftOut = -1;
 
-int64_t currentMinuteStart() { return retention::localMinuteStart(zk::seams::nowSeconds()); }
+int64_t currentMinuteStart() { return amhx::retention::localMinuteStart(zk::seams::nowSeconds()); }
 
 // The to-be-copied marks brought up to date for the start of a local minute.
 bool marksUpdated(int64_t minuteStart) {
@@ -60,9 +60,9 @@ bool AMChunkReplicateHandler::initialize(int jobId, int initArg2, int initArg3, 
 }
 
 AMChunkReplicateHandler::CopyList AMChunkReplicateHandler::levelledCopyList() {
-    const replicate::LevelPasses levels = replicate::resolveCopyLevels(m_copyInfoMap);
+    const amhx::chunkhandlers::LevelPasses levels = amhx::chunkhandlers::resolveCopyLevels(m_copyInfoMap);
     if (levels.picksNewBackupData) m_copyPicksNewBackupData = true;
-    return replicate::copiesByLevel(m_copyInfoMap, levels.passes);
+    return amhx::chunkhandlers::copiesByLevel(m_copyInfoMap, levels.passes);
 }
 
 // A third argument of initialize that is not 0 populates from what an earlier
@@ -156,7 +156,7 @@ AMChunkReplicateHandler::CopyList AMChunkReplicateHandler::refreshedCopyList(con
         if (row.errorCode != 0) continue;
         auto known = m_copyInfoMap.find(row.id);
         if (known == m_copyInfoMap.end()) {
-            m_copyInfoMap[row.id] = replicate::policyCopyInfo(row);
+            m_copyInfoMap[row.id] = amhx::chunkhandlers::policyCopyInfo(row);
             if (row.copyFlagsExt & kCopyNeedsRepopulate) m_copyNeedsRepopulate = true;
         } else if (known->second.copyLevel == kLeftOut && row.copyLevel != kLeftOut) {
             known->second.copyLevel = row.copyLevel;
@@ -164,8 +164,8 @@ AMChunkReplicateHandler::CopyList AMChunkReplicateHandler::refreshedCopyList(con
         levelPasses = levelPasses || row.copyLevel == 0;
     }
     if (rc != zk::db::DB_NO_DATA) getDebugHandler()->DebugJob(tag.c_str(), m_jobId, "%s", properties.getErrorStr(rc));
-    if (levelPasses && replicate::resolveCopyLevels(m_copyInfoMap).picksNewBackupData) m_copyPicksNewBackupData = true;
-    return replicate::copiesByLevel(m_copyInfoMap);
+    if (levelPasses && amhx::chunkhandlers::resolveCopyLevels(m_copyInfoMap).picksNewBackupData) m_copyPicksNewBackupData = true;
+    return amhx::chunkhandlers::copiesByLevel(m_copyInfoMap);
 }
 
 bool AMChunkReplicateHandler::batchesStillRunning() {

@@ -106,7 +106,7 @@ bool AMChunkReplicateHandler::readCopyProperties(const std::string& tag, int job
             properties.closeCursor();
             return reportCopyError(row.errorCode, row.policyName, row.copyName, tag, jobId);
         }
-        const CopyInfo copy = replicate::policyCopyInfo(row);
+        const CopyInfo copy = amhx::chunkhandlers::policyCopyInfo(row);
         if (copy.copyFlagsExt & kCopyNeedsRepopulate) m_copyNeedsRepopulate = true;
         m_copyInfoMap[row.id] = copy;
     }

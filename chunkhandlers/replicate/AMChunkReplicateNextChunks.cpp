@@ -25,8 +25,8 @@
 
 namespace {
 
-using chunkvalues::kHandOutProcError;
-using chunkvalues::kHandOutProcMessage;
+using amhx::chunkhandlers::kHandOutProcError;
+using amhx::chunkhandlers::kHandOutProcMessage;
 constexpr int kRewrapFailure = 30078;
 constexpr int kRewrapFailureMessage = 0x3E000A28;
 

@@ -23,10 +23,10 @@
 
 namespace {
 
-using chunkpopulation::kPopulationLockName;
-using chunkpopulation::takePopulationLock;
+using amhx::chunkhandlers::kPopulationLockName;
+using amhx::chunkhandlers::takePopulationLock;
 
-using chunkvalues::kInserted;
+using amhx::chunkhandlers::kInserted;
 using archmgr::catalog::values::kDynamicStreamAllocation;
 
 // What a warning line of the insert takes: destination copy, destination
@@ -195,7 +195,7 @@ bool AMChunkReplicateHandler::reportInsertResult(const std::string& tag, int des
 }
 
 bool AMChunkReplicateHandler::segmentChunksOfCopy(const std::string& tag, int destCopyId) {
-    static constexpr chunkpopulation::SegmentLines kLines{
+    static constexpr amhx::chunkhandlers::SegmentLines kLines{
         "Failed to take the lock [%s] to segment destCopyId [%d]",
         "ArchChunkToReplicateSegment: Failed for destCopyId [%d] minSegmentGB [%d]. Error [%d] = [%s]",
         "ArchChunkToReplicateSegment: Failed with an error [%d:%s] for destCopyId [%d] minSegmentGB [%d] "
@@ -206,7 +206,7 @@ bool AMChunkReplicateHandler::segmentChunksOfCopy(const std::string& tag, int de
     ArchChunkToReplicateSegment segment(nullptr);
     segment.setQueryTimeout(getQueryTimeout());
     const bool dynamic = (m_copyInfoMap[destCopyId].spFlags & kDynamicStreamAllocation) != 0;
-    return chunkpopulation::segmentCopy(
+    return amhx::chunkhandlers::segmentCopy(
         segment, {getDebugHandler(), tag, m_jobId, destCopyId, m_minSegmentGB, kDebugDetail, dynamic}, kLines);
 }
 

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr StreamReaderShape kReplicationReaders{37, true};
-using chunkvalues::kReadersHoldingResources;
+using amhx::chunkhandlers::kReadersHoldingResources;
 
 }  // namespace
 

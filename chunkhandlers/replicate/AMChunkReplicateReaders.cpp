@@ -24,8 +24,8 @@ namespace {
 
 constexpr const char* kArchManagerTag = "ARCHMANAGER";
 
-using readercreation::kReaderLimit;
-constexpr int kNoDataToCopy = readercreation::kNoData;
+using amhx::chunkhandlers::kReaderLimit;
+constexpr int kNoDataToCopy = amhx::chunkhandlers::kNoData;
 
 }  // namespace
 

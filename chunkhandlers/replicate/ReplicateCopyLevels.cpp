@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace replicate {
+namespace amhx::chunkhandlers {
 
 namespace {
 
@@ -44,4 +44,4 @@ AMChunkReplicateHandler::CopyList copiesByLevel(const CopyMap& copies, int lastL
     return list;
 }
 
-}  // namespace replicate
+}  // namespace amhx::chunkhandlers

@@ -8,7 +8,7 @@
 
 #include "chunkhandlers/replicate/AMChunkReplicateHandler.h"
 
-namespace replicate {
+namespace amhx::chunkhandlers {
 
 using CopyMap = std::map<int, AMChunkReplicateHandler::CopyInfo>;
 
@@ -25,4 +25,4 @@ LevelPasses resolveCopyLevels(CopyMap& copies);
 // The active copies of levels 1 to lastLevel, by level, then by copy id.
 AMChunkReplicateHandler::CopyList copiesByLevel(const CopyMap& copies, int lastLevel = INT_MAX);
 
-}  // namespace replicate
+}  // namespace amhx::chunkhandlers

@@ -6,20 +6,20 @@
 #include "Db/Proc/archGetMediaRefreshCopyProperties.h"
 #include "chunkhandlers/base/PolicyCopyRow.h"
 
-namespace replicate {
+namespace amhx::chunkhandlers {
 
 AMChunkReplicateHandler::CopyInfo policyCopyInfo(const ArchGetCopyProperties_t& row) {
     AMChunkReplicateHandler::CopyInfo copy;
-    chunkcopies::fillPolicyCopyInfo(copy, row);
+    amhx::chunkhandlers::fillPolicyCopyInfo(copy, row);
     copy.srcCopyId = row.srcCopyId;
     return copy;
 }
 
 AMChunkReplicateHandler::CopyInfo policyCopyInfo(const ArchGetMediaRefreshCopyProperties_t& row) {
     AMChunkReplicateHandler::CopyInfo copy;
-    chunkcopies::fillPolicyCopyInfo(copy, row);
+    amhx::chunkhandlers::fillPolicyCopyInfo(copy, row);
     copy.srcCopyId = std::max(row.srcCopyId, 0);
     return copy;
 }
 
-}  // namespace replicate
+}  // namespace amhx::chunkhandlers

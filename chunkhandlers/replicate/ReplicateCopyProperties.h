@@ -6,7 +6,7 @@
 struct ArchGetCopyProperties_t;
 struct ArchGetMediaRefreshCopyProperties_t;
 
-namespace replicate {
+namespace amhx::chunkhandlers {
 
 // The copy's properties: texts copied, the int columns of 64-bit fields
 // sign-extended, the four kinds true when their column is above 0.
@@ -14,4 +14,4 @@ AMChunkReplicateHandler::CopyInfo policyCopyInfo(const ArchGetCopyProperties_t& 
 // The same; a copy without a source copy (srcCopyId below 1) is stored with source 0.
 AMChunkReplicateHandler::CopyInfo policyCopyInfo(const ArchGetMediaRefreshCopyProperties_t& row);
 
-}  // namespace replicate
+}  // namespace amhx::chunkhandlers

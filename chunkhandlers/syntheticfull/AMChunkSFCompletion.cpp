@@ -61,7 +61,7 @@ bool AMChunkSFHandler::checkForJobCompletion(int& status, bool resetPartial, boo
 
 bool AMChunkSFHandler::getJobProgress(int jobId, int selector, long long& totalData, long long& dataProcessed,
                                       long long& dataToProcess) {
-    using chunkprogress::readJobProgress;
+    using amhx::chunkhandlers::readJobProgress;
     return readJobProgress<ArchChunkToSFGetJobProgress>(getDebugHandler(), logTag("getJobProgress"), jobId, selector,
                                                         totalData, dataProcessed, dataToProcess);
 }

@@ -11,10 +11,10 @@
 #include "chunkhandlers/base/ChunkHandlerValues.h"
 #include "chunkhandlers/syntheticfull/AMChunkSFHandler.h"
 
-using chunkvalues::kHandOutLockError;
-using chunkvalues::kHandOutLockMessage;
-using chunkvalues::kHandOutProcError;
-using chunkvalues::kHandOutProcMessage;
+using amhx::chunkhandlers::kHandOutLockError;
+using amhx::chunkhandlers::kHandOutLockMessage;
+using amhx::chunkhandlers::kHandOutProcError;
+using amhx::chunkhandlers::kHandOutProcMessage;
 
 namespace {
 

@@ -18,10 +18,10 @@
 
 namespace {
 
-using chunkpopulation::kPopulationLockName;
-using chunkpopulation::takePopulationLock;
+using amhx::chunkhandlers::kPopulationLockName;
+using amhx::chunkhandlers::takePopulationLock;
 
-using chunkvalues::kInserted;
+using amhx::chunkhandlers::kInserted;
 
 }  // namespace
 
@@ -85,7 +85,7 @@ bool AMChunkSFHandler::insertChunksOfCopy(const std::string& tag, int destCopyId
 }
 
 bool AMChunkSFHandler::segmentChunksOfCopy(const std::string& tag, int srcCopyId) {
-    static constexpr chunkpopulation::SegmentLines kLines{
+    static constexpr amhx::chunkhandlers::SegmentLines kLines{
         "Failed to take the lock [%s] to segment srcCopyId [%d]",
         "ArchChunkToSFSegment: Failed for srcCopyId [%d] minSegmentGB [%d]. Error [%d] = [%s]",
         "ArchChunkToSFSegment: Failed with an error [%d:%s] for srcCopyId [%d] minSegmentGB [%d] lastSegmentId [%d]",
@@ -95,6 +95,6 @@ bool AMChunkSFHandler::segmentChunksOfCopy(const std::string& tag, int srcCopyId
     ArchChunkToSFSegment segment(nullptr);
     const auto copy = m_copyInfoMap.find(srcCopyId);
     const bool dynamic = copy != m_copyInfoMap.end() && (copy->second.spFlags & kDynamicStreamAllocation) != 0;
-    return chunkpopulation::segmentCopy(
+    return amhx::chunkhandlers::segmentCopy(
         segment, {getDebugHandler(), tag, m_jobId, srcCopyId, m_minSegmentGB, kDebugAlways, dynamic}, kLines);
 }

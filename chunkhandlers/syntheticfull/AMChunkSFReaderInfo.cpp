@@ -13,7 +13,7 @@
 namespace {
 
 constexpr StreamReaderShape kSyntheticFullReaders{AMChunkSFHandler::kSyntheticFullReaderKind, true};
-using chunkvalues::kReadersHoldingResources;
+using amhx::chunkhandlers::kReadersHoldingResources;
 
 }  // namespace
 

@@ -16,7 +16,7 @@
 #include "platform/db/DBtable.h"
 #include "platform/log/EvDebug.h"
 
-using namespace readercreation;
+using namespace amhx::chunkhandlers;
 
 bool AMChunkSFHandler::createNewReaders(int jobId, int readersWanted, bool trial) {
     const auto bind = [&](AMChunkSynFullCreateNewReaders& procedure) {

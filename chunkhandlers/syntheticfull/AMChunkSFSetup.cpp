@@ -66,7 +66,7 @@ bool AMChunkSFHandler::readSourceCopies(const std::string& tag, int jobId) {
             return false;
         }
         CopyInfo copy;
-        chunkcopies::fillPolicyCopyInfo(copy, row);
+        amhx::chunkhandlers::fillPolicyCopyInfo(copy, row);
         copy.destCopyId = row.destCopyId;
         m_copyInfoMap[row.id] = copy;
     }

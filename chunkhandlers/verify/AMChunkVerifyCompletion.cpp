@@ -64,7 +64,7 @@ void AMChunkVerifyHandler::updateOnAttemptEnd(ZKJobStatus, long) {
 
 bool AMChunkVerifyHandler::getJobProgress(int jobId, int progressArg, long long& totalData,
                                           long long& dataProcessed, long long& dataToProcess) {
-    using chunkprogress::readJobProgress;
+    using amhx::chunkhandlers::readJobProgress;
     return readJobProgress<ArchChunkToVerify2GetJobProgress>(getDebugHandler(), logTag("getJobProgress"), jobId,
                                                              progressArg, totalData, dataProcessed, dataToProcess);
 }

@@ -36,8 +36,8 @@ constexpr int kIncrementalDedupDatabase = 2;
 constexpr int kSpaceReclamationKind = 4;
 
 // Why archChunktoVerify2CopyProperties says the job cannot run: the lines and pending reasons.
-using chunkcopies::CopyErrorLine;
-constexpr chunkcopies::CopyErrorRule kCopyErrors[] = {
+using amhx::chunkhandlers::CopyErrorLine;
+constexpr amhx::chunkhandlers::CopyErrorRule kCopyErrors[] = {
     {2, CopyErrorLine::CopyGone, 0xd000047},     {3, CopyErrorLine::DefaultSnapCopy, 0xd000075},
     {4, CopyErrorLine::NoActiveCopy, 0xd000045}, {5, CopyErrorLine::NoActiveCopy, 0xd0000b3},
     {6, CopyErrorLine::WrapperText, 0},
@@ -125,7 +125,7 @@ bool AMChunkVerifyHandler::readSourceStore(EvTask& task, const std::string& tag,
     getDebugHandler()->DebugJobLvl(tag.c_str(), kDebugDetail, jobId, "Job option: Source Dedup Store ID [%d].",
                                    m_sourceStoreId);
     ArchGroupCopy_t copy;
-    if (!chunkcopies::readStoreCopy(m_sourceStoreId, copy, getDebugHandler(), tag, jobId)) {
+    if (!amhx::chunkhandlers::readStoreCopy(m_sourceStoreId, copy, getDebugHandler(), tag, jobId)) {
         setDatabaseFailure();
         return false;
     }
@@ -201,11 +201,11 @@ void AMChunkVerifyHandler::readDataVerificationOptions(EvTask& task, const std::
 
 bool AMChunkVerifyHandler::readCopyProperties(const std::string& tag, int jobId) {
     using Row = ArchChunktoVerify2CopyProperties_t;
-    return chunkcopies::readJobCopyProperties<ArchChunktoVerify2CopyProperties>(
+    return amhx::chunkhandlers::readJobCopyProperties<ArchChunktoVerify2CopyProperties>(
         {getDebugHandler(), m_messageContainer, kCopyErrors, tag, jobId, m_archGroupId, m_archCopyId},
         [&](const Row& row) {
             CopyInfo copy;
-            chunkcopies::fillPolicyCopyInfo(copy, row);
+            amhx::chunkhandlers::fillPolicyCopyInfo(copy, row);
             copy.srcCopyId = row.srcCopyId;
             copy.archCheckValidPeriod = row.archCheckValidPeriod;
             copy.archCheckValidPeriodType = row.archCheckValidPeriodType;

@@ -12,10 +12,10 @@
 #include "chunkhandlers/base/ReaderHardwareKey.h"
 #include "chunkhandlers/verify/AMChunkVerifyHandler.h"
 
-using chunkvalues::kHandOutLockError;
-using chunkvalues::kHandOutLockMessage;
-using chunkvalues::kHandOutProcError;
-using chunkvalues::kHandOutProcMessage;
+using amhx::chunkhandlers::kHandOutLockError;
+using amhx::chunkhandlers::kHandOutLockMessage;
+using amhx::chunkhandlers::kHandOutProcError;
+using amhx::chunkhandlers::kHandOutProcMessage;
 
 namespace {
 

@@ -16,10 +16,10 @@
 
 namespace {
 
-using chunkpopulation::kPopulationLockName;
-using chunkpopulation::takePopulationLock;
+using amhx::chunkhandlers::kPopulationLockName;
+using amhx::chunkhandlers::takePopulationLock;
 
-using chunkvalues::kInserted;
+using amhx::chunkhandlers::kInserted;
 
 }  // namespace
 
@@ -76,7 +76,7 @@ bool AMChunkVerifyHandler::insertChunksOfCopy(const std::string& tag, int copyId
 }
 
 bool AMChunkVerifyHandler::segmentChunksOfCopy(const std::string& tag, int copyId) {
-    static constexpr chunkpopulation::SegmentLines kLines{
+    static constexpr amhx::chunkhandlers::SegmentLines kLines{
         "Failed to take the lock [%s] to segment copy [%d]",
         "ArchChunkToVerify2Segment: Failed for copy [%d] minSegmentGB [%d]. Error [%d] = [%s]",
         "ArchChunkToVerify2Segment: Failed with an error [%d:%s] for copy [%d] minSegmentGB [%d] lastSegmentId [%d]",
@@ -87,6 +87,6 @@ bool AMChunkVerifyHandler::segmentChunksOfCopy(const std::string& tag, int copyI
     segment.setQueryTimeout(getQueryTimeout());
     const auto copy = m_copyInfoMap.find(copyId);
     const bool dynamic = copy != m_copyInfoMap.end() && (copy->second.spFlags & kDynamicStreamAllocation) != 0;
-    return chunkpopulation::segmentCopy(
+    return amhx::chunkhandlers::segmentCopy(
         segment, {getDebugHandler(), tag, m_jobId, copyId, m_minSegmentGB, kDebugDetail, dynamic}, kLines);
 }

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr StreamReaderShape kVerificationReaders{AMChunkVerifyHandler::kVerifyReaderKind, false};
-using chunkvalues::kReadersHoldingResources;
+using amhx::chunkhandlers::kReadersHoldingResources;
 
 }  // namespace
 

@@ -18,12 +18,12 @@
 // one that finds no data still runs a due check, which may bring new chunks
 // for a second trial.
 bool AMChunkVerifyHandler::isNewStreamReaderPossible(int jobId) {
-    using readercreation::kNoData;
+    using amhx::chunkhandlers::kNoData;
     const int64_t now = zk::seams::nowSeconds();
     if (const auto interval = readMMConfig(MMConfigSetting::AuxCopyChunkPopulateIntervalMins))
         m_populateIntervalMins = *interval;
     if (!createNewReaders(jobId, 1, true) &&
-        (getErrorCode() == readercreation::kReaderLimit || getErrorCode() == kDatabaseErrorCode)) {
+        (getErrorCode() == amhx::chunkhandlers::kReaderLimit || getErrorCode() == kDatabaseErrorCode)) {
         setErrorCode(kNoData);
         return false;
     }

@@ -24,7 +24,7 @@
 
 namespace {
 
-using namespace readercreation;
+using namespace amhx::chunkhandlers;
 
 // What tells the two creating procedures apart: the operation (the lock's
 // caller and the log tag), the procedure's name in the line of its error, and

@@ -129,10 +129,10 @@ int rowKeyText(AMEncryption& enc, KeyLog& log, const KeyList& list, const ArchFi
     try {
         ZkcBucket key;
         if (list.opType == kOpTypeDummyForUserKeys && row.encRSA != 0 && row.restoreAccess == kUserPassPhrase)
-            key = zk::keys::dummyDataKey();
+            key = amhx::keys::dummyDataKey();
         else if (openStoredKey(enc, log, list, row, key) != 0)
             return -1;
-        text = zk::keys::transferText(key, password);
+        text = amhx::keys::transferText(key, password);
     } catch (const ZkException& e) {
         log.write(list.tag, "AF[%d] copy[%lu] Err[%s]", row.archFileId, asLogged(list.archCopyId),
                   e.getMessage().c_str());
@@ -226,7 +226,7 @@ int listSharingFiles(KeyLog& log, const KeyList& list, const ArchFileEncKeyCurso
 int AMEncryption::getArchFileEncKey(ZKA_GetAfileEncKey70Req_t* request, ZKA_GetAfileEncKey70Resp_t* reply) {
     KeyLog log(static_cast<int>(request->jobId), m_useLocalDebug, m_debug);
     std::string password;
-    if (!zk::keys::listPassword(*this, log, kTag70, request->clientName, reply, password)) return amhx::kStatusFailed;
+    if (!amhx::keys::listPassword(*this, log, kTag70, request->clientName, reply, password)) return amhx::kStatusFailed;
     if (!hasRoom(log, kTag70, *request, *reply)) return -1;
     const auto listed = keyListOf(*request, kTag70);
     if (!listed) return noKeyList(log, kTag70);
@@ -242,7 +242,7 @@ int AMEncryption::getArchFileEncKey(ZKA_GetAfileEncKey70Req_t* request, ZKA_GetA
 int AMEncryption::getArchFileEncKey(ZKA_GetAfileEncKey110Req_t* request, ZKA_GetAfileEncKey110Resp_t* reply) {
     KeyLog log(static_cast<int>(request->jobId), m_useLocalDebug, m_debug);
     std::string password;
-    if (!zk::keys::listPassword(*this, log, kTag110, request->clientName, reply, password)) return amhx::kStatusFailed;
+    if (!amhx::keys::listPassword(*this, log, kTag110, request->clientName, reply, password)) return amhx::kStatusFailed;
     if (!hasRoom(log, kTag110, *request, *reply)) return -1;
     const auto listed = keyListOf(*request, kTag110);
     if (!listed) return noKeyList(log, kTag110);
@@ -260,7 +260,7 @@ int AMEncryption::getArchFileEncKey(ZKA_GetAfileEncKey110Req_t* request, ZKA_Get
         setTypeAndLength(entry, row.encKeyType);
         if (auto known = sharedTexts.find(row.encKeyId); row.encKeyId > 0 && known != sharedTexts.end()) {
             entry.encKeyId = static_cast<uint64_t>(row.encKeyId);
-            entry.encKey = zk::keys::replyText(known->second);
+            entry.encKey = amhx::keys::replyText(known->second);
             if (entry.encKey) return 0;
             logNoMemory(log, list, row.archFileId);
             return -1;

@@ -8,7 +8,7 @@
 
 namespace {
 
-using zk::keys::backupKeyMap;
+using amhx::keys::backupKeyMap;
 
 // The keys of one deployment's archive file, whatever their copy, in map order.
 template <class Visit>
@@ -30,7 +30,7 @@ void AMEncryption::rememberBackupEncKey(const ArchFileCopyKey_t& key, const AMEn
         return;
     }
     {
-        ZkCriticalSectionLock hold(&zk::keys::mapCsec);
+        ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
         backupKeyMap[key] = value;
     }
     log.write("AMEncryption::rememberBackupEncKey",
@@ -45,7 +45,7 @@ void AMEncryption::forgetBackupEncKey(const ArchFileCopyKey_t& key) {
         return;
     }
     {
-        ZkCriticalSectionLock hold(&zk::keys::mapCsec);
+        ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
         if (key.archCopyId != 0) {
             backupKeyMap.erase(key);
         } else {
@@ -63,7 +63,7 @@ int AMEncryption::getBackupEncKey(int jobId, const ArchFileCopyKey_t& key, AMEnc
     KeyLog log(jobId, m_useLocalDebug, m_debug);
     bool exact = false, found = false;
     {
-        ZkCriticalSectionLock hold(&zk::keys::mapCsec);
+        ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
         auto it = backupKeyMap.find(key);
         if (it != backupKeyMap.end()) {
             out = it->second;

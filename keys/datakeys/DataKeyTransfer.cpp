@@ -4,7 +4,7 @@
 
 #include "platform/crypto/Zkc.h"
 
-namespace zk::keys {
+namespace amhx::keys {
 
 ZkcBucket dummyDataKey() {
     static constexpr char kDummy[] = "FOHBG_BURVPV_BTRJRQQERX";
@@ -22,4 +22,4 @@ char* transferText(const ZkcBucket& key, const std::string& password) {
     return replyText(Zkc::wrapKeyToHex(Zkc::netEncrypt(key, password), false));
 }
 
-}  // namespace zk::keys
+}  // namespace amhx::keys

@@ -9,7 +9,7 @@
 #include "keys/wraps/AMEncryption.h"
 #include "platform/crypto/ZkcBucket.h"
 
-namespace zk::keys {
+namespace amhx::keys {
 
 // Sent in place of a key that only the user's pass-phrase may open: the 24
 // bytes of this text with its ending zero; the receiver knows it.
@@ -33,4 +33,4 @@ bool listPassword(AMEncryption& enc, KeyLog& log, const char* tag, const char* c
     return false;
 }
 
-}  // namespace zk::keys
+}  // namespace amhx::keys

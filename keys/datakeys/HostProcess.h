@@ -6,9 +6,9 @@
 
 #include "platform/log/EvDebug.h"
 
-namespace zk::keys {
+namespace amhx::keys {
 
 inline bool inClientDaemon() { return strcasecmp(EvDebug::getProcessName(), "zkd") == 0; }
 inline bool inMediaManager() { return strcasecmp(EvDebug::getProcessName(), "RuderAdurare") == 0; }
 
-}  // namespace zk::keys
+}  // namespace amhx::keys

@@ -46,7 +46,7 @@ using archmgr::catalog::values::kUserPassPhrase;
 int fillEntry(ZKA_AfileEncKey_t& entry, uint64_t archFileId, const AMEncryptionKey_t& key,
               const std::string& password) {
     entry.archFileId = archFileId;
-    entry.encKey = zk::keys::transferText(key.key, password);
+    entry.encKey = amhx::keys::transferText(key.key, password);
     entry.encType = key.encType;
     entry.keyLen = key.keyLen;
     return entry.encKey ? 0 : amhx::kStatusOutOfMemory;
@@ -54,7 +54,7 @@ int fillEntry(ZKA_AfileEncKey_t& entry, uint64_t archFileId, const AMEncryptionK
 
 int fillEntry(ZKA_EncKeyAFiles_t& entry, uint64_t archFileId, const AMEncryptionKey_t& key,
               const std::string& password) {
-    entry.encKey = zk::keys::transferText(key.key, password);
+    entry.encKey = amhx::keys::transferText(key.key, password);
     entry.encType = key.encType;
     entry.keyLen = key.keyLen;
     entry.encKeyId = static_cast<uint64_t>(key.encKeyId);
@@ -70,7 +70,7 @@ int fillEntry(ZKA_EncKeyAFiles_t& entry, uint64_t archFileId, const AMEncryption
 int AMEncryption::getNetworkOnlyEncryptionKey(int jobId, const ArchFileCopyKey_t& key, AMEncryptionKey_t& out) {
     KeyLog log(jobId, m_useLocalDebug, m_debug);
     {
-        ZkCriticalSectionLock hold(&zk::keys::mapCsec);
+        ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
         if (getBackupEncKey(jobId, key, out, true) == 0) return 0;
     }
     AMEncryptionKey_t made;
@@ -84,7 +84,7 @@ int AMEncryption::getNetworkOnlyEncryptionKey(int jobId, const ArchFileCopyKey_t
                   "Key is protected with user pass phrase hence sending dummy key for archFileId [%d] quadrelId [%d] "
                   "copyId [%d].",
                   key.archFileId, key.quadrelId, key.archCopyId);
-        made.key = zk::keys::dummyDataKey();
+        made.key = amhx::keys::dummyDataKey();
         EncKeyTypeToEncTypeAndKeyLen(copy.getDataPtr()->encKeyType, made.encType, made.keyLen);
     } else if (rc != zk::db::DB_NO_DATA) {
         log.write(kTag, "Error: Failed to get archFileCopy info from database. ErrorCode [%d].", rc);
@@ -110,7 +110,7 @@ int AMEncryption::getNetworkOnlyEncryptionKey(int jobId, const ArchFileCopyKey_t
     out = made;
     if (made.key.empty()) return 0;  // a copy without encryption: nothing to keep
     // Another request may have made the copy's key meanwhile: that one stands.
-    ZkCriticalSectionLock hold(&zk::keys::mapCsec);
+    ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
     if (getBackupEncKey(jobId, key, out, true) != 0) rememberBackupEncKey(key, made);
     return 0;
 }
@@ -121,7 +121,7 @@ namespace {
 template <class Request, class Reply>
 int networkOnlyList(AMEncryption& enc, KeyLog& log, const char* tag, Request& request, Reply& reply) {
     std::string password;
-    if (!zk::keys::listPassword(enc, log, tag, request.clientName, &reply, password)) return amhx::kStatusFailed;
+    if (!amhx::keys::listPassword(enc, log, tag, request.clientName, &reply, password)) return amhx::kStatusFailed;
     if (request.numArchFiles > 0 && (!request.archFileIds || !reply.keys || reply.numKeys < request.numArchFiles)) {
         log.write(tag, "Error: The reply has no entry for every one of [%u] archive files.", request.numArchFiles);
         return -1;

@@ -5,9 +5,9 @@
 #include "keys/wraps/KeyCaches.h"
 #include "platform/jobs/ZKManageDBForJM.h"
 
-using zk::keys::mapCsec;
-using zk::keys::passPhraseMap;
-using zk::keys::restoreKeyMap;
+using amhx::keys::mapCsec;
+using amhx::keys::passPhraseMap;
+using amhx::keys::restoreKeyMap;
 
 void AMEncryption::rememberRestorePassPhrase(unsigned long taskId, const char* passPhrase) {
     KeyLog log(0, m_useLocalDebug, m_debug);

@@ -27,8 +27,8 @@
 #include "platform/jobs/ZKManageDBForJM.h"
 #include "platform/log/EvEvent.h"
 
-using zk::keys::mapCsec;
-using zk::keys::restoreKeyMap;
+using amhx::keys::mapCsec;
+using amhx::keys::restoreKeyMap;
 
 namespace {
 
@@ -215,7 +215,7 @@ int AMEncryption::findRestoreEncKey(int jobId, const ArchFileCopyKey_t& key, AME
         if (int rc = openStoredKey(jobId, key, row, out); rc != 0) return rc;
     } else {
         if (row.o_subclientEnc < kSubclientNetworkOnlyFrom) return 1;
-        if (zk::keys::inClientDaemon()) {
+        if (amhx::keys::inClientDaemon()) {
             if (exchangeRestoreKey(log, jobId, key, out) != 0) return -1;
             networkOnly = true;
             return 0;  // the media-management process keeps it

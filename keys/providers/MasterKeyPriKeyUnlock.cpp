@@ -11,9 +11,9 @@
 #include "platform/jobs/ZKManageDBForJM.h"
 #include "platform/seams/Seams.h"
 
-using zk::keys::mapCsec;
-using zk::keys::passPhraseMap;
-using zk::keys::restoreKeyMap;
+using amhx::keys::mapCsec;
+using amhx::keys::passPhraseMap;
+using amhx::keys::restoreKeyMap;
 
 namespace {
 
@@ -43,7 +43,7 @@ int AMEncryption::unlockCopyPriKey(int copyId, int jobId, int lastValidation, De
     }
     int result = 0;
     try {
-        zk::keys::refreshCopyPriKey(
+        amhx::keys::refreshCopyPriKey(
             copyId,
             [&](const CopyPriKey* entry) { return !copyEntryStands(entry, lastValidation, zk::seams::nowSeconds()); },
             [&](const CopyPriKey& current) {

@@ -16,9 +16,9 @@
 #include "platform/jobs/ZKManageDBForJM.h"
 #include "platform/log/EvEvent.h"
 
-using zk::keys::mapCsec;
-using zk::keys::passPhraseMap;
-using zk::keys::restoreKeyMap;
+using amhx::keys::mapCsec;
+using amhx::keys::passPhraseMap;
+using amhx::keys::restoreKeyMap;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <mutex>
 
-namespace zk::keys {
+namespace amhx::keys {
 
 // Built in this order at load, destroyed in the reverse order at unload.
 std::map<ArchFileCopyKey_t, AMEncryptionKey_t> backupKeyMap;
@@ -47,4 +47,4 @@ CopyPriKey refreshCopyPriKey(int32_t copyId, const std::function<bool(const Copy
     return next;
 }
 
-}  // namespace zk::keys
+}  // namespace amhx::keys

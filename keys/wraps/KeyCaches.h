@@ -16,7 +16,7 @@
 #include "keys/wraps/EncryptionKeyRecords.h"
 #include "platform/sync/ZkCriticalSection.h"
 
-namespace zk::keys {
+namespace amhx::keys {
 
 extern std::map<ArchFileCopyKey_t, AMEncryptionKey_t> backupKeyMap;  // keys of archive files being written
 extern std::map<int32_t, RestoreKeys> restoreKeyMap;                 // by restore job
@@ -38,4 +38,4 @@ bool findCopyPriKey(int32_t copyId, CopyPriKey& out);
 CopyPriKey refreshCopyPriKey(int32_t copyId, const std::function<bool(const CopyPriKey*)>& needsUnlock,
                              const std::function<CopyPriKey(const CopyPriKey&)>& unlock);
 
-}  // namespace zk::keys
+}  // namespace amhx::keys

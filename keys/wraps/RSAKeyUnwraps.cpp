@@ -52,9 +52,9 @@ bool decryptDataKey(const ZkcBucket& wrapped, const ZkcBucket& priKey, ZkcBucket
 }  // namespace
 
 bool AMEncryption::findJobPriKey(long long jobId, int ownerId, bool company, ZkcBucket& priKey) {
-    ZkCriticalSectionLock hold(&zk::keys::mapCsec);
-    auto job = zk::keys::restoreKeyMap.find(static_cast<int32_t>(jobId));
-    if (job == zk::keys::restoreKeyMap.end()) return false;
+    ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
+    auto job = amhx::keys::restoreKeyMap.find(static_cast<int32_t>(jobId));
+    if (job == amhx::keys::restoreKeyMap.end()) return false;
     const auto& keys = company ? job->second.companyPriKeys : job->second.clientPriKeys;
     auto it = keys.find(ownerId);
     if (it == keys.end()) return false;
@@ -67,13 +67,13 @@ int AMEncryption::cachedCopyPriKey(const ArchCopyEncryptionInfo_t& row, long lon
     KeyLog log(static_cast<int>(jobId), m_useLocalDebug, m_debug);
     const int keyCopyId = row.o_KeyCopyId;
     CopyPriKey entry;
-    bool found = zk::keys::findCopyPriKey(keyCopyId, entry);
+    bool found = amhx::keys::findCopyPriKey(keyCopyId, entry);
     if (!found || entry.refreshTime == 0 || zk::seams::nowSeconds() - entry.refreshTime > refreshSeconds()) {
         DecryptKeyUsingMasterKeyArgs_t args = copyPriKeyArgs(row, static_cast<int>(jobId));
         args.reportToCaller = true;
         args.tran = tran;
         unlockCopyPriKey(keyCopyId, static_cast<int>(jobId), row.o_LastValidation, args);  // the entry tells
-        if (!zk::keys::findCopyPriKey(keyCopyId, entry)) {
+        if (!amhx::keys::findCopyPriKey(keyCopyId, entry)) {
             log.write(kCopyTag, "Failed to find copy priKey in map for jobId [%lld] copyId [%d]", jobId, keyCopyId);
             return -1;
         }

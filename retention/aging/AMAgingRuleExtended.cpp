@@ -158,7 +158,7 @@ int AMAgingRuleExtended::lookupInto(std::vector<EXTENDED_Rule_t>& rules) {
 bool AMAgingRuleExtended::periodsStored(DBtran* tran) const {
     AMExtendedPeriod periods;
     return periods.initialize(zkcast::d(m_copyId), tran) == 0 &&
-           periods.updateCurrentPeriods(retention::localMidnight(zk::seams::nowSeconds()), tran) == 0;
+           periods.updateCurrentPeriods(amhx::retention::localMidnight(zk::seams::nowSeconds()), tran) == 0;
 }
 
 int AMAgingRuleExtended::insertRules(DBtran* tran) {

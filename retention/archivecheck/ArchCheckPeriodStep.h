@@ -6,7 +6,7 @@
 
 #include "catalog/values/SelectionRules.h"
 
-namespace retention {
+namespace amhx::retention {
 
 struct ArchCheckPeriodStep {
     int selectionType;
@@ -25,4 +25,4 @@ inline std::optional<ArchCheckPeriodStep> archCheckPeriodStep(int unit, int n) {
     }
 }
 
-}  // namespace retention
+}  // namespace amhx::retention

@@ -136,7 +136,7 @@ int ArchiveCheckManager::SelectJobForArchiveCheck(long jobId, long verifyJobId, 
 
 int ArchiveCheckManager::SetArchiveCheckExpired(int copyId, int n, int unit) {
     constexpr const char* kTag = "ArchiveCheckManager::SetArchiveCheckExpired";
-    const auto step = retention::archCheckPeriodStep(unit, n);
+    const auto step = amhx::retention::archCheckPeriodStep(unit, n);
     if (!step) {
         m_log.Debug(kTag, "ArchCheckExpired: unknown period unit [%d] for copy [%d].", unit, copyId);
         return -1;

@@ -10,11 +10,11 @@
 #include "catalog/access/CatalogReads.h"
 #include "retention/picker/PickerPropertyImpl.h"
 
-template class retention::picker::PickerProperty<ContentIndexingPickerTraits>;
+template class amhx::retention::picker::PickerProperty<ContentIndexingPickerTraits>;
 
 namespace {
 
-using namespace retention::picker;
+using namespace amhx::retention::picker;
 
 constexpr const char* kDelete = "AMContentIndexingProp::deleteProp()";
 

@@ -31,8 +31,8 @@ struct ContentIndexingPickerTraits {
     using GetProp = ArchContentIndexingGetProp;
     using Row = ArchContentIndexingGetProp_t;
     static constexpr const char* className = "AMContentIndexingProp";
-    static constexpr retention::picker::PeriodVariant variant{className, false, false, false};
-    static constexpr retention::picker::PeriodVariant stepVariant{
+    static constexpr amhx::retention::picker::PeriodVariant variant{className, false, false, false};
+    static constexpr amhx::retention::picker::PeriodVariant stepVariant{
         className, false, false, false, false,
         "Content Indexing selection type [%d] for archGroup [%d] is not time based."};
     static constexpr long long Record::*currBegin = &Record::startPeriod;
@@ -40,27 +40,27 @@ struct ContentIndexingPickerTraits {
     static constexpr bool dailyWithoutDay = true;
     static constexpr bool calendarOffTran = false;
     static constexpr bool rewriteFillsOuter = true;
-    static constexpr retention::picker::PickerTexts texts{
+    static constexpr amhx::retention::picker::PickerTexts texts{
         "AMContentIndexingProp::lookupProp()",
         "AMContentIndexingProp::createProp()",
         "AMContentIndexingProp::updateProp()",
         "AMContentIndexingProp::verifyProp()",
         "AMContentIndexingProp::updatePeriod()",
         "AMContentIndexingProp::updateAllPeriod",
-        {retention::picker::LineForm::headed, "Invalid archGroupId [%d]"},
-        {retention::picker::LineForm::headed, "Error: %s"},
-        {retention::picker::LineForm::headed, "Failed to call verifyProp()"},
-        {retention::picker::LineForm::headed, "Error inserting into ArchContentIndexingRules table: %s"},
-        {retention::picker::LineForm::headed, "A lookup() must be performed first."},
-        {retention::picker::LineForm::headed, "verify() failed."},
-        {retention::picker::LineForm::headed, "Error changing Content Indexing Properties for archGroup [%d]: %s"},
-        {retention::picker::LineForm::headed, "Error retrieving calendar [%d]: %s"},
-        {retention::picker::LineForm::headed, "Error updating ArchContentIndexingRules ID [%d]: %s"},
+        {amhx::retention::picker::LineForm::headed, "Invalid archGroupId [%d]"},
+        {amhx::retention::picker::LineForm::headed, "Error: %s"},
+        {amhx::retention::picker::LineForm::headed, "Failed to call verifyProp()"},
+        {amhx::retention::picker::LineForm::headed, "Error inserting into ArchContentIndexingRules table: %s"},
+        {amhx::retention::picker::LineForm::headed, "A lookup() must be performed first."},
+        {amhx::retention::picker::LineForm::headed, "verify() failed."},
+        {amhx::retention::picker::LineForm::headed, "Error changing Content Indexing Properties for archGroup [%d]: %s"},
+        {amhx::retention::picker::LineForm::headed, "Error retrieving calendar [%d]: %s"},
+        {amhx::retention::picker::LineForm::headed, "Error updating ArchContentIndexingRules ID [%d]: %s"},
     };
-    static constexpr retention::picker::PeriodWrite periodWrite{
+    static constexpr amhx::retention::picker::PeriodWrite periodWrite{
         "archGroupId = %d AND (startPeriod != %lld OR nextPeriod != %lld)",
         "startPeriod = %lld, nextPeriod = %lld, prevPeriodBegin = %lld, nextPeriodEnd = %lld"};
-    static constexpr retention::picker::RollPassForm pass{false, true, false, nullptr};
+    static constexpr amhx::retention::picker::RollPassForm pass{false, true, false, nullptr};
     static void takeColumns(const Row& row, Record& prop);
     static long long bound(long long t) { return t; }
     static int rewrite(Table& table, const Record& prop);
@@ -69,7 +69,7 @@ struct ContentIndexingPickerTraits {
 };
 
 // Writes rewrite the rows of every operation type of the policy.
-class AMContentIndexingProp : public retention::picker::PickerProperty<ContentIndexingPickerTraits> {
+class AMContentIndexingProp : public amhx::retention::picker::PickerProperty<ContentIndexingPickerTraits> {
 public:
     explicit AMContentIndexingProp(DBtran* tran);
     AMContentIndexingProp(unsigned long archGroupId, DBtran* tran);

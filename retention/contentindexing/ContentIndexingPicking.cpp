@@ -23,14 +23,14 @@
 #include "retention/prune/AuxCopyPruneManager.h"
 #include "retention/selective/SelectiveCopyNarrow.h"
 
-using namespace retention::picker;
+using namespace amhx::retention::picker;
 
 namespace {
 
 constexpr const char* kPickByPolicyTag = "AMContentIndexingProp::pickJobsByPolicy";
 using archmgr::catalog::values::kLastFull;
-using retention::picker::kPassFailed;
-using retention::picker::kPropNoRow;
+using amhx::retention::picker::kPassFailed;
+using amhx::retention::picker::kPropNoRow;
 constexpr int kPickedFlag = 16;
 constexpr int kDataFile = 1;
 // Clears the content-indexing bits 16, 32, 64, 128 and 256.
@@ -58,7 +58,7 @@ constexpr const char* kByClientWhere =
 // full backup: time, the three types, the last-full flag.
 constexpr const char* kHourlyWhere = "enabled = 1 AND startTime <= %lld AND type IN (%d, %d, %d) AND flags & %d <> 0";
 
-long todayMidnight() { return static_cast<long>(retention::localMidnight(zk::seams::nowSeconds())); }
+long todayMidnight() { return static_cast<long>(amhx::retention::localMidnight(zk::seams::nowSeconds())); }
 
 }  // namespace
 

@@ -22,14 +22,14 @@
 #include "retention/picker/PickerWalk.h"
 #include "retention/selective/SelectiveCopyNarrow.h"
 
-namespace picker = retention::picker;
+namespace picker = amhx::retention::picker;
 
 namespace {
 
 constexpr const char* kPickByPolicyTag = "AMDeferredCatalogProp::pickJobsByPolicy";
 using archmgr::catalog::values::kLastFull;
-using retention::picker::kPassFailed;
-using retention::picker::kPropNoRow;
+using amhx::retention::picker::kPassFailed;
+using amhx::retention::picker::kPropNoRow;
 
 // The hourly pick takes the enabled hourly, daily, weekly and monthly
 // properties that have started and pick the last full of each period or copy
@@ -78,7 +78,7 @@ int AMDeferredCatalogProp::unpickOldJobs(int appId, int jobId, DBtran*) {
 
 int AMDeferredCatalogProp::pickNewJob(int jobId, int appId, int appType, long startDate, int backupLevel,
                                       int fullCycleNum, DBtran* callerTran) {
-    const long now = static_cast<long>(retention::localMinuteStart(zk::seams::nowSeconds()));
+    const long now = static_cast<long>(amhx::retention::localMinuteStart(zk::seams::nowSeconds()));
     if (rollsPeriodsForward(backupLevel)) rollAllForward(now, callerTran);
     return picker::runOnCallerOrOwn<ArchDeferredCatalogPickNewJob>(callerTran, jobId, appId, appType,
                                                                    seconds32(startDate), backupLevel, fullCycleNum,
@@ -86,7 +86,7 @@ int AMDeferredCatalogProp::pickNewJob(int jobId, int appId, int appType, long st
 }
 
 int AMDeferredCatalogProp::pickJobsByPolicy() {
-    const long now = static_cast<long>(retention::localMinuteStart(zk::seams::nowSeconds()));
+    const long now = static_cast<long>(amhx::retention::localMinuteStart(zk::seams::nowSeconds()));
     updateAllPeriod(now);
     if (lookupProp(0) != 0) return kPassFailed;
     // A policy without a property has no periods to pick in.

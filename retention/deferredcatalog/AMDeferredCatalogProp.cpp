@@ -5,7 +5,7 @@
 #include "catalog/access/CatalogReads.h"
 #include "retention/picker/PickerPropertyImpl.h"
 
-template class retention::picker::PickerProperty<DeferredCatalogPickerTraits>;
+template class amhx::retention::picker::PickerProperty<DeferredCatalogPickerTraits>;
 
 AMDeferredCatalogProp::AMDeferredCatalogProp(DBtran* tran) : CopyPickerProperty(tran) {}
 
@@ -14,7 +14,7 @@ AMDeferredCatalogProp::AMDeferredCatalogProp(unsigned long archGroupId, DBtran* 
 }
 
 void DeferredCatalogPickerTraits::takeColumns(const Row& row, Record& prop) {
-    retention::picker::takeCopyColumns(row, prop);
+    amhx::retention::picker::takeCopyColumns(row, prop);
 }
 
 void DeferredCatalogPickerTraits::logChanged(EvDebug& log, const char* tag, const Record& prop) {

@@ -31,43 +31,43 @@ struct DeferredCatalogPickerTraits {
     using GetProp = ArchDeferredCatalogGetProp;
     using Row = ArchDeferredCatalogGetProp_t;
     static constexpr const char* className = "AMDeferredCatalogProp";
-    static constexpr retention::picker::PeriodVariant variant{className};
-    static constexpr retention::picker::PeriodVariant stepVariant = variant;
+    static constexpr amhx::retention::picker::PeriodVariant variant{className};
+    static constexpr amhx::retention::picker::PeriodVariant stepVariant = variant;
     static constexpr long long Record::*currBegin = &Record::currPeriodBegin;
     static constexpr long long Record::*currEnd = &Record::currPeriodEnd;
     static constexpr bool dailyWithoutDay = false;
     static constexpr bool calendarOffTran = true;
     static constexpr bool rewriteFillsOuter = true;
-    static constexpr retention::picker::PickerTexts texts{
+    static constexpr amhx::retention::picker::PickerTexts texts{
         "AMDeferredCatalogProp::lookupProp()",
         "AMDeferredCatalogProp::createProp()",
         "AMDeferredCatalogProp::updateProp()",
         "AMDeferredCatalogProp::verifyProp()",
         "AMDeferredCatalogProp::updatePeriod()",
         "AMDeferredCatalogProp::updateAllPeriod",
-        {retention::picker::LineForm::tagged, "Invalid archGroupId [%d]"},
-        {retention::picker::LineForm::tagged, "Error: %s"},
-        {retention::picker::LineForm::taggedHeaded, "Failed to call verifyProp()"},
-        {retention::picker::LineForm::taggedHeaded, "Error inserting into ArchDeferredCatalogProp table: %s"},
-        {retention::picker::LineForm::tagged, " A lookup() must be performed first."},
-        {retention::picker::LineForm::taggedHeaded, "verify() failed."},
-        {retention::picker::LineForm::taggedHeaded,
+        {amhx::retention::picker::LineForm::tagged, "Invalid archGroupId [%d]"},
+        {amhx::retention::picker::LineForm::tagged, "Error: %s"},
+        {amhx::retention::picker::LineForm::taggedHeaded, "Failed to call verifyProp()"},
+        {amhx::retention::picker::LineForm::taggedHeaded, "Error inserting into ArchDeferredCatalogProp table: %s"},
+        {amhx::retention::picker::LineForm::tagged, " A lookup() must be performed first."},
+        {amhx::retention::picker::LineForm::taggedHeaded, "verify() failed."},
+        {amhx::retention::picker::LineForm::taggedHeaded,
          "Error updating the deferred catalog properties of archGroup [%d]: %s"},
-        {retention::picker::LineForm::taggedHeaded, "Error retrieving calendar [%d]: %s"},
-        {retention::picker::LineForm::taggedHeaded, "Error updating ArchDeferredCatalogProp for archGroupId [%d]: %s"},
+        {amhx::retention::picker::LineForm::taggedHeaded, "Error retrieving calendar [%d]: %s"},
+        {amhx::retention::picker::LineForm::taggedHeaded, "Error updating ArchDeferredCatalogProp for archGroupId [%d]: %s"},
     };
-    static constexpr retention::picker::PeriodWrite periodWrite{archmgr::retention::pickerprop::kAdvanceWhere,
-                                                                archmgr::retention::pickerprop::kAdvanceSet};
-    static constexpr retention::picker::RollPassForm pass{
+    static constexpr amhx::retention::picker::PeriodWrite periodWrite{amhx::retention::pickerprop::kAdvanceWhere,
+                                                                amhx::retention::pickerprop::kAdvanceSet};
+    static constexpr amhx::retention::picker::RollPassForm pass{
         false, true, true, "Skipping storage policy [%d]: its selection type [%d] has no periods to roll forward"};
     static void takeColumns(const Row& row, Record& prop);
     static long long bound(long long t) { return t; }
-    static int rewrite(Table& table, const Record& prop) { return retention::picker::rewriteCopyColumns(table, prop); }
+    static int rewrite(Table& table, const Record& prop) { return amhx::retention::picker::rewriteCopyColumns(table, prop); }
     static void logChanged(EvDebug& log, const char* tag, const Record& prop);
     static void afterRewrite(Picker&, DBtran*) {}
 };
 
-class AMDeferredCatalogProp : public retention::picker::CopyPickerProperty<DeferredCatalogPickerTraits> {
+class AMDeferredCatalogProp : public amhx::retention::picker::CopyPickerProperty<DeferredCatalogPickerTraits> {
 public:
     explicit AMDeferredCatalogProp(DBtran* tran);
     AMDeferredCatalogProp(unsigned long archGroupId, DBtran* tran);

@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kInitTag = "AMExtendedPeriod::initialize";
 std::tm localMidnightParts(int64_t t) {
-    std::tm parts = retention::localParts(t);
+    std::tm parts = amhx::retention::localParts(t);
     parts.tm_hour = 0;
     parts.tm_min = 0;
     parts.tm_sec = 0;
@@ -90,7 +90,7 @@ int64_t AMExtendedPeriod::getWeekStartTime(int64_t t) {
     std::tm parts = localMidnightParts(t);
     const int weekday = parts.tm_wday;
     parts.tm_mday += weekday < weekStart ? weekStart - weekday - 7 : weekStart - weekday;
-    return retention::fromLocalParts(parts);
+    return amhx::retention::fromLocalParts(parts);
 }
 
 // Day monthStart of this month, or of the month before when t is earlier in
@@ -99,20 +99,20 @@ int64_t AMExtendedPeriod::getMonthStartTime_Standard(int64_t t) {
     std::tm parts = localMidnightParts(t);
     if (parts.tm_mday >= monthStart) {
         parts.tm_mday = monthStart;
-        return retention::fromLocalParts(parts);
+        return amhx::retention::fromLocalParts(parts);
     }
     parts.tm_mday = 1;
-    const int64_t firstOfMonth = retention::fromLocalParts(parts);
+    const int64_t firstOfMonth = amhx::retention::fromLocalParts(parts);
     parts.tm_mday = monthStart;
     parts.tm_mon -= 1;
-    return std::min(firstOfMonth, retention::fromLocalParts(parts));
+    return std::min(firstOfMonth, amhx::retention::fromLocalParts(parts));
 }
 
 int64_t AMExtendedPeriod::getQuarterStartTime_Standard(int64_t t) {
     std::tm parts = localMidnightParts(t);
     parts.tm_mon = parts.tm_mon / 3 * 3;
     parts.tm_mday = 1;
-    return retention::fromLocalParts(parts);
+    return amhx::retention::fromLocalParts(parts);
 }
 
 // Years and half years begin with month yearStart (0 January), or with the
@@ -126,7 +126,7 @@ int64_t AMExtendedPeriod::getHalfYearStartTime_Standard(int64_t t) {
         parts.tm_mon = month <= begin + 5 ? begin : begin + 6;
     else
         parts.tm_mon = month + 6 < begin ? begin - 12 : begin - 6;
-    return retention::fromLocalParts(parts);
+    return amhx::retention::fromLocalParts(parts);
 }
 
 int64_t AMExtendedPeriod::getYearStartTime_Standard(int64_t t) {
@@ -135,5 +135,5 @@ int64_t AMExtendedPeriod::getYearStartTime_Standard(int64_t t) {
     parts.tm_mday = 1;
     if (parts.tm_mon < begin) parts.tm_year -= 1;
     parts.tm_mon = begin;
-    return retention::fromLocalParts(parts);
+    return amhx::retention::fromLocalParts(parts);
 }

@@ -43,7 +43,7 @@ std::atomic<int64_t> passHour{0};
 
 // True for the one caller that claims the pass of this local clock hour.
 bool claimPassHour() {
-    const int64_t hour = retention::localHourStart(zk::seams::nowSeconds());
+    const int64_t hour = amhx::retention::localHourStart(zk::seams::nowSeconds());
     int64_t last = passHour.load();
     return last != hour && passHour.compare_exchange_strong(last, hour);
 }

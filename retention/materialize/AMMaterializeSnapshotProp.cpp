@@ -6,9 +6,9 @@
 #include "catalog/access/CatalogReads.h"
 #include "retention/picker/PickerPropertyImpl.h"
 
-template class retention::picker::PickerProperty<MaterializeSnapshotPickerTraits>;
+template class amhx::retention::picker::PickerProperty<MaterializeSnapshotPickerTraits>;
 
-using namespace retention::picker;
+using namespace amhx::retention::picker;
 
 AMMaterializeSnapshotProp::AMMaterializeSnapshotProp(DBtran* tran) : CopyPickerProperty(tran) {}
 

@@ -19,9 +19,9 @@ class ArchMaterializeSnapshotGetProp;
 class DBtran;
 struct ArchMaterializeSnapshotGetProp_t;
 struct ArchiveJobId_t;
-namespace retention::picker {
+namespace amhx::retention::picker {
 struct Candidate;
-}  // namespace retention::picker
+}  // namespace amhx::retention::picker
 
 // The steps go through the catalogue's procedures; daily and hourly periods
 // start on a minute of the day; the current end is its begin stepped forward
@@ -33,43 +33,43 @@ struct MaterializeSnapshotPickerTraits {
     using GetProp = ArchMaterializeSnapshotGetProp;
     using Row = ArchMaterializeSnapshotGetProp_t;
     static constexpr const char* className = "AMMaterializeSnapshotProp";
-    static constexpr retention::picker::PeriodVariant variant{className, true, true, true};
-    static constexpr retention::picker::PeriodVariant stepVariant = variant;
+    static constexpr amhx::retention::picker::PeriodVariant variant{className, true, true, true};
+    static constexpr amhx::retention::picker::PeriodVariant stepVariant = variant;
     static constexpr long long Record::*currBegin = &Record::currPeriodBegin;
     static constexpr long long Record::*currEnd = &Record::currPeriodEnd;
     static constexpr bool dailyWithoutDay = false;
     static constexpr bool calendarOffTran = false;
     static constexpr bool rewriteFillsOuter = true;
-    static constexpr retention::picker::PickerTexts texts{
+    static constexpr amhx::retention::picker::PickerTexts texts{
         "AMMaterializeSnapshotProp::lookupProp()",
         "AMMaterializeSnapshotProp::createProp()",
         "AMMaterializeSnapshotProp::updateProp()",
         "AMMaterializeSnapshotProp::verifyProp()",
         "AMMaterializeSnapshotProp::updatePeriod()",
         "AMMaterializeSnapshotProp::updateAllPeriod",
-        {retention::picker::LineForm::headed, "Invalid archGroupId [%d]"},
-        {retention::picker::LineForm::headed, "Error: %s"},
-        {retention::picker::LineForm::headed, "Failed to call verifyProp()"},
-        {retention::picker::LineForm::headed, "Error inserting into archMaterializeSnapshotProp table: %s"},
-        {retention::picker::LineForm::headed, "A lookup() must be performed first."},
-        {retention::picker::LineForm::headed, "verify() failed."},
-        {retention::picker::LineForm::headed, "Error changing Snapshot Materialization Properties for archGroup [%d]: %s"},
-        {retention::picker::LineForm::taggedHeaded, "Error retrieving calendar [%d]: %s"},
-        {retention::picker::LineForm::headed, "Error updating ArchMaterializeSnapshotProp for archGroupId [%d]: %s"},
+        {amhx::retention::picker::LineForm::headed, "Invalid archGroupId [%d]"},
+        {amhx::retention::picker::LineForm::headed, "Error: %s"},
+        {amhx::retention::picker::LineForm::headed, "Failed to call verifyProp()"},
+        {amhx::retention::picker::LineForm::headed, "Error inserting into archMaterializeSnapshotProp table: %s"},
+        {amhx::retention::picker::LineForm::headed, "A lookup() must be performed first."},
+        {amhx::retention::picker::LineForm::headed, "verify() failed."},
+        {amhx::retention::picker::LineForm::headed, "Error changing Snapshot Materialization Properties for archGroup [%d]: %s"},
+        {amhx::retention::picker::LineForm::taggedHeaded, "Error retrieving calendar [%d]: %s"},
+        {amhx::retention::picker::LineForm::headed, "Error updating ArchMaterializeSnapshotProp for archGroupId [%d]: %s"},
     };
-    static constexpr retention::picker::PeriodWrite periodWrite{archmgr::retention::pickerprop::kAdvanceWhere,
-                                                                archmgr::retention::pickerprop::kAdvanceSet};
-    static constexpr retention::picker::RollPassForm pass{true, false, false, nullptr};
+    static constexpr amhx::retention::picker::PeriodWrite periodWrite{amhx::retention::pickerprop::kAdvanceWhere,
+                                                                amhx::retention::pickerprop::kAdvanceSet};
+    static constexpr amhx::retention::picker::RollPassForm pass{true, false, false, nullptr};
     static void takeColumns(const Row& row, Record& prop);
     static long long bound(long long t) { return t; }
-    static int rewrite(Table& table, const Record& prop) { return retention::picker::rewriteCopyColumns(table, prop); }
+    static int rewrite(Table& table, const Record& prop) { return amhx::retention::picker::rewriteCopyColumns(table, prop); }
     static void logChanged(EvDebug& log, const char* tag, const Record& prop);
     // Keeps the policy's default backup copy schedule in step with the
     // enabled flag; its failures never change the rewrite's result.
     static void afterRewrite(Picker& picker, DBtran* tran);
 };
 
-class AMMaterializeSnapshotProp : public retention::picker::CopyPickerProperty<MaterializeSnapshotPickerTraits> {
+class AMMaterializeSnapshotProp : public amhx::retention::picker::CopyPickerProperty<MaterializeSnapshotPickerTraits> {
 public:
     explicit AMMaterializeSnapshotProp(DBtran* tran);
     AMMaterializeSnapshotProp(unsigned long archGroupId, DBtran* tran);
@@ -129,6 +129,6 @@ private:
     void disableSchedule(int taskId, const std::string& policyName);
     void raiseScheduleEvent(const std::string& policyName, int event);
     int rollForwardBeforePicking(long long now, const char* tag);
-    int pickOne(const retention::picker::Candidate& job);
+    int pickOne(const amhx::retention::picker::Candidate& job);
     int pickForeignSubclients();
 };

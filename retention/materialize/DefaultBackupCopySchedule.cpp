@@ -11,7 +11,7 @@
 #include "platform/log/EvDebug.h"
 #include "platform/msg/TaskOperationReq.h"
 
-namespace retention {
+namespace amhx::retention {
 namespace {
 constexpr int kTaskRequestCaller = 0x0CD9CBFC;
 constexpr unsigned long kTaskRequestUser = 1;
@@ -65,4 +65,4 @@ int performOpOnSchedule(EvDebug& log, int taskId, int op) {
     return rc;
 }
 
-}  // namespace retention
+}  // namespace amhx::retention

@@ -4,7 +4,7 @@
 class DBtran;
 class EvDebug;
 
-namespace retention {
+namespace amhx::retention {
 
 // What a failed operation on a schedule task leaves as the caller's error code.
 constexpr int kScheduleOpFailed = 0x23000507;
@@ -20,4 +20,4 @@ int defaultSnapToTapeScheduleStatus(EvDebug& log, int archGroupId, int& taskId, 
 // error (logged).
 int performOpOnSchedule(EvDebug& log, int taskId, int op);
 
-}  // namespace retention
+}  // namespace amhx::retention

@@ -27,7 +27,7 @@ bool rollsForwardFirst(int backupLevel) { return backupLevel == 1 || backupLevel
 }  // namespace
 
 int AMMaterializeSnapshotProp::pickJobs(int archGroupId, std::vector<ArchiveJobId_t>& jobs) {
-    const std::string document = retention::picker::pickedJobsDocument(jobs);
+    const std::string document = amhx::retention::picker::pickedJobsDocument(jobs);
     ArchMaterializeSnapshotPickJobs pick(nullptr);
     pick.setValues(archGroupId, document.c_str());
     if (const int rc = getOneRow(pick, false, -1, 0); rc != zk::db::DB_OK) return rc;
@@ -41,7 +41,7 @@ int AMMaterializeSnapshotProp::pickJobs(int archGroupId, std::vector<ArchiveJobI
 
 int AMMaterializeSnapshotProp::unpickJobs(int archGroupId, std::vector<ArchiveJobId_t>& jobs, int unpickReason,
                                           int unpickOption) {
-    const std::string document = retention::picker::pickedJobsDocument(jobs);
+    const std::string document = amhx::retention::picker::pickedJobsDocument(jobs);
     ArchMaterializeSnapshotUnpickJobs unpick(nullptr);
     unpick.setValues(archGroupId, document.c_str(), unpickReason, unpickOption);
     if (const int rc = getOneRow(unpick, false, -1, 0); rc != zk::db::DB_OK) return rc;
@@ -49,25 +49,25 @@ int AMMaterializeSnapshotProp::unpickJobs(int archGroupId, std::vector<ArchiveJo
 }
 
 int AMMaterializeSnapshotProp::unpickJobsByTime(int archGroupId, long t, int unpickReason, DBtran* callerTran) {
-    return retention::picker::runOnCallerOrOwn<ArchMaterializeSnapshotUnpickByTime>(callerTran, archGroupId,
+    return amhx::retention::picker::runOnCallerOrOwn<ArchMaterializeSnapshotUnpickByTime>(callerTran, archGroupId,
                                                                                     seconds32(t), unpickReason);
 }
 
 int AMMaterializeSnapshotProp::pickNewJob(int jobId, int appId, int appType, long startDate, int backupLevel,
                                           int fullCycleNum, DBtran* callerTran) {
-    const long long now = retention::localMinuteStart(zk::seams::nowSeconds());
+    const long long now = amhx::retention::localMinuteStart(zk::seams::nowSeconds());
     if (rollsForwardFirst(backupLevel)) {
         if (const int rc = updateAllPeriod(static_cast<long>(now)); rc != 0) {
             log.Debug(kPickNewJob, "updateAllPeriod returns failure, retCode[%d]", rc);
             return rc;
         }
     }
-    return retention::picker::runOnCallerOrOwn<ArchMaterializeSnapshotPickNewJob>(
+    return amhx::retention::picker::runOnCallerOrOwn<ArchMaterializeSnapshotPickNewJob>(
         callerTran, jobId, appId, appType, seconds32(startDate), backupLevel, fullCycleNum, seconds32(now));
 }
 
 int AMMaterializeSnapshotProp::unpickOldJobs(int appId, int jobId, DBtran*) {
-    return retention::picker::withdrawSnapJobs<JMJobSnapshotStats>(
+    return amhx::retention::picker::withdrawSnapJobs<JMJobSnapshotStats>(
         tran, "appId = %d AND jobId < %d AND materializationStatus IN (101, 102, 103) AND (disabled & 1) = 0", appId,
         jobId);
 }
@@ -75,10 +75,10 @@ int AMMaterializeSnapshotProp::unpickOldJobs(int appId, int jobId, DBtran*) {
 int AMMaterializeSnapshotProp::checkPickedJobs(int archGroupId, DBtran* callerTran) {
     ArchMaterializeSnapshotCheckPickedJobs check(callerTran ? callerTran : tran);
     check.setValues(archGroupId);
-    return retention::picker::checkedPickedJobs(check, log, archGroupId);
+    return amhx::retention::picker::checkedPickedJobs(check, log, archGroupId);
 }
 
 int AMMaterializeSnapshotProp::hasLastSnapJobMovedToTape(int appId, bool& moved, int& archGroupId) {
-    return retention::picker::lastSnapJobDone<JMJobSnapshotStats>(log, &JMJobSnapshotStats_t::materializationStatus,
+    return amhx::retention::picker::lastSnapJobDone<JMJobSnapshotStats>(log, &JMJobSnapshotStats_t::materializationStatus,
                                                                   appId, moved, archGroupId);
 }

@@ -19,7 +19,7 @@
 #include "retention/picker/PickerWalk.h"
 #include "retention/selective/SelectiveCopyNarrow.h"
 
-using namespace retention::picker;
+using namespace amhx::retention::picker;
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr const char* kByPolicy = "AMMaterializeSnapshotProp::pickJobsByPolicy";
 constexpr const char* kForeign = "AMMaterializeSnapshotProp::pickForeignJobs";
 constexpr const char* kLastFullOfPeriod = "AMMaterializeSnapshotProp::pickLastFullOfPeriod()";
 using archmgr::catalog::values::kLastFull;
-using retention::picker::kPassFailed;
+using amhx::retention::picker::kPassFailed;
 
 constexpr const char* kForeignSubclientsWhere =
     "dataArchGrpId = %d AND id IN (SELECT componentNameId FROM APP_SubclientProp \t\t\t\t\tWHERE attrName = "
@@ -62,7 +62,7 @@ int AMMaterializeSnapshotProp::rollForwardBeforePicking(long long now, const cha
 }
 
 int AMMaterializeSnapshotProp::pickJobsByPolicy() {
-    const long long now = retention::localMinuteStart(zk::seams::nowSeconds());
+    const long long now = amhx::retention::localMinuteStart(zk::seams::nowSeconds());
     if (rollForwardBeforePicking(now, kByPolicy) != 0) return kPassFailed;
     if (lookupProp(0) != 0) return kPassFailed;
     // A policy without a property has no periods to pick in.
@@ -116,7 +116,7 @@ int AMMaterializeSnapshotProp::pickForeignSubclients() {
 // each period is the first met going back; the first full of each period is
 // the first met going forward, so those rows are walked oldest first.
 int AMMaterializeSnapshotProp::pickForeignJobs(int appId) {
-    const long long today = retention::localMidnight(zk::seams::nowSeconds());
+    const long long today = amhx::retention::localMidnight(zk::seams::nowSeconds());
     if (rollForwardBeforePicking(today, kForeign) != 0) return kPassFailed;
     ArchMaterializeSnapshotPickForeignJobs candidates(nullptr);
     candidates.setIsolationType(amhx::kIsolationNoTran);

@@ -30,7 +30,7 @@ void AMMaterializeSnapshotProp::raiseScheduleEvent(const std::string& policyName
 
 void AMMaterializeSnapshotProp::disableSchedule(int taskId, const std::string& policyName) {
     log.debug("%s: Disabling default snap to tape schedule [%d] as it is enabled", kUpdate, taskId);
-    if (retention::performOpOnSchedule(log, taskId, kDisable) == 0) return;
+    if (amhx::retention::performOpOnSchedule(log, taskId, kDisable) == 0) return;
     log.debug("%s: Error disabling snap to tape schedule for storage policy [%d]", kUpdate, prop.archGroupId);
     raiseScheduleEvent(policyName, kEventNotDisabled);
 }
@@ -44,14 +44,14 @@ void AMMaterializeSnapshotProp::keepScheduleInStep(DBtran* updateTran) {
               policyName.c_str());
     int taskId = 0;
     bool enabled = false, planAssociated = false;
-    const int rc = retention::defaultSnapToTapeScheduleStatus(log, prop.archGroupId, taskId, enabled, planAssociated,
+    const int rc = amhx::retention::defaultSnapToTapeScheduleStatus(log, prop.archGroupId, taskId, enabled, planAssociated,
                                                               updateTran);
     if (planAssociated) return;
     if (rc == 0) {
         if (taskId <= 0) return;
         if (!enabled && prop.enabled == 1) {
             log.debug("%s: Enabling default snap to tape schedule [%d] as it is disabled", kUpdate, taskId);
-            if (retention::performOpOnSchedule(log, taskId, kEnable) == 0) return;
+            if (amhx::retention::performOpOnSchedule(log, taskId, kEnable) == 0) return;
             log.debug("%s: Error enabling snap to tape schedule for storage policy [%d]", kUpdate, prop.archGroupId);
             raiseScheduleEvent(policyName, amhx::kEventScheduleNotEnabled);
         } else if (enabled && prop.enabled == 0) {

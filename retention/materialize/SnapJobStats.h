@@ -10,7 +10,7 @@
 #include "platform/db/DBtable.h"
 #include "platform/log/EvDebug.h"
 
-namespace retention::picker {
+namespace amhx::retention::picker {
 
 // The status of a job the picker has dealt with.
 inline constexpr int kSnapJobDone = 100;
@@ -73,4 +73,4 @@ int lastSnapJobDone(EvDebug& log, int Row::*status, int appId, bool& done, int& 
     return 0;
 }
 
-}  // namespace retention::picker
+}  // namespace amhx::retention::picker

@@ -7,11 +7,11 @@
 #include "catalog/values/SubclientStatus.h"
 #include "retention/picker/PickerPropertyImpl.h"
 
-template class retention::picker::PickerProperty<MiningPickerTraits>;
+template class amhx::retention::picker::PickerProperty<MiningPickerTraits>;
 
 namespace {
 
-using namespace retention::picker;
+using namespace amhx::retention::picker;
 
 constexpr const char* kInitialize = "AMMiningProp::initialize()";
 using archmgr::catalog::values::kMiningSubclient;

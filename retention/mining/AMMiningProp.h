@@ -26,34 +26,34 @@ struct MiningPickerTraits {
     using GetProp = ArchGroupGetMiningProp;
     using Row = ArchGroupGetMiningProp_t;
     static constexpr const char* className = "AMMiningProp";
-    static constexpr retention::picker::PeriodVariant variant = retention::picker::kMiningVariant;
-    static constexpr retention::picker::PeriodVariant stepVariant = variant;
+    static constexpr amhx::retention::picker::PeriodVariant variant = amhx::retention::picker::kMiningVariant;
+    static constexpr amhx::retention::picker::PeriodVariant stepVariant = variant;
     static constexpr long long Record::*currBegin = &Record::currPeriodBegin;
     static constexpr long long Record::*currEnd = &Record::currPeriodEnd;
     static constexpr bool dailyWithoutDay = true;
     static constexpr bool calendarOffTran = false;
     static constexpr bool rewriteFillsOuter = false;
-    static constexpr retention::picker::PickerTexts texts{
+    static constexpr amhx::retention::picker::PickerTexts texts{
         "AMMiningProp::lookupProp()",
         "AMMiningProp::createProp()",
         "AMMiningProp::updateProp()",
         "AMMiningProp::verifyProp()",
         "AMMiningProp::updatePeriod()",
         "AMMiningProp::updateAllPeriod",
-        {retention::picker::LineForm::headed, "Invalid archGroupId [%d]"},
-        {retention::picker::LineForm::headed, "Error: %s"},
-        {retention::picker::LineForm::headed, "Failed to call verifyProp()"},
-        {retention::picker::LineForm::headed, "Error inserting into archGroupMiningProp table: %s"},
-        {retention::picker::LineForm::headed, "A lookup() must be performed first."},
-        {retention::picker::LineForm::headed, "verify() failed."},
-        {retention::picker::LineForm::headed, "Error changing Mining Properties for archGroup [%d]: %s"},
-        {retention::picker::LineForm::taggedHeaded, "Error retrieving calendar [%d]: %s"},
-        {retention::picker::LineForm::headed, "Error updating ArchGroupMiningProp for archGroupId [%d]: %s"},
+        {amhx::retention::picker::LineForm::headed, "Invalid archGroupId [%d]"},
+        {amhx::retention::picker::LineForm::headed, "Error: %s"},
+        {amhx::retention::picker::LineForm::headed, "Failed to call verifyProp()"},
+        {amhx::retention::picker::LineForm::headed, "Error inserting into archGroupMiningProp table: %s"},
+        {amhx::retention::picker::LineForm::headed, "A lookup() must be performed first."},
+        {amhx::retention::picker::LineForm::headed, "verify() failed."},
+        {amhx::retention::picker::LineForm::headed, "Error changing Mining Properties for archGroup [%d]: %s"},
+        {amhx::retention::picker::LineForm::taggedHeaded, "Error retrieving calendar [%d]: %s"},
+        {amhx::retention::picker::LineForm::headed, "Error updating ArchGroupMiningProp for archGroupId [%d]: %s"},
     };
-    static constexpr retention::picker::PeriodWrite periodWrite{
+    static constexpr amhx::retention::picker::PeriodWrite periodWrite{
         "archGroupId = %d AND (currPeriodBegin != %d OR currPeriodEnd != %d)",
         "currPeriodBegin = %d, currPeriodEnd = %d, prevPeriodBegin = %d, nextPeriodEnd = %d"};
-    static constexpr retention::picker::RollPassForm pass{true, true, true, nullptr};
+    static constexpr amhx::retention::picker::RollPassForm pass{true, true, true, nullptr};
     static void takeColumns(const Row& row, Record& prop);
     static int bound(long long t);
     static int rewrite(Table& table, const Record& prop);
@@ -61,7 +61,7 @@ struct MiningPickerTraits {
     static void afterRewrite(Picker&, DBtran*) {}
 };
 
-class AMMiningProp : public retention::picker::PickerProperty<MiningPickerTraits> {
+class AMMiningProp : public amhx::retention::picker::PickerProperty<MiningPickerTraits> {
 public:
     explicit AMMiningProp(DBtran* callerTran);
     AMMiningProp(int archGroupId, DBtran* callerTran);

@@ -49,12 +49,12 @@ constexpr auto kRetVal = [](const auto& row) { return row.retVal; };
 }  // namespace
 
 int AMMiningProp::pickJobs(int miningAppId, std::vector<ArchiveJobId_t>& jobs, DBtran* callerTran) {
-    const std::string document = retention::picker::pickedJobsDocument(jobs);
+    const std::string document = amhx::retention::picker::pickedJobsDocument(jobs);
     return runOnCallerOrOwn<ArchMiningPickJobs>(callerTran, kRetVal, miningAppId, document.c_str());
 }
 
 int AMMiningProp::unpickJobs(int id, std::vector<ArchiveJobId_t>& jobs, DBtran* callerTran) {
-    const std::string document = retention::picker::pickedJobsDocument(jobs);
+    const std::string document = amhx::retention::picker::pickedJobsDocument(jobs);
     return runOnCallerOrOwn<ArchMiningUnpickJobs>(callerTran, kDone, id, document.c_str());
 }
 
@@ -64,7 +64,7 @@ int AMMiningProp::unpickJobsByTime(int id, long time, DBtran* callerTran) {
 
 int AMMiningProp::pickNewJob(int jobId, int appId, int appType, long startDate, int backupLevel, int fullCycleNum,
                              DBtran* callerTran) {
-    const long today = static_cast<long>(retention::localMidnight(zk::seams::nowSeconds()));
+    const long today = static_cast<long>(amhx::retention::localMidnight(zk::seams::nowSeconds()));
     if (rollsForwardFirst(backupLevel)) rollAllForward(today, callerTran);
     long nextFullTime = 0;
     if (AuxCopyPruneManager().getNextFullScheduled(appId, true, false, nextFullTime, nullptr, 0) != 0) nextFullTime = 0;

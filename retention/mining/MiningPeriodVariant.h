@@ -4,9 +4,9 @@
 // start), steps are computed in-process, and type 10 has no periods.
 #include "retention/picker/PickerPeriods.h"
 
-namespace retention::picker {
+namespace amhx::retention::picker {
 
 inline constexpr PeriodVariant kMiningVariant{"AMMiningProp", false, false, false, false,
                                               "Mining selection type [%d] for archGroup [%d] is not time based."};
 
-}  // namespace retention::picker
+}  // namespace amhx::retention::picker

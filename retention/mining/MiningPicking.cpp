@@ -19,7 +19,7 @@
 #include "retention/picker/PickerWalk.h"
 #include "retention/selective/SelectiveCopyNarrow.h"
 
-using namespace retention::picker;
+using namespace amhx::retention::picker;
 
 namespace {
 
@@ -27,8 +27,8 @@ constexpr const char* kByMiningApp = "AMMiningProp::pickJobsByMiningAppId";
 using archmgr::catalog::values::kLastFull;
 using archmgr::catalog::values::kWaitForPeriodEnd;
 using archmgr::catalog::values::kMiningSubclient;
-using retention::picker::kPassFailed;
-using retention::picker::kPropNoRow;
+using amhx::retention::picker::kPassFailed;
+using amhx::retention::picker::kPropNoRow;
 
 constexpr const char* kMiningSubclientsWhere = "dataArchGrpId = %d AND (subclientStatus & %d) <> 0";
 constexpr const char* kHourlyPickWhere =
@@ -37,7 +37,7 @@ constexpr const char* kHourlyPickWhere =
 }  // namespace
 
 int AMMiningProp::pickJobsByMiningAppId(int miningAppId, DBtran* callerTran) {
-    const long today = static_cast<long>(retention::localMidnight(zk::seams::nowSeconds()));
+    const long today = static_cast<long>(amhx::retention::localMidnight(zk::seams::nowSeconds()));
     // The property is read where its periods were just rolled forward.
     rollAllForward(today, callerTran);
     if (readProp(0, callerTran ? callerTran : tran) != 0) return kPassFailed;

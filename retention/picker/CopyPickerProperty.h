@@ -6,7 +6,7 @@
 #include "retention/picker/PickerPropertyFields.h"
 #include "retention/picker/PickerPropertyTexts.h"
 
-namespace retention::picker {
+namespace amhx::retention::picker {
 
 template <class Traits>
 class CopyPickerProperty : public PickerProperty<Traits> {
@@ -46,11 +46,11 @@ protected:
 // database code.
 template <class Table, class Record>
 int rewriteCopyColumns(Table& table, const Record& prop) {
-    return table.rowUpdate(archmgr::retention::pickerprop::kRewriteSet, prop.enabled, prop.type, prop.flags,
+    return table.rowUpdate(amhx::retention::pickerprop::kRewriteSet, prop.enabled, prop.type, prop.flags,
                            static_cast<long long>(prop.startTime), prop.sourceCopyId, prop.deferredDays,
                            prop.numPeriod, prop.dayNumber, static_cast<long long>(prop.currPeriodBegin),
                            static_cast<long long>(prop.currPeriodEnd), static_cast<long long>(prop.prevPeriodBegin),
                            static_cast<long long>(prop.nextPeriodEnd), prop.calendarId, prop.numOfReaders);
 }
 
-}  // namespace retention::picker
+}  // namespace amhx::retention::picker

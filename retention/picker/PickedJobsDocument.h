@@ -7,7 +7,7 @@
 #include "frame/records/InProcessArgs.h"
 #include "platform/log/EvDebug.h"
 
-namespace retention::picker {
+namespace amhx::retention::picker {
 
 inline std::string pickedJobsDocument(const std::vector<ArchiveJobId_t>& jobs) {
     std::string document = "<r>";
@@ -16,4 +16,4 @@ inline std::string pickedJobsDocument(const std::vector<ArchiveJobId_t>& jobs) {
     return document + "</r>";
 }
 
-}  // namespace retention::picker
+}  // namespace amhx::retention::picker

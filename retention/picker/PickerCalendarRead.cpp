@@ -4,7 +4,7 @@
 #include "catalog/access/CatalogReads.h"
 #include "platform/db/DBResult.h"
 
-namespace retention::picker {
+namespace amhx::retention::picker {
 
 int readPickerCalendar(int calendarId, DBtran* tran, EvDebug& log, const CalendarRead& how, PeriodCalendar& into) {
     APP_CustomCalendar calendar(how.offTran ? nullptr : tran);
@@ -23,4 +23,4 @@ int readPickerCalendar(int calendarId, DBtran* tran, EvDebug& log, const Calenda
     return 0;
 }
 
-}  // namespace retention::picker
+}  // namespace amhx::retention::picker

@@ -7,7 +7,7 @@
 
 class DBtran;
 
-namespace retention::picker {
+namespace amhx::retention::picker {
 
 // How a picker reads its calendar and logs a failed read.
 struct CalendarRead {
@@ -22,4 +22,4 @@ struct CalendarRead {
 // logging how's failure line.
 int readPickerCalendar(int calendarId, DBtran* tran, EvDebug& log, const CalendarRead& how, PeriodCalendar& into);
 
-}  // namespace retention::picker
+}  // namespace amhx::retention::picker

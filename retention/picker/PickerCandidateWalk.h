@@ -6,7 +6,7 @@
 #include "platform/log/EvDebug.h"
 #include "retention/picker/PickerWalk.h"
 
-namespace retention::picker {
+namespace amhx::retention::picker {
 
 // The picker's decrementPeriod as the walk's step back.
 template <class Property>
@@ -43,4 +43,4 @@ int walkCandidateRows(Candidates& candidates, PickerWalk& walk, EvDebug& log, co
     return walk.result();
 }
 
-}  // namespace retention::picker
+}  // namespace amhx::retention::picker

@@ -5,7 +5,7 @@
 // within the same hour.
 #include <atomic>
 
-namespace retention::picker {
+namespace amhx::retention::picker {
 
 class HourStamp {
 public:
@@ -19,4 +19,4 @@ private:
     std::atomic<long long> m_hour{0};
 };
 
-}  // namespace retention::picker
+}  // namespace amhx::retention::picker

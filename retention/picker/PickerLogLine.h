@@ -7,7 +7,7 @@
 
 #include "platform/log/EvDebug.h"
 
-namespace retention::picker {
+namespace amhx::retention::picker {
 
 enum class LineForm {
     headed,        // no tag; the text starts with "<tag>: "
@@ -40,4 +40,4 @@ void writeLine(EvDebug& log, const PickerLine& line, const char* tag, Args... ar
     }
 }
 
-}  // namespace retention::picker
+}  // namespace amhx::retention::picker

@@ -13,7 +13,7 @@
 #include "retention/LocalTime.h"
 #include "retention/selective/SelectiveCopyNarrow.h"
 
-namespace retention::picker {
+namespace amhx::retention::picker {
 namespace {
 
 using archmgr::catalog::values::kCustomMonths;
@@ -40,7 +40,7 @@ int boundaryDay(int dayNumber, int year, int month) {
 // the first matching weekday from day 1, then whole weeks on.
 void placeNthWeekday(std::tm& parts, int dayNumber) {
     parts.tm_mday = 1;
-    while (retention::localParts(retention::fromLocalParts(parts)).tm_wday != dayNumber % 7) ++parts.tm_mday;
+    while (amhx::retention::localParts(amhx::retention::fromLocalParts(parts)).tm_wday != dayNumber % 7) ++parts.tm_mday;
     parts.tm_mday += 7 * (dayNumber / 7);
 }
 
@@ -60,12 +60,12 @@ long long ceilDiv(long long a, long long b) { return a / b + (a % b > 0 ? 1 : 0)
 long long gridEnd(const PeriodCalendar& cal, long long now, long long unitMinutes, bool byHours) {
     const long long periodSeconds = 60LL * unitMinutes * cal.numPeriod;
     const long long k = (now - cal.startTime) / periodSeconds;
-    std::tm parts = retention::localParts(cal.startTime);
+    std::tm parts = amhx::retention::localParts(cal.startTime);
     if (byHours)
         parts.tm_hour += static_cast<int>(cal.numPeriod * k);
     else
         parts.tm_mday += static_cast<int>(cal.numPeriod * k);
-    parts = retention::localParts(retention::fromLocalParts(parts));
+    parts = amhx::retention::localParts(amhx::retention::fromLocalParts(parts));
     if (cal.dayNumber > 0) {
         const long long m = 60LL * parts.tm_hour + parts.tm_min;
         const long long q = ceilDiv(cal.dayNumber - m, unitMinutes * cal.numPeriod);
@@ -76,7 +76,7 @@ long long gridEnd(const PeriodCalendar& cal, long long now, long long unitMinute
         if (!byHours) parts.tm_hour = 0;
     }
     parts.tm_sec = 0;
-    return retention::fromLocalParts(parts);
+    return amhx::retention::fromLocalParts(parts);
 }
 
 }  // namespace
@@ -111,11 +111,11 @@ int PickerPeriods::arithmeticStep(long long& t, int direction) {
         m_log.Debug(tag.c_str(), m_variant.notTimeBasedText, m_cal.type, m_cal.archGroupId);
         return kNotTimeBased;
     }
-    std::tm parts = retention::localParts(t);
+    std::tm parts = amhx::retention::localParts(t);
     parts.tm_sec = 0;
     const bool keepsMinute = m_variant.minuteClock && (m_cal.type == kDaily || m_cal.type == kHourly);
     if (!keepsMinute) parts.tm_min = parts.tm_hour = 0;
-    parts = retention::localParts(retention::fromLocalParts(parts));
+    parts = amhx::retention::localParts(amhx::retention::fromLocalParts(parts));
     const int n = direction * m_cal.numPeriod;
     switch (m_cal.type) {
     case kHourly:
@@ -140,7 +140,7 @@ int PickerPeriods::arithmeticStep(long long& t, int direction) {
         placeNthWeekday(parts, m_cal.dayNumber);
         break;
     }
-    t = retention::fromLocalParts(parts);
+    t = amhx::retention::fromLocalParts(parts);
     return 0;
 }
 
@@ -180,7 +180,7 @@ int PickerPeriods::incrementMonth(long long& t, int monthIncr) { return readMont
 // Both cursors take (year, month 1-12, day, month step, day in the month,
 // calendar) and give the date found, or a negative year when there is none.
 int PickerPeriods::readMonth(bool start, long long& t, int monthIncr) {
-    const std::tm date = retention::localParts(retention::localMidnight(t));
+    const std::tm date = amhx::retention::localParts(amhx::retention::localMidnight(t));
     int rc = 0;
     int year = -1, month = -1, day = -1;
     auto run = [&](auto&& cursor) {
@@ -211,7 +211,7 @@ int PickerPeriods::readMonth(bool start, long long& t, int monthIncr) {
     found.tm_year = year - 1900;
     found.tm_mon = month - 1;
     found.tm_mday = day;
-    const long long to = retention::fromLocalParts(found);
+    const long long to = amhx::retention::fromLocalParts(found);
     if (!start && ((monthIncr > 0 && to <= t) || (monthIncr < 0 && to >= t))) {
         m_log.debug("incrementMonth() returned wrong time. monthIncr [%d] inTime [%ld] outTime [%ld]", monthIncr,
                     static_cast<long>(t), static_cast<long>(to));
@@ -223,7 +223,7 @@ int PickerPeriods::readMonth(bool start, long long& t, int monthIncr) {
 
 long long PickerPeriods::truncatedNow(long long clock) const {
     const bool keepsMinute = m_variant.minuteClock && (m_cal.type == kDaily || m_cal.type == kHourly);
-    return keepsMinute ? retention::localMinuteStart(clock) : retention::localMidnight(clock);
+    return keepsMinute ? amhx::retention::localMinuteStart(clock) : amhx::retention::localMidnight(clock);
 }
 
 // The first period end E of the derivation; now may be truncated further (to
@@ -232,22 +232,22 @@ int PickerPeriods::firstEnd(long long& now, long long& end) {
     const bool minuteGrid = m_variant.minuteClock;
     if (m_cal.type == kHourly) {
         end = gridEnd(m_cal, now, 60, true);
-        if (m_cal.dayNumber <= 0) now = retention::localHourStart(now);
+        if (m_cal.dayNumber <= 0) now = amhx::retention::localHourStart(now);
         return 0;
     }
     if (m_cal.type == kDaily) {
         PeriodCalendar daily = m_cal;
         if (!minuteGrid) daily.dayNumber = 0;
         end = gridEnd(daily, now, 1440, false);
-        if (daily.dayNumber <= 0) now = retention::localMidnight(now);
+        if (daily.dayNumber <= 0) now = amhx::retention::localMidnight(now);
         return 0;
     }
-    std::tm parts = retention::localParts(now);
+    std::tm parts = amhx::retention::localParts(now);
     if (m_cal.type == kWeekly) {
         int d = m_cal.dayNumber - parts.tm_wday;
         if (d < 0) d += 7;
         parts.tm_mday += d;
-        end = retention::fromLocalParts(parts);
+        end = amhx::retention::fromLocalParts(parts);
         return 0;
     }
     if (m_cal.type != kMonthly && m_cal.type != kNthWeekday) return kStatusFailed;
@@ -268,7 +268,7 @@ int PickerPeriods::firstEnd(long long& now, long long& end) {
     } else {
         placeNthWeekday(parts, m_cal.dayNumber);
     }
-    end = retention::fromLocalParts(parts);
+    end = amhx::retention::fromLocalParts(parts);
     return 0;
 }
 
@@ -327,4 +327,4 @@ void PickerPeriods::fillOuter(PeriodTimes& times) {
     times.nextPeriodEnd = t;
 }
 
-}  // namespace retention::picker
+}  // namespace amhx::retention::picker

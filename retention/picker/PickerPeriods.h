@@ -17,7 +17,7 @@
 
 class DBtran;
 
-namespace retention::picker {
+namespace amhx::retention::picker {
 
 using amhx::kStatusFailed;
 
@@ -132,4 +132,4 @@ private:
     EvEvent& m_log;
 };
 
-}  // namespace retention::picker
+}  // namespace amhx::retention::picker

@@ -5,7 +5,7 @@
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtable.h"
 
-namespace retention::picker {
+namespace amhx::retention::picker {
 
 // Runs the procedure with the inputs and fetches its one row: the start's or
 // the run's code (an own transaction rolled back), else the commit's (0 on
@@ -23,4 +23,4 @@ int runOnCallerOrOwn(DBtran* callerTran, Inputs... inputs) {
     return own.commit();
 }
 
-}  // namespace retention::picker
+}  // namespace amhx::retention::picker

@@ -33,7 +33,7 @@
 
 class DBtran;
 
-namespace retention::picker {
+namespace amhx::retention::picker {
 
 // The look-up status of a property, and the refusal of its values.
 inline constexpr int kPropRefused = -1;
@@ -191,4 +191,4 @@ private:
     int rollRowForward(long now, EvEvent& passLog);
 };
 
-}  // namespace retention::picker
+}  // namespace amhx::retention::picker

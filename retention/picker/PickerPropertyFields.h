@@ -3,7 +3,7 @@
 // every picker's record names alike, as the period arithmetic takes them.
 #include "retention/picker/PickerPeriods.h"
 
-namespace retention::picker {
+namespace amhx::retention::picker {
 
 // The calendar of a record with the calendar values the picker holds.
 template <class Prop>
@@ -35,9 +35,9 @@ void setPeriodTimesOf(Prop& prop, const PeriodTimes& times) {
     prop.nextPeriodEnd = times.nextPeriodEnd;
 }
 
-}  // namespace retention::picker
+}  // namespace amhx::retention::picker
 
-namespace retention::picker {
+namespace amhx::retention::picker {
 
 // The columns every picker's procedure row and record share.
 template <class Row, class Record>
@@ -66,4 +66,4 @@ void takeCopyColumns(const Row& row, Record& prop) {
     prop.numOfReaders = row.numOfReaders;
 }
 
-}  // namespace retention::picker
+}  // namespace amhx::retention::picker

@@ -15,7 +15,7 @@
 #include "retention/selective/SelectiveCopyNarrow.h"
 #include "retention/selective/SelectiveCopyTran.h"
 
-namespace retention::picker {
+namespace amhx::retention::picker {
 
 template <class Traits>
 int PickerProperty<Traits>::getProp(Record& out) const {
@@ -27,8 +27,8 @@ int PickerProperty<Traits>::getProp(Record& out) const {
 template <class Traits>
 int PickerProperty<Traits>::getString(std::string& text, int flags) const {
     if (status != 0) return status;
-    retention::appendSelectionRule(text, prop.type, prop.numPeriod, prop.dayNumber, flags,
-                                   retention::UnknownWeekday::number, Traits::variant.minuteClock);
+    amhx::retention::appendSelectionRule(text, prop.type, prop.numPeriod, prop.dayNumber, flags,
+                                   amhx::retention::UnknownWeekday::number, Traits::variant.minuteClock);
     return 0;
 }
 
@@ -111,7 +111,7 @@ int PickerProperty<Traits>::updateProp() {
     if (own.start() != zk::db::DB_OK) return kStatusFailed;
     if (Traits::rewriteFillsOuter) fillOuterPeriods();
     typename Traits::Table update(own.get());
-    update.setWhere(archmgr::retention::pickerprop::kPolicyWhere, prop.archGroupId);
+    update.setWhere(amhx::retention::pickerprop::kPolicyWhere, prop.archGroupId);
     if (const int rc = Traits::rewrite(update, prop); rc != zk::db::DB_OK) {
         writeLine(log, texts.updateError, texts.updateTag, prop.archGroupId, update.getErrorStr(rc));
         own.rollback();
@@ -276,4 +276,4 @@ int PickerProperty<Traits>::rollAllForward(long now, DBtran* callerTran) {
     return rc;
 }
 
-}  // namespace retention::picker
+}  // namespace amhx::retention::picker

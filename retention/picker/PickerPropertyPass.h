@@ -5,7 +5,7 @@
 #include "platform/db/DBtable.h"
 #include "platform/log/EvDebug.h"
 
-namespace retention::picker {
+namespace amhx::retention::picker {
 
 // Picks for every property of the bound read: 0, or -1 when any policy failed
 // or the read ended with an error (logged under the operation's name).
@@ -25,4 +25,4 @@ int pickEachProperty(Property& property, Properties& properties, EvDebug& log, c
     return result;
 }
 
-}  // namespace retention::picker
+}  // namespace amhx::retention::picker

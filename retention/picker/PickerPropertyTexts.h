@@ -4,7 +4,7 @@
 // start times are 64-bit seconds since 1970, so their conversions are %lld and
 // the layer binds them as 64-bit values; callers pass them as long long.
 
-namespace archmgr::retention::pickerprop {
+namespace amhx::retention::pickerprop {
 
 // The row of a policy: archGroupId.
 inline constexpr const char* kPolicyWhere = "archGroupId = %d";
@@ -27,4 +27,4 @@ inline constexpr const char* kAdvanceWhere =
 inline constexpr const char* kAdvanceSet =
     "currPeriodBegin = %lld, currPeriodEnd = %lld, prevPeriodBegin = %lld, nextPeriodEnd = %lld";
 
-}  // namespace archmgr::retention::pickerprop
+}  // namespace amhx::retention::pickerprop

@@ -2,7 +2,7 @@
 
 #include "retention/picker/PickerPeriods.h"
 
-namespace retention::picker {
+namespace amhx::retention::picker {
 namespace {
 
 constexpr int kHoursPerDay = 24;
@@ -51,4 +51,4 @@ bool checkPickerValues(EvDebug& log, const char* operation, int type, int numPer
     return true;
 }
 
-}  // namespace retention::picker
+}  // namespace amhx::retention::picker

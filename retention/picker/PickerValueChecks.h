@@ -5,10 +5,10 @@
 // the operation's name, as its tag and at the head of the line.
 #include "platform/log/EvDebug.h"
 
-namespace retention::picker {
+namespace amhx::retention::picker {
 
 // True when the values may be used; false after logging why not. Types
 // without a range of their own pass once numPeriod is at least 1.
 bool checkPickerValues(EvDebug& log, const char* operation, int type, int numPeriod, int dayNumber);
 
-}  // namespace retention::picker
+}  // namespace amhx::retention::picker

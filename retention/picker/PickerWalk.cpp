@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace retention::picker {
+namespace amhx::retention::picker {
 
 PickerWalk::PickerWalk(long long firstBoundary, const WalkVariant& variant, StepBack stepBack, Pick pick)
     : m_variant(variant), m_stepBack(std::move(stepBack)), m_pick(std::move(pick)), m_first(firstBoundary) {}
@@ -73,4 +73,4 @@ int PickerWalk::offer(const Candidate& row) {
     return 0;
 }
 
-}  // namespace retention::picker
+}  // namespace amhx::retention::picker

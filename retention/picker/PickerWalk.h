@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-namespace retention::picker {
+namespace amhx::retention::picker {
 
 // What offer answers when the boundary list cannot be extended.
 inline constexpr int kWalkEnded = -1;
@@ -75,4 +75,4 @@ private:
     int m_firstFailure = 0;
 };
 
-}  // namespace retention::picker
+}  // namespace amhx::retention::picker

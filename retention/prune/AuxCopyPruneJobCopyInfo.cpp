@@ -20,7 +20,7 @@ int AuxCopyPruneManager::createJobCopyInfo(int jobId, int appId, int appType, in
                                            int backupLevel, int fullCycleNum, DBtran* tran) {
     amhx::CallerOrOwnTran work(tran);
     ArchJobCopyInfoInsert insert(work.get());
-    const int64_t dayStart = retention::localMidnight(zk::seams::nowSeconds());
+    const int64_t dayStart = amhx::retention::localMidnight(zk::seams::nowSeconds());
     long nextFull = 0;
     if (getNextFullScheduled(appId, false, false, nextFull, nullptr, 0) != 0) return kStatusFailed;
     int rc = work.start();

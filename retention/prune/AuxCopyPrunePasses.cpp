@@ -61,7 +61,7 @@ int AuxCopyPruneManager::updateLastFullOfPeriod(long long now) {
         m_log.DebugLvl(kHourlyTag, kDebugSteps, "Registry key is already present with timestamp [%lld]", stamp);
         lastRunHour = stamp;
     }
-    const long long hour = retention::localHourStart(zk::seams::nowSeconds());
+    const long long hour = amhx::retention::localHourStart(zk::seams::nowSeconds());
     if (hour == lastRunHour) return 0;
     // Stamped before any work: a pass that fails is not repeated within the hour.
     if (!machine.setLongLong(kStampSection, kStampKey, hour))

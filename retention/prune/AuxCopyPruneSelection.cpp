@@ -31,7 +31,7 @@ bool refreshesCalendars(int backupLevel) {
 int AuxCopyPruneManager::selectJobForAuxCopy(int jobId, int appId, int appType, int startDate, int backupLevel,
                                              int fullCycleNum, DBtran* tran) {
     if (backupLevel == kNeverSelected) return 0;
-    const long today = static_cast<long>(retention::localMinuteStart(zk::seams::nowSeconds()));
+    const long today = static_cast<long>(amhx::retention::localMinuteStart(zk::seams::nowSeconds()));
     if (refreshesCalendars(backupLevel)) {
         if (const int rc = AMSelectiveCopy::updateAllPeriod(today, tran); rc != 0) {
             m_log.Debug(kTag, "AMSelectiveCopy::updateAllPeriod returns failure, retCode[%d]", rc);

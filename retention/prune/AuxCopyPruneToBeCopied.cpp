@@ -212,7 +212,7 @@ int markDependentCopies(AuxCopyPruneManager& manager, EvEvent& log, int copyId, 
 
 int AuxCopyPruneManager::updateAuxCopyPrune(int archGroupId, int copyId, int copyFlags, int /*calendarId*/,
                                             DBtran* tran) {
-    const long long now = retention::localMinuteStart(zk::seams::nowSeconds());
+    const long long now = amhx::retention::localMinuteStart(zk::seams::nowSeconds());
     if (const int rc = AMSelectiveCopy::updateAllPeriod(static_cast<long>(now), tran); rc != 0) {
         m_log.Debug(kTag, "AMSelectiveCopy::updateAllPeriod returns failure, retCode[%d]", rc);
         return rc;

@@ -125,7 +125,7 @@ int walkCycle(const WalkKind& kind, const WalkRequest& r, EvEvent& log, const Cy
 }  // namespace
 
 int AuxCopyPruneManager::getDependentBackups(GetFullCycleByJobArgs_t* args, GetFullCycleByJobRet_t* cycle) {
-    return retention::getDependentBackups(m_log, *args, cycle);
+    return amhx::retention::getDependentBackups(m_log, *args, cycle);
 }
 
 int AuxCopyPruneManager::pruneBackupByJobCopy(GetFullCycleByJobRet_t* cycle, int jobId, int quadrelId, int copyId,

@@ -8,7 +8,7 @@
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtable.h"
 
-namespace retention {
+namespace amhx::retention {
 
 // Whether the element is the asked job, compared on all 64 bits.
 inline bool isCycleJob(const BackupCycleJobListEl_t& el, uint64_t jobId, uint64_t quadrelId) {
@@ -55,4 +55,4 @@ int appendCycleRows(Proc& proc, uint64_t jobId, uint64_t quadrelId, GetFullCycle
     return rc;
 }
 
-}  // namespace retention
+}  // namespace amhx::retention

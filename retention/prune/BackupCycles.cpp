@@ -9,7 +9,7 @@
 #include "platform/log/EvDebug.h"
 #include "retention/prune/BackupCycleRows.h"
 
-namespace retention {
+namespace amhx::retention {
 namespace {
 constexpr int kJobNotFound = -1;
 
@@ -61,4 +61,4 @@ int getDependentCycleByJob(EvDebug& log, const GetFullCycleByJobArgs_t& args, Ge
     return found ? 0 : notFound();
 }
 
-}  // namespace retention
+}  // namespace amhx::retention

@@ -9,7 +9,7 @@
 
 class EvDebug;
 
-namespace retention {
+namespace amhx::retention {
 
 // The jobs of the full backup cycle that holds the job on the copy.
 int getFullCycleByJob(EvDebug& log, int jobId, int quadrelId, int copyId, GetFullCycleByJobRet_t* cycle);
@@ -26,4 +26,4 @@ int getDependentCycleByJob(EvDebug& log, const GetFullCycleByJobArgs_t& args, Ge
 // whole cycle in the list).
 int getDependentBackups(EvDebug& log, const GetFullCycleByJobArgs_t& args, GetFullCycleByJobRet_t* cycle);
 
-}  // namespace retention
+}  // namespace amhx::retention

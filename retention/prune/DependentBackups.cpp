@@ -15,7 +15,7 @@
 #include "retention/prune/BackupCycleRows.h"
 #include "retention/prune/BackupCycles.h"
 
-namespace retention {
+namespace amhx::retention {
 namespace {
 
 constexpr int kJobNotFound = -1;
@@ -168,4 +168,4 @@ int getDependentBackups(EvDebug& log, const GetFullCycleByJobArgs_t& args, GetFu
     }
 }
 
-}  // namespace retention
+}  // namespace amhx::retention

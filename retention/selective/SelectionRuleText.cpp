@@ -3,7 +3,7 @@
 #include "catalog/values/SelectionRules.h"
 #include "platform/log/EvDebug.h"
 
-namespace retention {
+namespace amhx::retention {
 namespace {
 
 using archmgr::catalog::values::kLastFull;
@@ -64,4 +64,4 @@ void appendSelectionRule(std::string& text, int type, int numPeriod, int dayNumb
                 : " Select most recent job if there are no more full backup schedules in current time period.";
 }
 
-}  // namespace retention
+}  // namespace amhx::retention

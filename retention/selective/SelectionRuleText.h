@@ -3,7 +3,7 @@
 // selective copies and the job-property pickers.
 #include <string>
 
-namespace retention {
+namespace amhx::retention {
 
 // How a weekday outside 0 to 6 (a row not written through verification) is
 // shown: as nothing, or as its number.
@@ -17,4 +17,4 @@ enum class UnknownWeekday { blank, number };
 void appendSelectionRule(std::string& text, int type, int numPeriod, int dayNumber, int flags,
                          UnknownWeekday unknownWeekday, bool minuteClock = true);
 
-}  // namespace retention
+}  // namespace amhx::retention

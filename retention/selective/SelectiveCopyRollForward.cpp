@@ -21,9 +21,9 @@ using amhx::kStatusFailed;
 
 using amhx::kIsolationNoTran;
 
-using retention::fromLocalParts;
-using retention::localMidnight;
-using retention::localParts;
+using amhx::retention::fromLocalParts;
+using amhx::retention::localMidnight;
+using amhx::retention::localParts;
 
 namespace {
 
@@ -31,7 +31,7 @@ constexpr const char* kPassTag = "ArMgrHX::updateAllPeriod";
 constexpr const char* kShiftTag = "AMSelectiveCopy::UpdatePeriodStartTime()";
 constexpr const char* kCalendarTypes = " AND a.type IN (2, 3, 4, 6, 10)";
 constexpr int kShiftFailed = -1;
-using retention::picker::kStepsBeforeStuckCheck;
+using amhx::retention::picker::kStepsBeforeStuckCheck;
 using archmgr::catalog::values::kWeekly;
 using archmgr::catalog::values::kDaily;
 using archmgr::catalog::values::kMonthly;

@@ -4,7 +4,7 @@
 
 int AMSelectiveCopy::getString(std::string& text, int copyFlags) const {
     if (m_status != kHoldsCalendar) return m_status;
-    retention::appendSelectionRule(text, m_row.type, m_row.numPeriod, m_row.dayNumber, copyFlags,
-                                   retention::UnknownWeekday::blank);
+    amhx::retention::appendSelectionRule(text, m_row.type, m_row.numPeriod, m_row.dayNumber, copyFlags,
+                                   amhx::retention::UnknownWeekday::blank);
     return 0;
 }

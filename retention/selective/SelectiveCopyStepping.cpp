@@ -75,7 +75,7 @@ int AMSelectiveCopy::decrementPeriod(long long& t) {
 }
 
 int AMSelectiveCopy::incrementMonth(long long& t, int months) {
-    const std::tm date = retention::localParts(t);
+    const std::tm date = amhx::retention::localParts(t);
     ArchMonthlyIncrement cursor(nullptr);
     cursor.setIsolationType(kIsolationNoTran);
     cursor.setValues(date.tm_year + 1900, date.tm_mon + 1, date.tm_mday, months, m_row.dayNumber, m_calendarId);
@@ -94,7 +94,7 @@ int AMSelectiveCopy::incrementMonth(long long& t, int months) {
     moved.tm_year = found.year - 1900;
     moved.tm_mon = found.month - 1;
     moved.tm_mday = found.day;
-    const long long to = retention::fromLocalParts(moved);
+    const long long to = amhx::retention::fromLocalParts(moved);
     if ((months > 0 && to <= t) || (months < 0 && to >= t)) {
         m_log.debug("incrementMonth() returned wrong time. monthIncr [%d] inTime [%lld] outTime [%lld]", months,
                     t, to);

@@ -18,15 +18,15 @@ using amhx::kStatusFailed;
 
 using amhx::kIsolationNoTran;
 
-using retention::fromLocalParts;
-using retention::localMidnight;
-using retention::localParts;
+using amhx::retention::fromLocalParts;
+using amhx::retention::localMidnight;
+using amhx::retention::localParts;
 
 namespace {
 
 constexpr const char* kTag = "ArMgrHX::verifySelectiveCopy()";
 constexpr int kRefused = -1;
-using retention::picker::kStepsBeforeStuckCheck;
+using amhx::retention::picker::kStepsBeforeStuckCheck;
 
 enum SelectionType {
     kWeekly = archmgr::catalog::values::kWeekly,

@@ -7,11 +7,11 @@
 
 int ArchiveManagerHX::GetDefaultSnapToTapeScheduleStatus(int archGroupId, int& taskId, bool& enabled,
                                                          bool& isPlanAssociated, DBtran* tran) {
-    return retention::defaultSnapToTapeScheduleStatus(m_event, archGroupId, taskId, enabled, isPlanAssociated, tran);
+    return amhx::retention::defaultSnapToTapeScheduleStatus(m_event, archGroupId, taskId, enabled, isPlanAssociated, tran);
 }
 
 int ArchiveManagerHX::PerformOpOnSchedule(int taskId, int op) {
-    const int rc = retention::performOpOnSchedule(m_event, taskId, op);
-    if (rc != 0) setErrorCode(retention::kScheduleOpFailed);
+    const int rc = amhx::retention::performOpOnSchedule(m_event, taskId, op);
+    if (rc != 0) setErrorCode(amhx::retention::kScheduleOpFailed);
     return rc;
 }

@@ -95,7 +95,7 @@ bool peerMayRestoreTo(ArchiveManagerHX& hx, const char* tag, long long jobId, co
 int unlockRestoreKey(ArchiveManagerHX& hx, const char* tag, const RestoreKeyUnlock& unlock) {
     AMEncryption enc(hx.inProcess() ? 1 : 0, &hx.log());
     const std::string passPhrase = decryptPassPhrase(hx, tag, enc, unlock);
-    if (unlock.handOverInClientDaemon && zk::keys::inClientDaemon()) handOverKey(hx, tag, unlock, passPhrase);
+    if (unlock.handOverInClientDaemon && amhx::keys::inClientDaemon()) handOverKey(hx, tag, unlock, passPhrase);
     if (enc.unlockPriKey(static_cast<int>(unlock.jobId), unlock.clientId, passPhrase.c_str(),
                          unlock.synthFullMode != 0) == 0)
         return 0;

@@ -83,7 +83,7 @@ std::optional<int> taskOf(EvDebug& log, const char* tag, int64_t taskId) {
 template <class Proc>
 void startCheck(Proc& proc, int task) {
     AuxCopyPruneManager pruneManager;
-    const int64_t now = retention::localMinuteStart(zk::seams::nowSeconds());
+    const int64_t now = amhx::retention::localMinuteStart(zk::seams::nowSeconds());
     pruneManager.updateLastFullOfPeriod(now);  // at most once an hour; it logs its own failures
     proc.setIsolationType(amhx::kIsolationNoTran);
     proc.setValues(task, static_cast<int>(now));

@@ -30,7 +30,7 @@ int64_t dayBoundary(const std::tm& local) {
     midnight.tm_hour = 0;
     midnight.tm_min = 0;
     midnight.tm_sec = 0;
-    return retention::fromLocalParts(midnight);
+    return amhx::retention::fromLocalParts(midnight);
 }
 
 bool atMidnight(const std::tm& local) { return local.tm_hour == 0 && local.tm_min == 0 && local.tm_sec == 0; }
@@ -96,7 +96,7 @@ int ArchiveManagerHX::getAuxCopyInfo(GetAuxCopyInfoArgs_t* args, GetAuxCopyInfoR
         ret->selectiveCopy = *calendar.getDataPtr();
     }
     if ((ret->selectiveCopy.startPeriod != 0 && ret->selectiveCopy.nextPeriod != 0) || row.startTime < 1) return 0;
-    const std::tm local = retention::localParts(row.startTime);
+    const std::tm local = amhx::retention::localParts(row.startTime);
     if (atMidnight(local)) return 0;
     ret->startTime = dayBoundary(local);
     return writeStartTime(log(), *args, ret->startTime);

@@ -4,13 +4,13 @@
 #include "retention/prune/BackupCycles.h"
 
 int ArchiveManagerHX::getFullCycleByJob(int jobId, int quadrelId, int copyId, GetFullCycleByJobRet_t* cycle) {
-    return retention::getFullCycleByJob(log(), jobId, quadrelId, copyId, cycle);
+    return amhx::retention::getFullCycleByJob(log(), jobId, quadrelId, copyId, cycle);
 }
 
 int ArchiveManagerHX::getDependentCycleByJob(GetFullCycleByJobArgs_t* args, GetFullCycleByJobRet_t* cycle) {
-    return retention::getDependentCycleByJob(log(), *args, cycle);
+    return amhx::retention::getDependentCycleByJob(log(), *args, cycle);
 }
 
 int ArchiveManagerHX::getDependentBackups(GetFullCycleByJobArgs_t* args, GetFullCycleByJobRet_t* cycle) {
-    return retention::getDependentBackups(log(), *args, cycle);
+    return amhx::retention::getDependentBackups(log(), *args, cycle);
 }

@@ -74,9 +74,9 @@ int readCopyAndPolicy(ArchiveManagerHX& hx, int64_t copyId, ArchGroupCopy_t& cop
 int archCheckWindowStart(EvDebug& log, const char* tag, const ArchGroupCopy_t& copy, int64_t& windowStart) {
     windowStart = -1;
     if (copy.archCheckValidPeriod <= 0) return 0;
-    const auto step = retention::archCheckPeriodStep(copy.archCheckValidPeriodType, copy.archCheckValidPeriod);
+    const auto step = amhx::retention::archCheckPeriodStep(copy.archCheckValidPeriodType, copy.archCheckValidPeriod);
     if (!step) return 0;
-    const int64_t midnight = retention::localMidnight(zk::seams::nowSeconds());
+    const int64_t midnight = amhx::retention::localMidnight(zk::seams::nowSeconds());
     ArchDecrementPeriod back(nullptr);
     back.setIsolationType(kIsolationNoTran);
     back.setValues(static_cast<long long>(midnight), step->selectionType, 0, step->numPeriod);
@@ -95,9 +95,9 @@ int archCheckWindowStart(EvDebug& log, const char* tag, const ArchGroupCopy_t& c
 
 // now as local time with days taken off the day of the month, the clock time kept.
 int64_t daysBefore(int64_t now, int days) {
-    std::tm parts = retention::localParts(now);
+    std::tm parts = amhx::retention::localParts(now);
     parts.tm_mday -= days;
-    return retention::fromLocalParts(parts);
+    return amhx::retention::fromLocalParts(parts);
 }
 
 bool waitsForCopy(int64_t status) { return status >= 101 && status <= 103; }

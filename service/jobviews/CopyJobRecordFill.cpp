@@ -66,10 +66,10 @@ int64_t checkStatus(int64_t status, int64_t endTime, int64_t windowStart, std::i
 // raised to the pinned end when that is later; -1 when either is -1.
 int64_t retentionEnd(int64_t start, int64_t days, int64_t pinnedEnd) {
     if (days == kKeptForGood || pinnedEnd == kKeptForGood) return kKeptForGood;
-    std::tm parts = retention::localParts(start);
+    std::tm parts = amhx::retention::localParts(start);
     parts.tm_mday += static_cast<int>(days);
     parts.tm_hour = parts.tm_min = parts.tm_sec = 0;
-    return std::max(retention::fromLocalParts(parts), pinnedEnd);
+    return std::max(amhx::retention::fromLocalParts(parts), pinnedEnd);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ int ArchiveManagerHX::forgetBackupEncKey(ZKA_ForgetBackupEncKeyReq_t* request) {
         if (const auto ids = amhx::columns32(request->archFileId, request->quadrelId)) {
             const auto [archFileId, quadrelId] = *ids;
             AMEncryption(m_noSession, m_debug).forgetBackupEncKey({archFileId, 0, quadrelId});
-            if (zk::keys::inClientDaemon()) forwardBackupForget(log(), archFileId, quadrelId);
+            if (amhx::keys::inClientDaemon()) forwardBackupForget(log(), archFileId, quadrelId);
         } else {
             log().Debug(kForgetBackupTag, "No key is kept for archFileId [%llu] quadrelId [%llu].",
                         static_cast<unsigned long long>(request->archFileId),
@@ -54,7 +54,7 @@ int ArchiveManagerHX::forgetRestoreEncKeys(ZKA_ForgetRestoreEncKeysReq_t* reques
     if (amhx::keyexchange::acceptFromHostProcess(*this, log(), kForgetRestoreTag)) {
         const int jobId = cachedJobId(request->jobId);
         AMEncryption(m_noSession, m_debug).forgetRestoreEncKeys(jobId, request->taskId);
-        if (zk::keys::inMediaManager()) {
+        if (amhx::keys::inMediaManager()) {
             log().Debug(kForgetRestoreTag, "Performing forget request with zkd.");
             if (ArMgrClientAPI().forgetRestoreEncKeys_ZKD(jobId, request->taskId) != 0)
                 log().Debug(kForgetRestoreTag, "Unable to send forget info with zkd.");

@@ -42,7 +42,7 @@ int ArchiveManagerHX::rememberRestorePassPhrase(ZKA_RememberRestorePassPhraseReq
         // A text that does not open is neither remembered nor passed on, but still answered.
         if (const std::optional<std::string> passPhrase = plainPassPhrase(request->passPhrase)) {
             AMEncryption(m_noSession, m_debug).rememberRestorePassPhrase(request->taskId, passPhrase->c_str());
-            if (zk::keys::inMediaManager()) {
+            if (amhx::keys::inMediaManager()) {
                 log().Debug(kRememberTag, "Performing remember request with zkd.");
                 if (ArMgrClientAPI().rememberRestorePassPhrase_ZKD(passPhrase->c_str(), request->taskId) != 0)
                     log().Debug(kRememberTag, "Unable to perform remember info with zkd.");

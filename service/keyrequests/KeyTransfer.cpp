@@ -18,7 +18,7 @@ int transferText(AMEncryption& enc, EvDebug& log, const TransferFor& request, co
         return amhx::kStatusFailed;
     }
     try {
-        text = zk::keys::transferText(key.key, password);
+        text = amhx::keys::transferText(key.key, password);
     } catch (const ZkException& e) {
         log.DebugJob(request.tag, request.jobId, "%s", e.getMessage().c_str());
         return amhx::kStatusKeyFailed;

@@ -166,7 +166,7 @@ int CopyCreation::run(const std::string& scheduleText, bool skipBackupCopySchedu
     if (int rc = scanCopies(); rc != 0) return rc;
     m_primary = m_copies.count == 0 || (m_copies.count == 1 && m_copies.primarySnapExists);
     if (int rc = setDedupBlockSize(); rc != 0) return rc;
-    m_midnight = retention::localMidnight(zk::seams::nowSeconds());
+    m_midnight = amhx::retention::localMidnight(zk::seams::nowSeconds());
     if (int rc = firstSnapshotCopy(scheduleText, skipBackupCopySchedule); rc != 0) return rc;
     if (int rc = replicaCopyChecks(); rc != 0) return rc;
     if (int rc = sealStoreTask(); rc != 0) return rc;

@@ -29,7 +29,7 @@ constexpr int64_t kForever = 0xFFFFFFFF;
 
 // The local time as asctime writes it, without its line end.
 std::string localTimeText() {
-    std::tm parts = retention::localParts(zk::seams::nowSeconds());
+    std::tm parts = amhx::retention::localParts(zk::seams::nowSeconds());
     char text[32] = "";
     if (!asctime_r(&parts, text)) return "";
     std::string result = text;

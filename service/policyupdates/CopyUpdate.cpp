@@ -202,7 +202,7 @@ int CopyUpdate::readCopy() {
 // disables them (disallow()).
 int CopyUpdate::window() {
     if (m_primary) return 0;
-    const int64_t midnight = retention::localMidnight(zk::seams::nowSeconds());
+    const int64_t midnight = amhx::retention::localMidnight(zk::seams::nowSeconds());
     if (m_args.startTime != m_stored.startTime) {
         if (m_stored.startTime < m_args.startTime && m_stored.startTime <= midnight) m_disallow = true;
         m_row.startTime = m_args.startTime;

@@ -65,7 +65,7 @@ int exchangeRoles(EvDebug& log, const SetPrimaryCopyArgs_t& args, const Promoted
     const int oldPrecedence = oldRow.copy;
     const bool oldCameFirst = oldPrecedence < promoted.precedence;
     if (args.allowUncopiedJobs) {
-        oldRow.startTime = retention::localMidnight(zk::seams::nowSeconds());
+        oldRow.startTime = amhx::retention::localMidnight(zk::seams::nowSeconds());
         oldRow.endTime = kLatestTime;
     }
     if (oldCameFirst) oldRow.copy = promoted.precedence;

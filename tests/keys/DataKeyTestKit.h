@@ -46,14 +46,14 @@ protected:
     }
     void TearDown() override {
         {
-            ZkCriticalSectionLock hold(&zk::keys::mapCsec);
-            zk::keys::backupKeyMap.clear();
-            zk::keys::restoreKeyMap.clear();
-            zk::keys::passPhraseMap.clear();
+            ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
+            amhx::keys::backupKeyMap.clear();
+            amhx::keys::restoreKeyMap.clear();
+            amhx::keys::passPhraseMap.clear();
         }
         {
-            ZkCriticalSectionLock hold(&zk::keys::copyMapCsec);
-            zk::keys::copyPriKeyMap.clear();
+            ZkCriticalSectionLock hold(&amhx::keys::copyMapCsec);
+            amhx::keys::copyPriKeyMap.clear();
         }
         zk::settings::erase("Security", "SYNTHFULL_PASSPHRASE_FILE");
         zk::settings::erase("Platform", "HOST_NAME");
@@ -145,9 +145,9 @@ protected:
 
     // The client's private key the job holds, or an empty bucket.
     static ZkcBucket clientPriKeyOf(int jobId, int clientId) {
-        ZkCriticalSectionLock hold(&zk::keys::mapCsec);
-        auto job = zk::keys::restoreKeyMap.find(jobId);
-        if (job == zk::keys::restoreKeyMap.end()) return {};
+        ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
+        auto job = amhx::keys::restoreKeyMap.find(jobId);
+        if (job == amhx::keys::restoreKeyMap.end()) return {};
         auto it = job->second.clientPriKeys.find(clientId);
         return it == job->second.clientPriKeys.end() ? ZkcBucket() : it->second;
     }

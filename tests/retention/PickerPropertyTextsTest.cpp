@@ -10,7 +10,7 @@
 
 namespace {
 
-namespace texts = archmgr::retention::pickerprop;
+namespace texts = amhx::retention::pickerprop;
 
 constexpr long long kAfter2038 = 3000000000LL;  // above the largest 32-bit number
 

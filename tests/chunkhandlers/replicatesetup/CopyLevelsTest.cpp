@@ -9,7 +9,7 @@
 
 namespace {
 
-using replicate::CopyMap;
+using amhx::chunkhandlers::CopyMap;
 using CopyList = AMChunkReplicateHandler::CopyList;
 
 struct Copy {
@@ -50,20 +50,20 @@ TEST(CopyLevels, PassesResolveLevelsAndInitializeListsTheLevelsReached) {
     };
     for (const Case& c : cases) {
         CopyMap map = copiesOf(c.copies);
-        const replicate::LevelPasses passes = replicate::resolveCopyLevels(map);
+        const amhx::chunkhandlers::LevelPasses passes = amhx::chunkhandlers::resolveCopyLevels(map);
         EXPECT_EQ(passes.passes, c.passes) << c.name;
         EXPECT_FALSE(passes.picksNewBackupData) << c.name;
         std::vector<int> levels;
         for (const auto& [id, info] : map) levels.push_back(info.copyLevel);
         EXPECT_EQ(levels, c.levels) << c.name;
-        EXPECT_EQ(replicate::copiesByLevel(map, passes.passes), c.list) << c.name;
-        EXPECT_EQ(replicate::copiesByLevel(map), c.allList) << c.name;
+        EXPECT_EQ(amhx::chunkhandlers::copiesByLevel(map, passes.passes), c.list) << c.name;
+        EXPECT_EQ(amhx::chunkhandlers::copiesByLevel(map), c.allList) << c.name;
     }
 }
 
 TEST(CopyLevels, ACopyThatTakesInNewBackupsIsNoticedByThePasses) {
     CopyMap map = copiesOf({{1, 1, 10}, {2, -1, 1, false, 0x8000}});
-    EXPECT_TRUE(replicate::resolveCopyLevels(map).picksNewBackupData);
+    EXPECT_TRUE(amhx::chunkhandlers::resolveCopyLevels(map).picksNewBackupData);
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(InitializeTest, RepopulateRefreshesTheCopyMapFromTheCatalogue) {
     EXPECT_EQ(copies.at(12).copyLevel, 2);     // joins below its new source
     EXPECT_EQ(copies.at(11).copyName, "copy11");  // a known copy keeps what it had
     EXPECT_TRUE(handler.copyNeedsRepopulate());
-    EXPECT_EQ(replicate::copiesByLevel(copies), (AMChunkReplicateHandler::CopyList{11, 13, 99, 12}));
+    EXPECT_EQ(amhx::chunkhandlers::copiesByLevel(copies), (AMChunkReplicateHandler::CopyList{11, 13, 99, 12}));
     EXPECT_TRUE(hourlyPassRan());
 }
 
@@ -111,7 +111,7 @@ TEST_F(InitializeTest, RepopulateResolvesTheLevelsThatTheJobParametersLeft) {
     ASSERT_FALSE(handler.getPickNewBackUpData());
     handler.repopulate(false, false);
     EXPECT_EQ(handler.copyInfoMap().at(12).copyLevel, 2);
-    EXPECT_EQ(replicate::copiesByLevel(handler.copyInfoMap()), (AMChunkReplicateHandler::CopyList{11, 12}));
+    EXPECT_EQ(amhx::chunkhandlers::copiesByLevel(handler.copyInfoMap()), (AMChunkReplicateHandler::CopyList{11, 12}));
     EXPECT_TRUE(handler.getPickNewBackUpData());
 }
 

@@ -82,9 +82,9 @@ TEST_F(CredentialDocument, MissingOrEmptyMembersGiveTheDefaults) {
         EXPECT_EQ(textAt(azure(), Azure::kEnvironment), "AzureCloud");
         EXPECT_EQ(textAt(azure(), Azure::kApplicationId), "<unset>");
         EXPECT_EQ(textAt(azure(), Azure::kCertificate), "<unset>");
-        EXPECT_EQ(textAt(endpoints(), Endpoints::kActiveDirectoryEndpoint), amtarnel::kActiveDirectoryEndpoint);
-        EXPECT_EQ(textAt(endpoints(), Endpoints::kStorageEndpoint), amtarnel::kBlobStorageHostSuffix);
-        EXPECT_EQ(textAt(endpoints(), Endpoints::kResourceManagerEndpoint), amtarnel::kResourceManagerEndpoint);
+        EXPECT_EQ(textAt(endpoints(), Endpoints::kActiveDirectoryEndpoint), amhx::cloud::kActiveDirectoryEndpoint);
+        EXPECT_EQ(textAt(endpoints(), Endpoints::kStorageEndpoint), amhx::cloud::kBlobStorageHostSuffix);
+        EXPECT_EQ(textAt(endpoints(), Endpoints::kResourceManagerEndpoint), amhx::cloud::kResourceManagerEndpoint);
         EXPECT_EQ(numberAt(service(), Tarnel::kCloudDeviceType), -1);
         EXPECT_EQ(textAt(service(), Tarnel::kTarnelToken), "<unset>");
         EXPECT_EQ(textAt(service(), Tarnel::kContainer), "<unset>");
@@ -95,7 +95,7 @@ TEST_F(CredentialDocument, AnEmptyEndpointTakesItsDefaultAndTheGivenOnesAreKept)
     json document = fullDocument();
     document["additionalInformation"]["azureCredInfo"]["endpoints"]["storageEndpoint"] = "";
     ASSERT_EQ(parse(document), 0);
-    EXPECT_EQ(textAt(endpoints(), Endpoints::kStorageEndpoint), amtarnel::kBlobStorageHostSuffix);
+    EXPECT_EQ(textAt(endpoints(), Endpoints::kStorageEndpoint), amhx::cloud::kBlobStorageHostSuffix);
     EXPECT_EQ(textAt(endpoints(), Endpoints::kActiveDirectoryEndpoint), "https://login.example/");
     EXPECT_EQ(textAt(endpoints(), Endpoints::kResourceManagerEndpoint), "https://rm.example/");
 }

@@ -78,7 +78,7 @@ inline long long numberAt(const VLMessageBase* record, VLMessageBase::FieldId fi
 }
 inline std::string deciphered(const std::string& stored) {
     std::string clear;
-    EXPECT_EQ(amtarnel::decipherSecret(stored, clear), 0);
+    EXPECT_EQ(amhx::cloud::decipherSecret(stored, clear), 0);
     return clear;
 }
 

@@ -137,7 +137,7 @@ TarnelEnvironment::TarnelEnvironment(TestCatalog& catalog, Options options) {
     zk::settings::resetOnceValues();
 
     std::string token;
-    if (amtarnel::encipherSecret(kServiceToken, token) != 0) throw std::runtime_error("cannot encipher the token");
+    if (amhx::cloud::encipherSecret(kServiceToken, token) != 0) throw std::runtime_error("cannot encipher the token");
     auto service = std::make_unique<App::TarnelCredInfo>();
     service->setText(App::TarnelCredInfo::kServiceEndpoint, TarnelServiceStub::endpoint());
     service->setText(App::TarnelCredInfo::kServiceScope, kScope);

@@ -49,7 +49,7 @@ std::vector<std::pair<std::string, std::string>> credentialsOf(const std::string
     const std::regex element(R"re(<credential credentialId="(\d+)" password="([^"]*)" />)re");
     for (std::sregex_iterator it(xml.begin(), xml.end(), element), end; it != end; ++it) {
         std::string clear;
-        EXPECT_EQ(amtarnel::decipherSecret((*it)[2].str(), clear), 0);
+        EXPECT_EQ(amhx::cloud::decipherSecret((*it)[2].str(), clear), 0);
         found.emplace_back((*it)[1].str(), clear);
     }
     return found;

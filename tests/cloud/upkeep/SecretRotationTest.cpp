@@ -29,7 +29,7 @@ protected:
     }
     std::string clearPassword(int credentialId) const {
         std::string clear;
-        EXPECT_EQ(amtarnel::decipherSecret(password(catalog, credentialId), clear), 0);
+        EXPECT_EQ(amhx::cloud::decipherSecret(password(catalog, credentialId), clear), 0);
         return clear;
     }
 };

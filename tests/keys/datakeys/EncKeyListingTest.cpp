@@ -99,8 +99,8 @@ TEST_F(EncKeyListing, EveryWrapIsOpenedAndListedInRequestOrder) {
         EXPECT_EQ(*reply->number(App::GetEncKeysResp::kQuadrelId), 2);
         EXPECT_EQ(*reply->number(App::GetEncKeysResp::kArchCopyId), 101);
     }
-    ZkCriticalSectionLock hold(&zk::keys::mapCsec);
-    EXPECT_TRUE(zk::keys::restoreKeyMap.empty());  // the company's key was opened for the call alone
+    ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
+    EXPECT_TRUE(amhx::keys::restoreKeyMap.empty());  // the company's key was opened for the call alone
 }
 
 // A caller from outside the process gets wrapped key text, never plain key

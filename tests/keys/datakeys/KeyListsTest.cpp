@@ -283,8 +283,8 @@ TEST_F(KeyLists, NetworkOnlyKeyOfACopyWithoutEncryptionIsEmptyAndNotKept) {
     EXPECT_TRUE(key.key.empty());
     EXPECT_EQ(key.encType, 0);
     EXPECT_EQ(key.keyLen, 0);
-    ZkCriticalSectionLock hold(&zk::keys::mapCsec);
-    EXPECT_TRUE(zk::keys::backupKeyMap.empty());
+    ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
+    EXPECT_TRUE(amhx::keys::backupKeyMap.empty());
 }
 
 TEST_F(KeyLists, NetworkOnlyFailures) {

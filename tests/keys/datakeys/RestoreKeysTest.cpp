@@ -85,9 +85,9 @@ protected:
     }
 
     static bool keptForJob(int jobId, int archFileId) {
-        ZkCriticalSectionLock hold(&zk::keys::mapCsec);
-        auto job = zk::keys::restoreKeyMap.find(jobId);
-        return job != zk::keys::restoreKeyMap.end() && job->second.archFileKeys.count(fileKey(archFileId)) == 1;
+        ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
+        auto job = amhx::keys::restoreKeyMap.find(jobId);
+        return job != amhx::keys::restoreKeyMap.end() && job->second.archFileKeys.count(fileKey(archFileId)) == 1;
     }
 
     long long jobColumn(const char* column, int jobId) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace zk::keys;
+using namespace amhx::keys;
 
 AMEncryptionKey_t dataKey(int encType, unsigned char fill) {
     AMEncryptionKey_t key;
@@ -254,7 +254,7 @@ TEST_F(KeyCaches, SlowUnlockOfOneCopyStallsNeitherOtherCopiesNorBackupKeys) {
 
 namespace {
 
-using namespace zk::keys;
+using namespace amhx::keys;
 
 class FinishedJobSweep : public zk::test::KeysTest {
 protected:

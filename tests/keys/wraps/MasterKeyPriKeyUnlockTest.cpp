@@ -40,7 +40,7 @@ protected:
 
     static CopyPriKey entryOf(int copyId) {
         CopyPriKey entry;
-        zk::keys::findCopyPriKey(copyId, entry);
+        amhx::keys::findCopyPriKey(copyId, entry);
         return entry;
     }
 
@@ -108,9 +108,9 @@ TEST_F(MasterKeyPriKeyUnlock, CompanyKeyIsOpenedForTheJob) {
     EXPECT_EQ(enc.unlockCompanyPriKey(0, 9), -1);
     EXPECT_EQ(enc.unlockCompanyPriKey(900, 0), -1);
     EXPECT_TRUE(log.contains("Failed to unlock private key for company [11]."));
-    ZkCriticalSectionLock hold(&zk::keys::mapCsec);
-    ASSERT_EQ(zk::keys::restoreKeyMap.size(), 1u);
-    const auto& companies = zk::keys::restoreKeyMap.at(900).companyPriKeys;
+    ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
+    ASSERT_EQ(amhx::keys::restoreKeyMap.size(), 1u);
+    const auto& companies = amhx::keys::restoreKeyMap.at(900).companyPriKeys;
     ASSERT_EQ(companies.size(), 1u);
     EXPECT_EQ(companies.at(9), clientKeyPair().privateKey);
 }

@@ -45,8 +45,8 @@ TEST_F(PrivateKeyUnlock, RefusedArguments) {
         EXPECT_EQ(enc.unlockPriKey(c.job, c.client, nullptr, false), -1) << c.line;
         EXPECT_TRUE(log.contains(c.line)) << c.line;
     }
-    ZkCriticalSectionLock hold(&zk::keys::mapCsec);
-    EXPECT_TRUE(zk::keys::restoreKeyMap.empty());
+    ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
+    EXPECT_TRUE(amhx::keys::restoreKeyMap.empty());
 }
 
 TEST_F(PrivateKeyUnlock, UserPassPhraseFromCallerOrRememberedForTheTask) {

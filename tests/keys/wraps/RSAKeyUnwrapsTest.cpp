@@ -50,12 +50,12 @@ TEST_F(RSAKeyUnwraps, EachWrapComesBackThroughTheDispatch) {
     // Copies 100 and 101 share one cached key; the job kept its client's and
     // company's, the calls without a job kept nothing.
     CopyPriKey entry;
-    EXPECT_TRUE(zk::keys::findCopyPriKey(100, entry));
-    EXPECT_FALSE(zk::keys::findCopyPriKey(101, entry));
-    ZkCriticalSectionLock hold(&zk::keys::mapCsec);
-    ASSERT_EQ(zk::keys::restoreKeyMap.size(), 1u);
-    EXPECT_EQ(zk::keys::restoreKeyMap.at(kJob).companyPriKeys.at(9), zk::test::ownerKeyPair().privateKey);
-    EXPECT_EQ(zk::keys::restoreKeyMap.at(kJob).clientPriKeys.at(5), clientKeyPair().privateKey);
+    EXPECT_TRUE(amhx::keys::findCopyPriKey(100, entry));
+    EXPECT_FALSE(amhx::keys::findCopyPriKey(101, entry));
+    ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
+    ASSERT_EQ(amhx::keys::restoreKeyMap.size(), 1u);
+    EXPECT_EQ(amhx::keys::restoreKeyMap.at(kJob).companyPriKeys.at(9), zk::test::ownerKeyPair().privateKey);
+    EXPECT_EQ(amhx::keys::restoreKeyMap.at(kJob).clientPriKeys.at(5), clientKeyPair().privateKey);
 }
 
 TEST_F(RSAKeyUnwraps, DispatchAnswersOnlyTheWrapsItKnows) {

@@ -15,10 +15,10 @@
 namespace deferredtest {
 namespace {
 
-using retention::picker::PeriodCalendar;
-using retention::picker::PeriodTimes;
-using retention::picker::PeriodVariant;
-using retention::picker::PickerPeriods;
+using amhx::retention::picker::PeriodCalendar;
+using amhx::retention::picker::PeriodTimes;
+using amhx::retention::picker::PeriodVariant;
+using amhx::retention::picker::PickerPeriods;
 
 constexpr const char* kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
 

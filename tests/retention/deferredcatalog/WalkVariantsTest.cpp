@@ -10,9 +10,9 @@
 
 namespace {
 
-using retention::picker::Candidate;
-using retention::picker::PickerWalk;
-using retention::picker::WalkVariant;
+using amhx::retention::picker::Candidate;
+using amhx::retention::picker::PickerWalk;
+using amhx::retention::picker::WalkVariant;
 
 struct Walked {
     std::vector<int> picked;

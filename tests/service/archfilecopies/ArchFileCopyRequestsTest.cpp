@@ -46,8 +46,8 @@ protected:
         if (g_realCreate) replaceProcedure("archFileCopyCreate", g_realCreate);
         if (g_realClose) replaceProcedure("archFileClose", g_realClose);
         g_realCreate = g_realClose = nullptr;
-        ZkCriticalSectionLock hold(&zk::keys::mapCsec);
-        zk::keys::backupKeyMap.clear();
+        ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
+        amhx::keys::backupKeyMap.clear();
         ChunkTest::TearDown();
     }
 

@@ -90,8 +90,8 @@ protected:
                                 &a.copyIsValid,       &a.encRSA,   &a.encKeyType,  &a.encKeyId,  &a.modifiedTime};
         for (size_t i = 0; i < std::size(numbers); ++i) *numbers[i] = zk::db::asInt64(row[i + 1]);
         a.storedKey = zk::db::asInt64(row[16]) != 0;
-        ZkCriticalSectionLock hold(&zk::keys::mapCsec);
-        a.keptKey = zk::keys::backupKeyMap.count({static_cast<int32_t>(reply.head.archFileId),
+        ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
+        a.keptKey = amhx::keys::backupKeyMap.count({static_cast<int32_t>(reply.head.archFileId),
                                                   static_cast<int32_t>(copy), 2}) == 1;
         return a;
     }

@@ -26,9 +26,9 @@ constexpr uint64_t kCreateFirst = 0x0D0000EC;
 constexpr uint64_t kHigh = uint64_t{1} << 32;
 
 ZkcBucket cachedKey(int archFileId, int copyId) {
-    ZkCriticalSectionLock hold(&zk::keys::mapCsec);
-    auto it = zk::keys::backupKeyMap.find(ArchFileCopyKey_t{archFileId, copyId, 2});
-    return it == zk::keys::backupKeyMap.end() ? ZkcBucket() : it->second.key;
+    ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
+    auto it = amhx::keys::backupKeyMap.find(ArchFileCopyKey_t{archFileId, copyId, 2});
+    return it == amhx::keys::backupKeyMap.end() ? ZkcBucket() : it->second.key;
 }
 
 TEST_F(CreationTest, RefusesAStoragePolicyOrCopyThatIsNotSet) {
@@ -280,8 +280,8 @@ TEST_F(CreationTest, ClientsKeepingKeysInTheCatalogueGetTheCataloguesKey) {
         addClient(c.clientId, c.clientStatus, 14);
         if (c.copyKeyLost) {
             ASSERT_EQ(catalog.exec("UPDATE ArchCopyEncProperties SET MasterKeyId = 'gone' WHERE CopyId = 100"), 0);
-            ZkCriticalSectionLock hold(&zk::keys::copyMapCsec);
-            zk::keys::copyPriKeyMap.clear();
+            ZkCriticalSectionLock hold(&amhx::keys::copyMapCsec);
+            amhx::keys::copyPriKeyMap.clear();
         }
         auto r = request(c.appId);
         r.fields.clientId = static_cast<uint64_t>(c.clientId);

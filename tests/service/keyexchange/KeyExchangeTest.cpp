@@ -103,23 +103,23 @@ protected:
         AMEncryption().rememberBackupEncKey({archFileId, copyId, 2}, key);
     }
     static bool backupKeyKept(int archFileId, int copyId) {
-        ZkCriticalSectionLock hold(&zk::keys::mapCsec);
-        return zk::keys::backupKeyMap.count({archFileId, copyId, 2}) == 1;
+        ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
+        return amhx::keys::backupKeyMap.count({archFileId, copyId, 2}) == 1;
     }
     // A restore key kept for the job, and a pass-phrase for the task.
     void giveRestoreKeys(int jobId, unsigned long long taskId) {
-        ZkCriticalSectionLock hold(&zk::keys::mapCsec);
-        zk::keys::restoreKeyMap[jobId].archFileKeys[{1, kCopy, 2}] = AMEncryptionKey_t{3, 256, 0, Zkc::getRand(32)};
-        zk::keys::passPhraseMap[taskId] = "words";
+        ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
+        amhx::keys::restoreKeyMap[jobId].archFileKeys[{1, kCopy, 2}] = AMEncryptionKey_t{3, 256, 0, Zkc::getRand(32)};
+        amhx::keys::passPhraseMap[taskId] = "words";
     }
     static bool restoreKeysKept(int jobId) {
-        ZkCriticalSectionLock hold(&zk::keys::mapCsec);
-        return zk::keys::restoreKeyMap.count(jobId) == 1;
+        ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
+        return amhx::keys::restoreKeyMap.count(jobId) == 1;
     }
     static std::string passPhraseOf(unsigned long long taskId) {
-        ZkCriticalSectionLock hold(&zk::keys::mapCsec);
-        auto it = zk::keys::passPhraseMap.find(taskId);
-        return it == zk::keys::passPhraseMap.end() ? "(none)" : it->second;
+        ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
+        auto it = amhx::keys::passPhraseMap.find(taskId);
+        return it == amhx::keys::passPhraseMap.end() ? "(none)" : it->second;
     }
 
     std::string ownName;
@@ -243,8 +243,8 @@ TEST_F(KeyExchange, RememberedPassPhraseIsPassedOnInPlainTextFromTheMediaManagem
         EvDebug::setProcessName(c.process);
         zk::clients::resetArMgrClient();
         {
-            ZkCriticalSectionLock hold(&zk::keys::mapCsec);
-            zk::keys::passPhraseMap.clear();
+            ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
+            amhx::keys::passPhraseMap.clear();
         }
         ZKA_RememberRestorePassPhraseReq_t request{kTask, c.text};
         EXPECT_EQ(post(kRemember, request).code, 0x0D0000B8u);

@@ -141,8 +141,8 @@ TEST_F(DataKeyRequests, PlainRestoreKeyMissingKeyPasswordAndCatalogueFailure) {
     key.keyLen = 256;
     key.key = Zkc::getRand(32);
     {
-        ZkCriticalSectionLock hold(&zk::keys::mapCsec);
-        zk::keys::restoreKeyMap[kJob].archFileKeys[{1, 0, 2}] = key;
+        ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
+        amhx::keys::restoreKeyMap[kJob].archFileKeys[{1, 0, 2}] = key;
     }
     Peer client("client5");
     Sent sent = askPlain(client, 1, true, "client5");

@@ -52,7 +52,7 @@ protected:
         EXPECT_EQ(status, 0u) << a.copyName;
         return ret.archCopyId;
     }
-    static long long midnight() { return retention::localMidnight(kNow); }
+    static long long midnight() { return amhx::retention::localMidnight(kNow); }
 
     ArchiveManagerHX hx{nullptr};
 };

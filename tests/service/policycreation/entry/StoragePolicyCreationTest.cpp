@@ -74,7 +74,7 @@ TEST_F(StoragePolicyCreationTest, SettingAtZeroCreatesNoERCopyButStillOffersTheL
 TEST_F(StoragePolicyCreationTest, DrOnlyGivesADiskOnlyERPolicyASecondaryCopyOnTheNewLibrary) {
     erPolicyWithDiskCopy();
     EXPECT_EQ(create({.drOnly = true, .mediaType = kTape, .recordingFormat = kTape}), 0);
-    std::tm parts = retention::localParts(kNow);
+    std::tm parts = amhx::retention::localParts(kNow);
     char when[64] = "";
     std::strftime(when, sizeof when, "%a %b %e %H:%M:%S %Y", &parts);
     const long long copy = copyOf(20, std::string("Secondary (") + when + ")");

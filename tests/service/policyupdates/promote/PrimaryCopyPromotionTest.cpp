@@ -179,7 +179,7 @@ protected:
 TEST_F(LeftBehind, TheNewPrimaryStopsWaitingAndTheSubclientGetsAFull) {
     ASSERT_EQ(promote(allowing()), 0);
     EXPECT_EQ(number("SELECT disabled FROM JMJobDataStats WHERE jobId = 101 AND archGrpCopyId = 12"), 1);
-    EXPECT_EQ(copyColumn(11, "startTime"), retention::localMidnight(kNow));
+    EXPECT_EQ(copyColumn(11, "startTime"), amhx::retention::localMidnight(kNow));
     EXPECT_EQ(copyColumn(11, "endTime"), 0x7FFFFFFF);
     const auto resets = ApplicationId::backupTimeResets();
     ASSERT_EQ(resets.size(), 1u);

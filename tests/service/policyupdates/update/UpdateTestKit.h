@@ -38,7 +38,7 @@ protected:
     static void param(const std::string& name, const std::string& value) {
         ASSERT_EQ(ZKGlobalParam::set(name, value), 0) << name;
     }
-    static long long midnight() { return retention::localMidnight(kNow); }
+    static long long midnight() { return amhx::retention::localMidnight(kNow); }
 
     void addCopy(int id, int copy, const std::string& name, const std::string& columns = "",
                  const std::string& values = "") {
