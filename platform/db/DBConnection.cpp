@@ -62,6 +62,7 @@ struct Pool {
     std::condition_variable freed;
     size_t open = 0;  // this process's own connections, idle or leased
     std::unordered_map<std::string, std::deque<IdleConnection>> idle;  // per catalogue file, oldest first
+    bool exiting = false;  // the process is ending: a connection that comes back is closed
 };
 
 // History files this process has already opened and given their schema.
@@ -457,7 +458,12 @@ void ConnectionLease::reset() {
         const uint64_t now = seams::monotonicMillis();
         std::lock_guard<std::mutex> guard(p.lock);
         closeStale(p, now, closing);
-        p.idle[m_conn->mainPath()].push_back({std::move(m_conn), now});
+        if (p.exiting) {
+            --p.open;
+            closing.push_back(std::move(m_conn));
+        } else {
+            p.idle[m_conn->mainPath()].push_back({std::move(m_conn), now});
+        }
     }
     p.freed.notify_one();
 }
@@ -503,17 +509,32 @@ size_t openConnections() {
     return p.open;
 }
 
-void closeIdleConnections() {
+namespace {
+// Closes every idle connection, of every catalogue file; for good also each
+// one that comes back afterwards.
+void closeAllIdle(bool forGood) {
     std::vector<std::unique_ptr<Connection>> closing;
     Pool& p = pool();
     {
         std::lock_guard<std::mutex> guard(p.lock);
+        p.exiting = p.exiting || forGood;
         for (auto& [path, list] : p.idle)
             for (IdleConnection& idle : list) dropIdle(p, idle, closing);
         p.idle.clear();
     }
     p.freed.notify_all();
 }
+
+// Destroyed when the process exits or the layer is unloaded: after the static
+// objects of the library and the programs built on the layer, so that the
+// wrappers they keep have given their connections back.
+struct ClosedAtExit {
+    ~ClosedAtExit() { closeConnectionsForExit(); }
+} g_closedAtExit;
+}  // namespace
+
+void closeIdleConnections() { closeAllIdle(false); }
+void closeConnectionsForExit() { closeAllIdle(true); }
 
 int createCatalog(const CatalogPaths& paths, std::string* error) {
     closeIdleConnections();

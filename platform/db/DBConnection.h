@@ -96,6 +96,12 @@ private:
 ConnectionLease acquireConnection(int& code, std::string& error, int timeoutSeconds = defaultQueryTimeout());
 // The connections this process holds open on catalogue files, idle or leased.
 size_t openConnections();
+// Run when the process exits or the layer is unloaded: closes every idle
+// connection (SQLite then folds each write-ahead log into its database file
+// and removes the log and its shared memory) and, from then on, each one that
+// comes back from a thread or a wrapper that outlived it. A forked child lets
+// its parent's connections go without closing them.
+void closeConnectionsForExit();
 
 // Binds params to stmt from position 1 on: 0 or an error code.
 int bindParams(sqlite3_stmt* stmt, const DBRowValues& params, int first = 1);

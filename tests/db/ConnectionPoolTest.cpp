@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -151,6 +153,32 @@ TEST_F(ConnectionPool, ConnectionsIdlePastTheTimeAreClosed) {
     closeIdleConnections();
     EXPECT_EQ(openConnections(), 0u);
     EXPECT_EQ(catalogueDescriptors(), 0);
+}
+
+// At the process's exit a connection that a thread still holds is left alone
+// (it stays usable and keeps its write-ahead log) and is closed when it comes
+// back, folding the log into the catalogue file. The closing for exit is for
+// good, so it runs in a child.
+TEST_F(ConnectionPool, AConnectionHeldAtExitIsClosedWhenItComesBack) {
+    const std::string log = catalog.paths().main + "-wal";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ConnectionLease held = lease(0);
+        std::string error;
+        if (!held || held.get()->exec("INSERT INTO archAgingRule (copyId, retentionDays) VALUES (1, 30)", error) != 0)
+            ::_exit(1);
+        closeConnectionsForExit();
+        if (!std::filesystem::exists(log) || openConnections() != 1 || held.get()->exec("SELECT 1", error) != 0)
+            ::_exit(2);
+        held.reset();
+        ::_exit(openConnections() == 0 && !std::filesystem::exists(log) ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no write, 2: the held connection was closed, 3: it stayed open";
+    EXPECT_EQ(count("archAgingRule"), 1);
 }
 
 }  // namespace
