@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <utility>
 
@@ -207,7 +208,7 @@ int openCatalog(const std::string& catalogPath, std::string& error) {
     const fs::path keys = folder / (catalog.stem().string() + "-keys");
     for (const fs::path& made : {folder, keys}) {
         fs::create_directories(made, ec);
-        if (!fs::is_directory(made)) return fail(error, "cannot make the folder", made.string());
+        if (ec) return fail(error, "cannot make the folder " + made.string(), ec.message());
     }
     ::chmod(keys.c_str(), 0700);
     zk::settings::set("Database", "CATALOG_PATH", catalog.string());
@@ -219,8 +220,9 @@ int openCatalog(const std::string& catalogPath, std::string& error) {
         const fs::path file = keys / name;
         if (fs::exists(file)) continue;
         // A second process may make it at the same time: the file that exists afterwards counts.
-        FXFile::WritePrivate(file.string(), randomText(16) + "\n");
-        if (!fs::exists(file)) return fail(error, "cannot write the key file", file.string());
+        const FXFile::WriteResult written = FXFile::WritePrivate(file.string(), randomText(16) + "\n");
+        if (!fs::exists(file))
+            return fail(error, "cannot write the key file " + file.string(), std::strerror(written.error));
     }
     return 0;
 }

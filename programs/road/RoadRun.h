@@ -1,7 +1,8 @@
 #pragma once
 // A whole road: the catalogue opened and prepared, the backup streams run on
 // their threads (each its own sessions), then the restore of what each wrote,
-// with a progress line on standard error once the run passes a few seconds.
+// with a progress line on standard error once the run passes a few seconds
+// (programs/road/RoadProgress.h).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,7 +32,8 @@ struct Outcome {
     uint64_t keysMatched = 0;
     double seconds = 0;
     Stats stats;
-    std::string failure;  // "" when every reply succeeded
+    bool started = false;  // the streams began (a run that failed before has nothing to sum up)
+    std::string failure;   // "" when every reply succeeded
 };
 
 // 0 when every step succeeded; otherwise a failure code with outcome.failure

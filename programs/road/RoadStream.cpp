@@ -162,7 +162,7 @@ std::string RoadStream::writeChunks(WrittenFile& file, const StreamSlot& slot) {
         file.chunks.push_back(chunkId);
         note("chunk " + std::to_string(chunkId) + " " + std::to_string(file.archFileId) + " " +
              std::to_string(c + 1));
-        m_committed.fetch_add(1, std::memory_order_relaxed);
+        m_tally.committed.fetch_add(1, std::memory_order_relaxed);
         chunkId = closed.nextChunkId;
     }
     return "";
@@ -305,7 +305,7 @@ std::string RoadStream::restoreFile(const WrittenFile& file) {
         if (found.chunkId != file.chunks[c])
             return failed(kChunkAtOffset, true, 0, "chunk " + std::to_string(found.chunkId) + " at offset of " +
                                                        std::to_string(file.chunks[c]));
-        ++m_restored;
+        m_tally.restored.fetch_add(1, std::memory_order_relaxed);
     }
     return "";
 }

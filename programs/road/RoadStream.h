@@ -8,7 +8,6 @@
 // from chunk to chunk with its media. On an encrypted copy each archive
 // file's data key is fetched for the backup and again for the restore, and
 // the two must be the same key.
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,6 +15,7 @@
 
 #include "platform/crypto/ZkcBucket.h"
 #include "programs/road/RoadCatalog.h"
+#include "programs/road/RoadProgress.h"
 #include "programs/road/RoadRequests.h"
 
 namespace road {
@@ -40,15 +40,15 @@ struct WrittenFile {
 
 class RoadStream {
 public:
-    RoadStream(const StreamShape& shape, const Jobs& jobs, std::atomic<uint64_t>& chunksCommitted)
-        : m_shape(shape), m_jobs(jobs), m_committed(chunksCommitted) {}
+    // Counts the chunks it commits and those its restore finds again in tally.
+    RoadStream(const StreamShape& shape, const Jobs& jobs, Tally& tally)
+        : m_shape(shape), m_jobs(jobs), m_tally(tally) {}
 
     // Each: "" when every reply succeeded, else what failed (the request's name first).
     std::string backup();
     std::string restore();
 
     const std::vector<WrittenFile>& files() const { return m_files; }
-    uint64_t chunksRestored() const { return m_restored; }
     uint64_t keysMatched() const { return m_keysMatched; }
     Stats stats() const;
 
@@ -63,11 +63,10 @@ private:
 
     StreamShape m_shape;
     const Jobs& m_jobs;
-    std::atomic<uint64_t>& m_committed;
+    Tally& m_tally;
     RoadSession m_client{kClientName};
     RoadSession m_mediaAgent{kMediaAgentName};
     std::vector<WrittenFile> m_files;
-    uint64_t m_restored = 0;
     uint64_t m_keysMatched = 0;
 };
 

@@ -22,7 +22,6 @@ void printSummary(std::FILE* out, const Plan& plan, const Outcome& outcome) {
         std::fprintf(out, "%-18s %9llu %11.1f %11.1f\n", kind->name, n(totals.count), totals.seconds * 1e3,
                      totals.count ? totals.seconds * 1e6 / totals.count : 0.0);
     }
-    if (!outcome.failure.empty()) std::fprintf(out, "\nFAILED: %s\n", outcome.failure.c_str());
 }
 
 }  // namespace road

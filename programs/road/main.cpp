@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
     }
     road::Outcome outcome;
     const int rc = road::runRoad(plan, outcome);
-    road::printSummary(stdout, plan, outcome);
+    if (rc != 0) std::fprintf(stderr, "archmgr-road: %s\n", outcome.failure.c_str());
+    if (outcome.started) road::printSummary(stdout, plan, outcome);
     return rc == 0 ? 0 : kExitFailed;
 }

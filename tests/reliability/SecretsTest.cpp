@@ -3,7 +3,6 @@
 // password that the roads used, as it is or in hex.
 #include <sys/stat.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -110,8 +109,8 @@ TEST_F(Secrets, TheEncryptedRoadAndTheKeyRequestsLogNoKeyPassPhraseOrPassword) {
         << error;
     road::StreamShape shape{road::kEncrypted, 2, 2, 1 << 20, "", nullptr};
     ASSERT_EQ(ZKPassword::decrypt(zk::db::asText(row[0]), shape.mediaAgentPassword), ZKPassword::kOk);
-    std::atomic<uint64_t> committed{0};
-    road::RoadStream stream(shape, jobs, committed);
+    road::Tally tally;
+    road::RoadStream stream(shape, jobs, tally);
     ASSERT_EQ(stream.backup(), "");
     ASSERT_EQ(stream.restore(), "");
     ASSERT_EQ(stream.keysMatched(), 2u);

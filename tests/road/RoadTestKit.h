@@ -29,11 +29,13 @@ protected:
         std::filesystem::remove_all(folder, ignored);
     }
 
-    // The first column of the first row of a query on the road's catalogue (-1 without a row).
-    long long scalar(const std::string& sql) const {
+    // The first column of the first row of a query on the road's catalogue, or
+    // on another file (-1 without a row).
+    long long scalar(const std::string& sql, const std::string& file = "") const {
         sqlite3* db = nullptr;
         long long value = -1;
-        if (sqlite3_open_v2(catalogPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        if (sqlite3_open_v2((file.empty() ? catalogPath : file).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK) {
             sqlite3_busy_timeout(db, 30000);
             sqlite3_stmt* stmt = nullptr;
             if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
