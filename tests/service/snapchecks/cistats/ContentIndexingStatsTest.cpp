@@ -304,15 +304,26 @@ TEST_F(ContentIndexingCountersTest, FailuresReplyTwo) {
     EXPECT_EQ(number("SELECT successIndex FROM JMAdminJobStatsTable WHERE jobId = 50"), 0);
 }
 
-// A storage policy too wide for its column names none: each report, the FLA
-// one too, is refused and records nothing, never under policy 10 of its low half.
-TEST_F(ContentIndexingStatsTest, APolicyTooWideForItsColumnRecordsNothing) {
-    policy = (uint64_t{1} << 32) + 10;
-    for (uint64_t code : {k80, k100, k111, kFla}) {
-        SCOPED_TRACE(code);
-        replies.clear();
-        reportOf(code, 50, 4, 1, {entry(501, 100, 0, 40), entry(601, 0, 1, 5)});
-        EXPECT_EQ(reply(code + 1).status, 2u);
+// A storage policy or job too wide for its column names none: each report,
+// the FLA one too, is refused (as for a job without its admin row) and records
+// nothing, never under policy 10 or job 50 of the low halves.
+TEST_F(ContentIndexingStatsTest, AnIdTooWideForItsColumnRecordsNothing) {
+    constexpr uint64_t kTooWide = uint64_t{1} << 32;
+    const struct {
+        const char* name;
+        uint64_t policy, jobId;
+    } cases[] = {
+        {"policy", kTooWide + 10, 50},
+        {"job", 10, kTooWide + 50},
+    };
+    for (const auto& c : cases) {
+        policy = c.policy;
+        for (uint64_t code : {k80, k100, k111, kFla}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(code));
+            replies.clear();
+            reportOf(code, c.jobId, 4, 1, {entry(501, 100, 0, 40), entry(601, 0, 1, 5)});
+            EXPECT_EQ(reply(code + 1).status, 2u);
+        }
     }
     EXPECT_EQ(number("SELECT numFiles * 10 + skippedItems FROM JMAdminJobInfoTable WHERE jobId = 50"), 71);
     EXPECT_EQ(number("SELECT COUNT(*) FROM archFile WHERE nPushedItems <> 0 OR contentIndexTime <> 0"), 0);
