@@ -35,8 +35,16 @@ int ArchiveManagerHX::LoadArchFileSizes(ZKA_LoadArchFileSizesReq_t* req) {
         sendRequestReply(&reply, sizeof(reply));
         return rc;
     };
-    const int archFileId = static_cast<int>(req->archFileId);
-    const int quadrelId = static_cast<int>(req->quadrelId);
+    // Ids too wide for their columns name no archive file, as one that does not
+    // exist; a job too wide names no job, and so no archive files.
+    const auto ids = amhx::columns32(req->archFileId, req->quadrelId);
+    if (!ids) {
+        log().DebugJob(kTag, jobId, "Archive file [%llu] quadrelId [%llu] does not fit its column",
+                       static_cast<unsigned long long>(req->archFileId),
+                       static_cast<unsigned long long>(req->quadrelId));
+        return fail(zk::db::DB_NO_DATA);
+    }
+    const auto [archFileId, quadrelId] = *ids;
     ArchFile afile(nullptr);
     afile.setIsolationType(amhx::kIsolationNoTran);
     afile.setWhere("id = %d AND quadrelId = %d", archFileId, quadrelId);
@@ -58,12 +66,17 @@ int ArchiveManagerHX::LoadArchFileSizes(ZKA_LoadArchFileSizesReq_t* req) {
                        policy.getErrorStr(rc));
         return fail(rc);
     }
-    ArchFileCopyByJob copies(nullptr);
-    copies.setIsolationType(amhx::kIsolationNoTran);
-    copies.setValues(static_cast<int>(req->jobId), quadrelId, policy.getDataPtr()->defaultCopy);
     std::vector<ArchFileInfoMsg_t> sizes;
-    int state = 0;
-    while ((rc = getNextRow(copies, &state, -1, 0)) == zk::db::DB_OK) sizes.push_back(sizesOf(*copies.getDataPtr()));
+    ArchFileCopyByJob copies(nullptr);
+    if (const auto job = amhx::column32(req->jobId)) {
+        copies.setIsolationType(amhx::kIsolationNoTran);
+        copies.setValues(*job, quadrelId, policy.getDataPtr()->defaultCopy);
+        int state = 0;
+        while ((rc = getNextRow(copies, &state, -1, 0)) == zk::db::DB_OK)
+            sizes.push_back(sizesOf(*copies.getDataPtr()));
+    } else {
+        rc = zk::db::DB_NO_DATA;
+    }
     if (rc != zk::db::DB_NO_DATA) {
         log().DebugJob(kTag, jobId, "Encountered a DB error for archFileId [%d] quadrelId [%d]: %s", archFileId,
                        quadrelId, copies.getErrorStr(rc));

@@ -2,6 +2,7 @@
 // written as one statement; a copy without its dedup row is reported, not
 // given one.
 #include "Db/Tbl/archFileCopyDedup.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
@@ -10,23 +11,26 @@
 int ArchiveManagerHX::SetTransDedupDataSize(ZKA_SetTransDedupDataSizeReq_t* req) {
     constexpr const char* kTag = "AMHX::SetTransDedupDataSize";
     ZKA_SetTransDedupDataSizeResp_t reply;
-    const int archFileId = static_cast<int>(req->archFileId);
-    const int quadrelId = static_cast<int>(req->quadrelId);
-    const int copyId = static_cast<int>(req->copyId);
+    // Ids that do not fit their columns name no dedup row: the answer is that
+    // of a copy without one.
+    const auto ids = amhx::columns32(req->archFileId, req->quadrelId, req->copyId);
     ArchFileCopyDedup dedup(nullptr);
-    dedup.setWhere("archFileId = %d AND quadrelId = %d AND archCopyId = %d", archFileId, quadrelId, copyId);
-    const int rc = dedup.rowUpdate("transDataSize = %lld, savedDataSize = %lld",
-                                   static_cast<long long>(req->transDataSize),
-                                   static_cast<long long>(req->savedDataSize));
+    int rc = zk::db::DB_NO_DATA;
+    if (ids) {
+        const auto [archFileId, quadrelId, copyId] = *ids;
+        dedup.setWhere("archFileId = %d AND quadrelId = %d AND archCopyId = %d", archFileId, quadrelId, copyId);
+        rc = dedup.rowUpdate("transDataSize = %lld, savedDataSize = %lld", static_cast<long long>(req->transDataSize),
+                             static_cast<long long>(req->savedDataSize));
+    }
     if (rc == zk::db::DB_NO_DATA) {
         log().DebugJob(kTag, req->jobId,
-                       "No archFileCopyDedup table entry for archFileId [%d] quadrelId [%d] archCopyId [%d]",
-                       archFileId, quadrelId, copyId);
+                       "No archFileCopyDedup table entry for archFileId [%u] quadrelId [%u] archCopyId [%u]",
+                       req->archFileId, req->quadrelId, req->copyId);
         reply.status = amhx::kStatusNothingFound;
     } else if (rc != zk::db::DB_OK) {
         log().DebugJob(kTag, req->jobId,
-                       "Encountered a DB error for archFileId [%d] quadrelId [%d] archCopyId [%d]: %s", archFileId,
-                       quadrelId, copyId, dedup.getErrorStr(rc));
+                       "Encountered a DB error for archFileId [%u] quadrelId [%u] archCopyId [%u]: %s", req->archFileId,
+                       req->quadrelId, req->copyId, dedup.getErrorStr(rc));
         reply.status = amhx::kStatusFailed;
     }
     return sendRequestReply(&reply, sizeof(reply));

@@ -5,6 +5,7 @@
 #include "Db/Cursor/archChunkByAfileCopy.h"
 #include "Db/Proc/archMediaHasChunkForApp.h"
 #include "Db/Tbl/archChunk.h"
+#include "catalog/access/Bits32.h"
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
@@ -18,9 +19,15 @@ namespace {
 
 int ArchiveManagerHX::hasChunksOnMedium(bool& result, unsigned long mediaId, unsigned long appId,
                                         unsigned long copyId, DBtran* tran) {
+    // A medium, subclient or copy too wide for its column holds no chunks.
+    const auto ids = amhx::columns32(mediaId, appId, copyId);
+    if (!ids) {
+        result = false;
+        return 0;
+    }
     ArchMediaHasChunkForApp proc(tran);
     amhx::readOutsideTran(proc, tran);
-    proc.setValues(static_cast<int>(mediaId), static_cast<int>(appId), static_cast<int>(copyId), 0);
+    proc.setValues((*ids)[0], (*ids)[1], (*ids)[2], 0);
     const int rc = getOneRow(proc, false, -1, 0);
     if (rc == zk::db::DB_OK) {
         result = proc.getDataPtr()->hasChunk > 0;
@@ -67,12 +74,16 @@ int ArchiveManagerHX::getMaxFileMarker(GetMaxFileMarkerArgs_t* args, GetMaxFileM
 int ArchiveManagerHX::getOneChunk(unsigned long archFileId, unsigned long quadrelId, unsigned long copyId,
                                   unsigned long chunkNumber, ArchChunkByAfileCopy_t& chunk) {
     chunk = ArchChunkByAfileCopy_t{};
+    // Ids too wide for their columns name no archive-file copy: as one without the chunk.
+    const auto ids = amhx::columns32(archFileId, quadrelId, copyId);
     ArchChunkByAfileCopy cursor(nullptr);
-    cursor.setIsolationType(amhx::kIsolationNoTran);
-    cursor.setValues(static_cast<int>(archFileId), static_cast<int>(quadrelId), static_cast<int>(copyId),
-                     static_cast<int>(chunkNumber));
-    int state = 0;
-    const int rc = getNextRow(cursor, &state, -1, 0);
+    int rc = zk::db::DB_NO_DATA;
+    if (ids) {
+        cursor.setIsolationType(amhx::kIsolationNoTran);
+        cursor.setValues((*ids)[0], (*ids)[1], (*ids)[2], amhx::bits32(chunkNumber));
+        int state = 0;
+        rc = getNextRow(cursor, &state, -1, 0);
+    }
     if (rc != zk::db::DB_OK) {
         log().debug("Failed to retrieve chunk for archFileId [%lu] quadrelId [%lu] copyId [%lu] chunkNumber [%lu] "
                     "with Error: %d - %s",

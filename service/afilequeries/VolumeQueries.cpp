@@ -40,20 +40,21 @@ int appendVolumes(ArchiveManagerHX& hx, const char* tag, Proc& proc, int64_t fir
 }  // namespace
 
 int ArchiveManagerHX::getVolumesByJobId(GetVolumesByJobIdArgs_t* args, GetVolumesByJobIdRet_t* ret) {
-    const auto jobId = amhx::column32(static_cast<uint64_t>(args->jobId));
-    if (!jobId) return 0;  // a job too wide for its column wrote no volume
+    const auto ids = amhx::columns32(args->jobId, args->copyId, args->quadrelId);
+    if (!ids) return 0;  // a job, copy or deployment too wide for its column has no volume
+    const auto [jobId, copyId, quadrelId] = *ids;
     ArchVolumeByJob proc(args->tran);
     amhx::readOutsideTran(proc, args->tran);
-    proc.setValues(*jobId, static_cast<int>(args->copyId), static_cast<int>(args->quadrelId), args->validOnly ? 1 : 0);
+    proc.setValues(jobId, copyId, quadrelId, args->validOnly ? 1 : 0);
     return appendVolumes(*this, "ArMgrHX::getVolumesByJobId", proc, args->jobId, ret);
 }
 
 int ArchiveManagerHX::getVolumesByAuxCopyJobId(GetVolumesByAuxCopyJobIdArgs_t* args, GetVolumesByJobIdRet_t* ret) {
-    const auto jobId = amhx::column32(static_cast<uint64_t>(args->auxCopyJobId));
-    if (!jobId) return 0;  // a job too wide for its column wrote no volume
+    const auto ids = amhx::columns32(args->auxCopyJobId, args->copyId);
+    if (!ids) return 0;  // a job or copy too wide for its column has no volume
     ArchVolumeByAuxCopyJob proc(args->tran);
     amhx::readOutsideTran(proc, args->tran);
-    proc.setValues(*jobId, static_cast<int>(args->copyId), args->validOnly ? 1 : 0);
+    proc.setValues((*ids)[0], (*ids)[1], args->validOnly ? 1 : 0);
     return appendVolumes(*this, "ArMgrHX::getVolumesByAuxCopyJobId", proc, args->auxCopyJobId, ret);
 }
 

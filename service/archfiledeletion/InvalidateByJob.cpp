@@ -21,7 +21,7 @@ std::string joinedIds(const uint64_t* ids, uint32_t count) {
 }  // namespace
 
 int ArchiveManagerHX::invalidateArchFilesByJob(ZKA_InvalidateArchFilesByJobReq_t* req) {
-    const long long jobId = static_cast<int>(req->jobId);
+    const auto jobId = static_cast<long long>(req->jobId);
     ZKA_InvalidateArchFilesByJobResp_t reply;
     if (req->count > 0 && !req->afiles) {
         log().DebugJob(kTag, jobId, "Refused a list of [%u] archive files without entries", req->count);

@@ -19,9 +19,15 @@ int ArchiveManagerHX::hasUncopiedJobsInMedia(uint64_t mediaId, bool& out) {
         log().Debug(kUncopiedTag, "Invalid input media ID [%lu].", static_cast<unsigned long>(mediaId));
         return kFailed;
     }
+    // A medium too wide for its column holds no jobs: as one that does not exist.
+    const auto medium = amhx::column32(mediaId);
+    if (!medium) {
+        out = false;
+        return 0;
+    }
     ArchMediaHasUncopiedJob cursor(nullptr);
     cursor.setIsolationType(amhx::kIsolationNoTran);
-    cursor.setValues(static_cast<int>(mediaId));
+    cursor.setValues(*medium);
     int state = 0;
     const int rc = getNextRow(cursor, &state, -1, 0);
     if (rc != zk::db::DB_OK || cursor.getDataPtr()->retErr != 0) {

@@ -7,6 +7,7 @@
 #include "Db/Proc/archViewJobsByGlobalPolicy.h"
 #include "Db/Proc/archViewJobsByPolicy.h"
 #include "Db/Tbl/archGroup.h"
+#include "catalog/access/Bits32.h"
 #include "catalog/access/CatalogReads.h"
 #include "catalog/access/RowVisit.h"
 #include "frame/ArchiveManagerHX.h"
@@ -22,8 +23,7 @@ constexpr int kPolicyUnreadable = 1;
 // The flags of a global policy: its copies are shared by other policies' copies.
 constexpr int32_t kGlobalPolicyFlags = 0x100 | 0x4000 | 0x800000;
 
-// A 64-bit request value as the views take it: its low 32 bits.
-int low32(int64_t value) { return static_cast<int>(static_cast<uint32_t>(value)); }
+using amhx::bits32;
 
 // Appends an element for every row of the view: the fetch result that ended
 // the rows, 100 when all were read. What was appended before a failure stays.
@@ -38,9 +38,13 @@ int appendEveryRow(View& view, GetJobListByPolicyRet_t& ret) {
 
 }  // namespace
 
+// A policy too wide for its column names no policy: unreadable, as one that
+// does not exist.
 int ArchiveManagerHX::getJobListByPolicy(GetJobListByPolicyArgs_t* args, GetJobListByPolicyRet_t* ret) {
+    const auto policyId = amhx::column32(static_cast<uint64_t>(args->archGroupId));
+    if (!policyId) return kPolicyUnreadable;
     ArchGroupKey_t key;
-    key.archGroupId = low32(args->archGroupId);
+    key.archGroupId = *policyId;
     ArchGroup_t policy;
     if (getProperties(key, policy, nullptr) != 0) return kPolicyUnreadable;
     ret->policyName = policy.name;
@@ -48,10 +52,9 @@ int ArchiveManagerHX::getJobListByPolicy(GetJobListByPolicyArgs_t* args, GetJobL
 
     const std::string clients = amhx::jobviews::clientIdListText(args->clientIds);
     ArchViewJobsByPolicy view(nullptr);
-    view.setValues(low32(args->archGroupId), low32(args->viewInput2), low32(args->viewInput3),
-                   low32(args->viewInput4), low32(args->viewInput5), low32(args->viewInput6),
-                   low32(args->viewInput7), low32(args->viewInput8), low32(args->viewInput9), 0, clients.c_str(),
-                   low32(args->viewInput12));
+    view.setValues(*policyId, bits32(args->viewInput2), bits32(args->viewInput3), bits32(args->viewInput4),
+                   bits32(args->viewInput5), bits32(args->viewInput6), bits32(args->viewInput7),
+                   bits32(args->viewInput8), bits32(args->viewInput9), 0, clients.c_str(), bits32(args->viewInput12));
     const int rc = appendEveryRow(view, *ret);
     if (rc == zk::db::DB_NO_DATA) return 0;
     log().Debug("ArMgrHX::getJobListByPolicy", "Error opening getJobListByPolicy for policy [%lu], error %s",
@@ -59,11 +62,14 @@ int ArchiveManagerHX::getJobListByPolicy(GetJobListByPolicyArgs_t* args, GetJobL
     return rc;
 }
 
+// A global policy too wide for its column ties no copies: no jobs.
 int ArchiveManagerHX::getJobListByGlobalPolicy(GetJobListByPolicyArgs_t* args, GetJobListByPolicyRet_t* ret) {
+    const auto policyId = amhx::column32(static_cast<uint64_t>(args->archGroupId));
+    if (!policyId) return 0;
     ArchViewJobsByGlobalPolicy view(nullptr);
-    view.setValues(low32(args->archGroupId), low32(args->viewInput2), low32(args->viewInput3),
-                   low32(args->viewInput4), low32(args->viewInput5), low32(args->viewInput6),
-                   low32(args->viewInput7), low32(args->viewInput8), 0);
+    view.setValues(*policyId, bits32(args->viewInput2), bits32(args->viewInput3), bits32(args->viewInput4),
+                   bits32(args->viewInput5), bits32(args->viewInput6), bits32(args->viewInput7),
+                   bits32(args->viewInput8), 0);
     const int rc = appendEveryRow(view, *ret);
     if (rc == zk::db::DB_NO_DATA) return 0;
     log().Debug("ArMgrHX::getJobListByGlobalPolicy", "Error for policy [%lu], error %s",

@@ -86,9 +86,12 @@ int appendMediaRuns(Proc& proc, GetUncopiedMediaListRet_t* ret) {
 
 }  // namespace
 
+// A policy or copy too wide for its column has no media: nothing is listed.
 int ArchiveManagerHX::getUncopiedMedia(uint64_t archGroupId, uint64_t copyId, GetUncopiedMediaListRet_t* ret) {
+    const auto ids = amhx::columns32(archGroupId, copyId);
+    if (!ids) return 0;
     ArchUncopiedMedia proc(nullptr);
-    proc.setValues(static_cast<int>(archGroupId), static_cast<int>(copyId));
+    proc.setValues((*ids)[0], (*ids)[1]);
     const int rc = appendMediaRuns(proc, ret);
     if (rc == zk::db::DB_NO_DATA) return 0;
     log().Debug(kUncopiedTag, "Failed for archGroupId [%lu] copyId [%lu]. %s", static_cast<unsigned long>(archGroupId),
@@ -97,9 +100,11 @@ int ArchiveManagerHX::getUncopiedMedia(uint64_t archGroupId, uint64_t copyId, Ge
 }
 
 int ArchiveManagerHX::getUncopiedMedia(uint64_t archGroupId, uint64_t copyId, std::vector<uint64_t>& mediaIds) {
+    const auto ids = amhx::columns32(archGroupId, copyId);
+    if (!ids) return 0;
     ArchUncopiedMedia proc(nullptr);
     proc.setIsolationType(amhx::kIsolationNoTran);
-    proc.setValues(static_cast<int>(archGroupId), static_cast<int>(copyId));
+    proc.setValues((*ids)[0], (*ids)[1]);
     int state = 0;
     int rc;
     while ((rc = getNextRow(proc, &state, -1, 0)) == zk::db::DB_OK)

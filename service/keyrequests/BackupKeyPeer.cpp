@@ -24,7 +24,7 @@ PeerAccess fromRead(int rc) {
 }
 
 // The client that owns the archive file when it was written by the job.
-PeerAccess owningClient(long long jobId, uint64_t archFileId, uint64_t quadrelId, int& clientId) {
+PeerAccess owningClient(int jobId, uint64_t archFileId, uint64_t quadrelId, int& clientId) {
     ArchFile file(nullptr);
     amhx::readOutsideTran(file, nullptr);
     file.setWhere("id = %lld AND quadrelId = %lld", amhx::idValue(archFileId), amhx::idValue(quadrelId));
@@ -40,10 +40,10 @@ PeerAccess owningClient(long long jobId, uint64_t archFileId, uint64_t quadrelId
 }
 
 // Whether the client is a media agent holding a reservation of the job.
-PeerAccess reservedMediaAgent(long long jobId, int clientId) {
+PeerAccess reservedMediaAgent(int jobId, int clientId) {
     ArchJobResources resources(nullptr);
     resources.setIsolationType(amhx::kIsolationNoTran);
-    resources.setValues(static_cast<int>(jobId));
+    resources.setValues(jobId);
     int state = 0;
     int rc;
     while ((rc = getNextRow(resources, &state, kFetchTimeout, kFetchFlags)) == zk::db::DB_OK)
@@ -58,8 +58,12 @@ ArchiveManagerHX::PeerAccess amhx::keyrequests::peerMayHaveBackupKey(ArchiveMana
     if (hx.requestFromHostProcess()) return PeerAccess::Allowed;
     int peer = 0, owner = 0;
     PeerAccess access = hx.peerClientId(peer);
-    if (access == PeerAccess::Allowed) access = owningClient(jobId, archFileId, quadrelId, owner);
-    if (access == PeerAccess::Allowed && peer != owner) access = reservedMediaAgent(jobId, peer);
+    // A job too wide for its column wrote no archive file: as for a file of
+    // another job.
+    const auto job = amhx::column32(static_cast<uint64_t>(jobId));
+    if (access == PeerAccess::Allowed)
+        access = job ? owningClient(*job, archFileId, quadrelId, owner) : PeerAccess::Refused;
+    if (access == PeerAccess::Allowed && peer != owner) access = reservedMediaAgent(*job, peer);
     if (access == PeerAccess::Refused)
         hx.log().DebugJob(kTag, jobId, "Backup key of archive file [%llu] refused to a peer outside the job",
                           static_cast<unsigned long long>(archFileId));

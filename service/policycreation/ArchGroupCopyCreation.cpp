@@ -16,7 +16,9 @@
 #include "Db/Proc/archTransitiveCopyCreate.h"
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/Bits32.h"
 #include "catalog/access/CallerOrOwnTran.h"
+#include "catalog/access/CatalogReads.h"
 #include "catalog/access/ColumnText.h"
 #include "catalog/values/CopyFlags.h"
 #include "frame/ArchiveManagerHX.h"
@@ -89,7 +91,7 @@ constexpr const char* kSourceInUseWhere =
     "AND AG.defaultSnapCopy = archGroupCopy.id)  AND EXISTS(SELECT 1 FROM archGroupCopy QD WHERE QD.sourceCopyId = "
     "archGroupCopy.Id AND QD.isSnapCopy = 1) ";
 
-int low32(uint64_t value) { return static_cast<int>(value); }
+using amhx::bits32;
 
 // What the scan of the policy's copies found.
 struct ExistingCopies {
@@ -118,6 +120,7 @@ private:
     }
 
     void normaliseArgs();
+    int fitDataPath();
     int readPolicy();
     int scanCopies();
     void noteCopy(const ArchGroupCopy_t& copy);
@@ -149,6 +152,8 @@ private:
     int64_t m_midnight = 0;
     int m_sealStoreTaskId = 0;
     int m_directMedia = 0;
+    int m_drivePoolId = 0;
+    int m_spareMediaGroupId = 0;
     ArchGroupCopy_t m_row;
 };
 
@@ -162,6 +167,7 @@ int CopyCreation::fail(int status, const char* format, ...) {
 
 int CopyCreation::run(const std::string& scheduleText, bool skipBackupCopySchedule) {
     normaliseArgs();
+    if (int rc = fitDataPath(); rc != 0) return rc;
     if (int rc = readPolicy(); rc != 0) return rc;
     if (int rc = scanCopies(); rc != 0) return rc;
     m_primary = m_copies.count == 0 || (m_copies.count == 1 && m_copies.primarySnapExists);
@@ -184,9 +190,23 @@ void CopyCreation::normaliseArgs() {
         m_args.type = kSynchronous;
 }
 
+// The streams' media groups name the drive pool: one too wide for its column
+// names no pool, and a copy whose streams name none cannot be made.
+int CopyCreation::fitDataPath() {
+    const auto ids = amhx::columns32(m_args.drivePoolId, m_args.spareMediaGroupId);
+    if (!ids)
+        return fail(kFailed, "Drive pool [%llu] or spare media group [%llu] of new copy [%s] names none",
+                    static_cast<unsigned long long>(m_args.drivePoolId),
+                    static_cast<unsigned long long>(m_args.spareMediaGroupId), copyName());
+    m_drivePoolId = (*ids)[0];
+    m_spareMediaGroupId = (*ids)[1];
+    return 0;
+}
+
+// A policy too wide for its column names no policy (looked up whole).
 int CopyCreation::readPolicy() {
     ArchGroup policy(m_tran);
-    policy.setWhere("id = %d", low32(m_args.archGroupId));
+    policy.setWhere("id = %lld", amhx::idValue(m_args.archGroupId));
     if (int rc = getOneRow(policy, false, -1, 0); rc != DB_OK)
         return fail(kFailed, "Error fetching cursor for archive group table in ArMgrHX::createArchGroupCopy() - %s",
                     policy.getErrorStr(rc));
@@ -198,7 +218,7 @@ int CopyCreation::readPolicy() {
 
 int CopyCreation::scanCopies() {
     ArchGroupCopy copies(m_tran);
-    copies.setWhere("archGroupId = %d", low32(m_args.archGroupId));
+    copies.setWhere("archGroupId = %d", m_policy.id);
     copies.setOrderBy("copy DESC");
     int state = 0;
     int rc;
@@ -236,7 +256,7 @@ int CopyCreation::setDedupBlockSize() {
     int blockSizeKB = kBlockSizeKB;
     MMDebug mmLog;
     MMMountPath_t mountPath;
-    if (MMMountPathDB(mmLog).getMountPathByDrivePool(low32(m_args.drivePoolId), mountPath, nullptr) == 0 &&
+    if (MMMountPathDB(mmLog).getMountPathByDrivePool(m_drivePoolId, mountPath, nullptr) == 0 &&
         mountPath.mountPathTypeId == kCloudMountPath)
         blockSizeKB = kCloudBlockSizeKB;
     ArchGroup policy(m_tran);
@@ -349,22 +369,22 @@ int CopyCreation::sealStoreTask() {
 void CopyCreation::fillRow() {
     const CreateArchGroupCopyArgs_t& a = m_args;
     ArchGroupCopy_t& row = m_row;
-    row.archGroupId = low32(a.archGroupId);
+    row.archGroupId = m_policy.id;
     row.copy = m_copies.nextCopy;
     amhx::copyText(row.name, a.copyName);
-    row.flags = low32(a.copyFlags);
+    row.flags = bits32(a.copyFlags);
     row.maxMultiplex = std::clamp(a.maxMultiplex, 0, 255);
     row.isActive = a.isActive != 0;
     row.isSnapCopy = a.isSnapCopy != 0;
     row.isMirrorCopy = a.isMirrorCopy != 0;
-    row.type = low32(a.type);
+    row.type = bits32(a.type);
     row.startTime = a.startTime == -1 ? -m_midnight : a.startTime;
     row.archCheckStartTime = a.archCheckStartTime == -1 ? -m_midnight : a.archCheckStartTime;
     row.waitForIfOffline = std::max(a.waitForIfOffline, 0);
     row.waitForIfBusy = std::max(a.waitForIfBusy, 0);
     row.sourceCopyId = m_copies.sourceCopyId;
-    row.delayedDays = low32(a.delayedDays);
-    row.maxStreamNum = (a.copyFlags & kOwnStreamCount) ? std::max(low32(a.maxStreamNum), 1) : 0;
+    row.delayedDays = bits32(a.delayedDays);
+    row.maxStreamNum = (a.copyFlags & kOwnStreamCount) ? std::max(bits32(a.maxStreamNum), 1) : 0;
     row.archCheckValidPeriod = a.archCheckValidPeriod;
     row.archCheckValidPeriodType = a.archCheckValidPeriodType == 0 ? 3 : a.archCheckValidPeriodType;
     row.calendarId = a.calendarId;
@@ -375,7 +395,7 @@ void CopyCreation::fillRow() {
     const bool dedup = a.dedupeFlags & kSingleInstancing;
     row.nDataInstance = dedup ? std::max(a.nDataInstance, 1) : 0;
     row.description = strdup(a.description.c_str());
-    row.dedupeFlags = (a.copyFlags & kDedupeFlagsAsGiven) || dedup ? low32(a.dedupeFlags) : 0;
+    row.dedupeFlags = (a.copyFlags & kDedupeFlagsAsGiven) || dedup ? bits32(a.dedupeFlags) : 0;
     row.blockCacheValidDays = a.blockCacheValidDays;
     row.nSiloStreams = 1;
     row.silosInCache = (row.dedupeFlags & kSilosInCache) ? 1 : 0;
@@ -429,8 +449,8 @@ int CopyCreation::createStreams() {
     streams.copyId = m_row.id;
     streams.isDefaultCopy = m_row.id == m_policy.defaultCopy;
     streams.maxStream = m_row.maxStreamNum > 0 ? m_row.maxStreamNum : m_policy.maxStreams;
-    streams.drivePoolId = low32(m_args.drivePoolId);
-    streams.spareMediaGroupId = low32(m_args.spareMediaGroupId);
+    streams.drivePoolId = m_drivePoolId;
+    streams.spareMediaGroupId = m_spareMediaGroupId;
     streams.desiredMediaTypeId = m_args.desiredMediaTypeId;
     streams.recordingFormatId = m_args.recordingFormatId;
     streams.flags = static_cast<uint64_t>(m_row.extendedFlags);

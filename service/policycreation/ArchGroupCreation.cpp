@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "Db/Tbl/archGroup.h"
+#include "catalog/access/Bits32.h"
 #include "catalog/access/CallerOrOwnTran.h"
+#include "catalog/access/CatalogReads.h"
 #include "catalog/access/ColumnText.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
@@ -23,22 +25,24 @@ constexpr int kStatusBadLogPolicy = 228;
 constexpr int kDefaultBlockSizeKB = 128;
 constexpr int kOrdinaryPolicy = 1;
 
-// What the look-up of the name and the two named policies found.
+// What the look-up of the name and the two named policies found: the ids of
+// the named policies as their rows give them, 0 when not found.
 struct PolicyChecks {
     bool nameTaken = false;
-    bool incrFound = false;
-    bool logFound = false;
+    int incrSP = 0;
+    int logSP = 0;
     bool logHasLogPolicy = false;
 };
 
-// The catalogue's columns keep the low 32 bits of each number.
-int low32(int64_t value) { return static_cast<int>(value); }
+using amhx::bits32;
+using amhx::idValue;
 
-// Reads the rows bearing the new name or the ids of the two named policies:
-// the fetch's final code (100 when every row was seen).
+// Reads the rows bearing the new name or the ids of the two named policies
+// (looked up whole: an id too wide for its column names no policy): the
+// fetch's final code (100 when every row was seen).
 int checkNamedPolicies(ArchGroup& policies, const CreateArchGroupArgs_t& args, PolicyChecks& found) {
-    const int incrSP = low32(args.incrSP), logSP = low32(args.logSP);
-    policies.setWhere("id in (%d,%d) OR name = '%s'", incrSP, logSP, args.name.c_str());
+    const long long incrSP = idValue(args.incrSP), logSP = idValue(args.logSP);
+    policies.setWhere("id in (%lld,%lld) OR name = '%s'", incrSP, logSP, args.name.c_str());
     int state = 0;
     int rc;
     while ((rc = getNextRow(policies, &state, -1, 0)) == DB_OK) {
@@ -47,32 +51,32 @@ int checkNamedPolicies(ArchGroup& policies, const CreateArchGroupArgs_t& args, P
             found.nameTaken = true;
             break;
         }
-        if (incrSP != 0 && row.id == incrSP) found.incrFound = true;
+        if (incrSP != 0 && row.id == incrSP) found.incrSP = row.id;
         if (logSP != 0 && row.id == logSP) {
             if (row.logSP > 0) {
                 found.logHasLogPolicy = true;
                 break;
             }
-            found.logFound = true;
+            found.logSP = row.id;
         }
     }
     policies.closeCursor();
     return rc;
 }
 
-void fillRow(ArchGroup_t& row, const CreateArchGroupArgs_t& args, bool logFound) {
+void fillRow(ArchGroup_t& row, const CreateArchGroupArgs_t& args, const PolicyChecks& found) {
     amhx::copyText(row.name, args.name);
     row.description = strdup(args.description.c_str());
-    row.maxStreams = low32(args.maxStreams);
-    row.type = args.type == 0 ? kOrdinaryPolicy : low32(args.type);
-    row.incrSP = low32(args.incrSP);
-    row.SIBlockSizeKB = args.SIBlockSizeKB == 0 ? kDefaultBlockSizeKB : low32(args.SIBlockSizeKB);
-    row.AuxCopyAlertGB = low32(args.AuxCopyAlertGB);
-    row.AuxCopyAlertDays = low32(args.AuxCopyAlertDays);
-    row.flags = low32(args.flags);
-    row.TimeZoneType = low32(args.TimeZoneType);
+    row.maxStreams = bits32(args.maxStreams);
+    row.type = args.type == 0 ? kOrdinaryPolicy : bits32(args.type);
+    row.incrSP = found.incrSP;
+    row.SIBlockSizeKB = args.SIBlockSizeKB == 0 ? kDefaultBlockSizeKB : bits32(args.SIBlockSizeKB);
+    row.AuxCopyAlertGB = bits32(args.AuxCopyAlertGB);
+    row.AuxCopyAlertDays = bits32(args.AuxCopyAlertDays);
+    row.flags = bits32(args.flags);
+    row.TimeZoneType = bits32(args.TimeZoneType);
     amhx::copyText(row.TimeZone, args.TimeZone);
-    row.logSP = logFound ? low32(args.logSP) : 0;
+    row.logSP = found.logSP;
 }
 
 // The checks and the insert on the given transaction: 0 or the status.
@@ -92,18 +96,18 @@ int checkAndInsert(ArchiveManagerHX& hx, const CreateArchGroupArgs_t& args, Crea
         hx.log().debug("ArMgrHX::createArchGroup failed retrieving row in archGroupTbl: %s", policies.getErrorStr(rc));
         return kStatusFailed;
     }
-    if (args.incrSP != 0 && !found.incrFound) {
+    if (args.incrSP != 0 && found.incrSP == 0) {
         hx.log().debug("ArMgrHX::createArchGroup(): incrSP [%lu] does not exists.",
                        static_cast<unsigned long>(args.incrSP));
         return kStatusNoIncrementalPolicy;
     }
-    if (args.logSP != 0 && !found.logFound) {
+    if (args.logSP != 0 && found.logSP == 0) {
         hx.log().debug("ArMgrHX::createArchGroup(): logSP [%lu] does not exists.",
                        static_cast<unsigned long>(args.logSP));
         return kStatusBadLogPolicy;
     }
     ArchGroup_t row;
-    fillRow(row, args, found.logFound);
+    fillRow(row, args, found);
     ArchGroup insert(tran);
     insert.setValues(&row);
     if (int inserted = insert.rowInsert(true); inserted != DB_OK) {

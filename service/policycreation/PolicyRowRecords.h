@@ -6,7 +6,8 @@
 
 class DBtran;
 
-// A new storage policy. The catalogue keeps the low 32 bits of each number.
+// A new storage policy. The catalogue keeps the low 32 bits of each number; a
+// policy id too wide for its column names no policy.
 struct CreateArchGroupArgs_t {
     std::string name;         // must not be empty
     std::string description;

@@ -16,6 +16,8 @@
 #include "Db/Proc/archDisallowCopyByCopyID.h"
 #include "Db/Proc/archTransitiveCopyCreate.h"
 #include "Db/Tbl/IdxSIDBStore.h"
+#include "catalog/access/Bits32.h"
+#include "catalog/access/CatalogReads.h"
 #include "catalog/access/ColumnText.h"
 #include "catalog/access/OwnTransaction.h"
 #include "catalog/values/CopyFlags.h"
@@ -77,7 +79,8 @@ constexpr const char* kCopyStoreWhere =
     "SIDBStoreId IN (SELECT SIDBStoreId FROM archCopySIDBStore WHERE CopyId = %d AND ((flags & %d) = %d)) AND "
     "(flags & %d) > 0";
 
-int low32(uint64_t value) { return static_cast<int>(value); }
+using amhx::bits32;
+using amhx::idValue;
 
 // Which way a verification setting moved: its jobs get marked from then on.
 enum VerifyMode : int { kVerifyNone = 0, kVerifyOn = 1, kVerifyOff = 2 };
@@ -132,6 +135,7 @@ private:
     const ArchGroupCopy_t& m_stored;
     DBtran* m_tran;
     ArchGroupCopy_t m_row;  // the copy as it will be written
+    int m_sourceCopyId = 0;  // the requested source, once it fits its column
     bool m_primary = false;
     bool m_disallow = false;
     bool m_sourceChanged = false;
@@ -176,7 +180,7 @@ int CopyUpdate::run() {
 
 int CopyUpdate::readPolicy() {
     ArchGroup policy(m_tran);
-    policy.setWhere("id = %d", low32(m_args.archGroupId));
+    policy.setWhere("id = %lld", idValue(m_args.archGroupId));
     if (int rc = getOneRow(policy, false, -1, 0); rc != DB_OK)
         return fail(kFailed, kPlain,
                     "Error fetching cursor for archive group table in ArMgrHX::updateArchGroupCopy() - %s",
@@ -188,7 +192,7 @@ int CopyUpdate::readPolicy() {
 
 int CopyUpdate::readCopy() {
     ArchGroupCopy copy(m_tran);
-    copy.setWhere("id = %d", low32(m_args.archCopyId));
+    copy.setWhere("id = %lld", idValue(m_args.archCopyId));
     if (int rc = getOneRow(copy, false, -1, 0); rc != DB_OK)
         return fail(kFailed, kPlain, "Error retrieving copy [%lu] for Storage Policy [%lu]: %s", copyId(), policyId(),
                     copy.getErrorStr(rc));
@@ -230,7 +234,7 @@ int CopyUpdate::defaultReplicaCopy() {
     const bool stored = static_cast<uint64_t>(m_stored.extendedFlags) & kDefaultReplicaCopy;
     if (stored && !requested) m_args.extendedFlags |= kDefaultReplicaCopy;
     if (!requested || stored) return 0;
-    if (int rc = m_hx.resetDefaultReplicaCopy(low32(m_args.archGroupId), m_args.isMirrorCopy != 0, m_tran); rc != 0)
+    if (int rc = m_hx.resetDefaultReplicaCopy(m_ret.policy.id, m_args.isMirrorCopy != 0, m_tran); rc != 0)
         return fail(rc, kPlain, "Error updating default replica copy for storage policy [%lu].", policyId());
     return 0;
 }
@@ -240,7 +244,7 @@ int CopyUpdate::defaultReplicaCopy() {
 int CopyUpdate::siloArchiving() {
     const bool requested = m_args.dedupeFlags & kSilo;
     if (requested == static_cast<bool>(m_stored.dedupeFlags & kSilo)) return 0;
-    const int copy = low32(m_args.archCopyId);
+    const int copy = m_row.id;
     IdxSIDBStore store(m_tran);
     store.setWhere(kCopyStoreWhere, copy, 6, 6, 0x100000);
     store.setTop(1);
@@ -280,20 +284,26 @@ int CopyUpdate::streams() {
     streams.archGroupId = m_row.archGroupId;
     streams.copyId = m_row.id;
     // A count of 0 is stored as 1 (takeRequest()): the copy gets that one stream.
-    streams.maxStream = ownCount ? std::max(low32(m_args.maxStreamNum), 1) : m_ret.policy.maxStreams;
+    streams.maxStream = ownCount ? std::max(bits32(m_args.maxStreamNum), 1) : m_ret.policy.maxStreams;
     streams.tran = m_tran;
     return m_hx.createArchStream(&streams, nullptr);
 }
 
 // The new source must not lead back to the copy. The walk also stops when a
 // copy comes round again, so that a circle already in the catalogue among
-// other copies cannot keep it going.
+// other copies cannot keep it going. A source too wide for its column names no
+// copy: the answer is that of a source copy that does not exist.
 int CopyUpdate::sourceChain() {
-    if (m_primary || m_args.sourceCopyId == static_cast<uint64_t>(m_stored.sourceCopyId)) return 0;
+    const auto requested = amhx::column32(m_args.sourceCopyId);
+    if (!requested)
+        return fail(kFailed, kPlain, "Source copy [%lu] of copy [%lu] names no copy",
+                    static_cast<unsigned long>(m_args.sourceCopyId), copyId());
+    m_sourceCopyId = *requested;
+    if (m_primary || m_sourceCopyId == m_stored.sourceCopyId) return 0;
     m_sourceChanged = m_disallow = true;
     ArchGroupCopy_t source;
     std::set<int> seen;
-    int id = low32(m_args.sourceCopyId);
+    int id = m_sourceCopyId;
     bool circle = false;
     while (id > 0 && id != m_ret.policy.defaultCopy && id != m_row.id) {
         if (!seen.insert(id).second) {
@@ -340,9 +350,9 @@ int CopyUpdate::takeRequest() {
     const auto keepBelowZero = [](int32_t& column, int32_t requested) {
         if (requested >= 0) column = requested;
     };
-    row.maxStreamNum = (a.flags & kOwnStreamCount) ? (a.maxStreamNum == 0 ? 1 : low32(a.maxStreamNum)) : 0;
-    row.sourceCopyId = low32(a.sourceCopyId);
-    row.delayedDays = low32(a.delayedDays);
+    row.maxStreamNum = (a.flags & kOwnStreamCount) ? (a.maxStreamNum == 0 ? 1 : bits32(a.maxStreamNum)) : 0;
+    row.sourceCopyId = m_sourceCopyId;
+    row.delayedDays = bits32(a.delayedDays);
     if (a.archCheckStartTime >= -1) row.archCheckStartTime = a.archCheckStartTime;
     if (a.archCheckValidPeriod >= 0) {
         row.archCheckValidPeriod = a.archCheckValidPeriod;
@@ -522,7 +532,7 @@ int CopyUpdate::disallow() {
 int CopyUpdate::scratchPool() {
     if (m_args.scratchPoolId == 0 && m_args.scratchPoolOption == 0) return 0;
     ZKMMDBmediaGroupInfo media;
-    if (media.changeScratchPool(m_row.id, m_args.scratchPoolId, low32(m_args.scratchPoolOption), m_tran) == -1)
+    if (media.changeScratchPool(m_row.id, m_args.scratchPoolId, bits32(m_args.scratchPoolOption), m_tran) == -1)
         return fail(kFailed, kPlain, "Error updating scratch pool for copy [%lu]", copyId());
     return 0;
 }
@@ -530,7 +540,7 @@ int CopyUpdate::scratchPool() {
 // The marks follow the change; their outcome does not change the update's.
 int CopyUpdate::verificationMarks() {
     ArchiveCheckManager marks;
-    const long policy = low32(m_args.archGroupId), copy = m_row.id;
+    const long policy = m_ret.policy.id, copy = m_row.id;
     if (m_verifyStart != kVerifyNone)
         marks.SetArchiveCheckStatusByTime(policy, copy, m_args.archCheckStartTime, kLatestTime, m_verifyStart, 0, m_tran);
     if (m_verifyFlags != kVerifyNone) {

@@ -14,7 +14,9 @@
 #include "Db/Proc/ReplicateLogArchGroup.h"
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/Bits32.h"
 #include "catalog/access/CallerOrOwnTran.h"
+#include "catalog/access/CatalogReads.h"
 #include "catalog/access/ColumnText.h"
 #include "catalog/values/CopyFlags.h"
 #include "frame/ArchiveManagerHX.h"
@@ -48,16 +50,24 @@ using archmgr::catalog::values::kOwnStreamCount;
 // Stream flags of a copy that writes to the shared copy.
 constexpr uint64_t kWritesToSharedCopy = 2;
 
-int low32(uint64_t value) { return static_cast<int>(value); }
-int low32(int64_t value) { return static_cast<int>(value); }
+using amhx::bits32;
+using amhx::idValue;
 // A stored 32-bit column against a 64-bit argument, the column sign-extended.
 bool differs(int32_t stored, uint64_t given) { return static_cast<int64_t>(stored) != static_cast<int64_t>(given); }
+
+// The partners the update writes, as their rows give their ids: a proposed id
+// is looked up whole, so that one too wide for its column names no policy.
+struct Partners {
+    int32_t incrSP = 0;
+    int32_t logSP = 0;
+};
 
 // One partner kind of a policy (incremental or log). The partner proposed must
 // have no partner of that kind itself, and the policy must not already be
 // another policy's partner of that kind.
 struct Pairing {
     uint64_t UpdateArchGroupArgs_t::*proposed;
+    int32_t Partners::*found;
     int32_t ArchGroup_t::*column;
     const char* partneredByWhere;
     int partnerHasPartnerStatus;
@@ -67,10 +77,10 @@ struct Pairing {
 };
 
 const Pairing kPairings[] = {
-    {&UpdateArchGroupArgs_t::incrSP, &ArchGroup_t::incrSP, "incrSP = %d", kIncrementalHasPartner,
+    {&UpdateArchGroupArgs_t::incrSP, &Partners::incrSP, &ArchGroup_t::incrSP, "incrSP = %lld", kIncrementalHasPartner,
      "Can't use the full SP [%lu] as an incremental SP for SP [%lu]", "Can't change the incr SP [%lu] into a full SP ",
      false},
-    {&UpdateArchGroupArgs_t::logSP, &ArchGroup_t::logSP, "logSP = %d", kBadLogPolicy,
+    {&UpdateArchGroupArgs_t::logSP, &Partners::logSP, &ArchGroup_t::logSP, "logSP = %lld", kBadLogPolicy,
      "Can't use the SP [%lu] as an log SP for SP [%lu]", "Can't change the log SP [%lu] into a full SP ", true},
 };
 
@@ -124,6 +134,7 @@ private:
     UpdateArchGroupRet_t* m_ret;
     DBtran* m_tran;
     ArchGroup m_policy;  // the policy row, read whole and written back whole
+    Partners m_partners;
 };
 
 int PolicyUpdate::fail(int status, const char* format, ...) {
@@ -152,14 +163,15 @@ int PolicyUpdate::checkPairings() {
 int PolicyUpdate::checkPairing(const Pairing& pairing) {
     const uint64_t proposed = m_args.*pairing.proposed;
     ArchGroup partner(m_tran);
-    partner.setWhere("id = %d", low32(proposed));
+    partner.setWhere("id = %lld", idValue(proposed));
     if (int rc = getOneRow(partner, false, -1, 0); rc != DB_OK)
         return fail(kFailed, "Database error: %s", partner.getErrorStr(rc));
     if (partner.getDataPtr()->*pairing.column != 0)
         return fail(pairing.partnerHasPartnerStatus, pairing.partnerHasPartnerLine,
                     static_cast<unsigned long>(proposed), policyId());
+    m_partners.*pairing.found = partner.getDataPtr()->id;
     ArchGroup partneredBy(m_tran);
-    partneredBy.setWhere(pairing.partneredByWhere, low32(m_args.archGroupId));
+    partneredBy.setWhere(pairing.partneredByWhere, idValue(m_args.archGroupId));
     int state = 0;
     const int rc = getNextRow(partneredBy, &state, -1, 0);
     partneredBy.closeCursor();
@@ -171,7 +183,7 @@ int PolicyUpdate::checkPairing(const Pairing& pairing) {
 }
 
 int PolicyUpdate::readPolicy() {
-    m_policy.setWhere("id = %d", low32(m_args.archGroupId));
+    m_policy.setWhere("id = %lld", idValue(m_args.archGroupId));
     if (int rc = getOneRow(m_policy, false, -1, 0); rc != DB_OK)
         return fail(kFailed, "Error opening archive group table cursor for AG [%lu]: %s", policyId(),
                     m_policy.getErrorStr(rc));
@@ -194,7 +206,7 @@ int PolicyUpdate::incrementalChange() {
 int PolicyUpdate::logChange() {
     if (!differs(row().logSP, m_args.logSP)) return 0;
     ReplicateLogArchGroup replicate(m_tran);
-    replicate.setValues(low32(m_args.archGroupId), low32(m_args.logSP), row().logSP);
+    replicate.setValues(row().id, m_partners.logSP, row().logSP);
     int state = 0;
     const int rc = getNextRow(replicate, &state, -1, 0);
     const int errorCode = replicate.getDataPtr()->o_errorCode;
@@ -224,13 +236,13 @@ int PolicyUpdate::streams() {
 // the new number unless it keeps its own. 0 or the scan's database code.
 int PolicyUpdate::copiesToRecreate(std::vector<CopyStreams>& copies) {
     const bool shared = row().flags & kSharedCopyPolicy;
-    const int streams = low32(m_args.maxStreams);
+    const int streams = bits32(m_args.maxStreams);
     ArchGroupCopy scan(m_tran);
     if (shared) {
-        copies.push_back({low32(m_args.archGroupId), row().defaultCopy, streams});
+        copies.push_back({row().id, row().defaultCopy, streams});
         scan.setWhere("destMediaCopyId = %d", row().defaultCopy);
     } else {
-        scan.setWhere("archGroupId = %d", low32(m_args.archGroupId));
+        scan.setWhere("archGroupId = %d", row().id);
     }
     int state = 0;
     int rc;
@@ -265,19 +277,19 @@ int PolicyUpdate::recreateStreams(const std::vector<CopyStreams>& copies) {
 
 int PolicyUpdate::fillRow() {
     ArchGroup_t& r = row();
-    r.incrSP = low32(m_args.incrSP);
-    r.logSP = low32(m_args.logSP);
+    r.incrSP = m_partners.incrSP;
+    r.logSP = m_partners.logSP;
     if (!m_args.name.empty()) amhx::copyText(r.name, m_args.name);
     if (m_args.setDescription) {
         std::free(r.description);
         r.description = strdup(m_args.description.c_str());
     }
-    if (m_args.maxStreams != 0) r.maxStreams = low32(m_args.maxStreams);
-    r.SIBlockSizeKB = low32(m_args.SIBlockSizeKB);
-    r.AuxCopyAlertGB = low32(m_args.AuxCopyAlertGB);
-    r.AuxCopyAlertDays = low32(m_args.AuxCopyAlertDays);
-    r.flags = low32(m_args.flags);
-    r.TimeZoneType = low32(m_args.TimeZoneType);
+    if (m_args.maxStreams != 0) r.maxStreams = bits32(m_args.maxStreams);
+    r.SIBlockSizeKB = bits32(m_args.SIBlockSizeKB);
+    r.AuxCopyAlertGB = bits32(m_args.AuxCopyAlertGB);
+    r.AuxCopyAlertDays = bits32(m_args.AuxCopyAlertDays);
+    r.flags = bits32(m_args.flags);
+    r.TimeZoneType = bits32(m_args.TimeZoneType);
     amhx::copyText(r.TimeZone, m_args.TimeZone);
     if (!storeEnciphered(r.mediaPassword, m_args.mediaPassword))
         return fail(kFailed, "Failed to store the enciphered media password of storage policy [%lu]", policyId());

@@ -1,6 +1,7 @@
 #pragma once
 // Argument and result records of the update of a storage policy's own
-// settings. A number written into a 32-bit column keeps its low 32 bits.
+// settings. A number written into a 32-bit column keeps its low 32 bits; a
+// policy id too wide for its column names no policy.
 #include <cstdint>
 #include <string>
 

@@ -33,18 +33,19 @@ int ArchiveManagerHX::setPrimaryCopy(SetPrimaryCopyArgs_t* args, SetPrimaryCopyR
     const bool preventFulls = amhx::policyupdates::promotionSetting(kPreventFulls, 0) != 0;
     // Ids go to the catalogue as 32-bit values: one that does not fit names
     // no row, never the row of its low half.
-    if (!amhx::columns32(args->archGroupId, args->oldCopyId, args->newCopyId, args->userId > 0 ? args->userId : 0)) {
+    const auto fitted = amhx::columns32(args->archGroupId, args->oldCopyId, args->newCopyId, args->userId);
+    if (!fitted) {
         log().Debug(kPromotionLogTag, "Storage Policy [%llu], copies [%llu, %llu] or user [%lld] out of range.",
                     args->archGroupId, args->oldCopyId, args->newCopyId, args->userId);
         return amhx::kStatusFailed;
     }
+    const PromotionIds_t ids{(*fitted)[0], (*fitted)[1], (*fitted)[2], (*fitted)[3]};
     PromotedCopy_t promoted;
-    if (args->oldCopyId != 0) {
-        if (int status = amhx::policyupdates::refusePrimaryCopyPromotion(*this, *args, result, promoted)) return status;
+    if (ids.oldCopy != 0) {
+        if (int status = amhx::policyupdates::refusePrimaryCopyPromotion(*this, *args, ids, result, promoted))
+            return status;
     }
-    return amhx::onCallerOrOwnTran(args->tran, log(), kPromotionLogTag, "setPrimaryCopy",
-                                   [&](DBtran* tran) {
-                                       return amhx::policyupdates::swapPrimaryCopy(*this, *args, promoted, preventFulls,
-                                                                                   tran);
-                                   });
+    return amhx::onCallerOrOwnTran(args->tran, log(), kPromotionLogTag, "setPrimaryCopy", [&](DBtran* tran) {
+        return amhx::policyupdates::swapPrimaryCopy(*this, *args, ids, promoted, preventFulls, tran);
+    });
 }

@@ -47,15 +47,7 @@ constexpr int kUncopiedSkyletDriveJobs = 2;
 // Auxiliary copy and media refresh jobs.
 constexpr const char* kCopyJobTypes = "(13, 104, 74)";
 
-struct Ids {
-    int policy;
-    int oldCopy;
-    int newCopy;
-};
-
-Ids idsOf(const SetPrimaryCopyArgs_t& args) {
-    return {static_cast<int>(args.archGroupId), static_cast<int>(args.oldCopyId), static_cast<int>(args.newCopyId)};
-}
+using Ids = PromotionIds_t;
 
 // 0 with the new copy's facts, else the refusal.
 int checkNewCopy(EvDebug& log, const Ids& ids, PromotedCopy_t& promoted) {
@@ -141,9 +133,9 @@ int checkSpoolSource(EvDebug& log, const Ids& ids, int sourceCopyId) {
 
 // The user's permissions to demote the old copy and promote the new one: 0,
 // else the refusal (event raised).
-int checkPermission(EvDebug& log, EvEvent& events, const Ids& ids, long long userId) {
+int checkPermission(EvDebug& log, EvEvent& events, const Ids& ids) {
     PrimaryCopyPromotionSecurityCheck check(nullptr);
-    check.setValues(ids.oldCopy, ids.newCopy, static_cast<int>(userId));
+    check.setValues(ids.oldCopy, ids.newCopy, ids.user);
     int state = 0;
     const int rc = getNextRow(check, &state, -1, 0);
     if (rc != DB_OK) {
@@ -216,10 +208,10 @@ int checkRunningJobs(EvDebug& log, EvEvent& events, const SetPrimaryCopyArgs_t& 
 }  // namespace
 
 int amhx::policyupdates::refusePrimaryCopyPromotion(ArchiveManagerHX& hx, const SetPrimaryCopyArgs_t& args,
-                                                    SetPrimaryCopyRet_t& ret, PromotedCopy_t& promoted) {
-    const Ids ids = idsOf(args);
-    if (args.userId > 0) {
-        if (int status = checkPermission(hx.log(), hx.events(), ids, args.userId)) return status;
+                                                    const PromotionIds_t& ids, SetPrimaryCopyRet_t& ret,
+                                                    PromotedCopy_t& promoted) {
+    if (ids.user > 0) {
+        if (int status = checkPermission(hx.log(), hx.events(), ids)) return status;
     }
     if (int status = checkRunningJobs(hx.log(), hx.events(), args, ids, ret.runningJobs)) return status;
     if (int status = checkNewCopy(hx.log(), ids, promoted)) return status;

@@ -6,6 +6,15 @@ class EvDebug;
 struct SetPrimaryCopyArgs_t;
 struct SetPrimaryCopyRet_t;
 
+// The ids of a promotion as their 32-bit columns hold them, once every one of
+// them fits (an id that does not fit names no row, and the promotion is refused).
+struct PromotionIds_t {
+    int policy = 0;
+    int oldCopy = 0;  // 0 when the policy has no primary copy yet
+    int newCopy = 0;
+    int user = 0;     // 0 or less skips the permission check
+};
+
 // What the promotion keeps of the new copy's row, read before the swap.
 struct PromotedCopy_t {
     int precedence = 0;    // its copy number
@@ -36,11 +45,11 @@ int forceFullsAfterPromotion(EvDebug& log, int archGroupId, int newCopyId, DBtra
 // destination), checked outside any transaction: 0 with promoted filled from
 // the new copy, else the refusal's status (events raised, ret.runningJobs set
 // for 26).
-int refusePrimaryCopyPromotion(ArchiveManagerHX& hx, const SetPrimaryCopyArgs_t& args, SetPrimaryCopyRet_t& ret,
-                               PromotedCopy_t& promoted);
+int refusePrimaryCopyPromotion(ArchiveManagerHX& hx, const SetPrimaryCopyArgs_t& args, const PromotionIds_t& ids,
+                               SetPrimaryCopyRet_t& ret, PromotedCopy_t& promoted);
 
 // The swap itself on tran: 0 or the status of the step that failed.
-int swapPrimaryCopy(ArchiveManagerHX& hx, const SetPrimaryCopyArgs_t& args, const PromotedCopy_t& promoted,
-                    bool preventFulls, DBtran* tran);
+int swapPrimaryCopy(ArchiveManagerHX& hx, const SetPrimaryCopyArgs_t& args, const PromotionIds_t& ids,
+                    const PromotedCopy_t& promoted, bool preventFulls, DBtran* tran);
 
 }  // namespace amhx::policyupdates

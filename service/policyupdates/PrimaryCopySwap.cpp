@@ -102,7 +102,8 @@ int exchangeRoles(EvDebug& log, const SetPrimaryCopyArgs_t& args, const Promoted
 
 // Every subclient back on the copies' data paths and, when
 // jobs were left behind, the new primary no longer waiting for them.
-int releaseDataPathsAndWaits(EvDebug& log, const SetPrimaryCopyArgs_t& args, int policy, int newCopy, DBtran* tran) {
+int releaseDataPathsAndWaits(EvDebug& log, const SetPrimaryCopyArgs_t& args, int policy, int newCopy, int user,
+                             DBtran* tran) {
     ArchResetSCDataPathFlagForAllApps reset(tran);
     reset.setValues(policy);
     int state = 0;
@@ -117,7 +118,7 @@ int releaseDataPathsAndWaits(EvDebug& log, const SetPrimaryCopyArgs_t& args, int
     reset.closeCursor();
     if (!args.allowUncopiedJobs) return 0;
     ArchDisallowCopyByCopyID disallow(tran);
-    disallow.setValues(newCopy, 0, kLatestTime, static_cast<int>(args.userId), kDisallowInsideRange);
+    disallow.setValues(newCopy, 0, kLatestTime, user, kDisallowInsideRange);
     state = 0;
     rc = getNextRow(disallow, &state, -1, 0);
     if (rc != DB_OK && rc != DB_NO_DATA) {
@@ -188,10 +189,9 @@ int settleCopies(EvDebug& log, int maxStreams, int oldCopy, int newCopy, DBtran*
 }  // namespace
 
 int amhx::policyupdates::swapPrimaryCopy(ArchiveManagerHX& hx, const SetPrimaryCopyArgs_t& args,
-                                         const PromotedCopy_t& promoted, bool preventFulls, DBtran* tran) {
-    const int policy = static_cast<int>(args.archGroupId);
-    const int oldCopy = static_cast<int>(args.oldCopyId);
-    const int newCopy = static_cast<int>(args.newCopyId);
+                                         const PromotionIds_t& ids, const PromotedCopy_t& promoted, bool preventFulls,
+                                         DBtran* tran) {
+    const auto [policy, oldCopy, newCopy, user] = ids;
     ArchGroup group(tran);
     group.setWhere("id = %d", policy);
     int rc = getOneRow(group, false, -1, 0);
@@ -225,7 +225,7 @@ int amhx::policyupdates::swapPrimaryCopy(ArchiveManagerHX& hx, const SetPrimaryC
         streams.tran = tran;
         if (hx.createArchStream(&streams, nullptr) != 0) return kStatusFailed;
     }
-    if (int status = releaseDataPathsAndWaits(hx.log(), args, policy, newCopy, tran)) return status;
+    if (int status = releaseDataPathsAndWaits(hx.log(), args, policy, newCopy, user, tran)) return status;
     if (args.allowUncopiedJobs && !preventFulls) {
         if (int status = amhx::policyupdates::forceFullsAfterPromotion(hx.log(), policy, newCopy, tran)) return status;
     }

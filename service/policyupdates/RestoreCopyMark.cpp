@@ -1,6 +1,7 @@
 // The copy a restore job reads from, kept as an item of the job for the job
 // manager.
 #include "Db/Tbl/JMMisc.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/base/LocalDeployment.h"
@@ -16,24 +17,24 @@ constexpr const char* kTag = "ArchiveManagerHX::setCopyIdUsedForRestore";
 constexpr int kItemRestoreCopy = 84;
 
 // Inserts or rewrites the job's item on tran: 0, or 2 after logging why.
-int writeRestoreCopy(ArchiveManagerHX& hx, DBtran* tran, long long jobId, int copyId) {
+int writeRestoreCopy(ArchiveManagerHX& hx, DBtran* tran, int jobId, int copyId) {
     JMMisc items(tran);
-    items.setWhere("jobId = %lld AND quadrelId = %d AND itemType = %d", jobId, kLocalDeployment, kItemRestoreCopy);
+    items.setWhere("jobId = %d AND quadrelId = %d AND itemType = %d", jobId, kLocalDeployment, kItemRestoreCopy);
     int rc = getOneRow(&items, false, -1, 0);
     if (rc != DB_OK && rc != DB_NO_DATA) {
-        hx.log().Error(kTag, "Failed to lookup JMMisc JId[%lld] due to Err[%d, %s]", jobId, rc, items.getErrorStr(rc));
+        hx.log().Error(kTag, "Failed to lookup JMMisc JId[%d] due to Err[%d, %s]", jobId, rc, items.getErrorStr(rc));
         return amhx::kStatusFailed;
     }
     if (rc == DB_NO_DATA) {
         JMMisc_t& item = *items.getDataPtr();
         item = JMMisc_t{};
-        item.jobId = static_cast<int>(jobId);
+        item.jobId = jobId;
         item.quadrelId = kLocalDeployment;
         item.itemType = kItemRestoreCopy;
         item.intData = copyId;
         rc = items.rowInsert(true);
         if (rc != DB_OK) {
-            hx.log().DebugJob(kTag, jobId, "Failed to insert into JMMisc JId[%lld] due to Err[%d, %s]", jobId, rc,
+            hx.log().DebugJob(kTag, jobId, "Failed to insert into JMMisc JId[%d] due to Err[%d, %s]", jobId, rc,
                               items.getErrorStr(rc));
             return amhx::kStatusFailed;
         }
@@ -41,7 +42,7 @@ int writeRestoreCopy(ArchiveManagerHX& hx, DBtran* tran, long long jobId, int co
     }
     rc = items.rowUpdate("intData = %d", copyId);
     if (rc != DB_OK) {
-        hx.log().DebugJob(kTag, jobId, "Failed to update JMMisc JId[%lld] due to Err[%d, %s]", jobId, rc,
+        hx.log().DebugJob(kTag, jobId, "Failed to update JMMisc JId[%d] due to Err[%d, %s]", jobId, rc,
                           items.getErrorStr(rc));
         return amhx::kStatusFailed;
     }
@@ -51,7 +52,13 @@ int writeRestoreCopy(ArchiveManagerHX& hx, DBtran* tran, long long jobId, int co
 }  // namespace
 
 int ArchiveManagerHX::setCopyIdUsedForRestore(long long jobId, int copyId, DBtran* tran) {
-    if (tran) return writeRestoreCopy(*this, tran, jobId, copyId);
+    // A job too wide for its column has no item: never the item of its low half.
+    const auto job = amhx::column32(static_cast<uint64_t>(jobId));
+    if (!job) {
+        log().DebugJob(kTag, jobId, "Job id [%lld] does not fit its column: no restore copy kept", jobId);
+        return amhx::kStatusFailed;
+    }
+    if (tran) return writeRestoreCopy(*this, tran, *job, copyId);
     // The look-up and the write go together, so that two calls for one job
     // never leave two items.
     DBtran own;
@@ -61,7 +68,7 @@ int ArchiveManagerHX::setCopyIdUsedForRestore(long long jobId, int copyId, DBtra
                        own.getErrorStr(rc));
         return amhx::kStatusFailed;
     }
-    if (writeRestoreCopy(*this, &own, jobId, copyId) != 0) {
+    if (writeRestoreCopy(*this, &own, *job, copyId) != 0) {
         own.rollbackTran();
         return amhx::kStatusFailed;
     }

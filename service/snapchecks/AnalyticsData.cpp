@@ -8,9 +8,11 @@
 #include "Db/Proc/archGetAnalyticsData.h"
 #include "Db/Proc/archSetAnalyticsData.h"
 #include "Db/Proc/archUpdateAnalyticsData.h"
+#include "catalog/access/Bits32.h"
 #include "catalog/access/CatalogReads.h"
 #include "catalog/access/RowVisit.h"
 #include "frame/ArchiveManagerHX.h"
+#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/DebugLevels.h"
 #include "service/snapchecks/AnalyticsMsgs.h"
@@ -33,21 +35,24 @@ std::string quotedName(const char* name) {
     return quoted + "\"";
 }
 
-std::string rowListText(const ZKNewAnalyticsDataResp_t& list) {
-    std::string text;
+// The machines as the rows the catalogue stores, or false when an id of one
+// does not fit its column: such a machine names no client, subclient or
+// pseudo-client, and the list is not stored.
+bool rowListText(const ZKNewAnalyticsDataResp_t& list, std::string& text) {
     for (uint32_t i = 0; i < list.count; ++i) {
         const ZKNewAnalyticsDataSet_t& e = list.entries[i];
+        const auto ids = amhx::columns32(e.quadrelId, e.clientId, e.appType, e.appId, e.backupSetId, e.pseudoClientId);
+        if (!ids) return false;
+        const auto [quadrelId, clientId, appType, appId, backupSetId, pseudoClientId] = *ids;
         if (!text.empty()) text += " UNION ALL ";
         char numbers[160];
-        std::snprintf(numbers, sizeof(numbers), "SELECT %d,%d,%d,%d,%d,%lld,", static_cast<int>(e.quadrelId),
-                      static_cast<int>(e.clientId), static_cast<int>(e.appType), static_cast<int>(e.appId),
-                      static_cast<int>(e.backupSetId), static_cast<long long>(e.jobId));
+        std::snprintf(numbers, sizeof(numbers), "SELECT %d,%d,%d,%d,%d,%lld,", quadrelId, clientId, appType, appId,
+                      backupSetId, static_cast<long long>(e.jobId));
         char tail[64];
-        std::snprintf(tail, sizeof(tail), ",%d,%d, %d", static_cast<int>(e.pseudoClientId), static_cast<int>(e.flags),
-                      1);
+        std::snprintf(tail, sizeof(tail), ",%d,%d, %d", pseudoClientId, amhx::bits32(e.flags), 1);
         text += numbers + quotedName(e.vmName) + tail;
     }
-    return text;
+    return true;
 }
 
 // The answer of a call that fetches one row with o_retCode: 0 for a fetched
@@ -95,12 +100,17 @@ unsigned int ArchiveManagerHX::getAnalyticsDataInfo(ZKNewAnalyticsDataReq_t* req
 
 unsigned int ArchiveManagerHX::setAnalyticsVMInfo(ZKNewAnalyticsDataResp_t* req) {
     const long long jobId = req->count > 0 ? static_cast<long long>(req->entries[0].jobId) : 0;
-    const std::string text = rowListText(*req);
-    log().DebugJobLvl(kSetTag, kDebugNotable, jobId, " query Str [%s]. ", text.c_str());
-    ArchSetAnalyticsData store(nullptr);
-    store.setValues(text.c_str());
     ZKNewAnalyticsDataStatus_t reply;
-    reply.status = fetchStatus(*this, store, kSetTag, "Error setting analytics vms information", jobId);
+    std::string text;
+    if (rowListText(*req, text)) {
+        log().DebugJobLvl(kSetTag, kDebugNotable, jobId, " query Str [%s]. ", text.c_str());
+        ArchSetAnalyticsData store(nullptr);
+        store.setValues(text.c_str());
+        reply.status = fetchStatus(*this, store, kSetTag, "Error setting analytics vms information", jobId);
+    } else {
+        log().DebugJob(kSetTag, jobId, "Error setting analytics vms information: an id does not fit its column");
+        reply.status = amhx::kStatusFailed;
+    }
     const int sent = sendRequestReply(&reply, sizeof(reply));
     if (sent != 1) log().Debug(kSetTag, "Error sending response ZKA_SET_ANALYTICS_DATA_RESP - error [%d]", sent);
     return static_cast<unsigned int>(sent);
@@ -126,7 +136,7 @@ unsigned int ArchiveManagerHX::updateAnalyticsStatus(ZKNewAnalyticsReportStatus_
         const auto [appId, archFileId, pseudoClientId] = *ids;
         ArchUpdateAnalyticsData update(nullptr);
         update.setValues(jobId, static_cast<long long>(req->noDocs), appId, archFileId, req->status,
-                         static_cast<int>(req->reportKind), pseudoClientId);
+                         amhx::bits32(req->reportKind), pseudoClientId);
         reply.status = fetchStatus(*this, update, kStatusTag, "Error updating analytics status", jobId);
         // A row that reports a failure is logged; the answer stays 0.
         if (reply.status == 0 && update.getDataPtr()->o_retCode != 0)

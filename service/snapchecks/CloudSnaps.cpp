@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "Db/Proc/archViewCloudSnaps.h"
+#include "catalog/access/Bits32.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/ArchGetCloudSnapsRespUnit.h"
 #include "frame/records/Status.h"
@@ -60,16 +62,20 @@ ZKA_ArchViewCloudSnapsRespUnit_t entryOf(const ArchGetCloudSnapsRespUnit_t& u) {
 
 int ArchiveManagerHX::getArchCloudSnaps(ZKA_ArchViewCloudSnapsReq_t* req) {
     ArchViewCloudSnaps snaps(nullptr);
-    // The texts are bound as values, whatever they hold.
-    snaps.setValues(static_cast<int>(req->appId), static_cast<int>(req->clientId), static_cast<int>(req->copyId),
-                    static_cast<int>(req->status), static_cast<int>(req->fromTime), static_cast<int>(req->toTime),
-                    static_cast<int>(req->quadrelId), req->dbName ? req->dbName : "",
-                    req->regionName ? req->regionName : "");
+    // Ids that do not fit their columns name no snapshot: an empty list, as for
+    // a subclient without any. The texts are bound as values, whatever they hold.
+    const auto ids = amhx::columns32(req->appId, req->clientId, req->copyId, req->quadrelId);
+    if (ids) {
+        const auto [appId, clientId, copyId, quadrelId] = *ids;
+        snaps.setValues(appId, clientId, copyId, amhx::bits32(req->status), amhx::bits32(req->fromTime),
+                        amhx::bits32(req->toTime), quadrelId, req->dbName ? req->dbName : "",
+                        req->regionName ? req->regionName : "");
+    }
     std::vector<ArchGetCloudSnapsRespUnit_t> units;
     int64_t status = amhx::kStatusSuccess;
     int state = 0;
-    int rc;
-    while ((rc = getNextRow(snaps, &state, -1, 0)) == zk::db::DB_OK) {
+    int rc = zk::db::DB_NO_DATA;
+    while (ids && (rc = getNextRow(snaps, &state, -1, 0)) == zk::db::DB_OK) {
         const ArchViewCloudSnaps_t& row = *snaps.getDataPtr();
         ArchGetCloudSnapsRespUnit_t unit = unitOf(row);
         const bool read = readAttributes(row.o_rdsAttributes, unit);

@@ -26,11 +26,14 @@ int ArchiveManagerHX::getContentIndexEngineList(GetContentIndexEngineListArgs_t*
 }
 
 int ArchiveManagerHX::getContentIndexEngineList(ZKA_GetContentIndexEnginesReq_t* req) {
-    // The peer's 64-bit words carry 32-bit ids: their low halves are the ids.
-    GetContentIndexEngineListArgs_t args{static_cast<int32_t>(req->clientId), static_cast<int32_t>(req->appType),
-                                         static_cast<int32_t>(req->appId)};
+    // Ids too wide for their columns name no subclient: no clouds, as for a
+    // subclient that does not exist.
     GetContentIndexEngineListRet_t ret;
-    const int rc = getContentIndexEngineList(&args, &ret);
+    int rc = amhx::kStatusSuccess;
+    if (const auto ids = amhx::columns32(req->clientId, req->appType, req->appId)) {
+        GetContentIndexEngineListArgs_t args{(*ids)[0], (*ids)[1], (*ids)[2]};
+        rc = getContentIndexEngineList(&args, &ret);
+    }
     std::vector<int64_t> cloudIds;
     if (rc == amhx::kStatusSuccess) cloudIds.assign(ret.cloudIds.begin(), ret.cloudIds.end());
     ZKA_GetContentIndexEnginesResp_t reply;

@@ -17,20 +17,17 @@ constexpr const char* kBatchFailure =
 constexpr const char* kSendFailure = "Error replying updated content indexing stats request.";
 constexpr long long kStatsByOperationType = 2;
 
-amhx::snapchecks::IndexingStatsBatchCall plainStats(uint64_t archGroupId) {
-    return [archGroupId](DBtran& tran, const std::string& rows, std::set<int>& jobs, std::string& errorText) {
-        ArchContentIndexingSetStats cursor(&tran);
-        cursor.setValues(static_cast<int>(archGroupId), rows.c_str());
-        return amhx::snapchecks::fetchJobIds(cursor, jobs, errorText);
-    };
+int plainStats(DBtran& tran, int archGroupId, const std::string& rows, std::set<int>& jobs, std::string& errorText) {
+    ArchContentIndexingSetStats cursor(&tran);
+    cursor.setValues(archGroupId, rows.c_str());
+    return amhx::snapchecks::fetchJobIds(cursor, jobs, errorText);
 }
 
-amhx::snapchecks::IndexingStatsBatchCall statsByOperationType(uint64_t archGroupId) {
-    return [archGroupId](DBtran& tran, const std::string& rows, std::set<int>& jobs, std::string& errorText) {
-        ArchContentIndexingSetStatsByOperationType cursor(&tran);
-        cursor.setValues(static_cast<int>(archGroupId), static_cast<int>(kStatsByOperationType), rows.c_str());
-        return amhx::snapchecks::fetchJobIds(cursor, jobs, errorText);
-    };
+int statsByOperationType(DBtran& tran, int archGroupId, const std::string& rows, std::set<int>& jobs,
+                         std::string& errorText) {
+    ArchContentIndexingSetStatsByOperationType cursor(&tran);
+    cursor.setValues(archGroupId, static_cast<int>(kStatsByOperationType), rows.c_str());
+    return amhx::snapchecks::fetchJobIds(cursor, jobs, errorText);
 }
 
 // Whether the job's stored options select the statistics by operation type;
@@ -60,7 +57,7 @@ amhx::snapchecks::IndexingStatsReport reportOf(const Req& req) {
             .afiles = req.afiles,
             .countersAlways = true,
             .addRow = {},
-            .sendBatch = plainStats(req.archGroupId),
+            .sendBatch = plainStats,
             .batchFailureLine = kBatchFailure,
             .sendFailureLine = kSendFailure};
 }
@@ -87,7 +84,7 @@ int ArchiveManagerHX::updateContentIndexingStats(ZKA_SetContentIndexingStats100R
 
 int ArchiveManagerHX::updateContentIndexingStats(ZKA_SetContentIndexingStats111Req_t* req) {
     amhx::snapchecks::IndexingStatsReport report = reportOf(*req);
-    if (optionsAskByOperationType(req->jobId)) report.sendBatch = statsByOperationType(req->archGroupId);
+    if (optionsAskByOperationType(req->jobId)) report.sendBatch = statsByOperationType;
     report.addRow = [engine = req->ciEngineClientId, stream = req->streamNum](
                         amhx::RowListCall& batch, const ZKA_ContentIndexingAfileStats_t& e) {
         batch.add({e.archFileId, e.quadrelId, e.physicalOffset, e.completed, e.nPushedItems, engine, stream});

@@ -8,10 +8,10 @@ namespace {
 
 constexpr const char* kTag = "AMHX::updateFLAIndexingStats";
 
-int sendFlaBatch(uint64_t archGroupId, DBtran& tran, const std::string& rows, std::set<int>& jobs,
+int sendFlaBatch(DBtran& tran, int archGroupId, const std::string& rows, std::set<int>& jobs,
                  std::string& errorText) {
     ArchFLAIndexingSetStats cursor(&tran);
-    cursor.setValues(static_cast<int>(archGroupId), rows.c_str());
+    cursor.setValues(archGroupId, rows.c_str());
     return amhx::snapchecks::fetchJobIds(cursor, jobs, errorText);
 }
 
@@ -45,9 +45,7 @@ int ArchiveManagerHX::updateFLAIndexingStats(ZKA_SetContentIndexingStats100Req_t
                                static_cast<unsigned long>(e.nPushedItems), static_cast<unsigned long>(engine));
                 batch.add({e.archFileId, e.quadrelId, e.physicalOffset, e.completed, e.nPushedItems, engine});
             },
-        .sendBatch = [group = req->archGroupId](
-                         DBtran& tran, const std::string& rows, std::set<int>& jobs,
-                         std::string& errorText) { return sendFlaBatch(group, tran, rows, jobs, errorText); },
+        .sendBatch = sendFlaBatch,
         .batchFailureLine = "Failed to update fla indexing stats for archGroup [%lu] retryCount [%d]: \n%s\n%s",
         .sendFailureLine = "Error replying updated fla indexing stats request."};
     return amhx::snapchecks::runIndexingStatsReport(*this, report);

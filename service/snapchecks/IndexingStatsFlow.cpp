@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Db/Tbl/JMAdminJobInfoTable.h"
+#include "catalog/access/CatalogReads.h"
 #include "catalog/access/RetryRule.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
@@ -22,7 +23,8 @@ bool reportsNothing(const ZKA_ContentIndexingAfileStats_t& entry) {
 
 class ReportRun {
 public:
-    ReportRun(ArchiveManagerHX& hx, const IndexingStatsReport& report) : m_hx(hx), m_report(report) {}
+    ReportRun(ArchiveManagerHX& hx, const IndexingStatsReport& report, int archGroupId)
+        : m_hx(hx), m_report(report), m_archGroupId(archGroupId) {}
 
     // The code for the retry rule; status says how the attempt ended.
     int attempt(int retryCount);
@@ -40,6 +42,7 @@ private:
 
     ArchiveManagerHX& m_hx;
     const IndexingStatsReport& m_report;
+    const int m_archGroupId;
     DBtran m_tran;
     std::set<int> m_jobs;
     int m_status = 0;
@@ -76,7 +79,7 @@ int ReportRun::attempt(int retryCount) {
 int ReportRun::updateCounters(int retryCount) {
     if (!m_report.countersAlways && m_report.numFiles == 0 && m_report.skippedItems == 0) return 0;
     JMAdminJobInfoTable info(&m_tran);
-    info.setWhere("jobId = %d AND quadrelId = %d", static_cast<int>(m_report.jobId), kLocalDeployment);
+    info.setWhere("jobId = %lld AND quadrelId = %d", amhx::idValue(m_report.jobId), kLocalDeployment);
     const int rc =
         info.rowUpdate("numFiles = (numFiles + %lld), skippedItems = (skippedItems + %lld)",
                        static_cast<long long>(m_report.numFiles), static_cast<long long>(m_report.skippedItems));
@@ -89,7 +92,7 @@ int ReportRun::updateCounters(int retryCount) {
 
 int ReportRun::sendBatch(RowListCall& batch, int retryCount) {
     std::string errorText;
-    const int rc = m_report.sendBatch(m_tran, batch.text(), m_jobs, errorText);
+    const int rc = m_report.sendBatch(m_tran, m_archGroupId, batch.text(), m_jobs, errorText);
     if (rc != zk::db::DB_NO_DATA) {
         m_hx.log().DebugJob(m_report.tag, m_report.jobId, m_report.batchFailureLine,
                             static_cast<unsigned long>(m_report.archGroupId), retryCount, batch.text().c_str(),
@@ -138,7 +141,13 @@ int runIndexingStatsReport(ArchiveManagerHX& hx, const IndexingStatsReport& repo
         ZKA_SetContentIndexingStatsJobsResp_t reply;
         return hx.sendRequestReply(&reply, sizeof(reply));
     }
-    ReportRun run(hx, report);
+    const auto archGroupId = amhx::column32(report.archGroupId);
+    if (!archGroupId) {
+        hx.log().DebugJob(report.tag, report.jobId, "Storage policy [%lu] does not fit its column: nothing recorded",
+                          static_cast<unsigned long>(report.archGroupId));
+        return sendJobsReply(hx, report, kStatusFailed, {});
+    }
+    ReportRun run(hx, report, *archGroupId);
     runWithRetries(lockTimeoutRule([] { return amhx::getArchiveDBMaxRetryTimes(); }),
                    [&](int retryCount) { return run.attempt(retryCount); });
     return sendJobsReply(hx, report, run.status(), run.jobs());

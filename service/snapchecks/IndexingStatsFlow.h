@@ -18,10 +18,11 @@ class DBtran;
 
 namespace amhx::snapchecks {
 
-// Sends one batch on the transaction and adds the job ids of its rows to
-// jobs: 100 when every row was read, else the failure (errorText its text).
-using IndexingStatsBatchCall =
-    std::function<int(DBtran& tran, const std::string& rows, std::set<int>& jobs, std::string& errorText)>;
+// Sends one batch for the storage policy on the transaction and adds the job
+// ids of its rows to jobs: 100 when every row was read, else the failure
+// (errorText its text).
+using IndexingStatsBatchCall = std::function<int(DBtran& tran, int archGroupId, const std::string& rows,
+                                                 std::set<int>& jobs, std::string& errorText)>;
 
 struct IndexingStatsReport {
     const char* tag;
@@ -40,7 +41,9 @@ struct IndexingStatsReport {
 
 // Runs the report and sends its one reply: 0 after the final reply, 2 after
 // a failure reply, 0x10000002 when the reply was not sent; the send result
-// when no entry had anything to report.
+// when no entry had anything to report. A storage policy too wide for its
+// column names none: the report is refused (a failure reply) and writes
+// nothing; a job too wide has no admin job row to count in.
 int runIndexingStatsReport(ArchiveManagerHX& hx, const IndexingStatsReport& report);
 
 // Reads every row of an executed cursor whose rows carry a jobId into jobs:

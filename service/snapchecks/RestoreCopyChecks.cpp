@@ -31,8 +31,9 @@ int ArchiveManagerHX::isJobDataValidForRestore(long long jobId, int quadrelId, i
     ArchChunkMapping chunks(tran);
     chunks.setIsolationType(4);
     chunks.setTop(1);
-    chunks.setWhere("jobid = %d AND quadrelId = %d AND archCopyId = %d\t\t\tAND ((flags & %d) > 0)",
-                    static_cast<int>(jobId), quadrelId, copyId, kNotRestorable);
+    // The job is bound whole: one too wide for its column has no chunks.
+    chunks.setWhere("jobid = %lld AND quadrelId = %d AND archCopyId = %d\t\t\tAND ((flags & %d) > 0)",
+                    jobId, quadrelId, copyId, kNotRestorable);
     const int rc = getOneRow(chunks, false, -1, 0);
     if (rc == zk::db::DB_OK) valid = false;
     return rc;

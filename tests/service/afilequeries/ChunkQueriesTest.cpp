@@ -295,4 +295,52 @@ TEST_F(ChunkQueriesTest, OneChunkOfAnArchiveFileCopy) {
                                  "with Error: 100"));
 }
 
+// Ids too wide for their columns name no copy, deployment, medium, subclient
+// or archive file: each query answers as for one that does not exist, never
+// with the rows of the low halves.
+TEST_F(ChunkQueriesTest, IdsTooWideForTheirColumnsNameNoRow) {
+    constexpr int64_t kTooWide = int64_t{1} << 32;
+    const struct {
+        const char* name;
+        int64_t copyId, quadrelId;
+    } volumeCases[] = {{"copy", kTooWide + 101, 0}, {"deployment", 0, kTooWide + 2}};
+    for (const auto& c : volumeCases) {
+        GetVolumesByJobIdArgs_t args;
+        args.jobId = 2;
+        args.copyId = c.copyId;
+        args.quadrelId = c.quadrelId;
+        GetVolumesByJobIdRet_t none;
+        EXPECT_EQ(hx.getVolumesByJobId(&args, &none), 0) << c.name;
+        EXPECT_TRUE(none.volumes.empty()) << c.name;
+    }
+    GetVolumesByAuxCopyJobIdArgs_t aux;
+    aux.auxCopyJobId = 33;
+    aux.copyId = kTooWide + 102;
+    GetVolumesByJobIdRet_t none;
+    EXPECT_EQ(hx.getVolumesByAuxCopyJobId(&aux, &none), 0);
+    EXPECT_TRUE(none.volumes.empty());
+
+    const struct {
+        const char* name;
+        unsigned long mediaId, appId, copyId;
+    } mediumCases[] = {{"medium", kTooWide + 80, 500, 0}, {"subclient", 80, kTooWide + 500, 0}};
+    for (const auto& c : mediumCases) {
+        bool hasChunk = true;
+        EXPECT_EQ(hx.hasChunksOnMedium(hasChunk, c.mediaId, c.appId, c.copyId, nullptr), 0) << c.name;
+        EXPECT_FALSE(hasChunk) << c.name;
+    }
+
+    const struct {
+        const char* name;
+        unsigned long archFileId, quadrelId, copyId;
+    } chunkCases[] = {{"archive file", kTooWide + 5, 2, 101},
+                      {"deployment", 5, kTooWide + 2, 101},
+                      {"copy", 5, 2, kTooWide + 101}};
+    for (const auto& c : chunkCases) {
+        ArchChunkByAfileCopy_t chunk;
+        EXPECT_EQ(hx.getOneChunk(c.archFileId, c.quadrelId, c.copyId, 2, chunk), 2) << c.name;
+        EXPECT_EQ(chunk.chunkId, 0) << c.name;
+    }
+}
+
 }  // namespace

@@ -123,6 +123,9 @@ TEST_F(DataKeyRequests, BackupKeyGoesOnlyToTheJobsClientAndMediaAgents) {
         {"ma9", false, "ma9", kJob, false},              // a client outside the job
         {"ma7", false, "client5", kJob, false},          // a key under another client's password
         {"client5", false, "client5", kJob + 1, false},  // an archive file of another job
+        // A job too wide for its column wrote no archive file: never job 70 of its low half.
+        {"client5", false, "client5", kJob + (1ull << 32), false},
+        {"ma7", false, "ma7.example.com", kJob + (1ull << 32), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.peer);

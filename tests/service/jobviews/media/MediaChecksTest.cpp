@@ -26,13 +26,14 @@ protected:
 TEST_F(MediaChecks, AMediumHoldsUncopiedJobsOnlyWhenAFedCopyWaitsForDataInPlayOnIt) {
     struct Case {
         const char* change;  // applied to the seed
-        int mediaId;
+        uint64_t mediaId;
         bool answer;
     };
     const Case cases[] = {
         {"", 500, true},
         {"", 501, true},
         {"", 502, false},  // no chunk of the job on it
+        {"", (uint64_t{1} << 32) + 500, false},  // too wide for its column: no medium, never medium 500
         {"UPDATE JMJobDataStats SET status = 103 WHERE archGrpCopyId = 20", 500, true},
         {"DELETE FROM MMVolume WHERE MediaId = 500", 500, false},
         {"DELETE FROM archStream WHERE mediaGroupId = 7", 500, false},

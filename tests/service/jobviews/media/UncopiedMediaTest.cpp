@@ -84,6 +84,27 @@ TEST_F(UncopiedMedia, ListsTheSourceMediaOfTheCopysWaitingJobsWithTheirBytes) {
     EXPECT_TRUE(none.streamBytes.empty());
 }
 
+// A policy or copy too wide for its column has no media, never those of
+// policy 1 or copy 20 of the low halves.
+TEST_F(UncopiedMedia, AnIdTooWideForItsColumnListsNoMedia) {
+    constexpr uint64_t kTooWide = uint64_t{1} << 32;
+    const struct {
+        const char* name;
+        uint64_t policy, copy;
+    } cases[] = {
+        {"policy", kTooWide + 1, 20},
+        {"copy", 1, kTooWide + 20},
+    };
+    for (const auto& c : cases) {
+        GetUncopiedMediaListRet_t ret;
+        EXPECT_EQ(hx.getUncopiedMedia(c.policy, c.copy, &ret), 0) << c.name;
+        EXPECT_TRUE(ret.media.empty() && ret.streamBytes.empty()) << c.name;
+        std::vector<uint64_t> ids;
+        EXPECT_EQ(hx.getUncopiedMedia(c.policy, c.copy, ids), 0) << c.name;
+        EXPECT_TRUE(ids.empty()) << c.name;
+    }
+}
+
 TEST_F(UncopiedMedia, CountsRunsOfAdjacentRowsOfOneMediaGroup) {
     zk::test::ProcedureStandIn standIn("archUncopiedMedia", &standInBody);
     struct Case {

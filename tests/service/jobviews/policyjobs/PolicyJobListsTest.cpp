@@ -187,4 +187,28 @@ TEST_F(PolicyJobLists, FailuresKeepWhatWasListedAndNameThePolicy) {
     EXPECT_TRUE(log.contains("Error for policy [9], error "));
 }
 
+// A policy too wide for its column names no policy: the policy's own list
+// answers it unreadable and the global list finds no jobs, never those of
+// policy 1 or 9 of the low halves.
+TEST_F(PolicyJobLists, APolicyTooWideForItsColumnListsNoJobs) {
+    const struct {
+        const char* name;
+        int64_t archGroupId;
+        int (ArchiveManagerHX::*list)(GetJobListByPolicyArgs_t*, GetJobListByPolicyRet_t*);
+        int status;
+    } cases[] = {
+        {"a policy's own list", (int64_t{1} << 32) + 1, &ArchiveManagerHX::getJobListByPolicy, 1},
+        {"a global policy's list", (int64_t{1} << 32) + 9, &ArchiveManagerHX::getJobListByGlobalPolicy, 0},
+    };
+    for (const auto& c : cases) {
+        GetJobListByPolicyArgs_t args;
+        args.archGroupId = c.archGroupId;
+        GetJobListByPolicyRet_t ret;
+        ret.policyName = "caller's";
+        EXPECT_EQ((hx.*c.list)(&args, &ret), c.status) << c.name;
+        EXPECT_TRUE(ret.jobs.empty()) << c.name;
+        EXPECT_EQ(ret.policyName, "caller's") << c.name;
+    }
+}
+
 }  // namespace

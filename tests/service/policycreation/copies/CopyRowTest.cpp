@@ -139,4 +139,35 @@ TEST_F(CopiesTest, CallersTransactionIsNeitherCommittedNorRolledBack) {
     EXPECT_EQ(count("archGroupCopy WHERE name = 'InTran'"), 1);
 }
 
+// Ids too wide for their columns name no policy, drive pool or media group:
+// the creation is refused and makes nothing, never under the rows of the low
+// halves (policy 10, drive pool 5).
+TEST_F(CopiesTest, IdsTooWideForTheirColumnsNameNoRow) {
+    constexpr uint64_t kTooWide = uint64_t{1} << 32;
+    const struct {
+        const char* name;
+        uint64_t CreateArchGroupCopyArgs_t::*id;
+        uint64_t value;
+        const char* line;
+    } cases[] = {
+        {"policy", &CreateArchGroupCopyArgs_t::archGroupId, kTooWide + 10,
+         "Error fetching cursor for archive group table in ArMgrHX::createArchGroupCopy()"},
+        {"drive pool", &CreateArchGroupCopyArgs_t::drivePoolId, kTooWide + 5,
+         "Drive pool [4294967301] or spare media group [0] of new copy [Wide] names none"},
+        {"spare media group", &CreateArchGroupCopyArgs_t::spareMediaGroupId, kTooWide + 6,
+         "Drive pool [0] or spare media group [4294967302] of new copy [Wide] names none"},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        CreateArchGroupCopyArgs_t a = args("Wide");
+        a.*c.id = c.value;
+        CreateArchGroupCopyRet_t ret;
+        EXPECT_EQ(create(a, ret), 2u) << c.name;
+        EXPECT_TRUE(log.contains(c.line)) << c.name;
+        EXPECT_EQ(ret.archCopyId, 0) << c.name;
+        EXPECT_EQ(count("archGroupCopy"), 0) << c.name;
+        EXPECT_EQ(count("MMMediaGroup"), 0) << c.name;
+    }
+}
+
 }  // namespace

@@ -39,6 +39,9 @@ TEST_F(ArchGroupCreation, RefusalsAddNoRowAndLeaveTheCallersTransactionOpen) {
         {"New", 0, 30, 228,
          "ArMgrHX::createArchGroup(): Selected logSP [30] is invalid because same LogSP already configured with "
          "other LogSP."},
+        // Too wide for their column: no policy, never policy 10 or 20 of the low halves.
+        {"New", (int64_t{1} << 32) + 10, 0, 4, "ArMgrHX::createArchGroup(): incrSP [4294967306] does not exists."},
+        {"New", 0, (int64_t{1} << 32) + 20, 228, "ArMgrHX::createArchGroup(): logSP [4294967316] does not exists."},
     };
     for (const Case& c : cases) {
         for (bool callers : {false, true}) {

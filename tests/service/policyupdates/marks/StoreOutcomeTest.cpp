@@ -7,6 +7,7 @@
 
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBFaults.h"
+#include "platform/db/DBtran.h"
 #include "platform/jobs/EvTask.h"
 #include "platform/log/LogCapture.h"
 #include "platform/mm/MMMediaGroupDB.h"
@@ -172,6 +173,22 @@ TEST_F(StoreOutcome, ARestoreCopyThatCannotBeLookedUpIsNotRecorded) {
     EXPECT_EQ(hx.setCopyIdUsedForRestore(77, 102, nullptr), 2);
     EXPECT_TRUE(log.contains("Failed to update JMMisc JId[77] due to Err["));
     EXPECT_EQ(catalog.scalar("SELECT intData FROM JMMisc WHERE jobId = 77"), 101);
+}
+
+// A job too wide for its column keeps no restore copy, on the caller's
+// transaction or its own: never the item of the job of its low half.
+TEST_F(StoreOutcome, AJobTooWideForItsColumnKeepsNoRestoreCopy) {
+    ASSERT_EQ(hx.setCopyIdUsedForRestore(77, 101, nullptr), 0);
+    constexpr long long kTooWide = (1LL << 32) + 77;
+    DBtran callers;
+    ASSERT_EQ(callers.startTran(), 0);
+    for (DBtran* tran : {static_cast<DBtran*>(nullptr), &callers}) {
+        log.clear();
+        EXPECT_EQ(hx.setCopyIdUsedForRestore(kTooWide, 102, tran), 2);
+        EXPECT_TRUE(log.contains("Job id [4294967373] does not fit its column: no restore copy kept"));
+    }
+    ASSERT_EQ(callers.commitTran(), 0);
+    EXPECT_EQ(catalog.text("SELECT group_concat(jobId || ':' || intData) FROM JMMisc"), "77:101");
 }
 
 }  // namespace

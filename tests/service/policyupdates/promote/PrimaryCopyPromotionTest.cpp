@@ -97,6 +97,30 @@ TEST_P(Refusals, LeaveTheCatalogueUntouched) {
 INSTANTIATE_TEST_SUITE_P(PrimaryCopy, Refusals, ::testing::ValuesIn(kRefusals),
                          [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
+// Ids too wide for their columns name no policy, copy or user: the promotion
+// is refused before anything is written, never made on the rows of the low halves.
+TEST_F(PromoteTest, IdsTooWideForTheirColumnsNameNoRow) {
+    constexpr unsigned long long kTooWide = 1ull << 32;
+    const struct {
+        const char* name;
+        unsigned long long policy, oldCopy, newCopy;
+        long long userId;
+    } cases[] = {
+        {"policy", kTooWide + 10, 11, 12, 0},
+        {"old copy", 10, kTooWide + 11, 12, 0},
+        {"new copy", 10, 11, kTooWide + 12, 0},
+        {"user", 10, 11, 12, static_cast<long long>(kTooWide) + 5},
+    };
+    const std::string before = state();
+    for (const auto& c : cases) {
+        SetPrimaryCopyArgs_t a = args(c.oldCopy, c.newCopy);
+        a.archGroupId = c.policy;
+        a.userId = c.userId;
+        EXPECT_EQ(promote(a), 2) << c.name;
+        EXPECT_EQ(state(), before) << c.name;
+    }
+}
+
 TEST_F(PromoteTest, RunningJobsStayInTheResultAndAFailedCheckIsMinusOne) {
     sql("INSERT INTO JMBkpJobInfo (jobId, quadrelId, dataPolicy) VALUES (7, 2, 10), (3, 2, 10);"
         "INSERT INTO JMJobInfo (jobId, quadrelId) VALUES (7, 2), (3, 2)");

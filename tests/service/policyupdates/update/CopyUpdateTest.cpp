@@ -403,4 +403,39 @@ TEST_F(CopyUpdateTest, ReadAndTransactionFailures) {
     EXPECT_EQ(catalog.text("SELECT name FROM archGroupCopy WHERE id = 200"), "Second");
 }
 
+// Ids too wide for their columns name no policy, copy or source copy: the
+// answer is that of one that does not exist, never the row of the low half.
+TEST_F(CopyUpdateTest, IdsTooWideForTheirColumnsNameNoRow) {
+    constexpr uint64_t kTooWide = uint64_t{1} << 32;
+    const struct {
+        const char* name;
+        int copy;
+        uint64_t UpdateArchGroupCopyArgs_t::*id;
+        uint64_t value;
+        const char* line;
+    } cases[] = {
+        {"policy", 200, &UpdateArchGroupCopyArgs_t::archGroupId, kTooWide + 10,
+         "Error fetching cursor for archive group table in ArMgrHX::updateArchGroupCopy()"},
+        {"copy", 200, &UpdateArchGroupCopyArgs_t::archCopyId, kTooWide + 200,
+         "Error retrieving copy [4294967496] for Storage Policy [10]"},
+        {"source copy", 200, &UpdateArchGroupCopyArgs_t::sourceCopyId, kTooWide + 300,
+         "Source copy [4294967596] of copy [200] names no copy"},
+        {"source copy of the primary copy", 100, &UpdateArchGroupCopyArgs_t::sourceCopyId, kTooWide + 300,
+         "Source copy [4294967596] of copy [100] names no copy"},
+    };
+    const auto copies = [&] {
+        return catalog.text("SELECT group_concat(id || ':' || name || ':' || sourceCopyId, ' ') FROM archGroupCopy");
+    };
+    const std::string before = copies();
+    for (const auto& c : cases) {
+        log.clear();
+        UpdateArchGroupCopyArgs_t a = unchanged(c.copy);
+        a.name = "Renamed";
+        a.*c.id = c.value;
+        EXPECT_EQ(update(a), 2) << c.name;
+        EXPECT_TRUE(log.contains(c.line)) << c.name;
+        EXPECT_EQ(copies(), before) << c.name;
+    }
+}
+
 }  // namespace

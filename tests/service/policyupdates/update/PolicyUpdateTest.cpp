@@ -87,11 +87,14 @@ protected:
     }
 };
 
+// An id too wide for its column names no policy, never the policy of its low half.
+constexpr uint64_t kTooWide = uint64_t{1} << 32;
+
 TEST_F(PolicyUpdateTest, PairingsAreCheckedBeforeAnythingIsWritten) {
     struct Case {
-        int policy;
-        int incrSP;
-        int logSP;
+        uint64_t policy;
+        uint64_t incrSP;
+        uint64_t logSP;
         int status;
         const char* line;
     };
@@ -106,14 +109,17 @@ TEST_F(PolicyUpdateTest, PairingsAreCheckedBeforeAnythingIsWritten) {
         // A good incremental pairing does not excuse a bad log pairing.
         {10, 20, 40, 228, "Can't use the SP [40] as an log SP for SP [10]"},
         {99, 0, 0, 2, "Error opening archive group table cursor for AG [99]: "},
+        {kTooWide + 10, 0, 0, 2, "Error opening archive group table cursor for AG [4294967306]: "},
+        {10, kTooWide + 20, 0, 2, "Database error: "},
+        {10, 0, kTooWide + 30, 2, "Database error: "},
     };
     const std::string before = policies(), subclients = subclientLogPolicies();
     for (const Case& c : cases) {
         log.clear();
-        UpdateArchGroupArgs_t a = unchanged(c.policy == 99 ? 10 : c.policy);
-        a.archGroupId = static_cast<uint64_t>(c.policy);
-        a.incrSP = static_cast<uint64_t>(c.incrSP);
-        a.logSP = static_cast<uint64_t>(c.logSP);
+        UpdateArchGroupArgs_t a = unchanged(c.policy == 99 || c.policy > kTooWide ? 10 : static_cast<int>(c.policy));
+        a.archGroupId = c.policy;
+        a.incrSP = c.incrSP;
+        a.logSP = c.logSP;
         a.name = "Renamed";
         a.maxStreams = 5;
         EXPECT_EQ(update(a), c.status) << c.line;

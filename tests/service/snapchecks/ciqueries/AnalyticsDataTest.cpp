@@ -104,6 +104,33 @@ TEST_F(AnalyticsDataTest, StoringMachines) {
     EXPECT_TRUE(capture.contains("Error setting analytics vms information. Error [2011:"));
 }
 
+// An id word above its column's range names no client, subclient or
+// pseudo-client: the machines are not stored, never under the word's signed image.
+TEST_F(AnalyticsDataTest, StoringMachinesWithAnIdAboveItsColumnsRange) {
+    const uint32_t above = 0x80000000u + 5;
+    const struct {
+        const char* name;
+        uint32_t ZKNewAnalyticsDataSet_t::*id;
+    } cases[] = {
+        {"deployment", &ZKNewAnalyticsDataSet_t::quadrelId},
+        {"client", &ZKNewAnalyticsDataSet_t::clientId},
+        {"type", &ZKNewAnalyticsDataSet_t::appType},
+        {"backup set", &ZKNewAnalyticsDataSet_t::backupSetId},
+        {"subclient", &ZKNewAnalyticsDataSet_t::appId},
+        {"pseudo-client", &ZKNewAnalyticsDataSet_t::pseudoClientId},
+    };
+    for (const auto& c : cases) {
+        ZKNewAnalyticsDataSet_t entries[2]{};
+        entries[0] = {2, 5, 106, 3, 500, 1, 0, 80, nullptr};
+        entries[1] = {2, 5, 106, 3, 501, 1, 0, 80, nullptr};
+        entries[1].*c.id = above;
+        ZKNewAnalyticsDataResp_t request{2, entries};
+        EXPECT_EQ(statusOf(kSet, request), 2) << c.name;
+        EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archAnalyticsVM WHERE jobId = 80"), 0) << c.name;
+    }
+    EXPECT_TRUE(capture.contains("Error setting analytics vms information: an id does not fit its column"));
+}
+
 TEST_F(AnalyticsDataTest, ReportingAnAnalysis) {
     const uint64_t high = 1ull << 32;
     // Ids too wide for their columns name no machine and are never stored cut:

@@ -81,6 +81,10 @@ TEST_F(CloudSnapsTest, SnapshotsOfASubclient) {
     const Snap a{"snap-a", "db1", "mysql", "us", "", "b3", 200, 102, 3, 12, 1};
     const Snap b{"snap-b", "db2", "aurora", "eu", "a2", "", 300, 101, 2, 11, 1};
     const uint64_t high = 1ull << 32;
+    // A subclient word above its column's range names no subclient, never
+    // subclient -400 of its signed image.
+    insert(-400, 5, 104, 2, 11, 50, "snap-neg", "db1", "", "", attributeText("", ""));
+    const auto word = [](int image) { return static_cast<uint32_t>(image); };
     const char* db1 = "db1";
     const char* quoted = "db1' OR '1'='1";
     const struct {
@@ -94,6 +98,7 @@ TEST_F(CloudSnapsTest, SnapshotsOfASubclient) {
         {"copy, deployment and name", {0, 400, 11, 0, 0, 0, 2, db1, ""}, {old}},
         {"a name with quotes is a value", {0, 400, 0, 0, 0, 0, 0, quoted, ""}, {}},
         {"no snapshots", {0, 499, 0, 0, 0, 0, 0, "", ""}, {}},
+        {"a subclient above its column's range", {0, word(-400), 0, 0, 0, 0, 0, "", ""}, {}},
     };
     for (const auto& c : cases) {
         const Answer answer = list(c.request);

@@ -91,7 +91,9 @@ TEST_F(ContentIndexQueriesTest, CloudsOfASubclientServed) {
         std::vector<int64_t> cloudIds;
     } cases[] = {
         {"backup rule of the subclient's policy", 5, 29, 400, {7}},
-        {"words cut to their low halves", 5 + high, 29 + high, 400 + high, {7}},
+        {"client too wide for its column, never client 5", 5 + high, 29, 400, {}},
+        {"type too wide for its column, never type 29", 5, 29 + high, 400, {}},
+        {"subclient too wide for its column, never subclient 400", 5, 29, 400 + high, {}},
         {"negative cloud id sign-extended", 5, 29, 401, {-3}},
         {"subclient of another client", 5, 29, 402, {}},
         {"no such subclient", 5, 29, 499, {}},
@@ -161,7 +163,7 @@ TEST_F(ContentIndexQueriesTest, TaskCheck) {
         {"enabled task", 10, true},
         {"disabled task", 11, false},
         {"no task", 12, false},
-        {"low half of the id", 10 + (1LL << 32), true},
+        {"an id too wide for its column, never task 10", 10 + (1LL << 32), false},
     };
     for (const auto& c : cases) {
         bool needsToRun = !c.needsToRun;

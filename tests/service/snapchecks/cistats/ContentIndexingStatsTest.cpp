@@ -13,7 +13,7 @@ namespace {
 
 using zk::db::faults::Point;
 
-constexpr uint64_t k80 = 0x0D00013C, k100 = 0x0D000177, k111 = 0x0D0001B1, k110 = 0x0D00019C;
+constexpr uint64_t k80 = 0x0D00013C, k100 = 0x0D000177, k111 = 0x0D0001B1, k110 = 0x0D00019C, kFla = 0x0D000187;
 constexpr uint64_t kBig = 5'000'000'000ull;  // beyond 32 bits
 
 class ContentIndexingStatsTest : public IndexingStatsTest {
@@ -23,7 +23,7 @@ public:
                 std::vector<ZKA_ContentIndexingAfileStats_t> afiles) {
         Req req;
         req.jobId = jobId;
-        req.archGroupId = 10;
+        req.archGroupId = policy;
         req.numFiles = numFiles;
         req.skippedItems = skipped;
         req.numAfiles = static_cast<uint32_t>(afiles.size());
@@ -35,9 +35,12 @@ public:
     void reportOf(uint64_t code, uint64_t jobId, uint64_t numFiles, uint64_t skipped,
                   std::vector<ZKA_ContentIndexingAfileStats_t> afiles) {
         if (code == k80) report<ZKA_SetContentIndexingStats80Req_t>(code, jobId, numFiles, skipped, afiles);
-        if (code == k100) report<ZKA_SetContentIndexingStats100Req_t>(code, jobId, numFiles, skipped, afiles);
+        if (code == k100 || code == kFla)
+            report<ZKA_SetContentIndexingStats100Req_t>(code, jobId, numFiles, skipped, afiles);
         if (code == k111) report<ZKA_SetContentIndexingStats111Req_t>(code, jobId, numFiles, skipped, afiles);
     }
+
+    uint64_t policy = 10;  // the storage policy the reports name
 };
 
 // The rows of every call of a stand-in batch, answering job ids in turn.
@@ -299,6 +302,32 @@ TEST_F(ContentIndexingCountersTest, FailuresReplyTwo) {
     report((uint64_t{1} << 32) | 50);
     EXPECT_EQ(reply(k110 + 1).status, 2u);
     EXPECT_EQ(number("SELECT successIndex FROM JMAdminJobStatsTable WHERE jobId = 50"), 0);
+}
+
+// A storage policy or job too wide for its column names none: each report,
+// the FLA one too, is refused (as for a job without its admin row) and records
+// nothing, never under policy 10 or job 50 of the low halves.
+TEST_F(ContentIndexingStatsTest, AnIdTooWideForItsColumnRecordsNothing) {
+    constexpr uint64_t kTooWide = uint64_t{1} << 32;
+    const struct {
+        const char* name;
+        uint64_t policy, jobId;
+    } cases[] = {
+        {"policy", kTooWide + 10, 50},
+        {"job", 10, kTooWide + 50},
+    };
+    for (const auto& c : cases) {
+        policy = c.policy;
+        for (uint64_t code : {k80, k100, k111, kFla}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(code));
+            replies.clear();
+            reportOf(code, c.jobId, 4, 1, {entry(501, 100, 0, 40), entry(601, 0, 1, 5)});
+            EXPECT_EQ(reply(code + 1).status, 2u);
+        }
+    }
+    EXPECT_EQ(number("SELECT numFiles * 10 + skippedItems FROM JMAdminJobInfoTable WHERE jobId = 50"), 71);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM archFile WHERE nPushedItems <> 0 OR contentIndexTime <> 0"), 0);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM archFLAIndexingRestart"), 0);
 }
 
 }  // namespace

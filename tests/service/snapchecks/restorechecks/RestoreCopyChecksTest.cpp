@@ -44,12 +44,17 @@ TEST_F(RestoreCopyChecks, ChunksMarkedUnusableForRestore) {
         " VALUES (1, 10, 2, 2, 51, 80, 1), (2, 10, 2, 2, 51, 80, 8193), (3, 11, 2, 2, 52, 80, 4096),"
         " (4, 12, 3, 3, 51, 80, 8192)");
     const struct {
+        long long jobId;
         int quadrelId, copyId, result;
         bool valid;
-    } cases[] = {{2, 51, 0, false}, {2, 52, 100, true}, {3, 51, 0, false}, {2, 53, 100, true}};
+    } cases[] = {{80, 2, 51, 0, false},
+                 {80, 2, 52, 100, true},
+                 {80, 3, 51, 0, false},
+                 {80, 2, 53, 100, true},
+                 {(1LL << 32) + 80, 2, 51, 100, true}};  // too wide for its column: no chunks, never job 80's
     for (const auto& c : cases) {
         bool valid = !c.valid;
-        EXPECT_EQ(hx.isJobDataValidForRestore(80, c.quadrelId, c.copyId, valid, nullptr), c.result) << c.copyId;
+        EXPECT_EQ(hx.isJobDataValidForRestore(c.jobId, c.quadrelId, c.copyId, valid, nullptr), c.result) << c.copyId;
         EXPECT_EQ(valid, c.valid) << c.copyId;
     }
     zk::db::faults::injectNext(Point::Fetch, 2601);
