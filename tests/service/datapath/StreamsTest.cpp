@@ -101,6 +101,7 @@ TEST_F(StreamsTest, TheJobsFreeStreamsAreTakenInTurnThenTheReservationIsExhauste
     EXPECT_EQ(inUse(503), 0) << "another client's reservation is not taken";
 
     EXPECT_EQ(allocateStream(hx, request(), none), 21);
+    EXPECT_EQ(inUse(0), 0) << "a reservation without a resource id is never taken";
     EXPECT_TRUE(matest::hasEvent(capture, 0x50000024, kJob));
     EXPECT_TRUE(logged("No more allocated streams were found for copy [101] clientToken[33]"));
     bool dumped = false;
