@@ -108,6 +108,9 @@ TEST_F(CreationTest, EncryptedFileKeepsItsWrappedKeyAndCachesThePlainOne) {
     EXPECT_EQ(catalog.scalar("SELECT fileType FROM archFile WHERE id = 2"), 7);
     EXPECT_EQ(catalog.scalar("SELECT encKeyType FROM archFileCopy WHERE archFileId = 2"), 0);
     EXPECT_TRUE(cachedKey(2, kCopy).empty());
+    // The next id follows the largest one, whatever the gaps below it.
+    ASSERT_EQ(catalog.exec("INSERT INTO archFile (id, quadrelId) VALUES (9, 2)"), 0);
+    EXPECT_EQ(post(kCreate110, noKey).as<ZKA_CreateArchiveFileResp110_t>().head.archFileId, 10u);
 }
 
 // What the key step makes of the request and the key service's answer.

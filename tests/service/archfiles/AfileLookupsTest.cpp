@@ -131,8 +131,10 @@ TEST_F(AfileLookupsTest, PolicyWithItsCopies) {
         for (uint64_t i = 0; i < reply->copyCount; ++i) copyIds.push_back(reply->copyIds[i]);
         policyText = reply->policyText;
     });
-    // Subclient 701 keeps its data on policy 1.
+    // Subclient 701 keeps its data on policy 1. Copy 199 of policy 20 comes
+    // last by its number, first by its id.
     sql("INSERT INTO APP_Application (id, clientId, dataArchGrpID) VALUES (701, 900, 1)");
+    sql("INSERT INTO archGroupCopy (id, archGroupId, copy, name) VALUES (199, 20, 4, 'Fourth')");
     const struct {
         uint64_t appId, archGroupId, withCopies;
         int64_t status;
@@ -140,7 +142,7 @@ TEST_F(AfileLookupsTest, PolicyWithItsCopies) {
         std::vector<uint64_t> copyIds;
         const char* policyText;
     } cases[] = {
-        {700, 20, 1, 0, 2, 201, {201, 202, 203}, ""},  // the default copy first, the others in copy order
+        {700, 20, 1, 0, 2, 201, {201, 202, 203, 199}, ""},  // the default copy first, the others in copy order
         {700, 20, 0, 0, 2, 201, {}, ""},
         {700, 30, 1, 0, 2, 301, {}, ""},  // only the default copy: no list
         {701, 0, 1, 3, 0, 0, {}, "Internal DB error"},
@@ -283,6 +285,10 @@ TEST_F(AfileLookupsTest, LastArchiveFileOfAnApplication) {
         const auto* reply = static_cast<const AfileInfoListMsg_t*>(data);
         name = reply->name ? reply->name : "";
     });
+    // Archive file 8 is older than 5 under a higher id: the newest wins, not
+    // the last written. Archive file 9 is another subclient's.
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, isValid) VALUES"
+        " (8, 'afile8', 2, 20, 700, 3, 900, 1), (9, 'afile9', 2, 20, 701, 3, 2400, 1)");
     const struct {
         Words6 request;  // appId, unread, beforeTime, fileType, flags, unread
         uint64_t archFileId, status;

@@ -283,7 +283,8 @@ TEST_F(ChunkCloseTest, ASiloVolumeKeepsTheNewestChunkOfTheArchiveFile) {
 }
 
 // A chunk copied to a destination copy completes the auxiliary-copy work
-// rows whose logical range it holds, on that copy only; skipped rows stay.
+// rows whose logical range it holds, on that copy and deployment only;
+// skipped rows stay.
 TEST_F(ChunkCloseTest, AChunkClosedOnADestinationCopyCompletesTheWorkRowsItHolds) {
     struct Row {
         long long sourceChunk;
@@ -291,21 +292,24 @@ TEST_F(ChunkCloseTest, AChunkClosedOnADestinationCopyCompletesTheWorkRowsItHolds
         long long logicalOffset, logicalSize;
         int status;  // 0 waiting, 1 assigned, 3 failed, 4 skipped
         int afterClose;
+        int quadrelId = 2;
     } const rows[] = {
-        {900, 5, 0, 1500, 1, 2},     // held by a reader: copied
-        {901, 5, 0, 1500, 3, 2},     // another source chunk of the same range, failed before: copied
-        {902, 5, 1500, 500, 0, 0},   // beyond the piece: waits
-        {903, 5, 0, 1500, 4, 4},     // skipped: stays skipped
-        {904, 6, 0, 1500, 1, 1},     // another destination copy: untouched
+        {900, 5, 500, 1500, 1, 2},     // held by a reader: copied
+        {901, 5, 500, 1500, 3, 2},     // another source chunk of the same range, failed before: copied
+        {902, 5, 2000, 500, 0, 0},     // beyond the piece: waits
+        {903, 5, 500, 1500, 4, 4},     // skipped: stays skipped
+        {904, 6, 500, 1500, 1, 1},     // another destination copy: untouched
+        {905, 5, 0, 500, 0, 0},        // before the piece: waits
+        {906, 5, 500, 1500, 1, 1, 3},  // archive file 10 of another deployment: untouched
     };
     for (const Row& r : rows)
         sql("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchFileId, QuadrelId, ArchChunkId, ChunkQuadrelId, "
-            "DestCopyId, LogicalOffset, LogicalSize, Status, streamReaderID, ErrorCode) VALUES (77, 10, 2, " +
-            std::to_string(r.sourceChunk) + ", 2, " + std::to_string(r.destCopy) + ", " +
-            std::to_string(r.logicalOffset) + ", " + std::to_string(r.logicalSize) + ", " + std::to_string(r.status) +
-            ", 3, 9)");
+            "DestCopyId, LogicalOffset, LogicalSize, Status, streamReaderID, ErrorCode) VALUES (77, 10, " +
+            std::to_string(r.quadrelId) + ", " + std::to_string(r.sourceChunk) + ", 2, " + std::to_string(r.destCopy) +
+            ", " + std::to_string(r.logicalOffset) + ", " + std::to_string(r.logicalSize) + ", " +
+            std::to_string(r.status) + ", 3, 9)");
     Pieces110 pieces;
-    pieces.add(10, 1000, 1500);
+    pieces.add(10, 1000, 1500).logicalOffset = 500;
     EXPECT_EQ(close(kClose110, request(pieces)).status, 0);
     for (const Row& r : rows) {
         const std::string row = "ArchChunkId = " + std::to_string(r.sourceChunk);

@@ -65,18 +65,26 @@ protected:
 };
 
 TEST_F(ChunkCommitStatusTest, EachListedChunkGetsTheCataloguesCommitState) {
-    sql("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (500, 2, 70), (501, 2, 71), (503, 3, 73)");
+    sql("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (500, 2, 70), (501, 2, 71), (503, 3, 73),"
+        " (504, 2, 74)");
     sql("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkQuadrelId)"
-        " VALUES (500, 10, 2, 5, 2), (503, 10, 2, 5, 3)");
-    // Committed; registered only; unknown (its volume word has bits above the
-    // low 32); committed, but under another deployment.
-    const auto reply = ask({{500, 70, 9, 0}, {501, 71, 9, 0}, {502, 0x100000000LL + 77, 9, 0}, {503, 73, 9, 0}});
+        " VALUES (500, 10, 2, 5, 2), (503, 10, 2, 5, 3), (504, 10, 2, 5, 3)");
+    // Committed (the catalogue's volume, not the listed one); registered only;
+    // unknown (its volume word has bits above the low 32); committed, but
+    // under another deployment; registered here, committed only as the
+    // other deployment's chunk of that id.
+    const auto reply = ask({{500, 69, 9, 0},
+                            {501, 71, 9, 0},
+                            {502, 0x100000000LL + 77, 9, 0},
+                            {503, 73, 9, 0},
+                            {504, 74, 9, 0}});
     EXPECT_EQ(reply.status, 0);
     EXPECT_EQ(reply.jobId, 31u);
     EXPECT_EQ(reply.quadrelId, 2u);
     EXPECT_EQ(reply.flags, 0x40u);
-    EXPECT_EQ(reply.count, 4u);
-    const std::vector<Entry> expected = {{500, 70, 1, 0}, {501, 71, 0, 0}, {502, 77, 0, 0}, {503, 73, 0, 0}};
+    EXPECT_EQ(reply.count, 5u);
+    const std::vector<Entry> expected = {
+        {500, 70, 1, 0}, {501, 71, 0, 0}, {502, 77, 0, 0}, {503, 73, 0, 0}, {504, 74, 0, 0}};
     EXPECT_EQ(entries, expected);
 }
 

@@ -381,6 +381,17 @@ TEST_F(CatalogInfoTest, ACopyReadsFromItsStoredSourceAndNeedsRowsOnBoth) {
     a = ask({{11, 100, 0}}, 0, 8);  // no archive file copy of 11 on copy 8
     EXPECT_EQ(a.head.status, 2);
     EXPECT_EQ(linesWith("Cursor returned [1] rows for archFile [11] on destination copy [8] and its source copy."), 1);
+
+    // A copy stored as its own source reads from the policy's primary copy.
+    sql("INSERT INTO archGroupCopy (id, archGroupId, sourceCopyId) VALUES (9, 1, 9);"
+        " INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId) VALUES (10, 2, 9);"
+        " INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalSize,"
+        " chunkQuadrelId) VALUES (701, 10, 2, 9, 1, 200, 2)");
+    a = ask({{10, 400, 0}}, 0, 9);  // 200 + 400 of copy 4's 1000
+    EXPECT_EQ(a.head.status, 0);
+    EXPECT_EQ(a.entries[0].physicalOffset, 200);
+    EXPECT_EQ(a.entries[0].isLastChunk, 0u);
+    EXPECT_EQ(biggerEvents(), 0);
 }
 
 }  // namespace

@@ -18,11 +18,12 @@ protected:
         return onlyReply<ZKA_GetLastChunkOfAfileResp_t>(kLastChunkReply);
     }
     // A piece of archive file 10 (deployment 2): chunk id 100 + number, sizes from the number.
-    void piece(int archCopyId, int chunkNumber, int archFileId = 10) {
+    void piece(int archCopyId, int chunkNumber, int archFileId = 10, int quadrelId = 2) {
         const std::string n = std::to_string(chunkNumber);
         sql("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalOffset,"
             " logicalOffset, physicalSize, logicalSize, chunkQuadrelId) VALUES (" +
-            std::to_string(archCopyId * 1000 + 100 + chunkNumber) + ", " + std::to_string(archFileId) + ", 2, " +
+            std::to_string(archCopyId * 1000 + 100 + chunkNumber) + ", " + std::to_string(archFileId) + ", " +
+            std::to_string(quadrelId) + ", " +
             std::to_string(archCopyId) + ", " + n + ", " + n + "0, " + n + "1, " + n + "2, " + n + "3, 2)");
     }
     // Copy 7 of type 7 reading from source copy 4; its archive file copy row records lastChunkNumber.
@@ -65,11 +66,13 @@ protected:
 };
 
 // The highest chunk number wins whatever the order of writing; other copies
-// and archive files do not count. The detail line only with diagnostics on.
+// and archive files, nor the archive file of that id of another deployment,
+// do not count. The detail line only with diagnostics on.
 TEST_F(LastChunkTest, TheHighestChunkNumberOfTheArchiveFileCopyIsTheLast) {
     for (int number : {3, 1, 5, 2, 4}) piece(5, number);
     piece(6, 9);
     piece(5, 8, 11);
+    piece(5, 7, 10, 3);
     for (const char* level : {"0", "1"}) {
         diagnostics(level);
         capture.clear();
@@ -82,6 +85,8 @@ TEST_F(LastChunkTest, TheHighestChunkNumberOfTheArchiveFileCopyIsTheLast) {
 
 // A copy without pieces of the archive file: a transitive copy answers with its
 // source copy's piece at the recorded last chunk number, the others with none.
+// The archive file copy rows and source pieces of archive file 11 and of
+// archive file 10 of deployment 3 are never read for it.
 TEST_F(LastChunkTest, ACopyWithoutPiecesLooksToItsSourceOnlyWhenTransitive) {
     struct Case {
         const char* name;
@@ -99,12 +104,16 @@ TEST_F(LastChunkTest, ACopyWithoutPiecesLooksToItsSourceOnlyWhenTransitive) {
     piece(4, 1);
     piece(4, 2);
     piece(5, 4);
+    piece(4, 3, 11);
+    piece(4, 3, 10, 3);
     zk::settings::set("EventManager", "ARCHIVE_DEBUG_LEVEL", "1");
     zk::settings::resetOnceValues();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         catalog.exec("DELETE FROM archGroupCopy");
         catalog.exec("DELETE FROM archFileCopy");
+        sql("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, lastChunkNumber) VALUES (11, 2, 7, 1),"
+            " (10, 3, 7, 1)");
         capture.clear();
         copy(c.type, c.lastChunkNumber);
         const auto reply = lastChunk(7);

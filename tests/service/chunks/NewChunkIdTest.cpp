@@ -180,11 +180,17 @@ class ReusableChunkTest : public NewChunkIdTest {
 protected:
     void SetUp() override {
         NewChunkIdTest::SetUp();
-        // Archive file 10 of copy 5: chunk 40 then chunk 41 (on volume 70).
-        sql("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (40, 2, 70), (41, 2, 70)");
+        // Archive file 10 of copy 5: chunk 40 then chunk 41 (on volume 70);
+        // chunk 39 empty, as far on as 41 by number, chunk 42 empty, newer
+        // by id only. Chunk 50 (volume 71) is the file's on copy 6; chunk 41
+        // of deployment 3 holds another archive file.
+        sql("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (39, 2, 70), (40, 2, 70), (41, 2, 70), (42, 2, 70),"
+            " (50, 2, 71), (41, 3, 70)");
         sql("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalOffset,"
             " logicalOffset, physicalSize, logicalSize, chunkQuadrelId, unCompSize) VALUES"
-            " (40, 10, 2, 5, 1, 0, 0, 1000, 1500, 2, 1600), (41, 10, 2, 5, 2, 1000, 1500, 300, 400, 2, 450)");
+            " (40, 10, 2, 5, 1, 0, 0, 1000, 1500, 2, 1600), (41, 10, 2, 5, 2, 1000, 1500, 300, 400, 2, 450),"
+            " (39, 10, 2, 5, 2, 0, 0, 0, 0, 2, 0), (42, 10, 2, 5, 1, 0, 0, 0, 0, 2, 0),"
+            " (50, 10, 2, 6, 3, 0, 0, 7, 7, 2, 7), (41, 11, 2, 5, 1, 0, 0, 1, 1, 3, 1)");
     }
 };
 
@@ -214,6 +220,10 @@ TEST_F(ReusableChunkTest, AChunkElsewhereOrSharedIsNotContinued) {
          "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId)"
          " VALUES (41, 11, 2, 5, 1, 2)",
          {31, 10, 2, 5, 70}},
+        {"shared with the archive file of that id of another deployment",
+         "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId)"
+         " VALUES (41, 10, 3, 5, 1, 2)",
+         {31, 10, 2, 5, 70}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,6 +233,8 @@ TEST_F(ReusableChunkTest, AChunkElsewhereOrSharedIsNotContinued) {
         EXPECT_EQ(reply.isNewChunk, 1);
         EXPECT_GT(reply.archChunkId, 0);
         EXPECT_NE(reply.archChunkId, 41);
+        sql("DELETE FROM archChunkMapping WHERE archChunkId = 41 AND chunkQuadrelId = 2 AND"
+            " NOT (archFileId = 10 AND quadrelId = 2)");
     }
 }
 

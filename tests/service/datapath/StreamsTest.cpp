@@ -70,6 +70,12 @@ protected:
 };
 
 TEST_F(StreamsTest, TheJobsFreeStreamsAreTakenInTurnThenTheReservationIsExhausted) {
+    // The job's free reservations for token 33 that hold no stream to take:
+    // one without a resource id, one on another copy.
+    sql("INSERT INTO MMResourceToJob (ReservationId, JobId_l, InUse, RCID, ClientTokenId) VALUES"
+        " (4, 7001, 0, 0, 33), (5, 7001, 0, 505, 33);"
+        "INSERT INTO MMResource (ReservationId, CopyId, StreamId, MasterPoolId, MediaGroupId) VALUES"
+        " (4, 101, 4, 60, 80), (5, 102, 5, 60, 80)");
     ArchGetAllocatedStream_t first, second, none;
     // A job or client token too wide for its column holds no stream: none is
     // taken, never one of job 7001 or token 33.
@@ -95,6 +101,7 @@ TEST_F(StreamsTest, TheJobsFreeStreamsAreTakenInTurnThenTheReservationIsExhauste
     EXPECT_EQ(inUse(503), 0) << "another client's reservation is not taken";
 
     EXPECT_EQ(allocateStream(hx, request(), none), 21);
+    EXPECT_EQ(inUse(0), 0) << "a reservation without a resource id is never taken";
     EXPECT_TRUE(matest::hasEvent(capture, 0x50000024, kJob));
     EXPECT_TRUE(logged("No more allocated streams were found for copy [101] clientToken[33]"));
     bool dumped = false;
