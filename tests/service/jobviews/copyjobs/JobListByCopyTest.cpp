@@ -125,7 +125,7 @@ TEST_F(JobListByCopy, EachBackupLevelFallsUnderItsSelection) {
                   {4, false, false},    {512, false, false}};
     args.isAged = 1;
     for (const auto& l : levels) {
-        ASSERT_EQ(catalog.exec("UPDATE JMBkpStats SET bkpLevel = " + std::to_string(l.level) + " WHERE jobId = 102"), 0);
+        sql("UPDATE JMBkpStats SET bkpLevel = " + std::to_string(l.level) + " WHERE jobId = 102");
         for (const int selection : {1, 2}) {
             args.backupLevel = selection;
             GetJobListByAGCRet_t ret;
