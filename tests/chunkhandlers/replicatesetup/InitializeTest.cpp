@@ -248,5 +248,33 @@ TEST_F(InitializeTest, LatestFullsOfEachSubclientAreMarkedOnEveryCopy) {
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE archGrpCopyId = 12"), 2);
 }
 
+// What the most recent full of a subclient is: from the rows in play on the
+// source copy, started at or after the copy's start, the newest start and then
+// the highest job id; the job's rows the copy lacks are marked, told apart by
+// data type.
+TEST_F(InitializeTest, TheLatestFullIsTheNewestInPlaySinceTheCopysStart) {
+    const long long day = 86400, copyStart = localTime(2026, 2, 10, 0);
+    copy(11, kSyncCopy);
+    exec("UPDATE archGroupCopy SET startTime = " + std::to_string(copyStart) + " WHERE id = 11");
+    backup(110, 3, copyStart + 2 * day);  // its row on the primary copy is disabled
+    exec("UPDATE JMJobDataStats SET disabled = 1 WHERE jobId = 110");
+    backup(111, 3, copyStart + day);
+    backup(120, 4, copyStart + day);  // two fulls that started together
+    backup(121, 4, copyStart + day);
+    backup(130, 5, copyStart);  // at the copy's start; 131 before it
+    backup(131, 5, copyStart - day);
+    backup(140, 6, copyStart + day);  // two data types, the first on the copy already
+    exec("INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, status, appId, quadrelId)"
+         " VALUES (140, 1, 10, 2, 100, 6, 2)");
+    onCopy(140, 6, 11, 100);
+    auxCopyJob();
+    SetupHandler handler;
+    AMChunkReplicateHandler::CopyList copies{11};
+    ASSERT_TRUE(handler.selectLatestJobs(copies));
+    EXPECT_EQ(catalog.text("SELECT group_concat(jobId || '/' || dataType) FROM (SELECT jobId, dataType"
+                           " FROM JMJobDataStats WHERE archGrpCopyId = 11 AND status = 101 ORDER BY jobId, dataType)"),
+              "111/1,121/1,130/1,140/2");
+}
+
 }  // namespace
 }  // namespace replicatetest

@@ -77,6 +77,8 @@ TEST_F(SelectionBodies, MarkedJobsFilesOnTheSourceAndNotOnTheDestination) {
          "UPDATE JMJobDataStats SET disabled = 0", 0, {1000}},
         {"a mark of another status", "UPDATE JMJobDataStats SET status = 100 WHERE jobId = 101 AND archGrpCopyId = 20",
          "UPDATE JMJobDataStats SET status = 101 WHERE jobId = 101 AND archGrpCopyId = 20", 0, {1000}},
+        {"a mark being copied", "UPDATE JMJobDataStats SET status = 102 WHERE jobId = 101 AND archGrpCopyId = 20",
+         "UPDATE JMJobDataStats SET status = 101 WHERE jobId = 101 AND archGrpCopyId = 20", 0, {1000}},
         {"invalid on the source copy", "UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 1010",
          "UPDATE archFileCopy SET isValid = 1", 0, {1000}},
         {"an invalid archive file", "UPDATE archFile SET isValid = 0 WHERE id = 1000", "UPDATE archFile SET isValid = 1",
@@ -106,6 +108,9 @@ TEST_F(SelectionBodies, RepeatedSelectionAddsWhatIsMissing) {
     handler->destCopy(kDest).deferredDays = 0;
     handler->setPickNewBackupData(true);
     archiveFile(1002, 100, kApp, {{5, 1}});
+    // Another auxiliary-copy job recorded job 101's file: job 101 is still new to this one.
+    exec("INSERT INTO archToBeCopiedAfile (auxCopyJobId, destCopyId, archFileId, quadrelId, srcCopyId, backupJobId)"
+         " VALUES (901, 20, 1010, 2, 10, 101)");
     EXPECT_TRUE(select(kAtOnce, {kDest}, true, true));
     EXPECT_EQ(recorded(), (std::vector<long long>{1000, 1010}));
     EXPECT_TRUE(select(kAtOnce, {kDest}, true));

@@ -141,6 +141,12 @@ TEST_F(InitializeTest, TheToBeCopiedCheckAnswersPerDestinationCopyOfTheJob) {
     toBeCopied(kSecondCopy);
     onCopy(100, kApp, kCopy, 101);
     exec("UPDATE JMJobDataStats SET disabled = 1 WHERE archGrpCopyId = 11");
+    onCopy(102, kApp, kCopy, 102);  // being copied, no longer waiting
+    copy(13, kSyncCopy, kPrimary, 0, 0);  // inactive, with a job marked
+    toBeCopied(13);
+    // The job id of another deployment, for the second copy.
+    exec("INSERT INTO JMAdminJobInfoTable (jobId, quadrelId, opType, archGrpID, archGrpCopyID) VALUES (" +
+         std::to_string(kAuxCopyJob) + ", 3, 37, 1, " + std::to_string(kSecondCopy) + ")");
     struct Case {
         const char* name;
         int jobCopy;

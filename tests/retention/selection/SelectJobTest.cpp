@@ -111,6 +111,8 @@ TEST_F(SelectJob, CatalogueChoosesSyncCopiesAndFirstFullsOfThePeriod) {
     copy(16, kSync, 0, 0, localTime(2026, 3, 2, 11));         // started after the job
     copy(17, kSync, 0, kPrimary);                             // names the primary copy as its source
     copy(18, kSelective, kLastFull);  // its current period has ended: the refresh rolls it forward
+    copy(19, kSync);
+    exec("UPDATE archGroupCopy SET isSnapCopy = 1 WHERE id = 19");  // a snapshot copy
     dailyCalendar(18, {localTime(2026, 3, 1), localTime(2026, 2, 28), localTime(2026, 2, 27), localTime(2026, 2, 26)});
     backup(5, 7, localTime(2026, 3, 2, 10));
     backup(6, 7, localTime(2026, 3, 2, 11));
@@ -125,10 +127,80 @@ TEST_F(SelectJob, CatalogueChoosesSyncCopiesAndFirstFullsOfThePeriod) {
     const struct {
         int copyId;
         const char* jobs;
-    } expected[] = {{11, "5,6,8"}, {12, "5"}, {13, ""}, {14, ""}, {15, ""}, {16, "6,8"}, {17, "5,6,8"}};
+    } expected[] = {{11, "5,6,8"}, {12, "5"}, {13, ""}, {14, ""}, {15, ""}, {16, "6,8"}, {17, "5,6,8"}, {19, ""}};
     for (const auto& e : expected) EXPECT_EQ(toBeCopied(e.copyId), e.jobs) << "copy " << e.copyId;
     EXPECT_TRUE(capture.contains("Selected job[5], quadrelId[2], dataType[1] for selective copyId[12]"));
     EXPECT_TRUE(capture.contains("Selected job[5], quadrelId[2], dataType[1] for sync copyId[11]"));
+}
+
+// Each selection type with a calendar of periods takes a period's first full
+// at once; the others leave every pick to the to-be-copied marking.
+TEST_F(SelectJob, CalendarTypesTakeAFirstFullAtOnce) {
+    EXPECT_EQ(select(4, 1), 0);  // this hour's calendar refresh runs before the copies exist
+    const struct {
+        int selectionType;
+        const char* jobs;
+    } types[] = {{1, "5"}, {2, "5"}, {3, "5"}, {4, "5"}, {6, "5"}, {10, "5"}, {5, ""}, {0, ""}};
+    int copyId = 20;
+    for (const auto& t : types) {
+        copy(copyId, kSelective);
+        dailyCalendar(copyId++, kDays, t.selectionType);
+    }
+    backup(5, 7, localTime(2026, 3, 2, 10));
+    EXPECT_EQ(select(5, 1), 0);
+    copyId = 20;
+    for (const auto& t : types) EXPECT_EQ(toBeCopied(copyId++), t.jobs) << "selection type " << t.selectionType;
+}
+
+// Whether a first-full copy (12, current period from March 2 to March 3) takes
+// a job: by the job's level and start, and by the jobs of the same subclient
+// that the copy holds from the period. Each case is a subclient of its own.
+TEST_F(SelectJob, AFirstFullIsJudgedByItsStartAndItsSubclientsJobsOnTheCopy) {
+    copy(12, kSelective);
+    dailyCalendar(12, kDays);
+    const long long periodStart = kDays[2], nextPeriod = kDays[1], morning = localTime(2026, 3, 2, 10);
+    const struct {
+        const char* what;
+        long long start;
+        int level;
+        long long held;  // the start of a job already on the copy (0: none)
+        bool sameSubclient;
+        bool taken;
+    } cases[] = {
+        {"a full at the period's start", periodStart, 1, 0, true, true},
+        {"a full at the next period's start", nextPeriod, 1, 0, true, false},
+        {"an incremental", morning, 2, 0, true, false},
+        {"after the subclient's job at the period's start", morning, 1, periodStart, true, false},
+        {"before the subclient's job at the next period's start", morning, 1, nextPeriod, true, true},
+        {"after another subclient's job of the period", morning, 1, periodStart + 60, false, true},
+    };
+    int jobId = 100, appId = 30;
+    for (const auto& c : cases) {
+        if (c.held) backup(jobId + 50, c.sameSubclient ? appId : appId + 50, c.held, 1, 12);
+        backup(jobId, appId, c.start, c.level);
+        EXPECT_EQ(select(jobId, c.level, c.start), 0) << c.what;
+        EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE status = 101 AND archGrpCopyId = 12"
+                                 " AND jobId = " + std::to_string(jobId)),
+                  c.taken ? 1 : 0)
+            << c.what;
+        ++jobId;
+        ++appId;
+    }
+}
+
+// A synchronous copy takes each of the job's rows it lacks, told apart by data
+// type and deployment.
+TEST_F(SelectJob, ASyncCopyTakesTheRowsItLacks) {
+    copy(11, kSync);
+    backup(50, 7, localTime(2026, 3, 2, 10), 1, kPrimary, 1);
+    backup(50, 7, localTime(2026, 3, 2, 10), 1, kPrimary, 2);
+    onCopy(50, 7, 11, 1);
+    exec("INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, status, appId, quadrelId) "
+         "VALUES (50, 1, 11, 2, 100, 7, 3)");  // another deployment's job 50
+    EXPECT_EQ(select(50, 1), 0);
+    EXPECT_EQ(catalog.text("SELECT group_concat(dataType || '/' || quadrelId) FROM JMJobDataStats"
+                           " WHERE status = 101 AND archGrpCopyId = 11"),
+              "2/2");
 }
 
 }  // namespace

@@ -232,11 +232,24 @@ TEST_F(ToBeCopiedCatalogue, LinkedJobsGoWithTheirPicks) {
     onCopy(20, 7, kPrimary, 2);
     backup(21, 7, localTime(2026, 3, 1, 9), 2);  // linked to a job the copy does not take
     exec("INSERT INTO JMJobDataLink (quadrelId, parentJobId, childJobId) VALUES (2, 1, 20), (2, 1, 0), (2, 4, 21)");
+    // Job 30 is being copied to the copy (102), job 32 was copied (100); their
+    // children 31 and 33 are on the primary. Job 34 is linked to job 1 of
+    // another deployment. Job 36 of job 1 has its first data type on the copy.
+    onCopy(30, 9, 12, 1, 102);
+    onCopy(32, 9, 12, 1, 100);
+    for (int child : {31, 33}) onCopy(child, 9, kPrimary);
+    exec("INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, status, appId, quadrelId) "
+         "VALUES (34, 1, 10, 1, 100, 9, 3)");
+    backup(36, 11, localTime(2026, 3, 1, 9, 30), 2, kPrimary, 2);
+    onCopy(36, 11, 12, 1);
+    exec("INSERT INTO JMJobDataLink (quadrelId, parentJobId, childJobId) VALUES (2, 30, 31), (2, 32, 33), (3, 1, 34),"
+         " (2, 1, 36)");
     EXPECT_EQ(mark(12, 0), 0);
-    EXPECT_EQ(toBeCopied(12), "1,20");
+    EXPECT_EQ(toBeCopied(12), "1,20,31,36");
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE jobId = 20 AND archGrpCopyId = 12"), 2);
+    EXPECT_EQ(catalog.scalar("SELECT dataType FROM JMJobDataStats WHERE jobId = 36 AND status = 101"), 2);
     EXPECT_EQ(mark(12, 0), 0) << "rows the copy has are kept";
-    EXPECT_EQ(toBeCopied(12), "1,20");
+    EXPECT_EQ(toBeCopied(12), "1,20,31,36");
 }
 
 }  // namespace

@@ -117,6 +117,40 @@ TEST_F(CopyPrecedenceTest, Version50AnswersTheCopyAndTheProcedureCode) {
     EXPECT_TRUE(capture.contains("Archive file [600] quadrel [2] copy precedence [0] was not found."));
 }
 
+// The procedure's choice through the version-50 reply. Archive file 610 lies
+// on copies whose precedence order is not their id order: held but invalid on
+// 101 (precedence 1), aged on 102 (2), valid on 104 (3) and 103 (4), absent
+// from 105 (5); another deployment's valid row of the same id lies on 101.
+// Archive file 611 exists only in that other deployment.
+TEST_F(CopyPrecedenceTest, Version50ChoosesByPrecedenceAndReadability) {
+    sql("INSERT INTO archGroupCopy (id, archGroupId, copy) VALUES (103, 10, 4), (104, 10, 3), (105, 10, 5);"
+        "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, isValid) VALUES"
+        " (610, 'af610', 2, 10, 500, 4, 1), (610, 'af610', 3, 10, 500, 4, 1), (611, 'af611', 3, 10, 500, 4, 1);"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, agedBy) VALUES"
+        " (610, 2, 101, 0, 0), (610, 2, 102, 0, 5), (610, 2, 103, 1, 0), (610, 2, 104, 1, 0), (610, 3, 101, 1, 0),"
+        " (611, 3, 101, 1, 0)");
+    const struct {
+        const char* what;
+        uint64_t archFileId, precedence;
+        bool agedData;
+        int64_t errorCode, copyId;
+    } cases[] = {
+        {"lowest readable precedence, not lowest id", 610, 0, false, 0, 104},
+        {"an aged row is readable with aged data", 610, 0, true, 0, 102},
+        {"an aged row without aged data (54)", 610, 2, false, 54, 102},
+        {"held but invalid (54)", 610, 1, false, 54, 101},
+        {"a copy without the file (53)", 610, 5, false, 53, 105},
+        {"no copy of that precedence (52)", 610, 9, false, 52, 0},
+        {"only another deployment's file of the id (51)", 611, 0, false, 51, 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(ZKGlobalParam::set("ShowAgedDataOption", c.agedData ? "1" : "0"), 0);
+        const auto reply = askCopy(c.archFileId, c.precedence);
+        EXPECT_EQ(reply.errorCode, c.errorCode) << c.what;
+        EXPECT_EQ(reply.copyId, c.copyId) << c.what;
+    }
+}
+
 TEST_F(CopyPrecedenceTest, Version50DatabaseFailureCarriesTwoTwice) {
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2005, "archFileCopyByPrecedence");
     auto reply = askCopy(600, 0);

@@ -362,6 +362,10 @@ TEST(KeyScramble, KnownAnswers) {
         const char* expected;
     } cases[] = {
         {"abcd", "ab", "cadb"},
+        // Lengths that are no multiple of the password's, where a slip in the
+        // position's modulus or its i / m term moves a character.
+        {"abcde", "ab", "cadbe"},
+        {"abcdefg", "abc", "baedgfc"},
         {"abcd", "a", "badc"},  // one character counts twice; alone it would leave the text as it is
         {"abcd", "", "abcd"},
         {"", "ab", ""},

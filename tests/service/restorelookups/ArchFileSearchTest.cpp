@@ -380,6 +380,10 @@ TEST_F(ArchFileSearchTest, OldestArchiveFiles) {
 }
 
 TEST_F(ArchFileSearchTest, ArchiveFilesOfOneName) {
+    // A later f3 of job 8, an f3 of another type in job 2, and f0 of job 0.
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, objName1, appId, fileType, cTime, jobId, backupLevel,"
+        " isValid) VALUES (16, 'f3', 2, 10, '', 500, 1, 2200, 8, 2, 1), (17, 'f3', 2, 10, '', 500, 2, 2002, 2, 2, 1),"
+        " (18, 'f0', 2, 10, '', 500, 1, 100, 0, 2, 1)");
     struct Case {
         const char* what;
         uint64_t code;
@@ -393,10 +397,13 @@ TEST_F(ArchFileSearchTest, ArchiveFilesOfOneName) {
         {"of a job", 0x0D000051, {500, 0, 1, 0, 2, "f3"}, 0, {3}},
         {"of a job too wide for its column, never job 2", 0x0D000051, {500, 0, 1, 0, (1ull << 32) + 2, "f3"}, 0, {}},
         {"a name with an apostrophe", 0x0D000051, {500, 0, 1, 0, 4, "it's"}, 0, {7}},
-        {"before a date", 0x0D000051, {500, 0, 1, 2500, 0, "f3"}, 0, {3}},
+        {"before a date, oldest first", 0x0D000051, {500, 0, 1, 2500, 0, "f3"}, 0, {3, 16}},
+        {"created at the date", 0x0D000051, {500, 0, 1, 2000, 0, "f3"}, 0, {}},
         {"created later than the date", 0x0D000051, {500, 0, 1, 1500, 0, "f3"}, 0, {}},
         {"no job and no date: job 0", 0x0D000051, {500, 0, 1, 0, 0, "f3"}, 0, {}},
+        {"no job and no date: the files of job 0", 0x0D000051, {500, 0, 1, 0, 0, "f0"}, 0, {18}},
         {"not valid", 0x0D000051, {500, 0, 1, 0, 6, "f10"}, 0, {}},
+        {"not valid, before a date", 0x0D000051, {500, 0, 1, 6000, 0, "f10"}, 0, {}},
     };
     for (const Case& c : cases) {
         std::vector<AfileInfoListMsg_t> entries;
@@ -433,6 +440,14 @@ TEST_F(ArchFileSearchTest, ArchiveFilesOfOneName) {
 }
 
 TEST_F(ArchFileSearchTest, IndexTimeOfADataTimeAndRecordedErases) {
+    // Job 1 also left a newer index file that is no longer valid; job 20 (status
+    // 14) ran from 5400 to 5600; job 21 of subclient 501 ran around 4000 and
+    // left an index file but no replaced one.
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid)"
+        " VALUES (13, 'f13', 2, 10, 500, 2, 1090, 1, 1, 0), (14, 'f14', 2, 10, 500, 2, 5501, 20, 1, 1),"
+        " (15, 'f15', 2, 10, 501, 2, 4001, 21, 1, 1);"
+        "INSERT INTO JMBkpStats (jobId, quadrelId, appId, status, servStartDate, servEndDate) VALUES"
+        " (20, 2, 500, 14, 5400, 5600), (21, 2, 501, 1, 3900, 4100)");
     const struct {
         const char* what;
         int64_t dataTime;
@@ -440,8 +455,11 @@ TEST_F(ArchFileSearchTest, IndexTimeOfADataTimeAndRecordedErases) {
     } times[] = {
         {"the full job's index", 1000, 1001, 0},
         {"a job with status 3", 3000, 3001, 0},
+        {"a job with status 14", 5500, 5501, 0},
         {"a job whose status does not count", 2000, 0, 1},
-        {"no job at that time", 4000, 0, 1},
+        {"no job of the subclient at that time", 4000, 0, 1},
+        {"the job's start is outside it", 900, 0, 1},
+        {"the job's end is outside it", 1100, 0, 1},
     };
     for (const auto& t : times) {
         Words4 request{77, 2, 500, static_cast<uint64_t>(t.dataTime)};
@@ -460,7 +478,7 @@ TEST_F(ArchFileSearchTest, IndexTimeOfADataTimeAndRecordedErases) {
     const struct {
         uint64_t appId;
         int64_t wasDone;
-    } erases[] = {{500, 1}, {501, 0}, {kTooWide, 0}};
+    } erases[] = {{500, 1}, {501, 0} /* an index file, none replaced */, {kTooWide, 0}};
     for (const auto& e : erases) {
         Words3 request{77, 2, e.appId};
         auto reply = postFor<ZKA_WasEraseMigratedDataDoneResp_t>(0x0D00010C, 0x0D00010D, request);

@@ -115,6 +115,27 @@ TEST_F(JobListByCopy, TheViewSelectsByAgeLevelStartTimeAndClient) {
     }
 }
 
+// Every level each selection counts: job 102 (aged) takes each level in turn.
+TEST_F(JobListByCopy, EachBackupLevelFallsUnderItsSelection) {
+    const struct {
+        int level;
+        bool full, incremental;
+    } levels[] = {{1, true, false},     {64, true, false}, {128, true, false}, {1024, true, false},
+                  {16384, true, false}, {32768, true, false}, {2, false, true}, {256, false, true},
+                  {4, false, false},    {512, false, false}};
+    args.isAged = 1;
+    for (const auto& l : levels) {
+        sql("UPDATE JMBkpStats SET bkpLevel = " + std::to_string(l.level) + " WHERE jobId = 102");
+        for (const int selection : {1, 2}) {
+            args.backupLevel = selection;
+            GetJobListByAGCRet_t ret;
+            ASSERT_EQ(list(ret), 0) << l.level;
+            EXPECT_EQ(keys(ret.jobs) == "2:102", selection == 1 ? l.full : l.incremental)
+                << "level " << l.level << ", selection " << selection;
+        }
+    }
+}
+
 TEST_F(JobListByCopy, EachJobRowFollowsTheStateFullJobAndCheckRules) {
     struct Case {
         const char* name;
