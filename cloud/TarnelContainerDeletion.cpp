@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cloud/AMTarnel.h"
+#include "catalog/access/CatalogReads.h"
 #include "cloud/RecordFields.h"
 #include "keys/providers/KeyProvider.h"
 #include "platform/base/COxString.h"
@@ -24,6 +25,15 @@ int AMTarnel::deleteStorage(const App::TarnelStorageContainer& container) {
         m_log.Debug(kTag, "Error: Missing storage details");
         return kInvalidInput;
     }
+    // A credential id too wide for its column names no credential record: the
+    // container is refused before anything is deleted, never with the record
+    // of the id's low half.
+    const long long credentialField = amhx::cloud::fieldNumber(&container, TarnelStorageContainer::kCredentialId);
+    const auto credentialId = amhx::column32(static_cast<uint64_t>(credentialField));
+    if (!credentialId) {
+        m_log.Debug(kTag, "Error: Credential [%lld] of the container does not fit its column", credentialField);
+        return kInvalidInput;
+    }
     if (int rc = initialize(); rc != kSuccess) {
         m_log.Debug(kTag, "Error: Failed to initialize Tarnel context. ErrorCode[%d]", rc);
         return rc;
@@ -42,10 +52,8 @@ int AMTarnel::deleteStorage(const App::TarnelStorageContainer& container) {
     }
     m_log.Debug(kTag, "Successfully deleted Tarnel storage for storageAccount [%s], container [%s]", account.c_str(),
                 name.c_str());
-    const int credentialId =
-        static_cast<int>(amhx::cloud::fieldNumber(&container, TarnelStorageContainer::kCredentialId));
-    if (int rc = deleteCredential(credentialId); rc != kSuccess) {
-        m_log.Debug(kTag, "Error: Failed to delete credentail [%d]. ErrorCode[%d]", credentialId, rc);
+    if (int rc = deleteCredential(*credentialId); rc != kSuccess) {
+        m_log.Debug(kTag, "Error: Failed to delete credentail [%d]. ErrorCode[%d]", *credentialId, rc);
         return rc;
     }
     return kSuccess;

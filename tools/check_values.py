@@ -4,9 +4,11 @@ definition of a shared value (the local deployment id, the shared statuses,
 the debug levels, the shared event ids, the size of a platform error text, the
 catalogue's column values and flags, the inputs and answers of procedures that
 their bodies and callers both read, the chunk handlers' shared values) under
-any name is named with the line that holds it, and so is a bare `return 2;` or
-a debug level written as a number. Class members that give the shared value a
-class's own name take it from the home, so they never spell the number.
+any name is named with the line that holds it, and so is a bare `return 2;`, a
+debug level written as a number or an id cut to 32 bits (`static_cast<int>`,
+`(int)` or `low32` of a field or variable named for an id). Class members that
+give the shared value a class's own name take it from the home, so they never
+spell the number.
 
 Usage: check_values.py [ROOT]   (exit status 1 when a second definition is found)
 """
@@ -130,6 +132,14 @@ SHARED = [
     ("an aged-data choice bit", "frame/records/AgedDataFlags.h",
      re.compile(DEFINED + r"k\w*(IncludeAged\w* = 0x0*10|Aged\w*(Choice|Given)\w* = 0x0*8)\b")),
 ]
+# A field or variable named for an id: a name ending in Id, ID or the name id,
+# after the members it is reached through (args->jobId, m_args.archGroupId,
+# jobs[i].jobId), or a getter so named (task.getCopyId()). A flag, count or
+# size carried in an id's field is read into a variable named for what it is.
+ID_NAME = r"(?:\w+(?:\[\w+\])?(?:\.|->))*\w*(?:Id|ID|\bid)"
+ID_CUT = re.compile(r"\bstatic_cast<int>\(\s*(?:static_cast<u?int32_t>\(\s*)?" + ID_NAME + r"(?:\(\))?\s*\)"
+                    r"|\(int\)\s*" + ID_NAME + r"(?:\(\)|\b(?!\s*(?:[(.\[]|->)))"
+                    r"|\blow32\(\s*" + ID_NAME + r"\s*\)")
 # (what is refused, what to write instead, the spelling, {path: why it may stay})
 SPELLED = [
     ("a bare return 2", "kStatusFailed (frame/records/Status.h) or a constant named for what 2 means",
@@ -140,6 +150,9 @@ SPELLED = [
                                       "be read gives the handlers' failure status"}),
     ("a debug level written as a number", "a level of platform/log/DebugLevels.h",
      re.compile(r"\b(DebugLvl|DebugJobLvl)\((?:[^,()]|\([^()]*\))+, *" + LEVELS + r"\s*[,)]"), {}),
+    ("an id cut to 32 bits",
+     "amhx::column32 or columns32 (catalog/access/CatalogReads.h): an id too wide for its column names no row",
+     ID_CUT, {}),
 ]
 
 

@@ -1,5 +1,6 @@
 #include "chunkhandlers/base/AMChunkHandler.h"
 
+#include "catalog/access/CatalogReads.h"
 #include "catalog/access/MMConfigSetting.h"
 #include "platform/jobs/EvTask.h"
 #include "platform/log/DebugLevels.h"
@@ -64,8 +65,10 @@ bool AMChunkHandler::getJobParameters(int jobId) {
     if (m_guiSequenceNumber < 0)
         getDebugHandler()->DebugJob(kTag, jobId, "Invalid GUI sequence number [%lld]", m_guiSequenceNumber);
     if (!backup) readThreadOptions(task, jobId);
-    m_archGroupId = static_cast<int>(task.getPolicyId());
-    m_archCopyId = static_cast<int>(task.getCopyId());
+    // A policy or copy too wide for its column is none, as for a task that
+    // names none: never the policy or copy of its low half.
+    m_archGroupId = amhx::column32(task.getPolicyId()).value_or(0);
+    m_archCopyId = amhx::column32(task.getCopyId()).value_or(0);
     return true;
 }
 

@@ -212,30 +212,42 @@ protected:
     // first it refuses ends the report with false (ReaderReports.h).
     template <class Request, class Response, class Handle>
     bool answerPerReaderReport(Request* request, Response* response, Handle&& handle);
-    // A reader's bound report procedure read: each failed chunk raises its
-    // event and the last row answers the report (and, when an error, sets the
-    // job's pending reason), status 0. A failed read is logged under the tag
-    // with the procedure's name, sets the catalogue's pending reason and
-    // status kDatabaseErrorCode (ReaderReports.h).
+    // A reader's entry through its report procedure, bound to the job, the
+    // side's copy and stream, the reader, three zeros and the entry's
+    // document: each failed chunk raises its event and the last row answers
+    // the report (and, when an error, sets the job's pending reason), status
+    // 0. Ids too wide for their columns name no chunk of the reader: the entry
+    // is answered as one the procedure gave no row for (logged). A failed
+    // read is logged under the tag with the procedure's name, sets the
+    // catalogue's pending reason and status kDatabaseErrorCode
+    // (ReaderReports.h).
     template <class Procedure>
     void answerReaderReportRows(Procedure& procedure, const char* procedureName, const std::string& tag,
-                                uint64_t jobId, uint32_t& status, AM_ChunkHandler_CopyStreamReport110Msg& answer);
+                                uint64_t jobId, uint64_t readerId, const AM_ChunkHandler_CopyStreamReport110Msg& side,
+                                const std::string& document, uint32_t& status,
+                                AM_ChunkHandler_CopyStreamReport110Msg& answer);
     // A destination answered with its own ids and words (copy, stream, size,
     // skipped reason, error code) and status 0.
     static void answerWithOwnValues(const AM_ChunkHandler_CopyStreamReport110Msg& destination,
                                     AM_ChunkHandler_CopyStreamReport110Msg& answer);
+    // The ids of a failed destination as the failure procedures take them.
+    struct FailedCopyIds {
+        int jobId, chunkQuadrelId, sourceCopyId, destinationCopyId, readerId;
+    };
     // Records one destination of a failed chunk, filling its answer when
     // recorded: 0, or the failed call's code (the recorder logs it).
     using FailedCopyRecorder = std::function<int(const AM_ChunkHandler_CopyStreamReport110Msg& source,
                                                  const AM_ChunkHandler_CopyStreamReport110Msg& destination,
-                                                 bool failedOnSource, AM_ChunkHandler_CopyStreamReport110Msg& answer)>;
+                                                 const FailedCopyIds& ids, bool failedOnSource,
+                                                 AM_ChunkHandler_CopyStreamReport110Msg& answer)>;
     // A failed chunk of a reader's report, destination by destination: one
     // that did not fail (nor did the source) is answered with its own values;
     // every other is recorded, the failed side being the source when it
     // failed. A destination not recorded marks its answer, the entry and the
     // response's error word with the catalogue error and sets the pending
-    // reason. False only when the entry lacks a source or a destination
-    // (logged; error word 1, entry status the catalogue error).
+    // reason; so does one whose ids do not fit their columns (logged), which
+    // names no chunk to record. False only when the entry lacks a source or a
+    // destination (logged; error word 1, entry status the catalogue error).
     bool recordFailedChunk(const std::string& tag, uint64_t jobId, uint64_t readerId,
                            const AM_ChunkHandler_ChunkReportStatus& entry, AM_ChunkHandler_ChunkReportStatus& answer,
                            uint64_t& errorWord, const FailedCopyRecorder& record);

@@ -90,7 +90,19 @@ bool AMChunkHandler::recordFailedChunk(const std::string& tag, uint64_t jobId, u
             answerWithOwnValues(destination, destinationAnswer);
             continue;
         }
-        if (record(source, destination, sourceFailed, destinationAnswer) == 0) continue;
+        // Ids too wide for their columns name no chunk to record: nothing is
+        // recorded, never on the rows of the ids' low halves.
+        if (const auto ids =
+                amhx::columns32(jobId, entry.chunkQuadrelId, source.copyId, destination.copyId, readerId)) {
+            const auto [job, chunkQuadrelId, sourceCopyId, destinationCopyId, reader] = *ids;
+            if (record(source, destination, {job, chunkQuadrelId, sourceCopyId, destinationCopyId, reader},
+                       sourceFailed, destinationAnswer) == 0)
+                continue;
+        } else {
+            getDebugHandler()->DebugJob(tag.c_str(), static_cast<long long>(jobId),
+                                        "An id of the failure report of chunk [%lld] does not fit its column",
+                                        static_cast<long long>(entry.chunkId));
+        }
         m_messageContainer.SetMessageID(kDatabaseErrorMessage, true);
         errorWord = kDatabaseErrorCode;
         if (answer.status == 0) answer.status = kDatabaseErrorCode;

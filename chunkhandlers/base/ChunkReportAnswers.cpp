@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "catalog/access/CatalogReads.h"
 #include "catalog/access/ColumnText.h"
 #include "frame/records/EventIds.h"
 #include "platform/base/ZkException.h"
@@ -73,7 +74,7 @@ void setChunkErrorPendingCause(EvDebug& log, const std::string& tag, long long j
         job.init(hubrixHostName(tag), kCentralServerPlatform, jobId);
         appendArguments(job, row);
         job.setPendingCause(chunkErrorMessageId(row.error), nullptr, false, amhx::kPendingCauseMessageType,
-                            report.thirdNumber, static_cast<int>(report.copyId), 0, true, 0, 0, 0, 0);
+                            report.thirdNumber, amhx::column32(report.copyId).value_or(0), 0, true, 0, 0, 0, 0);
     } catch (const ZkException& e) {
         log.DebugJob(tag.c_str(), jobId, "Error in setting job pending cause: %s", e.getMessage().c_str());
     }

@@ -47,11 +47,24 @@ bool AMChunkHandler::answerPerReaderReport(Request* request, Response* response,
 
 template <class Procedure>
 void AMChunkHandler::answerReaderReportRows(Procedure& procedure, const char* procedureName, const std::string& tag,
-                                            uint64_t jobId, uint32_t& status,
+                                            uint64_t jobId, uint64_t readerId,
+                                            const AM_ChunkHandler_CopyStreamReport110Msg& side,
+                                            const std::string& document, uint32_t& status,
                                             AM_ChunkHandler_CopyStreamReport110Msg& answer) {
     ChunkErrorRow last;
-    if (const int rc = readChunkErrorRows(procedure, m_event, static_cast<long long>(jobId), last);
-        rc != zk::db::DB_NO_DATA) {
+    // Ids too wide for their columns name no chunk of the reader: no row,
+    // never the rows of the ids' low halves.
+    int rc = zk::db::DB_NO_DATA;
+    if (const auto ids = amhx::columns32(jobId, side.copyId, readerId)) {
+        procedure.setValues((*ids)[0], (*ids)[1], static_cast<int>(side.streamNum), (*ids)[2], 0, 0, 0,
+                            document.c_str());
+        rc = readChunkErrorRows(procedure, m_event, static_cast<long long>(jobId), last);
+    } else {
+        getDebugHandler()->DebugJob(tag.c_str(), static_cast<long long>(jobId),
+                                    "An id of the report of reader [%llu] does not fit its column",
+                                    static_cast<unsigned long long>(readerId));
+    }
+    if (rc != zk::db::DB_NO_DATA) {
         getDebugHandler()->DebugJob(tag.c_str(), static_cast<long long>(jobId), "Error in stored procedure %s: %s",
                                     procedureName, procedure.getErrorStr(rc));
         m_messageContainer.SetMessageID(kDatabaseErrorMessage, true);

@@ -1,6 +1,7 @@
 #include "chunkhandlers/base/StoreCopy.h"
 
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/CatalogReads.h"
 #include "platform/db/DBtable.h"
 #include "platform/log/EvDebug.h"
 
@@ -19,6 +20,12 @@ bool readStoreCopy(int storeId, ArchGroupCopy_t& copy, EvDebug* log, const std::
     }
     copy = *copies.getDataPtr();
     return true;
+}
+
+std::optional<int> storeOption(long long storeId, EvDebug* log, const std::string& tag, int jobId) {
+    const auto store = amhx::column32(static_cast<uint64_t>(storeId));
+    if (!store) log->DebugJob(tag.c_str(), jobId, "Dedup store [%lld] does not fit its column", storeId);
+    return store;
 }
 
 }  // namespace amhx::chunkhandlers

@@ -29,9 +29,14 @@ bool AMChunkRecoverDDBHandler::getJobParameters(int jobId) {
     if (!AMChunkHandler::getJobParameters(jobId)) return false;
     long long storeId = 0;
     if (jobOptionSet(task, kSourceStoreOption, storeId)) {
-        m_sourceStoreId = static_cast<int>(storeId);
-        getDebugHandler()->DebugJobLvl(tag.c_str(), kDebugDetail, jobId, "Job option: Source Dedup Store ID [%d].",
-                                       m_sourceStoreId);
+        getDebugHandler()->DebugJobLvl(tag.c_str(), kDebugDetail, jobId, "Job option: Source Dedup Store ID [%lld].",
+                                       storeId);
+        const auto store = amhx::chunkhandlers::storeOption(storeId, getDebugHandler(), tag, jobId);
+        m_sourceStoreId = store.value_or(0);
+        if (!store) {
+            setDatabaseFailure();
+            return false;
+        }
         if (!readSourceStoreCopy(tag, jobId)) return false;
     }
     return readCopyProperties(tag, jobId);

@@ -35,8 +35,7 @@ bool AMChunkRecoverDDBHandler::handleReportStatus(uint64_t jobId, ReaderReport* 
     amhx::copyText(answer.errorString, side.errorString);
     const std::string document = volMsgDocument(requestEntry->volumeEntries, requestEntry->volumeCount);
     ArchChunkToRecoverDDBHandleReportStatus procedure(nullptr);
-    procedure.setValues(static_cast<int>(jobId), static_cast<int>(side.copyId), static_cast<int>(side.streamNum),
-                        static_cast<int>(requestEntry->streamReaderId), 0, 0, 0, document.c_str());
-    answerReaderReportRows(procedure, "ArchChunkToRecoverDDBHandleReportStatus", tag, jobId, requestEntry->status, answer);
+    answerReaderReportRows(procedure, "ArchChunkToRecoverDDBHandleReportStatus", tag, jobId,
+                           requestEntry->streamReaderId, side, document, requestEntry->status, answer);
     return true;
 }

@@ -69,24 +69,15 @@ bool AMChunkReplicateHandler::handleFailReportStatus(uint64_t jobId, uint64_t re
     ArchChunkToReplicateHandleFailedReportStatus procedure(nullptr);
     const amhx::RetryRule retries = amhx::lockTimeoutRule(&furtherRunsAllowed);
     procedure.setQueryTimeout(getQueryTimeout());
-    const auto record = [&](const CopyReport& source, const CopyReport& destination, bool sourceFailed,
-                            CopyReport& answer) {
+    const auto record = [&](const CopyReport& source, const CopyReport& destination, const FailedCopyIds& ids,
+                            bool sourceFailed, CopyReport& answer) {
         const CopyReport& failedSide = sourceFailed ? source : destination;
-        // An id too wide for its column names no chunk to copy: nothing is
-        // recorded, never on the rows of the id's low half.
-        const auto ids = amhx::columns32(jobId, entry->chunkQuadrelId, source.copyId, destination.copyId, readerId);
-        if (!ids) {
-            log->DebugJob(tag.c_str(), static_cast<long long>(jobId),
-                          "An id of the failure report of chunk [%lld] does not fit its column",
-                          static_cast<long long>(entry->chunkId));
-            return zk::db::DB_NO_DATA;
-        }
-        const auto [job, chunkQuadrelId, sourceCopyId, destinationCopyId, reader] = *ids;
-        procedure.setValues(
-            job, static_cast<long long>(entry->chunkId), chunkQuadrelId, sourceCopyId,
-            static_cast<int>(source.streamNum), destinationCopyId, static_cast<int>(destination.streamNum), reader,
-            sourceFailed ? kFailedOnSource : kFailedOnDestination, static_cast<int>(failedSide.failureValue1),
-            static_cast<int>(failedSide.failureValue2), static_cast<int>(entry->reportType), static_cast<int>(flags));
+        procedure.setValues(ids.jobId, static_cast<long long>(entry->chunkId), ids.chunkQuadrelId, ids.sourceCopyId,
+                            static_cast<int>(source.streamNum), ids.destinationCopyId,
+                            static_cast<int>(destination.streamNum), ids.readerId,
+                            sourceFailed ? kFailedOnSource : kFailedOnDestination,
+                            static_cast<int>(failedSide.failureValue1), static_cast<int>(failedSide.failureValue2),
+                            static_cast<int>(entry->reportType), static_cast<int>(flags));
         copyFailure(failedSide, answer);
         const int rc = amhx::runWithRetries(retries, [&](int) {
             const int fetched = getOneRow(procedure, false, -1, 0);

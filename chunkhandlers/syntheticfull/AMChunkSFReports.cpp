@@ -44,13 +44,12 @@ bool AMChunkSFHandler::handleFailReportStatus(uint64_t jobId, uint64_t readerId,
                                               ChunkReport* responseEntry, uint64_t& responseStatus) {
     const std::string tag = logTag("handleFailReport");
     ArchChunkToSFHandleFailedReportStatus procedure(nullptr);
-    const auto record = [&](const CopyReport& source, const CopyReport& destination, bool sourceFailed,
-                            CopyReport& answer) {
+    const auto record = [&](const CopyReport& source, const CopyReport& destination, const FailedCopyIds& ids,
+                            bool sourceFailed, CopyReport& answer) {
         const CopyReport& failedSide = sourceFailed ? source : destination;
-        procedure.setValues(static_cast<int>(jobId), static_cast<long long>(requestEntry->chunkId),
-                            static_cast<int>(requestEntry->chunkQuadrelId), static_cast<int>(source.copyId),
-                            static_cast<int>(source.streamNum), static_cast<int>(destination.copyId),
-                            static_cast<int>(destination.streamNum), static_cast<int>(readerId),
+        procedure.setValues(ids.jobId, static_cast<long long>(requestEntry->chunkId), ids.chunkQuadrelId,
+                            ids.sourceCopyId, static_cast<int>(source.streamNum), ids.destinationCopyId,
+                            static_cast<int>(destination.streamNum), ids.readerId,
                             sourceFailed ? kFailedOnSource : kFailedOnDestination,
                             static_cast<int>(failedSide.failureValue1), static_cast<int>(failedSide.failureValue2),
                             static_cast<int>(requestEntry->reportType));

@@ -201,7 +201,7 @@ private:
         int phase;     // the job phase the reader reports
         int oclFlags;  // orphan-chunk listing flags
         int kindBits;  // the verification kind (kDefragmentation)
-        long long jobId;
+        int jobId;
     };
 
     // One entry of a chunk report, by its type: false only when its handler failed.

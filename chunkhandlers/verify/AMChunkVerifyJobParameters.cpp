@@ -109,8 +109,10 @@ bool AMChunkVerifyHandler::readMediaList(EvTask& task, const std::string& tag, i
             log->DebugJob(tag.c_str(), jobId, "Error. Failed to unserialize media Entity");
             return false;
         }
-        // The entity carries the id as a 64-bit field; the media id is its 32-bit value.
-        m_mediaIdList.push_back(static_cast<uint64_t>(static_cast<int32_t>(entity.mediaId())));
+        // The entity carries the id as a 64-bit field, kept whole: a media id
+        // too wide for its column marks no medium's jobs, never those of its
+        // low half.
+        m_mediaIdList.push_back(static_cast<uint64_t>(entity.mediaId()));
     }
     log->DebugJobLvl(tag.c_str(), kDebugDetail, jobId, "%s",
                      m_mediaIdList.empty() ? "Media List Empty. All Picked jobs will be verified"
@@ -121,11 +123,12 @@ bool AMChunkVerifyHandler::readMediaList(EvTask& task, const std::string& tag, i
 bool AMChunkVerifyHandler::readSourceStore(EvTask& task, const std::string& tag, int jobId) {
     long long storeId = 0;
     if (!jobOptionSet(task, kSourceStoreOption, storeId)) return true;
-    m_sourceStoreId = static_cast<int>(storeId);
-    getDebugHandler()->DebugJobLvl(tag.c_str(), kDebugDetail, jobId, "Job option: Source Dedup Store ID [%d].",
-                                   m_sourceStoreId);
+    getDebugHandler()->DebugJobLvl(tag.c_str(), kDebugDetail, jobId, "Job option: Source Dedup Store ID [%lld].",
+                                   storeId);
+    const auto store = amhx::chunkhandlers::storeOption(storeId, getDebugHandler(), tag, jobId);
+    m_sourceStoreId = store.value_or(0);
     ArchGroupCopy_t copy;
-    if (!amhx::chunkhandlers::readStoreCopy(m_sourceStoreId, copy, getDebugHandler(), tag, jobId)) {
+    if (!store || !amhx::chunkhandlers::readStoreCopy(m_sourceStoreId, copy, getDebugHandler(), tag, jobId)) {
         setDatabaseFailure();
         return false;
     }

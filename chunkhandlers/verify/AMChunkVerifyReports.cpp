@@ -10,6 +10,7 @@
 #include "Db/Proc/archChunkToVerify2HandleFailedReportStatus.h"
 #include "Db/Proc/archChunkToVerify2HandleReportStatus.h"
 #include "Db/Proc/archChunkToVerify2HandleSuccessReportStatus.h"
+#include "catalog/access/CatalogReads.h"
 #include "catalog/access/ColumnText.h"
 #include "chunkhandlers/base/ChunkMsgDocument.h"
 #include "chunkhandlers/base/ChunkReportAnswers.h"
@@ -52,6 +53,11 @@ void startAnswer(const ChunkReport& entry, ChunkReport& answer) {
     answer.reportType = entry.reportType;
     answer.copyReportCount = entry.copyReportCount;
     answer.copyReports = entry.copyReportCount > 0 ? new CopyReport[entry.copyReportCount] : nullptr;
+}
+
+void logIdsTooWide(EvDebug& log, const std::string& tag, uint64_t jobId, const ChunkReport& entry) {
+    log.DebugJob(tag.c_str(), static_cast<long long>(jobId), "An id of the report of chunk [%lld] does not fit its column",
+                 static_cast<long long>(entry.chunkId));
 }
 
 }  // namespace
@@ -104,13 +110,22 @@ bool AMChunkVerifyHandler::handleChunkReportEntry(const AM_ChunkHandler_ReportSt
 void AMChunkVerifyHandler::addArchiveCheckAccounting(const AM_ChunkHandler_ReportStatus110Req& request,
                                                      long long appSize, long long backupSize) {
     const CopyReport* side = firstCopyReport(request);
-    const std::string hostName = hubrixHostName(logTag("reportStatus"));
-    const int copyId = static_cast<int>(side->copyId), streamNum = static_cast<int>(side->streamNum);
+    const std::string tag = logTag("reportStatus");
+    // A copy too wide for its column is no copy to account for.
+    const auto copy = amhx::column32(side->copyId);
+    if (!copy) {
+        getDebugHandler()->DebugJob(tag.c_str(), static_cast<long long>(request.jobId),
+                                    "Copy [%llu] of the report does not fit its column: no data is accounted for",
+                                    static_cast<unsigned long long>(side->copyId));
+        return;
+    }
+    const std::string hostName = hubrixHostName(tag);
+    const int copyId = *copy, streamNum = static_cast<int>(side->streamNum);
     const long long archCheckArg = request.value;
     ZKArchCheckClient accounting;
     accounting.init(kArchiveCheckOpType, hostName, static_cast<long long>(request.jobId), nullptr);
     accounting.setStreamDataProcessed2(copyId, streamNum, static_cast<int>(side->thirdNumber), appSize, archCheckArg);
-    accounting.addDataProcessed2(static_cast<long long>(side->copyId), appSize, archCheckArg, backupSize);
+    accounting.addDataProcessed2(copyId, appSize, archCheckArg, backupSize);
     accounting.updateInfo(copyId, streamNum, false);
 }
 
@@ -120,10 +135,17 @@ bool AMChunkVerifyHandler::handleSuccessReportStatus(unsigned long jobId, ChunkR
     const CopyReport& side = requestEntry->copyReports[0];
     CopyReport& answer = responseEntry->copyReports[0];
     copyReportHeader(side, answer);
+    // Ids too wide for their columns name no chunk to verify: answered as a
+    // chunk without rows of the job, with nothing verified or counted.
+    const auto ids = amhx::columns32(jobId, requestEntry->chunkQuadrelId, side.copyId);
+    if (!ids) {
+        logIdsTooWide(*getDebugHandler(), logTag("handleSuccessReportStatus"), jobId, *requestEntry);
+        responseEntry->status = 0;
+        return true;
+    }
     ArchChunkToVerify2HandleSuccessReportStatus procedure(nullptr);
     procedure.setQueryTimeout(getQueryTimeout());
-    procedure.setValues(static_cast<int>(jobId), static_cast<long long>(requestEntry->chunkId),
-                        static_cast<int>(requestEntry->chunkQuadrelId), static_cast<int>(side.copyId));
+    procedure.setValues((*ids)[0], static_cast<long long>(requestEntry->chunkId), (*ids)[1], (*ids)[2]);
     const int rc = getOneRow(procedure, false, -1, 0);
     if (rc != zk::db::DB_OK) {
         getDebugHandler()->DebugJob(logTag("handleSuccessReportStatus").c_str(), static_cast<long long>(jobId), "%s",
@@ -146,24 +168,29 @@ bool AMChunkVerifyHandler::handleFailReportStatus(unsigned long jobId, unsigned 
     const CopyReport& side = requestEntry->copyReports[0];
     CopyReport& answer = responseEntry->copyReports[0];
     copyReportHeader(side, answer);
+    // Ids too wide for their columns name no chunk to record: answered as a
+    // failure the catalogue could not record, never on the rows of the ids'
+    // low halves.
+    const auto ids = amhx::columns32(jobId, requestEntry->chunkQuadrelId, side.copyId, readerId);
     ArchChunkToVerify2HandleFailedReportStatus procedure(nullptr);
     procedure.setQueryTimeout(getQueryTimeout());
-    procedure.setValues(static_cast<int>(jobId), static_cast<long long>(requestEntry->chunkId),
-                        static_cast<int>(requestEntry->chunkQuadrelId), static_cast<int>(side.copyId),
-                        static_cast<int>(side.streamNum), static_cast<int>(readerId),
-                        static_cast<int>(side.failureValue1), static_cast<int>(side.failureValue2),
-                        static_cast<int>(requestEntry->reportType));
-    const int rc = getOneRow(procedure, false, -1, 0);
     ChunkErrorRow names;
-    if (rc == zk::db::DB_OK) {
-        names = chunkErrorRowOf(*procedure.getDataPtr());
-        responseEntry->status = 0;
+    responseEntry->status = kDatabaseErrorCode;
+    if (!ids) {
+        logIdsTooWide(*getDebugHandler(), logTag("handleFailReportStatus"), jobId, *requestEntry);
     } else {
-        getDebugHandler()->DebugJob(logTag("handleFailReportStatus").c_str(), static_cast<long long>(jobId), "%s",
-                                    procedure.getErrorStr(rc));
-        m_messageContainer.SetMessageID(kDatabaseErrorMessage, true);
-        responseEntry->status = kDatabaseErrorCode;
+        procedure.setValues((*ids)[0], static_cast<long long>(requestEntry->chunkId), (*ids)[1], (*ids)[2],
+                            static_cast<int>(side.streamNum), (*ids)[3], static_cast<int>(side.failureValue1),
+                            static_cast<int>(side.failureValue2), static_cast<int>(requestEntry->reportType));
+        if (const int rc = getOneRow(procedure, false, -1, 0); rc == zk::db::DB_OK) {
+            names = chunkErrorRowOf(*procedure.getDataPtr());
+            responseEntry->status = 0;
+        } else {
+            getDebugHandler()->DebugJob(logTag("handleFailReportStatus").c_str(), static_cast<long long>(jobId),
+                                        "%s", procedure.getErrorStr(rc));
+        }
     }
+    if (responseEntry->status != 0) m_messageContainer.SetMessageID(kDatabaseErrorMessage, true);
     amhx::copyText(answer.errorString, side.errorString);
     fillReportTexts(answer, names);
     return true;
@@ -195,8 +222,7 @@ bool AMChunkVerifyHandler::handleReportStatus(unsigned long jobId, ReaderReport*
         chunkMsgDocument(requestEntry->chunkEntries, requestEntry->chunkCount, kVerifyChunkMsg);
     ArchChunkToVerify2HandleReportStatus procedure(nullptr);
     procedure.setQueryTimeout(getQueryTimeout());
-    procedure.setValues(static_cast<int>(jobId), static_cast<int>(side.copyId), static_cast<int>(side.streamNum),
-                        static_cast<int>(requestEntry->streamReaderId), 0, 0, 0, document.c_str());
-    answerReaderReportRows(procedure, "ArchChunkToVerify2HandleReportStatus", tag, jobId, requestEntry->status, answer);
+    answerReaderReportRows(procedure, "ArchChunkToVerify2HandleReportStatus", tag, jobId,
+                           requestEntry->streamReaderId, side, document, requestEntry->status, answer);
     return true;
 }

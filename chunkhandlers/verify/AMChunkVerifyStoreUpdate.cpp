@@ -10,6 +10,7 @@
 #include "Db/Proc/archChunkToVerifyIsOrphanChunkPruningAllowed.h"
 #include "Db/Proc/archChunkToVerifyUpdateOCLFlag.h"
 #include "Db/Proc/archChunkToVerifyUpdateVerifyTimeOnStore.h"
+#include "catalog/access/CatalogReads.h"
 #include "catalog/access/RetryRule.h"
 #include "catalog/values/VerifyStorePhases.h"
 #include "chunkhandlers/base/ChunkReportAnswers.h"
@@ -60,11 +61,16 @@ bool compactionComplete(unsigned long long toBeCompacted, unsigned long long com
 bool AMChunkVerifyHandler::handleUpdateReportStatus(unsigned long jobId, ChunkReport* requestEntry,
                                                     ChunkReport* responseEntry) {
     copyReportHeader(requestEntry->copyReports[0], responseEntry->copyReports[0]);
+    // The entry's status carries the store and its deployment field the
+    // verification kind bits. A job too wide for its column has no store
+    // progress (the report's lock refuses it before).
+    const auto job = amhx::column32(jobId);
+    const uint64_t kindWord = requestEntry->chunkQuadrelId;
     const StoreProgress progress{static_cast<int>(static_cast<int32_t>(requestEntry->status)), requestEntry->updateKind,
-                                 static_cast<int>(requestEntry->updateFlags),
-                                 static_cast<int>(requestEntry->chunkQuadrelId), static_cast<long long>(jobId)};
+                                 static_cast<int>(requestEntry->updateFlags), static_cast<int>(kindWord),
+                                 job.value_or(0)};
     setErrorCode(0);
-    if (progress.phase < kFirstPhase || progress.phase > kLastPhase || progress.storeId <= 0) return true;
+    if (!job || progress.phase < kFirstPhase || progress.phase > kLastPhase || progress.storeId <= 0) return true;
     int passes = 0, bound = -1;
     for (;;) {
         runStoreProgressPass(progress, *responseEntry);
@@ -125,7 +131,7 @@ void AMChunkVerifyHandler::updateStoreVerifyTime(const StoreProgress& progress, 
                                                  ChunkReport& answer) {
     const std::string tag = logTag("handleUpdateReportStatus");
     ArchChunkToVerifyUpdateVerifyTimeOnStore procedure(nullptr);
-    procedure.setValues(static_cast<int>(progress.jobId), storePhase);
+    procedure.setValues(progress.jobId, storePhase);
     const int rc = getOneRow(procedure, false, -1, 0);
     if (rc != zk::db::DB_OK) {
         getDebugHandler()->DebugJob(tag.c_str(), progress.jobId,
@@ -147,7 +153,7 @@ void AMChunkVerifyHandler::updateStoreVerifyTime(const StoreProgress& progress, 
 bool AMChunkVerifyHandler::orphanChunkPruningAllowed(const StoreProgress& progress) {
     if (progress.oclFlags <= 0) return false;
     ArchChunkToVerifyIsOrphanChunkPruningAllowed pruning(nullptr);
-    pruning.setValues(progress.storeId, static_cast<int>(progress.jobId));
+    pruning.setValues(progress.storeId, progress.jobId);
     return getOneRow(pruning, false, -1, 0) == zk::db::DB_OK && pruning.getDataPtr()->o_allowed > 0;
 }
 

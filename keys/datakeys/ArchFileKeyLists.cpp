@@ -224,7 +224,7 @@ int listSharingFiles(KeyLog& log, const KeyList& list, const ArchFileEncKeyCurso
 }  // namespace
 
 int AMEncryption::getArchFileEncKey(ZKA_GetAfileEncKey70Req_t* request, ZKA_GetAfileEncKey70Resp_t* reply) {
-    KeyLog log(static_cast<int>(request->jobId), m_useLocalDebug, m_debug);
+    KeyLog log(static_cast<long long>(request->jobId), m_useLocalDebug, m_debug);
     std::string password;
     if (!amhx::keys::listPassword(*this, log, kTag70, request->clientName, reply, password)) return amhx::kStatusFailed;
     if (!hasRoom(log, kTag70, *request, *reply)) return -1;
@@ -240,7 +240,7 @@ int AMEncryption::getArchFileEncKey(ZKA_GetAfileEncKey70Req_t* request, ZKA_GetA
 }
 
 int AMEncryption::getArchFileEncKey(ZKA_GetAfileEncKey110Req_t* request, ZKA_GetAfileEncKey110Resp_t* reply) {
-    KeyLog log(static_cast<int>(request->jobId), m_useLocalDebug, m_debug);
+    KeyLog log(static_cast<long long>(request->jobId), m_useLocalDebug, m_debug);
     std::string password;
     if (!amhx::keys::listPassword(*this, log, kTag110, request->clientName, reply, password)) return amhx::kStatusFailed;
     if (!hasRoom(log, kTag110, *request, *reply)) return -1;

@@ -121,7 +121,7 @@ int AMEncryption::createBackupEncKey(CreateBackupEncKeyArgs_t* args, CreateBacku
 // becomes when there is none yet. A client-wrapped key stored earlier stays
 // with the files that have it; this file keeps its own.
 int AMEncryption::useSharedKey(const CreateBackupEncKeyArgs_t& args, int companyId, CreateBackupEncKeyRet_t& ret) {
-    KeyLog log(static_cast<int>(args.jobId), m_useLocalDebug, m_debug);
+    KeyLog log(static_cast<long long>(args.jobId), m_useLocalDebug, m_debug);
     int keyType = 0, encRSA = ret.encRSA, encKeyId = 0;
     ZkcBucket shared;
     ret.encKeyId = 0;

@@ -3,6 +3,7 @@
 #include "Db/Tbl/APP_Application.h"
 #include "Db/Tbl/APP_Client.h"
 #include "Db/Tbl/archFile.h"
+#include "catalog/access/CatalogReads.h"
 #include "catalog/access/MMMiscDB.h"
 #include "keys/providers/KeyLog.h"
 #include "keys/wraps/AMEncryption.h"
@@ -39,15 +40,18 @@ int AMEncryption::getClientNetPassword(const char* clientName, std::string& pass
         log.write(kPasswordTag, "Error: Multiple clients exists with same hostname/name [%s].", name);
         return -1;
     }
+    // A client id too wide for its column names no client.
     unsigned long id = 0;
-    if (ZKClient(std::string(name)).getClientId(id) != 0 || id == 0) {
+    const bool found = ZKClient(std::string(name)).getClientId(id) == 0 && id != 0;
+    const auto clientId = amhx::column32(id);
+    if (!found || !clientId) {
         log.write(kPasswordTag,
                   "Failed to get client info for client [%s]. ADVICE: Please check client name/hostname is same in "
                   "both registry and client properties.",
                   name);
         return -1;
     }
-    return getClientNetPassword(static_cast<int>(id), password);
+    return getClientNetPassword(*clientId, password);
 }
 
 int AMEncryption::appToSubclientId(int appId, int& clientId, int& subclientId) {

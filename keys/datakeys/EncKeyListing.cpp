@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Db/Cursor/archFileEncKeyCursor.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/records/Status.h"
 #include "keys/providers/KeyLog.h"
 #include "keys/wraps/AMEncryption.h"
@@ -44,8 +45,15 @@ std::string idListText(const std::vector<int32_t>& ids) {
 
 int AMEncryption::getEncKeys(App::GetEncKeysReq*& req, App::GetEncKeysResp*& resp, KeyListCaller caller) {
     KeyLog log(0, m_useLocalDebug, m_debug);
-    const int quadrelId = static_cast<int>(numberOf(*req, App::GetEncKeysReq::kQuadrelId));
-    const int copyId = static_cast<int>(numberOf(*req, App::GetEncKeysReq::kArchCopyId));
+    // A deployment or copy too wide for its column names no key, never a key
+    // of the id's low half: the list is refused as one the cursor could not read.
+    const auto ids = amhx::columns32(numberOf(*req, App::GetEncKeysReq::kQuadrelId),
+                                     numberOf(*req, App::GetEncKeysReq::kArchCopyId));
+    if (!ids) {
+        log.write(kTag, "Error: the deployment or copy of the list does not fit its column.");
+        return kStatusFailed;
+    }
+    const auto [quadrelId, copyId] = *ids;
     const bool rawHex = numberOf(*req, App::GetEncKeysReq::kRawKeyHex) != 0;
     const bool remote = caller != KeyListCaller::InProcess;
     if (rawHex && remote) {

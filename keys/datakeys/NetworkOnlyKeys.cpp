@@ -157,12 +157,12 @@ int networkOnlyList(AMEncryption& enc, KeyLog& log, const char* tag, Request& re
 }  // namespace
 
 int AMEncryption::getNetworkOnlyEncryptionKey(ZKA_GetAfileEncKey70Req_t* request, ZKA_GetAfileEncKey70Resp_t* reply) {
-    KeyLog log(static_cast<int>(request->jobId), m_useLocalDebug, m_debug);
+    KeyLog log(static_cast<long long>(request->jobId), m_useLocalDebug, m_debug);
     return networkOnlyList(*this, log, kTag, *request, *reply);
 }
 
 int AMEncryption::getNetworkOnlyEncryptionKey(ZKA_GetAfileEncKey110Req_t* request,
                                               ZKA_GetAfileEncKey110Resp_t* reply) {
-    KeyLog log(static_cast<int>(request->jobId), m_useLocalDebug, m_debug);
+    KeyLog log(static_cast<long long>(request->jobId), m_useLocalDebug, m_debug);
     return networkOnlyList(*this, log, kTag110, *request, *reply);
 }

@@ -185,7 +185,7 @@ int serveList(AMEncryption& enc, KeyLog& log, const char* tag, const Request& re
 }  // namespace
 
 int AMEncryption::getRestoreEncKey(ZKA_GetAfileEncKey70Req_t* request, ZKA_GetAfileEncKey70Resp_t* reply) {
-    KeyLog log(static_cast<int>(request->jobId), m_useLocalDebug, m_debug);
+    KeyLog log(static_cast<long long>(request->jobId), m_useLocalDebug, m_debug);
     return serveList(*this, log, kTag70, *request, *reply,
                      [&](ZKA_AfileEncKey_t& entry, const ArchFileCopyKey_t& key, const AMEncryptionKey_t& dataKey,
                          bool hasKey, const std::string& password) {

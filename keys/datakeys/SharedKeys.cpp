@@ -50,7 +50,7 @@ private:
 bool AMEncryption::getEncKeyByClientAndCopy(long jobId, int quadrelId, int archCopyId, int clientId, int archFileId,
                                             int encType, int keyLen, int& encKeyType, int& encRSA, ZkcBucket& key,
                                             int& encKeyId, DBtran* tran) {
-    KeyLog log(static_cast<int>(jobId), m_useLocalDebug, m_debug);
+    KeyLog log(jobId, m_useLocalDebug, m_debug);
     if (encKeyType == 0) EncTypeAndKeyLenToEncKeyType(encType, keyLen, encKeyType);
     ArchGetEncKeyByClientAndCopy proc(tran);
     proc.setValues(archFileId, quadrelId, archCopyId, 0, clientId, encKeyType, encRSA);
@@ -81,7 +81,7 @@ bool AMEncryption::saveEncKeyByClientAndCopy(long jobId, int quadrelId, int arch
                                              int encType, int keyLen, int& encKeyType, int& encRSA, ZkcBucket& key,
                                              int& encKeyId, DBtran* tran) {
     if (encKeyId > 0) return true;
-    KeyLog log(static_cast<int>(jobId), m_useLocalDebug, m_debug);
+    KeyLog log(jobId, m_useLocalDebug, m_debug);
     if (key.getSize() == 0) {  // an empty key would become every later backup's key
         log.write(kSaveTag, "Error: No key to save for quadrelId[%d] copyId[%d] clientId[%d] archFileId[%d].",
                   quadrelId, archCopyId, clientId, archFileId);
@@ -165,7 +165,7 @@ bool AMEncryption::updateEncKeyByClientAndCopy(long jobId, int quadrelId, int ar
                                                int archFileId, int lastInput, int encType, int keyLen,
                                                int& encKeyType, int& encRSA, ZkcBucket& key, int& encKeyId,
                                                DBtran* tran) {
-    KeyLog log(static_cast<int>(jobId), m_useLocalDebug, m_debug);
+    KeyLog log(jobId, m_useLocalDebug, m_debug);
     if (encKeyType == 0) EncTypeAndKeyLenToEncKeyType(encType, keyLen, encKeyType);
     std::string text;
     if (!storedKeyText(log, kUpdateTag, key, text)) return false;

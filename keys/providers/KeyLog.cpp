@@ -2,7 +2,7 @@
 
 #include <cstdarg>
 
-KeyLog::KeyLog(int jobId, int useLocalDebug, EvDebug* debug) : m_jobId(jobId), m_debug(useLocalDebug ? nullptr : debug) {
+KeyLog::KeyLog(long long jobId, int useLocalDebug, EvDebug* debug) : m_jobId(jobId), m_debug(useLocalDebug ? nullptr : debug) {
     if (!m_debug) {
         m_own = std::make_unique<EvDebug>();
         m_debug = m_own.get();

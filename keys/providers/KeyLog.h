@@ -8,7 +8,7 @@
 
 class KeyLog {
 public:
-    KeyLog(int jobId, int useLocalDebug, EvDebug* debug);
+    KeyLog(long long jobId, int useLocalDebug, EvDebug* debug);
 
     void write(const char* operation, const char* format, ...) __attribute__((format(printf, 3, 4)));
     // Written only when the debug level ("EventManager"/"ARCHIVE_DEBUG_LEVEL") reaches level.

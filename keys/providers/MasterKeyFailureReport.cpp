@@ -113,7 +113,7 @@ int AMEncryption::reportMasterKeyFailure(const DecryptKeyUsingMasterKeyArgs_t& a
 }
 
 void AMEncryption::raiseMasterKeyFailure(const EvMessageContainer& report, long long jobId) {
-    KeyLog log(static_cast<int>(jobId), m_useLocalDebug, m_debug);
+    KeyLog log(jobId, m_useLocalDebug, m_debug);
     EvEvent event;
     appendArguments(event, report);
     event.CriticalEvent(report.GetMessageID(), jobId > 0 ? jobId : 0, 0);

@@ -121,7 +121,7 @@ int AMEncryption::unlockSyntheticFullPriKey(int jobId, int clientId, bool synthF
     unsigned long long taskId = 0;
     ZKManageDBForJM::getTaskIdForRestoreJob(jobId, taskId, ZKManageDBForJM::getDefaultQuadrelID());
     log.write(tag, "WARNING: Pass-phrase protection is on for client [%d], but pass-phrase was not specified for "
-              "taskId [%d].", clientId, static_cast<int>(taskId));
+              "taskId [%llu].", clientId, taskId);
     return 0;
 }
 

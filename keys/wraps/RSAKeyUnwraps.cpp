@@ -5,6 +5,7 @@
 
 #include "Db/Proc/archClientByArchFile.h"
 #include "Db/Proc/archCopyEncryptionInfo.h"
+#include "catalog/access/CatalogReads.h"
 #include "keys/providers/KeyLog.h"
 #include "keys/wraps/AMEncryption.h"
 #include "keys/wraps/KeyCaches.h"
@@ -51,9 +52,12 @@ bool decryptDataKey(const ZkcBucket& wrapped, const ZkcBucket& priKey, ZkcBucket
 
 }  // namespace
 
+// A job too wide for its column keeps no keys, never those of its low half's job.
 bool AMEncryption::findJobPriKey(long long jobId, int ownerId, bool company, ZkcBucket& priKey) {
+    const auto restoreJob = amhx::column32(static_cast<uint64_t>(jobId));
+    if (!restoreJob) return false;
     ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
-    auto job = amhx::keys::restoreKeyMap.find(static_cast<int32_t>(jobId));
+    auto job = amhx::keys::restoreKeyMap.find(*restoreJob);
     if (job == amhx::keys::restoreKeyMap.end()) return false;
     const auto& keys = company ? job->second.companyPriKeys : job->second.clientPriKeys;
     auto it = keys.find(ownerId);
@@ -64,15 +68,18 @@ bool AMEncryption::findJobPriKey(long long jobId, int ownerId, bool company, Zkc
 
 int AMEncryption::cachedCopyPriKey(const ArchCopyEncryptionInfo_t& row, long long jobId, ZkcBucket& priKey,
                                    DBtran* tran) {
-    KeyLog log(static_cast<int>(jobId), m_useLocalDebug, m_debug);
+    KeyLog log(jobId, m_useLocalDebug, m_debug);
     const int keyCopyId = row.o_KeyCopyId;
     CopyPriKey entry;
     bool found = amhx::keys::findCopyPriKey(keyCopyId, entry);
     if (!found || entry.refreshTime == 0 || zk::seams::nowSeconds() - entry.refreshTime > refreshSeconds()) {
-        DecryptKeyUsingMasterKeyArgs_t args = copyPriKeyArgs(row, static_cast<int>(jobId));
+        // The copy's key is kept for the process; the master key's report names
+        // the job, and one too wide for its column is none.
+        const int job = amhx::column32(static_cast<uint64_t>(jobId)).value_or(0);
+        DecryptKeyUsingMasterKeyArgs_t args = copyPriKeyArgs(row, job);
         args.reportToCaller = true;
         args.tran = tran;
-        unlockCopyPriKey(keyCopyId, static_cast<int>(jobId), row.o_LastValidation, args);  // the entry tells
+        unlockCopyPriKey(keyCopyId, job, row.o_LastValidation, args);  // the entry tells
         if (!amhx::keys::findCopyPriKey(keyCopyId, entry)) {
             log.write(kCopyTag, "Failed to find copy priKey in map for jobId [%lld] copyId [%d]", jobId, keyCopyId);
             return -1;
@@ -90,7 +97,7 @@ int AMEncryption::cachedCopyPriKey(const ArchCopyEncryptionInfo_t& row, long lon
 
 int AMEncryption::getCopyRSADecryptedKey(int copyId, ZkcBucket wrapped, ZkcBucket& key, long long jobId, int encRSA,
                                          DBtran* tran) {
-    KeyLog log(static_cast<int>(jobId), m_useLocalDebug, m_debug);
+    KeyLog log(jobId, m_useLocalDebug, m_debug);
     ArchCopyEncryptionInfo proc(tran);
     proc.setValues(copyId, (encRSA & kEncRSACopyMode3) ? kCopyInfoMode3 : 0, "");
     if (getOneRow(&proc, false, -1, 0) != 0) {
@@ -113,8 +120,11 @@ int AMEncryption::getCopyRSADecryptedKey(int copyId, ZkcBucket wrapped, ZkcBucke
 
 int AMEncryption::getClientRSADecryptedKey(int clientId, int archFileId, int quadrelId, int copyId, ZkcBucket wrapped,
                                            ZkcBucket& key, long long jobId) {
-    KeyLog log(static_cast<int>(jobId), m_useLocalDebug, m_debug);
-    if (jobId < 1) {
+    KeyLog log(jobId, m_useLocalDebug, m_debug);
+    // The client's key is kept for the restore job: a job too wide for its
+    // column has none, never that of its low half's job.
+    const auto job = amhx::column32(static_cast<uint64_t>(jobId));
+    if (jobId < 1 || !job) {
         log.write(kClientTag, "Error: Invalid jobId [%lld]", jobId);
         return -1;
     }
@@ -126,7 +136,7 @@ int AMEncryption::getClientRSADecryptedKey(int clientId, int archFileId, int qua
     }
     ZkcBucket priKey;
     if (!findJobPriKey(jobId, clientId, false, priKey)) {
-        if (unlockPriKey(static_cast<int>(jobId), clientId, "", false) != 0) {
+        if (unlockPriKey(*job, clientId, "", false) != 0) {
             log.write(kClientTag, "Error in unlockPriKey() for jobId [%lld] clientId [%d]", jobId, clientId);
             return -1;
         }
@@ -149,11 +159,18 @@ int AMEncryption::getClientRSADecryptedKey(int clientId, int archFileId, int qua
 // company's private key with: it is opened for this call and dropped after.
 int AMEncryption::getCompanyRSADecryptedKey(int companyId, int archFileId, int quadrelId, int copyId, ZkcBucket wrapped,
                                             ZkcBucket& key, long long jobId) {
-    KeyLog log(static_cast<int>(jobId), m_useLocalDebug, m_debug);
+    KeyLog log(jobId, m_useLocalDebug, m_debug);
     std::string error;
     if (companyId == 0 && ownerOfArchFile(archFileId, quadrelId, kWantCompany, companyId, error) != 0) {
         log.write(kCompanyTag, "Failed to get company id for archFile [%d] quadrel [%d] copy [%d]. %s", archFileId,
                   quadrelId, copyId, error.c_str());
+        return -1;
+    }
+    // The company's key is kept for the restore job: a job too wide for its
+    // column has none, never that of its low half's job.
+    const auto job = amhx::column32(static_cast<uint64_t>(jobId));
+    if (jobId >= 1 && !job) {
+        log.write(kCompanyTag, "Error: Invalid jobId [%lld]", jobId);
         return -1;
     }
     ZkcBucket priKey;
@@ -166,7 +183,7 @@ int AMEncryption::getCompanyRSADecryptedKey(int companyId, int archFileId, int q
             return -1;
         }
     } else if (!(found = findJobPriKey(jobId, companyId, true, priKey))) {
-        if (unlockCompanyPriKey(static_cast<int>(jobId), companyId) != 0) {
+        if (unlockCompanyPriKey(*job, companyId) != 0) {
             log.write(kCompanyTag,
                       "Error in unlockCompanyPriKey() for companyId [%d] archFileId [%d] quadrelId [%d] copyId [%d]",
                       companyId, archFileId, quadrelId, copyId);
@@ -196,7 +213,7 @@ int AMEncryption::getCompanyRSADecryptedKey(int companyId, int archFileId, int q
 // says how the copy's pair is read and leaves the key as it was.
 int AMEncryption::getRSADecryptedKey(long long jobId, int quadrelId, int copyId, int clientId, int companyId,
                                      int archFileId, int encRSA, ZkcBucket wrapped, ZkcBucket& key) {
-    KeyLog log(static_cast<int>(jobId), m_useLocalDebug, m_debug);
+    KeyLog log(jobId, m_useLocalDebug, m_debug);
     if (encRSA == 0) {
         key = wrapped;
         return 0;

@@ -8,6 +8,7 @@
 
 #include "Db/Proc/archCompanyEncryptionInfo.h"
 #include "Db/Proc/archCopyEncryptionInfo.h"
+#include "catalog/access/CatalogReads.h"
 #include "catalog/values/MasterKeyPairAnswers.h"
 #include "keys/providers/KeyLog.h"
 #include "keys/wraps/AMEncryption.h"
@@ -40,7 +41,7 @@ bool AMEncryption::masterKeyDueForValidation(int lastValidation) {
 
 int AMEncryption::wrapUnderPublicKey(const char* tag, const char* owner, int ownerId, const char* publicKeyText,
                                      ZkcBucket& key, int& encRSA, int bit, long long jobId) {
-    KeyLog log(static_cast<int>(jobId), m_useLocalDebug, m_debug);
+    KeyLog log(jobId, m_useLocalDebug, m_debug);
     setWrapBit(encRSA, bit);
     try {
         key = Zkc::encryptDataKey(key, Zkc::unWrapKey(publicKeyText));
@@ -100,7 +101,7 @@ DecryptKeyUsingMasterKeyArgs_t AMEncryption::companyPriKeyArgs(const ArchCompany
 }
 
 int AMEncryption::getCompanyRSAEncryptedKey(int companyId, ZkcBucket& key, int& encRSA, long long jobId) {
-    KeyLog log(static_cast<int>(jobId), m_useLocalDebug, m_debug);
+    KeyLog log(jobId, m_useLocalDebug, m_debug);
     ArchCompanyEncryptionInfo proc(nullptr);
     proc.setValues(companyId, 0);
     if (int rc = getOneRow(&proc, false, -1, 0); rc != 0) {
@@ -110,7 +111,9 @@ int AMEncryption::getCompanyRSAEncryptedKey(int companyId, ZkcBucket& key, int& 
     const ArchCompanyEncryptionInfo_t& info = *proc.getDataPtr();
     if (info.o_KeyProviderId < 1 || info.o_RSAPriKey[0] == '\0') return 0;
     if (masterKeyDueForValidation(info.o_LastValidation)) {
-        DecryptKeyUsingMasterKeyArgs_t args = companyPriKeyArgs(info, companyId, static_cast<int>(jobId));
+        // The master key's report names the job; one too wide for its column is none.
+        const int job = amhx::column32(static_cast<uint64_t>(jobId)).value_or(0);
+        DecryptKeyUsingMasterKeyArgs_t args = companyPriKeyArgs(info, companyId, job);
         DecryptKeyUsingMasterKeyRet_t ret;
         if (int rc = decryptKeyUsingMasterKey(args, ret); rc != 0) {
             log.write(kCompanyTag, "Error: Failed to decrypt RSA priKey for company [%d], ErrorCode[%d].", companyId, rc);

@@ -3,6 +3,7 @@
 #include "Db/Tbl/archAgingRule.h"
 #include "Db/Tbl/archMagAFToBeAged.h"
 #include "catalog/access/CallerOrOwnTran.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/ZKDBDataType.h"
@@ -63,10 +64,16 @@ int AMAgingRule::createAgingRule() {
     if (m_done) return 0;
     if (!isReady()) return amhx::kStatusFailed;
     EvEvent log;
+    // A copy too wide for its column gets no rule, never the copy of its low half.
+    const auto copyId = amhx::column32(m_copyId);
+    if (!copyId) {
+        log.Debug(kCreateTag, "Copy [%lu] does not fit its column", m_copyId);
+        return amhx::kStatusFailed;
+    }
     amhx::CallerOrOwnTran tran(m_tran);
     if (tran.start(log, kCreateTag) != DB_OK) return amhx::kStatusFailed;
     ArchAgingRule_t record;
-    record.copyId = zkcast::d(m_copyId);
+    record.copyId = *copyId;
     record.retentionDays = zkcast::d(m_days);
     record.fullCycles = zkcast::d(m_cycles);
     record.flags = zkcast::d(m_flags | kFlagWritten);
@@ -97,7 +104,7 @@ int AMAgingRule::lookupAgingRule() {
         return -3;
     }
     ArchAgingRule rule(tran.get());
-    rule.setWhere("copyId = %d", zkcast::d(m_copyId));
+    rule.setWhere("copyId = %lld", amhx::idValue(m_copyId));  // whole: one too wide names no rule
     const int rc = getOneRow(&rule, false, -1, 0);
     if (rc == DB_NO_DATA) {
         initRule();
@@ -132,9 +139,9 @@ int AMAgingRule::updateAgingRule() {
     amhx::CallerOrOwnTran tran(m_tran);
     if (tran.start(log, kUpdateTag) != DB_OK) return amhx::kStatusFailed;
     m_flags |= kFlagWritten;
-    const int copyId = zkcast::d(m_copyId);
+    const long long copyId = amhx::idValue(m_copyId);  // whole: one too wide names no rule
     ArchAgingRule rule(tran.get());
-    rule.setWhere("copyId = %d", copyId);
+    rule.setWhere("copyId = %lld", copyId);
     int rc = rule.rowUpdate(
         "retentionDays = %d, fullCycles = %d, flags = %d, weekStart = %d, monthStart = %d, yearStart = %d, "
         "archiverRetDays = %d, minutesSinceDayStarts =%d, retentionJobs = %d",
@@ -145,7 +152,7 @@ int AMAgingRule::updateAgingRule() {
         return amhx::kStatusFailed;
     }
     ArchMagAFToBeAged waiting(tran.get());
-    waiting.setWhere("copyId = %d", copyId);
+    waiting.setWhere("copyId = %lld", copyId);
     rc = waiting.rowDelete();
     if (rc != DB_OK && rc != DB_NO_DATA) {
         failed(tran, log, kUpdateTag, waiting, rc);
@@ -161,7 +168,7 @@ int AMAgingRule::deleteAgingRule() {
     amhx::CallerOrOwnTran tran(m_tran);
     if (tran.start(log, kDeleteTag) != DB_OK) return amhx::kStatusFailed;
     ArchAgingRule rule(tran.get());
-    rule.setWhere("copyId = %d", zkcast::d(m_copyId));
+    rule.setWhere("copyId = %lld", amhx::idValue(m_copyId));  // whole: one too wide names no rule
     const int rc = rule.rowDelete();
     if (rc != DB_OK) {
         failed(tran, log, kDeleteTag, rule, rc);

@@ -6,6 +6,7 @@
 #include "Db/Proc/archAgingRuleExtendedUpdate.h"
 #include "Db/Tbl/archAgingRuleExtended.h"
 #include "catalog/access/CallerOrOwnTran.h"
+#include "catalog/access/CatalogReads.h"
 #include "catalog/access/XmlElementList.h"
 #include "catalog/values/AgingRuleAnswers.h"
 #include "frame/records/Status.h"
@@ -130,7 +131,7 @@ int AMAgingRuleExtended::lookupAgingRule() {
 int AMAgingRuleExtended::lookupInto(std::vector<EXTENDED_Rule_t>& rules) {
     EvEvent log;
     ArchAgingRuleExtended table(m_tran);
-    table.setWhere("copyId = %d", zkcast::d(m_copyId));
+    table.setWhere("copyId = %lld", amhx::idValue(m_copyId));  // whole: one too wide names no rule
     table.setOrderBy("retentionRule asc");
     int state = 0;
     int rc;
@@ -157,16 +158,23 @@ int AMAgingRuleExtended::lookupInto(std::vector<EXTENDED_Rule_t>& rules) {
 
 bool AMAgingRuleExtended::periodsStored(DBtran* tran) const {
     AMExtendedPeriod periods;
-    return periods.initialize(zkcast::d(m_copyId), tran) == 0 &&
+    const auto copyId = amhx::column32(m_copyId);
+    return copyId && periods.initialize(*copyId, tran) == 0 &&
            periods.updateCurrentPeriods(amhx::retention::localMidnight(zk::seams::nowSeconds()), tran) == 0;
 }
 
 int AMAgingRuleExtended::insertRules(DBtran* tran) {
+    // A copy too wide for its column gets no rules, never the copy of its low half.
+    const auto copyId = amhx::column32(m_copyId);
+    if (!copyId) {
+        EvEvent().Debug(kCreateTag, "Copy [%lu] does not fit its column", m_copyId);
+        return DB_NO_DATA;
+    }
     ArchAgingRuleExtended table(tran);
     for (const EXTENDED_Rule_t& rule : m_rules) {
         if (rule.getRule() == EXTENDED_RULE_NONE) break;
         ArchAgingRuleExtended_t record;
-        record.copyId = zkcast::d(m_copyId);
+        record.copyId = *copyId;
         record.retentionDays = zkcast::d(rule.getDays());
         record.retentionRule = zkcast::d(rule.getRule());
         record.GraceDays = zkcast::d(rule.getGraceDays());
@@ -198,9 +206,14 @@ int AMAgingRuleExtended::createAgingRule() {
 
 // False when the procedure's row cannot be read; else its retVal in retVal.
 bool AMAgingRuleExtended::runUpdate(DBtran* tran, int& retVal) {
+    const auto copyId = amhx::column32(m_copyId);
+    if (!copyId) {
+        EvEvent().Debug(kUpdateTag, "Copy [%lu] does not fit its column", m_copyId);
+        return false;
+    }
     ArchAgingRuleExtendedUpdate update(tran);
     const std::string document = rulesDocument(m_rules);
-    update.setValues(zkcast::d(m_copyId), document.c_str());
+    update.setValues(*copyId, document.c_str());
     int state = 0;
     const int rc = getNextRow(&update, &state, -1, 0);
     if (rc != DB_OK) {
@@ -240,7 +253,7 @@ int AMAgingRuleExtended::deleteAgingRule() {
     amhx::CallerOrOwnTran tran(m_tran);
     if (tran.start(log, kDeleteTag) != DB_OK) return -1;
     ArchAgingRuleExtended table(tran.get());
-    table.setWhere("copyId = %d", zkcast::d(m_copyId));
+    table.setWhere("copyId = %lld", amhx::idValue(m_copyId));  // whole: one too wide names no rule
     const int rc = table.rowDelete();
     if (rc != DB_OK) {
         log.Debug(kDeleteTag, "Error [%d]: %s", rc, table.getErrorStr(rc));

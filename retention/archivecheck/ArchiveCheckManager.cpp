@@ -68,12 +68,19 @@ int ArchiveCheckManager::statusOf(int status, const char* tag, const std::string
     return status;
 }
 
+template <size_t N>
+bool ArchiveCheckManager::idsFit(const char* tag, const std::optional<std::array<int, N>>& ids) {
+    if (!ids) m_log.Debug(tag, "An id does not fit its column: nothing is marked");
+    return ids.has_value();
+}
+
 int ArchiveCheckManager::SetArchiveCheckStatusByJob(long jobId, long quadrelId, long copyId,
                                                     ZKArchiveCheckJobState state, bool& picked) {
     constexpr const char* kTag = "ArchiveCheckManager::SetArchiveCheckStatusByJob";
+    const auto ids = amhx::columns32(jobId, quadrelId, copyId);
+    if (!idsFit(kTag, ids)) return 0;
     SetArchCheckStatusByJob proc(nullptr);
-    proc.setValues(zkcast::d(jobId), zkcast::d(quadrelId), zkcast::d(copyId), state, GetArchiveCheckBitMask(state),
-                   kAllButLowByte);
+    proc.setValues((*ids)[0], (*ids)[1], (*ids)[2], state, GetArchiveCheckBitMask(state), kAllButLowByte);
     const std::string failure = format("Failed to set job [%ld] copy [%ld] for Archive Check", jobId, copyId);
     if (const int rc = fetchRow(proc, kTag, failure)) return rc;
     const SetArchCheckStatusByJob_t& row = *proc.getDataPtr();
@@ -88,9 +95,10 @@ int ArchiveCheckManager::SetArchiveCheckStatusByJob(long jobId, long quadrelId, 
 int ArchiveCheckManager::SetArchiveCheckStatusByMedia(long mediaId, ZKArchiveCheckJobState state,
                                                       long storagePolicyId, long copyId) {
     constexpr const char* kTag = "ArchiveCheckManager::SetArchiveCheckStatusByMedia";
+    const auto ids = amhx::columns32(mediaId, storagePolicyId, copyId);
+    if (!idsFit(kTag, ids)) return 0;
     SetArchCheckStatusByMedia proc(nullptr);
-    proc.setValues(zkcast::d(mediaId), GetArchiveCheckBitMask(state), kAllButLowByte, zkcast::d(storagePolicyId),
-                   zkcast::d(copyId));
+    proc.setValues((*ids)[0], GetArchiveCheckBitMask(state), kAllButLowByte, (*ids)[1], (*ids)[2]);
     const std::string failure = format("Failed to set media [%ld] for Archive Check", mediaId);
     if (const int rc = fetchRow(proc, kTag, failure)) return rc;
     return statusOf(proc.getDataPtr()->retVal, kTag, failure);
@@ -98,8 +106,10 @@ int ArchiveCheckManager::SetArchiveCheckStatusByMedia(long mediaId, ZKArchiveChe
 
 int ArchiveCheckManager::UpdateArchiveCheckStatus(long storagePolicyId, long copyId, long jobId, long status) {
     constexpr const char* kTag = "ArchiveCheckManager::UpdateArchiveCheckStatus";
+    const auto ids = amhx::columns32(storagePolicyId, copyId, jobId);
+    if (!idsFit(kTag, ids)) return 0;
     UpdateArchCheckStatus proc(nullptr);
-    proc.setValues(zkcast::d(storagePolicyId), zkcast::d(copyId), zkcast::d(jobId), zkcast::d(status), now32());
+    proc.setValues((*ids)[0], (*ids)[1], (*ids)[2], zkcast::d(status), now32());
     const std::string failure =
         format("Failed to update ArchiveCheck status for SP [%ld] copy [%ld]", storagePolicyId, copyId);
     if (const int rc = fetchRow(proc, kTag, failure)) return rc;
@@ -117,18 +127,22 @@ int ArchiveCheckManager::UpdateArchiveCheckStatusForRunningJobs() {
 
 int ArchiveCheckManager::SetArchiveCheckStatusByTime(long storagePolicyId, long copyId, long fromTime,
                                                      long tillTime, int mode, int allJobs, DBtran* tran) {
+    constexpr const char* kTag = "ArchiveCheckManager::SetArchiveCheckStatusByTime";
+    const auto ids = amhx::columns32(storagePolicyId, copyId);
+    if (!idsFit(kTag, ids)) return 0;
     ArchSetToBeVerifiedJobsByTime proc(tran);
-    proc.setValues(zkcast::d(storagePolicyId), zkcast::d(copyId), zkcast::d(fromTime), zkcast::d(tillTime), mode,
-                   allJobs);
-    return fetchRow(proc, "ArchiveCheckManager::SetArchiveCheckStatusByTime",
+    proc.setValues((*ids)[0], (*ids)[1], zkcast::d(fromTime), zkcast::d(tillTime), mode, allJobs);
+    return fetchRow(proc, kTag,
                     format("Failed to set/reset to-be-verified jobs for SP [%ld] copy [%ld] before [%ld]",
                            storagePolicyId, copyId, fromTime));
 }
 
 int ArchiveCheckManager::SelectJobForArchiveCheck(long jobId, long verifyJobId, long copyId, DBtran* tran) {
     constexpr const char* kTag = "ArchiveCheckManager::SelectJobForArchiveCheck";
+    const auto ids = amhx::columns32(verifyJobId, jobId, copyId);
+    if (!idsFit(kTag, ids)) return 0;
     SelectJobForArchCheck proc(tran);
-    proc.setValues(zkcast::d(verifyJobId), zkcast::d(jobId), zkcast::d(copyId), now32());
+    proc.setValues((*ids)[0], (*ids)[1], (*ids)[2], now32());
     const std::string failure = format("Failed to set job [%ld] for Archive Check", jobId);
     if (const int rc = fetchRow(proc, kTag, failure)) return rc;
     return statusOf(proc.getDataPtr()->retVal, kTag, failure);

@@ -6,6 +6,9 @@
 // procedure (the expiry runs two); the procedures hold the rules, this class
 // the state-to-bit map, the arguments, the expiry cut-off and the messages.
 // Made on the stack for one or a few calls; it holds no catalogue state.
+#include <array>
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "platform/base/ArchBaseError.h"
@@ -28,7 +31,8 @@ public:
     // Each returns 0, the fetch's code (100 when the procedure gave no row) or
     // the procedure's non-zero status, logged. Without a transaction argument
     // the procedure runs without one; the caller's is never committed or
-    // rolled back.
+    // rolled back. Ids too wide for their 32-bit inputs name no job, copy,
+    // policy or medium: nothing is marked and the answer is 0 (logged).
 
     // Sets the state on one job of a copy; picked becomes true (and is never
     // cleared) when the procedure reports the job picked for verification.
@@ -59,6 +63,9 @@ private:
     int fetchRow(DBtable& proc, const char* tag, const std::string& failure);
     // A non-zero status is logged as "<failure>: DB error [status]" and returned.
     int statusOf(int status, const char* tag, const std::string& failure);
+    // Whether every id fits its input; logged under tag when one does not.
+    template <size_t N>
+    bool idsFit(const char* tag, const std::optional<std::array<int, N>>& ids);
 
     EvEvent m_log;
 };

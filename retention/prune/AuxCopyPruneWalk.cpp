@@ -51,7 +51,7 @@ struct WalkRequest {
 };
 
 using CycleSource = std::function<int(GetFullCycleByJobArgs_t*, GetFullCycleByJobRet_t*)>;
-using JobStep = std::function<int(const BackupCycleJobListEl_t&, DBtran*)>;
+using JobStep = std::function<int(int jobId, int quadrelId, DBtran*)>;
 
 // The copy's type: 0 with type, or the status to return (logged).
 int readCopyType(const WalkKind& kind, int copyId, EvEvent& log, int& type) {
@@ -71,8 +71,9 @@ int readCopyType(const WalkKind& kind, int copyId, EvEvent& log, int& type) {
 // on its primary copy while jobs of the subclient run.
 bool lastCycleBusy(const WalkRequest& r) {
     const GetFullCycleByJobRet_t& cycle = *r.cycle;
-    return cycle.lastFullCycle && r.primaryCopy != 0 && cycle.appTypeId != kDisasterRecoveryAppType &&
-           ZKManageDBForJM::areJobsRunningForAppId(static_cast<int>(cycle.appId), nullptr, nullptr);
+    const auto appId = amhx::column32(cycle.appId);  // too wide for its column: no subclient, no jobs
+    return cycle.lastFullCycle && r.primaryCopy != 0 && cycle.appTypeId != kDisasterRecoveryAppType && appId &&
+           ZKManageDBForJM::areJobsRunningForAppId(*appId, nullptr, nullptr);
 }
 
 int walkCycle(const WalkKind& kind, const WalkRequest& r, EvEvent& log, const CycleSource& source,
@@ -109,7 +110,10 @@ int walkCycle(const WalkKind& kind, const WalkRequest& r, EvEvent& log, const Cy
         return kStatusFailed;
     }
     for (auto job = r.cycle->jobs.rbegin(); job != r.cycle->jobs.rend(); ++job) {
-        if ((rc = step(*job, &tran)) != 0) {
+        // A job or deployment too wide for its column names no job: the walk
+        // ends as on a failed job, never touching the job of its low half.
+        const auto ids = amhx::columns32(job->jobId, job->quadrelId);
+        if ((rc = ids ? step((*ids)[0], (*ids)[1], &tran) : kStatusFailed) != 0) {
             tran.rollbackTran();
             return singleJob && kind.singleJobFailsAs2 ? kStatusFailed : rc;
         }
@@ -133,9 +137,8 @@ int AuxCopyPruneManager::pruneBackupByJobCopy(GetFullCycleByJobRet_t* cycle, int
     const auto source = [this](GetFullCycleByJobArgs_t* a, GetFullCycleByJobRet_t* c) {
         return getDependentBackups(a, c);
     };
-    const auto prune = [&](const BackupCycleJobListEl_t& job, DBtran* tran) {
-        return deleteJobCopy(static_cast<int>(job.jobId), static_cast<int>(job.quadrelId), copyId, primaryCopy,
-                             appType, tran);
+    const auto prune = [&](int job, int quadrel, DBtran* tran) {
+        return deleteJobCopy(job, quadrel, copyId, primaryCopy, appType, tran);
     };
     return walkCycle(kPrune, {cycle, jobId, quadrelId, copyId, primaryCopy}, m_log, source, prune);
 }
@@ -145,8 +148,8 @@ int AuxCopyPruneManager::markBackupBadByJobCopy(GetFullCycleByJobRet_t* cycle, i
     const auto source = [this](GetFullCycleByJobArgs_t* a, GetFullCycleByJobRet_t* c) {
         return getDependentBackups(a, c);
     };
-    const auto disable = [&](const BackupCycleJobListEl_t& job, DBtran* tran) {
-        return disallowJobForCopy(static_cast<int>(job.jobId), static_cast<int>(job.quadrelId), copyId, tran, false, 1);
+    const auto disable = [&](int job, int quadrel, DBtran* tran) {
+        return disallowJobForCopy(job, quadrel, copyId, tran, false, 1);
     };
     return walkCycle(kDisable, {cycle, jobId, quadrelId, copyId, primaryCopy}, m_log, source, disable);
 }

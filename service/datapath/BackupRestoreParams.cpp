@@ -40,6 +40,7 @@ constexpr int kStoreForceSingleTagOff = 0x1, kStoreNoCompressOnTarget = 0x2, kSt
 
 bool has(int64_t value, int64_t bit) { return (value & bit) != 0; }
 
+// A flag or level the request gives as a 64-bit word, as its 32-bit column takes it.
 int low32(uint64_t value) { return static_cast<int>(static_cast<uint32_t>(value)); }
 
 bool isBackup(const ParamRequest& request) { return request.jobType == kJobTypeBackup; }
@@ -74,10 +75,10 @@ void reportInvalidPolicy(ArchiveManagerHX& hx, const char* tag, const ParamReque
 }
 
 void reportNoArchiveFile(ArchiveManagerHX& hx, const char* tag, const ParamRequest& request) {
-    const char* format = request.version == 110 ? "archiveFileId [%lu] quadrelId [%d] can not be found in database."
-                                                : "archiveFileId [%lu] quadrelId [%d] can not be found in datbase.";
+    const char* format = request.version == 110 ? "archiveFileId [%lu] quadrelId [%u] can not be found in database."
+                                                : "archiveFileId [%lu] quadrelId [%u] can not be found in datbase.";
     hx.log().DebugJob(tag, static_cast<long long>(request.jobId), format,
-                      static_cast<unsigned long>(request.archiveFileId), static_cast<int>(request.quadrelId));
+                      static_cast<unsigned long>(request.archiveFileId), request.quadrelId);
     raiseMajor(kEventNoArchiveFile, request.jobId);
 }
 
@@ -168,16 +169,18 @@ int paramOperation(const ParamRequest& request) {
 }
 
 int fetchBackupRestoreParam(const ParamRequest& request, int mode, ArchBackupRestoreParam_t& row) {
-    const auto ids =
-        columns32(request.appId, request.archGroupId, request.copyId, request.archiveFileId, request.jobId);
-    if (!ids) return zk::db::DB_NO_DATA;  // an id too wide for its input names no subclient, policy, file or job
+    // An id too wide for its input names no subclient, policy, copy, file,
+    // job or deployment.
+    const auto ids = columns32(request.appId, request.archGroupId, request.copyId, request.archiveFileId,
+                               request.jobId, request.quadrelId);
+    if (!ids) return zk::db::DB_NO_DATA;
+    const auto [appId, archGroupId, copyId, archiveFileId, jobId, quadrelId] = *ids;
     const bool newer = request.version >= 90;
     ArchBackupRestoreParam proc(nullptr);
     proc.setIsolationType(kIsolationNoTran);
-    proc.setValues((*ids)[4], (*ids)[0], (*ids)[1], (*ids)[2], low32(request.backupLevel),
-                   low32(request.dataType), paramOperation(request), (*ids)[3], static_cast<int>(request.quadrelId),
-                   newer ? request.clientId : -1LL, request.sidbStoreId, mode,
-                   newer && request.clientIsMediaAgent ? 1 : 0);
+    proc.setValues(jobId, appId, archGroupId, copyId, low32(request.backupLevel), low32(request.dataType),
+                   paramOperation(request), archiveFileId, quadrelId, newer ? request.clientId : -1LL,
+                   request.sidbStoreId, mode, newer && request.clientIsMediaAgent ? 1 : 0);
     const int rc = getOneRow(proc, false, -1, 0);
     if (rc == zk::db::DB_OK) row = *proc.getDataPtr();
     return rc;
@@ -213,11 +216,11 @@ int lookUpBackupCopy(ArchiveManagerHX& hx, const char* tag, const ParamRequest& 
     if (rc != zk::db::DB_OK) {
         hx.log().DebugJob(tag, static_cast<long long>(request.jobId),
                           "Errro: Failed to get copyId for App[%lu] AG[%lu] BkpLvl[%lu] DataType[%lu] opType[%d] "
-                          "AFId[%lu] QDId[%d]",
+                          "AFId[%lu] QDId[%u]",
                           static_cast<unsigned long>(request.appId), static_cast<unsigned long>(request.archGroupId),
                           static_cast<unsigned long>(request.backupLevel), static_cast<unsigned long>(request.dataType),
                           paramOperation(request), static_cast<unsigned long>(request.archiveFileId),
-                          static_cast<int>(request.quadrelId));
+                          request.quadrelId);
         raiseMajor(amhx::kEventRequestFailed, request.jobId);
         return kStatusFailed;
     }

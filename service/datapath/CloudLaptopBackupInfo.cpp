@@ -109,7 +109,9 @@ public:
 
 private:
     long long jobId() const { return static_cast<long long>(m_req.jobId); }
-    int appId() const { return static_cast<int>(m_req.appId); }
+    // The subclient, job and deployment once read: their rows' own ids.
+    int appId() const { return m_subclient.id; }
+    int quadrelId() const { return m_job.quadrelId; }
     int copyId() const { return m_policy.defaultCopy; }
 
     // A failed media-manager look-up: its error becomes the request's (a
@@ -126,11 +128,13 @@ private:
         m_mmError.setErrorCode(code, text);
     }
 
+    // A subclient id too wide for its column names no subclient.
     bool readSubclient() {
         MMMiscDB misc(m_mmLog);
-        if (misc.getSubClientInfo(appId(), m_subclient, nullptr) == 0) return true;
-        log(":%s:%d: Failed to get Subclient Details for SubClientId [%d]. due to error %d", kSource, __LINE__, appId(),
-            misc.getErrorCode());
+        const auto app = amhx::column32(m_req.appId);
+        if (app && misc.getSubClientInfo(*app, m_subclient, nullptr) == 0) return true;
+        log(":%s:%d: Failed to get Subclient Details for SubClientId [%u]. due to error %d", kSource, __LINE__,
+            m_req.appId, misc.getErrorCode());
         return lookupFailed(misc);
     }
 
@@ -150,12 +154,13 @@ private:
         return false;
     }
 
-    // A job id too wide for its column names no job: the request ends here,
-    // before anything is written, never with the job of the id's low half.
+    // A job or deployment id too wide for its column names no job: the
+    // request ends here, before anything is written, never with the job of
+    // the id's low half.
     bool readJob() {
         MMMiscDB misc(m_mmLog);
-        const auto job = amhx::column32(m_req.jobId);
-        if (job && misc.getBkpJobInfo(*job, static_cast<int>(m_req.quadrelId), m_job, nullptr) == 0) return true;
+        const auto ids = amhx::columns32(m_req.jobId, m_req.quadrelId);
+        if (ids && misc.getBkpJobInfo((*ids)[0], (*ids)[1], m_job, nullptr) == 0) return true;
         log(":%s:%d: Failed to get Job Details for JobId[%lld]. due to error %d", kSource, __LINE__, jobId(),
             misc.getErrorCode());
         return lookupFailed(misc);
@@ -204,7 +209,7 @@ private:
     bool subStores() {
         MMGetSIDBSubStoreListReq request;
         request.SIDBStoreId = m_resp.store.storeInfo.SIDBStoreId;
-        request.quadrelId = static_cast<int32_t>(m_req.quadrelId);
+        request.quadrelId = quadrelId();
         m_resp.subStores = MMGetSIDBSubStoreListResp{};
         ZKMMDBIdxSIDBStoreInfo stores;
         m_result = stores.getSIDBSubStoreList(request, m_resp.subStores);
@@ -234,25 +239,25 @@ private:
         return true;
     }
 
+    // An archive file id too wide for its column names no file: no type.
     bool dataMoverType() {
         const uint64_t archFileId = m_streams.front().archFile.head.archFileId;
+        const auto file = amhx::column32(archFileId);
         ArchDataMoverType proc(nullptr);
         proc.setIsolationType(amhx::kIsolationNoTran);
-        proc.setValues(static_cast<int>(archFileId), static_cast<int>(m_req.quadrelId), copyId(), 0);
-        const int rc = getOneRow(proc, false, -1, 0);
+        if (file) proc.setValues(*file, quadrelId(), copyId(), 0);
+        const int rc = file ? getOneRow(proc, false, -1, 0) : zk::db::DB_NO_DATA;
         if (rc != zk::db::DB_OK) {
             m_result = kStatusFailed;
             log("Failed to retrieve datamover type from archFileId [%lu] quadrelId [%d] archCopyId [%d]: %s",
-                static_cast<unsigned long>(archFileId), static_cast<int>(m_req.quadrelId), copyId(),
-                proc.getErrorStr(rc));
+                static_cast<unsigned long>(archFileId), quadrelId(), copyId(), proc.getErrorStr(rc));
             return false;
         }
         const ArchDataMoverType_t& row = *proc.getDataPtr();
         if (row.o_MMErrorCode != 0) {
             m_mmError.setErrorCode(row.o_MMErrorCode);
             log("Failed to retrieve datamover type from archFileId [%lu] quadrelId [%d] archCopyId [%d]: MMError [%d]",
-                static_cast<unsigned long>(archFileId), static_cast<int>(m_req.quadrelId), copyId(),
-                row.o_MMErrorCode);
+                static_cast<unsigned long>(archFileId), quadrelId(), copyId(), row.o_MMErrorCode);
             return false;
         }
         m_resp.dataMover.drivePoolType = static_cast<uint32_t>(row.o_DrivePoolType);
@@ -315,7 +320,7 @@ private:
     bool storedArchFiles() {
         if (m_resp.pipeline.isClientSideDedupEnabled == 0) return true;
         ZKA_ListAfileIdByAppIdReq_t list;
-        list.jobId = static_cast<uint32_t>(m_req.jobId);  // the job was read, so its id fits its column
+        list.jobId = static_cast<uint32_t>(m_job.jobId);
         list.appId = m_req.appId;
         list.copyId = static_cast<uint32_t>(copyId());
         list.SIDBStoreId = static_cast<uint32_t>(m_resp.store.storeInfo.SIDBStoreId);

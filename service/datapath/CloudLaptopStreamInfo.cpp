@@ -69,7 +69,7 @@ public:
 
 private:
     long long jobId() const { return static_cast<long long>(m_req.jobId); }
-    int quadrelId() const { return static_cast<int>(m_req.quadrelId); }
+    int quadrelId() const { return m_job.quadrelId; }  // the job's row: it fits its column
     uint64_t archFileId() const { return m_entry.archFile.head.archFileId; }
     REL100MMMediaInfoForDM& mediaRecord() { return m_entry.reservation.mediaInfo; }
 
@@ -81,7 +81,7 @@ private:
         f.head.archGroupId = static_cast<uint64_t>(m_job.currentPolicy);
         f.flags = kCreateFlags;
         f.appId = m_req.appId;
-        f.keyQuadrelId = static_cast<int32_t>(m_req.quadrelId);
+        f.keyQuadrelId = quadrelId();
         f.archCopyId = static_cast<uint64_t>(m_copyId);
         f.jobId = jobId();
         f.copyFlags = kCreateCopyFlags;
@@ -162,11 +162,13 @@ private:
         return 0;
     }
 
+    // A library id too wide for its column names no library: no mount path.
     int mountPath() {
         MMMountPathDB paths(m_debug);
         MMMountPath_t* list = nullptr;
         int count = 0;
-        const int rc = paths.getListForLibrary(static_cast<int>(m_group.libraryId), list, count, nullptr);
+        const auto libraryId = amhx::column32(m_group.libraryId);
+        const int rc = libraryId ? paths.getListForLibrary(*libraryId, list, count, nullptr) : 0;
         m_mountPathId = rc == 0 && list != nullptr && count > 0 ? list[0].mountPathId : 0;
         delete[] list;
         if (rc == -1) {
@@ -177,13 +179,14 @@ private:
         return 0;
     }
 
+    // A media group id too wide for its column names no group: no volume.
     int volume() {
         MMS2GetMagVolumeForJob proc(nullptr);
         proc.setIsolationType(amhx::kIsolationNoTran);
-        proc.setValues(quadrelId(), m_mountPathId, static_cast<int>(m_entry.mediaGroupId), 0,
-                       static_cast<int>(m_req.appId), amhx::column32(m_req.jobId).value_or(0), 4, 1, 0, 0,
-                       0, 0);
-        const int rc = getOneRow(proc, false, -1, 0);
+        const auto mediaGroupId = amhx::column32(m_entry.mediaGroupId);
+        if (mediaGroupId)
+            proc.setValues(quadrelId(), m_mountPathId, *mediaGroupId, 0, m_subclient.id, m_job.jobId, 4, 1, 0, 0, 0, 0);
+        const int rc = mediaGroupId ? getOneRow(proc, false, -1, 0) : zk::db::DB_NO_DATA;
         if (rc != zk::db::DB_OK) {
             log(":%s:%d: Failed to execute MMS2GetMagVolumeForJob  - for Copy [%d] and MediaGroupId [%lu], Error [%s]",
                 kSource, __LINE__, m_copyId, lu(m_entry.mediaGroupId), proc.getErrorStr(rc));
@@ -193,21 +196,29 @@ private:
         return 0;
     }
 
-    // Without a chunk id the operation has stored its failure's status.
+    // Without a chunk id the operation has stored its failure's status. Ids
+    // too wide for their columns name no volume to commit a chunk on.
     int firstChunk() {
-        const long long chunkId = m_hx.getNextCommittedChunkId(
-            jobId(), 0, static_cast<int>(m_group.drivePoolId), m_clientName.c_str(), static_cast<int>(archFileId()),
-            quadrelId(), static_cast<int>(m_entry.volumeId), m_copyId);
+        const auto ids = amhx::columns32(m_group.drivePoolId, archFileId(), m_entry.volumeId);
+        if (!ids) {
+            log(":%s:%d: An id of stream [%d] does not fit its column", kSource, __LINE__, m_streamNumber);
+            return kStatusFailed;
+        }
+        const auto [drivePoolId, archFileId32, volumeId] = *ids;
+        const long long chunkId = m_hx.getNextCommittedChunkId(jobId(), 0, drivePoolId, m_clientName.c_str(),
+                                                               archFileId32, quadrelId(), volumeId, m_copyId);
         if (chunkId == 0) return m_hx.getErrorCode() != 0 ? m_hx.getErrorCode() : kStatusFailed;
         m_entry.firstChunk.archChunkId = chunkId;
         m_entry.firstChunk.chunkQuadrelId = kFirstChunkMark;
         return 0;
     }
 
+    // A media agent id too wide for its column names no client.
     int mediaAgent() {
         MMMiscDB clients(m_debug);
         APP_Client_t client;
-        if (clients.getClientInfo(static_cast<int>(m_group.mediaAgentId), client, nullptr) != 0) {
+        const auto mediaAgentId = amhx::column32(m_group.mediaAgentId);
+        if (!mediaAgentId || clients.getClientInfo(*mediaAgentId, client, nullptr) != 0) {
             log(":%s:%d: Failed to get Client Info for clientId [%lu]. MM error [%d], DB error [%d]", kSource, __LINE__,
                 lu(m_group.mediaAgentId), clients.getErrorCode(), clients.getDBError());
             return mmFailure(clients);
@@ -216,11 +227,13 @@ private:
         return 0;
     }
 
+    // A volume id too wide for its column names no medium.
     int media() {
         ZKMMDBMediaInfo reader(m_debug);
         MMOtherRetArgsForMediaInfo other;
-        if (reader.getMediaInfoForDM(static_cast<int>(m_entry.volumeId), m_mediaAgentName.c_str(), mediaRecord(), other,
-                                     0) != 0) {
+        const auto volumeId = amhx::column32(m_entry.volumeId);
+        if (!volumeId ||
+            reader.getMediaInfoForDM(*volumeId, m_mediaAgentName.c_str(), mediaRecord(), other, 0) != 0) {
             log(":%s:%d: Error retrieving media info for archChunkId [%lld] quadrelId [%d] volumeId [%lu], caller host "
                 "[%s], Full Media Agent [%s]. MM error [%d], DB error [%d]",
                 kSource, __LINE__, static_cast<long long>(m_entry.firstChunk.archChunkId), quadrelId(),

@@ -15,45 +15,45 @@ constexpr const char* kTag = "ArchiveManagerHX::logOpenArchiveFileEvent";
 constexpr int kEventOpenArchiveFile = 0x0D0000D8;
 }  // namespace
 
-int amhx::datapath::logOpenArchiveFileEvent(int jobId, uint64_t archFileId, uint64_t copyId, uint32_t quadrelId,
-                                            uint64_t) {
+int amhx::datapath::logOpenArchiveFileEvent(uint64_t restoreJobId, uint64_t archFileId, uint64_t copyId,
+                                            uint32_t quadrelId, uint64_t) {
     EvDebug log;
+    const auto job = static_cast<long long>(restoreJobId);
     try {
         EvEvent event;
         ArchFileOpenEventConfig proc(nullptr);
-        // Ids too wide for their inputs name no archive file.
-        const auto ids = amhx::columns32(archFileId, quadrelId, copyId);
+        // Ids too wide for their inputs name no archive file and no restore job.
+        const auto ids = amhx::columns32(archFileId, quadrelId, copyId, restoreJobId);
         int state = 0;
-        if (ids) proc.setValues((*ids)[0], (*ids)[1], (*ids)[2], jobId, kEventOpenArchiveFile);
+        if (ids) proc.setValues((*ids)[0], (*ids)[1], (*ids)[2], (*ids)[3], kEventOpenArchiveFile);
         if (!ids || getNextRow(proc, &state, -1, 0) != zk::db::DB_OK) {
-            log.DebugJob(kTag, jobId,
-                         "Failed to retrieve information to show events for input parameters restore job [%d], "
-                         "aFileId [%lu], copyId [%lu], quadrelid [%d]",
-                         jobId, static_cast<unsigned long>(archFileId), static_cast<unsigned long>(copyId),
-                         static_cast<int>(quadrelId));
+            log.DebugJob(kTag, job,
+                         "Failed to retrieve information to show events for input parameters restore job [%lld], "
+                         "aFileId [%lu], copyId [%lu], quadrelid [%u]",
+                         job, static_cast<unsigned long>(archFileId), static_cast<unsigned long>(copyId), quadrelId);
             return 0;
         }
         const ArchFileOpenEventConfig_t& row = *proc.getDataPtr();
         const bool detail = EvDebug::getDebugLevel() >= kDebugSteps;
         if (detail)
-            log.DebugJob(kTag, jobId,
+            log.DebugJob(kTag, job,
                          "SP output AddEvent [%d], backupjobid [%d], groupname [%s], copyname [%s] backupstarttime "
                          "[%s] subclientname [%s]",
                          row.o_addEvent, row.o_backupJobId, row.o_archGroupName, row.o_archGroupCopyName,
                          row.o_asciiTime, row.o_subclientName);
         if (row.o_addEvent == 0) {
             if (detail)
-                log.DebugJob(kTag, jobId,
+                log.DebugJob(kTag, job,
                              "Open archive file event already logged, not generating event again for the same "
                              "restore job.");
             return 1;
         }
         event << row.o_backupJobId << row.o_archGroupName << row.o_archGroupCopyName << row.o_asciiTime
               << row.o_subclientName;
-        event.MajorEvent(kEventOpenArchiveFile, jobId, 0);
+        event.MajorEvent(kEventOpenArchiveFile, job, 0);
         return 1;
     } catch (const std::exception&) {
-        log.DebugJob(kTag, jobId, "Caught Exception!!!");
+        log.DebugJob(kTag, job, "Caught Exception!!!");
         return 0;
     }
 }

@@ -1,5 +1,6 @@
 // One use of a DataPipe interface pair given back at the end of a job's stream.
 #include "Db/Proc/archFreePipeUseCount.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
@@ -31,7 +32,9 @@ int ArchiveManagerHX::freePipelineCount(ZKA_FreePipelineCountReq_t* req) {
     }
     {
         ArchFreePipeUseCount proc(&tran);
-        proc.setValues(src, dest, static_cast<int>(static_cast<uint32_t>(req->jobId)), kFreeOneUse);
+        // The job does not change what is freed; one too wide for its column
+        // is no job (0), never the job of its low half.
+        proc.setValues(src, dest, amhx::column32(req->jobId).value_or(0), kFreeOneUse);
         int state = 0;
         if (const int rc = getNextRow(proc, &state, -1, 0); rc != zk::db::DB_OK) {
             log().DebugJob(kTag, jobId, "Error in cursor freePipelineCount: %s", proc.getErrorStr(rc));

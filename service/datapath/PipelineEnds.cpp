@@ -1,5 +1,6 @@
 #include "service/datapath/PipelineEnds.h"
 
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/EventIds.h"
 #include "frame/records/Status.h"
@@ -65,7 +66,7 @@ int connectPipelineEnds(ArchiveManagerHX& hx, const char* tag, long long jobId, 
     GetPipePairByRoundRobinArgs_t args;
     args.srcClientId = srcClientId;
     args.destClientId = destClientId;
-    args.jobId = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(jobId)));
+    args.jobId = static_cast<uint64_t>(jobId);  // whole: a job too wide for its column takes no pair
     GetPipePairByRoundRobinRet_t pair;
     if (hx.getPipePairByRoundRobin(&args, &pair) != 0) {
         hx.log().DebugJob(tag, jobId, "Error retrieving DataPipe interface pairs");
@@ -96,9 +97,9 @@ int unlockRestoreKey(ArchiveManagerHX& hx, const char* tag, const RestoreKeyUnlo
     AMEncryption enc(hx.inProcess() ? 1 : 0, &hx.log());
     const std::string passPhrase = decryptPassPhrase(hx, tag, enc, unlock);
     if (unlock.handOverInClientDaemon && amhx::keys::inClientDaemon()) handOverKey(hx, tag, unlock, passPhrase);
-    if (enc.unlockPriKey(static_cast<int>(unlock.jobId), unlock.clientId, passPhrase.c_str(),
-                         unlock.synthFullMode != 0) == 0)
-        return 0;
+    // A job too wide for its column holds no restore keys: its key stays locked.
+    const auto job = amhx::column32(static_cast<uint64_t>(unlock.jobId));
+    if (job && enc.unlockPriKey(*job, unlock.clientId, passPhrase.c_str(), unlock.synthFullMode != 0) == 0) return 0;
     hx.log().DebugJob(tag, unlock.jobId, "Error in unlockPriKey() for jobId [%ld] clientId [%d]",
                       static_cast<long>(unlock.jobId), unlock.clientId);
     EvEvent event;

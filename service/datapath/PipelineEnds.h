@@ -22,9 +22,10 @@ struct PipelineEnds {
     uint64_t destEvmgrCPort = 0;
 };
 
-// The interface pair by round robin for the two clients and the job (its low
-// 32 bits), then both ends' short names and ports. 0, or 20 when there is no
-// pair or a short name cannot be read (logged under tag).
+// The interface pair by round robin for the two clients and the job, then
+// both ends' short names and ports. 0, or 20 when there is no pair (none for a
+// job too wide for its column) or a short name cannot be read (logged under
+// tag).
 int connectPipelineEnds(ArchiveManagerHX& hx, const char* tag, long long jobId, ZKClient& src,
                         unsigned long srcClientId, ZKClient& dest, unsigned long destClientId, PipelineEnds& ends);
 
@@ -46,8 +47,9 @@ struct RestoreKeyUnlock {
 };
 
 // Opens the client's private key for the restore job. A pass-phrase that
-// cannot be decrypted counts as none. 0, or 2 when the key stays locked
-// (logged under tag, event 0x50000012).
+// cannot be decrypted counts as none. 0, or 2 when the key stays locked, as
+// it does for a job too wide for its column (logged under tag, event
+// 0x50000012).
 int unlockRestoreKey(ArchiveManagerHX& hx, const char* tag, const RestoreKeyUnlock& unlock);
 
 }  // namespace amhx::datapath

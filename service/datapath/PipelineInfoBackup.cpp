@@ -89,10 +89,10 @@ bool allocateBackupStream(PipelineRun& run, uint64_t copyId, bool passPipelineFl
     if (!takesStream(run)) return true;
     StreamRequest request;
     request.jobId = run.jobId();
-    request.copyId = static_cast<int>(copyId);
+    request.copyId = copyId;
     request.clientToken = static_cast<long long>(run.req.clientToken);
     request.synthFullMode = (run.req.pipelineFlags & kFlagSynthFull) ? static_cast<int>(run.req.synthFullMode) : 0;
-    request.clientId = static_cast<int>(run.clientId);
+    request.clientId = run.clientId;
     request.cloudLaptop = run.clientIsMediaAgent;
     request.forBackup = run.allocMode;
     request.pipelineFlag = passPipelineFlag && (run.req.pipelineFlags & kFlagPassedToStream) ? 1 : 0;

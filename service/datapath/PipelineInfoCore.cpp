@@ -4,6 +4,7 @@
 // differ only by the data of their PipelineVersion.
 #include <cstring>
 
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/EventIds.h"
 #include "frame/records/Status.h"
@@ -48,9 +49,9 @@ void logInput90(PipelineRun& run) {
     const auto& r = run.req;
     run.hx.log().DebugJob(run.version.tag, run.jobId(),
                           "Input: appId [%lu] archGroupId [%lu] copyId [%lu] jobType [%lu] dataType [%lu] backupLevel "
-                          "[%lu] archiveFileId [%lu] quadrelId [%d]",
+                          "[%lu] archiveFileId [%lu] quadrelId [%u]",
                           lu(r.appId), lu(r.archGroupId), lu(r.copyId), lu(r.jobType), lu(r.dataType),
-                          lu(r.backupLevel), lu(r.archiveFileId), static_cast<int>(r.quadrelId));
+                          lu(r.backupLevel), lu(r.archiveFileId), r.quadrelId);
 }
 
 void logParams110(PipelineRun& run) {
@@ -159,7 +160,7 @@ void replyFromParams(PipelineRun& run) {
     p.archGroupName = newText(v.archGroupName);
     p.copyId = widened(v.copyId);
     if (run.version.recordsRestoreCopy && run.req.jobType == kJobTypeRestoreCopy)
-        run.hx.setCopyIdUsedForRestore(run.jobId(), static_cast<int>(p.copyId), nullptr);
+        run.hx.setCopyIdUsedForRestore(run.jobId(), run.row.o_archGrpCopyId, nullptr);
     p.signatureScheme = widened(v.signatureScheme);
     p.signatureModuleWhere = widened(v.signatureModuleWhere);
     p.singleInstMinObjSizeKB = widened(v.singleInstMinObjSizeKB);
@@ -243,9 +244,10 @@ bool lookUpMediaAgent(PipelineRun& run) {
     return true;
 }
 
+// Ids too wide for the check's inputs name no client: the check fails.
 bool checkVersions(PipelineRun& run) {
-    run.result = run.hx.checkSrcDestVersionCompatibility(static_cast<int>(run.req.jobId), static_cast<int>(run.clientId),
-                                                         static_cast<int>(run.destClientId));
+    const auto ids = columns32(run.req.jobId, run.clientId, run.destClientId);
+    run.result = ids ? run.hx.checkSrcDestVersionCompatibility((*ids)[0], (*ids)[1], (*ids)[2]) : kStatusFailed;
     if (run.result == 0) return true;
     run.hx.log().DebugJob(run.version.tag, run.jobId(),
                           "Error: Verion compatibility check returned error %d for src %lu and dest %lu", run.result,

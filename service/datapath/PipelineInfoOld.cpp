@@ -120,16 +120,15 @@ private:
     void logInput() {
         m_hx.log().DebugJob(m_tag, m_jobId,
                             "Input: appId [%lu] archGroupId [%lu] copyId [%lu] jobType [%lu] dataType [%lu] "
-                            "backupLevel [%lu] archiveFileId [%lu] quadrelId [%d]",
+                            "backupLevel [%lu] archiveFileId [%lu] quadrelId [%u]",
                             ul(m_req.appId), ul(m_req.archGroupId), ul(m_req.copyId), ul(m_req.jobType),
-                            ul(m_req.dataType), ul(m_req.backupLevel), ul(m_req.archiveFileId),
-                            static_cast<int>(m_req.quadrelId));
+                            ul(m_req.dataType), ul(m_req.backupLevel), ul(m_req.archiveFileId), m_req.quadrelId);
     }
 
     bool parametersValid() {
         if (!isRestore() || (m_req.archiveFileId != 0 && m_req.quadrelId != 0)) return true;
-        m_hx.log().DebugJob(m_tag, m_jobId, "Invalid parameter: archiveFileId [%lu] quadrelId [%d]",
-                            ul(m_req.archiveFileId), static_cast<int>(m_req.quadrelId));
+        m_hx.log().DebugJob(m_tag, m_jobId, "Invalid parameter: archiveFileId [%lu] quadrelId [%u]",
+                            ul(m_req.archiveFileId), m_req.quadrelId);
         EvEvent event;
         event.MajorEvent(kEventInvalidParameter, m_jobId, 0);
         m_status = amhx::kStatusBadParameter;
@@ -201,7 +200,7 @@ private:
         }
         StreamRequest request;
         request.jobId = m_jobId;
-        request.copyId = static_cast<int>(m_values.copyId);
+        request.copyId = widened(m_values.copyId);
         request.clientToken = static_cast<long long>(m_req.clientToken);
         if (const int status = allocateStream(m_hx, request, m_stream)) {
             m_status = static_cast<uint64_t>(status);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Db/Tbl/JMMisc.h"
+#include "catalog/access/CatalogReads.h"
 #include "catalog/access/XmlElementList.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/EventIds.h"
@@ -160,9 +161,10 @@ bool chooseRestoreMediaAgent(PipelineRun& run) {
     GetMediaGroupInfoRet_t chosen;
     int rc = askChooser(run, args, chosen);
     if (rc == ZKMMDBVolInfo::kPoweredOff && run.version.waitsForPowerOn && !(run.req.pipelineFlags & kFlagChooserTakesFlags)) {
+        // Ids too wide for the wait's inputs name no media agent to wait for.
         bool online = false, timedOut = false;
-        run.hx.waitingForMAToComeOnline(static_cast<int>(chosen.mediaAgentId), static_cast<int>(run.req.jobId), online,
-                                        timedOut);
+        if (const auto ids = columns32(chosen.mediaAgentId, run.req.jobId))
+            run.hx.waitingForMAToComeOnline((*ids)[0], (*ids)[1], online, timedOut);
         if (online && !timedOut) rc = askChooser(run, args, chosen);
     }
     if ((run.result = rc) != 0) {
@@ -218,7 +220,7 @@ bool restoreTail(PipelineRun& run) {
         unlock.handOverInClientDaemon = true;
         if ((run.result = unlockRestoreKey(run.hx, run.version.tag, unlock)) != 0) return run.fail(kStatusFailed);
     }
-    logOpenArchiveFileEvent(static_cast<int>(run.req.jobId), run.req.archiveFileId, run.req.copyId, run.req.quadrelId,
+    logOpenArchiveFileEvent(run.req.jobId, run.req.archiveFileId, run.req.copyId, run.req.quadrelId,
                             run.req.archGroupId);
     return true;
 }

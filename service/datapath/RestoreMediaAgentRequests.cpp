@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/ListReply.h"
 #include "frame/records/Status.h"
@@ -80,9 +81,11 @@ int ArchiveManagerHX::getRestoreMediaAgent(ZKA_GetRestoreMediaAgentReq110_t* req
     GetMediaGroupInfoRet_t result;
     int rc = getRestoreMediaAgent(&args, &result);
     if (rc == ZKMMDBVolInfo::kPoweredOff) {
+        // Ids too wide for the wait's inputs name no media agent to wait for:
+        // the reply says the media agent is powered off.
         bool isOnline = false, timedOut = false;
-        waitingForMAToComeOnline(static_cast<int>(result.mediaAgentId), static_cast<int>(static_cast<uint32_t>(req->jobId)),
-                                 isOnline, timedOut);
+        if (const auto ids = amhx::columns32(result.mediaAgentId, req->jobId))
+            waitingForMAToComeOnline((*ids)[0], (*ids)[1], isOnline, timedOut);
         if (isOnline && !timedOut) rc = getRestoreMediaAgent(&args, &result);
     }
     const int chosen = rc == 0 || rc == ZKMMDBVolInfo::kPoweredOff ? rc : amhx::kStatusFailed;

@@ -31,18 +31,19 @@ ZkCriticalSection& streamAllocationLock() {
 int allocateStream(ArchiveManagerHX& hx, const StreamRequest& request, ArchGetAllocatedStream_t& stream) {
     ArchGetAllocatedStream proc(nullptr);
     proc.setIsolationType(4);
-    // A job or client token too wide for its column holds no stream: none is
-    // taken, never one of the job or token of the id's low half.
-    const auto ids = amhx::columns32(request.jobId, request.clientToken);
+    // A job, copy, client token or client too wide for its column holds no
+    // stream: none is taken, never one of the id's low half.
+    const auto ids = amhx::columns32(request.jobId, request.copyId, request.clientToken, request.clientId);
     int rc = zk::db::DB_NO_DATA;
     if (ids) {
-        proc.setValues((*ids)[0], request.copyId, (*ids)[1], request.synthFullMode, request.clientId,
-                       request.cloudLaptop ? 1 : 0, request.forBackup, request.pipelineFlag);
+        const auto [job, copy, token, client] = *ids;
+        proc.setValues(job, copy, token, request.synthFullMode, client, request.cloudLaptop ? 1 : 0,
+                       request.forBackup, request.pipelineFlag);
         ZkCriticalSectionLock lock(&streamAllocationLock());
         int state = 0;
         rc = getNextRow(proc, &state, -1, 0);
     }
-    const auto copy = static_cast<unsigned long>(static_cast<unsigned int>(request.copyId));
+    const auto copy = static_cast<unsigned long>(request.copyId);
     const auto token = static_cast<unsigned long>(request.clientToken);
     if (rc != zk::db::DB_OK) {
         hx.log().DebugJob(kTag, request.jobId, "Failed to get allocated stream for copy [%lu] clientToken[%lu]", copy,

@@ -107,14 +107,16 @@ int ArchiveManagerHX::getStreamArrayFromArchFile(ZKA_getStreamArrayFromArchFileR
         return static_cast<int>(reply.status);
     }
     reply.copyId = static_cast<uint64_t>(found.copyId);
-    // The copy look-up found the archive file, so its id and deployment fit their inputs.
+    // The copy look-up finds no archive file for ids too wide for their
+    // inputs; should one come, it names no stream.
+    const auto ids = amhx::columns32(req->archFileId, found.copyId, req->quadrelId);
     ArchGetStreamArrayFromArchFile proc(nullptr);
     proc.setIsolationType(amhx::kIsolationNoTran);
-    proc.setValues(static_cast<int>(req->archFileId), static_cast<int>(found.copyId), static_cast<int>(req->fileType),
-                   static_cast<int>(req->quadrelId));
+    if (ids) proc.setValues((*ids)[0], (*ids)[1], static_cast<int>(req->fileType), (*ids)[2]);
     StreamArrayBuilder builder(*this, reply);
-    int state = 0, rc = 0, status = 0;
-    while (status == 0 && (rc = getNextRow(proc, &state, -1, 0)) == zk::db::DB_OK) status = builder.add(*proc.getDataPtr());
+    int state = 0, rc = zk::db::DB_NO_DATA, status = 0;
+    while (ids && status == 0 && (rc = getNextRow(proc, &state, -1, 0)) == zk::db::DB_OK)
+        status = builder.add(*proc.getDataPtr());
     if (status == 0 && rc != zk::db::DB_NO_DATA) {
         log().Debug(kTag,
                     "Error in executing ArchGetStreamArrayFromArchFile with inputs archFileId [%ld] CopyId [%ld] "

@@ -50,12 +50,13 @@ void freeEntries(MountpathInfoMsg_t* entries, uint32_t count) {
 // status, 0 with the rows read. A list cut short by a failed read is no list.
 uint64_t readMountPaths(ArchiveManagerHX& hx, const ZKA_GetSubclientMountpathListReq_t& req, unsigned long clientId,
                         std::vector<MountPathRow>& rows) {
-    // A subclient id too wide for its input names no subclient.
-    const auto appId = amhx::column32(req.appId);
+    // A subclient or client id too wide for its input names none (-1).
+    const int appId = amhx::column32(req.appId).value_or(-1);
+    const int client = amhx::column32(clientId).value_or(-1);
+    const auto value32 = static_cast<int>(static_cast<uint32_t>(req.value));  // the request's value, its low 32 bits
     ArchGetSubclientMountpathList proc(nullptr);
     proc.setIsolationType(amhx::kIsolationNoTran);
-    proc.setValues(appId.value_or(-1), optionBits(req), static_cast<int>(static_cast<uint32_t>(req.value)),
-                   static_cast<int>(clientId));
+    proc.setValues(appId, optionBits(req), value32, client);
     int retVal = 0, state = 0, rc = 0;
     while ((rc = getNextRow(proc, &state, -1, 0)) == zk::db::DB_OK) {
         const ArchGetSubclientMountpathList_t& row = *proc.getDataPtr();

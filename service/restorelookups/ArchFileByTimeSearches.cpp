@@ -172,10 +172,10 @@ int ArchiveManagerHX::getArchFileByTime(ZKA_GetAfileIdByTimeDSReq_t* req) {
     } else if (found) {
         if (diagnosticLogging > 0)
             log().Debug(kTagDataServer,
-                        "Found archFileId [%d] quadrelId [%d] archCopyId [%d] for appId [%lu] filetype [%lu] "
+                        "Found archFileId [%lld] quadrelId [%lld] archCopyId [%lld] for appId [%lu] filetype [%lu] "
                         "beforetime [%lu] copyPrecedence [%lu]",
-                        static_cast<int>(reply.afile.archFileId), static_cast<int>(reply.afile.quadrelId),
-                        static_cast<int>(reply.archCopyId), static_cast<unsigned long>(req->appId),
+                        static_cast<long long>(reply.afile.archFileId), static_cast<long long>(reply.afile.quadrelId),
+                        static_cast<long long>(reply.archCopyId), static_cast<unsigned long>(req->appId),
                         static_cast<unsigned long>(asked), static_cast<unsigned long>(req->beforetime),
                         static_cast<unsigned long>(req->copy));
     } else {

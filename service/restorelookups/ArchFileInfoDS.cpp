@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "Db/Proc/archDataMoverType.h"
 #include "Db/Proc/archFileEncryptionInfo.h"
@@ -20,6 +21,7 @@
 #include "platform/crypto/BuiltInPassPhrase.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/db/DBResult.h"
+#include "platform/log/EvDebug.h"
 #include "service/common/CopyDataPathPeer.h"
 #include "service/restorelookups/ArchFileInfoDSMsgs.h"
 #include "service/restorelookups/KeyScramble.h"
@@ -50,6 +52,17 @@ void setText(char*& field, const std::string& text) {
 struct Ids {
     int archFileId, quadrelId, archCopyId, jobId;
 };
+
+// Logs which of the request's ids its column cannot hold: the request is
+// refused for it, not looked up.
+void logRefusedIds(EvDebug& log, const ZKA_GetAfileInfoDS70Req_t& req) {
+    const std::pair<const char*, uint64_t> ids[] = {
+        {"archFileId", req.archFileId}, {"quadrelId", req.quadrelId}, {"archCopyId", req.archCopyId}, {"jobId", req.jobId}};
+    for (const auto& [name, value] : ids)
+        if (!amhx::column32(value))
+            log.DebugJob(kTag, static_cast<long long>(req.jobId), "Refused: %s [%llu] does not fit its column", name,
+                         static_cast<unsigned long long>(value));
+}
 
 // One request's run; each step answers the reply's status or goes on.
 class InfoRun {
@@ -261,9 +274,8 @@ void ArchiveManagerHX::fillArchFileInfoDS(const ZKA_GetAfileInfoDS70Req_t& req, 
     const long long jobId = static_cast<long long>(req.jobId);
     const auto ids = amhx::columns32(req.archFileId, req.quadrelId, req.archCopyId, req.jobId);
     if (!ids) {
-        log().DebugJob(kTag, jobId, "archFileId [%lu] quadrelId [%lu] was not found",
-                       static_cast<unsigned long>(req.archFileId), static_cast<unsigned long>(req.quadrelId));
-        resp.status = amhx::kStatusNothingFound;
+        logRefusedIds(log(), req);
+        resp.status = amhx::kStatusNothingFound;  // as for a file not found: the reply names none
         return;
     }
     AMEncryption enc(m_noSession, m_debug);

@@ -80,8 +80,9 @@ int ArchiveManagerHX::getUnMaterializedSnaps(ZKA_GetUnMaterializedSnapsReq_t* re
         for (size_t i = 0; i < listed.jobs.size(); ++i) {
             reply.jobs[i] = listed.jobs[i];
             if (diagnosticLogging > 0)
-                log().Debug(kTag, "Found jobId [%d], jobQDId [%d], bkpLevel [%d]", static_cast<int>(listed.jobs[i].jobId),
-                            static_cast<int>(listed.jobs[i].jobQDId), static_cast<int>(listed.jobs[i].bkpLevel));
+                log().Debug(kTag, "Found jobId [%lld], jobQDId [%lld], bkpLevel [%d]",
+                            static_cast<long long>(listed.jobs[i].jobId), static_cast<long long>(listed.jobs[i].jobQDId),
+                            static_cast<int>(listed.jobs[i].bkpLevel));
         }
         reply.count = static_cast<uint32_t>(listed.jobs.size());
     }

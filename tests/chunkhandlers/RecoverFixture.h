@@ -41,7 +41,7 @@ protected:
     }
 
     // The recovery job's task: the policy, and the store to rebuild (0: none named).
-    void recoverJob(int storeId = kStore, int jobId = kRecoverJob) {
+    void recoverJob(long long storeId = kStore, int jobId = kRecoverJob) {
         ASSERT_TRUE(EvTask::seedTaskPolicy(jobId, kPolicy, 0));
         if (storeId > 0)
             ASSERT_TRUE(EvTask::seedTaskOption(jobId, AMChunkRecoverDDBHandler::kSourceStoreOption, storeId));

@@ -1,4 +1,4 @@
-"""The shared-values check: the tree passes, and a second definition or a bare\nspelling of a shared value is named."""
+"""The shared-values check: the tree passes, and a second definition or a bare\nspelling of a shared value is named, and so is an id cut to 32 bits."""
 import os
 import subprocess
 import sys
@@ -7,6 +7,8 @@ import unittest
 
 ROOT = os.path.join(os.path.dirname(__file__), "..", "..")
 CHECK = os.path.join(ROOT, "tools", "check_values.py")
+ID_CUT = ("an id cut to 32 bits ({line}); write amhx::column32 or columns32 (catalog/access/CatalogReads.h): "
+          "an id too wide for its column names no row")
 
 
 class CheckValuesTest(unittest.TestCase):
@@ -107,6 +109,30 @@ class CheckValuesTest(unittest.TestCase):
              "keys/providers/A.cpp:1: the platform's plain failure is defined again "
              "(constexpr uint32_t kErrorFailed = COxError::kErrorBit | 774;); its home is platform/base/COxError.h"),
             ("platform/cloudauth/L.h", "    static constexpr uint32_t kErrorFailed = COxError::kErrorFailed;", None),
+            # an id cut to 32 bits would name the row of its low half
+            ("service/policyupdates/P.cpp", 'copy.setWhere("id = %d", low32(m_args.archCopyId));',
+             "service/policyupdates/P.cpp:1: " + ID_CUT.format(line='copy.setWhere("id = %d", low32(m_args.archCopyId));')),
+            ("chunkhandlers/C.cpp", "proc.setValues(static_cast<int>(jobId), 0);",
+             "chunkhandlers/C.cpp:1: " + ID_CUT.format(line="proc.setValues(static_cast<int>(jobId), 0);")),
+            ("service/datapath/D.cpp", "wait(static_cast<int>(static_cast<uint32_t>(req->jobId)));",
+             "service/datapath/D.cpp:1: "
+             + ID_CUT.format(line="wait(static_cast<int>(static_cast<uint32_t>(req->jobId)));")),
+            ("keys/K.cpp", "const int copy = (int)req.copyId;",
+             "keys/K.cpp:1: " + ID_CUT.format(line="const int copy = (int)req.copyId;")),
+            ("chunkhandlers/H.cpp", "m_archGroupId = static_cast<int>(task.getPolicyId());",
+             "chunkhandlers/H.cpp:1: " + ID_CUT.format(line="m_archGroupId = static_cast<int>(task.getPolicyId());")),
+            ("service/s/S.cpp", "log(static_cast<int>(listed.jobs[i].jobQDId));",
+             "service/s/S.cpp:1: " + ID_CUT.format(line="log(static_cast<int>(listed.jobs[i].jobQDId));")),
+            ("retention/R.cpp", "read((int)id);", "retention/R.cpp:1: " + ID_CUT.format(line="read((int)id);")),
+            # ids checked against their columns, and values that are no ids
+            ("service/s/S.cpp", "proc.setValues(amhx::column32(args->jobId).value_or(0));", None),
+            ("service/s/S.cpp", "const long long job = static_cast<long long>(req->jobId);", None),
+            ("service/s/S.cpp", "const int level = low32(request.backupLevel);", None),
+            ("service/s/S.cpp", "const int type = static_cast<int>(req->fileType);", None),
+            ("service/s/S.cpp", "if (static_cast<int>(row.isValid) == 1) return;", None),
+            ("service/s/S.cpp", "const int count = static_cast<int>(req->jobIdCount);", None),
+            ("service/s/S.cpp", "const int n = (int)ids.size();", None),
+            ("chunkhandlers/V.cpp", "const int kinds = static_cast<int>(kindWord);", None),
         ]
         for path, line, expected in cases:
             with tempfile.TemporaryDirectory() as root:

@@ -100,6 +100,12 @@ TEST_F(HandlerLife, InitializeStoresTheJobAndReadsItsParametersThroughTheDerived
     EXPECT_EQ(handler.lastParameterJob, kJob + 1);
     EXPECT_EQ(handler.m_archGroupId, 0);  // a task without policy and copy
     EXPECT_EQ(handler.m_archCopyId, 0);
+
+    // A policy and copy too wide for their columns are none, never 31 and 32.
+    ASSERT_TRUE(EvTask::seedTaskPolicy(kJob + 2, (1LL << 32) + 31, (1LL << 32) + 32));
+    handler.initialize(kJob + 2, 0, 0, ZKOpType{37}, false);
+    EXPECT_EQ(handler.m_archGroupId, 0);
+    EXPECT_EQ(handler.m_archCopyId, 0);
 }
 
 // The thread options are read from an administrative task only; a read counts

@@ -186,6 +186,30 @@ TEST_F(VolumeReports, ChunksAreRecordedAndAFailedOneRaisesItsEventAndTheJobsPend
     EXPECT_TRUE(capture.contains("Try to process report status message for JobId [970] opType [80]"));
 }
 
+// Ids too wide for their columns name no chunk of the reader: chunk 301 of
+// reader 3 on the dedup copy stays as it was, never failed for job 970.
+TEST_F(VolumeReports, IdsTooWideForTheirColumnsRecordNothing) {
+    constexpr uint64_t kHigh = 1ull << 32;
+    const struct {
+        const char* what;
+        uint64_t job, reader, copy;
+    } cases[] = {
+        {"the job", kRecoverJob + kHigh, kReader, kDedupCopy},
+        {"the reader", kRecoverJob, kReader + kHigh, kDedupCopy},
+        {"the copy", kRecoverJob, kReader, kDedupCopy + kHigh},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VolumeReportMsg report;
+        report.reader(c.reader, {{500, 300, 303, {chunkEntry(301, 30032)}}});
+        report.entries.back().copyReport.copyId = c.copy;
+        report.make()->jobId = c.job;
+        handler.reportStatus(&report.request, &report.response);
+        EXPECT_EQ(rowOf(301), "1/0/0/3");
+        EXPECT_EQ(pendingCause(), 0);
+    }
+}
+
 // Rows of error 30032, none and 5: two events; the last row answers and sets
 // the pending reason, its long mount path cut to the reply's field.
 int threeRowsBody(zk::db::ProcCall& call) {

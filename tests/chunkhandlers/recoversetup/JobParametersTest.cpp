@@ -29,7 +29,7 @@ TEST_F(JobParametersTest, TheStoresCopyReplacesTheTasksAndMustSynchroniseItsData
     constexpr int kSynced = kDedupeFlag | kDedupDatabaseSync;
     struct Case {
         const char* name;
-        int storeOption;   // 0: the task names no store
+        long long storeOption;  // 0: the task names no store
         int copyDedupeFlags;
         int mode;
         bool ok;
@@ -45,6 +45,8 @@ TEST_F(JobParametersTest, TheStoresCopyReplacesTheTasksAndMustSynchroniseItsData
         {"by dynamic streams", kStore, kSynced, 1, true, kDedupCopy, {kDedupCopy}, true, 0, 0, ""},
         {"no copy feeds the store", kStore + 1, kSynced, 0, false, 0, {}, false, kDatabaseFailureReason,
          kDatabaseFailureCode, ""},
+        {"a store too wide for its column", (1LL << 32) + kStore, kSynced, 0, false, 0, {}, false,
+         kDatabaseFailureReason, kDatabaseFailureCode, "does not fit its column"},
         {"its only copy left out", kStore, kSynced | kLeftOut, 0, false, 0, {}, false, kDatabaseFailureReason,
          kDatabaseFailureCode, ""},
         {"not synchronised", kStore, kDedupeFlag, 0, false, kDedupCopy, {}, false, 0x0D00007C, 0x10000004,
@@ -60,7 +62,7 @@ TEST_F(JobParametersTest, TheStoresCopyReplacesTheTasksAndMustSynchroniseItsData
         capture.clear();
         EXPECT_EQ(readParameters(setup, c.mode, jobId), c.ok);
         EXPECT_EQ(setup.copyId(), c.copyId);
-        EXPECT_EQ(setup.sourceStoreId(), c.storeOption);
+        EXPECT_EQ(setup.sourceStoreId(), c.storeOption >> 32 ? 0 : c.storeOption);  // a wide store is none
         EXPECT_EQ(mapped(setup), c.copies);
         for (const auto& [copyId, copy] : setup.copyInfoMap()) {
             EXPECT_EQ((copy.spFlags & AMChunkRecoverDDBHandler::kDynamicStreamAllocation) != 0, c.dynamicStreams);

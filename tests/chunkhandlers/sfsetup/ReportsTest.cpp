@@ -137,6 +137,33 @@ TEST_F(ReportsTest, TheProcedureHearsTheFailedSideAndItsWords) {
     EXPECT_EQ(zk::test::g_recordedInputs, expected);
 }
 
+// Ids too wide for their columns name no chunk to record: the work row of
+// chunk 102 of deployment 2 from copy 11 to copy 21 for reader 3 of job 960
+// is neither failed nor answered.
+TEST_F(ReportsTest, IdsTooWideForTheirColumnsRecordNothing) {
+    constexpr uint64_t kHigh = 1ull << 32;
+    const struct {
+        const char* what;
+        uint64_t job, reader, chunkQuadrel, source, destination;
+    } cases[] = {
+        {"job", kSFJob + kHigh, kReader, 2, 11, 21},
+        {"reader", kSFJob, kReader + kHigh, 2, 11, 21},
+        {"chunk's deployment", kSFJob, kReader, 2 + kHigh, 11, 21},
+        {"source copy", kSFJob, kReader, 2, 11 + kHigh, 21},
+        {"destination copy", kSFJob, kReader, 2, 11, 21 + kHigh},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Report report;
+        report.entry(102, 2, {side(c.source), side(c.destination, 0, 55)});
+        report.entries.back().chunkQuadrelId = c.chunkQuadrel;
+        sf.reportStatus(report.ChunkReportRequest::make(c.job, 14, c.reader, 0), &report.response);
+        EXPECT_EQ(rowOf(21), "1/0");
+        if (report.response.entryCount == 1) EXPECT_STREQ(report.answer(0, 0).copyName, "");
+    }
+    EXPECT_TRUE(logged("An id of the failure report of chunk [102] does not fit its column"));
+}
+
 // A failure entry without a destination stops the report; later entries stay as made.
 TEST_F(ReportsTest, AFailureWithoutSourceAndDestinationStopsTheReport) {
     Report report;

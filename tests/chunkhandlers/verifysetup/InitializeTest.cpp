@@ -51,6 +51,16 @@ TEST_F(InitializeTest, MediaOfTheJobMarkTheirJobs) {
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE archCheckStatus & 1 = 1"), 2);
 }
 
+// A medium too wide for its column names no medium: no job is marked, never
+// those on the medium of its low half.
+TEST_F(InitializeTest, AMediumTooWideForItsColumnMarksNoJob) {
+    ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kVerifySelectionOption, 0));
+    ASSERT_TRUE(EvTask::seedTaskOptionTexts(kVerifyJob, kMediaListOption, {mediaText((1LL << 32) + kMedium)}));
+    ASSERT_TRUE(initialize());
+    EXPECT_TRUE(verifiedChunks().empty());
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE archCheckStatus & 1 = 1"), 0);
+}
+
 TEST_F(InitializeTest, ExpiredChecksMarkTheirJobs) {
     ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kVerifySelectionOption, kExpiredOnly));
     exec("UPDATE archGroupCopy SET archCheckValidPeriod = 1, archCheckValidPeriodType = 1 WHERE id = 10");

@@ -155,13 +155,24 @@ TEST_F(JobParametersTest, SourceStoreReplacesTheJobsCopyAndPolicy) {
               AMChunkVerifyHandler::kDynamicStreamAllocation);
 }
 
+// A store too wide for its column is fed by no copy either: never by store 7's.
 TEST_F(JobParametersTest, StoreWithoutCopyFailsTheJob) {
-    verifyJob();
-    option(kVerifyJob, kSourceStoreOption, kStore);
-    SetupHandler setup;
-    EXPECT_FALSE(setup.getJobParameters(kVerifyJob));
-    EXPECT_EQ(setup.pendingReason(), kDatabaseFailureReason);
-    EXPECT_EQ(setup.getErrorCode(), kDatabaseFailureCode);
+    const struct {
+        bool stored;
+        long long storeOption;
+    } cases[] = {{false, kStore}, {true, (1LL << 32) + kStore}};
+    int jobId = kVerifyJob;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.storeOption);
+        if (c.stored) store();
+        verifyJob(kPrimary, 0, ++jobId);
+        option(jobId, kSourceStoreOption, c.storeOption);
+        SetupHandler setup;
+        EXPECT_FALSE(setup.getJobParameters(jobId));
+        EXPECT_NE(setup.copyId(), kStoreCopy);
+        EXPECT_EQ(setup.pendingReason(), kDatabaseFailureReason);
+        EXPECT_EQ(setup.getErrorCode(), kDatabaseFailureCode);
+    }
 }
 
 TEST_F(JobParametersTest, MediaListAppendsTheMediaOfEveryRead) {
@@ -171,7 +182,7 @@ TEST_F(JobParametersTest, MediaListAppendsTheMediaOfEveryRead) {
     ASSERT_TRUE(setup.getJobParameters(kVerifyJob));
     EXPECT_TRUE(capture.contains("Job option: Verify data in given media."));
     ASSERT_TRUE(setup.getJobParameters(kVerifyJob));
-    EXPECT_EQ(setup.mediaIdList(), (std::vector<uint64_t>{77, 5, 77, 5}));
+    EXPECT_EQ(setup.mediaIdList(), (std::vector<uint64_t>{77, 0x100000005, 77, 0x100000005}));
 }
 
 TEST_F(JobParametersTest, MediaListEmptyOrUnreadable) {

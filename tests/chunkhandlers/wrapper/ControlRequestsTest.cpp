@@ -166,6 +166,8 @@ TEST_F(ControlRequestsTest, PendingChunksAreTheAdminJobsWorkRowsAndAnUnknownAnsw
          "DestCopyId) VALUES (900, 5001, 2, 1000, 2, 11)");
     EXPECT_TRUE(wrapper.hasPendingChunks(kAuxCopyJob));
     EXPECT_FALSE(wrapper.hasPendingChunks(kAuxCopyJob + 1));
+    // A job too wide for its column has no work rows, never those of job 900.
+    EXPECT_FALSE(wrapper.hasPendingChunks(kAuxCopyJob + (1LL << 32)));
     zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 1011);
     EXPECT_TRUE(wrapper.hasPendingChunks(kAuxCopyJob + 1));
 }

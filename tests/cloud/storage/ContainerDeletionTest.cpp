@@ -31,12 +31,18 @@ protected:
     }
 };
 
+// So is one whose credential id does not fit its column.
 TEST_F(TarnelContainerDeletion, ContainerWithoutNameIsRefusedBeforeTheClientInitialises) {
     TarnelEnvironment env(catalog, {.setParameter = false});
     AMTarnel tarnel;
     EXPECT_EQ(tarnel.deleteStorage(*container("acct1", "", 4)), 186);
     EXPECT_EQ(tarnel.deleteStorage(App::TarnelStorageContainer()), 186);
     EXPECT_TRUE(log.contains("Error: Missing storage details"));
+    // A credential too wide for its column names no record: never the record of its low half.
+    const int credentialId = addCredentialRecord("cred-kept");
+    EXPECT_EQ(tarnel.deleteStorage(*container("acct1", "c1", (1LL << 32) + credentialId)), 186);
+    EXPECT_EQ(credentialRecords(credentialId), 1);
+    EXPECT_TRUE(log.contains("does not fit its column"));
     EXPECT_FALSE(log.contains("tarnel info id")) << "initialised";
     EXPECT_TRUE(stub.requests().empty());
 }

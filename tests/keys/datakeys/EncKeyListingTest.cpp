@@ -53,11 +53,12 @@ protected:
                   0);
     }
 
-    int list(const std::vector<int32_t>& ids, long long rawHex, KeyListCaller caller) {
+    int list(const std::vector<int32_t>& ids, long long rawHex, KeyListCaller caller, long long quadrelId = 2,
+             long long copyId = 101) {
         request = std::make_unique<App::GetEncKeysReq>();
         reply = std::make_unique<App::GetEncKeysResp>();
-        request->setNumber(App::GetEncKeysReq::kQuadrelId, 2);
-        request->setNumber(App::GetEncKeysReq::kArchCopyId, 101);
+        request->setNumber(App::GetEncKeysReq::kQuadrelId, quadrelId);
+        request->setNumber(App::GetEncKeysReq::kArchCopyId, copyId);
         request->setNumber(App::GetEncKeysReq::kRawKeyHex, rawHex);
         request->archFileIdList = ids;
         App::GetEncKeysReq* req = request.get();
@@ -101,6 +102,19 @@ TEST_F(EncKeyListing, EveryWrapIsOpenedAndListedInRequestOrder) {
     }
     ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
     EXPECT_TRUE(amhx::keys::restoreKeyMap.empty());  // the company's key was opened for the call alone
+}
+
+// A deployment or copy too wide for its column names no key: the list is
+// refused, never answered with the keys of deployment 2 or copy 101.
+TEST_F(EncKeyListing, IdsTooWideForTheirColumnsListNoKey) {
+    const struct {
+        long long quadrelId, copyId;
+    } cases[] = {{(1LL << 32) + 2, 101}, {2, (1LL << 32) + 101}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(list({3, 4}, 0, KeyListCaller::InProcess, c.quadrelId, c.copyId), 2) << c.quadrelId << "/" << c.copyId;
+        EXPECT_TRUE(entries().empty());
+    }
+    EXPECT_TRUE(log.contains("Error: the deployment or copy of the list does not fit its column."));
 }
 
 // A caller from outside the process gets wrapped key text, never plain key

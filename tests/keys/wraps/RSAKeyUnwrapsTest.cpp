@@ -58,6 +58,25 @@ TEST_F(RSAKeyUnwraps, EachWrapComesBackThroughTheDispatch) {
     EXPECT_EQ(amhx::keys::restoreKeyMap.at(kJob).clientPriKeys.at(5), clientKeyPair().privateKey);
 }
 
+// The client's and the company's private keys are kept for the restore job:
+// a job too wide for its column has none and is refused, never given job
+// 700's.
+TEST_F(RSAKeyUnwraps, AJobTooWideForItsColumnGetsNoKeptKey) {
+    const ZkcBucket byClient = Zkc::encryptDataKey(dataKey, clientKeyPair().publicKey);
+    ZkcBucket byCompany = dataKey;
+    int encRSA = 0;
+    ASSERT_EQ(enc.getCompanyRSAEncryptedKey(9, byCompany, encRSA, kJob), 0);
+    ZkcBucket out;
+    ASSERT_EQ(enc.getClientRSADecryptedKey(5, 1, 2, 101, byClient, out, kJob), 0);
+    ASSERT_EQ(enc.getCompanyRSADecryptedKey(9, 1, 2, 101, byCompany, out, kJob), 0);
+    constexpr long long kWide = (1LL << 32) + kJob;
+    ZkcBucket wide;
+    EXPECT_EQ(enc.getClientRSADecryptedKey(5, 1, 2, 101, byClient, wide, kWide), -1);
+    EXPECT_EQ(enc.getCompanyRSADecryptedKey(9, 1, 2, 101, byCompany, wide, kWide), -1);
+    EXPECT_TRUE(wide.empty());
+    EXPECT_TRUE(log.contains("Error: Invalid jobId [4294967996]"));
+}
+
 TEST_F(RSAKeyUnwraps, DispatchAnswersOnlyTheWrapsItKnows) {
     const ZkcBucket wrapped = Zkc::getRand(16), before = Zkc::getRand(8);
     struct Case {

@@ -185,8 +185,8 @@ TEST_F(ArchiveCheckTest, RecordsVerificationJobStatusesAndSelections) {
               kNow + 120);
 }
 
-// The procedure gets the second argument first, then the job id; ids and
-// times wider than 32 bits go as their low halves.
+// The procedure gets the second argument first, then the job id; a time
+// wider than 32 bits goes as its low half.
 TEST_F(ArchiveCheckTest, HandsTheArgumentsOnInTheProceduresOrder) {
     g_answer = {0LL};
     {
@@ -195,7 +195,7 @@ TEST_F(ArchiveCheckTest, HandsTheArgumentsOnInTheProceduresOrder) {
     }
     {
         ProcedureStandIn standIn("UpdateArchCheckStatus", &recordingBody);
-        EXPECT_EQ(manager.UpdateArchiveCheckStatus((1L << 32) + 1, 5, 77, 106), 0);
+        EXPECT_EQ(manager.UpdateArchiveCheckStatus(1, 5, 77, 106), 0);
     }
     zk::seams::setWallClock([] { return (1LL << 32) + 9; });
     {
@@ -219,6 +219,38 @@ TEST_F(ArchiveCheckTest, HandsTheArgumentsOnInTheProceduresOrder) {
     EXPECT_EQ(numbers(g_inputs[2]), (std::vector<long long>{9}));
     EXPECT_EQ(numbers(g_inputs[3]), (std::vector<long long>{11, 2, 5, 4, 0, -256}));
     EXPECT_EQ(numbers(g_inputs[4]), (std::vector<long long>{40, 2, -256, 1, 5}));
+}
+
+// Ids too wide for their inputs name no job, copy, policy or medium: no
+// procedure runs, never for job 11, copy 5, policy 1, medium 40 or
+// verification job 77, and the answer is 0.
+TEST_F(ArchiveCheckTest, IdsTooWideForTheirInputsMarkNothing) {
+    constexpr long kHigh = 1L << 32;
+    bool picked = false;
+    const struct {
+        const char* procedure;
+        std::function<int()> call;
+    } cases[] = {
+        {"SetArchCheckStatusByJob", [&] { return manager.SetArchiveCheckStatusByJob(kHigh + 11, 2, 5, 4, picked); }},
+        {"SetArchCheckStatusByJob", [&] { return manager.SetArchiveCheckStatusByJob(11, kHigh + 2, 5, 4, picked); }},
+        {"SetArchCheckStatusByMedia", [&] { return manager.SetArchiveCheckStatusByMedia(kHigh + 40, 5, 1, 5); }},
+        {"SetArchCheckStatusByMedia", [&] { return manager.SetArchiveCheckStatusByMedia(40, 5, 1, kHigh + 5); }},
+        {"UpdateArchCheckStatus", [&] { return manager.UpdateArchiveCheckStatus(kHigh + 1, 5, 77, 106); }},
+        {"UpdateArchCheckStatus", [&] { return manager.UpdateArchiveCheckStatus(1, 5, kHigh + 77, 106); }},
+        {"archSetToBeVerifiedJobsByTime",
+         [&] { return manager.SetArchiveCheckStatusByTime(1, kHigh + 5, 100, 200, 2, 0, nullptr); }},
+        {"SelectJobForArchCheck", [&] { return manager.SelectJobForArchiveCheck(11, kHigh + 77, 5, nullptr); }},
+        {"SelectJobForArchCheck", [&] { return manager.SelectJobForArchiveCheck(kHigh + 11, 77, 5, nullptr); }},
+    };
+    g_answer = {0LL, 0LL};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.procedure);
+        g_inputs.clear();
+        ProcedureStandIn standIn(c.procedure, &recordingBody);
+        EXPECT_EQ(c.call(), 0);
+        EXPECT_TRUE(g_inputs.empty());
+    }
+    EXPECT_FALSE(picked);
 }
 
 // Berlin's midnight of 2026-03-30 (summer time) is 2026-03-29 22:00 UTC.

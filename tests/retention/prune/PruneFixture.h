@@ -17,7 +17,7 @@ namespace retention::test {
 // The job views' answer stands in here: the listed jobs and the cycle's facts.
 class CycleStandInManager : public AuxCopyPruneManager {
 public:
-    std::vector<int> cycleJobs;
+    std::vector<long long> cycleJobs;
     uint64_t appId = 7;
     uint64_t appTypeId = 13;
     bool lastFullCycle = false;
@@ -27,7 +27,7 @@ public:
 protected:
     int getDependentBackups(GetFullCycleByJobArgs_t* args, GetFullCycleByJobRet_t* cycle) override {
         asked = *args;
-        for (int jobId : cycleJobs) {
+        for (long long jobId : cycleJobs) {
             BackupCycleJobListEl_t job;
             job.jobId = jobId;
             job.quadrelId = 2;

@@ -117,6 +117,18 @@ TEST_F(PruneWalk, FailingJobLeavesTheWholeWalkUndone) {
         }
 }
 
+// A job of the cycle too wide for its column names no job: the walk ends as
+// on a failed job, and neither job 11 nor the rest of the cycle is touched.
+TEST_F(PruneWalk, AJobTooWideForItsColumnLeavesTheWholeWalkUndone) {
+    manager.cycleJobs = {10, (1LL << 32) + 11, 12};
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        GetFullCycleByJobRet_t cycle;
+        EXPECT_NE(kind.walk(manager, cycle, kCycleCopy, 0), 0);
+        for (int job : {10, 11, 12}) EXPECT_EQ(disabled(job, kCycleCopy), 0) << job;
+    }
+}
+
 TEST_F(PruneWalk, LastFullCycleOfPrimaryCopyIsRefusedWhileItsJobsRun) {
     runningBackup(30, 7);
     manager.lastFullCycle = true;

@@ -237,6 +237,20 @@ TEST_F(AgingRuleExtendedTest, AWormCopyRefusesLessRetention) {
     EXPECT_EQ(storedRules(), "4:40:0:0 8:60:0:0 64:-1:0:0");
 }
 
+// A copy too wide for its column names no rules: copy 7's are neither read,
+// written nor deleted, and the answers are those for a copy without rules.
+TEST_F(AgingRuleExtendedTest, ACopyTooWideForItsColumnNamesNoRules) {
+    storeRules("(7, 30, 4), (7, 90, 8)");
+    AMAgingRuleExtended rules((1UL << 32) + kCopy, nullptr);
+    EXPECT_EQ(rules.lookupAgingRule(), 1);
+    EXPECT_TRUE(kindsOf(rules).empty());
+    ASSERT_EQ(rules.setRules({rule(20, 4)}), 0);
+    EXPECT_EQ(rules.createAgingRule(), 2);
+    EXPECT_EQ(rules.updateAgingRule(), 2);
+    EXPECT_EQ(rules.deleteAgingRule(), -1);
+    EXPECT_EQ(storedRules(), "4:30:0:0 8:90:0:0");
+}
+
 TEST_F(AgingRuleExtendedTest, DeleteRemovesTheCopysRowsAndFailsWithoutAny) {
     storeRules("(7, 30, 4), (7, 90, 8)");
     AMAgingRuleExtended rules(kCopy, nullptr);

@@ -136,6 +136,26 @@ TEST_F(AgingRuleTest, UpdateAndDeleteOfACopyWithoutRuleFail) {
     EXPECT_EQ(rule.deleteAgingRule(), 2);
 }
 
+// A copy too wide for its column names no rule: copy 7's rule and waiting
+// files are neither read, written nor deleted, and the answers are those for
+// a copy without a rule.
+TEST_F(AgingRuleTest, ACopyTooWideForItsColumnNamesNoRule) {
+    insertBasicRule(catalog, {kCopy, 45, 3, 2, 1, 10, 4});
+    addWaitingFiles();
+    constexpr unsigned long kWide = (1UL << 32) + kCopy;
+    AMAgingRule lookedUp(kWide, nullptr);
+    EXPECT_EQ(lookedUp.lookupAgingRule(), 1);
+    EXPECT_EQ(lookedUp.getDays(), -2);
+    AMAgingRule written(kWide, nullptr);
+    written.setDays(90);
+    EXPECT_EQ(written.createAgingRule(), 2);
+    EXPECT_EQ(written.updateAgingRule(), 2);
+    EXPECT_EQ(written.deleteAgingRule(), 2);
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(stored("retentionDays"), 45);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archMagAFToBeAged WHERE copyId = 7"), 2);
+}
+
 TEST_F(AgingRuleTest, DeleteRemovesTheRowAndResetsTheValues) {
     insertBasicRule(catalog, {kCopy});
     AMAgingRule rule(kCopy, nullptr);

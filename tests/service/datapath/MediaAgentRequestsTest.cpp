@@ -356,6 +356,16 @@ TEST_F(MediaAgentRequestsTest, Version110WaitsForAPoweredOffMediaAgentAndAsksThe
         EXPECT_GT(clock.micros.load(), 0u) << "the request waited";
     }
 
+    // A job too wide for its column names no job to wait for: the answer says
+    // powered off at once, never waiting as job 55.
+    sql("UPDATE MMHost SET MMHostSoftState = 2 WHERE ClientId = 911");
+    clock.micros = 0;
+    clock.onlineAfter = 150;
+    ZKA_GetRestoreMediaAgentReq110_t wide = restoreAsk();
+    wide.jobId += 1ull << 32;
+    EXPECT_EQ(post(0x0D00019B, wide).status, 346u);
+    EXPECT_EQ(clock.micros.load(), 0u);
+
     // The first form does not wait: a powered-off media agent is a failure.
     sql("UPDATE MMHost SET MMHostSoftState = 2 WHERE ClientId = 911");
     clock.micros = 0;

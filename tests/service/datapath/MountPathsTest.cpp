@@ -135,13 +135,17 @@ TEST_F(MountPathsTest, NoMountPathOrAnotherClientsSubclientOrAFailedReadListNoth
     EXPECT_TRUE(mountPaths.empty());
 }
 
+// So is a peer whose client row holds an id too wide for the column: it
+// names no client, never client 900 of its low half.
 TEST_F(MountPathsTest, APeerThatIsNoKnownClientIsRefused) {
     addMountPaths();
+    sql("INSERT INTO APP_Client (id, name, net_hostname) VALUES (4294968196, 'wide', 'wide.net')");
     struct Case {
         const char* peer;
         const char* line;
     } cases[] = {
         {"ma1", "ArchGetSubclientMountpathList returned error code [2] "},  // not its subclient
+        {"wide", "ArchGetSubclientMountpathList returned error code [2] "},
         {"stranger", "Failed to fetch client information from appmgr for client[stranger]. "},
         {"", "Failed to fetch remote client information from network layer. "},
     };
@@ -206,6 +210,8 @@ TEST_F(MountPathsTest, AJobsArchiveFilesComeStreamByStream) {
     EXPECT_TRUE(streams.empty());
     EXPECT_EQ(streamsOf(4999).status, 1u) << "no copy holds it: no procedure call";
     EXPECT_TRUE(capture.contains("Error in getting archGroupCopy for ArchFile [4999]"));
+    EXPECT_EQ(streamsOf((1ull << 32) + 4003).status, 1u) << "an id too wide names no file, never file 4003";
+    EXPECT_TRUE(streams.empty());
 }
 
 // Rows that the procedure stand-in answers: stream number, archive file,

@@ -85,6 +85,19 @@ TEST_F(PipelineEndsTest, AMissingPairOrShortNameIsStatus20) {
     EXPECT_TRUE(capture.contains("Error retrieving Pipeline Destination Client Short Name"));
 }
 
+// A job too wide for its column takes no turn on the configured pair, never
+// as job 77: the ends go by their host names.
+TEST_F(PipelineEndsTest, AJobTooWideForItsColumnTakesNoTurnOnAPair) {
+    sql("INSERT INTO archPipeline (id, srcClientId, destClientId, srcInterface, destInterface, isActive, useCount_h)"
+        " VALUES (1, 900, 920, 'if-a', 'if-b', 1, 0)");
+    ZKClient src(900ul), dest(920ul);
+    PipelineEnds ends;
+    EXPECT_EQ(amhx::datapath::connectPipelineEnds(hx, kTag, (1LL << 32) + kJob, src, 900, dest, 920, ends), 0);
+    EXPECT_EQ(ends.srcInterface, "client1.net");
+    EXPECT_EQ(ends.destInterface, "dest11.net");
+    EXPECT_EQ(catalog.scalar("SELECT useCount_h FROM archPipeline WHERE id = 1"), 0);
+}
+
 TEST_F(PipelineEndsTest, ALockedKeyIsStatus2AndABadPassPhraseCountsAsNone) {
     zk::clients::resetArMgrClient();
     RestoreKeyUnlock unlock;
@@ -149,6 +162,12 @@ TEST_F(PipelineEndsTest, TheOpenArchiveFileEventIsRaisedOncePerRestoreJob) {
     EXPECT_EQ(amhx::datapath::logOpenArchiveFileEvent(kJob, 1ull << 33, 101, 2, 10), 0)
         << "an id too wide names no file";
     EXPECT_TRUE(capture.contains("Failed to retrieve information to show events"));
+    // A restore job too wide for its column names no job: restore job 79 is
+    // not told now, and is told when it asks itself.
+    EXPECT_EQ(amhx::datapath::logOpenArchiveFileEvent((1ull << 32) + kJob + 2, 4000, 101, 2, 10), 0);
+    EXPECT_EQ(capture.events().size(), 2u);
+    EXPECT_EQ(amhx::datapath::logOpenArchiveFileEvent(kJob + 2, 4000, 101, 2, 10), 1);
+    EXPECT_EQ(capture.events().size(), 3u);
 }
 
 }  // namespace

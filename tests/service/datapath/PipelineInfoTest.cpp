@@ -234,6 +234,38 @@ TEST_F(PipelineInfoTest, BackupStreamsGoThroughEachMediaAgentInTurnUntilNoneIsLe
     EXPECT_EQ(again.mediaAgentName, "ma2");
 }
 
+// Ids too wide for their columns name no job, subclient, copy or archive
+// file: the run ends with status 2, stream 501 of job 7001 on copy 101 stays
+// free, and archive file 600 is neither answered nor opened for restore job 55.
+TEST_F(PipelineInfoTest, IdsTooWideForTheirColumnsNameNoRow) {
+    constexpr uint64_t kHigh = 1ull << 32;
+    const auto with = [](ZKA_GetPipelineInfo110Req_t r, uint64_t ZKA_GetPipelineInfo110Req_t::*field) {
+        r.*field += kHigh;
+        return r;
+    };
+    ZKA_GetPipelineInfo110Req_t backupOfCopy = backup();
+    backupOfCopy.copyId = 101;
+    const struct {
+        const char* what;
+        ZKA_GetPipelineInfo110Req_t req;
+    } cases[] = {
+        {"a backup's job", with(backup(), &ZKA_GetPipelineInfo110Req_t::jobId)},
+        {"a backup's subclient", with(backup(), &ZKA_GetPipelineInfo110Req_t::appId)},
+        {"a backup's copy", with(backupOfCopy, &ZKA_GetPipelineInfo110Req_t::copyId)},
+        {"a restore's job", with(restore(), &ZKA_GetPipelineInfo110Req_t::jobId)},
+        {"a restore's archive file", with(restore(), &ZKA_GetPipelineInfo110Req_t::archiveFileId)},
+        {"a restore's copy", with(restore(), &ZKA_GetPipelineInfo110Req_t::copyId)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = post110(c.req);
+        EXPECT_EQ(a.status(), 2u);
+        EXPECT_EQ(a.numbers.archGroupId, 0u);
+        EXPECT_EQ(inUse(501), 0);
+        EXPECT_FALSE(matest::hasEvent(capture, 0x0D0000D8));
+    }
+}
+
 TEST_F(PipelineInfoTest, ParameterOnlyRequestsTakeNoStream) {
     sql("INSERT INTO archPipeConfig (appNumber, compressWhere, numNWAgents, NWWriteSpeed) VALUES (500, 4, 2, 100)");
     const struct {

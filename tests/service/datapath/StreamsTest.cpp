@@ -12,6 +12,8 @@
 #include "service/datapath/StreamAllocation.h"
 #include "service/datapath/StreamMsgs.h"
 #include "tests/service/mediaagents/MediaAgentTestKit.h"
+#include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
 
 namespace {
 
@@ -77,12 +79,17 @@ TEST_F(StreamsTest, TheJobsFreeStreamsAreTakenInTurnThenTheReservationIsExhauste
         "INSERT INTO MMResource (ReservationId, CopyId, StreamId, MasterPoolId, MediaGroupId) VALUES"
         " (4, 101, 4, 60, 80), (5, 102, 5, 60, 80)");
     ArchGetAllocatedStream_t first, second, none;
-    // A job or client token too wide for its column holds no stream: none is
-    // taken, never one of job 7001 or token 33.
-    StreamRequest wideJob = request(), wideToken = request();
+    // A job, copy, client token or client too wide for its column holds no
+    // stream: none is taken, never one of job 7001, copy 101, token 33 or the
+    // laptop client 900.
+    StreamRequest wideJob = request(), wideCopy = request(), wideToken = request(), wideClient = request();
     wideJob.jobId += 1LL << 32;
+    wideCopy.copyId += 1ULL << 32;
     wideToken.clientToken += 1LL << 32;
-    for (const StreamRequest& wide : {wideJob, wideToken}) EXPECT_EQ(allocateStream(hx, wide, none), 2);
+    wideClient.clientId = (1ULL << 32) + 900;
+    wideClient.cloudLaptop = true;
+    for (const StreamRequest& wide : {wideJob, wideCopy, wideToken, wideClient})
+        EXPECT_EQ(allocateStream(hx, wide, none), 2);
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM MMResourceToJob WHERE InUse = 1"), 0);
 
     ASSERT_EQ(allocateStream(hx, request(), first), 0);
@@ -223,6 +230,20 @@ TEST_F(StreamsTest, FreeingAPipeUseCountsOneUseDownWhateverTheDirection) {
     ZKA_FreePipelineCountReq_t unnamed{.srcInterface = nullptr, .destInterface = nullptr, .jobId = 5};
     EXPECT_EQ((post<ZKA_FreePipelineCountResp_t>(0x0D0000C4, unnamed).status), 0);
     EXPECT_EQ(catalog.scalar("SELECT useCount_h FROM archPipeline WHERE id = 1"), 1);
+
+    // The job does not change what is freed: one too wide for its column is
+    // no job, never job 5.
+    {
+        zk::test::g_recordedInputs.clear();
+        zk::test::g_recordedAnswer = {0LL};
+        zk::test::ProcedureStandIn recording("archFreePipeUseCount", &zk::test::recordingBody);
+        ZKA_FreePipelineCountReq_t wide{.srcInterface = "m-eth0", .destInterface = "c-eth0", .jobId = (1ULL << 32) + 5};
+        EXPECT_EQ((post<ZKA_FreePipelineCountResp_t>(0x0D0000C4, wide).status), 0);
+        EXPECT_EQ(zk::test::g_recordedInputs,
+                  (std::vector<zk::db::DBRowValues>{{std::string("m-eth0"), std::string("c-eth0"), 0LL, 2LL}}));
+        zk::test::g_recordedInputs.clear();
+        zk::test::g_recordedAnswer.clear();
+    }
 
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2005, "archFreePipeUseCount");
     EXPECT_EQ((post<ZKA_FreePipelineCountResp_t>(0x0D0000C4, req).status), 2);

@@ -172,7 +172,8 @@ TEST_F(ArchFileInfoDSTest, FailuresAnswerTheirStatusAndSendNoKey) {
         const char* line;
     } cases[] = {
         {"no such archive file", &ma7, 99, "ma7.example.com", 1, "archFileId [99] quadrelId [2] was not found"},
-        {"an id too wide", &ma7, 1ull << 40, "ma7.example.com", 1, "was not found"},
+        {"an id too wide", &ma7, (1ull << 32) + 1, "ma7.example.com", 1,
+         "Refused: archFileId [4294967297] does not fit its column"},
         {"no host name", &ma7, 1, nullptr, 33, "NULL or empty MA network host name."},
         {"an empty host name", &ma7, 1, "", 33, "NULL or empty MA network host name."},
         {"another client's name", &ma7, 1, "ma9.example.com", 2, "is not the peer of the session"},
@@ -188,6 +189,18 @@ TEST_F(ArchFileInfoDSTest, FailuresAnswerTheirStatusAndSendNoKey) {
         EXPECT_EQ(sent.encKey, "") << c.what;
         EXPECT_EQ(sent.rsaPriKey, "") << c.what;
     }
+    // A job too wide for its column is refused, and said so: archive file 1
+    // is neither answered nor reported missing.
+    log.clear();
+    ZKA_GetAfileInfoDS70Req_t wideJob = request(1, "ma7.example.com");
+    wideJob.jobId += 1ull << 32;
+    const Sent refused = ask(ma7, wideJob);
+    EXPECT_EQ(refused.fields.status, 1);
+    EXPECT_EQ(refused.name, "");
+    EXPECT_EQ(refused.encKey, "");
+    EXPECT_TRUE(log.contains("Refused: jobId [" + std::to_string(wideJob.jobId) + "] does not fit its column"));
+    EXPECT_FALSE(log.contains("was not found"));
+
     log.clear();
     injectNext(Point::Call, 2001, "archFileEncryptionInfo");
     const Sent failed = ask(ma7, request(1, "ma7.example.com"));
