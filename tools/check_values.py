@@ -168,15 +168,37 @@ def lines(root):
                             yield os.path.relpath(path, root), number, line.strip()
 
 
+def known_id_cuts():
+    """{path: how many id cuts the file may still hold} of tools/known_id_cuts.txt."""
+    known = {}
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "known_id_cuts.txt")) as listing:
+        for entry in listing:
+            fields = entry.split("#", 1)[0].split()
+            if len(fields) == 2:
+                known[fields[0]] = int(fields[1])
+    return known
+
+
 def second_definitions(root):
     problems = []
+    id_cuts = {}
     for path, number, line in lines(root):
         for what, home, definition in SHARED:
             if definition.search(line) and path != home:
                 problems.append(f"{path}:{number}: {what} is defined again ({line}); its home is {home}")
         for what, instead, spelling, allowed in SPELLED:
             if spelling.search(line) and path not in allowed:
-                problems.append(f"{path}:{number}: {what} ({line}); write {instead}")
+                problem = f"{path}:{number}: {what} ({line}); write {instead}"
+                if spelling is ID_CUT:
+                    id_cuts.setdefault(path, []).append(problem)
+                else:
+                    problems.append(problem)
+    # The cuts that stood when the rule came are listed by count, so that only
+    # a new one is refused; a file with more than its count has all of its named.
+    known = known_id_cuts()
+    for path, cuts in id_cuts.items():
+        if len(cuts) > known.get(path, 0):
+            problems.extend(cuts)
     return problems
 
 

@@ -133,6 +133,14 @@ class CheckValuesTest(unittest.TestCase):
             ("service/s/S.cpp", "const int count = static_cast<int>(req->jobIdCount);", None),
             ("service/s/S.cpp", "const int n = (int)ids.size();", None),
             ("chunkhandlers/V.cpp", "const int kinds = static_cast<int>(kindWord);", None),
+            # a file listed in tools/known_id_cuts.txt keeps the cuts it had, and no more
+            ("service/db2logs/DB2ArchLogCreation.cpp", "range.archFileId = static_cast<int>(req.archFileId);", None),
+            ("service/db2logs/DB2ArchLogCreation.cpp",
+             "range.archFileId = static_cast<int>(req.archFileId);\nrange.jobId = static_cast<int>(req.jobId);",
+             "service/db2logs/DB2ArchLogCreation.cpp:1: "
+             + ID_CUT.format(line="range.archFileId = static_cast<int>(req.archFileId);")
+             + "\nservice/db2logs/DB2ArchLogCreation.cpp:2: "
+             + ID_CUT.format(line="range.jobId = static_cast<int>(req.jobId);")),
         ]
         for path, line, expected in cases:
             with tempfile.TemporaryDirectory() as root:
