@@ -31,7 +31,7 @@ int64_t minutesBefore(int64_t start, int minutes) {
 
 ArchFileSelection::ArchFileSelection(EvDebug& log, std::string tag, int jobId, SelectionForm form)
     : m_log(log), m_tag(std::move(tag)), m_jobId(jobId), m_form(form), m_startTime(zk::seams::nowSeconds()) {
-    ZKPlatformInfo(&log).getNumber("Hubrix", "AUXCOPY_DEFER_SNAP_COPY_MINUTES", &m_snapDeferMinutes);
+    ZKPlatformInfo().getNumber("Hubrix", "AUXCOPY_DEFER_SNAP_COPY_MINUTES", &m_snapDeferMinutes);
 }
 
 const ArchFileSelection::CopyInfo& ArchFileSelection::copyInfo(const std::map<int, CopyInfo>& copies,

@@ -39,7 +39,7 @@ bool AMChunkReplicateHandler::getJobParameters(int jobId) {
 }
 
 void AMChunkReplicateHandler::readDeploymentOrder(const std::string& tag, int jobId) {
-    ZKPlatformInfo platform(getDebugHandler());
+    ZKPlatformInfo platform;
     unsigned long localOnly = 0;
     platform.getNumber("Hubrix", "AUXCOPY_LOCAL_QUADREL_ONLY", &localOnly);
     if (localOnly != 0) {

@@ -177,7 +177,7 @@ void AMChunkVerifyHandler::readStoreOptions(EvTask& task, const std::string& tag
 void AMChunkVerifyHandler::readDataVerificationOptions(EvTask& task, const std::string& tag, int jobId) {
     EvDebug* log = getDebugHandler();
     unsigned long notPickNew = 0;
-    ZKPlatformInfo(log).getNumber("Hubrix", "DV_NOT_PICK_NEW_BACKUPS", &notPickNew);
+    ZKPlatformInfo().getNumber("Hubrix", "DV_NOT_PICK_NEW_BACKUPS", &notPickNew);
     if (notPickNew != 0) {
         m_skipNewBackups = 1;
         log->DebugJobLvl(tag.c_str(), kDebugDetail, jobId,

@@ -73,11 +73,12 @@ void AWSKeyProvider::init() {
     const time_t now = static_cast<time_t>(zk::seams::nowSeconds());
     tm utc{};
     gmtime_r(&now, &utc);
-    char date[16], stamp[32];
-    std::snprintf(date, sizeof date, "%04d%02d%02d", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday);
-    std::snprintf(stamp, sizeof stamp, "%sT%02d%02d%02dZ", date, utc.tm_hour, utc.tm_min, utc.tm_sec);
-    requestDate = date;
+    // Room for any field values, so that the date and the time are never cut.
+    char stamp[6 * 11 + 3];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02dT%02d%02d%02dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                  utc.tm_hour, utc.tm_min, utc.tm_sec);
     requestTimestamp = stamp;
+    requestDate = requestTimestamp.substr(0, requestTimestamp.find('T'));
 
     curl = getCurlObject();
     for (const char* region : kRegions) regionEndpoints[region] = endpointHost(region);

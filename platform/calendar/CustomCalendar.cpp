@@ -31,7 +31,8 @@ std::string dateText(int64_t local) {
     const auto t = static_cast<time_t>(local);
     std::tm day{};
     gmtime_r(&t, &day);
-    char text[16];
+    // Room for any field values: a text cut short would name another day.
+    char text[3 * 12];
     std::snprintf(text, sizeof(text), "%04d-%02d-%02d", day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
     return text;
 }

@@ -2,17 +2,12 @@
 #include <cstdint>
 #include <string>
 
-class EvDebug;
-
 // Platform settings reader by section and key (see Settings.h for the store).
 // The getters return non-zero when the setting was found and leave the out
 // value unchanged otherwise. Numbers are decimal, or hexadecimal after "0x";
 // a negative number reads as its two's complement.
 class ZKPlatformInfo {
 public:
-    ZKPlatformInfo() = default;
-    explicit ZKPlatformInfo(EvDebug* log) : m_log(log) {}
-
     int getNumber(const char* section, const char* key, unsigned long long* out);
     int getNumber(const char* section, const char* key, unsigned long* out);
     // Reads the 64-bit form and keeps the low 32 bits.
@@ -39,7 +34,4 @@ public:
     // The host name inside a mangled name (the text itself when it is not
     // mangled). Non-zero when there is one.
     static int getClientHostNameMangled(const char* mangled, std::string& host);
-
-private:
-    EvDebug* m_log = nullptr;
 };

@@ -60,7 +60,7 @@ struct ContentIndexingPickerTraits {
     static constexpr amhx::retention::picker::PeriodWrite periodWrite{
         "archGroupId = %d AND (startPeriod != %lld OR nextPeriod != %lld)",
         "startPeriod = %lld, nextPeriod = %lld, prevPeriodBegin = %lld, nextPeriodEnd = %lld"};
-    static constexpr amhx::retention::picker::RollPassForm pass{false, true, false, nullptr};
+    static constexpr amhx::retention::picker::RollPassForm pass{false, true, false, false};
     static void takeColumns(const Row& row, Record& prop);
     static long long bound(long long t) { return t; }
     static int rewrite(Table& table, const Record& prop);

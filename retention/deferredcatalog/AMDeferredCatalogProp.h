@@ -58,8 +58,7 @@ struct DeferredCatalogPickerTraits {
     };
     static constexpr amhx::retention::picker::PeriodWrite periodWrite{amhx::retention::pickerprop::kAdvanceWhere,
                                                                 amhx::retention::pickerprop::kAdvanceSet};
-    static constexpr amhx::retention::picker::RollPassForm pass{
-        false, true, true, "Skipping storage policy [%d]: its selection type [%d] has no periods to roll forward"};
+    static constexpr amhx::retention::picker::RollPassForm pass{false, true, true, true};
     static void takeColumns(const Row& row, Record& prop);
     static long long bound(long long t) { return t; }
     static int rewrite(Table& table, const Record& prop) { return amhx::retention::picker::rewriteCopyColumns(table, prop); }

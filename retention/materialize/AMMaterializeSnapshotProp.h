@@ -59,7 +59,7 @@ struct MaterializeSnapshotPickerTraits {
     };
     static constexpr amhx::retention::picker::PeriodWrite periodWrite{amhx::retention::pickerprop::kAdvanceWhere,
                                                                 amhx::retention::pickerprop::kAdvanceSet};
-    static constexpr amhx::retention::picker::RollPassForm pass{true, false, false, nullptr};
+    static constexpr amhx::retention::picker::RollPassForm pass{true, false, false, false};
     static void takeColumns(const Row& row, Record& prop);
     static long long bound(long long t) { return t; }
     static int rewrite(Table& table, const Record& prop) { return amhx::retention::picker::rewriteCopyColumns(table, prop); }

@@ -53,7 +53,7 @@ struct MiningPickerTraits {
     static constexpr amhx::retention::picker::PeriodWrite periodWrite{
         "archGroupId = %d AND (currPeriodBegin != %d OR currPeriodEnd != %d)",
         "currPeriodBegin = %d, currPeriodEnd = %d, prevPeriodBegin = %d, nextPeriodEnd = %d"};
-    static constexpr amhx::retention::picker::RollPassForm pass{true, true, true, nullptr};
+    static constexpr amhx::retention::picker::RollPassForm pass{true, true, true, false};
     static void takeColumns(const Row& row, Record& prop);
     static int bound(long long t);
     static int rewrite(Table& table, const Record& prop);

@@ -73,9 +73,9 @@ struct RollPassForm {
     bool isolatedRead;          // the due rows are read at isolation type 4
     bool closeCursorOnFailure;  // a failed property closes the read before the rollback
     bool stepsLogToPass;        // period steps log to the pass's log (else the property's)
-    // A due row of a type without periods is logged (archGroupId, type) and
-    // left; null: it fails the pass like any step.
-    const char* skipWithoutPeriods;
+    // A due row of a type without periods is logged (policy and type) and
+    // left; false: it fails the pass like any step.
+    bool skipWithoutPeriods;
 };
 
 template <class Traits>

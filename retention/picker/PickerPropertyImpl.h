@@ -226,8 +226,10 @@ int PickerProperty<Traits>::rollRowForward(long now, EvEvent& passLog) {
         return 0;
     }
     constexpr RollPassForm form = Traits::pass;
-    if (form.skipWithoutPeriods != nullptr && !hasPeriods(prop.type)) {
-        passLog.Debug(Traits::texts.passTag, form.skipWithoutPeriods, prop.archGroupId, prop.type);
+    if (form.skipWithoutPeriods && !hasPeriods(prop.type)) {
+        passLog.Debug(Traits::texts.passTag,
+                      "Skipping storage policy [%d]: its selection type [%d] has no periods to roll forward",
+                      prop.archGroupId, prop.type);
         return 0;
     }
     const PeriodCalendar cal = calendar();

@@ -179,6 +179,9 @@ public:
     // period of a selective copy), then the copies that copy from it when the
     // copy took its jobs itself: 0, the refresh's status, -1, or a database status.
     int updateAuxCopyPrune(int archGroupId, int copyId, int copyFlags, int calendarId, DBtran* tran);
+    // The same as of the minute that holds time: a pass over many copies marks
+    // them all, and the copies that copy from them, against its one time.
+    int updateAuxCopyPruneAt(long long time, int archGroupId, int copyId, int copyFlags, DBtran* tran);
     // Marks every active selective copy in copy-level order, at most once per
     // clock hour on this machine: 0, -1, or the copy order's error (1 a cycle).
     int updateLastFullOfPeriod(long long now);

@@ -100,11 +100,12 @@ int AuxCopyPruneManager::updateLastFullOfPeriod(long long now) {
         result = -1;
     }
     for (const CopyToMark& copy : kept)
-        if (updateAuxCopyPrune(copy.archGroupId, copy.copyId, copy.flags, copy.calendarId, nullptr) != 0) result = -1;
+        if (updateAuxCopyPruneAt(now, copy.archGroupId, copy.copyId, copy.flags, nullptr) != 0) result = -1;
     return result;
 }
 
 int AuxCopyPruneManager::updateToBeCopiedJobs() {
+    const long long now = zk::seams::nowSeconds();
     ArchGroupCopy copies(nullptr);
     copies.setIsolationType(kIsolationNoTran);
     copies.setWhere(
@@ -114,7 +115,7 @@ int AuxCopyPruneManager::updateToBeCopiedJobs() {
     int fetched = 0;
     int rc = 0;
     while ((rc = getNextRow(copies, &fetched, -1, 0)) == zk::db::DB_OK) {
-        if (updateAuxCopyPrune(copy.archGroupId, copy.id, copy.flags, copy.calendarId, nullptr) != 0) {
+        if (updateAuxCopyPruneAt(now, copy.archGroupId, copy.id, copy.flags, nullptr) != 0) {
             copies.closeCursor();
             return -1;
         }

@@ -189,16 +189,16 @@ void logAdded(EvEvent& log, const AddJob_In_Params& pick, int copyId, const Peri
                   pick.jobId, pick.quadrelId, copyId, pick.appId, periodBoundary);
 }
 
-// Marks the copies that copy from copyId (but those of type 5): 0, or -1 when
-// one fails or they cannot be read.
-int markDependentCopies(AuxCopyPruneManager& manager, EvEvent& log, int copyId, DBtran* tran) {
+// Marks the copies that copy from copyId (but those of type 5) as of the same
+// minute: 0, or -1 when one fails or they cannot be read.
+int markDependentCopies(AuxCopyPruneManager& manager, EvEvent& log, long long minute, int copyId, DBtran* tran) {
     ArchGroupCopy dependents(tran);
     dependents.setWhere("sourceCopyId = %d AND type <> %d", copyId, kNotCopiedFrom);
     const ArchGroupCopy_t& copy = *dependents.getDataPtr();
     int fetched = 0;
     int rc = 0;
     while ((rc = getNextRow(dependents, &fetched, -1, 0)) == zk::db::DB_OK) {
-        if (manager.updateAuxCopyPrune(copy.archGroupId, copy.id, copy.flags, copy.calendarId, tran) != 0) {
+        if (manager.updateAuxCopyPruneAt(minute, copy.archGroupId, copy.id, copy.flags, tran) != 0) {
             dependents.closeCursor();
             return -1;
         }
@@ -212,7 +212,12 @@ int markDependentCopies(AuxCopyPruneManager& manager, EvEvent& log, int copyId, 
 
 int AuxCopyPruneManager::updateAuxCopyPrune(int archGroupId, int copyId, int copyFlags, int /*calendarId*/,
                                             DBtran* tran) {
-    const long long now = amhx::retention::localMinuteStart(zk::seams::nowSeconds());
+    return updateAuxCopyPruneAt(zk::seams::nowSeconds(), archGroupId, copyId, copyFlags, tran);
+}
+
+int AuxCopyPruneManager::updateAuxCopyPruneAt(long long time, int archGroupId, int copyId, int copyFlags,
+                                              DBtran* tran) {
+    const long long now = amhx::retention::localMinuteStart(time);
     if (const int rc = AMSelectiveCopy::updateAllPeriod(static_cast<long>(now), tran); rc != 0) {
         m_log.Debug(kTag, "AMSelectiveCopy::updateAllPeriod returns failure, retCode[%d]", rc);
         return rc;
@@ -251,7 +256,7 @@ int AuxCopyPruneManager::updateAuxCopyPrune(int archGroupId, int copyId, int cop
     }
     if (copiedByCatalogue) {
         candidates.closeCursor();
-        return markDependentCopies(*this, m_log, copyId, tran);
+        return markDependentCopies(*this, m_log, now, copyId, tran);
     }
     if (rc != zk::db::DB_NO_DATA) {
         m_log.Debug(kTag, "%s", candidates.getErrorStr(rc));

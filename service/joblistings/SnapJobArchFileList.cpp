@@ -34,6 +34,8 @@ constexpr unsigned long kLastReleaseWithoutMAName = 15;
 // Where a request has got to: the status row's values, the kept archive
 // files and the media agent chosen.
 struct SnapJobListing {
+    explicit SnapJobListing(const ZKA_GetArchFileInfoForSnapJob_Req_t& request) : req(request) {}
+
     const ZKA_GetArchFileInfoForSnapJob_Req_t& req;
     int includeAgedData = 0;
     int volumeId = 0;
@@ -189,7 +191,7 @@ int chooseMediaAgent(ArchiveManagerHX& hx, SnapJobListing& s) {
 
 int ArchiveManagerHX::getArchFileListForSnapJob(ZKA_GetArchFileInfoForSnapJob_Req_t* req) {
     ZKA_GetArchFileInfoForSnapJob_Resp_t reply;
-    SnapJobListing s{.req = *req};
+    SnapJobListing s(*req);
     s.includeAgedData = getIncludeAgedDataOption();
     int status = readSnapJob(*this, s, reply);
     if (status == 0 && s.volumeId != 0) status = chooseMediaAgent(*this, s);

@@ -140,8 +140,9 @@ protected:
         for (int i = 0; i < std::min(d.columnCount, sqlite3_column_count(stmt)); ++i) {
             // A column that reads a table column straight holds what that column
             // holds (a number, a text, ...), though its width may differ.
-            if (const char* read = sqlite3_column_decltype(stmt, i))
+            if (const char* read = sqlite3_column_decltype(stmt, i)) {
                 EXPECT_EQ(valueKind(sqlType(d.columns[i])), valueKind(read)) << d.columns[i].name << " reads " << read;
+            }
         }
         sqlite3_finalize(stmt);
     }

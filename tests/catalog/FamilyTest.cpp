@@ -45,7 +45,8 @@ TEST(Family, RecordsCopyOwnedTextsDeeplyAndArraysBounded) {
 
     copy = source;  // a null text stays null
     EXPECT_EQ(copy.description, nullptr);
-    copy = copy;
+    const ArchGroupCopy_t& same = copy;
+    copy = same;  // assigned to itself
     EXPECT_EQ(copy.id, 4);
 }
 

@@ -119,8 +119,9 @@ protected:
         // statements that read them plan against them.
         for (const std::string& object : zk::db::registeredProcedures())
             for (const std::string& sql : zk::db::procedureStatements(object))
-                if (sql.rfind("CREATE TEMP TABLE", 0) == 0)
+                if (sql.rfind("CREATE TEMP TABLE", 0) == 0) {
                     ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+                }
     }
     void TearDown() override { sqlite3_close(db); }
 

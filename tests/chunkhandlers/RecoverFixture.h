@@ -43,8 +43,9 @@ protected:
     // The recovery job's task: the policy, and the store to rebuild (0: none named).
     void recoverJob(long long storeId = kStore, int jobId = kRecoverJob) {
         ASSERT_TRUE(EvTask::seedTaskPolicy(jobId, kPolicy, 0));
-        if (storeId > 0)
+        if (storeId > 0) {
             ASSERT_TRUE(EvTask::seedTaskOption(jobId, AMChunkRecoverDDBHandler::kSourceStoreOption, storeId));
+        }
         exec("INSERT OR REPLACE INTO JMAdminJobInfoTable (jobId, quadrelId, opType, servStart, archGrpID, "
              "archGrpCopyID) VALUES (" + std::to_string(jobId) + ", 2, 80, " +
              std::to_string(zk::seams::nowSeconds()) + ", 1, 0)");

@@ -27,7 +27,7 @@ const ZKDBColumn kProbeColumns[] = {{"value", "value", 'b', 0, offsetof(Probe_t,
 ZKDBFamilyDesc probeDesc(const char* object, int database = ZKDB_MAIN) {
     return {object, "TestProbe", ZKDB_PROCEDURE, database, "include/Db/Proc/testProbe", "Procedure TestProbe",
             "value, text", "b|u|", kProbeColumns, 2, nullptr, 0, -1, false, nullptr, nullptr, "00010002000300040005",
-            nullptr, 0, "bs", "%lld,N'%8'", nullptr};
+            nullptr, 0, "bs", "%lld,N'%8'", nullptr, nullptr};
 }
 const ZKDBFamilyDesc kProbe = probeDesc("testProbe");
 const ZKDBFamilyDesc kMissing = probeDesc("testNoBody");
@@ -277,7 +277,9 @@ TEST_F(ProcRegistry, QueryRowsOfAReadingBodyComeInOrderFromTheStateTheBodySaw) {
     };
     for (const Case& c : cases) {
         DBtran tran(false);
-        if (c.inTransaction) ASSERT_EQ(tran.startTran(), 0);
+        if (c.inTransaction) {
+            ASSERT_EQ(tran.startTran(), 0);
+        }
         TestProbe probe(c.inTransaction ? &tran : nullptr, kStreamProbe);
         probe.setValues(7, c.text);
         int state = 0;
@@ -288,7 +290,9 @@ TEST_F(ProcRegistry, QueryRowsOfAReadingBodyComeInOrderFromTheStateTheBodySaw) {
         for (const std::string& row : fetchAll(probe, rc, state)) rows.push_back(row);
         EXPECT_EQ(rc, DB_NO_DATA) << c.text;
         EXPECT_EQ(rows, c.rows) << c.text << " " << c.inTransaction;
-        if (c.inTransaction) ASSERT_EQ(tran.rollbackTran(), 0);
+        if (c.inTransaction) {
+            ASSERT_EQ(tran.rollbackTran(), 0);
+        }
         catalog.exec("DELETE FROM archAgingRule WHERE copyId = 4");
     }
 }

@@ -253,7 +253,9 @@ TEST_F(LogTest, OnlyARegularFileOfOursInAFolderClosedToOthersIsWritten) {
         {"file of another user",
          [](const fs::path& log) {
              std::ofstream(log) << "theirs\n";
-             if (::geteuid() == 0) ASSERT_EQ(::chown(log.c_str(), 4321, 4321), 0);
+             if (::geteuid() == 0) {
+                 ASSERT_EQ(::chown(log.c_str(), 4321, 4321), 0);
+             }
          }},
         {"folder others may write to", [](const fs::path& log) { fs::permissions(log.parent_path(), fs::perms::all); }},
     };

@@ -8,7 +8,9 @@
 // marks); a selection of 0 takes every job on the copy, as a dedup-database
 // run does for the store's copy. Only valid archive-file copies with chunks
 // count. A piece already in the work table of the job and copy keeps its row,
-// so population can run again.
+// so population can run again. A piece whose uncompressed size is not known
+// (-1, as the earlier close versions record it) counts as nothing, as its
+// close counted it.
 //
 // Inputs: job, copy, selection, new attempt (rows assigned to a reader of an
 // earlier attempt wait again), skip new backups (jobs not complete on the
@@ -41,7 +43,7 @@ constexpr const char* kInsertSql =
     " chunkLogicalSize, chunkHwEncKey, Status)"
     " SELECT ?1, ?2, M.archChunkId, M.chunkQuadrelId, M.archFileId, M.quadrelId, D.jobId, F.archGroupId,"
     " FC.streamNum, M.chunkNumber, FC.lastChunkNumber, M.physicalOffset, M.logicalOffset, M.physicalSize,"
-    " M.logicalSize, M.unCompSize, C.volumeId, COALESCE(V.MediaId, 0), COALESCE(V.MediaGroupId, 0), F.appId,"
+    " M.logicalSize, MAX(M.unCompSize, 0), C.volumeId, COALESCE(V.MediaId, 0), COALESCE(V.MediaGroupId, 0), F.appId,"
     " F.fileType, FC.flags, FC.encKeyType, C.fileMarkerNo, C.createTime, C.version, C.physicalSize, C.logicalSize,"
     " C.hwEncKey, ?7"
     " FROM JMJobDataStats D"

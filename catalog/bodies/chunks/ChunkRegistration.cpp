@@ -5,7 +5,9 @@
 // Registration adds the chunk's row with sizes 0; its pieces of archive files
 // arrive with the close, which commits it. A chunk may be continued when it
 // is the newest chunk of the archive file copy, lies on the volume the media
-// agent is about to write on and holds pieces of that archive file only.
+// agent is about to write on and holds pieces of that archive file only. A
+// piece whose uncompressed size is not known (-1, as the earlier close
+// versions record it) is continued from nothing, as its close counted it.
 #include "platform/base/LocalDeployment.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/seams/Seams.h"
@@ -25,7 +27,7 @@ constexpr const char* kChunkVolumeSql = "SELECT volumeId FROM archChunk WHERE id
 
 constexpr const char* kNewestPieceSql =
     "SELECT M.archChunkId, M.chunkQuadrelId, M.physicalOffset, M.logicalOffset, M.physicalSize, M.logicalSize,"
-    " M.unCompSize, C.volumeId FROM archChunkMapping M"
+    " MAX(M.unCompSize, 0), C.volumeId FROM archChunkMapping M"
     " JOIN archChunk C ON C.id = M.archChunkId AND C.quadrelId = M.chunkQuadrelId"
     " WHERE M.archFileId = ? AND M.quadrelId = ? AND M.archCopyId = ?"
     " ORDER BY M.chunkNumber DESC, M.archChunkId DESC LIMIT 1";

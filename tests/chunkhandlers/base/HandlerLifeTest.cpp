@@ -203,7 +203,8 @@ TEST_F(HandlerLife, AssignmentCopiesTheJobButNeverAnotherHandlersOwnEvent) {
     EXPECT_EQ(target.getDebugHandler(), &outside);
 
     target.m_jobId = 1;
-    target = target;
+    const TestChunkHandler& same = target;
+    target = same;  // assigned to itself
     EXPECT_EQ(target.m_jobId, 1);
     EXPECT_EQ(target.getDebugHandler(), &outside);
 }

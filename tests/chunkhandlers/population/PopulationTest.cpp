@@ -173,7 +173,9 @@ TEST_F(ScriptedPopulationTest, SegmentResultsAndTheirLines) {
         EXPECT_EQ(job.setChunksToReplicateByStream(kDest, 0, 0, true, false), c.succeeds);
         std::vector<std::string> lines = linesOf(capture, kTag);
         ASSERT_EQ(lines.size(), c.line ? 3u : 2u);  // the insert's parameters and success first
-        if (c.line) EXPECT_NE(lines[2].find(c.line), std::string::npos) << lines[2];
+        if (c.line) {
+            EXPECT_NE(lines[2].find(c.line), std::string::npos) << lines[2];
+        }
         EXPECT_EQ(job.pendingReason(), c.succeeds ? 0 : kDatabaseMessage);
         EXPECT_EQ(job.getErrorCode(), c.succeeds ? 0 : kDatabaseError);
     }

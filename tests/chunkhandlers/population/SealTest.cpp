@@ -70,7 +70,9 @@ TEST_F(ScriptedSealTest, EachReasonCodeWritesExactlyItsLine) {
         EXPECT_TRUE(handler.sealActiveDedupStore(copies));
         const std::vector<std::string> lines = sealLines();
         ASSERT_EQ(lines.size(), c.line ? 1u : 0u);
-        if (c.line) EXPECT_NE(lines[0].find(c.line), std::string::npos) << lines[0];
+        if (c.line) {
+            EXPECT_NE(lines[0].find(c.line), std::string::npos) << lines[0];
+        }
         EXPECT_TRUE(capture.events().empty());
     }
     EXPECT_EQ(handler.getErrorCode(), 0);

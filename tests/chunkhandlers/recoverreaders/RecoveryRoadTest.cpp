@@ -226,7 +226,9 @@ TEST_F(RecoveryRoad, AJobRebuildsTheStoreFromTheVolumesOfItsCopy) {
     EXPECT_EQ(status, archmgr::catalog::workjobstatus::kWorkRemains);
     int ranges = 1;  // reader 2's first, reported above
     for (auto [readerId, reader] : {std::pair{1, first}, std::pair{2, AMStreamReaderInfo()}}) {
-        if (reader.volumes.empty()) ASSERT_TRUE(job.getNextChunks(kRecoverJob, readerId, 0, 0, reader));
+        if (reader.volumes.empty()) {
+            ASSERT_TRUE(job.getNextChunks(kRecoverJob, readerId, 0, 0, reader));
+        }
         for (; !reader.volumes.empty(); ++ranges) {
             RangeReport read(reader, {});
             ASSERT_TRUE(job.reportStatus(&read.request, &read.response));

@@ -89,7 +89,9 @@ TEST_F(CompletionTest, TheStatusProceduresAnswerDecidesTheCheck) {
         EXPECT_EQ(handler.getJobStatus(), c.ok ? c.status : 0);
         EXPECT_EQ(handler.pendingReason(), c.pendingReason);
         EXPECT_EQ(handler.getErrorCode(), c.ok ? 0 : kDatabaseFailureCode);
-        if (*c.line) EXPECT_TRUE(capture.contains(c.line));
+        if (*c.line) {
+            EXPECT_TRUE(capture.contains(c.line));
+        }
         const auto events = capture.events();
         ASSERT_EQ(events.size(), c.event ? 1u : 0u);
         if (c.event) {

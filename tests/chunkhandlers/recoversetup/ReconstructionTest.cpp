@@ -56,7 +56,9 @@ TEST_F(ReconstructionTest, ACorruptedSubStoreWithoutARestorableBackupTurnsTheJob
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         recoverJob(kStore, ++jobId);
-        if (c.flags >= 0) ASSERT_TRUE(EvTask::seedTaskOption(jobId, kReconstructionFlagsOption, c.flags));
+        if (c.flags >= 0) {
+            ASSERT_TRUE(EvTask::seedTaskOption(jobId, kReconstructionFlagsOption, c.flags));
+        }
         setting(c.setting);
         exec("UPDATE IdxSIDBSubStore SET LastSnapJobId = 0");
         corruptedSubStores(c.corrupted, c.lastSnapJobs, jobId);

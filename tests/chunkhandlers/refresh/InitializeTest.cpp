@@ -110,7 +110,9 @@ TEST_F(InitializeTest, AFailedStepEndsTheAttempt) {
             c.failing->failure = kHardError;
         RefreshHandler handler;
         EXPECT_FALSE(handler.initialize(kRefreshJob, 0, 0, ZKOpType{25}, true));
-        if (c.line) EXPECT_TRUE(capture.contains(c.line));
+        if (c.line) {
+            EXPECT_TRUE(capture.contains(c.line));
+        }
         EXPECT_EQ(handler.getErrorCode(), c.databaseFailure ? kDatabaseError : 0);
         EXPECT_EQ(g_moveActive.calls.size(), c.lent);
         c.failing->rows = rows;

@@ -118,7 +118,9 @@ TEST_F(JobParametersTest, CopyPropertiesThatRefuseTheJob) {
             EXPECT_TRUE(lines.empty());
         } else {
             ASSERT_EQ(lines.size(), 1u);
-            if (*c.line) EXPECT_EQ(lines[0], c.line);
+            if (*c.line) {
+                EXPECT_EQ(lines[0], c.line);
+            }
         }
     }
 }

@@ -159,7 +159,9 @@ TEST_F(PopulationTest, StatusRowsOfATransitiveCopy) {
         g_addFiles.calls.clear();
         EXPECT_EQ(populate({kTransitiveCopy, 14}), c.succeeds);
         EXPECT_EQ(g_addFiles.calls.size(), c.succeeds ? 2u : 1u);
-        if (c.line) EXPECT_TRUE(capture.contains(c.line));
+        if (c.line) {
+            EXPECT_TRUE(capture.contains(c.line));
+        }
         EXPECT_EQ(capture.contains("Succeeded for source copy [11]"), c.succeeds);
         if (!c.succeeds) {
             EXPECT_EQ(handler.messageId(), kDatabaseMessage);

@@ -198,7 +198,9 @@ TEST_F(CompletionTest, AFailedCheckLeavesTheStatusAndSetsTheDatabaseFailure) {
         EXPECT_EQ(job.messageId(), kDatabaseErrorMessage);
         EXPECT_EQ(g_markedCopies, std::vector<long long>{20});  // marked before all else
         EXPECT_EQ(g_statusInputs.size(), c.statusRuns);
-        if (*c.line) EXPECT_TRUE(logged(c.line));
+        if (*c.line) {
+            EXPECT_TRUE(logged(c.line));
+        }
     }
 }
 

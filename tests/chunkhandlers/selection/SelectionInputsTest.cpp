@@ -125,12 +125,16 @@ TEST_F(SelectionInputs, EndDates) {
         if (c.snapDeferMinutes) zk::settings::set("Hubrix", "AUXCOPY_DEFER_SNAP_COPY_MINUTES", c.snapDeferMinutes);
         else zk::settings::erase("Hubrix", "AUXCOPY_DEFER_SNAP_COPY_MINUTES");
         exec("DELETE FROM NBGlobalParam");
-        if (c.queueConflicting) ASSERT_EQ(writeGlobalParam("QueueConflictingAuxCopyJobs", c.queueConflicting), 0);
+        if (c.queueConflicting) {
+            ASSERT_EQ(writeGlobalParam("QueueConflictingAuxCopyJobs", c.queueConflicting), 0);
+        }
         g_inputs.clear();
         capture.clear();
         EXPECT_TRUE(select(kAtOnce, {kCopyA}, c.repopulate));
         EXPECT_EQ(inputs().at(0).at(3), c.endDate);
-        if (c.line) EXPECT_TRUE(capture.contains(c.line));
+        if (c.line) {
+            EXPECT_TRUE(capture.contains(c.line));
+        }
     }
 }
 

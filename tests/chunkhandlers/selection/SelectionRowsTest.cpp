@@ -55,7 +55,9 @@ TEST_F(SelectionRows, RowStatusesOfEitherForm) {
         for (const std::string& line : c.lines) EXPECT_TRUE(capture.contains(line)) << line;
         EXPECT_EQ(events(), c.events);
         EXPECT_EQ(handler->getErrorCode(), c.selected ? 0 : kFailedCode);
-        if (!c.selected) EXPECT_EQ(pendingReason(), "0xD00003F ");
+        if (!c.selected) {
+            EXPECT_EQ(pendingReason(), "0xD00003F ");
+        }
     }
 }
 

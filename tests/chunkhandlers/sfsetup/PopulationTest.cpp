@@ -92,7 +92,10 @@ TEST_F(PopulationTest, AFailureStopsThePopulationAtItsCopy) {
 // Status 132 warns under the names of the destination's policy and the
 // source copy and goes on to the segment step; no row goes on silently.
 TEST_F(PopulationTest, TheInsertsRetryWarningAndNoRowGoOnToTheSegments) {
-    sf.describeCopy(20, {"SP20", "copy20"});
+    SetupHandler::CopyInfo names;
+    names.policyName = "SP20";
+    names.copyName = "copy20";
+    sf.describeCopy(20, names);
     for (const DBRowValues& answer : {DBRowValues{132LL, 0LL}, DBRowValues{}}) {
         SCOPED_TRACE(answer.size());
         exec("DELETE FROM ArchChunkToReplicate");
@@ -142,7 +145,9 @@ TEST_F(PopulationTest, TheSegmentStepSaysWhetherStreamsAreAllocatedBySegment) {
         zk::test::ProcedureStandIn standIn(kSegment, &zk::test::recordingBody);
         EXPECT_TRUE(sf.setChunksToSFByStream(20, kSourceCopy, false));
         EXPECT_EQ(logged("Dynamic stream allocation"), c.line != nullptr);
-        if (c.line) EXPECT_TRUE(logged(c.line));
+        if (c.line) {
+            EXPECT_TRUE(logged(c.line));
+        }
     }
 }
 

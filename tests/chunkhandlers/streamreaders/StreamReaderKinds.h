@@ -215,7 +215,7 @@ protected:
     static DBRowValues readersRow(std::initializer_list<std::pair<const char*, zk::db::DBValue>> values) {
         const ZKDBFamilyDesc& family = Kind::kReadersFamily;
         DBRowValues row;
-        for (size_t i = 0; i < family.columnCount; ++i) {
+        for (int i = 0; i < family.columnCount; ++i) {
             const char letter = family.columns[i].letter;
             row.push_back(letter == 'u' || letter == 's' ? zk::db::DBValue(std::string()) : zk::db::DBValue(0LL));
             for (const auto& [name, value] : values)

@@ -241,7 +241,9 @@ TEST_F(ScriptedNextChunks, KeysGoOutOnlyUnderTheMediaAgentsOwnPassword) {
         ASSERT_TRUE(next(reader));
         const std::string& sent = reader.chunks.at({0, 5001}).chunkHwEncKey;
         EXPECT_EQ(!sent.empty(), c.converted);
-        if (c.converted) EXPECT_EQ(unwrapped(sent), c.key);
+        if (c.converted) {
+            EXPECT_EQ(unwrapped(sent), c.key);
+        }
     }
 }
 

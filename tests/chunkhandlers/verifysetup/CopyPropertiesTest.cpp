@@ -62,7 +62,9 @@ TEST_F(CopyPropertiesTest, CatalogueReasonsAgainstTheJob) {
         SetupHandler setup;
         EXPECT_FALSE(setup.getJobParameters(kVerifyJob));
         EXPECT_EQ(setup.pendingReason(), c.reason);
-        if (c.line) EXPECT_TRUE(capture.contains(c.line));
+        if (c.line) {
+            EXPECT_TRUE(capture.contains(c.line));
+        }
         EXPECT_TRUE(setup.copyInfoMap().empty());
     }
     // The job's ids as the procedure receives them.

@@ -22,7 +22,9 @@ protected:
              std::string(sealed ? "1000" : "0") + ")");
     }
     void option(int jobId, int optionId, long long value) {
-        if (value != kAbsent) ASSERT_TRUE(EvTask::seedTaskOption(jobId, optionId, value));
+        if (value != kAbsent) {
+            ASSERT_TRUE(EvTask::seedTaskOption(jobId, optionId, value));
+        }
     }
 };
 

@@ -83,7 +83,9 @@ TEST_F(PopulationTest, InsertAnswers) {
         EXPECT_EQ(g_segmentScript.calls.size(), c.succeeds ? 1u : 0u);
         EXPECT_EQ(handler.pendingReason(), c.succeeds ? 0 : kDatabaseFailureReason);
         EXPECT_EQ(handler.getErrorCode(), c.succeeds ? 0 : kDatabaseFailureCode);
-        if (c.line) EXPECT_TRUE(capture.contains(c.line));
+        if (c.line) {
+            EXPECT_TRUE(capture.contains(c.line));
+        }
     }
 }
 
@@ -139,8 +141,12 @@ TEST_F(PopulationTest, SegmentAnswers) {
         handler.describeCopy(kPrimary, info);
         EXPECT_EQ(handler.setChunksToVerify({kPrimary}, true, false), c.succeeds);
         EXPECT_EQ(handler.pendingReason(), c.succeeds ? 0 : kDatabaseFailureReason);
-        if (c.line) EXPECT_TRUE(capture.contains(c.line));
-        if (!c.line) EXPECT_FALSE(capture.contains("Dynamic stream allocation"));
+        if (c.line) {
+            EXPECT_TRUE(capture.contains(c.line));
+        }
+        if (!c.line) {
+            EXPECT_FALSE(capture.contains("Dynamic stream allocation"));
+        }
     }
 }
 

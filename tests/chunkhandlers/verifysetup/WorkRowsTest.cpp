@@ -70,6 +70,24 @@ TEST_F(WorkRowsTest, SelectionTakesTheJobsOfItsMarks) {
               1);
 }
 
+// A piece of an earlier close version carries no known uncompressed size
+// (-1): its work row counts it as nothing, a known size as it stands.
+TEST_F(WorkRowsTest, AnUnknownUncompressedSizeCountsAsNothing) {
+    const struct {
+        int chunk;
+        long long stored, inRow;
+    } pieces[] = {{7001, -1, 0}, {7002, 1500, 1500}};
+    for (const auto& p : pieces)
+        exec("UPDATE archChunkMapping SET unCompSize = " + std::to_string(p.stored) +
+             " WHERE archChunkId = " + std::to_string(p.chunk));
+    ASSERT_EQ(insert(1), 2);
+    for (const auto& p : pieces)
+        EXPECT_EQ(catalog.scalar("SELECT unCompBytesSize FROM archChunkToVerify2 WHERE ArchChunkId = " +
+                                 std::to_string(p.chunk)),
+                  p.inRow)
+            << p.chunk;
+}
+
 TEST_F(WorkRowsTest, PopulatingAgainKeepsTheRowsThere) {
     ASSERT_EQ(insert(1), 2);
     exec("UPDATE archChunkToVerify2 SET Status = " + std::to_string(state::kAssigned) +

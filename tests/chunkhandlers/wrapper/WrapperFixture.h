@@ -54,7 +54,9 @@ protected:
         Args received;
         const auto launches = ZKOnDemandSvcClient::launches();
         EXPECT_FALSE(launches.empty());
-        if (!launches.empty()) EXPECT_EQ(received.unserialize(launches.back().arguments), 0);
+        if (!launches.empty()) {
+            EXPECT_EQ(received.unserialize(launches.back().arguments), 0);
+        }
         return received;
     }
 

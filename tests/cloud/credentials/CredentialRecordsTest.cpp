@@ -127,7 +127,7 @@ TEST_F(CredentialRecords, CreateStoresTheRecordAsSentAndGivesItsId) {
     ASSERT_EQ(stored.unserializeXml(catalog.text("SELECT additionalInfo" + where)), 0);
     const VLMessageBase* service = stored.record(App::AdditionalCredInfo::kTarnelCredInfo);
     EXPECT_EQ(deciphered(textAt(service, App::TarnelCredInfo::kTarnelToken)), kToken);
-    for (const std::string& column : {"password", "additionalInfo"}) {
+    for (const std::string column : {"password", "additionalInfo"}) {
         const std::string value = catalog.text("SELECT " + column + where);
         for (const std::string& secret : {kPassword, ZKCloudAuthLib::base64encode(kPassword), kToken, kCertificate})
             EXPECT_EQ(value.find(secret), std::string::npos) << column;
@@ -192,7 +192,9 @@ TEST_F(CredentialRecords, AFailingReplyRollsTheOwnTransactionBack) {
         endStandIn();
         EXPECT_TRUE(log.contains(c.line)) << c.line;
         EXPECT_EQ(records(), id == 0 ? 0 : 1) << c.line;
-        if (id != 0) EXPECT_EQ(userOf(id), "svc-user") << c.line;
+        if (id != 0) {
+            EXPECT_EQ(userOf(id), "svc-user") << c.line;
+        }
         expectNoSecretLogged();
     }
 }
@@ -236,7 +238,9 @@ TEST_F(CredentialRecords, ACallersTransactionIsNeitherCommittedNorRolledBack) {
         const bool added = std::string(procedure) == "AppAddCMCredentials";
         const bool deleted = std::string(procedure) == "AppDeleteCMCredentials";
         EXPECT_EQ(records(), added ? 2 : deleted ? 0 : 1) << procedure;
-        if (!added && !deleted) EXPECT_EQ(userOf(id), "renamed");
+        if (!added && !deleted) {
+            EXPECT_EQ(userOf(id), "renamed");
+        }
     }
 }
 

@@ -42,7 +42,7 @@ TEST_F(SaveTarnelCredentials, TheFirstCallCreatesTheRecordAndLaterOnesUpdateIt) 
     EXPECT_EQ(deciphered(textAt(stored.record(App::AdditionalCredInfo::kTarnelCredInfo),
                                 App::TarnelCredInfo::kTarnelToken)),
               kToken);
-    for (const std::string& column : {"password", "additionalInfo"}) {
+    for (const std::string column : {"password", "additionalInfo"}) {
         const std::string value = catalog.text("SELECT " + column + where);
         for (const std::string& secret : {kPassword, ZKCloudAuthLib::base64encode(kPassword), kToken,
                                           ZKCloudAuthLib::base64encode(kToken), kCertificate})

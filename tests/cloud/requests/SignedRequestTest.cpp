@@ -75,9 +75,10 @@ TEST_F(TarnelSignedRequest, ThrottledAndFailedRequestsAreRetriedWithPausesAndFul
         EXPECT_EQ(pauses, std::vector<uint64_t>(retried, 10000)) << c.path;
         for (size_t i = 0; i < requests.size(); ++i) {
             EXPECT_TRUE(requests[i].headersPresent && requests[i].signatureMatches) << c.path << ": " << requests[i].fault;
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_NE(requests[i].header("m-timestamp"), requests[i - 1].header("m-timestamp"))
                     << c.path << ": each attempt is signed anew";
+            }
         }
     }
     EXPECT_TRUE(log.contains("Error: Request [https://tarnel.test.example/full] [{}] failed with ErrorCode [507] "

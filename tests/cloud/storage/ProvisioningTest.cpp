@@ -118,7 +118,9 @@ TEST_F(TarnelProvisioning, OnlyOfferedCombinationsAreProvisioned) {
         EXPECT_EQ(requestsTo(kInfoPath).size() - infoBefore, c.verdict == kIncomplete ? 0u : 1u) << c.name;
         const auto provisions = requestsTo(kProvisionPath);
         ASSERT_EQ(provisions.size() - provisionBefore, c.verdict == kSent ? 1u : 0u) << c.name;
-        if (c.verdict == kSent) EXPECT_EQ(provisions.back().body, c.body) << c.name;
+        if (c.verdict == kSent) {
+            EXPECT_EQ(provisions.back().body, c.body) << c.name;
+        }
     }
 }
 

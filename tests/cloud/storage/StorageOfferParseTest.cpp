@@ -63,7 +63,9 @@ TEST(TarnelStorageOfferParse, TextsThatAreNoOfferAreRefused) {
         const std::string line = std::string("Error: Invalid response received for Tarnel storage information [") +
                                  c.text + "]";
         EXPECT_EQ(log.contains(line), c.logged) << c.text;
-        if (!c.logged) EXPECT_TRUE(log.lines().empty()) << c.text;
+        if (!c.logged) {
+            EXPECT_TRUE(log.lines().empty()) << c.text;
+        }
     }
 }
 

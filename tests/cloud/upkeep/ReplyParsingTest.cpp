@@ -39,7 +39,9 @@ TEST_F(ReplyParsingTest, UsageReplies) {
         EXPECT_EQ(xml, c.xml) << c.reply;
         EXPECT_EQ(log.contains("Error: Invalid response received [" + std::string(c.reply) + "]"), c.status == 2)
             << c.reply;
-        if (c.status == 189) EXPECT_TRUE(log.lines().empty());
+        if (c.status == 189) {
+            EXPECT_TRUE(log.lines().empty());
+        }
     }
 }
 

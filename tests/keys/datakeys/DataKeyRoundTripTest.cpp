@@ -87,7 +87,9 @@ TEST_F(DataKeyRoundTrip, EachWrapPathHandsTheBackupsKeyBackToARestore) {
         createArchiveFile(id, id, issued);
         EXPECT_EQ(issued.encRSA, p.encRSA);
         EXPECT_EQ(issued.key.getSize(), 32u);
-        if (p.encRSA != 0) EXPECT_NE(issued.storedKey, issued.key) << "the stored form shows the key";
+        if (p.encRSA != 0) {
+            EXPECT_NE(issued.storedKey, issued.key) << "the stored form shows the key";
+        }
 
         AMEncryptionKey_t restored;
         bool networkOnly = true;

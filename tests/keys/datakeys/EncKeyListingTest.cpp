@@ -141,7 +141,9 @@ TEST_F(EncKeyListing, ACallerFromOutsideGetsNoPlainBytesAndNoKeyThatNeedsTheUser
         EXPECT_EQ(list({3, 6}, 0, c.caller), c.result);
         ASSERT_EQ(entries().size(), c.listed);
         EXPECT_EQ(entries()[0].encKey, Zkc::wrapKeyToHex(keys[0], false));
-        if (c.listed == 2) EXPECT_EQ(entries()[1].encKey, Zkc::wrapKeyToHex(keys[3], false));
+        if (c.listed == 2) {
+            EXPECT_EQ(entries()[1].encKey, Zkc::wrapKeyToHex(keys[3], false));
+        }
     }
     EXPECT_TRUE(log.contains("Error: the key of archive file [6] quadrelId [2] archCopyId [101] needs the pass-phrase "
                              "of its client's user and is not handed out to a request from outside the process."));

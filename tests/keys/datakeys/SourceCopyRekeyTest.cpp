@@ -33,7 +33,9 @@ protected:
         ZkcBucket key = dataKey;
         if (encRSA & kEncRSAClient) key = Zkc::encryptDataKey(key, clientKeyPair().publicKey);
         int ignored = 0;
-        if (encRSA & kEncRSASourceCopy) EXPECT_EQ(enc.getCopyRSAEncryptedKey(100, key, ignored, kJob), 0);
+        if (encRSA & kEncRSASourceCopy) {
+            EXPECT_EQ(enc.getCopyRSAEncryptedKey(100, key, ignored, kJob), 0);
+        }
         return Zkc::wrapKeyToHex(key, false);
     }
 
@@ -155,10 +157,11 @@ TEST_F(SourceCopyRekey, AFailureOrAnExceptionChangesNothing) {
         ++archFileId;
         addArchFileCopy(archFileId, 50, 102, kEncRSASourceCopy, c.stored);
         if (c.failingCall) zk::db::faults::injectNext(zk::db::faults::Point::Call, 9, c.failingCall);
-        if (c.refusedTable)
+        if (c.refusedTable) {
             ASSERT_EQ(catalog.exec(std::string("CREATE TRIGGER refuse BEFORE INSERT ON ") + c.refusedTable +
                                    " BEGIN SELECT RAISE(ABORT, 'refused'); END"),
                       0);
+        }
         EXPECT_EQ(enc.checkAndDecryptSourceCopyRSAAndSaveToDB(archFileId, 2, c.srcCopyId, 102, 8, kJob), 2);
         ASSERT_EQ(catalog.exec("DROP TRIGGER IF EXISTS refuse"), 0);
         EXPECT_TRUE(log.contains(c.line));

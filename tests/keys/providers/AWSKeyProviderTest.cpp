@@ -136,7 +136,9 @@ TEST_F(AwsProvider, ServiceFailuresAndBadRepliesGiveTheProviderStatus) {
             CreateMasterKeyRet_t ret;
             status = create(*p, ret);
             // A key made before the wrapping failed stays named in the result.
-            if (std::string(c.target) == "TrentService.Encrypt") EXPECT_EQ(ret.masterKeyId, "key-1");
+            if (std::string(c.target) == "TrentService.Encrypt") {
+                EXPECT_EQ(ret.masterKeyId, "key-1");
+            }
             EXPECT_FALSE(ret.isEncrypted);
         } else if (op == "get") {
             GetMasterKeyArgs_t args;

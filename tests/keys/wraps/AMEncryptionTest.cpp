@@ -139,7 +139,9 @@ TEST_F(KeyObject, NetworkPasswordByIdAndName) {
         std::string password;
         EXPECT_EQ(enc.getClientNetPassword(c.name, password, true), c.result) << c.name;
         EXPECT_EQ(password, c.password) << c.name;
-        if (c.line) EXPECT_TRUE(log.contains(c.line)) << c.name;
+        if (c.line) {
+            EXPECT_TRUE(log.contains(c.line)) << c.name;
+        }
     }
     std::string password;
     EXPECT_EQ(enc.getClientNetPassword(77, password), -1);

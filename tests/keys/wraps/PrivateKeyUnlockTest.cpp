@@ -111,10 +111,11 @@ TEST_F(PrivateKeyUnlock, DisasterRecoveryToolGetsTheProtectedKeyByItsMode) {
     for (const Case& c : cases) {
         ++client;
         addClientWithKeys(client, 0, c.drMode, "user words");
-        if (!c.clientEncryption)
+        if (!c.clientEncryption) {
             ASSERT_EQ(catalog.exec("UPDATE APP_ClientProp SET attrVal = '0' WHERE componentNameId = " +
                                    std::to_string(client) + " AND attrName = 'Encryption'"),
                       0);
+        }
         setSubclientProperty(client * 10, "Encryption", std::to_string(c.subclientMode));
         AMEncryption enc;
         ZkcBucket priKey("stale", 5);

@@ -92,7 +92,9 @@ TEST_F(ContentIndexingProperty, Verification) {
         picker.setProp(&r);
         EXPECT_EQ(picker.verifyProp(), c.result);
         EXPECT_EQ(picker.getDayNumber(), c.dayAfter);
-        if (c.result == 0) EXPECT_EQ(picker.getNextPeriod(), c.next);
+        if (c.result == 0) {
+            EXPECT_EQ(picker.getNextPeriod(), c.next);
+        }
     }
     // Daily periods of three days from 03-01: the current one is 03-10 to 03-13.
     const ArchContentIndexingRules_t daily = rule(kDaily, 3, 0);

@@ -108,7 +108,9 @@ TEST_F(Property, VerificationChecksTheRangesOfEachType) {
         property.setDayNumber(c.dayNumber);
         EXPECT_EQ(property.verifyProp(), c.result) << c.type << "/" << c.numPeriod << "/" << c.dayNumber;
         EXPECT_EQ(property.getStatus(), c.result == 0 ? 0 : -1) << c.type << "/" << c.numPeriod;
-        if (c.text) EXPECT_TRUE(capture.contains(c.text)) << c.text;
+        if (c.text) {
+            EXPECT_TRUE(capture.contains(c.text)) << c.text;
+        }
     }
 }
 

@@ -112,7 +112,9 @@ TEST_F(PruneWalk, FailingJobLeavesTheWholeWalkUndone) {
             const int rc = kind.walk(manager, cycle, copy, 0);
             EXPECT_NE(rc, 0);
             // A failed deletion on a copy of type 2 answers 2, every other failure its own status.
-            if (copy == kTypeTwoCopy && std::string(kind.name) == "prune") EXPECT_EQ(rc, 2);
+            if (copy == kTypeTwoCopy && std::string(kind.name) == "prune") {
+                EXPECT_EQ(rc, 2);
+            }
             for (int job : {10, 11, 12}) EXPECT_EQ(disabled(job, copy), 0) << job;
         }
 }
@@ -252,8 +254,9 @@ TEST_F(PruneWalk, TheJobViewsGiveTheJobsToWalk) {
                 const bool listed = std::find(c.changedJobs.begin(), c.changedJobs.end(), job) != c.changedJobs.end();
                 EXPECT_EQ(disabled(job, kCycleCopy), listed ? (std::string(name) == "prune" ? -1 : 1) : 0) << job;
             }
-            if (c.result != 0)
+            if (c.result != 0) {
                 EXPECT_EQ(linesWith("Failed to get full cycle for job [20] with error [-1]").size(), 1u);
+            }
         }
 }
 

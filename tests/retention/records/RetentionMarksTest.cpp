@@ -102,7 +102,9 @@ TEST_F(RetentionMarks, NewFullAndPreviousFull) {
         EXPECT_EQ(manager.getRetentionFlagsForJob(kNewJob, 2, c.level, kApp, c.appType, kCopy, flags, nullptr), 0)
             << c.name;
         EXPECT_EQ(flags, c.newFlags) << c.name;
-        if (c.previousEndDay) EXPECT_EQ(flagsOf(kPreviousJob), c.previousFlagsAfter) << c.name;
+        if (c.previousEndDay) {
+            EXPECT_EQ(flagsOf(kPreviousJob), c.previousFlagsAfter) << c.name;
+        }
     }
 }
 

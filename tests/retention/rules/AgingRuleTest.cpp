@@ -212,7 +212,9 @@ TEST_F(AgingRuleTest, DatabaseFailuresRollTheOwnTransactionBack) {
         EXPECT_EQ(stored("retentionDays"), 30) << c.name;
         EXPECT_EQ(rows(), 1) << c.name;
         // Not done after a failure: the next call reaches the catalogue.
-        if (c.operation == &AMAgingRule::createAgingRule) EXPECT_EQ(rule.createAgingRule(), 0) << c.name;
+        if (c.operation == &AMAgingRule::createAgingRule) {
+            EXPECT_EQ(rule.createAgingRule(), 0) << c.name;
+        }
         catalog.exec("DELETE FROM archAgingRule WHERE copyId = 8");
     }
     AMAgingRule duplicate(kCopy, nullptr);

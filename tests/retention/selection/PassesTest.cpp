@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <utility>
 
 #include "Db/Cursor/archCopyOrderByCopyLevel.h"
@@ -188,6 +190,30 @@ TEST_F(Passes, WithoutAStampEveryCallRuns) {
     EXPECT_EQ(hourly(), 0);
     EXPECT_EQ(marking.calls.size(), 2u);
     EXPECT_TRUE(capture.contains("Cannot set registry key for Copy"));
+}
+
+// Each pass marks all its copies as of one minute, however far the clock
+// moves while it runs: the hourly pass as of the time it is given, the pass
+// over every copy as of the clock when it begins.
+TEST_F(Passes, APassMarksEveryCopyAsOfOneMinute) {
+    markedCopy(53, kPrimary);
+    markedCopy(52, 53);
+    const long long minute = localTime(2026, 3, 2, 12, 30);
+    const struct {
+        const char* name;
+        std::function<int()> pass;
+    } passes[] = {{"hourly", [&] { return manager.updateLastFullOfPeriod(minute); }},
+                  {"every copy", [&] { return manager.updateToBeCopiedJobs(); }}};
+    for (const auto& p : passes) {
+        SCOPED_TRACE(p.name);
+        marking = Script();
+        // A minute and a half later at each read, the first 20 seconds into the minute.
+        const auto clock = std::make_shared<long long>(minute + 20 - 90);
+        zk::seams::setWallClock([clock] { return *clock += 90; });
+        EXPECT_EQ(p.pass(), 0);
+        ASSERT_EQ(marking.calls.size(), 2u);
+        for (size_t i = 0; i < marking.calls.size(); ++i) EXPECT_EQ(marking.input(i, 2), minute) << i;
+    }
 }
 
 TEST_F(Passes, PassOverAllCopiesStopsAtTheFirstFailure) {

@@ -198,9 +198,13 @@ TEST_F(SelectiveCopyRow, WriteFailuresLeaveTheRow) {
         capture.clear();
         refuseWrites(false);
         ASSERT_EQ(catalog.exec("DELETE FROM archSelectiveCopy"), 0);
-        if (op != "create") ASSERT_EQ(catalog.exec("INSERT INTO archSelectiveCopy VALUES (50, 2, 1, 0, 1, 2, 3, 4)"), 0);
+        if (op != "create") {
+            ASSERT_EQ(catalog.exec("INSERT INTO archSelectiveCopy VALUES (50, 2, 1, 0, 1, 2, 3, 4)"), 0);
+        }
         AMSelectiveCopy copy(kCopy, nullptr);
-        if (op != "create") ASSERT_EQ(copy.lookupSelectiveCopy(), 0);
+        if (op != "create") {
+            ASSERT_EQ(copy.lookupSelectiveCopy(), 0);
+        }
         setValues(copy, kWeekly, 2, 3);
         copy.setStartPeriod(localTime(2026, 3, 4));
         copy.setNextPeriod(localTime(2026, 3, 18));

@@ -134,9 +134,13 @@ TEST_F(DeletionTest, ListAfterThePermissionCheck) {
         EXPECT_EQ(deletionReached(), c.logged == nullptr) << c.name;
         EXPECT_EQ(afileExists(static_cast<int>(c.afile.archFileId)), c.logged != nullptr && c.afile.archFileId != 99)
             << c.name;
-        if (c.logged) EXPECT_TRUE(capture.contains(c.logged)) << c.name;
+        if (c.logged) {
+            EXPECT_TRUE(capture.contains(c.logged)) << c.name;
+        }
         for (const auto& line : capture.lines())
-            if (!token.empty()) EXPECT_EQ(line.text.find(token), std::string::npos) << c.name << ": " << line.text;
+            if (!token.empty()) {
+                EXPECT_EQ(line.text.find(token), std::string::npos) << c.name << ": " << line.text;
+            }
     }
 }
 

@@ -105,7 +105,7 @@ protected:
         return onlyReply<Resp>(replyCode);
     }
     void keepVolumes(auto pick) {
-        net.setSink([this, pick](uint64_t, uint64_t, const void* data, size_t) { pick(data); });
+        net.setSink([pick](uint64_t, uint64_t, const void* data, size_t) { pick(data); });
     }
 
     std::vector<Volume> volumes;

@@ -314,8 +314,9 @@ TEST_F(ChunkCloseTest, AChunkClosedOnADestinationCopyCompletesTheWorkRowsItHolds
     for (const Row& r : rows) {
         const std::string row = "ArchChunkId = " + std::to_string(r.sourceChunk);
         EXPECT_EQ(catalog.scalar("SELECT Status FROM ArchChunkToReplicate WHERE " + row), r.afterClose) << row;
-        if (r.afterClose == 2)
+        if (r.afterClose == 2) {
             EXPECT_EQ(count("ArchChunkToReplicate", row + " AND streamReaderID = 0 AND ErrorCode = 0"), 1);
+        }
     }
 }
 
@@ -618,7 +619,9 @@ TEST_F(HardwareKeyTest, TheKeyIsStoredInItsCatalogueFormOrTheCloseRefused) {
         if (c.status != 0) faults::injectNext(faults::Point::Start, 2011);  // no transaction may start
         EXPECT_EQ(close(kClose110, req).status, c.status) << c.line;
         EXPECT_EQ(linesWith(c.line), 1) << c.line;
-        if (c.status != 0) EXPECT_EQ(faults::take(faults::Point::Start), 2011) << c.line;
+        if (c.status != 0) {
+            EXPECT_EQ(faults::take(faults::Point::Start), 2011) << c.line;
+        }
     }
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archChunk WHERE id = 500 AND hwEncKey = '" + stored + "'"), 1);
 

@@ -289,7 +289,9 @@ TEST_F(ScriptedInfoTest, EachArchiveFileNeedsItsTwoRows) {
         ASSERT_EQ(a.entries.size(), 2u);
         EXPECT_EQ(a.entries[0].archFileId, c.ids[0]);
         EXPECT_EQ(a.entries[1].archFileId, c.ids[1]);
-        if (*c.line) EXPECT_EQ(linesWith(c.line), 1);
+        if (*c.line) {
+            EXPECT_EQ(linesWith(c.line), 1);
+        }
         EXPECT_EQ(biggerEvents(), 0);
     }
     // Complete pairs are judged, an incomplete one is not.

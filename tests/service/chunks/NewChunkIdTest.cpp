@@ -208,6 +208,23 @@ TEST_F(ReusableChunkTest, TheNewestChunkOfTheArchiveFileCopyOnTheVolumeIsContinu
     EXPECT_EQ(reply.afLogicalSize, 1900);
 }
 
+// A piece of an earlier close version carries no known uncompressed size
+// (-1): it is continued from nothing, a known size from where it stands.
+TEST_F(ReusableChunkTest, AnUnknownUncompressedSizeIsContinuedFromNothing) {
+    const struct {
+        long long stored;
+        int64_t replied;
+    } cases[] = {{-1, 0}, {450, 450}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        net.clearReplies();
+        sql("UPDATE archChunkMapping SET unCompSize = " + std::to_string(c.stored) + " WHERE archChunkId = 41");
+        const auto reply = post110({31, 10, 2, 5, 70});
+        EXPECT_EQ(reply.archChunkId, 41);
+        EXPECT_EQ(reply.unCompSize, c.replied);
+    }
+}
+
 TEST_F(ReusableChunkTest, AChunkElsewhereOrSharedIsNotContinued) {
     struct Case {
         const char* name;

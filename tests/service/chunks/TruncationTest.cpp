@@ -147,7 +147,9 @@ TEST_F(TruncationTest, RefusalsAndFailuresChangeNothing) {
         c.arrange();
         EXPECT_EQ(truncate(c.validBytes), c.status);
         replaceProcedure("archDeleteExtraChunks", real);
-        if (*c.line) EXPECT_EQ(linesWith(c.line), 1);
+        if (*c.line) {
+            EXPECT_EQ(linesWith(c.line), 1);
+        }
         EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archChunkMapping"), 5);
         EXPECT_EQ(chunkIds(), "101 102 103 201 ");
         EXPECT_EQ(copyColumn("physicalSize", 5), 3000);

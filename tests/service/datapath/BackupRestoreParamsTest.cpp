@@ -73,7 +73,9 @@ TEST_F(ParamsTest, TheCataloguePicksPolicyAndCopyOrSaysWhyThereIsNone) {
         EXPECT_EQ(row.o_errorCode, c.errorCode) << c.what;
         EXPECT_EQ(row.o_archGrpId, c.policy) << c.what;
         EXPECT_EQ(row.o_archGrpCopyId, c.copy) << c.what;
-        if (c.policy) EXPECT_STREQ(row.o_archGrpName, "SP-Main") << c.what;
+        if (c.policy) {
+            EXPECT_STREQ(row.o_archGrpName, "SP-Main") << c.what;
+        }
     }
     ParamRequest wide = request(110, 5);
     wide.copyId = 0x100000066ULL;  // copy 102 in its low half
@@ -188,7 +190,9 @@ TEST_F(ParamsTest, ErrorCodesBecomeStatusesEventsAndPendingCauses) {
             EXPECT_EQ(events[0].messageId, c.event);
             EXPECT_EQ(events[0].jobId, kJob);
         }
-        if (c.line) EXPECT_TRUE(capture.contains(c.line)) << c.line;
+        if (c.line) {
+            EXPECT_TRUE(capture.contains(c.line)) << c.line;
+        }
         EXPECT_EQ(catalog.scalar("SELECT pendingCause FROM JMJobInfo WHERE jobId = 44"), c.pendingCause);
     }
 }
@@ -383,8 +387,12 @@ TEST_F(ParamsTest, TheDataPathDecidesSignaturesAndCompression) {
         EXPECT_EQ(v.isZKSingleInstanceTarget, c.target) << c.what;
         EXPECT_EQ(v.signatureModuleWhere, c.moduleWhere) << c.what;
         EXPECT_EQ(v.compressWhere, c.compress) << c.what;
-        if (c.line) EXPECT_TRUE(capture.contains(c.line)) << c.what;
-        if (!c.line) EXPECT_TRUE(capture.lines().empty()) << c.what;
+        if (c.line) {
+            EXPECT_TRUE(capture.contains(c.line)) << c.what;
+        }
+        if (!c.line) {
+            EXPECT_TRUE(capture.lines().empty()) << c.what;
+        }
     }
 }
 

@@ -32,6 +32,14 @@ struct Seen {
 
 std::string text(const char* value) { return value ? value : "<null>"; }
 
+// The numbers that the pipe configuration replies share.
+template <class Resp>
+void readCounts(Seen& s, const Resp& r) {
+    s.status = r.status;
+    s.numNWAgents = r.numNWAgents;
+    s.compressWhere = r.compressWhere;
+}
+
 // Subclient 500 (client1, Windows) has its pipe configuration row; subclient
 // 501 (a Unix file system of dest15) has none, so its default is one network
 // agent. client1 (900) has active pairs with ma1 (910) twice and with ma2
@@ -52,16 +60,19 @@ protected:
     void TearDown() override { zk::clients::resetMangledDIPListAnswer(); }
 
     static Seen read(uint64_t code, const void* data) {
-        Seen s{.code = code};
+        Seen s;
+        s.code = code;
         if (code == 0x0D000012) {
             const auto* r = static_cast<const ZKA_GetPipeConfigResp_t*>(data);
-            s = {code, r->status, r->numNWAgents, r->compressWhere, 0, text(r->srcInterface), text(r->destInterface)};
+            readCounts(s, *r);
+            s.src = text(r->srcInterface);
+            s.dest = text(r->destInterface);
         } else if (code == 0x0D000098) {
-            const auto* r = static_cast<const ZKA_GetCompressionSettingResp_t*>(data);
-            s = {code, r->status, r->numNWAgents, r->compressWhere};
+            readCounts(s, *static_cast<const ZKA_GetCompressionSettingResp_t*>(data));
         } else if (code == 0x0D0000E7) {
             const auto* r = static_cast<const ZKA_GetDataPipeConfigInfoResp_t*>(data);
-            s = {code, r->status, r->numNWAgents, r->compressWhere, r->writeSpeed};
+            readCounts(s, *r);
+            s.writeSpeed = r->writeSpeed;
         } else if (code == 0x0D0000F3) {
             const auto* r = static_cast<const ZKA_GetMangledInterfacePairResp_t*>(data);
             s.status = r->status;

@@ -97,7 +97,9 @@ TEST_F(ByNameList, RefusalsOfTheProcedureAnswerWithoutEntries) {
         const ByNameListing got = list(c.name);
         EXPECT_EQ(got.status, c.status) << c.name;
         EXPECT_EQ(got.count, c.count) << c.name;
-        if (c.status != 0) EXPECT_EQ(got.volumeCount, 0u) << c.name;
+        if (c.status != 0) {
+            EXPECT_EQ(got.volumeCount, 0u) << c.name;
+        }
     }
     EXPECT_TRUE(capture.contains("Archive file name [nope] was not found in database."));
     EXPECT_TRUE(capture.contains("Duplicate archive files found for name [twice]"));

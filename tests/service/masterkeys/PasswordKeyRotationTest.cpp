@@ -186,12 +186,16 @@ TEST_F(PasswordKeyRotation, RefusalsAndFailuresLeaveBothValuesAsTheyWere) {
     };
     for (const Case& c : cases) {
         log.clear();
-        if (c.breakIt) ASSERT_EQ(catalog.exec(*c.breakIt), 0) << c.line;
+        if (c.breakIt) {
+            ASSERT_EQ(catalog.exec(*c.breakIt), 0) << c.line;
+        }
         if (c.failingCall) zk::db::faults::injectNext(zk::db::faults::Point::Call, 9, c.failingCall);
         std::string name;
         EXPECT_EQ(hx.rotateZkPwdV5MasterKey(c.provider, name, nullptr, nullptr), c.status) << c.line;
         EXPECT_TRUE(log.contains(c.line)) << c.line;
-        if (c.breakIt) ASSERT_EQ(catalog.exec(mendReserved), 0);
+        if (c.breakIt) {
+            ASSERT_EQ(catalog.exec(mendReserved), 0);
+        }
         EXPECT_EQ(stored(), before) << c.line;
         expectReadable();
     }

@@ -18,7 +18,6 @@ constexpr int kPolicyDefaultCopy = 100;
 constexpr int kStoreCopy = 102;   // its own pair, dedup store 8
 constexpr int kPlainCopy = 103;   // no key provider
 constexpr int kPairCopy = 104;    // its own pair, no dedup store
-constexpr int kClient = 5;        // with its key pair, subclient 50
 
 // The default copy's pair: larger than the client's, so that a key fits under
 // the copy's wrap laid over the client's.
@@ -31,8 +30,9 @@ const TestKeyPair& defaultCopyPair() {
     return pair;
 }
 
-// Archive files of policy 10 (default copy 100) of client 5, with their key on
-// the default copy; secondary copies 102 to 104.
+// Archive files of policy 10 (default copy 100) of client 5 (with its key
+// pair, subclient 50), with their key on the default copy; secondary copies
+// 102 to 104.
 class ArchFileCopyCreation : public WrappedKeysTest {
 protected:
     void SetUp() override {
@@ -52,7 +52,9 @@ protected:
         ZkcBucket key = dataKey;
         if (encRSA & kEncRSAClient) key = Zkc::encryptDataKey(key, clientKeyPair().publicKey);
         int ignored = 0;
-        if (encRSA & kEncRSACopy) ASSERT_EQ(enc.getCopyRSAEncryptedKey(kPolicyDefaultCopy, key, ignored, kJob), 0);
+        if (encRSA & kEncRSACopy) {
+            ASSERT_EQ(enc.getCopyRSAEncryptedKey(kPolicyDefaultCopy, key, ignored, kJob), 0);
+        }
         const std::string stored = text ? text : encRSA == 0 ? "" : Zkc::wrapKeyToHex(key, false);
         ASSERT_EQ(catalog.exec("INSERT INTO archFile (id, quadrelId, archGroupId, appId, jobId) VALUES (" +
                                std::to_string(archFileId) + ", 2, 10, 50, " + std::to_string(kJob) +

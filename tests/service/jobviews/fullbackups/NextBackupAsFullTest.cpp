@@ -111,9 +111,13 @@ TEST_P(FormTest, ChangesTheSubclientsItCovers) {
     if (*c.line) {
         const auto lines = linesWith(c.line);
         ASSERT_EQ(lines.size(), 1u) << c.line;
-        if (*c.tag) EXPECT_EQ(lines[0].tag, c.tag);
+        if (*c.tag) {
+            EXPECT_EQ(lines[0].tag, c.tag);
+        }
     }
-    if (*c.absent) EXPECT_TRUE(linesWith(c.absent).empty()) << c.absent;
+    if (*c.absent) {
+        EXPECT_TRUE(linesWith(c.absent).empty()) << c.absent;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,7 +163,9 @@ TEST_P(FailureTest, StopsOrGoesOnAsTheFormDoes) {
     EXPECT_EQ(resets(), c.resets);
     EXPECT_EQ(marks(), c.marks);
     for (const char* line : c.lines) EXPECT_EQ(linesWith(line).size(), 1u) << line;
-    if (*c.absent) EXPECT_TRUE(linesWith(c.absent).empty()) << c.absent;
+    if (*c.absent) {
+        EXPECT_TRUE(linesWith(c.absent).empty()) << c.absent;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

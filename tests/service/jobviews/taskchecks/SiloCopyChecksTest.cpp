@@ -116,7 +116,9 @@ TEST_F(SiloCopyChecks, SiloAppOfACopy) {
         EXPECT_EQ(hx.getSiloAppForSICopy(c.copyId, siloApp, maClient), c.result) << c.copyId;
         EXPECT_EQ(siloApp, c.siloApp) << c.copyId;
         EXPECT_EQ(maClient, c.maClient) << c.copyId;
-        if (*c.log) EXPECT_TRUE(capture.contains(c.log)) << c.copyId;
+        if (*c.log) {
+            EXPECT_TRUE(capture.contains(c.log)) << c.copyId;
+        }
     }
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "archCopySiloApp");
     int siloApp = -1, maClient = -1;

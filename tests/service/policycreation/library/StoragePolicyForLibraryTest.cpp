@@ -104,7 +104,9 @@ protected:
         const auto requests = XMLHandler::requests();
         auto request = std::make_unique<Req>();
         EXPECT_EQ(requests.size(), 1u);
-        if (requests.size() == 1) EXPECT_EQ(request->unserializeXml(requests[0].xml), 0) << requests[0].xml;
+        if (requests.size() == 1) {
+            EXPECT_EQ(request->unserializeXml(requests[0].xml), 0) << requests[0].xml;
+        }
         return request;
     }
 

@@ -48,7 +48,9 @@ TEST_F(ArchGroupCreation, RefusalsAddNoRowAndLeaveTheCallersTransactionOpen) {
             SCOPED_TRACE(std::string(c.name) + (callers ? " in the caller's transaction" : ""));
             log.clear();
             DBtran tran;
-            if (callers) ASSERT_EQ(tran.startTran(), 0);
+            if (callers) {
+                ASSERT_EQ(tran.startTran(), 0);
+            }
             CreateArchGroupArgs_t a = args(c.name, c.incrSP, c.logSP);
             a.tran = callers ? &tran : nullptr;
             CreateArchGroupRet_t ret;
@@ -57,7 +59,9 @@ TEST_F(ArchGroupCreation, RefusalsAddNoRowAndLeaveTheCallersTransactionOpen) {
             else EXPECT_TRUE(log.lines().empty());
             EXPECT_EQ(ret.archGroupId, 0);
             EXPECT_EQ(tran.isActive(), callers);
-            if (callers) EXPECT_EQ(tran.commitTran(), 0);
+            if (callers) {
+                EXPECT_EQ(tran.commitTran(), 0);
+            }
             EXPECT_EQ(count("archGroup"), 3);
         }
     }

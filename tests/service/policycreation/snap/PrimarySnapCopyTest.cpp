@@ -223,7 +223,9 @@ TEST_P(PrimarySnapAuditTest, FailureChangesNothing) {
     }
     EXPECT_EQ(hx.createPrimarySnapCopy(kPolicy, 0, "", nullptr), 0);
     EXPECT_EQ(snapCopies(), 1);
-    if (audit) EXPECT_EQ(audit->calls().size(), 1u);
+    if (audit) {
+        EXPECT_EQ(audit->calls().size(), 1u);
+    }
     zk::settings::erase("Platform", "LIBRARY_DIR");
 }
 

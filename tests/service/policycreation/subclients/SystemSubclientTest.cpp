@@ -254,7 +254,9 @@ TEST_F(SystemSubclients, PolicyIsAssignedUnlessItsFlagsForbid) {
                       c.assigned);
         else
             EXPECT_EQ(subclientNamed(name), -1);
-        if (c.line) EXPECT_TRUE(log.contains(c.line));
+        if (c.line) {
+            EXPECT_TRUE(log.contains(c.line));
+        }
     }
 }
 

@@ -249,7 +249,9 @@ TEST_F(ArchiveFileDeletionTest, JobFormDeletesTheJobsLocalFiles) {
         script = {};
         EXPECT_EQ(hx.deleteArchiveFiles(c.jobId, kFlags, nullptr), 0) << c.jobId;
         ASSERT_EQ(script.documents.size(), c.calls) << c.jobId;
-        if (c.document) EXPECT_EQ(script.documents[0], c.document);
+        if (c.document) {
+            EXPECT_EQ(script.documents[0], c.document);
+        }
     }
 
     sql("DELETE FROM archFile WHERE quadrelId = 2");

@@ -125,7 +125,9 @@ TEST_F(CopyStanding, EachWriteChangesOnlyTheCopyOfThePolicy) {
         log.clear();
         EXPECT_EQ(c.write(hx, *this), c.status);
         EXPECT_EQ(standing(), c.standing);
-        if (c.logged) EXPECT_TRUE(log.contains(c.logged));
+        if (c.logged) {
+            EXPECT_TRUE(log.contains(c.logged));
+        }
         seedCopies();
     }
 }

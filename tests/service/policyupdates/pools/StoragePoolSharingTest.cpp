@@ -151,7 +151,9 @@ TEST_F(StoragePoolSharing, EachFailureReturnsFalseAndUndoesTheAssociation) {
         const auto s = share(5, kGroup, true);
         EXPECT_FALSE(s.ok) << c.what;
         EXPECT_EQ(s.errorCode, c.errorCode) << c.what;
-        if (c.errorText) EXPECT_EQ(s.errorText, c.errorText) << c.what;
+        if (c.errorText) {
+            EXPECT_EQ(s.errorText, c.errorText) << c.what;
+        }
         EXPECT_EQ(calledDevices(), c.devices) << c.what << ": devices before the failure keep their controllers";
         EXPECT_TRUE(log.contains(c.line)) << c.what;
         EXPECT_EQ(associations(), 0) << c.what;

@@ -91,7 +91,9 @@ TEST_P(Refusals, LeaveTheCatalogueUntouched) {
     a.allowUncopiedJobs = c.allowUncopied;
     EXPECT_EQ(promote(a), c.status);
     EXPECT_EQ(state(), before);
-    if (c.event != 0) EXPECT_EQ(eventArgs(c.event), c.eventArgs);
+    if (c.event != 0) {
+        EXPECT_EQ(eventArgs(c.event), c.eventArgs);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(PrimaryCopy, Refusals, ::testing::ValuesIn(kRefusals),

@@ -130,8 +130,12 @@ TEST_F(SubclientPolicyMove, TheReplyBecomesTheStatus) {
         capture.clear();
         if (c.reply) XMLHandler::scriptReply(*c.reply);
         EXPECT_EQ(hx.reassociateStoragePolicyForSubClient(20, 2, 500, 0), c.status) << c.what;
-        if (c.line) EXPECT_TRUE(capture.contains(c.line)) << c.what;
-        if (!c.line) EXPECT_FALSE(capture.contains("Failed")) << c.what;
+        if (c.line) {
+            EXPECT_TRUE(capture.contains(c.line)) << c.what;
+        }
+        if (!c.line) {
+            EXPECT_FALSE(capture.contains("Failed")) << c.what;
+        }
     }
 }
 

@@ -165,7 +165,9 @@ TEST_F(PolicyUpdateTest, AChangedIncrementalPolicyWaitsForTheBackupJobs) {
         const char* refusal = c.jobs == kRunning
                                   ? "Jobs are running for storage policy [10]. Change incremental is not allowed."
                                   : "Failed to check if jobs are running for storage policy [10].";
-        if (c.status != 0) EXPECT_TRUE(log.contains(refusal)) << id;
+        if (c.status != 0) {
+            EXPECT_TRUE(log.contains(refusal)) << id;
+        }
     }
 }
 

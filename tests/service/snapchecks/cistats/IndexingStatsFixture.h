@@ -32,7 +32,8 @@ protected:
             "INSERT INTO JMAdminJobInfoTable (jobId, quadrelId, numFiles, skippedItems) VALUES (50, 2, 7, 1), (60, 2, "
             "0, 0)");
         net.setSink([this](uint64_t code, uint64_t, const void* data, size_t) {
-            JobsReply reply{.code = code};
+            JobsReply reply;
+            reply.code = code;
             if (code == 0x0D00019D) {
                 reply.status = static_cast<const ZKA_SetContentIndexingStats110Resp_t*>(data)->status;
             } else {

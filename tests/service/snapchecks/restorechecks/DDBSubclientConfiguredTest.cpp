@@ -59,7 +59,9 @@ TEST_F(DDBSubclientConfigured, ClientsWithoutOneAnswerNotFound) {
         EXPECT_FALSE(found) << c.clientId;
         EXPECT_EQ(subclientId, -1);
         EXPECT_EQ(origin, 3u);
-        if (*c.line) EXPECT_TRUE(log.contains(c.line)) << c.line;
+        if (*c.line) {
+            EXPECT_TRUE(log.contains(c.line)) << c.line;
+        }
     }
     EXPECT_TRUE(log.contains("Error getting appTypeId for  client[7]"));
 }

@@ -60,7 +60,9 @@ TEST_F(SynthFullChecks, EachStatusGivesItsMessageAndLine) {
         EXPECT_EQ(hx.isSubClientValidForSynthFull(400, &container), c.valid);
         EXPECT_EQ(container.GetMessageID(), c.messageId);
         EXPECT_EQ(container.arguments().size(), c.valid ? 2u : 0u);
-        if (c.line) EXPECT_TRUE(log.contains(c.line));
+        if (c.line) {
+            EXPECT_TRUE(log.contains(c.line));
+        }
         EXPECT_EQ(hx.isSubClientValidForSynthFull(400, nullptr), c.valid) << "without a container";
     }
 }
