@@ -150,6 +150,7 @@ int ArchiveManagerHX::allocateAfileId(ZKA_AllocAfileIdReq_t* request) {
     ArchiveFileCreationFields_t target;
     target.head = request->head;
     target.appId = request->appId;
+    target.archCopyId = request->archCopyId;  // no copy (0) is allowed here, a copy too wide for its column is not
     target.jobId = request->jobId;
     if (int status = amhx::archfilecreation::checkCreationTarget(*this, target, false, kTag); status != 0) {
         reply.status = status;

@@ -99,12 +99,13 @@ int amhx::archfilecreation::checkCreationTarget(ArchiveManagerHX& hx, const Arch
         hx.events().CriticalEvent(kEventBadCopy, 0, 0);
         return amhx::kStatusBadCopy;
     }
-    if (!amhx::columns32(f.head.quadrelId, f.appId, f.jobId, f.clientId, f.appTypeId, f.instanceId)) {
+    if (!amhx::columns32(f.head.quadrelId, f.appId, f.archCopyId, f.jobId, f.clientId, f.appTypeId, f.instanceId)) {
         hx.log().DebugJob(tag, f.jobId,
-                          "An id does not fit its column: quadrelId [%llu] appId [%llu] jobId [%lld] clientId [%llu] "
-                          "appTypeId [%llu] instanceId [%llu].",
+                          "An id does not fit its column: quadrelId [%llu] appId [%llu] archCopyId [%llu] jobId [%lld] "
+                          "clientId [%llu] appTypeId [%llu] instanceId [%llu].",
                           static_cast<unsigned long long>(f.head.quadrelId), static_cast<unsigned long long>(f.appId),
-                          static_cast<long long>(f.jobId), static_cast<unsigned long long>(f.clientId),
+                          static_cast<unsigned long long>(f.archCopyId), static_cast<long long>(f.jobId),
+                          static_cast<unsigned long long>(f.clientId),
                           static_cast<unsigned long long>(f.appTypeId), static_cast<unsigned long long>(f.instanceId));
         return amhx::archfilecreation::kStatusCreationFailed;
     }

@@ -119,9 +119,11 @@ int callResult(Cursor& cursor) {
 // ---- Job tokens ----
 
 bool cloudLaptopFile(const Close& c, const Piece& p) {
-    if (c.req.form != Form::InProcess) return false;
+    // A file id too wide for its column names no file, so no cloud client's.
+    const auto ids = amhx::columns32(p.archFileId, c.req.quadrelId);
+    if (c.req.form != Form::InProcess || !ids) return false;
     ArchIsCloudLaptopClientAF proc(nullptr);
-    proc.setValues(static_cast<int>(p.archFileId), static_cast<int>(c.req.quadrelId));
+    proc.setValues((*ids)[0], (*ids)[1]);
     return getOneRow(proc, false, -1, 0) == DB_OK && proc.getDataPtr()->o_IsCloudLaptopClientAF != 0;
 }
 

@@ -1,6 +1,7 @@
 // The exported creation of the storage policies of a new library.
 #include <utility>
 
+#include "catalog/access/CatalogReads.h"
 #include "frame/records/Status.h"
 #include "service/policycreation/InProcessService.h"
 #include "service/policycreation/LibraryPolicyCreation.h"
@@ -19,7 +20,7 @@ extern "C" int32_t zkaCreateStoragePolicy(uint64_t libraryId, const char* baseNa
     const auto hx = amhx::policycreation::inProcessService(kTag);
     if (!hx) return amhx::kStatusOutOfMemory;
     amhx::policycreation::LibraryPolicyRequest request;
-    request.libraryId = static_cast<int>(libraryId);
+    request.libraryId = amhx::column32(libraryId).value_or(0);  // too wide: no library, none marks it out
     request.baseName = textOrEmpty(baseName);
     request.spareMediaGroupId = spareMediaGroupId;
     request.tran = tran;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Db/Proc/archGetSiloChunksByCopy.h"
+#include "catalog/access/Bits32.h"
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
@@ -52,7 +53,7 @@ struct Counts {
 // 32-bit count. A count that comes out negative matches no rows.
 Counts countsOf(const Row& row) {
     return {static_cast<int>(-static_cast<int64_t>(row.o_MountPathId)), row.o_VolumeId,
-            static_cast<int>(row.o_ChunkId)};
+            amhx::bits32(row.o_ChunkId)};
 }
 
 // One block for every entry of the reply, zeroed: the mount paths, then the

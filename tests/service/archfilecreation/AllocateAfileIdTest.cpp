@@ -142,6 +142,11 @@ TEST_F(AllocationTest, RefusalsAndFailures) {
     EXPECT_EQ(allocate(noPolicy).status, 3);
     noPolicy.head.archGroupId = (uint64_t{1} << 32) | 10;  // too wide for its column: no policy, never policy 10
     EXPECT_EQ(allocate(noPolicy).status, 3);
+    auto wideCopy = allocation(kEncryptingApp, 1);
+    wideCopy.archCopyId = (uint64_t{1} << 32) | kCopy;  // names no copy: no file, no key on copy kCopy
+    EXPECT_EQ(allocate(wideCopy).status, 39);
+    EXPECT_EQ(count("archFile"), 0);
+    EXPECT_EQ(count("archFileCopy"), 0);
 
     auto keyFails = allocation(kEncryptingApp, 1);
     injectNext(Point::Call, 2005, "archBackupEncryptionInfo");

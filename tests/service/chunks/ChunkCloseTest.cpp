@@ -765,6 +765,14 @@ TEST_F(ChunkCloseTest, TheInProcessCloseTakesRefusedTokensOfCloudClients) {
     pieces.entries.pop_back();
     EXPECT_EQ(close(kClose110, request(pieces)).status, 142);
     EXPECT_EQ(count("archChunkMapping"), 0);
+    // A file id too wide for its column names no cloud client's file, never file 10: its bad token is refused.
+    Pieces110 wide;
+    auto& w = wide.add((uint64_t{1} << 32) | 10, 100, 100);
+    w.jobId = 31;
+    w.token = bad;
+    req = request(wide);
+    EXPECT_EQ(hx.closeChunk(&req, result, true), 142);
+    EXPECT_EQ(count("archChunkMapping"), 0);
 }
 
 // The piece's chunk number comes from the archive file's highest one; that

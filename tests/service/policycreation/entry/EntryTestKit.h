@@ -46,10 +46,12 @@ protected:
         const char* baseName = "Lib";
         bool configureDedup = false;
         DBtran* tran = nullptr;
+        uint64_t libraryId = 5;
     };
     static int create(const Call& c) {
-        return zkaCreateStoragePolicy(5, c.baseName, 4, c.tran, 0, c.drivePoolId, c.mediaType, c.recordingFormat,
-                                      c.mediaAgent, "/ddb", nullptr, nullptr, c.flags, c.configureDedup, c.drOnly);
+        return zkaCreateStoragePolicy(c.libraryId, c.baseName, 4, c.tran, 0, c.drivePoolId, c.mediaType,
+                                      c.recordingFormat, c.mediaAgent, "/ddb", nullptr, nullptr, c.flags,
+                                      c.configureDedup, c.drOnly);
     }
 
     long long policyId(const std::string& name) {

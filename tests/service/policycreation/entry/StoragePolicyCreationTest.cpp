@@ -101,6 +101,7 @@ struct ExclusionCase {
     const char* what;
     int mediaType, drivePoolId, flags, usageKind;
     bool erPolicyMade;
+    uint64_t libraryId = 5;
 };
 class ERExclusionTest : public EntryTest, public testing::WithParamInterface<ExclusionCase> {};
 
@@ -108,7 +109,8 @@ TEST_P(ERExclusionTest, ExcludedLibrariesTakeNoPartInTheDisasterRecoveryWork) {
     const ExclusionCase c = GetParam();
     sql("UPDATE MMLibrary SET UsageKind = " + std::to_string(c.usageKind));
     const int status =
-        create({.flags = c.flags, .drOnly = true, .mediaType = c.mediaType, .drivePoolId = c.drivePoolId});
+        create({.flags = c.flags, .drOnly = true, .mediaType = c.mediaType, .drivePoolId = c.drivePoolId,
+                .libraryId = c.libraryId});
     EXPECT_EQ(status, 0) << c.what;
     EXPECT_EQ(count("archGroup WHERE name = 'HubrixDR'"), c.erPolicyMade ? 1 : 0) << c.what;
 }
@@ -119,7 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ExclusionCase{"disk library asked to stay out", kDisk, 7, 0x1, 0, false},
                     ExclusionCase{"flag 0x1 does not exclude tape", kTape, 7, 0x1, 0, true},
                     ExclusionCase{"NDMP drive pool", kTape, 8, 0, 0, false},
-                    ExclusionCase{"library marked out of ER work", kDisk, 7, 0, 4, false}));
+                    ExclusionCase{"library marked out of ER work", kDisk, 7, 0, 4, false},
+                    ExclusionCase{"a library id too wide for its column names no library, never library 5", kDisk, 7,
+                                  0, 4, true, (uint64_t{1} << 32) | 5}));
 
 TEST_F(StoragePolicyCreationTest, FailuresBeforeAnyCreationEndTheCallWithTheirStatus) {
     struct Case {
