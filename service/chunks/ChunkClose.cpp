@@ -367,7 +367,7 @@ Outcome runAttempt(const Close& c, const std::array<int, 4>& ids) {
         c.log("Error commiting transaction for archChunkId [%lld]: %s", c.chunk(), a.tran.getErrorStr(rc));
         return {amhx::kStatusFailed, false};
     }
-    return {verifyCommitted(c, ids[0]), false};
+    return {amhx::kStatusSuccess, false};
 }
 
 // Attempts until one ends without a retryable failure or the bound is spent;
@@ -376,7 +376,11 @@ int runAttempts(Close& c, const std::array<int, 4>& ids) {
     int bound = -1;  // read at the first retryable failure
     for (;; ++c.retryCount) {
         const Outcome outcome = runAttempt(c, ids);
-        if (!outcome.retry) return outcome.status;
+        // Read back once the attempt has given its connection back: the read
+        // then takes that connection again, whose pages the commit left warm,
+        // rather than another whose cache every commit since has made stale.
+        if (!outcome.retry)
+            return outcome.status == amhx::kStatusSuccess ? verifyCommitted(c, ids[0]) : outcome.status;
         if (bound < 0) bound = std::max(amhx::getArchiveDBMaxRetryTimes(), 0);
         zk::seams::sleepMillis(10'000 + zk::seams::randomDraw() % 5'000);
         if (c.retryCount >= bound) return amhx::kStatusFailed;
