@@ -21,9 +21,10 @@ namespace {
 constexpr const char* kTag = "ArMgrHX::getArchInfoByJob";
 constexpr size_t kNameChars = 256;
 
+// A longer name is cut to the field; the rest of the field is zeros.
 void copyName(char (&target)[kNameChars + 1], const char* name) {
-    std::strncpy(target, name, kNameChars);
-    target[kNameChars] = '\0';
+    std::memset(target, 0, sizeof target);
+    std::memcpy(target, name, strnlen(name, kNameChars));
 }
 
 // The job's index row into last and its time and owner into the reply; none

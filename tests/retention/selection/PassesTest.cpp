@@ -8,9 +8,11 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "Db/Cursor/archCopyOrderByCopyLevel.h"
+#include "Db/Proc/UpdateToBeCopiedJobs.h"
 #include "platform/settings/ZKPlatformInfo.h"
 #include "retention/prune/AuxCopyPruneExports.h"
 #include "retention/selective/AMSelectiveCopy.h"
@@ -198,22 +200,29 @@ TEST_F(Passes, WithoutAStampEveryCallRuns) {
 TEST_F(Passes, APassMarksEveryCopyAsOfOneMinute) {
     markedCopy(53, kPrimary);
     markedCopy(52, 53);
-    const long long minute = localTime(2026, 3, 2, 12, 30);
+    long long minute = 0;
     const struct {
         const char* name;
         std::function<int()> pass;
     } passes[] = {{"hourly", [&] { return manager.updateLastFullOfPeriod(minute); }},
                   {"every copy", [&] { return manager.updateToBeCopiedJobs(); }}};
-    for (const auto& p : passes) {
-        SCOPED_TRACE(p.name);
-        marking = Script();
-        // A minute and a half later at each read, the first 20 seconds into the minute.
-        const auto clock = std::make_shared<long long>(minute + 20 - 90);
-        zk::seams::setWallClock([clock] { return *clock += 90; });
-        EXPECT_EQ(p.pass(), 0);
-        ASSERT_EQ(marking.calls.size(), 2u);
-        for (size_t i = 0; i < marking.calls.size(); ++i) EXPECT_EQ(marking.input(i, 2), minute) << i;
-    }
+    // The catalogue copies every job of a copy itself: the copies that copy
+    // from it are marked at once (52 after 53), then again in their turn.
+    DBRowValues copiedByCatalogue(zkfam::UpdateToBeCopiedJobs_columnCount, 0LL);
+    copiedByCatalogue[zkfam::UpdateToBeCopiedJobs_col::r_rowsInserted] = 1LL;
+    for (const auto& p : passes)
+        for (const bool copied : {false, true}) {
+            SCOPED_TRACE(std::string(p.name) + (copied ? ", copied by the catalogue" : ""));
+            marking = Script();
+            if (copied) marking.rows = {copiedByCatalogue};
+            minute = localTime(2026, 3, 2, copied ? 13 : 12, 30);  // the hourly pass runs once an hour
+            // A minute and a half later at each read, the first 20 seconds into the minute.
+            const auto clock = std::make_shared<long long>(minute + 20 - 90);
+            zk::seams::setWallClock([clock] { return *clock += 90; });
+            EXPECT_EQ(p.pass(), 0);
+            ASSERT_EQ(marking.calls.size(), copied ? 3u : 2u);
+            for (size_t i = 0; i < marking.calls.size(); ++i) EXPECT_EQ(marking.input(i, 2), minute) << i;
+        }
 }
 
 TEST_F(Passes, PassOverAllCopiesStopsAtTheFirstFailure) {
