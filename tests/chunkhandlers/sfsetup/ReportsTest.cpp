@@ -159,7 +159,9 @@ TEST_F(ReportsTest, IdsTooWideForTheirColumnsRecordNothing) {
         report.entries.back().chunkQuadrelId = c.chunkQuadrel;
         sf.reportStatus(report.ChunkReportRequest::make(c.job, 14, c.reader, 0), &report.response);
         EXPECT_EQ(rowOf(21), "1/0");
-        if (report.response.entryCount == 1) EXPECT_STREQ(report.answer(0, 0).copyName, "");
+        if (report.response.entryCount == 1) {
+            EXPECT_STREQ(report.answer(0, 0).copyName, "");
+        }
     }
     EXPECT_TRUE(logged("An id of the failure report of chunk [102] does not fit its column"));
 }

@@ -37,7 +37,9 @@ TEST_F(IdsTooWideTest, ChunkReportsVerifyAndRecordNothing) {
         report.entries.back().chunkQuadrelId = c.chunkQuadrel;
         reports.reportStatus(report.ChunkReportRequest::make(c.job, 31, c.reader, 0), &report.response);
         EXPECT_EQ(rowsOf(300), "1/0/0/3");
-        if (report.response.entryCount == 1) EXPECT_STREQ(report.answer(0, 0).barcode, "");
+        if (report.response.entryCount == 1) {
+            EXPECT_STREQ(report.answer(0, 0).barcode, "");
+        }
         EXPECT_TRUE(ZKArchCheckClient::told().empty());
     }
 
@@ -67,7 +69,9 @@ TEST_F(IdsTooWideTest, PerReaderReportsRecordNothing) {
         report.make()->jobId = c.job;
         reports.reportStatus(&report.request, &report.response);
         EXPECT_EQ(rowsOf(300), "1/0/0/3");
-        if (report.response.entryCount == 1) EXPECT_STREQ(report.answer(0).barcode, "");
+        if (report.response.entryCount == 1) {
+            EXPECT_STREQ(report.answer(0).barcode, "");
+        }
     }
 }
 
