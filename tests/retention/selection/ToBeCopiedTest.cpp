@@ -188,7 +188,7 @@ TEST_F(ToBeCopied, ACopyThatTookItsJobsMarksTheCopiesThatCopyFromIt) {
 class ToBeCopiedCatalogue : public SelectionTest {};
 
 TEST_F(ToBeCopiedCatalogue, MarksThePicksOfEachCopy) {
-    copy(12, kSelective, 0, 0, localTime(2026, 3, 1, 7));  // starts after job 1
+    copy(12, kSelective, 0, 0, localTime(2026, 3, 1, 7));  // starts after job 1, with job 13
     dailyCalendar(12, b);
     copy(13, kSelective, kLastFull | kWaitForPeriodEnd);
     dailyCalendar(13, b);
@@ -208,6 +208,8 @@ TEST_F(ToBeCopiedCatalogue, MarksThePicksOfEachCopy) {
     exec("UPDATE JMJobDataStats SET disabled = 1 WHERE jobId = 9");
     backup(10, 7, localTime(2026, 3, 2, 12));         // starts at now
     backup(11, 8, localTime(2026, 3, 1, 3));          // subclient 8's oldest full
+    backup(13, 7, localTime(2026, 3, 1, 7));
+    backup(14, 7, localTime(2026, 3, 2, 1), 2);       // an incremental before job 3
     DBtran tran;  // the storage-policy creation path marks in its own transaction
     ASSERT_EQ(tran.startTran(), 0);
     for (int copyId : {12, 13, 14}) {
@@ -216,10 +218,10 @@ TEST_F(ToBeCopiedCatalogue, MarksThePicksOfEachCopy) {
         EXPECT_EQ(mark(copyId, flags, &tran), 0) << copyId << " again";
     }
     EXPECT_EQ(tran.commitTran(), 0);
-    EXPECT_EQ(toBeCopied(12), "2,3,6");
+    EXPECT_EQ(toBeCopied(12), "3,6,13");
     EXPECT_EQ(toBeCopied(13), "2,3,6");
-    EXPECT_EQ(toBeCopied(14), "2,3,4,6,7,10");
-    EXPECT_EQ(toBeCopied(15), "2,3,4,6,7,10") << "what copy 14 has";
+    EXPECT_EQ(toBeCopied(14), "2,3,4,6,7,10,14");
+    EXPECT_EQ(toBeCopied(15), "2,3,4,6,7,10,14") << "what copy 14 has";
     EXPECT_EQ(toBeCopied(16), "");
     EXPECT_TRUE(capture.contains("Selected job [6] quadrelId [2] for copy [12] appId [7]: Last Full of deconfigured subclient"));
 
@@ -228,7 +230,7 @@ TEST_F(ToBeCopiedCatalogue, MarksThePicksOfEachCopy) {
     backup(8, 7, localTime(2026, 3, 2, 9));
     backup(40, 7, localTime(2026, 2, 27), 1, 12);
     EXPECT_EQ(mark(12, 0), 0);
-    EXPECT_EQ(toBeCopied(12), "2,3,6") << "its period has its first full";
+    EXPECT_EQ(toBeCopied(12), "3,6,13") << "its period has its first full";
 }
 
 // Only a selective copy on a calendar of periods gets candidates.

@@ -46,8 +46,9 @@ TEST_F(CycleLists, ListTheCycleEarliestFirstWithTheJobsFacts) {
     const Case cases[] = {
         {2, {1, 2, 5, 3}, false}, {1, {1, 2, 5, 3}, false}, {6, {4, 6}, true}, {4, {4, 6}, true}};
     appType(81);
-    // Job 2 of deployment 3 is another subclient's full.
-    sql("INSERT INTO JMBkpStats (jobId, quadrelId, appId, appType, bkpLevel, servStartDate) VALUES (2, 3, 501, 81, 1, 50)");
+    // Job 2 of deployment 3 is another subclient's incremental.
+    sql("INSERT INTO JMBkpStats (jobId, quadrelId, appId, appType, bkpLevel, servStartDate)"
+        " VALUES (2, 3, 501, 81, 2, 250)");
     for (const Read& read : kReads)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(read.name) + " of job " + std::to_string(c.jobId));
