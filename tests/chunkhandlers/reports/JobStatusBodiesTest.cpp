@@ -72,41 +72,52 @@ TEST_F(JobStatusBodiesTest, ResettingPartialChunksPutsHeldRowsBackToWaiting) {
 
 // Backup 77 went from the primary copy 10 to copies 20 and 21; copy 30 takes
 // it from copy 20. A spool copy keeps it only until every copy fed from it has it.
+// Job 77 of deployment 3 still waits for copy 21; backup 78 was copied
+// everywhere by another auxiliary-copy job: neither is this job's to age.
 TEST_F(JobStatusBodiesTest, ACopiedJobIsAgedOnItsSpoolSourceOnceEveryCopyFedFromItHasIt) {
     copy(20, kSyncCopy);
     copy(21, kSyncCopy);
     copy(30, kSyncCopy, 20);
     backup(77, 3, localTime(2026, 3, 1, 12));
+    exec("INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, status, appId, quadrelId) VALUES"
+         " (77, 1, 10, 1, 100, 3, 3), (77, 1, 21, 1, 101, 3, 3)");
+    backup(78, 3, localTime(2026, 3, 1, 13));
+    onCopy(78, 3, 20, 100);
+    onCopy(78, 3, 21, 100);
+    exec("UPDATE JMJobDataStats SET auxCopyJobId = 901 WHERE jobId = 78 AND archGrpCopyId IN (20, 21)");
     struct Case {
         const char* name;
-        int primaryRetentionDays;
+        int primaryRetentionDays, primaryFullCycles;
         int copy21Status, copy21Disabled;
         bool aged;
     } const cases[] = {
-        {"copied everywhere", 0, 100, 0, true},
-        {"copy 21 still waits", 0, 101, 0, false},
-        {"copy 21 does not take it", 0, 101, 1, true},
-        {"the primary keeps data", 30, 100, 0, false},
+        {"copied everywhere", 0, 0, 100, 0, true},
+        {"copy 21 still waits", 0, 0, 101, 0, false},
+        {"copy 21 does not take it", 0, 0, 101, 1, true},
+        {"the primary keeps data", 30, 0, 100, 0, false},
+        {"the primary keeps full cycles", 0, 2, 100, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         exec("INSERT OR REPLACE INTO archAgingRule (copyId, retentionDays, fullCycles) VALUES (10, " +
-             std::to_string(c.primaryRetentionDays) + ", 0)");
+             std::to_string(c.primaryRetentionDays) + ", " + std::to_string(c.primaryFullCycles) + ")");
         exec("UPDATE JMJobDataStats SET disabled = 0, agedTime = 0 WHERE archGrpCopyId = 10");
         onCopy(77, 3, 20, 100);
         onCopy(77, 3, 21, c.copy21Status);
         onCopy(77, 3, 30, 101);  // fed from copy 20, which is no spool copy
-        exec("UPDATE JMJobDataStats SET auxCopyJobId = 900 WHERE archGrpCopyId IN (20, 21)");
-        exec("UPDATE JMJobDataStats SET disabled = " + std::to_string(c.copy21Disabled) + " WHERE archGrpCopyId = 21");
+        exec("UPDATE JMJobDataStats SET auxCopyJobId = 900 WHERE jobId = 77 AND archGrpCopyId IN (20, 21)");
+        exec("UPDATE JMJobDataStats SET disabled = " + std::to_string(c.copy21Disabled) +
+             " WHERE jobId = 77 AND quadrelId = 2 AND archGrpCopyId = 21");
         ArchPruneSpoolCopies prune(nullptr);
         prune.setValues(kAuxCopyJob);
         ASSERT_EQ(getOneRow(prune, false, -1, 0), 0);
         EXPECT_EQ(prune.getDataPtr()->retVal, 0);
-        EXPECT_EQ(scalar("SELECT disabled & 256 FROM JMJobDataStats WHERE jobId = 77 AND archGrpCopyId = 10"),
-                  c.aged ? 256 : 0);
-        EXPECT_EQ(scalar("SELECT agedTime FROM JMJobDataStats WHERE jobId = 77 AND archGrpCopyId = 10"),
-                  c.aged ? zk::seams::nowSeconds() : 0);
-        EXPECT_EQ(scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE archGrpCopyId <> 10 AND (disabled & 256) <> 0"), 0);
+        const std::string primaryRow = " FROM JMJobDataStats WHERE jobId = 77 AND quadrelId = 2 AND archGrpCopyId = 10";
+        EXPECT_EQ(scalar("SELECT disabled & 256" + primaryRow), c.aged ? 256 : 0);
+        EXPECT_EQ(scalar("SELECT agedTime" + primaryRow), c.aged ? zk::seams::nowSeconds() : 0);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE (jobId <> 77 OR quadrelId <> 2 OR"
+                         " archGrpCopyId <> 10) AND (disabled & 256) <> 0"),
+                  0);
     }
 }
 

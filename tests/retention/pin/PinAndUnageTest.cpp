@@ -4,7 +4,8 @@
 //
 // Copy 5 holds job 11 (on the copy), job 12 (aged there, medium 40 holds its
 // chunk) and job 14 (aged, its media deleted); job 13 is still to be copied
-// there (status 101); job 11 is also on copy 6.
+// there (status 101); job 11 is also on copy 6. Chunk 900 of deployment 3,
+// on medium 42, holds a file of job 11 of that deployment.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,10 +58,10 @@ protected:
             " agedTime, mediaDeletedTime) VALUES (11, 2, 1, 5, 1, 100, 0, 0, 0), (11, 2, 1, 6, 1, 100, 0, 0, 0),"
             " (12, 2, 1, 5, 1, 100, 256, 900, 0), (12, 2, 1, 5, 2, 100, 257, 900, 0),"
             " (13, 2, 1, 5, 1, 101, 0, 0, 0), (14, 2, 1, 5, 1, 100, 256, 900, 950);"
-            "INSERT INTO MMVolume (VolumeId, MediaId) VALUES (400, 40);"
-            "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (900, 2, 400);"
+            "INSERT INTO MMVolume (VolumeId, MediaId) VALUES (400, 40), (402, 42);"
+            "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (900, 2, 400), (900, 3, 402);"
             "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkQuadrelId, jobId)"
-            " VALUES (900, 70, 2, 5, 2, 12);");
+            " VALUES (900, 70, 2, 5, 2, 12), (900, 71, 3, 5, 3, 11);");
     }
     void TearDown() override { zk::db::faults::clearAll(); }
 
@@ -170,6 +171,8 @@ TEST_F(PinAndUnageTest, PinsAndUnpinsJobsOnTheCopy) {
     EXPECT_EQ(pin({11}, {2}, 5, 0), 0);
     EXPECT_EQ(hold(11, 5), "0/0");
     EXPECT_EQ(pin({11}, {3}, 6), 9);  // another deployment's job
+    // Unpinning finds only what a pin could hold: an aged job or one not copied yet is not on the copy.
+    for (const int jobId : {12, 13}) EXPECT_EQ(pin({jobId}, {2}, 5, 0), 9) << jobId;
 }
 
 TEST_F(PinAndUnageTest, UnagesJobsOnCopiesAndListsThoseThatCannotComeBack) {
@@ -189,10 +192,12 @@ TEST_F(PinAndUnageTest, UnagesJobsOnCopiesAndListsThoseThatCannotComeBack) {
     EXPECT_EQ(catalog.scalar("SELECT disabled FROM JMJobDataStats WHERE jobId = 12 AND dataType = 2"), 1);
 
     sql("UPDATE JMJobDataStats SET disabled = 256, agedTime = 900 WHERE jobId = 12");
-    EXPECT_EQ(unageOnCopy({unageInfo(14, 2, 5), unageInfo(12, 2, 5), unageInfo(15, 2, 5), unageInfo(14, 2, 5)},
+    // Job 11 has no rows on copy 7, job 13 none in deployment 3: neither can come back there.
+    EXPECT_EQ(unageOnCopy({unageInfo(14, 2, 5), unageInfo(12, 2, 5), unageInfo(15, 2, 5), unageInfo(14, 2, 5),
+                           unageInfo(11, 2, 7), unageInfo(13, 3, 5)},
                           failed),
               0);
-    EXPECT_EQ(failed, "14,15");
+    EXPECT_EQ(failed, "11,13,14,15");
     EXPECT_EQ(agedRows(12), 0);
     EXPECT_EQ(agedRows(14), 1);
 }

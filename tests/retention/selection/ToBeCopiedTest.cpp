@@ -188,11 +188,11 @@ TEST_F(ToBeCopied, ACopyThatTookItsJobsMarksTheCopiesThatCopyFromIt) {
 class ToBeCopiedCatalogue : public SelectionTest {};
 
 TEST_F(ToBeCopiedCatalogue, MarksThePicksOfEachCopy) {
-    copy(12, kSelective);
+    copy(12, kSelective, 0, 0, localTime(2026, 3, 1, 7));  // starts after job 1, with job 13
     dailyCalendar(12, b);
     copy(13, kSelective, kLastFull | kWaitForPeriodEnd);
     dailyCalendar(13, b);
-    copy(14, kSync);
+    copy(14, kSync, 0, 0, localTime(2026, 3, 1, 8));  // starts with job 4
     copy(15, kSync, 0, 14);
     copy(16, 5, 0, 14);
     subclient(7);
@@ -200,9 +200,16 @@ TEST_F(ToBeCopiedCatalogue, MarksThePicksOfEachCopy) {
     backup(2, 7, y);
     backup(3, 7, z);
     backup(4, 7, localTime(2026, 3, 1, 8), 2);       // an incremental
-    backup(5, 8, localTime(2026, 3, 1, 5));           // subclient 8 is no longer configured
+    backup(5, 8, localTime(2026, 3, 1, 5));           // subclient 8 backs up to another policy now
+    exec("INSERT INTO APP_Application (id, dataArchGrpID) VALUES (8, 2)");
     backup(6, 8, localTime(2026, 3, 1, 20));
     backup(7, 7, localTime(2026, 3, 2, 13));          // starts after now
+    backup(9, 7, localTime(2026, 3, 1, 19));          // disabled on the primary copy
+    exec("UPDATE JMJobDataStats SET disabled = 1 WHERE jobId = 9");
+    backup(10, 7, localTime(2026, 3, 2, 12));         // starts at now
+    backup(11, 8, localTime(2026, 3, 1, 3));          // subclient 8's oldest full
+    backup(13, 7, localTime(2026, 3, 1, 7));
+    backup(14, 7, localTime(2026, 3, 2, 1), 2);       // an incremental before job 3
     DBtran tran;  // the storage-policy creation path marks in its own transaction
     ASSERT_EQ(tran.startTran(), 0);
     for (int copyId : {12, 13, 14}) {
@@ -211,16 +218,37 @@ TEST_F(ToBeCopiedCatalogue, MarksThePicksOfEachCopy) {
         EXPECT_EQ(mark(copyId, flags, &tran), 0) << copyId << " again";
     }
     EXPECT_EQ(tran.commitTran(), 0);
-    EXPECT_EQ(toBeCopied(12), "1,3,6");
+    EXPECT_EQ(toBeCopied(12), "3,6,13");
     EXPECT_EQ(toBeCopied(13), "2,3,6");
-    EXPECT_EQ(toBeCopied(14), "1,2,3,4,5,6,7");
-    EXPECT_EQ(toBeCopied(15), "1,2,3,4,5,6,7");
+    EXPECT_EQ(toBeCopied(14), "2,3,4,6,7,10,14");
+    EXPECT_EQ(toBeCopied(15), "2,3,4,6,7,10,14") << "what copy 14 has";
     EXPECT_EQ(toBeCopied(16), "");
     EXPECT_TRUE(capture.contains("Selected job [6] quadrelId [2] for copy [12] appId [7]: Last Full of deconfigured subclient"));
 
+    // Job 40, an older full the copy already holds, has a higher id than job 3,
+    // the copy's newest.
     backup(8, 7, localTime(2026, 3, 2, 9));
+    backup(40, 7, localTime(2026, 2, 27), 1, 12);
     EXPECT_EQ(mark(12, 0), 0);
-    EXPECT_EQ(toBeCopied(12), "1,3,6") << "its period has its first full";
+    EXPECT_EQ(toBeCopied(12), "3,6,13") << "its period has its first full";
+}
+
+// Only a selective copy on a calendar of periods gets candidates.
+TEST_F(ToBeCopiedCatalogue, CalendarTypesOfPeriodsGetCandidates) {
+    const struct {
+        int selectionType;
+        const char* jobs;
+    } types[] = {{2, "1"}, {3, "1"}, {4, "1"}, {6, "1"}, {10, "1"}, {5, ""}, {0, ""}};
+    EXPECT_EQ(mark(4, 0), 0);  // this hour's calendar refresh runs before the copies exist
+    subclient(7);
+    backup(1, 7, x);
+    int copyId = 20;
+    for (const auto& t : types) {
+        copy(copyId, kSelective);
+        dailyCalendar(copyId, b, t.selectionType);
+        EXPECT_EQ(mark(copyId, 0), 0) << "selection type " << t.selectionType;
+        EXPECT_EQ(toBeCopied(copyId++), t.jobs) << "selection type " << t.selectionType;
+    }
 }
 
 TEST_F(ToBeCopiedCatalogue, LinkedJobsGoWithTheirPicks) {

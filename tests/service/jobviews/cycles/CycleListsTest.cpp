@@ -43,8 +43,12 @@ TEST_F(CycleLists, ListTheCycleEarliestFirstWithTheJobsFacts) {
         std::vector<int64_t> jobs;
         bool lastFullCycle;
     };
-    const Case cases[] = {{2, {1, 2, 5, 3}, false}, {1, {1, 2, 5, 3}, false}, {6, {4, 6}, true}};
+    const Case cases[] = {
+        {2, {1, 2, 5, 3}, false}, {1, {1, 2, 5, 3}, false}, {6, {4, 6}, true}, {4, {4, 6}, true}};
     appType(81);
+    // Job 2 of deployment 3 is another subclient's incremental.
+    sql("INSERT INTO JMBkpStats (jobId, quadrelId, appId, appType, bkpLevel, servStartDate)"
+        " VALUES (2, 3, 501, 81, 2, 250)");
     for (const Read& read : kReads)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(read.name) + " of job " + std::to_string(c.jobId));
@@ -69,20 +73,26 @@ TEST_F(CycleLists, ListTheCycleEarliestFirstWithTheJobsFacts) {
 
 TEST_F(CycleLists, OnlyTheRetainedJobsCarryTheirRetentionEnd) {
     // The latest hold of the job on the asked copy; none on another copy or copy 0.
+    // On copy 104 only jobs 2 and 3 have their archive files (file 1 of deployment 3 is another file).
     struct Case {
         const Read& read;
         uint64_t copyId;
         std::vector<int64_t> ends;
     };
     const Case cases[] = {{kReads[1], 102, {0, 3000, 0, 0}}, {kReads[1], 103, {0, 0, 0, 9000}},
-                          {kReads[1], 0, {0, 0, 0, 0}},      {kReads[0], 0, {0, 0, 0, 0}}};
+                          {kReads[1], 0, {0, 0, 0, 0}},      {kReads[0], 0, {0, 0, 0, 0}},
+                          {kReads[1], 104, {0, 0}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.read.name) + " on copy " + std::to_string(c.copyId));
         if (c.copyId == 102) {
             // The full cycle on a copy keeps the jobs with an archive file there.
             for (int job : {1, 2, 5, 3}) archiveFile(job, job, 1);
             sql("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId) VALUES (1, 2, 102), (2, 2, 102),"
-                " (5, 2, 102), (3, 2, 102), (3, 2, 103), (1, 2, 103), (2, 2, 103), (5, 2, 103)");
+                " (5, 2, 102), (3, 2, 102), (3, 2, 103), (1, 2, 103), (2, 2, 103), (5, 2, 103), (2, 2, 104),"
+                " (3, 2, 104), (1, 3, 104)");
+            // Job 2 of deployment 3 holds longer on copy 102; that is not this job's hold.
+            sql("INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, dataType,"
+                " manualRetentionEndTime) VALUES (2, 3, 1, 102, 1, 5000)");
         }
         GetFullCycleByJobRet_t cycle;
         ASSERT_EQ(c.read.run(hx, 2, c.copyId, cycle), 0);

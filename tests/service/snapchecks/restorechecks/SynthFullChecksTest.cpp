@@ -101,6 +101,8 @@ TEST_F(SynthFullChecks, TheCatalogueDecidesFromTheLatestCycle) {
          0x13000903},
         {"the latest full aged, an older one not", 411, {{120, 1, 1, 500}, {121, 1, 1, 1000}, {122, 2, 1, 2000}},
          {{120, 100, 0}, {121, 100, 0x100}}, 0x13000903},
+        {"the latest full has the lower id", 415, {{161, 1, 1, 500}, {160, 1, 1, 1000}, {162, 2, 1, 2000}},
+         {{161, 100, 0x100}, {160, 100, 0}}, 0},
         {"a failed incremental after the full", 412, {{130, 1, 1, 1000}, {131, 2, 5, 2000}}, {{130, 100, 0}},
          0x1300024A},
         {"an incremental started with the full", 413, {{140, 1, 1, 1000}, {141, 2, 1, 1000}}, {{140, 100, 0}},
@@ -173,19 +175,31 @@ TEST_F(SynthFullChecks, LastCyclePartialFollowsTheFlags) {
 
 TEST_F(SynthFullChecks, TheCatalogueFindsAgedJobsOfTheLastCycle) {
     // Subclient 400 (client 5, type 29, instance 40, set 1): full 10, then 12
-    // aged; 401: full 20, the earlier 19 aged only.
+    // aged; 401: full 20, the earlier 19 aged only; 402: full 30, 31 aged,
+    // then the incremental 32; 403: full 40, 41 aged, then the failed full
+    // 42; 404: the full 50 aged itself; 405: only the failed full 60.
     sql("INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet) VALUES"
-        " (400, 5, 29, 40, 1), (401, 5, 29, 40, 1);"
+        " (400, 5, 29, 40, 1), (401, 5, 29, 40, 1), (402, 5, 29, 40, 1), (403, 5, 29, 40, 1), (404, 5, 29, 40, 1),"
+        " (405, 5, 29, 40, 1);"
         "INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, status, servStartDate, dataStatus) VALUES"
         " (10, 2, 400, 1, 1, 1000, 0), (12, 2, 400, 2, 1, 2000, 1),"
-        " (19, 2, 401, 2, 1, 500, 1), (20, 2, 401, 1, 1, 1000, 0), (21, 2, 401, 2, 1, 2000, 0)");
+        " (19, 2, 401, 2, 1, 500, 1), (20, 2, 401, 1, 1, 1000, 0), (21, 2, 401, 2, 1, 2000, 0),"
+        " (30, 2, 402, 1, 1, 1000, 0), (31, 2, 402, 2, 1, 2000, 1), (32, 2, 402, 2, 1, 3000, 0),"
+        " (40, 2, 403, 1, 1, 1000, 0), (41, 2, 403, 2, 1, 2000, 1), (42, 2, 403, 1, 3, 3000, 0),"
+        " (50, 2, 404, 1, 1, 1000, 1), (60, 2, 405, 1, 3, 1000, 0)");
     const struct {
-        int clientId, appId, result;
+        int clientId, appTypeId, instance, backupSet, appId, result;
         bool partial;
-    } cases[] = {{5, 400, 0, true}, {5, 401, 0, false}, {6, 401, 1, true}};
+    } cases[] = {{5, 29, 40, 1, 400, 0, true},  {5, 29, 40, 1, 401, 0, false}, {6, 29, 40, 1, 401, 1, true},
+                 {5, 30, 40, 1, 401, 1, true},  {5, 29, 41, 1, 401, 1, true},  {5, 29, 40, 2, 401, 1, true},
+                 {5, 29, 40, 1, 402, 0, true},  {5, 29, 40, 1, 403, 0, true},  {5, 29, 40, 1, 404, 0, true},
+                 {5, 29, 40, 1, 405, 0, true}};
     for (const auto& c : cases) {
         bool partial = false;
-        EXPECT_EQ(hx.isLastCyclePartialOnPrimaryCopy(c.clientId, 29, 40, 1, c.appId, partial), c.result) << c.appId;
+        EXPECT_EQ(hx.isLastCyclePartialOnPrimaryCopy(c.clientId, c.appTypeId, c.instance, c.backupSet, c.appId,
+                                                     partial),
+                  c.result)
+            << c.appId << " " << c.appTypeId << " " << c.instance << " " << c.backupSet;
         EXPECT_EQ(partial, c.partial) << c.appId;
     }
 }
