@@ -200,6 +200,15 @@ TEST_F(WorkRowsTest, SegmentsHoldWholeChunksOfAtLeastTheSegmentSize) {
     EXPECT_EQ(segment(0), 4);  // no size: every new chunk in one segment
     EXPECT_EQ(segmentOf(5006), 4);
     EXPECT_EQ(segmentOf(5007), 4);
+    // Chunks are taken by volume first: chunk 5010, on a later volume, after 5011.
+    backup(104, kApp, localTime(2026, 3, 1, 14));
+    archiveFile(1005, 104, kApp, {{5010, 1, kGB * 12 / 10}, {5011, 2, kGB * 12 / 10}});
+    exec("UPDATE archChunk SET volumeId = 501 WHERE id = 5010");
+    selected(1005, 104);
+    insert();
+    EXPECT_EQ(segment(1), 6);
+    EXPECT_EQ(segmentOf(5011), 5);
+    EXPECT_EQ(segmentOf(5010), 6);
     EXPECT_EQ(rows("(AdminJobId = 901 OR DestCopyId = 21) AND segmentId = 0"), 4);
 }
 
