@@ -96,6 +96,22 @@ TEST_F(HandOut, EveryChunkGoesOutOnceForAllTheReadersCopies) {
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchJobStreamStatus WHERE JobId = 900 AND SegmentId > 0"), 4);
 }
 
+// A call hands out the first hundred chunks by segment, then volume, then
+// chunk id: chunks 5001 and 5002, first by id, wait when their segment or
+// volume comes later.
+TEST_F(HandOut, ALaterSegmentOrVolumeWaitsWhateverTheChunkId) {
+    for (const char* column : {"segmentId", "VolumeId"}) {
+        SCOPED_TRACE(column);
+        exec("UPDATE ArchChunkToReplicate SET segmentId = 1, VolumeId = 500, Status = " +
+             std::to_string(state::kWaiting) + ", streamReaderID = 0");
+        exec(std::string("UPDATE ArchChunkToReplicate SET ") + column + " = 900 WHERE ArchChunkId IN (5001, 5002)");
+        const std::set<long long> chunks = next(1);
+        EXPECT_EQ(chunks.size(), 100u);
+        EXPECT_EQ(chunks.count(5001), 0u);
+        EXPECT_EQ(*chunks.rbegin(), 6099);
+    }
+}
+
 TEST_F(HandOut, RowsCarryTheBackupTheChunkAndTheDestination) {
     const std::set<long long> chunks = next(1);
     ASSERT_TRUE(chunks.count(5001));

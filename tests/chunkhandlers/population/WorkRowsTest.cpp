@@ -101,12 +101,16 @@ TEST_F(WorkRowsTest, EachChunkOfASelectedFileBecomesAWaitingRowOnce) {
 
 TEST_F(WorkRowsTest, FilesWithoutAValidCopyOnTheSourceAreSkipped) {
     exec("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 1002");
+    // File 1003 has its chunks on copy 21 only; its copy on the source holds none.
+    archiveFile(1003, 101, kApp, {{5009, 1}}, 21);
+    exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (1003, 2, 10, 1)");
     selected(1000, 100);
     selected(1002, 101);
+    selected(1003, 101);
     const InsertResult result = insert();
-    EXPECT_EQ(result.skipped, 1);
+    EXPECT_EQ(result.skipped, 2);
     EXPECT_EQ(result.inserted, 2);
-    EXPECT_EQ(rows("ArchFileId = 1002"), 0);
+    EXPECT_EQ(rows("ArchFileId IN (1002, 1003)"), 0);
 }
 
 TEST_F(WorkRowsTest, StreamAndDeploymentNarrowTheFilesTaken) {
@@ -138,21 +142,28 @@ TEST_F(WorkRowsTest, ResettingPartialChunksPutsAssignedRowsBackToWaiting) {
     exec("UPDATE ArchChunkToReplicate SET Status = " + std::to_string(state::kAssigned) +
          ", streamReaderID = 4 WHERE ArchChunkId = 5001");
     exec("UPDATE ArchChunkToReplicate SET Status = " + std::to_string(state::kCopied) + " WHERE ArchChunkId = 5002");
+    // Rows that readers of another job, and of this job for another copy, hold.
+    exec("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, DestCopyId,"
+         " streamReaderID, Status) VALUES (901, 5001, 2, 1000, 2, 20, 5, " + std::to_string(state::kAssigned) +
+         "), (900, 5001, 2, 1000, 2, 21, 6, " + std::to_string(state::kAssigned) + ")");
     insert(0, 1, false);
     EXPECT_EQ(rows("ArchChunkId = 5001 AND streamReaderID = 4"), 1);
     insert(0, 1, true);
     EXPECT_EQ(rows("ArchChunkId = 5001 AND streamReaderID = 0 AND Status = " + std::to_string(state::kWaiting)), 1);
     EXPECT_EQ(rows("ArchChunkId = 5002 AND Status = " + std::to_string(state::kCopied)), 1);
+    EXPECT_EQ(rows("streamReaderID IN (5, 6) AND Status = " + std::to_string(state::kAssigned)), 2);
 }
 
 TEST_F(WorkRowsTest, NewBackupJobsOnlyLeavesTheJobsAlreadyPopulated) {
     selected(1000, 100);
     insert();
     selected(1001, 100);  // a late file of a job with rows already
-    selected(1002, 101);  // a new job
+    selected(1002, 101);  // a new job, with rows of another job and of another copy only
+    exec("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, DestCopyId,"
+         " BackupJobId) VALUES (901, 5003, 2, 1002, 2, 20, 101), (900, 5003, 2, 1002, 2, 21, 101)");
     EXPECT_EQ(insert(0, 1, false, true).inserted, 1);
     EXPECT_EQ(rows("ArchFileId = 1001"), 0);
-    EXPECT_EQ(rows("ArchFileId = 1002"), 1);
+    EXPECT_EQ(rows("ArchFileId = 1002 AND AdminJobId = 900 AND DestCopyId = 20"), 1);
 }
 
 TEST_F(WorkRowsTest, SegmentsHoldWholeChunksOfAtLeastTheSegmentSize) {
@@ -164,6 +175,14 @@ TEST_F(WorkRowsTest, SegmentsHoldWholeChunksOfAtLeastTheSegmentSize) {
          "5003)");
     for (auto [file, job] : {std::pair{1000, 100}, {1001, 100}, {1002, 101}, {1003, 102}}) selected(file, job);
     insert();
+    // Rows of another job and of another copy: one segmented already, one on a
+    // volume read first, one of chunk 5001; none joins the segments here.
+    for (auto [job, dest] : {std::pair{901, kDest}, {kAuxCopyJob, 21}})
+        exec("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, "
+             "DestCopyId, VolumeId, PhysicalSize, segmentId) VALUES (" + std::to_string(job) + ", 5009, 2, 1009, 2, " +
+             std::to_string(dest) + ", 500, 1000, 9), (" + std::to_string(job) + ", 5008, 2, 1008, 2, " +
+             std::to_string(dest) + ", 400, " + std::to_string(2 * kGB) + ", 0), (" + std::to_string(job) +
+             ", 5001, 2, 1000, 2, " + std::to_string(dest) + ", 500, 1000, 0)");
     EXPECT_EQ(segment(1), 3);
     EXPECT_EQ(segmentOf(5001), 1);
     EXPECT_EQ(segmentOf(5002), 1);  // 0.3 + 0.3 GB of its two files
@@ -181,6 +200,16 @@ TEST_F(WorkRowsTest, SegmentsHoldWholeChunksOfAtLeastTheSegmentSize) {
     EXPECT_EQ(segment(0), 4);  // no size: every new chunk in one segment
     EXPECT_EQ(segmentOf(5006), 4);
     EXPECT_EQ(segmentOf(5007), 4);
+    // Chunks are taken by volume first: chunk 5010, on a later volume, after 5011.
+    backup(104, kApp, localTime(2026, 3, 1, 14));
+    archiveFile(1005, 104, kApp, {{5010, 1, kGB * 12 / 10}, {5011, 2, kGB * 12 / 10}});
+    exec("UPDATE archChunk SET volumeId = 501 WHERE id = 5010");
+    selected(1005, 104);
+    insert();
+    EXPECT_EQ(segment(1), 6);
+    EXPECT_EQ(segmentOf(5011), 5);
+    EXPECT_EQ(segmentOf(5010), 6);
+    EXPECT_EQ(rows("(AdminJobId = 901 OR DestCopyId = 21) AND segmentId = 0"), 4);
 }
 
 TEST_F(WorkRowsTest, DirectReadersFindTheRowsOfAJobAndOfItsDiskChunksOnACopy) {

@@ -50,6 +50,19 @@ TEST_F(CompletionTest, TheWorkRowsGiveTheStatusAndTheTotalsOfTheJob) {
     ASSERT_TRUE(setup.checkForJobCompletion(status, false, false));
     EXPECT_EQ(status, 4);
     EXPECT_EQ(setup.getJobStatus(), 4);
+
+    // Another recovery job's waiting row does not keep this job going; its own waiting or failed row does.
+    exec("INSERT INTO archChunkToRecoverDDB (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, VolumeId, Status) "
+         "VALUES (971, 20, 100002, 2, 602, " + std::to_string(state::kWaiting) + ")");
+    ASSERT_TRUE(setup.checkForJobCompletion(status, false, false));
+    EXPECT_EQ(status, 4);
+    for (int remaining : {state::kWaiting, state::kFailed}) {
+        SCOPED_TRACE(remaining);
+        exec("UPDATE archChunkToRecoverDDB SET Status = " + std::to_string(remaining) +
+             " WHERE AdminJobId = 970 AND VolumeId = 602");
+        ASSERT_TRUE(setup.checkForJobCompletion(status, false, false));
+        EXPECT_EQ(status, 3);
+    }
 }
 
 ScriptedRows g_status, g_progress;

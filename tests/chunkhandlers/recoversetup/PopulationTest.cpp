@@ -45,6 +45,16 @@ protected:
 
 TEST_F(PopulationTest, AFirstBatchLeavesTheRestToThePopulatorAndTheNextBatchListsIt) {
     volumesOnDedupCopy(600, state::kVolumesPerBatch + 2, 100000, 7);
+    // On volume 500, ahead of the copy's: the store backup's chunk on the
+    // primary copy and a chunk of deployment 3's job 880 on the dedup copy; and
+    // another recovery job's listing of chunk 100000 in its batch 5.
+    archiveFile(8801, kStoreBackup, 1, {{5001, 1}});
+    onCopy(kStoreBackup, 1, kPrimary, 100);
+    exec("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (5101, 3, 500)");
+    exec("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId,"
+         " jobId) VALUES (5101, 8801, 3, 20, 1, 3, 880)");
+    exec("INSERT INTO archChunkToRecoverDDB (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, VolumeId, BatchNumber) "
+         "VALUES (971, 20, 100000, 2, 600, 5)");
     readParameters(1);
     ASSERT_TRUE(setup.setVolumesToRecoverDDB({kDedupCopy}, true, 0));
     EXPECT_EQ(workRows(state::kWaiting), state::kVolumesPerBatch);

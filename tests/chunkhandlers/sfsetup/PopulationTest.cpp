@@ -39,11 +39,16 @@ TEST_F(PopulationTest, EachFileIsReadFromItsFirstSourceCopyIntoSegments) {
     EXPECT_TRUE(logged("Aux Copy Job: Dynamic stream allocation is disabled for copy [11] and lastSegmentId [1]"));
 
     // A new attempt puts what readers held back to waiting; the rows stay.
+    // Chunk 103 is copied already, and another job's reader holds its row.
     exec("UPDATE ArchChunkToReplicate SET Status = 1, streamReaderID = 4");
+    exec("UPDATE ArchChunkToReplicate SET Status = 2 WHERE ArchChunkId = 103");
+    exec("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, DestCopyId,"
+         " SrcCopyId, Status, streamReaderID) VALUES (961, 102, 2, 1002, 2, 20, 11, 1, 5)");
     ASSERT_TRUE(sf.setChunksToSF({kSourceCopy}, true));
-    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchChunkToReplicate WHERE Status = 0"), 2);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchChunkToReplicate WHERE Status = 0"), 1);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchChunkToReplicate WHERE AdminJobId = 961 AND Status = 1"), 1);
     ASSERT_TRUE(sf.setChunksToSF({kPrimary, kSourceCopy}, false));
-    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchChunkToReplicate"), 3);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchChunkToReplicate WHERE AdminJobId = 960"), 3);
 }
 
 // A failure of copy 10 leaves copy 11 unpopulated and fails with the catalogue error.

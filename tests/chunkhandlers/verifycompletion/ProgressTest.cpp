@@ -87,6 +87,8 @@ TEST_F(WorkRowsTest, TheJobIsDoneWhenEveryRowIsVerifiedOrSkipped) {
     work(1, 7, 100, state::kVerified);
     work(2, 7, 100, state::kSkipped, state::kAgedOnCopy);
     work(3, 7, 100, state::kSkipped, state::kAgedOnCopy);
+    work(6, 7, 100, state::kSkipped, state::kAgedOnCopy + 1);  // skipped for another reason
+    work(9, 7, 100, state::kWaiting, 0, 0, kVerifyJob + 1);     // another job's work
     EXPECT_EQ(statusRow(1), (std::vector<long long>{0, 4, 2}));
     for (int remaining : {state::kWaiting, state::kAssigned, state::kFailed}) {
         SCOPED_TRACE(remaining);

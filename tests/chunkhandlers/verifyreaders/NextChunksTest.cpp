@@ -122,8 +122,17 @@ TEST_F(NextChunks, TheCatalogueHandsOutTheWorkOfTheCopyReadWithTheKeyForItsMedia
     work(5003, 1002, 1, 2, 0, "");  // verified already
     exec("INSERT INTO archChunkToVerify2 (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, "
          "segmentId) VALUES (950, 11, 6001, 2, 1003, 2, 1)");
+    // Rows of chunk 5001 not for this reader now: another job's (with its chunk
+    // 5004), the job's on copy 11, one another reader holds, one this reader
+    // verified in an earlier call.
+    exec("INSERT INTO archChunkToVerify2 (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, "
+         "segmentId, Status, streamReaderID) VALUES (951, 10, 5001, 2, 1000, 2, 1, 0, 0), "
+         "(951, 10, 5004, 2, 1004, 2, 1, 0, 0), (950, 11, 5001, 2, 1000, 2, 1, 0, 0), "
+         "(950, 10, 5001, 2, 1008, 2, 1, 1, 7), (950, 10, 5001, 2, 1009, 2, 1, 2, 3)");
+    readerRow(2, kOtherCopy);  // reserved on the other copy, ahead of the reader
     readerRow(kReader);
     readerRow(4, kOtherCopy);
+    reserve(2, 71);
 
     ReaderHandler realHandler;
     AMStreamReaderInfo reader;
@@ -155,12 +164,37 @@ TEST_F(NextChunks, TheCatalogueHandsOutTheWorkOfTheCopyReadWithTheKeyForItsMedia
     EXPECT_EQ(unwrapped(first.chunkHwEncKey), storedKey);
     EXPECT_EQ(reader.chunks.at({0, 5002}).chunkHwEncKey, "");
     EXPECT_EQ(catalog.text("SELECT group_concat(ArchChunkId || ':' || Status || ':' || streamReaderID) FROM (SELECT * "
-                           "FROM archChunkToVerify2 ORDER BY ArchChunkId, ArchFileId)"),
-              "5001:1:3,5001:1:3,5002:1:3,5003:2:0,6001:0:0");
+                           "FROM archChunkToVerify2 WHERE AdminJobId = 950 AND CopyId = 10 ORDER BY ArchChunkId, "
+                           "ArchFileId)"),
+              "5001:1:3,5001:1:3,5001:1:7,5001:2:3,5002:1:3,5003:2:0");
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archChunkToVerify2 WHERE Status = 0 AND (AdminJobId = 951 OR "
+                             "CopyId = 11)"),
+              4);
     EXPECT_EQ(catalog.scalar("SELECT SegmentId FROM ArchJobStreamStatus WHERE StreamReaderId = 3"), 1);
 
     ASSERT_TRUE(realHandler.getNextChunks(kVerifyJob, kReader, 0, 0, reader));
     EXPECT_TRUE(reader.chunks.empty()) << "handed out once";
+}
+
+// A call hands out the first hundred chunks by segment, then volume, then
+// chunk id: chunk 5001, first by id, waits when its segment or volume comes
+// later.
+TEST_F(NextChunks, ALaterSegmentOrVolumeWaitsWhateverTheChunkId) {
+    for (long long chunk = 7000; chunk < 7100; ++chunk) workRow(chunk, 1);
+    workRow(5001, 1);
+    exec("UPDATE archChunkToVerify2 SET VolumeId = 500");
+    readerRow(kReader);
+    reserve(kReader, 70, kMediaAgent);
+    for (const char* column : {"segmentId", "VolumeId"}) {
+        SCOPED_TRACE(column);
+        exec("UPDATE archChunkToVerify2 SET segmentId = 1, VolumeId = 500, Status = 0, streamReaderID = 0");
+        exec(std::string("UPDATE archChunkToVerify2 SET ") + column + " = 900 WHERE ArchChunkId = 5001");
+        ReaderHandler realHandler;
+        AMStreamReaderInfo reader;
+        ASSERT_TRUE(realHandler.getNextChunks(kVerifyJob, kReader, 0, 0, reader));
+        EXPECT_EQ(reader.chunks.size(), 100u);
+        EXPECT_EQ(reader.chunks.count({0, 5001}), 0u);
+    }
 }
 
 TEST_F(ScriptedNextChunks, FirstRowsFillTheEntries) {

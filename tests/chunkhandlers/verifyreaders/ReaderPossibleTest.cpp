@@ -179,6 +179,27 @@ TEST_F(RepopulateRequired, AsksForMarkedJobsThatTheJobHasNotTaken) {
     exec("INSERT INTO archChunkToVerify2 (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, "
          "BackupJobId) VALUES (950, 10, 1, 2, 1, 2, 100)");
     EXPECT_EQ(ask(0), "0:0");
+
+    // Job 101, marked: still running, then complete on the inactive copy 12,
+    // then on copy 11 while the job covers copy 10 only: nothing to take.
+    copy(12, kSyncCopy, kPrimary, 0, 0);
+    backup(101, 3, jobStart - 60);
+    exec("UPDATE JMJobDataStats SET archCheckStatus = 1, status = 101 WHERE jobId = 101");
+    EXPECT_EQ(ask(0), "0:0");
+    exec("UPDATE JMJobDataStats SET status = 100, archGrpCopyId = 12 WHERE jobId = 101");
+    EXPECT_EQ(ask(0), "0:0");
+    exec("UPDATE JMJobDataStats SET archGrpCopyId = 11 WHERE jobId = 101");
+    exec("UPDATE JMAdminJobInfoTable SET archGrpCopyID = 10 WHERE jobId = 950");
+    EXPECT_EQ(ask(0), "0:0");
+    exec("UPDATE JMAdminJobInfoTable SET archGrpCopyID = 0 WHERE jobId = 950");
+    // Rows of another verification job, or of this job on another copy, leave
+    // it untaken; a job 101 of deployment 3 that started later is another job.
+    exec("INSERT INTO archChunkToVerify2 (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, "
+         "BackupJobId) VALUES (951, 11, 2, 2, 2, 2, 101), (950, 10, 3, 2, 2, 2, 101)");
+    exec("INSERT INTO JMBkpStats (jobId, quadrelId, appId, servStartDate) VALUES (101, 3, 3, " +
+         std::to_string(jobStart + 60) + ")");
+    EXPECT_EQ(ask(0), "0:1");
+    EXPECT_EQ(ask(1), "0:1");
 }
 
 }  // namespace

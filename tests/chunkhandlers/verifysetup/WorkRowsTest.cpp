@@ -56,6 +56,21 @@ TEST_F(WorkRowsTest, SelectionTakesTheJobsOfItsMarks) {
         std::vector<long long> jobs;
     };
     const Case cases[] = {{1, 2, {1001}}, {8, 1, {1002}}, {9, 3, {1001, 1002}}, {0, 4, {1001, 1002, 1003}}};
+    // Pieces no selection takes: job 1001's on copy 11, marked there too; its
+    // archive file 6 whose copy is not valid; and job 1001 of deployment 3,
+    // which has no data on the copy.
+    copy(11, kSelectiveCopy, kPrimary);
+    archiveFile(6, 1001, 5, {{7008, 1}}, 11);
+    onCopy(1001, 5, 11, 100);
+    exec("UPDATE JMJobDataStats SET archCheckStatus = 9 WHERE jobId = 1001 AND archGrpCopyId = 11");
+    archiveFile(7, 1001, 5, {{7009, 1}});
+    exec("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 7");
+    exec("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, jobId, isValid) VALUES (1, 'afile1',"
+         " 3, 1, 5, 1, 1001, 1)");
+    exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, lastChunkNumber) VALUES (1, 3, 10, 1, 1)");
+    exec("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (7010, 3, 500)");
+    exec("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId, "
+         "jobId) VALUES (7010, 1, 3, 10, 1, 3, 1001)");
     int jobId = kVerifyJob;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.selection);
@@ -95,12 +110,22 @@ TEST_F(WorkRowsTest, PopulatingAgainKeepsTheRowsThere) {
     exec("UPDATE archChunkToVerify2 SET Status = " + std::to_string(state::kVerified) + " WHERE ArchChunkId = 7002");
     EXPECT_EQ(insert(1, false), 0);
     EXPECT_EQ(workRows(state::kAssigned), 1);
+    // Rows another job's reader, or a reader of the job on another copy, holds.
+    exec("INSERT INTO archChunkToVerify2 (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, "
+         "streamReaderID, Status) VALUES (951, 10, 7001, 2, 1, 2, 5, " + std::to_string(state::kAssigned) +
+         "), (950, 11, 7001, 2, 1, 2, 6, " + std::to_string(state::kAssigned) + ")");
     // A new attempt takes the chunks back from the readers of the last one.
     EXPECT_EQ(insert(1, true), 0);
-    EXPECT_EQ(workRows(state::kAssigned), 0);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archChunkToVerify2 WHERE CopyId = 10 AND AdminJobId = 950 AND "
+                             "Status = " + std::to_string(state::kAssigned)),
+              0);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archChunkToVerify2 WHERE streamReaderID IN (5, 6) AND Status = " +
+                             std::to_string(state::kAssigned)),
+              2);
     EXPECT_EQ(workRows(state::kWaiting), 1);
     EXPECT_EQ(workRows(state::kVerified), 1);
-    EXPECT_EQ(catalog.scalar("SELECT MAX(streamReaderID) FROM archChunkToVerify2"), 0);
+    EXPECT_EQ(catalog.scalar("SELECT MAX(streamReaderID) FROM archChunkToVerify2 WHERE AdminJobId = 950 AND CopyId = 10"),
+              0);
 }
 
 TEST_F(WorkRowsTest, PickOfNewBackupsTakesOnlyJobsWithoutRows) {
@@ -110,6 +135,9 @@ TEST_F(WorkRowsTest, PickOfNewBackupsTakesOnlyJobsWithoutRows) {
     backup(1004, 5, zk::seams::nowSeconds() - 60);
     archiveFile(5, 1004, 5, {{7006, 1}});
     exec("UPDATE JMJobDataStats SET archCheckStatus = 1 WHERE jobId = 1004");
+    // Job 1004 has rows only of another verification job, and of this one on another copy.
+    exec("INSERT INTO archChunkToVerify2 (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, "
+         "BackupJobId) VALUES (951, 10, 7006, 2, 5, 2, 1004), (950, 11, 7006, 2, 5, 2, 1004)");
     EXPECT_EQ(insert(9, false, false, true), 1);
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archChunkToVerify2 WHERE ArchChunkId = 7005"), 0);
     EXPECT_EQ(insert(9, false), 1);
@@ -121,6 +149,11 @@ TEST_F(WorkRowsTest, SkippingNewBackupsLeavesRunningAndLaterJobs) {
     exec("UPDATE JMJobDataStats SET status = 101 WHERE jobId = 1002");
     exec("UPDATE JMBkpStats SET servStartDate = " + std::to_string(zk::seams::nowSeconds() + 60) +
          " WHERE jobId = 1003");
+    // Neither a job 1001 of deployment 3 started later nor an older verification job counts.
+    exec("INSERT INTO JMBkpStats (jobId, quadrelId, appId, servStartDate) VALUES (1001, 3, 5, " +
+         std::to_string(zk::seams::nowSeconds() + 60) + ")");
+    exec("INSERT INTO JMAdminJobInfoTable (jobId, quadrelId, opType, servStart) VALUES (940, 2, 31, " +
+         std::to_string(zk::seams::nowSeconds() - 10 * kHour) + ")");
     EXPECT_EQ(insert(0, true, true), 2);
     EXPECT_EQ(jobsOf(), (std::vector<long long>{1001}));
     EXPECT_EQ(insert(0, true, false), 2);
