@@ -266,7 +266,7 @@ protected:
                       " (5, 'Encryption', '0', 1500);"  // a replaced value does not count
                       "INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal, modified) VALUES"
                       " (50, 'Encryption', '2', 0), (50, 'Encryption Type', '3', 0),"
-                      " (50, 'Encryption Key Length', '256', 0);"
+                      " (50, 'Encryption Key Length', '256', 0), (50, 'Encryption', '0', 1500);"
                       "INSERT INTO archFile (id, quadrelId, name, archGroupId, appId, jobId, cTime) VALUES"
                       " (1, 2, 'af1', 10, 50, 77, 123), (2, 2, 'af2', 10, 50, 77, 124), (3, 2, 'af3', 10, 50, 78, 125);"
                       "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, flags, encRSA, encKeyType, encKey,"
@@ -342,10 +342,18 @@ TEST_F(EncryptionSettingsBodies, FileInfoGivesTheStoredKeyOrARowThatCountsAsNotF
     ASSERT_NE(rc, 0);
     EXPECT_NE(std::string(dangling.getErrorStr(rc)).find("shared key 41 is missing"), std::string::npos);
 
-    const ArchFileEncryptionInfo_t missing = info(2, 101);  // file 2 has no copy on 101
-    EXPECT_EQ(missing.o_jobId, 0);
-    EXPECT_EQ(missing.o_AFC_flags, 0);
-    EXPECT_STREQ(missing.o_name, "");
+    // File 4 is deployment 3's; deployment 2 has only a copy row of that id on 101.
+    ASSERT_EQ(catalog.exec("INSERT INTO archFile (id, quadrelId, name, archGroupId, appId, jobId, cTime) VALUES"
+                           " (4, 3, 'af4', 10, 50, 79, 126);"
+                           "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, flags, encRSA, encKeyType,"
+                           " encKey, encKeyId) VALUES (4, 3, 100, 16, 2, 5, 'k4', 0), (4, 2, 101, 16, 2, 5, 'k4', 0)"),
+              0);
+    for (auto [archFileId, copyId] : {std::pair{2, 101}, {4, 100}, {4, 101}}) {  // none in deployment 2
+        const ArchFileEncryptionInfo_t missing = info(archFileId, copyId);
+        EXPECT_EQ(missing.o_jobId, 0) << archFileId << " on " << copyId;
+        EXPECT_EQ(missing.o_AFC_flags, 0);
+        EXPECT_STREQ(missing.o_name, "");
+    }
 }
 
 TEST_F(EncryptionSettingsBodies, SharedKeyListsTheOtherFilesOfTheCopy) {
@@ -358,6 +366,8 @@ TEST_F(EncryptionSettingsBodies, SharedKeyListsTheOtherFilesOfTheCopy) {
             return row.o_archFileId;
         });
     };
+    ASSERT_EQ(catalog.exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, encKeyId) VALUES (4, 3, 100, 40)"),
+              0);  // another deployment's file under the same key id
     EXPECT_EQ(sharing(40, 2), std::vector<int>{3});
     EXPECT_EQ(sharing(40, 9), (std::vector<int>{2, 3}));
     EXPECT_EQ(sharing(41, 1), std::vector<int>{});  // shared on another copy only
