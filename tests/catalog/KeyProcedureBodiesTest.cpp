@@ -112,6 +112,9 @@ TEST_F(KeyBodies, CopyInfoNamesTheKeyCopyItsPairAndWhyACopyTakesNoPart) {
 }
 
 TEST_F(KeyBodies, NewCopyPairGetsItsRowWithTheProviderOnceOnly) {
+    ASSERT_EQ(catalog.exec("INSERT INTO ArchEncKeyProvider (KeyProviderId, KeyProviderName, KeyProviderType, GUID)"
+                           " VALUES (3, 'kms', 2, 'g3')"),
+              0);  // a second provider of the name: the lower id is the one named
     ArchCopyEncryptionInfo_t got = copyInfo(101, 1, "kms");
     EXPECT_EQ(got.o_errorCode, 0);
     EXPECT_EQ(got.o_KeyProviderId, 2);
