@@ -412,6 +412,14 @@ TEST_F(EncryptionSettingsBodies, EncKeyCursorListsTheKeysInListOrderWithWhatOpen
     // Copy 101 uses the pair of its global policy's default copy.
     EXPECT_EQ(list("SELECT 3", 101), (std::vector<Row>{{3, 16, 4, "shared40", 40, 1, "bpf5", 110}}));
     EXPECT_EQ(list("", 100), std::vector<Row>{});
+
+    // Near misses: file 5 is deployment 3's; file 6 is on copy 101 only; file 7's copy
+    // row is deployment 2's but the file is deployment 3's.
+    ASSERT_EQ(catalog.exec("INSERT INTO archFile (id, quadrelId, appId) VALUES (5, 3, 50), (6, 2, 50), (7, 3, 50);"
+                           "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, encRSA, encKeyType, encKey)"
+                           " VALUES (5, 3, 100, 2, 5, 'k5'), (6, 2, 101, 2, 5, 'k6'), (7, 2, 100, 2, 5, 'k7')"),
+              0);
+    EXPECT_EQ(list("SELECT 5 UNION ALL SELECT 6 UNION ALL SELECT 7", 100), std::vector<Row>{});
 }
 
 TEST_F(EncryptionSettingsBodies, EncKeyCursorRunsNothingButAListOfIds) {
