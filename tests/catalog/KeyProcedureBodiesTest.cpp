@@ -112,6 +112,9 @@ TEST_F(KeyBodies, CopyInfoNamesTheKeyCopyItsPairAndWhyACopyTakesNoPart) {
 }
 
 TEST_F(KeyBodies, NewCopyPairGetsItsRowWithTheProviderOnceOnly) {
+    ASSERT_EQ(catalog.exec("INSERT INTO ArchEncKeyProvider (KeyProviderId, KeyProviderName, KeyProviderType, GUID)"
+                           " VALUES (3, 'kms', 2, 'g3')"),
+              0);  // a second provider of the name: the lower id is the one named
     ArchCopyEncryptionInfo_t got = copyInfo(101, 1, "kms");
     EXPECT_EQ(got.o_errorCode, 0);
     EXPECT_EQ(got.o_KeyProviderId, 2);
@@ -266,7 +269,7 @@ protected:
                       " (5, 'Encryption', '0', 1500);"  // a replaced value does not count
                       "INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal, modified) VALUES"
                       " (50, 'Encryption', '2', 0), (50, 'Encryption Type', '3', 0),"
-                      " (50, 'Encryption Key Length', '256', 0);"
+                      " (50, 'Encryption Key Length', '256', 0), (50, 'Encryption', '0', 1500);"
                       "INSERT INTO archFile (id, quadrelId, name, archGroupId, appId, jobId, cTime) VALUES"
                       " (1, 2, 'af1', 10, 50, 77, 123), (2, 2, 'af2', 10, 50, 77, 124), (3, 2, 'af3', 10, 50, 78, 125);"
                       "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, flags, encRSA, encKeyType, encKey,"
@@ -342,10 +345,18 @@ TEST_F(EncryptionSettingsBodies, FileInfoGivesTheStoredKeyOrARowThatCountsAsNotF
     ASSERT_NE(rc, 0);
     EXPECT_NE(std::string(dangling.getErrorStr(rc)).find("shared key 41 is missing"), std::string::npos);
 
-    const ArchFileEncryptionInfo_t missing = info(2, 101);  // file 2 has no copy on 101
-    EXPECT_EQ(missing.o_jobId, 0);
-    EXPECT_EQ(missing.o_AFC_flags, 0);
-    EXPECT_STREQ(missing.o_name, "");
+    // File 4 is deployment 3's; deployment 2 has only a copy row of that id on 101.
+    ASSERT_EQ(catalog.exec("INSERT INTO archFile (id, quadrelId, name, archGroupId, appId, jobId, cTime) VALUES"
+                           " (4, 3, 'af4', 10, 50, 79, 126);"
+                           "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, flags, encRSA, encKeyType,"
+                           " encKey, encKeyId) VALUES (4, 3, 100, 16, 2, 5, 'k4', 0), (4, 2, 101, 16, 2, 5, 'k4', 0)"),
+              0);
+    for (auto [archFileId, copyId] : {std::pair{2, 101}, {4, 100}, {4, 101}}) {  // none in deployment 2
+        const ArchFileEncryptionInfo_t missing = info(archFileId, copyId);
+        EXPECT_EQ(missing.o_jobId, 0) << archFileId << " on " << copyId;
+        EXPECT_EQ(missing.o_AFC_flags, 0);
+        EXPECT_STREQ(missing.o_name, "");
+    }
 }
 
 TEST_F(EncryptionSettingsBodies, SharedKeyListsTheOtherFilesOfTheCopy) {
@@ -358,6 +369,8 @@ TEST_F(EncryptionSettingsBodies, SharedKeyListsTheOtherFilesOfTheCopy) {
             return row.o_archFileId;
         });
     };
+    ASSERT_EQ(catalog.exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, encKeyId) VALUES (4, 3, 100, 40)"),
+              0);  // another deployment's file under the same key id
     EXPECT_EQ(sharing(40, 2), std::vector<int>{3});
     EXPECT_EQ(sharing(40, 9), (std::vector<int>{2, 3}));
     EXPECT_EQ(sharing(41, 1), std::vector<int>{});  // shared on another copy only
@@ -399,6 +412,14 @@ TEST_F(EncryptionSettingsBodies, EncKeyCursorListsTheKeysInListOrderWithWhatOpen
     // Copy 101 uses the pair of its global policy's default copy.
     EXPECT_EQ(list("SELECT 3", 101), (std::vector<Row>{{3, 16, 4, "shared40", 40, 1, "bpf5", 110}}));
     EXPECT_EQ(list("", 100), std::vector<Row>{});
+
+    // Near misses: file 5 is deployment 3's; file 6 is on copy 101 only; file 7's copy
+    // row is deployment 2's but the file is deployment 3's.
+    ASSERT_EQ(catalog.exec("INSERT INTO archFile (id, quadrelId, appId) VALUES (5, 3, 50), (6, 2, 50), (7, 3, 50);"
+                           "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, encRSA, encKeyType, encKey)"
+                           " VALUES (5, 3, 100, 2, 5, 'k5'), (6, 2, 101, 2, 5, 'k6'), (7, 2, 100, 2, 5, 'k7')"),
+              0);
+    EXPECT_EQ(list("SELECT 5 UNION ALL SELECT 6 UNION ALL SELECT 7", 100), std::vector<Row>{});
 }
 
 TEST_F(EncryptionSettingsBodies, EncKeyCursorRunsNothingButAListOfIds) {

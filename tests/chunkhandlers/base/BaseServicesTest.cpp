@@ -108,6 +108,10 @@ TEST_F(BaseServices, StoresTheNewKeyOfTheDestinationCopy) {
     EXPECT_EQ(count("archFileSIDBKeys"), 0);
 
     // A dedup copy: also the key of the store the reader writes to, else the copy's own store.
+    // Another job's, another reader's and another copy's streams name no store of this reader.
+    ASSERT_EQ(catalog.exec("INSERT INTO ArchJobStreamStatus (JobId, StreamReaderId, DestCopyId, destSIDBStoreId) "
+                           "VALUES (71, 3, 101, 7), (70, 4, 101, 8), (70, 3, 102, 9)"),
+              0);
     ASSERT_EQ(save(kDedupCopy), 0);
     ASSERT_EQ(catalog.exec("INSERT INTO ArchJobStreamStatus (JobId, StreamReaderId, DestCopyId, destSIDBStoreId) "
                            "VALUES (70, 3, 101, 6)"),

@@ -13,7 +13,8 @@ using DedupStoreKeySave = zk::test::DataKeyTest;
 
 TEST_F(DedupStoreKeySave, OwnKeyOrSharedKeyIdBothWritten) {
     ASSERT_EQ(catalog.exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, encRSA, encKeyType, encKey)"
-                           " VALUES (7, 2, 3, 1, 5, 'old'), (8, 2, 3, 1, 5, 'old')"),
+                           " VALUES (7, 2, 3, 1, 5, 'old'), (8, 2, 3, 1, 5, 'old'),"
+                           " (7, 3, 3, 1, 5, 'old'), (7, 2, 4, 1, 5, 'old')"),  // file 7 of deployment 3, on copy 4
               0);
     AMEncryption enc;
     EXPECT_EQ(enc.saveUnlockedEncKeyInDB(7, 2, 3, 40, 5, "a1b2", 2, 0), 0);
@@ -28,6 +29,7 @@ TEST_F(DedupStoreKeySave, OwnKeyOrSharedKeyIdBothWritten) {
                     "AND encKeyType = 0"),
               1);
     EXPECT_EQ(number("SELECT COUNT(*) FROM archFileCopy WHERE archFileId = 8 AND encKeyId = 17"), 1);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM archFileCopy WHERE encKey = 'old' AND encKeyId = 0"), 2);
 }
 
 TEST_F(DedupStoreKeySave, RefusedOrFailedSavesWriteNothing) {

@@ -261,6 +261,20 @@ TEST_F(KeyLists, NetworkOnlyKeyIsMadeOncePerArchiveFileCopy) {
     ASSERT_EQ(enc.getBackupEncKey(70, {2, kCopy, 2}, cached, true), 0);
     EXPECT_EQ(cached.key, kDummy);
 
+    // Only both together mean the pass-phrase: file 3's client has other access (its
+    // replaced setting and its encryption setting read 1), file 4's key is under no client's key.
+    ASSERT_EQ(catalog.exec("INSERT INTO APP_ClientProp (componentNameId, attrName, attrVal, modified) VALUES"
+                           " (5, 'Restore Access', '1', 1500)"),
+              0);
+    addFile(3, 50, kEncRSAClient, wrapped(clientKey, clientKeyPair().publicKey));
+    addFile(4, 60, 0, ZkcBucket());
+    for (int id : {3, 4}) {
+        AMEncryptionKey_t made;
+        ASSERT_EQ(enc.getNetworkOnlyEncryptionKey(70, {id, kCopy, 2}, made), 0);
+        EXPECT_NE(made.key, kDummy) << id;
+        EXPECT_EQ(made.key.getSize(), 24u) << id;
+    }
+
     // The lists send each file's key in transfer form.
     List70 list70({1, 2}, 6);
     ASSERT_EQ(enc.getNetworkOnlyEncryptionKey(&list70.request, &list70.reply), 0);

@@ -65,11 +65,18 @@ TEST_F(SharedKeys, FirstSavedKeyStaysTheIdentitysKey) {
     EXPECT_EQ(id, ownFile.encKeyId);
     EXPECT_EQ(rsa, 0);
     EXPECT_TRUE(key == bytes(3));
-    id = 9;  // no entry: id 0, the rest untouched
-    ASSERT_TRUE(enc.getEncKeyByClientAndCopy(7, 2, 101, 5, 0, 3, 256, type, rsa, key, id, nullptr));
-    EXPECT_EQ(id, 0);
-    EXPECT_EQ(rsa, 0);
-    EXPECT_TRUE(key == bytes(3));
+    // No entry: id 0, the rest untouched. Each identity differs from an entry's in one part.
+    const struct {
+        int quadrelId, copyId, clientId, archFileId;
+    } noEntry[] = {{2, 101, 5, 0}, {3, 100, 5, 0}, {2, 100, 5, 44}, {2, 100, 0, 45}};
+    for (const auto& identity : noEntry) {
+        id = 9;
+        ASSERT_TRUE(enc.getEncKeyByClientAndCopy(7, identity.quadrelId, identity.copyId, identity.clientId,
+                                                 identity.archFileId, 3, 256, type, rsa, key, id, nullptr));
+        EXPECT_EQ(id, 0) << identity.quadrelId << "/" << identity.copyId << "/" << identity.clientId;
+        EXPECT_EQ(rsa, 0);
+        EXPECT_TRUE(key == bytes(3));
+    }
 
     int keyed = 4;  // a key that has its entry already needs no work
     int unusedType = 0, unusedRSA = 0;

@@ -129,6 +129,27 @@ TEST_F(SourceCopyRekey, ASharedKeyIsReferredToFromTheCopyAndItsStore) {
               dataKey);
 }
 
+// Rows that differ from the re-keyed one in one part only: its file in
+// deployment 3, on copy 104, in store 9.
+TEST_F(SourceCopyRekey, OnlyTheFilesOwnRowsAreReKeyed) {
+    addArchFileCopy(30, 50, 102, kEncRSASourceCopy, storedAs(kEncRSASourceCopy));
+    ASSERT_EQ(catalog.exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, encRSA, encKeyType, encKey)"
+                           " VALUES (30, 3, 102, 4, 5, 'other'), (30, 2, 104, 4, 5, 'other');"
+                           "INSERT INTO archFileSIDBKeys (archFileId, quadrelId, archCopyId, SIDBStoreId, encKeyType,"
+                           " encKey, encRSA, encKeyId) VALUES (30, 2, 102, 8, 5, 'old', 4, 0),"
+                           " (30, 3, 102, 8, 5, 'other', 4, 0), (30, 2, 104, 8, 5, 'other', 4, 0),"
+                           " (30, 2, 102, 9, 5, 'other', 4, 0)"),
+              0);
+    ASSERT_EQ(enc.checkAndDecryptSourceCopyRSAAndSaveToDB(30, 2, 100, 102, 8, kJob), 0);
+    EXPECT_EQ(catalog.scalar("SELECT flags FROM archFileCopy WHERE archFileId = 30 AND quadrelId = 2 AND "
+                             "archCopyId = 102"),
+              kRekeyed);
+    EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archFileCopy WHERE encKey = 'other' AND flags = 0 AND encRSA = 4"),
+              2);
+    EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archFileSIDBKeys WHERE encKey = 'other' AND encRSA = 4"), 3);
+    EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archFileSIDBKeys WHERE encKey = 'old'"), 0);
+}
+
 TEST_F(SourceCopyRekey, AFailureOrAnExceptionChangesNothing) {
     ASSERT_EQ(catalog.exec("INSERT INTO MMConfigs (name, value) VALUES "
                            "('MMCONFIG_ENABLE_ENCRYPTION_SHARING_BASED_ON_CLIENT', 1)"),

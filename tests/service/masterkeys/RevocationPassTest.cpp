@@ -83,15 +83,16 @@ TEST_F(RevocationPass, RowsWaitUntilOldEnoughAndStayWhileTheOwnerCannotBeRead) {
     addRequest(1, 100, kEntityCopy, "a-old", "a-new", 23);
     addRequest(2, 101, kEntityCopy, "b-old", "b-new", 25);
     addRequest(3, 2, kEntityDeployment, "p-old", "p-new", 25);
+    addRequest(4, 101, kEntityCopy, "b-older", "b-new", 24);  // exactly the hours: not yet
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 5, "archGetQDCReservedData");
     AMEncryption().revokeMasterKeys();
     EXPECT_EQ(deletedKeys(), std::vector<std::string>{"b-old"});
-    EXPECT_EQ(requestsLeft(), (std::vector<long long>{1, 3}));
+    EXPECT_EQ(requestsLeft(), (std::vector<long long>{1, 3, 4}));
     EXPECT_TRUE(log.contains("Error: Failed to get current master keys of entity [2]. ErrorCode [5]."));
 
     zk::settings::set("RuderAdurare", "EncKeysRevokeTimeInHours", "22");
     AMEncryption().revokeMasterKeys();
-    EXPECT_EQ(deletedKeys(), (std::vector<std::string>{"b-old", "a-old", "p-old"}));
+    EXPECT_EQ(deletedKeys(), (std::vector<std::string>{"b-old", "a-old", "p-old", "b-older"}));
     EXPECT_TRUE(requestsLeft().empty());
 }
 
