@@ -38,6 +38,7 @@ TEST_F(RepopulateRequiredTest, UntakenJobsToBeCopiedCallForARepopulation) {
         {"on an inactive copy", 0, 12, 101, 0, 0, 0},
         {"on a copy the job does not copy to", 13, 11, 101, 0, 0, 0},
         {"on the job's copy", 11, 11, 102, 0, 0, 1},
+        {"on the primary copy, which no auxiliary copy copies to", 0, kPrimary, 101, 0, 0, 0},  // last: it stays
     };
     copy(11, kSyncCopy);
     copy(12, kSyncCopy, 0, 0, 0);
