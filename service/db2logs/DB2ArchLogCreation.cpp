@@ -49,8 +49,10 @@ int checkArchFile(ArchiveManagerHX& hx, DBtran& tran, uint64_t archFileId) {
 
 // The log range's row, on the transaction: false after the log line.
 bool insertRange(ArchiveManagerHX& hx, DBtran& tran, const ZKA_CreateDB2ArchLogReq_t& req) {
+    const auto archFileId = amhx::column32(req.archFileId);  // found by this id already, so it fits
+    if (!archFileId) return false;
     ArchDB2Log_t range;
-    range.archFileId = static_cast<int>(req.archFileId);
+    range.archFileId = *archFileId;
     range.firstLogTime = static_cast<int>(req.firstLogTime);
     range.lastLogTime = static_cast<int>(req.lastLogTime);
     range.firstLogNumber = static_cast<int>(req.firstLogNumber);

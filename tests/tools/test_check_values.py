@@ -134,13 +134,13 @@ class CheckValuesTest(unittest.TestCase):
             ("service/s/S.cpp", "const int n = (int)ids.size();", None),
             ("chunkhandlers/V.cpp", "const int kinds = static_cast<int>(kindWord);", None),
             # a file listed in tools/known_id_cuts.txt keeps the cuts it had, and no more
-            ("service/db2logs/DB2ArchLogCreation.cpp", "range.archFileId = static_cast<int>(req.archFileId);", None),
-            ("service/db2logs/DB2ArchLogCreation.cpp",
-             "range.archFileId = static_cast<int>(req.archFileId);\nrange.jobId = static_cast<int>(req.jobId);",
-             "service/db2logs/DB2ArchLogCreation.cpp:1: "
-             + ID_CUT.format(line="range.archFileId = static_cast<int>(req.archFileId);")
-             + "\nservice/db2logs/DB2ArchLogCreation.cpp:2: "
-             + ID_CUT.format(line="range.jobId = static_cast<int>(req.jobId);")),
+            ("platform/clients/Subclient.cpp", "cursor.setValues(static_cast<int>(m_appId));", None),
+            ("platform/clients/Subclient.cpp",
+             "cursor.setValues(static_cast<int>(m_appId));\nname.setValues(static_cast<int>(m_clientId));",
+             "platform/clients/Subclient.cpp:1: "
+             + ID_CUT.format(line="cursor.setValues(static_cast<int>(m_appId));")
+             + "\nplatform/clients/Subclient.cpp:2: "
+             + ID_CUT.format(line="name.setValues(static_cast<int>(m_clientId));")),
         ]
         for path, line, expected in cases:
             with tempfile.TemporaryDirectory() as root:
