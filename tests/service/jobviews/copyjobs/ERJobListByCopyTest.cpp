@@ -43,8 +43,11 @@ TEST_F(ERJobListByCopy, ListsTheDisasterRecoveryBackupsOfTheCopy) {
         " VALUES (200, 2, 31, 1780000000, 1780000600, 1, 'sp1', 1, 'db1', 'dest1', 2, 'B500,B501', 'admin', 90);"
         "INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, quadrelId, status, sizeOnMedia,"
         " manualRetentionEndTime) VALUES (200, 1, 20, 1, 2, 100, 80, 0), (200, 1, 20, 2, 2, 100, 1, 0),"
-        " (200, 1, 30, 1, 2, 101, 0, 0);"
-        "INSERT INTO archAgingRule (copyId, retentionDays) VALUES (20, 30);");
+        " (200, 1, 30, 1, 2, 101, 0, 0), (201, 1, 30, 1, 2, 100, 5, 0), (202, 1, 20, 1, 2, 100, 5, 0);"
+        // Job 201 is on copy 30 only; the only admin-job statistics of a job 202 are deployment 3's.
+        "INSERT INTO JMAdminJobStatsTable (jobId, quadrelId, opType, servStart, archGrpID) VALUES"
+        " (201, 2, 31, 1780000000, 1), (202, 3, 31, 1780000000, 1);"
+        "INSERT INTO archAgingRule (copyId, retentionDays) VALUES (10, 60), (20, 30);");
     args.clientIds = {902};  // no effect on this list
     GetERJobsByAGCRet_t ret;
     ASSERT_EQ(list(ret), 0);

@@ -115,6 +115,38 @@ TEST_F(JobListByCopy, TheViewSelectsByAgeLevelStartTimeAndClient) {
     }
 }
 
+// A job's admin-job statistics must lie inside the window and level selection
+// as its backup statistics do: job 100's started earlier at level 2, job 101's
+// later at level 1; deployment 3 has statistics of a job 102 of its own.
+TEST_F(JobListByCopy, TheJobsAdminStatisticsMustFitTheSelectionToo) {
+    sql("INSERT INTO JMAdminJobStatsTable (jobId, quadrelId, servStart, ER_BkpLevel) VALUES"
+        " (100, 2, " + std::to_string(kStart100 - 10) + ", 2), (101, 2, " + std::to_string(kStart101 + 10) +
+        ", 1), (102, 3, 1, 4);"
+        "INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, status, servStartDate) VALUES"
+        " (102, 3, 301, 4, 1, 1)");
+    struct Case {
+        const char* name;
+        int64_t level, begin, end;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"every job", 0, 0, 0, "2:102 2:101 2:100"},
+        {"full levels", 1, 0, 0, "2:102"},
+        {"levels 2 and 256", 2, 0, 0, ""},
+        {"started from", 0, kStart100 - 5, 0, "2:101"},
+        {"started until", 0, 0, kStart101 + 5, "2:102 2:100"},
+    };
+    args.isAged = 2;
+    for (const Case& c : cases) {
+        args.backupLevel = c.level;
+        args.timeBegin = c.begin;
+        args.timeEnd = c.end;
+        GetJobListByAGCRet_t ret;
+        ASSERT_EQ(list(ret), 0) << c.name;
+        EXPECT_EQ(keys(ret.jobs), c.expected) << c.name;
+    }
+}
+
 // Every level each selection counts: job 102 (aged) takes each level in turn.
 TEST_F(JobListByCopy, EachBackupLevelFallsUnderItsSelection) {
     const struct {
@@ -134,6 +166,55 @@ TEST_F(JobListByCopy, EachBackupLevelFallsUnderItsSelection) {
                 << "level " << l.level << ", selection " << selection;
         }
     }
+}
+
+// Near misses of the to-be-copied mark and of the side lists (jobs of client
+// 901, complete on copy 10 unless said):
+// - 110 waits for its own copy 20, for copy 50 of policy 5, and in deployment 3 for copy 30;
+// - 111 waits for copy 20 only in state 103;
+// - 112 waits for copy 20 out of play (bit 256), and in deployment 3 in play;
+// - 113 is complete on copy 20 and waits for copy 30;
+// - 114 has a second data type still waiting on copy 10; 115 waits on copy 10
+//   only in deployment 3; both wait for copy 20;
+// - job 102, out of play on copy 10, waits for copy 20;
+// - job 103 of deployment 2 is on copy 10 with backup statistics of deployment 3 only.
+TEST_F(JobListByCopy, TheWaitingMarkAndSideListsKeepToTheJobsRowsInPlayElsewhereInItsPolicy) {
+    sql("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, status, servStartDate) VALUES"
+        " (110, 2, 301, 1, 1, 1780000000), (111, 2, 301, 1, 1, 1780000000), (112, 2, 301, 1, 1, 1780000000),"
+        " (113, 2, 301, 1, 1, 1780000000), (114, 2, 301, 1, 1, 1780000000), (115, 2, 301, 1, 1, 1780000000),"
+        " (103, 3, 301, 1, 1, 1780000000);"
+        "INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, quadrelId, appId, status, disabled)"
+        " VALUES (110, 1, 10, 1, 2, 301, 100, 0), (110, 1, 20, 1, 2, 301, 101, 0), (110, 5, 50, 1, 2, 301, 101, 0),"
+        " (110, 1, 30, 1, 3, 301, 101, 0),"
+        " (111, 1, 10, 1, 2, 301, 100, 0), (111, 1, 20, 1, 2, 301, 103, 0),"
+        " (112, 1, 10, 1, 2, 301, 100, 0), (112, 1, 20, 1, 2, 301, 101, 256), (112, 1, 20, 1, 3, 301, 101, 0),"
+        " (113, 1, 10, 1, 2, 301, 100, 0), (113, 1, 20, 1, 2, 301, 100, 0), (113, 1, 30, 1, 2, 301, 101, 0),"
+        " (114, 1, 10, 1, 2, 301, 100, 0), (114, 1, 10, 2, 2, 301, 101, 0), (114, 1, 20, 1, 2, 301, 101, 0),"
+        " (115, 1, 10, 1, 2, 301, 100, 0), (115, 1, 10, 1, 3, 301, 101, 0), (115, 1, 20, 1, 2, 301, 101, 0),"
+        " (102, 1, 20, 1, 2, 301, 101, 0), (103, 1, 10, 1, 2, 301, 100, 0);"
+        "INSERT INTO archCheckHistory (jobId, quadrelId, archCopyId, archCheckEndTime, archCheckStatus) VALUES"
+        " (100, 3, 10, 60, 9);");
+    const auto waiting = [](const GetJobListByAGCRet_t& ret) {
+        std::string text;
+        for (const JobInfoListEl_t& job : ret.jobs)
+            if (job.jobKey.jobId >= 110) text += std::to_string(job.jobKey.jobId) + ":" + std::to_string(job.toBeCopied) + " ";
+        return text;
+    };
+    GetJobListByAGCRet_t primary;
+    ASSERT_EQ(list(primary, 10, true), 0);
+    EXPECT_EQ(keys(primary.jobs), "2:115 2:114 2:113 2:112 2:111 2:110 2:101 2:100");
+    EXPECT_EQ(waiting(primary), "115:1 114:1 113:1 112:0 111:1 110:1 ");
+    EXPECT_EQ(keys(primary.destCopies), "2:100 2:110 2:111 2:115");
+    std::string destinations;
+    for (const auto& dest : primary.destCopies) destinations += dest.destCopyName + " ";
+    EXPECT_EQ(destinations, "second second second second ");
+    ASSERT_EQ(primary.archChecks.size(), 2u) << "job 100 of deployment 3 was checked too";
+    EXPECT_EQ(primary.archChecks[1].archCheckEndTime, 50);
+
+    GetJobListByAGCRet_t second;
+    ASSERT_EQ(list(second, 20, true), 0);
+    EXPECT_EQ(waiting(second), "115:0 114:1 113:1 111:0 110:0 ");
+    EXPECT_EQ(keys(second.destCopies), "2:113") << "copy 30 is fed from copy 20";
 }
 
 TEST_F(JobListByCopy, EachJobRowFollowsTheStateFullJobAndCheckRules) {
