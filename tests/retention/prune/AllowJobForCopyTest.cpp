@@ -101,19 +101,39 @@ TEST_F(AllowJobForCopy, CatalogueAllowsFromTheSourceCopy) {
     jobOnCopy(10, 3);
     jobOnCopy(11, 3);
     jobOnCopy(11, 4, 1 | 64);
+    // Lower ids than the primary copy's: copy 1 of the policy is not its
+    // primary, copy 2 is policy 2's primary.
+    insertCopy(catalog, {1, 1, 1});
+    insertCopy(catalog, {2, 2, 1});
+    sql("UPDATE archGroupCopy SET copy = CASE id WHEN 1 THEN 2 ELSE 1 END WHERE id IN (1, 2)");
+    // Deployment 3 has jobs 10 and 11 of its own, disallowed on copy 4, and a job
+    // 12 that deployment 2 does not have.
+    sql("INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, status, disabled, appId) VALUES"
+        " (10, 3, 1, 3, 100, 0, 7), (11, 3, 1, 4, 100, 1, 7), (12, 3, 1, 3, 100, 0, 7)");
     sql("UPDATE JMJobDataStats SET status = 100");
 
     EXPECT_EQ(manager.allowJobForCopy(10, 2, 3, true), 5);
     EXPECT_EQ(manager.allowJobForCopy(10, 2, 5, false), 1);  // not on copy 4, the source of copy 5
     EXPECT_EQ(disabled(10, 5), -1);
 
+    EXPECT_EQ(manager.allowJobForCopy(12, 2, 4, false), 1);  // only deployment 3 has it
+
     EXPECT_EQ(manager.allowJobForCopy(10, 2, 4, false), 0);  // made from its primary copy row
-    EXPECT_EQ(catalog.scalar("SELECT status FROM JMJobDataStats WHERE jobId = 10 AND archGrpCopyId = 4"), 101);
+    EXPECT_EQ(catalog.text("SELECT group_concat(quadrelId || ':' || status) FROM JMJobDataStats"
+                           " WHERE jobId = 10 AND archGrpCopyId = 4"),
+              "2:101");
     EXPECT_EQ(manager.allowJobForCopy(11, 2, 4, false), 0);
-    EXPECT_EQ(disabled(11, 4), 64);
-    EXPECT_EQ(catalog.scalar("SELECT status FROM JMJobDataStats WHERE jobId = 11 AND archGrpCopyId = 4"), 100);
+    EXPECT_EQ(catalog.text("SELECT status || ':' || disabled FROM JMJobDataStats WHERE jobId = 11"
+                           " AND archGrpCopyId = 4 AND quadrelId = 2"),
+              "100:64");
     EXPECT_EQ(manager.allowJobForCopy(11, 2, 4, true), 0);
-    EXPECT_EQ(catalog.scalar("SELECT status FROM JMJobDataStats WHERE jobId = 11 AND archGrpCopyId = 4"), 101);
+    EXPECT_EQ(catalog.scalar("SELECT status FROM JMJobDataStats WHERE jobId = 11 AND archGrpCopyId = 4"
+                             " AND quadrelId = 2"),
+              101);
+    EXPECT_EQ(catalog.text("SELECT status || ':' || disabled FROM JMJobDataStats WHERE jobId = 11"
+                           " AND archGrpCopyId = 4 AND quadrelId = 3"),
+              "100:1")
+        << "deployment 3's job stays as it was";
 }
 
 TEST_F(AllowJobForCopy, RunningAdminJobsOfPolicyOrCopy) {

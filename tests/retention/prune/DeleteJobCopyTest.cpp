@@ -154,13 +154,22 @@ TEST_F(DeleteJobCopy, CallersTransactionIsLeftToTheCaller) {
     EXPECT_EQ(fullForcedReason(), -1);
 }
 
+// Deployment 3 has an archive file 50 and a job 6 of its own (with archive
+// file 52, which in deployment 2 is job 5's); job 6 is also on copy 9.
 TEST_F(DeleteJobCopy, ArchiveFileCopiesOfTheJobGoWithIt) {
-    sql("INSERT INTO archFile (id, quadrelId, jobId, fileType, isValid) VALUES (50, 2, 6, 1, 1), (51, 2, 5, 1, 1)");
-    sql("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId) VALUES (50, 2, 4), (50, 2, 9), (51, 2, 4)");
+    sql("INSERT INTO archFile (id, quadrelId, jobId, fileType, isValid) VALUES (50, 2, 6, 1, 1), (51, 2, 5, 1, 1),"
+        " (52, 2, 5, 1, 1), (52, 3, 6, 1, 1)");
+    sql("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId) VALUES (50, 2, 4), (50, 2, 9), (51, 2, 4),"
+        " (50, 3, 4), (52, 2, 4), (52, 3, 4)");
+    sql("INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, status) VALUES (6, 3, 1, 4, 100),"
+        " (6, 2, 1, 9, 100)");
     EXPECT_EQ(manager.deleteJobCopy(6, 2, kCopy, 0, 13, nullptr), 0);
-    EXPECT_EQ(catalog.text("SELECT group_concat(archFileId || ':' || archCopyId) FROM "
-                           "(SELECT * FROM archFileCopy ORDER BY archFileId, archCopyId)"),
-              "50:9,51:4");
+    EXPECT_EQ(catalog.text("SELECT group_concat(archFileId || ':' || quadrelId || ':' || archCopyId) FROM "
+                           "(SELECT * FROM archFileCopy ORDER BY archFileId, quadrelId, archCopyId)"),
+              "50:2:9,50:3:4,51:2:4,52:2:4,52:3:4");
+    EXPECT_EQ(catalog.text("SELECT group_concat(quadrelId || ':' || archGrpCopyId) FROM "
+                           "(SELECT * FROM JMJobDataStats WHERE jobId = 6 ORDER BY quadrelId, archGrpCopyId)"),
+              "2:9,3:4");
 }
 
 }  // namespace

@@ -75,17 +75,25 @@ TEST_F(JobCopyInfo, FailuresBeforeTheCommitAreTwo) {
 class CopiedMarks : public zk::test::CatalogTest {
 protected:
     void SetUp() override {
-        // Auxiliary-copy job 9 took jobs 60 (archive files 1 and 2) and 61 (file 3) for copy 3;
-        // job 62 waits for another auxiliary-copy job.
+        // Auxiliary-copy job 9 took jobs 60 (archive files 1 and 2), 61 (file 3) and 66 (none) for
+        // copy 3 in deployment 2; job 62 waits for another auxiliary-copy job. Near misses of job
+        // 9's: job 63 of deployment 3, job 64 for copy 4, job 65 disallowed, job 67 copied
+        // already at 5. Deployment 3 has its own archive file 6 of a job 61 (no copy) and a
+        // valid copy of its archive file 2 on copy 3.
         ASSERT_EQ(catalog.exec("INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, dataType, "
-                               "status, auxCopyJobId) VALUES (60, 2, 1, 3, 1, 101, 9), (61, 2, 1, 3, 1, 102, 9), "
-                               "(62, 2, 1, 3, 1, 101, 8)"),
+                               "status, auxCopyJobId, disabled, copiedTime) VALUES (60, 2, 1, 3, 1, 101, 9, 0, 0), "
+                               "(61, 2, 1, 3, 1, 102, 9, 0, 0), (62, 2, 1, 3, 1, 101, 8, 0, 0), "
+                               "(63, 3, 1, 3, 1, 101, 9, 0, 0), (64, 2, 1, 4, 1, 101, 9, 0, 0), "
+                               "(65, 2, 1, 3, 1, 101, 9, 1, 0), (66, 2, 1, 3, 1, 103, 9, 0, 0), "
+                               "(67, 2, 1, 3, 1, 100, 9, 0, 5)"),
                   0);
         ASSERT_EQ(catalog.exec("INSERT INTO archFile (id, quadrelId, jobId, isValid) VALUES (1, 2, 60, 1), "
-                               "(2, 2, 60, 1), (3, 2, 61, 1), (4, 2, 61, 0), (5, 2, 62, 1)"),
+                               "(2, 2, 60, 1), (3, 2, 61, 1), (4, 2, 61, 0), (5, 2, 62, 1), (6, 3, 61, 1), "
+                               "(2, 3, 63, 1)"),
                   0);
         ASSERT_EQ(catalog.exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES "
-                               "(1, 2, 3, 1), (2, 2, 3, 0), (3, 2, 3, 1), (2, 2, 4, 1), (5, 2, 3, 1)"),
+                               "(1, 2, 3, 1), (2, 2, 3, 0), (3, 2, 3, 1), (2, 2, 4, 1), (5, 2, 3, 1), "
+                               "(2, 3, 3, 1)"),
                   0);
     }
     long long status(int jobId) {
@@ -100,7 +108,10 @@ TEST_F(CopiedMarks, JobsWithEveryArchiveFileOnTheCopyAreCopied) {
     EXPECT_EQ(status(60), 101);  // archive file 2 is not valid on copy 3
     EXPECT_EQ(status(61), 100);
     EXPECT_EQ(status(62), 101);  // not this job's
+    EXPECT_EQ(status(66), 100);  // nothing to copy
+    for (int nearMiss : {63, 64, 65}) EXPECT_EQ(status(nearMiss), 101) << nearMiss;
     EXPECT_EQ(catalog.scalar("SELECT copiedTime FROM JMJobDataStats WHERE jobId = 61"), 1750000000);
+    EXPECT_EQ(catalog.scalar("SELECT copiedTime FROM JMJobDataStats WHERE jobId = 67"), 5);
 
     ASSERT_EQ(catalog.exec("UPDATE archFileCopy SET isValid = 1 WHERE archFileId = 2 AND archCopyId = 3"), 0);
     EXPECT_EQ(manager.markCopiedJobCopies(2, 1, 3, 9), 0);
