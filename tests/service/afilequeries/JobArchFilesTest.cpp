@@ -138,6 +138,15 @@ TEST_F(JobArchFiles, CopiesOfValidArchiveFilesOldestFirstWithDedupSizes) {
 }
 
 TEST_F(JobArchFiles, FileTypesOnCopiesAddTheTypesAnInlineCopyLacks) {
+    // Archive file 7 of job 7 holds type 8 on copy 201 of policy 20, which
+    // lacks the other types but is not inline. Deployment 3 has a job 7 of its
+    // own (archive file 1 of type 16, on copy 101) and a copy of its archive
+    // file 1 on copy 102.
+    sql("INSERT INTO archGroupCopy (id, archGroupId, copy, name, flags) VALUES (201, 20, 1, 'Other', 0);"
+        "INSERT INTO archFile (id, name, quadrelId, archGroupId, flags, appId, fileType, cTime, jobId, backupLevel,"
+        " isValid) VALUES (7, 'f7', 2, 20, 0, 500, 8, 6000, 7, 1, 1), (1, 'd3', 3, 10, 0, 500, 16, 1000, 7, 1, 1);"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize) VALUES"
+        " (7, 2, 201, 1, 5), (1, 3, 101, 1, 50), (1, 3, 102, 1, 50);");
     GetCopyFileTypeByJobArgs_t args;
     args.jobId = 7;
     args.quadrelId = 2;
@@ -151,14 +160,15 @@ TEST_F(JobArchFiles, FileTypesOnCopiesAddTheTypesAnInlineCopyLacks) {
     std::sort(got.begin(), got.end());
     // Copy 101: type 1 from files 1 and 3 (sizes summed, the highest validity),
     // type 2, and type 4 kept by its archive-file flag. Inline copy 102 holds
-    // type 1 and gets validity 0, size 0 rows for types 2 and 4.
+    // type 1 and gets validity 0, size 0 rows for types 2 and 4 of its policy.
     EXPECT_EQ(
         got, (std::vector<std::tuple<int64_t, int64_t, int64_t, int64_t, int64_t, int64_t>>{{10, 101, 0, 1, 1, 130},
                                                                                             {10, 101, 0, 2, 1, 20},
                                                                                             {10, 101, 0, 4, 1, 0},
                                                                                             {10, 102, 1, 1, 1, 100},
                                                                                             {10, 102, 1, 2, 0, 0},
-                                                                                            {10, 102, 1, 4, 0, 0}}));
+                                                                                            {10, 102, 1, 4, 0, 0},
+                                                                                            {20, 201, 0, 8, 1, 5}}));
 
     args.jobId = 99;
     ret.count = 9;

@@ -95,6 +95,12 @@ protected:
 };
 
 TEST_F(SearchesByTimeTest, OldestArchFileOfASubclientOrOfAClientsApplications) {
+    // Older files of near misses of client 900's type-33 applications: one of
+    // the client's type-29 application, one of client 901's type-33 one.
+    sql("INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet, subclientName) VALUES"
+        " (503, 900, 29, 7, 1, 'other type'), (504, 901, 33, 7, 1, 'other client')");
+    afile({.id = 11, .appId = 503, .fileType = 1, .cTime = 10, .jobId = 11, .backupLevel = 1});
+    afile({.id = 12, .appId = 504, .fileType = 2, .cTime = 20, .jobId = 12, .backupLevel = 1});
     struct Case {
         const char* what;
         uint64_t clientId, appTypeId, appId, dataType;

@@ -229,6 +229,37 @@ TEST_F(JobLookupsTest, LastSuccessfulBackupJobOfAnInstanceOnACopy) {
     }
 }
 
+// Job 18, started at 2700, is the newest on copy 101; each case adds a job of
+// subclient 400 that starts no earlier and names the job that then comes out.
+TEST_F(JobLookupsTest, LastSuccessfulBackupJobPassesOverJobsWithoutUsableDataOnTheCopy) {
+    const struct {
+        const char* name;
+        int jobId, status, start, dataQuadrel, dataStatus, disabled;
+        uint64_t expected;
+    } cases[] = {
+        {"a usable newer job", 21, 1, 2900, 2, 100, 0, 21},
+        {"a failed job", 21, 5, 2900, 2, 100, 0, 18},
+        {"data still to be copied", 21, 1, 2900, 2, 101, 0, 18},
+        {"data of another deployment's job", 21, 1, 2900, 3, 100, 0, 18},
+        {"disabled bit 0x40", 21, 1, 2900, 2, 100, 0x40, 18},
+        {"disabled bit 0x100", 21, 1, 2900, 2, 100, 0x100, 18},
+        {"disabled bit 0x1000", 21, 1, 2900, 2, 100, 0x1000, 18},
+        {"another disabled bit", 21, 1, 2900, 2, 100, 0x2, 21},
+        {"the same start, a higher job id", 21, 1, 2700, 2, 100, 0, 21},
+        {"the same start, a lower job id", 11, 1, 2700, 2, 100, 0, 18},
+    };
+    for (const auto& c : cases) {
+        const std::string job = std::to_string(c.jobId);
+        sql("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, status, servStartDate, opType) VALUES (" +
+            job + ", 2, 400, 2, " + std::to_string(c.status) + ", " + std::to_string(c.start) + ", 4);"
+            "INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, status, disabled) VALUES (" +
+            job + ", " + std::to_string(c.dataQuadrel) + ", 10, 101, " + std::to_string(c.dataStatus) + ", " +
+            std::to_string(c.disabled) + ")");
+        EXPECT_EQ(lastJob(40, 101, 0).first.jobId, c.expected) << c.name;
+        sql("DELETE FROM JMBkpStats WHERE jobId = " + job + "; DELETE FROM JMJobDataStats WHERE jobId = " + job);
+    }
+}
+
 TEST_F(JobLookupsTest, LastSuccessfulBackupJobInProcessWithoutAJob) {
     long long jobId = 55;
     int quadrelId = 66;
