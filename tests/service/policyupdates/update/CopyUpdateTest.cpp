@@ -232,8 +232,10 @@ TEST_F(CopyUpdateTest, PartiallyCopiedJobsBlockSourceAndPassThroughChanges) {
                      "new source copy [0] "));
     EXPECT_EQ(copyColumn(300, "flags"), 0x200000);
 
-    // Once copied, the changes pass.
+    // Once copied, the changes pass, whatever another copy holds partly copied.
     sql("UPDATE JMJobDataStats SET status = 100");
+    sql("INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, status, quadrelId) VALUES "
+        "(6, 10, 100, 1, 102, 2)");
     EXPECT_EQ(update(source), 0);
     EXPECT_EQ(update(passThrough), 0);
 
