@@ -80,10 +80,12 @@ TEST_F(JobProgressTest, WorkRowsGiveTheJobWideTotalsInBothForms) {
     work({2, kPrimary, 1, 20, 1, 500, state::kAssigned});
     work({1, kPrimary, 1, 30, 1, 1000, state::kWaiting});
     work({3, kPrimary, 2, 30, 1, 700, state::kSkipped});
+    // Copy 13 also feeds copy 20: a pair of its own, after the primary's pairs though its destination comes first.
+    work({5, 13, 1, 20, 1, 400, state::kWaiting});
     work({4, kPrimary, 1, 20, 1, 9000, state::kCopied}, kAuxCopyJob + 1);
     std::string text;
     bool ok = false;
-    EXPECT_EQ(progress(text, ok), (Totals{2500, 1000, 1500}));
+    EXPECT_EQ(progress(text, ok), (Totals{2900, 1000, 1900}));
     EXPECT_TRUE(ok);
     ASSERT_EQ(text.rfind(kDeclaration10, 0), 0u) << text;
 
@@ -91,18 +93,23 @@ TEST_F(JobProgressTest, WorkRowsGiveTheJobWideTotalsInBothForms) {
     ArchDataInfo read;
     ASSERT_EQ(read.unserializeXml(text), 0);
     const auto& entries = *read.list(ArchDataInfo::kCopies);
-    ASSERT_EQ(entries.size(), 3u);
-    const long long expected[][3] = {{20, 1500, 1000}, {30, 1000, 0}, {0, 2500, 1000}};
+    ASSERT_EQ(entries.size(), 4u);
+    // Source copy, destination copy, total data, data processed.
+    const long long expected[][4] = {
+        {kPrimary, 20, 1500, 1000}, {kPrimary, 30, 1000, 0}, {13, 20, 400, 0}, {0, 0, 2900, 1000}};
     for (size_t i = 0; i < entries.size(); ++i) {
-        EXPECT_EQ(*entries[i]->record(ArchCopyInfo::kDestinationCopy)->number(JobManager::ArchCopyRef::kId),
+        SCOPED_TRACE(i);
+        EXPECT_EQ(*entries[i]->record(ArchCopyInfo::kSourceCopy)->number(JobManager::ArchCopyRef::kId),
                   expected[i][0]);
-        EXPECT_EQ(*entries[i]->number(ArchCopyInfo::kTotalData), expected[i][1]);
-        EXPECT_EQ(*entries[i]->number(ArchCopyInfo::kDataProcessed), expected[i][2]);
+        EXPECT_EQ(*entries[i]->record(ArchCopyInfo::kDestinationCopy)->number(JobManager::ArchCopyRef::kId),
+                  expected[i][1]);
+        EXPECT_EQ(*entries[i]->number(ArchCopyInfo::kTotalData), expected[i][2]);
+        EXPECT_EQ(*entries[i]->number(ArchCopyInfo::kDataProcessed), expected[i][3]);
     }
 
     Totals five;
     EXPECT_TRUE(handler.getJobProgress(kAuxCopyJob, 0, five.total, five.processed, five.toProcess));
-    EXPECT_EQ(five, (Totals{2500, 1000, 1500}));
+    EXPECT_EQ(five, (Totals{2900, 1000, 1900}));
 }
 
 TEST_F(JobProgressTest, AJobWithoutWorkHasZeroTotals) {

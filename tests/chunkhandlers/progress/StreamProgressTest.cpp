@@ -83,6 +83,25 @@ TEST_F(StreamProgressTest, EveryStreamPairOfTheJobIsHandedOver) {
     EXPECT_TRUE(zk::jobs::waitingStreams().empty());
 }
 
+// Copy 13 feeds the same destination stream as the primary copy. A pair's
+// resource ids are those of the readers of its own source copy and stream,
+// and of its own destination copy and stream: reader 2 reads copy 13 and
+// writes copy 30, reader 3 reads and writes other streams.
+TEST_F(StreamProgressTest, APairsResourceIdsAreThoseOfItsOwnCopiesAndStreams) {
+    work({1, kPrimary, 1, 20, 1, 1000, state::kWaiting});
+    work({2, 13, 1, 20, 1, 500, state::kWaiting});
+    exec("INSERT INTO ArchJobStreamStatus (JobId, StreamReaderId, DestCopyId, SrcCopyId, SrcStreamNum, SrcRCId,"
+         " DestStreamNum, DestRCId) VALUES (900, 1, 20, 10, 1, 71, 1, 72), (900, 2, 30, 13, 1, 75, 1, 76),"
+         " (900, 3, 20, 10, 2, 74, 2, 77)");
+    ASSERT_TRUE(handler.updateTotalDataByJob(kAuxCopyJob));
+    EXPECT_EQ(pairsOf(zk::jobs::waitingStreams()),
+              (std::vector<Pair>{{kPrimary, 1, 71, 20, 1, 72, 1000}, {13, 1, 75, 20, 1, 72, 500}}));
+    zk::jobs::resetWaitingStreams();
+    ASSERT_TRUE(handler.updateTotalDataToProcessByStream(kAuxCopyJob, 0, 13, 0, 0));
+    EXPECT_EQ(pairsOf(zk::jobs::waitingStreams()), (std::vector<Pair>{{13, 1, 75, 20, 1, 72, 500}}));
+    EXPECT_TRUE(zk::mm::drawnRCIDs().empty());
+}
+
 TEST_F(StreamProgressTest, TheSelectorsAreBoundInTheProceduresOrder) {
     zk::test::g_recordedInputs.clear();
     zk::test::g_recordedAnswer.clear();

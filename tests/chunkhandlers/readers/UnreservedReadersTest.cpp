@@ -26,6 +26,7 @@ TEST_F(UnreservedReaders, AReaderIsAvailableWhileOneHoldsNoReservation) {
         {"no reader", [] {}, false},
         {"a reader made", [this] { readerRow(1); }, true},
         {"a reserved reader", [this] { readerRow(1), reserveReader(1, 5, 6); }, false},
+        {"a reader reserved on its source side only", [this] { readerRow(1), reserveReader(1, 5, 0); }, false},
         {"one of two destinations reserved",
          [this] { readerRow(1), readerRow(1, 12), reserveReader(1, 0, 6, kDestCopy); }, false},
         {"a reader of another job", [this] { readerRow(1, kDestCopy, kPrimary, 901); }, false},
@@ -41,17 +42,18 @@ TEST_F(UnreservedReaders, AReaderIsAvailableWhileOneHoldsNoReservation) {
     }
 }
 
-// Reader 1 is reserved, 2 and 3 are not (2 holds a chunk), and 5 belongs to another job.
+// Reader 1 is reserved on a destination, 4 on its source only, 2 and 3 are
+// not (2 holds a chunk, as it does of another job), and 5 belongs to another job.
 TEST_F(UnreservedReaders, OnlyReadersWithoutAReservationAreRemoved) {
-    std::vector<int> listed = {1, 3, 3, 7};
+    std::vector<int> listed = {1, 3, 3, 4, 7};
     struct Case {
         const char* name;
         std::vector<int>* readerIds;
         const char* left;
         int heldChunks;  // rows still assigned to reader 2
     } const cases[] = {
-        {"every unreserved reader", nullptr, "1:11,1:12", 0},
-        {"listed readers", &listed, "1:11,1:12,2:11", 1},
+        {"every unreserved reader", nullptr, "1:11,1:12,4:11", 0},
+        {"listed readers", &listed, "1:11,1:12,2:11,4:11", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,16 +64,23 @@ TEST_F(UnreservedReaders, OnlyReadersWithoutAReservationAreRemoved) {
         reserveReader(1, 0, 6, 12);
         readerRow(2);
         readerRow(3);
+        readerRow(4);
+        reserveReader(4, 5, 0);
         readerRow(5, kDestCopy, kPrimary, 901);
         workRow(1, 1, 1, 2);
         workRow(2, 1, 1, 1);
+        exec("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchFileId, QuadrelId, ArchChunkId, ChunkQuadrelId,"
+             " SrcCopyId, DestCopyId, segmentId, Status, streamReaderID) VALUES (901, 1, 2, 3, 2, 10, 11, 1, 1, 2)");
         ReaderHandler handler;
         EXPECT_TRUE(handler.removeUnreservedReaders(kAuxCopyJob, c.readerIds));
         EXPECT_EQ(readers(), c.left);
         EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchJobStreamStatus WHERE JobId = 901"), 1);
-        EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchChunkToReplicate WHERE Status = 1 AND streamReaderID = 2"),
+        EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchChunkToReplicate WHERE Status = 1 AND streamReaderID = 2"
+                                 " AND AdminJobId = 900"),
                   c.heldChunks);
         EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchChunkToReplicate WHERE Status = 1 AND streamReaderID = 1"),
+                  1);
+        EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchChunkToReplicate WHERE AdminJobId = 901 AND Status = 1"),
                   1);
     }
     EXPECT_TRUE(

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Db/Proc/archChunkToRecoverDDBGetJobStatus.h"
 #include "catalog/bodies/chunks/ChunkToRecoverDDBStates.h"
 #include "tests/chunkhandlers/recoversetup/SetupHandler.h"
 
@@ -33,11 +34,23 @@ TEST_F(CompletionTest, TheWorkRowsGiveTheStatusAndTheTotalsOfTheJob) {
          ", SkippedReason = " + std::to_string(state::kAgedOnCopy) + " WHERE VolumeId = 601");
     exec("UPDATE archChunkToRecoverDDB SET Status = " + std::to_string(state::kAssigned) +
          ", streamReaderID = 4 WHERE VolumeId = 602");
+    // Another recovery job's chunk read already counts in neither figure.
+    exec("INSERT INTO archChunkToRecoverDDB (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, VolumeId, PhysicalSize,"
+         " Status) VALUES (972, 20, 100003, 2, 600, 4000, " + std::to_string(state::kDone) + ")");
     long long total = -1, processed = -1, toProcess = -1;
     ASSERT_TRUE(setup.getJobProgress(kRecoverJob, 0, total, processed, toProcess));
     EXPECT_EQ(total, 2000);
     EXPECT_EQ(processed, 1000);
     EXPECT_EQ(toProcess, 1000);
+
+    // Of the chunks skipped, only those whose data aged count as aged; a reader skips others for its own reasons.
+    exec("INSERT INTO archChunkToRecoverDDB (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, VolumeId, PhysicalSize,"
+         " Status, SkippedReason) VALUES (970, 20, 100004, 2, 603, 500, " + std::to_string(state::kSkipped) + ", 4)");
+    ArchChunkToRecoverDDBGetJobStatus jobStatus(nullptr);
+    jobStatus.setValues(kRecoverJob, 1);
+    ASSERT_EQ(getOneRow(jobStatus, false, -1, 0), zk::db::DB_OK);
+    EXPECT_EQ(jobStatus.getDataPtr()->jobStatus, 3);
+    EXPECT_EQ(jobStatus.getDataPtr()->agedChunksSkipped, 1);
 
     int status = 0;
     ASSERT_TRUE(setup.checkForJobCompletion(status, false, false));

@@ -170,6 +170,32 @@ TEST_F(ReportStatusTest, TheProcedureHearsTheFailedSideAndSparesRowsOfOtherReade
     EXPECT_EQ(zk::test::g_recordedInputs, expected);
 }
 
+// Rows of the failed chunk for another job or of another deployment keep
+// their state and name no backup job; the destination's names are those of
+// the reader's row of this job for the failed copy. The first failure value
+// is the error code when both are given.
+TEST_F(ReportStatusTest, RowsAndReadersOfAnotherJobDeploymentOrCopyAreLeftAndNamedInNothing) {
+    exec("INSERT INTO ArchChunkToReplicate (AdminJobId, BackupJobId, ArchFileId, ArchChunkId, QuadrelId,"
+         " ChunkQuadrelId, ArchGroupId, SrcCopyId, DestCopyId, Status, streamReaderID) VALUES"
+         " (901, 90, 1000, 300, 2, 2, 1, 10, 21, 1, 3), (900, 91, 1000, 300, 2, 3, 1, 10, 21, 1, 3)");
+    // Reader 3 writes copy 20 through another media agent; its row for copy 21 comes last.
+    exec("DELETE FROM ArchJobStreamStatus");
+    exec("INSERT INTO ArchJobStreamStatus (JobId, StreamReaderId, DestCopyId, SrcMAId, DestMAId, DestDrivePoolId)"
+         " VALUES (899, 3, 21, 8, 8, 0), (900, 2, 21, 8, 8, 0), (900, 3, 20, 8, 8, 0), (900, 3, 21, 8, 9, 70)");
+    Report report;
+    report.entry(300, 2, {side(10), side(21, 55, 56)});
+    EXPECT_TRUE(handler.reportStatus(report.make(), &report.response));
+    EXPECT_EQ(catalog.text("SELECT group_concat(AdminJobId || ':' || ChunkQuadrelId || ':' || BackupJobId || ':' ||"
+                           " Status || ':' || ErrorCode, ' ') FROM (SELECT * FROM ArchChunkToReplicate WHERE"
+                           " ArchChunkId = 300 AND DestCopyId = 21 ORDER BY AdminJobId, ChunkQuadrelId, BackupJobId)"),
+              "900:2:77:3:55 900:2:78:3:55 900:3:91:1:0 901:2:90:1:0");
+    const CopyReport& answer = report.answer(0, 0);
+    EXPECT_EQ(answer.copyId, 21u);
+    EXPECT_STREQ(answer.jobIdString, "77,78");
+    EXPECT_STREQ(answer.mediaAgentName, "ma-dest");
+    EXPECT_STREQ(answer.libraryName, "lib41");
+}
+
 // Ids too wide for their columns name no chunk to copy: nothing is recorded,
 // never on the rows of chunk 300 of deployment 2 for copy 21 and reader 3.
 TEST_F(ReportStatusTest, IdsTooWideForTheirColumnsRecordNothing) {

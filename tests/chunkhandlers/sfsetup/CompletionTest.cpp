@@ -160,6 +160,11 @@ TEST_F(CompletionTest, ProgressSumsTheWorkRows) {
     }
     ASSERT_TRUE(sf.repopulate(false));
     exec("UPDATE ArchChunkToReplicate SET Status = 2 WHERE ArchChunkId = 103");
+    // A skipped chunk of the job and a copied chunk of another job count in neither figure.
+    const std::string columns = "INSERT INTO ArchChunkToReplicate (AdminJobId, BackupJobId, ArchFileId, QuadrelId,"
+                                " ArchChunkId, ChunkQuadrelId, SrcCopyId, DestCopyId, PhysicalSize, Status) VALUES ";
+    exec(columns + "(" + std::to_string(kSFJob) + ", 1, 1001, 2, 900, 2, 10, 30, 700, 4)");
+    exec(columns + "(" + std::to_string(kSFJob + 1) + ", 1, 1001, 2, 901, 2, 10, 30, 9000, 2)");
     EXPECT_TRUE(sf.getJobProgress(kSFJob, 1, total, processed, toBeProcessed));
     EXPECT_EQ(total, 5000);
     EXPECT_EQ(processed, 3000);

@@ -97,9 +97,14 @@ TYPED_TEST(UnreservedReaders, NoRowAnErrorOrAHeldLockFailTheRemoval) {
 
 // Every failure is a logged false that leaves the handler's error state alone.
 TYPED_TEST(UnreservedReaders, AReaderIsAvailableOnlyForAnAnswerOfOne) {
+    // Another job's reader without a reservation is not this job's to reserve.
+    this->exec("INSERT INTO ArchJobStreamStatus (JobId, SrcCopyId, DestCopyId, StreamReaderId, QuadrelId) VALUES (" +
+               std::to_string(TypeParam::kJob + 1) + ", " + std::to_string(TypeParam::kSourceCopy) + ", " +
+               std::to_string(TypeParam::kDestCopy) + ", 5, 2)");
     EXPECT_TRUE(this->handler.isReaderAvailableForReservation(TypeParam::kJob));
     EXPECT_TRUE(this->capture.contains("Readers are available."));
     this->reserve(1, 7, 8);
+    EXPECT_TRUE(this->handler.isReaderAvailableForReservation(TypeParam::kJob)) << "reader 2, the one left, is enough";
     this->reserve(2, 8, 9);
     EXPECT_FALSE(this->handler.isReaderAvailableForReservation(TypeParam::kJob));
     EXPECT_TRUE(this->capture.contains("There are no readers available."));

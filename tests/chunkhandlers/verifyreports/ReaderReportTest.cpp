@@ -86,6 +86,37 @@ TEST_F(ReaderReportTest, ChunksAreRecordedAndAFailedOneRaisesItsEventAndTheJobsP
     EXPECT_EQ(pendingCause(), 0x0D0000B6);
 }
 
+// Rows of the reported chunks that differ from the reader's in one respect
+// only: another verification job, copy, chunk deployment or reader. A
+// report leaves them as they were and names neither their backup jobs, nor
+// the chunk of another deployment, nor the media agent of another job's or
+// another reader's stream.
+TEST_F(ReaderReportTest, RowsOfAnotherJobCopyDeploymentOrReaderAreLeftAndNamedInNothing) {
+    exec("INSERT INTO archChunkToVerify2 (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId,"
+         " BackupJobId, ArchGroupId, Status, streamReaderID) VALUES (951, 10, 301, 2, 1000, 2, 90, 1, 1, 3),"
+         " (950, 11, 301, 2, 1000, 2, 91, 1, 1, 3), (950, 10, 301, 3, 1000, 2, 92, 1, 1, 3),"
+         " (950, 10, 300, 2, 1003, 2, 77, 1, 1, 4)");
+    exec("INSERT OR IGNORE INTO MMVolume (VolumeId, MediaId) VALUES (501, 61)");
+    exec("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (301, 1, 501)");
+    exec("INSERT INTO APP_Client (id, name) VALUES (9, 'ma-other')");
+    // The reader's own row comes last, after the rows that are not its.
+    exec("DELETE FROM ArchJobStreamStatus");
+    exec("INSERT INTO ArchJobStreamStatus (JobId, StreamReaderId, SrcCopyId, DestCopyId, SrcMAId, Status) "
+         "VALUES (949, 3, 10, 0, 9, 2), (950, 2, 10, 0, 9, 2), (950, 3, 10, 0, 8, 2)");
+    ReaderReportMsg report;
+    report.reader(kReader, {chunkEntry(300), chunkEntry(301, 30032, 0, "bad block")});
+    ASSERT_TRUE(reports.reportStatus(report.make(), &report.response));
+    EXPECT_EQ(catalog.text("SELECT group_concat(AdminJobId || ':' || CopyId || ':' || ArchChunkId || ':' ||"
+                           " ChunkQuadrelId || ':' || Status || ':' || streamReaderID, ' ') FROM (SELECT * FROM"
+                           " archChunkToVerify2 WHERE BackupJobId >= 90 OR streamReaderID = 4 ORDER BY 1, 2, 3, 4)"),
+              "950:10:300:2:1:4 950:10:301:3:1:3 950:11:301:2:1:3 951:10:301:2:1:3");
+    EXPECT_EQ(rowsOf(300), "2/0/0/4");
+    const CopyReport& answer = report.answer(0);
+    EXPECT_STREQ(answer.jobIdString, "77,78");
+    EXPECT_STREQ(answer.barcode, "BC60");
+    EXPECT_STREQ(answer.mediaAgentName, "ma-src");
+}
+
 zk::db::DBRowValues errorRow(long long error, long long chunk, const char* text) {
     return {error,
             std::string(text),

@@ -99,9 +99,15 @@ TEST_F(StoreProgressTest, ALaterPhaseOfAVerificationOnlyAsksTheStoreHowFarItHasC
     EXPECT_TRUE(logged("Max Chunk id [12345] verified by SIDB StoreID [7] in DV2 job"));
 }
 
+// Store 8 feeds copy 11, where only another verification job has work.
 TEST_F(StoreProgressTest, TheFirstPhaseOfADefragmentationRecordsTheVerifyTimeAndTheChunksToCompact) {
+    exec("INSERT INTO IdxSIDBStore (SIDBStoreId, SealedTime) VALUES (8, 0)");
+    exec("INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId) VALUES (11, 8)");
+    exec("INSERT INTO archChunkToVerify2 (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId,"
+         " BackupJobId, ArchGroupId, Status, streamReaderID) VALUES (951, 11, 300, 2, 1000, 2, 77, 1, 0, 0)");
     EXPECT_TRUE(report(1, 0, kDefrag));
     EXPECT_EQ(verifyTime(), zk::seams::nowSeconds());
+    EXPECT_EQ(catalog.scalar("SELECT LastDDBVerificationTime FROM IdxSIDBStore WHERE SIDBStoreId = 8"), 0);
     EXPECT_EQ(savedCount(), 100);
     EXPECT_TRUE(logged("[100] chunks can be compactable on SIDB StoreID [7] in DV2 job"));
     EXPECT_FALSE(markedListed());
@@ -130,7 +136,7 @@ TEST_F(StoreProgressTest, TheCompactionStepFollowsThePhaseAndTheOrphanChunkListi
     };
     for (const auto& c : cases) {
         CSIDBClientApi::reset();
-        exec("UPDATE IdxSIDBStore SET ExtendedFlags = 0");
+        exec("UPDATE IdxSIDBStore SET ExtendedFlags = 1");  // a mark of its own, kept
         exec("DELETE FROM JMJobOptions");
         engine.toBeCompacted = c.toBeCompacted;
         engine.compacted = c.compacted;
@@ -139,7 +145,15 @@ TEST_F(StoreProgressTest, TheCompactionStepFollowsThePhaseAndTheOrphanChunkListi
         EXPECT_EQ(std::count(made.begin(), made.end(), "GetCompactionProgress"), c.asked ? 1 : 0) << c.name;
         EXPECT_EQ(savedCount(), c.saved) << c.name;
         EXPECT_EQ(markedListed(), c.marked) << c.name;
+        EXPECT_EQ(catalog.scalar("SELECT ExtendedFlags & 1 FROM IdxSIDBStore WHERE SIDBStoreId = 7"), 1) << c.name;
     }
+}
+
+// A sealed store's orphan chunks are not pruned: its compaction stays in the first phase.
+TEST_F(StoreProgressTest, ASealedStoreCompactsInTheFirstPhaseWhateverTheListingFlags) {
+    exec("UPDATE IdxSIDBStore SET SealedTime = 5 WHERE SIDBStoreId = 7");
+    EXPECT_TRUE(report(1, 2, kDefrag));
+    EXPECT_EQ(savedCount(), 100);
 }
 
 // Four passes with a bound of 3, each followed by a pause; the failing
