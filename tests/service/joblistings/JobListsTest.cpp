@@ -94,6 +94,12 @@ TEST_F(JobLists, AJobsArchiveFilesOfTheAskedTypesInTheProceduresOrder) {
 }
 
 TEST_F(JobLists, AJobListOfTheAskedTypesOptionallyOnlyWithDataOnACopy) {
+    // Deployment 3's file 9 of job 8 has no copy; its file 3 has bytes on copy 101: neither
+    // shows in, nor changes, deployment 2's listing.
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, flags, appId, fileType, cTime, jobId, backupLevel,"
+        " isValid, contentIndexTime) VALUES (9, 'q9', 3, 10, 0, 500, 1, 1600, 8, 2, 1, 0);"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize, drivePoolId) VALUES"
+        " (3, 3, 101, 1, 40, 5)");
     const struct {
         const char* what;
         std::vector<int64_t> jobs;
