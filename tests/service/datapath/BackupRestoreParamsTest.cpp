@@ -128,7 +128,7 @@ TEST_F(ParamsTest, ABackupDedupsToTheStoreOfItsStreamItsMappingOrItsCopysOnlySto
 TEST_F(ParamsTest, TheRowCarriesPipeHostAndEncryptionSettings) {
     sql("UPDATE archGroupCopy SET dedupeFlags = 0x80000, maxCacheDBSizeMB = 512 WHERE id = 101;"
         "UPDATE MMHost SET Attribute = 0x100 WHERE ClientId = 910;"
-        "INSERT INTO MMHost (ClientId, Attribute) VALUES (900, 0x200);"
+        "INSERT INTO MMHost (ClientId, Attribute) VALUES (800, 0x400), (900, 0x200);"
         "INSERT INTO APP_ClientProp (componentNameId, attrName, attrVal) VALUES (900, 'Encryption', '1'),"
         " (900, 'Restore Access', '1'), (900, 'RSA Public Key', 'pub'), (900, 'RSA Private Key BPF', 'bpf'),"
         " (900, 'RSA Private Key UPF', 'upf');"
