@@ -254,6 +254,14 @@ TEST_F(StreamsTest, FreeingAPipeUseCountsOneUseDownWhateverTheDirection) {
     EXPECT_EQ(catalog.scalar("SELECT useCount_h FROM archPipeline WHERE id = 1"), 1);
     zk::db::faults::injectNext(zk::db::faults::Point::Start, 5);
     EXPECT_EQ((post<ZKA_FreePipelineCountResp_t>(0x0D0000C4, req).status), 2);
+
+    // Named in the stored direction too; of two pipes joining the interfaces the lowest id goes first.
+    sql("INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId, destInterface, isActive, useCount_h)"
+        " VALUES (2, 900, 'c-eth0', 910, 'm-eth0', 1, 3)");
+    ZKA_FreePipelineCountReq_t stored{.srcInterface = "c-eth0", .destInterface = "m-eth0", .jobId = 5};
+    EXPECT_EQ((post<ZKA_FreePipelineCountResp_t>(0x0D0000C4, stored).status), 0);
+    EXPECT_EQ(catalog.scalar("SELECT useCount_h FROM archPipeline WHERE id = 1"), 0);
+    EXPECT_EQ(catalog.scalar("SELECT useCount_h FROM archPipeline WHERE id = 2"), 3);
 }
 
 }  // namespace

@@ -140,10 +140,14 @@ TEST_F(JobLists, VersionMarksFollowTheFirstInstallPastRelease12) {
     for (const JobEntry& e : got.entries) EXPECT_EQ(e.versionMark, 1) << e.archFileId;
 
     // Release 13 was first installed on the server at 1000 s (the earlier
-    // installs are of a left-out application type and of another client): file
-    // 2 (flag 0x40, content-indexed at 500 s) is older, file 3 (flag 0x40, at
-    // 9000 s) newer, file 1 has no flag.
+    // installs are of a left-out application type, of another client and of
+    // release 12): file 2 (flag 0x40, content-indexed at 500 s) is older, file 3
+    // (flag 0x40, at the install time itself) newer, file 1 has no flag.
     recordUpgrades();
+    sql("INSERT INTO simAllNimbraRel (id, \"release\") VALUES (12, 'R12');"
+        "INSERT INTO LicUsageHistory (CId, ReleaseId, appType, optype, Build, createTimeUTC) VALUES"
+        " (1, 12, 1, 'Install', 'b5', '1970-01-01 00:05:00');"
+        "UPDATE archFile SET contentIndexTime = 1000 WHERE id = 3");
     net.clearReplies();
     got = forJobList({7}, {});
     ASSERT_EQ(got.entries.size(), 3u);
