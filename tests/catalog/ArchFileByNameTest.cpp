@@ -21,7 +21,9 @@ struct Inputs {
 class ArchFileByNameBody : public zk::test::CatalogTest {
 protected:
     void SetUp() override {
-        // Copies 7 (copy number 1) and 3 (copy number 2) of policy 1; subclients 5 and 6.
+        // Copies 7 (copy number 1) and 3 (copy number 2) of policy 1; subclients 5 and 6. Deployment 3
+        // has an archive file 13 in job 80 and the only valid copy of 'orphan' (17). 'no.stream' and
+        // 'far.stream' lie on streams that their copies do not have.
         ASSERT_EQ(catalog.exec(R"(
             INSERT INTO APP_Application (id, clientId, appTypeId, instance) VALUES (5, 50, 33, 500), (6, 60, 44, 600);
             INSERT INTO archGroupCopy (id, archGroupId, copy) VALUES (7, 1, 1), (3, 1, 2);
@@ -30,11 +32,13 @@ protected:
                 (10, 'a.file', 2, 1, 5, 1000, 77, 1), (11, 'dup', 2, 1, 5, 0, 78, 1), (12, 'dup', 2, 1, 6, 0, 79, 1),
                 (13, 'job.one', 2, 1, 5, 0, 80, 1), (14, 'job.two', 2, 1, 5, 0, 80, 1),
                 (15, 'job.three', 2, 1, 5, 0, 80, 0), (16, 'aged', 2, 1, 5, 0, 81, 1), (17, 'orphan', 2, 1, 5, 0, 82, 1),
-                (18, 'it''s', 2, 1, 5, 0, 83, 1);
+                (18, 'it''s', 2, 1, 5, 0, 83, 1), (13, 'other.job', 3, 1, 5, 0, 80, 1),
+                (19, 'no.stream', 2, 1, 5, 0, 84, 1), (20, 'far.stream', 2, 1, 5, 0, 85, 1);
             INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, streamNum, flags) VALUES
                 (10, 2, 3, 1, 2, 0), (10, 2, 7, 1, 1, 0), (11, 2, 7, 1, 1, 0), (12, 2, 7, 1, 1, 0),
                 (13, 2, 7, 1, 1, 0), (14, 2, 3, 1, 2, 0), (15, 2, 7, 1, 1, 0), (16, 2, 7, 1, 1, 256),
-                (18, 2, 7, 1, 1, 0);
+                (18, 2, 7, 1, 1, 0), (17, 2, 7, 0, 1, 0), (17, 3, 7, 1, 1, 0), (13, 3, 7, 1, 1, 0),
+                (19, 2, 3, 1, 1, 0), (20, 2, 7, 1, 3, 0);
         )"),
                   0);
     }
@@ -75,12 +79,13 @@ TEST_F(ArchFileByNameBody, FindsFileAndCopyOrAnswersWithFailureRow) {
         {"so do the instance and the client", {"dup", 0, 500}, {{11, 78, 7}}},
         {"client", {"dup", 0, 0, 60}, {{12, 79, 7}}},
         {"known name of another subclient: no row", {"a.file", 6}, {}},
-        {"known name without a copy: no row", {"orphan"}, {}},
+        {"known name without a valid copy of its own: no row", {"orphan"}, {}},
         {"aged copies only when aged data is asked for", {"aged"}, {}},
         {"aged data asked for", {"aged", 0, 0, 0, 0, 1}, {{16, 81, 7}}},
         {"pattern lists every file", {"dup%", 0, 0, 0, 0, 0, 1}, {{11, 78, 7}, {12, 79, 7}}},
         {"pattern passes over invalid files", {"job.%", 0, 0, 0, 0, 0, 1}, {{13, 80, 7}, {14, 80, 3}}},
         {"pattern that matches nothing: 49", {"zzz%", 0, 0, 0, 0, 0, 1}, {{-1, 49, 0}}},
+        {"pattern of known names, none qualified: no row", {"orph%", 0, 0, 0, 0, 0, 1}, {}},
         {"job listing: the job's other files, the named one last", {"job.one", 0, 0, 0, 0, 0, 0, 0x2000},
          {{14, 80, 3}, {13, 80, 7}}},
     };
@@ -100,6 +105,13 @@ TEST_F(ArchFileByNameBody, FoundRowDescribesFileCopyAndStream) {
     EXPECT_EQ(r.r_mediaGroupId, 11);
     EXPECT_STREQ(r.r_archFileName, "a.file");
     EXPECT_EQ(r.r_offSet, 0);
+
+    // Copy 3 has no stream 1 and copy 7 no stream 3: no media group, though copy 7 has a stream 1.
+    for (const char* name : {"no.stream", "far.stream"}) {
+        rows = run({name});
+        ASSERT_EQ(rows.size(), 1u) << name;
+        EXPECT_EQ(rows[0].r_mediaGroupId, 0) << name;
+    }
 }
 
 TEST_F(ArchFileByNameBody, NameWithQuoteInTextMode) {

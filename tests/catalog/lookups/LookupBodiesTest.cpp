@@ -118,6 +118,12 @@ TEST_F(LookupBodies, PipePairRoundRobinTakesThePairsInTurnForJobsOnly) {
     }
     EXPECT_EQ(catalog.scalar("SELECT useCount_h FROM archPipeline WHERE id = 3"), 0);  // inactive: never taken
 
+    // A use count at the largest int starts over.
+    ASSERT_EQ(catalog.exec("UPDATE archPipeline SET useCount_h = 2147483647 WHERE id IN (1, 2)"), 0);
+    ArchPipePairRoundRobin last(nullptr);
+    ASSERT_EQ(readOne(last, 5, 8, 77, 2, 0), 0);
+    EXPECT_EQ(catalog.scalar("SELECT useCount_h FROM archPipeline WHERE id = 1"), 0);
+
     ArchPipePairRoundRobin none(nullptr);
     EXPECT_EQ(readOne(none, 5, 9, 77, 2, 0), 100);
 }

@@ -57,9 +57,15 @@ protected:
             " VALUES (1, 2, 101, 1, 10, 10, 0), (2, 2, 101, 1, 0, 0, 0), (3, 2, 101, 1, 30, 30, 256),"
             " (4, 2, 101, 1, 40, 40, 0), (5, 2, 101, 1, 50, 50, 0), (6, 2, 101, 1, 60, 60, 0),"
             " (7, 2, 101, 1, 0, 0, 0);"
-            // Job 8's empty copy is marked 100 in its data statistics; job 11's is not.
+            // Job 8's empty copy is marked 100 in its data statistics; job 11's is not, though its data
+            // type 1 is, and so is deployment 3's job 11, whose archive file 7 is empty too. Job 7's
+            // copy is marked, but holds data.
             "INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpCopyId, dataType, status) VALUES (8, 2, 101, 4, 100),"
-            " (11, 2, 101, 4, 1);");
+            " (11, 2, 101, 4, 1), (11, 2, 101, 1, 100), (11, 3, 101, 4, 100), (7, 2, 101, 4, 100);"
+            "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid)"
+            " VALUES (7, 'l7', 3, 10, 999, 4, 2500, 11, 1, 1);"
+            "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize, logicalSize, flags)"
+            " VALUES (7, 3, 101, 1, 0, 0, 0);");
     }
 };
 
@@ -132,14 +138,21 @@ TEST_F(MySQLLogs, ByTimeFailures) {
 }
 
 TEST_F(MySQLLogs, ByTimeThroughTheProcedure) {
+    // Never listed: log file 8 of subclient 500 on an invalid copy, log file 9 whose only copy row is
+    // deployment 3's. Log file 10 is 500's oldest.
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid)"
+        " VALUES (8, 'l8', 2, 10, 500, 4, 1800, 12, 1, 1), (9, 'l9', 2, 10, 500, 4, 1900, 12, 1, 1),"
+        " (10, 'l10', 2, 10, 500, 4, 500, 13, 1, 1);"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize, logicalSize, flags)"
+        " VALUES (8, 2, 101, 0, 80, 80, 0), (9, 3, 101, 1, 90, 90, 0), (10, 2, 101, 1, 5, 5, 0)");
     struct Case {
         std::list<int32_t> appIds;
         int32_t beforeTime, includeAged;
         std::vector<int32_t> ids;
     } cases[] = {
-        {{500, 501}, 5000, 1, {1, 3, 2, 7}},  // subclient by subclient, oldest first
-        {{500}, 5000, 0, {1}},                // 3's copy is aged
-        {{500, 501}, 2000, 1, {1, 2}},
+        {{500, 501}, 5000, 1, {10, 1, 3, 2, 7}},  // subclient by subclient, oldest first
+        {{500}, 5000, 0, {10, 1}},                // 3's copy is aged
+        {{500, 501}, 2000, 1, {10, 1, 2}},
         {{}, 5000, 1, {}},
     };
     for (const auto& c : cases) {

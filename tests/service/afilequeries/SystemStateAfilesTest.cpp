@@ -17,7 +17,12 @@ constexpr int kIncludeAged = 0x18;
 // and 4 on the default copy; job 3 (502, status 14) file 5 and one named
 // "N/A" on copy 2 only; job 4 (500) failed; job 5 (500) on an aged copy only;
 // job 6 (501) files of level 512, of no data on the copy and "Not Named";
-// job 7 (502) on the transitive copy only.
+// job 7 (502) on the transitive copy only. Newer still and never qualifying:
+// file 13 of deployment 2's job 8, a job only deployment 3 ran; file 14, not
+// valid, of job 9 (500); file 15 of job 10 (500), whose only copy row is
+// deployment 3's; file 16 of job 11 (500), on an invalid copy; file 18 of job
+// 12 of subclient 503, of backup set 2. Deployment 3 ran a job 1 of its own
+// too, with an older file 17 on copy 101.
 class SystemStateAfilesTest : public afilequeriestest::ByTimeTest {
 protected:
     void SetUp() override {
@@ -29,6 +34,16 @@ protected:
         job(5, 500, 1);
         job(6, 501, 1);
         job(7, 502, 1);
+        sql("INSERT INTO JMBkpStats (jobId, quadrelId, appId, status) VALUES (8, 3, 500, 1)");
+        job(9, 500, 1);
+        job(10, 500, 1);
+        job(11, 500, 1);
+        job(12, 503, 1);
+        sql("INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet, subclientName) VALUES"
+            " (503, 900, 33, 7, 2, 'fourth');"
+            "INSERT INTO JMBkpStats (jobId, quadrelId, appId, status) VALUES (1, 3, 500, 1);"
+            "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel,"
+            " isValid) VALUES (17, 'afile', 3, 10, 500, 1, 90, 1, 1, 1)");
         afile({.id = 1, .appId = 500, .fileType = 1, .cTime = 100, .jobId = 1, .backupLevel = 1});
         afile({.id = 2, .appId = 500, .fileType = 2, .cTime = 110, .jobId = 1, .backupLevel = 1});
         afile({.id = 3, .appId = 501, .fileType = 1, .cTime = 200, .jobId = 2, .backupLevel = 2});
@@ -42,15 +57,23 @@ protected:
         afile({.id = 11, .appId = 501, .fileType = 1, .cTime = 600, .jobId = 6, .backupLevel = 2,
                .name = "Not Named"});
         afile({.id = 12, .appId = 502, .fileType = 1, .cTime = 700, .jobId = 7, .backupLevel = 2});
+        afile({.id = 13, .appId = 500, .fileType = 1, .cTime = 800, .jobId = 8, .backupLevel = 2});
+        afile({.id = 14, .appId = 500, .fileType = 1, .cTime = 900, .jobId = 9, .backupLevel = 2, .isValid = 0});
+        afile({.id = 15, .appId = 500, .fileType = 1, .cTime = 1000, .jobId = 10, .backupLevel = 2});
+        afile({.id = 16, .appId = 500, .fileType = 1, .cTime = 1100, .jobId = 11, .backupLevel = 2});
+        afile({.id = 18, .appId = 503, .fileType = 1, .cTime = 1200, .jobId = 12, .backupLevel = 2});
         for (int id : {1, 2}) {
             copy(id, 101);
             copy(id, 102);
         }
-        for (int id : {3, 4, 7, 9, 11}) copy(id, 101);
+        for (int id : {3, 4, 7, 9, 11, 13, 14}) copy(id, 101);
         for (int id : {5, 6}) copy(id, 102);
         copy(8, 101, 0x100);
         copy(10, 101, 0, 0);
         copy(12, 103);
+        sql("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, flags, isValid, physicalSize) VALUES"
+            " (15, 3, 101, 0, 1, 10), (16, 2, 101, 0, 0, 10), (17, 3, 101, 0, 1, 10)");
+        copy(18, 101);
     }
 
     void job(int jobId, int appId, int status) {

@@ -63,6 +63,7 @@ TEST_F(AfileLookupsTest, DataTypeOfAnArchiveFile) {
         {{5, 20, 2}, 3, 0},
         {{6, 20, 2}, 4, 0},
         {{5, 30, 2}, 0, 100},         // another policy: no such row, the no-more-rows code
+        {{5, 20, 3}, 0, 100},         // another deployment's file 5 is not in the catalogue
         {{kTooWide, 20, 2}, 0, 100},  // never the file of the id's low half
     };
     for (const auto& c : cases) {
@@ -107,6 +108,10 @@ TEST_F(AfileLookupsTest, ArchiveFileEntryByMessageAndInProcess) {
     EXPECT_EQ(reply.entry.archFileId, 0u);
     EXPECT_EQ(reply.entry.name, nullptr);
     EXPECT_TRUE(capture.contains("Error retriving archFile [8] quadrel [2]"));
+    net.clearReplies();
+    ZKA_GetAfileInfoReq_t otherDeployment{5, 0, 3};
+    post(0x0D00004C, otherDeployment);
+    EXPECT_EQ(onlyReply<ZKA_GetAfileInfoResp_t>(0x0D00004D).status, 2) << "file 5 is deployment 2's only";
 
     // In-process the caller's record is filled and its texts are the caller's.
     net.clearReplies();

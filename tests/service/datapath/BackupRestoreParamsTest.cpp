@@ -58,11 +58,15 @@ TEST_F(ParamsTest, TheCataloguePicksPolicyAndCopyOrSaysWhyThereIsNone) {
         {"the subclient's data policy", 500, 0, 0, 0, 0, 10, 102},
         {"the archive file's policy", 500, 0, 0, 3000, 0, 10, 102},
         {"an archive file not in the catalogue", 500, 10, 0, 3001, 48, 0, 0},
+        {"an archive file of another deployment only", 500, 0, 0, 3002, 48, 0, 0},
+        {"the policy asked for over the archive file's", 500, 10, 0, 3003, 0, 10, 102},
         {"an unknown subclient", 501, 10, 0, 0, 3, 0, 0},
         {"an unknown policy", 500, 99, 0, 0, 3, 0, 0},
         {"a copy of another policy", 500, 10, 201, 0, 3, 10, 0},
     };
-    sql("UPDATE archGroup SET defaultCopy = 102 WHERE id = 10");
+    sql("UPDATE archGroup SET defaultCopy = 102 WHERE id = 10;"
+        "INSERT INTO archFile (id, quadrelId, archGroupId, appId, name) VALUES (3002, 3, 20, 500, 'af'),"
+        " (3003, 2, 20, 500, 'af')");
     for (const auto& c : cases) {
         ParamRequest r = request(110, 5);
         r.appId = c.appId;
@@ -104,7 +108,11 @@ TEST_F(ParamsTest, ABackupDedupsToTheStoreOfItsStreamItsMappingOrItsCopysOnlySto
         EXPECT_EQ(row.o_SIDBStoreId, c.store) << c.what;
         EXPECT_EQ(row.o_archGrpCopyId, static_cast<int>(c.copyId)) << c.what;
     }
-    sql("INSERT INTO archSubclientCopyDDBMap (appId, copyId, SIDBStoreId) VALUES (500, 101, 8)");
+    // Store 8 is mapped for subclient 500 on copy 101 and for subclient 501 on copy 102.
+    sql("INSERT INTO archSubclientCopyDDBMap (appId, copyId, SIDBStoreId) VALUES (500, 101, 8), (501, 102, 8)");
+    ParamRequest unmapped = request(110, 4);
+    unmapped.copyId = 102;
+    EXPECT_EQ(fetch(unmapped).o_SIDBStoreId, 7) << "no mapping of subclient 500 on copy 102";
     ParamRequest mapped = request(110, 4);
     mapped.copyId = 101;
     const ArchBackupRestoreParam_t row = fetch(mapped);
@@ -120,12 +128,13 @@ TEST_F(ParamsTest, ABackupDedupsToTheStoreOfItsStreamItsMappingOrItsCopysOnlySto
 TEST_F(ParamsTest, TheRowCarriesPipeHostAndEncryptionSettings) {
     sql("UPDATE archGroupCopy SET dedupeFlags = 0x80000, maxCacheDBSizeMB = 512 WHERE id = 101;"
         "UPDATE MMHost SET Attribute = 0x100 WHERE ClientId = 910;"
-        "INSERT INTO MMHost (ClientId, Attribute) VALUES (900, 0x200);"
+        "INSERT INTO MMHost (ClientId, Attribute) VALUES (800, 0x400), (900, 0x200);"
         "INSERT INTO APP_ClientProp (componentNameId, attrName, attrVal) VALUES (900, 'Encryption', '1'),"
         " (900, 'Restore Access', '1'), (900, 'RSA Public Key', 'pub'), (900, 'RSA Private Key BPF', 'bpf'),"
         " (900, 'RSA Private Key UPF', 'upf');"
         "INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal, modified) VALUES"
-        " (500, 'Encryption', '2', 0), (500, 'Encryption Type', '3', 0), (500, 'Encryption Key Length', '256', 0)");
+        " (500, 'Encryption', '2', 0), (500, 'Encryption Type', '3', 0), (500, 'Encryption Key Length', '256', 0);"
+        "INSERT INTO archPipeConfig (appNumber, compressWhere, numNWAgents, NWWriteSpeed) VALUES (501, 3, 3, 50)");
     ArchBackupRestoreParam_t row = fetch(request(110, 4));
     EXPECT_EQ(row.o_clientId, 900);
     EXPECT_EQ(row.o_appTypeId, 33);
@@ -154,6 +163,16 @@ TEST_F(ParamsTest, TheRowCarriesPipeHostAndEncryptionSettings) {
     EXPECT_EQ(row.o_MMHostAttribute, 0x200) << "the client is its own media agent";
     own.version = 80;
     EXPECT_EQ(fetch(own).o_MMHostAttribute, 0x100) << "older requests are never their own media agent";
+
+    // Copy 102's default data path is on media agent 911; so is copy 101's once its default moves there.
+    ParamRequest second = request(110, 4);
+    second.copyId = 102;
+    EXPECT_EQ(fetch(second).o_MMHostAttribute, 6);
+    sql("UPDATE MMDataPath SET Flag = 1 - Flag WHERE CopyId = 101;"
+        "UPDATE APP_ClientProp SET attrVal = '2' WHERE attrName = 'Restore Access'");
+    row = fetch(request(110, 4));
+    EXPECT_EQ(row.o_MMHostAttribute, 6);
+    EXPECT_STREQ(row.o_RSAPriKey, "bpf") << "the form the built-in pass-phrase opens";
 }
 
 TEST_F(ParamsTest, ErrorCodesBecomeStatusesEventsAndPendingCauses) {

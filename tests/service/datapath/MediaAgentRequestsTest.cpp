@@ -150,6 +150,9 @@ protected:
 // ---- The media agent of an operation ----
 
 TEST_F(MediaAgentRequestsTest, TheMediaAgentOfAnOperationComesFromTheCopyThePolicyOrTheBlockLevelIndex) {
+    // Subclient 501's older valid archive file 605 lies on the log policy 20 (media agent ma3).
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, flags, appId, fileType, cTime, jobId, isValid)"
+        " VALUES (605, 'af605', 2, 20, 0, 501, 1, 900, 43, 1)");
     const struct {
         const char* what;
         uint64_t appId, copyId, opType, policyKind;
@@ -195,7 +198,8 @@ TEST_F(MediaAgentRequestsTest, TheRunningJobsStreamInUseNamesTheMediaAgent) {
     EXPECT_EQ(a.status, 2u);
     EXPECT_TRUE(capture.contains("Error getting job for appId [500]"));
 
-    sql("INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId) VALUES (7001, 2, 500)");
+    // Job 7000 of the subclient runs in deployment 3: it is not the job asked about.
+    sql("INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId) VALUES (7000, 3, 500), (7001, 2, 500)");
     capture.clear();
     a = askRunningJobStream();
     EXPECT_EQ(a.status, 2u);

@@ -207,9 +207,13 @@ TEST_F(StreamsTest, AResetAnswersZeroToTheMediaAgentAndTellsInProcessCallersWhy)
         EXPECT_EQ((post<ZKA_ResetAllocatedStreamResp_t>(0x0D000116, w).status), 0);
         EXPECT_EQ(inUse(501), 1);
     }
+    // Job 7002 holds a stream of the same resource id in the same media group: it stays in use.
+    sql("INSERT INTO MMResourceToJob (ReservationId, JobId_l, InUse, RCID, ClientTokenId) VALUES (6, 7002, 1, 501, 33);"
+        "INSERT INTO MMResource (ReservationId, CopyId, StreamId, MasterPoolId, MediaGroupId) VALUES (6, 101, 1, 60, 80)");
     ZKA_ResetAllocatedStreamReq_t reset{.jobId = kJob, .mediaGroupId = 80, .RCID = 501};
     EXPECT_EQ((post<ZKA_ResetAllocatedStreamResp_t>(0x0D000116, reset).status), 0);
     EXPECT_EQ(inUse(501), 0);
+    EXPECT_EQ(catalog.scalar("SELECT InUse FROM MMResourceToJob WHERE ReservationId = 6"), 1);
     EXPECT_TRUE(logged("Set stream with RCID [501] not in use for input MediaGroupId [80] RCID [501]. Rows affected [1]"));
 
     ZKA_ResetAllocatedStreamReq_t wrongGroup{.jobId = kJob, .mediaGroupId = 81, .RCID = 501};
@@ -250,6 +254,14 @@ TEST_F(StreamsTest, FreeingAPipeUseCountsOneUseDownWhateverTheDirection) {
     EXPECT_EQ(catalog.scalar("SELECT useCount_h FROM archPipeline WHERE id = 1"), 1);
     zk::db::faults::injectNext(zk::db::faults::Point::Start, 5);
     EXPECT_EQ((post<ZKA_FreePipelineCountResp_t>(0x0D0000C4, req).status), 2);
+
+    // Named in the stored direction too; of two pipes joining the interfaces the lowest id goes first.
+    sql("INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId, destInterface, isActive, useCount_h)"
+        " VALUES (2, 900, 'c-eth0', 910, 'm-eth0', 1, 3)");
+    ZKA_FreePipelineCountReq_t stored{.srcInterface = "c-eth0", .destInterface = "m-eth0", .jobId = 5};
+    EXPECT_EQ((post<ZKA_FreePipelineCountResp_t>(0x0D0000C4, stored).status), 0);
+    EXPECT_EQ(catalog.scalar("SELECT useCount_h FROM archPipeline WHERE id = 1"), 0);
+    EXPECT_EQ(catalog.scalar("SELECT useCount_h FROM archPipeline WHERE id = 2"), 3);
 }
 
 }  // namespace

@@ -94,6 +94,12 @@ TEST_F(JobLists, AJobsArchiveFilesOfTheAskedTypesInTheProceduresOrder) {
 }
 
 TEST_F(JobLists, AJobListOfTheAskedTypesOptionallyOnlyWithDataOnACopy) {
+    // Deployment 3's file 9 of job 8 has no copy; its file 3 has bytes on copy 101: neither
+    // shows in, nor changes, deployment 2's listing.
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, flags, appId, fileType, cTime, jobId, backupLevel,"
+        " isValid, contentIndexTime) VALUES (9, 'q9', 3, 10, 0, 500, 1, 1600, 8, 2, 1, 0);"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize, drivePoolId) VALUES"
+        " (3, 3, 101, 1, 40, 5)");
     const struct {
         const char* what;
         std::vector<int64_t> jobs;
@@ -134,10 +140,14 @@ TEST_F(JobLists, VersionMarksFollowTheFirstInstallPastRelease12) {
     for (const JobEntry& e : got.entries) EXPECT_EQ(e.versionMark, 1) << e.archFileId;
 
     // Release 13 was first installed on the server at 1000 s (the earlier
-    // installs are of a left-out application type and of another client): file
-    // 2 (flag 0x40, content-indexed at 500 s) is older, file 3 (flag 0x40, at
-    // 9000 s) newer, file 1 has no flag.
+    // installs are of a left-out application type, of another client and of
+    // release 12): file 2 (flag 0x40, content-indexed at 500 s) is older, file 3
+    // (flag 0x40, at the install time itself) newer, file 1 has no flag.
     recordUpgrades();
+    sql("INSERT INTO simAllNimbraRel (id, \"release\") VALUES (12, 'R12');"
+        "INSERT INTO LicUsageHistory (CId, ReleaseId, appType, optype, Build, createTimeUTC) VALUES"
+        " (1, 12, 1, 'Install', 'b5', '1970-01-01 00:05:00');"
+        "UPDATE archFile SET contentIndexTime = 1000 WHERE id = 3");
     net.clearReplies();
     got = forJobList({7}, {});
     ASSERT_EQ(got.entries.size(), 3u);

@@ -24,7 +24,8 @@ constexpr uint64_t kExchangeType = 9;
 // Exchange subclient 500, storage group \SG1\ on copy 101, by time: "\SG1\it's"
 // (20, log, 500), DB1 full (21, 1000), logs (22, 1100), DB2 full (23, 2000),
 // DB1 full (24, 3000), logs (25, 3100), DB2 full (26, 3200); and DB9 full of
-// \SG2\ (27, 3300). Each file's size is ten times its id.
+// \SG2\ (27, 3300). Each file's size is ten times its id. Logs of \SG1\ that
+// never qualify: file 28 of subclient 501, index file 29 and invalid file 30.
 class ExchangeListingsTest : public restorechainstest::ListingTest {
 protected:
     void SetUp() override {
@@ -40,7 +41,13 @@ protected:
                    .name = f.name});
             copy(f.id, 101, 0, 10 * f.id);
         }
+        afile({.id = 28, .appId = 501, .fileType = 1, .cTime = 1060, .jobId = 17, .backupLevel = 2, .name = kLogs});
+        afile({.id = 29, .appId = 500, .fileType = 2, .cTime = 1070, .jobId = 17, .backupLevel = 2, .name = kLogs});
+        afile({.id = 30, .appId = 500, .fileType = 1, .cTime = 1080, .jobId = 17, .backupLevel = 2, .isValid = 0,
+               .name = kLogs});
+        for (int id : {28, 29, 30}) copy(id, 101);
     }
+    static constexpr const char* kLogs = "\\SG1\\logs";
 
     ZKA_List37Resp_t fullAndLogs(ZKA_ListFullAndLogsForE2K60Req_t& req, std::vector<AfileList37Msg_t>& entries) {
         return postForList<ZKA_List37Resp_t>(kFullAndLogs, kListReply, req, entries);
@@ -103,16 +110,16 @@ TEST_F(ExchangeListingsTest, DatabaseNameIsCutToItsStorageGroup) {
         {"\\DB1", "\\e2k.db"},
     };
     for (const auto& c : cases) {
-        // Only a full of exactly the asked name ends the list.
-        ScriptedProcedure procedure("archFileByTimeForE2K", {row(5, "x", 2), row(4, "\\SG1\\DB2", 1), row(3, c.name, 1),
-                                                             row(2, "DB1", 1)});
+        // Only a full of exactly the asked name ends the list, not another level of that name.
+        ScriptedProcedure procedure("archFileByTimeForE2K", {row(6, c.name, 2), row(5, "x", 2), row(4, "\\SG1\\DB2", 1),
+                                                             row(3, c.name, 1), row(2, "DB1", 1)});
         ZKA_ListFullAndLogsForE2K60Req_t req{.appId = 500, .archFileName = c.name, .beforeDate = 77,
                                              .copyPrecedence = 2, .flags = kExcludeAged};
         std::vector<AfileList37Msg_t> entries;
         fullAndLogs(req, entries);
         EXPECT_EQ(ScriptedProcedure::inputs(), (DBRowValues{500LL, std::string(c.asked), 0LL, 77LL, 2LL, 0LL}))
             << c.name;
-        EXPECT_EQ(afileIds(entries), (std::vector<uint64_t>{3, 4, 5})) << c.name;
+        EXPECT_EQ(afileIds(entries), (std::vector<uint64_t>{3, 4, 5, 6})) << c.name;
     }
 }
 
@@ -131,7 +138,11 @@ TEST_F(ExchangeListingsTest, ByTimeRunsToTheNewestFullWithoutAnEarliestTime) {
         {"before 0: up to the latest time", "\\SG1\\DB1", 1001, 0, 0, {24}, kLatest},
         {"a name holding a quote", "\\SG1\\it's", 1, 0, 0, {20}, kLatest},
         {"nothing in the range", "\\SG1\\\\e2k.db", 5000, 6000, 1, {}, 6000},
+        {"newest first by time, not by id: 32 is older than 26", "\\SG1\\\\e2k.db", 3155, 3250, 0, {32, 26}, 3250},
     };
+    // Log file 32 (3160) has a higher id than the newer full 26.
+    afile({.id = 32, .appId = 500, .fileType = 1, .cTime = 3160, .jobId = 18, .backupLevel = 2, .name = kLogs});
+    copy(32, 101);
     for (const auto& c : cases) {
         ZKA_ListByTimeForE2K60Req_t req{.appId = 500, .archFileName = c.name, .afterDate = c.after,
                                         .beforeDate = c.before, .flags = kExcludeAged};

@@ -23,7 +23,9 @@ constexpr int64_t kNow = 10000;
 // 3000; also on copy 2), 4 (incremental, 4000), the index file 5 (4001), the
 // invalid file 6 (4500) and file 7 of level 512 (5000), whose only copy is
 // aged. Subclient 501 of the same backup set: full data files "it's" (8,
-// 1500) and "other" (9, 1600).
+// 1500) and "other" (9, 1600). Never in a chain asked for here: full file 11
+// (1800) of 500, older than its newest full under a higher id; full file 12
+// (1540) of subclient 503 of another client, instance and backup set.
 class RestoreChainTest : public restorechainstest::ListingTest {
 protected:
     void SetUp() override {
@@ -41,6 +43,12 @@ protected:
         for (int id : {1, 2, 3, 4, 5, 6, 8, 9}) copy(id, 101);
         copy(3, 102);
         copy(7, 101, 0x100);
+        afile({.id = 11, .appId = 500, .fileType = 1, .cTime = 1800, .jobId = 10, .backupLevel = 1});
+        afile({.id = 12, .appId = 503, .fileType = 1, .cTime = 1540, .jobId = 11, .backupLevel = 1});
+        copy(11, 101);
+        copy(12, 101);
+        sql("INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet, subclientName) VALUES"
+            " (503, 901, 33, 8, 2, 'elsewhere')");
     }
     void TearDown() override { zk::seams::resetAll(); }
 
@@ -84,6 +92,14 @@ TEST_F(RestoreChainTest, ChainRunsBackToTheNewestFullAndAnswersOldestFirst) {
         EXPECT_EQ(reply.status, c.status) << c.what;
         EXPECT_EQ(afileIds(entries), c.afiles) << c.what;
     }
+    // An instance or a client alone names its subclients.
+    for (const auto& [instance, client] : {std::pair<uint64_t, uint64_t>{7, 0}, {0, 900}}) {
+        ZKA_List60Req_t req{.instanceId = instance, .clientId = client, .beforeDate = 1550, .flags = kExcludeAged};
+        std::vector<AfileList37Msg_t> entries;
+        list(req, entries);
+        EXPECT_EQ(afileIds(entries), std::vector<uint64_t>{8}) << instance << " " << client;
+    }
+
     ZKA_List60Req_t req{.appNumber = 500, .beforeDate = 3500, .flags = kExcludeAged};
     std::vector<AfileList37Msg_t> entries;
     list(req, entries);

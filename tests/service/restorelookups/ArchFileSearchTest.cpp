@@ -493,6 +493,16 @@ TEST_F(ArchFileSearchTest, IndexTimeOfADataTimeAndRecordedErases) {
 }
 
 TEST_F(ArchFileSearchTest, InProcessSearchByTime) {
+    // Data file 12 (3500) has no copy of its own: the copy row is deployment 3's file 12. Data
+    // file 13 (3400) is of subclient 502, of backup set 2. Data file 14 (3300) has an invalid copy only.
+    // Data file 15 is older (1500) than file 5 under a higher id.
+    sql("INSERT INTO APP_Application (id, clientId, appTypeId, backupSet, subclientName, dataArchGrpID) VALUES"
+        " (502, 900, 33, 2, 'other', 10);"
+        "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid)"
+        " VALUES (12, 'f12', 2, 10, 500, 1, 3500, 8, 2, 1), (13, 'f13', 2, 10, 502, 1, 3400, 9, 2, 1),"
+        " (14, 'f14', 2, 10, 500, 1, 3300, 10, 2, 1), (15, 'f15', 2, 10, 500, 1, 1500, 11, 2, 1);"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (12, 3, 101, 1),"
+        " (13, 2, 101, 1), (14, 2, 101, 0), (15, 2, 101, 1)");
     struct Case {
         const char* what;
         uint64_t appId;
@@ -513,6 +523,7 @@ TEST_F(ArchFileSearchTest, InProcessSearchByTime) {
         {"block-level index searched as itself", 500, 6, 3500, 0, 0, 0, 0, 100, 0, 0},
         {"no copy of the precedence", 500, 1, 3500, 0, 0, 1, 3, 100, 0, 0},
         {"every subclient", 0, 2, 2500, 0, 0, 0, 0, 0, 4, 101},
+        {"every subclient's index files only: 13 is newer data", 0, 2, 3500, 0, 0, 0, 0, 0, 6, 101},
     };
     for (const Case& c : cases) {
         GetAfileByTimeArgsHX_t args;
@@ -540,6 +551,14 @@ TEST_F(ArchFileSearchTest, InProcessSearchByTime) {
     std::vector<uint64_t> expected = resultNaming(9, 101);
     expected[2] = 0;
     EXPECT_EQ(fieldsOf(replaced), expected);
+
+    GetAfileByTimeArgsHX_t bySet;
+    bySet.backupSetId = 1;
+    bySet.dataType = 1;
+    bySet.time = 3500;
+    GetAfileByTimeRetHX_t inSet;
+    EXPECT_EQ(hx.getArchFileByTime(&bySet, &inSet), 0);
+    EXPECT_EQ(fieldsOf(inSet), resultNaming(5, 101)) << "the backup set's subclients only";
 
     GetAfileByTimeArgsHX_t now;
     now.appId = 500;
