@@ -34,7 +34,8 @@ protected:
         ASSERT_EQ(catalog.exec("INSERT INTO archGroup (id, name) VALUES (10, 'sp10');"
                                "INSERT INTO archGroupCopy (id, archGroupId, name) VALUES (100, 10, 'primary');"
                                "INSERT INTO ArchCopyEncProperties (CopyId, LastValidatedTime) VALUES (99, 5), (100, 5);"
-                               "INSERT INTO ArchCompanyEncProperties (CompanyId, LastValidatedTime) VALUES (8, 5), (9, 5);"
+                               "INSERT INTO ArchCompanyEncProperties (CompanyId, LastValidatedTime) VALUES"
+                               " (8, 5), (9, 5);"
                                "INSERT INTO UMDSProviders (id, domainName) VALUES (9, 'acme');"
                                "INSERT INTO APP_Quadrel (id, aliasName) VALUES (1, 'OtherCS')"),
                   0);

@@ -74,7 +74,8 @@ protected:
         insertSnapJob(700, 69, localTime(2025, 12, 4), 104, 30);
         insertSnapJob(kForeignSubclient, 67, localTime(2025, 12, 2), 104, 20);
         insertSnapJob(kForeignSubclient, 68, localTime(2025, 12, 3), 104, 20);
-        sql("UPDATE JMJobSnapshotStats SET disabled = 1 WHERE jobId = 67; UPDATE JMBkpStats SET bkpLevel = 2 WHERE jobId = 68;"
+        sql("UPDATE JMJobSnapshotStats SET disabled = 1 WHERE jobId = 67;"
+            "UPDATE JMBkpStats SET bkpLevel = 2 WHERE jobId = 68;"
             "INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, servStartDate) VALUES (61, 3, 600, 1, " +
             std::to_string(localTime(2026, 2, 4)) + ")");
     }

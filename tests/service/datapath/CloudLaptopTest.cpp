@@ -205,7 +205,8 @@ TEST_F(CloudLaptopTest, TheIndexServerServesTheSubclientsOwnPolicyAndTheStreamTa
     EXPECT_EQ(a.streams[0].volumeId, 300) << "volume 302 of the same group comes later";
 
     // Back on policy 10 with no data path marked default: the copy's first.
-    sql("UPDATE APP_Application SET dataArchGrpID = 10 WHERE id = 500; UPDATE MMDataPath SET Flag = 0 WHERE CopyId = 101;"
+    sql("UPDATE APP_Application SET dataArchGrpID = 10 WHERE id = 500;"
+        "UPDATE MMDataPath SET Flag = 0 WHERE CopyId = 101;"
         "UPDATE MMResourceToJob SET InUse = 0");
     a = post(request(kStream1));
     ASSERT_EQ(a.status, 0u);
