@@ -172,6 +172,10 @@ TEST_F(KeyBodies, ReservedDataIsStoredUnderItsMasterKeyAndRotated) {
         EXPECT_EQ(getOneRow(&proc, false, -1, 0), 0);
         return *proc.getDataPtr();
     };
+    // The password key's row comes first: the reserved data is read by its own name.
+    ArchSetZkPwdV5EncryptionInfo passwordKey(nullptr);
+    passwordKey.setValues(0, "pwkey", "pwmk", 1, 3, 0);
+    ASSERT_EQ(getOneRow(&passwordKey, false, -1, 0), 100);
     EXPECT_EQ(get("").o_errorCode, 30);  // nothing stored yet
     auto set = [](int operation, const char* data, const char* masterKey, int provider) {
         ArchSetQDCReservedData proc(nullptr);
@@ -193,6 +197,7 @@ TEST_F(KeyBodies, ReservedDataIsStoredUnderItsMasterKeyAndRotated) {
     got = get("");
     EXPECT_STREQ(got.o_ReservedData, "data2");
     EXPECT_EQ(got.o_KeyProviderId, 2);
+    EXPECT_STREQ(got.o_KeyProviderName, "kms");
     EXPECT_EQ(set(5, "x", "y", 1), 3003);
 }
 
@@ -208,6 +213,17 @@ TEST_F(KeyBodies, PasswordKeyOperationsKeepTheMasterKeyParameterInStep) {
         ArchSetZkPwdV5EncryptionInfo proc(tran);
         proc.setValues(operation, key, masterKey, provider, 3, movedToFile);
         return getOneRow(&proc, false, -1, 0);
+    };
+    // The reserved data's row and another parameter come first; no operation on the key touches them.
+    ASSERT_EQ(catalog.exec("INSERT INTO ArchDeploymentEncProperties (Name, EncData, MasterKeyId, KeyProviderId)"
+                           " VALUES ('ReservedData', 'rdata', 'rmk', 2);"
+                           "INSERT INTO NBGlobalParam (name, value) VALUES ('Other', 'kept')"),
+              0);
+    auto othersKept = [this] {
+        EXPECT_EQ(catalog.text("SELECT EncData || '/' || MasterKeyId || '/' || KeyProviderId"
+                               " FROM ArchDeploymentEncProperties WHERE Name = 'ReservedData'"),
+                  "rdata/rmk/2");
+        EXPECT_EQ(globalParam("Other"), "kept");
     };
     ArchGetZkPwdV5EncryptionInfo_t got = get();  // the first read: nothing yet
     EXPECT_EQ(got.o_KeyProviderId, 0);
@@ -238,9 +254,11 @@ TEST_F(KeyBodies, PasswordKeyOperationsKeepTheMasterKeyParameterInStep) {
         tran.rollbackTran();
     }
     EXPECT_EQ(globalParam("ZkPwdV5_MasterKeyId"), "/other/mk2.key");
+    othersKept();
     EXPECT_EQ(set(3, "", "", 0, 0), 100);  // a reset clears the key
     EXPECT_EQ(get().o_KeyProviderId, 0);
     EXPECT_EQ(globalParam("ZkPwdV5_MasterKeyId"), "");
+    othersKept();
     EXPECT_EQ(set(9, "", "", 0, 0), 3003);
     EXPECT_EQ(catalog.scalar("SELECT count(*) FROM NBGlobalParam WHERE name = 'ZkPwdV5_MasterKeyId'"), 1);
 

@@ -135,19 +135,25 @@ TEST_F(CredentialRecords, CreateStoresTheRecordAsSentAndGivesItsId) {
 }
 
 TEST_F(CredentialRecords, UpdateAndDeleteActOnTheRecordOfTheId) {
+    const int other = create();  // a record ahead of the one acted on, which neither touches
     const int id = create();
+    ASSERT_GT(other, 0);
     ASSERT_GT(id, 0);
-    const std::string password = catalog.text("SELECT password FROM APP_CredentialRecord");
+    const std::string otherUser = userOf(other);
+    const std::string where = " FROM APP_CredentialRecord WHERE id = " + std::to_string(id);
+    const std::string password = catalog.text("SELECT password" + where);
     EXPECT_EQ(update(id), 0);
     EXPECT_EQ(userOf(id), "renamed");
-    EXPECT_EQ(catalog.text("SELECT password FROM APP_CredentialRecord"), password) << "fields not sent are kept";
+    EXPECT_EQ(userOf(other), otherUser);
+    EXPECT_EQ(catalog.text("SELECT password" + where), password) << "fields not sent are kept";
 
     EXPECT_EQ(update(id + 1), AMTarnel::kFailed);
     EXPECT_TRUE(log.contains("Error: Failed to update credentials [(document not logged)]. ErrorCode[5:"));
     EXPECT_EQ(tarnel.deleteCredential(id + 1), AMTarnel::kFailed);
     EXPECT_TRUE(log.contains("Error: Failed to delete credentials [(document not logged)]. ErrorCode[5:"));
     EXPECT_EQ(tarnel.deleteCredential(id), 0);
-    EXPECT_EQ(records(), 0);
+    EXPECT_EQ(records(), 1);
+    EXPECT_EQ(userOf(other), otherUser);
 }
 
 TEST_F(CredentialRecords, ASecondRecordOfTheSameNameIsRefused) {

@@ -33,9 +33,11 @@ protected:
         addProvider(2, KeyProvider::kBuiltIn, 2, 256);  // a cipher type we do not make
         ASSERT_EQ(catalog.exec("INSERT INTO archGroup (id, name) VALUES (10, 'sp10');"
                                "INSERT INTO archGroupCopy (id, archGroupId, name) VALUES (100, 10, 'primary');"
-                               "INSERT INTO ArchCopyEncProperties (CopyId, LastValidatedTime) VALUES (100, 5);"
-                               "INSERT INTO ArchCompanyEncProperties (CompanyId, LastValidatedTime) VALUES (9, 5);"
-                               "INSERT INTO UMDSProviders (id, domainName) VALUES (9, 'acme')"),
+                               "INSERT INTO ArchCopyEncProperties (CopyId, LastValidatedTime) VALUES (99, 5), (100, 5);"
+                               "INSERT INTO ArchCompanyEncProperties (CompanyId, LastValidatedTime) VALUES"
+                               " (8, 5), (9, 5);"
+                               "INSERT INTO UMDSProviders (id, domainName) VALUES (9, 'acme');"
+                               "INSERT INTO APP_Quadrel (id, aliasName) VALUES (1, 'OtherCS')"),
                   0);
     }
 
@@ -81,6 +83,8 @@ TEST_F(MasterKeyWrap, SecretsRoundTripAndStampTheOwnersValidation) {
     }
     EXPECT_EQ(catalog.scalar("SELECT LastValidatedTime FROM ArchCopyEncProperties WHERE CopyId = 100"), kNow);
     EXPECT_EQ(catalog.scalar("SELECT LastValidatedTime FROM ArchCompanyEncProperties WHERE CompanyId = 9"), kNow);
+    EXPECT_EQ(catalog.scalar("SELECT LastValidatedTime FROM ArchCopyEncProperties WHERE CopyId = 99"), 5);
+    EXPECT_EQ(catalog.scalar("SELECT LastValidatedTime FROM ArchCompanyEncProperties WHERE CompanyId = 8"), 5);
 
     // A private key kept under the master key text as pass-phrase (encType 0).
     Wrapped master = wrap(kEntityCopy, 100, 1, secret);

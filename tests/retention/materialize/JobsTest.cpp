@@ -96,6 +96,7 @@ TEST_F(MaterializeJobs, PickNewJob) {
 // The real procedures: a new job waits to be chosen; unpicking by time puts
 // the picked jobs started before it back.
 TEST_F(MaterializeJobs, RecordAndUnpickByTime) {
+    insertSubclient(499, 20);  // a subclient ahead of 500, on another policy
     AMMaterializeSnapshotProp picker(kPolicy, nullptr);
     EXPECT_EQ(picker.pickNewJob(31, 500, 33, 300, 4, 1, nullptr), 0);
     EXPECT_EQ(status(31), 104);
@@ -111,6 +112,7 @@ TEST_F(MaterializeJobs, RecordAndUnpickByTime) {
 }
 
 TEST_F(MaterializeJobs, CheckPickedJobs) {
+    sql("INSERT INTO archGroup (id, defaultSnapCopy) VALUES (9, 76)");  // another policy's snap copy
     AMMaterializeSnapshotProp picker(kPolicy, nullptr);
     EXPECT_EQ(picker.checkPickedJobs(kPolicy, nullptr), 80);
     EXPECT_TRUE(capture.contains("checkPickedJobs for moving snap to media: No snap copy for archGroupId [10]."));

@@ -66,6 +66,18 @@ protected:
         insertSnapJob(kForeignSubclient, 63, localTime(2026, 1, 7), 104, 20);
         insertSnapJob(kForeignSubclient, 64, localTime(2026, 2, 3), 104, 20);
         insertSnapJob(kForeignSubclient, 65, localTime(2026, 2, 5, 8, 0), 104, 20);
+        // Jobs never offered, each ahead of December's first: one not waiting,
+        // one withdrawn, one not a full, one of a subclient of another policy,
+        // and a second record of job 61 in another deployment, later than
+        // February's last.
+        insertSnapJob(kForeignSubclient, 66, localTime(2025, 12, 1), 102, 20);
+        insertSnapJob(700, 69, localTime(2025, 12, 4), 104, 30);
+        insertSnapJob(kForeignSubclient, 67, localTime(2025, 12, 2), 104, 20);
+        insertSnapJob(kForeignSubclient, 68, localTime(2025, 12, 3), 104, 20);
+        sql("UPDATE JMJobSnapshotStats SET disabled = 1 WHERE jobId = 67;"
+            "UPDATE JMBkpStats SET bkpLevel = 2 WHERE jobId = 68;"
+            "INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, servStartDate) VALUES (61, 3, 600, 1, " +
+            std::to_string(localTime(2026, 2, 4)) + ")");
     }
 
     // The foreign subclient's jobs picked for the policy.

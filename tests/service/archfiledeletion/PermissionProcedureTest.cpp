@@ -19,6 +19,7 @@ TEST_F(DeletionTest, PermissionProcedureGrantsOnlyWhatIsHeld) {
         {"one of several listed", 7, "218,219", 3, 100, 1},
         {"held on another client", 7, "219", 3, 200, 0},
         {"another user", 8, "219", 3, 100, 0},
+        {"held on the same id of another type", 9, "219", 3, 5, 0},
         {"a list with a blank", 7, "218, 219", 3, 100, 0},
         {"a list that is not numbers", 7, "219 OR 1=1", 3, 100, 0},
         {"an empty list", 7, "", 3, 100, 0},

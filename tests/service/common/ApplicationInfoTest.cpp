@@ -10,10 +10,11 @@ protected:
     void SetUp() override {
         CommonTest::SetUp();
         const std::string longName(510, 'n');
-        sql("INSERT INTO APP_Client (id, name) VALUES (3, 'client3');"
-            "INSERT INTO APP_uAGType (type, name) VALUES (4, 'File System'), (3, 'Database');"
-            "INSERT INTO APP_InstanceName (id, name) VALUES (8, 'inst');"
-            "INSERT INTO APP_BackupSetName (id, name) VALUES (9, 'bset');"
+        // Each level has a row of another id ahead of the subclients' own.
+        sql("INSERT INTO APP_Client (id, name) VALUES (2, 'client2'), (3, 'client3');"
+            "INSERT INTO APP_uAGType (type, name) VALUES (1, 'Other'), (4, 'File System'), (3, 'Database');"
+            "INSERT INTO APP_InstanceName (id, name) VALUES (7, 'inst7'), (8, 'inst');"
+            "INSERT INTO APP_BackupSetName (id, name) VALUES (6, 'bset6'), (9, 'bset');"
             "INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet, subclientName) VALUES "
             "(40, 3, 4, 8, 9, 'Default'), (41, 3, 4, 8, 9, 'other'), (42, 3, 3, 8, 9, '" +
             longName + "');");

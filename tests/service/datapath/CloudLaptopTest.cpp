@@ -191,6 +191,28 @@ TEST_F(CloudLaptopTest, EachVersionAnswersEveryStreamAskedForWithItsArchiveFileV
     EXPECT_EQ(archFiles(), 4);
 }
 
+// Subclient 499, ahead of 500, stays on policy 10 while 500 moves to policy 20,
+// whose default copy 201 is written through ma3 (912) alone.
+TEST_F(CloudLaptopTest, TheIndexServerServesTheSubclientsOwnPolicyAndTheStreamTakesItsGroupsFirstVolume) {
+    sql("INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet, subclientName, dataArchGrpID)"
+        " VALUES (499, 900, 33, 1, 1, 'other', 10);"
+        "UPDATE APP_Application SET dataArchGrpID = 20 WHERE id = 500;"
+        "INSERT INTO MMVolume (VolumeId, VolumeName, MediaId, MediaGroupId) VALUES (302, 'V302', 1, 80)");
+    Answer a = post(request(kStream1));
+    ASSERT_EQ(a.status, 0u);
+    EXPECT_EQ(a.indexHostId, 912);
+    ASSERT_EQ(a.streams.size(), 1u);
+    EXPECT_EQ(a.streams[0].volumeId, 300) << "volume 302 of the same group comes later";
+
+    // Back on policy 10 with no data path marked default: the copy's first.
+    sql("UPDATE APP_Application SET dataArchGrpID = 10 WHERE id = 500;"
+        "UPDATE MMDataPath SET Flag = 0 WHERE CopyId = 101;"
+        "UPDATE MMResourceToJob SET InUse = 0");
+    a = post(request(kStream1));
+    ASSERT_EQ(a.status, 0u);
+    EXPECT_EQ(a.indexHostId, 910);
+}
+
 TEST_F(CloudLaptopTest, AMediumOffAMountPathAndAnIndexServerWithoutAccessPathsStillAnswer) {
     sql("UPDATE MMMediaLocation SET MediaKind = 3 WHERE MediaId = 1; DELETE FROM IdxAccessPath");
     const Answer a = post(request(kStream1));

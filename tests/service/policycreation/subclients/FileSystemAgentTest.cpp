@@ -16,6 +16,8 @@ protected:
     void SetUp() override {
         SubclientsTest::SetUp();
         sql("DELETE FROM App_UAGName; DELETE FROM APP_Application; DELETE FROM APP_BackupSetName");
+        // A client ahead of the media agent, of the other family: the agent type follows the media agent's own.
+        sql("INSERT INTO APP_Client (id, name, simOperatingSystemId) VALUES (4, 'ma4', 20)");
     }
     bool ensure(int& type) { return hx.createFSAgentOnMA(kMediaAgent, type, nullptr); }
 };

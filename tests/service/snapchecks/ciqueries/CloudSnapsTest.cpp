@@ -79,12 +79,19 @@ protected:
 TEST_F(CloudSnapsTest, SnapshotsOfASubclient) {
     const Snap old{"snap-old", "db1", "", "", "a1", "b1", -50, 100, 2, 11, 1};
     const Snap a{"snap-a", "db1", "mysql", "us", "", "b3", 200, 102, 3, 12, 1};
-    const Snap b{"snap-b", "db2", "aurora", "eu", "a2", "", 300, 101, 2, 11, 1};
+    const Snap b{"snap-b", "db2", "aurora", "eu", "a2", "", 300, 101, 2, 11, 2};
+    sql("UPDATE archCloudSnap SET status = 2 WHERE snapShotName = 'snap-b'");
     const uint64_t high = 1ull << 32;
     // A subclient word above its column's range names no subclient, never
     // subclient -400 of its signed image.
     insert(-400, 5, 104, 2, 11, 50, "snap-neg", "db1", "", "", attributeText("", ""));
     const auto word = [](int image) { return static_cast<uint32_t>(image); };
+    // Subclient 402's snapshots share a time: the archive file, then the copy, orders them.
+    const auto tie = [](const char* name, uint32_t archFileId, uint32_t copyId) {
+        return Snap{name, "db9", "", "", "", "", 70, archFileId, 2, copyId, 1};
+    };
+    for (const Snap& t : {tie("tie-106", 106, 11), tie("tie-105-12", 105, 12), tie("tie-105-11", 105, 11)})
+        insert(402, 5, t.archFileId, 2, t.copyId, 70, t.name.c_str(), "db9", "", "", attributeText("", ""));
     const char* db1 = "db1";
     const char* quoted = "db1' OR '1'='1";
     const struct {
@@ -96,7 +103,13 @@ TEST_F(CloudSnapsTest, SnapshotsOfASubclient) {
         {"client (the first value)", {6, 400, 0, 0, 0, 0, 0, "", ""}, {a}},
         {"times cut to their low halves", {0, 400, 0, 0, 100 + high, 250 + high, 0, "", ""}, {a}},
         {"copy, deployment and name", {0, 400, 11, 0, 0, 0, 2, db1, ""}, {old}},
+        {"copy", {0, 400, 12, 0, 0, 0, 0, "", ""}, {a}},
+        {"status", {0, 400, 0, 2, 0, 0, 0, "", ""}, {b}},
+        {"deployment", {0, 400, 0, 0, 0, 0, 3, "", ""}, {a}},
+        {"region", {0, 400, 0, 0, 0, 0, 0, "", "eu"}, {b}},
         {"a name with quotes is a value", {0, 400, 0, 0, 0, 0, 0, quoted, ""}, {}},
+        {"one time, ordered by archive file and copy", {0, 402, 0, 0, 0, 0, 0, "", ""},
+         {tie("tie-105-11", 105, 11), tie("tie-105-12", 105, 12), tie("tie-106", 106, 11)}},
         {"no snapshots", {0, 499, 0, 0, 0, 0, 0, "", ""}, {}},
         {"a subclient above its column's range", {0, word(-400), 0, 0, 0, 0, 0, "", ""}, {}},
     };
