@@ -2,8 +2,13 @@
 // first- and last-full mode (each pick its own one-job list), its ends, the
 // unpicking and withdrawal of jobs, a new job, the checks, and the hourly
 // passes once per clock hour.
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "Db/Proc/archDeferredCatalogGetProp.h"
+#include "Db/Proc/archDeferredCatalogPickByPolicy.h"
+#include "Db/Proc/archDeferredCatalogPickNewJob.h"
 #include "frame/records/InProcessArgs.h"
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBProcRegistry.h"
@@ -255,6 +260,167 @@ TEST_F(Picking, ChecksOfPickedAndLastJobs) {
     EXPECT_EQ(policy, 12);
     injectNext(Point::Fetch, 2011);
     EXPECT_EQ(property.hasLastSnapJobMovedToTape(500, moved, policy), 1);
+}
+
+// Picking and unpicking by list touch only the listed job on its deployment,
+// in the policy asked for, while it waits and is not withdrawn; unpicking by
+// time puts back only picked jobs of the policy that started from then on.
+// Job 1 also ran on deployment 3, job 2 belongs to policy 11, job 3 is being
+// catalogued, job 4 is withdrawn and job 6 is catalogued.
+TEST_F(Picking, ListsAndTimesKeepToTheirRows) {
+    for (int job = 1; job <= 4; ++job) insertJob(job, 500, localTime(2025, 1, job), 101, job == 2 ? 11 : 10);
+    insertJob(6, 500, localTime(2025, 1, 6), 100);
+    sql("UPDATE JMJobSnapDeferredCatalogStats SET catalogStatus = 103 WHERE jobId = 3;"
+        "UPDATE JMJobSnapDeferredCatalogStats SET disabled = 1, unPickReason = 9 WHERE jobId = 4;"
+        "INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, servStartDate) VALUES (1, 3, 500, 1, " +
+        std::to_string(localTime(2025, 1, 20)) + ");"
+        "INSERT INTO JMJobSnapDeferredCatalogStats (jobId, quadrelId, catalogStatus, appId, archGrpId) VALUES"
+        " (1, 3, 101, 500, 10)");
+    const auto rows = [this] {
+        return catalog.text("SELECT group_concat(r, ' ') FROM (SELECT jobId || '/' || quadrelId || ':' ||"
+                            " catalogStatus || ':' || disabled || ':' || unPickReason r"
+                            " FROM JMJobSnapDeferredCatalogStats ORDER BY jobId, quadrelId)");
+    };
+    AMDeferredCatalogProp property(nullptr);
+    std::vector<ArchiveJobId_t> all{{2, 1}, {2, 2}, {2, 3}, {2, 4}, {2, 6}};
+    EXPECT_EQ(property.pickJobs(10, all), 0);
+    EXPECT_EQ(rows(), "1/2:102:0:0 1/3:101:0:0 2/2:101:0:0 3/2:103:0:0 4/2:101:1:9 6/2:100:0:0");
+    sql("UPDATE JMJobSnapDeferredCatalogStats SET catalogStatus = 102 WHERE jobId = 2 OR quadrelId = 3");
+    EXPECT_EQ(property.unpickJobsByTime(10, static_cast<long>(localTime(2025, 1, 2)), 5, nullptr), 0);
+    EXPECT_EQ(rows(), "1/2:102:0:0 1/3:101:0:5 2/2:102:0:0 3/2:103:0:0 4/2:101:1:9 6/2:100:0:0")
+        << "job 1 of deployment 2 started before the time";
+    EXPECT_EQ(property.unpickJobs(10, all, 7, 0, nullptr), 0);
+    EXPECT_EQ(rows(), "1/2:101:1:7 1/3:101:0:5 2/2:102:0:0 3/2:101:1:7 4/2:101:1:9 6/2:100:0:0");
+}
+
+// The candidates of policy 10 on 5 February: subclient 500's fulls from its
+// newest pick (job 3, being catalogued) on, and subclient 501's. Each other
+// row is kept out by one rule: job 1 lies before the newest pick, job 2 is an
+// older pick, job 5 an incremental, jobs 6 and 7 (a newer pick) withdrawn,
+// jobs 8 and 9 (a pick) start after the time, job 10 is catalogued, and jobs
+// 30 and 31 (a newer pick of subclient 500) belong to policy 11.
+TEST_F(Picking, CandidatesStartAtEachSubclientsNewestPick) {
+    const struct {
+        int jobId, appId;
+        long long start;
+        int status, policy, level, disabled;
+    } rows[] = {
+        {1, 500, localTime(2025, 1, 3), 101, 10, 1, 0},   {2, 500, localTime(2025, 1, 10), 102, 10, 1, 0},
+        {3, 500, localTime(2025, 1, 12), 103, 10, 1, 0},  {4, 500, localTime(2025, 1, 15), 101, 10, 64, 0},
+        {5, 500, localTime(2025, 1, 16), 101, 10, 2, 0},  {6, 500, localTime(2025, 1, 17), 101, 10, 1, 1},
+        {7, 500, localTime(2025, 1, 20), 102, 10, 1, 1},  {8, 500, localTime(2025, 2, 10), 101, 10, 1, 0},
+        {9, 500, localTime(2025, 2, 12), 102, 10, 1, 0},  {10, 500, localTime(2025, 1, 18), 100, 10, 1, 0},
+        {20, 501, localTime(2025, 1, 4), 101, 10, 1, 0},  {30, 502, localTime(2025, 1, 11), 101, 11, 1, 0},
+        {31, 500, localTime(2025, 1, 25), 102, 11, 1, 0},
+    };
+    for (const auto& r : rows) {
+        insertJob(r.jobId, r.appId, r.start, r.status, r.policy, r.level);
+        sql("UPDATE JMJobSnapDeferredCatalogStats SET disabled = " + std::to_string(r.disabled) +
+            " WHERE jobId = " + std::to_string(r.jobId));
+    }
+    for (const auto& [lastFull, expected] : {std::pair{0, "500:3:1 500:4:0 501:20:0"},
+                                             std::pair{1, "500:4:0 500:3:1 501:20:0"}}) {
+        ArchDeferredCatalogPickByPolicy candidates(nullptr);
+        candidates.setValues(10, static_cast<int>(localTime(2025, 2, 5, 10)), lastFull);
+        std::string listed;
+        int state = 0;
+        while (getNextRow(&candidates, &state, -1, 0) == 0) {
+            const ArchDeferredCatalogPickByPolicy_t& c = *candidates.getDataPtr();
+            listed += (listed.empty() ? "" : " ") + std::to_string(c.r_appId) + ":" + std::to_string(c.r_jobId) +
+                      ":" + std::to_string(c.r_selected);
+        }
+        EXPECT_EQ(listed, expected) << "lastFull " << lastFull;
+    }
+}
+
+// Asked for policy 0 at noon on 5 February, the procedure lists the
+// properties due for the roll-forward: those without a current period begin
+// (11) or end (12) and the one whose period ends right then (13); the one
+// whose period runs on (14) waits. A property's calendar comes with it, the
+// standard one when its calendar has no row.
+TEST_F(Picking, PropertiesDueForTheRollForward) {
+    const long long now = localTime(2025, 2, 5, 12);
+    const struct {
+        int policy;
+        long long begin, end;
+        int calendarId;
+    } rows[] = {{11, 0, localTime(2025, 3, 1), 0}, {12, localTime(2025, 2, 1), 0, 0}, {13, localTime(2025, 2, 1), now, 7},
+                {14, localTime(2025, 2, 1), now + 1, 8}};
+    for (const auto& r : rows) {
+        PropertyRow property = monthly(0, r.policy);
+        property.currPeriodBegin = r.begin;
+        property.currPeriodEnd = r.end;
+        property.calendarId = r.calendarId;
+        insertProperty(property);
+    }
+    sql("INSERT INTO APP_CustomCalendar (id, calType, beginYear, beginMonth, beginDate) VALUES (7, 3, 2024, 4, 15)");
+    const auto listed = [](int policy, long long time) {
+        ArchDeferredCatalogGetProp properties(nullptr);
+        properties.setValues(policy, static_cast<int>(time));
+        std::string text;
+        int state = 0;
+        while (getNextRow(&properties, &state, -1, 0) == 0) {
+            const ArchDeferredCatalogGetProp_t& p = *properties.getDataPtr();
+            text += (text.empty() ? "" : " ") + std::to_string(p.archGroupId) + ":" + std::to_string(p.calendarType) +
+                    "/" + std::to_string(p.beginYear) + "-" + std::to_string(p.beginMonth) + "-" +
+                    std::to_string(p.beginDate);
+        }
+        return text;
+    };
+    EXPECT_EQ(listed(0, now), "11:0/1970-1-1 12:0/1970-1-1 13:3/2024-4-15");
+    EXPECT_EQ(listed(14, now), "14:0/1970-1-1");
+}
+
+// A new job of subclient 500 offered to the catalogue's procedure is picked
+// at once only while nothing rules it out: job 7, a full started on 3
+// February, waits in policy 10, whose first-full property has its current
+// period from 1 February to 1 March; job 6 is another job of the subclient.
+TEST_F(Picking, ANewJobIsPickedOnlyAsTheFirstFullOfItsPeriod) {
+    const long long feb1 = localTime(2025, 2, 1), feb3 = localTime(2025, 2, 3), mar1 = localTime(2025, 3, 1);
+    const std::string job6 = "INSERT INTO JMJobSnapDeferredCatalogStats (jobId, quadrelId, catalogStatus, appId, "
+                             "archGrpId) VALUES (6, 2, ";
+    const struct Case {
+        const char* what;
+        std::string arrange;
+        long long start;
+        int appId, level, status;
+    } cases[] = {
+        {"a full", "", feb3, 500, 1, 102},
+        {"a synthetic full", "", feb3, 500, 64, 102},
+        {"an incremental", "", feb3, 500, 2, 101},
+        {"on the period's begin", "", feb1, 500, 1, 102},
+        {"on the period's end", "", mar1, 500, 1, 101},
+        {"offered for another subclient", "", feb3, 501, 1, 101},
+        {"withdrawn", "UPDATE JMJobSnapDeferredCatalogStats SET disabled = 1 WHERE jobId = 7", feb3, 500, 1, 101},
+        {"being catalogued", "UPDATE JMJobSnapDeferredCatalogStats SET catalogStatus = 103 WHERE jobId = 7", feb3,
+         500, 1, 103},
+        {"of another deployment", "UPDATE JMJobSnapDeferredCatalogStats SET quadrelId = 3 WHERE jobId = 7", feb3,
+         500, 1, 101},
+        {"a disabled property", "UPDATE ArchDeferredCatalogProp SET enabled = 0", feb3, 500, 1, 101},
+        {"a last-full property", "UPDATE ArchDeferredCatalogProp SET flags = 4096", feb3, 500, 1, 101},
+        {"a manual property", "UPDATE ArchDeferredCatalogProp SET type = 9", feb3, 500, 1, 101},
+        {"job 6 picked in the period", job6 + "102, 500, 10)", feb3, 500, 1, 101},
+        {"job 6 being catalogued in the period", job6 + "103, 500, 10)", feb3, 500, 1, 101},
+        {"job 6 picked before the period", job6 + "102, 500, 10); UPDATE JMBkpStats SET servStartDate = " +
+             std::to_string(feb1 - 1) + " WHERE jobId = 6", feb3, 500, 1, 102},
+        {"job 6 of another subclient picked", job6 + "102, 501, 10)", feb3, 500, 1, 102},
+        {"job 6 picked in another policy", job6 + "102, 500, 11)", feb3, 500, 1, 102},
+    };
+    PropertyRow other = monthly(0, 11);
+    insertProperty(other);
+    for (const Case& c : cases) {
+        sql("DELETE FROM JMBkpStats; DELETE FROM JMJobSnapDeferredCatalogStats;"
+            "UPDATE ArchDeferredCatalogProp SET enabled = 1, flags = 0, type = " + std::to_string(kMonthly));
+        insertJob(7, 500, feb3);
+        sql("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, servStartDate) VALUES (6, 2, 500, 1, " +
+            std::to_string(localTime(2025, 2, 2)) + ")");
+        if (!c.arrange.empty()) sql(c.arrange);
+        ArchDeferredCatalogPickNewJob proc(nullptr);
+        proc.setValues(7, c.appId, 13, static_cast<int>(c.start), c.level, 1, 0);
+        ASSERT_EQ(getOneRow(&proc, false, -1, 0), 0) << c.what;
+        EXPECT_EQ(catalog.scalar("SELECT catalogStatus FROM JMJobSnapDeferredCatalogStats WHERE jobId = 7"), c.status)
+            << c.what;
+    }
 }
 
 }  // namespace

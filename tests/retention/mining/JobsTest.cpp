@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Db/Proc/archMiningPickNewJob.h"
 #include "frame/records/InProcessArgs.h"
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBtran.h"
@@ -58,6 +59,36 @@ TEST_F(MiningJobs, PickAndUnpick) {
     EXPECT_EQ(picker.unpickJobsByTime(kMiningApp, static_cast<long>(localTime(2026, 2, 1)), &tran), 0);
     EXPECT_EQ(tran.commitTran(), 0);
     EXPECT_EQ(pickedDates(), "02-02");
+}
+
+// Each list call keeps to its mining subclient and to the listed job on its
+// deployment, and leaves a pick that was mined: job 1 also ran on deployment
+// 3, mining subclient 901 picked job 1 too, and job 3's pick is mined.
+TEST_F(MiningJobs, ListCallsKeepToTheirPicks) {
+    sql("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, servStartDate) VALUES (1, 3, 500, 1, " +
+        std::to_string(localTime(2026, 1, 4)) + ");"
+        "INSERT INTO archMiningPickedJobs (miningAppId, jobId, quadrelId, appId, startDate, miningStatus) VALUES"
+        " (901, 1, 2, 500, " + std::to_string(localTime(2026, 1, 3)) + ", 0),"
+        " (900, 3, 2, 500, " + std::to_string(localTime(2025, 12, 3)) + ", 1)");
+    const auto picks = [this] {
+        return catalog.text("SELECT group_concat(p, ' ') FROM (SELECT miningAppId || ':' || jobId || ':' || quadrelId p"
+                            " FROM archMiningPickedJobs ORDER BY miningAppId, jobId, quadrelId)");
+    };
+    AMMiningProp picker(nullptr);
+    std::vector<ArchiveJobId_t> first{job(1)};
+    EXPECT_EQ(picker.pickJobs(kMiningApp, first, nullptr), 0);
+    EXPECT_EQ(picks(), "900:1:2 900:3:2 901:1:2") << "job 1 of deployment 2 only";
+    std::vector<ArchiveJobId_t> elsewhere{job(1)};
+    elsewhere[0].quadrelId = 3;
+    EXPECT_EQ(picker.pickJobs(kMiningApp, elsewhere, nullptr), 0);
+    std::vector<ArchiveJobId_t> minable;
+    EXPECT_EQ(picker.getMinableJobs(kMiningApp, minable, 70), 0);
+    EXPECT_EQ(minable, (std::vector<ArchiveJobId_t>{job(1), elsewhere[0]})) << "neither 901's nor the mined pick";
+    std::vector<ArchiveJobId_t> firstAndMined{job(1), job(3)};
+    EXPECT_EQ(picker.unpickJobs(kMiningApp, firstAndMined, nullptr), 0);
+    EXPECT_EQ(picks(), "900:1:3 900:3:2 901:1:2");
+    EXPECT_EQ(picker.unpickJobsByTime(kMiningApp, static_cast<long>(localTime(2026, 3, 1)), nullptr), 0);
+    EXPECT_EQ(picks(), "900:3:2 901:1:2");
 }
 
 // The frame of the four calls: the document in list order (empty too), a
@@ -131,6 +162,63 @@ TEST_F(MiningJobs, PickNewJob) {
         ", currPeriodEnd = " + std::to_string(localTime(2026, 2, 1)));
     EXPECT_EQ(picker.pickNewJob(3, kSubclient, 33, static_cast<long>(localTime(2026, 2, 3)), 1, 3, nullptr), 0);
     EXPECT_EQ(stored("currPeriodEnd"), localTime(2026, 2, 1)) << "once per clock hour";
+}
+
+// The catalogue's procedure picks a new full backup for every mining
+// subclient of its subclient's policy only while nothing rules it out: job 7
+// of subclient 500 started on 3 February, in the current period from 1
+// February to 1 March; subclient 501 of the policy mines nothing and
+// mining subclient 903 serves another policy.
+TEST_F(MiningJobs, PickNewJobTakesTheFirstFullOfThePeriod) {
+    const long long feb3 = localTime(2026, 2, 3), feb1 = localTime(2026, 2, 1), mar1 = localTime(2026, 3, 1);
+    const struct Case {
+        const char* what;
+        std::string arrange;
+        long long start;
+        int level;
+        const char* picked;
+    } cases[] = {
+        {"a full", "", feb3, 1, "900"},
+        {"a synthetic full", "", feb3, 64, "900"},
+        {"an incremental", "", feb3, 2, ""},
+        {"on the period's begin", "", feb1, 1, "900"},
+        {"on the period's end", "", mar1, 1, ""},
+        {"before the period", "", feb1 - 1, 1, ""},
+        {"a second mining subclient", "INSERT INTO APP_Application (id, dataArchGrpID, subclientStatus) VALUES"
+         " (902, 10, 524288)", feb3, 1, "900 902"},
+        {"a disabled property", "UPDATE archGroupMiningProp SET enabled = 0", feb3, 1, ""},
+        {"a manual property", "UPDATE archGroupMiningProp SET type = 9", feb3, 1, ""},
+        {"an hourly property", "UPDATE archGroupMiningProp SET type = 10", feb3, 1, ""},
+        {"a last-full property", "UPDATE archGroupMiningProp SET flags = 4096", feb3, 1, ""},
+        {"a property without periods", "UPDATE archGroupMiningProp SET currPeriodBegin = 0", feb3, 1, ""},
+        {"the subclient has a pick in the period",
+         "INSERT INTO archMiningPickedJobs (miningAppId, jobId, appId, startDate) VALUES (900, 6, 500, " +
+             std::to_string(feb1) + ")", feb3, 1, ""},
+        {"its pick before the period", "INSERT INTO archMiningPickedJobs (miningAppId, jobId, appId, startDate)"
+         " VALUES (900, 6, 500, " + std::to_string(feb1 - 1) + ")", feb3, 1, "900"},
+        {"another subclient's pick in the period", "INSERT INTO archMiningPickedJobs (miningAppId, jobId, appId,"
+         " startDate) VALUES (900, 6, 501, " + std::to_string(feb1) + ")", feb3, 1, "900"},
+        {"another mining subclient's pick in the period", "INSERT INTO archMiningPickedJobs (miningAppId, jobId,"
+         " appId, startDate) VALUES (902, 6, 500, " + std::to_string(feb1) + ")", feb3, 1, "900"},
+    };
+    insertSubclient(501);
+    insertSubclient(903, 20, kMiningStatus);
+    for (const Case& c : cases) {
+        sql("DELETE FROM archGroupMiningProp; DELETE FROM archMiningPickedJobs; DELETE FROM APP_Application"
+            " WHERE id = 902");
+        insertProp(february(0));
+        insertProp(february(0, 20));
+        if (!c.arrange.empty()) sql(c.arrange);
+        ArchMiningPickNewJob proc(nullptr);
+        proc.setValues(7, kSubclient, 33, static_cast<int>(c.start), c.level, 3, 0, 0);
+        ASSERT_EQ(getOneRow(&proc, false, -1, 0), 0) << c.what;
+        EXPECT_EQ(proc.getDataPtr()->retVal, 0) << c.what;
+        EXPECT_EQ(catalog.text("SELECT COALESCE(group_concat(miningAppId, ' '), '') FROM (SELECT miningAppId FROM"
+                               " archMiningPickedJobs WHERE jobId = 7 AND quadrelId = 2 AND appId = 500 AND"
+                               " startDate = " + std::to_string(c.start) + " ORDER BY miningAppId)"),
+                  c.picked)
+            << c.what;
+    }
 }
 
 // The minable jobs: an empty list; the picks in order; a fetch failing part

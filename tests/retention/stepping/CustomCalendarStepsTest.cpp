@@ -116,7 +116,13 @@ TEST_F(CustomCalendarSteps, MonthlyIncrementFollowsTheMonthIndex) {
         {"the calendar ends: target month missing", "2025-06-20", 1, 1, "-1--1--1"},
         {"the calendar begins: target month missing", "2021-07-20", -1, 1, "-1--1--1"},
         {"a calendar without months", "2023-08-20", 0, 1, "-1--1--1", kFiscal + 1},
+        {"overlapping months: the later start holds the date", "2030-01-25", 0, 1, "2030-01-20", kFiscal + 2},
     };
+    ASSERT_EQ(catalog.exec("INSERT INTO APP_CustomCalendarMonths (calendarId, year, month, daysCount, startDate, "
+                           "endDate) VALUES (" + std::to_string(kFiscal + 2) + ", 2030, 1, 31, '2030-01-01', "
+                           "'2030-01-31'), (" + std::to_string(kFiscal + 2) + ", 2030, 2, 31, '2030-01-20', "
+                           "'2030-02-19')"),
+              0);
     for (bool bound : {true, false}) {
         DBtable::b_newDBBase = bound;
         for (const Case& c : cases)
@@ -143,6 +149,7 @@ TEST_F(CustomCalendarSteps, PeriodStartHoldsTheTime) {
         const char* expected;
     } cases[] = {
         {"one month", "2023-08-20", 1, 1, "2023-08-10 00:00"},
+        {"a date on the start begins its own period", "2023-08-10", 1, 1, "2023-08-10 00:00"},
         {"a quarter starts on a custom quarter", "2023-09-20", 3, 1, "2023-07-10 00:00"},
         {"the next quarter", "2023-10-15", 3, 1, "2023-10-10 00:00"},
         {"a year starts on month 1", "2024-05-01", 12, 1, "2023-07-10 00:00"},

@@ -52,6 +52,7 @@ TEST(PeriodArithmetic, StepsBackAcrossMonthEndsAndLeapYears) {
         {"a century year is common", kMonthly, 0, 1, local(2100, 3, 31), local(2100, 2, 28), false},
         {"a fourth century is leap", kMonthly, 0, 1, local(2000, 3, 31), local(2000, 2, 29), false},
         {"two months across a year end", kMonthly, 0, 2, local(2024, 1, 31), local(2023, 11, 30), false},
+        {"a month back across the year 1900", kMonthly, 31, 1, local(1900, 1, 31), local(1899, 12, 31), true},
         {"a year back from a leap day", kMonthly, 0, 12, local(2024, 2, 29), local(2023, 2, 28), false},
         {"four years back from a leap day", kMonthly, 0, 48, local(2024, 2, 29), local(2020, 2, 29), true},
         {"the time of day is kept", kMonthly, 15, 1, local(2024, 3, 15, 10, 30), local(2024, 2, 15, 10, 30), true},
@@ -206,6 +207,8 @@ TEST(PeriodArithmetic, TypesWithoutCalendarStepAndStepsOutOfRangeGiveNothing) {
     EXPECT_FALSE(stepPeriod(LLONG_MIN + 3599, kHourly, 0, 1, PeriodDirection::back).has_value());
     EXPECT_FALSE(stepPeriod(LLONG_MAX - 3599, kHourly, 0, 1, PeriodDirection::forward).has_value());
     EXPECT_FALSE(stepPeriod(LLONG_MAX, kDaily, 0, 1, PeriodDirection::back).has_value());
+    // More days than the day of a calendar date can count.
+    EXPECT_FALSE(stepPeriod(local(2024, 1, 1), kDaily, 0, INT_MAX, PeriodDirection::forward).has_value());
     for (int dayNumber : {-1, 1441})  // a daily boundary lies within its day
         EXPECT_FALSE(stepPeriod(local(2024, 1, 1), kDaily, dayNumber, 1, PeriodDirection::forward).has_value());
 }

@@ -174,6 +174,9 @@ TEST_F(TaskChecks, ProceduresFindTheCopiesOfTheTaskWithJobsToCopy) {
     EXPECT_EQ(s.result, ArchBaseError::getEventID(9)) << "a task without copies";
     EXPECT_EQ(s.group + s.copy, 0);
     EXPECT_FALSE(capture.contains("Unexpected error code"));
+
+    sql("UPDATE JMJobDataStats SET status = 103, disabled = 2 WHERE jobId = 3");
+    EXPECT_EQ(list(), "1/11:0 1/12:" + none + " ") << "a job being copied, with a disabled bit other than 1";
 }
 
 // Each check's treatment of a code: the result (single form) or the entry's
