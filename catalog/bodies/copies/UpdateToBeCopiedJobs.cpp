@@ -1,7 +1,7 @@
 // Body of the procedure UpdateToBeCopiedJobs: what the to-be-copied marking of
 // one secondary copy works from.
 //
-// A selective copy on a calendar of periods (selection types 1, 2, 3, 4, 6,
+// A selective copy on a calendar of periods (selection types 2, 3, 4, 6 and
 // 10) gets its candidates: the full backups on its source copy (the copy it
 // copies from, else the policy's primary copy) that started between the
 // copy's start time and now and are not on the copy yet, grouped by subclient.
@@ -16,7 +16,8 @@
 // Any other copy but a selective one takes every job of its source copy: the
 // body adds the rows itself (status 101, to be copied) and answers one row
 // with the number it added, or no row when there was none to add. A selective
-// copy without such a calendar gets no candidates.
+// copy without such a calendar gets no candidates: one that takes a full
+// every so many cycles (type 1) has no periods for the marking to pick in.
 #include <utility>
 #include <vector>
 
@@ -79,7 +80,7 @@ constexpr const char* kCandidatesSql =
     " ORDER BY r_appId, r_selected = 1 DESC, CASE WHEN ? = 1 THEN -r_startDate ELSE r_startDate END, r_jobId";
 
 bool onCalendarOfPeriods(long long selectionType) {
-    for (long long type : {1, 2, 3, 4, 6, 10})
+    for (long long type : {2, 3, 4, 6, 10})
         if (selectionType == type) return true;
     return false;
 }

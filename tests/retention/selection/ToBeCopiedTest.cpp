@@ -233,12 +233,14 @@ TEST_F(ToBeCopiedCatalogue, MarksThePicksOfEachCopy) {
     EXPECT_EQ(toBeCopied(12), "3,6,13") << "its period has its first full";
 }
 
-// Only a selective copy on a calendar of periods gets candidates.
+// Only a selective copy on a calendar of periods gets candidates; one that
+// takes a full every so many cycles (type 1) has no periods to pick in, and
+// its marking succeeds with nothing to add.
 TEST_F(ToBeCopiedCatalogue, CalendarTypesOfPeriodsGetCandidates) {
     const struct {
         int selectionType;
         const char* jobs;
-    } types[] = {{2, "1"}, {3, "1"}, {4, "1"}, {6, "1"}, {10, "1"}, {5, ""}, {0, ""}};
+    } types[] = {{2, "1"}, {3, "1"}, {4, "1"}, {6, "1"}, {10, "1"}, {1, ""}, {5, ""}, {0, ""}};
     EXPECT_EQ(mark(4, 0), 0);  // this hour's calendar refresh runs before the copies exist
     subclient(7);
     backup(1, 7, x);
