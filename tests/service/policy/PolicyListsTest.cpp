@@ -49,6 +49,48 @@ TEST_F(PolicyListsTest, OneEntryPerPolicyWithItsFullPolicies) {
     EXPECT_EQ(main->spareCount, 0);
 }
 
+// Each count and mark of a policy's summary keeps to its own rows: a
+// subclient that backs up only its logs to the policy counts, as does its
+// client; the media agent is that of the default copy's first default data
+// path; an older media agent's property counts only while it is not marked
+// modified; auxiliary-copy encryption needs an active secondary copy that
+// is not a snapshot copy and encrypts.
+TEST_F(PolicyListsTest, SummaryCountsAndMarksKeepToTheirRows) {
+    sql("INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet, subclientName, dataArchGrpID,"
+        " logArchGrpID) VALUES (501, 901, 33, 1, 1, 'logs', 20, 10);"
+        "INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, HostClientId, Flag) VALUES"
+        " (0, 101, 51, 901, 0), (7, 101, 51, 901, 1);"
+        "INSERT INTO archGroup (id, name, defaultCopy) VALUES (40, 'SP-Old', 401);"
+        "INSERT INTO archGroupCopy (id, archGroupId, copy, name, isActive, isSnapCopy, encType) VALUES"
+        " (401, 40, 1, 'OldPrimary', 1, 0, 1), (402, 40, 2, 'Resting', 0, 0, 1), (403, 40, 3, 'SnapEnc', 1, 1, 1),"
+        " (405, 40, 5, 'Plain', 1, 0, 0);"
+        "INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, HostClientId, Flag) VALUES (8, 401, 51, 901, 1);"
+        "INSERT INTO APP_ClientProp (componentNameId, attrName, attrVal, modified) VALUES"
+        " (901, 'NDMPRemoteServerInstalled', '1', 1), (901, 'OtherProperty', '1', 0);");
+    GetAgroupListByQuadrelRetHX_t ret;
+    ASSERT_EQ(hx.getArchGroupList(nullptr, &ret), 0);
+    const ArchGroupListEl_t* main = find(ret, 10);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->numApplications, 2);
+    EXPECT_EQ(main->ClientsCount, 2);
+    EXPECT_EQ(main->drivePoolId, 50);
+    const ArchGroupListEl_t* old = find(ret, 40);
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(old->drivePoolId, 51);
+    EXPECT_EQ(old->isNRSInstalled, 0);
+    EXPECT_EQ(old->isAuxcopyEncEnabled, 0);
+
+    sql("UPDATE APP_ClientProp SET modified = 0 WHERE attrName = 'NDMPRemoteServerInstalled';"
+        "INSERT INTO archGroupCopy (id, archGroupId, copy, name, isActive, isSnapCopy, encType) VALUES"
+        " (404, 40, 4, 'Encrypting', 1, 0, 1)");
+    GetAgroupListByQuadrelRetHX_t again;
+    ASSERT_EQ(hx.getArchGroupList(nullptr, &again), 0);
+    old = find(again, 40);
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(old->isNRSInstalled, 1);
+    EXPECT_EQ(old->isAuxcopyEncEnabled, 1);
+}
+
 TEST_F(PolicyListsTest, EmptyListAndFailure) {
     sql("DELETE FROM archGroup");
     GetAgroupListByQuadrelArgsHX_t args;
