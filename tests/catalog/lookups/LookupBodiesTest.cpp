@@ -197,9 +197,12 @@ TEST_F(LookupBodies, SnapRestoreMediaAgentPrefersAMediaAgentDestinationAndReport
 }
 
 TEST_F(LookupBodies, OneAnswerProceduresAndTheirMissingRows) {
-    ASSERT_EQ(catalog.exec("INSERT INTO JMBkpJobInfo (jobId, quadrelId, numStreams) VALUES (77, 2, 4);"
+    // Job 77 of deployment 1 and job 78 of deployment 3, and client group 5's
+    // association with the same policy group, come first and must be passed by.
+    ASSERT_EQ(catalog.exec("INSERT INTO JMBkpJobInfo (jobId, quadrelId, numStreams) VALUES (77, 1, 9), (77, 2, 4),"
+                           " (78, 3, 5);"
                            "INSERT INTO archGroupClientGroupAssoc (clientGroupId, storagePolicyGroupId, archGroupId,"
-                           " archGroupCopyId) VALUES (6, 3, 10, 100)"),
+                           " archGroupCopyId) VALUES (5, 3, 20, 200), (6, 3, 10, 100)"),
               0);
     ArchNumStreamsOfBkpJob streams(nullptr);
     ASSERT_EQ(readOne(streams, 77, 2), 0);
