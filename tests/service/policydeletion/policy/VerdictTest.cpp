@@ -108,8 +108,32 @@ INSTANTIATE_TEST_SUITE_P(
                       t.sql("INSERT INTO APP_Application (id, clientId, dataArchGrpID) VALUES (30, 3, " +
                             std::to_string(t.m_policy) + ")");
                   },
+                  kSubclientsAssigned, ""},
+        Objection{"a subclient that writes its logs there", 0,
+                  [](PolicyDeletionTest& t) {
+                      t.sql("INSERT INTO APP_Application (id, clientId, dataArchGrpID, logArchGrpID) VALUES (31, 3, 0, " +
+                            std::to_string(t.m_policy) + ")");
+                  },
                   kSubclientsAssigned, ""}),
     [](const testing::TestParamInfo<Objection>& info) { return "Case" + std::to_string(info.index); });
+
+// Deployment 3's running job 7 is not this deployment's job 7, which left the
+// job table; archive files on another policy's copy are not on this one's,
+// and that copy is no copy of this policy.
+TEST_F(PolicyDeletionTest, RowsOfOtherDeploymentsAndPoliciesStandInNobodysWay) {
+    sql("INSERT INTO JMBkpJobInfo (jobId, quadrelId, dataPolicy) VALUES (7, 2, " + std::to_string(m_policy) + ");"
+        "INSERT INTO JMJobInfo (jobId, quadrelId, state) VALUES (7, 3, 1);"
+        "INSERT INTO archGroup (id, name) VALUES (990, 'Other');"
+        "INSERT INTO archGroupCopy (id, archGroupId, copy, name) VALUES (991, 990, 1, 'OtherPrimary');"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId) VALUES (50, 2, 991)");
+    DeleteArchGroupCopyRet_t ret;
+    ASSERT_EQ(check(0, ret), 0);
+    EXPECT_EQ(ret.amErrorCode, 0);
+    EXPECT_EQ(ret.jobIdList, "");
+    DeleteArchGroupCopyRet_t otherCopy;
+    EXPECT_EQ(deleteCopy(991, otherCopy), kNoSuchPolicyOrCopy);
+    EXPECT_EQ(count("archGroupCopy"), 3);
+}
 
 TEST_F(PolicyDeletionTest, JobsThatLeftTheJobTableStandInNobodysWay) {
     sql("INSERT INTO JMBkpJobInfo (jobId, quadrelId, dataPolicy) VALUES (7, 2, " + std::to_string(m_policy) + ")");
