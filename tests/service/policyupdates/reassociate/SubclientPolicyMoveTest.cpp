@@ -185,14 +185,17 @@ TEST_F(SubclientPolicyMove, TheCatalogueCallsForTheMoveThatThePropertiesName) {
         {"the log property for kind 4", "Log Storage Policy=30", 5, 4, 30},
         {"the log property is not the data kind's", "Log Storage Policy=30", 5, 0, 0},
     };
+    // Ahead of the subclient's current property: its modified one and another
+    // subclient's, both naming policy 40.
     for (const Case& c : cases) {
         sql("DELETE FROM APP_SubClientProp");
         if (c.property) {
             const std::string property = c.property;
             const size_t eq = property.find('=');
-            sql("INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal, modified) VALUES (500, '" +
-                property.substr(0, eq) + "', '" + property.substr(eq + 1) + "', 0), (500, '" + property.substr(0, eq) +
-                "', '40', 1700000000)");
+            const std::string name = property.substr(0, eq);
+            sql("INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal, modified) VALUES (500, '" + name +
+                "', '40', 1700000000), (501, '" + name + "', '40', 0), (500, '" + name + "', '" +
+                property.substr(eq + 1) + "', 0)");
         }
         int wanted = -1;
         EXPECT_EQ(hx.isStoragePolicyNeedUpdateForSubclient(c.clientId, 500, c.kind, wanted), c.wanted > 0) << c.what;
