@@ -95,12 +95,17 @@ TEST_F(ChunkReportTest, TheAccountingIsLeftOutWithoutNewlyVerifiedDataOrWhenTheR
     }
 }
 
+// A failure report that gives neither an error code nor a skipped reason
+// (chunk 302) has failed all the same.
 TEST_F(ChunkReportTest, AFailedChunkIsRecordedForTheReaderAndAnsweredWithWhereItLies) {
+    work(302, 1002, 79, 1, kReader, 500, 80);
     ChunkReportMsg report;
     report.entry(300, 2, {side(kPrimary, 0, 30032, "crc mismatch")}).entry(301, 6, {side(kPrimary, 4, 0)});
+    report.entry(302, 2, {side(kPrimary, 0, 0)});
     ASSERT_TRUE(reports.reportStatus(report.make(), &report.response));
     EXPECT_EQ(rowsOf(300), "3/30032/0/0");
     EXPECT_EQ(rowsOf(301), "4/0/4/0");
+    EXPECT_EQ(rowsOf(302), "3/0/0/0");
     const CopyReport& answer = report.answer(0).copyReports[0];
     EXPECT_EQ(report.answer(0).status, 0u);
     EXPECT_EQ(answer.failureValue2, 30032u);
