@@ -105,6 +105,21 @@ TEST_F(NextChunks, TheCatalogueHandsOutTheSourceCopysWorkOnceWithAnEntryPerArchi
     EXPECT_EQ(keysOf(reader), (Keys{{1003, 6001}}));
 }
 
+// A call hands out at most a hundred chunks, the first in segment, volume and
+// chunk order: here segment 1's chunk 500, then segment 2's chunks 1 to 50 on
+// volume 500 and 51 to 99 on volume 501; chunk 100 waits for the next call.
+TEST_F(NextChunks, ACallTakesTheFirstHundredChunksInSegmentVolumeAndChunkOrder) {
+    readerRow(kReader);
+    reserve(kReader, 70, 80);
+    work(500, 1000, kPrimary, 1, 0, 0);
+    for (long long chunk = 1; chunk <= 100; ++chunk) work(chunk, 1000, kPrimary, 2, 0, 0);
+    exec("UPDATE ArchChunkToReplicate SET VolumeId = 501 WHERE ArchChunkId BETWEEN 51 AND 100");
+    AMStreamReaderInfo reader;
+    ASSERT_TRUE(next(reader));
+    EXPECT_EQ(reader.chunks.size(), 100u);
+    EXPECT_EQ(catalog.text("SELECT group_concat(ArchChunkId) FROM ArchChunkToReplicate WHERE Status = 0"), "100");
+}
+
 // A handler whose reader look-up is scripted: the reader it gives, or a bare record.
 class ScriptedReaderHandler : public ReaderHandler {
 public:
