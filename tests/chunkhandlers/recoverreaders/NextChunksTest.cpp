@@ -118,19 +118,28 @@ TEST_F(NextChunks, TheReaderReadsTheCopyOfItsOwnRowAndKeepsToItsSegment) {
     AMStreamReaderInfo reader;
     ASSERT_TRUE(next(reader));
     EXPECT_EQ(keysOf(reader), (std::vector<std::pair<uint32_t, uint64_t>>{{501, 2}}));
+    EXPECT_EQ(catalog.scalar("SELECT COALESCE(SegmentId, 0) FROM ArchJobStreamStatus WHERE JobId = 971"), 0);
 }
 
 // Segment 1 holds the next job's reader 4 and a row of reader 5 naming a
-// destination: neither is a reader of the job in it.
+// destination: neither is a reader of the job in it. Once reader 3 is in
+// segment 1 and reader 7 in segment 2, reader 6 helps in segment 1.
 TEST_F(NextChunks, AReaderWithoutASegmentTakesTheFirstThatNoReaderOfTheJobIsIn) {
     exec("INSERT INTO ArchJobStreamStatus (JobId, SrcCopyId, DestCopyId, StreamReaderId, QuadrelId, SegmentId) VALUES "
          "(971, 20, 0, 4, 2, 1), (970, 20, 21, 5, 2, 1)");
     reserve(kReader, 70);
     workRow(1, 500, 1);
     workRow(2, 501, 2);
+    workRow(3, 502, 1);
     AMStreamReaderInfo reader;
     ASSERT_TRUE(next(reader));
     EXPECT_EQ(keysOf(reader), (std::vector<std::pair<uint32_t, uint64_t>>{{500, 1}}));
+    exec("INSERT INTO ArchJobStreamStatus (JobId, SrcCopyId, DestCopyId, StreamReaderId, QuadrelId, SegmentId) VALUES "
+         "(970, 20, 0, 7, 2, 2)");
+    readerRow(6);
+    reserve(6, 72);
+    ASSERT_TRUE(next(reader, 6));
+    EXPECT_EQ(keysOf(reader), (std::vector<std::pair<uint32_t, uint64_t>>{{502, 3}}));
 }
 
 TEST_F(NextChunks, RangesAreKeyedByVolumeAndLowestChunkAndRepeatsKeepTheirFirstRow) {
