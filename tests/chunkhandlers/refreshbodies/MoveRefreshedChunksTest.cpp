@@ -51,6 +51,14 @@ TEST_F(MoveRefreshedChunksTest, CopiedFilesMoveAndEmptiedMediaAreRefreshed) {
     EXPECT_EQ(moveChunks(), "");  // nothing left to move
 }
 
+// File 7002 empties volume 602 and leaves volume 601 to file 7001.
+TEST_F(MoveRefreshedChunksTest, OnlyAVolumeTheMoveEmptiedIsRefreshed) {
+    chunkRefreshed(7002, 80003, 801, 0, 2000);
+    EXPECT_EQ(moveChunks(), "1:BC601,0:BC602");
+    EXPECT_EQ(refreshState(601), refreshstate::kAdded);
+    EXPECT_EQ(refreshState(602), refreshstate::kRefreshed);
+}
+
 TEST_F(MoveRefreshedChunksTest, DataNotRefreshedYetStaysOnItsMedia) {
     struct Case {
         const char* name;
