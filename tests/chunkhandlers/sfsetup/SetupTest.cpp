@@ -53,10 +53,11 @@ TEST_F(SFSetupTest, AMissingJobOrPolicyRowFailsTheSetUp) {
 // The active copies of the policy that hold valid files of the subclient.
 // Copy 12 holds another subclient's file, an invalid copy of file 1001, a
 // valid copy of an invalid file 1004, and deployment 3's copy of file 1000;
-// deployment 3's job 960 backs up the other subclient.
+// deployment 1's job 960 backs up the other subclient to copy 9.
 TEST_F(SFSetupTest, TheSourceCopiesAreTheActiveCopiesHoldingTheSubclientsFiles) {
     syntheticFullJob("7");
-    exec("INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId, dataPolicy) VALUES (960, 3, 71, 1)");
+    exec("INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId, dataPolicy, targetCopyList) VALUES "
+         "(960, 1, 71, 1, '9')");
     exec("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, jobId, isValid) VALUES "
          "(1004, 'afile1004', 2, 1, " + std::to_string(kSFApp) + ", 1, 502, 0)");
     exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (1003, 2, 12, 1), "
