@@ -11,7 +11,8 @@ namespace replicatetest {
 namespace {
 
 // A reader with destination copies 11 and 12 reserved in full (1), one not
-// reserved yet (2), and one whose destination stream is not reserved (3).
+// reserved yet (2), one whose destination stream is not reserved (3), and one
+// with its destination stream only (4); job 901 has a reader 1 of its own.
 class ReaderInfo : public ReadersTest {
 protected:
     ReaderInfo() {
@@ -22,12 +23,16 @@ protected:
         readerRow(2);
         readerRow(3);
         reserveReader(3, 5, 0);
+        readerRow(4);
+        reserveReader(4, 0, 9);
+        readerRow(1, kDestCopy, kPrimary, 901);
+        reserveReader(1, 80, 81, 0, 0, 0, 901);
     }
 
     // "reader:destination" of every row the procedure gives.
-    std::string procedureRows(int policy, int copyId, int readerId, int status) {
+    std::string procedureRows(int policy, int copyId, int readerId, int status, int markInitialized = 0) {
         AMChunkReplicateGetReaders procedure(nullptr);
-        procedure.setValues(kAuxCopyJob, policy, copyId, readerId, status, 0);
+        procedure.setValues(kAuxCopyJob, policy, copyId, readerId, status, markInitialized);
         std::string rows;
         int fetched = 0;
         while (getNextRow(procedure, &fetched, -1, 0) == 0)
@@ -42,12 +47,24 @@ TEST_F(ReaderInfo, TheProcedureFiltersByPolicyCopyReaderAndReservation) {
         int policy, copyId, readerId, status;
         const char* rows;
     } const cases[] = {
-        {0, 0, 0, 0, "1:11,1:12,2:11,3:11"}, {0, 0, 0, 1, "1:11,1:12,3:11"}, {kPolicy, 0, 0, 0, "1:11,1:12,2:11,3:11"},
-        {2, 0, 0, 0, ""},                    {0, 12, 0, 0, "1:12"},          {0, 0, 3, 0, "3:11"},
+        {0, 0, 0, 0, "1:11,1:12,2:11,3:11,4:11"},
+        {0, 0, 0, 1, "1:11,1:12,3:11,4:11"},
+        {kPolicy, 0, 0, 0, "1:11,1:12,2:11,3:11,4:11"},
+        {2, 0, 0, 0, ""},
+        {0, 12, 0, 0, "1:12"},
+        {0, 0, 3, 0, "3:11"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(procedureRows(c.policy, c.copyId, c.readerId, c.status), c.rows)
             << c.policy << " " << c.copyId << " " << c.readerId << " " << c.status;
+}
+
+// Created and reserved rows of the job's readers become initialized, job 901's stay.
+TEST_F(ReaderInfo, MarkingTakesTheCreatedAndReservedRowsOfTheJobOnly) {
+    procedureRows(0, 0, 0, 0, 1);
+    EXPECT_EQ(catalog.text("SELECT group_concat(JobId || ':' || StreamReaderId || ':' || DestCopyId || ':' || Status) "
+                           "FROM (SELECT * FROM ArchJobStreamStatus ORDER BY JobId, StreamReaderId, DestCopyId)"),
+              "900:1:11:2,900:1:12:2,900:2:11:2,900:3:11:2,900:4:11:2,901:1:11:1");
 }
 
 }  // namespace

@@ -102,6 +102,46 @@ TEST_F(NextChunks, TheCatalogueHandsOutOneVolumeRangeOfTheCopyReadPerCall) {
     EXPECT_EQ(work(), "1:1:3,1:1:4,2:1:3,3:1:4,4:1:3,5:2:0,6:0:0");
 }
 
+// Ahead of the reader's row lie the next job's reader 3 and a row of reader 3
+// naming a destination, both reserved on the primary copy; the reader is in
+// segment 2, segment 1 has work on a lower volume.
+TEST_F(NextChunks, TheReaderReadsTheCopyOfItsOwnRowAndKeepsToItsSegment) {
+    exec("DELETE FROM ArchJobStreamStatus");
+    exec("INSERT INTO ArchJobStreamStatus (JobId, SrcCopyId, DestCopyId, StreamReaderId, QuadrelId, SrcRCId) VALUES "
+         "(971, 10, 0, 3, 2, 60), (970, 10, 21, 3, 2, 61)");
+    readerRow(kReader);
+    reserve(kReader, 70);
+    exec("UPDATE ArchJobStreamStatus SET SegmentId = 2 WHERE JobId = 970");
+    workRow(1, 500, 1);
+    workRow(2, 501, 2);
+    workRow(3, 499, 2, 0, 0, kPrimary);
+    AMStreamReaderInfo reader;
+    ASSERT_TRUE(next(reader));
+    EXPECT_EQ(keysOf(reader), (std::vector<std::pair<uint32_t, uint64_t>>{{501, 2}}));
+    EXPECT_EQ(catalog.scalar("SELECT COALESCE(SegmentId, 0) FROM ArchJobStreamStatus WHERE JobId = 971"), 0);
+}
+
+// Segment 1 holds the next job's reader 4 and a row of reader 5 naming a
+// destination: neither is a reader of the job in it. Once reader 3 is in
+// segment 1 and reader 7 in segment 2, reader 6 helps in segment 1.
+TEST_F(NextChunks, AReaderWithoutASegmentTakesTheFirstThatNoReaderOfTheJobIsIn) {
+    exec("INSERT INTO ArchJobStreamStatus (JobId, SrcCopyId, DestCopyId, StreamReaderId, QuadrelId, SegmentId) VALUES "
+         "(971, 20, 0, 4, 2, 1), (970, 20, 21, 5, 2, 1)");
+    reserve(kReader, 70);
+    workRow(1, 500, 1);
+    workRow(2, 501, 2);
+    workRow(3, 502, 1);
+    AMStreamReaderInfo reader;
+    ASSERT_TRUE(next(reader));
+    EXPECT_EQ(keysOf(reader), (std::vector<std::pair<uint32_t, uint64_t>>{{500, 1}}));
+    exec("INSERT INTO ArchJobStreamStatus (JobId, SrcCopyId, DestCopyId, StreamReaderId, QuadrelId, SegmentId) VALUES "
+         "(970, 20, 0, 7, 2, 2)");
+    readerRow(6);
+    reserve(6, 72);
+    ASSERT_TRUE(next(reader, 6));
+    EXPECT_EQ(keysOf(reader), (std::vector<std::pair<uint32_t, uint64_t>>{{502, 3}}));
+}
+
 TEST_F(NextChunks, RangesAreKeyedByVolumeAndLowestChunkAndRepeatsKeepTheirFirstRow) {
     zk::test::ProcedureStandIn standIn(kNextChunksProc, &scriptedBody);
     g_answers = {{

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/chunkhandlers/CopyPropertyFields.h"
 #include "tests/chunkhandlers/recoversetup/SetupHandler.h"
 
 namespace recovertest {
@@ -72,6 +73,21 @@ TEST_F(JobParametersTest, TheStoresCopyReplacesTheTasksAndMustSynchroniseItsData
         EXPECT_EQ(setup.getErrorCode(), c.errorCode);
         EXPECT_TRUE(capture.contains(c.line));
     }
+}
+
+TEST_F(JobParametersTest, EachPropertyOfACopyComesFromItsOwnColumn) {
+    constexpr int kSynced = kDedupeFlag | kDedupDatabaseSync;
+    store();
+    exec("UPDATE archGroup SET flags = " + std::to_string(chunkhandlertest::kDistinctPolicyFlags));
+    exec(chunkhandlertest::distinctCopyProperties(kDedupCopy, kSynced));
+    recoverJob(0);
+    SetupHandler setup;
+    ASSERT_TRUE(readParameters(setup, 1));
+    const auto& copy = setup.copyInfoMap().at(kDedupCopy);
+    chunkhandlertest::expectDistinctProperties(copy, kSynced);
+    EXPECT_EQ(copy.archGroupId, kPolicy);
+    EXPECT_EQ(copy.srcCopyId, kPrimary);
+    EXPECT_EQ(copy.SIDBStoreId, kStore);
 }
 
 ScriptedRows g_properties;

@@ -51,6 +51,14 @@ TEST_F(MoveRefreshedChunksTest, CopiedFilesMoveAndEmptiedMediaAreRefreshed) {
     EXPECT_EQ(moveChunks(), "");  // nothing left to move
 }
 
+// File 7002 empties volume 602 and leaves volume 601 to file 7001.
+TEST_F(MoveRefreshedChunksTest, OnlyAVolumeTheMoveEmptiedIsRefreshed) {
+    chunkRefreshed(7002, 80003, 801, 0, 2000);
+    EXPECT_EQ(moveChunks(), "1:BC601,0:BC602");
+    EXPECT_EQ(refreshState(601), refreshstate::kAdded);
+    EXPECT_EQ(refreshState(602), refreshstate::kRefreshed);
+}
+
 TEST_F(MoveRefreshedChunksTest, DataNotRefreshedYetStaysOnItsMedia) {
     struct Case {
         const char* name;
@@ -78,6 +86,49 @@ TEST_F(MoveRefreshedChunksTest, DataNotRefreshedYetStaysOnItsMedia) {
         EXPECT_EQ(refreshState(601), refreshstate::kAdded);
     }
     EXPECT_EQ(moveChunks(kSourceCopy, kPrimary), "");  // the source copy in the job's copy map
+}
+
+// File 7003 is refreshed, but its copied rows are another job's, another
+// destination's or another source copy's; file 7006's rows are copied, but
+// only deployment 3 has a file 7006 on the transitive copy; file 7002 has a
+// row copied and one failed; file 7007's rows are copied, but its only piece
+// on the source copy is empty and the transitive copy holds none of it.
+// Deployment 3's own file 7001 lies on volume 604 and on the transitive copy.
+TEST_F(MoveRefreshedChunksTest, OnlyTheJobsCopiedFilesOfItsCopiesAndDeploymentMove) {
+    medium(603, "BC603");
+    medium(604, "BC604");
+    fileOnMedia(7003, {{70005, 1, 603}});
+    fileOnMedia(7006, {{70006, 1, 603}});
+    fileOnMedia(7007, {{70007, 1, 603, 0}});
+    chunkRefreshed(7003, 80005, 801);
+    exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (7003, 2, 12, 1), "
+         "(7006, 3, 12, 1), (7007, 2, 12, 1), (7001, 3, 11, 1), (7001, 3, 12, 1)");
+    exec("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchFileId, QuadrelId, ArchChunkId, ChunkQuadrelId, SrcCopyId, "
+         "DestCopyId, Status) VALUES (951, 7003, 2, 70005, 2, 11, 12, 2), (950, 7003, 2, 70005, 2, 11, 13, 2), "
+         "(950, 7003, 2, 70005, 2, 10, 12, 2), (950, 7006, 2, 70006, 2, 11, 12, 2), "
+         "(950, 7007, 2, 70007, 2, 11, 12, 2)");
+    exec("INSERT INTO archChunk (id, quadrelId, volumeId, physicalSize, logicalSize) VALUES (60001, 3, 604, 1000, "
+         "1000), (60002, 3, 801, 1000, 1000)");
+    exec("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalSize, "
+         "logicalSize, chunkQuadrelId) VALUES (60001, 7001, 3, 11, 1, 1000, 1000, 3), "
+         "(60002, 7001, 3, 12, 1, 1000, 1000, 3)");
+    exec("UPDATE ArchChunkToReplicate SET Status = 2 + (ArchChunkId = 70004) WHERE ArchFileId = 7002");
+    chunkRefreshed(7001, 80001, 801, 0);
+    chunkRefreshed(7001, 80002, 801, 1000);
+    EXPECT_EQ(moveChunks(), "1:BC601,1:BC603");
+    EXPECT_EQ(chunksOf(7001), "80001@801,80002@801");
+    EXPECT_EQ(chunksOf(7007), "70007@603");
+    EXPECT_EQ(catalog.scalar("SELECT lastChunkNumber * 10000 + physicalSize FROM archFileCopy WHERE archFileId = 7001 "
+                             "AND quadrelId = 2 AND archCopyId = 11"),
+              22000);
+    EXPECT_EQ(chunksOf(7003), "70005@603");
+    EXPECT_EQ(chunksOf(7006), "70006@603");
+    EXPECT_EQ(catalog.text("SELECT group_concat(archChunkId || '@' || archCopyId) FROM (SELECT * FROM "
+                           "archChunkMapping WHERE quadrelId = 3 ORDER BY archChunkId)"),
+              "60001@11,60002@12");
+    EXPECT_EQ(catalog.text("SELECT group_concat(archFileId || '@' || archCopyId) FROM (SELECT * FROM archFileCopy "
+                           "WHERE quadrelId = 3 ORDER BY archFileId, archCopyId)"),
+              "7001@11,7001@12,7006@12");
 }
 
 }  // namespace

@@ -59,6 +59,10 @@ TEST_F(NextChunks, TheCatalogueHandsOutTheSourceCopysWorkOnceWithAnEntryPerArchi
     work(5002, 1001, kPrimary, 2, 3, 2000);
     work(5003, 1002, kPrimary, 1, 2, 0);         // copied already
     work(6001, 1003, kSecondSource, 1, 0, 0);    // read by the other source's reader
+    // Ahead of them in segment 0: a copied row, and another job's row waiting.
+    work(5000, 999, kPrimary, 0, 2, 0);
+    exec("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, SrcCopyId, "
+         "DestCopyId, segmentId, Status, VolumeId) VALUES (961, 4999, 2, 999, 2, 10, 20, 0, 0, 500)");
     readerRow(kReader);
     readerRow(4, kSecondSource);
     reserve(4, 71, 81);
@@ -92,13 +96,28 @@ TEST_F(NextChunks, TheCatalogueHandsOutTheSourceCopysWorkOnceWithAnEntryPerArchi
     EXPECT_EQ(reader.chunks.at({1000, 5001}).archFiles.at(1000).offsets.at(kPrimary).physicalOffset, 0);
     EXPECT_EQ(catalog.text("SELECT group_concat(ArchChunkId || ':' || Status || ':' || streamReaderID) FROM (SELECT * "
                            "FROM ArchChunkToReplicate ORDER BY ArchChunkId, ArchFileId)"),
-              "5001:1:3,5001:1:3,5002:1:3,5003:2:0,6001:0:0");
+              "4999:0:0,5000:2:0,5001:1:3,5001:1:3,5002:1:3,5003:2:0,6001:0:0");
     EXPECT_EQ(catalog.scalar("SELECT SegmentId FROM ArchJobStreamStatus WHERE StreamReaderId = 3"), 1);
 
     ASSERT_TRUE(next(reader));
     EXPECT_TRUE(reader.chunks.empty()) << "handed out once";
     ASSERT_TRUE(handler.getNextChunks(kSFJob, 4, 0, 0, reader));
     EXPECT_EQ(keysOf(reader), (Keys{{1003, 6001}}));
+}
+
+// A call hands out at most a hundred chunks, the first in segment, volume and
+// chunk order: here segment 1's chunk 500, then segment 2's chunks 1 to 50 on
+// volume 500 and 51 to 99 on volume 501; chunk 100 waits for the next call.
+TEST_F(NextChunks, ACallTakesTheFirstHundredChunksInSegmentVolumeAndChunkOrder) {
+    readerRow(kReader);
+    reserve(kReader, 70, 80);
+    work(500, 1000, kPrimary, 1, 0, 0);
+    for (long long chunk = 1; chunk <= 100; ++chunk) work(chunk, 1000, kPrimary, 2, 0, 0);
+    exec("UPDATE ArchChunkToReplicate SET VolumeId = 501 WHERE ArchChunkId BETWEEN 51 AND 100");
+    AMStreamReaderInfo reader;
+    ASSERT_TRUE(next(reader));
+    EXPECT_EQ(reader.chunks.size(), 100u);
+    EXPECT_EQ(catalog.text("SELECT group_concat(ArchChunkId) FROM ArchChunkToReplicate WHERE Status = 0"), "100");
 }
 
 // A handler whose reader look-up is scripted: the reader it gives, or a bare record.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/db/DBFaults.h"
+#include "tests/chunkhandlers/CopyPropertyFields.h"
 #include "tests/chunkhandlers/sfsetup/SFSetupKit.h"
 #include "tests/support/ProcedureStandIn.h"
 #include "tests/support/RecordingProcedure.h"
@@ -50,8 +51,17 @@ TEST_F(SFSetupTest, AMissingJobOrPolicyRowFailsTheSetUp) {
 }
 
 // The active copies of the policy that hold valid files of the subclient.
+// Copy 12 holds another subclient's file, an invalid copy of file 1001, a
+// valid copy of an invalid file 1004, and deployment 3's copy of file 1000;
+// deployment 1's job 960 backs up the other subclient to copy 9.
 TEST_F(SFSetupTest, TheSourceCopiesAreTheActiveCopiesHoldingTheSubclientsFiles) {
     syntheticFullJob("7");
+    exec("INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId, dataPolicy, targetCopyList) VALUES "
+         "(960, 1, 71, 1, '9')");
+    exec("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, jobId, isValid) VALUES "
+         "(1004, 'afile1004', 2, 1, " + std::to_string(kSFApp) + ", 1, 502, 0)");
+    exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (1003, 2, 12, 1), "
+         "(1001, 2, 12, 0), (1004, 2, 12, 1), (1000, 3, 12, 1)");
     exec("UPDATE archGroup SET flags = 131072");
     exec("UPDATE archGroupCopy SET encType = 3, encKeyLen = 256, isMirrorCopy = 1, maxMultiplex = 4 WHERE id = 11");
     ASSERT_TRUE(sf.initialize(kSFJob, 0, 0, kBackupOpType, false));
@@ -72,6 +82,17 @@ TEST_F(SFSetupTest, TheSourceCopiesAreTheActiveCopiesHoldingTheSubclientsFiles) 
     exec("UPDATE archGroupCopy SET isActive = 0 WHERE id = 11");
     ASSERT_TRUE(sf.initialize(kSFJob, 0, 0, kBackupOpType, false));
     EXPECT_EQ(sf.copyInfoMap().count(kSourceCopy), 1u);
+}
+
+TEST_F(SFSetupTest, EachPropertyOfASourceCopyComesFromItsOwnColumn) {
+    syntheticFullJob("7");
+    exec("UPDATE archGroup SET flags = " + std::to_string(chunkhandlertest::kDistinctPolicyFlags));
+    exec(chunkhandlertest::distinctCopyProperties(kSourceCopy, 262144));
+    ASSERT_TRUE(sf.initialize(kSFJob, 0, 0, kBackupOpType, false));
+    const AMChunkSFHandler::CopyInfo& copy = sf.copyInfoMap().at(kSourceCopy);
+    chunkhandlertest::expectDistinctProperties(copy, 262144);
+    EXPECT_EQ(copy.archGroupId, kPolicy);
+    EXPECT_EQ(copy.destCopyId, 7);
 }
 
 TEST_F(SFSetupTest, AnErrorRowOrAFetchErrorOfTheCopiesFailsTheSetUpWithoutAPendingReason) {

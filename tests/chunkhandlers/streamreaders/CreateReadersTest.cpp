@@ -40,10 +40,19 @@ TYPED_TEST(CreateReaders, TheCatalogueMakesAReaderPerSegmentWithWorkLeftAndATria
         {"one asked for of two", twoSegments, 1, false, true, 0, this->onSource({1})},
         {"two segments", twoSegments, 5, false, true, 0, this->onSource({1, 2})},
         {"a reader already", [&] { twoSegments(), this->addReader(1); }, 5, false, true, 0, this->onSource({1, 2})},
+        // Its segments are counted past the reader it has.
+        {"a reader already, one asked for", [&] { twoSegments(), this->addReader(1); }, 1, false, true, 0,
+         this->onSource({1, 2})},
+        {"assigned work only", [this] { this->addWork(1, 1, 1, 1), this->addWork(2, 2, 1, 1), this->addReader(1); },
+         5, false, true, 0, this->onSource({1, 2})},
         {"readers for all work", [this] { this->addWork(1, 1), this->addReader(1); }, 1, false, false, kLimit,
          this->onSource({1})},
         {"two source copies", [&] { this->addWork(1, 1), this->addWork(7, 1, 3, 0, other); }, 5, false, true, 0,
          "1:" + std::to_string(source) + ",2:" + std::to_string(other)},
+        // Each source copy's readers follow its own segments.
+        {"the other source copy busier",
+         [&] { this->addWork(1, 1), this->addWork(7, 1, 3, 0, other), this->addWork(8, 2, 0, 0, other); }, 5, false,
+         true, 0, "1:" + std::to_string(source) + ",2:" + std::to_string(other) + ",3:" + std::to_string(other)},
         {"a trial makes nothing", twoSegments, 5, true, true, 0, ""},
     };
     for (int phase : TypeParam::kCreationPhases) {

@@ -24,6 +24,8 @@ struct Field {
 
 // Reader 1 reads the source copy with its stream reserved, reader 2 reads the
 // other source copy and holds no reservation, reader 3 reads it reserved.
+// Neither the next job's reader 4 nor, where readers only read, a row of
+// reader 5 naming a destination copy is a reader of the job.
 template <class Kind>
 class ReaderInfo : public StreamReaders<Kind> {
 protected:
@@ -38,6 +40,12 @@ protected:
         this->addReader(2, Kind::kOtherSourceCopy);
         this->addReader(3, Kind::kOtherSourceCopy);
         this->reserve(3, 5);
+        const std::string columns = "INSERT INTO ArchJobStreamStatus (JobId, SrcCopyId, DestCopyId, StreamReaderId, "
+                                    "QuadrelId, Status, SrcRCId, DestRCId) VALUES (";
+        this->exec(columns + std::to_string(Kind::kJob + 1) + ", " + source + ", " + std::to_string(Kind::kDestCopy) +
+                   ", 4, 2, 1, 6, 7)");
+        if (Kind::kDestCopy == 0)
+            this->exec(columns + std::to_string(Kind::kJob) + ", " + source + ", 12, 5, 2, 1, 8, 9)");
     }
     // Reader 1's rows get its source reservation, and their destinations one each.
     void reserveReaderOne() {
@@ -124,7 +132,7 @@ TYPED_TEST(ReaderInfo, FiltersABareRecordAndMarkingInitialized) {
     EXPECT_EQ(this->ids(readers), "1,3");
     EXPECT_EQ(this->catalog.text("SELECT group_concat(StreamReaderId || ':' || Status) FROM (SELECT DISTINCT "
                                  "StreamReaderId, Status FROM ArchJobStreamStatus ORDER BY 1)"),
-              "1:2,2:0,3:2");
+              std::string("1:2,2:0,3:2,4:1") + (TypeParam::kDestCopy ? "" : ",5:1"));
     EXPECT_TRUE(this->capture.contains("markInitialized after lookup [true]"));
 }
 

@@ -50,13 +50,14 @@ TEST_F(ChunkReportTest, VerifiedChunksAreRecordedAndTheirDataAccountedForTheFirs
     EXPECT_EQ(ZKArchCheckClient::told(), expected);
 }
 
-// A verified chunk takes its rows still to verify (a failed one included) of
-// the job, copy and deployment; a row verified before, and the rows of
+// A verified chunk takes its rows still to verify (a failed one and one still
+// waiting included) of the job, copy and deployment; a row verified before, and the rows of
 // another deployment, copy or job, keep their state and add no data.
 TEST_F(ChunkReportTest, AVerifiedChunkTakesItsRowsStillToVerifyOfTheJobCopyAndDeploymentOnly) {
     exec("INSERT INTO archChunkToVerify2 (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId,"
          " BackupJobId, ArchGroupId, LogicalSize, PhysicalSize, Status, streamReaderID) VALUES"
          " (950, 10, 301, 2, 1002, 2, 79, 1, 800, 90, 3, 0), (950, 10, 301, 2, 1003, 2, 79, 1, 5000, 500, 2, 0),"
+         " (950, 10, 301, 2, 1004, 2, 79, 1, 900, 100, 0, 0),"
          " (950, 10, 301, 3, 1000, 2, 77, 1, 3000, 300, 1, 3), (950, 11, 301, 2, 1000, 2, 77, 1, 4000, 400, 1, 3),"
          " (951, 10, 301, 2, 1000, 2, 77, 1, 6000, 600, 1, 3)");
     ChunkReportMsg report;
@@ -65,10 +66,11 @@ TEST_F(ChunkReportTest, AVerifiedChunkTakesItsRowsStillToVerifyOfTheJobCopyAndDe
     EXPECT_EQ(catalog.text("SELECT group_concat(AdminJobId || ':' || CopyId || ':' || ChunkQuadrelId || ':' ||"
                            " ArchFileId || ':' || Status, ' ') FROM (SELECT * FROM archChunkToVerify2"
                            " WHERE ArchChunkId = 301 ORDER BY AdminJobId, CopyId, ChunkQuadrelId, ArchFileId)"),
-              "950:10:2:1000:2 950:10:2:1002:2 950:10:2:1003:2 950:10:3:1000:1 950:11:2:1000:1 951:10:2:1000:1");
+              "950:10:2:1000:2 950:10:2:1002:2 950:10:2:1003:2 950:10:2:1004:2 950:10:3:1000:1 950:11:2:1000:1 "
+              "951:10:2:1000:1");
     const std::vector<Told> expected{{"init", 950, {31, 950}, "cs1"},
-                                     {"setStreamDataProcessed2", 950, {10, 11, 12, 1200, -5}, ""},
-                                     {"addDataProcessed2", 950, {10, 1200, -5, 160}, ""},
+                                     {"setStreamDataProcessed2", 950, {10, 11, 12, 2100, -5}, ""},
+                                     {"addDataProcessed2", 950, {10, 2100, -5, 260}, ""},
                                      {"updateInfo", 950, {10, 11, 0}, ""}};
     EXPECT_EQ(ZKArchCheckClient::told(), expected);
 }
@@ -95,12 +97,17 @@ TEST_F(ChunkReportTest, TheAccountingIsLeftOutWithoutNewlyVerifiedDataOrWhenTheR
     }
 }
 
+// A failure report that gives neither an error code nor a skipped reason
+// (chunk 302) has failed all the same.
 TEST_F(ChunkReportTest, AFailedChunkIsRecordedForTheReaderAndAnsweredWithWhereItLies) {
+    work(302, 1002, 79, 1, kReader, 500, 80);
     ChunkReportMsg report;
     report.entry(300, 2, {side(kPrimary, 0, 30032, "crc mismatch")}).entry(301, 6, {side(kPrimary, 4, 0)});
+    report.entry(302, 2, {side(kPrimary, 0, 0)});
     ASSERT_TRUE(reports.reportStatus(report.make(), &report.response));
     EXPECT_EQ(rowsOf(300), "3/30032/0/0");
     EXPECT_EQ(rowsOf(301), "4/0/4/0");
+    EXPECT_EQ(rowsOf(302), "3/0/0/0");
     const CopyReport& answer = report.answer(0).copyReports[0];
     EXPECT_EQ(report.answer(0).status, 0u);
     EXPECT_EQ(answer.failureValue2, 30032u);

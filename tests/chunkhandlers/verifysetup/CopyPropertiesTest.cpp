@@ -3,6 +3,7 @@
 // cannot run.
 #include "Db/Proc/archChunktoVerify2CopyProperties.h"
 #include "platform/db/DBFaults.h"
+#include "tests/chunkhandlers/CopyPropertyFields.h"
 #include "tests/chunkhandlers/verifysetup/SetupHandler.h"
 #include "tests/support/ProcedureStandIn.h"
 
@@ -30,6 +31,21 @@ TEST_F(CopyPropertiesTest, JobOfThePolicyVerifiesEveryActiveCopy) {
     EXPECT_EQ(copy11.encType, 4);
     EXPECT_TRUE(copy11.isActive);
     EXPECT_TRUE(setup.copyInfoMap().count(kPrimary));
+}
+
+TEST_F(CopyPropertiesTest, EachPropertyOfACopyComesFromItsOwnColumn) {
+    copy(11, kSyncCopy, kPrimary);
+    exec("UPDATE archGroup SET flags = " + std::to_string(chunkhandlertest::kDistinctPolicyFlags));
+    exec(chunkhandlertest::distinctCopyProperties(11, 262144));
+    exec("UPDATE archGroupCopy SET archCheckValidPeriod = 11, archCheckValidPeriodType = 12 WHERE id = 11");
+    verifyJob(0);
+    SetupHandler setup;
+    ASSERT_TRUE(setup.getJobParameters(kVerifyJob));
+    const auto& copy11 = setup.copyInfoMap().at(11);
+    chunkhandlertest::expectDistinctProperties(copy11, 262144);
+    EXPECT_EQ(copy11.archGroupId, kPolicy);
+    EXPECT_EQ(copy11.archCheckValidPeriod, 11);
+    EXPECT_EQ(copy11.archCheckValidPeriodType, 12);
 }
 
 TEST_F(CopyPropertiesTest, CatalogueReasonsAgainstTheJob) {

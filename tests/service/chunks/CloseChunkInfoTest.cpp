@@ -371,6 +371,32 @@ TEST_F(CatalogInfoTest, TheDestinationIsJudgedAgainstItsSourceCopy) {
     EXPECT_EQ(biggerEvents(), 0);
 }
 
+// Archive file 12: 800 bytes (880 logical) on copy 4; on copy 7 500 (550) in
+// chunk 302 and 300 (330) in this chunk 500, copied once before. Deployment 1
+// has an archive file 12 of its own on copy 7.
+TEST_F(CatalogInfoTest, AChunkCopiedAgainIsJudgedWithoutItsEarlierPieces) {
+    sql("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId) VALUES (12, 1, 7), (12, 2, 4), (12, 2, 7);"
+        " INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalSize,"
+        " logicalSize, chunkQuadrelId) VALUES (303, 12, 1, 7, 1, 900, 990, 1), (103, 12, 2, 4, 1, 800, 880, 2),"
+        " (302, 12, 2, 7, 1, 500, 550, 2), (500, 12, 2, 7, 2, 300, 330, 2)");
+    const struct {
+        const char* name;
+        uint64_t requestFlags;
+        Piece piece;
+    } cases[] = {{"physical", 0, {12, 300, 0}}, {"logical", 0x4, {12, 0, 330}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        capture.clear();
+        const Answer a = ask({c.piece}, c.requestFlags);
+        EXPECT_EQ(a.head.status, 0);
+        ASSERT_EQ(a.entries.size(), 1u);
+        EXPECT_EQ(a.entries[0].physicalOffset, 800);
+        EXPECT_EQ(a.entries[0].logicalOffset, 880);
+        EXPECT_EQ(a.entries[0].isLastChunk, 1u);  // 500 + 300 of 800, 550 + 330 of 880
+        EXPECT_EQ(biggerEvents(), 0);
+    }
+}
+
 TEST_F(CatalogInfoTest, ACopyReadsFromItsStoredSourceAndNeedsRowsOnBoth) {
     sql("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId) VALUES (10, 2, 8);"
         " INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalSize,"
