@@ -43,6 +43,28 @@ protected:
             " (10, 101, 2, 91);");
     }
 
+    // Rows that one condition each keeps out of the lists of archive file 5
+    // (job 1): its copy on 102 (invalid) with a piece on medium 83, its copy on
+    // 201 of policy 20 with a piece on medium 84; in deployment 3 the same
+    // archive file of job 1 with valid copies on 101 and 102, a piece on
+    // medium 85, and a chunk 10 on medium 85.
+    void addRowsOfOtherCopiesAndDeployments() {
+        sql("INSERT INTO archGroup (id, name, defaultCopy) VALUES (20, 'SP2', 201);"
+            "INSERT INTO archGroupCopy (id, archGroupId, copy, name) VALUES (201, 20, 1, 'P2');"
+            "INSERT INTO MMMedia (MediaId, BarCode, MediaTypeId) VALUES (83, 'B83', 7), (84, 'B84', 7), (85, 'B85', 7);"
+            "INSERT INTO MMVolume (VolumeId, VolumeName, MediaId, MediaGroupId) VALUES (73, 'V73', 83, 92),"
+            " (74, 'V74', 84, 93), (75, 'V75', 85, 94);"
+            "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, jobId, isValid) VALUES"
+            " (5, 'a3', 3, 10, 500, 1, 1, 1);"
+            "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, streamNum) VALUES"
+            " (5, 2, 102, 0, 1), (5, 2, 201, 1, 1), (5, 3, 101, 1, 1), (5, 3, 102, 1, 1);"
+            "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (13, 2, 73), (14, 2, 74), (15, 3, 75),"
+            " (10, 3, 75);"
+            "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber,"
+            " physicalOffset, physicalSize, chunkQuadrelId) VALUES (13, 5, 2, 102, 1, 0, 4096, 2),"
+            " (14, 5, 2, 201, 1, 0, 4096, 2), (15, 5, 3, 101, 1, 0, 4096, 3);");
+    }
+
     static std::vector<int64_t> mediaIds(const GetMediaListByJobCopyRet_t& ret) {
         std::vector<int64_t> ids;
         for (const GetMediaListByJobCopyEl_t& el : ret.media) ids.push_back(el.mediaId);
@@ -215,6 +237,33 @@ TEST_F(MediaListsTest, MediaOfRangesAcrossBatchesOnOneConnection) {
     EXPECT_TRUE(capture.contains("DB error: "));
 }
 
+TEST_F(MediaListsTest, TheMediaOfARangeAreThoseOfItsOwnPiecesOnTheCopiesAskedFor) {
+    addRowsOfOtherCopiesAndDeployments();
+    struct Case {
+        const char* what;
+        int32_t copy, includeAged;
+        std::vector<int> media;
+    };
+    const Case cases[] = {
+        {"valid copies, lowest copy number first", 0, 0, {80, 84}},
+        {"aged copies too", 0, 1, {80, 84, 83}},
+        {"one copy", 101, 1, {80}},
+        {"the invalid copy", 102, 1, {83}},
+        {"the invalid copy, valid ones only", 102, 0, {}},
+    };
+    for (const Case& c : cases) {
+        GetMediaByAfileOffsetArgs_t args;
+        args.selection = c.copy;
+        args.includeAgedData = c.includeAged;
+        args.ranges = {{5, 2, 0, 4095}};
+        GetMediaByAfileOffsetRet_t ret;
+        EXPECT_EQ(hx.getMediaByAfileOffset(&args, &ret), 0) << c.what;
+        std::vector<int> media;
+        for (const ArchFileMediaByOffsetCursor_t& row : ret.media) media.push_back(row.mediaId);
+        EXPECT_EQ(media, c.media) << c.what;
+    }
+}
+
 // ---- media by job and copy, and for a restore --------------------------------
 
 TEST_F(MediaListsTest, MediaOfJobsOnCopies) {
@@ -262,6 +311,33 @@ TEST_F(MediaListsTest, MediaOfJobsOnCopies) {
     args.selection = "1);DROP TABLE archFile;--";  // read as data: not a list of numbers
     EXPECT_EQ(hx.getMediaListByJobCopy(&args, &ret), -1);
     EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archFile"), 2);
+}
+
+TEST_F(MediaListsTest, TheMediaOfAJobAreThoseOfItsOwnFilesOnThePolicyAndCopyAskedFor) {
+    addRowsOfOtherCopiesAndDeployments();
+    struct Case {
+        const char* what;
+        int64_t copy, policy, includeAged;
+        std::vector<int64_t> media;
+    };
+    const Case cases[] = {
+        {"every policy's valid copies", 0, 0, 0, {80, 81, 84}},
+        {"the policy's valid copies", 0, 10, 0, {80, 81}},
+        {"the policy's copies, aged too", 0, 10, 1, {80, 81, 83}},
+        {"the invalid copy, aged too", 102, 0, 1, {83}},
+        {"the invalid copy, valid ones only", 102, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        GetMediaListByJobCopyArgs_t args;
+        args.selection = "1";  // neither a copy nor a policy needed then
+        args.numbers[1] = 2;
+        args.numbers[2] = c.copy;
+        args.numbers[3] = c.policy;
+        args.includeAgedData = c.includeAged;
+        GetMediaListByJobCopyRet_t ret;
+        EXPECT_EQ(hx.getMediaListByJobCopy(&args, &ret), 0) << c.what;
+        EXPECT_EQ(mediaIds(ret), c.media) << c.what;
+    }
 }
 
 TEST_F(MediaListsTest, MediaListInputsAndNumberingWithinRunsOfMediaGroups) {

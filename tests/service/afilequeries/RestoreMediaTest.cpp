@@ -127,6 +127,52 @@ TEST_F(MediaRulesTest, RangesMakeOneEntryPerMediumAndSubclient) {
     EXPECT_EQ(list[5].flags, 0x240u);
 }
 
+// Each case holds a row that one condition alone keeps out: the copy read is
+// the lowest valid one of the archive file in its own deployment, and only
+// that copy's pieces and their own chunks name media.
+TEST_F(RestoreMediaTest, RangesReadTheLowestValidCopyOfTheFileInItsOwnDeployment) {
+    subclient(500, 4, 1, "sub-a");
+    const std::string pieceIn3 =
+        "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, logicalOffset,"
+        " logicalSize, chunkQuadrelId) VALUES ";
+    struct Case {
+        const char* what;
+        std::vector<Piece> pieces;
+        std::string more;
+        int64_t to;
+        std::vector<uint64_t> media;
+    };
+    const Case cases[] = {
+        {"the lowest copy invalid", {{1001, 11, 0, 100, 101}, {1002, 13, 0, 100, 102}},
+         "UPDATE archFileCopy SET isValid = 0 WHERE archCopyId = 101", 0, {3}},
+        {"a lower copy of another deployment's file of the same id", {{1002, 13, 0, 100, 102}},
+         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (1, 3, 101, 1), (1, 3, 102, 1);"
+         "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (1003, 3, 11), (1005, 3, 11);" +
+             pieceIn3 + "(1003, 1, 3, 101, 1, 0, 100, 3), (1005, 1, 3, 102, 1, 0, 100, 3)",
+         0, {3}},
+        {"a chunk of the same id in another deployment", {{1001, 11, 0, 100}},
+         "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (1001, 3, 13)", 0, {1}},
+        {"another deployment's archive file of the same id", {{1001, 11, 0, 100}},
+         "INSERT INTO archFile (id, quadrelId, name, archGroupId, appId, fileType, cTime, jobId, isValid) VALUES"
+         " (1, 3, 'f1-3', 10, 500, 1, 1000, 1, 1);"
+         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (1, 3, 101, 1);"
+         "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (1004, 3, 13);" +
+             pieceIn3 + "(1004, 1, 3, 101, 1, 0, 100, 3)",
+         0, {1}},
+        {"a range up to where the next piece starts", {{1001, 11, 0, 100}, {1002, 12, 100, 100}}, "", 100, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sql("DELETE FROM archFile; DELETE FROM archFileCopy; DELETE FROM archChunk; DELETE FROM archChunkMapping");
+        file(1, 500, 1, 1, 1000, c.pieces);
+        if (!c.more.empty()) sql(c.more);
+        std::vector<TLocationInfo> ranges{range(1, 0, c.to)};
+        std::vector<TMediaInfo> list;
+        EXPECT_EQ(hx.getMediaListByAfileOffset(0, &ranges, &list, kCallerFlag, 0), static_cast<int>(c.media.size()));
+        EXPECT_EQ(mediaIds(list), c.media);
+    }
+}
+
 TEST_F(RestoreMediaTest, RangeFailuresKeepTheEntriesOfEarlierRanges) {
     subclient(500, 4, 1, "sub-a");
     file(1, 500, 1, 1, 1000, {{1001, 11, 0, 100}});
@@ -183,6 +229,7 @@ TEST_F(RestoreMediaTest, ByTimeTakesTheFilesBetweenBothTimesIncluded) {
         int includeAged;
         std::vector<uint64_t> media;
     };
+    file(6, 501, 2, 1, 1500, {{1006, 13, 0, 100}});  // another subclient's
     const Case cases[] = {
         {"aged copies left out", 0, {2, 3}},
         {"aged copies included", 1, {2, 1, 3}},

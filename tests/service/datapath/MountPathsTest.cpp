@@ -121,6 +121,25 @@ TEST_F(MountPathsTest, TheSubclientsMountPathsComeWithTheirMediaAgents) {
     EXPECT_NE(mountPaths[0].mangled.find("ma1.net"), std::string::npos) << mountPaths[0].mangled;
 }
 
+// After the default data path, the others by priority, then by id: a third
+// data path of copy 101 (id 8, drive pool 52 of master pool 60 through ma3).
+TEST_F(MountPathsTest, TheOtherDataPathsFollowByPriorityThenById) {
+    addMountPaths();
+    sql("INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, HostClientId, Flag, Priority) VALUES"
+        " (8, 101, 52, 912, 0, 0)");
+    struct Case {
+        int priorityOf2;
+        std::vector<uint64_t> ids;
+    };
+    for (const Case& c : {Case{0, {2, 3, 1, 2, 3}}, Case{1, {2, 3, 2, 3, 1}}}) {
+        sql("UPDATE MMDataPath SET Priority = " + std::to_string(c.priorityOf2) + " WHERE DataPathId = 2");
+        mountPathsOf(500);
+        std::vector<uint64_t> ids;
+        for (const MountPath& m : mountPaths) ids.push_back(m.id);
+        EXPECT_EQ(ids, c.ids) << "priority of data path 2: " << c.priorityOf2;
+    }
+}
+
 TEST_F(MountPathsTest, NoMountPathOrAnotherClientsSubclientOrAFailedReadListNothing) {
     EXPECT_EQ(mountPathsOf(500).status, 96u) << "no mount path yet";
     EXPECT_TRUE(capture.contains("There are no Mount paths are available. "));

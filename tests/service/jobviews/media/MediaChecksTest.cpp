@@ -23,9 +23,28 @@ protected:
     ArchiveManagerHX hx{nullptr};
 };
 
+// A job data statistics row of policy 1.
+std::string row(int job, int copy, int dataType, int quadrel, int status) {
+    return "INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, quadrelId, status) VALUES (" +
+           std::to_string(job) + ", 1, " + std::to_string(copy) + ", " + std::to_string(dataType) + ", " +
+           std::to_string(quadrel) + ", " + std::to_string(status) + ");";
+}
+
+const std::string kCopied = "UPDATE JMJobDataStats SET status = 100 WHERE archGrpCopyId = 20;";
+// Job 101's archive file 1001 on medium 502 (chunk 6000), waiting for copy 20;
+// a chunk 6000 of deployment 3 lies on medium 500.
+const std::string kJob101OnMedium502 =
+    "INSERT INTO archFile (id, quadrelId, archGroupId, fileType, jobId, isValid, name) VALUES"
+    " (1001, 2, 1, 1, 101, 1, 'af1001');"
+    "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, streamNum) VALUES (1001, 2, 10, 1, 2);"
+    "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (6000, 2, 902), (6000, 3, 900);"
+    "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkQuadrelId, physicalSize)"
+    " VALUES (6000, 1001, 2, 10, 2, 5);" +
+    row(101, 10, 1, 2, 100) + row(101, 20, 1, 2, 101);
+
 TEST_F(MediaChecks, AMediumHoldsUncopiedJobsOnlyWhenAFedCopyWaitsForDataInPlayOnIt) {
     struct Case {
-        const char* change;  // applied to the seed
+        std::string change;  // applied to the seed
         uint64_t mediaId;
         bool answer;
     };
@@ -66,6 +85,27 @@ TEST_F(MediaChecks, AMediumHoldsUncopiedJobsOnlyWhenAFedCopyWaitsForDataInPlayOn
         {"UPDATE JMJobDataStats SET disabled = 1 WHERE archGrpCopyId = 20", 500, false},
         {"UPDATE JMJobDataStats SET dataType = 2 WHERE archGrpCopyId = 20", 500, false},
         {"UPDATE JMJobDataStats SET status = 100 WHERE archGrpCopyId = 20", 500, false},
+        // Rows that only the deployment, the copy, the job or the data type keep
+        // apart from the seed's, while the seed's job is copied to copy 20.
+        {kCopied + "INSERT INTO archGroup (id, name, defaultCopy) VALUES (2, 'sp2', 40);"
+                   "INSERT INTO archGroupCopy (id, archGroupId, copy, name, isActive, sourceCopyId) VALUES"
+                   " (40, 2, 1, 'other', 1, 10);" +
+             row(100, 40, 1, 2, 101),
+         500, false},
+        {kCopied + kJob101OnMedium502, 500, false},  // its chunk's id is also on medium 500, in deployment 3
+        {kCopied + kJob101OnMedium502, 502, true},
+        {kCopied + "INSERT INTO archFile (id, quadrelId, archGroupId, fileType, jobId, isValid, name) VALUES"
+                   " (1000, 3, 1, 1, 300, 1, 'af1000-3');" +
+             row(300, 10, 1, 3, 100) + row(300, 20, 1, 3, 101),
+         500, false},
+        {kCopied + row(100, 20, 1, 3, 101), 500, false},
+        {kCopied + row(555, 20, 1, 2, 101), 500, false},
+        {kCopied + row(100, 30, 1, 2, 101), 500, false},
+        // Rows beside the medium's data that leave it in play on its copy.
+        {"INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (1000, 3, 10, 0)", 500, true},
+        {"INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (1000, 2, 20, 0)", 500, true},
+        {row(100, 10, 2, 2, 101), 500, true},
+        {row(100, 10, 1, 3, 101), 500, true},
     };
     for (const Case& c : cases) {
         jobviews_test::reseed(catalog);

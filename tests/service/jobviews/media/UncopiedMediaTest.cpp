@@ -158,6 +158,86 @@ TEST_F(UncopiedMedia, ADatabaseErrorAnswersMinusOneAndKeepsWhatWasListed) {
     EXPECT_EQ(ids, (std::vector<uint64_t>{1}));
 }
 
+// Each case changes the seed so that one condition alone keeps a row out (or
+// lets one in): the seed's two media of stream 1 stay listed exactly when the
+// job's data still waits for copy 20 on them.
+TEST_F(UncopiedMedia, EachConditionOfTheWaitingDataDecidesTheList) {
+    const std::string both = "500@7#1:10 501@7#2:20 ";
+    const std::string fileOn20 =
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, streamNum) VALUES (1000, 2, 20, 1, 2);"
+        "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (5002, 2, 902);"
+        "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkQuadrelId, physicalSize)"
+        " VALUES (5002, 1000, 2, 20, 2, 40);";
+    const std::string otherDeployment =
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, streamNum) VALUES (1000, 3, 10, 1, 2);"
+        "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (5000, 3, 902), (5002, 3, 902);"
+        "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkQuadrelId, physicalSize)"
+        " VALUES (5002, 1000, 3, 10, 3, 40);";
+    const std::string otherDeploymentsFile =
+        "INSERT INTO archFile (id, quadrelId, archGroupId, fileType, jobId, isValid, name) VALUES"
+        " (1000, 3, 1, 1, 100, 1, 'af1000-3');" +
+        otherDeployment;
+    const struct {
+        const char* name;
+        std::string change;
+        std::string media;
+    } cases[] = {
+        {"waiting, status 102", "UPDATE JMJobDataStats SET status = 102 WHERE archGrpCopyId = 20", both},
+        {"waiting, status 103", "UPDATE JMJobDataStats SET status = 103 WHERE archGrpCopyId = 20", both},
+        {"status 104", "UPDATE JMJobDataStats SET status = 104 WHERE archGrpCopyId = 20", ""},
+        {"disabled bit 1", "UPDATE JMJobDataStats SET disabled = 1 WHERE archGrpCopyId = 20", ""},
+        {"disabled bit 256", "UPDATE JMJobDataStats SET disabled = 256 WHERE archGrpCopyId = 20", ""},
+        {"another disabled bit", "UPDATE JMJobDataStats SET disabled = 2 WHERE archGrpCopyId = 20", both},
+        {"the waiting row is another copy's", "UPDATE JMJobDataStats SET archGrpCopyId = 30 WHERE archGrpCopyId = 20",
+         ""},
+        {"archive file of another data type", "UPDATE archFile SET fileType = 2", ""},
+        {"invalid archive file", "UPDATE archFile SET isValid = 0", ""},
+        {"invalid archive file copy", "UPDATE archFileCopy SET isValid = 0", ""},
+        {"aged piece", "UPDATE archChunkMapping SET flags = 256 WHERE archChunkId = 5000", "501@7#1:20 "},
+        {"another mapping flag", "UPDATE archChunkMapping SET flags = 1", both},
+        {"the archive file also on copy 20", fileOn20, both},
+        {"another deployment's copy, piece and chunk of the same ids", otherDeployment, both},
+        {"another deployment's archive file of the job's id", otherDeploymentsFile, both},
+        {"the copy's source named, the policy's default elsewhere",
+         "UPDATE archGroupCopy SET sourceCopyId = 10 WHERE id = 20; UPDATE archGroup SET defaultCopy = 30", both},
+        {"the policy's default copy holds nothing", "UPDATE archGroup SET defaultCopy = 30", ""},
+    };
+    for (const auto& c : cases) {
+        jobviews_test::reseed(catalog);
+        ASSERT_EQ(catalog.exec(c.change), 0) << c.name;
+        GetUncopiedMediaListRet_t ret;
+        ASSERT_EQ(hx.getUncopiedMedia(1, 20, &ret), 0) << c.name;
+        EXPECT_EQ(seqs(ret), c.media) << c.name;
+    }
+}
+
+// The auxiliary-copy job's form reads the rows it claimed of the policy asked
+// for, while they still wait.
+TEST_F(UncopiedMedia, TheClaimedRowsOfTheJobCountOnlyOfThePolicyAndWhileTheyWait) {
+    const struct {
+        const char* name;
+        uint64_t policy;
+        const char* change;
+        const char* media;
+    } cases[] = {
+        {"claimed", 1, "", "500@7#1:10 501@7#2:20 "},
+        {"another policy", 2, "", ""},
+        {"claimed and copied", 1, "UPDATE JMJobDataStats SET status = 100 WHERE archGrpCopyId = 20", ""},
+        {"claimed, status 103", 1, "UPDATE JMJobDataStats SET status = 103 WHERE archGrpCopyId = 20",
+         "500@7#1:10 501@7#2:20 "},
+        {"claimed and disabled", 1, "UPDATE JMJobDataStats SET disabled = 256 WHERE archGrpCopyId = 20", ""},
+        {"claimed by another job", 1, "UPDATE JMJobDataStats SET auxCopyJobId = 78 WHERE archGrpCopyId = 20", ""},
+    };
+    for (const auto& c : cases) {
+        jobviews_test::reseed(catalog);
+        ASSERT_EQ(catalog.exec("UPDATE JMJobDataStats SET auxCopyJobId = 77 WHERE archGrpCopyId = 20"), 0);
+        ASSERT_EQ(catalog.exec(c.change), 0) << c.name;
+        GetUncopiedMediaListRet_t ret;
+        ASSERT_EQ(hx.getSourceMediaForAdminJob(c.policy, 77, static_cast<ZKJobType>(4), &ret), 0) << c.name;
+        EXPECT_EQ(seqs(ret), c.media) << c.name;
+    }
+}
+
 TEST_F(UncopiedMedia, TheSourceMediaOfAnAuxiliaryCopyJobAreThoseOfTheRowsItClaimed) {
     GetUncopiedMediaListRet_t ret;
     ASSERT_EQ(hx.getSourceMediaForAdminJob(1, 77, static_cast<ZKJobType>(4), &ret), 0);

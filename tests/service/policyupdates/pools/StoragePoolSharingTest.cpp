@@ -52,6 +52,15 @@ TEST_F(StoragePoolSharing, AddsTheMissingControllersOneListPerDeviceInDeviceOrde
     EXPECT_EQ(c.field4, 0);
 }
 
+TEST_F(StoragePoolSharing, AMediaAgentOfAnotherGroupIsNotAdded) {
+    sql("INSERT INTO APP_ClientGroup (id, name) VALUES (9, 'group nine');"
+        "INSERT INTO APP_ClientGroupAssoc (clientGroupId, clientId) VALUES (9, 104);"
+        "INSERT INTO MMHost (ClientId) VALUES (104)");
+    const auto s = share(5, kGroup, false);
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.byDevice, kPoolFive);
+}
+
 TEST_F(StoragePoolSharing, TheLookupInputsNarrowTheMountPathsAndMediaAgents) {
     struct Case {
         int mountPath;
