@@ -40,6 +40,13 @@ TEST_F(DataMoverTypeTest, TheCopysDefaultDataPathTellsTheMoverAndThePoolType) {
          2, 10001, 0},
         {"a copy without a data path", "", 4000, 999, 0, 0, 28},
         {"copy 0 and no such archive file", "", 4999, 0, 0, 0, 28},
+        {"copy 0 and the archive file of the id in another deployment only",
+         "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, jobId, isValid) VALUES"
+         " (4001, 'b', 3, 10, 500, 1, 12, 1)",
+         4001, 0, 0, 0, 28},
+        {"two default paths: the lower id", "INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, HostClientId, Flag)"
+         " VALUES (9, 102, 0, 912, 1)",
+         4000, 102, 1, 10001, 0},
     };
     for (const Case& c : cases) {
         if (*c.setUp) sql(c.setUp);
