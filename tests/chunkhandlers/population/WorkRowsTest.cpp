@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Db/Proc/archChunkToReplicateInsert.h"
 #include "Db/Proc/archChunkToReplicateSegment.h"
@@ -209,6 +210,17 @@ TEST_F(WorkRowsTest, SegmentsHoldWholeChunksOfAtLeastTheSegmentSize) {
     EXPECT_EQ(segment(1), 6);
     EXPECT_EQ(segmentOf(5011), 5);
     EXPECT_EQ(segmentOf(5010), 6);
+    // A segment of 1 GB is full at 1024^3 bytes exactly: two chunks of 0.48 GB
+    // and the rest of the GB fill segment 7 (not yet full after the two), the
+    // chunk of 100 bytes that follows opens segment 8.
+    const long long part = kGB * 48 / 100;
+    backup(105, kApp, localTime(2026, 3, 1, 15));
+    archiveFile(1006, 105, kApp, {{5012, 1, part}, {5013, 2, part}, {5014, 3, kGB - 2 * part}, {5015, 4, 100}});
+    selected(1006, 105);
+    insert();
+    EXPECT_EQ(segment(1), 8);
+    EXPECT_EQ(std::vector<long long>({segmentOf(5012), segmentOf(5013), segmentOf(5014), segmentOf(5015)}),
+              (std::vector<long long>{7, 7, 7, 8}));
     EXPECT_EQ(rows("(AdminJobId = 901 OR DestCopyId = 21) AND segmentId = 0"), 4);
 }
 

@@ -115,6 +115,48 @@ TEST_F(ArchiveCheckTest, MarksTheJobsOfACopyOnAMedium) {
     EXPECT_EQ(copyMarks(), (std::vector<long long>{768 | 1, 4, 4, 0}));
 }
 
+// Each call marks the job copies it names and no twin of another
+// deployment, copy or policy: job 12 also runs on deployment 3 (started at
+// 9000) and lies on copy 6; chunk 903 of deployment 2, on medium 42, holds
+// data of job 12 of deployment 3, and chunk 903 of deployment 3 lies on
+// medium 40.
+TEST_F(ArchiveCheckTest, EachCallKeepsToItsJobsDeploymentAndCopy) {
+    sql("INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, status, archCheckStatus,"
+        " archCheckEndTime) VALUES (12, 3, 1, 5, 100, 0, 0), (12, 2, 1, 6, 100, 0, 0);"
+        "INSERT INTO JMBkpStats (jobId, quadrelId, servStartDate) VALUES (12, 3, 9000);"
+        "INSERT INTO MMVolume (VolumeId, MediaId) VALUES (420, 42);"
+        "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (903, 2, 420), (903, 3, 400);"
+        "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkQuadrelId, jobId)"
+        " VALUES (903, 73, 3, 5, 2, 12);");
+    // The marks of jobs 11, 12 and 13 of deployment 2 and 12 of deployment 3
+    // on copy 5, then of job 12 on copy 6.
+    const auto twins = [&] {
+        std::vector<long long> out;
+        for (const char* row : {"11, 2, 5", "12, 2, 5", "13, 2, 5", "12, 3, 5", "12, 2, 6"})
+            out.push_back(catalog.scalar(std::string("SELECT archCheckStatus FROM JMJobDataStats WHERE (jobId,"
+                                                     " quadrelId, archGrpCopyId) = (") + row + ")"));
+        return out;
+    };
+    bool picked = false;
+    const struct {
+        const char* name;
+        std::function<int()> call;
+        std::vector<long long> marks;
+    } steps[] = {
+        {"by time, copy 5 named with another policy",
+         [&] { return manager.SetArchiveCheckStatusByTime(9, 5, 0, 2147483647, 1, 1, nullptr); }, {768, 0, 4, 0, 0}},
+        {"by time, a window of one second",
+         [&] { return manager.SetArchiveCheckStatusByTime(1, 5, 2000, 2000, 1, 0, nullptr); }, {768, 1, 4, 0, 0}},
+        {"by job", [&] { return manager.SetArchiveCheckStatusByJob(12, 2, 5, 5, picked); }, {768, 2, 4, 0, 0}},
+        {"by medium 40", [&] { return manager.SetArchiveCheckStatusByMedia(40, 3, 1, 5); }, {769, 2, 4, 0, 0}},
+        {"by medium 42", [&] { return manager.SetArchiveCheckStatusByMedia(42, 6, 1, 5); }, {769, 2, 4, 4, 0}},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(step.call(), 0) << step.name;
+        EXPECT_EQ(twins(), step.marks) << step.name;
+    }
+}
+
 // Only job copies whose data is on the copy are marked by time; without the
 // every-job flag a job already checked keeps its marks.
 TEST_F(ArchiveCheckTest, MarksAndResetsJobsByTheirStartTime) {
@@ -183,6 +225,10 @@ TEST_F(ArchiveCheckTest, RecordsVerificationJobStatusesAndSelections) {
     EXPECT_EQ(catalog.scalar("SELECT selectedTime FROM archCheckSelectedJob WHERE verifyJobId = 77"
                              " AND archGrpCopyId = 5 AND jobId = 11"),
               kNow + 120);
+    // Selected again, the job carries the later time.
+    zk::seams::setWallClock([] { return kNow + 180; });
+    EXPECT_EQ(manager.SelectJobForArchiveCheck(11, 77, 5, nullptr), 0);
+    EXPECT_EQ(catalog.text("SELECT group_concat(selectedTime) FROM archCheckSelectedJob"), std::to_string(kNow + 180));
 }
 
 // The procedure gets the second argument first, then the job id; a time

@@ -93,6 +93,45 @@ TEST_F(MaterializeJobs, PickNewJob) {
     EXPECT_EQ(picker.pickNewJob(8, 500, 33, 1234, 4, 3, nullptr), 100);
 }
 
+// Each call changes only the jobs it may: picking takes the listed job of the
+// listed deployment that waits (41, not its twin on deployment 3) and leaves
+// a copied (42) or withdrawn (43) one; unpicking puts back the policy's
+// chosen jobs (44 at 102, 45 at 103), not one chosen for policy 20 (46) or
+// copied (47); by time it puts back those started before 400 (51 at 102, 52
+// at 103), not one of policy 20 (53), one started at 400 (54), a copied one
+// (55) or job 56, started at 500 though its record on deployment 3 started
+// at 100. The listed jobs that change start at 500, after that time.
+TEST_F(MaterializeJobs, ListedAndTimedCallsKeepToTheirJobs) {
+    const struct {
+        int jobId, quadrelId, start, status, policy, disabled;
+    } rows[] = {
+        {41, 2, 500, 104, 10, 0}, {41, 3, 500, 104, 10, 0}, {42, 2, 100, 100, 10, 0}, {43, 2, 500, 104, 10, 1},
+        {44, 2, 500, 102, 10, 0}, {45, 2, 500, 103, 10, 0}, {46, 2, 100, 101, 20, 0}, {47, 2, 100, 100, 10, 0},
+        {51, 2, 100, 102, 10, 0}, {52, 2, 100, 103, 10, 0}, {53, 2, 100, 101, 20, 0}, {54, 2, 400, 101, 10, 0},
+        {55, 2, 100, 100, 10, 0}, {56, 2, 500, 101, 10, 0},
+    };
+    for (const auto& r : rows)
+        sql("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, servStartDate) VALUES (" +
+            std::to_string(r.jobId) + ", " + std::to_string(r.quadrelId) + ", 500, 1, " + std::to_string(r.start) +
+            "); INSERT INTO JMJobSnapshotStats (jobId, quadrelId, materializationStatus, appId, archGrpId, disabled)"
+            " VALUES (" + std::to_string(r.jobId) + ", " + std::to_string(r.quadrelId) + ", " +
+            std::to_string(r.status) + ", 500, " + std::to_string(r.policy) + ", " + std::to_string(r.disabled) + ")");
+    sql("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, servStartDate) VALUES (56, 3, 500, 1, 100)");
+    const auto statuses = [&] {
+        return catalog.text("SELECT group_concat(r, ' ') FROM (SELECT jobId || '/' || quadrelId || ':' ||"
+                            " materializationStatus AS r FROM JMJobSnapshotStats ORDER BY jobId, quadrelId)");
+    };
+    AMMaterializeSnapshotProp picker(kPolicy, nullptr);
+    std::vector<ArchiveJobId_t> picked{job(41), job(42), job(43)};
+    EXPECT_EQ(picker.pickJobs(kPolicy, picked), 0);
+    std::vector<ArchiveJobId_t> unpicked{job(44), job(45), job(46), job(47)};
+    EXPECT_EQ(picker.unpickJobs(kPolicy, unpicked, 16, 0), 0);
+    EXPECT_EQ(picker.unpickJobsByTime(kPolicy, 400, 0, nullptr), 0);
+    EXPECT_EQ(statuses(),
+              "41/2:101 41/3:104 42/2:100 43/2:104 44/2:104 45/2:104 46/2:101 47/2:100 51/2:104 52/2:104 53/2:101"
+              " 54/2:101 55/2:100 56/2:101");
+}
+
 // The real procedures: a new job waits to be chosen; unpicking by time puts
 // the picked jobs started before it back.
 TEST_F(MaterializeJobs, RecordAndUnpickByTime) {

@@ -116,6 +116,50 @@ TEST_F(MaterializePicking, PicksTheFirstOrLastFullOfEachPeriod) {
     }
 }
 
+// What each own subclient's walk starts from, first full of each period:
+// 510's newest chosen job (02 January, status 102; an older one at 100)
+// covers January; 511's job chosen at 100 and 512's at 103 cover December;
+// 513's withdrawn and incremental jobs are no candidates; 514's incremental
+// at 100 covers nothing. 515 (its foreign mark set to 0, the 1 a modified
+// row) and 516 (another attribute set) are the policy's own subclients.
+// 517's job started at the very minute of the pass is not offered yet; the
+// record of 518's chosen job 5181 on deployment 3, started in January, does
+// not make January covered.
+TEST_F(MaterializePicking, EachSubclientsWalkStartsAfterItsNewestChosenFull) {
+    insertMonthly(0);
+    const struct {
+        int appId, jobId;
+        long long start;
+        int status;
+    } jobs[] = {
+        {510, 5101, localTime(2025, 12, 5), 100}, {510, 5102, localTime(2026, 1, 2), 102},
+        {510, 5103, localTime(2025, 12, 20), 104}, {510, 5104, localTime(2026, 1, 10), 104},
+        {510, 5105, localTime(2026, 2, 2), 104},  {511, 5111, localTime(2025, 12, 5), 100},
+        {511, 5112, localTime(2025, 12, 20), 104}, {511, 5113, localTime(2026, 1, 10), 104},
+        {512, 5121, localTime(2025, 12, 5), 103}, {512, 5122, localTime(2025, 12, 20), 104},
+        {512, 5123, localTime(2026, 1, 10), 104}, {513, 5131, localTime(2025, 12, 3), 104},
+        {513, 5132, localTime(2025, 12, 4), 104}, {513, 5133, localTime(2025, 12, 6), 104},
+        {514, 5141, localTime(2025, 12, 5), 100}, {514, 5142, localTime(2025, 12, 20), 104},
+        {515, 5151, localTime(2025, 12, 7), 104}, {516, 5161, localTime(2025, 12, 9), 104},
+        {517, 5171, localTime(2026, 2, 5, 10, 0), 104}, {518, 5181, localTime(2025, 12, 5), 100},
+        {518, 5182, localTime(2026, 1, 10), 104},
+    };
+    for (int appId = 510; appId <= 518; ++appId) insertSubclient(appId);
+    for (const auto& j : jobs) insertSnapJob(j.appId, j.jobId, j.start, j.status);
+    sql("UPDATE JMJobSnapshotStats SET disabled = 1 WHERE jobId = 5131;"
+        "UPDATE JMBkpStats SET bkpLevel = 2 WHERE jobId IN (5132, 5141);"
+        "INSERT INTO APP_SubclientProp (componentNameId, attrName, attrVal, modified) VALUES"
+        " (515, 'EDC Foreign Subclient', '0', 0), (515, 'EDC Foreign Subclient', '1', 1),"
+        " (516, 'Other Attribute', '1', 0);"
+        "INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, servStartDate) VALUES (5181, 3, 518, 1, " +
+        std::to_string(localTime(2026, 1, 5)) + ")");
+    AMMaterializeSnapshotProp picker(kPolicy, nullptr);
+    EXPECT_EQ(picker.pickJobsByPolicy(), 0);
+    EXPECT_EQ(catalog.text("SELECT group_concat(jobId, ' ') FROM (SELECT jobId FROM JMJobSnapshotStats"
+                           " WHERE materializationStatus = 101 ORDER BY jobId)"),
+              "5105 5113 5123 5133 5142 5151 5161 5182");
+}
+
 // A subclient's walk starts from the oldest boundary built so far, so the
 // second subclient's older jobs are reached although the first one's picked
 // job moved the oldest period in use.

@@ -136,5 +136,46 @@ TEST_F(MaterializeStepping, TheHourlyRollForward) {
     EXPECT_EQ(localText(stored("currPeriodEnd", 11)), "2026-03-16 00:00");
 }
 
+// The pass sets up the daily (13), n-th weekday (14) and hourly (15)
+// properties without periods, and the one without a begin (17) though its
+// end lies ahead; the property of type 0 (16) has no periods to set up. A
+// current period that ends at the very time of the pass (18) is due.
+TEST_F(MaterializeStepping, TheHourlyPassTakesEveryTimedTypeAndAPeriodWithoutABegin) {
+    const struct {
+        int id, type, dayNumber;
+        long long begin, end;
+    } props[] = {
+        {13, kDaily, 0, 0, 0},
+        {14, 6, 0, 0, 0},
+        {15, kHourly, 0, 0, 0},
+        {16, 0, 0, 0, 0},
+        {17, kMonthly, 1, 0, localTime(2027, 3, 1)},
+        {18, kMonthly, 1, localTime(2026, 3, 1), localTime(2026, 4, 1)},
+    };
+    for (const auto& p : props) {
+        PropRow row;
+        row.archGroupId = p.id;
+        row.type = p.type;
+        row.dayNumber = p.dayNumber;
+        row.currPeriodBegin = p.begin;
+        row.currPeriodEnd = p.end;
+        insertProp(row);
+    }
+    const long long now = localTime(2026, 3, 10, 9, 0);
+    AMMaterializeSnapshotProp picker(nullptr);
+    EXPECT_EQ(picker.updateAllPeriod(now), 0);
+    for (int id : {13, 14, 15}) {
+        EXPECT_LE(stored("currPeriodBegin", id), now) << id;
+        EXPECT_GT(stored("currPeriodEnd", id), now) << id;
+    }
+    EXPECT_EQ(stored("currPeriodEnd", 16), 0);
+    EXPECT_EQ(localText(stored("currPeriodBegin", 17)), "2026-03-01 00:00");
+    EXPECT_EQ(localText(stored("currPeriodEnd", 17)), "2026-04-01 00:00");
+
+    setClock(localTime(2026, 4, 1));
+    EXPECT_EQ(picker.updateAllPeriod(localTime(2026, 4, 1)), 0);
+    EXPECT_EQ(localText(stored("currPeriodEnd", 18)), "2026-05-01 00:00");
+}
+
 }  // namespace
 }  // namespace materializetest

@@ -68,10 +68,11 @@ protected:
             ", " + std::to_string(policy) + ", " + std::to_string(subclientStatus) + ")");
     }
 
-    // A full backup of the subclient on the local deployment.
-    void insertFull(int appId, int jobId, long long start) const {
+    // A backup of the subclient on the local deployment, a full unless told.
+    void insertFull(int appId, int jobId, long long start, int level = 1) const {
         sql("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, servStartDate) VALUES (" +
-            std::to_string(jobId) + ", 2, " + std::to_string(appId) + ", 1, " + std::to_string(start) + ")");
+            std::to_string(jobId) + ", 2, " + std::to_string(appId) + ", " + std::to_string(level) + ", " +
+            std::to_string(start) + ")");
     }
 
     // The jobs picked for the mining subclient, by start, as dates "MM-DD".

@@ -83,6 +83,33 @@ TEST_F(MiningPicking, MonthlyExampleInEachMode) {
     }
 }
 
+// The candidates are the fulls (synthetic ones too) of the policy's plain
+// subclients, each led by its own last pick for this mining subclient, in
+// subclient order: subclient 501's pick of job 31 (20 January) covers
+// January for 501 only, so subclient 500 still takes its December and
+// January firsts (its incremental of 2 December is no full, its synthetic
+// full of 2 January is), and 501 takes February's. Mining subclient 901's
+// own full of 4 February is no candidate.
+TEST_F(MiningPicking, CandidatesAreThePlainSubclientsFullsAfterTheirOwnPick) {
+    insertProp(february(0));
+    insertFull(kSubclient, 6, localTime(2025, 12, 2), 2);
+    insertFull(kSubclient, 7, localTime(2026, 1, 2), 64);
+    insertSubclient(501);
+    insertFull(501, 31, localTime(2026, 1, 20));
+    insertFull(501, 32, localTime(2026, 2, 3));
+    insertRow("archMiningPickedJobs", {{"miningAppId", kMiningApp}, {"jobId", 31}, {"quadrelId", 2}, {"appId", 501},
+                                       {"startDate", localTime(2026, 1, 20)}});
+    insertSubclient(901, kPolicy, kMiningStatus);
+    insertFull(901, 41, localTime(2026, 2, 4));
+    AMMiningProp picker(kPolicy, nullptr);
+    EXPECT_EQ(picker.pickJobsByMiningAppId(kMiningApp, nullptr), 0);
+    EXPECT_EQ(pickedDates(), "12-05 01-02 01-20 02-02 02-03");
+    const std::vector<std::string> documents{
+        "<r><h jobId=\"1\" quadrelId=\"2\" /></r>", "<r><h jobId=\"7\" quadrelId=\"2\" /></r>",
+        "<r><h jobId=\"5\" quadrelId=\"2\" /></r>", "<r><h jobId=\"32\" quadrelId=\"2\" /></r>"};
+    EXPECT_EQ(pickDocuments, documents);
+}
+
 // Picks, and the roll-forward before them, go on the caller's transaction
 // (without waiting for its lock) and stay the caller's to undo.
 TEST_F(MiningPicking, PicksOnTheCallersTransaction) {

@@ -237,6 +237,36 @@ TEST_F(AgingRuleExtendedTest, AWormCopyRefusesLessRetention) {
     EXPECT_EQ(storedRules(), "4:40:0:0 8:60:0:0 64:-1:0:0");
 }
 
+// An update reads and replaces its own copy's rules only, and its list ends
+// at the rule of kind 0. Copy 3 keeps kinds 4 and 16 of its own; it is WORM
+// while copy 7 is not, then the other way round.
+TEST_F(AgingRuleExtendedTest, UpdateKeepsToItsCopyAndItsListEndsAtKindZero) {
+    insertCopy(catalog, {3});
+    insertBasicRule(catalog, {3});
+    storeRules("(3, 30, 4), (3, 90, 16), (7, 60, 8)");
+    const auto setWorm = [&](int copyId) {
+        ASSERT_EQ(catalog.exec("UPDATE archGroupCopy SET extendedFlags = CASE id WHEN " + std::to_string(copyId) +
+                               " THEN " + std::to_string(kWormCopy) + " ELSE 0 END"),
+                  0);
+    };
+    const auto copy3Rules = [&] {
+        return catalog.text("SELECT group_concat(retentionRule || ':' || retentionDays, ' ') FROM"
+                            " (SELECT * FROM archAgingRuleExtended WHERE copyId = 3 ORDER BY retentionRule)");
+    };
+    setWorm(3);
+    AMAgingRuleExtended rules(kCopy, nullptr);
+    ASSERT_EQ(rules.setRules({rule(20, 4), rule(30, 0), rule(90, 8)}), 0);
+    EXPECT_EQ(rules.updateAgingRule(), 0) << "copy 7 is not WORM";
+    EXPECT_EQ(storedRules(), "4:20:0:0");
+    EXPECT_EQ(copy3Rules(), "4:30 16:90");
+
+    setWorm(kCopy);
+    AMAgingRuleExtended worm(kCopy, nullptr);
+    ASSERT_EQ(worm.setRules({rule(20, 4)}), 0);
+    EXPECT_EQ(worm.updateAgingRule(), 0) << "copy 7 keeps its kinds; copy 3's are not its own";
+    EXPECT_EQ(copy3Rules(), "4:30 16:90");
+}
+
 // A copy too wide for its column names no rules: copy 7's are neither read,
 // written nor deleted, and the answers are those for a copy without rules.
 TEST_F(AgingRuleExtendedTest, ACopyTooWideForItsColumnNamesNoRules) {

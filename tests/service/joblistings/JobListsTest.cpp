@@ -54,7 +54,17 @@ protected:
     }
 };
 
+// Deployment 3's twins change nothing: its file 6 of job 7, the bytes of its
+// file 3 on copy 101, its chunk 51 (written at 1900) and a chunk (53, written
+// at 2500) of its file 1.
 TEST_F(JobLists, AJobsArchiveFilesOfTheAskedTypesInTheProceduresOrder) {
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, flags, appId, fileType, cTime, jobId, backupLevel,"
+        " isValid, contentIndexTime) VALUES (6, 'q6', 3, 10, 0, 500, 1, 1600, 7, 1, 1, 0);"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize, drivePoolId) VALUES"
+        " (3, 3, 101, 1, 40, 5), (6, 3, 101, 1, 40, 5);"
+        "INSERT INTO archChunk (id, quadrelId, volumeId, writeTime) VALUES (51, 3, 7, 1900), (53, 2, 7, 2500);"
+        "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId,"
+        " jobId) VALUES (53, 1, 3, 101, 1, 2, 7)");
     const struct {
         const char* what;
         uint64_t jobId;

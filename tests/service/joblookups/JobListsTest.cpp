@@ -200,6 +200,46 @@ TEST_F(JobListsTest, FiltersAndSingleJobsOfAnInstance) {
     EXPECT_EQ(other.entries[0], (std::vector<int64_t>{3, 18, 400, 2700, 0, 0, 0}));  // no index: the start time
 }
 
+// Rows of the same job id on another deployment, invalid files and log
+// indexes: job 12 and 14 of deployment 3 have data on the copy, and job 18 of
+// deployment 2 is of instance 42; job 15 of deployment 3 is materialised.
+// Job 10 has a log index (type 6) at 1005, an invalid index at 1009 and its
+// id's index on deployment 3 at 1008. Of the running jobs of 400, 21 has a
+// log index, 22 an invalid index only and 23 an index of deployment 3 only.
+TEST_F(JobListsTest, InstanceListKeepsEachJobToItsDeploymentAndValidIndexes) {
+    sql("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, status, servStartDate, servEndDate, opType,"
+        " dataStatus) VALUES (12, 3, 400, 2, 1, 2002, 2100, 4, 0), (18, 2, 420, 1, 1, 2800, 2900, 4, 0);"
+        "INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, status) VALUES"
+        " (14, 3, 10, 101, 100), (12, 3, 10, 101, 100), (18, 2, 10, 101, 100);"
+        "INSERT INTO JMJobSnapshotStats (jobId, quadrelId, archGrpId, materializationStatus) VALUES (15, 3, 10, 100);"
+        "INSERT INTO JMJobInfo (jobId, quadrelId, jobStartTime, opType) VALUES (21, 2, 2850, 4), (22, 2, 2860, 4),"
+        " (23, 2, 2870, 4);"
+        "INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId) VALUES (21, 2, 400), (22, 2, 400), (23, 2, 400);"
+        "INSERT INTO archFile (id, quadrelId, name, archGroupId, appId, fileType, cTime, jobId, backupLevel,"
+        " isValid) VALUES (103, 2, 'log index', 10, 400, 6, 1005, 10, 1, 1),"
+        " (104, 2, 'invalid index', 10, 400, 2, 1009, 10, 1, 0), (105, 3, 'other index', 10, 400, 2, 1008, 10, 1, 1),"
+        " (210, 2, 'running log index', 10, 400, 6, 2950, 21, 2, 1),"
+        " (220, 2, 'invalid running index', 10, 400, 2, 2960, 22, 2, 0),"
+        " (230, 3, 'running index elsewhere', 10, 400, 2, 2970, 23, 2, 1)");
+    const auto listing = jobsOfInstance(instanceRequest(40));
+    EXPECT_EQ(listing.entries, (std::vector<std::vector<int64_t>>{{2, 19, 400, 3200, 0, 0, 0},
+                                                                  {2, 15, 401, 2600, 1, 100, 101},
+                                                                  {2, 13, 401, 2500, 1, 100, 100},
+                                                                  {2, 12, 400, 2001, 0, 1, 0},
+                                                                  {2, 10, 400, 1005, 0, 1, 0}}));
+    const struct {
+        const char* name;
+        ZKA_GetJobListByInstanceId80Req_t request;
+        std::vector<int64_t> jobs;
+    } cases[] = {
+        {"running jobs with a valid index of their own", instanceRequest(40, 0, 1), {19, 21, 20, 15, 13, 12, 10}},
+        {"one job by deployment id", jobRequest(40, 12, 2, 0), {12}},
+        {"one job by deployment number", jobRequest(0, 18, 0, 7), {18}},
+        {"a running job with an index of another deployment only", {40, 0, 0, 0, 2, 23, 1}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(jobIdsOf(jobsOfInstance(c.request)), c.jobs) << c.name;
+}
+
 // The cursor's checks end in its one error row; the handler refuses an
 // instance of 1 or less without a job itself.
 TEST_F(JobListsTest, RefusalsAndErrorRowsOfTheInstanceList) {

@@ -64,6 +64,21 @@ TEST_F(UnMaterializedSnapsTest, ListsTheWaitingJobsOfTheCycleOldestFirst) {
     EXPECT_TRUE(listing.textsEmpty);
 }
 
+// Twins on deployment 3: job 25 there waits, job 27 of deployment 2 is of
+// cycle 6. Job 29 is being put on media (103).
+TEST_F(UnMaterializedSnapsTest, EachJobIsReadOnItsOwnDeployment) {
+    sql("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, status, fullCycleNum) VALUES"
+        " (25, 3, 700, 4, 1, 5), (27, 2, 700, 1, 1, 6), (29, 2, 700, 1, 1, 5);"
+        "INSERT INTO JMJobSnapshotStats (jobId, quadrelId, appId, materializationStatus, disabled, flags) VALUES"
+        " (25, 3, 700, 101, 0, 0), (29, 2, 700, 103, 0, 0)");
+    EXPECT_EQ(jobsOf(list(700, 25, 2)),
+              (std::vector<std::vector<uint64_t>>{{22, 2, 2, 0}, {23, 2, 4, 0}, {25, 3, 4, 0}, {27, 3, 2, 0},
+                                                  {29, 2, 1, 0}}));
+    EXPECT_EQ(jobsOf(list(700, 27, 3)),
+              (std::vector<std::vector<uint64_t>>{{22, 2, 2, 0}, {23, 2, 4, 0}, {25, 2, 2, 0}, {25, 3, 4, 0},
+                                                  {29, 2, 1, 0}}));
+}
+
 // What the procedure answers decides the reply: a code with no job listed is
 // no error (the row's flags still pass on); a code with jobs is.
 TEST_F(UnMaterializedSnapsTest, ProcedureCodesAndOddInputs) {

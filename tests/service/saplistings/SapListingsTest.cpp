@@ -52,7 +52,10 @@ int countingBody(zk::db::ProcCall& call) {
 // (created 1000, job 70, archive file flag 1, copy flag 1, on disk), file 2
 // (2000, job 71, copy flag 0x10, on tape) and file 3 (3000, job 72, copy flags
 // 0x4 and aged 0x100); "O'Brien.BKP" is file 7 and "NOCHUNK.BKP" file 8, which
-// has no chunk 1. Every copy is on copy 101.
+// has no chunk 1; "TWIN.BKP" files 9 and 10 were created at the same time.
+// None of the other "SAPDB.BKP" files is to be found: file 4 is subclient
+// 601's, file 5 is not valid, and the file 2 of deployment 3 (with a copy on
+// stream 9) is not on the deployment asked for. Every copy is on copy 101.
 class SapListings : public commontest::CommonTest {
 protected:
     void SetUp() override {
@@ -63,15 +66,18 @@ protected:
             "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, flags, isValid)"
             " VALUES (1, 'SAPDB.BKP', 2, 10, 600, 1, 1000, 70, 1, 1), (2, 'SAPDB.BKP', 2, 10, 600, 1, 2000, 71, 0, 1),"
             " (3, 'SAPDB.BKP', 2, 10, 600, 1, 3000, 72, 0, 1), (7, 'O''Brien.BKP', 2, 10, 600, 1, 4000, 73, 0, 1),"
-            " (8, 'NOCHUNK.BKP', 2, 10, 600, 1, 5000, 74, 0, 1);"
+            " (8, 'NOCHUNK.BKP', 2, 10, 600, 1, 5000, 74, 0, 1), (4, 'SAPDB.BKP', 2, 10, 601, 1, 2500, 75, 0, 1),"
+            " (5, 'SAPDB.BKP', 2, 10, 600, 1, 2600, 76, 0, 0), (2, 'SAPDB.BKP', 3, 10, 600, 1, 2700, 71, 0, 1),"
+            " (9, 'TWIN.BKP', 2, 10, 600, 1, 6000, 77, 0, 1), (10, 'TWIN.BKP', 2, 10, 600, 1, 6000, 77, 0, 1);"
             "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, flags, streamNum) VALUES"
             " (1, 2, 101, 1, 1, 1), (2, 2, 101, 1, 16, 2), (3, 2, 101, 1, 260, 3), (7, 2, 101, 1, 0, 1),"
-            " (8, 2, 101, 1, 0, 1);"
+            " (8, 2, 101, 1, 0, 1), (4, 2, 101, 1, 0, 1), (5, 2, 101, 1, 0, 1), (2, 3, 101, 1, 0, 9),"
+            " (9, 2, 101, 1, 0, 1), (10, 2, 101, 1, 0, 1);"
             "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId)"
             " VALUES (501, 1, 2, 101, 1, 2), (502, 2, 2, 101, 1, 2), (503, 3, 2, 101, 1, 2), (507, 7, 2, 101, 1, 2),"
-            " (508, 8, 2, 101, 2, 2);"
+            " (508, 8, 2, 101, 2, 2), (509, 9, 2, 101, 1, 2), (510, 10, 2, 101, 1, 2);"
             "INSERT INTO archChunk (id, quadrelId, volumeId, fileMarkerNo) VALUES (501, 2, 70, 5), (502, 2, 71, 6),"
-            " (503, 2, 70, 7), (507, 2, 70, 8), (508, 2, 70, 9);"
+            " (503, 2, 70, 7), (507, 2, 70, 8), (508, 2, 70, 9), (509, 2, 70, 10), (510, 2, 70, 11);"
             "INSERT INTO MMVolume (VolumeId, VolumeName, MediaId, MediaGroupId) VALUES (70, 'V70', 1, 11),"
             " (71, 'V71', 2, 11);"
             "INSERT INTO MMMedia (MediaId, BarCode, MediaTypeId, MediaLocation) VALUES (1, 'DISK1', 10001, 3),"
@@ -209,6 +215,7 @@ TEST_F(SapListings, TheRequestFlagsShapeTheList) {
     } cases[] = {
         {"0x1: one archive file per query entry, the newest", 0x1,
          {query("SAPDB.BKP"), query("O'Brien.BKP")}, {7, 3}},
+        {"0x1 of two created at the same time keeps the higher id", 0x1, {query("TWIN.BKP")}, {10}},
         {"a job narrows the search", 0, {query("SAPDB.BKP", 71)}, {2}},
         {"0x8 without 0x10 leaves aged data out whatever the option", 0x8, {query("SAPDB.BKP")}, {1, 2}},
         {"0x18 takes aged data in", 0x18, {query("SAPDB.BKP")}, {1, 2, 3}},
@@ -327,6 +334,7 @@ TEST_F(SapListings, TheWorkerNarrowsByClientInstanceFileAndTime) {
     } cases[] = {
         {900, 3, 0, 0, 0, {1, 2, 3}}, {901, 0, 0, 0, 0, {}}, {0, 4, 0, 0, 0, {}},     {0, 0, 2, 0, 0, {2}},
         {0, 0, 0, 1500, 0, {2, 3}},   {0, 0, 0, 0, 2500, {1, 2}}, {0, 0, 0, 1500, 2500, {2}},
+        {0, 0, 0, 2000, 2000, {2}},
     };
     for (const Case& c : cases) {
         AfileQueryForSAP110Msg_t q = query("SAPDB.BKP");

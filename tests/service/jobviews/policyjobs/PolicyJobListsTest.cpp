@@ -86,6 +86,8 @@ TEST_F(PolicyJobLists, ThePolicyViewFiltersByAgeLevelTimeAndClient) {
         {"incremental levels", 2, 2, 0, 0, {}, "2:2 "},
         {"started from 1500", 2, 0, 1500, 0, {}, "2:2 "},
         {"started until 1500", 2, 0, 0, 1500, {}, "2:1 2:1 "},
+        {"started from 2000", 2, 0, 2000, 0, {}, "2:2 "},
+        {"started until 2000", 2, 0, 0, 2000, {}, "2:1 2:1 2:2 "},
         {"client 7", 2, 0, 0, 0, {7}, "2:2 "},
         {"clients 5 and 7", 2, 0, 0, 0, {5, 7}, "2:1 2:1 2:2 "},
         {"a client without jobs", 2, 0, 0, 0, {8}, ""},
@@ -99,6 +101,36 @@ TEST_F(PolicyJobLists, ThePolicyViewFiltersByAgeLevelTimeAndClient) {
         args.viewInput6 = c.end;
         args.clientIds = c.clients;
         EXPECT_EQ(keys(list(args)), c.expected) << c.name;
+    }
+}
+
+// Jobs 11 to 19 on copy 10 of policy 1 have levels 1, 64, 128, 1024, 16384,
+// 32768, 2, 256 and 4; job 11 of deployment 3 is an incremental, which does
+// not make job 11 of deployment 2 one.
+TEST_F(PolicyJobLists, TheLevelSetsHoldEachOfTheirLevelsOfTheJobsOwnDeployment) {
+    ASSERT_EQ(catalog.exec("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, status, servStartDate) VALUES"
+                           " (11, 2, 500, 1, 1, 1011), (12, 2, 500, 64, 1, 1012), (13, 2, 500, 128, 1, 1013),"
+                           " (14, 2, 500, 1024, 1, 1014), (15, 2, 500, 16384, 1, 1015), (16, 2, 500, 32768, 1, 1016),"
+                           " (17, 2, 500, 2, 1, 1017), (18, 2, 500, 256, 1, 1018), (19, 2, 500, 4, 1, 1019),"
+                           " (11, 3, 500, 2, 1, 1011);"
+                           "INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, dataType, appId,"
+                           " status) SELECT jobId, 2, 1, 10, 1, 500, 100 FROM JMBkpStats WHERE jobId > 10"
+                           " AND quadrelId = 2"),
+              0);
+    const struct {
+        int64_t level;
+        const char* expected;
+    } cases[] = {
+        {1, "2:1 2:1 2:11 2:12 2:13 2:14 2:15 2:16 "},
+        {2, "2:2 2:17 2:18 "},
+        {0, "2:1 2:1 2:2 2:11 2:12 2:13 2:14 2:15 2:16 2:17 2:18 2:19 "},
+    };
+    for (const auto& c : cases) {
+        GetJobListByPolicyArgs_t args;
+        args.archGroupId = 1;
+        args.viewInput3 = 2;
+        args.viewInput4 = c.level;
+        EXPECT_EQ(keys(list(args)), c.expected) << c.level;
     }
 }
 
@@ -135,8 +167,10 @@ TEST_F(PolicyJobLists, TheListsHandTheViewsTheLow32BitsTheirDocumentAndZero) {
               }));
 }
 
-// Policy 9 is global: its list is that of the copies tied to it, named.
+// Policy 9 is global: its list is that of the copies tied to it, named;
+// copy 20, tied to the global policy 8, is not among them.
 TEST_F(PolicyJobLists, AGlobalPolicyListsTheJobsOfTheCopiesTiedToIt) {
+    ASSERT_EQ(catalog.exec("INSERT INTO archCopyToGlobalPolicy (copyId, globalPolicyId) VALUES (20, 8)"), 0);
     for (int flags : {0x100, 0x4000, 0x800000}) {
         catalog.exec("UPDATE archGroup SET flags = " + std::to_string(flags) + " WHERE id = 9");
         GetJobListByPolicyArgs_t args;

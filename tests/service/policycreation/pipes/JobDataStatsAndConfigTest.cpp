@@ -21,7 +21,7 @@ constexpr long long kNow = 1'800'000'000;
 
 // Job 77 of deployment 2: archive files of types 1 and 2 on policy 10
 // (default copy 100, copy 101 active, 102 inactive), an invalid one on policy
-// 20, and one of job 78.
+// 20, one of job 78, and one of type 3 of job 77 of deployment 3.
 class JobDataStatsCreation : public zk::test::CatalogTest {
 protected:
     void SetUp() override {
@@ -32,7 +32,7 @@ protected:
                                " (101, 10, 'b', 1), (102, 10, 'c', 0), (200, 20, 'd', 1);"
                                "INSERT INTO archFile (id, quadrelId, archGroupId, appId, fileType, jobId, isValid)"
                                " VALUES (1, 2, 10, 50, 1, 77, 1), (2, 2, 10, 50, 2, 77, 1), (3, 2, 10, 51, 1, 77, 1),"
-                               " (4, 2, 20, 50, 1, 77, 0), (5, 2, 10, 50, 1, 78, 1)"),
+                               " (4, 2, 20, 50, 1, 77, 0), (5, 2, 10, 50, 1, 78, 1), (6, 3, 10, 50, 3, 77, 1)"),
                   0);
     }
     void TearDown() override { zk::seams::resetAll(); }

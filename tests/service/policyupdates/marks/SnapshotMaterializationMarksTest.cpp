@@ -26,7 +26,8 @@ constexpr const char* kMarkTag = "ArchiveManagerHX::markJobMaterializedInWorkflo
 
 // Jobs 10 (disabled bits 7, workflow job 7), 11 and 30 of deployment 2 and job
 // 10 of deployment 3, in both statistics tables; job 20 of deployment 2 was
-// prepared by job 10 of deployment 2.
+// prepared by job 10 of deployment 2, job 10 of deployment 3 by job 30 of
+// deployment 2, and job 11 of deployment 2 by job 30 of deployment 3.
 class SnapshotMarks : public zk::test::CatalogTest {
 public:
     void SetUp() override { seed(); }
@@ -43,7 +44,8 @@ public:
                       0);
         }
         ASSERT_EQ(catalog.exec("DELETE FROM JMPreparedJob; INSERT INTO JMPreparedJob (quadrelId, JobId,"
-                               " preparedJobQDId, preparedJobId) VALUES (2, 20, 2, 10)"),
+                               " preparedJobQDId, preparedJobId) VALUES (2, 20, 2, 10), (3, 10, 2, 30),"
+                               " (2, 11, 3, 30)"),
                   0);
     }
 
@@ -103,6 +105,8 @@ TEST_F(SnapshotMarks, TheOperationTypeChoosesTheStatisticsThatChange) {
          "2/10:100:9:7 2/11:101:0:0 2/20:101:0:0 2/30:102:8:0 3/10:101:0:0"},
         {"materialisation, with the job prepared by a listed one", kMaterialize, {{2, 10, 100, 9, 0, 0}},
          "2/10:100:9:7 2/11:101:0:0 2/20:100:9:0 2/30:101:0:0 3/10:101:0:0", kInitial},
+        {"a job that prepared one of another deployment", kMaterialize, {{2, 30, 100, 9, 0, 0}},
+         "2/10:101:7:7 2/11:101:0:0 2/20:101:0:0 2/30:100:9:0 3/10:100:9:0", kInitial},
         {"a job that prepared none, of another deployment", kMaterialize, {{3, 10, 103, 4, 0, 0}},
          "2/10:101:7:7 2/11:101:0:0 2/20:101:0:0 2/30:101:0:0 3/10:103:4:0", kInitial},
         {"a job without a row", kMaterialize, {{2, 99, 100, 9, 0, 0}}, kInitial, kInitial},

@@ -120,6 +120,17 @@ TEST_F(DeferredCatalog, TheCatalogueDecidesValidityAndListsDueJobs) {
     ret.jobs.clear();
     EXPECT_EQ(hx.getJobsToDeferredCatalog(GetJobsToDeferredCatalogArgs_t{9, 14, 0}, ret), 220);
     EXPECT_EQ(GetJobsToDeferredCatalogArgs_t{}.maxJobs, 14);
+
+    // Every waiting status is valid: 102 (job 41) and 103 (job 45); job 46 is
+    // of deployment 3 only.
+    ASSERT_EQ(catalog.exec("INSERT INTO JMJobSnapDeferredCatalogStats (jobId, quadrelId, catalogStatus, disabled,"
+                           " catalogJobId, appId, archGrpId) VALUES (45, 2, 103, 0, 0, 7, 5), (46, 3, 101, 0, 0, 7, 5)"),
+              0);
+    for (const auto& [jobId, status] : {std::pair{41, 1}, {45, 1}, {46, 2}}) {
+        int validStatus = 0;
+        EXPECT_EQ(hx.checkJobIsValidForDeferredCatalog(jobId, 2, 5, validStatus), 0);
+        EXPECT_EQ(validStatus, status) << jobId;
+    }
 }
 
 TEST_F(DeferredCatalog, TheJobListReadsALoneRowsErrorAndReportsDatabaseErrors) {

@@ -100,15 +100,18 @@ TEST_F(SnapToMediaValidity, AFailedOrEmptyCallSetsNoMessageAndAMissingPolicyName
 }
 
 // The catalogue's own answer: the policy must have backup copy on, and the job
-// must still wait for it and not be withdrawn.
+// must still wait for it (101 to 104) and not be withdrawn. Job 48 is of
+// deployment 3 only.
 TEST_F(SnapToMediaValidity, TheCatalogueDecidesFromPolicyAndJobRows) {
     ASSERT_EQ(catalog.exec("INSERT INTO archMaterializeSnapshotProp (archGroupId, enabled) VALUES (5, 1), (6, 2);"
                            "INSERT INTO JMJobSnapshotStats (jobId, quadrelId, materializationStatus, disabled)"
-                           " VALUES (40, 2, 102, 0), (41, 2, 102, 1), (43, 2, 100, 0)"),
+                           " VALUES (40, 2, 102, 0), (41, 2, 102, 1), (43, 2, 100, 0), (45, 2, 101, 0),"
+                           " (46, 2, 103, 0), (47, 2, 104, 0), (48, 3, 102, 0)"),
               0);
     const struct {
         int jobId, policy, status;
-    } cases[] = {{40, 5, 1}, {41, 5, 2}, {43, 5, 2}, {44, 5, 2}, {40, 6, 5}, {40, 7, 5}};
+    } cases[] = {{40, 5, 1}, {41, 5, 2}, {43, 5, 2}, {44, 5, 2}, {40, 6, 5}, {40, 7, 5},
+                 {45, 5, 1}, {46, 5, 1}, {47, 5, 1}, {48, 5, 2}};
     for (const auto& c : cases) {
         int validStatus = 0;
         EXPECT_EQ(hx.checkJobIsValidForSnapToTape(c.jobId, 2, c.policy, 0, validStatus, nullptr), 0);
