@@ -16,7 +16,7 @@ protected:
     void SetUp() override {
         // Policy 1: copy 31 is a snapshot copy taking from 21, which takes from the
         // primary 11; 11 stores no source (0). Copies 41 and 42 name each other;
-        // copy 51 names a copy that no longer exists.
+        // copy 51 names a copy that no longer exists. Policy 2's primary is 71.
         ASSERT_EQ(catalog.exec(R"(
             INSERT INTO archGroup (id, defaultCopy, SIBlockSizeKB) VALUES (1, 11, 128);
             INSERT INTO archGroupCopy (id, archGroupId, copy, sourceCopyId, flags, dedupeFlags, maxMultiplex,
@@ -24,6 +24,8 @@ protected:
                 (11, 1, 1, 0, 100, 262144, 4, 0, 0), (21, 1, 2, 11, 200, 0, 1, 0, 1), (31, 1, 3, 21, 300, 0, 1, 1, 0),
                 (41, 1, 4, 42, 0, 0, 0, 0, 0), (42, 1, 5, 41, 0, 0, 0, 0, 0), (51, 1, 6, 99, 0, 0, 0, 0, 0),
                 (61, 1, 7, 61, 0, 0, 0, 0, 0);
+            INSERT INTO archGroup (id, defaultCopy, SIBlockSizeKB) VALUES (2, 71, 64);
+            INSERT INTO archGroupCopy (id, archGroupId, copy, sourceCopyId) VALUES (71, 2, 1, 0);
         )"),
                   0);
     }
@@ -70,6 +72,11 @@ TEST_F(SourceCopyList, RowsCarryCopyAndPolicySettings) {
     EXPECT_EQ(head.o_maxMultiplex, 4);
     EXPECT_EQ(head.o_isSnapCopy, 0);
     EXPECT_EQ(head.o_SIBlockSize, 128);
+
+    rows = run(71);  // the settings of the copy's own policy
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(std::vector<int>({rows[0].o_archGroupId, rows[0].o_defaultCopyId, rows[0].o_SIBlockSize}),
+              std::vector<int>({2, 71, 64}));
 }
 
 }  // namespace

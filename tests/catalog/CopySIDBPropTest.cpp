@@ -27,7 +27,9 @@ TEST_F(CopySIDBProp, RowOfTheCopyItsPolicyStoreAndSourceCopy) {
                            " (99, 10, 'primary', 0, 262144, 2, 128, 5, 1024, 0, 0),"
                            " (98, 10, 'self', 0, 0, 6, 0, 5, 0, 0, 98);"
                            "INSERT INTO IdxSIDBStore (SIDBStoreId, SIDBStoreName, MinObjSizeKB, SignatureType, flags,"
-                           " DedupFactor) VALUES (7, 'ddb7', 8589934624, 2, 131073, 4), (5, 'ddb5', 16, 1, 0, 1)"),
+                           " DedupFactor) VALUES (7, 'ddb7', 8589934624, 2, 131073, 4), (5, 'ddb5', 16, 1, 0, 1);"
+                           "INSERT INTO archGroup (id, name, flags, SIBlockSizeKB) VALUES (20, 'sp20', 64, 512);"
+                           "INSERT INTO archGroupCopy (id, archGroupId, name) VALUES (200, 20, 'other')"),
               0);
     const ArchCopySIDBProp_t secondary = row(100);
     EXPECT_EQ(secondary.o_archGrpFlags, 32);
@@ -53,6 +55,10 @@ TEST_F(CopySIDBProp, RowOfTheCopyItsPolicyStoreAndSourceCopy) {
     const ArchCopySIDBProp_t self = row(98);
     EXPECT_EQ(self.o_srcSIDBStoreId, 0) << "a copy is not its own source side";
     EXPECT_EQ(self.o_srcEncType, 0);
+
+    const ArchCopySIDBProp_t other = row(200);  // its own policy's settings
+    EXPECT_EQ(other.o_archGrpFlags, 64);
+    EXPECT_EQ(other.o_SIBlockSizeKB, 512);
 
     row(101, 100);
 }

@@ -163,6 +163,7 @@ protected:
         exec("INSERT INTO archTask (id, active, dataSizeGB, numPeriod, nextEvent) VALUES (40, 1, 0, 0, "
              "'0000-00-00 00:00:00')");
         exec("UPDATE archGroupCopy SET sealStoreTaskId = 40 WHERE id = 20");
+        exec("INSERT INTO archTask (id, active) VALUES (39, 0)");  // another copy's sealing task
     }
 
     ArchCopyStartNewSIDBStore_t seal() {
@@ -179,7 +180,7 @@ const std::string kEveryLimitUnmet =
     "UPDATE archGroupCopy SET SIDBStoreId = 30, sealStoreTaskId = 40 WHERE id = 20;"
     "UPDATE IdxSIDBStore SET SealedTime = 0, TotalDataSizeBytes = 2147483648 WHERE SIDBStoreId = 30;"
     "DELETE FROM archCopySIDBStore WHERE CopyId = 50; DELETE FROM archGroupCopy WHERE id = 50;"
-    "DELETE FROM archGroup WHERE id = 2";
+    "DELETE FROM archGroup WHERE id = 2; UPDATE archGroup SET flags = 0 WHERE id = 1";
 
 struct RuleCase {
     const char* name;
@@ -202,6 +203,12 @@ TEST_F(SealProcedureTest, TheTaskAndTheStoreDecide) {
          "INSERT INTO archGroupCopy (id, archGroupId, copy, SIDBStoreId) VALUES (50, 2, 1, 30);"
          "INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, QuadrelId) VALUES (50, 30, 2)",
          -200, 0},
+        {"a global dedup policy's copy on another store",
+         "INSERT INTO archGroup (id, name, flags, defaultCopy) VALUES (2, 'GDSP', 256, 50);"
+         "INSERT INTO archGroupCopy (id, archGroupId, copy, SIDBStoreId) VALUES (50, 2, 1, 31);"
+         "INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, QuadrelId) VALUES (50, 31, 2)",
+         kDest, 0},
+        {"the global dedup policy's own copy", "UPDATE archGroup SET flags = 256 WHERE id = 1", kDest, 0},
         {"no task", "UPDATE archGroupCopy SET sealStoreTaskId = 0 WHERE id = 20", -1, 0},
         {"inactive task", "UPDATE archTask SET active = 0, dataSizeGB = 1", -1, 0},
         {"sealed already", "UPDATE IdxSIDBStore SET SealedTime = 5; UPDATE archTask SET dataSizeGB = 1", -7, 0},

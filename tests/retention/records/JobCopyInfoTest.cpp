@@ -58,6 +58,14 @@ TEST_F(JobCopyInfo, RecordsTheDayAndTheNextScheduledFull) {
          {std::pair{"appId", 30LL}, {"appType", 33LL}, {"callerValue", 6LL}, {"startDate", 1700000000LL},
           {"backupLevel", 1LL}, {"fullCycleNum", 4LL}, {"nextFullTime", 1800000000LL}})
         EXPECT_EQ(info(column, 51), value) << column;
+
+    // Recorded again with other values, every column takes them.
+    time.setNow(localTime(2026, 6, 18, 12));
+    EXPECT_EQ(manager.createJobCopyInfo(51, 31, 34, 7, 1700000100, 2, 5, nullptr), 0);
+    for (const auto& [column, value] :
+         {std::pair{"appId", 31LL}, {"appType", 34LL}, {"callerValue", 7LL}, {"startDate", 1700000100LL},
+          {"backupLevel", 2LL}, {"fullCycleNum", 5LL}, {"nextFullTime", 0LL}, {"dayStart", localTime(2026, 6, 18)}})
+        EXPECT_EQ(info(column, 51), value) << column << " recorded again";
 }
 
 TEST_F(JobCopyInfo, FailuresBeforeTheCommitAreTwo) {

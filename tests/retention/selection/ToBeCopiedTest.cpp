@@ -3,6 +3,7 @@
 // the skipped and failing additions, the calendar failures, the copies
 // marked after a copy that took its jobs itself, and the marks the catalogue
 // bodies leave.
+#include "Db/Proc/addJobDataStatsForAuxCopy.h"
 #include "tests/retention/selection/SelectionFixture.h"
 
 namespace selectiontest {
@@ -251,6 +252,28 @@ TEST_F(ToBeCopiedCatalogue, CalendarTypesOfPeriodsGetCandidates) {
         EXPECT_EQ(mark(copyId, 0), 0) << "selection type " << t.selectionType;
         EXPECT_EQ(toBeCopied(copyId++), t.jobs) << "selection type " << t.selectionType;
     }
+}
+
+// A pick takes each of the job's data types on the source copy that the copy
+// lacks in the job's own deployment. Job 50 has data types 1 and 2 on the
+// primary and type 1 on copy 12 already; deployment 3's job 50 has type 1 on
+// the primary and type 2 on copy 12.
+TEST_F(ToBeCopiedCatalogue, APickAddsOnlyTheDataTypesTheCopyLacks) {
+    copy(12, kSelective);
+    onCopy(50, 7, kPrimary, 1);
+    onCopy(50, 7, kPrimary, 2);
+    onCopy(50, 7, 12, 1);
+    exec("INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, status, appId, quadrelId) "
+         "VALUES (50, 1, 10, 1, 100, 7, 3), (50, 1, 12, 2, 100, 7, 3)");
+    AddJobDataStatsForAuxCopy add(nullptr);
+    add.setValues(50, 2, 12, kPrimary, 5000, 0, 0);
+    int state = 0;
+    ASSERT_EQ(getNextRow(&add, &state, -1, 0), 0) << add.getErrorStr(0);
+    EXPECT_EQ(add.getDataPtr()->retVal, 0);
+    EXPECT_EQ(catalog.text("SELECT group_concat(r, ' ') FROM (SELECT quadrelId || ':' || dataType || ':' || status"
+                           " || ':' || IFNULL(modifiedTime, 0) AS r FROM JMJobDataStats WHERE archGrpCopyId = 12"
+                           " ORDER BY quadrelId, dataType)"),
+              "2:1:100:0 2:2:101:5000 3:2:100:0");
 }
 
 TEST_F(ToBeCopiedCatalogue, LinkedJobsGoWithTheirPicks) {

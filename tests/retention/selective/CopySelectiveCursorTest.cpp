@@ -13,9 +13,9 @@ class CopySelectiveCursor : public SelectiveCopyTest {
 protected:
     void SetUp() override {
         retention::test::insertCalendar(catalog, {1, 1, 2001, 4, 1});
-        for (int copyId : {11, 12, 13, 14, 15}) insertSelectiveCopy(copyId, 1000 + copyId);
+        for (int copyId : {11, 12, 13, 14, 15, 16}) insertSelectiveCopy(copyId, 1000 + copyId);
         ASSERT_EQ(catalog.exec("UPDATE archGroupCopy SET archGroupId = 7 WHERE id = 12; "
-                               "UPDATE archGroupCopy SET calendarId = 9 WHERE id = 14"),
+                               "UPDATE archGroupCopy SET calendarId = 9 WHERE id IN (14, 16)"),
                   0);
         insertSelectiveRow({11, kWeekly, 1, 0, 100, 200, 50, 300});
         insertSelectiveRow({12, kDaily, 1, 0, 100, 400, 50, 500});
@@ -50,9 +50,11 @@ TEST_F(CopySelectiveCursor, ListsSelectiveCopiesByTheirFilters) {
         {"one policy", 7, 0, 0, "", {12}},
         {"policy 1 means all", 1, 0, 0, "", {11, 12, 13}},
         {"periods ended by 300", 0, 0, 300, "", {11, 13}},
+        {"a period ending at the bound", 0, 0, 200, "", {11, 13}},
         {"one copy", 0, 12, 0, "", {12}},
         {"a copy without a selective row", 0, 15, 0, " AND a.type IN (2)", {0}},
         {"a copy without a calendar", 0, 14, 0, "", {}},
+        {"nor a selective row", 0, 16, 0, "", {}},
         {"no such copy", 0, 99, 0, "", {}},
         {"SQL in the text", 0, 0, 0, " OR 1 = 1", {-3004}},
         {"another column", 0, 0, 0, " AND b.id IN (11)", {-3004}},

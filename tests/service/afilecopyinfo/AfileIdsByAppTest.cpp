@@ -18,9 +18,12 @@ constexpr uint32_t kNoOldestKnown = 268435455;
 constexpr int kDiskIoError = 2010;
 
 // Subclient 500 has archive files 600 and 601 of job 70 and 606 of job 73 in
-// store 7 on copy 101; 602 lies in store 8, 604 has no valid copy there and
-// 607 is of another subclient. Copy 101 writes through drive pool 60 (master
-// pool 61) with mount paths 1 and 2.
+// store 7 on copy 101; 602 lies in store 8 (in store 7 on copy 102), 604 has
+// no valid copy there and 607 is of another subclient. Job 73's 609 lies in
+// store 8 (deployment 3's 609 in store 7); 610's copy is invalid (deployment
+// 3's 610 is valid). Copy 101 writes through drive pool 60 (master pool 61)
+// with mount paths 1 and 2; copy 102 through drive pool 62 (master pool 63)
+// with mount path 3.
 class AfileIdsByAppTest : public copyinfotest::CopyInfoTest {
 protected:
     void SetUp() override {
@@ -36,6 +39,15 @@ protected:
             "INSERT INTO MMDrivePool (DrivePoolId, MasterPoolId) VALUES (60, 61);"
             "INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId) VALUES (1, 101, 60);"
             "INSERT INTO MMMountPath (MountPathId, MasterPoolId) VALUES (1, 61), (2, 61);");
+        sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, cTime, jobId, isValid) VALUES"
+            " (609, 'f609', 2, 10, 500, 1800, 73, 1), (610, 'f610', 2, 10, 500, 1900, 73, 1);"
+            "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (609, 2, 101, 1),"
+            " (610, 2, 101, 0), (610, 3, 101, 1);"
+            "INSERT INTO archFileCopyDedup (archFileId, quadrelId, archCopyId, SIDBStoreId) VALUES"
+            " (602, 2, 102, 7), (609, 2, 101, 8), (609, 3, 101, 7), (610, 2, 101, 7);"
+            "INSERT INTO MMDrivePool (DrivePoolId, MasterPoolId) VALUES (62, 63);"
+            "INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId) VALUES (2, 102, 62);"
+            "INSERT INTO MMMountPath (MountPathId, MasterPoolId) VALUES (3, 63);");
     }
 
     ZKA_ListAfileIdByAppIdReq_t request(uint32_t flags, uint32_t oldest = kNoOldestKnown) {

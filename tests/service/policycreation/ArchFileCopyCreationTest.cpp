@@ -48,7 +48,7 @@ protected:
 
     // Archive file archFileId whose default copy holds the data key under the
     // encRSA wraps (text: the stored text, when given, instead).
-    void addArchFile(int archFileId, int encRSA, const char* text = nullptr, int encKeyId = 0) {
+    void addArchFile(int archFileId, int encRSA, const char* text = nullptr, int encKeyId = 0, int appId = 50) {
         ZkcBucket key = dataKey;
         if (encRSA & kEncRSAClient) key = Zkc::encryptDataKey(key, clientKeyPair().publicKey);
         int ignored = 0;
@@ -57,7 +57,8 @@ protected:
         }
         const std::string stored = text ? text : encRSA == 0 ? "" : Zkc::wrapKeyToHex(key, false);
         ASSERT_EQ(catalog.exec("INSERT INTO archFile (id, quadrelId, archGroupId, appId, jobId) VALUES (" +
-                               std::to_string(archFileId) + ", 2, 10, 50, " + std::to_string(kJob) +
+                               std::to_string(archFileId) + ", 2, 10, " + std::to_string(appId) + ", " +
+                               std::to_string(kJob) +
                                "); INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, encRSA, encKeyType, "
                                "encKey, encKeyId) VALUES (" +
                                std::to_string(archFileId) + ", 2, 100, " + std::to_string(encRSA) + ", " +
@@ -148,12 +149,39 @@ TEST_F(ArchFileCopyCreation, ASharedKeyIsKeptUnderItsIdAndTheStoreRowHoldsOnlyTh
     EXPECT_EQ(store.encKey, "");
 }
 
+// The key comes from the archive file's own row on its policy's default copy:
+// file 70 of policy 12 (default copy 103) is on copies 102 and 103; file 71
+// has no row on copy 100, but a row on 102 and deployment 3's file 71 one on 100.
+TEST_F(ArchFileCopyCreation, TheKeyComesFromTheFilesOwnRowOnItsPolicysDefaultCopy) {
+    ASSERT_EQ(catalog.exec("INSERT INTO archGroup (id, name, defaultCopy) VALUES (12, 'sp12', 103);"
+                           "INSERT INTO archFile (id, quadrelId, archGroupId, appId, jobId) VALUES (70, 2, 12, 50, 1),"
+                           " (71, 2, 10, 50, 1), (71, 3, 10, 50, 1);"
+                           "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, encKey) VALUES"
+                           " (70, 2, 102, 'on 102'), (70, 2, 103, 'on 103'), (71, 2, 102, 'on 102'),"
+                           " (71, 3, 100, 'of deployment 3')"),
+              0);
+    for (const auto& [archFileId, key] : {std::pair{70, "on 103"}, {71, ""}}) {
+        ASSERT_EQ(create(archFileId, kPairCopy), 0) << archFileId;
+        EXPECT_EQ(keyRow("archFileCopy", archFileId, kPairCopy).encKey, key) << archFileId;
+    }
+}
+
 // Refusals leave no row of the new copy behind.
 TEST_F(ArchFileCopyCreation, RefusalsRollTheOwnTransactionBack) {
     addArchFile(40, kEncRSACopy);
     addArchFile(41, kEncRSACopy, "");  // a key to wrap again, but no key text
     ASSERT_EQ(catalog.exec("UPDATE ArchCopyEncProperties SET MasterKeyId = 'gone' WHERE CopyId = 100"), 0);
     addArchFile(42, kEncRSAClient, "00");  // a text that is no key
+    // Client 6 (subclient 60) has no private key; client 7's (subclient 70)
+    // only one is superseded. Deployment 3 has an archive file 49.
+    addArchFile(43, kEncRSAClient, nullptr, 0, 60);
+    addClientWithKeys(7, 0, 0, "user words");
+    ASSERT_EQ(catalog.exec("UPDATE APP_ClientProp SET modified = 1 WHERE componentNameId = 7"
+                           " AND attrName = 'RSA Private Key BPF';"
+                           "INSERT INTO APP_Application (id, clientId) VALUES (70, 7);"
+                           "INSERT INTO archFile (id, quadrelId, archGroupId, appId, jobId) VALUES (49, 3, 10, 50, 1)"),
+              0);
+    addArchFile(44, kEncRSAClient, nullptr, 0, 70);
     struct Case {
         const char* name;
         int archFileId, copyId, status;
@@ -162,6 +190,8 @@ TEST_F(ArchFileCopyCreation, RefusalsRollTheOwnTransactionBack) {
         {"no key text", 41, kStoreCopy, 35},
         {"the default copy's private key cannot be opened", 40, kPairCopy, 35},
         {"a stored text that is no key", 42, kStoreCopy, 35},
+        {"the client has no private key", 43, kStoreCopy, 35},
+        {"the client's private key is superseded", 44, kStoreCopy, 35},
         {"no such archive file", 49, kPairCopy, 2},
         {"no such copy", 40, 199, 2},
     };

@@ -40,6 +40,8 @@ protected:
 
 TEST_F(SnapshotCopy, FirstSnapshotCopyTakesTheFirstSynchronousPrecedence) {
     sql("UPDATE archGroup SET flags = 32768 | 4 WHERE id = 10");  // left by an earlier snapshot copy
+    sql("INSERT INTO archBackupCopyFallenBehindAlert (archGroupId, enabled, thresholdDays, thresholdHours)"
+        " VALUES (10, 0, 5, 6)");  // so is a disabled alert
     const long long snapId = withPrimarySnap();
     EXPECT_EQ(precedences(), "Sync1:2 Sync2:3 Select:4 Snap:1");
     EXPECT_EQ(number("SELECT defaultSnapCopy FROM archGroup WHERE id = 10"), snapId);
@@ -49,7 +51,9 @@ TEST_F(SnapshotCopy, FirstSnapshotCopyTakesTheFirstSynchronousPrecedence) {
     EXPECT_EQ(number("SELECT startTime FROM archMaterializeSnapshotProp WHERE archGroupId = 10 AND enabled = 1 "
                      "AND numPeriod = 1 AND calendarId = 1"),
               -midnight());
-    EXPECT_EQ(count("archBackupCopyFallenBehindAlert WHERE archGroupId = 10 AND enabled = 1"), 1);
+    EXPECT_EQ(count("archBackupCopyFallenBehindAlert WHERE archGroupId = 10 AND enabled = 1 AND thresholdDays = 0"
+                    " AND thresholdHours = 0"),
+              1);
     EXPECT_EQ(count("TM_Task WHERE archGroupId = 10 AND taskType = 2"), 1);
     // A snapshot copy on a policy without a snapshot copy is not on the auto-copy schedule.
     EXPECT_EQ(count("TM_DefaultScheduleEntity WHERE copyId = " + std::to_string(snapId)), 0);

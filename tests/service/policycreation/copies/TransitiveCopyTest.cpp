@@ -48,6 +48,39 @@ TEST_F(TransitiveCopy, TransitiveCopyIsRecordedForTheMediaRefreshHandler) {
     EXPECT_EQ(count("archGroupCopy WHERE type = 5"), 1);
 }
 
+// A second copy of the policy gets a transitive copy of its own, with its
+// settings and the precedence after the policy's last copy (policy 20's copy
+// numbered 9 does not count); a later run for the first copy changes only its
+// own settings.
+TEST_F(TransitiveCopy, EachCopyGetsItsOwnTransitiveCopyWithItsSettings) {
+    made(args("Primary"));
+    const long long first = made(refreshed("Refreshed"));
+    sql("INSERT INTO archGroup (id, name) VALUES (20, 'Other');"
+        "INSERT INTO archGroupCopy (archGroupId, copy, name) VALUES (20, 9, 'Ninth');"
+        "INSERT INTO archGroupCopy (archGroupId, copy, name, flags, encType, encKeyLen, calendarId, startTime, endTime)"
+        " VALUES (10, 4, 'Fourth', 33554433, 3, 256, 4, 1000, 2000)");
+    const long long second = catalog.scalar("SELECT id FROM archGroupCopy WHERE name = 'Fourth'");
+    auto run = [](long long copyId, int days) {
+        ArchTransitiveCopyCreate create(nullptr);
+        create.setValues(static_cast<int>(copyId), 1, days, 14, 50);
+        EXPECT_EQ(getOneRow(create, false, -1, 0), 0);
+        EXPECT_EQ(create.getDataPtr()->retVal, 0);
+        return static_cast<long long>(create.getDataPtr()->newCopyId);
+    };
+    const long long target = run(second, 60);
+    EXPECT_EQ(catalog.text("SELECT name FROM archGroupCopy WHERE id = " + std::to_string(target)),
+              "MediaRefresh_" + std::to_string(second));
+    for (const auto& [column, value] :
+         {std::pair{"archGroupId", 10LL}, {"copy", 5LL}, {"type", 5LL}, {"sourceCopyId", second},
+          {"flags", 33554433LL}, {"encType", 3LL}, {"encKeyLen", 256LL}, {"calendarId", 4LL}, {"startTime", 1000LL},
+          {"endTime", 2000LL}})
+        EXPECT_EQ(copyColumn(target, column), value) << column;
+
+    run(first, 90);
+    EXPECT_EQ(count("archCopyMediaRefreshProp WHERE daysAfterWritten = 60 AND copyId = " + std::to_string(second)), 1);
+    EXPECT_EQ(count("archGroupCopy WHERE type = 5"), 2);
+}
+
 TEST_F(TransitiveCopy, TransitiveCopyFailuresRollTheCopyBack) {
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2019, "archTransitiveCopyCreate");
     CreateArchGroupCopyArgs_t a = refreshed("Refreshed");

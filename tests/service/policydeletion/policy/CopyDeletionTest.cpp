@@ -35,6 +35,7 @@ public:
         sql("INSERT INTO MMDataPath (CopyId, DrivePoolId) VALUES (" + id + ", 7)");
         sql("INSERT OR REPLACE INTO ArchCopyEncProperties (CopyId, KeyProviderId) VALUES (" + id + ", 1)");
         sql("INSERT INTO TM_DefaultScheduleEntity (scheduleKind, copyId) VALUES (32, " + id + ")");
+        sql("INSERT INTO archCopyMediaRefreshProp (copyId, daysAfterWritten) VALUES (" + id + ", 90)");
         sql("INSERT INTO archTask (id, type) VALUES (" + std::to_string(900 + copyId) + ", 5)");
         sql("UPDATE archGroupCopy SET sealStoreTaskId = " + std::to_string(900 + copyId) + " WHERE id = " + id);
     }
@@ -44,6 +45,7 @@ public:
                count("archAgingRule WHERE copyId = " + id) + count("MMDataPath WHERE CopyId = " + id) +
                count("ArchCopyEncProperties WHERE CopyId = " + id) +
                count("TM_DefaultScheduleEntity WHERE copyId = " + id) +
+               count("archCopyMediaRefreshProp WHERE copyId = " + id) +
                count("archTask WHERE id = " + std::to_string(900 + copyId));
     }
     // The reason the subclient's next backup was made full for; -1 when it was not.

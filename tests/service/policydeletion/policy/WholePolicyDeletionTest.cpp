@@ -21,7 +21,12 @@ int databaseErrorBody(ProcCall& call) { return deletePolicyThen(call, 5, 0x77); 
 int acceptingBody(ProcCall& call) { return deletePolicyThen(call, 0, 0); }
 
 TEST_F(PolicyDeletionTest, DeletesThePolicyWithAllItsCopies) {
-    sql("INSERT INTO archMaterializeSnapshotProp (archGroupId, enabled) VALUES (" + std::to_string(m_policy) + ", 1)");
+    // Policy 77 has the same policy-wide settings.
+    for (int policy : {m_policy, 77}) {
+        const std::string id = std::to_string(policy);
+        sql("INSERT INTO archMaterializeSnapshotProp (archGroupId, enabled) VALUES (" + id + ", 1)");
+        sql("INSERT INTO archBackupCopyFallenBehindAlert (archGroupId, enabled) VALUES (" + id + ", 1)");
+    }
     sql("INSERT INTO archAgingRule (copyId, retentionDays) VALUES (" + std::to_string(m_secondary) + ", 30)");
     sql("INSERT INTO archGroup (id, name) VALUES (77, 'Other')");
     sql("INSERT INTO archGroupCopy (id, archGroupId, name) VALUES (78, 77, 'Other copy')");
@@ -31,8 +36,10 @@ TEST_F(PolicyDeletionTest, DeletesThePolicyWithAllItsCopies) {
     EXPECT_EQ(count("archGroupCopy WHERE archGroupId = " + std::to_string(m_policy)), 0);
     EXPECT_EQ(count("archStream WHERE archGroupId = " + std::to_string(m_policy)), 0);
     EXPECT_EQ(count("archAgingRule WHERE copyId = " + std::to_string(m_secondary)), 0);
-    EXPECT_EQ(count("archMaterializeSnapshotProp"), 0);
+    for (const char* table : {"archMaterializeSnapshotProp", "archBackupCopyFallenBehindAlert"})
+        EXPECT_EQ(catalog.text(std::string("SELECT group_concat(archGroupId) FROM ") + table), "77") << table;
     EXPECT_EQ(count("archGroupCopy WHERE id = 78"), 1);
+    EXPECT_EQ(count("archGroup WHERE id = 77"), 1);
 }
 
 TEST_F(PolicyDeletionTest, PassesTheRefusalOrTheDatabaseErrorAndRollsBack) {

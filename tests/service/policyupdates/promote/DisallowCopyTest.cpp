@@ -15,10 +15,11 @@ protected:
     void SetUp() override {
         // Copy 20: jobs 1 to 4 wait (started at 100, 200, 300, 400), job 5 is
         // copied, job 6 waits but is already disabled, job 7 waits with no
-        // backup record. Copy 30 holds job 2 waiting too.
+        // backup record (deployment 3's job 7 has one). Copy 30 holds job 2
+        // waiting too.
         ASSERT_EQ(catalog.exec(R"(
             INSERT INTO JMBkpStats (jobId, quadrelId, servStartDate) VALUES
-                (1, 2, 100), (2, 2, 200), (3, 2, 300), (4, 2, 400), (5, 2, 250), (6, 2, 250);
+                (1, 2, 100), (2, 2, 200), (3, 2, 300), (4, 2, 400), (5, 2, 250), (6, 2, 250), (7, 3, 250);
             INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpCopyId, dataType, status, disabled) VALUES
                 (1, 2, 20, 1, 101, 0), (2, 2, 20, 1, 102, 256), (3, 2, 20, 1, 103, 0), (4, 2, 20, 1, 101, 0),
                 (5, 2, 20, 1, 100, 0), (6, 2, 20, 1, 101, 1), (7, 2, 20, 1, 101, 0), (2, 2, 30, 1, 101, 0);
