@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "tests/chunkhandlers/refreshbodies/RefreshCalls.h"
 
@@ -72,6 +73,39 @@ TEST_F(RefreshTest, QualificationKeepsToTheCopyAndLeavesVolumesTakenUp) {
     EXPECT_EQ(refreshState(603), 0);
     qualify(0);
     EXPECT_EQ(refreshState(603), refreshstate::kQualified);
+}
+
+TEST_F(RefreshTest, AVolumesFiguresComeFromTheCopysOwnChunksOnIt) {
+    refreshSettings({30, 10, 50});
+    agingRule(100);
+    const std::string fortyDaysAgo = std::to_string(zk::seams::nowSeconds() - 40 * kDay);
+    for (int volume : {601, 602, 603, 604, 605, 606, 607}) medium(volume, "BC" + std::to_string(volume));
+    // 601: first written 40 days ago, last 20; 602: first 95 days ago, last 40.
+    fileOnMedia(7001, {{70001, 1, 601}, {70002, 2, 601}}, 40);
+    fileOnMedia(7002, {{70003, 1, 601}}, 20);
+    fileOnMedia(7003, {{70004, 1, 602}}, 95);
+    fileOnMedia(7004, {{70005, 1, 602}}, 40);
+    // 603: half of it valid, the least share that is due.
+    fileOnMedia(7005, {{70006, 1, 603}}, 40);
+    fileOnMedia(7006, {{70007, 1, 603}}, 40);
+    exec("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 7006");
+    // 604 holds file 7007 of the copy; 605 only its piece on the primary copy.
+    fileOnMedia(7007, {{70008, 1, 604}}, 40);
+    fileOnMedia(7007, {{70009, 1, 605}}, 40, kPrimary);
+    // 606 holds a piece of file 7007 of deployment 3; 607 a chunk of deployment 3 of
+    // the same id as 7005's; a chunk of the copy on no volume yet.
+    exec("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalSize, "
+         "chunkQuadrelId) VALUES (70010, 7007, 3, 11, 1, 1000, 2)");
+    exec("INSERT INTO archChunk (id, quadrelId, volumeId, physicalSize, createTime) VALUES (70010, 2, 606, 1000, " +
+         fortyDaysAgo + "), (70006, 3, 607, 1000, " + fortyDaysAgo + ")");
+    fileOnMedia(7008, {{70011, 1, 0}}, 40);
+    qualify(kSourceCopy);
+    const std::pair<int, bool> volumes[] = {{601, true},  {602, true},  {603, true}, {604, true},
+                                            {605, false}, {606, false}, {607, false}, {0, false}};
+    for (const auto& [volume, due] : volumes) {
+        SCOPED_TRACE(volume);
+        EXPECT_EQ(refreshState(volume), due ? refreshstate::kQualified : 0);
+    }
 }
 
 }  // namespace
