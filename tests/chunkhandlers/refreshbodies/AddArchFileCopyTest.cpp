@@ -88,5 +88,34 @@ TEST_F(AddArchFileCopyTest, TheStatusRowSaysWhetherAnyVolumeWasAdded) {
     EXPECT_EQ(transitiveFileCopies(), 1);
 }
 
+TEST_F(AddArchFileCopyTest, OnlyTheCopysOwnPiecesAndFilesOfTheVolumeCount) {
+    for (int volume : {601, 606, 611, 612}) medium(volume, "BC" + std::to_string(volume));
+    for (int volume : {605, 607, 608, 609}) medium(volume, "BC" + std::to_string(volume), {true});
+    // 601: file 7001 of the copy, added. Its pieces on the primary copy (608), of
+    // deployment 3 (607), and a chunk of deployment 3 with its id (609) lie on bad media.
+    fileOnMedia(7001, {{70001, 1, 601}});
+    fileOnMedia(7001, {{70010, 1, 608}}, 100, kPrimary);
+    exec("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId) "
+         "VALUES (70009, 7001, 3, 11, 2, 2)");
+    exec("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (70009, 2, 607), (70001, 3, 609)");
+    // File 7002 is on 601 only by its primary copy's piece, which goes on to bad 605.
+    fileOnMedia(7002, {{70002, 1, 601}, {70003, 2, 605}}, 100, kPrimary);
+    fileOnMedia(7002, {{70004, 1, 606}});
+    // File 7003 is aged on the copy; valid only on the primary copy and in deployment 3.
+    fileOnMedia(7003, {{70005, 1, 601}});
+    exec("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 7003");
+    exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (7003, 2, 10, 1), "
+         "(7003, 3, 11, 1)");
+    // 611 goes on to 612, which is qualified for another copy.
+    fileOnMedia(7011, {{70011, 1, 611}, {70012, 2, 612}});
+    qualified(601);
+    qualified(611);
+    qualified(612, 13);
+    EXPECT_EQ(addFiles(), "611:-2:BC611,0:3:");
+    EXPECT_EQ(refreshState(601), refreshstate::kAdded);
+    EXPECT_EQ(transitiveFileCopies(), 1);
+    EXPECT_EQ(transitiveFileCopies("archFileId = 7001 AND quadrelId = 2"), 1);
+}
+
 }  // namespace
 }  // namespace refreshtest
