@@ -151,6 +151,35 @@ TEST_F(LookupBodies, MediaGroupInfoByStreamOrByGroupGivesOneRowOfTheSameShape) {
     EXPECT_EQ(readOne(unknown, 101, 9, 0), 100);
 }
 
+// Group 92 on drive pool 50 serves copies 102 and 103; copy 102's data paths are
+// one on another pool (4, default) and two on pool 50, its default one (6) after
+// the other (5); copy 101's default path 2 is on pool 50 too.
+TEST_F(LookupBodies, MediaGroupInfoTakesItsCopysDefaultDataPathOnTheGroupsPool) {
+    ASSERT_EQ(catalog.exec("INSERT INTO archStream (archGroupId, archGroupCopyId, stream, mediaGroupId) VALUES "
+                           "(10, 103, 1, 92), (10, 102, 1, 92);"
+                           "INSERT INTO MMMediaGroup (MediaGroupId, DrivePoolId) VALUES (92, 50);"
+                           "INSERT INTO MMDataPath (DataPathId, CopyId, HostClientId, DrivePoolId, Flag, Priority, "
+                           "SpareGroupId) VALUES (4, 102, 5, 51, 1, 0, 64), (5, 102, 8, 50, 0, 0, 65), "
+                           "(6, 102, 8, 50, 1, 0, 66)"),
+              0);
+    struct Case {
+        int copyId, stream, mediaGroupId;
+        int expectedGroup, expectedSpareGroup;
+    };
+    const Case cases[] = {
+        {102, 1, 0, 92, 66},   // by stream
+        {0, 0, 92, 92, 66},    // by group: the lowest copy that writes through it
+        {102, 1, 91, 91, 0},   // a group given is taken alone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mediaGroupId);
+        MMS2GetMediaGroupInfo info(nullptr);
+        ASSERT_EQ(readOne(info, c.copyId, c.stream, c.mediaGroupId), 0);
+        EXPECT_EQ(info.getDataPtr()->mediaGroupId, c.expectedGroup);
+        EXPECT_EQ(info.getDataPtr()->spareGroupId, c.expectedSpareGroup);
+    }
+}
+
 TEST_F(LookupBodies, IndexMediaAgentCopyAnswersWithItsStatusCodes) {
     ASSERT_EQ(catalog.exec("INSERT INTO APP_Application (id, clientId, dataArchGrpID) VALUES (200, 3, 10), (201, 3, 1)"), 0);
     struct Case {
