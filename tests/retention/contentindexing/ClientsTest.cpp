@@ -168,6 +168,30 @@ TEST_F(ContentIndexingAround, ClientsOfACloud) {
     EXPECT_EQ(AMContentIndexingProp::getContentIndexClientsByOperationType(5, 1, text, 2), 62);
 }
 
+// Each condition of the rules decides: another cloud's rule, a disabled rule
+// (kept only when enabled ones are not asked for) and a rule of another
+// operation type bring their policy's clients in only where they match.
+TEST_F(ContentIndexingAround, EachRuleConditionDecidesTheClients) {
+    insertSubclient(500, 7);
+    insertSubclient(501, 4);
+    insertSubclient(600, 9, 11);
+    insertSubclient(700, 3, 12);
+    sql("INSERT INTO archContentIndexingRules (archGroupId, operationType, enabled, cloudId) VALUES"
+        " (10, 1, 1, 5), (11, 2, 0, 5), (12, 1, 1, 6), (12, 2, 1, 6)");
+    std::string text;
+    EXPECT_EQ(AMContentIndexingProp::getContentIndexClients(5, text), 0);
+    EXPECT_EQ(text, "4,7");
+    const struct {
+        int enabledOnly, operationType;
+        const char* clients;
+    } cases[] = {{1, 1, "4,7"}, {0, 2, "9"}, {1, 2, ""}};
+    for (const auto& c : cases) {
+        text.clear();
+        AMContentIndexingProp::getContentIndexClientsByOperationType(5, c.enabledOnly, text, c.operationType);
+        EXPECT_EQ(text, c.clients) << c.enabledOnly << " " << c.operationType;
+    }
+}
+
 TEST_F(ContentIndexingAround, EntityIds) {
     sql("INSERT INTO APP_EntityTokens (id, entityName, entityMsgId) VALUES (3, 'b', 30), (1, 'a', 10), (2, 'c', 20)");
     AMContentIndexingProp picker(nullptr);
