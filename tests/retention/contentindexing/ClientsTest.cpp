@@ -120,6 +120,19 @@ TEST_F(ContentIndexingAround, PruningIsAllOrNothing) {
     EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archContentIndexPruneJobs"), 0);
 }
 
+// A job is pruned in its own deployment only: the same job id's files in
+// deployment 3 keep their bits and are not recorded as aged.
+TEST_F(ContentIndexingAround, PruningStaysInTheJobsDeployment) {
+    insertJobFile(500, 5, 100, 1, 16 | 64);
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, flags, appId, fileType, cTime, jobId, backupLevel)"
+        " VALUES (5, 'f', 3, 10, 80, 500, 1, 100, 5, 1)");
+    std::vector<ArchiveJobId_t> jobs{{2, 5}};
+    EXPECT_EQ(AMContentIndexingProp(nullptr).pruneContentIndex(jobs, 4), 0);
+    EXPECT_EQ(catalog.text("SELECT group_concat(quadrelId || ':' || flags, ' ') FROM archFile ORDER BY quadrelId"),
+              "2:0 3:80");
+    EXPECT_EQ(catalog.text("SELECT group_concat(quadrelId, ' ') FROM archContentIndexingAged"), "2");
+}
+
 TEST_F(ContentIndexingAround, ClientLists) {
     zk::test::ProcedureStandIn plain("archContentIndexingClients", &clientRowsBody);
     zk::test::ProcedureStandIn byType("archContentIndexingClientsByOperationType", &clientRowsBody);
