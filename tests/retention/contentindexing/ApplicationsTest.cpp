@@ -140,5 +140,30 @@ TEST_F(ContentIndexingApps, RemoveEntries) {
     EXPECT_TRUE(capture.contains("AMContentIndexingApp::deleteApplications(): "));
 }
 
+// Every level of the ids decides on its own: an entry that differs from the
+// given ids at one level only (client, type, instance, backup set or
+// subclient) stays.
+TEST_F(ContentIndexingApps, EachLevelOfTheIdsDecidesTheMatch) {
+    struct Case {
+        int type, instance, backupSet, subclient;
+        const char* left;
+    } cases[] = {
+        {2, 1, 1, 1, "5.2.1.1.2 5.2.1.2.1 5.2.2.1.1 5.3.1.1.1 7.2.1.1.1"},
+        {2, 1, 0, 0, "5.2.2.1.1 5.3.1.1.1 7.2.1.1.1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.left);
+        ASSERT_EQ(AMContentIndexingApp(12).setApplications({app(12, 5, 2, 1, 1, 1), app(12, 5, 2, 1, 1, 2),
+                                                            app(12, 5, 2, 1, 2, 1), app(12, 5, 2, 2, 1, 1),
+                                                            app(12, 5, 3, 1, 1, 1), app(12, 7, 2, 1, 1, 1)},
+                                                           nullptr),
+                  0);
+        EXPECT_EQ(AMContentIndexingApp(1).deleteApplications(5, c.type, c.instance, c.backupSet, c.subclient,
+                                                             nullptr),
+                  0);
+        EXPECT_EQ(rows(12), c.left);
+    }
+}
+
 }  // namespace
 }  // namespace contentindexingtest

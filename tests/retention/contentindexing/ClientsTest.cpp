@@ -120,6 +120,19 @@ TEST_F(ContentIndexingAround, PruningIsAllOrNothing) {
     EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archContentIndexPruneJobs"), 0);
 }
 
+// A job is pruned in its own deployment only: the same job id's files in
+// deployment 3 keep their bits and are not recorded as aged.
+TEST_F(ContentIndexingAround, PruningStaysInTheJobsDeployment) {
+    insertJobFile(500, 5, 100, 1, 16 | 64);
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, flags, appId, fileType, cTime, jobId, backupLevel)"
+        " VALUES (5, 'f', 3, 10, 80, 500, 1, 100, 5, 1)");
+    std::vector<ArchiveJobId_t> jobs{{2, 5}};
+    EXPECT_EQ(AMContentIndexingProp(nullptr).pruneContentIndex(jobs, 4), 0);
+    EXPECT_EQ(catalog.text("SELECT group_concat(quadrelId || ':' || flags, ' ') FROM archFile ORDER BY quadrelId"),
+              "2:0 3:80");
+    EXPECT_EQ(catalog.text("SELECT group_concat(quadrelId, ' ') FROM archContentIndexingAged"), "2");
+}
+
 TEST_F(ContentIndexingAround, ClientLists) {
     zk::test::ProcedureStandIn plain("archContentIndexingClients", &clientRowsBody);
     zk::test::ProcedureStandIn byType("archContentIndexingClientsByOperationType", &clientRowsBody);
@@ -166,6 +179,30 @@ TEST_F(ContentIndexingAround, ClientsOfACloud) {
     EXPECT_EQ(text, "4,7");
     text.clear();
     EXPECT_EQ(AMContentIndexingProp::getContentIndexClientsByOperationType(5, 1, text, 2), 62);
+}
+
+// Each condition of the rules decides: another cloud's rule, a disabled rule
+// (kept only when enabled ones are not asked for) and a rule of another
+// operation type bring their policy's clients in only where they match.
+TEST_F(ContentIndexingAround, EachRuleConditionDecidesTheClients) {
+    insertSubclient(500, 7);
+    insertSubclient(501, 4);
+    insertSubclient(600, 9, 11);
+    insertSubclient(700, 3, 12);
+    sql("INSERT INTO archContentIndexingRules (archGroupId, operationType, enabled, cloudId) VALUES"
+        " (10, 1, 1, 5), (11, 2, 0, 5), (12, 1, 1, 6), (12, 2, 1, 6)");
+    std::string text;
+    EXPECT_EQ(AMContentIndexingProp::getContentIndexClients(5, text), 0);
+    EXPECT_EQ(text, "4,7");
+    const struct {
+        int enabledOnly, operationType;
+        const char* clients;
+    } cases[] = {{1, 1, "4,7"}, {0, 2, "9"}, {1, 2, ""}};
+    for (const auto& c : cases) {
+        text.clear();
+        AMContentIndexingProp::getContentIndexClientsByOperationType(5, c.enabledOnly, text, c.operationType);
+        EXPECT_EQ(text, c.clients) << c.enabledOnly << " " << c.operationType;
+    }
 }
 
 TEST_F(ContentIndexingAround, EntityIds) {

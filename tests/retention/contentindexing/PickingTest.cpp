@@ -166,6 +166,81 @@ TEST_F(ContentIndexingPicking, NewJob) {
     EXPECT_EQ(picker.pickNewJob(41, 500, 29, 1234, 2, 3, nullptr), 100);
 }
 
+// Candidates are the data files of full backups (level 1 or 64) of the
+// policy started before now, each subclient from its own newest picked job:
+// another policy's full of the subclient, a job's other file type, a full
+// after now and another subclient's newer picked job change nothing.
+TEST_F(ContentIndexingPicking, CandidatesAreThePolicysDataFilesOfFullsBeforeNow) {
+    insertJobFile(500, 20, localTime(2026, 1, 7, 12), 64);
+    insertJobFile(500, 21, localTime(2026, 1, 6, 12), 1, 0, 11);
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel)"
+        " VALUES (22, 'i', 2, 10, 500, 2, " + std::to_string(localTime(2026, 1, 6, 13)) + ", 22, 1)");
+    insertJobFile(500, 23, localTime(2026, 4, 20, 12));
+    insertSubclient(600, 8);
+    insertJobFile(600, 24, localTime(2026, 4, 10, 12), 1, 16);
+    AMContentIndexingProp picker(kPolicy, nullptr);
+    ASSERT_EQ(picker.pickJobsByPolicy(), 0);
+    EXPECT_EQ(pickedDates(), "01-07 02-12 03-08 04-06 04-10");
+    EXPECT_EQ(pickedDates(11), "");
+
+    sql("UPDATE archFile SET flags = (jobId = 24) * 16");
+    sql("UPDATE archContentIndexingRules SET flags = 4096");
+    ASSERT_EQ(picker.pickJobsByPolicy(), 0);
+    EXPECT_EQ(pickedDates(), "02-03 02-25 03-30 04-06 04-10");
+    EXPECT_EQ(pickedDates(11), "");
+}
+
+// The new full backup is flagged only while every condition holds: a full
+// level, an enabled first-full rule of a type with periods whose current
+// period holds the job's start, and no other picked job of the subclient in
+// that period. Each case changes one thing; the result is the flags of the
+// job's data files.
+TEST_F(ContentIndexingPicking, ANewFullIsFlaggedOnlyWhileEachConditionHolds) {
+    const long long start = localTime(2026, 4, 5), next = localTime(2026, 5, 5);
+    insertSubclient(600, 8);
+    struct Case {
+        const char* what;
+        std::string change;
+        int jobId, level;
+        long long flags;  // of the job's data file, then of its second data file 81
+    } cases[] = {
+        {"first full", "", 8, 1, 16},
+        {"synthetic full level", "", 8, 64, 16},
+        {"incremental", "", 8, 2, 0},
+        {"disabled rule", "UPDATE archContentIndexingRules SET enabled = 0", 8, 1, 0},
+        {"last-full rule", "UPDATE archContentIndexingRules SET flags = 4096", 8, 1, 0},
+        {"type without periods", "UPDATE archContentIndexingRules SET type = 8", 8, 1, 0},
+        {"before the period", "", 7, 1, 0},
+        {"after the period", "UPDATE archFile SET cTime = " + std::to_string(next + 3600) + " WHERE jobId = 8", 8, 1, 0},
+        {"picked job before the period", "UPDATE archFile SET flags = 16 WHERE jobId = 7", 8, 1, 16},
+        {"other subclient's picked job",
+         "INSERT INTO archFile (id, name, quadrelId, archGroupId, flags, appId, fileType, cTime, jobId, backupLevel)"
+         " VALUES (90, 'h', 2, 10, 16, 600, 1, " + std::to_string(localTime(2026, 4, 10)) + ", 90, 1)",
+         8, 1, 16},
+        {"own picked file", "UPDATE archFile SET flags = 16 WHERE id = 8", 8, 1, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sql("DELETE FROM archFile WHERE id >= 80");
+        sql("UPDATE archFile SET flags = 0, cTime = " + std::to_string(localTime(2026, 4, 6, 12)) + " WHERE jobId = 8");
+        sql("UPDATE archFile SET flags = 0");
+        sql("UPDATE archContentIndexingRules SET enabled = 1, flags = 0, type = 4, startPeriod = " +
+            std::to_string(start) + ", nextPeriod = " + std::to_string(next));
+        // The job's second data file and its index file.
+        sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel)"
+            " SELECT 80 + fileType - 1, 'g', 2, 10, 500, fileType, 0, " + std::to_string(c.jobId) +
+            ", 1 FROM (SELECT 1 AS fileType UNION ALL SELECT 2)");
+        if (!c.change.empty()) sql(c.change);
+        const long long when = catalog.scalar("SELECT cTime FROM archFile WHERE id = " + std::to_string(c.jobId));
+        AMContentIndexingProp::resetHourStamps();
+        AMContentIndexingProp picker(nullptr);
+        EXPECT_EQ(picker.pickNewJob(c.jobId, 500, 29, when, c.level, 1, nullptr), 0);
+        EXPECT_EQ(catalog.scalar("SELECT flags FROM archFile WHERE id = " + std::to_string(c.jobId)) & 16, c.flags);
+        EXPECT_EQ(catalog.scalar("SELECT flags FROM archFile WHERE id = 80"), c.flags);
+        EXPECT_EQ(catalog.scalar("SELECT flags FROM archFile WHERE id = 81"), 0) << "not a data file";
+    }
+}
+
 // The catalogue's own new-job procedure flags the first full backup of the
 // current period, and only that one.
 TEST_F(ContentIndexingPicking, NewFullOfThePeriodIsFlagged) {

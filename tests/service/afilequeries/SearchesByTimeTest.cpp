@@ -218,6 +218,41 @@ TEST_F(SearchesByTimeTest, LastArchFileOfAnInstanceOrItsReason) {
     EXPECT_EQ(failed.messageContainer, nullptr);
 }
 
+// Newer files that only one condition keeps out: a subclient of another
+// client, another type and another instance, an index file, a file whose only
+// copy is invalid and one on an aged copy (read only with aged data). A file
+// created at the time itself counts.
+TEST_F(SearchesByTimeTest, LastArchFileOfAnInstanceIsOfItsOwnSubclientsAndReadableCopies) {
+    sql("INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet, subclientName) VALUES"
+        " (510, 901, 33, 7, 1, 'c'), (511, 900, 34, 7, 1, 't'), (512, 900, 33, 8, 1, 'i')");
+    afile({.id = 11, .appId = 510, .fileType = 1, .cTime = 240, .jobId = 11, .backupLevel = 1});
+    afile({.id = 12, .appId = 511, .fileType = 1, .cTime = 240, .jobId = 12, .backupLevel = 1});
+    afile({.id = 13, .appId = 512, .fileType = 1, .cTime = 240, .jobId = 13, .backupLevel = 1});
+    afile({.id = 14, .appId = 500, .fileType = 2, .cTime = 240, .jobId = 14, .backupLevel = 1});
+    afile({.id = 15, .appId = 500, .fileType = 1, .cTime = 230, .jobId = 15, .backupLevel = 1});
+    afile({.id = 16, .appId = 500, .fileType = 1, .cTime = 220, .jobId = 16, .backupLevel = 1});
+    for (int id : {11, 12, 13, 14}) copy(id, 101);
+    copy(15, 101);
+    sql("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 15");
+    copy(16, 101, 0x100);
+    const struct {
+        int64_t time;
+        int32_t includeAgedData;
+        uint64_t archFileId, createTime;
+    } cases[] = {{250, 0, 2, 200}, {250, 1, 16, 220}, {200, 0, 2, 200}};
+    for (const auto& c : cases) {
+        GetAfileByTimeArgsHX_t args;
+        args.dataType = 1;
+        args.time = c.time;
+        args.includeAgedData = c.includeAgedData;
+        GetAfileByTimeRetHX_t ret;
+        int appId = 0, backupSetId = 0;
+        std::string subclient, backupSet;
+        EXPECT_EQ(hx.getLastAfileOfInstance(900, 33, 7, &args, &ret, appId, subclient, backupSetId, backupSet), 0);
+        EXPECT_EQ(hitOf(ret), (Hit{2, 10, c.archFileId, 101, c.createTime, 0})) << c.time << " " << c.includeAgedData;
+    }
+}
+
 // A cycle's last file is listed as its first copy's row.
 TEST_F(SearchesByTimeTest, LastArchFileOfEachCycle) {
     const Row i1{2, 2, 10, 101, 1, 200, 2, 2, 10, 11}, i2{4, 2, 10, 101, 1, 400, 4, 2, 10, 11};

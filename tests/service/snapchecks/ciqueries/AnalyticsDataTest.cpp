@@ -131,6 +131,18 @@ TEST_F(AnalyticsDataTest, StoringMachinesWithAnIdAboveItsColumnsRange) {
     EXPECT_TRUE(capture.contains("Error setting analytics vms information: an id does not fit its column"));
 }
 
+// A report names its machine by subclient and pseudo-client together: the
+// job's other machine of subclient 401 keeps its state.
+TEST_F(AnalyticsDataTest, AReportReachesOnlyItsOwnPseudoClient) {
+    sql("INSERT INTO archAnalyticsVM (jobId, appId, pseudoClientId, quadrelId, clientId, appType, backupSetId, flags,"
+        " vmName) VALUES (70, 401, 10, 2, 5, 106, 3, 0, 'vm-c')");
+    ZKNewAnalyticsReportStatus_t report{70, 0, 6, 401, 9, 1234, 3, 12};
+    EXPECT_EQ(statusOf(kStatus, report), 0);
+    EXPECT_EQ(catalog.text("SELECT group_concat(pseudoClientId || ':' || noDocs, ' ') FROM (SELECT * FROM"
+                           " archAnalyticsVM WHERE jobId = 70 AND appId = 401 ORDER BY pseudoClientId)"),
+              "9:12 10:0");
+}
+
 TEST_F(AnalyticsDataTest, ReportingAnAnalysis) {
     const uint64_t high = 1ull << 32;
     // Ids too wide for their columns name no machine and are never stored cut:

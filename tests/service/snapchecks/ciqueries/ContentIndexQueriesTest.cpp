@@ -111,6 +111,30 @@ TEST_F(ContentIndexQueriesTest, CloudsOfASubclientServed) {
     EXPECT_TRUE(capture.contains("clientId [5] appType [29] appId [400]: ["));
 }
 
+// Rows that only one condition keeps out: subclient 403 of policy 11 (its
+// rule disabled), a subclient asked for under another application type, the job's data
+// file in deployment 3 and its second data file (a higher id) with other
+// state, and policy 12's enabled task of another type.
+TEST_F(ContentIndexQueriesTest, EachConditionDecidesCloudsJobStateAndTask) {
+    sql("INSERT INTO APP_Application (id, clientId, appTypeId, dataArchGrpID) VALUES (403, 5, 29, 11);"
+        "INSERT INTO archFile (id, quadrelId, name, archGroupId, appId, fileType, jobId, flags, cloudId,"
+        " contentIndexTime) VALUES (98, 3, 'data', 10, 400, 1, 10, 8, 8, 5), (101, 2, 'data', 10, 400, 1, 10, 16, 8, 6);"
+        "INSERT INTO TM_Task (taskId, taskType, archGroupId, disabled) VALUES (3, 4, 12, 0)");
+    EXPECT_EQ(engines(5, 29, 400).cloudIds, std::vector<int64_t>({7}));
+    EXPECT_EQ(engines(5, 28, 400).cloudIds, std::vector<int64_t>());
+    EXPECT_EQ(engines(5, 29, 403).cloudIds, std::vector<int64_t>());
+
+    GetBackupContentIndexInfoArgs_t args{10, 2};
+    GetBackupContentIndexInfoRet_t info;
+    EXPECT_EQ(hx.getBackupContentIndexInfo(&args, &info), 0);
+    EXPECT_EQ(std::vector<int64_t>({info.CIFlags, info.CITime, info.cloudId}), std::vector<int64_t>({4, -20, 7}));
+    EXPECT_EQ(info.cloudName, "solr7");
+
+    bool needsToRun = true;
+    EXPECT_EQ(hx.doesContentIndexingTaskNeedToRun(12, needsToRun), 0);
+    EXPECT_FALSE(needsToRun);
+}
+
 // The in-process forms append to what the caller's list holds.
 TEST_F(ContentIndexQueriesTest, CloudsAndPoliciesInProcess) {
     GetContentIndexEngineListArgs_t engineArgs{5, 29, 400};

@@ -68,6 +68,20 @@ size_t rowCount(const std::string& text) {
     return n;
 }
 
+// A report reaches its own deployment's file only: the file of the same id in
+// deployment 3 is not touched; an index file of job 60 still waiting does not
+// hold the job back.
+TEST_F(ContentIndexingStatsTest, AReportReachesItsOwnFileAndOnlyDataFilesHoldAJob) {
+    sql("INSERT INTO archFile (id, quadrelId, name, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid)"
+        " VALUES (501, 3, 'a3', 10, 400, 1, 100, 50, 1, 1), (602, 2, 'i', 10, 400, 2, 103, 60, 1, 1)");
+    reportOf(k111, 50, 1, 0, {entry(501, 0, 1, 40), entry(601, 0, 1, 5)});
+    EXPECT_EQ(reply(k111 + 1).jobIds, std::vector<uint64_t>{60});
+    EXPECT_EQ(number("SELECT nPushedItems FROM archFile WHERE id = 501 AND quadrelId = 2"), 40);
+    EXPECT_EQ(number("SELECT count(*) FROM archFile WHERE id = 501 AND quadrelId = 3 AND nPushedItems = 0"
+                     " AND contentIndexTime = 0"),
+              1);
+}
+
 TEST_F(ContentIndexingStatsTest, EachVersionAddsTheCountsAt64BitsAndReportsTheFinishedJobs) {
     for (uint64_t code : {k80, k100, k111}) {
         SCOPED_TRACE(code);

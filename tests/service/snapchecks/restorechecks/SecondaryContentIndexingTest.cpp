@@ -83,6 +83,24 @@ TEST_F(SecondaryContentIndexing, PagesOfFilesToIndex) {
     EXPECT_EQ(none.reply.count, 0u);
 }
 
+// Rows that only one condition keeps out or lets in: policy 12's rule is for
+// another cloud and 13's is disabled; 107's recorded result failed and 108's
+// success is of its namesake in deployment 3; job 6's statistics in deployment
+// 3 are 100/3's only.
+TEST_F(SecondaryContentIndexing, EachConditionDecidesTheFilesOfAPage) {
+    sql("INSERT INTO archContentIndexingRules (archGroupId, operationType, enabled, cloudId, sourceCopyId) VALUES"
+        " (12, 0, 1, 8, 52), (13, 0, 0, 7, 52);"
+        "INSERT INTO JMBkpStats (jobId, quadrelId, appId, servStartDate, servEndDate) VALUES (6, 3, 400, 700, 800);"
+        "INSERT INTO archFile (id, quadrelId, name, archGroupId, appId, jobId, isValid) VALUES"
+        " (105, 2, 'g', 12, 400, 6, 1), (106, 2, 'h', 13, 400, 6, 1), (107, 2, 'i', 10, 400, 6, 1),"
+        " (108, 2, 'j', 10, 400, 6, 1);"
+        "INSERT INTO archSecondaryContentIndexing (archFileId, quadrelId, success) VALUES (107, 2, 0), (108, 3, 1)");
+    std::vector<std::vector<int64_t>> files;
+    for (const auto& e : page(100, 2, 10).entries) files.push_back({e.archFileId, e.quadrelId, e.startTime, e.endTime});
+    EXPECT_EQ(files, (std::vector<std::vector<int64_t>>{{100, 3, 700, 800}, {101, 2, 0, 0}, {107, 2, 0, 0},
+                                                        {108, 2, 0, 0}}));
+}
+
 TEST_F(SecondaryContentIndexing, ADatabaseErrorSendsTheFilesReadBefore) {
     zk::db::faults::injectAfter(Point::Fetch, 2, 2601);
     const Page broken = page(0, 0, 10);
