@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Db/Cursor/MMS2GetMediaAgentInfo.h"
 #include "Db/Proc/ArchCheckCloudRecallRequired.h"
@@ -88,6 +89,35 @@ TEST_F(LookupBodies, CopyFailOverConfigListsTheDefaultDataPathFirst) {
     EXPECT_STREQ(config.getDataPtr()->o_libName, "");  // a pool without library reads as empty
     EXPECT_EQ(config.fetchCursor(true), 100);
     config.closeCursor();
+}
+
+// Beside the seed's: a third data path of copy 101 (id 4, priority 0, ahead
+// of data path 1 now at priority 5), a second index cache path of media agent
+// 8 and a second mount path type on master pool 40.
+TEST_F(LookupBodies, CopyFailOverConfigOrdersByPriorityAndTakesTheFirstCacheAndLowestMountPathType) {
+    ASSERT_EQ(catalog.exec("INSERT INTO MMDataPath (DataPathId, CopyId, HostClientId, DrivePoolId, Flag, Priority,"
+                           " SpareGroupId) VALUES (4, 101, 5, 51, 0, 0, 0);"
+                           "UPDATE MMDataPath SET Priority = 5 WHERE DataPathId = 1;"
+                           "INSERT INTO IdxCache (IdxCacheId, IdxCacheType, IdxCacheName, CatalogServerClientId) VALUES"
+                           " (71, 1, 'cache71', 9);"
+                           "INSERT INTO IdxAccessPath (IdxAccessPathId, ClientId, IdxCacheId, flags) VALUES (2, 8, 71, 0);"
+                           "INSERT INTO MMMountPath (MountPathId, MasterPoolId, MountPathTypeId, IsArchiveStorageClass)"
+                           " VALUES (3, 40, 9, 0)"),
+              0);
+    MMS2getCopyFailOverConfig config(nullptr);
+    config.setValues(0, 101, 0, 1, 1);
+    ASSERT_EQ(config.openCursor(), 0);
+    std::vector<int> paths;
+    while (config.fetchCursor(true) == 0) {
+        const MMS2getCopyFailOverConfig_t& r = *config.getDataPtr();
+        paths.push_back(r.o_DataPathId);
+        if (r.o_DataPathId == 2) {
+            EXPECT_STREQ(r.o_IdxCacheName, "cache70");
+            EXPECT_EQ(r.o_mountPathTypeId, 7);
+        }
+    }
+    config.closeCursor();
+    EXPECT_EQ(paths, (std::vector<int>{2, 4, 1}));
 }
 
 TEST_F(LookupBodies, CopyFailOverConfigOfThePolicysDefaultCopyAndOfAnUnknownCopy) {
@@ -215,6 +245,7 @@ TEST_F(LookupBodies, SnapRestoreMediaAgentPrefersAMediaAgentDestinationAndReport
     };
     const Case cases[] = {
         {"destination is a media agent", "", 101, 8, 0, 8, "ma8.net"},
+        {"the default of the copy's two data paths", "", 101, 42, 0, 8, "ma8.net"},
         {"media agent of the copy's default data path", "", 100, 42, 0, 5, "ma5.net"},
         {"that media agent switched off", "UPDATE MMHost SET MMHostEnabled = 0 WHERE ClientId = 5", 100, 42, 383, 5,
          "ma5.net"},
