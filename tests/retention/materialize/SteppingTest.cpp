@@ -141,26 +141,16 @@ TEST_F(MaterializeStepping, TheHourlyRollForward) {
 // end lies ahead; the property of type 0 (16) has no periods to set up. A
 // current period that ends at the very time of the pass (18) is due.
 TEST_F(MaterializeStepping, TheHourlyPassTakesEveryTimedTypeAndAPeriodWithoutABegin) {
-    const struct {
-        int id, type, dayNumber;
-        long long begin, end;
-    } props[] = {
-        {13, kDaily, 0, 0, 0},
-        {14, 6, 0, 0, 0},
-        {15, kHourly, 0, 0, 0},
-        {16, 0, 0, 0, 0},
-        {17, kMonthly, 1, 0, localTime(2027, 3, 1)},
-        {18, kMonthly, 1, localTime(2026, 3, 1), localTime(2026, 4, 1)},
+    const PropRow props[] = {
+        {.archGroupId = 13, .type = kDaily, .dayNumber = 0},
+        {.archGroupId = 14, .type = 6, .dayNumber = 0},
+        {.archGroupId = 15, .type = kHourly, .dayNumber = 0},
+        {.archGroupId = 16, .type = 0, .dayNumber = 0},
+        {.archGroupId = 17, .type = kMonthly, .currPeriodEnd = localTime(2027, 3, 1)},
+        {.archGroupId = 18, .type = kMonthly, .currPeriodBegin = localTime(2026, 3, 1),
+         .currPeriodEnd = localTime(2026, 4, 1)},
     };
-    for (const auto& p : props) {
-        PropRow row;
-        row.archGroupId = p.id;
-        row.type = p.type;
-        row.dayNumber = p.dayNumber;
-        row.currPeriodBegin = p.begin;
-        row.currPeriodEnd = p.end;
-        insertProp(row);
-    }
+    for (const PropRow& row : props) insertProp(row);
     const long long now = localTime(2026, 3, 10, 9, 0);
     AMMaterializeSnapshotProp picker(nullptr);
     EXPECT_EQ(picker.updateAllPeriod(now), 0);
