@@ -5,7 +5,8 @@
 // call to its last, unseen by other connections. A connection keeps its
 // temporary tables once made and empties them instead of dropping them, so
 // that closes do not change its schema (which would make it prepare every
-// statement again).
+// statement again). An archive-file list sent in one call (a close of up to
+// twenty pieces) goes straight to its procedure, without the table.
 //
 // archChunkClose commits the chunk: its row takes the close's values (a chunk
 // that was never registered is added), each archive file gets the chunk as
@@ -22,6 +23,7 @@
 // job, reader or state (a skipped row stays skipped). Rows are matched by
 // logical range because a destination keeps the archive file's logical layout
 // while its physical sizes may differ (compression, deduplication).
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -112,7 +114,8 @@ int mapPiece(ProcCall& call, const DBRowValues& in, const DBValue& quadrelId, co
                                       in[kCreateTime]});
 }
 
-int commitChunk(ProcCall& call, const DBRowValues& in, long long& retVal) {
+// Commits the chunk with its pieces (rows of kPiecesSql's columns).
+int commitChunkWith(ProcCall& call, const DBRowValues& in, const std::vector<DBRowValues>& pieces, long long& retVal) {
     if (asText(in[kHwEncKey]).size() > kHwEncKeyChars) {
         call.setError("the hardware key is longer than its column");
         return DB_TEXT_TOO_LONG;
@@ -122,12 +125,30 @@ int commitChunk(ProcCall& call, const DBRowValues& in, long long& retVal) {
                                          in[kVersion], in[kChunkPhysicalSize], in[kChunkLogicalSize], in[kWriteTime],
                                          in[kFlags], in[kCreateTime], in[kHwEncKey]});
     if (rc != DB_OK) return rc;
-    std::vector<DBRowValues> pieces;
-    if ((rc = call.query(kPiecesSql, {}, pieces)) != DB_OK) return rc;
     for (const DBRowValues& piece : pieces)
         if ((rc = mapPiece(call, in, quadrelId, piece)) != DB_OK) return rc;
     retVal = 0;
     return DB_OK;
+}
+
+int commitChunk(ProcCall& call, const DBRowValues& in, long long& retVal) {
+    std::vector<DBRowValues> pieces;
+    if (int rc = call.query(kPiecesSql, {}, pieces); rc != DB_OK) return rc;
+    return commitChunkWith(call, in, pieces, retVal);
+}
+
+// The columns of an archive-file list row that make a piece, in PieceColumn order.
+constexpr size_t kPieceOfFileRow[] = {0, 1, 2, 3, 4, 14, 16};
+
+int commitChunkFromRows(ProcCall& call, const DBRowValues& in, const std::vector<std::vector<long long>>& rows,
+                        long long& retVal) {
+    std::vector<DBRowValues> pieces;
+    pieces.reserve(rows.size());
+    for (const std::vector<long long>& row : rows) {
+        DBRowValues& piece = pieces.emplace_back();
+        for (size_t column : kPieceOfFileRow) piece.emplace_back(row[column]);
+    }
+    return commitChunkWith(call, in, pieces, retVal);
 }
 
 // ---- Silo volumes ----
@@ -184,6 +205,11 @@ int addSubStoreInfo(ProcCall& call, const DBRowValues&, long long& retVal) {
 // ---- One list: its temporary table and the procedure of its last call ----
 
 using ListProcedure = int (*)(ProcCall& call, const DBRowValues& inputs, long long& retVal);
+// The procedure over the rows of a list sent in one call, which then need no
+// temporary table: a close of a few pieces holds the catalogue's write lock
+// for less time.
+using OneCallProcedure = int (*)(ProcCall& call, const DBRowValues& inputs,
+                                 const std::vector<std::vector<long long>>& rows, long long& retVal);
 
 struct RowListTable {
     const char* create;
@@ -191,30 +217,39 @@ struct RowListTable {
     const char* insert;
     size_t columns;
     ListProcedure procedure;
+    OneCallProcedure oneCall;  // null: every list goes through the table
 };
 
-const RowListTable kFiles{kCreateFilesSql, kEmptyFilesSql, kInsertFileSql, kFileColumns, &commitChunk};
-const RowListTable kSilo{kCreateSiloSql, kEmptySiloSql, kInsertSiloSql, 4, &addSiloVolumes};
-const RowListTable kSubStores{kCreateSubStoreSql, kEmptySubStoreSql, kInsertSubStoreSql, 7, &addSubStoreInfo};
+const RowListTable kFiles{kCreateFilesSql, kEmptyFilesSql, kInsertFileSql, kFileColumns, &commitChunk,
+                          &commitChunkFromRows};
+const RowListTable kSilo{kCreateSiloSql, kEmptySiloSql, kInsertSiloSql, 4, &addSiloVolumes, nullptr};
+const RowListTable kSubStores{kCreateSubStoreSql, kEmptySubStoreSql, kInsertSubStoreSql, 7, &addSubStoreInfo, nullptr};
 
 // Cursor inputs: first-call flag, rows, last-call flag, then the procedure's
 // inputs. An empty row text adds nothing: a last call may come without rows
 // of its own. Output: retVal, the procedure's on the last call, else 0.
 int receiveRows(ProcCall& call, const RowListTable& table) {
+    const bool firstCall = call.intInput(0) != 0, lastCall = call.intInput(2) != 0;
+    const bool oneCall = firstCall && lastCall && table.oneCall;
     int rc;
-    if (call.intInput(0) != 0 && ((rc = call.exec(table.create)) != DB_OK || (rc = call.exec(table.empty)) != DB_OK))
+    if (firstCall && !oneCall && ((rc = call.exec(table.create)) != DB_OK || (rc = call.exec(table.empty)) != DB_OK))
         return rc;
     const auto rows = parseRowList(call.textInput(1), kSeparator, table.columns);
     if (!rows) {
         call.setError("the rows are not a list of numbers");
         return DB_UNSAFE_TEXT;
     }
-    for (const std::vector<long long>& row : *rows)
-        if ((rc = call.exec(table.insert, DBRowValues(row.begin(), row.end()))) != DB_OK) return rc;
     long long retVal = 0;
-    if (call.intInput(2) != 0) {
-        const DBRowValues inputs(call.inputs().begin() + 3, call.inputs().end());
-        if ((rc = table.procedure(call, inputs, retVal)) != DB_OK || (rc = call.exec(table.empty)) != DB_OK) return rc;
+    const DBRowValues procedureInputs(call.inputs().begin() + std::min<size_t>(3, call.inputs().size()),
+                                      call.inputs().end());
+    if (oneCall) {
+        if ((rc = table.oneCall(call, procedureInputs, *rows, retVal)) != DB_OK) return rc;
+    } else {
+        for (const std::vector<long long>& row : *rows)
+            if ((rc = call.exec(table.insert, DBRowValues(row.begin(), row.end()))) != DB_OK) return rc;
+        if (lastCall && ((rc = table.procedure(call, procedureInputs, retVal)) != DB_OK ||
+                         (rc = call.exec(table.empty)) != DB_OK))
+            return rc;
     }
     call.yield({DBValue(retVal)});
     return DB_OK;
