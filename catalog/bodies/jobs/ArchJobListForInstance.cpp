@@ -62,7 +62,7 @@ constexpr const char* kRunningJobsSql =
     " (CASE WHEN J.opType IN (59, 65) THEN 1 ELSE 0 END), 100, 0"
     " FROM temp.InstanceApps A"
     " CROSS JOIN JMBkpJobInfo B ON B.applicationId = A.appId"
-    " INNER JOIN JMJobInfo J ON J.jobId = B.jobId"
+    " INNER JOIN JMJobInfo J ON J.jobId = B.jobId AND J.quadrelId = B.quadrelId"
     " INNER JOIN archFile AF ON AF.jobId = J.jobId AND AF.quadrelId = J.quadrelId AND AF.isValid = 1"
     " AND AF.fileType IN (2, 6)"
     " WHERE ? = 0 OR (J.jobId = ? AND J.quadrelId = ?)";

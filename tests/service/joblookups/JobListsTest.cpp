@@ -206,7 +206,14 @@ TEST_F(JobListsTest, FiltersAndSingleJobsOfAnInstance) {
 // Job 10 has a log index (type 6) at 1005, an invalid index at 1009 and its
 // id's index on deployment 3 at 1008. Of the running jobs of 400, 21 has a
 // log index, 22 an invalid index only and 23 an index of deployment 3 only.
+// Job 24 runs on deployments 2 and 4, on 4 for another subclient, and only
+// deployment 4's has an index.
 TEST_F(JobListsTest, InstanceListKeepsEachJobToItsDeploymentAndValidIndexes) {
+    sql("INSERT INTO APP_Quadrel (id, number, type) VALUES (4, 9, 0);"
+        "INSERT INTO JMJobInfo (jobId, quadrelId, jobStartTime, opType) VALUES (24, 2, 2880, 4), (24, 4, 2890, 4);"
+        "INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId) VALUES (24, 2, 400), (24, 4, 999);"
+        "INSERT INTO archFile (id, quadrelId, name, archGroupId, appId, fileType, cTime, jobId, backupLevel,"
+        " isValid) VALUES (240, 4, 'running index of deployment 4', 10, 999, 2, 2990, 24, 2, 1)");
     sql("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, status, servStartDate, servEndDate, opType,"
         " dataStatus) VALUES (12, 3, 400, 2, 1, 2002, 2100, 4, 0), (18, 2, 420, 1, 1, 2800, 2900, 4, 0);"
         "INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, status) VALUES"
