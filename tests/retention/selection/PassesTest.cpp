@@ -83,7 +83,8 @@ TEST_F(Passes, CopyLevelOrderPutsSourcesFirstAndLongerPeriodsFirst) {
     dailyCalendar(27, kOneDay);
     copy(28, kSelective);
     dailyCalendar(28, kTwoDays);
-    const std::vector<std::pair<int, int>> policy1 = {{28, 0}, {27, 0}, {21, 0}, {26, 0}, {29, 0}, {32, 0}, {22, 1}, {23, 2}};
+    const std::vector<std::pair<int, int>> policy1 = {{28, 0}, {27, 0}, {21, 0}, {26, 0},
+                                                      {29, 0}, {32, 0}, {22, 1}, {23, 2}};
     std::vector<std::pair<int, int>> all = policy1;
     all.emplace_back(31, 0);
     EXPECT_EQ(order(0), all);
