@@ -26,6 +26,11 @@ TEST(RowListRows, RowsOfNumbersAreReadAndAnythingElseRefused) {
         "SELECT 1, 2,3",                               // a blank
         "SELECT 1,2,18446744073709551615",             // past the signed 64-bit range
         "select 1,2,3",
+        " SELECT 1,2,3",                               // a blank before the row
+        "WITH x AS (SELECT 1) SELECT 1,2,3",           // a statement before the row
+        "SELECT 1,2,3,",                               // a comma after the last number
+        "SELECT 1,,3",                                 // an empty value
+        "SELECT 1,2,3 UNION ALL\nSELECT 4,5",          // a short row after a sound one
     };
     for (const char* text : refused) EXPECT_FALSE(parseRowList(text, kSeparator, 3)) << text;
 }

@@ -228,6 +228,7 @@ TEST_F(SealProcedureTest, TheTaskAndTheStoreDecide) {
 
 TEST_F(SealProcedureTest, ASealedStoreHandsTheCopyToANewStoreOnce) {
     exec("UPDATE archTask SET dataSizeGB = 1");
+    copy(21, kSyncCopy, kPrimary, 0, 1, kDedupeFlag, 29);  // another dedup copy; not on 31, the id the new store takes
     PopulationHandler handler;
     handler.describeCopy(kDest, destinationCopy("copy20"));
     std::vector<int> copies{kDest};
@@ -243,6 +244,7 @@ TEST_F(SealProcedureTest, ASealedStoreHandsTheCopyToANewStoreOnce) {
                              std::to_string(newStore) + "'"),
               1);
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archCopySIDBStore WHERE CopyId = 20"), 2);
+    EXPECT_EQ(catalog.scalar("SELECT SIDBStoreId FROM archGroupCopy WHERE id = 21"), 29);
     EXPECT_TRUE(capture.contains("Sealed the active Deduplication store [30] for storage policy [SP1] copy "
                                  "[copy20][20]."));
     ASSERT_EQ(capture.events().size(), 1u);

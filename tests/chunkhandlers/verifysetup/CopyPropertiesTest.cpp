@@ -118,6 +118,13 @@ TEST_F(CopyPropertiesTest, BodyNamesWhyAJobOfOneCopyCannotRun) {
         EXPECT_FALSE(setup.getJobParameters(kVerifyJob)) << c.copyId;
         EXPECT_EQ(setup.pendingReason(), c.reason) << c.copyId;
     }
+    EXPECT_TRUE(capture.contains("is for a default snap copy [12][copy12]"));  // the copy's own name
+    // An inactive default snapshot copy is refused as the snapshot copy.
+    exec("UPDATE archGroupCopy SET isActive = 0 WHERE id = 12");
+    verifyJob(12);
+    SetupHandler inactiveSnap;
+    EXPECT_FALSE(inactiveSnap.getJobParameters(kVerifyJob));
+    EXPECT_EQ(inactiveSnap.pendingReason(), 0x0D000075);
     exec("UPDATE archGroupCopy SET isActive = 0");
     verifyJob(0);
     SetupHandler noActiveCopy;

@@ -144,6 +144,8 @@ TEST_F(InitializeTest, TheToBeCopiedCheckAnswersPerDestinationCopyOfTheJob) {
     onCopy(102, kApp, kCopy, 102);  // being copied, no longer waiting
     copy(13, kSyncCopy, kPrimary, 0, 0);  // inactive, with a job marked
     toBeCopied(13);
+    onCopy(103, kApp, kCopy, 100);  // copied already
+    exec("INSERT INTO archGroup (id, name, defaultCopy) VALUES (2, 'SP2', 20)");  // not the copies' policy
     // The job id of another deployment, for the second copy.
     exec("INSERT INTO JMAdminJobInfoTable (jobId, quadrelId, opType, archGrpID, archGrpCopyID) VALUES (" +
          std::to_string(kAuxCopyJob) + ", 3, 37, 1, " + std::to_string(kSecondCopy) + ")");

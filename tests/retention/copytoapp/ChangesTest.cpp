@@ -172,4 +172,73 @@ TEST_F(CopyToAppTest, StopsModifyingWhenTheProcedureSaysSo) {
     EXPECT_EQ(stored(2), 1);
 }
 
+TEST_F(CopyToAppTest, RemovingAnEntityKeepsItsSiblings) {
+    // Client 3 holds subclients 11 and 12 of backup set 9, backup set 8 of
+    // instance 7, instance 6 of type 5 and type 6; each removal below leaves
+    // the sibling that differs from it in one id only.
+    const struct {
+        const char* name;
+        int ids[5];
+        const char* remaining;  // clientId.appTypeId.instanceId.backupSetId.subClientId of copy 2's rows
+    } cases[] = {
+        {"a subclient", {3, 5, 7, 9, 11}, "3.5.6.0.0 3.5.7.8.0 3.5.7.9.12 3.6.0.0.0"},
+        {"a backup set", {3, 5, 7, 9, 0}, "3.5.6.0.0 3.5.7.8.0 3.6.0.0.0"},
+        {"an instance", {3, 5, 7, 0, 0}, "3.5.6.0.0 3.6.0.0.0"},
+        {"a type", {3, 5, 0, 0, 0}, "3.6.0.0.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(catalog.exec("DELETE FROM archCopyToApp"), 0);
+        for (const ArchCopyToApp_t& a : {association(3, 5, 7, 9, 11), association(3, 5, 7, 9, 12),
+                                         association(3, 5, 7, 8), association(3, 5, 6), association(3, 6)})
+            store(2, a);
+        AMCopyToApplications copy(2);
+        EXPECT_EQ(copy.deleteApplications(c.ids[0], c.ids[1], c.ids[2], c.ids[3], c.ids[4]), 0);
+        EXPECT_EQ(catalog.text("SELECT group_concat(clientId || '.' || appTypeId || '.' || instanceId || '.' ||"
+                               " backupSetId || '.' || subClientId, ' ') FROM (SELECT * FROM archCopyToApp"
+                               " ORDER BY clientId, appTypeId, instanceId, backupSetId, subClientId)"),
+                  c.remaining);
+    }
+}
+
+TEST_F(CopyToAppTest, AddsAndRemovesAnAssociationThatDiffersFromAStoredOneInOneField) {
+    // Copies 2 and 3 hold s; each entry below is added and removed again
+    // without touching s.
+    const ArchCopyToApp_t s = association(3, 5, 7, 9, 11, 20, 0, 1);
+    const struct {
+        const char* name;
+        int copy;
+        ArchCopyToApp_t entry;
+    } cases[] = {
+        {"the same on another copy", 1, s},
+        {"another client", 2, association(4, 5, 7, 9, 11, 20, 0, 1)},
+        {"another type", 2, association(3, 6, 7, 9, 11, 20, 0, 1)},
+        {"another instance", 2, association(3, 5, 8, 9, 11, 20, 0, 1)},
+        {"another backup set", 2, association(3, 5, 7, 10, 11, 20, 0, 1)},
+        {"another subclient", 2, association(3, 5, 7, 9, 12, 20, 0, 1)},
+        {"another client group", 2, association(3, 5, 7, 9, 11, 21, 0, 1)},
+        {"another association type", 2, association(3, 5, 7, 9, 11, 20, 0, 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(catalog.exec("DELETE FROM archCopyToApp"), 0);
+        store(2, s);
+        store(3, s);
+        const std::list<ArchCopyToApp_t> list = {c.entry};
+        AMCopyToApplications copy(c.copy);
+        bool changed = false;
+        EXPECT_EQ(copy.modifyAssociations(list, 1, changed), 0);
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archCopyToApp"), 3);
+        changed = false;
+        EXPECT_EQ(copy.modifyAssociations(list, 2, changed), 0);
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(stored(2, "clientId = 3 AND appTypeId = 5 AND instanceId = 7 AND backupSetId = 9 AND"
+                            " subClientId = 11 AND clientGroupId = 20 AND assocType = 1"),
+                  1);
+        EXPECT_EQ(stored(3), 1);
+        EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archCopyToApp"), 2);
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // from an XML document.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "platform/db/DBProcRegistry.h"
@@ -210,6 +211,73 @@ TEST_F(CopyToAppTest, XmlReachesTheCatalogueOnlyAsValues) {
     std::list<ArchCopyToApp_t> list = clients(21);
     EXPECT_EQ(copy.addApplications(list), 0);
     EXPECT_EQ(stored(2), 21);
+}
+
+TEST_F(InsertTest, ASourceTakesOnlyWhatItsOwnIncludedAssociationsName) {
+    // Policy 2: primary copy 4 and copy 5 copying from it.
+    ASSERT_EQ(catalog.exec("INSERT INTO archGroup (id, defaultCopy, name) VALUES (2, 4, 'Policy2');"
+                           "INSERT INTO archGroupCopy (id, archGroupId, copy, name, sourceCopyId) VALUES"
+                           " (4, 2, 1, 'Primary2', 0), (5, 2, 2, 'Second2', 0);"),
+              0);
+    const ArchCopyToApp_t excluded4 = association(4, 0, 0, 0, 0, 0, 1);
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, ArchCopyToApp_t>> held;  // copy, association
+        int copy;
+        ArchCopyToApp_t node;
+        int status;
+    } cases[] = {
+        {"another subclient", {{2, association(3, 5, 7, 9, 11)}}, 3, association(3, 5, 7, 9, 12), 64},
+        {"another backup set", {{2, association(3, 5, 7, 9)}}, 3, association(3, 5, 7, 10), 64},
+        {"another instance", {{2, association(3, 5, 7)}}, 3, association(3, 5, 8), 64},
+        {"another type", {{2, association(3, 5)}}, 3, association(3, 6), 64},
+        {"another client group", {{2, clientGroup(20)}}, 3, clientGroup(21), 64},
+        {"a source that only excludes", {{2, excluded4}}, 3, association(3), 0},
+        {"a client the source excludes beside an inclusion", {{2, association(3)}, {2, excluded4}}, 3,
+         association(4), 64},
+        {"a client only another copy takes", {{2, association(3)}, {1, association(4)}}, 3, association(4), 64},
+        {"the primary copy has no source", {{1, association(3)}}, 1, association(4), 0},
+        {"the source of another policy's copy", {{4, association(3)}}, 5, association(4), 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(catalog.exec("DELETE FROM archCopyToApp"), 0);
+        for (const auto& [copyId, a] : c.held) store(copyId, a);
+        std::list<ArchCopyToApp_t> list = {c.node};
+        AMCopyToApplications copy(c.copy);
+        EXPECT_EQ(copy.addApplications(list), c.status);
+    }
+}
+
+TEST_F(InsertTest, DropsOnlyTheStoredAssociationTheListLeavesOut) {
+    // Copy 2 holds s and an entry that differs from s in one field; the new
+    // list keeps that entry only.
+    const ArchCopyToApp_t s = association(3, 5, 7, 9, 11, 20, 0, 1);
+    const struct {
+        const char* name;
+        ArchCopyToApp_t kept;
+        const char* filter;
+    } cases[] = {
+        {"another client", association(4, 5, 7, 9, 11, 20, 0, 1), "clientId = 4"},
+        {"another type", association(3, 6, 7, 9, 11, 20, 0, 1), "appTypeId = 6"},
+        {"another instance", association(3, 5, 8, 9, 11, 20, 0, 1), "instanceId = 8"},
+        {"another backup set", association(3, 5, 7, 10, 11, 20, 0, 1), "backupSetId = 10"},
+        {"another subclient", association(3, 5, 7, 9, 12, 20, 0, 1), "subClientId = 12"},
+        {"another client group", association(3, 5, 7, 9, 11, 21, 0, 1), "clientGroupId = 21"},
+        {"excluded", association(3, 5, 7, 9, 11, 20, 1, 1), "exclude = 1"},
+        {"another association type", association(3, 5, 7, 9, 11, 20, 0, 2), "assocType = 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(catalog.exec("DELETE FROM archCopyToApp"), 0);
+        store(2, s);
+        store(2, c.kept);
+        std::list<ArchCopyToApp_t> list = {c.kept};
+        AMCopyToApplications copy(2);
+        EXPECT_EQ(copy.addApplications(list), 0);
+        EXPECT_EQ(stored(2), 1);
+        EXPECT_EQ(stored(2, c.filter), 1);
+    }
 }
 
 }  // namespace

@@ -78,11 +78,13 @@ TEST_F(Passes, CopyLevelOrderPutsSourcesFirstAndLongerPeriodsFirst) {
     copy(25, kSync, 0, 24);        // copies from a dropped copy
     copy(26, kSync, 0x80000, 23);  // stands on its own
     copy(29, kSync, 0x80000, 98);  // stands on its own, its source gone
+    copy(32, kSync, 0x80000, 21);  // stands on its own while copies still wait for their levels
     copy(27, kSelective);
     dailyCalendar(27, kOneDay);
     copy(28, kSelective);
     dailyCalendar(28, kTwoDays);
-    const std::vector<std::pair<int, int>> policy1 = {{28, 0}, {27, 0}, {21, 0}, {26, 0}, {29, 0}, {22, 1}, {23, 2}};
+    const std::vector<std::pair<int, int>> policy1 = {{28, 0}, {27, 0}, {21, 0}, {26, 0},
+                                                      {29, 0}, {32, 0}, {22, 1}, {23, 2}};
     std::vector<std::pair<int, int>> all = policy1;
     all.emplace_back(31, 0);
     EXPECT_EQ(order(0), all);

@@ -75,6 +75,32 @@ TEST_F(DedupCopySettings, ASubStoreCountOfZeroOrLessMakesAStoreWithoutSubStores)
     EXPECT_EQ(catalog.scalar("SELECT MAX(SubStoreCount) FROM IdxSIDBStore"), 0);
 }
 
+// The agent's first access path of the path serves the store and its
+// sub-stores; new sub-store ids follow the highest in use; another copy keeps
+// its store.
+TEST_F(DedupCopySettings, TheAgentsFirstAccessPathOfThePathIsReusedAndOtherCopiesKeepTheirStores) {
+    const std::string path = "'/ddb/it''s \"a\"; path'";
+    // Copy 11 lies on store 3 with sub-stores 9 and 5. Access paths: 1 another
+    // agent's of the path, 2 the agent's of another path, 3 and 4 the agent's of the path.
+    ASSERT_EQ(catalog.exec("INSERT INTO archGroupCopy (id, archGroupId, copy, name, SIDBStoreId) VALUES"
+                           " (11, 1, 2, 'd', 3);"
+                           "INSERT INTO IdxSIDBSubStore (SIDBStoreId, SubStoreId, quadrelId) VALUES"
+                           " (3, 9, 2), (3, 5, 2);"
+                           "INSERT INTO IdxAccessPath (IdxAccessPathId, ClientId, IdxCacheId, Path) VALUES (1, 6, 1, " +
+                           path + "), (2, 5, 2, '/other'), (3, 5, 3, " + path + "), (4, 5, 4, " + path + ")"),
+              0);
+    ASSERT_EQ(configure(2), 0);
+    const std::string store = std::to_string(catalog.scalar("SELECT SIDBStoreId FROM archGroupCopy WHERE id = 10"));
+    EXPECT_EQ(catalog.text("SELECT IdxAccessPathId || ':' || IdxCacheId FROM IdxSIDBStore WHERE SIDBStoreId = " +
+                           store),
+              "3:3");
+    EXPECT_EQ(catalog.text("SELECT group_concat(SubStoreId || ':' || IdxAccessPathId || ':' || IdxCacheId, ' ') FROM"
+                           " (SELECT * FROM IdxSIDBSubStore WHERE SIDBStoreId = " + store + " ORDER BY SubStoreId)"),
+              "10:3:3 11:3:3");
+    EXPECT_EQ(count("IdxAccessPath"), 4);
+    EXPECT_EQ(catalog.scalar("SELECT SIDBStoreId FROM archGroupCopy WHERE id = 11"), 3);
+}
+
 TEST_F(DedupCopySettings, TheStoreBelongsToTheCallersTransaction) {
     DBtran tran;
     ASSERT_EQ(tran.startTran(), 0);

@@ -82,6 +82,12 @@ TEST_F(StoreOutcome, TheActiveMediaOfEachStreamOfTheCopyIsMarkedFull) {
 
 TEST_F(StoreOutcome, TheReconstructionOptionGivesTheHistoryFlags) {
     ASSERT_TRUE(ZKMMDBIdxSIDBStoreInfo::seedCorruptedSubStores(70, {41}));
+    // Deployment 3's job 70 keeps its row.
+    ASSERT_EQ(catalog.exec("INSERT INTO IdxSIDBRecoveryHistory (SIDBStoreId, AdminJobId, QuadrelId, SubStoreId,"
+                           " StartTime, Status, FailureReason, AllPrimaryEntries, AllSecondaryEntries,"
+                           " NewPrimaryEntries, NewSecondaryEntries, flags) VALUES (4, 70, 3, 41, 0, 0, '', 0, 0, 0,"
+                           " 0, 0)"),
+              0);
     const struct {
         int option;
         int flags;
@@ -92,6 +98,9 @@ TEST_F(StoreOutcome, TheReconstructionOptionGivesTheHistoryFlags) {
         EXPECT_EQ(hx.updateDDBRecoveryStats(&args), 0);
         EXPECT_EQ(history(), "4:41:100:200:1:3:" + std::to_string(c.flags) + ":9") << c.option;
     }
+    EXPECT_EQ(catalog.text("SELECT StartTime || ':' || Status || ':' || FailureReason FROM IdxSIDBRecoveryHistory"
+                           " WHERE QuadrelId = 3"),
+              "0:0:");
 }
 
 TEST_F(StoreOutcome, ARecoveryJobGetsOneRowPerCorruptedSubStoreOnlyOnce) {
@@ -173,6 +182,19 @@ TEST_F(StoreOutcome, ARestoreCopyThatCannotBeLookedUpIsNotRecorded) {
     EXPECT_EQ(hx.setCopyIdUsedForRestore(77, 102, nullptr), 2);
     EXPECT_TRUE(log.contains("Failed to update JMMisc JId[77] due to Err["));
     EXPECT_EQ(catalog.scalar("SELECT intData FROM JMMisc WHERE jobId = 77"), 101);
+}
+
+// The restore copy is the job's local item of its own type: another
+// deployment's item of the job and the job's other items stay.
+TEST_F(StoreOutcome, TheRestoreCopyIsTheJobsOwnLocalItem) {
+    ASSERT_EQ(catalog.exec("INSERT INTO JMMisc (id, jobId, quadrelId, itemType, intData) VALUES"
+                           " (1, 77, 3, 84, 5), (2, 77, 2, 45, 6)"),
+              0);
+    EXPECT_EQ(hx.setCopyIdUsedForRestore(77, 101, nullptr), 0);
+    EXPECT_EQ(hx.setCopyIdUsedForRestore(77, 102, nullptr), 0);
+    EXPECT_EQ(catalog.text("SELECT group_concat(r, ' ') FROM (SELECT quadrelId || ':' || itemType || ':' || intData"
+                           " AS r FROM JMMisc WHERE jobId = 77 ORDER BY quadrelId, itemType)"),
+              "2:45:6 2:84:102 3:84:5");
 }
 
 // A job too wide for its column keeps no restore copy, on the caller's

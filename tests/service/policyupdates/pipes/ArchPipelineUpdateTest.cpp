@@ -116,6 +116,19 @@ TEST_F(ArchPipelineUpdate, APairStoredEitherWayKeepsEachInterfaceAtItsOwnClient)
     EXPECT_EQ(queue.calls().size(), 3u);
 }
 
+// Pair 1 also starts at client 910 and comes first; the pair of 910 and 912 is
+// the one read and announced.
+TEST_F(ArchPipelineUpdate, ThePairOfBothClientsIsReadNotAnotherPairOfOne) {
+    ASSERT_EQ(catalog.exec("INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId, destInterface)"
+                           " VALUES (3, 910, 'm-eth9', 912, 'd-eth0')"),
+              0);
+    ASSERT_EQ(update(pairArgs(910, 912, "m-new", "d-new", 1)), 0);
+    EXPECT_EQ(pair(1), "910>900 m-eth0>c-eth0 1 uses 5,6 group 0/0 flags 0");
+    ASSERT_EQ(queue.calls().size(), 1u);
+    const std::string token = tokenOf(queue.calls()[0]);
+    EXPECT_EQ(token.rfind("type 3 pair 3: 910>912 m-new>d-new 1 was 910>912 m-eth9>d-eth0 ", 0), 0u) << token;
+}
+
 TEST_F(ArchPipelineUpdate, MissingPairIsCreatedAndInterfacesAreCutTo64OnBothPaths) {
     const std::string longIf(80, 'a');
     const std::string cut(64, 'a');

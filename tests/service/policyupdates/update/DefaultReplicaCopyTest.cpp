@@ -21,6 +21,9 @@ protected:
                 ", 1, 1, " + std::to_string(kDefaultMark));
         addCopy(500, 5, "Mirror2", ", isSnapCopy, isMirrorCopy", ", 1, 1");
         addCopy(600, 6, "Replica", ", isSnapCopy, extendedFlags", ", 1, " + std::to_string(kDefaultMark));
+        // 700 is the default mirror copy of policy 20.
+        sql("INSERT INTO archGroupCopy (id, archGroupId, copy, name, isSnapCopy, isMirrorCopy, extendedFlags) VALUES"
+            " (700, 20, 2, 'OtherMirror', 1, 1, " + std::to_string(kDefaultMark) + ")");
     }
     void replicaPair(int copyId) {
         sql("INSERT INTO SMArrayReplicaPairs (ArchGroupCopyId, SrcArrayNum, TgtArrayNum) VALUES (" +
@@ -43,6 +46,7 @@ TEST_F(DefaultReplicaCopyTest, TheMarkMovesWithOrWithoutRegionMappings) {
     EXPECT_EQ(mark(400), 0);
     EXPECT_EQ(mark(500), kDefaultMark);
     EXPECT_EQ(mark(600), kDefaultMark);  // another kind
+    EXPECT_EQ(mark(700), kDefaultMark);  // another policy's
     EXPECT_EQ(count("ArchCopyAppRegionMap WHERE CopyId = 400"), 0);
     EXPECT_EQ(count("ArchCopyAppRegionMap WHERE CopyId = 500"), 1);
     EXPECT_TRUE(log.contains("resetDefaultReplicaCopy() Inputs: archGroupId [10] isMirrorCopy [1]"));

@@ -217,6 +217,7 @@ TEST_F(PolicyUpdateTest, TheLogPolicyProcedureDecidesTheUpdate) {
 
 TEST_F(PolicyUpdateTest, StreamsFollowANewNumberUnlessTheCopyKeepsItsOwn) {
     sql("UPDATE archGroupCopy SET flags = 4, maxStreamNum = 1 WHERE id = 200");
+    sql("INSERT INTO archGroupCopy (id, archGroupId, copy, name) VALUES (900, 20, 1, 'FreePrimary')");
     UpdateArchGroupArgs_t a = unchanged(10);
     a.maxStreams = 3;
     ASSERT_EQ(update(a), 0);
@@ -224,6 +225,7 @@ TEST_F(PolicyUpdateTest, StreamsFollowANewNumberUnlessTheCopyKeepsItsOwn) {
     EXPECT_EQ(streams(100), 3);
     EXPECT_EQ(streams(200), 1);
     EXPECT_EQ(streams(300), 3);
+    EXPECT_EQ(streams(900), 0);  // another policy's copy
 
     // The same number, or none, re-creates nothing.
     sql("DELETE FROM archStream");
