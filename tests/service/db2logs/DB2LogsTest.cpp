@@ -327,20 +327,32 @@ TEST_F(DB2Logs, CreationFailuresWriteNothing) {
 }
 
 // Client 900's DB2 instance "INST" and backup set "DB": two archive files of
-// one image on node 0, one of another image; the images list newest first,
-// with the size of the image's first (newest) archive file.
+// one image on node 0 (job 7, initiated by 4), one of another image on an aged
+// copy; the images list newest first, with the size of the image's first
+// (newest) archive file. Images of later timestamps that are not the
+// instance's: file 14 of client 901, 15 of application type 63, 16 of
+// instance 8 and file 17 no longer valid. Deployment 3 has a copy row of a
+// file 11 and the statistics of a job 7.
 TEST_F(DB2Logs, BackupImagesAreAnsweredWithTheirTimestamps) {
     sql("INSERT INTO APP_InstanceName (id, name) VALUES (3, 'INST');"
         "INSERT INTO APP_BackupSetName (id, name) VALUES (4, 'DB'), (5, 'NONE');"
+        "INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet) VALUES (601, 901, 62, 3, 4),"
+        " (602, 900, 63, 3, 4), (603, 900, 62, 8, 4);"
         "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid)"
         " VALUES (11, 'INST_DB_NODE0000.20240102030405.001', 2, 10, 600, 1, 1000, 7, 1, 1),"
         " (12, 'INST_DB_NODE0000.20240102030405.002', 2, 10, 600, 1, 1001, 7, 1, 1),"
-        " (13, 'INST_DB_NODE0000.20240105000000.001', 2, 10, 600, 1, 2000, 8, 2, 1);"
+        " (13, 'INST_DB_NODE0000.20240105000000.001', 2, 10, 600, 1, 2000, 8, 2, 1),"
+        " (14, 'INST_DB_NODE0000.20240110000000.001', 2, 10, 601, 1, 3000, 8, 1, 1),"
+        " (15, 'INST_DB_NODE0000.20240111000000.001', 2, 10, 602, 1, 3000, 8, 1, 1),"
+        " (16, 'INST_DB_NODE0000.20240112000000.001', 2, 10, 603, 1, 3000, 8, 1, 1),"
+        " (17, 'INST_DB_NODE0000.20240113000000.001', 2, 10, 600, 1, 3000, 8, 1, 0);"
         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize, flags) VALUES"
-        " (11, 2, 101, 1, 10, 0), (12, 2, 101, 1, 20, 0), (13, 2, 101, 1, 30, 256);");
+        " (11, 2, 101, 1, 10, 0), (12, 2, 101, 1, 20, 0), (13, 2, 101, 1, 30, 256), (14, 2, 101, 1, 40, 0),"
+        " (15, 2, 101, 1, 50, 0), (16, 2, 101, 1, 60, 0), (17, 2, 101, 1, 70, 0), (11, 3, 101, 1, 80, 0);"
+        "INSERT INTO JMBkpStats (jobId, quadrelId, initFrom) VALUES (7, 2, 4), (7, 3, 9);");
     struct Image {
         std::string timeStamp;
-        uint64_t node, streams, level, aged;
+        uint64_t node, streams, initFrom, level, aged;
         int64_t size;
         bool operator==(const Image&) const = default;
     };
@@ -351,14 +363,23 @@ TEST_F(DB2Logs, BackupImagesAreAnsweredWithTheirTimestamps) {
         status = reply.status;
         for (uint32_t i = 0; i < reply.count; ++i) {
             const DB2BackupMsg_t& e = reply.entries[i];
-            images.push_back({e.timeStamp, e.nodeNumber, e.numStreams, e.backupLevel, e.isAged, e.backupSize});
+            images.push_back({e.timeStamp, e.nodeNumber, e.numStreams, e.initFrom, e.backupLevel, e.isAged,
+                              e.backupSize});
         }
     });
     ZKA_GetDB2BackupListReq_t req{55, 900, 62, 3, 4, 12345, 0, 0, 0};
     post(kImages, req);
     EXPECT_EQ(onlyReply<ZKA_GetDB2BackupListResp_t>(kImagesReply).count, 2u);
     EXPECT_EQ(status, 0u);
-    EXPECT_EQ(images, (std::vector<Image>{{"20240105000000", 0, 1, 2, 1, 30}, {"20240102030405", 0, 2, 1, 0, 20}}));
+    EXPECT_EQ(images,
+              (std::vector<Image>{{"20240105000000", 0, 1, 0, 2, 1, 30}, {"20240102030405", 0, 2, 4, 1, 0, 20}}));
+
+    images.clear();
+    net.clearReplies();
+    ZKGlobalParam::set("ShowAgedDataOption", "0");  // without the image on an aged copy
+    post(kImages, req);
+    EXPECT_EQ(images, (std::vector<Image>{{"20240102030405", 0, 2, 4, 1, 0, 20}}));
+    ZKGlobalParam::set("ShowAgedDataOption", "1");
 
     images.clear();
     net.clearReplies();
