@@ -51,11 +51,16 @@ TEST_F(CompletionTest, TheStatusFollowsTheWorkRowsAfterARepopulation) {
 // Files of the cycle that the job does not read: the invalid 1004, which the
 // primary copy holds, and 1005, which only the inactive copy 13 holds (so it
 // is no file that the sources lost either); and 1006 of the job's own backup
-// row, which a synthetic full writes as a full.
+// row, which a synthetic full writes as a full. Nor files of another
+// deployment: 1007 of a job 502 there (on no copy), nor subclient 71's 1003
+// that deployment 3's job 960 would read.
 TEST_F(CompletionTest, InvalidFilesAndTheJobsOwnAreNeitherReadNorMissed) {
     archiveFile(1004, 502, kSFApp, {{105, 1}});
     archiveFile(1005, 502, kSFApp, {{106, 1}}, 13);
     exec("UPDATE archFile SET isValid = 0 WHERE id IN (1004, 1005)");
+    exec("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, jobId, isValid)"
+         " VALUES (1007, 'afile1007', 3, 1, 70, 1, 502, 1)");
+    exec("INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId, dataPolicy) VALUES (960, 3, 71, 1)");
     backup(kSFJob, kSFApp, zk::seams::nowSeconds() - 86400);
     archiveFile(1006, kSFJob, kSFApp, {{107, 1}});
     EXPECT_EQ(check(false, true), 3);
@@ -134,9 +139,13 @@ TEST_F(CompletionTest, AFailedCheckKeepsTheLastStatus) {
 }
 
 // The check of copies lists the files no source copy holds any more: the
-// inactive copy 13 still holding 1002 is no source.
+// inactive copy 13 still holding 1002 is no source, nor copy 20 of another
+// policy; and copy 11's row of a file 1002 of deployment 3 is another file's.
 TEST_F(CompletionTest, ARepopulationStopsAtFilesThatNoSourceCopyHolds) {
     exec("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 1002 AND archCopyId = 11");
+    exec("INSERT INTO archGroupCopy (id, archGroupId, copy, isActive) VALUES (20, 2, 1, 1)");
+    exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (1002, 2, 20, 1),"
+         " (1002, 3, 11, 1)");
     EXPECT_FALSE(sf.repopulate(false));
     EXPECT_TRUE(
         logged("Following archive files are not found on any copy for jobId:[960] ArchFile Count[1] "

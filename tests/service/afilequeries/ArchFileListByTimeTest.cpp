@@ -198,4 +198,88 @@ TEST_F(ArchFileListByTimeTest, CatalogueListsTheCycleCurrentAtTheTime) {
     EXPECT_EQ(std::string(ret.afiles[0].name), "afile");
 }
 
+// Every row of the procedure (type 22 keeps them all). Subclient 510 (client
+// 901, type 22, instance 7, backup set 2): 40 an incremental at 50, 41 a full
+// at 100, the invalid full 43 at 300; job 45's full files 46 at 180 and 45 at
+// 200 beside job 44's full 44 at 200 (also on copy 2), and its index 49 at
+// 205; the invalid 47 at 210; 48 at 220, whose copy 2 is invalid, and the
+// replaced index 54 at 221. Deployment
+// 3 has a file 42 of a job 45 at 60 and a copy row of a file 48. Jobs 44 and
+// 48 were snapshots (op types 59 and 65), deployment 3's job 45 too.
+// Subclients 511 (instance 8), 512 (client 902) and 513 (type 29) each have
+// a full at 250.
+TEST_F(ArchFileListByTimeTest, CatalogueChoosesTheCycleAndItsRows) {
+    sql("INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet) VALUES (510, 901, 22, 7, 2),"
+        " (511, 901, 22, 8, 3), (512, 902, 22, 7, 4), (513, 901, 29, 7, 5);"
+        "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid)"
+        " VALUES (42, 'there', 3, 10, 510, 1, 60, 45, 1, 1);"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, flags, isValid) VALUES (42, 3, 101, 0, 1),"
+        " (48, 2, 102, 0, 0), (48, 3, 103, 0, 1);"
+        "INSERT INTO JMBkpStats (jobId, quadrelId, opType) VALUES (44, 2, 59), (48, 2, 65), (45, 3, 59)");
+    afile({.id = 40, .appId = 510, .fileType = 1, .cTime = 50, .jobId = 40, .backupLevel = 2});
+    afile({.id = 41, .appId = 510, .fileType = 1, .cTime = 100, .jobId = 41, .backupLevel = 1});
+    afile({.id = 43, .appId = 510, .fileType = 1, .cTime = 300, .jobId = 43, .backupLevel = 1, .isValid = 0});
+    afile({.id = 44, .appId = 510, .fileType = 1, .cTime = 200, .jobId = 44, .backupLevel = 1});
+    afile({.id = 45, .appId = 510, .fileType = 1, .cTime = 200, .jobId = 45, .backupLevel = 1});
+    afile({.id = 46, .appId = 510, .fileType = 1, .cTime = 180, .jobId = 45, .backupLevel = 1});
+    afile({.id = 47, .appId = 510, .fileType = 1, .cTime = 210, .jobId = 47, .backupLevel = 2, .isValid = 0});
+    afile({.id = 48, .appId = 510, .fileType = 1, .cTime = 220, .jobId = 48, .backupLevel = 2});
+    afile({.id = 49, .appId = 510, .fileType = 2, .cTime = 205, .jobId = 45, .backupLevel = 1});
+    afile({.id = 54, .appId = 510, .fileType = 34, .cTime = 221, .jobId = 48, .backupLevel = 2});
+    afile({.id = 51, .appId = 511, .fileType = 1, .cTime = 250, .jobId = 51, .backupLevel = 1});
+    afile({.id = 52, .appId = 512, .fileType = 1, .cTime = 250, .jobId = 52, .backupLevel = 1});
+    afile({.id = 53, .appId = 513, .fileType = 1, .cTime = 250, .jobId = 53, .backupLevel = 1});
+    for (int id : {40, 41, 43, 44, 45, 46, 47, 48, 49, 51, 52, 53, 54}) copy(id, 101);
+    copy(44, 102);
+    struct Row {
+        int archFileId, copyId, snapJob;
+        bool operator==(const Row&) const = default;
+    };
+    const std::vector<Row> cycle45 = {{46, 101, 0}, {44, 101, 1}, {44, 102, 1}, {45, 101, 0}, {48, 101, 1}};
+    struct Case {
+        const char* what;
+        int appId, backupSetId, clientId, appTypeId, instanceId;
+        int64_t beforeTime;
+        std::vector<Row> rows;
+    };
+    const Case cases[] = {
+        {"the subclient's newest cycle", 510, 0, 0, 22, 0, 1000, cycle45},
+        {"a full at the time", 510, 0, 0, 22, 0, 180, {{46, 101, 0}}},
+        {"the backup set's", 0, 2, 0, 22, 0, 1000, cycle45},
+        {"the client's of the type and instance", 0, 0, 901, 22, 7, 1000, cycle45},
+        {"the client's of the type in every instance", 0, 0, 901, 22, 0, 1000, {{51, 101, 0}}},
+    };
+    for (const Case& c : cases) {
+        GetArchFileListByTimeArgsHX_t args;
+        args.appId = c.appId;
+        args.backupSetId = c.backupSetId;
+        args.clientId = c.clientId;
+        args.appTypeId = c.appTypeId;
+        args.instanceId = c.instanceId;
+        args.dataType = 1;
+        args.beforeTime = c.beforeTime;
+        args.includeAgedData = 0;
+        GetArchFileListByTimeRetHX_t ret;
+        EXPECT_EQ(hx.getArchFileListByTime(&args, &ret), 0) << c.what;
+        std::vector<Row> rows;
+        for (const ArchFileListByTime_t& row : ret.afiles)
+            rows.push_back({row.archFileId, row.copyId, row.wasOriginalJobSnapBackup});
+        EXPECT_EQ(rows, c.rows) << c.what;
+    }
+
+    // Index files, with the replaced ones when asked for.
+    for (int replaced : {0, 1}) {
+        GetArchFileListByTimeArgsHX_t args;
+        args.appId = 510;
+        args.appTypeId = 22;
+        args.dataType = 2;
+        args.beforeTime = 1000;
+        args.includeAgedData = 0;
+        args.includeReplacedIndexFiles = replaced;
+        GetArchFileListByTimeRetHX_t ret;
+        EXPECT_EQ(hx.getArchFileListByTime(&args, &ret), 0) << replaced;
+        EXPECT_EQ(idsOf(ret), (replaced ? std::vector<int>{49, 54} : std::vector<int>{49})) << replaced;
+    }
+}
+
 }  // namespace

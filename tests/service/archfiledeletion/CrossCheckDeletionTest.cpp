@@ -17,7 +17,10 @@ protected:
         sql("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId) VALUES (5, 2, 201), (5, 2, 202), (7, 2, 201);"
             "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkQuadrelId) VALUES"
             " (300, 5, 2, 201, 2), (301, 5, 2, 202, 2), (300, 7, 2, 201, 2);"
-            "INSERT INTO archFileSIDBKeys (archFileId, quadrelId, archCopyId, SIDBStoreId) VALUES (5, 2, 201, 9);");
+            "INSERT INTO archFileSIDBKeys (archFileId, quadrelId, archCopyId, SIDBStoreId) VALUES (5, 2, 201, 9),"
+            " (7, 2, 201, 9);"
+            "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, jobId, isValid) VALUES"
+            " (9, 'afile9', 3, 20, 700, 52, 1);");
         zk::seams::setSleeper([this](uint64_t ms) { sleeps.push_back(ms); });
         zk::seams::setRandom([] { return 5007u; });
         attempts = 0;
@@ -66,16 +69,20 @@ TEST_F(CrossCheckDeletionTest, RemovesTheFileWithItsCopiesKeysAndMappings) {
     EXPECT_EQ(deleteByCrossCheck(5), 0);
     EXPECT_EQ(resultText, "");
     EXPECT_EQ(rowsOf(5), 0);
-    EXPECT_EQ(rowsOf(7), 3);  // another file of the same chunk keeps its rows
+    EXPECT_EQ(rowsOf(7), 4);  // another file of the same chunk keeps its rows
 
     // A file the catalogue does not have is a failure of the procedure.
     EXPECT_EQ(deleteByCrossCheck(5), 2);
     EXPECT_TRUE(capture.contains("AMHX::deleteAfileByCrossCheck(): Stored procedure ArchDeleteOracleCCArchiveFiles failed."));
     EXPECT_TRUE(capture.contains("AMHX::deleteAfileByCrossCheck(): Failed to delete archive file [5]: retCode:[1]"));
+    capture.clear();
+    EXPECT_EQ(deleteByCrossCheck(9), 2);  // only deployment 3 has a file 9
+    EXPECT_TRUE(capture.contains("Failed to delete archive file [9]: retCode:[1]"));
+    EXPECT_EQ(rowsOf(9), 1);
 
     // An id too wide for its input names no archive file.
     EXPECT_EQ(deleteByCrossCheck((1ull << 32) + 7), 2);
-    EXPECT_EQ(rowsOf(7), 3);
+    EXPECT_EQ(rowsOf(7), 4);
     EXPECT_TRUE(sleeps.empty());
 }
 

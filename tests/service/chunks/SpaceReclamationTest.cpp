@@ -58,6 +58,7 @@ TEST_F(SpaceReclamationTest, TheJobsArchiveFilesAreRecordedOnceWithTheLatestFlag
     // 12 of deployment 2 and 13 are not in the catalogue (pruned since); the
     // last id is too wide for any archive file.
     EXPECT_EQ(populate({{10, 2}, {11, 2}, {12, 2}, {13, 2}, {0xFFFFFFFF0000000Aull, 2}}), 0);
+    EXPECT_EQ(recorded("archFileId = 12"), 0);  // not deployment 3's file 12
     EXPECT_EQ(populate({{11, 2}, {12, 3}}, 6), 0);
     EXPECT_EQ(recorded("1"), 3);
     EXPECT_EQ(recorded("reclamationJobWord1 = 7 AND reclamationJobWord2 = 9 AND archFileId = 10 AND quadrelId = 2"

@@ -3,6 +3,7 @@
 // the procedure's rows, the include-aged bits, nothing found, a database
 // error) and the backup images of an instance.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/db/DBFaults.h"
@@ -53,18 +54,20 @@ protected:
     }
 
     template <class Req>
-    void fillCommon(Req& req, const char* archiveName, uint64_t flags) {
+    void fillCommon(Req& req, const char* archiveName, uint64_t flags, uint64_t copyPrecedence = 0) {
         req.quadrelId = 2;
         req.clientId = 900;
         req.instanceId = 3;
         req.backupsetId = 4;
         req.archiveName = archiveName;
         req.flags = flags;
+        req.copyPrecedence = copyPrecedence;
     }
 
-    // Posts one of the four lists (by time from firstTime to 3500, or by log
-    // number 250) and reads its reply.
-    Listed list(uint64_t code, const char* archiveName = "SAMPLE", uint64_t flags = 0, uint64_t firstTime = 0) {
+    // Posts one of the four lists (by time from firstTime to lastTime, or by
+    // log number 250) and reads its reply.
+    Listed list(uint64_t code, const char* archiveName = "SAMPLE", uint64_t flags = 0, uint64_t firstTime = 0,
+                uint64_t lastTime = 3500, uint64_t copyPrecedence = 0) {
         Listed seen;
         net.clearReplies();
         net.setSink([&](uint64_t, uint64_t, const void* data, size_t) {
@@ -83,25 +86,25 @@ protected:
         });
         if (code == kByTime60) {
             ZKA_ListDB2LogsByTime60Req_t req;
-            fillCommon(req, archiveName, flags);
+            fillCommon(req, archiveName, flags, copyPrecedence);
             req.firstTime = firstTime;
-            req.lastTime = 3500;
+            req.lastTime = lastTime;
             post(code, req);
         } else if (code == kByTime80) {
             ZKA_ListDB2LogsByTime80Req_t req;
-            fillCommon(req.fields, archiveName, flags);
+            fillCommon(req.fields, archiveName, flags, copyPrecedence);
             req.jobId = 77;
             req.fields.firstTime = firstTime;
-            req.fields.lastTime = 3500;
+            req.fields.lastTime = lastTime;
             post(code, req);
         } else if (code == kByNumber60) {
             ZKA_ListDB2LogsByLogNumber60Req_t req;
-            fillCommon(req, archiveName, flags);
+            fillCommon(req, archiveName, flags, copyPrecedence);
             req.logNumber = 250;
             post(code, req);
         } else {
             ZKA_ListDB2LogsByLogNumber80Req_t req;
-            fillCommon(req.fields, archiveName, flags);
+            fillCommon(req.fields, archiveName, flags, copyPrecedence);
             req.jobId = 77;
             req.fields.logNumber = 250;
             post(code, req);
@@ -166,6 +169,53 @@ TEST_F(DB2Logs, EveryListAnswersTheProcedureRowsInReverse) {
     EXPECT_EQ(linesWith("Found [2] archive files for quadrelId [2] clientId [900] instanceId [3] backupsetId [4] "
                         "archiveName [SAMPLE] firstTime [1500] lastTime [3500] copyPrecedence [0] includeAgedData [1]"),
               1);
+}
+
+// A file is listed when its log times meet the window, both ends included:
+// file 1 holds 900-1000, file 2 1900-2000, file 3 2900-3000.
+TEST_F(DB2Logs, TheTimeWindowMeetsEachFilesLogTimes) {
+    struct Case {
+        uint64_t firstTime, lastTime;
+        std::vector<int64_t> files;
+    } cases[] = {
+        {1000, 3500, {3, 2, 1}},  // file 1's last log time on the edge
+        {1001, 3500, {3, 2}},
+        {0, 2900, {3, 2, 1}},     // file 3's first log time on the edge
+        {0, 2899, {2, 1}},
+        {950, 960, {1}},          // inside file 1's range
+        {1950, 2950, {3, 2}},     // over the end of file 2's and the start of file 3's
+    };
+    for (const Case& c : cases)
+        for (uint64_t code : {kByTime60, kByTime80})
+            EXPECT_EQ(fileIds(list(code, "SAMPLE", 0, c.firstTime, c.lastTime)), c.files)
+                << c.firstTime << "-" << c.lastTime << " " << code;
+}
+
+// Each file is read from the valid copy of the precedence asked for, or from
+// its lowest-numbered valid copy. Copy 2 holds files 1, 2 and 3 (aged); file
+// 1's copy 1 is no longer valid; file 2's copy 1 row is of deployment 3's
+// file 2.
+TEST_F(DB2Logs, EachLogFileIsReadFromItsCopy) {
+    sql("INSERT INTO archGroupCopy (id, archGroupId, copy, name) VALUES (102, 10, 2, 'Second');"
+        "UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 1;"
+        "UPDATE archFileCopy SET quadrelId = 3 WHERE archFileId = 2;"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, flags) VALUES (1, 2, 102, 1, 0),"
+        " (2, 2, 102, 1, 0), (3, 2, 102, 1, 256);");
+    struct Case {
+        uint64_t precedence;
+        std::vector<std::pair<int64_t, int64_t>> fileCopies;
+    } cases[] = {
+        {0, {{3, 101}, {2, 102}, {1, 102}}},
+        {2, {{3, 102}, {2, 102}, {1, 102}}},
+        {1, {{3, 101}}},
+    };
+    for (const Case& c : cases)
+        for (uint64_t code : {kByTime60, kByTime80, kByNumber60, kByNumber80}) {
+            std::vector<std::pair<int64_t, int64_t>> seen;
+            for (const auto& log : list(code, "SAMPLE", 0, 0, 3500, c.precedence).logs)
+                seen.emplace_back(log.archFileId, log.copyId);
+            EXPECT_EQ(seen, c.fileCopies) << c.precedence << " " << code;
+        }
 }
 
 // Bit 0x10 counts only with bit 0x8; without it the option decides.
@@ -277,20 +327,32 @@ TEST_F(DB2Logs, CreationFailuresWriteNothing) {
 }
 
 // Client 900's DB2 instance "INST" and backup set "DB": two archive files of
-// one image on node 0, one of another image; the images list newest first,
-// with the size of the image's first (newest) archive file.
+// one image on node 0 (job 7, initiated by 4), one of another image on an aged
+// copy; the images list newest first, with the size of the image's first
+// (newest) archive file. Images of later timestamps that are not the
+// instance's: file 14 of client 901, 15 of application type 63, 16 of
+// instance 8 and file 17 no longer valid. Deployment 3 has a copy row of a
+// file 11 and the statistics of a job 7.
 TEST_F(DB2Logs, BackupImagesAreAnsweredWithTheirTimestamps) {
     sql("INSERT INTO APP_InstanceName (id, name) VALUES (3, 'INST');"
         "INSERT INTO APP_BackupSetName (id, name) VALUES (4, 'DB'), (5, 'NONE');"
+        "INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet) VALUES (601, 901, 62, 3, 4),"
+        " (602, 900, 63, 3, 4), (603, 900, 62, 8, 4);"
         "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid)"
         " VALUES (11, 'INST_DB_NODE0000.20240102030405.001', 2, 10, 600, 1, 1000, 7, 1, 1),"
         " (12, 'INST_DB_NODE0000.20240102030405.002', 2, 10, 600, 1, 1001, 7, 1, 1),"
-        " (13, 'INST_DB_NODE0000.20240105000000.001', 2, 10, 600, 1, 2000, 8, 2, 1);"
+        " (13, 'INST_DB_NODE0000.20240105000000.001', 2, 10, 600, 1, 2000, 8, 2, 1),"
+        " (14, 'INST_DB_NODE0000.20240110000000.001', 2, 10, 601, 1, 3000, 8, 1, 1),"
+        " (15, 'INST_DB_NODE0000.20240111000000.001', 2, 10, 602, 1, 3000, 8, 1, 1),"
+        " (16, 'INST_DB_NODE0000.20240112000000.001', 2, 10, 603, 1, 3000, 8, 1, 1),"
+        " (17, 'INST_DB_NODE0000.20240113000000.001', 2, 10, 600, 1, 3000, 8, 1, 0);"
         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize, flags) VALUES"
-        " (11, 2, 101, 1, 10, 0), (12, 2, 101, 1, 20, 0), (13, 2, 101, 1, 30, 256);");
+        " (11, 2, 101, 1, 10, 0), (12, 2, 101, 1, 20, 0), (13, 2, 101, 1, 30, 256), (14, 2, 101, 1, 40, 0),"
+        " (15, 2, 101, 1, 50, 0), (16, 2, 101, 1, 60, 0), (17, 2, 101, 1, 70, 0), (11, 3, 101, 1, 80, 0);"
+        "INSERT INTO JMBkpStats (jobId, quadrelId, initFrom) VALUES (7, 2, 4), (7, 3, 9);");
     struct Image {
         std::string timeStamp;
-        uint64_t node, streams, level, aged;
+        uint64_t node, streams, initFrom, level, aged;
         int64_t size;
         bool operator==(const Image&) const = default;
     };
@@ -301,14 +363,23 @@ TEST_F(DB2Logs, BackupImagesAreAnsweredWithTheirTimestamps) {
         status = reply.status;
         for (uint32_t i = 0; i < reply.count; ++i) {
             const DB2BackupMsg_t& e = reply.entries[i];
-            images.push_back({e.timeStamp, e.nodeNumber, e.numStreams, e.backupLevel, e.isAged, e.backupSize});
+            images.push_back({e.timeStamp, e.nodeNumber, e.numStreams, e.initFrom, e.backupLevel, e.isAged,
+                              e.backupSize});
         }
     });
     ZKA_GetDB2BackupListReq_t req{55, 900, 62, 3, 4, 12345, 0, 0, 0};
     post(kImages, req);
     EXPECT_EQ(onlyReply<ZKA_GetDB2BackupListResp_t>(kImagesReply).count, 2u);
     EXPECT_EQ(status, 0u);
-    EXPECT_EQ(images, (std::vector<Image>{{"20240105000000", 0, 1, 2, 1, 30}, {"20240102030405", 0, 2, 1, 0, 20}}));
+    EXPECT_EQ(images,
+              (std::vector<Image>{{"20240105000000", 0, 1, 0, 2, 1, 30}, {"20240102030405", 0, 2, 4, 1, 0, 20}}));
+
+    images.clear();
+    net.clearReplies();
+    ZKGlobalParam::set("ShowAgedDataOption", "0");  // without the image on an aged copy
+    post(kImages, req);
+    EXPECT_EQ(images, (std::vector<Image>{{"20240102030405", 0, 2, 4, 1, 0, 20}}));
+    ZKGlobalParam::set("ShowAgedDataOption", "1");
 
     images.clear();
     net.clearReplies();

@@ -200,8 +200,12 @@ InstanceListing readInstanceListing(const ZKA_GetAfileListForInstanceResp_t& r) 
     return seen;
 }
 
+// Deployment 3's job 7 (file 20) and its file 2 (of a job 8) are another
+// deployment's.
 TEST_F(JobLists, TheArchiveFilesOfEveryInstanceOfTheJob) {
-    sql("UPDATE archFile SET backupLevel = 2 WHERE id = 3");
+    sql("UPDATE archFile SET backupLevel = 2 WHERE id = 3;"
+        "INSERT INTO archFile (id, quadrelId, name, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid)"
+        " VALUES (2, 3, 'there', 10, 500, 1, 5000, 8, 1, 1), (20, 3, 'there', 10, 500, 1, 5000, 7, 1, 1)");
     InstanceListing got = ask<ZKA_GetAfileListForInstanceResp_t>(
         kForInstance, ZKA_GetAfileListForInstanceReq_t{2, 2, 5}, &readInstanceListing);
     EXPECT_EQ(got.status, 0);

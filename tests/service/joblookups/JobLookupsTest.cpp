@@ -87,8 +87,17 @@ protected:
     }
 };
 
-// The cycle of full job 10 runs until the next full job, 14.
+// The cycle of full job 10 runs until the next full job, 14. Subclient 402's
+// cycle of full job 30 (file 300 at 5000) runs until file 301 at 5100 of a
+// job 30 of deployment 3: neither job 34's full at 5000 nor the invalid full
+// at 5050 ends it; its last file is 306 (at 5070 beside 303), the invalid
+// 305 at 5080 left out.
 TEST_F(JobLookupsTest, LastArchiveFileOfACycle) {
+    sql("INSERT INTO archFile (id, quadrelId, name, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid)"
+        " VALUES (300, 2, 'full 30', 10, 402, 1, 5000, 30, 1, 1), (301, 3, 'full 30 there', 10, 402, 1, 5100, 30, 1, 1),"
+        " (302, 2, 'invalid full', 10, 402, 1, 5050, 32, 1, 0), (303, 2, 'incr', 10, 402, 1, 5070, 33, 2, 1),"
+        " (304, 2, 'full 34', 10, 402, 1, 5000, 34, 1, 1), (305, 2, 'invalid incr', 10, 402, 1, 5080, 33, 2, 0),"
+        " (306, 2, 'incr 306', 10, 402, 1, 5070, 33, 2, 1)");
     const struct {
         uint64_t archFileId, fileType, expected;
         const char* name;
@@ -97,6 +106,7 @@ TEST_F(JobLookupsTest, LastArchiveFileOfACycle) {
         {120, 1, 122, "other deployment"},
         {101, 0, 200, "running index"},  // any type
         {140, 1, 140, "next full"},      // a full archive file opens its own cycle
+        {300, 1, 306, "incr 306"},
     };
     for (const auto& c : cases) {
         const CycleAnswer answer = lastOfCycle(c.archFileId, 2, c.fileType);
@@ -121,6 +131,7 @@ TEST_F(JobLookupsTest, LastArchiveFileOfACycleFailures) {
         {"unknown archive file", 999, 2, nullptr, 0,
          "ArchGetLastAfileOfCycle returned error code [1] for archFile [999] quadrel [2]"},
         {"no archive file of the type", 100, 9, nullptr, 0, "returned error code [2] for archFile [100]"},
+        {"only in another deployment", 122, 1, nullptr, 0, "returned error code [1] for archFile [122]"},
         {"no row", 100, 2, [](ProcCall&) { return 0; }, 0, "DB Error retrieving archFile [100] quadrel [2]"},
         {"database error", 100, 2, nullptr, 2011, "DB Error retrieving archFile [100] quadrel [2]"},
         // never the cycle of archive file 100, the low half of the id

@@ -357,6 +357,10 @@ TEST_F(ArchFileSearchTest, OldestArchiveFiles) {
     Words3 request{500, 0, 0};
     EXPECT_EQ(postFor<ZKA_GetOldestAfileResp_t>(0x0D000031, 0x0D000032, request).status, -1);
 
+    // Subclient 499's only archive file, invalid and of deployment 3, counts too.
+    sql("INSERT INTO APP_Application (id, clientId, appTypeId, backupSet) VALUES (499, 900, 33, 1);"
+        "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid)"
+        " VALUES (12, 'f12', 3, 10, 499, 1, 800, 9, 1, 0)");
     std::vector<OldestAfileAppIdMsg_t> entries;
     std::vector<std::string> texts;
     Words3 unread{};
@@ -364,10 +368,10 @@ TEST_F(ArchFileSearchTest, OldestArchiveFiles) {
         0x0D000182, unread, entries, [&](const OldestAfileAppIdMsg_t& entry) { texts.push_back(entry.text); });
     EXPECT_EQ(net.replies()[0].code, 0x0D000183u);
     EXPECT_EQ(every.status, 0);
-    ASSERT_EQ(entries.size(), 1u) << "subclient 501 has no archive file";
-    EXPECT_EQ(entries[0].appId, 500u);
-    EXPECT_EQ(entries[0].cTime, 600);
-    EXPECT_EQ(texts, std::vector<std::string>({""}));
+    ASSERT_EQ(entries.size(), 2u) << "subclient 501 has no archive file";
+    EXPECT_EQ(std::vector<uint64_t>({entries[0].appId, entries[1].appId}), std::vector<uint64_t>({499, 500}));
+    EXPECT_EQ(std::vector<int64_t>({entries[0].cTime, entries[1].cTime}), std::vector<int64_t>({800, 600}));
+    EXPECT_EQ(texts, std::vector<std::string>({"", ""}));
 
     net.clearReplies();
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "archGetOldestAfileAppIdList");

@@ -49,12 +49,16 @@ protected:
         script = {};
         zk::seams::setSleeper([this](uint64_t ms) { pauses.push_back(ms); });
         // Job 50 has files 5 and 6 here and 7 in deployment 3; file 8 is of job 51.
+        // File 7's rows are all deployment 3's (its chunk is deployment 2's), so
+        // that removing file 7 of deployment 2 must leave them.
         sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, jobId) VALUES"
             " (5, 'a5', 2, 20, 50), (6, 'a6', 2, 20, 50), (7, 'a7', 3, 20, 50), (8, 'a8', 2, 20, 51);"
-            "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId) VALUES (5, 2, 1), (5, 2, 2), (8, 2, 1);"
+            "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId) VALUES (5, 2, 1), (5, 2, 2), (8, 2, 1),"
+            " (7, 3, 1);"
             "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkQuadrelId) VALUES"
-            " (900, 5, 2, 1, 2), (901, 8, 2, 1, 2);"
-            "INSERT INTO archFileSIDBKeys (archFileId, quadrelId, archCopyId, SIDBStoreId) VALUES (5, 2, 1, 4);");
+            " (900, 5, 2, 1, 2), (901, 8, 2, 1, 2), (902, 7, 3, 1, 2);"
+            "INSERT INTO archFileSIDBKeys (archFileId, quadrelId, archCopyId, SIDBStoreId) VALUES (5, 2, 1, 4),"
+            " (8, 2, 1, 4), (7, 3, 1, 4);");
     }
     void TearDown() override {
         if (real) zk::db::replaceProcedure(kProc, real);
@@ -84,7 +88,7 @@ TEST_F(ArchiveFileDeletionTest, RemovesTheListedFilesWithWhatRefersToThem) {
     EXPECT_EQ(rowsOf(5), 0);
     EXPECT_EQ(rowsOf(8), 0);
     EXPECT_EQ(rowsOf(6), 1);
-    EXPECT_EQ(rowsOf(7), 1);
+    EXPECT_EQ(rowsOf(7), 4);
     EXPECT_TRUE(pauses.empty());
     EXPECT_EQ(keys.size(), 3u);
 }
@@ -269,8 +273,8 @@ TEST_F(ArchiveFileDeletionTest, JobFormRunsTheDeletionOnTheCallersTransaction) {
 
     EXPECT_EQ(hx.deleteArchiveFiles(50, kFlags, nullptr), 0);
     EXPECT_EQ(rowsOf(5) + rowsOf(6), 0);
-    EXPECT_EQ(rowsOf(7), 1);
-    EXPECT_EQ(rowsOf(8), 3);
+    EXPECT_EQ(rowsOf(7), 4);
+    EXPECT_EQ(rowsOf(8), 4);
 }
 
 TEST_F(ArchiveFileDeletionTest, JobFormThatCannotReadTheFiles) {

@@ -61,13 +61,17 @@ TEST_F(SubclientDataDeletion, PipeConfiguration) {
 }
 
 // Subclient 5 has two archive files on copy 1, subclient 6 one on copy 2.
+// Copy 3 is a WORM copy that holds nothing valid of subclient 5: an invalid
+// copy of its file 10, and valid copies of subclient 7's files 13 and 11 of
+// deployment 3 (the same id as subclient 5's file 11).
 class AppDataDeletion : public SubclientDataDeletion {
 protected:
     void SetUp() override {
-        ASSERT_EQ(catalog.exec("INSERT INTO archGroupCopy (id, extendedFlags) VALUES (1, 0), (2, 0);"
-                               " INSERT INTO archFile (id, quadrelId, appId) VALUES (10, 2, 5), (11, 2, 5), (12, 2, 6);"
+        ASSERT_EQ(catalog.exec("INSERT INTO archGroupCopy (id, extendedFlags) VALUES (1, 0), (2, 0), (3, 4294967296);"
+                               " INSERT INTO archFile (id, quadrelId, appId) VALUES (10, 2, 5), (11, 2, 5), (12, 2, 6),"
+                               " (13, 2, 7), (11, 3, 7);"
                                " INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES"
-                               " (10, 2, 1, 1), (11, 2, 1, 1), (12, 2, 2, 1)"),
+                               " (10, 2, 1, 1), (11, 2, 1, 1), (12, 2, 2, 1), (10, 2, 3, 0), (13, 2, 3, 1), (11, 3, 3, 1)"),
                   0);
     }
     std::string filesLeft() const {
@@ -78,9 +82,9 @@ protected:
 
 TEST_F(AppDataDeletion, DeletesTheSubclientsData) {
     EXPECT_EQ(hx.deleteArchStuffForAppId(5, nullptr), 0);
-    EXPECT_EQ(filesLeft(), "12/12");
+    EXPECT_EQ(filesLeft(), "11,12,13/11,12,13");
     EXPECT_EQ(hx.deleteArchStuffForAppId(0x100000000UL + 6, nullptr), 0);  // never subclient 6
-    EXPECT_EQ(filesLeft(), "12/12");
+    EXPECT_EQ(filesLeft(), "11,12,13/11,12,13");
 
     // On the caller's transaction the caller decides.
     DBtran tran;
@@ -88,7 +92,7 @@ TEST_F(AppDataDeletion, DeletesTheSubclientsData) {
     EXPECT_EQ(hx.deleteArchStuffForAppId(6, &tran), 0);
     EXPECT_TRUE(tran.isActive());
     tran.rollbackTran();
-    EXPECT_EQ(filesLeft(), "12/12");
+    EXPECT_EQ(filesLeft(), "11,12,13/11,12,13");
 }
 
 TEST_F(AppDataDeletion, RefusalsAndErrorsRollBack) {
@@ -109,7 +113,7 @@ TEST_F(AppDataDeletion, RefusalsAndErrorsRollBack) {
         g_answer = c.answer;
         EXPECT_EQ(hx.deleteArchStuffForAppId(5, nullptr), c.answer) << c.logged;
         EXPECT_TRUE(log.contains(c.logged)) << c.logged;
-        EXPECT_EQ(filesLeft(), "10,11,12/10,11,12") << c.logged;
+        EXPECT_EQ(filesLeft(), "10,11,11,12,13/10,10,11,11,12,13") << c.logged;
     }
     g_answer = 0;
     zk::db::faults::injectNext(Point::Call, 2010, "DeleteBackupByAppId");
@@ -121,7 +125,7 @@ TEST_F(AppDataDeletion, RefusalsAndErrorsRollBack) {
     zk::db::faults::injectNext(Point::Start, 1025);
     EXPECT_EQ(hx.deleteArchStuffForAppId(5, nullptr), 2);
     EXPECT_TRUE(log.contains("Error starting transaction: "));
-    EXPECT_EQ(filesLeft(), "10,11,12/10,11,12");
+    EXPECT_EQ(filesLeft(), "10,11,11,12,13/10,10,11,11,12,13");
 }
 
 TEST_F(SubclientDataDeletion, PipeJobCleanup) {
