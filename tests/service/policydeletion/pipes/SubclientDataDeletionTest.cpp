@@ -23,7 +23,8 @@ using zk::db::faults::Point;
 // deletes the subclient's archive files as the real one would.
 int g_answer = 0;
 int deletingThenAnswering(zk::db::ProcCall& call) {
-    const int rc = call.exec("DELETE FROM archFile WHERE appId = ?", {call.input(0)});
+    // Subclient 5's file 10, by a statement that the real body registers.
+    const int rc = call.exec("DELETE FROM archFile WHERE id = ? AND quadrelId = ?", {10LL, 2LL});
     if (rc != zk::db::DB_OK) return rc;
     call.yield({zk::db::DBValue(static_cast<long long>(g_answer))});
     return zk::db::DB_OK;
@@ -80,9 +81,19 @@ protected:
     }
 };
 
+// Nothing that names a deleted file stays behind: its chunk mappings and
+// dedup-store keys go with it; those of deployment 3's file 11 stay.
 TEST_F(AppDataDeletion, DeletesTheSubclientsData) {
+    ASSERT_EQ(catalog.exec("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId,"
+                           " chunkQuadrelId) VALUES (100, 10, 2, 1, 2), (101, 11, 2, 1, 2), (102, 11, 3, 3, 3),"
+                           " (103, 12, 2, 2, 2);"
+                           " INSERT INTO archFileSIDBKeys (archFileId, quadrelId, archCopyId, SIDBStoreId) VALUES"
+                           " (10, 2, 1, 4), (11, 2, 1, 4), (11, 3, 3, 4), (12, 2, 2, 4)"),
+              0);
     EXPECT_EQ(hx.deleteArchStuffForAppId(5, nullptr), 0);
     EXPECT_EQ(filesLeft(), "11,12,13/11,12,13");
+    EXPECT_EQ(catalog.text("SELECT group_concat(archChunkId) FROM archChunkMapping"), "102,103");
+    EXPECT_EQ(catalog.text("SELECT group_concat(archFileId || '@' || quadrelId) FROM archFileSIDBKeys"), "11@3,12@2");
     EXPECT_EQ(hx.deleteArchStuffForAppId(0x100000000UL + 6, nullptr), 0);  // never subclient 6
     EXPECT_EQ(filesLeft(), "11,12,13/11,12,13");
 
