@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "Db/Proc/archChunkToRecoverDDBSegment.h"
 #include "catalog/bodies/chunks/ChunkToRecoverDDBStates.h"
 #include "platform/sync/MDLock.h"
+#include "tests/chunkhandlers/WorkRowSegmentCases.h"
 #include "tests/chunkhandlers/recoversetup/SetupHandler.h"
 
 namespace recovertest {
@@ -83,6 +85,12 @@ TEST_F(PopulationTest, AFirstBatchLeavesTheRestToThePopulatorAndTheNextBatchList
          " jobId) VALUES (900001, 8800, 2, 20, 9999, 2, 880)");
     ASSERT_TRUE(setup.setVolumesToRecoverDDB({kDedupCopy}, false, 1000));
     EXPECT_EQ(rowsWhere("ArchChunkId = 900001 AND BatchNumber = 3 AND VolumeId = 600"), 1);
+}
+
+TEST_F(PopulationTest, SegmentsTakeTheJobsNewChunksOfTheCopyVolumeByVolume) {
+    chunkhandlertest::expectSegmentation<ArchChunkToRecoverDDBSegment>(
+        catalog, {"archChunkToRecoverDDB", "CopyId", false}, kRecoverJob, kDedupCopy, chunkhandlertest::kSegmentedRows,
+        5);
 }
 
 ScriptedRows g_insert, g_segment;

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "Db/Proc/archChunkToSFGetJobStatus.h"
+#include "catalog/values/ChunkToReplicateStates.h"
 #include "platform/db/DBFaults.h"
 #include "tests/chunkhandlers/sfsetup/SFSetupKit.h"
 #include "tests/support/ProcedureStandIn.h"
@@ -67,6 +69,26 @@ TEST_F(CompletionTest, InvalidFilesAndTheJobsOwnAreNeitherReadNorMissed) {
     EXPECT_TRUE(lastCheck);
     EXPECT_EQ(workRows(), "1001/101/10/10 1002/102/11/10 1002/103/11/10");
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchChunkToReplicate WHERE ArchFileId > 1003"), 0);
+}
+
+// Of the job's skipped rows, the catalogue's status counts those skipped
+// because their backup is aged on the destination: two here, beside one not to
+// be copied and three on media outside the library.
+TEST_F(CompletionTest, TheStatusCountsTheRowsSkippedAsAgedOnTheDestination) {
+    namespace state = archmgr::catalog::chunktoreplicate;
+    const int reasons[] = {state::kAgedOnDestination, state::kDoNotCopy, state::kMediaOutsideLibrary,
+                           state::kAgedOnDestination, state::kMediaOutsideLibrary, state::kMediaOutsideLibrary};
+    int chunk = 900;
+    for (int reason : reasons)
+        exec("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchFileId, QuadrelId, ArchChunkId, ChunkQuadrelId, "
+             "SrcCopyId, DestCopyId, Status, SkippedReason) VALUES (960, 1001, 2, " + std::to_string(++chunk) +
+             ", 2, 10, 30, " + std::to_string(state::kSkipped) + ", " + std::to_string(reason) + ")");
+    ArchChunkToSFGetJobStatus jobStatus(nullptr);
+    jobStatus.setValues(kSFJob, 1);
+    ASSERT_EQ(getOneRow(jobStatus, false, -1, 0), zk::db::DB_OK);
+    EXPECT_EQ(jobStatus.getDataPtr()->errorCode, 0);
+    EXPECT_EQ(jobStatus.getDataPtr()->jobStatus, 4);
+    EXPECT_EQ(jobStatus.getDataPtr()->agedChunksSkipped, 2);
 }
 
 TEST_F(CompletionTest, AFinishedJobThatSkippedAgedDataIsCompletedWithErrors) {
@@ -138,18 +160,24 @@ TEST_F(CompletionTest, AFailedCheckKeepsTheLastStatus) {
     }
 }
 
-// The check of copies lists the files no source copy holds any more: the
-// inactive copy 13 still holding 1002 is no source, nor copy 20 of another
-// policy; and copy 11's row of a file 1002 of deployment 3 is another file's.
+// The check of copies lists the files no source copy holds any more, in id
+// order: the inactive copy 13 still holding 1002 is no source, nor is copy 30
+// of another policy holding 1001, nor deployment 3's valid copies of a file
+// 1002 on copies 10 and 11. Deployment 3's file 1008 of backup 502, and
+// deployment 3's running backup 960 of subclient 71, whose file 1003 no copy
+// holds, are not the job's.
 TEST_F(CompletionTest, ARepopulationStopsAtFilesThatNoSourceCopyHolds) {
-    exec("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 1002 AND archCopyId = 11");
-    exec("INSERT INTO archGroupCopy (id, archGroupId, copy, isActive) VALUES (20, 2, 1, 1)");
-    exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (1002, 2, 20, 1),"
-         " (1002, 3, 11, 1)");
+    exec("UPDATE archFileCopy SET isValid = 0 WHERE archFileId IN (1001, 1002, 1003) AND archCopyId IN (10, 11)");
+    retention::test::insertCopy(catalog, {30, 2, kSyncCopy, 0, 1, 0, 1});
+    exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (1001, 2, 30, 1), "
+         "(1002, 3, 10, 1), (1002, 3, 11, 1)");
+    exec("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, jobId, isValid) VALUES "
+         "(1008, 'afile1008', 3, 1, 70, 1, 502, 1)");
+    exec("INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId, dataPolicy) VALUES (960, 3, 71, 1)");
     EXPECT_FALSE(sf.repopulate(false));
     EXPECT_TRUE(
-        logged("Following archive files are not found on any copy for jobId:[960] ArchFile Count[1] "
-               "ArchFiles [1002]"));
+        logged("Following archive files are not found on any copy for jobId:[960] ArchFile Count[2] "
+               "ArchFiles [1001,1002]"));
     EXPECT_EQ(workRows(), "");
 
     // Without source copies there is nothing to populate.

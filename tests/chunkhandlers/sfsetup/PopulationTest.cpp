@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "Db/Proc/archChunkToSFSegment.h"
 #include "platform/db/DBFaults.h"
+#include "tests/chunkhandlers/WorkRowSegmentCases.h"
 #include "tests/chunkhandlers/sfsetup/SFSetupKit.h"
 #include "tests/support/ProcedureStandIn.h"
 #include "tests/support/RecordingProcedure.h"
@@ -154,6 +156,16 @@ TEST_F(PopulationTest, TheSegmentStepSaysWhetherStreamsAreAllocatedBySegment) {
             EXPECT_TRUE(logged(c.line));
         }
     }
+}
+
+// The segment procedure alone, over rows put in straight.
+class SegmentTest : public SFTest {};
+
+TEST_F(SegmentTest, SegmentsTakeTheJobsNewChunksOfTheSourceCopyVolumeByVolume) {
+    std::vector<chunkhandlertest::SegmentedRow> rows = chunkhandlertest::kSegmentedRows;
+    rows.insert(rows.end(), chunkhandlertest::kSegmentedFileRows.begin(), chunkhandlertest::kSegmentedFileRows.end());
+    chunkhandlertest::expectSegmentation<ArchChunkToSFSegment>(catalog, {"ArchChunkToReplicate", "SrcCopyId", true},
+                                                               kSFJob, kPrimary, rows, 7);
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // (archChunkToVerify2Insert): which jobs' chunks a selection takes, and what
 // a new attempt, a pick of new backups and skipping new backups change.
 #include "Db/Proc/archChunkToVerify2Insert.h"
+#include "Db/Proc/archChunkToVerify2Segment.h"
 #include "catalog/bodies/chunks/ChunkToVerifyStates.h"
 #include "platform/db/DBtable.h"
+#include "tests/chunkhandlers/WorkRowSegmentCases.h"
 #include "tests/chunkhandlers/verifysetup/SetupHandler.h"
 
 namespace verifytest {
@@ -158,6 +160,13 @@ TEST_F(WorkRowsTest, SkippingNewBackupsLeavesRunningAndLaterJobs) {
     EXPECT_EQ(jobsOf(), (std::vector<long long>{1001}));
     EXPECT_EQ(insert(0, true, false), 2);
     EXPECT_EQ(jobsOf(), (std::vector<long long>{1001, 1002, 1003}));
+}
+
+TEST_F(WorkRowsTest, SegmentsTakeTheJobsNewChunksOfTheCopyVolumeByVolume) {
+    std::vector<chunkhandlertest::SegmentedRow> rows = chunkhandlertest::kSegmentedRows;
+    rows.insert(rows.end(), chunkhandlertest::kSegmentedFileRows.begin(), chunkhandlertest::kSegmentedFileRows.end());
+    chunkhandlertest::expectSegmentation<ArchChunkToVerify2Segment>(catalog, {"archChunkToVerify2", "CopyId", true},
+                                                                    kVerifyJob, kPrimary, rows, 7);
 }
 
 }  // namespace

@@ -46,6 +46,17 @@ protected:
             " (71, 'V71', 80, 90), (72, 'V72', 80, 91);");
     }
 
+    // Deployment 3's job 2 wrote an archive file 7 too, on copy 101 in its own
+    // chunk 20, on volume 73.
+    void deployment3File7() {
+        sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, jobId, isValid) VALUES"
+            " (7, 'c3', 3, 10, 500, 2, 2, 1);"
+            "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, streamNum) VALUES (7, 3, 101, 1, 2);"
+            "INSERT INTO archChunk (id, quadrelId, volumeId, physicalSize, logicalSize) VALUES (20, 3, 73, 20, 20);"
+            "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalOffset,"
+            " logicalOffset, physicalSize, logicalSize, chunkQuadrelId, jobId) VALUES (20, 7, 3, 101, 1, 0, 0, 20, 20,"
+            " 3, 0);");
+    }
     static std::vector<std::pair<int64_t, int>> pieces(const GetChunkListByJobRet_t& ret) {
         std::vector<std::pair<int64_t, int>> out;
         for (const ArchChunkListEl_t& el : ret.chunks) out.emplace_back(el.archChunkId, el.archFileId);
@@ -151,21 +162,34 @@ TEST_F(ChunkListMerge, IncludeAgedDataFromTheOptionIsWrittenBack) {
 // ---- the queries on the catalogue ------------------------------------------
 
 TEST_F(ChunkQueriesTest, ChunkListReadsTheChosenCopyOfTheJobsFiles) {
+    // Job 2's file 8 is held only by an aged copy, in chunk 60.
+    deployment3File7();
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, jobId, isValid) VALUES"
+        " (8, 'e', 2, 10, 500, 1, 2, 1);"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, streamNum) VALUES (8, 2, 101, 0, 1);"
+        "INSERT INTO archChunk (id, quadrelId, volumeId, physicalSize, logicalSize) VALUES (60, 2, 70, 60, 60);"
+        "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalOffset,"
+        " logicalOffset, physicalSize, logicalSize, chunkQuadrelId, jobId) VALUES (60, 8, 2, 101, 1, 0, 0, 60, 60, 2,"
+        " 0);");
     struct Case {
         const char* what;
-        int copyPrecedence, excludeInvalidAF;
+        int copyPrecedence, excludeInvalidAF, includeAgedData, dataType;
         std::vector<std::pair<int64_t, int>> pieces;
     };
     const Case cases[] = {
-        {"lowest copy, invalid files too", 0, 0, {{10, 5}, {20, 7}, {30, 4}, {30, 5}, {40, 6}}},
-        {"invalid files left out", 0, 1, {{10, 5}, {20, 7}, {30, 4}, {30, 5}}},
-        {"second copy", 2, 0, {{50, 7}}},
+        {"lowest copy, invalid files too", 0, 0, 0, 0, {{10, 5}, {20, 7}, {30, 4}, {30, 5}, {40, 6}}},
+        {"invalid files left out", 0, 1, 0, 0, {{10, 5}, {20, 7}, {30, 4}, {30, 5}}},
+        {"second copy", 2, 0, 0, 0, {{50, 7}}},
+        {"aged copies too", 0, 1, 1, 0, {{10, 5}, {20, 7}, {30, 4}, {30, 5}, {60, 8}}},
+        {"files of type 2", 0, 0, 0, 2, {{20, 7}}},
     };
     for (const Case& c : cases) {
         GetChunkListByJobArgs_t args;
         args.jobs = {{2, 1}, {2, 2}};
         args.copyPrecedence = c.copyPrecedence;
         args.excludeInvalidAF = c.excludeInvalidAF;
+        args.includeAgedData = c.includeAgedData;
+        args.dataType = c.dataType;
         GetChunkListByJobRet_t ret;
         EXPECT_EQ(hx.getChunkListByJob(&args, &ret), 0) << c.what;
         EXPECT_EQ(pieces(ret), c.pieces) << c.what;
@@ -189,6 +213,7 @@ TEST_F(ChunkQueriesTest, ChunkListReadsTheChosenCopyOfTheJobsFiles) {
 }
 
 TEST_F(ChunkQueriesTest, VolumesOfAJobAndOfAnAuxiliaryCopyJob) {
+    deployment3File7();
     GetVolumesByJobIdArgs_t args;
     args.jobId = 2;
     GetVolumesByJobIdRet_t ret;

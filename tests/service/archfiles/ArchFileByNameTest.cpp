@@ -293,6 +293,15 @@ TEST_F(ArchFileByNameTest, ChunksOfTheNamedFilesJob) {
         }
         volumes = volumesOf(r->volumes, r->volumeCount);
     });
+    // Deployment 3's job 77 wrote an archive file 600 too, on copy 101 in its
+    // chunk 800; deployment 3 has a chunk 300 of its own. None of it is the job's.
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, isValid) VALUES"
+        " (600, 'other600', 3, 10, 500, 4, 1000, 77, 1);"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, streamNum) VALUES (600, 3, 101, 1, 2);"
+        "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId,"
+        " physicalOffset, logicalOffset, physicalSize, logicalSize) VALUES (800, 600, 3, 101, 1, 3, 0, 0, 90, 99);"
+        "INSERT INTO archChunk (id, quadrelId, volumeId, fileMarkerNo, version, physicalSize, logicalSize) VALUES"
+        " (800, 3, 70, 8, 1, 90, 99), (300, 3, 72, 9, 1, 900, 990);");
     auto req = request<0>("af601");
     auto reply = ask<ZKA_GetAfileChunksByNameResp_t>(0x0D0000F8, req, 0x0D0000F9);
     EXPECT_EQ(reply.status, 0);

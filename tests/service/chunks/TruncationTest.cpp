@@ -12,7 +12,9 @@ constexpr uint64_t kTruncate = 0x0D0000F0, kTruncateReply = 0x0D0000F1;
 
 // Archive file 10 (deployment 2) on copy 5 in chunks 101 (bytes 0-1000), 102
 // (1000-2500) and 103 (2500-3000), chunk 103 shared with archive file 11; on
-// copy 6 so far only in chunk 201 (0-1000).
+// copy 6 so far only in chunk 201 (0-1000). Deployment 3's archive file 10 lies
+// on copy 5 too, in deployment 3's chunks 102 (0-1000) and 302 (1000-3000):
+// no cut of deployment 2's file touches it.
 class TruncationTest : public chunktest::ChunkTest {
 protected:
     void SetUp() override {
@@ -22,16 +24,17 @@ protected:
     void fill() {
         sql("DELETE FROM archChunk; DELETE FROM archChunkMapping; DELETE FROM archFileCopy;"
             " INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (101, 2, 70), (102, 2, 70), (103, 2, 70),"
-            " (201, 2, 71);"
+            " (201, 2, 71), (102, 3, 72), (302, 3, 72);"
             " INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, "
             "physicalOffset,"
             " logicalOffset, physicalSize, logicalSize, unCompSize, chunkQuadrelId) VALUES"
             " (101, 10, 2, 5, 1, 0, 0, 1000, 1100, 1200, 2), (102, 10, 2, 5, 2, 1000, 1100, 1500, 1600, 1700, 2),"
             " (103, 10, 2, 5, 3, 2500, 2700, 500, 600, 700, 2), (103, 11, 2, 5, 1, 0, 0, 80, 90, 95, 2),"
-            " (201, 10, 2, 6, 1, 0, 0, 1000, 1100, 1200, 2);"
+            " (201, 10, 2, 6, 1, 0, 0, 1000, 1100, 1200, 2), (102, 10, 3, 5, 1, 0, 0, 1000, 1100, 1200, 3),"
+            " (302, 10, 3, 5, 2, 1000, 1100, 2000, 2100, 2200, 3);"
             " INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, lastChunkNumber, physicalSize, logicalSize,"
             " unCompSize) VALUES (10, 2, 5, 3, 3000, 3300, 3600), (10, 2, 6, 1, 1000, 1100, 1200),"
-            " (11, 2, 5, 1, 80, 90, 95)");
+            " (11, 2, 5, 1, 80, 90, 95), (10, 3, 5, 2, 3000, 3200, 3400)");
     }
     int64_t truncate(int64_t validBytes, uint64_t archFileId = 10) {
         net.clearReplies();
@@ -42,7 +45,8 @@ protected:
     std::string chunkNumbers(int archCopyId) const {
         std::string numbers;
         for (int n = 1; n <= 3; ++n)
-            if (catalog.scalar("SELECT COUNT(*) FROM archChunkMapping WHERE archFileId = 10 AND archCopyId = " +
+            if (catalog.scalar("SELECT COUNT(*) FROM archChunkMapping WHERE archFileId = 10 AND quadrelId = 2 AND "
+                               "archCopyId = " +
                                std::to_string(archCopyId) + " AND chunkNumber = " + std::to_string(n)))
                 numbers += std::to_string(n);
         return numbers;
@@ -50,14 +54,21 @@ protected:
     long long copyColumn(const char* column, int archCopyId) const {
         return catalog.scalar(
             std::string("SELECT ") + column +
-            " FROM archFileCopy WHERE archFileId = 10 AND archCopyId = " + std::to_string(archCopyId));
+            " FROM archFileCopy WHERE archFileId = 10 AND quadrelId = 2 AND archCopyId = " + std::to_string(archCopyId));
     }
     std::string chunkIds() const {
         std::string ids;
         for (int id : {101, 102, 103, 201})
-            if (catalog.scalar("SELECT COUNT(*) FROM archChunk WHERE id = " + std::to_string(id)))
+            if (catalog.scalar("SELECT COUNT(*) FROM archChunk WHERE quadrelId = 2 AND id = " + std::to_string(id)))
                 ids += std::to_string(id) + " ";
         return ids;
+    }
+    // Deployment 3's archive file 10 as fill() lays it: its pieces, chunks and sizes.
+    void expectDeployment3Untouched() const {
+        EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archChunkMapping WHERE quadrelId = 3"), 2);
+        EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archChunk WHERE quadrelId = 3"), 2);
+        EXPECT_EQ(catalog.scalar("SELECT lastChunkNumber * 10000 + physicalSize FROM archFileCopy WHERE quadrelId = 3"),
+                  23000);
     }
 };
 
@@ -70,12 +81,13 @@ TEST_F(TruncationTest, PiecesBeyondTheValidBytesGo) {
         const char* chunks;
         long long lastChunk, physical, logical, unComp;
         const char* copy6;
+        long long copy6Physical;
     } cases[] = {
-        {3000, "123", "101 102 103 201 ", 3, 3000, 3300, 3600, "1"},  // nothing beyond
-        {9000, "123", "101 102 103 201 ", 3, 3000, 3300, 3600, "1"},
-        {2500, "12", "101 102 103 201 ", 2, 2500, 2700, 2900, "1"},  // 103 still holds archive file 11
-        {1000, "1", "101 103 201 ", 1, 1000, 1100, 1200, "1"},
-        {0, "", "103 ", 0, 0, 0, 0, ""},
+        {3000, "123", "101 102 103 201 ", 3, 3000, 3300, 3600, "1", 1000},  // nothing beyond
+        {9000, "123", "101 102 103 201 ", 3, 3000, 3300, 3600, "1", 1000},
+        {2500, "12", "101 102 103 201 ", 2, 2500, 2700, 2900, "1", 1000},  // 103 still holds archive file 11
+        {1000, "1", "101 103 201 ", 1, 1000, 1100, 1200, "1", 1000},
+        {0, "", "103 ", 0, 0, 0, 0, "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.validBytes);
@@ -88,7 +100,9 @@ TEST_F(TruncationTest, PiecesBeyondTheValidBytesGo) {
         EXPECT_EQ(copyColumn("physicalSize", 5), c.physical);
         EXPECT_EQ(copyColumn("logicalSize", 5), c.logical);
         EXPECT_EQ(copyColumn("unCompSize", 5), c.unComp);
+        EXPECT_EQ(copyColumn("physicalSize", 6), c.copy6Physical);
         EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archChunkMapping WHERE archFileId = 11"), 1);
+        expectDeployment3Untouched();
     }
 }
 
@@ -150,7 +164,7 @@ TEST_F(TruncationTest, RefusalsAndFailuresChangeNothing) {
         if (*c.line) {
             EXPECT_EQ(linesWith(c.line), 1);
         }
-        EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archChunkMapping"), 5);
+        EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archChunkMapping"), 7);
         EXPECT_EQ(chunkIds(), "101 102 103 201 ");
         EXPECT_EQ(copyColumn("physicalSize", 5), 3000);
         fill();
