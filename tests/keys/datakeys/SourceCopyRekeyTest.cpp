@@ -244,6 +244,10 @@ TEST_F(SourceCopyRekey, TheArchiveFileCopyBatchReKeysEachOnce) {
     addArchFileCopy(52, 50, 100, kEncRSASourceCopy, storedAs(kEncRSASourceCopy));  // copy 100 has no source
     enc.adjustEncKeys(2);
     EXPECT_EQ(copyRow(50, 102).flags, kRekeyed);
+    // Copy 102 deduplicates in store 8: the store holds the re-keyed key too.
+    EXPECT_EQ(catalog.scalar("SELECT encRSA FROM archFileSIDBKeys WHERE archFileId = 50 AND SIDBStoreId = 8"),
+              kEncRSACopy);
+    EXPECT_EQ(storeKeyText(50), copyRow(50, 102).encKey);
     EXPECT_EQ(copyRow(51, 103).flags, 0);
     EXPECT_EQ(copyRow(52, 100).flags, 0);
     EXPECT_TRUE(log.contains("Failed to adjust data keys based on copyRSA for AF[51] QDId[2] CopyId[103] : ErrorCode [2]"));
