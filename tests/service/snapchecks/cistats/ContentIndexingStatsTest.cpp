@@ -314,12 +314,17 @@ public:
 
 TEST_F(ContentIndexingCountersTest, SetsTheFourCounters) {
     sql("INSERT INTO JMAdminJobStatsTable (jobId, quadrelId, successIndex, skippedItems, failIndex, embeddedObjects)"
-        " VALUES (50, 2, 100, 100, 100, 100)");
+        " VALUES (50, 2, 100, 100, 100, 100), (50, 3, 100, 100, 100, 100)");  // deployment 3's row stays
     report(50);
     EXPECT_EQ(reply(k110 + 1).status, 0u);
-    EXPECT_EQ(number("SELECT successIndex FROM JMAdminJobStatsTable WHERE jobId = 50"), static_cast<long long>(kBig));
-    EXPECT_EQ(number("SELECT skippedItems + failIndex + embeddedObjects FROM JMAdminJobStatsTable WHERE jobId = 50"),
+    EXPECT_EQ(number("SELECT successIndex FROM JMAdminJobStatsTable WHERE jobId = 50 AND quadrelId = 2"),
+              static_cast<long long>(kBig));
+    EXPECT_EQ(number("SELECT skippedItems + failIndex + embeddedObjects FROM JMAdminJobStatsTable"
+                     " WHERE jobId = 50 AND quadrelId = 2"),
               6 + 7 + 8);
+    EXPECT_EQ(number("SELECT successIndex + skippedItems + failIndex + embeddedObjects FROM JMAdminJobStatsTable"
+                     " WHERE jobId = 50 AND quadrelId = 3"),
+              400);
     EXPECT_TRUE(capture.contains("Successfully updated content indexing stats for jobid [50]"));
 }
 

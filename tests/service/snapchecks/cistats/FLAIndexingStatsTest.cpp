@@ -93,7 +93,8 @@ TEST_F(FLAIndexingStatsTest, EachDeploymentKeepsItsOwnRows) {
         "INSERT INTO archFLAIndexingInfo (archFileId, quadrelId, cloudId, flags) VALUES"
         " (501, 3, 4, 0), (502, 3, 4, 32), (503, 3, 4, 32);"
         "INSERT INTO archFLAIndexingRestart (archGroupId, cloudId, archFileId, quadrelId, physicalOffset)"
-        " VALUES (10, 4, 502, 3, 7)");
+        " VALUES (10, 4, 502, 3, 7);"
+        "INSERT INTO JMAdminJobInfoTable (jobId, quadrelId, numFiles, skippedItems) VALUES (50, 3, 0, 0)");
     report({entry(501, 0, 1, 10), {501, 3, 0, 1, 20}});
     EXPECT_EQ(reply(kFla + 1).jobIds, (std::vector<uint64_t>{50, 70}));
     EXPECT_EQ(info(501), "64/10");
@@ -108,6 +109,7 @@ TEST_F(FLAIndexingStatsTest, EachDeploymentKeepsItsOwnRows) {
     EXPECT_EQ(restart(502), "100/0/0");
     EXPECT_EQ(restart(502, 3), "7/0/0");
     EXPECT_EQ(info(502, 3), "32/0");
+    EXPECT_EQ(number("SELECT numFiles FROM JMAdminJobInfoTable WHERE jobId = 50 AND quadrelId = 3"), 0);
 }
 
 TEST_F(FLAIndexingStatsTest, AJobWaitsForItsFilesOutsideTheRequest) {

@@ -137,7 +137,7 @@ TEST_F(SubStoreReconstruction, FailedReadsEndWithoutAnEvent) {
 TEST_F(SubStoreReconstruction, PolicyQuestions) {
     sql("INSERT INTO APP_Application (id, clientId, dataArchGrpID) VALUES (400, 5, 10), (401, 5, 11);"
         "INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal) VALUES (400, 'DDB Backup', '1'),"
-        " (401, 'DDB Backup', '0');"
+        " (401, 'DDB Backup', '0'), (401, 'Encryption', '1');"
         "INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, status) VALUES"
         " (1, 2, 10, 51, 100), (2, 2, 11, 52, 101)");
     const struct {
