@@ -275,11 +275,12 @@ TEST_F(KeyBodies, PasswordKeyOperationsKeepTheMasterKeyParameterInStep) {
 class EncryptionSettingsBodies : public zk::test::CatalogTest {
 protected:
     void SetUp() override {
-        // Client 5 (subclient 50) encrypts, under company 9; copy 100 deduplicates in store 8.
+        // Client 5 (subclient 50) encrypts, under company 9; copy 100 deduplicates in store 8, copy 101
+        // in store 9. Subclient 52 of another client has settings of its own.
         ASSERT_EQ(catalog.exec(
                       "INSERT INTO APP_Client (id, name) VALUES (5, 'c5');"
                       "INSERT INTO APP_Application (id, clientId, appTypeId) VALUES (50, 5, 33);"
-                      "INSERT INTO archGroupCopy (id, archGroupId, SIDBStoreId) VALUES (100, 10, 8);"
+                      "INSERT INTO archGroupCopy (id, archGroupId, SIDBStoreId) VALUES (100, 10, 8), (101, 10, 9);"
                       "INSERT INTO APP_ClientProp (componentNameId, attrName, attrVal, modified) VALUES"
                       " (5, 'Encryption', '1', 0), (5, 'restore access', '1', 0), (5, 'DR Tool Access', '1', 0),"
                       " (5, 'RSA Public Key', 'pub5', 0), (5, 'RSA Private Key BPF', 'bpf5', 0),"
@@ -287,7 +288,9 @@ protected:
                       " (5, 'Encryption', '0', 1500);"  // a replaced value does not count
                       "INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal, modified) VALUES"
                       " (50, 'Encryption', '2', 0), (50, 'Encryption Type', '3', 0),"
-                      " (50, 'Encryption Key Length', '256', 0), (50, 'Encryption', '0', 1500);"
+                      " (50, 'Encryption Key Length', '256', 0), (50, 'Encryption', '0', 1500),"
+                      " (52, 'Encryption', '1', 0), (52, 'Encryption Type', '4', 0),"
+                      " (52, 'Encryption Key Length', '128', 0);"
                       "INSERT INTO archFile (id, quadrelId, name, archGroupId, appId, jobId, cTime) VALUES"
                       " (1, 2, 'af1', 10, 50, 77, 123), (2, 2, 'af2', 10, 50, 77, 124), (3, 2, 'af3', 10, 50, 78, 125);"
                       "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, flags, encRSA, encKeyType, encKey,"
@@ -321,6 +324,23 @@ TEST_F(EncryptionSettingsBodies, BackupInfoGathersClientSubclientAndCopySettings
     EXPECT_EQ(unknown.getDataPtr()->o_clientId, 0);
     EXPECT_EQ(unknown.getDataPtr()->o_encryption, 0);
     EXPECT_EQ(unknown.getDataPtr()->o_SIDBStoreId, 8);
+
+    ArchBackupEncryptionInfo onCopy101(nullptr);  // the store is the asked copy's
+    onCopy101.setValues(50, 101);
+    ASSERT_EQ(getOneRow(&onCopy101, false, -1, 0), 0);
+    EXPECT_EQ(onCopy101.getDataPtr()->o_SIDBStoreId, 9);
+
+    // Of two current rows of a property, the newer one counts.
+    ASSERT_EQ(catalog.exec("INSERT INTO APP_ClientProp (componentNameId, attrName, attrVal, modified) VALUES"
+                           " (5, 'Company Id', '11', 0);"
+                           "INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal, modified) VALUES"
+                           " (50, 'Encryption Type', '6', 0)"),
+              0);
+    ArchBackupEncryptionInfo newer(nullptr);
+    newer.setValues(50, 100);
+    ASSERT_EQ(getOneRow(&newer, false, -1, 0), 0);
+    EXPECT_EQ(newer.getDataPtr()->o_companyId, 11);
+    EXPECT_EQ(newer.getDataPtr()->o_encType, 6);
 }
 
 TEST_F(EncryptionSettingsBodies, FileInfoGivesTheStoredKeyOrARowThatCountsAsNotFound) {
@@ -375,6 +395,35 @@ TEST_F(EncryptionSettingsBodies, FileInfoGivesTheStoredKeyOrARowThatCountsAsNotF
         EXPECT_EQ(missing.o_AFC_flags, 0);
         EXPECT_STREQ(missing.o_name, "");
     }
+
+    EXPECT_EQ(info(3, 101).o_SIDBStoreId, 9);  // the store of the file's own copy
+    // On copy 102 file 2 keeps a key text of its own beside a shared key id, and file 3 has no key.
+    ASSERT_EQ(catalog.exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, encRSA, encKeyType, encKey,"
+                           " encKeyId) VALUES (2, 2, 102, 2, 5, 'own2', 40), (3, 2, 102, 0, 0, '', 0)"),
+              0);
+    const ArchFileEncryptionInfo_t own = info(2, 102);
+    EXPECT_STREQ(own.o_encKey, "own2");
+    EXPECT_EQ(own.o_encRSA, 2);
+    EXPECT_EQ(own.o_encKeyType, 5);
+    const ArchFileEncryptionInfo_t plain = info(3, 102);
+    EXPECT_EQ(plain.o_jobId, 78);
+    EXPECT_STREQ(plain.o_encKey, "");
+}
+
+TEST_F(EncryptionSettingsBodies, FileInfoHandsOutThePrivateKeyFormOfTheDisasterRecoveryMode) {
+    const struct {
+        const char* mode;
+        const char* form;
+    } cases[] = {{"0", "bpf5"}, {"1", "upf5"}, {"2", ""}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(catalog.exec(std::string("UPDATE APP_ClientProp SET attrVal = '") + c.mode +
+                               "' WHERE componentNameId = 5 AND attrName = 'DR Tool Access'"),
+                  0);
+        ArchFileEncryptionInfo proc(nullptr);
+        proc.setValues(1, 2, 100);
+        ASSERT_EQ(getOneRow(&proc, false, -1, 0), 0);
+        EXPECT_STREQ(proc.getDataPtr()->o_rsaPriKey, c.form) << "mode " << c.mode;
+    }
 }
 
 TEST_F(EncryptionSettingsBodies, SharedKeyListsTheOtherFilesOfTheCopy) {
@@ -393,6 +442,7 @@ TEST_F(EncryptionSettingsBodies, SharedKeyListsTheOtherFilesOfTheCopy) {
     EXPECT_EQ(sharing(40, 9), (std::vector<int>{2, 3}));
     EXPECT_EQ(sharing(41, 1), std::vector<int>{});  // shared on another copy only
     EXPECT_EQ(sharing(0, 1), std::vector<int>{});
+    EXPECT_EQ(sharing(0, 2), std::vector<int>{});  // no shared key: not the other files without one
 }
 
 TEST_F(EncryptionSettingsBodies, ClientOfAnArchFileWithItsCompanyWhenAsked) {
@@ -434,8 +484,15 @@ TEST_F(EncryptionSettingsBodies, EncKeyCursorListsTheKeysInListOrderWithWhatOpen
               (std::vector<Row>{{3, 16, 4, "shared40", 40, 1, "bpf5", 100},
                                 {1, 2, 5, "k1", 0, 1, "bpf5", 100},
                                 {2, 16, 4, "shared40", 40, 1, "bpf5", 100}}));
-    // Copy 101 uses the pair of its global policy's default copy.
+    // Copy 101 uses the pair of its global policy's default copy; copy 102's global policy has
+    // none yet, so it uses its own.
     EXPECT_EQ(list("SELECT 3", 101), (std::vector<Row>{{3, 16, 4, "shared40", 40, 1, "bpf5", 110}}));
+    ASSERT_EQ(catalog.exec("INSERT INTO archGroup (id, defaultCopy) VALUES (12, 0);"
+                           "INSERT INTO archCopyToGlobalPolicy (copyId, globalPolicyId) VALUES (102, 12);"
+                           "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, encRSA, encKeyType, encKey)"
+                           " VALUES (3, 2, 102, 2, 5, 'k3')"),
+              0);
+    EXPECT_EQ(list("SELECT 3", 102), (std::vector<Row>{{3, 2, 5, "k3", 0, 1, "bpf5", 102}}));
     EXPECT_EQ(list("", 100), std::vector<Row>{});
 
     // Near misses: file 5 is deployment 3's; file 6 is on copy 101 only; file 7's copy

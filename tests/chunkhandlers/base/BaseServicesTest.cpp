@@ -108,18 +108,24 @@ TEST_F(BaseServices, StoresTheNewKeyOfTheDestinationCopy) {
     EXPECT_EQ(count("archFileSIDBKeys"), 0);
 
     // A dedup copy: also the key of the store the reader writes to, else the copy's own store.
-    // Another job's, another reader's and another copy's streams name no store of this reader.
+    // Another job's, another reader's and another copy's streams name no store of this reader,
+    // and the reader's own stream names none yet.
     ASSERT_EQ(catalog.exec("INSERT INTO ArchJobStreamStatus (JobId, StreamReaderId, DestCopyId, destSIDBStoreId) "
-                           "VALUES (71, 3, 101, 7), (70, 4, 101, 8), (70, 3, 102, 9)"),
+                           "VALUES (71, 3, 101, 7), (70, 4, 101, 8), (70, 3, 102, 9), (70, 3, 101, 0)"),
               0);
     ASSERT_EQ(save(kDedupCopy), 0);
-    ASSERT_EQ(catalog.exec("INSERT INTO ArchJobStreamStatus (JobId, StreamReaderId, DestCopyId, destSIDBStoreId) "
-                           "VALUES (70, 3, 101, 6)"),
+    ASSERT_EQ(catalog.exec("UPDATE ArchJobStreamStatus SET destSIDBStoreId = 6"
+                           " WHERE JobId = 70 AND StreamReaderId = 3 AND DestCopyId = 101"),
               0);
     ASSERT_EQ(save(kDedupCopy), 0);
     EXPECT_EQ(catalog.text("SELECT group_concat(SIDBStoreId) FROM (SELECT SIDBStoreId FROM archFileSIDBKeys "
                            "WHERE archFileId = 900 AND archCopyId = 101 ORDER BY SIDBStoreId)"),
               "5,6");
+    EXPECT_EQ(catalog.text("SELECT encKey FROM archFileSIDBKeys WHERE archFileId = 900 AND SIDBStoreId = 6"),
+              storedKey(kDedupCopy));
+    const std::string replaced = storedKey(kDedupCopy);  // a new key of the same store takes the old one's place
+    ASSERT_EQ(save(kDedupCopy), 0);
+    EXPECT_NE(storedKey(kDedupCopy), replaced);
     EXPECT_EQ(catalog.text("SELECT encKey FROM archFileSIDBKeys WHERE archFileId = 900 AND SIDBStoreId = 6"),
               storedKey(kDedupCopy));
 }
@@ -225,6 +231,13 @@ TEST_F(BaseServices, SharedKeyIsSavedBeforeTheKeyTransaction) {
     EXPECT_EQ(catalog.scalar("SELECT encKeyId FROM archFileCopy WHERE archFileId = 900 AND archCopyId = 100"),
               sharedId);
     EXPECT_EQ(storedKey(kCopy), first);
+    // On a dedup copy the store's key carries the shared key id too.
+    ASSERT_EQ(sharing.saveEncKeyToDB(kArchFile, 2, kDedupCopy, 3, 256, kKeyType, kJob, kReader), 0);
+    const long long dedupSharedId =
+        catalog.scalar("SELECT encKeyId FROM archFileCopy WHERE archFileId = 900 AND archCopyId = 101");
+    EXPECT_GT(dedupSharedId, 0);
+    EXPECT_EQ(catalog.scalar("SELECT encKeyId FROM archFileSIDBKeys WHERE archFileId = 900 AND SIDBStoreId = 5"),
+              dedupSharedId);
 }
 
 TEST_F(BaseServices, ReaderStatusByReaderSourceStreamOrJob) {

@@ -86,6 +86,34 @@ TEST_F(SharedKeys, FirstSavedKeyStaysTheIdentitysKey) {
     EXPECT_EQ(entries(), 2);
 }
 
+// Each identity after the first differs from the first in one part only, the first's
+// part the lower: a save or update that named the entry by fewer parts would hand
+// back the first entry's id, and the backup would be written under its key.
+TEST_F(SharedKeys, EachSaveAndUpdateHandsBackTheIdOfItsOwnIdentity) {
+    const struct {
+        int quadrelId, copyId, clientId, archFileId;
+    } identities[] = {{2, 100, 5, 0}, {3, 100, 5, 0}, {2, 101, 5, 0}, {2, 100, 6, 0}, {2, 100, 5, 44}};
+    auto identityOf = [this](int encKeyId) {
+        return catalog.text("SELECT quadrelId || '/' || archCopyId || '/' || clientId || '/' || archFileId"
+                            " FROM ArchEncKeys WHERE encKeyId = " + std::to_string(encKeyId));
+    };
+    for (const auto& i : identities) {
+        const std::string identity = std::to_string(i.quadrelId) + "/" + std::to_string(i.copyId) + "/" +
+                                     std::to_string(i.clientId) + "/" + std::to_string(i.archFileId);
+        SCOPED_TRACE(identity);
+        int type = 0, rsa = 2, saved = 0;
+        ZkcBucket key = bytes(1);
+        ASSERT_TRUE(enc.saveEncKeyByClientAndCopy(7, i.quadrelId, i.copyId, i.clientId, i.archFileId, 3, 256, type,
+                                                  rsa, key, saved, nullptr));
+        EXPECT_EQ(identityOf(saved), identity);
+        int updated = 0;
+        ASSERT_TRUE(enc.updateEncKeyByClientAndCopy(7, i.quadrelId, i.copyId, i.clientId, i.archFileId, 0, 3, 256,
+                                                    type, rsa, key, updated, nullptr));
+        EXPECT_EQ(updated, saved);
+    }
+    EXPECT_EQ(entries(), 5);
+}
+
 TEST_F(SharedKeys, FailedSavesWriteNothingAndReleaseTheLock) {
     EXPECT_FALSE(save(ZkcBucket(), 0).ok);  // an empty key would become every later backup's key
     EXPECT_FALSE(save(bytes(1, 600), 0).ok);  // its text would not fit the column

@@ -221,9 +221,21 @@ TEST_F(SourceCopyRekey, StoreKeysOfTheBatchAreWrappedForTheCopysPair) {
     EXPECT_EQ(enc.adjustEncKeys(41, 2, kEncRSASourceCopy, stored, 100, 102, 102, 8), 2);  // no such row
     EXPECT_TRUE(log.contains("Failed to update enckey in database for archFileId [41]"));
 
+    // File 42's key is copy 100's, which has no source copy; file 43's is in store 7, where
+    // copy 102 wrote before its store became 8.
+    ASSERT_EQ(catalog.exec("INSERT INTO archFileSIDBKeys (archFileId, quadrelId, archCopyId, SIDBStoreId, encKeyType, "
+                           "encKey, encRSA, encKeyId) VALUES (42, 2, 100, 8, 5, " + quoted(stored) + ", 4, 0),"
+                           " (43, 2, 102, 7, 5, " + quoted(stored) + ", 4, 0)"),
+              0);
+    log.clear();
     enc.adjustEncKeys(1);  // every dedup store key still wrapped for its source copy
     EXPECT_EQ(catalog.scalar("SELECT encRSA FROM archFileSIDBKeys WHERE archFileId = 40"), kEncRSACopy);
     EXPECT_EQ(opened(storeKeyText(40), kEncRSACopy, 102), dataKey);
+    EXPECT_EQ(catalog.scalar("SELECT encRSA FROM archFileSIDBKeys WHERE archFileId = 43"), kEncRSACopy);
+    EXPECT_EQ(opened(storeKeyText(43), kEncRSACopy, 102), dataKey);
+    EXPECT_EQ(catalog.scalar("SELECT encRSA FROM archFileSIDBKeys WHERE archFileId = 42"), kEncRSASourceCopy);
+    EXPECT_EQ(storeKeyText(42), stored);
+    EXPECT_FALSE(log.contains("Failed to Adjust encKey"));
 }
 
 TEST_F(SourceCopyRekey, TheArchiveFileCopyBatchReKeysEachOnce) {
@@ -232,6 +244,10 @@ TEST_F(SourceCopyRekey, TheArchiveFileCopyBatchReKeysEachOnce) {
     addArchFileCopy(52, 50, 100, kEncRSASourceCopy, storedAs(kEncRSASourceCopy));  // copy 100 has no source
     enc.adjustEncKeys(2);
     EXPECT_EQ(copyRow(50, 102).flags, kRekeyed);
+    // Copy 102 deduplicates in store 8: the store holds the re-keyed key too.
+    EXPECT_EQ(catalog.scalar("SELECT encRSA FROM archFileSIDBKeys WHERE archFileId = 50 AND SIDBStoreId = 8"),
+              kEncRSACopy);
+    EXPECT_EQ(storeKeyText(50), copyRow(50, 102).encKey);
     EXPECT_EQ(copyRow(51, 103).flags, 0);
     EXPECT_EQ(copyRow(52, 100).flags, 0);
     EXPECT_TRUE(log.contains("Failed to adjust data keys based on copyRSA for AF[51] QDId[2] CopyId[103] : ErrorCode [2]"));

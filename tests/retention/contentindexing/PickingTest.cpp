@@ -89,6 +89,49 @@ TEST_F(ContentIndexingPicking, FailingMonthSteps) {
     EXPECT_EQ(stored("nextPeriod"), start);
 }
 
+// The hourly roll-forward takes each property of a type with periods (weekly,
+// daily, monthly, n-th weekday) that has no period yet or whose period has
+// ended by the pass's time, the end itself included; a type without periods
+// and a period still running are left. Policy 10 of the fixture has none yet.
+TEST_F(ContentIndexingPicking, TheHourlyPassRollsEachDuePropertyForward) {
+    const long long now = localTime(2026, 4, 20);
+    const struct {
+        int policy, type;
+        long long startPeriod, nextPeriod;
+        bool due;
+    } cases[] = {
+        {20, kWeekly, 0, 0, true},
+        {21, kDaily, localTime(2026, 4, 18), localTime(2026, 4, 19), true},
+        {22, kMonthly, localTime(2026, 3, 20), now, true},
+        {23, kNthWeekday, 0, 0, true},
+        {24, kHourly, 0, 0, false},
+        {25, kMonthly, localTime(2026, 4, 5), localTime(2026, 5, 5), false},
+        {26, kWeekly, 0, localTime(2026, 5, 5), true},  // a period without a start
+    };
+    for (const auto& c : cases) {
+        RuleRow r;
+        r.archGroupId = c.policy;
+        r.type = c.type;
+        r.startPeriod = c.startPeriod;
+        r.nextPeriod = c.nextPeriod;
+        insertRule(r);
+    }
+    AMContentIndexingProp picker(nullptr);
+    ASSERT_EQ(picker.updateAllPeriod(now), 0);
+    EXPECT_EQ(stored("nextPeriod"), localTime(2026, 5, 5));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.policy);
+        if (c.due) {
+            EXPECT_GT(stored("startPeriod", c.policy), 0);
+            EXPECT_LE(stored("startPeriod", c.policy), now);
+            EXPECT_GT(stored("nextPeriod", c.policy), now);
+        } else {
+            EXPECT_EQ(stored("startPeriod", c.policy), c.startPeriod);
+            EXPECT_EQ(stored("nextPeriod", c.policy), c.nextPeriod);
+        }
+    }
+}
+
 // On a caller's transaction the roll-forward of a new full backup runs on it
 // (a pass of its own would wait for the caller's write lock).
 TEST_F(ContentIndexingPicking, NewJobOnTheCallersTransaction) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "Db/Proc/archContentIndexingGetProp.h"
 #include "platform/db/DBProcRegistry.h"
 #include "tests/retention/contentindexing/ContentIndexingTest.h"
 #include "tests/support/ProcedureStandIn.h"
@@ -111,6 +112,42 @@ TEST_F(ContentIndexingProperty, Verification) {
     EXPECT_EQ(picker.incrementPeriod(t), -1);
     EXPECT_EQ(t, 1000);
     EXPECT_TRUE(capture.contains("Content Indexing selection type [10] for archGroup [10] is not time based."));
+}
+
+// A policy with rows of several operation types answers with its lowest type's
+// row, though that row came second; a policy whose only row is of type 2 is
+// found. Each row carries its own calendar, or the defaults when it names none.
+TEST_F(ContentIndexingProperty, ALookUpGivesTheLowestOperationTypesRowWithItsOwnCalendar) {
+    RuleRow second;
+    second.operationType = 2;
+    insertRule(second);
+    insertRule({});
+    RuleRow onlySecond;
+    onlySecond.archGroupId = 11;
+    onlySecond.operationType = 2;
+    insertRule(onlySecond);
+    sql("UPDATE archContentIndexingRules SET cloudId = 10 * archGroupId + operationType,"
+        " calendarId = CASE WHEN archGroupId = 10 THEN 4 + operationType ELSE 0 END;"
+        "INSERT INTO APP_CustomCalendar (id, name, calType, beginYear, beginMonth, beginDate) VALUES"
+        " (5, 'fiscal', 3, 2020, 4, 6), (6, 'other', 2, 2021, 7, 8)");
+    const struct {
+        int policy, cloudId, calendarType, beginYear, beginMonth, beginDate;
+    } cases[] = {{10, 101, 3, 2020, 4, 6}, {11, 112, 0, 1970, 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.policy);
+        AMContentIndexingProp picker(c.policy, nullptr);
+        ASSERT_EQ(picker.lookupProp(0), 0);
+        EXPECT_EQ(picker.getCloudId(), c.cloudId);
+        ArchContentIndexingGetProp proc(nullptr);
+        proc.setValues(c.policy, 0);
+        ASSERT_EQ(getOneRow(&proc, false, -1, 0), 0);
+        const ArchContentIndexingGetProp_t& row = *proc.getDataPtr();
+        EXPECT_EQ(row.cloudId, c.cloudId);
+        EXPECT_EQ(row.calendarType, c.calendarType);
+        EXPECT_EQ(row.beginYear, c.beginYear);
+        EXPECT_EQ(row.beginMonth, c.beginMonth);
+        EXPECT_EQ(row.beginDate, c.beginDate);
+    }
 }
 
 // A policy id too wide for its column names no policy, never policy 10 of its low half.

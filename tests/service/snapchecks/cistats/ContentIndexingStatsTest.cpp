@@ -275,6 +275,33 @@ TEST_F(ContentIndexingStatsTest, Version111JobOptionChoosesTheStatisticsByOperat
     }
 }
 
+// The client does not merge its rows: a file named twice in one report keeps
+// its last row. Any non-zero state counts as done (601 reports 2). Deployment 3
+// has its own job 70 of file 601, all indexed, and a data file of job 60 still
+// waiting: neither reaches the answer about deployment 2's files. The same
+// holds for the statistics by operation type.
+TEST_F(ContentIndexingStatsTest, AFileNamedTwiceInOneReportKeepsItsLastRow) {
+    sql("INSERT INTO archFile (id, quadrelId, name, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid,"
+        " contentIndexTime) VALUES (601, 3, 'c3', 10, 400, 1, 102, 70, 1, 1, 9),"
+        " (603, 3, 'd3', 10, 400, 1, 104, 60, 1, 1, 0)");
+    for (bool byOperationType : {false, true}) {
+        SCOPED_TRACE(byOperationType ? "by operation type" : "plain");
+        sql("UPDATE archFile SET nPushedItems = 0, contentIndexTime = 0 WHERE quadrelId = 2;"
+            "DELETE FROM TM_JobXMLOptions");
+        if (byOperationType)
+            sql("INSERT INTO TM_JobXMLOptions (jobId, xmlValue) VALUES (50, '" + quoted(jobOptionText(2)) + "')");
+        replies.clear();
+        reportOf(k111, 50, 0, 0, {entry(501, 100, 0, 10), entry(501, 0, 1, 40), entry(502, 100, 0, 10),
+                                  entry(502, 300, 0, 30), entry(601, 0, 2, 5)});
+        EXPECT_EQ(reply(k111 + 1).jobIds, std::vector<uint64_t>{60});  // 502 holds job 50 back
+        EXPECT_EQ(number("SELECT nPushedItems FROM archFile WHERE id = 501 AND quadrelId = 2"), 40);
+        EXPECT_GT(number("SELECT contentIndexTime FROM archFile WHERE id = 501 AND quadrelId = 2"), 0);
+        EXPECT_EQ(number("SELECT nPushedItems FROM archFile WHERE id = 502 AND quadrelId = 2"), 30);
+        EXPECT_EQ(number("SELECT contentIndexTime FROM archFile WHERE id = 502 AND quadrelId = 2"), 0);
+        EXPECT_GT(number("SELECT contentIndexTime FROM archFile WHERE id = 601 AND quadrelId = 2"), 0);
+    }
+}
+
 // ---- version 110 ----
 
 class ContentIndexingCountersTest : public IndexingStatsTest {
@@ -287,12 +314,17 @@ public:
 
 TEST_F(ContentIndexingCountersTest, SetsTheFourCounters) {
     sql("INSERT INTO JMAdminJobStatsTable (jobId, quadrelId, successIndex, skippedItems, failIndex, embeddedObjects)"
-        " VALUES (50, 2, 100, 100, 100, 100)");
+        " VALUES (50, 2, 100, 100, 100, 100), (50, 3, 100, 100, 100, 100)");  // deployment 3's row stays
     report(50);
     EXPECT_EQ(reply(k110 + 1).status, 0u);
-    EXPECT_EQ(number("SELECT successIndex FROM JMAdminJobStatsTable WHERE jobId = 50"), static_cast<long long>(kBig));
-    EXPECT_EQ(number("SELECT skippedItems + failIndex + embeddedObjects FROM JMAdminJobStatsTable WHERE jobId = 50"),
+    EXPECT_EQ(number("SELECT successIndex FROM JMAdminJobStatsTable WHERE jobId = 50 AND quadrelId = 2"),
+              static_cast<long long>(kBig));
+    EXPECT_EQ(number("SELECT skippedItems + failIndex + embeddedObjects FROM JMAdminJobStatsTable"
+                     " WHERE jobId = 50 AND quadrelId = 2"),
               6 + 7 + 8);
+    EXPECT_EQ(number("SELECT successIndex + skippedItems + failIndex + embeddedObjects FROM JMAdminJobStatsTable"
+                     " WHERE jobId = 50 AND quadrelId = 3"),
+              400);
     EXPECT_TRUE(capture.contains("Successfully updated content indexing stats for jobid [50]"));
 }
 

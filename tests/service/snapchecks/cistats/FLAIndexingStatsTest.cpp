@@ -28,16 +28,16 @@ protected:
         replies.clear();
         post(kFla, req);
     }
-    std::string info(int archFileId) {
-        return std::to_string(
-                   number("SELECT flags FROM archFLAIndexingInfo WHERE archFileId = " + std::to_string(archFileId))) +
-               "/" +
-               std::to_string(number("SELECT pushedItemCount FROM archFLAIndexingInfo WHERE archFileId = " +
-                                     std::to_string(archFileId)));
+    std::string info(int archFileId, int quadrelId = 2) {
+        const std::string where = " FROM archFLAIndexingInfo WHERE archFileId = " + std::to_string(archFileId) +
+                                  " AND quadrelId = " + std::to_string(quadrelId);
+        return std::to_string(number("SELECT flags" + where)) + "/" +
+               std::to_string(number("SELECT pushedItemCount" + where));
     }
     // offset/status/flags of the restart row, or "none".
-    std::string restart(int archFileId) {
-        const std::string where = " FROM archFLAIndexingRestart WHERE archFileId = " + std::to_string(archFileId);
+    std::string restart(int archFileId, int quadrelId = 2) {
+        const std::string where = " FROM archFLAIndexingRestart WHERE archFileId = " + std::to_string(archFileId) +
+                                  " AND quadrelId = " + std::to_string(quadrelId);
         if (number("SELECT COUNT(*)" + where) == 0) return "none";
         return std::to_string(number("SELECT physicalOffset" + where)) + "/" +
                std::to_string(number("SELECT status" + where)) + "/" + std::to_string(number("SELECT flags" + where));
@@ -69,6 +69,47 @@ TEST_F(FLAIndexingStatsTest, IndexingUnderWayThenStoppedThenDone) {
     EXPECT_EQ(info(501), "64/40");
     EXPECT_EQ(restart(501), "none");
     EXPECT_EQ(number("SELECT numFiles FROM JMAdminJobInfoTable WHERE jobId = 50"), 7 + 4 * 3);
+}
+
+// The client does not merge its rows: a file named twice in one report keeps its last row.
+TEST_F(FLAIndexingStatsTest, AFileNamedTwiceInOneReportKeepsItsLastRow) {
+    report({entry(501, 100, 0, 10), entry(501, 250, 0, 20)});
+    EXPECT_EQ(info(501), "32/20");
+    EXPECT_EQ(restart(501), "250/0/0");
+    report({entry(501, 300, 0, 30), entry(501, 400, 2, 40)});
+    EXPECT_EQ(restart(501), "400/2/1");
+    report({entry(501, 0, 1, 50), entry(501, 0, 1, 60)});
+    EXPECT_EQ(info(501), "64/60");
+    EXPECT_EQ(restart(501), "none");
+}
+
+// Deployment 3 has files of the same ids: 501 of job 70, 502 being indexed
+// (with its restart row) and 503 of job 50 being indexed. Each report reaches
+// the rows of its own deployment only, and a job waits only for its own
+// deployment's files.
+TEST_F(FLAIndexingStatsTest, EachDeploymentKeepsItsOwnRows) {
+    sql("INSERT INTO archFile (id, quadrelId, name, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid)"
+        " VALUES (501, 3, 'a3', 10, 400, 1, 100, 70, 1, 1), (503, 3, 'c3', 10, 400, 1, 103, 50, 1, 1);"
+        "INSERT INTO archFLAIndexingInfo (archFileId, quadrelId, cloudId, flags) VALUES"
+        " (501, 3, 4, 0), (502, 3, 4, 32), (503, 3, 4, 32);"
+        "INSERT INTO archFLAIndexingRestart (archGroupId, cloudId, archFileId, quadrelId, physicalOffset)"
+        " VALUES (10, 4, 502, 3, 7);"
+        "INSERT INTO JMAdminJobInfoTable (jobId, quadrelId, numFiles, skippedItems) VALUES (50, 3, 0, 0)");
+    report({entry(501, 0, 1, 10), {501, 3, 0, 1, 20}});
+    EXPECT_EQ(reply(kFla + 1).jobIds, (std::vector<uint64_t>{50, 70}));
+    EXPECT_EQ(info(501), "64/10");
+    EXPECT_EQ(info(501, 3), "64/20");
+
+    report({entry(501, 0, 1, 30)});
+    EXPECT_EQ(reply(kFla + 1).jobIds, std::vector<uint64_t>{50});
+    EXPECT_EQ(info(501), "64/30");
+    EXPECT_EQ(info(501, 3), "64/20");
+
+    report({entry(502, 100, 0, 5)});
+    EXPECT_EQ(restart(502), "100/0/0");
+    EXPECT_EQ(restart(502, 3), "7/0/0");
+    EXPECT_EQ(info(502, 3), "32/0");
+    EXPECT_EQ(number("SELECT numFiles FROM JMAdminJobInfoTable WHERE jobId = 50 AND quadrelId = 3"), 0);
 }
 
 TEST_F(FLAIndexingStatsTest, AJobWaitsForItsFilesOutsideTheRequest) {

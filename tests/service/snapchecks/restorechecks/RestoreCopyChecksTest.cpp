@@ -39,10 +39,10 @@ TEST_F(RestoreCopyChecks, CopyUsedForRestore) {
 
 TEST_F(RestoreCopyChecks, ChunksMarkedUnusableForRestore) {
     // Job 80 has one chunk on copy 51 marked 0x2000 among others; its chunks
-    // on copy 52 carry other flags only.
+    // on copy 52 carry other flags only, but in deployment 3, where one is marked.
     sql("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, chunkQuadrelId, archCopyId, jobId, flags)"
         " VALUES (1, 10, 2, 2, 51, 80, 1), (2, 10, 2, 2, 51, 80, 8193), (3, 11, 2, 2, 52, 80, 4096),"
-        " (4, 12, 3, 3, 51, 80, 8192)");
+        " (4, 12, 3, 3, 51, 80, 8192), (5, 13, 3, 3, 52, 80, 8192)");
     const struct {
         long long jobId;
         int quadrelId, copyId, result;
@@ -50,6 +50,7 @@ TEST_F(RestoreCopyChecks, ChunksMarkedUnusableForRestore) {
     } cases[] = {{80, 2, 51, 0, false},
                  {80, 2, 52, 100, true},
                  {80, 3, 51, 0, false},
+                 {80, 3, 52, 0, false},
                  {80, 2, 53, 100, true},
                  {(1LL << 32) + 80, 2, 51, 100, true}};  // too wide for its column: no chunks, never job 80's
     for (const auto& c : cases) {

@@ -32,11 +32,12 @@ protected:
     void TearDown() override { zk::seams::resetAll(); }
 
     // n reconstructions of a sub-store that ended at the given time.
-    void reconstructions(int subStoreId, int n, int64_t endTime, int status = 1) {
+    void reconstructions(int subStoreId, int n, int64_t endTime, int status = 1, int storeId = 3, int quadrelId = 2) {
         for (int i = 0; i < n; ++i)
             sql("INSERT INTO IdxSIDBRecoveryHistory (SIDBStoreId, AdminJobId, QuadrelId, SubStoreId, EndTime, Status)"
-                " VALUES (3, " + std::to_string(m_nextJob++) + ", 2, " + std::to_string(subStoreId) + ", " +
-                std::to_string(endTime) + ", " + std::to_string(status) + ")");
+                " VALUES (" + std::to_string(storeId) + ", " + std::to_string(m_nextJob++) + ", " +
+                std::to_string(quadrelId) + ", " + std::to_string(subStoreId) + ", " + std::to_string(endTime) + ", " +
+                std::to_string(status) + ")");
     }
 
     zk::log::Capture log;
@@ -56,6 +57,20 @@ TEST_F(SubStoreReconstruction, CountsTheWindowByStoreOrSubStore) {
         int count = -1;
         EXPECT_EQ(hx.numReconstructionsForSubStore(c.storeId, c.subStoreId, 2, c.hours, count, nullptr), 0);
         EXPECT_EQ(count, c.count) << c.storeId << "/" << c.subStoreId << " in " << c.hours;
+    }
+
+    // One that ended just as a two-hour window opens; one of store 4's sub-store 30;
+    // one of deployment 3.
+    reconstructions(30, 1, kNow - 2 * 3600);
+    reconstructions(30, 1, kNow, 1, 4);
+    reconstructions(30, 1, kNow, 1, 3, 3);
+    const struct {
+        int storeId, subStoreId, count;
+    } edges[] = {{3, 30, 3}, {0, 30, 4}, {3, 0, 4}};
+    for (const auto& c : edges) {
+        int count = -1;
+        EXPECT_EQ(hx.numReconstructionsForSubStore(c.storeId, c.subStoreId, 2, 2, count, nullptr), 0);
+        EXPECT_EQ(count, c.count) << c.storeId << "/" << c.subStoreId << " in two hours";
     }
 }
 
@@ -122,7 +137,7 @@ TEST_F(SubStoreReconstruction, FailedReadsEndWithoutAnEvent) {
 TEST_F(SubStoreReconstruction, PolicyQuestions) {
     sql("INSERT INTO APP_Application (id, clientId, dataArchGrpID) VALUES (400, 5, 10), (401, 5, 11);"
         "INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal) VALUES (400, 'DDB Backup', '1'),"
-        " (401, 'DDB Backup', '0');"
+        " (401, 'DDB Backup', '0'), (401, 'Encryption', '1');"
         "INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, status) VALUES"
         " (1, 2, 10, 51, 100), (2, 2, 11, 52, 101)");
     const struct {
