@@ -8,6 +8,7 @@
 #include "Db/Proc/ArchGroupGetInfoForClientGroup.h"
 #include "Db/Proc/ArchIsChangeDataPathToNASLibraryAllowed.h"
 #include "Db/Proc/GetCopyForRegularOrBCDIndexMA.h"
+#include "Db/Proc/MMS2GetDrivePoolInfo.h"
 #include "Db/Proc/MMS2GetMediaGroupInfo.h"
 #include "Db/Proc/MMS2getCopyFailOverConfig.h"
 #include "Db/Proc/archNumStreamsOfBkpJob.h"
@@ -292,8 +293,14 @@ TEST_F(LookupBodies, OneAnswerProceduresAndTheirMissingRows) {
     EXPECT_EQ(readOne(unmapped, 6, 4, 0), 100);
 }
 
+// Master pool 40 holds an archive-class cloud mount path beside a cloud mount
+// path of no archive class; master pool 41's archive class is on a disk mount
+// path only.
 TEST_F(LookupBodies, CloudRecallIsNeededOnlyForAnArchiveStorageClass) {
-    ASSERT_EQ(catalog.exec("INSERT INTO MMVolume (VolumeId, MediaGroupId) VALUES (300, 90), (301, 91)"), 0);
+    ASSERT_EQ(catalog.exec("INSERT INTO MMVolume (VolumeId, MediaGroupId) VALUES (300, 90), (301, 91);"
+                           "INSERT INTO MMMountPath (MountPathId, MasterPoolId, MountPathTypeId, IsArchiveStorageClass)"
+                           " VALUES (3, 41, 4, 1), (4, 40, 7, 0)"),
+              0);
     struct Case {
         int volumeId, errorCode;
         const char* message;
@@ -310,6 +317,43 @@ TEST_F(LookupBodies, CloudRecallIsNeededOnlyForAnArchiveStorageClass) {
         EXPECT_STREQ(check.getDataPtr()->o_errorMessage, c.message);
         EXPECT_EQ(check.getDataPtr()->o_isIndexRecall, 0);
     }
+}
+
+// A drive pool's host and NDMP host are two clients, and its library is the
+// one of its master pool: pool 51's master pool 41 names a library that is gone.
+TEST_F(LookupBodies, DrivePoolInfoNamesItsHostItsNdmpHostAndItsMasterPoolsLibrary) {
+    ASSERT_EQ(catalog.exec("UPDATE MMDrivePool SET NDMPHostId = 9, Descript = 'tape wing' WHERE DrivePoolId = 50"), 0);
+    struct Case {
+        int drivePoolId, libraryId;
+        const char* libraryName;
+        int hostId;
+        const char* hostName;
+        const char* netName;
+        int ndmpHostId;
+        const char* ndmpName;
+        const char* description;
+    };
+    const Case cases[] = {
+        {50, 30, "lib30", 8, "ma8", "ma8.net", 9, "cs9.net", "tape wing"},
+        {51, 0, "", 5, "ma5", "ma5.net", 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drivePoolId);
+        MMS2GetDrivePoolInfo pool(nullptr);
+        ASSERT_EQ(readOne(pool, c.drivePoolId), 0);
+        const MMS2GetDrivePoolInfo_t& r = *pool.getDataPtr();
+        EXPECT_EQ(r.o_libraryId, c.libraryId);
+        EXPECT_STREQ(r.o_libraryName, c.libraryName);
+        EXPECT_EQ(r.o_hostClientId, c.hostId);
+        EXPECT_STREQ(r.o_hostClientName, c.hostName);
+        EXPECT_STREQ(r.o_hostName, c.netName);
+        EXPECT_EQ(r.o_ndmpHostClientId, c.ndmpHostId);
+        EXPECT_STREQ(r.o_ndmpHostName, c.ndmpName);
+        EXPECT_STREQ(r.o_Description, c.description);
+        EXPECT_STREQ(r.o_DrivePoolDescription, c.description);
+    }
+    MMS2GetDrivePoolInfo unknown(nullptr);
+    EXPECT_EQ(readOne(unknown, 52), 100);
 }
 
 TEST_F(LookupBodies, MediaAgentInfoAddsTheDlpBitAndTheCatalogServer) {

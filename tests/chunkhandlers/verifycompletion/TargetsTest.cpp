@@ -112,9 +112,10 @@ TEST_F(TargetsTest, ACloudCheckWithoutAnAnswerIsADatabaseFailure) {
 }
 
 // The catalogue's answer: a store is on a cloud library when a data path of
-// one of its copies leads to a cloud mount path.
+// one of its copies leads to a cloud mount path. Store 9 serves copy 11, which
+// has no data path.
 TEST_F(TargetsTest, TheCatalogueFindsACloudLibraryThroughTheStoresDataPaths) {
-    exec("INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, QuadrelId) VALUES (10, 7, 2), (10, 8, 2)");
+    exec("INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, QuadrelId) VALUES (10, 7, 2), (10, 8, 2), (11, 9, 2)");
     exec("INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId) VALUES (1, 10, 40)");
     exec("INSERT INTO MMDrivePool (DrivePoolId, MasterPoolId) VALUES (40, 60), (41, 61)");
     exec("INSERT INTO MMMountPath (MountPathId, MasterPoolId, MountPathTypeId) VALUES (1, 60, 4), (2, 61, 7)");
@@ -127,7 +128,8 @@ TEST_F(TargetsTest, TheCatalogueFindsACloudLibraryThroughTheStoresDataPaths) {
     EXPECT_EQ(cloudOf(kStore), 0);
     exec("UPDATE MMMountPath SET MasterPoolId = 60 WHERE MountPathId = 2");
     EXPECT_EQ(cloudOf(kStore), 1);
-    EXPECT_EQ(cloudOf(9), 0);
+    EXPECT_EQ(cloudOf(9), 0) << "another copy's data path does not count";
+    EXPECT_EQ(cloudOf(10), 0) << "no such store";
     EXPECT_TRUE(job.isCloudLibraryConfiguredOnStore());
 }
 

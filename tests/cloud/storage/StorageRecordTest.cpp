@@ -40,6 +40,8 @@ TEST_F(TarnelStorageRecord, OwnTransactionWritesTheRowAndRecordingAgainKeepsTheC
     // Nothing given: the first storage type, no region, class and replication 0.
     ASSERT_EQ(tarnel.recordProvisionedStorage(5, 51, *storageInfo({})), 0);
     EXPECT_EQ(row(5), "51|100041|||0|0|9|c5|acct5|app5");
+    ASSERT_EQ(tarnel.recordProvisionedStorage(5, 52, *storageInfo({100044, {"north"}})), 0);
+    EXPECT_EQ(row(5), "52|100044|north|NORTH|0|0|9|c5|acct5|app5");
     EXPECT_EQ(count("MMTarnelStorage"), 1);
 }
 
@@ -68,14 +70,17 @@ TEST_F(TarnelStorageRecord, FailingProcedureRollsTheOwnTransactionBack) {
 TEST_F(TarnelStorageRecord, ReadsByDeviceByLibraryAndForTheSecretRotation) {
     sql("INSERT INTO MMTarnelStorage (deviceId, libraryId, licenseType, credentialId, applicationId) VALUES"
         " (1, 10, 100041, 11, 'app1'), (2, 10, 100042, 0, ''), (3, 20, 100043, 33, 'app3'),"
-        " (4, 20, 100044, 0, 'app4')");
+        " (4, 20, 100044, 0, 'app4'), (5, 20, 100045, 55, '')");
     struct Case {
         int deviceId, libraryId, rotation;
         std::vector<int> devices;
     };
+    // Devices 4 (an application, no credential) and 5 (a credential, no
+    // application) have no secret to rotate.
     const Case cases[] = {
-        {0, 0, 0, {1, 2, 3, 4}}, {2, 0, 0, {2}},    {0, 10, 0, {1, 2}}, {0, 0, 1, {1, 3}},
-        {0, 20, 1, {3}},         {3, 10, 0, {}},    {3, 20, 0, {3}},    {2, 0, 1, {}},
+        {0, 0, 0, {1, 2, 3, 4, 5}}, {2, 0, 0, {2}}, {0, 10, 0, {1, 2}}, {0, 0, 1, {1, 3}},
+        {0, 20, 1, {3}},            {3, 10, 0, {}}, {3, 20, 0, {3}},    {2, 0, 1, {}},
+        {4, 0, 1, {}},              {5, 0, 1, {}},  {5, 20, 0, {5}},
     };
     for (const auto& c : cases) {
         MMGetTarnelStorage read(nullptr);

@@ -3,6 +3,7 @@
 // rewrite and description.
 #include <string>
 
+#include "Db/Proc/archGroupGetMiningProp.h"
 #include "platform/db/DBFaults.h"
 #include "tests/retention/mining/MiningTest.h"
 
@@ -89,6 +90,30 @@ TEST_F(MiningProperty, InitializeReadsThePropertyAndCalendar) {
     EXPECT_EQ(picker.lookupProp(1), 2);
     EXPECT_EQ(picker.getStatus(), -3);
     EXPECT_TRUE(capture.contains("AMMiningProp::lookupProp(): Invalid archGroupId [1]"));
+}
+
+// The look-up by policy reads that policy's row, ahead of which policy 9's
+// comes, with the calendar its calendar id names, and the default calendar
+// when it names none.
+TEST_F(MiningProperty, ThePolicysOwnRowComesWithItsOwnCalendar) {
+    insertProp(february(kLastFull, 9));
+    insertProp(february(0));
+    sql("UPDATE archGroupMiningProp SET calendarId = 4 WHERE archGroupId = 9;"
+        "INSERT INTO APP_CustomCalendar (id, calType, beginYear, beginMonth, beginDate) VALUES (4, 1, 2020, 4, 1)");
+    const struct Case {
+        int policy;
+        const char* row;  // "policy flags calendar: type year-month-day"
+    } cases[] = {{9, "9 4096 4: 1 2020-4-1"}, {kPolicy, "10 0 0: 0 1970-1-1"}};
+    for (const Case& c : cases) {
+        ArchGroupGetMiningProp read(nullptr);
+        read.setValues(c.policy, 0);
+        ASSERT_EQ(getOneRow(read, false, -1, 0), 0) << c.policy;
+        const ArchGroupGetMiningProp_t& r = *read.getDataPtr();
+        EXPECT_EQ(std::to_string(r.archGroupId) + " " + std::to_string(r.flags) + " " + std::to_string(r.calendarId) +
+                      ": " + std::to_string(r.calendarType) + " " + std::to_string(r.beginYear) + "-" +
+                      std::to_string(r.beginMonth) + "-" + std::to_string(r.beginDate),
+                  c.row);
+    }
 }
 
 // Derived periods on 5 February 2026 (a Thursday), all at local midnight; a

@@ -1,6 +1,7 @@
 // The hourly roll-forward of every due mining property: once per clock hour,
 // in one transaction that a failed step rolls back whole.
 #include <string>
+#include <vector>
 
 #include "platform/db/DBFaults.h"
 #include "tests/retention/mining/MiningTest.h"
@@ -53,6 +54,43 @@ TEST_F(MiningRollForward, RollsDuePropertiesOncePerClockHour) {
     setClock(localTime(2026, 2, 5, 10, 59));
     EXPECT_EQ(rollForward(), 0);
     EXPECT_EQ(stored("currPeriodEnd"), localTime(2026, 2, 1)) << "the same clock hour";
+}
+
+// The pass takes the properties of a time-based type (weekly, daily, monthly,
+// n-th weekday) whose period has ended by its time, or that lack a period
+// begin or end; the others keep their periods as they are.
+TEST_F(MiningRollForward, RollsOnlyTimeBasedPropertiesThatAreDue) {
+    const long long passTime = localTime(2026, 2, 5);
+    const struct Case {
+        const char* what;
+        int type;
+        long long begin, end;
+        bool rolled;
+    } cases[] = {
+        {"a weekly property whose period has ended", kWeekly, localTime(2026, 1, 26), localTime(2026, 2, 2), true},
+        {"an n-th weekday property whose period has ended", kNthWeekday, localTime(2026, 1, 1),
+         localTime(2026, 2, 1), true},
+        {"a period ending at the pass's time", kMonthly, localTime(2026, 1, 5), passTime, true},
+        {"a period ending after it", kMonthly, localTime(2026, 1, 6), passTime + 1, false},
+        {"no period begin", kMonthly, 0, localTime(2026, 3, 1), true},
+        {"no period end", kMonthly, localTime(2026, 2, 1), 0, true},
+        {"an hourly property has no periods to roll", kHourly, localTime(2026, 1, 1), localTime(2026, 2, 1), false},
+    };
+    int policy = 20;
+    for (const Case& c : cases) {
+        PropRow row;
+        row.archGroupId = ++policy;
+        row.type = c.type;
+        row.currPeriodBegin = c.begin;
+        row.currPeriodEnd = c.end;
+        insertProp(row);
+    }
+    std::vector<std::string> before;
+    for (int p = 21; p <= policy; ++p) before.push_back(periodOf(p));
+    EXPECT_EQ(rollForward(), 0);
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(periodOf(21 + static_cast<int>(i)) != before[i], cases[i].rolled) << cases[i].what;
+    EXPECT_FALSE(capture.contains("Skipping storage policy"));
 }
 
 // A step that fails fails the pass and rolls back what it wrote before; so

@@ -104,13 +104,23 @@ TEST_F(NetworkStorageTest, LoginWithoutBindingBadArgumentsOrUnreadablePassword) 
     EXPECT_EQ(hx.getDFMServerLogin(10, 0, 0, array, user, password, nullptr), -1);
 }
 
+// Relation 2 of control host 6, with its one node 21, comes ahead of copy
+// 101's relation 3 and node 31 by id: each copy gets its own node's relation.
 TEST_F(NetworkStorageTest, StorageServiceOfACopy) {
+    sql("INSERT INTO SMRelation (SMRelationId, ControlHostId, ExtRelationId) VALUES (2, 6, '99');"
+        "INSERT INTO SMRelationNode (SMRelationNodeId, SMRelationId, ExtNodeId, vFiler) VALUES (21, 2, '21', 'vf21');"
+        "INSERT INTO SMCopyToRelationMap (ArchGroupCopyId, SMRelationNodeId) VALUES (103, 21);");
     int host = 0, relation = 0, node = 0, nodes = 0;
     EXPECT_EQ(hx.getDFMStorageService(101, host, relation, node, &nodes, nullptr), 0);
     EXPECT_EQ(host, 5);
     EXPECT_EQ(relation, 4711);
     EXPECT_EQ(node, 812);
     EXPECT_EQ(nodes, 2);
+    EXPECT_EQ(hx.getDFMStorageService(103, host, relation, node, &nodes, nullptr), 0);
+    EXPECT_EQ(host, 6);
+    EXPECT_EQ(relation, 99);
+    EXPECT_EQ(node, 21);
+    EXPECT_EQ(nodes, 1);
     std::string relationText, nodeText;
     EXPECT_EQ(hx.getDFMStorageService(101, host, relationText, nodeText, nullptr, nullptr), 0);
     EXPECT_EQ(relationText, "4711");

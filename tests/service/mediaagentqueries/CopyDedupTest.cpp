@@ -29,21 +29,22 @@ constexpr uint32_t kClientCache = 0x20000000;
 
 // Policy 10 (block size 128) has the default copy 101 and its secondary copy
 // 102; copy 103 of policy 10 keeps read-less dedup without single instancing;
-// copy 302 of policy 30 (block size 512) copies from 101. Media agent ma1 (910)
+// copy 302 of policy 30 (block size 512) copies from 101; policy 5, ahead of
+// them by id, has the default copy 103. Media agent ma1 (910)
 // hosts the data path of copy 101, ma2 (911) that of copy 102.
 // Dedup stores: 1 current (media agent release 15), 2 old (release 14, version
 // 1), 3 current but offline (status 1). Copy 101 writes to store 1, copy 102 to
 // store 2 (link without both state bits, so not active).
 // Jobs: 1 a backup, 2 of operation type 14 for subclient 500 (policy 10, store
 // 1 on copy 101, associated with subclient policy 600 whose single instancing
-// is off), 3 of sub-operation type 97, 4 of operation type 14 without a
+// is off; subclient 501 uses store 2 on copy 101), 3 of sub-operation type 97, 4 of operation type 14 without a
 // running backup.
 class CopyDedupTest : public zk::test::CatalogTest {
 protected:
     void SetUp() override {
         zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "0");
-        sql("INSERT INTO archGroup (id, name, defaultCopy, SIBlockSizeKB) VALUES (10, 'SP10', 101, 128),"
-            " (30, 'SP30', 301, 512);"
+        sql("INSERT INTO archGroup (id, name, defaultCopy, SIBlockSizeKB) VALUES (5, 'SP5', 103, 128),"
+            " (10, 'SP10', 101, 128), (30, 'SP30', 301, 512);"
             "INSERT INTO archGroupCopy (id, archGroupId, copy, name, flags, maxMultiplex, isActive, type,"
             " sourceCopyId, maxStreamNum, NWWriteSpeed, encType, encKeyLen, isSnapCopy, isMirrorCopy, dedupeFlags,"
             " siloAppId, nDataInstance, nSiloStreams, blockCacheValidDays, siloRestoreMAClientId,"
@@ -64,7 +65,7 @@ protected:
             " (3, 2, 4, 97), (4, 2, 14, 0);"
             "INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId) VALUES (2, 2, 500);"
             "INSERT INTO APP_Application (id, clientId, dataArchGrpID) VALUES (500, 910, 10);"
-            "INSERT INTO archSubclientCopyDDBMap (appId, copyId, SIDBStoreId) VALUES (500, 101, 1);"
+            "INSERT INTO archSubclientCopyDDBMap (appId, copyId, SIDBStoreId) VALUES (500, 101, 1), (501, 101, 2);"
             "INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal, modified) VALUES"
             " (500, 'Associated subclient Policy', '600', 0), (600, 'Single Instancing Option', '0', 0),"
             " (500, 'Single Instancing Option', '1', 0), (600, 'Single Instancing Option', '1', 99)");

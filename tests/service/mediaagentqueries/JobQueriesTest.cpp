@@ -215,7 +215,10 @@ TEST_F(JobQueriesTest, ServerTimeIsTheWallClock) {
 // The subclient's data policy 10 writes through ma1 and ma2, its log policy
 // 20 through ma3. Its properties call for no other policy, so a request that
 // reaches the move answers 0 and records that no switch was made.
+// Subclient 501 of client 922 writes to policy 40, whose copy ma2 also serves.
 TEST_F(JobQueriesTest, PolicySwitchOnlyForAPeerOfTheSubclientsPolicy) {
+    sql("INSERT INTO APP_Application (id, clientId, appTypeId, dataArchGrpID, logArchGrpID) VALUES (501, 922, 33, 40,"
+        " 40)");
     const struct Case {
         const char* what;
         const char* peer;

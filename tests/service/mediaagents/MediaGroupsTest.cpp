@@ -52,6 +52,7 @@ TEST_F(MediaAgentTest, FirstMediaGroupOfACopyOrOfThePolicysDefaultCopy) {
     EXPECT_EQ(mediaGroup, 80);
     ASSERT_EQ(hx.getOneMediaGroupByAGC(0, 102, mediaGroup, nullptr), 0);
     EXPECT_EQ(mediaGroup, 81);
+    EXPECT_EQ(hx.getOneMediaGroupByAGC(20, 0, mediaGroup, nullptr), 2) << "policy 20's default copy has no stream";
 
     EXPECT_EQ(hx.getOneMediaGroupByAGC(10, 103, mediaGroup, nullptr), 2);
     EXPECT_TRUE(capture.contains("Error retrieving a stream record [archGroupCopyId=103]"));

@@ -25,7 +25,13 @@ protected:
     }
 };
 
+// Pairs 5 (group 40 to client 911) and 6 (group 41 to group 40) run the other
+// way from pairs 3 and 4; 7 (group 41 to client 911) and 8 (client 912 to
+// group 40) each share one party with them only.
 TEST_F(PipelinesTest, PairsBetweenTwoPartiesComeOrientedToTheFirst) {
+    sql("INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId, destInterface, isActive, srcGroupId,"
+        " destGroupId) VALUES (5, 0, 'g40-c', 911, 'm2-eth1', 1, 40, 0), (6, 0, 'g41-c', 0, 'g40-c', 1, 41, 40),"
+        " (7, 0, 'g41-d', 911, 'm2-eth2', 1, 41, 0), (8, 912, 'm3-eth0', 0, 'g40-if', 1, 0, 40)");
     struct Case {
         const char* what;
         uint64_t c1, c2, sg, dg;
@@ -34,9 +40,9 @@ TEST_F(PipelinesTest, PairsBetweenTwoPartiesComeOrientedToTheFirst) {
     const std::vector<Case> cases = {
         {"client to media agent", 900, 910, 0, 0, {"1:c-eth0>m-eth0", "2:c-eth1>m-eth1"}},
         {"media agent to client", 910, 900, 0, 0, {"1:m-eth0>c-eth0", "2:m-eth1>c-eth1"}},
-        {"client to a group", 911, 0, 0, 40, {"3:m2-eth0>g40-if"}},
-        {"group to a client", 0, 911, 40, 0, {"3:g40-if>m2-eth0"}},
-        {"group to group", 0, 0, 41, 40, {"4:g41-b>g40-a"}},
+        {"client to a group", 911, 0, 0, 40, {"3:m2-eth0>g40-if", "5:m2-eth1>g40-c"}},
+        {"group to a client", 0, 911, 40, 0, {"3:g40-if>m2-eth0", "5:g40-c>m2-eth1"}},
+        {"group to group", 0, 0, 41, 40, {"4:g41-b>g40-a", "6:g41-c>g40-c"}},
     };
     for (const Case& c : cases) {
         GetArchPipeLineListArgs_t args;
@@ -77,7 +83,10 @@ TEST_F(PipelinesTest, PairsThatTouchAClientIncludeThoseOfItsGroups) {
     EXPECT_EQ(hx.getArchPipeLineListForClient(912, &none, nullptr), 20);
 }
 
+// Pair 5 runs from another client, 922, to the same media agent 910.
 TEST_F(PipelinesTest, PipeConfigListOfAnApplicationTowardsItsCopysMediaAgent) {
+    sql("INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId, destInterface, isActive, srcGroupId,"
+        " destGroupId) VALUES (5, 922, 'd-eth0', 910, 'm-eth2', 1, 0, 0)");
     GetPipeConfigListArgs_t args;
     args.appNumber = 500;
     args.copyId = 101;
@@ -106,6 +115,17 @@ TEST_F(PipelinesTest, PipeConfigurationOfAnApplication) {
     EXPECT_EQ(stored.compressWhere, 1);
     EXPECT_EQ(stored.numNWAgents, 3);
     EXPECT_EQ(stored.NWWriteSpeed, 100);
+    // Another application's row is neither read nor taken for a duplicate.
+    sql("INSERT INTO archPipeConfig (appNumber, compressWhere, numNWAgents, NWWriteSpeed) VALUES (501, 3, 5, 200)");
+    args.appNumber = 501;
+    GetArchConfigRet_t other;
+    ASSERT_EQ(hx.getArchConfig(&args, &other), 0);
+    EXPECT_EQ(other.compressWhere, 3);
+    EXPECT_EQ(other.numNWAgents, 5);
+    EXPECT_EQ(other.NWWriteSpeed, 200);
+    EXPECT_FALSE(matest::hasEvent(capture, 0x0D000025));
+    sql("DELETE FROM archPipeConfig WHERE appNumber = 501");
+    args.appNumber = 500;
 
     // A missing row answers the defaults and is written with them; the next
     // read finds it.

@@ -97,7 +97,9 @@ TEST_F(SiloCopyChecks, FailedChunkQueryAnswersOne) {
     EXPECT_EQ(check(kSiloCopy), "2011 yes 0 0 1");
 }
 
+// The catalogue's placeholder application 0 is no silo app of a copy that has none.
 TEST_F(SiloCopyChecks, SiloAppOfACopy) {
+    sql("INSERT INTO APP_Application (id, clientId) VALUES (0, 912)");
     const struct Case {
         int copyId;
         int result;

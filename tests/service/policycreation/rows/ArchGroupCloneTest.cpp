@@ -48,7 +48,14 @@ protected:
     ArchiveManagerHX hx{nullptr};
 };
 
+// The policy came from deployment 3, and its copy 101 writes to store 77 with a
+// sealing task of its own: the clone and its copies are this deployment's and
+// start without them.
 TEST_F(ArchGroupClone, CloneHasTheCopiesWithKeyPairsOfTheirOwn) {
+    ASSERT_EQ(catalog.exec("UPDATE archGroup SET origQDquadrelID = 3, origQDarchGroupId = 4 WHERE id = 10;"
+                           "UPDATE archGroupCopy SET SIDBStoreId = 77, sealStoreTaskId = 5, origQDquadrelID = 3,"
+                           " origQDarchCopyId = 9 WHERE id = 101"),
+              0);
     CloneArchGroupRet_t ret;
     ASSERT_EQ(clone("Gold 2", &ret), 0);
     const int id = ret.newArchGroupId;
@@ -59,6 +66,12 @@ TEST_F(ArchGroupClone, CloneHasTheCopiesWithKeyPairsOfTheirOwn) {
     EXPECT_EQ(catalog.scalar("SELECT defaultCopy FROM archGroup WHERE id = " + std::to_string(id)), primary);
     EXPECT_EQ(catalog.scalar("SELECT defaultSnapCopy FROM archGroup WHERE id = " + std::to_string(id)), cloneOf(102, id));
     EXPECT_EQ(catalog.scalar("SELECT sourceCopyId FROM archGroupCopy WHERE id = " + std::to_string(second)), primary);
+    EXPECT_EQ(catalog.scalar("SELECT origQDquadrelID + origQDarchGroupId FROM archGroup WHERE id = " +
+                             std::to_string(id)),
+              0);
+    EXPECT_EQ(catalog.scalar("SELECT SIDBStoreId + sealStoreTaskId + origQDquadrelID + origQDarchCopyId FROM"
+                             " archGroupCopy WHERE id = " + std::to_string(second)),
+              0);
     EXPECT_EQ(catalog.scalar("SELECT retentionDays FROM archAgingRule WHERE copyId = " + std::to_string(primary)), 30);
     EXPECT_EQ(catalog.scalar("SELECT globalPolicyId FROM archCopyToGlobalPolicy WHERE copyId = " +
                              std::to_string(cloneOf(103, id))),
