@@ -82,11 +82,14 @@ protected:
 };
 
 // Nothing that names a deleted file stays behind: its chunk mappings and
-// dedup-store keys go with it; those of deployment 3's file 11 stay.
+// dedup-store keys go with it; those of deployment 3's file 11 stay. Subclient
+// 5 also has file 14 of deployment 3.
 TEST_F(AppDataDeletion, DeletesTheSubclientsData) {
-    ASSERT_EQ(catalog.exec("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId,"
+    ASSERT_EQ(catalog.exec("INSERT INTO archFile (id, quadrelId, appId) VALUES (14, 3, 5);"
+                           " INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (14, 3, 1, 1);"
+                           " INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId,"
                            " chunkQuadrelId) VALUES (100, 10, 2, 1, 2), (101, 11, 2, 1, 2), (102, 11, 3, 3, 3),"
-                           " (103, 12, 2, 2, 2);"
+                           " (103, 12, 2, 2, 2), (104, 14, 3, 1, 3);"
                            " INSERT INTO archFileSIDBKeys (archFileId, quadrelId, archCopyId, SIDBStoreId) VALUES"
                            " (10, 2, 1, 4), (11, 2, 1, 4), (11, 3, 3, 4), (12, 2, 2, 4)"),
               0);
