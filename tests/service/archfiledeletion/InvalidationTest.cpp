@@ -47,7 +47,8 @@ TEST_F(InvalidationTest, ListedFilesOfTheJobOnly) {
         const char* validity;  // of archive files 11 to 15, then 11 of deployment 3
     } cases[] = {
         {"three files", 60, 3, three, 0, "Archive file [11,12,13] have been invalidated successfully", "000111"},
-        {"a file of another job", 60, 1, otherJobs, 0, "Archive file [15] have been invalidated successfully", "111111"},
+        {"a file of another job", 60, 1, otherJobs, 0, "Archive file [15] have been invalidated successfully",
+         "111111"},
         {"no files", 60, 0, nullptr, 0, "Archive file [] have been invalidated successfully", "111111"},
         {"a job too wide", kTooWide, 3, three, 2, "Failed to invalidate archive file [11,12,13]", "111111"},
         {"a count without entries", 60, 2, nullptr, 2, "Refused a list of [2] archive files without entries", "111111"},
