@@ -134,11 +134,15 @@ TEST_F(SynthFullChecks, AFailedCallGivesTheDatabaseErrorMessage) {
     EXPECT_TRUE(log.contains("ArchIsSubClientValidForSynthFull failed. SQL Error [2601/"));
 }
 
+// Subclient 402 of job 52 allowed it once (a replaced row) and has another
+// property at 1; job 52 of deployment 3 is subclient 400's.
 TEST_F(SynthFullChecks, OfflinePartitionAllowsUnlessTheSubclientSaysNo) {
-    sql("INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId) VALUES (50, 2, 400), (51, 2, 401), (52, 2, 402);"
+    sql("INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId) VALUES (50, 2, 400), (51, 2, 401), (52, 2, 402),"
+        " (52, 3, 400);"
         "INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal, modified) VALUES"
         " (400, 'Allow Synthetic Full When DDB Partition Offline', '1', 0),"
-        " (401, 'Allow Synthetic Full When DDB Partition Offline', '-1', 0)");
+        " (401, 'Allow Synthetic Full When DDB Partition Offline', '-1', 0),"
+        " (402, 'Allow Synthetic Full When DDB Partition Offline', '1', 50), (402, 'Other', '1', 0)");
     EXPECT_TRUE(hx.allowSynthticFullWhenDDBPartitionOffline(50, 2));
     EXPECT_FALSE(hx.allowSynthticFullWhenDDBPartitionOffline(51, 2));
     EXPECT_FALSE(hx.allowSynthticFullWhenDDBPartitionOffline(52, 2));
