@@ -36,8 +36,20 @@ struct StepCase {
     const char* what;
     int type, dayNumber, numPeriod;
     long long from, to;
-    bool boundary;  // from and to are boundaries of the calendar: stepping forward undoes the step
+    bool boundary;  // from and to are boundaries of the calendar: the step the other way undoes it
 };
+
+// The step from `from` in the direction lands on `to`; on boundaries the step back returns.
+void expectStep(const StepCase& c, PeriodDirection direction) {
+    const PeriodDirection undo = direction == PeriodDirection::back ? PeriodDirection::forward : PeriodDirection::back;
+    auto step = [&c](long long t, PeriodDirection d) {
+        return localText(stepPeriod(t, c.type, c.dayNumber, c.numPeriod, d).value_or(-1));
+    };
+    EXPECT_EQ(step(c.from, direction), localText(c.to)) << c.what;
+    if (c.boundary) {
+        EXPECT_EQ(step(c.to, undo), localText(c.from)) << c.what;
+    }
+}
 
 TEST(PeriodArithmetic, StepsBackAcrossMonthEndsAndLeapYears) {
     zk::test::TimeZone utc("UTC");
@@ -61,12 +73,7 @@ TEST(PeriodArithmetic, StepsBackAcrossMonthEndsAndLeapYears) {
         {"second Tuesday", kNthWeekday, 9, 1, local(2024, 3, 12), local(2024, 2, 13), true},
         {"February's fifth Sunday falls in March", kNthWeekday, 28, 1, local(2024, 3, 31), local(2024, 3, 3), true},
     };
-    for (const StepCase& c : cases) {
-        EXPECT_EQ(localText(back(c.from, c.type, c.dayNumber, c.numPeriod)), localText(c.to)) << c.what;
-        if (c.boundary) {
-            EXPECT_EQ(localText(forward(c.to, c.type, c.dayNumber, c.numPeriod)), localText(c.from)) << c.what;
-        }
-    }
+    for (const StepCase& c : cases) expectStep(c, PeriodDirection::back);
 }
 
 TEST(PeriodArithmetic, ForwardAndBackAreInversesOnMonthlyBoundaries) {
@@ -203,12 +210,7 @@ TEST(PeriodArithmetic, StepsForwardClampToTheTargetMonthsLastDay) {
         {"into a 30-day month", kMonthly, 0, 1, local(2023, 8, 31), local(2023, 9, 30), false},
         {"a day past a century's February", kDaily, 0, 1, local(2100, 2, 28), local(2100, 3, 1), true},
     };
-    for (const StepCase& c : cases) {
-        EXPECT_EQ(localText(forward(c.from, c.type, c.dayNumber, c.numPeriod)), localText(c.to)) << c.what;
-        if (c.boundary) {
-            EXPECT_EQ(localText(back(c.to, c.type, c.dayNumber, c.numPeriod)), localText(c.from)) << c.what;
-        }
-    }
+    for (const StepCase& c : cases) expectStep(c, PeriodDirection::forward);
 }
 
 // The repeated hour of the autumn change reads the same local text twice, so
