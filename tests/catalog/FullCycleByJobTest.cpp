@@ -14,17 +14,20 @@ protected:
     void SetUp() override {
         // Subclient 500: F1 (job 1) I1 (2) I1' (3) | F2 (4) I2 (5); only job 2
         // has an archive file on copy 102. Subclient 600 begins with an
-        // incremental (job 7) before its first full (job 8). Job 9 is another
-        // deployment's job 1.
+        // incremental (job 7) before its first full (job 8), then jobs 12 and
+        // 11 start together. Subclient 700 has another deployment's job 1,
+        // whose archive file is on copy 102.
         ASSERT_EQ(catalog.exec(R"(
             INSERT INTO JMBkpStats (jobId, quadrelId, appId, appType, bkpLevel, opType, servStartDate, servEndDate,
                                     totalUncompBytes, totalCompBytes, status) VALUES
                 (1, 2, 500, 4, 1, 4, 100, 150, 1000, 500, 1), (2, 2, 500, 4, 2, 4, 200, 250, 10, 5, 1),
                 (3, 2, 500, 4, 2, 4, 300, 350, 10, 5, 3), (4, 2, 500, 4, 1, 4, 400, 450, 1000, 500, 1),
                 (5, 2, 500, 4, 2, 4, 500, 550, 10, 5, 1), (7, 2, 600, 4, 2, 4, 100, 150, 10, 5, 1),
-                (8, 2, 600, 4, 1, 4, 200, 250, 10, 5, 1), (1, 3, 700, 4, 1, 4, 100, 150, 10, 5, 1);
-            INSERT INTO archFile (id, quadrelId, appId, jobId) VALUES (21, 2, 500, 2), (31, 2, 500, 3);
-            INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId) VALUES (21, 2, 102), (31, 2, 101);
+                (8, 2, 600, 4, 1, 4, 200, 250, 10, 5, 1), (1, 3, 700, 4, 1, 4, 100, 150, 10, 5, 1),
+                (12, 2, 600, 4, 2, 4, 300, 350, 10, 5, 1), (11, 2, 600, 4, 2, 4, 300, 350, 10, 5, 1);
+            INSERT INTO archFile (id, quadrelId, appId, jobId) VALUES (21, 2, 500, 2), (31, 2, 500, 3), (11, 3, 700, 1);
+            INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId) VALUES (21, 2, 102), (31, 2, 101),
+                (11, 3, 102);
         )"),
                   0);
     }
@@ -53,6 +56,7 @@ TEST_F(FullCycleByJob, ListsTheCycleOfTheJobEarliestFirst) {
         {"from its full", 1, 2, 0, {1, 2, 3}},
         {"the latest cycle", 5, 2, 0, {4, 5}},
         {"before the first full", 7, 2, 0, {7}},
+        {"jobs that started together, by id", 8, 2, 0, {8, 11, 12}},
         {"the jobs with files on the copy", 3, 2, 102, {2}},
         {"another deployment's job", 1, 3, 0, {1}},
         {"an unknown job", 6, 2, 0, {}},

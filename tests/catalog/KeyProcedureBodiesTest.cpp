@@ -515,22 +515,27 @@ TEST_F(EncryptionSettingsBodies, EncKeyCursorRunsNothingButAListOfIds) {
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archFileCopy"), 5);
 }
 
+// Job 1 of deployment 3 comes by job id before job 2 of deployment 2.
 TEST(FinishedJobKeys, ListsUnprocessedJobsUntilTheCleanUpMarksThem) {
     zk::test::TestCatalog catalog;
     ASSERT_EQ(catalog.exec("INSERT INTO history.JMJobInfoHistory (jobId, quadrelId, rstTaskId, flags, createTime)"
-                           " VALUES (1, 2, 11, 0, 100), (2, 2, -1, 4, 200), (3, 2, 0, 1, 300)"),
+                           " VALUES (1, 2, 11, 0, 100), (2, 2, -1, 4, 200), (3, 2, 0, 1, 300), (1, 3, 0, 0, 400)"),
               0);
-    auto finished = [] {
+    auto finished = [](int processedBit = 1) {
         JMGetFinishedJobList proc(nullptr);
-        proc.setValues(1);
-        return allRows(proc, [](const JMGetFinishedJobList_t& row) { return std::pair{row.o_jobId, row.o_RowCount}; });
+        proc.setValues(processedBit);
+        return allRows(proc, [](const JMGetFinishedJobList_t& row) {
+            return std::tuple{row.o_jobId, row.o_quadrelId, row.o_RowCount};
+        });
     };
-    EXPECT_EQ(finished(), (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}}));  // job, number of rows
+    using Rows = std::vector<std::tuple<int, int, int>>;  // job, deployment, number of rows
+    EXPECT_EQ(finished(), (Rows{{1, 2, 3}, {1, 3, 3}, {2, 2, 3}}));
+    EXPECT_EQ(finished(4), (Rows{{1, 2, 2}, {1, 3, 2}})) << "job 2 holds bit 4";
 
     JMJobInfoHistory history(nullptr);
     history.setWhere("jobId = %d AND quadrelId = %d", 2, 2);
     ASSERT_EQ(history.rowUpdate("flags = (flags | %d)", 1), 0);
-    EXPECT_EQ(finished(), (std::vector<std::pair<int, int>>{{1, 1}}));
+    EXPECT_EQ(finished(), (Rows{{1, 2, 2}, {1, 3, 2}}));
     EXPECT_EQ(catalog.scalar("SELECT flags FROM history.JMJobInfoHistory WHERE jobId = 2"), 5);
 }
 

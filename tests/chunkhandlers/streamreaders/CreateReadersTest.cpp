@@ -118,6 +118,25 @@ TYPED_TEST(CreateReaders, RowsDecideTheResultErrorCodeAndPendingReason) {
     }
 }
 
+// Another job's segments on the same source copy and its reader 9 there: the
+// job's one segment still gets a reader, and the job's reader ids start at 1.
+TYPED_TEST(CreateReaders, AnotherJobsWorkAndReadersCountForNothing) {
+    for (int phase : TypeParam::kCreationPhases) {
+        SCOPED_TRACE(phase);
+        this->enterPhase(phase);
+        this->exec("DELETE FROM " + std::string(TypeParam::kWorkTable));
+        this->exec("DELETE FROM ArchJobStreamStatus");
+        this->addWork(2, 2);
+        this->addWork(3, 3);
+        this->giveToAnotherJob("2, 3");
+        this->anotherJobsReader(9);
+        this->addWork(1, 1);
+        typename TypeParam::Handler handler;
+        EXPECT_TRUE(handler.createNewReaders(TypeParam::kJob, 5, false));
+        EXPECT_EQ(this->readers(), this->onSource({1}));
+    }
+}
+
 TYPED_TEST(CreateReaders, ADatabaseErrorFailsTheCallKeepsWhatWasMadeAndReleasesTheLock) {
     this->addWork(1, 1);
     this->addWork(2, 2);

@@ -207,6 +207,17 @@ protected:
                                   "(SELECT * FROM " + std::string(Kind::kWorkTable) + " WHERE AdminJobId = " +
                                   std::to_string(Kind::kJob) + " ORDER BY ArchChunkId)");
     }
+    // The work rows of the given chunks become those of another job, kJob + 1.
+    void giveToAnotherJob(const std::string& chunks) {
+        this->exec("UPDATE " + std::string(Kind::kWorkTable) + " SET AdminJobId = " + std::to_string(Kind::kJob + 1) +
+                   " WHERE ArchChunkId IN (" + chunks + ")");
+    }
+    // An unreserved reader of another job, kJob + 1, on the kind's source copy.
+    void anotherJobsReader(int readerId) {
+        this->exec("INSERT INTO ArchJobStreamStatus (JobId, SrcCopyId, DestCopyId, StreamReaderId, QuadrelId)"
+                   " VALUES (" + std::to_string(Kind::kJob + 1) + ", " + std::to_string(Kind::kSourceCopy) + ", " +
+                   std::to_string(Kind::kDestCopy) + ", " + std::to_string(readerId) + ", 2)");
+    }
     // The job's resource manager reserves a reader's streams.
     void reserve(int readerId, int srcRC, int destRC = 0) {
         this->reserveReader(readerId, srcRC, destRC, 0, 0, 0, Kind::kJob);

@@ -196,24 +196,29 @@ TEST_F(DelayedPruneTest, PassesPruneTheOldestWaitingFilesFirst) {
 
     // File 69 waits longer than file 68 though its id is higher; its chunk 904
     // (exactly the 200 MB asked) ends the pass. Its mapping on copy 6 (chunk
-    // 905) stays, and chunk 904 of deployment 3 is another chunk.
+    // 905) stays, and chunks 904 of deployments 1 and 3 are other chunks. File
+    // 69 of deployment 3 (in chunk 904 of its deployment) and file 69's copy 6
+    // wait in library 4: their mappings and waiting rows stay.
     sql("INSERT INTO archMagAFToBeAged (archFileId, copyId, quadrelId, libraryId, ctime) VALUES"
-        " (68, 5, 2, 3, 500), (69, 5, 2, 3, 400);"
+        " (68, 5, 2, 3, 500), (69, 5, 2, 3, 400), (69, 6, 2, 4, 300), (69, 5, 3, 4, 300);"
         "INSERT INTO archChunk (id, quadrelId, physicalSize) VALUES (903, 2, 10485760), (904, 2, 209715200),"
-        " (905, 2, 5242880), (904, 3, 1048576);"
+        " (905, 2, 5242880), (904, 3, 1048576), (904, 1, 1024);"
         "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkQuadrelId, logicalSize)"
-        " VALUES (903, 68, 2, 5, 2, 3), (904, 69, 2, 5, 2, 7), (905, 69, 2, 6, 2, 9), (904, 80, 3, 5, 3, 1)");
+        " VALUES (903, 68, 2, 5, 2, 3), (904, 69, 2, 5, 2, 7), (905, 69, 2, 6, 2, 9), (904, 80, 3, 5, 3, 1),"
+        " (904, 69, 3, 5, 3, 20)");
     capture.clear();
     EXPECT_EQ(manager.delayedMagLibraryPrune(3, 1000, 900, 80, 10), 0);
     EXPECT_TRUE(capture.contains("Library [3] -- Total physical space freed [209715200]."));
     EXPECT_TRUE(capture.contains("Library [3] -- Total logical  space freed [7]."));
-    EXPECT_EQ(catalog.text("SELECT group_concat(archFileId) FROM (SELECT archFileId FROM archMagAFToBeAged"
-                           " ORDER BY archFileId)"),
-              "68,72");
+    EXPECT_EQ(catalog.text("SELECT group_concat(archFileId || ':' || copyId || ':' || quadrelId) FROM"
+                           " (SELECT * FROM archMagAFToBeAged ORDER BY archFileId, copyId, quadrelId)"),
+              "68:5:2,69:5:3,69:6:2,72:5:2");
     EXPECT_EQ(catalog.text("SELECT group_concat(id || ':' || quadrelId) FROM (SELECT * FROM archChunk"
                            " ORDER BY id, quadrelId)"),
-              "902:2,903:2,904:3,905:2");
-    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archChunkMapping WHERE archFileId = 69"), 1);
+              "902:2,903:2,904:1,904:3,905:2");
+    EXPECT_EQ(catalog.text("SELECT group_concat(archCopyId || ':' || quadrelId) FROM (SELECT * FROM archChunkMapping"
+                           " WHERE archFileId = 69 ORDER BY archCopyId, quadrelId)"),
+              "5:3,6:2");
 }
 
 TEST_F(DelayedPruneTest, ChecksWhetherALibraryHasFilesWaiting) {
@@ -254,18 +259,22 @@ TEST_F(DelayedPruneTest, AgesDataSetMembersOnce) {
 }
 
 // The members are the job copies recorded for aging: those of the chosen copy
-// (0: every copy) get the aged bit and the aging time and leave the list.
+// (0: every copy) get the aged bit and the aging time and leave the list. Job 2
+// on copy 6 and job 1 on copy 5 of deployment 3 were not recorded.
 TEST_F(DelayedPruneTest, AgesTheJobCopiesRecordedForAging) {
     zk::seams::setWallClock([] { return int64_t{1700000000}; });
     sql("INSERT INTO JMJobDataStats (jobId, archGrpCopyId, dataType, quadrelId, status, disabled) VALUES "
-        "(1, 5, 1, 2, 100, 2), (2, 5, 1, 2, 100, 0), (2, 5, 2, 2, 100, 0), (3, 6, 1, 2, 100, 0), (4, 5, 1, 2, 100, 0)");
+        "(1, 5, 1, 2, 100, 2), (2, 5, 1, 2, 100, 0), (2, 5, 2, 2, 100, 0), (3, 6, 1, 2, 100, 0), (4, 5, 1, 2, 100, 0),"
+        " (2, 6, 1, 2, 100, 0), (1, 5, 1, 3, 100, 0)");
     sql("INSERT INTO archJobCopyToBeAged (jobId, copyId, dataType, quadrelId, appId) VALUES "
         "(1, 5, 1, 2, 7), (2, 5, 1, 2, 7), (3, 6, 1, 2, 8), (9, 5, 1, 2, 7)");
     EXPECT_EQ(manager.ageDataSetMembers(5), 0);
     zk::seams::resetAll();
-    EXPECT_EQ(catalog.text("SELECT group_concat(jobId || ':' || disabled || ':' || agedTime) FROM (SELECT * FROM "
-                           "JMJobDataStats ORDER BY jobId, dataType)"),
-              "1:258:1700000000,2:256:1700000000,2:0:0,3:0:0,4:0:0");  // job 2's data type 2 was not recorded
+    EXPECT_EQ(catalog.text("SELECT group_concat(jobId || ':' || archGrpCopyId || ':' || dataType || ':' || quadrelId ||"
+                           " '=' || disabled || ':' || agedTime) FROM (SELECT * FROM JMJobDataStats"
+                           " ORDER BY jobId, archGrpCopyId, dataType, quadrelId)"),
+              "1:5:1:2=258:1700000000,1:5:1:3=0:0,2:5:1:2=256:1700000000,2:5:2:2=0:0,2:6:1:2=0:0,3:6:1:2=0:0,"
+              "4:5:1:2=0:0");  // job 2's data type 2 was not recorded
     EXPECT_EQ(catalog.text("SELECT group_concat(jobId) FROM archJobCopyToBeAged"), "3");
     EXPECT_EQ(manager.ageDataSetMembers(0), 0);
     EXPECT_EQ(catalog.scalar("SELECT disabled FROM JMJobDataStats WHERE jobId = 3"), 256);

@@ -36,8 +36,20 @@ struct StepCase {
     const char* what;
     int type, dayNumber, numPeriod;
     long long from, to;
-    bool boundary;  // from and to are boundaries of the calendar: stepping forward undoes the step
+    bool boundary;  // from and to are boundaries of the calendar: the step the other way undoes it
 };
+
+// The step from `from` in the direction lands on `to`; on boundaries the step back returns.
+void expectStep(const StepCase& c, PeriodDirection direction) {
+    const PeriodDirection undo = direction == PeriodDirection::back ? PeriodDirection::forward : PeriodDirection::back;
+    auto step = [&c](long long t, PeriodDirection d) {
+        return localText(stepPeriod(t, c.type, c.dayNumber, c.numPeriod, d).value_or(-1));
+    };
+    EXPECT_EQ(step(c.from, direction), localText(c.to)) << c.what;
+    if (c.boundary) {
+        EXPECT_EQ(step(c.to, undo), localText(c.from)) << c.what;
+    }
+}
 
 TEST(PeriodArithmetic, StepsBackAcrossMonthEndsAndLeapYears) {
     zk::test::TimeZone utc("UTC");
@@ -61,12 +73,7 @@ TEST(PeriodArithmetic, StepsBackAcrossMonthEndsAndLeapYears) {
         {"second Tuesday", kNthWeekday, 9, 1, local(2024, 3, 12), local(2024, 2, 13), true},
         {"February's fifth Sunday falls in March", kNthWeekday, 28, 1, local(2024, 3, 31), local(2024, 3, 3), true},
     };
-    for (const StepCase& c : cases) {
-        EXPECT_EQ(localText(back(c.from, c.type, c.dayNumber, c.numPeriod)), localText(c.to)) << c.what;
-        if (c.boundary) {
-            EXPECT_EQ(localText(forward(c.to, c.type, c.dayNumber, c.numPeriod)), localText(c.from)) << c.what;
-        }
-    }
+    for (const StepCase& c : cases) expectStep(c, PeriodDirection::back);
 }
 
 TEST(PeriodArithmetic, ForwardAndBackAreInversesOnMonthlyBoundaries) {
@@ -173,6 +180,37 @@ TEST(PeriodArithmetic, BoundariesKeepTheirLocalTimeAcrossSkippedHours) {
                 << c.what;
         }
     }
+}
+
+// Every month's length, read off the boundaries of "monthly on the 31st" over a
+// common and a leap February; the walks above only check that such steps undo
+// each other, which a month one day short also does.
+TEST(PeriodArithmetic, MonthlyOnThe31stLandsOnEachMonthsLastDay) {
+    zk::test::TimeZone utc("UTC");
+    const std::vector<const char*> boundaries = {
+        "2023-01-31 00:00", "2023-02-28 00:00", "2023-03-31 00:00", "2023-04-30 00:00", "2023-05-31 00:00",
+        "2023-06-30 00:00", "2023-07-31 00:00", "2023-08-31 00:00", "2023-09-30 00:00", "2023-10-31 00:00",
+        "2023-11-30 00:00", "2023-12-31 00:00", "2024-01-31 00:00", "2024-02-29 00:00", "2024-03-31 00:00"};
+    for (size_t i = 1; i < boundaries.size(); ++i)
+        EXPECT_EQ(localText(forward(at(boundaries[i - 1]), kMonthly, 31, 1)), boundaries[i]);
+}
+
+// Steps forward from a day that the target month lacks, with the day of the
+// given time kept (dayNumber 0): they clamp to the month's last day, so the
+// step back does not return to the start.
+TEST(PeriodArithmetic, StepsForwardClampToTheTargetMonthsLastDay) {
+    zk::test::TimeZone utc("UTC");
+    const StepCase cases[] = {
+        {"into a leap February", kMonthly, 0, 1, local(2024, 1, 31), local(2024, 2, 29), false},
+        {"into a common February", kMonthly, 0, 1, local(2023, 1, 31), local(2023, 2, 28), false},
+        {"a century year is common", kMonthly, 0, 1, local(2100, 1, 31), local(2100, 2, 28), false},
+        {"a fourth century is leap", kMonthly, 0, 1, local(2000, 1, 31), local(2000, 2, 29), false},
+        {"a year on from a leap day", kMonthly, 0, 12, local(2024, 2, 29), local(2025, 2, 28), false},
+        {"three months across a year end", kMonthly, 0, 3, local(2023, 11, 30), local(2024, 2, 29), false},
+        {"into a 30-day month", kMonthly, 0, 1, local(2023, 8, 31), local(2023, 9, 30), false},
+        {"a day past a century's February", kDaily, 0, 1, local(2100, 2, 28), local(2100, 3, 1), true},
+    };
+    for (const StepCase& c : cases) expectStep(c, PeriodDirection::forward);
 }
 
 // The repeated hour of the autumn change reads the same local text twice, so

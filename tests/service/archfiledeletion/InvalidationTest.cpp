@@ -15,13 +15,20 @@ protected:
         DeletionTest::SetUp();
         sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, jobId, isValid) VALUES"
             " (11, 'a11', 2, 20, 700, 60, 1), (12, 'a12', 2, 20, 700, 60, 1), (13, 'a13', 2, 20, 700, 60, 1),"
-            " (14, 'a14', 2, 20, 700, 60, 1), (15, 'a15', 2, 20, 700, 61, 1);");
+            " (14, 'a14', 2, 20, 700, 60, 1), (15, 'a15', 2, 20, 700, 61, 1),"
+            // Deployment 3 has its own archive file 11 of a job 60.
+            " (11, 'b11', 3, 20, 700, 60, 1);");
     }
+    // Archive files 11 to 15 of deployment 2, then file 11 of deployment 3.
     std::string validity() {
         std::string flags;
         for (int id = 11; id <= 15; ++id)
-            flags += std::to_string(catalog.scalar("SELECT isValid FROM archFile WHERE id = " + std::to_string(id)));
-        return flags;
+            flags += flag(id, 2);
+        return flags + flag(11, 3);
+    }
+    std::string flag(int id, int quadrelId) {
+        return std::to_string(catalog.scalar("SELECT isValid FROM archFile WHERE id = " + std::to_string(id) +
+                                             " AND quadrelId = " + std::to_string(quadrelId)));
     }
 };
 
@@ -37,13 +44,14 @@ TEST_F(InvalidationTest, ListedFilesOfTheJobOnly) {
         uint64_t* afiles;
         int64_t status;
         const char* logged;
-        const char* validity;  // of archive files 11 to 15
+        const char* validity;  // of archive files 11 to 15, then 11 of deployment 3
     } cases[] = {
-        {"three files", 60, 3, three, 0, "Archive file [11,12,13] have been invalidated successfully", "00011"},
-        {"a file of another job", 60, 1, otherJobs, 0, "Archive file [15] have been invalidated successfully", "11111"},
-        {"no files", 60, 0, nullptr, 0, "Archive file [] have been invalidated successfully", "11111"},
-        {"a job too wide", kTooWide, 3, three, 2, "Failed to invalidate archive file [11,12,13]", "11111"},
-        {"a count without entries", 60, 2, nullptr, 2, "Refused a list of [2] archive files without entries", "11111"},
+        {"three files", 60, 3, three, 0, "Archive file [11,12,13] have been invalidated successfully", "000111"},
+        {"a file of another job", 60, 1, otherJobs, 0, "Archive file [15] have been invalidated successfully",
+         "111111"},
+        {"no files", 60, 0, nullptr, 0, "Archive file [] have been invalidated successfully", "111111"},
+        {"a job too wide", kTooWide, 3, three, 2, "Failed to invalidate archive file [11,12,13]", "111111"},
+        {"a count without entries", 60, 2, nullptr, 2, "Refused a list of [2] archive files without entries", "111111"},
     };
     for (const auto& c : cases) {
         sql("UPDATE archFile SET isValid = 1");
@@ -77,11 +85,11 @@ TEST_F(InvalidationTest, FailuresLeaveEveryFileValid) {
     auto real = zk::db::replaceProcedure("archFileSetInvalidByJob", &invalidatesThenFails);
     EXPECT_EQ(hx.markArchFilesForJobInvalid(60, 2, 0, false, nullptr, "11", 0), 2);
     zk::db::replaceProcedure("archFileSetInvalidByJob", real);
-    EXPECT_EQ(validity(), "11111");
+    EXPECT_EQ(validity(), "111111");
 
     // A list the procedure cannot read changes nothing.
     EXPECT_EQ(hx.markArchFilesForJobInvalid(60, 2, 0, false, nullptr, "11,12;--", 0), 2);
-    EXPECT_EQ(validity(), "11111");
+    EXPECT_EQ(validity(), "111111");
 }
 
 TEST_F(InvalidationTest, OnTheCallersTransaction) {
@@ -91,7 +99,7 @@ TEST_F(InvalidationTest, OnTheCallersTransaction) {
         EXPECT_EQ(hx.markArchFilesForJobInvalid(60, 2, 0, false, &tran, "12,14", 0), 0);
         EXPECT_TRUE(tran.isActive());
         commit ? tran.commitTran() : tran.rollbackTran();
-        EXPECT_EQ(validity(), commit ? "10101" : "11111") << commit;
+        EXPECT_EQ(validity(), commit ? "101011" : "111111") << commit;
     }
 }
 

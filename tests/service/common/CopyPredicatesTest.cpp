@@ -161,14 +161,17 @@ TEST_F(DedupStoreTest, StoreVersionFailures) {
     EXPECT_TRUE(capture.contains("Failed to get the clientInfo for clientId[9]"));
 }
 
+// Client 'busy' runs job 500, and job 501 in deployment 3; job 501 of
+// deployment 2, client 'idle''s, does not run.
 class ArchiverJobTest : public commontest::CommonTest {
 protected:
     void SetUp() override {
         CommonTest::SetUp();
         sql("INSERT INTO APP_Client (id, name) VALUES (3, 'busy'), (4, 'idle');"
             "INSERT INTO APP_Application (id, clientId) VALUES (30, 3), (40, 4);"
-            "INSERT INTO JMJobInfo (jobId, quadrelId, state) VALUES (500, 2, 1), (501, 2, 0);"
-            "INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId) VALUES (500, 2, 30), (501, 2, 40);");
+            "INSERT INTO JMJobInfo (jobId, quadrelId, state) VALUES (500, 2, 1), (501, 2, 0), (501, 3, 1);"
+            "INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId) VALUES (500, 2, 30), (501, 2, 40),"
+            " (501, 3, 30);");
     }
 };
 

@@ -142,6 +142,7 @@ TEST_F(VersionTest, AClientNewerThanItsMediaAgentIsRefusedAndTheJobIsTold) {
     EXPECT_EQ(catalog.scalar("SELECT pendingCause FROM JMJobInfo WHERE jobId = 44"), 0x5000010B);
 
     EXPECT_EQ(hx.checkSrcDestVersionCompatibility(kJob, 999, 910), 1) << "an unknown client";
+    EXPECT_EQ(hx.checkSrcDestVersionCompatibility(kJob, 922, 999), 1) << "an unknown media agent";
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2005, "archCheckSrcDestVersionCompatibility");
     EXPECT_EQ(hx.checkSrcDestVersionCompatibility(kJob, 900, 910), 2);
     EXPECT_TRUE(capture.contains("Error: Failed to check source and destination version. ErrorCode: 2005"));

@@ -272,6 +272,39 @@ TEST_F(MediaAgentRequestsTest, ReplicationDataPathOfACopy) {
     EXPECT_EQ(post(0x0D00015A, r).status, 2u);
 }
 
+// Without a copy the policy's replication copy (type 9) of lowest precedence
+// is taken: copy 105 (precedence 4) before copy 104 (5) of policy 10, copy 203
+// of log policy 20; without a policy, the subclient's data policy. Copy 105's
+// default data path 12 comes after its path 10; the folder is the first mount
+// path of the drive pool's master pool (3 of pool 60, 5 before 6 of pool 61).
+TEST_F(MediaAgentRequestsTest, ReplicationDataPathOfThePolicysReplicationCopy) {
+    sql("INSERT INTO archGroupCopy (id, archGroupId, copy, name, isActive, type) VALUES"
+        " (104, 10, 5, 'Repl-b', 1, 9), (105, 10, 4, 'Repl-a', 1, 9), (203, 20, 3, 'LogRepl', 1, 9);"
+        "INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, HostClientId, Flag, SpareGroupId) VALUES"
+        " (9, 104, 50, 910, 1, 0), (10, 105, 51, 911, 0, 0), (11, 203, 51, 911, 1, 0), (12, 105, 52, 912, 1, 0);"
+        "INSERT INTO MMMountPath (MountPathId, MasterPoolId, MountPathTypeId, MountPathName) VALUES"
+        " (6, 61, 1, '/pool61/b'), (5, 61, 1, '/pool61/a'), (3, 60, 1, '/pool60/a')");
+    const struct {
+        int32_t archGroupId;
+        uint64_t copyId, hostClientId;
+        const char *host, *mountPath;
+    } cases[] = {
+        {10, 105, 912, kMa3, "/pool60/a"},
+        {0, 105, 912, kMa3, "/pool60/a"},
+        {20, 203, 911, kMa2, "/pool61/a"},
+    };
+    for (const auto& c : cases) {
+        ZKA_GetReplicationDataPathInfoReq_t r;
+        r.appId = 500;
+        r.archGroupId = c.archGroupId;
+        r.copyId = 0;
+        const Answer a = post(0x0D00015A, r);
+        EXPECT_EQ(a.status, 0u) << c.archGroupId;
+        EXPECT_EQ(a.numbers, (std::vector<uint64_t>{c.copyId, 0, c.hostClientId})) << c.archGroupId;
+        EXPECT_EQ(a.texts, (std::vector<std::string>{c.host, c.mountPath})) << c.archGroupId;
+    }
+}
+
 TEST_F(MediaAgentRequestsTest, IndexMediaAgentOfAJob) {
     const struct {
         int64_t jobId;

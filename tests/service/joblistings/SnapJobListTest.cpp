@@ -196,6 +196,10 @@ TEST_F(SnapJobList, TheStatusRowDecidesWhetherAMediaAgentIsSought) {
 
 TEST_F(SnapJobList, TheJobsArchiveFilesOnItsCopyWithTheIndexCacheOfItsMediaAgent) {
     // Job 7's index (file 2, type 2) was written through drive pool 5 of media agent 901.
+    // Copy 103 (number 3) holds only an invalid copy of file 1.
+    sql("INSERT INTO archGroupCopy (id, archGroupId, copy, name) VALUES (103, 10, 3, 'Third');"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize, drivePoolId) VALUES"
+        " (1, 2, 103, 0, 100, 5)");
     SnapListing got = list(900);
     EXPECT_EQ(got.status, 0u);
     EXPECT_EQ(got.zero, 0u);
@@ -229,7 +233,7 @@ TEST_F(SnapJobList, TheJobsArchiveFilesOnItsCopyWithTheIndexCacheOfItsMediaAgent
     EXPECT_EQ(got.hostName, "");
     EXPECT_EQ(archFileIds(got.entries), (std::vector<uint64_t>{1, 2, 3}));
 
-    // No copy of that number holds the job.
+    // No copy of that number holds a valid copy of the job's files.
     got = list(900, 3);
     EXPECT_EQ(got.status, kEventOf2);
     EXPECT_EQ(got.count, 0u);

@@ -21,9 +21,9 @@ protected:
         CreateArchGroupCopyRet_t ret;
         return create(a, ret);
     }
-    std::string precedences() {
+    std::string precedences(int policy = 10) {
         return catalog.text("SELECT group_concat(name || ':' || copy, ' ') FROM (SELECT * FROM archGroupCopy "
-                            "ORDER BY id)");
+                            "WHERE archGroupId = " + std::to_string(policy) + " ORDER BY id)");
     }
     // Policy 10 with synchronous copies Sync1 and Sync2, selective Select and
     // primary snapshot copy Snap (its default snapshot copy).
@@ -42,8 +42,14 @@ TEST_F(SnapshotCopy, FirstSnapshotCopyTakesTheFirstSynchronousPrecedence) {
     sql("UPDATE archGroup SET flags = 32768 | 4 WHERE id = 10");  // left by an earlier snapshot copy
     sql("INSERT INTO archBackupCopyFallenBehindAlert (archGroupId, enabled, thresholdDays, thresholdHours)"
         " VALUES (10, 0, 5, 6)");  // so is a disabled alert
+    // Policy 20 with its own copies and snapshot copy, which stay as they are.
+    sql("INSERT INTO archGroup (id, name, defaultSnapCopy, flags) VALUES (20, 'other', 902, 32768);"
+        "INSERT INTO archGroupCopy (id, archGroupId, copy, name, type, isSnapCopy) VALUES"
+        " (900, 20, 1, 'OtherSync', 1, 0), (901, 20, 2, 'OtherSelect', 2, 0), (902, 20, 3, 'OtherSnap', 1, 1)");
     const long long snapId = withPrimarySnap();
     EXPECT_EQ(precedences(), "Sync1:2 Sync2:3 Select:4 Snap:1");
+    EXPECT_EQ(precedences(20), "OtherSync:1 OtherSelect:2 OtherSnap:3");
+    EXPECT_EQ(catalog.text("SELECT defaultSnapCopy || ':' || flags FROM archGroup WHERE id = 20"), "902:32768");
     EXPECT_EQ(number("SELECT defaultSnapCopy FROM archGroup WHERE id = 10"), snapId);
     EXPECT_EQ(number("SELECT flags FROM archGroup WHERE id = 10"), 32768 | 4);
     EXPECT_EQ(count("archSelectiveCopy"), 1);

@@ -47,6 +47,9 @@ TEST_F(CopyStreams, StreamsUpToTheCountEachWithAMediaGroupOfItsOwn) {
     ASSERT_EQ(create(args(100, 2, 200)), 0);
     EXPECT_EQ(streams(100), "1:8 2:8");
     EXPECT_EQ(catalog.scalar("SELECT COUNT(DISTINCT mediaGroupId) FROM archStream WHERE archGroupCopyId = 100"), 2);
+    EXPECT_EQ(catalog.text("SELECT group_concat(archGroupId || ':' || isActive, ' ') FROM archStream"
+                           " WHERE archGroupCopyId = 100"),
+              "10:1 10:1") << "the streams are the policy's and ready to write";
     const long long firstGroup = catalog.scalar("SELECT mediaGroupId FROM archStream WHERE archGroupCopyId = 100 "
                                                 "AND stream = 1");
     // A higher count adds the missing streams; the existing ones keep their media groups.

@@ -131,14 +131,18 @@ TEST_F(NoLastCycle, ListsEachSubclientWhoseLatestCycleTheCopyLacks) {
     EXPECT_EQ(apps(), (std::vector<int>{500}));
 }
 
+// Subclient 500 also has another property at '0', which neither counts nor
+// changes; 504 writes its logs to policy 10; 505 of the policy is at '0'.
 TEST_F(PromotionFamilies, DataPathResetWritesOnlyWhatIsNotZeroAlready) {
     zk::seams::setWallClock([] { return 1800000000LL; });
     sql(R"(
         INSERT INTO APP_Application (id, dataArchGrpID, logArchGrpID) VALUES (500, 10, 0), (501, 0, 10), (502, 10, 0),
-                                                                          (503, 20, 0);
+                                                                          (503, 20, 0), (504, 0, 10), (505, 10, 0);
         INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal, modified) VALUES
             (500, 'Full Failover to SP dataPaths', '1', 0), (500, 'Full Failover to SP dataPaths', '0', 50),
-            (501, 'Full Failover to SP dataPaths', '0', 0), (503, 'Full Failover to SP dataPaths', '1', 0);
+            (501, 'Full Failover to SP dataPaths', '0', 0), (503, 'Full Failover to SP dataPaths', '1', 0),
+            (500, 'Other', '0', 0), (504, 'Full Failover to SP dataPaths', '2', 0),
+            (505, 'Full Failover to SP dataPaths', '0', 0);
     )");
     ArchResetSCDataPathFlagForAllApps reset(nullptr);
     reset.setValues(10);
@@ -150,7 +154,8 @@ TEST_F(PromotionFamilies, DataPathResetWritesOnlyWhatIsNotZeroAlready) {
     EXPECT_EQ(
         catalog.text("SELECT group_concat(componentNameId || ':' || attrVal || ':' || modified || ':' || created, "
                      "' ') FROM APP_SubClientProp"),
-        "500:1:1800000000:0 500:0:50:0 501:0:0:0 503:1:0:0 500:0:0:1800000000 502:0:0:1800000000");
+        "500:1:1800000000:0 500:0:50:0 501:0:0:0 503:1:0:0 500:0:0:0 504:2:1800000000:0 505:0:0:0"
+        " 500:0:0:1800000000 502:0:0:1800000000 504:0:0:1800000000");
 }
 
 TEST_F(PromotionFamilies, PermissionCheckAnswersForBothSteps) {

@@ -76,6 +76,7 @@ TEST_F(SynthFullChecks, TheCatalogueDecidesFromTheLatestCycle) {
     };
     struct Data {
         int jobId, status, disabled;
+        int quadrelId = 2;
     };
     const struct {
         const char* what;
@@ -103,6 +104,8 @@ TEST_F(SynthFullChecks, TheCatalogueDecidesFromTheLatestCycle) {
          {{120, 100, 0}, {121, 100, 0x100}}, 0x13000903},
         {"the latest full has the lower id", 415, {{161, 1, 1, 500}, {160, 1, 1, 1000}, {162, 2, 1, 2000}},
          {{161, 100, 0x100}, {160, 100, 0}}, 0},
+        {"the full's data held by a job of its id in another deployment", 416, {{170, 1, 1, 1000}, {171, 2, 1, 2000}},
+         {{170, 100, 0, 3}}, 0x13000903},
         {"a failed incremental after the full", 412, {{130, 1, 1, 1000}, {131, 2, 5, 2000}}, {{130, 100, 0}},
          0x1300024A},
         {"an incremental started with the full", 413, {{140, 1, 1, 1000}, {141, 2, 1, 1000}}, {{140, 100, 0}},
@@ -118,8 +121,8 @@ TEST_F(SynthFullChecks, TheCatalogueDecidesFromTheLatestCycle) {
         int copy = 51;
         for (const Data& d : c.data)
             sql("INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, status, disabled) VALUES (" +
-                std::to_string(d.jobId) + ", 2, 5, " + std::to_string(copy++) + ", " + std::to_string(d.status) +
-                ", " + std::to_string(d.disabled) + ")");
+                std::to_string(d.jobId) + ", " + std::to_string(d.quadrelId) + ", 5, " + std::to_string(copy++) +
+                ", " + std::to_string(d.status) + ", " + std::to_string(d.disabled) + ")");
         EvMessageContainer container;
         EXPECT_EQ(hx.isSubClientValidForSynthFull(c.appId, &container), c.messageId == 0) << c.what;
         EXPECT_EQ(container.GetMessageID(), c.messageId) << c.what;
@@ -134,11 +137,15 @@ TEST_F(SynthFullChecks, AFailedCallGivesTheDatabaseErrorMessage) {
     EXPECT_TRUE(log.contains("ArchIsSubClientValidForSynthFull failed. SQL Error [2601/"));
 }
 
+// Subclient 402 of job 52 allowed it once (a replaced row) and has another
+// property at 1; job 52 of deployment 3 is subclient 400's.
 TEST_F(SynthFullChecks, OfflinePartitionAllowsUnlessTheSubclientSaysNo) {
-    sql("INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId) VALUES (50, 2, 400), (51, 2, 401), (52, 2, 402);"
+    sql("INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId) VALUES (50, 2, 400), (51, 2, 401), (52, 2, 402),"
+        " (52, 3, 400);"
         "INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal, modified) VALUES"
         " (400, 'Allow Synthetic Full When DDB Partition Offline', '1', 0),"
-        " (401, 'Allow Synthetic Full When DDB Partition Offline', '-1', 0)");
+        " (401, 'Allow Synthetic Full When DDB Partition Offline', '-1', 0),"
+        " (402, 'Allow Synthetic Full When DDB Partition Offline', '1', 50), (402, 'Other', '1', 0)");
     EXPECT_TRUE(hx.allowSynthticFullWhenDDBPartitionOffline(50, 2));
     EXPECT_FALSE(hx.allowSynthticFullWhenDDBPartitionOffline(51, 2));
     EXPECT_FALSE(hx.allowSynthticFullWhenDDBPartitionOffline(52, 2));

@@ -92,7 +92,8 @@ TEST_F(DeferredCatalog, AFailedOrEmptyCheckRaisesNothingAndAMissingNameIsEmpty) 
 
 TEST_F(DeferredCatalog, TheCatalogueDecidesValidityAndListsDueJobs) {
     ASSERT_EQ(catalog.exec("INSERT INTO archMaterializeSnapshotProp (archGroupId, enabled) VALUES (5, 2), (6, 1);"
-                           "INSERT INTO ArchDeferredCatalogProp (archGroupId, enabled, sourceCopyId) VALUES (5, 1, 51);"
+                           "INSERT INTO ArchDeferredCatalogProp (archGroupId, enabled, sourceCopyId) VALUES (4, 1, 41),"
+                           " (5, 1, 51);"
                            "INSERT INTO JMJobSnapDeferredCatalogStats (jobId, quadrelId, catalogStatus, disabled,"
                            " catalogJobId, appId, archGrpId) VALUES (41, 2, 102, 0, 0, 7, 5), (40, 2, 101, 0, 900, 7, 5),"
                            " (42, 2, 102, 1, 0, 7, 5), (43, 2, 100, 0, 0, 7, 5), (44, 2, 103, 0, 0, 8, 6)"),
@@ -192,13 +193,17 @@ TEST_F(DeferredCatalog, TheSourceCopyFollowsThePropertiesAndTheRetention) {
     EXPECT_EQ(linesWith("Failed to query ArchDeferredCatalogProp : [2011/"), 1);
 }
 
+// Job 30 of deployment 3 has a waiting child 34 of its own; child 37 of job
+// 30 waits to be materialized but is disabled.
 TEST_F(DeferredCatalog, ChildJobsComeFromTheWorkflowOfTheOperationType) {
     ASSERT_EQ(catalog.exec("INSERT INTO JMJobDataLink (quadrelId, parentJobId, childJobId) VALUES (2, 30, 31), (2, 30, 32),"
-                           " (2, 30, 33), (2, 35, 36);"
+                           " (2, 30, 33), (2, 35, 36), (3, 30, 34), (2, 30, 37);"
                            "INSERT INTO JMJobSnapDeferredCatalogStats (jobId, quadrelId, catalogStatus, disabled)"
-                           " VALUES (31, 2, 101, 0), (32, 2, 100, 0), (33, 2, 103, 1), (36, 2, 101, 0);"
+                           " VALUES (31, 2, 101, 0), (32, 2, 100, 0), (33, 2, 103, 1), (36, 2, 101, 0),"
+                           " (34, 3, 101, 0);"
                            "INSERT INTO JMJobSnapshotStats (jobId, quadrelId, materializationStatus, disabled)"
-                           " VALUES (31, 2, 100, 0), (32, 2, 104, 0), (33, 2, 102, 0)"),
+                           " VALUES (31, 2, 100, 0), (32, 2, 104, 0), (33, 2, 102, 0), (34, 3, 101, 0),"
+                           " (37, 2, 101, 1)"),
               0);
     const struct {
         int opType;
