@@ -15,7 +15,8 @@ using Agents = std::map<int, std::string>;
 class MediaAgentListTest : public ProgressTest {
 protected:
     MediaAgentListTest() {
-        for (int id : {51, 52, 53, 61, 62, 63})
+        // Client 0 stands for the stream without media agents yet: never listed.
+        for (int id : {0, 51, 52, 53, 61, 62, 63})
             exec("INSERT INTO APP_Client (id, name) VALUES (" + std::to_string(id) + ", 'ma" + std::to_string(id) +
                  "')");
         // Reader, destination copy, source copy, source and destination media agents, status.

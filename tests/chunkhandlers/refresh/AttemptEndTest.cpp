@@ -110,7 +110,8 @@ TEST_F(AttemptEndTest, RefreshedMediaAreReportedByBarcodePerCopy) {
 }
 
 TEST_F(AttemptEndTest, CompletionMarksTransitiveCopiesWithRefreshWorkAndReadsTheStatus) {
-    // Copy 14 is transitive without work rows, copy 11 is no transitive copy.
+    // Copy 14 is transitive without work rows of this job (only another job's
+    // and one of another media type), copy 11 is no transitive copy.
     handler.forJob(0);
     handler.describeCopy(14, transitiveCopy(13, "copy14"));
     handler.describeCopy(kSourceCopy, transitiveCopy(kPrimary, "copy11", 1));
@@ -118,7 +119,7 @@ TEST_F(AttemptEndTest, CompletionMarksTransitiveCopiesWithRefreshWorkAndReadsThe
         exec("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, "
              "DestCopyId, MediaType) VALUES (950, 1, 2, 1, 2, " + std::to_string(copyId) + ", 10001)");
     exec("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, "
-         "DestCopyId, MediaType) VALUES (950, 2, 2, 1, 2, 14, 0)");
+         "DestCopyId, MediaType) VALUES (950, 2, 2, 1, 2, 14, 0), (951, 3, 2, 1, 2, 14, 10001)");
     struct Case {
         DBRowValues status;  // errorCode, jobStatus, aged, disabled, media outside
         bool reset;

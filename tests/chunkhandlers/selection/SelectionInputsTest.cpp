@@ -114,8 +114,14 @@ TEST_F(SelectionInputs, EndDates) {
         {"queued conflicting jobs on a new attempt", 0, false, nullptr, "1", false, 0, nullptr},
     };
     time.setNow(start);
+    // Another job of the local deployment and this job's row of deployment 1
+    // come ahead of the job's own row and started at other times.
+    exec("INSERT INTO JMAdminJobInfoTable (jobId, quadrelId, opType, servStart) VALUES (" +
+         std::to_string(kAuxCopyJob - 1) + ", 2, 37, " + std::to_string(jobStart - 3600) + "), (" +
+         std::to_string(kAuxCopyJob) + ", 1, 37, " + std::to_string(jobStart - 7200) + ")");
     auxCopyJob();
-    exec("UPDATE JMAdminJobInfoTable SET servStart = " + std::to_string(jobStart));
+    exec("UPDATE JMAdminJobInfoTable SET servStart = " + std::to_string(jobStart) + " WHERE jobId = " +
+         std::to_string(kAuxCopyJob) + " AND quadrelId = 2");
     zk::test::ProcedureStandIn standIn(kAtOnce, &scriptedSelection);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

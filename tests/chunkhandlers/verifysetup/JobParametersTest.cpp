@@ -143,6 +143,9 @@ TEST(OrphanChunkListingFlags, OneOfTwoRulesDecides) {
 
 TEST_F(JobParametersTest, SourceStoreReplacesTheJobsCopyAndPolicy) {
     store();
+    // Copy 25 writes into store 6, not the job's.
+    copy(25, kSyncCopy, kPrimary, 0, 1, kDedupeFlag, 6);
+    exec("INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, QuadrelId) VALUES (25, 6, 2)");
     verifyJob();
     option(kVerifyJob, kSourceStoreOption, kStore);
     option(kVerifyJob, kDedupDatabaseKindOption, 2);
