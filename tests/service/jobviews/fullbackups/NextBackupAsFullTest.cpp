@@ -142,6 +142,22 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"SnapPolicyOne", Form::SnapByPolicy, 1, {}, "", "", 0, "", "", "607"}),
     [](const testing::TestParamInfo<FormCase>& info) { return info.param.name; });
 
+// Which application types take the convert mark: policy 8 holds one snapshot
+// subclient of every type from 0 to 92 (subclient 700 + type), so a type taken
+// out of the list, or a neighbour let in, changes the marked set.
+TEST_F(NextBackupAsFullTest, OnlyTheListedApplicationTypesTakeTheConvertMark) {
+    sql(R"(
+        WITH RECURSIVE type(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM type WHERE n < 92)
+        INSERT INTO APP_Application (id, clientId, appTypeId, subclientName, dataArchGrpID, logArchGrpID)
+            SELECT 700 + n, 1, n, 'Type' || n, 8, 0 FROM type;
+        INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal, modified)
+            SELECT id, 'Enable Snap Backup', '1', 0 FROM APP_Application WHERE dataArchGrpID = 8;
+    )");
+    EXPECT_EQ(run(Form::SnapByPolicy, 8, {}), 0);
+    EXPECT_EQ(marks(),
+              "701,711,712,713,717,718,719,720,721,729,733,734,736,738,742,743,763,764,774,791");
+}
+
 struct FailureCase {
     const char* name;
     Form form;

@@ -98,6 +98,27 @@ TEST_F(AuxCopyInfo, ASelectiveCopyWithBothPeriodsSetKeepsItsStartTime) {
     }
 }
 
+// Copy 4 comes first by id and holds its own calendar, also off midnight: only
+// copy 10's row, calendar and start time are read and written.
+TEST_F(AuxCopyInfo, ReadsAndWritesOnlyTheAskedCopy) {
+    const long long afternoon = localTime(2026, 7, 14, 14, 35);
+    setCopy(afternoon, 2);
+    ASSERT_EQ(catalog.exec("INSERT INTO archGroupCopy (id, archGroupId, copy, name, type, isActive, flags,"
+                           " maxMultiplex, endTime, startTime) VALUES (4, 1, 3, 'near', 2, 1, 1, 1, 1, " +
+                           std::to_string(afternoon) + ");"
+                           " INSERT INTO archSelectiveCopy (copyId, type, numPeriod, startPeriod, nextPeriod)"
+                           " VALUES (4, 3, 1, 5, 5)"),
+              0);
+    setCalendar(0, 7);
+    GetAuxCopyInfoRet_t ret;
+    ASSERT_EQ(info(ret), 0);
+    EXPECT_EQ(ret.name, "aux");
+    EXPECT_EQ(ret.selectiveCopy.copyId, 10);
+    EXPECT_EQ(ret.selectiveCopy.type, 4);
+    EXPECT_EQ(stored(), localTime(2026, 7, 14));
+    EXPECT_EQ(catalog.scalar("SELECT startTime FROM archGroupCopy WHERE id = 4"), afternoon);
+}
+
 TEST_F(AuxCopyInfo, MissingRowsAnswer100) {
     GetAuxCopyInfoRet_t ret;
     ret.name = "kept";
