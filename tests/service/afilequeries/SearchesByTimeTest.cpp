@@ -335,14 +335,16 @@ TEST_F(SearchesByTimeTest, DiagnosisOfMissesOnCopies) {
 // "Vault", ahead by id of its older file 21 (time 100, policy 10) and a
 // replaced index file 22; file 23 at 400 is after every time asked. Subclient
 // 502's file 9 gains an invalid copy and a copy of deployment 3's own file 9.
-// Backup set 2 holds only subclient 504, which has no archive file.
+// Backup set 2 holds subclients 504 of client1 and 505 of client2, neither
+// with an archive file; its names are those of its first subclient.
 TEST_F(SearchesByTimeTest, DiagnosisWeighsTheNewestValidFileOfItsOwnSubclientAtOrBeforeTheTime) {
     sql("INSERT INTO archGroup (id, name, defaultCopy) VALUES (20, 'SP-Other', 201);"
         "INSERT INTO archGroupCopy (id, archGroupId, copy, name, type) VALUES (201, 20, 1, 'Primary', 1),"
         " (202, 20, 2, 'Vault', 1);"
         "INSERT INTO APP_BackupSetName (id, name) VALUES (2, 'otherBS');"
+        "INSERT INTO APP_Client (id, name) VALUES (901, 'client2');"
         "INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet, subclientName) VALUES"
-        " (503, 900, 33, 7, 1, 'fourth'), (504, 900, 33, 7, 2, 'fifth');"
+        " (503, 900, 33, 7, 1, 'fourth'), (504, 900, 33, 7, 2, 'fifth'), (505, 901, 33, 7, 2, 'sixth');"
         "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid)"
         " VALUES (20, 'a', 2, 20, 503, 1, 200, 21, 1, 1), (21, 'a', 2, 10, 503, 1, 100, 20, 1, 1),"
         " (22, 'a', 2, 10, 503, 34, 150, 20, 1, 1), (23, 'a', 2, 10, 503, 1, 400, 22, 2, 1),"
