@@ -59,6 +59,8 @@ TEST_F(CycleMediaTest, AppRestoreWalksTheCycleUpToTheAnchorJob) {
         {"after F1: the walk stops at F1", 4, 500, 1500, {1}},
         {"the newest: F2 and I2", 4, 500, kNewest, {3, 2}},
         {"no job ended before the time", 4, 500, 1000, {}},
+        {"I1's job ended at the very time", 4, 500, 2100, {1, 2}},
+        {"a subclient without jobs, beside one with", 4, 501, kNewest, {}},
         {"index anchored, after F1", 6, 510, 1500, {1}},
         {"a type not named is index anchored", 5, 510, kNewest, {1, 3}},
         {"no index file before the time", 6, 510, 1000, {}},
