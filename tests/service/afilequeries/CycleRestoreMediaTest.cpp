@@ -157,6 +157,9 @@ protected:
 };
 
 TEST_F(LogMediaTest, LogRangesTakeTheLogFilesFromTheJobToTheEndTime) {
+    // Deployment 3's own job 9 began earlier: it moves no start of deployment 2's range.
+    sql("INSERT INTO archFile (id, quadrelId, name, archGroupId, appId, fileType, cTime, jobId, isValid) VALUES"
+        " (50, 3, 'd3', 10, 500, 1, 1000, 9, 1)");
     struct Case {
         const char* what;
         uint64_t precedence, appType, backupSet, endTime, jobId;
