@@ -115,6 +115,7 @@ TEST_F(SearchesByTimeTest, OldestArchFileOfASubclientOrOfAClientsApplications) {
         // Copies play no part here: 8 lies on an aged copy only; 7 is invalid.
         {"any type of the client's applications", 900, 33, 0, 0, 0, {8, 2, 10, 501, 1, 1, 60}, 77},
         {"a type of the client's applications", 900, 33, 0, 2, 0, {6, 2, 10, 500, 1, 2, 120}, 77},
+        {"a type of the client's applications, past the invalid 7", 900, 33, 0, 1, 0, {8, 2, 10, 501, 1, 1, 60}, 77},
         {"a miss explained", 0, 0, 501, 1, 100, {}, 0x5000003F},
         {"a miss with nothing to explain", 900, 33, 0, 3, 100, {}, 77},
         {"nothing named", 0, 33, 0, 1, 36, {}, 77},
