@@ -68,7 +68,8 @@ TEST_F(JobArchFiles, ListsTheJobsArchiveFilesNewestFirstAndCountsThem) {
         uint64_t jobId, quadrelId;
         int64_t valid, all;
     };
-    for (const Case& c : {Case{7, 2, 3, 4}, Case{99, 2, 0, 0}, Case{7, 3, 1, 1}, Case{7, 4, 0, 0}, Case{kTooWide, 2, 0, 0}}) {
+    for (const Case& c :
+         {Case{7, 2, 3, 4}, Case{99, 2, 0, 0}, Case{7, 3, 1, 1}, Case{7, 4, 0, 0}, Case{kTooWide, 2, 0, 0}}) {
         GetNumValidAfilesByJobArgs_t validArgs;
         validArgs.jobId = c.jobId;
         validArgs.quadrelId = c.quadrelId;
