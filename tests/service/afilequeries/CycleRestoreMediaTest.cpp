@@ -59,6 +59,8 @@ TEST_F(CycleMediaTest, AppRestoreWalksTheCycleUpToTheAnchorJob) {
         {"after F1: the walk stops at F1", 4, 500, 1500, {1}},
         {"the newest: F2 and I2", 4, 500, kNewest, {3, 2}},
         {"no job ended before the time", 4, 500, 1000, {}},
+        {"I1's job ended at the very time", 4, 500, 2100, {1, 2}},
+        {"a subclient without jobs, beside one with", 4, 501, kNewest, {}},
         {"index anchored, after F1", 6, 510, 1500, {1}},
         {"a type not named is index anchored", 5, 510, kNewest, {1, 3}},
         {"no index file before the time", 6, 510, 1000, {}},
@@ -155,6 +157,9 @@ protected:
 };
 
 TEST_F(LogMediaTest, LogRangesTakeTheLogFilesFromTheJobToTheEndTime) {
+    // Deployment 3's own job 9 began earlier: it moves no start of deployment 2's range.
+    sql("INSERT INTO archFile (id, quadrelId, name, archGroupId, appId, fileType, cTime, jobId, isValid) VALUES"
+        " (50, 3, 'd3', 10, 500, 1, 1000, 9, 1)");
     struct Case {
         const char* what;
         uint64_t precedence, appType, backupSet, endTime, jobId;

@@ -183,7 +183,7 @@ TEST_F(DB2Queries, DocumentumNamesComeFromExactlyTwoInstanceProperties) {
         const char* line;
     } cases[] = {
         {"(5, 'Oracle SID', 'SIDX', 0), (5, 'DOCUMENTUM DB2 Database Name', 'DOCDB', 0),"
-         " (5, 'Other', 'x', 0), (5, 'Oracle SID', 'OLD', 7)",
+         " (5, 'Other', 'x', 0), (5, 'Oracle SID', 'OLD', 7), (6, 'Oracle SID', 'SIDZ', 0)",
          0, nullptr},
         {"(5, 'Oracle SID', 'SIDX', 0)", -1, "Got numRows [1] instance name [SIDX] backupset name []."},
         {"(5, 'Oracle SID', 'SIDX', 0), (5, 'DOCUMENTUM DB2 Database Name', 'DOCDB', 0),"

@@ -45,6 +45,9 @@ protected:
 };
 
 TEST_F(JobArchFiles, ListsTheJobsArchiveFilesNewestFirstAndCountsThem) {
+    // Deployment 3's own job 7 has an archive file 1 too.
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, flags, appId, fileType, cTime, jobId, backupLevel,"
+        " isValid) VALUES (1, 'd3', 3, 10, 0, 500, 1, 2500, 7, 1, 1)");
     GetAfileListByJobArgsHX_t args;
     args.quadrelId = 2;
     args.jobId = 7;
@@ -65,7 +68,8 @@ TEST_F(JobArchFiles, ListsTheJobsArchiveFilesNewestFirstAndCountsThem) {
         uint64_t jobId, quadrelId;
         int64_t valid, all;
     };
-    for (const Case& c : {Case{7, 2, 3, 4}, Case{99, 2, 0, 0}, Case{7, 3, 0, 0}, Case{kTooWide, 2, 0, 0}}) {
+    for (const Case& c :
+         {Case{7, 2, 3, 4}, Case{99, 2, 0, 0}, Case{7, 3, 1, 1}, Case{7, 4, 0, 0}, Case{kTooWide, 2, 0, 0}}) {
         GetNumValidAfilesByJobArgs_t validArgs;
         validArgs.jobId = c.jobId;
         validArgs.quadrelId = c.quadrelId;
@@ -197,6 +201,9 @@ TEST_F(JobArchFiles, MoreFileTypesThanTheResultHoldsFailTheCall) {
 }
 
 TEST_F(JobArchFiles, CopySizeOfOneArchiveFileCopy) {
+    // Deployment 3's own archive file 2 is on copy 102.
+    sql("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize, logicalSize) VALUES"
+        " (2, 3, 102, 1, 50, 51)");
     struct Case {
         uint64_t archFileId, quadrelId, copyId;
         int result;
@@ -232,7 +239,9 @@ TEST_F(JobArchFiles, ArchiveFileRowWithItsApplication) {
     EXPECT_EQ(hx.getArchFileInfo(&args, &orphan), 100);
     EXPECT_STREQ(orphan.afile.name, "orphan");
 
-    GetArchFileInfoRet_t missing;
+    GetArchFileInfoRet_t missing;  // archive file 42 is only deployment 3's
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid)"
+        " VALUES (42, 'elsewhere', 3, 10, 500, 1, 100, 9, 1, 1)");
     args.archFileId = 42;
     EXPECT_EQ(hx.getArchFileInfo(&args, &missing), 2);
     EXPECT_FALSE(capture.contains("Error retriving"));

@@ -115,6 +115,7 @@ TEST_F(SearchesByTimeTest, OldestArchFileOfASubclientOrOfAClientsApplications) {
         // Copies play no part here: 8 lies on an aged copy only; 7 is invalid.
         {"any type of the client's applications", 900, 33, 0, 0, 0, {8, 2, 10, 501, 1, 1, 60}, 77},
         {"a type of the client's applications", 900, 33, 0, 2, 0, {6, 2, 10, 500, 1, 2, 120}, 77},
+        {"a type of the client's applications, past the invalid 7", 900, 33, 0, 1, 0, {8, 2, 10, 501, 1, 1, 60}, 77},
         {"a miss explained", 0, 0, 501, 1, 100, {}, 0x5000003F},
         {"a miss with nothing to explain", 900, 33, 0, 3, 100, {}, 77},
         {"nothing named", 0, 33, 0, 1, 36, {}, 77},
@@ -320,6 +321,71 @@ TEST_F(SearchesByTimeTest, DiagnosisOfMissesOnCopies) {
         args.time = 500;
         args.copyPrecedence = c.copyPrecedence;
         args.includeAgedData = c.includeAged;
+        EvMessageContainer container;
+        container.SetMessageID(77, true);
+        int reason = -1;
+        EXPECT_EQ(hx.getArchFileByTimeDiagnose(&args, reason, &container), 0) << c.what;
+        EXPECT_EQ(reason, c.reason) << c.what;
+        EXPECT_EQ(container.GetMessageID(), c.messageId) << c.what;
+        EXPECT_EQ(textsOf(container), c.arguments) << c.what;
+    }
+}
+
+// Which archive file the diagnosis weighs: subclient 503 "fourth" holds its
+// newest valid file 20 (time 200) in policy 20 "SP-Other", whose copy 2 is
+// "Vault", ahead by id of its older file 21 (time 100, policy 10) and a
+// replaced index file 22; file 23 at 400 is after every time asked. Subclient
+// 502's file 9 gains an invalid copy and a copy of deployment 3's own file 9.
+// Backup set 2 holds subclients 504 of client1 and 505 of client2, neither
+// with an archive file; its names are those of its first subclient.
+TEST_F(SearchesByTimeTest, DiagnosisWeighsTheNewestValidFileOfItsOwnSubclientAtOrBeforeTheTime) {
+    sql("INSERT INTO archGroup (id, name, defaultCopy) VALUES (20, 'SP-Other', 201);"
+        "INSERT INTO archGroupCopy (id, archGroupId, copy, name, type) VALUES (201, 20, 1, 'Primary', 1),"
+        " (202, 20, 2, 'Vault', 1);"
+        "INSERT INTO APP_BackupSetName (id, name) VALUES (2, 'otherBS');"
+        "INSERT INTO APP_Client (id, name) VALUES (901, 'client2');"
+        "INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet, subclientName) VALUES"
+        " (503, 900, 33, 7, 1, 'fourth'), (504, 900, 33, 7, 2, 'fifth'), (505, 901, 33, 7, 2, 'sixth');"
+        "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid)"
+        " VALUES (20, 'a', 2, 20, 503, 1, 200, 21, 1, 1), (21, 'a', 2, 10, 503, 1, 100, 20, 1, 1),"
+        " (22, 'a', 2, 10, 503, 34, 150, 20, 1, 1), (23, 'a', 2, 10, 503, 1, 400, 22, 2, 1),"
+        " (9, 'a', 3, 10, 999, 1, 80, 10, 1, 1);"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, flags, isValid, physicalSize, logicalSize)"
+        " VALUES (20, 2, 201, 0, 1, 1, 1), (21, 2, 101, 0, 1, 1, 1), (22, 2, 101, 0, 1, 1, 1),"
+        " (23, 2, 102, 0, 1, 1, 1), (9, 2, 102, 0, 0, 1, 1), (9, 3, 101, 0, 1, 1, 1);");
+    using amhx::afilequeries::searchTimeText;
+    const std::vector<std::string> fourth = {"client1", "File System", "defaultBS", "fourth"};
+    auto with = [](std::vector<std::string> names, std::vector<std::string> more) {
+        names.insert(names.end(), more.begin(), more.end());
+        return names;
+    };
+    const struct {
+        const char* what;
+        uint64_t backupSet, appId;
+        int64_t dataType, time;
+        uint64_t copyPrecedence;
+        int includeReplaced, reason, messageId;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"the newest valid file's policy, not the oldest's", 0, 503, 1, 300, 2, 0, 46, 0x0D000074,
+         with(fourth, {"SP-Other", "Vault", searchTimeText(300)})},
+        {"a file created at the very time", 0, 503, 1, 100, 2, 0, 46, 0x0D000074,
+         with(fourth, {"SP-Main", "Secondary", searchTimeText(100)})},
+        {"a replaced index file when asked", 0, 503, 2, 300, 0, 1, 0, 77, {}},
+        {"no replaced index file unless asked", 0, 503, 2, 300, 0, 0, 42, 0x0D000070, with({"#5"}, fourth)},
+        {"an invalid copy and another deployment's", 0, 502, 1, 500, 0, 0, 45, 0x0D000073,
+         {"client1", "File System", "defaultBS", "third", searchTimeText(500)}},
+        {"a backup set of no archive file", 2, 0, 1, 500, 0, 0, 42, 0x0D000070,
+         {"#5", "client1", "File System", "otherBS", ""}},
+    };
+    for (const auto& c : cases) {
+        GetAfileByTimeArgsHX_t args;
+        args.backupSetId = c.backupSet;
+        args.appId = c.appId;
+        args.dataType = c.dataType;
+        args.time = c.time;
+        args.copyPrecedence = c.copyPrecedence;
+        args.includeReplacedIndex = c.includeReplaced;
         EvMessageContainer container;
         container.SetMessageID(77, true);
         int reason = -1;
