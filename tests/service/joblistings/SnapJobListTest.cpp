@@ -246,4 +246,37 @@ TEST_F(SnapJobList, TheJobsArchiveFilesOnItsCopyWithTheIndexCacheOfItsMediaAgent
                                  "copyPrecedence [0] includeAgedData [0]"));
 }
 
+TEST_F(SnapJobList, TheNewestUsableIndexOfTheTypeOrElseTheFirstChunksVolumeNamesTheMediaAgent) {
+    // File 12, job 7's newest usable index of type 2, was written through drive
+    // pool 6 of client 903 ('dest15'). Each later file is left out by one
+    // thing: 13 is of type 5, 14 invalid, 15 has only an invalid copy, 16 is of
+    // deployment 3 (all through drive pool 8 of client 900), and 17 went
+    // through drive pool 9 of no client. Chunk 53, the job's last, lies on
+    // volume 11, reached through drive pool 6 as well.
+    sql("INSERT INTO MMDrivePool (DrivePoolId, DrivePoolName, ClientId) VALUES (6, 'dp6', 903), (8, 'dp8', 900),"
+        " (9, 'dp9', 0);"
+        "INSERT INTO archFile (id, name, quadrelId, archGroupId, flags, appId, fileType, cTime, jobId, backupLevel,"
+        " isValid, contentIndexTime) VALUES (12, 'f12', 2, 10, 64, 500, 2, 5000, 7, 1, 1, 0),"
+        " (13, 'f13', 2, 10, 0, 500, 5, 6000, 7, 1, 1, 0), (14, 'f14', 2, 10, 64, 500, 2, 6000, 7, 1, 0, 0),"
+        " (15, 'f15', 2, 10, 64, 500, 2, 6000, 7, 1, 1, 0), (16, 'f16', 3, 10, 64, 500, 2, 6000, 7, 1, 1, 0),"
+        " (17, 'f17', 2, 10, 64, 500, 2, 6000, 7, 1, 1, 0);"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize, drivePoolId) VALUES"
+        " (12, 2, 101, 1, 10, 6), (13, 2, 101, 1, 10, 8), (14, 2, 101, 1, 10, 8), (15, 2, 101, 0, 10, 8),"
+        " (16, 3, 101, 1, 10, 8), (17, 2, 101, 1, 10, 9);"
+        "INSERT INTO archChunk (id, quadrelId, volumeId, writeTime) VALUES (53, 2, 11, 1400);"
+        "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId,"
+        " jobId) VALUES (53, 12, 2, 101, 4, 2, 7)");
+    SnapListing got = list(900);
+    EXPECT_EQ(got.status, 0u);
+    EXPECT_EQ(got.hostName, "dest15");
+    EXPECT_EQ(archFileIds(got.entries), (std::vector<uint64_t>{1, 2, 3, 12, 13, 15, 17}));
+    EXPECT_TRUE(capture.contains("Fetched Index Cache Media Agent [903/dest15] used by backup job [7] quadrelId [2]"));
+
+    // Without the index cache: the volume of chunk 50, the job's first.
+    zk::settings::set("RuderAdurare", "nUseIndexCacheMAForSnapIndexDownload", "0");
+    got = list(900);
+    EXPECT_EQ(got.status, 0u);
+    EXPECT_EQ(got.hostName, "ma1");
+}
+
 }  // namespace

@@ -259,6 +259,26 @@ TEST_F(ChunkLookupsTest, Version70ListsTheChunksPiecesOfTheListedFilesNeverMoreT
     EXPECT_EQ(s.entries.size(), 1u);
 }
 
+TEST_F(ChunkLookupsTest, Version100KeepsToThePiecesOfTheRequestedFileDeploymentAndMeasure) {
+    // Chunk 2 also holds piece 9 of archive file 11, and piece 9 of file 10 of
+    // deployment 3, both from offset 0: the last pieces by number, for any offset.
+    const std::string chunk = std::to_string(chunks[2]);
+    sql("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalOffset,"
+        " logicalOffset, physicalSize, logicalSize, chunkQuadrelId) VALUES"
+        " (" + chunk + ", 11, 2, 5, 9, 0, 0, 100, 100, 2), (" + chunk + ", 10, 3, 5, 9, 0, 0, 100, 100, 2)");
+    expectChunk(chunkAt(kChunk100, 0), 0, "physical offset 0");
+    expectChunk(chunkAt(kChunk100, 0, true), 0, "logical offset 0");
+    EXPECT_EQ(nextAfter(kNext100, chunks[2]).status, 3) << "no piece of file 10 after its last";
+
+    // A piece of logical size 0 is never found by logical offset; one of
+    // physical size 0 is never the first.
+    sql("UPDATE archChunkMapping SET logicalSize = 0 WHERE archChunkId = " + chunk + " AND archFileId = 10;"
+        "UPDATE archChunkMapping SET physicalSize = 0 WHERE archChunkId = " + std::to_string(chunks[0]));
+    EXPECT_EQ(chunkAt(kChunk100, 2 * kChunkBytes, true).chunkId, chunks[1]);
+    EXPECT_EQ(chunkAt(kChunk100, 2 * kChunkBytes).chunkId, chunks[2]);
+    EXPECT_EQ(nextAfter(kNext100, 0).chunkId, chunks[1]);
+}
+
 TEST_F(ChunkLookupsTest, ARequestListingNoArchiveFileOrTooShortIsRefused) {
     for (uint64_t code : kCodes) {
         count = 0;

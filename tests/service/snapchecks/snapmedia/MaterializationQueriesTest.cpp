@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "service/snapchecks/PreviousPolicySnapsMsgs.h"
 #include "service/snapchecks/SnapJobRecords.h"
@@ -65,6 +67,24 @@ TEST_F(MaterializationQueries, TheRequestNamesAJobWaitingInAnotherPolicy) {
     EXPECT_EQ(a.allMaterialized, 1);
     EXPECT_EQ(a.pendingJobId, 0);
     EXPECT_EQ(a.name, "");
+
+    // Each waiting status keeps job 52 named ahead of job 54, which waits
+    // later; once 52 is materialized, 54 is named.
+    ASSERT_EQ(catalog.exec("INSERT INTO JMJobSnapshotStats (jobId, quadrelId, materializationStatus, disabled, appId,"
+                           " archGrpId) VALUES (54, 2, 104, 0, 7, 6)"),
+              0);
+    const struct {
+        int statusOf52;
+        int64_t pending;
+    } waits[] = {{101, 52}, {102, 52}, {103, 52}, {104, 52}, {100, 54}};
+    for (const auto& w : waits) {
+        ASSERT_EQ(catalog.exec("UPDATE JMJobSnapshotStats SET materializationStatus = " + std::to_string(w.statusOf52) +
+                               " WHERE jobId = 52"),
+                  0);
+        a = ask(7, 5);
+        EXPECT_EQ(a.allMaterialized, 0) << w.statusOf52;
+        EXPECT_EQ(a.pendingJobId, w.pending) << w.statusOf52;
+    }
 
     failCall("archAreAllPreviousSnapsInOtherSPMaterialized");
     a = ask(7, 5);
@@ -172,6 +192,27 @@ TEST_F(MaterializationQueries, TheJobListReadsALoneRowsErrorAndTakesDeferredCata
     EXPECT_EQ(text(ret.jobs[0]), std::vector<int>({0, 3, 62, 5, 0, 7, 102, 900}));
     ret.jobs.clear();
     EXPECT_EQ(hx.getJobsToMaterialize({6, 0, 0}, ret, static_cast<ZKOpType>(95)), 220);
+
+    // Policy 5's jobs in every waiting status, oldest first, each with policy
+    // 5's source copy; job 59 waits in policy 6 (whose source copy is 66), job
+    // 66 is withdrawn. A backup-copy job asked keeps its own jobs only.
+    ASSERT_EQ(catalog.exec("INSERT INTO archMaterializeSnapshotProp (archGroupId, enabled, sourceCopyId) VALUES (6, 1, 66);"
+                           "INSERT INTO JMJobSnapshotStats (jobId, quadrelId, materializationStatus, disabled,"
+                           " materializationJobId, appId, archGrpId) VALUES (59, 2, 101, 0, 800, 7, 6),"
+                           " (63, 3, 101, 0, 0, 7, 5), (64, 2, 102, 0, 801, 7, 5), (65, 2, 103, 0, 800, 7, 5),"
+                           " (66, 2, 103, 1, 800, 7, 5)"),
+              0);
+    using JobAndCopy = std::pair<int, int>;
+    const auto listed = [this](GetJobsToMaterializeArgs_t args) {
+        GetJobsToMaterializeRet_t got;
+        EXPECT_EQ(hx.getJobsToMaterialize(args, got, static_cast<ZKOpType>(0)), 0);
+        std::vector<JobAndCopy> jobs;
+        for (const auto& j : got.jobs) jobs.emplace_back(j.jobId, j.copyId);
+        return jobs;
+    };
+    EXPECT_EQ(listed({5, 0, 0}), (std::vector<JobAndCopy>{{60, 55}, {63, 55}, {64, 55}, {65, 55}}));
+    EXPECT_EQ(listed({5, 2, 0}), (std::vector<JobAndCopy>{{60, 55}, {63, 55}}));
+    EXPECT_EQ(listed({5, 0, 800}), (std::vector<JobAndCopy>{{60, 55}, {65, 55}}));
 }
 
 TEST_F(MaterializationQueries, TheSnapToMediaSourceCopyAndTheBackupLevel) {
@@ -202,6 +243,33 @@ TEST_F(MaterializationQueries, TheSnapToMediaSourceCopyAndTheBackupLevel) {
     EXPECT_EQ(hx.getJobBackUpLevel(90, 3, level), 100);
     EXPECT_EQ(level, 64);
     EXPECT_EQ(linesWith("getJobBackUpLevel: "), 1);
+}
+
+TEST_F(MaterializationQueries, AJobMovesToMediaWhileItWaitsWithItsPolicysDeferredDays) {
+    ASSERT_EQ(catalog.exec("INSERT INTO archMaterializeSnapshotProp (archGroupId, enabled, sourceCopyId, deferredDays)"
+                           " VALUES (5, 1, 51, 4);"
+                           "INSERT INTO JMJobSnapshotStats (jobId, quadrelId, materializationStatus, disabled, appId,"
+                           " archGrpId) VALUES (80, 2, 101, 0, 7, 5), (81, 2, 104, 0, 7, 6), (82, 2, 103, 1, 7, 5),"
+                           " (83, 2, 100, 0, 7, 5), (84, 2, 102, 0, 8, 5), (85, 2, 103, 0, 7, 5)"),
+              0);
+    const struct {
+        int jobId, appId;
+        bool move;
+        int days;
+    } cases[] = {
+        {80, 7, true, 4},  {84, 8, true, 4},   {85, 7, true, 4},
+        {81, 7, true, 0},  // policy 6 defers nothing
+        {82, 7, false, 0},  // withdrawn
+        {83, 7, false, 0},  // materialized
+        {84, 7, false, 0},  // another subclient's job
+    };
+    for (const auto& c : cases) {
+        bool move = !c.move;
+        int days = -1;
+        EXPECT_EQ(hx.willMoveSnapJobToMedia(c.jobId, c.appId, 13, 4, 5, 1, 2, move, days), 0) << c.jobId;
+        EXPECT_EQ(move, c.move) << c.jobId;
+        EXPECT_EQ(days, c.days) << c.jobId;
+    }
 }
 
 // What the stand-in of the move-to-media procedure was called with.
