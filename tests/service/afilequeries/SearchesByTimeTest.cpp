@@ -92,6 +92,19 @@ protected:
         copy(2, 102, 0, 20);
         copy(8, 101, 0x100);
     }
+
+    // Runs the diagnosis with message 77 in its container, and checks the
+    // reason, the message it leaves and that message's texts.
+    void expectDiagnosis(GetAfileByTimeArgsHX_t args, int reason, int messageId,
+                         const std::vector<std::string>& arguments, const char* what) {
+        EvMessageContainer container;
+        container.SetMessageID(77, true);
+        int got = -1;
+        EXPECT_EQ(hx.getArchFileByTimeDiagnose(&args, got, &container), 0) << what;
+        EXPECT_EQ(got, reason) << what;
+        EXPECT_EQ(container.GetMessageID(), messageId) << what;
+        EXPECT_EQ(textsOf(container), arguments) << what;
+    }
 };
 
 TEST_F(SearchesByTimeTest, OldestArchFileOfASubclientOrOfAClientsApplications) {
@@ -321,13 +334,7 @@ TEST_F(SearchesByTimeTest, DiagnosisOfMissesOnCopies) {
         args.time = 500;
         args.copyPrecedence = c.copyPrecedence;
         args.includeAgedData = c.includeAged;
-        EvMessageContainer container;
-        container.SetMessageID(77, true);
-        int reason = -1;
-        EXPECT_EQ(hx.getArchFileByTimeDiagnose(&args, reason, &container), 0) << c.what;
-        EXPECT_EQ(reason, c.reason) << c.what;
-        EXPECT_EQ(container.GetMessageID(), c.messageId) << c.what;
-        EXPECT_EQ(textsOf(container), c.arguments) << c.what;
+        expectDiagnosis(args, c.reason, c.messageId, c.arguments, c.what);
     }
 }
 
@@ -386,13 +393,7 @@ TEST_F(SearchesByTimeTest, DiagnosisWeighsTheNewestValidFileOfItsOwnSubclientAtO
         args.time = c.time;
         args.copyPrecedence = c.copyPrecedence;
         args.includeReplacedIndex = c.includeReplaced;
-        EvMessageContainer container;
-        container.SetMessageID(77, true);
-        int reason = -1;
-        EXPECT_EQ(hx.getArchFileByTimeDiagnose(&args, reason, &container), 0) << c.what;
-        EXPECT_EQ(reason, c.reason) << c.what;
-        EXPECT_EQ(container.GetMessageID(), c.messageId) << c.what;
-        EXPECT_EQ(textsOf(container), c.arguments) << c.what;
+        expectDiagnosis(args, c.reason, c.messageId, c.arguments, c.what);
     }
 }
 
