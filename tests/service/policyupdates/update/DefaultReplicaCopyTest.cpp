@@ -37,7 +37,10 @@ protected:
     }
 };
 
+// Copy 350, a mirror copy that is no snapshot copy, holds the same mark and
+// comes first by id: it is not the policy's default snapshot mirror.
 TEST_F(DefaultReplicaCopyTest, TheMarkMovesWithOrWithoutRegionMappings) {
+    addCopy(350, 7, "NotSnap", ", isSnapCopy, isMirrorCopy, extendedFlags", ", 0, 1, " + std::to_string(kDefaultMark));
     replicaPair(400);
     sql("INSERT INTO ArchCopyAppRegionMap (CopyId, AppId, SrcRegionId, DestRegionId) VALUES (400, 1, 1, 2), "
         "(400, 2, 1, 3), (500, 1, 1, 2)");
@@ -47,6 +50,7 @@ TEST_F(DefaultReplicaCopyTest, TheMarkMovesWithOrWithoutRegionMappings) {
     EXPECT_EQ(mark(500), kDefaultMark);
     EXPECT_EQ(mark(600), kDefaultMark);  // another kind
     EXPECT_EQ(mark(700), kDefaultMark);  // another policy's
+    EXPECT_EQ(mark(350), kDefaultMark);  // no snapshot copy
     EXPECT_EQ(count("ArchCopyAppRegionMap WHERE CopyId = 400"), 0);
     EXPECT_EQ(count("ArchCopyAppRegionMap WHERE CopyId = 500"), 1);
     EXPECT_TRUE(log.contains("resetDefaultReplicaCopy() Inputs: archGroupId [10] isMirrorCopy [1]"));
