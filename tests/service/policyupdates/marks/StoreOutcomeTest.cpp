@@ -91,7 +91,7 @@ TEST_F(StoreOutcome, TheReconstructionOptionGivesTheHistoryFlags) {
     const struct {
         int option;
         int flags;
-    } cases[] = {{0, 2}, {1, 4}, {2, 1}, {3, 0}};
+    } cases[] = {{0, 2}, {1, 4}, {2, 1}, {3, 0}, {-1, 0}};
     for (const auto& c : cases) {
         ASSERT_TRUE(EvTask::seedTaskOption(70, kReconstructionOption, c.option));
         auto args = recovery();
