@@ -153,15 +153,28 @@ TEST_F(CopyUpdateTest, SourceCopyCirclesAreRefused) {
 }
 
 TEST_F(CopyUpdateTest, SiloArchivingOnlyWhileTheStoreHoldsNoBackups) {
-    sql("INSERT INTO IdxSIDBStore (SIDBStoreId, flags, FirstBackupTime) VALUES (7, 0x100000, 0)");
-    sql("INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, flags) VALUES (200, 7, 6)");
+    // Of copy 200's stores only 7 is in use and holds a dedup database: 5 is
+    // linked but not in use, 6 in use without a dedup database.
+    sql("INSERT INTO IdxSIDBStore (SIDBStoreId, flags, FirstBackupTime) VALUES "
+        "(5, 0x100000, 0), (6, 0, 0), (7, 0x100000, 0)");
+    sql("INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, flags) VALUES (200, 5, 2), (200, 6, 6), (200, 7, 6)");
+    const auto stores = [&] {
+        return catalog.text("SELECT group_concat(SIDBStoreId || ':' || printf('%x', flags), ' ') FROM IdxSIDBStore");
+    };
     UpdateArchGroupCopyArgs_t a = unchanged(200);
     a.dedupeFlags = 0x200000;
     ASSERT_EQ(update(a), 0);
-    EXPECT_EQ(number("SELECT flags FROM IdxSIDBStore WHERE SIDBStoreId = 7"), 0x300000);
+    EXPECT_EQ(stores(), "5:100000 6:0 7:300000");
     a.dedupeFlags = 0;
     ASSERT_EQ(update(a), 0);
-    EXPECT_EQ(number("SELECT flags FROM IdxSIDBStore WHERE SIDBStoreId = 7"), 0x100000);
+    EXPECT_EQ(stores(), "5:100000 6:0 7:100000");
+
+    // Backups in the stores that are not the copy's dedup store refuse nothing.
+    sql("UPDATE IdxSIDBStore SET FirstBackupTime = 1700000000 WHERE SIDBStoreId <> 7");
+    a.dedupeFlags = 0x200000;
+    ASSERT_EQ(update(a), 0);
+    a.dedupeFlags = 0;
+    ASSERT_EQ(update(a), 0);
 
     sql("UPDATE IdxSIDBStore SET FirstBackupTime = 1700000000");
     a.dedupeFlags = 0x200000;
@@ -175,7 +188,7 @@ TEST_F(CopyUpdateTest, SiloArchivingOnlyWhileTheStoreHoldsNoBackups) {
     UpdateArchGroupCopyArgs_t other = unchanged(300);
     other.dedupeFlags = 0x200000;
     EXPECT_EQ(update(other), 0);
-    EXPECT_EQ(number("SELECT flags FROM IdxSIDBStore WHERE SIDBStoreId = 7"), 0x100000);
+    EXPECT_EQ(stores(), "5:100000 6:0 7:100000");
 }
 
 TEST_F(CopyUpdateTest, EncryptionChangesFollowTheAdministratorsLock) {
@@ -208,6 +221,19 @@ TEST_F(CopyUpdateTest, EncryptionChangesFollowTheAdministratorsLock) {
     ASSERT_EQ(update(optedOut), 0);
     EXPECT_EQ(copyColumn(300, "encType"), 0);
     EXPECT_EQ(copyColumn(300, "flags"), 0);
+}
+
+// Dropping 0x10000 reads the copy back for the reply: it is this copy as now stored.
+TEST_F(CopyUpdateTest, DroppingTheEncryptionAllowanceAnswersWithTheCopyAsStored) {
+    sql("UPDATE archGroupCopy SET extendedFlags = 0x10000 WHERE id = 300");
+    UpdateArchGroupCopyArgs_t a = unchanged(300);
+    a.extendedFlags = 0;
+    a.name = "Renamed";
+    UpdateArchGroupCopyRet_t ret;
+    ASSERT_EQ(hx.updateArchGroupCopy(&a, &ret), 0);
+    EXPECT_EQ(ret.newCopy.id, 300);
+    EXPECT_STREQ(ret.newCopy.name, "Renamed");
+    EXPECT_EQ(ret.newCopy.extendedFlags, 0);
 }
 
 TEST_F(CopyUpdateTest, PartiallyCopiedJobsBlockSourceAndPassThroughChanges) {
