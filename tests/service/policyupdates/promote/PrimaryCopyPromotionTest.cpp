@@ -136,10 +136,15 @@ TEST_F(PromoteTest, RunningJobsStayInTheResultAndAFailedCheckIsMinusOne) {
 }
 
 TEST_F(PromoteTest, TheCopiesSwapRolesInOneTransaction) {
+    // Policy 9 comes first and copy 15 is another dedup copy without
+    // client-side dedup: the promotion on policy 10 leaves both alone.
+    sql("INSERT INTO archGroup (id, name, maxStreams, defaultCopy) VALUES (9, 'Silver', 3, 21);"
+        "UPDATE archGroupCopy SET dedupeFlags = 0x40000 WHERE id = 15");
     SetPrimaryCopyArgs_t a = args(11, 12);
     a.userId = 5;
     ASSERT_EQ(promote(a), 0);
-    EXPECT_EQ(number("SELECT defaultCopy FROM archGroup WHERE id = 10"), 12);
+    EXPECT_EQ(text("SELECT group_concat(id || ':' || defaultCopy, ' ') FROM archGroup"), "9:21 10:12");
+    EXPECT_EQ(copyColumn(15, "dedupeFlags"), 0x40000);
     // Precedence exchanged; the new primary adds data paths itself, combines no
     // streams, takes client-side dedup and gets the policy's five streams.
     EXPECT_EQ(copyColumn(12, "copy"), 1);
