@@ -56,6 +56,14 @@ const Refusal kRefusals[] = {
      " (8, 2, 104, 10, 12), (9, 2, 5, 10, 11);"
      "INSERT INTO JMJobInfo (jobId, quadrelId) VALUES (8, 2), (9, 2)",
      12, 0, false, 26, kEventJobsRunning, "8"},
+    {"AuxCopyOnTheOldCopy",
+     "INSERT INTO JMAdminJobInfoTable (jobId, quadrelId, opType, archGrpID, archGrpCopyID) VALUES (8, 2, 13, 10, 11);"
+     "INSERT INTO JMJobInfo (jobId, quadrelId) VALUES (8, 2)",
+     12, 0, false, 26, kEventJobsRunning, "8"},
+    {"MediaRefreshOnTheNewCopy",
+     "INSERT INTO JMAdminJobInfoTable (jobId, quadrelId, opType, archGrpID, archGrpCopyID) VALUES (8, 2, 74, 10, 12);"
+     "INSERT INTO JMJobInfo (jobId, quadrelId) VALUES (8, 2)",
+     12, 0, false, 26, kEventJobsRunning, "8"},
     {"SelectiveAndInactive", "", 13, 0, false, 11, 0, ""},
     {"Snapshot", "", 14, 0, false, 11, 0, ""},
     {"Inactive", "", 15, 0, false, 12, 0, ""},
@@ -120,6 +128,23 @@ TEST_F(PromoteTest, IdsTooWideForTheirColumnsNameNoRow) {
         a.userId = c.userId;
         EXPECT_EQ(promote(a), 2) << c.name;
         EXPECT_EQ(state(), before) << c.name;
+    }
+}
+
+// A source copy that retains by days or by cycles is no spool copy: it needs
+// no other destination.
+TEST_F(PromoteTest, ASourceThatRetainsByDaysOrByCyclesNeedsNoOtherDestination) {
+    sql("UPDATE archGroupCopy SET sourceCopyId = 15 WHERE id = 12");
+    for (const char* rule : {"(15, 7, 0)", "(15, 0, 2)"}) {
+        sql(std::string("DELETE FROM archAgingRule WHERE copyId = 15;"
+                        "INSERT INTO archAgingRule (copyId, retentionDays, fullCycles) VALUES ") +
+            rule);
+        DBtran tran;
+        ASSERT_EQ(tran.startTran(), 0);
+        SetPrimaryCopyArgs_t a = args(11, 12);
+        a.tran = &tran;
+        EXPECT_EQ(promote(a), 0) << rule;
+        ASSERT_EQ(tran.rollbackTran(), 0);
     }
 }
 
