@@ -16,9 +16,13 @@ constexpr int kEventJobsRunning = 0xD0000D4;
 constexpr int kEventPrimaryCopyChanged = 0xD00008C;
 
 TEST_F(PromoteTest, APolicyWithoutPrimaryCopyOnlyNamesIt) {
-    // Nothing is checked: not the user, the running jobs, nor the copy's kind.
+    // Nothing is checked: not the user, the running jobs, the copy's kind,
+    // nor a setting that keeps a migrated policy's primary copy.
     sql("INSERT INTO JMBkpJobInfo (jobId, quadrelId, dataPolicy) VALUES (7, 2, 10);"
-        "INSERT INTO JMJobInfo (jobId, quadrelId) VALUES (7, 2)");
+        "INSERT INTO JMJobInfo (jobId, quadrelId) VALUES (7, 2);"
+        "UPDATE archGroup SET flags = 262144;"
+        "INSERT INTO MMConfigs (name, value) VALUES"
+        " ('MMCONFIG_ALLOW_SECONDARY_COPY_PROMOTION_TO_PRIMARY_FOR_MIGRATED_POLICY', 0)");
     const std::string before = state();
     DBtran tran;
     ASSERT_EQ(tran.startTran(), 0);
@@ -164,7 +168,8 @@ TEST_F(PromoteTest, TheCopiesSwapRolesInOneTransaction) {
     // Policy 9 comes first and copy 15 is another dedup copy without
     // client-side dedup: the promotion on policy 10 leaves both alone.
     sql("INSERT INTO archGroup (id, name, maxStreams, defaultCopy) VALUES (9, 'Silver', 3, 21);"
-        "UPDATE archGroupCopy SET dedupeFlags = 0x40000 WHERE id = 15");
+        "UPDATE archGroupCopy SET dedupeFlags = 0x40000 WHERE id = 15;"
+        "UPDATE archGroupCopy SET flags = 0x2000006 WHERE id = 12");
     SetPrimaryCopyArgs_t a = args(11, 12);
     a.userId = 5;
     ASSERT_EQ(promote(a), 0);
@@ -208,6 +213,35 @@ TEST_F(PromoteTest, AnOldPrimaryAfterTheNewOneKeepsThePrecedencesAndMultiplexes)
     EXPECT_EQ(copyColumn(11, "startTime"), 77);
     EXPECT_EQ(copyColumn(11, "maxStreamNum"), 5);
     EXPECT_EQ(copyColumn(11, "flags"), 0x6);
+}
+
+// The old primary combines streams exactly when it multiplexes, at most the
+// policy's five.
+struct OldPrimaryStreams {
+    int maxMultiplex, maxStreamNum;
+    long long flags, streams;
+};
+
+class OldPrimaryCombining : public PromoteTest, public ::testing::WithParamInterface<OldPrimaryStreams> {};
+
+TEST_P(OldPrimaryCombining, FollowsItsMultiplexingFactor) {
+    const OldPrimaryStreams& c = GetParam();
+    sql("UPDATE archGroupCopy SET maxMultiplex = " + std::to_string(c.maxMultiplex) +
+        ", maxStreamNum = " + std::to_string(c.maxStreamNum) + " WHERE id = 11");
+    ASSERT_EQ(promote(args(11, 12)), 0);
+    EXPECT_EQ(copyColumn(11, "flags"), c.flags);
+    EXPECT_EQ(copyColumn(11, "maxStreamNum"), c.streams);
+}
+
+INSTANTIATE_TEST_SUITE_P(PrimaryCopy, OldPrimaryCombining,
+                         ::testing::Values(OldPrimaryStreams{1, 9, 0x6, 5}, OldPrimaryStreams{2, 3, 0x6, 3},
+                                           OldPrimaryStreams{0, 3, 0, 0}));
+
+// An old primary without client-side dedup gives none to the new dedup copy.
+TEST_F(PromoteTest, ClientSideDedupComesOnlyFromAnOldPrimaryThatHasIt) {
+    sql("UPDATE archGroupCopy SET dedupeFlags = 0x40000 WHERE id = 11");
+    ASSERT_EQ(promote(args(11, 12)), 0);
+    EXPECT_EQ(copyColumn(12, "dedupeFlags"), 0x40000);
 }
 
 class LeftBehind : public PromoteTest {
