@@ -166,10 +166,15 @@ TEST_F(PromoteTest, RunningJobsStayInTheResultAndAFailedCheckIsMinusOne) {
 
 TEST_F(PromoteTest, TheCopiesSwapRolesInOneTransaction) {
     // Policy 9 comes first and copy 15 is another dedup copy without
-    // client-side dedup: the promotion on policy 10 leaves both alone.
+    // client-side dedup: the promotion on policy 10 leaves both alone. Job 102
+    // waits on copy 12 but is invalid on the old primary, so nobody is left
+    // behind and it stays as it is.
     sql("INSERT INTO archGroup (id, name, maxStreams, defaultCopy) VALUES (9, 'Silver', 3, 21);"
         "UPDATE archGroupCopy SET dedupeFlags = 0x40000 WHERE id = 15;"
-        "UPDATE archGroupCopy SET flags = 0x2000006 WHERE id = 12");
+        "UPDATE archGroupCopy SET flags = 0x2000006 WHERE id = 12;"
+        "INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, dataType, status, appId) VALUES"
+        " (102, 2, 10, 11, 1, 101, 500), (102, 2, 10, 12, 1, 101, 500);"
+        "INSERT INTO JMBkpStats (jobId, quadrelId, appId, servStartDate) VALUES (102, 2, 500, 5000)");
     SetPrimaryCopyArgs_t a = args(11, 12);
     a.userId = 5;
     ASSERT_EQ(promote(a), 0);
@@ -277,6 +282,14 @@ TEST_F(LeftBehind, TheNewPrimaryStopsWaitingAndTheSubclientGetsAFull) {
     EXPECT_EQ(resets[0].timeKind, 1);
     EXPECT_EQ(resets[0].clearReason, 7);
     EXPECT_EQ(number("SELECT clearReason FROM APP_BackupTime WHERE appId = 500 AND timeKind = 1"), 7);
+}
+
+TEST_F(LeftBehind, AnOldPrimaryAfterTheNewOneStillCopiesFromToday) {
+    sql("UPDATE archGroupCopy SET copy = 3 WHERE id = 11");
+    ASSERT_EQ(promote(allowing()), 0);
+    EXPECT_EQ(copyColumn(11, "copy"), 3);
+    EXPECT_EQ(copyColumn(11, "startTime"), amhx::retention::localMidnight(kNow));
+    EXPECT_EQ(copyColumn(11, "endTime"), 0x7FFFFFFF);
 }
 
 TEST_F(LeftBehind, TheSettingOrAFailedLookUpForcesNoFull) {
