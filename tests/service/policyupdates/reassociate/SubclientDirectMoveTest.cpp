@@ -115,6 +115,15 @@ TEST_F(SubclientDirectMove, TheLogPolicyThatGoesWithTheNewDataPolicy) {
         EXPECT_EQ(moveDirectly(hx, c.kind), 0) << what;
         EXPECT_EQ(policies(), c.after) << what;
     }
+    // Every agent type of the list keeps its logs; its neighbours move them.
+    const auto moved = [&](int appType) {
+        sql("UPDATE APP_Application SET dataArchGrpID = 10, logArchGrpID = 10, appTypeId = " +
+            std::to_string(appType) + " WHERE id = 500");
+        EXPECT_EQ(moveDirectly(hx), 0) << appType;
+        return policies();
+    };
+    for (int appType : {3, 5, 22, 37, 61, 62, 80, 81, 104, 125, 135}) EXPECT_EQ(moved(appType), "20/10") << appType;
+    for (int appType : {2, 4, 36, 63, 105, 136}) EXPECT_EQ(moved(appType), "20/20") << appType;
     // Already on the new policy for the kind: nothing is done.
     capture.clear();
     sql("UPDATE APP_Application SET dataArchGrpID = 10, logArchGrpID = 20 WHERE id = 500");
