@@ -172,19 +172,22 @@ TEST_F(SubclientDirectMove, PendingBackupCopiesOfTheOldPolicyAreAnnounced) {
     const struct Case {
         const char* what;
         int enabled;
-        bool failLookUp, announced;
+        bool pending, failLookUp, announced;
     } cases[] = {
-        {"backup copy on", 1, false, true},
-        {"backup copy off", 0, false, false},
-        {"the look-up fails", 1, true, false},
+        {"backup copy on", 1, true, false, true},
+        {"backup copy on, no job waits", 1, false, false, false},
+        {"backup copy off", 0, true, false, false},
+        {"the look-up fails", 1, true, true, false},
     };
-    sql("INSERT INTO JMJobSnapshotStats (jobId, quadrelId, materializationStatus, appId, archGrpId) VALUES "
-        "(71, 2, 101, 500, 10)");
     for (const Case& c : cases) {
         capture.clear();
         sql("DELETE FROM archMaterializeSnapshotProp; INSERT INTO archMaterializeSnapshotProp (archGroupId, enabled, "
             "numPeriod) VALUES (10, " + std::to_string(c.enabled) + ", 1);"
-            "UPDATE APP_Application SET dataArchGrpID = 10, logArchGrpID = 10 WHERE id = 500");
+            "UPDATE APP_Application SET dataArchGrpID = 10, logArchGrpID = 10 WHERE id = 500;"
+            "DELETE FROM JMJobSnapshotStats");
+        if (c.pending)
+            sql("INSERT INTO JMJobSnapshotStats (jobId, quadrelId, materializationStatus, appId, archGrpId) VALUES "
+                "(71, 2, 101, 500, 10)");
         if (c.failLookUp) zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "archMaterializeSnapshotGetProp");
         EXPECT_EQ(moveDirectly(hx), 0) << c.what;
         EXPECT_EQ(raised(capture, "Info", 0x230007E1), c.announced) << c.what;
