@@ -61,6 +61,19 @@ TEST_F(CopyUpdateTest, TakesTheRequestedValuesAndWritesTheRow) {
     a.maxStreamNum = 3;
     ASSERT_EQ(update(a), 0);
     EXPECT_EQ(count("archStream WHERE archGroupCopyId = 200"), 3);
+    // A period and a multiplexing factor of 0 are taken, not kept as stored.
+    a.archCheckValidPeriod = 0;
+    a.maxMultiplex = 0;
+    ASSERT_EQ(update(a), 0);
+    EXPECT_EQ(copyColumn(200, "archCheckValidPeriod"), 0);
+    EXPECT_EQ(copyColumn(200, "maxMultiplex"), 0);
+
+    // A copy that gives up its own count gets the policy's two streams.
+    sql("UPDATE archGroupCopy SET flags = 0x4, maxStreamNum = 5 WHERE id = 300");
+    UpdateArchGroupCopyArgs_t shared = unchanged(300);
+    shared.flags = 0;
+    ASSERT_EQ(update(shared), 0);
+    EXPECT_EQ(count("archStream WHERE archGroupCopyId = 300"), 2);
 
     // The primary copy never keeps its own stream count, and gets no streams here.
     UpdateArchGroupCopyArgs_t primary = unchanged(100);
@@ -157,6 +170,12 @@ TEST_F(CopyUpdateTest, SourceCopyCirclesAreRefused) {
     fine.sourceCopyId = 100;
     EXPECT_EQ(update(fine), 0);
     EXPECT_EQ(copyColumn(300, "sourceCopyId"), 100);
+
+    // The primary copy's source is stored without a walk: 300 feeding from it is no circle.
+    UpdateArchGroupCopyArgs_t primary = unchanged(100);
+    primary.sourceCopyId = 300;
+    EXPECT_EQ(update(primary), 0);
+    EXPECT_EQ(copyColumn(100, "sourceCopyId"), 300);
 }
 
 TEST_F(CopyUpdateTest, SiloArchivingOnlyWhileTheStoreHoldsNoBackups) {
