@@ -442,9 +442,9 @@ TEST_F(ChunkLookupsTest, OnlyTheChunkByOffsetOfVersion100FlagsACloudLaptopFile) 
     EXPECT_EQ(nextAfter(kNext100, 0).flags, 0u);
     sql("UPDATE APP_Client SET status = 0 WHERE id = 20");
     EXPECT_EQ(chunkAt(kChunk100, 0).flags, 0u);
-    // The laptop's archive file 10 is that of deployment 3.
+    // The laptop's archive files are file 10 of deployment 3 and file 11.
     sql("UPDATE APP_Client SET status = 268435456 WHERE id = 20; UPDATE archFile SET appId = 0 WHERE id = 10;"
-        "INSERT INTO archFile (id, quadrelId, archGroupId, jobId, appId) VALUES (10, 3, 4, 31, 30)");
+        "INSERT INTO archFile (id, quadrelId, archGroupId, jobId, appId) VALUES (10, 3, 4, 31, 30), (11, 2, 4, 31, 30)");
     EXPECT_EQ(chunkAt(kChunk100, 0).flags, 0u);
 }
 
