@@ -36,6 +36,7 @@ TEST_F(CreateReaders, TheJobPhaseChoosesTheProcedureAndNoJobRecordFailsBeforeThe
         {4, kStreamsProc, "Try to get [3] new Stream for JobPhas [4]"},
         {5, kReadersProc, "Try to get [3] new StreamReader"},
     };
+    exec("INSERT INTO JMJobInfo (jobId, quadrelId, currentPhase) VALUES (940, 2, 1)");  // another job's phase
     for (const auto& c : cases) {
         SCOPED_TRACE(c.phase);
         verifyJob(kPrimary, c.phase);

@@ -57,6 +57,7 @@ TEST_F(DedupDatabaseRunTest, ReclamationStartedByTheOperatorMarksTheStore) {
     // With the listing option the flags are 0x48: no check of the store's cloud library.
     ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kRunOrphanChunkListingOption, 1));
     exec("UPDATE JMJobInfo SET initFrom = 2 WHERE jobId = 950");
+    exec("INSERT INTO JMJobInfo (jobId, quadrelId) VALUES (940, 2)");  // another job, scheduled
     ASSERT_TRUE(initialize());
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM IdxSIDBMaintenanceStatus WHERE SIDBStoreId = 7 AND Status = 9"), 2);
     EXPECT_TRUE(capture.contains("This is a GUI initiated DDB Space Reclamation Job"));
@@ -68,6 +69,14 @@ TEST_F(DedupDatabaseRunTest, ScheduledReclamationLeavesTheStoreAlone) {
     ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kRunOrphanChunkListingOption, 1));
     ASSERT_TRUE(initialize());
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM IdxSIDBMaintenanceStatus"), 0);
+}
+
+TEST_F(DedupDatabaseRunTest, OnlyASpaceReclamationMarksTheStore) {
+    ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kDedupDatabaseKindOption, 2));
+    exec("UPDATE JMJobInfo SET initFrom = 2 WHERE jobId = 950");
+    ASSERT_TRUE(initialize());
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM IdxSIDBMaintenanceStatus"), 0);
+    EXPECT_FALSE(capture.contains("This is a GUI initiated DDB Space Reclamation Job"));
 }
 
 }  // namespace

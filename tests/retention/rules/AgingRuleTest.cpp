@@ -105,8 +105,11 @@ TEST_F(AgingRuleTest, LookupOfACopyWithoutRuleLeavesTheDefaults) {
     EXPECT_EQ(rule.getFlags(), 0);
 }
 
+// Copy 8 has a rule and a waiting file of its own.
 TEST_F(AgingRuleTest, UpdateRewritesTheRowAndEmptiesOnlyTheCopysWaitingFiles) {
     insertBasicRule(catalog, {kCopy});
+    insertCopy(catalog, {8});
+    insertBasicRule(catalog, {8});
     addWaitingFiles();
     AMAgingRule rule(kCopy, nullptr);
     ASSERT_EQ(rule.lookupAgingRule(), 0);
@@ -118,6 +121,7 @@ TEST_F(AgingRuleTest, UpdateRewritesTheRowAndEmptiesOnlyTheCopysWaitingFiles) {
     EXPECT_EQ(stored("flags"), 2);
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archMagAFToBeAged WHERE copyId = 7"), 0);
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archMagAFToBeAged WHERE copyId = 8"), 1);
+    EXPECT_EQ(catalog.scalar("SELECT retentionDays FROM archAgingRule WHERE copyId = 8"), 30);
 }
 
 TEST_F(AgingRuleTest, AValueAboveThirtyTwoBitsIsStoredAsItsLowHalf) {
@@ -158,10 +162,12 @@ TEST_F(AgingRuleTest, ACopyTooWideForItsColumnNamesNoRule) {
 
 TEST_F(AgingRuleTest, DeleteRemovesTheRowAndResetsTheValues) {
     insertBasicRule(catalog, {kCopy});
+    insertCopy(catalog, {8});
+    insertBasicRule(catalog, {8});
     AMAgingRule rule(kCopy, nullptr);
     ASSERT_EQ(rule.lookupAgingRule(), 0);
     ASSERT_EQ(rule.deleteAgingRule(), 0);
-    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(rows(), 1);  // copy 8's
     EXPECT_EQ(rule.getDays(), -2);
     EXPECT_EQ(rule.lookupAgingRule(), 1);  // not done after a delete
 }

@@ -151,7 +151,10 @@ TEST_F(JobLookupsTest, LastArchiveFileOfACycleFailures) {
     }
 }
 
+// Client 6's subclient 420, of the same type, holds an older valid file.
 TEST_F(JobLookupsTest, OldestArchiveFileOfASubclientOrOfAClientsType) {
+    sql("INSERT INTO archFile (id, quadrelId, name, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid)"
+        " VALUES (420, 2, 'client 6', 10, 420, 1, 600, 50, 1, 1)");
     const struct {
         const char* name;
         int32_t clientId, appTypeId, appId;
@@ -173,18 +176,23 @@ TEST_F(JobLookupsTest, OldestArchiveFileOfASubclientOrOfAClientsType) {
     EXPECT_TRUE(capture.contains("Encountered a DB error for clientId [5] appTypeId [29] appId [0]"));
 }
 
-// Client 5's jobs of subclient 400 (type of group 22, backup set with bit 8).
+// Client 5's jobs of subclient 400 (type of group 22, backup set with bit 8):
+// job 21 finished with status 14; job 22's data is aged and deleted
+// (dataStatus 2), never shown.
 TEST_F(JobLookupsTest, BackupTimesOfAClientNewestFirst) {
+    sql("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, status, servStartDate, servEndDate, opType,"
+        " dataStatus) VALUES (21, 2, 400, 2, 14, 2400, 2450, 4, 0), (22, 2, 400, 2, 1, 3400, 3450, 4, 2)");
     const TimesAnswer answer = backupTimes(5);
     EXPECT_EQ(answer.status, 0);
     EXPECT_EQ(answer.jobs, (std::vector<std::vector<int32_t>>{{14, 2, 400, 3000, 3050, 1, 0, 0},
                                                               {18, 3, 400, 2700, 2750, 1, 0, 0},
                                                               {17, 2, 400, 2660, 2670, 1, 0, 0},
+                                                              {21, 2, 400, 2400, 2450, 14, 0, 0},
                                                               {12, 2, 400, 2000, 2100, 3, 0, 0},
                                                               {10, 2, 400, 1000, 1100, 1, 0, 0}}));
     ASSERT_EQ(ZKGlobalParam::set("ShowAgedDataOption", "1"), 0);
     const TimesAnswer aged = backupTimes(5);
-    ASSERT_EQ(aged.jobs.size(), 6u);
+    ASSERT_EQ(aged.jobs.size(), 7u);
     EXPECT_EQ(aged.jobs[0][0], 19);  // its data aged, shown with aged data
 
     const TimesAnswer none = backupTimes(6);  // subclient 420 has no jobs
