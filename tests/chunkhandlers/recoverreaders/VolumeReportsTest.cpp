@@ -3,6 +3,7 @@
 // of the chunks that failed, catalogue failures, the job lock, and the two
 // chunk-report flavours this handler refuses.
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -335,6 +336,58 @@ TEST_F(VolumeReports, TheProcedureRefusesADocumentOfAnythingButVolumesOfChunks) 
         EXPECT_NE(getOneRow(procedure, false, -1, 0), zk::db::DB_NO_DATA) << document;
     }
     EXPECT_EQ(work(), "300:1:3,301:1:3,302:1:3,303:1:3");
+}
+
+// A volume of chunks 300 to 303 whose opening tag or chunk has one part
+// changed, after a volume that is well formed: the document is refused whole
+// and the reader keeps its chunks.
+TEST_F(VolumeReports, TheProcedureRefusesADocumentWithOneVolumeOrChunkAmiss) {
+    const std::string chunk =
+        "<chunkMsg chunkId=\"300\" UnCompBytesSize=\"0\" SkippedReason=\"0\" ErrorCode=\"0\" ErrorString=\"\" />";
+    const std::string open = "<VolMsg VolumeId=\"500\" minChunkId=\"300\" maxChunkId=\"303\" chunkQuadrelId=\"2\" >";
+    const std::string good = open + chunk + "</VolMsg>";
+    const auto changed = [&good](const char* from, const char* to) {
+        return good + std::regex_replace(good, std::regex(from), to);
+    };
+    const std::string refused[] = {
+        changed(" VolumeId=\"500\"", ""),
+        changed(" minChunkId=\"300\"", ""),
+        changed(" maxChunkId=\"303\"", ""),
+        changed("<VolMsg (.*)</VolMsg>", "<Volume $1</Volume>"),
+        changed(" chunkId=\"300\"", ""),
+        changed(" UnCompBytesSize=\"0\"", ""),
+        changed(" SkippedReason=\"0\"", ""),
+        changed(" ErrorCode=\"0\"", ""),
+        changed("<chunkMsg (.*) />", "<other $1 />"),
+        changed("<chunkMsg (.*) />", "<chunkMsg $1>text</chunkMsg>"),  // a chunk that is not empty
+        good + "," + good,                                               // a separator between volumes
+        good + open + chunk,                                             // cut before its end tag
+    };
+    for (const std::string& document : refused) {
+        ArchChunkToRecoverDDBHandleReportStatus procedure(nullptr);
+        procedure.setValues(970, 20, 2, 3, 0, 0, 0, document.c_str());
+        EXPECT_NE(getOneRow(procedure, false, -1, 0), zk::db::DB_NO_DATA) << document;
+    }
+    EXPECT_EQ(work(), "300:1:3,301:1:3,302:1:3,303:1:3");
+    ArchChunkToRecoverDDBHandleReportStatus empty(nullptr);
+    empty.setValues(970, 20, 2, 3, 0, 0, 0, "");
+    EXPECT_EQ(getOneRow(empty, false, -1, 0), zk::db::DB_NO_DATA) << "a reader without volumes reports none";
+}
+
+// Failed chunks give their rows in document order, volume by volume, so the
+// last of the document answers and chooses the pending reason.
+TEST_F(VolumeReports, FailedChunksAnswerInDocumentOrder) {
+    VolumeReportMsg report;
+    report.reader(kReader, {{500, 300, 301, {chunkEntry(300, 5, 0, "first"), chunkEntry(301, 30032, 0, "second")}},
+                            {500, 302, 302, {chunkEntry(302, 5, 0, "third")}}});
+    ASSERT_TRUE(handler.reportStatus(report.make(), &report.response));
+    const auto events = criticalEvents();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].messageId, 0x0D00008A);
+    EXPECT_EQ(events[1].messageId, 0x0D0000B6);
+    EXPECT_EQ(events[2].messageId, 0x0D00008A);
+    EXPECT_EQ(pendingCause(), 0x0D00008A);
+    EXPECT_STREQ(report.answer(0).errorString, "third");
 }
 
 TEST_F(VolumeReports, WithoutTheCentralServersNameThePendingReasonIsOnlyLogged) {

@@ -6,6 +6,7 @@
 
 #include "Db/Proc/archChunkToRecoverDDBGetJobStatus.h"
 #include "catalog/bodies/chunks/ChunkToRecoverDDBStates.h"
+#include "tests/chunkhandlers/WorkRowStateCases.h"
 #include "tests/chunkhandlers/recoversetup/SetupHandler.h"
 
 namespace recovertest {
@@ -75,6 +76,27 @@ TEST_F(CompletionTest, TheWorkRowsGiveTheStatusAndTheTotalsOfTheJob) {
              " WHERE AdminJobId = 970 AND VolumeId = 602");
         ASSERT_TRUE(setup.checkForJobCompletion(status, false, false));
         EXPECT_EQ(status, 3);
+    }
+}
+
+TEST_F(CompletionTest, EachStateOfARowPlaysItsPartInTheStatusAndTheTotals) {
+    for (const chunkhandlertest::WorkRowState& c : chunkhandlertest::kWorkRowStates) {
+        SCOPED_TRACE(c.what);
+        exec("INSERT INTO archChunkToRecoverDDB (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, VolumeId,"
+             " PhysicalSize, Status, SkippedReason, streamReaderID) VALUES (970, 20, 100001, 2, 600, 100, " +
+             std::to_string(c.status) + ", " + std::to_string(c.skippedReason) + ", " +
+             std::to_string(c.status == 1 ? 4 : 0) + ")");
+        ArchChunkToRecoverDDBGetJobStatus jobStatus(nullptr);
+        jobStatus.setValues(kRecoverJob, 1);
+        ASSERT_EQ(getOneRow(jobStatus, false, -1, 0), zk::db::DB_OK);
+        EXPECT_EQ(jobStatus.getDataPtr()->jobStatus, c.jobStatus);
+        EXPECT_EQ(jobStatus.getDataPtr()->agedChunksSkipped, c.aged);
+        long long total = -1, processed = -1, toProcess = -1;
+        ASSERT_TRUE(setup.getJobProgress(kRecoverJob, 0, total, processed, toProcess));
+        EXPECT_EQ(total, c.total);
+        EXPECT_EQ(processed, c.processed);
+        EXPECT_EQ(toProcess, c.total - c.processed);
+        exec("DELETE FROM archChunkToRecoverDDB");
     }
 }
 

@@ -117,5 +117,23 @@ TEST_F(AddArchFileCopyTest, OnlyTheCopysOwnPiecesAndFilesOfTheVolumeCount) {
     EXPECT_EQ(transitiveFileCopies("archFileId = 7001 AND quadrelId = 2"), 1);
 }
 
+// The table carries a volume's state from one job to the next by its number:
+// qualified is 1 and added 2. Volume 601, qualified by this job, and 602,
+// which an earlier job qualified and skipped, are both taken up.
+TEST_F(AddArchFileCopyTest, VolumesQualifiedNowOrByAnEarlierJobAreAdded) {
+    medium(601, "BC601");
+    medium(602, "BC602");
+    fileOnMedia(7001, {{70001, 1, 601}});
+    fileOnMedia(7002, {{70002, 1, 602}});
+    exec("INSERT INTO archMediaRefreshVolume (VolumeId, CopyId, Status) VALUES (602, 11, 1)");
+    qualify(kSourceCopy);
+    EXPECT_EQ(catalog.text("SELECT group_concat(VolumeId || ':' || Status) FROM archMediaRefreshVolume"),
+              "601:1,602:1");
+    EXPECT_EQ(addFiles(), "0:3:");
+    EXPECT_EQ(catalog.text("SELECT group_concat(VolumeId || ':' || Status) FROM archMediaRefreshVolume"),
+              "601:2,602:2");
+    EXPECT_EQ(transitiveFileCopies(), 2);
+}
+
 }  // namespace
 }  // namespace refreshtest

@@ -7,6 +7,7 @@
 #include "Db/Proc/archChunkToVerify2GetJobStatus.h"
 #include "catalog/bodies/chunks/ChunkToVerifyStates.h"
 #include "platform/db/DBFaults.h"
+#include "tests/chunkhandlers/WorkRowStateCases.h"
 #include "tests/chunkhandlers/verifycompletion/CompletionKit.h"
 #include "tests/support/ProcedureStandIn.h"
 #include "tests/support/RecordingProcedure.h"
@@ -80,6 +81,16 @@ TEST_F(WorkRowsTest, AFailedProgressQueryLeavesTheJobsErrorAlone) {
     EXPECT_EQ(linesOf("AMChunkVerifyHandler::getJobProgress"),
               std::vector<std::string>{"Failed to getJobProgress information, Error: [2001][injected fault in "
                                        "archChunkToVerify2GetJobProgress]"});
+}
+
+TEST_F(WorkRowsTest, EachStateOfARowPlaysItsPartInTheStatusAndTheTotals) {
+    for (const chunkhandlertest::WorkRowState& c : chunkhandlertest::kWorkRowStates) {
+        SCOPED_TRACE(c.what);
+        work(1, 7, 100, c.status, c.skippedReason, c.status == 1 ? 5 : 0);
+        EXPECT_EQ(statusRow(1), (std::vector<long long>{0, c.jobStatus, c.aged}));
+        EXPECT_EQ(progress(), (Totals{c.total, c.processed, c.total - c.processed}));
+        exec("DELETE FROM archChunkToVerify2");
+    }
 }
 
 TEST_F(WorkRowsTest, TheJobIsDoneWhenEveryRowIsVerifiedOrSkipped) {

@@ -197,6 +197,43 @@ TEST_F(NextChunks, ALaterSegmentOrVolumeWaitsWhateverTheChunkId) {
     }
 }
 
+// Chunk 5001 of deployment 2 waits and the chunk of the same id of deployment
+// 3 failed before: two chunks, both handed out. With them 101 chunks wait or
+// failed: the call takes the first hundred by segment, volume, chunk id and
+// deployment, and chunk 4901, first by id but on a later volume, waits.
+TEST_F(NextChunks, ChunksOfOneIdInTwoDeploymentsAreTwoChunks) {
+    for (long long chunk = 4901; chunk < 4999; ++chunk) workRow(chunk, 1);
+    workRow(5001, 1);
+    exec("INSERT INTO archChunkToVerify2 (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId,"
+         " segmentId, Status) VALUES (950, 10, 5001, 3, 1, 2, 1, 3)");
+    workRow(5002, 1);
+    exec("UPDATE archChunkToVerify2 SET VolumeId = CASE ArchChunkId WHEN 4901 THEN 501 ELSE 500 END");
+    readerRow(kReader);
+    reserve(kReader, 70, kMediaAgent);
+    ReaderHandler realHandler;
+    AMStreamReaderInfo reader;
+    ASSERT_TRUE(realHandler.getNextChunks(kVerifyJob, kReader, 0, 0, reader));
+    EXPECT_EQ(catalog.text("SELECT group_concat(ArchChunkId || ':' || ChunkQuadrelId || ':' || Status || ':' ||"
+                           " streamReaderID) FROM (SELECT * FROM archChunkToVerify2 WHERE ArchChunkId IN (4901, 5001,"
+                           " 5002) ORDER BY ArchChunkId, ChunkQuadrelId)"),
+              "4901:2:0:0,5001:2:1:3,5001:3:1:3,5002:2:1:3");
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archChunkToVerify2 WHERE Status = 1"), 100);
+}
+
+// A failed look-up of the copy's next rows fails the call: the reader is not
+// told that nothing is left.
+TEST_F(NextChunks, AFailedLookUpOfTheNextRowsIsAFailure) {
+    workRow(5001, 1);
+    readerRow(kReader);
+    reserve(kReader, 70, kMediaAgent);
+    exec("ALTER TABLE archChunkToVerify2 RENAME TO archChunkToVerify2Away");
+    ReaderHandler realHandler;
+    AMStreamReaderInfo reader;
+    EXPECT_FALSE(realHandler.getNextChunks(kVerifyJob, kReader, 0, 0, reader));
+    EXPECT_EQ(realHandler.getErrorCode(), 106);
+    EXPECT_TRUE(reader.chunks.empty());
+}
+
 TEST_F(ScriptedNextChunks, FirstRowsFillTheEntries) {
     zk::test::ProcedureStandIn standIn("AMChunkVerifyGetNextChunks", &scriptedNextChunks);
     handler.reader.srcCopy.drivePoolType = AMCopyReservationInfo::kNASDrivePool;

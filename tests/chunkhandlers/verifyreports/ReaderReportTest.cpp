@@ -2,6 +2,8 @@
 // chunks recorded by the report procedure, the events and pending reason of
 // the chunks that failed, catalogue failures, and the volume flavour.
 #include <cstring>
+#include <regex>
+#include <string>
 
 #include "Db/Proc/archChunkToVerify2HandleReportStatus.h"
 #include "chunkhandlers/base/ChunkMsgDocument.h"
@@ -203,18 +205,56 @@ TEST_F(ReaderReportTest, AProcedureErrorFailsItsReaderEntryAndTheNextIsStillHand
     EXPECT_EQ(rowsOf(302), "2/0/0/0");
 }
 
-// A document that is not chunkMsg elements is refused by the procedure as a whole.
+// The report of chunk 300 without one of its attributes.
+std::string chunk300Without(const std::string& attribute) {
+    std::string element =
+        "<chunkMsg chunkId=\"300\" chunkQuadrelId=\"2\" UnCompBytesSize=\"0\" SkippedReason=\"0\" ErrorCode=\"0\" "
+        "ErrorString=\"\" />";
+    if (attribute.empty()) return element;
+    const size_t from = element.find(" " + attribute + "=\""), to = element.find('"', from + attribute.size() + 3);
+    return element.erase(from, to + 1 - from);
+}
+
+// A document that is not chunkMsg elements is refused by the procedure as a
+// whole, even after a chunk that is well formed: chunk 300 stays held.
 TEST_F(ReaderReportTest, TheProcedureRefusesADocumentOfAnythingButChunks) {
-    zk::db::DBRowValues none;
-    for (const char* document : {"<chunkMsg chunkId=\"300\" />",
-                                 "<other chunkId=\"1\" UnCompBytesSize=\"0\" "
-                                 "SkippedReason=\"0\" ErrorCode=\"0\" ErrorString=\"\" />",
-                                 "<chunkMsg"}) {
+    const std::string good = chunk300Without("");
+    const std::string refused[] = {
+        "<chunkMsg chunkId=\"300\" />",
+        "<other chunkId=\"1\" UnCompBytesSize=\"0\" SkippedReason=\"0\" ErrorCode=\"0\" ErrorString=\"\" />",
+        "<chunkMsg",
+        chunk300Without("chunkId"),
+        good + chunk300Without("UnCompBytesSize"),
+        good + chunk300Without("SkippedReason"),
+        good + chunk300Without("ErrorCode"),
+        std::regex_replace(good, std::regex("chunkQuadrelId=\"2\""), "chunkQuadrelId=\"two\""),
+        std::regex_replace(good, std::regex(" />"), ">text</chunkMsg>"),  // not empty
+        good + "," + good,                                                // a separator between elements
+        std::regex_replace(good, std::regex(" />"), ">"),                 // cut before its end tag
+    };
+    for (const std::string& document : refused) {
         ArchChunkToVerify2HandleReportStatus procedure(nullptr);
-        procedure.setValues(950, 10, 11, 3, 0, 0, 0, document);
+        procedure.setValues(950, 10, 11, 3, 0, 0, 0, document.c_str());
         EXPECT_NE(getOneRow(procedure, false, -1, 0), zk::db::DB_NO_DATA) << document;
     }
     EXPECT_EQ(rowsOf(300), "1/0/0/3");
+    ArchChunkToVerify2HandleReportStatus empty(nullptr);
+    empty.setValues(950, 10, 11, 3, 0, 0, 0, "");
+    EXPECT_EQ(getOneRow(empty, false, -1, 0), zk::db::DB_NO_DATA) << "an empty document reports no chunk";
+}
+
+// Each failed chunk gives its row in document order, so the last one of the
+// document answers and chooses the pending reason.
+TEST_F(ReaderReportTest, FailedChunksAnswerInDocumentOrder) {
+    ReaderReportMsg report;
+    report.reader(kReader, {chunkEntry(300, 5, 0, "first"), chunkEntry(301, 30032, 0, "second")});
+    ASSERT_TRUE(reports.reportStatus(report.make(), &report.response));
+    const auto events = criticalEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].messageId, 0x0D00008A);
+    EXPECT_EQ(events[1].messageId, 0x0D0000B6);
+    EXPECT_EQ(pendingCause(), 0x0D0000B6);
+    EXPECT_STREQ(report.answer(0).errorString, "second");
 }
 
 TEST_F(ReaderReportTest, WithoutTheCentralServersNameThePendingReasonIsOnlyLogged) {
