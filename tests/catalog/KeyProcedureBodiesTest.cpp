@@ -494,6 +494,9 @@ TEST_F(EncryptionSettingsBodies, EncKeyCursorListsTheKeysInListOrderWithWhatOpen
               0);
     EXPECT_EQ(list("SELECT 3", 102), (std::vector<Row>{{3, 2, 5, "k3", 0, 1, "bpf5", 102}}));
     EXPECT_EQ(list("", 100), std::vector<Row>{});
+    // An id too wide for the column names no file, not file 3 of its low half.
+    EXPECT_EQ(list("SELECT 4294967299 UNION ALL SELECT 1", 100),
+              (std::vector<Row>{{1, 2, 5, "k1", 0, 1, "bpf5", 100}}));
 
     // Near misses: file 5 is deployment 3's; file 6 is on copy 101 only; file 7's copy
     // row is deployment 2's but the file is deployment 3's.

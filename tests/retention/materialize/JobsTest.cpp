@@ -188,7 +188,9 @@ TEST_F(MaterializeJobs, UnpickOldJobs) {
     EXPECT_EQ(picker.unpickOldJobs(500, 6, nullptr), 100);
 }
 
+// Subclient 501's newer job waits in policy 40: it is not subclient 500's.
 TEST_F(MaterializeJobs, HasLastSnapJobMovedToTape) {
+    insertSnapJob(501, 3, 300, 101, 40);
     AMMaterializeSnapshotProp picker(kPolicy, nullptr);
     bool moved = false;
     int policy = -1;

@@ -20,7 +20,7 @@ using zk::test::localText;
 using zk::test::localTime;
 
 constexpr int kPolicy = 10;
-constexpr int kWeekly = 2, kDaily = 3, kMonthly = 4, kHourly = 10;
+constexpr int kWeekly = 2, kDaily = 3, kMonthly = 4, kNthWeekday = 6, kHourly = 10;
 constexpr int kLastFull = 0x1000;
 
 struct PropRow {

@@ -121,10 +121,11 @@ TEST_F(MaterializePicking, PicksTheFirstOrLastFullOfEachPeriod) {
 // covers January; 511's job chosen at 100 and 512's at 103 cover December;
 // 513's withdrawn and incremental jobs are no candidates; 514's incremental
 // at 100 covers nothing. 515 (its foreign mark set to 0, the 1 a modified
-// row) and 516 (another attribute set) are the policy's own subclients.
+// row) and 516 (another attribute set) are the policy's own subclients: their
+// second December job is left, as a foreign subclient's walk would take it.
 // 517's job started at the very minute of the pass is not offered yet; the
 // record of 518's chosen job 5181 on deployment 3, started in January, does
-// not make January covered.
+// not make January covered. 519 is a foreign subclient of another policy.
 TEST_F(MaterializePicking, EachSubclientsWalkStartsAfterItsNewestChosenFull) {
     insertMonthly(0);
     const struct {
@@ -140,17 +141,20 @@ TEST_F(MaterializePicking, EachSubclientsWalkStartsAfterItsNewestChosenFull) {
         {512, 5123, localTime(2026, 1, 10), 104}, {513, 5131, localTime(2025, 12, 3), 104},
         {513, 5132, localTime(2025, 12, 4), 104}, {513, 5133, localTime(2025, 12, 6), 104},
         {514, 5141, localTime(2025, 12, 5), 100}, {514, 5142, localTime(2025, 12, 20), 104},
-        {515, 5151, localTime(2025, 12, 7), 104}, {516, 5161, localTime(2025, 12, 9), 104},
+        {515, 5151, localTime(2025, 12, 7), 104}, {515, 5152, localTime(2025, 12, 21), 104},
+        {516, 5161, localTime(2025, 12, 9), 104}, {516, 5162, localTime(2025, 12, 22), 104},
         {517, 5171, localTime(2026, 2, 5, 10, 0), 104}, {518, 5181, localTime(2025, 12, 5), 100},
         {518, 5182, localTime(2026, 1, 10), 104},
     };
     for (int appId = 510; appId <= 518; ++appId) insertSubclient(appId);
     for (const auto& j : jobs) insertSnapJob(j.appId, j.jobId, j.start, j.status);
+    insertSubclient(519, 30);
+    insertSnapJob(519, 5191, localTime(2025, 12, 11), 104, 30);
     sql("UPDATE JMJobSnapshotStats SET disabled = 1 WHERE jobId = 5131;"
         "UPDATE JMBkpStats SET bkpLevel = 2 WHERE jobId IN (5132, 5141);"
         "INSERT INTO APP_SubclientProp (componentNameId, attrName, attrVal, modified) VALUES"
         " (515, 'EDC Foreign Subclient', '0', 0), (515, 'EDC Foreign Subclient', '1', 1),"
-        " (516, 'Other Attribute', '1', 0);"
+        " (516, 'Other Attribute', '1', 0), (519, 'EDC Foreign Subclient', '1', 0);"
         "INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, servStartDate) VALUES (5181, 3, 518, 1, " +
         std::to_string(localTime(2026, 1, 5)) + ")");
     AMMaterializeSnapshotProp picker(kPolicy, nullptr);
@@ -232,9 +236,11 @@ TEST_F(MaterializePicking, TheHourlyPassRunsOncePerClockHour) {
     EXPECT_EQ(pickedDates(), "12-20 01-10 02-02");
 }
 
-// The hourly pass takes the enabled, started properties that pick the last
-// full of each period or copy from a source other than the policy's default
-// snap copy. Each policy (default snap copy 70) has one subclient with one job.
+// The hourly pass takes the enabled, started properties of an hourly, daily,
+// weekly or monthly type that pick the last full of each period or copy from
+// a source other than the policy's default snap copy. Each policy (default
+// snap copy 70) has one subclient with one job; policy 99, without property,
+// has default snap copy 71.
 TEST_F(MaterializePicking, TheHourlyPassTakesTheLastFullOrForeignSourceProperties) {
     const long long now = localTime(2026, 2, 5, 10, 0);
     const struct Case {
@@ -242,6 +248,7 @@ TEST_F(MaterializePicking, TheHourlyPassTakesTheLastFullOrForeignSourcePropertie
         int flags, sourceCopyId, enabled;
         long long startTime;
         const char* picked;
+        int type = kMonthly;
     } cases[] = {
         {"last full", kLastFull, 0, 1, 0, "01-10"},
         {"another source copy", 0, 77, 1, 0, "01-10"},
@@ -250,7 +257,12 @@ TEST_F(MaterializePicking, TheHourlyPassTakesTheLastFullOrForeignSourcePropertie
         {"disabled", kLastFull, 77, 0, 0, ""},
         {"started this moment", kLastFull, 0, 1, now, "01-10"},
         {"not started yet", kLastFull, 77, 1, now + 1, ""},
+        {"hourly", kLastFull, 0, 1, 0, "01-10", kHourly},
+        {"daily", kLastFull, 0, 1, 0, "01-10", kDaily},
+        {"weekly", 0, 77, 1, 0, "01-10", kWeekly},
+        {"nth weekday", kLastFull, 77, 1, 0, "", kNthWeekday},
     };
+    sql("INSERT INTO archGroup (id, defaultSnapCopy) VALUES (99, 71)");
     int policy = 10;
     for (const Case& c : cases) {
         const int appId = policy == kPolicy ? kSubclient : kSubclient + policy;
@@ -260,6 +272,7 @@ TEST_F(MaterializePicking, TheHourlyPassTakesTheLastFullOrForeignSourcePropertie
         row.archGroupId = policy;
         row.flags = c.flags;
         row.enabled = c.enabled;
+        row.type = c.type;
         row.startTime = c.startTime;
         row.prevPeriodBegin = localTime(2026, 1, 1);
         row.currPeriodBegin = localTime(2026, 2, 1);

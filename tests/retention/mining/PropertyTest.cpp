@@ -61,6 +61,11 @@ TEST_F(MiningProperty, InitializeWithoutPropertyRow) {
     EXPECT_EQ(picker.getCurrPeriodEnd(), -2);
     EXPECT_EQ(picker.updateProp(), -2);
     EXPECT_TRUE(capture.contains("AMMiningProp::updateProp(): A lookup() must be performed first."));
+
+    insertSubclient(kMiningApp + 1, 2, kMiningStatus);
+    AMMiningProp lowestPolicy(nullptr);
+    EXPECT_EQ(lowestPolicy.initialize(kMiningApp + 1), 0) << "policy 2 is the lowest valid one";
+    EXPECT_EQ(lowestPolicy.getStatus(), -2);
 }
 
 // The procedure's columns go into the record by name; a time of -1 comes

@@ -58,6 +58,8 @@ TEST_F(DeleteJobCopy, NextBackupForcedByTheCycleTheJobWasIn) {
         sql("DELETE FROM MMConfigs");
         sql("DELETE FROM APP_BackupTime");
         sql("DELETE FROM APP_SubClientProp");
+        // Another setting on, ahead of this one: it forces nothing.
+        sql("INSERT INTO MMConfigs (name, value) VALUES ('MMCONFIGS_AAA_OTHER_SETTING', 1)");
         if (c.setting >= 0) setting(c.setting);
         EXPECT_EQ(manager.deleteJobCopy(c.job, 2, kCopy, c.primaryCopy, c.appType, nullptr), 0);
         EXPECT_EQ(disabled(c.job, kCopy), -1);  // deleted

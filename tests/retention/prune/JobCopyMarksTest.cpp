@@ -15,9 +15,13 @@ TEST_F(JobCopyMarks, GoodMarkClearsBadAndDisabledBitsOfBadRowsOnly) {
     jobOnCopy(10, 4, 64 | 1 | 4096);
     jobOnCopy(10, 5, 64);
     jobOnCopy(11, 4, 1);  // disallowed, not bad: stays
+    jobOnCopy(12, 4, 64 | 1);     // another job's bad row on the copy: stays
+    jobOnCopy(10, 4, 64 | 1, 3);  // job 10 of deployment 3: stays
     EXPECT_EQ(manager.markJobGoodOnCopy(10, 2, 4, nullptr), 0);
     EXPECT_EQ(disabled(10, 4), 4096);
     EXPECT_EQ(disabled(10, 5), 64);
+    EXPECT_EQ(disabled(12, 4), 64 | 1);
+    EXPECT_EQ(disabled(10, 4, 3), 64 | 1);
     EXPECT_EQ(manager.markJobGoodOnCopy(11, 2, 4, nullptr), 0);
     EXPECT_EQ(disabled(11, 4), 1);
 }
@@ -43,14 +47,16 @@ TEST_F(JobCopyMarks, BadAndDisallowMarksSetTheirBits) {
 }
 
 TEST_F(JobCopyMarks, JobHasValidFileOfType) {
+    // File 4 is job 10's valid file of type 4, but of deployment 3.
     sql("INSERT INTO archFile (id, quadrelId, jobId, fileType, isValid) VALUES (1, 2, 10, 1, 1), (2, 2, 10, 2, 0), "
-        "(3, 2, 11, 2, 1)");
+        "(3, 2, 11, 2, 1), (4, 3, 10, 4, 1)");
     struct Case {
         int job;
         int fileType;
         bool has;
     };
-    for (const Case& c : {Case{10, 1, true}, Case{10, 2, false}, Case{11, 2, true}, Case{10, 3, false}}) {
+    for (const Case& c : {Case{10, 1, true}, Case{10, 2, false}, Case{11, 2, true}, Case{10, 3, false},
+                          Case{10, 4, false}}) {
         int status = -1;
         EXPECT_EQ(manager.jobHasFileType(c.job, 2, c.fileType, status), c.has) << c.job << " " << c.fileType;
         EXPECT_EQ(status, 0);

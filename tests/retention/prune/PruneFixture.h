@@ -43,11 +43,11 @@ protected:
 class PruneTest : public zk::test::CatalogTest {
 protected:
 
-    void jobOnCopy(int jobId, int copyId, int disabled = 0) {
+    void jobOnCopy(int jobId, int copyId, int disabled = 0, int quadrelId = 2) {
         sql("INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, status, disabled, appId) "
             "VALUES (" +
-            std::to_string(jobId) + ", 2, 1, " + std::to_string(copyId) + ", 100, " + std::to_string(disabled) +
-            ", 7)");
+            std::to_string(jobId) + ", " + std::to_string(quadrelId) + ", 1, " + std::to_string(copyId) + ", 100, " +
+            std::to_string(disabled) + ", 7)");
     }
     // A backup of subclient 7 (type 13, backup set 70).
     void backup(int jobId, int level, int cycle, int start, int status = 1) {
@@ -74,9 +74,10 @@ protected:
     long long jobsOnCopy(int copyId) {
         return catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE archGrpCopyId = " + std::to_string(copyId));
     }
-    long long disabled(int jobId, int copyId) {
+    long long disabled(int jobId, int copyId, int quadrelId = 2) {
         return catalog.scalar("SELECT disabled FROM JMJobDataStats WHERE jobId = " + std::to_string(jobId) +
-                              " AND archGrpCopyId = " + std::to_string(copyId));
+                              " AND archGrpCopyId = " + std::to_string(copyId) +
+                              " AND quadrelId = " + std::to_string(quadrelId));
     }
     // The reason the subclient's backup time was cleared (-1: not cleared).
     long long fullForcedReason() {

@@ -20,13 +20,14 @@ constexpr long kEndTime = 5000000000L;
 class ManualRetention : public zk::test::CatalogTest {
 protected:
     void SetUp() override {
-        // Job 20 with children 21 and 22 (and a link row without a child) on copies 3 and 4.
+        // Job 20 with children 21 and 22 (and a link row without a child) on copies 3 and 4;
+        // job 26 on copy 3 is the child of job 25 only.
         ASSERT_EQ(catalog.exec("INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpCopyId, dataType, status, "
                                "disabled) VALUES (20, 2, 3, 1, 100, 1), (21, 2, 3, 1, 100, 0), (22, 2, 3, 1, 100, 0), "
-                               "(20, 2, 4, 1, 100, 0), (21, 2, 4, 1, 100, 0)"),
+                               "(20, 2, 4, 1, 100, 0), (21, 2, 4, 1, 100, 0), (26, 2, 3, 1, 100, 0)"),
                   0);
         ASSERT_EQ(catalog.exec("INSERT INTO JMJobDataLink (quadrelId, parentJobId, childJobId) VALUES "
-                               "(2, 20, 0), (2, 20, 21), (2, 20, 22), (3, 20, 23)"),
+                               "(2, 20, 0), (2, 20, 21), (2, 20, 22), (3, 20, 23), (2, 25, 26)"),
                   0);
     }
     long long marks(int jobId, int copyId) {
@@ -42,6 +43,7 @@ TEST_F(ManualRetention, HoldsAndReleasesTheJobWithItsChildren) {
     EXPECT_EQ(manager.setJobRetention(20, 2, 3, kEndTime, nullptr), 0);
     for (int job : {20, 21, 22}) EXPECT_EQ(marks(job, 3), kHeld) << job;
     EXPECT_EQ(marks(20, 4), 0);
+    EXPECT_EQ(marks(26, 3), 0);
     EXPECT_EQ(catalog.scalar("SELECT disabled FROM JMJobDataStats WHERE jobId = 20 AND archGrpCopyId = 3"), 3);
 
     EXPECT_EQ(manager.resetJobRetention(20, 2, 3, nullptr), 0);

@@ -214,7 +214,8 @@ TEST_F(ExtendedPeriodTest, InitializeNeedsTheBasicRuleTheCopyAndItsCalendar) {
 TEST_F(ExtendedPeriodTest, CurrentPeriodsAreWrittenOnlyWhenTheyChanged) {
     PinnedTime zone("UTC");
     insertStandardCopy(catalog, kCopy);
-    storeRules("(7, 30, 4), (7, 90, 8), (7, 10, 262144)");
+    insertStandardCopy(catalog, 8, 8);
+    storeRules("(7, 30, 4), (7, 90, 8), (7, 10, 262144), (8, 30, 4)");
     const long long t = localTime(2026, 6, 17, 12);
     AMExtendedPeriod first;
     ASSERT_EQ(first.initialize(kCopy, nullptr), 0);
@@ -234,6 +235,7 @@ TEST_F(ExtendedPeriodTest, CurrentPeriodsAreWrittenOnlyWhenTheyChanged) {
         EXPECT_EQ(bound("nextPeriodEnd", kCopy, e.kind), e.next) << e.kind;
     }
     EXPECT_EQ(bound("currPeriodBegin", kCopy, 0x40000), 0);
+    EXPECT_EQ(bound("currPeriodBegin", 8, 4), 0);  // the weekly rule of another copy
 
     ASSERT_EQ(catalog.exec("UPDATE archAgingRuleExtended SET prevPeriodBegin = 1"), 0);
     AMExtendedPeriod reloaded;
@@ -295,10 +297,24 @@ TEST_F(ExtendedPeriodTest, ARuleWithoutPeriodStartKeepsItsBounds) {
 TEST_F(ExtendedPeriodTest, TheHourlyPassRunsOncePerClockHourAlsoFromTwoThreads) {
     PinnedTime time("Europe/Berlin");
     time.setNow(localTime(2030, 1, 1, 10, 5));
-    insertStandardCopy(catalog, 1, 1);
-    insertStandardCopy(catalog, 2, 2);
-    insertStandardCopy(catalog, 3, 3);
-    storeRules("(1, 30, 4), (2, 90, 8), (3, 30, 2)");
+    // Copies 1, 2, 5, 6 and 8 hold one calendar rule each, weekly to yearly.
+    // Copy 3 holds only a rule without calendar periods and has no calendar:
+    // the pass, which has nothing to store for it, does not read it.
+    const struct {
+        int copyId, kind;
+        long long begin;
+    } starts[] = {{1, 4, localTime(2026, 6, 12)},
+                  {2, 8, localTime(2026, 6, 1)},
+                  {5, 16, localTime(2026, 4, 1)},
+                  {6, 32, localTime(2026, 1, 1)},
+                  {8, 64, localTime(2026, 1, 1)}};
+    for (const auto& s : starts) {
+        insertStandardCopy(catalog, s.copyId, s.copyId);
+        storeRules("(" + std::to_string(s.copyId) + ", 400, " + std::to_string(s.kind) + ")");
+    }
+    insertCopy(catalog, {3, 1, 1, 0, 1, 0, 99});
+    insertBasicRule(catalog, {3});
+    storeRules("(3, 30, 2)");
     const long long t = localTime(2026, 6, 17, 12);
     const auto passes = [](const zk::log::Capture& log) {
         int n = 0;
@@ -309,8 +325,7 @@ TEST_F(ExtendedPeriodTest, TheHourlyPassRunsOncePerClockHourAlsoFromTwoThreads) 
     {
         zk::log::Capture log;
         EXPECT_EQ(AMExtendedPeriod::updateCurrPeriodsForAll(t), 0);
-        EXPECT_EQ(bound("currPeriodBegin", 1, 4), localTime(2026, 6, 12));
-        EXPECT_EQ(bound("currPeriodBegin", 2, 8), localTime(2026, 6, 1));
+        for (const auto& s : starts) EXPECT_EQ(bound("currPeriodBegin", s.copyId, s.kind), s.begin) << s.kind;
         ASSERT_EQ(catalog.exec("UPDATE archAgingRuleExtended SET currPeriodBegin = 0"), 0);
         time.setNow(localTime(2030, 1, 1, 10, 59));
         EXPECT_EQ(AMExtendedPeriod::updateCurrPeriodsForAll(t), 0);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -151,6 +152,16 @@ TEST_F(Passes, HourlyPassMarksActiveSelectiveCopiesInLevelOrder) {
     EXPECT_EQ(hourly(), -1);
     EXPECT_TRUE(marked().empty());
     EXPECT_TRUE(capture.contains("AMSelectiveCopy::updateAllPeriod returns failure, retCode[2]"));
+}
+
+// Copy 70 + t has selection type t: the calendars of periods are marked,
+// most recent (8), manual (9) and the unused types 5 and 7 are not.
+TEST_F(Passes, HourlyPassMarksTheCopiesOfEachPeriodSelectionType) {
+    for (int type = 1; type <= 10; ++type) markedCopy(70 + type, 0, type);
+    EXPECT_EQ(hourly(), 0);
+    std::vector<long long> copies = marked();
+    std::sort(copies.begin(), copies.end());
+    EXPECT_EQ(copies, (std::vector<long long>{71, 72, 73, 74, 76, 80}));
 }
 
 TEST_F(Passes, HourlyPassRunsOncePerClockHourOnTheMachine) {

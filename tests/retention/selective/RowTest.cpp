@@ -135,6 +135,8 @@ TEST_F(SelectiveCopyRow, LookupFailuresLeaveStatusMinusThree) {
 
 TEST_F(SelectiveCopyRow, UpdateRewritesTheCalendarOfALookedUpCopy) {
     insertWeeklyRow();
+    insertSelectiveCopy(kCopy + 1, localTime(2026, 1, 1));
+    insertSelectiveRow({kCopy + 1, kWeekly, 2});
     AMSelectiveCopy notLookedUp(kCopy, nullptr);
     EXPECT_EQ(notLookedUp.updateSelectiveCopy(), -1);
     EXPECT_TRUE(capture.contains("ArMgrHX::updateSelectiveCopy(): A lookupSelectiveCopy() must be performed first."));
@@ -151,6 +153,7 @@ TEST_F(SelectiveCopyRow, UpdateRewritesTheCalendarOfALookedUpCopy) {
     EXPECT_EQ(stored(kCopy, "nextPeriod"), localTime(2026, 3, 15));
     EXPECT_EQ(stored(kCopy, "prevPeriodBegin"), localTime(2026, 1, 15));
     EXPECT_EQ(stored(kCopy, "nextPeriodEnd"), localTime(2026, 4, 15));
+    EXPECT_EQ(stored(kCopy + 1, "type"), kWeekly) << "another copy's calendar stays";
     EXPECT_TRUE(capture.contains("The selective copy [50] properties have been changed to [type=4, numPeriod=1, "
                                  "dayNumber=15, startPeriod=" +
                                  std::to_string(localTime(2026, 2, 15))));
@@ -241,6 +244,14 @@ TEST_F(SelectiveCopyRow, UpdatePeriodWritesOnlyChangedBoundaries) {
     EXPECT_EQ(stored(kCopy, "prevPeriodBegin"), localTime(2026, 3, 8));
     EXPECT_EQ(stored(kCopy, "nextPeriodEnd"), localTime(2026, 3, 29));
 
+    // Either boundary changed alone is written.
+    copy.setNextPeriod(localTime(2026, 3, 29));
+    ASSERT_EQ(copy.updatePeriod(), 0);
+    EXPECT_EQ(stored(kCopy, "nextPeriod"), localTime(2026, 3, 29));
+    copy.setStartPeriod(localTime(2026, 3, 22));
+    ASSERT_EQ(copy.updatePeriod(), 0);
+    EXPECT_EQ(stored(kCopy, "startPeriod"), localTime(2026, 3, 22));
+
     AMSelectiveCopy noRow(kCopy + 7, nullptr);
     EXPECT_EQ(noRow.updatePeriod(), 0) << "no row matched is no failure";
 }
@@ -257,10 +268,14 @@ TEST_F(SelectiveCopyRow, DeleteRemovesTheRow) {
     ASSERT_EQ(tran.commitTran(), 0);
     EXPECT_EQ(rows(), 0);
 
+    // Copy 52's row stays through the deletes of copies without a row.
+    insertSelectiveCopy(kCopy + 2, localTime(2026, 1, 1));
+    insertSelectiveRow({kCopy + 2});
     AMSelectiveCopy missing(99, nullptr);
     EXPECT_EQ(missing.deleteSelectiveCopy(), 0);
     AMSelectiveCopy withoutRow(kCopy + 1, nullptr);
     EXPECT_EQ(withoutRow.deleteSelectiveCopy(), 0);
+    EXPECT_EQ(rows(), 1);
 }
 
 }  // namespace

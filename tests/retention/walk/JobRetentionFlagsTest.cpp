@@ -67,11 +67,14 @@ TEST(JobRetentionFlags, CandidatesValidFullsAndWhatMayGo) {
 
 class JobRetentionWriters : public zk::test::CatalogTest {
 protected:
+    // Job 11 on copy 7 also has a row of data type 3 in deployment 3, which the
+    // writers of deployment 2 leave alone.
     void SetUp() override {
         ASSERT_EQ(catalog.exec("INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpCopyId, dataType, status) VALUES "
-                               "(11, 2, 7, 1, 100), (11, 2, 7, 2, 100), (11, 2, 8, 1, 100), (12, 2, 7, 1, 100); "
+                               "(11, 2, 7, 1, 100), (11, 2, 7, 2, 100), (11, 2, 8, 1, 100), (12, 2, 7, 1, 100), "
+                               "(11, 3, 7, 3, 100); "
                                "INSERT INTO archJobCopyExtended (jobId, quadrelId, copyId, dataType) VALUES "
-                               "(11, 2, 7, 1), (11, 2, 8, 1)"),
+                               "(11, 2, 7, 1), (11, 2, 8, 1), (11, 3, 7, 3)"),
                   0);
     }
     // Every row's job/copy/data type=flags.
@@ -91,14 +94,14 @@ protected:
 
 TEST_F(JobRetentionWriters, FlagsGoToEveryStatisticsRowOfTheJobOnTheCopy) {
     EXPECT_EQ(job(11, 7, 12).setRetentionFlags(nullptr), 0);
-    EXPECT_EQ(statsFlags(), "11/7/1=12 11/7/2=12 11/8/1=0 12/7/1=0");
+    EXPECT_EQ(statsFlags(), "11/7/1=12 11/7/2=12 11/7/3=0 11/8/1=0 12/7/1=0");
 
     DBtran tran;
     ASSERT_EQ(tran.startTran(), 0);
     EXPECT_EQ(job(11, 8, 5).setRetentionFlags(&tran), 0);
     EXPECT_TRUE(tran.isActive());  // the caller's transaction is the caller's to end
     ASSERT_EQ(tran.rollbackTran(), 0);
-    EXPECT_EQ(statsFlags(), "11/7/1=12 11/7/2=12 11/8/1=0 12/7/1=0");
+    EXPECT_EQ(statsFlags(), "11/7/1=12 11/7/2=12 11/7/3=0 11/8/1=0 12/7/1=0");
 }
 
 TEST_F(JobRetentionWriters, FlagsOfAFailedWriteAreNotStored) {
@@ -118,7 +121,7 @@ TEST_F(JobRetentionWriters, FlagsOfAFailedWriteAreNotStored) {
         if (c.code) injectNext(c.fault, c.code);
         EXPECT_EQ(job(c.jobId, 7, 4).setRetentionFlags(nullptr), -1) << c.name;
         EXPECT_TRUE(log.contains(c.line)) << c.name;
-        EXPECT_EQ(statsFlags(), "11/7/1=0 11/7/2=0 11/8/1=0 12/7/1=0") << c.name;
+        EXPECT_EQ(statsFlags(), "11/7/1=0 11/7/2=0 11/7/3=0 11/8/1=0 12/7/1=0") << c.name;
     }
 
     DBtran tran;
@@ -130,15 +133,15 @@ TEST_F(JobRetentionWriters, FlagsOfAFailedWriteAreNotStored) {
 
 TEST_F(JobRetentionWriters, ExtendedRowsTakeTheFlagsOnTheCallersTransactionOrNone) {
     EXPECT_EQ(job(11, 7, 9).daUpdateExtRetFlags(nullptr), 0);
-    EXPECT_EQ(extendedFlags(), "11/7/1=9 11/8/1=0");
+    EXPECT_EQ(extendedFlags(), "11/7/1=9 11/7/3=0 11/8/1=0");
 
     DBtran tran;
     ASSERT_EQ(tran.startTran(), 0);
     EXPECT_EQ(job(11, 8, 17).daUpdateExtRetFlags(&tran), 0);
     EXPECT_TRUE(tran.isActive());
-    EXPECT_EQ(extendedFlags(), "11/7/1=9 11/8/1=0");
+    EXPECT_EQ(extendedFlags(), "11/7/1=9 11/7/3=0 11/8/1=0");
     ASSERT_EQ(tran.commitTran(), 0);
-    EXPECT_EQ(extendedFlags(), "11/7/1=9 11/8/1=17");
+    EXPECT_EQ(extendedFlags(), "11/7/1=9 11/7/3=0 11/8/1=17");
 
     EXPECT_EQ(job(99, 7, 4).daUpdateExtRetFlags(nullptr), -1);
     EXPECT_TRUE(log.contains("Failed for Copy [7] Job [99] with error [100]: ["));

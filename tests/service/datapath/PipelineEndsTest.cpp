@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include "Db/Tbl/JMMisc.h"
 #include "platform/clients/ArMgrClientAPI.h"
@@ -143,6 +144,30 @@ TEST_F(PipelineEndsTest, ARestoreJobKeepsOneItemWithTheLastCopyItRead) {
         tran.rollbackTran();
     }
     EXPECT_EQ(restoreCopyRows(kJob + 1, copy), 0) << "written on the caller's transaction";
+}
+
+TEST_F(PipelineEndsTest, TheOpenArchiveFileEventNamesTheFilesBackupJobPolicyCopyAndSubclient) {
+    // Archive file 4000 of deployment 2 was written by backup job 12 of
+    // subclient 'logs' (application 501) in policy 20. The policy, copy and
+    // subclient each come after another of their table.
+    sql("INSERT INTO APP_Application (id, clientId, appTypeId, subclientName) VALUES (501, 900, 33, 'logs');"
+        "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, isValid) VALUES"
+        " (4000, 'af', 2, 20, 501, 1, 1700000000, 12, 1)");
+    ASSERT_EQ(amhx::datapath::logOpenArchiveFileEvent(kJob, 4000, 202, 2, 20), 1);
+    ASSERT_EQ(capture.events().size(), 1u);
+    const std::vector<zk::log::EventArg> args = capture.events()[0].args;
+    ASSERT_EQ(args.size(), 5u);
+    EXPECT_EQ(args[0].kind, 5);
+    const int32_t backupJob = 12;
+    EXPECT_EQ(args[0].bytes, std::string(reinterpret_cast<const char*>(&backupJob), sizeof(backupJob)));
+    EXPECT_EQ(args[1].bytes, "SP-Log");
+    EXPECT_EQ(args[2].bytes, "LogSecondary");
+    EXPECT_EQ(args[3].bytes, "2023-11-14 22:13:20") << "the file's creation time, UTC";
+    EXPECT_EQ(args[4].bytes, "logs");
+
+    EXPECT_EQ(amhx::datapath::logOpenArchiveFileEvent(kJob + 1, 4000, 202, 4, 20), 0)
+        << "no archive file 4000 in deployment 4";
+    EXPECT_EQ(capture.events().size(), 1u);
 }
 
 TEST_F(PipelineEndsTest, TheOpenArchiveFileEventIsRaisedOncePerRestoreJob) {

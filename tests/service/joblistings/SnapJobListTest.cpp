@@ -96,10 +96,10 @@ protected:
         originals.clear();
     }
 
-    SnapListing list(int destination, int copyPrecedence = 0, int flags = 0) {
+    SnapListing list(int destination, int copyPrecedence = 0, int flags = 0, int job = 7) {
         net.clearReplies();
         return ask<ZKA_GetArchFileInfoForSnapJob_Resp_t>(
-            kForSnapJob, ZKA_GetArchFileInfoForSnapJob_Req_t{4242, destination, 2, 7, copyPrecedence, flags},
+            kForSnapJob, ZKA_GetArchFileInfoForSnapJob_Req_t{4242, destination, 2, job, copyPrecedence, flags},
             &readSnapListing);
     }
 
@@ -277,6 +277,25 @@ TEST_F(SnapJobList, TheNewestUsableIndexOfTheTypeOrElseTheFirstChunksVolumeNames
     got = list(900);
     EXPECT_EQ(got.status, 0u);
     EXPECT_EQ(got.hostName, "ma1");
+}
+
+TEST_F(SnapJobList, NoMediaAgentReachesAVolumeWhoseChunksWentThroughADrivePoolOfNoClient) {
+    // Job 8's only chunk, 60, lies on volume 12; it holds file 9, whose copy
+    // went through drive pool 9 of no client. Each other road to drive pool 5
+    // of client 901 is closed by one thing: chunk 60's piece of file 1 belongs
+    // to the chunk of deployment 3, and file 9's copies through drive pool 5
+    // are of deployment 3 or on copy 102. Other volumes' chunks reach client 901.
+    sql("INSERT INTO MMDrivePool (DrivePoolId, DrivePoolName, ClientId) VALUES (9, 'dp9', 0);"
+        "UPDATE archFileCopy SET drivePoolId = 9 WHERE archFileId = 9;"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize, drivePoolId) VALUES"
+        " (9, 3, 101, 1, 10, 5), (9, 2, 102, 0, 10, 5);"
+        "INSERT INTO archChunk (id, quadrelId, volumeId, writeTime) VALUES (60, 2, 12, 1500);"
+        "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId,"
+        " jobId) VALUES (60, 9, 2, 101, 1, 2, 8), (60, 1, 2, 101, 4, 3, 0)");
+    SnapListing got = list(900, 0, kStrict, 8);
+    EXPECT_EQ(got.status, static_cast<uint32_t>(ErrorTrans::getEvEventErrorCodeID(1)));
+    EXPECT_EQ(got.count, 0u);
+    EXPECT_TRUE(capture.contains("MMS2GetMAAndDPForVolume returned error[1,"));
 }
 
 }  // namespace

@@ -279,6 +279,23 @@ TEST_F(ChunkLookupsTest, Version100KeepsToThePiecesOfTheRequestedFileDeploymentA
     EXPECT_EQ(nextAfter(kNext100, 0).chunkId, chunks[1]);
 }
 
+TEST_F(ChunkLookupsTest, TheNextChunkFollowsTheCurrentChunksPieceOfTheRequestedFileDeploymentAndCopy) {
+    // Chunk 0 also holds piece 2 of archive file 9, of file 10 in deployment 1,
+    // and of file 10 on copy 6: each ahead of file 10's piece 1 in the chunk's
+    // key, and each would make the piece after it chunk 2's.
+    const std::string chunk = std::to_string(chunks[0]);
+    sql("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalSize,"
+        " chunkQuadrelId) VALUES (" + chunk + ", 9, 2, 5, 2, 100, 2), (" + chunk + ", 10, 1, 5, 2, 100, 2),"
+        " (" + chunk + ", 10, 2, 6, 2, 100, 1)");
+    for (uint64_t code : {kNext70, kNext100}) expectChunk(nextAfter(code, chunks[0]), 1, std::to_string(code));
+}
+
+TEST_F(ChunkLookupsTest, ThePieceComesWithItsChunkOfTheChunksOwnDeployment) {
+    // Chunk 0's id also names a chunk of deployment 1, on volume 71.
+    sql("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (" + std::to_string(chunks[0]) + ", 1, 71)");
+    for (uint64_t code : kCodes) expectChunk(first(code), 0, std::to_string(code));
+}
+
 TEST_F(ChunkLookupsTest, ARequestListingNoArchiveFileOrTooShortIsRefused) {
     for (uint64_t code : kCodes) {
         count = 0;
@@ -424,6 +441,10 @@ TEST_F(ChunkLookupsTest, OnlyTheChunkByOffsetOfVersion100FlagsACloudLaptopFile) 
     EXPECT_EQ(chunkAt(kChunk100, 0).flags, 1u);
     EXPECT_EQ(nextAfter(kNext100, 0).flags, 0u);
     sql("UPDATE APP_Client SET status = 0 WHERE id = 20");
+    EXPECT_EQ(chunkAt(kChunk100, 0).flags, 0u);
+    // The laptop's archive files are file 10 of deployment 3 and file 11.
+    sql("UPDATE APP_Client SET status = 268435456 WHERE id = 20; UPDATE archFile SET appId = 0 WHERE id = 10;"
+        "INSERT INTO archFile (id, quadrelId, archGroupId, jobId, appId) VALUES (10, 3, 4, 31, 30), (11, 2, 4, 31, 30)");
     EXPECT_EQ(chunkAt(kChunk100, 0).flags, 0u);
 }
 

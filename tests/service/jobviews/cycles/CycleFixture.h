@@ -59,10 +59,10 @@ protected:
         sql("UPDATE JMBkpStats SET bkpLevel = " + std::to_string(level) + " WHERE jobId = " + std::to_string(jobId));
     }
     // An archive file of the job of the given file type.
-    void archiveFile(int id, int jobId, int fileType) {
+    void archiveFile(int id, int jobId, int fileType, int quadrelId = 2) {
         sql("INSERT INTO archFile (id, quadrelId, appId, jobId, fileType, name) VALUES (" + std::to_string(id) +
-            ", 2, 500, " + std::to_string(jobId) + ", " + std::to_string(fileType) + ", 'af" + std::to_string(id) +
-            "')");
+            ", " + std::to_string(quadrelId) + ", 500, " + std::to_string(jobId) + ", " + std::to_string(fileType) +
+            ", 'af" + std::to_string(id) + "')");
     }
     static GetFullCycleByJobArgs_t args(uint64_t jobId, uint64_t copyId = 0, uint64_t cycleType = 0) {
         GetFullCycleByJobArgs_t a;

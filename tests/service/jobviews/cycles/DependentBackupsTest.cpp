@@ -64,25 +64,29 @@ TEST_F(DependentBackups, NarrowTheCycleByApplicationTypeAndLevel) {
 }
 
 TEST_F(DependentBackups, KeptCycleTypesKeepItWhenTheJobEndsItWithItsFile) {
+    struct File {
+        int jobId, fileType, quadrelId;
+    };
     struct Case {
         const char* name;
-        int fileType;  // of job 3's archive file, 0 for none
+        std::vector<File> files;
         int jobId;
         Jobs expected;
     };
     const Case cases[] = {
-        {"the last job with a file of type 34", 34, 3, {1, 2, 5, 3}},
-        {"the last job with files of other types", 33, 3, {3}},
-        {"the last job without files", 0, 3, {3}},
-        {"a job before the last", 34, 5, {5}},
+        {"the last job with a file of type 34", {{3, 34, 2}, {5, 34, 2}}, 3, {1, 2, 5, 3}},
+        {"the last job with files of other types", {{3, 33, 2}, {5, 33, 2}}, 3, {3}},
+        {"the last job without files", {}, 3, {3}},
+        {"a job before the last", {{3, 34, 2}, {5, 34, 2}}, 5, {5}},
+        {"the file of type 34 is another job's", {{5, 34, 2}}, 3, {3}},
+        {"the file of type 34 is job 3's of deployment 3", {{3, 34, 3}}, 3, {3}},
     };
     appType(45);
     int fileId = 30;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sql("DELETE FROM archFile");
-        if (c.fileType) archiveFile(++fileId, 3, c.fileType);
-        if (c.fileType) archiveFile(++fileId, 5, c.fileType);
+        for (const File& f : c.files) archiveFile(++fileId, f.jobId, f.fileType, f.quadrelId);
         GetFullCycleByJobRet_t cycle;
         ASSERT_EQ(dependents(c.jobId, cycle), 0);
         EXPECT_EQ(jobIds(cycle), c.expected);

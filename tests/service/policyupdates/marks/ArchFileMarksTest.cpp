@@ -79,7 +79,7 @@ TEST_F(ArchFileMarks, BackupLevelsByNameAndByJob) {
     EXPECT_EQ(levelByName("nothing", 9, 2), 0);
     EXPECT_EQ(files(), "1:1:7 2:1:0 3:1:7 4:0:0 5:-1:0 6:1:0 7:1:0 8:1:7 9:1:9 10:1:0");
 
-    // Deployment 3's file of job 61 keeps its level.
+    // Deployment 3's file 11 of job 61 and job 60's files keep their levels.
     ASSERT_EQ(catalog.exec("INSERT INTO archFile (id, quadrelId, name, jobId, fileType, cTime, isValid, flags,"
                            " backupLevel) VALUES (11, 3, 'h', 61, 5, 10, 1, 0, 0)"),
               0);
@@ -96,7 +96,7 @@ TEST_F(ArchFileMarks, BackupLevelsByNameAndByJob) {
         EXPECT_EQ(args.backupLevel, l.written) << l.level;
         EXPECT_EQ(catalog.scalar("SELECT backupLevel FROM archFile WHERE id = 10"), static_cast<long long>(l.written));
     }
-    EXPECT_EQ(catalog.scalar("SELECT backupLevel FROM archFile WHERE id = 11"), 0);
+    EXPECT_EQ(files(), "1:1:7 2:1:0 3:1:7 4:0:0 5:-1:0 6:1:0 7:1:0 8:1:7 9:1:9 10:1:1 11:1:0");
     SetAfileBackupLevelByJobArgs_t noFiles;
     noFiles.jobId = 62;
     noFiles.quadrelId = 2;

@@ -183,6 +183,9 @@ TEST_F(CopyStanding, RunningSnapshotJobsOfThePolicyKeepItsPrimarySnapshotCopy) {
     } cases[] = {
         {"a snapshot-to-media job", 95, 10, -1, "0,0"},
         {"a snapshot backup", 59, 10, -1, "0,0"},
+        {"a job of snapshot type 60", 60, 10, -1, "0,0"},
+        {"a job of snapshot type 61", 61, 10, -1, "0,0"},
+        {"a job of snapshot type 65", 65, 10, -1, "0,0"},
         {"a snapshot job of another policy", 95, 20, 0, "101,0"},
         {"another operation type", 20, 10, 0, "101,0"},
     };

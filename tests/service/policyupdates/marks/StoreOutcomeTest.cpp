@@ -82,25 +82,26 @@ TEST_F(StoreOutcome, TheActiveMediaOfEachStreamOfTheCopyIsMarkedFull) {
 
 TEST_F(StoreOutcome, TheReconstructionOptionGivesTheHistoryFlags) {
     ASSERT_TRUE(ZKMMDBIdxSIDBStoreInfo::seedCorruptedSubStores(70, {41}));
-    // Deployment 3's job 70 keeps its row.
+    // Deployment 3's job 70 and the local job 69 keep their rows.
     ASSERT_EQ(catalog.exec("INSERT INTO IdxSIDBRecoveryHistory (SIDBStoreId, AdminJobId, QuadrelId, SubStoreId,"
                            " StartTime, Status, FailureReason, AllPrimaryEntries, AllSecondaryEntries,"
                            " NewPrimaryEntries, NewSecondaryEntries, flags) VALUES (4, 70, 3, 41, 0, 0, '', 0, 0, 0,"
-                           " 0, 0)"),
+                           " 0, 0), (4, 69, 2, 41, 0, 0, '', 0, 0, 0, 0, 0)"),
               0);
     const struct {
         int option;
         int flags;
-    } cases[] = {{0, 2}, {1, 4}, {2, 1}, {3, 0}};
+    } cases[] = {{0, 2}, {1, 4}, {2, 1}, {3, 0}, {-1, 0}};
     for (const auto& c : cases) {
         ASSERT_TRUE(EvTask::seedTaskOption(70, kReconstructionOption, c.option));
         auto args = recovery();
         EXPECT_EQ(hx.updateDDBRecoveryStats(&args), 0);
         EXPECT_EQ(history(), "4:41:100:200:1:3:" + std::to_string(c.flags) + ":9") << c.option;
     }
-    EXPECT_EQ(catalog.text("SELECT StartTime || ':' || Status || ':' || FailureReason FROM IdxSIDBRecoveryHistory"
-                           " WHERE QuadrelId = 3"),
-              "0:0:");
+    EXPECT_EQ(catalog.text("SELECT group_concat(r, ' ') FROM (SELECT AdminJobId || ':' || QuadrelId || ':' ||"
+                           " StartTime || ':' || Status || ':' || FailureReason AS r FROM IdxSIDBRecoveryHistory"
+                           " WHERE NOT (AdminJobId = 70 AND QuadrelId = 2) ORDER BY AdminJobId)"),
+              "69:2:0:0: 70:3:0:0:");
 }
 
 TEST_F(StoreOutcome, ARecoveryJobGetsOneRowPerCorruptedSubStoreOnlyOnce) {
@@ -185,16 +186,17 @@ TEST_F(StoreOutcome, ARestoreCopyThatCannotBeLookedUpIsNotRecorded) {
 }
 
 // The restore copy is the job's local item of its own type: another
-// deployment's item of the job and the job's other items stay.
+// deployment's item of the job, the job's other items and another job's
+// restore copy stay.
 TEST_F(StoreOutcome, TheRestoreCopyIsTheJobsOwnLocalItem) {
     ASSERT_EQ(catalog.exec("INSERT INTO JMMisc (id, jobId, quadrelId, itemType, intData) VALUES"
-                           " (1, 77, 3, 84, 5), (2, 77, 2, 45, 6)"),
+                           " (1, 77, 3, 84, 5), (2, 77, 2, 45, 6), (3, 78, 2, 84, 7)"),
               0);
     EXPECT_EQ(hx.setCopyIdUsedForRestore(77, 101, nullptr), 0);
     EXPECT_EQ(hx.setCopyIdUsedForRestore(77, 102, nullptr), 0);
-    EXPECT_EQ(catalog.text("SELECT group_concat(r, ' ') FROM (SELECT quadrelId || ':' || itemType || ':' || intData"
-                           " AS r FROM JMMisc WHERE jobId = 77 ORDER BY quadrelId, itemType)"),
-              "2:45:6 2:84:102 3:84:5");
+    EXPECT_EQ(catalog.text("SELECT group_concat(r, ' ') FROM (SELECT jobId || ':' || quadrelId || ':' || itemType ||"
+                           " ':' || intData AS r FROM JMMisc ORDER BY jobId, quadrelId, itemType)"),
+              "77:2:45:6 77:2:84:102 77:3:84:5 78:2:84:7");
 }
 
 // A job too wide for its column keeps no restore copy, on the caller's

@@ -16,9 +16,13 @@ constexpr int kEventJobsRunning = 0xD0000D4;
 constexpr int kEventPrimaryCopyChanged = 0xD00008C;
 
 TEST_F(PromoteTest, APolicyWithoutPrimaryCopyOnlyNamesIt) {
-    // Nothing is checked: not the user, the running jobs, nor the copy's kind.
+    // Nothing is checked: not the user, the running jobs, the copy's kind,
+    // nor a setting that keeps a migrated policy's primary copy.
     sql("INSERT INTO JMBkpJobInfo (jobId, quadrelId, dataPolicy) VALUES (7, 2, 10);"
-        "INSERT INTO JMJobInfo (jobId, quadrelId) VALUES (7, 2)");
+        "INSERT INTO JMJobInfo (jobId, quadrelId) VALUES (7, 2);"
+        "UPDATE archGroup SET flags = 262144;"
+        "INSERT INTO MMConfigs (name, value) VALUES"
+        " ('MMCONFIG_ALLOW_SECONDARY_COPY_PROMOTION_TO_PRIMARY_FOR_MIGRATED_POLICY', 0)");
     const std::string before = state();
     DBtran tran;
     ASSERT_EQ(tran.startTran(), 0);
@@ -55,6 +59,14 @@ const Refusal kRefusals[] = {
      "INSERT INTO JMAdminJobInfoTable (jobId, quadrelId, opType, archGrpID, archGrpCopyID) VALUES"
      " (8, 2, 104, 10, 12), (9, 2, 5, 10, 11);"
      "INSERT INTO JMJobInfo (jobId, quadrelId) VALUES (8, 2), (9, 2)",
+     12, 0, false, 26, kEventJobsRunning, "8"},
+    {"AuxCopyOnTheOldCopy",
+     "INSERT INTO JMAdminJobInfoTable (jobId, quadrelId, opType, archGrpID, archGrpCopyID) VALUES (8, 2, 13, 10, 11);"
+     "INSERT INTO JMJobInfo (jobId, quadrelId) VALUES (8, 2)",
+     12, 0, false, 26, kEventJobsRunning, "8"},
+    {"MediaRefreshOnTheNewCopy",
+     "INSERT INTO JMAdminJobInfoTable (jobId, quadrelId, opType, archGrpID, archGrpCopyID) VALUES (8, 2, 74, 10, 12);"
+     "INSERT INTO JMJobInfo (jobId, quadrelId) VALUES (8, 2)",
      12, 0, false, 26, kEventJobsRunning, "8"},
     {"SelectiveAndInactive", "", 13, 0, false, 11, 0, ""},
     {"Snapshot", "", 14, 0, false, 11, 0, ""},
@@ -123,6 +135,23 @@ TEST_F(PromoteTest, IdsTooWideForTheirColumnsNameNoRow) {
     }
 }
 
+// A source copy that retains by days or by cycles is no spool copy: it needs
+// no other destination.
+TEST_F(PromoteTest, ASourceThatRetainsByDaysOrByCyclesNeedsNoOtherDestination) {
+    sql("UPDATE archGroupCopy SET sourceCopyId = 15 WHERE id = 12");
+    for (const char* rule : {"(15, 7, 0)", "(15, 0, 2)"}) {
+        sql(std::string("DELETE FROM archAgingRule WHERE copyId = 15;"
+                        "INSERT INTO archAgingRule (copyId, retentionDays, fullCycles) VALUES ") +
+            rule);
+        DBtran tran;
+        ASSERT_EQ(tran.startTran(), 0);
+        SetPrimaryCopyArgs_t a = args(11, 12);
+        a.tran = &tran;
+        EXPECT_EQ(promote(a), 0) << rule;
+        ASSERT_EQ(tran.rollbackTran(), 0);
+    }
+}
+
 TEST_F(PromoteTest, RunningJobsStayInTheResultAndAFailedCheckIsMinusOne) {
     sql("INSERT INTO JMBkpJobInfo (jobId, quadrelId, dataPolicy) VALUES (7, 2, 10), (3, 2, 10);"
         "INSERT INTO JMJobInfo (jobId, quadrelId) VALUES (7, 2), (3, 2)");
@@ -136,10 +165,21 @@ TEST_F(PromoteTest, RunningJobsStayInTheResultAndAFailedCheckIsMinusOne) {
 }
 
 TEST_F(PromoteTest, TheCopiesSwapRolesInOneTransaction) {
+    // Policy 9 comes first and copy 15 is another dedup copy without
+    // client-side dedup: the promotion on policy 10 leaves both alone. Job 102
+    // waits on copy 12 but is invalid on the old primary, so nobody is left
+    // behind and it stays as it is.
+    sql("INSERT INTO archGroup (id, name, maxStreams, defaultCopy) VALUES (9, 'Silver', 3, 21);"
+        "UPDATE archGroupCopy SET dedupeFlags = 0x40000 WHERE id = 15;"
+        "UPDATE archGroupCopy SET flags = 0x2000006 WHERE id = 12;"
+        "INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, dataType, status, appId) VALUES"
+        " (102, 2, 10, 11, 1, 101, 500), (102, 2, 10, 12, 1, 101, 500);"
+        "INSERT INTO JMBkpStats (jobId, quadrelId, appId, servStartDate) VALUES (102, 2, 500, 5000)");
     SetPrimaryCopyArgs_t a = args(11, 12);
     a.userId = 5;
     ASSERT_EQ(promote(a), 0);
-    EXPECT_EQ(number("SELECT defaultCopy FROM archGroup WHERE id = 10"), 12);
+    EXPECT_EQ(text("SELECT group_concat(id || ':' || defaultCopy, ' ') FROM archGroup"), "9:21 10:12");
+    EXPECT_EQ(copyColumn(15, "dedupeFlags"), 0x40000);
     // Precedence exchanged; the new primary adds data paths itself, combines no
     // streams, takes client-side dedup and gets the policy's five streams.
     EXPECT_EQ(copyColumn(12, "copy"), 1);
@@ -180,6 +220,35 @@ TEST_F(PromoteTest, AnOldPrimaryAfterTheNewOneKeepsThePrecedencesAndMultiplexes)
     EXPECT_EQ(copyColumn(11, "flags"), 0x6);
 }
 
+// The old primary combines streams exactly when it multiplexes, at most the
+// policy's five.
+struct OldPrimaryStreams {
+    int maxMultiplex, maxStreamNum;
+    long long flags, streams;
+};
+
+class OldPrimaryCombining : public PromoteTest, public ::testing::WithParamInterface<OldPrimaryStreams> {};
+
+TEST_P(OldPrimaryCombining, FollowsItsMultiplexingFactor) {
+    const OldPrimaryStreams& c = GetParam();
+    sql("UPDATE archGroupCopy SET maxMultiplex = " + std::to_string(c.maxMultiplex) +
+        ", maxStreamNum = " + std::to_string(c.maxStreamNum) + " WHERE id = 11");
+    ASSERT_EQ(promote(args(11, 12)), 0);
+    EXPECT_EQ(copyColumn(11, "flags"), c.flags);
+    EXPECT_EQ(copyColumn(11, "maxStreamNum"), c.streams);
+}
+
+INSTANTIATE_TEST_SUITE_P(PrimaryCopy, OldPrimaryCombining,
+                         ::testing::Values(OldPrimaryStreams{1, 9, 0x6, 5}, OldPrimaryStreams{2, 3, 0x6, 3},
+                                           OldPrimaryStreams{0, 3, 0, 0}));
+
+// An old primary without client-side dedup gives none to the new dedup copy.
+TEST_F(PromoteTest, ClientSideDedupComesOnlyFromAnOldPrimaryThatHasIt) {
+    sql("UPDATE archGroupCopy SET dedupeFlags = 0x40000 WHERE id = 11");
+    ASSERT_EQ(promote(args(11, 12)), 0);
+    EXPECT_EQ(copyColumn(12, "dedupeFlags"), 0x40000);
+}
+
 class LeftBehind : public PromoteTest {
 protected:
     void SetUp() override {
@@ -213,6 +282,14 @@ TEST_F(LeftBehind, TheNewPrimaryStopsWaitingAndTheSubclientGetsAFull) {
     EXPECT_EQ(resets[0].timeKind, 1);
     EXPECT_EQ(resets[0].clearReason, 7);
     EXPECT_EQ(number("SELECT clearReason FROM APP_BackupTime WHERE appId = 500 AND timeKind = 1"), 7);
+}
+
+TEST_F(LeftBehind, AnOldPrimaryAfterTheNewOneStillCopiesFromToday) {
+    sql("UPDATE archGroupCopy SET copy = 3 WHERE id = 11");
+    ASSERT_EQ(promote(allowing()), 0);
+    EXPECT_EQ(copyColumn(11, "copy"), 3);
+    EXPECT_EQ(copyColumn(11, "startTime"), amhx::retention::localMidnight(kNow));
+    EXPECT_EQ(copyColumn(11, "endTime"), 0x7FFFFFFF);
 }
 
 TEST_F(LeftBehind, TheSettingOrAFailedLookUpForcesNoFull) {

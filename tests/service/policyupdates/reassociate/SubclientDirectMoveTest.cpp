@@ -115,6 +115,15 @@ TEST_F(SubclientDirectMove, TheLogPolicyThatGoesWithTheNewDataPolicy) {
         EXPECT_EQ(moveDirectly(hx, c.kind), 0) << what;
         EXPECT_EQ(policies(), c.after) << what;
     }
+    // Every agent type of the list keeps its logs; its neighbours move them.
+    const auto moved = [&](int appType) {
+        sql("UPDATE APP_Application SET dataArchGrpID = 10, logArchGrpID = 10, appTypeId = " +
+            std::to_string(appType) + " WHERE id = 500");
+        EXPECT_EQ(moveDirectly(hx), 0) << appType;
+        return policies();
+    };
+    for (int appType : {3, 5, 22, 37, 61, 62, 80, 81, 104, 125, 135}) EXPECT_EQ(moved(appType), "20/10") << appType;
+    for (int appType : {2, 4, 36, 63, 105, 136}) EXPECT_EQ(moved(appType), "20/20") << appType;
     // Already on the new policy for the kind: nothing is done.
     capture.clear();
     sql("UPDATE APP_Application SET dataArchGrpID = 10, logArchGrpID = 20 WHERE id = 500");
@@ -163,19 +172,22 @@ TEST_F(SubclientDirectMove, PendingBackupCopiesOfTheOldPolicyAreAnnounced) {
     const struct Case {
         const char* what;
         int enabled;
-        bool failLookUp, announced;
+        bool pending, failLookUp, announced;
     } cases[] = {
-        {"backup copy on", 1, false, true},
-        {"backup copy off", 0, false, false},
-        {"the look-up fails", 1, true, false},
+        {"backup copy on", 1, true, false, true},
+        {"backup copy on, no job waits", 1, false, false, false},
+        {"backup copy off", 0, true, false, false},
+        {"the look-up fails", 1, true, true, false},
     };
-    sql("INSERT INTO JMJobSnapshotStats (jobId, quadrelId, materializationStatus, appId, archGrpId) VALUES "
-        "(71, 2, 101, 500, 10)");
     for (const Case& c : cases) {
         capture.clear();
         sql("DELETE FROM archMaterializeSnapshotProp; INSERT INTO archMaterializeSnapshotProp (archGroupId, enabled, "
             "numPeriod) VALUES (10, " + std::to_string(c.enabled) + ", 1);"
-            "UPDATE APP_Application SET dataArchGrpID = 10, logArchGrpID = 10 WHERE id = 500");
+            "UPDATE APP_Application SET dataArchGrpID = 10, logArchGrpID = 10 WHERE id = 500;"
+            "DELETE FROM JMJobSnapshotStats");
+        if (c.pending)
+            sql("INSERT INTO JMJobSnapshotStats (jobId, quadrelId, materializationStatus, appId, archGrpId) VALUES "
+                "(71, 2, 101, 500, 10)");
         if (c.failLookUp) zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "archMaterializeSnapshotGetProp");
         EXPECT_EQ(moveDirectly(hx), 0) << c.what;
         EXPECT_EQ(raised(capture, "Info", 0x230007E1), c.announced) << c.what;

@@ -56,8 +56,24 @@ TEST_F(CopyUpdateTest, TakesTheRequestedValuesAndWritesTheRow) {
         {"flags", 0x4},
     };
     for (const auto& [column, value] : expected) EXPECT_EQ(copyColumn(200, column), value) << column;
-    // The copy got its own single stream.
+    // The copy got its own single stream, then a new count of its own.
     EXPECT_EQ(count("archStream WHERE archGroupCopyId = 200"), 1);
+    a.maxStreamNum = 3;
+    ASSERT_EQ(update(a), 0);
+    EXPECT_EQ(count("archStream WHERE archGroupCopyId = 200"), 3);
+    // A period and a multiplexing factor of 0 are taken, not kept as stored.
+    a.archCheckValidPeriod = 0;
+    a.maxMultiplex = 0;
+    ASSERT_EQ(update(a), 0);
+    EXPECT_EQ(copyColumn(200, "archCheckValidPeriod"), 0);
+    EXPECT_EQ(copyColumn(200, "maxMultiplex"), 0);
+
+    // A copy that gives up its own count gets the policy's two streams.
+    sql("UPDATE archGroupCopy SET flags = 0x4, maxStreamNum = 5 WHERE id = 300");
+    UpdateArchGroupCopyArgs_t shared = unchanged(300);
+    shared.flags = 0;
+    ASSERT_EQ(update(shared), 0);
+    EXPECT_EQ(count("archStream WHERE archGroupCopyId = 300"), 2);
 
     // The primary copy never keeps its own stream count, and gets no streams here.
     UpdateArchGroupCopyArgs_t primary = unchanged(100);
@@ -81,6 +97,7 @@ TEST_F(CopyUpdateTest, WindowChangesDisableTheBackupsThatFallOut) {
     const Case cases[] = {
         {"primary copy keeps its window", 100, 1000, 2000, false},
         {"later start from the past", 200, 1000, 2000, true},
+        {"later start from today's midnight", 200, midnight(), midnight() + 1, true},
         {"later start from the future", 200, kNow + 86400 * 2, kNow + 86400 * 3, false},
         {"earlier start", 200, 1000, 900, false},
     };
@@ -96,14 +113,17 @@ TEST_F(CopyUpdateTest, WindowChangesDisableTheBackupsThatFallOut) {
         EXPECT_EQ(disabled(2), 0) << c.name;  // inside the new window
     }
 
-    // An end moved before today disables the backups after it.
-    UpdateArchGroupCopyArgs_t a = unchanged(200);
-    a.startTime = 0;
-    a.endTime = 1600;
-    ASSERT_EQ(update(a), 0);
-    EXPECT_EQ(copyColumn(200, "endTime"), 1600);
-    EXPECT_EQ(disabled(1), 0);
-    EXPECT_EQ(disabled(2), 1);
+    // An end moved back to today's midnight or before disables the backups after it.
+    for (const long long end : {1600LL, midnight()}) {
+        sql("UPDATE archGroupCopy SET endTime = 2147483647 WHERE id = 200; UPDATE JMJobDataStats SET disabled = 0");
+        UpdateArchGroupCopyArgs_t a = unchanged(200);
+        a.startTime = 0;
+        a.endTime = static_cast<int32_t>(end);
+        ASSERT_EQ(update(a), 0) << end;
+        EXPECT_EQ(copyColumn(200, "endTime"), end) << end;
+        EXPECT_EQ(disabled(1), 0) << end;
+        EXPECT_EQ(disabled(2), 1) << end;
+    }
 }
 
 TEST_F(CopyUpdateTest, MultiplexingOnADedupCopyNeedsSiloArchiving) {
@@ -150,18 +170,37 @@ TEST_F(CopyUpdateTest, SourceCopyCirclesAreRefused) {
     fine.sourceCopyId = 100;
     EXPECT_EQ(update(fine), 0);
     EXPECT_EQ(copyColumn(300, "sourceCopyId"), 100);
+
+    // The primary copy's source is stored without a walk: 300 feeding from it is no circle.
+    UpdateArchGroupCopyArgs_t primary = unchanged(100);
+    primary.sourceCopyId = 300;
+    EXPECT_EQ(update(primary), 0);
+    EXPECT_EQ(copyColumn(100, "sourceCopyId"), 300);
 }
 
 TEST_F(CopyUpdateTest, SiloArchivingOnlyWhileTheStoreHoldsNoBackups) {
-    sql("INSERT INTO IdxSIDBStore (SIDBStoreId, flags, FirstBackupTime) VALUES (7, 0x100000, 0)");
-    sql("INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, flags) VALUES (200, 7, 6)");
+    // Of copy 200's stores only 7 is in use and holds a dedup database: 5 is
+    // linked but not in use, 6 in use without a dedup database.
+    sql("INSERT INTO IdxSIDBStore (SIDBStoreId, flags, FirstBackupTime) VALUES "
+        "(5, 0x100000, 0), (6, 0, 0), (7, 0x100000, 0)");
+    sql("INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, flags) VALUES (200, 5, 2), (200, 6, 6), (200, 7, 6)");
+    const auto stores = [&] {
+        return catalog.text("SELECT group_concat(SIDBStoreId || ':' || printf('%x', flags), ' ') FROM IdxSIDBStore");
+    };
     UpdateArchGroupCopyArgs_t a = unchanged(200);
     a.dedupeFlags = 0x200000;
     ASSERT_EQ(update(a), 0);
-    EXPECT_EQ(number("SELECT flags FROM IdxSIDBStore WHERE SIDBStoreId = 7"), 0x300000);
+    EXPECT_EQ(stores(), "5:100000 6:0 7:300000");
     a.dedupeFlags = 0;
     ASSERT_EQ(update(a), 0);
-    EXPECT_EQ(number("SELECT flags FROM IdxSIDBStore WHERE SIDBStoreId = 7"), 0x100000);
+    EXPECT_EQ(stores(), "5:100000 6:0 7:100000");
+
+    // Backups in the stores that are not the copy's dedup store refuse nothing.
+    sql("UPDATE IdxSIDBStore SET FirstBackupTime = 1700000000 WHERE SIDBStoreId <> 7");
+    a.dedupeFlags = 0x200000;
+    ASSERT_EQ(update(a), 0);
+    a.dedupeFlags = 0;
+    ASSERT_EQ(update(a), 0);
 
     sql("UPDATE IdxSIDBStore SET FirstBackupTime = 1700000000");
     a.dedupeFlags = 0x200000;
@@ -175,7 +214,7 @@ TEST_F(CopyUpdateTest, SiloArchivingOnlyWhileTheStoreHoldsNoBackups) {
     UpdateArchGroupCopyArgs_t other = unchanged(300);
     other.dedupeFlags = 0x200000;
     EXPECT_EQ(update(other), 0);
-    EXPECT_EQ(number("SELECT flags FROM IdxSIDBStore WHERE SIDBStoreId = 7"), 0x100000);
+    EXPECT_EQ(stores(), "5:100000 6:0 7:100000");
 }
 
 TEST_F(CopyUpdateTest, EncryptionChangesFollowTheAdministratorsLock) {
@@ -208,6 +247,19 @@ TEST_F(CopyUpdateTest, EncryptionChangesFollowTheAdministratorsLock) {
     ASSERT_EQ(update(optedOut), 0);
     EXPECT_EQ(copyColumn(300, "encType"), 0);
     EXPECT_EQ(copyColumn(300, "flags"), 0);
+}
+
+// Dropping 0x10000 reads the copy back for the reply: it is this copy as now stored.
+TEST_F(CopyUpdateTest, DroppingTheEncryptionAllowanceAnswersWithTheCopyAsStored) {
+    sql("UPDATE archGroupCopy SET extendedFlags = 0x10000 WHERE id = 300");
+    UpdateArchGroupCopyArgs_t a = unchanged(300);
+    a.extendedFlags = 0;
+    a.name = "Renamed";
+    UpdateArchGroupCopyRet_t ret;
+    ASSERT_EQ(hx.updateArchGroupCopy(&a, &ret), 0);
+    EXPECT_EQ(ret.newCopy.id, 300);
+    EXPECT_STREQ(ret.newCopy.name, "Renamed");
+    EXPECT_EQ(ret.newCopy.extendedFlags, 0);
 }
 
 TEST_F(CopyUpdateTest, PartiallyCopiedJobsBlockSourceAndPassThroughChanges) {
@@ -324,6 +376,22 @@ TEST_F(CopyUpdateTest, SelectiveCopyRowFollowsTheCopyType) {
     EXPECT_EQ(ret.selectiveCopy.type, 8);
     EXPECT_EQ(number("SELECT type FROM archSelectiveCopy WHERE copyId = 200"), 9);
 
+    // A request without a start leaves the selection alone.
+    a.startTime = 0;
+    a.selectionType = 8;
+    ASSERT_EQ(update(a), 0);
+    EXPECT_EQ(number("SELECT type FROM archSelectiveCopy WHERE copyId = 200"), 9);
+
+    // The same selection keeps its periods; a new calendar alone restarts them.
+    a.startTime = 1000;
+    a.selectionType = 9;
+    sql("INSERT INTO APP_CustomCalendar (id) VALUES (2); UPDATE archSelectiveCopy SET startPeriod = 77");
+    ASSERT_EQ(update(a), 0);
+    EXPECT_EQ(number("SELECT startPeriod FROM archSelectiveCopy WHERE copyId = 200"), 77);
+    a.calendarId = 2;
+    ASSERT_EQ(update(a), 0);
+    EXPECT_EQ(number("SELECT startPeriod FROM archSelectiveCopy WHERE copyId = 200"), 0);
+
     a.type = 1;
     ASSERT_EQ(update(a), 0);
     EXPECT_EQ(copyColumn(200, "type"), 1);
@@ -380,6 +448,35 @@ TEST_F(CopyUpdateTest, VerificationChangesMarkTheJobs) {
     ASSERT_EQ(update(a), 0);
     ASSERT_EQ(zk::test::g_recordedInputs.size(), 1u);
     EXPECT_EQ(inputs(0), (std::vector<long long>{10, 200, 0, 0x7FFFFFFF, 2, 0}));
+
+    // A start of -1 (today) is earlier than any stored; below -1 keeps the stored one.
+    zk::test::g_recordedInputs.clear();
+    a.archCheckStartTime = -1;
+    ASSERT_EQ(update(a), 0);
+    ASSERT_EQ(zk::test::g_recordedInputs.size(), 1u);
+    EXPECT_EQ(inputs(0), (std::vector<long long>{10, 200, -1, 0x7FFFFFFF, 1, 0}));
+    EXPECT_EQ(copyColumn(200, "archCheckStartTime"), -1);
+    zk::test::g_recordedInputs.clear();
+    a.archCheckStartTime = -2;
+    ASSERT_EQ(update(a), 0);
+    EXPECT_TRUE(zk::test::g_recordedInputs.empty());
+    EXPECT_EQ(copyColumn(200, "archCheckStartTime"), -1);
+
+    // Bits 0x80 (verify) and 0x100 (verify too), stored against requested: the mode marked, 0 for none.
+    const struct {
+        int stored, requested, mode;
+    } moves[] = {
+        {0, 0x80, 1},  {0, 0x100, 1},    {0x100, 0x80, 1}, {0x80, 0x100, 2},
+        {0x100, 0, 2}, {0x80, 0x180, 0}, {0x180, 0x80, 0}, {0x100, 0x100, 0},
+    };
+    for (const auto& m : moves) {
+        sql("UPDATE archGroupCopy SET flags = " + std::to_string(m.stored) + " WHERE id = 200");
+        UpdateArchGroupCopyArgs_t change = unchanged(200);
+        change.flags = m.requested;
+        zk::test::g_recordedInputs.clear();
+        ASSERT_EQ(update(change), 0) << m.stored << " to " << m.requested;
+        EXPECT_EQ(zk::test::g_recordedInputs.empty() ? 0 : inputs(0)[4], m.mode) << m.stored << " to " << m.requested;
+    }
     zk::test::g_recordedInputs.clear();
 }
 
