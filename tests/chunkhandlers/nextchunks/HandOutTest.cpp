@@ -112,7 +112,13 @@ TEST_F(HandOut, ALaterSegmentOrVolumeWaitsWhateverTheChunkId) {
     }
 }
 
+// Deployment 1 has a backup job 100 of its own and deployment 3 an archive
+// file 1000 with a copy on copy 11: neither is the chunk's.
 TEST_F(HandOut, RowsCarryTheBackupTheChunkAndTheDestination) {
+    exec("INSERT INTO JMBkpStats (jobId, quadrelId, appId, servStartDate, servEndDate, fullCycleNum) VALUES "
+         "(100, 1, 5, 7, 8, 9);"
+         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize, logicalSize) "
+         "VALUES (1000, 3, 11, 0, 900, 990)");
     const std::set<long long> chunks = next(1);
     ASSERT_TRUE(chunks.count(5001));
     const AMVolumeChunkInfo& chunk = last.chunks.at({0, 5001});
@@ -134,8 +140,10 @@ TEST_F(HandOut, RowsCarryTheBackupTheChunkAndTheDestination) {
     EXPECT_EQ(file.offsets.at(kCopyB).physicalOffset, 0);
 }
 
+// Reader 2 copied chunk 5002 to copy 11 and failed on copy 12: only its row
+// of copy 12 goes out again.
 TEST_F(HandOut, FailedRowsGoOutAgainAndOnlyOnTheirCopy) {
-    while (!next(1).empty()) {
+    while (!next(2).empty()) {
     }
     exec("UPDATE ArchChunkToReplicate SET Status = " + std::to_string(state::kFailed) +
          " WHERE AdminJobId = 900 AND ArchChunkId = 5002 AND DestCopyId = 12");
@@ -149,6 +157,44 @@ TEST_F(HandOut, FailedRowsGoOutAgainAndOnlyOnTheirCopy) {
                    std::to_string(state::kAssigned)),
               1);
     EXPECT_TRUE(next(2).empty());
+}
+
+// Beside the job's work, rows that reader 1's first call must leave alone,
+// each kept out by one condition: job 901's chunk 6000 waiting on copy 11
+// ahead of every segment, its reader 3 reserved there and its reader 1;
+// chunk 6000 of deployment 3 waiting after the first hundred; and rows of
+// chunk 5001 already out that are not this call's (file 994 held by reader 2,
+// 995 copied, 996 of job 901, 997 of deployment 3's chunk, 998 on copy 13),
+// and reader 1's chunk 7000 of an earlier call. Reader 2, reserved on copy
+// 11 only, then takes the rest (deployment 3's chunk with them) to copy 11 alone.
+TEST_F(HandOut, TheCallKeepsToTheJobTheChunkTheReaderAndItsReservedCopies) {
+    exec("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, SrcCopyId,"
+         " DestCopyId, segmentId, VolumeId, Status, streamReaderID) VALUES (901, 6000, 2, 999, 2, 10, 11, 0, 1, 0, 0),"
+         " (900, 6000, 3, 993, 3, 10, 11, 900, 1, 0, 0), (900, 5001, 2, 994, 2, 10, 11, 1, 1, 1, 2),"
+         " (900, 5001, 2, 995, 2, 10, 11, 1, 1, 2, 1), (901, 5001, 2, 996, 2, 10, 11, 1, 1, 1, 1),"
+         " (900, 5001, 3, 997, 3, 10, 11, 1, 1, 1, 1), (900, 5001, 2, 998, 2, 10, 13, 1, 1, 1, 1),"
+         " (900, 7000, 2, 992, 2, 10, 11, 1, 1, 1, 1);"
+         "INSERT INTO ArchJobStreamStatus (JobId, StreamReaderId, SrcCopyId, SrcRCId, DestCopyId, DestRCId) VALUES"
+         " (901, 3, 10, 9, 11, 9), (901, 1, 10, 0, 11, 0);"
+         "UPDATE ArchJobStreamStatus SET DestRCId = 0 WHERE JobId = 900 AND StreamReaderId = 2 AND DestCopyId = 12");
+    EXPECT_TRUE(next(3).empty());
+    const std::set<long long> chunks = next(1);
+    EXPECT_EQ(chunks.size(), 100u);
+    EXPECT_EQ(*chunks.rbegin(), 6097);
+    EXPECT_EQ(last.chunks.at({0, 5001}).archFiles.size(), 1u);
+    EXPECT_EQ(catalog.scalar("SELECT MIN(SegmentId) FROM ArchJobStreamStatus WHERE JobId = 900 AND StreamReaderId = 1"),
+              catalog.scalar("SELECT segmentId FROM ArchChunkToReplicate WHERE ArchFileId = 1000 AND ArchChunkId = 5001"
+                             " AND DestCopyId = 11"));
+    EXPECT_EQ(catalog.text("SELECT group_concat(ArchFileId || ':' || Status || ':' || streamReaderID) FROM (SELECT *"
+                           " FROM ArchChunkToReplicate WHERE ArchFileId BETWEEN 990 AND 999 ORDER BY ArchFileId)"),
+              "992:1:1,993:0:0,994:1:2,995:2:1,996:1:1,997:1:1,998:1:1,999:0:0");
+    EXPECT_EQ(catalog.text("SELECT group_concat(COALESCE(SegmentId, 0)) FROM ArchJobStreamStatus WHERE JobId = 901"),
+              "0,0");
+
+    AMStreamReaderInfo reader;
+    ASSERT_TRUE(handler.getNextChunks(kAuxCopyJob, 2, 0, 0, reader));
+    EXPECT_EQ(rows(" AND streamReaderID = 2 AND DestCopyId = 11 AND ArchFileId <> 994"), 53);
+    EXPECT_EQ(rows(" AND streamReaderID = 2 AND DestCopyId = 12"), 0);
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ TEST_F(UnreservedReaders, AReaderIsAvailableWhileOneHoldsNoReservation) {
 }
 
 // Reader 1 is reserved on a destination, 4 on its source only, 2 and 3 are
-// not (2 holds a chunk, as it does of another job), and 5 belongs to another job.
+// not (2 holds a chunk, as it does of another job), and 5 belongs to another
+// job, as does a reserved reader 3.
 TEST_F(UnreservedReaders, OnlyReadersWithoutAReservationAreRemoved) {
     std::vector<int> listed = {1, 3, 3, 4, 7};
     struct Case {
@@ -67,6 +68,8 @@ TEST_F(UnreservedReaders, OnlyReadersWithoutAReservationAreRemoved) {
         readerRow(4);
         reserveReader(4, 5, 0);
         readerRow(5, kDestCopy, kPrimary, 901);
+        readerRow(3, kDestCopy, kPrimary, 901);
+        reserveReader(3, 7, 8, 0, 0, 0, 901);
         workRow(1, 1, 1, 2);
         workRow(2, 1, 1, 1);
         exec("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchFileId, QuadrelId, ArchChunkId, ChunkQuadrelId,"
@@ -74,7 +77,7 @@ TEST_F(UnreservedReaders, OnlyReadersWithoutAReservationAreRemoved) {
         ReaderHandler handler;
         EXPECT_TRUE(handler.removeUnreservedReaders(kAuxCopyJob, c.readerIds));
         EXPECT_EQ(readers(), c.left);
-        EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchJobStreamStatus WHERE JobId = 901"), 1);
+        EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchJobStreamStatus WHERE JobId = 901"), 2);
         EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchChunkToReplicate WHERE Status = 1 AND streamReaderID = 2"
                                  " AND AdminJobId = 900"),
                   c.heldChunks);

@@ -89,9 +89,29 @@ TEST_F(CopyInfoTest, LoadingSizesAnswersNothingOrAFailure) {
     }
 }
 
+TEST_F(CopyInfoTest, TheSizesAreOfTheArchiveFileInTheAskedDeployment) {
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, isValid) VALUES"
+        " (600, 'f600', 3, 10, 500, 1, 1700, 80, 1);"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize, logicalSize) VALUES"
+        " (600, 3, 101, 1, 50, 60)");
+    std::vector<uint64_t> entry;
+    post<ZKA_LoadArchFileSizesResp_t>(kLoadSizes, ZKA_LoadArchFileSizesReq_t{80, 600, 3},
+                                      [&](const ZKA_LoadArchFileSizesResp_t& reply) {
+                                          EXPECT_EQ(reply.status, 0u);
+                                          EXPECT_EQ(reply.jobId, 80u);
+                                          EXPECT_EQ(reply.quadrelId, 3u);
+                                          ASSERT_EQ(reply.count, 1u);
+                                          entry = {reply.entries[0].archFileId, reply.entries[0].cTime,
+                                                   reply.entries[0].physicalSize};
+                                      });
+    EXPECT_EQ(entry, (std::vector<uint64_t>{600, 1700, 50}));
+}
+
 TEST_F(CopyInfoTest, TransferredDedupSizesChangeOnlyAnExistingRow) {
+    // The rows of the same archive file on another copy and in another
+    // deployment keep their sizes.
     sql("INSERT INTO archFileCopyDedup (archFileId, quadrelId, archCopyId, SIDBStoreId, primaryObjSize)"
-        " VALUES (600, 2, 101, 7, 55)");
+        " VALUES (600, 2, 101, 7, 55), (600, 2, 102, 7, 0), (600, 3, 101, 7, 0)");
     const struct {
         const char* what;
         uint32_t archFileId;
@@ -108,7 +128,9 @@ TEST_F(CopyInfoTest, TransferredDedupSizesChangeOnlyAnExistingRow) {
     EXPECT_EQ(catalog.scalar("SELECT transDataSize FROM archFileCopyDedup WHERE archFileId = 600"), 5000000000LL);
     EXPECT_EQ(catalog.scalar("SELECT savedDataSize FROM archFileCopyDedup WHERE archFileId = 600"), 123);
     EXPECT_EQ(catalog.scalar("SELECT primaryObjSize FROM archFileCopyDedup WHERE archFileId = 600"), 55);
-    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archFileCopyDedup"), 1) << "no row is made";
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archFileCopyDedup"), 3) << "no row is made";
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archFileCopyDedup WHERE transDataSize <> 0 OR savedDataSize <> 0"),
+              1);
     EXPECT_TRUE(capture.contains("No archFileCopyDedup table entry for archFileId [601] quadrelId [2] archCopyId [101]"));
 }
 
@@ -180,6 +202,9 @@ TEST_F(CopyInfoTest, MarkingACopyValidCommitsOrLeavesNothingOpen) {
         {"a transaction that does not start", 601, Point::Start, true, 2, 0},
         {"a failed commit", 601, Point::Commit, true, 2, 0},
     };
+    // The same archive file on another copy and in another deployment: never marked.
+    sql("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 601 AND archCopyId = 101;"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (601, 3, 102, 0)");
     for (const auto& c : cases) {
         sql("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 601 AND archCopyId = 102");
         capture.clear();
@@ -193,6 +218,7 @@ TEST_F(CopyInfoTest, MarkingACopyValidCommitsOrLeavesNothingOpen) {
                 << c.what;
         }
     }
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archFileCopy WHERE archFileId = 601 AND isValid = 1"), 0);
     EXPECT_TRUE(capture.contains("Error committing transaction in AMHX::markAfileCopyValid(): [2010"));
     // The failed commit left no transaction open: another writer gets in at once.
     DBtran writer;

@@ -74,6 +74,27 @@ TEST_F(DDBForArchiveTest, ReadyAndEarlierMarkedStoresAreListedWithTheirAccessPat
     EXPECT_EQ(marks(), "600 0 0 500 ");
 }
 
+// Stores 5 to 8 of the dedup copy: 5 is ready through a volume archived as 3
+// and a silo status of 1; 6 has no volume to archive yet, 7 no first backup,
+// 8 no data. Store 2, of the other dedup copy, already carries the job's mark.
+TEST_F(DDBForArchiveTest, OnlyReadyStoresOfTheDedupCopyAreMarkedAndListed) {
+    sql("INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, QuadrelId) VALUES (101, 5, 2), (101, 6, 2),"
+        " (101, 7, 2), (101, 8, 2);"
+        "INSERT INTO IdxSIDBStore (SIDBStoreId, QuadrelId, SealedTime, FirstBackupTime, TotalDataSizeBytes,"
+        " SIDBSiloStatus, SIDBSiloJobId) VALUES (5, 2, 100, 100, 5000, 1, 0), (6, 2, 100, 100, 5000, 0, 0),"
+        " (7, 2, 100, 0, 5000, 0, 0), (8, 2, 100, 100, 0, 0, 0);"
+        "INSERT INTO MMVolume (VolumeId, VolumeName, MediaId, SIDBStoreId, SiloStatus) VALUES (7, 'V7', 0, 5, 3),"
+        " (8, 'V8', 0, 6, 1), (9, 'V9', 0, 7, 2), (10, 'V10', 0, 8, 2);"
+        "INSERT INTO IdxSIDBSubStore (SIDBStoreId, SubStoreId, quadrelId, IdxAccessPathId) VALUES (5, 51, 2, 3),"
+        " (2, 21, 2, 9);"
+        "UPDATE IdxSIDBStore SET SIDBSiloJobId = 800 WHERE SIDBStoreId = 2");
+    EXPECT_EQ(listDDB(800, kSiloCopy),
+              "0 | 2 1 11 7 /ddb/7 u7 enc-7 | 2 1 12 7 /ddb/7 u7 enc-7 | 2 5 51 3 /ddb/3 u3 enc-3");
+    EXPECT_EQ(catalog.text("SELECT group_concat(SIDBStoreId) FROM (SELECT SIDBStoreId FROM IdxSIDBStore"
+                           " WHERE SIDBSiloJobId = 800 ORDER BY SIDBStoreId)"),
+              "1,2,5");
+}
+
 TEST_F(DDBForArchiveTest, NothingToListAnswersStatusZero) {
     EXPECT_EQ(listDDB(500, kOtherSiloCopy, "ma3"), "0");  // dedup databases of copy 102 are not archived
     sql("UPDATE IdxSIDBStore SET SIDBSiloStatus = 2 WHERE SIDBStoreId = 1");

@@ -144,6 +144,26 @@ TEST_F(PipelineDeletion, ByInterfacesDeletesBothDirections) {
     }
 }
 
+TEST_F(PipelineDeletion, ByInterfacesMatchesEveryEndAndInterface) {
+    // Each row differs from pair 1, 4, 5 or 6 in one end or one interface.
+    ASSERT_EQ(catalog.exec("INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId, destInterface,"
+                           " srcGroupId, destGroupId) VALUES"
+                           " (101, 901, 'c-eth0', 910, 'm-eth0', 0, 0), (102, 900, 'c-eth0', 911, 'm-eth0', 0, 0),"
+                           " (103, 900, 'c-eth9', 910, 'm-eth0', 0, 0), (104, 900, 'c-eth0', 910, 'm-eth9', 0, 0),"
+                           " (111, 0, 'g-if', 910, 'm-if', 42, 0), (112, 0, 'g-if', 911, 'm-if', 40, 0),"
+                           " (113, 0, 'g-if9', 910, 'm-if', 40, 0), (114, 0, 'g-if', 910, 'm-if9', 40, 0),"
+                           " (121, 911, 'm-if', 0, 'g-if', 0, 40), (122, 910, 'm-if', 0, 'g-if', 0, 42),"
+                           " (123, 910, 'm-if9', 0, 'g-if', 0, 40), (124, 910, 'm-if', 0, 'g-if9', 0, 40),"
+                           " (131, 0, 'a', 0, 'b', 42, 41), (132, 0, 'a', 0, 'b', 40, 42),"
+                           " (133, 0, 'a9', 0, 'b', 40, 41), (134, 0, 'a', 0, 'b9', 40, 41)"),
+              0);
+    const std::string nearMisses = "101,102,103,104,111,112,113,114,121,122,123,124,131,132,133,134";
+    EXPECT_EQ(hx.deleteArchPipeLineByInterfaces(900, 910, "c-eth0", "m-eth0", 0, 0, nullptr), 0);
+    EXPECT_EQ(hx.deleteArchPipeLineByInterfaces(1, 910, "g-if", "m-if", 40, 0, nullptr), 0);
+    EXPECT_EQ(hx.deleteArchPipeLineByInterfaces(0, 0, "a", "b", 40, 41, nullptr), 0);
+    EXPECT_EQ(pairIds(), "3," + nearMisses);
+}
+
 TEST_F(PipelineDeletion, ByInterfacesFailuresKeepEveryPair) {
     // A refused submission after both directions were deleted.
     queue.refuse(true);

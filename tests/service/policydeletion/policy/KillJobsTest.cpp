@@ -58,6 +58,19 @@ TEST_F(KillJobsTest, JobsGoneAfterTheForceKill) {
     EXPECT_EQ(m_slept, (std::vector<uint64_t>{10000, 10000}));
 }
 
+TEST_F(KillJobsTest, AJobOfTheListStillRunningAfterTheKillTakesTheForceKill) {
+    // Jobs 7 and 11 end during the first pause; 9, between them in the list, runs on.
+    zk::seams::setSleeper([this](uint64_t ms) {
+        m_slept.push_back(ms);
+        if (m_slept.size() == 1) sql("DELETE FROM JMJobInfo WHERE jobId IN (7, 11)");
+    });
+    ZKJobCtrlGUIAPI::setBehaviour(Behaviour{.removeOnForceKill = true});
+    ASSERT_EQ(hx.killJobs("7,9,11", "policy deleted"), 0);
+    EXPECT_EQ(operations(), (std::vector<std::string>{"kill", "forceKill"}));
+    EXPECT_EQ(m_slept, (std::vector<uint64_t>{10000, 10000}));
+    EXPECT_EQ(count("JMJobInfo"), 0);
+}
+
 TEST_F(KillJobsTest, JobsNeverGoneGiveUpAfterThirteenLooks) {
     ASSERT_EQ(hx.killJobs("7,9", "policy deleted"), -1);
     EXPECT_EQ(operations(), (std::vector<std::string>{"kill", "forceKill"}));

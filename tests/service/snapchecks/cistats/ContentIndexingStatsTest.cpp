@@ -254,14 +254,17 @@ TEST_F(ContentIndexingStatsTest, Version111JobOptionChoosesTheStatisticsByOperat
         const char* name;
         std::string option;  // empty: no row
         bool byOperationType;
+        int optionsJobId = 50;  // the job whose options row holds the option
     } cases[] = {{"no row", "", false},
                  {"value 1", jobOptionText(1), false},
                  {"unreadable", "not an option text", false},
-                 {"value 2", jobOptionText(2), true}};
+                 {"value 2", jobOptionText(2), true},
+                 {"another job's value 2", jobOptionText(2), false, 49}};
     for (const Case& c : cases) {
         sql("DELETE FROM TM_JobXMLOptions");
         if (!c.option.empty())
-            sql("INSERT INTO TM_JobXMLOptions (jobId, xmlValue) VALUES (50, '" + quoted(c.option) + "')");
+            sql("INSERT INTO TM_JobXMLOptions (jobId, xmlValue) VALUES (" + std::to_string(c.optionsJobId) + ", '" +
+                quoted(c.option) + "')");
         BatchRecorder::reset();
         zk::test::ProcedureStandIn typed("archContentIndexingSetStatsByOperationType", [](zk::db::ProcCall& call) {
             BatchRecorder::rows.push_back("by type " + std::to_string(call.intInput(1)));

@@ -215,12 +215,13 @@ TEST_F(MaterializationQueries, TheJobListReadsALoneRowsErrorAndTakesDeferredCata
     EXPECT_EQ(listed({5, 0, 800}), (std::vector<JobAndCopy>{{60, 55}, {65, 55}}));
 }
 
+// Job 89's backup level lies ahead of job 90's, which deployment 3 does not hold.
 TEST_F(MaterializationQueries, TheSnapToMediaSourceCopyAndTheBackupLevel) {
     ASSERT_EQ(catalog.exec("INSERT INTO archGroup (id, name, defaultSnapCopy) VALUES (6, 'silver', 0), (7, 'x', 71);"
                            "INSERT INTO archMaterializeSnapshotProp (archGroupId, enabled, sourceCopyId) VALUES"
                            " (5, 1, 51), (6, 1, 0), (7, 1, 0), (8, 0, 81);"
                            "INSERT INTO archAgingRule (copyId, retentionDays, fullCycles) VALUES (51, 0, 0), (71, 0, 1);"
-                           "INSERT INTO JMBkpStats (jobId, quadrelId, bkpLevel) VALUES (90, 2, 64)"),
+                           "INSERT INTO JMBkpStats (jobId, quadrelId, bkpLevel) VALUES (89, 2, 1), (90, 2, 64)"),
               0);
     const struct {
         int policy, rc;
