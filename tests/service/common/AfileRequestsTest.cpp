@@ -16,13 +16,17 @@ struct CheckVolumeReq {
     uint64_t volumeId;
 };
 
+// Volume 70 holds chunks 1 to 3 of deployment 2, chunk 3 with a piece of archive
+// file 5; volume 71 holds chunk 4 of deployment 2, empty: the piece in a chunk 4
+// is of deployment 3's chunk 4.
 class AfileRequestsTest : public commontest::CommonTest {
 protected:
     void SetUp() override {
         CommonTest::SetUp();
         sql("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, flags, isValid) VALUES (5, 2, 101, 3, 0);"
             "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (1, 2, 70), (2, 2, 70), (3, 2, 70), (4, 2, 71);"
-            "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, chunkQuadrelId) VALUES (3, 5, 2, 2);");
+            "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, chunkQuadrelId) VALUES (3, 5, 2, 2),"
+            " (4, 5, 2, 3);");
     }
 
 };

@@ -86,6 +86,10 @@ TEST_F(CopyPredicatesTest, DependentSecondaryCopies) {
     EXPECT_TRUE(has);  // 402; 401 is the primary copy of its policy
     EXPECT_EQ(hx.hasDependentSecondaryCopies(31, has, nullptr), 0);
     EXPECT_FALSE(has);  // only the snapshot copy 403
+    // Global policy 32 is used by primary copy 101 alone.
+    sql("INSERT INTO archCopyToGlobalPolicy (copyId, globalPolicyId) VALUES (101, 32)");
+    EXPECT_EQ(hx.hasDependentSecondaryCopies(32, has, nullptr), 0);
+    EXPECT_FALSE(has);
     injectFetchFault(2011);
     EXPECT_EQ(hx.hasDependentSecondaryCopies(30, has, nullptr), 2011);
     EXPECT_FALSE(has);
@@ -127,6 +131,8 @@ TEST_F(DedupStoreTest, CorruptedByStoreOrCopy) {
     EXPECT_FALSE(corrupted);
     EXPECT_EQ(hx.isDedupeDBCorrupted(0, 101, corrupted, nullptr), 0);
     EXPECT_TRUE(corrupted);
+    EXPECT_EQ(hx.isDedupeDBCorrupted(0, 102, corrupted, nullptr), 0);  // its store 2 is healthy
+    EXPECT_FALSE(corrupted);
     EXPECT_EQ(hx.isDedupeDBCorrupted(0, 103, corrupted, nullptr), 0);  // store link without flag 4
     EXPECT_FALSE(corrupted);
     corrupted = true;

@@ -40,6 +40,16 @@ TEST_F(CounterDrawTest, ValuesCarryIntoTheHighHalf) {
     EXPECT_EQ(catalog.scalar("SELECT next_h FROM NBCounter WHERE name = 'Chunk_Counter'"), 1);
 }
 
+TEST_F(CounterDrawTest, EachCounterAdvancesAlone) {
+    sql("INSERT INTO NBCounter (id, name, next_h, next_l) VALUES (1, 'Chunk_Counter', 0, 41),"
+        " (2, 'FileID_Counter', 0, 7)");
+    int error = 0;
+    EXPECT_EQ(amhx::common::nbCounterNextCount(&error, "FileID_Counter"), 7);
+    EXPECT_EQ(amhx::common::nbCounterNextCount(&error, "Chunk_Counter"), 41);
+    EXPECT_EQ(amhx::common::nbCounterNextCount(&error, "FileID_Counter"), 8);
+    EXPECT_EQ(catalog.scalar("SELECT next_l FROM NBCounter WHERE name = 'Chunk_Counter'"), 42);
+}
+
 // Counter names hold 18 characters: a longer one would be stored cut and never found again by its full name.
 TEST_F(CounterDrawTest, ANameLongerThanItsColumnDrawsNothing) {
     int error = 0;

@@ -12,7 +12,7 @@ protected:
         sql("INSERT INTO SchedTimeZone (TimeZoneID, TimeZoneName, TimeZoneStdName, Flags) VALUES "
             "(1, '(UTC+01:00) Berlin', 'W. Europe Standard Time', 0), (2, 'Hidden', 'Hidden Std', 1),"
             "(3, 'O''Zone', 'Quote Std', 0), (4, 'Long', '" +
-            std::string(255, 'z') + "', 0);");
+            std::string(255, 'z') + "', 0), (5, 'Flagged', 'Flagged Std', 2);");
     }
     char out[256];
     void reset() { std::strcpy(out, "previous"); }
@@ -29,6 +29,9 @@ TEST_F(TimeZonesTest, FindsTheStandardName) {
     char longZone[] = "Long";
     EXPECT_EQ(hx.getTimeZoneStdNameFromDisplayName(longZone, out), 0);
     EXPECT_EQ(std::strlen(out), 255u);
+    char flagged[] = "Flagged";  // another flag than the hiding one
+    EXPECT_EQ(hx.getTimeZoneStdNameFromDisplayName(flagged, out), 0);
+    EXPECT_STREQ(out, "Flagged Std");
 }
 
 TEST_F(TimeZonesTest, HiddenMissingOrUnreadableZonesLeaveTheOutputAlone) {

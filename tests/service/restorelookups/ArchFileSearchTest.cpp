@@ -384,10 +384,11 @@ TEST_F(ArchFileSearchTest, OldestArchiveFiles) {
 }
 
 TEST_F(ArchFileSearchTest, ArchiveFilesOfOneName) {
-    // A later f3 of job 8, an f3 of another type in job 2, and f0 of job 0.
+    // A later f3 of job 8, an f3 of another type in job 2, f0 of job 0, and an
+    // f3 of subclient 501 in job 2.
     sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, objName1, appId, fileType, cTime, jobId, backupLevel,"
         " isValid) VALUES (16, 'f3', 2, 10, '', 500, 1, 2200, 8, 2, 1), (17, 'f3', 2, 10, '', 500, 2, 2002, 2, 2, 1),"
-        " (18, 'f0', 2, 10, '', 500, 1, 100, 0, 2, 1)");
+        " (18, 'f0', 2, 10, '', 500, 1, 100, 0, 2, 1), (19, 'f3', 2, 10, '', 501, 1, 2100, 2, 2, 1)");
     struct Case {
         const char* what;
         uint64_t code;
@@ -444,14 +445,19 @@ TEST_F(ArchFileSearchTest, ArchiveFilesOfOneName) {
 }
 
 TEST_F(ArchFileSearchTest, IndexTimeOfADataTimeAndRecordedErases) {
-    // Job 1 also left a newer index file that is no longer valid; job 20 (status
-    // 14) ran from 5400 to 5600; job 21 of subclient 501 ran around 4000 and
-    // left an index file but no replaced one.
+    // Job 1 also left a newer index file that is no longer valid, a newer data
+    // file, and a newer index file in deployment 3; job 20 (status 14) ran from
+    // 5400 to 5600; job 21 of subclient 501 ran around 4000 and left an index
+    // file, and the subclient's only replaced index file is of deployment 3;
+    // job 22 of deployment 3 ran around 6100, deployment 2's job 22 left an
+    // index file.
     sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid)"
         " VALUES (13, 'f13', 2, 10, 500, 2, 1090, 1, 1, 0), (14, 'f14', 2, 10, 500, 2, 5501, 20, 1, 1),"
-        " (15, 'f15', 2, 10, 501, 2, 4001, 21, 1, 1);"
+        " (15, 'f15', 2, 10, 501, 2, 4001, 21, 1, 1), (16, 'f16', 2, 10, 500, 1, 1099, 1, 1, 1),"
+        " (17, 'f17', 3, 10, 500, 2, 1095, 1, 1, 1), (18, 'f18', 3, 10, 501, 34, 4200, 23, 1, 1),"
+        " (19, 'f19', 2, 10, 500, 2, 6101, 22, 1, 1);"
         "INSERT INTO JMBkpStats (jobId, quadrelId, appId, status, servStartDate, servEndDate) VALUES"
-        " (20, 2, 500, 14, 5400, 5600), (21, 2, 501, 1, 3900, 4100)");
+        " (20, 2, 500, 14, 5400, 5600), (21, 2, 501, 1, 3900, 4100), (22, 3, 500, 1, 6000, 6200)");
     const struct {
         const char* what;
         int64_t dataTime;
@@ -462,6 +468,7 @@ TEST_F(ArchFileSearchTest, IndexTimeOfADataTimeAndRecordedErases) {
         {"a job with status 14", 5500, 5501, 0},
         {"a job whose status does not count", 2000, 0, 1},
         {"no job of the subclient at that time", 4000, 0, 1},
+        {"only a job of another deployment at that time", 6100, 0, 1},
         {"the job's start is outside it", 900, 0, 1},
         {"the job's end is outside it", 1100, 0, 1},
     };
@@ -482,7 +489,7 @@ TEST_F(ArchFileSearchTest, IndexTimeOfADataTimeAndRecordedErases) {
     const struct {
         uint64_t appId;
         int64_t wasDone;
-    } erases[] = {{500, 1}, {501, 0} /* an index file, none replaced */, {kTooWide, 0}};
+    } erases[] = {{500, 1}, {501, 0} /* an index file, none replaced in deployment 2 */, {kTooWide, 0}};
     for (const auto& e : erases) {
         Words3 request{77, 2, e.appId};
         auto reply = postFor<ZKA_WasEraseMigratedDataDoneResp_t>(0x0D00010C, 0x0D00010D, request);

@@ -219,12 +219,14 @@ TEST_F(ChunkLookupsTest, TheChunkHoldingAnOffsetBeginsAtOrBeforeIt) {
 }
 
 TEST_F(ChunkLookupsTest, Version70ListsTheChunksPiecesOfTheListedFilesNeverMoreThanCount) {
-    // Chunk 1 also holds a piece of archive file 11, ahead of file 10's.
+    // Chunk 1 also holds a piece of archive file 11, ahead of file 10's, and
+    // one of file 12 of deployment 3 between them.
     const std::string chunk = std::to_string(chunks[1]);
     sql("INSERT INTO archFile (id, quadrelId, archGroupId, jobId) VALUES (11, 2, 4, 31);"
         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId) VALUES (11, 2, 5);"
         "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalOffset,"
-        " physicalSize, logicalSize, chunkQuadrelId) VALUES (" + chunk + ", 11, 2, 5, 1, 0, 100, 100, 2)");
+        " physicalSize, logicalSize, chunkQuadrelId) VALUES (" + chunk + ", 11, 2, 5, 1, 0, 100, 100, 2),"
+        " (" + chunk + ", 12, 3, 5, 1, 50, 100, 100, 2)");
     struct Case {
         std::vector<uint64_t> list;
         std::vector<int64_t> files;  // the entries' archive files, 0 for an entry left empty
@@ -259,24 +261,29 @@ TEST_F(ChunkLookupsTest, Version70ListsTheChunksPiecesOfTheListedFilesNeverMoreT
     EXPECT_EQ(s.entries.size(), 1u);
 }
 
-TEST_F(ChunkLookupsTest, Version100KeepsToThePiecesOfTheRequestedFileDeploymentAndMeasure) {
+TEST_F(ChunkLookupsTest, BothVersionsKeepToThePiecesOfTheRequestedFileDeploymentAndMeasure) {
     // Chunk 2 also holds piece 9 of archive file 11, and piece 9 of file 10 of
     // deployment 3, both from offset 0: the last pieces by number, for any offset.
     const std::string chunk = std::to_string(chunks[2]);
     sql("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalOffset,"
         " logicalOffset, physicalSize, logicalSize, chunkQuadrelId) VALUES"
         " (" + chunk + ", 11, 2, 5, 9, 0, 0, 100, 100, 2), (" + chunk + ", 10, 3, 5, 9, 0, 0, 100, 100, 2)");
-    expectChunk(chunkAt(kChunk100, 0), 0, "physical offset 0");
-    expectChunk(chunkAt(kChunk100, 0, true), 0, "logical offset 0");
-    EXPECT_EQ(nextAfter(kNext100, chunks[2]).status, 3) << "no piece of file 10 after its last";
+    for (uint64_t code : {kChunk70, kChunk100}) {
+        expectChunk(chunkAt(code, 0), 0, std::to_string(code) + " physical offset 0");
+        expectChunk(chunkAt(code, 0, true), 0, std::to_string(code) + " logical offset 0");
+    }
+    for (uint64_t code : {kNext70, kNext100})
+        EXPECT_EQ(nextAfter(code, chunks[2]).status, 3) << code << ": no piece of file 10 after its last";
 
     // A piece of logical size 0 is never found by logical offset; one of
     // physical size 0 is never the first.
     sql("UPDATE archChunkMapping SET logicalSize = 0 WHERE archChunkId = " + chunk + " AND archFileId = 10;"
         "UPDATE archChunkMapping SET physicalSize = 0 WHERE archChunkId = " + std::to_string(chunks[0]));
-    EXPECT_EQ(chunkAt(kChunk100, 2 * kChunkBytes, true).chunkId, chunks[1]);
-    EXPECT_EQ(chunkAt(kChunk100, 2 * kChunkBytes).chunkId, chunks[2]);
-    EXPECT_EQ(nextAfter(kNext100, 0).chunkId, chunks[1]);
+    for (uint64_t code : {kChunk70, kChunk100}) {
+        EXPECT_EQ(chunkAt(code, 2 * kChunkBytes, true).chunkId, chunks[1]) << code;
+        EXPECT_EQ(chunkAt(code, 2 * kChunkBytes).chunkId, chunks[2]) << code;
+    }
+    for (uint64_t code : {kNext70, kNext100}) EXPECT_EQ(nextAfter(code, 0).chunkId, chunks[1]) << code;
 }
 
 TEST_F(ChunkLookupsTest, TheNextChunkFollowsTheCurrentChunksPieceOfTheRequestedFileDeploymentAndCopy) {
@@ -288,6 +295,20 @@ TEST_F(ChunkLookupsTest, TheNextChunkFollowsTheCurrentChunksPieceOfTheRequestedF
         " chunkQuadrelId) VALUES (" + chunk + ", 9, 2, 5, 2, 100, 2), (" + chunk + ", 10, 1, 5, 2, 100, 2),"
         " (" + chunk + ", 10, 2, 6, 2, 100, 1)");
     for (uint64_t code : {kNext70, kNext100}) expectChunk(nextAfter(code, chunks[0]), 1, std::to_string(code));
+
+    // With a gap in file 10's piece numbers, those pieces numbered 2 fall
+    // between its first piece and its next.
+    sql("UPDATE archChunkMapping SET chunkNumber = chunkNumber + 1 WHERE archFileId = 10 AND quadrelId = 2"
+        " AND archCopyId = 5 AND chunkNumber > 1");
+    for (uint64_t code : {kNext70, kNext100}) EXPECT_EQ(nextAfter(code, chunks[0]).chunkId, chunks[1]) << code;
+
+    // Chunk 2 holds piece 0 of each of them too: ahead of file 10's piece 1
+    // by number, and never the first chunk of file 10 on copy 5.
+    const std::string last = std::to_string(chunks[2]);
+    sql("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalSize,"
+        " chunkQuadrelId) VALUES (" + last + ", 9, 2, 5, 0, 100, 2), (" + last + ", 10, 1, 5, 0, 100, 2),"
+        " (" + last + ", 10, 2, 6, 0, 100, 1)");
+    for (uint64_t code : {kNext70, kNext100}) EXPECT_EQ(nextAfter(code, 0).chunkId, chunks[0]) << code;
 }
 
 TEST_F(ChunkLookupsTest, ThePieceComesWithItsChunkOfTheChunksOwnDeployment) {
