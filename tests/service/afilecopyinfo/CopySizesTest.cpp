@@ -206,14 +206,15 @@ TEST_F(CopyInfoTest, MarkingACopyValidCommitsOrLeavesNothingOpen) {
     sql("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 601 AND archCopyId = 101;"
         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (601, 3, 102, 0)");
     for (const auto& c : cases) {
-        sql("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 601 AND archCopyId = 102");
+        sql("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 601 AND quadrelId = 2 AND archCopyId = 102");
         capture.clear();
         if (c.fault) injectNext(c.faultAt, kDiskIoError);
         ArchiveManagerHX hx(nullptr);
         auto args = markArgs(c.archFileId);
         EXPECT_EQ(hx.markAfileCopyValid(&args, nullptr), c.result) << c.what;
         if (c.validAfter >= 0) {
-            EXPECT_EQ(catalog.scalar("SELECT isValid FROM archFileCopy WHERE archFileId = 601 AND archCopyId = 102"),
+            EXPECT_EQ(catalog.scalar("SELECT isValid FROM archFileCopy WHERE archFileId = 601 AND quadrelId = 2 AND"
+                                     " archCopyId = 102"),
                       c.validAfter)
                 << c.what;
         }
