@@ -107,6 +107,9 @@ TEST_F(ContentIndexingPicking, TheHourlyPassRollsEachDuePropertyForward) {
         {24, kHourly, 0, 0, false},
         {25, kMonthly, localTime(2026, 4, 5), localTime(2026, 5, 5), false},
         {26, kWeekly, 0, localTime(2026, 5, 5), true},  // a period without a start
+        // Monthly from the 1st: the start, or the end, is already the current one.
+        {27, kMonthly, localTime(2026, 4, 1), 0, true},
+        {28, kMonthly, 0, localTime(2026, 5, 1), true},
     };
     for (const auto& c : cases) {
         RuleRow r;

@@ -199,15 +199,17 @@ TEST_F(Picking, PickAndUnpickByListAndByTime) {
 TEST_F(Picking, OlderWaitingJobsOfASubclientAreWithdrawn) {
     insertMonthlyExample();
     sql("UPDATE JMJobSnapDeferredCatalogStats SET catalogStatus = 100 WHERE jobId = 1;"
-        "UPDATE JMJobSnapDeferredCatalogStats SET disabled = 2 WHERE jobId = 2;"
+        "UPDATE JMJobSnapDeferredCatalogStats SET disabled = 2, catalogStatus = 102 WHERE jobId = 2;"
         "UPDATE JMJobSnapDeferredCatalogStats SET disabled = 1 WHERE jobId = 3");
     insertJob(6, 501, localTime(2024, 12, 1));
+    insertJob(7, 500, localTime(2025, 2, 3), 103);
+    insertJob(8, 500, localTime(2025, 2, 4));  // the job itself
     AMDeferredCatalogProp property(nullptr);
-    EXPECT_EQ(property.unpickOldJobs(500, 5, nullptr), 0);
+    EXPECT_EQ(property.unpickOldJobs(500, 8, nullptr), 0);
     EXPECT_EQ(catalog.text("SELECT group_concat(jobId || ':' || disabled, ' ') FROM"
                            " (SELECT * FROM JMJobSnapDeferredCatalogStats ORDER BY jobId)"),
-              "1:0 2:3 3:1 4:1 5:0 6:0");
-    EXPECT_EQ(property.unpickOldJobs(500, 5, nullptr), 100) << "nothing left to withdraw";
+              "1:0 2:3 3:1 4:1 5:1 6:0 7:1 8:0");
+    EXPECT_EQ(property.unpickOldJobs(500, 8, nullptr), 100) << "nothing left to withdraw";
     injectNext(Point::Commit, 2011);
     EXPECT_EQ(property.unpickOldJobs(501, 7, nullptr), 2011);
     EXPECT_EQ(catalog.scalar("SELECT disabled FROM JMJobSnapDeferredCatalogStats WHERE jobId = 6"), 0);

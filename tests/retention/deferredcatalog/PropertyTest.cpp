@@ -159,9 +159,11 @@ TEST_F(Property, CreationFailuresLeaveNoRow) {
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchDeferredCatalogProp"), 0);
 }
 
-// A missing calendar row fails verification (2) but not the write.
+// A missing calendar row fails verification (2) but not the write; calendar
+// 6 is there, calendar 5 is not.
 TEST_F(Property, AMissingCalendarDoesNotStopCreateOrUpdate) {
     setClock(localTime(2025, 3, 20, 10));
+    sql("INSERT INTO APP_CustomCalendar (id, calType, beginMonth) VALUES (6, 3, 1)");
     AMDeferredCatalogProp property(10, nullptr);
     monthlyOn(property, 5);
     EXPECT_EQ(property.verifyProp(), 2);

@@ -17,10 +17,11 @@ using zk::db::faults::Point;
 class ToBeCopied : public zk::test::CatalogTest {
 protected:
     void SetUp() override {
-        // Copy 3: 10 and 12 to be copied, 11 disabled there, 13 copied; 14 waits for copy 4.
+        // Copy 3: 10, 12 and 15 (held by manual retention) to be copied, 11 disabled there, 13 copied;
+        // 14 waits for copy 4.
         ASSERT_EQ(catalog.exec("INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpCopyId, dataType, status, "
                                "disabled) VALUES (10, 2, 3, 1, 101, 0), (12, 2, 3, 1, 103, 0), (11, 2, 3, 1, 102, 1), "
-                               "(13, 2, 3, 1, 100, 0), (14, 2, 4, 1, 101, 0)"),
+                               "(13, 2, 3, 1, 100, 0), (14, 2, 4, 1, 101, 0), (15, 2, 3, 1, 102, 2)"),
                   0);
     }
     long long claimedBy(int jobId) {
@@ -32,10 +33,10 @@ protected:
 TEST_F(ToBeCopied, ListsAndClaimsTheWaitingJobsOfTheCopy) {
     std::list<long> jobs{99};
     EXPECT_EQ(manager.getToBeCopiedJobsByCopy(3, jobs), 0);
-    EXPECT_EQ(jobs, (std::list<long>{12, 10}));
+    EXPECT_EQ(jobs, (std::list<long>{15, 12, 10}));
 
     EXPECT_EQ(manager.setAuxCopyJobId(77, 3, nullptr), 0);
-    for (const auto& [job, claim] : {std::pair{10, 77}, {12, 77}, {11, 0}, {13, 0}, {14, 0}})
+    for (const auto& [job, claim] : {std::pair{10, 77}, {12, 77}, {15, 77}, {11, 0}, {13, 0}, {14, 0}})
         EXPECT_EQ(claimedBy(job), claim) << job;
 
     EXPECT_EQ(manager.getToBeCopiedJobsByCopy(5, jobs), 0);
@@ -62,7 +63,7 @@ TEST_F(ToBeCopied, FailuresAreReturnedAndNothingIsClaimed) {
     std::list<long> jobs;
     zk::db::faults::injectAfter(Point::Fetch, 1, zk::db::DB_BUSY);
     EXPECT_EQ(manager.getToBeCopiedJobsByCopy(3, jobs), zk::db::DB_BUSY);
-    EXPECT_EQ(jobs, (std::list<long>{12}));  // what was fetched before the failure stays
+    EXPECT_EQ(jobs, (std::list<long>{15}));  // what was fetched before the failure stays
 }
 
 }  // namespace
