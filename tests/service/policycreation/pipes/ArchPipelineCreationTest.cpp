@@ -156,6 +156,28 @@ TEST_F(ArchPipelineCreation, AResetLeavesPairsThatShareOnlyOneEnd) {
     }
 }
 
+// A pair that differs from a stored one in one end or one interface is new;
+// the reset leaves the pair of client 912 to 910 alone.
+TEST_F(ArchPipelineCreation, APairDifferingInOneEndOrInterfaceIsNew) {
+    ASSERT_EQ(catalog.exec("INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId, destInterface,"
+                           " useCount_h, useCount_l, isActive) VALUES (1, 900, 'a', 910, 'b', 5, 5, 1),"
+                           " (2, 912, 'a', 910, 'b', 5, 5, 1)"),
+              0);
+    struct Case {
+        const char* what;
+        CreateArchPipelineArgs_t args;
+    };
+    size_t stored = 2;
+    for (const Case& c : {Case{"another source client", pairArgs(901, 910, "a", "b")},
+                          Case{"another destination client", pairArgs(900, 911, "a", "b")},
+                          Case{"another source interface", pairArgs(900, 910, "c", "b")},
+                          Case{"another destination interface", pairArgs(900, 910, "a", "c")}}) {
+        ASSERT_EQ(create(c.args), 0) << c.what;
+        EXPECT_EQ(pairs().size(), ++stored) << c.what;
+    }
+    EXPECT_EQ(pairs()[1], "2 912/0>910/0 a>b flags 0 uses 5,5");
+}
+
 TEST_F(ArchPipelineCreation, FailuresLeaveNoPairBehind) {
     queue.refuse(true);
     EXPECT_EQ(create(pairArgs(900, 910, "a", "b")), 2);
