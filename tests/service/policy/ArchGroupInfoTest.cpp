@@ -12,12 +12,14 @@ protected:
     void SetUp() override {
         PolicyTest::SetUp();
         // Policies 40 and 41 use 10 as their incremental policy; 41 logs to 10.
+        // Only copy 101's streams count for policy 10: 201's belongs to policy 20.
         sql("INSERT INTO archGroup (id, name, defaultCopy, incrSP, logSP) VALUES (40, 'Full-A', 0, 10, 0),"
             " (41, 'Full-B', 0, 10, 10);"
             "INSERT INTO archGroupCopy (id, archGroupId, copy, name, type, isActive) VALUES (104, 10, 4, 'Hidden', 5, "
             "1);"
             "INSERT INTO archStream (archGroupId, archGroupCopyId, stream, mediaGroupId) VALUES (10, 101, 1, 80),"
-            " (10, 101, 2, 81);"
+            " (10, 101, 2, 81),"
+            " (20, 201, 1, 82);"
             "INSERT INTO SchedTimeZone (TimeZoneID, TimeZoneStdName) VALUES (17, 'UTC');");
     }
 

@@ -10,9 +10,11 @@ protected:
     void SetUp() override {
         PolicyTest::SetUp();
         // Master pool 61 has a cloud mount path; copy 102's data path reaches it.
+        // Store 7 serves the global policy's copy 201; store 8 serves only copy 101.
         sql("INSERT INTO MMMountPath (MountPathId, MasterPoolId, MountPathTypeId) VALUES (1, 60, 1), (2, 61, 7);"
-            "INSERT INTO IdxSIDBStore (SIDBStoreId, FirstBackupTime, SealedTime) VALUES (7, 1700000000, 0);"
-            "INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId) VALUES (201, 7), (301, 7);");
+            "INSERT INTO IdxSIDBStore (SIDBStoreId, FirstBackupTime, SealedTime) VALUES (7, 1700000000, 0),"
+            " (8, 1700000000, 0);"
+            "INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId) VALUES (201, 7), (301, 7), (101, 8);");
     }
 };
 
@@ -40,6 +42,8 @@ TEST_F(CopyChangeChecksTest, DedupBlockSizeOfGlobalAndDependentPolicies) {
     const Case cases[] = {
         {"a global policy whose store is in use", "", 20, true, false},
         {"its store sealed", "UPDATE IdxSIDBStore SET SealedTime = 5", 20, true, true},
+        {"its store sealed, another copy's in use", "UPDATE IdxSIDBStore SET SealedTime = 5 WHERE SIDBStoreId = 7", 20,
+         true, true},
         {"its store never written", "UPDATE IdxSIDBStore SET FirstBackupTime = -1", 20, true, true},
         {"a policy depending on a global policy", "", 30, true, false},
         {"a plain policy", "", 10, true, true},

@@ -34,6 +34,7 @@ TEST_F(CopySettingsTest, DefaultCopies) {
 }
 
 TEST_F(CopySettingsTest, BlockLevelReplicationCopy) {
+    sql("UPDATE archGroupCopy SET type = 9 WHERE id = 201");  // another policy's
     int copyId = 0;
     EXPECT_EQ(hx.getBlockLevelReplicationCopyForPolicy(10, copyId), 0);
     EXPECT_EQ(copyId, -1);

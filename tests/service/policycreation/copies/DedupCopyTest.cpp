@@ -18,9 +18,11 @@ protected:
 };
 
 TEST_F(DedupCopy, SetsTheBlockSizeAndMakesTheSealingTask) {
+    sql("INSERT INTO archGroup (id, name, SIBlockSizeKB, flags) VALUES (11, 'Silver', 64, 1)");
     const long long id = made(dedup("Dedup"));
     EXPECT_EQ(number("SELECT SIBlockSizeKB FROM archGroup WHERE id = 10"), 128);
     EXPECT_EQ(number("SELECT flags FROM archGroup WHERE id = 10"), 0x20);
+    EXPECT_EQ(catalog.text("SELECT SIBlockSizeKB || ':' || flags FROM archGroup WHERE id = 11"), "64:1");
     EXPECT_EQ(copyColumn(id, "dedupeFlags"), 0x400000);  // the request bit is not stored
     EXPECT_EQ(copyColumn(id, "silosInCache"), 1);
     EXPECT_EQ(copyColumn(id, "nDataInstance"), 1);

@@ -208,4 +208,35 @@ TEST_F(SnapshotCopy, SnapshotChainDepthAndSourceInUse) {
     made(another);
 }
 
+// Only snapshot copies make a chain or use up a source: a copy that is not a
+// snapshot copy, at any of the three places, lets the new copy through.
+TEST_F(SnapshotCopy, ChainsAndSourcesCountOnlySnapshotCopies) {
+    const long long primary = withPrimarySnap();
+    CreateArchGroupCopyArgs_t level1 = snap("Level1", 0x100);
+    level1.sourceCopyId = primary;
+    const long long first = made(level1);
+    CreateArchGroupCopyArgs_t tape = args("Tape");
+    tape.sourceCopyId = first;
+    const long long tapeId = made(tape);
+    struct Case {
+        const char* name;
+        long long source;
+        const char* why;
+    };
+    for (const Case& c : {Case{"FromLevel1", first, "Level1 feeds only Tape, no snapshot copy"},
+                          Case{"FromTape", tapeId, "Tape ends a chain of three, yet is no snapshot copy"},
+                          Case{"FromTape2", tapeId, "Tape feeds FromTape, yet is no snapshot copy"}}) {
+        CreateArchGroupCopyArgs_t a = snap(c.name, 0x100);
+        a.sourceCopyId = c.source;
+        EXPECT_EQ(status(a), 0u) << c.why;
+    }
+    // Below FromTape, whose source Tape is no snapshot copy, and one further
+    // down, where Tape is the chain's top.
+    CreateArchGroupCopyArgs_t below = snap("Below", 0x100);
+    below.sourceCopyId = number("SELECT id FROM archGroupCopy WHERE name = 'FromTape'");
+    CreateArchGroupCopyArgs_t bottom = snap("Bottom", 0x100);
+    bottom.sourceCopyId = made(below);
+    EXPECT_EQ(status(bottom), 0u);
+}
+
 }  // namespace

@@ -95,8 +95,10 @@ TEST_F(ExportsTest, MangledInterfacePairsOfANamedClient) {
 
 TEST_F(ExportsTest, MediaAgentDefaultSubclientTakesTheNewPolicyOnlyWhenItHasNone) {
     sql("INSERT INTO APP_Client (id, name) VALUES (7, 'ma''2')");
+    // Ahead of 101 by id: a subclient of another name and one with a log policy.
     sql("INSERT INTO APP_Application (id, clientId, appTypeId, subclientName, dataArchGrpID, logArchGrpID) VALUES "
-        "(101, 3, 106, 'default', 0, 1), (102, 3, 106, 'default', 0, 0), (103, 3, 106, 'other', 0, 0), "
+        "(98, 3, 106, 'other', 0, 0), (99, 3, 106, 'default', 0, 5), "
+        "(101, 3, 106, 'default', 1, 1), (102, 3, 106, 'default', 0, 0), (103, 3, 106, 'other', 0, 0), "
         "(104, 7, 106, 'default', 12, 0), (105, 7, 33, 'default', 0, 0)");
     auto policies = [&](int id) {
         return catalog.text("SELECT dataArchGrpID || '/' || logArchGrpID FROM APP_Application WHERE id = " +

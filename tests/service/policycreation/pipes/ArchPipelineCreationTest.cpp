@@ -131,6 +131,53 @@ TEST_F(ArchPipelineCreation, GroupEndsTakeTheGroupFormsAndResetOnlyTheirDirectio
     EXPECT_EQ(queue.calls().size(), 3u);
 }
 
+// A group end resets only the pairs between the very two ends: each stored
+// pair shares one end with a new pair and keeps its counts.
+TEST_F(ArchPipelineCreation, AResetLeavesPairsThatShareOnlyOneEnd) {
+    ASSERT_EQ(catalog.exec("INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId, destInterface,"
+                           " useCount_h, useCount_l, srcGroupId, destGroupId) VALUES"
+                           " (1, 0, 'a', 911, 'b', 5, 5, 41, 0), (2, 912, 'a', 0, 'b', 5, 5, 0, 40),"
+                           " (3, 911, 'a', 0, 'b', 5, 5, 0, 41), (4, 0, 'a', 912, 'b', 5, 5, 40, 0)"),
+              0);
+    struct Case {
+        const char* what;
+        CreateArchPipelineArgs_t args;
+    };
+    for (const Case& c : {Case{"group 40 to client 911", pairArgs(0, 911, "x", "y", 40, 0)},
+                          Case{"client 911 to group 40", pairArgs(911, 0, "x", "y", 0, 40)},
+                          Case{"group 41 to group 40", pairArgs(0, 0, "x", "y", 41, 40)}}) {
+        ASSERT_EQ(create(c.args), 0) << c.what;
+        EXPECT_EQ(catalog.text("SELECT group_concat(id) FROM archPipeline WHERE useCount_h <> 5 OR useCount_l <> 5"),
+                  "5")
+            << c.what;
+        ASSERT_EQ(catalog.exec("DELETE FROM archPipeline WHERE id = 5;"
+                               " DELETE FROM sqlite_sequence WHERE name = 'archPipeline'"),
+                  0);
+    }
+}
+
+// A pair that differs from a stored one in one end or one interface is new;
+// the reset leaves the pair of client 912 to 910 alone.
+TEST_F(ArchPipelineCreation, APairDifferingInOneEndOrInterfaceIsNew) {
+    ASSERT_EQ(catalog.exec("INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId, destInterface,"
+                           " useCount_h, useCount_l, isActive) VALUES (1, 900, 'a', 910, 'b', 5, 5, 1),"
+                           " (2, 912, 'a', 910, 'b', 5, 5, 1)"),
+              0);
+    struct Case {
+        const char* what;
+        CreateArchPipelineArgs_t args;
+    };
+    size_t stored = 2;
+    for (const Case& c : {Case{"another source client", pairArgs(901, 910, "a", "b")},
+                          Case{"another destination client", pairArgs(900, 911, "a", "b")},
+                          Case{"another source interface", pairArgs(900, 910, "c", "b")},
+                          Case{"another destination interface", pairArgs(900, 910, "a", "c")}}) {
+        ASSERT_EQ(create(c.args), 0) << c.what;
+        EXPECT_EQ(pairs().size(), ++stored) << c.what;
+    }
+    EXPECT_EQ(pairs()[1], "2 912/0>910/0 a>b flags 0 uses 5,5");
+}
+
 TEST_F(ArchPipelineCreation, FailuresLeaveNoPairBehind) {
     queue.refuse(true);
     EXPECT_EQ(create(pairArgs(900, 910, "a", "b")), 2);

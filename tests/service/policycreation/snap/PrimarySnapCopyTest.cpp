@@ -55,6 +55,9 @@ protected:
 
 TEST_F(PrimarySnapCopyTest, CreatesTheCopyBesideThePrimaryOneAndReportsIt) {
     zk::test::AuditStub audit(ARCHMGR_AUDIT_STUB_DIR);
+    // The name is taken only within the policy.
+    sql("INSERT INTO archGroup (id, name) VALUES (11, 'Silver');"
+        "INSERT INTO archGroupCopy (archGroupId, name) VALUES (11, 'Primary Snap')");
     ASSERT_EQ(hx.createPrimarySnapCopy(kPolicy, 0, "", nullptr), 0);
     ASSERT_EQ(snapCopies(), 1);
     EXPECT_EQ(snapName(), "Primary Snap");
