@@ -108,8 +108,12 @@ protected:
     }
 };
 
+// Archive file 1 of deployment 1 is another job's: the request names deployment 2.
 TEST_F(DataKeyRequests, BackupKeyGoesOnlyToTheJobsClientAndMediaAgents) {
     const AMEncryptionKey_t key = rememberBackupKey(1);  // remembered under copy 100, asked for under copy 0
+    ASSERT_EQ(catalog.exec("INSERT INTO archFile (id, quadrelId, appId, jobId) VALUES (1, 1, 50, " +
+                           std::to_string(kJob + 1) + ")"),
+              0);
     struct Case {
         const char* peer;
         bool hostProcess;

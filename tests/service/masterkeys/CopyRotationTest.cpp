@@ -124,6 +124,8 @@ TEST_F(Rotation, CopyMovesToAnotherProviderAndCompaniesStayWithOutsideOnes) {
     EXPECT_EQ(revokeRows().back().newKeyProviderId, 3);
 
     ASSERT_EQ(hx.setRsaPairForCompany(9, 3, nullptr), 0u);
+    ASSERT_EQ(hx.setRsaPairForCompany(8, 3, nullptr), 0u);
+    const KeyRow otherCompany = companyKeys(8);
     const KeyRow company = companyKeys(9);
     const ZkcBucket companyData = wrapUnderPublicKey(company, dataKey);
     EXPECT_EQ(hx.rotateMasterKeyForCompany(9, 1, nullptr, nullptr), 186);
@@ -133,6 +135,7 @@ TEST_F(Rotation, CopyMovesToAnotherProviderAndCompaniesStayWithOutsideOnes) {
     EXPECT_NE(rotated.masterKeyId, company.masterKeyId);
     EXPECT_TRUE(opens(rotated, 9, kEntityCompany, companyData, dataKey));
     EXPECT_EQ(revokeRows().back().entityType, kEntityCompany);
+    EXPECT_EQ(companyKeys(8).masterKeyId, otherCompany.masterKeyId);  // company 8 kept its key
 
     revocationPassAfter(25);
     EXPECT_EQ(deletedKeys(), std::vector<std::string>{company.masterKeyId});  // built-in keys need no revoking

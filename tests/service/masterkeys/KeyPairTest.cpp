@@ -20,8 +20,12 @@ protected:
     ArchiveManagerHX hx{nullptr};
 };
 
+// Copy 101's pair, made first, stays as it was.
 TEST_F(KeyPairs, CopyGetsOneWorkingPairUnderANewMasterKey) {
+    ASSERT_EQ(hx.setRsaPairForCopy(101, "", nullptr), 0u);
+    const KeyRow other = copyKeys(101);
     ASSERT_EQ(hx.setRsaPairForCopy(100, "", nullptr), 0u);
+    EXPECT_EQ(copyKeys(101).privateKey, other.privateKey);
     const KeyRow made = copyKeys(100);
     ASSERT_TRUE(made.found);
     EXPECT_EQ(made.keyProviderId, 1);
