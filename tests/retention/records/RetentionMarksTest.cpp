@@ -109,6 +109,31 @@ TEST_F(RetentionMarks, NewFullAndPreviousFull) {
     }
 }
 
+TEST_F(RetentionMarks, EachApplicationTypeCountsItsOwnKindOfFull) {
+    // Oracle-like subclients count their log fulls only, every other one its
+    // fulls only; the types beside each oracle-like one are plain.
+    const int oracleLike[] = {2, 3, 22, 23, 61, 79, 80};
+    const int plain[] = {1, 4, 21, 24, 33, 60, 62, 78, 81};
+    const int logFulls[] = {1024, 32768}, fulls[] = {1, 64, 128};
+    auto flagsOfNewFull = [&](int appType, int level) {
+        exec("DELETE FROM APP_CustomCalendar; DELETE FROM archGroupCopy; DELETE FROM archAgingRule; "
+             "DELETE FROM archAgingRuleExtended; DELETE FROM JMBkpStats; DELETE FROM JMJobDataStats");
+        addCopy(true, kWeekly);
+        addBackup(kNewJob, appType, level, 17, 0);
+        int flags = -1;
+        EXPECT_EQ(manager.getRetentionFlagsForJob(kNewJob, 2, level, kApp, appType, kCopy, flags, nullptr), 0);
+        return flags;
+    };
+    for (int type : oracleLike) {
+        for (int level : logFulls) EXPECT_EQ(flagsOfNewFull(type, level), kWeekly) << type << " " << level;
+        for (int level : fulls) EXPECT_EQ(flagsOfNewFull(type, level), 0) << type << " " << level;
+    }
+    for (int type : plain) {
+        for (int level : fulls) EXPECT_EQ(flagsOfNewFull(type, level), kWeekly) << type << " " << level;
+        for (int level : logFulls) EXPECT_EQ(flagsOfNewFull(type, level), 0) << type << " " << level;
+    }
+}
+
 TEST_F(RetentionMarks, EveryCopyThatHoldsTheNewFullGetsItsMarks) {
     addCopy(true, kWeekly);
     addBackup(kNewJob, 33, 1, 17, 0);
