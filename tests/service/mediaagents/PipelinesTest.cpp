@@ -109,20 +109,20 @@ TEST_F(PipelinesTest, PipeConfigListOfAnApplicationTowardsItsCopysMediaAgent) {
 
 TEST_F(PipelinesTest, PipeConfigurationOfAnApplication) {
     GetArchConfigArgs_t args;
+    // The answer for the application in args: compression, network agents, write speed.
+    auto expectAnswer = [&](int compressWhere, int numNWAgents, int writeSpeed) {
+        GetArchConfigRet_t answer;
+        ASSERT_EQ(hx.getArchConfig(&args, &answer), 0) << args.appNumber;
+        EXPECT_EQ(answer.compressWhere, compressWhere) << args.appNumber;
+        EXPECT_EQ(answer.numNWAgents, numNWAgents) << args.appNumber;
+        EXPECT_EQ(answer.NWWriteSpeed, writeSpeed) << args.appNumber;
+    };
     args.appNumber = 500;
-    GetArchConfigRet_t stored;
-    ASSERT_EQ(hx.getArchConfig(&args, &stored), 0);
-    EXPECT_EQ(stored.compressWhere, 1);
-    EXPECT_EQ(stored.numNWAgents, 3);
-    EXPECT_EQ(stored.NWWriteSpeed, 100);
+    expectAnswer(1, 3, 100);
     // Another application's row is neither read nor taken for a duplicate.
     sql("INSERT INTO archPipeConfig (appNumber, compressWhere, numNWAgents, NWWriteSpeed) VALUES (501, 3, 5, 200)");
     args.appNumber = 501;
-    GetArchConfigRet_t other;
-    ASSERT_EQ(hx.getArchConfig(&args, &other), 0);
-    EXPECT_EQ(other.compressWhere, 3);
-    EXPECT_EQ(other.numNWAgents, 5);
-    EXPECT_EQ(other.NWWriteSpeed, 200);
+    expectAnswer(3, 5, 200);
     EXPECT_FALSE(matest::hasEvent(capture, 0x0D000025));
     sql("DELETE FROM archPipeConfig WHERE appNumber = 501");
     args.appNumber = 500;
@@ -130,11 +130,7 @@ TEST_F(PipelinesTest, PipeConfigurationOfAnApplication) {
     // A missing row answers the defaults and is written with them; the next
     // read finds it.
     sql("DELETE FROM archPipeConfig");
-    GetArchConfigRet_t defaults;
-    ASSERT_EQ(hx.getArchConfig(&args, &defaults), 0);
-    EXPECT_EQ(defaults.compressWhere, 2);
-    EXPECT_EQ(defaults.numNWAgents, 2);
-    EXPECT_EQ(defaults.NWWriteSpeed, -1);
+    expectAnswer(2, 2, -1);
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archPipeConfig WHERE appNumber = 500 AND compressWhere = 2"
                              " AND numNWAgents = 2 AND NWWriteSpeed = -1"),
               1);
