@@ -4,21 +4,26 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <iterator>
 #include <mutex>
+#include <thread>
+
+#include "platform/sync/ZkNamedMutex.h"
 
 namespace zk::db {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// SQLite's own wait backs off to 100 ms between tries. A thread that holds a
-// lock of the server while it waits (the chunk id lock) then keeps every
-// other stream queued behind it long after the catalogue came free, so the
-// wait tries again at a short, fixed pause instead.
-// A pause ends early when a write transaction of this process ends: the
-// streams of one process hand the write lock on at once instead of leaving
-// it idle until a waiter's pause is over. Other processes' ends are only
-// seen by trying again.
+// A thread waits for the catalogue as SQLite's own wait does, backing off
+// from 1 to 100 ms between tries: the thread that holds the write lock then
+// goes on to its next transactions with its connection's pages still
+// current, instead of handing the lock to another stream (whose connection
+// must read its pages again) at every transaction's end.
+// A thread that holds a named lock of the server (the chunk id lock around a
+// draw) keeps every other holder-to-be queued behind it, so it tries again
+// at a short, fixed pause instead, and at once when a write transaction of
+// this process ends. Other processes' ends are only seen by trying again.
 constexpr auto kPause = std::chrono::microseconds(1000);
 
 struct WriteEnds {
@@ -32,6 +37,12 @@ WriteEnds& writeEnds() {
     return *ends;
 }
 
+constexpr std::chrono::milliseconds kBackOff[] = {
+    std::chrono::milliseconds(1),  std::chrono::milliseconds(2),  std::chrono::milliseconds(5),
+    std::chrono::milliseconds(10), std::chrono::milliseconds(15), std::chrono::milliseconds(20),
+    std::chrono::milliseconds(25), std::chrono::milliseconds(25), std::chrono::milliseconds(25),
+    std::chrono::milliseconds(50), std::chrono::milliseconds(50), std::chrono::milliseconds(100)};
+
 int waitOnce(void* limit, int tries) {
     thread_local Clock::time_point start;
     const Clock::time_point now = Clock::now();
@@ -39,6 +50,11 @@ int waitOnce(void* limit, int tries) {
     const auto allowed = std::chrono::milliseconds(reinterpret_cast<intptr_t>(limit));
     const auto waited = now - start;
     if (waited >= allowed) return 0;
+    if (ZkNamedMutex::heldByThisThread() == 0) {
+        const auto pause = kBackOff[std::min<size_t>(tries, std::size(kBackOff) - 1)];
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, allowed - waited));
+        return 1;
+    }
     WriteEnds& ends = writeEnds();
     std::unique_lock<std::mutex> guard(ends.lock);
     const uint64_t seen = ends.count;

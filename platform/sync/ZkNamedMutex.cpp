@@ -20,6 +20,8 @@ constexpr size_t kMaxEncodedName = 240;
 // Pause between two attempts of a timed lock.
 constexpr int64_t kRetryPauseMs = 10;
 
+thread_local int t_held = 0;
+
 [[noreturn]] void fail(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
 
 // Creates the run folder (and its parents) and opens the folder itself,
@@ -76,6 +78,7 @@ ZkNamedMutex::ZkNamedMutex(const char* name) {
 
 ZkNamedMutex::~ZkNamedMutex() {
     // Closing the file drops a lock still held.
+    if (m_count > 0) --t_held;
     ::close(m_fd);
 }
 
@@ -89,6 +92,7 @@ bool ZkNamedMutex::tryOnce() {
         if (errno != EINTR) fail("ZkNamedMutex::lock");
     }
     m_count = 1;
+    ++t_held;
     return true;
 }
 
@@ -113,9 +117,14 @@ void ZkNamedMutex::lock() {
         if (errno != EINTR) fail("ZkNamedMutex::lock");
     }
     m_count = 1;
+    ++t_held;
 }
 
 void ZkNamedMutex::unlock() {
     if (m_count == 0) return;
-    if (--m_count == 0) ::flock(m_fd, LOCK_UN);
+    if (--m_count > 0) return;
+    ::flock(m_fd, LOCK_UN);
+    --t_held;
 }
+
+int ZkNamedMutex::heldByThisThread() { return t_held; }

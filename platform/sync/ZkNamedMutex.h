@@ -33,6 +33,10 @@ public:
     // The levels this object holds.
     uint32_t getLockCnt() const { return m_count; }
 
+    // How many of these locks the calling thread holds (an object counts once,
+    // whatever its levels).
+    static int heldByThisThread();
+
     // The folder the lock files live in.
     static std::string runDirectory();
     // The lock file name of a name (without the folder).

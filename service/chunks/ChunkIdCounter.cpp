@@ -21,10 +21,13 @@ amhx::RetryRule chunkCounterRule() {
 
 // The draw goes ahead also when the lock cannot be had: the counter's own
 // write transaction keeps its values unique, the lock only queues the draws.
-long long drawUnderLock(EvDebug& log, int& error, std::string& errorText) {
+long long drawUnderLock(EvDebug& log, std::string& errorText) {
     return amhx::chunks::underChunkIdLock(
-        [&] { return amhx::common::nbCounterNextCount(&error, kChunkCounter, &errorText); },
-        [&](const std::string& whyNot) { log.debug("Cannot take the chunk id lock %s", whyNot.c_str()); });
+        [](long long count, std::string& whyFailed) {
+            int error = 0;
+            return amhx::common::nbCounterNextCounts(&error, kChunkCounter, count, &whyFailed);
+        },
+        [&](const std::string& whyNot) { log.debug("Cannot take the chunk id lock %s", whyNot.c_str()); }, errorText);
 }
 
 }  // namespace
@@ -32,9 +35,8 @@ long long drawUnderLock(EvDebug& log, int& error, std::string& errorText) {
 long long ArchiveManagerHX::getNextChunkID() {
     long long value = 0;
     amhx::runWithRetries(chunkCounterRule(), [&](int retryCount) {
-        int error = 0;
         std::string errorText;
-        value = drawUnderLock(log(), error, errorText);
+        value = drawUnderLock(log(), errorText);
         if (value > 0) return 0;
         log().debug("Failed to get next chunk ID. retryCount [%d]: %s", retryCount, errorText.c_str());
         return kDrawFailed;

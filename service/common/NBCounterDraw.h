@@ -13,4 +13,8 @@ namespace amhx::common {
 
 long long nbCounterNextCount(int* error, const char* counterName, std::string* errorText = nullptr);
 
+// Draws count values (1 or more) in one transaction: the first of them, the
+// rest following it; 0 on failure as above (a count below 1 fails as a bad call).
+long long nbCounterNextCounts(int* error, const char* counterName, long long count, std::string* errorText = nullptr);
+
 }  // namespace amhx::common

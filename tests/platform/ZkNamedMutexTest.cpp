@@ -2,7 +2,9 @@
 
 #include <stdexcept>
 #include <sys/stat.h>
+#include <memory>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/sync/ZkNamedMutex.h"
@@ -80,6 +82,26 @@ TEST(ZkNamedMutex, CountsLevelsAndIgnoresAnExtraUnlock) {
     first.unlock();
     EXPECT_TRUE(second.lock(0));
     second.unlock();
+}
+
+// The catalogue's busy wait asks this to tell a thread that others may queue behind.
+TEST(ZkNamedMutex, CountsTheLocksTheCallingThreadHolds) {
+    zk::test::PrivateRunFolder folder;
+    auto first = std::make_unique<ZkNamedMutex>("held-a");
+    ZkNamedMutex second("held-b"), rival("held-b");
+    EXPECT_EQ(ZkNamedMutex::heldByThisThread(), 0);
+    first->lock();
+    first->lock();  // a second level of one lock counts once
+    ASSERT_TRUE(second.lock(0));
+    EXPECT_FALSE(rival.lock(0));  // a try that fails holds nothing
+    EXPECT_EQ(ZkNamedMutex::heldByThisThread(), 2);
+    std::thread([] { EXPECT_EQ(ZkNamedMutex::heldByThisThread(), 0); }).join();
+    first->unlock();
+    EXPECT_EQ(ZkNamedMutex::heldByThisThread(), 2);
+    second.unlock();
+    EXPECT_EQ(ZkNamedMutex::heldByThisThread(), 1);
+    first.reset();  // destroyed while held
+    EXPECT_EQ(ZkNamedMutex::heldByThisThread(), 0);
 }
 
 TEST(ZkNamedMutex, TimedLockAcrossProcessesGivesUpOnTheClock) {

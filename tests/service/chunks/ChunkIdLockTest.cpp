@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -69,26 +73,115 @@ TEST_F(ChunkIdLockTest, ADrawWaitsWhileAnotherProcessHoldsTheLock) {
     EXPECT_EQ(id.load(), 1);
 }
 
+// Draws through the lock from a counter of the test's own, one block a call.
+struct BlockCounter {
+    long long next = 1;  // moved by the lock's draws alone
+    std::vector<long long> counts;
+
+    long long draw(long long count) {
+        counts.push_back(count);
+        const long long first = next;
+        next += count;
+        return first;
+    }
+};
+
+long long drawThroughLock(const std::function<long long(long long, std::string&)>& drawBlock,
+                          std::string* whyFailed = nullptr) {
+    std::string why;
+    const long long id = amhx::chunks::underChunkIdLock(
+        drawBlock, [](const std::string& whyNot) { ADD_FAILURE() << whyNot; }, why);
+    if (whyFailed) *whyFailed = why;
+    return id;
+}
+
 // The threads of one process share the lock's open file, on which a file
-// lock would not keep them apart: they still draw one at a time.
+// lock would not keep them apart: they still draw one at a time, and each
+// gets an id of its own.
 TEST_F(ChunkIdLockTest, ThreadsOfOneProcessDrawOneAtATime) {
     std::atomic<int> inside{0}, most{0};
+    BlockCounter counter;
+    std::mutex idsLock;
+    std::set<long long> ids;
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&] {
-            for (int i = 0; i < 5; ++i)
-                amhx::chunks::underChunkIdLock(
-                    [&] {
-                        const int now = ++inside;
-                        most = std::max(most.load(), now);
-                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                        --inside;
-                        return 1LL;
-                    },
-                    [](const std::string& whyNot) { ADD_FAILURE() << whyNot; });
+            for (int i = 0; i < 5; ++i) {
+                const long long id = drawThroughLock([&](long long count, std::string&) {
+                    const int now = ++inside;
+                    most = std::max(most.load(), now);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    --inside;
+                    return counter.draw(count);
+                });
+                std::lock_guard<std::mutex> guard(idsLock);
+                ids.insert(id);
+            }
         });
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(most.load(), 1);
+    EXPECT_EQ(ids, (std::set<long long>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
+}
+
+// While one draw waits for the catalogue, the draws that come in meanwhile
+// are made together, in one block, once it has ended: each member gets its
+// own id of the block, or every member the block's failure.
+TEST_F(ChunkIdLockTest, DrawsThatArriveDuringADrawAreMadeInOneBlock) {
+    constexpr int kJoiners = 3;
+    for (const bool blockFails : {false, true}) {
+        SCOPED_TRACE(blockFails ? "the block fails" : "the block is drawn");
+        BlockCounter counter;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> started{false};
+        std::thread first([&] {
+            EXPECT_EQ(drawThroughLock([&](long long count, std::string&) {
+                          started = true;
+                          released.wait();
+                          return counter.draw(count);
+                      }),
+                      1);
+        });
+        while (!started) std::this_thread::yield();  // the first draw is under way
+        std::vector<long long> ids(kJoiners);
+        std::vector<std::string> why(kJoiners);
+        std::vector<std::thread> joiners;
+        for (int j = 0; j < kJoiners; ++j)
+            joiners.emplace_back([&, j] {
+                ids[j] = drawThroughLock(
+                    [&](long long count, std::string& whyFailed) {
+                        if (!blockFails) return counter.draw(count);
+                        counter.counts.push_back(count);
+                        whyFailed = "the counter is busy";
+                        return 0LL;
+                    },
+                    &why[j]);
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // every joiner waits behind the first
+        release.set_value();
+        first.join();
+        for (std::thread& joiner : joiners) joiner.join();
+        EXPECT_EQ(counter.counts, (std::vector<long long>{1, kJoiners}));
+        std::sort(ids.begin(), ids.end());
+        const std::vector<long long> expected = blockFails ? std::vector<long long>(kJoiners, 0) : std::vector<long long>{2, 3, 4};
+        EXPECT_EQ(ids, expected);
+        EXPECT_EQ(why, std::vector<std::string>(kJoiners, blockFails ? "the counter is busy" : ""));
+    }
+}
+
+// Many streams at once draw one unbroken sequence from the catalogue's counter.
+TEST_F(ChunkIdLockTest, ConcurrentStreamsDrawOneUnbrokenSequence) {
+    constexpr int kStreams = 8, kDraws = 25;
+    std::vector<std::vector<long long>> drawn(kStreams);
+    std::vector<std::thread> streams;
+    for (int s = 0; s < kStreams; ++s) streams.emplace_back([&drawn, s] { drawn[s] = drawIds(kDraws); });
+    for (std::thread& stream : streams) stream.join();
+    std::set<long long> ids;
+    for (const auto& list : drawn) ids.insert(list.begin(), list.end());
+    ASSERT_EQ(ids.size(), size_t{kStreams * kDraws});
+    EXPECT_EQ(*ids.begin(), 1);
+    EXPECT_EQ(*ids.rbegin(), kStreams * kDraws);
+    EXPECT_EQ(catalog.scalar("SELECT next_l FROM NBCounter WHERE name = 'Chunk_Counter'"), kStreams * kDraws + 1);
 }
 
 }  // namespace

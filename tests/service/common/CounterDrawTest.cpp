@@ -50,6 +50,21 @@ TEST_F(CounterDrawTest, EachCounterAdvancesAlone) {
     EXPECT_EQ(catalog.scalar("SELECT next_l FROM NBCounter WHERE name = 'Chunk_Counter'"), 42);
 }
 
+// A block of values: the counter moves past all of them, carrying into its high half.
+TEST_F(CounterDrawTest, ABlockAdvancesTheCounterPastAllItsValues) {
+    sql("INSERT INTO NBCounter (id, name, next_h, next_l) VALUES (1, 'Chunk_Counter', 0, -2)");
+    int error = 0;
+    EXPECT_EQ(amhx::common::nbCounterNextCounts(&error, "Chunk_Counter", 5), 0xFFFFFFFELL);
+    EXPECT_EQ(amhx::common::nbCounterNextCount(&error, "Chunk_Counter"), 0x100000003LL);
+    EXPECT_EQ(amhx::common::nbCounterNextCounts(&error, "FileID_Counter", 3), 1);  // a new row
+    EXPECT_EQ(amhx::common::nbCounterNextCount(&error, "FileID_Counter"), 4);
+    std::string text;
+    EXPECT_EQ(amhx::common::nbCounterNextCounts(&error, "FileID_Counter", 0, &text), 0);
+    EXPECT_EQ(error, zk::db::DB_BAD_CALL);
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(catalog.scalar("SELECT next_l FROM NBCounter WHERE name = 'FileID_Counter'"), 5);
+}
+
 // Counter names hold 18 characters: a longer one would be stored cut and never found again by its full name.
 TEST_F(CounterDrawTest, ANameLongerThanItsColumnDrawsNothing) {
     int error = 0;
