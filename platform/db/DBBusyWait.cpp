@@ -25,6 +25,8 @@ using Clock = std::chrono::steady_clock;
 // at a short, fixed pause instead, and at once when a write transaction of
 // this process ends. Other processes' ends are only seen by trying again.
 constexpr auto kPause = std::chrono::microseconds(1000);
+// SQLite's own pauses between tries; the last repeats.
+constexpr int kBackOffMillis[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
 
 struct WriteEnds {
     std::mutex lock;
@@ -37,11 +39,17 @@ WriteEnds& writeEnds() {
     return *ends;
 }
 
-constexpr std::chrono::milliseconds kBackOff[] = {
-    std::chrono::milliseconds(1),  std::chrono::milliseconds(2),  std::chrono::milliseconds(5),
-    std::chrono::milliseconds(10), std::chrono::milliseconds(15), std::chrono::milliseconds(20),
-    std::chrono::milliseconds(25), std::chrono::milliseconds(25), std::chrono::milliseconds(25),
-    std::chrono::milliseconds(50), std::chrono::milliseconds(50), std::chrono::milliseconds(100)};
+void backOff(int tries, Clock::duration left) {
+    const int millis = kBackOffMillis[std::min<size_t>(static_cast<size_t>(tries), std::size(kBackOffMillis) - 1)];
+    std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(millis), left));
+}
+
+void pauseUntilAWriteEnds(Clock::duration left) {
+    WriteEnds& ends = writeEnds();
+    std::unique_lock<std::mutex> guard(ends.lock);
+    const uint64_t seen = ends.count;
+    ends.ended.wait_for(guard, std::min<Clock::duration>(kPause, left), [&] { return ends.count != seen; });
+}
 
 int waitOnce(void* limit, int tries) {
     thread_local Clock::time_point start;
@@ -50,16 +58,10 @@ int waitOnce(void* limit, int tries) {
     const auto allowed = std::chrono::milliseconds(reinterpret_cast<intptr_t>(limit));
     const auto waited = now - start;
     if (waited >= allowed) return 0;
-    if (ZkNamedMutex::heldByThisThread() == 0) {
-        const auto pause = kBackOff[std::min<size_t>(tries, std::size(kBackOff) - 1)];
-        std::this_thread::sleep_for(std::min<Clock::duration>(pause, allowed - waited));
-        return 1;
-    }
-    WriteEnds& ends = writeEnds();
-    std::unique_lock<std::mutex> guard(ends.lock);
-    const uint64_t seen = ends.count;
-    ends.ended.wait_for(guard, std::min<Clock::duration>(kPause, allowed - waited),
-                        [&] { return ends.count != seen; });
+    if (ZkNamedMutex::heldByThisThread() == 0)
+        backOff(tries, allowed - waited);
+    else
+        pauseUntilAWriteEnds(allowed - waited);
     return 1;
 }
 
