@@ -54,13 +54,28 @@ struct IdleConnection {
     uint64_t since;  // monotonic milliseconds
 };
 
-// The process's connections: at most a cap of them open (idle or leased), so
-// that many sessions cannot use up the descriptors; a connection left idle
-// past a time is closed.
+// A thread waiting in line for a connection.
+struct Waiter {
+    std::condition_variable wake;
+};
+
+// The process's connections: at most a cap of threads hold connections at
+// once, so that many sessions cannot use up the descriptors; the others wait
+// in line, first come first served. A connection left idle past a time is
+// closed.
+//
+// A thread that holds a connection and asks for another (a handler reading a
+// second table while a first one's cursor is open) is never made to wait: were
+// it to wait, a cap's worth of such threads would each hold one and wait for
+// one another forever. Up to the cap of such second connections are kept open
+// for the next ones; past twice the cap a connection that comes back is
+// closed, so the pool stays within the descriptor limit that the default cap
+// is a sixteenth of.
 struct Pool {
     std::mutex lock;
-    std::condition_variable freed;
     size_t open = 0;  // this process's own connections, idle or leased
+    std::unordered_map<std::thread::id, int> leased;  // per thread that took them
+    std::deque<Waiter*> waiting;  // threads that hold none, in the order they came
     std::unordered_map<std::string, std::deque<IdleConnection>> idle;  // per catalogue file, oldest first
     bool exiting = false;  // the process is ending: a connection that comes back is closed
 };
@@ -98,6 +113,8 @@ void unlockAfterFork() {
 void unlockInChild() {
     g_pid.store(getpid(), std::memory_order_relaxed);
     pool().open = 0;  // the parent's connections are never used here
+    pool().leased.clear();
+    pool().waiting.clear();
     unlockAfterFork();
 }
 
@@ -361,6 +378,7 @@ ConnectionLease& ConnectionLease::operator=(ConnectionLease&& other) {
     if (this != &other) {
         reset();
         m_conn = std::move(other.m_conn);
+        m_holder = other.m_holder;
     }
     return *this;
 }
@@ -426,6 +444,41 @@ std::unique_ptr<Connection> takeIdle(Pool& p, const std::string& path, std::vect
     return nullptr;
 }
 
+void countLease(Pool& p, std::thread::id holder) { ++p.leased[holder]; }
+
+void uncountLease(Pool& p, std::thread::id holder) {
+    auto it = p.leased.find(holder);
+    if (it != p.leased.end() && --it->second <= 0) p.leased.erase(it);
+}
+
+bool roomForAnotherHolder(const Pool& p) { return p.leased.size() < connectionCap(); }
+
+// Wakes the first thread in line once there is room for it.
+void wakeNext(Pool& p) {
+    if (!p.waiting.empty() && roomForAnotherHolder(p)) p.waiting.front()->wake.notify_one();
+}
+
+// For a thread that holds no connection: waits its turn in line until fewer
+// threads than the cap hold one. False when the deadline passed first.
+bool waitForTurn(Pool& p, std::unique_lock<std::mutex>& guard, std::chrono::steady_clock::time_point deadline) {
+    if (p.waiting.empty() && roomForAnotherHolder(p)) return true;
+    Waiter me;
+    p.waiting.push_back(&me);
+    const auto myTurn = [&] { return p.waiting.front() == &me && roomForAnotherHolder(p); };
+    while (!myTurn()) {
+        if (me.wake.wait_until(guard, deadline) == std::cv_status::timeout && !myTurn()) {
+            p.waiting.erase(std::find(p.waiting.begin(), p.waiting.end(), &me));
+            wakeNext(p);
+            return false;
+        }
+    }
+    p.waiting.pop_front();
+    return true;
+}
+
+// Connections kept open for reuse: the cap's, and as many for threads that hold two.
+size_t connectionsKept() { return 2 * connectionCap(); }
+
 // At the cap, an idle connection of another catalogue file makes room.
 void makeRoom(Pool& p, const std::string& path, std::vector<std::unique_ptr<Connection>>& closing) {
     for (auto& [other, list] : p.idle)
@@ -458,48 +511,46 @@ void ConnectionLease::reset() {
         const uint64_t now = seams::monotonicMillis();
         std::lock_guard<std::mutex> guard(p.lock);
         closeStale(p, now, closing);
-        if (p.exiting) {
+        uncountLease(p, m_holder);
+        if (p.exiting || p.open > connectionsKept()) {
             --p.open;
             closing.push_back(std::move(m_conn));
         } else {
             p.idle[m_conn->mainPath()].push_back({std::move(m_conn), now});
         }
+        wakeNext(p);
     }
-    p.freed.notify_one();
 }
 
 ConnectionLease acquireConnection(int& code, std::string& error, int timeoutSeconds) {
     const std::string& path = mainCatalogPath();  // the history path is needed only to open one
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(timeoutSeconds, 0));
-    std::vector<std::unique_ptr<Connection>> closing;
+    const std::thread::id self = std::this_thread::get_id();
+    std::vector<std::unique_ptr<Connection>> closing;  // closed once the pool's lock is let go
     Pool& p = pool();
     {
         std::unique_lock<std::mutex> guard(p.lock);
-        for (;;) {
-            closeStale(p, seams::monotonicMillis(), closing);
-            if (std::unique_ptr<Connection> conn = takeIdle(p, path, closing)) return ConnectionLease(std::move(conn));
-            makeRoom(p, path, closing);
-            if (p.open < connectionCap()) break;
-            // Every connection is leased: wait for one to come back.
-            if (p.freed.wait_until(guard, deadline) == std::cv_status::timeout && p.idle[path].empty() &&
-                p.open >= connectionCap()) {
-                code = DB_BUSY;
-                error = "no catalogue connection came free within " + std::to_string(std::max(timeoutSeconds, 0)) +
-                        " s (all " + std::to_string(connectionCap()) + " are in use)";
-                return {};
-            }
+        if (!p.leased.count(self) && !waitForTurn(p, guard, deadline)) {
+            code = DB_BUSY;
+            error = "no catalogue connection came free within " + std::to_string(std::max(timeoutSeconds, 0)) +
+                    " s (all " + std::to_string(connectionCap()) + " are in use)";
+            return {};
         }
-        ++p.open;  // taken before opening, so that the cap holds while this thread opens it
+        countLease(p, self);
+        wakeNext(p);  // several may have come back at once
+        closeStale(p, seams::monotonicMillis(), closing);
+        if (std::unique_ptr<Connection> conn = takeIdle(p, path, closing)) return ConnectionLease(std::move(conn), self);
+        makeRoom(p, path, closing);
+        ++p.open;  // counted before opening, so that another thread sees it while this one opens it
     }
     CatalogPaths paths = catalogPaths();
     paths.main = path;
     std::unique_ptr<Connection> conn = Connection::open(paths, code, error);
-    if (conn) return ConnectionLease(std::move(conn));
-    {
-        std::lock_guard<std::mutex> guard(p.lock);
-        --p.open;
-    }
-    p.freed.notify_one();
+    if (conn) return ConnectionLease(std::move(conn), self);
+    std::lock_guard<std::mutex> guard(p.lock);
+    --p.open;
+    uncountLease(p, self);
+    wakeNext(p);
     return {};
 }
 
@@ -522,7 +573,6 @@ void closeAllIdle(bool forGood) {
             for (IdleConnection& idle : list) dropIdle(p, idle, closing);
         p.idle.clear();
     }
-    p.freed.notify_all();
 }
 
 // Destroyed when the process exits or the layer is unloaded: after the static

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -73,11 +74,13 @@ private:
     size_t m_idleCount = 0;
 };
 
-// A connection borrowed from the pool; it goes back when the lease ends.
+// A connection borrowed from the pool by one thread; it goes back when the
+// lease ends, from whichever thread ends it.
 class ConnectionLease {
 public:
     ConnectionLease() = default;
-    explicit ConnectionLease(std::unique_ptr<Connection> conn) : m_conn(std::move(conn)) {}
+    ConnectionLease(std::unique_ptr<Connection> conn, std::thread::id holder)
+        : m_conn(std::move(conn)), m_holder(holder) {}
     ~ConnectionLease();
     ConnectionLease(ConnectionLease&&) = default;
     ConnectionLease& operator=(ConnectionLease&& other);
@@ -88,11 +91,14 @@ public:
 
 private:
     std::unique_ptr<Connection> m_conn;
+    std::thread::id m_holder;  // the thread that took it
 };
 
 // A pooled connection to the catalogue of the settings. When the pool's cap
 // of open connections is reached, waits up to timeoutSeconds for one to come
-// back, then fails with the retryable busy code.
+// back, then fails with the retryable busy code. A thread that already holds
+// a connection never waits: it is given one past the cap, closed again when it
+// comes back while the pool is over its cap.
 ConnectionLease acquireConnection(int& code, std::string& error, int timeoutSeconds = defaultQueryTimeout());
 // The connections this process holds open on catalogue files, idle or leased.
 size_t openConnections();

@@ -55,6 +55,13 @@ protected:
         if (errorOut) *errorOut = error;
         return got;
     }
+
+    // Asked by a thread that holds no connection: a thread that holds one is given another past the cap.
+    static ConnectionLease leaseElsewhere(int timeoutSeconds, int* codeOut = nullptr, std::string* errorOut = nullptr) {
+        ConnectionLease got;
+        std::thread([&] { got = lease(timeoutSeconds, codeOut, errorOut); }).join();
+        return got;
+    }
 };
 
 TEST_F(ConnectionPool, AtTheCapARequestWaitsForAConnectionWithinItsTimeOut) {
@@ -64,7 +71,7 @@ TEST_F(ConnectionPool, AtTheCapARequestWaitsForAConnectionWithinItsTimeOut) {
 
     int code = 0;
     std::string error;
-    EXPECT_FALSE(lease(0, &code, &error));
+    EXPECT_FALSE(leaseElsewhere(0, &code, &error));
     EXPECT_EQ(code, DB_BUSY);
     EXPECT_NE(error.find("no catalogue connection came free"), std::string::npos);
 
@@ -73,7 +80,7 @@ TEST_F(ConnectionPool, AtTheCapARequestWaitsForAConnectionWithinItsTimeOut) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         held.reset();
     });
-    ConnectionLease waited = lease(10, &code);
+    ConnectionLease waited = leaseElsewhere(10, &code);
     giveBack.join();
     ASSERT_TRUE(waited) << code;
     EXPECT_EQ(waited.get(), first);
@@ -114,6 +121,46 @@ TEST_F(ConnectionPool, ManySessionsShareTheCappedConnections) {
     for (auto& session : sessions) session.join();
     EXPECT_EQ(failures, 0);
     EXPECT_LE(mostDescriptors, 2);
+}
+
+// A thread that waited for a second connection while holding one would never
+// get it once every thread at the cap did the same.
+TEST_F(ConnectionPool, AThreadThatHoldsOneIsGivenMoreWithoutWaiting) {
+    setPool("MAX_CONNECTIONS", "1");
+    ConnectionLease held = lease(0);
+    ASSERT_TRUE(held);
+    int code = 0;
+    ConnectionLease second = lease(0, &code), third = lease(0, &code);
+    ASSERT_TRUE(second && third) << code;
+    EXPECT_EQ(openConnections(), 3u);
+    third.reset();
+    second.reset();
+    EXPECT_EQ(openConnections(), 2u) << "twice the cap are kept open, the rest closed";
+
+    // The lease counts for the thread that took it, wherever it ends: given
+    // back by another thread, this one holds none and waits at the cap again.
+    std::thread([&] { held.reset(); }).join();
+    ConnectionLease other = leaseElsewhere(0);
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(lease(0, &code));
+    EXPECT_EQ(code, DB_BUSY);
+}
+
+// A thread that comes while another waits in line goes behind it, so that
+// under load no request waits out its time-out while newcomers are served.
+TEST_F(ConnectionPool, ANewcomerGoesBehindAThreadWaitingInLine) {
+    setPool("MAX_CONNECTIONS", "1");
+    ConnectionLease held = lease(0);
+    ASSERT_TRUE(held);
+    Connection* first = held.get();
+    ConnectionLease waited;
+    std::thread waiter([&] { waited = lease(kLongWaitSeconds); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the waiter is in line by now
+    held.reset();
+    int code = 0;
+    EXPECT_FALSE(lease(0, &code)) << "this thread, holding none now, went ahead of the waiter";
+    waiter.join();
+    EXPECT_EQ(waited.get(), first);
 }
 
 // reset() reads the clock before it takes the pool's lock: a connection that
