@@ -19,4 +19,12 @@ bool makePrivateFolders(const std::string& path, std::string& error);
 // closes it), or -1 with error set.
 int openOwnFolder(const std::string& path, mode_t refused, std::string& error);
 
+// The same for a folder whose path others could otherwise change: walks the
+// path from / (a relative one from the current folder), never through a link,
+// making missing folders with mode 0700, and refuses a folder on the way that
+// belongs to neither this user nor root, or that others may write to without
+// its sticky bit (as /tmp has); in such a folder another user could rename
+// the folder below and put a fresh one in its place.
+int openOwnFolderOnSafePath(const std::string& path, mode_t refused, std::string& error);
+
 }  // namespace zk::files

@@ -24,16 +24,14 @@ thread_local int t_held = 0;
 
 [[noreturn]] void fail(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
 
-// Creates the run folder (and its parents) and opens the folder itself,
-// refusing anything but a real directory of ours that only we may use (0700),
-// so that no one else can take, plant or swap lock files. The lock file is
-// then opened relative to this handle, so a parent swapped meanwhile cannot
-// redirect it.
+// Opens the run folder, creating it (and the folders above) when missing,
+// refusing anything but a real directory of ours that only we may use (0700)
+// under folders that no one else can rename or replace, so that no one else
+// can take, plant or swap lock files, nor move the folder aside while we hold
+// a lock in it. The lock file is then opened relative to this handle.
 int openRunDirectory() {
-    const std::string dir = ZkNamedMutex::runDirectory();
     std::string error;
-    if (!zk::files::makePrivateFolders(dir, error)) fail("ZkNamedMutex: " + error);
-    const int fd = zk::files::openOwnFolder(dir, 077, error);
+    const int fd = zk::files::openOwnFolderOnSafePath(ZkNamedMutex::runDirectory(), 077, error);
     if (fd < 0) fail("ZkNamedMutex: the run folder cannot be used: " + error);
     return fd;
 }

@@ -4,7 +4,9 @@
 // is the setting "Platform"/"RUN_DIR", else $ARCHMGR_RUN_DIR, else
 // /tmp/archmgr/run; it is created with mode 0700 and must be a directory (not
 // a link) of the effective user that no one else may use (no group or other
-// mode bits), else the lock is refused. A name is encoded into one file name of that
+// mode bits), and every folder above it a directory (not a link) of that user
+// or root that others may not write to unless it is sticky, else the lock is
+// refused. A name is encoded into one file name of that
 // folder (letters, digits, '-' and '_' stay, every other byte becomes %XX), so
 // no name can reach outside it. Each object holds its own open file, so two
 // objects of the same name exclude each other also within one process. One

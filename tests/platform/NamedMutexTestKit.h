@@ -30,10 +30,12 @@ public:
     }
     ~PrivateRunFolder() {
         zk::settings::erase("Platform", "RUN_DIR");
-        std::string cmd = "rm -rf '" + m_path.substr(0, m_path.size() - 4) + "'";
+        std::string cmd = "rm -rf '" + above() + "'";
         (void)std::system(cmd.c_str());
     }
     const std::string& path() const { return m_path; }
+    // The temporary folder that holds the run folder.
+    std::string above() const { return m_path.substr(0, m_path.size() - 4); }
 
 private:
     std::string m_path;
@@ -112,5 +114,25 @@ private:
     pid_t m_pid = -1;
     int m_toChild = -1;
 };
+
+// Runs work in a child process: its exit code (what work returns), or -1
+// when the child did not end normally.
+inline int exitCodeInChild(const std::function<int()>& work) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(work());
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// Whether this process may play another local user: root, with setpriv at hand.
+inline bool canRunAsAnotherUser() { return ::geteuid() == 0 && std::system("command -v setpriv >/dev/null") == 0; }
+
+// Runs a shell command as the user and group given (no other groups): true when it exits 0.
+inline bool runAs(uid_t user, gid_t group, const std::string& command) {
+    const std::string line = "setpriv --reuid=" + std::to_string(user) + " --regid=" + std::to_string(group) +
+                             " --clear-groups -- sh -c '" + command + "'";
+    return std::system(line.c_str()) == 0;
+}
 
 }  // namespace zk::test

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <memory>
@@ -27,25 +28,32 @@ TEST(ZkNamedMutex, NamesStayInsideTheRunFolder) {
     EXPECT_THROW(ZkNamedMutex::fileNameOf(std::string(100, '/')), std::invalid_argument);
 }
 
+// Made 0700 even under a umask that would leave the folder unwritable.
 TEST(ZkNamedMutex, CreatesAPrivateRunFolder) {
     zk::test::PrivateRunFolder folder;
-    ZkNamedMutex mutex("../escape");
+    const mode_t umaskBefore = ::umask(0277);
+    EXPECT_NO_THROW(ZkNamedMutex("../escape"));
+    ::umask(umaskBefore);
     struct stat st{};
     ASSERT_EQ(::stat(folder.path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(::stat((folder.path() + "/mutex_%2E%2E%2Fescape.lock").c_str(), &st), 0);
 }
 
+// A link on the way, the run folder itself or a folder above it, could be
+// pointed elsewhere by whoever may change it.
 TEST(ZkNamedMutex, RefusesARunFolderReachedThroughASymlink) {
-    zk::test::PrivateRunFolder folder;
-    std::string elsewhere = folder.path() + "_elsewhere";
-    std::string link = folder.path() + "_link";
-    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
-    ASSERT_EQ(::symlink(elsewhere.c_str(), link.c_str()), 0);
-    zk::settings::set("Platform", "RUN_DIR", link);
-    EXPECT_THROW(ZkNamedMutex("redirected"), std::system_error);
-    struct stat st{};
-    EXPECT_NE(::stat((elsewhere + "/mutex_redirected.lock").c_str(), &st), 0);
+    for (const char* below : {"", "/run"}) {
+        zk::test::PrivateRunFolder folder;
+        std::string elsewhere = folder.path() + "_elsewhere";
+        std::string link = folder.path() + "_link";
+        ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+        ASSERT_EQ(::symlink(elsewhere.c_str(), link.c_str()), 0);
+        zk::settings::set("Platform", "RUN_DIR", link + below);
+        EXPECT_THROW(ZkNamedMutex("redirected"), std::system_error) << below;
+        struct stat st{};
+        EXPECT_NE(::stat((elsewhere + below + "/mutex_redirected.lock").c_str(), &st), 0) << below;
+    }
 }
 
 // Another user who may enter the run folder could hold or replace our lock files.
@@ -65,6 +73,84 @@ TEST(ZkNamedMutex, RefusesARunFolderThatIsNotOursAlone) {
         struct stat st{};
         EXPECT_NE(::stat((folder.path() + "/mutex_shared.lock").c_str(), &st), 0);
     }
+}
+
+// Whoever may rename the entries of a folder above the run folder can move the
+// run folder aside while a lock is held in it: the next process would make a
+// fresh one and take the same lock. Such a folder is named in the refusal, and
+// nothing is made inside it.
+TEST(ZkNamedMutex, RefusesAFolderAboveThatOthersCouldChange) {
+    struct Case {
+        mode_t mode;
+        uid_t owner;
+        const char* below;  // the run folder's path under the folder of the case
+        bool refused;
+    };
+    const uid_t me = ::geteuid();
+    const Case cases[] = {
+        {0777, me, "/run", true},
+        {0770, me, "/run", true},
+        {0757, me, "/locks/run", true},  // two folders up
+        {01777, me, "/run", false},      // sticky, as /tmp
+        {01777, me, "/locks/run", false},
+        {0755, 4321, "/run", true},   // another user's
+        {01777, 4321, "/run", true},  // its owner may rename anything in it
+    };
+    for (const Case& c : cases) {
+        if (c.owner != me && me != 0) continue;  // needs chown
+        zk::test::PrivateRunFolder folder;
+        const std::string above = folder.above();
+        ASSERT_EQ(::chmod(above.c_str(), c.mode), 0);
+        ASSERT_EQ(::chown(above.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+        zk::settings::set("Platform", "RUN_DIR", above + c.below);
+        char what[64];
+        std::snprintf(what, sizeof what, "%04o owner %u %s", static_cast<unsigned>(c.mode),
+                      static_cast<unsigned>(c.owner), c.below);
+        try {
+            ZkNamedMutex mutex("above");
+            EXPECT_FALSE(c.refused) << what;
+            EXPECT_TRUE(mutex.lock(0)) << what;
+            mutex.unlock();
+        } catch (const std::system_error& e) {
+            EXPECT_TRUE(c.refused) << what << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find("the folder " + above + " (mode "), std::string::npos) << e.what();
+            struct stat st{};
+            EXPECT_NE(::stat((above + c.below).c_str(), &st), 0) << what;
+        }
+    }
+}
+
+// The fault as another local user plays it: that user makes the folder above
+// the run folder (0777), and moves the run folder aside while this process
+// holds job1 there; the next process must not get job1.
+TEST(ZkNamedMutex, AnotherUserCannotSplitALockThroughTheFolderAbove) {
+    if (!zk::test::canRunAsAnotherUser()) GTEST_SKIP() << "needs root and setpriv";
+    const uid_t nobody = 65534;
+    zk::test::PrivateRunFolder shared;
+    ASSERT_EQ(::chmod(shared.above().c_str(), 01777), 0);  // a folder every user may add to, as /tmp
+    const std::string above = shared.above() + "/archmgr";
+    ASSERT_TRUE(zk::test::runAs(nobody, nobody, "mkdir -m 0777 " + above));
+    zk::settings::set("Platform", "RUN_DIR", above + "/run");
+
+    std::string refusal;
+    std::unique_ptr<ZkNamedMutex> first;
+    try {
+        first = std::make_unique<ZkNamedMutex>("job1");
+        first->lock();
+    } catch (const std::system_error& e) {
+        refusal = e.what();
+    }
+    zk::test::runAs(nobody, nobody, "mv " + above + "/run " + above + "/moved 2>/dev/null");
+    const int second = zk::test::exitCodeInChild([] {
+        try {
+            ZkNamedMutex mutex("job1");
+            return mutex.lock(0) ? 0 : 1;  // 0: "taken"
+        } catch (const std::system_error&) {
+            return 2;
+        }
+    });
+    EXPECT_EQ(second, 2) << "0: the second process took job1 while the first held it";
+    EXPECT_NE(refusal.find("the folder " + above + " (mode 0777, owner 65534)"), std::string::npos) << refusal;
 }
 
 TEST(ZkNamedMutex, CountsLevelsAndIgnoresAnExtraUnlock) {
