@@ -10,11 +10,13 @@
 #include "keys/datakeys/AfileEncKey.h"
 #include "keys/wraps/KeyCaches.h"
 #include "platform/db/DBFaults.h"
+#include "service/archfilecreation/CreationMsgs.h"
 #include "service/keyrequests/DataKeyMsgs.h"
 #include "tests/service/keyrequests/KeyRequestsTestKit.h"
 
 namespace {
 
+using keyrequeststest::kCopy;
 using keyrequeststest::kJob;
 using keyrequeststest::Peer;
 using keyrequeststest::received;
@@ -22,6 +24,7 @@ using keyrequeststest::received;
 constexpr uint64_t kPlain = 0x0D0000AF;
 constexpr uint64_t kList70 = 0x0D0000FA;
 constexpr uint64_t kList110 = 0x0D000201;
+constexpr uint64_t kCreate110 = 0x0D0001BD;
 const ZkcBucket kDummy("FOHBG_BURVPV_BTRJRQQERX", 24);
 
 // A reply as it left, its key texts opened while they were still valid.
@@ -94,7 +97,7 @@ protected:
         ZKA_GetAfileEncKeyListReq<Form> request;
         request.jobId = kJob;
         request.opType = opType;
-        request.archCopyId = keyrequeststest::kCopy;
+        request.archCopyId = kCopy;
         request.quadrelId = 2;
         request.numArchFiles = static_cast<uint32_t>(ids.size());
         request.archFileIds = ids.data();
@@ -105,6 +108,30 @@ protected:
         EXPECT_EQ(sent.replies, 1);
         EXPECT_EQ(sent.code, Form == 70 ? 0x0D0000FBu : 0x0D000202u);
         return sent;
+    }
+
+    // A new archive file of job 70 for subclient 50 on copy 100, created
+    // through the media agent that writes it: its id, 0 when refused.
+    uint64_t createArchFile(Peer& mediaAgent) {
+        char name[] = "af-new";
+        ZKA_CreateArchiveFileReq110_t request;
+        ArchiveFileCreationFields_t& f = request.fields;
+        f.head.quadrelId = 2;
+        f.head.archGroupId = 10;
+        f.appId = 50;
+        f.keyQuadrelId = 2;
+        f.archCopyId = kCopy;
+        f.jobId = kJob;
+        f.name = name;
+        f.fileType = 1;
+        f.clientId = 5;
+        mediaAgent.net.setSink(nullptr);
+        mediaAgent.net.clearReplies();
+        mediaAgent.post(kCreate110, request);
+        if (mediaAgent.net.replies().size() != 1u) return 0;
+        const auto reply = mediaAgent.net.replies().back().as<ZKA_CreateArchiveFileResp110_t>();
+        EXPECT_EQ(reply.status, 0);
+        return reply.head.archFileId;
     }
 };
 
@@ -174,6 +201,48 @@ TEST_F(DataKeyRequests, PlainRestoreKeyMissingKeyPasswordAndCatalogueFailure) {
     sent = askPlain(client, 1, true, "client5");
     EXPECT_EQ(sent.status, 2u);
     EXPECT_TRUE(sent.entries[0].key.empty());
+}
+
+// A backup's data key is of its copy's cipher and length: the media agent
+// writing the file and a restore of it get the same bytes. On a copy that
+// does not encrypt the file gets no key anywhere, whatever its subclient asks.
+TEST_F(DataKeyRequests, TheCopyDecidesABackupsKeyAndTheRestoreGetsItBack) {
+    giveOwnerPair(kEntityCopy, kCopy);
+    setSubclientProperty(50, "Encryption", "1");
+    setSubclientProperty(50, "Encryption Type", "3");
+    setSubclientProperty(50, "Encryption Key Length", "256");
+    const struct {
+        const char* what;
+        int encType, keyLen;
+        long long encKeyType, encRSA;
+        size_t keyBytes;
+    } cases[] = {
+        {"a copy that does not encrypt", 0, 0, 0, 0, 0},
+        {"a copy of another cipher than the subclient's", 6, 192, 10, kEncRSACopy, 24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        encryptCopy(kCopy, c.encType, c.keyLen);
+        Peer mediaAgent("ma7");
+        const uint64_t file = createArchFile(mediaAgent);
+        ASSERT_GT(file, 0u);
+        const std::string row = " FROM archFileCopy WHERE archFileId = " + std::to_string(file);
+        EXPECT_EQ(catalog.scalar("SELECT encKeyType" + row), c.encKeyType);
+        EXPECT_EQ(catalog.scalar("SELECT encRSA" + row), c.encRSA);
+        EXPECT_EQ(catalog.scalar("SELECT length(encKey)" + row) > 0, c.keyBytes > 0);
+        const Sent backup = askPlain(mediaAgent, file, false, "ma7.example.com");
+        EXPECT_EQ(backup.status, 0u);
+        EXPECT_EQ(backup.entries[0].encType, c.encType);
+        EXPECT_EQ(backup.entries[0].key.getSize(), c.keyBytes);
+        Peer client("client5");
+        const Sent restored = askList<70>(client, {file}, 4, "client5");
+        EXPECT_EQ(restored.status, 0u);
+        ASSERT_EQ(restored.entries.size(), 1u);
+        EXPECT_EQ(restored.entries[0].encType, c.encType);
+        EXPECT_EQ(restored.entries[0].keyLen, c.keyLen);
+        EXPECT_EQ(restored.entries[0].key, backup.entries[0].key);
+    }
+    EXPECT_EQ(catalog.scalar("SELECT count(*) FROM ArchEncKeys"), 0);
 }
 
 TEST_F(DataKeyRequests, ListBackupKeyFillsTheFirstEntryOnly) {
@@ -270,7 +339,7 @@ TEST_F(DataKeyRequests, InProcessListServesTheFirstRestoreKey) {
     ZKA_GetAfileEncKey70Req_t request;
     request.jobId = kJob;
     request.opType = 4;
-    request.archCopyId = keyrequeststest::kCopy;
+    request.archCopyId = kCopy;
     request.quadrelId = 2;
     request.numArchFiles = 2;
     request.archFileIds = ids.data();
