@@ -10,6 +10,7 @@
 #include "keys/datakeys/AfileEncKey.h"
 #include "keys/wraps/KeyCaches.h"
 #include "platform/db/DBFaults.h"
+#include "platform/settings/ZKGlobalParam.h"
 #include "service/archfilecreation/CreationMsgs.h"
 #include "service/keyrequests/DataKeyMsgs.h"
 #include "tests/service/keyrequests/KeyRequestsTestKit.h"
@@ -93,11 +94,11 @@ protected:
     }
 
     template <int Form>
-    Sent askList(Peer& peer, std::vector<uint64_t> ids, uint64_t opType, const char* client) {
+    Sent askList(Peer& peer, std::vector<uint64_t> ids, uint64_t opType, const char* client, uint64_t copy = kCopy) {
         ZKA_GetAfileEncKeyListReq<Form> request;
         request.jobId = kJob;
         request.opType = opType;
-        request.archCopyId = kCopy;
+        request.archCopyId = copy;
         request.quadrelId = 2;
         request.numArchFiles = static_cast<uint32_t>(ids.size());
         request.archFileIds = ids.data();
@@ -197,10 +198,62 @@ TEST_F(DataKeyRequests, PlainRestoreKeyMissingKeyPasswordAndCatalogueFailure) {
 
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "archFileEncryptionInfo");
     EXPECT_EQ(askPlain(client, 3, true, "client5").status, 2u);
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "archFileCopyByPrecedence");
+    EXPECT_EQ(askPlain(client, 3, true, "client5").status, 2u);
     zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2011);  // who the peer is cannot be read
     sent = askPlain(client, 1, true, "client5");
     EXPECT_EQ(sent.status, 2u);
     EXPECT_TRUE(sent.entries[0].key.empty());
+}
+
+// The plain request names no copy: it gets the key of the copy that a restore
+// naming no copy reads the archive file from, the valid copy of lowest
+// precedence (or aged, when aged data is shown), the same bytes as the 70 list
+// form naming that copy.
+TEST_F(DataKeyRequests, PlainRestoreKeyIsThatOfTheCopyARestoreReads) {
+    giveOwnerPair(kEntityCopy, kCopy);
+    constexpr int kSecondCopy = 102;
+    addCopy(kSecondCopy);
+    ASSERT_EQ(catalog.exec("UPDATE archGroupCopy SET copy = 2 WHERE id = 102"), 0);
+    const ZkcBucket wrapped = Zkc::getRand(32), firstCopys = Zkc::getRand(32), secondCopys = Zkc::getRand(32);
+    setFileKey(1, Zkc::encryptDataKey(wrapped, zk::test::ownerKeyPair().publicKey), kEncRSACopy);
+    for (int file : {5, 6}) {
+        addFile(file, 50, kJob, firstCopys);
+        addFile(file, 50, kJob, secondCopys, 0, kSecondCopy);
+    }
+    ASSERT_EQ(catalog.exec("UPDATE archFileCopy SET isValid = 0, agedBy = 9 WHERE archFileId = 6 AND "
+                           "archCopyId = 100"),
+              0);
+    const struct {
+        const char* what;
+        uint64_t file;
+        bool showAged;
+        uint64_t copy;
+        ZkcBucket key;
+    } cases[] = {
+        {"a key under the copy's RSA key", 1, false, kCopy, wrapped},
+        {"a file without a key", 2, false, kCopy, ZkcBucket()},
+        {"two copies: the lower precedence's", 5, false, kCopy, firstCopys},
+        {"the first copy's row aged", 6, false, kSecondCopy, secondCopys},
+        {"the first copy's row aged, aged data shown", 6, true, kCopy, firstCopys},
+    };
+    Peer client("client5");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(ZKGlobalParam::set("ShowAgedDataOption", c.showAged ? "1" : "0"), 0);
+        {
+            ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
+            amhx::keys::restoreKeyMap.clear();  // each case looks its keys up anew
+        }
+        const Sent plain = askPlain(client, c.file, true, "client5");
+        EXPECT_EQ(plain.status, 0u);
+        EXPECT_EQ(plain.flags, 0u);  // a stored key, not a network-only one
+        EXPECT_EQ(plain.entries[0].key, c.key);
+        const Sent listed = askList<70>(client, {c.file}, 4, "client5", c.copy);
+        EXPECT_EQ(listed.status, 0u);
+        ASSERT_EQ(listed.entries.size(), 1u);
+        EXPECT_EQ(listed.entries[0].key, c.key);
+    }
 }
 
 // A backup's data key is of its copy's cipher and length: the media agent
