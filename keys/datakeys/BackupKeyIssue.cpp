@@ -1,5 +1,6 @@
-// The data key of a new archive file copy: a random key of the subclient's
-// cipher, kept in the catalogue wrapped under the public key of the client's
+// The data key of a new archive file copy: a random key of the copy's cipher
+// and length (none when the copy, the client or the subclient does not
+// encrypt), kept in the catalogue wrapped under the public key of the client's
 // company, of the copy or of the client (by the client's restore and DR-tool
 // access modes), or shared by every archive file of the client on the copy.
 #include <string>
@@ -37,8 +38,7 @@ bool withUserPassPhrase(const ArchBackupEncryptionInfo_t& info) {
     return info.o_restoreAccess == kUserPassPhrase || info.o_drToolAccess == kUserPassPhrase;
 }
 
-// The subclient's encryption settings into the reply; no cipher while
-// encryption is off.
+// The encryption settings into the reply; no cipher while encryption is off.
 void fillSettings(CreateBackupEncKeyRet_t& ret, const ArchBackupEncryptionInfo_t& info) {
     ret.clientId = info.o_clientId;
     ret.appTypeId = info.o_appTypeId;

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "Db/Proc/archFileCopyByPrecedence.h"
 #include "Db/Proc/archFileEncryptionInfo.h"
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
@@ -26,6 +27,7 @@
 #include "platform/jobs/ZKJobClient.h"
 #include "platform/jobs/ZKManageDBForJM.h"
 #include "platform/log/EvEvent.h"
+#include "platform/settings/ZKGlobalParam.h"
 
 using amhx::keys::mapCsec;
 using amhx::keys::restoreKeyMap;
@@ -41,6 +43,7 @@ constexpr int kJobEndedByKeyFailure = 14;  // the job type that cannot go on wit
 using archmgr::catalog::values::kCopyWrittenFlag;
 constexpr int kSubclientNetworkOnlyFrom = 2;  // subclient modes 0 and 1 write no key at all
 constexpr int kExchangeRequestKind = 5;
+constexpr int kAnyCopy = 0;  // a copy id, or a copy precedence, that names none
 
 using EventArg = std::variant<int, std::string>;
 
@@ -169,6 +172,33 @@ int exchangeRestoreKey(KeyLog& log, int jobId, const ArchFileCopyKey_t& key, AME
     return 0;
 }
 
+// The copy whose key a request that names no copy gets: the one a restore that
+// names no copy reads the archive file from, the readable copy of lowest
+// precedence with the restore's own settings. The copies of one archive file
+// may hold different keys (an auxiliary copy can be encrypted anew), and a
+// primary copy may have aged while a later copy still holds the file. 0 with
+// copyId set, 1 when no copy can be read, or the database's result.
+int copyToRestoreFrom(KeyLog& log, const ArchFileCopyKey_t& key, int& copyId) {
+    bool includeAged = false;
+    ZKGlobalParam::getShowAgedDataOption(includeAged, nullptr);
+    int preferred = 0;
+    ZKGlobalParam::getAutoCopyPrecedence(preferred, nullptr);
+    ArchFileCopyByPrecedence proc(nullptr);
+    proc.setValues(key.archFileId, key.quadrelId, kAnyCopy, includeAged ? 1 : 0, preferred, preferred);
+    if (int rc = getOneRow(&proc, false, -1, 0); rc != 0) {
+        log.write(kTag, "Procedure ArchFileCopyByPrecedence failed for archFileId [%d] quadrelId [%d]: %s",
+                  key.archFileId, key.quadrelId, proc.getErrorStr(rc));
+        return rc;
+    }
+    if (proc.getDataPtr()->r_errorCode != 0) {
+        log.write(kTag, "archFileId [%d] quadrelId [%d] has no copy to restore from. errorCode [%d]", key.archFileId,
+                  key.quadrelId, proc.getDataPtr()->r_errorCode);
+        return 1;
+    }
+    copyId = proc.getDataPtr()->r_copyId;
+    return 0;
+}
+
 }  // namespace
 
 int AMEncryption::getRestoreEncKey(int jobId, const ArchFileCopyKey_t& key, AMEncryptionKey_t& out,
@@ -197,11 +227,16 @@ int AMEncryption::findRestoreEncKey(int jobId, const ArchFileCopyKey_t& key, AME
     log.write(kTag, "Restore encKey is not found in memory for archFileId [%d] quadrelId [%d] copyId[%d] ",
               key.archFileId, key.quadrelId, key.archCopyId);
 
+    // The archive file copy whose key is read and opened; the job keeps it
+    // under the key it was asked for.
+    ArchFileCopyKey_t copy = key;
+    if (key.archCopyId == kAnyCopy)
+        if (int rc = copyToRestoreFrom(log, key, copy.archCopyId); rc != 0) return rc;
     ArchFileEncryptionInfo info(nullptr);
-    info.setValues(key.archFileId, key.quadrelId, key.archCopyId);
+    info.setValues(copy.archFileId, copy.quadrelId, copy.archCopyId);
     if (int rc = getOneRow(&info, false, -1, 0); rc != 0) {
         log.write(kTag, "Procedure ArchFileEncryptionInfo failed for archFileId [%d] archCopyId [%d]: %s",
-                  key.archFileId, key.archCopyId, info.getErrorStr(rc));
+                  copy.archFileId, copy.archCopyId, info.getErrorStr(rc));
         return rc;
     }
     const ArchFileEncryptionInfo_t& row = *info.getDataPtr();
@@ -212,11 +247,11 @@ int AMEncryption::findRestoreEncKey(int jobId, const ArchFileCopyKey_t& key, AME
     EncKeyTypeToEncTypeAndKeyLen(row.o_encKeyType, out.encType, out.keyLen);
 
     if (out.encType != 0 && row.o_encKey[0] != '\0') {
-        if (int rc = openStoredKey(jobId, key, row, out); rc != 0) return rc;
+        if (int rc = openStoredKey(jobId, copy, row, out); rc != 0) return rc;
     } else {
         if (row.o_subclientEnc < kSubclientNetworkOnlyFrom) return 1;
         if (amhx::keys::inClientDaemon()) {
-            if (exchangeRestoreKey(log, jobId, key, out) != 0) return -1;
+            if (exchangeRestoreKey(log, jobId, copy, out) != 0) return -1;
             networkOnly = true;
             return 0;  // the media-management process keeps it
         }

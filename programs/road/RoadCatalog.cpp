@@ -29,12 +29,16 @@ using archmgr::catalog::values::kPairAlreadySet;
 long long mediaGroupOf(uint64_t copy, int s) { return static_cast<long long>(copy) * 100 + s; }
 long long volumeOf(uint64_t copy, int s) { return 10000 + mediaGroupOf(copy, s); }
 
-// The rows every run shares, each put in only when missing.
+// The rows every run shares, each put in only when missing; the encrypted
+// copy's cipher is set on every run.
 const char* const kSharedRows[] = {
     "INSERT OR IGNORE INTO archGroup (id, name, defaultCopy, type) VALUES (10, 'road-plain', 11, 1),"
     " (12, 'road-encrypted', 13, 1)",
     "INSERT OR IGNORE INTO archGroupCopy (id, archGroupId, copy, name, isActive, type) VALUES"
     " (11, 10, 1, 'primary', 1, 1), (13, 12, 1, 'primary', 1, 1)",
+    // AES with 256-bit keys, also in a catalogue of an earlier run: a copy that
+    // does not encrypt gets no data keys.
+    "UPDATE archGroupCopy SET encType = 3, encKeyLen = 256 WHERE id = 13",
     "INSERT OR IGNORE INTO simOperatingSystem (id, osFamily) VALUES (31, 1)",
     "INSERT OR IGNORE INTO MMHost (ClientId, Attribute) VALUES (20, 5)",
     "INSERT OR IGNORE INTO MMLibrary (LibraryId, AliasName, LibraryTypeId) VALUES (40, 'road-disk', 3)",

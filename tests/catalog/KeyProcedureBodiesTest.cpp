@@ -275,12 +275,14 @@ TEST_F(KeyBodies, PasswordKeyOperationsKeepTheMasterKeyParameterInStep) {
 class EncryptionSettingsBodies : public zk::test::CatalogTest {
 protected:
     void SetUp() override {
-        // Client 5 (subclient 50) encrypts, under company 9; copy 100 deduplicates in store 8, copy 101
-        // in store 9. Subclient 52 of another client has settings of its own.
+        // Client 5 (subclient 50) encrypts, under company 9; copy 100 deduplicates in store 8 and
+        // encrypts with its own cipher, copy 101 deduplicates in store 9 and stores its data plain.
+        // Subclient 52 of another client has settings of its own.
         ASSERT_EQ(catalog.exec(
                       "INSERT INTO APP_Client (id, name) VALUES (5, 'c5');"
                       "INSERT INTO APP_Application (id, clientId, appTypeId) VALUES (50, 5, 33);"
-                      "INSERT INTO archGroupCopy (id, archGroupId, SIDBStoreId) VALUES (100, 10, 8), (101, 10, 9);"
+                      "INSERT INTO archGroupCopy (id, archGroupId, SIDBStoreId, encType, encKeyLen) VALUES"
+                      " (100, 10, 8, 6, 192), (101, 10, 9, 0, 0);"
                       "INSERT INTO APP_ClientProp (componentNameId, attrName, attrVal, modified) VALUES"
                       " (5, 'Encryption', '1', 0), (5, 'restore access', '1', 0), (5, 'DR Tool Access', '1', 0),"
                       " (5, 'RSA Public Key', 'pub5', 0), (5, 'RSA Private Key BPF', 'bpf5', 0),"
@@ -311,8 +313,8 @@ TEST_F(EncryptionSettingsBodies, BackupInfoGathersClientSubclientAndCopySettings
     EXPECT_EQ(got.o_restoreAccess, 1);
     EXPECT_EQ(got.o_drToolAccess, 1);
     EXPECT_EQ(got.o_subclientEnc, 2);
-    EXPECT_EQ(got.o_encType, 3);
-    EXPECT_EQ(got.o_encKeyLen, 256);
+    EXPECT_EQ(got.o_encType, 6);  // the copy's cipher and length, not the subclient's
+    EXPECT_EQ(got.o_encKeyLen, 192);
     EXPECT_EQ(got.o_SIDBStoreId, 8);
     EXPECT_STREQ(got.o_RSAPubKey, "pub5");
     EXPECT_STREQ(got.o_RSAPriKeyUPF, "upf5");
@@ -325,22 +327,25 @@ TEST_F(EncryptionSettingsBodies, BackupInfoGathersClientSubclientAndCopySettings
     EXPECT_EQ(unknown.getDataPtr()->o_encryption, 0);
     EXPECT_EQ(unknown.getDataPtr()->o_SIDBStoreId, 8);
 
-    ArchBackupEncryptionInfo onCopy101(nullptr);  // the store is the asked copy's
+    ArchBackupEncryptionInfo onCopy101(nullptr);  // the store is the asked copy's; that copy does not encrypt
     onCopy101.setValues(50, 101);
     ASSERT_EQ(getOneRow(&onCopy101, false, -1, 0), 0);
     EXPECT_EQ(onCopy101.getDataPtr()->o_SIDBStoreId, 9);
+    EXPECT_EQ(onCopy101.getDataPtr()->o_encryption, 0);
+    EXPECT_EQ(onCopy101.getDataPtr()->o_encType, 0);
+    EXPECT_EQ(onCopy101.getDataPtr()->o_clientId, 5);
 
     // Of two current rows of a property, the newer one counts.
     ASSERT_EQ(catalog.exec("INSERT INTO APP_ClientProp (componentNameId, attrName, attrVal, modified) VALUES"
                            " (5, 'Company Id', '11', 0);"
                            "INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal, modified) VALUES"
-                           " (50, 'Encryption Type', '6', 0)"),
+                           " (50, 'Encryption', '3', 0)"),
               0);
     ArchBackupEncryptionInfo newer(nullptr);
     newer.setValues(50, 100);
     ASSERT_EQ(getOneRow(&newer, false, -1, 0), 0);
     EXPECT_EQ(newer.getDataPtr()->o_companyId, 11);
-    EXPECT_EQ(newer.getDataPtr()->o_encType, 6);
+    EXPECT_EQ(newer.getDataPtr()->o_subclientEnc, 3);
 }
 
 TEST_F(EncryptionSettingsBodies, FileInfoGivesTheStoredKeyOrARowThatCountsAsNotFound) {

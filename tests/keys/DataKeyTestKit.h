@@ -136,6 +136,13 @@ protected:
                   0);
     }
 
+    // Copy copyId encrypts the data it stores: cipher type encType, keys of keyLen bits.
+    void encryptCopy(int copyId, int encType = 3, int keyLen = 256) {
+        ASSERT_EQ(catalog.exec("UPDATE archGroupCopy SET encType = " + std::to_string(encType) +
+                               ", encKeyLen = " + std::to_string(keyLen) + " WHERE id = " + std::to_string(copyId)),
+                  0);
+    }
+
     void addJob(int jobId, int opType, int taskId) {
         ASSERT_EQ(catalog.exec("INSERT INTO JMJobInfo (jobId, quadrelId, opType, taskLinkID) VALUES (" +
                                std::to_string(jobId) + ", 2, " + std::to_string(opType) + ", " +

@@ -1,7 +1,8 @@
-// The data key of a new backup: made at the subclient's length, wrapped under
-// the company's, the copy's or the client's public key by the client's access
-// modes, shared per client and copy when sharing is on, and refused where a
-// dedup copy would need the user's pass-phrase.
+// The data key of a new backup: made at the copy's cipher and length, none on
+// a copy that does not encrypt, wrapped under the company's, the copy's or the
+// client's public key by the client's access modes, shared per client and copy
+// when sharing is on, and refused where a dedup copy would need the user's
+// pass-phrase.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +21,7 @@ using zk::test::ownerKeyPair;
 
 constexpr int kCopy = 100;
 constexpr int kDedupCopy = 101;
+constexpr int kPlainCopy = 103;  // stores its data as it comes
 constexpr int kCompany = 9;
 
 class BackupKeyIssue : public zk::test::DataKeyTest {
@@ -29,13 +31,17 @@ protected:
         addProvider(1, 1);  // the built-in provider
         addCopy(kCopy);
         addCopy(kDedupCopy, 5);
+        addCopy(kPlainCopy);
+        encryptCopy(kCopy);
+        encryptCopy(kDedupCopy);
         giveOwnerPair(kEntityCopy, kCopy);
         giveOwnerPair(kEntityCopy, kDedupCopy);
         giveOwnerPair(kEntityCompany, kCompany);
     }
 
-    // Subclient appId of client clientId with encryption mode, cipher and length.
-    void addSubclient(int appId, int clientId, int mode = 1, int encType = 3, int keyLen = 256) {
+    // Subclient appId of client clientId with encryption mode, cipher and length
+    // (which the copy's own overrule).
+    void addSubclient(int appId, int clientId, int mode = 1, int encType = 6, int keyLen = 192) {
         ASSERT_EQ(catalog.exec("INSERT INTO APP_Application (id, clientId, appTypeId) VALUES (" +
                                std::to_string(appId) + ", " + std::to_string(clientId) + ", 33)"),
                   0);
@@ -115,7 +121,7 @@ TEST_F(BackupKeyIssue, KeyIsWrappedByTheClientsAccessModes) {
         EXPECT_EQ(opened(ret), ret.key);
         EXPECT_EQ(ret.clientId, id - 1);
         EXPECT_EQ(ret.appTypeId, 33);
-        EXPECT_EQ(ret.encType, 3);
+        EXPECT_EQ(ret.encType, 3);  // the copy's cipher and length, not the subclient's
         EXPECT_EQ(ret.keyLen, 256);
         EXPECT_EQ(ret.encKeyId, 0);
     }
@@ -123,8 +129,8 @@ TEST_F(BackupKeyIssue, KeyIsWrappedByTheClientsAccessModes) {
 
 TEST_F(BackupKeyIssue, ModesWithoutAStoredKey) {
     addClient(30, 0, 0, true);
-    addSubclient(130, 30, 3, 6, 192);  // network only
-    addSubclient(131, 30, 0);          // subclient encryption off
+    addSubclient(130, 30, 3);  // network only
+    addSubclient(131, 30, 0);  // subclient encryption off
     addClient(31, 0, 0, true);
     ASSERT_EQ(catalog.exec("UPDATE APP_ClientProp SET attrVal = '0' WHERE componentNameId = 31 AND "
                            "attrName = 'Encryption'"),
@@ -135,7 +141,7 @@ TEST_F(BackupKeyIssue, ModesWithoutAStoredKey) {
 
     CreateBackupEncKeyRet_t ret;
     ASSERT_EQ(issue(130, kCopy, ret), 0);
-    EXPECT_EQ(ret.key.getSize(), 24u);
+    EXPECT_EQ(ret.key.getSize(), 32u);
     EXPECT_TRUE(ret.storedKey.empty());
     EXPECT_EQ(ret.encRSA, 0);
     EXPECT_EQ(ret.subclientEnc, 3);
@@ -154,9 +160,29 @@ TEST_F(BackupKeyIssue, ModesWithoutAStoredKey) {
     shareByClient();
     CreateBackupEncKeyRet_t shared;
     ASSERT_EQ(issue(130, kCopy, shared), 0);
-    EXPECT_EQ(shared.key.getSize(), 24u);
+    EXPECT_EQ(shared.key.getSize(), 32u);
     EXPECT_TRUE(shared.storedKey.empty());
     EXPECT_EQ(shared.encKeyId, 0);
+    EXPECT_EQ(catalog.scalar("SELECT count(*) FROM ArchEncKeys"), 0);
+}
+
+// The copy decides whether the data it stores is encrypted: on a copy that
+// does not, no mode of the subclient gets a key, and nothing is shared.
+TEST_F(BackupKeyIssue, ACopyThatDoesNotEncryptGivesNoKey) {
+    shareByClient();
+    addClient(35, 0, 0, true);
+    for (int mode : {1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        addSubclient(135 + mode, 35, mode);
+        CreateBackupEncKeyRet_t ret;
+        EXPECT_EQ(issue(135 + mode, kPlainCopy, ret), 1);
+        EXPECT_EQ(ret.clientId, 35);
+        EXPECT_EQ(ret.appTypeId, 33);
+        EXPECT_EQ(ret.encType, 0);
+        EXPECT_EQ(ret.keyLen, 0);
+        EXPECT_TRUE(ret.key.empty());
+        EXPECT_TRUE(ret.storedKey.empty());
+    }
     EXPECT_EQ(catalog.scalar("SELECT count(*) FROM ArchEncKeys"), 0);
 }
 
@@ -220,7 +246,8 @@ TEST_F(BackupKeyIssue, FailuresGiveNoKey) {
     addSubclient(150, 50);
     addClient(51, 0, 0, true);
     addSubclient(151, 51);
-    addSubclient(152, 51, 1, 3, 0);  // encryption on without a key length
+    addCopy(104);
+    encryptCopy(104, 3, 0);  // a cipher without a key length
     CreateBackupEncKeyRet_t ret;
 
     // A job id too wide for its column gets no key, never one for job 70.
@@ -230,7 +257,7 @@ TEST_F(BackupKeyIssue, FailuresGiveNoKey) {
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "archBackupEncryptionInfo");
     EXPECT_EQ(issue(151, kCopy, ret), -1);
     EXPECT_TRUE(log.contains("Failed to retrieve encryption information for appId [151] copyId [100]"));
-    EXPECT_EQ(issue(152, kCopy, ret), -1);
+    EXPECT_EQ(issue(151, 104, ret), -1);
 
     // Owners whose master key cannot be reached hand out no key under their pair.
     ASSERT_EQ(catalog.exec("UPDATE ArchCompanyEncProperties SET LastValidatedTime = 0, MasterKeyId = 'gone';"
@@ -269,6 +296,7 @@ TEST_F(BackupKeyIssue, StoredTextLongerThanItsColumnIsRefused) {
     ZkcBucket publicKey, privateKey;
     Zkc::generateRSAPair(4096, publicKey, privateKey);
     addCopy(102);
+    encryptCopy(102);
     ASSERT_EQ(catalog.exec("INSERT INTO ArchCopyEncProperties (CopyId, PubKey, PriKey, MasterKeyId, KeyProviderId, "
                            "LastValidatedTime) VALUES (102, " +
                            quoted(Zkc::wrapKeyToHex(publicKey, false)) + ", 'validated just now', 'm', 1, " +

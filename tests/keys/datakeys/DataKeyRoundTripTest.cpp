@@ -24,6 +24,7 @@ protected:
         DataKeyTest::SetUp();
         addProvider(1, 1);  // the built-in provider holds the copy's and the company's master keys
         addCopy(kCopy);
+        encryptCopy(kCopy);
         giveOwnerPair(kEntityCopy, kCopy);
         giveOwnerPair(kEntityCompany, kCompany);
         ASSERT_EQ(catalog.exec("INSERT INTO UMDSProviders (id, domainName) VALUES (9, 'acme')"), 0);

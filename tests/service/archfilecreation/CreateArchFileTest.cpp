@@ -132,7 +132,7 @@ TEST_F(CreationTest, KeyServiceAnswersAndTheValidFlag) {
         {"a key wrapped for the copy; type 3 keeps the requested flag", kEncryptingApp, kCopy, 0, 0, false, 0, 2, 0},
         {"no key asked for: application type 0 gets 1", kEncryptingApp, kCopy, 0x8, 0, false, 0, 0, 1},
         {"no key asked for, invalid on request", kEncryptingApp, kCopy, 0x8 | 0x1000, 1, false, 0, 0, 0},
-        {"a copy that does not encrypt; type 4 gets 1", kPlainApp, kCopy, 0, 0, false, 0, 0, 1},
+        {"a subclient that does not encrypt; type 4 gets 1", kPlainApp, kCopy, 0, 0, false, 0, 0, 1},
         {"invalid on request", kPlainApp, kCopy, 0x100, 1, false, 0, 0, 0},
         {"refused for a dedup copy", 70, kDedupCopy, 0, 0, false, 55, 0, -1},
         {"the key service fails", kEncryptingApp, kCopy, 0, 0, true, 39, 0, -1},

@@ -1,9 +1,9 @@
 #pragma once
 // Archive file creation on a catalogue with keys: storage policy 10 with copy
-// 100 (its RSA pair under the built-in provider) and dedup copy 101; client 5
-// (release 14) with encrypting subclient 50 and client 6 (release 13) with
-// subclient 60 that does not encrypt; a service object on an in-process
-// session, and pauses recorded instead of slept.
+// 100 (its RSA pair under the built-in provider) and dedup copy 101, both
+// encrypting with AES 256; client 5 (release 14) with encrypting subclient 50
+// and client 6 (release 13) with subclient 60 that does not encrypt; a service
+// object on an in-process session, and pauses recorded instead of slept.
 #include <string>
 #include <vector>
 
@@ -32,6 +32,8 @@ protected:
         addProvider(1, 1);
         addCopy(kCopy);
         addCopy(kDedupCopy, 5);
+        encryptCopy(kCopy);
+        encryptCopy(kDedupCopy);
         giveOwnerPair(kEntityCopy, kCopy);
         giveOwnerPair(kEntityCopy, kDedupCopy);
         addClientWithKeys(5, 0, 0, "user phrase");

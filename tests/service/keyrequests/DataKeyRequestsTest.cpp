@@ -10,11 +10,14 @@
 #include "keys/datakeys/AfileEncKey.h"
 #include "keys/wraps/KeyCaches.h"
 #include "platform/db/DBFaults.h"
+#include "platform/settings/ZKGlobalParam.h"
+#include "service/archfilecreation/CreationMsgs.h"
 #include "service/keyrequests/DataKeyMsgs.h"
 #include "tests/service/keyrequests/KeyRequestsTestKit.h"
 
 namespace {
 
+using keyrequeststest::kCopy;
 using keyrequeststest::kJob;
 using keyrequeststest::Peer;
 using keyrequeststest::received;
@@ -22,6 +25,7 @@ using keyrequeststest::received;
 constexpr uint64_t kPlain = 0x0D0000AF;
 constexpr uint64_t kList70 = 0x0D0000FA;
 constexpr uint64_t kList110 = 0x0D000201;
+constexpr uint64_t kCreate110 = 0x0D0001BD;
 const ZkcBucket kDummy("FOHBG_BURVPV_BTRJRQQERX", 24);
 
 // A reply as it left, its key texts opened while they were still valid.
@@ -90,11 +94,11 @@ protected:
     }
 
     template <int Form>
-    Sent askList(Peer& peer, std::vector<uint64_t> ids, uint64_t opType, const char* client) {
+    Sent askList(Peer& peer, std::vector<uint64_t> ids, uint64_t opType, const char* client, uint64_t copy = kCopy) {
         ZKA_GetAfileEncKeyListReq<Form> request;
         request.jobId = kJob;
         request.opType = opType;
-        request.archCopyId = keyrequeststest::kCopy;
+        request.archCopyId = copy;
         request.quadrelId = 2;
         request.numArchFiles = static_cast<uint32_t>(ids.size());
         request.archFileIds = ids.data();
@@ -105,6 +109,30 @@ protected:
         EXPECT_EQ(sent.replies, 1);
         EXPECT_EQ(sent.code, Form == 70 ? 0x0D0000FBu : 0x0D000202u);
         return sent;
+    }
+
+    // A new archive file of job 70 for subclient 50 on copy 100, created
+    // through the media agent that writes it: its id, 0 when refused.
+    uint64_t createArchFile(Peer& mediaAgent) {
+        char name[] = "af-new";
+        ZKA_CreateArchiveFileReq110_t request;
+        ArchiveFileCreationFields_t& f = request.fields;
+        f.head.quadrelId = 2;
+        f.head.archGroupId = 10;
+        f.appId = 50;
+        f.keyQuadrelId = 2;
+        f.archCopyId = kCopy;
+        f.jobId = kJob;
+        f.name = name;
+        f.fileType = 1;
+        f.clientId = 5;
+        mediaAgent.net.setSink(nullptr);
+        mediaAgent.net.clearReplies();
+        mediaAgent.post(kCreate110, request);
+        if (mediaAgent.net.replies().size() != 1u) return 0;
+        const auto reply = mediaAgent.net.replies().back().as<ZKA_CreateArchiveFileResp110_t>();
+        EXPECT_EQ(reply.status, 0);
+        return reply.head.archFileId;
     }
 };
 
@@ -170,10 +198,104 @@ TEST_F(DataKeyRequests, PlainRestoreKeyMissingKeyPasswordAndCatalogueFailure) {
 
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "archFileEncryptionInfo");
     EXPECT_EQ(askPlain(client, 3, true, "client5").status, 2u);
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "archFileCopyByPrecedence");
+    EXPECT_EQ(askPlain(client, 3, true, "client5").status, 2u);
     zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2011);  // who the peer is cannot be read
     sent = askPlain(client, 1, true, "client5");
     EXPECT_EQ(sent.status, 2u);
     EXPECT_TRUE(sent.entries[0].key.empty());
+}
+
+// The plain request names no copy: it gets the key of the copy that a restore
+// naming no copy reads the archive file from, the valid copy of lowest
+// precedence (or aged, when aged data is shown), the same bytes as the 70 list
+// form naming that copy.
+TEST_F(DataKeyRequests, PlainRestoreKeyIsThatOfTheCopyARestoreReads) {
+    giveOwnerPair(kEntityCopy, kCopy);
+    constexpr int kSecondCopy = 102;
+    addCopy(kSecondCopy);
+    ASSERT_EQ(catalog.exec("UPDATE archGroupCopy SET copy = 2 WHERE id = 102"), 0);
+    const ZkcBucket wrapped = Zkc::getRand(32), firstCopys = Zkc::getRand(32), secondCopys = Zkc::getRand(32);
+    setFileKey(1, Zkc::encryptDataKey(wrapped, zk::test::ownerKeyPair().publicKey), kEncRSACopy);
+    for (int file : {5, 6}) {
+        addFile(file, 50, kJob, firstCopys);
+        addFile(file, 50, kJob, secondCopys, 0, kSecondCopy);
+    }
+    ASSERT_EQ(catalog.exec("UPDATE archFileCopy SET isValid = 0, agedBy = 9 WHERE archFileId = 6 AND "
+                           "archCopyId = 100"),
+              0);
+    const struct {
+        const char* what;
+        uint64_t file;
+        bool showAged;
+        uint64_t copy;
+        ZkcBucket key;
+    } cases[] = {
+        {"a key under the copy's RSA key", 1, false, kCopy, wrapped},
+        {"a file without a key", 2, false, kCopy, ZkcBucket()},
+        {"two copies: the lower precedence's", 5, false, kCopy, firstCopys},
+        {"the first copy's row aged", 6, false, kSecondCopy, secondCopys},
+        {"the first copy's row aged, aged data shown", 6, true, kCopy, firstCopys},
+    };
+    Peer client("client5");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(ZKGlobalParam::set("ShowAgedDataOption", c.showAged ? "1" : "0"), 0);
+        {
+            ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
+            amhx::keys::restoreKeyMap.clear();  // each case looks its keys up anew
+        }
+        const Sent plain = askPlain(client, c.file, true, "client5");
+        EXPECT_EQ(plain.status, 0u);
+        EXPECT_EQ(plain.flags, 0u);  // a stored key, not a network-only one
+        EXPECT_EQ(plain.entries[0].key, c.key);
+        const Sent listed = askList<70>(client, {c.file}, 4, "client5", c.copy);
+        EXPECT_EQ(listed.status, 0u);
+        ASSERT_EQ(listed.entries.size(), 1u);
+        EXPECT_EQ(listed.entries[0].key, c.key);
+    }
+}
+
+// A backup's data key is of its copy's cipher and length: the media agent
+// writing the file and a restore of it get the same bytes. On a copy that
+// does not encrypt the file gets no key anywhere, whatever its subclient asks.
+TEST_F(DataKeyRequests, TheCopyDecidesABackupsKeyAndTheRestoreGetsItBack) {
+    giveOwnerPair(kEntityCopy, kCopy);
+    setSubclientProperty(50, "Encryption", "1");
+    setSubclientProperty(50, "Encryption Type", "3");
+    setSubclientProperty(50, "Encryption Key Length", "256");
+    const struct {
+        const char* what;
+        int encType, keyLen;
+        long long encKeyType, encRSA;
+        size_t keyBytes;
+    } cases[] = {
+        {"a copy that does not encrypt", 0, 0, 0, 0, 0},
+        {"a copy of another cipher than the subclient's", 6, 192, 10, kEncRSACopy, 24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        encryptCopy(kCopy, c.encType, c.keyLen);
+        Peer mediaAgent("ma7");
+        const uint64_t file = createArchFile(mediaAgent);
+        ASSERT_GT(file, 0u);
+        const std::string row = " FROM archFileCopy WHERE archFileId = " + std::to_string(file);
+        EXPECT_EQ(catalog.scalar("SELECT encKeyType" + row), c.encKeyType);
+        EXPECT_EQ(catalog.scalar("SELECT encRSA" + row), c.encRSA);
+        EXPECT_EQ(catalog.scalar("SELECT length(encKey)" + row) > 0, c.keyBytes > 0);
+        const Sent backup = askPlain(mediaAgent, file, false, "ma7.example.com");
+        EXPECT_EQ(backup.status, 0u);
+        EXPECT_EQ(backup.entries[0].encType, c.encType);
+        EXPECT_EQ(backup.entries[0].key.getSize(), c.keyBytes);
+        Peer client("client5");
+        const Sent restored = askList<70>(client, {file}, 4, "client5");
+        EXPECT_EQ(restored.status, 0u);
+        ASSERT_EQ(restored.entries.size(), 1u);
+        EXPECT_EQ(restored.entries[0].encType, c.encType);
+        EXPECT_EQ(restored.entries[0].keyLen, c.keyLen);
+        EXPECT_EQ(restored.entries[0].key, backup.entries[0].key);
+    }
+    EXPECT_EQ(catalog.scalar("SELECT count(*) FROM ArchEncKeys"), 0);
 }
 
 TEST_F(DataKeyRequests, ListBackupKeyFillsTheFirstEntryOnly) {
@@ -270,7 +392,7 @@ TEST_F(DataKeyRequests, InProcessListServesTheFirstRestoreKey) {
     ZKA_GetAfileEncKey70Req_t request;
     request.jobId = kJob;
     request.opType = 4;
-    request.archCopyId = keyrequeststest::kCopy;
+    request.archCopyId = kCopy;
     request.quadrelId = 2;
     request.numArchFiles = 2;
     request.archFileIds = ids.data();

@@ -5,7 +5,7 @@
 // the user's pass-phrase); media agent "ma7" is reserved for backup job 70,
 // "ma9" is a client outside it, "ma8" has an empty network password.
 // Archive files 1 to 3 (subclient 50) belong to job 70, 4 to job 71; each
-// has a copy on copy 100.
+// has a valid copy on copy 100 (precedence 1 of storage policy 10).
 #include <memory>
 #include <string>
 
@@ -52,6 +52,7 @@ protected:
         zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "0");
         addProvider(1, 1);  // the built-in provider
         addCopy(kCopy);
+        ASSERT_EQ(catalog.exec("UPDATE archGroupCopy SET copy = 1 WHERE id = 100"), 0);
         addClientWithKeys(5, 0, 0, "user words");
         addClientWithKeys(6, 1, 0, "user words");
         std::string password;
@@ -73,15 +74,18 @@ protected:
         addFile(4, 50, kJob + 1);
     }
 
-    // Archive file id of subclient appId written by job, with a copy on kCopy holding key (plain, AES 256).
-    void addFile(int id, int appId, int job, const ZkcBucket& key = ZkcBucket(), int encRSA = 0) {
-        const std::string text = key.empty() ? "" : Zkc::wrapKeyToHex(key, false);
-        ASSERT_EQ(catalog.exec("INSERT INTO archFile (id, quadrelId, appId, jobId) VALUES (" + std::to_string(id) +
-                               ", 2, " + std::to_string(appId) + ", " + std::to_string(job) +
-                               "); INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, encRSA, encKeyType, "
-                               "encKey) VALUES (" + std::to_string(id) + ", 2, " + std::to_string(kCopy) + ", " +
-                               std::to_string(encRSA) + ", " + (key.empty() ? "0" : "5") + ", " + quoted(text) +
+    // Archive file id of subclient appId written by job, with a copy on copyId holding key (AES 256,
+    // stored as encRSA says).
+    void addFile(int id, int appId, int job, const ZkcBucket& key = ZkcBucket(), int encRSA = 0, int copyId = kCopy) {
+        ASSERT_EQ(catalog.exec("INSERT OR IGNORE INTO archFile (id, quadrelId, archGroupId, appId, jobId) VALUES (" +
+                               std::to_string(id) + ", 2, 10, " + std::to_string(appId) + ", " + std::to_string(job) +
                                ")"),
+                  0);
+        const std::string text = key.empty() ? "" : Zkc::wrapKeyToHex(key, false);
+        ASSERT_EQ(catalog.exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, encRSA, "
+                               "encKeyType, encKey) VALUES (" + std::to_string(id) + ", 2, " + std::to_string(copyId) +
+                               ", 1, " + std::to_string(encRSA) + ", " + (key.empty() ? "0" : "5") + ", " +
+                               quoted(text) + ")"),
                   0);
     }
     void setFileKey(int id, const ZkcBucket& key, int encRSA = 0) {
