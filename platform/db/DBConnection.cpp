@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/db/DBBusyWait.h"
+#include "platform/db/DBMutation.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBSchema.h"
 #include "platform/db/DBSqlFunctions.h"
@@ -335,6 +336,7 @@ void Connection::detachHistory() {
 }
 
 sqlite3_stmt* Connection::checkout(const std::string& sql, Slot*& slot, int& code, std::string& error) {
+    const std::string& text = mutation::atCheckout(m_db, sql);  // sql itself but in a mutation pass
     slot = &m_idle[sql];
     if (!slot->empty()) {
         sqlite3_stmt* stmt = slot->back();
@@ -343,7 +345,7 @@ sqlite3_stmt* Connection::checkout(const std::string& sql, Slot*& slot, int& cod
         return stmt;
     }
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v3(m_db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    int rc = sqlite3_prepare_v3(m_db, text.c_str(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (rc != SQLITE_OK) {
         code = resultCode(rc);
         error = errorOf(m_db, rc);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/db/DBConnection.h"
+#include "platform/db/DBMutation.h"
 #include "platform/db/DBResult.h"
 
 namespace zk::db {
@@ -23,7 +24,7 @@ using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
 
 Statement prepared(sqlite3* db, const std::string& sql) {
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    sqlite3_prepare_v2(db, mutation::atCheckout(db, sql).c_str(), -1, &stmt, nullptr);
     return Statement(stmt, sqlite3_finalize);
 }
 

@@ -1,0 +1,42 @@
+#pragma once
+// The mutation points of one statement: each a small change that a test of
+// the statement's users should notice. Only statements that read or change
+// rows have points; the points are numbered in the order of the text.
+#include <string>
+#include <vector>
+
+#include "platform/db/mutation/SqlStatement.h"
+
+namespace zk::db::mutation {
+
+enum class MutationKind {
+    AndOperandTrue,   // X AND Y: X becomes (X OR 1), in a WHERE, ON or HAVING
+    OrOperandFalse,   // X OR Y: X becomes (X AND 0), likewise
+    ComparisonFlipped,  // = and <>, < and <=, > and >=
+    InMemberDropped,  // x IN (a, b, c) loses one member
+    OrderDescending,  // an ORDER BY term that sorts up sorts down
+    NumberMoved,      // a number literal grows by one
+};
+
+// The name of a kind in the record and the driver's report ("and-true", ...).
+const char* kindName(MutationKind kind);
+
+// One change of the text: the bytes [begin, end) become text.
+struct Edit {
+    size_t begin;
+    size_t end;
+    std::string text;
+};
+
+struct MutationPoint {
+    MutationKind kind;
+    std::vector<Edit> edits;  // in the order of the text, apart
+    std::string before;  // the part of the statement changed, and what it becomes
+    std::string after;
+};
+
+std::vector<MutationPoint> mutationPoints(const SqlStatement& statement);
+// The statement's text with the point's change made.
+std::string mutatedText(const SqlStatement& statement, const MutationPoint& point);
+
+}  // namespace zk::db::mutation
