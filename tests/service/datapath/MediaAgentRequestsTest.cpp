@@ -195,7 +195,8 @@ TEST_F(MediaAgentRequestsTest, TheMediaAgentOfAnOperationComesFromTheCopyThePoli
 // the policy its job was started with. A job too wide for its column names no
 // job: the subclient's own policy serves, never that of the job of its low half.
 TEST_F(MediaAgentRequestsTest, ABackupTakesItsJobsPolicyAndAJobTooWideForItsColumnNamesNoJob) {
-    sql("INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId, dataPolicy) VALUES (77, 2, 500, 20)");
+    sql("INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId, dataPolicy) VALUES (77, 2, 500, 20),"
+        " (-2147483643, 2, 500, 20)");
     const struct {
         const char* what;
         uint64_t jobId;
@@ -203,6 +204,9 @@ TEST_F(MediaAgentRequestsTest, ABackupTakesItsJobsPolicyAndAJobTooWideForItsColu
     } cases[] = {
         {"job 77 started with policy 20", 77, kMa3},
         {"a job too wide: subclient 500's policy 10", (1ull << 32) + 77, kMa1},
+        // a job from 2^31 is the negative number its column holds, widened with its sign or not
+        {"job 2^31 + 5 started with policy 20", 0x80000005, kMa3},
+        {"job 2^31 + 5 widened with its sign", 0xFFFFFFFF80000005, kMa3},
     };
     for (const auto& c : cases) {
         for (bool version110 : {false, true}) {

@@ -3,6 +3,7 @@
 // procedures behind the queries answer through stand-ins.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -245,6 +246,9 @@ TEST_F(ListMessagesTest, TheChunkListNamesNoJobForAnIdTooWideForItsColumn) {
         {"a job", {70, 2}, {70, 2}},
         {"a job too wide", {kHigh + 70, 2}, {}},
         {"a deployment too wide", {70, kHigh + 2}, {}},
+        // a job from 2^31 is the negative number its column holds, widened with its sign or not
+        {"job 2^31 + 5", {0x80000005, 2}, {INT32_MIN + 5, 2}},
+        {"job 2^31 + 5 widened with its sign", {0xFFFFFFFF80000005, 2}, {INT32_MIN + 5, 2}},
     };
     for (const auto& c : cases) {
         g_inputs.clear();
