@@ -5,10 +5,10 @@ the debug levels, the shared event ids, the size of a platform error text, the
 catalogue's column values and flags, the inputs and answers of procedures that
 their bodies and callers both read, the chunk handlers' shared values) under
 any name is named with the line that holds it, and so is a bare `return 2;`, a
-debug level written as a number or an id cut to 32 bits (`static_cast<int>`,
-`(int)` or `low32` of a field or variable named for an id). Class members that
-give the shared value a class's own name take it from the home, so they never
-spell the number.
+debug level written as a number or an id cut to 32 bits (a `static_cast` or C
+cast to `int`, `int32_t` or `uint32_t`, or `low32`, of a field, array element or
+variable named for an id). Class members that give the shared value a class's
+own name take it from the home, so they never spell the number.
 
 Usage: check_values.py [ROOT]   (exit status 1 when a second definition is found)
 """
@@ -133,12 +133,17 @@ SHARED = [
      re.compile(DEFINED + r"k\w*(IncludeAged\w* = 0x0*10|Aged\w*(Choice|Given)\w* = 0x0*8)\b")),
 ]
 # A field or variable named for an id: a name ending in Id, ID or the name id,
-# after the members it is reached through (args->jobId, m_args.archGroupId,
-# jobs[i].jobId), or a getter so named (task.getCopyId()). A flag, count or
-# size carried in an id's field is read into a variable named for what it is.
-ID_NAME = r"(?:\w+(?:\[\w+\])?(?:\.|->))*\w*(?:Id|ID|\bid)"
-ID_CUT = re.compile(r"\bstatic_cast<int>\(\s*(?:static_cast<u?int32_t>\(\s*)?" + ID_NAME + r"(?:\(\))?\s*\)"
-                    r"|\(int\)\s*" + ID_NAME + r"(?:\(\)|\b(?!\s*(?:[(.\[]|->)))"
+# after the members it is reached through, indexed or not (args->jobId,
+# m_args.archGroupId, req.jobs[i + 1].jobId), an element of an array so named
+# (req->archFileIds[i]), or a getter so named (task.getCopyId()). A flag, count
+# or size carried in an id's field is read into a variable named for what it is.
+ID_NAME = r"(?:\w+(?:\[[^\[\]]*\])*(?:\.|->))*\w*(?:Id|ID|\bid)(?:s?\[[^\[\]]*\])?"
+# The 32-bit types an id is cut to: int, int32_t and uint32_t, the last also
+# inside a wider cast (static_cast<long long>(static_cast<uint32_t>(jobId))).
+INT32 = r"(?:int|(?:std::)?u?int32_t)"
+ID_CUT = re.compile(r"\bstatic_cast<" + INT32 + r">\(\s*(?:static_cast<" + INT32 + r">\(\s*)?" + ID_NAME
+                    + r"(?:\(\))?\s*\)"
+                    r"|\(" + INT32 + r"\)\s*" + ID_NAME + r"(?:\(\)|\b(?!\s*(?:[(.\[]|->)))"
                     r"|\blow32\(\s*" + ID_NAME + r"\s*\)")
 # (what is refused, what to write instead, the spelling, {path: why it may stay})
 SPELLED = [

@@ -104,7 +104,7 @@ int AMAgingRule::lookupAgingRule() {
         return -3;
     }
     ArchAgingRule rule(tran.get());
-    rule.setWhere("copyId = %lld", amhx::idValue(m_copyId));  // whole: one too wide names no rule
+    rule.setWhere("copyId = %lld", amhx::idValue(m_copyId));  // one too wide names no rule
     const int rc = getOneRow(&rule, false, -1, 0);
     if (rc == DB_NO_DATA) {
         initRule();
@@ -139,7 +139,7 @@ int AMAgingRule::updateAgingRule() {
     amhx::CallerOrOwnTran tran(m_tran);
     if (tran.start(log, kUpdateTag) != DB_OK) return amhx::kStatusFailed;
     m_flags |= kFlagWritten;
-    const long long copyId = amhx::idValue(m_copyId);  // whole: one too wide names no rule
+    const long long copyId = amhx::idValue(m_copyId);  // one too wide names no rule
     ArchAgingRule rule(tran.get());
     rule.setWhere("copyId = %lld", copyId);
     int rc = rule.rowUpdate(
@@ -168,7 +168,7 @@ int AMAgingRule::deleteAgingRule() {
     amhx::CallerOrOwnTran tran(m_tran);
     if (tran.start(log, kDeleteTag) != DB_OK) return amhx::kStatusFailed;
     ArchAgingRule rule(tran.get());
-    rule.setWhere("copyId = %lld", amhx::idValue(m_copyId));  // whole: one too wide names no rule
+    rule.setWhere("copyId = %lld", amhx::idValue(m_copyId));  // one too wide names no rule
     const int rc = rule.rowDelete();
     if (rc != DB_OK) {
         failed(tran, log, kDeleteTag, rule, rc);

@@ -131,7 +131,7 @@ int AMAgingRuleExtended::lookupAgingRule() {
 int AMAgingRuleExtended::lookupInto(std::vector<EXTENDED_Rule_t>& rules) {
     EvEvent log;
     ArchAgingRuleExtended table(m_tran);
-    table.setWhere("copyId = %lld", amhx::idValue(m_copyId));  // whole: one too wide names no rule
+    table.setWhere("copyId = %lld", amhx::idValue(m_copyId));  // one too wide names no rule
     table.setOrderBy("retentionRule asc");
     int state = 0;
     int rc;
@@ -253,7 +253,7 @@ int AMAgingRuleExtended::deleteAgingRule() {
     amhx::CallerOrOwnTran tran(m_tran);
     if (tran.start(log, kDeleteTag) != DB_OK) return -1;
     ArchAgingRuleExtended table(tran.get());
-    table.setWhere("copyId = %lld", amhx::idValue(m_copyId));  // whole: one too wide names no rule
+    table.setWhere("copyId = %lld", amhx::idValue(m_copyId));  // one too wide names no rule
     const int rc = table.rowDelete();
     if (rc != DB_OK) {
         log.Debug(kDeleteTag, "Error [%d]: %s", rc, table.getErrorStr(rc));

@@ -40,7 +40,7 @@ int ArchiveManagerHX::hasChunksOnMedium(bool& result, unsigned long mediaId, uns
 int ArchiveManagerHX::getNumChunksOnMid(GetNumChunksOnMidArgs_t* args, GetNumChunksOnMidRet_t* ret) {
     ArchChunk chunks(args->tran);
     amhx::readOutsideTran(chunks, args->tran);
-    // The whole id: one too wide for the column counts no chunk.
+    // An id too wide for the column counts no chunk.
     chunks.setWhere("volumeId = %lld", amhx::idValue(args->volumeId));
     int status = 0;
     ret->numChunks = chunks.getRowsInTable(&status, true);

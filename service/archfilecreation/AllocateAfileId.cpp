@@ -152,6 +152,7 @@ int ArchiveManagerHX::allocateAfileId(ZKA_AllocAfileIdReq_t* request) {
     target.appId = request->appId;
     target.archCopyId = request->archCopyId;  // no copy (0) is allowed here, a copy too wide for its column is not
     target.jobId = request->jobId;
+    target.clientId = request->clientId;  // goes to the creating procedure, so it must fit its input too
     if (int status = amhx::archfilecreation::checkCreationTarget(*this, target, false, kTag); status != 0) {
         reply.status = status;
         return sendRequestReply(&reply, sizeof(reply));

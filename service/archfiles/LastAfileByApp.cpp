@@ -42,10 +42,11 @@ int ArchiveManagerHX::getLastAfileByApp(GetLastAfileByAppArgsHX_t* args, GetLast
     ArchFile afile(args->tran);
     if (!args->tran) afile.setIsolationType(amhx::kIsolationNoTran);
     // A file type of 0 and a clear flag bit switch their filter off.
-    // The request's 64-bit words are bound whole: one too wide for its column
-    // matches no row rather than the row of its low half.
+    // The request's words go in as their 32-bit columns hold them (one too wide
+    // for its column matches no row rather than the row of its low half); the
+    // time, a 64-bit column, goes in whole.
     afile.setWhere("appId = %lld and cTime <= %lld and (%lld = 0 or fileType = %lld) and (%lld = 0 or isValid = 1)",
-                   idValue(args->appId), idValue(args->beforeTime), idValue(args->fileType),
+                   idValue(args->appId), static_cast<long long>(args->beforeTime), idValue(args->fileType),
                    idValue(args->fileType), idValue(args->flags & kValidOnly));
     afile.setOrderBy("cTime DESC");
     afile.setTop(1);

@@ -9,6 +9,7 @@
 
 #include "Db/Tbl/archPipeline.h"
 #include "catalog/access/CatalogReads.h"
+#include "catalog/access/RowVisit.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/ListReply.h"
 #include "frame/records/Status.h"
@@ -21,6 +22,7 @@
 #include "service/mediaagents/MediaAgentMsgs.h"
 
 using amhx::idValue;
+using amhx::widened;
 
 namespace {
 constexpr uint64_t kStatusNoPair = 3;  // an end or the pair between them is not known
@@ -189,10 +191,10 @@ int ArchiveManagerHX::getMangledDIPList2(ZKA_GetMangledDIPListReq_t* req, ZKA_Ge
     int rc = 0;
     while ((rc = getNextRow(pipes, &state, -1, 0)) == zk::db::DB_OK) {
         const ArchPipeline_t& row = *pipes.getDataPtr();
-        // A pair may be stored from the peer's side.
-        const bool selfIsSource = static_cast<unsigned long>(static_cast<uint32_t>(row.srcClientId)) == self.id;
-        const int32_t peerId = selfIsSource ? row.destClientId : row.srcClientId;
-        PairEnd peer(static_cast<unsigned long>(static_cast<uint32_t>(peerId)));
+        // A pair may be stored from the peer's side. Client ids come widened
+        // with their sign, as the client look-ups give them.
+        const bool selfIsSource = widened(row.srcClientId) == self.id;
+        PairEnd peer(widened(selfIsSource ? row.destClientId : row.srcClientId));
         std::string peerName;
         peer.client.getShortName(peerName);
         peer.readPorts();

@@ -34,7 +34,9 @@ struct MediaAgentAsk {
     const ZKA_GetMediaAgent50Req_t& req;
     int64_t preference;  // 0 for version 50
     bool version110;
-    long long job() const { return static_cast<long long>(static_cast<uint32_t>(req.jobId)); }
+    // The job as its 32-bit column holds it; one too wide for the column stays
+    // whole and names no job, never the job of its low half.
+    long long job() const { return idValue(req.jobId); }
 };
 
 using amhx::widened;

@@ -34,7 +34,10 @@ int ArchiveManagerHX::releaseStream(ReleaseStreamArgs_t* args, ReleaseStreamRet_
     int marked = 0;
     {
         ZkCriticalSectionLock lock(&amhx::datapath::streamAllocationLock());
-        marked = mediaGroups.setStreamInUse(args->jobId, stream.archGroupCopyId, stream.stream, false);
+        // The job as the reservations keep it: its 32-bit id widened with its
+        // sign, or the whole word, which names no reservation, when too wide.
+        marked = mediaGroups.setStreamInUse(amhx::idValue(static_cast<uint64_t>(args->jobId)),
+                                            stream.archGroupCopyId, stream.stream, false);
     }
     if (marked != 0) {
         log().DebugJob(kTag, args->jobId,

@@ -2,6 +2,7 @@
 #include <new>
 #include <vector>
 
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/ListQueryArgs.h"
 #include "frame/records/Status.h"
@@ -10,12 +11,16 @@
 
 namespace {
 
+// A job or deployment too wide for its column names no job: it lists no
+// chunk, never those of the job of its low half.
 GetChunkListByJobArgs_t argumentsOf(const ZKA_GetChunkListByJobReq_t& req, int agedOption) {
     GetChunkListByJobArgs_t args;
     for (uint32_t i = 0; i < req.jobCount; ++i) {
+        const auto ids = amhx::columns32(req.jobs[i].quadrelId, req.jobs[i].jobId);
+        if (!ids) continue;
         ArchiveJobId_t job;
-        job.quadrelId = static_cast<int32_t>(req.jobs[i].quadrelId);
-        job.jobId = static_cast<int32_t>(req.jobs[i].jobId);
+        job.quadrelId = (*ids)[0];
+        job.jobId = (*ids)[1];
         args.jobs.push_back(job);
     }
     args.copyPrecedence = req.copyPrecedence;

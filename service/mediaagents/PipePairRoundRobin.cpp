@@ -24,7 +24,7 @@ int ArchiveManagerHX::getPipePairByRoundRobin(GetPipePairByRoundRobinArgs_t* arg
     if (rc == zk::db::DB_OK) {
         const ArchPipePairRoundRobin_t& row = *proc.getDataPtr();
         // The pair may be stored from the destination's side.
-        const bool asStored = static_cast<uint64_t>(static_cast<uint32_t>(row.srcClientId)) == args->srcClientId;
+        const bool asStored = row.srcClientId == (*ids)[0];
         ret->srcInterface = asStored ? row.srcInterface : row.destInterface;
         ret->destInterface = asStored ? row.destInterface : row.srcInterface;
         proc.closeCursor();

@@ -21,7 +21,7 @@ int ArchiveManagerHX::deleteArchConfig(GetArchConfigArgs_t* args, DeleteArchConf
         return amhx::kStatusFailed;
     }
     ArchPipeConfig configs(tran.get());
-    // The whole id is bound: one that the column cannot hold names no subclient.
+    // An id that the column cannot hold names no subclient.
     configs.setWhere("appNumber = %lld", amhx::idValue(args->appNumber));
     if (int rc = configs.rowDelete(); rc != zk::db::DB_OK && rc != zk::db::DB_NO_DATA) {
         log().Debug(kTag, "Error deleting archPipeConfig entries for app [%lu]: %s", appNumber,

@@ -30,7 +30,7 @@ int ArchiveManagerHX::deleteArchPipeLine(DeleteArchPipeLineArgs_t* args, DeleteA
         return amhx::kStatusFailed;
     }
     ArchPipeline pipes(tran.get());
-    // The whole id is bound: one that the id column cannot hold names no pair.
+    // An id that the id column cannot hold names no pair.
     pipes.setWhere("id = %lld", amhx::idValue(args->id));
     std::vector<std::string> params;
     if (amhx::policydeletion::fillWildCardDIPsDeleteParams(params, pipes) != 0) {

@@ -41,7 +41,8 @@ struct ExchangeQuery {
 };
 
 // Runs the Exchange procedure outside any transaction and hands its rows to
-// visit as readRows does; a subclient id too wide for its input has no rows.
+// visit as readRows does; a subclient or copy precedence too wide for its
+// input has no rows.
 int readExchangeRows(ArchiveManagerHX& hx, const char* tag, const ExchangeQuery& query,
                      const std::function<bool(const ArchFileByTimeForE2K_t&)>& visit);
 

@@ -7,12 +7,12 @@ namespace amhx::restorechains {
 
 int readExchangeRows(ArchiveManagerHX& hx, const char* tag, const ExchangeQuery& query,
                      const std::function<bool(const ArchFileByTimeForE2K_t&)>& visit) {
-    const auto appId = column32(query.appId);
-    if (!appId) return zk::db::DB_OK;
+    const auto ids = columns32(query.appId, query.copyPrecedence);
+    if (!ids) return zk::db::DB_OK;
     ArchFileByTimeForE2K afiles(nullptr);
     afiles.setIsolationType(kIsolationNoTran);
-    afiles.setValues(*appId, query.name, static_cast<int>(query.afterDate), static_cast<int>(query.beforeDate),
-                     static_cast<int>(query.copyPrecedence), query.includeAgedData);
+    afiles.setValues((*ids)[0], query.name, static_cast<int>(query.afterDate), static_cast<int>(query.beforeDate),
+                     (*ids)[1], query.includeAgedData);
     return readRows(hx, tag, afiles, visit);
 }
 

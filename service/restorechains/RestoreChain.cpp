@@ -25,15 +25,17 @@ constexpr uint64_t kListReply = 0x0D00006C;
 // The procedure's rows as the chain keeps them: a level-512 row left out when
 // asked, a row repeating the last kept archive file once, and the walk ended
 // after a full (after the first kept row when only the newest is asked for).
+// An id or copy precedence too wide for its input gives no rows, never those of
+// its low half.
 int readChain(ArchiveManagerHX& hx, const ZKA_List60Req_t& req, int includeAged,
               std::vector<ArchFileByNameTime_t>& chain) {
-    const auto ids = amhx::columns32(req.appNumber, req.backupSetId, req.instanceId, req.clientId);
+    const auto ids = amhx::columns32(req.appNumber, req.backupSetId, req.instanceId, req.clientId, req.copy);
     if (!ids) return zk::db::DB_OK;
     const int64_t before = req.beforeDate != 0 ? req.beforeDate : zk::seams::nowSeconds();
     ArchFileByNameTime afiles(nullptr);
     afiles.setIsolationType(amhx::kIsolationNoTran);
     afiles.setValues((*ids)[0], (*ids)[1], (*ids)[2], (*ids)[3], textOrEmpty(req.archFileName),
-                     static_cast<int>(before), static_cast<int>(req.copy), includeAged);
+                     static_cast<int>(before), (*ids)[4], includeAged);
     int lastId = 0, lastQuadrel = 0;
     return readRows(hx, kTag, afiles, [&](const ArchFileByNameTime_t& row) {
         if (row.r_backupLevel == kLevel512 && (req.flags & kSkipLevel512)) return true;

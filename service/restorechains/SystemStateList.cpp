@@ -23,15 +23,16 @@ constexpr uint64_t kReplyCode = 0x0D00008C;
 
 // The in-process query runs the cursor, logs a miss or a failure and writes
 // its replacements of beforeDate and copyPrecedence, which go back into the
-// request too.
+// request too. A subclient, backup set or copy precedence too wide for its
+// input lists nothing, never the files of its low half.
 int ArchiveManagerHX::listSystemStateAfiles(ZKA_ListSystemStateAfiles60Req_t* req) {
     ListSystemStateAfilesHXRet_t ret;
     bool failed = false;
-    if (const auto ids = amhx::columns32(req->appId, req->backupsetId)) {
+    if (const auto ids = amhx::columns32(req->appId, req->backupsetId, req->copyPrecedence)) {
         ListSystemStateAfilesHXArgs_t args{.appId = (*ids)[0],
                                            .backupsetId = (*ids)[1],
                                            .beforeDate = static_cast<int32_t>(req->beforeDate),
-                                           .copyPrecedence = static_cast<int32_t>(req->copyPrecedence),
+                                           .copyPrecedence = (*ids)[2],
                                            .flags = static_cast<int32_t>(req->flags)};
         failed = listSystemStateAfiles(&args, &ret) == kStatusFailed;
         req->beforeDate = args.beforeDate;

@@ -50,7 +50,8 @@ int ArchiveManagerHX::listAfileInfo(ListAfileInfoArgsHX_t* args, ListAfileInfoRe
                         idValue(args->appId), idValue(args->jobId), idValue(args->fileType), args->name.c_str());
     else
         afiles.setWhere("appId = %lld and fileType = %lld and name = '%s' and cTime < %lld and isValid = 1",
-                        idValue(args->appId), idValue(args->fileType), args->name.c_str(), idValue(args->beforeDate));
+                        idValue(args->appId), idValue(args->fileType), args->name.c_str(),
+                        static_cast<long long>(args->beforeDate));
     afiles.setOrderBy("cTime ASC");
     std::vector<ArchFile_t> rows;
     int state = 0;

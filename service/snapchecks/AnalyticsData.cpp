@@ -12,7 +12,6 @@
 #include "catalog/access/CatalogReads.h"
 #include "catalog/access/RowVisit.h"
 #include "frame/ArchiveManagerHX.h"
-#include "frame/records/Status.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/DebugLevels.h"
 #include "service/snapchecks/AnalyticsMsgs.h"
@@ -35,15 +34,15 @@ std::string quotedName(const char* name) {
     return quoted + "\"";
 }
 
-// The machines as the rows the catalogue stores, or false when an id of one
-// does not fit its column: such a machine names no client, subclient or
-// pseudo-client, and the list is not stored.
-bool rowListText(const ZKNewAnalyticsDataResp_t& list, std::string& text) {
+// The machines as the rows the catalogue stores. The message carries each id
+// in 32 bits, which always fit its column (from 2^31 up as the negative number
+// the column holds).
+std::string rowListText(const ZKNewAnalyticsDataResp_t& list) {
+    std::string text;
     for (uint32_t i = 0; i < list.count; ++i) {
         const ZKNewAnalyticsDataSet_t& e = list.entries[i];
-        const auto ids = amhx::columns32(e.quadrelId, e.clientId, e.appType, e.appId, e.backupSetId, e.pseudoClientId);
-        if (!ids) return false;
-        const auto [quadrelId, clientId, appType, appId, backupSetId, pseudoClientId] = *ids;
+        const auto [quadrelId, clientId, appType, appId, backupSetId, pseudoClientId] =
+            *amhx::columns32(e.quadrelId, e.clientId, e.appType, e.appId, e.backupSetId, e.pseudoClientId);
         if (!text.empty()) text += " UNION ALL ";
         char numbers[160];
         std::snprintf(numbers, sizeof(numbers), "SELECT %d,%d,%d,%d,%d,%lld,", quadrelId, clientId, appType, appId,
@@ -52,7 +51,7 @@ bool rowListText(const ZKNewAnalyticsDataResp_t& list, std::string& text) {
         std::snprintf(tail, sizeof(tail), ",%d,%d, %d", pseudoClientId, amhx::bits32(e.flags), 1);
         text += numbers + quotedName(e.vmName) + tail;
     }
-    return true;
+    return text;
 }
 
 // The answer of a call that fetches one row with o_retCode: 0 for a fetched
@@ -101,16 +100,11 @@ unsigned int ArchiveManagerHX::getAnalyticsDataInfo(ZKNewAnalyticsDataReq_t* req
 unsigned int ArchiveManagerHX::setAnalyticsVMInfo(ZKNewAnalyticsDataResp_t* req) {
     const long long jobId = req->count > 0 ? static_cast<long long>(req->entries[0].jobId) : 0;
     ZKNewAnalyticsDataStatus_t reply;
-    std::string text;
-    if (rowListText(*req, text)) {
-        log().DebugJobLvl(kSetTag, kDebugNotable, jobId, " query Str [%s]. ", text.c_str());
-        ArchSetAnalyticsData store(nullptr);
-        store.setValues(text.c_str());
-        reply.status = fetchStatus(*this, store, kSetTag, "Error setting analytics vms information", jobId);
-    } else {
-        log().DebugJob(kSetTag, jobId, "Error setting analytics vms information: an id does not fit its column");
-        reply.status = amhx::kStatusFailed;
-    }
+    const std::string text = rowListText(*req);
+    log().DebugJobLvl(kSetTag, kDebugNotable, jobId, " query Str [%s]. ", text.c_str());
+    ArchSetAnalyticsData store(nullptr);
+    store.setValues(text.c_str());
+    reply.status = fetchStatus(*this, store, kSetTag, "Error setting analytics vms information", jobId);
     const int sent = sendRequestReply(&reply, sizeof(reply));
     if (sent != 1) log().Debug(kSetTag, "Error sending response ZKA_SET_ANALYTICS_DATA_RESP - error [%d]", sent);
     return static_cast<unsigned int>(sent);

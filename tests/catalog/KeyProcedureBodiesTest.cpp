@@ -502,6 +502,13 @@ TEST_F(EncryptionSettingsBodies, EncKeyCursorListsTheKeysInListOrderWithWhatOpen
     // An id too wide for the column names no file, not file 3 of its low half.
     EXPECT_EQ(list("SELECT 4294967299 UNION ALL SELECT 1", 100),
               (std::vector<Row>{{1, 2, 5, "k1", 0, 1, "bpf5", 100}}));
+    // An id from 2^31 to 2^32 - 1 names the file its column holds as the negative number.
+    ASSERT_EQ(catalog.exec("INSERT INTO archFile (id, quadrelId, appId) VALUES (-5, 2, 50);"
+                           "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, encRSA, encKeyType, encKey)"
+                           " VALUES (-5, 2, 100, 2, 5, 'k-5')"),
+              0);
+    EXPECT_EQ(list("SELECT 4294967291 UNION ALL SELECT -5", 100),
+              (std::vector<Row>{{-5, 2, 5, "k-5", 0, 1, "bpf5", 100}, {-5, 2, 5, "k-5", 0, 1, "bpf5", 100}}));
 
     // Near misses: file 5 is deployment 3's; file 6 is on copy 101 only; file 7's copy
     // row is deployment 2's but the file is deployment 3's.

@@ -117,7 +117,7 @@ TEST(ArgumentFillers, ArchiveFileListingsAndTheirNames) {
         ListAfileInfoArgsHX_t args;
         fillListAfileInfoByName(byName.fields(), args);
         EXPECT_EQ(args.number, -1);
-        EXPECT_EQ(args.jobId, 0xFFFFFFFFull);  // whole: too wide for a 32-bit column, it names no job
+        EXPECT_EQ(args.jobId, 0xFFFFFFFFull);  // whole: the handler reads it as the job column holds it
         EXPECT_EQ(args.name, name ? name : "");
     }
 }

@@ -124,6 +124,19 @@ class CheckValuesTest(unittest.TestCase):
             ("service/s/S.cpp", "log(static_cast<int>(listed.jobs[i].jobQDId));",
              "service/s/S.cpp:1: " + ID_CUT.format(line="log(static_cast<int>(listed.jobs[i].jobQDId));")),
             ("retention/R.cpp", "read((int)id);", "retention/R.cpp:1: " + ID_CUT.format(line="read((int)id);")),
+            # the forms that hid cuts: int32_t, an indexed member, a cast through uint32_t
+            ("service/l/L.cpp", "job.jobId = static_cast<int32_t>(req.jobs[i].jobId);",
+             "service/l/L.cpp:1: " + ID_CUT.format(line="job.jobId = static_cast<int32_t>(req.jobs[i].jobId);")),
+            ("service/l/L.cpp", "job.quadrelId = static_cast<std::int32_t>(req.jobs[i + 1].quadrelId);",
+             "service/l/L.cpp:1: "
+             + ID_CUT.format(line="job.quadrelId = static_cast<std::int32_t>(req.jobs[i + 1].quadrelId);")),
+            ("service/d/D.cpp", "return static_cast<long long>(static_cast<uint32_t>(req.jobId));",
+             "service/d/D.cpp:1: "
+             + ID_CUT.format(line="return static_cast<long long>(static_cast<uint32_t>(req.jobId));")),
+            ("keys/K.cpp", "list(static_cast<int>(request->archFileIds[i]));",
+             "keys/K.cpp:1: " + ID_CUT.format(line="list(static_cast<int>(request->archFileIds[i]));")),
+            ("keys/K.cpp", "const auto copy = (uint32_t)req.copyId;",
+             "keys/K.cpp:1: " + ID_CUT.format(line="const auto copy = (uint32_t)req.copyId;")),
             # ids checked against their columns, and values that are no ids
             ("service/s/S.cpp", "proc.setValues(amhx::column32(args->jobId).value_or(0));", None),
             ("service/s/S.cpp", "const long long job = static_cast<long long>(req->jobId);", None),
@@ -132,6 +145,8 @@ class CheckValuesTest(unittest.TestCase):
             ("service/s/S.cpp", "if (static_cast<int>(row.isValid) == 1) return;", None),
             ("service/s/S.cpp", "const int count = static_cast<int>(req->jobIdCount);", None),
             ("service/s/S.cpp", "const int n = (int)ids.size();", None),
+            ("service/s/S.cpp", "const auto count = static_cast<uint32_t>(req.jobs[i].count);", None),
+            ("service/s/S.cpp", "const long long job = static_cast<long long>(static_cast<int64_t>(req->jobId));", None),
             ("chunkhandlers/V.cpp", "const int kinds = static_cast<int>(kindWord);", None),
             # a file listed in tools/known_id_cuts.txt keeps the cuts it had, and no more
             ("platform/clients/Subclient.cpp", "cursor.setValues(static_cast<int>(m_appId));", None),

@@ -30,6 +30,7 @@
 // a list of it alone leaves the copy without associations. A repeated row is
 // stored once; a value beyond 32 bits names nothing and refuses the list.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,11 +117,16 @@ std::vector<Association> associationsOf(const std::vector<DBRowValues>& rows) {
     return list;
 }
 
-bool fitsColumns(const std::vector<Association>& list) {
-    for (const Association& a : list)
-        for (long long value : a)
-            if (!amhx::column32(value)) return false;
-    return true;
+// The list with each value as its 32-bit column holds it, or nothing when a
+// value does not fit its column.
+std::optional<std::vector<Association>> fittedToColumns(std::vector<Association> list) {
+    for (Association& a : list)
+        for (long long& value : a) {
+            const auto fitted = amhx::column32(value);
+            if (!fitted) return std::nullopt;
+            value = *fitted;
+        }
+    return list;
 }
 
 DBRowValues withCopy(long long copyId, const Association& a) {
@@ -188,12 +194,13 @@ int applyDifference(ProcCall& call, const Copies& copies, long long copyId, cons
 }
 
 int replaceAssociations(ProcCall& call, long long copyId, const std::vector<Association>& list) {
-    if (!fitsColumns(list)) {
+    const auto fitted = fittedToColumns(list);
+    if (!fitted) {
         call.setError("archCopyToAppInsert: an association id does not fit its column");
         return DB_BAD_CALL;
     }
     std::vector<Association> wanted;
-    for (const Association& a : list)
+    for (const Association& a : *fitted)
         if (!namesNothing(a) && std::find(wanted.begin(), wanted.end(), a) == wanted.end()) wanted.push_back(a);
     Copies copies;
     int rc = readCopies(call, copyId, copies);

@@ -61,8 +61,9 @@ int archFileEncKeyBody(ProcCall& call) {
     if (int rc = keyCopyOf(call, call.intInput(2), keyCopyId)) return rc;
     std::map<long long, ClientEncryption> clients;
     for (const std::vector<long long>& row : *ids) {
-        const long long id = row[0];
-        if (!amhx::column32(id)) continue;  // names no archive file
+        const auto fitted = amhx::column32(row[0]);
+        if (!fitted) continue;  // names no archive file
+        const long long id = *fitted;  // as the id column holds it
         DBRowValues fileCopy;
         int rc = call.queryOne(kFileCopySql, {id, quadrelId, call.input(2)}, fileCopy);
         if (rc == DB_NO_DATA) continue;

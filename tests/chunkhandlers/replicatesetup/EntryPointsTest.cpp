@@ -3,6 +3,7 @@
 // the reader check and the completion check.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "tests/chunkhandlers/replicatesetup/SetupHandler.h"
@@ -107,6 +108,20 @@ TEST_F(EntryPoints, AJobIdTooWideForItsColumnHasNoReader) {
             EXPECT_EQ(handler.completionCalls, 0) << flag;
         }
     }
+}
+
+// A job id from 2^31 to 2^32 - 1 is the negative number its column holds:
+// the reader check is asked for that job, in both forms.
+TEST_F(EntryPoints, AJobIdFrom2To31IsTheNegativeJobItsColumnHolds) {
+    constexpr long long kJobOfUpperHalf = 0x80000000LL + 900;
+    SetupHandler jobManager, coordinator;
+    jobManager.readerAnswers = coordinator.readerAnswers = {true};
+    int status = kUntouched;
+    EXPECT_TRUE(jobManager.isNewStreamReaderPossibleForJM(kJobOfUpperHalf, false, status));
+    EXPECT_EQ(status, 8);
+    EXPECT_TRUE(coordinator.isNewStreamReaderPossibleForCoordinator(kJobOfUpperHalf, false, status, 0));
+    EXPECT_EQ(jobManager.readerJobs, std::vector<int>{INT32_MIN + 900});
+    EXPECT_EQ(coordinator.readerJobs, std::vector<int>{INT32_MIN + 900});
 }
 
 }  // namespace

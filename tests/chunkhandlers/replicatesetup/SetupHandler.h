@@ -13,6 +13,7 @@ public:
     // One answer of isNewStreamReaderPossible per call; false once they run out.
     std::vector<bool> readerAnswers;
     int readerCalls = 0;
+    std::vector<int> readerJobs;  // the job of each call
     // The completion check: whether it works and the status it leaves.
     bool completionWorks = true;
     int completionStatus = 0;
@@ -20,7 +21,8 @@ public:
     bool completionReset = false;
     bool completionRepopulate = false;
 
-    bool isNewStreamReaderPossible(int) override {
+    bool isNewStreamReaderPossible(int jobId) override {
+        readerJobs.push_back(jobId);
         const size_t call = static_cast<size_t>(readerCalls++);
         return call < readerAnswers.size() && readerAnswers[call];
     }

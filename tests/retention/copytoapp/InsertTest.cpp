@@ -179,6 +179,20 @@ TEST_F(CopyToAppTest, ReplacesTheAssociationsFromXml) {
     EXPECT_TRUE(capture.contains("Nothing changed"));
 }
 
+// An id from 2^31 to 2^32 - 1 is stored as the negative number its column
+// holds, so the same association sent either way changes nothing.
+TEST_F(CopyToAppTest, AnIdFrom2To31IsStoredAsItsColumnHoldsIt) {
+    AMCopyToApplications copy(2);
+    std::vector<ArchCopyToAppInsertXML_t> changes;
+    const std::string upper = "<Association clientId=\"4294967291\" appTypeId=\"0\" instanceId=\"0\" backupSetId=\"0\""
+                              " subClientId=\"0\" clientGroupId=\"0\" exclude=\"0\" assocType=\"1\"/>";
+    ASSERT_EQ(copy.addApplicationsFromXML(xmlOf(upper), nullptr, changes), 0);
+    EXPECT_EQ(stored(2, "clientId = -5"), 1);
+    bool changed = true;
+    ASSERT_EQ(copy.addApplicationsFromXML(xmlOf(element(-5)), &changed, changes), 0);
+    EXPECT_FALSE(changed);
+}
+
 TEST_F(CopyToAppTest, XmlReachesTheCatalogueOnlyAsValues) {
     store(2, association(3));
     const char* documents[] = {

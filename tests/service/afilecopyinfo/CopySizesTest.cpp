@@ -141,12 +141,12 @@ TEST_F(CopyInfoTest, ATransferredDedupSizeThatCannotBeWrittenAnswers2) {
     EXPECT_TRUE(capture.contains("Encountered a DB error for archFileId [600] quadrelId [2] archCopyId [101]"));
 }
 
-// A 32-bit word above the columns' range names no row: never the row of the
-// word's signed image (archive file -600, job -70, copy -101 here).
-TEST_F(CopyInfoTest, IdWordsAboveTheirColumnsRangeNameNoRow) {
+// A 32-bit word from 2^31 up names the row of its signed image, the number
+// its column holds (archive file -600 of job 77, job -70, copy -101 here).
+TEST_F(CopyInfoTest, IdWordsFrom2To31NameTheRowsOfTheirSignedImages) {
     const auto word = [](int image) { return static_cast<uint32_t>(image); };
     sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, isValid) VALUES"
-        " (-600, 'neg', 2, 10, 500, 1, 1500, 70, 1), (606, 'f606', 2, 10, 500, 1, 1600, -70, 1);"
+        " (-600, 'neg', 2, 10, 500, 1, 1500, 77, 1), (606, 'f606', 2, 10, 500, 1, 1600, -70, 1);"
         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize, logicalSize) VALUES"
         " (606, 2, 101, 1, 5, 5);"
         "INSERT INTO archFileCopyDedup (archFileId, quadrelId, archCopyId, SIDBStoreId) VALUES"
@@ -154,28 +154,30 @@ TEST_F(CopyInfoTest, IdWordsAboveTheirColumnsRangeNameNoRow) {
     const struct {
         const char* name;
         ZKA_LoadArchFileSizesReq_t request;
-        uint32_t status, jobOfFile;
+        uint32_t jobOfFile, files;
     } loads[] = {
-        {"archive file", {70, word(-600), 2}, 2, 0},
-        {"job", {word(-70), 600, 2}, 0, 70},
+        {"archive file", {70, word(-600), 2}, 77, 2},
+        {"job", {word(-70), 600, 2}, 70, 1},
     };
     for (const auto& c : loads) {
         const auto reply = post<ZKA_LoadArchFileSizesResp_t>(kLoadSizes, c.request);
-        EXPECT_EQ(reply.status, c.status) << c.name;
+        EXPECT_EQ(reply.status, 0u) << c.name;
         EXPECT_EQ(reply.jobId, c.jobOfFile) << c.name;
-        EXPECT_EQ(reply.count, 0u) << c.name;
+        EXPECT_EQ(reply.count, c.files) << c.name;
     }
     const struct {
         const char* name;
         ZKA_SetTransDedupDataSizeReq_t request;
+        const char* row;
     } dedupSizes[] = {
-        {"archive file", {70, word(-600), 2, 101, 0, 11, 12}},
-        {"copy", {70, 600, 2, word(-101), 0, 11, 12}},
+        {"archive file", {70, word(-600), 2, 101, 0, 11, 12}, "archFileId = -600 AND archCopyId = 101"},
+        {"copy", {70, 600, 2, word(-101), 0, 11, 12}, "archFileId = 600 AND archCopyId = -101"},
     };
-    for (const auto& c : dedupSizes)
-        EXPECT_EQ(post<ZKA_SetTransDedupDataSizeResp_t>(kSetDedupSize, c.request).status, 1u) << c.name;
-    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archFileCopyDedup WHERE transDataSize <> 0 OR savedDataSize <> 0"),
-              0);
+    for (const auto& c : dedupSizes) {
+        EXPECT_EQ(post<ZKA_SetTransDedupDataSizeResp_t>(kSetDedupSize, c.request).status, 0u) << c.name;
+        EXPECT_EQ(catalog.scalar(std::string("SELECT transDataSize FROM archFileCopyDedup WHERE ") + c.row), 11)
+            << c.name;
+    }
 }
 
 MarkAfileCopyValidArgs_t markArgs(uint64_t archFileId, DBtran* tran = nullptr) {

@@ -145,6 +145,9 @@ TEST_F(AllocationTest, RefusalsAndFailures) {
     auto wideCopy = allocation(kEncryptingApp, 1);
     wideCopy.archCopyId = (uint64_t{1} << 32) | kCopy;  // names no copy: no file, no key on copy kCopy
     EXPECT_EQ(allocate(wideCopy).status, 39);
+    auto wideClient = allocation(kPlainApp, 1);
+    wideClient.clientId = (uint64_t{1} << 32) | 6;  // the procedure's client input: refused, never client 6
+    EXPECT_EQ(allocate(wideClient).status, 39);
     EXPECT_EQ(count("archFile"), 0);
     EXPECT_EQ(count("archFileCopy"), 0);
 

@@ -291,9 +291,11 @@ TEST_F(AfileLookupsTest, LastArchiveFileOfAnApplication) {
         name = reply->name ? reply->name : "";
     });
     // Archive file 8 is older than 5 under a higher id: the newest wins, not
-    // the last written. Archive file 9 is another subclient's.
+    // the last written. Archive file 9 is another subclient's; 10 was made
+    // after 2038.
     sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, isValid) VALUES"
-        " (8, 'afile8', 2, 20, 700, 3, 900, 1), (9, 'afile9', 2, 20, 701, 3, 2400, 1)");
+        " (8, 'afile8', 2, 20, 700, 3, 900, 1), (9, 'afile9', 2, 20, 701, 3, 2400, 1),"
+        " (10, 'afile10', 2, 20, 700, 3, 3000000000, 1)");
     const struct {
         Words6 request;  // appId, unread, beforeTime, fileType, flags, unread
         uint64_t archFileId, status;
@@ -302,6 +304,7 @@ TEST_F(AfileLookupsTest, LastArchiveFileOfAnApplication) {
         {{700, 0, 2500, 0, 0, 0}, 6, 0, "afile6"},  // valid or not
         {{700, 0, 2500, 0, 1, 0}, 5, 0, "afile5"},  // valid ones only
         {{700, 0, 3000, 3, 0, 0}, 7, 0, "afile7"},  // at beforeTime counts
+        {{700, 0, 3000000000, 3, 0, 0}, 10, 0, "afile10"},  // a time after 2038 is no id: it goes whole
         {{700, 0, 2500, 4, 1, 0}, 0, 1, ""},
         {{700, 0, 500, 0, 0, 0}, 0, 1, ""},
     };

@@ -191,6 +191,34 @@ TEST_F(MediaAgentRequestsTest, TheMediaAgentOfAnOperationComesFromTheCopyThePoli
     }
 }
 
+// A backup (operation 4) that names no copy is served by the default copy of
+// the policy its job was started with. A job too wide for its column names no
+// job: the subclient's own policy serves, never that of the job of its low half.
+TEST_F(MediaAgentRequestsTest, ABackupTakesItsJobsPolicyAndAJobTooWideForItsColumnNamesNoJob) {
+    sql("INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId, dataPolicy) VALUES (77, 2, 500, 20),"
+        " (-2147483643, 2, 500, 20)");
+    const struct {
+        const char* what;
+        uint64_t jobId;
+        const char* mediaAgent;
+    } cases[] = {
+        {"job 77 started with policy 20", 77, kMa3},
+        {"a job too wide: subclient 500's policy 10", (1ull << 32) + 77, kMa1},
+        // a job from 2^31 is the negative number its column holds, widened with its sign or not
+        {"job 2^31 + 5 started with policy 20", 0x80000005, kMa3},
+        {"job 2^31 + 5 widened with its sign", 0xFFFFFFFF80000005, kMa3},
+    };
+    for (const auto& c : cases) {
+        for (bool version110 : {false, true}) {
+            ZKA_GetMediaAgent110Req_t r = mediaAgentAsk(500, 0, 4);
+            r.jobId = c.jobId;
+            const Answer a = askMediaAgent(r, version110);
+            EXPECT_EQ(a.status, 0u) << c.what;
+            EXPECT_EQ(a.texts, std::vector<std::string>{c.mediaAgent}) << c.what;
+        }
+    }
+}
+
 // Running backup job 7001 of subclient 500 holds streams 1 (media group 80,
 // media agent 910) and 2 (media group 81, 911) of copy 101.
 TEST_F(MediaAgentRequestsTest, TheRunningJobsStreamInUseNamesTheMediaAgent) {

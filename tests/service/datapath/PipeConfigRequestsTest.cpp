@@ -107,6 +107,23 @@ protected:
     Seen compression(uint64_t appId) { return post(0x0D000097, {0, appId}); }
     Seen dataPipe(uint64_t appId) { return post(0x0D0000E6, {appId}); }
     Seen mangledPair(const char* src, const char* dest) { return post(0x0D0000F2, {7, 0, 0}, {{1, src}, {2, dest}}); }
+    // The in-process pair list of a client, its texts taken out and freed.
+    Pairs pairListOf(const char* client) {
+        ZKA_GetMangledDIPListReq_t req;
+        req.jobId = 7;
+        req.srcClientName = const_cast<char*>(client);
+        ZKA_GetMangledDIPListResp_t resp;
+        EXPECT_EQ(hx.getMangledDIPList2(&req, &resp), 0);
+        EXPECT_EQ(resp.status, 0u);
+        Pairs pairs;
+        for (uint32_t i = 0; i < resp.count; ++i) {
+            pairs.emplace_back(resp.entries[i].mangledSrcHostName, resp.entries[i].mangledDstHostName);
+            std::free(resp.entries[i].mangledSrcHostName);
+            std::free(resp.entries[i].mangledDstHostName);
+        }
+        std::free(resp.entries);
+        return pairs;
+    }
 
     InProcessNetwork net{"client1"};
     ZkSessionSend session{&net};
@@ -273,22 +290,26 @@ TEST_F(PipeConfigRequestsTest, AMangledPairFailsOnUnknownClientsAndAFailedLookUp
 }
 
 TEST_F(PipeConfigRequestsTest, ThePairListNamesTheAskingClientsSideFirstInFetchOrder) {
-    ZKA_GetMangledDIPListReq_t req;
-    req.jobId = 7;
-    req.srcClientName = const_cast<char*>("client1");
-    ZKA_GetMangledDIPListResp_t resp;
-    ASSERT_EQ(hx.getMangledDIPList2(&req, &resp), 0);
-    EXPECT_EQ(resp.status, 0u);
-    Pairs pairs;
-    for (uint32_t i = 0; i < resp.count; ++i) {
-        pairs.emplace_back(resp.entries[i].mangledSrcHostName, resp.entries[i].mangledDstHostName);
-        std::free(resp.entries[i].mangledSrcHostName);
-        std::free(resp.entries[i].mangledDstHostName);
-    }
-    std::free(resp.entries);
-    EXPECT_EQ(pairs, (Pairs{{"c-eth0*client1*8400*8401", "m1-eth0*ma1*8400*8401"},
+    EXPECT_EQ(pairListOf("client1"), (Pairs{{"c-eth0*client1*8400*8401", "m1-eth0*ma1*8400*8401"},
                             {"c-eth1*client1*8400*8401", "m2-eth0*ma2*8400*8401"},
                             {"c-eth2*client1*8400*8401", "m1-eth2*ma1*8400*8401"}}));
+}
+
+// A client whose id its column holds as a negative number (2^32 - 5) is
+// found on its own side of each pair, however the pair was stored, and named
+// on the other side of its peers' pairs.
+TEST_F(PipeConfigRequestsTest, ThePairListOfAClientWithANegativeIdStartsOnItsSide) {
+    sql("INSERT INTO APP_Client (id, name, net_hostname, releaseId, simOperatingSystemId, zkdPort, evmgrcPort)"
+        " VALUES (-5, 'upper', 'upper.net', 15, 31, 8500, 8501);"
+        "INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId, destInterface, isActive) VALUES"
+        " (5, -5, 'u-eth5', 900, 'c-eth5', 1), (6, 900, 'c-eth6', -5, 'u-eth6', 1)");
+    EXPECT_EQ(pairListOf("upper"), (Pairs{{"u-eth5*upper*8500*8501", "c-eth5*client1*8400*8401"},
+                                          {"u-eth6*upper*8500*8501", "c-eth6*client1*8400*8401"}}));
+    const Pairs ofClient1 = pairListOf("client1");
+    ASSERT_GE(ofClient1.size(), 2u);
+    EXPECT_EQ(Pairs(ofClient1.end() - 2, ofClient1.end()),
+              (Pairs{{"c-eth5*client1*8400*8401", "u-eth5*upper*8500*8501"},
+                     {"c-eth6*client1*8400*8401", "u-eth6*upper*8500*8501"}}));
 }
 
 TEST_F(PipeConfigRequestsTest, ThePairListFailsOrIsEmptyWithoutAListedPair) {

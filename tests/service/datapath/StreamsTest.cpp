@@ -1,7 +1,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <set>
+#include <string>
 
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
@@ -182,9 +184,9 @@ TEST_F(StreamsTest, AReleaseGivesBackTheMediaGroupsFirstStream) {
     EXPECT_EQ((post<ZKA_ReleaseStreamResp_t>(0x0D00002F, unknown).status), 100);
     EXPECT_EQ(inUse(501), 1);
 
-    // The job word is read whole (the reservations' job column is 64-bit): job
-    // 2^32 + 7001 holds no stream, and job 7001's stays taken. So does media
-    // group 80's for a media group id too wide for its column.
+    // A job word too wide for a 32-bit job names no reservation: job 2^32 +
+    // 7001 holds no stream, and job 7001's stays taken. So does media group
+    // 80's for a media group id too wide for its column.
     constexpr uint64_t kHigh = 1ULL << 32;
     uint64_t wide[][2] = {{kHigh + kJob, 80}, {kJob, kHigh + 80}};
     for (uint64_t(&w)[2] : wide) {
@@ -192,6 +194,31 @@ TEST_F(StreamsTest, AReleaseGivesBackTheMediaGroupsFirstStream) {
         EXPECT_EQ(inUse(501), 1) << w[0] << " " << w[1];
     }
     EXPECT_EQ((post<ZKA_ReleaseStreamResp_t>(0x0D00002F, unknown).status), 100);
+}
+
+// A job id from 2^31 to 2^32 - 1 is the negative number that its 32-bit
+// column holds, as the reservations keep it too: the job's streams are taken,
+// released and reset whether the peer sends the word widened with its sign or
+// not.
+TEST_F(StreamsTest, AJobIdFrom2To31IsTheNegativeJobItsColumnHolds) {
+    constexpr long long kJobOfUpperHalf = INT32_MIN + 5;  // 2^31 + 5 read as signed
+    sql("UPDATE MMResourceToJob SET JobId_l = " + std::to_string(kJobOfUpperHalf) + " WHERE JobId_l = 7001");
+    for (const uint64_t word : {uint64_t{0x80000005}, static_cast<uint64_t>(kJobOfUpperHalf)}) {
+        SCOPED_TRACE(word);
+        ArchGetAllocatedStream_t stream;
+        ASSERT_EQ(allocateStream(hx, request(static_cast<long long>(word)), stream), 0);
+        ASSERT_EQ(inUse(stream.o_RCID), 1);
+        uint64_t release[2] = {word, static_cast<uint64_t>(stream.o_MediaGroupId)};
+        EXPECT_EQ((post<ZKA_ReleaseStreamResp_t>(0x0D00002F, release).status), 0);
+        EXPECT_EQ(inUse(stream.o_RCID), 0);
+
+        ASSERT_EQ(allocateStream(hx, request(static_cast<long long>(word)), stream), 0);
+        ZKA_ResetAllocatedStreamReq_t reset{.jobId = word,
+                                            .mediaGroupId = static_cast<uint64_t>(stream.o_MediaGroupId),
+                                            .RCID = static_cast<uint64_t>(stream.o_RCID)};
+        EXPECT_EQ((post<ZKA_ResetAllocatedStreamResp_t>(0x0D000116, reset).status), 0);
+        EXPECT_EQ(inUse(stream.o_RCID), 0);
+    }
 }
 
 TEST_F(StreamsTest, AResetAnswersZeroToTheMediaAgentAndTellsInProcessCallersWhy) {

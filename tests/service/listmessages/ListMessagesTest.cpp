@@ -3,6 +3,7 @@
 // procedures behind the queries answer through stand-ins.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -228,6 +229,44 @@ TEST_F(ListMessagesTest, TheChunkListOfNoJobsIsEmptyAndAFailedQueryAnswers2) {
         EXPECT_EQ(r.count, 0u);
         EXPECT_EQ(r.entries, nullptr);
     });
+}
+
+// A job or deployment too wide for its column names no job: the query is not
+// asked for it, never for the job of its low half, and the other jobs are
+// listed.
+TEST_F(ListMessagesTest, TheChunkListNamesNoJobForAnIdTooWideForItsColumn) {
+    standInFor("archChunkByJob");
+    g_rows = {chunkRow(5000, 600)};
+    constexpr uint64_t kHigh = uint64_t{1} << 32;
+    const struct {
+        const char* what;
+        ChunkListJobMsg_t job;
+        std::vector<long long> handed;  // the job and deployment the query gets, none when empty
+    } cases[] = {
+        {"a job", {70, 2}, {70, 2}},
+        {"a job too wide", {kHigh + 70, 2}, {}},
+        {"a deployment too wide", {70, kHigh + 2}, {}},
+        // a job from 2^31 is the negative number its column holds, widened with its sign or not
+        {"job 2^31 + 5", {0x80000005, 2}, {INT32_MIN + 5, 2}},
+        {"job 2^31 + 5 widened with its sign", {0xFFFFFFFF80000005, 2}, {INT32_MIN + 5, 2}},
+    };
+    for (const auto& c : cases) {
+        g_inputs.clear();
+        ChunkListJobMsg_t jobs[] = {c.job, {71, 3}};
+        uint32_t listed = 0;
+        post<ZKA_GetChunkListByJobResp_t>(kChunkList, chunkRequest(jobs, 2, 0),
+                                          [&](const ZKA_GetChunkListByJobResp_t& r) {
+                                              EXPECT_EQ(r.status, 0) << c.what;
+                                              listed = r.count;
+                                          });
+        std::vector<std::vector<long long>> asked;
+        for (const DBRowValues& in : g_inputs) asked.push_back({zk::db::asInt64(in[0]), zk::db::asInt64(in[1])});
+        std::vector<std::vector<long long>> expected;
+        if (!c.handed.empty()) expected.push_back(c.handed);
+        expected.push_back({71, 3});
+        EXPECT_EQ(asked, expected) << c.what;
+        EXPECT_EQ(listed, expected.size()) << c.what << ": one piece per job asked";
+    }
 }
 
 // ---- MySQL log archive files ----

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -51,6 +52,21 @@ TEST_F(PipePairTest, JobsTakeTheConfiguredPairsInTurnOrientedToTheAskedSource) {
     GetPipePairByRoundRobinRet_t config;
     ASSERT_EQ(pick(900, 910, 0, config), 0);
     EXPECT_EQ(catalog.scalar("SELECT SUM(useCount_h) FROM archPipeline"), usesBefore);
+}
+
+// A client id from 2^31 to 2^32 - 1 is the negative number its column holds:
+// media agent 2^32 - 5's pair is found and turned to the asked source whether
+// the id comes widened with its sign or not.
+TEST_F(PipePairTest, AClientIdFrom2To31IsTheNegativeIdItsColumnHolds) {
+    sql("INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId, destInterface, isActive) VALUES"
+        " (4, -5, 'u-eth0', 900, 'c-eth4', 1)");
+    for (const uint64_t agent : {uint64_t{0xFFFFFFFB}, ~uint64_t{4}}) {
+        GetPipePairByRoundRobinRet_t toAgent, fromAgent;
+        ASSERT_EQ(pick(900, agent, 1, toAgent), 0) << agent;
+        EXPECT_EQ(toAgent.srcInterface + ">" + toAgent.destInterface, "c-eth4>u-eth0") << agent;
+        ASSERT_EQ(pick(agent, 900, 1, fromAgent), 0) << agent;
+        EXPECT_EQ(fromAgent.srcInterface + ">" + fromAgent.destInterface, "u-eth0>c-eth4") << agent;
+    }
 }
 
 TEST_F(PipePairTest, WithoutAPairTheClientsNetworkHostNamesAreUsed) {

@@ -207,6 +207,34 @@ TEST_F(ExchangeListingsTest, BackupSizeIsAnsweredForExchangeTypesOnly) {
     EXPECT_EQ(other.beforeDate, 0);
 }
 
+// A subclient or copy precedence too wide for its input names no archive
+// file: the procedure is not asked, never with the low half.
+TEST_F(ExchangeListingsTest, ASubclientOrPrecedenceTooWideForItsInputFindsNothing) {
+    constexpr uint64_t kHigh = uint64_t{1} << 32;
+    const struct {
+        const char* what;
+        uint64_t appId;
+        int64_t precedence;
+    } cases[] = {{"a subclient", kHigh + 500, 1}, {"a copy precedence", 500, static_cast<int64_t>(kHigh) + 1}};
+    for (const auto& c : cases) {
+        ScriptedProcedure procedure("archFileByTimeForE2K", {row(2, "\\SG1\\DB1", 1, 1, 10)});
+        ZKA_ListFullAndLogsForE2K60Req_t full{.appId = c.appId, .archFileName = "\\SG1\\DB1", .beforeDate = 77,
+                                              .copyPrecedence = c.precedence};
+        std::vector<AfileList37Msg_t> fullEntries;
+        EXPECT_EQ(fullAndLogs(full, fullEntries).status, 1u) << c.what;
+        ZKA_ListByTimeForE2K60Req_t byDate{.appId = c.appId, .archFileName = "\\SG1\\DB1", .afterDate = 1,
+                                           .beforeDate = 77, .copyPrecedence = c.precedence};
+        std::vector<AfileListForE2KMsg_t> timeEntries;
+        EXPECT_EQ(byTime(byDate, timeEntries).status, 1u) << c.what;
+        ZKA_GetBackupSizeReq_t sized{.archFileName = "db", .appId = c.appId, .appType = kExchangeType,
+                                     .copyPrecedence = c.precedence, .beforeDate = 77};
+        const ZKA_GetBackupSizeResp_t reply = size(sized);
+        EXPECT_EQ(reply.status, 0u) << c.what;
+        EXPECT_EQ(reply.backupSize, 0) << c.what;
+        EXPECT_TRUE(ScriptedProcedure::inputs().empty()) << c.what;
+    }
+}
+
 TEST_F(ExchangeListingsTest, DatabaseErrorsAnswerStatus2) {
     // The size reads the deployment's aged-data option first.
     zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 2, 2011);

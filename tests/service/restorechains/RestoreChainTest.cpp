@@ -79,6 +79,7 @@ TEST_F(RestoreChainTest, ChainRunsBackToTheNewestFullAndAnswersOldestFirst) {
         {"the subclients of a backup set", 0, 1, "", 1550, 0, kExcludeAged, 0, {8}},
         {"nothing before the time", 500, 0, "", 500, 0, kExcludeAged, 1, {}},
         {"a subclient id too wide", (1ull << 32) + 500, 0, "", 0, 0, kExcludeAged, 1, {}},
+        {"a copy precedence too wide: never copy 2", 500, 0, "", 4600, (1ll << 32) + 2, kExcludeAged, 1, {}},
     };
     for (const Case& c : cases) {
         ZKA_List60Req_t req{.appNumber = c.appNumber,

@@ -61,6 +61,7 @@ TEST_F(SystemStateListTest, NewestJobsFilesByAscendingId) {
         {"one subclient; a precedence below -1 is any copy", 500, 150, -5, 0, {1, 2, 3}, 150, 0},
         {"nothing before the time", 0, 50, 0, 1, {}, 50, 0},
         {"a subclient id too wide", 1ull << 32, 0, 0, 1, {}, 0, 0},
+        {"a copy precedence too wide: never copy 2", 0, 0, (1ll << 32) + 2, 1, {}, 0, (1ll << 32) + 2},
     };
     for (const auto& c : cases) {
         ZKA_ListSystemStateAfiles60Req_t req{.backupsetId = 1, .beforeDate = c.before, .copyPrecedence = c.copy,

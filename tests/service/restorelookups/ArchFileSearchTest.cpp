@@ -384,11 +384,13 @@ TEST_F(ArchFileSearchTest, OldestArchiveFiles) {
 }
 
 TEST_F(ArchFileSearchTest, ArchiveFilesOfOneName) {
-    // A later f3 of job 8, an f3 of another type in job 2, f0 of job 0, and an
-    // f3 of subclient 501 in job 2.
+    // A later f3 of job 8, an f3 of another type in job 2, f0 of job 0, an f3
+    // of subclient 501 in job 2, and the latest f3, of job 2^31 + 5 (as its
+    // column holds it).
     sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, objName1, appId, fileType, cTime, jobId, backupLevel,"
         " isValid) VALUES (16, 'f3', 2, 10, '', 500, 1, 2200, 8, 2, 1), (17, 'f3', 2, 10, '', 500, 2, 2002, 2, 2, 1),"
-        " (18, 'f0', 2, 10, '', 500, 1, 100, 0, 2, 1), (19, 'f3', 2, 10, '', 501, 1, 2100, 2, 2, 1)");
+        " (18, 'f0', 2, 10, '', 500, 1, 100, 0, 2, 1), (19, 'f3', 2, 10, '', 501, 1, 2100, 2, 2, 1),"
+        " (20, 'f3', 2, 10, '', 500, 1, 2600, -2147483643, 2, 1)");
     struct Case {
         const char* what;
         uint64_t code;
@@ -401,10 +403,12 @@ TEST_F(ArchFileSearchTest, ArchiveFilesOfOneName) {
         {"a null name", 0x0D000051, {500, 0, 1, 0, 2, nullptr}, 2, {}},
         {"of a job", 0x0D000051, {500, 0, 1, 0, 2, "f3"}, 0, {3}},
         {"of a job too wide for its column, never job 2", 0x0D000051, {500, 0, 1, 0, (1ull << 32) + 2, "f3"}, 0, {}},
+        {"of job 2^31 + 5", 0x0D000051, {500, 0, 1, 0, 0x80000005, "f3"}, 0, {20}},
         {"a name with an apostrophe", 0x0D000051, {500, 0, 1, 0, 4, "it's"}, 0, {7}},
         {"before a date, oldest first", 0x0D000051, {500, 0, 1, 2500, 0, "f3"}, 0, {3, 16}},
         {"created at the date", 0x0D000051, {500, 0, 1, 2000, 0, "f3"}, 0, {}},
         {"created later than the date", 0x0D000051, {500, 0, 1, 1500, 0, "f3"}, 0, {}},
+        {"before a date after 2038", 0x0D000051, {500, 0, 1, 3000000000, 0, "f3"}, 0, {3, 16, 20}},
         {"no job and no date: job 0", 0x0D000051, {500, 0, 1, 0, 0, "f3"}, 0, {}},
         {"no job and no date: the files of job 0", 0x0D000051, {500, 0, 1, 0, 0, "f0"}, 0, {18}},
         {"not valid", 0x0D000051, {500, 0, 1, 0, 6, "f10"}, 0, {}},

@@ -104,31 +104,37 @@ TEST_F(AnalyticsDataTest, StoringMachines) {
     EXPECT_TRUE(capture.contains("Error setting analytics vms information. Error [2011:"));
 }
 
-// An id word above its column's range names no client, subclient or
-// pseudo-client: the machines are not stored, never under the word's signed image.
-TEST_F(AnalyticsDataTest, StoringMachinesWithAnIdAboveItsColumnsRange) {
-    const uint32_t above = 0x80000000u + 5;
+// An id word from 2^31 up is the negative number its 32-bit column holds, as
+// the message's 32-bit fields carry it: the machine is stored under that
+// number and handed back as the same 32 bits.
+TEST_F(AnalyticsDataTest, StoringMachinesWithAnIdWordFrom2To31) {
+    const uint32_t upper = 0x80000000u + 5;
     const struct {
         const char* name;
         uint32_t ZKNewAnalyticsDataSet_t::*id;
+        size_t listed;  // its place in the numbers of a listed machine
+        const char* column;
     } cases[] = {
-        {"deployment", &ZKNewAnalyticsDataSet_t::quadrelId},
-        {"client", &ZKNewAnalyticsDataSet_t::clientId},
-        {"type", &ZKNewAnalyticsDataSet_t::appType},
-        {"backup set", &ZKNewAnalyticsDataSet_t::backupSetId},
-        {"subclient", &ZKNewAnalyticsDataSet_t::appId},
-        {"pseudo-client", &ZKNewAnalyticsDataSet_t::pseudoClientId},
+        {"deployment", &ZKNewAnalyticsDataSet_t::quadrelId, 0, "quadrelId"},
+        {"client", &ZKNewAnalyticsDataSet_t::clientId, 1, "clientId"},
+        {"type", &ZKNewAnalyticsDataSet_t::appType, 2, "appType"},
+        {"backup set", &ZKNewAnalyticsDataSet_t::backupSetId, 3, "backupSetId"},
+        {"subclient", &ZKNewAnalyticsDataSet_t::appId, 4, "appId"},
+        {"pseudo-client", &ZKNewAnalyticsDataSet_t::pseudoClientId, 5, "pseudoClientId"},
     };
     for (const auto& c : cases) {
-        ZKNewAnalyticsDataSet_t entries[2]{};
-        entries[0] = {2, 5, 106, 3, 500, 1, 0, 80, nullptr};
-        entries[1] = {2, 5, 106, 3, 501, 1, 0, 80, nullptr};
-        entries[1].*c.id = above;
-        ZKNewAnalyticsDataResp_t request{2, entries};
-        EXPECT_EQ(statusOf(kSet, request), 2) << c.name;
-        EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archAnalyticsVM WHERE jobId = 80"), 0) << c.name;
+        sql("DELETE FROM archAnalyticsVM WHERE jobId = 80");
+        ZKNewAnalyticsDataSet_t entry{2, 5, 106, 3, 501, 1, 0, 80, nullptr};
+        entry.*c.id = upper;
+        ZKNewAnalyticsDataResp_t request{1, &entry};
+        EXPECT_EQ(statusOf(kSet, request), 0) << c.name;
+        EXPECT_EQ(catalog.scalar(std::string("SELECT ") + c.column + " FROM archAnalyticsVM WHERE jobId = 80"),
+                  INT32_MIN + 5)
+            << c.name;
+        std::vector<uint32_t> numbers{2, 5, 106, 3, 501, 1, 0};
+        numbers[c.listed] = upper;
+        EXPECT_EQ(get(80), (std::vector<Vm>{{numbers, "(null)", 0}})) << c.name;
     }
-    EXPECT_TRUE(capture.contains("Error setting analytics vms information: an id does not fit its column"));
 }
 
 // A report names its machine by subclient and pseudo-client together: the

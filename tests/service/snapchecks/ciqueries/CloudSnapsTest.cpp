@@ -82,9 +82,10 @@ TEST_F(CloudSnapsTest, SnapshotsOfASubclient) {
     const Snap b{"snap-b", "db2", "aurora", "eu", "a2", "", 300, 101, 2, 11, 2};
     sql("UPDATE archCloudSnap SET status = 2 WHERE snapShotName = 'snap-b'");
     const uint64_t high = 1ull << 32;
-    // A subclient word above its column's range names no subclient, never
-    // subclient -400 of its signed image.
+    // A subclient word from 2^31 up names subclient -400 of its signed image,
+    // the number its column holds.
     insert(-400, 5, 104, 2, 11, 50, "snap-neg", "db1", "", "", attributeText("", ""));
+    const Snap negative{"snap-neg", "db1", "", "", "", "", 50, 104, 2, 11, 1};
     const auto word = [](int image) { return static_cast<uint32_t>(image); };
     // Subclient 402's snapshots share a time: the archive file, then the copy, orders them.
     const auto tie = [](const char* name, uint32_t archFileId, uint32_t copyId) {
@@ -111,7 +112,7 @@ TEST_F(CloudSnapsTest, SnapshotsOfASubclient) {
         {"one time, ordered by archive file and copy", {0, 402, 0, 0, 0, 0, 0, "", ""},
          {tie("tie-105-11", 105, 11), tie("tie-105-12", 105, 12), tie("tie-106", 106, 11)}},
         {"no snapshots", {0, 499, 0, 0, 0, 0, 0, "", ""}, {}},
-        {"a subclient above its column's range", {0, word(-400), 0, 0, 0, 0, 0, "", ""}, {}},
+        {"a subclient word from 2^31 up", {0, word(-400), 0, 0, 0, 0, 0, "", ""}, {negative}},
     };
     for (const auto& c : cases) {
         const Answer answer = list(c.request);
