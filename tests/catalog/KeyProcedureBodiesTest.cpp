@@ -18,6 +18,7 @@
 #include "Db/Proc/archFileEncryptionInfo.h"
 #include "Db/Proc/archGetArchFileListByEncKeyId.h"
 #include "Db/Proc/archGetEncKeyProviderAssociations.h"
+#include "Db/Proc/archGetEncKeysToAdjust.h"
 #include "Db/Proc/archGetQDCReservedData.h"
 #include "Db/Proc/archGetZkPwdV5EncryptionInfo.h"
 #include "Db/Proc/archSetQDCReservedData.h"
@@ -109,6 +110,9 @@ TEST_F(KeyBodies, CopyInfoNamesTheKeyCopyItsPairAndWhyACopyTakesNoPart) {
     EXPECT_EQ(kms.o_KeyProviderType, 2);
     EXPECT_EQ(kms.o_EncType, 5);
     EXPECT_EQ(kms.o_LastValidation, kNow - 1999000);
+    // A row that names no provider yet has no provider type, not the built-in one's.
+    ASSERT_EQ(catalog.exec("INSERT INTO ArchCopyEncProperties (CopyId, PubKey) VALUES (101, 'pub101')"), 0);
+    EXPECT_EQ(copyInfo(101, 0).o_KeyProviderType, 0);
 }
 
 TEST_F(KeyBodies, NewCopyPairGetsItsRowWithTheProviderOnceOnly) {
@@ -157,12 +161,17 @@ TEST_F(KeyBodies, CompanyInfoReadsThePairAndRefusesASecondProvider) {
         EXPECT_STREQ(got.o_KeyProviderGUID, "g2");
         EXPECT_EQ(got.o_LastValidation, kNow - 1990000);
     }
-    ArchCompanyEncryptionInfo none(nullptr);
-    none.setValues(8, 1);
-    ASSERT_EQ(getOneRow(&none, false, -1, 0), 0);
-    EXPECT_EQ(none.getDataPtr()->o_ErrorCode, 0);
-    EXPECT_EQ(none.getDataPtr()->o_KeyProviderId, 0);
-    EXPECT_STREQ(none.getDataPtr()->o_RSAPriKey, "");
+    // Company 8's row names no provider yet, company 9 has none: either may be given one.
+    ASSERT_EQ(catalog.exec("INSERT INTO ArchCompanyEncProperties (CompanyId, PubKey) VALUES (8, 'cpub8')"), 0);
+    for (int companyId : {8, 9}) {
+        ArchCompanyEncryptionInfo none(nullptr);
+        none.setValues(companyId, 1);
+        ASSERT_EQ(getOneRow(&none, false, -1, 0), 0);
+        EXPECT_EQ(none.getDataPtr()->o_ErrorCode, 0) << companyId;
+        EXPECT_EQ(none.getDataPtr()->o_KeyProviderId, 0) << companyId;
+        EXPECT_EQ(none.getDataPtr()->o_KeyProviderType, 0) << companyId;
+        EXPECT_STREQ(none.getDataPtr()->o_RSAPriKey, "");
+    }
 }
 
 TEST_F(KeyBodies, ReservedDataIsStoredUnderItsMasterKeyAndRotated) {
@@ -270,6 +279,53 @@ TEST_F(KeyBodies, PasswordKeyOperationsKeepTheMasterKeyParameterInStep) {
     EXPECT_EQ(set(1, "key2c", "wrapped-mk", 1, 0), 100);  // and back to the built-in one keeps it in the catalogue
     EXPECT_EQ(get().o_IsMasterKeyMovedToFile, 0);
     EXPECT_EQ(globalParam("ZkPwdV5_MasterKeyId"), "wrapped-mk");
+    // So does a rotation to a provider the catalogue does not know, and a new key in place of one in a file.
+    EXPECT_EQ(set(2, "", "/keys/mk4.key", 0, 1), 100);
+    EXPECT_EQ(set(1, "key2d", "uid-2", 5, 0), 100);
+    EXPECT_EQ(get().o_IsMasterKeyMovedToFile, 0);
+    EXPECT_EQ(set(2, "", "/keys/mk5.key", 0, 1), 100);
+    EXPECT_EQ(set(0, "key3", "mk6", 1, 0), 100);
+    EXPECT_EQ(get().o_IsMasterKeyMovedToFile, 0);
+}
+
+// Copies 101 (store 8) and 103 (whose pair is copy 110's) are copied from
+// copies 100 and 1. Keys of copy 100, which has no source copy, and keys under
+// the client's key only or re-keyed already (flag 4096) wait for nothing.
+TEST_F(KeyBodies, KeysToAdjustAreThoseStillWrappedForTheSourceCopyInKeyOrder) {
+    ASSERT_EQ(catalog.exec(
+                  "INSERT INTO archGroupCopy (id, archGroupId) VALUES (1, 10);"
+                  "UPDATE archGroupCopy SET sourceCopyId = 100, SIDBStoreId = 8 WHERE id = 101;"
+                  "UPDATE archGroupCopy SET sourceCopyId = 1, SIDBStoreId = 7 WHERE id = 103;"
+                  "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, flags, encRSA, encKey) VALUES"
+                  " (2, 2, 101, 0, 5, 'f2'), (1, 3, 101, 0, 4, 'f1q3'), (1, 2, 103, 1, 4, 'f1c103'),"
+                  " (1, 2, 101, 0, 4, 'f1'), (3, 2, 101, 4096, 4, 'done'), (4, 2, 101, 0, 1, 'client'),"
+                  " (5, 2, 100, 0, 4, 'source');"
+                  "INSERT INTO archFileSIDBKeys (archFileId, quadrelId, archCopyId, SIDBStoreId, encRSA, encKey) VALUES"
+                  " (2, 2, 101, 8, 4, 's2'), (1, 3, 101, 8, 4, 's1q3'), (1, 2, 103, 7, 4, 's1c103'),"
+                  " (1, 2, 101, 9, 4, 's1s9'), (1, 2, 101, 8, 4, 's1'), (4, 2, 101, 8, 1, 'client'),"
+                  " (5, 2, 100, 8, 4, 'source')"),
+              0);
+    // File, deployment, copy, store, key, encRSA, source copy, the copy whose pair wraps for it.
+    using Row = std::tuple<int, int, int, int, std::string, int, int, int>;
+    auto keys = [](int mode) {
+        ArchGetEncKeysToAdjust proc(nullptr);
+        proc.setValues(mode);
+        return allRows(proc, [](const ArchGetEncKeysToAdjust_t& r) {
+            return Row{r.o_archFileId, r.o_quadrelId, r.o_destCopyId, r.o_destSIDBStoreId,
+                       r.o_encKey,     r.o_encRSA,    r.o_srcCopyId,  r.o_destKeyCopyId};
+        });
+    };
+    // Mode 2: the archive file copies, with their copy's store.
+    EXPECT_EQ(keys(2), (std::vector<Row>{{1, 2, 101, 8, "f1", 4, 100, 101},
+                                         {1, 2, 103, 7, "f1c103", 4, 1, 110},
+                                         {1, 3, 101, 8, "f1q3", 4, 100, 101},
+                                         {2, 2, 101, 8, "f2", 5, 100, 101}}));
+    // Any other mode: the keys in the dedup stores, each with its own store.
+    EXPECT_EQ(keys(1), (std::vector<Row>{{1, 2, 101, 8, "s1", 4, 100, 101},
+                                         {1, 2, 101, 9, "s1s9", 4, 100, 101},
+                                         {1, 2, 103, 7, "s1c103", 4, 1, 110},
+                                         {1, 3, 101, 8, "s1q3", 4, 100, 101},
+                                         {2, 2, 101, 8, "s2", 4, 100, 101}}));
 }
 
 class EncryptionSettingsBodies : public zk::test::CatalogTest {
@@ -413,6 +469,18 @@ TEST_F(EncryptionSettingsBodies, FileInfoGivesTheStoredKeyOrARowThatCountsAsNotF
     const ArchFileEncryptionInfo_t plain = info(3, 102);
     EXPECT_EQ(plain.o_jobId, 78);
     EXPECT_STREQ(plain.o_encKey, "");
+    // File 6's subclient is gone and copy 102 is not in the catalogue: no client, type or store.
+    ASSERT_EQ(catalog.exec("INSERT INTO archFile (id, quadrelId, name, archGroupId, appId, jobId) VALUES"
+                           " (6, 2, 'af6', 10, 59, 80);"
+                           "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, encRSA, encKeyType, encKey)"
+                           " VALUES (6, 2, 102, 0, 5, 'k6')"),
+              0);
+    const ArchFileEncryptionInfo_t orphan = info(6, 102);
+    EXPECT_EQ(orphan.o_jobId, 80);
+    EXPECT_EQ(orphan.o_appId, 59);
+    EXPECT_EQ(orphan.o_clientId, 0);
+    EXPECT_EQ(orphan.o_appTypeId, 0);
+    EXPECT_EQ(orphan.o_SIDBStoreId, 0);
 }
 
 TEST_F(EncryptionSettingsBodies, FileInfoHandsOutThePrivateKeyFormOfTheDisasterRecoveryMode) {
@@ -517,6 +585,15 @@ TEST_F(EncryptionSettingsBodies, EncKeyCursorListsTheKeysInListOrderWithWhatOpen
                            " VALUES (5, 3, 100, 2, 5, 'k5'), (6, 2, 101, 2, 5, 'k6'), (7, 2, 100, 2, 5, 'k7')"),
               0);
     EXPECT_EQ(list("SELECT 5 UNION ALL SELECT 6 UNION ALL SELECT 7", 100), std::vector<Row>{});
+
+    // File 8's subclient is gone: no client's settings open its key, not even those of client 1.
+    ASSERT_EQ(catalog.exec("INSERT INTO APP_ClientProp (componentNameId, attrName, attrVal, modified) VALUES"
+                           " (1, 'restore access', '1', 0), (1, 'RSA Private Key BPF', 'bpf1', 0);"
+                           "INSERT INTO archFile (id, quadrelId, appId) VALUES (8, 2, 59);"
+                           "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, encRSA, encKeyType, encKey)"
+                           " VALUES (8, 2, 100, 0, 5, 'k8')"),
+              0);
+    EXPECT_EQ(list("SELECT 8", 100), (std::vector<Row>{{8, 0, 5, "k8", 0, 0, "", 100}}));
 }
 
 TEST_F(EncryptionSettingsBodies, EncKeyCursorRunsNothingButAListOfIds) {
@@ -556,7 +633,8 @@ TEST(FinishedJobKeys, ListsUnprocessedJobsUntilTheCleanUpMarksThem) {
 
 TEST(KeyProviderAssociations, ListsTheCopiesCompaniesAndDeploymentOfAProvider) {
     zk::test::TestCatalog catalog;
-    ASSERT_EQ(catalog.exec("INSERT INTO ArchCopyEncProperties (CopyId, KeyProviderId) VALUES (100, 2), (101, 3);"
+    ASSERT_EQ(catalog.exec("INSERT INTO ArchCopyEncProperties (CopyId, KeyProviderId) VALUES"
+                           " (100, 2), (101, 3), (99, 2);"
                            "INSERT INTO ArchCompanyEncProperties (CompanyId, KeyProviderId) VALUES (7, 2);"
                            "INSERT INTO ArchDeploymentEncProperties (Name, KeyProviderId) VALUES"
                            " ('ReservedData', 2), ('ZkPwdV5EncKey', 2)"),
@@ -568,7 +646,7 @@ TEST(KeyProviderAssociations, ListsTheCopiesCompaniesAndDeploymentOfAProvider) {
             return std::pair{row.o_entityType, row.o_entityId};
         });
     };
-    EXPECT_EQ(entities(2), (std::vector<std::pair<int, int>>{{1, 2}, {18, 100}, {61, 7}}));
+    EXPECT_EQ(entities(2), (std::vector<std::pair<int, int>>{{1, 2}, {18, 99}, {18, 100}, {61, 7}}));
     EXPECT_EQ(entities(3), (std::vector<std::pair<int, int>>{{18, 101}}));
     EXPECT_EQ(entities(4), (std::vector<std::pair<int, int>>{}));  // the first read gives 100
 }

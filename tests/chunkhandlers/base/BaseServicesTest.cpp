@@ -109,9 +109,9 @@ TEST_F(BaseServices, StoresTheNewKeyOfTheDestinationCopy) {
 
     // A dedup copy: also the key of the store the reader writes to, else the copy's own store.
     // Another job's, another reader's and another copy's streams name no store of this reader,
-    // and the reader's own stream names none yet.
+    // and the reader's own stream names none yet (the other copy's sorts first).
     ASSERT_EQ(catalog.exec("INSERT INTO ArchJobStreamStatus (JobId, StreamReaderId, DestCopyId, destSIDBStoreId) "
-                           "VALUES (71, 3, 101, 7), (70, 4, 101, 8), (70, 3, 102, 9), (70, 3, 101, 0)"),
+                           "VALUES (71, 3, 101, 7), (70, 4, 101, 8), (70, 3, 99, 9), (70, 3, 101, 0)"),
               0);
     ASSERT_EQ(save(kDedupCopy), 0);
     ASSERT_EQ(catalog.exec("UPDATE ArchJobStreamStatus SET destSIDBStoreId = 6"

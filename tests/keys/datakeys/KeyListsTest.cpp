@@ -268,7 +268,16 @@ TEST_F(KeyLists, NetworkOnlyKeyIsMadeOncePerArchiveFileCopy) {
               0);
     addFile(3, 50, kEncRSAClient, wrapped(clientKey, clientKeyPair().publicKey));
     addFile(4, 60, 0, ZkcBucket());
-    for (int id : {3, 4}) {
+    // Nor does a user-protected row of the same file id elsewhere: file 5 of
+    // deployment 2 is subclient 50's, while file 5 of deployment 3 is subclient
+    // 60's and client-wrapped; file 6's client-wrapped row is on copy 101.
+    addFile(5, 50, kEncRSAClient, wrapped(clientKey, clientKeyPair().publicKey));
+    addFile(6, 60, 0, ZkcBucket());
+    ASSERT_EQ(catalog.exec("INSERT INTO archFile (id, quadrelId, appId) VALUES (5, 3, 60);"
+                           "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, encRSA, encKeyType) VALUES"
+                           " (5, 3, 100, 1, 5), (6, 2, 101, 1, 5)"),
+              0);
+    for (int id : {3, 4, 5, 6}) {
         AMEncryptionKey_t made;
         ASSERT_EQ(enc.getNetworkOnlyEncryptionKey(70, {id, kCopy, 2}, made), 0);
         EXPECT_NE(made.key, kDummy) << id;

@@ -114,16 +114,25 @@ TEST_F(SourceCopyRekey, ASharedKeyIsReferredToFromTheCopyAndItsStore) {
                            "('MMCONFIG_ENABLE_ENCRYPTION_SHARING_BASED_ON_CLIENT', 1)"),
               0);
     addArchFileCopy(20, 50, 102, kEncRSASourceCopy, storedAs(kEncRSASourceCopy));
+    // Beside the store's row of the key, rows that differ from it in one part
+    // only: another file, deployment 3, copy 104, store 9. They stay.
     ASSERT_EQ(catalog.exec("INSERT INTO archFileSIDBKeys (archFileId, quadrelId, archCopyId, SIDBStoreId, encKeyType, "
-                           "encKey, encRSA, encKeyId) VALUES (20, 2, 102, 8, 5, 'old', 4, 0)"),
+                           "encKey, encRSA, encKeyId) VALUES (20, 2, 102, 8, 5, 'old', 4, 0),"
+                           " (21, 2, 102, 8, 5, 'other', 4, 0), (20, 3, 102, 8, 5, 'other', 4, 0),"
+                           " (20, 2, 104, 8, 5, 'other', 4, 0), (20, 2, 102, 9, 5, 'other', 4, 0)"),
               0);
     AMEncryption sharing;
     ASSERT_EQ(sharing.checkAndDecryptSourceCopyRSAAndSaveToDB(20, 2, 100, 102, 8, kJob), 0);
     const CopyRow row = copyRow(20, 102);
     EXPECT_GE(row.encKeyId, 1);
-    EXPECT_EQ(catalog.scalar("SELECT encKeyId FROM archFileSIDBKeys WHERE archFileId = 20"), row.encKeyId);
-    EXPECT_EQ(storeKeyText(20), "");
-    EXPECT_EQ(catalog.scalar("SELECT encRSA FROM archFileSIDBKeys WHERE archFileId = 20"), kEncRSACopy);
+    const std::string storeRow = " FROM archFileSIDBKeys WHERE archFileId = 20 AND quadrelId = 2 AND "
+                                 "archCopyId = 102 AND SIDBStoreId = 8";
+    EXPECT_EQ(catalog.scalar("SELECT encKeyId" + storeRow), row.encKeyId);
+    EXPECT_EQ(catalog.text("SELECT encKey" + storeRow), "");
+    EXPECT_EQ(catalog.scalar("SELECT encRSA" + storeRow), kEncRSACopy);
+    EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archFileSIDBKeys WHERE encKey = 'other' AND encRSA = 4 AND "
+                             "encKeyId = 0"),
+              4);
     EXPECT_EQ(opened(catalog.text("SELECT encKey FROM ArchEncKeys WHERE encKeyId = " + std::to_string(row.encKeyId)),
                      kEncRSACopy, 102),
               dataKey);
