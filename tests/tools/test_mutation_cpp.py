@@ -28,7 +28,8 @@ class MutantsTest(unittest.TestCase):
             ("struct R {\n    static constexpr VLField kJobId{1, 1, 14249897};\n};\n",
              [(2, "table-number", "1", "2"), (2, "table-number", "1", "2"),
               (2, "table-number", "14249897", "14249898")]),
-            ("static_assert(sizeof(R) == 16);\nconstexpr size_t bytesFor(int n) { return n * 8; }\n", []),
+            ("static_assert(sizeof(R) == 16);\nconstexpr size_t bytesFor(int n) { return n * 8; }\n"
+             "constexpr int twice(int n = 2) { return n + n; }\n", []),
             ("void fill(const RequestFields& request, A& a) {\n    a.id = request.number(3);\n}\n",
              [(2, "field-number", "3", "4")]),
             ("bool f(int a, int b) {\n    std::vector<int> v;\n    return a < b && b >= 2;\n}\n",
@@ -51,13 +52,13 @@ class MutantsTest(unittest.TestCase):
                 self.assertEqual(sorted(listed(source)), sorted(expected))
 
     def test_ids_survive_an_edit_elsewhere_and_tell_equal_lines_apart(self):
-        source = "constexpr int kA[] = {7};\nconstexpr int kB[] = {7};\nbool f(int a) { return a == 1; }\n"
-        before = {m.line: m.id for m in mutation_cpp.mutants("f.cpp", source)}
-        after = {m.line - 2: m.id for m in mutation_cpp.mutants("f.cpp", "// a comment\n\n" + source)}
+        source = "constexpr int kA[] = {7, 7};\nbool f(int a) { return a == 1; }\n"
+        before = [(m.line, m.id) for m in mutation_cpp.mutants("f.cpp", source)]
+        after = [(m.line - 2, m.id) for m in mutation_cpp.mutants("f.cpp", "// a comment\n\n" + source)]
         self.assertEqual(before, after)
-        self.assertEqual(len(set(before.values())), 3)
+        self.assertEqual(len({id for _, id in before}), 3)
         other = {m.id for m in mutation_cpp.mutants("g.cpp", source)}
-        self.assertFalse(other & set(before.values()))
+        self.assertFalse(other & {id for _, id in before})
 
     def test_the_sample_mixes_the_kinds_keeps_every_number_and_follows_the_seed(self):
         source = ("constexpr int kA = 4;\nint f(Req* req, int rc) {\n    if (rc != 0) return rc;\n"
