@@ -9,6 +9,7 @@ import unittest
 
 TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
 sys.path.insert(0, TOOLS)
+import mutation_aside  # noqa: E402
 import mutation_cpp  # noqa: E402
 import mutation_patch  # noqa: E402
 
@@ -69,6 +70,20 @@ class MutantsTest(unittest.TestCase):
         self.assertEqual(len(sampled), 4)
         self.assertEqual(len({kind for _, kind, _, _ in sampled}), 4)
         self.assertTrue(any(listed(source, seed=seed, sample=3) != sampled for seed in range(6, 12)))
+
+
+class AsideTest(unittest.TestCase):
+    def test_the_unit_is_compiled_from_the_patched_copy_with_its_own_folder_for_quoted_includes(self):
+        compile_ = ["/usr/bin/g++", "-I/src", "-MD", "-MT", "s/a.o", "-MF", "s/a.o.d", "-o", "s/a.o", "-c",
+                    "/src/service/chunks/A.cpp"]
+        self.assertEqual(mutation_aside.compile_arguments(compile_, "/src/service/chunks/A.cpp", "/w/A.cpp", "/w/u.o"),
+                         ["/usr/bin/g++", "-iquote", "/src/service/chunks", "-I/src", "-o", "/w/u.o", "-c", "/w/A.cpp"])
+
+    def test_the_link_is_read_out_of_ninjas_line(self):
+        line = ": && /usr/bin/g++ -fPIC -shared -Wl,-soname,libx.so.1 -o libx.so.1.0 a.o 'b c.o' -lz && :"
+        self.assertEqual(mutation_aside.link_arguments(line),
+                         ["/usr/bin/g++", "-fPIC", "-shared", "-Wl,-soname,libx.so.1", "-o", "libx.so.1.0", "a.o",
+                          "b c.o", "-lz"])
 
 
 class PatcherTest(unittest.TestCase):
