@@ -228,8 +228,7 @@ def argument_changes(content, toks, skip):
         for n, ((a, b, text), kind) in enumerate(zip(args, kinds)):
             if kind is None:
                 continue
-            for constant in {"request": ["0"], "status": ["0"],
-                             "flag": ["true", "false"]}[kind]:
+            for constant in ["true", "false"] if kind == "flag" else [zero_of(text)]:
                 if constant != text:
                     yield a, b, text, constant, f"{kind}-constant"
             if n + 1 < len(args) and kinds[n + 1] == kind and args[n + 1][2] != text:
@@ -252,6 +251,12 @@ def after_if(toks, at):
             break
         j -= 1
     return j > 0 and toks[j - 1].text == "if"
+
+
+def zero_of(text):
+    """The 0 of the argument's own type: a variadic call (a printf-style where text) reads it as it read the
+    argument."""
+    return "0" if re.fullmatch(r"\d+", text) else f"decltype({text}){{}}"
 
 
 def in_branch(toks, at):

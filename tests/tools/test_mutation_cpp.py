@@ -36,9 +36,10 @@ class MutantsTest(unittest.TestCase):
             ("bool f(int a, int b) {\n    std::vector<int> v;\n    return a < b && b >= 2;\n}\n",
              [(3, "comparison", "<", "<="), (3, "comparison", ">=", ">")]),
             ("void f(Req* req) {\n    proc.setValues(req->jobId, req->quadrelId, true);\n}\n",
-             [(2, "request-constant", "req->jobId", "0"),
+             [(2, "request-constant", "req->jobId", "decltype(req->jobId){}"),
               (2, "request-swap", "req->jobId, req->quadrelId", "req->quadrelId, req->jobId"),
-              (2, "request-constant", "req->quadrelId", "0"), (2, "flag-constant", "true", "false")]),
+              (2, "request-constant", "req->quadrelId", "decltype(req->quadrelId){}"),
+              (2, "flag-constant", "true", "false")]),
             ("int f() {\n    const int rc = g();\n    if (rc != DB_OK) {\n        cleanUp(x);\n        return rc;\n"
              "    }\n    if (int s = h(); !s.ok()) return amhx::kStatusFailed;\n    return rc;\n}\n",
              [(3, "check-removed", "rc != DB_OK", "(rc != DB_OK) && false"), (3, "comparison", "!=", "=="),
