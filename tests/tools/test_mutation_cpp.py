@@ -1,0 +1,132 @@
+"""The C++ pass of tools/mutate: the mutants listed for sample sources, their
+ids, the sample, and the patched file put back on every path."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
+sys.path.insert(0, TOOLS)
+import mutation_aside  # noqa: E402
+import mutation_cpp  # noqa: E402
+import mutation_patch  # noqa: E402
+
+
+def listed(source, **options):
+    return [(m.line, m.kind, m.original, m.mutated) for m in mutation_cpp.mutants("f.cpp", source, **options)]
+
+
+class MutantsTest(unittest.TestCase):
+    def test_the_mutants_of_each_kind(self):
+        cases = [
+            # (source, the mutants: line, kind, original, mutated)
+            ("constexpr std::array<uint64_t, 3> kTypes = {2, 0x1F, 7};  // 5\n",
+             [(1, "table-number", "2", "3"), (1, "table-number", "0x1F", "0x20"), (1, "table-number", "7", "8")]),
+            ("constexpr int kLast = 13;\nconst std::map<int, int> kBits{{1, 0x8u}};\nconst int kRead = f(3);\n",
+             [(1, "table-number", "13", "14"), (2, "table-number", "1", "2"), (2, "table-number", "0x8u", "0x9u")]),
+            ("struct R {\n    static constexpr VLField kJobId{1, 1, 14249897};\n};\n",
+             [(2, "table-number", "1", "2"), (2, "table-number", "1", "2"),
+              (2, "table-number", "14249897", "14249898")]),
+            ("static_assert(sizeof(R) == 16);\nconstexpr size_t bytesFor(int n) { return n * 8; }\n"
+             "constexpr int twice(int n = 2) { return n + n; }\n", []),
+            ("void fill(const RequestFields& request, A& a) {\n    a.id = request.number(3);\n}\n",
+             [(2, "field-number", "3", "4")]),
+            ("bool f(int a, int b) {\n    std::vector<int> v;\n    return a < b && b >= 2;\n}\n",
+             [(3, "comparison", "<", "<="), (3, "comparison", ">=", ">")]),
+            ("void f(Req* req) {\n    proc.setValues(req->jobId, req->quadrelId, true);\n}\n",
+             [(2, "request-constant", "req->jobId", "decltype(req->jobId){}"),
+              (2, "request-swap", "req->jobId, req->quadrelId", "req->quadrelId, req->jobId"),
+              (2, "request-constant", "req->quadrelId", "decltype(req->quadrelId){}"),
+              (2, "flag-constant", "true", "false")]),
+            ("int f() {\n    const int rc = g();\n    if (rc != DB_OK) {\n        cleanUp(x);\n        return rc;\n"
+             "    }\n    if (int s = h(); !s.ok()) return amhx::kStatusFailed;\n    return rc;\n}\n",
+             [(3, "check-removed", "rc != DB_OK", "(rc != DB_OK) && false"), (3, "comparison", "!=", "=="),
+              (5, "status-zero", "rc", "0"), (7, "check-removed", "!s.ok()", "(!s.ok()) && false"),
+              (7, "status-zero", "amhx::kStatusFailed", "0")]),
+            # Log lines, comments, texts and the success returned stay.
+            ("int f(Req* req) {\n    log.Debug(kTag, \"a < b %d\", req->jobId == 1);\n    // if (rc != 0) return rc;\n"
+             "    if (x) return amhx::kStatusSuccess;\n    return 0;\n}\n", []),
+        ]
+        for source, expected in cases:
+            with self.subTest(source=source):
+                self.assertEqual(sorted(listed(source)), sorted(expected))
+
+    def test_ids_survive_an_edit_elsewhere_and_tell_equal_lines_apart(self):
+        source = "constexpr int kA[] = {7, 7};\nbool f(int a) { return a == 1; }\n"
+        before = [(m.line, m.id) for m in mutation_cpp.mutants("f.cpp", source)]
+        after = [(m.line - 2, m.id) for m in mutation_cpp.mutants("f.cpp", "// a comment\n\n" + source)]
+        self.assertEqual(before, after)
+        self.assertEqual(len({id for _, id in before}), 3)
+        other = {m.id for m in mutation_cpp.mutants("g.cpp", source)}
+        self.assertFalse(other & {id for _, id in before})
+
+    def test_the_sample_mixes_the_kinds_keeps_every_number_and_follows_the_seed(self):
+        source = ("constexpr int kA = 4;\nint f(Req* req, int rc) {\n    if (rc != 0) return rc;\n"
+                  "    g(req->a, req->b, true);\n    return rc < 3 ? 1 : 2;\n}\n")
+        sampled = listed(source, seed=5, sample=3)
+        self.assertEqual(sampled, listed(source, seed=5, sample=3))
+        self.assertIn((1, "table-number", "4", "5"), sampled)
+        self.assertEqual(len(sampled), 4)
+        self.assertEqual(len({kind for _, kind, _, _ in sampled}), 4)
+        self.assertTrue(any(listed(source, seed=seed, sample=3) != sampled for seed in range(6, 12)))
+
+
+class AsideTest(unittest.TestCase):
+    def test_the_unit_is_compiled_from_the_patched_copy_with_its_own_folder_for_quoted_includes(self):
+        compile_ = ["/usr/bin/g++", "-I/src", "-MD", "-MT", "s/a.o", "-MF", "s/a.o.d", "-o", "s/a.o", "-c",
+                    "/src/service/chunks/A.cpp"]
+        self.assertEqual(mutation_aside.compile_arguments(compile_, "/src/service/chunks/A.cpp", "/w/A.cpp", "/w/u.o"),
+                         ["/usr/bin/g++", "-iquote", "/src/service/chunks", "-I/src", "-o", "/w/u.o", "-c", "/w/A.cpp"])
+
+    def test_the_link_is_read_out_of_ninjas_line(self):
+        line = ": && /usr/bin/g++ -fPIC -shared -Wl,-soname,libx.so.1 -o libx.so.1.0 a.o 'b c.o' -lz && :"
+        self.assertEqual(mutation_aside.link_arguments(line),
+                         ["/usr/bin/g++", "-fPIC", "-shared", "-Wl,-soname,libx.so.1", "-o", "libx.so.1.0", "a.o",
+                          "b c.o", "-lz"])
+
+
+class PatcherTest(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.root)
+        self.work = os.path.join(self.root, "work")
+        with open(os.path.join(self.root, "a.cpp"), "w") as f:
+            f.write("original")
+
+    def read(self):
+        with open(os.path.join(self.root, "a.cpp")) as f:
+            return f.read()
+
+    def patcher(self):
+        patcher = mutation_patch.Patcher(self.root, self.work, os.path.join(self.root, "lock"))
+        self.addCleanup(patcher.lock.close)
+        return patcher
+
+    def test_the_file_is_put_back_when_the_block_fails(self):
+        patcher = self.patcher()
+        with self.assertRaises(KeyboardInterrupt):
+            with patcher.patched("a.cpp", "mutated"):
+                self.assertEqual(self.read(), "mutated")
+                raise KeyboardInterrupt
+        self.assertEqual(self.read(), "original")
+        self.assertFalse(os.path.exists(patcher.journal))
+
+    def test_a_file_left_patched_by_a_killed_pass_is_put_back_by_the_next(self):
+        killed = ("import os, sys; sys.path.insert(0, sys.argv[1]); import mutation_patch\n"
+                  "patcher = mutation_patch.Patcher(sys.argv[2], sys.argv[3], sys.argv[4])\n"
+                  "with patcher.patched('a.cpp', 'mutated'):\n    os._exit(9)\n")
+        subprocess.run([sys.executable, "-c", killed, TOOLS, self.root, self.work, os.path.join(self.root, "lock")])
+        self.assertEqual(self.read(), "mutated")
+        self.patcher()
+        self.assertEqual(self.read(), "original")
+
+    def test_a_second_pass_on_the_tree_is_refused(self):
+        self.patcher()
+        with self.assertRaises(SystemExit):
+            self.patcher()
+
+
+if __name__ == "__main__":
+    unittest.main()
