@@ -61,7 +61,7 @@ TEST_F(FileSystemAgent, AMissingAgentIsRegisteredCreatedAndDeconfigured) {
         EXPECT_EQ(count("App_UAGName WHERE deconfigured = 1"), 1);
         EXPECT_EQ(count("APP_Application a JOIN APP_BackupSetName b ON b.id = a.backupSet WHERE a.clientId = 5"
                         " AND a.instance = 1 AND a.subclientName = 'default' AND b.name = 'defaultBackupSet'"
-                        " AND a.appTypeId = " + type),
+                        " AND a.subclientStatus = 0 AND a.appTypeId = " + type),
                   1);
         EXPECT_EQ(count("APP_Application WHERE id > 4 AND backupSet IN (1, 2, 3)"), 0) << "another's backup set";
     }
