@@ -131,6 +131,43 @@ TEST_F(NoLastCycle, ListsEachSubclientWhoseLatestCycleTheCopyLacks) {
     EXPECT_EQ(apps(), (std::vector<int>{500}));
 }
 
+// Subclients 510 to 520 each differ from one that lacks its latest cycle on the copy in one thing. Not
+// listed: 510's rows on the policy are not valid (its valid row is on policy 20), 511's valid row is aged,
+// 513 has no cycle property, 516's cycle job is of policy 20, 517's cycle job has no valid row (another job
+// has), 518's valid row is of another deployment, 519's row on the copy is only bit-1 disabled, 520's
+// unfinished row on the copy is of another deployment. Listed: 512 (its valid row bit-1 disabled), 514 (snapshots
+// enabled once, no longer) and 515 (snapshots not enabled).
+TEST_F(NoLastCycle, EachConditionOfTheLatestCycleDecides) {
+    sql(R"(
+        INSERT INTO APP_Application (id, appTypeId, backupSet) VALUES (510, 33, 510), (511, 33, 511), (512, 33, 512),
+            (513, 33, 513), (514, 33, 514), (515, 33, 515), (516, 33, 516), (517, 33, 517), (518, 33, 518),
+            (519, 33, 519), (520, 33, 520);
+        INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal, modified) VALUES
+            (510, 'sys:full cycle num', '1', 0), (511, 'sys:full cycle num', '1', 0), (512, 'sys:full cycle num', '1', 0),
+            (513, 'Other', '1', 0), (514, 'sys:full cycle num', '1', 0), (514, 'Enable Snap Backups', '1', 7),
+            (515, 'sys:full cycle num', '1', 0), (515, 'Enable Snap Backups', '0', 0),
+            (516, 'sys:full cycle num', '1', 0), (517, 'sys:full cycle num', '1', 0), (518, 'sys:full cycle num', '1', 0),
+            (519, 'sys:full cycle num', '1', 0), (520, 'sys:full cycle num', '1', 0);
+        INSERT INTO JMBkpStats (jobId, quadrelId, appId, dataArchGrpId, logArchGrpId, status, fullCycleNum) VALUES
+            (20, 2, 510, 10, 0, 1, 1), (21, 2, 511, 10, 0, 1, 1), (22, 2, 512, 10, 0, 1, 1), (23, 2, 513, 10, 0, 1, 1),
+            (24, 2, 514, 10, 0, 1, 1), (25, 2, 515, 10, 0, 1, 1), (26, 2, 516, 20, 0, 1, 1), (27, 2, 517, 10, 0, 1, 1),
+            (37, 2, 517, 10, 0, 1, 0), (28, 2, 518, 10, 0, 1, 1), (29, 2, 519, 10, 0, 1, 1), (30, 2, 520, 10, 0, 1, 1);
+        INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, dataType, status, appId, disabled) VALUES
+            (20, 2, 10, 11, 1, 101, 510, 0), (20, 2, 10, 12, 1, 101, 510, 0), (20, 2, 20, 21, 1, 100, 510, 0),
+            (21, 2, 10, 11, 1, 100, 511, 256), (21, 2, 10, 12, 1, 101, 511, 0),
+            (22, 2, 10, 11, 1, 100, 512, 1), (22, 2, 10, 12, 1, 101, 512, 0),
+            (23, 2, 10, 11, 1, 100, 513, 0), (23, 2, 10, 12, 1, 101, 513, 0),
+            (24, 2, 10, 11, 1, 100, 514, 0), (24, 2, 10, 12, 1, 101, 514, 0),
+            (25, 2, 10, 11, 1, 100, 515, 0), (25, 2, 10, 12, 1, 101, 515, 0),
+            (26, 2, 10, 11, 1, 100, 516, 0), (26, 2, 10, 12, 1, 101, 516, 0),
+            (27, 2, 10, 11, 1, 101, 517, 0), (27, 2, 10, 12, 1, 101, 517, 0), (37, 2, 10, 11, 1, 100, 517, 0),
+            (28, 3, 10, 11, 1, 100, 518, 0), (28, 2, 10, 12, 1, 101, 518, 0),
+            (29, 2, 10, 11, 1, 100, 519, 0), (29, 2, 10, 12, 1, 100, 519, 1),
+            (30, 2, 10, 11, 1, 100, 520, 0), (30, 2, 10, 12, 1, 100, 520, 0), (30, 3, 10, 12, 1, 101, 520, 0);
+    )");
+    EXPECT_EQ(apps(), (std::vector<int>{500, 501, 512, 514, 515}));
+}
+
 // Subclient 500 also has another property at '0', which neither counts nor
 // changes; 504 writes its logs to policy 10; 505 of the policy is at '0'.
 TEST_F(PromotionFamilies, DataPathResetWritesOnlyWhatIsNotZeroAlready) {
