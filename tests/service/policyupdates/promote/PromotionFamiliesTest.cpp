@@ -42,6 +42,8 @@ TEST_F(CanChangePrimary, CountsWorkThatOnlyTheOldPrimaryCanFeed) {
         const char* name;
         const char* rows;  // JMJobDataStats: (jobId, archGrpCopyId, status, disabled)
         int expected;
+        const char* others = "";  // rows of another deployment (3) or data type (2): (jobId, quadrelId, dataType,
+                                  // archGrpCopyId, status)
     };
     const Case cases[] = {
         {"no waiting work", "(1, 11, 100, 0), (1, 12, 100, 0), (1, 13, 100, 0)", 0},
@@ -55,12 +57,24 @@ TEST_F(CanChangePrimary, CountsWorkThatOnlyTheOldPrimaryCanFeed) {
         {"the waiting row is disabled", "(1, 11, 100, 0), (1, 12, 101, 1)", 0},
         {"waiting on a copy fed by a secondary", "(1, 11, 100, 0), (1, 12, 100, 0), (1, 14, 101, 0)", 0},
         {"waiting on another policy's copy", "(1, 11, 100, 0), (1, 21, 101, 0)", 0},
+        {"waiting on a copy fed by a secondary that the new one lacks", "(1, 11, 100, 0), (1, 14, 101, 0)", 0},
+        {"bit-1 disabled on the old primary", "(1, 11, 100, 1), (1, 12, 101, 0)", 0},
+        {"another job invalid on the old primary", "(1, 11, 100, 0), (1, 12, 101, 0), (2, 11, 101, 0)", 1},
+        {"invalid on the old primary in another deployment or data type", "(1, 11, 100, 0), (1, 12, 101, 0)", 1,
+         "(1, 3, 1, 11, 101), (1, 2, 2, 11, 101)"},
+        {"another job valid on the new copy", "(1, 11, 100, 0), (1, 13, 102, 0), (2, 12, 100, 0)", 1},
+        {"valid on the new copy in another deployment or data type", "(1, 11, 100, 0), (1, 13, 102, 0)", 1,
+         "(1, 3, 1, 12, 100), (1, 2, 2, 12, 100)"},
+        {"not yet written on the new copy", "(1, 11, 100, 0), (1, 12, 50, 0), (1, 13, 102, 0)", 1},
     };
     for (const Case& c : cases) {
         sql("DELETE FROM JMJobDataStats");
         std::string rows = c.rows;
         sql("INSERT INTO JMJobDataStats (jobId, archGrpCopyId, status, disabled) VALUES " + rows);
         sql("UPDATE JMJobDataStats SET quadrelId = 2, dataType = 1");
+        if (*c.others)
+            sql(std::string("INSERT INTO JMJobDataStats (jobId, quadrelId, dataType, archGrpCopyId, status) VALUES ") +
+                c.others);
         EXPECT_EQ(answer(), c.expected) << c.name;
     }
 }
@@ -68,8 +82,9 @@ TEST_F(CanChangePrimary, CountsWorkThatOnlyTheOldPrimaryCanFeed) {
 TEST_F(CanChangePrimary, SkyletDriveArchiveFilesAnswerTwo) {
     sql("INSERT INTO JMJobDataStats (jobId, quadrelId, dataType, archGrpCopyId, status) VALUES"
         " (1, 2, 1, 11, 100), (1, 2, 1, 12, 101), (2, 2, 1, 11, 100), (2, 2, 1, 12, 100);"
-        "INSERT INTO archFile (id, quadrelId, jobId, flags) VALUES (5, 2, 1, 1), (6, 2, 2, 2097152)");
-    EXPECT_EQ(answer(), 1);  // job 2 is not stranded
+        "INSERT INTO archFile (id, quadrelId, jobId, flags) VALUES (5, 2, 1, 1), (6, 2, 2, 2097152),"
+        " (7, 3, 1, 32768)");
+    EXPECT_EQ(answer(), 1);  // job 2 is not stranded, file 7 is of job 1 of deployment 3
     sql("UPDATE archFile SET flags = 32769 WHERE id = 5");
     EXPECT_EQ(answer(), 2);
 }
