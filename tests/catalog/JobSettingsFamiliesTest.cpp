@@ -128,7 +128,8 @@ TEST_F(JobSettingsTables, RecoveryCountersAddUpPerSubStoreAndTouchNoOtherRow) {
     EXPECT_EQ(catalog.text("SELECT group_concat(SIDBStoreId || ':' || AllPrimaryEntries || ':' || NewPrimaryEntries)"
                            " FROM IdxSIDBRecoveryHistory WHERE AdminJobId <> 500 OR QuadrelId <> 2"),
               "6:50:0,6:60:0");
-    const std::string jobsRow = " FROM IdxSIDBRecoveryHistory WHERE AdminJobId = 500 AND QuadrelId = 2 AND SubStoreId = ";
+    const std::string jobsRow =
+        " FROM IdxSIDBRecoveryHistory WHERE AdminJobId = 500 AND QuadrelId = 2 AND SubStoreId = ";
     EXPECT_EQ(catalog.scalar("SELECT AllPrimaryEntries" + jobsRow + "1"), 15);
     EXPECT_EQ(catalog.scalar("SELECT NewPrimaryEntries" + jobsRow + "1"), 5);
     EXPECT_EQ(catalog.scalar("SELECT SIDBStoreId" + jobsRow + "1"), 8);
