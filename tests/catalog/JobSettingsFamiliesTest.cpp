@@ -115,15 +115,24 @@ int reportCounters(DBtran* tran, int storeId, int jobId, int subStore, long long
 }
 
 TEST_F(JobSettingsTables, RecoveryCountersAddUpPerSubStoreAndTouchNoOtherRow) {
+    // Rows that share all but one key column with the job's: an earlier job, another deployment.
+    seed("INSERT INTO IdxSIDBRecoveryHistory (SIDBStoreId, AdminJobId, QuadrelId, SubStoreId, AllPrimaryEntries) "
+         "VALUES (6, 499, 2, 1, 50), (6, 500, 1, 1, 60)");
     ASSERT_EQ(inTransaction([](DBtran* t) { return reportCounters(t, 7, 500, 1, 10, 4); }), 0);
     ASSERT_EQ(inTransaction([](DBtran* t) { return reportCounters(t, 7, 500, 2, 3, 3); }), 0);
     // The store id is no part of the key: a later report may move the row to another store.
     ASSERT_EQ(inTransaction([](DBtran* t) { return reportCounters(t, 8, 500, 1, 5, 1); }), 0);
 
-    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM IdxSIDBRecoveryHistory WHERE AdminJobId = 500"), 2);
-    EXPECT_EQ(catalog.scalar("SELECT AllPrimaryEntries FROM IdxSIDBRecoveryHistory WHERE SubStoreId = 1"), 15);
-    EXPECT_EQ(catalog.scalar("SELECT NewPrimaryEntries FROM IdxSIDBRecoveryHistory WHERE SubStoreId = 1"), 5);
-    EXPECT_EQ(catalog.scalar("SELECT SIDBStoreId FROM IdxSIDBRecoveryHistory WHERE SubStoreId = 1"), 8);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM IdxSIDBRecoveryHistory WHERE AdminJobId = 500 AND QuadrelId = 2"),
+              2);
+    EXPECT_EQ(catalog.text("SELECT group_concat(SIDBStoreId || ':' || AllPrimaryEntries || ':' || NewPrimaryEntries)"
+                           " FROM IdxSIDBRecoveryHistory WHERE AdminJobId <> 500 OR QuadrelId <> 2"),
+              "6:50:0,6:60:0");
+    const std::string jobsRow =
+        " FROM IdxSIDBRecoveryHistory WHERE AdminJobId = 500 AND QuadrelId = 2 AND SubStoreId = ";
+    EXPECT_EQ(catalog.scalar("SELECT AllPrimaryEntries" + jobsRow + "1"), 15);
+    EXPECT_EQ(catalog.scalar("SELECT NewPrimaryEntries" + jobsRow + "1"), 5);
+    EXPECT_EQ(catalog.scalar("SELECT SIDBStoreId" + jobsRow + "1"), 8);
     EXPECT_EQ(catalog.scalar("SELECT SIDBStoreId FROM IdxSIDBRecoveryHistory WHERE SubStoreId = 2"), 7);
     EXPECT_EQ(catalog.scalar("SELECT AllPrimaryEntries FROM IdxSIDBRecoveryHistory WHERE SubStoreId = 2"), 3);
     // A row inserted from a fresh record carries zero times, status and kind.

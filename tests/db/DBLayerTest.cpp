@@ -269,12 +269,12 @@ TEST_F(DBLayer, InsertFillsTheSerialMemberAlsoInACompositeKey) {
     fileRec.quadrelId = 2;
     file.setValues(&fileRec);
     ASSERT_EQ(file.rowInsert(true), 0);
-    int first = file.getDataPtr()->id;
+    EXPECT_EQ(file.getDataPtr()->id, 1);  // the first of an empty table, as the copy's
     ASSERT_EQ(file.rowInsert(true), 0);
-    EXPECT_EQ(file.getDataPtr()->id, first + 1);
+    EXPECT_EQ(file.getDataPtr()->id, 2);
     ASSERT_EQ(tran.commitTran(false), 0);
     ASSERT_EQ(file.rowInsert(true), 0);  // no transaction: one of its own
-    EXPECT_EQ(file.getDataPtr()->id, first + 2);
+    EXPECT_EQ(file.getDataPtr()->id, 3);
     EXPECT_EQ(catalog.scalar("SELECT COUNT(DISTINCT id) FROM archFile"), 3);
 }
 

@@ -99,6 +99,9 @@ TEST_F(SchemaVersion, CatalogueWhoseTablesDifferIsRefusedAndLeftAlone) {
          "table archStream differs from its declaration at column 6: the catalogue has physicalDataSizeInGB INTEGER"},
         {"DROP TABLE NBCounter; CREATE TABLE NBCounter (name TEXT, value TEXT)",
          "table NBCounter differs from its declaration at column 1: the catalogue has name TEXT, the declaration"},
+        // Of several differing tables the first by name is named, whatever order the file keeps them in.
+        {"ALTER TABLE archAgingRule ADD COLUMN extra INTEGER; DROP TABLE NBCounter; CREATE TABLE NBCounter (x TEXT)",
+         "table NBCounter differs from its declaration at column 1: the catalogue has x TEXT"},
     };
     for (const auto& c : cases) {
         zk::test::TestCatalog fresh;
@@ -114,6 +117,19 @@ TEST_F(SchemaVersion, CatalogueWhoseTablesDifferIsRefusedAndLeftAlone) {
         EXPECT_NE(error.find(c.named), std::string::npos) << error;
         EXPECT_EQ(fresh.scalar("SELECT count(*) FROM sqlite_schema WHERE name = 'archFile_name'"), 0) << c.change;
     }
+}
+
+// Only the table the layer writes records a version: a file whose zkSchemaVersion
+// is a view, even one that reports this very schema, is refused and left alone.
+TEST_F(SchemaVersion, CatalogueWhoseVersionIsNotATableIsRefused) {
+    ASSERT_EQ(catalog.exec("CREATE TABLE recorded AS SELECT version, fingerprint FROM zkSchemaVersion; "
+                           "DROP TABLE zkSchemaVersion; "
+                           "CREATE VIEW zkSchemaVersion AS SELECT version, fingerprint FROM recorded"),
+              SQLITE_OK);
+    std::string error;
+    EXPECT_NE(open(error), DB_OK);
+    EXPECT_NE(error.find("zkSchemaVersion"), std::string::npos) << error;
+    EXPECT_EQ(catalog.scalar("SELECT count(*) FROM sqlite_schema WHERE name = 'zkSchemaVersion' AND type = 'view'"), 1);
 }
 
 // A later schema adds columns at a table's end: a file without them gets them,

@@ -54,20 +54,25 @@ TEST_F(CopyInfoTest, TheWorkerResolvesCopy0IntoTheRequestAndLeavesTheStatusToIts
     EXPECT_EQ(resp.status, 77);
 }
 
-// Medium 41 lies in library 71 ("Lib71") and is kept at export location 5.
+// Medium 40 lies in library 71 ("Lib71") and is kept at export location 5.
+// Medium 39 lies in library 72.
 TEST_F(CopyInfoTest, AnExportedMediumRaisesAnEventAndAnAlert) {
     const struct {
         const char* what;
         const char* setup;
-        bool event, alert;
+        const char* place;  // in the event; null: no event
+        const char* alert;  // export location and library in the alert; null: no alert
     } cases[] = {
-        {"a medium in a library", "", false, false},
-        {"an exported medium", "UPDATE MMMedia SET MediaLocation = 3 WHERE MediaId = 40", true, true},
-        {"an exported medium of no library", "DELETE FROM MMMediaLocation", true, false},
-        {"an exported medium the media manager cannot describe", "DROP TABLE MMMediaExportLocation", false, false},
+        {"a medium in a library", "", nullptr, nullptr},
+        {"an exported medium", "UPDATE MMMedia SET MediaLocation = 3 WHERE MediaId = 40", "Vault's shelf",
+         "export location [5] library [71]"},
+        {"an exported medium at no known export location", "DELETE FROM MMMediaExportLocation", "",
+         "export location [0] library [71]"},
+        {"an exported medium of no library", "UPDATE MMMediaLocation SET LibraryId = 0 WHERE MediaId = 40", "", nullptr},
+        {"an exported medium the media manager cannot describe", "DROP TABLE MMMediaExportLocation", nullptr, nullptr},
     };
-    sql("INSERT INTO MMMediaLocation (MediaId, LibraryId) VALUES (40, 71);"
-        "INSERT INTO MMLibrary (LibraryId, AliasName) VALUES (71, 'Lib71');"
+    sql("INSERT INTO MMMediaLocation (MediaId, LibraryId) VALUES (39, 72), (40, 71);"
+        "INSERT INTO MMLibrary (LibraryId, AliasName) VALUES (71, 'Lib71'), (72, 'Lib72');"
         "INSERT INTO MMMediaExportLocation (MediaId, ExportLocationId, LocationName) VALUES (40, 5, 'Vault''s shelf')");
     for (const auto& c : cases) {
         if (*c.setup) sql(c.setup);
@@ -80,15 +85,19 @@ TEST_F(CopyInfoTest, AnExportedMediumRaisesAnEventAndAnAlert) {
             EXPECT_EQ(e.severity, "Major") << c.what;
             ASSERT_EQ(e.args.size(), 2u) << c.what;
         }
-        EXPECT_EQ(events, c.event ? 1 : 0) << c.what;
-        EXPECT_EQ(capture.contains("Media [BC40] required for Stub recovery job is exported and curently at "
-                                   "[Vault's shelf]"),
-                  c.event)
-            << c.what;
-        EXPECT_EQ(capture.contains("Alert [0x200000b3] type [2002] category [2008] option [0] immediate [0] clear [0]: "
-                                   "media [40] label [BC40] export location [5] library [71] fields [0x60301]"),
-                  c.alert)
-            << c.what;
+        EXPECT_EQ(events, c.place ? 1 : 0) << c.what;
+        if (c.place) {
+            EXPECT_TRUE(capture.contains(std::string("Media [BC40] required for Stub recovery job is exported and "
+                                                     "curently at [") + c.place + "]"))
+                << c.what;
+        }
+        EXPECT_EQ(capture.contains("Alert [0x200000b3]"), c.alert != nullptr) << c.what;
+        if (c.alert) {
+            EXPECT_TRUE(capture.contains("Alert [0x200000b3] type [2002] category [2008] option [0] immediate [0] "
+                                         "clear [0]: media [40] label [BC40] " + std::string(c.alert) +
+                                         " fields [0x60301]"))
+                << c.what;
+        }
     }
     EXPECT_TRUE(capture.contains("Unable to get media info for Media [40]."));
 }

@@ -96,6 +96,9 @@ TEST_F(DeletionTest, ListOfArchiveFiles) {
 // Every refusal answers its status before anything is deleted and logs its
 // reason, never the token; a request that passes deletes its file.
 TEST_F(DeletionTest, ListAfterThePermissionCheck) {
+    // Archive file 6 of deployment 1 is client 100's; that of deployment 2 is not.
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, jobId, isValid) VALUES"
+        " (6, 'afile6', 1, 20, 700, 50, 1)");
     const std::string notARecord = encipher("not a token record");
     const struct {
         const char* name;

@@ -126,7 +126,10 @@ protected:
             sql("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId) VALUES (" + std::to_string(f) +
                 ", 2, 5)");
         }
-        sql("INSERT INTO JMJobToken (jobId, quadrelId, tokenDigest) VALUES (31, 2, '" + digestOf("good-token") + "')");
+        // The tokens of job 30 and of job 31 of deployment 1 are not job 31's.
+        const std::string other = digestOf("other-token");
+        sql("INSERT INTO JMJobToken (jobId, quadrelId, tokenDigest) VALUES (30, 2, '" + other + "'), (31, 1, '" +
+            other + "'), (31, 2, '" + digestOf("good-token") + "')");
     }
     void TearDown() override {
         replaceProcedure(kFileCursor, g_realFile);

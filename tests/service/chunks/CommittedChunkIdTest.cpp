@@ -14,7 +14,7 @@ protected:
         sql("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalOffset,"
             " logicalOffset, physicalSize, logicalSize, chunkQuadrelId) VALUES"
             " (40, 12, 3, 5, 1, 500, 0, 1, 1, 3), (40, 9, 2, 6, 9, 3000, 0, 1, 1, 2),"
-            " (40, 10, 2, 5, 4, 1000, 2000, 500, 800, 2)");
+            " (40, 10, 2, 5, 4, 1000, 2000, 500, 800, 2), (39, 11, 2, 5, 2, 100, 0, 1, 1, 2)");  // 39: another chunk
     }
 };
 

@@ -49,6 +49,12 @@ TEST_F(DedupStoreMaintenance, ClearedWhereItHoldsTheStatus) {
     EXPECT_EQ(changed[0].subStoreId, 71);
     EXPECT_EQ(status(71), 0);
     EXPECT_EQ(status(72), 4);
+
+    // One substore cleared: the others of its store keep the status.
+    ASSERT_EQ(stores.SetMaintenanceStatus(7, false, true, 9, &tran, changed), 0);
+    ASSERT_EQ(stores.SetMaintenanceStatus(71, true, false, 9, &tran, changed), 0);
+    EXPECT_EQ(status(71), 0);
+    EXPECT_EQ(status(72), 9);
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ protected:
             " (1, 11, 1, 'Install', 'b1', '1970-01-01 00:01:40'), (1, 13, 1, 'Install', 'b2', '1970-01-01 00:16:40'),"
             " (1, 13, 1, 'Install', 'b3', '1970-01-01 00:20:00'), (1, 14, 1, 'Install', 'b4', '1970-01-02 00:00:00'),"
             " (1, 13, 71, 'Install', 'b0', '1970-01-01 00:00:10'), (2, 13, 1, 'Install', 'b0', '1970-01-01 00:00:10'),"
-            " (1, 12, 1, 'Upgrade', 'b0', '1970-01-01 00:00:10')");
+            " (1, 12, 1, 'Upgrade', 'b0', '1970-01-01 00:00:10'), (1, 13, 1, 'Upgrade', 'b0', '1970-01-01 00:00:20'),"
+            " (1, 13, 10, 'Install', 'b0', '1970-01-01 00:00:30'), (1, 13, 26, 'Install', 'b0', '1970-01-01 00:00:40')");
     }
 };
 
@@ -150,8 +151,8 @@ TEST_F(JobLists, VersionMarksFollowTheFirstInstallPastRelease12) {
     for (const JobEntry& e : got.entries) EXPECT_EQ(e.versionMark, 1) << e.archFileId;
 
     // Release 13 was first installed on the server at 1000 s (the earlier
-    // installs are of a left-out application type, of another client and of
-    // release 12): file 2 (flag 0x40, content-indexed at 500 s) is older, file 3
+    // installs are of the left-out application types 71, 10 and 26, of another
+    // client and of release 12, the earlier rows of release 13 no installs): file 2 (flag 0x40, content-indexed at 500 s) is older, file 3
     // (flag 0x40, at the install time itself) newer, file 1 has no flag.
     recordUpgrades();
     sql("INSERT INTO simAllNimbraRel (id, \"release\") VALUES (12, 'R12');"

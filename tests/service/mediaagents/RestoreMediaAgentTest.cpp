@@ -95,6 +95,13 @@ TEST_F(RestoreTest, OlderDestinationsCannotRestoreCopiesWithNewerKeys) {
 TEST_F(RestoreTest, SnapshotArchiveFilesGoToTheSnapshotMediaAgentOrAProxy) {
     sql("UPDATE archFile SET flags = 2 WHERE id = 600;"
         "INSERT INTO APP_ClientProp (componentNameId, attrName, attrVal) VALUES (912, 'isVSAProxy', '1')");
+    // No proxies ahead of 912: the property off, another property, a replaced value, no host name; 930 after it.
+    sql("INSERT INTO APP_Client (id, name, net_hostname) VALUES (901, 'p1', 'p1.example.com'),"
+        " (902, 'p2', 'p2.example.com'), (903, 'p3', 'p3.example.com'), (904, 'p4', ''),"
+        " (930, 'p30', 'p30.example.com');"
+        "INSERT INTO APP_ClientProp (componentNameId, attrName, attrVal, modified) VALUES (901, 'isVSAProxy', '0', 0),"
+        " (902, 'isVSAProxyOld', '1', 0), (903, 'isVSAProxy', '1', 5), (904, 'isVSAProxy', '1', 0),"
+        " (930, 'isVSAProxy', '1', 0)");
     struct Case {
         const char* what;
         const char* setup;

@@ -26,8 +26,8 @@ class ArchGroupOfAppTest : public PolicyTest {
 protected:
     void SetUp() override {
         PolicyTest::SetUp();
-        // Job 77 was started with policy 20 on its command line; job 78 with none.
-        sql("INSERT INTO JMBkpJobInfo (jobId, quadrelId, dataPolicy) VALUES (77, 2, 20), (78, 2, 0);"
+        // Job 77 was started with policy 20 on its command line; job 78 with none (job 78 of deployment 1 with 30).
+        sql("INSERT INTO JMBkpJobInfo (jobId, quadrelId, dataPolicy) VALUES (77, 2, 20), (78, 1, 30), (78, 2, 0);"
             "INSERT INTO APP_Application (id, clientId, dataArchGrpID, logArchGrpID) VALUES (501, 900, 1, 0),"
             " (502, 900, 0, 0), (503, 900, 99, 0);");
     }

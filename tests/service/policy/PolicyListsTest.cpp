@@ -107,14 +107,31 @@ TEST_F(PolicyListsTest, EmptyListAndFailure) {
 }
 
 TEST_F(PolicyListsTest, PoliciesByMediaAgent) {
+    // Each policy's incremental policy is its id + 1; policy 40 has a data path of media agent 901 only; drive
+    // pool 52 is a tape pool that no data path of media agent 900 uses.
+    sql("UPDATE archGroup SET incrSP = id + 1;"
+        "INSERT INTO archGroup (id, name, incrSP) VALUES (40, 'SP-Other', 41);"
+        "INSERT INTO archGroupCopy (id, archGroupId, copy, name) VALUES (401, 40, 1, 'OtherPrimary');"
+        "INSERT INTO MMDrivePool (DrivePoolId, DrivePoolName, DrivePoolType, MasterPoolId) VALUES (52, 'tape', 1, 60);"
+        "INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, HostClientId) VALUES (6, 401, 51, 901)");
+    const auto listed = [](const GetArchGroupListByMediaAgentRet_t& ret) {
+        std::string text;
+        for (const auto& e : ret.list)
+            text += std::to_string(e.archGroupId) + ":" + std::to_string(e.incrArchGroupId) + " ";
+        return text;
+    };
     GetArchGroupListByMediaAgentArgs_t args;
     args.mediaAgentId = 900;
     GetArchGroupListByMediaAgentRet_t ret;
     ASSERT_EQ(hx.getArchGroupListByMediaAgent(&args, &ret), 0);
-    ASSERT_EQ(ret.list.size(), 3u);  // policies 10, 20 and 30 once each
-    EXPECT_EQ(ret.list[0].archGroupId, 10);
+    EXPECT_EQ(listed(ret), "10:11 20:21 30:31 ");  // once each
     EXPECT_EQ(hx.getArchGroupListByMediaAgent(&args, &ret), 0);
     EXPECT_EQ(ret.list.size(), 6u);  // appended, not cleared
+
+    GetArchGroupListByMediaAgentRet_t disk;
+    args.drivePoolType = 10001;
+    ASSERT_EQ(hx.getArchGroupListByMediaAgent(&args, &disk), 0);
+    EXPECT_EQ(listed(disk), "10:11 20:21 30:31 ");
 
     GetArchGroupListByMediaAgentRet_t tape;
     args.drivePoolType = 1;

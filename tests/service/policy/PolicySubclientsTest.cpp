@@ -55,6 +55,22 @@ protected:
 };
 
 TEST_F(AppListByCopyTest, ListsAssociatedAndDepartedSubclientsThatStillNeedTheCopy) {
+    // Departed 518 to 521 finished fulls of levels 64, 128, 1024 and 32768; 522's job is on copy 103, not the
+    // primary; 523's row on the primary is not valid; 524's finished incremental and 525's row on copy 102 are
+    // of deployment 3. Client 902's subclients are on policy 10: 530 for its logs only.
+    sql("INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet, subclientName, dataArchGrpID,"
+        " logArchGrpID) VALUES (518, 901, 33, 1, 1, 'full-64', 0, 0), (519, 901, 33, 1, 1, 'full-128', 0, 0),"
+        " (520, 901, 33, 1, 1, 'full-1024', 0, 0), (521, 901, 33, 1, 1, 'full-32768', 0, 0),"
+        " (522, 901, 33, 1, 1, 'other-copy', 0, 0), (523, 901, 33, 1, 1, 'not-valid', 0, 0),"
+        " (524, 901, 33, 1, 1, 'stats-elsewhere', 0, 0), (525, 901, 33, 1, 1, 'copied-elsewhere', 0, 0),"
+        " (526, 902, 33, 1, 2, 'bs2', 10, 0), (527, 902, 33, 2, 1, 'inst2', 10, 0),"
+        " (528, 902, 29, 1, 1, 'type29', 10, 0), (530, 902, 33, 1, 1, 'log-only', 0, 10);"
+        "INSERT INTO JMJobDataStats (jobId, quadrelId, appId, archGrpId, archGrpCopyId, status, disabled) VALUES"
+        " (20, 2, 518, 10, 101, 100, 0), (21, 2, 519, 10, 101, 100, 0), (22, 2, 520, 10, 101, 100, 0),"
+        " (23, 2, 521, 10, 101, 100, 0), (12, 2, 522, 10, 103, 100, 0), (13, 2, 523, 10, 101, 101, 0),"
+        " (14, 2, 524, 10, 101, 100, 0), (15, 2, 525, 10, 101, 100, 0), (15, 3, 525, 10, 102, 100, 0);"
+        "INSERT INTO JMBkpStats (jobId, quadrelId, status, bkpLevel) VALUES (20, 2, 1, 64), (21, 2, 1, 128),"
+        " (22, 2, 1, 1024), (23, 2, 1, 32768), (14, 3, 1, 2)");
     GetAppListByAGCArgs_t args;
     args.archGroupId = 10;
     args.archGroupCopyId = 102;
@@ -63,7 +79,9 @@ TEST_F(AppListByCopyTest, ListsAssociatedAndDepartedSubclientsThatStillNeedTheCo
     std::vector<std::string> names;
     for (const auto& app : ret.apps) names.emplace_back(app.subClientName);
     // Ordered by client, type, instance, backup set and subclient id.
-    EXPECT_EQ(names, (std::vector<std::string>{"default", "no-stats", "full-done", "incr-failed"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"default", "no-stats", "full-done", "incr-failed", "full-64",
+                                               "full-128", "full-1024", "full-32768", "stats-elsewhere",
+                                               "copied-elsewhere", "type29", "log-only", "bs2", "inst2"}));
     ASSERT_FALSE(ret.apps.empty());
     EXPECT_STREQ(ret.apps[0].clientName, "ma1");
     EXPECT_STREQ(ret.apps[0].appTypeName, "File System");

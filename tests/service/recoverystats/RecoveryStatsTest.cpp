@@ -130,10 +130,12 @@ TEST_F(RecoveryStatsTest, SingleFormAddsToTheFirstRowOfTheJob) {
     sql("INSERT INTO IdxSIDBRecoveryHistory (SIDBStoreId, AdminJobId, QuadrelId, SubStoreId, StartTime, Status,"
         " FailureReason, AllPrimaryEntries, AllSecondaryEntries, NewPrimaryEntries, NewSecondaryEntries, flags) VALUES"
         " (6, 500, 2, 72, 0, 0, '', 1, 1, 1, 1, 0), (6, 500, 2, 71, 1234, 3, 'kept', 10, 10, 10, 10, 9),"
-        " (6, 500, 3, 1, 0, 0, '', 0, 0, 0, 0, 0)");
+        " (6, 500, 3, 1, 0, 0, '', 0, 0, 0, 0, 0), (6, 500, 1, 1, 0, 0, '', 0, 0, 0, 0, 0),"
+        " (6, 499, 2, 1, 0, 0, '', 0, 0, 0, 0, 0)");
     EXPECT_EQ(single(7, 72), 0u);
     EXPECT_EQ(single(7, 0, 5000000000LL), 0u);
-    EXPECT_EQ(rows(), "7/500/2/71:5000000110,50,16,18 6/500/2/72:1,1,1,1 6/500/3/1:0,0,0,0");
+    EXPECT_EQ(rows(), "6/499/2/1:0,0,0,0 6/500/1/1:0,0,0,0 7/500/2/71:5000000110,50,16,18 6/500/2/72:1,1,1,1 "
+                      "6/500/3/1:0,0,0,0");
     EXPECT_EQ(catalog.text("SELECT StartTime || ',' || Status || ',' || FailureReason || ',' || flags FROM"
                            " IdxSIDBRecoveryHistory WHERE SubStoreId = 71"),
               "1234,3,kept,9");
@@ -195,26 +197,31 @@ TEST_F(RecoveryStatsTest, WithoutARunningRecoveryJobOfTheStoreNothingIsWritten) 
 }
 
 // A failed row insert leaves the list going on; a failed read or addition to
-// an existing row ends it. Rows written before a failure stay.
+// an existing row ends it. Rows written before a failure stay. Sub-store 72
+// has rows of an earlier job and of another deployment, which are not the job's.
 TEST_F(RecoveryStatsTest, ListFormFailuresAnswerTwoAndKeepWhatWasWritten) {
+    const std::string kOthers = "6/499/2/72:5,5,5,5 6/500/1/72:5,5,5,5 ";
     const struct Case {
         const char* what;
         Point point;
         int passes;
-        const char* rows;
+        std::string rows;
         const char* line;
     } cases[] = {
-        {"the second row cannot be made", Point::Call, 1, "7/500/2/71:1,2,3,4 7/500/2/73:3,6,9,12",
+        {"the second row cannot be made", Point::Call, 1, kOthers + "7/500/2/71:1,2,3,4 7/500/2/73:3,6,9,12",
          "Encountered a DB error for AdminJobId [500] QuadrelId [2]: "},
-        {"the second row cannot be read", Point::Fetch, 2, "7/500/2/71:1,2,3,4 7/500/2/72:9,9,9,9",
+        {"the second row cannot be read", Point::Fetch, 2, kOthers + "7/500/2/71:1,2,3,4 7/500/2/72:9,9,9,9",
          "Encountered a DB error for AdminJobId [500] QuadrelId [2] SubStoreId[72]: "},
-        {"the second row cannot be added to", Point::Call, 1, "7/500/2/71:1,2,3,4 7/500/2/72:9,9,9,9",
+        {"the second row cannot be added to", Point::Call, 1, kOthers + "7/500/2/71:1,2,3,4 7/500/2/72:9,9,9,9",
          "Encountered a DB error for AdminJobId [500] QuadrelId [2] SubStoreId[72]: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const bool existing = std::string(c.rows).find("72:9") != std::string::npos;
-        sql("DELETE FROM IdxSIDBRecoveryHistory");
+        const bool existing = c.rows.find("72:9") != std::string::npos;
+        sql("DELETE FROM IdxSIDBRecoveryHistory;"
+            "INSERT INTO IdxSIDBRecoveryHistory (SIDBStoreId, AdminJobId, QuadrelId, SubStoreId, AllPrimaryEntries,"
+            " AllSecondaryEntries, NewPrimaryEntries, NewSecondaryEntries) VALUES (6, 499, 2, 72, 5, 5, 5, 5),"
+            " (6, 500, 1, 72, 5, 5, 5, 5)");
         if (existing)
             sql("INSERT INTO IdxSIDBRecoveryHistory (SIDBStoreId, AdminJobId, QuadrelId, SubStoreId, AllPrimaryEntries,"
                 " AllSecondaryEntries, NewPrimaryEntries, NewSecondaryEntries) VALUES (7, 500, 2, 72, 9, 9, 9, 9)");

@@ -61,6 +61,12 @@ TEST_F(ChunkClipsTest, TheChunksOfTheArchiveFileCopyComeInChunkIdOrder) {
     piece(6001, 6, 70, "other copy");
     piece(7001, 5, 70, "other file", 2, 11);
     piece(5004, 5, 72, "chunk of deployment 3", 3);
+    // Chunk 5002 also of deployment 4 (no piece of the file), and chunk 5005 with a piece of archive file 10
+    // of deployment 3.
+    sql("INSERT INTO archChunk (id, quadrelId, volumeId, cclip) VALUES (5002, 4, 73, 'chunk 5002 of deployment 4'),"
+        " (5005, 2, 74, 'piece of another deployment''s file');"
+        "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId)"
+        " VALUES (5005, 10, 3, 5, 1, 2)");
     const ZKA_GetAfileCClipResp_t reply = ask(10, 2, 5);
     EXPECT_EQ(reply.status, 0u);
     EXPECT_EQ(reply.count, 4u);

@@ -150,6 +150,23 @@ TEST_F(MediaChecks, AMediumHoldsExtendedJobsWhenARuleKeepsAJobOnTheCopyOfItsData
         {"UPDATE JMJobDataStats SET retentionFlags = 2, status = 101 WHERE archGrpCopyId = 10", false},
         // Kept on a copy that holds none of the medium's data.
         {"UPDATE JMJobDataStats SET retentionFlags = 2, status = 102 WHERE archGrpCopyId = 20", false},
+        {"UPDATE JMJobDataStats SET retentionFlags = 2, status = 102 WHERE archGrpCopyId = 10", true},
+        {"UPDATE JMJobDataStats SET retentionFlags = 2, status = 103 WHERE archGrpCopyId = 10", true},
+        {"UPDATE JMJobDataStats SET retentionFlags = 2, disabled = 1 WHERE archGrpCopyId = 10", false},
+        // Kept rows of the job's other data type or of another deployment.
+        {"INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, quadrelId, status, retentionFlags)"
+         " VALUES (100, 1, 10, 2, 2, 100, 2), (100, 1, 10, 1, 3, 100, 2)",
+         false},
+        // Kept jobs whose data is elsewhere: 101 on medium 501; 102 in chunk 5000 of deployment 3 (on medium
+        // 501); 104 in archive file 1000 of deployment 3.
+        {"INSERT INTO archFile (id, quadrelId, archGroupId, fileType, jobId, isValid) VALUES (1001, 2, 1, 1, 101, 1),"
+         " (1002, 2, 1, 1, 102, 1), (1000, 3, 1, 1, 104, 1);"
+         "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (5000, 3, 901);"
+         "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkQuadrelId, physicalSize)"
+         " VALUES (5001, 1001, 2, 10, 2, 5), (5000, 1002, 2, 10, 3, 5);"
+         "INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, quadrelId, status, retentionFlags)"
+         " VALUES (101, 1, 10, 1, 2, 100, 2), (102, 1, 10, 1, 2, 100, 2), (104, 1, 10, 1, 3, 100, 2)",
+         false},
     };
     for (const Case& c : cases) {
         jobviews_test::reseed(catalog);

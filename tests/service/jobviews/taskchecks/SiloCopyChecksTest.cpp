@@ -66,6 +66,30 @@ TEST_F(SiloCopyChecks, FirstWaitingChunkOnMountPathSixUsesTheSpareVolumeLookUp) 
     sql("UPDATE MMMountPath SET MountPathId = MountPathId + 5;"
         "UPDATE MMMediaLocation SET MountPathId = MountPathId + 5");
     EXPECT_EQ(check(kSiloCopy), "0 yes 911 911 1");
+    // The state of the silo app's own media agent decides, not that of another.
+    const struct {
+        const char* change;
+        const char* error;
+    } states[] = {
+        {"UPDATE MMHost SET MMHostEnabled = 0 WHERE ClientId = 911", "Error returned [383, "},
+        {"DELETE FROM MMHost WHERE ClientId = 911", "Error returned [383, "},
+        {"UPDATE MMHost SET MMHostSoftState = 2 WHERE ClientId = 911", "Error returned [346, "},
+        {"UPDATE MMHost SET MMHostSoftState = 3 WHERE ClientId = 911", nullptr},
+        {"UPDATE MMHost SET OfflineReason = 4 WHERE ClientId = 911", "Error returned [357, "},
+    };
+    for (const auto& state : states) {
+        SCOPED_TRACE(state.change);
+        capture.clear();
+        sql(std::string("DELETE FROM MMHost WHERE ClientId = 911; INSERT INTO MMHost (ClientId) VALUES (911); ") +
+            state.change);
+        EXPECT_EQ(check(kSiloCopy), state.error ? "1 yes 0 911 1" : "0 yes 911 911 1");
+        if (state.error) {
+            EXPECT_TRUE(capture.contains(state.error));
+        }
+    }
+    sql("DELETE FROM MMHost WHERE ClientId = 911; INSERT INTO MMHost (ClientId) VALUES (911);"
+        "DELETE FROM MMDrivePool WHERE DrivePoolId <> 2");
+    EXPECT_EQ(check(kSiloCopy), "0 yes 911 911 1") << "its drive pool is the only one";
     sql("DELETE FROM MMDataPath WHERE HostClientId = 911");
     EXPECT_EQ(check(kSiloCopy), "1 yes 0 911 1") << "a media agent without a drive pool";
     EXPECT_TRUE(capture.contains("Error returned [322, Media management error [322]]"));

@@ -43,18 +43,27 @@ TEST_F(FileSystemAgent, AMissingAgentIsRegisteredCreatedAndDeconfigured) {
         int type;
     };
     for (const auto& c : {Case{2, 33}, Case{20, 29}}) {
-        sql("DELETE FROM App_UAGName; DELETE FROM APP_Application; DELETE FROM APP_BackupSetName");
+        const std::string type = std::to_string(c.type);
+        // Agents and subclients that are not the media agent's of this type, instance 1 and default backup set:
+        // client 4's, the media agent's agent of type 77, its subclients of instance 2 and of another backup set.
+        sql("DELETE FROM App_UAGName; DELETE FROM APP_Application; DELETE FROM APP_BackupSetName;"
+            "INSERT INTO App_UAGName (clientId, appTypeId) VALUES (4, " + type + "), (5, 77);"
+            "INSERT INTO APP_BackupSetName (id, name) VALUES (1, 'defaultBackupSet'), (2, 'defaultBackupSet'),"
+            " (3, 'other');"
+            "INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet, subclientName) VALUES"
+            " (1, 4, " + type + ", 1, 1, 'default'), (2, 5, 77, 1, 2, 'default'), (3, 5, " + type + ", 2, 2, 'default'),"
+            " (4, 5, " + type + ", 1, 3, 'default')");
         mediaAgentIs(c.osId, 15);
-        int type = 0;
-        ASSERT_TRUE(ensure(type)) << c.osId;
-        EXPECT_EQ(type, c.type);
-        EXPECT_EQ(
-            count("App_UAGName WHERE clientId = 5 AND deconfigured = 1 AND appTypeId = " + std::to_string(c.type)), 1);
+        int made = 0;
+        ASSERT_TRUE(ensure(made)) << c.osId;
+        EXPECT_EQ(made, c.type);
+        EXPECT_EQ(count("App_UAGName WHERE clientId = 5 AND deconfigured = 1 AND appTypeId = " + type), 1);
+        EXPECT_EQ(count("App_UAGName WHERE deconfigured = 1"), 1);
         EXPECT_EQ(count("APP_Application a JOIN APP_BackupSetName b ON b.id = a.backupSet WHERE a.clientId = 5"
                         " AND a.instance = 1 AND a.subclientName = 'default' AND b.name = 'defaultBackupSet'"
-                        " AND a.appTypeId = " +
-                        std::to_string(c.type)),
+                        " AND a.subclientStatus = 0 AND a.appTypeId = " + type),
                   1);
+        EXPECT_EQ(count("APP_Application WHERE id > 4 AND backupSet IN (1, 2, 3)"), 0) << "another's backup set";
     }
 }
 

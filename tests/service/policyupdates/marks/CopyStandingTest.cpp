@@ -62,13 +62,15 @@ public:
         return hx.setPrimarySnapCopy(&args, nullptr);
     }
 
-    // A job of the operation type running for the policy in the local deployment.
-    void runJob(int jobId, int opType, int policy) {
-        ASSERT_EQ(catalog.exec("INSERT INTO JMJobInfo (jobId, quadrelId, opType) VALUES (" + std::to_string(jobId) +
-                               ", 2, " + std::to_string(opType) + ");"
+    // A job of the operation type running for the policy in the local deployment: its admin row in deployment
+    // adminQuadrel, its job row in infoQuadrel (none for 0, then another job's row).
+    void runJob(int jobId, int opType, int policy, int adminQuadrel = 2, int infoQuadrel = 2) {
+        const std::string info = infoQuadrel ? std::to_string(jobId) + ", " + std::to_string(infoQuadrel) : "999, 2";
+        ASSERT_EQ(catalog.exec("INSERT INTO JMJobInfo (jobId, quadrelId, opType) VALUES (" + info + ", " +
+                               std::to_string(opType) + ");"
                                "INSERT INTO JMAdminJobInfoTable (jobId, quadrelId, opType, archGrpID) VALUES (" +
-                               std::to_string(jobId) + ", 2, " + std::to_string(opType) + ", " +
-                               std::to_string(policy) + ")"),
+                               std::to_string(jobId) + ", " + std::to_string(adminQuadrel) + ", " +
+                               std::to_string(opType) + ", " + std::to_string(policy) + ")"),
                   0);
     }
 
@@ -180,6 +182,7 @@ TEST_F(CopyStanding, RunningSnapshotJobsOfThePolicyKeepItsPrimarySnapshotCopy) {
         int policy;
         int status;
         const char* snap;
+        int adminQuadrel = 2, infoQuadrel = 2;
     } cases[] = {
         {"a snapshot-to-media job", 95, 10, -1, "0,0"},
         {"a snapshot backup", 59, 10, -1, "0,0"},
@@ -188,13 +191,16 @@ TEST_F(CopyStanding, RunningSnapshotJobsOfThePolicyKeepItsPrimarySnapshotCopy) {
         {"a job of snapshot type 65", 65, 10, -1, "0,0"},
         {"a snapshot job of another policy", 95, 20, 0, "101,0"},
         {"another operation type", 20, 10, 0, "101,0"},
+        {"a snapshot job of the policy in another deployment", 95, 10, 0, "101,0", 3, 3},
+        {"a snapshot job whose job row is in another deployment", 95, 10, 0, "101,0", 2, 3},
+        {"a snapshot job without its job row, beside another job's", 95, 10, 0, "101,0", 2, 0},
     };
     int jobId = 1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         log.clear();
         catalog.exec("DELETE FROM JMJobInfo; DELETE FROM JMAdminJobInfoTable; UPDATE archGroup SET defaultSnapCopy = 0");
-        runJob(jobId++, c.opType, c.policy);
+        runJob(jobId++, c.opType, c.policy, c.adminQuadrel, c.infoQuadrel);
         EXPECT_EQ(primarySnap(10, 101), c.status);
         EXPECT_EQ(catalog.text("SELECT group_concat(defaultSnapCopy, ',') FROM archGroup ORDER BY id"), c.snap);
         const bool refused = c.status == -1;

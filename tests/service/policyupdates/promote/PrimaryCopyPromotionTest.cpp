@@ -55,11 +55,14 @@ const Refusal kRefusals[] = {
      "INSERT INTO JMBkpJobInfo (jobId, quadrelId, logPolicy) VALUES (7, 2, 10);"
      "INSERT INTO JMJobInfo (jobId, quadrelId) VALUES (7, 2)",
      12, 5, false, 26, kEventJobsRunning, "7"},
-    {"AuxCopyOnTheNewCopy",  // job 9 on the old copy is of another kind
+    // Job 9 on the old copy is of another kind; of the auxiliary copies, 20 is of another policy, 21's job row
+    // is of another deployment, 22 copies to copy 13.
+    {"AuxCopyOnTheNewCopy",
      "INSERT INTO JMAdminJobInfoTable (jobId, quadrelId, opType, archGrpID, archGrpCopyID) VALUES"
-     " (8, 2, 104, 10, 12), (9, 2, 5, 10, 11);"
-     "INSERT INTO JMJobInfo (jobId, quadrelId) VALUES (8, 2), (9, 2)",
-     12, 0, false, 26, kEventJobsRunning, "8"},
+     " (8, 2, 104, 10, 12), (9, 2, 5, 10, 11), (6, 2, 104, 10, 12), (20, 2, 104, 30, 12), (21, 2, 104, 10, 12),"
+     " (22, 2, 104, 10, 13);"
+     "INSERT INTO JMJobInfo (jobId, quadrelId) VALUES (8, 2), (9, 2), (6, 2), (20, 2), (21, 3), (22, 2)",
+     12, 0, false, 26, kEventJobsRunning, "6, 8"},
     {"AuxCopyOnTheOldCopy",
      "INSERT INTO JMAdminJobInfoTable (jobId, quadrelId, opType, archGrpID, archGrpCopyID) VALUES (8, 2, 13, 10, 11);"
      "INSERT INTO JMJobInfo (jobId, quadrelId) VALUES (8, 2)",

@@ -42,6 +42,8 @@ TEST_F(CanChangePrimary, CountsWorkThatOnlyTheOldPrimaryCanFeed) {
         const char* name;
         const char* rows;  // JMJobDataStats: (jobId, archGrpCopyId, status, disabled)
         int expected;
+        const char* others = "";  // rows of another deployment (3) or data type (2): (jobId, quadrelId, dataType,
+                                  // archGrpCopyId, status)
     };
     const Case cases[] = {
         {"no waiting work", "(1, 11, 100, 0), (1, 12, 100, 0), (1, 13, 100, 0)", 0},
@@ -55,12 +57,24 @@ TEST_F(CanChangePrimary, CountsWorkThatOnlyTheOldPrimaryCanFeed) {
         {"the waiting row is disabled", "(1, 11, 100, 0), (1, 12, 101, 1)", 0},
         {"waiting on a copy fed by a secondary", "(1, 11, 100, 0), (1, 12, 100, 0), (1, 14, 101, 0)", 0},
         {"waiting on another policy's copy", "(1, 11, 100, 0), (1, 21, 101, 0)", 0},
+        {"waiting on a copy fed by a secondary that the new one lacks", "(1, 11, 100, 0), (1, 14, 101, 0)", 0},
+        {"bit-1 disabled on the old primary", "(1, 11, 100, 1), (1, 12, 101, 0)", 0},
+        {"another job invalid on the old primary", "(1, 11, 100, 0), (1, 12, 101, 0), (2, 11, 101, 0)", 1},
+        {"invalid on the old primary in another deployment or data type", "(1, 11, 100, 0), (1, 12, 101, 0)", 1,
+         "(1, 3, 1, 11, 101), (1, 2, 2, 11, 101)"},
+        {"another job valid on the new copy", "(1, 11, 100, 0), (1, 13, 102, 0), (2, 12, 100, 0)", 1},
+        {"valid on the new copy in another deployment or data type", "(1, 11, 100, 0), (1, 13, 102, 0)", 1,
+         "(1, 3, 1, 12, 100), (1, 2, 2, 12, 100)"},
+        {"not yet written on the new copy", "(1, 11, 100, 0), (1, 12, 50, 0), (1, 13, 102, 0)", 1},
     };
     for (const Case& c : cases) {
         sql("DELETE FROM JMJobDataStats");
         std::string rows = c.rows;
         sql("INSERT INTO JMJobDataStats (jobId, archGrpCopyId, status, disabled) VALUES " + rows);
         sql("UPDATE JMJobDataStats SET quadrelId = 2, dataType = 1");
+        if (*c.others)
+            sql(std::string("INSERT INTO JMJobDataStats (jobId, quadrelId, dataType, archGrpCopyId, status) VALUES ") +
+                c.others);
         EXPECT_EQ(answer(), c.expected) << c.name;
     }
 }
@@ -68,8 +82,9 @@ TEST_F(CanChangePrimary, CountsWorkThatOnlyTheOldPrimaryCanFeed) {
 TEST_F(CanChangePrimary, SkyletDriveArchiveFilesAnswerTwo) {
     sql("INSERT INTO JMJobDataStats (jobId, quadrelId, dataType, archGrpCopyId, status) VALUES"
         " (1, 2, 1, 11, 100), (1, 2, 1, 12, 101), (2, 2, 1, 11, 100), (2, 2, 1, 12, 100);"
-        "INSERT INTO archFile (id, quadrelId, jobId, flags) VALUES (5, 2, 1, 1), (6, 2, 2, 2097152)");
-    EXPECT_EQ(answer(), 1);  // job 2 is not stranded
+        "INSERT INTO archFile (id, quadrelId, jobId, flags) VALUES (5, 2, 1, 1), (6, 2, 2, 2097152),"
+        " (7, 3, 1, 32768)");
+    EXPECT_EQ(answer(), 1);  // job 2 is not stranded, file 7 is of job 1 of deployment 3
     sql("UPDATE archFile SET flags = 32769 WHERE id = 5");
     EXPECT_EQ(answer(), 2);
 }
@@ -129,6 +144,43 @@ TEST_F(NoLastCycle, ListsEachSubclientWhoseLatestCycleTheCopyLacks) {
     EXPECT_EQ(apps(), (std::vector<int>{}));
     sql("UPDATE JMJobDataStats SET disabled = 256 WHERE jobId = 2 AND archGrpCopyId = 12");  // aged on the copy
     EXPECT_EQ(apps(), (std::vector<int>{500}));
+}
+
+// Subclients 510 to 520 each differ from one that lacks its latest cycle on the copy in one thing. Not
+// listed: 510's rows on the policy are not valid (its valid row is on policy 20), 511's valid row is aged,
+// 513 has no cycle property, 516's cycle job is of policy 20, 517's cycle job has no valid row (another job
+// has), 518's valid row is of another deployment, 519's row on the copy is only bit-1 disabled, 520's
+// unfinished row on the copy is of another deployment. Listed: 512 (its valid row bit-1 disabled), 514 (snapshots
+// enabled once, no longer) and 515 (snapshots not enabled).
+TEST_F(NoLastCycle, EachConditionOfTheLatestCycleDecides) {
+    sql(R"(
+        INSERT INTO APP_Application (id, appTypeId, backupSet) VALUES (510, 33, 510), (511, 33, 511), (512, 33, 512),
+            (513, 33, 513), (514, 33, 514), (515, 33, 515), (516, 33, 516), (517, 33, 517), (518, 33, 518),
+            (519, 33, 519), (520, 33, 520);
+        INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal, modified) VALUES
+            (510, 'sys:full cycle num', '1', 0), (511, 'sys:full cycle num', '1', 0), (512, 'sys:full cycle num', '1', 0),
+            (513, 'Other', '1', 0), (514, 'sys:full cycle num', '1', 0), (514, 'Enable Snap Backups', '1', 7),
+            (515, 'sys:full cycle num', '1', 0), (515, 'Enable Snap Backups', '0', 0),
+            (516, 'sys:full cycle num', '1', 0), (517, 'sys:full cycle num', '1', 0), (518, 'sys:full cycle num', '1', 0),
+            (519, 'sys:full cycle num', '1', 0), (520, 'sys:full cycle num', '1', 0);
+        INSERT INTO JMBkpStats (jobId, quadrelId, appId, dataArchGrpId, logArchGrpId, status, fullCycleNum) VALUES
+            (20, 2, 510, 10, 0, 1, 1), (21, 2, 511, 10, 0, 1, 1), (22, 2, 512, 10, 0, 1, 1), (23, 2, 513, 10, 0, 1, 1),
+            (24, 2, 514, 10, 0, 1, 1), (25, 2, 515, 10, 0, 1, 1), (26, 2, 516, 20, 0, 1, 1), (27, 2, 517, 10, 0, 1, 1),
+            (37, 2, 517, 10, 0, 1, 0), (28, 2, 518, 10, 0, 1, 1), (29, 2, 519, 10, 0, 1, 1), (30, 2, 520, 10, 0, 1, 1);
+        INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, dataType, status, appId, disabled) VALUES
+            (20, 2, 10, 11, 1, 101, 510, 0), (20, 2, 10, 12, 1, 101, 510, 0), (20, 2, 20, 21, 1, 100, 510, 0),
+            (21, 2, 10, 11, 1, 100, 511, 256), (21, 2, 10, 12, 1, 101, 511, 0),
+            (22, 2, 10, 11, 1, 100, 512, 1), (22, 2, 10, 12, 1, 101, 512, 0),
+            (23, 2, 10, 11, 1, 100, 513, 0), (23, 2, 10, 12, 1, 101, 513, 0),
+            (24, 2, 10, 11, 1, 100, 514, 0), (24, 2, 10, 12, 1, 101, 514, 0),
+            (25, 2, 10, 11, 1, 100, 515, 0), (25, 2, 10, 12, 1, 101, 515, 0),
+            (26, 2, 10, 11, 1, 100, 516, 0), (26, 2, 10, 12, 1, 101, 516, 0),
+            (27, 2, 10, 11, 1, 101, 517, 0), (27, 2, 10, 12, 1, 101, 517, 0), (37, 2, 10, 11, 1, 100, 517, 0),
+            (28, 3, 10, 11, 1, 100, 518, 0), (28, 2, 10, 12, 1, 101, 518, 0),
+            (29, 2, 10, 11, 1, 100, 519, 0), (29, 2, 10, 12, 1, 100, 519, 1),
+            (30, 2, 10, 11, 1, 100, 520, 0), (30, 2, 10, 12, 1, 100, 520, 0), (30, 3, 10, 12, 1, 101, 520, 0);
+    )");
+    EXPECT_EQ(apps(), (std::vector<int>{500, 501, 512, 514, 515}));
 }
 
 // Subclient 500 also has another property at '0', which neither counts nor

@@ -83,6 +83,10 @@ TEST_F(SubclientDirectMove, DataSetsThatDoNotBlockTheMove) {
     // policy's relation but not marked; another subclient's.
     sql("INSERT INTO SMDataSetToSubClientMap (AppId, SMRelationId, DataSetId, Flags) VALUES"
         " (500, 2, 1, 256), (500, 1, 2, 255), (501, 1, 3, 256)");
+    // Nor do backups of the subclient that no longer run: one whose job row is gone while another job runs,
+    // one whose job row is of another deployment.
+    sql("INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId) VALUES (9002, 2, 500), (9004, 2, 500);"
+        "INSERT INTO JMJobInfo (jobId, quadrelId) VALUES (9003, 2), (9004, 3)");
     EXPECT_EQ(moveDirectly(hx), 0);
     EXPECT_EQ(policies(), "20/10");
 }

@@ -132,11 +132,24 @@ TEST_F(MaterializationQueries, TheCycleIsDoneWhenNoWaitingJobHasGoodSnapshotData
                            " (71, 2, 53, 1, 100, 0),"
                            " (73, 2, 51, 1, 100, 0), (73, 2, 52, 1, 100, 0), (74, 2, 51, 1, 100, 0)"),
               0);
+    // Each of apps 11 to 17 has waiting jobs with good data but for one thing: 11 to 13 wait with status 101,
+    // 102 and 104; 14's row carries disabled bit 1, not 256; 15's only good row is of another deployment;
+    // 16's row on copy 52 is not yet written (status 50); 17 has two such jobs, 83 and 82.
+    ASSERT_EQ(catalog.exec("INSERT INTO JMJobSnapshotStats (jobId, quadrelId, materializationStatus, disabled, appId)"
+                           " VALUES (75, 2, 101, 0, 11), (76, 2, 102, 0, 12), (77, 2, 104, 0, 13), (78, 2, 103, 0, 14),"
+                           " (80, 2, 103, 0, 15), (81, 2, 103, 0, 16), (83, 2, 103, 0, 17), (82, 2, 103, 0, 17);"
+                           "INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpCopyId, dataType, status, disabled)"
+                           " VALUES (75, 2, 51, 1, 100, 0), (76, 2, 51, 1, 100, 0), (77, 2, 51, 1, 100, 0),"
+                           " (78, 2, 51, 1, 100, 1), (80, 3, 51, 1, 100, 0), (81, 2, 51, 1, 100, 0),"
+                           " (81, 2, 52, 1, 50, 0), (83, 2, 51, 1, 100, 0), (82, 2, 51, 1, 100, 0)"),
+              0);
     const struct {
         int appId;
         bool all;
         int step, jobId;
-    } cases[] = {{8, true, 1, -1}, {10, true, 1, -1}, {7, true, 2, -1}, {9, false, 3, 73}};
+    } cases[] = {{8, true, 1, -1},   {10, true, 1, -1},  {7, true, 2, -1},   {9, false, 3, 73},
+                 {11, false, 3, 75}, {12, false, 3, 76}, {13, false, 3, 77}, {14, false, 3, 78},
+                 {15, true, 2, -1},  {16, false, 3, 81}, {17, false, 3, 82}};
     for (const auto& c : cases) {
         CycleSnapDataRet_t ret;
         EXPECT_EQ(hx.areAllSnapShotBackupsForCycleMaterialized(c.appId, ret), 0);
