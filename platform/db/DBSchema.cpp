@@ -1,5 +1,6 @@
 #include "platform/db/DBSchema.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -95,13 +96,20 @@ std::vector<Column> columnsOf(sqlite3* db, const std::string& schema, const std:
     return columns;
 }
 
-std::vector<std::string> tablesOf(sqlite3* db) {
-    std::vector<std::string> tables;
-    Statement stmt = prepared(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%' "
-                                  "ORDER BY name");
+std::vector<std::string> namesOf(sqlite3* db, const char* sql) {
+    std::vector<std::string> names;
+    Statement stmt = prepared(db, sql);
     while (stmt && sqlite3_step(stmt.get()) == SQLITE_ROW)
-        tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)));
-    return tables;
+        names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)));
+    return names;
+}
+
+std::vector<std::string> tablesOf(sqlite3* db) {
+    return namesOf(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name");
+}
+
+std::vector<std::string> viewsOf(sqlite3* db) {
+    return namesOf(db, "SELECT name FROM sqlite_schema WHERE type = 'view' ORDER BY name");
 }
 
 // The first difference between a table of the file and the same table of the
@@ -126,7 +134,10 @@ std::string difference(const std::string& table, const std::vector<Column>& foun
 }
 
 // Every table of the DDL that the file already has must have its columns as
-// declared, but for the columns that additions will add at its end.
+// declared, but for the columns that additions will add at its end. The
+// views the DDL declares are dropped: they hold no rows, and the DDL makes
+// them again as declared, where CREATE VIEW IF NOT EXISTS would keep the view
+// an earlier schema made.
 int checkExistingTables(sqlite3* db, const std::string& ddl, std::vector<std::string>& additions,
                         std::string& error) {
     sqlite3* raw = nullptr;
@@ -146,6 +157,10 @@ int checkExistingTables(sqlite3* db, const std::string& ddl, std::vector<std::st
         error = difference(table, found, columnsOf(declared.get(), "main", table), additions);
         if (!error.empty()) return DB_NO_CATALOG;
     }
+    const std::vector<std::string> kept = viewsOf(db);
+    for (const std::string& view : viewsOf(declared.get()))
+        if (std::find(kept.begin(), kept.end(), view) != kept.end())
+            additions.push_back("DROP VIEW \"" + view + "\"");
     return DB_OK;
 }
 

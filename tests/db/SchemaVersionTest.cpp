@@ -132,6 +132,21 @@ TEST_F(SchemaVersion, CatalogueWhoseVersionIsNotATableIsRefused) {
     EXPECT_EQ(catalog.scalar("SELECT count(*) FROM sqlite_schema WHERE name = 'zkSchemaVersion' AND type = 'view'"), 1);
 }
 
+// A view holds no rows: a file of an earlier schema gets the view as this one
+// declares it, not the one it kept.
+TEST_F(SchemaVersion, CatalogueOfAnEarlierSchemaGetsTheDeclaredViews) {
+    const std::string viewText = "SELECT sql FROM sqlite_schema WHERE name = 'MMS2getMountPathNameGUIView'";
+    const std::string declared = catalog.text(viewText);
+    ASSERT_FALSE(declared.empty());
+    ASSERT_EQ(catalog.exec("DROP VIEW MMS2getMountPathNameGUIView; "
+                           "CREATE VIEW MMS2getMountPathNameGUIView AS SELECT 1 AS earlier; "
+                           "DELETE FROM zkSchemaVersion"),
+              SQLITE_OK);
+    std::string error;
+    ASSERT_EQ(open(error), DB_OK) << error;
+    EXPECT_EQ(catalog.text(viewText), declared);
+}
+
 // A later schema adds columns at a table's end: a file without them gets them,
 // with their defaults, and keeps its rows. One whose missing column cannot be
 // added (a key column) is refused.
