@@ -220,9 +220,11 @@ protected:
 
 TEST_F(ChunkCloseTest, AChunkIsCommittedWithItsPiecesSiloVolumesAndSubStores) {
     sql("INSERT INTO IdxSIDBSubStore (SIDBStoreId, SubStoreId, quadrelId) VALUES (60, 61, 2)");
-    // Archive file 11 has a chunk on another copy already: numbers count per copy.
+    // Archive file 11 has a chunk on another copy already: numbers count per copy. Archive file 10's
+    // first chunk is chunk 500 of deployment 1, another chunk; chunk 500 of deployment 2 also holds
+    // archive file 10 of deployment 1 as its third.
     sql("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId)"
-        " VALUES (499, 11, 2, 6, 1, 2)");
+        " VALUES (499, 11, 2, 6, 1, 2), (500, 10, 2, 5, 1, 1), (500, 10, 1, 5, 3, 2)");
     Pieces110 pieces;
     auto& first = pieces.add(10, 1000, 1500);
     first.physicalOffset = 0;
@@ -240,16 +242,17 @@ TEST_F(ChunkCloseTest, AChunkIsCommittedWithItsPiecesSiloVolumesAndSubStores) {
 
     constexpr long long kNow = 1'700'000'000;
     EXPECT_EQ(chunkRow(500), (Rows{{70, 3, kNow, 4, 1400, 2100, 1234, 8, kNow}}));
-    EXPECT_EQ(mappingRows(5), (Rows{{500, 10, 2, 1, 0, 0, 1000, 1500, kNow, 2, 3000},
-                                    {500, 11, 2, 1, 1000, 1500, 400, 600, kNow, 2, 0}}));
+    const std::string committed = "quadrelId = 2 AND chunkQuadrelId = 2";
+    EXPECT_EQ(mappingRows(5, committed), (Rows{{500, 10, 2, 2, 0, 0, 1000, 1500, kNow, 2, 3000},
+                                               {500, 11, 2, 1, 1000, 1500, 400, 600, kNow, 2, 0}}));
     // Two pieces in one chunk: 0x40 beside the mapped piece flags.
     EXPECT_EQ(copyRows(5, "archFileId IN (10, 11)"),
-              (Rows{{10, 1, 1000, 1500, 3000, 0x54, kNow}, {11, 1, 400, 600, 0, 0x40, kNow}}));
+              (Rows{{10, 2, 1000, 1500, 3000, 0x54, kNow}, {11, 1, 400, 600, 0, 0x40, kNow}}));
     EXPECT_EQ(siloRows(), (std::vector<SiloRow>{{10, 2, 100, 7000, 1}, {10, 2, 101, 7001, 1}}));
     EXPECT_EQ(subStoreRows(), (Rows{{11, 2, 60, 61, 5, 6, 4}}));
     EXPECT_TRUE(capture.contains("Cmt Chnk[500] cop[5] vol[70] QD[2] retCnt [0]"));
 
-    // The next chunk goes on as the archive files' second chunk; the sub-store counts add up.
+    // The next chunk goes on as the archive files' next chunk; the sub-store counts add up.
     sql("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (501, 2, 70)");
     Pieces110 next;
     next.add(10, 10, 10);
@@ -259,9 +262,9 @@ TEST_F(ChunkCloseTest, AChunkIsCommittedWithItsPiecesSiloVolumesAndSubStores) {
     req.archChunkId = 501;
     EXPECT_EQ(close(kClose110, req).status, 0);
     EXPECT_EQ(mappingRows(5, "archChunkId = 501"),
-              (Rows{{501, 10, 2, 2, 0, 0, 10, 10, kNow, 2, 0}, {501, 11, 2, 2, 0, 0, 20, 30, kNow, 2, 0}}));
+              (Rows{{501, 10, 2, 3, 0, 0, 10, 10, kNow, 2, 0}, {501, 11, 2, 2, 0, 0, 20, 30, kNow, 2, 0}}));
     EXPECT_EQ(copyRows(5, "archFileId IN (10, 11)"),
-              (Rows{{10, 2, 1010, 1510, 3000, 0x54, kNow}, {11, 2, 420, 630, 0, 0x40, kNow}}));
+              (Rows{{10, 3, 1010, 1510, 3000, 0x54, kNow}, {11, 2, 420, 630, 0, 0x40, kNow}}));
     EXPECT_EQ(subStoreRows(), (Rows{{11, 2, 60, 61, 7, 9, 4}}));
 }
 
