@@ -286,16 +286,17 @@ TEST_F(ChunkCloseTest, ASiloVolumeKeepsTheNewestChunkOfTheArchiveFile) {
 }
 
 // A chunk copied to a destination copy completes the auxiliary-copy work
-// rows whose logical range it holds, on that copy and deployment only;
-// skipped rows stay.
+// rows whose logical range it holds, of that archive file, copy and
+// deployment only; skipped rows and rows copied before stay as they are.
 TEST_F(ChunkCloseTest, AChunkClosedOnADestinationCopyCompletesTheWorkRowsItHolds) {
     struct Row {
         long long sourceChunk;
         int destCopy;
         long long logicalOffset, logicalSize;
-        int status;  // 0 waiting, 1 assigned, 3 failed, 4 skipped
+        int status;  // 0 waiting, 1 assigned, 2 copied, 3 failed, 4 skipped
         int afterClose;
         int quadrelId = 2;
+        int archFileId = 10;
     } const rows[] = {
         {900, 5, 500, 1500, 1, 2},     // held by a reader: copied
         {901, 5, 500, 1500, 3, 2},     // another source chunk of the same range, failed before: copied
@@ -304,11 +305,13 @@ TEST_F(ChunkCloseTest, AChunkClosedOnADestinationCopyCompletesTheWorkRowsItHolds
         {904, 6, 500, 1500, 1, 1},     // another destination copy: untouched
         {905, 5, 0, 500, 0, 0},        // before the piece: waits
         {906, 5, 500, 1500, 1, 1, 3},  // archive file 10 of another deployment: untouched
+        {907, 5, 500, 1500, 2, 2},     // copied before: keeps its reader and code
+        {908, 5, 500, 1500, 1, 1, 2, 11},  // another archive file: untouched
     };
     for (const Row& r : rows)
         sql("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchFileId, QuadrelId, ArchChunkId, ChunkQuadrelId, "
-            "DestCopyId, LogicalOffset, LogicalSize, Status, streamReaderID, ErrorCode) VALUES (77, 10, " +
-            std::to_string(r.quadrelId) + ", " + std::to_string(r.sourceChunk) + ", 2, " + std::to_string(r.destCopy) +
+            "DestCopyId, LogicalOffset, LogicalSize, Status, streamReaderID, ErrorCode) VALUES (77, " +
+            std::to_string(r.archFileId) + ", " + std::to_string(r.quadrelId) + ", " + std::to_string(r.sourceChunk) + ", 2, " + std::to_string(r.destCopy) +
             ", " + std::to_string(r.logicalOffset) + ", " + std::to_string(r.logicalSize) + ", " +
             std::to_string(r.status) + ", 3, 9)");
     Pieces110 pieces;
@@ -317,9 +320,9 @@ TEST_F(ChunkCloseTest, AChunkClosedOnADestinationCopyCompletesTheWorkRowsItHolds
     for (const Row& r : rows) {
         const std::string row = "ArchChunkId = " + std::to_string(r.sourceChunk);
         EXPECT_EQ(catalog.scalar("SELECT Status FROM ArchChunkToReplicate WHERE " + row), r.afterClose) << row;
-        if (r.afterClose == 2) {
-            EXPECT_EQ(count("ArchChunkToReplicate", row + " AND streamReaderID = 0 AND ErrorCode = 0"), 1);
-        }
+        const bool completed = r.afterClose != r.status;
+        EXPECT_EQ(count("ArchChunkToReplicate", row + " AND streamReaderID = 0 AND ErrorCode = 0"), completed ? 1 : 0)
+            << row;
     }
 }
 
