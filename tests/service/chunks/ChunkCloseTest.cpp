@@ -779,6 +779,14 @@ TEST_F(ChunkCloseTest, TheInProcessCloseTakesRefusedTokensOfCloudClients) {
     req = request(wide);
     EXPECT_EQ(hx.closeChunk(&req, result, true), 142);
     EXPECT_EQ(count("archChunkMapping"), 0);
+    // Another status bit makes no cloud client, nor does the cloud client's archive file 10 of deployment 1.
+    sql("INSERT INTO APP_Client (id, name, status) VALUES (7, 'desktop', 1);"
+        "INSERT INTO APP_Application (id, clientId) VALUES (70, 7);"
+        "UPDATE archFile SET appId = 70 WHERE id = 10;"
+        "INSERT INTO archFile (id, quadrelId, jobId, appId) VALUES (10, 1, 31, 90)");
+    req = request(pieces);
+    EXPECT_EQ(hx.closeChunk(&req, result, true), 142);
+    EXPECT_EQ(count("archChunkMapping"), 0);
 }
 
 // The piece's chunk number comes from the archive file's highest one; that
