@@ -326,6 +326,8 @@ TEST_F(ChunkCloseTest, AChunkClosedOnADestinationCopyCompletesTheWorkRowsItHolds
     }
 }
 
+// A piece listed again for an archive file (the twenty-first, of archive
+// file 10) is left, as a piece the chunk maps already.
 TEST_F(ChunkCloseTest, RowsGoTwentyACallAndSiloRowsNeverShareACallAcrossPieces) {
     struct Case {
         int pieces;
@@ -339,7 +341,7 @@ TEST_F(ChunkCloseTest, RowsGoTwentyACallAndSiloRowsNeverShareACallAcrossPieces) 
         g_fileCalls.clear();
         g_siloCalls.clear();
         Pieces110 pieces;
-        for (int i = 0; i < c.pieces; ++i) pieces.add(10 + i, 10, 10);
+        for (int i = 0; i < c.pieces; ++i) pieces.add(i < 20 ? 10 + i : 10, 10, i < 20 ? 10 : 99);
         pieces.addSilos(0, 45);
         pieces.addSilos(1, 3);
         EXPECT_EQ(close(kClose110, request(pieces)).status, 0) << c.pieces;
@@ -349,6 +351,8 @@ TEST_F(ChunkCloseTest, RowsGoTwentyACallAndSiloRowsNeverShareACallAcrossPieces) 
         EXPECT_EQ(flagsPerCall(g_siloCalls),
                   (std::vector<std::pair<long long, long long>>{{1, 0}, {0, 0}, {0, 0}, {0, 1}}));
         EXPECT_TRUE(g_subStoreCalls.empty());
+        EXPECT_EQ(count("archChunkMapping"), 20) << c.pieces;
+        EXPECT_EQ(count("archChunkMapping", "archFileId = 10 AND logicalSize = 10"), 1) << c.pieces;
         sql("DELETE FROM archChunkMapping");
         sql("DELETE FROM archFileSiloVolume");
     }
