@@ -74,6 +74,7 @@ TEST_F(CrossCheckDeletionTest, RemovesTheFileWithItsCopiesKeysAndMappings) {
     EXPECT_EQ(deleteByCrossCheck(5), 0);
     EXPECT_EQ(resultText, "");
     EXPECT_EQ(rowsOf(5), 4);  // deployment 3's archive file 5 keeps its rows
+    EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archFileSIDBKeys WHERE archFileId = 5 AND quadrelId = 3"), 1);
     EXPECT_EQ(rowsOf(7), 4);  // another file of the same chunk keeps its rows
 
     // A file the catalogue does not have is a failure of the procedure.
