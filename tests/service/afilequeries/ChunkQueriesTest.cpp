@@ -248,6 +248,25 @@ TEST_F(ChunkQueriesTest, VolumesOfAJobAndOfAnAuxiliaryCopyJob) {
     EXPECT_EQ(hx.getVolumesByJobId(&args, &ret), 2);
     EXPECT_EQ(ret.volumes.size(), 3u);
     EXPECT_TRUE(capture.contains("Error retrieving chunk records for job [2]: ["));
+
+    // The volumes of one copy, and of its valid archive file copies only.
+    GetVolumesByJobIdArgs_t copy102 = args;
+    copy102.copyId = 102;
+    sql("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 7 AND quadrelId = 2 AND archCopyId = 102");
+    for (bool validOnly : {false, true}) {
+        copy102.validOnly = validOnly;
+        GetVolumesByJobIdRet_t found;
+        ASSERT_EQ(hx.getVolumesByJobId(&copy102, &found), 0);
+        ASSERT_EQ(found.volumes.size(), validOnly ? 0u : 1u) << validOnly;
+        if (!validOnly) {
+            EXPECT_EQ(found.volumes[0].copyId, 102);
+            EXPECT_EQ(found.volumes[0].volumeId, 72);
+        }
+    }
+    copy102.copyId = 101;  // valid: its volumes stay
+    GetVolumesByJobIdRet_t valid;
+    ASSERT_EQ(hx.getVolumesByJobId(&copy102, &valid), 0);
+    EXPECT_FALSE(valid.volumes.empty());
 }
 
 TEST_F(ChunkQueriesTest, DataOnAVolumeAndChunksOnAMedium) {
