@@ -267,6 +267,26 @@ TEST_F(ChunkQueriesTest, VolumesOfAJobAndOfAnAuxiliaryCopyJob) {
     GetVolumesByJobIdRet_t valid;
     ASSERT_EQ(hx.getVolumesByJobId(&copy102, &valid), 0);
     EXPECT_FALSE(valid.volumes.empty());
+    // The same for the auxiliary-copy job, which wrote on copy 102 only.
+    const struct {
+        int64_t copyId;
+        bool validOnly;
+        size_t volumes;
+    } auxCases[] = {{102, false, 1}, {101, false, 0}, {102, true, 0}};
+    for (const auto& c : auxCases) {
+        GetVolumesByAuxCopyJobIdArgs_t of = aux;
+        of.copyId = c.copyId;
+        of.validOnly = c.validOnly;
+        GetVolumesByJobIdRet_t found;
+        ASSERT_EQ(hx.getVolumesByAuxCopyJobId(&of, &found), 0);
+        EXPECT_EQ(found.volumes.size(), c.volumes) << c.copyId << " " << c.validOnly;
+    }
+    sql("UPDATE archFileCopy SET isValid = 1 WHERE archFileId = 7 AND quadrelId = 2 AND archCopyId = 102");
+    GetVolumesByAuxCopyJobIdArgs_t validAux = aux;
+    validAux.validOnly = true;
+    GetVolumesByJobIdRet_t validFound;
+    ASSERT_EQ(hx.getVolumesByAuxCopyJobId(&validAux, &validFound), 0);
+    EXPECT_EQ(validFound.volumes.size(), 1u);
 }
 
 TEST_F(ChunkQueriesTest, DataOnAVolumeAndChunksOnAMedium) {
