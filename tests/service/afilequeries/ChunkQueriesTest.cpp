@@ -299,11 +299,17 @@ TEST_F(ChunkQueriesTest, DataOnAVolumeAndChunksOnAMedium) {
         EXPECT_EQ(hx.hasDataOnVolumeForJob(c.copy, 2, c.volume, result), 0);
         EXPECT_EQ(result, c.onVolume) << c.copy << " " << c.volume;
     }
-    bool hasChunk = false;
-    EXPECT_EQ(hx.hasChunksOnMedium(hasChunk, 80, 500, 0, nullptr), 0);
-    EXPECT_TRUE(hasChunk);
-    EXPECT_EQ(hx.hasChunksOnMedium(hasChunk, 81, 500, 0, nullptr), 0);
-    EXPECT_FALSE(hasChunk);
+    // Medium 80 holds chunks of subclient 500, on copies 101 and 102 but none of copy 103.
+    const struct {
+        int medium, subclient, copy;
+        bool has;
+    } mediumCases[] = {{80, 500, 0, true}, {81, 500, 0, false}, {80, 501, 0, false}, {80, 500, 101, true},
+                       {80, 500, 103, false}};
+    for (const auto& c : mediumCases) {
+        bool hasChunk = !c.has;
+        EXPECT_EQ(hx.hasChunksOnMedium(hasChunk, c.medium, c.subclient, c.copy, nullptr), 0);
+        EXPECT_EQ(hasChunk, c.has) << c.medium << " " << c.subclient << " " << c.copy;
+    }
 
     injectFetchFault();
     bool untouched = true;
