@@ -525,14 +525,16 @@ TEST_F(EncryptionSettingsBodies, ClientOfAnArchFileWithItsCompanyWhenAsked) {
         const int rc = getOneRow(&proc, false, -1, 0);
         return std::tuple{rc, proc.getDataPtr()->o_clientId, proc.getDataPtr()->o_companyId};
     };
-    // File 4 is of client 6's subclient 60; file 5 is only deployment 3's.
+    // File 4 is of client 6's subclient 60; file 5 is only deployment 3's; file 6's subclient is unknown.
     ASSERT_EQ(catalog.exec("INSERT INTO APP_Application (id, clientId, appTypeId) VALUES (60, 6, 33);"
                            "INSERT INTO archFile (id, quadrelId, name, archGroupId, appId, jobId, cTime) VALUES"
-                           " (4, 2, 'af4', 10, 60, 79, 126), (5, 3, 'af5', 10, 50, 79, 127)"),
+                           " (4, 2, 'af4', 10, 60, 79, 126), (5, 3, 'af5', 10, 50, 79, 127),"
+                           " (6, 2, 'af6', 10, 61, 79, 128)"),
               0);
     EXPECT_EQ(owner(1, 0), std::tuple(0, 5, 0));
     EXPECT_EQ(owner(1, 1), std::tuple(0, 5, 9));
     EXPECT_EQ(owner(4, 0), std::tuple(0, 6, 0));
+    EXPECT_EQ(owner(6, 0), std::tuple(0, 0, 0));
     EXPECT_EQ(std::get<0>(owner(99, 0)), 100);  // no such archive file
     EXPECT_EQ(std::get<0>(owner(5, 0)), 100);
 }

@@ -248,6 +248,45 @@ TEST_F(ChunkQueriesTest, VolumesOfAJobAndOfAnAuxiliaryCopyJob) {
     EXPECT_EQ(hx.getVolumesByJobId(&args, &ret), 2);
     EXPECT_EQ(ret.volumes.size(), 3u);
     EXPECT_TRUE(capture.contains("Error retrieving chunk records for job [2]: ["));
+
+    // The volumes of one copy, and of its valid archive file copies only.
+    GetVolumesByJobIdArgs_t copy102 = args;
+    copy102.copyId = 102;
+    sql("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 7 AND quadrelId = 2 AND archCopyId = 102");
+    for (bool validOnly : {false, true}) {
+        copy102.validOnly = validOnly;
+        GetVolumesByJobIdRet_t found;
+        ASSERT_EQ(hx.getVolumesByJobId(&copy102, &found), 0);
+        ASSERT_EQ(found.volumes.size(), validOnly ? 0u : 1u) << validOnly;
+        if (!validOnly) {
+            EXPECT_EQ(found.volumes[0].copyId, 102);
+            EXPECT_EQ(found.volumes[0].volumeId, 72);
+        }
+    }
+    copy102.copyId = 101;  // valid: its volumes stay
+    GetVolumesByJobIdRet_t valid;
+    ASSERT_EQ(hx.getVolumesByJobId(&copy102, &valid), 0);
+    EXPECT_FALSE(valid.volumes.empty());
+    // The same for the auxiliary-copy job, which wrote on copy 102 only.
+    const struct {
+        int64_t copyId;
+        bool validOnly;
+        size_t volumes;
+    } auxCases[] = {{102, false, 1}, {101, false, 0}, {102, true, 0}};
+    for (const auto& c : auxCases) {
+        GetVolumesByAuxCopyJobIdArgs_t of = aux;
+        of.copyId = c.copyId;
+        of.validOnly = c.validOnly;
+        GetVolumesByJobIdRet_t found;
+        ASSERT_EQ(hx.getVolumesByAuxCopyJobId(&of, &found), 0);
+        EXPECT_EQ(found.volumes.size(), c.volumes) << c.copyId << " " << c.validOnly;
+    }
+    sql("UPDATE archFileCopy SET isValid = 1 WHERE archFileId = 7 AND quadrelId = 2 AND archCopyId = 102");
+    GetVolumesByAuxCopyJobIdArgs_t validAux = aux;
+    validAux.validOnly = true;
+    GetVolumesByJobIdRet_t validFound;
+    ASSERT_EQ(hx.getVolumesByAuxCopyJobId(&validAux, &validFound), 0);
+    EXPECT_EQ(validFound.volumes.size(), 1u);
 }
 
 TEST_F(ChunkQueriesTest, DataOnAVolumeAndChunksOnAMedium) {
@@ -260,11 +299,17 @@ TEST_F(ChunkQueriesTest, DataOnAVolumeAndChunksOnAMedium) {
         EXPECT_EQ(hx.hasDataOnVolumeForJob(c.copy, 2, c.volume, result), 0);
         EXPECT_EQ(result, c.onVolume) << c.copy << " " << c.volume;
     }
-    bool hasChunk = false;
-    EXPECT_EQ(hx.hasChunksOnMedium(hasChunk, 80, 500, 0, nullptr), 0);
-    EXPECT_TRUE(hasChunk);
-    EXPECT_EQ(hx.hasChunksOnMedium(hasChunk, 81, 500, 0, nullptr), 0);
-    EXPECT_FALSE(hasChunk);
+    // Medium 80 holds chunks of subclient 500, on copies 101 and 102 but none of copy 103.
+    const struct {
+        int medium, subclient, copy;
+        bool has;
+    } mediumCases[] = {{80, 500, 0, true}, {81, 500, 0, false}, {80, 501, 0, false}, {80, 500, 101, true},
+                       {80, 500, 103, false}};
+    for (const auto& c : mediumCases) {
+        bool hasChunk = !c.has;
+        EXPECT_EQ(hx.hasChunksOnMedium(hasChunk, c.medium, c.subclient, c.copy, nullptr), 0);
+        EXPECT_EQ(hasChunk, c.has) << c.medium << " " << c.subclient << " " << c.copy;
+    }
 
     injectFetchFault();
     bool untouched = true;

@@ -20,7 +20,12 @@ protected:
             "INSERT INTO archFileSIDBKeys (archFileId, quadrelId, archCopyId, SIDBStoreId) VALUES (5, 2, 201, 9),"
             " (7, 2, 201, 9);"
             "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, jobId, isValid) VALUES"
-            " (9, 'afile9', 3, 20, 700, 52, 1);");
+            " (9, 'afile9', 3, 20, 700, 52, 1), (5, 'afile5', 3, 20, 700, 52, 1);"
+            // Deployment 3's archive file 5, with a copy, a piece and a key of its own.
+            "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId) VALUES (5, 3, 201);"
+            "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkQuadrelId) VALUES"
+            " (302, 5, 3, 201, 3);"
+            "INSERT INTO archFileSIDBKeys (archFileId, quadrelId, archCopyId, SIDBStoreId) VALUES (5, 3, 201, 9);");
         zk::seams::setSleeper([this](uint64_t ms) { sleeps.push_back(ms); });
         zk::seams::setRandom([] { return 5007u; });
         attempts = 0;
@@ -65,10 +70,11 @@ protected:
 };
 
 TEST_F(CrossCheckDeletionTest, RemovesTheFileWithItsCopiesKeysAndMappings) {
-    EXPECT_EQ(rowsOf(5), 6);
+    EXPECT_EQ(rowsOf(5), 10);
     EXPECT_EQ(deleteByCrossCheck(5), 0);
     EXPECT_EQ(resultText, "");
-    EXPECT_EQ(rowsOf(5), 0);
+    EXPECT_EQ(rowsOf(5), 4);  // deployment 3's archive file 5 keeps its rows
+    EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archFileSIDBKeys WHERE archFileId = 5 AND quadrelId = 3"), 1);
     EXPECT_EQ(rowsOf(7), 4);  // another file of the same chunk keeps its rows
 
     // A file the catalogue does not have is a failure of the procedure.
@@ -120,7 +126,7 @@ TEST_F(CrossCheckDeletionTest, RetriesLockTimeOutsAndDeadlocksOnly) {
         EXPECT_TRUE(capture.contains("Failed to delete archive file [5]: retCode:[" + code + "]")) << c.result;
         EXPECT_EQ(capture.contains("Failed due to deadlock. retryCount [1]"), c.attempts > 1) << c.result;
     }
-    EXPECT_EQ(rowsOf(5), 6);
+    EXPECT_EQ(rowsOf(5), 10);
 }
 
 }  // namespace

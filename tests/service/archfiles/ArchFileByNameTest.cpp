@@ -302,6 +302,13 @@ TEST_F(ArchFileByNameTest, ChunksOfTheNamedFilesJob) {
         " physicalOffset, logicalOffset, physicalSize, logicalSize) VALUES (800, 600, 3, 101, 1, 3, 0, 0, 90, 99);"
         "INSERT INTO archChunk (id, quadrelId, volumeId, fileMarkerNo, version, physicalSize, logicalSize) VALUES"
         " (800, 3, 70, 8, 1, 90, 99), (300, 3, 72, 9, 1, 900, 990);");
+    // Archive file 601 goes on in chunk 600, on a volume the media tables do not know, behind the
+    // empty chunk 450 committed ahead of it with the same number.
+    sql("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId,"
+        " physicalOffset, logicalOffset, physicalSize, logicalSize) VALUES (600, 601, 2, 101, 2, 2, 70, 0, 25, 25),"
+        " (450, 601, 2, 101, 2, 2, 70, 0, 0, 0);"
+        "INSERT INTO archChunk (id, quadrelId, volumeId, fileMarkerNo, version, physicalSize, logicalSize) VALUES"
+        " (600, 2, 99, 7, 1, 25, 25), (450, 2, 70, 6, 1, 0, 0);");
     auto req = request<0>("af601");
     auto reply = ask<ZKA_GetAfileChunksByNameResp_t>(0x0D0000F8, req, 0x0D0000F9);
     EXPECT_EQ(reply.status, 0);
@@ -309,13 +316,15 @@ TEST_F(ArchFileByNameTest, ChunksOfTheNamedFilesJob) {
     EXPECT_EQ(reply.jobId, 77);
     EXPECT_EQ(reply.archCopyId, 101);
     EXPECT_EQ(reply.mediaGroupId, 11);
-    EXPECT_EQ(reply.chunkCount, 4u);
+    EXPECT_EQ(reply.chunkCount, 6u);
     EXPECT_EQ(chunks, (std::vector<std::string>{"af600:1@300 v70 p0+100/100 fm3 ver1 mg11",
                                                 "af600:2@400 v71 p0+200/200 fm4 ver1 mg11",
                                                 "af600:3@500 v70 p0+30/70 fm5 ver2 mg11",
-                                                "af601:1@500 v70 p30+40/70 fm5 ver2 mg11"}));
-    // The procedure gives the medium's barcode, also for disk.
-    EXPECT_EQ(volumes, (std::vector<Volume>{{70, 1, 10001, "DISK1"}, {71, 2, 5, "TAPE2"}}));
+                                                "af601:1@500 v70 p30+40/70 fm5 ver2 mg11",
+                                                "af601:2@450 v70 p70+0/0 fm6 ver1 mg11",
+                                                "af601:2@600 v99 p70+25/25 fm7 ver1 mg0"}));
+    // The procedure gives the medium's barcode, also for disk; an unknown volume has no medium.
+    EXPECT_EQ(volumes, (std::vector<Volume>{{70, 1, 10001, "DISK1"}, {71, 2, 5, "TAPE2"}, {99, 0, 0, ""}}));
 }
 
 TEST_F(ArchFileByNameTest, ReadFailuresAnswerTwo) {

@@ -79,9 +79,10 @@ protected:
         EXPECT_EQ(chunkId, 0) << "the last close asked for no next chunk";
     }
 
-    // The archive file finalised on the copy: the reply's status.
-    int64_t finalize() {
+    // The archive file finalised on the copy with the request's flags: the reply's status.
+    int64_t finalize(uint64_t flags = 0) {
         ZKA_AfileFinalizeCopyReq_t request;
+        request.flags = flags;
         request.quadrelId = kQuadrel;
         request.archGroupId = kPolicy;
         request.archFileId = kFile;

@@ -223,9 +223,11 @@ protected:
 
 TEST_F(ChunkCloseTest, AChunkIsCommittedWithItsPiecesSiloVolumesAndSubStores) {
     sql("INSERT INTO IdxSIDBSubStore (SIDBStoreId, SubStoreId, quadrelId) VALUES (60, 61, 2)");
-    // Archive file 11 has a chunk on another copy already: numbers count per copy.
+    // Archive file 11 has a chunk on another copy already: numbers count per copy. Archive file 10's
+    // first chunk is chunk 500 of deployment 1, another chunk; chunk 500 of deployment 2 also holds
+    // archive file 10 of deployment 1 as its third.
     sql("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId)"
-        " VALUES (499, 11, 2, 6, 1, 2)");
+        " VALUES (499, 11, 2, 6, 1, 2), (500, 10, 2, 5, 1, 1), (500, 10, 1, 5, 3, 2)");
     Pieces110 pieces;
     auto& first = pieces.add(10, 1000, 1500);
     first.physicalOffset = 0;
@@ -243,16 +245,17 @@ TEST_F(ChunkCloseTest, AChunkIsCommittedWithItsPiecesSiloVolumesAndSubStores) {
 
     constexpr long long kNow = 1'700'000'000;
     EXPECT_EQ(chunkRow(500), (Rows{{70, 3, kNow, 4, 1400, 2100, 1234, 8, kNow}}));
-    EXPECT_EQ(mappingRows(5), (Rows{{500, 10, 2, 1, 0, 0, 1000, 1500, kNow, 2, 3000},
-                                    {500, 11, 2, 1, 1000, 1500, 400, 600, kNow, 2, 0}}));
+    const std::string committed = "quadrelId = 2 AND chunkQuadrelId = 2";
+    EXPECT_EQ(mappingRows(5, committed), (Rows{{500, 10, 2, 2, 0, 0, 1000, 1500, kNow, 2, 3000},
+                                               {500, 11, 2, 1, 1000, 1500, 400, 600, kNow, 2, 0}}));
     // Two pieces in one chunk: 0x40 beside the mapped piece flags.
     EXPECT_EQ(copyRows(5, "archFileId IN (10, 11)"),
-              (Rows{{10, 1, 1000, 1500, 3000, 0x54, kNow}, {11, 1, 400, 600, 0, 0x40, kNow}}));
+              (Rows{{10, 2, 1000, 1500, 3000, 0x54, kNow}, {11, 1, 400, 600, 0, 0x40, kNow}}));
     EXPECT_EQ(siloRows(), (std::vector<SiloRow>{{10, 2, 100, 7000, 1}, {10, 2, 101, 7001, 1}}));
     EXPECT_EQ(subStoreRows(), (Rows{{11, 2, 60, 61, 5, 6, 4}}));
     EXPECT_TRUE(capture.contains("Cmt Chnk[500] cop[5] vol[70] QD[2] retCnt [0]"));
 
-    // The next chunk goes on as the archive files' second chunk; the sub-store counts add up.
+    // The next chunk goes on as the archive files' next chunk; the sub-store counts add up.
     sql("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (501, 2, 70)");
     Pieces110 next;
     next.add(10, 10, 10);
@@ -262,9 +265,9 @@ TEST_F(ChunkCloseTest, AChunkIsCommittedWithItsPiecesSiloVolumesAndSubStores) {
     req.archChunkId = 501;
     EXPECT_EQ(close(kClose110, req).status, 0);
     EXPECT_EQ(mappingRows(5, "archChunkId = 501"),
-              (Rows{{501, 10, 2, 2, 0, 0, 10, 10, kNow, 2, 0}, {501, 11, 2, 2, 0, 0, 20, 30, kNow, 2, 0}}));
+              (Rows{{501, 10, 2, 3, 0, 0, 10, 10, kNow, 2, 0}, {501, 11, 2, 2, 0, 0, 20, 30, kNow, 2, 0}}));
     EXPECT_EQ(copyRows(5, "archFileId IN (10, 11)"),
-              (Rows{{10, 2, 1010, 1510, 3000, 0x54, kNow}, {11, 2, 420, 630, 0, 0x40, kNow}}));
+              (Rows{{10, 3, 1010, 1510, 3000, 0x54, kNow}, {11, 2, 420, 630, 0, 0x40, kNow}}));
     EXPECT_EQ(subStoreRows(), (Rows{{11, 2, 60, 61, 7, 9, 4}}));
 }
 
@@ -286,16 +289,17 @@ TEST_F(ChunkCloseTest, ASiloVolumeKeepsTheNewestChunkOfTheArchiveFile) {
 }
 
 // A chunk copied to a destination copy completes the auxiliary-copy work
-// rows whose logical range it holds, on that copy and deployment only;
-// skipped rows stay.
+// rows whose logical range it holds, of that archive file, copy and
+// deployment only; skipped rows and rows copied before stay as they are.
 TEST_F(ChunkCloseTest, AChunkClosedOnADestinationCopyCompletesTheWorkRowsItHolds) {
     struct Row {
         long long sourceChunk;
         int destCopy;
         long long logicalOffset, logicalSize;
-        int status;  // 0 waiting, 1 assigned, 3 failed, 4 skipped
+        int status;  // 0 waiting, 1 assigned, 2 copied, 3 failed, 4 skipped
         int afterClose;
         int quadrelId = 2;
+        int archFileId = 10;
     } const rows[] = {
         {900, 5, 500, 1500, 1, 2},     // held by a reader: copied
         {901, 5, 500, 1500, 3, 2},     // another source chunk of the same range, failed before: copied
@@ -304,11 +308,13 @@ TEST_F(ChunkCloseTest, AChunkClosedOnADestinationCopyCompletesTheWorkRowsItHolds
         {904, 6, 500, 1500, 1, 1},     // another destination copy: untouched
         {905, 5, 0, 500, 0, 0},        // before the piece: waits
         {906, 5, 500, 1500, 1, 1, 3},  // archive file 10 of another deployment: untouched
+        {907, 5, 500, 1500, 2, 2},     // copied before: keeps its reader and code
+        {908, 5, 500, 1500, 1, 1, 2, 11},  // another archive file: untouched
     };
     for (const Row& r : rows)
         sql("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchFileId, QuadrelId, ArchChunkId, ChunkQuadrelId, "
-            "DestCopyId, LogicalOffset, LogicalSize, Status, streamReaderID, ErrorCode) VALUES (77, 10, " +
-            std::to_string(r.quadrelId) + ", " + std::to_string(r.sourceChunk) + ", 2, " + std::to_string(r.destCopy) +
+            "DestCopyId, LogicalOffset, LogicalSize, Status, streamReaderID, ErrorCode) VALUES (77, " +
+            std::to_string(r.archFileId) + ", " + std::to_string(r.quadrelId) + ", " + std::to_string(r.sourceChunk) + ", 2, " + std::to_string(r.destCopy) +
             ", " + std::to_string(r.logicalOffset) + ", " + std::to_string(r.logicalSize) + ", " +
             std::to_string(r.status) + ", 3, 9)");
     Pieces110 pieces;
@@ -317,12 +323,14 @@ TEST_F(ChunkCloseTest, AChunkClosedOnADestinationCopyCompletesTheWorkRowsItHolds
     for (const Row& r : rows) {
         const std::string row = "ArchChunkId = " + std::to_string(r.sourceChunk);
         EXPECT_EQ(catalog.scalar("SELECT Status FROM ArchChunkToReplicate WHERE " + row), r.afterClose) << row;
-        if (r.afterClose == 2) {
-            EXPECT_EQ(count("ArchChunkToReplicate", row + " AND streamReaderID = 0 AND ErrorCode = 0"), 1);
-        }
+        const bool completed = r.afterClose != r.status;
+        EXPECT_EQ(count("ArchChunkToReplicate", row + " AND streamReaderID = 0 AND ErrorCode = 0"), completed ? 1 : 0)
+            << row;
     }
 }
 
+// A piece listed again for an archive file (the twenty-first, of archive
+// file 10) is left, as a piece the chunk maps already.
 TEST_F(ChunkCloseTest, RowsGoTwentyACallAndSiloRowsNeverShareACallAcrossPieces) {
     struct Case {
         int pieces;
@@ -336,7 +344,7 @@ TEST_F(ChunkCloseTest, RowsGoTwentyACallAndSiloRowsNeverShareACallAcrossPieces) 
         g_fileCalls.clear();
         g_siloCalls.clear();
         Pieces110 pieces;
-        for (int i = 0; i < c.pieces; ++i) pieces.add(10 + i, 10, 10);
+        for (int i = 0; i < c.pieces; ++i) pieces.add(i < 20 ? 10 + i : 10, 10, i < 20 ? 10 : 99);
         pieces.addSilos(0, 45);
         pieces.addSilos(1, 3);
         EXPECT_EQ(close(kClose110, request(pieces)).status, 0) << c.pieces;
@@ -346,6 +354,8 @@ TEST_F(ChunkCloseTest, RowsGoTwentyACallAndSiloRowsNeverShareACallAcrossPieces) 
         EXPECT_EQ(flagsPerCall(g_siloCalls),
                   (std::vector<std::pair<long long, long long>>{{1, 0}, {0, 0}, {0, 0}, {0, 1}}));
         EXPECT_TRUE(g_subStoreCalls.empty());
+        EXPECT_EQ(count("archChunkMapping"), 20) << c.pieces;
+        EXPECT_EQ(count("archChunkMapping", "archFileId = 10 AND logicalSize = 10"), 1) << c.pieces;
         sql("DELETE FROM archChunkMapping");
         sql("DELETE FROM archFileSiloVolume");
     }
@@ -774,6 +784,14 @@ TEST_F(ChunkCloseTest, TheInProcessCloseTakesRefusedTokensOfCloudClients) {
     w.jobId = 31;
     w.token = bad;
     req = request(wide);
+    EXPECT_EQ(hx.closeChunk(&req, result, true), 142);
+    EXPECT_EQ(count("archChunkMapping"), 0);
+    // Another status bit makes no cloud client, nor does the cloud client's archive file 10 of deployment 1.
+    sql("INSERT INTO APP_Client (id, name, status) VALUES (7, 'desktop', 1);"
+        "INSERT INTO APP_Application (id, clientId) VALUES (70, 7);"
+        "UPDATE archFile SET appId = 70 WHERE id = 10;"
+        "INSERT INTO archFile (id, quadrelId, jobId, appId) VALUES (10, 1, 31, 90)");
+    req = request(pieces);
     EXPECT_EQ(hx.closeChunk(&req, result, true), 142);
     EXPECT_EQ(count("archChunkMapping"), 0);
 }

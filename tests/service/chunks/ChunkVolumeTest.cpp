@@ -141,8 +141,10 @@ TEST_F(ChunkVolumeTest, OtherFailuresAreNotRetried) {
     }
 }
 
-// An id registered again on its volume stays registered; on another volume it is refused.
+// An id registered again on its volume stays registered; on another volume it is refused. Only the
+// chunk of that id and deployment counts, not chunk 499 or chunk 500 of deployment 1 (volume 71).
 TEST_F(ChunkVolumeTest, ARegisteredIdIsKeptOnItsVolume) {
+    sql("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (499, 2, 71), (500, 1, 71)");
     EXPECT_EQ(postV1({500, 2, 70}), 0);
     net.clearReplies();
     EXPECT_EQ(postV1({500, 2, 70}), 0);

@@ -395,6 +395,15 @@ TEST_F(CatalogInfoTest, AChunkCopiedAgainIsJudgedWithoutItsEarlierPieces) {
         EXPECT_EQ(a.entries[0].isLastChunk, 1u);  // 500 + 300 of 800, 550 + 330 of 880
         EXPECT_EQ(biggerEvents(), 0);
     }
+
+    // Archive file 13's only piece on copy 7 is in this chunk: copied again, it is judged from nothing.
+    sql("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId) VALUES (13, 2, 4), (13, 2, 7);"
+        " INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalSize,"
+        " logicalSize, chunkQuadrelId) VALUES (104, 13, 2, 4, 1, 300, 330, 2), (500, 13, 2, 7, 1, 300, 330, 2)");
+    const Answer a = ask({{13, 300, 0}});
+    ASSERT_EQ(a.entries.size(), 1u);
+    EXPECT_EQ(a.entries[0].isLastChunk, 1u);  // 0 + 300 of 300
+    EXPECT_EQ(biggerEvents(), 0);
 }
 
 TEST_F(CatalogInfoTest, ACopyReadsFromItsStoredSourceAndNeedsRowsOnBoth) {
@@ -420,6 +429,20 @@ TEST_F(CatalogInfoTest, ACopyReadsFromItsStoredSourceAndNeedsRowsOnBoth) {
     EXPECT_EQ(a.entries[0].physicalOffset, 200);
     EXPECT_EQ(a.entries[0].isLastChunk, 0u);
     EXPECT_EQ(biggerEvents(), 0);
+
+    // Copy 1 is a source like any other; a destination without pieces yet starts at 0. A copy of a
+    // policy without its row has no source copy.
+    sql("INSERT INTO archGroupCopy (id, archGroupId, sourceCopyId) VALUES (1, 1, 0), (6, 1, 1), (5, 3, 0);"
+        " INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId) VALUES (10, 2, 1), (10, 2, 6), (10, 2, 5);"
+        " INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalSize,"
+        " chunkQuadrelId) VALUES (702, 10, 2, 1, 1, 600, 2)");
+    a = ask({{10, 600, 0}}, 0, 6);  // 0 + 600 of copy 1's 600
+    EXPECT_EQ(a.head.status, 0);
+    EXPECT_EQ(a.entries[0].physicalOffset, 0);
+    EXPECT_EQ(a.entries[0].logicalOffset, 0);
+    EXPECT_EQ(a.entries[0].isLastChunk, 1u);
+    a = ask({{10, 400, 0}}, 0, 5);
+    EXPECT_EQ(a.head.status, 2);
 }
 
 }  // namespace

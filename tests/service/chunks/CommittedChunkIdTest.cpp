@@ -8,13 +8,14 @@ protected:
     long long drawn() const { return catalog.scalar("SELECT COUNT(*) FROM NBCounter"); }
     // Chunk 40 of this deployment on volume 70 with pieces of archive file 10
     // (copy 5) and, ahead of it in key order, of archive file 9 further on; chunk 40
-    // of deployment 3 lies on volume 77 with a piece at a lower offset.
+    // of deployment 3 lies on volume 77 with a piece at a lower offset, and so
+    // does chunk 39 of this deployment.
     void previousChunk() {
-        sql("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (40, 3, 77), (40, 2, 70)");
+        sql("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (40, 3, 77), (40, 2, 70), (39, 2, 77)");
         sql("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalOffset,"
             " logicalOffset, physicalSize, logicalSize, chunkQuadrelId) VALUES"
             " (40, 12, 3, 5, 1, 500, 0, 1, 1, 3), (40, 9, 2, 6, 9, 3000, 0, 1, 1, 2),"
-            " (40, 10, 2, 5, 4, 1000, 2000, 500, 800, 2), (39, 11, 2, 5, 2, 100, 0, 1, 1, 2)");  // 39: another chunk
+            " (40, 10, 2, 5, 4, 1000, 2000, 500, 800, 2), (39, 11, 2, 5, 1, 0, 0, 1, 1, 2)");  // 39: another chunk
     }
 };
 

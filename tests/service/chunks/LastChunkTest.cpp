@@ -86,7 +86,8 @@ TEST_F(LastChunkTest, TheHighestChunkNumberOfTheArchiveFileCopyIsTheLast) {
 // A copy without pieces of the archive file: a transitive copy answers with its
 // source copy's piece at the recorded last chunk number, the others with none.
 // The archive file copy rows and source pieces of archive file 11 and of
-// archive file 10 of deployment 3 are never read for it.
+// archive file 10 of deployment 3, the file's row on copy 6 and its piece of
+// that number on copy 3 are never read for it.
 TEST_F(LastChunkTest, ACopyWithoutPiecesLooksToItsSourceOnlyWhenTransitive) {
     struct Case {
         const char* name;
@@ -106,6 +107,7 @@ TEST_F(LastChunkTest, ACopyWithoutPiecesLooksToItsSourceOnlyWhenTransitive) {
     piece(5, 4);
     piece(4, 3, 11);
     piece(4, 3, 10, 3);
+    piece(3, 2);
     zk::settings::set("EventManager", "ARCHIVE_DEBUG_LEVEL", "1");
     zk::settings::resetOnceValues();
     for (const auto& c : cases) {
@@ -113,7 +115,7 @@ TEST_F(LastChunkTest, ACopyWithoutPiecesLooksToItsSourceOnlyWhenTransitive) {
         catalog.exec("DELETE FROM archGroupCopy");
         catalog.exec("DELETE FROM archFileCopy");
         sql("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, lastChunkNumber) VALUES (11, 2, 7, 1),"
-            " (10, 3, 7, 1)");
+            " (10, 3, 7, 1), (10, 2, 6, 1)");
         capture.clear();
         copy(c.type, c.lastChunkNumber);
         const auto reply = lastChunk(7);

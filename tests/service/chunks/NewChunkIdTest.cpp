@@ -183,14 +183,17 @@ protected:
         // Archive file 10 of copy 5: chunk 40 then chunk 41 (on volume 70);
         // chunk 39 empty, as far on as 41 by number, chunk 42 empty, newer
         // by id only. Chunk 50 (volume 71) is the file's on copy 6; chunk 41
-        // of deployment 3 holds another archive file.
+        // of deployment 3 holds another archive file; chunk 41 of deployment
+        // 1 lies on volume 71. Chunks 43 and 44, with higher numbers, hold
+        // archive file 12 and archive file 10 of deployment 3 on copy 5.
         sql("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (39, 2, 70), (40, 2, 70), (41, 2, 70), (42, 2, 70),"
-            " (50, 2, 71), (41, 3, 70)");
+            " (50, 2, 71), (41, 3, 70), (41, 1, 71), (43, 2, 70), (44, 2, 70)");
         sql("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalOffset,"
             " logicalOffset, physicalSize, logicalSize, chunkQuadrelId, unCompSize) VALUES"
             " (40, 10, 2, 5, 1, 0, 0, 1000, 1500, 2, 1600), (41, 10, 2, 5, 2, 1000, 1500, 300, 400, 2, 450),"
             " (39, 10, 2, 5, 2, 0, 0, 0, 0, 2, 0), (42, 10, 2, 5, 1, 0, 0, 0, 0, 2, 0),"
-            " (50, 10, 2, 6, 3, 0, 0, 7, 7, 2, 7), (41, 11, 2, 5, 1, 0, 0, 1, 1, 3, 1)");
+            " (50, 10, 2, 6, 3, 0, 0, 7, 7, 2, 7), (41, 11, 2, 5, 1, 0, 0, 1, 1, 3, 1),"
+            " (43, 12, 2, 5, 5, 0, 0, 5, 5, 2, 5), (44, 10, 3, 5, 6, 0, 0, 5, 5, 2, 5)");
     }
 };
 
