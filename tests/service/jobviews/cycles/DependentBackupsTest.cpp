@@ -87,6 +87,13 @@ TEST_F(DependentBackups, DependentsKeepToTheSubclientDeploymentAndCopy) {
         ASSERT_EQ(hx.getDependentBackups(&a, &cycle), 0);
         EXPECT_EQ(jobIds(cycle), c.expected) << "copy " << c.copyId;
     }
+    // A dependent of the last cycle carries that cycle's flag, and is not disabled.
+    GetFullCycleByJobArgs_t last = args(4);
+    GetFullCycleByJobRet_t lastCycle;
+    ASSERT_EQ(hx.getDependentBackups(&last, &lastCycle), 0);
+    ASSERT_EQ(jobIds(lastCycle), (Jobs{4, 6}));
+    EXPECT_EQ(lastCycle.jobs.back().flags, 2);
+    EXPECT_EQ(lastCycle.jobs.back().disabled, 0);
 }
 
 TEST_F(DependentBackups, KeptCycleTypesKeepItWhenTheJobEndsItWithItsFile) {
