@@ -86,8 +86,9 @@ TEST_F(DependentBackups, DependentsKeepToTheSubclientDeploymentAndCopy) {
         GetFullCycleByJobRet_t cycle;
         ASSERT_EQ(hx.getDependentBackups(&a, &cycle), 0);
         EXPECT_EQ(jobIds(cycle), c.expected) << "copy " << c.copyId;
+        EXPECT_EQ(cycle.jobs.back().flags, 0);  // cycle 1 is not the last
     }
-    // A dependent of the last cycle carries that cycle's flag, and is not disabled.
+    // A dependent of the last cycle carries its flag, and is not disabled.
     GetFullCycleByJobArgs_t last = args(4);
     GetFullCycleByJobRet_t lastCycle;
     ASSERT_EQ(hx.getDependentBackups(&last, &lastCycle), 0);
