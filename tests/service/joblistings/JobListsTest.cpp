@@ -106,11 +106,13 @@ TEST_F(JobLists, AJobsArchiveFilesOfTheAskedTypesInTheProceduresOrder) {
 
 TEST_F(JobLists, AJobListOfTheAskedTypesOptionallyOnlyWithDataOnACopy) {
     // Deployment 3's file 9 of job 8 has no copy; its file 3 has bytes on copy 101: neither
-    // shows in, nor changes, deployment 2's listing.
+    // shows in, nor changes, deployment 2's listing. Job 8's file 10 has no copy, and
+    // job 7's file 11 a single byte.
     sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, flags, appId, fileType, cTime, jobId, backupLevel,"
-        " isValid, contentIndexTime) VALUES (9, 'q9', 3, 10, 0, 500, 1, 1600, 8, 2, 1, 0);"
+        " isValid, contentIndexTime) VALUES (9, 'q9', 3, 10, 0, 500, 1, 1600, 8, 2, 1, 0),"
+        " (10, 'g10', 2, 10, 0, 500, 1, 1700, 8, 2, 1, 0), (11, 'f11', 2, 10, 0, 500, 2, 1800, 7, 1, 1, 0);"
         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize, drivePoolId) VALUES"
-        " (3, 3, 101, 1, 40, 5)");
+        " (3, 3, 101, 1, 40, 5), (11, 2, 101, 1, 1, 5)");
     const struct {
         const char* what;
         std::vector<int64_t> jobs;
@@ -119,9 +121,9 @@ TEST_F(JobLists, AJobListOfTheAskedTypesOptionallyOnlyWithDataOnACopy) {
         uint32_t status;
         std::vector<uint64_t> ids;
     } cases[] = {
-        {"two jobs, every type", {7, 8}, {}, 0, 0, {1, 2, 3, 9}},
-        {"type 1 only", {7, 8}, {1}, 0, 0, {1, 9}},
-        {"option 1 drops the file without bytes", {7, 8}, {}, 1, 0, {1, 2, 9}},
+        {"two jobs, every type", {7, 8}, {}, 0, 0, {1, 2, 3, 9, 10, 11}},
+        {"type 1 only", {7, 8}, {1}, 0, 0, {1, 9, 10}},
+        {"option 1 drops the files without bytes", {7, 8}, {}, 1, 0, {1, 2, 9, 11}},
         {"option 1 and nothing found skips the second read", {99}, {}, 1, 1, {}},
         {"no job of the list has archive files", {98, 99}, {}, 0, 1, {}},
     };

@@ -214,11 +214,16 @@ TEST_F(JobListsTest, InstanceListKeepsEachJobToItsDeploymentAndValidIndexes) {
         "INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId) VALUES (24, 2, 400), (24, 4, 999);"
         "INSERT INTO archFile (id, quadrelId, name, archGroupId, appId, fileType, cTime, jobId, backupLevel,"
         " isValid) VALUES (240, 4, 'running index of deployment 4', 10, 999, 2, 2990, 24, 2, 1)");
+    // Snapshot rows that give no status: job 12 is no snapshot, and snapshot 29
+    // has its row on another archive group than its data.
     sql("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, status, servStartDate, servEndDate, opType,"
-        " dataStatus) VALUES (12, 3, 400, 2, 1, 2002, 2100, 4, 0), (18, 2, 420, 1, 1, 2800, 2900, 4, 0);"
+        " dataStatus) VALUES (12, 3, 400, 2, 1, 2002, 2100, 4, 0), (18, 2, 420, 1, 1, 2800, 2900, 4, 0),"
+        " (29, 2, 401, 1, 1, 2400, 2450, 59, 0);"
         "INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, status) VALUES"
-        " (14, 3, 10, 101, 100), (12, 3, 10, 101, 100), (18, 2, 10, 101, 100);"
-        "INSERT INTO JMJobSnapshotStats (jobId, quadrelId, archGrpId, materializationStatus) VALUES (15, 3, 10, 100);"
+        " (14, 3, 10, 101, 100), (12, 3, 10, 101, 100), (18, 2, 10, 101, 100),"
+        " (29, 2, 10, 101, 100);"
+        "INSERT INTO JMJobSnapshotStats (jobId, quadrelId, archGrpId, materializationStatus) VALUES (15, 3, 10, 100),"
+        " (12, 2, 10, 100), (29, 2, 11, 100);"
         "INSERT INTO JMJobInfo (jobId, quadrelId, jobStartTime, opType) VALUES (21, 2, 2850, 4), (22, 2, 2860, 4),"
         " (23, 2, 2870, 4);"
         "INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId) VALUES (21, 2, 400), (22, 2, 400), (23, 2, 400);"
@@ -228,10 +233,23 @@ TEST_F(JobListsTest, InstanceListKeepsEachJobToItsDeploymentAndValidIndexes) {
         " (210, 2, 'running log index', 10, 400, 6, 2950, 21, 2, 1),"
         " (220, 2, 'invalid running index', 10, 400, 2, 2960, 22, 2, 0),"
         " (230, 3, 'running index elsewhere', 10, 400, 2, 2970, 23, 2, 1)");
+    // Running jobs: 25 and 26 snapshots of both kinds, 27 of a subclient outside
+    // the instance, 28 with a data file only, and job 20 once more in
+    // deployment 5, whose type 1 is no remote one.
+    sql("INSERT INTO APP_Quadrel (id, number, type) VALUES (5, 11, 1);"
+        "INSERT INTO JMJobInfo (jobId, quadrelId, jobStartTime, opType) VALUES (25, 2, 2875, 59),"
+        " (26, 2, 2876, 65), (27, 2, 2877, 4), (28, 2, 2878, 4), (20, 5, 2810, 4);"
+        "INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId) VALUES (25, 2, 400), (26, 2, 401),"
+        " (27, 2, 999), (28, 2, 400), (20, 5, 400);"
+        "INSERT INTO archFile (id, quadrelId, name, archGroupId, appId, fileType, cTime, jobId, backupLevel,"
+        " isValid) VALUES (250, 2, 'snap index', 10, 400, 2, 2975, 25, 2, 1),"
+        " (260, 2, 'snap log index', 10, 401, 6, 2976, 26, 2, 1), (270, 2, 'outside', 10, 999, 2, 2977, 27, 2, 1),"
+        " (280, 2, 'running data', 10, 400, 1, 2978, 28, 2, 1), (201, 5, 'index in 5', 10, 400, 2, 2910, 20, 2, 1)");
     const auto listing = jobsOfInstance(instanceRequest(40));
     EXPECT_EQ(listing.entries, (std::vector<std::vector<int64_t>>{{2, 19, 400, 3200, 0, 0, 0},
                                                                   {2, 15, 401, 2600, 1, 100, 101},
                                                                   {2, 13, 401, 2500, 1, 100, 100},
+                                                                  {2, 29, 401, 2400, 1, 100, 0},
                                                                   {2, 12, 400, 2001, 0, 1, 0},
                                                                   {2, 10, 400, 1005, 0, 1, 0}}));
     const struct {
@@ -239,12 +257,25 @@ TEST_F(JobListsTest, InstanceListKeepsEachJobToItsDeploymentAndValidIndexes) {
         ZKA_GetJobListByInstanceId80Req_t request;
         std::vector<int64_t> jobs;
     } cases[] = {
-        {"running jobs with a valid index of their own", instanceRequest(40, 0, 1), {19, 21, 20, 15, 13, 12, 10}},
+        {"running jobs with a valid index of their own", instanceRequest(40, 0, 1),
+         {19, 26, 25, 21, 20, 20, 15, 13, 29, 12, 10}},
         {"one job by deployment id", jobRequest(40, 12, 2, 0), {12}},
         {"one job by deployment number", jobRequest(0, 18, 0, 7), {18}},
         {"a running job with an index of another deployment only", {40, 0, 0, 0, 2, 23, 1}, {}},
+        {"a job of another instance, whose instance its subclient gives", jobRequest(0, 18, 0, 2), {18}},
     };
     for (const auto& c : cases) EXPECT_EQ(jobIdsOf(jobsOfInstance(c.request)), c.jobs) << c.name;
+    EXPECT_EQ(jobsOfInstance({40, 0, 0, 0, 5, 20, 1}).entries,
+              (std::vector<std::vector<int64_t>>{{5, 20, 400, 2910, 0, 1, 0}}));
+    const auto running = jobsOfInstance(instanceRequest(40, 0, 1)).entries;
+    ASSERT_GE(running.size(), 6u);
+    EXPECT_EQ(std::vector(running.begin(), running.begin() + 6),
+              (std::vector<std::vector<int64_t>>{{2, 19, 400, 3200, 0, 0, 0},
+                                                 {2, 26, 401, 2976, 1, 100, 0},
+                                                 {2, 25, 400, 2975, 1, 100, 0},
+                                                 {2, 21, 400, 2950, 0, 1, 0},
+                                                 {5, 20, 400, 2910, 0, 1, 0},
+                                                 {2, 20, 400, 2900, 0, 1, 0}}));
 }
 
 // The cursor's checks end in its one error row; the handler refuses an

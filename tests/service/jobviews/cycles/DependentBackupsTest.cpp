@@ -63,6 +63,40 @@ TEST_F(DependentBackups, NarrowTheCycleByApplicationTypeAndLevel) {
         }
 }
 
+// The dependents are the job's own subclient's, read from the job of its own
+// deployment, and with a copy only those with an archive file on it; they come
+// earliest first, by job id among those that started together (job 8 with 3).
+TEST_F(DependentBackups, DependentsKeepToTheSubclientDeploymentAndCopy) {
+    appType(81);
+    sql("INSERT INTO JMBkpStats (jobId, quadrelId, appId, appType, bkpLevel, opType, servStartDate, servEndDate,"
+        " status) VALUES (7, 2, 501, 81, 2, 4, 320, 330, 1), (2, 3, 501, 81, 1, 4, 50, 60, 1),"
+        " (8, 2, 500, 81, 2, 4, 300, 340, 1), (9, 2, 500, 81, 2, 4, 310, 340, 1)");
+    archiveFile(40, 2, 1);
+    archiveFile(41, 3, 1);
+    archiveFile(41, 3, 1, 3);  // the same id in deployment 3
+    sql("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId) VALUES (40, 2, 102), (40, 2, 103),"
+        " (41, 2, 103), (41, 3, 102)");
+    const struct {
+        uint64_t copyId;
+        Jobs expected;
+    } cases[] = {{0, {2, 3, 8, 9}}, {102, {2}}, {103, {2, 3}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.copyId);
+        GetFullCycleByJobArgs_t a = args(2, c.copyId);
+        GetFullCycleByJobRet_t cycle;
+        ASSERT_EQ(hx.getDependentBackups(&a, &cycle), 0);
+        EXPECT_EQ(jobIds(cycle), c.expected) << "copy " << c.copyId;
+        EXPECT_EQ(cycle.jobs.back().flags, 0);  // cycle 1 is not the last
+    }
+    // A dependent of the last cycle carries its flag, and is not disabled.
+    GetFullCycleByJobArgs_t last = args(4);
+    GetFullCycleByJobRet_t lastCycle;
+    ASSERT_EQ(hx.getDependentBackups(&last, &lastCycle), 0);
+    ASSERT_EQ(jobIds(lastCycle), (Jobs{4, 6}));
+    EXPECT_EQ(lastCycle.jobs.back().flags, 2);
+    EXPECT_EQ(lastCycle.jobs.back().disabled, 0);
+}
+
 TEST_F(DependentBackups, KeptCycleTypesKeepItWhenTheJobEndsItWithItsFile) {
     struct File {
         int jobId, fileType, quadrelId;
