@@ -34,6 +34,7 @@ protected:
 };
 
 TEST_F(CopyListTest, AllCopiesWithTheirMediaAgents) {
+    sql("INSERT INTO archGroupCopy (id, archGroupId, copy, name) VALUES (0, 10, 0, 'placeholder')");  // never listed
     GetAgroupCopyListArgsHX_t a = args(0, 0);
     GetAgroupCopyListRetHX_t ret;
     ASSERT_EQ(hx.getArchGroupCopyList(&a, &ret), 0);
@@ -100,6 +101,11 @@ TEST_F(CopyListTest, HiddenCopiesAreListedOnlyByTheirId) {
     ASSERT_EQ(hx.getArchGroupCopyList(&one, &ret), 0);
     ASSERT_EQ(ret.list.size(), 1u);
     EXPECT_EQ(ret.list[0].copy.id, 103);
+
+    GetAgroupCopyListArgsHX_t otherPolicys = args(201, 0);
+    GetAgroupCopyListRetHX_t none;
+    ASSERT_EQ(hx.getArchGroupCopyList(&otherPolicys, &none), 0);
+    EXPECT_TRUE(none.list.empty());
 }
 
 TEST_F(CopyListTest, Failures) {
