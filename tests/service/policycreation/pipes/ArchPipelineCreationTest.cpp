@@ -175,7 +175,9 @@ TEST_F(ArchPipelineCreation, APairDifferingInOneEndOrInterfaceIsNew) {
     for (const Case& c : {Case{"another source client", pairArgs(901, 910, "a", "b")},
                           Case{"another destination client", pairArgs(900, 911, "a", "b")},
                           Case{"another source interface", pairArgs(900, 910, "c", "b")},
-                          Case{"another destination interface", pairArgs(900, 910, "a", "c")}}) {
+                          Case{"another destination interface", pairArgs(900, 910, "a", "c")},
+                          Case{"the reverse with another source interface", pairArgs(910, 900, "e", "a")},
+                          Case{"the reverse with another destination interface", pairArgs(910, 900, "b", "e")}}) {
         ASSERT_EQ(create(c.args), 0) << c.what;
         EXPECT_EQ(pairs().size(), ++stored) << c.what;
     }
