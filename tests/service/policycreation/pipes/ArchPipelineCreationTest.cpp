@@ -133,6 +133,19 @@ TEST_F(ArchPipelineCreation, GroupEndsTakeTheGroupFormsAndResetOnlyTheirDirectio
         EXPECT_EQ(create(reverse), 0);
     EXPECT_EQ(pairs().size(), 3u);
     EXPECT_EQ(queue.calls().size(), 3u);
+
+    // A pair that differs from a stored one, or from its reverse, in one group
+    // or one interface is new.
+    size_t stored = 3;
+    for (const CreateArchPipelineArgs_t& other : {
+             pairArgs(900, 911, "g-if", "m-if", 41, 0), pairArgs(900, 911, "g-x", "m-if", 40, 0),
+             pairArgs(900, 911, "g-if2", "m-x", 40, 0), pairArgs(912, 900, "m-if2", "g-if2", 0, 40),
+             pairArgs(911, 900, "m-y", "g-if2", 0, 40), pairArgs(911, 900, "m-if", "g-y", 0, 40),
+             pairArgs(1, 2, "a", "b", 43, 41), pairArgs(1, 2, "b", "a", 41, 42), pairArgs(1, 2, "y", "b", 40, 41),
+             pairArgs(1, 2, "b", "x", 41, 40)}) {
+        ASSERT_EQ(create(other), 0);
+        EXPECT_EQ(pairs().size(), ++stored) << pairs().back();
+    }
 }
 
 // A group end resets only the pairs between the very two ends: each stored
