@@ -9,19 +9,21 @@ namespace {
 
 // Policy 10 with primary copy 101 (disk), secondary copies 102 (tape, source
 // 101), 103 (snapshot, inactive, source 101), 104 (no data path), and policy
-// 20, the analytics policy, used by the DR subclient.
+// 20, the analytics policy, used by the DR subclient. Policy 40: primary copy
+// 1, snapshot copy 402 from it, inactive copy 403.
 class CopyLookupsTest : public commontest::CommonTest {
 protected:
     void SetUp() override {
         CommonTest::SetUp();
         sql("INSERT INTO archGroup (id, name, defaultCopy, type) VALUES (10, 'Gold', 101, 2), (20, 'Ana''lytics', 201, "
-            "4);"
+            "4), (40, 'Silver', 1, 2);"
             "INSERT INTO archGroupCopy (id, archGroupId, copy, isActive, isSnapCopy, sourceCopyId) VALUES "
             "(101, 10, 1, 1, 0, 0), (102, 10, 2, 1, 0, 101), (103, 10, 3, 0, 1, 101), (104, 10, 4, 1, 0, 101),"
-            "(105, 10, 5, 1, 1, 0), (201, 20, 1, 1, 0, 0);"
+            "(105, 10, 5, 1, 1, 0), (201, 20, 1, 1, 0, 0), (202, 20, 2, 1, 0, 201), (1, 40, 1, 1, 0, 0),"
+            "(402, 40, 2, 1, 1, 1), (403, 40, 3, 0, 0, 1);"
             "INSERT INTO MMDrivePool (DrivePoolId, DrivePoolType) VALUES (1, 10001), (2, 10001), (3, 2);"
             "INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, Flag) VALUES (11, 101, 1, 1), (12, 102, 3, 1),"
-            "(13, 101, 2, 0);"
+            "(13, 101, 2, 0), (10, 102, 2, 0);"
             "INSERT INTO MMMediaGroup (MediaGroupId, DrivePoolId) VALUES (51, 1), (52, 2), (53, 3);"
             "INSERT INTO archStream (archGroupId, archGroupCopyId, stream, mediaGroupId) VALUES "
             "(10, 101, 1, 51), (10, 101, 2, 52), (10, 102, 1, 51), (10, 102, 2, 53);"
@@ -126,6 +128,8 @@ TEST_F(CopyLookupsTest, TopOnePredicates) {
     EXPECT_EQ(hx.hasSnapCopy(20, nullptr), 0);
     EXPECT_EQ(hx.hasSecondarySnapCopy(10, 1, nullptr), 1);  // 103: inactive, counted with flag 1
     EXPECT_EQ(hx.hasSecondarySnapCopy(10, 0, nullptr), 0);
+    EXPECT_EQ(hx.hasSecondarySnapCopy(20, 1, nullptr), 0);  // 202: a secondary copy, not a snapshot
+    EXPECT_EQ(hx.hasSecondarySnapCopy(40, 0, nullptr), 1);
     EXPECT_EQ(hx.hasNonMagneticCopy(10, nullptr), 1);
     EXPECT_EQ(hx.hasNonMagneticCopy(20, nullptr), 0);
     injectFetchFault();
@@ -141,6 +145,8 @@ TEST_F(CopyLookupsTest, CopiesWithoutDataPath) {
     std::vector<int> ids{42};
     EXPECT_EQ(hx.getCopyWithoutDataPath(10, ids), 0);
     EXPECT_EQ(ids, std::vector<int>{104});  // not the primary, snapshot or inactive copies
+    EXPECT_EQ(hx.getCopyWithoutDataPath(40, ids), 0);
+    EXPECT_EQ(ids, std::vector<int>{});  // 403: inactive
     injectFetchFault();
     EXPECT_EQ(hx.getCopyWithoutDataPath(10, ids), -1);
 }

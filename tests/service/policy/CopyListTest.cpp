@@ -17,9 +17,11 @@ protected:
             "INSERT INTO archGroupCopy (id, archGroupId, copy, name, flags, sourceCopyId, isActive) VALUES"
             " (105, 10, 5, 'Linked', 524288, 102, 1);"
             "INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, HostClientId, Flag) VALUES (6, 105, 50, 900, 1);"
-            // The active pair is stored with the secondary media agent as source.
+            // The active pair is stored with the secondary media agent as source,
+            // after an inactive pair of the two and active pairs with others.
             "INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId, destInterface, isActive) VALUES"
-            " (1, 901, 'ma2-if', 900, 'ma1-if', 1), (2, 900, 'stale', 901, 'stale', 0);");
+            " (1, 900, 'stale', 901, 'stale', 0), (2, 900, 'other', 903, 'other', 1),"
+            " (3, 901, 'other', 902, 'other', 1), (4, 901, 'ma2-if', 900, 'ma1-if', 1);");
     }
 
     GetAgroupCopyListArgsHX_t args(uint64_t copyId, uint64_t pairs) {
@@ -32,6 +34,7 @@ protected:
 };
 
 TEST_F(CopyListTest, AllCopiesWithTheirMediaAgents) {
+    sql("INSERT INTO archGroupCopy (id, archGroupId, copy, name) VALUES (0, 10, 0, 'placeholder')");  // never listed
     GetAgroupCopyListArgsHX_t a = args(0, 0);
     GetAgroupCopyListRetHX_t ret;
     ASSERT_EQ(hx.getArchGroupCopyList(&a, &ret), 0);
@@ -98,6 +101,11 @@ TEST_F(CopyListTest, HiddenCopiesAreListedOnlyByTheirId) {
     ASSERT_EQ(hx.getArchGroupCopyList(&one, &ret), 0);
     ASSERT_EQ(ret.list.size(), 1u);
     EXPECT_EQ(ret.list[0].copy.id, 103);
+
+    GetAgroupCopyListArgsHX_t otherPolicys = args(201, 0);
+    GetAgroupCopyListRetHX_t none;
+    ASSERT_EQ(hx.getArchGroupCopyList(&otherPolicys, &none), 0);
+    EXPECT_TRUE(none.list.empty());
 }
 
 TEST_F(CopyListTest, Failures) {

@@ -86,6 +86,20 @@ protected:
         return {catalog.scalar("SELECT encRSA" + where), catalog.scalar("SELECT encKeyId" + where),
                 catalog.text("SELECT encKey" + where)};
     }
+    // Store key rows beside archFileId's on copy 102 and store 8, each off by
+    // one key column: the new copy's key must reach none of them.
+    void addNeighbourStoreKeys(int archFileId) {
+        const std::string f = std::to_string(archFileId);
+        ASSERT_EQ(catalog.exec("INSERT INTO archFileSIDBKeys (archFileId, quadrelId, archCopyId, SIDBStoreId, encRSA, "
+                               "encKey, encKeyId) VALUES (999, 2, 102, 8, 0, 'neighbour', 0), (" +
+                               f + ", 3, 102, 8, 0, 'neighbour', 0), (" + f + ", 2, 103, 8, 0, 'neighbour', 0), (" + f +
+                               ", 2, 102, 9, 0, 'neighbour', 0)"),
+                  0);
+    }
+    long long untouchedNeighbours() {
+        return catalog.scalar(
+            "SELECT COUNT(*) FROM archFileSIDBKeys WHERE encKey = 'neighbour' AND encRSA = 0 AND encKeyId = 0");
+    }
     long long copyRows(int archFileId) {
         return catalog.scalar("SELECT COUNT(*) FROM archFileCopy WHERE archFileId = " + std::to_string(archFileId));
     }
@@ -117,6 +131,7 @@ TEST_F(ArchFileCopyCreation, KeysUnderTheSourceSideAreWrappedForTheNewCopy) {
         SCOPED_TRACE(c.name);
         ++archFileId;
         addArchFile(archFileId, c.encRSA);
+        if (c.copyId == kStoreCopy) addNeighbourStoreKeys(archFileId);
         const KeyRow source = keyRow("archFileCopy", archFileId, kPolicyDefaultCopy);
         ASSERT_EQ(create(archFileId, c.copyId), 0);
         const KeyRow made = keyRow("archFileCopy", archFileId, c.copyId);
@@ -128,15 +143,20 @@ TEST_F(ArchFileCopyCreation, KeysUnderTheSourceSideAreWrappedForTheNewCopy) {
             EXPECT_EQ(opened(made), dataKey);
         }
         if (c.copyId == kStoreCopy) {
-            const KeyRow store = keyRow("archFileSIDBKeys", archFileId, c.copyId);
-            EXPECT_EQ(store.encRSA, made.encRSA);
-            EXPECT_EQ(store.encKey, made.encKey);
+            const std::string store = " FROM archFileSIDBKeys WHERE archFileId = " + std::to_string(archFileId) +
+                                      " AND quadrelId = 2 AND archCopyId = 102 AND SIDBStoreId = 8";
+            EXPECT_EQ(catalog.scalar("SELECT encRSA" + store), made.encRSA);
+            EXPECT_EQ(catalog.text("SELECT encKey" + store), made.encKey);
+            EXPECT_EQ(catalog.scalar("SELECT encKeyId" + store), 0);
+            EXPECT_EQ(untouchedNeighbours(), 4);
+            ASSERT_EQ(catalog.exec("DELETE FROM archFileSIDBKeys WHERE encKey = 'neighbour'"), 0);
         }
     }
 }
 
 TEST_F(ArchFileCopyCreation, ASharedKeyIsKeptUnderItsIdAndTheStoreRowHoldsOnlyTheId) {
     addArchFile(30, kEncRSACopy, nullptr, 9);
+    addNeighbourStoreKeys(30);
     ASSERT_EQ(create(30, kStoreCopy), 0);
     const KeyRow made = keyRow("archFileCopy", 30, kStoreCopy);
     const long long entryId = catalog.scalar("SELECT encKeyId FROM ArchEncKeys WHERE archCopyId = 102 AND "
@@ -144,9 +164,11 @@ TEST_F(ArchFileCopyCreation, ASharedKeyIsKeptUnderItsIdAndTheStoreRowHoldsOnlyTh
     EXPECT_GT(entryId, 0);
     EXPECT_EQ(made.encKeyId, entryId);
     EXPECT_EQ(opened(made), dataKey);
-    const KeyRow store = keyRow("archFileSIDBKeys", 30, kStoreCopy);
-    EXPECT_EQ(store.encKeyId, entryId);
-    EXPECT_EQ(store.encKey, "");
+    const std::string store =
+        " FROM archFileSIDBKeys WHERE archFileId = 30 AND quadrelId = 2 AND archCopyId = 102 AND SIDBStoreId = 8";
+    EXPECT_EQ(catalog.scalar("SELECT encKeyId" + store), entryId);
+    EXPECT_EQ(catalog.text("SELECT encKey" + store), "");
+    EXPECT_EQ(untouchedNeighbours(), 4);
 }
 
 // The key comes from the archive file's own row on its policy's default copy:

@@ -60,37 +60,41 @@ protected:
 TEST_F(ArchPipelineCreation, APairBetweenClientsIsCreatedOnceForBothDirections) {
     ASSERT_EQ(catalog.exec("INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId, destInterface,"
                            " useCount_h, useCount_l, isActive) VALUES (1, 900, 'c-eth0', 910, 'm-eth0', 5, 6, 1),"
-                           " (2, 910, 'm-eth1', 900, 'c-eth1', 3, 4, 1), (3, 900, 'c-eth0', 911, 'n-eth0', 7, 7, 1)"),
+                           " (2, 910, 'm-eth1', 900, 'c-eth1', 3, 4, 1), (3, 900, 'c-eth0', 911, 'n-eth0', 7, 7, 1),"
+                           // each sharing one end with the reverse pair
+                           " (4, 914, 'x', 900, 'y', 2, 2, 1), (5, 910, 'm-eth2', 913, 'z', 2, 2, 1)"),
               0);
     ASSERT_EQ(create(pairArgs(900, 910, "10.0.0.0/24", "*")), 0);
     EXPECT_EQ(pairs(), (std::vector<std::string>{"1 900/0>910/0 c-eth0>m-eth0 flags 0 uses 0,0",
                                                  "2 910/0>900/0 m-eth1>c-eth1 flags 0 uses 0,0",
                                                  "3 900/0>911/0 c-eth0>n-eth0 flags 0 uses 7,7",
-                                                 "4 900/0>910/0 10.0.0.0/24>* flags 9 uses 0,0"}));
+                                                 "4 914/0>900/0 x>y flags 0 uses 2,2",
+                                                 "5 910/0>913/0 m-eth2>z flags 0 uses 2,2",
+                                                 "6 900/0>910/0 10.0.0.0/24>* flags 9 uses 0,0"}));
     ASSERT_EQ(queue.calls().size(), 1u);
     App::WildcardDIPWorkqueueParams token;
     ASSERT_EQ(token.unserialize(queue.calls()[0].params), 0);
     EXPECT_EQ(*token.getNumber(App::WildcardDIPWorkqueueParams::kRequestType), 1);
-    EXPECT_EQ(*token.getNumber(App::WildcardDIPWorkqueueParams::kPairId), 4);
+    EXPECT_EQ(*token.getNumber(App::WildcardDIPWorkqueueParams::kPairId), 6);
     EXPECT_NE(queue.calls()[0].tran, nullptr);  // inside the creation's transaction
 
     // The reverse of an existing pair, and the pair again: nothing is added or announced.
     EXPECT_EQ(create(pairArgs(910, 900, "m-eth0", "c-eth0")), 0);
     EXPECT_EQ(create(pairArgs(900, 910, "10.0.0.0/24", "*")), 0);
-    EXPECT_EQ(pairs().size(), 4u);
+    EXPECT_EQ(pairs().size(), 6u);
     EXPECT_EQ(queue.calls().size(), 1u);
 
     // LIKE wildcards in a text match only themselves.
     EXPECT_EQ(create(pairArgs(900, 910, "c-eth_", "%")), 0);
-    EXPECT_EQ(pairs().back(), "5 900/0>910/0 c-eth_>% flags 0 uses 0,0");
+    EXPECT_EQ(pairs().back(), "7 900/0>910/0 c-eth_>% flags 0 uses 0,0");
 
     // No default interface is stored, and handed back, as the empty text.
     CreateArchPipelineArgs_t none = pairArgs(900, 912, kNoDefaultInterface, "*");
     ASSERT_EQ(hx.createArchPipeline(&none, nullptr), 0);
     EXPECT_EQ(none.srcInterface, "");
-    EXPECT_EQ(pairs().back(), "6 900/0>912/0 >* flags 8 uses 0,0");
+    EXPECT_EQ(pairs().back(), "8 900/0>912/0 >* flags 8 uses 0,0");
     EXPECT_EQ(create(pairArgs(912, 900, "*", kNoDefaultInterface)), 0);  // its reverse
-    EXPECT_EQ(pairs().size(), 6u);
+    EXPECT_EQ(pairs().size(), 8u);
 }
 
 TEST_F(ArchPipelineCreation, GroupEndsTakeTheGroupFormsAndResetOnlyTheirDirection) {
@@ -129,6 +133,19 @@ TEST_F(ArchPipelineCreation, GroupEndsTakeTheGroupFormsAndResetOnlyTheirDirectio
         EXPECT_EQ(create(reverse), 0);
     EXPECT_EQ(pairs().size(), 3u);
     EXPECT_EQ(queue.calls().size(), 3u);
+
+    // A pair that differs from a stored one, or from its reverse, in one group
+    // or one interface is new.
+    size_t stored = 3;
+    for (const CreateArchPipelineArgs_t& other : {
+             pairArgs(900, 911, "g-if", "m-if", 41, 0), pairArgs(900, 911, "g-x", "m-if", 40, 0),
+             pairArgs(900, 911, "g-if2", "m-x", 40, 0), pairArgs(912, 900, "m-if2", "g-if2", 0, 40),
+             pairArgs(911, 900, "m-y", "g-if2", 0, 40), pairArgs(911, 900, "m-if", "g-y", 0, 40),
+             pairArgs(1, 2, "a", "b", 43, 41), pairArgs(1, 2, "b", "a", 41, 42), pairArgs(1, 2, "y", "b", 40, 41),
+             pairArgs(1, 2, "b", "x", 41, 40)}) {
+        ASSERT_EQ(create(other), 0);
+        EXPECT_EQ(pairs().size(), ++stored) << pairs().back();
+    }
 }
 
 // A group end resets only the pairs between the very two ends: each stored
@@ -171,7 +188,9 @@ TEST_F(ArchPipelineCreation, APairDifferingInOneEndOrInterfaceIsNew) {
     for (const Case& c : {Case{"another source client", pairArgs(901, 910, "a", "b")},
                           Case{"another destination client", pairArgs(900, 911, "a", "b")},
                           Case{"another source interface", pairArgs(900, 910, "c", "b")},
-                          Case{"another destination interface", pairArgs(900, 910, "a", "c")}}) {
+                          Case{"another destination interface", pairArgs(900, 910, "a", "c")},
+                          Case{"the reverse with another source interface", pairArgs(910, 900, "e", "a")},
+                          Case{"the reverse with another destination interface", pairArgs(910, 900, "b", "e")}}) {
         ASSERT_EQ(create(c.args), 0) << c.what;
         EXPECT_EQ(pairs().size(), ++stored) << c.what;
     }

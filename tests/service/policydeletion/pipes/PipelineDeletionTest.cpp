@@ -162,6 +162,8 @@ TEST_F(PipelineDeletion, ByInterfacesMatchesEveryEndAndInterface) {
     EXPECT_EQ(hx.deleteArchPipeLineByInterfaces(1, 910, "g-if", "m-if", 40, 0, nullptr), 0);
     EXPECT_EQ(hx.deleteArchPipeLineByInterfaces(0, 0, "a", "b", 40, 41, nullptr), 0);
     EXPECT_EQ(pairIds(), "3," + nearMisses);
+    // Requests go for the deleted pairs only.
+    EXPECT_EQ(tokens(), (std::vector<std::string>{"1:2", "2:2", "4:2", "5:2", "6:2", "7:2"}));
 }
 
 TEST_F(PipelineDeletion, ByInterfacesFailuresKeepEveryPair) {

@@ -179,21 +179,23 @@ TEST_F(CopyUpdateTest, SourceCopyCirclesAreRefused) {
 }
 
 TEST_F(CopyUpdateTest, SiloArchivingOnlyWhileTheStoreHoldsNoBackups) {
-    // Of copy 200's stores only 7 is in use and holds a dedup database: 5 is
-    // linked but not in use, 6 in use without a dedup database.
+    // Of copy 200's stores only 7 is in use and holds a dedup database: 5 and
+    // 9 are linked but not in use, 6 and 10 in use without a dedup database;
+    // 8 is another copy's. 9, 10 and 8 have silo archiving on, to keep.
     sql("INSERT INTO IdxSIDBStore (SIDBStoreId, flags, FirstBackupTime) VALUES "
-        "(5, 0x100000, 0), (6, 0, 0), (7, 0x100000, 0)");
-    sql("INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, flags) VALUES (200, 5, 2), (200, 6, 6), (200, 7, 6)");
+        "(5, 0x100000, 0), (6, 0, 0), (7, 0x100000, 0), (8, 0x300000, 0), (9, 0x300000, 0), (10, 0x200000, 0)");
+    sql("INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, flags) VALUES (200, 5, 2), (200, 6, 6), (200, 7, 6), "
+        "(999, 8, 6), (200, 9, 2), (200, 10, 6)");
     const auto stores = [&] {
         return catalog.text("SELECT group_concat(SIDBStoreId || ':' || printf('%x', flags), ' ') FROM IdxSIDBStore");
     };
     UpdateArchGroupCopyArgs_t a = unchanged(200);
     a.dedupeFlags = 0x200000;
     ASSERT_EQ(update(a), 0);
-    EXPECT_EQ(stores(), "5:100000 6:0 7:300000");
+    EXPECT_EQ(stores(), "5:100000 6:0 7:300000 8:300000 9:300000 10:200000");
     a.dedupeFlags = 0;
     ASSERT_EQ(update(a), 0);
-    EXPECT_EQ(stores(), "5:100000 6:0 7:100000");
+    EXPECT_EQ(stores(), "5:100000 6:0 7:100000 8:300000 9:300000 10:200000");
 
     // Backups in the stores that are not the copy's dedup store refuse nothing.
     sql("UPDATE IdxSIDBStore SET FirstBackupTime = 1700000000 WHERE SIDBStoreId <> 7");
@@ -214,7 +216,7 @@ TEST_F(CopyUpdateTest, SiloArchivingOnlyWhileTheStoreHoldsNoBackups) {
     UpdateArchGroupCopyArgs_t other = unchanged(300);
     other.dedupeFlags = 0x200000;
     EXPECT_EQ(update(other), 0);
-    EXPECT_EQ(stores(), "5:100000 6:0 7:100000");
+    EXPECT_EQ(stores(), "5:100000 6:0 7:100000 8:300000 9:300000 10:200000");
 }
 
 TEST_F(CopyUpdateTest, EncryptionChangesFollowTheAdministratorsLock) {
