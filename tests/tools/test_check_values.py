@@ -11,6 +11,11 @@ ID_CUT = ("an id cut to 32 bits ({line}); write amhx::column32 or columns32 (cat
           "an id too wide for its column names no row")
 
 
+def cut(path, line):
+    """A line the check refuses as an id cut, with what it says of it."""
+    return (path, line, f"{path}:1: " + ID_CUT.format(line=line))
+
+
 class CheckValuesTest(unittest.TestCase):
     def run_check(self, root):
         return subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
@@ -110,33 +115,19 @@ class CheckValuesTest(unittest.TestCase):
              "(constexpr uint32_t kErrorFailed = COxError::kErrorBit | 774;); its home is platform/base/COxError.h"),
             ("platform/cloudauth/L.h", "    static constexpr uint32_t kErrorFailed = COxError::kErrorFailed;", None),
             # an id cut to 32 bits would name the row of its low half
-            ("service/policyupdates/P.cpp", 'copy.setWhere("id = %d", low32(m_args.archCopyId));',
-             "service/policyupdates/P.cpp:1: " + ID_CUT.format(line='copy.setWhere("id = %d", low32(m_args.archCopyId));')),
-            ("chunkhandlers/C.cpp", "proc.setValues(static_cast<int>(jobId), 0);",
-             "chunkhandlers/C.cpp:1: " + ID_CUT.format(line="proc.setValues(static_cast<int>(jobId), 0);")),
-            ("service/datapath/D.cpp", "wait(static_cast<int>(static_cast<uint32_t>(req->jobId)));",
-             "service/datapath/D.cpp:1: "
-             + ID_CUT.format(line="wait(static_cast<int>(static_cast<uint32_t>(req->jobId)));")),
-            ("keys/K.cpp", "const int copy = (int)req.copyId;",
-             "keys/K.cpp:1: " + ID_CUT.format(line="const int copy = (int)req.copyId;")),
-            ("chunkhandlers/H.cpp", "m_archGroupId = static_cast<int>(task.getPolicyId());",
-             "chunkhandlers/H.cpp:1: " + ID_CUT.format(line="m_archGroupId = static_cast<int>(task.getPolicyId());")),
-            ("service/s/S.cpp", "log(static_cast<int>(listed.jobs[i].jobQDId));",
-             "service/s/S.cpp:1: " + ID_CUT.format(line="log(static_cast<int>(listed.jobs[i].jobQDId));")),
-            ("retention/R.cpp", "read((int)id);", "retention/R.cpp:1: " + ID_CUT.format(line="read((int)id);")),
+            cut("service/policyupdates/P.cpp", 'copy.setWhere("id = %d", low32(m_args.archCopyId));'),
+            cut("chunkhandlers/C.cpp", "proc.setValues(static_cast<int>(jobId), 0);"),
+            cut("service/datapath/D.cpp", "wait(static_cast<int>(static_cast<uint32_t>(req->jobId)));"),
+            cut("keys/K.cpp", "const int copy = (int)req.copyId;"),
+            cut("chunkhandlers/H.cpp", "m_archGroupId = static_cast<int>(task.getPolicyId());"),
+            cut("service/s/S.cpp", "log(static_cast<int>(listed.jobs[i].jobQDId));"),
+            cut("retention/R.cpp", "read((int)id);"),
             # the forms that hid cuts: int32_t, an indexed member, a cast through uint32_t
-            ("service/l/L.cpp", "job.jobId = static_cast<int32_t>(req.jobs[i].jobId);",
-             "service/l/L.cpp:1: " + ID_CUT.format(line="job.jobId = static_cast<int32_t>(req.jobs[i].jobId);")),
-            ("service/l/L.cpp", "job.quadrelId = static_cast<std::int32_t>(req.jobs[i + 1].quadrelId);",
-             "service/l/L.cpp:1: "
-             + ID_CUT.format(line="job.quadrelId = static_cast<std::int32_t>(req.jobs[i + 1].quadrelId);")),
-            ("service/d/D.cpp", "return static_cast<long long>(static_cast<uint32_t>(req.jobId));",
-             "service/d/D.cpp:1: "
-             + ID_CUT.format(line="return static_cast<long long>(static_cast<uint32_t>(req.jobId));")),
-            ("keys/K.cpp", "list(static_cast<int>(request->archFileIds[i]));",
-             "keys/K.cpp:1: " + ID_CUT.format(line="list(static_cast<int>(request->archFileIds[i]));")),
-            ("keys/K.cpp", "const auto copy = (uint32_t)req.copyId;",
-             "keys/K.cpp:1: " + ID_CUT.format(line="const auto copy = (uint32_t)req.copyId;")),
+            cut("service/l/L.cpp", "job.jobId = static_cast<int32_t>(req.jobs[i].jobId);"),
+            cut("service/l/L.cpp", "job.quadrelId = static_cast<std::int32_t>(req.jobs[i + 1].quadrelId);"),
+            cut("service/d/D.cpp", "return static_cast<long long>(static_cast<uint32_t>(req.jobId));"),
+            cut("keys/K.cpp", "list(static_cast<int>(request->archFileIds[i]));"),
+            cut("keys/K.cpp", "const auto copy = (uint32_t)req.copyId;"),
             # ids checked against their columns, and values that are no ids
             ("service/s/S.cpp", "proc.setValues(amhx::column32(args->jobId).value_or(0));", None),
             ("service/s/S.cpp", "const long long job = static_cast<long long>(req->jobId);", None),
