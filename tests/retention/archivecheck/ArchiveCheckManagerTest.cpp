@@ -179,6 +179,44 @@ TEST_F(ArchiveCheckTest, MarksAndResetsJobsByTheirStartTime) {
     }
 }
 
+// Each case starts from every job copy marked (reset) or none (mark) and
+// compares the to-be-verified bits of jobs 11 to 15 on copy 5, then of job 11
+// on copy 6. Job 15 started after 2038 (a window without end still holds it);
+// job 12 of deployment 3 started at 9000 (its start is not job 12's).
+TEST_F(ArchiveCheckTest, MarksAndResetsByTimeOnlyTheJobsOfTheirWindowAndCopy) {
+    sql("INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, status, archCheckStatus,"
+        " archCheckEndTime) VALUES (15, 2, 1, 5, 100, 0, 0);"
+        "INSERT INTO JMBkpStats (jobId, quadrelId, servStartDate) VALUES (15, 2, 3000000000), (12, 3, 9000)");
+    const auto bits = [&] {
+        std::vector<long long> out;
+        for (const char* row : {"11, 5", "12, 5", "13, 5", "14, 5", "15, 5", "11, 6"})
+            out.push_back(catalog.scalar(std::string("SELECT archCheckStatus & 1 FROM JMJobDataStats WHERE"
+                                                     " quadrelId = 2 AND (jobId, archGrpCopyId) = (") + row + ")"));
+        return out;
+    };
+    const struct {
+        const char* name;
+        long policy, from, till;
+        int mode, allJobs;
+        std::vector<long long> bits;
+    } cases[] = {
+        {"mark every job", 1, 0, 2147483647, 1, 1, {1, 1, 1, 0, 1, 0}},
+        {"reset every job", 1, 0, 2147483647, 2, 1, {0, 0, 0, 1, 0, 1}},
+        {"reset on another policy", 9, 0, 2147483647, 2, 1, {1, 1, 1, 1, 1, 1}},
+        {"reset the unchecked jobs", 1, 0, 2147483647, 2, 0, {0, 0, 1, 1, 0, 1}},
+        {"reset from job 12's start", 1, 2000, 2147483647, 2, 1, {1, 0, 0, 1, 0, 1}},
+        {"reset up to job 12's start", 1, 0, 2000, 2, 1, {0, 0, 1, 1, 1, 1}},
+        {"reset at the start of job 12 of deployment 3", 1, 9000, 9000, 2, 1, {1, 1, 1, 1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        sql(c.mode == 1 ? "UPDATE JMJobDataStats SET archCheckStatus = archCheckStatus & -2"
+                        : "UPDATE JMJobDataStats SET archCheckStatus = archCheckStatus | 1");
+        EXPECT_EQ(manager.SetArchiveCheckStatusByTime(c.policy, 5, c.from, c.till, c.mode, c.allJobs, nullptr), 0)
+            << c.name;
+        EXPECT_EQ(bits(), c.bits) << c.name;
+    }
+}
+
 TEST_F(ArchiveCheckTest, MarksByTimeInTheCallersTransactionAndLeavesItOpen) {
     DBtran tran(false);
     ASSERT_EQ(tran.startTran(), 0);
@@ -341,9 +379,10 @@ TEST_F(ArchiveCheckTest, ExpiryStepsBackWholeLocalDays) {
     // Two days before Berlin's midnight of 2026-03-30 is 2026-03-28 00:00, still winter time.
     const std::string twoDaysBack = "1774652400";
     sql("UPDATE JMJobDataStats SET archCheckEndTime = " + twoDaysBack + " - 1 WHERE jobId = 12;"
-        "UPDATE JMJobDataStats SET archCheckEndTime = " + twoDaysBack + " WHERE jobId = 13");
+        "UPDATE JMJobDataStats SET archCheckEndTime = " + twoDaysBack + " WHERE jobId = 13;"
+        "UPDATE JMJobDataStats SET archCheckEndTime = 1 WHERE jobId = 11 AND archGrpCopyId = 5");
     EXPECT_EQ(manager.SetArchiveCheckExpired(5, 2, 1), 0);
-    EXPECT_EQ(copyMarks(), (std::vector<long long>{768, 8, 4, 0}));
+    EXPECT_EQ(copyMarks(), (std::vector<long long>{768 | 8, 8, 4, 0}));
 }
 
 TEST_F(ArchiveCheckTest, ExpiryWithoutAStepRunsNothing) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Db/Proc/IsLastFullCycleJobsAged.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBFaults.h"
 #include "platform/log/EvMessageContainer.h"
@@ -184,23 +185,29 @@ TEST_F(SynthFullChecks, TheCatalogueFindsAgedJobsOfTheLastCycle) {
     // Subclient 400 (client 5, type 29, instance 40, set 1): full 10, then 12
     // aged; 401: full 20, the earlier 19 aged only; 402: full 30, 31 aged,
     // then the incremental 32; 403: full 40, 41 aged, then the failed full
-    // 42; 404: the full 50 aged itself; 405: only the failed full 60.
+    // 42; 404: the full 50 aged itself; 405: only the failed full 60; 406:
+    // full 70, earlier than the others' fulls, then 71 aged; 407: only the
+    // incremental 80. No subclient 499 exists.
     sql("INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet) VALUES"
         " (400, 5, 29, 40, 1), (401, 5, 29, 40, 1), (402, 5, 29, 40, 1), (403, 5, 29, 40, 1), (404, 5, 29, 40, 1),"
-        " (405, 5, 29, 40, 1);"
+        " (405, 5, 29, 40, 1), (406, 5, 29, 40, 1), (407, 5, 29, 40, 1);"
         "INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, status, servStartDate, dataStatus) VALUES"
         " (10, 2, 400, 1, 1, 1000, 0), (12, 2, 400, 2, 1, 2000, 1),"
         " (19, 2, 401, 2, 1, 500, 1), (20, 2, 401, 1, 1, 1000, 0), (21, 2, 401, 2, 1, 2000, 0),"
         " (30, 2, 402, 1, 1, 1000, 0), (31, 2, 402, 2, 1, 2000, 1), (32, 2, 402, 2, 1, 3000, 0),"
         " (40, 2, 403, 1, 1, 1000, 0), (41, 2, 403, 2, 1, 2000, 1), (42, 2, 403, 1, 3, 3000, 0),"
-        " (50, 2, 404, 1, 1, 1000, 1), (60, 2, 405, 1, 3, 1000, 0)");
+        " (50, 2, 404, 1, 1, 1000, 1), (60, 2, 405, 1, 3, 1000, 0), (70, 2, 406, 1, 1, 300, 0),"
+        " (71, 2, 406, 2, 1, 700, 1), (80, 2, 407, 2, 1, 1000, 0)");
+    // The procedure's flags: 4 no such subclient, 2 nothing of the last cycle aged.
     const struct {
         int clientId, appTypeId, instance, backupSet, appId, result;
         bool partial;
-    } cases[] = {{5, 29, 40, 1, 400, 0, true},  {5, 29, 40, 1, 401, 0, false}, {6, 29, 40, 1, 401, 1, true},
-                 {5, 30, 40, 1, 401, 1, true},  {5, 29, 41, 1, 401, 1, true},  {5, 29, 40, 2, 401, 1, true},
-                 {5, 29, 40, 1, 402, 0, true},  {5, 29, 40, 1, 403, 0, true},  {5, 29, 40, 1, 404, 0, true},
-                 {5, 29, 40, 1, 405, 0, true}};
+        int flags;
+    } cases[] = {{5, 29, 40, 1, 400, 0, true, 0},  {5, 29, 40, 1, 401, 0, false, 2}, {6, 29, 40, 1, 401, 1, true, 4},
+                 {5, 30, 40, 1, 401, 1, true, 4},  {5, 29, 41, 1, 401, 1, true, 4},  {5, 29, 40, 2, 401, 1, true, 4},
+                 {5, 29, 40, 1, 402, 0, true, 0},  {5, 29, 40, 1, 403, 0, true, 0},  {5, 29, 40, 1, 404, 0, true, 0},
+                 {5, 29, 40, 1, 405, 0, true, 0},  {5, 29, 40, 1, 406, 0, true, 0},  {5, 29, 40, 1, 407, 0, true, 0},
+                 {5, 29, 40, 1, 499, 1, true, 4}};
     for (const auto& c : cases) {
         bool partial = false;
         EXPECT_EQ(hx.isLastCyclePartialOnPrimaryCopy(c.clientId, c.appTypeId, c.instance, c.backupSet, c.appId,
@@ -208,6 +215,10 @@ TEST_F(SynthFullChecks, TheCatalogueFindsAgedJobsOfTheLastCycle) {
                   c.result)
             << c.appId << " " << c.appTypeId << " " << c.instance << " " << c.backupSet;
         EXPECT_EQ(partial, c.partial) << c.appId;
+        IsLastFullCycleJobsAged aged(nullptr);
+        aged.setValues(c.clientId, c.appTypeId, c.instance, c.backupSet, c.appId);
+        ASSERT_EQ(getOneRow(aged, false, -1, 0), 0) << c.appId;
+        EXPECT_EQ(aged.getDataPtr()->o_flags, c.flags) << c.appId << " " << c.appTypeId;
     }
 }
 
