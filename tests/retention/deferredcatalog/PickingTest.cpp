@@ -300,7 +300,12 @@ TEST_F(Picking, ListsAndTimesKeepToTheirRows) {
 // row is kept out by one rule: job 1 lies before the newest pick, job 2 is an
 // older pick, job 5 an incremental, jobs 6 and 7 (a newer pick) withdrawn,
 // jobs 8 and 9 (a pick) start after the time, job 10 is catalogued, and jobs
-// 30 and 31 (a newer pick of subclient 500) belong to policy 11.
+// 30 and 31 (a newer pick of subclient 500) belong to policy 11. Subclient
+// 501's pick 21 starts right at the time, so neither it nor its start counts.
+// Subclient 503 starts from its newest pick 41 (picked, not yet catalogued):
+// the older pick 40 and job 42 between them stay out. Subclient 504's fulls 50
+// and 51 start together, at 0. Job 3 also ran on deployment 3, later: that
+// start is not job 3's.
 TEST_F(Picking, CandidatesStartAtEachSubclientsNewestPick) {
     const struct {
         int jobId, appId;
@@ -313,15 +318,21 @@ TEST_F(Picking, CandidatesStartAtEachSubclientsNewestPick) {
         {7, 500, localTime(2025, 1, 20), 102, 10, 1, 1},  {8, 500, localTime(2025, 2, 10), 101, 10, 1, 0},
         {9, 500, localTime(2025, 2, 12), 102, 10, 1, 0},  {10, 500, localTime(2025, 1, 18), 100, 10, 1, 0},
         {20, 501, localTime(2025, 1, 4), 101, 10, 1, 0},  {30, 502, localTime(2025, 1, 11), 101, 11, 1, 0},
-        {31, 500, localTime(2025, 1, 25), 102, 11, 1, 0},
+        {31, 500, localTime(2025, 1, 25), 102, 11, 1, 0}, {21, 501, localTime(2025, 2, 5, 10), 102, 10, 1, 0},
+        {40, 503, localTime(2025, 1, 2), 103, 10, 1, 0},  {41, 503, localTime(2025, 1, 8), 102, 10, 1, 0},
+        {42, 503, localTime(2025, 1, 6), 101, 10, 1, 0},  {43, 503, localTime(2025, 1, 9), 101, 10, 1, 0},
+        {50, 504, 0, 101, 10, 1, 0},                      {51, 504, 0, 101, 10, 1, 0},
     };
     for (const auto& r : rows) {
         insertJob(r.jobId, r.appId, r.start, r.status, r.policy, r.level);
         sql("UPDATE JMJobSnapDeferredCatalogStats SET disabled = " + std::to_string(r.disabled) +
             " WHERE jobId = " + std::to_string(r.jobId));
     }
-    for (const auto& [lastFull, expected] : {std::pair{0, "500:3:1 500:4:0 501:20:0"},
-                                             std::pair{1, "500:4:0 500:3:1 501:20:0"}}) {
+    sql("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, servStartDate) VALUES (3, 3, 500, 1, " +
+        std::to_string(localTime(2025, 1, 14)) + ")");
+    for (const auto& [lastFull, expected] :
+         {std::pair{0, "500:3:1 500:4:0 501:20:0 503:41:1 503:43:0 504:50:0 504:51:0"},
+          std::pair{1, "500:4:0 500:3:1 501:20:0 503:43:0 503:41:1 504:51:0 504:50:0"}}) {
         ArchDeferredCatalogPickByPolicy candidates(nullptr);
         candidates.setValues(10, static_cast<int>(localTime(2025, 2, 5, 10)), lastFull);
         std::string listed;
