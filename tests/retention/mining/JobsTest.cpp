@@ -43,7 +43,7 @@ protected:
 };
 
 // Listed jobs are picked and unpicked by the catalogue; by time, the picks of
-// jobs started before it go.
+// jobs started before it go (a job started right at it stays).
 TEST_F(MiningJobs, PickAndUnpick) {
     AMMiningProp picker(nullptr);
     std::vector<ArchiveJobId_t> both{job(2), job(1)};
@@ -58,6 +58,8 @@ TEST_F(MiningJobs, PickAndUnpick) {
     ASSERT_EQ(tran.startTran(), 0);
     EXPECT_EQ(picker.unpickJobsByTime(kMiningApp, static_cast<long>(localTime(2026, 2, 1)), &tran), 0);
     EXPECT_EQ(tran.commitTran(), 0);
+    EXPECT_EQ(pickedDates(), "02-02");
+    EXPECT_EQ(picker.unpickJobsByTime(kMiningApp, static_cast<long>(localTime(2026, 2, 2)), nullptr), 0);
     EXPECT_EQ(pickedDates(), "02-02");
 }
 

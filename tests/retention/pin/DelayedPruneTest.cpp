@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Db/Proc/archAgeDataSetMembers.h"
 #include "platform/db/DBFaults.h"
 #include "platform/log/LogCapture.h"
 #include "platform/seams/Seams.h"
@@ -259,16 +260,24 @@ TEST_F(DelayedPruneTest, AgesDataSetMembersOnce) {
 }
 
 // The members are the job copies recorded for aging: those of the chosen copy
-// (0: every copy) get the aged bit and the aging time and leave the list. Job 2
-// on copy 6 and job 1 on copy 5 of deployment 3 were not recorded.
+// (0: every copy) get the aged bit and the aging time and leave the list; the
+// procedure counts the members it processed (job 9's row is gone, it counts).
+// Job 2 on copy 6 and job 1 on copy 5 of deployment 3 were not recorded.
 TEST_F(DelayedPruneTest, AgesTheJobCopiesRecordedForAging) {
+    const auto processed = [](int selector) {
+        ArchAgeDataSetMembers proc(nullptr);
+        proc.setValues(selector);
+        EXPECT_EQ(getOneRow(proc, false, -1, 0), 0) << selector;
+        EXPECT_EQ(proc.getDataPtr()->retVal, 0) << selector;
+        return proc.getDataPtr()->nProcessed;
+    };
     zk::seams::setWallClock([] { return int64_t{1700000000}; });
     sql("INSERT INTO JMJobDataStats (jobId, archGrpCopyId, dataType, quadrelId, status, disabled) VALUES "
         "(1, 5, 1, 2, 100, 2), (2, 5, 1, 2, 100, 0), (2, 5, 2, 2, 100, 0), (3, 6, 1, 2, 100, 0), (4, 5, 1, 2, 100, 0),"
         " (2, 6, 1, 2, 100, 0), (1, 5, 1, 3, 100, 0)");
     sql("INSERT INTO archJobCopyToBeAged (jobId, copyId, dataType, quadrelId, appId) VALUES "
         "(1, 5, 1, 2, 7), (2, 5, 1, 2, 7), (3, 6, 1, 2, 8), (9, 5, 1, 2, 7)");
-    EXPECT_EQ(manager.ageDataSetMembers(5), 0);
+    EXPECT_EQ(processed(5), 3);
     zk::seams::resetAll();
     EXPECT_EQ(catalog.text("SELECT group_concat(jobId || ':' || archGrpCopyId || ':' || dataType || ':' || quadrelId ||"
                            " '=' || disabled || ':' || agedTime) FROM (SELECT * FROM JMJobDataStats"
@@ -276,7 +285,7 @@ TEST_F(DelayedPruneTest, AgesTheJobCopiesRecordedForAging) {
               "1:5:1:2=258:1700000000,1:5:1:3=0:0,2:5:1:2=256:1700000000,2:5:2:2=0:0,2:6:1:2=0:0,3:6:1:2=0:0,"
               "4:5:1:2=0:0");  // job 2's data type 2 was not recorded
     EXPECT_EQ(catalog.text("SELECT group_concat(jobId) FROM archJobCopyToBeAged"), "3");
-    EXPECT_EQ(manager.ageDataSetMembers(0), 0);
+    EXPECT_EQ(processed(0), 1);
     EXPECT_EQ(catalog.scalar("SELECT disabled FROM JMJobDataStats WHERE jobId = 3"), 256);
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archJobCopyToBeAged"), 0);
 }

@@ -141,6 +141,10 @@ TEST_F(SnapshotMarks, OnlyMaskedBitsChangeAndWorkflowJobZeroKeepsTheStoredOne) {
             seed();
         }
     }
+    // Job 20, prepared by job 10, keeps its own stored workflow job alike.
+    ASSERT_EQ(catalog.exec("UPDATE JMJobSnapshotStats SET materializationJobId = 5 WHERE jobId = 20"), 0);
+    EXPECT_EQ(setStatus({{2, 10, 100, 0, 0, 0}}, kMaterialize), 0);
+    EXPECT_NE(snapshots().find("2/20:100:5:0"), std::string::npos) << snapshots();
 }
 
 // The second update (of the job prepared by job 10) is refused after the
