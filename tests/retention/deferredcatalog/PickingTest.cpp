@@ -349,8 +349,9 @@ TEST_F(Picking, CandidatesStartAtEachSubclientsNewestPick) {
 // Asked for policy 0 at noon on 5 February, the procedure lists the
 // properties due for the roll-forward: those without a current period begin
 // (11) or end (12) and the one whose period ends right then (13); the one
-// whose period runs on (14) waits. A property's calendar comes with it, the
-// standard one when its calendar has no row.
+// whose period runs on (14) waits, and so does one whose period began at the
+// first second (15). A property's calendar comes with it, the standard one
+// when its calendar has no row.
 TEST_F(Picking, PropertiesDueForTheRollForward) {
     const long long now = localTime(2025, 2, 5, 12);
     const struct {
@@ -358,7 +359,7 @@ TEST_F(Picking, PropertiesDueForTheRollForward) {
         long long begin, end;
         int calendarId;
     } rows[] = {{11, 0, localTime(2025, 3, 1), 0}, {12, localTime(2025, 2, 1), 0, 0}, {13, localTime(2025, 2, 1), now, 7},
-                {14, localTime(2025, 2, 1), now + 1, 8}};
+                {14, localTime(2025, 2, 1), now + 1, 8}, {15, 1, localTime(2025, 3, 1), 0}};
     for (const auto& r : rows) {
         PropertyRow property = monthly(0, r.policy);
         property.currPeriodBegin = r.begin;

@@ -4,8 +4,10 @@
 
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Db/Proc/ArchIsArchiverRetentionApplicable.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBFaults.h"
 #include "platform/net/InProcessNetwork.h"
@@ -178,6 +180,13 @@ TEST_F(CopyRetentionTest, RetentionDaysOfACopy) {
         EXPECT_EQ(reply.status, c.status) << c.copyId;
         EXPECT_EQ(reply.retentionDays, c.days) << c.copyId;
         EXPECT_EQ(reply.archiverRetentionDays, c.archiverDays) << c.copyId;
+    }
+    // The procedure's flag itself: 1 for the primary copy, 0 for another.
+    for (const auto& [copyId, flag] : {std::pair{101, 1}, std::pair{102, 0}}) {
+        ArchIsArchiverRetentionApplicable applicable(nullptr);
+        applicable.setValues(copyId);
+        ASSERT_EQ(getOneRow(&applicable, false, -1, 0), 0) << copyId;
+        EXPECT_EQ(applicable.getDataPtr()->flag, flag) << copyId;
     }
 }
 
