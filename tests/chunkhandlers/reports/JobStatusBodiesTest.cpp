@@ -74,10 +74,15 @@ TEST_F(JobStatusBodiesTest, ResettingPartialChunksPutsHeldRowsBackToWaiting) {
 // it from copy 20. A spool copy keeps it only until every copy fed from it has it.
 // Job 77 of deployment 3 still waits for copy 21; backup 78 was copied
 // everywhere by another auxiliary-copy job: neither is this job's to age.
+// Copy 30 is a spool copy too, feeding copy 31, but this job copied nothing
+// from it; job 79 was withdrawn from copy 20 before this job copied it, and
+// job 80 still waits for copy 21: only its own waiting rows hold a job back.
 TEST_F(JobStatusBodiesTest, ACopiedJobIsAgedOnItsSpoolSourceOnceEveryCopyFedFromItHasIt) {
     copy(20, kSyncCopy);
     copy(21, kSyncCopy);
     copy(30, kSyncCopy, 20);
+    copy(31, kSyncCopy, 30);
+    exec("INSERT INTO archAgingRule (copyId, retentionDays, fullCycles) VALUES (30, 0, 0)");
     backup(77, 3, localTime(2026, 3, 1, 12));
     exec("INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, status, appId, quadrelId) VALUES"
          " (77, 1, 10, 1, 100, 3, 3), (77, 1, 21, 1, 101, 3, 3)");
@@ -85,23 +90,33 @@ TEST_F(JobStatusBodiesTest, ACopiedJobIsAgedOnItsSpoolSourceOnceEveryCopyFedFrom
     onCopy(78, 3, 20, 100);
     onCopy(78, 3, 21, 100);
     exec("UPDATE JMJobDataStats SET auxCopyJobId = 901 WHERE jobId = 78 AND archGrpCopyId IN (20, 21)");
+    backup(79, 3, localTime(2026, 3, 1, 14));
+    onCopy(79, 3, 20, 101);
+    exec("UPDATE JMJobDataStats SET auxCopyJobId = 900, disabled = 1 WHERE jobId = 79 AND archGrpCopyId = 20");
+    backup(80, 3, localTime(2026, 3, 1, 15));
+    onCopy(80, 3, 21, 101);
     struct Case {
         const char* name;
         int primaryRetentionDays, primaryFullCycles;
         int copy21Status, copy21Disabled;
         bool aged;
+        long long agedBefore;  // the primary row's aging time before the pass, 0: not aged
     } const cases[] = {
-        {"copied everywhere", 0, 0, 100, 0, true},
-        {"copy 21 still waits", 0, 0, 101, 0, false},
-        {"copy 21 does not take it", 0, 0, 101, 1, true},
-        {"the primary keeps data", 30, 0, 100, 0, false},
-        {"the primary keeps full cycles", 0, 2, 100, 0, false},
+        {"copied everywhere", 0, 0, 100, 0, true, 0},
+        {"copy 21 still waits", 0, 0, 101, 0, false, 0},
+        {"copy 21 does not take it", 0, 0, 101, 1, true, 0},
+        {"the primary keeps data", 30, 0, 100, 0, false, 0},
+        {"the primary keeps full cycles", 0, 2, 100, 0, false, 0},
+        {"aged already", 0, 0, 100, 0, true, 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         exec("INSERT OR REPLACE INTO archAgingRule (copyId, retentionDays, fullCycles) VALUES (10, " +
              std::to_string(c.primaryRetentionDays) + ", " + std::to_string(c.primaryFullCycles) + ")");
         exec("UPDATE JMJobDataStats SET disabled = 0, agedTime = 0 WHERE archGrpCopyId = 10");
+        if (c.agedBefore != 0)
+            exec("UPDATE JMJobDataStats SET disabled = 256, agedTime = " + std::to_string(c.agedBefore) +
+                 " WHERE jobId = 77 AND quadrelId = 2 AND archGrpCopyId = 10");
         onCopy(77, 3, 20, 100);
         onCopy(77, 3, 21, c.copy21Status);
         onCopy(77, 3, 30, 101);  // fed from copy 20, which is no spool copy
@@ -114,7 +129,8 @@ TEST_F(JobStatusBodiesTest, ACopiedJobIsAgedOnItsSpoolSourceOnceEveryCopyFedFrom
         EXPECT_EQ(prune.getDataPtr()->retVal, 0);
         const std::string primaryRow = " FROM JMJobDataStats WHERE jobId = 77 AND quadrelId = 2 AND archGrpCopyId = 10";
         EXPECT_EQ(scalar("SELECT disabled & 256" + primaryRow), c.aged ? 256 : 0);
-        EXPECT_EQ(scalar("SELECT agedTime" + primaryRow), c.aged ? zk::seams::nowSeconds() : 0);
+        EXPECT_EQ(scalar("SELECT agedTime" + primaryRow),
+                  c.agedBefore != 0 ? c.agedBefore : c.aged ? zk::seams::nowSeconds() : 0);
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE (jobId <> 77 OR quadrelId <> 2 OR"
                          " archGrpCopyId <> 10) AND (disabled & 256) <> 0"),
                   0);
