@@ -4,7 +4,6 @@
 // copies that a rule keeps.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -140,8 +139,9 @@ TEST_F(RetentionMarks, EveryCopyThatHoldsTheNewFullGetsItsMarks) {
     addBackup(kPreviousJob, 33, 1, 10, 4);
     // Copies 8, 12 and 13 have no extended rule: the job's marks there are
     // cleared (status 101, 102 and 103). On copy 9 the job is disabled, on
-    // copy 14 aged; copy 10 holds job 5 of deployment 3, copy 11 its data of
-    // type 2, and copy 8 job 6 as well: all of them keep their marks.
+    // copy 14 aged, and on copy 15 it has no state of a copy (0); copy 10
+    // holds job 5 of deployment 3, copy 11 its data of type 2, and copy 8 job
+    // 6 as well: all of them keep their marks.
     for (int copy : {8, 12, 13}) {
         retention::test::insertCopy(catalog, {copy});
         retention::test::insertBasicRule(catalog, {copy});
@@ -149,7 +149,7 @@ TEST_F(RetentionMarks, EveryCopyThatHoldsTheNewFullGetsItsMarks) {
     exec("INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpCopyId, dataType, status, retentionFlags, disabled) "
          "VALUES (5, 2, 8, 1, 101, 6, 0), (5, 2, 9, 1, 100, 6, 1), (5, 2, 12, 1, 102, 6, 0), "
          "(5, 2, 13, 1, 103, 6, 0), (5, 2, 14, 1, 100, 6, 256), (5, 3, 10, 1, 100, 6, 0), (5, 2, 11, 2, 100, 6, 0), "
-         "(6, 2, 8, 1, 100, 6, 0)");
+         "(6, 2, 8, 1, 100, 6, 0), (5, 2, 15, 1, 0, 6, 0)");
     {
         DBtran tran;
         ASSERT_EQ(tran.startTran(), 0);
@@ -161,7 +161,7 @@ TEST_F(RetentionMarks, EveryCopyThatHoldsTheNewFullGetsItsMarks) {
     EXPECT_EQ(manager.setRetentionFlagsForJob(kNewJob, 2, 1, kApp, 33, nullptr), 0);
     EXPECT_EQ(flagsOf(kNewJob), kWeekly);
     for (int copy : {8, 12, 13}) EXPECT_EQ(flagsOf(kNewJob, copy), 0) << copy;
-    for (int copy : {9, 10, 11, 14}) EXPECT_EQ(flagsOf(kNewJob, copy), 6) << copy;
+    for (int copy : {9, 10, 11, 14, 15}) EXPECT_EQ(flagsOf(kNewJob, copy), 6) << copy;
     EXPECT_EQ(flagsOf(6, 8), 6);
 
     std::vector<int> copies{99};
@@ -185,24 +185,26 @@ TEST_F(RetentionMarks, FailuresAreMinusOne) {
 }
 
 TEST_F(RetentionMarks, JobCopiesKeptByARuleForAnAuxiliaryCopyJob) {
-    // Kept: 40 on copies 3, 4 and 7 (there, 102, or being copied, 103); 41 is aged, 42 still to be copied (101),
-    // 43 kept by no rule, 44 another job's. Not kept either: job 40 of deployment 3 (copy 5), its data of type 2
-    // (copy 6), aged (copy 8), disabled (copy 9) and kept by no rule (copy 10).
+    // Kept: 40 on copies 3, 4, 7 and 11 (there, 102, or being copied, 103; the
+    // lowest mark that keeps, 2, on copy 11) and 45 on copy 2; 41 is aged, 42
+    // still to be copied (101), 43 kept by no rule, 44 another job's. Not kept
+    // either: job 40 of deployment 3 (copy 5), its data of type 2 (copy 6),
+    // aged (copy 8), disabled (copy 9), kept by no rule (copy 10) and still to
+    // be copied (copy 12). Both lists come in key order (job, copy).
     exec("INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpCopyId, dataType, status, disabled, retentionFlags, "
          "auxCopyJobId) VALUES (40, 2, 3, 1, 100, 0, 4, 9), (40, 2, 4, 1, 103, 2, 5, 9), (41, 2, 3, 1, 100, 256, 4, 9),"
          " (42, 2, 3, 1, 101, 0, 4, 9), (43, 2, 3, 1, 100, 0, 1, 9), (44, 2, 3, 1, 100, 0, 4, 8),"
          " (40, 3, 5, 1, 100, 0, 4, 9), (40, 2, 6, 2, 100, 0, 4, 9), (40, 2, 7, 1, 102, 0, 4, 9),"
-         " (40, 2, 8, 1, 100, 256, 4, 9), (40, 2, 9, 1, 100, 1, 4, 9), (40, 2, 10, 1, 100, 0, 1, 9)");
+         " (40, 2, 8, 1, 100, 256, 4, 9), (40, 2, 9, 1, 100, 1, 4, 9), (40, 2, 10, 1, 100, 0, 1, 9),"
+         " (40, 2, 11, 1, 100, 0, 2, 9), (40, 2, 12, 1, 101, 0, 4, 9), (45, 2, 2, 1, 100, 0, 4, 9)");
     std::vector<JobCopy_t> jobs(3);
     EXPECT_EQ(manager.getExtRetJobListForAuxCopy(jobs, 9, nullptr), 0);
     std::vector<std::vector<int>> listed;
     for (const JobCopy_t& j : jobs) listed.push_back({j.jobId, j.quadrelId, j.copyId});
-    std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed, (std::vector<std::vector<int>>{{40, 2, 3}, {40, 2, 4}, {40, 2, 7}}));
+    EXPECT_EQ(listed, (std::vector<std::vector<int>>{{40, 2, 3}, {40, 2, 4}, {40, 2, 7}, {40, 2, 11}, {45, 2, 2}}));
     std::vector<int> copies;
     EXPECT_EQ(manager.getCopyListForJobRetentionFlags(copies, 40, 2, nullptr), 0);
-    std::sort(copies.begin(), copies.end());
-    EXPECT_EQ(copies, (std::vector<int>{3, 4, 7}));
+    EXPECT_EQ(copies, (std::vector<int>{3, 4, 7, 11}));
     exec("DROP TABLE JMJobDataStats");
     EXPECT_EQ(manager.getExtRetJobListForAuxCopy(jobs, 9, nullptr), -1);
     EXPECT_EQ(manager.getCopyListForJobRetentionFlags(copies, 40, 2, nullptr), -1);
