@@ -187,6 +187,80 @@ TEST_F(ContentIndexingPicking, ByClientAndHourlyPass) {
     EXPECT_EQ(pickedDates(11), "03-08");
 }
 
+// Which properties the hourly pass takes: enabled, started by the pass's time
+// (right at it too), daily, weekly or monthly, picking the last full. Each
+// policy from 21 on has one subclient and one full on 8 March.
+TEST_F(ContentIndexingPicking, TheHourlyPassTakesOnlyItsProperties) {
+    const long long now = localTime(2026, 4, 20, 9);
+    const struct {
+        const char* name;
+        int type, enabled;
+        long long startTime;
+        bool picked;
+    } cases[] = {
+        {"monthly", kMonthly, 1, 0, true},
+        {"daily", kDaily, 1, 0, true},
+        {"weekly", kWeekly, 1, 0, true},
+        {"disabled", kMonthly, 0, 0, false},
+        {"started right at the time", kMonthly, 1, now, true},
+        {"not started yet", kMonthly, 1, now + 1, false},
+        {"nth weekday", kNthWeekday, 1, 0, false},
+    };
+    int policy = 21;
+    for (const auto& c : cases) {
+        insertSubclient(policy * 100, 7, policy);
+        RuleRow rule;
+        rule.archGroupId = policy;
+        rule.type = c.type;
+        rule.enabled = c.enabled;
+        rule.startTime = c.startTime;
+        rule.flags = 4096;
+        insertRule(rule);
+        insertJobFile(policy * 100, policy * 100, localTime(2026, 3, 8, 12), 1, 0, policy);
+        ++policy;
+    }
+    AMContentIndexingProp::resetHourStamps();
+    AMContentIndexingProp picker(nullptr);
+    EXPECT_EQ(picker.pickLastFullOfPeriod(now), 0);
+    policy = 21;
+    for (const auto& c : cases) EXPECT_EQ(pickedDates(policy++), c.picked ? "03-08" : "") << c.name;
+}
+
+// Which properties a client's pass takes: started by now (right at it too),
+// not of manual selection, of a policy that one of the client's subclients
+// backs up into. Each policy from 31 on has one subclient, of client 9 unless
+// the case names another, and one full on 8 March.
+TEST_F(ContentIndexingPicking, AClientsPassTakesOnlyItsPoliciesProperties) {
+    const long long now = localTime(2026, 4, 20, 9, 30);
+    const struct {
+        const char* name;
+        int type, clientId;
+        long long startTime;
+        bool picked;
+    } cases[] = {
+        {"monthly", kMonthly, 9, 0, true},
+        {"started right now", kMonthly, 9, now, true},
+        {"not started yet", kMonthly, 9, now + 1, false},
+        {"manual selection", 9, 9, 0, false},
+        {"another client's policy", kMonthly, 10, 0, false},
+    };
+    int policy = 31;
+    for (const auto& c : cases) {
+        insertSubclient(policy * 100, c.clientId, policy);
+        RuleRow rule;
+        rule.archGroupId = policy;
+        rule.type = c.type;
+        rule.startTime = c.startTime;
+        insertRule(rule);
+        insertJobFile(policy * 100, policy * 100, localTime(2026, 3, 8, 12), 1, 0, policy);
+        ++policy;
+    }
+    AMContentIndexingProp picker(nullptr);
+    EXPECT_EQ(picker.pickJobsByClient(9), 0);
+    policy = 31;
+    for (const auto& c : cases) EXPECT_EQ(pickedDates(policy++), c.picked ? "03-08" : "") << c.name;
+}
+
 // New jobs: synthetic fulls and application types that are not indexed are
 // passed over; others reach the procedure with the subclient's next scheduled
 // full and today's midnight, after the hourly roll-forward for full backups.
