@@ -200,5 +200,45 @@ TEST_F(MiningPicking, HourlyPass) {
     EXPECT_EQ(pickedDates(kMiningApp), "12-20 01-10 02-02");
 }
 
+// Which properties the hourly pass takes: enabled, started by the pass's time
+// (right at it too), daily, weekly or monthly. Each policy from 21 on has a
+// mining subclient (its id is the policy's times 100) and a subclient with a
+// full on 20 January.
+TEST_F(MiningPicking, TheHourlyPassTakesOnlyItsProperties) {
+    const long long now = localTime(2026, 2, 5, 10);
+    const struct {
+        const char* name;
+        int type, enabled;
+        long long startTime;
+        bool picked;
+    } cases[] = {
+        {"monthly", kMonthly, 1, 0, true},
+        {"daily", kDaily, 1, 0, true},
+        {"weekly", kWeekly, 1, 0, true},
+        {"disabled", kMonthly, 0, 0, false},
+        {"started right at the time", kMonthly, 1, now, true},
+        {"nth weekday", kNthWeekday, 1, 0, false},
+    };
+    int policy = 21;
+    for (const auto& c : cases) {
+        PropRow row;
+        row.archGroupId = policy;
+        row.type = c.type;
+        row.enabled = c.enabled;
+        row.startTime = c.startTime;
+        row.flags = kLastFull;
+        insertProp(row);
+        insertSubclient(policy * 100, policy, kMiningStatus);
+        insertSubclient(policy * 100 + 1, policy);
+        insertFull(policy * 100 + 1, policy * 100, localTime(2026, 1, 20));
+        ++policy;
+    }
+    AMMiningProp::resetHourStamps();
+    AMMiningProp picker(nullptr);
+    EXPECT_EQ(picker.pickLastFullOfPeriod(static_cast<long>(now)), 0);
+    policy = 21;
+    for (const auto& c : cases) EXPECT_EQ(pickedDates(policy++ * 100), c.picked ? "01-20" : "") << c.name;
+}
+
 }  // namespace
 }  // namespace miningtest
