@@ -41,11 +41,22 @@ TEST_F(HourlyPass, RollsDuePropertiesForwardOncePerClockHour) {
     daily.type = kDaily;
     daily.dayNumber = 0;
     insertProperty(daily);
+    // Policies 12 and 13 lack only the begin or only the end of February.
+    PropertyRow withoutBegin = januaryOf(12);
+    withoutBegin.currPeriodBegin = 0;
+    withoutBegin.currPeriodEnd = localTime(2025, 3, 1);
+    insertProperty(withoutBegin);
+    PropertyRow withoutEnd = januaryOf(13);
+    withoutEnd.currPeriodBegin = localTime(2025, 2, 1);
+    withoutEnd.currPeriodEnd = 0;
+    insertProperty(withoutEnd);
     const char* february = "2025-01-01 00:00 | 2025-02-01 00:00 - 2025-03-01 00:00 | 2025-04-01 00:00";
     EXPECT_EQ(rollForward(), 0);
     EXPECT_EQ(periodOf(10), february);
     EXPECT_EQ(periodOf(11), "2025-02-04 00:00 | 2025-02-05 00:00 - 2025-02-06 00:00 | 2025-02-07 00:00")
         << "a property without periods gets them";
+    EXPECT_EQ(periodOf(12), february);
+    EXPECT_EQ(periodOf(13), february);
 
     sql("UPDATE ArchDeferredCatalogProp SET currPeriodBegin = " + std::to_string(localTime(2025, 1, 1)) +
         ", currPeriodEnd = " + std::to_string(localTime(2025, 2, 1)) + " WHERE archGroupId = 10");
