@@ -44,12 +44,15 @@ TEST_F(ContentIndexingAround, IndexingDoneOnArchiveFiles) {
     AMContentIndexingProp picker(nullptr);
     struct Case {
         long long jobId;
+        int quadrelId;
         bool done;
-    } cases[] = {{1, true}, {2, false}, {3, false}, {(1LL << 32) + 1, false}};  // too wide: never job 1's
+    } cases[] = {{1, 2, true},  {2, 2, false}, {3, 2, false},
+                 {(1LL << 32) + 1, 2, false},  // too wide: never job 1's
+                 {1, 3, false}};               // job 1 of another deployment
     for (const Case& c : cases) {
         bool done = !c.done;
-        EXPECT_EQ(picker.isContentIndexingDoneOnAF(c.jobId, 2, done), 0);
-        EXPECT_EQ(done, c.done) << c.jobId;
+        EXPECT_EQ(picker.isContentIndexingDoneOnAF(c.jobId, c.quadrelId, done), 0);
+        EXPECT_EQ(done, c.done) << c.jobId << "/" << c.quadrelId;
     }
     zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 41);
     bool done = true;

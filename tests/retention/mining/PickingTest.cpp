@@ -157,8 +157,8 @@ TEST_F(MiningPicking, FailuresEndThePass) {
     EXPECT_EQ(pickedDates(901), "");
 }
 
-// Every mining subclient of the policy; one failing turns the result into -1
-// and the others still pick.
+// Every mining subclient of the policy, and no other of its subclients; one
+// failing turns the result into -1 and the others still pick.
 TEST_F(MiningPicking, ByPolicy) {
     insertProp(february(kLastFull | kWaitForPeriodEnd));
     insertSubclient(901, kPolicy, kMiningStatus);
@@ -169,6 +169,7 @@ TEST_F(MiningPicking, ByPolicy) {
     EXPECT_EQ(pickedDates(kMiningApp), "12-20 01-10");
     EXPECT_EQ(pickedDates(902), "12-20 01-10");
     EXPECT_EQ(pickedDates(903), "");
+    EXPECT_EQ(pickedDates(kSubclient), "");
 }
 
 // The hourly pass serves the enabled, started last-full daily, weekly and
