@@ -386,6 +386,7 @@ TEST_F(ContentIndexingPicking, DisallowByTime) {
         {100, 1, 32 | 64 | 128, kPolicy, 32 | 64 | 128},  // flag 16 clear
         {100, 2, 16, kPolicy, 16},                        // not a data file
         {900, 1, 16, kPolicy, 16},                        // created after the time
+        {500, 1, 16, kPolicy, 16},                        // created right at it
         {100, 1, 16, 11, 16},                             // another policy
     };
     int id = 1;

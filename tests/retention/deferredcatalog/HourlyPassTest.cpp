@@ -106,10 +106,11 @@ TEST_F(HourlyPass, AFailedStepRollsThePassBack) {
 // Picked each hour: enabled hourly, daily, weekly and monthly properties that
 // have started and pick the last full, or copy from another than the
 // policy's default snapshot copy. Policy 19 copies from none, and its
-// default snapshot copy (6) is another than policy 12's source.
+// default snapshot copy (6) is another than policy 12's source. Policy 20
+// started right at the first pass's time.
 TEST_F(HourlyPass, PicksTheLastFullOfQualifyingPoliciesOncePerClockHour) {
     sql("INSERT INTO archGroup (id, defaultSnapCopy) VALUES (10, 5), (11, 5), (12, 5), (13, 5), (14, 5), (15, 5), "
-        "(16, 5), (17, 5), (18, 5), (19, 6)");
+        "(16, 5), (17, 5), (18, 5), (19, 6), (20, 5)");
     const struct Policy {
         int id, flags, type, enabled, sourceCopyId;
         long long startTime;
@@ -118,7 +119,7 @@ TEST_F(HourlyPass, PicksTheLastFullOfQualifyingPoliciesOncePerClockHour) {
         {13, kLastFull, kNthWeekday, 1, 0, 0}, {14, kLastFull, kMonthly, 0, 0, 0},
         {15, kLastFull, kMonthly, 1, 0, localTime(2025, 3, 1)},
         {16, kLastFull, kHourly, 1, 0, 0},     {17, kLastFull, kDaily, 1, 0, 0},  {18, kLastFull, kWeekly, 1, 0, 0},
-        {19, 0, kMonthly, 1, 0, 0},
+        {19, 0, kMonthly, 1, 0, 0},            {20, kLastFull, kMonthly, 1, 0, localTime(2025, 2, 5, 10)},
     };
     for (const Policy& p : policies) {
         PropertyRow row;
@@ -140,14 +141,14 @@ TEST_F(HourlyPass, PicksTheLastFullOfQualifyingPoliciesOncePerClockHour) {
     injectNext(Point::Call, 2011, "archDeferredCatalogPickJobs");
     EXPECT_EQ(picker.pickLastFullOfPeriod(static_cast<long>(localTime(2025, 2, 5, 10))), -1)
         << "the first policy's pick fails";
-    EXPECT_EQ(jobStates(), "10:101 11:102 12:101 13:101 14:101 15:101 16:102 17:102 18:102 19:101");
+    EXPECT_EQ(jobStates(), "10:101 11:102 12:101 13:101 14:101 15:101 16:102 17:102 18:102 19:101 20:102");
     sql("UPDATE JMJobSnapDeferredCatalogStats SET catalogStatus = 101");
     EXPECT_EQ(picker.pickLastFullOfPeriod(static_cast<long>(localTime(2025, 2, 5, 10))), 0);
-    EXPECT_EQ(jobStates(), "10:101 11:101 12:101 13:101 14:101 15:101 16:101 17:101 18:101 19:101")
+    EXPECT_EQ(jobStates(), "10:101 11:101 12:101 13:101 14:101 15:101 16:101 17:101 18:101 19:101 20:101")
         << "the same clock hour";
     setClock(localTime(2025, 2, 5, 11));
     EXPECT_EQ(picker.pickLastFullOfPeriod(static_cast<long>(localTime(2025, 2, 5, 11))), 0);
-    EXPECT_EQ(jobStates(), "10:102 11:102 12:101 13:101 14:101 15:101 16:102 17:102 18:102 19:101");
+    EXPECT_EQ(jobStates(), "10:102 11:102 12:101 13:101 14:101 15:101 16:102 17:102 18:102 19:101 20:102");
 }
 
 }  // namespace
