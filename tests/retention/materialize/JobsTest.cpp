@@ -162,15 +162,15 @@ TEST_F(MaterializeJobs, CheckPickedJobs) {
     EXPECT_TRUE(capture.contains("checkPickedJobs failed."));
 }
 
-// Older waiting jobs of the subclient are withdrawn, keeping the other
-// disabled bits; the job itself, newer ones, copied or unpicked ones and
-// withdrawn ones stay.
+// Older waiting jobs of the subclient (job 10) are withdrawn, keeping the
+// other disabled bits; the job itself, newer ones, copied or unpicked ones,
+// withdrawn ones and the older job 8 of another subclient stay.
 TEST_F(MaterializeJobs, UnpickOldJobs) {
     const struct Row {
         int jobId, status, disabled, after;
     } rows[] = {
-        {1, 101, 0, 1}, {2, 103, 4, 5}, {3, 100, 0, 0}, {4, 104, 0, 0},
-        {5, 102, 1, 1}, {6, 101, 0, 0}, {7, 101, 0, 0},
+        {1, 101, 0, 1}, {2, 103, 4, 5}, {3, 100, 0, 0},   {4, 104, 0, 0},
+        {5, 102, 1, 1}, {6, 102, 0, 1}, {10, 101, 0, 0}, {11, 101, 0, 0},
     };
     for (const Row& r : rows) {
         insertSnapJob(500, r.jobId, r.jobId, r.status);
@@ -179,13 +179,13 @@ TEST_F(MaterializeJobs, UnpickOldJobs) {
     }
     insertSnapJob(501, 8, 8, 101);
     AMMaterializeSnapshotProp picker(kPolicy, nullptr);
-    EXPECT_EQ(picker.unpickOldJobs(500, 6, nullptr), 0);
+    EXPECT_EQ(picker.unpickOldJobs(500, 10, nullptr), 0);
     for (const Row& r : rows)
         EXPECT_EQ(catalog.scalar("SELECT disabled FROM JMJobSnapshotStats WHERE jobId = " + std::to_string(r.jobId)),
                   r.after)
             << r.jobId;
     EXPECT_EQ(catalog.scalar("SELECT disabled FROM JMJobSnapshotStats WHERE jobId = 8"), 0);
-    EXPECT_EQ(picker.unpickOldJobs(500, 6, nullptr), 100);
+    EXPECT_EQ(picker.unpickOldJobs(500, 10, nullptr), 100);
 }
 
 // Subclient 501's newer job waits in policy 40: it is not subclient 500's.
