@@ -292,11 +292,13 @@ TEST_F(JobSettingsTables, ContentIndexingCountsAddToTheJobsRow) {
 
 TEST_F(JobSettingsTables, RunningAdministrativeJobsOfAPolicyAndCopy) {
     // Policy 5: job 1 on every copy, job 2 on copy 8, job 3 on copy 9, job 4 no longer
-    // running, job 5 of another operation type, job 6 of another policy.
+    // running, job 5 of another operation type, job 6 of another policy; jobs 7
+    // and 8 are of another operation type in one of the two tables.
     seed("INSERT INTO JMJobInfo (jobId, quadrelId, opType, state) VALUES (1, 2, 13, 1), (2, 2, 104, 1), "
-         "(3, 2, 31, 1), (4, 2, 13, 0), (5, 2, 40, 1), (6, 2, 13, 1)");
+         "(3, 2, 31, 1), (4, 2, 13, 0), (5, 2, 40, 1), (6, 2, 13, 1), (7, 2, 13, 1), (8, 2, 40, 1)");
     seed("INSERT INTO JMAdminJobInfoTable (jobId, quadrelId, opType, archGrpID, archGrpCopyID) VALUES "
-         "(1, 2, 13, 5, 0), (2, 2, 104, 5, 8), (3, 2, 31, 5, 9), (4, 2, 13, 5, 8), (5, 2, 40, 5, 8), (6, 2, 13, 6, 8)");
+         "(1, 2, 13, 5, 0), (2, 2, 104, 5, 8), (3, 2, 31, 5, 9), (4, 2, 13, 5, 8), (5, 2, 40, 5, 8), (6, 2, 13, 6, 8),"
+         " (7, 2, 40, 5, 8), (8, 2, 13, 5, 8)");
     const auto running = [](int copyId) {
         JMAdminJobInfoTable admin(nullptr);
         admin.setIsolationType(4);
