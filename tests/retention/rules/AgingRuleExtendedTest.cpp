@@ -174,9 +174,13 @@ TEST_F(AgingRuleExtendedTest, AnEmptyListWritesNothingYetNeedsWhatThePeriodsRead
 TEST_F(AgingRuleExtendedTest, UpdateReplacesTheRowsFromTheDocumentWithTheirPeriods) {
     storeRules("(7, 30, 4), (7, 90, 16)");
     AMAgingRuleExtended rules(kCopy, nullptr);
-    ASSERT_EQ(rules.setRules({rule(60, 8, 1, 0), rule(-1, 64, 0, 5)}), 0);
+    ASSERT_EQ(rules.setRules({rule(20, 1), rule(60, 8, 1, 0), rule(-1, 64, 0, 5)}), 0);
     ASSERT_EQ(rules.updateAgingRule(), 0);
-    EXPECT_EQ(storedRules(), "8:60:1:0 64:-1:0:5");
+    EXPECT_EQ(storedRules(), "1:20:0:0 8:60:1:0 64:-1:0:5");
+    // A kind without periods is stored without any.
+    EXPECT_EQ(catalog.text("SELECT currPeriodBegin || ' ' || currPeriodEnd || ' ' || prevPeriodBegin || ' ' ||"
+                           " nextPeriodEnd FROM archAgingRuleExtended WHERE retentionRule = 1"),
+              "0 0 0 0");
     EXPECT_EQ(catalog.scalar("SELECT currPeriodBegin FROM archAgingRuleExtended WHERE retentionRule = 8"),
               localTime(2026, 6, 1));
     EXPECT_EQ(catalog.scalar("SELECT nextPeriodEnd FROM archAgingRuleExtended WHERE retentionRule = 64"),
