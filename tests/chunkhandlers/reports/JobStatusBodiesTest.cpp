@@ -138,4 +138,27 @@ TEST_F(JobStatusBodiesTest, ACopiedJobIsAgedOnItsSpoolSourceOnceEveryCopyFedFrom
 }
 
 }  // namespace
+// Copy 22 names copy 1, a spool copy that is not the policy's default copy,
+// as its source, and so does copy 24: job 77 is aged on copy 1 once both have it.
+TEST_F(JobStatusBodiesTest, ACopyNamingCopyOneAsItsSourceIsFedFromIt) {
+    copy(1, kSyncCopy);
+    copy(22, kSyncCopy, 1);
+    copy(24, kSyncCopy, 1);
+    exec("INSERT INTO archAgingRule (copyId, retentionDays, fullCycles) VALUES (1, 0, 0), (10, 30, 0)");
+    backup(77, 3, localTime(2026, 3, 1, 12));
+    onCopy(77, 3, 1, 100);
+    onCopy(77, 3, 22, 100);
+    exec("UPDATE JMJobDataStats SET auxCopyJobId = 900 WHERE jobId = 77 AND archGrpCopyId = 22");
+    for (const auto& [copy24Status, aged] : {std::pair{101, false}, std::pair{100, true}}) {
+        SCOPED_TRACE(copy24Status);
+        onCopy(77, 3, 24, copy24Status);
+        ArchPruneSpoolCopies prune(nullptr);
+        prune.setValues(kAuxCopyJob);
+        ASSERT_EQ(getOneRow(prune, false, -1, 0), 0);
+        EXPECT_EQ(scalar("SELECT disabled & 256 FROM JMJobDataStats WHERE jobId = 77 AND archGrpCopyId = 1"),
+                  aged ? 256 : 0);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE archGrpCopyId <> 1 AND (disabled & 256) <> 0"), 0);
+    }
+}
+
 }  // namespace reportstest
