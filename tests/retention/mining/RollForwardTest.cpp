@@ -56,6 +56,20 @@ TEST_F(MiningRollForward, RollsDuePropertiesOncePerClockHour) {
     EXPECT_EQ(stored("currPeriodEnd"), localTime(2026, 2, 1)) << "the same clock hour";
 }
 
+// A property without a period begin whose calendar cannot be read gets no
+// periods: the pass leaves its row as it was, outer periods too.
+TEST_F(MiningRollForward, APropertyWhoseCalendarCannotBeReadKeepsItsRow) {
+    PropRow row = february(0, 10);
+    row.currPeriodBegin = 0;
+    row.prevPeriodBegin = 1;
+    row.nextPeriodEnd = 1;
+    insertProp(row);
+    sql("UPDATE archGroupMiningProp SET calendarId = 99 WHERE archGroupId = 10");
+    const std::string before = periodOf(10);
+    EXPECT_EQ(rollForward(), 0);
+    EXPECT_EQ(periodOf(10), before);
+}
+
 // The pass takes the properties of a time-based type (weekly, daily, monthly,
 // n-th weekday) whose period has ended by its time, or that lack a period
 // begin or end; the others keep their periods as they are.
