@@ -135,6 +135,25 @@ TEST_F(ContentIndexingPicking, TheHourlyPassRollsEachDuePropertyForward) {
     }
 }
 
+// A property without a period start whose calendar cannot be read gets no
+// periods: the pass leaves its row as it was, outer periods too.
+TEST_F(ContentIndexingPicking, APropertyWhoseCalendarCannotBeReadKeepsItsRow) {
+    RuleRow r;
+    r.archGroupId = 20;
+    r.nextPeriod = localTime(2026, 5, 1);
+    insertRule(r);
+    sql("UPDATE archContentIndexingRules SET calendarId = 99, prevPeriodBegin = 1, nextPeriodEnd = 1"
+        " WHERE archGroupId = 20");
+    const auto row = [this] {
+        return catalog.text("SELECT startPeriod || ' ' || nextPeriod || ' ' || prevPeriodBegin || ' ' ||"
+                            " nextPeriodEnd FROM archContentIndexingRules WHERE archGroupId = 20");
+    };
+    const std::string before = row();
+    AMContentIndexingProp picker(nullptr);
+    EXPECT_EQ(picker.updateAllPeriod(localTime(2026, 4, 20)), 0);
+    EXPECT_EQ(row(), before);
+}
+
 // On a caller's transaction the roll-forward of a new full backup runs on it
 // (a pass of its own would wait for the caller's write lock).
 TEST_F(ContentIndexingPicking, NewJobOnTheCallersTransaction) {
