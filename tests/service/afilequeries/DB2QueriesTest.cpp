@@ -260,7 +260,8 @@ TEST_F(DB2Queries, ImagesOfTheCatalogueThroughTheProcedure) {
 
 // Client 900's instance 3, backup set 4: log archive files 1 (logs 100-199),
 // 2 (200-299, aged copy) and 3 (200-299 on another backup set); 9 (190-195) is
-// older than 1. Logs 400-499 are held by files that never qualify: 4, whose log
+// older than 1; 10 (196-199), created with 1, has copy flag 1 and a copy row
+// of deployment 3's file 10. Logs 400-499 are held by files that never qualify: 4, whose log
 // range is deployment 3's; 5 of client 901; 6 of instance 9; 7 of deployment
 // 3; 8, not valid.
 class DB2Logs : public commontest::CommonTest {
@@ -276,14 +277,15 @@ protected:
             " (3, 'OTHER.LOG', 2, 10, 601, 4, 3000, 9, 1), (9, 'SAMPLE.LOG9', 2, 10, 600, 4, 500, 6, 1),"
             " (4, 'SAMPLE.LOG4', 2, 10, 600, 4, 4000, 10, 1), (5, 'SAMPLE.LOG5', 2, 10, 602, 4, 4000, 10, 1),"
             " (6, 'SAMPLE.LOG6', 2, 10, 603, 4, 4000, 10, 1), (7, 'SAMPLE.LOG7', 3, 10, 600, 4, 4000, 10, 1),"
-            " (8, 'SAMPLE.LOG8', 2, 10, 600, 4, 4000, 10, 0);"
+            " (8, 'SAMPLE.LOG8', 2, 10, 600, 4, 4000, 10, 0), (10, 'SAMPLE.LOG10', 2, 10, 600, 4, 1000, 7, 1);"
             "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, flags) VALUES (1, 2, 101, 1, 0),"
             " (2, 2, 101, 1, 256), (3, 2, 101, 1, 0), (9, 2, 101, 1, 0), (4, 2, 101, 1, 0), (5, 2, 101, 1, 0),"
-            " (6, 2, 101, 1, 0), (7, 3, 101, 1, 0), (8, 2, 101, 1, 0);"
+            " (6, 2, 101, 1, 0), (7, 3, 101, 1, 0), (8, 2, 101, 1, 0), (10, 2, 101, 1, 1), (10, 3, 101, 1, 0);"
             "INSERT INTO archDB2Log (archFileId, quadrelId, firstLogTime, lastLogTime, firstLogNumber, lastLogNumber)"
             " VALUES (1, 2, 900, 1000, 100, 199), (2, 2, 1900, 2000, 200, 299), (3, 2, 2900, 3000, 200, 299),"
             " (9, 2, 400, 500, 190, 195), (4, 3, 3900, 4000, 400, 499), (5, 2, 3900, 4000, 400, 499),"
-            " (6, 2, 3900, 4000, 400, 499), (7, 3, 3900, 4000, 400, 499), (8, 2, 3900, 4000, 400, 499);");
+            " (6, 2, 3900, 4000, 400, 499), (7, 3, 3900, 4000, 400, 499), (8, 2, 3900, 4000, 400, 499),"
+            " (10, 2, 960, 990, 196, 199);");
     }
 
     std::vector<int> filesFor(uint64_t logNumber, uint64_t flags, const std::string& archiveName = "") {
@@ -316,6 +318,8 @@ TEST_F(DB2Logs, ArchiveFilesWhoseLogRangeHoldsTheNumber) {
         {150, 0, "SAMPLE", {1}},                     // the archive name begins the file's name
         {150, 0, "OTHER", {}},   {300, 0, "", {}},
         {190, 0, "", {9, 1}},                        // oldest first
+        {199, 0, "", {1, 10}},                       // the last number of both
+        {199, 0x8, "", {1, 10}},                     // copy flag 1 is no aged mark
         {450, 0, "", {}},                            // none of the files holding it qualifies
     };
     for (const auto& c : cases)
