@@ -248,14 +248,21 @@ TEST_F(DB2Queries, ImagesOfTheCatalogueThroughTheProcedure) {
         " VALUES (1, 'INST_DB_NODE0000.20240102030405.001', 2, 10, 600, 1, 1000, 7, 1, 1),"
         " (2, 'INST_DB_NODE0000.20240102030405.002', 2, 10, 600, 1, 1001, 7, 1, 1),"
         " (3, 'INST_DB_NODE0000.20240105000000.001', 2, 10, 600, 1, 2000, 8, 2, 1),"
-        " (4, 'INST_DB_NODE0000.20240106000000.001', 2, 10, 601, 1, 3000, 9, 1, 1);"
+        " (4, 'INST_DB_NODE0000.20240106000000.001', 2, 10, 601, 1, 3000, 9, 1, 1),"
+        " (5, 'INST_DB_NODE0000.20240102030405.003', 2, 10, 600, 1, 1001, 7, 1, 1);"
         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize, flags) VALUES"
-        " (1, 2, 101, 1, 10, 0), (2, 2, 101, 1, 20, 0), (3, 2, 102, 1, 30, 256), (4, 2, 101, 1, 40, 0);");
+        " (1, 2, 101, 1, 10, 0), (2, 2, 101, 1, 20, 0), (3, 2, 102, 1, 30, 256), (4, 2, 101, 1, 40, 0),"
+        " (5, 2, 101, 1, 50, 0);");
     GetDB2BackupListArgs_t args = listArgs();
     args.includeAgedData = 0;
-    EXPECT_EQ(imagesOf(args), (Images{{"20240102030405", 0, 2}}));  // the aged copy is left out
+    EXPECT_EQ(imagesOf(args), (Images{{"20240102030405", 0, 3}}));  // the aged copy is left out
     args.includeAgedData = 1;
-    EXPECT_EQ(imagesOf(args), (Images{{"20240105000000", 0, 1}, {"20240102030405", 0, 2}}));
+    EXPECT_EQ(imagesOf(args), (Images{{"20240105000000", 0, 1}, {"20240102030405", 0, 3}}));
+    // The image's first row is its newest file of the lowest id: 2 beside 5, created with it.
+    std::vector<DB2BackupListEl_t> list;
+    ASSERT_EQ(hx.getDB2BackupList(&args, &list), 0);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].backupSize, 20);
 }
 
 // Client 900's instance 3, backup set 4: log archive files 1 (logs 100-199),
