@@ -165,9 +165,15 @@ TEST_F(CompletionTest, AFailedCheckKeepsTheLastStatus) {
 // of another policy holding 1001, nor deployment 3's valid copies of a file
 // 1002 on copies 10 and 11. Deployment 3's file 1008 of backup 502, and
 // deployment 3's running backup 960 of subclient 71, whose file 1003 no copy
-// holds, are not the job's.
+// holds, are not the job's; nor is job 961 of subclient 71 here. Neither are
+// 1000, of the backup before the last full, nor 1009 of the job's own backup
+// row (a full, the newest), though no copy holds them either.
 TEST_F(CompletionTest, ARepopulationStopsAtFilesThatNoSourceCopyHolds) {
-    exec("UPDATE archFileCopy SET isValid = 0 WHERE archFileId IN (1001, 1002, 1003) AND archCopyId IN (10, 11)");
+    backup(kSFJob, kSFApp, zk::seams::nowSeconds() - 86400);
+    archiveFile(1009, kSFJob, kSFApp, {{109, 1}});
+    exec("INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId, dataPolicy) VALUES (961, 2, 71, 1)");
+    exec("UPDATE archFileCopy SET isValid = 0 WHERE archFileId IN (1000, 1001, 1002, 1003, 1009)"
+         " AND archCopyId IN (10, 11)");
     retention::test::insertCopy(catalog, {30, 2, kSyncCopy, 0, 1, 0, 1});
     exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (1001, 2, 30, 1), "
          "(1002, 3, 10, 1), (1002, 3, 11, 1)");

@@ -98,18 +98,24 @@ TEST_F(ContentIndexingApps, Failures) {
 
 // Removal by level; a policy left without entries keeps one placeholder, a
 // policy with other entries gets none; all-zero ids match placeholders only.
+// Policy 13's one entry goes, and its placeholder comes, at whichever level
+// the ids stop.
 TEST_F(ContentIndexingApps, RemoveEntries) {
     struct Case {
         const char* what;
         int client, type, instance, backupSet, subclient;
         const char* policy10;
         const char* policy11;
+        const char* policy13;
     } cases[] = {
-        {"whole client", 5, 0, 0, 0, 0, "6.1.0.0.0", "0.0.0.0.0"},
-        {"one type", 5, 1, 0, 0, 0, "5.2.1.1.1 6.1.0.0.0", "0.0.0.0.0"},
-        {"one subclient", 5, 2, 1, 1, 1, "5.1.1.1.1 6.1.0.0.0", "5.1.0.0.0"},
-        {"no match", 5, 3, 0, 0, 0, "5.1.1.1.1 5.2.1.1.1 6.1.0.0.0", "5.1.0.0.0"},
-        {"client 0 with a type", 0, 1, 0, 0, 0, "5.1.1.1.1 5.2.1.1.1 6.1.0.0.0", "5.1.0.0.0"},
+        {"whole client", 5, 0, 0, 0, 0, "6.1.0.0.0", "0.0.0.0.0", "0.0.0.0.0"},
+        {"one type", 5, 1, 0, 0, 0, "5.2.1.1.1 6.1.0.0.0", "0.0.0.0.0", "0.0.0.0.0"},
+        {"one instance", 5, 1, 1, 0, 0, "5.2.1.1.1 6.1.0.0.0", "5.1.0.0.0", "0.0.0.0.0"},
+        {"one backup set", 5, 1, 1, 1, 0, "5.2.1.1.1 6.1.0.0.0", "5.1.0.0.0", "0.0.0.0.0"},
+        {"one subclient", 5, 2, 1, 1, 1, "5.1.1.1.1 6.1.0.0.0", "5.1.0.0.0", "5.1.1.1.1"},
+        {"policy 13's subclient", 5, 1, 1, 1, 1, "5.2.1.1.1 6.1.0.0.0", "5.1.0.0.0", "0.0.0.0.0"},
+        {"no match", 5, 3, 0, 0, 0, "5.1.1.1.1 5.2.1.1.1 6.1.0.0.0", "5.1.0.0.0", "5.1.1.1.1"},
+        {"client 0 with a type", 0, 1, 0, 0, 0, "5.1.1.1.1 5.2.1.1.1 6.1.0.0.0", "5.1.0.0.0", "5.1.1.1.1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -119,11 +125,13 @@ TEST_F(ContentIndexingApps, RemoveEntries) {
                                                            nullptr),
                   0);
         ASSERT_EQ(AMContentIndexingApp(11).setApplications({app(11, 5, 1)}, nullptr), 0);
+        ASSERT_EQ(AMContentIndexingApp(13).setApplications({app(13, 5, 1, 1, 1, 1)}, nullptr), 0);
         EXPECT_EQ(AMContentIndexingApp(1).deleteApplications(c.client, c.type, c.instance, c.backupSet, c.subclient,
                                                              nullptr),
                   0);
         EXPECT_EQ(rows(10), c.policy10);
         EXPECT_EQ(rows(11), c.policy11);
+        EXPECT_EQ(rows(13), c.policy13);
     }
     // All zeros: a placeholder beside other rows goes; a lone one is kept.
     sql("INSERT INTO archContentIndexingApp VALUES (10, 0, 0, 0, 0, 0)");

@@ -308,24 +308,46 @@ TEST_F(ContentIndexingPicking, NewJob) {
 // Candidates are the data files of full backups (level 1 or 64) of the
 // policy started before now, each subclient from its own newest picked job:
 // another policy's full of the subclient, a job's other file type, a full
-// after now and another subclient's newer picked job change nothing.
+// after now and another subclient's newer picked job change nothing. Flag 1
+// alone is no pick; picking flags only the job's data files of its own
+// deployment. Subclient 600's picked 04-10 hides its older 03-20 and covers
+// its period for the first full, not for the last (04-15). Subclient 550 has
+// two fulls started together (job 32 is the first, 33 the last), a full at
+// the very time and an incremental. Before the last full of 03-05..04-05 (a
+// synthetic full on 03-31) come another policy's full and an index file.
 TEST_F(ContentIndexingPicking, CandidatesAreThePolicysDataFilesOfFullsBeforeNow) {
     insertJobFile(500, 20, localTime(2026, 1, 7, 12), 64);
     insertJobFile(500, 21, localTime(2026, 1, 6, 12), 1, 0, 11);
     sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel)"
-        " VALUES (22, 'i', 2, 10, 500, 2, " + std::to_string(localTime(2026, 1, 6, 13)) + ", 22, 1)");
+        " VALUES (22, 'i', 2, 10, 500, 2, " + std::to_string(localTime(2026, 1, 6, 13)) + ", 22, 1), (28, 'i', 2, 10,"
+        " 500, 2, " + std::to_string(localTime(2026, 4, 2, 12)) + ", 28, 1)");
     insertJobFile(500, 23, localTime(2026, 4, 20, 12));
+    insertJobFile(500, 27, localTime(2026, 4, 1, 12), 1, 0, 11);
+    insertJobFile(500, 29, localTime(2026, 3, 31, 12), 64);
     insertSubclient(600, 8);
     insertJobFile(600, 24, localTime(2026, 4, 10, 12), 1, 16);
+    insertJobFile(600, 30, localTime(2026, 4, 15, 12));
+    insertJobFile(600, 31, localTime(2026, 3, 20, 12));
+    insertSubclient(550, 9);
+    insertJobFile(550, 25, localTime(2026, 4, 20));
+    insertJobFile(550, 26, localTime(2026, 4, 19, 12), 2);
+    insertJobFile(550, 32, localTime(2026, 3, 10, 12));
+    insertJobFile(550, 33, localTime(2026, 3, 10, 12));
+    sql("UPDATE archFile SET flags = 1 WHERE jobId = 6");
+    // Job 8's index file, and its data file of deployment 3 in policy 11.
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel)"
+        " VALUES (83, 'i', 2, 10, 500, 2, " + std::to_string(localTime(2026, 4, 7, 12)) + ", 8, 1), (84, 'f', 3, 11,"
+        " 500, 1, " + std::to_string(localTime(2026, 4, 6, 12)) + ", 8, 1)");
     AMContentIndexingProp picker(kPolicy, nullptr);
     ASSERT_EQ(picker.pickJobsByPolicy(), 0);
-    EXPECT_EQ(pickedDates(), "01-07 02-12 03-08 04-06 04-10");
+    EXPECT_EQ(pickedDates(), "01-07 02-12 03-08 03-10 04-06 04-10");
+    EXPECT_EQ(catalog.scalar("SELECT flags FROM archFile WHERE id = 33"), 0);
     EXPECT_EQ(pickedDates(11), "");
 
-    sql("UPDATE archFile SET flags = (jobId = 24) * 16");
+    sql("UPDATE archFile SET flags = (jobId = 24) * 16 + (jobId = 7)");
     sql("UPDATE archContentIndexingRules SET flags = 4096");
     ASSERT_EQ(picker.pickJobsByPolicy(), 0);
-    EXPECT_EQ(pickedDates(), "02-03 02-25 03-30 04-06 04-10");
+    EXPECT_EQ(pickedDates(), "02-03 02-25 03-10 03-31 04-06 04-10 04-15");
     EXPECT_EQ(pickedDates(11), "");
 }
 
@@ -357,18 +379,35 @@ TEST_F(ContentIndexingPicking, ANewFullIsFlaggedOnlyWhileEachConditionHolds) {
          " VALUES (90, 'h', 2, 10, 16, 600, 1, " + std::to_string(localTime(2026, 4, 10)) + ", 90, 1)",
          8, 1, 16},
         {"own picked file", "UPDATE archFile SET flags = 16 WHERE id = 8", 8, 1, 16},
+        {"another rule flag", "UPDATE archContentIndexingRules SET flags = 1", 8, 1, 16},
+        {"type 2 rule", "UPDATE archContentIndexingRules SET type = 2", 8, 1, 16},
+        {"type 3 rule", "UPDATE archContentIndexingRules SET type = 3", 8, 1, 16},
+        {"type 6 rule", "UPDATE archContentIndexingRules SET type = 6", 8, 1, 16},
+        {"at the period's start", "UPDATE archFile SET cTime = " + std::to_string(start) + " WHERE jobId = 8", 8, 1,
+         16},
+        {"at the next period's start", "UPDATE archFile SET cTime = " + std::to_string(next) + " WHERE jobId = 8", 8, 1,
+         0},
+        {"picked job at the period's start",
+         "UPDATE archFile SET flags = 16, cTime = " + std::to_string(start) + " WHERE jobId = 7", 8, 1, 0},
+        {"job in the period with flag 1 only",
+         "UPDATE archFile SET flags = 1, cTime = " + std::to_string(start + 3600) + " WHERE jobId = 7", 8, 1, 16},
+        {"subclient of a policy without a rule", "UPDATE APP_Application SET dataArchGrpID = 11 WHERE id = 500", 8, 1,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         sql("DELETE FROM archFile WHERE id >= 80");
+        sql("UPDATE APP_Application SET dataArchGrpID = " + std::to_string(kPolicy));
         sql("UPDATE archFile SET flags = 0, cTime = " + std::to_string(localTime(2026, 4, 6, 12)) + " WHERE jobId = 8");
         sql("UPDATE archFile SET flags = 0");
         sql("UPDATE archContentIndexingRules SET enabled = 1, flags = 0, type = 4, startPeriod = " +
             std::to_string(start) + ", nextPeriod = " + std::to_string(next));
-        // The job's second data file and its index file.
+        // The job's second data file and its index file; subclient 600's data
+        // file of the same job number in deployment 3.
         sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel)"
             " SELECT 80 + fileType - 1, 'g', 2, 10, 500, fileType, 0, " + std::to_string(c.jobId) +
-            ", 1 FROM (SELECT 1 AS fileType UNION ALL SELECT 2)");
+            ", 1 FROM (SELECT 1 AS fileType UNION ALL SELECT 2) UNION ALL SELECT 82, 'g', 3, 10, 600, 1, 0, " +
+            std::to_string(c.jobId) + ", 1");
         if (!c.change.empty()) sql(c.change);
         const long long when = catalog.scalar("SELECT cTime FROM archFile WHERE id = " + std::to_string(c.jobId));
         AMContentIndexingProp::resetHourStamps();
@@ -377,6 +416,7 @@ TEST_F(ContentIndexingPicking, ANewFullIsFlaggedOnlyWhileEachConditionHolds) {
         EXPECT_EQ(catalog.scalar("SELECT flags FROM archFile WHERE id = " + std::to_string(c.jobId)) & 16, c.flags);
         EXPECT_EQ(catalog.scalar("SELECT flags FROM archFile WHERE id = 80"), c.flags);
         EXPECT_EQ(catalog.scalar("SELECT flags FROM archFile WHERE id = 81"), 0) << "not a data file";
+        EXPECT_EQ(catalog.scalar("SELECT flags FROM archFile WHERE id = 82"), 0) << "another subclient's";
     }
 }
 

@@ -150,6 +150,52 @@ TEST_F(ContentIndexingProperty, ALookUpGivesTheLowestOperationTypesRowWithItsOwn
     }
 }
 
+// Without a policy, the due properties come by policy: those of a time-based
+// type whose period is not set yet (12 with two operation types, once; 17
+// without an end) or has ended by the time (11 at the very time, 16 at second
+// 1), each with the calendar defaults. Not due: a period begun at second 1
+// that ends after the time, one that ends after it, and an hourly property
+// without periods. The time may be any number, 0 and below too.
+TEST_F(ContentIndexingProperty, TheDueListHoldsTheTimeBasedPropertiesWhosePeriodHasEnded) {
+    const long long t = localTime(2026, 3, 10), begun = localTime(2026, 3, 1);
+    const struct {
+        int policy, type, operationType;
+        long long startPeriod, nextPeriod;
+    } rules[] = {{12, kMonthly, 2, 0, 0},      {12, kMonthly, 1, 0, 0},         {11, kWeekly, 1, begun, t},
+                 {13, kMonthly, 1, 1, t + 1}, {14, kDaily, 1, begun, t + 1}, {15, kHourly, 1, 0, 0},
+                 {16, kMonthly, 1, 1, 1},     {17, kMonthly, 1, begun, 0}};
+    for (const auto& r : rules) {
+        RuleRow row;
+        row.archGroupId = r.policy;
+        row.type = r.type;
+        row.operationType = r.operationType;
+        row.startPeriod = r.startPeriod;
+        row.nextPeriod = r.nextPeriod;
+        insertRule(row);
+    }
+    sql("UPDATE archContentIndexingRules SET cloudId = 10 * archGroupId + operationType");
+    const struct {
+        long long time;
+        const char* due;
+    } cases[] = {{t, "111:0/1970-1-1 121:0/1970-1-1 161:0/1970-1-1 171:0/1970-1-1"},
+                 {0, "121:0/1970-1-1 171:0/1970-1-1"},
+                 {-1, "121:0/1970-1-1 171:0/1970-1-1"}};
+    for (const auto& c : cases) {
+        ArchContentIndexingGetProp proc(nullptr);
+        proc.setValues(0, static_cast<int>(c.time));
+        std::string due;
+        int state = 0, rc;
+        while ((rc = getNextRow(proc, &state, -1, 0)) == 0) {
+            const ArchContentIndexingGetProp_t& r = *proc.getDataPtr();
+            due += (due.empty() ? "" : " ") + std::to_string(r.cloudId) + ":" + std::to_string(r.calendarType) + "/" +
+                   std::to_string(r.beginYear) + "-" + std::to_string(r.beginMonth) + "-" +
+                   std::to_string(r.beginDate);
+        }
+        EXPECT_EQ(rc, 100) << c.time;
+        EXPECT_EQ(due, c.due) << c.time;
+    }
+}
+
 // A policy id too wide for its column names no policy, never policy 10 of its low half.
 TEST_F(ContentIndexingProperty, APolicyTooWideForItsColumnIsNoPolicy) {
     insertRule({});

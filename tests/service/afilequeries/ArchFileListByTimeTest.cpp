@@ -207,7 +207,9 @@ TEST_F(ArchFileListByTimeTest, CatalogueListsTheCycleCurrentAtTheTime) {
 // 3 has a file 42 of a job 45 at 60 and a copy row of a file 48. Jobs 44 and
 // 48 were snapshots (op types 59 and 65), deployment 3's job 45 too.
 // Subclients 511 (instance 8), 512 (client 902) and 513 (type 29) each have
-// a full at 250.
+// a full at 250; 514 (instance 1) a full at 240; subclient 1 (client 903) a
+// full at 150; 510 also a block-level index full 55 at 230. Client 904 has
+// no file in instance 1 of type 22, only in instance 3 (62) and of type 29 (63).
 TEST_F(ArchFileListByTimeTest, CatalogueChoosesTheCycleAndItsRows) {
     sql("INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet) VALUES (510, 901, 22, 7, 2),"
         " (511, 901, 22, 8, 3), (512, 902, 22, 7, 4), (513, 901, 29, 7, 5);"
@@ -215,7 +217,9 @@ TEST_F(ArchFileListByTimeTest, CatalogueChoosesTheCycleAndItsRows) {
         " VALUES (42, 'there', 3, 10, 510, 1, 60, 45, 1, 1);"
         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, flags, isValid) VALUES (42, 3, 101, 0, 1),"
         " (48, 2, 102, 0, 0), (48, 3, 103, 0, 1);"
-        "INSERT INTO JMBkpStats (jobId, quadrelId, opType) VALUES (44, 2, 59), (48, 2, 65), (45, 3, 59)");
+        "INSERT INTO JMBkpStats (jobId, quadrelId, opType) VALUES (44, 2, 59), (48, 2, 65), (45, 3, 59);"
+        "INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet) VALUES (1, 903, 22, 7, 9),"
+        " (514, 901, 22, 1, 6), (515, 904, 22, 1, 7), (516, 904, 22, 3, 7), (517, 904, 29, 1, 7)");
     afile({.id = 40, .appId = 510, .fileType = 1, .cTime = 50, .jobId = 40, .backupLevel = 2});
     afile({.id = 41, .appId = 510, .fileType = 1, .cTime = 100, .jobId = 41, .backupLevel = 1});
     afile({.id = 43, .appId = 510, .fileType = 1, .cTime = 300, .jobId = 43, .backupLevel = 1, .isValid = 0});
@@ -229,7 +233,12 @@ TEST_F(ArchFileListByTimeTest, CatalogueChoosesTheCycleAndItsRows) {
     afile({.id = 51, .appId = 511, .fileType = 1, .cTime = 250, .jobId = 51, .backupLevel = 1});
     afile({.id = 52, .appId = 512, .fileType = 1, .cTime = 250, .jobId = 52, .backupLevel = 1});
     afile({.id = 53, .appId = 513, .fileType = 1, .cTime = 250, .jobId = 53, .backupLevel = 1});
-    for (int id : {40, 41, 43, 44, 45, 46, 47, 48, 49, 51, 52, 53, 54}) copy(id, 101);
+    afile({.id = 55, .appId = 510, .fileType = 6, .cTime = 230, .jobId = 55, .backupLevel = 1});
+    afile({.id = 60, .appId = 1, .fileType = 1, .cTime = 150, .jobId = 60, .backupLevel = 1});
+    afile({.id = 61, .appId = 514, .fileType = 1, .cTime = 240, .jobId = 61, .backupLevel = 1});
+    afile({.id = 62, .appId = 516, .fileType = 1, .cTime = 100, .jobId = 62, .backupLevel = 1});
+    afile({.id = 63, .appId = 517, .fileType = 1, .cTime = 100, .jobId = 63, .backupLevel = 1});
+    for (int id : {40, 41, 43, 44, 45, 46, 47, 48, 49, 51, 52, 53, 54, 55, 60, 61, 62, 63}) copy(id, 101);
     copy(44, 102);
     struct Row {
         int archFileId, copyId, snapJob;
@@ -241,6 +250,9 @@ TEST_F(ArchFileListByTimeTest, CatalogueChoosesTheCycleAndItsRows) {
         int appId, backupSetId, clientId, appTypeId, instanceId;
         int64_t beforeTime;
         std::vector<Row> rows;
+        int copyPrecedence = 0;
+        int dataType = 1;
+        const char* line = nullptr;  // of an empty list
     };
     const Case cases[] = {
         {"the subclient's newest cycle", 510, 0, 0, 22, 0, 1000, cycle45},
@@ -248,6 +260,11 @@ TEST_F(ArchFileListByTimeTest, CatalogueChoosesTheCycleAndItsRows) {
         {"the backup set's", 0, 2, 0, 22, 0, 1000, cycle45},
         {"the client's of the type and instance", 0, 0, 901, 22, 7, 1000, cycle45},
         {"the client's of the type in every instance", 0, 0, 901, 22, 0, 1000, {{51, 101, 0}}},
+        {"the client's of the type in instance 1", 0, 0, 901, 22, 1, 1000, {{61, 101, 0}}},
+        {"subclient 1", 1, 0, 0, 22, 0, 1000, {{60, 101, 0}}},
+        {"copy 1", 510, 0, 0, 22, 0, 1000, {{46, 101, 0}, {44, 101, 1}, {45, 101, 0}, {48, 101, 1}}, 1},
+        {"any type", 510, 0, 0, 22, 0, 1000, {{55, 101, 0}}, 0, 0},
+        {"nothing in the client's instance 1 of the type", 0, 0, 904, 22, 1, 1000, {}, 0, 1, "No jobs found"},
     };
     for (const Case& c : cases) {
         GetArchFileListByTimeArgsHX_t args;
@@ -256,11 +273,16 @@ TEST_F(ArchFileListByTimeTest, CatalogueChoosesTheCycleAndItsRows) {
         args.clientId = c.clientId;
         args.appTypeId = c.appTypeId;
         args.instanceId = c.instanceId;
-        args.dataType = 1;
+        args.dataType = c.dataType;
         args.beforeTime = c.beforeTime;
+        args.copyPrecedence = c.copyPrecedence;
         args.includeAgedData = 0;
         GetArchFileListByTimeRetHX_t ret;
-        EXPECT_EQ(hx.getArchFileListByTime(&args, &ret), 0) << c.what;
+        capture.clear();
+        EXPECT_EQ(hx.getArchFileListByTime(&args, &ret), c.rows.empty() ? 100 : 0) << c.what;
+        if (c.line) {
+            EXPECT_TRUE(capture.contains(c.line)) << c.what;
+        }
         std::vector<Row> rows;
         for (const ArchFileListByTime_t& row : ret.afiles)
             rows.push_back({row.archFileId, row.copyId, row.wasOriginalJobSnapBackup});

@@ -248,19 +248,27 @@ TEST_F(DB2Queries, ImagesOfTheCatalogueThroughTheProcedure) {
         " VALUES (1, 'INST_DB_NODE0000.20240102030405.001', 2, 10, 600, 1, 1000, 7, 1, 1),"
         " (2, 'INST_DB_NODE0000.20240102030405.002', 2, 10, 600, 1, 1001, 7, 1, 1),"
         " (3, 'INST_DB_NODE0000.20240105000000.001', 2, 10, 600, 1, 2000, 8, 2, 1),"
-        " (4, 'INST_DB_NODE0000.20240106000000.001', 2, 10, 601, 1, 3000, 9, 1, 1);"
+        " (4, 'INST_DB_NODE0000.20240106000000.001', 2, 10, 601, 1, 3000, 9, 1, 1),"
+        " (5, 'INST_DB_NODE0000.20240102030405.003', 2, 10, 600, 1, 1001, 7, 1, 1);"
         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize, flags) VALUES"
-        " (1, 2, 101, 1, 10, 0), (2, 2, 101, 1, 20, 0), (3, 2, 102, 1, 30, 256), (4, 2, 101, 1, 40, 0);");
+        " (1, 2, 101, 1, 10, 0), (2, 2, 101, 1, 20, 0), (3, 2, 102, 1, 30, 256), (4, 2, 101, 1, 40, 0),"
+        " (5, 2, 101, 1, 50, 0);");
     GetDB2BackupListArgs_t args = listArgs();
     args.includeAgedData = 0;
-    EXPECT_EQ(imagesOf(args), (Images{{"20240102030405", 0, 2}}));  // the aged copy is left out
+    EXPECT_EQ(imagesOf(args), (Images{{"20240102030405", 0, 3}}));  // the aged copy is left out
     args.includeAgedData = 1;
-    EXPECT_EQ(imagesOf(args), (Images{{"20240105000000", 0, 1}, {"20240102030405", 0, 2}}));
+    EXPECT_EQ(imagesOf(args), (Images{{"20240105000000", 0, 1}, {"20240102030405", 0, 3}}));
+    // The image's first row is its newest file of the lowest id: 2 beside 5, created with it.
+    std::vector<DB2BackupListEl_t> list;
+    ASSERT_EQ(hx.getDB2BackupList(&args, &list), 0);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].backupSize, 20);
 }
 
 // Client 900's instance 3, backup set 4: log archive files 1 (logs 100-199),
 // 2 (200-299, aged copy) and 3 (200-299 on another backup set); 9 (190-195) is
-// older than 1. Logs 400-499 are held by files that never qualify: 4, whose log
+// older than 1; 10 (196-199), created with 1, has copy flag 1 and a copy row
+// of deployment 3's file 10. Logs 400-499 are held by files that never qualify: 4, whose log
 // range is deployment 3's; 5 of client 901; 6 of instance 9; 7 of deployment
 // 3; 8, not valid.
 class DB2Logs : public commontest::CommonTest {
@@ -276,14 +284,15 @@ protected:
             " (3, 'OTHER.LOG', 2, 10, 601, 4, 3000, 9, 1), (9, 'SAMPLE.LOG9', 2, 10, 600, 4, 500, 6, 1),"
             " (4, 'SAMPLE.LOG4', 2, 10, 600, 4, 4000, 10, 1), (5, 'SAMPLE.LOG5', 2, 10, 602, 4, 4000, 10, 1),"
             " (6, 'SAMPLE.LOG6', 2, 10, 603, 4, 4000, 10, 1), (7, 'SAMPLE.LOG7', 3, 10, 600, 4, 4000, 10, 1),"
-            " (8, 'SAMPLE.LOG8', 2, 10, 600, 4, 4000, 10, 0);"
+            " (8, 'SAMPLE.LOG8', 2, 10, 600, 4, 4000, 10, 0), (10, 'SAMPLE.LOG10', 2, 10, 600, 4, 1000, 7, 1);"
             "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, flags) VALUES (1, 2, 101, 1, 0),"
             " (2, 2, 101, 1, 256), (3, 2, 101, 1, 0), (9, 2, 101, 1, 0), (4, 2, 101, 1, 0), (5, 2, 101, 1, 0),"
-            " (6, 2, 101, 1, 0), (7, 3, 101, 1, 0), (8, 2, 101, 1, 0);"
+            " (6, 2, 101, 1, 0), (7, 3, 101, 1, 0), (8, 2, 101, 1, 0), (10, 2, 101, 1, 1), (10, 3, 101, 1, 0);"
             "INSERT INTO archDB2Log (archFileId, quadrelId, firstLogTime, lastLogTime, firstLogNumber, lastLogNumber)"
             " VALUES (1, 2, 900, 1000, 100, 199), (2, 2, 1900, 2000, 200, 299), (3, 2, 2900, 3000, 200, 299),"
             " (9, 2, 400, 500, 190, 195), (4, 3, 3900, 4000, 400, 499), (5, 2, 3900, 4000, 400, 499),"
-            " (6, 2, 3900, 4000, 400, 499), (7, 3, 3900, 4000, 400, 499), (8, 2, 3900, 4000, 400, 499);");
+            " (6, 2, 3900, 4000, 400, 499), (7, 3, 3900, 4000, 400, 499), (8, 2, 3900, 4000, 400, 499),"
+            " (10, 2, 960, 990, 196, 199);");
     }
 
     std::vector<int> filesFor(uint64_t logNumber, uint64_t flags, const std::string& archiveName = "") {
@@ -316,6 +325,8 @@ TEST_F(DB2Logs, ArchiveFilesWhoseLogRangeHoldsTheNumber) {
         {150, 0, "SAMPLE", {1}},                     // the archive name begins the file's name
         {150, 0, "OTHER", {}},   {300, 0, "", {}},
         {190, 0, "", {9, 1}},                        // oldest first
+        {199, 0, "", {1, 10}},                       // the last number of both
+        {199, 0x8, "", {1, 10}},                     // copy flag 1 is no aged mark
         {450, 0, "", {}},                            // none of the files holding it qualifies
     };
     for (const auto& c : cases)

@@ -166,7 +166,19 @@ TEST_F(MySQLLogs, ByTimeThroughTheProcedure) {
     }
 }
 
+// Subclient 503 of instance 33 holds files 20 (its copy empty of physical
+// data only), 21 (of logical data only) and 22 (empty on copy 2, whose job is
+// marked on copy 1 only), each marked 100: none is an empty copy to leave out.
 TEST_F(MySQLLogs, ByInstanceWithinTheWindowLessEmptyCopiesTheStatisticsMark) {
+    sql("INSERT INTO archGroupCopy (id, archGroupId, copy, name) VALUES (102, 10, 2, 'Second');"
+        "INSERT INTO APP_Application (id, clientId, appTypeId, instance) VALUES (503, 900, 104, 33);"
+        "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid)"
+        " VALUES (20, 'l20', 2, 10, 503, 4, 1000, 20, 1, 1), (21, 'l21', 2, 10, 503, 4, 1000, 21, 1, 1),"
+        " (22, 'l22', 2, 10, 503, 4, 1000, 22, 1, 1);"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize, logicalSize, flags)"
+        " VALUES (20, 2, 101, 1, 0, 5, 0), (21, 2, 101, 1, 5, 0, 0), (22, 2, 102, 1, 0, 0, 0);"
+        "INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpCopyId, dataType, status) VALUES (20, 2, 101, 4, 100),"
+        " (21, 2, 101, 4, 100), (22, 2, 101, 4, 100)");
     struct Case {
         int32_t instanceId, fromTime, toTime;
         int result;
@@ -174,7 +186,8 @@ TEST_F(MySQLLogs, ByInstanceWithinTheWindowLessEmptyCopiesTheStatisticsMark) {
     } cases[] = {
         {30, 0, 0, 0, {1, 3, 7}},     // no upper bound; 2's empty copy is marked 100
         {30, 1000, 2500, 0, {1, 7}},  // both ends inclusive
-        {30, 2600, 0, 0, {3}},       {31, 0, 0, 0, {6}}, {32, 0, 0, -1, {}},  // an instance without subclients
+        {30, 2600, 0, 0, {3}},       {31, 0, 0, 0, {6}}, {33, 0, 0, 0, {20, 21, 22}},
+        {32, 0, 0, -1, {}},  // an instance without subclients
     };
     for (const auto& c : cases) {
         capture.clear();

@@ -22,7 +22,9 @@ constexpr int kIncludeAged = 0x18;
 // valid, of job 9 (500); file 15 of job 10 (500), whose only copy row is
 // deployment 3's; file 16 of job 11 (500), on an invalid copy; file 18 of job
 // 12 of subclient 503, of backup set 2. Deployment 3 ran a job 1 of its own
-// too, with an older file 17 on copy 101.
+// too, with an older file 17 on copy 101. Job 6 also has a file of no name
+// (19); the oldest job, 13 (502), has file 21 of one byte on copy 1, whose
+// flag 1 is no aged mark.
 class SystemStateAfilesTest : public afilequeriestest::ByTimeTest {
 protected:
     void SetUp() override {
@@ -39,6 +41,7 @@ protected:
         job(10, 500, 1);
         job(11, 500, 1);
         job(12, 503, 1);
+        job(13, 502, 1);
         sql("INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet, subclientName) VALUES"
             " (503, 900, 33, 7, 2, 'fourth');"
             "INSERT INTO JMBkpStats (jobId, quadrelId, appId, status) VALUES (1, 3, 500, 1);"
@@ -62,6 +65,8 @@ protected:
         afile({.id = 15, .appId = 500, .fileType = 1, .cTime = 1000, .jobId = 10, .backupLevel = 2});
         afile({.id = 16, .appId = 500, .fileType = 1, .cTime = 1100, .jobId = 11, .backupLevel = 2});
         afile({.id = 18, .appId = 503, .fileType = 1, .cTime = 1200, .jobId = 12, .backupLevel = 2});
+        afile({.id = 19, .appId = 501, .fileType = 1, .cTime = 600, .jobId = 6, .backupLevel = 2, .name = ""});
+        afile({.id = 21, .appId = 502, .fileType = 1, .cTime = 55, .jobId = 13, .backupLevel = 1});
         for (int id : {1, 2}) {
             copy(id, 101);
             copy(id, 102);
@@ -74,6 +79,8 @@ protected:
         sql("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, flags, isValid, physicalSize) VALUES"
             " (15, 3, 101, 0, 1, 10), (16, 2, 101, 0, 0, 10), (17, 3, 101, 0, 1, 10)");
         copy(18, 101);
+        copy(19, 101);
+        copy(21, 101, 1, 1);
     }
 
     void job(int jobId, int appId, int status) {
@@ -97,7 +104,9 @@ TEST_F(SystemStateAfilesTest, NewestJobOnTheChosenCopy) {
         {"equal times: the lower precedence", 500, 0, 0, kExcludeAged, {2, 1}, 101},
         {"the copy of a precedence", 500, 0, 2, kExcludeAged, {2, 1}, 102},
         {"a time limit", 0, 250, 0, kExcludeAged, {4, 3}, 101},
+        {"a time limit at a file's time", 0, 210, 0, kExcludeAged, {4, 3}, 101},
         {"nothing before the time", 0, 50, 0, kExcludeAged, {}, 0},
+        {"a file of one byte, its copy flag 1 no aged mark", 0, 60, 0, kExcludeAged, {21}, 101},
         {"a transitive copy is never chosen", 502, 0, 0, kExcludeAged, {5}, 102},
         {"files that never qualify", 501, 0, 0, kIncludeAged, {4, 3}, 101},
     };

@@ -172,8 +172,26 @@ TEST_F(DB2Logs, EveryListAnswersTheProcedureRowsInReverse) {
 }
 
 // A file is listed when its log times meet the window, both ends included:
-// file 1 holds 900-1000, file 2 1900-2000, file 3 2900-3000.
+// file 1 holds 900-1000, file 2 1900-2000, file 3 2900-3000. Files 20 (copy
+// flag 1, and a copy row of deployment 3's file 20) and 21, created together,
+// hold 5500-5600; so do files that one condition each keeps out: 22 of client
+// 901, 23 of instance 9, 24 of backup set 8, deployment 3's 25, the invalid 26
+// and 27, whose log range is deployment 3's.
 TEST_F(DB2Logs, TheTimeWindowMeetsEachFilesLogTimes) {
+    sql("INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet) VALUES (601, 901, 62, 3, 4),"
+        " (602, 900, 62, 9, 4), (603, 900, 62, 3, 8);"
+        "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, isValid) VALUES"
+        " (20, 'SAMPLE.L20', 2, 10, 600, 4, 5600, 20, 1), (21, 'SAMPLE.L21', 2, 10, 600, 4, 5600, 21, 1),"
+        " (22, 'SAMPLE.L22', 2, 10, 601, 4, 5600, 22, 1), (23, 'SAMPLE.L23', 2, 10, 602, 4, 5600, 23, 1),"
+        " (24, 'SAMPLE.L24', 2, 10, 603, 4, 5600, 24, 1), (25, 'SAMPLE.L25', 3, 10, 600, 4, 5600, 25, 1),"
+        " (26, 'SAMPLE.L26', 2, 10, 600, 4, 5600, 26, 0), (27, 'SAMPLE.L27', 2, 10, 600, 4, 5600, 27, 1);"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, flags) VALUES (20, 2, 101, 1, 1),"
+        " (20, 3, 101, 1, 0), (21, 2, 101, 1, 0), (22, 2, 101, 1, 0), (23, 2, 101, 1, 0), (24, 2, 101, 1, 0),"
+        " (25, 3, 101, 1, 0), (26, 2, 101, 1, 0), (27, 2, 101, 1, 0);"
+        "INSERT INTO archDB2Log (archFileId, quadrelId, firstLogTime, lastLogTime, firstLogNumber, lastLogNumber)"
+        " SELECT id, quadrelId, 5500, 5600, 900, 999 FROM archFile WHERE id BETWEEN 20 AND 26;"
+        "INSERT INTO archDB2Log (archFileId, quadrelId, firstLogTime, lastLogTime, firstLogNumber, lastLogNumber)"
+        " VALUES (27, 3, 5500, 5600, 900, 999)");
     struct Case {
         uint64_t firstTime, lastTime;
         std::vector<int64_t> files;
@@ -184,11 +202,14 @@ TEST_F(DB2Logs, TheTimeWindowMeetsEachFilesLogTimes) {
         {0, 2899, {2, 1}},
         {950, 960, {1}},          // inside file 1's range
         {1950, 2950, {3, 2}},     // over the end of file 2's and the start of file 3's
+        {5500, 5600, {21, 20}},
     };
     for (const Case& c : cases)
         for (uint64_t code : {kByTime60, kByTime80})
             EXPECT_EQ(fileIds(list(code, "SAMPLE", 0, c.firstTime, c.lastTime)), c.files)
                 << c.firstTime << "-" << c.lastTime << " " << code;
+    // Aged data excluded: copy flag 1 is no aged mark.
+    EXPECT_EQ(fileIds(list(kByTime60, "SAMPLE", 0x8, 5500, 5600)), (std::vector<int64_t>{21, 20}));
 }
 
 // Each file is read from the valid copy of the precedence asked for, or from

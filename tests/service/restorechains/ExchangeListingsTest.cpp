@@ -133,16 +133,24 @@ TEST_F(ExchangeListingsTest, ByTimeRunsToTheNewestFullWithoutAnEarliestTime) {
         int64_t writtenBefore;
     } cases[] = {
         {"after 0: up to the latest time, to the first full", "\\SG1\\\\e2k.db", 0, 1000, 0, {26}, kLatest},
-        {"both dates: every row of the range", "\\SG1\\\\e2k.db", 1050, 3150, 0, {22, 23, 24, 25}, 3150},
+        {"both dates: every row of the range", "\\SG1\\\\e2k.db", 1050, 3150, 0, {22, 23, 33, 24, 25}, 3150},
         {"one database by its name", "\\SG1\\DB1", 1, 3500, 0, {21, 24}, 3500},
         {"before 0: up to the latest time", "\\SG1\\DB1", 1001, 0, 0, {24}, kLatest},
         {"a name holding a quote", "\\SG1\\it's", 1, 0, 0, {20}, kLatest},
         {"nothing in the range", "\\SG1\\\\e2k.db", 5000, 6000, 1, {}, 6000},
         {"newest first by time, not by id: 32 is older than 26", "\\SG1\\\\e2k.db", 3155, 3250, 0, {32, 26}, 3250},
+        {"both dates on files' times", "\\SG1\\\\e2k.db", 1100, 3100, 0, {22, 23, 33, 24, 25}, 3100},
+        {"one name up to a file's time: not 28 to 30", kLogs, 1, 3100, 0, {22, 33, 25}, 3100},
+        {"one name from a file's time", kLogs, 1100, 3099, 0, {22, 33}, 3099},
     };
-    // Log file 32 (3160) has a higher id than the newer full 26.
+    // Log file 32 (3160) has a higher id than the newer full 26. Log file 33
+    // (2500) is read from its only copy, copy 2; deployment 3 holds a copy 1
+    // of a file 33 of its own, and of a file 25.
     afile({.id = 32, .appId = 500, .fileType = 1, .cTime = 3160, .jobId = 18, .backupLevel = 2, .name = kLogs});
     copy(32, 101);
+    afile({.id = 33, .appId = 500, .fileType = 1, .cTime = 2500, .jobId = 19, .backupLevel = 2, .name = kLogs});
+    copy(33, 102);
+    sql("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (33, 3, 101, 1), (25, 3, 101, 1)");
     for (const auto& c : cases) {
         ZKA_ListByTimeForE2K60Req_t req{.appId = 500, .archFileName = c.name, .afterDate = c.after,
                                         .beforeDate = c.before, .flags = kExcludeAged};

@@ -69,6 +69,7 @@ TEST_F(RestoreChainTest, ChainRunsBackToTheNewestFullAndAnswersOldestFirst) {
     };
     const Case cases[] = {
         {"back to the newest full; the older full is not read", 500, 0, "", 4600, 0, kExcludeAged, 0, {2, 3, 4}},
+        {"a file created at the very time", 500, 0, "", 4000, 0, kExcludeAged, 0, {2, 3, 4}},
         {"0 is now; aged level 512 included", 500, 0, "", 0, 0, kIncludeAged, 0, {2, 3, 4, 7}},
         {"aged copies left out", 500, 0, "", 0, 0, kExcludeAged, 0, {2, 3, 4}},
         {"level 512 left out on request", 500, 0, "", 0, 0, kSkip512 | kIncludeAged, 0, {2, 3, 4}},

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "Db/Proc/archGetOldestAfileAppIdList.h"
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
 #include "platform/log/EvMessageContainer.h"
@@ -372,6 +373,16 @@ TEST_F(ArchFileSearchTest, OldestArchiveFiles) {
     EXPECT_EQ(std::vector<uint64_t>({entries[0].appId, entries[1].appId}), std::vector<uint64_t>({499, 500}));
     EXPECT_EQ(std::vector<int64_t>({entries[0].cTime, entries[1].cTime}), std::vector<int64_t>({800, 600}));
     EXPECT_EQ(texts, std::vector<std::string>({"", ""}));
+    // The catalogue's list of one subclient, of one without an archive file.
+    for (const auto& [appId, listed] : {std::pair{500, "500:600"}, std::pair{501, ""}}) {
+        ArchGetOldestAfileAppIdList one(nullptr);
+        one.setValues(appId);
+        std::string rows;
+        int state = 0;
+        while (getNextRow(one, &state, -1, 0) == 0)
+            rows += std::to_string(one.getDataPtr()->appId) + ":" + std::to_string(one.getDataPtr()->cTime);
+        EXPECT_EQ(rows, listed) << appId;
+    }
 
     net.clearReplies();
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "archGetOldestAfileAppIdList");

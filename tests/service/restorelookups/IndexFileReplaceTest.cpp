@@ -143,6 +143,41 @@ TEST_F(IndexFileReplaceTest, JobStatisticsAndCopiesFollowTheNewIndex) {
     EXPECT_EQ(copies(), "9/102/0/1/5000/-1");
 }
 
+// Rows that only one condition keeps out of the cycle's statistics: job 1's
+// replaced row on copy 103, duplicated only by a type-2 row of deployment 3 and
+// one of job 4; job 2's data in deployment 3 (copy 106), in policy 11 and on
+// copy 104 (disabled flag 1, which is no aged mark); job 1's data waiting on
+// copy 105; the index rows of job 3, whose full ends the cycle, and of job 9,
+// the waiting index's own (in the last cycle too, where the type-33 files
+// lie). Deployment 3's file 9 is another file.
+TEST_F(IndexFileReplaceTest, OnlyTheCyclesOwnStatisticsFollow) {
+    sql("INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, opType, status, disabled, appId,"
+        " quadrelId, retentionFlags) VALUES (1, 10, 103, 34, 4, 100, 0, 700, 2, 0), (1, 10, 103, 2, 4, 100, 0, 700, 3, 0),"
+        " (4, 10, 103, 2, 4, 100, 0, 700, 2, 0), (2, 10, 106, 1, 4, 101, 0, 700, 3, 0),"
+        " (2, 10, 104, 1, 4, 101, 1, 700, 2, 0), (2, 11, 111, 1, 4, 101, 0, 700, 2, 0),"
+        " (1, 10, 105, 1, 4, 101, 0, 700, 2, 0), (3, 10, 101, 2, 4, 100, 0, 700, 2, 0),"
+        " (9, 10, 101, 2, 4, 100, 0, 700, 2, 0);"
+        "INSERT INTO archFile (id, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid)"
+        " VALUES (9, 3, 10, 799, 1, 3000, 9, 1, 1)");
+    ASSERT_EQ(replace(700, 1600), 0);
+    EXPECT_EQ(statistics(),
+              "1/101/34/100/4/0/0/0/0/0/0 1/103/2/100/4/0/0/0/0/0/0 1/103/34/100/4/0/0/0/0/0/0 "
+              "1/105/1/101/4/0/0/0/0/0/0 "
+              "2/101/1/100/4/0/0/0/0/0/0 2/101/2/100/4/0/0/5000/5000/100/-1 2/101/34/100/4/0/0/0/0/0/0 "
+              "2/102/1/101/4/0/3/0/0/0/0 2/102/2/101/4/0/3/5000/5000/101/-1 "
+              "2/103/1/101/4/256/0/0/0/0/0 "
+              "2/104/1/101/4/1/0/0/0/0/0 2/104/2/101/4/1/0/5000/5000/101/-1 "
+              "2/106/1/101/4/0/0/0/0/0/0 2/111/1/101/4/0/0/0/0/0/0 "
+              "3/101/2/100/4/0/0/0/0/0/0 4/101/2/100/4/0/0/0/0/0/0 4/101/34/100/4/0/0/0/0/0/0 "
+              "4/103/2/100/4/0/0/0/0/0/0 9/101/2/100/4/0/0/0/0/0/0");
+    EXPECT_EQ(copies(), "9/102/0/1/5000/-1 9/104/0/1/5000/-1 9/111/0/1/5000/-1");
+    EXPECT_EQ(catalog.text("SELECT fileType || '/' || cTime FROM archFile WHERE id = 9 AND quadrelId = 3"), "1/3000");
+
+    sql("UPDATE archFile SET fileType = 33, cTime = 3000, jobId = 9, backupLevel = 0 WHERE id = 9 AND quadrelId = 2");
+    ASSERT_EQ(replace(700, 9999), 0);
+    EXPECT_EQ(catalog.scalar("SELECT dataType FROM JMJobDataStats WHERE jobId = 9"), 2);
+}
+
 // Nothing changes and the answer is 2 when there is nothing to replace, and
 // when any step fails: the first failing statement ends the batch and the
 // whole transaction is rolled back.

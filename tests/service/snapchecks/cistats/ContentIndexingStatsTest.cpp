@@ -305,6 +305,28 @@ TEST_F(ContentIndexingStatsTest, AFileNamedTwiceInOneReportKeepsItsLastRow) {
     }
 }
 
+// Deployment 3 holds files 501 (job 71) and 601 (job 72) too; deployment 2's
+// 601 (job 60) is indexed already. A report of 501 in both deployments and of
+// 601 in deployment 3 only gives each named file its own row, leaves
+// deployment 2's 601 alone and answers the finished jobs of the named files.
+TEST_F(ContentIndexingStatsTest, ARowReachesTheFileOfItsIdAndDeploymentOnly) {
+    sql("INSERT INTO archFile (id, quadrelId, name, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid)"
+        " VALUES (501, 3, 'a3', 10, 400, 1, 100, 71, 1, 1), (601, 3, 'c3', 10, 400, 1, 102, 72, 1, 1);"
+        "UPDATE archFile SET nPushedItems = 6, contentIndexTime = 9 WHERE id = 601 AND quadrelId = 2");
+    reportOf(k111, 50, 0, 0, {entry(501, 0, 1, 40), {501, 3, 0, 1, 41}, {601, 3, 0, 1, 7}});
+    EXPECT_EQ(reply(k111 + 1).jobIds, (std::vector<uint64_t>{71, 72}));  // 502 holds job 50 back
+    const struct {
+        int id, quadrelId;
+        long long pushed;
+    } files[] = {{501, 2, 40}, {501, 3, 41}, {601, 3, 7}, {601, 2, 6}};
+    for (const auto& f : files)
+        EXPECT_EQ(number("SELECT nPushedItems FROM archFile WHERE id = " + std::to_string(f.id) +
+                         " AND quadrelId = " + std::to_string(f.quadrelId)),
+                  f.pushed)
+            << f.id << "/" << f.quadrelId;
+    EXPECT_EQ(number("SELECT contentIndexTime FROM archFile WHERE id = 601 AND quadrelId = 2"), 9);
+}
+
 // ---- version 110 ----
 
 class ContentIndexingCountersTest : public IndexingStatsTest {

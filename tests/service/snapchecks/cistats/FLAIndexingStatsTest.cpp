@@ -112,6 +112,52 @@ TEST_F(FLAIndexingStatsTest, EachDeploymentKeepsItsOwnRows) {
     EXPECT_EQ(number("SELECT numFiles FROM JMAdminJobInfoTable WHERE jobId = 50 AND quadrelId = 3"), 0);
 }
 
+// One report of every state, each file reached by its own last row of the
+// state that a step reads: 501 and 509 indexed (509's later row is neither
+// indexed nor under way); 502 (its info flags 1) and its deployment-3 twin, 506
+// (stopped by its later row), 507 (its later row with a negative offset) and
+// 508 (offset 1) under way from now; 503 with a negative offset, which is no
+// progress; 504 stopped; 505
+// under way already, it and its twin and 510 following their restart rows.
+// New restart rows take the cloud of the report's first file, 501's (every
+// other info row names cloud 8); 505's own restart row keeps its cloud and
+// engine client.
+TEST_F(FLAIndexingStatsTest, EachFileTakesItsOwnLastRowOfEachState) {
+    sql("INSERT INTO archFLAIndexingInfo (archFileId, quadrelId, cloudId, flags, indexTime, pushedItemCount) VALUES"
+        " (502, 3, 8, 0, 0, 0), (503, 2, 8, 0, 0, 0), (504, 2, 8, 0, 0, 0), (505, 2, 8, 32, 1, 3),"
+        " (506, 2, 8, 0, 0, 0), (507, 2, 8, 0, 0, 0), (508, 2, 8, 0, 0, 0), (509, 2, 8, 0, 0, 0), (510, 2, 8, 0, 0, 0);"
+        "UPDATE archFLAIndexingInfo SET cloudId = 8 WHERE archFileId <> 501;"
+        "UPDATE archFLAIndexingInfo SET flags = 1 WHERE archFileId = 502 AND quadrelId = 2;"
+        "INSERT INTO archFLAIndexingRestart (archGroupId, cloudId, archFileId, quadrelId, physicalOffset,"
+        " ciEngineClientId) VALUES (10, 4, 501, 2, 9, 77), (10, 9, 505, 2, 5, 66), (10, 9, 505, 3, 6, 66),"
+        " (10, 9, 510, 2, 7, 66)");
+    report({entry(501, 0, 1, 10), entry(502, 100, 0, 20), {502, 3, 70, 0, 27}, entry(503, -5, 0, 30),
+            entry(504, 300, 2, 31), entry(505, 50, 0, 32), {505, 3, 55, 0, 33}, entry(506, 60, 0, 25),
+            entry(506, 80, 2, 26), entry(507, 40, 0, 33), entry(507, -5, 0, 34), entry(508, 1, 0, 5),
+            entry(509, 5, 1, 12), entry(509, -5, 0, 13), entry(510, 90, 2, 14)});
+    EXPECT_EQ(reply(kFla + 1).status, 0u);
+    const struct {
+        int archFileId, quadrelId;
+        const char* info;
+        const char* restart;
+    } files[] = {{501, 2, "64/10", "none"},   {502, 2, "32/20", "100/0/0"}, {502, 3, "32/27", "70/0/0"},
+                 {503, 2, "0/0", "none"},     {504, 2, "0/0", "300/2/1"},   {505, 2, "32/3", "50/0/0"},
+                 {505, 3, "", "55/0/0"},      {506, 2, "32/25", "80/2/1"},  {507, 2, "32/33", "40/0/0"},
+                 {508, 2, "32/5", "1/0/0"},   {509, 2, "64/12", "none"},    {510, 2, "0/0", "90/2/1"}};
+    for (const auto& f : files) {
+        if (*f.info) {
+            EXPECT_EQ(info(f.archFileId, f.quadrelId), f.info) << f.archFileId << "/" << f.quadrelId;
+        }
+        EXPECT_EQ(restart(f.archFileId, f.quadrelId), f.restart) << f.archFileId << "/" << f.quadrelId;
+    }
+    EXPECT_EQ(number("SELECT cloudId * 100 + ciEngineClientId FROM archFLAIndexingRestart WHERE archFileId = 502"
+                     " AND quadrelId = 2"),
+              477);
+    EXPECT_EQ(number("SELECT cloudId * 100 + ciEngineClientId FROM archFLAIndexingRestart WHERE archFileId = 505"
+                     " AND quadrelId = 2"),
+              966);
+}
+
 TEST_F(FLAIndexingStatsTest, AJobWaitsForItsFilesOutsideTheRequest) {
     sql("UPDATE archFLAIndexingInfo SET flags = 32 WHERE archFileId = 502");
     report({entry(501, 0, 1, 1), entry(601, 0, 1, 2), entry(602, 8, 2)});  // 602 has no archive file
