@@ -297,12 +297,31 @@ TEST_F(ToBeCopiedCatalogue, LinkedJobsGoWithTheirPicks) {
     onCopy(36, 11, 12, 1);
     exec("INSERT INTO JMJobDataLink (quadrelId, parentJobId, childJobId) VALUES (2, 30, 31), (2, 32, 33), (3, 1, 34),"
          " (2, 1, 36)");
+    // Job 37 is in state 103 on the copy, with child 38 on the primary (its
+    // second data type, and its namesake of deployment 3, on the copy already). Job 4,
+    // the parent of 21, waits for copy 14 only. Child 31 has a row in
+    // deployment 3 on the primary and one of data type 2 on copy 14.
+    onCopy(37, 9, 12, 1, 103);
+    onCopy(38, 9, kPrimary);
+    onCopy(38, 9, kPrimary, 2);
+    onCopy(38, 9, 12, 2);
+    copy(14, kSync);
+    onCopy(4, 7, 14, 1, 101);
+    exec("INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, status, appId, quadrelId) "
+         "VALUES (31, 1, 10, 1, 100, 9, 3), (31, 1, 14, 2, 100, 9, 2), (38, 1, 12, 1, 100, 9, 3)");
+    exec("INSERT INTO JMJobDataLink (quadrelId, parentJobId, childJobId) VALUES (2, 37, 38)");
     EXPECT_EQ(mark(12, 0), 0);
-    EXPECT_EQ(toBeCopied(12), "1,20,31,36");
+    EXPECT_EQ(toBeCopied(12), "1,20,31,36,38");
+    EXPECT_EQ(toBeCopied(14), "4") << "copy 14 is not marked";
+    EXPECT_EQ(catalog.text("SELECT group_concat(quadrelId || ':' || dataType) FROM JMJobDataStats"
+                           " WHERE jobId = 31 AND archGrpCopyId = 12"),
+              "2:1")
+        << "the child's own deployment and data types on the source copy";
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE jobId = 20 AND archGrpCopyId = 12"), 2);
-    EXPECT_EQ(catalog.scalar("SELECT dataType FROM JMJobDataStats WHERE jobId = 36 AND status = 101"), 2);
+    EXPECT_EQ(catalog.text("SELECT group_concat(dataType) FROM JMJobDataStats WHERE jobId = 36 AND status = 101"), "2");
     EXPECT_EQ(mark(12, 0), 0) << "rows the copy has are kept";
-    EXPECT_EQ(toBeCopied(12), "1,20,31,36");
+    EXPECT_EQ(toBeCopied(12), "1,20,31,36,38");
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE archGrpCopyId = 12"), 12) << "and not added again";
 }
 
 }  // namespace
