@@ -73,30 +73,27 @@ protected:
         const int all = *s.clients ? 0 : 1;
         std::string text;
         int listed = 0;
-        const auto ids = [&text, &listed](std::set<int> jobs, int rc) {
+        std::set<int> jobs;
+        const auto ids = [&text, &listed, &jobs](int rc) {
             text += (listed++ ? "|" : "") + (rc == 100 ? std::string() : "rc" + std::to_string(rc) + " ");
             for (int job : jobs) text += std::to_string(job) + " ";
+            jobs.clear();
         };
-        std::set<int> jobs;
         ArchViewJobsByCopy view(nullptr);
         view.setValues(60, 0, s.aged, s.level, s.begin, s.end, 0, 0, 0, 0, s.clients);
-        ids(jobs, amhx::visitRows(view, [&](const ArchViewJobsByCopy_t& r) { return jobs.insert(r.o_jobId), true; }));
-        jobs.clear();
+        ids(amhx::visitRows(view, [&](const ArchViewJobsByCopy_t& r) { return jobs.insert(r.o_jobId), true; }));
         ArchViewDRJobsByCopy dr(nullptr);
         dr.setValues(60, 0, s.aged, s.begin, s.end);
-        ids(jobs, amhx::visitRows(dr, [&](const ArchViewDRJobsByCopy_t& r) { return jobs.insert(r.o_jobId), true; }));
-        jobs.clear();
+        ids(amhx::visitRows(dr, [&](const ArchViewDRJobsByCopy_t& r) { return jobs.insert(r.o_jobId), true; }));
         ArchCopyByToBeCopiedJob dest(nullptr);
         dest.setValues(60, s.level, s.begin, s.end, all, s.clients);
-        ids(jobs, amhx::visitRows(dest, [&](const ArchCopyByToBeCopiedJob_t& r) { return jobs.insert(r.jobId), true; }));
-        jobs.clear();
+        ids(amhx::visitRows(dest, [&](const ArchCopyByToBeCopiedJob_t& r) { return jobs.insert(r.jobId), true; }));
         ArchMediaPerJobByCopy media(nullptr);
         media.setValues(60, s.aged, s.level, s.begin, s.end, all, s.clients);
-        ids(jobs, amhx::visitRows(media, [&](const ArchMediaPerJobByCopy_t& r) { return jobs.insert(r.jobId), true; }));
-        jobs.clear();
+        ids(amhx::visitRows(media, [&](const ArchMediaPerJobByCopy_t& r) { return jobs.insert(r.jobId), true; }));
         ArchCheckHistoryByCopy checks(nullptr);
         checks.setValues(60, s.aged, s.level, s.begin, s.end, all, s.clients);
-        ids(jobs, amhx::visitRows(checks, [&](const ArchCheckHistoryByCopy_t& r) { return jobs.insert(r.jobId), true; }));
+        ids(amhx::visitRows(checks, [&](const ArchCheckHistoryByCopy_t& r) { return jobs.insert(r.jobId), true; }));
         return text;
     }
 };
