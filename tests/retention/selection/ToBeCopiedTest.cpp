@@ -211,6 +211,14 @@ TEST_F(ToBeCopiedCatalogue, MarksThePicksOfEachCopy) {
     backup(11, 8, localTime(2026, 3, 1, 3));          // subclient 8's oldest full
     backup(13, 7, localTime(2026, 3, 1, 7));
     backup(14, 7, localTime(2026, 3, 2, 1), 2);       // an incremental before job 3
+    backup(15, 7, localTime(2026, 3, 1, 21), 1, 99);  // a later full on another copy only
+    backup(16, 7, localTime(2026, 3, 1, 20), 2);      // an incremental, whose namesake of deployment 3 is a full
+    exec("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, servStartDate, dataArchGrpId) VALUES"
+         " (16, 3, 7, 1, " + std::to_string(localTime(2026, 3, 1, 20)) + ", 1), (3, 3, 7, 1, " +
+         std::to_string(localTime(2026, 2, 27)) + ", 1)");
+    // Deployment 3's job 3, an older full, is on copy 12 already.
+    exec("INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, status, appId, quadrelId) VALUES"
+         " (3, 1, 12, 1, 100, 7, 3)");
     DBtran tran;  // the storage-policy creation path marks in its own transaction
     ASSERT_EQ(tran.startTran(), 0);
     for (int copyId : {12, 13, 14}) {
@@ -221,8 +229,8 @@ TEST_F(ToBeCopiedCatalogue, MarksThePicksOfEachCopy) {
     EXPECT_EQ(tran.commitTran(), 0);
     EXPECT_EQ(toBeCopied(12), "3,6,13");
     EXPECT_EQ(toBeCopied(13), "2,3,6");
-    EXPECT_EQ(toBeCopied(14), "2,3,4,6,7,10,14");
-    EXPECT_EQ(toBeCopied(15), "2,3,4,6,7,10,14") << "what copy 14 has";
+    EXPECT_EQ(toBeCopied(14), "2,3,4,6,7,10,14,16");
+    EXPECT_EQ(toBeCopied(15), "2,3,4,6,7,10,14,16") << "what copy 14 has";
     EXPECT_EQ(toBeCopied(16), "");
     EXPECT_TRUE(capture.contains("Selected job [6] quadrelId [2] for copy [12] appId [7]: Last Full of deconfigured subclient"));
 
