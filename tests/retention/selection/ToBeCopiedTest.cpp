@@ -216,9 +216,10 @@ TEST_F(ToBeCopiedCatalogue, MarksThePicksOfEachCopy) {
     exec("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, servStartDate, dataArchGrpId) VALUES"
          " (16, 3, 7, 1, " + std::to_string(localTime(2026, 3, 1, 20)) + ", 1), (3, 3, 7, 1, " +
          std::to_string(localTime(2026, 2, 27)) + ", 1)");
-    // Deployment 3's job 3, an older full, is on copy 12 already.
+    // Deployment 3's job 3, an older full, is on copy 12 already. Copy 14 holds
+    // job 5, job 2's second data type and deployment 3's job 3.
     exec("INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, status, appId, quadrelId) VALUES"
-         " (3, 1, 12, 1, 100, 7, 3)");
+         " (3, 1, 12, 1, 100, 7, 3), (5, 1, 14, 1, 100, 8, 2), (2, 1, 14, 2, 100, 7, 2), (3, 1, 14, 1, 100, 7, 3)");
     DBtran tran;  // the storage-policy creation path marks in its own transaction
     ASSERT_EQ(tran.startTran(), 0);
     for (int copyId : {12, 13, 14}) {
@@ -230,7 +231,7 @@ TEST_F(ToBeCopiedCatalogue, MarksThePicksOfEachCopy) {
     EXPECT_EQ(toBeCopied(12), "3,6,13");
     EXPECT_EQ(toBeCopied(13), "2,3,6");
     EXPECT_EQ(toBeCopied(14), "2,3,4,6,7,10,14,16");
-    EXPECT_EQ(toBeCopied(15), "2,3,4,6,7,10,14,16") << "what copy 14 has";
+    EXPECT_EQ(toBeCopied(15), "2,3,4,5,6,7,10,14,16") << "what copy 14 has";
     EXPECT_EQ(toBeCopied(16), "");
     EXPECT_TRUE(capture.contains("Selected job [6] quadrelId [2] for copy [12] appId [7]: Last Full of deconfigured subclient"));
 
