@@ -99,8 +99,10 @@ TEST_F(SelectionBodies, MarkedJobsFilesOnTheSourceAndNotOnTheDestination) {
          "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (1010, 2, 30, 1), (1010, 3, 10, 1)",
          "DELETE FROM archFileCopy WHERE archCopyId = 30 OR quadrelId = 3; UPDATE archFileCopy SET isValid = 1", 0,
          {1000}},
-        {"an invalid archive file", "UPDATE archFile SET isValid = 0 WHERE id = 1010", "UPDATE archFile SET isValid = 1",
-         0, {1000}},
+        {"an invalid archive file", "UPDATE archFile SET isValid = 0 WHERE id = 1000", "UPDATE archFile SET isValid = 1",
+         0, {1010}},
+        {"job 101's only archive file invalid", "UPDATE archFile SET isValid = 0 WHERE id = 1010",
+         "UPDATE archFile SET isValid = 1", 0, {1000}},
         {"a second file of job 101 valid only on another copy, invalid or of another deployment on the source",
          "INSERT INTO archFile (id, quadrelId, archGroupId, jobId, isValid) VALUES (1012, 2, 1, 101, 1);"
          "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (1012, 2, 10, 0),"
