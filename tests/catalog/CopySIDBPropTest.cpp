@@ -3,6 +3,8 @@
 // exist gives no row.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Db/Proc/archCopySIDBProp.h"
 #include "support/TestCatalog.h"
 
@@ -61,6 +63,29 @@ TEST_F(CopySIDBProp, RowOfTheCopyItsPolicyStoreAndSourceCopy) {
     EXPECT_EQ(other.o_SIBlockSizeKB, 512);
 
     row(101, 100);
+}
+
+// Copies of a policy without a row: copy 97 has store 1 and takes from copy 1;
+// copy 96 has neither store nor source, and every side it lacks reads 0.
+TEST_F(CopySIDBProp, WhatACopyLacksReadsZero) {
+    ASSERT_EQ(catalog.exec("INSERT INTO archGroupCopy (id, archGroupId, name, encType, SIDBStoreId, extendedFlags,"
+                           " sourceCopyId) VALUES (97, 30, 'store one', 0, 1, 0, 1), (1, 30, 'copy one', 4, 0, 8, 0),"
+                           " (96, 30, 'bare', 0, 0, 0, 0);"
+                           "INSERT INTO IdxSIDBStore (SIDBStoreId, SIDBStoreName, MinObjSizeKB, SignatureType, flags,"
+                           " DedupFactor) VALUES (1, 'ddb1', 64, 3, 2, 5)"),
+              0);
+    const struct {
+        int copyId;
+        int groupFlags, blockSize, minObjSize, signature, storeFlags, dedupFactor, srcEncType, srcExtendedFlags;
+    } cases[] = {{97, 0, 0, 64, 3, 2, 5, 4, 8}, {96, 0, 0, 0, 0, 0, 0, 0, 0}};
+    for (const auto& c : cases) {
+        const ArchCopySIDBProp_t r = row(c.copyId);
+        EXPECT_EQ((std::vector<long long>{r.o_archGrpFlags, r.o_SIBlockSizeKB, r.o_SIMinObjSizeKB, r.o_SignatureType,
+                                          r.o_SIDBStoreFlags, r.o_DedupFactor, r.o_srcEncType, r.o_srcExtendedFlags}),
+                  (std::vector<long long>{c.groupFlags, c.blockSize, c.minObjSize, c.signature, c.storeFlags,
+                                          c.dedupFactor, c.srcEncType, c.srcExtendedFlags}))
+            << c.copyId;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The job parameters of a recovery job: the copy that feeds the store the job
 // names, and the copies it reads from with their properties.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/chunkhandlers/CopyPropertyFields.h"
@@ -88,6 +89,21 @@ TEST_F(JobParametersTest, EachPropertyOfACopyComesFromItsOwnColumn) {
     EXPECT_EQ(copy.archGroupId, kPolicy);
     EXPECT_EQ(copy.srcCopyId, kPrimary);
     EXPECT_EQ(copy.SIDBStoreId, kStore);
+}
+
+// A copy that names no source copy takes from the primary; one that names copy 1 takes from it.
+TEST_F(JobParametersTest, TheSourceCopyIsTheOneNamedElseThePrimary) {
+    constexpr int kSynced = kDedupeFlag | kDedupDatabaseSync;
+    store();
+    exec(chunkhandlertest::distinctCopyProperties(kDedupCopy, kSynced));
+    recoverJob(0);
+    for (const auto& [source, expected] : {std::pair{0, kPrimary}, std::pair{1, 1}}) {
+        exec("UPDATE archGroupCopy SET sourceCopyId = " + std::to_string(source) + " WHERE id = " +
+             std::to_string(kDedupCopy));
+        SetupHandler setup;
+        ASSERT_TRUE(readParameters(setup, 1));
+        EXPECT_EQ(setup.copyInfoMap().at(kDedupCopy).srcCopyId, expected) << source;
+    }
 }
 
 ScriptedRows g_properties;

@@ -267,13 +267,24 @@ TEST_F(InitializeTest, TheLatestFullIsTheNewestInPlaySinceTheCopysStart) {
     exec("INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, status, appId, quadrelId)"
          " VALUES (140, 1, 10, 2, 100, 6, 2)");
     onCopy(140, 6, 11, 100);
+    backup(150, 7, copyStart + day);  // 151, newer, is on another copy only
+    backup(160, 8, copyStart - day);  // the subclient's only full started before the copy
+    backup(170, 9, copyStart + day);  // deployment 3's job 170 is on the primary copy too
+    backup(180, 11, copyStart + day);  // deployment 3's job 180 is on the copy already
+    backup(190, 10, copyStart + day);  // deployment 3's job 190 is newer than 191
+    backup(191, 10, copyStart + 2 * day);
+    exec("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, servStartDate) VALUES (151, 2, 7, 1, " +
+         std::to_string(copyStart + 2 * day) + "), (190, 3, 10, 1, " + std::to_string(copyStart + 5 * day) + ")");
+    exec("INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, status, appId, quadrelId) VALUES"
+         " (151, 1, 99, 1, 100, 7, 2), (170, 1, 10, 1, 100, 9, 3), (180, 1, 11, 1, 100, 11, 3)");
     auxCopyJob();
     SetupHandler handler;
     AMChunkReplicateHandler::CopyList copies{11};
     ASSERT_TRUE(handler.selectLatestJobs(copies));
-    EXPECT_EQ(catalog.text("SELECT group_concat(jobId || '/' || dataType) FROM (SELECT jobId, dataType"
-                           " FROM JMJobDataStats WHERE archGrpCopyId = 11 AND status = 101 ORDER BY jobId, dataType)"),
-              "111/1,121/1,130/1,140/2");
+    EXPECT_EQ(catalog.text("SELECT group_concat(jobId || '/' || dataType || '@' || quadrelId) FROM (SELECT jobId,"
+                           " dataType, quadrelId FROM JMJobDataStats WHERE archGrpCopyId = 11 AND status = 101"
+                           " ORDER BY jobId, dataType, quadrelId)"),
+              "111/1@2,121/1@2,130/1@2,140/2@2,150/1@2,170/1@2,180/1@2,191/1@2");
 }
 
 }  // namespace

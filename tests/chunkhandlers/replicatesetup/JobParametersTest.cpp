@@ -93,6 +93,8 @@ TEST_F(JobParametersTest, DestinationCopiesComeWithTheirSourcesLevelsAndFlags) {
     copy(13, kSyncCopy, 99);                 // its source copy is gone
     copy(14, kSyncCopy, 12, 0x80000, 0);     // stands on its own; inactive
     copy(15, kSyncCopy, 98);                 // its source copy is policy 2's
+    copy(1, kSyncCopy);
+    copy(16, kSyncCopy, 1, 1);               // copies from copy 1, with another flag
     exec("INSERT INTO archGroup (id, name, defaultCopy) VALUES (2, 'SP2', 97);"
          "INSERT INTO archGroupCopy (id, archGroupId, copy, name, isActive) VALUES (97, 2, 1, 'copy97', 1),"
          " (98, 2, 2, 'copy98', 1)");
@@ -102,14 +104,15 @@ TEST_F(JobParametersTest, DestinationCopiesComeWithTheirSourcesLevelsAndFlags) {
     SetupHandler handler;
     ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
     const auto& copies = handler.copyInfoMap();
-    ASSERT_EQ(copies.size(), 5u);  // every copy of the policy but the primary
+    ASSERT_EQ(copies.size(), 7u);  // every copy of the policy but the primary
     struct Expected {
         int id, srcCopyId, level, type;
         bool active;
     };
     for (const Expected& e : {Expected{11, kPrimary, 1, kSyncCopy, true}, Expected{12, 11, 0, kSelectiveCopy, true},
                               Expected{13, 99, -1, kSyncCopy, true}, Expected{14, 12, 1, kSyncCopy, false},
-                              Expected{15, 98, -1, kSyncCopy, true}}) {
+                              Expected{15, 98, -1, kSyncCopy, true}, Expected{1, kPrimary, 1, kSyncCopy, true},
+                              Expected{16, 1, 0, kSyncCopy, true}}) {
         const auto& c = copies.at(e.id);
         EXPECT_EQ(c.srcCopyId, e.srcCopyId) << e.id;
         EXPECT_EQ(c.copyLevel, e.level) << e.id;

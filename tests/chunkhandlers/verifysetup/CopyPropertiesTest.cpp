@@ -46,6 +46,18 @@ TEST_F(CopyPropertiesTest, EachPropertyOfACopyComesFromItsOwnColumn) {
     EXPECT_EQ(copy11.archGroupId, kPolicy);
     EXPECT_EQ(copy11.archCheckValidPeriod, 11);
     EXPECT_EQ(copy11.archCheckValidPeriodType, 12);
+    EXPECT_EQ(copy11.srcCopyId, kPrimary);
+}
+
+// A copy that names no source copy takes from the primary; one that names copy 1 takes from it.
+TEST_F(CopyPropertiesTest, TheSourceCopyIsTheOneNamedElseThePrimary) {
+    copy(1, kSyncCopy);
+    copy(12, kSyncCopy, 1);
+    verifyJob(0);
+    SetupHandler setup;
+    ASSERT_TRUE(setup.getJobParameters(kVerifyJob));
+    EXPECT_EQ(setup.copyInfoMap().at(1).srcCopyId, kPrimary);
+    EXPECT_EQ(setup.copyInfoMap().at(12).srcCopyId, 1);
 }
 
 TEST_F(CopyPropertiesTest, CatalogueReasonsAgainstTheJob) {

@@ -186,6 +186,11 @@ TEST_F(CopyToAppTest, RemovingAnEntityKeepsItsSiblings) {
         {"an instance", {3, 5, 7, 0, 0}, "3.5.6.0.0 3.6.0.0.0"},
         {"a type", {3, 5, 0, 0, 0}, "3.6.0.0.0"},
     };
+    const auto rows = [this] {
+        return catalog.text("SELECT group_concat(clientId || '.' || appTypeId || '.' || instanceId || '.' ||"
+                            " backupSetId || '.' || subClientId, ' ') FROM (SELECT * FROM archCopyToApp"
+                            " ORDER BY clientId, appTypeId, instanceId, backupSetId, subClientId)");
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(catalog.exec("DELETE FROM archCopyToApp"), 0);
@@ -194,11 +199,16 @@ TEST_F(CopyToAppTest, RemovingAnEntityKeepsItsSiblings) {
             store(2, a);
         AMCopyToApplications copy(2);
         EXPECT_EQ(copy.deleteApplications(c.ids[0], c.ids[1], c.ids[2], c.ids[3], c.ids[4]), 0);
-        EXPECT_EQ(catalog.text("SELECT group_concat(clientId || '.' || appTypeId || '.' || instanceId || '.' ||"
-                               " backupSetId || '.' || subClientId, ' ') FROM (SELECT * FROM archCopyToApp"
-                               " ORDER BY clientId, appTypeId, instanceId, backupSetId, subClientId)"),
-                  c.remaining);
+        EXPECT_EQ(rows(), c.remaining);
     }
+
+    // An id of 1 names its entity as any other does.
+    ASSERT_EQ(catalog.exec("DELETE FROM archCopyToApp"), 0);
+    for (const ArchCopyToApp_t& a : {association(1, 1, 1, 1, 1), association(2, 1, 1, 1, 1), association(1, 2, 1, 1, 1),
+                                     association(1, 1, 2, 1, 1), association(1, 1, 1, 2, 1), association(1, 1, 1, 1, 2)})
+        store(2, a);
+    EXPECT_EQ(AMCopyToApplications(2).deleteApplications(1, 1, 1, 1, 1), 0);
+    EXPECT_EQ(rows(), "1.1.1.1.2 1.1.1.2.1 1.1.2.1.1 1.2.1.1.1 2.1.1.1.1");
 }
 
 TEST_F(CopyToAppTest, AddsAndRemovesAnAssociationThatDiffersFromAStoredOneInOneField) {

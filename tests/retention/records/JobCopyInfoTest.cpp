@@ -124,6 +124,14 @@ TEST_F(CopiedMarks, JobsWithEveryArchiveFileOnTheCopyAreCopied) {
     ASSERT_EQ(catalog.exec("UPDATE archFileCopy SET isValid = 1 WHERE archFileId = 2 AND archCopyId = 3"), 0);
     EXPECT_EQ(manager.markCopiedJobCopies(2, 1, 3, 9), 0);
     EXPECT_EQ(status(60), 100);
+
+    // A job being copied, or in state 103, that still lacks a file is left too.
+    ASSERT_EQ(catalog.exec("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 2 AND archCopyId = 3"), 0);
+    for (const int state : {102, 103}) {
+        ASSERT_EQ(catalog.exec("UPDATE JMJobDataStats SET status = " + std::to_string(state) + " WHERE jobId = 60"), 0);
+        EXPECT_EQ(manager.markCopiedJobCopies(2, 1, 3, 9), 1) << state;
+        EXPECT_EQ(status(60), state);
+    }
 }
 
 TEST_F(CopiedMarks, TheProceduresAnswerAndFailures) {

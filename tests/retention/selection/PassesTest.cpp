@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -80,18 +81,38 @@ TEST_F(Passes, CopyLevelOrderPutsSourcesFirstAndLongerPeriodsFirst) {
     copy(26, kSync, 0x80000, 23);  // stands on its own
     copy(29, kSync, 0x80000, 98);  // stands on its own, its source gone
     copy(32, kSync, 0x80000, 21);  // stands on its own while copies still wait for their levels
+    copy(33, kSync, 1, 1);         // another flag, its source (copy 1) gone
+    copy(34, kSync, 1, kPrimary);  // another flag, from the primary copy
+    copy(35, kSync, 0x80000, kPrimary);  // stands on its own, and names the primary copy as its source
+    copy(36, kSync, 1, 21);        // another flag, from copy 21
     copy(27, kSelective);
     dailyCalendar(27, kOneDay);
     copy(28, kSelective);
     dailyCalendar(28, kTwoDays);
-    const std::vector<std::pair<int, int>> policy1 = {{28, 0}, {27, 0}, {21, 0}, {26, 0},
-                                                      {29, 0}, {32, 0}, {22, 1}, {23, 2}};
+    const std::vector<std::pair<int, int>> policy1 = {{28, 0}, {27, 0}, {21, 0}, {26, 0}, {29, 0}, {32, 0},
+                                                      {34, 0}, {35, 0}, {22, 1}, {36, 1}, {23, 2}};
     std::vector<std::pair<int, int>> all = policy1;
     all.emplace_back(31, 0);
     EXPECT_EQ(order(0), all);
     EXPECT_EQ(order(1), all) << "1 or less: every policy";
     EXPECT_EQ(order(2), (std::vector<std::pair<int, int>>{{31, 0}}));
     EXPECT_EQ(order(0), all) << "the work table starts empty on every call";
+
+    // Source, selection type and period of a copy without and one with a
+    // calendar: a copy standing on its own keeps the source it names.
+    std::map<int, std::string> details;
+    ArchCopyOrderByCopyLevel cursor(nullptr);
+    cursor.setValues(1);
+    int fetched = 0;
+    while (getNextRow(cursor, &fetched, -1, 0) == 0) {
+        const ArchCopyOrderByCopyLevel_t& r = *cursor.getDataPtr();
+        details[r.copyId] = std::to_string(r.sourceCopyId) + " " + std::to_string(r.selectionType) + " " +
+                            std::to_string(r.startPeriod) + " " + std::to_string(r.nextPeriod);
+    }
+    EXPECT_EQ(details[35], std::to_string(kPrimary) + " -1 -1 -1");
+    EXPECT_EQ(details[34], "0 -1 -1 -1");
+    EXPECT_EQ(details[27], "0 " + std::to_string(kDaily) + " " + std::to_string(kOneDay[2]) + " " +
+                               std::to_string(kOneDay[1]));
 }
 
 TEST_F(Passes, CycleOfSourceCopiesIsOneErrorRowAndMarksNothing) {

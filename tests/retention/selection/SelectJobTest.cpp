@@ -113,6 +113,13 @@ TEST_F(SelectJob, CatalogueChoosesSyncCopiesAndFirstFullsOfThePeriod) {
     copy(18, kSelective, kLastFull);  // its current period has ended: the refresh rolls it forward
     copy(19, kSync);
     exec("UPDATE archGroupCopy SET isSnapCopy = 1 WHERE id = 19");  // a snapshot copy
+    exec("INSERT INTO archGroup (id, defaultCopy) VALUES (2, 20)");
+    copy(21, kSync, 0, 0, 0, 1, 2);  // of another policy
+    copy(22, kSync, 0, 1);           // copies from a copy 1
+    copy(23, 3);                     // of another type, with a calendar
+    dailyCalendar(23, kDays);
+    copy(24, kSelective, 1);         // a selective copy with another flag
+    dailyCalendar(24, kDays);
     dailyCalendar(18, {localTime(2026, 3, 1), localTime(2026, 2, 28), localTime(2026, 2, 27), localTime(2026, 2, 26)});
     backup(5, 7, localTime(2026, 3, 2, 10));
     backup(6, 7, localTime(2026, 3, 2, 11));
@@ -127,7 +134,8 @@ TEST_F(SelectJob, CatalogueChoosesSyncCopiesAndFirstFullsOfThePeriod) {
     const struct {
         int copyId;
         const char* jobs;
-    } expected[] = {{11, "5,6,8"}, {12, "5"}, {13, ""}, {14, ""}, {15, ""}, {16, "6,8"}, {17, "5,6,8"}, {19, ""}};
+    } expected[] = {{11, "5,6,8"}, {12, "5"}, {13, ""}, {14, ""}, {15, ""}, {16, "6,8"}, {17, "5,6,8"}, {19, ""},
+                  {21, ""},      {22, ""},  {23, ""},  {24, "5"}};
     for (const auto& e : expected) EXPECT_EQ(toBeCopied(e.copyId), e.jobs) << "copy " << e.copyId;
     EXPECT_TRUE(capture.contains("Selected job[5], quadrelId[2], dataType[1] for selective copyId[12]"));
     EXPECT_TRUE(capture.contains("Selected job[5], quadrelId[2], dataType[1] for sync copyId[11]"));
@@ -168,9 +176,11 @@ TEST_F(SelectJob, AFirstFullIsJudgedByItsStartAndItsSubclientsJobsOnTheCopy) {
         bool taken;
     } cases[] = {
         {"a full at the period's start", periodStart, 1, 0, true, true},
+        {"a full before the period's start", periodStart - 1, 1, 0, true, false},
         {"a full at the next period's start", nextPeriod, 1, 0, true, false},
         {"an incremental", morning, 2, 0, true, false},
         {"after the subclient's job at the period's start", morning, 1, periodStart, true, false},
+        {"after the subclient's job of the previous period", morning, 1, periodStart - 60, true, true},
         {"before the subclient's job at the next period's start", morning, 1, nextPeriod, true, true},
         {"after another subclient's job of the period", morning, 1, periodStart + 60, false, true},
     };

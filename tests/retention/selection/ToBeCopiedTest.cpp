@@ -211,6 +211,15 @@ TEST_F(ToBeCopiedCatalogue, MarksThePicksOfEachCopy) {
     backup(11, 8, localTime(2026, 3, 1, 3));          // subclient 8's oldest full
     backup(13, 7, localTime(2026, 3, 1, 7));
     backup(14, 7, localTime(2026, 3, 2, 1), 2);       // an incremental before job 3
+    backup(15, 7, localTime(2026, 3, 1, 21), 1, 99);  // a later full on another copy only
+    backup(16, 7, localTime(2026, 3, 1, 20), 2);      // an incremental, whose namesake of deployment 3 is a full
+    exec("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, servStartDate, dataArchGrpId) VALUES"
+         " (16, 3, 7, 1, " + std::to_string(localTime(2026, 3, 1, 20)) + ", 1), (3, 3, 7, 1, " +
+         std::to_string(localTime(2026, 2, 27)) + ", 1)");
+    // Deployment 3's job 3, an older full, is on copy 12 already. Copy 14 holds
+    // job 5, job 2's second data type and deployment 3's job 3.
+    exec("INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, status, appId, quadrelId) VALUES"
+         " (3, 1, 12, 1, 100, 7, 3), (5, 1, 14, 1, 100, 8, 2), (2, 1, 14, 2, 100, 7, 2), (3, 1, 14, 1, 100, 7, 3)");
     DBtran tran;  // the storage-policy creation path marks in its own transaction
     ASSERT_EQ(tran.startTran(), 0);
     for (int copyId : {12, 13, 14}) {
@@ -221,8 +230,8 @@ TEST_F(ToBeCopiedCatalogue, MarksThePicksOfEachCopy) {
     EXPECT_EQ(tran.commitTran(), 0);
     EXPECT_EQ(toBeCopied(12), "3,6,13");
     EXPECT_EQ(toBeCopied(13), "2,3,6");
-    EXPECT_EQ(toBeCopied(14), "2,3,4,6,7,10,14");
-    EXPECT_EQ(toBeCopied(15), "2,3,4,6,7,10,14") << "what copy 14 has";
+    EXPECT_EQ(toBeCopied(14), "2,3,4,6,7,10,14,16");
+    EXPECT_EQ(toBeCopied(15), "2,3,4,5,6,7,10,14,16") << "what copy 14 has";
     EXPECT_EQ(toBeCopied(16), "");
     EXPECT_TRUE(capture.contains("Selected job [6] quadrelId [2] for copy [12] appId [7]: Last Full of deconfigured subclient"));
 
@@ -297,12 +306,31 @@ TEST_F(ToBeCopiedCatalogue, LinkedJobsGoWithTheirPicks) {
     onCopy(36, 11, 12, 1);
     exec("INSERT INTO JMJobDataLink (quadrelId, parentJobId, childJobId) VALUES (2, 30, 31), (2, 32, 33), (3, 1, 34),"
          " (2, 1, 36)");
+    // Job 37 is in state 103 on the copy, with child 38 on the primary (its
+    // second data type, and its namesake of deployment 3, on the copy already). Job 4,
+    // the parent of 21, waits for copy 14 only. Child 31 has a row in
+    // deployment 3 on the primary and one of data type 2 on copy 14.
+    onCopy(37, 9, 12, 1, 103);
+    onCopy(38, 9, kPrimary);
+    onCopy(38, 9, kPrimary, 2);
+    onCopy(38, 9, 12, 2);
+    copy(14, kSync);
+    onCopy(4, 7, 14, 1, 101);
+    exec("INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, status, appId, quadrelId) "
+         "VALUES (31, 1, 10, 1, 100, 9, 3), (31, 1, 14, 2, 100, 9, 2), (38, 1, 12, 1, 100, 9, 3)");
+    exec("INSERT INTO JMJobDataLink (quadrelId, parentJobId, childJobId) VALUES (2, 37, 38)");
     EXPECT_EQ(mark(12, 0), 0);
-    EXPECT_EQ(toBeCopied(12), "1,20,31,36");
+    EXPECT_EQ(toBeCopied(12), "1,20,31,36,38");
+    EXPECT_EQ(toBeCopied(14), "4") << "copy 14 is not marked";
+    EXPECT_EQ(catalog.text("SELECT group_concat(quadrelId || ':' || dataType) FROM JMJobDataStats"
+                           " WHERE jobId = 31 AND archGrpCopyId = 12"),
+              "2:1")
+        << "the child's own deployment and data types on the source copy";
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE jobId = 20 AND archGrpCopyId = 12"), 2);
-    EXPECT_EQ(catalog.scalar("SELECT dataType FROM JMJobDataStats WHERE jobId = 36 AND status = 101"), 2);
+    EXPECT_EQ(catalog.text("SELECT group_concat(dataType) FROM JMJobDataStats WHERE jobId = 36 AND status = 101"), "2");
     EXPECT_EQ(mark(12, 0), 0) << "rows the copy has are kept";
-    EXPECT_EQ(toBeCopied(12), "1,20,31,36");
+    EXPECT_EQ(toBeCopied(12), "1,20,31,36,38");
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE archGrpCopyId = 12"), 12) << "and not added again";
 }
 
 }  // namespace

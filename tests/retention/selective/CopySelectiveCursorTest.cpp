@@ -79,6 +79,9 @@ TEST_F(CopySelectiveCursor, RowsCarryTheCopyAndItsCalendar) {
         EXPECT_EQ(row.copyId, selective ? 11 : 0);
         EXPECT_EQ(row.selectionType, selective ? kWeekly : 0);
         EXPECT_EQ(row.nextPeriodEnd, selective ? 300 : 0);
+        EXPECT_EQ(std::vector<int>({row.numPeriod, row.dayNumber, row.startPeriod, row.nextPeriod, row.prevPeriodBegin}),
+                  selective ? std::vector<int>({1, 0, 100, 200, 50}) : std::vector<int>(5, 0))
+            << "a copy without its selective row has no periods";
         EXPECT_EQ(row.archGroupId, 1);
         EXPECT_EQ(row.copyFlags, 4096);
         EXPECT_EQ(row.isCopyActive, 1);

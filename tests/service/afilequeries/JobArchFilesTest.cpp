@@ -143,16 +143,19 @@ TEST_F(JobArchFiles, CopiesOfValidArchiveFilesOldestFirstWithDedupSizes) {
 
 TEST_F(JobArchFiles, FileTypesOnCopiesAddTheTypesAnInlineCopyLacks) {
     // Archive files 7 and 9 of job 7 hold types 8 and 32 of policy 20 on its
-    // copies 201 and 202, neither of them inline. Deployment 3 has a job 7 of its
-    // own (archive file 1 of type 16, on copy 101) and a copy of its archive
-    // file 1 on copy 102.
-    sql("INSERT INTO archGroupCopy (id, archGroupId, copy, name, flags) VALUES (201, 20, 1, 'Other', 0),"
+    // copies 201 and 202, neither of them inline (201 has another flag). File 11
+    // of type 64 (flag 1) is empty on copy 201; file 12 of type 128 holds one
+    // byte on copy 202. Deployment 3 has a job 7 of its own (archive file 1 of
+    // type 16, on copy 101) and a copy of its archive file 1 on copy 102.
+    sql("INSERT INTO archGroupCopy (id, archGroupId, copy, name, flags) VALUES (201, 20, 1, 'Other', 1),"
         " (202, 20, 2, 'Other second', 0);"
         "INSERT INTO archFile (id, name, quadrelId, archGroupId, flags, appId, fileType, cTime, jobId, backupLevel,"
         " isValid) VALUES (7, 'f7', 2, 20, 0, 500, 8, 6000, 7, 1, 1), (9, 'f9', 2, 20, 0, 500, 32, 6100, 7, 1, 1),"
+        " (11, 'f11', 2, 20, 1, 500, 64, 6200, 7, 1, 1), (12, 'f12', 2, 20, 0, 500, 128, 6300, 7, 1, 1),"
         " (1, 'd3', 3, 10, 0, 500, 16, 1000, 7, 1, 1);"
         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize) VALUES"
-        " (7, 2, 201, 1, 5), (9, 2, 202, 1, 6), (1, 3, 101, 1, 50), (1, 3, 102, 1, 50);");
+        " (7, 2, 201, 1, 5), (9, 2, 202, 1, 6), (11, 2, 201, 1, 0), (12, 2, 202, 1, 1), (1, 3, 101, 1, 50),"
+        " (1, 3, 102, 1, 50);");
     GetCopyFileTypeByJobArgs_t args;
     args.jobId = 7;
     args.quadrelId = 2;
@@ -175,7 +178,8 @@ TEST_F(JobArchFiles, FileTypesOnCopiesAddTheTypesAnInlineCopyLacks) {
                                                                                             {10, 102, 1, 2, 0, 0},
                                                                                             {10, 102, 1, 4, 0, 0},
                                                                                             {20, 201, 0, 8, 1, 5},
-                                                                                            {20, 202, 0, 32, 1, 6}}));
+                                                                                            {20, 202, 0, 32, 1, 6},
+                                                                                            {20, 202, 0, 128, 1, 1}}));
 
     args.jobId = 99;
     ret.count = 9;
