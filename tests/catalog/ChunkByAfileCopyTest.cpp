@@ -107,6 +107,25 @@ TEST_F(ChunkByAfileCopy, RowCarriesVolumeMediaAndStream) {
     EXPECT_EQ(noStream[0].mediaGroupId, 12);
 }
 
+// The copy picked is among the file's own copies: file 40 is only on copy 3,
+// though other files are on copy 7 (copy number 1). Its media group 12 has a
+// stream with bit 2 (stream 1) and one with bit 1 (stream 2).
+TEST_F(ChunkByAfileCopy, PicksAmongTheFilesOwnCopiesAndTheStreamWithoutBit2) {
+    ASSERT_EQ(catalog.exec(R"(
+        INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (40, 2, 3, 1);
+        INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId,
+                                      physicalOffset, physicalSize) VALUES (950, 40, 2, 3, 1, 2, 0, 1);
+        INSERT INTO archChunk (id, quadrelId, volumeId, fileMarkerNo) VALUES (950, 2, 72, 3);
+        INSERT INTO archStream (archGroupId, archGroupCopyId, stream, mediaGroupId, flags) VALUES
+            (1, 3, 1, 12, 2), (1, 3, 2, 12, 1);
+    )"),
+              0);
+    const auto rows = run(40, 2, kPickCopy, 0);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].chunkId, 950);
+    EXPECT_EQ(rows[0].streamNumber, 2);
+}
+
 TEST_F(ChunkByAfileCopy, RunsInTextModeToo) {
     DBtable::b_newDBBase = false;
     EXPECT_EQ(chunkIds(10, 2, kPickCopy, 1), (std::vector<long long>{500}));

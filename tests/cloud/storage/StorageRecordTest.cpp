@@ -70,17 +70,17 @@ TEST_F(TarnelStorageRecord, FailingProcedureRollsTheOwnTransactionBack) {
 TEST_F(TarnelStorageRecord, ReadsByDeviceByLibraryAndForTheSecretRotation) {
     sql("INSERT INTO MMTarnelStorage (deviceId, libraryId, licenseType, credentialId, applicationId) VALUES"
         " (1, 10, 100041, 11, 'app1'), (2, 10, 100042, 0, ''), (3, 20, 100043, 33, 'app3'),"
-        " (4, 20, 100044, 0, 'app4'), (5, 20, 100045, 55, '')");
+        " (4, 20, 100044, 0, 'app4'), (5, 20, 100045, 55, ''), (6, 20, 100046, 1, 'app6')");
     struct Case {
         int deviceId, libraryId, rotation;
         std::vector<int> devices;
     };
     // Devices 4 (an application, no credential) and 5 (a credential, no
-    // application) have no secret to rotate.
+    // application) have no secret to rotate; device 6 has credential 1.
     const Case cases[] = {
-        {0, 0, 0, {1, 2, 3, 4, 5}}, {2, 0, 0, {2}}, {0, 10, 0, {1, 2}}, {0, 0, 1, {1, 3}},
-        {0, 20, 1, {3}},            {3, 10, 0, {}}, {3, 20, 0, {3}},    {2, 0, 1, {}},
-        {4, 0, 1, {}},              {5, 0, 1, {}},  {5, 20, 0, {5}},
+        {0, 0, 0, {1, 2, 3, 4, 5, 6}}, {2, 0, 0, {2}}, {0, 10, 0, {1, 2}}, {0, 0, 1, {1, 3, 6}},
+        {0, 20, 1, {3, 6}},            {3, 10, 0, {}}, {3, 20, 0, {3}},    {2, 0, 1, {}},
+        {4, 0, 1, {}},                 {5, 0, 1, {}},  {5, 20, 0, {5}},    {6, 0, 1, {6}},
     };
     for (const auto& c : cases) {
         MMGetTarnelStorage read(nullptr);

@@ -419,6 +419,24 @@ TEST_F(Picking, ANewJobIsPickedOnlyAsTheFirstFullOfItsPeriod) {
              std::to_string(feb1 - 1) + " WHERE jobId = 6", feb3, 500, 1, 102},
         {"job 6 of another subclient picked", job6 + "102, 501, 10)", feb3, 500, 1, 102},
         {"job 6 picked in another policy", job6 + "102, 500, 11)", feb3, 500, 1, 102},
+        {"already catalogued", "UPDATE JMJobSnapDeferredCatalogStats SET catalogStatus = 100 WHERE jobId = 7", feb3,
+         500, 1, 100},
+        {"before the period's begin", "", feb1 - 1, 500, 1, 101},
+        {"only another policy's property picks",
+         "UPDATE ArchDeferredCatalogProp SET enabled = 0 WHERE archGroupId = 10", feb3, 500, 1, 101},
+        {"a property with another flag", "UPDATE ArchDeferredCatalogProp SET flags = 1", feb3, 500, 1, 102},
+        {"a weekly property", "UPDATE ArchDeferredCatalogProp SET type = 2", feb3, 500, 1, 102},
+        {"a daily property", "UPDATE ArchDeferredCatalogProp SET type = 3", feb3, 500, 1, 102},
+        {"an nth-weekday property", "UPDATE ArchDeferredCatalogProp SET type = 6", feb3, 500, 1, 102},
+        {"an hourly property", "UPDATE ArchDeferredCatalogProp SET type = 10", feb3, 500, 1, 102},
+        {"job 6 picked on the period's begin", job6 + "102, 500, 10); UPDATE JMBkpStats SET servStartDate = " +
+             std::to_string(feb1) + " WHERE jobId = 6", feb3, 500, 1, 101},
+        {"job 6 picked on the period's end", job6 + "102, 500, 10); UPDATE JMBkpStats SET servStartDate = " +
+             std::to_string(mar1) + " WHERE jobId = 6", feb3, 500, 1, 102},
+        {"job 6 picked before the period, in the period in deployment 3", job6 + "102, 500, 10);"
+             " UPDATE JMBkpStats SET servStartDate = " + std::to_string(feb1 - 1) + " WHERE jobId = 6;"
+             " INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, servStartDate) VALUES (6, 3, 500, 1, " +
+             std::to_string(feb3) + ")", feb3, 500, 1, 102},
     };
     PropertyRow other = monthly(0, 11);
     insertProperty(other);
@@ -426,6 +444,7 @@ TEST_F(Picking, ANewJobIsPickedOnlyAsTheFirstFullOfItsPeriod) {
         sql("DELETE FROM JMBkpStats; DELETE FROM JMJobSnapDeferredCatalogStats;"
             "UPDATE ArchDeferredCatalogProp SET enabled = 1, flags = 0, type = " + std::to_string(kMonthly));
         insertJob(7, 500, feb3);
+        insertJob(8, 500, localTime(2025, 2, 4));  // another waiting full of the subclient: never picked here
         sql("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, servStartDate) VALUES (6, 2, 500, 1, " +
             std::to_string(localTime(2025, 2, 2)) + ")");
         if (!c.arrange.empty()) sql(c.arrange);
@@ -433,6 +452,8 @@ TEST_F(Picking, ANewJobIsPickedOnlyAsTheFirstFullOfItsPeriod) {
         proc.setValues(7, c.appId, 13, static_cast<int>(c.start), c.level, 1, 0);
         ASSERT_EQ(getOneRow(&proc, false, -1, 0), 0) << c.what;
         EXPECT_EQ(catalog.scalar("SELECT catalogStatus FROM JMJobSnapDeferredCatalogStats WHERE jobId = 7"), c.status)
+            << c.what;
+        EXPECT_EQ(catalog.scalar("SELECT catalogStatus FROM JMJobSnapDeferredCatalogStats WHERE jobId = 8"), 101)
             << c.what;
     }
 }

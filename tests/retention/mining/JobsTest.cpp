@@ -202,6 +202,13 @@ TEST_F(MiningJobs, PickNewJobTakesTheFirstFullOfThePeriod) {
          " startDate) VALUES (900, 6, 501, " + std::to_string(feb1) + ")", feb3, 1, "900"},
         {"another mining subclient's pick in the period", "INSERT INTO archMiningPickedJobs (miningAppId, jobId,"
          " appId, startDate) VALUES (902, 6, 500, " + std::to_string(feb1) + ")", feb3, 1, "900"},
+        {"a subclient with another status bit", "INSERT INTO APP_Application (id, dataArchGrpID, subclientStatus)"
+         " VALUES (902, 10, 1)", feb3, 1, "900"},
+        {"a weekly property", "UPDATE archGroupMiningProp SET type = 2", feb3, 1, "900"},
+        {"a daily property", "UPDATE archGroupMiningProp SET type = 3", feb3, 1, "900"},
+        {"an n-th weekday property", "UPDATE archGroupMiningProp SET type = 6", feb3, 1, "900"},
+        {"a property with another flag", "UPDATE archGroupMiningProp SET flags = 1", feb3, 1, "900"},
+        {"a period begun at 1", "UPDATE archGroupMiningProp SET currPeriodBegin = 1", feb3, 1, "900"},
     };
     insertSubclient(501);
     insertSubclient(903, 20, kMiningStatus);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Db/Proc/archMiningPickJobsByMiningAppId.h"
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBProcRegistry.h"
 #include "tests/retention/mining/MiningTest.h"
@@ -108,6 +109,44 @@ TEST_F(MiningPicking, CandidatesAreThePlainSubclientsFullsAfterTheirOwnPick) {
         "<r><h jobId=\"1\" quadrelId=\"2\" /></r>", "<r><h jobId=\"7\" quadrelId=\"2\" /></r>",
         "<r><h jobId=\"5\" quadrelId=\"2\" /></r>", "<r><h jobId=\"32\" quadrelId=\"2\" /></r>"};
     EXPECT_EQ(pickDocuments, documents);
+}
+
+// The candidate rows of subclient 501 in both orders: its last pick for the
+// mining subclient (job 31, 20 January; job 30 was picked on 10 January) with
+// r_selected 1, then its fulls and synthetic fulls started after the pick:
+// job 33 started with job 31 and job 36 before it; job 35 is an incremental;
+// jobs 37 and 38 started together.
+TEST_F(MiningPicking, TheCandidateRowsOfASubclientFollowItsLastPick) {
+    insertSubclient(501);
+    insertFull(501, 30, localTime(2026, 1, 10));
+    insertFull(501, 31, localTime(2026, 1, 20));
+    insertFull(501, 33, localTime(2026, 1, 20));
+    insertFull(501, 34, localTime(2026, 1, 25), 64);
+    insertFull(501, 35, localTime(2026, 1, 26), 2);
+    insertFull(501, 36, localTime(2026, 1, 15));
+    insertFull(501, 37, localTime(2026, 2, 3));
+    insertFull(501, 38, localTime(2026, 2, 3));
+    for (int job : {30, 31})
+        insertRow("archMiningPickedJobs", {{"miningAppId", kMiningApp}, {"jobId", job}, {"quadrelId", 2},
+                                           {"appId", 501}, {"startDate", localTime(2026, 1, job == 30 ? 10 : 20)}});
+    const struct {
+        int lastFull;
+        const char* rows;  // job:r_selected of subclient 501
+    } cases[] = {
+        {0, "31:1 34:0 37:0 38:0 "},
+        {1, "31:1 38:0 37:0 34:0 "},
+    };
+    for (const auto& c : cases) {
+        ArchMiningPickJobsByMiningAppId proc(nullptr);
+        proc.setValues(kMiningApp, static_cast<int>(localTime(2026, 2, 5)), c.lastFull);
+        std::string rows;
+        int state = 0;
+        while (getNextRow(&proc, &state, -1, 0) == 0) {
+            const auto& row = *proc.getDataPtr();
+            if (row.r_appId == 501) rows += std::to_string(row.r_jobId) + ":" + std::to_string(row.r_selected) + " ";
+        }
+        EXPECT_EQ(rows, c.rows) << c.lastFull;
+    }
 }
 
 // Picks, and the roll-forward before them, go on the caller's transaction

@@ -40,8 +40,13 @@ TEST_F(MiningRollForward, RollsDuePropertiesOncePerClockHour) {
     daily.dayNumber = 0;
     daily.startTime = localTime(2026, 1, 1, 13, 45);
     insertProp(daily);
+    PropRow quarterly;  // without a calendar row: quarters from January
+    quarterly.archGroupId = 12;
+    quarterly.numPeriod = 3;
+    insertProp(quarterly);
     EXPECT_EQ(rollForward(), 0);
     EXPECT_EQ(periodOf(10), "2026-01-01 00:00 | 2026-02-01 00:00 - 2026-03-01 00:00 | 2026-04-01 00:00");
+    EXPECT_EQ(periodOf(12), "2025-10-01 00:00 | 2026-01-01 00:00 - 2026-04-01 00:00 | 2026-07-01 00:00");
     EXPECT_EQ(periodOf(11), "2026-02-04 00:00 | 2026-02-05 00:00 - 2026-02-06 00:00 | 2026-02-07 00:00")
         << "a property without periods gets them, at midnights";
     EXPECT_TRUE(capture.contains("Starting"));
@@ -87,6 +92,7 @@ TEST_F(MiningRollForward, RollsOnlyTimeBasedPropertiesThatAreDue) {
         {"a period ending at the pass's time", kMonthly, localTime(2026, 1, 5), passTime, true},
         {"a period ending after it", kMonthly, localTime(2026, 1, 6), passTime + 1, false},
         {"no period begin", kMonthly, 0, localTime(2026, 3, 1), true},
+        {"a period begun at 1", kMonthly, 1, passTime + 1, false},
         {"no period end", kMonthly, localTime(2026, 2, 1), 0, true},
         {"an hourly property has no periods to roll", kHourly, localTime(2026, 1, 1), localTime(2026, 2, 1), false},
     };

@@ -212,6 +212,48 @@ TEST_F(PinAndUnageTest, UnagesTheJobsOnMedia) {
     EXPECT_EQ(agedRows(14), 1);
 }
 
+// Pins and unaging touch only the job's own rows on its copy, in its
+// deployment. Here job 11 also carries bit 1 on copy 5 and is pinned on copy 6
+// and, as deployment 3's job, on copy 5; job 12 is aged on copy 6 and, as
+// deployment 3's job, on copy 5, and its data of type 3 on copy 5 is not aged
+// but marked with bit 1 and an aged time; job 16's media on copy 5 were
+// deleted at 1; chunk 901 of deployment 2, on medium 42, holds job 14.
+TEST_F(PinAndUnageTest, PinsAndUnagingTouchOnlyTheJobsOwnRowsOnItsCopy) {
+    sql("UPDATE JMJobDataStats SET disabled = 1 WHERE jobId = 11 AND archGrpCopyId = 5;"
+        "UPDATE JMJobDataStats SET disabled = 2, manualRetentionEndTime = 6000 WHERE jobId = 11 AND archGrpCopyId = 6;"
+        "INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, dataType, status, disabled,"
+        " manualRetentionEndTime, agedTime, mediaDeletedTime) VALUES (11, 3, 1, 5, 1, 100, 2, 6000, 0, 0),"
+        " (12, 3, 1, 5, 1, 100, 256, 0, 900, 0), (12, 2, 1, 6, 1, 100, 256, 0, 900, 0),"
+        " (12, 2, 1, 5, 3, 100, 1, 0, 800, 0), (16, 2, 1, 5, 1, 100, 256, 0, 900, 1);"
+        "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (901, 2, 402);"
+        "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkQuadrelId, jobId)"
+        " VALUES (901, 72, 2, 5, 2, 14);");
+    // disabled/manualRetentionEndTime/agedTime of one row.
+    const auto row = [this](int jobId, int quadrelId, int copyId, int dataType = 1) {
+        return catalog.text("SELECT disabled || '/' || manualRetentionEndTime || '/' || agedTime FROM JMJobDataStats"
+                            " WHERE jobId = " + std::to_string(jobId) + " AND quadrelId = " +
+                            std::to_string(quadrelId) + " AND archGrpCopyId = " + std::to_string(copyId) +
+                            " AND dataType = " + std::to_string(dataType));
+    };
+    EXPECT_EQ(pin({11}, {2}, 5, 1, 7000), 0);
+    EXPECT_EQ(row(11, 2, 5), "3/7000/0");
+    EXPECT_EQ(pin({11}, {2}, 5, 0), 0);
+    EXPECT_EQ(row(11, 2, 5), "1/0/0");
+    EXPECT_EQ(row(11, 3, 5), "2/6000/0");
+    EXPECT_EQ(row(11, 2, 6), "2/6000/0");
+
+    std::string failed;
+    EXPECT_EQ(unageOnCopy({unageInfo(12, 2, 5), unageInfo(16, 2, 5)}, failed), 0);
+    EXPECT_EQ(failed, "16");
+    EXPECT_EQ(row(12, 2, 5), "0/0/0");
+    EXPECT_EQ(row(12, 3, 5), "256/0/900");
+    EXPECT_EQ(row(12, 2, 6), "256/0/900");
+    EXPECT_EQ(row(12, 2, 5, 3), "1/0/800");
+
+    EXPECT_EQ(unageOnMedia({40}, failed), 0);
+    EXPECT_EQ(failed, "") << "job 14's chunk is on medium 42";
+}
+
 // A refusal of the unage procedure undoes what it did and leaves no list:
 // -5 is 362, any other status 2.
 TEST_F(PinAndUnageTest, UnageRefusalsRollBack) {

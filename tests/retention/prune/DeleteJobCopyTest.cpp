@@ -105,6 +105,44 @@ TEST_F(DeleteJobCopy, JobInLastFullCycleDescribesTheJob) {
     EXPECT_FALSE(beforeLastDiff);
 }
 
+// The last cycle and its later differential are the subclient's own: each
+// case adds one backup row to the fixture and asks about job 6 (the last
+// cycle's last incremental), job 4 (before its differential 5) or subclient
+// 7's job 30 of deployment 3, whose id subclient 8's job of deployment 2 has.
+TEST_F(DeleteJobCopy, TheLastCycleAndItsDifferentialAreTheSubclientsOwn) {
+    const std::string other = "INSERT INTO JMBkpStats (jobId, quadrelId, appId, appType, bkpLevel, fullCycleNum,"
+                              " servStartDate, status) VALUES ";
+    const struct {
+        const char* name;
+        std::string arrange;
+        int job, result;
+        bool beforeLastDiff;
+        int quadrelId = 2;
+    } cases[] = {
+        {"subclient 8 has a later cycle", other + "(20, 2, 8, 13, 1, 3, 700, 1)", 6, 1, false},
+        {"subclient 8 has a later differential", other + "(20, 2, 8, 13, 4, 2, 700, 1)", 6, 1, false},
+        {"job 6 of deployment 3 is subclient 8's, of a later cycle", other + "(6, 3, 8, 13, 1, 3, 700, 1)", 6, 1,
+         false},
+        {"a differential of the older cycle stamped later", other + "(20, 2, 7, 13, 4, 1, 700, 1)", 6, 1, false},
+        {"the differential ended with status 3", "UPDATE JMBkpStats SET status = 3 WHERE jobId = 5", 4, 1, true},
+        {"the differential ended with status 14", "UPDATE JMBkpStats SET status = 14 WHERE jobId = 5", 4, 1, true},
+        {"job 30 of another deployment", other + "(30, 3, 7, 13, 2, 2, 650, 1), (30, 2, 8, 13, 1, 5, 650, 1)", 30, 1,
+         false, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql(c.arrange);
+        int appId = -1, backupSetId = -1, appTypeId = -1, backupLevel = -1;
+        bool beforeLastDiff = !c.beforeLastDiff;
+        EXPECT_EQ(manager.isJobInLastFullCycle(c.job, c.quadrelId, appId, backupSetId, appTypeId, backupLevel,
+                                               beforeLastDiff),
+                  c.result);
+        EXPECT_EQ(appId, 7);
+        EXPECT_EQ(beforeLastDiff, c.beforeLastDiff);
+        sql("DELETE FROM JMBkpStats WHERE jobId > 6 OR quadrelId = 3; UPDATE JMBkpStats SET status = 1");
+    }
+}
+
 TEST_F(DeleteJobCopy, FailuresRollTheOwnTransactionBack) {
     struct Case {
         const char* name;

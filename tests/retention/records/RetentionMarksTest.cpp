@@ -133,6 +133,92 @@ TEST_F(RetentionMarks, EachApplicationTypeCountsItsOwnKindOfFull) {
     }
 }
 
+// With the last full of a week kept, the previous full that ended in an
+// earlier week takes the mark: job 4 (ended 10 June), unless a job 6 that ended
+// on 11 June counts as the subclient's full on the copy too. Each case's job 6
+// differs from such a full in one thing; a disaster-recovery backup (type
+// 1000) counts whatever the subclient, but only among the copy's two newest.
+TEST_F(RetentionMarks, ThePreviousFullIsTheNewestOtherFullThatCounts) {
+    struct Other {
+        bool admin = false;  // a disaster-recovery backup's row
+        int jobId = 6;
+        int backupQuadrel = 2;
+        int dataQuadrel = 2;
+        int level = 1;
+        int appId = kApp;
+        int copyId = kCopy;
+        int dataType = 1;
+        int status = 100;
+        int disabled = 0;
+    };
+    const struct Case {
+        const char* name;
+        int appType;
+        int previousLevel;
+        Other other;
+        int taken;  // the job that gets the mark; 0: none
+    } cases[] = {
+        {"a full", 33, 1, {}, 6},
+        {"on another copy", 33, 1, {.copyId = 8}, 4},
+        {"of another subclient", 33, 1, {.appId = 31}, 4},
+        {"backed up in another deployment", 33, 1, {.backupQuadrel = 3}, 4},
+        {"a differential", 33, 1, {.level = 4}, 4},
+        {"a log full", 33, 1, {.level = 1024}, 4},
+        {"after a full of level 64", 33, 64, {.level = 4}, 4},
+        {"after a full of level 128", 33, 128, {.level = 4}, 4},
+        {"data of another type", 33, 1, {.dataType = 2}, 4},
+        {"of status 1000", 33, 1, {.status = 1000}, 4},
+        {"aged", 33, 1, {.disabled = 256}, 4},
+        {"with another mark", 33, 1, {.disabled = 1}, 6},
+        {"a disaster-recovery backup", 33, 1, {.admin = true}, 4},
+        {"oracle-like: a log full", 22, 1024, {.level = 32768}, 6},
+        {"oracle-like: after a log full of level 32768", 22, 32768, {.level = 4}, 4},
+        {"oracle-like: a full", 22, 1024, {.level = 1}, 4},
+        {"oracle-like: a differential", 22, 1024, {.level = 4}, 4},
+        {"recovery: one", 1000, 1, {.admin = true, .appId = 31}, 6},
+        {"recovery: its data on another copy", 1000, 1, {.admin = true, .copyId = 8}, 4},
+        {"recovery: backed up in another deployment", 1000, 1, {.admin = true, .backupQuadrel = 3}, 4},
+        {"recovery: of level 2", 1000, 1, {.admin = true, .level = 2}, 4},
+        {"recovery: data of another type", 1000, 1, {.admin = true, .dataType = 2}, 4},
+        {"recovery: of status 1000", 1000, 1, {.admin = true, .status = 1000}, 4},
+        {"recovery: aged", 1000, 1, {.admin = true, .disabled = 256}, 4},
+        {"recovery: with another mark", 1000, 1, {.admin = true, .disabled = 1}, 6},
+        {"recovery: a subclient's full", 1000, 1, {}, 4},
+        {"recovery: the new job's of another deployment", 1000, 1,
+         {.admin = true, .jobId = kNewJob, .backupQuadrel = 3, .dataQuadrel = 3}, 0},
+    };
+    for (const Case& c : cases) {
+        exec("DELETE FROM APP_CustomCalendar; DELETE FROM archGroupCopy; DELETE FROM archAgingRule; "
+             "DELETE FROM archAgingRuleExtended; DELETE FROM JMBkpStats; DELETE FROM JMAdminJobStatsTable; "
+             "DELETE FROM JMJobDataStats");
+        addCopy(false, kWeekly);
+        const int newLevel = c.appType == 22 ? 1024 : 1;
+        addBackup(kNewJob, c.appType, newLevel, 17, 0);
+        addBackup(kPreviousJob, c.appType, c.previousLevel, 10, 0);
+        const Other& o = c.other;
+        const std::string job = std::to_string(o.jobId), end = std::to_string(localTime(2026, 6, 11, 10));
+        if (o.admin)
+            exec("INSERT INTO JMAdminJobStatsTable (jobId, quadrelId, ER_BkpLevel, servEnd) VALUES (" + job + ", " +
+                 std::to_string(o.backupQuadrel) + ", " + std::to_string(o.level) + ", " + end + ")");
+        else
+            exec("INSERT INTO JMBkpStats (jobId, quadrelId, appId, appType, bkpLevel, servEndDate) VALUES (" + job +
+                 ", " + std::to_string(o.backupQuadrel) + ", " + std::to_string(o.appId) + ", " +
+                 std::to_string(c.appType) + ", " + std::to_string(o.level) + ", " + end + ")");
+        exec("INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpCopyId, dataType, status, appId, retentionFlags, "
+             "disabled) VALUES (" + job + ", " + std::to_string(o.dataQuadrel) + ", " + std::to_string(o.copyId) +
+             ", " + std::to_string(o.dataType) + ", " + std::to_string(o.status) + ", " + std::to_string(o.appId) +
+             ", 0, " + std::to_string(o.disabled) + ")");
+        int flags = -1;
+        EXPECT_EQ(manager.getRetentionFlagsForJob(kNewJob, 2, newLevel, kApp, c.appType, kCopy, flags, nullptr), 0)
+            << c.name;
+        EXPECT_EQ(flags, kWeekly) << c.name;
+        EXPECT_EQ(flagsOf(kPreviousJob), c.taken == kPreviousJob ? kWeekly : 0) << c.name;
+        if (o.jobId != kNewJob && o.copyId == kCopy) {
+            EXPECT_EQ(flagsOf(o.jobId), c.taken == o.jobId ? kWeekly : 0) << c.name;
+        }
+    }
+}
+
 TEST_F(RetentionMarks, EveryCopyThatHoldsTheNewFullGetsItsMarks) {
     addCopy(true, kWeekly);
     addBackup(kNewJob, 33, 1, 17, 0);

@@ -102,6 +102,15 @@ TEST_F(JobLists, AJobsArchiveFilesOfTheAskedTypesInTheProceduresOrder) {
     EXPECT_EQ(first.backupLevel, 1u);
     EXPECT_EQ(first.versionMark, 1);
     EXPECT_EQ(first.chunkCloseTime, 1300u);  // the latest write of its chunks
+    net.clearReplies();
+    std::vector<uint64_t> closeTimes;
+    for (const JobEntry& e : forJob(7, {}).entries) closeTimes.push_back(e.chunkCloseTime);
+    EXPECT_EQ(closeTimes, (std::vector<uint64_t>{1300, 0, 0})) << "each file's own chunks, 0 without any";
+
+    // One byte on a copy is a file with bytes.
+    sql("UPDATE archFileCopy SET physicalSize = 1 WHERE archFileId = 3 AND quadrelId = 2");
+    net.clearReplies();
+    EXPECT_EQ(archFileIds(forJob(7, {}, 1).entries), (std::vector<uint64_t>{1, 2, 3}));
 }
 
 TEST_F(JobLists, AJobListOfTheAskedTypesOptionallyOnlyWithDataOnACopy) {

@@ -1,3 +1,4 @@
+#include <array>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -72,10 +73,119 @@ TEST_F(ArchInfoTest, IndexMediaAgentIsFoundThroughTheArchiveFilesOfTheJob) {
     }
 }
 
+// Which index file answers: each case adds archive files that the job's own
+// file, or the last one of its cycle, must or must not be. Each added file of
+// deployment d has a copy on copy 101 of that deployment and a chunk there on
+// volume 300 (media agent 910). Job 7003's cycle ends before the full 720.
+TEST_F(ArchInfoTest, TheIndexFileIsTheJobsOwnOrItsCyclesLastRegularOne) {
+    const auto file = [](int id, int appId, int quadrelId, int fileType, int level, int cTime, int jobId,
+                         int isValid = 1) {
+        const std::string f = std::to_string(id), q = std::to_string(quadrelId), chunk = std::to_string(id * 10);
+        return "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel,"
+               " isValid) VALUES (" + f + ", 'f" + f + "', " + q + ", 10, " + std::to_string(appId) + ", " +
+               std::to_string(fileType) + ", " + std::to_string(cTime) + ", " + std::to_string(jobId) + ", " +
+               std::to_string(level) + ", " + std::to_string(isValid) + ");"
+               "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (" + f + ", " + q +
+               ", 101, 1);"
+               "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (" + chunk + ", " + q + ", 300);"
+               "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber,"
+               " chunkQuadrelId) VALUES (" + chunk + ", " + f + ", " + q + ", 101, 1, " + q + ");";
+    };
+    // Subclient 501's index file of job id + 6300 (created at 2500), its copies
+    // {deployment, copy, valid} and chunks {id, deployment, copy, number, chunk
+    // deployment, volume}; copy 105 of policy 30 is a transitive copy 1.
+    const auto pickFile = [](int id, std::vector<std::array<int, 3>> copies,
+                             std::vector<std::array<int, 6>> chunks) {
+        const std::string f = std::to_string(id);
+        std::string text = "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId,"
+                           " backupLevel, isValid) VALUES (" + f + ", 'f" + f + "', 2, 10, 501, 2, 2500, " +
+                           std::to_string(id + 6300) + ", 1, 1);";
+        for (const auto& c : copies)
+            text += "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (" + f + ", " +
+                    std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ");";
+        for (const auto& k : chunks)
+            text += "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (" + std::to_string(k[0]) + ", " +
+                    std::to_string(k[4]) + ", " + std::to_string(k[5]) + ");"
+                    "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber,"
+                    " chunkQuadrelId) VALUES (" + std::to_string(k[0]) + ", " + f + ", " + std::to_string(k[1]) +
+                    ", " + std::to_string(k[2]) + ", " + std::to_string(k[3]) + ", " + std::to_string(k[4]) + ");";
+        return text;
+    };
+    sql("INSERT INTO archGroupCopy (id, archGroupId, copy, name, isActive, type) VALUES (105, 30, 1, 'Transit', 1, 5)");
+    struct Case {
+        const char* what;
+        std::string arrange;
+        uint64_t job;
+        bool lastOfCycle, forBCD;
+        int indexTime, mediaAgentId;
+    };
+    const Case cases[] = {
+        {"a newer index file of the job in deployment 3", file(730, 500, 3, 2, 2, 2050, 7000), 7000, false, false,
+         2000, 910},
+        {"a newer data file of the job", file(731, 500, 2, 1, 2, 2050, 7000), 7000, false, false, 2000, 910},
+        {"a newer block-level index file of the job", file(732, 500, 2, 6, 2, 2050, 7000), 7000, false, false, 2000,
+         910},
+        {"a newer index file of the job that is not valid", file(733, 500, 2, 2, 2, 2050, 7000, 0), 7000, false,
+         false, 2000, 910},
+        {"an older index file of the job", file(734, 500, 2, 2, 2, 1900, 7000), 7000, false, false, 2000, 910},
+        {"another subclient's file in the cycle", file(705, 501, 2, 2, 2, 2400, 7005), 7003, true, false, 2300, 911},
+        {"a file of deployment 3 in the cycle", file(706, 500, 3, 2, 2, 2400, 7006), 7003, true, false, 2300, 911},
+        {"a file written before the job's", file(707, 500, 2, 2, 2, 2250, 7007), 7003, true, false, 2300, 911},
+        {"a file written with the job's", file(708, 500, 2, 2, 2, 2300, 7008), 7003, true, false, 2300, 910},
+        {"a file of the cycle that is not valid", file(709, 500, 2, 2, 2, 2400, 7009, 0), 7003, true, false, 2300,
+         911},
+        {"no next full: the cycle's newest file", "UPDATE archFile SET isValid = 0 WHERE id = 720;" +
+             file(711, 500, 2, 2, 2, 2400, 7011), 7003, true, false, 2400, 910},
+        {"block-level: regular and block-level files after it",
+         file(715, 500, 2, 2, 2, 3050, 7015) + file(716, 500, 2, 6, 2, 3060, 7016), 7010, true, true, 3000, 912},
+        {"a file on its second copy only",
+         "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel,"
+         " isValid) VALUES (760, 'f760', 2, 10, 501, 2, 2500, 7060, 1, 1);"
+         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (760, 2, 102, 1);"
+         "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (7600, 2, 300);"
+         "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId)"
+         " VALUES (7600, 760, 2, 102, 1, 2)",
+         7060, false, false, 2500, 910},
+        {"a file on its second copy, the same id of deployment 3 on its first",
+         pickFile(761, {{2, 102, 1}, {3, 101, 1}}, {{7610, 2, 102, 1, 2, 300}}), 7061, false, false, 2500, 910},
+        {"a file on its second copy, on its first not validly",
+         pickFile(762, {{2, 101, 0}, {2, 102, 1}}, {{7620, 2, 102, 1, 2, 300}, {7621, 2, 101, 1, 2, 301}}), 7062,
+         false, false, 2500, 910},
+        {"a file on its second copy and on a transitive copy 1",
+         pickFile(763, {{2, 105, 1}, {2, 102, 1}}, {{7630, 2, 102, 1, 2, 300}, {7629, 2, 105, 1, 2, 301}}), 7063,
+         false, false, 2500, 910},
+        {"a file on copies 1 and 2, the lower chunk id on copy 2",
+         pickFile(764, {{2, 101, 1}, {2, 102, 1}}, {{7650, 2, 101, 1, 2, 300}, {7640, 2, 102, 1, 2, 301}}), 7064,
+         false, false, 2500, 910},
+        {"a chunk of the same file id of deployment 3",
+         pickFile(765, {{2, 101, 1}}, {{7660, 2, 101, 1, 2, 300}, {7655, 3, 101, 1, 3, 301}}), 7065, false, false,
+         2500, 910},
+        {"chunks 1 and 2, and a later chunk 1",
+         pickFile(766, {{2, 101, 1}}, {{7680, 2, 101, 1, 2, 300}, {7670, 2, 101, 2, 2, 301},
+                                       {7690, 2, 101, 1, 2, 301}}),
+         7066, false, false, 2500, 910},
+        {"a chunk of deployment 3 whose id deployment 2 has too",
+         pickFile(767, {{2, 101, 1}}, {{7700, 2, 101, 1, 3, 300}}) +
+             "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (7700, 2, 301);",
+         7067, false, false, 2500, 910},
+    };
+    for (const Case& c : cases) {
+        sql(c.arrange);
+        GetArchInfoByJobRet_t ret;
+        EXPECT_EQ(info(c.job, c.lastOfCycle, c.forBCD, ret), 0) << c.what;
+        EXPECT_EQ(ret.indexTime, c.indexTime) << c.what;
+        EXPECT_EQ(ret.mediaAgentId, c.mediaAgentId) << c.what;
+        sql("DELETE FROM archFile WHERE id >= 704 AND id NOT IN (710, 720); UPDATE archFile SET isValid = 1;"
+            "DELETE FROM archFileCopy WHERE archFileId >= 704; DELETE FROM archChunkMapping WHERE archFileId >= 704;"
+            "DELETE FROM archChunk WHERE id NOT IN (7100, 7101, 7102, 7103)");
+    }
+}
+
 TEST_F(ArchInfoTest, JobsWithoutIndexDataAndFailures) {
     GetArchInfoByJobRet_t ret;
     EXPECT_EQ(info(7020, false, false, ret), 1);
     EXPECT_EQ(info(9999, false, true, ret), 1);
+    EXPECT_EQ(ret.appId, 0) << "a block-level row without a file names no subclient";
     EXPECT_TRUE(
         capture.contains("ArchIndexInfoByJob returns no data for jobID [9999] quadrelId [2] bLastOfCycle [0] "
                          "bForBCDIndex [0]"));

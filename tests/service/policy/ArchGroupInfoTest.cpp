@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <vector>
 
 #include "service/policy/PolicyLookupRecords.h"
@@ -54,6 +55,42 @@ TEST_F(ArchGroupInfoTest, DescribesAPolicyWithItsMediaAgentAndCopies) {
     EXPECT_EQ(ret.allCopies, (std::vector<uint64_t>{101, 102, 103}));
     EXPECT_EQ(ret.activeCopies, (std::vector<uint64_t>{101, 103}));
     EXPECT_TRUE(ret.mediaPassword.empty());
+}
+
+// Each policy's drive pool type, counts and time zone come from its own rows.
+// Copy 101 of policy 10 has a data path 0 that is not its default and a later
+// default path 7, both of media agent 901 (which would need its property) and
+// drive pool 51 (type 2); its copy 104 has only dedup flag bit 1. Policy 20's
+// default path is on drive pool 1, policy 30's on a pool the catalogue lacks;
+// policy 40 has no data path. Time zone 'UTC' is known as 17 and 18; only
+// subclient 500 logs to policy 30.
+TEST_F(ArchGroupInfoTest, EachPolicysPoolCountsAndTimeZoneComeFromItsOwnRows) {
+    sql("INSERT INTO MMDrivePool (DrivePoolId, DrivePoolName, DrivePoolType, MasterPoolId) VALUES (1, 'dp1', 3, 60);"
+        "UPDATE MMDrivePool SET DrivePoolType = 2 WHERE DrivePoolId = 51;"
+        "INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, HostClientId, Flag) VALUES (0, 101, 51, 901, 0),"
+        " (7, 101, 51, 901, 1);"
+        "UPDATE MMDataPath SET DrivePoolId = 1 WHERE DataPathId = 4;"
+        "UPDATE MMDataPath SET DrivePoolId = 59 WHERE DataPathId = 5;"
+        "UPDATE archGroupCopy SET dedupeFlags = 1 WHERE id = 104;"
+        "INSERT INTO SchedTimeZone (TimeZoneID, TimeZoneStdName) VALUES (18, 'UTC');");
+    const struct {
+        uint64_t id;
+        std::vector<int64_t> expected;  // drive pool type, applications, dedup copies, time zone, media agent's OS
+    } cases[] = {
+        {10, {10001, 1, 1, 17, 31}},
+        {20, {3, 0, 1, 0, 31}},
+        {30, {0, 1, 1, 0, 31}},
+        {40, {0, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        GetAgroupInfoArgs_t a = args(c.id);
+        GetAgroupInfoRet_t ret;
+        ASSERT_EQ(hx.getArchGroupInfo(&a, &ret), 0) << c.id;
+        EXPECT_EQ(std::vector<int64_t>({ret.drivePoolType, ret.numApplications, ret.numDeDupCopies, ret.timeZoneId,
+                                        ret.osId}),
+                  c.expected)
+            << c.id;
+    }
 }
 
 // An id too wide for its column names no policy, never policy 10.

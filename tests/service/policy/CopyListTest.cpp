@@ -89,6 +89,34 @@ TEST_F(CopyListTest, OneSecondaryCopyFindsThePrimaryMediaAgentFirst) {
     EXPECT_EQ(ret.list[0].linkedCopyId, 0);  // the linked copy is not among the rows
 }
 
+// The pair is looked for in both directions, the first stored taken: pair 5
+// has the primary media agent as source; once pair 4 is gone it is the pair.
+TEST_F(CopyListTest, APairIsFoundInEitherDirectionTheFirstStoredFirst) {
+    sql("INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId, destInterface, isActive) VALUES"
+        " (5, 900, 'p-if', 901, 'c-if', 1)");
+    for (const char* expected : {"ma1-if>ma2-if", "p-if>c-if"}) {
+        GetAgroupCopyListArgsHX_t a = args(102, 1);
+        GetAgroupCopyListRetHX_t ret;
+        ASSERT_EQ(hx.getArchGroupCopyList(&a, &ret), 0);
+        ASSERT_EQ(ret.list.size(), 1u);
+        EXPECT_EQ(ret.list[0].primaryInterface + ">" + ret.list[0].copyInterface, expected);
+        sql("DELETE FROM archPipeline WHERE id = 4");
+    }
+}
+
+// Copy id 1 is a copy like any other, in the whole list and by its id.
+TEST_F(CopyListTest, CopyId1IsListedLikeAnyOther) {
+    sql("INSERT INTO archGroupCopy (id, archGroupId, copy, name, isActive) VALUES (1, 10, 6, 'One', 1);"
+        "INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, HostClientId, Flag) VALUES (7, 1, 50, 900, 1)");
+    for (uint64_t copyId : {0, 1}) {
+        GetAgroupCopyListArgsHX_t a = args(copyId, 0);
+        GetAgroupCopyListRetHX_t ret;
+        ASSERT_EQ(hx.getArchGroupCopyList(&a, &ret), 0);
+        ASSERT_FALSE(ret.list.empty()) << copyId;
+        EXPECT_EQ(ret.list.front().copy.id, 1) << copyId;
+    }
+}
+
 TEST_F(CopyListTest, HiddenCopiesAreListedOnlyByTheirId) {
     sql("UPDATE archGroupCopy SET type = 5 WHERE archGroupId = 10");
     GetAgroupCopyListArgsHX_t all = args(0, 0);

@@ -1,3 +1,6 @@
+#include <cstdint>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "service/policy/PolicyLookupRecords.h"
@@ -89,6 +92,59 @@ TEST_F(PolicyListsTest, SummaryCountsAndMarksKeepToTheirRows) {
     ASSERT_NE(old, nullptr);
     EXPECT_EQ(old->isNRSInstalled, 1);
     EXPECT_EQ(old->isAuxcopyEncEnabled, 1);
+}
+
+// The summary fields that a policy's own rows decide, in one line.
+std::string summary(const ArchGroupListEl_t& e) {
+    std::string text = "copies " + std::to_string(e.copyNum) + "/" + std::to_string(e.numDeDupCopies) + "/" +
+                       std::to_string(e.numSiloedCopies) + "/" + std::to_string(e.numNonGDSPDedupeCopies) + " pool " +
+                       std::to_string(e.drivePoolId) + "/" + std::to_string(e.drivePoolType) + " os " +
+                       std::to_string(e.osId) + " marks ";
+    for (int64_t mark : {e.isNRSInstalled, e.isMultiplexingEnabled, e.isSnapToMediaEnabled, e.isAuxcopyEncEnabled,
+                         e.isCenteraPartOfDefCopy, e.isCIEnabled, e.isIBMiVTL})
+        text += std::to_string(mark);
+    text += " incr '" + e.incrSPName + "' for";
+    for (uint64_t id : e.incrSPFor) text += " " + std::to_string(id);
+    return text + " log '" + e.logSPName + "' for " + std::to_string(e.fullSPCountIsLogSPFor);
+}
+
+// Every policy's summary in policy id order, each count and mark from its own
+// rows. Policy 1 is its own incremental policy and policy 2's; policy 1 logs
+// to policy 30, policy 2 to policy 1, and policy 2 has no default copy. Copy
+// 104 has only dedup flag bit 1; copy 202 is a siloed dedup copy with bit 1
+// too. Policy 1's media agent 901 is of release 14, its property says no NDMP
+// remote server (media agent 900's says one), and its drive pool 51 is of
+// type 2; its copy 112 encrypts.
+TEST_F(PolicyListsTest, EveryPolicysSummaryComesFromItsOwnRows) {
+    sql("INSERT INTO archGroup (id, name, defaultCopy, incrSP, logSP) VALUES (1, 'F1', 111, 1, 30),"
+        " (2, 'F2', 0, 1, 1);"
+        "INSERT INTO archGroupCopy (id, archGroupId, copy, name, dedupeFlags, maxMultiplex, isActive, isSnapCopy,"
+        " encType) VALUES (104, 10, 4, 'BitOne', 1, 1, 1, 0, 0), (202, 20, 2, 'Siloed', 2359297, 1, 1, 0, 0),"
+        " (111, 1, 1, 'F1Primary', 0, 1, 1, 0, 0), (112, 1, 2, 'F1Enc', 0, 1, 1, 0, 1);"
+        "INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, HostClientId, Flag) VALUES (9, 111, 51, 901, 1);"
+        "UPDATE APP_Client SET releaseId = 14 WHERE id = 901;"
+        "UPDATE MMDrivePool SET DrivePoolType = 2 WHERE DrivePoolId = 51;"
+        "INSERT INTO APP_ClientProp (componentNameId, attrName, attrVal, modified) VALUES"
+        " (900, 'NDMPRemoteServerInstalled', '1', 0), (901, 'NDMPRemoteServerInstalled', '0', 0)");
+    const struct {
+        int64_t id;
+        const char* summary;
+    } expected[] = {
+        {1, "copies 2/0/0/0 pool 51/2 os 32 marks 0001000 incr 'F1' for 2 log 'SP-Dependent' for 1"},
+        {2, "copies 0/0/0/0 pool 0/0 os 0 marks 0000000 incr 'F1' for log 'F1' for 0"},
+        {10, "copies 4/1/0/1 pool 50/10001 os 31 marks 1110000 incr '' for log '' for 0"},
+        {20, "copies 2/2/1/2 pool 50/10001 os 31 marks 1000000 incr '' for log '' for 0"},
+        {30, "copies 1/1/0/0 pool 50/10001 os 31 marks 1000000 incr '' for log '' for 1"},
+    };
+    GetAgroupListByQuadrelRetHX_t ret;
+    ASSERT_EQ(hx.getArchGroupList(nullptr, &ret), 0);
+    ASSERT_EQ(ret.list.size(), std::size(expected));
+    auto entry = ret.list.begin();
+    for (const auto& e : expected) {
+        EXPECT_EQ(entry->archGroupId, e.id);
+        EXPECT_EQ(summary(*entry), e.summary) << e.id;
+        ++entry;
+    }
 }
 
 TEST_F(PolicyListsTest, EmptyListAndFailure) {

@@ -361,4 +361,72 @@ TEST_F(SapListings, TheWorkerNarrowsByClientInstanceFileAndTime) {
     }
 }
 
+// Every bound of the worker's search holds only above 0, and a bound of 1 is a
+// bound: file 6 was stamped before 1970 (-1), and subclient 601 is client
+// 901's, of instance 5. Each file comes from its lowest valid copy of its own
+// deployment: file 11 has an invalid copy on copy 1 besides its copy 2; file
+// 12 is on copy 2 only, though the file 12 of deployment 3 (created at 3700)
+// is on copy 1.
+TEST_F(SapListings, TheWorkerTakesEachBoundAboveZeroAndEachFilesOwnLowestValidCopy) {
+    sql("INSERT INTO archGroupCopy (id, archGroupId, copy, name) VALUES (102, 10, 2, 'Second');"
+        "INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet) VALUES (601, 901, 61, 5, 4);"
+        "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, flags, isValid) VALUES"
+        " (6, 'SAPDB.BKP', 2, 10, 600, 1, -1, 69, 0, 1), (11, 'SAPDB.BKP', 2, 10, 600, 1, 3500, 78, 0, 1),"
+        " (12, 'SAPDB.BKP', 2, 10, 600, 1, 3600, 79, 0, 1), (12, 'SAPDB.BKP', 3, 10, 600, 1, 3700, 79, 0, 1);"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, flags, streamNum) VALUES"
+        " (6, 2, 101, 1, 0, 1), (11, 2, 101, 0, 0, 1), (11, 2, 102, 1, 0, 1), (12, 2, 102, 1, 0, 1),"
+        " (12, 3, 101, 1, 0, 1);"
+        "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId)"
+        " VALUES (506, 6, 2, 101, 1, 2), (511, 11, 2, 102, 1, 2), (512, 12, 2, 102, 1, 2), (520, 2, 3, 101, 1, 3),"
+        " (521, 12, 3, 101, 1, 3);"
+        "INSERT INTO archChunk (id, quadrelId, volumeId, fileMarkerNo) VALUES (506, 2, 70, 12), (511, 2, 70, 13),"
+        " (512, 2, 70, 14), (520, 3, 70, 15), (521, 3, 70, 16);");
+    const char* const all = "6@101 1@101 2@101 3@101 11@102 12@102 ";
+    struct Case {
+        const char* name;
+        uint64_t quadrelId, jobId, clientId, instance, afileId, fromTime, toTime, copyPrecedence;
+        const char* files;
+    } cases[] = {
+        {"no bound", 2, 0, 0, 0, 0, 0, 0, 0, all},
+        {"any deployment", 0, 0, 0, 0, 0, 0, 0, 0, "6@101 1@101 2@101 2@101 3@101 11@102 12@102 12@101 "},
+        {"deployment 1", 1, 0, 0, 0, 0, 0, 0, 0, ""},
+        {"job 1", 2, 1, 0, 0, 0, 0, 0, 0, ""},
+        {"job 71", 2, 71, 0, 0, 0, 0, 0, 0, "2@101 "},
+        {"client 1", 2, 0, 1, 0, 0, 0, 0, 0, ""},
+        {"client 901", 2, 0, 901, 0, 0, 0, 0, 0, ""},
+        {"instance 1", 2, 0, 0, 1, 0, 0, 0, 0, ""},
+        {"instance 5", 2, 0, 0, 5, 0, 0, 0, 0, ""},
+        {"archive file 1", 2, 0, 0, 0, 1, 0, 0, 0, "1@101 "},
+        {"from 1", 2, 0, 0, 0, 0, 1, 0, 0, "1@101 2@101 3@101 11@102 12@102 "},
+        {"until 1", 2, 0, 0, 0, 0, 0, 1, 0, "6@101 "},
+        {"copy 1", 2, 0, 0, 0, 0, 0, 0, 1, "6@101 1@101 2@101 3@101 "},
+        {"copy 2", 2, 0, 0, 0, 0, 0, 0, 2, "11@102 12@102 "},
+    };
+    for (const Case& c : cases) {
+        AfileQueryForSAP110Msg_t q = query("SAPDB.BKP", c.jobId);
+        q.quadrelId = c.quadrelId;
+        q.clientId = c.clientId;
+        q.instance = c.instance;
+        q.afileId = c.afileId;
+        ZKA_GetAfileListForSAP110V2Req_t req;
+        req.count = 1;
+        req.entries = &q;
+        req.fromTime = c.fromTime;
+        req.toTime = c.toTime;
+        req.copyPrecedence = c.copyPrecedence;
+        req.flags = 0x1000;
+        ZKA_GetAfileListForSAP110V2Resp_t resp;
+        EXPECT_EQ(hx.getArchFileListForSAP(&req, resp), 0) << c.name;
+        EXPECT_EQ(resp.status, *c.files ? 0u : 1u) << c.name;
+        std::string files;
+        for (uint32_t i = 0; i < resp.count; ++i) {
+            files += std::to_string(resp.entries[i].afile.archFileId) + "@" +
+                     std::to_string(resp.entries[i].afile.archCopyId) + " ";
+            std::free(resp.entries[i].barcode);
+        }
+        std::free(resp.entries);
+        EXPECT_EQ(files, c.files) << c.name;
+    }
+}
+
 }  // namespace

@@ -71,6 +71,48 @@ TEST_F(CycleLists, ListTheCycleEarliestFirstWithTheJobsFacts) {
     }
 }
 
+// The cycle keeps to the subclient's own fulls and jobs: subclient 501's full
+// of deployment 2 (job 7, started at 250) neither ends nor starts one, also
+// when subclient 500 has no full before the job (job 1 an incremental). On a
+// copy, a job counts by its own deployment's archive files: job 6's file on
+// copy 104 is deployment 3's. Each row of the last cycle carries flag 2.
+TEST_F(CycleLists, TheCycleKeepsToTheSubclientsOwnFullsJobsAndFiles) {
+    sql("INSERT INTO JMBkpStats (jobId, quadrelId, appId, appType, bkpLevel, servStartDate) VALUES"
+        " (7, 2, 501, 13, 1, 250)");
+    archiveFile(40, 4, 1);
+    archiveFile(60, 6, 1, 3);
+    sql("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId) VALUES (40, 2, 104), (60, 3, 104)");
+    struct Case {
+        const char* name;
+        int jobId;
+        uint64_t copyId;
+        std::vector<int64_t> jobs;
+        std::vector<int64_t> flags;
+    };
+    const Case cases[] = {
+        {"a job after another subclient's full", 3, 0, {1, 2, 5, 3}, {0, 0, 0, 0}},
+        {"the last cycle", 6, 0, {4, 6}, {2, 2}},
+        {"the last cycle on copy 104", 4, 104, {4}, {2}},
+    };
+    for (const Read& read : kReads)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(read.name) + ": " + c.name);
+            GetFullCycleByJobRet_t cycle;
+            ASSERT_EQ(read.run(hx, c.jobId, c.copyId, cycle), 0);
+            EXPECT_EQ(jobIds(cycle), c.jobs);
+            std::vector<int64_t> flags;
+            for (const auto& el : cycle.jobs) flags.push_back(el.flags);
+            EXPECT_EQ(flags, c.flags);
+        }
+    level(1, 2);
+    for (const Read& read : kReads) {
+        SCOPED_TRACE(std::string(read.name) + ": no full before the job");
+        GetFullCycleByJobRet_t cycle;
+        ASSERT_EQ(read.run(hx, 3, 0, cycle), 0);
+        EXPECT_EQ(jobIds(cycle), (std::vector<int64_t>{1, 2, 5, 3}));
+    }
+}
+
 TEST_F(CycleLists, OnlyTheRetainedJobsCarryTheirRetentionEnd) {
     // The latest hold of the job on the asked copy; none on another copy or copy 0.
     // On copy 104 only jobs 2 and 3 have their archive files (file 1 of deployment 3 is another file).

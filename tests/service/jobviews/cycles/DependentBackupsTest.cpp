@@ -97,6 +97,18 @@ TEST_F(DependentBackups, DependentsKeepToTheSubclientDeploymentAndCopy) {
     EXPECT_EQ(lastCycle.jobs.back().disabled, 0);
 }
 
+// Without a full before the job, the cycle starts at the subclient's own first
+// job: subclient 501's backup (job 7, started at 320) does not start it.
+TEST_F(DependentBackups, WithoutAFullTheCycleStartsAtTheSubclientsOwnFirstJob) {
+    appType(81);
+    level(1, 2);
+    sql("INSERT INTO JMBkpStats (jobId, quadrelId, appId, appType, bkpLevel, servStartDate) VALUES"
+        " (7, 2, 501, 81, 2, 320)");
+    GetFullCycleByJobRet_t cycle;
+    ASSERT_EQ(dependents(2, cycle), 0);
+    EXPECT_EQ(jobIds(cycle), (Jobs{2, 3}));
+}
+
 TEST_F(DependentBackups, KeptCycleTypesKeepItWhenTheJobEndsItWithItsFile) {
     struct File {
         int jobId, fileType, quadrelId;

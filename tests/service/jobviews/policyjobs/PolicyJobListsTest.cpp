@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -67,30 +68,70 @@ TEST_F(PolicyJobLists, APolicysJobsComeOneElementPerJobAndCopyWithTheirColumns) 
                                     el.retentionEndTime}),
               (std::vector<int64_t>{1000, 1100, 1, 1, 4096, 300, 8, 1200, 2, 9000}));
     EXPECT_TRUE(el.policyName.empty() && el.copyName.empty()) << "a policy's own list names no copy";
-    EXPECT_EQ(el.spareValue, 0);
+    EXPECT_EQ(std::vector<int64_t>({el.flagsCI, el.flagsFLA, el.snapToTapeStatus, el.snapDeferredCatalogStatus,
+                                    el.retainedBy, el.stubDataSize, el.indexBackupJob, el.encrypted, el.spareValue}),
+              std::vector<int64_t>(9, 0))
+        << "marks this catalogue does not keep";
 }
 
-// Inputs 3 to 6 of the view select by aged bit, level set and start time; the
-// document narrows the clients.
-TEST_F(PolicyJobLists, ThePolicyViewFiltersByAgeLevelTimeAndClient) {
+// Job 4 of deployment 2 names subclient 901, which the catalogue does not
+// hold: both views list it without a client, type, backup set or instance.
+TEST_F(PolicyJobLists, AJobOfAnUnknownSubclientComesWithoutItsClientAndNames) {
+    ASSERT_EQ(catalog.exec("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, status) VALUES (4, 2, 901, 1, 1);"
+                           "INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, dataType, appId,"
+                           " status) VALUES (4, 2, 1, 10, 1, 901, 100), (4, 2, 2, 21, 1, 901, 100)"),
+              0);
+    for (int64_t policy : {1, 9}) {
+        GetJobListByPolicyArgs_t args;
+        args.archGroupId = policy;
+        const GetJobListByPolicyRet_t ret = list(args);
+        ASSERT_FALSE(ret.jobs.empty()) << policy;
+        const BkpInfoListEl_t& el = ret.jobs.back();
+        ASSERT_EQ(el.jobKey.jobId, 4) << policy;
+        EXPECT_EQ(el.subClientId, 901) << policy;
+        EXPECT_EQ(std::vector<int64_t>({el.clientId, el.appTypeId, el.backupSetId, el.instanceId}),
+                  std::vector<int64_t>(4, 0))
+            << policy;
+        EXPECT_EQ(el.clientName + el.appTypeName + el.backupSetName + el.subClientName + el.instanceName +
+                      el.clientDisplayName,
+                  "")
+            << policy;
+    }
+}
+
+// Inputs 3 to 6 of both views select by aged bit, level set and start time;
+// the document narrows the clients of a policy's own list. Copy 10 is tied to
+// the global policy 9 too, which lists it beside job 3 of copy 21. Job 4 of
+// client 5 on copy 10 (level 4) has a mark other than the aged bit and a start
+// before 1970, which only a bound above 0 leaves out.
+TEST_F(PolicyJobLists, BothViewsFilterByAgeLevelAndTimeAndThePolicyViewByClient) {
+    ASSERT_EQ(catalog.exec("INSERT INTO archCopyToGlobalPolicy (copyId, globalPolicyId) VALUES (10, 9);"
+                           "INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, status, servStartDate) VALUES"
+                           " (4, 2, 500, 4, 1, -100);"
+                           "INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, dataType, appId,"
+                           " status, disabled) VALUES (4, 2, 1, 10, 1, 500, 100, 1)"),
+              0);
     const struct {
         const char* name;
         int64_t isAged, level, begin, end;
         std::vector<int32_t> clients;
-        const char* expected;
+        const char* policyJobs;
+        const char* globalJobs;  // null: the global list takes no client filter
     } cases[] = {
-        {"not aged", 0, 0, 0, 0, {}, "2:1 2:1 "},
-        {"aged only", 1, 0, 0, 0, {}, "2:2 "},
-        {"both", 2, 0, 0, 0, {}, "2:1 2:1 2:2 "},
-        {"full levels", 2, 1, 0, 0, {}, "2:1 2:1 "},
-        {"incremental levels", 2, 2, 0, 0, {}, "2:2 "},
-        {"started from 1500", 2, 0, 1500, 0, {}, "2:2 "},
-        {"started until 1500", 2, 0, 0, 1500, {}, "2:1 2:1 "},
-        {"started from 2000", 2, 0, 2000, 0, {}, "2:2 "},
-        {"started until 2000", 2, 0, 0, 2000, {}, "2:1 2:1 2:2 "},
-        {"client 7", 2, 0, 0, 0, {7}, "2:2 "},
-        {"clients 5 and 7", 2, 0, 0, 0, {5, 7}, "2:1 2:1 2:2 "},
-        {"a client without jobs", 2, 0, 0, 0, {8}, ""},
+        {"not aged", 0, 0, 0, 0, {}, "2:1 2:1 2:4 ", "2:1 2:3 2:4 "},
+        {"aged only", 1, 0, 0, 0, {}, "2:2 ", "2:2 "},
+        {"both", 2, 0, 0, 0, {}, "2:1 2:1 2:2 2:4 ", "2:1 2:2 2:3 2:4 "},
+        {"full levels", 2, 1, 0, 0, {}, "2:1 2:1 ", "2:1 2:3 "},
+        {"incremental levels", 2, 2, 0, 0, {}, "2:2 ", "2:2 "},
+        {"started from 1500", 2, 0, 1500, 0, {}, "2:2 ", "2:2 2:3 "},
+        {"started until 1500", 2, 0, 0, 1500, {}, "2:1 2:1 2:4 ", "2:1 2:4 "},
+        {"started from 2000", 2, 0, 2000, 0, {}, "2:2 ", "2:2 2:3 "},
+        {"started until 2000", 2, 0, 0, 2000, {}, "2:1 2:1 2:2 2:4 ", "2:1 2:2 2:4 "},
+        {"started from 1", 2, 0, 1, 0, {}, "2:1 2:1 2:2 ", "2:1 2:2 2:3 "},
+        {"started until 1", 2, 0, 0, 1, {}, "2:4 ", "2:4 "},
+        {"client 7", 2, 0, 0, 0, {7}, "2:2 ", nullptr},
+        {"clients 5 and 7", 2, 0, 0, 0, {5, 7}, "2:1 2:1 2:2 2:4 ", nullptr},
+        {"a client without jobs", 2, 0, 0, 0, {8}, "", nullptr},
     };
     for (const auto& c : cases) {
         GetJobListByPolicyArgs_t args;
@@ -100,37 +141,45 @@ TEST_F(PolicyJobLists, ThePolicyViewFiltersByAgeLevelTimeAndClient) {
         args.viewInput5 = c.begin;
         args.viewInput6 = c.end;
         args.clientIds = c.clients;
-        EXPECT_EQ(keys(list(args)), c.expected) << c.name;
+        EXPECT_EQ(keys(list(args)), c.policyJobs) << c.name;
+        if (!c.globalJobs) continue;
+        args.archGroupId = 9;
+        EXPECT_EQ(keys(list(args)), c.globalJobs) << c.name << " (global)";
     }
 }
 
 // Jobs 11 to 19 on copy 10 of policy 1 have levels 1, 64, 128, 1024, 16384,
 // 32768, 2, 256 and 4; job 11 of deployment 3 is an incremental, which does
-// not make job 11 of deployment 2 one.
+// not make job 11 of deployment 2 one. Copy 10 is tied to the global policy 9
+// too, which lists job 3 of copy 21 besides.
 TEST_F(PolicyJobLists, TheLevelSetsHoldEachOfTheirLevelsOfTheJobsOwnDeployment) {
-    ASSERT_EQ(catalog.exec("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, status, servStartDate) VALUES"
+    ASSERT_EQ(catalog.exec("INSERT INTO archCopyToGlobalPolicy (copyId, globalPolicyId) VALUES (10, 9);"
+                           "INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, status, servStartDate) VALUES"
                            " (11, 2, 500, 1, 1, 1011), (12, 2, 500, 64, 1, 1012), (13, 2, 500, 128, 1, 1013),"
                            " (14, 2, 500, 1024, 1, 1014), (15, 2, 500, 16384, 1, 1015), (16, 2, 500, 32768, 1, 1016),"
                            " (17, 2, 500, 2, 1, 1017), (18, 2, 500, 256, 1, 1018), (19, 2, 500, 4, 1, 1019),"
                            " (11, 3, 500, 2, 1, 1011);"
                            "INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, dataType, appId,"
-                           " status) SELECT jobId, 2, 1, 10, 1, 500, 100 FROM JMBkpStats WHERE jobId > 10"
-                           " AND quadrelId = 2"),
+                           " status) SELECT jobId, quadrelId, 1, 10, 1, 500, 100 FROM JMBkpStats WHERE jobId > 10"),
               0);
     const struct {
         int64_t level;
-        const char* expected;
+        const char* policyJobs;
+        const char* globalJobs;
     } cases[] = {
-        {1, "2:1 2:1 2:11 2:12 2:13 2:14 2:15 2:16 "},
-        {2, "2:2 2:17 2:18 "},
-        {0, "2:1 2:1 2:2 2:11 2:12 2:13 2:14 2:15 2:16 2:17 2:18 2:19 "},
+        {1, "2:1 2:1 2:11 2:12 2:13 2:14 2:15 2:16 ", "2:1 2:3 2:11 2:12 2:13 2:14 2:15 2:16 "},
+        {2, "2:2 2:17 2:18 3:11 ", "2:2 2:17 2:18 3:11 "},
+        {0, "2:1 2:1 2:2 2:11 2:12 2:13 2:14 2:15 2:16 2:17 2:18 2:19 3:11 ",
+         "2:1 2:2 2:3 2:11 2:12 2:13 2:14 2:15 2:16 2:17 2:18 2:19 3:11 "},
     };
     for (const auto& c : cases) {
         GetJobListByPolicyArgs_t args;
-        args.archGroupId = 1;
         args.viewInput3 = 2;
         args.viewInput4 = c.level;
-        EXPECT_EQ(keys(list(args)), c.expected) << c.level;
+        args.archGroupId = 1;
+        EXPECT_EQ(keys(list(args)), c.policyJobs) << c.level;
+        args.archGroupId = 9;
+        EXPECT_EQ(keys(list(args)), c.globalJobs) << c.level << " (global)";
     }
 }
 
@@ -167,10 +216,17 @@ TEST_F(PolicyJobLists, TheListsHandTheViewsTheLow32BitsTheirDocumentAndZero) {
               }));
 }
 
-// Policy 9 is global: its list is that of the copies tied to it, named;
-// copy 20, tied to the global policy 8, is not among them.
+// Policy 9 is global: its list is that of the copies tied to it, named, the
+// jobs of a deployment by id and a job's copies by id; copy 20, tied to the
+// global policy 8, is not among them. Copy 10 of policy 1 and copy 22 of
+// policy 2 (holding job 3 too) are tied to policy 9 here.
 TEST_F(PolicyJobLists, AGlobalPolicyListsTheJobsOfTheCopiesTiedToIt) {
-    ASSERT_EQ(catalog.exec("INSERT INTO archCopyToGlobalPolicy (copyId, globalPolicyId) VALUES (20, 8)"), 0);
+    ASSERT_EQ(catalog.exec("INSERT INTO archGroupCopy (id, archGroupId, copy, name) VALUES (22, 2, 2, 'spare');"
+                           "INSERT INTO archCopyToGlobalPolicy (copyId, globalPolicyId) VALUES (20, 8), (10, 9),"
+                           " (22, 9);"
+                           "INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, dataType, appId,"
+                           " status) VALUES (3, 2, 2, 22, 1, 800, 100)"),
+              0);
     for (int flags : {0x100, 0x4000, 0x800000}) {
         catalog.exec("UPDATE archGroup SET flags = " + std::to_string(flags) + " WHERE id = 9");
         GetJobListByPolicyArgs_t args;
@@ -178,15 +234,19 @@ TEST_F(PolicyJobLists, AGlobalPolicyListsTheJobsOfTheCopiesTiedToIt) {
         args.clientIds = {99};  // the global list takes no client filter
         const GetJobListByPolicyRet_t ret = list(args);
         EXPECT_EQ(ret.policyName, "gdp") << flags;
-        ASSERT_EQ(keys(ret), "2:3 ") << flags;
-        const BkpInfoListEl_t& el = ret.jobs.front();
-        EXPECT_EQ(el.policyName, "sp2");
-        EXPECT_EQ(el.copyName, "tied");
-        EXPECT_EQ(el.clientName, "c8");
+        std::string copies;
+        for (const BkpInfoListEl_t& el : ret.jobs)
+            copies += std::to_string(el.jobKey.jobId) + " " + el.policyName + "/" + el.copyName + ", ";
+        ASSERT_EQ(copies, "1 sp1/primary, 3 sp2/tied, 3 sp2/spare, ") << flags;
+        const BkpInfoListEl_t& el = *std::next(ret.jobs.begin());
+        EXPECT_EQ(std::vector<std::string>({el.quadrelName, el.clientName, el.appTypeName, el.backupSetName,
+                                            el.instanceName}),
+                  (std::vector<std::string>{"local", "c8", "File System", "bs1", "inst40"}));
+        EXPECT_EQ(el.sizeOnMedia, 70);
         EXPECT_EQ(std::vector<int64_t>({el.attributesEx, el.flagsCI, el.contentIndexTime, el.snapToTapeStatus,
                                         el.snapDeferredCatalogStatus, el.stubDataSize, el.flagsFLA,
-                                        el.indexBackupJob, el.encrypted, el.spareValue}),
-                  std::vector<int64_t>(10, 0));
+                                        el.indexBackupJob, el.encrypted, el.retainedBy, el.spareValue}),
+                  std::vector<int64_t>(11, 0));
         EXPECT_TRUE(el.searchEngine.empty());
     }
     GetJobListByPolicyArgs_t args;

@@ -179,6 +179,34 @@ TEST_F(TaskChecks, ProceduresFindTheCopiesOfTheTaskWithJobsToCopy) {
     EXPECT_EQ(list(), "1/11:0 1/12:" + none + " ") << "a job being copied, with a disabled bit other than 1";
 }
 
+// The task's copies are those on its own schedule kind, the placeholder copy
+// 0 never among them, even with a store; copy 1 has a job waiting in state
+// 101, copy 14 (of policy 2) one in state 104 only; copy 16 has a store but is
+// on another schedule. Policies 1, 2 and 3 name each copy once.
+TEST_F(TaskChecks, ATaskTakesItsOwnScheduleCopiesAndOnlyTheirWaitingJobs) {
+    sql("INSERT INTO TM_Task (taskId, taskType) VALUES (5, 1024);"
+        "INSERT INTO archGroup (id, name) VALUES (1, 'SP1'), (2, 'SP2'), (3, 'SP3');"
+        "INSERT INTO archGroupCopy (id, archGroupId, copy, name) VALUES (0, 0, 0, 'placeholder'), (1, 1, 1, 'C1'),"
+        " (14, 2, 1, 'C14'), (16, 1, 2, 'C16');"
+        "INSERT INTO TM_DefaultScheduleEntity (scheduleKind, appId, copyId) VALUES (1024, 0, 14), (1024, 51, 0),"
+        " (1024, 0, 1), (32, 0, 16);"
+        "INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, status, disabled, quadrelId) VALUES"
+        " (1, 1, 1, 1, 101, 0, 2), (2, 2, 14, 1, 104, 0, 2);"
+        "INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, QuadrelId) VALUES (0, 6, 2), (1, 7, 2), (14, 8, 2),"
+        " (16, 9, 2)");
+    const std::string none = std::to_string(ArchBaseError::getEventID(26));
+    EXPECT_EQ(list(), "1/1:0 2/14:" + none + " ");
+    EXPECT_EQ(verify(), "1/1/7:0 2/14/8:" + none + " ");
+    Single s = single();
+    EXPECT_TRUE(s.needToRun);
+    EXPECT_EQ(s.group * 100 + s.copy, 101);
+
+    sql("UPDATE JMJobDataStats SET disabled = 1 WHERE jobId = 1");
+    s = single();
+    EXPECT_FALSE(s.needToRun) << "a job in state 104 is no work";
+    EXPECT_EQ(s.group * 100 + s.copy, 101) << "the first copy of the task, not the placeholder";
+}
+
 // Each check's treatment of a code: the result (single form) or the entry's
 // event, and its log line: "error" logs the code's text at level 1,
 // "unexpected" the code and the task, "-" nothing.

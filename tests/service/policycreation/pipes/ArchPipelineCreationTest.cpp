@@ -133,6 +133,12 @@ TEST_F(ArchPipelineCreation, GroupEndsTakeTheGroupFormsAndResetOnlyTheirDirectio
         EXPECT_EQ(create(reverse), 0);
     EXPECT_EQ(pairs().size(), 3u);
     EXPECT_EQ(queue.calls().size(), 3u);
+    // So is each stored pair itself.
+    for (const CreateArchPipelineArgs_t& same : {pairArgs(900, 911, "g-if", "m-if", 40, 0),
+                                                 pairArgs(911, 900, "m-if2", "g-if2", 0, 40),
+                                                 pairArgs(1, 2, "a", "b", 40, 41)})
+        EXPECT_EQ(create(same), 0);
+    EXPECT_EQ(pairs().size(), 3u);
 
     // A pair that differs from a stored one, or from its reverse, in one group
     // or one interface is new.
@@ -142,7 +148,13 @@ TEST_F(ArchPipelineCreation, GroupEndsTakeTheGroupFormsAndResetOnlyTheirDirectio
              pairArgs(900, 911, "g-if2", "m-x", 40, 0), pairArgs(912, 900, "m-if2", "g-if2", 0, 40),
              pairArgs(911, 900, "m-y", "g-if2", 0, 40), pairArgs(911, 900, "m-if", "g-y", 0, 40),
              pairArgs(1, 2, "a", "b", 43, 41), pairArgs(1, 2, "b", "a", 41, 42), pairArgs(1, 2, "y", "b", 40, 41),
-             pairArgs(1, 2, "b", "x", 41, 40)}) {
+             pairArgs(1, 2, "b", "x", 41, 40), pairArgs(900, 912, "g-if", "m-if", 40, 0),
+             pairArgs(900, 911, "g-if", "m-x", 40, 0), pairArgs(900, 913, "g-if2", "m-if2", 40, 0),
+             pairArgs(900, 911, "g-if2", "m-if2", 41, 0), pairArgs(900, 911, "g-x", "m-if2", 40, 0),
+             pairArgs(911, 900, "m-if2", "g-if2", 0, 42), pairArgs(911, 900, "m-if2", "g-z", 0, 40),
+             pairArgs(911, 900, "m-if", "g-if", 0, 42), pairArgs(913, 900, "m-if", "g-if", 0, 40),
+             pairArgs(1, 2, "a", "b", 40, 42), pairArgs(1, 2, "a", "x", 40, 41), pairArgs(1, 2, "b", "a", 43, 40),
+             pairArgs(1, 2, "y", "a", 41, 40)}) {
         ASSERT_EQ(create(other), 0);
         EXPECT_EQ(pairs().size(), ++stored) << pairs().back();
     }
@@ -174,17 +186,19 @@ TEST_F(ArchPipelineCreation, AResetLeavesPairsThatShareOnlyOneEnd) {
 }
 
 // A pair that differs from a stored one in one end or one interface is new;
-// the reset leaves the pair of client 912 to 910 alone.
+// the reset leaves the pair of client 912 to 910 alone. Pairs 3 and 4 have the
+// reverse's interfaces and one end of the reverse of the first new pair.
 TEST_F(ArchPipelineCreation, APairDifferingInOneEndOrInterfaceIsNew) {
     ASSERT_EQ(catalog.exec("INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId, destInterface,"
                            " useCount_h, useCount_l, isActive) VALUES (1, 900, 'a', 910, 'b', 5, 5, 1),"
-                           " (2, 912, 'a', 910, 'b', 5, 5, 1)"),
+                           " (2, 912, 'a', 910, 'b', 5, 5, 1), (3, 913, 'b', 901, 'a', 5, 5, 1),"
+                           " (4, 910, 'b', 914, 'a', 5, 5, 1)"),
               0);
     struct Case {
         const char* what;
         CreateArchPipelineArgs_t args;
     };
-    size_t stored = 2;
+    size_t stored = 4;
     for (const Case& c : {Case{"another source client", pairArgs(901, 910, "a", "b")},
                           Case{"another destination client", pairArgs(900, 911, "a", "b")},
                           Case{"another source interface", pairArgs(900, 910, "c", "b")},

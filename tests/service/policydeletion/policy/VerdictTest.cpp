@@ -136,7 +136,10 @@ TEST_F(PolicyDeletionTest, RowsOfOtherDeploymentsAndPoliciesStandInNobodysWay) {
 }
 
 TEST_F(PolicyDeletionTest, JobsThatLeftTheJobTableStandInNobodysWay) {
-    sql("INSERT INTO JMBkpJobInfo (jobId, quadrelId, dataPolicy) VALUES (7, 2, " + std::to_string(m_policy) + ")");
+    // Job 8, another policy's, still runs; job 7 of this policy does not.
+    sql("INSERT INTO JMBkpJobInfo (jobId, quadrelId, dataPolicy) VALUES (7, 2, " + std::to_string(m_policy) + "),"
+        " (8, 2, " + std::to_string(m_policy + 1000) + ");"
+        "INSERT INTO JMJobInfo (jobId, quadrelId, opType, state) VALUES (8, 2, 4, 1)");
     DeleteArchGroupCopyRet_t ret;
     ASSERT_EQ(check(m_secondary, ret), 0);
     EXPECT_EQ(ret.amErrorCode, 0);

@@ -186,7 +186,9 @@ TEST_F(SubclientPolicyMove, TheCatalogueCallsForTheMoveThatThePropertiesName) {
         {"the log property is not the data kind's", "Log Storage Policy=30", 5, 0, 0},
     };
     // Ahead of the subclient's current property: its modified one and another
-    // subclient's, both naming policy 40.
+    // subclient's, both naming policy 40. Subclient 499 of the same client is
+    // on policies 20 and 30 already.
+    sql("INSERT INTO APP_Application (id, clientId, appTypeId, dataArchGrpID, logArchGrpID) VALUES (499, 5, 22, 20, 30)");
     for (const Case& c : cases) {
         sql("DELETE FROM APP_SubClientProp");
         if (c.property) {
