@@ -397,6 +397,9 @@ TEST_F(MediaListsTest, MediaForARestore) {
 // ---- media of a copy and its active volumes ------------------------------------
 
 TEST_F(MediaListsTest, MediaOfAPolicyCopy) {
+    // Another copy's stream on a group of medium 82.
+    sql("INSERT INTO MMVolume (VolumeId, MediaId, MediaGroupId) VALUES (73, 82, 92);"
+        "INSERT INTO archStream (archGroupId, archGroupCopyId, stream, mediaGroupId) VALUES (10, 102, 1, 92)");
     GetMediaListByAGCArgs_t args;
     args.copyId = 101;
     GetMediaListByAGCRet_t ret;
@@ -405,6 +408,21 @@ TEST_F(MediaListsTest, MediaOfAPolicyCopy) {
     for (const MMS2GetMediaListByMediaGroup_t& row : ret.media) media.emplace_back(row.o_MediaId, row.o_streamNumber);
     EXPECT_EQ(media, (std::vector<std::pair<int, int>>{{80, 1}, {81, 1}, {82, 2}}));
     EXPECT_STREQ(ret.media.front().o_libraryName, "Lib3");
+    EXPECT_EQ(ret.media.front().o_LibraryId, 3);
+    EXPECT_EQ(ret.media.back().o_LibraryId, 0);  // in no library
+    // The media tables keep no times, counters or further ids: all 0; every
+    // medium listed is in its media group and none is aged.
+    for (const MMS2GetMediaListByMediaGroup_t& m : ret.media) {
+        const std::vector<long long> kept{m.o_CreationTime,    m.o_NumberofReuses,    m.o_LastRestoreTime,
+                                          m.o_lastBackupTime,  m.o_SpareGroupId,      m.o_LastExportTime,
+                                          m.o_MediaFlags,      m.o_IsOMLWritten,      m.o_MediaStatusReason,
+                                          m.o_ExportLocationID, m.o_SlotID,           m.o_DriveID,
+                                          m.o_LastWriteLibraryId, m.o_guiAttributes,  m.o_ContainerId,
+                                          m.o_OverWriteJobId,  m.o_OrigQDQuadrelId,   m.o_origQDMediaId,
+                                          m.o_usageCounter,    m.o_isAged};
+        EXPECT_EQ(kept, std::vector<long long>(kept.size(), 0)) << m.o_MediaId;
+        EXPECT_EQ(m.o_isInMediaGroup, 1);
+    }
     GetMediaListByAGCArgs_t wide;
     wide.copyId = (int64_t{1} << 32) | 101;  // too wide for its column: no media, never copy 101's
     GetMediaListByAGCRet_t none;
