@@ -56,7 +56,15 @@ int readOne(Family& family, Inputs... inputs) {
 
 }  // namespace
 
+// Beside the seed's data paths of copy 101: 7 and 8 of equal priority through
+// a client and a drive pool the catalogue does not know, and a mount path of
+// a master pool no data path reaches.
 TEST_F(LookupBodies, CopyFailOverConfigListsTheDefaultDataPathFirst) {
+    ASSERT_EQ(catalog.exec("INSERT INTO MMDataPath (DataPathId, CopyId, HostClientId, DrivePoolId, Flag, Priority,"
+                           " SpareGroupId) VALUES (8, 101, 6, 59, 0, 9, 0), (7, 101, 6, 59, 0, 9, 0);"
+                           "INSERT INTO MMMountPath (MountPathId, MasterPoolId, MountPathTypeId, IsArchiveStorageClass)"
+                           " VALUES (4, 42, 2, 0)"),
+              0);
     MMS2getCopyFailOverConfig config(nullptr);
     config.setValues(0, 101, 0, 1, 1);
     ASSERT_EQ(config.openCursor(), 0);
@@ -85,9 +93,24 @@ TEST_F(LookupBodies, CopyFailOverConfigListsTheDefaultDataPathFirst) {
     EXPECT_EQ(r.o_HWCompression, 1);
     EXPECT_EQ(r.o_HWEncryption, 1);
     EXPECT_EQ(r.o_priority, 3);
+    EXPECT_EQ(r.o_NoOfClientSubSelects, 0);
+    EXPECT_EQ(r.o_hasNoData, 0);
+    EXPECT_EQ(r.o_DeviceTypeId, 0);
     ASSERT_EQ(config.fetchCursor(true), 0);
     EXPECT_EQ(config.getDataPtr()->o_DataPathId, 1);
     EXPECT_STREQ(config.getDataPtr()->o_libName, "");  // a pool without library reads as empty
+    EXPECT_EQ(config.getDataPtr()->o_libId, 0);
+    EXPECT_EQ(config.getDataPtr()->o_libType, 0);
+    EXPECT_EQ(config.getDataPtr()->o_IdxCacheId, 0);  // its media agent has no index cache
+    for (const int path : {7, 8}) {  // equal priorities: by id
+        ASSERT_EQ(config.fetchCursor(true), 0);
+        const MMS2getCopyFailOverConfig_t& unknown = *config.getDataPtr();
+        EXPECT_EQ(unknown.o_DataPathId, path);
+        const std::vector<int> read{unknown.o_MAReleaseId, unknown.o_libId, unknown.o_libType,
+                                    unknown.o_masterPoolId, unknown.o_drivePoolTypeId, unknown.o_mountPathTypeId,
+                                    unknown.o_IdxCacheId};
+        EXPECT_EQ(read, std::vector<int>(read.size(), 0)) << "what an unknown client or pool leaves";
+    }
     EXPECT_EQ(config.fetchCursor(true), 100);
     config.closeCursor();
 }
@@ -126,6 +149,15 @@ TEST_F(LookupBodies, CopyFailOverConfigOfThePolicysDefaultCopyAndOfAnUnknownCopy
     ASSERT_EQ(readOne(primary, 0, 101, 0, 1, 0), 0);
     EXPECT_EQ(primary.getDataPtr()->o_DataPathId, 3);
     EXPECT_EQ(primary.getDataPtr()->o_MAId, 5);
+    // Policy 20's default copy is 201: its data path 9, whatever policy 10's copies say.
+    ASSERT_EQ(catalog.exec("INSERT INTO archGroup (id, defaultCopy) VALUES (20, 201);"
+                           "INSERT INTO archGroupCopy (id, archGroupId, copy) VALUES (200, 20, 1), (201, 20, 2);"
+                           "INSERT INTO MMDataPath (DataPathId, CopyId, HostClientId, DrivePoolId, Flag, Priority,"
+                           " SpareGroupId) VALUES (9, 201, 8, 50, 1, 0, 0)"),
+              0);
+    MMS2getCopyFailOverConfig otherPolicy(nullptr);
+    ASSERT_EQ(readOne(otherPolicy, 0, 200, 0, 1, 0), 0);
+    EXPECT_EQ(otherPolicy.getDataPtr()->o_DataPathId, 9);
 
     MMS2getCopyFailOverConfig unknown(nullptr);
     EXPECT_EQ(readOne(unknown, 0, 555, 0, 1, 1), 100);
@@ -180,18 +212,31 @@ TEST_F(LookupBodies, MediaGroupInfoByStreamOrByGroupGivesOneRowOfTheSameShape) {
     }
     MMS2GetMediaGroupInfo unknown(nullptr);
     EXPECT_EQ(readOne(unknown, 101, 9, 0), 100);
+
+    // Group 1 on a drive pool the catalogue does not know, of no copy.
+    ASSERT_EQ(catalog.exec("INSERT INTO MMMediaGroup (MediaGroupId, DrivePoolId) VALUES (1, 59)"), 0);
+    MMS2GetMediaGroupInfo bare(nullptr);
+    ASSERT_EQ(readOne(bare, 0, 0, 1), 0);
+    const MMS2GetMediaGroupInfo_t& r = *bare.getDataPtr();
+    EXPECT_EQ(r.mediaGroupId, 1);
+    EXPECT_EQ(r.drivePoolId, 59);
+    const std::vector<int> read{r.drivePoolType,      r.spareGroupId,      r.hardwareCompressed,
+                                r.desiredMediaTypeId, r.recordingFormatId, r.mediaAgentId,
+                                r.hostAttribute,      r.libraryId};
+    EXPECT_EQ(read, std::vector<int>(read.size(), 0));
 }
 
 // Group 92 on drive pool 50 serves copies 102 and 103; copy 102's data paths are
 // one on another pool (4, default) and two on pool 50, its default one (6) after
-// the other (5); copy 101's default path 2 is on pool 50 too.
+// the other (5); copy 103's are two on pool 50, neither default (8 before 7);
+// copy 101's default path 2 is on pool 50 too.
 TEST_F(LookupBodies, MediaGroupInfoTakesItsCopysDefaultDataPathOnTheGroupsPool) {
     ASSERT_EQ(catalog.exec("INSERT INTO archStream (archGroupId, archGroupCopyId, stream, mediaGroupId) VALUES "
                            "(10, 103, 1, 92), (10, 102, 1, 92);"
                            "INSERT INTO MMMediaGroup (MediaGroupId, DrivePoolId) VALUES (92, 50);"
                            "INSERT INTO MMDataPath (DataPathId, CopyId, HostClientId, DrivePoolId, Flag, Priority, "
                            "SpareGroupId) VALUES (4, 102, 5, 51, 1, 0, 64), (5, 102, 8, 50, 0, 0, 65), "
-                           "(6, 102, 8, 50, 1, 0, 66)"),
+                           "(6, 102, 8, 50, 1, 0, 66), (8, 103, 8, 50, 0, 0, 68), (7, 103, 5, 50, 0, 0, 67)"),
               0);
     struct Case {
         int copyId, stream, mediaGroupId;
@@ -201,6 +246,7 @@ TEST_F(LookupBodies, MediaGroupInfoTakesItsCopysDefaultDataPathOnTheGroupsPool) 
         {102, 1, 0, 92, 66},   // by stream
         {0, 0, 92, 92, 66},    // by group: the lowest copy that writes through it
         {102, 1, 91, 91, 0},   // a group given is taken alone
+        {103, 1, 0, 92, 67},   // no default path on the pool: the lowest id
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mediaGroupId);
