@@ -291,8 +291,9 @@ TEST_F(SnapJobList, TheNewestUsableIndexOfTheTypeOrElseTheFirstChunksVolumeNames
     // pool 6 of client 903 ('dest15'). Each later file is left out by one
     // thing: 13 is of type 5, 14 invalid, 15 has only an invalid copy, 16 is of
     // deployment 3 (all through drive pool 8 of client 900), and 17 went
-    // through drive pool 9 of no client. Chunk 53, the job's last, lies on
-    // volume 11, reached through drive pool 6 as well.
+    // through drive pool 9 of no client (deployment 3's file 17 through drive
+    // pool 8). Chunk 53, the job's last, lies on volume 11, reached through
+    // drive pool 6 as well.
     sql("INSERT INTO MMDrivePool (DrivePoolId, DrivePoolName, ClientId) VALUES (6, 'dp6', 903), (8, 'dp8', 900),"
         " (9, 'dp9', 0);"
         "INSERT INTO archFile (id, name, quadrelId, archGroupId, flags, appId, fileType, cTime, jobId, backupLevel,"
@@ -302,7 +303,7 @@ TEST_F(SnapJobList, TheNewestUsableIndexOfTheTypeOrElseTheFirstChunksVolumeNames
         " (17, 'f17', 2, 10, 64, 500, 2, 6000, 7, 1, 1, 0);"
         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize, drivePoolId) VALUES"
         " (12, 2, 101, 1, 10, 6), (13, 2, 101, 1, 10, 8), (14, 2, 101, 1, 10, 8), (15, 2, 101, 0, 10, 8),"
-        " (16, 3, 101, 1, 10, 8), (17, 2, 101, 1, 10, 9);"
+        " (16, 3, 101, 1, 10, 8), (17, 2, 101, 1, 10, 9), (17, 3, 101, 1, 10, 8);"
         "INSERT INTO archChunk (id, quadrelId, volumeId, writeTime) VALUES (53, 2, 11, 1400);"
         "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId,"
         " jobId) VALUES (53, 12, 2, 101, 4, 2, 7)");
