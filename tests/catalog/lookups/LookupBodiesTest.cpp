@@ -368,7 +368,9 @@ TEST_F(LookupBodies, CloudRecallIsNeededOnlyForAnArchiveStorageClass) {
 // A drive pool's host and NDMP host are two clients, and its library is the
 // one of its master pool: pool 51's master pool 41 names a library that is gone.
 TEST_F(LookupBodies, DrivePoolInfoNamesItsHostItsNdmpHostAndItsMasterPoolsLibrary) {
-    ASSERT_EQ(catalog.exec("UPDATE MMDrivePool SET NDMPHostId = 9, Descript = 'tape wing' WHERE DrivePoolId = 50"), 0);
+    ASSERT_EQ(catalog.exec("UPDATE MMDrivePool SET NDMPHostId = 9, Descript = 'tape wing' WHERE DrivePoolId = 50;"
+                           "INSERT INTO MMDrivePool (DrivePoolId, DrivePoolName, ClientId) VALUES (53, 'dp53', 6)"),
+              0);
     struct Case {
         int drivePoolId, libraryId;
         const char* libraryName;
@@ -378,10 +380,12 @@ TEST_F(LookupBodies, DrivePoolInfoNamesItsHostItsNdmpHostAndItsMasterPoolsLibrar
         int ndmpHostId;
         const char* ndmpName;
         const char* description;
+        int releaseId, libraryType;
     };
     const Case cases[] = {
-        {50, 30, "lib30", 8, "ma8", "ma8.net", 9, "cs9.net", "tape wing"},
-        {51, 0, "", 5, "ma5", "ma5.net", 0, "", ""},
+        {50, 30, "lib30", 8, "ma8", "ma8.net", 9, "cs9.net", "tape wing", 11, 3},
+        {51, 0, "", 5, "ma5", "ma5.net", 0, "", "", 0, 0},
+        {53, 0, "", 6, "", "", 0, "", "", 0, 0},  // of a client the catalogue does not know
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.drivePoolId);
@@ -397,6 +401,13 @@ TEST_F(LookupBodies, DrivePoolInfoNamesItsHostItsNdmpHostAndItsMasterPoolsLibrar
         EXPECT_STREQ(r.o_ndmpHostName, c.ndmpName);
         EXPECT_STREQ(r.o_Description, c.description);
         EXPECT_STREQ(r.o_DrivePoolDescription, c.description);
+        EXPECT_EQ(r.o_hostClientReleaseId, c.releaseId);
+        EXPECT_EQ(r.o_libraryType, c.libraryType);
+        // Kept by no table of the catalogue: 0.
+        EXPECT_EQ(r.o_totalDrives, 0);
+        EXPECT_EQ(r.o_BarCodeReaderPresent, 0);
+        EXPECT_EQ(r.o_UnitType, 0);
+        EXPECT_EQ(r.o_UnitCost, 0);
     }
     MMS2GetDrivePoolInfo unknown(nullptr);
     EXPECT_EQ(readOne(unknown, 52), 100);
