@@ -239,6 +239,8 @@ TEST_F(MediaListsTest, MediaOfRangesAcrossBatchesOnOneConnection) {
 
 TEST_F(MediaListsTest, TheMediaOfARangeAreThoseOfItsOwnPiecesOnTheCopiesAskedFor) {
     addRowsOfOtherCopiesAndDeployments();
+    // File 6's valid copy on 102 says nothing of file 5's there.
+    sql("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (6, 2, 102, 1)");
     struct Case {
         const char* what;
         int32_t copy, includeAged;
@@ -259,7 +261,12 @@ TEST_F(MediaListsTest, TheMediaOfARangeAreThoseOfItsOwnPiecesOnTheCopiesAskedFor
         GetMediaByAfileOffsetRet_t ret;
         EXPECT_EQ(hx.getMediaByAfileOffset(&args, &ret), 0) << c.what;
         std::vector<int> media;
-        for (const ArchFileMediaByOffsetCursor_t& row : ret.media) media.push_back(row.mediaId);
+        for (const ArchFileMediaByOffsetCursor_t& row : ret.media) {
+            media.push_back(row.mediaId);
+            EXPECT_EQ(row.libraryId, row.mediaId == 80 ? 3 : 0) << row.mediaId;  // only 80 lies in a library
+            EXPECT_EQ(row.attributes, 0);
+            EXPECT_EQ(row.containerId, 0);
+        }
         EXPECT_EQ(media, c.media) << c.what;
     }
 }
