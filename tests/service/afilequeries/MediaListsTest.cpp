@@ -452,20 +452,22 @@ TEST_F(MediaListsTest, MediaOfAPolicyCopy) {
 }
 
 TEST_F(MediaListsTest, ActiveVolumeOfEachMediaGroupOfACopy) {
-    // Copy 103: groups 93 (volumes 11 and the newer 15), 94 (none) and 95
-    // (volume 12). Copy 104: groups 96 and 97, then 98 whose volume does not
+    // Copy 103: groups 93 (volumes 11 and the newer 15), 94 (none), 95
+    // (volume 12), 1 (volume 16), and a stream of no group (0, though volume 17
+    // is of group 0). Copy 104: groups 96 and 97, then 98 whose volume does not
     // fit the volume record.
     sql("INSERT INTO archGroupCopy (id, archGroupId, copy, name) VALUES (103, 10, 3, 'C'), (104, 10, 4, 'D');"
         "INSERT INTO archStream (archGroupId, archGroupCopyId, stream, mediaGroupId) VALUES (10, 103, 1, 93),"
-        " (10, 103, 2, 94), (10, 103, 3, 95), (10, 104, 1, 96), (10, 104, 2, 97), (10, 104, 3, 98);"
+        " (10, 103, 2, 94), (10, 103, 3, 95), (10, 104, 1, 96), (10, 104, 2, 97), (10, 104, 3, 98),"
+        " (10, 103, 4, 1), (10, 103, 5, 0);"
         "INSERT INTO MMVolume (VolumeId, MediaId, MediaGroupId) VALUES (11, 80, 93), (15, 80, 93), (12, 80, 95),"
-        " (13, 80, 96), (14, 80, 97), (8589934592, 80, 98);");
+        " (13, 80, 96), (14, 80, 97), (8589934592, 80, 98), (16, 80, 1), (17, 80, 0);");
     struct Case {
         int64_t copy;
         int status;
         std::vector<uint64_t> volumes;
     };
-    for (const Case& c : {Case{103, 0, {7, 15, 12}}, Case{104, 2, {7, 13, 14}}, Case{102, 0, {7}},
+    for (const Case& c : {Case{103, 0, {7, 15, 12, 16}}, Case{104, 2, {7, 13, 14}}, Case{102, 0, {7}},
                           Case{(int64_t{1} << 32) | 103, 0, {7}}}) {
         GetActiveVolListForCopyArgs_t args;
         args.copyId = c.copy;
