@@ -27,7 +27,12 @@ protected:
     DBtran tran;  // never started: every statement stands alone
 };
 
+// Store 81's substore and store 9's substore 7 share ids with the substore
+// and the store asked for: neither is set.
 TEST_F(DedupStoreMaintenance, SetOnTheSubstoresOfAStoreOrOne) {
+    ASSERT_EQ(catalog.exec("INSERT INTO IdxSIDBSubStore (SIDBStoreId, SubStoreId, quadrelId) VALUES (81, 811, 2),"
+                           " (9, 7, 2)"),
+              0);
     std::vector<MMDDBSetMaintenanceStatus_t> changed;
     ASSERT_EQ(stores.SetMaintenanceStatus(7, false, true, 9, &tran, changed), 0);
     ASSERT_EQ(changed.size(), 2u);
@@ -37,6 +42,7 @@ TEST_F(DedupStoreMaintenance, SetOnTheSubstoresOfAStoreOrOne) {
     EXPECT_EQ(changed.size(), 3u);
     EXPECT_EQ(status(71), 9);
     EXPECT_EQ(status(81), 5);
+    EXPECT_EQ(status(811) + status(7), 0);
 }
 
 TEST_F(DedupStoreMaintenance, ClearedWhereItHoldsTheStatus) {
