@@ -165,14 +165,18 @@ TEST_F(LookupBodies, CopyFailOverConfigOfThePolicysDefaultCopyAndOfAnUnknownCopy
 
 TEST_F(LookupBodies, PipePairRoundRobinTakesThePairsInTurnForJobsOnly) {
     ASSERT_EQ(catalog.exec("INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId, destInterface, isActive) "
-                           "VALUES (1, 8, 'a8', 5, 'a5', 1), (2, 5, 'b5', 8, 'b8', 1), (3, 5, 'c5', 8, 'c8', 0)"),
+                           "VALUES (1, 8, 'a8', 5, 'a5', 1), (2, 5, 'b5', 8, 'b8', 1), (3, 5, 'c5', 8, 'c8', 0),"
+                           " (0, 9, 'z9', 8, 'z8', 1)"),
               0);
     struct Step {
         int jobId;
         int srcClientId;
         const char* srcInterface;
     };
-    const Step steps[] = {{0, 8, "a8"}, {0, 8, "a8"}, {77, 8, "a8"}, {77, 5, "b5"}, {0, 8, "a8"}, {77, 8, "a8"}};
+    // A look without job takes the pair used least, as a job would: after the
+    // last job pair 2 has been used once less. Pair 0 joins another client to 8.
+    const Step steps[] = {{0, 8, "a8"}, {0, 8, "a8"}, {77, 8, "a8"}, {77, 5, "b5"},
+                          {0, 8, "a8"}, {77, 8, "a8"}, {0, 5, "b5"}};
     for (const Step& s : steps) {
         ArchPipePairRoundRobin pair(nullptr);
         ASSERT_EQ(readOne(pair, 5, 8, s.jobId, 2, 0), 0);
