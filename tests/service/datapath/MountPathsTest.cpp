@@ -208,11 +208,13 @@ TEST_F(MountPathsTest, TheSwitchesBecomeOptionBitsBesideTheValueAndTheClient) {
 
 TEST_F(MountPathsTest, AJobsArchiveFilesComeStreamByStream) {
     // Never listed: archive file 4001's copy on copy 102, archive file 4003 of
-    // deployment 3 (job 13) and archive file 4006 of deployment 3's job 12.
+    // deployment 3 (job 13), archive file 4006 of deployment 3's job 12 and
+    // archive file 4007 of job 14.
     sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, isValid) VALUES"
-        " (4003, 'd3', 3, 10, 500, 1, 103, 13, 1), (4006, 'f3', 3, 10, 500, 1, 106, 12, 1);"
+        " (4003, 'd3', 3, 10, 500, 1, 103, 13, 1), (4006, 'f3', 3, 10, 500, 1, 106, 12, 1),"
+        " (4007, 'o2', 2, 10, 500, 1, 107, 14, 1);"
         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, streamNum) VALUES"
-        " (4001, 2, 102, 1, 2), (4003, 3, 101, 1, 3), (4006, 3, 101, 1, 2)");
+        " (4001, 2, 102, 1, 2), (4003, 3, 101, 1, 3), (4006, 3, 101, 1, 2), (4007, 2, 101, 1, 1)");
     const auto reply = streamsOf(4003);
     EXPECT_EQ(reply.status, 0u);
     EXPECT_EQ(reply.copyId, 101u);
