@@ -85,7 +85,8 @@ TEST_F(RefreshTest, QualificationKeepsToTheCopyAndLeavesVolumesTakenUp) {
     EXPECT_EQ(refreshState(602), refreshstate::kQualified);
     EXPECT_EQ(refreshState(604), refreshstate::kAdded);
     EXPECT_EQ(refreshState(603), 0);
-    qualify(13, 2);  // the copy is not of policy 2
+    exec("INSERT INTO archGroupCopy (id, archGroupId, copy, name) VALUES (90, 2, 1, 'of policy 2')");
+    qualify(13, 2);  // the copy is not of policy 2, though another copy is
     EXPECT_EQ(refreshState(603), 0);
     qualify(0);
     EXPECT_EQ(refreshState(603), refreshstate::kQualified);
