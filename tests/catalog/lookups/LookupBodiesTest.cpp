@@ -264,17 +264,19 @@ TEST_F(LookupBodies, MediaGroupInfoTakesItsCopysDefaultDataPathOnTheGroupsPool) 
 TEST_F(LookupBodies, IndexMediaAgentCopyAnswersWithItsStatusCodes) {
     ASSERT_EQ(catalog.exec("INSERT INTO APP_Application (id, clientId, dataArchGrpID) VALUES (200, 3, 10), (201, 3, 1)"), 0);
     // Policy 1 is the placeholder policy, no existing one; subclient 202's policy is gone.
-    // Two copies of policy 10 share precedence 3: the lower id is taken.
-    ASSERT_EQ(catalog.exec("INSERT INTO archGroup (id, defaultCopy) VALUES (1, 0);"
-                           "INSERT INTO APP_Application (id, clientId, dataArchGrpID) VALUES (202, 3, 11);"
-                           "INSERT INTO archGroupCopy (id, archGroupId, copy) VALUES (103, 10, 3), (102, 10, 3)"),
+    // Two copies of policy 10 share precedence 3: the lower id is taken. Policy 2
+    // (subclient 203's) has copies of precedence 1 and 5, which policy 10 lacks.
+    ASSERT_EQ(catalog.exec("INSERT INTO archGroup (id, defaultCopy) VALUES (1, 0), (2, 204);"
+                           "INSERT INTO APP_Application (id, clientId, dataArchGrpID) VALUES (202, 3, 11), (203, 3, 2);"
+                           "INSERT INTO archGroupCopy (id, archGroupId, copy) VALUES (103, 10, 3), (102, 10, 3),"
+                           " (204, 2, 1), (205, 2, 5)"),
               0);
     struct Case {
         int appId, precedence, retCode, archGroupId, copyId, clientId;
     };
     const Case cases[] = {
         {200, 2, 0, 10, 101, 3}, {200, 1, 0, 10, 100, 3}, {200, 5, 56, 10, 0, 3}, {201, 1, 3, 0, 0, 0}, {999, 1, 3, 0, 0, 0},
-        {202, 1, 3, 0, 0, 0}, {200, 3, 0, 10, 102, 3},
+        {202, 1, 3, 0, 0, 0}, {200, 3, 0, 10, 102, 3}, {203, 1, 0, 2, 204, 3},
     };
     for (const Case& c : cases) {
         GetCopyForRegularOrBCDIndexMA lookup(nullptr);

@@ -250,7 +250,8 @@ TEST_F(SnapJobList, TheJobsArchiveFilesOnItsCopyWithTheIndexCacheOfItsMediaAgent
 // Each case puts on copy 101 (number 1) a row that one condition alone keeps
 // out of the copy read for job 7; copy 102 (number 2) holds the job's file 3.
 TEST_F(SnapJobList, TheCopyReadHoldsAValidCopyOfAValidFileOfTheJobInItsDeployment) {
-    const std::string offCopy1 = "UPDATE archFileCopy SET isValid = 0 WHERE archCopyId = 101 AND archFileId IN (1, 2, 3);";
+    const std::string offCopy1 =
+        "UPDATE archFileCopy SET isValid = 0 WHERE archCopyId = 101 AND archFileId IN (1, 2, 3);";
     const std::string aged = "UPDATE archFileCopy SET flags = 256 WHERE archCopyId = 101 AND archFileId IN (1, 2, 3)";
     const struct {
         const char* what;
