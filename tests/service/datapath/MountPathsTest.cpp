@@ -4,6 +4,7 @@
 
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBFaults.h"
+#include "platform/clients/MangleHostName.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/net/InProcessNetwork.h"
 #include "platform/net/zksDatabuf.h"
@@ -138,6 +139,17 @@ TEST_F(MountPathsTest, TheOtherDataPathsFollowByPriorityThenById) {
         for (const MountPath& m : mountPaths) ids.push_back(m.id);
         EXPECT_EQ(ids, c.ids) << "priority of data path 2: " << c.priorityOf2;
     }
+    // The default data path leads whatever its priority; a path through a
+    // client the catalogue does not know (9) names it by empty names and no ports.
+    sql("UPDATE MMDataPath SET Priority = 5 WHERE DataPathId = 1;"
+        "INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, HostClientId, Flag, Priority) VALUES"
+        " (9, 101, 51, 999, 0, 9)");
+    mountPathsOf(500);
+    std::vector<uint64_t> ids;
+    for (const MountPath& m : mountPaths) ids.push_back(m.id);
+    EXPECT_EQ(ids, (std::vector<uint64_t>{2, 3, 2, 3, 1, 1}));
+    ASSERT_FALSE(mountPaths.empty());
+    EXPECT_EQ(mountPaths.back().mangled, MangleHostName("", "", 0, 0));
 }
 
 TEST_F(MountPathsTest, NoMountPathOrAnotherClientsSubclientOrAFailedReadListNothing) {
