@@ -56,7 +56,15 @@ int readOne(Family& family, Inputs... inputs) {
 
 }  // namespace
 
+// Beside the seed's data paths of copy 101: 7 and 8 of equal priority through
+// a client and a drive pool the catalogue does not know, and a mount path of
+// a master pool no data path reaches.
 TEST_F(LookupBodies, CopyFailOverConfigListsTheDefaultDataPathFirst) {
+    ASSERT_EQ(catalog.exec("INSERT INTO MMDataPath (DataPathId, CopyId, HostClientId, DrivePoolId, Flag, Priority,"
+                           " SpareGroupId) VALUES (8, 101, 6, 59, 0, 9, 0), (7, 101, 6, 59, 0, 9, 0);"
+                           "INSERT INTO MMMountPath (MountPathId, MasterPoolId, MountPathTypeId, IsArchiveStorageClass)"
+                           " VALUES (4, 42, 2, 0)"),
+              0);
     MMS2getCopyFailOverConfig config(nullptr);
     config.setValues(0, 101, 0, 1, 1);
     ASSERT_EQ(config.openCursor(), 0);
@@ -85,9 +93,24 @@ TEST_F(LookupBodies, CopyFailOverConfigListsTheDefaultDataPathFirst) {
     EXPECT_EQ(r.o_HWCompression, 1);
     EXPECT_EQ(r.o_HWEncryption, 1);
     EXPECT_EQ(r.o_priority, 3);
+    EXPECT_EQ(r.o_NoOfClientSubSelects, 0);
+    EXPECT_EQ(r.o_hasNoData, 0);
+    EXPECT_EQ(r.o_DeviceTypeId, 0);
     ASSERT_EQ(config.fetchCursor(true), 0);
     EXPECT_EQ(config.getDataPtr()->o_DataPathId, 1);
     EXPECT_STREQ(config.getDataPtr()->o_libName, "");  // a pool without library reads as empty
+    EXPECT_EQ(config.getDataPtr()->o_libId, 0);
+    EXPECT_EQ(config.getDataPtr()->o_libType, 0);
+    EXPECT_EQ(config.getDataPtr()->o_IdxCacheId, 0);  // its media agent has no index cache
+    for (const int path : {7, 8}) {  // equal priorities: by id
+        ASSERT_EQ(config.fetchCursor(true), 0);
+        const MMS2getCopyFailOverConfig_t& unknown = *config.getDataPtr();
+        EXPECT_EQ(unknown.o_DataPathId, path);
+        const std::vector<int> read{unknown.o_MAReleaseId, unknown.o_libId, unknown.o_libType,
+                                    unknown.o_masterPoolId, unknown.o_drivePoolTypeId, unknown.o_mountPathTypeId,
+                                    unknown.o_IdxCacheId};
+        EXPECT_EQ(read, std::vector<int>(read.size(), 0)) << "what an unknown client or pool leaves";
+    }
     EXPECT_EQ(config.fetchCursor(true), 100);
     config.closeCursor();
 }
@@ -126,6 +149,15 @@ TEST_F(LookupBodies, CopyFailOverConfigOfThePolicysDefaultCopyAndOfAnUnknownCopy
     ASSERT_EQ(readOne(primary, 0, 101, 0, 1, 0), 0);
     EXPECT_EQ(primary.getDataPtr()->o_DataPathId, 3);
     EXPECT_EQ(primary.getDataPtr()->o_MAId, 5);
+    // Policy 20's default copy is 201: its data path 9, whatever policy 10's copies say.
+    ASSERT_EQ(catalog.exec("INSERT INTO archGroup (id, defaultCopy) VALUES (20, 201);"
+                           "INSERT INTO archGroupCopy (id, archGroupId, copy) VALUES (200, 20, 1), (201, 20, 2);"
+                           "INSERT INTO MMDataPath (DataPathId, CopyId, HostClientId, DrivePoolId, Flag, Priority,"
+                           " SpareGroupId) VALUES (9, 201, 8, 50, 1, 0, 0)"),
+              0);
+    MMS2getCopyFailOverConfig otherPolicy(nullptr);
+    ASSERT_EQ(readOne(otherPolicy, 0, 200, 0, 1, 0), 0);
+    EXPECT_EQ(otherPolicy.getDataPtr()->o_DataPathId, 9);
 
     MMS2getCopyFailOverConfig unknown(nullptr);
     EXPECT_EQ(readOne(unknown, 0, 555, 0, 1, 1), 100);
@@ -133,14 +165,18 @@ TEST_F(LookupBodies, CopyFailOverConfigOfThePolicysDefaultCopyAndOfAnUnknownCopy
 
 TEST_F(LookupBodies, PipePairRoundRobinTakesThePairsInTurnForJobsOnly) {
     ASSERT_EQ(catalog.exec("INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId, destInterface, isActive) "
-                           "VALUES (1, 8, 'a8', 5, 'a5', 1), (2, 5, 'b5', 8, 'b8', 1), (3, 5, 'c5', 8, 'c8', 0)"),
+                           "VALUES (1, 8, 'a8', 5, 'a5', 1), (2, 5, 'b5', 8, 'b8', 1), (3, 5, 'c5', 8, 'c8', 0),"
+                           " (0, 9, 'z9', 8, 'z8', 1)"),
               0);
     struct Step {
         int jobId;
         int srcClientId;
         const char* srcInterface;
     };
-    const Step steps[] = {{0, 8, "a8"}, {0, 8, "a8"}, {77, 8, "a8"}, {77, 5, "b5"}, {0, 8, "a8"}, {77, 8, "a8"}};
+    // A look without job takes the pair used least, as a job would: after the
+    // last job pair 2 has been used once less. Pair 0 joins another client to 8.
+    const Step steps[] = {{0, 8, "a8"}, {0, 8, "a8"}, {77, 8, "a8"}, {77, 5, "b5"},
+                          {0, 8, "a8"}, {77, 8, "a8"}, {0, 5, "b5"}};
     for (const Step& s : steps) {
         ArchPipePairRoundRobin pair(nullptr);
         ASSERT_EQ(readOne(pair, 5, 8, s.jobId, 2, 0), 0);
@@ -180,18 +216,31 @@ TEST_F(LookupBodies, MediaGroupInfoByStreamOrByGroupGivesOneRowOfTheSameShape) {
     }
     MMS2GetMediaGroupInfo unknown(nullptr);
     EXPECT_EQ(readOne(unknown, 101, 9, 0), 100);
+
+    // Group 1 on a drive pool the catalogue does not know, of no copy.
+    ASSERT_EQ(catalog.exec("INSERT INTO MMMediaGroup (MediaGroupId, DrivePoolId) VALUES (1, 59)"), 0);
+    MMS2GetMediaGroupInfo bare(nullptr);
+    ASSERT_EQ(readOne(bare, 0, 0, 1), 0);
+    const MMS2GetMediaGroupInfo_t& r = *bare.getDataPtr();
+    EXPECT_EQ(r.mediaGroupId, 1);
+    EXPECT_EQ(r.drivePoolId, 59);
+    const std::vector<int> read{r.drivePoolType,      r.spareGroupId,      r.hardwareCompressed,
+                                r.desiredMediaTypeId, r.recordingFormatId, r.mediaAgentId,
+                                r.hostAttribute,      r.libraryId};
+    EXPECT_EQ(read, std::vector<int>(read.size(), 0));
 }
 
 // Group 92 on drive pool 50 serves copies 102 and 103; copy 102's data paths are
 // one on another pool (4, default) and two on pool 50, its default one (6) after
-// the other (5); copy 101's default path 2 is on pool 50 too.
+// the other (5); copy 103's are two on pool 50, neither default (8 before 7);
+// copy 101's default path 2 is on pool 50 too.
 TEST_F(LookupBodies, MediaGroupInfoTakesItsCopysDefaultDataPathOnTheGroupsPool) {
     ASSERT_EQ(catalog.exec("INSERT INTO archStream (archGroupId, archGroupCopyId, stream, mediaGroupId) VALUES "
                            "(10, 103, 1, 92), (10, 102, 1, 92);"
                            "INSERT INTO MMMediaGroup (MediaGroupId, DrivePoolId) VALUES (92, 50);"
                            "INSERT INTO MMDataPath (DataPathId, CopyId, HostClientId, DrivePoolId, Flag, Priority, "
                            "SpareGroupId) VALUES (4, 102, 5, 51, 1, 0, 64), (5, 102, 8, 50, 0, 0, 65), "
-                           "(6, 102, 8, 50, 1, 0, 66)"),
+                           "(6, 102, 8, 50, 1, 0, 66), (8, 103, 8, 50, 0, 0, 68), (7, 103, 5, 50, 0, 0, 67)"),
               0);
     struct Case {
         int copyId, stream, mediaGroupId;
@@ -201,6 +250,7 @@ TEST_F(LookupBodies, MediaGroupInfoTakesItsCopysDefaultDataPathOnTheGroupsPool) 
         {102, 1, 0, 92, 66},   // by stream
         {0, 0, 92, 92, 66},    // by group: the lowest copy that writes through it
         {102, 1, 91, 91, 0},   // a group given is taken alone
+        {103, 1, 0, 92, 67},   // no default path on the pool: the lowest id
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mediaGroupId);
@@ -214,17 +264,19 @@ TEST_F(LookupBodies, MediaGroupInfoTakesItsCopysDefaultDataPathOnTheGroupsPool) 
 TEST_F(LookupBodies, IndexMediaAgentCopyAnswersWithItsStatusCodes) {
     ASSERT_EQ(catalog.exec("INSERT INTO APP_Application (id, clientId, dataArchGrpID) VALUES (200, 3, 10), (201, 3, 1)"), 0);
     // Policy 1 is the placeholder policy, no existing one; subclient 202's policy is gone.
-    // Two copies of policy 10 share precedence 3: the lower id is taken.
-    ASSERT_EQ(catalog.exec("INSERT INTO archGroup (id, defaultCopy) VALUES (1, 0);"
-                           "INSERT INTO APP_Application (id, clientId, dataArchGrpID) VALUES (202, 3, 11);"
-                           "INSERT INTO archGroupCopy (id, archGroupId, copy) VALUES (103, 10, 3), (102, 10, 3)"),
+    // Two copies of policy 10 share precedence 3: the lower id is taken. Policy 2
+    // (subclient 203's) has copies of precedence 1 and 5, which policy 10 lacks.
+    ASSERT_EQ(catalog.exec("INSERT INTO archGroup (id, defaultCopy) VALUES (1, 0), (2, 204);"
+                           "INSERT INTO APP_Application (id, clientId, dataArchGrpID) VALUES (202, 3, 11), (203, 3, 2);"
+                           "INSERT INTO archGroupCopy (id, archGroupId, copy) VALUES (103, 10, 3), (102, 10, 3),"
+                           " (204, 2, 1), (205, 2, 5)"),
               0);
     struct Case {
         int appId, precedence, retCode, archGroupId, copyId, clientId;
     };
     const Case cases[] = {
         {200, 2, 0, 10, 101, 3}, {200, 1, 0, 10, 100, 3}, {200, 5, 56, 10, 0, 3}, {201, 1, 3, 0, 0, 0}, {999, 1, 3, 0, 0, 0},
-        {202, 1, 3, 0, 0, 0}, {200, 3, 0, 10, 102, 3},
+        {202, 1, 3, 0, 0, 0}, {200, 3, 0, 10, 102, 3}, {203, 1, 0, 2, 204, 3},
     };
     for (const Case& c : cases) {
         GetCopyForRegularOrBCDIndexMA lookup(nullptr);
@@ -322,7 +374,9 @@ TEST_F(LookupBodies, CloudRecallIsNeededOnlyForAnArchiveStorageClass) {
 // A drive pool's host and NDMP host are two clients, and its library is the
 // one of its master pool: pool 51's master pool 41 names a library that is gone.
 TEST_F(LookupBodies, DrivePoolInfoNamesItsHostItsNdmpHostAndItsMasterPoolsLibrary) {
-    ASSERT_EQ(catalog.exec("UPDATE MMDrivePool SET NDMPHostId = 9, Descript = 'tape wing' WHERE DrivePoolId = 50"), 0);
+    ASSERT_EQ(catalog.exec("UPDATE MMDrivePool SET NDMPHostId = 9, Descript = 'tape wing' WHERE DrivePoolId = 50;"
+                           "INSERT INTO MMDrivePool (DrivePoolId, DrivePoolName, ClientId) VALUES (53, 'dp53', 6)"),
+              0);
     struct Case {
         int drivePoolId, libraryId;
         const char* libraryName;
@@ -332,10 +386,12 @@ TEST_F(LookupBodies, DrivePoolInfoNamesItsHostItsNdmpHostAndItsMasterPoolsLibrar
         int ndmpHostId;
         const char* ndmpName;
         const char* description;
+        int releaseId, libraryType;
     };
     const Case cases[] = {
-        {50, 30, "lib30", 8, "ma8", "ma8.net", 9, "cs9.net", "tape wing"},
-        {51, 0, "", 5, "ma5", "ma5.net", 0, "", ""},
+        {50, 30, "lib30", 8, "ma8", "ma8.net", 9, "cs9.net", "tape wing", 11, 3},
+        {51, 0, "", 5, "ma5", "ma5.net", 0, "", "", 0, 0},
+        {53, 0, "", 6, "", "", 0, "", "", 0, 0},  // of a client the catalogue does not know
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.drivePoolId);
@@ -351,6 +407,13 @@ TEST_F(LookupBodies, DrivePoolInfoNamesItsHostItsNdmpHostAndItsMasterPoolsLibrar
         EXPECT_STREQ(r.o_ndmpHostName, c.ndmpName);
         EXPECT_STREQ(r.o_Description, c.description);
         EXPECT_STREQ(r.o_DrivePoolDescription, c.description);
+        EXPECT_EQ(r.o_hostClientReleaseId, c.releaseId);
+        EXPECT_EQ(r.o_libraryType, c.libraryType);
+        // Kept by no table of the catalogue: 0.
+        EXPECT_EQ(r.o_totalDrives, 0);
+        EXPECT_EQ(r.o_BarCodeReaderPresent, 0);
+        EXPECT_EQ(r.o_UnitType, 0);
+        EXPECT_EQ(r.o_UnitCost, 0);
     }
     MMS2GetDrivePoolInfo unknown(nullptr);
     EXPECT_EQ(readOne(unknown, 52), 100);

@@ -26,9 +26,15 @@ protected:
 };
 
 TEST_F(ReaderInfo, TheSourceMediaAgentsOfTheActiveReadersOfACopyOrOfAll) {
+    // Reader 4 reads through client 1; reader 2's reservation names no media
+    // agent (0), whatever client 0 the catalogue holds.
+    exec("INSERT INTO APP_Client (id, name) VALUES (1, 'maOne'), (0, 'none')");
+    readerRow(4);
+    reserve(4, 72, 1);
+    reserve(2, 71, 0);
     std::map<int, std::string> agents{{99, "stale"}};
     ASSERT_TRUE(handler.getSourceMediaAgentListByJob(kRecoverJob, 0, agents));
-    EXPECT_EQ(agents, (std::map<int, std::string>{{21, "maSource"}, {22, "maOther"}}));
+    EXPECT_EQ(agents, (std::map<int, std::string>{{1, "maOne"}, {21, "maSource"}, {22, "maOther"}}));
     ASSERT_TRUE(handler.getSourceMediaAgentListByJob(kRecoverJob, kPrimary, agents));
     EXPECT_EQ(agents, (std::map<int, std::string>{{22, "maOther"}}));
     ASSERT_TRUE(handler.getDestinationMediaAgentListByJob(kRecoverJob, 0, agents));

@@ -30,6 +30,7 @@ TEST_F(AddArchFileCopyTest, AVolumeIsSkippedForItsMediaOrTheMediaItDependsOn) {
         bool dependentQualified;
         const char* barcode;
         int reason;  // 0: added
+        bool conditionKnown = true;  // the media manager has a condition row of the volume's medium
     };
     const Case cases[] = {
         {"sound, full and in the library", sound, sound, true, "A", 0},
@@ -43,6 +44,7 @@ TEST_F(AddArchFileCopyTest, AVolumeIsSkippedForItsMediaOrTheMediaItDependsOn) {
         {"bad before not full", {true, false}, sound, true, "I", -3},
         {"exported before additional media", sound, exported, false, "J", -6},
         {"skipped without a barcode", notFull, sound, true, "", -4},
+        {"a medium of no known condition is not full", sound, sound, true, "K", -4, false},
     };
     std::string expected;
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -51,6 +53,7 @@ TEST_F(AddArchFileCopyTest, AVolumeIsSkippedForItsMediaOrTheMediaItDependsOn) {
         const long long chunk = 70000 + 2 * static_cast<long long>(i);
         medium(volume, c.barcode, c.volume);
         medium(volume + 1, "dep", c.dependent);
+        if (!c.conditionKnown) exec("DELETE FROM MMMediaCondition WHERE MediaId = " + std::to_string(volume));
         fileOnMedia(file, {{chunk, 1, volume}});
         fileOnMedia(file + 1, {{chunk + 1, 1, volume}, {chunk + 2000, 2, volume + 1}});
         qualified(volume);

@@ -3,9 +3,11 @@
 // share of valid data.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
+#include "platform/seams/Seams.h"
 #include "tests/chunkhandlers/refreshbodies/RefreshCalls.h"
 
 namespace refreshtest {
@@ -14,25 +16,36 @@ namespace {
 constexpr int kNoRule = -2;
 
 TEST_F(RefreshTest, AVolumeIsDueWhenEverySettingThatIsOnHolds) {
+    const int64_t now = zk::seams::nowSeconds();
+    zk::seams::setWallClock([now] { return now; });  // the cases on a bound hold to the second
     struct Case {
         const char* name;
         RefreshSettings settings;
         int daysAgo;
         int retentionDays;  // kNoRule: the copy has no retention rule
-        int validPercent;
+        int validPerMille;  // of the copy's 1000 bytes on the volume
         bool due;
     };
     const Case cases[] = {
-        {"written long enough ago", {30, 0, 0}, 40, kNoRule, 100, true},
-        {"written too recently", {30, 0, 0}, 20, kNoRule, 100, false},
-        {"every setting off", {0, 0, 0}, 1, kNoRule, 100, true},
-        {"far enough from aging", {0, 10, 0}, 40, 100, 100, true},
-        {"about to age", {0, 10, 0}, 40, 45, 100, false},
-        {"a copy without retention rule never ages", {0, 10, 0}, 40, kNoRule, 100, true},
-        {"infinite retention never ages", {0, 10, 0}, 4000, -1, 100, true},
-        {"enough valid data", {0, 0, 50}, 40, kNoRule, 60, true},
-        {"too little valid data", {0, 0, 50}, 40, kNoRule, 40, false},
-        {"one setting of several fails", {30, 10, 50}, 40, 100, 40, false},
+        {"written long enough ago", {30, 0, 0}, 40, kNoRule, 1000, true},
+        {"written exactly long enough ago", {30, 0, 0}, 30, kNoRule, 1000, true},
+        {"written too recently", {30, 0, 0}, 20, kNoRule, 1000, false},
+        {"written now, one day asked", {1, 0, 0}, 0, kNoRule, 1000, false},
+        {"every setting off", {0, 0, 0}, 1, kNoRule, 1000, true},
+        {"every setting off, stamped later than now", {0, 0, 0}, -1, kNoRule, 1000, true},
+        {"every setting off, aged already", {0, 0, 0}, 40, 30, 1000, true},
+        {"far enough from aging", {0, 10, 0}, 40, 100, 1000, true},
+        {"about to age", {0, 10, 0}, 40, 45, 1000, false},
+        {"exactly the days asked before aging", {0, 10, 0}, 90, 100, 1000, false},
+        {"a day before aging, one day asked", {0, 1, 0}, 40, 40, 1000, false},
+        {"a retention of 0 days ages at once", {0, 10, 0}, 1, 0, 1000, false},
+        {"a copy without retention rule never ages", {0, 10, 0}, 40, kNoRule, 1000, true},
+        {"infinite retention never ages", {0, 10, 0}, 4000, -1, 1000, true},
+        {"enough valid data", {0, 0, 50}, 40, kNoRule, 600, true},
+        {"too little valid data", {0, 0, 50}, 40, kNoRule, 400, false},
+        {"a byte too little valid data", {0, 0, 50}, 40, kNoRule, 499, false},
+        {"one percent asked, no valid data", {0, 0, 1}, 40, kNoRule, 0, false},
+        {"one setting of several fails", {30, 10, 50}, 40, 100, 400, false},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -41,8 +54,8 @@ TEST_F(RefreshTest, AVolumeIsDueWhenEverySettingThatIsOnHolds) {
         refreshCopy(copyId, copyId + 1, c.settings);
         if (c.retentionDays != kNoRule) agingRule(c.retentionDays, copyId);
         medium(volume, "BC" + std::to_string(volume));
-        fileOnMedia(file, {{chunk, 1, volume, 10 * c.validPercent}}, c.daysAgo, copyId);
-        fileOnMedia(file + 1, {{chunk + 1, 1, volume, 10 * (100 - c.validPercent)}}, c.daysAgo, copyId);
+        fileOnMedia(file, {{chunk, 1, volume, c.validPerMille}}, c.daysAgo, copyId);
+        fileOnMedia(file + 1, {{chunk + 1, 1, volume, 1000 - c.validPerMille}}, c.daysAgo, copyId);
         exec("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = " + std::to_string(file + 1));
     }
     EXPECT_EQ(qualify(0), 100);  // no row
@@ -62,14 +75,18 @@ TEST_F(RefreshTest, QualificationKeepsToTheCopyAndLeavesVolumesTakenUp) {
     fileOnMedia(7002, {{70002, 1, 602}});
     fileOnMedia(7003, {{70003, 1, 603}}, 100, 13);
     fileOnMedia(7004, {{70004, 1, 604}});
+    medium(1, "BC1");  // the lowest volume id
+    fileOnMedia(7005, {{70005, 1, 1}});
     // 602 was refreshed before and reused since; 604's files were added.
     exec("INSERT INTO archMediaRefreshVolume (VolumeId, CopyId, Status) VALUES (602, 11, 3), (604, 11, 2)");
     qualify(kSourceCopy);
     EXPECT_EQ(refreshState(601), refreshstate::kQualified);
+    EXPECT_EQ(refreshState(1), refreshstate::kQualified);
     EXPECT_EQ(refreshState(602), refreshstate::kQualified);
     EXPECT_EQ(refreshState(604), refreshstate::kAdded);
     EXPECT_EQ(refreshState(603), 0);
-    qualify(13, 2);  // the copy is not of policy 2
+    exec("INSERT INTO archGroupCopy (id, archGroupId, copy, name) VALUES (90, 2, 1, 'of policy 2')");
+    qualify(13, 2);  // the copy is not of policy 2, though another copy is
     EXPECT_EQ(refreshState(603), 0);
     qualify(0);
     EXPECT_EQ(refreshState(603), refreshstate::kQualified);

@@ -33,24 +33,29 @@ protected:
 TYPED_TEST_SUITE(UnreservedReaders, AllKinds, KindName);
 
 // Reader 1 also read chunk 3 to the end; another job has an unreserved reader 1
-// of its own, which holds that job's chunk 4: neither is freed.
+// of its own, which holds that job's chunk 4: neither is freed. Reader 6, of
+// an id no other job's reader has, holds no reservation either; reader 7 holds
+// one of the lowest RC id.
 TYPED_TEST(UnreservedReaders, RemovalTakesEveryUnreservedReaderOrThoseListedAndFreesTheirWork) {
     this->addWork(3, 1, 2, 1);
     this->addWork(4, 1, 1, 1);
     this->giveToAnotherJob("4");
     this->anotherJobsReader(1);
-    std::vector<int> listed = {2, 3};
+    this->addReader(6);
+    this->addReader(7);
+    this->reserve(7, 1);
+    std::vector<int> listed = {2, 3, 7};
     ASSERT_TRUE(this->handler.removeUnreservedReaders(TypeParam::kJob, &listed));
-    EXPECT_EQ(this->readers(), this->onSource({1, 3}));
+    EXPECT_EQ(this->readers(), this->onSource({1, 3, 6, 7}));
     EXPECT_TRUE(this->capture.contains(
         "Removed [1] unreserved StreamReaderId <StreamReaderList><StreamReader id = \"2\" /><StreamReader id = \"3\" "
-        "/></StreamReaderList>"));
+        "/><StreamReader id = \"7\" /></StreamReaderList>"));
     this->handler.setErrorCode(5);
     ASSERT_TRUE(this->handler.removeUnreservedReaders(TypeParam::kJob, nullptr));
     EXPECT_EQ(this->handler.getErrorCode(), 0);
-    EXPECT_EQ(this->readers(), this->onSource({3}));
+    EXPECT_EQ(this->readers(), this->onSource({3, 7}));
     EXPECT_EQ(this->workList(), "1:0:0,2:1:3,3:2:1");
-    EXPECT_TRUE(this->capture.contains("Removed [1] unreserved StreamReaderId <StreamReaderList></StreamReaderList>"));
+    EXPECT_TRUE(this->capture.contains("Removed [2] unreserved StreamReaderId <StreamReaderList></StreamReaderList>"));
     EXPECT_EQ(this->catalog.text("SELECT group_concat(S.StreamReaderId || ':' || W.Status || ':' || W.streamReaderID)"
                                  " FROM ArchJobStreamStatus S JOIN " + std::string(TypeParam::kWorkTable) +
                                  " W ON W.AdminJobId = S.JobId WHERE S.JobId = " + std::to_string(TypeParam::kJob + 1)),

@@ -140,6 +140,9 @@ TEST_F(MaterializeJobs, RecordAndUnpickByTime) {
     EXPECT_EQ(picker.pickNewJob(31, 500, 33, 300, 4, 1, nullptr), 0);
     EXPECT_EQ(status(31), 104);
     EXPECT_EQ(catalog.scalar("SELECT archGrpId FROM JMJobSnapshotStats WHERE jobId = 31"), kPolicy);
+    EXPECT_EQ(catalog.text("SELECT quadrelId || ':' || disabled || ':' || materializationJobId || ':' || unPickReason"
+                           " || ':' || flags FROM JMJobSnapshotStats WHERE jobId = 31"),
+              "2:0:0:0:0");  // recorded in the local deployment, waiting, neither withdrawn nor marked
     insertSnapJob(500, 32, 100, 101);
     insertSnapJob(500, 33, 500, 101);
     DBtran tran;

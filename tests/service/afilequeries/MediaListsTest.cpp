@@ -239,6 +239,8 @@ TEST_F(MediaListsTest, MediaOfRangesAcrossBatchesOnOneConnection) {
 
 TEST_F(MediaListsTest, TheMediaOfARangeAreThoseOfItsOwnPiecesOnTheCopiesAskedFor) {
     addRowsOfOtherCopiesAndDeployments();
+    // File 6's valid copy on 102 says nothing of file 5's there.
+    sql("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (6, 2, 102, 1)");
     struct Case {
         const char* what;
         int32_t copy, includeAged;
@@ -259,7 +261,12 @@ TEST_F(MediaListsTest, TheMediaOfARangeAreThoseOfItsOwnPiecesOnTheCopiesAskedFor
         GetMediaByAfileOffsetRet_t ret;
         EXPECT_EQ(hx.getMediaByAfileOffset(&args, &ret), 0) << c.what;
         std::vector<int> media;
-        for (const ArchFileMediaByOffsetCursor_t& row : ret.media) media.push_back(row.mediaId);
+        for (const ArchFileMediaByOffsetCursor_t& row : ret.media) {
+            media.push_back(row.mediaId);
+            EXPECT_EQ(row.libraryId, row.mediaId == 80 ? 3 : 0) << row.mediaId;  // only 80 lies in a library
+            EXPECT_EQ(row.attributes, 0);
+            EXPECT_EQ(row.containerId, 0);
+        }
         EXPECT_EQ(media, c.media) << c.what;
     }
 }
@@ -397,6 +404,9 @@ TEST_F(MediaListsTest, MediaForARestore) {
 // ---- media of a copy and its active volumes ------------------------------------
 
 TEST_F(MediaListsTest, MediaOfAPolicyCopy) {
+    // Another copy's stream on a group of medium 82.
+    sql("INSERT INTO MMVolume (VolumeId, MediaId, MediaGroupId) VALUES (73, 82, 92);"
+        "INSERT INTO archStream (archGroupId, archGroupCopyId, stream, mediaGroupId) VALUES (10, 102, 1, 92)");
     GetMediaListByAGCArgs_t args;
     args.copyId = 101;
     GetMediaListByAGCRet_t ret;
@@ -405,6 +415,21 @@ TEST_F(MediaListsTest, MediaOfAPolicyCopy) {
     for (const MMS2GetMediaListByMediaGroup_t& row : ret.media) media.emplace_back(row.o_MediaId, row.o_streamNumber);
     EXPECT_EQ(media, (std::vector<std::pair<int, int>>{{80, 1}, {81, 1}, {82, 2}}));
     EXPECT_STREQ(ret.media.front().o_libraryName, "Lib3");
+    EXPECT_EQ(ret.media.front().o_LibraryId, 3);
+    EXPECT_EQ(ret.media.back().o_LibraryId, 0);  // in no library
+    // The media tables keep no times, counters or further ids: all 0; every
+    // medium listed is in its media group and none is aged.
+    for (const MMS2GetMediaListByMediaGroup_t& m : ret.media) {
+        const std::vector<long long> kept{m.o_CreationTime,    m.o_NumberofReuses,    m.o_LastRestoreTime,
+                                          m.o_lastBackupTime,  m.o_SpareGroupId,      m.o_LastExportTime,
+                                          m.o_MediaFlags,      m.o_IsOMLWritten,      m.o_MediaStatusReason,
+                                          m.o_ExportLocationID, m.o_SlotID,           m.o_DriveID,
+                                          m.o_LastWriteLibraryId, m.o_guiAttributes,  m.o_ContainerId,
+                                          m.o_OverWriteJobId,  m.o_OrigQDQuadrelId,   m.o_origQDMediaId,
+                                          m.o_usageCounter,    m.o_isAged};
+        EXPECT_EQ(kept, std::vector<long long>(kept.size(), 0)) << m.o_MediaId;
+        EXPECT_EQ(m.o_isInMediaGroup, 1);
+    }
     GetMediaListByAGCArgs_t wide;
     wide.copyId = (int64_t{1} << 32) | 101;  // too wide for its column: no media, never copy 101's
     GetMediaListByAGCRet_t none;
@@ -427,20 +452,22 @@ TEST_F(MediaListsTest, MediaOfAPolicyCopy) {
 }
 
 TEST_F(MediaListsTest, ActiveVolumeOfEachMediaGroupOfACopy) {
-    // Copy 103: groups 93 (volumes 11 and the newer 15), 94 (none) and 95
-    // (volume 12). Copy 104: groups 96 and 97, then 98 whose volume does not
+    // Copy 103: groups 93 (volumes 11 and the newer 15), 94 (none), 95
+    // (volume 12), 1 (volume 16), and a stream of no group (0, though volume 17
+    // is of group 0). Copy 104: groups 96 and 97, then 98 whose volume does not
     // fit the volume record.
     sql("INSERT INTO archGroupCopy (id, archGroupId, copy, name) VALUES (103, 10, 3, 'C'), (104, 10, 4, 'D');"
         "INSERT INTO archStream (archGroupId, archGroupCopyId, stream, mediaGroupId) VALUES (10, 103, 1, 93),"
-        " (10, 103, 2, 94), (10, 103, 3, 95), (10, 104, 1, 96), (10, 104, 2, 97), (10, 104, 3, 98);"
+        " (10, 103, 2, 94), (10, 103, 3, 95), (10, 104, 1, 96), (10, 104, 2, 97), (10, 104, 3, 98),"
+        " (10, 103, 4, 1), (10, 103, 5, 0);"
         "INSERT INTO MMVolume (VolumeId, MediaId, MediaGroupId) VALUES (11, 80, 93), (15, 80, 93), (12, 80, 95),"
-        " (13, 80, 96), (14, 80, 97), (8589934592, 80, 98);");
+        " (13, 80, 96), (14, 80, 97), (8589934592, 80, 98), (16, 80, 1), (17, 80, 0);");
     struct Case {
         int64_t copy;
         int status;
         std::vector<uint64_t> volumes;
     };
-    for (const Case& c : {Case{103, 0, {7, 15, 12}}, Case{104, 2, {7, 13, 14}}, Case{102, 0, {7}},
+    for (const Case& c : {Case{103, 0, {7, 15, 12, 16}}, Case{104, 2, {7, 13, 14}}, Case{102, 0, {7}},
                           Case{(int64_t{1} << 32) | 103, 0, {7}}}) {
         GetActiveVolListForCopyArgs_t args;
         args.copyId = c.copy;

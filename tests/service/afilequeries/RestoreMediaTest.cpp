@@ -7,6 +7,7 @@
 #include "Db/Proc/getMediaListByAfileOffset.h"
 #include "Db/Proc/getMediaListForAppIdByTime.h"
 #include "platform/db/DBProcRegistry.h"
+#include "platform/settings/ZKGlobalParam.h"
 #include "tests/service/afilequeries/RestoreMediaKit.h"
 
 namespace {
@@ -63,7 +64,7 @@ protected:
 TEST_F(RestoreMediaTest, RangesFindTheMediaOfTheirBytesOnTheCopyOfThePrecedence) {
     subclient(500, 4, 1, "sub-a");
     file(1, 500, 1, 1, 1000,
-         {{1001, 11, 0, 100}, {1002, 12, 100, 100}, {1003, 13, 0, 200, 102}});
+         {{1001, 11, 0, 100}, {1002, 12, 100, 100}, {1003, 13, 0, 200, 102}, {1004, 11, 200, 0}});
     struct Case {
         const char* what;
         uint64_t precedence;
@@ -74,7 +75,8 @@ TEST_F(RestoreMediaTest, RangesFindTheMediaOfTheirBytesOnTheCopyOfThePrecedence)
         {"whole file on the lowest copy", 0, 0, 0, {1, 2}},
         {"first bytes", 1, 0, 50, {1}},
         {"middle range", 1, 100, 150, {2}},
-        {"to offset 0 reaches the end", 1, 150, 0, {2}},
+        {"to offset 0 reaches the end", 1, 150, 0, {2, 1}},
+        {"an empty piece where the range starts", 1, 200, 0, {1}},
         {"second copy", 2, 0, 0, {3}},
     };
     for (const Case& c : cases) {
@@ -94,6 +96,7 @@ TEST_F(RestoreMediaTest, RangesFindTheMediaOfTheirBytesOnTheCopyOfThePrecedence)
     EXPECT_EQ(inLibrary.barcode, "BC1");
     EXPECT_EQ(inLibrary.mediaTypeId, 5u);
     EXPECT_EQ(inLibrary.libraryName, "Lib7");
+    EXPECT_EQ(inLibrary.containerId, 0u);
     EXPECT_EQ(inLibrary.subclientId, 500u);
     EXPECT_EQ(inLibrary.subclientName, "sub-a");
     EXPECT_EQ(inLibrary.storagePolicyId, 10u);
@@ -128,7 +131,8 @@ TEST_F(MediaRulesTest, RangesMakeOneEntryPerMediumAndSubclient) {
 }
 
 // Each case holds a row that one condition alone keeps out: the copy read is
-// the lowest valid one of the archive file in its own deployment, and only
+// the lowest valid one of the archive file in its own deployment (an aged copy
+// only with aged data included), or the copy of a precedence above 0, and only
 // that copy's pieces and their own chunks name media.
 TEST_F(RestoreMediaTest, RangesReadTheLowestValidCopyOfTheFileInItsOwnDeployment) {
     subclient(500, 4, 1, "sub-a");
@@ -141,8 +145,17 @@ TEST_F(RestoreMediaTest, RangesReadTheLowestValidCopyOfTheFileInItsOwnDeployment
         std::string more;
         int64_t to;
         std::vector<uint64_t> media;
+        int includeAged = 0;
+        uint64_t precedence = 0;
     };
+    const std::vector<Piece> onBothCopies{{1001, 11, 0, 100, 101}, {1002, 13, 0, 100, 102}};
+    const char* agedLowest = "UPDATE archFileCopy SET flags = 256 WHERE archCopyId = 101";
     const Case cases[] = {
+        {"the lowest copy aged", onBothCopies, agedLowest, 0, {3}},
+        {"the lowest copy aged, aged data included", onBothCopies, agedLowest, 0, {1}, 1},
+        {"no copy of the precedence", {{1002, 13, 0, 100, 102}}, "", 0, {}, 0, 1},
+        {"the lowest copy of another archive file", {{1002, 13, 0, 100, 102}},
+         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (2, 2, 101, 1)", 0, {3}},
         {"the lowest copy invalid", {{1001, 11, 0, 100, 101}, {1002, 13, 0, 100, 102}},
          "UPDATE archFileCopy SET isValid = 0 WHERE archCopyId = 101", 0, {3}},
         {"a lower copy of another deployment's file of the same id", {{1002, 13, 0, 100, 102}},
@@ -160,15 +173,21 @@ TEST_F(RestoreMediaTest, RangesReadTheLowestValidCopyOfTheFileInItsOwnDeployment
              pieceIn3 + "(1004, 1, 3, 101, 1, 0, 100, 3)",
          0, {1}},
         {"a range up to where the next piece starts", {{1001, 11, 0, 100}, {1002, 12, 100, 100}}, "", 100, {1}},
+        {"chunks of one id in deployment order", {{1001, 12, 0, 100}},
+         "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (1001, 3, 11);" + pieceIn3 +
+             "(1001, 1, 2, 101, 2, 100, 100, 3)",
+         0, {2, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         sql("DELETE FROM archFile; DELETE FROM archFileCopy; DELETE FROM archChunk; DELETE FROM archChunkMapping");
         file(1, 500, 1, 1, 1000, c.pieces);
         if (!c.more.empty()) sql(c.more);
+        ZKGlobalParam::set("ShowAgedDataOption", c.includeAged);
         std::vector<TLocationInfo> ranges{range(1, 0, c.to)};
         std::vector<TMediaInfo> list;
-        EXPECT_EQ(hx.getMediaListByAfileOffset(0, &ranges, &list, kCallerFlag, 0), static_cast<int>(c.media.size()));
+        EXPECT_EQ(hx.getMediaListByAfileOffset(c.precedence, &ranges, &list, kCallerFlag, 0),
+                  c.media.empty() ? -2 : static_cast<int>(c.media.size()));
         EXPECT_EQ(mediaIds(list), c.media);
     }
 }
@@ -243,6 +262,20 @@ TEST_F(RestoreMediaTest, ByTimeTakesTheFilesBetweenBothTimesIncluded) {
         EXPECT_EQ(mediaIds(list), c.media);
         for (const TMediaInfo& entry : list) EXPECT_EQ(entry.flags & kCallerFlag, kCallerFlag);
     }
+    subclient(501, 4, 1, "sub-b");
+    std::vector<TMediaInfo> named;
+    ASSERT_EQ(hx.getMediaListForAppIdByTime(0, 500, 1000, 2000, 1, &named, 0), 3);
+    EXPECT_EQ(named[0].libraryName, "");  // medium 2 lies in no library
+    const TMediaInfo& inLibrary = named[1];
+    EXPECT_EQ(inLibrary.barcode, "BC1");
+    EXPECT_EQ(inLibrary.libraryName, "Lib7");
+    EXPECT_EQ(inLibrary.subclientName, "sub-a");
+    EXPECT_EQ(inLibrary.containerId, 0u);
+    EXPECT_EQ(inLibrary.storagePolicyName, "SP-A");
+    EXPECT_EQ(inLibrary.copyPrecedence, 1u);
+    EXPECT_EQ(inLibrary.copyId, 101u);
+    EXPECT_EQ(inLibrary.copyName, "Primary");
+
     injectFetchFault();
     std::vector<TMediaInfo> list;
     EXPECT_EQ(hx.getMediaListForAppIdByTime(0, 500, 1000, 2000, 0, &list, 0), -1);
@@ -250,6 +283,66 @@ TEST_F(RestoreMediaTest, ByTimeTakesTheFilesBetweenBothTimesIncluded) {
         "Failed to retrieve media list for copyPrec [0] appId [500] fromTime [1000] toTime [2000] Error: 2011"));
     EXPECT_EQ(hx.getMediaListForAppIdByTime(0, 500, 1000, 2000, 0, nullptr, 0), -1);
     EXPECT_TRUE(capture.contains("Input pointer *pMediaList should not be NULL"));
+}
+
+// The media that a by-time call names, in the order the calls make them, for
+// file 1 of subclient 500 at time 1000 and what each case adds: each case holds
+// a row that one condition of the copy read, or one term of the order, decides.
+TEST_F(RestoreMediaTest, ByTimeReadsTheCopyOfThePrecedenceOnlyThroughItsOwnPiecesInFileAndChunkOrder) {
+    subclient(500, 4, 1, "sub-a");
+    // An archive file of subclient 500 at time 1000 with one piece on copy 101.
+    auto fileIn = [](int id, int quadrel, int chunk, int volume) {
+        const std::string q = std::to_string(quadrel), key = std::to_string(id) + ", " + q;
+        return "INSERT INTO archFile (id, quadrelId, name, archGroupId, appId, fileType, cTime, jobId, isValid) VALUES"
+               " (" + key + ", 'x', 10, 500, 1, 1000, 1, 1);"
+               "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (" + key + ", 101, 1);"
+               "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (" + std::to_string(chunk) + ", " + q + ", " +
+               std::to_string(volume) + ");"
+               "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber,"
+               " logicalOffset, logicalSize, chunkQuadrelId) VALUES (" + std::to_string(chunk) + ", " + key +
+               ", 101, 1, 0, 100, " + q + ")";
+    };
+    const std::vector<Piece> onBothCopies{{1001, 11, 0, 100, 101}, {1002, 13, 0, 100, 102}};
+    struct Case {
+        const char* what;
+        std::vector<Piece> pieces;
+        std::string more;
+        int precedence;
+        std::vector<uint64_t> media;
+    };
+    const Case cases[] = {
+        {"the lowest valid copy", onBothCopies, "", 0, {1}},
+        {"the copy of the precedence", onBothCopies, "", 2, {3}},
+        {"no copy of the precedence", {{1002, 13, 0, 100, 102}}, "", 1, {}},
+        {"the lowest copy invalid", onBothCopies, "UPDATE archFileCopy SET isValid = 0 WHERE archCopyId = 101", 0,
+         {3}},
+        {"a lower copy of another deployment's file of the same id", {{1002, 13, 0, 100, 102}},
+         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (1, 3, 101, 1), (1, 3, 102, 1);"
+         "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (1005, 3, 11), (1006, 3, 12);"
+         "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, logicalOffset,"
+         " logicalSize, chunkQuadrelId) VALUES (1005, 1, 3, 101, 1, 0, 100, 3), (1006, 1, 3, 102, 1, 0, 100, 3)",
+         0, {3}},
+        {"a chunk of the same id in another deployment", {{1001, 11, 0, 100}},
+         "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (1001, 3, 13)", 0, {1}},
+        {"files of one time in id order", {{1001, 12, 0, 100}}, fileIn(2, 2, 1003, 11), 0, {2, 1}},
+        {"a file of the same id in deployment order", {{1001, 12, 0, 100}}, fileIn(1, 3, 1004, 11), 0, {2, 1}},
+        {"pieces in chunk order", {{1002, 11, 100, 100}, {1001, 12, 0, 100}}, "", 0, {2, 1}},
+        {"chunks of one id in deployment order", {{1001, 12, 0, 100}},
+         "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (1001, 3, 11);"
+         "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, logicalOffset,"
+         " logicalSize, chunkQuadrelId) VALUES (1001, 1, 2, 101, 2, 100, 100, 3)",
+         0, {2, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sql("DELETE FROM archFile; DELETE FROM archFileCopy; DELETE FROM archChunk; DELETE FROM archChunkMapping");
+        file(1, 500, 1, 1, 1000, c.pieces);
+        if (!c.more.empty()) sql(c.more);
+        std::vector<TMediaInfo> list;
+        EXPECT_EQ(hx.getMediaListForAppIdByTime(c.precedence, 500, 1000, 1000, 0, &list, 0),
+                  static_cast<int>(c.media.size()));
+        EXPECT_EQ(mediaIds(list), c.media);
+    }
 }
 
 TEST_F(MediaRulesTest, ByTimeMakesOneEntryPerMediumSubclientAndPolicy) {

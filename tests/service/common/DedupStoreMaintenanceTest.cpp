@@ -2,6 +2,7 @@
 // or on one substore, cleared only where it holds the status given.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "catalog/access/IDXSIDBStoreDB.h"
@@ -27,7 +28,12 @@ protected:
     DBtran tran;  // never started: every statement stands alone
 };
 
+// Store 81's substore and store 9's substore 7 share ids with the substore
+// and the store asked for: neither is set.
 TEST_F(DedupStoreMaintenance, SetOnTheSubstoresOfAStoreOrOne) {
+    ASSERT_EQ(catalog.exec("INSERT INTO IdxSIDBSubStore (SIDBStoreId, SubStoreId, quadrelId) VALUES (81, 811, 2),"
+                           " (9, 7, 2)"),
+              0);
     std::vector<MMDDBSetMaintenanceStatus_t> changed;
     ASSERT_EQ(stores.SetMaintenanceStatus(7, false, true, 9, &tran, changed), 0);
     ASSERT_EQ(changed.size(), 2u);
@@ -37,9 +43,17 @@ TEST_F(DedupStoreMaintenance, SetOnTheSubstoresOfAStoreOrOne) {
     EXPECT_EQ(changed.size(), 3u);
     EXPECT_EQ(status(71), 9);
     EXPECT_EQ(status(81), 5);
+    EXPECT_EQ(status(811) + status(7), 0);
 }
 
+// Store 99's row of a substore id 71 keeps its status whatever store 7's does.
 TEST_F(DedupStoreMaintenance, ClearedWhereItHoldsTheStatus) {
+    ASSERT_EQ(catalog.exec("INSERT INTO IdxSIDBMaintenanceStatus (SIDBStoreId, SubStoreId, Status) VALUES (99, 71, 9)"),
+              0);
+    const auto statusIn = [this](int store) {
+        return catalog.scalar("SELECT COALESCE(MAX(Status), 0) FROM IdxSIDBMaintenanceStatus WHERE SubStoreId = 71"
+                              " AND SIDBStoreId = " + std::to_string(store));
+    };
     std::vector<MMDDBSetMaintenanceStatus_t> changed;
     ASSERT_EQ(stores.SetMaintenanceStatus(7, false, true, 9, &tran, changed), 0);
     ASSERT_EQ(stores.SetMaintenanceStatus(72, true, true, 4, &tran, changed), 0);
@@ -47,13 +61,15 @@ TEST_F(DedupStoreMaintenance, ClearedWhereItHoldsTheStatus) {
     ASSERT_EQ(stores.SetMaintenanceStatus(7, false, false, 9, &tran, changed), 0);
     ASSERT_EQ(changed.size(), 1u);
     EXPECT_EQ(changed[0].subStoreId, 71);
-    EXPECT_EQ(status(71), 0);
+    EXPECT_EQ(statusIn(7), 0);
+    EXPECT_EQ(statusIn(99), 9);
     EXPECT_EQ(status(72), 4);
 
     // One substore cleared: the others of its store keep the status.
     ASSERT_EQ(stores.SetMaintenanceStatus(7, false, true, 9, &tran, changed), 0);
     ASSERT_EQ(stores.SetMaintenanceStatus(71, true, false, 9, &tran, changed), 0);
-    EXPECT_EQ(status(71), 0);
+    EXPECT_EQ(statusIn(7), 0);
+    EXPECT_EQ(statusIn(99), 9);
     EXPECT_EQ(status(72), 9);
 }
 

@@ -211,6 +211,12 @@ TEST_F(CloudLaptopTest, TheIndexServerServesTheSubclientsOwnPolicyAndTheStreamTa
     a = post(request(kStream1));
     ASSERT_EQ(a.status, 0u);
     EXPECT_EQ(a.indexHostId, 910);
+
+    // Data path 2 made the default leads though data path 1 has the lower id.
+    sql("UPDATE MMDataPath SET Flag = 1 WHERE DataPathId = 2; UPDATE MMResourceToJob SET InUse = 0");
+    a = post(request(kStream1));
+    ASSERT_EQ(a.status, 0u);
+    EXPECT_EQ(a.indexHostId, 911);
 }
 
 TEST_F(CloudLaptopTest, AMediumOffAMountPathAndAnIndexServerWithoutAccessPathsStillAnswer) {

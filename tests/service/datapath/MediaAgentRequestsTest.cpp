@@ -302,14 +302,18 @@ TEST_F(MediaAgentRequestsTest, ReplicationDataPathOfACopy) {
 
 // Without a copy the policy's replication copy (type 9) of lowest precedence
 // is taken: copy 105 (precedence 4) before copy 104 (5) of policy 10, copy 203
-// of log policy 20; without a policy, the subclient's data policy. Copy 105's
-// default data path 12 comes after its path 10; the folder is the first mount
+// of log policy 20, copy 2 of policy 1; without a policy, the subclient's data
+// policy. Copy 105's default data path 12 comes after its path 10; of copy
+// 203's two default paths 11 comes before 13; the folder is the first mount
 // path of the drive pool's master pool (3 of pool 60, 5 before 6 of pool 61).
+// Copy 1 is asked for by its id.
 TEST_F(MediaAgentRequestsTest, ReplicationDataPathOfThePolicysReplicationCopy) {
     sql("INSERT INTO archGroupCopy (id, archGroupId, copy, name, isActive, type) VALUES"
-        " (104, 10, 5, 'Repl-b', 1, 9), (105, 10, 4, 'Repl-a', 1, 9), (203, 20, 3, 'LogRepl', 1, 9);"
+        " (104, 10, 5, 'Repl-b', 1, 9), (105, 10, 4, 'Repl-a', 1, 9), (203, 20, 3, 'LogRepl', 1, 9),"
+        " (2, 1, 1, 'P1Repl', 1, 9), (1, 20, 6, 'One', 1, 9);"
         "INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, HostClientId, Flag, SpareGroupId) VALUES"
-        " (9, 104, 50, 910, 1, 0), (10, 105, 51, 911, 0, 0), (11, 203, 51, 911, 1, 0), (12, 105, 52, 912, 1, 0);"
+        " (9, 104, 50, 910, 1, 0), (10, 105, 51, 911, 0, 0), (11, 203, 51, 911, 1, 0), (12, 105, 52, 912, 1, 0),"
+        " (13, 203, 52, 912, 1, 0), (14, 2, 51, 911, 1, 0), (15, 1, 51, 910, 1, 0);"
         "INSERT INTO MMMountPath (MountPathId, MasterPoolId, MountPathTypeId, MountPathName) VALUES"
         " (6, 61, 1, '/pool61/b'), (5, 61, 1, '/pool61/a'), (3, 60, 1, '/pool60/a')");
     const struct {
@@ -320,6 +324,7 @@ TEST_F(MediaAgentRequestsTest, ReplicationDataPathOfThePolicysReplicationCopy) {
         {10, 105, 912, kMa3, "/pool60/a"},
         {0, 105, 912, kMa3, "/pool60/a"},
         {20, 203, 911, kMa2, "/pool61/a"},
+        {1, 2, 911, kMa2, "/pool61/a"},
     };
     for (const auto& c : cases) {
         ZKA_GetReplicationDataPathInfoReq_t r;
@@ -331,6 +336,11 @@ TEST_F(MediaAgentRequestsTest, ReplicationDataPathOfThePolicysReplicationCopy) {
         EXPECT_EQ(a.numbers, (std::vector<uint64_t>{c.copyId, 0, c.hostClientId})) << c.archGroupId;
         EXPECT_EQ(a.texts, (std::vector<std::string>{c.host, c.mountPath})) << c.archGroupId;
     }
+    ZKA_GetReplicationDataPathInfoReq_t r;
+    r.appId = 500;
+    r.archGroupId = 10;
+    r.copyId = 1;
+    EXPECT_EQ(post(0x0D00015A, r).numbers, (std::vector<uint64_t>{1, 0, 910}));
 }
 
 TEST_F(MediaAgentRequestsTest, IndexMediaAgentOfAJob) {

@@ -4,6 +4,7 @@
 
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBFaults.h"
+#include "platform/clients/MangleHostName.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/net/InProcessNetwork.h"
 #include "platform/net/zksDatabuf.h"
@@ -138,6 +139,17 @@ TEST_F(MountPathsTest, TheOtherDataPathsFollowByPriorityThenById) {
         for (const MountPath& m : mountPaths) ids.push_back(m.id);
         EXPECT_EQ(ids, c.ids) << "priority of data path 2: " << c.priorityOf2;
     }
+    // The default data path leads whatever its priority; a path through a
+    // client the catalogue does not know (9) names it by empty names and no ports.
+    sql("UPDATE MMDataPath SET Priority = 5 WHERE DataPathId = 1;"
+        "INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, HostClientId, Flag, Priority) VALUES"
+        " (9, 101, 51, 999, 0, 9)");
+    mountPathsOf(500);
+    std::vector<uint64_t> ids;
+    for (const MountPath& m : mountPaths) ids.push_back(m.id);
+    EXPECT_EQ(ids, (std::vector<uint64_t>{2, 3, 2, 3, 1, 1}));
+    ASSERT_FALSE(mountPaths.empty());
+    EXPECT_EQ(mountPaths.back().mangled, MangleHostName("", "", 0, 0));
 }
 
 TEST_F(MountPathsTest, NoMountPathOrAnotherClientsSubclientOrAFailedReadListNothing) {
@@ -208,11 +220,13 @@ TEST_F(MountPathsTest, TheSwitchesBecomeOptionBitsBesideTheValueAndTheClient) {
 
 TEST_F(MountPathsTest, AJobsArchiveFilesComeStreamByStream) {
     // Never listed: archive file 4001's copy on copy 102, archive file 4003 of
-    // deployment 3 (job 13) and archive file 4006 of deployment 3's job 12.
+    // deployment 3 (job 13), archive file 4006 of deployment 3's job 12 and
+    // archive file 4007 of job 14.
     sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, isValid) VALUES"
-        " (4003, 'd3', 3, 10, 500, 1, 103, 13, 1), (4006, 'f3', 3, 10, 500, 1, 106, 12, 1);"
+        " (4003, 'd3', 3, 10, 500, 1, 103, 13, 1), (4006, 'f3', 3, 10, 500, 1, 106, 12, 1),"
+        " (4007, 'o2', 2, 10, 500, 1, 107, 14, 1);"
         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, streamNum) VALUES"
-        " (4001, 2, 102, 1, 2), (4003, 3, 101, 1, 3), (4006, 3, 101, 1, 2)");
+        " (4001, 2, 102, 1, 2), (4003, 3, 101, 1, 3), (4006, 3, 101, 1, 2), (4007, 2, 101, 1, 1)");
     const auto reply = streamsOf(4003);
     EXPECT_EQ(reply.status, 0u);
     EXPECT_EQ(reply.copyId, 101u);

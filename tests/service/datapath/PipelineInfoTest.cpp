@@ -342,6 +342,51 @@ TEST_F(PipelineInfoTest, AReservationByClientTokenNamesThePolicy) {
     }
 }
 
+// The reserved copy is the first one named by the job's own reservations (of
+// the request's client token when it gives one): reservation 3 is another
+// job's, or another token's, and a reservation without its resource row names
+// no copy.
+TEST_F(PipelineInfoTest, TheReservedCopyComesFromTheJobsOwnReservationsOfItsToken) {
+    const std::string copy0 = "UPDATE MMResource SET CopyId = 0;";
+    const std::string named = "currently resource belongs to storage policy [10], copy {101]";
+    const struct {
+        const char* what;
+        std::string change;
+        uint64_t token;
+        bool copyNamed;  // copy 101 is found; else none is (never copy 999), and the request goes on without
+    } cases[] = {
+        {"a reservation without its resource row", "UPDATE MMResource SET ReservationId = 4 WHERE ReservationId = 1",
+         kToken, true},
+        {"another job's reservation",
+         copy0 + "INSERT INTO MMResourceToJob (ReservationId, JobId_l, InUse, RCID, ClientTokenId) VALUES"
+                 " (3, 7002, 0, 503, " + std::to_string(kToken) + ");"
+                 "INSERT INTO MMResource (ReservationId, CopyId) VALUES (3, 999)",
+         kToken, false},
+        {"another token's reservation",
+         copy0 + "INSERT INTO MMResourceToJob (ReservationId, JobId_l, InUse, RCID, ClientTokenId) VALUES"
+                 " (3, 7001, 0, 503, " + std::to_string(kToken + 1) + ");"
+                 "INSERT INTO MMResource (ReservationId, CopyId) VALUES (3, 999)",
+         kToken, false},
+        {"no token: every reservation of the job", "", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sql("UPDATE MMResourceToJob SET InUse = 0; DELETE FROM MMResourceToJob WHERE ReservationId = 3;"
+            "DELETE FROM MMResource WHERE ReservationId = 3; UPDATE MMResource SET ReservationId = 1 WHERE"
+            " ReservationId = 4; UPDATE MMResource SET CopyId = 101");
+        sql(c.change);
+        capture.clear();
+        ZKA_GetPipelineInfo110Req_t r = backup();
+        r.appType = 106;
+        r.archGroupId = 0;
+        r.copyId = 101;
+        r.clientToken = c.token;
+        post110(r);
+        EXPECT_EQ(capture.contains(named), c.copyNamed);
+        EXPECT_FALSE(capture.contains("Failed to get copy info based on existing reservation"));
+    }
+}
+
 TEST_F(PipelineInfoTest, TheClientBecomesItsOwnMediaAgentWhenItIsACoreMediaAgent) {
     const struct {
         const char* what;

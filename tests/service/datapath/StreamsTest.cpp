@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/InProcessArgs.h"
@@ -258,6 +259,14 @@ TEST_F(StreamsTest, FreeingAPipeUseCountsOneUseDownWhateverTheDirection) {
     EXPECT_EQ((post<ZKA_FreePipelineCountResp_t>(0x0D0000C4, req).status), 0);
     EXPECT_EQ(catalog.scalar("SELECT useCount_h FROM archPipeline WHERE id = 1"), 1);
 
+    // A pipe joins both interfaces named, one alone frees nothing.
+    for (const auto& [src, dest] : {std::pair{"x-eth0", "c-eth0"}, std::pair{"m-eth0", "y-eth0"},
+                                    std::pair{"c-eth0", "z-eth0"}, std::pair{"w-eth0", "m-eth0"}}) {
+        ZKA_FreePipelineCountReq_t half{.srcInterface = src, .destInterface = dest, .jobId = 5};
+        EXPECT_EQ((post<ZKA_FreePipelineCountResp_t>(0x0D0000C4, half).status), 0);
+        EXPECT_EQ(catalog.scalar("SELECT useCount_h FROM archPipeline WHERE id = 1"), 1) << src << " " << dest;
+    }
+
     ZKA_FreePipelineCountReq_t unnamed{.srcInterface = nullptr, .destInterface = nullptr, .jobId = 5};
     EXPECT_EQ((post<ZKA_FreePipelineCountResp_t>(0x0D0000C4, unnamed).status), 0);
     EXPECT_EQ(catalog.scalar("SELECT useCount_h FROM archPipeline WHERE id = 1"), 1);
@@ -289,6 +298,10 @@ TEST_F(StreamsTest, FreeingAPipeUseCountsOneUseDownWhateverTheDirection) {
     EXPECT_EQ((post<ZKA_FreePipelineCountResp_t>(0x0D0000C4, stored).status), 0);
     EXPECT_EQ(catalog.scalar("SELECT useCount_h FROM archPipeline WHERE id = 1"), 0);
     EXPECT_EQ(catalog.scalar("SELECT useCount_h FROM archPipeline WHERE id = 2"), 3);
+    // A pipe with no use left is passed over.
+    EXPECT_EQ((post<ZKA_FreePipelineCountResp_t>(0x0D0000C4, stored).status), 0);
+    EXPECT_EQ(catalog.scalar("SELECT useCount_h FROM archPipeline WHERE id = 1"), 0);
+    EXPECT_EQ(catalog.scalar("SELECT useCount_h FROM archPipeline WHERE id = 2"), 2);
 }
 
 }  // namespace

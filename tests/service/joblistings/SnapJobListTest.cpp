@@ -10,6 +10,7 @@
 #include "platform/clients/MangleHostName.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/mm/ErrorTrans.h"
+#include "platform/settings/ZKGlobalParam.h"
 #include "tests/service/joblistings/JobListingsKit.h"
 
 namespace {
@@ -246,13 +247,54 @@ TEST_F(SnapJobList, TheJobsArchiveFilesOnItsCopyWithTheIndexCacheOfItsMediaAgent
                                  "copyPrecedence [0] includeAgedData [0]"));
 }
 
+// Each case puts on copy 101 (number 1) a row that one condition alone keeps
+// out of the copy read for job 7; copy 102 (number 2) holds the job's file 3.
+TEST_F(SnapJobList, TheCopyReadHoldsAValidCopyOfAValidFileOfTheJobInItsDeployment) {
+    const std::string offCopy1 =
+        "UPDATE archFileCopy SET isValid = 0 WHERE archCopyId = 101 AND archFileId IN (1, 2, 3);";
+    const std::string aged = "UPDATE archFileCopy SET flags = 256 WHERE archCopyId = 101 AND archFileId IN (1, 2, 3)";
+    const struct {
+        const char* what;
+        std::string change;
+        int precedence, includeAged;
+        int copy;  // 0: none, the request fails
+    } cases[] = {
+        {"another job's file only", offCopy1, 0, 0, 102},
+        {"another deployment's file of the same id",
+         offCopy1 + "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (1, 3, 101, 1)", 0, 0,
+         102},
+        {"the job's file in another deployment",
+         offCopy1 + "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, isValid)"
+                    " VALUES (21, 'x', 3, 10, 500, 1, 1000, 7, 1);"
+                    "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (21, 3, 101, 1)",
+         0, 0, 102},
+        {"the job's invalid file",
+         offCopy1 + "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (4, 2, 101, 1)", 0, 0,
+         102},
+        {"aged copies", aged, 0, 0, 102},
+        {"aged copies, aged data included", aged, 0, 1, 101},
+        {"no valid copy of number 1 asked for", offCopy1, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sql(c.change);
+        ZKGlobalParam::set("ShowAgedDataOption", c.includeAged);
+        const SnapListing got = list(900, c.precedence);
+        EXPECT_EQ(got.status, c.copy ? 0u : kEventOf2);
+        EXPECT_EQ(got.first, c.copy);
+        sql("DELETE FROM archFileCopy WHERE archFileId IN (4, 21) OR quadrelId = 3; DELETE FROM archFile WHERE id = 21;"
+            "UPDATE archFileCopy SET isValid = 1, flags = 0 WHERE archCopyId = 101 AND archFileId IN (1, 2, 3)");
+    }
+}
+
 TEST_F(SnapJobList, TheNewestUsableIndexOfTheTypeOrElseTheFirstChunksVolumeNamesTheMediaAgent) {
     // File 12, job 7's newest usable index of type 2, was written through drive
     // pool 6 of client 903 ('dest15'). Each later file is left out by one
     // thing: 13 is of type 5, 14 invalid, 15 has only an invalid copy, 16 is of
     // deployment 3 (all through drive pool 8 of client 900), and 17 went
-    // through drive pool 9 of no client. Chunk 53, the job's last, lies on
-    // volume 11, reached through drive pool 6 as well.
+    // through drive pool 9 of no client (deployment 3's file 17 through drive
+    // pool 8). Chunk 53, the job's last, lies on volume 11, reached through
+    // drive pool 6 as well.
     sql("INSERT INTO MMDrivePool (DrivePoolId, DrivePoolName, ClientId) VALUES (6, 'dp6', 903), (8, 'dp8', 900),"
         " (9, 'dp9', 0);"
         "INSERT INTO archFile (id, name, quadrelId, archGroupId, flags, appId, fileType, cTime, jobId, backupLevel,"
@@ -262,7 +304,7 @@ TEST_F(SnapJobList, TheNewestUsableIndexOfTheTypeOrElseTheFirstChunksVolumeNames
         " (17, 'f17', 2, 10, 64, 500, 2, 6000, 7, 1, 1, 0);"
         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize, drivePoolId) VALUES"
         " (12, 2, 101, 1, 10, 6), (13, 2, 101, 1, 10, 8), (14, 2, 101, 1, 10, 8), (15, 2, 101, 0, 10, 8),"
-        " (16, 3, 101, 1, 10, 8), (17, 2, 101, 1, 10, 9);"
+        " (16, 3, 101, 1, 10, 8), (17, 2, 101, 1, 10, 9), (17, 3, 101, 1, 10, 8);"
         "INSERT INTO archChunk (id, quadrelId, volumeId, writeTime) VALUES (53, 2, 11, 1400);"
         "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId,"
         " jobId) VALUES (53, 12, 2, 101, 4, 2, 7)");

@@ -71,6 +71,19 @@ TEST_F(MediaChecks, AMediumHoldsUncopiedJobsOnlyWhenAFedCopyWaitsForDataInPlayOn
          "INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, quadrelId, status) VALUES"
          " (100, 1, 30, 1, 2, 102)",
          500, true},
+        // Neither the default copy, though it names copy 20 its source, nor a
+        // copy without source (fed from the default copy) takes copy 20's data.
+        {"UPDATE archStream SET archGroupCopyId = 20 WHERE mediaGroupId = 7;"
+         "UPDATE JMJobDataStats SET status = 100 WHERE archGrpCopyId = 20;"
+         "UPDATE archGroupCopy SET sourceCopyId = 20 WHERE id = 10;"
+         "UPDATE JMJobDataStats SET status = 101 WHERE archGrpCopyId = 10",
+         500, false},
+        {"UPDATE archStream SET archGroupCopyId = 20 WHERE mediaGroupId = 7;"
+         "UPDATE JMJobDataStats SET status = 100 WHERE archGrpCopyId = 20;"
+         "INSERT INTO archGroupCopy (id, archGroupId, copy, name, isActive, sourceCopyId) VALUES"
+         " (50, 1, 5, 'fifth', 1, 0);" +
+             row(100, 50, 1, 2, 101),
+         500, false},
         // The medium's data must be in play on its copy.
         {"UPDATE archChunkMapping SET flags = 256 WHERE archChunkId = 5000", 500, false},
         {"UPDATE archFileCopy SET isValid = 0 WHERE archCopyId = 10", 500, false},
@@ -106,6 +119,10 @@ TEST_F(MediaChecks, AMediumHoldsUncopiedJobsOnlyWhenAFedCopyWaitsForDataInPlayOn
         {"INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (1000, 2, 20, 0)", 500, true},
         {row(100, 10, 2, 2, 101), 500, true},
         {row(100, 10, 1, 3, 101), 500, true},
+        {row(555, 10, 1, 2, 101), 500, true},
+        {"INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (1002, 2, 10, 0)", 500, true},
+        {"UPDATE archFileCopy SET flags = 1 WHERE archCopyId = 10", 500, true},
+        {"UPDATE archChunkMapping SET flags = 1 WHERE archChunkId = 5000", 500, true},
     };
     for (const Case& c : cases) {
         jobviews_test::reseed(catalog);

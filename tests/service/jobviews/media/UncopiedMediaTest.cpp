@@ -47,6 +47,14 @@ protected:
                     std::to_string(el.seqInMediaGroup) + ":" + std::to_string(el.uncopiedBytes) + " ";
         return text;
     }
+    // Each element's library id and name, location id and GUI attributes.
+    std::string places(const GetUncopiedMediaListRet_t& ret) const {
+        std::string text;
+        for (const auto& el : ret.media)
+            text += std::to_string(el.libraryId) + "/" + el.libraryName + "/" + std::to_string(el.locationId) + "/" +
+                    std::to_string(el.guiAttributes) + " ";
+        return text;
+    }
     std::string runs(const GetUncopiedMediaListRet_t& ret) const {
         std::string text;
         for (const auto& run : ret.streamBytes)
@@ -59,11 +67,18 @@ protected:
     ArchiveManagerHX hx{nullptr};
 };
 
+// Medium 500 lies in library 4; medium 501 in none.
+constexpr const char* kLibraryOf500 =
+    "INSERT INTO MMMediaLocation (MediaId, LibraryId) VALUES (500, 4);"
+    "INSERT INTO MMLibrary (LibraryId, AliasName) VALUES (4, 'Lib4')";
+
 TEST_F(UncopiedMedia, ListsTheSourceMediaOfTheCopysWaitingJobsWithTheirBytes) {
+    ASSERT_EQ(catalog.exec(kLibraryOf500), 0);
     GetUncopiedMediaListRet_t ret;
     ASSERT_EQ(hx.getUncopiedMedia(1, 20, &ret), 0);
     EXPECT_EQ(seqs(ret), "500@7#1:10 501@7#2:20 ");
     EXPECT_EQ(runs(ret), "10/1=30 ") << "the source copy and stream of the run";
+    EXPECT_EQ(places(ret), "4/Lib4/4/0 0//0/0 ");
     const GetMediaListByJobCopyEl_t& first = ret.media.front();
     EXPECT_EQ(first.barCode, "B500");
     EXPECT_EQ(first.policyName, "sp1");
@@ -159,8 +174,9 @@ TEST_F(UncopiedMedia, ADatabaseErrorAnswersMinusOneAndKeepsWhatWasListed) {
 }
 
 // Each case changes the seed so that one condition alone keeps a row out (or
-// lets one in): the seed's two media of stream 1 stay listed exactly when the
-// job's data still waits for copy 20 on them.
+// lets one in, or orders it): the seed's two media of stream 1 stay listed
+// exactly when the job's data still waits for copy 20 on them. The auxiliary-
+// copy job that claimed the waiting row lists the same media.
 TEST_F(UncopiedMedia, EachConditionOfTheWaitingDataDecidesTheList) {
     const std::string both = "500@7#1:10 501@7#2:20 ";
     const std::string fileOn20 =
@@ -173,6 +189,19 @@ TEST_F(UncopiedMedia, EachConditionOfTheWaitingDataDecidesTheList) {
         "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (5000, 3, 902), (5002, 3, 902);"
         "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkQuadrelId, physicalSize)"
         " VALUES (5002, 1000, 3, 10, 3, 40);";
+    const std::string pieceOf1000On502 =
+        "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (5003, 2, 902);"
+        "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkQuadrelId, physicalSize)"
+        " VALUES (5003, 1000, 2, 10, 2, 5);";
+    // Job 100's file 1001 of stream 0 on medium 502 in media group 7.
+    const std::string fileOfStream0 =
+        "INSERT INTO MMVolume (VolumeId, MediaId, MediaGroupId) VALUES (903, 502, 7);"
+        "INSERT INTO archFile (id, quadrelId, archGroupId, fileType, jobId, isValid, name) VALUES"
+        " (1001, 2, 1, 1, 100, 1, 'af1001');"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, streamNum) VALUES (1001, 2, 10, 1, 0);"
+        "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (5004, 2, 903);"
+        "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkQuadrelId, physicalSize)"
+        " VALUES (5004, 1001, 2, 10, 2, 5);";
     const std::string otherDeploymentsFile =
         "INSERT INTO archFile (id, quadrelId, archGroupId, fileType, jobId, isValid, name) VALUES"
         " (1000, 3, 1, 1, 100, 1, 'af1000-3');" +
@@ -201,13 +230,26 @@ TEST_F(UncopiedMedia, EachConditionOfTheWaitingDataDecidesTheList) {
         {"the copy's source named, the policy's default elsewhere",
          "UPDATE archGroupCopy SET sourceCopyId = 10 WHERE id = 20; UPDATE archGroup SET defaultCopy = 30", both},
         {"the policy's default copy holds nothing", "UPDATE archGroup SET defaultCopy = 30", ""},
+        {"another job's archive file on the source copy",
+         "INSERT INTO archFile (id, quadrelId, archGroupId, fileType, jobId, isValid, name) VALUES"
+         " (1002, 2, 1, 1, 101, 1, 'af1002');"
+         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, streamNum) VALUES (1002, 2, 10, 1, 2);"
+         "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (5006, 2, 902);"
+         "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkQuadrelId, physicalSize)"
+         " VALUES (5006, 1002, 2, 10, 2, 5)",
+         both},
+        {"a later media group after", pieceOf1000On502, both + "502@8#1:5 "},
+        {"an earlier stream of the media group first", fileOfStream0, "502@7#1:5 500@7#2:10 501@7#3:20 "},
     };
     for (const auto& c : cases) {
         jobviews_test::reseed(catalog);
+        ASSERT_EQ(catalog.exec("UPDATE JMJobDataStats SET auxCopyJobId = 77 WHERE archGrpCopyId = 20"), 0);
         ASSERT_EQ(catalog.exec(c.change), 0) << c.name;
-        GetUncopiedMediaListRet_t ret;
-        ASSERT_EQ(hx.getUncopiedMedia(1, 20, &ret), 0) << c.name;
-        EXPECT_EQ(seqs(ret), c.media) << c.name;
+        GetUncopiedMediaListRet_t ofCopy, ofJob;
+        ASSERT_EQ(hx.getUncopiedMedia(1, 20, &ofCopy), 0) << c.name;
+        EXPECT_EQ(seqs(ofCopy), c.media) << c.name;
+        ASSERT_EQ(hx.getSourceMediaForAdminJob(1, 77, static_cast<ZKJobType>(4), &ofJob), 0) << c.name;
+        EXPECT_EQ(seqs(ofJob), c.media) << c.name << ", claimed";
     }
 }
 
@@ -227,6 +269,14 @@ TEST_F(UncopiedMedia, TheClaimedRowsOfTheJobCountOnlyOfThePolicyAndWhileTheyWait
          "500@7#1:10 501@7#2:20 "},
         {"claimed and disabled", 1, "UPDATE JMJobDataStats SET disabled = 256 WHERE archGrpCopyId = 20", ""},
         {"claimed by another job", 1, "UPDATE JMJobDataStats SET auxCopyJobId = 78 WHERE archGrpCopyId = 20", ""},
+        {"claimed of two copies, in source copy order", 1,
+         "INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, quadrelId, status, auxCopyJobId)"
+         " VALUES (100, 1, 30, 1, 2, 101, 77);"
+         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, streamNum) VALUES (1000, 2, 20, 1, 1);"
+         "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (5005, 2, 900);"
+         "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkQuadrelId, physicalSize)"
+         " VALUES (5005, 1000, 2, 20, 2, 40)",
+         "500@7#1:10 500@7#2:40 501@7#3:20 "},
     };
     for (const auto& c : cases) {
         jobviews_test::reseed(catalog);
@@ -244,9 +294,12 @@ TEST_F(UncopiedMedia, TheSourceMediaOfAnAuxiliaryCopyJobAreThoseOfTheRowsItClaim
     EXPECT_TRUE(ret.media.empty()) << "no row is claimed yet";
 
     ASSERT_EQ(catalog.exec("UPDATE JMJobDataStats SET auxCopyJobId = 77 WHERE archGrpCopyId = 20"), 0);
+    ASSERT_EQ(catalog.exec(kLibraryOf500), 0);
     ASSERT_EQ(hx.getSourceMediaForAdminJob(1, 77, static_cast<ZKJobType>(4), &ret), 0);
     EXPECT_EQ(seqs(ret), "500@7#1:10 501@7#2:20 ");
     EXPECT_EQ(runs(ret), "10/1=30 ");
+    EXPECT_EQ(places(ret), "4/Lib4/4/0 0//0/0 ");
+    EXPECT_EQ(ret.media.front().policyName, "sp1");
 
     zk::db::faults::injectNext(Point::Fetch, 1025);
     EXPECT_EQ(hx.getSourceMediaForAdminJob(1, 77, static_cast<ZKJobType>(4), &ret), -1);

@@ -103,6 +103,7 @@ TEST_F(CloudSnapsTest, SnapshotsOfASubclient) {
         {"every snapshot, oldest first", {0, 400, 0, 0, 0, 0, 0, "", ""}, {old, a, b}},
         {"client (the first value)", {6, 400, 0, 0, 0, 0, 0, "", ""}, {a}},
         {"times cut to their low halves", {0, 400, 0, 0, 100 + high, 250 + high, 0, "", ""}, {a}},
+        {"snapshots at both times included", {0, 400, 0, 0, 200, 300, 0, "", ""}, {a, b}},
         {"copy, deployment and name", {0, 400, 11, 0, 0, 0, 2, db1, ""}, {old}},
         {"copy", {0, 400, 12, 0, 0, 0, 0, "", ""}, {a}},
         {"status", {0, 400, 0, 2, 0, 0, 0, "", ""}, {b}},

@@ -125,12 +125,27 @@ TEST_F(DeferredCatalog, TheCatalogueDecidesValidityAndListsDueJobs) {
     // Every waiting status is valid: 102 (job 41) and 103 (job 45); job 46 is
     // of deployment 3 only.
     ASSERT_EQ(catalog.exec("INSERT INTO JMJobSnapDeferredCatalogStats (jobId, quadrelId, catalogStatus, disabled,"
-                           " catalogJobId, appId, archGrpId) VALUES (45, 2, 103, 0, 0, 7, 5), (46, 3, 101, 0, 0, 7, 5)"),
+                           " catalogJobId, appId, archGrpId) VALUES (45, 2, 103, 0, 0, 7, 5), (46, 3, 101, 0, 0, 7, 5),"
+                           " (41, 3, 101, 0, 0, 7, 5)"),
               0);
     for (const auto& [jobId, status] : {std::pair{41, 1}, {45, 1}, {46, 2}}) {
         int validStatus = 0;
         EXPECT_EQ(hx.checkJobIsValidForDeferredCatalog(jobId, 2, 5, validStatus), 0);
         EXPECT_EQ(validStatus, status) << jobId;
+    }
+    // The list holds them too, by job and deployment; a catalogue job given
+    // keeps its own jobs only.
+    const struct {
+        int catalogJobId;
+        const char* jobs;
+    } lists[] = {{0, "40/2 41/2 41/3 45/2 46/3"}, {900, "40/2"}};
+    for (const auto& l : lists) {
+        ret.jobs.clear();
+        EXPECT_EQ(hx.getJobsToDeferredCatalog(GetJobsToDeferredCatalogArgs_t{5, 0, l.catalogJobId}, ret), 0);
+        std::string text;
+        for (const ArchGetJobsToDeferredCatalog_t& job : ret.jobs)
+            text += (text.empty() ? "" : " ") + std::to_string(job.jobId) + "/" + std::to_string(job.quadrelId);
+        EXPECT_EQ(text, l.jobs) << l.catalogJobId;
     }
 }
 
@@ -196,19 +211,21 @@ TEST_F(DeferredCatalog, TheSourceCopyFollowsThePropertiesAndTheRetention) {
 // Job 30 of deployment 3 has a waiting child 34 of its own; child 37 of job
 // 30 waits to be materialized but is disabled.
 TEST_F(DeferredCatalog, ChildJobsComeFromTheWorkflowOfTheOperationType) {
+    // Children 38 to 40 of job 30 are waiting in both workflows: 38 in
+    // deployment 3 only, 39 and 40 in each further waiting status.
     ASSERT_EQ(catalog.exec("INSERT INTO JMJobDataLink (quadrelId, parentJobId, childJobId) VALUES (2, 30, 31), (2, 30, 32),"
-                           " (2, 30, 33), (2, 35, 36), (3, 30, 34), (2, 30, 37);"
+                           " (2, 30, 33), (2, 35, 36), (3, 30, 34), (2, 30, 37), (2, 30, 38), (2, 30, 39), (2, 30, 40);"
                            "INSERT INTO JMJobSnapDeferredCatalogStats (jobId, quadrelId, catalogStatus, disabled)"
                            " VALUES (31, 2, 101, 0), (32, 2, 100, 0), (33, 2, 103, 1), (36, 2, 101, 0),"
-                           " (34, 3, 101, 0);"
+                           " (34, 3, 101, 0), (38, 3, 101, 0), (39, 2, 102, 0), (40, 2, 103, 0);"
                            "INSERT INTO JMJobSnapshotStats (jobId, quadrelId, materializationStatus, disabled)"
                            " VALUES (31, 2, 100, 0), (32, 2, 104, 0), (33, 2, 102, 0), (34, 3, 101, 0),"
-                           " (37, 2, 101, 1)"),
+                           " (37, 2, 101, 1), (36, 2, 101, 0), (38, 3, 104, 0), (39, 2, 101, 0), (40, 2, 103, 0)"),
               0);
     const struct {
         int opType;
         const char* children;
-    } cases[] = {{96, "31/2"}, {95, "32/2 33/2"}, {0, "32/2 33/2"}};
+    } cases[] = {{96, "31/2 39/2 40/2"}, {95, "32/2 33/2 39/2 40/2"}, {0, "32/2 33/2 39/2 40/2"}};
     for (const auto& c : cases) {
         std::vector<JobId> jobs{{1, 9}};
         EXPECT_EQ(hx.getVSAChildJobsToProcess(30, 2, static_cast<ZKOpType>(c.opType), jobs), 0);

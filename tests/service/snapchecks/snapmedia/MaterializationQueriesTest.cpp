@@ -208,12 +208,13 @@ TEST_F(MaterializationQueries, TheJobListReadsALoneRowsErrorAndTakesDeferredCata
 
     // Policy 5's jobs in every waiting status, oldest first, each with policy
     // 5's source copy; job 59 waits in policy 6 (whose source copy is 66), job
-    // 66 is withdrawn. A backup-copy job asked keeps its own jobs only.
+    // 66 is withdrawn; job 67 waits in policy 7, which names no source copy.
+    // A backup-copy job asked keeps its own jobs only.
     ASSERT_EQ(catalog.exec("INSERT INTO archMaterializeSnapshotProp (archGroupId, enabled, sourceCopyId) VALUES (6, 1, 66);"
                            "INSERT INTO JMJobSnapshotStats (jobId, quadrelId, materializationStatus, disabled,"
                            " materializationJobId, appId, archGrpId) VALUES (59, 2, 101, 0, 800, 7, 6),"
                            " (63, 3, 101, 0, 0, 7, 5), (64, 2, 102, 0, 801, 7, 5), (65, 2, 103, 0, 800, 7, 5),"
-                           " (66, 2, 103, 1, 800, 7, 5)"),
+                           " (66, 2, 103, 1, 800, 7, 5), (67, 2, 101, 0, 0, 7, 7)"),
               0);
     using JobAndCopy = std::pair<int, int>;
     const auto listed = [this](GetJobsToMaterializeArgs_t args) {
@@ -225,6 +226,8 @@ TEST_F(MaterializationQueries, TheJobListReadsALoneRowsErrorAndTakesDeferredCata
     };
     EXPECT_EQ(listed({5, 0, 0}), (std::vector<JobAndCopy>{{60, 55}, {63, 55}, {64, 55}, {65, 55}}));
     EXPECT_EQ(listed({5, 2, 0}), (std::vector<JobAndCopy>{{60, 55}, {63, 55}}));
+    EXPECT_EQ(listed({5, 1, 0}), (std::vector<JobAndCopy>{{60, 55}}));
+    EXPECT_EQ(listed({7, 0, 0}), (std::vector<JobAndCopy>{{67, 0}}));
     EXPECT_EQ(listed({5, 0, 800}), (std::vector<JobAndCopy>{{60, 55}, {65, 55}}));
 }
 
