@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Db/Proc/archChunkToRecoverDDBInsert.h"
 #include "Db/Proc/archChunkToRecoverDDBSegment.h"
 #include "catalog/bodies/chunks/ChunkToRecoverDDBStates.h"
 #include "platform/sync/MDLock.h"
@@ -85,6 +86,27 @@ TEST_F(PopulationTest, AFirstBatchLeavesTheRestToThePopulatorAndTheNextBatchList
          " jobId) VALUES (900001, 8800, 2, 20, 9999, 2, 880)");
     ASSERT_TRUE(setup.setVolumesToRecoverDDB({kDedupCopy}, false, 1000));
     EXPECT_EQ(rowsWhere("ArchChunkId = 900001 AND BatchNumber = 3 AND VolumeId = 600"), 1);
+}
+
+// A new attempt puts the rows that readers of the job held on the copy back
+// to waiting, with no reader; another job's, another copy's and rows of
+// another status stay as they are, and so do they all without a new attempt.
+TEST_F(PopulationTest, ANewAttemptPutsTheRowsReadersHeldOfTheJobAndCopyBackToWaiting) {
+    const std::string assigned = std::to_string(state::kAssigned), failed = std::to_string(state::kFailed);
+    exec("INSERT INTO archChunkToRecoverDDB (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, VolumeId, Status, "
+         "streamReaderID) VALUES (970, 20, 1, 2, 600, " + assigned + ", 4), (971, 20, 2, 2, 600, " + assigned +
+         ", 4), (970, 21, 3, 2, 600, " + assigned + ", 4), (970, 20, 4, 2, 600, " + failed + ", 4)");
+    const auto populate = [](int newAttempt) {
+        ArchChunkToRecoverDDBInsert procedure(nullptr);
+        procedure.setValues(kRecoverJob, kDedupCopy, kStore, newAttempt, 0);
+        EXPECT_EQ(getOneRow(procedure, false, -1, 0), 0);
+    };
+    const std::string rows = "SELECT group_concat(ArchChunkId || ':' || Status || ':' || streamReaderID) FROM "
+                             "(SELECT * FROM archChunkToRecoverDDB ORDER BY ArchChunkId)";
+    populate(0);
+    EXPECT_EQ(catalog.text(rows), "1:1:4,2:1:4,3:1:4,4:3:4");
+    populate(1);
+    EXPECT_EQ(catalog.text(rows), "1:0:0,2:1:4,3:1:4,4:3:4");
 }
 
 TEST_F(PopulationTest, SegmentsTakeTheJobsNewChunksOfTheCopyVolumeByVolume) {
