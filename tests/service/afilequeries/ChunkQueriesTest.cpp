@@ -300,6 +300,18 @@ TEST_F(ChunkQueriesTest, DataOnAVolumeAndChunksOnAMedium) {
         EXPECT_EQ(result, c.onVolume) << c.copy << " " << c.volume;
     }
     // Medium 80 holds chunks of subclient 500, on copies 101 and 102 but none of copy 103.
+    // Subclient 501's file 8 has its pieces in chunk 60 and in chunk 10 of
+    // deployment 5, both on volume 76 of no medium, and deployment 9 has a file
+    // 5 of subclient 501; medium 81 has volume 74, which holds nothing.
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, jobId, isValid) VALUES"
+        " (8, 'e', 2, 10, 501, 1, 3, 1), (5, 'x', 9, 10, 501, 1, 3, 1);"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, streamNum) VALUES (8, 2, 101, 1, 1);"
+        "INSERT INTO archChunk (id, quadrelId, volumeId, physicalSize, logicalSize) VALUES (60, 2, 76, 1, 1),"
+        " (10, 5, 76, 1, 1);"
+        "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalOffset,"
+        " logicalOffset, physicalSize, logicalSize, chunkQuadrelId, jobId) VALUES (60, 8, 2, 101, 1, 0, 0, 1, 1, 2, 3),"
+        " (10, 8, 2, 101, 2, 1, 1, 1, 1, 5, 3);"
+        "INSERT INTO MMVolume (VolumeId, VolumeName, MediaId, MediaGroupId) VALUES (74, 'V74', 81, 92);");
     const struct {
         int medium, subclient, copy;
         bool has;
