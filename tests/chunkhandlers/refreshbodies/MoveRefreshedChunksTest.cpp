@@ -93,7 +93,8 @@ TEST_F(MoveRefreshedChunksTest, DataNotRefreshedYetStaysOnItsMedia) {
 // only deployment 3 has a file 7006 on the transitive copy; file 7002 has a
 // row copied and one failed; file 7007's rows are copied, but its only piece
 // on the source copy is empty and the transitive copy holds none of it.
-// Deployment 3's own file 7001 lies on volume 604 and on the transitive copy.
+// Deployment 3's own file 7001 lies on volume 604 and on the transitive copy,
+// and file 7001 has a piece on the primary copy too.
 TEST_F(MoveRefreshedChunksTest, OnlyTheJobsCopiedFilesOfItsCopiesAndDeploymentMove) {
     medium(603, "BC603");
     medium(604, "BC604");
