@@ -113,12 +113,13 @@ TEST_F(HandOut, ALaterSegmentOrVolumeWaitsWhateverTheChunkId) {
 }
 
 // Deployment 1 has a backup job 100 of its own and deployment 3 an archive
-// file 1000 with a copy on copy 11: neither is the chunk's.
+// file 1000 with a copy on copy 11; backup job 99 and archive file 999 on copy
+// 11 are of the chunk's deployment: none of them is the chunk's.
 TEST_F(HandOut, RowsCarryTheBackupTheChunkAndTheDestination) {
     exec("INSERT INTO JMBkpStats (jobId, quadrelId, appId, servStartDate, servEndDate, fullCycleNum) VALUES "
-         "(100, 1, 5, 7, 8, 9);"
+         "(100, 1, 5, 7, 8, 9), (99, 2, 5, 7, 8, 9);"
          "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize, logicalSize) "
-         "VALUES (1000, 3, 11, 0, 900, 990)");
+         "VALUES (1000, 3, 11, 0, 900, 990), (999, 2, 11, 0, 800, 880)");
     const std::set<long long> chunks = next(1);
     ASSERT_TRUE(chunks.count(5001));
     const AMVolumeChunkInfo& chunk = last.chunks.at({0, 5001});
@@ -138,6 +139,20 @@ TEST_F(HandOut, RowsCarryTheBackupTheChunkAndTheDestination) {
     EXPECT_EQ(file.offsets.at(kCopyA).physicalOffset, 300);
     EXPECT_EQ(file.offsets.at(kCopyA).logicalOffset, 330);
     EXPECT_EQ(file.offsets.at(kCopyB).physicalOffset, 0);
+    EXPECT_EQ(file.offsets.at(kCopyB).logicalOffset, 0);
+}
+
+// A file whose subclient and backup job the catalogue no longer holds goes
+// out with zeros in their place.
+TEST_F(HandOut, AFileWithoutItsSubclientOrBackupJobGoesOutWithZeros) {
+    exec("DELETE FROM APP_Application WHERE id = 5; DELETE FROM JMBkpStats WHERE jobId = 100");
+    const std::set<long long> chunks = next(1);
+    ASSERT_TRUE(chunks.count(5001));
+    const AMArchFileInfo& file = last.chunks.at({0, 5001}).archFiles.at(1000);
+    EXPECT_EQ(file.backupJobId, 100);
+    EXPECT_EQ(file.appId, kApp);
+    for (int value : {file.appType, file.clientId, file.fullCycleNum, file.backupStartTime, file.backupEndTime})
+        EXPECT_EQ(value, 0);
 }
 
 // Reader 2 copied chunk 5002 to copy 11 and failed on copy 12: only its row

@@ -100,6 +100,31 @@ TEST_F(WorkRowsTest, EachChunkOfASelectedFileBecomesAWaitingRowOnce) {
     EXPECT_EQ(rows(), 3);
 }
 
+// Each row takes its columns from its own file and chunk, whatever else the
+// catalogue holds: file 1000 and chunk 5001 of deployment 1 are not the
+// rows'. Chunk 5003 lies on a volume that the media manager does not know, and
+// the destination copy has no store: zeros. Stream 1 holds file 1000 alone.
+TEST_F(WorkRowsTest, EachRowTakesItsOwnFileAndChunkAndZerosForWhatIsUnknown) {
+    exec("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, jobId, isValid) "
+         "VALUES (1000, 'elsewhere', 1, 1, 99, 9, 999, 1)");
+    exec("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (5001, 1, 699)");
+    exec("UPDATE archFile SET fileType = 2 WHERE id = 1002");
+    exec("UPDATE archChunk SET volumeId = 609 WHERE id = 5003");
+    exec("UPDATE archGroupCopy SET SIDBStoreId = NULL WHERE id = " + std::to_string(kDest));
+    exec("UPDATE archFileCopy SET streamNum = 1 WHERE archFileId = 1000");
+    exec("UPDATE archFileCopy SET streamNum = 2 WHERE archFileId = 1002");
+    selected(1000, 100);
+    selected(1002, 101);
+    EXPECT_EQ(insert(1).inserted, 2);
+    exec("DELETE FROM ArchChunkToReplicate");
+    EXPECT_EQ(insert().inserted, 3);
+    EXPECT_EQ(catalog.text("SELECT group_concat(r, ',') FROM (SELECT printf('%d:%d:%d:%d/%d:%d:%d:%d:%d:%d', "
+                           "ArchChunkId, BackupJobId, appId, fileType, VolumeId, MediaId, MediaGroupId, MediaType, "
+                           "SrcDrivePoolId, destSIDBStoreId) AS r FROM ArchChunkToReplicate ORDER BY ArchChunkId)"),
+              "5001:100:5:1/500:600:700:10001:800:0,5002:100:5:1/500:600:700:10001:800:0,"
+              "5003:101:5:2/609:0:0:0:0:0");
+}
+
 TEST_F(WorkRowsTest, FilesWithoutAValidCopyOnTheSourceAreSkipped) {
     exec("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 1002");
     // File 1003 has its chunks on copy 21 only; its copy on the source holds none.

@@ -49,6 +49,36 @@ protected:
     ReaderHandler handler;
 };
 
+// Only the job's own waiting rows of the copy read are handed out, and the
+// range lists only what this call gave the reader: rows of another recovery
+// job (ahead in segment 0, one waiting in the range and one held by reader 3
+// there), the job's row of another copy in segment 0, and rows of the range
+// that another reader holds, that reader 3 finished, holds in segment 2 or
+// holds in deployment 3 stay as they are and out of the list.
+TEST_F(NextChunks, OnlyTheJobsRowsOfTheCopyGoOutAndTheRangeListsWhatTheCallGave) {
+    workRow(5, 500, 1);
+    exec("INSERT INTO archChunkToRecoverDDB (AdminJobId, CopyId, VolumeId, ArchChunkId, ChunkQuadrelId, segmentId, "
+         "streamReaderID, Status) VALUES (971, 20, 499, 1, 2, 0, 0, 0), (971, 20, 500, 6, 2, 1, 3, 1), "
+         "(971, 20, 500, 12, 2, 1, 0, 0)");
+    workRow(11, 498, 0, 0, 0, kPrimary);
+    workRow(7, 500, 1, 1, 4);
+    workRow(8, 500, 1, 2, 3);
+    workRow(9, 500, 2, 1, 3);
+    workRow(10, 500, 1, 1, 3, kDedupCopy, 3);
+    reserve(kReader, 70, 21);
+    AMStreamReaderInfo reader;
+    ASSERT_TRUE(next(reader));
+    ASSERT_EQ(keysOf(reader), (std::vector<std::pair<uint32_t, uint64_t>>{{500, 5}}));
+    const AMVolumeInfo& volume = reader.volumes.begin()->second;
+    EXPECT_EQ(volume.minChunkId, 5);
+    EXPECT_EQ(volume.maxChunkId, 5);
+    EXPECT_EQ(chunksOf(volume), (std::vector<uint64_t>{5}));
+    EXPECT_EQ(catalog.text("SELECT group_concat(AdminJobId || ':' || ArchChunkId || ':' || Status || ':' || "
+                           "streamReaderID) FROM (SELECT * FROM archChunkToRecoverDDB WHERE AdminJobId = 971 "
+                           "ORDER BY ArchChunkId)"),
+              "971:1:0:0,971:6:1:3,971:12:0:0");
+}
+
 // A range is the waiting and failed chunks of one volume in one segment. A
 // reader keeps to its segment, then takes one no other reader is in, then helps.
 TEST_F(NextChunks, TheCatalogueHandsOutOneVolumeRangeOfTheCopyReadPerCall) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Db/Proc/archChunkToRecoverDDBInsert.h"
 #include "Db/Proc/archChunkToRecoverDDBSegment.h"
 #include "catalog/bodies/chunks/ChunkToRecoverDDBStates.h"
 #include "platform/sync/MDLock.h"
@@ -85,6 +86,49 @@ TEST_F(PopulationTest, AFirstBatchLeavesTheRestToThePopulatorAndTheNextBatchList
          " jobId) VALUES (900001, 8800, 2, 20, 9999, 2, 880)");
     ASSERT_TRUE(setup.setVolumesToRecoverDDB({kDedupCopy}, false, 1000));
     EXPECT_EQ(rowsWhere("ArchChunkId = 900001 AND BatchNumber = 3 AND VolumeId = 600"), 1);
+}
+
+// Each row takes its chunk and the mount path of its volume's medium (0 for a
+// volume the media manager does not know), and starts waiting with nothing
+// else set; chunk 100000 of deployment 1 and a chunk of job 881, which has no
+// data on the copy, are not listed.
+TEST_F(PopulationTest, EachRowTakesItsChunkAndTheMountPathOfItsMedium) {
+    volumesOnDedupCopy(600, 2, 100000, 7);
+    exec("UPDATE MMMediaLocation SET MountPathId = 8 WHERE MediaId = 601");
+    exec("INSERT INTO archChunk (id, quadrelId, volumeId, physicalSize, logicalSize) VALUES (100005, 2, 602, 500, "
+         "700), (100000, 1, 699, 1, 1), (100006, 2, 600, 1, 1)");
+    exec("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId, "
+         "jobId) VALUES (100005, 8800, 2, 20, 3, 2, 880), (100006, 8810, 2, 20, 1, 2, 881)");
+    ArchChunkToRecoverDDBInsert procedure(nullptr);
+    procedure.setValues(kRecoverJob, kDedupCopy, kStore, 0, 0);
+    ASSERT_EQ(getOneRow(procedure, false, -1, 0), 0);
+    EXPECT_EQ(catalog.text("SELECT group_concat(r, ' ') FROM (SELECT printf('%d:%d:%d/%d:%d:%d:%d:%d/%d:%d:%d:%d:%d', "
+                           "ArchChunkId, VolumeId, MountPathId, CacheMountPathId, VolBlockSize, PhysicalSize, "
+                           "LogicalSize, ApplicationSize, segmentId, streamReaderID, Status, SkippedReason, ErrorCode) "
+                           "AS r FROM archChunkToRecoverDDB ORDER BY ArchChunkId)"),
+              "100000:600:7/0:0:1000:1000:1000/0:0:0:0:0 100001:601:8/0:0:1000:1000:1000/0:0:0:0:0 "
+              "100005:602:0/0:0:500:700:700/0:0:0:0:0");
+}
+
+// A new attempt puts the rows that readers of the job held on the copy back
+// to waiting, with no reader; another job's, another copy's and rows of
+// another status stay as they are, and so do they all without a new attempt.
+TEST_F(PopulationTest, ANewAttemptPutsTheRowsReadersHeldOfTheJobAndCopyBackToWaiting) {
+    const std::string assigned = std::to_string(state::kAssigned), failed = std::to_string(state::kFailed);
+    exec("INSERT INTO archChunkToRecoverDDB (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, VolumeId, Status, "
+         "streamReaderID) VALUES (970, 20, 1, 2, 600, " + assigned + ", 4), (971, 20, 2, 2, 600, " + assigned +
+         ", 4), (970, 21, 3, 2, 600, " + assigned + ", 4), (970, 20, 4, 2, 600, " + failed + ", 4)");
+    const auto populate = [](int newAttempt) {
+        ArchChunkToRecoverDDBInsert procedure(nullptr);
+        procedure.setValues(kRecoverJob, kDedupCopy, kStore, newAttempt, 0);
+        EXPECT_EQ(getOneRow(procedure, false, -1, 0), 0);
+    };
+    const std::string rows = "SELECT group_concat(ArchChunkId || ':' || Status || ':' || streamReaderID) FROM "
+                             "(SELECT * FROM archChunkToRecoverDDB ORDER BY ArchChunkId)";
+    populate(0);
+    EXPECT_EQ(catalog.text(rows), "1:1:4,2:1:4,3:1:4,4:3:4");
+    populate(1);
+    EXPECT_EQ(catalog.text(rows), "1:0:0,2:1:4,3:1:4,4:3:4");
 }
 
 TEST_F(PopulationTest, SegmentsTakeTheJobsNewChunksOfTheCopyVolumeByVolume) {

@@ -93,7 +93,8 @@ TEST_F(MoveRefreshedChunksTest, DataNotRefreshedYetStaysOnItsMedia) {
 // only deployment 3 has a file 7006 on the transitive copy; file 7002 has a
 // row copied and one failed; file 7007's rows are copied, but its only piece
 // on the source copy is empty and the transitive copy holds none of it.
-// Deployment 3's own file 7001 lies on volume 604 and on the transitive copy.
+// Deployment 3's own file 7001 lies on volume 604 and on the transitive copy,
+// and file 7001 has a piece on the primary copy too.
 TEST_F(MoveRefreshedChunksTest, OnlyTheJobsCopiedFilesOfItsCopiesAndDeploymentMove) {
     medium(603, "BC603");
     medium(604, "BC604");
@@ -103,6 +104,11 @@ TEST_F(MoveRefreshedChunksTest, OnlyTheJobsCopiedFilesOfItsCopiesAndDeploymentMo
     chunkRefreshed(7003, 80005, 801);
     exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (7003, 2, 12, 1), "
          "(7006, 3, 12, 1), (7007, 2, 12, 1), (7001, 3, 11, 1), (7001, 3, 12, 1)");
+    exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, lastChunkNumber, physicalSize) "
+         "VALUES (7001, 2, 10, 1, 5, 5)");
+    exec("INSERT INTO archChunk (id, quadrelId, volumeId, physicalSize, logicalSize) VALUES (70101, 2, 601, 5, 5)");
+    exec("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalSize, "
+         "logicalSize, chunkQuadrelId) VALUES (70101, 7001, 2, 10, 1, 5, 5, 2)");
     exec("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchFileId, QuadrelId, ArchChunkId, ChunkQuadrelId, SrcCopyId, "
          "DestCopyId, Status) VALUES (951, 7003, 2, 70005, 2, 11, 12, 2), (950, 7003, 2, 70005, 2, 11, 13, 2), "
          "(950, 7003, 2, 70005, 2, 10, 12, 2), (950, 7006, 2, 70006, 2, 11, 12, 2), "
@@ -118,6 +124,7 @@ TEST_F(MoveRefreshedChunksTest, OnlyTheJobsCopiedFilesOfItsCopiesAndDeploymentMo
     EXPECT_EQ(moveChunks(), "1:BC601,1:BC603");
     EXPECT_EQ(chunksOf(7001), "80001@801,80002@801");
     EXPECT_EQ(chunksOf(7007), "70007@603");
+    EXPECT_EQ(chunksOf(7001, kPrimary), "70101@601");
     EXPECT_EQ(catalog.scalar("SELECT lastChunkNumber * 10000 + physicalSize FROM archFileCopy WHERE archFileId = 7001 "
                              "AND quadrelId = 2 AND archCopyId = 11"),
               22000);
@@ -129,6 +136,13 @@ TEST_F(MoveRefreshedChunksTest, OnlyTheJobsCopiedFilesOfItsCopiesAndDeploymentMo
     EXPECT_EQ(catalog.text("SELECT group_concat(archFileId || '@' || archCopyId) FROM (SELECT * FROM archFileCopy "
                            "WHERE quadrelId = 3 ORDER BY archFileId, archCopyId)"),
               "7001@11,7001@12,7006@12");
+    // Every other file copy (file 7001's on the primary copy among them) keeps its row and sizes.
+    EXPECT_EQ(catalog.text("SELECT group_concat(r, ' ') FROM (SELECT archFileId || '/' || quadrelId || '@' || "
+                           "archCopyId || ':' || COALESCE(lastChunkNumber, '') || ':' || COALESCE(physicalSize, '') "
+                           "AS r FROM archFileCopy WHERE NOT (archFileId = 7001 AND quadrelId = 2 AND archCopyId = 11) "
+                           "ORDER BY archFileId, quadrelId, archCopyId)"),
+              "7001/2@10:5:5 7001/3@11:0:0 7001/3@12:0:0 7002/2@11:2:2000 7002/2@12:0:0 7003/2@11:1:1000 "
+              "7003/2@12:0:0 7006/2@11:1:1000 7006/3@12:0:0 7007/2@11:1:0 7007/2@12:0:0");
 }
 
 }  // namespace

@@ -53,9 +53,9 @@ inline std::string addFiles(int copyId = kSourceCopy) {
 
 // "retVal:nSkippedAFs:nInsertedChunks" of the one row.
 inline std::string insertWork(int jobId = kRefreshJob, int destCopy = kTransitiveCopy, int srcCopy = kSourceCopy,
-                              int order = 1, int reset = 1) {
+                              int order = 1, int reset = 1, int srcStream = 0, int newJobsOnly = 0) {
     ArchChunkToMediaRefreshInsert procedure(nullptr);
-    procedure.setValues(jobId, destCopy, 0, srcCopy, 0, order, 0, reset, 0);
+    procedure.setValues(jobId, destCopy, 0, srcCopy, srcStream, order, 0, reset, newJobsOnly);
     return allRows(procedure, [](const ArchChunkToMediaRefreshInsert_t& r) {
         return columns(r.retVal, r.nSkippedAFs) + ":" + std::to_string(r.nInsertedChunks);
     });

@@ -105,6 +105,50 @@ TEST_F(NextChunks, TheCatalogueHandsOutTheSourceCopysWorkOnceWithAnEntryPerArchi
     EXPECT_EQ(keysOf(reader), (Keys{{1003, 6001}}));
 }
 
+// The rows a call yields are those it assigned: rows already assigned that
+// differ from them in one column alone (the job, chunk, chunk deployment,
+// destination copy, status or reader) stay out. A file whose subclient and
+// backup job the catalogue no longer holds, and without a copy on the
+// destination yet, goes out with zeros in their place: the backup job 100 of
+// deployment 1, job 99, and the file's copies in deployment 1 and on copy 11
+// are not its own.
+TEST_F(NextChunks, ACallYieldsTheRowsItAssignedAndZerosForWhatIsGone) {
+    work(5001, 1000, kPrimary, 1, 0, 0);
+    exec("DELETE FROM APP_Application WHERE id = " + std::to_string(kSFApp));
+    exec("INSERT INTO JMBkpStats (jobId, quadrelId, appId, servStartDate, servEndDate, fullCycleNum) VALUES "
+         "(100, 1, 70, 7, 8, 9), (99, 2, 70, 7, 8, 9)");
+    exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, physicalSize, logicalSize) VALUES "
+         "(1000, 1, 20, 300, 400), (1000, 2, 11, 500, 600)");
+    const struct {
+        int job, chunkQuadrel, destCopy, status, reader;
+        long long chunk;
+    } decoys[] = {
+        {961, 2, kDestination, 1, kReader, 5001}, {960, 2, kDestination, 1, kReader, 4000},
+        {960, 3, kDestination, 1, kReader, 5001}, {960, 2, 21, 1, kReader, 5001},
+        {960, 2, kDestination, 2, kReader, 5001}, {960, 2, kDestination, 1, 4, 5001},
+    };
+    int file = 990;
+    for (const auto& d : decoys)
+        exec("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, "
+             "BackupJobId, appId, SrcCopyId, DestCopyId, segmentId, Status, streamReaderID, VolumeId) VALUES (" +
+             std::to_string(d.job) + ", " + std::to_string(d.chunk) + ", " + std::to_string(d.chunkQuadrel) + ", " +
+             std::to_string(++file) + ", 2, 100, 70, " + std::to_string(kPrimary) + ", " +
+             std::to_string(d.destCopy) + ", 1, " + std::to_string(d.status) + ", " + std::to_string(d.reader) +
+             ", 500)");
+    readerRow(kReader);
+    reserve(kReader, 70, 80);
+
+    AMStreamReaderInfo reader;
+    ASSERT_TRUE(next(reader));
+    EXPECT_EQ(keysOf(reader), (Keys{{1000, 5001}}));
+    const AMArchFileInfo& entry = reader.chunks.at({1000, 5001}).archFiles.at(1000);
+    EXPECT_EQ(entry.backupJobId, 100);
+    for (int value : {entry.appType, entry.clientId, entry.fullCycleNum, entry.backupStartTime, entry.backupEndTime})
+        EXPECT_EQ(value, 0);
+    EXPECT_EQ(entry.offsets.at(kPrimary).physicalOffset, 0);
+    EXPECT_EQ(entry.offsets.at(kPrimary).logicalOffset, 0);
+}
+
 // A call hands out at most a hundred chunks, the first in segment, volume and
 // chunk order: here segment 1's chunk 500, then segment 2's chunks 1 to 50 on
 // volume 500 and 51 to 99 on volume 501; chunk 100 waits for the next call.

@@ -53,6 +53,37 @@ TEST_F(PopulationTest, EachFileIsReadFromItsFirstSourceCopyIntoSegments) {
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchChunkToReplicate WHERE AdminJobId = 960"), 3);
 }
 
+// Each row takes its columns from its own file, file copy, chunk and medium,
+// whatever else the catalogue holds: file 1002 in deployment 1 (with a copy
+// and a piece on copy 11), chunk 102 in deployment 1, a second medium. File
+// 1001 is no longer valid on copy 10 and comes from copy 11; chunk 103 lies on
+// a volume that the media manager does not know: zeros. The destination copy
+// 20 is not described here: store 0, whatever store the other copies have.
+TEST_F(PopulationTest, EachRowTakesItsOwnFileChunkAndMediumAndZerosForWhatIsUnknown) {
+    exec("UPDATE MMVolume SET MediaId = 600, MediaGroupId = 700 WHERE VolumeId = 500;"
+         "INSERT INTO MMVolume (VolumeId, MediaId, MediaGroupId) VALUES (501, 601, 701);"
+         "INSERT INTO MMMedia (MediaId, MediaTypeId) VALUES (600, 1), (601, 2);"
+         "INSERT INTO MMMediaGroup (MediaGroupId, DrivePoolId) VALUES (700, 800), (701, 801)");
+    exec("UPDATE archFile SET fileType = 2 WHERE id = 1002");
+    exec("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, jobId, isValid) "
+         "VALUES (1002, 'elsewhere', 1, 1, 99, 9, 999, 1);"
+         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, lastChunkNumber) "
+         "VALUES (1002, 1, 11, 1, 9);"
+         "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (102, 1, 699), (109, 2, 500);"
+         "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId) "
+         "VALUES (109, 1002, 1, 11, 1, 2)");
+    exec("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 1001 AND archCopyId = 10");
+    exec("UPDATE archChunk SET volumeId = 609 WHERE id = 103");
+    exec("UPDATE archGroupCopy SET SIDBStoreId = 40");
+    const std::string columns =
+        "SELECT group_concat(r, ' ') FROM (SELECT printf('%d/%d/%d:%d:%d/%d:%d:%d:%d:%d:%d', ArchFileId, "
+        "ArchChunkId, SrcCopyId, appId, fileType, VolumeId, MediaId, MediaGroupId, MediaType, SrcDrivePoolId, "
+        "destSIDBStoreId) AS r FROM ArchChunkToReplicate ORDER BY ArchFileId, ArchChunkId)";
+    ASSERT_TRUE(sf.setChunksToSF({kPrimary, kSourceCopy}, true));
+    EXPECT_EQ(catalog.text(columns), "1001/111/11:70:1/500:600:700:1:800:0 1002/102/11:70:2/500:600:700:1:800:0 "
+                                     "1002/103/11:70:2/609:0:0:0:0:0");
+}
+
 // A failure of copy 10 leaves copy 11 unpopulated and fails with the catalogue error.
 TEST_F(PopulationTest, AFailureStopsThePopulationAtItsCopy) {
     const std::string none;

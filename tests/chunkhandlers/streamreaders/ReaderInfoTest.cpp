@@ -95,6 +95,33 @@ TYPED_TEST(ReaderInfo, TheReservationFillsTheSourceSide) {
     EXPECT_EQ(reader.getSourceMAId(), 21);
 }
 
+// Reservations on copies the catalogue no longer holds, through drive pools
+// it knows nothing of, have zeros in their place.
+TYPED_TEST(ReaderInfo, GoneCopiesAndUnknownDrivePoolsGiveZeros) {
+    this->reserveReaderOne();
+    this->exec("UPDATE ArchJobStreamStatus SET SrcCopyId = 99, SrcDrivePoolId = 49, DestDrivePoolId = 48 "
+               "WHERE StreamReaderId = 1");
+    this->exec("UPDATE ArchJobStreamStatus SET DestCopyId = DestCopyId + 90 WHERE StreamReaderId = 1 AND "
+               "DestCopyId > 0");
+    typename TypeParam::Handler handler;
+    Readers readers;
+    ASSERT_TRUE(handler.getAllocatedResources(TypeParam::kJob, readers));
+    ASSERT_EQ(readers.count(1), 1u);
+    const AMStreamReaderInfo& reader = readers.at(1);
+    const AMCopyReservationInfo& source = reader.srcCopy;
+    EXPECT_EQ(source.copyId, 99);
+    for (int value : {reader.storagePolicyId, source.copyFlags, source.dedupeFlags, source.drivePoolType,
+                      source.mediaGroupId, source.maxMultiplex})
+        EXPECT_EQ(value, 0);
+    EXPECT_EQ(reader.destCopies.size(), TypeParam::kDestCopy ? 1u : 0u);
+    for (const auto& [id, d] : reader.destCopies) {
+        EXPECT_EQ(id, TypeParam::kDestCopy + 90);
+        for (int value : {d.copyFlags, d.dedupeFlags, d.drivePoolType, d.mediaGroupId, d.encType, d.encKeyLen,
+                          d.maxMultiplex})
+            EXPECT_EQ(value, 0) << id;
+    }
+}
+
 TYPED_TEST(ReaderInfo, FiltersABareRecordAndMarkingInitialized) {
     this->reserveReaderOne();
     typename TypeParam::Handler handler;

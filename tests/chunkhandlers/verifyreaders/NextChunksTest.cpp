@@ -176,6 +176,35 @@ TEST_F(NextChunks, TheCatalogueHandsOutTheWorkOfTheCopyReadWithTheKeyForItsMedia
     EXPECT_TRUE(reader.chunks.empty()) << "handed out once";
 }
 
+// The rows a call yields are those it assigned: rows this reader holds from
+// before that differ from them in one column alone (the job, copy, chunk or
+// chunk deployment) stay out. A file whose subclient and backup job the
+// catalogue no longer holds goes out with zeros in their place: the backup
+// job 100 of deployment 1 and job 99 are not its own.
+TEST_F(NextChunks, ACallYieldsTheRowsItAssignedAndZerosForWhatIsGone) {
+    workRow(5001, 1, 0, 0, kPrimary, 1000);
+    exec("UPDATE archChunkToVerify2 SET BackupJobId = 100, appId = 3");
+    exec("INSERT INTO JMBkpStats (jobId, quadrelId, appId, servStartDate, servEndDate, fullCycleNum) VALUES "
+         "(100, 1, 3, 7, 8, 9), (99, 2, 3, 7, 8, 9)");
+    exec("INSERT INTO archChunkToVerify2 (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, "
+         "segmentId, Status, streamReaderID) VALUES (951, 10, 5001, 2, 1001, 2, 1, 1, 3), "
+         "(950, 11, 5001, 2, 1002, 2, 1, 1, 3), (950, 10, 4000, 2, 1003, 2, 1, 1, 3), "
+         "(950, 10, 5001, 3, 1004, 2, 1, 1, 3)");
+    readerRow(kReader);
+    reserve(kReader, 70, kMediaAgent);
+
+    ReaderHandler realHandler;
+    AMStreamReaderInfo reader;
+    ASSERT_TRUE(realHandler.getNextChunks(kVerifyJob, kReader, 0, 0, reader));
+    ASSERT_EQ(reader.chunks.size(), 1u);
+    const AMVolumeChunkInfo& chunk = reader.chunks.at({0, 5001});
+    ASSERT_EQ(chunk.archFiles.size(), 1u);
+    const AMArchFileInfo& file = chunk.archFiles.at(1000);
+    EXPECT_EQ(file.backupJobId, 100);
+    for (int value : {file.appType, file.clientId, file.fullCycleNum, file.backupStartTime, file.backupEndTime})
+        EXPECT_EQ(value, 0);
+}
+
 // A call hands out the first hundred chunks by segment, then volume, then
 // chunk id: chunk 5001, first by id, waits when its segment or volume comes
 // later.

@@ -51,6 +51,30 @@ protected:
     }
 };
 
+// Each row takes its columns from its own file, file copy, chunk and medium,
+// whatever else the catalogue holds: file 1 and its copy and chunk 7001 in
+// deployment 1, file 1 on copy 11, a second medium. Chunk 7002 lies on a
+// volume that the media manager does not know: zeros.
+TEST_F(WorkRowsTest, EachRowTakesItsOwnFileCopyChunkAndMedium) {
+    exec("UPDATE MMVolume SET MediaId = 600, MediaGroupId = 700 WHERE VolumeId = 500;"
+         "INSERT INTO MMVolume (VolumeId, MediaId, MediaGroupId) VALUES (501, 601, 701)");
+    exec("UPDATE archFile SET fileType = 2 WHERE id = 3");
+    exec("UPDATE archFileCopy SET streamNum = archFileId WHERE archCopyId = 10");
+    exec("UPDATE archChunk SET volumeId = 609 WHERE id = 7002");
+    copy(11, kSelectiveCopy, kPrimary);
+    exec("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, jobId, isValid) "
+         "VALUES (1, 'elsewhere', 1, 1, 99, 9, 999, 1);"
+         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, streamNum, lastChunkNumber) VALUES "
+         "(1, 1, 10, 1, 8, 9), (1, 2, 11, 1, 7, 9);"
+         "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (7001, 1, 699)");
+    EXPECT_EQ(insert(0), 4);
+    EXPECT_EQ(catalog.text("SELECT group_concat(r, ' ') FROM (SELECT printf('%d:%d:%d/%d:%d:%d:%d/%d:%d:%d', "
+                           "ArchChunkId, ArchFileId, BackupJobId, appId, fileType, StreamNum, lastChunkNumber, "
+                           "VolumeId, MediaId, MediaGroupId) AS r FROM archChunkToVerify2 ORDER BY ArchChunkId)"),
+              "7001:1:1001/5:1:1:2/500:600:700 7002:1:1001/5:1:1:2/609:0:0 7003:2:1002/5:1:2:1/500:600:700 "
+              "7004:3:1003/5:2:3:1/500:600:700");
+}
+
 TEST_F(WorkRowsTest, SelectionTakesTheJobsOfItsMarks) {
     struct Case {
         int selection;

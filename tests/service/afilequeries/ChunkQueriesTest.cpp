@@ -289,6 +289,38 @@ TEST_F(ChunkQueriesTest, VolumesOfAJobAndOfAnAuxiliaryCopyJob) {
     EXPECT_EQ(validFound.volumes.size(), 1u);
 }
 
+// File 4 of job 2 has pieces in chunks 61 and 62, written by auxiliary-copy
+// job 33 on copy 101, on volumes 79 and 77 that the media manager does not
+// know; another medium, 81, has a barcode of its own. The lists come in copy
+// and volume order, a volume unknown to the media manager with zeros, and no
+// volume or medium carries flags.
+TEST_F(ChunkQueriesTest, VolumesComeInCopyAndVolumeOrderWithZerosForWhatTheMediaManagerDoesNotKnow) {
+    sql("INSERT INTO archChunk (id, quadrelId, volumeId, physicalSize, logicalSize) VALUES (61, 2, 79, 1, 1),"
+        " (62, 2, 77, 1, 1);"
+        "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalOffset,"
+        " logicalOffset, physicalSize, logicalSize, chunkQuadrelId, jobId) VALUES (61, 4, 2, 101, 2, 300, 300, 1, 1,"
+        " 2, 33), (62, 4, 2, 101, 3, 301, 301, 1, 1, 2, 33);"
+        "INSERT INTO MMMedia (MediaId, BarCode, MediaTypeId) VALUES (81, 'BC81', 8)");
+    const auto text = [](const GetVolumesByJobIdRet_t& ret) {
+        std::string out;
+        for (const VolumeCopyEl_t& v : ret.volumes)
+            out += (out.empty() ? "" : " ") + std::to_string(v.copyId) + ":" + std::to_string(v.volumeId) + ":" +
+                   std::to_string(v.mediaId) + ":" + v.barCode + ":" + std::to_string(v.mediaTypeId) + ":" +
+                   std::to_string(v.volumeFlags) + ":" + std::to_string(v.mediaFlags);
+        return out;
+    };
+    GetVolumesByJobIdArgs_t args;
+    args.jobId = 2;
+    GetVolumesByJobIdRet_t ret;
+    ASSERT_EQ(hx.getVolumesByJobId(&args, &ret), 0);
+    EXPECT_EQ(text(ret), "101:70:80:BC80:7:0:0 101:77:0::0:0:0 101:79:0::0:0:0 102:72:80:BC80:7:0:0");
+    GetVolumesByAuxCopyJobIdArgs_t aux;
+    aux.auxCopyJobId = 33;
+    GetVolumesByJobIdRet_t auxRet;
+    ASSERT_EQ(hx.getVolumesByAuxCopyJobId(&aux, &auxRet), 0);
+    EXPECT_EQ(text(auxRet), "101:77:0::0:0:0 101:79:0::0:0:0 102:72:80:BC80:7:0:0");
+}
+
 TEST_F(ChunkQueriesTest, DataOnAVolumeAndChunksOnAMedium) {
     struct Case {
         int copy, volume;
@@ -300,6 +332,18 @@ TEST_F(ChunkQueriesTest, DataOnAVolumeAndChunksOnAMedium) {
         EXPECT_EQ(result, c.onVolume) << c.copy << " " << c.volume;
     }
     // Medium 80 holds chunks of subclient 500, on copies 101 and 102 but none of copy 103.
+    // Subclient 501's file 8 has its pieces in chunk 60 and in chunk 10 of
+    // deployment 5, both on volume 76 of no medium, and deployment 9 has a file
+    // 5 of subclient 501; medium 81 has volume 74, which holds nothing.
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, jobId, isValid) VALUES"
+        " (8, 'e', 2, 10, 501, 1, 3, 1), (5, 'x', 9, 10, 501, 1, 3, 1);"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, streamNum) VALUES (8, 2, 101, 1, 1);"
+        "INSERT INTO archChunk (id, quadrelId, volumeId, physicalSize, logicalSize) VALUES (60, 2, 76, 1, 1),"
+        " (10, 5, 76, 1, 1);"
+        "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalOffset,"
+        " logicalOffset, physicalSize, logicalSize, chunkQuadrelId, jobId) VALUES (60, 8, 2, 101, 1, 0, 0, 1, 1, 2, 3),"
+        " (10, 8, 2, 101, 2, 1, 1, 1, 1, 5, 3);"
+        "INSERT INTO MMVolume (VolumeId, VolumeName, MediaId, MediaGroupId) VALUES (74, 'V74', 81, 92);");
     const struct {
         int medium, subclient, copy;
         bool has;

@@ -207,7 +207,8 @@ TEST_F(ChunkLookupsTest, TheChunkHoldingAnOffsetBeginsAtOrBeforeIt) {
                 EXPECT_EQ(s.libraryId, media.libraryId) << what;
             }
         }
-        EXPECT_EQ(chunkAt(code, 0, false, kCopy + 1).status, 3) << "a copy without the file's chunks";
+        for (bool logical : {false, true})
+            EXPECT_EQ(chunkAt(code, 0, logical, kCopy + 1).status, 3) << "a copy without the file's chunks";
     }
     // A piece of size 0 in the measure asked is never the one found.
     sql("UPDATE archChunkMapping SET physicalSize = 0 WHERE archChunkId = " + std::to_string(chunks[2]));
@@ -297,24 +298,34 @@ TEST_F(ChunkLookupsTest, TheNextChunkFollowsTheCurrentChunksPieceOfTheRequestedF
     for (uint64_t code : {kNext70, kNext100}) expectChunk(nextAfter(code, chunks[0]), 1, std::to_string(code));
 
     // With a gap in file 10's piece numbers, those pieces numbered 2 fall
-    // between its first piece and its next.
+    // between its first piece and its next; so does its piece 2 on copy 6, in chunk 900.
     sql("UPDATE archChunkMapping SET chunkNumber = chunkNumber + 1 WHERE archFileId = 10 AND quadrelId = 2"
-        " AND archCopyId = 5 AND chunkNumber > 1");
+        " AND archCopyId = 5 AND chunkNumber > 1;"
+        "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (900, 2, " + std::to_string(kVolume) + ");"
+        "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalSize,"
+        " chunkQuadrelId) VALUES (900, 10, 2, 6, 2, 100, 2)");
     for (uint64_t code : {kNext70, kNext100}) EXPECT_EQ(nextAfter(code, chunks[0]).chunkId, chunks[1]) << code;
 
-    // Chunk 2 holds piece 0 of each of them too: ahead of file 10's piece 1
-    // by number, and never the first chunk of file 10 on copy 5.
+    // Chunk 2 holds piece 0 of each of them too (chunk 901 that of file 10 on
+    // copy 6): ahead of file 10's piece 1 by number, and never the first chunk
+    // of file 10 on copy 5.
     const std::string last = std::to_string(chunks[2]);
     sql("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalSize,"
         " chunkQuadrelId) VALUES (" + last + ", 9, 2, 5, 0, 100, 2), (" + last + ", 10, 1, 5, 0, 100, 2),"
-        " (" + last + ", 10, 2, 6, 0, 100, 1)");
+        " (" + last + ", 10, 2, 6, 0, 100, 1);"
+        "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (901, 2, " + std::to_string(kVolume) + ");"
+        "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalSize,"
+        " chunkQuadrelId) VALUES (901, 10, 2, 6, 0, 100, 2)");
     for (uint64_t code : {kNext70, kNext100}) EXPECT_EQ(nextAfter(code, 0).chunkId, chunks[0]) << code;
 }
 
 TEST_F(ChunkLookupsTest, ThePieceComesWithItsChunkOfTheChunksOwnDeployment) {
-    // Chunk 0's id also names a chunk of deployment 1, on volume 71.
-    sql("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (" + std::to_string(chunks[0]) + ", 1, 71)");
+    // Chunk 0's id also names a chunk of deployment 1, on volume 71, and chunk 1's one on volume 72.
+    sql("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (" + std::to_string(chunks[0]) + ", 1, 71), (" +
+        std::to_string(chunks[1]) + ", 1, 72)");
     for (uint64_t code : kCodes) expectChunk(first(code), 0, std::to_string(code));
+    for (uint64_t code : {kNext70, kNext100}) expectChunk(nextAfter(code, chunks[0]), 1, std::to_string(code) + " next");
+    for (uint64_t code : {kChunk70, kChunk100}) expectChunk(chunkAt(code, 0, true), 0, std::to_string(code) + " logical");
 }
 
 TEST_F(ChunkLookupsTest, ARequestListingNoArchiveFileOrTooShortIsRefused) {
@@ -459,14 +470,14 @@ TEST_F(ChunkLookupsTest, OnlyTheChunkByOffsetOfVersion100FlagsACloudLaptopFile) 
     sql("INSERT INTO APP_Client (id, name, status) VALUES (20, 'laptop', 268435456);"
         "INSERT INTO APP_Application (id, clientId) VALUES (30, 20);"
         "UPDATE archFile SET appId = 30 WHERE id = 10");
-    EXPECT_EQ(chunkAt(kChunk100, 0).flags, 1u);
+    for (bool logical : {false, true}) EXPECT_EQ(chunkAt(kChunk100, 0, logical).flags, 1u) << logical;
     EXPECT_EQ(nextAfter(kNext100, 0).flags, 0u);
-    sql("UPDATE APP_Client SET status = 0 WHERE id = 20");
-    EXPECT_EQ(chunkAt(kChunk100, 0).flags, 0u);
+    sql("UPDATE APP_Client SET status = 268435455 WHERE id = 20");  // every other status bit
+    for (bool logical : {false, true}) EXPECT_EQ(chunkAt(kChunk100, 0, logical).flags, 0u) << logical;
     // The laptop's archive files are file 10 of deployment 3 and file 11.
     sql("UPDATE APP_Client SET status = 268435456 WHERE id = 20; UPDATE archFile SET appId = 0 WHERE id = 10;"
         "INSERT INTO archFile (id, quadrelId, archGroupId, jobId, appId) VALUES (10, 3, 4, 31, 30), (11, 2, 4, 31, 30)");
-    EXPECT_EQ(chunkAt(kChunk100, 0).flags, 0u);
+    for (bool logical : {false, true}) EXPECT_EQ(chunkAt(kChunk100, 0, logical).flags, 0u) << logical;
 }
 
 TEST(AssignStruct, CopiesTheSharedFieldsCutsField10AndEndsEveryText) {
