@@ -179,6 +179,7 @@ const std::string kEveryLimitUnmet =
     "UPDATE archTask SET active = 1, dataSizeGB = 0, numPeriod = 0, nextEvent = '0000-00-00 00:00:00';"
     "UPDATE archGroupCopy SET SIDBStoreId = 30, sealStoreTaskId = 40 WHERE id = 20;"
     "UPDATE IdxSIDBStore SET SealedTime = 0, TotalDataSizeBytes = 2147483648 WHERE SIDBStoreId = 30;"
+    "DELETE FROM archTask WHERE id IN (0, 1);"
     "DELETE FROM archCopySIDBStore WHERE CopyId = 50; DELETE FROM archGroupCopy WHERE id = 50;"
     "DELETE FROM archGroup WHERE id = 2; UPDATE archGroup SET flags = 0 WHERE id = 1";
 
@@ -197,6 +198,14 @@ TEST_F(SealProcedureTest, TheTaskAndTheStoreDecide) {
         {"days limit not reached", "UPDATE archTask SET numPeriod = 30", kDest, 0},
         {"calendar date passed", "UPDATE archTask SET nextEvent = '2026-03-01 00:00:00'", kDest, 5},
         {"calendar date before the store", "UPDATE archTask SET nextEvent = '2026-01-01 00:00:00'", kDest, 0},
+        {"no size limit given", "UPDATE archTask SET dataSizeGB = NULL", kDest, 0},
+        {"no days limit given", "UPDATE archTask SET numPeriod = NULL", kDest, 0},
+        {"no calendar date, a store without its creation time",
+         "UPDATE archTask SET nextEvent = NULL; UPDATE IdxSIDBStore SET CreatedTime = 0", kDest, 0},
+        {"task 1 is a task", "INSERT INTO archTask (id, active, dataSizeGB) VALUES (1, 1, 1);"
+         "UPDATE archGroupCopy SET sealStoreTaskId = 1 WHERE id = 20", kDest, 3},
+        {"task 0 is none", "INSERT INTO archTask (id, active, dataSizeGB) VALUES (0, 1, 1);"
+         "UPDATE archGroupCopy SET sealStoreTaskId = 0 WHERE id = 20", -1, 0},
         {"no store", "UPDATE archGroupCopy SET SIDBStoreId = 0 WHERE id = 20", -100, 0},
         {"global dedup store",
          "INSERT INTO archGroup (id, name, flags, defaultCopy) VALUES (2, 'GDSP', 256, 50);"
@@ -208,6 +217,11 @@ TEST_F(SealProcedureTest, TheTaskAndTheStoreDecide) {
          "INSERT INTO archGroupCopy (id, archGroupId, copy, SIDBStoreId) VALUES (50, 2, 1, 31);"
          "INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, QuadrelId) VALUES (50, 31, 2)",
          kDest, 0},
+        {"another policy's copy on the same store",
+         "INSERT INTO archGroup (id, name, flags, defaultCopy) VALUES (2, 'other', 0, 50);"
+         "INSERT INTO archGroupCopy (id, archGroupId, copy, SIDBStoreId) VALUES (50, 2, 1, 30);"
+         "INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, QuadrelId) VALUES (50, 30, 2)",
+         kDest, 0},
         {"the global dedup policy's own copy", "UPDATE archGroup SET flags = 256 WHERE id = 1", kDest, 0},
         {"no task", "UPDATE archGroupCopy SET sealStoreTaskId = 0 WHERE id = 20", -1, 0},
         {"inactive task", "UPDATE archTask SET active = 0, dataSizeGB = 1", -1, 0},
@@ -217,6 +231,8 @@ TEST_F(SealProcedureTest, TheTaskAndTheStoreDecide) {
     for (const RuleCase& c : cases) {
         SCOPED_TRACE(c.name);
         exec(kEveryLimitUnmet);
+        exec("UPDATE IdxSIDBStore SET CreatedTime = " + std::to_string(localTime(2026, 2, 1, 0)) +
+             " WHERE SIDBStoreId = 30");
         exec(c.setUp);
         const ArchCopyStartNewSIDBStore_t result = seal();
         EXPECT_EQ(result.o_copyId, c.copyId);

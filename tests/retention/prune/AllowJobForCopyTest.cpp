@@ -106,6 +106,10 @@ TEST_F(AllowJobForCopy, CatalogueAllowsFromTheSourceCopy) {
     insertCopy(catalog, {1, 1, 1});
     insertCopy(catalog, {2, 2, 1});
     sql("UPDATE archGroupCopy SET copy = CASE id WHEN 1 THEN 2 ELSE 1 END WHERE id IN (1, 2)");
+    jobOnCopy(10, 1);  // on a copy that is no source: nothing is made from it
+    // Copy 6 of policy 3, which has no primary copy: no source at all.
+    insertCopy(catalog, {6, 3, 1});
+    sql("UPDATE archGroupCopy SET copy = 2, sourceCopyId = 0 WHERE id = 6");
     // Deployment 3 has jobs 10 and 11 of its own, disallowed on copy 4, and a job
     // 12 that deployment 2 does not have.
     sql("INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, status, disabled, appId) VALUES"
@@ -117,6 +121,7 @@ TEST_F(AllowJobForCopy, CatalogueAllowsFromTheSourceCopy) {
     EXPECT_EQ(disabled(10, 5), -1);
 
     EXPECT_EQ(manager.allowJobForCopy(12, 2, 4, false), 1);  // only deployment 3 has it
+    EXPECT_EQ(manager.allowJobForCopy(10, 2, 6, false), 1);
 
     EXPECT_EQ(manager.allowJobForCopy(10, 2, 4, false), 0);  // made from its primary copy row
     EXPECT_EQ(catalog.text("SELECT group_concat(quadrelId || ':' || status) FROM JMJobDataStats"

@@ -105,6 +105,7 @@ TEST_F(AfileIdsByAppTest, TheMountPathBitTellsOfAUsableMountPathOrNone) {
         {"mount paths without state", "", 1},
         {"one usable of two", "INSERT INTO MMMountPathState (MountPathId, Status) VALUES (1, 4)", 1},
         {"none usable", "INSERT INTO MMMountPathState (MountPathId, ReserveParam) VALUES (2, 1)", 0},
+        {"none usable, beside another copy's usable one", "INSERT INTO MMMountPathState (MountPathId) VALUES (3)", 0},
         {"no mount path at all", "DELETE FROM MMMountPath", 1},
     };
     for (const auto& c : cases) {

@@ -249,20 +249,38 @@ TEST_F(DB2Queries, ImagesOfTheCatalogueThroughTheProcedure) {
         " (2, 'INST_DB_NODE0000.20240102030405.002', 2, 10, 600, 1, 1001, 7, 1, 1),"
         " (3, 'INST_DB_NODE0000.20240105000000.001', 2, 10, 600, 1, 2000, 8, 2, 1),"
         " (4, 'INST_DB_NODE0000.20240106000000.001', 2, 10, 601, 1, 3000, 9, 1, 1),"
-        " (5, 'INST_DB_NODE0000.20240102030405.003', 2, 10, 600, 1, 1001, 7, 1, 1);"
+        " (5, 'INST_DB_NODE0000.20240102030405.003', 2, 10, 600, 1, 1001, 7, 1, 1),"
+        " (6, 'INST_DB_NODE0000.20240107000000.001', 2, 10, 600, 1, 4000, 10, 1, 1);"
         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize, flags) VALUES"
         " (1, 2, 101, 1, 10, 0), (2, 2, 101, 1, 20, 0), (3, 2, 102, 1, 30, 256), (4, 2, 101, 1, 40, 0),"
-        " (5, 2, 101, 1, 50, 0);");
-    GetDB2BackupListArgs_t args = listArgs();
-    args.includeAgedData = 0;
-    EXPECT_EQ(imagesOf(args), (Images{{"20240102030405", 0, 3}}));  // the aged copy is left out
-    args.includeAgedData = 1;
-    EXPECT_EQ(imagesOf(args), (Images{{"20240105000000", 0, 1}, {"20240102030405", 0, 3}}));
-    // The image's first row is its newest file of the lowest id: 2 beside 5, created with it.
-    std::vector<DB2BackupListEl_t> list;
-    ASSERT_EQ(hx.getDB2BackupList(&args, &list), 0);
-    ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[1].backupSize, 20);
+        " (5, 2, 101, 1, 50, 0), (6, 2, 101, 0, 60, 0), (6, 2, 102, 1, 70, 1);");
+    // File 6 is invalid on the primary copy and valid, with a flag other than
+    // aged, on copy 2. An image's size is that of its first row: for
+    // 20240102030405 the newest file of the lowest id, 2 beside 5, created with it.
+    const struct {
+        const char* what;
+        int includeAged, copyPrec;
+        Images images;
+        std::vector<int64_t> sizes;
+    } cases[] = {
+        {"the lowest valid copy, aged copies left out", 0, 0,
+         {{"20240107000000", 0, 1}, {"20240102030405", 0, 3}}, {70, 20}},
+        {"aged copies too", 1, 0,
+         {{"20240107000000", 0, 1}, {"20240105000000", 0, 1}, {"20240102030405", 0, 3}}, {70, 30, 20}},
+        {"copy 2 only", 1, 2, {{"20240107000000", 0, 1}, {"20240105000000", 0, 1}}, {70, 30}},
+        {"copy 1 only", 0, 1, {{"20240102030405", 0, 3}}, {20}},
+    };
+    for (const auto& c : cases) {
+        GetDB2BackupListArgs_t args = listArgs();
+        args.includeAgedData = c.includeAged;
+        args.copyPrec = c.copyPrec;
+        std::vector<DB2BackupListEl_t> list;
+        ASSERT_EQ(hx.getDB2BackupList(&args, &list), 0) << c.what;
+        EXPECT_EQ(imagesOf(args), c.images) << c.what;
+        std::vector<int64_t> sizes;
+        for (const auto& el : list) sizes.push_back(el.backupSize);
+        EXPECT_EQ(sizes, c.sizes) << c.what;
+    }
 }
 
 // Client 900's instance 3, backup set 4: log archive files 1 (logs 100-199),

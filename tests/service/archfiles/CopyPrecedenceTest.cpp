@@ -121,12 +121,17 @@ TEST_F(CopyPrecedenceTest, Version50AnswersTheCopyAndTheProcedureCode) {
 // on copies whose precedence order is not their id order: held but invalid on
 // 101 (precedence 1), aged on 102 (2), valid on 104 (3) and 103 (4), absent
 // from 105 (5); another deployment's valid row of the same id lies on 101.
-// Archive file 611 exists only in that other deployment.
+// Archive file 611 exists only in that other deployment. Archive file 612, of
+// a subclient gone from the catalogue, is valid on 107 and 106, both of
+// precedence 6.
 TEST_F(CopyPrecedenceTest, Version50ChoosesByPrecedenceAndReadability) {
-    sql("INSERT INTO archGroupCopy (id, archGroupId, copy) VALUES (103, 10, 4), (104, 10, 3), (105, 10, 5);"
+    sql("INSERT INTO archGroupCopy (id, archGroupId, copy) VALUES (103, 10, 4), (104, 10, 3), (105, 10, 5),"
+        " (107, 10, 6), (106, 10, 6);"
         "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, isValid) VALUES"
-        " (610, 'af610', 2, 10, 500, 4, 1), (610, 'af610', 3, 10, 500, 4, 1), (611, 'af611', 3, 10, 500, 4, 1);"
+        " (610, 'af610', 2, 10, 500, 4, 1), (610, 'af610', 3, 10, 500, 4, 1), (611, 'af611', 3, 10, 500, 4, 1),"
+        " (612, 'af612', 2, 10, 599, 4, 1);"
         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, agedBy) VALUES"
+        " (612, 2, 107, 1, 0), (612, 2, 106, 1, 0),"
         " (610, 2, 101, 0, 0), (610, 2, 102, 0, 5), (610, 2, 103, 1, 0), (610, 2, 104, 1, 0), (610, 3, 101, 1, 0),"
         " (611, 3, 101, 1, 0)");
     const struct {
@@ -142,6 +147,7 @@ TEST_F(CopyPrecedenceTest, Version50ChoosesByPrecedenceAndReadability) {
         {"a copy without the file (53)", 610, 5, false, 53, 105},
         {"no copy of that precedence (52)", 610, 9, false, 52, 0},
         {"only another deployment's file of the id (51)", 611, 0, false, 51, 0},
+        {"one precedence on two copies: the lower id", 612, 0, false, 0, 106},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(ZKGlobalParam::set("ShowAgedDataOption", c.agedData ? "1" : "0"), 0);
@@ -149,6 +155,10 @@ TEST_F(CopyPrecedenceTest, Version50ChoosesByPrecedenceAndReadability) {
         EXPECT_EQ(reply.errorCode, c.errorCode) << c.what;
         EXPECT_EQ(reply.copyId, c.copyId) << c.what;
     }
+    EXPECT_EQ(askCopy(610, 5).afcFlags, 0) << "no row on the copy, no flags";
+    const auto orphan = askCopy(612, 0);
+    EXPECT_EQ(orphan.appType, 0);
+    EXPECT_EQ(orphan.clientId, 0);
 }
 
 TEST_F(CopyPrecedenceTest, Version50DatabaseFailureCarriesTwoTwice) {

@@ -9,9 +9,10 @@ namespace {
 using matest::MediaAgentTest;
 
 // Archive file 600 of subclient 500: invalid on copy 101, valid on copy 102,
-// aged on copy 103 (invalid, agedBy set), absent from every other copy.
+// aged on copy 103 (invalid, agedBy set), absent from every other copy, 104 among them.
 TEST_F(MediaAgentTest, CopyToReadAnArchiveFileFromByCopyPrecedence) {
-    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, isValid) VALUES"
+    sql("INSERT INTO archGroupCopy (id, archGroupId, copy, name, isActive, type) VALUES (104, 10, 4, 'Fourth', 1, 2);"
+        "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, isValid) VALUES"
         " (600, 'af600', 2, 10, 500, 1, 1);"
         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, flags, agedBy) VALUES"
         " (600, 2, 101, 0, 0, 0), (600, 2, 102, 1, 8, 0), (600, 2, 103, 0, 0, 5)");
@@ -25,6 +26,7 @@ TEST_F(MediaAgentTest, CopyToReadAnArchiveFileFromByCopyPrecedence) {
         {"the readable copy of lowest precedence", 600, 0, 0, 102},
         {"the copy of a precedence", 600, 2, 0, 102},
         {"a copy holding the file unreadably (54)", 600, 1, 1, 101},
+        {"a copy without the file (53)", 600, 4, 1, 104},
         {"no copy of that precedence (52)", 600, 9, 1, 0},
         {"an unknown archive file (51)", 699, 0, 1, 0},
     };
@@ -40,7 +42,11 @@ TEST_F(MediaAgentTest, CopyToReadAnArchiveFileFromByCopyPrecedence) {
     GetCopyIdByAfileCopyPrecArgs_t args;
     args.archFileId = 600;
     args.quadrelId = 2;
+    args.copyPrecedence = 4;
     GetCopyIdByAfileCopyPrecRet_t ret;
+    EXPECT_EQ(hx.getCopyIdByAfileCopyPrec(&args, &ret), 1);
+    EXPECT_EQ(ret.afcIsValid, 0) << "no row on the copy";
+    args.copyPrecedence = 0;
     ASSERT_EQ(hx.getCopyIdByAfileCopyPrec(&args, &ret), 0);
     EXPECT_EQ(ret.afcFlags, 8);
     EXPECT_EQ(ret.afcIsValid, 1);

@@ -128,18 +128,20 @@ TEST_F(ArchGroupOfAppTest, TargetCopiesOfABackup) {
 }
 
 // The inline copies are the active copies of the policy that carry flag 1024,
-// by copy number, the default copy never among them: copy 105 (number 4)
-// comes before copy 104 (number 5); 106 is inactive; 202 is policy 20's.
+// by copy number, then id, the default copy never among them: copy 105
+// (number 4) comes before copy 104 (number 5), 108 before 109 (both number 7);
+// 106 is inactive; 107 carries flag 1 only; 202 is policy 20's.
 TEST_F(ArchGroupOfAppTest, InlineCopiesAreTheActiveFlaggedCopiesOfThePolicyBesideItsDefault) {
     sql("UPDATE archGroupCopy SET isActive = 1 WHERE id = 102;"
         "UPDATE archGroupCopy SET flags = 1024 WHERE id = 101;"
         "INSERT INTO archGroupCopy (id, archGroupId, copy, name, flags, isActive) VALUES"
         " (104, 10, 5, 'Fifth', 1025, 1), (105, 10, 4, 'Fourth', 1024, 1), (106, 10, 6, 'Sixth', 1024, 0),"
+        " (107, 10, 8, 'Eighth', 1, 1), (109, 10, 7, 'SeventhB', 1024, 1), (108, 10, 7, 'SeventhA', 1024, 1),"
         " (202, 20, 2, 'GlobalInline', 1024, 1)");
     GetTargetCopyForBackupArgs_t args = targetArgs(2);
     GetTargetCopyForBackupRet_t ret;
     EXPECT_EQ(hx.getTargetCopyForBackup(&args, &ret), 0);
-    EXPECT_EQ(ret.copyIds, (std::vector<int32_t>{102, 105, 104}));
+    EXPECT_EQ(ret.copyIds, (std::vector<int32_t>{102, 105, 104, 108, 109}));
 }
 
 TEST_F(ArchGroupOfAppTest, TargetCopiesFailures) {

@@ -188,6 +188,22 @@ TEST_F(ArchFileCopyCreation, TheKeyComesFromTheFilesOwnRowOnItsPolicysDefaultCop
     }
 }
 
+// What the archive file no longer finds in the catalogue reads as nothing:
+// file 80's policy 13 is gone, so copy 1 is no default copy of it; file 81's
+// subclient 90 is gone, so its client-wrapped key is opened with no client's
+// private key, not with client 1's.
+TEST_F(ArchFileCopyCreation, APolicyOrSubclientGoneFromTheCatalogueIsNoneOfAnothers) {
+    addClientWithKeys(1, 0, 0, "user words");
+    ASSERT_EQ(catalog.exec("INSERT INTO archGroupCopy (id, archGroupId, name) VALUES (1, 11, 'first');"
+                           "INSERT INTO archFile (id, quadrelId, archGroupId, appId, jobId) VALUES (80, 2, 13, 50, 1)"),
+              0);
+    addArchFile(81, kEncRSAClient, nullptr, 0, 90);
+    EXPECT_EQ(create(80, 1), 0);
+    EXPECT_EQ(copyRows(80), 1);
+    EXPECT_EQ(create(81, kStoreCopy), 35);
+    EXPECT_EQ(copyRows(81), 1);
+}
+
 // Refusals leave no row of the new copy behind.
 TEST_F(ArchFileCopyCreation, RefusalsRollTheOwnTransactionBack) {
     addArchFile(40, kEncRSACopy);

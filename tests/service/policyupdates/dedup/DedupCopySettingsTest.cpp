@@ -52,17 +52,18 @@ TEST_F(DedupCopySettings, TheRequestBecomesTheCopysStoreAndSubStoresOnTheMediaAg
     ASSERT_EQ(configure(2), 0);
     const long long store = catalog.scalar("SELECT SIDBStoreId FROM archGroupCopy WHERE id = 10");
     ASSERT_GT(store, 0);
-    EXPECT_EQ(catalog.text("SELECT ClientId || ':' || SubStoreCount || ':' || (IdxAccessPathId > 0) FROM IdxSIDBStore"
-                           " WHERE SIDBStoreId = " + std::to_string(store)),
-              "5:2:1");
-    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archCopySIDBStore WHERE CopyId = 10 AND SIDBStoreId = " +
+    EXPECT_EQ(catalog.text("SELECT ClientId || ':' || SubStoreCount || ':' || (IdxAccessPathId > 0) || ':' || QuadrelId"
+                           " || ':' || FirstBackupTime FROM IdxSIDBStore WHERE SIDBStoreId = " + std::to_string(store)),
+              "5:2:1:2:-1");
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archCopySIDBStore WHERE CopyId = 10 AND QuadrelId = 2 AND SIDBStoreId = " +
                              std::to_string(store)),
               1);
-    EXPECT_EQ(catalog.text("SELECT group_concat(S.ClientId || ':' || S.GroupNumber || ':' || P.Path, '|') FROM"
+    EXPECT_EQ(catalog.text("SELECT group_concat(S.SubStoreId || ':' || S.quadrelId || ':' || S.FirstBackupTime || ':' ||"
+                           " S.ClientId || ':' || S.GroupNumber || ':' || P.Path, '|') FROM"
                            " IdxSIDBSubStore S JOIN IdxAccessPath P ON P.IdxAccessPathId = S.IdxAccessPathId"
                            " ORDER BY S.SubStoreId"),
-              std::string("5:0:") + kPath + "|5:1:" + kPath)
-        << "two equal sub-stores on one access path of the agent";
+              std::string("1:2:-1:5:0:") + kPath + "|2:2:-1:5:1:" + kPath)
+        << "two equal sub-stores on one access path of the agent, numbered from 1";
     EXPECT_EQ(count("IdxAccessPath"), 1);
 }
 
