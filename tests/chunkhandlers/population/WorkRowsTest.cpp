@@ -220,12 +220,15 @@ TEST_F(WorkRowsTest, SegmentsHoldWholeChunksOfAtLeastTheSegmentSize) {
     // A later population gets segments after the existing ones; without new rows the last one stays.
     EXPECT_EQ(segment(1), 3);
     backup(103, kApp, localTime(2026, 3, 1, 13));
-    archiveFile(1004, 103, kApp, {{5006, 1}, {5007, 2}});
+    // Its file continues in chunk 5005: the new row joins segment 4, the old one stays in 3.
+    archiveFile(1004, 103, kApp, {{5006, 1}, {5007, 2}, {5005, 3}});
     selected(1004, 103);
     insert();
     EXPECT_EQ(segment(0), 4);  // no size: every new chunk in one segment
     EXPECT_EQ(segmentOf(5006), 4);
     EXPECT_EQ(segmentOf(5007), 4);
+    EXPECT_EQ(rows("ArchChunkId = 5005 AND segmentId = 3"), 1);
+    EXPECT_EQ(rows("ArchChunkId = 5005 AND segmentId = 4"), 1);
     // Chunks are taken by volume first: chunk 5010, on a later volume, after 5011.
     backup(104, kApp, localTime(2026, 3, 1, 14));
     archiveFile(1005, 104, kApp, {{5010, 1, kGB * 12 / 10}, {5011, 2, kGB * 12 / 10}});
