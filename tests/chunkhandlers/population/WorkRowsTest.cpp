@@ -235,14 +235,18 @@ TEST_F(WorkRowsTest, SegmentsHoldWholeChunksOfAtLeastTheSegmentSize) {
     exec("UPDATE archChunk SET volumeId = 501 WHERE id = 5010");
     selected(1005, 104);
     insert();
-    // Deployment 3's chunk 5010, on the first volume, is a chunk of its own.
-    exec("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, DestCopyId, "
-         "VolumeId, PhysicalSize, segmentId) VALUES (" + std::to_string(kAuxCopyJob) + ", 5010, 3, 1010, 3, " +
-         std::to_string(kDest) + ", 500, 100, 0)");
+    // Deployment 3's chunk 5010, on the first volume, is a chunk of its own;
+    // deployment 1's, on the volume of deployment 2's, opens segment 6 before it.
+    for (auto [deployment, volume] : {std::pair{3, 500}, {1, 501}})
+        exec("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, "
+             "DestCopyId, VolumeId, PhysicalSize, segmentId) VALUES (" + std::to_string(kAuxCopyJob) + ", 5010, " +
+             std::to_string(deployment) + ", 1010, 2, " + std::to_string(kDest) + ", " + std::to_string(volume) +
+             ", 100, 0)");
     EXPECT_EQ(segment(1), 6);
     EXPECT_EQ(segmentOf(5011), 5);
     EXPECT_EQ(segmentOf(5010), 6);
     EXPECT_EQ(rows("ArchChunkId = 5010 AND ChunkQuadrelId = 3 AND segmentId = 5"), 1);
+    EXPECT_EQ(rows("ArchChunkId = 5010 AND ChunkQuadrelId = 1 AND segmentId = 6"), 1);
     // A segment of 1 GB is full at 1024^3 bytes exactly: two chunks of 0.48 GB
     // and the rest of the GB fill segment 7 (not yet full after the two), the
     // chunk of 100 bytes that follows opens segment 8.
