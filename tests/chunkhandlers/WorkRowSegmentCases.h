@@ -46,11 +46,16 @@ inline const std::vector<SegmentedRow> kSegmentedRows = {
 // Rows of a table that holds a row per archive file of a chunk: a chunk read
 // again keeps the segment its earlier row has, and a chunk is as big as its
 // rows together. The two files of chunk 6005 fill segment 6, so 6006 opens 7.
+// On one volume the chunks go by id, then deployment: 6010 of deployment 1,
+// then of deployment 2, fill segment 7, so 6011 opens 8.
 inline const std::vector<SegmentedRow> kSegmentedFileRows = {
     {"chunk 6001's row of an earlier population", false, false, 6001, 2, 602, 100, 1, 1},
     {"chunk 6005's first file", false, false, 6005, 2, 604, kSegmentBytes / 2, 0, 6},
     {"chunk 6005's second file", false, false, 6005, 2, 604, kSegmentBytes / 2, 0, 6},
     {"a chunk after a full segment", false, false, 6006, 2, 800, 100, 0, 7},
+    {"a later chunk id of the last volume", false, false, 6011, 2, 900, 100, 0, 8},
+    {"chunk 6010 of deployment 2", false, false, 6010, 2, 900, kSegmentBytes, 0, 7},
+    {"chunk 6010 of deployment 1", false, false, 6010, 1, 900, 100, 0, 7},
 };
 
 // A work table: its name, the column of the copy it is segmented by, and

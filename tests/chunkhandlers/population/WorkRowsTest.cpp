@@ -220,21 +220,33 @@ TEST_F(WorkRowsTest, SegmentsHoldWholeChunksOfAtLeastTheSegmentSize) {
     // A later population gets segments after the existing ones; without new rows the last one stays.
     EXPECT_EQ(segment(1), 3);
     backup(103, kApp, localTime(2026, 3, 1, 13));
-    archiveFile(1004, 103, kApp, {{5006, 1}, {5007, 2}});
+    // Its file continues in chunk 5005: the new row joins segment 4, the old one stays in 3.
+    archiveFile(1004, 103, kApp, {{5006, 1}, {5007, 2}, {5005, 3}});
     selected(1004, 103);
     insert();
     EXPECT_EQ(segment(0), 4);  // no size: every new chunk in one segment
     EXPECT_EQ(segmentOf(5006), 4);
     EXPECT_EQ(segmentOf(5007), 4);
+    EXPECT_EQ(rows("ArchChunkId = 5005 AND segmentId = 3"), 1);
+    EXPECT_EQ(rows("ArchChunkId = 5005 AND segmentId = 4"), 1);
     // Chunks are taken by volume first: chunk 5010, on a later volume, after 5011.
     backup(104, kApp, localTime(2026, 3, 1, 14));
     archiveFile(1005, 104, kApp, {{5010, 1, kGB * 12 / 10}, {5011, 2, kGB * 12 / 10}});
     exec("UPDATE archChunk SET volumeId = 501 WHERE id = 5010");
     selected(1005, 104);
     insert();
+    // Deployment 3's chunk 5010, on the first volume, is a chunk of its own;
+    // deployment 1's, on the volume of deployment 2's, opens segment 6 before it.
+    for (auto [deployment, volume] : {std::pair{3, 500}, {1, 501}})
+        exec("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, "
+             "DestCopyId, VolumeId, PhysicalSize, segmentId) VALUES (" + std::to_string(kAuxCopyJob) + ", 5010, " +
+             std::to_string(deployment) + ", 1010, 2, " + std::to_string(kDest) + ", " + std::to_string(volume) +
+             ", 100, 0)");
     EXPECT_EQ(segment(1), 6);
     EXPECT_EQ(segmentOf(5011), 5);
     EXPECT_EQ(segmentOf(5010), 6);
+    EXPECT_EQ(rows("ArchChunkId = 5010 AND ChunkQuadrelId = 3 AND segmentId = 5"), 1);
+    EXPECT_EQ(rows("ArchChunkId = 5010 AND ChunkQuadrelId = 1 AND segmentId = 6"), 1);
     // A segment of 1 GB is full at 1024^3 bytes exactly: two chunks of 0.48 GB
     // and the rest of the GB fill segment 7 (not yet full after the two), the
     // chunk of 100 bytes that follows opens segment 8.

@@ -54,17 +54,21 @@ TEST_F(StreamProgressTest, EveryStreamPairOfTheJobIsHandedOver) {
     work({3, kPrimary, 1, 20, 1, 800, state::kSkipped});
     work({4, kPrimary, 2, 30, 2, 300, state::kAssigned});
     work({5, kPrimary, 1, 20, 1, 9000, state::kWaiting}, kAuxCopyJob + 1);
+    work({6, kPrimary, 3, 20, 1, 100, state::kWaiting});
     // The reader of source stream 1 to destination stream 1 of copy 20 holds
-    // both resource ids; no reader holds destination stream 2 of copy 30.
+    // both resource ids; no reader holds destination stream 2 of copy 30 nor
+    // source stream 3. Another job's reader of the same streams holds higher ids.
     exec("INSERT INTO ArchJobStreamStatus (JobId, StreamReaderId, DestCopyId, SrcCopyId, SrcStreamNum, SrcRCId,"
-         " DestStreamNum, DestRCId) VALUES (900, 1, 20, 10, 1, 71, 1, 72), (900, 2, 40, 10, 2, 73, 2, 0)");
+         " DestStreamNum, DestRCId) VALUES (900, 1, 20, 10, 1, 71, 1, 72), (900, 2, 40, 10, 2, 73, 2, 0),"
+         " (901, 1, 20, 10, 3, 98, 2, 99), (901, 2, 20, 10, 1, 98, 1, 99)");
     ASSERT_TRUE(handler.updateTotalDataByJob(kAuxCopyJob));
 
     const std::vector<WaitingStream> streams = zk::jobs::waitingStreams();
     const std::vector<int> drawn = zk::mm::drawnRCIDs();
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(pairsOf(streams), (std::vector<Pair>{{kPrimary, 1, 71, 20, 1, 72, 1500},
-                                                   {kPrimary, 2, 73, 30, 2, drawn[0], 300}}));
+                                                   {kPrimary, 2, 73, 30, 2, drawn[0], 300},
+                                                   {kPrimary, 3, 0, 20, 1, 72, 100}}));
     for (const WaitingStream& s : streams) {
         EXPECT_EQ(s.jobId, kAuxCopyJob);
         EXPECT_EQ(s.jobType, 37);
@@ -77,7 +81,11 @@ TEST_F(StreamProgressTest, EveryStreamPairOfTheJobIsHandedOver) {
     // The selectors: destination copy, source copy, source stream, destination stream.
     zk::jobs::resetWaitingStreams();
     ASSERT_TRUE(handler.updateTotalDataToProcessByStream(kAuxCopyJob, 30, 0, 0, 0));
-    EXPECT_EQ(pairsOf(zk::jobs::waitingStreams()).size(), 1u);
+    ASSERT_EQ(pairsOf(zk::jobs::waitingStreams()).size(), 1u);
+    EXPECT_EQ(zk::jobs::waitingStreams()[0].destCopyId, 30);
+    zk::jobs::resetWaitingStreams();
+    ASSERT_TRUE(handler.updateTotalDataToProcessByStream(kAuxCopyJob, 20, kPrimary, 1, 1));
+    EXPECT_EQ(pairsOf(zk::jobs::waitingStreams()), (std::vector<Pair>{{kPrimary, 1, 71, 20, 1, 72, 1500}}));
     zk::jobs::resetWaitingStreams();
     ASSERT_TRUE(handler.updateTotalDataToProcessByStream(kAuxCopyJob, 0, kPrimary, 1, 2));
     EXPECT_TRUE(zk::jobs::waitingStreams().empty());
@@ -139,9 +147,12 @@ TEST_F(StreamProgressTest, AStreamWithoutResourceIdGetsOneDrawn) {
 TEST_F(StreamProgressTest, AFailedReadKeepsThePairsHandedOverBeforeIt) {
     work({1, kPrimary, 1, 20, 1, 1000, state::kWaiting});
     work({2, kPrimary, 1, 30, 1, 1000, state::kWaiting});
+    work({3, kPrimary, 1, 20, 2, 1000, state::kWaiting});
     zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 1, 2001);
     EXPECT_FALSE(handler.updateTotalDataByJob(kAuxCopyJob));
-    EXPECT_EQ(zk::jobs::waitingStreams().size(), 1u);
+    ASSERT_EQ(zk::jobs::waitingStreams().size(), 1u);
+    EXPECT_EQ(zk::jobs::waitingStreams()[0].destCopyId, 20) << "the pairs come in copy and stream order";
+    EXPECT_EQ(zk::jobs::waitingStreams()[0].destStream, 1);
     EXPECT_EQ(linesOf(kTag), std::vector<std::string>{"injected fault at fetch"});
     EXPECT_EQ(handler.getErrorCode(), 0x10000002);
     EXPECT_EQ(handler.messageId(), 0xD00003F);

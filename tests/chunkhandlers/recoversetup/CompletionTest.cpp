@@ -57,9 +57,15 @@ TEST_F(CompletionTest, TheWorkRowsGiveTheStatusAndTheTotalsOfTheJob) {
     ASSERT_TRUE(setup.checkForJobCompletion(status, false, false));
     EXPECT_EQ(status, 3);
     EXPECT_EQ(workRows(state::kAssigned), 1) << "partial chunks kept";
-    // Not keeping partial chunks hands the held one back; once read, the job is done.
+    // Not keeping partial chunks hands the held one back, free of its reader,
+    // and leaves another job's held chunk; once read, the job is done.
+    exec("INSERT INTO archChunkToRecoverDDB (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, VolumeId, Status, "
+         "streamReaderID) VALUES (973, 20, 100005, 2, 604, " + std::to_string(state::kAssigned) + ", 5)");
     ASSERT_TRUE(setup.checkForJobCompletion(status, true, false));
     EXPECT_EQ(workRows(state::kWaiting), 1);
+    EXPECT_EQ(catalog.scalar("SELECT streamReaderID FROM archChunkToRecoverDDB WHERE VolumeId = 602"), 0);
+    EXPECT_EQ(catalog.text("SELECT Status || ':' || streamReaderID FROM archChunkToRecoverDDB WHERE AdminJobId = 973"),
+              std::to_string(state::kAssigned) + ":5");
     exec("UPDATE archChunkToRecoverDDB SET Status = " + std::to_string(state::kDone) + " WHERE VolumeId = 602");
     ASSERT_TRUE(setup.checkForJobCompletion(status, false, false));
     EXPECT_EQ(status, 4);
@@ -98,6 +104,13 @@ TEST_F(CompletionTest, EachStateOfARowPlaysItsPartInTheStatusAndTheTotals) {
         EXPECT_EQ(toProcess, c.total - c.processed);
         exec("DELETE FROM archChunkToRecoverDDB");
     }
+
+    SCOPED_TRACE("no rows: done, none aged");
+    ArchChunkToRecoverDDBGetJobStatus jobStatus(nullptr);
+    jobStatus.setValues(kRecoverJob, 1);
+    ASSERT_EQ(getOneRow(jobStatus, false, -1, 0), zk::db::DB_OK);
+    EXPECT_EQ(jobStatus.getDataPtr()->jobStatus, 4);
+    EXPECT_EQ(jobStatus.getDataPtr()->agedChunksSkipped, 0);
 }
 
 ScriptedRows g_status, g_progress;

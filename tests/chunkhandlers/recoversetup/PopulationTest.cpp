@@ -131,10 +131,16 @@ TEST_F(PopulationTest, ANewAttemptPutsTheRowsReadersHeldOfTheJobAndCopyBackToWai
     EXPECT_EQ(catalog.text(rows), "1:0:0,2:1:4,3:1:4,4:3:4");
 }
 
+// On the last volume the chunks go by id, then deployment: 6010 of
+// deployment 1, then of deployment 2, fill segment 6, so 6011 opens 7.
 TEST_F(PopulationTest, SegmentsTakeTheJobsNewChunksOfTheCopyVolumeByVolume) {
+    const long long full = chunkhandlertest::kSegmentBytes;
+    std::vector<chunkhandlertest::SegmentedRow> rows = chunkhandlertest::kSegmentedRows;
+    rows.insert(rows.end(), {{"a later chunk id of the last volume", false, false, 6011, 2, 900, 100, 0, 7},
+                             {"chunk 6010 of deployment 2", false, false, 6010, 2, 900, full, 0, 6},
+                             {"chunk 6010 of deployment 1", false, false, 6010, 1, 900, 100, 0, 6}});
     chunkhandlertest::expectSegmentation<ArchChunkToRecoverDDBSegment>(
-        catalog, {"archChunkToRecoverDDB", "CopyId", false}, kRecoverJob, kDedupCopy, chunkhandlertest::kSegmentedRows,
-        5);
+        catalog, {"archChunkToRecoverDDB", "CopyId", false}, kRecoverJob, kDedupCopy, rows, 7);
 }
 
 ScriptedRows g_insert, g_segment;

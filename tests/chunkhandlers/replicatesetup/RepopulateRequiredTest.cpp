@@ -38,13 +38,19 @@ TEST_F(RepopulateRequiredTest, UntakenJobsToBeCopiedCallForARepopulation) {
         {"on an inactive copy", 0, 12, 101, 0, 0, 0},
         {"on a copy the job does not copy to", 13, 11, 101, 0, 0, 0},
         {"on the job's copy", 11, 11, 102, 0, 0, 1},
+        {"on another policy's copy", 0, 14, 101, 0, 0, 0},
         {"on the primary copy, which no auxiliary copy copies to", 0, kPrimary, 101, 0, 0, 0},  // last: it stays
     };
     copy(11, kSyncCopy);
     copy(12, kSyncCopy, 0, 0, 0);
     copy(13, kSyncCopy);
+    exec("INSERT INTO archGroup (id, name, defaultCopy) VALUES (2, 'SP2', 15)");
+    retention::test::insertCopy(catalog, {14, 2});
     subclient(1);
     backup(100, 1, localTime(2026, 2, 1, 0));
+    // Rows of the job in deployment 1 and of another job, both for copy 13 only.
+    exec("INSERT INTO JMAdminJobInfoTable (jobId, quadrelId, opType, archGrpID, archGrpCopyID) VALUES (" +
+         std::to_string(kAuxCopyJob) + ", 1, 37, 1, 13), (" + std::to_string(kAuxCopyJob + 1) + ", 2, 37, 1, 13)");
     EXPECT_EQ(ask(), 10);  // no such job
     for (const Case& c : cases) {
         auxCopyJob(c.jobCopy);

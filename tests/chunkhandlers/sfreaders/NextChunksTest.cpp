@@ -63,6 +63,9 @@ TEST_F(NextChunks, TheCatalogueHandsOutTheSourceCopysWorkOnceWithAnEntryPerArchi
     work(5000, 999, kPrimary, 0, 2, 0);
     exec("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, SrcCopyId, "
          "DestCopyId, segmentId, Status, VolumeId) VALUES (961, 4999, 2, 999, 2, 10, 20, 0, 0, 500)");
+    // And the job's row waiting for a copy that is not its destination.
+    exec("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, SrcCopyId, "
+         "DestCopyId, segmentId, Status, VolumeId) VALUES (960, 4998, 2, 998, 2, 10, 21, 0, 0, 500)");
     readerRow(kReader);
     readerRow(4, kSecondSource);
     reserve(4, 71, 81);
@@ -96,7 +99,7 @@ TEST_F(NextChunks, TheCatalogueHandsOutTheSourceCopysWorkOnceWithAnEntryPerArchi
     EXPECT_EQ(reader.chunks.at({1000, 5001}).archFiles.at(1000).offsets.at(kPrimary).physicalOffset, 0);
     EXPECT_EQ(catalog.text("SELECT group_concat(ArchChunkId || ':' || Status || ':' || streamReaderID) FROM (SELECT * "
                            "FROM ArchChunkToReplicate ORDER BY ArchChunkId, ArchFileId)"),
-              "4999:0:0,5000:2:0,5001:1:3,5001:1:3,5002:1:3,5003:2:0,6001:0:0");
+              "4998:0:0,4999:0:0,5000:2:0,5001:1:3,5001:1:3,5002:1:3,5003:2:0,6001:0:0");
     EXPECT_EQ(catalog.scalar("SELECT SegmentId FROM ArchJobStreamStatus WHERE StreamReaderId = 3"), 1);
 
     ASSERT_TRUE(next(reader));

@@ -196,7 +196,7 @@ TEST_F(SegmentTest, SegmentsTakeTheJobsNewChunksOfTheSourceCopyVolumeByVolume) {
     std::vector<chunkhandlertest::SegmentedRow> rows = chunkhandlertest::kSegmentedRows;
     rows.insert(rows.end(), chunkhandlertest::kSegmentedFileRows.begin(), chunkhandlertest::kSegmentedFileRows.end());
     chunkhandlertest::expectSegmentation<ArchChunkToSFSegment>(catalog, {"ArchChunkToReplicate", "SrcCopyId", true},
-                                                               kSFJob, kPrimary, rows, 7);
+                                                               kSFJob, kPrimary, rows, 8);
 }
 
 }  // namespace

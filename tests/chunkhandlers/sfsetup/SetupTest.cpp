@@ -32,6 +32,13 @@ TEST_F(SFSetupTest, TheDestinationIsTheFirstTargetCopyElseThePolicysDefault) {
         ASSERT_EQ(handler.copyInfoMap().size(), 2u);
         EXPECT_EQ(handler.copyInfoMap().at(kPrimary).destCopyId, c.destination);
     }
+
+    // Neither a target copy nor the policy's default: no destination.
+    exec("UPDATE archGroup SET defaultCopy = NULL");
+    syntheticFullJob(std::nullopt);
+    SetupHandler handler;
+    EXPECT_TRUE(handler.initialize(kSFJob, 0, 0, kBackupOpType, false));
+    EXPECT_EQ(handler.copyInfoMap().at(kPrimary).destCopyId, 0);
 }
 
 TEST_F(SFSetupTest, AMissingJobOrPolicyRowFailsTheSetUp) {
@@ -53,11 +60,17 @@ TEST_F(SFSetupTest, AMissingJobOrPolicyRowFailsTheSetUp) {
 // The active copies of the policy that hold valid files of the subclient.
 // Copy 12 holds another subclient's file, an invalid copy of file 1001, a
 // valid copy of an invalid file 1004, and deployment 3's copy of file 1000;
-// deployment 1's job 960 backs up the other subclient to copy 9.
+// deployment 1's job 960 and job 959 back up the other subclient to copy 9.
+// Copy 14 of another policy holds the subclient's file 1000.
 TEST_F(SFSetupTest, TheSourceCopiesAreTheActiveCopiesHoldingTheSubclientsFiles) {
+    exec("INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId, dataPolicy, targetCopyList) VALUES "
+         "(959, 2, 71, 1, '9')");
     syntheticFullJob("7");
     exec("INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId, dataPolicy, targetCopyList) VALUES "
          "(960, 1, 71, 1, '9')");
+    exec("INSERT INTO archGroup (id, name, defaultCopy) VALUES (2, 'SP2', 14)");
+    retention::test::insertCopy(catalog, {14, 2});
+    exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (1000, 2, 14, 1)");
     exec("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, jobId, isValid) VALUES "
          "(1004, 'afile1004', 2, 1, " + std::to_string(kSFApp) + ", 1, 502, 0)");
     exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (1003, 2, 12, 1), "

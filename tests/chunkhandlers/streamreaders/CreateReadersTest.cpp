@@ -134,6 +134,16 @@ TYPED_TEST(CreateReaders, AnotherJobsWorkAndReadersCountForNothing) {
         typename TypeParam::Handler handler;
         EXPECT_TRUE(handler.createNewReaders(TypeParam::kJob, 5, false));
         EXPECT_EQ(this->readers(), this->onSource({1}));
+
+        // Its own work done, the other job's work left: no work, not readers for all of it.
+        this->exec("DELETE FROM " + std::string(TypeParam::kWorkTable));
+        this->exec("DELETE FROM ArchJobStreamStatus");
+        this->addWork(1, 1, 2);
+        this->addWork(2, 2);
+        this->giveToAnotherJob("2");
+        EXPECT_FALSE(handler.createNewReaders(TypeParam::kJob, 5, false));
+        EXPECT_EQ(handler.getErrorCode(), kNoData);
+        EXPECT_EQ(this->readers(), "");
     }
 }
 

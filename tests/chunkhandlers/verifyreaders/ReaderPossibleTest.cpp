@@ -165,6 +165,9 @@ TEST_F(RepopulateRequired, AsksForMarkedJobsThatTheJobHasNotTaken) {
         EXPECT_EQ(getOneRow(required, false, -1, 0), zk::db::DB_OK);
         return std::to_string(required.getDataPtr()->retCode) + ":" + std::to_string(required.getDataPtr()->repopulate);
     };
+    // Rows of the job in deployment 1 and of another job, for a policy without copies.
+    exec("INSERT INTO JMAdminJobInfoTable (jobId, quadrelId, opType, archGrpID, archGrpCopyID) VALUES (" +
+         std::to_string(kVerifyJob) + ", 1, 0, 99, 0), (" + std::to_string(kVerifyJob + 1) + ", 2, 0, 99, 0)");
     EXPECT_EQ(ask(0), "1:0");
     verifyJob(0);
     subclient(3);
@@ -172,6 +175,10 @@ TEST_F(RepopulateRequired, AsksForMarkedJobsThatTheJobHasNotTaken) {
     EXPECT_EQ(ask(0), "0:0");
     exec("UPDATE JMJobDataStats SET archCheckStatus = 0x101 WHERE jobId = 100");
     EXPECT_EQ(ask(0), "0:1");
+    EXPECT_EQ(ask(1), "0:1");
+    // A backup that started with the verification job is not a new one.
+    exec("UPDATE JMBkpStats SET servStartDate = (SELECT servStart FROM JMAdminJobInfoTable WHERE jobId = " +
+         std::to_string(kVerifyJob) + " AND quadrelId = 2) WHERE jobId = 100");
     EXPECT_EQ(ask(1), "0:1");
     exec("UPDATE JMBkpStats SET servStartDate = " + std::to_string(jobStart + 60) + " WHERE jobId = 100");
     EXPECT_EQ(ask(0), "0:1");
@@ -192,6 +199,12 @@ TEST_F(RepopulateRequired, AsksForMarkedJobsThatTheJobHasNotTaken) {
     exec("UPDATE JMAdminJobInfoTable SET archGrpCopyID = 10 WHERE jobId = 950");
     EXPECT_EQ(ask(0), "0:0");
     exec("UPDATE JMAdminJobInfoTable SET archGrpCopyID = 0 WHERE jobId = 950");
+    // Nor on a copy of another policy.
+    exec("INSERT INTO archGroup (id, name, defaultCopy) VALUES (2, 'SP2', 14)");
+    retention::test::insertCopy(catalog, {14, 2});
+    exec("UPDATE JMJobDataStats SET archGrpCopyId = 14 WHERE jobId = 101");
+    EXPECT_EQ(ask(0), "0:0");
+    exec("UPDATE JMJobDataStats SET archGrpCopyId = 11 WHERE jobId = 101");
     // Rows of another verification job, or of this job on another copy, leave
     // it untaken; a job 101 of deployment 3 that started later is another job.
     exec("INSERT INTO archChunkToVerify2 (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, "

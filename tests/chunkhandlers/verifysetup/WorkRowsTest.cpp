@@ -190,7 +190,7 @@ TEST_F(WorkRowsTest, SegmentsTakeTheJobsNewChunksOfTheCopyVolumeByVolume) {
     std::vector<chunkhandlertest::SegmentedRow> rows = chunkhandlertest::kSegmentedRows;
     rows.insert(rows.end(), chunkhandlertest::kSegmentedFileRows.begin(), chunkhandlertest::kSegmentedFileRows.end());
     chunkhandlertest::expectSegmentation<ArchChunkToVerify2Segment>(catalog, {"archChunkToVerify2", "CopyId", true},
-                                                                    kVerifyJob, kPrimary, rows, 7);
+                                                                    kVerifyJob, kPrimary, rows, 8);
 }
 
 }  // namespace
