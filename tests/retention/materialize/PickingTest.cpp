@@ -164,6 +164,35 @@ TEST_F(MaterializePicking, EachSubclientsWalkStartsAfterItsNewestChosenFull) {
               "5105 5113 5123 5133 5142 5151 5161 5182");
 }
 
+// The same start, last full of each period: 510's newest chosen job (02
+// January) leaves December's 5103 behind it; 511's waiting job started at the
+// same second as its chosen one, and 512's at the very minute of the pass, are
+// no candidates; the record of 513's December job 5131 on deployment 3,
+// started after 5132, does not make 5131 January's last.
+TEST_F(MaterializePicking, EachSubclientsWalkFromTheNewestStartsAfterItsNewestChosenFull) {
+    insertMonthly(kLastFull);
+    const struct {
+        int appId, jobId;
+        long long start;
+        int status;
+    } jobs[] = {
+        {510, 5102, localTime(2026, 1, 2), 102},  {510, 5103, localTime(2025, 12, 20), 104},
+        {510, 5104, localTime(2026, 1, 10), 104}, {510, 5105, localTime(2026, 2, 2), 104},
+        {511, 5111, localTime(2025, 12, 5), 100}, {511, 5112, localTime(2025, 12, 5), 104},
+        {512, 5121, localTime(2026, 2, 5, 10, 0), 104}, {513, 5131, localTime(2025, 12, 10), 104},
+        {513, 5132, localTime(2026, 1, 5), 104},
+    };
+    for (int appId = 510; appId <= 513; ++appId) insertSubclient(appId);
+    for (const auto& j : jobs) insertSnapJob(j.appId, j.jobId, j.start, j.status);
+    sql("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, servStartDate) VALUES (5131, 3, 513, 1, " +
+        std::to_string(localTime(2026, 1, 12)) + ")");
+    AMMaterializeSnapshotProp picker(kPolicy, nullptr);
+    EXPECT_EQ(picker.pickJobsByPolicy(), 0);
+    EXPECT_EQ(catalog.text("SELECT group_concat(jobId, ' ') FROM (SELECT jobId FROM JMJobSnapshotStats"
+                           " WHERE materializationStatus = 101 ORDER BY jobId)"),
+              "5104 5105 5131 5132");
+}
+
 // A subclient's walk starts from the oldest boundary built so far, so the
 // second subclient's older jobs are reached although the first one's picked
 // job moved the oldest period in use.
