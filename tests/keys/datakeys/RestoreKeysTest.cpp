@@ -97,7 +97,9 @@ protected:
 
     static std::string failureReason(int jobId) {
         zk::db::DBRowValues row;
-        EXPECT_EQ(zk::db::queryOneRow(nullptr, "SELECT failureReason FROM JMJobInfo WHERE jobId = ? AND quadrelId = 2", {jobId}, row), 0);
+        EXPECT_EQ(zk::db::queryOneRow(nullptr, "SELECT failureReason FROM JMJobInfo WHERE jobId = ? AND quadrelId = 2",
+                                      {jobId}, row),
+                  0);
         return row.empty() ? "" : zk::db::asText(row[0]);
     }
 
