@@ -109,7 +109,8 @@ TEST_F(HandlerLife, InitializeStoresTheJobAndReadsItsParametersThroughTheDerived
 }
 
 // The thread options are read from an administrative task only; a read counts
-// when the option is there and above 0 as a signed number.
+// when the option is there and above 0 as a signed number. Each option has a
+// twin one higher for the same job id in deployment 1, ahead in the key, never read.
 TEST_F(HandlerLife, ThreadOptionsOfTheTask) {
     constexpr int kEarlier = 5;  // what the handler held before
     struct Case {
@@ -134,6 +135,9 @@ TEST_F(HandlerLife, ThreadOptionsOfTheTask) {
         ASSERT_EQ(catalog.exec("DELETE FROM JMJobOptions"), 0);
         if (c.allowMax) option(kAllowMaxThreads, *c.allowMax);
         if (c.max) option(kMaxThreads, *c.max);
+        ASSERT_EQ(catalog.exec("INSERT INTO JMJobOptions SELECT jobId, 1, optionType, optionName, numValue + 1,"
+                               " textValue FROM JMJobOptions"),
+                  0);
         TestChunkHandler handler;
         handler.m_maxConcurrentThreads = kEarlier;
         EXPECT_TRUE(handler.initialize(kJob, 0, 0, ZKOpType{c.opType}, true));

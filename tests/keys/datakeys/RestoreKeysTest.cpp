@@ -91,13 +91,15 @@ protected:
     }
 
     long long jobColumn(const char* column, int jobId) {
-        return catalog.scalar(std::string("SELECT ") + column + " FROM JMJobInfo WHERE jobId = " +
+        return catalog.scalar(std::string("SELECT ") + column + " FROM JMJobInfo WHERE quadrelId = 2 AND jobId = " +
                               std::to_string(jobId));
     }
 
     static std::string failureReason(int jobId) {
         zk::db::DBRowValues row;
-        EXPECT_EQ(zk::db::queryOneRow(nullptr, "SELECT failureReason FROM JMJobInfo WHERE jobId = ?", {jobId}, row), 0);
+        EXPECT_EQ(zk::db::queryOneRow(nullptr, "SELECT failureReason FROM JMJobInfo WHERE jobId = ? AND quadrelId = 2",
+                                      {jobId}, row),
+                  0);
         return row.empty() ? "" : zk::db::asText(row[0]);
     }
 
@@ -242,6 +244,14 @@ TEST_F(RestoreKeys, KeysThatDoNotOpenRaiseTheJobsEventsAndEndIt) {
                            "UPDATE ArchCopyEncProperties SET MasterKeyId = 'gone';"
                            "UPDATE APP_ClientProp SET attrVal = '7' WHERE attrName = 'Restore Access'"),
               0);
+    // Jobs 900 and 901 of deployment 1, ahead in the key, are of the other type: neither is read nor changed.
+    ASSERT_EQ(catalog.exec("INSERT INTO JMJobInfo (jobId, quadrelId, opType, taskLinkID)"
+                           " VALUES (900, 1, 4, 77), (901, 1, 14, 78)"),
+              0);
+    const auto untouched = [this] {
+        return catalog.scalar("SELECT COUNT(*) FROM JMJobInfo WHERE quadrelId = 1 AND state = 0 AND pendingCause = 0"
+                              " AND COALESCE(failureReason, '') = ''");
+    };
     struct Case {
         int archFileId;
         int messageId;
@@ -256,6 +266,7 @@ TEST_F(RestoreKeys, KeysThatDoNotOpenRaiseTheJobsEventsAndEndIt) {
         EXPECT_EQ(failureReason(kJob), c.reason) << c.archFileId;
         EXPECT_EQ(jobColumn("state", kJob), 2) << c.archFileId;  // a job of type 14 is ended
         EXPECT_FALSE(keptForJob(kJob, c.archFileId)) << c.archFileId;
+        EXPECT_EQ(untouched(), 2) << c.archFileId;
     }
 
     // A restore job goes on; a stored text that is no key sets the exception's pending cause.
@@ -264,6 +275,7 @@ TEST_F(RestoreKeys, KeysThatDoNotOpenRaiseTheJobsEventsAndEndIt) {
     EXPECT_EQ(jobColumn("state", kOtherJob), 0);
     EXPECT_EQ(restoreKey(4, kOtherJob).rc, -1);
     EXPECT_EQ(jobColumn("pendingCause", kOtherJob), 0x0D0000C3);
+    EXPECT_EQ(untouched(), 2);
 }
 
 TEST_F(RestoreKeys, UnknownWrapIsNoKey) {

@@ -75,6 +75,10 @@ TEST_F(PrivateKeyUnlock, UserPassPhraseFromCallerOrRememberedForTheTask) {
     zk::db::DBRowValues row;
     ASSERT_EQ(zk::db::queryOneRow(nullptr, "SELECT pendingCause FROM JMJobInfo WHERE jobId = 501", {}, row), 0);
     EXPECT_EQ(zk::db::asInt64(row[0]), kPassPhraseFailed);
+
+    // Task 66 of job 500 in deployment 1 is another job's: job 500 still takes the caller's.
+    ASSERT_EQ(catalog.exec("INSERT INTO JMJobInfo (jobId, quadrelId, opType, taskLinkID) VALUES (500, 1, 5, 66)"), 0);
+    EXPECT_EQ(enc.unlockPriKey(500, 11, "user words", false), 0);
     for (const auto& line : log.lines()) {
         EXPECT_EQ(line.text.find("user words"), std::string::npos);
         EXPECT_EQ(line.text.find("stale words"), std::string::npos);

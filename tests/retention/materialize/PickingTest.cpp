@@ -126,6 +126,9 @@ TEST_F(MaterializePicking, PicksTheFirstOrLastFullOfEachPeriod) {
 // 517's job started at the very minute of the pass is not offered yet; the
 // record of 518's chosen job 5181 on deployment 3, started in January, does
 // not make January covered. 519 is a foreign subclient of another policy.
+// 520's December job 5201 has a record on deployment 3 started on 02 January,
+// ahead of 5202: January's first is still 5202. 521's two jobs started at the
+// same second: the lower id is the first.
 TEST_F(MaterializePicking, EachSubclientsWalkStartsAfterItsNewestChosenFull) {
     insertMonthly(0);
     const struct {
@@ -144,9 +147,11 @@ TEST_F(MaterializePicking, EachSubclientsWalkStartsAfterItsNewestChosenFull) {
         {515, 5151, localTime(2025, 12, 7), 104}, {515, 5152, localTime(2025, 12, 21), 104},
         {516, 5161, localTime(2025, 12, 9), 104}, {516, 5162, localTime(2025, 12, 22), 104},
         {517, 5171, localTime(2026, 2, 5, 10, 0), 104}, {518, 5181, localTime(2025, 12, 5), 100},
-        {518, 5182, localTime(2026, 1, 10), 104},
+        {518, 5182, localTime(2026, 1, 10), 104}, {520, 5201, localTime(2025, 12, 10), 104},
+        {520, 5202, localTime(2026, 1, 5), 104},  {521, 5212, localTime(2025, 12, 10), 104},
+        {521, 5211, localTime(2025, 12, 10), 104},
     };
-    for (int appId = 510; appId <= 518; ++appId) insertSubclient(appId);
+    for (int appId : {510, 511, 512, 513, 514, 515, 516, 517, 518, 520, 521}) insertSubclient(appId);
     for (const auto& j : jobs) insertSnapJob(j.appId, j.jobId, j.start, j.status);
     insertSubclient(519, 30);
     insertSnapJob(519, 5191, localTime(2025, 12, 11), 104, 30);
@@ -156,12 +161,42 @@ TEST_F(MaterializePicking, EachSubclientsWalkStartsAfterItsNewestChosenFull) {
         " (515, 'EDC Foreign Subclient', '0', 0), (515, 'EDC Foreign Subclient', '1', 1),"
         " (516, 'Other Attribute', '1', 0), (519, 'EDC Foreign Subclient', '1', 0);"
         "INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, servStartDate) VALUES (5181, 3, 518, 1, " +
-        std::to_string(localTime(2026, 1, 5)) + ")");
+        std::to_string(localTime(2026, 1, 5)) + "), (5201, 3, 520, 1, " + std::to_string(localTime(2026, 1, 2)) +
+        ")");
     AMMaterializeSnapshotProp picker(kPolicy, nullptr);
     EXPECT_EQ(picker.pickJobsByPolicy(), 0);
     EXPECT_EQ(catalog.text("SELECT group_concat(jobId, ' ') FROM (SELECT jobId FROM JMJobSnapshotStats"
                            " WHERE materializationStatus = 101 ORDER BY jobId)"),
-              "5105 5113 5123 5133 5142 5151 5161 5182");
+              "5105 5113 5123 5133 5142 5151 5161 5182 5201 5202 5211");
+}
+
+// The same start, last full of each period: 510's newest chosen job (02
+// January) leaves December's 5103 behind it; 511's waiting job started at the
+// same second as its chosen one, and 512's at the very minute of the pass, are
+// no candidates; the record of 513's December job 5131 on deployment 3,
+// started after 5132, does not make 5131 January's last.
+TEST_F(MaterializePicking, EachSubclientsWalkFromTheNewestStartsAfterItsNewestChosenFull) {
+    insertMonthly(kLastFull);
+    const struct {
+        int appId, jobId;
+        long long start;
+        int status;
+    } jobs[] = {
+        {510, 5102, localTime(2026, 1, 2), 102},  {510, 5103, localTime(2025, 12, 20), 104},
+        {510, 5104, localTime(2026, 1, 10), 104}, {510, 5105, localTime(2026, 2, 2), 104},
+        {511, 5111, localTime(2025, 12, 5), 100}, {511, 5112, localTime(2025, 12, 5), 104},
+        {512, 5121, localTime(2026, 2, 5, 10, 0), 104}, {513, 5131, localTime(2025, 12, 10), 104},
+        {513, 5132, localTime(2026, 1, 5), 104},
+    };
+    for (int appId = 510; appId <= 513; ++appId) insertSubclient(appId);
+    for (const auto& j : jobs) insertSnapJob(j.appId, j.jobId, j.start, j.status);
+    sql("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, servStartDate) VALUES (5131, 3, 513, 1, " +
+        std::to_string(localTime(2026, 1, 12)) + ")");
+    AMMaterializeSnapshotProp picker(kPolicy, nullptr);
+    EXPECT_EQ(picker.pickJobsByPolicy(), 0);
+    EXPECT_EQ(catalog.text("SELECT group_concat(jobId, ' ') FROM (SELECT jobId FROM JMJobSnapshotStats"
+                           " WHERE materializationStatus = 101 ORDER BY jobId)"),
+              "5104 5105 5131 5132");
 }
 
 // A subclient's walk starts from the oldest boundary built so far, so the

@@ -29,10 +29,11 @@ protected:
 };
 
 // Store 81's substore and store 9's substore 7 share ids with the substore
-// and the store asked for: neither is set.
+// and the store asked for: neither is set. Substore 81 stands in stores 8 and
+// 3: both are set, reported store by store.
 TEST_F(DedupStoreMaintenance, SetOnTheSubstoresOfAStoreOrOne) {
     ASSERT_EQ(catalog.exec("INSERT INTO IdxSIDBSubStore (SIDBStoreId, SubStoreId, quadrelId) VALUES (81, 811, 2),"
-                           " (9, 7, 2)"),
+                           " (9, 7, 2), (3, 81, 2)"),
               0);
     std::vector<MMDDBSetMaintenanceStatus_t> changed;
     ASSERT_EQ(stores.SetMaintenanceStatus(7, false, true, 9, &tran, changed), 0);
@@ -40,7 +41,9 @@ TEST_F(DedupStoreMaintenance, SetOnTheSubstoresOfAStoreOrOne) {
     EXPECT_EQ(changed[1].subStoreId, 72);
     EXPECT_EQ(changed[1].status, 9);
     ASSERT_EQ(stores.SetMaintenanceStatus(81, true, true, 5, &tran, changed), 0);
-    EXPECT_EQ(changed.size(), 3u);
+    ASSERT_EQ(changed.size(), 4u);
+    EXPECT_EQ(changed[2].storeId, 3);
+    EXPECT_EQ(changed[3].storeId, 8);
     EXPECT_EQ(status(71), 9);
     EXPECT_EQ(status(81), 5);
     EXPECT_EQ(status(811) + status(7), 0);

@@ -44,6 +44,20 @@ TEST_F(PipelineEndsTest, AClientIsFoundByItsHostNameOnlyWhenAskedSo) {
     EXPECT_EQ(port, 8401);
 }
 
+TEST_F(PipelineEndsTest, AHostNameOutranksAnotherClientsNameAndTheOldestOfTwinHostsIsTaken) {
+    sql("INSERT INTO APP_Client (id, name, net_hostname) VALUES (950, 'shared.net', 'other.net'),"
+        " (951, 'b', 'SHARED.net'), (953, 'twin2', 'twin.net'), (952, 'twin1', 'twin.net')");
+    const struct {
+        const char* name;
+        unsigned long client;
+    } cases[] = {{"shared.net", 951}, {"twin.net", 952}};
+    for (const auto& c : cases) {
+        unsigned long id = 0;
+        EXPECT_EQ(ZKClient(c.name, true).getClientId(id), 0) << c.name;
+        EXPECT_EQ(id, c.client) << c.name;
+    }
+}
+
 TEST_F(PipelineEndsTest, BothEndsGetTheirInterfacesShortNamesAndPorts) {
     ZKClient src(900ul), dest(920ul);
     PipelineEnds ends;

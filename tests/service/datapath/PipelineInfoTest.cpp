@@ -566,6 +566,8 @@ TEST_F(PipelineInfoTest, ALiveRestoreReadsThroughTheMediaAgentItsJobRecorded) {
         " (7, 55, 45, 911, '600', 3)");                              // another deployment
     ZKManageDBForJM jobs(nullptr);
     ASSERT_TRUE(jobs.insertJobOptions(2, kRestoreJob, 162972553, "PROXYFORSNAPCLIENTS_CLIENT_ID", 5, "", false));
+    // The same job id's 0 in deployment 1 is another job's option.
+    ASSERT_TRUE(jobs.insertJobOptions(1, kRestoreJob, 162972553, "PROXYFORSNAPCLIENTS_CLIENT_ID", 0, "", false));
     ZKA_GetPipelineInfo110Req_t r = restore();
     r.pipelineFlags = 0x2;
     const Answer chosen = post110(r);  // a positive option is not used: the chooser's media agent 911

@@ -321,6 +321,32 @@ TEST_F(SnapJobList, TheNewestUsableIndexOfTheTypeOrElseTheFirstChunksVolumeNames
     EXPECT_EQ(got.hostName, "ma1");
 }
 
+TEST_F(SnapJobList, TheFirstChunkIsTheJobsInItsDeploymentAndAPoolOfClientOneHasAMediaAgent) {
+    // Chunks 48 and 49, ahead of chunk 50, lie on volume 13, which no media
+    // agent reaches: chunk 48's mapping is job 7's of deployment 3, and chunk
+    // 49's names chunk 49 of deployment 2, while only deployment 3's exists.
+    sql("INSERT INTO archChunk (id, quadrelId, volumeId, writeTime) VALUES (48, 2, 13, 900), (49, 3, 13, 900);"
+        "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId,"
+        " jobId) VALUES (48, 1, 3, 101, 1, 2, 7), (49, 1, 2, 101, 1, 2, 7)");
+    zk::settings::set("RuderAdurare", "nUseIndexCacheMAForSnapIndexDownload", "0");
+    SnapListing got = list(903);
+    EXPECT_EQ(got.status, 0u);
+    EXPECT_EQ(got.hostName, "ma1.net");
+
+    // Client 1 has media agents too: drive pool 10, through which the index
+    // (file 2) was written, and then drive pool 5, which reaches volume 7.
+    sql("INSERT OR REPLACE INTO APP_Client (id, name, net_hostname, releaseId) VALUES (1, 'one', 'one.net', 16);"
+        "INSERT INTO MMDrivePool (DrivePoolId, DrivePoolName, ClientId) VALUES (10, 'dp10', 1);"
+        "UPDATE archFileCopy SET drivePoolId = 10 WHERE archFileId = 2");
+    zk::settings::erase("RuderAdurare", "nUseIndexCacheMAForSnapIndexDownload");
+    got = list(900);
+    EXPECT_EQ(got.hostName, "one");
+    sql("UPDATE MMDrivePool SET ClientId = 1 WHERE DrivePoolId = 5");
+    zk::settings::set("RuderAdurare", "nUseIndexCacheMAForSnapIndexDownload", "0");
+    got = list(903);
+    EXPECT_EQ(got.hostName, "one.net");
+}
+
 TEST_F(SnapJobList, NoMediaAgentReachesAVolumeWhoseChunksWentThroughADrivePoolOfNoClient) {
     // Job 8's only chunk, 60, lies on volume 12; it holds file 9, whose copy
     // went through drive pool 9 of no client. Each other road to drive pool 5

@@ -396,12 +396,12 @@ TEST_F(ArchFileSearchTest, OldestArchiveFiles) {
 
 TEST_F(ArchFileSearchTest, ArchiveFilesOfOneName) {
     // A later f3 of job 8, an f3 of another type in job 2, f0 of job 0, an f3
-    // of subclient 501 in job 2, and the latest f3, of job 2^31 + 5 (as its
-    // column holds it).
+    // of subclient 501 in job 2, the latest f3, of job 2^31 + 5 (as its
+    // column holds it), and a second f3 of job 2, made after its first.
     sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, objName1, appId, fileType, cTime, jobId, backupLevel,"
         " isValid) VALUES (16, 'f3', 2, 10, '', 500, 1, 2200, 8, 2, 1), (17, 'f3', 2, 10, '', 500, 2, 2002, 2, 2, 1),"
         " (18, 'f0', 2, 10, '', 500, 1, 100, 0, 2, 1), (19, 'f3', 2, 10, '', 501, 1, 2100, 2, 2, 1),"
-        " (20, 'f3', 2, 10, '', 500, 1, 2600, -2147483643, 2, 1)");
+        " (20, 'f3', 2, 10, '', 500, 1, 2600, -2147483643, 2, 1), (21, 'f3', 2, 10, '', 500, 1, 2300, 2, 2, 1)");
     struct Case {
         const char* what;
         uint64_t code;
@@ -412,14 +412,14 @@ TEST_F(ArchFileSearchTest, ArchiveFilesOfOneName) {
     const Case cases[] = {
         {"the request without a name", 0x0D00004A, {500, 0, 1, 0, 0, nullptr}, 2, {}},
         {"a null name", 0x0D000051, {500, 0, 1, 0, 2, nullptr}, 2, {}},
-        {"of a job", 0x0D000051, {500, 0, 1, 0, 2, "f3"}, 0, {3}},
+        {"of a job", 0x0D000051, {500, 0, 1, 0, 2, "f3"}, 0, {3, 21}},
         {"of a job too wide for its column, never job 2", 0x0D000051, {500, 0, 1, 0, (1ull << 32) + 2, "f3"}, 0, {}},
         {"of job 2^31 + 5", 0x0D000051, {500, 0, 1, 0, 0x80000005, "f3"}, 0, {20}},
         {"a name with an apostrophe", 0x0D000051, {500, 0, 1, 0, 4, "it's"}, 0, {7}},
-        {"before a date, oldest first", 0x0D000051, {500, 0, 1, 2500, 0, "f3"}, 0, {3, 16}},
+        {"before a date, oldest first", 0x0D000051, {500, 0, 1, 2500, 0, "f3"}, 0, {3, 16, 21}},
         {"created at the date", 0x0D000051, {500, 0, 1, 2000, 0, "f3"}, 0, {}},
         {"created later than the date", 0x0D000051, {500, 0, 1, 1500, 0, "f3"}, 0, {}},
-        {"before a date after 2038", 0x0D000051, {500, 0, 1, 3000000000, 0, "f3"}, 0, {3, 16, 20}},
+        {"before a date after 2038", 0x0D000051, {500, 0, 1, 3000000000, 0, "f3"}, 0, {3, 16, 21, 20}},
         {"no job and no date: job 0", 0x0D000051, {500, 0, 1, 0, 0, "f3"}, 0, {}},
         {"no job and no date: the files of job 0", 0x0D000051, {500, 0, 1, 0, 0, "f0"}, 0, {18}},
         {"not valid", 0x0D000051, {500, 0, 1, 0, 6, "f10"}, 0, {}},
@@ -436,7 +436,8 @@ TEST_F(ArchFileSearchTest, ArchiveFilesOfOneName) {
         std::vector<uint64_t> got;
         for (const auto& e : entries) got.push_back(e.archFileId);
         EXPECT_EQ(got, c.afiles) << c.what;
-        if (c.afiles == std::vector<uint64_t>{3}) {
+        if (c.afiles == std::vector<uint64_t>{3, 21}) {
+            texts.resize(3);
             EXPECT_EQ(texts, std::vector<std::string>({"f3", "o3", "N/A"})) << c.what;
         }
     }
@@ -449,14 +450,14 @@ TEST_F(ArchFileSearchTest, ArchiveFilesOfOneName) {
     args.name = "f3";
     ListAfileInfoRetHX_t ret;
     ASSERT_EQ(hx.listAfileInfo(&args, &ret), 0);
-    ASSERT_EQ(ret.afiles.size(), 1u);
+    ASSERT_EQ(ret.afiles.size(), 2u);
     EXPECT_EQ(ret.afiles[0].archFileId, 3u);
     EXPECT_EQ(ret.afiles[0].objName1, "o3");
     EXPECT_EQ(ret.afiles[0].cTime, 2000u);
     EXPECT_EQ(ret.afiles[0].backupLevel, 2u);
     injectFetchFault();
     EXPECT_EQ(hx.listAfileInfo(&args, &ret), 2);
-    EXPECT_EQ(ret.afiles.size(), 1u);
+    EXPECT_EQ(ret.afiles.size(), 2u);
 }
 
 TEST_F(ArchFileSearchTest, IndexTimeOfADataTimeAndRecordedErases) {

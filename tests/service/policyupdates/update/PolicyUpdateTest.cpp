@@ -155,7 +155,8 @@ TEST_F(PolicyUpdateTest, AChangedIncrementalPolicyWaitsForTheBackupJobs) {
         if (c.jobs == kRunning)
             sql("INSERT OR IGNORE INTO JMBkpJobInfo (jobId, quadrelId, dataPolicy) VALUES (7, 2, 10);"
                 "INSERT OR IGNORE INTO JMJobInfo (jobId, quadrelId) VALUES (7, 2)");
-        if (c.jobs == kNone) sql("DELETE FROM JMJobInfo");
+        // Only the same job id of another deployment runs.
+        if (c.jobs == kNone) sql("DELETE FROM JMJobInfo; INSERT INTO JMJobInfo (jobId, quadrelId) VALUES (7, 3)");
         if (c.jobs == kUnreadable) sql("DROP TABLE IF EXISTS JMBkpJobInfo");
         log.clear();
         UpdateArchGroupArgs_t a = unchanged(10);
