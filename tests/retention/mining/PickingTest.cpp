@@ -90,12 +90,13 @@ TEST_F(MiningPicking, MonthlyExampleInEachMode) {
 // January for 501 only, so subclient 500 still takes its December and
 // January firsts (its incremental of 2 December is no full, its synthetic
 // full of 2 January is), and 501 takes February's. Mining subclient 901's
-// own full of 4 February is no candidate.
+// own full of 4 February is no candidate; 501's other status bits do not
+// make it a mining one.
 TEST_F(MiningPicking, CandidatesAreThePlainSubclientsFullsAfterTheirOwnPick) {
     insertProp(february(0));
     insertFull(kSubclient, 6, localTime(2025, 12, 2), 2);
     insertFull(kSubclient, 7, localTime(2026, 1, 2), 64);
-    insertSubclient(501);
+    insertSubclient(501, kPolicy, kMiningStatus - 1);
     insertFull(501, 31, localTime(2026, 1, 20));
     insertFull(501, 32, localTime(2026, 2, 3));
     insertRow("archMiningPickedJobs", {{"miningAppId", kMiningApp}, {"jobId", 31}, {"quadrelId", 2}, {"appId", 501},

@@ -45,10 +45,21 @@ TEST_F(ManualRetention, HoldsAndReleasesTheJobWithItsChildren) {
     EXPECT_EQ(marks(20, 4), 0);
     EXPECT_EQ(marks(26, 3), 0);
     EXPECT_EQ(catalog.scalar("SELECT disabled FROM JMJobDataStats WHERE jobId = 20 AND archGrpCopyId = 3"), 3);
+    EXPECT_EQ(catalog.scalar("SELECT disabled FROM JMJobDataStats WHERE jobId = 21 AND archGrpCopyId = 3"), 2);
 
+    // Held on their own, the release leaves them: job 26, job 20 on copy 4 and job 20 of deployment 5.
+    ASSERT_EQ(catalog.exec("UPDATE JMJobDataStats SET disabled = disabled | 2, manualRetentionEndTime = 7"
+                           " WHERE jobId = 26 OR (jobId = 20 AND archGrpCopyId = 4);"
+                           "INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpCopyId, dataType, status, disabled,"
+                           " manualRetentionEndTime) VALUES (20, 5, 3, 1, 100, 2, 7)"),
+              0);
     EXPECT_EQ(manager.resetJobRetention(20, 2, 3, nullptr), 0);
-    for (int job : {20, 21, 22}) EXPECT_EQ(marks(job, 3), 0) << job;
-    EXPECT_EQ(catalog.scalar("SELECT disabled FROM JMJobDataStats WHERE jobId = 20 AND archGrpCopyId = 3"), 1);
+    for (int job : {21, 22}) EXPECT_EQ(marks(job, 3), 0) << job;
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE jobId = 20 AND quadrelId = 2"
+                             " AND archGrpCopyId = 3 AND disabled = 1 AND manualRetentionEndTime = 0"),
+              1);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE disabled = 2 AND manualRetentionEndTime = 7"),
+              3);
 }
 
 TEST_F(ManualRetention, AJobWithoutARowOnTheCopyChangesNothing) {

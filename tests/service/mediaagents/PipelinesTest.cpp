@@ -26,12 +26,14 @@ protected:
 };
 
 // Pairs 5 (group 40 to client 911) and 6 (group 41 to group 40) run the other
-// way from pairs 3 and 4; 7 (group 41 to client 911) and 8 (client 912 to
-// group 40) each share one party with them only.
+// way from pairs 3 and 4; 7 (group 41 to client 911), 8 (client 912 to
+// group 40), 9 (client 911 to group 41) and 10 (client 912 to media agent
+// 910) each share one party with them or with pairs 1 and 2 only.
 TEST_F(PipelinesTest, PairsBetweenTwoPartiesComeOrientedToTheFirst) {
     sql("INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId, destInterface, isActive, srcGroupId,"
         " destGroupId) VALUES (5, 0, 'g40-c', 911, 'm2-eth1', 1, 40, 0), (6, 0, 'g41-c', 0, 'g40-c', 1, 41, 40),"
-        " (7, 0, 'g41-d', 911, 'm2-eth2', 1, 41, 0), (8, 912, 'm3-eth0', 0, 'g40-if', 1, 0, 40)");
+        " (7, 0, 'g41-d', 911, 'm2-eth2', 1, 41, 0), (8, 912, 'm3-eth0', 0, 'g40-if', 1, 0, 40),"
+        " (9, 911, 'm2-eth3', 0, 'g41-e', 1, 0, 41), (10, 912, 'm3-eth1', 910, 'm-eth2', 1, 0, 0)");
     struct Case {
         const char* what;
         uint64_t c1, c2, sg, dg;

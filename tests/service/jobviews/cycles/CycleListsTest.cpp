@@ -115,7 +115,8 @@ TEST_F(CycleLists, TheCycleKeepsToTheSubclientsOwnFullsJobsAndFiles) {
 
 TEST_F(CycleLists, OnlyTheRetainedJobsCarryTheirRetentionEnd) {
     // The latest hold of the job on the asked copy; none on another copy or copy 0.
-    // On copy 104 only jobs 2 and 3 have their archive files (file 1 of deployment 3 is another file).
+    // On copy 104 only jobs 2 and 3 have their archive files (file 1 of deployment 3 is another file), in
+    // both reads.
     struct Case {
         const Read& read;
         uint64_t copyId;
@@ -123,7 +124,7 @@ TEST_F(CycleLists, OnlyTheRetainedJobsCarryTheirRetentionEnd) {
     };
     const Case cases[] = {{kReads[1], 102, {0, 3000, 0, 0}}, {kReads[1], 103, {0, 0, 0, 9000}},
                           {kReads[1], 0, {0, 0, 0, 0}},      {kReads[0], 0, {0, 0, 0, 0}},
-                          {kReads[1], 104, {0, 0}}};
+                          {kReads[1], 104, {0, 0}},          {kReads[0], 104, {0, 0}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.read.name) + " on copy " + std::to_string(c.copyId));
         if (c.copyId == 102) {
