@@ -3,6 +3,7 @@
 // the skipped and failing additions, the calendar failures, the copies
 // marked after a copy that took its jobs itself, and the marks the catalogue
 // bodies leave.
+#include "Db/Proc/UpdateToBeCopiedJobs.h"
 #include "Db/Proc/addJobDataStatsForAuxCopy.h"
 #include "tests/retention/selection/SelectionFixture.h"
 
@@ -241,6 +242,37 @@ TEST_F(ToBeCopiedCatalogue, MarksThePicksOfEachCopy) {
     backup(40, 7, localTime(2026, 2, 27), 1, 12);
     EXPECT_EQ(mark(12, 0), 0);
     EXPECT_EQ(toBeCopied(12), "3,6,13") << "its period has its first full";
+}
+
+// The candidates of a last-full copy, as the marking walks them: each
+// subclient's newest job on the copy first, then the fulls that started after
+// it, newest first and by job id within one start time. Job 23 started with
+// job 3, the copy's newest, so it is no candidate. Subclient 8 no longer backs
+// up to the policy and its last full, job 31, is on the copy already: it
+// offers nothing.
+TEST_F(ToBeCopiedCatalogue, CandidatesOfALastFullCopyComeNewestFirstAfterThePick) {
+    copy(13, kSelective, kLastFull | kWaitForPeriodEnd);
+    dailyCalendar(13, b);
+    subclient(7);
+    backup(3, 7, x);
+    onCopy(3, 7, 13);
+    for (int job : {22, 21}) backup(job, 7, y);
+    backup(23, 7, x);
+    backup(24, 7, z);
+    exec("INSERT INTO APP_Application (id, dataArchGrpID) VALUES (8, 2)");
+    backup(30, 8, x);
+    backup(31, 8, y);
+    onCopy(31, 8, 13);
+    UpdateToBeCopiedJobs candidates(nullptr);
+    candidates.setValues(kPolicy, 13, static_cast<int>(localTime(2026, 3, 2, 12)), 1, 0);
+    std::string rows;
+    int state = 0;
+    while (getNextRow(&candidates, &state, -1, 0) == 0) {
+        const auto* row = candidates.getDataPtr();
+        rows += std::to_string(row->r_appId) + ":" + std::to_string(row->r_jobId) + ":" +
+                std::to_string(row->r_selected) + " ";
+    }
+    EXPECT_EQ(rows, "7:3:1 7:24:0 7:21:0 7:22:0 ");
 }
 
 // Only a selective copy on a calendar of periods gets candidates; one that
