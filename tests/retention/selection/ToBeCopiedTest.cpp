@@ -3,6 +3,7 @@
 // the skipped and failing additions, the calendar failures, the copies
 // marked after a copy that took its jobs itself, and the marks the catalogue
 // bodies leave.
+#include "Db/Proc/SelectLinkedJobsForAuxCopy.h"
 #include "Db/Proc/UpdateToBeCopiedJobs.h"
 #include "Db/Proc/addJobDataStatsForAuxCopy.h"
 #include "tests/retention/selection/SelectionFixture.h"
@@ -249,7 +250,7 @@ TEST_F(ToBeCopiedCatalogue, MarksThePicksOfEachCopy) {
 // it, newest first and by job id within one start time. Job 23 started with
 // job 3, the copy's newest, so it is no candidate. Subclient 8 no longer backs
 // up to the policy and its last full, job 31, is on the copy already: it
-// offers nothing.
+// offers nothing. Subclient 9 has no job on the copy: its full is a candidate.
 TEST_F(ToBeCopiedCatalogue, CandidatesOfALastFullCopyComeNewestFirstAfterThePick) {
     copy(13, kSelective, kLastFull | kWaitForPeriodEnd);
     dailyCalendar(13, b);
@@ -263,6 +264,8 @@ TEST_F(ToBeCopiedCatalogue, CandidatesOfALastFullCopyComeNewestFirstAfterThePick
     backup(30, 8, x);
     backup(31, 8, y);
     onCopy(31, 8, 13);
+    subclient(9);
+    backup(25, 9, x);
     UpdateToBeCopiedJobs candidates(nullptr);
     candidates.setValues(kPolicy, 13, static_cast<int>(localTime(2026, 3, 2, 12)), 1, 0);
     std::string rows;
@@ -272,7 +275,7 @@ TEST_F(ToBeCopiedCatalogue, CandidatesOfALastFullCopyComeNewestFirstAfterThePick
         rows += std::to_string(row->r_appId) + ":" + std::to_string(row->r_jobId) + ":" +
                 std::to_string(row->r_selected) + " ";
     }
-    EXPECT_EQ(rows, "7:3:1 7:24:0 7:21:0 7:22:0 ");
+    EXPECT_EQ(rows, "7:3:1 7:24:0 7:21:0 7:22:0 9:25:0 ");
 }
 
 // Only a selective copy on a calendar of periods gets candidates; one that
@@ -363,6 +366,26 @@ TEST_F(ToBeCopiedCatalogue, LinkedJobsGoWithTheirPicks) {
     EXPECT_EQ(mark(12, 0), 0) << "rows the copy has are kept";
     EXPECT_EQ(toBeCopied(12), "1,20,31,36,38");
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE archGrpCopyId = 12"), 12) << "and not added again";
+}
+
+// Children come from the copy's own source copy, here copy 1, and only when
+// the copy is asked for under its own policy. A link without a child (0) adds
+// nothing, even beside a stray row of job 0.
+TEST_F(ToBeCopiedCatalogue, LinkedJobsComeFromTheSourceCopyOfTheCopysOwnPolicy) {
+    copy(1, kSync);
+    copy(12, kSelective, 0, 1);
+    onCopy(5, 7, 12, 1, 101);
+    onCopy(1, 7, 1);
+    onCopy(2, 7, kPrimary);
+    onCopy(0, 7, 1);
+    exec("INSERT INTO JMJobDataLink (quadrelId, parentJobId, childJobId) VALUES (2, 5, 1), (2, 5, 2), (2, 5, 0)");
+    for (const int policy : {2, kPolicy}) {
+        SelectLinkedJobsForAuxCopy linkedJobs(nullptr);
+        linkedJobs.setValues(policy, 12, 5000);
+        int state = 0;
+        ASSERT_EQ(getNextRow(&linkedJobs, &state, -1, 0), 0) << linkedJobs.getErrorStr(0);
+        EXPECT_EQ(toBeCopied(12), policy == kPolicy ? "1,5" : "5") << "policy " << policy;
+    }
 }
 
 }  // namespace
