@@ -198,6 +198,21 @@ TEST_F(SelectJob, AFirstFullIsJudgedByItsStartAndItsSubclientsJobsOnTheCopy) {
     }
 }
 
+// The subclient's job on the copy counts by its own deployment's start: job
+// 200 of deployment 2 is from the previous period, though deployment 3's job
+// 200 started in the current one.
+TEST_F(SelectJob, AHeldJobIsDatedByItsOwnDeployment) {
+    copy(12, kSelective);
+    dailyCalendar(12, kDays);
+    backup(200, 60, kDays[2] - 60, 1, 12);
+    exec("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, servStartDate, dataArchGrpId) VALUES (200, 3, 60,"
+         " 1, " + std::to_string(kDays[2] + 60) + ", 1)");
+    const long long start = localTime(2026, 3, 2, 10);
+    backup(201, 60, start);
+    EXPECT_EQ(select(201, 1, start), 0);
+    EXPECT_EQ(toBeCopied(12), "201");
+}
+
 // A synchronous copy takes each of the job's rows it lacks, told apart by data
 // type and deployment.
 TEST_F(SelectJob, ASyncCopyTakesTheRowsItLacks) {
