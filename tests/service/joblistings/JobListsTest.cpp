@@ -143,6 +143,12 @@ TEST_F(JobLists, AJobListOfTheAskedTypesOptionallyOnlyWithDataOnACopy) {
         EXPECT_EQ(got.count, c.ids.size()) << c.what;
         EXPECT_EQ(archFileIds(got.entries), c.ids) << c.what;
     }
+    sql("UPDATE archFileCopy SET physicalSize = 5 WHERE archFileId = 3 AND quadrelId = 2;"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize, drivePoolId) VALUES"
+        " (10, 2, 101, 1, 5, 5)");
+    net.clearReplies();
+    EXPECT_EQ(archFileIds(forJobList({7, 8}, {}, 1).entries), (std::vector<uint64_t>{1, 2, 3, 9, 10, 11}))
+        << "once files 3 and 10 have bytes too, option 1 drops none";
     EXPECT_TRUE(capture.contains("No qualified archive file found for QDID [2] jobIds [98, 99] filetypes [] "
                                  "archFileIds [] options [0]."));
 }
