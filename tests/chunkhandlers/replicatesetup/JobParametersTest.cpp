@@ -121,6 +121,8 @@ TEST_F(JobParametersTest, DestinationCopiesComeWithTheirSourcesLevelsAndFlags) {
         EXPECT_EQ(c.policyName, "SP1") << e.id;
         EXPECT_EQ(c.copyName, "copy" + std::to_string(e.id)) << e.id;
         EXPECT_EQ(c.archGroupId, kPolicy) << e.id;
+        EXPECT_EQ(c.markCopiedTime, 0) << e.id << ": the catalogue keeps no time of a copy's last marks";
+        EXPECT_FALSE(c.isNasCopy) << e.id << ": nor a network-attached kind of copy";
     }
     const auto& dedup = copies.at(11);
     EXPECT_EQ(dedup.dedupeFlags, kDedupeFlag);
