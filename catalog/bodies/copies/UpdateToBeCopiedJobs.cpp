@@ -71,7 +71,7 @@ constexpr const char* kCandidatesSql =
     "  ROW_NUMBER() OVER (PARTITION BY K.appId ORDER BY K.startDate DESC, K.jobId DESC) AS n"
     "  FROM Kept K WHERE K.configured = 0) R WHERE n = 1 AND fresh = 1),"
     " Candidates AS (SELECT K.* FROM Kept K WHERE K.configured = 1 AND K.fresh = 1"
-    "  AND NOT EXISTS (SELECT 1 FROM Picked P WHERE P.appId = K.appId AND P.startDate >= K.startDate)),"
+    "  AND K.startDate > COALESCE((SELECT P.startDate FROM Picked P WHERE P.appId = K.appId), -1)),"
     " Rows AS (SELECT ? AS r_defaultCopy, P.appId AS r_appId, P.jobId AS r_jobId, P.quadrelId AS r_quadrelId,"
     "  P.startDate AS r_startDate, 1 AS r_selected FROM Picked P WHERE P.appId IN (SELECT appId FROM Candidates)"
     "  UNION ALL SELECT ?, appId, jobId, quadrelId, startDate, 0 FROM Candidates"

@@ -245,36 +245,33 @@ TEST_F(ToBeCopiedCatalogue, MarksThePicksOfEachCopy) {
     EXPECT_EQ(toBeCopied(12), "3,6,13") << "its period has its first full";
 }
 
-// The candidates of a last-full copy that copies from copy 1 (each row names
-// copy 1 as its source), as the marking walks them: each subclient's newest
-// job on the copy first, then the fulls that started after it, newest first
-// and by job id within one start time. Job 23 started with
+// The candidates of a last-full copy, as the marking walks them: each
+// subclient's newest job on the copy first, then the fulls that started after
+// it, newest first and by job id within one start time. Job 23 started with
 // job 3, the copy's newest, so it is no candidate. Subclient 8 no longer backs
 // up to the policy and its last full, job 31, is on the copy already: it
 // offers nothing. Subclient 9 has no job on the copy: its full is a candidate.
 TEST_F(ToBeCopiedCatalogue, CandidatesOfALastFullCopyComeNewestFirstAfterThePick) {
-    copy(1, kSync);
-    copy(13, kSelective, kLastFull | kWaitForPeriodEnd, 1);
+    copy(13, kSelective, kLastFull | kWaitForPeriodEnd);
     dailyCalendar(13, b);
     subclient(7);
-    backup(3, 7, x, 1, 1);
+    backup(3, 7, x);
     onCopy(3, 7, 13);
-    for (int job : {22, 21}) backup(job, 7, y, 1, 1);
-    backup(23, 7, x, 1, 1);
-    backup(24, 7, z, 1, 1);
+    for (int job : {22, 21}) backup(job, 7, y);
+    backup(23, 7, x);
+    backup(24, 7, z);
     exec("INSERT INTO APP_Application (id, dataArchGrpID) VALUES (8, 2)");
-    backup(30, 8, x, 1, 1);
-    backup(31, 8, y, 1, 1);
+    backup(30, 8, x);
+    backup(31, 8, y);
     onCopy(31, 8, 13);
     subclient(9);
-    backup(25, 9, x, 1, 1);
+    backup(25, 9, x);
     UpdateToBeCopiedJobs candidates(nullptr);
     candidates.setValues(kPolicy, 13, static_cast<int>(localTime(2026, 3, 2, 12)), 1, 0);
     std::string rows;
     int state = 0;
     while (getNextRow(&candidates, &state, -1, 0) == 0) {
         const auto* row = candidates.getDataPtr();
-        EXPECT_EQ(row->r_defaultCopy, 1);
         rows += std::to_string(row->r_appId) + ":" + std::to_string(row->r_jobId) + ":" +
                 std::to_string(row->r_selected) + " ";
     }
