@@ -152,6 +152,8 @@ TEST_F(CopyLookupsTest, CopiesWithoutDataPath) {
 }
 
 TEST_F(CopyLookupsTest, DefaultDataPath) {
+    // Of two paths flagged as the default, the one with the lower id.
+    sql("INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, Flag) VALUES (14, 102, 1, 1)");
     int path = -1, type = -1;
     EXPECT_EQ(hx.getDefaultDataPathforCopy(102, path, type), 0);
     EXPECT_EQ(path, 12);
