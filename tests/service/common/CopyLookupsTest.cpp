@@ -170,6 +170,9 @@ TEST_F(CopyLookupsTest, DefaultDataPath) {
 }
 
 TEST_F(CopyLookupsTest, DisasterRecoveryAndAnalyticsPolicies) {
+    // A second policy of each kind, after policy 20 by id: the first is taken.
+    sql("INSERT INTO archGroup (id, name, defaultCopy, type) VALUES (30, 'Later', 301, 4);"
+        "INSERT INTO APP_Application (id, appTypeId, dataArchGrpID) VALUES (8, 1000, 30)");
     int policy = 0, type = 0, copy = 0;
     EXPECT_EQ(hx.getArchGroupForDR(policy, type, copy), 0);
     EXPECT_EQ(policy, 20);
@@ -198,6 +201,9 @@ TEST_F(CopyLookupsTest, PolicyNameAndIdKeepQuotesLiteral) {
     int id = -1;
     EXPECT_EQ(hx.getArchGroupIDByName("Ana'lytics", id, nullptr), 0);
     EXPECT_EQ(id, 20);
+    sql("INSERT INTO archGroup (id, name) VALUES (30, 'Gold')");  // a later policy of a name taken: the first wins
+    EXPECT_EQ(hx.getArchGroupIDByName("Gold", id, nullptr), 0);
+    EXPECT_EQ(id, 10);
     EXPECT_EQ(hx.getArchGroupIDByName("x' OR '1'='1", id, nullptr), 0);
     EXPECT_EQ(id, 0);
     std::string name = "old";
