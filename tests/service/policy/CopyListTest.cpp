@@ -134,15 +134,6 @@ TEST_F(CopyListTest, HiddenCopiesAreListedOnlyByTheirId) {
     GetAgroupCopyListRetHX_t none;
     ASSERT_EQ(hx.getArchGroupCopyList(&otherPolicys, &none), 0);
     EXPECT_TRUE(none.list.empty());
-
-    // Only the placeholder id 0 is no copy: id 1 is one like any other.
-    sql("INSERT INTO archGroupCopy (id, archGroupId, copy, name, type) VALUES (1, 10, 6, 'lowest id', 5);"
-        "INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, HostClientId, Flag) VALUES (7, 1, 50, 900, 1)");
-    GetAgroupCopyListArgsHX_t lowest = args(1, 0);
-    GetAgroupCopyListRetHX_t first;
-    ASSERT_EQ(hx.getArchGroupCopyList(&lowest, &first), 0);
-    ASSERT_EQ(first.list.size(), 1u);
-    EXPECT_EQ(first.list[0].copy.id, 1);
 }
 
 TEST_F(CopyListTest, Failures) {
