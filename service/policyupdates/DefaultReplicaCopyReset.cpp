@@ -48,11 +48,13 @@ private:
     }
 
     // Read outside the transaction, as the replica pairs are kept by the
-    // array management apart from the policy's copies.
+    // array management apart from the policy's copies. A copy may replicate
+    // between several pairs of arrays: any one of them will do.
     int checkReplicaPair() {
         SMArrayReplicaPairs pair(nullptr);
         pair.setIsolationType(kReadCommitted);
         pair.setWhere("ArchGroupCopyId = %d", m_copyId);
+        pair.setTop(1);
         const int rc = getOneRow(pair, false, -1, 0);
         if (rc == DB_OK) return 0;
         if (rc == DB_NO_DATA) {

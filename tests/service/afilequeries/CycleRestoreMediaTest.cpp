@@ -160,6 +160,7 @@ TEST_F(LogMediaTest, LogRangesTakeTheLogFilesFromTheJobToTheEndTime) {
     // Deployment 3's own job 9 began earlier: it moves no start of deployment 2's range.
     sql("INSERT INTO archFile (id, quadrelId, name, archGroupId, appId, fileType, cTime, jobId, isValid) VALUES"
         " (50, 3, 'd3', 10, 500, 1, 1000, 9, 1)");
+    file(35, 500, 9, 1, 3200, {{1035, 11, 0, 100}});  // job 9's later file: the range starts at its first
     struct Case {
         const char* what;
         uint64_t precedence, appType, backupSet, endTime, jobId;

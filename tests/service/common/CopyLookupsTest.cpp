@@ -152,6 +152,8 @@ TEST_F(CopyLookupsTest, CopiesWithoutDataPath) {
 }
 
 TEST_F(CopyLookupsTest, DefaultDataPath) {
+    // Of two paths flagged as the default, the one with the lower id.
+    sql("INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, Flag) VALUES (14, 102, 1, 1)");
     int path = -1, type = -1;
     EXPECT_EQ(hx.getDefaultDataPathforCopy(102, path, type), 0);
     EXPECT_EQ(path, 12);
@@ -168,6 +170,9 @@ TEST_F(CopyLookupsTest, DefaultDataPath) {
 }
 
 TEST_F(CopyLookupsTest, DisasterRecoveryAndAnalyticsPolicies) {
+    // A second policy of each kind, after policy 20 by id: the first is taken.
+    sql("INSERT INTO archGroup (id, name, defaultCopy, type) VALUES (30, 'Later', 301, 4);"
+        "INSERT INTO APP_Application (id, appTypeId, dataArchGrpID) VALUES (8, 1000, 30)");
     int policy = 0, type = 0, copy = 0;
     EXPECT_EQ(hx.getArchGroupForDR(policy, type, copy), 0);
     EXPECT_EQ(policy, 20);
@@ -196,6 +201,9 @@ TEST_F(CopyLookupsTest, PolicyNameAndIdKeepQuotesLiteral) {
     int id = -1;
     EXPECT_EQ(hx.getArchGroupIDByName("Ana'lytics", id, nullptr), 0);
     EXPECT_EQ(id, 20);
+    sql("INSERT INTO archGroup (id, name) VALUES (30, 'Gold')");  // a later policy of a name taken: the first wins
+    EXPECT_EQ(hx.getArchGroupIDByName("Gold", id, nullptr), 0);
+    EXPECT_EQ(id, 10);
     EXPECT_EQ(hx.getArchGroupIDByName("x' OR '1'='1", id, nullptr), 0);
     EXPECT_EQ(id, 0);
     std::string name = "old";

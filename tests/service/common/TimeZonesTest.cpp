@@ -12,7 +12,9 @@ protected:
         sql("INSERT INTO SchedTimeZone (TimeZoneID, TimeZoneName, TimeZoneStdName, Flags) VALUES "
             "(1, '(UTC+01:00) Berlin', 'W. Europe Standard Time', 0), (2, 'Hidden', 'Hidden Std', 1),"
             "(3, 'O''Zone', 'Quote Std', 0), (4, 'Long', '" +
-            std::string(255, 'z') + "', 0), (5, 'Flagged', 'Flagged Std', 2);");
+            std::string(255, 'z') + "', 0), (5, 'Flagged', 'Flagged Std', 2),"
+            // A later zone of a name taken: the first by id is found.
+            "(6, '(UTC+01:00) Berlin', 'Later Std', 0);");
     }
     char out[256];
     void reset() { std::strcpy(out, "previous"); }

@@ -65,6 +65,12 @@ TEST_F(DrivePoolReaders, CopyFailoverCandidatesPutTheDefaultPathFirst) {
     ZKMMDBCopyFailover::deleteList(list);
     EXPECT_EQ(list, nullptr);
 
+    ASSERT_EQ(failover.getCopyFailoverList(9, list, count), 0);  // none flagged: by id
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(list[0].DataPathId, 3);
+    EXPECT_EQ(list[1].DataPathId, 4);
+    ZKMMDBCopyFailover::deleteList(list);
+
     ASSERT_EQ(failover.getCopyFailoverList(10, list, count), 0);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(list, nullptr);

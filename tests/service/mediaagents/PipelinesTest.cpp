@@ -1,3 +1,4 @@
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -79,25 +80,29 @@ TEST_F(PipelinesTest, PairsThatTouchAClientIncludeThoseOfItsGroups) {
     GetArchPipeLineListForClientRet_t all;
     all.pipelines.resize(1);  // lists are appended to
     ASSERT_EQ(hx.getArchPipeLineListForClient(0, &all, nullptr), 0);
-    EXPECT_EQ(all.pipelines.size(), 5u);
+    ASSERT_EQ(all.pipelines.size(), 5u);
+    EXPECT_EQ(std::next(all.pipelines.begin())->id, 1);  // every pair, in the order of their ids
+    EXPECT_EQ(all.pipelines.back().id, 4);
 
     GetArchPipeLineListForClientRet_t none;
     EXPECT_EQ(hx.getArchPipeLineListForClient(912, &none, nullptr), 20);
 }
 
-// Pair 5 runs from another client, 922, to the same media agent 910.
+// Pair 5 runs from another client, 922, to the same media agent 910; pair 6
+// is a second one from client 900, listed after pair 1.
 TEST_F(PipelinesTest, PipeConfigListOfAnApplicationTowardsItsCopysMediaAgent) {
     sql("INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId, destInterface, isActive, srcGroupId,"
-        " destGroupId) VALUES (5, 922, 'd-eth0', 910, 'm-eth2', 1, 0, 0)");
+        " destGroupId) VALUES (5, 922, 'd-eth0', 910, 'm-eth2', 1, 0, 0), (6, 900, 'c-eth2', 910, 'm-eth3', 1, 0, 0)");
     GetPipeConfigListArgs_t args;
     args.appNumber = 500;
     args.copyId = 101;
     GetPipeConfigListRet_t ret;
     ASSERT_EQ(hx.getPipeConfigList(&args, &ret), 0);
     EXPECT_EQ(ret.compressWhere, 1);
-    ASSERT_EQ(ret.pipes.size(), 1u);
+    ASSERT_EQ(ret.pipes.size(), 2u);
     EXPECT_EQ(ret.pipes.front().id, 1);
     EXPECT_EQ(ret.pipes.front().srcInterface, "c-eth0");
+    EXPECT_EQ(ret.pipes.back().id, 6);
 
     args.copyId = 102;  // media agent 911: no pair from client 900
     GetPipeConfigListRet_t none;

@@ -72,6 +72,8 @@ TEST_F(PolicyPropertiesTest, AMissingRowLeavesTheRecordUntouched) {
 }
 
 TEST_F(PolicyPropertiesTest, CopyInfoNamesAndDefaultDrivePool) {
+    // A second default path of the copy, after path 2 by id.
+    sql("INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, HostClientId, Flag) VALUES (6, 102, 50, 900, 1)");
     GetAGCInfoArgs_t args;
     args.archGroupCopyId = 102;
     GetAGCInfoRet_t ret;

@@ -157,13 +157,21 @@ TEST_F(PipelineDeletion, ByInterfacesMatchesEveryEndAndInterface) {
                            " (131, 0, 'a', 0, 'b', 42, 41), (132, 0, 'a', 0, 'b', 40, 42),"
                            " (133, 0, 'a9', 0, 'b', 40, 41), (134, 0, 'a', 0, 'b9', 40, 41)"),
               0);
+    // Repeats of pairs 1, 4, 5 and 6, which go with them.
+    ASSERT_EQ(catalog.exec("INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId, destInterface,"
+                           " srcGroupId, destGroupId) VALUES (105, 900, 'c-eth0', 910, 'm-eth0', 0, 0),"
+                           " (115, 0, 'g-if', 910, 'm-if', 40, 0), (125, 910, 'm-if', 0, 'g-if', 0, 40),"
+                           " (135, 0, 'a', 0, 'b', 40, 41)"),
+              0);
     const std::string nearMisses = "101,102,103,104,111,112,113,114,121,122,123,124,131,132,133,134";
     EXPECT_EQ(hx.deleteArchPipeLineByInterfaces(900, 910, "c-eth0", "m-eth0", 0, 0, nullptr), 0);
     EXPECT_EQ(hx.deleteArchPipeLineByInterfaces(1, 910, "g-if", "m-if", 40, 0, nullptr), 0);
     EXPECT_EQ(hx.deleteArchPipeLineByInterfaces(0, 0, "a", "b", 40, 41, nullptr), 0);
     EXPECT_EQ(pairIds(), "3," + nearMisses);
-    // Requests go for the deleted pairs only.
-    EXPECT_EQ(tokens(), (std::vector<std::string>{"1:2", "2:2", "4:2", "5:2", "6:2", "7:2"}));
+    // Requests go for the deleted pairs only, those of one direction in the
+    // order of their ids.
+    EXPECT_EQ(tokens(), (std::vector<std::string>{"1:2", "105:2", "2:2", "4:2", "115:2", "5:2", "125:2", "6:2",
+                                                  "135:2", "7:2"}));
 }
 
 TEST_F(PipelineDeletion, ByInterfacesFailuresKeepEveryPair) {

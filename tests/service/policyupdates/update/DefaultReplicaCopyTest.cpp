@@ -55,7 +55,9 @@ TEST_F(DefaultReplicaCopyTest, TheMarkMovesWithOrWithoutRegionMappings) {
     EXPECT_EQ(count("ArchCopyAppRegionMap WHERE CopyId = 500"), 1);
     EXPECT_TRUE(log.contains("resetDefaultReplicaCopy() Inputs: archGroupId [10] isMirrorCopy [1]"));
 
-    // Back to 400: 500 has a pair and no mappings left to delete.
+    // Back to 400: 500 has two pairs, which are as good as one, and no
+    // mappings left to delete.
+    replicaPair(500);
     replicaPair(500);
     sql("DELETE FROM ArchCopyAppRegionMap");
     UpdateArchGroupCopyArgs_t back = takeMark(400);

@@ -255,16 +255,20 @@ TEST_F(ContentIndexingStatsTest, Version111JobOptionChoosesTheStatisticsByOperat
         std::string option;  // empty: no row
         bool byOperationType;
         int optionsJobId = 50;  // the job whose options row holds the option
+        std::string laterOption = "";  // a later row of job 50, which the first row overrules
     } cases[] = {{"no row", "", false},
                  {"value 1", jobOptionText(1), false},
                  {"unreadable", "not an option text", false},
                  {"value 2", jobOptionText(2), true},
-                 {"another job's value 2", jobOptionText(2), false, 49}};
+                 {"another job's value 2", jobOptionText(2), false, 49},
+                 {"value 2 before value 1", jobOptionText(2), true, 50, jobOptionText(1)}};
     for (const Case& c : cases) {
         sql("DELETE FROM TM_JobXMLOptions");
         if (!c.option.empty())
             sql("INSERT INTO TM_JobXMLOptions (jobId, xmlValue) VALUES (" + std::to_string(c.optionsJobId) + ", '" +
                 quoted(c.option) + "')");
+        if (!c.laterOption.empty())
+            sql("INSERT INTO TM_JobXMLOptions (jobId, xmlValue) VALUES (50, '" + quoted(c.laterOption) + "')");
         BatchRecorder::reset();
         zk::test::ProcedureStandIn typed("archContentIndexingSetStatsByOperationType", [](zk::db::ProcCall& call) {
             BatchRecorder::rows.push_back("by type " + std::to_string(call.intInput(1)));
