@@ -181,7 +181,8 @@ TEST_F(HandOut, FailedRowsGoOutAgainAndOnlyOnTheirCopy) {
 // chunk 5001 already out that are not this call's (file 994 held by reader 2,
 // 995 copied, 996 of job 901, 997 of deployment 3's chunk, 998 on copy 13),
 // and reader 1's chunk 7000 of an earlier call. Reader 2, reserved on copy
-// 11 only, then takes the rest (deployment 3's chunk with them) to copy 11 alone.
+// 11 only (its first resources, ids 1), then takes the rest (deployment 3's
+// chunk with them) to copy 11 alone.
 TEST_F(HandOut, TheCallKeepsToTheJobTheChunkTheReaderAndItsReservedCopies) {
     exec("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, SrcCopyId,"
          " DestCopyId, segmentId, VolumeId, Status, streamReaderID) VALUES (901, 6000, 2, 999, 2, 10, 11, 0, 1, 0, 0),"
@@ -191,7 +192,9 @@ TEST_F(HandOut, TheCallKeepsToTheJobTheChunkTheReaderAndItsReservedCopies) {
          " (900, 7000, 2, 992, 2, 10, 11, 1, 1, 1, 1);"
          "INSERT INTO ArchJobStreamStatus (JobId, StreamReaderId, SrcCopyId, SrcRCId, DestCopyId, DestRCId) VALUES"
          " (901, 3, 10, 9, 11, 9), (901, 1, 10, 0, 11, 0);"
-         "UPDATE ArchJobStreamStatus SET DestRCId = 0 WHERE JobId = 900 AND StreamReaderId = 2 AND DestCopyId = 12");
+         "UPDATE ArchJobStreamStatus SET DestRCId = 0 WHERE JobId = 900 AND StreamReaderId = 2 AND DestCopyId = 12;"
+         "UPDATE ArchJobStreamStatus SET SrcRCId = 1, DestRCId = 1 WHERE JobId = 900 AND StreamReaderId = 2"
+         " AND DestCopyId = 11");
     EXPECT_TRUE(next(3).empty());
     const std::set<long long> chunks = next(1);
     EXPECT_EQ(chunks.size(), 100u);

@@ -76,6 +76,25 @@ TYPED_TEST(CreateReaders, TheCatalogueMakesAReaderPerSegmentWithWorkLeftAndATria
     }
 }
 
+template <class Kind>
+using CreatedDestinations = StreamReaders<Kind>;
+TYPED_TEST_SUITE(CreatedDestinations, KindsWithDestinations, KindName);
+
+// Each destination copy has its work from a source copy of its own: a reader
+// writes only the destination copies with work from the copy it reads.
+TYPED_TEST(CreatedDestinations, AReaderWritesTheDestinationsWithWorkFromItsSourceOnly) {
+    this->addWork(1, 1);
+    this->addWork(7, 1, 0, 0, TypeParam::kOtherSourceCopy);
+    this->exec("UPDATE " + std::string(TypeParam::kWorkTable) +
+               " SET DestCopyId = " + std::to_string(TypeParam::kSecondDestCopy) + " WHERE ArchChunkId = 7");
+    typename TypeParam::Handler handler;
+    EXPECT_TRUE(handler.createNewReaders(TypeParam::kJob, 5, false));
+    EXPECT_EQ(this->catalog.text("SELECT group_concat(StreamReaderId || ':' || SrcCopyId || '>' || DestCopyId) FROM "
+                                 "(SELECT * FROM ArchJobStreamStatus ORDER BY StreamReaderId, DestCopyId)"),
+              "1:" + std::to_string(TypeParam::kSourceCopy) + ">" + std::to_string(TypeParam::kDestCopy) + ",2:" +
+                  std::to_string(TypeParam::kOtherSourceCopy) + ">" + std::to_string(TypeParam::kSecondDestCopy));
+}
+
 // The error code is not reset on entry: a call without rows takes the branch
 // of the code the handler held before.
 TYPED_TEST(CreateReaders, RowsDecideTheResultErrorCodeAndPendingReason) {

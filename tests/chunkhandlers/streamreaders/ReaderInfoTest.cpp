@@ -126,16 +126,22 @@ TYPED_TEST(ReaderInfo, FiltersABareRecordAndMarkingInitialized) {
     this->reserveReaderOne();
     typename TypeParam::Handler handler;
     Readers readers;
+    // Marking initialized keeps to the same filters: "marked" are the readers it turns initialized.
     const struct {
         const char* name;
         int policy, copy, reader, status;
         const char* ids;
+        const char* marked;
     } cases[] = {
-        {"every reader: the one without reservation adds nothing", 0, 0, 0, 0, "1,3"},
-        {"another policy", 2, 0, 0, 0, ""},
-        {"the other source copy", 0, TypeParam::kOtherSourceCopy, 0, 0, TypeParam::kReadersOfOtherSourceCopy},
-        {"a reader", 0, 0, 3, 0, "3"},
-        {"a reader without reservation: a bare record", 0, 0, 2, 0, "2"},
+        {"every reader: the one without reservation adds nothing", 0, 0, 0, 0, "1,3", "1,2,3"},
+        {"its policy", replicatetest::kPolicy, 0, 0, 0, "1,3", "1,2,3"},
+        {"another policy", 2, 0, 0, 0, "", ""},
+        {"the other source copy", 0, TypeParam::kOtherSourceCopy, 0, 0, TypeParam::kReadersOfOtherSourceCopy,
+         TypeParam::kDestCopy ? "" : "2,3"},
+        {"its destination copy (none: any)", 0, TypeParam::kDestCopy, 0, 0, "1,3", "1,2,3"},
+        {"a reader", 0, 0, 3, 0, "3", "3"},
+        {"readers holding a reservation", 0, 0, 0, 1, "1,3", "1,3"},
+        {"a reader without reservation: a bare record", 0, 0, 2, 0, "2", "2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,6 +167,27 @@ TYPED_TEST(ReaderInfo, FiltersABareRecordAndMarkingInitialized) {
                                  "StreamReaderId, Status FROM ArchJobStreamStatus ORDER BY 1)"),
               std::string("1:2,2:0,3:2,4:1") + (TypeParam::kDestCopy ? "" : ",5:1"));
     EXPECT_TRUE(this->capture.contains("markInitialized after lookup [true]"));
+
+    const auto marked = [this] {
+        return this->catalog.text("SELECT group_concat(StreamReaderId) FROM (SELECT DISTINCT StreamReaderId FROM "
+                                  "ArchJobStreamStatus WHERE Status = 2 ORDER BY 1)");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", marking");
+        this->exec("UPDATE ArchJobStreamStatus SET Status = 0 WHERE StreamReaderId = 2");
+        this->exec("UPDATE ArchJobStreamStatus SET Status = 1 WHERE StreamReaderId <> 2");
+        ASSERT_TRUE(handler.getStreamReaderInfo(TypeParam::kJob, c.policy, c.copy, c.reader, c.status, true, readers));
+        EXPECT_EQ(marked(), c.marked);
+    }
+
+    // A reservation on one side, its resource id the first, is a reservation;
+    // a reader that only reads holds none on the destination side.
+    this->exec("UPDATE ArchJobStreamStatus SET Status = (StreamReaderId <> 2), SrcRCId = (StreamReaderId = 3),"
+               " DestRCId = (StreamReaderId = 1) WHERE StreamReaderId IN (1, 2, 3)");
+    const std::string holding = TypeParam::kDestCopy ? "1,3" : "3";
+    ASSERT_TRUE(handler.getStreamReaderInfo(TypeParam::kJob, 0, 0, 0, 1, true, readers));
+    EXPECT_EQ(this->ids(readers), holding);
+    EXPECT_EQ(marked(), holding);
 }
 
 // Both forms ask for the readers holding resources; only the media agents' form marks them.
