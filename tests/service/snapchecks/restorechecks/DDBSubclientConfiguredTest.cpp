@@ -48,6 +48,12 @@ TEST_F(DDBSubclientConfigured, TheFirstLiveSubclientWithThePropertyIsTheAnswer) 
     EXPECT_EQ(subclientId, 24);
     EXPECT_EQ(origin, 7u);
     EXPECT_TRUE(log.contains("Found DDB Subclient[24]"));
+
+    // Neither mark nor origin recorded: a live subclient of no known origin.
+    sql("UPDATE APP_Application SET modified = NULL, origQDId = NULL WHERE id = 24");
+    ASSERT_EQ(hx.isDDBSubClientConfigured(5, found, subclientId, origin, nullptr), 0);
+    EXPECT_EQ(subclientId, 24);
+    EXPECT_EQ(origin, 0u);
 }
 
 TEST_F(DDBSubclientConfigured, ClientsWithoutOneAnswerNotFound) {
