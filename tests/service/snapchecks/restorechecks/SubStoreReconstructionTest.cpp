@@ -21,13 +21,15 @@ class SubStoreReconstruction : public zk::test::CatalogTest {
 protected:
     void SetUp() override {
         zk::seams::setWallClock([] { return kNow; });
-        // Sub-store 30 of store 3 on client 5 ('ma1', access path '/ddb').
+        // Sub-store 30 of store 3 on client 5 ('ma1', access path '/ddb'); sub-store 31 on
+        // access path '/other'.
         sql("INSERT INTO archGroup (id, name) VALUES (10, 'SP');"
             "INSERT INTO archGroupCopy (id, archGroupId, name) VALUES (51, 10, 'Primary');"
             "INSERT INTO APP_Client (id, name) VALUES (5, 'ma1');"
-            "INSERT INTO IdxAccessPath (IdxAccessPathId, ClientId, IdxCacheId, Path) VALUES (7, 5, 1, '/ddb');"
+            "INSERT INTO IdxAccessPath (IdxAccessPathId, ClientId, IdxCacheId, Path) VALUES (7, 5, 1, '/ddb'),"
+            " (8, 5, 1, '/other');"
             "INSERT INTO IdxSIDBSubStore (SIDBStoreId, SubStoreId, quadrelId, IdxAccessPathId, ClientId, flags)"
-            " VALUES (3, 30, 2, 7, 5, 0), (3, 31, 2, 7, 5, 0)");
+            " VALUES (3, 30, 2, 7, 5, 0), (3, 31, 2, 8, 5, 0)");
     }
     void TearDown() override { zk::seams::resetAll(); }
 
