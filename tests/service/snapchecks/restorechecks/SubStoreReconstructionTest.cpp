@@ -127,6 +127,8 @@ TEST_F(SubStoreReconstruction, FailedReadsEndWithoutAnEvent) {
     EXPECT_TRUE(log.contains("Error getting number of reconstruction jobs for SIDBStoreId [3] SubStoreId[30] quadrelId [2]"
                              " timeInterval[24]: "));
     EXPECT_EQ(hx.validateSubStoreReconstruction(3, 39, 2, 10, 51, 0, skip), -1) << "no such sub-store";
+    EXPECT_EQ(hx.validateSubStoreReconstruction(4, 30, 2, 10, 51, 0, skip), -1) << "store 3's sub-store";
+    EXPECT_EQ(hx.validateSubStoreReconstruction(3, 30, 3, 10, 51, 0, skip), -1) << "deployment 2's sub-store";
     EXPECT_EQ(skip, 0);
     EXPECT_TRUE(log.contains("Failed to get SubStore Info for SubStoreId[39] due to error[100, "));
     sql("UPDATE IdxSIDBSubStore SET flags = 4194304 WHERE SubStoreId = 30");
