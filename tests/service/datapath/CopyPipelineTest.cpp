@@ -305,6 +305,9 @@ TEST_F(CopyPipelineTest, Version90FailuresAreAnsweredWithTheirStatus) {
     const Case cases[] = {
         {"no stream reserved under the resource id", "", "ma1", 999, false, 2,
          "Failed to set allocated stream in use for job [8001] copy [102] stream [1] destRCId [999]", false, 0},
+        {"no resource id, though another job's reservation has none either",
+         "INSERT INTO MMResourceToJob (ReservationId, JobId_l, InUse, RCID) VALUES (12, 8002, 0, 0)", "ma1", 0, false,
+         2, "Failed to set allocated stream in use for job [8001] copy [102] stream [1] destRCId [0]", false, 0},
         {"a resource id too wide for its column", "", "ma1", (1ULL << 32) + kRCID, false, 2,
          "Failed to set allocated stream in use for job [8001] copy [102] stream [1] destRCId [4294967897]", false,
          0},
