@@ -148,9 +148,11 @@ TEST_F(CopyLookupsTest, TopOnePredicates) {
 }
 
 TEST_F(CopyLookupsTest, CopiesWithoutDataPath) {
+    sql("INSERT INTO archGroupCopy (id, archGroupId, copy, isActive, isSnapCopy, sourceCopyId) VALUES"
+        " (106, 10, 6, 1, 0, 101)");
     std::vector<int> ids{42};
     EXPECT_EQ(hx.getCopyWithoutDataPath(10, ids), 0);
-    EXPECT_EQ(ids, std::vector<int>{104});  // not the primary, snapshot or inactive copies
+    EXPECT_EQ(ids, (std::vector<int>{104, 106}));  // by id; not the primary, snapshot or inactive copies
     EXPECT_EQ(hx.getCopyWithoutDataPath(40, ids), 0);
     EXPECT_EQ(ids, std::vector<int>{});  // 403: inactive
     injectFetchFault();
