@@ -180,6 +180,10 @@ TEST_F(CopyPipelineTest, Version80SendsFewerFlagsAndNoClientSideFields) {
 
 TEST_F(CopyPipelineTest, Version70TakesTheStreamFromTheJobsFreeStreams) {
     dedupCopy();
+    // The job's earlier free reservation is of copy 101: never a stream of copy 102.
+    sql("INSERT INTO MMResourceToJob (ReservationId, JobId_l, InUse, RCID) VALUES (10, 8001, 0, 600);"
+        "INSERT INTO MMResource (ReservationId, CopyId, StreamId, ClientId, DrivePoolId, MasterPoolId,"
+        " MediaGroupId) VALUES (10, 101, 1, 910, 50, 60, 80)");
     const auto a = post<ZKA_GetCopyPipelineInfo70Resp_t>(kCopy70, request70());
     ASSERT_EQ(a.reply.status, 0);
     EXPECT_EQ(inUse(), 1);
