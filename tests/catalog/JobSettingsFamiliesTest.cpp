@@ -264,7 +264,8 @@ TEST_F(JobSettingsTables, RestoreCopyItemIsWrittenOnceAndThenUpdated) {
 
 TEST_F(JobSettingsTables, ContentIndexingCountsAddToTheJobsRow) {
     seed("INSERT INTO JMAdminJobInfoTable (jobId, quadrelId, numFiles, skippedItems, servStart, archGrpName, "
-         "otherOpName) VALUES (70, 2, 100, 1, 1700000000123, 'sp', 'op'), (70, 3, 0, 0, 0, NULL, NULL)");
+         "otherOpName) VALUES (70, 2, 100, 1, 1700000000123, 'sp', 'op'), (70, 3, 0, 0, 0, NULL, NULL),"
+         " (71, 3, 9, 9, 0, NULL, NULL)");
     const auto addCounts = [](int files, int skipped) {
         return [files, skipped](DBtran* t) {
             JMAdminJobInfoTable admin(t);

@@ -16,7 +16,7 @@ class MediaAgentListTest : public ProgressTest {
 protected:
     MediaAgentListTest() {
         // Client 0 stands for the stream without media agents yet: never listed.
-        for (int id : {0, 51, 52, 53, 61, 62, 63})
+        for (int id : {0, 1, 51, 52, 53, 61, 62, 63})
             exec("INSERT INTO APP_Client (id, name) VALUES (" + std::to_string(id) + ", 'ma" + std::to_string(id) +
                  "')");
         // Reader, destination copy, source copy, source and destination media agents, status.
@@ -26,6 +26,7 @@ protected:
         reader(4, 20, 6, 53, 63, 3);  // not active
         reader(5, 20, 6, 0, 0, 1);    // no media agents yet
         reader(6, 20, 5, 53, 63, 1, kAuxCopyJob + 1);
+        reader(7, 20, 7, 1, 1, 1);  // client 1 is a media agent too
         exec("INSERT INTO MMResourceToJob (ReservationId, JobId_l) VALUES (1, 900), (2, 901)");
     }
     void reader(int id, int destCopy, int srcCopy, int srcMA, int destMA, int status, int jobId = kAuxCopyJob) {
@@ -46,11 +47,12 @@ TEST_F(MediaAgentListTest, TheActiveStreamsOfTheJobAndSourceCopy) {
         int copyId;
         Agents agents;
     } cases[] = {
-        {false, 0, {{51, "ma51"}, {52, "ma52"}}},
+        {false, 0, {{1, "ma1"}, {51, "ma51"}, {52, "ma52"}}},
         {false, 5, {{51, "ma51"}}},
         {false, 6, {{52, "ma52"}}},
-        {false, 7, {}},
-        {true, 0, {{61, "ma61"}, {62, "ma62"}}},
+        {false, 7, {{1, "ma1"}}},
+        {false, 8, {}},
+        {true, 0, {{1, "ma1"}, {61, "ma61"}, {62, "ma62"}}},
         {true, 5, {{61, "ma61"}, {62, "ma62"}}},
         {true, 6, {{61, "ma61"}}},
     };

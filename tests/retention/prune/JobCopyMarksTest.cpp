@@ -39,10 +39,12 @@ TEST_F(JobCopyMarks, GoodMarkFailureIsReturnedAndUndone) {
 TEST_F(JobCopyMarks, BadAndDisallowMarksSetTheirBits) {
     jobOnCopy(10, 4);
     jobOnCopy(11, 4);
+    jobOnCopy(10, 4, 0, 3);  // job 10 of deployment 3: stays
     EXPECT_EQ(manager.markJobBadOnCopy(10, 2, 4, nullptr, 0), 0);
     EXPECT_EQ(manager.disallowJobForCopy(11, 2, 4, nullptr, false, 1), 0);
     EXPECT_EQ(disabled(10, 4), 64);
     EXPECT_EQ(disabled(11, 4), 1);
+    EXPECT_EQ(disabled(10, 4, 3), 0);
     EXPECT_EQ(manager.markJobBadOnCopy(12, 2, 4, nullptr, 0), 0);  // not on the copy: nothing to mark
 }
 

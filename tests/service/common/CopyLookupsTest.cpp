@@ -130,6 +130,12 @@ TEST_F(CopyLookupsTest, TopOnePredicates) {
     EXPECT_EQ(hx.hasSecondarySnapCopy(10, 0, nullptr), 0);
     EXPECT_EQ(hx.hasSecondarySnapCopy(20, 1, nullptr), 0);  // 202: a secondary copy, not a snapshot
     EXPECT_EQ(hx.hasSecondarySnapCopy(40, 0, nullptr), 1);
+    EXPECT_EQ(hx.hasSecondarySnapCopy(40, 1, nullptr), 1);  // 402's source is copy 1
+    // Policy 50's only snapshot copy, inactive, has no source copy: no secondary one.
+    sql("INSERT INTO archGroup (id, name, defaultCopy, type) VALUES (50, 'Tin', 501, 2);"
+        "INSERT INTO archGroupCopy (id, archGroupId, copy, isActive, isSnapCopy, sourceCopyId) VALUES"
+        " (501, 50, 1, 0, 1, 0)");
+    EXPECT_EQ(hx.hasSecondarySnapCopy(50, 1, nullptr), 0);
     EXPECT_EQ(hx.hasNonMagneticCopy(10, nullptr), 1);
     EXPECT_EQ(hx.hasNonMagneticCopy(20, nullptr), 0);
     injectFetchFault();
@@ -142,9 +148,11 @@ TEST_F(CopyLookupsTest, TopOnePredicates) {
 }
 
 TEST_F(CopyLookupsTest, CopiesWithoutDataPath) {
+    sql("INSERT INTO archGroupCopy (id, archGroupId, copy, isActive, isSnapCopy, sourceCopyId) VALUES"
+        " (106, 10, 6, 1, 0, 101)");
     std::vector<int> ids{42};
     EXPECT_EQ(hx.getCopyWithoutDataPath(10, ids), 0);
-    EXPECT_EQ(ids, std::vector<int>{104});  // not the primary, snapshot or inactive copies
+    EXPECT_EQ(ids, (std::vector<int>{104, 106}));  // by id; not the primary, snapshot or inactive copies
     EXPECT_EQ(hx.getCopyWithoutDataPath(40, ids), 0);
     EXPECT_EQ(ids, std::vector<int>{});  // 403: inactive
     injectFetchFault();

@@ -1,6 +1,8 @@
 // The media manager's look-ups of where a data mover finds a volume.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/mm/MMDataMoverLookups.h"
 #include "platform/mm/MMDebug.h"
 #include "tests/support/DataMoverMediaFixture.h"
@@ -35,6 +37,10 @@ TEST_F(DataMoverLookups, FollowVolumeToMediumLibraryMountPathDeviceAndDrive) {
     ASSERT_EQ(ZKMMDBLibInfo(debug).getLibInfoForDM(rec.libraryId, library), 0);
     EXPECT_STREQ(library.field2, "lib170");
 
+    // Of two drives that hold the medium, the first by id.
+    ASSERT_EQ(catalog.exec("INSERT INTO MMDrive (DriveId, DriveName, MediaId) VALUES (" +
+                           std::to_string(media.driveId + 1) + ", 'second', " + std::to_string(media.mediaId) + ")"),
+              0);
     MMDrive_t drive;
     ASSERT_EQ(MMDriveDB(debug).getInfoByMid(rec.mediaId, drive, nullptr), 0);
     MMDriveInfoForDM driveInfo;

@@ -87,6 +87,8 @@ TEST_F(NetworkStorageTest, LoginWithoutBindingBadArgumentsOrUnreadablePassword) 
     std::string array = "a", user = "u", password = "p";
     EXPECT_EQ(hx.getDFMServerLogin(11, 0, 0, array, user, password, nullptr), 0);
     EXPECT_EQ(password, "p");
+    EXPECT_EQ(hx.getDFMServerLogin(0, 103, 0, array, user, password, nullptr), 0);  // copy 103 is policy 11's
+    EXPECT_EQ(password, "p");
     EXPECT_EQ(hx.getDFMServerLogin(0, 0, 0, array, user, password, nullptr), -1);
     EXPECT_TRUE(capture.contains("Invalid archGroupId [0] archGroupCopyId [0] hostId [0]"));
     EXPECT_EQ(hx.getDFMServerLogin(0, 0, 7, array, user, password, nullptr), -1);

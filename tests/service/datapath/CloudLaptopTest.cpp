@@ -138,6 +138,9 @@ protected:
 };
 
 TEST_F(CloudLaptopTest, EachVersionAnswersEveryStreamAskedForWithItsArchiveFileVolumeChunkAndMedia) {
+    // The index server's second access path: its first by id serves.
+    sql("INSERT INTO IdxCache (IdxCacheId, IdxCacheType, IdxCacheName) VALUES (76, 1, '/idx/second');"
+        "INSERT INTO IdxAccessPath (IdxAccessPathId, ClientId, IdxCacheId) VALUES (2, 910, 76)");
     for (uint64_t code : {kV110, kV90}) {
         const Answer a = post(request(), code);
         ASSERT_EQ(a.status, 0u) << std::hex << code;

@@ -180,6 +180,10 @@ TEST_F(CopyPipelineTest, Version80SendsFewerFlagsAndNoClientSideFields) {
 
 TEST_F(CopyPipelineTest, Version70TakesTheStreamFromTheJobsFreeStreams) {
     dedupCopy();
+    // The job's earlier free reservation is of copy 101: never a stream of copy 102.
+    sql("INSERT INTO MMResourceToJob (ReservationId, JobId_l, InUse, RCID) VALUES (10, 8001, 0, 600);"
+        "INSERT INTO MMResource (ReservationId, CopyId, StreamId, ClientId, DrivePoolId, MasterPoolId,"
+        " MediaGroupId) VALUES (10, 101, 1, 910, 50, 60, 80)");
     const auto a = post<ZKA_GetCopyPipelineInfo70Resp_t>(kCopy70, request70());
     ASSERT_EQ(a.reply.status, 0);
     EXPECT_EQ(inUse(), 1);
@@ -305,6 +309,9 @@ TEST_F(CopyPipelineTest, Version90FailuresAreAnsweredWithTheirStatus) {
     const Case cases[] = {
         {"no stream reserved under the resource id", "", "ma1", 999, false, 2,
          "Failed to set allocated stream in use for job [8001] copy [102] stream [1] destRCId [999]", false, 0},
+        {"no resource id, though another job's reservation has none either",
+         "INSERT INTO MMResourceToJob (ReservationId, JobId_l, InUse, RCID) VALUES (12, 8002, 0, 0)", "ma1", 0, false,
+         2, "Failed to set allocated stream in use for job [8001] copy [102] stream [1] destRCId [0]", false, 0},
         {"a resource id too wide for its column", "", "ma1", (1ULL << 32) + kRCID, false, 2,
          "Failed to set allocated stream in use for job [8001] copy [102] stream [1] destRCId [4294967897]", false,
          0},

@@ -124,7 +124,7 @@ class VersionTest : public matest::MediaAgentTest {};
 
 TEST_F(VersionTest, AClientNewerThanItsMediaAgentIsRefusedAndTheJobIsTold) {
     zk::settings::set("Platform", "HOST_NAME", "cs1");
-    sql("INSERT INTO JMJobInfo (jobId, quadrelId, opType) VALUES (44, 2, 4)");
+    sql("INSERT INTO JMJobInfo (jobId, quadrelId, opType) VALUES (44, 2, 4), (45, 2, 4)");  // 45: another job
     EXPECT_EQ(hx.checkSrcDestVersionCompatibility(kJob, 900, 910), 0) << "same release";
     EXPECT_EQ(hx.checkSrcDestVersionCompatibility(kJob, 920, 922), 0) << "older client";
     EXPECT_TRUE(capture.events().empty());
@@ -140,6 +140,7 @@ TEST_F(VersionTest, AClientNewerThanItsMediaAgentIsRefusedAndTheJobIsTold) {
     ASSERT_EQ(event.args.size(), 2u);
     EXPECT_EQ(event.args[0].bytes.substr(0, 6), "dest15") << "the client first, then the media agent";
     EXPECT_EQ(catalog.scalar("SELECT pendingCause FROM JMJobInfo WHERE jobId = 44"), 0x5000010B);
+    EXPECT_EQ(catalog.scalar("SELECT pendingCause FROM JMJobInfo WHERE jobId = 45"), 0);
 
     EXPECT_EQ(hx.checkSrcDestVersionCompatibility(kJob, 999, 910), 1) << "an unknown client";
     EXPECT_EQ(hx.checkSrcDestVersionCompatibility(kJob, 922, 999), 1) << "an unknown media agent";

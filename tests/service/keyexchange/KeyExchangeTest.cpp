@@ -352,6 +352,7 @@ TEST_F(KeyExchange, ExchangeUnlocksAClientsPrivateKeyForTheJob) {
     EvDebug::setProcessName("RuderAdurare");
     ZKA_ExchangeKeyInfoReq_t unlock = exchangeOf(kExchangeUnlockPrivateKey, 0, 0);
     unlock.clientId = 5;
+    setClientProperty(5, "RSA Private Key BPF", "00");  // a later current row: the first by id is read
     EXPECT_EQ(exchange(unlock).status, 0u);
     EXPECT_TRUE(clientPriKeyOf(kJob, 5) == clientKeyPair().privateKey);
 
@@ -361,6 +362,10 @@ TEST_F(KeyExchange, ExchangeUnlocksAClientsPrivateKeyForTheJob) {
     missingKey.clientId = 6;
     setClientProperty(6, "Restore Access", "0");
     setClientProperty(6, "RSA Public Key", Zkc::wrapKeyToHex(clientKeyPair().publicKey, false));
+    ASSERT_EQ(catalog.exec("INSERT INTO APP_ClientProp (componentNameId, attrName, attrVal, modified) VALUES (6,"
+                           " 'RSA Private Key BPF', '" +
+                           protectedForm(zk::crypto::readBuiltInPassPhrase()) + "', 77)"),
+              0);  // a retired private key is none
     EXPECT_EQ(exchange(missingKey).status, 2u);
     EXPECT_TRUE(log.contains("Error in exchange key jobId [901] QuadrelId [2] clientId[6] synthFullMode[0] "));
 

@@ -90,6 +90,7 @@ TEST_F(DrivePoolReaders, DefaultDataPathIsTheOneFlaggedOne) {
     };
     const Read reads[] = {
         {"copyId = %d and flag & %d > 0", 8, 0, 2},
+        {"copyId = %d and flag & %d > 0", 9, 100, 0},
         {"CopyId = %d AND (Flag & %d) > 0", 8, 0, 2},
         {"CopyId = %d AND (Flag & %d) > 0", 9, 100, 0},
         {"CopyId = %d AND (Flag & %d) > 0", 10, 100, 0},

@@ -38,7 +38,7 @@ TEST_F(CopySettingsTest, BlockLevelReplicationCopy) {
     int copyId = 0;
     EXPECT_EQ(hx.getBlockLevelReplicationCopyForPolicy(10, copyId), 0);
     EXPECT_EQ(copyId, -1);
-    sql("UPDATE archGroupCopy SET type = 9 WHERE id = 102");
+    sql("UPDATE archGroupCopy SET type = 9 WHERE id IN (102, 103)");  // of two, the first by id
     EXPECT_EQ(hx.getBlockLevelReplicationCopyForPolicy(10, copyId), 0);
     EXPECT_EQ(copyId, 102);
     injectFetchFault();

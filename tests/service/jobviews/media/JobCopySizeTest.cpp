@@ -17,19 +17,20 @@ namespace {
 using zk::db::faults::Point;
 
 // Job 100 of deployment 2: valid archive files 1 to 3, invalid 4; job 100 of
-// deployment 5 and job 101 have one file each. Copies 10 and 20 of policy 1.
+// deployment 5 and job 101 have one file each, and deployment 5's copy of its
+// file 1 is no copy of deployment 2's. Copy 10 of policy 1, copy 20 of policy 7.
 class JobCopySize : public zk::test::CatalogTest {
 protected:
     void SetUp() override {
         ASSERT_EQ(catalog.exec(
-                      "INSERT INTO archGroupCopy (id, archGroupId, copy, name) VALUES (10, 1, 1, 'a'), (20, 1, 2, 'b');"
+                      "INSERT INTO archGroupCopy (id, archGroupId, copy, name) VALUES (10, 1, 1, 'a'), (20, 7, 2, 'b');"
                       "INSERT INTO archFile (id, quadrelId, archGroupId, jobId, isValid, name) VALUES"
                       " (1, 2, 1, 100, 1, 'f1'), (2, 2, 1, 100, 1, 'f2'), (3, 2, 1, 100, 1, 'f3'),"
                       " (4, 2, 1, 100, 0, 'f4'), (5, 5, 1, 100, 1, 'f5'), (6, 2, 1, 101, 1, 'f6');"
                       "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, drivePoolId, isValid, physicalSize,"
                       " logicalSize) VALUES (1, 2, 10, 3, 1, 100, 200), (2, 2, 10, 4, 0, 5, 6), (3, 2, 10, 3, 1, 1, 2),"
                       " (1, 2, 20, 8, 1, 50, 60), (4, 2, 10, 3, 1, 1000, 1000), (5, 5, 10, 3, 1, 7000, 7000),"
-                      " (6, 2, 10, 3, 1, 9000, 9000)"),
+                      " (6, 2, 10, 3, 1, 9000, 9000), (1, 5, 10, 3, 1, 30000, 30000)"),
                   0);
     }
     std::string sizes(const GetJobCopySizePerDrivePoolRet_t& ret) const {
@@ -55,7 +56,7 @@ TEST_F(JobCopySize, SumsTheJobsArchiveFileCopiesPerCopyAndDrivePool) {
     args.jobId = 100;
     GetJobCopySizePerDrivePoolRet_t ret;
     ASSERT_EQ(hx.getJobCopySizePerDrivePool(&args, &ret), 0);
-    EXPECT_EQ(sizes(ret), "3:10:1:101:202 4:10:1:5:6 8:20:1:50:60 ")
+    EXPECT_EQ(sizes(ret), "3:10:1:101:202 4:10:1:5:6 8:20:7:50:60 ")
         << "an invalid archive-file copy counts; an invalid archive file does not";
 
     GetJobCopySizePerDrivePoolRet_t none;

@@ -36,6 +36,12 @@ TEST_F(ERPolicyAssociation, PointsAnUnsetRecordAtTheFirstERPolicy) {
         EXPECT_EQ(drPolicy(), c.expected);
         EXPECT_TRUE(log.lines().empty());
     }
+    // Of two disaster-recovery subclients, the first by id tells the policy.
+    sql("UPDATE APP_Application SET dataArchGrpID = 9 WHERE id = 40;"
+        "INSERT INTO APP_Application (id, clientId, appTypeId, dataArchGrpID) VALUES (41, 2, 1000, 3)");
+    unsigned long policy = 0;
+    EXPECT_EQ(ERAppId::getERArchiveGroup(policy, nullptr), 0);
+    EXPECT_EQ(policy, 9u);
 }
 
 TEST_F(ERPolicyAssociation, WithoutADisasterRecoverySubclientNothingChanges) {

@@ -32,6 +32,10 @@ protected:
 };
 
 TEST_F(SystemSubclients, DDBSubclientIsCreatedConfiguredAndScheduled) {
+    // A later backup set of the same name in the agent's instance is not the one used.
+    sql("INSERT INTO APP_BackupSetName (id, name) VALUES (2, 'DefaultBackupSet');"
+        "INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet, subclientName)"
+        " VALUES (11, 5, 33, 1, 2, 'other')");
     ASSERT_EQ(ddb(), 0);
     const long long app = subclientNamed("DDBBackup");
     EXPECT_EQ(id, app);
@@ -92,9 +96,13 @@ TEST_F(SystemSubclients, OperatingSystemAndClientVersionChooseContentAndSnapshot
         {1, 16, true, "", {{"Use VSS", "-"}, {"Use Shadow Copy", "-"}, {"Use Dorvel", "-"}}},
         {999, 16, false, "", {{"Use VSS", "-"}}},  // unknown to the catalogue, but not 0
     };
+    // The release of another client's application tells nothing of the media agent's.
+    sql("INSERT INTO APP_Client (id, name, simOperatingSystemId, releaseId) VALUES (7, 'c7', 2, 13);"
+        "INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet, subclientName)"
+        " VALUES (1, 7, 33, 1, 1, 'default')");
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.osId) + "/" + std::to_string(c.release) + (c.ddbKind ? " DDB" : " index"));
-        sql("DELETE FROM APP_Application WHERE id <> 10; DELETE FROM APP_SubClientProp; DELETE FROM "
+        sql("DELETE FROM APP_Application WHERE id > 10; DELETE FROM APP_SubClientProp; DELETE FROM "
             "APP_SubclientContent");
         mediaAgentIs(c.osId, c.release);
         ASSERT_EQ(c.ddbKind ? ddb() : index(), 0);
@@ -163,6 +171,13 @@ TEST_F(SystemSubclients, EarlyFailuresReturnMinusOneWithNothingWritten) {
          "Error to get the releaseId for clientId[5] due to error[100]"},
         {"UPDATE APP_BackupSetName SET name = 'other'", "UPDATE APP_BackupSetName SET name = 'defaultBackupSet'",
          "Error getting defaultBackupSet for ClientId[5] appTypeId[33]"},
+        // The default backup set of another client, agent or instance is not the media agent's.
+        {"UPDATE APP_Application SET clientId = 6", "UPDATE APP_Application SET clientId = 5",
+         "Error getting defaultBackupSet for ClientId[5] appTypeId[33]"},
+        {"UPDATE APP_Application SET appTypeId = 29", "UPDATE APP_Application SET appTypeId = 33",
+         "Error getting defaultBackupSet for ClientId[5] appTypeId[33]"},
+        {"UPDATE APP_Application SET instance = 2", "UPDATE APP_Application SET instance = 1",
+         "Error getting defaultBackupSet for ClientId[5] appTypeId[33]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
@@ -178,15 +193,18 @@ TEST_F(SystemSubclients, EarlyFailuresReturnMinusOneWithNothingWritten) {
 }
 
 TEST_F(SystemSubclients, AnExistingSubclientIsTakenOverAndItsUninstalledMarkCleared) {
+    // Of two of the name the older is taken over; those of another client (7), agent (8) or
+    // instance (9) in the same backup set are not the media agent's.
     sql("INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet, subclientName, subclientStatus)"
-        " VALUES (20, 5, 33, 1, 1, 'ddbbackup', 17);"
+        " VALUES (20, 5, 33, 1, 1, 'ddbbackup', 17), (30, 5, 33, 1, 1, 'DDBBackup', 0),"
+        " (7, 6, 33, 1, 1, 'DDBBackup', 0), (8, 5, 29, 1, 1, 'DDBBackup', 0), (9, 5, 33, 2, 1, 'DDBBackup', 0);"
         "INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal) VALUES (20, 'Uninstalled Time', '99')");
     ASSERT_EQ(ddb(), 0);
     EXPECT_EQ(id, 20);
     EXPECT_EQ(catalog.scalar("SELECT subclientStatus FROM APP_Application WHERE id = 20"), 1);
     EXPECT_EQ(property(20, "Uninstalled Time"), "-");
     EXPECT_EQ(property(20, "DDB Backup"), "1");
-    EXPECT_EQ(count("APP_Application"), 2);
+    EXPECT_EQ(count("APP_Application"), 6);
 }
 
 TEST_F(SystemSubclients, RefusedCreationsRollBack) {

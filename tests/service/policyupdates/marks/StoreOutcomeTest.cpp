@@ -92,6 +92,7 @@ TEST_F(StoreOutcome, TheReconstructionOptionGivesTheHistoryFlags) {
         int option;
         int flags;
     } cases[] = {{0, 2}, {1, 4}, {2, 1}, {3, 0}, {-1, 0}};
+    ASSERT_TRUE(EvTask::seedTaskOption(69, kReconstructionOption, 1));  // another job's option
     for (const auto& c : cases) {
         ASSERT_TRUE(EvTask::seedTaskOption(70, kReconstructionOption, c.option));
         auto args = recovery();
@@ -107,6 +108,10 @@ TEST_F(StoreOutcome, TheReconstructionOptionGivesTheHistoryFlags) {
 TEST_F(StoreOutcome, ARecoveryJobGetsOneRowPerCorruptedSubStoreOnlyOnce) {
     ASSERT_TRUE(EvTask::seedTaskOption(70, kReconstructionOption, 1));
     ASSERT_TRUE(ZKMMDBIdxSIDBStoreInfo::seedCorruptedSubStores(70, {43, 41, 42}));
+    // Deployment 3's job 70 names a sub-store of its own.
+    ASSERT_EQ(catalog.exec("INSERT INTO JMJobOptions (jobId, quadrelId, optionType, optionName, numValue, textValue)"
+                           " VALUES (70, 3, 3, 'CorruptedSubStore.3', 44, '')"),
+              0);
     const std::string longReason(300, 'r');
     auto args = recovery(longReason);
     EXPECT_EQ(hx.updateDDBRecoveryStats(&args), 0);

@@ -62,6 +62,10 @@ TEST_F(DisallowCopy, InsideARangeKeepsItsEnds) {
 TEST_F(DisallowCopy, OutsideTheWindowDisablesWhatANewWindowNoLongerTakes) {
     EXPECT_EQ(run(200, 300, 0), 2);
     EXPECT_EQ(disabled(), "1 256 0 1 0 1 0 0 ");
+    EXPECT_EQ(run(200, 250, 0), 1);  // job 3, partly copied, started after the new end
+    EXPECT_EQ(disabled(), "1 256 1 1 0 1 0 0 ");
+    EXPECT_EQ(run(0, 1, 0), 1);  // an end at 1 s is an end
+    EXPECT_EQ(disabled(), "1 257 1 1 0 1 0 0 ");
 }
 
 TEST_F(DisallowCopy, AWindowWithoutEndDisablesOnlyTheEarlierBackups) {

@@ -32,14 +32,15 @@ protected:
 };
 
 TEST_F(DDBSubclientConfigured, TheFirstLiveSubclientWithThePropertyIsTheAnswer) {
-    // Subclients with the property that are not the answer: in the backup set of client 6's agent and of
-    // client 5's agent of type 13 (40), and in a backup set after 42 (43).
+    // Subclients with the property that are not the answer, though earlier by id: in the backup set of
+    // client 6's agent (40), and of client 5's agent of type 13 in backup set 41; and in a backup set after
+    // 42 (43).
     sql("INSERT INTO APP_BackupSetName (id, name) VALUES (40, 'others'), (43, 'later');"
         "INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet, subclientName, subclientStatus,"
-        " modified, origQDId) VALUES (31, 6, 33, 1, 40, 'c6', 0, 0, 2), (32, 5, 13, 1, 40, 't13', 0, 0, 2),"
+        " modified, origQDId) VALUES (20, 6, 33, 1, 40, 'c6', 0, 0, 2), (19, 5, 13, 1, 41, 't13', 0, 0, 2),"
         " (26, 5, 33, 1, 43, 'ddb3', 0, 0, 2);"
         "INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal, modified) VALUES"
-        " (31, 'DDB Backup', '1', 0), (32, 'DDB Backup', '1', 0), (26, 'DDB Backup', '1', 0)");
+        " (20, 'DDB Backup', '1', 0), (19, 'DDB Backup', '1', 0), (26, 'DDB Backup', '1', 0)");
     bool found = false;
     int subclientId = 0;
     unsigned long origin = 0;
@@ -48,6 +49,12 @@ TEST_F(DDBSubclientConfigured, TheFirstLiveSubclientWithThePropertyIsTheAnswer) 
     EXPECT_EQ(subclientId, 24);
     EXPECT_EQ(origin, 7u);
     EXPECT_TRUE(log.contains("Found DDB Subclient[24]"));
+
+    // Neither mark nor origin recorded: a live subclient of no known origin.
+    sql("UPDATE APP_Application SET modified = NULL, origQDId = NULL WHERE id = 24");
+    ASSERT_EQ(hx.isDDBSubClientConfigured(5, found, subclientId, origin, nullptr), 0);
+    EXPECT_EQ(subclientId, 24);
+    EXPECT_EQ(origin, 0u);
 }
 
 TEST_F(DDBSubclientConfigured, ClientsWithoutOneAnswerNotFound) {

@@ -21,13 +21,15 @@ class SubStoreReconstruction : public zk::test::CatalogTest {
 protected:
     void SetUp() override {
         zk::seams::setWallClock([] { return kNow; });
-        // Sub-store 30 of store 3 on client 5 ('ma1', access path '/ddb').
+        // Sub-store 30 of store 3 on client 5 ('ma1', access path '/ddb'); sub-store 31 on
+        // access path '/other'.
         sql("INSERT INTO archGroup (id, name) VALUES (10, 'SP');"
             "INSERT INTO archGroupCopy (id, archGroupId, name) VALUES (51, 10, 'Primary');"
             "INSERT INTO APP_Client (id, name) VALUES (5, 'ma1');"
-            "INSERT INTO IdxAccessPath (IdxAccessPathId, ClientId, IdxCacheId, Path) VALUES (7, 5, 1, '/ddb');"
+            "INSERT INTO IdxAccessPath (IdxAccessPathId, ClientId, IdxCacheId, Path) VALUES (7, 5, 1, '/ddb'),"
+            " (8, 5, 1, '/other');"
             "INSERT INTO IdxSIDBSubStore (SIDBStoreId, SubStoreId, quadrelId, IdxAccessPathId, ClientId, flags)"
-            " VALUES (3, 30, 2, 7, 5, 0), (3, 31, 2, 7, 5, 0)");
+            " VALUES (3, 30, 2, 7, 5, 0), (3, 31, 2, 8, 5, 0)");
     }
     void TearDown() override { zk::seams::resetAll(); }
 
@@ -125,6 +127,8 @@ TEST_F(SubStoreReconstruction, FailedReadsEndWithoutAnEvent) {
     EXPECT_TRUE(log.contains("Error getting number of reconstruction jobs for SIDBStoreId [3] SubStoreId[30] quadrelId [2]"
                              " timeInterval[24]: "));
     EXPECT_EQ(hx.validateSubStoreReconstruction(3, 39, 2, 10, 51, 0, skip), -1) << "no such sub-store";
+    EXPECT_EQ(hx.validateSubStoreReconstruction(4, 30, 2, 10, 51, 0, skip), -1) << "store 3's sub-store";
+    EXPECT_EQ(hx.validateSubStoreReconstruction(3, 30, 3, 10, 51, 0, skip), -1) << "deployment 2's sub-store";
     EXPECT_EQ(skip, 0);
     EXPECT_TRUE(log.contains("Failed to get SubStore Info for SubStoreId[39] due to error[100, "));
     sql("UPDATE IdxSIDBSubStore SET flags = 4194304 WHERE SubStoreId = 30");
