@@ -4,7 +4,10 @@
 // encrypted copy given back, and a failed reply named.
 #include <string>
 
+#include "frame/ArchiveManagerHX.h"
+#include "platform/crypto/ZKPassword.h"
 #include "platform/db/DBFaults.h"
+#include "platform/db/DBQuery.h"
 #include "programs/road/RoadRun.h"
 #include "tests/road/RoadTestKit.h"
 
@@ -67,8 +70,25 @@ TEST_F(RoadRun, EachRunLeavesItsRowsAndTheRestoreFindsEveryChunk) {
         EXPECT_EQ(scalar("SELECT COUNT(*)" + mappings), chunks) << what;
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM MMResourceToJob WHERE JobId_l = " + job + " AND InUse <> 0"), 0)
             << what << ": every stream released";
+        // From the next run on the road's client has a network password of its
+        // own: the data keys travel under the media agent's.
+        std::string clientPassword;
+        ASSERT_EQ(ZKPassword::encrypt("the client's own", clientPassword), ZKPassword::kOk);
+        ASSERT_EQ(zk::db::execStatement(nullptr, "UPDATE APP_Client SET client_password = ?1 WHERE id <> ?2",
+                                        {clientPassword, static_cast<long long>(road::kMediaAgent)}),
+                  0);
     }
     EXPECT_EQ(scalar("SELECT COUNT(DISTINCT jobId) FROM archFile"), 4) << "a job of its own for each run";
+    // Each copy's streams are its own policy's, and write to a disk library.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM archStream S JOIN archGroupCopy C ON C.id = S.archGroupCopyId"
+                     " WHERE S.archGroupId <> C.archGroupId"),
+              0);
+    ArchiveManagerHX hx(nullptr);
+    for (const road::Target& target : {road::kPlain, road::kEncrypted}) {
+        bool disk = false;
+        EXPECT_EQ(hx.isMagneticCopy(target.copy, disk), 0) << target.copy;
+        EXPECT_TRUE(disk) << target.copy;
+    }
 }
 
 TEST_F(RoadRun, AFailedReplyStopsTheRunAndIsNamed) {
