@@ -79,6 +79,8 @@ TEST_F(RoadRun, EachRunLeavesItsRowsAndTheRestoreFindsEveryChunk) {
                   0);
     }
     EXPECT_EQ(scalar("SELECT COUNT(DISTINCT jobId) FROM archFile"), 4) << "a job of its own for each run";
+    for (const char* table : {"APP_ClientProp", "APP_SubClientProp"})
+        EXPECT_EQ(scalar(std::string("SELECT COUNT(*) FROM ") + table), 3) << table << ": each encryption setting once";
     // Each copy's streams are its own policy's, and write to a disk library.
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM archStream S JOIN archGroupCopy C ON C.id = S.archGroupCopyId"
                      " WHERE S.archGroupId <> C.archGroupId"),
