@@ -57,7 +57,9 @@ TEST_F(RoadRun, EachRunLeavesItsRowsAndTheRestoreFindsEveryChunk) {
                          " AND FC.physicalSize = " + std::to_string(p.chunks * p.chunkBytes)),
                   files)
             << what;
+        // The encrypted copy's files carry AES with 256-bit keys (key type 5).
         EXPECT_EQ(scalar("SELECT COUNT(*)" + ofJob + (c.encrypted ? " AND FC.encRSA = 2 AND FC.encKey <> ''"
+                                                                    " AND FC.encKeyType = 5"
                                                                   : " AND FC.encKeyType = 0")),
                   files)
             << what;
