@@ -4,7 +4,10 @@
 // encrypted copy given back, and a failed reply named.
 #include <string>
 
+#include "frame/ArchiveManagerHX.h"
+#include "platform/crypto/ZKPassword.h"
 #include "platform/db/DBFaults.h"
+#include "platform/db/DBQuery.h"
 #include "programs/road/RoadRun.h"
 #include "tests/road/RoadTestKit.h"
 
@@ -54,7 +57,9 @@ TEST_F(RoadRun, EachRunLeavesItsRowsAndTheRestoreFindsEveryChunk) {
                          " AND FC.physicalSize = " + std::to_string(p.chunks * p.chunkBytes)),
                   files)
             << what;
+        // The encrypted copy's files carry AES with 256-bit keys (key type 5).
         EXPECT_EQ(scalar("SELECT COUNT(*)" + ofJob + (c.encrypted ? " AND FC.encRSA = 2 AND FC.encKey <> ''"
+                                                                    " AND FC.encKeyType = 5"
                                                                   : " AND FC.encKeyType = 0")),
                   files)
             << what;
@@ -67,8 +72,27 @@ TEST_F(RoadRun, EachRunLeavesItsRowsAndTheRestoreFindsEveryChunk) {
         EXPECT_EQ(scalar("SELECT COUNT(*)" + mappings), chunks) << what;
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM MMResourceToJob WHERE JobId_l = " + job + " AND InUse <> 0"), 0)
             << what << ": every stream released";
+        // From the next run on the road's client has a network password of its
+        // own: the data keys travel under the media agent's.
+        std::string clientPassword;
+        ASSERT_EQ(ZKPassword::encrypt("the client's own", clientPassword), ZKPassword::kOk);
+        ASSERT_EQ(zk::db::execStatement(nullptr, "UPDATE APP_Client SET client_password = ?1 WHERE id <> ?2",
+                                        {clientPassword, static_cast<long long>(road::kMediaAgent)}),
+                  0);
     }
     EXPECT_EQ(scalar("SELECT COUNT(DISTINCT jobId) FROM archFile"), 4) << "a job of its own for each run";
+    for (const char* table : {"APP_ClientProp", "APP_SubClientProp"})
+        EXPECT_EQ(scalar(std::string("SELECT COUNT(*) FROM ") + table), 3) << table << ": each encryption setting once";
+    // Each copy's streams are its own policy's, and write to a disk library.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM archStream S JOIN archGroupCopy C ON C.id = S.archGroupCopyId"
+                     " WHERE S.archGroupId <> C.archGroupId"),
+              0);
+    ArchiveManagerHX hx(nullptr);
+    for (const road::Target& target : {road::kPlain, road::kEncrypted}) {
+        bool disk = false;
+        EXPECT_EQ(hx.isMagneticCopy(target.copy, disk), 0) << target.copy;
+        EXPECT_TRUE(disk) << target.copy;
+    }
 }
 
 TEST_F(RoadRun, AFailedReplyStopsTheRunAndIsNamed) {

@@ -262,6 +262,9 @@ TEST_F(WorkRowsTest, SegmentsHoldWholeChunksOfAtLeastTheSegmentSize) {
 }
 
 TEST_F(WorkRowsTest, DirectReadersFindTheRowsOfAJobAndOfItsDiskChunksOnACopy) {
+    // Another job's row on the copy, written first.
+    exec("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchChunkId, ChunkQuadrelId, DestCopyId, MediaType) VALUES"
+         " (901, 5001, 2, 20, 10001)");
     ArchChunkToReplicate work(nullptr);
     work.setWhere("adminJobId = %d", kAuxCopyJob);
     EXPECT_EQ(getOneRow(work, false, -1, 0), 100);

@@ -49,11 +49,12 @@ protected:
 TEST_F(PopulationTest, AFirstBatchLeavesTheRestToThePopulatorAndTheNextBatchListsIt) {
     volumesOnDedupCopy(600, state::kVolumesPerBatch + 2, 100000, 7);
     // On volume 500, ahead of the copy's: the store backup's chunk on the
-    // primary copy and a chunk of deployment 3's job 880 on the dedup copy; and
-    // another recovery job's listing of chunk 100000 in its batch 5.
+    // primary copy, a chunk of deployment 3's job 880 on the dedup copy and
+    // deployment 1's chunk 100000; and another recovery job's listing of chunk
+    // 100000 in its batch 5.
     archiveFile(8801, kStoreBackup, 1, {{5001, 1}});
     onCopy(kStoreBackup, 1, kPrimary, 100);
-    exec("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (5101, 3, 500)");
+    exec("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (5101, 3, 500), (100000, 1, 500)");
     exec("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId,"
          " jobId) VALUES (5101, 8801, 3, 20, 1, 3, 880)");
     exec("INSERT INTO archChunkToRecoverDDB (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, VolumeId, BatchNumber) "
@@ -102,6 +103,7 @@ TEST_F(PopulationTest, EachRowTakesItsChunkAndTheMountPathOfItsMedium) {
     ArchChunkToRecoverDDBInsert procedure(nullptr);
     procedure.setValues(kRecoverJob, kDedupCopy, kStore, 0, 0);
     ASSERT_EQ(getOneRow(procedure, false, -1, 0), 0);
+    EXPECT_EQ(procedure.getDataPtr()->hasMoreBatchesToRun, 0);  // every chunk of the copy is listed
     EXPECT_EQ(catalog.text("SELECT group_concat(r, ' ') FROM (SELECT printf('%d:%d:%d/%d:%d:%d:%d:%d/%d:%d:%d:%d:%d', "
                            "ArchChunkId, VolumeId, MountPathId, CacheMountPathId, VolBlockSize, PhysicalSize, "
                            "LogicalSize, ApplicationSize, segmentId, streamReaderID, Status, SkippedReason, ErrorCode) "

@@ -107,6 +107,8 @@ TEST_F(AgingRuleExtendedTest, LookupSortsByRuleOrder) {
         {"(7, 365, 64), (7, 30, 4), (7, 3, 262144)", {0x40000, 4, 64}},
         {"(7, 30, 2), (7, 10, 1)", {1, 2}},
         {"(7, 30, 524288), (7, 90, 16), (7, 60, 32)", {0x80000, 16, 32}},
+        // Unknown kinds 3 and 5 share one order, below weekly's: they stay in kind order.
+        {"(7, 10, 5), (7, 20, 3), (7, 30, 4)", {3, 5, 4}},
     };
     for (const auto& c : cases) {
         catalog.exec("DELETE FROM archAgingRuleExtended");

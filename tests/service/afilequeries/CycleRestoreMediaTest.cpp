@@ -161,15 +161,19 @@ TEST_F(LogMediaTest, LogRangesTakeTheLogFilesFromTheJobToTheEndTime) {
     sql("INSERT INTO archFile (id, quadrelId, name, archGroupId, appId, fileType, cTime, jobId, isValid) VALUES"
         " (50, 3, 'd3', 10, 500, 1, 1000, 9, 1)");
     file(35, 500, 9, 1, 3200, {{1035, 11, 0, 100}});  // job 9's later file: the range starts at its first
+    // Sub-b's file 36 on medium 1 was made before its file 31 on medium 2: by
+    // the table's order (id) the range comes after it, but a job named keeps
+    // its look-up's order, by creation time, for the range too.
+    file(36, 501, 11, 4, 2000, {{1036, 11, 0, 100}});
     struct Case {
         const char* what;
         uint64_t precedence, appType, backupSet, endTime, jobId;
         std::vector<uint64_t> media;
     };
     const Case cases[] = {
-        {"oldest available", 0, 4, 1, 3000, 0, {3, 2}},
+        {"oldest available", 0, 4, 1, 3000, 0, {3, 2, 1}},
         {"from the job's first file, both ends included", 0, 4, 1, 3500, 9, {1, 2}},
-        {"a job without files starts at the oldest", 0, 4, 1, 3000, 999, {3, 2}},
+        {"a job without files starts at the oldest", 0, 4, 1, 3000, 999, {3, 1, 2}},
         {"transaction-log subclient only", 0, 59, 7, 3000, 0, {1}},
         {"every subclient", 0, 77, 8, 3000, 0, {1, 3}},
         {"precedence above 1000", 1001, 4, 1, 3000, 0, {}},

@@ -134,6 +134,7 @@ TEST_F(JobLists, AJobListOfTheAskedTypesOptionallyOnlyWithDataOnACopy) {
         {"one job", {7}, {}, 0, 0, {1, 2, 3, 11}},
         {"two jobs, every type", {7, 8}, {}, 0, 0, {1, 2, 3, 9, 10, 11}},
         {"type 1 only", {7, 8}, {1}, 0, 0, {1, 9, 10}},
+        {"type 1 of the jobs asked only", {8, 98}, {1}, 0, 0, {9, 10}},
         {"option 1 drops the files without bytes", {7, 8}, {}, 1, 0, {1, 2, 9, 11}},
         {"option 1 and nothing found skips the second read", {99}, {}, 1, 1, {}},
         {"no job of the list has archive files", {98, 99}, {}, 0, 1, {}},

@@ -421,9 +421,16 @@ TEST_F(ChunkLookupsTest, MediaManagerFailuresEndTheLookUpUnlessTheRequestLeavesT
     request.archFileIds = files;
     request.flags = 1;
     EXPECT_EQ(ask(kNext100, request).status, 0);
+    // By name, else by host name, the client of the lowest release decides:
+    // ma9's namesake and the shared host's second client are of release 16.
+    sql("INSERT INTO APP_Client (id, name, net_hostname, releaseId) VALUES (10, 'ma9', 'ma10.example.com', 16),"
+        " (11, 'ma11', 'shared.example.com', 16), (12, 'ma12', 'shared.example.com', 15)");
     char release15[] = "ma9";
-    host = release15;
-    EXPECT_EQ(nextAfter(kNext100, 0).status, 0);
+    char sharedHost[] = "shared.example.com";
+    for (char* caller : {release15, sharedHost}) {
+        host = caller;
+        EXPECT_EQ(nextAfter(kNext100, 0).status, 0) << caller;
+    }
     // The setting leaves the media manager out: zero media records.
     host = hostText;
     infoOnly("1");

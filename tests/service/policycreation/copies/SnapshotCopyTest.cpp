@@ -239,4 +239,24 @@ TEST_F(SnapshotCopy, ChainsAndSourcesCountOnlySnapshotCopies) {
     EXPECT_EQ(status(bottom), 0u);
 }
 
+// A chain of three snapshot copies is found whatever the ids of its copies,
+// copy 1 at its head or in its middle. Policy 20's copy 900 comes first, so
+// that the copies made here take ids above it.
+TEST_F(SnapshotCopy, AChainOfThreeIsFoundWhateverItsCopyIds) {
+    sql("INSERT INTO archGroup (id, name) VALUES (20, 'other');"
+        "INSERT INTO archGroupCopy (id, archGroupId, copy, name, type, isSnapCopy) VALUES (900, 20, 1, 'Other', 1, 0)");
+    withPrimarySnap();
+    for (const char* chain : {"(1, 10, 7, 'Head', 1, 1, 0), (950, 10, 8, 'Middle', 1, 1, 1), "
+                              "(955, 10, 9, 'Tail', 1, 1, 950)",
+                              "(951, 10, 7, 'Head', 1, 1, 0), (1, 10, 8, 'Middle', 1, 1, 951), "
+                              "(955, 10, 9, 'Tail', 1, 1, 1)"}) {
+        sql(std::string("INSERT INTO archGroupCopy (id, archGroupId, copy, name, type, isSnapCopy, sourceCopyId) "
+                        "VALUES ") + chain);
+        CreateArchGroupCopyArgs_t below = snap("Below", 0x100);
+        below.sourceCopyId = 955;
+        EXPECT_EQ(status(below), 226u) << chain;
+        sql("DELETE FROM archGroupCopy WHERE id IN (1, 950, 951, 955)");
+    }
+}
+
 }  // namespace
