@@ -190,13 +190,13 @@ TEST_F(ExchangeListingsTest, ByTimeReadsEachFileFromTheCopyThePrecedenceAndAgeCh
         const char* what;
         int64_t precedence;
         uint64_t flags;
-        std::vector<std::pair<uint64_t, uint64_t>> read;  // file, copy; newest first
+        std::vector<std::pair<uint64_t, uint64_t>> read;  // file, copy; oldest first
     } cases[] = {
-        {"the lowest valid copy that is not aged", 0, kExcludeAged, {{42, 102}, {41, 101}, {40, 102}}},
-        {"the lowest valid copy, aged or not", 0, kIncludeAged, {{42, 102}, {41, 101}, {40, 101}}},
-        {"copy 2 by precedence", 2, kExcludeAged, {{42, 102}, {41, 102}, {40, 102}}},
+        {"the lowest valid copy that is not aged", 0, kExcludeAged, {{40, 102}, {41, 101}, {42, 102}}},
+        {"the lowest valid copy, aged or not", 0, kIncludeAged, {{40, 101}, {41, 101}, {42, 102}}},
+        {"copy 2 by precedence", 2, kExcludeAged, {{40, 102}, {41, 102}, {42, 102}}},
         {"copy 1 by precedence: not aged", 1, kExcludeAged, {{41, 101}}},
-        {"copy 1 by precedence, aged or not", 1, kIncludeAged, {{41, 101}, {40, 101}}},
+        {"copy 1 by precedence, aged or not", 1, kIncludeAged, {{40, 101}, {41, 101}}},
     };
     for (const char* name : {"\\SG3\\logs", "\\SG3\\\\e2k.db"}) {
         for (const auto& c : cases) {
