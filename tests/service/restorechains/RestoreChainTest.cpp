@@ -115,9 +115,9 @@ TEST_F(RestoreChainTest, ChainRunsBackToTheNewestFullAndAnswersOldestFirst) {
 // Subclient 502 holds full file 20, whose copy 1 is invalid, and incremental
 // files 21 (valid on copies 1 and 2, its copy 1 row bearing a flag other than
 // aged) and 22 (on copy 2 only; deployment 3's file of the same id is valid on
-// copy 1, and on copy 2 of policy 20, which also holds file 19). With no
-// precedence each is read from its lowest-numbered valid copy of its own
-// deployment; with precedence 1 only file 21 has that copy.
+// copy 1, and deployment 1's on copy 2 of policy 20). With no precedence each
+// is read from its lowest-numbered valid copy of its own deployment; with
+// precedence 1 only file 21 has that copy.
 TEST_F(RestoreChainTest, EachFileIsReadFromItsLowestValidCopyOfItsOwnDeployment) {
     afile({.id = 20, .appId = 502, .fileType = 1, .cTime = 6000, .jobId = 20, .backupLevel = 1});
     afile({.id = 21, .appId = 502, .fileType = 1, .cTime = 6100, .jobId = 21, .backupLevel = 2});
@@ -125,13 +125,12 @@ TEST_F(RestoreChainTest, EachFileIsReadFromItsLowestValidCopyOfItsOwnDeployment)
     for (int id : {20, 21, 22}) copy(id, 102);
     copy(21, 101, 0x1);
     sql("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, flags, isValid, physicalSize, logicalSize)"
-        " VALUES (20, 2, 101, 0, 0, 10, 11), (22, 3, 101, 0, 1, 10, 11), (22, 3, 202, 0, 1, 10, 11),"
-        " (19, 2, 202, 0, 1, 10, 11);"
+        " VALUES (20, 2, 101, 0, 0, 10, 11), (22, 3, 101, 0, 1, 10, 11), (22, 1, 99, 0, 1, 10, 11);"
         "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid)"
-        " VALUES (22, 'afile', 3, 10, 503, 1, 6200, 22, 2, 1), (19, 'afile', 2, 20, 503, 1, 5900, 19, 1, 1);"
-        "INSERT INTO archGroup (id, name, defaultCopy) VALUES (20, 'SP-Other', 201);"
-        "INSERT INTO archGroupCopy (id, archGroupId, copy, name, type) VALUES (201, 20, 1, 'Primary', 1),"
-        " (202, 20, 2, 'Secondary', 1)");
+        " VALUES (22, 'afile', 3, 10, 503, 1, 6200, 22, 2, 1);"
+        "INSERT INTO archGroup (id, name, defaultCopy) VALUES (20, 'SP-Other', 98);"
+        "INSERT INTO archGroupCopy (id, archGroupId, copy, name, type) VALUES (98, 20, 1, 'Primary', 1),"
+        " (99, 20, 2, 'Secondary', 1)");
 
     const struct {
         int64_t precedence;
