@@ -253,6 +253,7 @@ TEST_F(Picking, ChecksOfPickedAndLastJobs) {
     EXPECT_EQ(policy, 0);
     insertJob(1, 500, 100, 100, 12);
     insertJob(2, 500, 200, 101, 11);
+    insertJob(3, 501, 300, 101, 13);  // another subclient's newer job
     EXPECT_EQ(property.hasLastSnapJobMovedToTape(500, moved, policy), 0);
     EXPECT_FALSE(moved);
     EXPECT_EQ(policy, 11);

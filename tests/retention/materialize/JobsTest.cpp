@@ -202,6 +202,9 @@ TEST_F(MaterializeJobs, HasLastSnapJobMovedToTape) {
     EXPECT_EQ(policy, 0);
     insertSnapJob(500, 1, 100, 100, 30);
     insertSnapJob(500, 2, 200, 101, 20);
+    // Deployment 3's newer job of the subclient is not this deployment's last.
+    sql("INSERT INTO JMJobSnapshotStats (jobId, quadrelId, materializationStatus, appId, archGrpId) VALUES"
+        " (4, 3, 101, 500, 50)");
     EXPECT_EQ(picker.hasLastSnapJobMovedToTape(500, moved, policy), 0);
     EXPECT_FALSE(moved);
     EXPECT_EQ(policy, 20);
