@@ -42,6 +42,12 @@ TEST_F(CopyPropertiesTest, AJobGetsItsCopiesOrWhyItCannotRun) {
     }
 }
 
+// A copy's source is named by its id, the lowest id 1 included.
+TEST_F(CopyPropertiesTest, ASourceCopyOfId1IsNamed) {
+    refreshCopy(1, 15);
+    EXPECT_EQ(copyProperties(15), "0:15:1:5");
+}
+
 TEST_F(CopyPropertiesTest, ACopyOfAnotherPolicyIsGone) {
     exec("INSERT INTO archGroup (id, name, defaultCopy) VALUES (2, 'SP2', 0)");
     EXPECT_EQ(copyProperties(kTransitiveCopy, 2), "2:12");
