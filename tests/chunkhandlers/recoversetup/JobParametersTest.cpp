@@ -81,9 +81,13 @@ TEST_F(JobParametersTest, EachPropertyOfACopyComesFromItsOwnColumn) {
     store();
     exec("UPDATE archGroup SET flags = " + std::to_string(chunkhandlertest::kDistinctPolicyFlags));
     exec(chunkhandlertest::distinctCopyProperties(kDedupCopy, kSynced));
+    // Copy 50 of policy 2 is none of the job's copies.
+    exec("INSERT INTO archGroup (id, name, defaultCopy) VALUES (2, 'SP2', 50)");
+    retention::test::insertCopy(catalog, {50, 2, kSyncCopy, 0, 1, 0, 1});
     recoverJob(0);
     SetupHandler setup;
     ASSERT_TRUE(readParameters(setup, 1));
+    EXPECT_EQ(setup.copyInfoMap().count(50), 0u);
     const auto& copy = setup.copyInfoMap().at(kDedupCopy);
     chunkhandlertest::expectDistinctProperties(copy, kSynced);
     EXPECT_EQ(copy.archGroupId, kPolicy);

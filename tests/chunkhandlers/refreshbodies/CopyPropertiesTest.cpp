@@ -42,6 +42,21 @@ TEST_F(CopyPropertiesTest, AJobGetsItsCopiesOrWhyItCannotRun) {
     }
 }
 
+// A copy's source is named by its id, the lowest id 1 included; a copy
+// without one names the primary. No copy carries a copied-marks time or a
+// network-attached kind.
+TEST_F(CopyPropertiesTest, EachCopyNamesItsSourceAndNoMarkTimeOrNasKind) {
+    refreshCopy(1, 15);
+    EXPECT_EQ(copyProperties(15), "0:15:1:5");
+    copy(16, kSyncCopy);
+    EXPECT_EQ(copyProperties(16), "0:16:10:1");
+    ArchGetMediaRefreshCopyProperties procedure(nullptr);
+    procedure.setValues(15, kPolicy);
+    ASSERT_EQ(getOneRow(procedure, false, -1, 0), 0);
+    EXPECT_EQ(procedure.getDataPtr()->markCopiedTime, 0);
+    EXPECT_EQ(procedure.getDataPtr()->isNasCopy, 0);
+}
+
 TEST_F(CopyPropertiesTest, ACopyOfAnotherPolicyIsGone) {
     exec("INSERT INTO archGroup (id, name, defaultCopy) VALUES (2, 'SP2', 0)");
     EXPECT_EQ(copyProperties(kTransitiveCopy, 2), "2:12");

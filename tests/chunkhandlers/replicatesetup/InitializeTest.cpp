@@ -246,6 +246,15 @@ TEST_F(InitializeTest, LatestFullsOfEachSubclientAreMarkedOnEveryCopy) {
     EXPECT_EQ(catalog.scalar("SELECT status FROM JMJobDataStats WHERE archGrpCopyId = 11 AND jobId = 101"), 100);
     // Copy 12 copies from copy 11, which this job copies to first.
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE archGrpCopyId = 12"), 2);
+
+    // Copy 13 copies from copy 1, a secondary copy that holds only job 100.
+    copy(1, kSyncCopy);
+    copy(13, kSyncCopy, 1);
+    onCopy(100, 1, 1, 100);
+    SetupHandler fromCopy1;
+    AMChunkReplicateHandler::CopyList third{13};
+    EXPECT_TRUE(fromCopy1.selectLatestJobs(third));
+    EXPECT_EQ(catalog.text("SELECT group_concat(jobId) FROM JMJobDataStats WHERE archGrpCopyId = 13"), "100");
 }
 
 // What the most recent full of a subclient is: from the rows in play on the

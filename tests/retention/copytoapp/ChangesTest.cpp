@@ -73,6 +73,7 @@ TEST_F(CopyToAppTest, RemovesAnEntityFromEveryCopy) {
         {"nothing named", {0, 0, 0, 0, 0}, 0, "is called for clientId [0] appTypeId [0] instanceId [0]", kAll},
         {"a client", {3, 0, 0, 0, 0}, 0, "is called for clientId [3]", "2:4.0"},
         {"a subclient", {3, 5, 7, 9, 11}, 0, "subclientId [11]", "2:3.0 2:4.0 3:3.0"},
+        {"a backup set of any client", {0, 0, 0, 9, 0}, 0, "backupSetId [9]", "2:3.0 2:4.0 3:3.0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -160,6 +160,7 @@ TEST_F(CopyToAppTest, ReplacesTheAssociationsFromXml) {
     ASSERT_EQ(changes.size(), 2u);
     EXPECT_EQ(changes[0].retCode, 3);
     EXPECT_STREQ(changes[0].clientName, "client3");
+    EXPECT_STREQ(changes[0].clientGroupName, "");  // names no group, though group 20 has a name
     EXPECT_STREQ(changes[0].dstCopy, "Second");
     EXPECT_EQ(changes[0].assoCType, 1);
 
@@ -265,6 +266,17 @@ TEST_F(InsertTest, ASourceTakesOnlyWhatItsOwnIncludedAssociationsName) {
         AMCopyToApplications copy(c.copy);
         EXPECT_EQ(copy.addApplications(list), c.status);
     }
+
+    // Copy 3 copies from copy 1, which the promotion of copy 2 left a
+    // secondary copy: copy 1, not the new primary, is its source.
+    ASSERT_EQ(catalog.exec("DELETE FROM archCopyToApp; UPDATE archGroup SET defaultCopy = 2 WHERE id = 1;"
+                           " UPDATE archGroupCopy SET sourceCopyId = 1 WHERE id = 3"),
+              0);
+    store(1, association(3));
+    store(2, association(4));
+    std::list<ArchCopyToApp_t> list = {association(4)};
+    AMCopyToApplications copy(3);
+    EXPECT_EQ(copy.addApplications(list), 64);
 }
 
 TEST_F(InsertTest, DropsOnlyTheStoredAssociationTheListLeavesOut) {

@@ -106,7 +106,8 @@ TEST_F(AllowJobForCopy, CatalogueAllowsFromTheSourceCopy) {
     insertCopy(catalog, {1, 1, 1});
     insertCopy(catalog, {2, 2, 1});
     sql("UPDATE archGroupCopy SET copy = CASE id WHEN 1 THEN 2 ELSE 1 END WHERE id IN (1, 2)");
-    jobOnCopy(10, 1);  // on a copy that is no source: nothing is made from it
+    jobOnCopy(10, 1);  // on copies that are no source: nothing is made from them
+    jobOnCopy(10, 2);
     // Copy 6 of policy 3, which has no primary copy: no source at all.
     insertCopy(catalog, {6, 3, 1});
     sql("UPDATE archGroupCopy SET copy = 2, sourceCopyId = 0 WHERE id = 6");

@@ -253,6 +253,15 @@ TEST_F(RetentionMarks, EveryCopyThatHoldsTheNewFullGetsItsMarks) {
     std::vector<int> copies{99};
     EXPECT_EQ(manager.getCopyListForJobRetentionFlags(copies, kNewJob, 2, nullptr), 0);
     EXPECT_EQ(copies, std::vector<int>{kCopy});
+
+    // A copy whose marks cannot be written ends the walk, which goes in copy
+    // order: copy 8 before it keeps its new marks, copy 13 after it waits.
+    exec("UPDATE JMJobDataStats SET retentionFlags = 6 WHERE jobId = 5 AND archGrpCopyId IN (8, 13);"
+         "CREATE TRIGGER refuse BEFORE UPDATE ON JMJobDataStats WHEN OLD.archGrpCopyId = 12"
+         " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_EQ(manager.setRetentionFlagsForJob(kNewJob, 2, 1, kApp, 33, nullptr), -1);
+    EXPECT_EQ(flagsOf(kNewJob, 8), 0);
+    EXPECT_EQ(flagsOf(kNewJob, 13), 6);
 }
 
 TEST_F(RetentionMarks, FailuresAreMinusOne) {

@@ -332,12 +332,15 @@ TEST_F(ExtendedPeriodTest, TheHourlyPassRunsOncePerClockHourAlsoFromTwoThreads) 
         EXPECT_EQ(passes(log), 1);
         EXPECT_EQ(bound("currPeriodBegin", 1, 4), 0);  // same hour: no pass
     }
-    // A failing copy ends the pass, which is not tried again within its hour.
+    // A failing copy ends the pass, which is not tried again within its hour:
+    // the copies before it in id order keep their update, those after it wait.
     insertCopy(catalog, {4, 1, 1, 0, 1, 0, 99});
     insertBasicRule(catalog, {4});
     storeRules("(4, 30, 4)");
     time.setNow(localTime(2030, 1, 1, 11));
     EXPECT_EQ(AMExtendedPeriod::updateCurrPeriodsForAll(t), -1);
+    EXPECT_EQ(bound("currPeriodBegin", 2, 8), localTime(2026, 6, 1));
+    EXPECT_EQ(bound("currPeriodBegin", 5, 16), 0);
     ASSERT_EQ(catalog.exec("DELETE FROM archAgingRuleExtended WHERE copyId = 4"), 0);
     EXPECT_EQ(AMExtendedPeriod::updateCurrPeriodsForAll(t), 0);
     ASSERT_EQ(catalog.exec("UPDATE archAgingRuleExtended SET currPeriodBegin = 0"), 0);

@@ -243,6 +243,13 @@ TEST_F(ToBeCopiedCatalogue, MarksThePicksOfEachCopy) {
     backup(40, 7, localTime(2026, 2, 27), 1, 12);
     EXPECT_EQ(mark(12, 0), 0);
     EXPECT_EQ(toBeCopied(12), "3,6,13") << "its period has its first full";
+
+    // Copy 17 copies from copy 1, a secondary copy that holds job 2 alone.
+    copy(1, kSync);
+    copy(17, kSync, 0, 1);
+    onCopy(2, 7, 1);
+    EXPECT_EQ(mark(17, 0), 0);
+    EXPECT_EQ(toBeCopied(17), "2");
 }
 
 // The candidates of a last-full copy, as the marking walks them: each

@@ -10,7 +10,8 @@ namespace {
 // Policy 10 with primary copy 101 (disk), secondary copies 102 (tape, source
 // 101), 103 (snapshot, inactive, source 101), 104 (no data path), and policy
 // 20, the analytics policy, used by the DR subclient. Policy 40: primary copy
-// 1, snapshot copy 402 from it, inactive copy 403.
+// 1, snapshot copy 402 from it, inactive copy 403. Policy 50: inactive
+// snapshot copy 501 of no source.
 class CopyLookupsTest : public commontest::CommonTest {
 protected:
     void SetUp() override {
@@ -20,7 +21,7 @@ protected:
             "INSERT INTO archGroupCopy (id, archGroupId, copy, isActive, isSnapCopy, sourceCopyId) VALUES "
             "(101, 10, 1, 1, 0, 0), (102, 10, 2, 1, 0, 101), (103, 10, 3, 0, 1, 101), (104, 10, 4, 1, 0, 101),"
             "(105, 10, 5, 1, 1, 0), (201, 20, 1, 1, 0, 0), (202, 20, 2, 1, 0, 201), (1, 40, 1, 1, 0, 0),"
-            "(402, 40, 2, 1, 1, 1), (403, 40, 3, 0, 0, 1);"
+            "(402, 40, 2, 1, 1, 1), (403, 40, 3, 0, 0, 1), (501, 50, 1, 0, 1, 0);"
             "INSERT INTO MMDrivePool (DrivePoolId, DrivePoolType) VALUES (1, 10001), (2, 10001), (3, 2);"
             "INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, Flag) VALUES (11, 101, 1, 1), (12, 102, 3, 1),"
             "(13, 101, 2, 0), (10, 102, 2, 0);"

@@ -352,8 +352,8 @@ TEST_F(DB2Logs, CreationFailuresWriteNothing) {
 // copy; the images list newest first, with the size of the image's first
 // (newest) archive file. Images of later timestamps that are not the
 // instance's: file 14 of client 901, 15 of application type 63, 16 of
-// instance 8 and file 17 no longer valid. Deployment 3 has a copy row of a
-// file 11 and the statistics of a job 7.
+// instance 8 and file 17 no longer valid. Deployment 3 has copy rows of a
+// file 11 and of a file 13 (not aged) and the statistics of a job 7.
 TEST_F(DB2Logs, BackupImagesAreAnsweredWithTheirTimestamps) {
     sql("INSERT INTO APP_InstanceName (id, name) VALUES (3, 'INST');"
         "INSERT INTO APP_BackupSetName (id, name) VALUES (4, 'DB'), (5, 'NONE');"
@@ -369,7 +369,8 @@ TEST_F(DB2Logs, BackupImagesAreAnsweredWithTheirTimestamps) {
         " (17, 'INST_DB_NODE0000.20240113000000.001', 2, 10, 600, 1, 3000, 8, 1, 0);"
         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize, flags) VALUES"
         " (11, 2, 101, 1, 10, 0), (12, 2, 101, 1, 20, 0), (13, 2, 101, 1, 30, 256), (14, 2, 101, 1, 40, 0),"
-        " (15, 2, 101, 1, 50, 0), (16, 2, 101, 1, 60, 0), (17, 2, 101, 1, 70, 0), (11, 3, 101, 1, 80, 0);"
+        " (15, 2, 101, 1, 50, 0), (16, 2, 101, 1, 60, 0), (17, 2, 101, 1, 70, 0), (11, 3, 101, 1, 80, 0),"
+        " (13, 3, 101, 1, 90, 0);"
         "INSERT INTO JMBkpStats (jobId, quadrelId, initFrom) VALUES (7, 2, 4), (7, 3, 9);");
     struct Image {
         std::string timeStamp;

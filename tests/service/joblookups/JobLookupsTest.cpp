@@ -264,6 +264,7 @@ TEST_F(JobLookupsTest, LastSuccessfulBackupJobPassesOverJobsWithoutUsableDataOnT
         {"disabled bit 0x100", 21, 1, 2900, 2, 100, 0x100, 18},
         {"disabled bit 0x1000", 21, 1, 2900, 2, 100, 0x1000, 18},
         {"another disabled bit", 21, 1, 2900, 2, 100, 0x2, 21},
+        {"disabled bit 0x1, next to 0x40", 21, 1, 2900, 2, 100, 0x1, 21},
         {"the same start, a higher job id", 21, 1, 2700, 2, 100, 0, 21},
         {"the same start, a lower job id", 11, 1, 2700, 2, 100, 0, 18},
     };

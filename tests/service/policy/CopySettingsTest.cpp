@@ -40,7 +40,7 @@ TEST_F(CopySettingsTest, BlockLevelReplicationCopy) {
     EXPECT_EQ(copyId, -1);
     sql("UPDATE archGroupCopy SET type = 9 WHERE id IN (102, 103)");  // of two, the first by id
     EXPECT_EQ(hx.getBlockLevelReplicationCopyForPolicy(10, copyId), 0);
-    EXPECT_EQ(copyId, 102);
+    EXPECT_EQ(copyId, 102);  // the lower id of two
     injectFetchFault();
     EXPECT_EQ(hx.getBlockLevelReplicationCopyForPolicy(10, copyId), 2);
     EXPECT_EQ(copyId, -1);

@@ -2,6 +2,7 @@
 // (0x0D0000A7): the storage-group name, where each walk stops and what the
 // size counts.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/service/restorechains/RestoreChainKit.h"
@@ -168,6 +169,46 @@ TEST_F(ExchangeListingsTest, ByTimeRunsToTheNewestFullWithoutAnEarliestTime) {
                                      entries[0].unused, entries[0].createTime, entries[0].backupLevel,
                                      entries[0].copyId}),
               std::vector<uint64_t>({2, 10, 25, 0, 3100, 2, 101}));
+}
+
+// Subclient 502's logs of \SG3\: file 40 (4000) is aged on copy 1 and valid
+// on copy 2; file 41 (4100) is valid on both, its copy 1 row bearing a flag
+// other than aged; file 42 (4200) is invalid on copy 1 and valid on copy 2.
+// Each is read from the copy that the precedence and the aged-data choice
+// give, by its name or by its storage group alike.
+TEST_F(ExchangeListingsTest, ByTimeReadsEachFileFromTheCopyThePrecedenceAndAgeChoose) {
+    for (int id : {40, 41, 42}) {
+        afile({.id = id, .appId = 502, .fileType = 1, .cTime = 100 * id, .jobId = id, .backupLevel = 2,
+               .name = "\\SG3\\logs"});
+        copy(id, 102);
+    }
+    copy(40, 101, 0x100);
+    copy(41, 101, 0x1);
+    sql("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (42, 2, 101, 0)");
+    constexpr uint64_t kIncludeAged = 0x18;
+    const struct {
+        const char* what;
+        int64_t precedence;
+        uint64_t flags;
+        std::vector<std::pair<uint64_t, uint64_t>> read;  // file, copy; oldest first
+    } cases[] = {
+        {"the lowest valid copy that is not aged", 0, kExcludeAged, {{40, 102}, {41, 101}, {42, 102}}},
+        {"the lowest valid copy, aged or not", 0, kIncludeAged, {{40, 101}, {41, 101}, {42, 102}}},
+        {"copy 2 by precedence", 2, kExcludeAged, {{40, 102}, {41, 102}, {42, 102}}},
+        {"copy 1 by precedence: not aged", 1, kExcludeAged, {{41, 101}}},
+        {"copy 1 by precedence, aged or not", 1, kIncludeAged, {{40, 101}, {41, 101}}},
+    };
+    for (const char* name : {"\\SG3\\logs", "\\SG3\\\\e2k.db"}) {
+        for (const auto& c : cases) {
+            ZKA_ListByTimeForE2K60Req_t req{.appId = 502, .archFileName = name, .afterDate = 1, .beforeDate = 5000,
+                                            .copyPrecedence = c.precedence, .flags = c.flags};
+            std::vector<AfileListForE2KMsg_t> entries;
+            EXPECT_EQ(byTime(req, entries).status, 0u) << name << ": " << c.what;
+            std::vector<std::pair<uint64_t, uint64_t>> read;
+            for (const AfileListForE2KMsg_t& e : entries) read.emplace_back(e.archFileId, e.copyId);
+            EXPECT_EQ(read, c.read) << name << ": " << c.what;
+        }
+    }
 }
 
 TEST_F(ExchangeListingsTest, BackupSizeCountsBackToTheNewestFullJob) {

@@ -113,26 +113,37 @@ TEST_F(RestoreChainTest, ChainRunsBackToTheNewestFullAndAnswersOldestFirst) {
 }
 
 // Subclient 502 holds full file 20, whose copy 1 is invalid, and incremental
-// files 21 (valid on copies 1 and 2) and 22 (on copy 2 only; deployment 3's
-// file of the same id is valid on copy 1). With no precedence each is read
-// from its lowest-numbered valid copy of its own deployment.
+// files 21 (valid on copies 1 and 2, its copy 1 row bearing a flag other than
+// aged) and 22 (on copy 2 only; deployment 3's file of the same id is valid on
+// copy 1, and deployment 1's on copy 2 of policy 20). With no precedence each
+// is read from its lowest-numbered valid copy of its own deployment; with
+// precedence 1 only file 21 has that copy.
 TEST_F(RestoreChainTest, EachFileIsReadFromItsLowestValidCopyOfItsOwnDeployment) {
     afile({.id = 20, .appId = 502, .fileType = 1, .cTime = 6000, .jobId = 20, .backupLevel = 1});
     afile({.id = 21, .appId = 502, .fileType = 1, .cTime = 6100, .jobId = 21, .backupLevel = 2});
     afile({.id = 22, .appId = 502, .fileType = 1, .cTime = 6200, .jobId = 22, .backupLevel = 2});
     for (int id : {20, 21, 22}) copy(id, 102);
-    copy(21, 101);
+    copy(21, 101, 0x1);
     sql("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, flags, isValid, physicalSize, logicalSize)"
-        " VALUES (20, 2, 101, 0, 0, 10, 11), (22, 3, 101, 0, 1, 10, 11);"
+        " VALUES (20, 2, 101, 0, 0, 10, 11), (22, 3, 101, 0, 1, 10, 11), (22, 1, 99, 0, 1, 10, 11);"
         "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid)"
-        " VALUES (22, 'afile', 3, 10, 503, 1, 6200, 22, 2, 1)");
+        " VALUES (22, 'afile', 3, 10, 503, 1, 6200, 22, 2, 1);"
+        "INSERT INTO archGroup (id, name, defaultCopy) VALUES (20, 'SP-Other', 98);"
+        "INSERT INTO archGroupCopy (id, archGroupId, copy, name, type) VALUES (98, 20, 1, 'Primary', 1),"
+        " (99, 20, 2, 'Secondary', 1)");
 
-    ZKA_List60Req_t req{.appNumber = 502, .flags = kExcludeAged};
-    std::vector<AfileList37Msg_t> entries;
-    EXPECT_EQ(list(req, entries).status, 0u);
-    std::vector<std::pair<uint64_t, uint64_t>> read;
-    for (const AfileList37Msg_t& e : entries) read.emplace_back(e.archFileId, e.copyId);
-    EXPECT_EQ(read, (std::vector<std::pair<uint64_t, uint64_t>>{{20, 102}, {21, 101}, {22, 102}}));
+    const struct {
+        int64_t precedence;
+        std::vector<std::pair<uint64_t, uint64_t>> read;  // file, copy
+    } cases[] = {{0, {{20, 102}, {21, 101}, {22, 102}}}, {1, {{21, 101}}}};
+    for (const auto& c : cases) {
+        ZKA_List60Req_t req{.appNumber = 502, .copy = c.precedence, .flags = kExcludeAged};
+        std::vector<AfileList37Msg_t> entries;
+        EXPECT_EQ(list(req, entries).status, 0u) << c.precedence;
+        std::vector<std::pair<uint64_t, uint64_t>> read;
+        for (const AfileList37Msg_t& e : entries) read.emplace_back(e.archFileId, e.copyId);
+        EXPECT_EQ(read, c.read) << c.precedence;
+    }
 }
 
 // Rows of the procedure, newest first: id, deployment, policy, copy, time, level.

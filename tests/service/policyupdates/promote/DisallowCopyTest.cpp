@@ -73,6 +73,15 @@ TEST_F(DisallowCopy, AWindowWithoutEndDisablesOnlyTheEarlierBackups) {
     EXPECT_EQ(disabled(), "1 257 0 0 0 1 0 0 ");
 }
 
+// Every waiting state counts outside the window (job 3 waits with 103), and
+// an end of 1 is an end like any other.
+TEST_F(DisallowCopy, OutsideTheWindowEveryWaitingBackupOnEitherSide) {
+    EXPECT_EQ(run(100, 250, 0), 2);
+    EXPECT_EQ(disabled(), "0 256 1 1 0 1 0 0 ");
+    EXPECT_EQ(run(0, 1, 0), 2);
+    EXPECT_EQ(disabled(), "1 257 1 1 0 1 0 0 ");
+}
+
 TEST_F(DisallowCopy, AnUnknownModeChangesNothing) {
     EXPECT_EQ(run(0, 0x7FFFFFFF, 2), 0);
     EXPECT_EQ(disabled(), "0 256 0 0 0 1 0 0 ");
