@@ -16,11 +16,12 @@ namespace {
 using zk::db::faults::Point;
 
 // The same rows in both tables, "(job, deployment, status, disabled, subclient,
-// policy)": of subclient 1, job 10 waits on policy 5 and job 11 (disabled bit 2
-// only) on policy 6 and job 16 on policy 8; job 12 is withdrawn (bit 1), jobs
-// 13 and 14 hold statuses outside 101 to 103. Job 15 waits for subclient 2.
-constexpr const char* kRows = " VALUES (11, 2, 103, 2, 1, 6), (10, 2, 101, 0, 1, 5), (12, 2, 102, 1, 1, 5),"
-                              " (13, 2, 100, 0, 1, 5), (14, 2, 104, 0, 1, 5), (15, 3, 101, 0, 2, 5),"
+// policy)": of subclient 1, job 10 of deployments 2 and 3 waits on policy 5,
+// job 11 (disabled bit 2 only) on policy 6 and job 16 on policy 8; job 12 is
+// withdrawn (bit 1), jobs 13 and 14 hold statuses outside 101 to 103. Job 15
+// waits for subclient 2.
+constexpr const char* kRows = " VALUES (11, 2, 103, 2, 1, 6), (10, 3, 101, 0, 1, 5), (10, 2, 101, 0, 1, 5),"
+                              " (12, 2, 102, 1, 1, 5), (13, 2, 100, 0, 1, 5), (14, 2, 104, 0, 1, 5), (15, 3, 101, 0, 2, 5),"
                               " (16, 2, 102, 0, 1, 8)";
 
 class PendingSnapJobs : public zk::test::CatalogTest {
@@ -50,8 +51,8 @@ TEST_F(PendingSnapJobs, OnlyWaitingJobsThatAreNotWithdrawnCount) {
         int appId, policy;
         const char* jobs;
     } cases[] = {
-        {1, 0, "2/10 2/11 2/16"},  // policy 0: any policy, in job order
-        {1, 5, "2/10"},
+        {1, 0, "2/10 3/10 2/11 2/16"},  // policy 0: any policy, in job order
+        {1, 5, "2/10 3/10"},
         {1, 6, "2/11"},
         {1, 7, ""},
         {1, 8, "2/16"},
@@ -79,7 +80,7 @@ TEST_F(PendingSnapJobs, TheListIsAppendedToAndTheFlagCountsItWhole) {
     EXPECT_EQ(hx.hasJobsPendingSnapCatalog(3, 0, pending, jobs), 0);
     EXPECT_TRUE(pending);
     EXPECT_EQ(hx.hasJobsPendingSnapCatalog(1, 5, pending, jobs), 0);
-    EXPECT_EQ(text(jobs), "4/99 2/10");
+    EXPECT_EQ(text(jobs), "4/99 2/10 3/10");
 }
 
 TEST_F(PendingSnapJobs, ADatabaseFailureIsReportedAndLeavesTheOutputs) {
