@@ -56,11 +56,12 @@ protected:
     }
 
     // A foreign subclient that backs up into the policy, with jobs recorded
-    // under policy 20; the one of today is not offered yet.
+    // under policy 20; those of today (60 at midnight, 65) are not offered yet.
     void insertForeign() const {
         insertSubclient(kForeignSubclient);
         sql("INSERT INTO APP_SubclientProp (componentNameId, attrName, attrVal, modified) VALUES (600, "
             "'EDC Foreign Subclient', '1', 0)");
+        insertSnapJob(kForeignSubclient, 60, localTime(2026, 2, 5), 104, 20);
         insertSnapJob(kForeignSubclient, 61, localTime(2025, 12, 10), 104, 20);
         insertSnapJob(kForeignSubclient, 62, localTime(2025, 12, 15), 104, 20);
         insertSnapJob(kForeignSubclient, 63, localTime(2026, 1, 7), 104, 20);
