@@ -69,6 +69,24 @@ TEST_F(DisallowCopy, AWindowWithoutEndDisablesOnlyTheEarlierBackups) {
     EXPECT_EQ(disabled(), "1 257 0 0 0 1 0 0 ");
 }
 
+// Outside a window, every waiting status counts (job 3 waits at 103), and a
+// window that ends at second 1 still has an end.
+TEST_F(DisallowCopy, OutsideTheWindowEveryWaitingStatusAndAnEndAtSecond1) {
+    const struct {
+        int start, end, count;
+        const char* disabled;
+    } cases[] = {
+        {350, 0, 3, "1 257 1 0 0 1 0 0 "},
+        {0, 1, 4, "1 257 1 1 0 1 0 0 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + "-" + std::to_string(c.end));
+        ASSERT_EQ(catalog.exec("UPDATE JMJobDataStats SET disabled = disabled & ~1 WHERE jobId <> 6"), 0);
+        EXPECT_EQ(run(c.start, c.end, 0), c.count);
+        EXPECT_EQ(disabled(), c.disabled);
+    }
+}
+
 TEST_F(DisallowCopy, AnUnknownModeChangesNothing) {
     EXPECT_EQ(run(0, 0x7FFFFFFF, 2), 0);
     EXPECT_EQ(disabled(), "0 256 0 0 0 1 0 0 ");
