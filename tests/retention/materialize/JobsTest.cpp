@@ -96,8 +96,8 @@ TEST_F(MaterializeJobs, PickNewJob) {
 // Each call changes only the jobs it may: picking takes the listed job of the
 // listed deployment that waits (41, not its twin on deployment 3) and leaves
 // a copied (42) or withdrawn (43) one; unpicking puts back the policy's
-// chosen jobs (44 at 102, 45 at 103), not one chosen for policy 20 (46) or
-// copied (47); by time it puts back those started before 400 (51 at 102, 52
+// chosen jobs (44 at 102, 45 at 103), not 44's record on deployment 3, one
+// chosen for policy 20 (46) or copied (47); by time it puts back those started before 400 (51 at 102, 52
 // at 103), not one of policy 20 (53), one started at 400 (54), a copied one
 // (55) or job 56, started at 500 though its record on deployment 3 started
 // at 100. The listed jobs that change start at 500, after that time.
@@ -106,7 +106,7 @@ TEST_F(MaterializeJobs, ListedAndTimedCallsKeepToTheirJobs) {
         int jobId, quadrelId, start, status, policy, disabled;
     } rows[] = {
         {41, 2, 500, 104, 10, 0}, {41, 3, 500, 104, 10, 0}, {42, 2, 100, 100, 10, 0}, {43, 2, 500, 104, 10, 1},
-        {44, 2, 500, 102, 10, 0}, {45, 2, 500, 103, 10, 0}, {46, 2, 100, 101, 20, 0}, {47, 2, 100, 100, 10, 0},
+        {44, 2, 500, 102, 10, 0}, {44, 3, 500, 102, 10, 0}, {45, 2, 500, 103, 10, 0}, {46, 2, 100, 101, 20, 0}, {47, 2, 100, 100, 10, 0},
         {51, 2, 100, 102, 10, 0}, {52, 2, 100, 103, 10, 0}, {53, 2, 100, 101, 20, 0}, {54, 2, 400, 101, 10, 0},
         {55, 2, 100, 100, 10, 0}, {56, 2, 500, 101, 10, 0},
     };
@@ -128,7 +128,7 @@ TEST_F(MaterializeJobs, ListedAndTimedCallsKeepToTheirJobs) {
     EXPECT_EQ(picker.unpickJobs(kPolicy, unpicked, 16, 0), 0);
     EXPECT_EQ(picker.unpickJobsByTime(kPolicy, 400, 0, nullptr), 0);
     EXPECT_EQ(statuses(),
-              "41/2:101 41/3:104 42/2:100 43/2:104 44/2:104 45/2:104 46/2:101 47/2:100 51/2:104 52/2:104 53/2:101"
+              "41/2:101 41/3:104 42/2:100 43/2:104 44/2:104 44/3:102 45/2:104 46/2:101 47/2:100 51/2:104 52/2:104 53/2:101"
               " 54/2:101 55/2:100 56/2:101");
 }
 

@@ -56,11 +56,12 @@ protected:
     }
 
     // A foreign subclient that backs up into the policy, with jobs recorded
-    // under policy 20; the one of today is not offered yet.
+    // under policy 20; those of today (60 at midnight, 65) are not offered yet.
     void insertForeign() const {
         insertSubclient(kForeignSubclient);
         sql("INSERT INTO APP_SubclientProp (componentNameId, attrName, attrVal, modified) VALUES (600, "
             "'EDC Foreign Subclient', '1', 0)");
+        insertSnapJob(kForeignSubclient, 60, localTime(2026, 2, 5), 104, 20);
         insertSnapJob(kForeignSubclient, 61, localTime(2025, 12, 10), 104, 20);
         insertSnapJob(kForeignSubclient, 62, localTime(2025, 12, 15), 104, 20);
         insertSnapJob(kForeignSubclient, 63, localTime(2026, 1, 7), 104, 20);
@@ -119,10 +120,11 @@ TEST_F(MaterializePicking, PicksTheFirstOrLastFullOfEachPeriod) {
 // What each own subclient's walk starts from, first full of each period:
 // 510's newest chosen job (02 January, status 102; an older one at 100)
 // covers January; 511's job chosen at 100 and 512's at 103 cover December;
-// 513's withdrawn and incremental jobs are no candidates; 514's incremental
-// at 100 covers nothing. 515 (its foreign mark set to 0, the 1 a modified
-// row) and 516 (another attribute set) are the policy's own subclients: their
-// second December job is left, as a foreign subclient's walk would take it.
+// 513's withdrawn and incremental jobs, and its job in no waiting state, are
+// no candidates; 514's incremental at 100 covers nothing. 515 (its foreign
+// mark set to 0, the 1 a modified row) and 516 (another attribute set) are
+// the policy's own subclients: their second December job is left, as a
+// foreign subclient's walk would take it.
 // 517's job started at the very minute of the pass is not offered yet; the
 // record of 518's chosen job 5181 on deployment 3, started in January, does
 // not make January covered. 519 is a foreign subclient of another policy.
@@ -143,6 +145,7 @@ TEST_F(MaterializePicking, EachSubclientsWalkStartsAfterItsNewestChosenFull) {
         {512, 5121, localTime(2025, 12, 5), 103}, {512, 5122, localTime(2025, 12, 20), 104},
         {512, 5123, localTime(2026, 1, 10), 104}, {513, 5131, localTime(2025, 12, 3), 104},
         {513, 5132, localTime(2025, 12, 4), 104}, {513, 5133, localTime(2025, 12, 6), 104},
+        {513, 5134, localTime(2025, 12, 5), 0},
         {514, 5141, localTime(2025, 12, 5), 100}, {514, 5142, localTime(2025, 12, 20), 104},
         {515, 5151, localTime(2025, 12, 7), 104}, {515, 5152, localTime(2025, 12, 21), 104},
         {516, 5161, localTime(2025, 12, 9), 104}, {516, 5162, localTime(2025, 12, 22), 104},
@@ -174,7 +177,9 @@ TEST_F(MaterializePicking, EachSubclientsWalkStartsAfterItsNewestChosenFull) {
 // January) leaves December's 5103 behind it; 511's waiting job started at the
 // same second as its chosen one, and 512's at the very minute of the pass, are
 // no candidates; the record of 513's December job 5131 on deployment 3,
-// started after 5132, does not make 5131 January's last.
+// started after 5132, does not make 5131 January's last. 514's later January
+// jobs, one in no waiting state, one withdrawn and one not a full, leave
+// 5141 January's last.
 TEST_F(MaterializePicking, EachSubclientsWalkFromTheNewestStartsAfterItsNewestChosenFull) {
     insertMonthly(kLastFull);
     const struct {
@@ -186,17 +191,21 @@ TEST_F(MaterializePicking, EachSubclientsWalkFromTheNewestStartsAfterItsNewestCh
         {510, 5104, localTime(2026, 1, 10), 104}, {510, 5105, localTime(2026, 2, 2), 104},
         {511, 5111, localTime(2025, 12, 5), 100}, {511, 5112, localTime(2025, 12, 5), 104},
         {512, 5121, localTime(2026, 2, 5, 10, 0), 104}, {513, 5131, localTime(2025, 12, 10), 104},
-        {513, 5132, localTime(2026, 1, 5), 104},
+        {513, 5132, localTime(2026, 1, 5), 104},  {514, 5141, localTime(2026, 1, 10), 104},
+        {514, 5142, localTime(2026, 1, 20), 0},     {514, 5143, localTime(2026, 1, 21), 104},
+        {514, 5144, localTime(2026, 1, 22), 104},
     };
-    for (int appId = 510; appId <= 513; ++appId) insertSubclient(appId);
+    for (int appId = 510; appId <= 514; ++appId) insertSubclient(appId);
     for (const auto& j : jobs) insertSnapJob(j.appId, j.jobId, j.start, j.status);
+    sql("UPDATE JMJobSnapshotStats SET disabled = 1 WHERE jobId = 5143;"
+        "UPDATE JMBkpStats SET bkpLevel = 2 WHERE jobId = 5144");
     sql("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, servStartDate) VALUES (5131, 3, 513, 1, " +
         std::to_string(localTime(2026, 1, 12)) + ")");
     AMMaterializeSnapshotProp picker(kPolicy, nullptr);
     EXPECT_EQ(picker.pickJobsByPolicy(), 0);
     EXPECT_EQ(catalog.text("SELECT group_concat(jobId, ' ') FROM (SELECT jobId FROM JMJobSnapshotStats"
                            " WHERE materializationStatus = 101 ORDER BY jobId)"),
-              "5104 5105 5131 5132");
+              "5104 5105 5131 5132 5141");
 }
 
 // A subclient's walk starts from the oldest boundary built so far, so the

@@ -140,7 +140,8 @@ TEST_F(MaterializeStepping, TheHourlyRollForward) {
 // properties without periods, and the one without a begin (17) though its
 // end lies ahead, or is already the current period's end (19); the property
 // of type 0 (16) has no periods to set up. A current period that ends at the
-// very time of the pass (18) is due.
+// very time of the pass (18) is due; one that began at second 1 (20) is a
+// begin, not due while its end lies ahead.
 TEST_F(MaterializeStepping, TheHourlyPassTakesEveryTimedTypeAndAPeriodWithoutABegin) {
     const PropRow props[] = {
         {.archGroupId = 13, .type = kDaily, .dayNumber = 0},
@@ -151,6 +152,7 @@ TEST_F(MaterializeStepping, TheHourlyPassTakesEveryTimedTypeAndAPeriodWithoutABe
         {.archGroupId = 18, .type = kMonthly, .currPeriodBegin = localTime(2026, 3, 1),
          .currPeriodEnd = localTime(2026, 4, 1)},
         {.archGroupId = 19, .type = kMonthly, .currPeriodEnd = localTime(2026, 4, 1)},
+        {.archGroupId = 20, .type = kMonthly, .currPeriodBegin = 1, .currPeriodEnd = localTime(2027, 3, 1)},
     };
     for (const PropRow& row : props) insertProp(row);
     const long long now = localTime(2026, 3, 10, 9, 0);
@@ -161,6 +163,7 @@ TEST_F(MaterializeStepping, TheHourlyPassTakesEveryTimedTypeAndAPeriodWithoutABe
         EXPECT_GT(stored("currPeriodEnd", id), now) << id;
     }
     EXPECT_EQ(stored("currPeriodEnd", 16), 0);
+    EXPECT_EQ(stored("currPeriodBegin", 20), 1);
     for (int id : {17, 19}) {
         EXPECT_EQ(localText(stored("currPeriodBegin", id)), "2026-03-01 00:00") << id;
         EXPECT_EQ(localText(stored("currPeriodEnd", id)), "2026-04-01 00:00") << id;

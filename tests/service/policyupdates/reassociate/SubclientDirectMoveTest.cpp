@@ -32,6 +32,7 @@ TEST_F(SubclientDirectMove, RefusalsLeaveTheSubclientWhereItWas) {
         int status;
         const char* line;
         const char* after;  // the policies afterwards
+        int policy = 20;    // the new policy
     } cases[] = {
         {"the policy does not accept the subclient",
          [](ReassociateTest&) { PropertiesQuery::scriptAssociationCheck(false, 77); }, 157,
@@ -59,6 +60,17 @@ TEST_F(SubclientDirectMove, RefusalsLeaveTheSubclientWhereItWas) {
                  " (500, 1, 1, 256), (500, 1, 2, 256)");
          },
          158, "is marked for aging.", "10/10"},
+        {"its data set on new policy 1 is marked for aging",
+         [](ReassociateTest& t) {
+             t.sql(
+                 "INSERT OR IGNORE INTO archGroup (id, name) VALUES (1, 'one');"
+                 "INSERT OR IGNORE INTO archGroupCopy (id, archGroupId, copy, name) VALUES (11, 1, 1, 'c11');"
+                 "INSERT OR IGNORE INTO SMRelation (SMRelationId) VALUES (3);"
+                 "INSERT OR IGNORE INTO SMRelationNode (SMRelationNodeId, SMRelationId) VALUES (33, 3);"
+                 "INSERT OR IGNORE INTO SMCopyToRelationMap (ArchGroupCopyId, SMRelationNodeId) VALUES (11, 33);"
+                 "INSERT INTO SMDataSetToSubClientMap (AppId, SMRelationId, DataSetId, Flags) VALUES (500, 3, 1, 256)");
+         },
+         158, "is marked for aging.", "10/10", 1},
         {"the association cannot be written",
          [](ReassociateTest&) { ApplicationId::failNextArchiveGroupsUpdate(2011); }, 161,
          "Failed to associate storege policy [20] with subclient [sc \"x\" <y>]", "10/10"},
@@ -71,7 +83,7 @@ TEST_F(SubclientDirectMove, RefusalsLeaveTheSubclientWhereItWas) {
             "UPDATE APP_Application SET dataArchGrpID = 10, logArchGrpID = 10 WHERE id = 500");
         clearHooks();
         c.arrange(*this);
-        EXPECT_EQ(moveDirectly(hx), c.status) << c.what;
+        EXPECT_EQ(hx.reassociateStoragePolicyForSubClient(c.policy, 2, 500, 0, nullptr), c.status) << c.what;
         EXPECT_TRUE(capture.contains(c.line)) << c.what;
         EXPECT_EQ(policies(), c.after) << c.what;
         EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchGUIAuditTrail"), 0) << c.what;

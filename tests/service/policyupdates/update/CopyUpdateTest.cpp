@@ -217,6 +217,12 @@ TEST_F(CopyUpdateTest, SiloArchivingOnlyWhileTheStoreHoldsNoBackups) {
     other.dedupeFlags = 0x200000;
     EXPECT_EQ(update(other), 0);
     EXPECT_EQ(stores(), "5:100000 6:0 7:100000 8:300000 9:300000 10:200000");
+
+    // A second dedup store in use, without backups, written later: the
+    // copy's first store (7) still decides.
+    sql("INSERT INTO IdxSIDBStore (SIDBStoreId, flags, FirstBackupTime) VALUES (11, 0x100000, 0);"
+        "INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, flags) VALUES (200, 11, 6)");
+    EXPECT_EQ(update(a), 148);
 }
 
 TEST_F(CopyUpdateTest, EncryptionChangesFollowTheAdministratorsLock) {

@@ -137,16 +137,20 @@ TEST_F(AnalyticsDataTest, StoringMachinesWithAnIdWordFrom2To31) {
     }
 }
 
-// A report names its machine by subclient and pseudo-client together: the
-// job's other machine of subclient 401 keeps its state.
+// A report names its machine by job, subclient and pseudo-client together:
+// the job's other machine of subclient 401 and job 71's machine 401/9 keep
+// their state. The job's machines of one subclient list by pseudo-client.
 TEST_F(AnalyticsDataTest, AReportReachesOnlyItsOwnPseudoClient) {
     sql("INSERT INTO archAnalyticsVM (jobId, appId, pseudoClientId, quadrelId, clientId, appType, backupSetId, flags,"
-        " vmName) VALUES (70, 401, 10, 2, 5, 106, 3, 0, 'vm-c')");
+        " vmName) VALUES (70, 401, 10, 2, 5, 106, 3, 0, 'vm-c'), (71, 401, 9, 2, 5, 106, 3, 0, 'vm-b')");
     ZKNewAnalyticsReportStatus_t report{70, 0, 6, 401, 9, 1234, 3, 12};
     EXPECT_EQ(statusOf(kStatus, report), 0);
-    EXPECT_EQ(catalog.text("SELECT group_concat(pseudoClientId || ':' || noDocs, ' ') FROM (SELECT * FROM"
-                           " archAnalyticsVM WHERE jobId = 70 AND appId = 401 ORDER BY pseudoClientId)"),
-              "9:12 10:0");
+    EXPECT_EQ(catalog.text("SELECT group_concat(jobId || '/' || pseudoClientId || ':' || noDocs, ' ') FROM (SELECT *"
+                           " FROM archAnalyticsVM WHERE appId = 401 ORDER BY jobId, pseudoClientId)"),
+              "70/9:12 70/10:0 71/9:0");
+    std::vector<std::string> names;
+    for (const Vm& vm : get(70)) names.push_back(vm.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"(null)", "vm-b", "vm-c"}));
 }
 
 TEST_F(AnalyticsDataTest, ReportingAnAnalysis) {

@@ -212,19 +212,22 @@ TEST_F(ContentIndexQueriesTest, TaskCheck) {
     EXPECT_FALSE(needsToRun);
 }
 
+// File 53's deployment and subclient are gone: it is served with 0 for both.
 TEST_F(ContentIndexQueriesTest, AgedFilesServed) {
-    const std::vector<int64_t> f50{50, 2, 7, 5, 400, 1}, f51{51, 2, 7, 6, 402, 1}, f52{52, 7, 7, 5, 401, 2};
+    sql("INSERT INTO archContentIndexingAged (archFileId, quadrelId, cloudId, appId, pruneType) VALUES (53, 4, 7, 499, 1)");
+    const std::vector<int64_t> f50{50, 2, 7, 5, 400, 1}, f51{51, 2, 7, 6, 402, 1}, f52{52, 7, 7, 5, 401, 2},
+        f53{53, 0, 7, 0, 499, 1};
     const struct {
         const char* name;
         uint64_t cloudId, last, maxRows;
         std::vector<std::vector<int64_t>> files;
     } pages[] = {
         {"first page", 7, 0, 2, {f50, f51}},
-        {"next page", 7, 51, 2, {f52}},
-        {"past the end", 7, 52, 2, {}},
+        {"next page", 7, 51, 2, {f52, f53}},
+        {"past the end", 7, 53, 2, {}},
         // no archive file id lies above one too wide for its column, never above 50
         {"last id too wide for its column", 7, 50 + (1ull << 32), 2, {}},
-        {"page larger than the input holds", 7, 0, 1 + (1ull << 32), {f50, f51, f52}},
+        {"page larger than the input holds", 7, 0, 1 + (1ull << 32), {f50, f51, f52, f53}},
     };
     for (const auto& p : pages) {
         const AgedFiles answer = agedFiles(p.cloudId, p.last, p.maxRows);

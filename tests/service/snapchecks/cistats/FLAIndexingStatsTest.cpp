@@ -71,13 +71,16 @@ TEST_F(FLAIndexingStatsTest, IndexingUnderWayThenStoppedThenDone) {
     EXPECT_EQ(number("SELECT numFiles FROM JMAdminJobInfoTable WHERE jobId = 50"), 7 + 4 * 3);
 }
 
-// The client does not merge its rows: a file named twice in one report keeps its last row.
+// The client does not merge its rows: a file named twice in one report keeps
+// its last row; a row in no known state (3) changes nothing.
 TEST_F(FLAIndexingStatsTest, AFileNamedTwiceInOneReportKeepsItsLastRow) {
     report({entry(501, 100, 0, 10), entry(501, 250, 0, 20)});
     EXPECT_EQ(info(501), "32/20");
     EXPECT_EQ(restart(501), "250/0/0");
     report({entry(501, 300, 0, 30), entry(501, 400, 2, 40)});
     EXPECT_EQ(restart(501), "400/2/1");
+    report({entry(501, 450, 2, 45), entry(501, 500, 3, 50)});
+    EXPECT_EQ(restart(501), "450/2/1");
     report({entry(501, 0, 1, 50), entry(501, 0, 1, 60)});
     EXPECT_EQ(info(501), "64/60");
     EXPECT_EQ(restart(501), "none");

@@ -209,11 +209,12 @@ TEST_F(MaterializationQueries, TheJobListReadsALoneRowsErrorAndTakesDeferredCata
     // Policy 5's jobs in every waiting status, oldest first, each with policy
     // 5's source copy; job 59 waits in policy 6 (whose source copy is 66), job
     // 66 is withdrawn; job 67 waits in policy 7, which names no source copy.
-    // A backup-copy job asked keeps its own jobs only.
+    // A backup-copy job asked keeps its own jobs only. Job 63 of deployment 2,
+    // written after deployment 3's, lists before it.
     ASSERT_EQ(catalog.exec("INSERT INTO archMaterializeSnapshotProp (archGroupId, enabled, sourceCopyId) VALUES (6, 1, 66);"
                            "INSERT INTO JMJobSnapshotStats (jobId, quadrelId, materializationStatus, disabled,"
                            " materializationJobId, appId, archGrpId) VALUES (59, 2, 101, 0, 800, 7, 6),"
-                           " (63, 3, 101, 0, 0, 7, 5), (64, 2, 102, 0, 801, 7, 5), (65, 2, 103, 0, 800, 7, 5),"
+                           " (63, 3, 101, 0, 0, 7, 5), (63, 2, 101, 0, 0, 7, 5), (64, 2, 102, 0, 801, 7, 5), (65, 2, 103, 0, 800, 7, 5),"
                            " (66, 2, 103, 1, 800, 7, 5), (67, 2, 101, 0, 0, 7, 7)"),
               0);
     using JobAndCopy = std::pair<int, int>;
@@ -224,8 +225,12 @@ TEST_F(MaterializationQueries, TheJobListReadsALoneRowsErrorAndTakesDeferredCata
         for (const auto& j : got.jobs) jobs.emplace_back(j.jobId, j.copyId);
         return jobs;
     };
-    EXPECT_EQ(listed({5, 0, 0}), (std::vector<JobAndCopy>{{60, 55}, {63, 55}, {64, 55}, {65, 55}}));
+    EXPECT_EQ(listed({5, 0, 0}), (std::vector<JobAndCopy>{{60, 55}, {63, 55}, {63, 55}, {64, 55}, {65, 55}}));
     EXPECT_EQ(listed({5, 2, 0}), (std::vector<JobAndCopy>{{60, 55}, {63, 55}}));
+    GetJobsToMaterializeRet_t page;
+    EXPECT_EQ(hx.getJobsToMaterialize({5, 2, 0}, page, static_cast<ZKOpType>(0)), 0);
+    ASSERT_EQ(page.jobs.size(), 2u);
+    EXPECT_EQ(page.jobs[1].quadrelId, 2);
     EXPECT_EQ(listed({5, 1, 0}), (std::vector<JobAndCopy>{{60, 55}}));
     EXPECT_EQ(listed({7, 0, 0}), (std::vector<JobAndCopy>{{67, 0}}));
     EXPECT_EQ(listed({5, 0, 800}), (std::vector<JobAndCopy>{{60, 55}, {65, 55}}));
