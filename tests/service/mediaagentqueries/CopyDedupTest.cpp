@@ -37,7 +37,8 @@ constexpr uint32_t kClientCache = 0x20000000;
 // store 2 (link without both state bits, so not active).
 // Jobs: 1 a backup, 2 of operation type 14 for subclient 500 (policy 10, store
 // 1 on copy 101, associated with subclient policy 600 whose single instancing
-// is off; subclient 501 uses store 2 on copy 101), 3 of sub-operation type 97, 4 of operation type 14 without a
+// is off; subclient 501 uses store 2 on copy 101, subclient 500 store 3 on copy
+// 100), 3 of sub-operation type 97, 4 of operation type 14 without a
 // running backup.
 class CopyDedupTest : public zk::test::CatalogTest {
 protected:
@@ -65,7 +66,8 @@ protected:
             " (3, 2, 4, 97), (4, 2, 14, 0);"
             "INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId) VALUES (2, 2, 500);"
             "INSERT INTO APP_Application (id, clientId, dataArchGrpID) VALUES (500, 910, 10);"
-            "INSERT INTO archSubclientCopyDDBMap (appId, copyId, SIDBStoreId) VALUES (500, 101, 1), (501, 101, 2);"
+            "INSERT INTO archSubclientCopyDDBMap (appId, copyId, SIDBStoreId) VALUES (500, 101, 1), (501, 101, 2),"
+            " (500, 100, 3);"
             "INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal, modified) VALUES"
             " (500, 'Associated subclient Policy', '600', 0), (600, 'Single Instancing Option', '0', 0),"
             " (500, 'Single Instancing Option', '1', 0), (600, 'Single Instancing Option', '1', 99)");
