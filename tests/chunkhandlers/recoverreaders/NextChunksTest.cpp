@@ -193,6 +193,7 @@ TEST_F(NextChunks, AReaderStartsInSegmentZeroAndMayTakeIt) {
     reserve(kReader, 70);
     workRow(1, 500, 1);
     workRow(2, 400, 0);
+    workRow(5, 400, 0, 0, 0, kDedupCopy, 3);  // the volume's later chunk, of deployment 3
     AMStreamReaderInfo reader;
     ASSERT_TRUE(next(reader));
     EXPECT_EQ(keysOf(reader), (std::vector<std::pair<uint32_t, uint64_t>>{{400, 2}}));
