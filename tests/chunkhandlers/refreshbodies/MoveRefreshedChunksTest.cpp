@@ -68,7 +68,10 @@ TEST_F(MoveRefreshedChunksTest, DataNotRefreshedYetStaysOnItsMedia) {
         const char* rows;
         const char* file7001;
     };
-    // Each case goes on from the one before.
+    // Each case goes on from the one before. File 7001 of deployment 3 has a
+    // large piece on the transitive copy throughout.
+    exec("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, logicalSize,"
+         " chunkQuadrelId) VALUES (90001, 7001, 3, " + std::to_string(kTransitiveCopy) + ", 1, 100000, 3)");
     const Case cases[] = {
         {"a file not wholly copied", 80001, 0, false, "", "70001@601,70002@601"},
         {"rows copied without the chunks on the transitive copy", 0, 0, true, "1:BC601", "70001@601,70002@601"},
