@@ -34,7 +34,11 @@ protected:
     }
 };
 
+// Chunk 70001's id also names a chunk of deployment 3 on medium BC603: not a
+// medium of the file.
 TEST_F(MoveRefreshedChunksTest, CopiedFilesMoveAndEmptiedMediaAreRefreshed) {
+    medium(603, "BC603");
+    exec("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (70001, 3, 603)");
     chunkRefreshed(7001, 80001, 801, 0);
     chunkRefreshed(7001, 80002, 801, 1000);
     chunkRefreshed(7002, 80003, 801, 0, 2000);
