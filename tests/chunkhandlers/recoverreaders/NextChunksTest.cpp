@@ -89,6 +89,7 @@ TEST_F(NextChunks, TheCatalogueHandsOutOneVolumeRangeOfTheCopyReadPerCall) {
     workRow(4, 501, 1);
     workRow(6, 500, 1, 0, 0, kPrimary);  // another copy
     workRow(1, 500, 1, 0, 0, kDedupCopy, 3);  // another deployment: a range of its own
+    exec("UPDATE archChunkToRecoverDDB SET MountPathId = 46 WHERE ArchChunkId = 2");  // the volume's from chunk 1
     AMStreamReaderInfo reader;
     ASSERT_TRUE(next(reader));
     EXPECT_TRUE(reader.volumes.empty()) << "a reader without a reservation gets nothing";
@@ -134,7 +135,10 @@ TEST_F(NextChunks, TheCatalogueHandsOutOneVolumeRangeOfTheCopyReadPerCall) {
 
 // Ahead of the reader's row lie the next job's reader 3 and a row of reader 3
 // naming a destination, both reserved on the primary copy; the reader is in
-// segment 2, segment 1 has work on a lower volume.
+// segment 2, segment 1 has work on a lower volume. In segment 2 the first
+// chunk with work is chunk 2 of volume 501 in deployment 2: ahead of volume
+// 502, of its volume's chunk 6 in deployment 3, and of the next job's row on
+// volume 400.
 TEST_F(NextChunks, TheReaderReadsTheCopyOfItsOwnRowAndKeepsToItsSegment) {
     exec("DELETE FROM ArchJobStreamStatus");
     exec("INSERT INTO ArchJobStreamStatus (JobId, SrcCopyId, DestCopyId, StreamReaderId, QuadrelId, SrcRCId) VALUES "
@@ -145,18 +149,26 @@ TEST_F(NextChunks, TheReaderReadsTheCopyOfItsOwnRowAndKeepsToItsSegment) {
     workRow(1, 500, 1);
     workRow(2, 501, 2);
     workRow(3, 499, 2, 0, 0, kPrimary);
+    workRow(4, 502, 2);
+    workRow(6, 501, 2, 0, 0, kDedupCopy, 3);
+    exec("INSERT INTO archChunkToRecoverDDB (AdminJobId, CopyId, VolumeId, ArchChunkId, ChunkQuadrelId, segmentId, "
+         "streamReaderID, Status) VALUES (971, 20, 400, 9, 2, 2, 0, 0)");
     AMStreamReaderInfo reader;
     ASSERT_TRUE(next(reader));
-    EXPECT_EQ(keysOf(reader), (std::vector<std::pair<uint32_t, uint64_t>>{{501, 2}}));
+    ASSERT_EQ(keysOf(reader), (std::vector<std::pair<uint32_t, uint64_t>>{{501, 2}}));
+    EXPECT_EQ(chunksOf(reader.volumes.begin()->second), (std::vector<uint64_t>{2}));
     EXPECT_EQ(catalog.scalar("SELECT COALESCE(SegmentId, 0) FROM ArchJobStreamStatus WHERE JobId = 971"), 0);
 }
 
 // Segment 1 holds the next job's reader 4 and a row of reader 5 naming a
 // destination: neither is a reader of the job in it. Once reader 3 is in
-// segment 1 and reader 7 in segment 2, reader 6 helps in segment 1.
+// segment 1 and reader 7 in segment 2, reader 6 helps in segment 1, past the
+// next job's work in segment 0.
 TEST_F(NextChunks, AReaderWithoutASegmentTakesTheFirstThatNoReaderOfTheJobIsIn) {
     exec("INSERT INTO ArchJobStreamStatus (JobId, SrcCopyId, DestCopyId, StreamReaderId, QuadrelId, SegmentId) VALUES "
-         "(971, 20, 0, 4, 2, 1), (970, 20, 21, 5, 2, 1)");
+         "(971, 20, 0, 4, 2, 1), (970, 20, 21, 5, 2, 1);"
+         "INSERT INTO archChunkToRecoverDDB (AdminJobId, CopyId, VolumeId, ArchChunkId, ChunkQuadrelId, segmentId, "
+         "streamReaderID, Status) VALUES (971, 20, 400, 9, 2, 0, 0, 0)");
     reserve(kReader, 70);
     workRow(1, 500, 1);
     workRow(2, 501, 2);
@@ -167,9 +179,32 @@ TEST_F(NextChunks, AReaderWithoutASegmentTakesTheFirstThatNoReaderOfTheJobIsIn) 
     exec("INSERT INTO ArchJobStreamStatus (JobId, SrcCopyId, DestCopyId, StreamReaderId, QuadrelId, SegmentId) VALUES "
          "(970, 20, 0, 7, 2, 2)");
     readerRow(6);
+    reserve(6, 1);  // the lowest reservation id there is
+    workRow(5, 502, 1, 0, 0, kDedupCopy, 3);
+    ASSERT_TRUE(next(reader, 6));
+    EXPECT_EQ(keysOf(reader), (std::vector<std::pair<uint32_t, uint64_t>>{{502, 3}}))
+        << "volume 502's chunk 3 in deployment 2, ahead of its chunk 5 in deployment 3";
+}
+
+// A reader starts in segment 0, which is free to it though it is in it. A
+// reader of the job whose segment is unknown counts as in segment 0, and so
+// keeps no one out of segment 1.
+TEST_F(NextChunks, AReaderStartsInSegmentZeroAndMayTakeIt) {
+    reserve(kReader, 70);
+    workRow(1, 500, 1);
+    workRow(2, 400, 0);
+    workRow(5, 400, 0, 0, 0, kDedupCopy, 3);  // the volume's later chunk, of deployment 3
+    AMStreamReaderInfo reader;
+    ASSERT_TRUE(next(reader));
+    EXPECT_EQ(keysOf(reader), (std::vector<std::pair<uint32_t, uint64_t>>{{400, 2}}));
+    workRow(3, 401, 0);
+    readerRow(4);
+    reserve(4, 71);
+    exec("UPDATE ArchJobStreamStatus SET SegmentId = NULL WHERE StreamReaderId = 4");
+    readerRow(6);
     reserve(6, 72);
     ASSERT_TRUE(next(reader, 6));
-    EXPECT_EQ(keysOf(reader), (std::vector<std::pair<uint32_t, uint64_t>>{{502, 3}}));
+    EXPECT_EQ(keysOf(reader), (std::vector<std::pair<uint32_t, uint64_t>>{{500, 1}}));
 }
 
 TEST_F(NextChunks, RangesAreKeyedByVolumeAndLowestChunkAndRepeatsKeepTheirFirstRow) {

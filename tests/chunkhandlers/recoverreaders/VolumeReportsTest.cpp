@@ -190,8 +190,11 @@ TEST_F(VolumeReports, ChunksAreRecordedAndAFailedOneRaisesItsEventAndTheJobsPend
 // A report changes only the rows its reader holds of the job, and of the
 // chunk's deployment; the range it ends is of its volume and between its
 // bounds. Another deployment's chunk 301 in the range is not the one that
-// failed: it waits again like every unnamed chunk of the range.
+// failed: it waits again like every unnamed chunk of the range. Chunk 303,
+// done while still naming the reader, keeps its state though named again.
 TEST_F(VolumeReports, OnlyTheReadersRowsOfTheJobDeploymentVolumeAndRangeChange) {
+    exec("UPDATE archChunkToRecoverDDB SET Status = 2, streamReaderID = " + std::to_string(kReader) +
+         " WHERE AdminJobId = 970 AND ArchChunkId = 303");
     workRow(299, 500, 1, 1, kReader);
     workRow(301, 500, 1, 1, kReader, kDedupCopy, 3);
     workRow(304, 500, 1, 1, 4);
@@ -200,12 +203,12 @@ TEST_F(VolumeReports, OnlyTheReadersRowsOfTheJobDeploymentVolumeAndRangeChange) 
     exec("INSERT INTO archChunkToRecoverDDB (AdminJobId, CopyId, VolumeId, ArchChunkId, ChunkQuadrelId,"
          " streamReaderID, Status) VALUES (971, " + std::to_string(kDedupCopy) + ", 500, 301, 2, 3, 1)");
     VolumeReportMsg report;
-    report.reader(kReader, {{500, 300, 305, {chunkEntry(301, 30032), chunkEntry(304)}}});
+    report.reader(kReader, {{500, 300, 305, {chunkEntry(301, 30032), chunkEntry(303), chunkEntry(304)}}});
     ASSERT_TRUE(handler.reportStatus(report.make(), &report.response));
     EXPECT_EQ(catalog.text("SELECT group_concat(AdminJobId || ':' || ArchChunkId || ':' || ChunkQuadrelId || ':' ||"
                            " Status || ':' || streamReaderID, ' ') FROM (SELECT * FROM archChunkToRecoverDDB"
                            " ORDER BY AdminJobId, ArchChunkId, ChunkQuadrelId)"),
-              "970:299:2:1:3 970:300:2:0:0 970:301:2:3:0 970:301:3:0:0 970:302:2:0:0 970:303:2:0:0 970:304:2:1:4"
+              "970:299:2:1:3 970:300:2:0:0 970:301:2:3:0 970:301:3:0:0 970:302:2:0:0 970:303:2:2:3 970:304:2:1:4"
               " 970:305:2:1:3 970:306:2:1:3 971:301:2:1:3");
 }
 

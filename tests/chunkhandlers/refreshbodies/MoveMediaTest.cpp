@@ -12,6 +12,7 @@ TEST_F(RefreshTest, ActiveMediaGoToTheTransitiveCopyAndBack) {
     activeMedium(701, kSourceCopy);
     activeMedium(702, 13);
     activeMedium(703, kPrimary);
+    exec("INSERT INTO archGroupCopy (id, archGroupId, copy, name) VALUES (90, 2, 1, 'other policy')");
     EXPECT_EQ(moveMedia<ArchMediaRefreshingMoveActiveMedia>(kTransitiveCopy, 2), "0");  // another policy
     EXPECT_EQ(activeCopyOf(701), kSourceCopy);
     EXPECT_EQ(moveMedia<ArchMediaRefreshingMoveActiveMedia>(kTransitiveCopy), "0");

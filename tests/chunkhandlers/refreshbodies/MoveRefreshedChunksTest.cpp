@@ -34,7 +34,11 @@ protected:
     }
 };
 
+// Chunk 70001's id also names a chunk of deployment 3 on medium BC603: not a
+// medium of the file.
 TEST_F(MoveRefreshedChunksTest, CopiedFilesMoveAndEmptiedMediaAreRefreshed) {
+    medium(603, "BC603");
+    exec("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (70001, 3, 603)");
     chunkRefreshed(7001, 80001, 801, 0);
     chunkRefreshed(7001, 80002, 801, 1000);
     chunkRefreshed(7002, 80003, 801, 0, 2000);
@@ -68,7 +72,10 @@ TEST_F(MoveRefreshedChunksTest, DataNotRefreshedYetStaysOnItsMedia) {
         const char* rows;
         const char* file7001;
     };
-    // Each case goes on from the one before.
+    // Each case goes on from the one before. File 7001 of deployment 3 has a
+    // large piece on the transitive copy throughout.
+    exec("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, logicalSize,"
+         " chunkQuadrelId) VALUES (90001, 7001, 3, " + std::to_string(kTransitiveCopy) + ", 1, 100000, 3)");
     const Case cases[] = {
         {"a file not wholly copied", 80001, 0, false, "", "70001@601,70002@601"},
         {"rows copied without the chunks on the transitive copy", 0, 0, true, "1:BC601", "70001@601,70002@601"},

@@ -119,16 +119,20 @@ TEST_F(NextChunks, TheCatalogueHandsOutTheWorkOfTheCopyReadWithTheKeyForItsMedia
     work(5001, 1000, 1, 0, 0, storedKey);
     work(5001, 1001, 1, 0, 1000, storedKey);
     work(5002, 1001, 2, 3, 2000, "");
-    work(5003, 1002, 1, 2, 0, "");  // verified already
+    work(5003, 1002, 0, 2, 0, "");  // verified already, in segment 0 ahead of the work
     exec("INSERT INTO archChunkToVerify2 (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, "
          "segmentId) VALUES (950, 11, 6001, 2, 1003, 2, 1)");
     // Rows of chunk 5001 not for this reader now: another job's (with its chunk
-    // 5004), the job's on copy 11, one another reader holds, one this reader
-    // verified in an earlier call.
+    // 5004 in segment 0), the job's on copy 11 (in segment 0), one another
+    // reader holds, one this reader verified in an earlier call.
     exec("INSERT INTO archChunkToVerify2 (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, "
          "segmentId, Status, streamReaderID) VALUES (951, 10, 5001, 2, 1000, 2, 1, 0, 0), "
-         "(951, 10, 5004, 2, 1004, 2, 1, 0, 0), (950, 11, 5001, 2, 1000, 2, 1, 0, 0), "
+         "(951, 10, 5004, 2, 1004, 2, 0, 0, 0), (950, 11, 5001, 2, 1000, 2, 0, 0, 0), "
          "(950, 10, 5001, 2, 1008, 2, 1, 1, 7), (950, 10, 5001, 2, 1009, 2, 1, 2, 3)");
+    // Ahead of the reader's row: the next job's reader 3 and a row of reader 3
+    // naming a destination, both reserved on the other copy.
+    exec("INSERT INTO ArchJobStreamStatus (JobId, SrcCopyId, DestCopyId, StreamReaderId, QuadrelId, SrcRCId) VALUES "
+         "(951, 11, 0, 3, 2, 60), (950, 11, 21, 3, 2, 61)");
     readerRow(2, kOtherCopy);  // reserved on the other copy, ahead of the reader
     readerRow(kReader);
     readerRow(4, kOtherCopy);
@@ -139,7 +143,7 @@ TEST_F(NextChunks, TheCatalogueHandsOutTheWorkOfTheCopyReadWithTheKeyForItsMedia
     ASSERT_TRUE(realHandler.getNextChunks(kVerifyJob, kReader, 0, 0, reader));
     EXPECT_TRUE(reader.chunks.empty()) << "a reader without a reservation gets nothing";
 
-    reserve(kReader, 70, kMediaAgent);
+    reserve(kReader, 1, kMediaAgent);  // the lowest reservation id there is
     ASSERT_TRUE(realHandler.getNextChunks(kVerifyJob, kReader, 0, 0, reader));
     EXPECT_EQ(reader.streamReaderId, kReader);
     EXPECT_EQ(reader.opType, 12);
@@ -170,7 +174,9 @@ TEST_F(NextChunks, TheCatalogueHandsOutTheWorkOfTheCopyReadWithTheKeyForItsMedia
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archChunkToVerify2 WHERE Status = 0 AND (AdminJobId = 951 OR "
                              "CopyId = 11)"),
               4);
-    EXPECT_EQ(catalog.scalar("SELECT SegmentId FROM ArchJobStreamStatus WHERE StreamReaderId = 3"), 1);
+    EXPECT_EQ(catalog.scalar("SELECT SegmentId FROM ArchJobStreamStatus WHERE JobId = 950 AND StreamReaderId = 3"
+                             " AND DestCopyId = 0"),
+              1);
 
     ASSERT_TRUE(realHandler.getNextChunks(kVerifyJob, kReader, 0, 0, reader));
     EXPECT_TRUE(reader.chunks.empty()) << "handed out once";
@@ -224,6 +230,13 @@ TEST_F(NextChunks, ALaterSegmentOrVolumeWaitsWhateverTheChunkId) {
         EXPECT_EQ(reader.chunks.size(), 100u);
         EXPECT_EQ(reader.chunks.count({0, 5001}), 0u);
     }
+    // In one segment and volume the lowest chunk ids go first: chunk 7099 waits.
+    exec("UPDATE archChunkToVerify2 SET segmentId = 1, VolumeId = 500, Status = 0, streamReaderID = 0");
+    ReaderHandler realHandler;
+    AMStreamReaderInfo reader;
+    ASSERT_TRUE(realHandler.getNextChunks(kVerifyJob, kReader, 0, 0, reader));
+    EXPECT_EQ(reader.chunks.count({0, 5001}), 1u);
+    EXPECT_EQ(reader.chunks.count({0, 7099}), 0u);
 }
 
 // Chunk 5001 of deployment 2 waits and the chunk of the same id of deployment

@@ -51,13 +51,13 @@ TEST_F(ChunkReportTest, VerifiedChunksAreRecordedAndTheirDataAccountedForTheFirs
 }
 
 // A verified chunk takes its rows still to verify (a failed one and one still
-// waiting included) of the job, copy and deployment; a row verified before, and the rows of
-// another deployment, copy or job, keep their state and add no data.
+// waiting included) of the job, copy and deployment; a row verified before, one skipped, and the
+// rows of another deployment, copy or job, keep their state and add no data.
 TEST_F(ChunkReportTest, AVerifiedChunkTakesItsRowsStillToVerifyOfTheJobCopyAndDeploymentOnly) {
     exec("INSERT INTO archChunkToVerify2 (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId,"
          " BackupJobId, ArchGroupId, LogicalSize, PhysicalSize, Status, streamReaderID) VALUES"
          " (950, 10, 301, 2, 1002, 2, 79, 1, 800, 90, 3, 0), (950, 10, 301, 2, 1003, 2, 79, 1, 5000, 500, 2, 0),"
-         " (950, 10, 301, 2, 1004, 2, 79, 1, 900, 100, 0, 0),"
+         " (950, 10, 301, 2, 1004, 2, 79, 1, 900, 100, 0, 0), (950, 10, 301, 2, 1005, 2, 79, 1, 700, 70, 4, 0),"
          " (950, 10, 301, 3, 1000, 2, 77, 1, 3000, 300, 1, 3), (950, 11, 301, 2, 1000, 2, 77, 1, 4000, 400, 1, 3),"
          " (951, 10, 301, 2, 1000, 2, 77, 1, 6000, 600, 1, 3)");
     ChunkReportMsg report;
@@ -66,7 +66,8 @@ TEST_F(ChunkReportTest, AVerifiedChunkTakesItsRowsStillToVerifyOfTheJobCopyAndDe
     EXPECT_EQ(catalog.text("SELECT group_concat(AdminJobId || ':' || CopyId || ':' || ChunkQuadrelId || ':' ||"
                            " ArchFileId || ':' || Status, ' ') FROM (SELECT * FROM archChunkToVerify2"
                            " WHERE ArchChunkId = 301 ORDER BY AdminJobId, CopyId, ChunkQuadrelId, ArchFileId)"),
-              "950:10:2:1000:2 950:10:2:1002:2 950:10:2:1003:2 950:10:2:1004:2 950:10:3:1000:1 950:11:2:1000:1 "
+              "950:10:2:1000:2 950:10:2:1002:2 950:10:2:1003:2 950:10:2:1004:2 950:10:2:1005:4 950:10:3:1000:1 "
+              "950:11:2:1000:1 "
               "951:10:2:1000:1");
     const std::vector<Told> expected{{"init", 950, {31, 950}, "cs1"},
                                      {"setStreamDataProcessed2", 950, {10, 11, 12, 2100, -5}, ""},

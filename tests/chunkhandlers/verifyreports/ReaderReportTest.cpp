@@ -92,8 +92,11 @@ TEST_F(ReaderReportTest, ChunksAreRecordedAndAFailedOneRaisesItsEventAndTheJobsP
 // only: another verification job, copy, chunk deployment or reader. A
 // report leaves them as they were and names neither their backup jobs, nor
 // the chunk of another deployment, nor the media agent of another job's or
-// another reader's stream.
+// another reader's stream. A row of chunk 300 verified before while still
+// naming the reader keeps its state.
 TEST_F(ReaderReportTest, RowsOfAnotherJobCopyDeploymentOrReaderAreLeftAndNamedInNothing) {
+    exec("INSERT INTO archChunkToVerify2 (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId,"
+         " BackupJobId, ArchGroupId, Status, streamReaderID) VALUES (950, 10, 300, 2, 1009, 2, 77, 1, 2, 3)");
     exec("INSERT INTO archChunkToVerify2 (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId,"
          " BackupJobId, ArchGroupId, Status, streamReaderID) VALUES (951, 10, 301, 2, 1000, 2, 90, 1, 1, 3),"
          " (950, 11, 301, 2, 1000, 2, 91, 1, 1, 3), (950, 10, 301, 3, 1000, 2, 92, 1, 1, 3),"
@@ -113,6 +116,7 @@ TEST_F(ReaderReportTest, RowsOfAnotherJobCopyDeploymentOrReaderAreLeftAndNamedIn
                            " archChunkToVerify2 WHERE BackupJobId >= 90 OR streamReaderID = 4 ORDER BY 1, 2, 3, 4)"),
               "950:10:300:2:1:4 950:10:301:3:1:3 950:11:301:2:1:3 951:10:301:2:1:3");
     EXPECT_EQ(rowsOf(300), "2/0/0/4");
+    EXPECT_EQ(catalog.scalar("SELECT streamReaderID FROM archChunkToVerify2 WHERE ArchFileId = 1009"), 3);
     const CopyReport& answer = report.answer(0);
     EXPECT_STREQ(answer.jobIdString, "77,78");
     EXPECT_STREQ(answer.barcode, "BC60");

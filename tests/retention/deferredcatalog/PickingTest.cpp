@@ -261,6 +261,10 @@ TEST_F(Picking, ChecksOfPickedAndLastJobs) {
     EXPECT_EQ(property.hasLastSnapJobMovedToTape(500, moved, policy), 0);
     EXPECT_TRUE(moved) << "only this deployment's jobs count";
     EXPECT_EQ(policy, 12);
+    insertJob(3, 501, 300, 101, 13);
+    EXPECT_EQ(property.hasLastSnapJobMovedToTape(500, moved, policy), 0);
+    EXPECT_TRUE(moved) << "only the subclient's own jobs count";
+    EXPECT_EQ(policy, 12);
     injectNext(Point::Fetch, 2011);
     EXPECT_EQ(property.hasLastSnapJobMovedToTape(500, moved, policy), 1);
 }

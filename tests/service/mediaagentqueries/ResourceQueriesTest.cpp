@@ -135,7 +135,7 @@ protected:
     void SetUp() override {
         ResourceQueriesTest::SetUp();
         sql("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, streamNum, physicalSize) VALUES"
-            " (1, 1, 101, 3, 100), (2, 1, 102, 5, 100), (3, 1, 102, 9, 0), (4, 1, 103, 4, 0), (5, 1, 104, 30, 9);");
+            " (1, 1, 101, 3, 100), (2, 1, 102, 5, 1), (3, 1, 102, 9, 0), (4, 1, 103, 4, 0), (5, 1, 104, 30, 9);");
     }
 
     ZKA_GetMaxDrivesUsedInDrivePoolResp_t highestStream(uint64_t drivePoolId) {
@@ -151,7 +151,7 @@ TEST_F(DrivePoolStreamsTest, TheHighestStreamOfACopyHoldingData) {
     struct Case {
         uint64_t drivePoolId, streamNum, status;
     };
-    // Pool 6: stream 9 of copy 102 holds no data. Pool 7: no data at all.
+    // Pool 6: stream 9 of copy 102 holds no data, stream 5 one byte. Pool 7: no data at all.
     const Case cases[] = {{6, 5, 0}, {7, 0, 1}, {8, 0, 1}, {kTooWide + 6, 0, 1}};
     for (const Case& c : cases) {
         const auto reply = highestStream(c.drivePoolId);

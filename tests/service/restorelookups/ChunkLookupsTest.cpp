@@ -217,6 +217,17 @@ TEST_F(ChunkLookupsTest, TheChunkHoldingAnOffsetBeginsAtOrBeforeIt) {
         EXPECT_EQ(chunkAt(code, 2 * kChunkBytes, true).chunkId, chunks[2]) << code;
     }
     for (uint64_t code : {kNext70, kNext100}) EXPECT_EQ(nextAfter(code, chunks[1]).status, 3) << code;
+    // Pieces of one byte are found in either measure, first and next.
+    sql("UPDATE archChunkMapping SET physicalSize = 1, logicalSize = 1 WHERE archChunkId IN (" +
+        std::to_string(chunks[0]) + ", " + std::to_string(chunks[2]) + ")");
+    for (uint64_t code : {kChunk70, kChunk100}) {
+        EXPECT_EQ(chunkAt(code, 2 * kChunkBytes).chunkId, chunks[2]) << code;
+        EXPECT_EQ(chunkAt(code, 2 * kChunkBytes, true).chunkId, chunks[2]) << code;
+    }
+    for (uint64_t code : {kNext70, kNext100}) {
+        EXPECT_EQ(nextAfter(code, 0).chunkId, chunks[0]) << code;
+        EXPECT_EQ(nextAfter(code, chunks[1]).chunkId, chunks[2]) << code;
+    }
 }
 
 TEST_F(ChunkLookupsTest, Version70ListsTheChunksPiecesOfTheListedFilesNeverMoreThanCount) {

@@ -99,6 +99,8 @@ TEST_F(SiloChunkListTest, BothVersionsGroupTheChunksByMountPathAndVolume) {
 }
 
 TEST_F(SiloChunkListTest, MediaAgentNamedByNameOrHostNameNarrowsTheMountPaths) {
+    // ma3 reaches mount path A only through a data path of another copy.
+    sql("INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, HostClientId) VALUES (4, 102, 1, 912)");
     const struct Case {
         const char* hostClient;
         std::string expected;

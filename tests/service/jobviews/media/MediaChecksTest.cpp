@@ -123,6 +123,16 @@ TEST_F(MediaChecks, AMediumHoldsUncopiedJobsOnlyWhenAFedCopyWaitsForDataInPlayOn
         {"INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (1002, 2, 10, 0)", 500, true},
         {"UPDATE archFileCopy SET flags = 1 WHERE archCopyId = 10", 500, true},
         {"UPDATE archChunkMapping SET flags = 1 WHERE archChunkId = 5000", 500, true},
+        // The medium's copy alone names the policy: copy 5 of policy 2 lies ahead of it.
+        {"INSERT INTO archGroup (id, name, defaultCopy) VALUES (2, 'sp2', 5);"
+         "INSERT INTO archGroupCopy (id, archGroupId, copy, name, isActive) VALUES (5, 2, 1, 'other', 1)",
+         500, true},
+        // A stream without a copy names no copy of the medium, not copy 1 that feeds copy 60.
+        {"UPDATE archStream SET archGroupCopyId = NULL WHERE mediaGroupId = 7;"
+         "INSERT INTO archGroupCopy (id, archGroupId, copy, name, isActive, sourceCopyId) VALUES"
+         " (1, 1, 6, 'first', 1, 0), (60, 1, 7, 'sixth', 1, 1);" +
+             row(100, 60, 1, 2, 101),
+         500, false},
     };
     for (const Case& c : cases) {
         jobviews_test::reseed(catalog);

@@ -58,6 +58,8 @@ TEST_F(SiloCopyChecks, NeedToBackupSiloFindsTheFirstWaitingChunkAndItsMediaAgent
     EXPECT_EQ(check(kSiloCopy, false), "0 yes - - -");
     EXPECT_EQ(check(kOtherSiloCopy), "0 no 0 0 0") << "its only volume is archived";
     EXPECT_EQ(check(kOtherSiloCopy, false), "0 no - - -");
+    sql("UPDATE archGroupCopy SET siloAppId = 301 WHERE id = 201");
+    EXPECT_EQ(check(kSiloCopy), "0 yes 910 0 1") << "a silo app that is gone has no media agent";
 }
 
 // Mount path 6 holds spare volumes: the silo app's media agent is asked for its
@@ -123,7 +125,8 @@ TEST_F(SiloCopyChecks, FailedChunkQueryAnswersOne) {
 
 // The catalogue's placeholder application 0 is no silo app of a copy that has none.
 TEST_F(SiloCopyChecks, SiloAppOfACopy) {
-    sql("INSERT INTO APP_Application (id, clientId) VALUES (0, 912)");
+    sql("INSERT INTO APP_Application (id, clientId) VALUES (0, 912), (1, 913);"
+        "UPDATE archGroupCopy SET siloAppId = 1 WHERE id = 102");
     const struct Case {
         int copyId;
         int result;
@@ -132,6 +135,7 @@ TEST_F(SiloCopyChecks, SiloAppOfACopy) {
         const char* log;
     } cases[] = {
         {201, 0, 300, 911, ""},
+        {102, 0, 1, 913, ""},
         {202, 1, 0, 0, "getSiloAppForSICopy: Archive manager error [1]"},  // its silo app is gone
         {101, 1, 0, 0, "getSiloAppForSICopy: Archive manager error [1]"},  // it has none
         {999, 100, 0, 0, "getSiloAppForSICopy: "},

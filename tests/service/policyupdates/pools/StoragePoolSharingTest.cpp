@@ -61,6 +61,15 @@ TEST_F(StoragePoolSharing, AMediaAgentOfAnotherGroupIsNotAdded) {
     EXPECT_EQ(s.byDevice, kPoolFive);
 }
 
+// Each device is reached as its own first controller does, whatever the
+// controllers of a device of another pool.
+TEST_F(StoragePoolSharing, ADeviceOfAnotherPoolLeavesThePoolsControllersAsTheyAre) {
+    sql("INSERT INTO MMDeviceController (DeviceId, ClientId, Folder) VALUES (40, 99, '/e40')");
+    const auto s = share(5, kGroup, false);
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.byDevice, kPoolFive);
+}
+
 TEST_F(StoragePoolSharing, TheLookupInputsNarrowTheMountPathsAndMediaAgents) {
     struct Case {
         int mountPath;
