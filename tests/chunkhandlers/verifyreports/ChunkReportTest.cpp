@@ -67,8 +67,7 @@ TEST_F(ChunkReportTest, AVerifiedChunkTakesItsRowsStillToVerifyOfTheJobCopyAndDe
                            " ArchFileId || ':' || Status, ' ') FROM (SELECT * FROM archChunkToVerify2"
                            " WHERE ArchChunkId = 301 ORDER BY AdminJobId, CopyId, ChunkQuadrelId, ArchFileId)"),
               "950:10:2:1000:2 950:10:2:1002:2 950:10:2:1003:2 950:10:2:1004:2 950:10:2:1005:4 950:10:3:1000:1 "
-              "950:11:2:1000:1 "
-              "951:10:2:1000:1");
+              "950:11:2:1000:1 951:10:2:1000:1");
     const std::vector<Told> expected{{"init", 950, {31, 950}, "cs1"},
                                      {"setStreamDataProcessed2", 950, {10, 11, 12, 2100, -5}, ""},
                                      {"addDataProcessed2", 950, {10, 2100, -5, 260}, ""},
