@@ -77,6 +77,13 @@ TEST_F(SourceCopyList, RowsCarryCopyAndPolicySettings) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(std::vector<int>({rows[0].o_archGroupId, rows[0].o_defaultCopyId, rows[0].o_SIBlockSize}),
               std::vector<int>({2, 71, 64}));
+
+    // A copy whose policy row is gone has no default copy and no block size.
+    ASSERT_EQ(catalog.exec("INSERT INTO archGroupCopy (id, archGroupId, copy, sourceCopyId) VALUES (81, 3, 1, 0)"), 0);
+    rows = run(81);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(std::vector<int>({rows[0].o_archGroupId, rows[0].o_defaultCopyId, rows[0].o_SIBlockSize}),
+              std::vector<int>({3, 0, 0}));
 }
 
 }  // namespace

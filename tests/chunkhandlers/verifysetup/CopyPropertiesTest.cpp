@@ -18,6 +18,9 @@ TEST_F(CopyPropertiesTest, JobOfThePolicyVerifiesEveryActiveCopy) {
     copy(11, kSyncCopy, kPrimary);
     copy(12, kSyncCopy, kPrimary, 0, 0);
     exec("UPDATE archGroupCopy SET archCheckValidPeriod = 3, archCheckValidPeriodType = 2, encType = 4 WHERE id = 11");
+    // Copy 50 of policy 2 is none of the job's copies.
+    exec("INSERT INTO archGroup (id, name, defaultCopy) VALUES (2, 'SP2', 50)");
+    retention::test::insertCopy(catalog, {50, 2, kSyncCopy, 0, 1, 0, 1});
     verifyJob(0);
     SetupHandler setup;
     ASSERT_TRUE(setup.getJobParameters(kVerifyJob));
