@@ -31,6 +31,7 @@ constexpr int kCountsInjected = 2001;  // any database error
 // Store 7 has sub-stores 71 and 72, store 8 only 81, store 10 none. Running
 // recovery jobs (op type 80, state 1, local deployment) carry their store in
 // job option 1777365717: job 500 rebuilds store 7, 600 store 8, 700 store 10.
+// Job 650 rebuilds store 8 too; its reports go to the first job, 600.
 // Stores 91 to 94 each have a job that misses one condition: not running, not a
 // recovery, another deployment, the store in another option.
 class RecoveryStatsTest : public zk::test::CatalogTest {
@@ -39,10 +40,10 @@ protected:
         sql("INSERT INTO IdxSIDBSubStore (SIDBStoreId, SubStoreId, quadrelId) VALUES (7, 72, 2), (7, 71, 2),"
             " (8, 81, 2), (8, 82, 3);"
             "INSERT INTO JMJobInfo (jobId, quadrelId, opType, state) VALUES (500, 2, 80, 1), (600, 2, 80, 1),"
-            " (700, 2, 80, 1), (901, 2, 80, 0), (902, 2, 4, 1), (903, 3, 80, 1), (904, 2, 80, 1);"
+            " (700, 2, 80, 1), (901, 2, 80, 0), (902, 2, 4, 1), (903, 3, 80, 1), (904, 2, 80, 1), (650, 2, 80, 1);"
             "INSERT INTO TM_JobOptions (jobId, optionId, value) VALUES (500, 1777365717, 7), (600, 1777365717, 8),"
             " (700, 1777365717, 10), (901, 1777365717, 91), (902, 1777365717, 92), (903, 1777365717, 93),"
-            " (904, 1777365716, 94), (500, 1777365716, 94)");
+            " (904, 1777365716, 94), (500, 1777365716, 94), (650, 1777365717, 8)");
     }
 
 

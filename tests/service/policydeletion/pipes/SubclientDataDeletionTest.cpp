@@ -62,13 +62,13 @@ TEST_F(SubclientDataDeletion, PipeConfiguration) {
 }
 
 // Subclient 5 has two archive files on copy 1, subclient 6 one on copy 2.
-// Copy 3 is a WORM copy that holds nothing valid of subclient 5: an invalid
+// Copy 1 has an extended flag other than WORM's. Copy 3 is a WORM copy that holds nothing valid of subclient 5: an invalid
 // copy of its file 10, and valid copies of subclient 7's files 13 and 11 of
 // deployment 3 (the same id as subclient 5's file 11).
 class AppDataDeletion : public SubclientDataDeletion {
 protected:
     void SetUp() override {
-        ASSERT_EQ(catalog.exec("INSERT INTO archGroupCopy (id, extendedFlags) VALUES (1, 0), (2, 0), (3, 4294967296);"
+        ASSERT_EQ(catalog.exec("INSERT INTO archGroupCopy (id, extendedFlags) VALUES (1, 1), (2, 0), (3, 4294967296);"
                                " INSERT INTO archFile (id, quadrelId, appId) VALUES (10, 2, 5), (11, 2, 5), (12, 2, 6),"
                                " (13, 2, 7), (11, 3, 7);"
                                " INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES"
