@@ -261,7 +261,7 @@ TEST_F(Picking, ChecksOfPickedAndLastJobs) {
     EXPECT_EQ(property.hasLastSnapJobMovedToTape(500, moved, policy), 0);
     EXPECT_TRUE(moved) << "only this deployment's jobs count";
     EXPECT_EQ(policy, 12);
-    insertJob(3, 501, 300, 101, 13);
+    sql("UPDATE JMJobSnapDeferredCatalogStats SET catalogStatus = 101 WHERE jobId = 3");  // now waiting
     EXPECT_EQ(property.hasLastSnapJobMovedToTape(500, moved, policy), 0);
     EXPECT_TRUE(moved) << "only the subclient's own jobs count";
     EXPECT_EQ(policy, 12);

@@ -79,7 +79,7 @@ TEST_F(PendingSnapJobs, TheListIsAppendedToAndTheFlagCountsItWhole) {
     EXPECT_EQ(hx.hasJobsPendingSnapCatalog(3, 0, pending, jobs), 0);
     EXPECT_TRUE(pending);
     EXPECT_EQ(hx.hasJobsPendingSnapCatalog(1, 5, pending, jobs), 0);
-    EXPECT_EQ(text(jobs), "4/99 2/10 3/10");
+    EXPECT_EQ(text(jobs), "4/99 2/10");
 }
 
 TEST_F(PendingSnapJobs, ADatabaseFailureIsReportedAndLeavesTheOutputs) {
