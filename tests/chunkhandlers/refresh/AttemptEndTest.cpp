@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/DBFaults.h"
 #include "tests/chunkhandlers/refresh/RefreshKit.h"
 
 namespace refreshtest {
@@ -182,6 +183,26 @@ TEST_F(AttemptEndTest, CompletionFailures) {
         EXPECT_EQ(handler.getErrorCode(), kDatabaseError);
         EXPECT_EQ(handler.getJobStatus(), 0);
     }
+
+    // A failed read of the transitive copy's work rows fails the check before
+    // any job copy is marked or the status is read.
+    capture.clear();
+    handler.setMessageId(0);
+    handler.setErrorCode(0);
+    g_marks.calls.clear();
+    g_status.calls.clear();
+    g_status.failure = 0;
+    exec("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, "
+         "DestCopyId, MediaType) VALUES (950, 1, 2, 1, 2, 12, 10001)");
+    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, kHardError);
+    int readStatus = -1;
+    EXPECT_FALSE(handler.checkForJobCompletion(readStatus, false, false));
+    EXPECT_TRUE(g_marks.calls.empty());
+    EXPECT_TRUE(g_status.calls.empty());
+    EXPECT_EQ(linesOf(capture, "AMChunkRefreshHandler::checkForJobCompletion"),
+              std::vector<std::string>{"injected fault at fetch"});
+    EXPECT_EQ(handler.messageId(), kDatabaseMessage);
+    EXPECT_EQ(handler.getErrorCode(), kDatabaseError);
 
     // A repopulation that fails at its first step fails the check before the status is read.
     capture.clear();
