@@ -66,13 +66,14 @@ TEST_F(CopySIDBProp, RowOfTheCopyItsPolicyStoreAndSourceCopy) {
 }
 
 // Copies of a policy without a row: copy 97 has store 1 and takes from copy 1;
-// copy 96 has neither store nor source, and every side it lacks reads 0.
+// copy 96 has neither store nor source, and every side it lacks reads 0, even
+// beside a store row 0 and a copy row 0.
 TEST_F(CopySIDBProp, WhatACopyLacksReadsZero) {
     ASSERT_EQ(catalog.exec("INSERT INTO archGroupCopy (id, archGroupId, name, encType, SIDBStoreId, extendedFlags,"
                            " sourceCopyId) VALUES (97, 30, 'store one', 0, 1, 0, 1), (1, 30, 'copy one', 4, 0, 8, 0),"
-                           " (96, 30, 'bare', 0, 0, 0, 0);"
+                           " (96, 30, 'bare', 0, 0, 0, 0), (0, 30, 'copy zero', 6, 0, 16, 0);"
                            "INSERT INTO IdxSIDBStore (SIDBStoreId, SIDBStoreName, MinObjSizeKB, SignatureType, flags,"
-                           " DedupFactor) VALUES (1, 'ddb1', 64, 3, 2, 5)"),
+                           " DedupFactor) VALUES (1, 'ddb1', 64, 3, 2, 5), (0, 'ddb0', 32, 7, 9, 3)"),
               0);
     const struct {
         int copyId;

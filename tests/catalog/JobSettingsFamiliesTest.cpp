@@ -246,18 +246,25 @@ int recordRestoreCopy(DBtran* tran, int jobId, int copyId) {
 }
 
 TEST_F(JobSettingsTables, RestoreCopyItemIsWrittenOnceAndThenUpdated) {
-    seed("INSERT INTO JMMisc (id, jobId, itemType, intData, quadrelId) VALUES (5, 77, 45, 3, 2)");
-    ASSERT_EQ(inTransaction([](DBtran* t) { return recordRestoreCopy(t, 910, 12); }), 0);
-    ASSERT_EQ(inTransaction([](DBtran* t) { return recordRestoreCopy(t, 910, 14); }), 0);
+    // The id is serial: 1 in an empty table, else after the highest id present.
+    for (const int highest : {0, 5}) {
+        SCOPED_TRACE(highest);
+        seed("DELETE FROM JMMisc");
+        if (highest != 0)
+            seed("INSERT INTO JMMisc (id, jobId, itemType, intData, quadrelId) VALUES (" + std::to_string(highest) +
+                 ", 77, 45, 3, 2)");
+        ASSERT_EQ(inTransaction([](DBtran* t) { return recordRestoreCopy(t, 910, 12); }), 0);
+        ASSERT_EQ(inTransaction([](DBtran* t) { return recordRestoreCopy(t, 910, 14); }), 0);
 
-    JMMisc reader(nullptr);
-    reader.setIsolationType(4);
-    reader.setWhere("jobId = %ld AND quadrelId = %ld AND itemType = %d", 910L, 2L, 84);
-    ASSERT_EQ(getOneRow(&reader, false, -1, 0), 0);  // one row, not two
-    EXPECT_EQ(reader.getDataPtr()->intData, 14);
-    EXPECT_EQ(reader.getDataPtr()->id, 6);  // serial, after the highest id present
-    EXPECT_EQ(reader.getDataPtr()->data, nullptr);
-    EXPECT_EQ(reader.getDataPtr()->selfRefId, 0);
+        JMMisc reader(nullptr);
+        reader.setIsolationType(4);
+        reader.setWhere("jobId = %ld AND quadrelId = %ld AND itemType = %d", 910L, 2L, 84);
+        ASSERT_EQ(getOneRow(&reader, false, -1, 0), 0);  // one row, not two
+        EXPECT_EQ(reader.getDataPtr()->intData, 14);
+        EXPECT_EQ(reader.getDataPtr()->id, highest + 1);
+        EXPECT_EQ(reader.getDataPtr()->data, nullptr);
+        EXPECT_EQ(reader.getDataPtr()->selfRefId, 0);
+    }
 }
 
 // ---- administrative jobs, backup statistics, subclients ----------------------
@@ -325,13 +332,16 @@ TEST_F(JobSettingsTables, BackupStatisticsOfASubclientAndAJob) {
     seed("INSERT INTO JMBkpStats (jobId, quadrelId, appId, bkpLevel, servEndDate, failureReason) VALUES "
          "(10, 2, 44, 1, 1000, ''), (11, 2, 44, 2, 2000, 'it''s late'), (12, 2, 44, 2, 3000, ''), "
          "(13, 2, 45, 1, 2500, '')");
-    JMBkpStats stats(nullptr);
-    stats.setWhere("appId = %d and servEndDate <= %d", 44, 2500);
-    stats.setOrderBy("servEndDate DESC");
-    stats.setTop(1);
-    ASSERT_EQ(getOneRow(&stats, false, -1, 0), 0);
-    EXPECT_EQ(stats.getDataPtr()->jobId, 11);
-    EXPECT_STREQ(stats.getDataPtr()->failureReason, "it's late");
+    // Subclient 45's job 13 ended later, at 2500; job 11 ended at 2000 itself.
+    for (int before : {2500, 2000}) {
+        JMBkpStats stats(nullptr);
+        stats.setWhere("appId = %d and servEndDate <= %d", 44, before);
+        stats.setOrderBy("servEndDate DESC");
+        stats.setTop(1);
+        ASSERT_EQ(getOneRow(&stats, false, -1, 0), 0) << before;
+        EXPECT_EQ(stats.getDataPtr()->jobId, 11) << before;
+        EXPECT_STREQ(stats.getDataPtr()->failureReason, "it's late") << before;
+    }
 
     JMBkpStats level(nullptr);
     level.setTop(1);

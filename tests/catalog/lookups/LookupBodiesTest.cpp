@@ -304,6 +304,9 @@ TEST_F(LookupBodies, SnapRestoreMediaAgentPrefersAMediaAgentDestinationAndReport
          "ma5.net"},
         {"that media agent offline", "UPDATE MMHost SET MMHostEnabled = 1, OfflineReason = 4 WHERE ClientId = 5", 100,
          42, 357, 5, "ma5.net"},
+        {"two default data paths: the lower id's media agent",
+         "INSERT INTO MMDataPath (DataPathId, CopyId, HostClientId, DrivePoolId, Flag) VALUES (4, 100, 8, 50, 1)", 100,
+         42, 357, 5, "ma5.net"},
         {"no media agent at all", "", 555, 42, 1, 0, ""},
     };
     for (const Case& c : cases) {
@@ -425,8 +428,14 @@ TEST_F(LookupBodies, MediaAgentInfoAddsTheDlpBitAndTheCatalogServer) {
                   "UPDATE MMHost SET MaxReservations = 3, RolesBitMask = 7 WHERE ClientId = 8;"
                   "INSERT INTO APP_ClientProp (componentNameId, attrName, attrVal, modified) VALUES"
                   " (8, 'enableDLP', '1', 0), (8, 'dlpEnableAutomaticDecryption', '1', 0), (8, 'enableDLP', '1', 1),"
-                  " (5, 'EnableDLP', '1', 0);"
-                  "INSERT INTO APP_Platform (clientId, platformType, install_dir) VALUES (8, 4, '/opt/ma'), (8, 1, '');"
+                  " (5, 'EnableDLP', '1', 0), (5, 'dlpAuditOnly', '1', 0);"
+                  "INSERT INTO APP_Platform (clientId, platformType, install_dir) VALUES (5, 4, '/opt/ma5'),"
+                  " (8, 4, '/opt/ma'), (8, 1, '');"
+                  // An index cache of type 1 that no path of media agent 8 uses, and media
+                  // agent 5's path to a cache of another type.
+                  "INSERT INTO IdxCache (IdxCacheId, IdxCacheType, IdxCacheName, CatalogServerClientId) VALUES"
+                  " (69, 1, 'cache69', 5), (72, 2, 'cache72', 8);"
+                  "INSERT INTO IdxAccessPath (IdxAccessPathId, ClientId, IdxCacheId, flags) VALUES (3, 5, 72, 4);"
                   "INSERT INTO MMLibraryController (LibraryId, ClientId) VALUES (30, 8), (31, 8);"
                   "INSERT INTO MMDriveController (DriveId, ClientId) VALUES (1, 8)"),
               0);
@@ -450,7 +459,7 @@ TEST_F(LookupBodies, MediaAgentInfoAddsTheDlpBitAndTheCatalogServer) {
     EXPECT_EQ(r.o_description, nullptr);
     EXPECT_EQ(r.o_rolesBitMask, 7);
 
-    // One property of the two: attributes unchanged. No index access path: no catalog server.
+    // One property of the two: attributes unchanged. No path to an index cache of type 1: no catalog server.
     MMS2GetMediaAgentInfo ma5(nullptr);
     ASSERT_EQ(readOne(ma5, 5), 0);
     EXPECT_EQ(ma5.getDataPtr()->o_MAAttributes, 0);

@@ -155,6 +155,69 @@ TEST_F(HandOut, AFileWithoutItsSubclientOrBackupJobGoesOutWithZeros) {
         EXPECT_EQ(value, 0);
 }
 
+// The key columns of a row come from the archive file's copy on the row's
+// destination: its key type, and whether it holds a key (a key text or a key
+// id), both 0 while there is no such copy. Backup job 99 of the same
+// deployment gives the row nothing.
+TEST_F(HandOut, RowsCarryTheKeyOfTheArchiveFilesCopyOnTheirDestination) {
+    exec("INSERT INTO JMBkpStats (jobId, quadrelId, appId, servStartDate, servEndDate, fullCycleNum) VALUES "
+         "(99, 2, 5, 7, 8, 9)");
+    const struct {
+        const char* name;
+        const char* copy;  // encKey, encKeyId, encKeyType of file 1000's copy 11 (none: no copy)
+        const char* row;   // "fullCycleNum:key type:holds a key" of chunk 5001's row on copy 11
+    } cases[] = {
+        {"no copy there yet", nullptr, "4:0:0"},
+        {"neither key text nor key id", "'', 0, 3", "4:3:0"},
+        {"a key id", "'', 1, 3", "4:3:1"},
+        {"a key text", "'key', 0, 3", "4:3:1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("UPDATE ArchChunkToReplicate SET Status = " + std::to_string(state::kWaiting) +
+             ", streamReaderID = 0; DELETE FROM archFileCopy WHERE archFileId = 1000 AND archCopyId = 11");
+        if (c.copy)
+            exec(std::string("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, encKey, encKeyId,"
+                             " encKeyType) VALUES (1000, 2, 11, 0, ") + c.copy + ")");
+        AMChunkReplicateGetNextChunks procedure(nullptr);
+        procedure.setValues(kAuxCopyJob, 0, 0, 1, 0, 0, 0);
+        std::string rows;
+        int fetched = 0;
+        while (getNextRow(procedure, &fetched, -1, 0) == zk::db::DB_OK) {
+            const AMChunkReplicateGetNextChunks_t& row = *procedure.getDataPtr();
+            if (row.o_archChunkId == 5001 && row.o_archCopyId == kCopyA)
+                rows += (rows.empty() ? "" : ",") + std::to_string(row.o_fullCycleNum) + ":" +
+                        std::to_string(row.o_destEncKeyType) + ":" + std::to_string(row.o_encKeyCreated);
+        }
+        EXPECT_EQ(rows, c.row);
+    }
+}
+
+// The chunk entry takes its destination flag from the chunk's first row: of
+// its first destination copy by id, and there of its first archive file by
+// id. Chunk 5001 also holds the start of archive file 1003, with no copy on
+// either destination yet; file 1000's copy on copy 11 has flag 8.
+TEST_F(HandOut, TheChunksFirstCopyAndArchiveFileGiveItsDestinationFlag) {
+    exec("UPDATE archFileCopy SET flags = 8 WHERE archFileId = 1000 AND archCopyId = 11;"
+         "INSERT INTO ArchChunkToReplicate (AdminJobId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, SrcCopyId,"
+         " DestCopyId, segmentId, VolumeId, Status, streamReaderID) SELECT AdminJobId, ArchChunkId, ChunkQuadrelId,"
+         " 1003, QuadrelId, SrcCopyId, DestCopyId, segmentId, VolumeId, Status, streamReaderID"
+         " FROM ArchChunkToReplicate WHERE ArchChunkId = 5001");
+    ASSERT_TRUE(next(1).count(5001));
+    const AMVolumeChunkInfo& chunk = last.chunks.at({0, 5001});
+    EXPECT_EQ(chunk.archFiles.size(), 2u);
+    EXPECT_EQ(chunk.flags, 0x4);
+}
+
+// Any copy id above 0 is a destination: copy 1 takes its chunks as copy 12 would.
+TEST_F(HandOut, ADestinationCopyOfIdOneTakesItsChunks) {
+    exec("UPDATE ArchChunkToReplicate SET DestCopyId = 1 WHERE DestCopyId = 12;"
+         "UPDATE ArchJobStreamStatus SET DestCopyId = 1 WHERE DestCopyId = 12");
+    handler.reader = readerOf(1, {destination(kCopyA), destination(1)});
+    EXPECT_EQ(next(1).size(), 100u);  // each chunk with an offset on both copies
+    EXPECT_EQ(rows(" AND DestCopyId = 1 AND streamReaderID = 1"), 100);
+}
+
 // Reader 2 copied chunk 5002 to copy 11 and failed on copy 12: only its row
 // of copy 12 goes out again.
 TEST_F(HandOut, FailedRowsGoOutAgainAndOnlyOnTheirCopy) {

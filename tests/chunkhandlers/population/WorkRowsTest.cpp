@@ -127,12 +127,19 @@ TEST_F(WorkRowsTest, EachRowTakesItsOwnFileAndChunkAndZerosForWhatIsUnknown) {
 
 TEST_F(WorkRowsTest, FilesWithoutAValidCopyOnTheSourceAreSkipped) {
     exec("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 1002");
-    // File 1003 has its chunks on copy 21 only; its copy on the source holds none.
+    // File 1003 has its chunks on copy 21 only; its copy on the source holds
+    // none, though its twin of deployment 3 has chunks there.
     archiveFile(1003, 101, kApp, {{5009, 1}}, 21);
-    exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (1003, 2, 10, 1)");
+    exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (1003, 2, 10, 1), "
+         "(1003, 3, 10, 1)");
+    exec("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId) "
+         "VALUES (5010, 1003, 3, 10, 1, 3)");
     selected(1000, 100);
     selected(1002, 101);
     selected(1003, 101);
+    // The same file selected for another destination and for another job counts for neither.
+    selected(1002, 101, 21);
+    selected(1002, 101, kDest, 901);
     const InsertResult result = insert();
     EXPECT_EQ(result.skipped, 2);
     EXPECT_EQ(result.inserted, 2);
@@ -152,7 +159,9 @@ TEST_F(WorkRowsTest, StreamAndDeploymentNarrowTheFilesTaken) {
     exec("INSERT INTO archToBeCopiedAfile (auxCopyJobId, destCopyId, archFileId, quadrelId, srcCopyId, backupJobId) "
          "VALUES (900, 20, 1000, 7, 10, 100)");
 
-    EXPECT_EQ(insert(2).inserted, 1);  // only stream 2
+    const InsertResult byStream = insert(2);
+    EXPECT_EQ(byStream.inserted, 1);  // only stream 2
+    EXPECT_EQ(byStream.skipped, 0);   // the foreign file has its chunks on the source
     EXPECT_EQ(rows("ArchFileId = 1002"), 1);
     const InsertResult localOnly = insert(0, 3);
     EXPECT_EQ(localOnly.inserted, 2);  // file 1000 of the local deployment

@@ -17,6 +17,7 @@ protected:
 
 TEST_F(CreateReaders, AReaderWritesEveryDestinationOfItsSourceWithTheDestinationsStore) {
     exec("UPDATE archGroupCopy SET SIDBStoreId = 30 WHERE id = 11");
+    exec("UPDATE archGroupCopy SET SIDBStoreId = NULL WHERE id = 12");  // a copy without a store
     workRow(1, 1);
     workRow(1, 1, 0, 0, 12);
     ReaderHandler handler;

@@ -27,6 +27,10 @@ TEST_F(UnreservedReaders, AReaderIsAvailableWhileOneHoldsNoReservation) {
         {"a reader made", [this] { readerRow(1); }, true},
         {"a reserved reader", [this] { readerRow(1), reserveReader(1, 5, 6); }, false},
         {"a reader reserved on its source side only", [this] { readerRow(1), reserveReader(1, 5, 0); }, false},
+        // Resource 1 is the lowest id that counts as a reservation, on either side.
+        {"a reader reserved by resource 1 on its source side", [this] { readerRow(1), reserveReader(1, 1, 0); }, false},
+        {"a reader reserved by resource 1 on its destination side", [this] { readerRow(1), reserveReader(1, 0, 1); },
+         false},
         {"one of two destinations reserved",
          [this] { readerRow(1), readerRow(1, 12), reserveReader(1, 0, 6, kDestCopy); }, false},
         {"a reader of another job", [this] { readerRow(1, kDestCopy, kPrimary, 901); }, false},
@@ -42,8 +46,9 @@ TEST_F(UnreservedReaders, AReaderIsAvailableWhileOneHoldsNoReservation) {
     }
 }
 
-// Reader 1 is reserved on a destination, 4 on its source only, 2 and 3 are
-// not (2 holds a chunk, as it does of another job), and 5 belongs to another
+// Reader 1 is reserved on a destination, 4 on its source only (each by
+// resource 1, the lowest id that counts as a reservation), 2 and 3 are not
+// (2 holds a chunk, as it does of another job), and 5 belongs to another
 // job, as does a reserved reader 3.
 TEST_F(UnreservedReaders, OnlyReadersWithoutAReservationAreRemoved) {
     std::vector<int> listed = {1, 3, 3, 4, 7};
@@ -62,11 +67,11 @@ TEST_F(UnreservedReaders, OnlyReadersWithoutAReservationAreRemoved) {
         exec("DELETE FROM ArchChunkToReplicate");
         readerRow(1);
         readerRow(1, 12);
-        reserveReader(1, 0, 6, 12);
+        reserveReader(1, 0, 1, 12);
         readerRow(2);
         readerRow(3);
         readerRow(4);
-        reserveReader(4, 5, 0);
+        reserveReader(4, 1, 0);
         readerRow(5, kDestCopy, kPrimary, 901);
         readerRow(3, kDestCopy, kPrimary, 901);
         reserveReader(3, 7, 8, 0, 0, 0, 901);

@@ -105,12 +105,17 @@ TEST_F(CompletionTest, EachStateOfARowPlaysItsPartInTheStatusAndTheTotals) {
         exec("DELETE FROM archChunkToRecoverDDB");
     }
 
-    SCOPED_TRACE("no rows: done, none aged");
+    SCOPED_TRACE("no rows: done, none aged, nothing to read");
     ArchChunkToRecoverDDBGetJobStatus jobStatus(nullptr);
     jobStatus.setValues(kRecoverJob, 1);
     ASSERT_EQ(getOneRow(jobStatus, false, -1, 0), zk::db::DB_OK);
     EXPECT_EQ(jobStatus.getDataPtr()->jobStatus, 4);
     EXPECT_EQ(jobStatus.getDataPtr()->agedChunksSkipped, 0);
+    long long total = -1, processed = -1, toProcess = -1;
+    ASSERT_TRUE(setup.getJobProgress(kRecoverJob, 0, total, processed, toProcess));
+    EXPECT_EQ(total, 0);
+    EXPECT_EQ(processed, 0);
+    EXPECT_EQ(toProcess, 0);
 }
 
 ScriptedRows g_status, g_progress;

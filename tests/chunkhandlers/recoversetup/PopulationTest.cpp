@@ -112,6 +112,33 @@ TEST_F(PopulationTest, EachRowTakesItsChunkAndTheMountPathOfItsMedium) {
               "100005:602:0/0:0:500:700:700/0:0:0:0:0");
 }
 
+// A batch ends at the last of the first volumes that hold unlisted chunks of
+// the jobs with data on the copy: job 881's chunk on volume 599, ahead of
+// them, is none of those. Chunk 100000 of deployment 3 on volume 856 shares
+// its id with a chunk of deployment 2 that the first batch lists, and another
+// recovery job has listed it: it is still left for the next batch.
+TEST_F(PopulationTest, ABatchEndsAtItsLastVolumeOfTheJobsUnlistedChunksOfTheCopy) {
+    volumesOnDedupCopy(600, state::kVolumesPerBatch, 100000);
+    exec("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (100000, 3, 856), (700000, 2, 599)");
+    exec("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId,"
+         " jobId) VALUES (100000, 8802, 2, 20, 1, 3, 880), (700000, 8810, 2, 20, 1, 2, 881)");
+    exec("INSERT INTO archChunkToRecoverDDB (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, VolumeId, BatchNumber) "
+         "VALUES (971, 20, 100000, 3, 856, 5)");
+    const auto populate = [] {
+        ArchChunkToRecoverDDBInsert procedure(nullptr);
+        procedure.setValues(kRecoverJob, kDedupCopy, kStore, 0, 0);
+        EXPECT_EQ(getOneRow(procedure, false, -1, 0), 0);
+        return procedure.getDataPtr()->hasMoreBatchesToRun;
+    };
+    EXPECT_EQ(populate(), 1);
+    EXPECT_EQ(rowsWhere("BatchNumber = 1 AND ChunkQuadrelId = 2 AND VolumeId BETWEEN 600 AND 855"),
+              state::kVolumesPerBatch);
+    EXPECT_EQ(workRows(), state::kVolumesPerBatch);
+    EXPECT_EQ(populate(), 0);
+    EXPECT_EQ(rowsWhere("BatchNumber = 2 AND ArchChunkId = 100000 AND ChunkQuadrelId = 3 AND VolumeId = 856"), 1);
+    EXPECT_EQ(workRows(), state::kVolumesPerBatch + 1);
+}
+
 // A new attempt puts the rows that readers of the job held on the copy back
 // to waiting, with no reader; another job's, another copy's and rows of
 // another status stay as they are, and so do they all without a new attempt.

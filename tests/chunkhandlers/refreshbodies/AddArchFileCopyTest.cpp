@@ -101,6 +101,10 @@ TEST_F(AddArchFileCopyTest, OnlyTheCopysOwnPiecesAndFilesOfTheVolumeCount) {
     exec("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId) "
          "VALUES (70009, 7001, 3, 11, 2, 2)");
     exec("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (70009, 2, 607), (70001, 3, 609)");
+    // File 7004 of the copy lies only on that chunk of deployment 3: it is not on 601.
+    fileOnMedia(7004, {});
+    exec("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId) "
+         "VALUES (70001, 7004, 2, 11, 1, 3)");
     // File 7002 is on 601 only by its primary copy's piece, which goes on to bad 605.
     fileOnMedia(7002, {{70002, 1, 601}, {70003, 2, 605}}, 100, kPrimary);
     fileOnMedia(7002, {{70004, 1, 606}});

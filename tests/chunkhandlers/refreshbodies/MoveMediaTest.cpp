@@ -23,6 +23,8 @@ TEST_F(RefreshTest, ActiveMediaGoToTheTransitiveCopyAndBack) {
     EXPECT_EQ(activeCopyOf(703), kPrimary);
 
     activeMedium(704, kTransitiveCopy);  // started during the attempt
+    EXPECT_EQ(moveMedia<ArchMediaRefreshingMoveRefreshedMedia>(kTransitiveCopy, 2), "0");  // another policy
+    EXPECT_EQ(activeCopyOf(701), kTransitiveCopy);
     EXPECT_EQ(moveMedia<ArchMediaRefreshingMoveRefreshedMedia>(kTransitiveCopy), "0");
     EXPECT_EQ(activeCopyOf(701), kSourceCopy);
     EXPECT_EQ(activeCopyOf(704), kSourceCopy);

@@ -34,11 +34,15 @@ protected:
     }
 };
 
-// Chunk 70001's id also names a chunk of deployment 3 on medium BC603: not a
-// medium of the file.
+// Chunk 70001's id also names a chunk of deployment 3 on medium BC603, which
+// deployment 3's file 7001 has on the copy: not a medium of the file, nor
+// data left on BC601. Nor is a chunk of the primary copy on BC601.
 TEST_F(MoveRefreshedChunksTest, CopiedFilesMoveAndEmptiedMediaAreRefreshed) {
     medium(603, "BC603");
     exec("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (70001, 3, 603)");
+    exec("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId) "
+         "VALUES (70001, 7001, 3, 11, 1, 3)");
+    fileOnMedia(7005, {{70009, 1, 601}}, 100, kPrimary);
     chunkRefreshed(7001, 80001, 801, 0);
     chunkRefreshed(7001, 80002, 801, 1000);
     chunkRefreshed(7002, 80003, 801, 0, 2000);
@@ -97,7 +101,8 @@ TEST_F(MoveRefreshedChunksTest, DataNotRefreshedYetStaysOnItsMedia) {
 
 // File 7003 is refreshed, but its copied rows are another job's, another
 // destination's or another source copy's; file 7006's rows are copied, but
-// only deployment 3 has a file 7006 on the transitive copy; file 7002 has a
+// only deployment 3 has a file 7006 on the transitive copy (so its medium
+// BC605 is no medium of a moved file); file 7002 has a
 // row copied and one failed; file 7007's rows are copied, but its only piece
 // on the source copy is empty and the transitive copy holds none of it.
 // Deployment 3's own file 7001 lies on volume 604 and on the transitive copy,
@@ -105,8 +110,9 @@ TEST_F(MoveRefreshedChunksTest, DataNotRefreshedYetStaysOnItsMedia) {
 TEST_F(MoveRefreshedChunksTest, OnlyTheJobsCopiedFilesOfItsCopiesAndDeploymentMove) {
     medium(603, "BC603");
     medium(604, "BC604");
+    medium(605, "BC605");
     fileOnMedia(7003, {{70005, 1, 603}});
-    fileOnMedia(7006, {{70006, 1, 603}});
+    fileOnMedia(7006, {{70006, 1, 605}});
     fileOnMedia(7007, {{70007, 1, 603, 0}});
     chunkRefreshed(7003, 80005, 801);
     exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (7003, 2, 12, 1), "
@@ -136,7 +142,7 @@ TEST_F(MoveRefreshedChunksTest, OnlyTheJobsCopiedFilesOfItsCopiesAndDeploymentMo
                              "AND quadrelId = 2 AND archCopyId = 11"),
               22000);
     EXPECT_EQ(chunksOf(7003), "70005@603");
-    EXPECT_EQ(chunksOf(7006), "70006@603");
+    EXPECT_EQ(chunksOf(7006), "70006@605");
     EXPECT_EQ(catalog.text("SELECT group_concat(archChunkId || '@' || archCopyId) FROM (SELECT * FROM "
                            "archChunkMapping WHERE quadrelId = 3 ORDER BY archChunkId)"),
               "60001@11,60002@12");

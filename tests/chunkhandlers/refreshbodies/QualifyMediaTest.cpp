@@ -88,8 +88,14 @@ TEST_F(RefreshTest, QualificationKeepsToTheCopyAndLeavesVolumesTakenUp) {
     exec("INSERT INTO archGroupCopy (id, archGroupId, copy, name) VALUES (90, 2, 1, 'of policy 2')");
     qualify(13, 2);  // the copy is not of policy 2, though another copy is
     EXPECT_EQ(refreshState(603), 0);
+    // 605 holds data of both copies: the lower copy takes it up, and the other
+    // leaves it as taken up.
+    medium(605, "BC605");
+    fileOnMedia(7006, {{70006, 1, 605}}, 100, 13);
+    fileOnMedia(7007, {{70007, 1, 605}});
     qualify(0);
     EXPECT_EQ(refreshState(603), refreshstate::kQualified);
+    EXPECT_EQ(catalog.scalar("SELECT CopyId FROM archMediaRefreshVolume WHERE VolumeId = 605"), kSourceCopy);
 }
 
 TEST_F(RefreshTest, AVolumesFiguresComeFromTheCopysOwnChunksOnIt) {

@@ -56,6 +56,23 @@ TEST_F(RefreshWorkRowsTest, ANewAttemptPutsAssignedRowsBackAndFilesWithoutSource
     EXPECT_EQ(workRows(workstate::kAssigned), 0);
 }
 
+// A file is left out unless its own copy on the source copy is valid and has
+// chunks there: its chunks on another copy, those of its twin in another
+// deployment and those of other files on the source count for nothing.
+TEST_F(RefreshWorkRowsTest, AFileWhoseSourceCopyHoldsNoChunksOfItsOwnIsSkipped) {
+    fileOnMedia(7004, {{70006, 1, 601}}, 100, kPrimary);
+    exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (7004, 2, 11, 1)");
+    exec("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, jobId, isValid) "
+         "VALUES (7004, 'twin', 3, 1, 7, 1, 870, 1)");
+    exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (7004, 3, 11, 1)");
+    exec("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (70007, 3, 601)");
+    exec("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId) "
+         "VALUES (70007, 7004, 3, 11, 1, 3)");
+    addedToTransitiveCopy(7004);
+    EXPECT_EQ(insertWork(), "0:1:4");
+    EXPECT_EQ(workRowTexts(), "70001,70002,70003,70004");
+}
+
 // Each row takes its columns from its own file, file copy, chunk and medium,
 // whatever else the catalogue holds: the file and its chunk in another
 // deployment, the file on another copy, a file whose source copy is no longer

@@ -140,15 +140,18 @@ TEST_F(JobStatusBodiesTest, ACopiedJobIsAgedOnItsSpoolSourceOnceEveryCopyFedFrom
 }  // namespace
 // Copy 22 names copy 1, a spool copy that is not the policy's default copy,
 // as its source, and so does copy 24: job 77 is aged on copy 1 once both have it.
+// Spool copy 25 names itself as its source: it is no source of the job it got.
 TEST_F(JobStatusBodiesTest, ACopyNamingCopyOneAsItsSourceIsFedFromIt) {
     copy(1, kSyncCopy);
     copy(22, kSyncCopy, 1);
     copy(24, kSyncCopy, 1);
-    exec("INSERT INTO archAgingRule (copyId, retentionDays, fullCycles) VALUES (1, 0, 0), (10, 30, 0)");
+    copy(25, kSyncCopy, 25);
+    exec("INSERT INTO archAgingRule (copyId, retentionDays, fullCycles) VALUES (1, 0, 0), (10, 30, 0), (25, 0, 0)");
     backup(77, 3, localTime(2026, 3, 1, 12));
     onCopy(77, 3, 1, 100);
     onCopy(77, 3, 22, 100);
-    exec("UPDATE JMJobDataStats SET auxCopyJobId = 900 WHERE jobId = 77 AND archGrpCopyId = 22");
+    onCopy(77, 3, 25, 100);
+    exec("UPDATE JMJobDataStats SET auxCopyJobId = 900 WHERE jobId = 77 AND archGrpCopyId IN (22, 25)");
     for (const auto& [copy24Status, aged] : {std::pair{101, false}, std::pair{100, true}}) {
         SCOPED_TRACE(copy24Status);
         onCopy(77, 3, 24, copy24Status);

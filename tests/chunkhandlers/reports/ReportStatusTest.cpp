@@ -106,6 +106,7 @@ TEST_F(ReportStatusTest, FailuresAreRecordedPerDestinationAndAnsweredWithTheFail
     // Destination 21 failed: recorded there only; destination 20 answered with its own values.
     EXPECT_EQ(rowsOf(300, 20), "1/0");
     EXPECT_EQ(rowsOf(300, 21), "3/55");
+    EXPECT_EQ(catalog.scalar("SELECT MAX(streamReaderID) FROM ArchChunkToReplicate WHERE Status = 3"), 0);
     const CopyReport& unharmed = report.answer(1, 0);
     EXPECT_EQ(unharmed.copyId, 20u);
     EXPECT_EQ(unharmed.streamNum, 21u);
@@ -144,6 +145,28 @@ TEST_F(ReportStatusTest, FailuresAreRecordedPerDestinationAndAnsweredWithTheFail
     EXPECT_FALSE(handler.isJobLocked(kAuxCopyJob));
 }
 
+// A source failure names the medium of the failed chunk itself and the
+// source media agent of the reader's row for the destination answered: chunk
+// 300 lies on a volume of no medium (media type 0), and the reader's row for
+// copy 20 names another source media agent.
+TEST_F(ReportStatusTest, ASourceFailureNamesTheChunksOwnMediumAndTheReadersSourceForTheDestination) {
+    exec("UPDATE archChunk SET volumeId = 509 WHERE id = 300");
+    exec("UPDATE ArchJobStreamStatus SET SrcMAId = 9 WHERE DestCopyId = 20");
+    Report report;
+    report.entry(301, 6, {side(10, 0, 66), side(21)}).entry(300, 6, {side(10, 0, 67), side(21)});
+    EXPECT_TRUE(handler.reportStatus(report.make(), &report.response));
+    const CopyReport& onMedium = report.answer(0, 0);
+    EXPECT_STREQ(onMedium.barcode, "BC60");
+    EXPECT_EQ(onMedium.mediaTypeId, 5u);
+    EXPECT_STREQ(onMedium.mountPathName, "/mnt/p44");
+    EXPECT_STREQ(onMedium.mediaAgentName, "ma-src");
+    const CopyReport& noMedium = report.answer(1, 0);
+    EXPECT_STREQ(noMedium.barcode, "");
+    EXPECT_EQ(noMedium.mediaTypeId, 0u);
+    EXPECT_STREQ(noMedium.libraryName, "");
+    EXPECT_STREQ(noMedium.mediaAgentName, "ma-src");
+}
+
 // The failed side and its values go to the procedure; a row the reader no
 // longer holds is left to whoever holds it now.
 TEST_F(ReportStatusTest, TheProcedureHearsTheFailedSideAndSparesRowsOfOtherReaders) {
@@ -153,6 +176,11 @@ TEST_F(ReportStatusTest, TheProcedureHearsTheFailedSideAndSparesRowsOfOtherReade
     report.entry(300, 2, {side(10), side(21, 55, 56)}).entry(301, 2, {side(10), side(21, 57)});
     EXPECT_TRUE(handler.reportStatus(report.make(), &report.response));
     EXPECT_EQ(rowsOf(300, 21), "1/0");
+    EXPECT_EQ(rowsOf(301, 21), "2/0");
+    // A report that names no reader fails no row, not even one that no reader holds.
+    chunkreporttest::ChunkReportRequest noReader;
+    noReader.entry(301, 2, {side(10), side(21, 57)});
+    EXPECT_TRUE(handler.reportStatus(noReader.make(kAuxCopyJob, 37, 0, 0x40), &noReader.response));
     EXPECT_EQ(rowsOf(301, 21), "2/0");
 
     zk::test::g_recordedInputs.clear();
@@ -170,14 +198,15 @@ TEST_F(ReportStatusTest, TheProcedureHearsTheFailedSideAndSparesRowsOfOtherReade
     EXPECT_EQ(zk::test::g_recordedInputs, expected);
 }
 
-// Rows of the failed chunk for another job or of another deployment keep
-// their state and name no backup job; the destination's names are those of
+// Rows of the failed chunk for another job, of another deployment or for
+// another copy keep their state and name no backup job; the destination's names are those of
 // the reader's row of this job for the failed copy. The first failure value
 // is the error code when both are given.
 TEST_F(ReportStatusTest, RowsAndReadersOfAnotherJobDeploymentOrCopyAreLeftAndNamedInNothing) {
     exec("INSERT INTO ArchChunkToReplicate (AdminJobId, BackupJobId, ArchFileId, ArchChunkId, QuadrelId,"
          " ChunkQuadrelId, ArchGroupId, SrcCopyId, DestCopyId, Status, streamReaderID) VALUES"
-         " (901, 90, 1000, 300, 2, 2, 1, 10, 21, 1, 3), (900, 91, 1000, 300, 2, 3, 1, 10, 21, 1, 3)");
+         " (901, 90, 1000, 300, 2, 2, 1, 10, 21, 1, 3), (900, 91, 1000, 300, 2, 3, 1, 10, 21, 1, 3),"
+         " (900, 92, 1002, 300, 2, 2, 1, 10, 20, 1, 3)");
     // Reader 3 writes copy 20 through another media agent; its row for copy 21 comes last.
     exec("DELETE FROM ArchJobStreamStatus");
     exec("INSERT INTO ArchJobStreamStatus (JobId, StreamReaderId, DestCopyId, SrcMAId, DestMAId, DestDrivePoolId)"

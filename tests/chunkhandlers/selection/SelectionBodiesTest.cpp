@@ -30,9 +30,9 @@ protected:
     }
 
     // A marked job of another deployment with one archive file on the primary copy.
-    void foreignJob(int jobId, int archFileId) {
+    void foreignJob(int jobId, int archFileId, int quadrelId = kForeignDeployment) {
         const std::string job = std::to_string(jobId), afile = std::to_string(archFileId),
-                          deployment = std::to_string(kForeignDeployment);
+                          deployment = std::to_string(quadrelId);
         exec("INSERT INTO JMBkpStats (jobId, quadrelId, appId, servStartDate) VALUES (" + job + ", " + deployment +
              ", 5, 0)");
         exec("INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, status, quadrelId) VALUES (" +
@@ -153,6 +153,8 @@ TEST_F(SelectionBodies, MarkedJobsFilesOnTheSourceAndNotOnTheDestination) {
 // A repeated selection adds what is missing; with newBackupJobsOnly only jobs
 // of which nothing was recorded yet for this job and copy.
 TEST_F(SelectionBodies, RepeatedSelectionAddsWhatIsMissing) {
+    // Batches of one job: a job with nothing new must not take a batch's place.
+    exec("INSERT INTO MMConfigs (name, value) VALUES ('MMS2_CONFIG_MAX_NUMBER_OF_JOBS_PER_BATCH', 1)");
     for (const char* procedure : {kAtOnce, kInBatches}) {
         SCOPED_TRACE(procedure);
         exec("DELETE FROM archToBeCopiedAfile; DELETE FROM archFile WHERE id = 1002;"
@@ -184,11 +186,12 @@ TEST_F(SelectionBodies, BatchesFollowTheDeploymentOrder) {
         std::vector<std::vector<long long>> recordedAfterEachCall;  // the last call answers 0
     };
     const Case cases[] = {
-        {"local deployment first", 1, {{1000}, {1000, 1010}, {1000, 1010, 3000}}},
-        {"foreign deployments first", 2, {{3000}, {1000, 3000}, {1000, 1010, 3000}}},
+        {"local deployment first", 1, {{1000}, {1000, 1010}, {1000, 1010, 3000}, {1000, 1010, 3000, 4000}}},
+        {"foreign deployments first", 2, {{3000}, {3000, 4000}, {1000, 3000, 4000}, {1000, 1010, 3000, 4000}}},
         {"local deployment only", 3, {{1000}, {1000, 1010}}},
     };
     foreignJob(101, 3000);  // job 101 of another deployment: a batch of its own
+    foreignJob(90, 4000, kForeignDeployment + 1);  // a lower job id of a later deployment comes after it
     exec("INSERT INTO MMConfigs (name, value) VALUES ('MMS2_CONFIG_MAX_NUMBER_OF_JOBS_PER_BATCH', 1)");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -54,21 +54,28 @@ TEST_F(CompletionTest, TheStatusFollowsTheWorkRowsAfterARepopulation) {
 // primary copy holds, and 1005, which only the inactive copy 13 holds (so it
 // is no file that the sources lost either); and 1006 of the job's own backup
 // row, which a synthetic full writes as a full. Nor files of another
-// deployment: 1007 of a job 502 there (on no copy), nor subclient 71's 1003
-// that deployment 3's job 960 would read.
+// deployment: 1007 of a job 502 there (on no copy), 1011 of that job on copy
+// 11, nor subclient 71's 1003 that deployment 3's job 960 would read; nor
+// that file for running backup 961 of subclient 71 here.
 TEST_F(CompletionTest, InvalidFilesAndTheJobsOwnAreNeitherReadNorMissed) {
     archiveFile(1004, 502, kSFApp, {{105, 1}});
     archiveFile(1005, 502, kSFApp, {{106, 1}}, 13);
     exec("UPDATE archFile SET isValid = 0 WHERE id IN (1004, 1005)");
     exec("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, jobId, isValid)"
-         " VALUES (1007, 'afile1007', 3, 1, 70, 1, 502, 1)");
-    exec("INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId, dataPolicy) VALUES (960, 3, 71, 1)");
+         " VALUES (1007, 'afile1007', 3, 1, 70, 1, 502, 1), (1011, 'afile1011', 3, 1, 70, 1, 502, 1);"
+         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (1011, 3, 11, 1);"
+         "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (108, 3, 500);"
+         "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber,"
+         " chunkQuadrelId) VALUES (108, 1011, 3, 11, 1, 3)");
+    exec("INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId, dataPolicy) VALUES (960, 3, 71, 1),"
+         " (961, 2, 71, 1)");
     backup(kSFJob, kSFApp, zk::seams::nowSeconds() - 86400);
     archiveFile(1006, kSFJob, kSFApp, {{107, 1}});
     EXPECT_EQ(check(false, true), 3);
     EXPECT_TRUE(lastCheck);
     EXPECT_EQ(workRows(), "1001/101/10/10 1002/102/11/10 1002/103/11/10");
-    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchChunkToReplicate WHERE ArchFileId > 1003"), 0);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchChunkToReplicate WHERE ArchFileId > 1003 OR AdminJobId <> 960"),
+              0);
 }
 
 // Of the job's skipped rows, the catalogue's status counts those skipped
@@ -180,6 +187,8 @@ TEST_F(CompletionTest, ARepopulationStopsAtFilesThatNoSourceCopyHolds) {
     exec("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, jobId, isValid) VALUES "
          "(1008, 'afile1008', 3, 1, 70, 1, 502, 1)");
     exec("INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId, dataPolicy) VALUES (960, 3, 71, 1)");
+    // Backup 502's file 1010 is held, on copy 11: its copy row counts for no other file.
+    archiveFile(1010, 502, kSFApp, {{110, 1}}, kSourceCopy);
     EXPECT_FALSE(sf.repopulate(false));
     EXPECT_TRUE(
         logged("Following archive files are not found on any copy for jobId:[960] ArchFile Count[2] "
@@ -193,6 +202,18 @@ TEST_F(CompletionTest, ARepopulationStopsAtFilesThatNoSourceCopyHolds) {
     EXPECT_EQ(workRows(), "");
 }
 
+// Without a full every backup of the subclient counts, one whose start the
+// catalogue holds as 0 too: its file 1000, which no source copy holds any
+// longer, stops the repopulation.
+TEST_F(CompletionTest, WithoutAFullTheFilesOfEveryBackupMustBeHeld) {
+    exec("UPDATE JMBkpStats SET bkpLevel = 2 WHERE appId = " + std::to_string(kSFApp));
+    exec("UPDATE JMBkpStats SET servStartDate = 0 WHERE jobId = 500");
+    exec("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 1000");
+    EXPECT_FALSE(sf.repopulate(false));
+    EXPECT_TRUE(logged("Following archive files are not found on any copy for jobId:[960] ArchFile Count[1] "
+                       "ArchFiles [1000]"));
+}
+
 TEST_F(CompletionTest, ProgressSumsTheWorkRows) {
     long long total = -1, processed = -1, toBeProcessed = -1;
     {
@@ -201,6 +222,9 @@ TEST_F(CompletionTest, ProgressSumsTheWorkRows) {
         EXPECT_TRUE(sf.getJobProgress(kSFJob, 1, total, processed, toBeProcessed));
         EXPECT_EQ(total, -1);  // no row: untouched
     }
+    // Before the population the job has no work rows: nothing at all.
+    EXPECT_TRUE(sf.getJobProgress(kSFJob, 1, total, processed, toBeProcessed));
+    EXPECT_EQ(std::vector<long long>({total, processed, toBeProcessed}), std::vector<long long>({0, 0, 0}));
     ASSERT_TRUE(sf.repopulate(false));
     exec("UPDATE ArchChunkToReplicate SET Status = 2 WHERE ArchChunkId = 103");
     // A skipped chunk of the job and a copied chunk of another job count in neither figure.

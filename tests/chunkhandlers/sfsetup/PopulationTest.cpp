@@ -40,17 +40,34 @@ TEST_F(PopulationTest, EachFileIsReadFromItsFirstSourceCopyIntoSegments) {
     EXPECT_TRUE(logged("ArchChunkToSFInsert: Succeeded for destCopyId [20] srcCopyId [11]"));
     EXPECT_TRUE(logged("Aux Copy Job: Dynamic stream allocation is disabled for copy [11] and lastSegmentId [1]"));
 
-    // A new attempt puts what readers held back to waiting; the rows stay.
-    // Chunk 103 is copied already, and another job's reader holds its row.
+    // A new attempt puts what readers held of the source copy back to
+    // waiting, with no reader; the rows stay. Chunk 103 is copied already,
+    // chunk 101 comes from copy 10, and another job's reader holds its row.
     exec("UPDATE ArchChunkToReplicate SET Status = 1, streamReaderID = 4");
     exec("UPDATE ArchChunkToReplicate SET Status = 2 WHERE ArchChunkId = 103");
     exec("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, DestCopyId,"
          " SrcCopyId, Status, streamReaderID) VALUES (961, 102, 2, 1002, 2, 20, 11, 1, 5)");
     ASSERT_TRUE(sf.setChunksToSF({kSourceCopy}, true));
-    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchChunkToReplicate WHERE Status = 0"), 1);
+    EXPECT_EQ(catalog.text("SELECT group_concat(ArchChunkId || ':' || Status || ':' || streamReaderID) FROM (SELECT *"
+                           " FROM ArchChunkToReplicate WHERE AdminJobId = 960 ORDER BY ArchChunkId)"),
+              "101:1:4,102:0:0,103:2:4");
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchChunkToReplicate WHERE AdminJobId = 961 AND Status = 1"), 1);
     ASSERT_TRUE(sf.setChunksToSF({kPrimary, kSourceCopy}, false));
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchChunkToReplicate WHERE AdminJobId = 960"), 3);
+}
+
+// A lower copy keeps a file from the source copy only as an active copy of
+// the job's policy holding that file valid: file 1001 is read from copy 11
+// though the inactive copy 10, copy 5 of another policy and, for deployment
+// 1's file 1001, the active copy 9 hold it.
+TEST_F(PopulationTest, OnlyALowerActiveCopyOfThePolicyHoldingTheFileReadsItInstead) {
+    exec("UPDATE archGroupCopy SET isActive = 0 WHERE id = 10");
+    copy(9, kSyncCopy);
+    retention::test::insertCopy(catalog, {5, 2, kSyncCopy, 0, 1, 0, 1});
+    exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (1001, 2, 5, 1),"
+         " (1001, 1, 9, 1)");
+    ASSERT_TRUE(sf.setChunksToSF({kSourceCopy}, true));
+    EXPECT_EQ(workRows(), "1001/111/11/20 1002/102/11/20 1002/103/11/20");
 }
 
 // Each row takes its columns from its own file, file copy, chunk and medium,
@@ -82,6 +99,15 @@ TEST_F(PopulationTest, EachRowTakesItsOwnFileChunkAndMediumAndZerosForWhatIsUnkn
     ASSERT_TRUE(sf.setChunksToSF({kPrimary, kSourceCopy}, true));
     EXPECT_EQ(catalog.text(columns), "1001/111/11:70:1/500:600:700:1:800:0 1002/102/11:70:2/500:600:700:1:800:0 "
                                      "1002/103/11:70:2/609:0:0:0:0:0");
+}
+
+// A subclient without a full backup gives every backup of it, one whose start
+// the catalogue holds as 0 too.
+TEST_F(PopulationTest, WithoutAFullEveryBackupOfTheSubclientIsRead) {
+    exec("UPDATE JMBkpStats SET bkpLevel = 2 WHERE appId = " + std::to_string(kSFApp));
+    exec("UPDATE JMBkpStats SET servStartDate = 0 WHERE jobId = 500");
+    ASSERT_TRUE(sf.setChunksToSF({kPrimary, kSourceCopy}, true));
+    EXPECT_EQ(workRows(), "1000/100/10/20 1001/101/10/20 1002/102/11/20 1002/103/11/20");
 }
 
 // A failure of copy 10 leaves copy 11 unpopulated and fails with the catalogue error.

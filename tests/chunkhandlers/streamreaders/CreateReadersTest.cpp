@@ -37,6 +37,9 @@ TYPED_TEST(CreateReaders, TheCatalogueMakesAReaderPerSegmentWithWorkLeftAndATria
         {"done work only", [this] { this->addWork(1, 1, 2); }, 1, false, false, kNoData, ""},
         {"one segment", [this] { this->addWork(1, 1), this->addWork(2, 1, 3); }, 5, false, true, 0,
          this->onSource({1})},
+        // A segment whose work is all done needs no reader.
+        {"a segment of done work beside one with work left", [this] { this->addWork(1, 1), this->addWork(2, 2, 2); },
+         5, false, true, 0, this->onSource({1})},
         {"one asked for of two", twoSegments, 1, false, true, 0, this->onSource({1})},
         {"two segments", twoSegments, 5, false, true, 0, this->onSource({1, 2})},
         {"a reader already", [&] { twoSegments(), this->addReader(1); }, 5, false, true, 0, this->onSource({1, 2})},

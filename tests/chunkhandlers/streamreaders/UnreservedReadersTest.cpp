@@ -120,7 +120,7 @@ TYPED_TEST(UnreservedReaders, AReaderIsAvailableOnlyForAnAnswerOfOne) {
     EXPECT_TRUE(this->capture.contains("Readers are available."));
     this->reserve(1, 7, 8);
     EXPECT_TRUE(this->handler.isReaderAvailableForReservation(TypeParam::kJob)) << "reader 2, the one left, is enough";
-    this->reserve(2, 8, 9);
+    this->reserve(2, 1);  // resource 1, the lowest id that counts as a reservation
     EXPECT_FALSE(this->handler.isReaderAvailableForReservation(TypeParam::kJob));
     EXPECT_TRUE(this->capture.contains("There are no readers available."));
 

@@ -211,6 +211,29 @@ TEST_F(NextChunks, ACallYieldsTheRowsItAssignedAndZerosForWhatIsGone) {
         EXPECT_EQ(value, 0);
 }
 
+// A chunk's entry takes its fields from its first archive file by id: read
+// through network-attached storage, it is marked for file type 2 only when
+// that first file is of type 2.
+TEST_F(NextChunks, AChunkTakesItsFieldsFromItsFirstArchiveFile) {
+    workRow(5001, 1, 0, 0, kPrimary, 1000);
+    workRow(5001, 1, 0, 0, kPrimary, 1001);
+    readerRow(kReader);
+    reserve(kReader, 70, kMediaAgent);
+    exec("INSERT INTO MMDrivePool (DrivePoolId, DrivePoolType) VALUES (80, 3)");
+    exec("UPDATE ArchJobStreamStatus SET SrcDrivePoolId = 80");
+    for (const auto& [typeTwo, flags] : {std::pair{1000, 0x8}, std::pair{1001, 0}}) {
+        SCOPED_TRACE(typeTwo);
+        exec("UPDATE archChunkToVerify2 SET Status = 0, streamReaderID = 0, fileType = CASE ArchFileId WHEN " +
+             std::to_string(typeTwo) + " THEN 2 ELSE 1 END");
+        ReaderHandler realHandler;
+        AMStreamReaderInfo reader;
+        ASSERT_TRUE(realHandler.getNextChunks(kVerifyJob, kReader, 0, 0, reader));
+        ASSERT_EQ(reader.chunks.count({0, 5001}), 1u);
+        EXPECT_EQ(reader.chunks.at({0, 5001}).archFiles.size(), 2u);
+        EXPECT_EQ(reader.chunks.at({0, 5001}).flags, flags);
+    }
+}
+
 // A call hands out the first hundred chunks by segment, then volume, then
 // chunk id: chunk 5001, first by id, waits when its segment or volume comes
 // later.
@@ -240,16 +263,18 @@ TEST_F(NextChunks, ALaterSegmentOrVolumeWaitsWhateverTheChunkId) {
 }
 
 // Chunk 5001 of deployment 2 waits and the chunk of the same id of deployment
-// 3 failed before: two chunks, both handed out. With them 101 chunks wait or
+// 3 failed before: two chunks, both handed out. With them 102 chunks wait or
 // failed: the call takes the first hundred by segment, volume, chunk id and
-// deployment, and chunk 4901, first by id but on a later volume, waits.
+// deployment, and chunk 4901, first by id but on a later volume, waits, as
+// does chunk 5002 of deployment 3 there while that of deployment 2 goes out.
 TEST_F(NextChunks, ChunksOfOneIdInTwoDeploymentsAreTwoChunks) {
     for (long long chunk = 4901; chunk < 4999; ++chunk) workRow(chunk, 1);
     workRow(5001, 1);
     exec("INSERT INTO archChunkToVerify2 (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId,"
-         " segmentId, Status) VALUES (950, 10, 5001, 3, 1, 2, 1, 3)");
+         " segmentId, Status) VALUES (950, 10, 5001, 3, 1, 2, 1, 3), (950, 10, 5002, 3, 1, 2, 1, 0)");
     workRow(5002, 1);
-    exec("UPDATE archChunkToVerify2 SET VolumeId = CASE ArchChunkId WHEN 4901 THEN 501 ELSE 500 END");
+    exec("UPDATE archChunkToVerify2 SET VolumeId = CASE WHEN ArchChunkId = 4901 OR (ArchChunkId = 5002 AND"
+         " ChunkQuadrelId = 3) THEN 501 ELSE 500 END");
     readerRow(kReader);
     reserve(kReader, 70, kMediaAgent);
     ReaderHandler realHandler;
@@ -258,7 +283,7 @@ TEST_F(NextChunks, ChunksOfOneIdInTwoDeploymentsAreTwoChunks) {
     EXPECT_EQ(catalog.text("SELECT group_concat(ArchChunkId || ':' || ChunkQuadrelId || ':' || Status || ':' ||"
                            " streamReaderID) FROM (SELECT * FROM archChunkToVerify2 WHERE ArchChunkId IN (4901, 5001,"
                            " 5002) ORDER BY ArchChunkId, ChunkQuadrelId)"),
-              "4901:2:0:0,5001:2:1:3,5001:3:1:3,5002:2:1:3");
+              "4901:2:0:0,5001:2:1:3,5001:3:1:3,5002:2:1:3,5002:3:0:0");
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archChunkToVerify2 WHERE Status = 1"), 100);
 }
 

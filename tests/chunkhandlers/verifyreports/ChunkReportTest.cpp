@@ -53,6 +53,7 @@ TEST_F(ChunkReportTest, VerifiedChunksAreRecordedAndTheirDataAccountedForTheFirs
 // A verified chunk takes its rows still to verify (a failed one and one still
 // waiting included) of the job, copy and deployment; a row verified before, one skipped, and the
 // rows of another deployment, copy or job, keep their state and add no data.
+// Chunk 302, verified in the same report, has no rows of the job: it adds none either.
 TEST_F(ChunkReportTest, AVerifiedChunkTakesItsRowsStillToVerifyOfTheJobCopyAndDeploymentOnly) {
     exec("INSERT INTO archChunkToVerify2 (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId,"
          " BackupJobId, ArchGroupId, LogicalSize, PhysicalSize, Status, streamReaderID) VALUES"
@@ -61,7 +62,7 @@ TEST_F(ChunkReportTest, AVerifiedChunkTakesItsRowsStillToVerifyOfTheJobCopyAndDe
          " (950, 10, 301, 3, 1000, 2, 77, 1, 3000, 300, 1, 3), (950, 11, 301, 2, 1000, 2, 77, 1, 4000, 400, 1, 3),"
          " (951, 10, 301, 2, 1000, 2, 77, 1, 6000, 600, 1, 3)");
     ChunkReportMsg report;
-    report.entry(301, 0);
+    report.entry(301, 0).entry(302, 0);
     ASSERT_TRUE(reports.reportStatus(report.make(), &report.response));
     EXPECT_EQ(catalog.text("SELECT group_concat(AdminJobId || ':' || CopyId || ':' || ChunkQuadrelId || ':' ||"
                            " ArchFileId || ':' || Status, ' ') FROM (SELECT * FROM archChunkToVerify2"

@@ -149,9 +149,11 @@ TEST_F(StoreProgressTest, TheCompactionStepFollowsThePhaseAndTheOrphanChunkListi
     }
 }
 
-// A sealed store's orphan chunks are not pruned: its compaction stays in the first phase.
+// A sealed store's orphan chunks are not pruned: its compaction stays in the
+// first phase, whatever other store is not sealed.
 TEST_F(StoreProgressTest, ASealedStoreCompactsInTheFirstPhaseWhateverTheListingFlags) {
     exec("UPDATE IdxSIDBStore SET SealedTime = 5 WHERE SIDBStoreId = 7");
+    exec("INSERT INTO IdxSIDBStore (SIDBStoreId, SealedTime) VALUES (8, 0)");
     EXPECT_TRUE(report(1, 2, kDefrag));
     EXPECT_EQ(savedCount(), 100);
 }

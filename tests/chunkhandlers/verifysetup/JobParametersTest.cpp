@@ -145,9 +145,11 @@ TEST(OrphanChunkListingFlags, OneOfTwoRulesDecides) {
 
 TEST_F(JobParametersTest, SourceStoreReplacesTheJobsCopyAndPolicy) {
     store();
-    // Copy 25 writes into store 6, not the job's.
+    // Copy 25 writes into store 6, not the job's; copy 35 into store 7 as well,
+    // after the lower copy 30.
     copy(25, kSyncCopy, kPrimary, 0, 1, kDedupeFlag, 6);
-    exec("INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, QuadrelId) VALUES (25, 6, 2)");
+    copy(35, kSyncCopy, kPrimary, 0, 1, kDedupeFlag, kStore);
+    exec("INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, QuadrelId) VALUES (25, 6, 2), (35, 7, 2)");
     verifyJob();
     option(kVerifyJob, kSourceStoreOption, kStore);
     option(kVerifyJob, kDedupDatabaseKindOption, 2);

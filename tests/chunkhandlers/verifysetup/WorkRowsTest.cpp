@@ -83,7 +83,8 @@ TEST_F(WorkRowsTest, SelectionTakesTheJobsOfItsMarks) {
     };
     const Case cases[] = {{1, 2, {1001}}, {8, 1, {1002}}, {9, 3, {1001, 1002}}, {0, 4, {1001, 1002, 1003}}};
     // Pieces no selection takes: job 1001's on copy 11, marked there too; its
-    // archive file 6 whose copy is not valid; and job 1001 of deployment 3,
+    // archive file 7 whose copy is not valid (though it is valid on copy 11,
+    // as is deployment 3's file 7 on the copy); and job 1001 of deployment 3,
     // which has no data on the copy.
     copy(11, kSelectiveCopy, kPrimary);
     archiveFile(6, 1001, 5, {{7008, 1}}, 11);
@@ -91,6 +92,7 @@ TEST_F(WorkRowsTest, SelectionTakesTheJobsOfItsMarks) {
     exec("UPDATE JMJobDataStats SET archCheckStatus = 9 WHERE jobId = 1001 AND archGrpCopyId = 11");
     archiveFile(7, 1001, 5, {{7009, 1}});
     exec("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 7");
+    exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (7, 2, 11, 1), (7, 3, 10, 1)");
     exec("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, jobId, isValid) VALUES (1, 'afile1',"
          " 3, 1, 5, 1, 1001, 1)");
     exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, lastChunkNumber) VALUES (1, 3, 10, 1, 1)");
@@ -171,8 +173,11 @@ TEST_F(WorkRowsTest, PickOfNewBackupsTakesOnlyJobsWithoutRows) {
 }
 
 TEST_F(WorkRowsTest, SkippingNewBackupsLeavesRunningAndLaterJobs) {
-    // Job 1002 is still being written; job 1003 started after the verification job.
+    // Job 1002 is still being written; job 1003 started after the verification
+    // job, job 1001 in the same second, which is not after.
     exec("UPDATE JMJobDataStats SET status = 101 WHERE jobId = 1002");
+    exec("UPDATE JMBkpStats SET servStartDate = (SELECT servStart FROM JMAdminJobInfoTable WHERE jobId = " +
+         std::to_string(kVerifyJob) + ") WHERE jobId = 1001");
     exec("UPDATE JMBkpStats SET servStartDate = " + std::to_string(zk::seams::nowSeconds() + 60) +
          " WHERE jobId = 1003");
     // Neither a job 1001 of deployment 3 started later nor an older verification job counts.

@@ -12,6 +12,7 @@
 #include "keys/wraps/AMEncryption.h"
 #include "keys/wraps/KeyCaches.h"
 #include "platform/clients/ArMgrClientAPI.h"
+#include "platform/db/DBFaults.h"
 #include "tests/keys/KeysTestKit.h"
 
 namespace {
@@ -320,6 +321,27 @@ TEST_F(FinishedJobSweep, DropsKeysMarksJobsAndListsThemForTheClientDaemon) {
     enc.forgetEncKeys();
     EXPECT_TRUE(log.contains("Unable to send forgetEncKeys request to zkd."));
     EXPECT_EQ(flagsOf(303), 1);
+}
+
+// A read of the list that fails part-way marks only the jobs read: job 400 of
+// deployment 3, the same job id as the one read before it, waits for the next
+// sweep.
+TEST_F(FinishedJobSweep, AListReadFailingPartWayLeavesTheRestForTheNextSweep) {
+    ASSERT_EQ(catalog.exec("INSERT INTO history.JMJobInfoHistory (jobId, quadrelId, rstTaskId, flags) VALUES "
+                           "(400, 2, 0, 0), (400, 3, 0, 0)"),
+              0);
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 1, 2005);
+    enc.forgetEncKeys();
+    EXPECT_TRUE(log.contains("Warning: Failed to read the finished jobs. ErrorCode [2005]"));
+    EXPECT_EQ(catalog.text("SELECT group_concat(quadrelId || ':' || flags, ' ') FROM (SELECT quadrelId, flags"
+                           " FROM history.JMJobInfoHistory WHERE jobId = 400 ORDER BY quadrelId)"),
+              "2:1 3:0");
+
+    enc.forgetEncKeys();
+    const auto lists = zk::clients::arMgrClientRecord().forgetLists;
+    ASSERT_EQ(lists.size(), 2u);
+    ASSERT_EQ(lists[1].size(), 1u);
+    EXPECT_EQ(lists[1][0].quadrelId, 3);
 }
 
 }  // namespace

@@ -45,6 +45,41 @@ TEST_F(ContentIndexingPicking, PicksOneFullPerPeriod) {
     EXPECT_EQ(pickedDates(), "02-03 02-25 03-30 04-06");
 }
 
+// A full whose data files carry no creation time (0) starts at the epoch: a
+// candidate all the same, the first full of its own period.
+TEST_F(ContentIndexingPicking, AFullWithoutACreationTimeIsTheFirstOfItsOwnPeriod) {
+    insertJobFile(500, 40, 0);
+    AMContentIndexingProp picker(kPolicy, nullptr);
+    ASSERT_EQ(picker.pickJobsByPolicy(), 0);
+    EXPECT_EQ(pickedDates(), "01-01 01-10 02-12 03-08 04-06");
+}
+
+// The oldest period in use carries over from one subclient to the next:
+// subclient 501, whose only full (04-08) is picked already, moves it to the
+// current period, so subclient 502's full of 03-20 is passed over, for the
+// first full and for the last.
+TEST_F(ContentIndexingPicking, APickedSubclientMovesTheOldestPeriodForTheNext) {
+    insertSubclient(501, 8);
+    insertJobFile(501, 40, localTime(2026, 4, 8, 12), 1, 16);
+    insertSubclient(502, 9);
+    insertJobFile(502, 41, localTime(2026, 3, 20, 12));
+    const struct {
+        int ruleFlags;
+        const char* picked;
+    } cases[] = {
+        {0, "01-10 02-12 03-08 04-06 04-08"},
+        {4096, "02-03 02-25 03-30 04-06 04-08"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ruleFlags);
+        sql("UPDATE archFile SET flags = (jobId = 40) * 16;"
+            "UPDATE archContentIndexingRules SET flags = " + std::to_string(c.ruleFlags));
+        AMContentIndexingProp picker(kPolicy, nullptr);
+        ASSERT_EQ(picker.pickJobsByPolicy(), 0);
+        EXPECT_EQ(pickedDates(), c.picked);
+    }
+}
+
 // Incremental backups and synthetic fulls of other levels are no candidates;
 // a policy without a property picks nothing; a failing flag ends the walk.
 TEST_F(ContentIndexingPicking, CandidatesAndFailures) {

@@ -15,11 +15,14 @@ constexpr int kForeignSubclient = 600;
 
 zk::db::ProcBody realPick = nullptr;
 
-// Picks as the catalogue does, but refuses job 3 with retVal 7.
-int pickRefusingJob3(zk::db::ProcCall& call) {
-    if (call.textInput(1).find("jobId=\"3\"") != std::string::npos) {
-        call.yield({7LL});
-        return 0;
+// Picks as the catalogue does, but refuses job 3 with retVal 7 and job 23
+// with retVal 8.
+int pickRefusingJobs(zk::db::ProcCall& call) {
+    for (const auto& [job, retVal] : {std::pair{"jobId=\"3\"", 7LL}, std::pair{"jobId=\"23\"", 8LL}}) {
+        if (call.textInput(1).find(job) != std::string::npos) {
+            call.yield({retVal});
+            return 0;
+        }
     }
     return realPick(call);
 }
@@ -223,15 +226,19 @@ TEST_F(MaterializePicking, EachSubclientWalksFromTheOldestBoundary) {
     EXPECT_EQ(pickedDates(), "12-05 12-08 01-03 02-02 02-03");
 }
 
-// A refused pick is logged and the walk goes on; its code is the result and
-// the foreign subclients wait for the next pass.
+// A refused pick is logged and the walk goes on; the code of the first one,
+// of the lowest subclient, is the result and the foreign subclients wait for
+// the next pass.
 TEST_F(MaterializePicking, AFailedPickDoesNotStopTheWalk) {
     insertMonthly(0);
     insertExampleJobs();
     insertForeign();
-    zk::test::ProcedureStandIn refusing("archMaterializeSnapshotPickJobs", &pickRefusingJob3);
+    insertSubclient(kSecondSubclient);
+    insertSnapJob(kSecondSubclient, 23, localTime(2026, 2, 3));
+    zk::test::ProcedureStandIn refusing("archMaterializeSnapshotPickJobs", &pickRefusingJobs);
     AMMaterializeSnapshotProp picker(kPolicy, nullptr);
     EXPECT_EQ(picker.pickJobsByPolicy(), 7);
+    EXPECT_TRUE(capture.contains("ArchMaterializeSnapshotPickJobs returned error code - [8]"));
     EXPECT_EQ(pickedDates(), "12-05 02-02");
     EXPECT_TRUE(
         capture.contains("ArchMaterializeSnapshotPickJobs returned error code - [7] for archGroupId [10] "

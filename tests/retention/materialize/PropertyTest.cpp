@@ -117,6 +117,32 @@ TEST_F(MaterializeProperty, CreateChecksAndDerives) {
     EXPECT_EQ(stored("currPeriodEnd", 12), 0);
 }
 
+// A rewrite without a current period derives it with the calendar the look-up
+// read: quarters begin in January without one, calendar 7's years in July (a
+// calendar of another begin month beside it); a calendar that cannot be read
+// leaves the property without a period.
+TEST_F(MaterializeProperty, RewriteDerivesWithTheLookedUpCalendar) {
+    sql("INSERT INTO APP_CustomCalendar (id, calType, beginYear, beginMonth, beginDate) VALUES (7, 1, 2001, 7, 1),"
+        " (8, 1, 2001, 1, 1)");
+    const struct Case {
+        int calendarId, numPeriod;
+        const char* begin;
+    } cases[] = {
+        {0, 3, "2026-01-01 00:00"},
+        {7, 12, "2025-07-01 00:00"},
+        {9, 1, "1970-01-01 00:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.calendarId);
+        sql("DELETE FROM archMaterializeSnapshotProp");
+        insertProp({.numPeriod = c.numPeriod, .calendarId = c.calendarId});
+        AMMaterializeSnapshotProp picker(kPolicy, nullptr);
+        ASSERT_EQ(picker.lookupProp(0), 0);
+        EXPECT_EQ(picker.updateProp(), 0);
+        EXPECT_EQ(localText(stored("currPeriodBegin")), c.begin);
+    }
+}
+
 // Every failure of an own transaction leaves nothing behind.
 TEST_F(MaterializeProperty, InjectedFailuresOfCreateAndUpdate) {
     const struct Case {

@@ -2,6 +2,7 @@
 // boundaries past 2038, custom months without a definition, the guard against
 // a period that does not advance, and the hourly roll-forward.
 #include <string>
+#include <tuple>
 
 #include "platform/db/DBProcRegistry.h"
 #include "tests/retention/materialize/MaterializeTest.h"
@@ -139,9 +140,12 @@ TEST_F(MaterializeStepping, TheHourlyRollForward) {
 // The pass sets up the daily (13), n-th weekday (14) and hourly (15)
 // properties without periods, and the one without a begin (17) though its
 // end lies ahead, or is already the current period's end (19); the property
-// of type 0 (16) has no periods to set up. A current period that ends at the
-// very time of the pass (18) is due; one that began at second 1 (20) is a
-// begin, not due while its end lies ahead.
+// of type 0 (16) has no periods to set up, nor has type 8 (21), whose old
+// period stays. A current period that ends at the very time of the pass (18)
+// is due; one that began at second 1 (20) is a begin, not due while its end
+// lies ahead. Quarters without a calendar begin in January (22); calendar 7
+// begins its years in July (24), whatever other calendars there are; a
+// calendar that cannot be read (9) leaves the property without a period (23).
 TEST_F(MaterializeStepping, TheHourlyPassTakesEveryTimedTypeAndAPeriodWithoutABegin) {
     const PropRow props[] = {
         {.archGroupId = 13, .type = kDaily, .dayNumber = 0},
@@ -153,7 +157,14 @@ TEST_F(MaterializeStepping, TheHourlyPassTakesEveryTimedTypeAndAPeriodWithoutABe
          .currPeriodEnd = localTime(2026, 4, 1)},
         {.archGroupId = 19, .type = kMonthly, .currPeriodEnd = localTime(2026, 4, 1)},
         {.archGroupId = 20, .type = kMonthly, .currPeriodBegin = 1, .currPeriodEnd = localTime(2027, 3, 1)},
+        {.archGroupId = 21, .type = 8, .currPeriodBegin = localTime(2026, 1, 1),
+         .currPeriodEnd = localTime(2026, 2, 1)},
+        {.archGroupId = 22, .type = kMonthly, .numPeriod = 3},
+        {.archGroupId = 23, .type = kMonthly, .calendarId = 9},
+        {.archGroupId = 24, .type = kMonthly, .numPeriod = 12, .calendarId = 7},
     };
+    sql("INSERT INTO APP_CustomCalendar (id, calType, beginYear, beginMonth, beginDate) VALUES (7, 1, 2001, 7, 1),"
+        " (8, 1, 2001, 1, 1)");
     for (const PropRow& row : props) insertProp(row);
     const long long now = localTime(2026, 3, 10, 9, 0);
     AMMaterializeSnapshotProp picker(nullptr);
@@ -164,6 +175,13 @@ TEST_F(MaterializeStepping, TheHourlyPassTakesEveryTimedTypeAndAPeriodWithoutABe
     }
     EXPECT_EQ(stored("currPeriodEnd", 16), 0);
     EXPECT_EQ(stored("currPeriodBegin", 20), 1);
+    EXPECT_EQ(localText(stored("currPeriodEnd", 21)), "2026-02-01 00:00");
+    EXPECT_EQ(stored("currPeriodEnd", 23), 0);
+    for (const auto& [id, begin, end] : {std::tuple{22, "2026-01-01 00:00", "2026-04-01 00:00"},
+                                         std::tuple{24, "2025-07-01 00:00", "2026-07-01 00:00"}}) {
+        EXPECT_EQ(localText(stored("currPeriodBegin", id)), begin) << id;
+        EXPECT_EQ(localText(stored("currPeriodEnd", id)), end) << id;
+    }
     for (int id : {17, 19}) {
         EXPECT_EQ(localText(stored("currPeriodBegin", id)), "2026-03-01 00:00") << id;
         EXPECT_EQ(localText(stored("currPeriodEnd", id)), "2026-04-01 00:00") << id;

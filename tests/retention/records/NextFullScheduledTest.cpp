@@ -13,7 +13,8 @@ class NextFullScheduled : public zk::test::CatalogTest {
 protected:
     void SetUp() override {
         ASSERT_EQ(catalog.exec("INSERT INTO TMBackupSchedule (scheduleId, appId, backupLevel, nextRunTime) VALUES "
-                               "(1, 7, 1, 5000), (2, 7, 1, 4000), (3, 7, 2, 100), (4, 7, 1, 0), (5, 8, 2, 900)"),
+                               "(1, 7, 1, 5000), (2, 7, 1, 4000), (3, 7, 2, 100), (4, 7, 1, 0), (5, 8, 2, 900), "
+                               "(6, 10, 1, 3000), (7, 10, 1, 1)"),
                   0);
     }
     AuxCopyPruneManager manager;
@@ -24,7 +25,8 @@ TEST_F(NextFullScheduled, EarliestFullRunOrNone) {
         int appId;
         long expected;
     };
-    for (const Case& c : {Case{7, 4000}, Case{8, 0}, Case{9, 0}}) {
+    // Subclient 10's earliest full runs at second 1.
+    for (const Case& c : {Case{7, 4000}, Case{8, 0}, Case{9, 0}, Case{10, 1}}) {
         long next = -5;
         EXPECT_EQ(manager.getNextFullScheduled(c.appId, true, false, next, nullptr, 0), 0) << c.appId;
         EXPECT_EQ(next, c.expected) << c.appId;

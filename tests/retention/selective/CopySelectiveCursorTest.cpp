@@ -49,6 +49,7 @@ TEST_F(CopySelectiveCursor, ListsSelectiveCopiesByTheirFilters) {
         {"blanks as they come", 0, 0, 0, "AND a.type IN ( 3 ,4 ) ", {12}},
         {"one policy", 7, 0, 0, "", {12}},
         {"policy 1 means all", 1, 0, 0, "", {11, 12, 13}},
+        {"policy 2 is one policy", 2, 0, 0, "", {}},
         {"periods ended by 300", 0, 0, 300, "", {11, 13}},
         {"a period ending at the bound", 0, 0, 200, "", {11, 13}},
         {"one copy", 0, 12, 0, "", {12}},
@@ -64,6 +65,10 @@ TEST_F(CopySelectiveCursor, ListsSelectiveCopiesByTheirFilters) {
     };
     for (const Case& c : cases) EXPECT_EQ(list(c.policy, c.copy, c.maxNextPeriod, c.extra), c.ids) << c.what;
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archSelectiveCopy"), 4);
+    // Copy 1 is one copy as well.
+    insertSelectiveCopy(1, 1001);
+    insertSelectiveRow({1, kDaily, 1, 0, 100, 400, 50, 500});
+    EXPECT_EQ(list(0, 1, 0, ""), std::vector<int>{1});
 }
 
 TEST_F(CopySelectiveCursor, RowsCarryTheCopyAndItsCalendar) {

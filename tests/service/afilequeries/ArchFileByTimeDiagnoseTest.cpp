@@ -93,6 +93,7 @@ TEST_F(ArchFileByTimeDiagnoseTest, TheFirstStepThatFindsNothingGivesTheReason) {
         {"any type", 603, 0, 0, 0, 0, {0, 6031}},
         {"another type only", 604, 1, 0, 0, 0, {42, 0}},
         {"a file created at the time", 605, 1, 0, 0, 0, {0, 6051}},
+        {"copy 1 asked and readable", 605, 1, 1, 0, 0, {0, 6051}},
         {"a file created after the time only, and one of another type before", 606, 1, 0, 0, 0, {43, 0}},
         {"an invalid file only, and a valid one of another type", 607, 1, 0, 0, 0, {44, 0}},
         {"no valid copy of a valid file", 609, 1, 0, 0, 0, {45, 6091}},

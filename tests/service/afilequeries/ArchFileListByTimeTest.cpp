@@ -204,7 +204,8 @@ TEST_F(ArchFileListByTimeTest, CatalogueListsTheCycleCurrentAtTheTime) {
 // 200 beside job 44's full 44 at 200 (also on copy 2), and its index 49 at
 // 205; the invalid 47 at 210; 48 at 220, whose copy 2 is invalid, and the
 // replaced index 54 at 221. Deployment
-// 3 has a file 42 of a job 45 at 60 and a copy row of a file 48. Jobs 44 and
+// 3 has a file 42 of a job 45 at 60, a copy row of a file 48 and an
+// incremental 45 of its job 49 at 200 on copy 2. Jobs 44 and
 // 48 were snapshots (op types 59 and 65), deployment 3's job 45 too.
 // Subclients 511 (instance 8), 512 (client 902) and 513 (type 29) each have
 // a full at 250; 514 (instance 1) a full at 240; subclient 1 (client 903) a
@@ -214,9 +215,9 @@ TEST_F(ArchFileListByTimeTest, CatalogueChoosesTheCycleAndItsRows) {
     sql("INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet) VALUES (510, 901, 22, 7, 2),"
         " (511, 901, 22, 8, 3), (512, 902, 22, 7, 4), (513, 901, 29, 7, 5);"
         "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid)"
-        " VALUES (42, 'there', 3, 10, 510, 1, 60, 45, 1, 1);"
+        " VALUES (42, 'there', 3, 10, 510, 1, 60, 45, 1, 1), (45, 'there', 3, 10, 510, 1, 200, 49, 2, 1);"
         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, flags, isValid) VALUES (42, 3, 101, 0, 1),"
-        " (48, 2, 102, 0, 0), (48, 3, 103, 0, 1);"
+        " (48, 2, 102, 0, 0), (48, 3, 103, 0, 1), (45, 3, 102, 0, 1);"
         "INSERT INTO JMBkpStats (jobId, quadrelId, opType) VALUES (44, 2, 59), (48, 2, 65), (45, 3, 59);"
         "INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet) VALUES (1, 903, 22, 7, 9),"
         " (514, 901, 22, 1, 6), (515, 904, 22, 1, 7), (516, 904, 22, 3, 7), (517, 904, 29, 1, 7)");
@@ -244,7 +245,8 @@ TEST_F(ArchFileListByTimeTest, CatalogueChoosesTheCycleAndItsRows) {
         int archFileId, copyId, snapJob;
         bool operator==(const Row&) const = default;
     };
-    const std::vector<Row> cycle45 = {{46, 101, 0}, {44, 101, 1}, {44, 102, 1}, {45, 101, 0}, {48, 101, 1}};
+    const std::vector<Row> cycle45 = {{46, 101, 0}, {44, 101, 1}, {44, 102, 1},
+                                      {45, 101, 0}, {45, 102, 0}, {48, 101, 1}};
     struct Case {
         const char* what;
         int appId, backupSetId, clientId, appTypeId, instanceId;
@@ -289,18 +291,26 @@ TEST_F(ArchFileListByTimeTest, CatalogueChoosesTheCycleAndItsRows) {
         EXPECT_EQ(rows, c.rows) << c.what;
     }
 
-    // Index files, with the replaced ones when asked for.
-    for (int replaced : {0, 1}) {
+    // Index files, with the replaced ones when asked for; job 56's replaced
+    // index 56 of a full at 225 then starts a cycle of its own.
+    afile({.id = 56, .appId = 510, .fileType = 34, .cTime = 225, .jobId = 56, .backupLevel = 1});
+    copy(56, 101);
+    const struct {
+        int replaced;
+        int64_t beforeTime;
+        std::vector<int> listed;
+    } indexCases[] = {{0, 1000, {49}}, {1, 224, {49, 54}}, {1, 1000, {56}}};
+    for (const auto& c : indexCases) {
         GetArchFileListByTimeArgsHX_t args;
         args.appId = 510;
         args.appTypeId = 22;
         args.dataType = 2;
-        args.beforeTime = 1000;
+        args.beforeTime = c.beforeTime;
         args.includeAgedData = 0;
-        args.includeReplacedIndexFiles = replaced;
+        args.includeReplacedIndexFiles = c.replaced;
         GetArchFileListByTimeRetHX_t ret;
-        EXPECT_EQ(hx.getArchFileListByTime(&args, &ret), 0) << replaced;
-        EXPECT_EQ(idsOf(ret), (replaced ? std::vector<int>{49, 54} : std::vector<int>{49})) << replaced;
+        EXPECT_EQ(hx.getArchFileListByTime(&args, &ret), 0) << c.replaced << " " << c.beforeTime;
+        EXPECT_EQ(idsOf(ret), c.listed) << c.replaced << " " << c.beforeTime;
     }
 }
 

@@ -1,5 +1,6 @@
 // The chunk and volume queries on a small catalogue; the merge of the chunk
 // list on rows that a stand-in procedure hands out per job.
+#include <list>
 #include <map>
 #include <string>
 #include <utility>
@@ -210,10 +211,53 @@ TEST_F(ChunkQueriesTest, ChunkListReadsTheChosenCopyOfTheJobsFiles) {
     EXPECT_EQ(el.appType, 33);
     EXPECT_EQ(el.physicalOffset, 150);
     EXPECT_EQ(el.logicalSize, 155);
+
+    const auto listed = [this](std::list<ArchiveJobId_t> jobs, int copyPrecedence, int includeAgedData) {
+        GetChunkListByJobArgs_t list;
+        list.jobs = std::move(jobs);
+        list.copyPrecedence = copyPrecedence;
+        list.excludeInvalidAF = 0;
+        list.includeAgedData = includeAgedData;
+        GetChunkListByJobRet_t got;
+        EXPECT_EQ(hx.getChunkListByJob(&list, &got), 0);
+        return got;
+    };
+    // Job 2's file 9 shares chunk 30 with its file 4 and with job 1's file 5:
+    // the list keeps chunk and archive file order.
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, jobId, isValid) VALUES"
+        " (9, 'f', 2, 10, 500, 1, 2, 1);"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, streamNum) VALUES (9, 2, 101, 1, 1);"
+        "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalOffset,"
+        " logicalOffset, physicalSize, logicalSize, chunkQuadrelId, jobId) VALUES (30, 9, 2, 101, 1, 200, 220, 10, 10,"
+        " 2, 0);");
+    EXPECT_EQ(pieces(listed({{2, 1}, {2, 2}}, 0, 0)),
+              (std::vector<std::pair<int64_t, int>>{{10, 5}, {20, 7}, {30, 4}, {30, 5}, {30, 9}, {40, 6}}));
+
+    // File 7 no longer valid on copy 101: the lowest copy that holds it valid
+    // is copy 102, whatever deployment 3's file 7 holds on copy 101; copy 1
+    // asked for has none of it.
+    sql("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 7 AND quadrelId = 2 AND archCopyId = 101");
+    EXPECT_EQ(pieces(listed({{2, 2}}, 0, 0)), (std::vector<std::pair<int64_t, int>>{{30, 4}, {30, 9}, {50, 7}}));
+    EXPECT_EQ(pieces(listed({{2, 2}}, 1, 0)), (std::vector<std::pair<int64_t, int>>{{30, 4}, {30, 9}}));
+
+    // A piece on a volume the media manager does not know, of a subclient the
+    // catalogue no longer holds: zeros for them.
+    sql("UPDATE archChunk SET volumeId = 76 WHERE id = 60 AND quadrelId = 2;"
+        "UPDATE archFile SET appId = 501 WHERE id = 8");
+    const GetChunkListByJobRet_t aged = listed({{2, 2}}, 0, 1);
+    ASSERT_FALSE(aged.chunks.empty());
+    const ArchChunkListEl_t& gone = aged.chunks.back();
+    EXPECT_EQ(gone.archChunkId, 60);
+    EXPECT_EQ(gone.volumeId, 76);
+    EXPECT_EQ(gone.mediaGroupId, 0);
+    EXPECT_EQ(gone.mediaId, 0);
+    EXPECT_EQ(gone.appType, 0);
 }
 
 TEST_F(ChunkQueriesTest, VolumesOfAJobAndOfAnAuxiliaryCopyJob) {
     deployment3File7();
+    // Chunk 50's id also names a chunk of deployment 3, on volume 73: no volume of either job.
+    sql("INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (50, 3, 73)");
     GetVolumesByJobIdArgs_t args;
     args.jobId = 2;
     GetVolumesByJobIdRet_t ret;
@@ -249,10 +293,14 @@ TEST_F(ChunkQueriesTest, VolumesOfAJobAndOfAnAuxiliaryCopyJob) {
     EXPECT_EQ(ret.volumes.size(), 3u);
     EXPECT_TRUE(capture.contains("Error retrieving chunk records for job [2]: ["));
 
-    // The volumes of one copy, and of its valid archive file copies only.
+    // The volumes of one copy, and of its valid archive file copies only:
+    // the valid copies there of job 1's file 5 and of deployment 3's file 7
+    // do not stand in for file 7's own.
     GetVolumesByJobIdArgs_t copy102 = args;
     copy102.copyId = 102;
-    sql("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 7 AND quadrelId = 2 AND archCopyId = 102");
+    sql("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 7 AND quadrelId = 2 AND archCopyId = 102;"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, streamNum) VALUES (5, 2, 102, 1, 1),"
+        " (7, 3, 102, 1, 2)");
     for (bool validOnly : {false, true}) {
         copy102.validOnly = validOnly;
         GetVolumesByJobIdRet_t found;

@@ -34,6 +34,7 @@ protected:
         file(3, 500, 2, 1, 2001, {{1003, 11, 0, 100}});  // the medium of job 1 again
         file(4, 500, 3, 1, 3000, {{1004, 13, 0, 100}});
         file(5, 500, 4, 1, 4000, {{1005, 12, 0, 100}});
+        file(6, 500, 4, 1, 4001, {{1006, 11, 0, 100}});  // I2 reaches back to job 1's medium, after file 5's
         file(21, 510, 11, 1, 1000, {{1021, 11, 0, 100}});
         file(22, 510, 11, 2, 1001, {{1022, 11, 100, 10}});
         file(23, 510, 12, 1, 2000, {{1023, 13, 0, 100}});
@@ -49,6 +50,13 @@ protected:
 };
 
 TEST_F(CycleMediaTest, AppRestoreWalksTheCycleUpToTheAnchorJob) {
+    // Deployment 3's own job 1 wrote file 7 on medium 3: no file of deployment 2's job 1.
+    sql("INSERT INTO archFile (id, quadrelId, name, archGroupId, appId, fileType, cTime, jobId, isValid) VALUES"
+        " (7, 3, 'd3', 10, 500, 1, 1000, 1, 1);"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (7, 3, 101, 1);"
+        "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (1007, 3, 13);"
+        "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, logicalOffset,"
+        " logicalSize, chunkQuadrelId) VALUES (1007, 7, 3, 101, 1, 0, 100, 3)");
     struct Case {
         const char* what;
         uint64_t appType, appId, time;
@@ -57,7 +65,7 @@ TEST_F(CycleMediaTest, AppRestoreWalksTheCycleUpToTheAnchorJob) {
     const Case cases[] = {
         {"after I1: F1 and I1, a medium used twice once", 4, 500, 2500, {1, 2}},
         {"after F1: the walk stops at F1", 4, 500, 1500, {1}},
-        {"the newest: F2 and I2", 4, 500, kNewest, {3, 2}},
+        {"the newest: F2 and I2, each job's files in id order", 4, 500, kNewest, {3, 2, 1}},
         {"no job ended before the time", 4, 500, 1000, {}},
         {"I1's job ended at the very time", 4, 500, 2100, {1, 2}},
         {"a subclient without jobs, beside one with", 4, 501, kNewest, {}},
@@ -165,6 +173,7 @@ TEST_F(LogMediaTest, LogRangesTakeTheLogFilesFromTheJobToTheEndTime) {
     // the table's order (id) the range comes after it, but a job named keeps
     // its look-up's order, by creation time, for the range too.
     file(36, 501, 11, 4, 2000, {{1036, 11, 0, 100}});
+    file(44, 531, 13, 1, 0, {{1044, 12, 0, 100}});  // the catalogue holds its creation time as 0
     struct Case {
         const char* what;
         uint64_t precedence, appType, backupSet, endTime, jobId;
@@ -172,10 +181,11 @@ TEST_F(LogMediaTest, LogRangesTakeTheLogFilesFromTheJobToTheEndTime) {
     };
     const Case cases[] = {
         {"oldest available", 0, 4, 1, 3000, 0, {3, 2, 1}},
+        {"oldest available up to a file made at the end time", 0, 4, 1, 2500, 0, {3, 2, 1}},
         {"from the job's first file, both ends included", 0, 4, 1, 3500, 9, {1, 2}},
         {"a job without files starts at the oldest", 0, 4, 1, 3000, 999, {3, 1, 2}},
         {"transaction-log subclient only", 0, 59, 7, 3000, 0, {1}},
-        {"every subclient", 0, 77, 8, 3000, 0, {1, 3}},
+        {"every subclient, from a file made at 0", 0, 77, 8, 3000, 0, {1, 3, 2}},
         {"precedence above 1000", 1001, 4, 1, 3000, 0, {}},
         {"a type without log files", 0, 5, 1, 3000, 0, {}},
     };

@@ -118,6 +118,12 @@ TEST_F(JobArchFiles, DatabaseErrorsKeepWhatTheCallerHad) {
 }
 
 TEST_F(JobArchFiles, CopiesOfValidArchiveFilesOldestFirstWithDedupSizes) {
+    // Deployment 3's own job 7 has an archive file 2 too, on copy 101 with dedup sizes.
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, flags, appId, fileType, cTime, jobId, backupLevel,"
+        " isValid) VALUES (2, 'd3', 3, 10, 0, 500, 1, 2500, 7, 1, 1);"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize) VALUES (2, 3, 101, 1, 50);"
+        "INSERT INTO archFileCopyDedup (archFileId, quadrelId, archCopyId, secondaryObjSize, secondaryMetaDataSize,"
+        " primaryMetaDataSize) VALUES (2, 3, 101, 8, 1, 1)");
     GetArchFileCopyByJobArgs_t args;
     args.quadrelId = 2;
     args.jobId = 7;

@@ -314,6 +314,11 @@ TEST_F(MediaListsTest, MediaOfJobsOnCopies) {
     EXPECT_EQ(el.copyName, "Primary");
     EXPECT_EQ(el.locationId, 3);
     EXPECT_EQ(el.location, "Lib3");
+    EXPECT_EQ(el.guiAttributes, 0) << "the catalogue keeps no attributes of a medium";
+    // Medium 81 has no location.
+    ASSERT_EQ(ret.media.back().mediaId, 81);
+    EXPECT_EQ(ret.media.back().locationId, 0);
+    EXPECT_EQ(ret.media.back().location, "");
 
     args.selection = "1);DROP TABLE archFile;--";  // read as data: not a list of numbers
     EXPECT_EQ(hx.getMediaListByJobCopy(&args, &ret), -1);

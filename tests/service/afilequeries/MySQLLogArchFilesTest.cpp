@@ -139,20 +139,21 @@ TEST_F(MySQLLogs, ByTimeFailures) {
 
 TEST_F(MySQLLogs, ByTimeThroughTheProcedure) {
     // Never listed: log file 8 of subclient 500 on an invalid copy, log file 9 whose only copy row is
-    // deployment 3's. Log file 10 is 500's oldest.
+    // deployment 3's. Log file 10 is 500's oldest; log file 11 was made at file 1's time.
     sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid)"
         " VALUES (8, 'l8', 2, 10, 500, 4, 1800, 12, 1, 1), (9, 'l9', 2, 10, 500, 4, 1900, 12, 1, 1),"
-        " (10, 'l10', 2, 10, 500, 4, 500, 13, 1, 1);"
+        " (10, 'l10', 2, 10, 500, 4, 500, 13, 1, 1), (11, 'l11', 2, 10, 500, 4, 1000, 14, 1, 1);"
         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize, logicalSize, flags)"
-        " VALUES (8, 2, 101, 0, 80, 80, 0), (9, 3, 101, 1, 90, 90, 0), (10, 2, 101, 1, 5, 5, 0)");
+        " VALUES (8, 2, 101, 0, 80, 80, 0), (9, 3, 101, 1, 90, 90, 0), (10, 2, 101, 1, 5, 5, 0),"
+        " (11, 2, 101, 1, 5, 5, 0)");
     struct Case {
         std::list<int32_t> appIds;
         int32_t beforeTime, includeAged;
         std::vector<int32_t> ids;
     } cases[] = {
-        {{500, 501}, 5000, 1, {10, 1, 3, 2, 7}},  // subclient by subclient, oldest first
-        {{500}, 5000, 0, {10, 1}},                // 3's copy is aged
-        {{500, 501}, 2000, 1, {10, 1, 2}},
+        {{500, 501}, 5000, 1, {10, 1, 11, 3, 2, 7}},  // subclient by subclient, oldest first, then by id
+        {{500}, 5000, 0, {10, 1, 11}},                // 3's copy is aged
+        {{500, 501}, 2000, 1, {10, 1, 11, 2}},
         {{}, 5000, 1, {}},
     };
     for (const auto& c : cases) {

@@ -16,7 +16,8 @@ protected:
         sql("INSERT INTO archChunk (id, quadrelId, volumeId, cclip) VALUES (500, 2, 70, 'old'), (500, 3, 70, 'old')");
         sql("INSERT INTO archGroup (id) VALUES (4)");
         sql("INSERT INTO archFile (id, quadrelId, archGroupId, name, objName1, jobId) VALUES"
-            " (10, 2, 4, 'file10', 'old', 31), (10, 3, 4, 'file10', 'old', 31)");
+            " (10, 2, 4, 'file10', 'old', 31), (10, 3, 4, 'file10', 'old', 31),"
+            " (11, 2, 4, 'file11', 'old', 32)");
     }
 
     int64_t setClip(long long chunkId, const char* clip) {
@@ -86,6 +87,8 @@ TEST_F(ChunkMarksTest, AnObjectNameIsStoredCutToItsColumnWithTheRestOfTheRowKept
     EXPECT_EQ(objNameOf(3), "old");
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archFile WHERE name = 'file10' AND jobId = 31 AND archGroupId = 4"),
               2);
+    EXPECT_EQ(catalog.text("SELECT name || '/' || objName1 || '/' || jobId FROM archFile WHERE id = 11"),
+              "file11/old/32");
 }
 
 TEST_F(ChunkMarksTest, AnObjectNameForNoArchiveFileOrAFailedStepIsStatus2) {

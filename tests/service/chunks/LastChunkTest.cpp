@@ -87,7 +87,8 @@ TEST_F(LastChunkTest, TheHighestChunkNumberOfTheArchiveFileCopyIsTheLast) {
 // source copy's piece at the recorded last chunk number, the others with none.
 // The archive file copy rows and source pieces of archive file 11 and of
 // archive file 10 of deployment 3, the file's row on copy 6 and its piece of
-// that number on copy 3 are never read for it.
+// that number on copy 3 are never read for it. Of two source pieces of that
+// number, the one of the lower chunk id answers.
 TEST_F(LastChunkTest, ACopyWithoutPiecesLooksToItsSourceOnlyWhenTransitive) {
     struct Case {
         const char* name;
@@ -104,6 +105,8 @@ TEST_F(LastChunkTest, ACopyWithoutPiecesLooksToItsSourceOnlyWhenTransitive) {
     };
     piece(4, 1);
     piece(4, 2);
+    sql("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, physicalOffset,"
+        " logicalOffset, physicalSize, logicalSize, chunkQuadrelId) VALUES (4902, 10, 2, 4, 2, 90, 91, 92, 93, 2)");
     piece(5, 4);
     piece(4, 3, 11);
     piece(4, 3, 10, 3);

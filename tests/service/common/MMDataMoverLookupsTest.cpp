@@ -81,6 +81,27 @@ TEST_F(DataMoverLookups, MediumWithoutLocationTakesTheLibraryOfItsDrivePool) {
     EXPECT_EQ(rec.mediaKind, 0);
 }
 
+// A location without a library (0) leaves the medium to its drive pool's
+// library; a volume outside any media group has then no library at all.
+TEST_F(DataMoverLookups, ALocationWithoutLibraryTakesTheDrivePoolsOrNone) {
+    ASSERT_EQ(catalog.exec("INSERT INTO MMMedia (MediaId) VALUES (5);"
+                           "INSERT INTO MMMediaLocation (MediaId, LibraryId, MountPathId) VALUES (5, 0, 162);"
+                           "INSERT INTO MMDrivePool (DrivePoolId, DrivePoolName, MasterPoolId) VALUES (51, 'dp', 160);"
+                           "INSERT INTO MMMediaGroup (MediaGroupId, DrivePoolId) VALUES (81, 51);"
+                           "INSERT INTO MMVolume (VolumeId, MediaId, MediaGroupId) VALUES (7, 5, 81), (8, 5, 0);"),
+              0);
+    const struct {
+        int volumeId, libraryId;
+    } cases[] = {{7, media.libraryId}, {8, 0}};
+    for (const auto& c : cases) {
+        REL100MMMediaInfoForDM rec;
+        MMOtherRetArgsForMediaInfo other;
+        ASSERT_EQ(ZKMMDBMediaInfo(debug).getMediaInfoForDM(c.volumeId, "", rec, other, 0), 0) << c.volumeId;
+        EXPECT_EQ(rec.libraryId, c.libraryId) << c.volumeId;
+        EXPECT_EQ(rec.mountPathId, 162) << c.volumeId;
+    }
+}
+
 TEST_F(DataMoverLookups, MountPathsOfALibraryInIdOrder) {
     ASSERT_EQ(catalog.exec("INSERT INTO MMMountPath (MountPathId, MasterPoolId, MountPathTypeId) VALUES (162, 160, 7);"),
               0);

@@ -10,7 +10,7 @@ protected:
             "INSERT INTO archGroupCopy (id, archGroupId) VALUES (101, 10), (102, 10);"
             "INSERT INTO MMDrivePool (DrivePoolId, DrivePoolType) VALUES (6, 10001);"
             "INSERT INTO MMLibrary (LibraryId, LibraryTypeId) VALUES (4, 9);"
-            "INSERT INTO MMMasterPool (MasterPoolId, LibraryId) VALUES (5, 4);"
+            "INSERT INTO MMMasterPool (MasterPoolId, LibraryId) VALUES (5, 4), (8, 4);"  // no stream is reserved on 8
             "INSERT INTO MMResourceToJob (ReservationId, JobId_l, InUse, RCID, ClientTokenId) VALUES "
             "(1, 77, 1, 11, 21), (2, 77, 0, 12, 22), (3, 77, 1, 13, 23), (4, 78, 1, 14, 24);"
             "INSERT INTO MMResource (ReservationId, CopyId, StreamId, VolumeId, MediaId, DriveId, ClientId, "

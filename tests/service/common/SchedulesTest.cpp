@@ -8,11 +8,11 @@ protected:
     void SetUp() override {
         CommonTest::SetUp();
         EvTask::clearSubmitted();
-        // Policy 10: task 57 disabled, no plan; policy 11: task 58 enabled in a
-        // plan (its later task 61 is the second); policy 12: a disabled value
+        // Policy 10: task 57 disabled, no plan; policy 11: task 58 enabled in
+        // plan 1 (its later task 61 is the second); policy 12: a disabled value
         // of 2; policy 13: none.
         sql("INSERT INTO TM_Task (taskId, taskType, archGroupId, disabled, planId) VALUES "
-            "(57, 2, 10, 1, 0), (58, 2, 11, 0, 4), (59, 2, 12, 2, 0), (60, 1, 13, 0, 0), (61, 2, 11, 1, 0);");
+            "(57, 2, 10, 1, 0), (58, 2, 11, 0, 1), (59, 2, 12, 2, 0), (60, 1, 13, 0, 0), (61, 2, 11, 1, 0);");
     }
     void TearDown() override { EvTask::clearSubmitted(); }
 };

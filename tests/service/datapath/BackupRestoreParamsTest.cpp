@@ -173,6 +173,12 @@ TEST_F(ParamsTest, TheRowCarriesPipeHostAndEncryptionSettings) {
     row = fetch(request(110, 4));
     EXPECT_EQ(row.o_MMHostAttribute, 6);
     EXPECT_STREQ(row.o_RSAPriKey, "bpf") << "the form the built-in pass-phrase opens";
+
+    // Of two default data paths the lower id's media agent; one without a host row has no attribute.
+    sql("UPDATE MMDataPath SET Flag = 1 WHERE CopyId = 101;"
+        "UPDATE MMDataPath SET HostClientId = 913 WHERE CopyId = 102");
+    EXPECT_EQ(fetch(request(110, 4)).o_MMHostAttribute, 0x100);
+    EXPECT_EQ(fetch(second).o_MMHostAttribute, 0);
 }
 
 TEST_F(ParamsTest, ErrorCodesBecomeStatusesEventsAndPendingCauses) {

@@ -187,6 +187,7 @@ TEST_F(CopyPipelineTest, Version70TakesTheStreamFromTheJobsFreeStreams) {
     const auto a = post<ZKA_GetCopyPipelineInfo70Resp_t>(kCopy70, request70());
     ASSERT_EQ(a.reply.status, 0);
     EXPECT_EQ(inUse(), 1);
+    EXPECT_EQ(inUse(600), 0) << "nor is it marked with copy 102's stream of the same number";
     EXPECT_EQ(a.reply.head.destMediaGroupId, 81u);
     EXPECT_EQ(a.reply.head.destLibraryId, 71u);
     EXPECT_EQ(a.texts.destMediaAgent, "ma2");
@@ -345,6 +346,13 @@ TEST_F(CopyPipelineTest, Version90FailuresAreAnsweredWithTheirStatus) {
             " evmgrcPort) VALUES (911, 'ma2', 'ma2.net', 15, 31, 8400, 8401);"
             "UPDATE APP_Client SET net_hostname = 'ma1.net' WHERE id = 910");
     }
+}
+
+TEST_F(CopyPipelineTest, TheLowestResourceIdMarksItsStream) {
+    sql("UPDATE MMResourceToJob SET RCID = 1");
+    const auto a = post<ZKA_GetCopyPipelineInfo90Resp_t>(kCopy90, request90("ma1", 1));
+    EXPECT_EQ(a.reply.status, 0);
+    EXPECT_EQ(inUse(1), 1);
 }
 
 // The mark (and version 70's check before it) waits for the allocations,

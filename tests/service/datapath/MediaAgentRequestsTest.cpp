@@ -226,8 +226,10 @@ TEST_F(MediaAgentRequestsTest, TheRunningJobsStreamInUseNamesTheMediaAgent) {
     EXPECT_EQ(a.status, 2u);
     EXPECT_TRUE(capture.contains("Error getting job for appId [500]"));
 
-    // Job 7000 of the subclient runs in deployment 3: it is not the job asked about.
-    sql("INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId) VALUES (7000, 3, 500), (7001, 2, 500)");
+    // Job 7000 of the subclient runs in deployment 3, job 7002 of subclient 501 here: neither is the job asked
+    // about.
+    sql("INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId) VALUES (7000, 3, 500), (7001, 2, 500),"
+        " (7002, 2, 501)");
     capture.clear();
     a = askRunningJobStream();
     EXPECT_EQ(a.status, 2u);

@@ -125,6 +125,29 @@ TEST_F(StreamsTest, TheJobsFreeStreamsAreTakenInTurnThenTheReservationIsExhauste
     EXPECT_EQ(none.o_RCID, 0);
 }
 
+// A stream takes the lowest store of its own copy. One on copy 999, drive pool
+// 98, master pool 97 and media agent 990, which the catalogue does not
+// describe, takes zeros and empty names for them and no store.
+TEST_F(StreamsTest, AStreamTakesItsCopysLowestStoreAndZerosForWhatIsUnknown) {
+    sql("INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId) VALUES (101, 9), (101, 4), (102, 3);"
+        "INSERT INTO MMResourceToJob (ReservationId, JobId_l, InUse, RCID, ClientTokenId) VALUES (6, 7001, 0, 506, 33);"
+        "INSERT INTO MMResource (ReservationId, CopyId, StreamId, ClientId, DrivePoolId, MasterPoolId, MediaGroupId)"
+        " VALUES (6, 999, 1, 990, 98, 97, 96)");
+    ArchGetAllocatedStream_t stream;
+    ASSERT_EQ(allocateStream(hx, request(), stream), 0);
+    EXPECT_EQ(stream.o_SIDBStoreId, 4);
+
+    StreamRequest unknown = request();
+    unknown.copyId = 999;
+    ASSERT_EQ(allocateStream(hx, unknown, stream), 0);
+    EXPECT_EQ(stream.o_RCID, 506);
+    EXPECT_EQ(std::vector<int>({stream.o_ArchGroupId, stream.o_DrivePoolType, stream.o_LibraryId,
+                                stream.o_HWCompressed, stream.o_HostAttribute, stream.o_SIDBStoreId}),
+              std::vector<int>({0, 0, 0, 0, 0, 0}));
+    EXPECT_STREQ(stream.o_MediaAgentName, "");
+    EXPECT_STREQ(stream.o_LibraryName, "");
+}
+
 TEST_F(StreamsTest, AFailedAllocationIsStatusTwoWithoutTheReservationDump) {
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2005, "archGetAllocatedStream");
     ArchGetAllocatedStream_t stream;
@@ -174,7 +197,9 @@ TEST_F(StreamsTest, AReleaseGivesBackTheMediaGroupsFirstStream) {
     ASSERT_EQ(allocateStream(hx, request(), stream), 0);
     ASSERT_EQ(allocateStream(hx, request(), stream), 0);
 
-    // Media group 81 holds stream 2 of copy 101 and stream 1 of copy 102: the lower copy goes first.
+    // Media group 81 holds streams 2 and 3 of copy 101 and stream 1 of copy 102: the lower copy goes
+    // first, then the lower stream.
+    sql("INSERT INTO archStream (archGroupId, archGroupCopyId, stream, mediaGroupId) VALUES (10, 101, 3, 81)");
     uint64_t release[2] = {kJob, 81};
     EXPECT_EQ((post<ZKA_ReleaseStreamResp_t>(0x0D00002F, release).status), 0);
     EXPECT_EQ(inUse(502), 0);

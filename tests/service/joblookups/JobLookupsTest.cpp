@@ -131,6 +131,8 @@ TEST_F(JobLookupsTest, LastArchiveFileOfACycleFailures) {
         {"unknown archive file", 999, 2, nullptr, 0,
          "ArchGetLastAfileOfCycle returned error code [1] for archFile [999] quadrel [2]"},
         {"no archive file of the type", 100, 9, nullptr, 0, "returned error code [2] for archFile [100]"},
+        // running index 200's stretch, up to full job 14, holds no data file; older cycles do
+        {"none of the type in the stretch", 200, 1, nullptr, 0, "returned error code [2] for archFile [200]"},
         {"only in another deployment", 122, 1, nullptr, 0, "returned error code [1] for archFile [122]"},
         {"no row", 100, 2, [](ProcCall&) { return 0; }, 0, "DB Error retrieving archFile [100] quadrel [2]"},
         {"database error", 100, 2, nullptr, 2011, "DB Error retrieving archFile [100] quadrel [2]"},

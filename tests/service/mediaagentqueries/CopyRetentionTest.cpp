@@ -145,6 +145,10 @@ TEST_F(CopyRetentionTest, AMediaAgentGetsTheDefaultCopiesItWritesToOncePerLibrar
         {20, 201, 7, 1, 0, 71, 9, 0, "SP-B", "", "lib71"},
     };
     EXPECT_EQ(entries, expected);
+
+    // Of two clients under the host name, the first by id is the media agent.
+    ASSERT_EQ(catalog.exec("INSERT INTO APP_Client (id, name, net_hostname) VALUES (999, 'ma1-again', 'ma1.net')"), 0);
+    EXPECT_EQ(copiesOf("ma1.net").count, 3u);
 }
 
 TEST_F(CopyRetentionTest, AMediaAgentWithoutDefaultCopiesGetsAnEmptyList) {

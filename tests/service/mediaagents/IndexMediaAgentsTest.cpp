@@ -128,6 +128,14 @@ TEST_F(ArchInfoTest, TheIndexFileIsTheJobsOwnOrItsCyclesLastRegularOne) {
         {"a newer index file of the job that is not valid", file(733, 500, 2, 2, 2, 2050, 7000, 0), 7000, false,
          false, 2000, 910},
         {"an older index file of the job", file(734, 500, 2, 2, 2, 1900, 7000), 7000, false, false, 2000, 910},
+        {"an older index file of the job whose chunk has a lower id, on another volume",
+         "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel,"
+         " isValid) VALUES (735, 'f735', 2, 10, 500, 2, 1900, 7000, 2, 1);"
+         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (735, 2, 101, 1);"
+         "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (7050, 2, 301);"
+         "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId)"
+         " VALUES (7050, 735, 2, 101, 1, 2)",
+         7000, false, false, 2000, 910},
         {"another subclient's file in the cycle", file(705, 501, 2, 2, 2, 2400, 7005), 7003, true, false, 2300, 911},
         {"a file of deployment 3 in the cycle", file(706, 500, 3, 2, 2, 2400, 7006), 7003, true, false, 2300, 911},
         {"a file written before the job's", file(707, 500, 2, 2, 2, 2250, 7007), 7003, true, false, 2300, 911},
@@ -199,6 +207,11 @@ TEST_F(ArchInfoTest, JobsWithoutIndexDataAndFailures) {
     EXPECT_EQ(offline.messageId, 0x3E000079);  // the event of an offline media agent (357)
     EXPECT_EQ(offline.mediaAgentId, 0);
     EXPECT_EQ(offline.indexTime, 2000);
+
+    sql("UPDATE MMHost SET OfflineReason = 0, MMHostEnabled = 0 WHERE ClientId = 910");
+    GetArchInfoByJobRet_t switchedOff;
+    EXPECT_EQ(info(7000, false, false, switchedOff), 2);
+    EXPECT_EQ(switchedOff.messageId, 0x3E0000AC);  // the event of a media agent switched off (383)
 }
 
 TEST_F(ArchInfoTest, LongMediaAgentNamesAreCutTo256Characters) {
@@ -209,6 +222,8 @@ TEST_F(ArchInfoTest, LongMediaAgentNamesAreCutTo256Characters) {
 }
 
 TEST_F(MediaAgentTest, BlockLevelIndexMediaAgentOfACopyOrOfThePolicysSnapshotCopy) {
+    // The snapshot copy's default data path wins over a later one with another flag bit.
+    sql("INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, HostClientId, Flag) VALUES (8, 103, 0, 911, 2)");
     int id = 0;
     std::string name, mangled;
     ASSERT_EQ(hx.getBCDIndexMediaAgent(10, 0, id, name, mangled), 0);

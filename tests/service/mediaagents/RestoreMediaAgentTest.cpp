@@ -188,6 +188,70 @@ TEST_F(RestoreTest, WhenTheVolumesMediaAgentCannotServe) {
     EXPECT_TRUE(capture.events().empty());
 }
 
+// Volume 301 moves to media group 82 of drive pool 53 (master pool 61, library
+// 71), whose controller and data paths each case gives. The pool's controller
+// comes first, then the hosts of its default data paths and then of the
+// others, each in id order; the first usable one reads the volume, and when
+// none is usable the first one's state answers. Client 1 is a media agent too.
+TEST_F(RestoreTest, TheVolumeIsReadThroughTheFirstUsableMediaAgentOfItsDrivePool) {
+    sql("INSERT INTO APP_Client (id, name, net_hostname, releaseId, simOperatingSystemId, zkdPort, evmgrcPort) VALUES"
+        " (1, 'cs', 'cs.net', 15, 31, 8400, 8401);"
+        "INSERT INTO MMHost (ClientId, Attribute) VALUES (1, 4);"
+        "INSERT INTO MMDrivePool (DrivePoolId, DrivePoolName, DrivePoolType, MasterPoolId, ClientId) VALUES"
+        " (53, 'dp53', 10001, 61, 0);"
+        "INSERT INTO MMMediaGroup (MediaGroupId, DrivePoolId) VALUES (82, 53);"
+        "UPDATE MMVolume SET MediaGroupId = 82 WHERE VolumeId = 301");
+    struct Case {
+        const char* what;
+        const char* setup;
+        int status;
+        uint64_t mediaAgentId;
+        uint64_t libraryId;
+    };
+    const Case cases[] = {
+        {"the controller before the data paths' hosts",
+         "UPDATE MMDrivePool SET ClientId = 911 WHERE DrivePoolId = 53;"
+         "INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, HostClientId, Flag) VALUES"
+         " (20, 102, 53, 910, 1), (21, 102, 53, 912, 0)",
+         0, 911, 71},
+        {"a switched-off controller: the default data path's host before one of a lower id",
+         "UPDATE MMDrivePool SET ClientId = 911 WHERE DrivePoolId = 53;"
+         "UPDATE MMHost SET MMHostEnabled = 0 WHERE ClientId = 911;"
+         "INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, HostClientId, Flag) VALUES"
+         " (20, 102, 53, 910, 0), (21, 102, 53, 912, 1)",
+         0, 912, 71},
+        {"none usable: the powered-off controller before an offline host",
+         "UPDATE MMDrivePool SET ClientId = 911 WHERE DrivePoolId = 53;"
+         "UPDATE MMHost SET MMHostSoftState = 2 WHERE ClientId = 911; UPDATE MMHost SET OfflineReason = 1 WHERE"
+         " ClientId = 910;"
+         "INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, HostClientId, Flag) VALUES (20, 102, 53, 910, 1)",
+         346, 911, 0},
+        {"client 1 controls the pool", "UPDATE MMDrivePool SET ClientId = 1 WHERE DrivePoolId = 53", 0, 1, 71},
+        {"client 1 hosts the data path",
+         "INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, HostClientId, Flag) VALUES (20, 102, 53, 1, 1)",
+         0, 1, 71},
+        {"a data path without a host names no media agent",
+         "UPDATE MMHost SET OfflineReason = 1 WHERE ClientId = 911;"
+         "INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, HostClientId, Flag) VALUES"
+         " (20, 102, 53, 0, 1), (21, 102, 53, 911, 1)",
+         357, 0, 0},
+        {"a drive pool without a master pool has no library",
+         "UPDATE MMDrivePool SET ClientId = 911, MasterPoolId = 0 WHERE DrivePoolId = 53", 0, 911, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sql("UPDATE MMHost SET MMHostEnabled = 1, OfflineReason = 0, MMHostSoftState = 0;"
+            "UPDATE MMDrivePool SET ClientId = 0, MasterPoolId = 61 WHERE DrivePoolId = 53;"
+            "DELETE FROM MMDataPath WHERE DrivePoolId = 53");
+        sql(c.setup);
+        auto args = restore("dest12", 102);
+        GetMediaGroupInfoRet_t ret;
+        EXPECT_EQ(hx.getRestoreMediaAgent(&args, &ret), c.status);
+        EXPECT_EQ(ret.mediaAgentId, c.mediaAgentId);
+        EXPECT_EQ(ret.libraryId, c.libraryId);
+    }
+}
+
 TEST_F(RestoreTest, RefusalsAndFailuresBeforeTheMediaManagerIsAsked) {
     auto noChunk = restore("dest12", 102);
     noChunk.archFileId = 601;

@@ -95,8 +95,9 @@ TEST_F(AppListByCopyTest, ListsAssociatedAndDepartedSubclientsThatStillNeedTheCo
 }
 
 TEST_F(PolicySubclientsTest, PolicyAndCopyOfAMediaGroup) {
+    // Of the streams that group 80 serves, the lowest copy's names the copy.
     sql("INSERT INTO archStream (archGroupId, archGroupCopyId, stream, mediaGroupId, flags) VALUES"
-        " (10, 102, 1, 80, 2), (10, 102, 2, 80, 0), (20, 201, 1, 81, 2);");
+        " (10, 103, 1, 80, 0), (10, 102, 1, 80, 2), (10, 102, 2, 80, 0), (20, 201, 1, 81, 2);");
     GetAGCByMedGrpArgs_t args;
     args.mediaGroupId = 80;
     GetAGCByMedGrpRet_t ret;

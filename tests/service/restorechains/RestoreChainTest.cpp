@@ -125,24 +125,30 @@ TEST_F(RestoreChainTest, EachFileIsReadFromItsLowestValidCopyOfItsOwnDeployment)
     for (int id : {20, 21, 22}) copy(id, 102);
     copy(21, 101, 0x1);
     sql("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, flags, isValid, physicalSize, logicalSize)"
-        " VALUES (20, 2, 101, 0, 0, 10, 11), (22, 3, 101, 0, 1, 10, 11), (22, 1, 99, 0, 1, 10, 11);"
+        " VALUES (20, 2, 101, 0, 0, 10, 11), (19, 3, 98, 0, 1, 10, 11), (22, 3, 101, 0, 1, 10, 11),"
+        " (22, 1, 99, 0, 1, 10, 11);"
         "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid)"
-        " VALUES (22, 'afile', 3, 10, 503, 1, 6200, 22, 2, 1);"
+        " VALUES (22, 'afile', 3, 10, 503, 1, 6200, 22, 2, 1), (19, 'afile', 3, 20, 503, 1, 5900, 19, 1, 1);"
         "INSERT INTO archGroup (id, name, defaultCopy) VALUES (20, 'SP-Other', 98);"
         "INSERT INTO archGroupCopy (id, archGroupId, copy, name, type) VALUES (98, 20, 1, 'Primary', 1),"
         " (99, 20, 2, 'Secondary', 1)");
 
     const struct {
+        uint64_t subclient;
         int64_t precedence;
         std::vector<std::pair<uint64_t, uint64_t>> read;  // file, copy
-    } cases[] = {{0, {{20, 102}, {21, 101}, {22, 102}}}, {1, {{21, 101}}}};
+    } cases[] = {{502, 0, {{20, 102}, {21, 101}, {22, 102}}},
+                 {502, 1, {{21, 101}}},
+                 // Deployment 3 holds, first, full file 19 of subclient 503 written under policy 20: its copy 1
+                 // is another copy than file 22's copy 1.
+                 {503, 0, {{19, 98}, {22, 101}}}};
     for (const auto& c : cases) {
-        ZKA_List60Req_t req{.appNumber = 502, .copy = c.precedence, .flags = kExcludeAged};
+        ZKA_List60Req_t req{.appNumber = c.subclient, .copy = c.precedence, .flags = kExcludeAged};
         std::vector<AfileList37Msg_t> entries;
-        EXPECT_EQ(list(req, entries).status, 0u) << c.precedence;
+        EXPECT_EQ(list(req, entries).status, 0u) << c.subclient << " " << c.precedence;
         std::vector<std::pair<uint64_t, uint64_t>> read;
         for (const AfileList37Msg_t& e : entries) read.emplace_back(e.archFileId, e.copyId);
-        EXPECT_EQ(read, c.read) << c.precedence;
+        EXPECT_EQ(read, c.read) << c.subclient << " " << c.precedence;
     }
 }
 

@@ -339,6 +339,28 @@ TEST_F(ChunkLookupsTest, ThePieceComesWithItsChunkOfTheChunksOwnDeployment) {
     for (uint64_t code : {kChunk70, kChunk100}) expectChunk(chunkAt(code, 0, true), 0, std::to_string(code) + " logical");
 }
 
+// Each piece comes with the sizes of its own chunk: chunk 1 is larger than
+// its neighbours. The first piece is the first of any physical size above 0,
+// one byte as well.
+TEST_F(ChunkLookupsTest, ThePieceComesWithTheSizesOfItsOwnChunk) {
+    const std::string first = std::to_string(chunks[0]), second = std::to_string(chunks[1]);
+    sql("UPDATE archChunk SET physicalSize = 2 * physicalSize, logicalSize = 3 * logicalSize WHERE id = " + second);
+    const auto expectSecond = [&](const Seen& s, const std::string& what) {
+        EXPECT_EQ(s.chunkId, chunks[1]) << what;
+        EXPECT_EQ(s.physicalSize, 2 * kChunkBytes) << what;
+        EXPECT_EQ(s.logicalSize, 3 * kChunkBytes) << what;
+    };
+    for (uint64_t code : {kNext70, kNext100}) expectSecond(nextAfter(code, chunks[0]), std::to_string(code));
+    for (uint64_t code : {kChunk70, kChunk100})
+        for (bool logical : {false, true})
+            expectSecond(chunkAt(code, kChunkBytes, logical), std::to_string(code) + " by offset");
+
+    sql("UPDATE archChunkMapping SET physicalSize = 1 WHERE archChunkId = " + first);
+    for (uint64_t code : {kNext70, kNext100}) EXPECT_EQ(nextAfter(code, 0).chunkId, chunks[0]) << code;
+    sql("UPDATE archChunkMapping SET physicalSize = 0 WHERE archChunkId = " + first);
+    for (uint64_t code : {kNext70, kNext100}) expectSecond(nextAfter(code, 0), std::to_string(code) + " first");
+}
+
 TEST_F(ChunkLookupsTest, ARequestListingNoArchiveFileOrTooShortIsRefused) {
     for (uint64_t code : kCodes) {
         count = 0;

@@ -38,6 +38,7 @@ TEST_F(DataMoverTypeTest, TheCopysDefaultDataPathTellsTheMoverAndThePoolType) {
         {"copy 0: the archive file's primary copy", "", 4000, 0, 1, 10001, 0},
         {"a pool served by an NDMP host", "UPDATE MMDrivePool SET NDMPHostId = 922 WHERE DrivePoolId = 50", 4000, 101,
          2, 10001, 0},
+        {"copy 0: the NDMP pool of the primary copy of the archive file's own policy", "", 4000, 0, 2, 10001, 0},
         {"a copy without a data path", "", 4000, 999, 0, 0, 28},
         {"copy 0 and no such archive file", "", 4999, 0, 0, 0, 28},
         {"copy 0 and the archive file of the id in another deployment only",

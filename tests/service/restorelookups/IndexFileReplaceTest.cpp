@@ -2,11 +2,14 @@
 // the backup cycle around a time stamp, through post. Subclient 700 on policy
 // 10 (default copy 101, copies 102 and 103) has these archive files:
 //
-//   800, 801    incremental data and index before the first full (job 5)
+//   0, 800, 801 incremental data and index before the first full (job 5), and
+//               an index of deployment 3 without a creation time
 //   1000..1501  cycle A: full (job 1) and incremental (job 2), each with an index
 //   2000..2501  cycle B: full (job 3) and incremental (job 4), each with an index
 //   2600        cycle D: a full without an index (job 8)
-//   2700..2800  cycle C: full (job 6) with an index, an incremental index (job 7)
+//   2700..2851  cycle C: full (job 6) with an index of the same second, an
+//               incremental index (job 7), and a full (job 10) whose data
+//               archive file is not valid: its valid index is the cycle's last
 //
 // and two type-33 archive files, the newer one (id 9) valid, and a newer one
 // that is not. Subclient 710 has an index but no type-33 archive file.
@@ -40,13 +43,15 @@ protected:
         sql("INSERT INTO archGroup (id, defaultCopy) VALUES (10, 101);"
             "INSERT INTO archFile (id, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid)"
             " VALUES (12, 2, 10, 700, 1, 800, 5, 2, 1), (13, 2, 10, 700, 2, 801, 5, 2, 1),"
+            " (22, 3, 10, 700, 2, 0, 5, 2, 1),"
             " (1, 2, 10, 700, 1, 1000, 1, 1, 1), (2, 2, 10, 700, 2, 1001, 1, 1, 1),"
             " (3, 2, 10, 700, 1, 1500, 2, 2, 1), (4, 2, 10, 700, 2, 1501, 2, 2, 1),"
             " (5, 2, 10, 700, 1, 2000, 3, 1, 1), (6, 2, 10, 700, 2, 2001, 3, 1, 1),"
             " (7, 2, 10, 700, 1, 2500, 4, 2, 1), (8, 2, 10, 700, 2, 2501, 4, 2, 1),"
             " (17, 2, 10, 700, 1, 2600, 8, 1, 1),"
-            " (14, 2, 10, 700, 1, 2700, 6, 1, 1), (15, 2, 10, 700, 2, 2701, 6, 1, 1),"
+            " (14, 2, 10, 700, 1, 2700, 6, 1, 1), (15, 2, 10, 700, 2, 2700, 6, 1, 1),"
             " (16, 2, 10, 700, 2, 2800, 7, 2, 1),"
+            " (18, 2, 10, 700, 1, 2850, 10, 1, 0), (19, 2, 10, 700, 2, 2851, 10, 1, 1),"
             " (20, 2, 10, 700, 2, 1200, 9, 2, 0),"  // an invalid index stays out of every cycle
             " (10, 2, 10, 700, 33, 2900, 9, 0, 1), (9, 2, 10, 700, 33, 3000, 9, 0, 1),"
             " (11, 2, 10, 700, 33, 3500, 9, 0, 0),"
@@ -102,12 +107,12 @@ TEST_F(IndexFileReplaceTest, TheCycleAroundTheTimeStampGetsTheNewIndex) {
         const char* newIndex;    // archive file 9 afterwards
         const char* untouched;   // index files of other cycles, still type 2
     } cases[] = {
-        {500, "13", "9:2/801/5/2", "2,4,6,8,15,16"},          // before the first full
-        {1600, "2,4", "9:2/1501/2/2", "6,8,13,15,16"},        // inside a cycle
-        {1999, "2,4", "9:2/1501/2/2", "6,8,13,15,16"},        // just before the next full
-        {2000, "6,8", "9:2/2501/4/2", "2,4,13,15,16"},        // at a full: its own cycle
-        {9999, "15,16", "9:2/2800/7/2", "2,4,6,8,13"},        // after the last full
-        {int64_t{1} << 40, "15,16", "9:2/2800/7/2", "2,4,6,8,13"},  // beyond 32-bit times
+        {500, "13,22", "9:2/801/5/2", "2,4,6,8,15,16,19"},       // before the first full
+        {1600, "2,4", "9:2/1501/2/2", "6,8,13,15,16,19,22"},     // inside a cycle
+        {1999, "2,4", "9:2/1501/2/2", "6,8,13,15,16,19,22"},     // just before the next full
+        {2000, "6,8", "9:2/2501/4/2", "2,4,13,15,16,19,22"},     // at a full: its own cycle
+        {9999, "15,16,19", "9:2/2851/10/1", "2,4,6,8,13,22"},    // after the last full
+        {int64_t{1} << 40, "15,16,19", "9:2/2851/10/1", "2,4,6,8,13,22"},  // beyond 32-bit times
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.timeStamp);
@@ -149,7 +154,8 @@ TEST_F(IndexFileReplaceTest, JobStatisticsAndCopiesFollowTheNewIndex) {
 // copy 104 (disabled flag 1, which is no aged mark); job 1's data waiting on
 // copy 105; the index rows of job 3, whose full ends the cycle, and of job 9,
 // the waiting index's own (in the last cycle too, where the type-33 files
-// lie). Deployment 3's file 9 is another file.
+// lie). Deployment 3's file 9 is another file; its index 21 of job 2 lies in
+// the cycle but adds no second row for job 2 of deployment 2.
 TEST_F(IndexFileReplaceTest, OnlyTheCyclesOwnStatisticsFollow) {
     sql("INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, opType, status, disabled, appId,"
         " quadrelId, retentionFlags) VALUES (1, 10, 103, 34, 4, 100, 0, 700, 2, 0), (1, 10, 103, 2, 4, 100, 0, 700, 3, 0),"
@@ -158,7 +164,7 @@ TEST_F(IndexFileReplaceTest, OnlyTheCyclesOwnStatisticsFollow) {
         " (1, 10, 105, 1, 4, 101, 0, 700, 2, 0), (3, 10, 101, 2, 4, 100, 0, 700, 2, 0),"
         " (9, 10, 101, 2, 4, 100, 0, 700, 2, 0);"
         "INSERT INTO archFile (id, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid)"
-        " VALUES (9, 3, 10, 799, 1, 3000, 9, 1, 1)");
+        " VALUES (9, 3, 10, 799, 1, 3000, 9, 1, 1), (21, 3, 10, 700, 2, 1400, 2, 2, 1)");
     ASSERT_EQ(replace(700, 1600), 0);
     EXPECT_EQ(statistics(),
               "1/101/34/100/4/0/0/0/0/0/0 1/103/2/100/4/0/0/0/0/0/0 1/103/34/100/4/0/0/0/0/0/0 "
@@ -176,6 +182,34 @@ TEST_F(IndexFileReplaceTest, OnlyTheCyclesOwnStatisticsFollow) {
     sql("UPDATE archFile SET fileType = 33, cTime = 3000, jobId = 9, backupLevel = 0 WHERE id = 9 AND quadrelId = 2");
     ASSERT_EQ(replace(700, 9999), 0);
     EXPECT_EQ(catalog.scalar("SELECT dataType FROM JMJobDataStats WHERE jobId = 9"), 2);
+}
+
+// Before the first full the cycle holds one index of job 5 (and one of
+// deployment 3), and job 5's data gets the index rows: 100 on the default copy
+// of the waiting file's policy, 101 on the others; a policy without a row has
+// no default copy, not even copy 1.
+TEST_F(IndexFileReplaceTest, TheWaitingFilesPolicyNamesTheDefaultCopy) {
+    sql("INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, opType, status, disabled, appId,"
+        " quadrelId, retentionFlags) VALUES (5, 10, 1, 1, 4, 101, 0, 700, 2, 0),"
+        " (5, 10, 101, 1, 4, 100, 0, 700, 2, 0)");
+    const struct {
+        long long policy;       // of the waiting file 9
+        const char* indexRows;  // job 5's new rows: copy/status
+    } cases[] = {
+        {10, "1/101 101/100"},
+        {12, "1/101 101/101"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.policy);
+        sql("UPDATE archFile SET fileType = 33, cTime = 3000, jobId = 9, backupLevel = 0, archGroupId = " +
+            std::to_string(c.policy) + " WHERE id = 9;"
+            "UPDATE archFile SET fileType = 2 WHERE id IN (13, 22);"
+            "DELETE FROM JMJobDataStats WHERE jobId = 5 AND dataType = 2; DELETE FROM archFileCopy;");
+        ASSERT_EQ(replace(700, 500), 0);
+        EXPECT_EQ(catalog.text("SELECT group_concat(line, ' ') FROM (SELECT archGrpCopyId || '/' || status AS line"
+                               " FROM JMJobDataStats WHERE jobId = 5 AND dataType = 2 ORDER BY archGrpCopyId)"),
+                  c.indexRows);
+    }
 }
 
 // Nothing changes and the answer is 2 when there is nothing to replace, and

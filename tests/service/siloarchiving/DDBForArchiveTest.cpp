@@ -125,6 +125,14 @@ TEST_F(DDBForArchiveTest, FailuresAnswerStatusTwo) {
          "ALTER TABLE IdxAccessPathGone RENAME TO IdxAccessPath", kSiloCopy,
          "ma1", "2 | 2 1 11 7    | 2 1 12 7    | 2 4 41 3   ",
          "Failed to get IdxAccessPath entries for IdxAccessPathId [3,7]: "},
+        {"an access path that cannot be read after the first: those before it keep their login",
+         "ALTER TABLE IdxAccessPath RENAME TO IdxAccessPathRows;"
+         "CREATE VIEW IdxAccessPath AS SELECT IdxAccessPathId, ClientId, IdxCacheId, flags,"
+         " CASE WHEN IdxAccessPathId = 7 THEN json('unreadable') ELSE Path END AS Path, Username, Password"
+         " FROM IdxAccessPathRows",
+         "DROP VIEW IdxAccessPath; ALTER TABLE IdxAccessPathRows RENAME TO IdxAccessPath", kSiloCopy, "ma1",
+         "2 | 2 1 11 7    | 2 1 12 7    | 2 4 41 3 /ddb/3 u3 enc-3",
+         "Failed to get IdxAccessPath entries for IdxAccessPathId [3,7]: malformed JSON"},
     };
     for (const Case& c : cases) {
         if (*c.change) sql(c.change);

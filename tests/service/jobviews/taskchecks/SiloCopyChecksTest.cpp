@@ -90,7 +90,9 @@ TEST_F(SiloCopyChecks, FirstWaitingChunkOnMountPathSixUsesTheSpareVolumeLookUp) 
         }
     }
     sql("DELETE FROM MMHost WHERE ClientId = 911; INSERT INTO MMHost (ClientId) VALUES (911);"
-        "DELETE FROM MMDrivePool WHERE DrivePoolId <> 2");
+        "DELETE FROM MMVolume WHERE VolumeId <> 1");
+    EXPECT_EQ(check(kSiloCopy), "0 yes 911 911 1") << "its volume is the only one";
+    sql("DELETE FROM MMDrivePool WHERE DrivePoolId <> 2");
     EXPECT_EQ(check(kSiloCopy), "0 yes 911 911 1") << "its drive pool is the only one";
     sql("DELETE FROM MMDataPath WHERE HostClientId = 911");
     EXPECT_EQ(check(kSiloCopy), "1 yes 0 911 1") << "a media agent without a drive pool";

@@ -88,13 +88,34 @@ TEST_F(SnapshotCopy, PrecedenceBatchResults) {
         ASSERT_EQ(getOneRow(adjust, false, -1, 0), 0) << c.name;
         EXPECT_EQ(adjust.getDataPtr()->errorCode, c.errorCode) << c.name;
     }
-    // Without a synchronous copy nothing moves.
-    sql("DELETE FROM archGroupCopy WHERE name = 'Sync'; UPDATE archGroupCopy SET type = 9");
+    // Without a synchronous copy nothing moves, whatever the other policies have.
+    sql("DELETE FROM archGroupCopy WHERE name = 'Sync'; UPDATE archGroupCopy SET type = 9;"
+        "INSERT INTO archGroup (id, name) VALUES (20, 'other');"
+        "INSERT INTO archGroupCopy (id, archGroupId, copy, name, type) VALUES (900, 20, 1, 'OtherSync', 1)");
     ArchAdjustNewSnapshotCopyPrecendence adjust(nullptr);
     adjust.setValues(static_cast<int>(snapId));
     ASSERT_EQ(getOneRow(adjust, false, -1, 0), 0);
     EXPECT_EQ(adjust.getDataPtr()->errorCode, 103);
     EXPECT_EQ(copyColumn(snapId, "copy"), 1);
+}
+
+// Only the synchronous and selective copies move down, a transitive copy keeps
+// its place; a policy that has a snapshot copy already keeps it as its
+// default snapshot copy.
+TEST_F(SnapshotCopy, TheBatchMovesSynchronousAndSelectiveCopiesOnly) {
+    sql("UPDATE archGroup SET defaultSnapCopy = 804 WHERE id = 10;"
+        "INSERT INTO archGroupCopy (id, archGroupId, copy, name, type, isSnapCopy) VALUES (801, 10, 1, 'Sync', 1, 0),"
+        " (802, 10, 2, 'Select', 2, 0), (803, 10, 3, 'Transit', 5, 0), (804, 10, 4, 'OldSnap', 1, 1),"
+        " (805, 10, 5, 'NewSnap', 1, 1)");
+    const long long flags = number("SELECT flags FROM archGroup WHERE id = 10");
+    ArchAdjustNewSnapshotCopyPrecendence adjust(nullptr);
+    adjust.setValues(805);
+    ASSERT_EQ(getOneRow(adjust, false, -1, 0), 0);
+    EXPECT_EQ(adjust.getDataPtr()->errorCode, 0);
+    EXPECT_EQ(adjust.getDataPtr()->newPrecidence, 1);
+    EXPECT_EQ(precedences(), "Sync:2 Select:3 Transit:3 OldSnap:5 NewSnap:1");
+    EXPECT_EQ(catalog.text("SELECT defaultSnapCopy || ':' || flags FROM archGroup WHERE id = 10"),
+              "804:" + std::to_string(flags));
 }
 
 TEST_F(SnapshotCopy, SnapshotCopiesThatNeedAPrimaryOne) {

@@ -73,7 +73,7 @@ TEST_F(TransitiveCopy, EachCopyGetsItsOwnTransitiveCopyWithItsSettings) {
     for (const auto& [column, value] :
          {std::pair{"archGroupId", 10LL}, {"copy", 5LL}, {"type", 5LL}, {"sourceCopyId", second},
           {"flags", 33554433LL}, {"encType", 3LL}, {"encKeyLen", 256LL}, {"calendarId", 4LL}, {"startTime", 1000LL},
-          {"endTime", 2000LL}})
+          {"endTime", 2000LL}, {"isActive", 1LL}, {"nSiloStreams", 1LL}})
         EXPECT_EQ(copyColumn(target, column), value) << column;
 
     run(first, 90);

@@ -95,9 +95,9 @@ TEST_F(ExportsTest, MangledInterfacePairsOfANamedClient) {
 
 TEST_F(ExportsTest, MediaAgentDefaultSubclientTakesTheNewPolicyOnlyWhenItHasNone) {
     sql("INSERT INTO APP_Client (id, name) VALUES (7, 'ma''2')");
-    // Ahead of 101 by id: a subclient of another name and one with a log policy.
+    // Ahead of 101 by id: a subclient of another name, one with log policy 2 and one with data policy 2.
     sql("INSERT INTO APP_Application (id, clientId, appTypeId, subclientName, dataArchGrpID, logArchGrpID) VALUES "
-        "(98, 3, 106, 'other', 0, 0), (99, 3, 106, 'default', 0, 5), "
+        "(98, 3, 106, 'other', 0, 0), (99, 3, 106, 'default', 0, 2), (100, 3, 106, 'default', 2, 0), "
         "(101, 3, 106, 'default', 1, 1), (102, 3, 106, 'default', 0, 0), (103, 3, 106, 'other', 0, 0), "
         "(104, 7, 106, 'default', 12, 0), (105, 7, 33, 'default', 0, 0)");
     auto policies = [&](int id) {
@@ -106,6 +106,7 @@ TEST_F(ExportsTest, MediaAgentDefaultSubclientTakesTheNewPolicyOnlyWhenItHasNone
     };
     EXPECT_EQ(amhx::policycreation::associateMediaAgentSubclient(hx.log(), "ma1", 40, nullptr), 0);
     EXPECT_EQ(policies(101), "40/40");
+    EXPECT_EQ(policies(100), "2/0");
     EXPECT_EQ(policies(102), "0/0");  // the first one only
     EXPECT_EQ(policies(103), "0/0");
     // A name with a quote is matched as it stands; its subclient has a policy already.

@@ -63,6 +63,10 @@ TEST_F(ArchGroupClone, CloneHasTheCopiesWithKeyPairsOfTheirOwn) {
     EXPECT_EQ(catalog.text("SELECT name FROM archGroup WHERE id = " + std::to_string(id)), "Gold 2");
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archGroupCopy WHERE archGroupId = " + std::to_string(id)), 4);
     const long long primary = cloneOf(100, id), second = cloneOf(101, id);
+    // The clone's copies take their ids in the order of the policy's copies.
+    EXPECT_LT(primary, second);
+    EXPECT_LT(second, cloneOf(102, id));
+    EXPECT_LT(cloneOf(102, id), cloneOf(103, id));
     EXPECT_EQ(catalog.scalar("SELECT defaultCopy FROM archGroup WHERE id = " + std::to_string(id)), primary);
     EXPECT_EQ(catalog.scalar("SELECT defaultSnapCopy FROM archGroup WHERE id = " + std::to_string(id)), cloneOf(102, id));
     EXPECT_EQ(catalog.scalar("SELECT sourceCopyId FROM archGroupCopy WHERE id = " + std::to_string(second)), primary);

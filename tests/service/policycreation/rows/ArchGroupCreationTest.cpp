@@ -33,6 +33,7 @@ TEST_F(ArchGroupCreation, RefusalsAddNoRowAndLeaveTheCallersTransactionOpen) {
     } cases[] = {
         {"", 0, 0, 2, "ArMgr::createArchGroup() failed: input storage policy name is empty"},
         {"SP-Main", 10, 20, 7, nullptr},
+        {"SP-Main", 0, 30, 7, nullptr},  // policy 10, which has the name, is read before policy 30
         {"New", 99, 0, 4, "ArMgrHX::createArchGroup(): incrSP [99] does not exists."},
         {"New", 0, 99, 228, "ArMgrHX::createArchGroup(): logSP [99] does not exists."},
         {"New", 10, 99, 228, "ArMgrHX::createArchGroup(): logSP [99] does not exists."},

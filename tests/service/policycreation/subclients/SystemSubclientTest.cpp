@@ -198,12 +198,16 @@ TEST_F(SystemSubclients, AnExistingSubclientIsTakenOverAndItsUninstalledMarkClea
     sql("INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet, subclientName, subclientStatus)"
         " VALUES (20, 5, 33, 1, 1, 'ddbbackup', 17), (30, 5, 33, 1, 1, 'DDBBackup', 0),"
         " (7, 6, 33, 1, 1, 'DDBBackup', 0), (8, 5, 29, 1, 1, 'DDBBackup', 0), (9, 5, 33, 2, 1, 'DDBBackup', 0);"
-        "INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal) VALUES (20, 'Uninstalled Time', '99')");
+        "INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal) VALUES (20, 'Uninstalled Time', '99');"
+        // Values replaced earlier stay in the history.
+        "INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal, modified) VALUES"
+        " (20, 'Uninstalled Time', '98', 1500), (20, 'DDB Backup', '0', 1400)");
     ASSERT_EQ(ddb(), 0);
     EXPECT_EQ(id, 20);
     EXPECT_EQ(catalog.scalar("SELECT subclientStatus FROM APP_Application WHERE id = 20"), 1);
     EXPECT_EQ(property(20, "Uninstalled Time"), "-");
     EXPECT_EQ(property(20, "DDB Backup"), "1");
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM APP_SubClientProp WHERE componentNameId = 20 AND modified <> 0"), 2);
     EXPECT_EQ(count("APP_Application"), 6);
 }
 

@@ -62,12 +62,15 @@ public:
 TEST_F(CopyDeletionTest, DeletesTheCopyWithItsRowsAndTouchesNoSchedule) {
     const long long primaryRows = rowsOf(m_primary);
     ASSERT_GT(count("archStream WHERE archGroupCopyId = " + std::to_string(m_secondary)), 0);
+    // Another policy's default snapshot copy stays, even one naming the deleted copy's id.
+    sql("INSERT INTO archGroup (id, name, defaultSnapCopy) VALUES (30, 'Silver', " + std::to_string(m_secondary) + ")");
     DeleteArchGroupCopyRet_t ret;
     ASSERT_EQ(deleteCopy(m_secondary, ret), 0);
     EXPECT_EQ(ret.amErrorCode, 0);
     EXPECT_EQ(rowsOf(m_secondary), 0);
     EXPECT_EQ(rowsOf(m_primary), primaryRows);
     EXPECT_EQ(policyRows(), 1);
+    EXPECT_EQ(catalog.scalar("SELECT defaultSnapCopy FROM archGroup WHERE id = 30"), m_secondary);
     EXPECT_TRUE(EvTask::submitted().empty());
     EXPECT_EQ(fullBackupReason(), -1);
 }

@@ -1,6 +1,7 @@
 // Killing running jobs through the job controller, on the sleep seam: gone
 // after the kill, gone after the force kill, never gone, and the requests
 // that cannot be sent.
+#include <string>
 #include <vector>
 
 #include "platform/jobs/ZKJobCtrlGUIAPI.h"
@@ -59,16 +60,26 @@ TEST_F(KillJobsTest, JobsGoneAfterTheForceKill) {
 }
 
 TEST_F(KillJobsTest, AJobOfTheListStillRunningAfterTheKillTakesTheForceKill) {
-    // Jobs 7 and 11 end during the first pause; 9, between them in the list, runs on.
-    zk::seams::setSleeper([this](uint64_t ms) {
-        m_slept.push_back(ms);
-        if (m_slept.size() == 1) sql("DELETE FROM JMJobInfo WHERE jobId IN (7, 11)");
-    });
-    ZKJobCtrlGUIAPI::setBehaviour(Behaviour{.removeOnForceKill = true});
-    ASSERT_EQ(hx.killJobs("7,9,11", "policy deleted"), 0);
-    EXPECT_EQ(operations(), (std::vector<std::string>{"kill", "forceKill"}));
-    EXPECT_EQ(m_slept, (std::vector<uint64_t>{10000, 10000}));
-    EXPECT_EQ(count("JMJobInfo"), 0);
+    // The other two jobs end during the first pause; the one named runs on,
+    // wherever it stands in the list.
+    for (int runsOn : {9, 7, 11}) {
+        SCOPED_TRACE(runsOn);
+        sql("DELETE FROM JMJobInfo");
+        for (int jobId : {7, 9, 11})
+            sql("INSERT INTO JMJobInfo (jobId, quadrelId, opType, state) VALUES (" + std::to_string(jobId) +
+                ", 2, 4, 1)");
+        ZKJobCtrlGUIAPI::reset();
+        m_slept.clear();
+        zk::seams::setSleeper([this, runsOn](uint64_t ms) {
+            m_slept.push_back(ms);
+            if (m_slept.size() == 1) sql("DELETE FROM JMJobInfo WHERE jobId <> " + std::to_string(runsOn));
+        });
+        ZKJobCtrlGUIAPI::setBehaviour(Behaviour{.removeOnForceKill = true});
+        ASSERT_EQ(hx.killJobs("7,9,11", "policy deleted"), 0);
+        EXPECT_EQ(operations(), (std::vector<std::string>{"kill", "forceKill"}));
+        EXPECT_EQ(m_slept, (std::vector<uint64_t>{10000, 10000}));
+        EXPECT_EQ(count("JMJobInfo"), 0);
+    }
 }
 
 TEST_F(KillJobsTest, JobsNeverGoneGiveUpAfterThirteenLooks) {
