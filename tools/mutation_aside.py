@@ -10,12 +10,15 @@ shared library of ours, is built in the tree instead (mutation_patch).
 import json
 import os
 import shlex
+import shutil
 import subprocess
 
 # The shared libraries of the build, by target.
 LIBRARIES = ("archmgr", "zkplatform")
 # The lines of the compiler's output kept as the reason of a mutant that does not compile.
 SHOWN_ERRORS = 3
+# lld links the library in a fifth of the CPU time of the default linker, and every mutant links it once.
+FAST_LINKER = shutil.which("ld.lld") is not None
 
 
 class Aside:
@@ -55,6 +58,8 @@ class Aside:
         library = os.path.join(folder, os.path.basename(output))
         linked = [unit if os.path.normpath(os.path.join(self.build_dir, a)) == obj else a for a in link]
         linked[linked.index("-o") + 1] = library
+        if FAST_LINKER:
+            linked.insert(1, "-fuse-ld=lld")
         done = subprocess.run(linked, cwd=self.build_dir, capture_output=True, text=True)
         if done.returncode != 0:
             return complaint(done), None
