@@ -23,7 +23,7 @@ constexpr int kStoreBackup = 880;
 constexpr int kStoreArchiveFile = 8800;
 // The operation type of a dedup-database recovery job.
 constexpr ZKOpType kRecoverOpType = ZKOpType{80};
-constexpr int kDedupDatabaseSync = AMChunkRecoverDDBHandler::kDedupDatabaseSync;
+constexpr int kDedupDatabaseSync = 0x2000000;  // the copy synchronises its dedup database
 
 class RecoverTest : public ReplicateTest {
 protected:
@@ -44,7 +44,7 @@ protected:
     void recoverJob(long long storeId = kStore, int jobId = kRecoverJob) {
         ASSERT_TRUE(EvTask::seedTaskPolicy(jobId, kPolicy, 0));
         if (storeId > 0) {
-            ASSERT_TRUE(EvTask::seedTaskOption(jobId, AMChunkRecoverDDBHandler::kSourceStoreOption, storeId));
+            ASSERT_TRUE(EvTask::seedTaskOption(jobId, 0x69F072D5, storeId));
         }
         exec("INSERT OR REPLACE INTO JMAdminJobInfoTable (jobId, quadrelId, opType, servStart, archGrpID, "
              "archGrpCopyID) VALUES (" + std::to_string(jobId) + ", 2, 80, " +

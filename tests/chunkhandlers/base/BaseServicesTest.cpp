@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "chunkhandlers/base/ReaderHardwareKey.h"
+#include "keys/wraps/AMEncryption.h"
 #include "keys/wraps/EncryptionKeyRecords.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/db/DBFaults.h"
@@ -56,15 +58,19 @@ protected:
                             std::to_string(copyId));
     }
     bool logged(const std::string& fragment) const { return log.contains(fragment); }
+    // Media agents 8 (password "net-secret"), 10 (a password not stored as one) and 11 (none).
+    void addMediaAgents() {
+        ASSERT_EQ(catalog.exec("INSERT INTO APP_Client (id, name, client_password) VALUES (8, 'ma8', '" +
+                               zk::test::KeyFiles::stored("net-secret") +
+                               "'), (10, 'ma10', 'plain-secret'), (11, 'ma11', '')"),
+                  0);
+    }
 
     zk::test::TestChunkHandler handler;
 };
 
 TEST_F(BaseServices, MediaAgentPassword) {
-    ASSERT_EQ(catalog.exec("INSERT INTO APP_Client (id, name, client_password) VALUES (8, 'ma8', '" +
-                           zk::test::KeyFiles::stored("net-secret") +
-                           "'), (10, 'ma10', 'plain-secret'), (11, 'ma11', '')"),
-              0);
+    addMediaAgents();
     struct Case {
         const char* name;
         int mediaAgent;
@@ -95,6 +101,37 @@ TEST_F(BaseServices, MediaAgentPassword) {
     }
     EXPECT_FALSE(logged("plain-secret"));
     EXPECT_FALSE(logged("net-secret"));
+}
+
+// A chunk's hardware key goes to the reader's source media agent only under
+// that agent's own password: without one the reader gets no key at all.
+TEST_F(BaseServices, HardwareKeyForTheReadersMediaAgent) {
+    addMediaAgents();
+    const std::string stored = Zkc::wrapKeyToHex(Zkc::getRand(32), false);
+    struct Case {
+        const char* name;
+        int mediaAgent;
+        const char* storedKey;
+        bool key;
+    } const cases[] = {
+        {"the agent's password", 8, stored.c_str(), true},
+        {"no key stored", 8, "", false},
+        {"no such client", 9, stored.c_str(), false},
+        {"not a stored password", 10, stored.c_str(), false},
+        {"empty stored text", 11, stored.c_str(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AMStreamReaderInfo reader;
+        reader.streamReaderId = kReader;
+        reader.srcCopy.mediaAgentId = c.mediaAgent;
+        const std::string key = hardwareKeyForReader(handler, c.storedKey, reader);
+        ASSERT_EQ(!key.empty(), c.key) << key;
+        if (!c.key) continue;
+        char back[1025];
+        ASSERT_EQ(AMEncryption::EncryptedKeyToDbKey("net-secret", key.c_str(), back, sizeof(back)), 0);
+        EXPECT_EQ(Zkc::unWrapKey(back), Zkc::unWrapKey(stored));
+    }
 }
 
 TEST_F(BaseServices, StoresTheNewKeyOfTheDestinationCopy) {

@@ -83,6 +83,7 @@ TEST_F(JobLock, IsJobLockedNeitherWaitsNorTakesTheLock) {
     {
         zk::test::ForkedHolder holder = holdInChild(handler, kOwnJob);
         EXPECT_TRUE(handler.isJobLocked(kOwnJob));
+        EXPECT_TRUE(handler.isJobLocked(0));
         EXPECT_TRUE(handler.isJobLocked(-1));
         EXPECT_FALSE(handler.isJobLocked(kOtherJob));
     }

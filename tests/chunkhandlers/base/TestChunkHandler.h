@@ -12,9 +12,14 @@ namespace zk::test {
 
 class TestChunkHandler : public AMChunkHandler {
 public:
+    using AMChunkHandler::answerChunkReport;
+    using AMChunkHandler::FailedCopyIds;
     using AMChunkHandler::getJobProgress;
     using AMChunkHandler::isNewStreamReaderPossible;
+    using AMChunkHandler::recordFailedChunk;
     using AMChunkHandler::reportStatus;
+    using AMChunkHandler::takeWorkJobStatus;
+    using AMChunkHandler::WorkJobStatusAnswer;
 
     using AMChunkHandler::m_archCopyId;
     using AMChunkHandler::m_archGroupId;

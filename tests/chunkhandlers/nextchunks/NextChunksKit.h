@@ -37,6 +37,8 @@ public:
         return getJobParameters(jobId);
     }
     void setMessageId(int id) { m_messageContainer.SetMessageID(id, true); }
+    void addMessageArgument(int value) { m_messageContainer << value; }
+    size_t messageArguments() const { return m_messageContainer.arguments().size(); }
 };
 
 // A destination reservation of a reader.

@@ -96,6 +96,7 @@ TEST_F(NextChunks, ChunkEntriesFollowTheDestinationsDedupeFlags) {
     } const cases[] = {
         {"no dedup", 0, {{0, 5001}}},
         {"dedup", kDedupe, {{1000, 5001}, {1001, 5001}, {1002, 5001}}},
+        {"dedup with another flag", kDedupe | 0x1, {{1000, 5001}, {1001, 5001}, {1002, 5001}}},
         {"dedup of whole chunks", kDedupe | kDedupeWholeChunks, {{0, 5001}}},
     };
     g_rows = {procedureRow(5001, 1000, kCopy), procedureRow(5001, 1001, kCopy), procedureRow(5001, 1002, kCopy)};
@@ -179,7 +180,9 @@ TEST_F(NextChunks, DataKeysAreStoredOrRewrappedOncePerArchiveFileAndCopy) {
         {"no encryption", kOwnKeys, 0, 0, 0, 5, 0, 0, 0, true, 0, 0, 0},
         {"192 bits give no key type: re-wrap", kOwnKeys, 3, 192, 0, 5, 5, 0, 0, false, 0, 30078, 0x3E000A28},
         {"copy without keys of its own: re-wrap", 0, 3, 256, 0, 5, 5, 0, 0, false, 0, 30078, 0x3E000A28},
+        {"another copy flag: re-wrap", 0x1, 3, 256, 0, 5, 5, 0, 0, false, 0, 30078, 0x3E000A28},
         {"already re-wrapped", 0, 3, 256, 0, 5, 5, 0x1000, 0, true, 0, 0, 0},
+        {"another archive file copy flag: re-wrap", 0, 3, 256, 0, 5, 5, 0x1, 0, false, 0, 30078, 0x3E000A28},
         {"source key without type", 0, 3, 256, 0, 0, 5, 0, 0, true, 0, 0, 0},
         {"store fails", kOwnKeys, 3, 256, 0, 0, 0, 0, -1, false, 1, 106, 0x3E000007},
     };
@@ -189,6 +192,7 @@ TEST_F(NextChunks, DataKeysAreStoredOrRewrappedOncePerArchiveFileAndCopy) {
         zk::test::g_recordedAnswer = {c.saveAnswer};
         handler.setErrorCode(0);
         handler.setMessageId(0);
+        handler.addMessageArgument(7);  // of an earlier reason
         handler.reader = readerOf(kReader, {destination(kCopy, 0, c.copyFlags, c.encType, c.keyLen)});
         const std::initializer_list<std::pair<std::size_t, zk::db::DBValue>> keyColumns = {
             {col::o_encKeyCreated, static_cast<long long>(c.keyCreated)},
@@ -207,12 +211,13 @@ TEST_F(NextChunks, DataKeysAreStoredOrRewrappedOncePerArchiveFileAndCopy) {
         }
         EXPECT_EQ(handler.getErrorCode(), c.errorCode);
         EXPECT_EQ(handler.messageId(), c.messageId);
+        EXPECT_EQ(handler.messageArguments(), c.messageId ? 0u : 1u) << "a new reason keeps no argument of the old";
         EXPECT_FALSE(reader.chunks.empty());
     }
     zk::test::g_recordedAnswer.clear();
     EXPECT_EQ(linesWith("Saving enc Keys to DB for archFileId [1001], quadrelId [2], copyId[11]"), 1);
     EXPECT_EQ(linesWith("Failed to save enc keys to DB for archFileId [1000], quadrelId [2], copyId[11]"), 1);
-    EXPECT_EQ(linesWith("Failed to adjust data keys based on copyRSA for AF[1000] QDId[2] CopyId[11]"), 2);
+    EXPECT_EQ(linesWith("Failed to adjust data keys based on copyRSA for AF[1000] QDId[2] CopyId[11]"), 4);
 }
 
 // The key-provider question of every re-wrap, passed on to the catalogue's body.

@@ -25,6 +25,8 @@ public:
     void setQuadrelOrder(int order) { m_quadrelDataOrder = order; }
     void setMinSegmentGB(int gb) { m_minSegmentGB = gb; }
     int pendingReason() const { return m_messageContainer.GetMessageID(); }
+    void addMessageArgument(int value) { m_messageContainer << value; }
+    size_t messageArguments() const { return m_messageContainer.arguments().size(); }
 };
 
 // A dedup destination copy of policy SP1 read from the primary copy.

@@ -83,6 +83,7 @@ TEST_F(ScriptedPopulationTest, EachInsertResultCodeLeavesItsLineReasonAndEvent) 
         g_segmentScript.clear();
         insertAnswers(c.retVal, c.skipped, c.inserted);
         capture.clear();
+        job.addMessageArgument(7);  // of an earlier reason
         EXPECT_EQ(job.setChunksToReplicateByStream(kDest, 0, 0, true, false), c.succeeds);
         std::vector<std::string> lines = linesOf(capture, kTag);
         std::erase_if(lines, [](const std::string& l) { return l.find("PARAMETERS") != std::string::npos; });
@@ -93,6 +94,7 @@ TEST_F(ScriptedPopulationTest, EachInsertResultCodeLeavesItsLineReasonAndEvent) 
             EXPECT_TRUE(lines.empty());
         }
         EXPECT_EQ(job.pendingReason(), c.reason);
+        EXPECT_EQ(job.messageArguments(), c.reason ? 0u : 1u) << "a new reason keeps no argument of the old";
         EXPECT_EQ(job.getErrorCode(), c.succeeds ? 0 : kDatabaseError);
         EXPECT_EQ(job.isChunksInserted(), c.chunksInserted);
         const auto events = capture.events();

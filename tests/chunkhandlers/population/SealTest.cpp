@@ -143,6 +143,15 @@ TEST_F(ScriptedSealTest, OnlyDedupCopiesAreAskedAndAMissingRowIsLoggedBeforeTheN
     EXPECT_EQ(copiesCalled(g_sealScript), (std::vector<long long>{20, 21}));
     EXPECT_EQ(handler.getErrorCode(), 0);
 
+    // A failing copy after one that sealed raises no event of its own.
+    g_sealScript.clear();
+    g_sealScript.failingCopy = kDest;
+    g_sealScript.answer = answer(21, 8, 9);
+    capture.clear();
+    std::vector<int> sealedFirst{21, kDest};
+    EXPECT_TRUE(handler.sealActiveDedupStore(sealedFirst));
+    EXPECT_EQ(capture.events().size(), 1u);
+
     std::vector<int> none;
     g_sealScript.clear();
     EXPECT_TRUE(handler.sealActiveDedupStore(none));

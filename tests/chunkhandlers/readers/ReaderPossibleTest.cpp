@@ -128,6 +128,10 @@ TEST_F(ReaderPossible, SettingsAreReadAgainAndPickingNewDataStaysOn) {
     exec("UPDATE MMConfigs SET value = 0 WHERE name = 'MMS2_CONFIG_AUXCOPY_PICK_NEW_BACKUP_DATA'");
     handler.isNewStreamReaderPossible(kAuxCopyJob);
     EXPECT_TRUE(handler.pickNewBackupData());
+    // A handler made while the setting is 0 does not pick new data; the setting's row still stamps the time.
+    ReaderHandler later;
+    EXPECT_FALSE(later.pickNewBackupData());
+    EXPECT_EQ(later.lastPopulateTime(), now);
 }
 
 TEST_F(ReaderPossible, NoReaderWhileAnotherProcessHoldsTheJobLock) {

@@ -77,6 +77,8 @@ TEST_F(NextChunks, OnlyTheJobsRowsOfTheCopyGoOutAndTheRangeListsWhatTheCallGave)
                            "streamReaderID) FROM (SELECT * FROM archChunkToRecoverDDB WHERE AdminJobId = 971 "
                            "ORDER BY ArchChunkId)"),
               "971:1:0:0,971:6:1:3,971:12:0:0");
+    // The hand-out leaves the reader reserved: only the media agents' look-up marks it initialized.
+    EXPECT_EQ(catalog.scalar("SELECT Status FROM ArchJobStreamStatus WHERE JobId = 970 AND StreamReaderId = 3"), 1);
 }
 
 // A range is the waiting and failed chunks of one volume in one segment. A

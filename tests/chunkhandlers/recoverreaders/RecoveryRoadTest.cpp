@@ -127,7 +127,7 @@ protected:
     }
     int reconstructionFlags() const {
         int flags = -1;
-        EvTask::getOptionInt(kRecoverJob, AMChunkRecoverDDBHandler::kReconstructionFlagsOption, flags);
+        EvTask::getOptionInt(kRecoverJob, 0x05910693, flags);  // the reconstruction flags
         return flags;
     }
     std::vector<zk::log::Event> criticalEvents() const {
@@ -163,7 +163,7 @@ TEST_F(RecoveryRoad, AJobRebuildsTheStoreFromTheVolumesOfItsCopy) {
     ASSERT_TRUE(job.initialize(kRecoverJob, 0, 0, kRecoverOpType, true));
     EXPECT_EQ(road.sourceStoreId(), kStore);
     EXPECT_EQ(road.copyInfoMap().count(kDedupCopy), 1u);
-    EXPECT_EQ(reconstructionFlags() & AMChunkRecoverDDBHandler::kFullReconstruction, 1);
+    EXPECT_EQ(reconstructionFlags() & 0x1, 1);  // a full reconstruction
     EXPECT_EQ(workRows(), state::kVolumesPerBatch);
     EXPECT_FALSE(road.isInitialized());
     EXPECT_TRUE(job.getMoreBatchesToPopulate());

@@ -36,6 +36,15 @@ protected:
 
     // More volumes on the store's copy than one batch lists.
     void moreThanABatch() { volumesOnDedupCopy(600, state::kVolumesPerBatch + 3, 100000); }
+    // Chunk 1 of the store's copy, held by reader 4 of the job; its "status:reader".
+    void heldRow() {
+        exec("INSERT INTO archChunkToRecoverDDB (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, VolumeId, Status, "
+             "streamReaderID) VALUES (" + std::to_string(kRecoverJob) + ", " + std::to_string(kDedupCopy) +
+             ", 1, 2, 600, " + std::to_string(state::kAssigned) + ", 4)");
+    }
+    std::string heldRowState() const {
+        return catalog.text("SELECT Status || ':' || streamReaderID FROM archChunkToRecoverDDB WHERE ArchChunkId = 1");
+    }
 
     SetupHandler setup;
 };
@@ -101,6 +110,32 @@ TEST_F(InitializeTest, OnlyAFailedAttachFailsTheHandOff) {
     EXPECT_FALSE(setup.initialize(kRecoverJob, 0, 0, kRecoverOpType, false));
     EXPECT_TRUE(capture.contains("ZKOnDemandSvcClient::Attach failed for agent on host [cs.example], Err: [no agent]"));
     EXPECT_FALSE(setup.isInitialized());
+}
+
+// A new attempt lists the volumes as one: the rows that the job's readers
+// held go back to waiting, with no reader.
+TEST_F(InitializeTest, ANewAttemptPutsTheRowsItsReadersHeldBackToWaiting) {
+    heldRow();
+    ASSERT_TRUE(setup.initialize(kRecoverJob, 0, 0, kRecoverOpType, true));
+    EXPECT_EQ(heldRowState(), std::to_string(state::kWaiting) + ":0");
+}
+
+TEST_F(InitializeTest, WithoutItsJobsParametersTheJobIsNotSetUp) {
+    recoverJob(kStore + 1, 971);  // a job whose task names a store that no copy feeds
+    volumesOnDedupCopy(600, 3, 100000);
+    EXPECT_FALSE(setup.initialize(971, 0, 0, kRecoverOpType, true));
+    EXPECT_FALSE(setup.isInitialized());
+    EXPECT_EQ(workRows(), 0);
+}
+
+// The populator's handler lists its batch as a new attempt too.
+TEST_F(InitializeTest, ThePopulatorsHandlerPutsTheRowsReadersHeldBackToWaiting) {
+    heldRow();
+    Args args;
+    args.set(Args::kJobId, kRecoverJob);
+    *args.destCopies(true) = Args::IntList{kDedupCopy};
+    ASSERT_TRUE(setup.initializeFromPopulator(args));
+    EXPECT_EQ(heldRowState(), std::to_string(state::kWaiting) + ":0");
 }
 
 TEST_F(InitializeTest, ThePopulatorsHandlerFailsWithoutItsJobsParameters) {

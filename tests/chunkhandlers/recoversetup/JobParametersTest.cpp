@@ -27,7 +27,7 @@ std::vector<int> mapped(const SetupHandler& setup) {
 using JobParametersTest = RecoverTest;
 
 TEST_F(JobParametersTest, TheStoresCopyReplacesTheTasksAndMustSynchroniseItsDatabase) {
-    constexpr int kLeftOut = AMChunkRecoverDDBHandler::kNotFeedingStore;
+    constexpr int kLeftOut = 0x8000000;  // not one of the store's copies
     constexpr int kSynced = kDedupeFlag | kDedupDatabaseSync;
     struct Case {
         const char* name;
@@ -61,6 +61,7 @@ TEST_F(JobParametersTest, TheStoresCopyReplacesTheTasksAndMustSynchroniseItsData
         exec("UPDATE archGroupCopy SET dedupeFlags = " + std::to_string(c.copyDedupeFlags) + " WHERE id = 20");
         recoverJob(c.storeOption, ++jobId);
         SetupHandler setup;
+        setup.pendingReasonMessage() << "stale";
         capture.clear();
         EXPECT_EQ(readParameters(setup, c.mode, jobId), c.ok);
         EXPECT_EQ(setup.copyId(), c.copyId);
@@ -71,6 +72,8 @@ TEST_F(JobParametersTest, TheStoresCopyReplacesTheTasksAndMustSynchroniseItsData
             EXPECT_EQ(copy.SIDBStoreId, copyId == kDedupCopy ? kStore : 0);
         }
         EXPECT_EQ(setup.pendingReason(), c.pendingReason);
+        // A pending reason set here carries no argument of an earlier one.
+        EXPECT_EQ(setup.pendingReasonMessage().arguments().size(), c.pendingReason ? 0u : 1u);
         EXPECT_EQ(setup.getErrorCode(), c.errorCode);
         EXPECT_TRUE(capture.contains(c.line));
     }
@@ -93,6 +96,22 @@ TEST_F(JobParametersTest, EachPropertyOfACopyComesFromItsOwnColumn) {
     EXPECT_EQ(copy.archGroupId, kPolicy);
     EXPECT_EQ(copy.srcCopyId, kPrimary);
     EXPECT_EQ(copy.SIDBStoreId, kStore);
+}
+
+// The controller hands a handler on by assignment: what the set-up learnt goes with it.
+TEST_F(JobParametersTest, AnAssignedHandlerCarriesWhatTheSetUpLearnt) {
+    store();
+    recoverJob();
+    SetupHandler setup;
+    ASSERT_TRUE(readParameters(setup));
+    setup.setIsInitialized(true);
+    SetupHandler assigned;
+    assigned = setup;
+    EXPECT_EQ(mapped(assigned), (std::vector<int>{kDedupCopy}));
+    EXPECT_EQ(assigned.copyInfoMap().at(kDedupCopy).SIDBStoreId, kStore);
+    EXPECT_EQ(assigned.sourceStoreId(), kStore);
+    EXPECT_TRUE(assigned.isInitialized());
+    EXPECT_EQ(assigned.copyId(), kDedupCopy);
 }
 
 // A copy that names no source copy takes from the primary; one that names copy 1 takes from it.

@@ -81,6 +81,13 @@ TEST_F(ReconstructionTest, AFailedReadOrWriteBackFailsThePopulation) {
     SetupHandler setup;
     ASSERT_TRUE(setup.AMChunkHandler::initialize(kRecoverJob, 0, 0, kRecoverOpType, false));
 
+    // The task's options cannot be read (a task without the flags option is no failure).
+    exec("ALTER TABLE JMJobOptions RENAME TO JMJobOptionsAway");
+    EXPECT_FALSE(setup.setVolumesToRecoverDDB({kDedupCopy}, true, 0));
+    exec("ALTER TABLE JMJobOptionsAway RENAME TO JMJobOptions");
+    EXPECT_TRUE(capture.contains("Unable to fetch reconstruction dedupe flag job option."));
+
+    capture.clear();
     ZKMMDBIdxSIDBStoreInfo::failNextCorruptedList(2601);
     EXPECT_FALSE(setup.setVolumesToRecoverDDB({kDedupCopy}, true, 0));
     EXPECT_TRUE(capture.contains("Failed to get corrupted substoreId List for jobId [970]. Err[2601]."));

@@ -13,11 +13,12 @@ namespace recovertest {
 
 constexpr int kDatabaseFailureReason = 0x0D00003F;
 constexpr int kDatabaseFailureCode = 0x10000002;
-constexpr int kReconstructionFlagsOption = AMChunkRecoverDDBHandler::kReconstructionFlagsOption;
+constexpr int kReconstructionFlagsOption = 0x05910693;
 
 class SetupHandler : public AMChunkRecoverDDBHandler {
 public:
     int pendingReason() const { return m_messageContainer.GetMessageID(); }
+    EvMessageContainer& pendingReasonMessage() { return m_messageContainer; }
     int copyId() const { return m_archCopyId; }
     int policyId() const { return m_archGroupId; }
     void setJob(int jobId) { m_jobId = jobId; }

@@ -120,6 +120,43 @@ TEST_F(InitializeTest, AFailedStepEndsTheAttempt) {
     }
 }
 
+// A job on every copy builds the work list copy by copy: the first that fails ends the attempt.
+TEST_F(InitializeTest, AFailedWorkListOfOneCopyEndsTheAttempt) {
+    refreshJob(0);
+    g_insert.failure = kHardError;
+    RefreshHandler handler;
+    EXPECT_FALSE(handler.initialize(kRefreshJob, 0, 0, ZKOpType{25}, true));
+    EXPECT_EQ(g_insert.calls.size(), 1u);
+    EXPECT_EQ(handler.getErrorCode(), kDatabaseError);
+}
+
+// A repopulation stops at its first failed step: the work list is not rebuilt.
+TEST_F(InitializeTest, ARepopulationStopsWhereTheArchiveFileCopiesFail) {
+    refreshJob(kSourceCopy);
+    RefreshHandler handler;
+    ASSERT_TRUE(handler.initialize(kRefreshJob, 0, 0, ZKOpType{25}, true));
+    g_insert.calls.clear();
+    g_addFiles.failure = kHardError;
+    EXPECT_FALSE(handler.repopulate(false, false));
+    EXPECT_TRUE(capture.contains("populateToBeRepfreshedArchFiles did not return success"));
+    EXPECT_TRUE(g_insert.calls.empty());
+    EXPECT_EQ(handler.getErrorCode(), kDatabaseError);
+}
+
+// The controller hands a handler on by assignment: what the set-up learnt goes with it.
+TEST_F(InitializeTest, AnAssignedHandlerCarriesTheJobsCopies) {
+    refreshJob(kSourceCopy);
+    RefreshHandler handler;
+    ASSERT_TRUE(handler.initialize(kRefreshJob, 0, 0, ZKOpType{25}, true));
+    ASSERT_FALSE(handler.copyInfoMap().empty());
+    RefreshHandler assigned(0);
+    assigned = handler;
+    EXPECT_EQ(assigned.copyInfoMap().size(), handler.copyInfoMap().size());
+    EXPECT_EQ(assigned.copyInfoMap().begin()->second.srcCopyId, handler.copyInfoMap().begin()->second.srcCopyId);
+    EXPECT_EQ(assigned.deploymentOrder(), handler.deploymentOrder());
+    EXPECT_EQ(assigned.jobCopy(), handler.jobCopy());
+}
+
 TEST_F(InitializeTest, TheReaderTestNeverRepopulatesARefreshJobWithNewBackupData) {
     exec("INSERT INTO MMConfigs (name, value) VALUES ('MMS2_CONFIG_AUXCOPY_PICK_NEW_BACKUP_DATA', 1)");
     refreshJob(0);

@@ -110,8 +110,11 @@ TEST_F(JobParametersTest, CopyPropertiesThatRefuseTheJob) {
         g_properties.rows = c.rows;
         g_properties.failure = c.failure;
         RefreshHandler handler;
+        handler.addMessageArg("stale");
         EXPECT_FALSE(handler.getJobParameters(kRefreshJob));
         EXPECT_EQ(handler.messageId(), c.message);
+        // A pending reason set here carries no argument of an earlier one.
+        EXPECT_EQ(handler.messageArgCount(), c.message ? 0u : 1u);
         EXPECT_EQ(handler.getErrorCode(), c.errorCode);
         const std::vector<std::string> lines = failureLines(capture);
         if (!c.line) {

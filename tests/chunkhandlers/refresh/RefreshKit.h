@@ -33,6 +33,7 @@ public:
     int messageId() const { return m_messageContainer.GetMessageID(); }
     size_t messageArgCount() const { return m_messageContainer.arguments().size(); }
     void setMessageId(int id) { m_messageContainer.SetMessageID(id, true); }
+    void addMessageArg(const char* text) { m_messageContainer << text; }
     void setPickNewBackupData(bool pick) { m_pickNewBackupData = pick; }
     void setLastPopulateTime(long long time) { m_lastPopulateTime = time; }
 };

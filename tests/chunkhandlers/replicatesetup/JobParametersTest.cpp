@@ -85,6 +85,13 @@ TEST_F(JobParametersTest, JobOptionsAreRecordedAndMissingOnesLogged) {
                              "Job option: Pick jobs for Most Recent Full selective copy."})
         EXPECT_TRUE(capture.contains(line)) << line;
     EXPECT_FALSE(capture.contains("failed."));
+    // A handler assigned from this one runs with the same options.
+    SetupHandler assigned;
+    assigned = handler;
+    EXPECT_TRUE(assigned.startNewMedia());
+    EXPECT_TRUE(assigned.waitForAllCopyResources());
+    EXPECT_EQ(assigned.preferredSourceMediaAgentId(), 42);
+    EXPECT_TRUE(assigned.pickLatestFullJobs());
 }
 
 TEST_F(JobParametersTest, DestinationCopiesComeWithTheirSourcesLevelsAndFlags) {

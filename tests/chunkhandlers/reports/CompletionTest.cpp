@@ -259,9 +259,11 @@ TEST_F(CompletionTest, TheAttemptEndRetriesADatabaseErrorOnceAfterAMinute) {
         slept.clear();
         g_pruneCalls = 0;
         g_markAnswers = c.answers;
+        job.addMessageArgument(7);  // of an earlier reason
         job.updateOnAttemptEnd(ZKJobStatus{c.attemptStatus}, 12345);
         EXPECT_EQ(job.getErrorCode(), c.errorCode);
         EXPECT_EQ(job.messageId(), c.messageId);
+        EXPECT_EQ(job.messageArguments(), c.messageId ? 0u : 1u) << "a new reason keeps no argument of the old";
         EXPECT_EQ(slept, std::vector<uint64_t>(c.waits, 60000u));
         for (const char* line : c.lines) EXPECT_TRUE(logged(line)) << line;
         EXPECT_EQ(logged("Marking job status as FAIL"), !c.lines.empty());

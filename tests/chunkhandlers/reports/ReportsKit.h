@@ -24,6 +24,8 @@ public:
     }
     int messageId() const { return m_messageContainer.GetMessageID(); }
     void setMessageId(int id) { m_messageContainer.SetMessageID(id, true); }
+    void addMessageArgument(int value) { m_messageContainer << value; }
+    size_t messageArguments() const { return m_messageContainer.arguments().size(); }
 };
 
 class ReportsTest : public ReplicateTest {

@@ -106,6 +106,8 @@ TEST_F(NextChunks, TheCatalogueHandsOutTheSourceCopysWorkOnceWithAnEntryPerArchi
     EXPECT_TRUE(reader.chunks.empty()) << "handed out once";
     ASSERT_TRUE(handler.getNextChunks(kSFJob, 4, 0, 0, reader));
     EXPECT_EQ(keysOf(reader), (Keys{{1003, 6001}}));
+    EXPECT_EQ(catalog.text("SELECT group_concat(DISTINCT Status) FROM ArchJobStreamStatus WHERE JobId = 960"), "1")
+        << "handing out chunks never marks a reader initialised";
 }
 
 // The rows a call yields are those it assigned: rows already assigned that

@@ -202,6 +202,20 @@ TEST_F(CompletionTest, ARepopulationStopsAtFilesThatNoSourceCopyHolds) {
     EXPECT_EQ(workRows(), "");
 }
 
+// The inserts of a repopulation start a new attempt only when it resets the partial chunks.
+TEST_F(CompletionTest, ARepopulationTellsTheInsertWhetherItResetsThePartialChunks) {
+    zk::test::ProcedureStandIn insert("archChunkToSFInsert", &zk::test::recordingBody);
+    zk::test::g_recordedAnswer.clear();
+    for (bool reset : {false, true}) {
+        SCOPED_TRACE(reset);
+        zk::test::g_recordedInputs.clear();
+        ASSERT_TRUE(sf.repopulate(reset));
+        ASSERT_FALSE(zk::test::g_recordedInputs.empty());
+        for (const DBRowValues& inputs : zk::test::g_recordedInputs)
+            EXPECT_EQ(inputs.at(3), zk::db::DBValue(reset ? 1LL : 0LL));
+    }
+}
+
 // Without a full every backup of the subclient counts, one whose start the
 // catalogue holds as 0 too: its file 1000, which no source copy holds any
 // longer, stops the repopulation.

@@ -106,6 +106,11 @@ TEST_F(SFSetupTest, EachPropertyOfASourceCopyComesFromItsOwnColumn) {
     chunkhandlertest::expectDistinctProperties(copy, 262144);
     EXPECT_EQ(copy.archGroupId, kPolicy);
     EXPECT_EQ(copy.destCopyId, 7);
+    // A handler assigned from this one reads the same copies.
+    SetupHandler assigned;
+    assigned = sf;
+    ASSERT_EQ(assigned.copyInfoMap().count(kSourceCopy), 1u);
+    chunkhandlertest::expectDistinctProperties(assigned.copyInfoMap().at(kSourceCopy), 262144);
 }
 
 TEST_F(SFSetupTest, AnErrorRowOrAFetchErrorOfTheCopiesFailsTheSetUpWithoutAPendingReason) {

@@ -99,9 +99,11 @@ TEST_F(CreateReaders, TheStreamProcedureRowsDecideTheResultErrorCodeAndPendingRe
         capture.clear();
         ReaderHandler handler;
         handler.setErrorCode(c.errorBefore);
+        handler.addMessageArgument(7);  // of an earlier reason
         EXPECT_EQ(handler.createNewReaders(kVerifyJob, 3, false), c.made);
         EXPECT_EQ(handler.getErrorCode(), c.errorCode);
         EXPECT_EQ(handler.messageId(), c.messageId);
+        EXPECT_EQ(handler.messageArguments(), c.made ? 1u : 0u) << "a new reason keeps no argument of the old";
         EXPECT_TRUE(capture.contains(c.line));
     }
 }

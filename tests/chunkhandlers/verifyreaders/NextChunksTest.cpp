@@ -180,6 +180,10 @@ TEST_F(NextChunks, TheCatalogueHandsOutTheWorkOfTheCopyReadWithTheKeyForItsMedia
 
     ASSERT_TRUE(realHandler.getNextChunks(kVerifyJob, kReader, 0, 0, reader));
     EXPECT_TRUE(reader.chunks.empty()) << "handed out once";
+    EXPECT_EQ(catalog.scalar("SELECT Status FROM ArchJobStreamStatus WHERE JobId = 950 AND StreamReaderId = 3"
+                             " AND DestCopyId = 0"),
+              1)
+        << "handing out chunks never marks the reader initialised";
 }
 
 // The rows a call yields are those it assigned: rows this reader holds from

@@ -96,8 +96,10 @@ TEST_F(ReaderPossible, TheTrialAndADueCheckDecide) {
     }
 }
 
-// The insert step of population brought chunks (retVal 0, three inserted).
+// The insert step of population brought chunks (retVal 0, three inserted); the inputs heard.
+std::vector<DBRowValues> g_insertInputs;
 int chunksInserted(zk::db::ProcCall& call) {
+    g_insertInputs.push_back(call.inputs());
     call.yield({0LL, 3LL});
     return 0;
 }
@@ -120,6 +122,8 @@ TEST_F(ReaderPossible, ARepopulationThatBroughtChunksEarnsASecondTrial) {
         EXPECT_EQ(g_createInputs.size(), 2u);
         EXPECT_TRUE(handler.isChunksInserted());
     }
+    // Each pick of new backups is no new attempt: job, copy, selection, attempt, skip, pick.
+    EXPECT_EQ(g_insertInputs, std::vector<DBRowValues>(2, DBRowValues{950LL, 10LL, 0LL, 0LL, 0LL, 1LL}));
 }
 
 TEST_F(ReaderPossible, TheIntervalIsReadAgainAndAFreshHandlerChecksAtOnce) {

@@ -25,6 +25,8 @@ public:
     ReaderHandler() { m_jobId = kVerifyJob; }
     int messageId() const { return m_messageContainer.GetMessageID(); }
     void setMessageId(int id) { m_messageContainer.SetMessageID(id, true); }
+    void addMessageArgument(int value) { m_messageContainer << value; }
+    size_t messageArguments() const { return m_messageContainer.arguments().size(); }
     void setNewBackupChoices(bool skipNewBackups, bool batching) {
         m_skipNewBackups = skipNewBackups;
         m_batchingSelected = batching;

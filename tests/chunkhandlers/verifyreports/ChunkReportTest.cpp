@@ -96,6 +96,12 @@ TEST_F(ChunkReportTest, TheAccountingIsLeftOutWithoutNewlyVerifiedDataOrWhenTheR
         EXPECT_EQ(report.response.entryCount, report.entries.size()) << c.name;
         EXPECT_TRUE(ZKArchCheckClient::told().empty()) << c.name;
     }
+    // Only bit 2 declines it: the report's other flags leave the accounting on.
+    work(303, 1003, 79, 1, kReader, 100, 10);
+    ChunkReportMsg report;
+    report.entry(303, 0);
+    EXPECT_TRUE(reports.reportStatus(report.make(1 | 4), &report.response));
+    EXPECT_FALSE(ZKArchCheckClient::told().empty());
 }
 
 // A failure report that gives neither an error code nor a skipped reason

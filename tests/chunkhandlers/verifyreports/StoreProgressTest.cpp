@@ -130,6 +130,7 @@ TEST_F(StoreProgressTest, TheCompactionStepFollowsThePhaseAndTheOrphanChunkListi
         {"90 of 100 compacted", 4, 2, 100, 90, true, -1, true},
         {"89 of 100 compacted", 4, 2, 100, 89, true, -1, false},
         {"9 left with none compacted", 4, 2, 9, 0, true, -1, true},
+        {"10 left with none compacted", 4, 2, 10, 0, true, -1, false},
         {"all compacted without the mark asked", 4, 4, 50, 50, true, -1, false},
         {"flag 1 leaves compaction out", 4, 1, 100, 100, false, -1, false},
         {"flags 3 leave compaction out", 4, 3, 100, 100, false, -1, false},

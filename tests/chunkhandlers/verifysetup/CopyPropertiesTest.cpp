@@ -1,6 +1,8 @@
 // The copies a verification job verifies: the catalogue's answer for a job of
 // one copy or of the whole policy, and every reason it gives for a job that
 // cannot run.
+#include <algorithm>
+
 #include "Db/Proc/archChunktoVerify2CopyProperties.h"
 #include "platform/db/DBFaults.h"
 #include "tests/chunkhandlers/CopyPropertyFields.h"
@@ -96,6 +98,10 @@ TEST_F(CopyPropertiesTest, CatalogueReasonsAgainstTheJob) {
         if (c.line) {
             EXPECT_TRUE(capture.contains(c.line));
         }
+        const auto lines = capture.lines();
+        EXPECT_EQ(std::any_of(lines.begin(), lines.end(), [](const auto& l) { return l.text == "success"; }),
+                  c.errorCode == 6)
+            << "code 6 logs the wrapper's own text";
         EXPECT_TRUE(setup.copyInfoMap().empty());
     }
     // The job's ids as the procedure receives them.

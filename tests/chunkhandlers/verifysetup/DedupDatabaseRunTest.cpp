@@ -3,6 +3,8 @@
 // space reclamation that the operator started marks the store for its next
 // resynchronisation.
 #include "tests/chunkhandlers/verifysetup/SetupHandler.h"
+#include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
 
 namespace verifytest {
 namespace {
@@ -50,6 +52,23 @@ TEST_F(DedupDatabaseRunTest, PopulateOptionStillAsksForProgress) {
 TEST_F(DedupDatabaseRunTest, FailedProgressFailsTheAttempt) {
     setup.progressAnswer = false;
     EXPECT_FALSE(initialize());
+}
+
+// An incremental run of a store whose backups may not run meanwhile tells the operator.
+TEST_F(DedupDatabaseRunTest, AnIncrementalRunThatHoldsBackupsRaisesItsEvent) {
+    zk::test::ProcedureStandIn agents("archChunkToVerifyPopulateMAsForDDBDataVerification",
+                                      &zk::test::recordingBody);
+    zk::test::g_recordedAnswer = {0LL, 0LL, 1LL, 0LL};  // backups not allowed
+    ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kDedupDatabaseKindOption, 2));
+    ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kIncrementalOption, 2));
+    setup.progressTotal = 1;
+    ASSERT_TRUE(initialize());
+    zk::test::g_recordedAnswer.clear();
+    const auto events = capture.events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].severity, "Major");
+    EXPECT_EQ(events[0].messageId, 0x0D0000C1);
+    EXPECT_EQ(events[0].jobId, kVerifyJob);
 }
 
 TEST_F(DedupDatabaseRunTest, ReclamationStartedByTheOperatorMarksTheStore) {

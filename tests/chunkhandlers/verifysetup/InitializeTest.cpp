@@ -4,6 +4,7 @@
 // later call of the attempt populate nothing.
 #include "platform/db/DBFaults.h"
 #include "tests/chunkhandlers/verifysetup/SetupHandler.h"
+#include "tests/support/ProcedureStandIn.h"
 
 namespace verifytest {
 namespace {
@@ -11,6 +12,14 @@ namespace {
 constexpr int kExpiredOnly = 2;
 constexpr int kMedium = 60;
 constexpr long long kDay = 86400;
+
+// The window marks as the catalogue hears them, passed on to its own body.
+zk::db::ProcBody g_byTimeBody = nullptr;
+std::vector<zk::db::DBRowValues> g_byTimeCalls;
+int recordedByTime(zk::db::ProcCall& call) {
+    g_byTimeCalls.push_back(call.inputs());
+    return g_byTimeBody(call);
+}
 
 class InitializeTest : public VerifyTest {
 protected:
@@ -51,6 +60,18 @@ TEST_F(InitializeTest, MediaOfTheJobMarkTheirJobs) {
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE archCheckStatus & 1 = 1"), 2);
 }
 
+// A job on every copy of the policy marks and populates each copy the
+// copy properties name, never a copy 0.
+TEST_F(InitializeTest, AJobOnEveryCopyWorksOnEachCopyOfThePolicy) {
+    verifyJob(0);
+    ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kVerifySelectionOption, 0));
+    ASSERT_TRUE(EvTask::seedTaskOptionTexts(kVerifyJob, kMediaListOption, {mediaText(kMedium)}));
+    ASSERT_TRUE(initialize());
+    EXPECT_EQ(verifiedChunks(), (std::vector<long long>{7001, 7002, 7003}));
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE archCheckStatus & 1 = 1"), 2);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archChunkToVerify2 WHERE CopyId <> 10"), 0);
+}
+
 // A medium too wide for its column names no medium: no job is marked, never
 // those on the medium of its low half.
 TEST_F(InitializeTest, AMediumTooWideForItsColumnMarksNoJob) {
@@ -81,11 +102,17 @@ TEST_F(InitializeTest, MediaListLeavesExpiredChecksUnmarked) {
 }
 
 TEST_F(InitializeTest, WindowOfABatchedJobMarksTheJobsItHolds) {
+    g_byTimeBody = zk::db::findProcedure("archSetToBeVerifiedJobsByTime");
+    g_byTimeCalls.clear();
+    zk::test::ProcedureStandIn byTime("archSetToBeVerifiedJobsByTime", &recordedByTime);
+    const long long from = now() - kDay - 60;
     ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kVerifySelectionOption, 0));
-    ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kVerifyFromOption, now() - kDay - 60));
+    ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kVerifyFromOption, from));
     ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kBatchingOption, 1));
     ASSERT_TRUE(initialize());
     EXPECT_EQ(verifiedChunks(), (std::vector<long long>{7003}));
+    // Policy, copy, the window open at its end, set the marks, on every job.
+    EXPECT_EQ(g_byTimeCalls, (std::vector<zk::db::DBRowValues>{{1LL, 10LL, from, 0x7fffffffLL, 1LL, 1LL}}));
 }
 
 TEST_F(InitializeTest, WindowWithoutBatchingMarksNothing) {

@@ -244,6 +244,13 @@ TEST_F(JobParametersTest, DataVerificationReadsItsWindowAndSetting) {
         EXPECT_EQ(setup.batchingSelected(), dataVerification);
         EXPECT_EQ(setup.skipNewBackups(), dataVerification ? 1 : 0);
         EXPECT_EQ(setup.lastPopulateTime(), dataVerification ? zk::seams::nowSeconds() : 0);
+        // A handler assigned from this one runs the same window.
+        SetupHandler assigned;
+        assigned = setup;
+        EXPECT_EQ(assigned.verifyFromTime(), w.from);
+        EXPECT_EQ(assigned.verifyTillTime(), w.till);
+        EXPECT_EQ(assigned.batchingSelected(), dataVerification);
+        EXPECT_EQ(assigned.skipNewBackups(), dataVerification ? 1 : 0);
     }
 }
 

@@ -134,6 +134,17 @@ TEST_F(InitializeTest, ALaterAttemptLevelsTheCopiesAndSendsNothing) {
     EXPECT_FALSE(capture.contains("No To Be Copied Jobs returned"));
 }
 
+// A job whose parameters cannot be read fails either attempt and sends nothing.
+TEST_F(InitializeTest, AJobWhoseParametersCannotBeReadFails) {
+    for (bool newAttempt : {true, false}) {
+        SCOPED_TRACE(newAttempt);
+        zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "archGetCopyProperties");
+        Wrapper wrapper;
+        EXPECT_FALSE(wrapper.initialize(kAuxCopyJob, 0, 0, kAuxCopy, newAttempt));
+        EXPECT_TRUE(ZKOnDemandSvcClient::launches().empty());
+    }
+}
+
 // The catalogue's answer per destination copy: 0 with jobs marked to be
 // copied there, 31 without; a job for one copy asks about that copy alone,
 // and a job without its row about none.

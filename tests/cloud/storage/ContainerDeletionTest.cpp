@@ -86,5 +86,27 @@ TEST_F(TarnelContainerDeletion, CredentialGoesOnlyAfterTheServiceDeletedTheConta
     }
 }
 
+// The service finds the container only by its names as stored: none of their bytes is replaced.
+TEST_F(TarnelContainerDeletion, NamesReachTheServiceAsStored) {
+    TarnelEnvironment env(catalog);
+    auto record = container("acct#1", "c@1!", addCredentialRecord("cred-names"));
+    record->setText(App::TarnelStorageContainer::kApplicationId, "app~1\xc3\xa9");
+    AMTarnel tarnel;
+    EXPECT_EQ(tarnel.deleteStorage(*record), 0);
+    const auto requests = requestsTo(kContainerPath);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].body, "{\"containers\":[{\"storageAccountName\":\"acct#1\",\"container\":\"c@1!\","
+                                "\"applicationId\":\"app~1\xc3\xa9\"}]}");
+}
+
+TEST_F(TarnelContainerDeletion, AClientThatCannotInitialiseKeepsContainerAndCredential) {
+    TarnelEnvironment env(catalog, {.setParameter = false});
+    const int credentialId = addCredentialRecord("cred-uninitialised");
+    AMTarnel tarnel;
+    EXPECT_EQ(tarnel.deleteStorage(*container("acct1", "c1", credentialId)), 2);
+    EXPECT_EQ(credentialRecords(credentialId), 1);
+    EXPECT_TRUE(stub.requests().empty());
+}
+
 }  // namespace
 }  // namespace tarnel::test

@@ -19,7 +19,8 @@ constexpr const char* kOffer = R"({"storageInformation":[
   {"type":100042,"region":[{"name":"east","displayName":"EAST"}],"storageClass":[1],"replication":3},
   {"type":100042,"region":[{"name":"east","displayName":"EAST"},{"name":"west","displayName":"WEST"}],
    "storageClass":[1,2],"replication":2},
-  {"type":100043,"region":[{"name":"ea\"st","displayName":"EA\"ST"}],"replication":1}]})";
+  {"type":100043,"region":[{"name":"ea\"st","displayName":"EA\"ST"},{"name":"south#1","displayName":"SOUTH"}],
+   "replication":1}]})";
 constexpr const char* kSecret = "container-secret-1";
 constexpr const char* kSecretBase64 = "Y29udGFpbmVyLXNlY3JldC0x";
 // The credential documents of provisioned containers; each has a user name of
@@ -101,6 +102,10 @@ TEST_F(TarnelProvisioning, OnlyOfferedCombinationsAreProvisioned) {
          {100043, {"ea\"st"}},
          kSent,
          R"({"storagePoolName":"Storage","type":100043,"region":"ea\"st","storageClass":0,"replication":0})"},
+        {"region sent with every byte of its name",
+         {100043, {"south#1"}},
+         kSent,
+         R"({"storagePoolName":"Storage","type":100043,"region":"south#1","storageClass":0,"replication":0})"},
         {"no region", {100041, {}}, kIncomplete},
         {"class list set but empty", {100041, {"east"}, Classes{std::vector<int>{}}}, kIncomplete},
         {"replication list set but empty", {100041, {"east"}, std::nullopt, Classes{std::vector<int>{}}}, kIncomplete},

@@ -63,6 +63,9 @@ TEST_F(TarnelStorageRecord, FailingProcedureRollsTheOwnTransactionBack) {
     EXPECT_EQ(tarnel.recordProvisionedStorage(8, 80, *storageInfo({100045, {"east"}})), 2);
     EXPECT_TRUE(log.contains("ErrorCode[2067]"));
     EXPECT_EQ(count("MMTarnelStorage"), 0);
+    zk::db::faults::injectNext(Point::Commit, 2067);
+    EXPECT_EQ(tarnel.recordProvisionedStorage(8, 80, *storageInfo({100045, {"east"}})), 2);
+    EXPECT_EQ(count("MMTarnelStorage"), 0);
     // The catalogue is not left locked: the next record goes through.
     EXPECT_EQ(tarnel.recordProvisionedStorage(8, 80, *storageInfo({100045, {"east"}})), 0);
 }

@@ -35,6 +35,7 @@ protected:
 };
 
 TEST_F(SecretRotationTest, PutsEveryApplicationAndStoresTheNewSecrets) {
+    addProvisioned(catalog, {9, 90, "c9", "acct9", ""});  // no application: no secret to rotate
     stub.answer("PUT", kApplicationsPath, {{200, reply(extraSecrets[3])}});
     ASSERT_EQ(client.rotateContainerAppSecret(), 0);
     const auto sent = requestsTo(kApplicationsPath);

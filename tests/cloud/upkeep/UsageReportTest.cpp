@@ -66,7 +66,9 @@ TEST_F(UsageReportTest, AFailedReadSendsNothing) {
 }
 
 TEST_F(UsageReportTest, FailuresAfterTheRead) {
-    stub.answer("POST", kUsagePath, {{507, "{}"}, {200, "{}"}, {200, R"({"containers":[{"deviceId":7,"size":1}]})"}});
+    stub.answer("POST", kUsagePath,
+                {{507, "{}"}, {200, "{}"}, {200, R"({"containers":[{"deviceId":7,"size":1}]})"},
+                 {200, R"({"containers":[{"deviceId":7,"size":1}]})"}});
     EXPECT_EQ(client.updateStorageUsage(0), 20208);
     EXPECT_TRUE(log.contains("Error: Failed to get storage usage. ErrorCode[20208]"));
     EXPECT_EQ(client.updateStorageUsage(0), 2);
@@ -76,7 +78,21 @@ TEST_F(UsageReportTest, FailuresAfterTheRead) {
     EXPECT_TRUE(
         log.contains("Error: Failed to update tarnel storage capacity for devices "
                      "[<Devices><device deviceId=\"7\" usedSpace=\"1\" /></Devices>]. ErrorCode[2001]"));
+    zk::db::faults::injectNext(zk::db::faults::Point::Start, 2001);
+    EXPECT_EQ(client.updateStorageUsage(0), 2);
+    zk::db::faults::clearAll();
     EXPECT_EQ(usedSpace(catalog, 7), 0);
+}
+
+// The service finds the containers only by their names as stored: none of their bytes is replaced.
+TEST_F(UsageReportTest, NamesReachTheServiceAsStored) {
+    addProvisioned(catalog, {9, 90, "c#9", "acct~9", "app9"});
+    stub.answer("POST", kUsagePath, {{200, R"({"containers":[]})"}});
+    client.updateStorageUsage(0);
+    const auto sent = requestsTo(kUsagePath);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].body.find(R"({"storageAccountName":"acct~9","container":"c#9","deviceId":9})"), std::string::npos)
+        << sent[0].body;
 }
 
 TEST_F(UsageReportTest, ACallersTransactionIsLeftToTheCaller) {

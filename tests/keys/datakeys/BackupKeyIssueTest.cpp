@@ -241,6 +241,23 @@ TEST_F(BackupKeyIssue, SecondArchiveFileOfAClientGetsTheSharedKey) {
     EXPECT_EQ(opened(own), own.key);
 }
 
+// The client's key on the copy is found by reading alone: a catalogue that
+// cannot start a write then still gives the second file the shared key.
+TEST_F(BackupKeyIssue, TheSharedKeyOfTheCopyIsFoundWithoutAWrite) {
+    shareByClient();
+    addClient(44, 0, 1, true);  // plain
+    addSubclient(148, 44);
+    addSubclient(149, 44);
+    CreateBackupEncKeyRet_t one, two;
+    ASSERT_EQ(issue(148, kCopy, one), 0);
+    ASSERT_GT(one.encKeyId, 0);
+    zk::db::faults::injectNext(zk::db::faults::Point::Start, 2001);
+    ASSERT_EQ(issue(149, kCopy, two), 0);
+    zk::db::faults::clearAll();
+    EXPECT_EQ(two.encKeyId, one.encKeyId);
+    EXPECT_EQ(two.key, one.key);
+}
+
 TEST_F(BackupKeyIssue, FailuresGiveNoKey) {
     addClient(50, 2, 0, true, kCompany);
     addSubclient(150, 50);

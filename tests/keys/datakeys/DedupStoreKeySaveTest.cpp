@@ -5,6 +5,7 @@
 #include <string>
 
 #include "keys/wraps/AMEncryption.h"
+#include "platform/db/DBFaults.h"
 #include "tests/keys/DataKeyTestKit.h"
 
 namespace {
@@ -34,7 +35,7 @@ TEST_F(DedupStoreKeySave, OwnKeyOrSharedKeyIdBothWritten) {
 
 TEST_F(DedupStoreKeySave, RefusedOrFailedSavesWriteNothing) {
     ASSERT_EQ(catalog.exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, encRSA, encKeyType, encKey)"
-                           " VALUES (7, 2, 3, 1, 5, 'old')"),
+                           " VALUES (7, 2, 3, 1, 5, 'old'), (8, 2, 3, 1, 5, 'old')"),
               0);
     AMEncryption enc;
     const std::string tooLong(1025, 'a');  // one more than the column holds
@@ -42,7 +43,13 @@ TEST_F(DedupStoreKeySave, RefusedOrFailedSavesWriteNothing) {
     EXPECT_EQ(enc.saveUnlockedEncKeyInDB(7, 2, 3, 40, 5, std::string(1024, 'b').c_str(), 2, 0), 0);  // fits exactly
     EXPECT_EQ(enc.saveUnlockedEncKeyInDB(7, 2, 3, 40, 5, "a1b2", 2, 0), 2);  // the store's row exists already
     EXPECT_EQ(enc.saveUnlockedEncKeyInDB(9, 2, 3, 40, 5, "a1b2", 2, 0), 2);  // no such archive file copy
+    for (const auto point : {zk::db::faults::Point::Start, zk::db::faults::Point::Commit}) {
+        zk::db::faults::injectNext(point, 2001);
+        EXPECT_EQ(enc.saveUnlockedEncKeyInDB(8, 2, 3, 40, 5, "a1b2", 2, 0), 2);
+    }
+    zk::db::faults::clearAll();
     EXPECT_EQ(number("SELECT COUNT(*) FROM archFileSIDBKeys"), 1);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM archFileCopy WHERE archFileId = 8 AND encKey = 'old'"), 1);
     EXPECT_EQ(number("SELECT COUNT(*) FROM archFileCopy WHERE encKey = '" + std::string(1024, 'b') + "'"), 1);
 }
 

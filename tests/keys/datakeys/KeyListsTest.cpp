@@ -48,9 +48,12 @@ struct KeyListCall {
 using List70 = KeyListCall<ZKA_GetAfileEncKey70Req_t, ZKA_GetAfileEncKey70Resp_t>;
 using List110 = KeyListCall<ZKA_GetAfileEncKey110Req_t, ZKA_GetAfileEncKey110Resp_t>;
 
+// A key in transfer form: every key leaves the server wrapped with the flag off.
 ZkcBucket received(const char* text) {
     if (!text) return {};
-    return Zkc::netDecrypt(Zkc::unWrapKey(text), kNetPassword);
+    const ZkcBucket wrapped = Zkc::unWrapKey(text);
+    EXPECT_EQ(Zkc::wrapKeyToHex(wrapped, false), text);
+    return Zkc::netDecrypt(wrapped, kNetPassword);
 }
 
 class KeyLists : public zk::test::DataKeyTest {
@@ -249,6 +252,15 @@ TEST_F(KeyLists, NetworkOnlyKeyIsMadeOncePerArchiveFileCopy) {
     EXPECT_EQ(first.keyLen, 192);
     ASSERT_EQ(AMEncryption().getNetworkOnlyEncryptionKey(71, {1, kCopy, 2}, again), 0);
     EXPECT_EQ(again.key, first.key);
+    // The key kept for another copy of the same archive file is not this copy's.
+    AMEncryptionKey_t otherCopy, own;
+    otherCopy.encType = 6;
+    otherCopy.keyLen = 192;
+    otherCopy.key = Zkc::getRand(24);
+    enc.rememberBackupEncKey({7, 101, 2}, otherCopy);
+    ASSERT_EQ(enc.getNetworkOnlyEncryptionKey(70, {7, kCopy, 2}, own), 0);
+    EXPECT_EQ(own.key.getSize(), 24u);
+    EXPECT_NE(own.key, otherCopy.key);
 
     // A copy whose key needs the user's pass-phrase gets the dummy key, kept like any other.
     ASSERT_EQ(enc.getNetworkOnlyEncryptionKey(70, {2, kCopy, 2}, user), 0);
@@ -290,6 +302,7 @@ TEST_F(KeyLists, NetworkOnlyKeyIsMadeOncePerArchiveFileCopy) {
     EXPECT_EQ(list70.reply.keys[1].archFileId, 2);
     EXPECT_EQ(received(list70.reply.keys[0].encKey), first.key);
     EXPECT_EQ(received(list70.reply.keys[1].encKey), kDummy);
+    EXPECT_EQ(list70.reply.keys[2].encKey, nullptr) << "an entry past the listed files";
     List110 list110({2}, 6);
     ASSERT_EQ(enc.getNetworkOnlyEncryptionKey(&list110.request, &list110.reply), 0);
     EXPECT_EQ(received(list110.reply.keys[0].encKey), kDummy);

@@ -103,7 +103,11 @@ protected:
         return row.empty() ? "" : zk::db::asText(row[0]);
     }
 
-    static ZkcBucket fromTransferForm(const char* text) { return Zkc::netDecrypt(Zkc::unWrapKey(text), "netpw"); }
+    // Keys leave the server wrapped with the flag off.
+    static ZkcBucket fromTransferForm(const char* text) {
+        EXPECT_EQ(Zkc::wrapKeyToHex(Zkc::unWrapKey(text), false), text);
+        return Zkc::netDecrypt(Zkc::unWrapKey(text), "netpw");
+    }
 
     AMEncryption enc;
 };
@@ -174,6 +178,21 @@ TEST_F(RestoreKeys, FilesWithoutAStoredKey) {
     EXPECT_EQ(restoreKey(3).rc, 1);  // no such archive file
     EXPECT_FALSE(keptForJob(kJob, 2));
     EXPECT_EQ(restoreKey(1, 0).rc, -1);
+
+    // The subclient's key length in bits sizes the key: one byte at least.
+    ASSERT_EQ(catalog.exec("INSERT INTO APP_Application (id, clientId) VALUES (52, 5), (53, 5)"), 0);
+    for (const auto& [app, bits] : {std::pair{52, "8"}, std::pair{53, "0"}}) {
+        setSubclientProperty(app, "Encryption", "2");
+        setSubclientProperty(app, "Encryption Type", "3");
+        setSubclientProperty(app, "Encryption Key Length", bits);
+    }
+    addArchiveFile(6, 52, 0, "");
+    addArchiveFile(7, 53, 0, "");
+    const Found oneByte = restoreKey(6);
+    ASSERT_EQ(oneByte.rc, 0);
+    EXPECT_EQ(oneByte.key.key.getSize(), 1u);
+    EXPECT_EQ(restoreKey(7).rc, -1);
+    EXPECT_TRUE(log.contains("Error: No key length is set for the network encryption of archFileId [7]."));
 }
 
 class ClientDaemon : public RestoreKeys {

@@ -114,11 +114,20 @@ TEST_F(SharedKeys, EachSaveAndUpdateHandsBackTheIdOfItsOwnIdentity) {
     EXPECT_EQ(entries(), 5);
 }
 
+TEST_F(SharedKeys, AKeyTextThatFillsItsColumnExactlyIsSaved) {
+    const ZkcBucket widest = bytes(1, 496);
+    ASSERT_EQ(Zkc::wrapKeyToHex(widest, false).size(), 1024u);
+    EXPECT_TRUE(save(widest, 0).ok);
+    EXPECT_EQ(entries(), 1);
+}
+
 TEST_F(SharedKeys, FailedSavesWriteNothingAndReleaseTheLock) {
     EXPECT_FALSE(save(ZkcBucket(), 0).ok);  // an empty key would become every later backup's key
     EXPECT_FALSE(save(bytes(1, 600), 0).ok);  // its text would not fit the column
-    zk::db::faults::injectNext(zk::db::faults::Point::Commit, 1025);
-    EXPECT_FALSE(save(bytes(1), 0).ok);
+    for (const auto point : {zk::db::faults::Point::Start, zk::db::faults::Point::Commit}) {
+        zk::db::faults::injectNext(point, 1025);
+        EXPECT_FALSE(save(bytes(1), 0).ok);
+    }
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2019, "ArchSaveEncKeyByClientAndCopy");
     EXPECT_FALSE(save(bytes(1), 0).ok);
     {

@@ -52,9 +52,11 @@ protected:
     std::string storeKeyText(int archFileId) {
         return catalog.text("SELECT encKey FROM archFileSIDBKeys WHERE archFileId = " + std::to_string(archFileId));
     }
-    // The stored key opened the way its encRSA says, for the copy.
+    // The stored key opened the way its encRSA says, for the copy; stored keys
+    // are wrapped with the flag off.
     ZkcBucket opened(const std::string& text, int encRSA, int copyId) {
         ZkcBucket out;
+        EXPECT_EQ(Zkc::wrapKeyToHex(Zkc::unWrapKey(text), false), text);
         EXPECT_EQ(enc.getRSADecryptedKey(kJob, 2, copyId, 0, 0, 1, encRSA, Zkc::unWrapKey(text), out), 0);
         return out;
     }
@@ -202,6 +204,13 @@ TEST_F(SourceCopyRekey, AFailureOrAnExceptionChangesNothing) {
         EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archFileSIDBKeys"), 0);
         EXPECT_EQ(catalog.scalar("SELECT count(*) FROM ArchEncKeys"), 0);
     }
+    // A catalogue that cannot start the write leaves the old key.
+    addArchFileCopy(40, 50, 102, kEncRSASourceCopy, sourceWrapped);
+    zk::db::faults::injectNext(zk::db::faults::Point::Start, 9);
+    EXPECT_EQ(enc.checkAndDecryptSourceCopyRSAAndSaveToDB(40, 2, 100, 102, 8, kJob), 2);
+    zk::db::faults::clearAll();
+    EXPECT_EQ(copyRow(40, 102).encKey, sourceWrapped);
+    EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archFileSIDBKeys"), 0);
     EXPECT_EQ(enc.checkAndDecryptSourceCopyRSAAndSaveToDB(99, 2, 100, 102, 8, kJob), 2);  // no such archive file copy
     EXPECT_TRUE(log.contains("Failed to get archFileCopy row for archFileId [99] quadrelId [2] archCopyId [102]"));
 }

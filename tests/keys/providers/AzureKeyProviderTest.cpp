@@ -150,6 +150,7 @@ TEST_F(AzureProvider, BadCreateAnswersFail) {
         {{403, R"({"error":{"code":"Forbidden"}})"}, 215, "failed with ErrorCode [403] Message [{\"error\""},
         {{200, ""}, 215, "Error: Empty response received for request"},
         {{200, "[1]"}, 215, "Error: Failed to parse create response"},
+        {{200, "<html>busy</html>"}, 215, "Error: Failed to parse create response"},
         {{200, R"({"tags":{}})"}, 215, "Error: Invalid create response"},
         {{200, R"({"key":{}})"}, 215, "Error: Invalid create response"},
         {{200, R"({"key":{"n":"AQAB","e":"AQAB"}})"}, 215, "Error: KeyId missing from create response"},

@@ -88,6 +88,11 @@ TEST_F(ContentIndexingApps, Failures) {
         tran.rollbackTran();
     }
     EXPECT_EQ(rows(10), "5.0.0.0.0 6.0.0.0.0");
+    // The old entries cannot be removed: nothing is added beside them.
+    sql("CREATE TRIGGER keep BEFORE DELETE ON archContentIndexingApp BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    EXPECT_EQ(apps.setApplications({app(10, 7)}, nullptr), 2);
+    EXPECT_EQ(rows(10), "5.0.0.0.0 6.0.0.0.0");
+    sql("DROP TRIGGER keep");
 
     std::list<ArchContentIndexingApp_t> read;
     zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 1, 44);

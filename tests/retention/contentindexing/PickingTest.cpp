@@ -340,6 +340,41 @@ TEST_F(ContentIndexingPicking, NewJob) {
     EXPECT_EQ(picker.pickNewJob(41, 500, 29, 1234, 2, 3, nullptr), 100);
 }
 
+// Only the backups of the indexable application types reach the catalogue;
+// the neighbouring types of the list are left alone.
+TEST_F(ContentIndexingPicking, OnlyIndexableApplicationTypesArePicked) {
+    const int indexable[] = {1,  8,  11, 13, 14, 17, 18, 19, 20, 21, 29, 33, 34, 35, 36, 38, 42, 43, 44, 45, 46, 52,
+                             54, 55, 56, 57, 58, 63, 64, 66, 67, 68, 73, 74, 78, 82, 86, 89, 90, 106, 124, 128, 134};
+    const int others[] = {0, 2, 7, 9, 12, 15, 22, 30, 37, 47, 53, 59, 65, 69, 75, 79, 83, 87, 91, 107, 125, 129, 135};
+    zk::test::ProcedureStandIn recording("archContentIndexingNewJob", &zk::test::recordingBody);
+    AMContentIndexingProp picker(nullptr);
+    for (const int appType : indexable) {
+        SCOPED_TRACE(appType);
+        g_recordedInputs.clear();
+        g_recordedAnswer = {0LL};
+        EXPECT_EQ(picker.pickNewJob(40, 500, appType, 1234, 2, 3, nullptr), 0);
+        ASSERT_EQ(g_recordedInputs.size(), 1u);
+        EXPECT_EQ(g_recordedInputs[0][2], zk::db::DBValue(static_cast<long long>(appType)));
+    }
+    for (const int appType : others) {
+        SCOPED_TRACE(appType);
+        g_recordedInputs.clear();
+        EXPECT_EQ(picker.pickNewJob(40, 500, appType, 1234, 2, 3, nullptr), 0);
+        EXPECT_TRUE(g_recordedInputs.empty());
+    }
+}
+
+// A new job asks the scheduler for the subclient's next full backup with
+// the flags 1 and 0 and no job.
+TEST_F(ContentIndexingPicking, NewJobAsksForTheNextScheduledFull) {
+    zk::test::ProcedureStandIn recording("TM_GetNextScheduleRunTime", &zk::test::recordingBody);
+    AMContentIndexingProp picker(nullptr);
+    EXPECT_EQ(picker.pickNewJob(40, 500, 29, 1234, 2, 3, nullptr), 0);
+    const zk::db::DBRowValues expected{500LL, 1LL, 1LL, 0LL, 0LL};
+    ASSERT_EQ(g_recordedInputs.size(), 1u);
+    EXPECT_EQ(g_recordedInputs[0], expected);
+}
+
 // Candidates are the data files of full backups (level 1 or 64) of the
 // policy started before now, each subclient from its own newest picked job:
 // another policy's full of the subclient, a job's other file type, a full

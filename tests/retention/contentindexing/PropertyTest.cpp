@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Db/Proc/archContentIndexingGetProp.h"
+#include "platform/db/DBFaults.h"
 #include "platform/db/DBProcRegistry.h"
 #include "tests/retention/contentindexing/ContentIndexingTest.h"
 #include "tests/support/ProcedureStandIn.h"
@@ -257,6 +258,16 @@ TEST_F(ContentIndexingProperty, Delete) {
     ASSERT_EQ(picker.lookupProp(kPolicy), 0);
     EXPECT_EQ(picker.deleteProp(0), 0);
     EXPECT_EQ(picker.getStatus(), -2);
+    EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archContentIndexingRules"), 0);
+
+    // A failed commit is returned and keeps the property; policy 1 is a policy.
+    RuleRow first;
+    first.archGroupId = 1;
+    insertRule(first);
+    zk::db::faults::injectNext(zk::db::faults::Point::Commit, 2011);
+    EXPECT_EQ(picker.deleteProp(1), 2011);
+    EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archContentIndexingRules"), 1);
+    EXPECT_EQ(picker.deleteProp(1), 0);
     EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archContentIndexingRules"), 0);
 }
 

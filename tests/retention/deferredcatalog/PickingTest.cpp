@@ -148,6 +148,14 @@ TEST_F(Picking, WhereTheWalkEnds) {
         EXPECT_EQ(property.pickJobsByPolicy(), -1);
     }
     {
+        SCOPED_TRACE("the property cannot be read again: what was read before is not walked");
+        AMDeferredCatalogProp property(10, nullptr);
+        ASSERT_EQ(property.lookupProp(0), 0);
+        injectNext(Point::Call, 2011, "archDeferredCatalogGetProp");
+        EXPECT_EQ(property.pickJobsByPolicy(), -1);
+        EXPECT_EQ(jobStates(), "1:101 2:101 3:101 4:101 5:101");
+    }
+    {
         SCOPED_TRACE("a policy without a property picks nothing");
         sql("UPDATE JMJobSnapDeferredCatalogStats SET archGrpId = 11");
         AMDeferredCatalogProp property(11, nullptr);

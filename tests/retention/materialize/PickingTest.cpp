@@ -2,6 +2,7 @@
 // foreign subclients, through the catalogue's own procedures.
 #include <string>
 
+#include "platform/db/DBFaults.h"
 #include "platform/db/DBProcRegistry.h"
 #include "tests/retention/materialize/MaterializeTest.h"
 #include "tests/support/ProcedureStandIn.h"
@@ -339,6 +340,42 @@ TEST_F(MaterializePicking, TheHourlyPassTakesTheLastFullOrForeignSourcePropertie
     EXPECT_EQ(picker.pickLastFullOfPeriod(now), 0);
     policy = 10;
     for (const Case& c : cases) EXPECT_EQ(pickedDates(policy++), c.picked) << c.what;
+}
+
+// A policy without candidates of its own: a failed read of its foreign
+// subclients fails the pass; a failed property read for a foreign subclient
+// picks nothing of it. The faults fall on the walk's nth read.
+TEST_F(MaterializePicking, FailedReadsOfTheForeignWalk) {
+    insertMonthly(0);
+    insertForeign();
+    const struct Case {
+        const char* what;
+        int reads;
+        int result;
+    } cases[] = {
+        {"the foreign subclients", 3, -1},
+        {"the property for the foreign subclient", 9, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, c.reads, 2011);
+        AMMaterializeSnapshotProp picker(kPolicy, nullptr);
+        EXPECT_EQ(picker.pickJobsByPolicy(), c.result);
+        EXPECT_TRUE(capture.contains("injected fault at fetch"));
+        EXPECT_EQ(foreignPicked(), "");
+        zk::db::faults::clearAll();
+    }
+}
+
+// The hourly pass fails when its properties cannot be read.
+TEST_F(MaterializePicking, TheHourlyPassFailsWhenItsPropertiesCannotBeRead) {
+    insertMonthly(kLastFull);
+    insertExampleJobs();
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 1, 2011);
+    AMMaterializeSnapshotProp picker(nullptr);
+    EXPECT_EQ(picker.pickLastFullOfPeriod(localTime(2026, 2, 5, 10, 0)), -1);
+    EXPECT_TRUE(capture.contains("pickLastFullOfPeriod failed. injected fault at fetch"));
+    EXPECT_EQ(pickedDates(), "");
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <regex>
 #include <string>
 
+#include "platform/db/DBFaults.h"
 #include "platform/jobs/EvTask.h"
+#include "platform/log/EvDebug.h"
+#include "retention/materialize/DefaultBackupCopySchedule.h"
 #include "tests/retention/materialize/MaterializeTest.h"
 
 namespace materializetest {
@@ -80,6 +83,29 @@ TEST_F(MaterializeSchedule, FollowsTheEnabledFlag) {
         EXPECT_EQ(operations(), c.ops) << c.what;
         EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM TM_Task WHERE taskType = 2"), c.tasks) << c.what;
     }
+}
+
+// The enabling request names the schedule's task and the operation, as user 1.
+TEST_F(MaterializeSchedule, TheOperationRequestNamesTheTask) {
+    arrange(1, 1);
+    EXPECT_EQ(update(), 0);
+    const auto submitted = EvTask::submitted();
+    ASSERT_EQ(submitted.size(), 1u);
+    EXPECT_EQ(submitted[0].request, "{12.105|3.3=[{18.43|0.0=57;},];4.4=1;10.10=1;}");
+    EXPECT_EQ(submitted[0].userId, 1u);
+}
+
+// A failed read of the schedule is the database's code, not "no schedule".
+TEST_F(MaterializeSchedule, AFailedScheduleReadReturnsTheDatabasesCode) {
+    arrange(1, 1);
+    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2011);
+    EvDebug log;
+    int taskId = -1;
+    bool enabled = true, planAssociated = true;
+    EXPECT_EQ(amhx::retention::defaultSnapToTapeScheduleStatus(log, kPolicy, taskId, enabled, planAssociated, nullptr),
+              2011);
+    EXPECT_EQ(taskId, 0);
+    EXPECT_TRUE(enabled && planAssociated);
 }
 
 // A failed operation or creation is logged and raised with the policy's name;

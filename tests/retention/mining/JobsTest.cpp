@@ -166,6 +166,18 @@ TEST_F(MiningJobs, PickNewJob) {
     EXPECT_EQ(stored("currPeriodEnd"), localTime(2026, 2, 1)) << "once per clock hour";
 }
 
+// A new job asks the scheduler for the subclient's next full backup with
+// the flags 1 and 0 and no job.
+TEST_F(MiningJobs, PickNewJobAsksForTheNextScheduledFull) {
+    insertProp(february(0));
+    zk::test::ProcedureStandIn recording("TM_GetNextScheduleRunTime", &zk::test::recordingBody);
+    AMMiningProp picker(nullptr);
+    EXPECT_EQ(picker.pickNewJob(7, kSubclient, 33, 1234, 2, 3, nullptr), 0);
+    const zk::db::DBRowValues expected{500LL, 1LL, 1LL, 0LL, 0LL};
+    ASSERT_EQ(g_recordedInputs.size(), 1u);
+    EXPECT_EQ(g_recordedInputs[0], expected);
+}
+
 // The catalogue's procedure picks a new full backup for every mining
 // subclient of its subclient's policy only while nothing rules it out: job 7
 // of subclient 500 started on 3 February, in the current period from 1

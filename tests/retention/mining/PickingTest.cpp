@@ -184,6 +184,10 @@ TEST_F(MiningPicking, FailuresEndThePass) {
     EXPECT_TRUE(pickDocuments.empty());
 
     sql("UPDATE archGroupMiningProp SET type = 4");
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "archGroupGetMiningProp");
+    EXPECT_EQ(picker.pickJobsByMiningAppId(kMiningApp, nullptr), -1) << "the property cannot be read";
+    EXPECT_TRUE(pickDocuments.empty());
+    zk::db::faults::clearAll();
     zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 3, 2001);
     EXPECT_EQ(picker.pickJobsByMiningAppId(kMiningApp, nullptr), -1);
     bool logged = false;

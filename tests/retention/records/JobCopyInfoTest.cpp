@@ -11,6 +11,8 @@
 #include "platform/db/DBtran.h"
 #include "retention/prune/AuxCopyPruneManager.h"
 #include "tests/retention/rules/PinnedTime.h"
+#include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
 #include "tests/support/TestCatalog.h"
 
 using retention::test::localTime;
@@ -28,6 +30,17 @@ protected:
     long long rows() { return catalog.scalar("SELECT COUNT(*) FROM JMJobCopyInfo"); }
     AuxCopyPruneManager manager;
 };
+
+// The next full is asked of the scheduler with both flags 0 and no job.
+TEST_F(JobCopyInfo, AsksForTheNextScheduledFullWithoutFlags) {
+    zk::test::ProcedureStandIn recording("TM_GetNextScheduleRunTime", &zk::test::recordingBody);
+    zk::test::g_recordedInputs.clear();
+    zk::test::g_recordedAnswer.clear();
+    EXPECT_EQ(manager.createJobCopyInfo(50, 30, 33, 6, 1700000000, 1, 4, nullptr), 0);
+    const zk::db::DBRowValues expected{30LL, 1LL, 0LL, 0LL, 0LL};
+    ASSERT_EQ(zk::test::g_recordedInputs.size(), 1u);
+    EXPECT_EQ(zk::test::g_recordedInputs[0], expected);
+}
 
 TEST_F(JobCopyInfo, RecordsTheDayAndTheNextScheduledFull) {
     // Summer time in Berlin ends on 25 October 2026: that day has 25 hours.

@@ -104,6 +104,11 @@ TEST_F(SelectiveCopyRollForward, AStoppedPassWritesNothing) {
         EXPECT_EQ(pass(localTime(2026, 3, 10, 12, 0)), 2);
     }
     EXPECT_EQ(stored(80, "nextPeriod"), localTime(2026, 2, 8)) << "the pass's transaction is rolled back";
+    {
+        StandIn back("ArchDecrementPeriod", &failingBody);
+        EXPECT_EQ(pass(localTime(2026, 3, 10, 14, 0)), 2);
+    }
+    EXPECT_EQ(stored(80, "nextPeriod"), localTime(2026, 2, 8)) << "a failed step back stops the pass as well";
 
     StandIn stuck("ArchIncrementPeriod", &stuckBody);
     EXPECT_EQ(pass(localTime(2026, 3, 10, 13, 0)), 2);

@@ -33,6 +33,7 @@ TEST(SelectiveCopyRuleText, EachTypeAndFlag) {
         {9, 0, 0, 0, "Manually select full backups."},
         {5, 1, 1, 0x1000, ""},
         {kWeekly, 1, 9, 0, "First full backup in every 1 week(s). Week starts on ."},
+        {kWeekly, 1, 7, 0, "First full backup in every 1 week(s). Week starts on ."},
     };
     for (const Case& c : cases) {
         AMSelectiveCopy copy(5, nullptr);

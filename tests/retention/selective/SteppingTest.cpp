@@ -91,6 +91,7 @@ TEST_F(SelectiveCopyStepping, CustomMonthStep) {
         {"back to a later date", {0, true, 2026, 4, 1}, -1, 2, from,
          "incrementMonth() returned wrong time. monthIncr [-1] inTime ["},
         {"a database error", {2011}, 1, 2, from, nullptr},
+        {"a database error going back", {2011}, -1, 2, from, nullptr},
     };
     for (const Case& c : cases) {
         capture.clear();

@@ -150,5 +150,20 @@ TEST_F(SelectiveCopyVerify, FailsWhenTheCopyCannotBeRead) {
     EXPECT_EQ(failing.verifySelectiveCopy(), 0) << "the copy reads once the fault is gone";
 }
 
+// Steps that stop moving the end of the period fail the verification.
+TEST_F(SelectiveCopyVerify, FailsWhenTheStepsStopAdvancing) {
+    setClock(localTime(2026, 3, 10, 9, 30));
+    retention::test::insertCalendar(catalog, {});
+    insertSelectiveCopy(43, localTime(2026, 1, 1));
+    StandIn stuck("ArchIncrementPeriod", [](zk::db::ProcCall& call) {
+        call.yield({call.intInput(0)});
+        return 0;
+    });
+    AMSelectiveCopy copy(43, nullptr);
+    setValues(copy, kDaily, 1, 0);
+    EXPECT_EQ(copy.verifySelectiveCopy(), 2);
+    EXPECT_TRUE(capture.contains("IncrementPeriod is stuck in a loop"));
+}
+
 }  // namespace
 }  // namespace selectivetest

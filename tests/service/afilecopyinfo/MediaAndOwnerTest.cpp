@@ -125,6 +125,12 @@ TEST_F(CopyInfoTest, TheOwnerOfAnArchiveFileIsItsSubclientsClient) {
                                         });
     }
     EXPECT_TRUE(capture.contains("Failed to translate client Id 999 to client name."));
+
+    // An owner that cannot be found is no client's, not client 0's.
+    sql("INSERT INTO APP_Client (id, name) VALUES (0, 'client0')");
+    const auto unknown = post<ZKA_AfileToClientIdResp_t>(kOwner, ZKA_AfileToClientIdReq_t{2, 699});
+    EXPECT_EQ(unknown.status, 2u);
+    EXPECT_EQ(unknown.subclientId, 0u);
 }
 
 }  // namespace

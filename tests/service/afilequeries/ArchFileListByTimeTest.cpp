@@ -53,10 +53,15 @@ TEST_F(ArchFileListByTimeTest, ListRestartsAtEachNewFullJobAndDropsRepeats) {
     const Case cases[] = {
         {"an ordinary type keeps the last cycle", 33, {a, b, b, c, d}, 0, {3, 4}},
         {"type 22 keeps every row", 22, {a, b, b, c, d}, 0, {1, 2, 2, 3, 4}},
+        {"type 37 too", 37, {a, b, b, c, d}, 0, {1, 2, 2, 3, 4}},
+        {"type 61 too", 61, {a, b, b, c, d}, 0, {1, 2, 2, 3, 4}},
+        {"type 62 too", 62, {a, b, b, c, d}, 0, {1, 2, 2, 3, 4}},
+        {"type 80 too", 80, {a, b, b, c, d}, 0, {1, 2, 2, 3, 4}},
         {"type 103 too", 103, {a, b, b, c, d}, 0, {1, 2, 2, 3, 4}},
         {"a second full file of the full job", 33, {a, b, a2, d}, 0, {1, 2, 5, 4}},
         {"a repeat only of the last row added", 33, {b, d, b}, 0, {2, 4, 2}},
         {"a negative id after the first row", 33, {a, {-7, 7, 2}}, 0, {1, -7}},
+        {"a first row of id 0 is no status row", 33, {{0, 7, 1}}, 0, {0}},
         {"no rows", 33, {}, 100, {}},
     };
     for (const Case& c : cases) {

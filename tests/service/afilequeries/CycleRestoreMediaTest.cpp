@@ -81,6 +81,11 @@ TEST_F(CycleMediaTest, AppRestoreWalksTheCycleUpToTheAnchorJob) {
         EXPECT_EQ(mediaIds(list), c.media);
         for (const TMediaInfo& entry : list) EXPECT_EQ(entry.flags & kCallerFlag, kCallerFlag);
     }
+    for (uint64_t appType : {2, 3, 4, 16, 22, 23, 70, 80, 81}) {
+        std::vector<TMediaInfo> list;
+        EXPECT_EQ(appRestore(appType, 500, kNewest, list), 3) << "job anchored type " << appType;
+        EXPECT_EQ(mediaIds(list), (std::vector<uint64_t>{3, 2, 1})) << "job anchored type " << appType;
+    }
     EXPECT_TRUE(capture.contains("No qualified index archive file found for appId [501], beforetime [2147483647] and "
                                  "copy [0]."));
     EXPECT_TRUE(capture.contains("No qualified index archive file found for appId [510], beforetime [1000] and copy "

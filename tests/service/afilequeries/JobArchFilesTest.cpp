@@ -284,6 +284,12 @@ TEST_F(JobArchFiles, ArchiveFileByName) {
         EXPECT_EQ(hx.getArchFileByName(&byName, &found), c.result) << c.name;
         EXPECT_TRUE(capture.contains(c.line)) << c.name;
     }
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2005, "archFileByName");
+    GetArchFileByNameHXArgs_t unread;
+    unread.name = "f1";
+    unread.copyPrecedence = 2;
+    GetArchFileByNameHXRet_t none;
+    EXPECT_EQ(hx.getArchFileByName(&unread, &none), 2);
 }
 
 TEST_F(JobArchFiles, ArchiveFileByNameTakesTheDeploymentsAgedDataOptionWhenNotGiven) {

@@ -482,6 +482,15 @@ TEST_F(MediaListsTest, ActiveVolumeOfEachMediaGroupOfACopy) {
         EXPECT_EQ(ret.volumeIds, c.volumes) << c.copy;
     }
     EXPECT_TRUE(capture.contains("Failed to get the active volume for media group [98]"));
+
+    // The media groups of a copy cannot be read without their table.
+    sql("DROP TABLE archStream");
+    GetActiveVolListForCopyArgs_t unread;
+    unread.copyId = 103;
+    GetActiveVolListForCopyRet_t none;
+    EXPECT_EQ(hx.getActiveVolListForCopy(&unread, &none), 2);
+    EXPECT_TRUE(none.volumeIds.empty());
+    EXPECT_TRUE(capture.contains("Error fetching Mediagroups for copy  [103]"));
 }
 
 }  // namespace

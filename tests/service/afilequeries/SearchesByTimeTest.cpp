@@ -8,6 +8,7 @@
 #include "Db/Proc/archFileByTimeDiagnose.h"
 #include "frame/records/InProcessArgs.h"
 #include "platform/log/EvMessageContainer.h"
+#include "platform/settings/ZKGlobalParam.h"
 #include "service/afilequeries/AfileByTimeMsgs.h"
 #include "service/afilequeries/SearchTimeText.h"
 #include "tests/service/afilequeries/ByTimeFixture.h"
@@ -336,6 +337,16 @@ TEST_F(SearchesByTimeTest, DiagnosisOfMissesOnCopies) {
         args.includeAgedData = c.includeAged;
         expectDiagnosis(args, c.reason, c.messageId, c.arguments, c.what);
     }
+    GetAfileByTimeArgsHX_t byOption;
+    byOption.appId = 501;
+    byOption.dataType = 1;
+    byOption.time = 500;
+    byOption.includeAgedData = -1;
+    EvMessageContainer container;
+    int reason = -1;
+    EXPECT_EQ(hx.getArchFileByTimeDiagnose(&byOption, reason, &container), 0);
+    EXPECT_EQ(byOption.includeAgedData, 0) << "the deployment's option is written back";
+    EXPECT_EQ(reason, 47);
 }
 
 // Which archive file the diagnosis weighs: subclient 503 "fourth" holds its
@@ -409,6 +420,84 @@ int reasonBody(zk::db::ProcCall& call) {
     return zk::db::DB_OK;
 }
 
+// A caller's own choice of aged data stands over the deployment's option.
+TEST_F(SearchesByTimeTest, AnAskedAgedDataChoiceIsKeptOverTheOption) {
+    ZKGlobalParam::set("ShowAgedDataOption", "1");
+    GetAfileByTimeArgsHX_t args;
+    args.appId = 501;
+    args.dataType = 1;
+    args.time = 500;
+    args.includeAgedData = 0;
+    GetAfileByTimeRetHX_t ret;
+    EXPECT_EQ(hx.getArchFileByTime(&args, &ret), 100) << "only an aged copy";
+    EXPECT_EQ(args.includeAgedData, 0);
+    ZKGlobalParam::set("ShowAgedDataOption", "0");
+}
+
+// A search of application 500 at time 500, the one each diagnosis case asks about.
+GetAfileByTimeArgsHX_t diagnosisArgs(int64_t dataType) {
+    GetAfileByTimeArgsHX_t args;
+    args.appId = 500;
+    args.dataType = dataType;
+    args.time = 500;
+    return args;
+}
+
+// Each reason's message and its arguments: the first names of client, agent,
+// backup set and subclient, the policy and copy, the search time.
+TEST_F(SearchesByTimeTest, EachDiagnosisReasonHasItsMessageAndArguments) {
+    BodyStandIn standIn("archFileByTimeDiagnose", &reasonBody);
+    const std::string when = amhx::afilequeries::searchTimeText(500);
+    const struct {
+        int reason, messageId;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {40, 0x0D00006E, {"c", "t", "b", "s"}},
+        {41, 0x0D00006F, {"c", "t", "b"}},
+        {42, 0x0D000070, {"#5", "c", "t", "b", "s"}},
+        {43, 0x0D000071, {"c", "t", "b", "s", when}},
+        {44, 0x0D000072, {"c", "t", "b", "s", when}},
+        {45, 0x0D000073, {"c", "t", "b", "s", when}},
+        {46, 0x0D000074, {"c", "t", "b", "s", "p", "k", when}},
+        {47, 0x5000003F, {}},
+    };
+    for (const auto& c : cases) {
+        gReason = c.reason;
+        GetAfileByTimeArgsHX_t args = diagnosisArgs(1);
+        EvMessageContainer container;
+        int reason = -1;
+        EXPECT_EQ(hx.getArchFileByTimeDiagnose(&args, reason, &container), 0) << c.reason;
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(container.GetMessageID(), c.messageId) << c.reason;
+        EXPECT_EQ(textsOf(container), c.arguments) << c.reason;
+    }
+}
+
+// The data type of a miss goes into its message as the id of the type's text.
+TEST_F(SearchesByTimeTest, DiagnosisNamesTheDataTypeByItsText) {
+    BodyStandIn standIn("archFileByTimeDiagnose", &reasonBody);
+    gReason = 42;
+    const struct {
+        int64_t dataType;
+        uint32_t textId;
+    } cases[] = {{1, 0x50000001}, {2, 0x50000002}, {34, 0x50000002}, {3, 0x50000003}, {4, 0x50000004},
+                 {6, 0x5000005F}, {7, 0x50000060}, {8, 0x50000061}, {9, 0x50000062}};
+    for (const auto& c : cases) {
+        GetAfileByTimeArgsHX_t args = diagnosisArgs(c.dataType);
+        EvMessageContainer container;
+        int reason = -1;
+        EXPECT_EQ(hx.getArchFileByTimeDiagnose(&args, reason, &container), 0) << c.dataType;
+        EXPECT_EQ(container.GetMessageID(), 0x0D000070) << c.dataType;
+        ASSERT_FALSE(container.arguments().empty()) << c.dataType;
+        const auto& first = container.arguments().front();
+        EXPECT_EQ(first.kind, 5) << c.dataType;
+        uint32_t textId = 0;
+        for (size_t i = 0; i < first.bytes.size() && i < 4; ++i)
+            textId |= static_cast<uint32_t>(static_cast<uint8_t>(first.bytes[i])) << (8 * i);
+        EXPECT_EQ(textId, c.textId) << c.dataType;
+    }
+}
+
 TEST_F(SearchesByTimeTest, DiagnosisReasonWithoutArgumentsOrMessage) {
     BodyStandIn standIn("archFileByTimeDiagnose", &reasonBody);
     const struct {
@@ -421,10 +510,7 @@ TEST_F(SearchesByTimeTest, DiagnosisReasonWithoutArgumentsOrMessage) {
     };
     for (const auto& c : cases) {
         gReason = c.reason;
-        GetAfileByTimeArgsHX_t args;
-        args.appId = 500;
-        args.dataType = 1;
-        args.time = 500;
+        GetAfileByTimeArgsHX_t args = diagnosisArgs(1);
         EvMessageContainer container;
         container.SetMessageID(77, true);
         container << "earlier";

@@ -56,7 +56,8 @@ TEST(CreationRules, KeysValidFlagAndLevel) {
     for (uint64_t type : {2, 5, 9, 33, 35}) EXPECT_TRUE(isNoKeyAllocationType(type)) << type;
     for (uint64_t type : {0, 1, 6, 7, 36}) EXPECT_FALSE(isNoKeyAllocationType(type)) << type;
 
-    EXPECT_EQ(validFlagFor(0, 2), 0u);    // kept for a type of the set
+    for (int appType : {2, 3, 5, 22, 23, 37, 61, 62, 79, 80, 103, 128, 135})
+        EXPECT_EQ(validFlagFor(0, appType), 0u) << appType;  // kept for a type of the set
     EXPECT_EQ(validFlagFor(5, 135), 5u);
     EXPECT_EQ(validFlagFor(0, 4), 1u);
     EXPECT_EQ(validFlagFor(1, 4), 1u);

@@ -588,6 +588,12 @@ TEST_F(PipelineInfoTest, ALiveRestoreReadsThroughTheMediaAgentItsJobRecorded) {
     expected.numbers.libraryId = 0;
     expected.numbers.respFlags = chosen.numbers.respFlags | 0x3;
     expectSameFields(post110(r), expected);
+
+    // Only the subclients of these application types restore live; another type (2) asks the chooser.
+    for (int appType : {1, 11, 17, 18, 19, 20, 21, 29, 33, 34, 36, 38, 42, 43, 63, 64, 74, 2}) {
+        sql("UPDATE APP_Application SET appTypeId = " + std::to_string(appType) + " WHERE id = 500");
+        EXPECT_EQ(post110(r).mediaAgentName, appType == 2 ? "ma2" : "ma1.net") << appType;
+    }
 }
 
 // ---- The in-process core of version 90 ----

@@ -2,7 +2,6 @@
 
 #include "frame/ArchiveManagerHX.h"
 #include "platform/log/EvMessageContainer.h"
-#include "platform/mm/MMS2BaseError.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 #include "tests/service/mediaagents/MediaAgentTestKit.h"
 
@@ -51,18 +50,33 @@ TEST_F(MediaAgentTest, FailsOverToTheNextDataPathWhenTheMediaAgentCannotBeUsed) 
 }
 
 TEST_F(MediaAgentTest, NoUsableMediaAgentGivesTheReasonOfTheFirstDataPath) {
-    sql("UPDATE MMHost SET OfflineReason = 1 WHERE ClientId = 910; UPDATE MMHost SET MMHostEnabled = 0 WHERE ClientId "
-        "= 911");
-    auto args = byAGC(10, 101);
-    EvMessageContainer messages;
-    GetMediaAgentRetHX_t ret;
-    ret.messages = &messages;
-    EXPECT_EQ(hx.getMediaAgentByAGC(&args, &ret), 2);
-    EXPECT_EQ(messages.GetMessageID(), MMS2BaseError::getEvEventErrorCodeID(357));
-    EXPECT_TRUE(
-        capture.contains("ZKMMDBCopyFailover::getPrefferedMediaAgent() returned error [357] for copy [101] "
-                         "APP_Client [900]."));
-    EXPECT_EQ(ret.mediaAgentId, 0u);
+    const struct {
+        const char* states;
+        int messageId;
+        const char* line;
+    } cases[] = {
+        {"UPDATE MMHost SET OfflineReason = 1 WHERE ClientId = 910; UPDATE MMHost SET MMHostEnabled = 0 WHERE ClientId "
+         "= 911",
+         0x3E000079, "ZKMMDBCopyFailover::getPrefferedMediaAgent() returned error [357] for copy [101] APP_Client [900]."},
+        {"UPDATE MMHost SET MMHostEnabled = 0 WHERE ClientId = 910; UPDATE MMHost SET OfflineReason = 1 WHERE ClientId "
+         "= 911",
+         0x3E0000AC, "ZKMMDBCopyFailover::getPrefferedMediaAgent() returned error [383] for copy [101] APP_Client [900]."},
+    };
+    for (const auto& c : cases) {
+        sql("UPDATE MMHost SET OfflineReason = 0, MMHostEnabled = 1, MMHostSoftState = 0");
+        sql(c.states);
+        capture.clear();
+        auto args = byAGC(10, 101);
+        EvMessageContainer messages;
+        messages << "earlier";  // the reason replaces what the container held
+        GetMediaAgentRetHX_t ret;
+        ret.messages = &messages;
+        EXPECT_EQ(hx.getMediaAgentByAGC(&args, &ret), 2) << c.states;
+        EXPECT_EQ(messages.GetMessageID(), c.messageId) << c.states;
+        EXPECT_TRUE(messages.arguments().empty()) << c.states;
+        EXPECT_TRUE(capture.contains(c.line)) << c.states;
+        EXPECT_EQ(ret.mediaAgentId, 0u) << c.states;
+    }
 }
 
 TEST_F(MediaAgentTest, StatusesOfThePolicyAndDrivePoolReads) {

@@ -6,6 +6,7 @@
 #include "Db/Tbl/MMDataPath.h"
 #include "Db/Tbl/MMDrivePool.h"
 #include "platform/db/DBFaults.h"
+#include "platform/db/DBResult.h"
 #include "platform/mm/MMDebug.h"
 #include "service/mediaagents/ZKMMDBCopyFailover.h"
 #include "service/mediaagents/ZKMMDBDrivePool.h"
@@ -42,7 +43,11 @@ TEST_F(DrivePoolReaders, DrivePoolReaderCopiesTheOwnedDescription) {
     EXPECT_EQ(pool.Descript, nullptr);  // a null description replaces the earlier one
     EXPECT_EQ(pool.NDMPHostId, 7);
     EXPECT_EQ(pools.getInfo(52, pool, nullptr), 100);
-    EXPECT_EQ(pools.getErrorCode(), 100);
+    int code = 0;
+    std::string text;
+    pools.getErrCodeAndString(code, text);
+    EXPECT_EQ(code, 100);
+    EXPECT_EQ(text, zk::db::resultText(zk::db::DB_NO_DATA));  // the database's reason, not that of a success
 }
 
 TEST_F(DrivePoolReaders, CopyFailoverCandidatesPutTheDefaultPathFirst) {
@@ -79,6 +84,22 @@ TEST_F(DrivePoolReaders, CopyFailoverCandidatesPutTheDefaultPathFirst) {
     EXPECT_EQ(failover.getCopyFailoverList(8, list, count), 2001);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(list, nullptr);
+}
+
+TEST_F(DrivePoolReaders, AFailedDataPathInsertKeepsTheDatabaseError) {
+    DBtran tran(false);
+    ASSERT_EQ(tran.startTran(), 0);
+    zk::db::faults::injectNext(zk::db::faults::Point::Register, 2001);
+    ZKMMDBCopyFailover failover(debug);
+    const int rc = failover.addCFCandidate(10, 50, 61, 1, 0, false, &tran);
+    EXPECT_NE(rc, 0);
+    int code = 0;
+    std::string text;
+    failover.getErrCodeAndString(code, text);
+    EXPECT_EQ(code, rc);
+    EXPECT_NE(text.find("not enrolled"), std::string::npos) << text;
+    tran.rollbackTran();
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM MMDataPath WHERE CopyId = 10"), 0);
 }
 
 TEST_F(DrivePoolReaders, DefaultDataPathIsTheOneFlaggedOne) {

@@ -33,6 +33,14 @@ TEST_F(MediaAgentTest, MediaGroupInfoFillsTheOptionalPartsOnlyWhenAsked) {
             EXPECT_EQ(ret.streamNumber, 77u);
         }
     }
+    // A media group named alone: its own, through the drive pool of media agent 911.
+    GetMediaGroupInfoArgs_t byGroup;
+    byGroup.mediaGroupId = 81;
+    GetMediaGroupInfoRet_t group81;
+    ASSERT_EQ(hx.getMediaGroupInfo(&byGroup, &group81), 0);
+    EXPECT_EQ(group81.mediaGroupId, 81u);
+    EXPECT_EQ(group81.mediaAgentId, 911u);
+
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2005, "MMS2GetMediaGroupInfo");
     GetMediaGroupInfoArgs_t args;
     GetMediaGroupInfoRet_t ret;

@@ -1,7 +1,9 @@
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "platform/db/DBQuery.h"
 #include "platform/db/DBtran.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 #include "tests/service/mediaagents/MediaAgentTestKit.h"
@@ -112,6 +114,31 @@ TEST_F(PipelinesTest, PipeConfigListOfAnApplicationTowardsItsCopysMediaAgent) {
     args.appNumber = 555;
     GetPipeConfigListRet_t noClient;
     EXPECT_EQ(hx.getPipeConfigList(&args, &noClient), 18);
+
+    // A pair the caller's transaction added is listed on that transaction.
+    DBtran tran(false);
+    ASSERT_EQ(tran.startTran(), 0);
+    ASSERT_EQ(zk::db::execStatement(&tran, "INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId,"
+                                           " destInterface, isActive, srcGroupId, destGroupId) VALUES"
+                                           " (7, 900, 'c-eth7', 911, 'm-eth7', 1, 0, 0)",
+                                    {}),
+              0);
+    args.appNumber = 500;
+    args.copyId = 102;
+    args.tran = &tran;
+    GetPipeConfigListRet_t added;
+    EXPECT_EQ(hx.getPipeConfigList(&args, &added), 0);
+    ASSERT_EQ(added.pipes.size(), 1u);
+    EXPECT_EQ(added.pipes.front().id, 7);
+    ASSERT_EQ(tran.rollbackTran(), 0);
+    args.tran = nullptr;
+
+    // The pairs cannot be read without their table.
+    sql("DROP TABLE archPipeline");
+    args.copyId = 101;
+    GetPipeConfigListRet_t unread;
+    EXPECT_EQ(hx.getPipeConfigList(&args, &unread), 2);
+    EXPECT_TRUE(capture.contains("Error opening cursor in ArMgrHX::getPipeConfigList()"));
 }
 
 TEST_F(PipelinesTest, PipeConfigurationOfAnApplication) {
@@ -222,11 +249,13 @@ TEST_F(PipelinesTest, DefaultNumberOfNetworkAgentsAndUnixFileSystemPipelines) {
         EXPECT_EQ(hx.CheckIfUnixFSPipeline(c.appId, 0), c.unixFS) << c.appId;
     }
     EXPECT_EQ(hx.CheckIfUnixFSPipeline(0, 0), 2);
-    EXPECT_EQ(hx.CheckIfUnixFSPipeline(555, 63), 1);
+    for (unsigned long appType : {17, 19, 21, 29, 36, 63, 64})
+        EXPECT_EQ(hx.CheckIfUnixFSPipeline(555, appType), 1) << appType;
+    EXPECT_EQ(hx.CheckIfUnixFSPipeline(555, 3), 0);
 }
 
 TEST_F(MediaAgentTest, ReplicationDataPathOfACopy) {
-    sql("UPDATE archGroupCopy SET flags = 67108865 WHERE id = 102;"
+    sql("UPDATE archGroupCopy SET flags = 67108865 WHERE id = 102; UPDATE archGroupCopy SET flags = 1 WHERE id = 101;"
         "INSERT INTO MMMountPath (MountPathId, MasterPoolId, MountPathTypeId, MountPathName) VALUES (5, 61, 1, "
         "'/repl/dest')");
     GetReplicationDataPathInfoHXArgs_t args;
@@ -254,6 +283,17 @@ TEST_F(MediaAgentTest, ReplicationDataPathOfACopy) {
 
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2005, "archReplcationDataPathInfo");
     EXPECT_EQ(hx.GetReplicationDataPathInfo(&args, &untouched), 2);
+
+    // Without a copy: the replication copy (type 9) of the policy, or of the subclient's data policy without one.
+    sql("UPDATE archGroupCopy SET type = 9 WHERE id IN (102, 202)");
+    for (const auto& [policy, copy, host] : {std::tuple{20, 202, 912}, std::tuple{0, 102, 911}}) {
+        args.archGroupId = policy;
+        args.copyId = 0;
+        GetReplicationDataPathInfoHXRet_t replica;
+        ASSERT_EQ(hx.GetReplicationDataPathInfo(&args, &replica), 0) << policy;
+        EXPECT_EQ(replica.copyId, copy) << policy;
+        EXPECT_EQ(replica.hostClientId, host) << policy;
+    }
 }
 
 }  // namespace

@@ -110,9 +110,13 @@ TEST_F(RestoreTest, SnapshotArchiveFilesGoToTheSnapshotMediaAgentOrAProxy) {
         uint64_t mediaAgentId;
         int event;
         uint64_t drivePoolId = 0;
+        int readFault = 0;
     };
     const Case cases[] = {
         {"the copy's snapshot media agent", "", "dest15", 0, 911, 0},
+        {"a failed read of the snapshot media agent", "", "dest15", 2, 0, 0x50000012, 0, 2011},
+        {"another flag is no snapshot: the volume's media agent", "UPDATE archFile SET flags = 1 WHERE id = 600",
+         "dest15", 0, 911, 0, 51},
         {"a release-12 destination takes the volume's media agent", "", "dest12", 0, 911, 0, 51},
         {"switched off", "UPDATE MMHost SET MMHostEnabled = 0 WHERE ClientId = 911", "dest15", 383, 0, 0x3E0000AC},
         {"offline", "UPDATE MMHost SET OfflineReason = 3 WHERE ClientId = 911", "dest15", 357, 0, 0x3E000079},
@@ -130,10 +134,13 @@ TEST_F(RestoreTest, SnapshotArchiveFilesGoToTheSnapshotMediaAgentOrAProxy) {
     };
     for (const Case& c : cases) {
         sql("UPDATE MMHost SET MMHostEnabled = 1, OfflineReason = 0; DELETE FROM APP_SubClientProp;"
+            "UPDATE archFile SET flags = 2 WHERE id = 600;"
             "INSERT OR IGNORE INTO MMHost (ClientId, Attribute) VALUES (911, 6);"
             "INSERT OR IGNORE INTO APP_ClientProp (id, componentNameId, attrName, attrVal) VALUES (1, 912, "
             "'isVSAProxy', '1')");
         if (*c.setup) sql(c.setup);
+        if (c.readFault)
+            zk::db::faults::injectNext(zk::db::faults::Point::Call, c.readFault, "archRestoreMediaAgentForSnap");
         capture.clear();
         auto args = restore(c.dest, 102);
         GetMediaGroupInfoRet_t ret;
@@ -303,6 +310,16 @@ TEST_F(RestoreTest, NewestArchiveFileOfTheSubclientWhenNoneIsGiven) {
     EXPECT_EQ(hx.getRestoreMediaAgent(&none, &missing), 2);
     EXPECT_TRUE(capture.contains("Error retrieving archFile for appId [501] beforeTime [2147483647]"));
     EXPECT_TRUE(capture.contains("Failed to fetch the latest AF for appId[501] Err[2]"));
+
+    // A newest archive file of id 0 names none.
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, isValid) VALUES"
+        " (0, 'id0', 2, 10, 502, 1, 900, 1)");
+    auto idZero = restore("dest12", 102);
+    idZero.archFileId = 0;
+    idZero.appId = 502;
+    GetMediaGroupInfoRet_t noFile;
+    EXPECT_EQ(hx.getRestoreMediaAgent(&idZero, &noFile), 1);
+    EXPECT_TRUE(capture.contains("No archFile info found for appId[502]"));
 }
 
 TEST_F(RestoreTest, BlockLevelLiveRestoreTakesTheCatalogueMediaAgent) {

@@ -85,6 +85,7 @@ TEST_F(Passphrases, GeneratedPassphraseIsWrappedRandomBytesInAPrivateFile) {
         std::string text;
         ASSERT_EQ(FXFile::ReadAll(path, 4096, text), 0);
         EXPECT_EQ(Zkc::unWrapKey(text).getSize(), c.bytes);
+        EXPECT_EQ(text.substr(0, 8), "5a570200");  // wrapped with the flag off
         struct stat st {};
         ASSERT_EQ(::stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -110,10 +111,20 @@ TEST_F(Passphrases, ExportSendsEachClientTheWrappedDigestNeverTheText) {
         EXPECT_EQ(saved[i].userName, "user");
         EXPECT_EQ(saved[i].password, "stored-pw");
         EXPECT_EQ(Zkc::bin2hex(Zkc::unWrapKey(saved[i].passphrase)), Zkc::bin2hex(expected));
+        EXPECT_EQ(saved[i].passphrase.substr(0, 8), "5a570200");  // wrapped with the flag off
     }
     EXPECT_FALSE(log.contains(kPassphrase));
     EXPECT_EQ(hx.exportPassphrase(exportOf({}), errorText), 0);  // nobody to ask
     EXPECT_EQ(saved.size(), 2u);
+}
+
+TEST_F(Passphrases, ExportWithoutTheDeploymentWrapKeyAsksNoClient) {
+    daemon(7, 1);
+    std::filesystem::remove(folder + "/builtin-passphrase.key");
+    std::string errorText = "untouched";
+    EXPECT_EQ(hx.exportPassphrase(exportOf({7}), errorText), 154);
+    EXPECT_TRUE(log.contains("Error: Failed to encrypt passphrase."));
+    EXPECT_TRUE(saved.empty());
 }
 
 TEST_F(Passphrases, ExportStopsAtTheFirstClientThatFails) {

@@ -2,6 +2,7 @@
 
 #include "Db/Tbl/archGroup.h"
 #include "frame/records/InProcessArgs.h"
+#include "platform/db/DBQuery.h"
 #include "platform/db/DBtran.h"
 #include "platform/seams/Seams.h"
 #include "service/policy/PolicyLookupRecords.h"
@@ -80,6 +81,20 @@ TEST_F(ArchGroupOfAppTest, HandsOutEveryColumnButTheDescriptionAndTheMediaPasswo
     EXPECT_STREQ(policy.mediaPassword, "");
 }
 
+// The caller's transaction sees its own changes before they are committed.
+TEST_F(ArchGroupOfAppTest, ReadsThePolicyInTheCallersTransaction) {
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    ASSERT_EQ(zk::db::execStatement(&tran, "UPDATE archGroup SET name = 'SP-Renamed' WHERE id = 10", {}), 0);
+    GetArchGroupArgsHX_t args = argsFor(500);
+    args.tran = &tran;
+    ArchGroup_t policy;
+    EXPECT_EQ(hx.getArchGroup(&args, &policy), 0);
+    EXPECT_STREQ(policy.name, "SP-Renamed");
+    EXPECT_TRUE(tran.isActive());
+    tran.rollbackTran();
+}
+
 TEST_F(ArchGroupOfAppTest, AnUnreadableJobRecordFailsEvenWithAnApplicationPolicy) {
     sql("DROP TABLE JMBkpJobInfo");
     GetArchGroupArgsHX_t args = argsFor(500, 0, 4, 77);
@@ -151,15 +166,22 @@ TEST_F(ArchGroupOfAppTest, TargetCopiesFailures) {
     EXPECT_EQ(hx.getTargetCopyForBackup(&noPolicy, &ret), 2);
     EXPECT_TRUE(capture.contains("Failed to retrieve archive group for appId [599]."));
 
-    // A full backup rolls the selective-copy periods first (once per clock
-    // hour: this clock's hour has not been rolled yet); that pass fails.
-    zk::seams::setWallClock([] { return int64_t{978310800}; });
-    zk::db::faults::injectNext(zk::db::faults::Point::Start, 1025);
-    GetTargetCopyForBackupArgs_t full = targetArgs(1);
-    EXPECT_EQ(hx.getTargetCopyForBackup(&full, &ret), 2);
-    zk::seams::resetAll();
-    EXPECT_TRUE(capture.contains("AMSelectiveCopy::updateAllPeriod returns failure, retCode[2]"));
-    EXPECT_TRUE(ret.copyIds.empty());
+    // A full-type backup rolls the selective-copy periods first (once per
+    // clock hour: each level's hour has not been rolled yet); that pass fails.
+    int64_t hour = 978310800;
+    for (const int level : {1, 64, 1024, 32768}) {
+        SCOPED_TRACE(level);
+        capture.clear();
+        zk::seams::setWallClock([hour] { return hour; });
+        hour += 3600;
+        zk::db::faults::injectNext(zk::db::faults::Point::Start, 1025);
+        GetTargetCopyForBackupArgs_t full = targetArgs(level);
+        EXPECT_EQ(hx.getTargetCopyForBackup(&full, &ret), 2);
+        zk::seams::resetAll();
+        zk::db::faults::clearAll();
+        EXPECT_TRUE(capture.contains("AMSelectiveCopy::updateAllPeriod returns failure, retCode[2]"));
+        EXPECT_TRUE(ret.copyIds.empty());
+    }
 
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "archInlineCopyForApp");
     GetTargetCopyForBackupArgs_t incremental = targetArgs(2);

@@ -48,6 +48,8 @@ TEST_F(CopyChangeChecksTest, DedupBlockSizeOfGlobalAndDependentPolicies) {
         {"a policy depending on a global policy", "", 30, true, false},
         {"a plain policy", "", 10, true, true},
         {"false stays false", "", 10, false, false},
+        {"every other dedup flag of its copies", "UPDATE archGroupCopy SET dedupeFlags = 0x7FFFFFF WHERE archGroupId = 10",
+         10, true, true},
     };
     for (const Case& c : cases) {
         if (*c.setup) sql(c.setup);

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/DBProcRegistry.h"
 #include "service/policy/PolicyLookupRecords.h"
 #include "tests/service/policy/PolicyTestKit.h"
 
@@ -66,11 +67,13 @@ TEST_F(CopyListTest, AllCopiesWithTheirMediaAgents) {
 }
 
 TEST_F(CopyListTest, InterfacePairsAndLinkedCopies) {
+    sql("UPDATE archGroupCopy SET flags = 0x7FFFF, sourceCopyId = 101 WHERE id = 103");  // every other flag bit
     GetAgroupCopyListArgsHX_t a = args(0, 1);
     GetAgroupCopyListRetHX_t ret;
     ASSERT_EQ(hx.getArchGroupCopyList(&a, &ret), 0);
     ASSERT_EQ(ret.list.size(), 4u);
     EXPECT_TRUE(ret.list[0].primaryInterface.empty());  // the default copy never gets names
+    EXPECT_EQ(ret.list[0].linkedCopyId, 0);
     const ArchGroupCopyListEl_t& secondary = ret.list[1];
     EXPECT_EQ(secondary.primaryInterface, "ma1-if");
     EXPECT_EQ(secondary.copyInterface, "ma2-if");
@@ -87,6 +90,26 @@ TEST_F(CopyListTest, OneSecondaryCopyFindsThePrimaryMediaAgentFirst) {
     EXPECT_EQ(ret.list[0].primaryInterface, "ma1-if");
     EXPECT_EQ(ret.list[0].copyInterface, "ma2-if");
     EXPECT_EQ(ret.list[0].linkedCopyId, 0);  // the linked copy is not among the rows
+}
+
+// The inputs each fail-over configuration call was given.
+std::vector<std::vector<long long>> failOverCalls;
+zk::db::ProcBody failOverBody = nullptr;
+int recordingFailOverBody(zk::db::ProcCall& call) {
+    std::vector<long long> inputs;
+    for (size_t i = 0; i < 5; ++i) inputs.push_back(call.intInput(i));
+    failOverCalls.push_back(inputs);
+    return failOverBody(call);
+}
+
+TEST_F(CopyListTest, TheFailOverConfigurationIsAskedForThePrimaryThenTheCopysOwnDataPath) {
+    failOverCalls.clear();
+    failOverBody = zk::db::replaceProcedure("MMS2getCopyFailOverConfig", &recordingFailOverBody);
+    GetAgroupCopyListArgsHX_t a = args(102, 1);
+    GetAgroupCopyListRetHX_t ret;
+    EXPECT_EQ(hx.getArchGroupCopyList(&a, &ret), 0);
+    zk::db::replaceProcedure("MMS2getCopyFailOverConfig", failOverBody);
+    EXPECT_EQ(failOverCalls, (std::vector<std::vector<long long>>{{0, 102, 0, 1, 0}, {0, 102, 0, 1, 1}}));
 }
 
 // The pair is looked for in both directions, the first stored taken: pair 5

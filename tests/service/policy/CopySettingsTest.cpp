@@ -61,7 +61,7 @@ TEST_F(CopySettingsTest, ActivityFlagsWaitTimesAndThrottle) {
         int which;
         int value;
     };
-    for (Wait w : {Wait{8, 30}, Wait{16, 60}, Wait{8 | 16, 30}, Wait{0, -7}}) {
+    for (Wait w : {Wait{8, 30}, Wait{16, 60}, Wait{8 | 16, 30}, Wait{0, -7}, Wait{~(8 | 16), -7}}) {
         int value = -7;
         EXPECT_EQ(hx.getWaitTimes(101, w.which, value), 0) << w.which;
         EXPECT_EQ(value, w.value) << w.which;
@@ -80,6 +80,9 @@ TEST_F(CopySettingsTest, StreamRandomizationAndMediaRefresh) {
     EXPECT_EQ(hx.isStreamRandomizationEnabled(102, enabled), 0);
     EXPECT_TRUE(enabled);
     EXPECT_EQ(hx.isStreamRandomizationEnabled(201, enabled), 0);
+    EXPECT_FALSE(enabled);
+    sql("UPDATE archGroup SET flags = ~4 WHERE id = 30");  // every other flag bit
+    EXPECT_EQ(hx.isStreamRandomizationEnabled(301, enabled), 0);
     EXPECT_FALSE(enabled);
     enabled = true;
     EXPECT_EQ(hx.isStreamRandomizationEnabled(999, enabled), 100);
@@ -133,6 +136,14 @@ TEST_F(CopySettingsTest, CountsOfMultiplexingAndAdvancedCopies) {
     EXPECT_EQ(count, 1);
     EXPECT_EQ(messageId, 0x0D000052);
     // Copy 102 delays its copying and carries flag 1024.
+    EXPECT_EQ(hx.getNumOfAdvancedCopy(count, messageId), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(messageId, 0x0D000053);
+
+    // Copy 102 counts by its flag 1024 alone: it multiplexes, and no longer delays.
+    sql("UPDATE archGroupCopy SET maxMultiplex = 2, delayedDays = 0 WHERE id = 102");
+    EXPECT_EQ(hx.getNumOfMultiplexingCopy(count, messageId), 0);
+    EXPECT_EQ(count, 2);
     EXPECT_EQ(hx.getNumOfAdvancedCopy(count, messageId), 0);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(messageId, 0x0D000053);

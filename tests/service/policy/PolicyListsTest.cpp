@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/DBQuery.h"
+#include "platform/db/DBtran.h"
 #include "service/policy/PolicyLookupRecords.h"
 #include "tests/service/policy/PolicyTestKit.h"
 
@@ -204,6 +206,23 @@ TEST_F(PolicyListsTest, PoliciesByMediaAgent) {
     injectFetchFault();
     EXPECT_EQ(hx.getArchGroupListByMediaAgent(&args, &any), 2);
     EXPECT_TRUE(policytest::hasEvent(capture, 0x0D00000B));
+}
+
+// The caller's transaction sees its own changes before they are committed.
+TEST_F(PolicyListsTest, PoliciesByMediaAgentInTheCallersTransaction) {
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    ASSERT_EQ(zk::db::execStatement(&tran, "UPDATE archGroup SET incrSP = 7 WHERE id = 10", {}), 0);
+    GetArchGroupListByMediaAgentArgs_t args;
+    args.mediaAgentId = 900;
+    args.tran = &tran;
+    GetArchGroupListByMediaAgentRet_t ret;
+    ASSERT_EQ(hx.getArchGroupListByMediaAgent(&args, &ret), 0);
+    ASSERT_FALSE(ret.list.empty());
+    EXPECT_EQ(ret.list.front().archGroupId, 10);
+    EXPECT_EQ(ret.list.front().incrArchGroupId, 7);
+    EXPECT_TRUE(tran.isActive());
+    tran.rollbackTran();
 }
 
 }  // namespace

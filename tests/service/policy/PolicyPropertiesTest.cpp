@@ -6,6 +6,8 @@
 #include "Db/Tbl/archGroupCopy.h"
 #include "frame/records/PolicyKeys.h"
 #include "keys/wraps/EncryptionKeyRecords.h"
+#include "platform/db/DBQuery.h"
+#include "platform/db/DBtran.h"
 #include "service/policy/PolicyLookupRecords.h"
 #include "tests/service/policy/PolicyTestKit.h"
 
@@ -99,6 +101,25 @@ TEST_F(PolicyPropertiesTest, CopyInfoNamesAndDefaultDrivePool) {
 
     args.archGroupCopyId = 999;
     EXPECT_EQ(hx.getArchGroupCopyInfo(&args, &noPolicy), 100);
+}
+
+// The caller's transaction sees its own changes before they are committed.
+TEST_F(PolicyPropertiesTest, CopyInfoReadsInTheCallersTransaction) {
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    ASSERT_EQ(zk::db::execStatement(&tran, "UPDATE archGroupCopy SET name = 'Renamed' WHERE id = 102", {}), 0);
+    ASSERT_EQ(zk::db::execStatement(&tran, "UPDATE archGroup SET name = 'SP-Renamed' WHERE id = 10", {}), 0);
+    ASSERT_EQ(zk::db::execStatement(&tran, "UPDATE MMDataPath SET DrivePoolId = 50 WHERE CopyId = 102", {}), 0);
+    GetAGCInfoArgs_t args;
+    args.archGroupCopyId = 102;
+    args.tran = &tran;
+    GetAGCInfoRet_t ret;
+    EXPECT_EQ(hx.getArchGroupCopyInfo(&args, &ret), 0);
+    EXPECT_EQ(ret.copyName, "Renamed");
+    EXPECT_EQ(ret.archGroupName, "SP-Renamed");
+    EXPECT_EQ(ret.drivePoolId, 50);
+    EXPECT_TRUE(tran.isActive());
+    tran.rollbackTran();
 }
 
 }  // namespace

@@ -97,7 +97,8 @@ TEST_F(AppListByCopyTest, ListsAssociatedAndDepartedSubclientsThatStillNeedTheCo
 TEST_F(PolicySubclientsTest, PolicyAndCopyOfAMediaGroup) {
     // Of the streams that group 80 serves, the lowest copy's names the copy.
     sql("INSERT INTO archStream (archGroupId, archGroupCopyId, stream, mediaGroupId, flags) VALUES"
-        " (10, 103, 1, 80, 0), (10, 102, 1, 80, 2), (10, 102, 2, 80, 0), (20, 201, 1, 81, 2);");
+        " (10, 103, 1, 80, 0), (10, 102, 1, 80, 2), (10, 102, 2, 80, 0), (20, 201, 1, 81, 2),"
+        " (20, 201, 2, 82, 0x7FFFFFFD);");
     GetAGCByMedGrpArgs_t args;
     args.mediaGroupId = 80;
     GetAGCByMedGrpRet_t ret;
@@ -108,6 +109,9 @@ TEST_F(PolicySubclientsTest, PolicyAndCopyOfAMediaGroup) {
 
     args.mediaGroupId = 81;  // used only by a stream with flag 2
     EXPECT_EQ(hx.getArchGroupCopyByMedGrp(&args, &ret), 100);
+    args.mediaGroupId = 82;  // a stream with every other flag
+    ASSERT_EQ(hx.getArchGroupCopyByMedGrp(&args, &ret), 0);
+    EXPECT_EQ(ret.archGroupCopyId, 201);
     args.mediaGroupId = 80;
     injectFetchFault();
     EXPECT_EQ(hx.getArchGroupCopyByMedGrp(&args, &ret), 2011);

@@ -105,6 +105,7 @@ protected:
     }
     // The data key a stored text holds, opened with the copies' pair when encRSA says so.
     static ZkcBucket opened(const KeyRow& row) {
+        EXPECT_EQ(row.encKey.substr(0, 8), "5a570200");  // wrapped with the flag off
         ZkcBucket key = Zkc::unWrapKey(row.encKey);
         return row.encRSA & kEncRSACopy ? Zkc::decryptDataKey(key, ownerKeyPair().privateKey) : key;
     }

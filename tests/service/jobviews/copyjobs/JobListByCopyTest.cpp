@@ -253,6 +253,21 @@ TEST_F(JobListByCopy, EachJobRowFollowsTheStateFullJobAndCheckRules) {
         EXPECT_EQ(ret.jobs.front().archCheckStatus, c.expectCheck) << c.name;
         sql("UPDATE archGroupCopy SET type = 0, isSnapCopy = 0");
     }
+
+    // The full levels of each application type whose fulls are synthetic, and of another type (5).
+    for (long long appType : {2, 3, 22, 23, 37, 61, 62, 79, 80, 103, 5}) {
+        for (long long level : {1, 64, 128, 1024, 16384, 32768}) {
+            const bool syntheticLevel = level == 1024 || level == 32768;
+            rows.clear();
+            row(100, 100, 14, appType, level, 0, 1);
+            StoodInView view("archViewJobsByCopy", rows);
+            GetJobListByAGCRet_t ret;
+            ASSERT_EQ(list(ret, 20), 0);
+            ASSERT_EQ(ret.jobs.size(), 1u);
+            EXPECT_EQ(ret.jobs.front().disabled, syntheticLevel == (appType != 5) ? 4 : 0)
+                << "type " << appType << " level " << level;
+        }
+    }
 }
 
 TEST_F(JobListByCopy, RunsOfOneJobMergeIntoTheirFirstRowAndAddUpOnce) {

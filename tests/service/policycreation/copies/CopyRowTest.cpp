@@ -8,6 +8,26 @@ using copiestest::CopiesTest;
 using zk::db::faults::injectNext;
 using zk::db::faults::Point;
 
+TEST_F(CopiesTest, CopyType9IsKeptAsGiven) {
+    CreateArchGroupCopyArgs_t first = args("");
+    CreateArchGroupCopyRet_t ret;
+    ASSERT_EQ(create(first, ret), 0u);
+    CreateArchGroupCopyArgs_t third = args("Third");
+    third.type = 9;
+    ASSERT_EQ(create(third, ret), 0u);
+    EXPECT_EQ(third.type, 9u);
+}
+
+TEST_F(CopiesTest, CopyFlag1NeitherTakesTheDedupFlagsNorMakesATransitiveCopy) {
+    CreateArchGroupCopyArgs_t a = args("");
+    a.copyFlags = 0x1;
+    a.dedupeFlags = 0x400000;
+    CreateArchGroupCopyRet_t ret;
+    ASSERT_EQ(create(a, ret), 0u);
+    EXPECT_EQ(copyColumn(ret.archCopyId, "dedupeFlags"), 0);
+    EXPECT_EQ(count("archGroupCopy WHERE type = 5"), 0);
+}
+
 TEST_F(CopiesTest, FirstCopyRowTakesTheDerivedValues) {
     CreateArchGroupCopyArgs_t a = args("");
     a.type = 5;

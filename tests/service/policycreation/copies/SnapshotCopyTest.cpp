@@ -122,6 +122,8 @@ TEST_F(SnapshotCopy, SnapshotCopiesThatNeedAPrimaryOne) {
     made(args("Sync"));
     CreateArchGroupCopyArgs_t selective = snap("Selective");
     selective.type = 2;
+    CreateArchGroupCopyArgs_t otherOptions = snap("Mirror", 0, 1);
+    otherOptions.optionFlags = 0x7FF;  // every option below the one that skips
     struct Case {
         const char* name;
         CreateArchGroupCopyArgs_t args;
@@ -132,6 +134,7 @@ TEST_F(SnapshotCopy, SnapshotCopiesThatNeedAPrimaryOne) {
         {"mirror", snap("Mirror", 0, 1), 84, "Unable to create a mirror snap copy. Please create a primary snap copy "
                                              "first."},
         {"replica", snap("Replica", 0x100), 145, "Unable to create an copy. Please create a primary snap copy first."},
+        {"mirror with other options", otherOptions, 84, "Unable to create a mirror snap copy."},
     };
     for (Case& c : cases) {
         EXPECT_EQ(status(c.args), c.status) << c.name;

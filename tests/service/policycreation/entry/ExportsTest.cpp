@@ -45,6 +45,7 @@ TEST_F(ExportsTest, AnalyticsPolicyIsCreatedOnceWithItsCopyOnMediaAgent2) {
     const long long copy = copyOf(policy, "Primary");
     ASSERT_GT(copy, 0);
     EXPECT_EQ(copyColumn(copy, "flags & 16896"), 0x4200);
+    EXPECT_EQ(copyColumn(copy, "flags & 0x7FFF"), 0x4200);  // no other of the low flags
     EXPECT_EQ(rule(copy, "fullCycles"), -1);
     EXPECT_EQ(rule(copy, "retentionDays"), 15);
     EXPECT_EQ(defaultCopy(policy), copy);
@@ -55,6 +56,12 @@ TEST_F(ExportsTest, AnalyticsPolicyIsCreatedOnceWithItsCopyOnMediaAgent2) {
     EXPECT_EQ(zkaCreateAnalyticsPolicy(nullptr), 0);  // one exists now
     EXPECT_EQ(count("archGroup WHERE type = 4"), 1);
     EXPECT_EQ(count("archGroupCopy"), 1);
+}
+
+TEST_F(ExportsTest, AnalyticsPolicyThatCannotBeWrittenIsAFailure) {
+    sql("CREATE TRIGGER refusePolicy BEFORE INSERT ON archGroup BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_NE(zkaCreateAnalyticsPolicy(nullptr), 0);
+    EXPECT_EQ(count("archGroupCopy"), 0);
 }
 
 TEST_F(ExportsTest, AnalyticsPolicyDeletionAsksTheCatalogueFirst) {

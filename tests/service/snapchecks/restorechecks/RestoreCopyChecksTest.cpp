@@ -42,7 +42,7 @@ TEST_F(RestoreCopyChecks, ChunksMarkedUnusableForRestore) {
     // on copy 52 carry other flags only, but in deployment 3, where one is marked.
     sql("INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, chunkQuadrelId, archCopyId, jobId, flags)"
         " VALUES (1, 10, 2, 2, 51, 80, 1), (2, 10, 2, 2, 51, 80, 8193), (3, 11, 2, 2, 52, 80, 4096),"
-        " (4, 12, 3, 3, 51, 80, 8192), (5, 13, 3, 3, 52, 80, 8192)");
+        " (4, 12, 3, 3, 51, 80, 8192), (5, 13, 3, 3, 52, 80, 8192), (6, 11, 2, 2, 52, 80, 8191)");
     const struct {
         long long jobId;
         int quadrelId, copyId, result;

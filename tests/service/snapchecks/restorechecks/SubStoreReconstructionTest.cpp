@@ -87,6 +87,7 @@ TEST_F(SubStoreReconstruction, SkipsAtTheLimitOrAFailedValidation) {
         {0, 0, 0, 0, 0, {}},                                 // nothing asked
         {0, -1, 0x400000, 2, 2, {0x200001AE}},
         {0, -1, 0x400000, 1, 0, {}},
+        {0, -1, 0x3FFFFF, 2, 0, {}},                          // every other flag bit is no failed validation
         {100, -1, 0x400000, 3, 3, {0x200001A7, 0x200001AE}},  // the limit's event first
     };
     for (const auto& c : cases) {
