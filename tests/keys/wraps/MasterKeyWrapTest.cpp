@@ -184,8 +184,13 @@ TEST_F(MasterKeyWrap, UnreachableMasterKeyIsReportedToTheCallerOrAsAnEvent) {
 
     log.clear();  // an owner whose name cannot be read: the status alone
     DecryptKeyUsingMasterKeyRet_t unnamed;
-    EXPECT_EQ(enc.decryptKeyUsingMasterKey(unwrapArgs(kEntityCompany, 8, altered), unnamed), 192);
-    EXPECT_TRUE(log.events().empty());
+    const struct {
+        int entityType, entityId;
+    } unnamedOwners[] = {{kEntityCompany, 8}, {kEntityDeployment, 99}};
+    for (const auto& owner : unnamedOwners) {
+        EXPECT_EQ(enc.decryptKeyUsingMasterKey(unwrapArgs(owner.entityType, owner.entityId, altered), unnamed), 192);
+        EXPECT_TRUE(log.events().empty()) << owner.entityType;
+    }
     DecryptKeyUsingMasterKeyArgs_t noProvider = unwrapArgs(kEntityCopy, 100, wrapped);
     noProvider.keyProviderId = 99;
     EXPECT_EQ(enc.decryptKeyUsingMasterKey(noProvider, unnamed), 192);
