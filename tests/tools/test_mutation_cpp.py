@@ -1,5 +1,6 @@
 """The C++ pass of tools/mutate: the mutants listed for sample sources, their
-ids, the sample, and the patched file put back on every path."""
+ids, the sample, the patched file put back on every path, and the files that
+a coverage run counts as run."""
 import os
 import shutil
 import subprocess
@@ -10,6 +11,7 @@ import unittest
 TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
 sys.path.insert(0, TOOLS)
 import mutation_aside  # noqa: E402
+import mutation_coverage  # noqa: E402
 import mutation_cpp  # noqa: E402
 import mutation_patch  # noqa: E402
 
@@ -85,6 +87,33 @@ class AsideTest(unittest.TestCase):
         self.assertEqual(mutation_aside.link_arguments(line),
                          ["/usr/bin/g++", "-fPIC", "-shared", "-Wl,-soname,libx.so.1", "-o", "libx.so.1.0", "a.o",
                           "b c.o", "-lz"])
+
+
+@unittest.skipUnless(shutil.which("g++") and shutil.which("gcov-dump"), "needs gcc's g++ and gcov-dump")
+class CoverageTest(unittest.TestCase):
+    def test_a_file_counts_as_run_by_the_functions_that_ran_not_by_its_static_initialisation(self):
+        with tempfile.TemporaryDirectory() as root:
+            files = {"Ran.h": "inline int twice(int x) { return 2 * x; }\n",
+                     "Idle.h": "inline int never(int x) { return x - 1; }\n",
+                     "Init.h": "inline int seed() { return 7; }\n",
+                     "Table.cpp": '#include "Init.h"\nstatic int seeded = seed();\nint idle() { return seeded; }\n',
+                     "main.cpp": '#include "Ran.h"\n#include "Idle.h"\n'
+                                 "int main(int argc, char**) { return argc > 5 ? never(argc) : twice(argc) - 2; }\n"}
+            for name, text in files.items():
+                with open(os.path.join(root, name), "w") as f:
+                    f.write(text)
+            subprocess.run(["g++", "--coverage", "-o", "prog", "main.cpp", "Table.cpp"], cwd=root, check=True)
+            subprocess.run([os.path.join(root, "prog")], cwd=root, check=True)
+            defined, run = set(), set()
+            for unit in ("main", "Table"):
+                functions = mutation_coverage.functions_of(os.path.join(root, f"prog-{unit}.gcno"), root)
+                with open(os.path.join(root, f"prog-{unit}.gcda"), "rb") as f:
+                    run |= {functions[i] for i in mutation_coverage.executed_functions(f.read()) if i in functions}
+                defined |= set(functions.values())
+            # Table.cpp ran only its static initialisation, which every program of a library runs; seed() is
+            # Init.h's own function, called from it
+            self.assertEqual(run, {"main.cpp", "Ran.h", "Init.h"})
+            self.assertEqual(defined, {"Idle.h", "Init.h", "Ran.h", "main.cpp", "Table.cpp"})
 
 
 class PatcherTest(unittest.TestCase):
