@@ -28,7 +28,8 @@ public:
     int markJobBadOnCopy(int jobId, int quadrelId, int copyId, DBtran* tran, int);
     // Withholds a job from a copy: disabled bit 1 of its data statistics rows
     // there, on tran (null: a write of its own). 0, also when the job has no
-    // row on the copy, or the database code. The last two arguments are not read.
+    // row on the copy, or the database code. The last two arguments select
+    // nothing here; they are kept for tests (lastDisallowArguments).
     int disallowJobForCopy(int jobId, int quadrelId, int copyId, DBtran* tran, bool, int);
 };
 
@@ -43,5 +44,11 @@ void resetCoreMAOverride();
 // pair, status 0).
 void setMangledDIPListAnswer(int result, uint64_t status, std::vector<std::pair<std::string, std::string>> pairs);
 void resetMangledDIPListAnswer();
+// The bool and int of the last disallowJobForCopy (false and -1 before any).
+struct DisallowArguments {
+    bool flag = false;
+    int kind = -1;
+};
+DisallowArguments lastDisallowArguments();
 
 }  // namespace zk::clients

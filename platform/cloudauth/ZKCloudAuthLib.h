@@ -25,12 +25,20 @@ public:
     // Test hooks. Every object hands out the canned token, one per request;
     // without one a request fails. failInstance makes getZKCloudAuthLibInstance
     // fail, failToken every token request. tokenRequests counts the requests
-    // and lastScope gives the scope of the last since resetTestHooks.
+    // and lastScope gives the scope of the last since resetTestHooks;
+    // lastInstanceRequest the arguments of the last getZKCloudAuthLibInstance
+    // (kind -1 when none came).
+    struct InstanceRequest {
+        int kind = -1;
+        int credentialId = 0;
+        bool flag = false;
+    };
     static void setCannedToken(const std::string& tokenType, const std::string& accessToken);
     static void failInstance(bool on);
     static void failToken(bool on);
     static int tokenRequests();
     static std::string lastScope();
+    static InstanceRequest lastInstanceRequest();
     static void resetTestHooks();
 
     // Standard Base64 with padding.

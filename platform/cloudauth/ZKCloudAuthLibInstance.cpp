@@ -14,6 +14,7 @@ struct Hooks {
     bool tokenFails = false;
     int requests = 0;
     std::string lastScope;
+    ZKCloudAuthLib::InstanceRequest lastInstance;
 };
 
 Hooks& hooks() {
@@ -46,10 +47,12 @@ private:
 
 }  // namespace
 
-COxError ZKCloudAuthLib::getZKCloudAuthLibInstance(int, int credentialId, bool, std::unique_ptr<ZKCloudAuthLib>& out) {
+COxError ZKCloudAuthLib::getZKCloudAuthLibInstance(int kind, int credentialId, bool flag,
+                                                   std::unique_ptr<ZKCloudAuthLib>& out) {
     {
         Hooks& h = hooks();
         std::lock_guard<std::mutex> lock(h.mutex);
+        h.lastInstance = {kind, credentialId, flag};
         if (h.instanceFails) return COxError(kErrorFailed, "The authentication library cannot be loaded.");
     }
     out = std::make_unique<CannedTokenSource>(credentialId);
@@ -81,6 +84,11 @@ std::string ZKCloudAuthLib::lastScope() {
     return hooks().lastScope;
 }
 
+ZKCloudAuthLib::InstanceRequest ZKCloudAuthLib::lastInstanceRequest() {
+    std::lock_guard<std::mutex> lock(hooks().mutex);
+    return hooks().lastInstance;
+}
+
 void ZKCloudAuthLib::resetTestHooks() {
     std::lock_guard<std::mutex> lock(hooks().mutex);
     Hooks& h = hooks();
@@ -88,4 +96,5 @@ void ZKCloudAuthLib::resetTestHooks() {
     h.instanceFails = h.tokenFails = false;
     h.requests = 0;
     h.lastScope.clear();
+    h.lastInstance = {};
 }

@@ -19,6 +19,7 @@ struct Queue {
     int failCode = 0;
     std::string failText;
     bool withoutJobs = false;
+    int scheduleKind = 0;
 };
 
 Queue& queue() {
@@ -29,7 +30,7 @@ Queue& queue() {
 }  // namespace
 
 int EvTask::TaskRequest(const std::string& request, std::vector<long long>& jobIds, int& out, unsigned long userId,
-                        std::string& errorText, int, int, int, bool, bool) {
+                        std::string& errorText, int caller, int number1, int number2, bool flag1, bool flag2) {
     Queue& q = queue();
     std::lock_guard<std::mutex> guard(q.lock);
     out = 0;
@@ -40,13 +41,18 @@ int EvTask::TaskRequest(const std::string& request, std::vector<long long>& jobI
         return code;
     }
     if (q.submitted.size() == kKeptRequests) q.submitted.erase(q.submitted.begin());
-    q.submitted.push_back({request, userId});
+    q.submitted.push_back({request, userId, caller, {number1, number2}, {flag1, flag2}, m_flag});
     if (q.withoutJobs) {
         q.withoutJobs = false;
         return 0;
     }
     jobIds.push_back(q.nextJobId++);
     return 0;
+}
+
+int EvTask::lastScheduleKind() {
+    std::lock_guard<std::mutex> guard(queue().lock);
+    return queue().scheduleKind;
 }
 
 std::vector<EvTask::Submitted> EvTask::submitted() {
@@ -82,10 +88,11 @@ int EvTask::getOptionInt(long long jobId, int optionId, int& value) {
     return rc;
 }
 
-bool EvTask::createDefaultSnapToTapeScheduleForSnapCopy(int, int archGroupId, const std::string&, const std::string&,
-                                                       int& taskId, DBtran* tran) {
+bool EvTask::createDefaultSnapToTapeScheduleForSnapCopy(int kind, int archGroupId, const std::string&,
+                                                       const std::string&, int& taskId, DBtran* tran) {
     {
         std::lock_guard<std::mutex> guard(queue().lock);
+        queue().scheduleKind = kind;
         if (std::exchange(queue().failCode, 0) != 0) return false;
     }
     constexpr long long kBackupCopySchedule = 2;

@@ -13,7 +13,7 @@ class DBtran;
 
 class EvTask {
 public:
-    EvTask(int, int, void*, bool) {}
+    EvTask(int, int, void*, bool flag) : m_flag(flag) {}
     virtual ~EvTask() = default;
 
     // Options of the job's task (0 when the object was not opened on a job).
@@ -49,6 +49,10 @@ public:
     struct Submitted {
         std::string request;
         unsigned long userId;
+        int caller = 0;                     // the caller's constant
+        int numbers[2] = {0, 0};            // the two numbers after it
+        bool flags[2] = {false, false};     // and the two flags
+        bool taskFlag = false;              // the flag the task object was built with
     };
     // Test hooks: the requests submitted so far, and the answer to the next one.
     static std::vector<Submitted> submitted();
@@ -67,6 +71,8 @@ public:
     static bool createDefaultSnapToTapeScheduleForSnapCopy(int kind, int archGroupId, const std::string& policyName,
                                                            const std::string& scheduleText, int& taskId,
                                                            DBtran* tran);
+    // Test hook: the kind the last such schedule was asked for with (0 before any).
+    static int lastScheduleKind();
 
 protected:
     explicit EvTask(long long jobId) : m_jobId(jobId) {}
@@ -75,6 +81,7 @@ private:
     int readNumber(const std::string& optionName, long long& value) const;
 
     long long m_jobId = 0;
+    bool m_flag = false;
 };
 
 // The task of an administrative job (auxiliary copy, verification, ...).

@@ -1,16 +1,32 @@
 #include "platform/jobs/ZKJobClient.h"
 
+#include <mutex>
+
 #include "platform/db/DBQuery.h"
 #include "platform/jobs/ZKManageDBForJM.h"
 #include "platform/log/EvDebug.h"
 
 namespace {
 constexpr size_t kReasonColumnWidth = 256;
+// The calls kept for tests: the latest, so that a long-running process does not grow.
+constexpr size_t kKeptCalls = 64;
+
+struct Recorder {
+    std::mutex lock;
+    std::vector<ZKJobClient::Told> told;
+};
+
+Recorder& recorder() {
+    static Recorder instance;
+    return instance;
 }
 
-int ZKJobClient::init(const std::string&, int, long long jobId) {
+}  // namespace
+
+int ZKJobClient::init(const std::string& hxName, int platformType, long long jobId) {
     m_jobId = jobId;
     m_args.clear();
+    record("init", {platformType, jobId}, hxName);
     return 0;
 }
 
@@ -27,6 +43,20 @@ ZKJobClient& ZKJobClient::operator<<(const char* text) {
 }
 
 int ZKJobClient::setPendingCause(int messageId, int messageType) {
+    record("setPendingCause", {messageId, messageType});
+    return writePendingCause(messageId, messageType);
+}
+
+int ZKJobClient::setPendingCause(int messageId, const std::vector<std::string>* argVector, bool third,
+                                 int messageType, unsigned long long streamContext, int copyId, int seventh,
+                                 bool eighth, int alertLevel, int causeFlags, int eleventh, int twelfth) {
+    record("setPendingCause",
+           {messageId, argVector ? 1 : 0, third ? 1 : 0, messageType, static_cast<long long>(streamContext), copyId,
+            seventh, eighth ? 1 : 0, alertLevel, causeFlags, eleventh, twelfth});
+    return writePendingCause(messageId, messageType);
+}
+
+int ZKJobClient::writePendingCause(int messageId, int messageType) {
     std::string reason;
     for (const std::string& arg : m_args) reason += (reason.empty() ? "" : "; ") + arg;
     m_args.clear();
@@ -40,7 +70,19 @@ int ZKJobClient::setPendingCause(int messageId, int messageType) {
     return rc;
 }
 
-int ZKJobClient::setPendingCause(int messageId, const std::vector<std::string>*, bool, int messageType,
-                                 unsigned long long, int, int, bool, int, int, int, int) {
-    return setPendingCause(messageId, messageType);
+void ZKJobClient::record(const char* operation, std::vector<long long> values, std::string text) {
+    std::lock_guard<std::mutex> hold(recorder().lock);
+    auto& told = recorder().told;
+    if (told.size() == kKeptCalls) told.erase(told.begin());
+    told.push_back({operation, m_jobId, std::move(values), std::move(text)});
+}
+
+std::vector<ZKJobClient::Told> ZKJobClient::told() {
+    std::lock_guard<std::mutex> hold(recorder().lock);
+    return recorder().told;
+}
+
+void ZKJobClient::reset() {
+    std::lock_guard<std::mutex> hold(recorder().lock);
+    recorder().told.clear();
 }

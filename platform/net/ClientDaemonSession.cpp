@@ -18,6 +18,7 @@ struct Address {
 
 std::mutex g_mutex;
 std::map<Address, zk::net::ClientDaemon> g_daemons;
+zk::net::ClientDaemonTimeouts g_timeouts;
 
 }  // namespace
 
@@ -33,11 +34,17 @@ void stopClientDaemon(const std::string& host, int port) {
     g_daemons.erase({host, port});
 }
 
+ClientDaemonTimeouts lastClientDaemonTimeouts() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_timeouts;
+}
+
 }  // namespace zk::net
 
 COxError CZkClientSession::Attach_RemotePort(const std::string& host, int port, const std::string& localName,
-                                             int, std::unique_ptr<CZkClientSession>& session) {
+                                             int timeoutSeconds, std::unique_ptr<CZkClientSession>& session) {
     std::lock_guard<std::mutex> lock(g_mutex);
+    g_timeouts.attach = timeoutSeconds;
     const auto found = g_daemons.find({host, port});
     if (found == g_daemons.end())
         return COxError(kErrorNoDaemon, "Connection to [" + host + ":" + std::to_string(port) + "] refused.");
@@ -53,7 +60,11 @@ COxError CZkClientSession::SendXMLMessage(const VLMessageBase& message, int, int
     return COxError();
 }
 
-COxError CZkClientSession::ReceiveXMLMessage(VLMessageBase& reply, int) {
+COxError CZkClientSession::ReceiveXMLMessage(VLMessageBase& reply, int timeoutSeconds) {
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_timeouts.receive = timeoutSeconds;
+    }
     if (!m_replied) return COxError(kErrorNoReply, "No reply from the client daemon.");
     m_replied = false;
     if (reply.unserializeXml(m_reply) != 0) return COxError(kErrorBadReply, "The client daemon's reply is not readable.");

@@ -45,4 +45,13 @@ using ClientDaemon = std::function<std::string(const std::string& requestXml, co
 void listenClientDaemon(const std::string& host, int port, ClientDaemon daemon);
 void stopClientDaemon(const std::string& host, int port);
 
+// The time-outs, in seconds, that the last session was opened with and that
+// its caller last waited for an answer with: this network never waits, so
+// they are kept for callers' tests to read.
+struct ClientDaemonTimeouts {
+    int attach = 0;
+    int receive = 0;
+};
+ClientDaemonTimeouts lastClientDaemonTimeouts();
+
 }  // namespace zk::net

@@ -50,7 +50,7 @@ struct TimeBounds {
 int64_t timestampNumber(uint64_t seconds) {
     const time_t when = static_cast<time_t>(seconds);
     struct tm local {};
-    if (when < 0 || !localtime_r(&when, &local) || local.tm_year + 1900 > 9999) return kLatestTimestamp;
+    if (when < 0 || !localtime_r(&when, &local) || local.tm_year + 1900 > 9999) return kLatestTimestamp + 1;
     return (local.tm_year + 1900) * 10000000000LL + (local.tm_mon + 1) * 100000000LL + local.tm_mday * 1000000LL +
            local.tm_hour * 10000LL + local.tm_min * 100LL + local.tm_sec;
 }

@@ -53,6 +53,7 @@ TEST(ArgumentFillers, CycleSearchFlagWord) {
         {0x008, 0, 0, 0},
         {0x010, -1, 0, 0},  // 0x10 means nothing without 0x8
         {0x140, -1, 1, 1},
+        {0x001, -1, 0, 0},  // a bit of its own: neither the first file of the cycle nor the count
     };
     for (const Case& c : cases) {
         Request request;
@@ -95,6 +96,8 @@ TEST(ArgumentFillers, NullTextsReadAsEmpty) {
     fillGetAfileIdByNameDBCopyPrec(byName.fields(), name);
     EXPECT_EQ(name.fileName, "");
     EXPECT_EQ(name.clientId, 1u);
+    EXPECT_EQ(name.instanceId, 2u);
+    EXPECT_EQ(name.quadrelId, 3);
     EXPECT_EQ(name.copyPrecedence, 4);
     EXPECT_EQ(name.includeAgedData, -1);
 }
@@ -160,6 +163,28 @@ TEST(ArgumentFillers, LastArchiveFileOfAnApplication) {
     EXPECT_EQ(second.fileType, 6u);
     EXPECT_EQ(second.flags, 1u);
     EXPECT_EQ(second.unread, 55u);
+}
+
+// Every word copied in order, the words the handlers do not read included.
+TEST(ArgumentFillers, ChunkMapAndCopyExistence) {
+    Request map;
+    map.number(2).number(10).number(300).number(4).number(77);
+    GetChunkMapArgsHX_t chunks;
+    fillGetChunkMap(map.fields(), chunks);
+    EXPECT_EQ(chunks.afile.quadrelId, 2u);
+    EXPECT_EQ(chunks.afile.archGroupId, 10u);
+    EXPECT_EQ(chunks.afile.archFileId, 300u);
+    EXPECT_EQ(chunks.archCopyId, 4u);
+    EXPECT_EQ(chunks.unread, 77u);
+
+    Request exists;
+    exists.number(300).number(77).number(2).number(4);
+    CheckAfileCopyExistsArgs_t copy;
+    fillCheckAfileCopyExists(exists.fields(), copy);
+    EXPECT_EQ(copy.archFileId, 300u);
+    EXPECT_EQ(copy.unread, 77u);
+    EXPECT_EQ(copy.quadrelId, 2u);
+    EXPECT_EQ(copy.archCopyId, 4u);
 }
 
 TEST(ArgumentFillers, PolicyAndObjectName) {

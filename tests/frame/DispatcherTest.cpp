@@ -28,6 +28,7 @@ struct Seen {
     void* request = nullptr;
     bool hadRequestLog = false;
     bool logIsRequestLog = false;
+    int logVersions = 0;
 };
 Seen g_seen;
 
@@ -36,6 +37,7 @@ void record(ArchiveManagerHX& hx, void* request) {
     g_seen.request = request;
     g_seen.hadRequestLog = hx.requestLog() != nullptr;
     g_seen.logIsRequestLog = &hx.log() == hx.requestLog();
+    g_seen.logVersions = hx.requestLog() ? hx.requestLog()->maxVersions() : 0;
 }
 
 // Takes two seconds and answers with the request's value.
@@ -48,6 +50,11 @@ void answerAfterTwoSeconds(ArchiveManagerHX& hx, const MessageRow&, void* reques
 }
 
 void justRecord(ArchiveManagerHX& hx, const MessageRow&, void* request) { record(hx, request); }
+
+void replyOnce(ArchiveManagerHX& hx, const MessageRow&, void*) {
+    TestResp reply;
+    hx.sendRequestReply(&reply, sizeof(reply));
+}
 
 void throwAway(ArchiveManagerHX& hx, const MessageRow&, void* request) {
     record(hx, request);
@@ -123,11 +130,39 @@ TEST_F(Dispatcher, ServedCodeGetsItsRecordAndRepliesWithTheGroupCode) {
     EXPECT_EQ(g_seen.request, &request);
     EXPECT_TRUE(g_seen.hadRequestLog);
     EXPECT_TRUE(g_seen.logIsRequestLog);
+    EXPECT_EQ(g_seen.logVersions, 10);
     EXPECT_EQ(hx.requestLog(), nullptr);
     ASSERT_EQ(net.replies().size(), 1u);
     EXPECT_EQ(net.replies()[0].code, 0x0D000002u);
     EXPECT_EQ(net.replies()[0].group, 0x0D000000u);
     EXPECT_EQ(net.replies()[0].as<TestResp>().value, 42u);
+}
+
+// A handler's reply goes out under its request's reply code, some of them
+// shared by several requests.
+TEST_F(Dispatcher, RepliesGoOutUnderTheReplyCodeOfTheirRequest) {
+    const struct Case {
+        uint64_t request, reply;
+        size_t requestSize;
+    } cases[] = {
+        {0x0D0000A7, 0x0D0000A8, sizeof(TestReq)}, {0x0D0000C1, 0x0D00007D, 12},
+        {0x0D0000D0, 0x0D00006C, sizeof(TestReq)}, {0x0D0000D2, 0x0D00008C, sizeof(TestReq)},
+        {0x0D0000D3, 0x0D00006C, sizeof(TestReq)}, {0x0D0000D8, 0x0D0000D9, sizeof(TestReq)},
+        {0x0D000101, 0x0D000102, sizeof(TestReq)}, {0x0D00012D, 0x0D00012E, sizeof(TestReq)},
+        {0x0D00014A, 0x0D00014B, sizeof(TestReq)}, {0x0D0001A6, 0x0D000102, sizeof(TestReq)},
+        {0x0D0001FD, 0x0D0001FE, sizeof(TestReq)},
+    };
+    for (const Case& c : cases) {
+        MessageBindings bindings;
+        bindings.bind({c.request, c.requestSize, &replyOnce});
+        ASSERT_TRUE(bindings.check(messageTable()).empty()) << std::hex << c.request;
+        TestReq request;
+        zksDatabuf buffer = bufferOf(request);
+        const size_t before = net.replies().size();
+        hx.postFrom(bindings, c.request, &buffer);
+        ASSERT_EQ(net.replies().size(), before + 1) << std::hex << c.request;
+        EXPECT_EQ(net.replies().back().code, c.reply) << std::hex << c.request;
+    }
 }
 
 TEST_F(Dispatcher, UnknownAndNotYetBuiltCodesRunNothingAndAnswerNothing) {

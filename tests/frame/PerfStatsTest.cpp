@@ -1,4 +1,5 @@
 #include "frame/ArchiveManagerHX.h"
+#include "platform/log/EvDebug.h"
 #include "platform/log/LogCapture.h"
 #include "tests/frame/FrameTestKit.h"
 
@@ -35,6 +36,10 @@ TEST_F(PerfStats, AnyNonZeroValueTurnsTheSwitchOnAndSeedsTheTable) {
     EXPECT_EQ(table.size(), 134u);
     EXPECT_EQ(table["ZKA_CLOSE_CHUNK_REQ"].name, "ZKA_CLOSE_CHUNK_REQ");
     EXPECT_EQ(table["ZKA_CLOSE_CHUNK_REQ"].count, 0);
+    // The timing log keeps ten versions of its file: a later log of its name takes that on.
+    EvDebug sameName;
+    sameName.initialize(0x10D0CF6A, 0, false, "");
+    EXPECT_EQ(sameName.maxVersions(), 10);
 
     // Read once: a later change of the value has no effect.
     diagnostics("0");

@@ -53,6 +53,7 @@ TEST(VLMessageXml, TextsThatAreNotARecordOfTheTypeAreRefused) {
     for (const std::string& bad : {
              std::string(""), std::string("/etc/archmgr/KMIPServers_SafeNet.cfg"), std::string("<r type=\"30.1635\">"),
              otherType, std::string("<r type=\"30.1635\"><n f=\"1.3\">12x</n></r>"),
+             std::string("<r type=\"30.1635\"><i f=\"1.3\">1,x,</i></r>"),
              std::string("<r type=\"30.1635\"><t f=\"1\">x</t></r>"),
              std::string("<r type=\"30.1635\"><q f=\"1.1\">x</q></r>"),
              std::string("<r type=\"30.1635\"><l f=\"1.11\"><t f=\"1.1\">x</t></l></r>"),

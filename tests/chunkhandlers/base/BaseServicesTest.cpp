@@ -3,6 +3,7 @@
 // status of a job's stream readers.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -104,10 +105,15 @@ TEST_F(BaseServices, MediaAgentPassword) {
 }
 
 // A chunk's hardware key goes to the reader's source media agent only under
-// that agent's own password: without one the reader gets no key at all.
+// that agent's own password: without one the reader gets no key at all. The
+// key's transfer text has 1024 bytes, its end included: a longer one is none.
 TEST_F(BaseServices, HardwareKeyForTheReadersMediaAgent) {
     addMediaAgents();
     const std::string stored = Zkc::wrapKeyToHex(Zkc::getRand(32), false);
+    const std::string tooLong = Zkc::wrapKeyToHex(Zkc::getRand(451), false);
+    char transfer[2048];
+    ASSERT_EQ(AMEncryption::DbKeyToEncryptedKey("net-secret", tooLong.c_str(), transfer, sizeof(transfer)), 0);
+    ASSERT_EQ(std::strlen(transfer), 1024u);
     struct Case {
         const char* name;
         int mediaAgent;
@@ -119,6 +125,7 @@ TEST_F(BaseServices, HardwareKeyForTheReadersMediaAgent) {
         {"no such client", 9, stored.c_str(), false},
         {"not a stored password", 10, stored.c_str(), false},
         {"empty stored text", 11, stored.c_str(), false},
+        {"a transfer text of 1024 characters", 8, tooLong.c_str(), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,11 +1,17 @@
 // The operator event of a chunk that a reader-report procedure says failed:
 // media errors raise the media event, every other error the chunk event, each
-// critical and naming the job.
+// critical and naming the job; the last failed chunk is also the job's
+// pending reason on the central server.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "chunkhandlers/base/ChunkReportAnswers.h"
+#include "platform/jobs/ZKJobClient.h"
 #include "platform/log/EvEvent.h"
 #include "platform/log/LogCapture.h"
+#include "platform/settings/Settings.h"
+#include "tests/support/TestCatalog.h"
 
 namespace {
 
@@ -38,6 +44,44 @@ TEST(ChunkErrorEvent, MediaErrorsAndOthers) {
         ASSERT_EQ(events[0].args.size(), 8u);
         EXPECT_EQ(events[0].args[1].bytes.substr(0, 3), "BC1");
     }
+}
+
+class ChunkErrorPendingCause : public zk::test::CatalogTest {
+protected:
+    ChunkErrorPendingCause() {
+        zk::settings::set("Platform", "HOST_NAME", "cs1");
+        ZKJobClient::reset();
+        sql("INSERT INTO JMJobInfo (jobId, quadrelId, opType) VALUES (70, 2, 80)");
+    }
+    ~ChunkErrorPendingCause() override {
+        zk::settings::erase("Platform", "HOST_NAME");
+        ZKJobClient::reset();
+    }
+};
+
+// The job controller is reached on the central server as a platform of type
+// 1, and is told the report's context and copy besides the message.
+TEST_F(ChunkErrorPendingCause, TheJobOfTheCentralServerIsToldTheMessageWithTheReportsContextAndCopy) {
+    EvDebug debug;
+    ChunkErrorRow row;
+    row.error = 30017;
+    row.chunkId = 5000;
+    row.barcode = "BC1";
+    CopyReport report;
+    report.copyId = 100;
+    report.thirdNumber = 12;
+    answerWithLastRow(debug, "tag", kJob, row, report);
+    const std::vector<ZKJobClient::Told> told = ZKJobClient::told();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].operation, "init");
+    EXPECT_EQ(told[0].text, "cs1");
+    EXPECT_EQ(told[0].values, (std::vector<long long>{1, kJob}));  // platform type, job
+    EXPECT_EQ(told[1].operation, "setPendingCause");
+    EXPECT_EQ(told[1].jobId, kJob);
+    // The message, no argument vector, false, message type 300, the context
+    // and the copy, 0, true, then alert level, flags and the last two all 0.
+    EXPECT_EQ(told[1].values, (std::vector<long long>{0x0D0000B6, 0, 0, 300, 12, 100, 0, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(number("SELECT pendingCause FROM JMJobInfo WHERE jobId = 70"), 0x0D0000B6);
 }
 
 }  // namespace

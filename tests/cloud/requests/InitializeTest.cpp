@@ -78,6 +78,10 @@ TEST_F(TarnelInitialize, AFailedInitialisationMayBeRepeatedAndASuccessfulOneIsKe
     ASSERT_EQ(ZKGlobalParam::set(kParam, env->credentialId()), 0);
     EXPECT_EQ(tarnel.initialize(), 0);
     EXPECT_EQ(tarnel.serviceEndpoint(), TarnelServiceStub::endpoint());
+    const ZKCloudAuthLib::InstanceRequest asked = ZKCloudAuthLib::lastInstanceRequest();
+    EXPECT_EQ(asked.kind, 0);  // a credential record, by its id
+    EXPECT_EQ(asked.credentialId, env->credentialId());
+    EXPECT_TRUE(asked.flag);
 
     // Once ready, nothing is read again: the record may go.
     ASSERT_EQ(catalog.exec("DELETE FROM APP_CredentialRecord"), 0);

@@ -337,6 +337,10 @@ TEST_F(BackupKeyIssue, ScrambledKeyForAChunkHandlersCopy) {
         EXPECT_EQ(enc.getScrambledEncKey(encType, 256, text, sizeof text, kCopy, encRSA, 70, 900, encKeyId), -1);
         EXPECT_STREQ(text, "untouched");
     }
+    // A copy whose key pair cannot be read gets no key, rather than one it cannot protect.
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "archCopyEncryptionInfo");
+    EXPECT_EQ(enc.getScrambledEncKey(3, 256, text, sizeof text, kCopy, encRSA, 70, 900, encKeyId), -1);
+    EXPECT_STREQ(text, "untouched");
     EXPECT_EQ(enc.getScrambledEncKey(3, 256, text, 16, kCopy, encRSA, 70, 900, encKeyId), -1);  // no room
     EXPECT_STREQ(text, "untouched");
 

@@ -145,7 +145,7 @@ TEST_F(SharedKeys, FailedSavesWriteNothingAndReleaseTheLock) {
         ZkNamedMutex other("ArchEncKeysInsert");
         ASSERT_TRUE(other.lock(0));
         EXPECT_FALSE(save(bytes(1), 0).ok);
-        EXPECT_GE(now.load(), 60'000'000u);
+        EXPECT_EQ(now.load(), 60'000'000u);  // a minute's wait, no more
         EXPECT_TRUE(log.contains("Failed to lock table ArchEncKeys"));
         other.unlock();
         zk::seams::resetAll();

@@ -229,6 +229,25 @@ TEST_F(SourceCopyRekey, AKeyReKeyedMeanwhileIsLeftAsItIs) {
     EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archFileSIDBKeys"), 0);
 }
 
+// Another reader that changes the row between each of our readings and our
+// storing: after three readings the re-key gives up; a later call does it.
+TEST_F(SourceCopyRekey, ARowThatKeepsChangingIsGivenUpAfterThreeReadings) {
+    const std::string stored = storedAs(kEncRSASourceCopy);
+    addArchFileCopy(60, 50, 102, kEncRSASourceCopy, stored);
+    ASSERT_EQ(catalog.exec("UPDATE ArchCopyEncProperties SET LastValidatedTime = 0;"
+                           "CREATE TRIGGER otherReader AFTER UPDATE OF LastValidatedTime ON ArchCopyEncProperties "
+                           "WHEN NEW.CopyId = 102 AND (SELECT flags FROM archFileCopy WHERE archFileId = 60) < 3 "
+                           "BEGIN UPDATE archFileCopy SET flags = flags + 1 WHERE archFileId = 60; "
+                           "UPDATE ArchCopyEncProperties SET LastValidatedTime = 0 WHERE CopyId = 102; END"),
+              0);
+    EXPECT_EQ(enc.checkAndDecryptSourceCopyRSAAndSaveToDB(60, 2, 100, 102, 8, kJob), 2);
+    EXPECT_EQ(copyRow(60, 102).flags, 3);
+    EXPECT_EQ(copyRow(60, 102).encKey, stored);
+    EXPECT_TRUE(log.contains("kept changing while it was re-keyed"));
+    EXPECT_EQ(enc.checkAndDecryptSourceCopyRSAAndSaveToDB(60, 2, 100, 102, 8, kJob), 0);
+    EXPECT_EQ(copyRow(60, 102).flags, 3 | kRekeyed);
+}
+
 TEST_F(SourceCopyRekey, StoreKeysOfTheBatchAreWrappedForTheCopysPair) {
     const std::string stored = storedAs(kEncRSASourceCopy);
     ASSERT_EQ(catalog.exec("INSERT INTO archFileSIDBKeys (archFileId, quadrelId, archCopyId, SIDBStoreId, encKeyType, "
@@ -270,6 +289,12 @@ TEST_F(SourceCopyRekey, TheArchiveFileCopyBatchReKeysEachOnce) {
     EXPECT_EQ(copyRow(52, 100).flags, 0);
     EXPECT_TRUE(log.contains("Failed to adjust data keys based on copyRSA for AF[51] QDId[2] CopyId[103] : ErrorCode [2]"));
     EXPECT_FALSE(log.contains("AF[52]"));
+    // The batch has no job: its lines name job 0.
+    for (const auto& line : log.lines()) {
+        if (line.text.find("Failed to adjust data keys") != std::string::npos) {
+            EXPECT_EQ(line.jobId, 0) << line.text;
+        }
+    }
 }
 
 }  // namespace

@@ -136,6 +136,9 @@ TEST_F(PassphraseProvider, ClientsAreAskedInOrderUntilOneYieldsTheKey) {
     EXPECT_TRUE(log.contains("Error: Failed to get client host name for client [99]. ErrorCode [100]"));
     EXPECT_TRUE(log.contains("Error: Failed to unwrap passphrase for key provider [pp1]."));
     EXPECT_TRUE(log.contains("Error: Failed to get passphrase from client [" + mangled(7) + "]. Error: [access denied]"));
+    // A client daemon is given two minutes to take the session and one to answer.
+    EXPECT_EQ(zk::net::lastClientDaemonTimeouts().attach, 120);
+    EXPECT_EQ(zk::net::lastClientDaemonTimeouts().receive, 60);
 }
 
 TEST_F(PassphraseProvider, TheCentralServerReadsItsOwnFileByIdOrByNameInAnyCase) {

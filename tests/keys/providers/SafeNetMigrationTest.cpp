@@ -97,8 +97,16 @@ TEST_F(SafeNetMigration, FailuresAreReportedAndLeaveTheRow) {
 
     std::filesystem::remove_all(homeFolder);  // the configuration cannot be written
     EXPECT_EQ(migrate("KMIP_IP=h\n"), 0);
-    EXPECT_TRUE(log.contains("Error: Failed to write KMIP configuration file [" + configPath + "]."));
+    EXPECT_TRUE(log.contains("Error: Failed to write KMIP configuration file [" + configPath +
+                             "]. Error [No such file or directory]."));
     EXPECT_EQ(catalog.scalar("SELECT KeyProviderType FROM ArchEncKeyProvider WHERE KeyProviderId = 4"), 5);
+
+    std::filesystem::create_directories(configPath);  // a folder in its place: the written file cannot go there
+    EXPECT_EQ(migrate("KMIP_IP=h\n"), 0);
+    EXPECT_TRUE(log.contains("Error: Failed to write KMIP configuration file [" + configPath +
+                             "]. Error [Is a directory]."));
+    EXPECT_EQ(catalog.scalar("SELECT KeyProviderType FROM ArchEncKeyProvider WHERE KeyProviderId = 4"), 5);
+    std::filesystem::remove(configPath);
 
     std::filesystem::create_directories(homeFolder);
     EXPECT_EQ(migrate("KMIP_IP=h\n", 404), 0);  // no such provider

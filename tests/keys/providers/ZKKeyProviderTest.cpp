@@ -57,6 +57,8 @@ TEST_F(BuiltInProvider, MasterKeyRoundTripsInTheCatalogueForm) {
     EXPECT_EQ(first.masterKeyHex.size(), 32u);  // 128 bits
     EXPECT_FALSE(first.isEncrypted);
     EXPECT_EQ(first.masterKeyId.find(first.masterKeyHex), std::string::npos);
+    // The catalogue form is the wrapped text with the wrap flag off.
+    EXPECT_EQ(first.masterKeyId, Zkc::wrapKeyToHex(Zkc::unWrapKey(first.masterKeyId), false));
     EXPECT_TRUE(log.contains("Creating default master key for entityId [2] entityType [1]..."));
     EXPECT_TRUE(log.contains("Successfully created default master key for entityId [2] entityType [1]."));
 
@@ -199,6 +201,16 @@ TEST_F(BuiltInProvider, RevokeDeletesOnlyAKeyFileOfTheEntity) {
     EXPECT_TRUE(std::filesystem::exists(folder + "/victim"));
     EXPECT_TRUE(std::filesystem::exists(wrongEntity));
     EXPECT_TRUE(std::filesystem::exists(made.masterKeyId));
+
+    // Without the deployment's GUID no name is known to be the deployment's own.
+    ASSERT_EQ(catalog.exec("UPDATE APP_Quadrel SET hxGUID = '' WHERE id = 2"), 0);
+    const std::string noGuid = folder + "/MasterKey_3518__1";
+    std::ofstream(noGuid) << "x";
+    log.clear();
+    EXPECT_EQ(revoke(noGuid, true), 0);
+    EXPECT_TRUE(log.contains("Error: Failed to delete old key file."));
+    EXPECT_TRUE(std::filesystem::exists(noGuid));
+    ASSERT_EQ(catalog.exec("UPDATE APP_Quadrel SET hxGUID = 'guid-1' WHERE id = 2"), 0);
 
     // A catalogue-held key has nothing to revoke, and nothing is written.
     log.clear();

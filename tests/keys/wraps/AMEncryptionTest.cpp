@@ -16,7 +16,8 @@ using KeyObject = zk::test::KeysTest;
 TEST(KeyTypes, CodesNamesAndCipherPairs) {
     struct Case {
         int code, encType, keyLen, result;
-    } codes[] = {{0, 0, 0, 1}, {1, 1, 128, 0}, {3, 2, 256, 0}, {10, 6, 192, 0}, {11, 8, 256, 0}, {12, 0, 0, 1}};
+    } codes[] = {{0, 0, 0, 1},    {1, 1, 128, 0},   {3, 2, 256, 0},   {4, 3, 128, 0},  {6, 4, 128, 0},
+                 {7, 4, 256, 0},  {8, 5, 128, 0},   {10, 6, 192, 0},  {11, 8, 256, 0}, {12, 0, 0, 1}};
     for (const Case& c : codes) {
         int encType = -1, keyLen = -1;
         EXPECT_EQ(AMEncryption::EncKeyTypeToEncTypeAndKeyLen(c.code, encType, keyLen), c.result) << c.code;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "keys/providers/KeyProvider.h"
@@ -48,6 +49,11 @@ TEST_F(KeyFiles, WriteAndReadBack) {
         key = "stale";
         EXPECT_EQ(KeyProvider::readKeyFromFile(folder + "/read", key, 9, 1, nullptr), 0);
         EXPECT_EQ(key, c.key);
+    }
+    // A key file is small: one past a megabyte is refused rather than read whole.
+    for (const auto& [size, status] : {std::pair<size_t, int>{1 << 20, 0}, {(1 << 20) + 1, 2}}) {
+        std::ofstream(folder + "/read", std::ios::binary | std::ios::trunc) << std::string(size, 'k');
+        EXPECT_EQ(KeyProvider::readKeyFromFile(folder + "/read", key, 9, 1, nullptr), status) << size;
     }
     EXPECT_EQ(KeyProvider::readKeyFromFile(folder + "/none", key, 9, 1, nullptr), 2);
     EXPECT_TRUE(log.contains("Error: Failed to open file [" + folder + "/none] for read"));

@@ -3,9 +3,15 @@
 // company's for the job.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "keys/wraps/AMEncryption.h"
+#include "platform/crypto/Zkc.h"
+#include "platform/crypto/ZkcHash.h"
+#include "platform/db/DBFaults.h"
+#include "platform/files/FXFile.h"
+#include "platform/msg/EncKeyProviderMsgs.h"
 #include "platform/seams/Seams.h"
 #include "tests/keys/DataKeyTestKit.h"
 
@@ -108,11 +114,55 @@ TEST_F(MasterKeyPriKeyUnlock, CompanyKeyIsOpenedForTheJob) {
     EXPECT_EQ(enc.unlockCompanyPriKey(0, 9), -1);
     EXPECT_EQ(enc.unlockCompanyPriKey(900, 0), -1);
     EXPECT_TRUE(log.contains("Failed to unlock private key for company [11]."));
+    // A company whose keys cannot be read is a failure, not a company without a pair.
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "archCompanyEncryptionInfo");
+    EXPECT_EQ(enc.unlockCompanyPriKey(901, 9), -1);
+    EXPECT_TRUE(log.contains("Failed to retrieve encryption information for companyId [9]"));
     ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
     ASSERT_EQ(amhx::keys::restoreKeyMap.size(), 1u);
     const auto& companies = amhx::keys::restoreKeyMap.at(900).companyPriKeys;
     ASSERT_EQ(companies.size(), 1u);
     EXPECT_EQ(companies.at(9), clientKeyPair().privateKey);
+}
+
+// A company whose master key the pass-phrase provider holds: once the
+// pass-phrase file is gone, only a restore job's task brings the pass-phrase.
+TEST_F(MasterKeyPriKeyUnlock, APassPhraseCompanyKeyOpensWithItsRestoreTasksPassPhrase) {
+    constexpr const char* kWords = "correct horse battery staple";
+    ZkcSHA256 digest;
+    digest.addData(kWords);
+    ASSERT_EQ(FXFile::WritePrivate(folder + "/pass.key", Zkc::wrapKeyToHex(digest.finish(), false)).error, 0);
+    using Props = App::EncKeyProviderProperties;
+    Props props;
+    props.setText(Props::kPassphraseFileName, "pass.key");
+    props.addToList(Props::kPassphraseClients, App::PassphraseClient::make(2, folder, "user2", "stored-pw"));
+    std::string xml;
+    props.serializeXml(xml);
+    addProvider(6, 6, 3, 128, quoted(xml));
+    ASSERT_EQ(catalog.exec("INSERT INTO APP_Client (id, name, net_hostname) VALUES (2, 'central', 'central.example')"),
+              0);
+    std::string wrapped, masterKeyId;
+    int encType = 0;
+    ASSERT_EQ(AMEncryption().encryptKeyUsingMasterKey(12, kEntityCompany, 6, clientKeyPair().privateKey, wrapped,
+                                                      encType, masterKeyId, false, nullptr),
+              0);
+    ASSERT_EQ(catalog.exec("INSERT INTO ArchCompanyEncProperties (CompanyId, PubKey, PriKey, MasterKeyId, "
+                           "KeyProviderId, EncType, LastValidatedTime) VALUES (12, 'pub', " +
+                           quoted(wrapped) + ", " + quoted(masterKeyId) + ", 6, " + std::to_string(encType) + ", 0);"
+                           "INSERT INTO JMJobInfo (jobId, quadrelId, jobCategory, taskLinkID) VALUES "
+                           "(910, 2, 2, 55), (911, 2, 1, 56)"),
+              0);
+    std::filesystem::remove(folder + "/pass.key");
+    {
+        ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
+        amhx::keys::passPhraseMap[55] = kWords;
+        amhx::keys::passPhraseMap[56] = kWords;
+    }
+    AMEncryption enc;
+    EXPECT_EQ(enc.unlockCompanyPriKey(911, 12), -1);  // not a restore: its task's pass-phrase is not asked for
+    EXPECT_EQ(enc.unlockCompanyPriKey(910, 12), 0);
+    ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
+    EXPECT_EQ(amhx::keys::restoreKeyMap[910].companyPriKeys[12], clientKeyPair().privateKey);
 }
 
 }  // namespace

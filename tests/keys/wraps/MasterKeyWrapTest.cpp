@@ -3,6 +3,8 @@
 // that cannot be reached is reported once, to the caller or as an event.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -59,6 +61,12 @@ protected:
         return args;
     }
     void givePair(const char* table, const char* idColumn, int id, long long age, ZkcBucket& priKey);
+    static int number(const zk::log::EventArg& arg) {
+        int value = 0;
+        EXPECT_EQ(arg.bytes.size(), sizeof value);
+        std::memcpy(&value, arg.bytes.data(), std::min(arg.bytes.size(), sizeof value));
+        return value;
+    }
     static bool hasText(const zk::log::Event& event, const std::string& text) {
         for (const auto& arg : event.args)
             if (arg.bytes.find(text) != std::string::npos) return true;
@@ -163,14 +171,17 @@ TEST_F(MasterKeyWrap, UnreachableMasterKeyIsReportedToTheCallerOrAsAnEvent) {
     const struct {
         int entityType, entityId;
         const char* owner;
-    } owners[] = {{kEntityCopy, 100, "sp10 / primary"}, {kEntityCompany, 9, "acme"},
-                  {kEntityDeployment, 2, "LocalCS"}, {40, 3, "Unknown Entity"}};
+        int kind;  // the event's word for the kind of owner
+    } owners[] = {{kEntityCopy, 100, "sp10 / primary", 0x23000DF3}, {kEntityCompany, 9, "acme", 0x23000DF2},
+                  {kEntityDeployment, 2, "LocalCS", 0x230001D4}, {40, 3, "Unknown Entity", 0x23000DF4}};
     for (const auto& owner : owners) {
         log.clear();
         DecryptKeyUsingMasterKeyRet_t raised;
         EXPECT_EQ(enc.decryptKeyUsingMasterKey(unwrapArgs(owner.entityType, owner.entityId, altered), raised), 192);
         ASSERT_EQ(log.events().size(), 1u) << owner.owner;
         EXPECT_EQ(log.events()[0].messageId, kUnreachable);
+        ASSERT_EQ(log.events()[0].args.size(), 5u) << owner.owner;
+        EXPECT_EQ(number(log.events()[0].args[1]), owner.kind) << owner.owner;
         EXPECT_TRUE(hasText(log.events()[0], owner.owner)) << owner.owner;
         EXPECT_TRUE(hasText(log.events()[0], "provider1"));
     }

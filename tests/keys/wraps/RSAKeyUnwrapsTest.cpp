@@ -9,6 +9,8 @@
 #include "platform/db/DBFaults.h"
 #include "platform/seams/Seams.h"
 #include "tests/keys/DataKeyTestKit.h"
+#include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
 
 namespace {
 
@@ -98,6 +100,20 @@ TEST_F(RSAKeyUnwraps, DispatchAnswersOnlyTheWrapsItKnows) {
     }
     EXPECT_TRUE(log.contains("Error: Invalid jobId [0]"));
     EXPECT_TRUE(log.contains("Error: encRSA [4] of archFileId [1] copyId [101] names no RSA key"));
+}
+
+// The copy's pair is read with operation 3 for a key of mode 3, with 0 otherwise.
+TEST_F(RSAKeyUnwraps, TheCopysPairIsReadAsTheKeysModeSays) {
+    zk::test::ProcedureStandIn recording("archCopyEncryptionInfo", &zk::test::recordingBody);
+    zk::test::g_recordedInputs.clear();
+    zk::test::g_recordedAnswer.clear();
+    for (const int encRSA : {kEncRSACopyMode3, 0x4}) {
+        ZkcBucket out;
+        EXPECT_EQ(enc.getCopyRSADecryptedKey(101, dataKey, out, kJob, encRSA), -1);  // no row answered
+    }
+    ASSERT_EQ(zk::test::g_recordedInputs.size(), 2u);
+    EXPECT_EQ(zk::test::g_recordedInputs[0], (zk::db::DBRowValues{101LL, 3LL, std::string()}));
+    EXPECT_EQ(zk::test::g_recordedInputs[1], (zk::db::DBRowValues{101LL, 0LL, std::string()}));
 }
 
 TEST_F(RSAKeyUnwraps, FailuresGiveMinusOneWithTheirLine) {

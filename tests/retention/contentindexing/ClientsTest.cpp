@@ -41,12 +41,13 @@ protected:
 TEST_F(ContentIndexingAround, IndexingDoneOnArchiveFiles) {
     insertJobFile(500, 1, 100, 1, 64 | 16);
     insertJobFile(500, 2, 100, 1, 16 | 32);
+    insertJobFile(500, 4, 100, 1, 1);  // bit 1 is not the indexed bit
     AMContentIndexingProp picker(nullptr);
     struct Case {
         long long jobId;
         int quadrelId;
         bool done;
-    } cases[] = {{1, 2, true},  {2, 2, false}, {3, 2, false},
+    } cases[] = {{1, 2, true},  {2, 2, false}, {3, 2, false}, {4, 2, false},
                  {(1LL << 32) + 1, 2, false},  // too wide: never job 1's
                  {1, 3, false}};               // job 1 of another deployment
     for (const Case& c : cases) {

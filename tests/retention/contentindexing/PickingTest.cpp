@@ -37,6 +37,7 @@ TEST_F(ContentIndexingPicking, PicksOneFullPerPeriod) {
     AMContentIndexingProp picker(kPolicy, nullptr);
     ASSERT_EQ(picker.pickJobsByPolicy(), 0);
     EXPECT_EQ(pickedDates(), "01-10 02-12 03-08 04-06");
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archFile WHERE flags NOT IN (0, 16)"), 0);  // the picked bit alone
     EXPECT_EQ(stored("nextPeriod"), localTime(2026, 5, 5));
 
     sql("UPDATE archFile SET flags = 0");
@@ -517,6 +518,7 @@ TEST_F(ContentIndexingPicking, DisallowByTime) {
         {900, 1, 16, kPolicy, 16},                        // created after the time
         {500, 1, 16, kPolicy, 16},                        // created right at it
         {100, 1, 16, 11, 16},                             // another policy
+        {100, 1, 16 | 1, kPolicy, 1},                     // bits outside the indexing ones stay
     };
     int id = 1;
     for (const Case& c : cases)

@@ -89,11 +89,14 @@ const DeriveCase kDeriveCases[] = {
      AT(2025, 3, 15), AT(2025, 4, 15), AT(2025, 5, 15)},
     {"custom calendar without the month: standard months", kMonthly, 1, 1, AT(2020, 1, 1), 1, 6, 3,
      AT(2025, 3, 20), AT(2025, 2, 1), AT(2025, 3, 1), AT(2025, 4, 1), AT(2025, 5, 1)},
+    {"custom months of the first custom calendar (2)", kMonthly, 1, 1, AT(2020, 1, 1), 1, 2, 3, AT(2025, 3, 20),
+     AT(2025, 2, 15), AT(2025, 3, 15), AT(2025, 4, 15), AT(2025, 5, 15)},
 };
 
 TEST_F(PeriodEngine, DerivesTheCurrentPeriodPerTypeInUtcAndUnderDaylightSaving) {
     insertCustomCalendar(5, {1, 2, 3, 4, 5, 6});
     insertCustomCalendar(6, {});
+    insertCustomCalendar(2, {1, 2, 3, 4, 5, 6});
     for (const char* zone : {"UTC", kBerlin}) {
         zk::test::TimeZone pinned(zone);
         for (const DeriveCase& c : kDeriveCases) {

@@ -82,10 +82,14 @@ TEST_F(MaterializeSchedule, FollowsTheEnabledFlag) {
         EXPECT_EQ(update(), 0) << c.what;
         EXPECT_EQ(operations(), c.ops) << c.what;
         EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM TM_Task WHERE taskType = 2"), c.tasks) << c.what;
+        if (c.taskDisabled < 0) {
+            EXPECT_EQ(EvTask::lastScheduleKind(), 1) << c.what;  // the default schedule's kind
+        }
     }
 }
 
-// The enabling request names the schedule's task and the operation, as user 1.
+// The enabling request names the schedule's task and the operation, as user 1,
+// with the job manager's numbers for this caller.
 TEST_F(MaterializeSchedule, TheOperationRequestNamesTheTask) {
     arrange(1, 1);
     EXPECT_EQ(update(), 0);
@@ -93,6 +97,12 @@ TEST_F(MaterializeSchedule, TheOperationRequestNamesTheTask) {
     ASSERT_EQ(submitted.size(), 1u);
     EXPECT_EQ(submitted[0].request, "{12.105|3.3=[{18.43|0.0=57;},];4.4=1;10.10=1;}");
     EXPECT_EQ(submitted[0].userId, 1u);
+    EXPECT_EQ(submitted[0].caller, 0x0CD9CBFC);
+    EXPECT_EQ(submitted[0].numbers[0], 0);
+    EXPECT_EQ(submitted[0].numbers[1], 2);
+    EXPECT_FALSE(submitted[0].flags[0]);
+    EXPECT_FALSE(submitted[0].flags[1]);
+    EXPECT_FALSE(submitted[0].taskFlag);
 }
 
 // A failed read of the schedule is the database's code, not "no schedule".

@@ -1,5 +1,6 @@
 // Bad and good marks of a job on a copy, and whether a job has valid archive
 // files of a file type.
+#include "platform/clients/ArMgrDBInterface.h"
 #include "platform/db/DBFaults.h"
 #include "tests/retention/prune/PruneFixture.h"
 
@@ -46,6 +47,11 @@ TEST_F(JobCopyMarks, BadAndDisallowMarksSetTheirBits) {
     EXPECT_EQ(disabled(11, 4), 1);
     EXPECT_EQ(disabled(10, 4, 3), 0);
     EXPECT_EQ(manager.markJobBadOnCopy(12, 2, 4, nullptr, 0), 0);  // not on the copy: nothing to mark
+    // What the bool and the int select is the interface's: they reach it as given.
+    EXPECT_EQ(manager.disallowJobForCopy(11, 2, 4, nullptr, true, 7), 0);
+    EXPECT_TRUE(zk::clients::lastDisallowArguments().flag);
+    EXPECT_EQ(zk::clients::lastDisallowArguments().kind, 7);
+    EXPECT_EQ(disabled(11, 4), 1);
 }
 
 TEST_F(JobCopyMarks, JobHasValidFileOfType) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/clients/ArMgrDBInterface.h"
 #include "platform/db/DBFaults.h"
 #include "tests/retention/prune/PruneFixture.h"
 
@@ -173,6 +174,8 @@ TEST_F(PruneWalk, RunningJobsDoNotStopOtherCycles) {
         GetFullCycleByJobRet_t cycle;
         EXPECT_EQ(manager.markBackupBadByJobCopy(&cycle, 10, 2, c.copy, c.primaryCopy, 0), 0);
         EXPECT_EQ(disabled(10, c.copy), 1);
+        EXPECT_FALSE(zk::clients::lastDisallowArguments().flag);
+        EXPECT_EQ(zk::clients::lastDisallowArguments().kind, 1);
         sql("UPDATE JMJobDataStats SET disabled = 0");
     }
     EXPECT_TRUE(log.events().empty());

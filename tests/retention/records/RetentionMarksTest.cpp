@@ -12,6 +12,8 @@
 #include "retention/prune/AuxCopyPruneManager.h"
 #include "tests/retention/CopyRows.h"
 #include "tests/retention/rules/PinnedTime.h"
+#include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
 #include "tests/support/TestCatalog.h"
 
 using retention::test::localTime;
@@ -106,6 +108,20 @@ TEST_F(RetentionMarks, NewFullAndPreviousFull) {
             EXPECT_EQ(flagsOf(kPreviousJob), c.previousFlagsAfter) << c.name;
         }
     }
+}
+
+// The scheduler is asked for the subclient's next full with the second flag alone.
+TEST_F(RetentionMarks, TheNextFullIsAskedWithTheSecondFlagOnly) {
+    addCopy(false, kWeekly);
+    addBackup(kNewJob, 33, 1, 17, 0);
+    addBackup(kPreviousJob, 33, 1, 15, 4);
+    zk::test::ProcedureStandIn recording("TM_GetNextScheduleRunTime", &zk::test::recordingBody);
+    zk::test::g_recordedInputs.clear();
+    zk::test::g_recordedAnswer.clear();
+    int flags = -1;
+    EXPECT_EQ(manager.getRetentionFlagsForJob(kNewJob, 2, 1, kApp, 33, kCopy, flags, nullptr), 0);
+    ASSERT_EQ(zk::test::g_recordedInputs.size(), 1u);
+    EXPECT_EQ(zk::test::g_recordedInputs[0], (zk::db::DBRowValues{30LL, 1LL, 0LL, 1LL, 0LL}));
 }
 
 TEST_F(RetentionMarks, EachApplicationTypeCountsItsOwnKindOfFull) {

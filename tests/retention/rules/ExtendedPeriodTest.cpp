@@ -126,6 +126,8 @@ TEST_F(ExtendedPeriodTest, CustomCalendarStartsComeFromItsMonths) {
         {"month: the shifted start before t", 10, 8, localTime(2026, 6, 17, 12), localTime(2026, 6, 14)},
         {"month: t before the shifted start", 10, 8, localTime(2026, 6, 12), localTime(2026, 5, 14)},
         {"month: t exactly at the shifted start", 10, 8, localTime(2026, 6, 14), localTime(2026, 5, 14)},
+        {"month: t before the shifted start of the first year's first month: the standard start", 10, 8,
+         localTime(2026, 4, 6), localTime(2026, 3, 10)},
         {"month: the month before's shifted start when earlier", 30, 8, localTime(2026, 6, 17), localTime(2026, 6, 3)},
         {"quarter: from month 4", 1, 16, localTime(2026, 8, 20), localTime(2026, 7, 5)},
         {"half year", 1, 32, localTime(2026, 8, 20), localTime(2026, 4, 5)},
@@ -145,6 +147,34 @@ TEST_F(ExtendedPeriodTest, CustomCalendarStartsComeFromItsMonths) {
         ASSERT_EQ(periods.initialize(copyId, nullptr), 0);
         EXPECT_EQ(periods.getPeriodStartTime(c.kind, c.t), c.start) << c.name;
     }
+}
+
+// The custom months go away once the month holding t has been read: the one
+// before it cannot be read. The conversion's client is kept.
+const zk::test::TestCatalog* g_catalog = nullptr;
+zk::db::ProcBody realToUtc = nullptr;
+long long g_convertedFor = 0;
+int monthsGoAway(zk::db::ProcCall& call) {
+    g_convertedFor = call.intInput(1);
+    if (int rc = g_catalog->exec("DROP TABLE APP_CustomCalendarMonths"); rc != 0) return rc;
+    return realToUtc(call);
+}
+
+TEST_F(ExtendedPeriodTest, AMonthBeforeTheShiftedStartThatCannotBeReadGivesNoStart) {
+    PinnedTime zone("UTC");
+    customMonths(kCustomCalendar, 2026, 2027);
+    insertCalendar(catalog, {kCustomCalendar, 3, 2026, 4, 5});
+    insertCopy(catalog, {kCopy, 1, 1, 0, 1, 0, kCustomCalendar});
+    insertBasicRule(catalog, {kCopy, 30, 2, 2, 5, 10, 0});
+    AMExtendedPeriod periods;
+    ASSERT_EQ(periods.initialize(kCopy, nullptr), 0);
+    g_catalog = &catalog;
+    realToUtc = zk::db::replaceProcedure("ArchGetClientLocalToUTC", &monthsGoAway);
+    zk::log::Capture log;
+    EXPECT_EQ(periods.getPeriodStartTime(8, localTime(2026, 6, 12)), -1);
+    zk::db::replaceProcedure("ArchGetClientLocalToUTC", realToUtc);
+    EXPECT_TRUE(log.contains("Failed for UTC time [" + std::to_string(localTime(2026, 6, 4)) + "]!"));
+    EXPECT_EQ(g_convertedFor, 2);  // custom calendars are reckoned in the local time of client 2
 }
 
 TEST_F(ExtendedPeriodTest, ACalendarWithoutMonthsGivesTheStandardStarts) {
@@ -272,6 +302,30 @@ TEST_F(ExtendedPeriodTest, CurrentPeriodsLeaveTheCallersTransactionAndRollTheirO
     EXPECT_TRUE(tran.isActive());
     ASSERT_EQ(tran.rollbackTran(), 0);
     EXPECT_EQ(bound("currPeriodBegin", kCopy, 4), 0);
+}
+
+// The monthly rule's bounds are refused after the weekly rule's were written:
+// the failure is reported, and an own transaction takes the weekly bounds back.
+TEST_F(ExtendedPeriodTest, ARefusedBoundsUpdateIsReported) {
+    PinnedTime zone("UTC");
+    insertStandardCopy(catalog, kCopy);
+    storeRules("(7, 30, 4), (7, 30, 8)");
+    ASSERT_EQ(catalog.exec("CREATE TRIGGER refuseMonthly BEFORE UPDATE ON archAgingRuleExtended "
+                           "WHEN NEW.retentionRule = 8 BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+              0);
+    const long long t = localTime(2026, 6, 17, 12);
+    AMExtendedPeriod own;
+    ASSERT_EQ(own.initialize(kCopy, nullptr), 0);
+    EXPECT_NE(own.updateCurrentPeriods(t, nullptr), 0);
+    EXPECT_EQ(bound("currPeriodBegin", kCopy, 4), 0);
+
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    AMExtendedPeriod callers;
+    ASSERT_EQ(callers.initialize(kCopy, &tran), 0);
+    EXPECT_NE(callers.updateCurrentPeriods(t, &tran), 0);
+    EXPECT_TRUE(tran.isActive());
+    ASSERT_EQ(tran.rollbackTran(), 0);
 }
 
 TEST_F(ExtendedPeriodTest, ARuleWithoutPeriodStartKeepsItsBounds) {

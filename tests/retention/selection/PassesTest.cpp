@@ -269,8 +269,9 @@ TEST_F(Passes, PassOverAllCopiesStopsAtTheFirstFailure) {
     copy(65, kSync);
     exec("UPDATE archGroupCopy SET isSnapCopy = 1 WHERE id = 65");
     copy(66, kSync, 0, 61);
+    copy(67, kSync, 0x1);            // another flag: marked
     EXPECT_EQ(CupdateToBeCopiedJobs(), 0);
-    EXPECT_EQ(marked(), (std::vector<long long>{61, 62, 66}));
+    EXPECT_EQ(marked(), (std::vector<long long>{61, 62, 66, 67}));
 
     marking = Script();
     marking.failOnCall = 2;

@@ -4,6 +4,7 @@
 // catalogue's selection chooses.
 #include "platform/db/DBtran.h"
 #include "tests/retention/selection/SelectionFixture.h"
+#include "tests/support/RecordingProcedure.h"
 
 namespace selectiontest {
 namespace {
@@ -88,6 +89,18 @@ TEST_F(SelectJob, SelectionIsGivenTheJobTheNextFullAndTheMinute) {
     EXPECT_EQ(select(5, 4, 1000), 0) << "a failed schedule look-up still selects";
     ASSERT_EQ(selection.calls.size(), 2u);
     EXPECT_EQ(selection.input(1, 6), 0);
+}
+
+// The scheduler is asked for the subclient's next full with both flags set and the job.
+TEST_F(SelectJob, TheNextFullIsAskedWithBothFlagsAndTheJob) {
+    zk::test::ProcedureStandIn standIn("SelectJobForAuxCopy", &selectionStandIn);
+    zk::test::ProcedureStandIn schedule("TM_GetNextScheduleRunTime", &zk::test::recordingBody);
+    zk::test::g_recordedInputs.clear();
+    zk::test::g_recordedAnswer.clear();
+    EXPECT_EQ(select(5, 4, 1000), 0);
+    const zk::db::DBRowValues expected{7LL, 1LL, 1LL, 1LL, 5LL};
+    ASSERT_EQ(zk::test::g_recordedInputs.size(), 1u);
+    EXPECT_EQ(zk::test::g_recordedInputs[0], expected);
 }
 
 TEST_F(SelectJob, FetchErrorIsReturnedWithItsLine) {

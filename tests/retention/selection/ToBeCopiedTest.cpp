@@ -29,6 +29,13 @@ int stuckStep(zk::db::ProcCall& call) {
 
 // b0 ends the next period, b1 ends and b2 starts the current one, b3 starts the previous one.
 const long long b[4] = {localTime(2026, 3, 4), localTime(2026, 3, 3), localTime(2026, 3, 2), localTime(2026, 3, 1)};
+
+// A calendar that reaches back to b1 only: a row older than that cannot be placed.
+int stepToB1Only(zk::db::ProcCall& call) {
+    if (call.intInput(0) <= b[1]) return 2001;
+    call.yield({b[1]});
+    return 0;
+}
 const long long x = localTime(2026, 3, 1, 6), y = localTime(2026, 3, 1, 18), z = localTime(2026, 3, 2, 6);
 
 DBRowValues candidate(int jobId, int appId, long long start, int selected = 0) {
@@ -148,7 +155,7 @@ TEST_F(ToBeCopied, SkippedPicksDoNotCountAndAFailingPickStopsTheAdditions) {
 
 TEST_F(ToBeCopied, CalendarAndCandidateFailures) {
     candidates.rows = {candidate(1, 7, x)};
-    for (zk::db::ProcBody step : {&failingStep, &stuckStep}) {
+    for (zk::db::ProcBody step : {&failingStep, &stuckStep, &stepToB1Only}) {
         zk::test::ProcedureStandIn stepIn("ArchDecrementPeriod", step);
         EXPECT_EQ(mark(12, 0), -1) << "a boundary that cannot be stepped back ends the marking";
         EXPECT_TRUE(adds.calls.empty());

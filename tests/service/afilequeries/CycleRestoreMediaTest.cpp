@@ -115,7 +115,14 @@ TEST_F(CycleMediaTest, AppRestoreFailures) {
     EXPECT_EQ(hx.getMediaListForAppIdRestore(0, 0, 4, 500, 2500, nullptr, &list, 0), -1);
     EXPECT_TRUE(capture.contains("Input pointer *pMediaList or *oldestJobId is NULL"));
 
-    // A failed anchor look-up gives its own database code.
+    // A failed anchor look-up gives its own database code: the index anchor's
+    // first look-up (before a point in the past) and its only one (the newest).
+    for (uint64_t time : {uint64_t{1500}, kNewest}) {
+        SCOPED_TRACE(time);
+        injectNext(Point::Call, 2011, "archFileByTime");
+        EXPECT_EQ(appRestore(6, 510, time, list), 2011);
+        EXPECT_TRUE(list.empty());
+    }
     sql("DROP TABLE JMBkpStats");
     EXPECT_GT(appRestore(4, 500, 2500, list), 2000);
     EXPECT_TRUE(list.empty());
@@ -179,6 +186,10 @@ TEST_F(LogMediaTest, LogRangesTakeTheLogFilesFromTheJobToTheEndTime) {
     // its look-up's order, by creation time, for the range too.
     file(36, 501, 11, 4, 2000, {{1036, 11, 0, 100}});
     file(44, 531, 13, 1, 0, {{1044, 12, 0, 100}});  // the catalogue holds its creation time as 0
+    // Copies numbered 1000 and 1001 of a later log file.
+    sql("INSERT INTO archGroupCopy (id, archGroupId, copy, name) VALUES (103, 10, 1000, 'C1000'),"
+        " (104, 10, 1001, 'C1001')");
+    file(37, 500, 12, 4, 3600, {{1037, 12, 0, 100, 103}, {1038, 13, 0, 100, 104}});
     struct Case {
         const char* what;
         uint64_t precedence, appType, backupSet, endTime, jobId;
@@ -191,7 +202,8 @@ TEST_F(LogMediaTest, LogRangesTakeTheLogFilesFromTheJobToTheEndTime) {
         {"a job without files starts at the oldest", 0, 4, 1, 3000, 999, {3, 1, 2}},
         {"transaction-log subclient only", 0, 59, 7, 3000, 0, {1}},
         {"every subclient, from a file made at 0", 0, 77, 8, 3000, 0, {1, 3, 2}},
-        {"precedence above 1000", 1001, 4, 1, 3000, 0, {}},
+        {"the highest precedence", 1000, 4, 1, 4000, 0, {2}},
+        {"precedence above 1000", 1001, 4, 1, 4000, 0, {}},
         {"a type without log files", 0, 5, 1, 3000, 0, {}},
     };
     for (const Case& c : cases) {
@@ -205,6 +217,40 @@ TEST_F(LogMediaTest, LogRangesTakeTheLogFilesFromTheJobToTheEndTime) {
     EXPECT_TRUE(capture.contains("BackupSetId [1] Job [999]: Failed to retrieve archive files."));
 }
 
+// Each application type of the log table: a backup set of two subclients,
+// the transaction-log one with a log file of type 4 on medium 1 and one of
+// type 1 on medium 2, the other with one of each on medium 3.
+TEST_F(LogMediaTest, EachApplicationTypeTakesItsLogFileTypeFromItsSubclients) {
+    struct Case {
+        uint64_t appType;
+        std::vector<uint64_t> media;
+    };
+    const std::vector<uint64_t> type4All{1, 3}, type1LogsOnly{2}, type1All{2, 3};
+    const Case cases[] = {
+        {2, type4All},      {3, type4All},       {4, type4All},       {16, type4All}, {22, type4All},
+        {23, type4All},     {70, type4All},      {80, type4All},      {81, type4All}, {6, type1LogsOnly},
+        {51, type1LogsOnly}, {59, type1LogsOnly}, {77, type1All},
+    };
+    for (const Case& c : cases) {
+        const int type = static_cast<int>(c.appType), backupSet = 100 + type, logs = 1000 + 2 * type,
+                  other = logs + 1, fileId = 2000 + 4 * type;
+        subclient(logs, type, backupSet, "Transaction Logs");
+        subclient(other, type, backupSet, "other");
+        file(fileId, logs, 20, 4, 1000, {{fileId, 11, 0, 100}});
+        file(fileId + 1, logs, 20, 1, 1000, {{fileId + 1, 12, 0, 100}});
+        file(fileId + 2, other, 20, 4, 1000, {{fileId + 2, 13, 0, 100}});
+        file(fileId + 3, other, 20, 1, 1000, {{fileId + 3, 13, 0, 100}});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.appType);
+        std::vector<TMediaInfo> list;
+        EXPECT_EQ(hx.getMediaListForLogRestore(2, 0, c.appType, 100 + c.appType, 3000, 0, &list, kCallerFlag),
+                  static_cast<int>(c.media.size()));
+        EXPECT_EQ(mediaIds(list), c.media);
+        for (const TMediaInfo& entry : list) EXPECT_EQ(entry.flags & kCallerFlag, kCallerFlag);
+    }
+}
+
 TEST_F(LogMediaTest, LogRangeFailures) {
     struct Case {
         const char* what;
@@ -214,6 +260,7 @@ TEST_F(LogMediaTest, LogRangeFailures) {
     const Case cases[] = {
         {"media", "ArchFile [30] copyPrec [0]: Failed to retrieve media list.", nullptr},
         {"log files", "BackupSetId [1] copyPrec [0]: Failed to retrieve archive files.", "DROP TABLE archFile"},
+        {"subclients", "BackupSetId [1] copyPrec [0]: Failed to get subclient list.", "DROP TABLE APP_Application"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

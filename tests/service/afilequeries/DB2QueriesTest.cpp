@@ -142,6 +142,12 @@ TEST_F(DB2Queries, TimeBoundsApplyToTheRowThatWouldStartAnImage) {
          1,
          {imageFile(1, named("0000", inside), 1)},
          {}},
+        {"times past the year 9999 are later than the highest timestamp too",
+         30000000000000000ULL,
+         0,
+         1,
+         {imageFile(1, named("0000", "99999999999999"), 1)},
+         {}},
         {"a time past time_t's range as the upper bound keeps every timestamp",
          0,
          static_cast<uint64_t>(-40000000000000000LL),
@@ -162,6 +168,7 @@ TEST_F(DB2Queries, TimeBoundsApplyToTheRowThatWouldStartAnImage) {
         args.lastTime = c.lastTime;
         args.flags = c.flags;
         EXPECT_EQ(imagesOf(args), c.images) << c.what;
+        EXPECT_EQ(g_imageInputs.at(6), zk::db::DBValue(0LL)) << c.what << ": the timestamp flag is no procedure option";
     }
 }
 

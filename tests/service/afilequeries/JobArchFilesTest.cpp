@@ -9,6 +9,7 @@
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/ListQueryArgs.h"
 #include "platform/db/DBProcRegistry.h"
+#include "platform/db/DBQuery.h"
 #include "platform/settings/ZKGlobalParam.h"
 #include "service/afilequeries/JobArchFileRecords.h"
 #include "tests/service/common/CommonTestKit.h"
@@ -87,6 +88,41 @@ TEST_F(JobArchFiles, ListsTheJobsArchiveFilesNewestFirstAndCountsThem) {
     }
 }
 
+// A caller inside its transaction sees the archive file it has just added.
+TEST_F(JobArchFiles, TheListAndTheCountsReadOnTheCallersTransaction) {
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    ASSERT_EQ(zk::db::execStatement(&tran,
+                                    "INSERT INTO archFile (id, name, quadrelId, archGroupId, flags, appId, fileType,"
+                                    " cTime, jobId, backupLevel, isValid) VALUES (7, 'f7', 2, 10, 0, 500, 1, 6000, 7,"
+                                    " 1, 1)",
+                                    {}),
+              0);
+    GetAfileListByJobArgsHX_t listArgs;
+    listArgs.quadrelId = 2;
+    listArgs.jobId = 7;
+    listArgs.tran = &tran;
+    GetAfileListByJobRetHX_t list;
+    EXPECT_EQ(hx.getArchFileListByJob(&listArgs, &list), 0);
+    ASSERT_FALSE(list.list.empty());
+    EXPECT_EQ(list.list[0].archFileId, 7);
+    GetNumValidAfilesByJobArgs_t validArgs;
+    validArgs.jobId = 7;
+    validArgs.quadrelId = 2;
+    validArgs.tran = &tran;
+    GetNumValidAfilesByJobRet_t valid;
+    EXPECT_EQ(hx.getNumValidAfilesByJob(&validArgs, &valid), 0);
+    EXPECT_EQ(valid.count, 4);
+    GetNumAfilesByJobArgs_t allArgs;
+    allArgs.jobId = 7;
+    allArgs.quadrelId = 2;
+    allArgs.tran = &tran;
+    GetNumAfilesByJobRet_t all;
+    EXPECT_EQ(hx.getNumAfilesByJob(&allArgs, &all), 0);
+    EXPECT_EQ(all.count, 5);
+    EXPECT_EQ(tran.rollbackTran(), 0);
+}
+
 TEST_F(JobArchFiles, DatabaseErrorsKeepWhatTheCallerHad) {
     GetAfileListByJobArgsHX_t listArgs;
     listArgs.quadrelId = 2;
@@ -115,6 +151,25 @@ TEST_F(JobArchFiles, DatabaseErrorsKeepWhatTheCallerHad) {
     injectFetchFault();
     EXPECT_EQ(hx.getCopyFileTypeByJob(&typeArgs, &types), 2);
     EXPECT_TRUE(capture.contains("Error getting copyId and fileType for job [7]"));
+
+    // The counts fail without a table to count in.
+    sql("DROP TABLE archFile");
+    GetNumValidAfilesByJobArgs_t validArgs;
+    validArgs.jobId = 7;
+    validArgs.quadrelId = 2;
+    GetNumValidAfilesByJobRet_t valid;
+    valid.count = -5;
+    EXPECT_EQ(hx.getNumValidAfilesByJob(&validArgs, &valid), 2);
+    EXPECT_EQ(valid.count, -5);
+    GetNumAfilesByJobArgs_t allArgs;
+    allArgs.jobId = 7;
+    allArgs.quadrelId = 2;
+    GetNumAfilesByJobRet_t all;
+    all.count = -5;
+    EXPECT_EQ(hx.getNumAfilesByJob(&allArgs, &all), 2);
+    EXPECT_EQ(all.count, -5);
+    EXPECT_TRUE(capture.contains("Error getting number of archive files for job [7] quadrelId [2]"));
+    EXPECT_TRUE(capture.contains("Error getting number of archive files for jobId [7] quadrelId [2]"));
 }
 
 TEST_F(JobArchFiles, CopiesOfValidArchiveFilesOldestFirstWithDedupSizes) {

@@ -216,8 +216,9 @@ TEST_F(SearchesByTimeTest, LastArchFileOfAnInstanceOrItsReason) {
         delete none.messageContainer;
     }
 
-    // A container of the caller's is filled, not replaced.
+    // A container of the caller's is filled, not replaced; what it held before goes.
     EvMessageContainer own;
+    own << "earlier";
     GetAfileByTimeRetHX_t withOwn;
     withOwn.messageContainer = &own;
     GetAfileByTimeArgsHX_t early;
@@ -226,6 +227,8 @@ TEST_F(SearchesByTimeTest, LastArchFileOfAnInstanceOrItsReason) {
     EXPECT_EQ(hx.getLastAfileOfInstance(900, 33, 7, &early, &withOwn, appId, subclient, backupSetId, backupSet), 43);
     EXPECT_EQ(withOwn.messageContainer, &own);
     EXPECT_EQ(own.GetMessageID(), 0x0D000078);
+    EXPECT_EQ(textsOf(own), (std::vector<std::string>{"client1", "File System", "inst1",
+                                                       amhx::afilequeries::searchTimeText(40)}));
 
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "archFileLastIndexOfInstance");
     GetAfileByTimeRetHX_t failed;

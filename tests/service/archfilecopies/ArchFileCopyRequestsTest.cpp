@@ -207,6 +207,15 @@ TEST_F(ArchFileCopyRequests, AFinalisationOfACopyWithoutItsRowIsRefusedAndKeepsT
     EXPECT_EQ(linesWith("The close was refused for archFileId [20]"), 1);
 }
 
+// The copy is made all the same; the caller learns that its answer went nowhere.
+TEST_F(ArchFileCopyRequests, AnUnsentCreationReplyIsReportedToTheCaller) {
+    net.setFailSends(true);
+    ZKA_CreateAfileCopyReq_t req{2, 10, 20, kSecondary};
+    EXPECT_EQ(session.createArchFileCopy(&req), 0x10000002);
+    EXPECT_EQ(copyRows(), 2);
+    EXPECT_EQ(linesWith("Failed to send the reply of the archive file copy creation for archFile [20] copy [101]"), 1);
+}
+
 TEST_F(ArchFileCopyRequests, ShortRequestsAreAnsweredWithABadParameter) {
     for (auto [code, reply] : {std::pair{kCreate, kCreateReply}, std::pair{kFinalize, kFinalizeReply}}) {
         net.clearReplies();

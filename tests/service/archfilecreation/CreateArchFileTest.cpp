@@ -330,6 +330,8 @@ TEST_F(CreationTest, ClientDaemonHandsOverKeysTheCatalogueDoesNotKeep) {
         EXPECT_EQ(exchanges[0].field3, 4);
         EXPECT_EQ(exchanges[0].archCopyId, kCopy);
         EXPECT_EQ(exchanges[0].quadrelId, 2);
+        // The (here empty) key in its stored form, as a key column holds it.
+        EXPECT_EQ(exchanges[0].encKey, Zkc::wrapKeyToHex(Zkc::unWrapKey(exchanges[0].encKey), false));
     }
     EvDebug::setProcessName(process.c_str());
     zk::clients::resetArMgrClient();
@@ -385,6 +387,10 @@ TEST_F(CreationTest, InProcessFormFillsTheResultAndSendsNothing) {
     refused.fields.archCopyId = 0;
     EXPECT_EQ(inProcess.createArchFile(&refused, result), 9);
     EXPECT_EQ(result, refusal110(9));
+    auto wideResource = request(kPlainApp);
+    wideResource.rcId = kHigh | 5;
+    EXPECT_EQ(inProcess.createArchFile(&wideResource, result), 39);
+    EXPECT_EQ(result, refusal110(39));
 
     zk::settings::set("Hubrix", "ARCHIVE_DB_MAX_RETRY_TIMES", "0");
     injectNext(Point::Call, 1025, "archFileCreate");

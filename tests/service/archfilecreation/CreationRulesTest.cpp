@@ -39,6 +39,10 @@ TEST(CreationRules, RequestBitsByReleaseApplicationTypeAndVersion) {
         {0, 0, 0, 0x200000, 14, true, 0, 0},
         {0, 0, 0, 0, -1, true, 0, 0},  // a negative release is an old one
         {0x10, 0, 0, 0, -1, true, 0, 0x14},
+        // Bit 0x1 of the request, of its copy flags and of the client's status
+        // sets no flag of application types 5 and 104, nor of the copy.
+        {0x1, 0x1, 5, 0x1, 14, true, 0, 0x1},
+        {0x1, 0x1, 104, 0x1, 14, true, 0, 0x1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << "flags 0x" << c.flags << " copyFlags 0x" << c.copyFlags

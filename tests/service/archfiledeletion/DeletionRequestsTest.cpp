@@ -1,10 +1,12 @@
 // The deletion requests that go through the common deletion routine, posted
 // through the dispatcher: those that reach it answer its outcome, those it
 // must not reach are refused before it and delete nothing.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "frame/records/InProcessArgs.h"
+#include "platform/db/DBProcRegistry.h"
 #include "tests/service/archfiledeletion/DeletionTestKit.h"
 
 namespace {
@@ -62,6 +64,40 @@ TEST_F(DeletionTest, DeletionThatFailsInTheCatalogue) {
     EXPECT_TRUE(afileExists(6));
 }
 
+// The flag word that the deletion's procedure was given; the real body then runs.
+long long g_flagWord = -1;
+zk::db::ProcBody g_realPrune = nullptr;
+int recordFlagWord(zk::db::ProcCall& call) {
+    g_flagWord = call.intInput(1);
+    return g_realPrune(call);
+}
+
+// Each request that reaches the deletion prunes with the flag word 0x800000.
+TEST_F(DeletionTest, EachRequestPrunesWithItsFlagWord) {
+    g_realPrune = zk::db::replaceProcedure("ArchDeleteArchiveFiles", &recordFlagWord);
+    Words3 one{5, 20, 2};
+    ArchFileKeyMsg_t listed[] = {{6, 2}};
+    ZKA_DeleteArchiveFilesReq_t list{1, listed};
+    ArchFileKeyMsg_t checked[] = {{7, 2}};
+    std::string noToken;
+    ZKA_DeleteArchiveFilesForOracleReq_t afterCheck{1, checked, 5, 100, 4, noToken.data()};
+    const struct {
+        const char* name;
+        std::function<void()> send;
+    } cases[] = {
+        {"one file", [&] { post(0x0D000005, one); }},
+        {"a list", [&] { post(0x0D000160, list); }},
+        {"a list after the permission check", [&] { post(0x0D000205, afterCheck); }},
+    };
+    for (const auto& c : cases) {
+        g_flagWord = -1;
+        c.send();
+        EXPECT_EQ(g_flagWord, 0x800000) << c.name;
+    }
+    zk::db::replaceProcedure("ArchDeleteArchiveFiles", g_realPrune);
+    EXPECT_FALSE(afileExists(5) || afileExists(6) || afileExists(7));
+}
+
 TEST_F(DeletionTest, ListOfArchiveFiles) {
     ArchFileKeyMsg_t two[] = {{5, 2}, {6, 2}};
     ArchFileKeyMsg_t wide[] = {{5, 2}, {kTooWide, 2}};
@@ -96,9 +132,12 @@ TEST_F(DeletionTest, ListOfArchiveFiles) {
 // Every refusal answers its status before anything is deleted and logs its
 // reason, never the token; a request that passes deletes its file.
 TEST_F(DeletionTest, ListAfterThePermissionCheck) {
-    // Archive file 6 of deployment 1 is client 100's; that of deployment 2 is not.
+    // Archive file 6 of deployment 1 is client 100's; that of deployment 2 is
+    // not. dave may delete data of the entity of type 4 that the requests name.
     sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, jobId, isValid) VALUES"
-        " (6, 'afile6', 1, 20, 700, 50, 1)");
+        " (6, 'afile6', 1, 20, 700, 50, 1), (8, 'afile8', 2, 20, 700, 52, 1);"
+        "INSERT INTO UMUsers (id, login, password) VALUES (10, 'dave', 'ZKP1:00');"
+        "INSERT INTO UMEntityPermission (userId, permissionId, entityType, entityId) VALUES (10, 219, 4, 4)");
     const std::string notARecord = encipher("not a token record");
     const struct {
         const char* name;
@@ -111,6 +150,10 @@ TEST_F(DeletionTest, ListAfterThePermissionCheck) {
         {"a token that does not decipher", "ZKP1:c0ffee", 100, 5, {5, 2}, 628,
          "Failed to decrypt the token string [<withheld>]"},
         {"a token that is no record", notARecord, 100, 5, {5, 2}, 520, "Deleted the Token file.Relogin Required."},
+        {"a token that fills the deciphering buffer", encipher(std::string(25600, 'x')), 100, 5, {5, 2}, 520,
+         "Deleted the Token file.Relogin Required."},
+        {"a token longer than the deciphering buffer", encipher(std::string(25601, 'x')), 100, 5, {5, 2}, 628,
+         "Failed to decrypt the token string [<withheld>]"},
         {"an unknown login", tokenOf("mallory"), 100, 5, {5, 2}, 2, "Failed to get user id from name mallory."},
         {"another permission only", tokenOf("bob"), 100, 5, {5, 2}, 364,
          "User [8, bob] does not have delete data permission on instance[5] and client[100]"},
@@ -121,6 +164,7 @@ TEST_F(DeletionTest, ListAfterThePermissionCheck) {
         {"a file that does not exist", tokenOf("alice"), 100, 5, {99, 2}, 364,
          "Archive file [99] quadrel [2] is not of client [100] and instance [5]"},
         {"permission on the instance", tokenOf("carol"), 100, 5, {7, 2}, 0, nullptr},
+        {"permission on the entity of type 4", tokenOf("dave"), 100, 5, {8, 2}, 0, nullptr},
         {"permission on the client", tokenOf("alice"), 100, 5, {5, 2}, 0, nullptr},
         {"no token, no check", "", 100, 5, {6, 2}, 0, nullptr},
     };

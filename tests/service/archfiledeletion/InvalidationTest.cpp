@@ -65,6 +65,29 @@ TEST_F(InvalidationTest, ListedFilesOfTheJobOnly) {
     }
 }
 
+// The procedure's inputs as a stand-in saw them; the real body then runs.
+zk::db::DBRowValues g_inputs;
+zk::db::ProcBody g_realInvalidation = nullptr;
+int recordInputs(zk::db::ProcCall& call) {
+    g_inputs = call.inputs();
+    return g_realInvalidation(call);
+}
+
+// The request names the job, its deployment and the files; the value, the
+// flag and the option stay 0.
+TEST_F(InvalidationTest, TheRequestPassesOnlyTheJobAndItsFiles) {
+    uint64_t two[] = {12, 14};
+    ZKA_InvalidateArchFilesByJobReq_t request{60, 2, 2, two};
+    g_realInvalidation = zk::db::replaceProcedure("archFileSetInvalidByJob", &recordInputs);
+    post(0x0D000168, request);
+    zk::db::replaceProcedure("archFileSetInvalidByJob", g_realInvalidation);
+    EXPECT_EQ(onlyReply<ZKA_InvalidateArchFilesByJobResp_t>(0x0D000169).status, 0);
+    using zk::db::DBValue;
+    EXPECT_EQ(g_inputs, (zk::db::DBRowValues{DBValue(60LL), DBValue(2LL), DBValue(0LL), DBValue(0LL),
+                                             DBValue(std::string()), DBValue(std::string("12,14")), DBValue(0LL)}));
+    EXPECT_EQ(validity(), "101011");
+}
+
 // A stand-in procedure that writes and then answers a failure in retVal.
 int invalidatesThenFails(zk::db::ProcCall& call) {
     call.exec("UPDATE archFile SET isValid = 0 WHERE id = ? AND quadrelId = ? AND jobId = ?", {11LL, 2LL, 60LL});

@@ -384,7 +384,9 @@ TEST_F(ChunkCloseTest, RowsAndTheirArchiveFileCopyFlagsByVersion) {
         uint64_t flags;
         int flags80;
         int flags110;
-    } cases[] = {{0x10, 0x14, 0x14}, {0x2, 0, 0}, {0x17, 0x15, 0x15}, {0x4000, 0, 0x4000}, {0x2A5, 0x2A5, 0x2A5}};
+    } cases[] = {{0x10, 0x14, 0x14}, {0x2, 0, 0},           {0x17, 0x15, 0x15}, {0x4000, 0, 0x4000},
+                 {0x2A5, 0x2A5, 0x2A5}, {0x1, 0x1, 0x1}, {0x4, 0x4, 0x4},   {0x20, 0x20, 0x20},
+                 {0x80, 0x80, 0x80},    {0x200, 0x200, 0x200}};
     for (const Case& c : cases) {
         g_fileCalls.clear();
         piece80.flags = c.flags;
@@ -482,6 +484,19 @@ TEST_F(ChunkCloseTest, AnEmptyChunkIsIgnoredAndGetsAPlainNextId) {
     EXPECT_EQ(faults::take(faults::Point::Start), 2011);
     EXPECT_EQ(linesWith("Ignore chunk [500]. Total physicalSize [0] or logicalSize [50] is invalid"), 1);
     EXPECT_EQ(linesWith("Ignore chunk [500]. Total physicalSize [0] or logicalSize [0] is invalid"), 1);
+    // The version-100 form checks the same.
+    CloseChunkArchFile100Msg_t piece100;
+    piece100.archFileId = 10;
+    piece100.logicalSize = 60;
+    ZKA_CloseChunk100Req_t req100;
+    req100.quadrelId = 2;
+    req100.archCopyId = 5;
+    req100.archChunkId = 500;
+    req100.volumeId = 70;
+    req100.archFileCount = 1;
+    req100.archFiles = &piece100;
+    close(kClose100, req100);
+    EXPECT_EQ(linesWith("Ignore chunk [500]. Total physicalSize [0] or logicalSize [60] is invalid"), 1);
     EXPECT_EQ(count("archChunk"), 1);  // only the registration; no chunk was committed ahead
     EXPECT_EQ(count("archChunkMapping"), 0);
 }
@@ -609,6 +624,9 @@ TEST_F(HardwareKeyTest, TheKeyIsStoredInItsCatalogueFormOrTheCloseRefused) {
     std::string longKey = transferKey(64, tooLong);
     ASSERT_LT(stored.size(), 115u);
     ASSERT_GE(tooLong.size(), 128u);
+    std::string atTheEdge;  // 128 characters: no room left for the terminator
+    std::string edgeKey = transferKey(48, atTheEdge);
+    ASSERT_EQ(atTheEdge.size(), 128u);
     char host[] = "ma8.example.com", empty[] = "", unknown[] = "nobody.example.com";
     struct Case {
         std::string* key;
@@ -620,6 +638,7 @@ TEST_F(HardwareKeyTest, TheKeyIsStoredInItsCatalogueFormOrTheCloseRefused) {
         {&key, nullptr, 33, "NULL or empty MA network host name passed."},
         {&key, unknown, 2, "Failed to retrieve network password for client nobody.example.com."},
         {&longKey, host, 2, "Failed to store hwEncKey. Chunk[500]"},
+        {&edgeKey, host, 2, "Failed to store hwEncKey. Chunk[500]"},
         {&key, host, 0, "Cmt Chnk[500]"},
     };
     Pieces110 pieces;
@@ -719,10 +738,12 @@ TEST_F(ChunkCloseTest, EarlierVersionsCommitWholeRowsWithoutTokensOrUncompressed
 }
 
 TEST_F(ChunkCloseTest, AnUnsentReplyIsLogged) {
-    net.setFailSends(true);
     Pieces110 pieces;
     ZKA_CloseChunk110Req_t req = request(pieces);
     req.archChunkId = 0;
+    close(kClose110, req);  // a refusal that is sent reports no failed send
+    EXPECT_FALSE(capture.contains("Error sending close chunk confirmation to client"));
+    net.setFailSends(true);
     EXPECT_EQ(session.closeChunk(&req), 0x10000002);
     EXPECT_TRUE(capture.contains("Invalid chunk ID [0]"));
     EXPECT_TRUE(capture.contains("Error sending close chunk confirmation to client"));

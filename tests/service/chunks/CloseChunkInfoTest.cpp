@@ -159,6 +159,10 @@ TEST_F(ScriptedInfoTest, TheChunkCompletesTheArchiveFileWhenItReachesTheSourceSi
         {"0x20 on 0x80, +128", 0x4, {10, 0, 528, 0x20}, {10, true, 0, 1000, 0x80}, {10, false, 0, 600}, 1, 0},
         {"0x20 on 0x80, -128", 0x4, {10, 0, 272, 0x20}, {10, true, 0, 1000, 0x80}, {10, false, 0, 600}, 0, 0},
         {"0x80 on 0x20, physical", 0, {10, 400, 0, 0x80}, {10, true, 1000, 0, 0x20}, {10, false, 600, 0}, 1, 0},
+        // Bit 0x1 of the request or of a piece is none of the flags above.
+        {"request flag 0x1, bigger", 0x1, {10, 401, 0}, {10, true, 1000, 5}, {10, false, 600, 5}, 0, 1},
+        {"0x1 on 0x80, +128", 0x4, {10, 0, 528, 0x1}, {10, true, 0, 1000, 0x80}, {10, false, 0, 600}, 0, 1},
+        {"0x1 on 0x20, -128", 0x4, {10, 0, 272, 0x1}, {10, true, 0, 1000, 0x20}, {10, false, 0, 600}, 0, 0},
         // The chunk was copied before: its size so far leaves out this chunk.
         {"reused", 0, {10, 400, 0}, {10, true, 1000, 0}, {10, false, 1000, 0, 0, 1, 600, 0}, 1, 0},
         {"reused, logical", 0x4, {10, 0, 400}, {10, true, 0, 1000}, {10, false, 0, 1000, 0, 1, 0, 600}, 1, 0},

@@ -55,6 +55,14 @@ TEST_F(CommittedChunkIdTest, TheChunkIsRegisteredUnderThePlacementAndCommittedEm
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archChunkMapping WHERE archChunkId = 3"), 0);
 }
 
+// The empty piece's flags 0x17 mark the archive file's copy as a close of
+// pieces with flags 0x1, 0x4 and 0x10 does.
+TEST_F(CommittedChunkIdTest, TheEmptyPieceMarksTheArchiveFilesCopy) {
+    sql("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, flags) VALUES (10, 5, 6, 1, 0)");
+    EXPECT_GT(hx.getNextCommittedChunkId(31, 0, 8, "ma1", 10, 5, 70, 6), 0);
+    EXPECT_EQ(catalog.scalar("SELECT flags FROM archFileCopy WHERE archFileId = 10 AND quadrelId = 5"), 0x15);
+}
+
 TEST_F(CommittedChunkIdTest, AChunkFollowingAnotherTakesThePlacementOfItsFirstPiece) {
     previousChunk();
     amhx::chunks::ChunkPlacement placement;

@@ -45,6 +45,9 @@ TEST_F(CopyPredicatesTest, EncryptionOfOrdinaryCopies) {
     EXPECT_TRUE(hx.isAuxCopyEncEnabledForCopyInfo(&encrypted, false, nullptr));
     const ArchGroupCopy_t snapshot = copyRecord(10, 1, 0, 0, 0, 1);
     EXPECT_FALSE(hx.isAuxCopyEncEnabledForCopyInfo(&snapshot, false, nullptr));
+    // Dedup flag 0x1 makes no copy one of a global policy.
+    const ArchGroupCopy_t lowDedupeBit = copyRecord(10, 1, 0x1);
+    EXPECT_TRUE(hx.isDataEncEnabledForCopyInfo(&lowDedupeBit, true));
 }
 
 TEST_F(CopyPredicatesTest, EncryptionOfGlobalPolicyCopies) {
@@ -60,6 +63,11 @@ TEST_F(CopyPredicatesTest, EncryptionOfGlobalPolicyCopies) {
     EXPECT_FALSE(hx.isAuxCopyEncEnabledForCopyInfo(&noFlag, false, nullptr));
     EXPECT_TRUE(hx.isAuxCopyEncEnabledForCopyInfo(&dependents, true, nullptr));
     EXPECT_FALSE(hx.isAuxCopyEncEnabledForCopyInfo(&onlySnapshot, false, nullptr));
+    // Flag 0x1 is none of the encryption flags, extended or not.
+    const ArchGroupCopy_t lowExtendedBit = copyRecord(30, 1, 0, 0x1);
+    const ArchGroupCopy_t lowFlagBit = copyRecord(30, 1, kGlobalDedupe, 0, 0x1);
+    EXPECT_FALSE(hx.isDataEncEnabledForCopyInfo(&lowExtendedBit, true));
+    EXPECT_FALSE(hx.isAuxCopyEncEnabledForCopyInfo(&lowFlagBit, true, nullptr));
     injectFetchFault();
     EXPECT_FALSE(hx.isAuxCopyEncEnabledForCopyInfo(&dependents, true, nullptr));
 }
@@ -103,6 +111,8 @@ TEST_F(CopyPredicatesTest, DedupAndSilo) {
     EXPECT_EQ(hx.isSingleInstanceEnabled(10, 999, nullptr), 0);
     EXPECT_EQ(hx.isSILOEnabled(10, 0, nullptr), 1);
     EXPECT_EQ(hx.isSILOEnabled(10, 101, nullptr), 0);
+    sql("INSERT INTO archGroupCopy (id, archGroupId, dedupeFlags) VALUES (104, 10, 1)");
+    EXPECT_EQ(hx.isSILOEnabled(10, 104, nullptr), 0);  // dedup flag 0x1 is not silo archiving
     injectFetchFault();
     EXPECT_EQ(hx.isSILOEnabled(10, 0, nullptr), -1);
     EXPECT_TRUE(capture.contains("Error retrieving Copy record in ArMgrHX::isSILOEnabled()"));
@@ -134,6 +144,9 @@ TEST_F(DedupStoreTest, CorruptedByStoreOrCopy) {
     EXPECT_EQ(hx.isDedupeDBCorrupted(0, 102, corrupted, nullptr), 0);  // its store 2 is healthy
     EXPECT_FALSE(corrupted);
     EXPECT_EQ(hx.isDedupeDBCorrupted(0, 103, corrupted, nullptr), 0);  // store link without flag 4
+    EXPECT_FALSE(corrupted);
+    sql("INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, QuadrelId, flags) VALUES (104, 1, 2, 1)");
+    EXPECT_EQ(hx.isDedupeDBCorrupted(0, 104, corrupted, nullptr), 0);  // flag 1 of the link is not flag 4
     EXPECT_FALSE(corrupted);
     corrupted = true;
     EXPECT_EQ(hx.isDedupeDBCorrupted(0, 0, corrupted, nullptr), -1);  // nothing to ask about

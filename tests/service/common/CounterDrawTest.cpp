@@ -75,6 +75,16 @@ TEST_F(CounterDrawTest, ANameLongerThanItsColumnDrawsNothing) {
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM NBCounter"), 1);
 }
 
+TEST_F(CounterDrawTest, AFailedStartDrawsNothingAndSaysWhy) {
+    zk::db::faults::injectNext(zk::db::faults::Point::Start, 1025);
+    int error = 0;
+    std::string text;
+    EXPECT_EQ(amhx::common::nbCounterNextCount(&error, "FileID_Counter", &text), 0);
+    EXPECT_EQ(error, 1025);
+    EXPECT_EQ(text, "injected fault at transaction start");  // the start's own reason
+    EXPECT_EQ(amhx::common::nbCounterNextCount(&error, "FileID_Counter"), 1);
+}
+
 TEST_F(CounterDrawTest, AFailedCommitDrawsNothing) {
     zk::db::faults::injectNext(zk::db::faults::Point::Commit, 1025);
     int error = 0;

@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(catalog.exec("INSERT INTO APP_Client (id, name, net_hostname) VALUES (5, 'client5', "
                                "'c5.example.com'), (6, 'client6', 'c6.example.com'), (7, 'twin', 'a.example.com'), "
-                               "(8, 'other', 'twin')"),
+                               "(8, 'other', 'twin'), (1, 'client1', 'c1.example.com')"),
                   0);
     }
 
@@ -39,6 +39,7 @@ TEST_F(RequestPeer, ActsOnlyForTheClientItAuthenticatedAs) {
         Access expected;
     } cases[] = {
         {"client5", "client5", Access::Allowed},
+        {"client1", "client1", Access::Allowed},  // the lowest client id
         {"client5", "c5.example.com", Access::Allowed},  // the client's host name names it too
         {"c5.example.com", "client5", Access::Allowed},
         {"client5", "client6", Access::Refused},

@@ -317,12 +317,14 @@ TEST_F(ParamsTest, TheRowBecomesReplyValuesByVersion) {
         {"no level before 80", 70, 4, flagRow(0x40000, 0x20, 0, 0), 0, 0, 0},
         {"store bit 0x10000 adds 0x200", 90, 5, flagRow(0x40000, 0, 5, 0x10000), 1, 0, 0x200},
         {"not before 90", 80, 5, flagRow(0x40000, 0, 5, 0x10000), 1, 0, 0},
+        {"store bit 0x1 adds nothing", 90, 5, flagRow(0x40000, 0, 5, 0x1), 1, 0, 0},
         {"nor without single instancing", 110, 5, flagRow(0, 0, 5, 0x10000), 0, 0, 0},
         {"a backup to a store", 110, 4, flagRow(0, 0, 5, 0), 0, 1, 0},
         {"a store that keeps its tag buffers", 110, 4, flagRow(0, 0, 5, 1), 0, 0, 0},
         {"no store", 70, 4, flagRow(0, 0, 0, 0), 0, 0, 0},
         {"a restore", 110, 5, flagRow(0, 0, 5, 0), 0, 0, 0},
         {"HLO", 110, 4, flagRow(0x4, 0, 0, 0), 0, 0, 0x8},
+        {"dedup flag 0x1 is none of these", 110, 4, flagRow(0x1, 0x20, 0, 0), 0, 0, 0},
     };
     for (const auto& c : cases) {
         const ParamValues v = paramValues(request(c.version, c.jobType), c.row);
@@ -331,6 +333,9 @@ TEST_F(ParamsTest, TheRowBecomesReplyValuesByVersion) {
         EXPECT_EQ(v.respFlags, c.respFlags) << c.what;
         EXPECT_EQ(v.rsaKeysPresent, 0) << c.what;
     }
+    ArchBackupRestoreParam_t lowHostBit = flagRow(0, 0, 0, 0);
+    lowHostBit.o_MMHostAttribute = 0x1;  // neither of the two host attributes passed on
+    EXPECT_EQ(paramValues(request(110, 4), lowHostBit).respFlags, 0u);
 
     ArchBackupRestoreParam_t row;
     row.o_MMHostAttribute = 0x300;
@@ -387,6 +392,7 @@ TEST_F(ParamsTest, TheDataPathDecidesSignaturesAndCompression) {
         {"no signatures", 110, 5, 0, 0, 0, 1, 10001, 0, 0, 1, nullptr},
         {"signatures off for the backup", 110, 4, 0x100000, 0, 2, 1, 10001, 1, 0, 1, nullptr},
         {"a restore keeps them", 110, 5, 0x100000, 0, 2, 1, 10001, 1, 1, 1, nullptr},
+        {"dedup flag 0x1 keeps them", 110, 4, 0x1, 0, 2, 1, 10001, 1, 1, 1, nullptr},
         {"compression forced off 4", 110, 4, 0, 0, 2, 4, 3, 0, 0, 2,
          "Ovrride setting prop(cmprsWhr=4) found for app[500] AG[10] copy[101] cmprsWhr[2]"},
         {"the same in version 80", 80, 4, 0, 0, 2, 4, 3, 0, 0, 2,
@@ -397,6 +403,7 @@ TEST_F(ParamsTest, TheDataPathDecidesSignaturesAndCompression) {
         {"no compression on a dedup target", 90, 4, 0, 0x2, 2, 2, 10001, 1, 1, 0,
          "appId[500] archGroupId[10] copyId[101] compressWhere[0]"},
         {"only on a target", 90, 4, 0, 0x2, 2, 2, 3, 0, 0, 2, nullptr},
+        {"store flag 0x1 keeps compression on a target", 90, 4, 0, 0x1, 2, 2, 10001, 1, 1, 2, nullptr},
     };
     for (const auto& c : cases) {
         capture.clear();

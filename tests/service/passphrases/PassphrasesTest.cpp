@@ -114,6 +114,8 @@ TEST_F(Passphrases, ExportSendsEachClientTheWrappedDigestNeverTheText) {
         EXPECT_EQ(saved[i].passphrase.substr(0, 8), "5a570200");  // wrapped with the flag off
     }
     EXPECT_FALSE(log.contains(kPassphrase));
+    EXPECT_EQ(zk::net::lastClientDaemonTimeouts().attach, 120);
+    EXPECT_EQ(zk::net::lastClientDaemonTimeouts().receive, 60);
     EXPECT_EQ(hx.exportPassphrase(exportOf({}), errorText), 0);  // nobody to ask
     EXPECT_EQ(saved.size(), 2u);
 }

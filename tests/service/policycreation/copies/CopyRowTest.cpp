@@ -86,11 +86,16 @@ TEST_F(CopiesTest, SecondaryCopiesJoinTheDefaultAutoCopySchedule) {
     CreateArchGroupCopyArgs_t storage = args("Storage");
     storage.extendedFlags = 0x200000;
     const long long third = made(storage);
+    CreateArchGroupCopyArgs_t other = args("Other");
+    other.extendedFlags = 0x1;  // another extended bit keeps the auto-copy kind
+    const long long fourth = made(other);
     EXPECT_EQ(count("TM_DefaultScheduleEntity WHERE copyId = " + std::to_string(primary)), 0);
     EXPECT_EQ(number("SELECT scheduleKind FROM TM_DefaultScheduleEntity WHERE copyId = " + std::to_string(secondary)),
               1024);
     EXPECT_EQ(number("SELECT scheduleKind FROM TM_DefaultScheduleEntity WHERE copyId = " + std::to_string(third)),
               0x400000);
+    EXPECT_EQ(number("SELECT scheduleKind FROM TM_DefaultScheduleEntity WHERE copyId = " + std::to_string(fourth)),
+              1024);
 }
 
 TEST_F(CopiesTest, KeyPairFromTheDefaultProviderOrNoneWhenTheCopyOptsOut) {

@@ -52,11 +52,21 @@ TEST_F(DedupCopy, MultiplexingOnlyWithItsOwnFlag) {
                              "because DeDuplication is enabled for this copy."));
     EXPECT_EQ(count("archTask"), 0);
     EXPECT_EQ(number("SELECT flags FROM archGroup WHERE id = 10"), 0);
+    refused.dedupeFlags |= 0x1;  // another bit beside the dedup one does not permit it
+    EXPECT_EQ(create(refused, ret), 74u);
 
     CreateArchGroupCopyArgs_t allowed = dedup("Multiplexed");
     allowed.maxMultiplex = 2;
     allowed.dedupeFlags |= 0x200000;
     EXPECT_EQ(copyColumn(made(allowed), "maxMultiplex"), 2);
+}
+
+TEST_F(DedupCopy, OnlyItsOwnBitKeepsSilosInCache) {
+    CreateArchGroupCopyArgs_t a = dedup("Dedup");
+    a.dedupeFlags = 0x40000 | 0x1;
+    const long long id = made(a);
+    EXPECT_EQ(copyColumn(id, "dedupeFlags"), 0x1);
+    EXPECT_EQ(copyColumn(id, "silosInCache"), 0);
 }
 
 TEST_F(DedupCopy, FailedSealingTaskFailsTheCreation) {

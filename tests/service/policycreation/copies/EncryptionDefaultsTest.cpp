@@ -96,6 +96,16 @@ INSTANTIATE_TEST_SUITE_P(
                  a.dedupeFlags = 0x10000000;
              },
              false, 0, 0, kPlain, true, true, 3, 256},
+        Case{"extended bit 0x1 makes the copy dependent", {{kPrimary, "8388608"}, {kCipher, "AES_256"}},
+             [](CreateArchGroupCopyArgs_t& a) { a.extendedFlags = 0x1; }, false, 0, 0, kPlain, true, true, 3, 256},
+        Case{"a dependent copy follows only the primary mode's own bit", {{kPrimary, "1048577"}, {kCipher, "AES_256"}},
+             [](CreateArchGroupCopyArgs_t& a) {
+                 a.copyFlags = 0x80000;
+                 a.dedupeFlags = 0x10000000;
+             },
+             false, 0, 0, kPlain, true},
+        Case{"a mode without a cipher bit takes no cipher", {{kPrimary, "1048577"}, {kCipher, "AES_256"}}, nullptr,
+             false, 0, 0, kPlain, true},
         Case{"opted-out dependent copy keeps the follow-the-primary mode", {{kPrimary, "4194304"}},
              [](CreateArchGroupCopyArgs_t& a) {
                  a.copyFlags = 0x80000 | 0x800000;

@@ -148,6 +148,13 @@ TEST_F(SnapshotCopy, SnapshotCopiesThatNeedAPrimaryOne) {
     EXPECT_EQ(count("archMaterializeSnapshotProp"), 0);
 }
 
+TEST_F(SnapshotCopy, OnlyItsOwnExtendedBitMakesAReplicaOrVaultCopy) {
+    made(args("Sync"));
+    const long long id = made(snap("Snap", 0x1));
+    EXPECT_EQ(number("SELECT defaultSnapCopy FROM archGroup WHERE id = 10"), id);
+    EXPECT_EQ(count("archMaterializeSnapshotProp"), 1);
+}
+
 TEST_F(SnapshotCopy, FirstSnapshotPrerequisiteFailures) {
     made(args("Sync"));
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "ArchSetBackupCopyFallenBehindInfo");
@@ -155,6 +162,15 @@ TEST_F(SnapshotCopy, FirstSnapshotPrerequisiteFailures) {
     EXPECT_TRUE(log.contains("Unable to configure backup copy fallen behind alert for the storage policy[10]. "
                              "retCode [2001]."));
     EXPECT_EQ(count("archMaterializeSnapshotProp"), 0);
+
+    // The snapshot property that the catalogue refuses stops the creation too.
+    sql("CREATE TRIGGER refuse BEFORE INSERT ON archMaterializeSnapshotProp BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    log.clear();
+    EXPECT_EQ(status(snap("Snap")), 83u);
+    EXPECT_TRUE(log.contains("Unable to create a selective snap copy."));
+    EXPECT_EQ(count("archGroupCopy WHERE isSnapCopy = 1"), 0);
+    EXPECT_EQ(count("archBackupCopyFallenBehindAlert"), 0);
+    sql("DROP TRIGGER refuse");
 
     // A schedule that cannot be made is raised but does not stop the creation.
     EvTask::failNext(5, "refused");

@@ -95,6 +95,10 @@ TEST_F(ArchPipelineCreation, APairBetweenClientsIsCreatedOnceForBothDirections) 
     EXPECT_EQ(pairs().back(), "8 900/0>912/0 >* flags 8 uses 0,0");
     EXPECT_EQ(create(pairArgs(912, 900, "*", kNoDefaultInterface)), 0);  // its reverse
     EXPECT_EQ(pairs().size(), 8u);
+
+    // A wildcard that would match pair 1's interface is a new pair.
+    EXPECT_EQ(create(pairArgs(900, 910, "c-eth0", "m-%")), 0);
+    EXPECT_EQ(pairs().back(), "9 900/0>910/0 c-eth0>m-% flags 0 uses 0,0");
 }
 
 TEST_F(ArchPipelineCreation, GroupEndsTakeTheGroupFormsAndResetOnlyTheirDirection) {
