@@ -1,16 +1,11 @@
 #include "platform/jobs/ZKArchCheckClient.h"
 
-#include <mutex>
+#include "platform/jobs/CallRecorder.h"
 
 namespace {
 
-struct Recorder {
-    std::mutex lock;
-    std::vector<ZKArchCheckClient::Told> told;
-};
-
-Recorder& recorder() {
-    static Recorder instance;
+zk::jobs::CallRecorder<ZKArchCheckClient::Told>& recorder() {
+    static zk::jobs::CallRecorder<ZKArchCheckClient::Told> instance;
     return instance;
 }
 
@@ -40,16 +35,13 @@ int ZKArchCheckClient::updateInfo(int copyId, int streamNum, bool final) {
 }
 
 void ZKArchCheckClient::record(const char* operation, std::vector<long long> values, std::string text) {
-    std::lock_guard<std::mutex> hold(recorder().lock);
-    recorder().told.push_back({operation, m_jobId, std::move(values), std::move(text)});
+    recorder().add({operation, m_jobId, std::move(values), std::move(text)});
 }
 
 std::vector<ZKArchCheckClient::Told> ZKArchCheckClient::told() {
-    std::lock_guard<std::mutex> hold(recorder().lock);
-    return recorder().told;
+    return recorder().calls();
 }
 
 void ZKArchCheckClient::reset() {
-    std::lock_guard<std::mutex> hold(recorder().lock);
-    recorder().told.clear();
+    recorder().clear();
 }

@@ -30,7 +30,7 @@ public:
 
         bool operator==(const Told&) const = default;
     };
-    // Test hooks: every call so far, and forgetting them.
+    // Test hooks: the latest 64 calls, and forgetting them.
     static std::vector<Told> told();
     static void reset();
 

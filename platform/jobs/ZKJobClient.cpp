@@ -1,23 +1,15 @@
 #include "platform/jobs/ZKJobClient.h"
 
-#include <mutex>
-
 #include "platform/db/DBQuery.h"
+#include "platform/jobs/CallRecorder.h"
 #include "platform/jobs/ZKManageDBForJM.h"
 #include "platform/log/EvDebug.h"
 
 namespace {
 constexpr size_t kReasonColumnWidth = 256;
-// The calls kept for tests: the latest, so that a long-running process does not grow.
-constexpr size_t kKeptCalls = 64;
 
-struct Recorder {
-    std::mutex lock;
-    std::vector<ZKJobClient::Told> told;
-};
-
-Recorder& recorder() {
-    static Recorder instance;
+zk::jobs::CallRecorder<ZKJobClient::Told>& recorder() {
+    static zk::jobs::CallRecorder<ZKJobClient::Told> instance;
     return instance;
 }
 
@@ -71,18 +63,13 @@ int ZKJobClient::writePendingCause(int messageId, int messageType) {
 }
 
 void ZKJobClient::record(const char* operation, std::vector<long long> values, std::string text) {
-    std::lock_guard<std::mutex> hold(recorder().lock);
-    auto& told = recorder().told;
-    if (told.size() == kKeptCalls) told.erase(told.begin());
-    told.push_back({operation, m_jobId, std::move(values), std::move(text)});
+    recorder().add({operation, m_jobId, std::move(values), std::move(text)});
 }
 
 std::vector<ZKJobClient::Told> ZKJobClient::told() {
-    std::lock_guard<std::mutex> hold(recorder().lock);
-    return recorder().told;
+    return recorder().calls();
 }
 
 void ZKJobClient::reset() {
-    std::lock_guard<std::mutex> hold(recorder().lock);
-    recorder().told.clear();
+    recorder().clear();
 }
