@@ -53,19 +53,30 @@ class Aside:
         done = subprocess.run(compile_, cwd=directory, capture_output=True, text=True)
         if done.returncode != 0:
             return complaint(done), None
-        link = self.links[obj]
+        return self.link_library(self.links[obj], {obj: unit}, folder)
+
+    def link_library(self, link, replaced, folder):
+        """Links the library of link into folder with the objects of replaced ({object of the build: its
+        replacement}) in place of the build's: None and the programs' environment, or the linker's complaint."""
         output = link[link.index("-o") + 1]
         library = os.path.join(folder, os.path.basename(output))
-        linked = [unit if os.path.normpath(os.path.join(self.build_dir, a)) == obj else a for a in link]
-        linked[linked.index("-o") + 1] = library
-        if FAST_LINKER:
-            linked.insert(1, "-fuse-ld=lld")
-        done = subprocess.run(linked, cwd=self.build_dir, capture_output=True, text=True)
-        if done.returncode != 0:
-            return complaint(done), None
+        error = relink(self.build_dir, link, replaced, library)
+        if error:
+            return error, None
         soname = next(a.split(",")[-1] for a in link if a.startswith("-Wl,-soname,"))
         os.symlink(os.path.basename(library), os.path.join(folder, soname))
         return None, {"LD_LIBRARY_PATH": ":".join(filter(None, [folder, os.environ.get("LD_LIBRARY_PATH")]))}
+
+
+def relink(build_dir, link, replaced, output):
+    """Runs the link with the objects of replaced in place of the build's and output as its product: None, or
+    the linker's complaint."""
+    linked = [replaced.get(os.path.normpath(os.path.join(build_dir, a)), a) for a in link]
+    linked[linked.index("-o") + 1] = output
+    if FAST_LINKER:
+        linked.insert(1, "-fuse-ld=lld")
+    done = subprocess.run(linked, cwd=build_dir, capture_output=True, text=True)
+    return complaint(done) if done.returncode != 0 else None
 
 
 def link_of(build_dir, target):

@@ -1,11 +1,13 @@
 """The C++ pass of tools/mutate: the mutants listed for sample sources, their
-ids, the sample, the patched file put back on every path, and the files that
-a coverage run counts as run."""
+ids, the sample, the patched file put back on every path, the files that a
+coverage run counts as run, and the units a header's mutant is built from."""
+import functools
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import types
 import unittest
 
 TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
@@ -13,6 +15,7 @@ sys.path.insert(0, TOOLS)
 import mutation_aside  # noqa: E402
 import mutation_coverage  # noqa: E402
 import mutation_cpp  # noqa: E402
+import mutation_header  # noqa: E402
 import mutation_patch  # noqa: E402
 
 
@@ -87,6 +90,85 @@ class AsideTest(unittest.TestCase):
         self.assertEqual(mutation_aside.link_arguments(line),
                          ["/usr/bin/g++", "-fPIC", "-shared", "-Wl,-soname,libx.so.1", "-o", "libx.so.1.0", "a.o",
                           "b c.o", "-lz"])
+
+
+def header_aside(root, units, deps, links=(), consumers=None):
+    """A HeaderAside over a build of units ({object: source}) with the given deps, its texts read from root."""
+    compiles = {source: (root, ["g++", "-o", obj, "-c", source], obj) for obj, source in units.items()}
+    aside = types.SimpleNamespace(build_dir=os.path.join(root, "build"), compiles=compiles,
+                                  links={obj: ["link"] for obj in links})
+    return mutation_header.HeaderAside(aside, root, ["p_tests"], deps=deps, consumers=consumers or {})
+
+
+class HeaderAsideTest(unittest.TestCase):
+    def test_the_name_a_line_declares(self):
+        cases = [("    static constexpr FieldId kHost{1, 2};", "kHost"),
+                 ("constexpr int kStatusFailed = 2;  // a comment", "kStatusFailed"),
+                 ("constexpr std::array<int, 3> kTypes = {2, 0x1F, 7};", "kTypes"),
+                 ("    kCopyFlag = 0x4,", "kCopyFlag"),
+                 ("    Record() : VLMessageBase(30, 2180) {}", None)]
+        for line, name in cases:
+            with self.subTest(line=line):
+                self.assertEqual(mutation_header.declared_name(line, "};"), name)
+        # the enumerators after it count on from its number: they change too
+        self.assertIsNone(mutation_header.declared_name("    kFirst = 3,", "    kSecond,"))
+
+    def test_only_the_units_that_name_the_changed_constant_are_built_again(self):
+        with tempfile.TemporaryDirectory() as root:
+            files = {"lib/Table.h": "constexpr int kCode = 7;\nconstexpr int kUsed = 3;\n"
+                                    "inline int used() { return kUsed; }\n",
+                     "lib/Names.h": "inline int code() { return kCode; }\n",
+                     "a.cpp": "int a() { return code(); }\n", "b.cpp": "int b() { return 0; }\n",
+                     "t.cpp": "int t() { return 0; }\n", "s.cpp": "int s() { return kCode; }\n"}
+            for name, text in files.items():
+                os.makedirs(os.path.dirname(os.path.join(root, name)), exist_ok=True)
+                with open(os.path.join(root, name), "w") as f:
+                    f.write(text)
+            path = functools.partial(os.path.join, root)
+            a, b, t = path("build/lib/a.o"), path("build/lib/b.o"), path("build/tests/CMakeFiles/p_tests.dir/t.o")
+            s = path("build/tool/s.o")  # of a static library that a program links
+            units = {a: path("a.cpp"), b: path("b.cpp"), t: path("t.cpp"), s: path("s.cpp")}
+            deps = {a: [path("a.cpp"), path("lib/Table.h"), path("lib/Names.h")],
+                    b: [path("b.cpp"), path("lib/Table.h")],
+                    t: [path("t.cpp"), path("lib/Table.h"), path("lib/Names.h")], s: [path("s.cpp")]}
+            headers = header_aside(root, {k: v for k, v in units.items() if k != s}, deps, links=[a, b])
+            # kCode is named through Names.h by a library unit and a test program's unit, not by b.cpp
+            self.assertEqual(headers.objects("lib/Table.h", 1), sorted([a, t]))
+            self.assertEqual(headers.programs_of([a, t]), {"p_tests"})
+            # the header reads kUsed itself: every unit that includes it
+            self.assertEqual(headers.objects("lib/Table.h", 2), sorted([a, b, t]))
+            # a unit that the tests reach only through a static library is left to the build in the tree
+            deps[s].append(path("lib/Table.h"))
+            headers = header_aside(root, units, deps, links=[a, b], consumers={s: ["tool/libtool.a"]})
+            self.assertIsNone(headers.objects("lib/Table.h", 1))
+
+    @unittest.skipUnless(shutil.which("g++"), "needs g++")
+    def test_the_patched_header_wins_over_the_tree_and_over_a_precompiled_header(self):
+        with tempfile.TemporaryDirectory() as root:
+            files = {"lib/Table.h": "#pragma once\nconstexpr int kCode = 7;\n",
+                     "lib/Pch.h": '#pragma once\n#include "lib/Table.h"\n',
+                     "build/cmake_pch.hxx": f'#include "{root}/lib/Pch.h"\n',
+                     "src/main.cpp": '#include "lib/Table.h"\nint main() { return kCode; }\n'}
+            for name, text in files.items():
+                os.makedirs(os.path.dirname(os.path.join(root, name)), exist_ok=True)
+                with open(os.path.join(root, name), "w") as f:
+                    f.write(text)
+            hxx, obj = os.path.join(root, "build", "cmake_pch.hxx"), os.path.join(root, "build", "main.o")
+            subprocess.run(["g++", f"-I{root}", "-x", "c++-header", hxx, "-o", hxx + ".gch"], check=True)
+            source = os.path.join(root, "src", "main.cpp")
+            headers = header_aside(root, {obj: source}, {obj: [source, os.path.join(root, "lib/Table.h")],
+                                                         hxx + ".gch": [hxx, os.path.join(root, "lib/Pch.h"),
+                                                                        os.path.join(root, "lib/Table.h")]})
+            headers.units[obj] = (root, ["g++", f"-I{root}", "-Winvalid-pch", "-include", hxx, "-o", obj, "-c",
+                                         source])
+            folder = os.path.join(root, "mutant")
+            os.makedirs(os.path.join(folder, "include", "lib"))
+            with open(os.path.join(folder, "include", "lib", "Table.h"), "w") as f:
+                f.write("#pragma once\nconstexpr int kCode = 8;\n")
+            unit = os.path.join(folder, "unit0.o")
+            self.assertIsNone(headers.compile("lib/Table.h", obj, os.path.join(folder, "include"), unit, folder))
+            subprocess.run(["g++", unit, "-o", os.path.join(folder, "prog")], check=True)
+            self.assertEqual(subprocess.run([os.path.join(folder, "prog")]).returncode, 8)
 
 
 @unittest.skipUnless(shutil.which("g++") and shutil.which("gcov-dump"), "needs gcc's g++ and gcov-dump")
