@@ -1,5 +1,6 @@
 #pragma once
 // The installed-software database: the release of a client's software.
+#include <array>
 #include <string>
 
 class DBtran;
@@ -12,6 +13,9 @@ public:
     // decimal; client 2 is the central server). The other two numbers do not
     // change the answer. 0, or the database result (100 for an unknown client).
     int GetHXReleaseVersion(unsigned long clientId, unsigned long, unsigned long, std::string& text);
+    // The three numbers of the last release asked for in this process: the
+    // two the answer does not depend on would otherwise go unseen by tests.
+    static std::array<unsigned long, 3> lastAsked();
 
 private:
     DBtran* m_tran;

@@ -62,8 +62,17 @@ int ZKMMDBmediaGroupInfo::setStreamInUse(int RCID, bool inUse) {
     return rc;
 }
 
+namespace {
+
+std::atomic<int> lastFilter{0};
+
+}  // namespace
+
+int ZKMMDBmediaGroupInfo::lastInUseFilter() { return lastFilter; }
+
 int ZKMMDBmediaGroupInfo::getAllocatedStreams(long long jobId, int copyId, int inUse, MMResource_t*& list,
                                               int& count) {
+    lastFilter = inUse;
     clearError();
     list = nullptr;
     count = 0;

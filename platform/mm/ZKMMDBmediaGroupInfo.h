@@ -40,6 +40,9 @@ public:
     // the error state) with list null and count 0.
     int getAllocatedStreams(long long jobId, int copyId, int inUse, MMResource_t*& list, int& count);
     static void deleteList(MMResource_t*& list);
+    // Test hook: the in-use filter of the last getAllocatedStreams in this
+    // process (values below 0 read alike, so tests could not tell them apart).
+    static int lastInUseFilter();
 
     virtual ~ZKMMDBmediaGroupInfo() = default;
 

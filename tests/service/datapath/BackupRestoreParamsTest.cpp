@@ -5,6 +5,8 @@
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBResult.h"
 #include "tests/service/mediaagents/MediaAgentTestKit.h"
+#include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
 
 namespace {
 
@@ -199,6 +201,9 @@ TEST_F(ParamsTest, ErrorCodesBecomeStatusesEventsAndPendingCauses) {
         {359, 70, 359, 0x500000FD, "Client [client1] is older than SP14 and cannot be used for Tessary Enabled "
                                    "Subclient [500]", 0x500000FD},
         {360, 110, 360, 0x500000FF, "Subclient to DDB mapping is missing for Subclient [500]", 0x500000FF},
+        {3, 70, 3, 0x50000107, "The Storage Policy retrieved for subclient [500] is invalid.", 0},
+        {48, 70, 48, 0x50000040, "archiveFileId [3000] quadrelId [2] can not be found in datbase.", 0},
+        {360, 70, 360, 0x500000FF, "Subclient to DDB mapping is missing for Subclient [500]", 0x500000FF},
     };
     for (const auto& c : cases) {
         capture.clear();
@@ -247,6 +252,7 @@ TEST_F(ParamsTest, AFailedFetchAnswersTwoWithItsEvent) {
     EXPECT_EQ(getBackupRestoreParams(hx, kTag, request(110, 4), row), 2);
     ASSERT_EQ(capture.events().size(), 1u);
     EXPECT_EQ(capture.events()[0].messageId, 0x50000012);
+    EXPECT_EQ(capture.events()[0].jobId, kJob);
     for (const auto& line : capture.lines()) EXPECT_NE(line.tag, kTag) << line.text;
     EXPECT_EQ(getBackupRestoreParams(hx, kTag, request(110, 4), row), 360) << "the catalogue's own answer";
 
@@ -275,6 +281,26 @@ TEST_F(ParamsTest, TheCopyLookUpOfABackupFindsTheCopyOrEndsTheRequest) {
     EXPECT_TRUE(capture.contains("Errro: Failed to get copyId for App[500] AG[10] BkpLvl[1] DataType[36] opType[59] "
                                  "AFId[0] QDId[2]"));
     EXPECT_TRUE(matest::hasEvent(capture, 0x50000012, kJob));
+
+    // The catalogue is asked for the copy alone (mode 1), without the request's
+    // copy, dedup store or own media agent.
+    {
+        zk::test::g_recordedInputs.clear();
+        zk::test::ProcedureStandIn recording("archBackupRestoreParam", &zk::test::recordingBody);
+        ParamRequest named = request(110, 4);
+        named.copyId = 102;
+        named.sidbStoreId = 7;
+        named.clientIsMediaAgent = true;
+        lookUpBackupCopy(hx, kTag, named, copyId);
+        ASSERT_EQ(zk::test::g_recordedInputs.size(), 1u);
+        const zk::db::DBRowValues& in = zk::test::g_recordedInputs[0];
+        ASSERT_EQ(in.size(), 13u);
+        EXPECT_EQ(in[3], zk::db::DBValue(0LL)) << "copy";
+        EXPECT_EQ(in[10], zk::db::DBValue(0LL)) << "dedup store";
+        EXPECT_EQ(in[11], zk::db::DBValue(1LL)) << "mode";
+        EXPECT_EQ(in[12], zk::db::DBValue(0LL)) << "own media agent";
+        zk::test::g_recordedInputs.clear();
+    }
 }
 
 TEST_F(ParamsTest, SnapshotBackupsAskAsOperation59ByVersion) {

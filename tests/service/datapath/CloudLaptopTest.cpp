@@ -1,4 +1,6 @@
+#include <array>
 #include <cstdint>
+#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -6,12 +8,15 @@
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBProcRegistry.h"
+#include "platform/install/ZkInstallManagerDBReader.h"
 #include "platform/net/InProcessNetwork.h"
 #include "platform/net/ZkSessionSend.h"
 #include "platform/net/zksDatabuf.h"
 #include "service/datapath/CloudLaptopMsgs.h"
 #include "tests/service/mediaagents/MediaAgentTestKit.h"
 #include "tests/support/DataMoverMediaFixture.h"
+#include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
 
 namespace {
 
@@ -157,6 +162,8 @@ TEST_F(CloudLaptopTest, EachVersionAnswersEveryStreamAskedForWithItsArchiveFileV
         EXPECT_EQ(a.indexPath, "/idx/ma1");
         EXPECT_EQ(a.indexName, "ma1");
         EXPECT_EQ(a.release, "16");
+        EXPECT_EQ(ZkInstallManagerDBReader::lastAsked(), (std::array<unsigned long, 3>{2, 1000, 0x3000000}))
+            << "the central server's release, as the install manager is asked for it";
         EXPECT_EQ(a.storedFilesStatus, 0u) << "no client-side dedup: no listing";
         ASSERT_EQ(a.streamCount, 2u);
         ASSERT_EQ(a.streams.size(), 2u);
@@ -173,6 +180,10 @@ TEST_F(CloudLaptopTest, EachVersionAnswersEveryStreamAskedForWithItsArchiveFileV
             EXPECT_EQ(s.volumeId, e.volume);
             EXPECT_NE(s.archFileId, 0u);
             EXPECT_EQ(s.fileType, 1u) << "the new archive file's information";
+            const std::string file = std::to_string(s.archFileId);
+            EXPECT_EQ(catalog.scalar("SELECT flags FROM archFile WHERE id = " + file), 0);
+            EXPECT_EQ(catalog.scalar("SELECT flags FROM archFileCopy WHERE archFileId = " + file), 0x15)
+                << "created with flag 0x1 (the copy's 0x1) and copy flag 0x10 (the copy's 0x14)";
             EXPECT_EQ(s.afileName, "") << "created without a name";
             EXPECT_EQ(s.dsName, "");
             EXPECT_EQ(s.keyCount, 1u);
@@ -280,11 +291,18 @@ TEST_F(CloudLaptopTest, AReleaseThatCannotBeReadGoesOutEmptyAndTheStoredArchiveF
         " (800, 'older', 2, 10, 500, 100, 6000, 1);"
         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (800, 2, 101, 1);"
         "INSERT INTO archFileCopyDedup (archFileId, quadrelId, archCopyId, SIDBStoreId) VALUES (800, 2, 101, 7)");
+    // The job's own earlier file is listed too; none past the highest id the list goes to.
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, cTime, jobId, isValid) VALUES"
+        " (801, 'own', 2, 10, 500, 100, 7001, 1), (268435456, 'past', 2, 10, 500, 100, 6000, 1);"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (801, 2, 101, 1),"
+        " (268435456, 2, 101, 1);"
+        "INSERT INTO archFileCopyDedup (archFileId, quadrelId, archCopyId, SIDBStoreId) VALUES (801, 2, 101, 7),"
+        " (268435456, 2, 101, 7)");
     const Answer a = post(request(kStream1));
     EXPECT_EQ(a.release, "");
     EXPECT_EQ(a.indexServer, "ma1.net*ma1*8400*8401");
     EXPECT_EQ(a.storedFilesStatus, 0u);
-    EXPECT_EQ(a.storedIds, std::vector<uint32_t>{800}) << "the subclient's archive files in the copy's store";
+    EXPECT_EQ(a.storedIds, (std::vector<uint32_t>{800, 801})) << "the subclient's archive files in the copy's store";
     EXPECT_EQ(a.status, 0u);
 }
 
@@ -300,6 +318,44 @@ TEST_F(CloudLaptopTest, AMediaManagerErrorOfTheDataMoverTypeIsReportedAsItsCode)
     EXPECT_EQ(a.streamCount, 2u);
     EXPECT_EQ(a.indexServer, "") << "the steps after it do not run";
     EXPECT_EQ(a.release, "");
+}
+
+// The laptop's pipeline is that of a backup of ordinary data (data type 1)
+// whose stream is allocated for a backup (mode 1).
+TEST_F(CloudLaptopTest, ThePipelineAsksForABackupOfDataAndAllocatesItsStreamForABackup) {
+    const struct {
+        const char* procedure;
+        size_t input;
+        long long value;
+    } cases[] = {{"archBackupRestoreParam", 5, 1}, {"archGetAllocatedStream", 6, 1}};
+    for (uint64_t code : {kV110, kV90}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.procedure) + (code == kV110 ? " 110" : " 90"));
+            zk::test::g_recordedInputs.clear();
+            {
+                zk::test::ProcedureStandIn recording(c.procedure, &zk::test::recordingBody);
+                post(request(kStream1), code);
+            }
+            ASSERT_FALSE(zk::test::g_recordedInputs.empty());
+            ASSERT_GT(zk::test::g_recordedInputs[0].size(), c.input);
+            EXPECT_EQ(zk::test::g_recordedInputs[0][c.input], zk::db::DBValue(c.value));
+            sql("UPDATE MMResourceToJob SET InUse = 0");
+        }
+    }
+    zk::test::g_recordedInputs.clear();
+}
+
+// Memory running out while the request is served: the operator hears of it.
+TEST_F(CloudLaptopTest, MemoryRunningOutRaisesItsCriticalEvent) {
+    net.setSink([](uint64_t, uint64_t, const void*, size_t) { throw std::bad_alloc(); });
+    ZKA_GetCloudLaptopBackupInfo110Req_t r = request(0);
+    zksDatabuf buffer{sizeof r, sizeof r, 0, &r};
+    served.post(kV110, 0, &buffer);
+    net.setSink(nullptr);
+    const auto events = capture.events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].severity, "Critical");
+    EXPECT_EQ(events[0].messageId, 0x20000001);
 }
 
 // Each failing step: the reply's status and media-manager error code, how

@@ -220,6 +220,9 @@ TEST_F(CopyPipelineTest, Version70RefusesAStreamThatIsNotFreeForTheJob) {
         {"the job's stream already in use", kJob, 1, "UPDATE MMResourceToJob SET InUse = 1", 21,
          "No allocated stream was found for copy [102]", true},
         {"another job's stream", 8002, 1, "", 21, "No allocated stream was found for copy [102]", false},
+        // Last: the reservations stay unreadable for the rest of the test.
+        {"the job's reservations unreadable", kJob, 1, "ALTER TABLE MMResource RENAME TO MMResourceAside", 2,
+         "Failed to get allocated stream for copy [102]", false},
     };
     for (const Case& c : cases) {
         sql("UPDATE MMResourceToJob SET InUse = 0");
@@ -236,7 +239,9 @@ TEST_F(CopyPipelineTest, Version70RefusesAStreamThatIsNotFreeForTheJob) {
 }
 
 // Cases that differ only in the copy's flags, its drive pool's type, its
-// source side and the source media agent's release.
+// source side and the source media agent's release. The policy, the source
+// copy's extended flags and the host attribute hold bit 0x1 alone, which
+// stands for none of their flags.
 TEST_F(CopyPipelineTest, Version90DedupParametersFollowTheFlags) {
     struct Case {
         const char* what;
@@ -245,23 +250,26 @@ TEST_F(CopyPipelineTest, Version90DedupParametersFollowTheFlags) {
         int poolType;
         bool sourceStore;
         int release;
-        uint64_t target, signatureWhere, singleTag, flags;
+        uint64_t target, signatureWhere, singleTag, flags, level;
     };
     const Case cases[] = {
-        {"dedup on a disk pool", 0x40000, 0, 10001, false, 15, 1, 1, 1, 0x10},
-        {"dedup on a pool that is not disk", 0x40000, 0, 2, false, 15, 0, 0, 0, 0x10},
-        {"signatures not made at the source", 0x140000, 0, 10001, false, 15, 1, 0, 1, 0x10},
-        {"read-less, source without store, release 14", 0x800000, 0, 10001, false, 14, 0, 3, 0, 0x10},
-        {"read-less, source without store, release 13", 0x800000, 0, 10001, false, 13, 0, 0, 0, 0x10},
-        {"read-less from a deduplicated source", 0x800000, 0, 10001, true, 14, 0, 0, 0, 0x10},
-        {"client-side dedup, release 14", 0xC0000, 0, 10001, false, 14, 1, 3, 1, 0x10},
-        {"client-side dedup, release 13", 0xC0000, 0, 10001, false, 13, 1, 1, 1, 0x10},
-        {"dedup flag 0x4 passed on", 0x40004, 0, 10001, false, 15, 1, 1, 1, 0x18},
-        {"copy flags 0x800000 and 0x100000", 0, 0x900000, 10001, false, 15, 0, 0, 0, 0x4},
-        {"copy flags 0x200000 and 0x400000", 0, 0x600000, 10001, false, 15, 0, 0, 0, 0x60},
+        {"dedup on a disk pool", 0x40000, 0, 10001, false, 15, 1, 1, 1, 0x10, 1},
+        {"dedup on a pool that is not disk", 0x40000, 0, 2, false, 15, 0, 0, 0, 0x10, 1},
+        {"signatures not made at the source", 0x140000, 0, 10001, false, 15, 1, 0, 1, 0x10, 1},
+        {"read-less, source without store, release 14", 0x800000, 0, 10001, false, 14, 0, 3, 0, 0x10, 0},
+        {"read-less, source without store, release 13", 0x800000, 0, 10001, false, 13, 0, 0, 0, 0x10, 0},
+        {"read-less from a deduplicated source", 0x800000, 0, 10001, true, 14, 0, 0, 0, 0x10, 0},
+        {"client-side dedup, release 14", 0xC0000, 0, 10001, false, 14, 1, 3, 1, 0x10, 1},
+        {"client-side dedup, release 13", 0xC0000, 0, 10001, false, 13, 1, 1, 1, 0x10, 1},
+        {"dedup flag 0x4 passed on", 0x40004, 0, 10001, false, 15, 1, 1, 1, 0x18, 1},
+        {"dedup flag 0x1 alone is none of the others", 0x40001, 0, 10001, false, 15, 1, 1, 1, 0x10, 1},
+        {"copy flags 0x800000 and 0x100000", 0, 0x900000, 10001, false, 15, 0, 0, 0, 0x4, 0},
+        {"copy flags 0x200000 and 0x400000", 0, 0x600000, 10001, false, 15, 0, 0, 0, 0x60, 0},
     };
     sql("INSERT INTO IdxSIDBStore (SIDBStoreId, SIDBStoreName, SignatureType, flags) VALUES (7, 'ddb7', 2, 1),"
-        " (5, 'ddb5', 1, 0)");
+        " (5, 'ddb5', 1, 0);"
+        "UPDATE archGroup SET flags = 1 WHERE id = 10; UPDATE archGroupCopy SET extendedFlags = 1 WHERE id = 101;"
+        "UPDATE MMHost SET Attribute = 1 WHERE ClientId = 911");
     for (const Case& c : cases) {
         sql("UPDATE MMResourceToJob SET InUse = 0;"
             "UPDATE archGroupCopy SET SIDBStoreId = 7, sourceCopyId = 101, dedupeFlags = " +
@@ -277,6 +285,8 @@ TEST_F(CopyPipelineTest, Version90DedupParametersFollowTheFlags) {
         EXPECT_EQ(a.reply.head.signatureModuleWhere, c.signatureWhere) << c.what;
         EXPECT_EQ(a.reply.head.SIDBForceSingleTagBuffer, c.singleTag) << c.what;
         EXPECT_EQ(a.reply.flags, c.flags) << c.what;
+        EXPECT_EQ(a.reply.singleInstanceLevel, c.level) << c.what;
+        EXPECT_EQ(a.reply.head.useSimpleDataTransfer, 0u) << c.what;
     }
 }
 
@@ -323,6 +333,8 @@ TEST_F(CopyPipelineTest, Version90FailuresAreAnsweredWithTheirStatus) {
          "getClientId returns error [100] for srcMediaAgent [nobody]", true, 81},
         {"no source media agent named", "", nullptr, kRCID, false, 20,
          "getClientId returns error [100] for srcMediaAgent []", true, 81},
+        {"the source named by its host name, not its client name", "", "ma1.net", kRCID, false, 20,
+         "getClientId returns error [100] for srcMediaAgent [ma1.net]", true, 81},
         {"destination media agent unknown", "DELETE FROM APP_Client WHERE id = 911", "ma1", kRCID, false, 20,
          "getClientId returns error [100] for destMediaAgent []", true, 81},
         {"no interface pair", "UPDATE APP_Client SET net_hostname = '' WHERE id = 910", "ma1", kRCID, false, 20,

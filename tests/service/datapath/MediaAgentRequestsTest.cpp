@@ -4,6 +4,7 @@
 
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBQuery.h"
+#include "platform/mm/ZKMMDBmediaGroupInfo.h"
 #include "platform/net/InProcessNetwork.h"
 #include "platform/net/ZkSessionSend.h"
 #include "platform/net/zksDatabuf.h"
@@ -243,6 +244,7 @@ TEST_F(MediaAgentRequestsTest, TheRunningJobsStreamInUseNamesTheMediaAgent) {
     a = askRunningJobStream();
     EXPECT_EQ(a.status, 2u) << "streams, but none in use";
     EXPECT_FALSE(capture.contains("allocated stream"));
+    EXPECT_EQ(ZKMMDBmediaGroupInfo::lastInUseFilter(), -1) << "read again whatever their marks";
 
     const struct {
         const char* inUse;
@@ -354,11 +356,19 @@ TEST_F(MediaAgentRequestsTest, IndexMediaAgentOfAJob) {
         const char* name;
     } cases[] = {
         {7000, 0, 0, 0, {500, 2000, 910}, "ma1"},
-        {7000, 1, 1, 0, {500, 2000, 910}, "ma1"},  // no block-level file: the regular index
+        {7000, 1, 0, 0, {500, 2500, 911}, "ma2"},  // the cycle's last index file: job 7020's
+        {7000, 1, 1, 0, {500, 2500, 911}, "ma2"},  // no block-level file: the regular index
         {7010, 0, 1, 0, {500, 3000, 912}, "ma3"},  // the policy's snapshot copy media agent
         {7010, 0, 2, 2, {0, 0, 0}, ""},            // only 1 asks for the block-level index
         {9999, 0, 0, 2, {0, 0, 0}, ""},
     };
+    // Job 7020 wrote the subclient's next index file, before any full backup, on volume 301 (through 911).
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, flags, appId, fileType, cTime, jobId, isValid,"
+        " backupLevel) VALUES (720, 'i720', 2, 10, 0, 500, 2, 2500, 7020, 1, 2);"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, encKeyType) VALUES (720, 2, 101, 1, 0);"
+        "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (7200, 2, 301);"
+        "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber, chunkQuadrelId)"
+        " VALUES (7200, 720, 2, 101, 1, 2)");
     for (const auto& c : cases) {
         ZKA_GetIndexMediaAgentForJobReq_t r;
         r.jobId = c.jobId;

@@ -199,6 +199,21 @@ TEST_F(MountPathsTest, APeerThatIsNoKnownClientIsRefused) {
     }
 }
 
+TEST_F(MountPathsTest, APeerKnownByItsNetworkHostNameIsItsClient) {
+    addMountPaths();
+    InProcessNetwork byHost{"client1.net"};
+    ZkSessionSend hostSession{&byHost};
+    ArchiveManagerHX hxByHost{&hostSession};
+    ZKA_GetSubclientMountpathListReq_t req;
+    req.appId = 500;
+    zksDatabuf buffer{sizeof req, sizeof req, 0, &req};
+    hxByHost.post(0x0D0001F5, 0, &buffer);
+    ASSERT_EQ(byHost.replies().size(), 1u);
+    const auto reply = byHost.replies()[0].as<ZKA_GetSubclientMountpathListResp_t>();
+    EXPECT_EQ(reply.status, 0u);
+    EXPECT_GT(reply.count, 0u);
+}
+
 // The catalogue's own list does not change with the switches or the value;
 // the procedure gets them as the request gives them, with the asking client.
 TEST_F(MountPathsTest, TheSwitchesBecomeOptionBitsBesideTheValueAndTheClient) {
@@ -245,6 +260,9 @@ TEST_F(MountPathsTest, AJobsArchiveFilesComeStreamByStream) {
     EXPECT_TRUE(capture.contains("Error in getting archGroupCopy for ArchFile [4999]"));
     EXPECT_EQ(streamsOf((1ull << 32) + 4003).status, 1u) << "an id too wide names no file, never file 4003";
     EXPECT_TRUE(streams.empty());
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2005, "archGetStreamArrayFromArchFile");
+    EXPECT_EQ(streamsOf(4003).status, 2u) << "a failed read is no empty list";
+    EXPECT_TRUE(capture.contains("Error in executing ArchGetStreamArrayFromArchFile with inputs archFileId [4003]"));
 }
 
 // Rows that the procedure stand-in answers: stream number, archive file,

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "platform/net/zksDatabuf.h"
 #include "service/datapath/PipeConfigMsgs.h"
 #include "tests/service/mediaagents/MediaAgentTestKit.h"
+#include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
 
 namespace {
 
@@ -185,6 +188,33 @@ TEST_F(PipeConfigRequestsTest, BothPipeRequestsGiveTheRequestedSourcesInterfaceF
         EXPECT_EQ(plain.numNWAgents, 2u);
         EXPECT_EQ(plain.compressWhere, 2u);
     }
+}
+
+// The pair is asked for as a configuration look-up (no job, fourth input 2,
+// switch 1) by the configuration and mangled-pair requests, with the switch
+// off by the by-clients request.
+TEST_F(PipeConfigRequestsTest, EachPipeRequestAsksForThePairWithItsOwnSwitch) {
+    const struct {
+        const char* what;
+        std::function<Seen()> ask;
+        long long configLookup;
+    } cases[] = {
+        {"configuration", [&] { return pipeConfig(500, "client1", "ma1"); }, 1},
+        {"by clients", [&] { return byClients("client1", "ma1"); }, 0},
+        {"mangled pair", [&] { return mangledPair("client1", "ma1"); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zk::test::g_recordedInputs.clear();
+        {
+            zk::test::ProcedureStandIn recording("archPipePairRoundRobin", &zk::test::recordingBody);
+            c.ask();
+        }
+        ASSERT_EQ(zk::test::g_recordedInputs.size(), 1u);
+        EXPECT_EQ(zk::test::g_recordedInputs[0],
+                  (zk::db::DBRowValues{900LL, 910LL, 0LL, 2LL, c.configLookup}));
+    }
+    zk::test::g_recordedInputs.clear();
 }
 
 TEST_F(PipeConfigRequestsTest, PipeRequestsFailOnUnknownClientsAndFailedLookUps) {

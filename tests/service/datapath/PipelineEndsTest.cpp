@@ -98,6 +98,14 @@ TEST_F(PipelineEndsTest, AMissingPairOrShortNameIsStatus20) {
     EXPECT_EQ(ends.srcInterface, "if-a");
     EXPECT_EQ(ends.destInterface, "if-b");
     EXPECT_TRUE(capture.contains("Error retrieving Pipeline Destination Client Short Name"));
+
+    // The same pair asked for from the gone client's side.
+    ZKClient goneSource(940ul), liveDest(900ul);
+    PipelineEnds reversed;
+    capture.clear();
+    EXPECT_EQ(amhx::datapath::connectPipelineEnds(hx, kTag, kJob, goneSource, 940, liveDest, 900, reversed), 20);
+    EXPECT_EQ(reversed.srcInterface, "if-b");
+    EXPECT_TRUE(capture.contains("Error retrieving Pipeline Source Client Short Name"));
 }
 
 // A job too wide for its column takes no turn on the configured pair, never

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <utility>
 
 #include "frame/ArchiveManagerHX.h"
 #include "platform/net/InProcessNetwork.h"
@@ -161,7 +162,7 @@ TEST(OldPipelineRecords, RepliesEndWithFlagsAndStatusInTheirFields) {
 
 TEST_F(OldPipelineTest, ABackupTakesTheJobsStreamsInTurnUntilNoneIsLeft) {
     sql("INSERT INTO archPipeConfig (appNumber, compressWhere, numNWAgents, NWWriteSpeed) VALUES (500, 4, 2, 100);"
-        "UPDATE MMHost SET Attribute = 0x325 WHERE ClientId = 910");
+        "UPDATE MMHost SET Attribute = 0x325 WHERE ClientId = 910; UPDATE MMHost SET Attribute = 1 WHERE ClientId = 911");
     const struct {
         int version;
         uint64_t compressWhere;  // version 80 never lets a backup compress on both sides
@@ -197,6 +198,7 @@ TEST_F(OldPipelineTest, ABackupTakesTheJobsStreamsInTurnUntilNoneIsLeft) {
         EXPECT_EQ(second.status, 0u) << c.version;
         EXPECT_EQ(second.head.RCID, 502u);
         EXPECT_EQ(second.mediaAgentName, "ma2");
+        EXPECT_EQ(second.head.useSimpleDataTransfer, 0u) << "host attribute 1 lacks bit 0x20";
         EXPECT_EQ(second.srcInterface, "client1.net") << "no pair recorded: the network host names";
         EXPECT_EQ(second.destInterface, "ma2.net");
         EXPECT_EQ(second.destClientName, "ma2");
@@ -332,6 +334,21 @@ TEST_F(OldPipelineTest, ARestoreUnlocksTheClientsKeyOnlyForDataUnderIt) {
         EXPECT_EQ(matest::hasEvent(capture, 0x50000012, kRestoreJob), c.unlocked) << c.what;
         EXPECT_EQ(answer.mediaAgentName, "ma2") << c.what;
         EXPECT_EQ(answer.srcInterface.empty(), c.unlocked) << c.what;
+    }
+}
+
+// Version 70 looks its media agent up by name as a host name, where a
+// client whose network host name is "ma1" outranks the client named so;
+// version 80 takes it by its client id.
+TEST_F(OldPipelineTest, Version70FindsItsMediaAgentAsAHostName) {
+    sql("INSERT INTO APP_Client (id, name, net_hostname, releaseId, simOperatingSystemId, zkdPort, evmgrcPort)"
+        " VALUES (950, 'alias', 'ma1', 15, 31, 8500, 8501)");
+    for (const auto& [version, destClient] : {std::pair{70, "alias"}, std::pair{80, "ma1"}}) {
+        sql("UPDATE MMResourceToJob SET InUse = 0");
+        const Answer a = ask(version, backup());
+        ASSERT_EQ(a.status, 0u) << version;
+        EXPECT_EQ(a.mediaAgentName, "ma1") << version;
+        EXPECT_EQ(a.destClientName, destClient) << version;
     }
 }
 

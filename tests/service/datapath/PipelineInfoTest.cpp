@@ -16,6 +16,8 @@
 #include "service/datapath/PipelineInfoMsgs.h"
 #include "tests/service/datapath/PowerOnClock.h"
 #include "tests/service/mediaagents/MediaAgentTestKit.h"
+#include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
 
 namespace {
 
@@ -214,6 +216,7 @@ TEST_F(PipelineInfoTest, BackupStreamsGoThroughEachMediaAgentInTurnUntilNoneIsLe
         EXPECT_EQ(a.numbers.pipelineSrcZkdPort, 8400u);
         EXPECT_EQ(a.numbers.pipelineDestEvmgrCPort, 8401u);
         EXPECT_EQ(a.restoreHost, "") << "a text no step fills goes out empty";
+        EXPECT_EQ(a.numbers.useSimpleDataTransfer, 0u) << "host attributes 5 and 6 lack bit 0x20";
         EXPECT_EQ(inUse(s.rcid), 1);
     }
 
@@ -276,6 +279,7 @@ TEST_F(PipelineInfoTest, ParameterOnlyRequestsTakeNoStream) {
     } cases[] = {
         {"parameters only", 59, 1, 0, false, 4},
         {"a backup that needs only parameters", 4, 1, 0x8, false, 4},
+        {"pipeline flag 0x1 asks for a whole backup", 4, 1, 0x1, true, 2},
         {"snapshot data asks as operation 59 yet is a whole backup", 4, 6, 0, true, 2},
     };
     for (const auto& c : cases) {
@@ -294,6 +298,74 @@ TEST_F(PipelineInfoTest, ParameterOnlyRequestsTakeNoStream) {
         EXPECT_EQ(a.mediaAgentName, c.takesStream ? "ma1" : "") << c.what;
         EXPECT_EQ(a.srcInterface, c.takesStream ? "client1.net" : "") << c.what;
     }
+}
+
+TEST_F(PipelineInfoTest, BackupFailuresEndTheRunWithTheirStatus) {
+    const struct {
+        const char* what;
+        const char* client;
+        const char* setup;
+        uint64_t status;
+        const char* line;
+        int event;  // raised for the backup job, or 0
+    } cases[] = {
+        {"an unknown client", "nobody", "", 20, "getClientId returns error [100] for clientName [nobody]", 0},
+        {"a client of a later release than its media agent", "client1",
+         "UPDATE APP_Client SET releaseId = 16 WHERE id = 900", 1012,
+         "Error: Verion compatibility check returned error 1012 for src 900 and dest 910", 0x5000010B},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sql("UPDATE MMResourceToJob SET InUse = 0");
+        if (*c.setup) sql(c.setup);
+        capture.clear();
+        ZKA_GetPipelineInfo110Req_t r = backup();
+        r.clientName = c.client;
+        const Answer a = post110(r);
+        EXPECT_EQ(a.status(), c.status);
+        EXPECT_TRUE(capture.contains(c.line));
+        if (c.event) {
+            EXPECT_TRUE(matest::hasEvent(capture, c.event, kBackupJob));
+        }
+    }
+}
+
+// What the stream's allocation is asked with: the synthetic full mode only
+// under pipeline flag 0x4, flag 0x10 passed on only by the version-110 core,
+// which takes the stream before the parameters.
+TEST_F(PipelineInfoTest, TheStreamAllocationIsAskedOnlyWithTheFlagsItsRequestGives) {
+    const struct {
+        const char* what;
+        bool version90;
+        uint64_t pipelineFlags;
+        long long synthFullMode, pipelineFlag;  // the allocation's inputs
+    } cases[] = {
+        {"synthetic full", false, 0x4, 3, 0},
+        {"flag 0x1 is neither", false, 0x1, 0, 0},
+        {"flag 0x10 passed on", false, 0x10, 0, 1},
+        {"flag 0x10 of the version-90 core", true, 0x10, 0, 0},
+    };
+    zk::test::ProcedureStandIn recording("archGetAllocatedStream", &zk::test::recordingBody);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zk::test::g_recordedInputs.clear();
+        ZKA_GetPipelineInfo110Req_t r = backup();
+        r.pipelineFlags = c.pipelineFlags;
+        r.synthFullMode = 3;
+        if (c.version90) {
+            ZKA_GetPipelineInfo90Resp_t resp;
+            hx.getPipelineInfo(&r, resp, false, 1);
+            releaseTexts(resp);
+        } else {
+            post110(r);
+        }
+        ASSERT_EQ(zk::test::g_recordedInputs.size(), 1u);
+        const zk::db::DBRowValues& in = zk::test::g_recordedInputs[0];
+        ASSERT_EQ(in.size(), 8u);
+        EXPECT_EQ(in[3], zk::db::DBValue(c.synthFullMode));
+        EXPECT_EQ(in[7], zk::db::DBValue(c.pipelineFlag));
+    }
+    zk::test::g_recordedInputs.clear();
 }
 
 // Media agent 910 first, 911 when 910 cannot serve the copy.
@@ -396,11 +468,13 @@ TEST_F(PipelineInfoTest, TheClientBecomesItsOwnMediaAgentWhenItIsACoreMediaAgent
         uint64_t status;
         const char* destClient;
         int questions;
+        uint64_t respFlags;
     } cases[] = {
-        {"not a core media agent", 0, 0, false, 0, "ma1", 1},
-        {"a core media agent", 0, 0, true, 0, "client1", 1},
-        {"the override switched off", 0x20, 0, true, 0, "ma1", 0},
-        {"the question failed", 0, 1, false, 2, "", 1},
+        {"not a core media agent", 0, 0, false, 0, "ma1", 1, 0},
+        {"a core media agent", 0, 0, true, 0, "client1", 1, 0x2000},
+        {"the override switched off", 0x20, 0, true, 0, "ma1", 0, 0},
+        {"pipeline flag 0x1 leaves the override on", 0x1, 0, true, 0, "client1", 1, 0x2000},
+        {"the question failed", 0, 1, false, 2, "", 1, 0},
     };
     for (const auto& c : cases) {
         sql("UPDATE MMResourceToJob SET InUse = 0");
@@ -411,7 +485,7 @@ TEST_F(PipelineInfoTest, TheClientBecomesItsOwnMediaAgentWhenItIsACoreMediaAgent
         const Answer a = post110(r);
         EXPECT_EQ(a.status(), c.status) << c.what;
         EXPECT_EQ(a.destClient, c.destClient) << c.what;
-        EXPECT_EQ((a.numbers.respFlags & 0x2000) != 0, c.isCore && c.pipelineFlags == 0) << c.what;
+        EXPECT_EQ(a.numbers.respFlags, c.respFlags) << c.what;
         EXPECT_EQ(a.mediaAgentName, "ma1") << c.what << ": the media agent's name stays";
         EXPECT_EQ(zk::clients::coreMAOverrideQuestions(), c.questions) << c.what;
     }
@@ -448,6 +522,20 @@ TEST_F(PipelineInfoTest, AVersion90RequestGetsTheLeadingFieldsOfTheVersion110Ans
 
 // ---- Restores ----
 
+// Only the version-110 request picks a restore's copy by copy precedence; a
+// version-90 restore that names no copy reads the policy's default copy 101.
+TEST_F(PipelineInfoTest, OnlyVersion110PicksARestoresCopyByPrecedence) {
+    ZKA_GetPipelineInfo110Req_t r110 = restore();
+    r110.copyId = 0;
+    ZKA_GetPipelineInfo90Req_t r90 = r110;
+    const Answer a110 = post110(r110);
+    EXPECT_EQ(a110.status(), 0u);
+    EXPECT_EQ(a110.numbers.copyId, 102u) << "the copy that holds archive file 600";
+    const Answer a90 = post(0x0D000164, r90);
+    EXPECT_EQ(a90.status(), 0u);
+    EXPECT_EQ(a90.numbers.copyId, 101u);
+}
+
 TEST_F(PipelineInfoTest, ARestoreReadsThroughTheChoosersMediaAgentNamingTheJobsMediaAgentsEscaped) {
     const char* current[] = {"ma\"1<x>", "ma2"};
     ZKA_GetPipelineInfo110Req_t r = restore();
@@ -475,11 +563,12 @@ TEST_F(PipelineInfoTest, RestoreFailuresEndTheRunWithTheirStatus) {
         uint64_t archiveFileId, mediaInfoRequested;
         uint64_t status;
         const char* line;
+        int event;  // the major event raised, or 0
     } cases[] = {
         {"another client than the peer", "dest12", 600, 0, 2,
-         "Refused the restore pipeline to client [dest12]: the requesting peer does not act for it"},
-        {"no archive file", "client1", 0, 0, 34, "Invalid parameter: archiveFileId [0] quadrelId [2]"},
-        {"an archive file without media", "client1", 600, 1, 2, nullptr},
+         "Refused the restore pipeline to client [dest12]: the requesting peer does not act for it", 0},
+        {"no archive file", "client1", 0, 0, 34, "Invalid parameter: archiveFileId [0] quadrelId [2]", 0x50000032},
+        {"an archive file without media", "client1", 600, 1, 2, nullptr, 0},
     };
     sql("UPDATE archChunkMapping SET chunkNumber = 2 WHERE archFileId = 600");  // no first chunk, so no medium
     for (const auto& c : cases) {
@@ -491,6 +580,9 @@ TEST_F(PipelineInfoTest, RestoreFailuresEndTheRunWithTheirStatus) {
         EXPECT_EQ(a.status(), c.status) << c.what;
         if (c.line) {
             EXPECT_TRUE(capture.contains(c.line)) << c.what;
+        }
+        if (c.event) {
+            EXPECT_TRUE(matest::hasEvent(capture, c.event, kRestoreJob)) << c.what;
         }
     }
     EXPECT_TRUE(capture.contains("error getting media info 2"));
@@ -593,6 +685,56 @@ TEST_F(PipelineInfoTest, ALiveRestoreReadsThroughTheMediaAgentItsJobRecorded) {
     for (int appType : {1, 11, 17, 18, 19, 20, 21, 29, 33, 34, 36, 38, 42, 43, 63, 64, 74, 2}) {
         sql("UPDATE APP_Application SET appTypeId = " + std::to_string(appType) + " WHERE id = 500");
         EXPECT_EQ(post110(r).mediaAgentName, appType == 2 ? "ma2" : "ma1.net") << appType;
+    }
+}
+
+// The chooser's media agent 911 tells by its host attribute how the data
+// moves: simple transfer (0x20) only from a release above 15, reply flags 0x1
+// and 0x2 by bits 0x100 and 0x200; bit 0x1 is none of them.
+TEST_F(PipelineInfoTest, ARestoreTakesTheChosenMediaAgentsHostAttributeByItsRelease) {
+    const struct {
+        int release;
+        int attribute;
+        uint64_t simpleTransfer, flags;
+    } cases[] = {{16, 0x20, 1, 0}, {16, 0x1, 0, 0}, {15, 0x320, 0, 0x3}};
+    for (const auto& c : cases) {
+        sql("UPDATE APP_Client SET releaseId = " + std::to_string(c.release) + " WHERE id = 911;"
+            "UPDATE MMHost SET Attribute = " + std::to_string(c.attribute) + " WHERE ClientId = 911");
+        const Answer a = post110(restore());
+        ASSERT_EQ(a.status(), 0u) << c.attribute;
+        EXPECT_EQ(a.mediaAgentName, "ma2") << c.attribute;
+        EXPECT_EQ(a.numbers.useSimpleDataTransfer, c.simpleTransfer) << c.attribute;
+        EXPECT_EQ(a.numbers.respFlags & 0x3, c.flags) << c.attribute;
+    }
+}
+
+// Job options are read only under pipeline flag 0x2: then a snapshot client
+// (type 106) reads through the proxy its job names, and a live restore through
+// the media agent its job recorded (910, "ma1").
+TEST_F(PipelineInfoTest, OnlyPipelineFlag0x2ReadsTheJobsProxyOrRecordedMediaAgent) {
+    sql("INSERT INTO JMMisc (id, jobId, itemType, intData, data, quadrelId) VALUES (1, 55, 45, 910, '600', 2)");
+    const struct {
+        const char* what;
+        int appType, option;
+        uint64_t pipelineFlags;
+        const char* mediaAgent;
+    } cases[] = {
+        {"a snapshot client's proxy", 106, 910, 0x2, "ma1.net"},
+        {"a live restore", 33, 0, 0x2, "ma1.net"},
+        {"flag 0x1 alone reads no option: the chooser's 911", 33, 0, 0x1, "ma2.net"},
+    };
+    ZKManageDBForJM jobs(nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sql("DELETE FROM JMJobOptions; UPDATE APP_Application SET appTypeId = " + std::to_string(c.appType) +
+            " WHERE id = 500");
+        ASSERT_TRUE(
+            jobs.insertJobOptions(2, kRestoreJob, 162972553, "PROXYFORSNAPCLIENTS_CLIENT_ID", c.option, "", false));
+        ZKA_GetPipelineInfo110Req_t r = restore();
+        r.pipelineFlags = c.pipelineFlags;
+        const Answer a = post110(r);
+        ASSERT_EQ(a.status(), 0u);
+        EXPECT_EQ(a.mediaAgentName, c.mediaAgent);
     }
 }
 

@@ -272,6 +272,7 @@ TEST_F(StreamsTest, AResetAnswersZeroToTheMediaAgentAndTellsInProcessCallersWhy)
     ZKA_ResetAllocatedStreamReq_t wrongGroup{.jobId = kJob, .mediaGroupId = 81, .RCID = 501};
     EXPECT_EQ((post<ZKA_ResetAllocatedStreamResp_t>(0x0D000116, wrongGroup).status), 0);
     EXPECT_TRUE(logged("Failed to set stream not in use for MediaGroupId [81] RCID [501]"));
+    EXPECT_TRUE(logged("ReservationId[1] InUse[0] RCID[501]")) << "the job's reservations are logged";
 
     EXPECT_EQ(hx.resetAllocatedStream(kJob, 81, 501), 1) << "no stream of the job has that RCID in the group";
     EXPECT_EQ(hx.resetAllocatedStream(kJob, 80, 501), 0);
@@ -296,16 +297,18 @@ TEST_F(StreamsTest, FreeingAPipeUseCountsOneUseDownWhateverTheDirection) {
     EXPECT_EQ((post<ZKA_FreePipelineCountResp_t>(0x0D0000C4, unnamed).status), 0);
     EXPECT_EQ(catalog.scalar("SELECT useCount_h FROM archPipeline WHERE id = 1"), 1);
 
-    // The job does not change what is freed: one too wide for its column is
-    // no job, never job 5.
+    // The job does not change what is freed: job 5 is passed as it is, one
+    // too wide for its column as no job, never job 5.
     {
         zk::test::g_recordedInputs.clear();
         zk::test::g_recordedAnswer = {0LL};
         zk::test::ProcedureStandIn recording("archFreePipeUseCount", &zk::test::recordingBody);
         ZKA_FreePipelineCountReq_t wide{.srcInterface = "m-eth0", .destInterface = "c-eth0", .jobId = (1ULL << 32) + 5};
+        EXPECT_EQ((post<ZKA_FreePipelineCountResp_t>(0x0D0000C4, req).status), 0);
         EXPECT_EQ((post<ZKA_FreePipelineCountResp_t>(0x0D0000C4, wide).status), 0);
         EXPECT_EQ(zk::test::g_recordedInputs,
-                  (std::vector<zk::db::DBRowValues>{{std::string("m-eth0"), std::string("c-eth0"), 0LL, 2LL}}));
+                  (std::vector<zk::db::DBRowValues>{{std::string("m-eth0"), std::string("c-eth0"), 5LL, 2LL},
+                                                    {std::string("m-eth0"), std::string("c-eth0"), 0LL, 2LL}}));
         zk::test::g_recordedInputs.clear();
         zk::test::g_recordedAnswer.clear();
     }
@@ -315,6 +318,9 @@ TEST_F(StreamsTest, FreeingAPipeUseCountsOneUseDownWhateverTheDirection) {
     EXPECT_EQ(catalog.scalar("SELECT useCount_h FROM archPipeline WHERE id = 1"), 1);
     zk::db::faults::injectNext(zk::db::faults::Point::Start, 5);
     EXPECT_EQ((post<ZKA_FreePipelineCountResp_t>(0x0D0000C4, req).status), 2);
+    zk::db::faults::injectNext(zk::db::faults::Point::Commit, 5);
+    EXPECT_EQ((post<ZKA_FreePipelineCountResp_t>(0x0D0000C4, req).status), 2);
+    EXPECT_EQ(catalog.scalar("SELECT useCount_h FROM archPipeline WHERE id = 1"), 1) << "a failed commit frees none";
 
     // Named in the stored direction too; of two pipes joining the interfaces the lowest id goes first.
     sql("INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId, destInterface, isActive, useCount_h)"

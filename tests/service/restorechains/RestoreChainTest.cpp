@@ -74,6 +74,7 @@ TEST_F(RestoreChainTest, ChainRunsBackToTheNewestFullAndAnswersOldestFirst) {
         {"aged copies left out", 500, 0, "", 0, 0, kExcludeAged, 0, {2, 3, 4}},
         {"level 512 left out on request", 500, 0, "", 0, 0, kSkip512 | kIncludeAged, 0, {2, 3, 4}},
         {"only the newest, though incremental", 500, 0, "", 3500, 0, kNewestOnly | kExcludeAged, 0, {3}},
+        {"only the newest, though of level 512", 500, 0, "", 0, 0, kNewestOnly | kIncludeAged, 0, {7}},
         {"a full alone", 500, 0, "", 1500, 0, kExcludeAged, 0, {1}},
         {"no full on copy 2: all it holds", 500, 0, "", 4600, 2, kExcludeAged, 0, {3}},
         {"a name holding a quote", 501, 0, "it's", 0, 0, kExcludeAged, 0, {8}},

@@ -314,17 +314,21 @@ TEST_F(ArchFileInfoDSTest, AnUnlockThatCannotKeepTheProtectionOrIsNotTheHostProc
         const char* what;
         Peer* peer;
         bool copyPair;
-        const char* line;
+        const char* line;  // null: none asked for
+        int storeId;
     } cases[] = {
-        {"a copy without a key pair", &hostProcess, false, "Copy [100] has no key pair"},
-        {"a media agent asking", &ma7, true, "Only the host process may have the key of archFileId [1] copy [100]"},
+        {"a copy without a key pair", &hostProcess, false, "Copy [100] has no key pair", 5},
+        {"a media agent asking", &ma7, true, "Only the host process may have the key of archFileId [1] copy [100]", 5},
+        {"a copy of no dedup store", &hostProcess, true, nullptr, 0},
     };
     for (const Case& c : cases) {
         log.clear();
+        sql("DELETE FROM ArchCopyEncProperties");
         if (c.copyPair) giveOwnerPair(kEntityCopy, kCopy);
+        sql("UPDATE archGroupCopy SET SIDBStoreId = " + std::to_string(c.storeId) + " WHERE id = 100");
         const Sent sent = ask(*c.peer, request(1, "ma7.example.com", kAfileInfoDSUnlockForCopy));
         EXPECT_EQ(sent.fields.status, 0) << c.what;
-        EXPECT_TRUE(log.contains(c.line)) << c.what;
+        if (c.line) EXPECT_TRUE(log.contains(c.line)) << c.what;
         EXPECT_EQ(keptKey(), storedKey) << c.what;
         EXPECT_EQ(keptEncRSA(), kEncRSAClient) << c.what;
         EXPECT_EQ(sent.encKey, scrambled(storedKey)) << c.what;

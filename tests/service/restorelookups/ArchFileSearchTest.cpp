@@ -74,6 +74,15 @@ protected:
             " (1, 2, 500, 1, 900, 1100), (2, 2, 500, 2, 1900, 2100), (3, 2, 500, 3, 2900, 3100);");
     }
 
+    // Data file 12 of subclient 500 (3200) has only an aged copy: the server's
+    // option leaves it out.
+    void addAgedFile() {
+        sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, objName1, appId, fileType, cTime, jobId,"
+            " backupLevel, isValid) VALUES (12, 'f12', 2, 10, '', 500, 1, 3200, 8, 2, 1);"
+            "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, flags, isValid, physicalSize, logicalSize)"
+            " VALUES (12, 2, 101, 0x100, 1, 120, 121)");
+    }
+
     template <class Resp>
     Resp postFor(uint64_t code, uint64_t replyCode, auto request) {
         net.clearReplies();
@@ -180,13 +189,18 @@ TEST_F(ArchFileSearchTest, DataServerSearchTakesTheNewestQualifyingFileBeforeThe
         {"nothing before the time", 500, 1, 999, 0, kValidOnly, 0, 0},
         {"index skips block-level rows", 500, 2, 4600, 0, 0, 6, 101},
         {"index accepting block-level rows", 500, 2, 4600, 0, 0x100, 8, 101},
+        {"the selection flag accepts no block-level rows", 500, 2, 4600, 0, kValidOnly, 6, 101},
         {"index with replaced index files", 500, 2, 4600, 0, 0x20, 9, 101},
         {"type 34 runs as type 2 with replaced files", 500, 34, 4400, 0, 0, 6, 101},
         {"type 34 unchanged", 500, 34, 4400, 0, 0x80, 0, 0},
+        {"the selection flag leaves type 34 running as type 2", 500, 34, 4400, 0, kValidOnly, 6, 101},
         {"type 6 runs as type 2 and keeps its own rows", 500, 6, 4600, 0, 0, 8, 101},
         {"invalid files only without the selection flag", 500, 1, 5500, 0, 0, 10, 101},
+        {"an aged copy when the flags include aged data", 500, 1, 3500, 0, kValidOnly | 0x18, 12, 101},
+        {"no aged copy when the flags leave aged data out", 500, 1, 3500, 0, kValidOnly | 0x8, 5, 101},
         {"an id too wide for its column", kTooWide, 1, 3500, 0, 0, 0, 0},
     };
+    addAgedFile();
     for (const Case& c : cases) {
         Words6 request{c.appId, 0, c.type, static_cast<uint64_t>(c.before), static_cast<uint64_t>(c.copy), c.flags};
         auto reply = postFor<ZKA_GetAfileIdByTimeDSResp_t>(0x0D0000BE, 0x0D0000BF, request);
@@ -221,6 +235,7 @@ TEST_F(ArchFileSearchTest, CycleSearchFindsTheFirstOrLastFileOfTheCycle) {
         {"last of cycle: back to a full made at the time itself", 500, 1, 3000, 0, 0, 5, 101},
         {"last of cycle: a full right after the time", 500, 1, 2500, 0, 0, 3, 101},
         {"last of cycle: nothing after the time", 500, 1, 4100, 0, 0, 7, 101},
+        {"last of cycle: index files without the replaced ones", 500, 2, 4200, 0, 0, 6, 101},
         {"last of cycle: the diagnosis' reason for a miss", 500, 3, 5000, 0, 42, 0, 0},
     };
     for (const Case& c : cases) {
@@ -233,10 +248,12 @@ TEST_F(ArchFileSearchTest, CycleSearchFindsTheFirstOrLastFileOfTheCycle) {
                                  "[3] time [5000]"));
 
     // A failed read names no file.
-    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "archFileByTime");
-    Words6 broken{500, 0, 1, 1500, 0, 0};
-    auto failed = postFor<ZKA_GetAfileIdByTimeCycleResp_t>(0x0D000078, 0x0D000079, broken);
-    EXPECT_EQ(fieldsOf(failed), fieldsOf(replyNaming(0, 0, 2)));
+    for (uint64_t flags : {uint64_t{0}, kFirstOfCycle}) {
+        zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "archFileByTime");
+        Words6 broken{500, 0, 1, 1500, 0, flags};
+        auto failed = postFor<ZKA_GetAfileIdByTimeCycleResp_t>(0x0D000078, 0x0D000079, broken);
+        EXPECT_EQ(fieldsOf(failed), fieldsOf(replyNaming(0, 0, 2))) << flags;
+    }
 }
 
 TEST_F(ArchFileSearchTest, InProcessCycleSearchFillsTheResultAndExplainsAMiss) {
@@ -312,6 +329,8 @@ TEST_F(ArchFileSearchTest, ArchiveFileListBetweenTwoDates) {
         {"newest first, each file once", 0x0D000101, {500, 1, 0, 1500, 0, kValidOnly, 0}, 0, {7, 5, 3}},
         {"invalid files too", 0x0D000101, {500, 1, 0, 1500, 0, 0, 0}, 0, {10, 7, 5, 3}},
         {"before a date", 0x0D000101, {500, 1, 3500, 0, 0, kValidOnly, 0}, 0, {5, 3, 1}},
+        {"aged copies when the flags include them", 0x0D000101, {500, 1, 3500, 0, 0, kValidOnly | 0x18, 0}, 0,
+         {12, 5, 3, 1}},
         {"before a file's own time", 0x0D000101, {500, 1, 3000, 0, 0, kValidOnly, 0}, 0, {5, 3, 1}},
         {"after a file's own time", 0x0D000101, {500, 1, 0, 2000, 0, kValidOnly, 0}, 0, {7, 5, 3}},
         {"a second after it", 0x0D000101, {500, 1, 0, 2001, 0, kValidOnly, 0}, 0, {7, 5}},
@@ -319,6 +338,7 @@ TEST_F(ArchFileSearchTest, ArchiveFileListBetweenTwoDates) {
         {"nothing after the date", 0x0D000101, {500, 1, 0, 99999, 0, kValidOnly, 0}, 1, {}},
         {"110: the subclients of a backup set", 0x0D0001A6, {1, 0, 1, 0, 2500, 0, kValidOnly}, 0, {7, 5}},
     };
+    addAgedFile();
     for (const Case& c : cases) {
         std::vector<ArchiveFileIdMsg_t> entries;
         ZKA_GetAfileListResp_t reply;
@@ -442,6 +462,8 @@ TEST_F(ArchFileSearchTest, ArchiveFilesOfOneName) {
         }
     }
     EXPECT_TRUE(capture.contains("ArchiveManagerHX::ListAfileInfo - archive file name is empty string, exiting."));
+    // The form without a name is read from its four fields alone.
+    EXPECT_EQ(postFor<ZKA_ListAfileInfoResp_t>(0x0D00004A, 0x0D00004B, Words4{500, 0, 1, 0}).status, 2);
 
     ListAfileInfoArgsHX_t args;
     args.appId = 500;

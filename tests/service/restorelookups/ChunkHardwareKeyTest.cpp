@@ -81,6 +81,7 @@ TEST_F(ChunkHardwareKeyTest, TheKeyGoesOutUnderTheCallersNetworkPassword) {
     chunk(505, -1, kSharesMediaKey, chunkKey);
     chunk(506, 71, kSharesMediaKey, chunkKey);   // medium 8 has no key: none goes out
     chunk(507, 70, kSharesMediaKey, chunkKey);   // the medium's key wins over its own
+    chunk(508, 70, 0x1, chunkKey);               // another flag: keeps its own
     volume(70, 7, mediaKey);
     volume(71, 8, "");
     struct Case {
@@ -91,6 +92,7 @@ TEST_F(ChunkHardwareKeyTest, TheKeyGoesOutUnderTheCallersNetworkPassword) {
         {501, "ma8.example.com", &chunkKey}, {501, "ma8", &chunkKey},         {502, nullptr, nullptr},
         {502, "ma8.example.com", nullptr},   {503, "ma8.example.com", &mediaKey}, {504, "ma8", &chunkKey},
         {505, "ma8", &chunkKey},             {506, nullptr, nullptr},         {507, "ma8", &mediaKey},
+        {508, "ma8", &chunkKey},
     };
     for (const Case& c : cases) {
         const Received got = ask(c.chunkId, c.host);

@@ -475,13 +475,23 @@ TEST_F(ChunkLookupsTest, MediaManagerFailuresEndTheLookUpUnlessTheRequestLeavesT
     }
     infoOnly("0");
 
-    // A mount path without its storage device ends every look-up, the version-70 next chunk too.
-    sql("UPDATE archChunk SET volumeId = 70; DELETE FROM MMMountPathToStorageDevice");
-    for (uint64_t code : kCodes) {
-        capture.clear();
-        EXPECT_EQ(first(code).status, 100) << code;
-        EXPECT_EQ(linesWith("Failed to get Device Info for MountPathId " + std::to_string(media.mountPathId)), 1)
-            << code;
+    // A storage device the media manager does not know, or a mount path without
+    // its storage device, ends every look-up, the version-70 next chunk too.
+    sql("UPDATE archChunk SET volumeId = 70");
+    const struct {
+        const char* table;
+        std::string line;
+    } missing[] = {
+        {"MMDevice", "Failed to get Device Info for DeviceID " + std::to_string(media.deviceId)},
+        {"MMMountPathToStorageDevice", "Failed to get Device Info for MountPathId " + std::to_string(media.mountPathId)},
+    };
+    for (const auto& m : missing) {
+        sql(std::string("DELETE FROM ") + m.table);
+        for (uint64_t code : kCodes) {
+            capture.clear();
+            EXPECT_EQ(first(code).status, 100) << m.table << " " << code;
+            EXPECT_EQ(linesWith(m.line), 1) << code;
+        }
     }
 }
 

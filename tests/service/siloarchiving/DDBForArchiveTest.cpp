@@ -97,6 +97,10 @@ TEST_F(DDBForArchiveTest, OnlyReadyStoresOfTheDedupCopyAreMarkedAndListed) {
 
 TEST_F(DDBForArchiveTest, NothingToListAnswersStatusZero) {
     EXPECT_EQ(listDDB(500, kOtherSiloCopy, "ma3"), "0");  // dedup databases of copy 102 are not archived
+    // Nor are those of a dedup copy with other bits than 0x20000 set.
+    sql("UPDATE archGroupCopy SET dedupeFlags = 1 WHERE id = 101");
+    EXPECT_EQ(listDDB(600, kSiloCopy), "0");
+    sql("UPDATE archGroupCopy SET dedupeFlags = 131072 WHERE id = 101");
     sql("UPDATE IdxSIDBStore SET SIDBSiloStatus = 2 WHERE SIDBStoreId = 1");
     EXPECT_EQ(listDDB(700, kSiloCopy), "0");  // no store ready, none marked by job 700
     EXPECT_EQ(marks(), "0 0 0 500 ");

@@ -2,7 +2,11 @@
 // served through post and read from the reply while its block is alive.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <array>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -191,6 +195,42 @@ TEST_F(SiloChunkListTest, RowsThatDoNotMatchTheCountsAnswerStatusTwo) {
         EXPECT_EQ(list80(kSiloCopy).substr(0, 2), c.expected.substr(0, 2)) << c.what;
     }
     EXPECT_TRUE(capture.contains("copyId [201]: the chunk rows do not match the counts of the first row."));
+}
+
+// The address sanitizer's allocator stops the process on a failed allocation
+// instead of answering null, so the out-of-memory answer is seen only without it.
+#if defined(__SANITIZE_ADDRESS__)
+#define SILO_ALLOCATION_CAN_FAIL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SILO_ALLOCATION_CAN_FAIL 0
+#endif
+#endif
+#ifndef SILO_ALLOCATION_CAN_FAIL
+#define SILO_ALLOCATION_CAN_FAIL 1
+#endif
+
+// Counts that no block can hold answer out of memory without entries. The
+// address space is held to a little more than the process has, so that the
+// block cannot be had on any machine.
+TEST_F(SiloChunkListTest, CountsBeyondMemoryAnswerOutOfMemory) {
+    if (!SILO_ALLOCATION_CAN_FAIL) GTEST_SKIP() << "the address sanitizer stops a failed allocation";
+    zk::test::ProcedureStandIn standIn("archGetSiloChunksByCopy", &standInChunksBody);
+    g_rows = {{-0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0}, {5, 8, 10, 0}};
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+    unsigned long long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    ASSERT_GT(pages, 0u);
+    rlimit tight = saved;
+    tight.rlim_cur = pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) + (1ull << 30);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    const std::string newForm = listNew(kSiloCopy);
+    const std::string oldForm = list80(kSiloCopy);
+    setrlimit(RLIMIT_AS, &saved);
+    EXPECT_EQ(newForm, "268435466 0 ");
+    EXPECT_EQ(oldForm, "268435466 0 ");
+    EXPECT_TRUE(capture.contains("Unable to allocate memory ["));
 }
 
 TEST_F(SiloChunkListTest, DatabaseErrorAnswersStatusTwo) {

@@ -198,13 +198,16 @@ TEST_F(ContentIndexingStatsTest, FailuresReplyTwoWithNothingRecorded) {
     struct Case {
         int code;
         size_t calls;
-    } cases[] = {{1011, 4}, {2019, 1}};  // retried up to the bound of 3; not retried
+        int entries;  // 21: the first, full, batch fails
+    } cases[] = {{1011, 4, 1}, {2019, 1, 1}, {1011, 4, 21}};  // retried up to the bound of 3; not retried
     for (const Case& c : cases) {
         BatchRecorder::reset();
         BatchRecorder::failWith = c.code;
         replies.clear();
         sleeps.clear();
-        reportOf(k80, 50, 5, 0, {entry(501, 0, 1)});
+        std::vector<ZKA_ContentIndexingAfileStats_t> afiles;
+        for (int i = 0; i < c.entries; ++i) afiles.push_back(entry(501 + i, 0, 1));
+        reportOf(k80, 50, 5, 0, afiles);
         const JobsReply r = reply(k80 + 1);
         EXPECT_EQ(r.status, 2u) << c.code;
         EXPECT_TRUE(r.jobIds.empty());
@@ -368,6 +371,13 @@ TEST_F(ContentIndexingCountersTest, FailuresReplyTwo) {
     replies.clear();
     sleeps.clear();
     zk::db::faults::injectNext(Point::Commit, 2019);
+    report(50);
+    EXPECT_EQ(reply(k110 + 1).status, 2u);
+    EXPECT_TRUE(sleeps.empty());
+    EXPECT_EQ(number("SELECT successIndex FROM JMAdminJobStatsTable WHERE jobId = 50"), 0);
+    // A transaction that cannot start: at once, nothing set.
+    replies.clear();
+    zk::db::faults::injectNext(Point::Start, 2019);
     report(50);
     EXPECT_EQ(reply(k110 + 1).status, 2u);
     EXPECT_TRUE(sleeps.empty());

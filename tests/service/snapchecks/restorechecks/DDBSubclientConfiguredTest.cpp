@@ -50,9 +50,14 @@ TEST_F(DDBSubclientConfigured, TheFirstLiveSubclientWithThePropertyIsTheAnswer) 
     EXPECT_EQ(origin, 7u);
     EXPECT_TRUE(log.contains("Found DDB Subclient[24]"));
 
-    // Neither mark nor origin recorded: a live subclient of no known origin.
-    sql("UPDATE APP_Application SET modified = NULL, origQDId = NULL WHERE id = 24");
+    // Neither mark nor origin recorded: a live subclient of no known origin. Release 14
+    // is the first that backs up its dedup databases.
+    sql("UPDATE APP_Application SET modified = NULL, origQDId = NULL WHERE id = 24;"
+        "UPDATE APP_Client SET releaseId = 14 WHERE id = 5");
+    found = false;
+    subclientId = 0;
     ASSERT_EQ(hx.isDDBSubClientConfigured(5, found, subclientId, origin, nullptr), 0);
+    EXPECT_TRUE(found);
     EXPECT_EQ(subclientId, 24);
     EXPECT_EQ(origin, 0u);
 }
