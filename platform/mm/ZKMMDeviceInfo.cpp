@@ -21,7 +21,7 @@ CallRecord& callRecord() {
 int ZKMMDeviceInfo::configDeviceControllerList(int deviceId, std::vector<MMConfigDeviceControllerInfo>& controllers) {
     CallRecord& record = callRecord();
     std::lock_guard<std::mutex> hold(record.lock);
-    record.calls.push_back({deviceId, controllers});
+    record.calls.push_back({deviceId, controllers, m_mode});
     int code = 0;
     if (auto failing = record.failCodeByDevice.find(deviceId); failing != record.failCodeByDevice.end()) {
         code = failing->second;

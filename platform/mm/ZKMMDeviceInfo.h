@@ -9,8 +9,8 @@
 
 class ZKMMDeviceInfo : public ZKMMbase {
 public:
-    // The mode is the media manager's; ours reads none.
-    explicit ZKMMDeviceInfo(int) {}
+    // The mode is the media manager's; ours only records it with each call.
+    explicit ZKMMDeviceInfo(int mode) : m_mode(mode) {}
 
     // Adds the controllers of the list to the device: 0, or the failure's code,
     // which GetErrorCode repeats.
@@ -20,10 +20,14 @@ public:
     struct ControllerListCall {
         int deviceId = 0;
         std::vector<MMConfigDeviceControllerInfo> controllers;
+        int mode = 0;
     };
     // Test hooks: the calls made since the last reset, in order, and a failure
     // of the next call for the device with code.
     static std::vector<ControllerListCall> controllerListCalls();
     static void resetControllerListCalls();
     static void failNextControllerList(int deviceId, int code);
+
+private:
+    int m_mode;
 };

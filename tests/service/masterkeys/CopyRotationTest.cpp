@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "Db/Tbl/ArchEncKeyProvider.h"
+#include "catalog/access/ColumnText.h"
 #include "frame/ArchiveManagerHX.h"
 #include "keys/providers/AWSKeyProvider.h"
 #include "keys/providers/MasterKeyIdForLog.h"
 #include "platform/db/DBFaults.h"
+#include "platform/db/DBProcRegistry.h"
 #include "platform/db/DBtran.h"
 #include "tests/keys/AwsKmsStub.h"
 #include "tests/service/masterkeys/MasterKeysTestKit.h"
@@ -22,6 +25,14 @@ namespace {
 
 using zk::test::KeyRow;
 using zk::test::RevokeRow;
+
+// The operation that each read of a company's key row asked of the catalogue.
+std::vector<long long> companyReads;
+zk::db::ProcBody companyReadBody = nullptr;
+int recordCompanyRead(zk::db::ProcCall& call) {
+    companyReads.push_back(call.intInput(1));
+    return companyReadBody(call);
+}
 
 class Rotation : public zk::test::MasterKeysTest {
 protected:
@@ -129,7 +140,11 @@ TEST_F(Rotation, CopyMovesToAnotherProviderAndCompaniesStayWithOutsideOnes) {
     const KeyRow company = companyKeys(9);
     const ZkcBucket companyData = wrapUnderPublicKey(company, dataKey);
     EXPECT_EQ(hx.rotateMasterKeyForCompany(9, 1, nullptr, nullptr), 186);
-    ASSERT_EQ(hx.rotateMasterKeyForCompany(9, 0, nullptr, nullptr), 0);
+    companyReadBody = zk::db::replaceProcedure("archCompanyEncryptionInfo", &recordCompanyRead);
+    const int rotatedStatus = hx.rotateMasterKeyForCompany(9, 0, nullptr, nullptr);
+    zk::db::replaceProcedure("archCompanyEncryptionInfo", companyReadBody);
+    ASSERT_EQ(rotatedStatus, 0);
+    EXPECT_EQ(companyReads, std::vector<long long>{0});  // a plain read: not whether a provider may be set
     const KeyRow rotated = companyKeys(9);
     EXPECT_EQ(rotated.keyProviderId, 3);
     EXPECT_NE(rotated.masterKeyId, company.masterKeyId);
@@ -139,6 +154,29 @@ TEST_F(Rotation, CopyMovesToAnotherProviderAndCompaniesStayWithOutsideOnes) {
 
     revocationPassAfter(25);
     EXPECT_EQ(deletedKeys(), std::vector<std::string>{company.masterKeyId});  // built-in keys need no revoking
+}
+
+// The new provider is looked up on the caller's transaction: one added on it
+// takes the key before anything is committed.
+TEST_F(Rotation, ACopyMovesToAProviderAddedOnTheCallersTransaction) {
+    ASSERT_EQ(hx.setRsaPairForCopy(100, "", nullptr), 0u);
+    const ZkcBucket stored = wrapUnderPublicKey(copyKeys(100), dataKey);
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    ArchEncKeyProvider_t provider;
+    provider.KeyProviderId = 4;
+    amhx::copyText(provider.KeyProviderName, "fresh");
+    provider.KeyProviderType = 1;
+    provider.EncType = 3;
+    provider.EncKeyLength = 256;
+    ArchEncKeyProvider providers(&tran);
+    providers.setValues(&provider);
+    ASSERT_EQ(providers.rowInsert(true), 0);
+    std::string name;
+    EXPECT_EQ(hx.rotateMasterKeyForCopy(100, "fresh", name, &tran, nullptr, false), 0);
+    ASSERT_EQ(tran.commitTran(), 0);
+    EXPECT_EQ(copyKeys(100).keyProviderId, 4);
+    EXPECT_TRUE(opens(copyKeys(100), 100, kEntityCopy, stored, dataKey));
 }
 
 TEST_F(Rotation, RefusalsWriteNothing) {

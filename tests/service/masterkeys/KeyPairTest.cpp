@@ -7,6 +7,7 @@
 
 #include "frame/ArchiveManagerHX.h"
 #include "keys/providers/AWSKeyProvider.h"
+#include "platform/db/DBFaults.h"
 #include "platform/db/DBtran.h"
 #include "tests/keys/AwsKmsStub.h"
 #include "tests/service/masterkeys/MasterKeysTestKit.h"
@@ -30,6 +31,8 @@ TEST_F(KeyPairs, CopyGetsOneWorkingPairUnderANewMasterKey) {
     ASSERT_TRUE(made.found);
     EXPECT_EQ(made.keyProviderId, 1);
     EXPECT_TRUE(pairWorks(made, 100, kEntityCopy));
+    EXPECT_EQ(made.publicKey.substr(0, 8), "5a570200");  // the key wrapping's form with its flag off
+    EXPECT_EQ(wrapUnderPublicKey(made, Zkc::getRand(32)).getSize(), 3072u / 8);  // one block of a 3072-bit modulus
     EXPECT_TRUE(log.contains("Generating new RSA keys for copy [100]"));
 
     // A second call finds the pair and changes nothing.
@@ -98,6 +101,11 @@ TEST_F(KeyPairs, CompanyGetsAPairUnderAnOutsideProviderOnlyOnce) {
     EXPECT_TRUE(log.contains("Warning: KMS was already set on company [10]"));
     EXPECT_EQ(companyKeys(9).privateKey, made.privateKey);
     EXPECT_EQ(companyKeys(10).privateKey, "pri");
+
+    // A company whose key row cannot be read gets no pair, and is told so.
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 5, "archCompanyEncryptionInfo");
+    EXPECT_EQ(hx.setRsaPairForCompany(11, 2, nullptr), 2u);
+    EXPECT_FALSE(companyKeys(11).found);
 }
 
 // A provider whose service hands back a text longer than its column: the text
@@ -144,6 +152,14 @@ TEST_F(KeyPairs, AMasterKeyThatNoStoredPairNamesIsRevoked) {
     EXPECT_EQ(tran.commitTran(), 0);
     EXPECT_EQ(kms.liveKeys().size(), 1u);
     EXPECT_TRUE(copyKeys(100).found);
+
+    // Nor is a copy's pair whose key row refuses it.
+    ASSERT_EQ(catalog.exec("CREATE TRIGGER refuseCopy BEFORE UPDATE ON ArchCopyEncProperties "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+              0);
+    EXPECT_EQ(hx.setRsaPairForCopy(101, "aws", nullptr), 2u);
+    EXPECT_FALSE(copyKeys(101).found);
+    EXPECT_EQ(kms.liveKeys().size(), 1u);
 }
 
 }  // namespace

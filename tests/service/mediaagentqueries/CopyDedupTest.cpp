@@ -29,12 +29,14 @@ constexpr uint32_t kClientCache = 0x20000000;
 
 // Policy 10 (block size 128) has the default copy 101 and its secondary copy
 // 102; copy 103 of policy 10 keeps read-less dedup without single instancing;
-// copy 302 of policy 30 (block size 512) copies from 101; policy 5, ahead of
+// copy 302 of policy 30 (block size 512) copies from 101 and also has dedupe
+// bit 0x1, which nothing here changes; policy 5, ahead of
 // them by id, has the default copy 103. Media agent ma1 (910)
 // hosts the data path of copy 101, ma2 (911) that of copy 102.
 // Dedup stores: 1 current (media agent release 15), 2 old (release 14, version
 // 1), 3 current but offline (status 1). Copy 101 writes to store 1, copy 102 to
-// store 2 (link without both state bits, so not active).
+// store 2 (link without both state bits, so not active), copy 302 to store 1
+// (a link of both state bits alone).
 // Jobs: 1 a backup, 2 of operation type 14 for subclient 500 (policy 10, store
 // 1 on copy 101 and store 2 on copy 102, associated with subclient policy 600 whose
 // single instancing is off; subclient 501 uses store 2 on copy 101), 3 of sub-operation type 97, 4 of operation type 14 without a
@@ -52,7 +54,7 @@ protected:
             " (101, 10, 1, 'Primary', 7, 3, 1, 1, 0, 4, 9, 2, 256, 0, 1, 8650752, 11, 12, 13, 14, 15, 16),"
             " (102, 10, 2, 'Secondary', 0, 0, 1, 2, 101, 0, 0, 0, 0, 0, 0, 8650752, 0, 0, 0, 0, 0, 0),"
             " (103, 10, 3, 'Readless', 0, 0, 1, 2, 0, 0, 0, 0, 0, 0, 0, 8388608, 0, 0, 0, 0, 0, 0),"
-            " (302, 30, 2, 'Other', 0, 0, 1, 2, 101, 0, 0, 0, 0, 0, 0, 8650752, 0, 0, 0, 0, 0, 0);"
+            " (302, 30, 2, 'Other', 0, 0, 1, 2, 101, 0, 0, 0, 0, 0, 0, 8650753, 0, 0, 0, 0, 0, 0);"
             "INSERT INTO APP_Client (id, name, releaseId) VALUES (8, 'ma8', 15), (9, 'ma9', 14), (910, 'ma1', 15),"
             " (911, 'ma2', 15);"
             "INSERT INTO MMDataPath (DataPathId, CopyId, HostClientId) VALUES (1, 101, 910), (2, 102, 911);"
@@ -60,7 +62,7 @@ protected:
             "INSERT INTO IdxSIDBSubStore (SIDBStoreId, SubStoreId, quadrelId, ClientId, Version) VALUES"
             " (1, 11, 2, 8, 1), (2, 21, 2, 9, 1), (3, 31, 2, 8, 1);"
             "INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, QuadrelId, flags) VALUES (101, 1, 2, 7),"
-            " (102, 2, 2, 4);"
+            " (102, 2, 2, 4), (302, 1, 2, 6);"
             "INSERT INTO JMJobInfo (jobId, quadrelId, opType, subOpType) VALUES (1, 2, 4, 0), (2, 2, 14, 0),"
             " (3, 2, 4, 97), (4, 2, 14, 0);"
             "INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId) VALUES (2, 2, 500);"
@@ -133,7 +135,10 @@ TEST_F(CopyDedupTest, DedupeFlagsFollowTheStoreTheChainAndTheJob) {
         uint32_t expectedFlags;
     } cases[] = {
         {"a store the request names is taken as it stands", 1, 101, 2, nullptr, 2, 101, kSingleInstancing},
-        {"a block size other than the source copy's drops read-less", 1, 302, 1, nullptr, 1, 302, kSingleInstancing},
+        {"a block size other than the source copy's drops read-less", 1, 302, 1, nullptr, 1, 302,
+         kSingleInstancing | 0x1},
+        {"a link with both state bits and no other names the store", 1, 302, 0, nullptr, 1, 302,
+         kSingleInstancing | 0x1},
         {"a copy of the same block size keeps it", 1, 102, 1, nullptr, 1, 102, kSingleInstancing | kReadless},
         {"without single instancing the store version still decides", 1, 103, 2, nullptr, 2, 103, 0},
         {"without single instancing the store state is not asked", 1, 103, 3, nullptr, 3, 103, kReadless},

@@ -169,6 +169,7 @@ TEST_F(CopyRetentionTest, AFailedReadOfTheCopiesIsAnErrorWithoutEntries) {
 }
 
 TEST_F(CopyRetentionTest, RetentionDaysOfACopy) {
+    sql("UPDATE archAgingRule SET retentionDays = 0 WHERE copyId = 301");
     struct Case {
         uint64_t copyId;
         int64_t status, days, archiverDays;
@@ -176,6 +177,7 @@ TEST_F(CopyRetentionTest, RetentionDaysOfACopy) {
         {101, 0, 30, 90},
         {102, 0, INT_MAX, 0},  // no limit; a secondary copy has no archiver retention, whatever it stores
         {201, 0, 7, INT_MAX},
+        {301, 0, 0, INT_MAX},  // 0 days stays 0: only a negative value means no limit
         {401, 2, 0, 0},                 // no rule
         {(1ULL << 32) + 101, 2, 0, 0},  // names no copy, not copy 101
     };

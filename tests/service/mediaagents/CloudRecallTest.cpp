@@ -46,6 +46,7 @@ TEST_F(CloudRecallTest, StartsTheRecallWorkflowAndRecordsItsJobOnTheRestoreJob) 
     ASSERT_EQ(submitted.size(), 1u);
     const std::string& request = submitted.front().request;
     EXPECT_EQ(submitted.front().userId, 1u);
+    EXPECT_EQ(submitted.front().caller, 0xce5b41d);
     for (const std::string& part :
          {element("job_id", "java.lang.String", "987"), element("ignore_jpr", "java.lang.Boolean", "true"),
           element("retry_interval_mins", "java.lang.Integer", "0"), element("recall_period", "java.lang.Integer", "7"),

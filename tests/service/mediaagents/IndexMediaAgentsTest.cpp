@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frame/ArchiveManagerHX.h"
+#include "platform/log/EvMessageContainer.h"
 #include "service/mediaagents/DrivePoolMediaAgentSetting.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 #include "tests/service/mediaagents/MediaAgentTestKit.h"
@@ -285,6 +286,13 @@ TEST_F(MediaAgentTest, DrivePoolSwitchIsReadOnceForConcurrentFirstCallers) {
     zk::settings::resetOnceValues();
     ASSERT_EQ(hx.getBCDIndexMediaAgent(10, 102, id, name, mangled), 0);
     EXPECT_NE(id, 912) << "read again after the reset: off";
+    // The value is read into 16 bytes: one of 16 characters does not fit and leaves the switch off.
+    for (const auto& [value, on] : {std::pair{"y23456789012345", true}, std::pair{"y234567890123456", false}}) {
+        zk::settings::set("EventManager", "sUseDrivePoolMA", value);
+        zk::settings::resetOnceValues();
+        ASSERT_EQ(hx.getBCDIndexMediaAgent(10, 102, id, name, mangled), 0);
+        EXPECT_EQ(id == 912, on) << value;
+    }
     zk::settings::erase("EventManager", "sUseDrivePoolMA");
 }
 
@@ -328,13 +336,19 @@ TEST_F(MediaAgentTest, IndexMediaAgentWithoutPolicyFollowsItsIndexArchiveFiles) 
     GetMediaAgentArgsHX_t args;
     args.appId = 501;
     GetMediaAgentRetHX_t none;
+    EvMessageContainer reason;
+    none.messages = &reason;
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2005, "archFileByTimeDiagnose");
     EXPECT_EQ(hx.getIndexMediaAgent(&args, &none), 100);
     EXPECT_TRUE(capture.contains("Error retrieving any index archive files."));
     EXPECT_EQ(none.mediaAgentId, 0u);
+    EXPECT_EQ(reason.GetMessageID(), 2);  // the miss was diagnosed, and the diagnosis failed
 
+    // Its own index file counts before a newer one of another subclient (in policy 20, served by 912).
     sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid)"
-        " VALUES (750, 'i750', 2, 10, 501, 2, 1000, 7500, 1, 1);"
-        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (750, 2, 101, 1);");
+        " VALUES (750, 'i750', 2, 10, 501, 2, 1000, 7500, 1, 1), (751, 'i751', 2, 20, 500, 2, 2000, 7510, 1, 1);"
+        "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (750, 2, 101, 1),"
+        " (751, 2, 201, 1);");
     GetMediaAgentRetHX_t ret;
     ASSERT_EQ(hx.getIndexMediaAgent(&args, &ret), 0);
     EXPECT_EQ(ret.mediaAgentId, 910u);

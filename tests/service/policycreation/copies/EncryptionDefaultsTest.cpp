@@ -52,6 +52,7 @@ TEST_P(EncryptionDefaults, NewCopyGetsItsMode) {
     EXPECT_EQ(flags & 0xF00000, c.mode);
     EXPECT_EQ((flags & 0x20000) != 0, c.directMedia);
     EXPECT_EQ((copyColumn(ret.archCopyId, "extendedFlags") & 0x40000) != 0, c.followsPrimary);
+    EXPECT_EQ(copyColumn(ret.archCopyId, "extendedFlags") & 0x1, a.extendedFlags & 0x1);  // the dependency bit as asked
     EXPECT_EQ(copyColumn(ret.archCopyId, "encType"), c.encType);
     EXPECT_EQ(copyColumn(ret.archCopyId, "encKeyLen"), c.encKeyLen);
 }
@@ -88,6 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
              [](CreateArchGroupCopyArgs_t& a) { a.encryptionDefaultsMode = 2; }, false, 0, 0, kPlain, true},
         Case{"policy restricts its primary copy", {{kPrimary, "4194304"}, {kCipher, "AES_256"}}, nullptr, false,
              0x4000000, 0, kPlain, true},
+        Case{"a policy flag other than the restriction restricts nothing", {{kPrimary, "4194304"}, {kCipher, "AES_256"}},
+             nullptr, false, 0x1, 0, kCipherA, true, false, 3, 256},
         Case{"policy restriction drops the follow-the-primary mode", {{kSecondary, "12582912"}, {kCipher, "AES_256"}},
              nullptr, true, 0x4000000, 0, kCipherA, true, false, 3, 256},
         Case{"dependent copy follows the primary copy's mode", {{kPrimary, "8388608"}, {kCipher, "AES_256"}},
@@ -106,6 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
              false, 0, 0, kPlain, true},
         Case{"a mode without a cipher bit takes no cipher", {{kPrimary, "1048577"}, {kCipher, "AES_256"}}, nullptr,
              false, 0, 0, kPlain, true},
+        Case{"extended no-encryption opts a dependent copy out of the defaults",
+             {{kPrimary, "4194304"}, {kSecondary, "4194304"}, {kCipher, "AES_256"}},
+             [](CreateArchGroupCopyArgs_t& a) { a.extendedFlags = 0x2002 | 0x1; }, false, 0, 0, 0, false},
         Case{"opted-out dependent copy keeps the follow-the-primary mode", {{kPrimary, "4194304"}},
              [](CreateArchGroupCopyArgs_t& a) {
                  a.copyFlags = 0x80000 | 0x800000;

@@ -82,13 +82,14 @@ protected:
                             " ORDER BY retentionRule)");
     }
 
-    // An ER policy 20 "DR" of the disaster-recovery subclient, with primary
-    // copy 21 writing through disk drive pool 7.
-    void erPolicyWithDiskCopy() {
-        sql("INSERT INTO archGroup (id, name, type, defaultCopy) VALUES (20, 'DR', 2, 21)");
-        sql("INSERT INTO archGroupCopy (id, archGroupId, name, isActive) VALUES (21, 20, 'Primary', 1)");
+    // An ER policy (20 unless given) "DR" of the disaster-recovery subclient,
+    // with primary copy 21 writing through disk drive pool 7.
+    void erPolicyWithDiskCopy(int policyId = 20) {
+        const std::string id = std::to_string(policyId);
+        sql("INSERT INTO archGroup (id, name, type, defaultCopy) VALUES (" + id + ", 'DR', 2, 21)");
+        sql("INSERT INTO archGroupCopy (id, archGroupId, name, isActive) VALUES (21, " + id + ", 'Primary', 1)");
         sql("INSERT INTO MMDataPath (CopyId, DrivePoolId, HostClientId, Flag, SpareGroupId) VALUES (21, 7, 3, 1, 4)");
-        sql("INSERT INTO APP_Application (clientId, appTypeId, dataArchGrpID) VALUES (3, 1000, 20)");
+        sql("INSERT INTO APP_Application (clientId, appTypeId, dataArchGrpID) VALUES (3, 1000, " + id + ")");
     }
 
     zk::log::Capture log;

@@ -52,8 +52,8 @@ TEST_P(LibraryPassTest, PolicyAndCopyFollowThePassFlags) {
     EXPECT_EQ(number("SELECT maxStreams" + row), 100);
     EXPECT_EQ(catalog.text("SELECT description" + row), "Automatically created Storage Policy");
     const long long copy = primaryCopy(policy);
-    EXPECT_EQ(copyColumn(copy, "flags & 16904"), c.copyFlags);
-    EXPECT_EQ(copyColumn(copy, "dedupeFlags & " + std::to_string(0x1E880000)), c.dedupeBits);
+    EXPECT_EQ(copyColumn(copy, "flags & 16905"), c.copyFlags);
+    EXPECT_EQ(copyColumn(copy, "dedupeFlags & " + std::to_string(0x1E880001)), c.dedupeBits);
     EXPECT_EQ(rule(copy, "fullCycles"), c.cycles);
     EXPECT_EQ(rule(copy, "retentionDays"), c.days);
     EXPECT_EQ(count("archGroup"), 2);  // "Gold" and the new one

@@ -33,6 +33,7 @@ TEST_F(StoragePolicyCreationTest, FirstLibraryCreatesHubrixDRBeforeItsOwnPolicy)
     EXPECT_EQ(rule(copy, "retentionDays"), 60);
     EXPECT_EQ(rule(copy, "weekStart"), 5);
     EXPECT_EQ(rule(copy, "monthStart"), 1);
+    EXPECT_EQ(rule(copy, "yearStart"), 0);
     EXPECT_EQ(catalog.text("SELECT group_concat(r, ' ') FROM (SELECT (retentionDays & 4294967295) || ':' || "
                            "retentionRule AS r FROM archAgingRuleExtended WHERE copyId = " + std::to_string(copy) +
                            " ORDER BY retentionRule)"),
@@ -89,6 +90,36 @@ TEST_F(StoragePolicyCreationTest, DrOnlyGivesADiskOnlyERPolicyASecondaryCopyOnTh
     EXPECT_EQ(policyId("HubrixDR"), -1);
 }
 
+// Policy 2 is a policy like any other (only 0 and 1 stand for none), and the
+// setting at 1 lets the work go on.
+TEST_F(StoragePolicyCreationTest, ERPolicy2GetsItsSecondaryCopyWithTheSettingAtOne) {
+    erPolicyWithDiskCopy(2);
+    setting("MM_CONFIG_CREATE_DR_SP_FOR_NEW_LIBRARY", 1);
+    EXPECT_EQ(create({.drOnly = true, .mediaType = kTape, .recordingFormat = kTape}), 0);
+    EXPECT_EQ(count("archGroupCopy WHERE archGroupId = 2"), 2);
+    EXPECT_FALSE(log.contains("MM_CONFIG_CREATE_DR_SP_FOR_NEW_LIBRARY"));
+}
+
+// A drive pool of type 3 is reached through its NDMP host; tape media types
+// up to 20000 compress in the drive.
+TEST_F(StoragePolicyCreationTest, NdmpDrivePoolDataPathRunsThroughItsHost) {
+    const struct {
+        int mediaType;
+        const char* baseName;
+        int compressed;
+    } cases[] = {{20000, "A", 1}, {20001, "B", 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(create({.mediaType = c.mediaType, .recordingFormat = kTape, .drivePoolId = 8, .baseName = c.baseName}),
+                  0);
+        const long long copy = copyOf(policyId(std::string(c.baseName) + "_(8)"), "Primary");
+        EXPECT_EQ(dataPaths(copy, "DrivePoolId = 8 AND HostClientId = 6 AND IsHardwareCompressed = " +
+                                      std::to_string(c.compressed)),
+                  1)
+            << c.mediaType;
+        EXPECT_EQ(copyColumn(copy, "flags & 16897"), 0x4200) << c.mediaType;
+    }
+}
+
 TEST_F(StoragePolicyCreationTest, DrOnlyWithNothingToDoReturnsZero) {
     erPolicyWithDiskCopy();
     EXPECT_EQ(create({.drOnly = true}), 0);  // a disk library adds no secondary copy
@@ -137,6 +168,8 @@ TEST_F(StoragePolicyCreationTest, FailuresBeforeAnyCreationEndTheCallWithTheirSt
         {"unknown media agent", [] {}, {.mediaAgent = "nobody"}, 100,
          "Failed to get Client info for [nobody] due to err [100]"},
         {"ER listing fails", [] { zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 1); }, {}, 2, ""},
+        {"the ER policy's name is taken by another policy",
+         [this] { sql("INSERT INTO archGroup (id, name, type) VALUES (30, 'HubrixDR', 1)"); }, {}, 7, ""},
         {"drive pool of the ER data paths missing",
          [this] {
              erPolicyWithDiskCopy();
@@ -171,6 +204,11 @@ TEST_F(StoragePolicyCreationTest, CreateArchGroupIsTheCallWithoutDedupStore) {
     EXPECT_GT(copyOf(policyId("Lib_(7)"), "Primary"), 0);
     EXPECT_FALSE(log.contains("setDedupCopy"));
     EXPECT_EQ(zkaCreateArchGroup(5, "Lib", 4, nullptr, 0, 7, kDisk, kDisk, "nobody", 0, false), 100);
+    // The flags and the ER-only switch are passed on.
+    EXPECT_EQ(zkaCreateArchGroup(5, "Lib2", 4, nullptr, 0, 7, kDisk, kDisk, "ma1", 0x4, false), 0);
+    EXPECT_GT(policyId("NonDedup_Lib2_(7)"), 0);
+    EXPECT_EQ(zkaCreateArchGroup(5, "Lib3", 4, nullptr, 0, 7, kDisk, kDisk, "ma1", 0, true), 0);
+    EXPECT_EQ(policyId("Lib3_(7)"), -1);
 }
 
 }  // namespace

@@ -204,6 +204,11 @@ TEST_F(StoragePolicyForLibrary, GlobalVariantsSetTheirOptionRecords) {
         EXPECT_EQ(second->number(c.secondUnset), nullptr);
         EXPECT_NE(details->record(Details::kLibrary), nullptr);
     }
+    // Any other bit asks for the plain primary copy.
+    XMLHandler::reset();
+    XMLHandler::scriptReply({0, replyText(0), {}});
+    ASSERT_EQ(create(kLibrary, 1), 0);
+    EXPECT_EQ(textOf(sentRequest().get(), Req::kCopyName), "Primary");
 }
 
 TEST_F(StoragePolicyForLibrary, FailuresSetTheErrorAndKeepTheCallersIdsAndNames) {

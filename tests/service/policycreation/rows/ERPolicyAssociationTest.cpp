@@ -26,7 +26,7 @@ TEST_F(ERPolicyAssociation, PointsAnUnsetRecordAtTheFirstERPolicy) {
         int current;
         bool erPolicies;
         long long expected;
-    } cases[] = {{0, true, 5}, {1, true, 5}, {9, true, 9}, {0, false, 0}};
+    } cases[] = {{0, true, 5}, {1, true, 5}, {2, true, 2}, {9, true, 9}, {0, false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.current);
         sql("DELETE FROM APP_Application");

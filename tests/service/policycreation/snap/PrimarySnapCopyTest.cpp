@@ -138,6 +138,13 @@ TEST_F(PrimarySnapCopyTest, RefusalsWriteNothing) {
     }
 }
 
+TEST_F(PrimarySnapCopyTest, TheLastNumberTriedIs100) {
+    zk::test::AuditStub audit(ARCHMGR_AUDIT_STUB_DIR);
+    takeNames(99);
+    ASSERT_EQ(hx.createPrimarySnapCopy(kPolicy, 0, "", nullptr), 0);
+    EXPECT_EQ(snapName(), "Primary Snap(100)");
+}
+
 TEST_F(PrimarySnapCopyTest, AllNumberedDefaultNamesTakenIsRefused) {
     takeNames(100);
     const long long before = copiesOfPolicy();

@@ -1,4 +1,5 @@
 // The DDB-backup and index-backup subclients of a media agent.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,29 @@ TEST_F(SystemSubclients, OperatingSystemAndClientVersionChooseContentAndSnapshot
         EXPECT_EQ(content(id), c.content);
         EXPECT_EQ(count("APP_SubclientContent WHERE appId = " + std::to_string(id)), 1);
         for (const auto& [name, value] : c.properties) EXPECT_EQ(property(id, name), value) << name;
+    }
+}
+
+// Every operating system id of the catalogue up to 215 by its group: the
+// shadow-copy group takes the shadow-copy service, the Unix group the content
+// entry alone, any other id neither.
+TEST_F(SystemSubclients, EachOperatingSystemIdFallsInItsGroup) {
+    const std::set<int> shadowCopy = {2,  3,  21, 24, 27, 34,  35,  39,  46,  48,  62,  63, 64,
+                                      65, 66, 67, 93, 94, 200, 208, 209, 210, 211, 212, 213};
+    const std::set<int> unixGroup = {
+        6,   7,   14,  15,  20,  22,  23,  25,  26,  28,  30,  33,  36,  38,  40,  42,  43,  44,  47,  49,  50,
+        51,  52,  53,  54,  57,  58,  59,  60,  61,  68,  69,  70,  71,  72,  73,  74,  75,  76,  77,  78,  79,
+        80,  81,  82,  83,  85,  86,  87,  88,  89,  90,  91,  92,  95,  96,  97,  98,  100, 101, 102, 103, 104,
+        105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 201, 202, 203, 204, 205, 206, 207};
+    for (int osId = 1; osId <= 215; ++osId)
+        sql("INSERT OR IGNORE INTO simOperatingSystem (id, osFamily) VALUES (" + std::to_string(osId) + ", 1)");
+    for (int osId = 1; osId <= 215; ++osId) {
+        sql("DELETE FROM APP_Application WHERE id > 10; DELETE FROM APP_SubClientProp; DELETE FROM "
+            "APP_SubclientContent");
+        mediaAgentIs(osId, 15);
+        ASSERT_EQ(ddb(), 0) << osId;
+        const std::string seen = content(id).empty() ? "none" : property(id, "Use VSS") == "1" ? "shadow copy" : "unix";
+        EXPECT_EQ(seen, shadowCopy.count(osId) ? "shadow copy" : unixGroup.count(osId) ? "unix" : "none") << osId;
     }
 }
 
@@ -254,9 +278,11 @@ TEST_F(SystemSubclients, PolicyIsAssignedUnlessItsFlagsForbid) {
         long long assigned;  // a policy not assigned leaves the 0 of a new subclient
         const char* line;
     };
+    sql("INSERT INTO archGroup (id, name, flags) VALUES (6, 'SP6', 1)");
     const Case cases[] = {
         {true, 4, 0, 0, nullptr},
         {false, 4, 0, 0, nullptr},
+        {true, 6, 0, 6, nullptr},  // another flag forbids nothing
         {true, 0, 0, 0, nullptr},  // not read
         {true, -5, 0, -5, nullptr},
         {true, 9, -1, -1, "Failed to get Storage Policy Info for archGroupId[9] due to error 2"},

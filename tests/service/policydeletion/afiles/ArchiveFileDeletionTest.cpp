@@ -255,6 +255,7 @@ TEST_F(ArchiveFileDeletionTest, JobFormDeletesTheJobsLocalFiles) {
         ASSERT_EQ(script.documents.size(), c.calls) << c.jobId;
         if (c.document) {
             EXPECT_EQ(script.documents[0], c.document);
+            EXPECT_EQ(script.flags, std::vector<long long>{kFlags});
         }
     }
 

@@ -45,6 +45,8 @@ protected:
             WildcardDIPWorkqueueParams token;
             EXPECT_EQ(token.unserialize(call.params), 0);
             EXPECT_EQ(call.tokenType, 54);
+            EXPECT_EQ(call.mode, 2);
+            EXPECT_EQ(call.option, 0);
             const long long* pairId = token.getNumber(WildcardDIPWorkqueueParams::kPairId);
             out.push_back(std::to_string(pairId ? *pairId : -1) + ":" +
                           std::to_string(*token.getNumber(WildcardDIPWorkqueueParams::kRequestType)));

@@ -59,6 +59,11 @@ TEST_F(SubclientDataDeletion, PipeConfiguration) {
     EXPECT_EQ(hx.deleteArchConfig(&args, nullptr), 2);
     EXPECT_TRUE(log.contains("Error starting transaction in ArMgrHX::deleteArchConfig():"));
     EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archPipeConfig"), 1);
+    ASSERT_EQ(catalog.exec("CREATE TRIGGER refuse BEFORE DELETE ON archPipeConfig BEGIN SELECT RAISE(ABORT, 'refused'); "
+                           "END"),
+              0);
+    EXPECT_EQ(hx.deleteArchConfig(&args, nullptr), 2);
+    EXPECT_TRUE(log.contains("Error deleting archPipeConfig entries for app [8]: "));
 }
 
 // Subclient 5 has two archive files on copy 1, subclient 6 one on copy 2;

@@ -122,6 +122,9 @@ TEST_P(DefaultSnapCopyTest, FollowsTheDeletionOfTheDefaultSnapshotCopy) {
     EXPECT_FALSE(log.contains("Failed to make next backup as full for subclients"));
     EXPECT_TRUE(log.contains("Determining if default backup copy schedule is present on storage policy [Gold]"));
     EXPECT_EQ(EvTask::submitted().size(), static_cast<size_t>(c.requests));
+    if (c.requests) {
+        EXPECT_NE(EvTask::submitted()[0].request.find("4.4=3;"), std::string::npos);  // operation 3: delete
+    }
     EXPECT_TRUE(log.contains(c.line)) << c.line;
     const auto events = log.events();
     ASSERT_EQ(events.size(), c.event ? 1u : 0u);

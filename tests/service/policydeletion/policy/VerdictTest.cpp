@@ -21,6 +21,23 @@ TEST_F(PolicyDeletionTest, ASecondaryCopyWithoutJobsOrDataMayGo) {
                              std::to_string(m_policy) + "] copyId [" + std::to_string(m_secondary) + "]"));
 }
 
+// The catalogue is asked on the caller's transaction: a copy it made is there.
+TEST_F(PolicyDeletionTest, ACopyMadeOnTheCallersTransactionGetsItsVerdict) {
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    CreateArchGroupCopyArgs_t made;
+    made.archGroupId = static_cast<uint64_t>(m_policy);
+    made.copyName = "Third";
+    made.tran = &tran;
+    CreateArchGroupCopyRet_t created;
+    ASSERT_EQ(hx.createArchGroupCopy(&made, &created, "", false), 0u);
+    DeleteArchGroupCopyArgs_t a = args(static_cast<int>(created.archCopyId), &tran);
+    DeleteArchGroupCopyRet_t ret;
+    EXPECT_EQ(hx.canDeletePolicyOrCopy(&a, &ret), 0);
+    EXPECT_EQ(ret.dbErrorCode, 0);
+    EXPECT_EQ(tran.rollbackTran(), 0);
+}
+
 TEST_F(PolicyDeletionTest, AMissingPolicyOrForeignCopyGetsNoVerdict) {
     for (int copyId : {0, m_secondary}) {
         DeleteArchGroupCopyRet_t ret;

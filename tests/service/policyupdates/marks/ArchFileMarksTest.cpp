@@ -18,14 +18,15 @@ using zk::db::faults::Point;
 // Job 60 of deployment 2 with index files of type 5 created at 10, 30 and 20,
 // an invalid one at 25, one set aside at 40, one of type 6; a file of
 // deployment 3 and one of job 61. Files 1 and 3 share the name 'a', file 8
-// of job 60 has the SkyletDrive flag 0x8000 and file 9 a name with a quote.
+// of job 60 has the SkyletDrive flag 0x8000, file 3 only the flag 0x1, and file
+// 9 a name with a quote.
 class ArchFileMarks : public zk::test::CatalogTest {
 protected:
     void SetUp() override {
         ASSERT_EQ(catalog.exec("INSERT INTO archFile (id, quadrelId, name, jobId, fileType, cTime, isValid, flags,"
                                " backupLevel) VALUES"
                                " (1, 2, 'a', 60, 5, 10, 1, 0, 0), (2, 2, 'b', 60, 5, 30, 1, 0, 0),"
-                               " (3, 2, 'a', 60, 5, 20, 1, 0, 0), (4, 2, 'c', 60, 5, 25, 0, 0, 0),"
+                               " (3, 2, 'a', 60, 5, 20, 1, 1, 0), (4, 2, 'c', 60, 5, 25, 0, 0, 0),"
                                " (5, 2, 'd', 60, 5, 40, -1, 0, 0), (6, 2, 'e', 60, 6, 5, 1, 0, 0),"
                                " (7, 3, 'a', 60, 5, 50, 1, 0, 0), (10, 2, 'g', 61, 5, 10, 1, 0, 0),"
                                " (8, 2, 'a', 60, 7, 1, 1, 32768, 0), (9, 2, 'it''s', 60, 7, 1, 1, 0, 0)"),

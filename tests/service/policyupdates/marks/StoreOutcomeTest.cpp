@@ -178,6 +178,9 @@ TEST_F(StoreOutcome, ASiloJobMarksTheStoresOfTheCopyThatItArchived) {
 }
 
 TEST_F(StoreOutcome, ARestoreCopyThatCannotBeLookedUpIsNotRecorded) {
+    zk::db::faults::injectNext(Point::Start, 1025);
+    EXPECT_EQ(hx.setCopyIdUsedForRestore(77, 101, nullptr), 2);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMMisc"), 0);
     zk::db::faults::injectNext(Point::Fetch, 1025);
     EXPECT_EQ(hx.setCopyIdUsedForRestore(77, 101, nullptr), 2);
     EXPECT_TRUE(log.contains("Failed to lookup JMMisc JId[77] due to Err[1025, "));

@@ -77,6 +77,14 @@ TEST_F(ArchConfigUpdate, FailuresLeaveTheConfigurationAsItWas) {
     EXPECT_EQ(hx.updateArchConfig(&tooWide, nullptr), 2);
     EXPECT_TRUE(log.contains("Error updating archPipeConfig entry for app"));
     EXPECT_EQ(configs(), "512:2:4:-1");
+    // A refused update of the row is a failure, not a row to make.
+    ASSERT_EQ(catalog.exec("CREATE TRIGGER refuse BEFORE UPDATE ON archPipeConfig BEGIN SELECT RAISE(ABORT, 'refused');"
+                           " END"),
+              0);
+    CreateArchConfigArgs_t refused = configArgs(512, 6);
+    EXPECT_EQ(hx.updateArchConfig(&refused, nullptr), 2);
+    EXPECT_TRUE(log.contains("Error updating archPipeConfig entry for app [512]: "));
+    EXPECT_EQ(configs(), "512:2:4:-1");
 }
 
 }  // namespace

@@ -165,6 +165,14 @@ TEST_F(ArchPipelineUpdate, FailuresUndoAnOwnTransactionAndLeaveTheCallersOpen) {
     queue.refuse(false);
 
     EXPECT_EQ(update(pairArgs(1ull << 32 | 900, 910, "c", "m", 1)), 2);  // would name client 900
+    ASSERT_EQ(catalog.exec("CREATE TRIGGER refuse BEFORE INSERT ON archPipeline BEGIN SELECT RAISE(ABORT, 'refused'); "
+                           "END"),
+              0);
+    const size_t tokens = queue.calls().size();
+    EXPECT_EQ(update(pairArgs(900, 913, "c", "n", 1)), 2);
+    EXPECT_TRUE(log.contains("Error creating new archPipeline entry for clientId1 [900] clientId2 [913]"));
+    EXPECT_EQ(queue.calls().size(), tokens);
+    ASSERT_EQ(catalog.exec("DROP TRIGGER refuse"), 0);
     struct Fault {
         Point point;
         int code, status;
@@ -215,6 +223,7 @@ TEST_F(ArchPipelineUpdate, RenameRewritesTheClientsEndsAndAnnouncesTheRename) {
 
     EXPECT_EQ(hx.renameArchPipeLine(900, nullptr, "x", nullptr), 2);
     EXPECT_EQ(hx.renameArchPipeLine(900, "x", nullptr, nullptr), 2);
+    EXPECT_EQ(hx.renameArchPipeLine(900, nullptr, nullptr), 2);
     EXPECT_EQ(queue.calls().size(), 3u);
 
     const std::vector<std::string> before = pairs();

@@ -27,6 +27,8 @@ protected:
 
 TEST_F(ClientGroupSync, SharesEachPoolOfTheGroupAndDescribesTheLast) {
     sql("INSERT INTO MMStoragePoolClientGroupAssociation (storagePoolId, clientGroupId) VALUES (5, 4), (6, 4), (5, 9)");
+    // It follows the associations there are and records none: a refused one is never met.
+    MMStoragePoolClientGroupAssociationDB::failNextSetValue(77, "no room");
     EXPECT_TRUE(sync());
     EXPECT_EQ(calledDevices(), (std::vector<int>{10, 20, 40}));
     EXPECT_EQ(poolName, "pool six");

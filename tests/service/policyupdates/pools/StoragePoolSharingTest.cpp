@@ -31,6 +31,7 @@ TEST_F(StoragePoolSharing, AddsTheMissingControllersOneListPerDeviceInDeviceOrde
     const auto calls = ZKMMDeviceInfo::controllerListCalls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].deviceId, 10);
+    EXPECT_EQ(calls[0].mode, 1);  // the device interface's configuration mode
     EXPECT_EQ(std::strlen(calls[0].controllers.at(0).params.folder), 1023u) << "cut to its field less one byte";
     ASSERT_EQ(calls[1].deviceId, 20);
     ASSERT_EQ(calls[1].controllers.size(), 4u);
@@ -155,7 +156,7 @@ TEST_F(StoragePoolSharing, EachFailureReturnsFalseAndUndoesTheAssociation) {
          "no room", {},
          "Error occurred while setting the association for storagepool[5] clientGroup[4] error[77, no room]"},
         {"fetch", [] { zk::db::faults::injectNext(Point::Call, 1025, "archGetMissingMAFromStoragePool"); }, 1025,
-         nullptr, {},
+         "injected fault in archGetMissingMAFromStoragePool", {},
          "Error fetching missing MediaAgent list for storage pool [5] for the given client group [4]. Error ["},
         {"device", [] { ZKMMDeviceInfo::failNextControllerList(20, 55); }, 55, "Media management error [55]",
          {10, 20}, "Failed to add device Controllers to the storage pool. [55 : Media management error [55]]"},

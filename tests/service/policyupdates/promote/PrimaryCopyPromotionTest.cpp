@@ -7,6 +7,7 @@
 namespace {
 
 using promotetest::PromoteTest;
+using zk::db::faults::injectAfter;
 using zk::db::faults::injectNext;
 using zk::db::faults::Point;
 
@@ -174,7 +175,11 @@ TEST_F(PromoteTest, TheCopiesSwapRolesInOneTransaction) {
     // behind and it stays as it is.
     sql("INSERT INTO archGroup (id, name, maxStreams, defaultCopy) VALUES (9, 'Silver', 3, 21);"
         "UPDATE archGroupCopy SET dedupeFlags = 0x40000 WHERE id = 15;"
-        "UPDATE archGroupCopy SET flags = 0x2000006 WHERE id = 12;"
+        "UPDATE archGroupCopy SET flags = 0x2000007 WHERE id = 12;"
+        // Another policy flag is no migration, though migrated policies keep their primary copy here.
+        "UPDATE archGroup SET flags = 1 WHERE id = 10;"
+        "INSERT INTO MMConfigs (name, value) VALUES"
+        " ('MMCONFIG_ALLOW_SECONDARY_COPY_PROMOTION_TO_PRIMARY_FOR_MIGRATED_POLICY', 0);"
         "INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, dataType, status, appId) VALUES"
         " (102, 2, 10, 11, 1, 101, 500), (102, 2, 10, 12, 1, 101, 500);"
         "INSERT INTO JMBkpStats (jobId, quadrelId, appId, servStartDate) VALUES (102, 2, 500, 5000)");
@@ -187,7 +192,7 @@ TEST_F(PromoteTest, TheCopiesSwapRolesInOneTransaction) {
     // streams, takes client-side dedup and gets the policy's five streams.
     EXPECT_EQ(copyColumn(12, "copy"), 1);
     EXPECT_EQ(copyColumn(11, "copy"), 2);
-    EXPECT_EQ(copyColumn(12, "flags"), 0x4000);
+    EXPECT_EQ(copyColumn(12, "flags"), 0x4001);  // bit 0x1 untouched
     EXPECT_EQ(copyColumn(12, "maxStreamNum"), 0);
     EXPECT_EQ(copyColumn(12, "dedupeFlags"), 0x40000 | 0x80000);
     EXPECT_EQ(number("SELECT COUNT(*) FROM archStream WHERE archGroupCopyId = 12"), 5);
@@ -323,6 +328,23 @@ TEST_F(PromoteTest, AFailedWriteUndoesTheOwnTransactionAndLeavesTheCallersAlone)
 
     injectNext(Point::Commit, 1025);
     EXPECT_EQ(promote(args(11, 12)), 1025);
+    EXPECT_EQ(state(), before);
+
+    // The old primary's new flags are refused, or the permission check cannot be read.
+    sql("CREATE TRIGGER refuse BEFORE UPDATE ON archGroupCopy WHEN OLD.id = 11 AND NEW.flags <> OLD.flags"
+        " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_NE(promote(args(11, 12)), 0);
+    EXPECT_EQ(state(), before);
+    sql("DROP TRIGGER refuse");
+    injectNext(Point::Call, 2001, "PrimaryCopyPromotionSecurityCheck");
+    SetPrimaryCopyArgs_t checked = args(11, 12);
+    checked.userId = 5;
+    EXPECT_EQ(promote(checked), 2);
+    EXPECT_EQ(state(), before);
+    // The new primary copy cannot be read back (the promotion's seventh fetch).
+    injectAfter(Point::Fetch, 6, 1025);
+    EXPECT_EQ(promote(args(11, 12)), 2);
+    EXPECT_TRUE(capture.contains("Failed to fetch newly promoted primary copy [12] details."));
     EXPECT_EQ(state(), before);
 
     DBtran tran;

@@ -238,6 +238,19 @@ TEST_F(SubclientDirectMove, JobsPickedForTheOldPolicysDeferredCatalogAreUnpicked
     }
 }
 
+// Each line of the details is formatted into 1024 bytes: a longer one is cut
+// to 1023 characters.
+TEST_F(SubclientDirectMove, EachDetailLineIsCutTo1023Characters) {
+    sql("UPDATE APP_uAGType SET name = '" + std::string(1100, 'a') + "' WHERE name = 'SAP HANA'");
+    ASSERT_EQ(moveDirectly(hx), 0);
+    const auto events = capture.events();
+    const auto moved =
+        std::find_if(events.begin(), events.end(), [](const auto& e) { return e.messageId == 0x23000C41; });
+    ASSERT_NE(moved, events.end());
+    ASSERT_EQ(moved->args.size(), 3u);
+    EXPECT_EQ(moved->args[1].bytes, "Agent: " + std::string(1023 - 7, 'a'));
+}
+
 TEST_F(SubclientDirectMove, TheAuditTrailKeepsNamesWithQuotesAndMarkupAsTheyAre) {
     ASSERT_EQ(moveDirectly(hx), 0);
     EXPECT_EQ(catalog.text("SELECT operation || ':' || auditMessageId || ':' || flags FROM ArchGUIAuditTrail"),

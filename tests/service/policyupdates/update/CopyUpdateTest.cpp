@@ -223,6 +223,10 @@ TEST_F(CopyUpdateTest, SiloArchivingOnlyWhileTheStoreHoldsNoBackups) {
     sql("INSERT INTO IdxSIDBStore (SIDBStoreId, flags, FirstBackupTime) VALUES (11, 0x100000, 0);"
         "INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, flags) VALUES (200, 11, 6)");
     EXPECT_EQ(update(a), 148);
+    // A store that cannot be read (the update's third fetch) refuses the switch too.
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 2, 1025);
+    EXPECT_EQ(update(a), 2);
+    EXPECT_TRUE(log.contains("Error getting StoreInfo for copy [200]: "));
 }
 
 TEST_F(CopyUpdateTest, EncryptionChangesFollowTheAdministratorsLock) {
@@ -255,6 +259,29 @@ TEST_F(CopyUpdateTest, EncryptionChangesFollowTheAdministratorsLock) {
     ASSERT_EQ(update(optedOut), 0);
     EXPECT_EQ(copyColumn(300, "encType"), 0);
     EXPECT_EQ(copyColumn(300, "flags"), 0);
+
+    // A lock that cannot be read is no permission.
+    sql("DROP TABLE NBGlobalParam");
+    UpdateArchGroupCopyArgs_t unreadable = unchanged(200);
+    unreadable.encType = 2;
+    EXPECT_EQ(update(unreadable), 2);
+    EXPECT_EQ(copyColumn(200, "encType"), 3);
+}
+
+// Bit 0x1 of the copy flags and of the extended flags is no encryption mode,
+// no encryption flag and no tie to a global dedup copy: with encryption
+// settings locked and a job partly copied, the update still passes.
+TEST_F(CopyUpdateTest, OtherFlagBitsChangeNoEncryptionSetting) {
+    sql("UPDATE archGroupCopy SET flags = 0x200000 WHERE id = 300");
+    sql("INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, status, quadrelId) VALUES "
+        "(5, 10, 300, 1, 102, 2)");
+    param("PreventChangesToEncryptionSettings", "1");
+    UpdateArchGroupCopyArgs_t a = unchanged(300);
+    a.flags = 0x200001;
+    a.extendedFlags = 0x1;
+    a.dedupeFlags = 0x10000000;
+    EXPECT_EQ(update(a), 0);
+    EXPECT_EQ(copyColumn(300, "flags"), 0x200001);
 }
 
 // Dropping 0x10000 reads the copy back for the reply: it is this copy as now stored.
@@ -338,6 +365,10 @@ TEST_F(CopyUpdateTest, SealStoreTaskIsMadeOnceThenRewritten) {
 }
 
 TEST_F(CopyUpdateTest, MediaRefreshMakesTheTransitiveCopy) {
+    UpdateArchGroupCopyArgs_t other = unchanged(200);
+    other.flags = 0x1;  // another bit enables no media refresh
+    ASSERT_EQ(update(other), 0);
+    EXPECT_EQ(count("archGroupCopy WHERE type = 5 AND sourceCopyId = 200"), 0);
     UpdateArchGroupCopyArgs_t a = unchanged(200);
     a.flags = 0x2000000;
     a.mediaRefreshFlags = 1;
@@ -476,6 +507,7 @@ TEST_F(CopyUpdateTest, VerificationChangesMarkTheJobs) {
     } moves[] = {
         {0, 0x80, 1},  {0, 0x100, 1},    {0x100, 0x80, 1}, {0x80, 0x100, 2},
         {0x100, 0, 2}, {0x80, 0x180, 0}, {0x180, 0x80, 0}, {0x100, 0x100, 0},
+        {0, 0x1, 0},  // another bit verifies nothing
     };
     for (const auto& m : moves) {
         sql("UPDATE archGroupCopy SET flags = " + std::to_string(m.stored) + " WHERE id = 200");

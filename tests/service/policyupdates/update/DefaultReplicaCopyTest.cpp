@@ -38,9 +38,11 @@ protected:
 };
 
 // Copy 350, a mirror copy that is no snapshot copy, holds the same mark and
-// comes first by id: it is not the policy's default snapshot mirror.
+// comes first by id: it is not the policy's default snapshot mirror; nor is
+// snapshot mirror 360, which holds only another extended bit.
 TEST_F(DefaultReplicaCopyTest, TheMarkMovesWithOrWithoutRegionMappings) {
     addCopy(350, 7, "NotSnap", ", isSnapCopy, isMirrorCopy, extendedFlags", ", 0, 1, " + std::to_string(kDefaultMark));
+    addCopy(360, 8, "OtherBit", ", isSnapCopy, isMirrorCopy, extendedFlags", ", 1, 1, 1");
     replicaPair(400);
     sql("INSERT INTO ArchCopyAppRegionMap (CopyId, AppId, SrcRegionId, DestRegionId) VALUES (400, 1, 1, 2), "
         "(400, 2, 1, 3), (500, 1, 1, 2)");

@@ -219,6 +219,7 @@ TEST_F(PolicyUpdateTest, TheLogPolicyProcedureDecidesTheUpdate) {
 TEST_F(PolicyUpdateTest, StreamsFollowANewNumberUnlessTheCopyKeepsItsOwn) {
     sql("UPDATE archGroupCopy SET flags = 4, maxStreamNum = 1 WHERE id = 200");
     sql("INSERT INTO archGroupCopy (id, archGroupId, copy, name) VALUES (900, 20, 1, 'FreePrimary')");
+    sql("UPDATE archGroup SET flags = 1 WHERE id = 10");  // a policy flag that shares no copy
     UpdateArchGroupArgs_t a = unchanged(10);
     a.maxStreams = 3;
     ASSERT_EQ(update(a), 0);
