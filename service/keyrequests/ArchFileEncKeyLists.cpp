@@ -49,7 +49,9 @@ uint64_t servedOpType(uint64_t opType, bool trusted) {
 Lookup lookupFor(uint64_t opType, uint64_t flags) {
     switch (opType) {
         case kOpBackupKey: return Lookup::BackupKey;
-        case kOpStoredOrNetworkOnly: return flags == kFlagNetworkOnly ? Lookup::NetworkOnlyKeys : Lookup::StoredKeys;
+        case kOpStoredOrNetworkOnly:
+            // Only the network-only bit decides; the request's other bits are not ours to read.
+            return (flags & kFlagNetworkOnly) != 0 ? Lookup::NetworkOnlyKeys : Lookup::StoredKeys;
         case kOpStoredKeys12:
         case kOpStoredKeys20: return Lookup::StoredKeys;
         default: return Lookup::RestoreKeys;

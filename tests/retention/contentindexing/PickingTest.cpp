@@ -316,6 +316,34 @@ TEST_F(ContentIndexingPicking, AClientsPassTakesOnlyItsPoliciesProperties) {
     for (const auto& c : cases) EXPECT_EQ(pickedDates(policy++), c.picked ? "03-08" : "") << c.name;
 }
 
+// A client's pass leaves manual-selection policies alone: their properties
+// are not even read, so a failing read of one fails nothing. Any other type
+// is read, the unsupported hourly one too, and its failing read fails the pass.
+TEST_F(ContentIndexingPicking, AClientsPassDoesNotReadManualSelectionProperties) {
+    const struct {
+        const char* name;
+        int type, result;
+    } cases[] = {
+        {"manual selection", 9, 0},
+        {"hourly", kHourly, -1},
+    };
+    int policy = 41;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        insertSubclient(policy * 100, policy, policy);
+        RuleRow rule;
+        rule.archGroupId = policy;
+        rule.type = c.type;
+        insertRule(rule);
+        AMContentIndexingProp picker(nullptr);
+        ASSERT_EQ(picker.updateAllPeriod(localTime(2026, 4, 20)), 0);  // the hour is claimed
+        zk::db::faults::injectNext(zk::db::faults::Point::Call, 57, "archContentIndexingGetProp");
+        EXPECT_EQ(picker.pickJobsByClient(policy), c.result);
+        zk::db::faults::clearAll();
+        ++policy;
+    }
+}
+
 // New jobs: synthetic fulls and application types that are not indexed are
 // passed over; others reach the procedure with the subclient's next scheduled
 // full and today's midnight, after the hourly roll-forward for full backups.

@@ -91,6 +91,8 @@ const DeriveCase kDeriveCases[] = {
      AT(2025, 3, 20), AT(2025, 2, 1), AT(2025, 3, 1), AT(2025, 4, 1), AT(2025, 5, 1)},
     {"custom months of the first custom calendar (2)", kMonthly, 1, 1, AT(2020, 1, 1), 1, 2, 3, AT(2025, 3, 20),
      AT(2025, 2, 15), AT(2025, 3, 15), AT(2025, 4, 15), AT(2025, 5, 15)},
+    {"custom quarters from the quarter's first month; past the calendar's months: standard months", kMonthly, 3, 1,
+     AT(2020, 1, 1), 1, 5, 3, AT(2025, 2, 20), AT(2024, 10, 1), AT(2025, 1, 15), AT(2025, 4, 15), AT(2025, 7, 1)},
 };
 
 TEST_F(PeriodEngine, DerivesTheCurrentPeriodPerTypeInUtcAndUnderDaylightSaving) {

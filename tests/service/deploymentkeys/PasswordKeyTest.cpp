@@ -7,7 +7,10 @@
 #include "catalog/access/GlobalParam.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/crypto/Zkc.h"
+#include "platform/db/DBFaults.h"
 #include "platform/db/DBtran.h"
+#include "platform/sync/ZkNamedMutex.h"
+#include "tests/platform/NamedMutexTestKit.h"
 #include "tests/service/deploymentkeys/DeploymentKeysTestKit.h"
 
 namespace zk::test {
@@ -96,6 +99,18 @@ TEST_F(PasswordKey, KeyFilePathChangesOnlyWhileAFileHoldsTheMasterKey) {
     EXPECT_EQ(storedPasswordKey().o_MasterKeyId, newPath);
 }
 
+TEST_F(PasswordKey, AKeyFilePathChangeThatCannotStartOrCommitKeepsTheOldPath) {
+    passwordKey();
+    ASSERT_EQ(hx.moveZkPwdV5MasterKey(true, folder, nullptr), 0);
+    const std::string path = storedPasswordKey().o_MasterKeyId;
+    using zk::db::faults::Point;
+    for (const auto& [point, code] : {std::pair{Point::Start, 31}, std::pair{Point::Commit, 5}}) {
+        zk::db::faults::injectNext(point, code);
+        EXPECT_EQ(hx.changeZkPwdV5MasterKeyFilePath(folder + "/renamed.key", nullptr), code);
+        EXPECT_EQ(storedPasswordKey().o_MasterKeyId, path);
+    }
+}
+
 TEST_F(PasswordKey, AnOutsideProviderHasNoKeyFile) {
     addProvider(2, 3, 3, 256, "NULL", "kms");
     ASSERT_EQ(
@@ -122,6 +137,36 @@ TEST_F(PasswordKey, ResetMakesANewKeyUnlessItsTransactionIsRolledBack) {
     EXPECT_EQ(Zkc::unWrapKey(second).getSize(), 16u);
 }
 
+TEST_F(PasswordKey, AFirstUseWaitsAMinuteForAnotherCreationThenFailsStoringNothing) {
+    FakeClock clock;
+    ZkNamedMutex other("ZkPwdV5EncKeyCreate");
+    ASSERT_TRUE(other.lock(0));
+    std::string text = "untouched";
+    EXPECT_EQ(hx.getZkPwdV5EncKey(text, nullptr), 2);
+    EXPECT_EQ(clock.sleptMillis(), 60000u);
+    EXPECT_EQ(text, "untouched");
+    EXPECT_EQ(storedPasswordKey().o_KeyProviderId, 0);
+    other.unlock();
+}
+
+TEST_F(PasswordKey, AKeyThatCannotBeEncryptedIsNeitherStoredNorHandedOut) {
+    ASSERT_EQ(catalog.exec("DELETE FROM ArchEncKeyProvider WHERE KeyProviderId = 1"), 0);
+    std::string text = "untouched";
+    EXPECT_EQ(hx.getZkPwdV5EncKey(text, nullptr), 169);
+    EXPECT_EQ(text, "untouched");
+    EXPECT_TRUE(log.contains("Error: Failed to encrypt v5EncKey using master key. ErrorCode [169]"));
+    EXPECT_EQ(storedPasswordKey().o_KeyProviderId, 0);
+}
+
+TEST_F(PasswordKey, AResetThatCannotMakeItsNewKeyFailsAndKeepsTheOldOne) {
+    const std::string first = passwordKey();
+    ASSERT_EQ(catalog.exec("DELETE FROM ArchEncKeyProvider WHERE KeyProviderId = 1"), 0);
+    EXPECT_EQ(hx.resetZkPwdV5EncKey(nullptr), 169);
+    EXPECT_TRUE(log.contains("Error: Failed to generate ZKPassword V5 encryption key. ErrorCode [169]"));
+    addProvider(1, 1, 3, 256, "NULL", "builtin");
+    EXPECT_EQ(passwordKey(), first);
+}
+
 TEST_F(PasswordKey, AKeyThatCannotBeOpenedFailsWithTheUnwrapsCode) {
     ASSERT_EQ(amhx::deploymentkeys::storePasswordKey(amhx::deploymentkeys::kStoreNewKey, "0011", "not-a-master-key", 1,
                                                      3, 0, nullptr),
@@ -130,6 +175,38 @@ TEST_F(PasswordKey, AKeyThatCannotBeOpenedFailsWithTheUnwrapsCode) {
     EXPECT_NE(hx.getZkPwdV5EncKey(text, nullptr), 0);
     EXPECT_EQ(text, "untouched");
     EXPECT_TRUE(log.contains("Error: Failed to decrypt v5EncKey using master key."));
+}
+
+// The stored texts are read back through columns of fixed width: a text that
+// fills one is kept whole, a longer one is refused rather than cut.
+TEST_F(PasswordKey, StoredTextsFillTheirColumnsAndGoNoFurther) {
+    namespace dk = amhx::deploymentkeys;
+    struct Column {
+        const char* name;
+        size_t width;
+        int (*store)(const std::string& text);
+        std::string (*read)();
+    };
+    const Column columns[] = {
+        {"password key", 1024,
+         [](const std::string& text) { return dk::storePasswordKey(dk::kStoreNewKey, text, "mk", 1, 3, 0, nullptr); },
+         [] { return std::string(storedPasswordKey().o_v5EncKey); }},
+        {"reserved data", 3072,
+         [](const std::string& text) { return dk::storeReservedData(dk::kStoreNewData, text, "mk", 1, 3, nullptr); },
+         [] {
+             ArchGetQDCReservedData_t row;
+             EXPECT_EQ(dk::readReservedData("", nullptr, row), 0);
+             return std::string(row.o_ReservedData);
+         }},
+    };
+    for (const Column& column : columns) {
+        SCOPED_TRACE(column.name);
+        const std::string full(column.width, 'a');
+        ASSERT_EQ(column.store(full), 0);
+        EXPECT_EQ(column.read(), full);
+        EXPECT_EQ(column.store(full + "b"), 3006);
+        EXPECT_EQ(column.read(), full);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 
+#include "platform/db/DBFaults.h"
 #include "service/deploymentkeys/ReservedData.h"
 #include "tests/service/deploymentkeys/DeploymentKeysTestKit.h"
 
@@ -48,6 +49,29 @@ TEST_F(ReservedData, RefusesTextThatIsNotHexOrTooLongToStoreAndKeepsWhatItHad) {
     std::string out;
     ASSERT_EQ(getQDCReservedData(out), 0u);
     EXPECT_EQ(out, "00112233445566778899aabbccddeeff0123456789abcdef");
+}
+
+// A failing read of the password key's provider or a transaction that
+// cannot start stores nothing, and says so.
+TEST_F(ReservedData, AStoreThatCannotReadOrStartFailsStoringNothing) {
+    using zk::db::faults::Point;
+    const struct {
+        Point point;
+        int code;
+        const char* object;
+        unsigned status;
+    } cases[] = {
+        {Point::Call, 9, "archGetZkPwdV5EncryptionInfo", 2u},
+        {Point::Start, 31, "", 31u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        zk::db::faults::injectNext(c.point, c.code, c.object);
+        EXPECT_EQ(setQDCReservedData(kData), c.status);
+        zk::db::faults::clearAll();
+        std::string out;
+        EXPECT_EQ(getQDCReservedData(out), 30u);
+    }
 }
 
 TEST(ReservedDataExport, FunctionsHavePlainNames) {

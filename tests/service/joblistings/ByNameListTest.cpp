@@ -9,6 +9,8 @@
 #include "platform/db/DBProcRegistry.h"
 #include "service/archfiles/AfileByNameMsgs.h"
 #include "tests/service/joblistings/JobListingsKit.h"
+#include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
 
 namespace {
 
@@ -116,6 +118,21 @@ TEST_F(ByNameList, AnOffsetIsReportedOnlyWhenAsked) {
     EXPECT_EQ(std::get<5>(plain.files[0]), 0u);
     EXPECT_EQ(std::get<4>(withOffset.files[0]), 0x4000u);
     EXPECT_EQ(std::get<5>(withOffset.files[0]), 4096u);
+}
+
+// The procedure lists the named file's job (0x2000) by name (0x8000)
+// whatever the request asked, beside the request's own bits.
+TEST_F(ByNameList, TheProcedureIsAlwaysAskedForTheJobByName) {
+    zk::test::ProcedureStandIn recording("archFileByName", &zk::test::recordingBody);
+    zk::test::g_recordedInputs.clear();
+    list("f1", 0x200);
+    ASSERT_EQ(zk::test::g_recordedInputs.size(), 1u);
+    const zk::db::DBRowValues& inputs = zk::test::g_recordedInputs[0];
+    ASSERT_EQ(inputs.size(), 9u);
+    EXPECT_EQ(inputs[0], zk::db::DBValue(std::string("f1")));
+    EXPECT_EQ(inputs[6], zk::db::DBValue(1LL));  // the bit-9 option
+    EXPECT_EQ(inputs[8], zk::db::DBValue(0xA200LL));
+    zk::test::g_recordedInputs.clear();
 }
 
 TEST_F(ByNameList, ADatabaseErrorAnswersStatus2) {

@@ -173,12 +173,14 @@ TEST_F(JobLists, VersionMarksFollowTheFirstInstallPastRelease12) {
     // Release 13 was first installed on the server at 1000 s (the earlier
     // installs are of the left-out application types 71, 10 and 26, of another
     // client and of release 12, the earlier rows of release 13 no installs): file 2 (flag 0x40, content-indexed at 500 s) is older, file 3
-    // (flag 0x40, at the install time itself) newer, file 1 has no flag.
+    // (flag 0x40, at the install time itself) newer, file 1 has other flags
+    // but not 0x40.
     recordUpgrades();
     sql("INSERT INTO simAllNimbraRel (id, \"release\") VALUES (12, 'R12');"
         "INSERT INTO LicUsageHistory (CId, ReleaseId, appType, optype, Build, createTimeUTC) VALUES"
         " (1, 12, 1, 'Install', 'b5', '1970-01-01 00:05:00');"
-        "UPDATE archFile SET contentIndexTime = 1000 WHERE id = 3");
+        "UPDATE archFile SET contentIndexTime = 1000 WHERE id = 3;"
+        "UPDATE archFile SET flags = 0x3F WHERE id = 1");
     net.clearReplies();
     got = forJobList({7}, {});
     ASSERT_EQ(got.entries.size(), 3u);
@@ -258,14 +260,15 @@ TEST_F(JobLists, TheArchiveFilesOfEveryInstanceOfTheJob) {
 }
 
 // The procedure's own body lists the same files whatever the flags; the
-// request's flags reach it all the same.
+// request's flags reach it all the same, after the archive file and its
+// deployment in that order.
 TEST_F(JobLists, TheInstanceListHandsTheProcedureTheRequestsFlags) {
     zk::test::ProcedureStandIn recording("archFileListAcrossInstance", &zk::test::recordingBody);
     zk::test::g_recordedInputs.clear();
     const InstanceListing got = ask<ZKA_GetAfileListForInstanceResp_t>(
-        kForInstance, ZKA_GetAfileListForInstanceReq_t{2, 2, 5}, &readInstanceListing);
+        kForInstance, ZKA_GetAfileListForInstanceReq_t{9, 2, 5}, &readInstanceListing);
     EXPECT_EQ(got.status, 0);
-    EXPECT_EQ(zk::test::g_recordedInputs, (std::vector<zk::db::DBRowValues>{{2LL, 2LL, 5LL}}));
+    EXPECT_EQ(zk::test::g_recordedInputs, (std::vector<zk::db::DBRowValues>{{9LL, 2LL, 5LL}}));
     zk::test::g_recordedInputs.clear();
 }
 

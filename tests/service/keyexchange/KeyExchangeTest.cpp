@@ -376,6 +376,35 @@ TEST_F(KeyExchange, ExchangeUnlocksAClientsPrivateKeyForTheJob) {
     EXPECT_TRUE(clientPriKeyOf(kOtherJob, 5).empty());
 }
 
+// A client whose private key opens only with the user's pass-phrase, and no
+// pass-phrase given: a synthetic-full job asking in synthetic-full mode gets
+// the synthetic-full form opened, another job asking so is refused, and a job
+// not asking so goes on without the key.
+TEST_F(KeyExchange, ExchangeOpensTheSyntheticFullFormOnlyForASyntheticFullJob) {
+    EvDebug::setProcessName("RuderAdurare");
+    addClientWithKeys(6, 1, 0, "user words");
+    constexpr int kSyntheticFullJob = 910;
+    addJob(kSyntheticFullJob, 7, 0);
+    const struct {
+        int jobId;
+        uint64_t synthFullMode;
+        uint32_t status;
+        bool opened;
+    } cases[] = {
+        {kSyntheticFullJob, 1, 0, true},
+        {kJob, 1, 2, false},
+        {kOtherJob, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        ZKA_ExchangeKeyInfoReq_t unlock = exchangeOf(kExchangeUnlockPrivateKey, 0, 0);
+        unlock.jobId = static_cast<uint64_t>(c.jobId);
+        unlock.clientId = 6;
+        unlock.synthFullMode = c.synthFullMode;
+        EXPECT_EQ(exchange(unlock).status, c.status) << c.jobId;
+        EXPECT_EQ(clientPriKeyOf(c.jobId, 6) == clientKeyPair().privateKey, c.opened) << c.jobId;
+    }
+}
+
 // Only the other host process may change or read this process's keys: any
 // other peer gets its one reply, and nothing is done or passed on.
 TEST_F(KeyExchange, RequestsFromAnyOtherPeerAreAnsweredAndRefused) {

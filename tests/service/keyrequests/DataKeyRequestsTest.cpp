@@ -94,11 +94,13 @@ protected:
     }
 
     template <int Form>
-    Sent askList(Peer& peer, std::vector<uint64_t> ids, uint64_t opType, const char* client, uint64_t copy = kCopy) {
+    Sent askList(Peer& peer, std::vector<uint64_t> ids, uint64_t opType, const char* client, uint64_t copy = kCopy,
+                 uint64_t flags = 0) {
         ZKA_GetAfileEncKeyListReq<Form> request;
         request.jobId = kJob;
         request.opType = opType;
         request.archCopyId = copy;
+        request.flags = flags;
         request.quadrelId = 2;
         request.numArchFiles = static_cast<uint32_t>(ids.size());
         request.archFileIds = ids.data();
@@ -352,6 +354,28 @@ TEST_F(DataKeyRequests, StoredKeysUnderAUsersPassPhraseGoRealOnlyToTheOtherHostP
         ASSERT_EQ(sent.entries.size(), 2u);
         EXPECT_EQ(sent.entries[0].key, plainKey);
         EXPECT_EQ(sent.entries[1].key, c.expected);
+    }
+}
+
+// opType 6 sends the stored keys, or with flag bit 2 the network-only keys
+// (made for the archive file copy under the copy's cipher, not its stored
+// key); the other bits of flags do not count.
+TEST_F(DataKeyRequests, OpType6WithFlagBit2SendsNetworkOnlyKeys) {
+    const ZkcBucket plainKey = Zkc::getRand(32);
+    setFileKey(1, plainKey);
+    ASSERT_EQ(catalog.exec("UPDATE archGroupCopy SET encType = 6, encKeyLen = 192 WHERE id = 100"), 0);
+    AMEncryptionKey_t made;
+    ASSERT_EQ(AMEncryption().getNetworkOnlyEncryptionKey(kJob, {1, kCopy, 2}, made), 0);
+    EXPECT_EQ(made.key.getSize(), 24u);
+    Peer client("client5");
+    for (const auto& [flags, networkOnly] : {std::pair{0u, false}, std::pair{1u, false}, std::pair{2u, true},
+                                             std::pair{3u, true}}) {
+        SCOPED_TRACE(flags);
+        const Sent sent = askList<70>(client, {1}, 6, "client5", kCopy, flags);
+        EXPECT_EQ(sent.status, 0u);
+        ASSERT_EQ(sent.entries.size(), 1u);
+        EXPECT_EQ(sent.entries[0].key, networkOnly ? made.key : plainKey);
+        EXPECT_EQ(sent.entries[0].encType, networkOnly ? 6 : 3);
     }
 }
 

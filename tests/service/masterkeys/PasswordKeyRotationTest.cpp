@@ -177,12 +177,14 @@ TEST_F(PasswordKeyRotation, RefusalsAndFailuresLeaveBothValuesAsTheyWere) {
         const char* failingCall;     // a procedure that fails with 9
         int status;
         const char* line;
+        bool reservedDataOnly = false;  // the reserved data's own rotation
     } cases[] = {
         {"nosuch", nullptr, nullptr, 167, "Error: Invalid key provider [nosuch]."},
         {"", &breakReserved, nullptr, 176, "Error: Failed to rotate QDC reserved data master key. ErrorCode [176]"},
         {"", nullptr, "archSetQDCReservedData", 2, "Error: Failed to save reserved data in DB. ErrorCode [9]"},
         {"", nullptr, "archSetZkPwdV5EncryptionInfo", 2,
          "Error: Failed to save ZKPassword encryption info in DB. ErrorCode [9]"},
+        {"", nullptr, "archSetQDCReservedData", 2, "Error: Failed to save reserved data in DB. ErrorCode [9]", true},
     };
     for (const Case& c : cases) {
         log.clear();
@@ -191,7 +193,10 @@ TEST_F(PasswordKeyRotation, RefusalsAndFailuresLeaveBothValuesAsTheyWere) {
         }
         if (c.failingCall) zk::db::faults::injectNext(zk::db::faults::Point::Call, 9, c.failingCall);
         std::string name;
-        EXPECT_EQ(hx.rotateZkPwdV5MasterKey(c.provider, name, nullptr, nullptr), c.status) << c.line;
+        EXPECT_EQ(c.reservedDataOnly ? hx.rotateQDCReservedDataMasterKey(c.provider, name, nullptr, nullptr)
+                                     : hx.rotateZkPwdV5MasterKey(c.provider, name, nullptr, nullptr),
+                  c.status)
+            << c.line;
         EXPECT_TRUE(log.contains(c.line)) << c.line;
         if (c.breakIt) {
             ASSERT_EQ(catalog.exec(mendReserved), 0);
@@ -219,5 +224,66 @@ TEST_F(PasswordKeyRotation, NoReservedDataStillCommitsThePasswordKey) {
     EXPECT_EQ(hx.getZkPwdV5EncKey(text, nullptr), 0);
     EXPECT_EQ(text, keyText);
 }
+
+// A provider whose answer fills a column exactly: the new form is stored
+// whole; one character more and the rotation is refused, nothing changed.
+struct FilledColumn {
+    const char* what;
+    const char* target;  // the provider call whose answer carries the text
+    size_t width;
+    bool reservedDataOnly;
+    std::string (*answer)(const std::string& text);
+    std::string (*stored)();
+};
+
+std::string createAnswer(const std::string& keyId) {
+    return nlohmann::json{{"KeyMetadata", {{"KeyId", keyId}, {"Enabled", true}}}}.dump();
+}
+std::string encryptAnswer(const std::string& blob) {
+    return nlohmann::json{{"CiphertextBlob", blob}, {"KeyId", "k"}}.dump();
+}
+ArchGetZkPwdV5EncryptionInfo_t passwordRow() {
+    ArchGetZkPwdV5EncryptionInfo_t row;
+    EXPECT_EQ(amhx::deploymentkeys::readPasswordKey("", nullptr, row), 0);
+    return row;
+}
+
+class FilledColumns : public PasswordKeyRotation, public testing::WithParamInterface<FilledColumn> {};
+
+TEST_P(FilledColumns, HoldTheNewFormWholeAndRefuseALongerOne) {
+    const FilledColumn& c = GetParam();
+    auto rotate = [&] {
+        std::string name;
+        return c.reservedDataOnly ? hx.rotateQDCReservedDataMasterKey("aws", name, nullptr, nullptr)
+                                  : hx.rotateZkPwdV5MasterKey("aws", name, nullptr, nullptr);
+    };
+    const Stored before = stored();
+    const std::string full(c.width, 'k');
+    kms.answer(c.target, {200, c.answer(full + "k")});
+    EXPECT_EQ(rotate(), 2);
+    EXPECT_EQ(stored(), before);
+    kms.answer(c.target, {200, c.answer(full)});
+    ASSERT_EQ(rotate(), 0);
+    EXPECT_EQ(c.stored(), full);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PasswordKeyRotation, FilledColumns,
+    testing::Values(
+        FilledColumn{"master key id", "TrentService.CreateKey", 2048, false, &createAnswer,
+                     [] { return std::string(passwordRow().o_MasterKeyId); }},
+        FilledColumn{"password key", "TrentService.Encrypt", 1024, false, &encryptAnswer,
+                     [] { return std::string(passwordRow().o_v5EncKey); }},
+        FilledColumn{"reserved data", "TrentService.Encrypt", 3072, true, &encryptAnswer, [] {
+                         ArchGetQDCReservedData_t row;
+                         EXPECT_EQ(amhx::deploymentkeys::readReservedData("", nullptr, row), 0);
+                         return std::string(row.o_ReservedData);
+                     }}),
+    [](const testing::TestParamInfo<FilledColumn>& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (ch == ' ') ch = '_';
+        return name;
+    });
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "platform/db/DBResult.h"
 #include "platform/mm/ErrorTrans.h"
 #include "tests/service/jobviews/copyjobs/CopyJobsFixture.h"
+#include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
 
 namespace {
 
@@ -233,6 +235,7 @@ TEST_F(JobListByCopy, EachJobRowFollowsTheStateFullJobAndCheckRules) {
         {"a job that did not finish", 20, 0, 0, 100, 2, 5, 64, 0, 1, 100, 0, 7},
         {"a job waiting for the copy", 20, 0, 0, 101, 1, 5, 64, 0, 1, 101, 0, 0},
         {"waiting, state 102, keeps its check", 20, 0, 0, 102, 1, 5, 2, 0, 1, 102, 0, 7},
+        {"being copied, state 103, keeps its check", 20, 0, 0, 103, 1, 5, 2, 0, 1, 103, 0, 7},
         {"selective copy: every finished level", 20, 2, 0, 100, 3, 5, 2, 0, 1, 100, 4, 7},
         {"selective primary copy: by level", 10, 2, 0, 100, 3, 5, 2, 0, 1, 100, 0, 7},
         {"out of play with nothing on media", 20, 0, 0, 100, 1, 5, 1, 1, 0, 0, 1, 0},
@@ -385,6 +388,24 @@ TEST_F(JobListByCopy, SideListsAreReadOnlyWhenTheListHoldsJobs) {
     EXPECT_EQ(keys(kept.destCopies), "2:100");
     EXPECT_EQ(kept.media.size(), 2u);
     EXPECT_EQ(kept.archChecks.size(), 2u);
+}
+
+// The side lists cover every client of the copy, whatever clients the job
+// list itself was narrowed to: each cursor is told so by its flag 1.
+TEST_F(JobListByCopy, SideListCursorsAreAskedForEveryClient) {
+    zk::test::ProcedureStandIn destCopies("archCopyByToBeCopiedJob", &zk::test::recordingBody);
+    zk::test::ProcedureStandIn media("archMediaPerJobByCopy", &zk::test::recordingBody);
+    zk::test::ProcedureStandIn checks("archCheckHistoryByCopy", &zk::test::recordingBody);
+    zk::test::g_recordedInputs.clear();
+    zk::test::g_recordedAnswer.clear();
+    args.clientIds = {902};
+    GetJobListByAGCRet_t ret;
+    ASSERT_EQ(list(ret, 10, true), 0);
+    ASSERT_EQ(zk::test::g_recordedInputs.size(), 3u);
+    EXPECT_EQ(zk::test::g_recordedInputs[0].at(4), DBValue{1LL});  // after copy, level and window
+    EXPECT_EQ(zk::test::g_recordedInputs[1].at(5), DBValue{1LL});  // after copy, age, level and window
+    EXPECT_EQ(zk::test::g_recordedInputs[2].at(5), DBValue{1LL});
+    zk::test::g_recordedInputs.clear();
 }
 
 TEST_F(JobListByCopy, FailuresEndTheListWhereTheyHappen) {

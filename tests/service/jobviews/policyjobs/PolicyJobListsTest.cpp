@@ -255,6 +255,11 @@ TEST_F(PolicyJobLists, AGlobalPolicyListsTheJobsOfTheCopiesTiedToIt) {
     ret.policyName = "caller's";
     ASSERT_EQ(hx.getJobListByGlobalPolicy(&args, &ret), 0);
     EXPECT_EQ(ret.policyName, "caller's") << "the global list reads no policy row";
+
+    // Every other flag leaves a policy to its own view.
+    ASSERT_EQ(catalog.exec("UPDATE archGroup SET flags = 0x7F7FBEFF WHERE id = 1"), 0);
+    args.archGroupId = 1;
+    EXPECT_EQ(keys(list(args)), "2:1 2:1 ");
 }
 
 TEST_F(PolicyJobLists, FailuresKeepWhatWasListedAndNameThePolicy) {

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBFaults.h"
 #include "tests/service/siloarchiving/SiloFixture.h"
 #include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
 
 namespace {
 
@@ -115,6 +117,18 @@ TEST_F(SiloCopyChecks, SiloAppWithoutRowOrWithStatus) {
     EXPECT_TRUE(capture.contains("needToBackupSilo: "));
     g_siloApp = {DBValue(5LL), DBValue(300LL), DBValue(911LL)};
     EXPECT_EQ(check(kSiloCopy), "0 yes 910 911 1");
+}
+
+// The chunk query asks for the copy's waiting chunks alone (mode 1), of any
+// host client.
+TEST_F(SiloCopyChecks, TheChunkQueryAsksForTheWaitingChunksOfAnyHost) {
+    zk::test::ProcedureStandIn recording("archGetSiloChunksByCopy", &zk::test::recordingBody);
+    zk::test::g_recordedInputs.clear();
+    zk::test::g_recordedAnswer.clear();
+    EXPECT_EQ(check(kSiloCopy, false), "0 no - - -");
+    EXPECT_EQ(zk::test::g_recordedInputs,
+              (std::vector<zk::db::DBRowValues>{{static_cast<long long>(kSiloCopy), 0LL, 1LL}}));
+    zk::test::g_recordedInputs.clear();
 }
 
 TEST_F(SiloCopyChecks, FailedChunkQueryAnswersOne) {
