@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -31,7 +32,10 @@ COxError ZKOnDemandSvcClient::SubmitTask(const VLSession::LaunchOnDemandServiceR
     using Req = VLSession::LaunchOnDemandServiceReq;
     Recorder& r = recorder();
     std::lock_guard<std::mutex> hold(r.lock);
-    r.launches.push_back({request.get(Req::kHost), request.get(Req::kServiceName), request.get(Req::kArguments)});
+    std::string text;
+    request.serialize(text);
+    r.launches.push_back(
+        {request.get(Req::kHost), request.get(Req::kServiceName), request.get(Req::kArguments), std::move(text)});
     COxError result = takeResult(r.nextSubmit);
     if (!result.IsError())
         details.setNumber(VLSession::LaunchOnDemandServiceDetails::kLaunchId,

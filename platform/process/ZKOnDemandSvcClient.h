@@ -19,11 +19,13 @@ public:
     // Records the attach of connection to the launch of details.
     COxError Attach(const VLSession::LaunchOnDemandServiceDetails& details, CZkNetwork& connection);
 
-    // What was submitted: the request's fields (empty when not set).
+    // What was submitted: the request's fields (empty when not set) and the
+    // whole request in its text form, as the launcher would receive it.
     struct Launch {
         std::string host;
         std::string service;
         std::string arguments;
+        std::string text;
     };
     // What was attached: the launch number of the details (0 when they had none).
     struct Attached {

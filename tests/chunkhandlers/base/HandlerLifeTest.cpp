@@ -19,8 +19,8 @@ namespace {
 using zk::test::TestChunkHandler;
 
 constexpr int kJob = 4711;
-constexpr int kAllowMaxThreads = AMChunkHandler::kAllowMaxThreadsOption;
-constexpr int kMaxThreads = AMChunkHandler::kMaxThreadsOption;
+constexpr int kAllowMaxThreads = 0x422394A2;
+constexpr int kMaxThreads = 0x7D787447;
 
 class HandlerLife : public zk::test::CatalogTest {
 protected:

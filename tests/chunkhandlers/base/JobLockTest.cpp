@@ -153,7 +153,7 @@ TEST_F(JobLock, NoLockObjectRaisesACriticalEvent) {
     ASSERT_EQ(events.size(), 3u);
     for (const auto& event : events) {
         EXPECT_EQ(event.severity, "Critical");
-        EXPECT_EQ(event.messageId, AMChunkHandler::kLockObjectEvent);
+        EXPECT_EQ(event.messageId, 0x0D000017);
         EXPECT_EQ(event.jobId, 0);
         EXPECT_EQ(event.flags, 0);
     }

@@ -149,7 +149,7 @@ TEST_F(NextChunks, FirstRowsFillTheEntriesAndTheLastRowTheOffsets) {
     EXPECT_EQ(offset.encKeyLen, 128);
     EXPECT_EQ(offset.physicalOffset, 200);
     EXPECT_EQ(offset.logicalOffset, 220);
-    EXPECT_EQ(offset.flags, AMArchFileOffset::kDedupCopy | AMArchFileOffset::kMultiplexedCopy);
+    EXPECT_EQ(offset.flags, 0x1 | 0x2);  // a dedup copy that multiplexes
     // A row of a copy the reader holds no reservation on: its archive file, no offset.
     EXPECT_EQ(chunk.archFiles.at(1001).backupJobId, 101);
     EXPECT_TRUE(chunk.archFiles.at(1001).offsets.empty());
@@ -162,6 +162,13 @@ TEST_F(NextChunks, FirstRowsFillTheEntriesAndTheLastRowTheOffsets) {
         destination(kOtherCopy, 0, 0, 0, 0, 0, AMCopyReservationInfo::kNASDrivePool);
     ASSERT_TRUE(next(reader));
     EXPECT_EQ(reader.chunks.at({0, 5001}).flags, 0x4 | 0x8);
+
+    // A neighbouring flag of the archive file copy marks no chunk, and a source key of type 0 no file.
+    g_rows = {procedureRow(5001, 1000, kCopy, {{col::o_destAFCopyFlags, 0x1LL}, {col::o_srcEncKeyType, 0LL}})};
+    AMStreamReaderInfo plain;
+    ASSERT_TRUE(next(plain));
+    EXPECT_EQ(plain.chunks.at({0, 5001}).flags, 0);
+    EXPECT_EQ(plain.chunks.at({0, 5001}).archFiles.at(1000).extraFlags, 0);
 }
 
 TEST_F(NextChunks, DataKeysAreStoredOrRewrappedOncePerArchiveFileAndCopy) {

@@ -3,6 +3,7 @@
 // cursor wrapper.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -106,6 +107,13 @@ TEST_F(JobProgressTest, WorkRowsGiveTheJobWideTotalsInBothForms) {
         EXPECT_EQ(*entries[i]->number(ArchCopyInfo::kTotalData), expected[i][2]);
         EXPECT_EQ(*entries[i]->number(ArchCopyInfo::kDataProcessed), expected[i][3]);
     }
+    // The job manager knows the document only by its numbers: record types and
+    // field pairs, here of the job-wide entry that closes the list.
+    EXPECT_EQ(text.rfind(kDeclaration10 + "<r type=\"21.175\"><l f=\"1.1\"><r type=\"21.176\">", 0), 0u) << text;
+    const std::string jobWide = "<r type=\"21.176\"><r f=\"1.1\" type=\"18.23\"><n f=\"1.1\">0</n></r>"
+                                "<n f=\"1.2\">1000</n><n f=\"1.3\">1900</n><r f=\"1.4\" type=\"18.23\"><n f=\"1.1\">0</n></r>"
+                                "<n f=\"1.5\">2900</n></r></l></r>";
+    EXPECT_EQ(text.substr(text.size() - std::min(text.size(), jobWide.size())), jobWide);
 
     Totals five;
     EXPECT_TRUE(handler.getJobProgress(kAuxCopyJob, 0, five.total, five.processed, five.toProcess));
@@ -281,6 +289,16 @@ TEST_F(JobProgressTest, TheWrapperClosesWhatItOpenedOnce) {
     }
     EXPECT_EQ(ScriptedClose::closes, 2);
     EXPECT_EQ(linesOf("closing"), std::vector<std::string>{failedClose});  // a close that worked logs nothing
+
+    // A document read whose close fails is no document.
+    ScriptedClose::closeResult = 2001;
+    SprocWrapper<ScriptedClose> reading("reading", nullptr);
+    std::string error;
+    std::string text = "kept";
+    EXPECT_EQ(reading.getXMLFromCursor(text, &error, false, true), -1);
+    EXPECT_EQ(text, "kept");
+    EXPECT_EQ(error, "close refused");
+    ScriptedClose::closeResult = 0;
 }
 
 }  // namespace

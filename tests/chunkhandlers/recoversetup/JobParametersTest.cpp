@@ -51,6 +51,8 @@ TEST_F(JobParametersTest, TheStoresCopyReplacesTheTasksAndMustSynchroniseItsData
          kDatabaseFailureReason, kDatabaseFailureCode, "does not fit its column"},
         {"its only copy left out", kStore, kSynced | kLeftOut, 0, false, 0, {}, false, kDatabaseFailureReason,
          kDatabaseFailureCode, ""},
+        {"a neighbouring dedup flag leaves it in", kStore, kSynced | 0x1, 0, true, kDedupCopy, {kDedupCopy}, false, 0,
+         0, ""},
         {"not synchronised", kStore, kDedupeFlag, 0, false, kDedupCopy, {}, false, 0x0D00007C, 0x10000004,
          "is for copy [20][copy20] only but this copy is not enabled for Dedup DB Sync."},
     };

@@ -130,6 +130,7 @@ TEST_F(JobParametersTest, DestinationCopiesComeWithTheirSourcesLevelsAndFlags) {
         EXPECT_EQ(c.archGroupId, kPolicy) << e.id;
         EXPECT_EQ(c.markCopiedTime, 0) << e.id << ": the catalogue keeps no time of a copy's last marks";
         EXPECT_FALSE(c.isNasCopy) << e.id << ": nor a network-attached kind of copy";
+        EXPECT_FALSE(c.isMirrorCopy) << e.id;
     }
     const auto& dedup = copies.at(11);
     EXPECT_EQ(dedup.dedupeFlags, kDedupeFlag);
@@ -139,6 +140,12 @@ TEST_F(JobParametersTest, DestinationCopiesComeWithTheirSourcesLevelsAndFlags) {
     EXPECT_EQ(dedup.encKeyLen, 256);
     EXPECT_TRUE(handler.copyNeedsRepopulate());
     EXPECT_EQ(handler.messageId(), 0);
+
+    // A neighbouring extended flag asks for no repopulation.
+    exec("UPDATE archGroupCopy SET extendedFlags = 1 WHERE id = 11");
+    SetupHandler neighbourFlag;
+    ASSERT_TRUE(neighbourFlag.jobParameters(kAuxCopyJob));
+    EXPECT_FALSE(neighbourFlag.copyNeedsRepopulate());
 }
 
 TEST_F(JobParametersTest, ACopyRowThatSaysWhyTheJobCannotRunFailsWithItsReason) {

@@ -54,6 +54,10 @@ TEST_F(PopulatorTest, TheLaunchCarriesTheServiceTheCentralServerAndTheArguments)
     std::string serialised;
     handler.populatorArgs().serialize(serialised);
     EXPECT_EQ(launches[0].arguments, serialised);
+    // The launcher knows the request by its numbers: field pairs and check values.
+    EXPECT_EQ(launches[0].text, "{9.60|1.1@167507846.6823665=\"cs.example*cs.example*0*0\";"
+                                "2.5@167507846.11169868=\"ZKJobReplicatorPopulator\";"
+                                "4.13@167507846.2869018=\"" + serialised + "\";}");
     EXPECT_TRUE(capture.contains("Submitting ODS Request with Parameter [" + serialised + "]"));
     const auto attaches = ZKOnDemandSvcClient::attaches();
     ASSERT_EQ(attaches.size(), 1u);

@@ -193,6 +193,7 @@ TEST_F(ReaderReportTest, AReaderWithoutChunksCallsNoProcedure) {
 
 TEST_F(ReaderReportTest, AProcedureErrorFailsItsReaderEntryAndTheNextIsStillHandled) {
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, kReportProcedure);
+    reports.pendingReasonMessage() << "stale";
     ReaderReportMsg report;
     report.reader(kReader, {chunkEntry(300)}, "reader text").reader(kReader, {chunkEntry(302)});
     ASSERT_TRUE(reports.reportStatus(report.make(), &report.response));
@@ -203,6 +204,7 @@ TEST_F(ReaderReportTest, AProcedureErrorFailsItsReaderEntryAndTheNextIsStillHand
     EXPECT_STREQ(report.answer(0).barcode, "");
     EXPECT_TRUE(logged("Error in stored procedure ArchChunkToVerify2HandleReportStatus: "));
     EXPECT_EQ(reports.messageId(), kDatabaseMessage);
+    EXPECT_TRUE(reports.pendingReasonMessage().arguments().empty());  // none of an earlier reason
     EXPECT_EQ(reports.getErrorCode(), 0);
     EXPECT_EQ(rowsOf(300), "1/0/0/3");
     EXPECT_EQ(report.entries[1].status, 0u);

@@ -31,6 +31,7 @@ class ReportsHandler : public AMChunkVerifyHandler {
 public:
     int messageId() const { return m_messageContainer.GetMessageID(); }
     void setMessageId(int id) { m_messageContainer.SetMessageID(id, true); }
+    EvMessageContainer& pendingReasonMessage() { return m_messageContainer; }
 };
 
 // The reporting side: a copy, its stream (copy + 1) and context (copy + 2);

@@ -41,15 +41,17 @@ TEST_F(ControlRequestsTest, EachSenderSendsItsFieldsAndAnswersTheLaunchAsItsRowS
         bool afterRefusal;                   // its answer when the submit was refused
         bool attachesAfterRefusal;
     };
-    const Fields common{{Args::kJobId, kAuxCopyJob}, {Args::kInitArg2, -5}, {Args::kInitArg3, 7}, {Args::kOpType, 37}};
+    // Fields by their literal index, tag and check value: the populator reads them so.
+    const Fields common{{{1, 1, 14249897}, kAuxCopyJob}, {{3, 3, 1405963}, -5}, {{4, 4, 1331577}, 7},
+                        {{6, 6, 6511342}, 37}};
     const Sender senders[] = {
         {"population request",
          [](Wrapper& w) { return !w.submitODSRequestForPopulatorFromJM(kAuxCopyJob, -5, 7, kAuxCopy, {}).IsError(); },
          0, {}, true, true},
         {"reader test", [](Wrapper& w) { return w.isNewStreamReaderPossible(kAuxCopyJob, true); }, 1,
-         {{Args::kReaderTestFlag, 1}}, false, false},
+         {{{9, 9, 12347256}, 1}}, false, false},
         {"reader test without flag", [](Wrapper& w) { return w.isNewStreamReaderPossible(kAuxCopyJob); }, 1,
-         {{Args::kReaderTestFlag, 0}}, false, false},
+         {{{9, 9, 12347256}, 0}}, false, false},
         {"coordinator's reader test",
          [](Wrapper& w) {
              int status = 77;
@@ -59,7 +61,7 @@ TEST_F(ControlRequestsTest, EachSenderSendsItsFieldsAndAnswersTheLaunchAsItsRowS
              EXPECT_EQ(status, 77);
              return sent;
          },
-         1, {{Args::kCoordinatorFlag, 1}, {Args::kFromCoordinator, 1}, {Args::kCoordinatorValue, 0xFFFFFFF0LL}},
+         1, {{{7, 7, 8663637}, 1}, {{8, 8, 15873649}, 1}, {{13, 13, 12757645}, 0xFFFFFFF0LL}},
          true, true},
         {"completion check",
          [](Wrapper& w) {
@@ -70,13 +72,13 @@ TEST_F(ControlRequestsTest, EachSenderSendsItsFieldsAndAnswersTheLaunchAsItsRowS
              EXPECT_EQ(w.jobStatus(), sent ? 0 : 5);
              return sent;
          },
-         2, {{Args::kResetPartialChunks, 1}, {Args::kRepopulateFirst, 0}}, false, false},
+         2, {{{10, 10, 10398167}, 1}, {{11, 11, 2874911}, 0}}, false, false},
         {"attempt end (nothing returned)",
          [](Wrapper& w) {
              w.updateOnAttemptEnd(ZKJobStatus{14}, 0);
              return true;
          },
-         3, {{Args::kAttemptStatus, 14}}, true, false},
+         3, {{{12, 12, 4636380}, 14}}, true, false},
     };
     for (const Sender& s : senders) {
         for (Launch launch : {Launch::SubmitRefused, Launch::AttachFails, Launch::Works}) {
@@ -96,9 +98,13 @@ TEST_F(ControlRequestsTest, EachSenderSendsItsFieldsAndAnswersTheLaunchAsItsRowS
                 << s.name;
             if (launch != Launch::Works) continue;
             const Args request = lastRequest();
-            EXPECT_EQ(request.get(Args::kRequestKind), *s.kind) << s.name;
-            for (const auto& [field, value] : common) EXPECT_EQ(request.get(field), value) << s.name << field.index;
-            for (const auto& [field, value] : s.fields) EXPECT_EQ(request.get(field), value) << s.name << field.index;
+            EXPECT_EQ(request.get({5, 5, 9246313}), *s.kind) << s.name;
+            for (const Fields* fields : {&common, &s.fields}) {
+                for (const auto& [field, value] : *fields) {
+                    EXPECT_TRUE(request.has(field)) << s.name << field.index;
+                    EXPECT_EQ(request.get(field), value) << s.name << field.index;
+                }
+            }
             EXPECT_EQ(request.destCopies() != nullptr, s.kind == 0) << s.name;
         }
     }

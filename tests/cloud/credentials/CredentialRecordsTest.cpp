@@ -290,4 +290,54 @@ TEST_F(CredentialRecords, EveryRequestNamesTheRequestingUser) {
     g_requests.clear();
 }
 
+// The credential manager knows a request only by its numbers: the record
+// types and the field pairs of the request, of the record and of its parts.
+TEST_F(CredentialRecords, TheRequestsCarryTheRecordByItsNumbers) {
+    g_requests.clear();
+    recordRequests("AppAddCMCredentials");
+    Info record = parsedRecord();
+    int id = 0;
+    ASSERT_EQ(tarnel.createCredential(record, id, nullptr), 0);
+    recordRequests("AppUpdateCMCredentials");
+    EXPECT_EQ(update(id), 0);
+    recordRequests("AppDeleteCMCredentials");
+    EXPECT_EQ(tarnel.deleteCredential(id), 0);
+    endStandIn();
+    ASSERT_EQ(g_requests.size(), 3u);
+
+    // The enciphered secrets, as the record holds them.
+    const VLMessageBase* additional = record.record(Info::kAdditionalInfo);
+    const std::string password = textAt(record.record(Info::kUserPassword), App::UserPassword::kPassword);
+    const std::string certificate =
+        textAt(sub(additional, App::AdditionalCredInfo::kAzureCredInfo), App::AzureCredentialInfo::kCertificate);
+    const std::string token =
+        textAt(sub(additional, App::AdditionalCredInfo::kTarnelCredInfo), App::TarnelCredInfo::kTarnelToken);
+    const std::string userOne = "type=\"18.15\"><n f=\"0.0\">1</n></r>";
+    const auto request = [&](const std::string& type, const std::string& records) {
+        return "<r type=\"30." + type + "\"><r f=\"0.0\" type=\"18.74\"><r f=\"1.1\" " + userOne +
+               "</r><l f=\"1.1\"><r type=\"30.2012\">" + records + "</r></l></r>";
+    };
+    const std::string idEntity = "<r f=\"1.1\" type=\"18.149\"><n f=\"0.0\">" + std::to_string(id) + "</n></r>";
+    const std::string added =
+        "<r f=\"1.1\" type=\"18.149\"><t f=\"1.1\">svc-user_1700000000</t></r>"
+        "<r f=\"3.3\" type=\"20.0\"><t f=\"1.1\">svc-user</t><t f=\"2.2\">" + password +
+        "</t><n f=\"102.102\">1</n></r><n f=\"4.4\">7</n>"
+        "<r f=\"5.5\" type=\"30.2011\"><r f=\"3.3\" type=\"30.2183\"><n f=\"1.1\">3</n><t f=\"2.2\">app-1</t>"
+        "<t f=\"3.3\">sub-1</t><t f=\"4.4\">ten-1</t><t f=\"5.5\">cert-1</t><t f=\"6.6\">" + certificate +
+        "</t><t f=\"7.7\">thumb-1</t><t f=\"8.8\">AzureUSGovernment</t><r f=\"12.12\" type=\"30.2209\">"
+        "<t f=\"1.1\">https://login.example/</t><t f=\"3.3\">blob.example</t><t f=\"4.4\">https://rm.example/</t></r>"
+        "<t f=\"13.13\">rg-1</t><t f=\"15.15\">acct1</t></r>"
+        "<r f=\"5.5\" type=\"30.3099\"><t f=\"4.4\">cont-1</t><n f=\"6.6\">9</n><t f=\"7.7\">" + token +
+        "</t><t f=\"8.8\">https://tarnel.test.example</t><t f=\"9.9\">scope-1</t></r></r>"
+        "<r f=\"8.8\" type=\"30.2010\"><n f=\"5.5\">1</n></r>"
+        "<r f=\"10.10\" type=\"30.864\"><r f=\"1.1\" type=\"18.72\"><r f=\"0.0\" " + userOne + "</r></r>";
+    const std::string expected[] = {
+        request("2013", added),
+        request("2015", idEntity + "<r f=\"3.3\" type=\"20.0\"><t f=\"1.1\">renamed</t></r>"),
+        request("2017", idEntity),
+    };
+    for (size_t i = 0; i < g_requests.size(); ++i) EXPECT_EQ(g_requests[i], expected[i]) << i;
+    g_requests.clear();
+}
+
 }  // namespace

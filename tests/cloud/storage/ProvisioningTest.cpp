@@ -160,6 +160,14 @@ TEST_F(TarnelProvisioning, StorageRecordReceivesTheContainerItsCredentialAndTheM
         EXPECT_EQ(textOf(storage.get(), App::Storage::kContainerName), "c1");
         EXPECT_EQ(textOf(storage->record(App::Storage::kUserPassword), App::UserPassword::kUserName), c.mountPath);
         EXPECT_TRUE(log.contains("Successfully provisioned storage"));
+        // The caller reads the record by its numbers: record kinds and field pairs.
+        std::string xml;
+        storage->serializeXml(xml);
+        const std::string filled = "<r type=\"30.3183\"><t f=\"2.2\">c1</t><r f=\"3.3\" type=\"20.0\"><t f=\"1.1\">" +
+                                   std::string(c.mountPath) + "</t></r><r f=\"4.4\" type=\"18.149\"><n f=\"0.0\">" +
+                                   std::to_string(credentialId) +
+                                   "</n></r><n f=\"5.5\">7</n><n f=\"8.8\">59</n><r f=\"9.9\" type=\"30.3179\">";
+        EXPECT_EQ(xml.substr(0, filled.size()), filled);
     }
     EXPECT_TRUE(requestsTo(kContainerPath).empty());
 }

@@ -189,4 +189,24 @@ TEST_F(EncKeyListing, AFailureEndsTheListingKeepingWhatWasListed) {
     }
 }
 
+// The component that asks knows the messages only by their numbers: the
+// record types and the field pairs of the request, the reply and its entries.
+TEST_F(EncKeyListing, TheMessagesAreReadAndFilledByTheirNumbers) {
+    auto req = std::make_unique<App::GetEncKeysReq>();
+    ASSERT_EQ(req->unserializeXml("<r type=\"30.2603\"><n f=\"1.1\">2</n><n f=\"1.2\">101</n><n f=\"1.4\">1</n></r>"), 0);
+    req->archFileIdList = {3, 1};
+    auto resp = std::make_unique<App::GetEncKeysResp>();
+    App::GetEncKeysReq* in = req.get();
+    App::GetEncKeysResp* out = resp.get();
+    ASSERT_EQ(enc.getEncKeys(in, out, KeyListCaller::InProcess), 0);
+    std::string xml;
+    resp->serializeXml(xml);
+    const auto entry = [](const std::string& archFile, const std::string& key) {
+        return "<r type=\"30.2605\"><n f=\"1.1\">" + archFile +
+               "</n><n f=\"1.2\">3</n><n f=\"1.3\">256</n><t f=\"1.4\">" + key + "</t></r>";
+    };
+    EXPECT_EQ(xml, "<r type=\"30.2604\"><n f=\"1.1\">2</n><n f=\"1.2\">101</n><l f=\"1.3\">" +
+                       entry("3", Zkc::bin2hex(keys[0])) + entry("1", "") + "</l></r>");
+}
+
 }  // namespace

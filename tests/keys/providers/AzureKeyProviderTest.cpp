@@ -117,12 +117,13 @@ TEST_F(AzureProvider, KeyTypeAndLengthOfTheVaultKey) {
 
 TEST_F(AzureProvider, LongWrappedKeysTravelInPiecesOf192Bytes) {
     // The wrapped form is an 8-byte header and the key wrapped with padding
-    // (its length rounded up to 8, plus 8): 176 bytes of key make 192, one more 200.
+    // (its length rounded up to 8, plus 8): 176 bytes of key make 192, one more
+    // 200, and 1528 make 1544, eight pieces and 8 bytes over.
     struct Case {
         size_t keyBytes;
         size_t pieces;
     };
-    for (const Case c : {Case{176, 1}, Case{177, 2}}) {
+    for (const Case c : {Case{176, 1}, Case{177, 2}, Case{1528, 9}}) {
         std::string keyHex;
         for (size_t i = 0; i < c.keyBytes; ++i) keyHex += "a5";
         auto p = provider();

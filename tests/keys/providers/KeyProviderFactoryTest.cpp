@@ -126,8 +126,26 @@ TEST_F(KeyProviderFactory, CopiesThePropertiesRecord) {
     record.addToList(Props::kPassphraseClients, App::PassphraseClient::make(21, "/opt/a", "alice", "stored-a"));
     record.addToList(Props::kPassphraseClients, App::PassphraseClient::make(22, "/opt/b/", "bob", "stored-b"));
     auto azure = std::make_unique<App::AzureCredentialInfo>();
+    azure->setText(App::AzureCredentialInfo::kCertificateFile, "/vault.pfx");
     azure->setText(App::AzureCredentialInfo::kKeyVaultName, "vault1");
+    azure->setText(App::AzureCredentialInfo::kEndpoint, "vault.example");
     record.setRecord(Props::kAzureCredentials, std::move(azure));
+    // Stored rows keep their form: record kinds and field pairs as written here.
+    const auto client = [](const std::string& id, const std::string& folder, const std::string& user,
+                           const std::string& password) {
+        return "<r type=\"30.2184\"><r f=\"1.1\" type=\"30.2181\"><n f=\"1.1\">" + id +
+               "</n></r><r f=\"1.2\" type=\"30.2182\"><t f=\"1.1\">" + folder +
+               "</t><r f=\"1.2\" type=\"30.2180\"><t f=\"1.1\">" + user + "</t><t f=\"1.2\">" + password +
+               "</t></r></r></r>";
+    };
+    EXPECT_EQ(xmlOf(record),
+              "<r type=\"30.1635\"><t f=\"1.1\">/etc/kmip.cfg</t><t f=\"1.2\">kmip.example</t>"
+              "<n f=\"1.3\">4294972992</n><t f=\"1.4\">/c.pem</t><t f=\"1.5\">/k.pem</t><t f=\"1.6\">/ca.pem</t>"
+              "<t f=\"1.7\">" + storedCert + "</t><t f=\"1.8\">eu-west-1</t><r f=\"1.9\" type=\"30.2180\">"
+              "<t f=\"1.1\">AKIAEXAMPLE</t><t f=\"1.2\">" + storedSecret + "</t></r><t f=\"1.10\">pass.key</t>"
+              "<l f=\"1.11\">" + client("21", "/opt/a", "alice", "stored-a") + client("22", "/opt/b/", "bob", "stored-b") +
+                  "</l><r f=\"1.12\" type=\"30.2183\"><t f=\"16.16\">/vault.pfx</t><t f=\"17.17\">vault1</t>"
+                  "<t f=\"18.18\">vault.example</t></r></r>");
     addProvider(5, 1, 3, 128, quoted(xmlOf(record)));
 
     auto provider = providerOf(5);

@@ -141,6 +141,31 @@ TEST_F(PassphraseProvider, ClientsAreAskedInOrderUntilOneYieldsTheKey) {
     EXPECT_EQ(zk::net::lastClientDaemonTimeouts().receive, 60);
 }
 
+// A daemon of another build knows the message only by its numbers: the record
+// types and the field pairs of the message and of its key/value pairs.
+TEST_F(PassphraseProvider, ADaemonReadsTheRequestAndAnswersByTheMessagesNumbers) {
+    const auto text = [](const std::string& key, const std::string& value) {
+        return "<r type=\"103.0\"><t f=\"1.1\">" + key + "</t><t f=\"2.5\">" + value + "</t></r>";
+    };
+    std::string request;
+    zk::net::listenClientDaemon(mangled(8), 8402, [&](const std::string& xml, const std::string&) {
+        request = xml;
+        return "<r type=\"103.30\"><n f=\"1.1\">50</n><l f=\"3.3\">" + text("Passphrase", fileForm(kPassphrase)) +
+               "</l><l f=\"4.4\"><r type=\"103.1\"><t f=\"1.1\">errorCode</t><n f=\"5.5\">1</n></r></l></r>";
+    });
+    CreateMasterKeyRet_t created;
+    {
+        auto creator = provider({client(2, folder + "/passphrase")});
+        ASSERT_EQ(creator.createMasterKey(CreateMasterKeyArgs_t(), created), 0);
+    }
+    auto p = provider({client(8, "/keys/pp")});
+    GetMasterKeyRet_t got;
+    ASSERT_EQ(get(p, created.masterKeyId, MasterKeyProps_t(), got), 0);
+    EXPECT_EQ(got.masterKeyHex, created.masterKeyHex);
+    EXPECT_EQ(request, "<r type=\"103.30\"><n f=\"1.1\">50</n><l f=\"3.3\">" + text("FilePath", "/keys/pp") +
+                           text("Username", "user8") + text("Password", "stored-pw") + "</l></r>");
+}
+
 TEST_F(PassphraseProvider, TheCentralServerReadsItsOwnFileByIdOrByNameInAnyCase) {
     // Client 5 shares the central server's host name but for the case of its
     // letters; client 2 is the central server whatever its host name says. No

@@ -2,6 +2,7 @@
 // client, by the hourly pass, new jobs as they come, and the time-based unpick.
 #include <string>
 
+#include "platform/db/DBFaults.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/db/DBtran.h"
 #include "tests/retention/contentindexing/ContentIndexingTest.h"
@@ -223,6 +224,10 @@ TEST_F(ContentIndexingPicking, ByClientAndHourlyPass) {
     insertJobFile(700, 40, localTime(2026, 3, 8, 12), 1, 0, 12);
 
     AMContentIndexingProp picker(nullptr);
+    // A read of the rules that fails picks nothing and says so.
+    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2011);
+    EXPECT_EQ(picker.pickJobsByClient(7), -1);
+    EXPECT_EQ(pickedDates(), "");
     EXPECT_EQ(picker.pickJobsByClient(8), 0);
     EXPECT_EQ(pickedDates(11), "");
     EXPECT_EQ(picker.pickJobsByClient(7), 0);

@@ -182,6 +182,10 @@ TEST_F(MaterializeJobs, UnpickOldJobs) {
     }
     insertSnapJob(501, 8, 8, 101);
     AMMaterializeSnapshotProp picker(kPolicy, nullptr);
+    // A transaction that cannot start withdraws nothing.
+    zk::db::faults::injectNext(zk::db::faults::Point::Start, 2005);
+    EXPECT_EQ(picker.unpickOldJobs(500, 10, nullptr), 2005);
+    EXPECT_EQ(catalog.scalar("SELECT disabled FROM JMJobSnapshotStats WHERE jobId = 1"), 0);
     EXPECT_EQ(picker.unpickOldJobs(500, 10, nullptr), 0);
     for (const Row& r : rows)
         EXPECT_EQ(catalog.scalar("SELECT disabled FROM JMJobSnapshotStats WHERE jobId = " + std::to_string(r.jobId)),

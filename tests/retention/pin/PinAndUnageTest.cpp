@@ -41,11 +41,13 @@ int overridingBody(ProcCall& call) {
     return rc;
 }
 
+// The record as the job manager's clients write it: job, deployment and copy
+// in the fields tagged 1, 2 and 3.
 RuderAdurare::UnageJobInfo unageInfo(long long jobId, long long quadrelId, long long copyId) {
     RuderAdurare::UnageJobInfo info;
-    info.setNumber(RuderAdurare::UnageJobInfo::kJobId, jobId);
-    info.setNumber(RuderAdurare::UnageJobInfo::kQuadrelId, quadrelId);
-    info.setNumber(RuderAdurare::UnageJobInfo::kCopyId, copyId);
+    EXPECT_EQ(info.unserialize("{31.1101|1.1=" + std::to_string(jobId) + ";1.2=" + std::to_string(quadrelId) +
+                               ";1.3=" + std::to_string(copyId) + ";}"),
+              0);
     return info;
 }
 

@@ -93,6 +93,17 @@ TEST_F(CycleMediaTest, AppRestoreWalksTheCycleUpToTheAnchorJob) {
     EXPECT_TRUE(capture.contains("No media to predict for this appId."));
 }
 
+// A medium listed for the subclient is not listed again for a copy of another policy.
+TEST_F(CycleMediaTest, AMediumListedForTheSubclientIsNotListedAgainForAnotherPolicy) {
+    sql("INSERT INTO archGroup (id, name, defaultCopy) VALUES (20, 'SP-B', 201);"
+        "INSERT INTO archGroupCopy (id, archGroupId, copy, name) VALUES (201, 20, 1, 'Primary B');"
+        "UPDATE archFileCopy SET archCopyId = 201 WHERE archFileId = 3;"
+        "UPDATE archChunkMapping SET archCopyId = 201 WHERE archFileId = 3");
+    std::vector<TMediaInfo> list;
+    EXPECT_EQ(appRestore(4, 500, 2500, list), 2);
+    EXPECT_EQ(mediaIds(list), (std::vector<uint64_t>{1, 2}));
+}
+
 TEST_F(CycleMediaTest, AppRestoreFailures) {
     struct Case {
         const char* what;

@@ -6,9 +6,11 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "keys/wraps/KeyCaches.h"
 #include "platform/db/DBQuery.h"
+#include "platform/jobs/ZKJobClient.h"
 #include "platform/seams/Seams.h"
 #include "tests/service/archfilecreation/CreationTestKit.h"
 
@@ -181,7 +183,13 @@ TEST_F(AllocationTest, RefusedKeyIsAnsweredBeforeTheOperatorAndTheJobAreTold) {
     net.setSink([&](uint64_t, uint64_t, const void*, size_t) { eventsAtReply = log.events().size(); });
     auto r = allocation(70, 1);
     r.archCopyId = kDedupCopy;
+    ZKJobClient::reset();
     EXPECT_EQ(allocate(r).status, 55);
+    // The job is told as one of the central server's platform (1).
+    const std::vector<ZKJobClient::Told> told = ZKJobClient::told();
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.front().operation, "init");
+    EXPECT_EQ(told.front().values, (std::vector<long long>{1, kJob}));
     EXPECT_EQ(eventsAtReply, 0u);
     ASSERT_EQ(log.events().size(), 1u);
     EXPECT_EQ(log.events()[0].messageId, 0x50000047);

@@ -11,6 +11,7 @@
 #include "keys/wraps/KeyCaches.h"
 #include "platform/clients/ArMgrClientAPI.h"
 #include "platform/db/DBProcRegistry.h"
+#include "service/archfilecreation/ArchFileCreation.h"
 #include "tests/service/archfilecreation/CreationReplies.h"
 #include "tests/service/archfilecreation/CreationTestKit.h"
 
@@ -25,11 +26,13 @@ constexpr uint64_t kCreate100 = 0x0D000196;
 constexpr uint64_t kCreateFirst = 0x0D0000EC;
 constexpr uint64_t kHigh = uint64_t{1} << 32;
 
-ZkcBucket cachedKey(int archFileId, int copyId) {
+AMEncryptionKey_t cachedEntry(int archFileId, int copyId) {
     ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
     auto it = amhx::keys::backupKeyMap.find(ArchFileCopyKey_t{archFileId, copyId, 2});
-    return it == amhx::keys::backupKeyMap.end() ? ZkcBucket() : it->second.key;
+    return it == amhx::keys::backupKeyMap.end() ? AMEncryptionKey_t() : it->second;
 }
+
+ZkcBucket cachedKey(int archFileId, int copyId) { return cachedEntry(archFileId, copyId).key; }
 
 TEST_F(CreationTest, RefusesAStoragePolicyOrCopyThatIsNotSet) {
     struct Case {
@@ -134,6 +137,8 @@ TEST_F(CreationTest, KeyServiceAnswersAndTheValidFlag) {
         {"no key asked for, invalid on request", kEncryptingApp, kCopy, 0x8 | 0x1000, 1, false, 0, 0, 0},
         {"a subclient that does not encrypt; type 4 gets 1", kPlainApp, kCopy, 0, 0, false, 0, 0, 1},
         {"invalid on request", kPlainApp, kCopy, 0x100, 1, false, 0, 0, 0},
+        {"bit 0x1 alone neither skips the key nor makes the file invalid", kEncryptingApp, kCopy, 0x1, 1, false, 0, 2,
+         1},
         {"refused for a dedup copy", 70, kDedupCopy, 0, 0, false, 55, 0, -1},
         {"the key service fails", kEncryptingApp, kCopy, 0, 0, true, 39, 0, -1},
     };
@@ -302,6 +307,42 @@ TEST_F(CreationTest, ClientsKeepingKeysInTheCatalogueGetTheCataloguesKey) {
     }
 }
 
+// Such a client's key is cached with the cipher and length of the catalogue's
+// key type: a cipher whose key type has one length whatever the copy asks
+// shows which the cache got.
+TEST_F(CreationTest, ClientsKeepingKeysInTheCatalogueCacheTheCataloguesKeyType) {
+    encryptCopy(kCopy, 1, 256);
+    struct Case {
+        int clientStatus, cachedKeyLen;
+    };
+    for (const Case& c : {Case{0x10000000, 128}, Case{0x200000, 128}, Case{0x1, 256}, Case{0, 256}}) {
+        SCOPED_TRACE(c.clientStatus);
+        addClient(5, c.clientStatus, 14);
+        auto r = request(kEncryptingApp);
+        const auto reply = post(kCreate110, r).as<ZKA_CreateArchiveFileResp110_t>();
+        ASSERT_EQ(reply.status, 0);
+        const AMEncryptionKey_t cached = cachedEntry(static_cast<int>(reply.head.archFileId), kCopy);
+        EXPECT_EQ(cached.encType, 1);
+        EXPECT_EQ(cached.keyLen, c.cachedKeyLen);
+        EXPECT_EQ(cached.key.getSize(), 32u);
+    }
+}
+
+// A key text longer than the creating procedure takes is refused, not cut.
+TEST_F(CreationTest, KeyTextLongerThanTheProcedureTakesIsRefused) {
+    struct Case {
+        size_t keyBytes, textChars;
+        bool made;
+    };
+    for (const Case& c : {Case{488, 1008, true}, Case{496, 1024, false}}) {
+        SCOPED_TRACE(c.keyBytes);
+        std::string text;
+        EXPECT_EQ(amhx::archfilecreation::creationKeyText(hx, "T", kJob, ZkcBucket(c.keyBytes), text), c.made);
+        EXPECT_EQ(text.size(), c.textChars);
+    }
+    EXPECT_TRUE(log.contains("Error: The key text of [1024] characters does not fit its column of [1023]."));
+}
+
 TEST_F(CreationTest, ClientDaemonHandsOverKeysTheCatalogueDoesNotKeep) {
     const std::string process = EvDebug::getProcessName();
     struct Case {
@@ -349,28 +390,31 @@ TEST_F(CreationTest, VolumeExchangeOfADedupStreamBeforeTheCreation) {
     zk::db::ProcBody original = zk::db::replaceProcedure("RMSubmitExchangeVolumeByDDB", &exchangeAnswer);
     struct Case {
         const char* what;
+        uint64_t flags;
         zk::db::DBRowValues row;
         bool failCall;
         ZKA_CreateArchiveFileResp110_t reply;
     };
     const Case cases[] = {
-        {"exchanged", {DBValue(0LL), DBValue(1LL), DBValue(71LL)}, false,
+        {"exchanged", 0x8000, {DBValue(0LL), DBValue(1LL), DBValue(71LL)}, false,
          reply110({.archFileId = 1, .cTime = 1'700'000'000, .flags = kVolumeExchanged})},
-        {"nothing to exchange", {DBValue(0LL), DBValue(0LL), DBValue(70LL)}, false,
+        {"nothing to exchange", 0x8000, {DBValue(0LL), DBValue(0LL), DBValue(70LL)}, false,
          reply110({.archFileId = 2, .cTime = 1'700'000'000})},
-        {"the resource manager's error", {DBValue(12LL), DBValue(0LL), DBValue(70LL)}, false, refusal110(39)},
-        {"the procedure cannot run", {}, true, refusal110(2)},
+        {"the resource manager's error", 0x8000, {DBValue(12LL), DBValue(0LL), DBValue(70LL)}, false, refusal110(39)},
+        {"the procedure cannot run", 0x8000, {}, true, refusal110(2)},
+        {"not asked for", 0x1, {DBValue(0LL), DBValue(1LL), DBValue(71LL)}, false,
+         reply110({.archFileId = 3, .cTime = 1'700'000'000})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g_exchangeRow = c.row;
         if (c.failCall) injectNext(Point::Call, 2005, "RMSubmitExchangeVolumeByDDB");
         auto r = request(kPlainApp);
-        r.fields.flags = 0x8000;
+        r.fields.flags = c.flags;
         EXPECT_EQ(post(kCreate110, r).as<ZKA_CreateArchiveFileResp110_t>(), c.reply);
     }
     zk::db::replaceProcedure("RMSubmitExchangeVolumeByDDB", original);
-    EXPECT_EQ(count("archFile"), 2);
+    EXPECT_EQ(count("archFile"), 3);
     EXPECT_TRUE(log.contains("Resource usage of job [71]"));
 }
 

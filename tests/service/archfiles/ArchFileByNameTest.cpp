@@ -180,6 +180,7 @@ TEST_F(ArchFileByNameTest, FlagsBecomeTheProcedureInputs) {
         {0x0D0000DE, 0x600, 1, 0, 0},  // version 61 passes no option
         {0x0D000140, 0x600, 1, 1, 1},
         {0x0D000140, 0x200, 1, 1, 0},
+        {0x0D000140, 0x1, 1, 0, 0},  // a neighbouring bit is no option
         {0x0D000140, 0x10, 1, 0, 0},   // bit 0x10 without 0x8: the option decides
         {0x0D000140, 0x8, 0, 0, 0},    // the request's own choice
         {0x0D000140, 0x18, 1, 0, 0},
@@ -209,6 +210,7 @@ TEST_F(ArchFileByNameTest, Version80CreationTimeAndOffset) {
     } cases[] = {
         {0x4000, kOffset, kOffset, 1},
         {0x0, kOffset, 0, 0},
+        {0x1, kOffset, 0, 0},
         {0x4000, 0, 0, 0},
         {0x4000, -7, 0, 0},
     };

@@ -83,7 +83,7 @@ protected:
         request.jobId = job;
         request.archFileId = archFileId;
         request.quadrelId = 2;
-        request.flags = restore ? kEncKeyRequestRestore : 0;
+        request.flags = restore ? 0x1 : 0;  // bit 0: the restore key
         request.clientName = const_cast<char*>(client);
         Sent sent;
         capture<void>(peer, sent);

@@ -23,6 +23,8 @@ using zk::db::faults::injectNext;
 using zk::db::faults::Point;
 
 constexpr uint64_t kCode = 0x0D000106;
+constexpr uint64_t kUnlockForCopy = 6;  // the caller type that may unlock a dedup copy's key
+constexpr uint64_t kCloudLaptop = 4;    // the caller type that needs no data mover type
 
 // The reply as it left, its texts copied while they were valid (a null text is kept apart from "").
 struct Sent {
@@ -260,7 +262,7 @@ TEST_F(ArchFileInfoDSTest, AFileWithoutKeyNeedsNoHostAndAFailedDataMoverLookUpIs
 // with the laptop's name: the laptop is no media agent of the copy.
 TEST_F(ArchFileInfoDSTest, TheCoreServesCallersInThisProcessForAnyClientAndThePeerOnlyAsAMediaAgent) {
     Peer laptop{"client5"};
-    auto req = request(1, "client5", kAfileInfoDSCloudLaptop);
+    auto req = request(1, "client5", kCloudLaptop);
     ZKA_GetAfileInfoDS70Resp_t resp;
     ASSERT_EQ(laptop.hx.getArchFileInfoDS(&req, resp), 0);
     EXPECT_EQ(resp.status, 0) << "a caller in this process names any client";
@@ -277,7 +279,7 @@ TEST_F(ArchFileInfoDSTest, TheCoreServesCallersInThisProcessForAnyClientAndThePe
     freeArchFileInfoDSTexts(resp);
     EXPECT_EQ(resp.name, nullptr);
 
-    const Sent sent = ask(laptop, request(1, "client5", kAfileInfoDSCloudLaptop));
+    const Sent sent = ask(laptop, request(1, "client5", kCloudLaptop));
     EXPECT_EQ(sent.fields.status, 2) << "the caller type of a request opens no door";
     EXPECT_TRUE(log.contains("Client [5] serves no data path of copy [100]"));
     EXPECT_EQ(sent.encKey, "");
@@ -289,7 +291,7 @@ TEST_F(ArchFileInfoDSTest, TheHostProcessOrACallerInThisProcessHasADedupCopysKey
         SCOPED_TRACE(inProcess ? "a call in this process" : "the host process through post");
         setStoredKey(1, kEncRSAClient, storedKey);
         sql("DELETE FROM archFileSIDBKeys");
-        auto req = request(1, "ma7.example.com", kAfileInfoDSUnlockForCopy);
+        auto req = request(1, "ma7.example.com", kUnlockForCopy);
         Sent sent;
         if (inProcess) {
             ZKA_GetAfileInfoDS70Resp_t resp;
@@ -326,7 +328,7 @@ TEST_F(ArchFileInfoDSTest, AnUnlockThatCannotKeepTheProtectionOrIsNotTheHostProc
         sql("DELETE FROM ArchCopyEncProperties");
         if (c.copyPair) giveOwnerPair(kEntityCopy, kCopy);
         sql("UPDATE archGroupCopy SET SIDBStoreId = " + std::to_string(c.storeId) + " WHERE id = 100");
-        const Sent sent = ask(*c.peer, request(1, "ma7.example.com", kAfileInfoDSUnlockForCopy));
+        const Sent sent = ask(*c.peer, request(1, "ma7.example.com", kUnlockForCopy));
         EXPECT_EQ(sent.fields.status, 0) << c.what;
         if (c.line) EXPECT_TRUE(log.contains(c.line)) << c.what;
         EXPECT_EQ(keptKey(), storedKey) << c.what;
@@ -360,7 +362,7 @@ TEST_F(ArchFileInfoDSTest, AFailedUnlockAnswersTwoAndKeepsTheStoredKey) {
             sql(c.breakSql);
         else
             injectNext(Point::Commit, 2005);
-        const Sent sent = ask(hostProcess, request(1, "ma7.example.com", kAfileInfoDSUnlockForCopy));
+        const Sent sent = ask(hostProcess, request(1, "ma7.example.com", kUnlockForCopy));
         EXPECT_EQ(sent.fields.status, 2);
         EXPECT_TRUE(log.contains(c.line));
         EXPECT_EQ(sent.encKey, "");

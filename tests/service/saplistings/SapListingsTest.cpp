@@ -237,6 +237,11 @@ TEST_F(SapListings, TheRequestFlagsShapeTheList) {
                   (std::vector<int64_t>(7, 0)));
         EXPECT_EQ(e.barcode, "");
     }
+    // 0x1 alone still looks the medium up.
+    const Listed withMedia = ask(kSap110V2, {query("SAPDB.BKP")}, 0x1);
+    ASSERT_EQ(withMedia.fileIds(), (std::vector<int64_t>{3}));
+    EXPECT_EQ(std::make_tuple(withMedia.entries[0].afile.mediaId, withMedia.entries[0].barcode),
+              std::make_tuple(1, std::string("V70")));
 }
 
 // In text mode too the name reaches the procedure as data.

@@ -168,6 +168,24 @@ TEST_F(CycleLists, AJobMissingFromTheRowsKeepsTheRowsAndTheCallersFacts) {
     }
 }
 
+// Only bit 2 of the job's own row marks its cycle as the last.
+TEST_F(CycleLists, Bit2OfTheJobsRowMarksTheLastCycle) {
+    const zk::test::ProcedureStandIn full("archFullCycleByJob", &standInCycle<false>);
+    const zk::test::ProcedureStandIn retained("GetDependentJobsToRetain", &standInCycle<true>);
+    struct Case {
+        int flags;
+        bool lastFullCycle;
+    };
+    for (const Read& read : kReads)
+        for (const Case& c : {Case{0x1, false}, Case{0x2, true}}) {
+            SCOPED_TRACE(std::string(read.name) + " flags " + std::to_string(c.flags));
+            standInRows = {{2, 81, 100, c.flags}};
+            GetFullCycleByJobRet_t cycle;
+            ASSERT_EQ(read.run(hx, 2, 0, cycle), 0);
+            EXPECT_EQ(cycle.lastFullCycle, c.lastFullCycle);
+        }
+}
+
 TEST_F(CycleLists, AFailedFetchIsAnsweredWithItsCodeAndKeepsTheRowsBefore) {
     const std::string lines[] = {
         "ArMgrHX::getFullCycleByJob(): Error retrieving full cycle with jobId [2] quadrelId [2] copyId [0]: ",

@@ -23,31 +23,20 @@ using Details = App::CreateStoragePolicyDetails;
 using FirstOptions = App::CreateStoragePolicyFirstOptions;
 using SecondOptions = App::CreateStoragePolicySecondOptions;
 using Library = ZkEntities::LibraryEntity;
-using Copy = ZkEntities::StoragePolicyCopyEntity;
 
 constexpr int kLibrary = 7;             // "Tape 7", which no policy bears
 constexpr int kNamedLibrary = 8;        // "O'Brien's disk", a policy's name already
 constexpr int kHandlerParam = 42;
 
 // The reply of a created policy 31 "Tape 7" with copy 310 "Primary", or of a
-// refusal with code and text.
+// refusal with code and text, as the handler writes it: by record kinds and
+// field pairs.
 std::string replyText(long long errorCode, const std::string& errorText = {}) {
-    App::CreateStoragePolicyResp reply;
-    auto error = std::make_unique<App::ErrorRecord>();
-    error->setNumber(App::ErrorRecord::kErrorCode, errorCode);
-    error->setText(App::ErrorRecord::kErrorString, errorText);
-    reply.setRecord(App::CreateStoragePolicyResp::kError, std::move(error));
-    if (errorCode == 0) {
-        auto copy = std::make_unique<Copy>();
-        copy->setNumber(Copy::kStoragePolicyId, 31);
-        copy->setText(Copy::kStoragePolicyName, "Tape 7");
-        copy->setNumber(Copy::kCopyId, 310);
-        copy->setText(Copy::kCopyName, "Primary");
-        reply.setRecord(App::CreateStoragePolicyResp::kCopy, std::move(copy));
-    }
-    std::string text;
-    reply.serializeXml(text);
-    return text;
+    const std::string copy = errorCode != 0 ? "" :
+        "<r f=\"1.1\" type=\"18.23\"><n f=\"1.1\">310</n><t f=\"2.2\">Primary</t><t f=\"5.8\">Tape 7</t>"
+        "<n f=\"7.7\">31</n></r>";
+    return "<r type=\"30.330\">" + copy + "<r f=\"3.3\" type=\"30.1595\"><n f=\"1.1\">" +
+           std::to_string(errorCode) + "</n><t f=\"2.2\">" + errorText + "</t></r></r>";
 }
 
 std::string eventText(int code) {
@@ -134,6 +123,12 @@ TEST_F(StoragePolicyForLibrary, SendsThePrimaryCopyOfTheLibraryAndReadsTheCreate
     EXPECT_EQ(requests[0].tagId, Req().getTagID());
     EXPECT_EQ(requests[0].extra, "");
     EXPECT_EQ(requests[0].flags, 0);
+    // The handler knows the request only by its numbers: record kinds and field pairs.
+    EXPECT_EQ(requests[0].xml,
+              "<r type=\"30.329\"><t f=\"1.1\">Tape 7</t><t f=\"2.5\">Primary</t>"
+              "<t f=\"3.9\">Automatically created Storage Policy</t><n f=\"6.15\">0</n>"
+              "<r f=\"8.17\" type=\"30.328\"><r f=\"10.10\" type=\"18.12\"><n f=\"0.0\">7</n>"
+              "<t f=\"1.1\">Tape 7</t></r></r></r>");
     const auto request = sentRequest();
     EXPECT_EQ(textOf(request.get(), Req::kStoragePolicyName), "Tape 7");
     EXPECT_EQ(textOf(request.get(), Req::kCopyName), "Primary");
@@ -174,20 +169,29 @@ TEST_F(StoragePolicyForLibrary, GlobalVariantsSetTheirOptionRecords) {
         int flags;
         const char* copyName;
         VLMessageBase::FieldId firstSet, firstUnset, secondSet, secondUnset;
+        const char* options;  // the two option records as the handler reads them
     };
+    const char* kFirstVariant =
+        "<r f=\"7.7\" type=\"30.300\"><n f=\"15.15\">1</n></r><r f=\"9.9\" type=\"30.302\"><n f=\"1.1\">1</n></r>";
     const Case cases[] = {
         {0x4000, "Primary_Global", FirstOptions::kOption15, FirstOptions::kOption24, SecondOptions::kOption1,
-         SecondOptions::kOption15},
+         SecondOptions::kOption15, kFirstVariant},
         {0x800000, "Primary_Global", FirstOptions::kOption24, FirstOptions::kOption15, SecondOptions::kOption15,
-         SecondOptions::kOption1},
+         SecondOptions::kOption1,
+         "<r f=\"7.7\" type=\"30.300\"><n f=\"24.24\">1</n></r><r f=\"9.9\" type=\"30.302\"><n f=\"15.15\">1</n></r>"},
         {0x4000 | 0x800000 | 1, "Primary_Global", FirstOptions::kOption15, FirstOptions::kOption24,
-         SecondOptions::kOption1, SecondOptions::kOption15},
+         SecondOptions::kOption1, SecondOptions::kOption15, kFirstVariant},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
         XMLHandler::reset();
         XMLHandler::scriptReply({0, replyText(0), {}});
         ASSERT_EQ(create(kLibrary, c.flags), 0);
+        ASSERT_EQ(XMLHandler::requests().size(), 1u);
+        EXPECT_NE(XMLHandler::requests()[0].xml.find(std::string("<r f=\"8.17\" type=\"30.328\">") + c.options +
+                                                     "<r f=\"10.10\" type=\"18.12\">"),
+                  std::string::npos)
+            << XMLHandler::requests()[0].xml;
         const auto request = sentRequest();
         EXPECT_EQ(textOf(request.get(), Req::kCopyName), c.copyName);
         const VLMessageBase* details = request->record(Req::kDetails);

@@ -118,6 +118,12 @@ TEST(DIPWorkQueueParams, PairRequestsCarryTheCurrentPairAndThePreviousOneOfAChan
         HX::PopulateWorkQueueParamsForDIP(&current, &previous, App::WILDCARD_DIP_PAIR_CHANGED, params), 0);
     const auto changedMessage = parse(params);
     const WildcardDIPWorkqueueParams& changed = *changedMessage;
+    // Every field at the numbers the readers of the token know it by.
+    const std::string previousText = "3.3={30.2567|1.1={18.4|0.0=11;};2.2={18.4|0.0=12;};3.3={18.28|0.0=21;};"
+                                     "4.4={18.28|0.0=22;};5.5=\"10.0.0.0/8\";6.9=\"eth7\";7.13=0;8.14=0;9.15=0;};";
+    const std::string currentText = "4.4={30.2567|1.1={18.4|0.0=11;};2.2={18.4|0.0=12;};3.3={18.28|0.0=21;};"
+                                    "4.4={18.28|0.0=22;};5.5=\"10.0.0.0/8\";6.9=\"eth7\";7.13=1;8.14=2;9.15=1;};";
+    EXPECT_EQ(params, "{30.2569|1.1=3;2.2=7;" + previousText + currentText + "}");
     EXPECT_EQ(numberOf(changed, WildcardDIPWorkqueueParams::kRequestType), 3);
     const VLMessageBase* before = recordOf(changed, WildcardDIPWorkqueueParams::kPreviousPair);
     ASSERT_NE(before, nullptr);

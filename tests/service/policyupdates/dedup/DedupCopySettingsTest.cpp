@@ -136,6 +136,26 @@ TEST_F(DedupCopySettings, AFailedProcedureGivesTwoAndLeavesNothing) {
     EXPECT_EQ(count("IdxSIDBStore") + count("IdxSIDBSubStore") + count("IdxAccessPath"), 0);
 }
 
+std::string sentRequest;
+int recordsTheRequest(zk::db::ProcCall& call) {
+    sentRequest = call.textInput(0);
+    call.yield(zk::db::DBRowValues(zkfam::MMS2ConfigureSIDBStoreAndSubStoreInfo_columnCount, zk::db::DBValue(0LL)));
+    return 0;
+}
+
+// The procedure is the catalogue's: it reads the request by these numbers
+// (record types and field pairs), whatever this library calls them.
+TEST_F(DedupCopySettings, TheRequestTextCarriesTheNumbersTheProcedureReads) {
+    const zk::db::ProcBody before = zk::db::replaceProcedure(kProcedure, &recordsTheRequest);
+    const int status = configure(2);
+    zk::db::replaceProcedure(kProcedure, before);
+    ASSERT_EQ(status, 0);
+    const std::string subStore = "{13.732|2.2={13.747|5.8=\"/ddb/it's \\\"a\\\"; path\";};}";
+    EXPECT_EQ(sentRequest, "{13.270|2.2=2;3.3=10;5.5=1;8.8={13.759|55.82=12;};"
+                           "9.9={13.874|2.2=[{13.629|1.1={13.187|1.1=5;};3.6=[" +
+                               subStore + "," + subStore + ",];},];};}");
+}
+
 int reportsAnError(zk::db::ProcCall& call) {
     zk::db::DBRowValues row(zkfam::MMS2ConfigureSIDBStoreAndSubStoreInfo_columnCount, zk::db::DBValue(0LL));
     row[zkfam::MMS2ConfigureSIDBStoreAndSubStoreInfo_col::o_errorCode] = 7LL;

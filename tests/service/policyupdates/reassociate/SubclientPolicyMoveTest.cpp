@@ -96,6 +96,14 @@ TEST_F(SubclientPolicyMove, ThePolicyKindDecidesTheSkipAndTheSlotOfTheNewPolicy)
         EXPECT_EQ(sent.subclientId, 500) << c.what;
         EXPECT_EQ(sent.subclientName, kSubclientName) << c.what;
         EXPECT_EQ(sent.updateFlag, 1) << c.what;
+        // The handler knows the request only by its numbers: record kinds and field pairs.
+        EXPECT_EQ(requests[0].xml,
+                  "<r type=\"30.676\"><r f=\"1.1\" type=\"30.27\"><r f=\"8.11\" type=\"30.110\">"
+                  "<r f=\"3.3\" type=\"30.211\"><r f=\"" + std::string(c.logSlot ? "3.3" : "1.1") +
+                      "\" type=\"18.19\"><n f=\"0.0\">20</n></r></r></r></r>"
+                      "<r f=\"2.2\" type=\"30.290\"><l f=\"1.1\"><r type=\"18.46\"><n f=\"5.11\">500</n>"
+                      "<t f=\"6.12\">sc \"x\" &lt;y&gt;</t></r></l></r><n f=\"5.8\">1</n></r>")
+            << c.what;
     }
     EXPECT_EQ(policies(), "10/10") << "the request handler writes, not the move";
     EXPECT_TRUE(capture.contains(

@@ -259,6 +259,12 @@ TEST_F(CopyUpdateTest, EncryptionChangesFollowTheAdministratorsLock) {
     ASSERT_EQ(update(optedOut), 0);
     EXPECT_EQ(copyColumn(300, "encType"), 0);
     EXPECT_EQ(copyColumn(300, "flags"), 0);
+    // Bit 0x1 beside the opt-out is no allowance.
+    sql("UPDATE archGroupCopy SET extendedFlags = 3 WHERE id = 300");
+    UpdateArchGroupCopyArgs_t neighbourBit = unchanged(300);
+    neighbourBit.encType = 3;
+    ASSERT_EQ(update(neighbourBit), 0);
+    EXPECT_EQ(copyColumn(300, "encType"), 0);
 
     // A lock that cannot be read is no permission.
     sql("DROP TABLE NBGlobalParam");

@@ -2,7 +2,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/msg/RDSAttributesMsg.h"
 #include "service/snapchecks/CloudSnapsMsgs.h"
 #include "tests/service/common/CommonTestKit.h"
 
@@ -10,14 +9,10 @@ namespace {
 
 constexpr uint64_t kCloudSnaps = 0x0D0001FB;
 
+// The attribute text as backups store it: each string by its field pair and
+// the check values of the record kind and of the field.
 std::string attributeText(const std::string& first, const std::string& second) {
-    using A = App::RDSAttributes;
-    A attributes;
-    attributes.setstring(A::kAttribute1.index, A::kAttribute1.tag, first, A::kMessageCheck, A::kAttribute1.check);
-    attributes.setstring(A::kAttribute2.index, A::kAttribute2.tag, second, A::kMessageCheck, A::kAttribute2.check);
-    std::string text;
-    attributes.serialize(text);
-    return text;
+    return "{30.1607|1.1@508394648.2787239=\"" + first + "\";2.5@508394648.12572100=\"" + second + "\";}";
 }
 
 struct Snap {

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "platform/db/DBFaults.h"
-#include "platform/msg/TMMsg.h"
 #include "tests/service/snapchecks/cistats/IndexingStatsFixture.h"
 #include "tests/support/ProcedureStandIn.h"
 
@@ -238,17 +237,10 @@ std::string quoted(const std::string& text) {
     return out;
 }
 
-// The job's stored options: field 3, in it field 25, in it the number 13.
+// The job's stored options as the task manager writes them: field 3, in it
+// field 25, in it the number 13.
 std::string jobOptionText(long long operationType) {
-    auto data = std::make_unique<VLMessageBase>(12, 114);
-    data->setNumber(TMMsg::JobOption::kOperationType, operationType);
-    auto backup = std::make_unique<VLMessageBase>(12, 375);
-    backup->setRecord(TMMsg::JobOption::kDataOptions, std::move(data));
-    TMMsg::JobOption option;
-    option.setRecord(TMMsg::JobOption::kBackupOptions, std::move(backup));
-    std::string text;
-    option.serialize(text);
-    return text;
+    return "{12.262|3.3={12.375|25.25={12.114|13.13=" + std::to_string(operationType) + ";};};}";
 }
 
 TEST_F(ContentIndexingStatsTest, Version111JobOptionChoosesTheStatisticsByOperationType) {

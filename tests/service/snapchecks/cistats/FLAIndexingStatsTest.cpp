@@ -185,6 +185,7 @@ TEST_F(FLAIndexingStatsTest, NothingToReportAndADatabaseError) {
     EXPECT_EQ(info(501), "0/0");
     EXPECT_EQ(number("SELECT numFiles FROM JMAdminJobInfoTable WHERE jobId = 50"), 7);
     EXPECT_TRUE(capture.contains("Failed to update fla indexing stats for archGroup [10] retryCount [0]"));
+    EXPECT_TRUE(capture.contains("injected fault in archFLAIndexingSetStats"));  // the cursor's own text
 }
 
 }  // namespace
