@@ -97,7 +97,15 @@ def link_arguments(line):
 def compile_arguments(arguments, source, patched, unit):
     """The unit's compile, of the patched copy into unit: the source's own folder stays first for quoted
     includes, and the build's dependency file is left alone."""
-    kept, skip = [arguments[0], "-iquote", os.path.dirname(os.path.abspath(source))], False
+    kept = without_depfile(arguments, ["-iquote", os.path.dirname(os.path.abspath(source))], unit)
+    kept[kept.index("-c") + 1] = patched
+    return kept
+
+
+def without_depfile(arguments, first, unit):
+    """A unit's compile into unit with first right after the compiler, and without the build's dependency
+    file."""
+    kept, skip = [arguments[0], *first], False
     for argument in arguments[1:]:
         if skip:
             skip = False
@@ -106,7 +114,6 @@ def compile_arguments(arguments, source, patched, unit):
         elif argument != "-MD":
             kept.append(argument)
     kept[kept.index("-o") + 1] = unit
-    kept[kept.index("-c") + 1] = patched
     return kept
 
 

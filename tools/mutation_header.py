@@ -66,15 +66,7 @@ def compile_arguments(arguments, overlay, unit, plain_header=None):
     """A unit's compile with overlay searched before every other folder, into unit; the build's dependency file
     left alone. With plain_header, the precompiled header is read as text from that copy, whose folder has no
     compiled form, so that the overlay reaches the headers it includes."""
-    kept, skip = [arguments[0], "-I" + overlay], False
-    for argument in arguments[1:]:
-        if skip:
-            skip = False
-        elif argument in ("-MT", "-MF"):
-            skip = True
-        elif argument != "-MD":
-            kept.append(argument)
-    kept[kept.index("-o") + 1] = unit
+    kept = mutation_aside.without_depfile(arguments, ["-I" + overlay], unit)
     if plain_header:
         kept[kept.index("-include") + 1] = plain_header
     return kept

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "Db/Proc/RMSubmitExchangeVolumeByDDB.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "keys/wraps/KeyCaches.h"
 #include "platform/clients/ArMgrClientAPI.h"
@@ -321,7 +322,9 @@ TEST_F(CreationTest, ClientsKeepingKeysInTheCatalogueCacheTheCataloguesKeyType) 
         auto r = request(kEncryptingApp);
         const auto reply = post(kCreate110, r).as<ZKA_CreateArchiveFileResp110_t>();
         ASSERT_EQ(reply.status, 0);
-        const AMEncryptionKey_t cached = cachedEntry(static_cast<int>(reply.head.archFileId), kCopy);
+        const auto file = amhx::column32(reply.head.archFileId);
+        ASSERT_TRUE(file);
+        const AMEncryptionKey_t cached = cachedEntry(*file, kCopy);
         EXPECT_EQ(cached.encType, 1);
         EXPECT_EQ(cached.keyLen, c.cachedKeyLen);
         EXPECT_EQ(cached.key.getSize(), 32u);

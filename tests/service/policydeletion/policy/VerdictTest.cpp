@@ -2,6 +2,7 @@
 // that obey it: an objection changes nothing and comes back as the result.
 #include <functional>
 
+#include "catalog/access/CatalogReads.h"
 #include "tests/service/policydeletion/policy/PolicyDeletionTestKit.h"
 
 namespace {
@@ -31,7 +32,9 @@ TEST_F(PolicyDeletionTest, ACopyMadeOnTheCallersTransactionGetsItsVerdict) {
     made.tran = &tran;
     CreateArchGroupCopyRet_t created;
     ASSERT_EQ(hx.createArchGroupCopy(&made, &created, "", false), 0u);
-    DeleteArchGroupCopyArgs_t a = args(static_cast<int>(created.archCopyId), &tran);
+    const auto copy = amhx::column32(created.archCopyId);
+    ASSERT_TRUE(copy);
+    DeleteArchGroupCopyArgs_t a = args(*copy, &tran);
     DeleteArchGroupCopyRet_t ret;
     EXPECT_EQ(hx.canDeletePolicyOrCopy(&a, &ret), 0);
     EXPECT_EQ(ret.dbErrorCode, 0);
