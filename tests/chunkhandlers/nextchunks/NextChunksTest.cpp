@@ -169,6 +169,12 @@ TEST_F(NextChunks, FirstRowsFillTheEntriesAndTheLastRowTheOffsets) {
     ASSERT_TRUE(next(plain));
     EXPECT_EQ(plain.chunks.at({0, 5001}).flags, 0);
     EXPECT_EQ(plain.chunks.at({0, 5001}).archFiles.at(1000).extraFlags, 0);
+
+    // A copy that multiplexes without deduplicating marks its offset with 0x2 alone.
+    handler.reader = readerOf(kReader, {destination(kCopy, 0, 0, 0, 0, 2)});
+    AMStreamReaderInfo multiplexed;
+    ASSERT_TRUE(next(multiplexed));
+    EXPECT_EQ(multiplexed.chunks.at({0, 5001}).archFiles.at(1000).offsets.at(kCopy).flags, 0x2);
 }
 
 TEST_F(NextChunks, DataKeysAreStoredOrRewrappedOncePerArchiveFileAndCopy) {
