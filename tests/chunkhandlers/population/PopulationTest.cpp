@@ -220,7 +220,8 @@ TEST_F(ScriptedPopulationTest, ASingleCopyJobPopulatesOnlyItsCopyWithStreamsZero
 }
 
 TEST_F(ScriptedPopulationTest, NewBackupJobsOnlyPopulatesTheCopiesThatPickNewData) {
-    handler.describeCopy(21, destinationCopy("copy21", 0, AMChunkReplicateHandler::kCopyPicksNewBackupData));
+    handler.describeCopy(21, destinationCopy("copy21", 0, 0x8000));
+    handler.describeCopy(22, destinationCopy("copy22", 0, 0x1));  // a neighbouring extended flag picks nothing new
     std::vector<int> copies{kDest, 21, 22};
     EXPECT_TRUE(handler.setChunksToReplicate(copies, false, true));
     EXPECT_EQ(copiesCalled(g_insertScript), (std::vector<long long>{21}));

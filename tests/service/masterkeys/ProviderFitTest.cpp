@@ -39,7 +39,7 @@ protected:
                                "op=\n"
                                "while [ $# -gt 0 ]; do [ \"$1\" = --operation ] && op=$2; shift; done\n"
                                "key=" << kKmipKey << "\n"
-                               "case $op in create) echo \"ErrorCode=0 uid-1 $key\";; get) echo \"ErrorCode=0 $key\";;"
+                               "case $op in create) echo \"ErrorCode=0 ${FIT_KMIP_UID:-uid-1} $key\";; get) echo \"ErrorCode=0 $key\";;"
                                " *) echo ErrorCode=0;; esac\n";
         fs::permissions(tool, fs::perms::owner_all);
     }
@@ -130,6 +130,20 @@ TEST_F(ProviderFit, PrivateKeyOfA3072BitPairFitsItsColumnUnderEveryProvider) {
     }
     addPassphraseProvider(6);
     fits(6);
+}
+
+// The KMIP server names the master key; a name wider than the MasterKeyId column
+// (2048 characters) refuses the pair rather than storing it cut.
+TEST_F(ProviderFit, AMasterKeyIdWiderThanItsColumnRefusesThePair) {
+    addKmipProvider(2);
+    setenv("FIT_KMIP_UID", std::string(2049, 'u').c_str(), 1);
+    EXPECT_NE(hx.setRsaPairForCompany(2, 2, nullptr), 0u);
+    EXPECT_FALSE(companyKeys(2).found);
+
+    setenv("FIT_KMIP_UID", std::string(2048, 'u').c_str(), 1);
+    EXPECT_EQ(hx.setRsaPairForCompany(2, 2, nullptr), 0u);
+    EXPECT_EQ(companyKeys(2).masterKeyId, std::string(2048, 'u'));
+    unsetenv("FIT_KMIP_UID");
 }
 
 }  // namespace
