@@ -55,6 +55,8 @@ TEST_F(JobParametersTest, TheStoresCopyReplacesTheTasksAndMustSynchroniseItsData
          0, ""},
         {"not synchronised", kStore, kDedupeFlag, 0, false, kDedupCopy, {}, false, 0x0D00007C, 0x10000004,
          "is for copy [20][copy20] only but this copy is not enabled for Dedup DB Sync."},
+        {"a neighbouring flag does not synchronise", kStore, kDedupeFlag | 0x1, 0, false, kDedupCopy, {}, false,
+         0x0D00007C, 0x10000004, "is for copy [20][copy20] only but this copy is not enabled for Dedup DB Sync."},
     };
     store();
     int jobId = kRecoverJob;

@@ -57,7 +57,7 @@ struct ChunkReportMsg : chunkreporttest::ChunkReportRequest {
     }
     // A dedup-store progress entry: store, phase, orphan-chunk listing flags, kind bits.
     ChunkReportMsg& storeProgress(int store, int phase, int oclFlags, int kindBits) {
-        entry(0, ChunkReport::kUpdate);
+        entry(0, 8);  // the report type of a dedup-store update
         entries.back().status = static_cast<uint32_t>(store);
         entries.back().updateKind = phase;
         entries.back().updateFlags = static_cast<uint64_t>(oclFlags);

@@ -64,10 +64,11 @@ public:
 // tests'; this one stands for the copy properties (copy input 2).
 inline Script g_copyScript(2);
 
-// A medium as a job's task lists it.
+// A medium as a job's task lists it: the task writes the media id in field 0
+// (index 0, tag 0), whatever our own record calls it.
 inline std::string mediaText(long long mediaId) {
     ZkEntities::MediaEntity entity;
-    entity.setNumber(ZkEntities::MediaEntity::kMediaId, mediaId);
+    entity.setNumber({0, 0}, mediaId);
     std::string text;
     entity.serialize(text);
     return text;

@@ -69,6 +69,49 @@ TEST_F(TarnelStorageInfo, AsksForTheTenTypesAndFiltersByTheLibrarysRegion) {
     }
 }
 
+// The components that read the offer address its fields by their own numbers,
+// not through our record classes: each field by its literal index, tag and
+// (for the lists of numbers) check values.
+TEST_F(TarnelStorageInfo, OfferIsWrittenInTheFieldsItsReadersAddress) {
+    stub.answer("POST", kInfoPath,
+                {{200, R"({"storageInformation":[{"type":100042,"region":[{"name":"west","displayName":"West US"}],
+                           "storageClass":[2,5],"replication":3}]})"}});
+    App::GetTarnelStorageInfoResp response;
+    ASSERT_EQ(tarnel.getStorageInfo(App::GetTarnelStorageInfoReq(), response), 0);
+    const auto* entries = response.list({1, 1});
+    ASSERT_TRUE(entries && entries->size() == 1) << "the offer is the list of field 1";
+    const VLMessageBase& entry = *entries->front();
+    const auto* regions = entry.list({2, 2});
+    ASSERT_TRUE(regions && regions->size() == 1) << "an entry's regions are the list of field 2";
+    const VLMessageBase& region = *regions->front();
+    struct Field {
+        const char* name;
+        const VLMessageBase& record;
+        int index;
+        int tag;
+        int check;  // 0: a plain field; else the list of numbers of the entry's check value 3179 and this one
+        std::string value;
+    };
+    const Field fields[] = {
+        {"storage type", entry, 1, 1, 0, "100042"},
+        {"storage classes", entry, 3, 3, 3, "2,5"},
+        {"replications", entry, 4, 4, 4, "3"},
+        {"region name", region, 1, 1, 0, "west"},
+        {"region display name", region, 6, 6, 0, "West US"},
+    };
+    for (const Field& f : fields) {
+        std::string value = "-";
+        if (f.check) {
+            value = joined(f.record.getlistint(f.index, f.tag, 3179, f.check));
+        } else if (const long long* number = f.record.number({f.index, f.tag})) {
+            value = std::to_string(*number);
+        } else if (const std::string* text = f.record.text({f.index, f.tag})) {
+            value = *text;
+        }
+        EXPECT_EQ(value, f.value) << f.name;
+    }
+}
+
 TEST_F(TarnelStorageInfo, FailuresAreLoggedAndPassedOn) {
     struct Case {
         const char* name;

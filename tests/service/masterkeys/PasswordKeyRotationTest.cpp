@@ -209,6 +209,14 @@ TEST_F(PasswordKeyRotation, RefusalsAndFailuresLeaveBothValuesAsTheyWere) {
     std::string name;
     EXPECT_EQ(hx.rotateZkPwdV5MasterKey("", name, nullptr, nullptr), 2);
     EXPECT_TRUE(log.contains("Error: ZKPassword V5 encryption is not initialized"));
+
+    // Reserved data stored without a provider is there but cannot be opened: a failed
+    // decryption, not data that was never set.
+    ASSERT_EQ(catalog.exec("INSERT INTO ArchDeploymentEncProperties (Name, EncData) VALUES ('ReservedData', '0011')"),
+              0);
+    EXPECT_EQ(hx.rotateQDCReservedDataMasterKey("", name, nullptr, nullptr), 192);
+    EXPECT_TRUE(log.contains("Error: Failed to decrypt reserved data using old master key. ErrorCode [192]"));
+    EXPECT_FALSE(log.contains("Error: Reserved data is not initialized"));
 }
 
 // Without reserved data the password key rotates alone.

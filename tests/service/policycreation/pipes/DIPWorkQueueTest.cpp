@@ -165,6 +165,7 @@ TEST_F(DIPSubmission, TokensGoToTheWorkQueueWithTheTransaction) {
     EXPECT_EQ(queue.calls()[1].tran, nullptr);
     EXPECT_EQ(numberOf(client, WildcardDIPWorkqueueParams::kRequestType), 8);
     EXPECT_EQ(referenceOf(client, WildcardDIPWorkqueueParams::kClient), 44);
+    EXPECT_EQ(queue.calls()[1].params, "{30.2569|1.1=8;5.5={18.4|0.0=44;};}");  // the client at 5.5
     EXPECT_EQ(recordOf(client, WildcardDIPWorkqueueParams::kCurrentPair), nullptr);
     EXPECT_EQ(numberOf(client, WildcardDIPWorkqueueParams::kPairId), -1);
 
