@@ -16,12 +16,14 @@ constexpr const char* kOffer = R"({"storageInformation":[
   {"type":100042,"region":[{"name":"west","displayName":"WEST"}],"replication":3},
   {"type":100043,"replication":2}]})";
 
+// The request as its callers build it, by their own field numbers: the
+// library record in field 1, the library id in its field 0.
 std::unique_ptr<App::GetTarnelStorageInfoReq> requestFor(std::optional<long long> libraryId) {
     auto request = std::make_unique<App::GetTarnelStorageInfoReq>();
     if (!libraryId) return request;
     auto library = std::make_unique<ZkEntities::LibraryEntity>();
-    library->setNumber(ZkEntities::LibraryEntity::kLibraryId, *libraryId);
-    request->setRecord(App::GetTarnelStorageInfoReq::kLibrary, std::move(library));
+    library->setNumber({0, 0}, *libraryId);
+    request->setRecord({1, 1}, std::move(library));
     return request;
 }
 

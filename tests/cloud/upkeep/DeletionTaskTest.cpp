@@ -35,11 +35,29 @@ TEST_F(DeletionTaskTest, QueuingStoresTheContainerRecordInATaskOfType3) {
     ASSERT_EQ(tasks(), 1);
     App::TarnelStorageContainer queued;
     ASSERT_EQ(queued.unserializeXml(taskText()), 0) << taskText();
-    using C = App::TarnelStorageContainer;
-    EXPECT_EQ(*queued.text(C::kContainerName), "c7");
-    EXPECT_EQ(*queued.text(C::kStorageAccountName), "acct7");
-    EXPECT_EQ(*queued.text(C::kApplicationId), "app7");
-    EXPECT_EQ(*queued.number(C::kCredentialId), 70);
+    // Whatever runs the task reads the container by the record's own field
+    // numbers: texts shown quoted, the credential id a number.
+    struct Field {
+        const char* name;
+        int index;
+        int tag;
+        std::string value;
+    };
+    const Field fields[] = {
+        {"storage account name", 1, 1, "'acct7'"},
+        {"container name", 2, 2, "'c7'"},
+        {"application id", 3, 3, "'app7'"},
+        {"credential id", 4, 4, "70"},
+    };
+    for (const Field& f : fields) {
+        std::string value = "-";
+        if (const long long* number = queued.number({f.index, f.tag})) {
+            value = std::to_string(*number);
+        } else if (const std::string* text = queued.text({f.index, f.tag})) {
+            value = "'" + *text + "'";
+        }
+        EXPECT_EQ(value, f.value) << f.name << " in " << taskText();
+    }
     EXPECT_TRUE(stub.requests().empty());
 }
 

@@ -149,7 +149,7 @@ TEST_F(Rotation, CopyMovesToAnotherProviderAndCompaniesStayWithOutsideOnes) {
     EXPECT_EQ(rotated.keyProviderId, 3);
     EXPECT_NE(rotated.masterKeyId, company.masterKeyId);
     EXPECT_TRUE(opens(rotated, 9, kEntityCompany, companyData, dataKey));
-    EXPECT_EQ(revokeRows().back().entityType, kEntityCompany);
+    EXPECT_EQ(revokeRows().back().entityType, 61);  // a company owns the replaced key
     EXPECT_EQ(companyKeys(8).masterKeyId, otherCompany.masterKeyId);  // company 8 kept its key
 
     revocationPassAfter(25);
