@@ -105,6 +105,21 @@ protected:
         g_realBody = zk::db::findProcedure(procedure);
         m_standIn.emplace(procedure, &recordRequestThenRunRealBody);
     }
+    // Adds a credential through add (which answers its id), updates and deletes
+    // it, with the three requests kept in g_requests; the id.
+    template <class Add>
+    int recordAddUpdateAndDelete(Add add) {
+        g_requests.clear();
+        recordRequests("AppAddCMCredentials");
+        const int id = add();
+        EXPECT_GT(id, 0);
+        recordRequests("AppUpdateCMCredentials");
+        EXPECT_EQ(update(id), 0);
+        recordRequests("AppDeleteCMCredentials");
+        EXPECT_EQ(tarnel.deleteCredential(id), 0);
+        endStandIn();
+        return id;
+    }
 
 private:
     std::optional<ProcedureStandIn> m_standIn;
@@ -274,15 +289,7 @@ TEST_F(CredentialRecords, DatabaseFailuresOfTheOwnTransactionAreLoggedAndUndone)
 // The catalogue's own procedures do not read the requestor; every request
 // names the requesting user (user 1) all the same.
 TEST_F(CredentialRecords, EveryRequestNamesTheRequestingUser) {
-    g_requests.clear();
-    recordRequests("AppAddCMCredentials");
-    const int id = create();
-    ASSERT_GT(id, 0);
-    recordRequests("AppUpdateCMCredentials");
-    EXPECT_EQ(update(id), 0);
-    recordRequests("AppDeleteCMCredentials");
-    EXPECT_EQ(tarnel.deleteCredential(id), 0);
-    endStandIn();
+    recordAddUpdateAndDelete([&] { return create(); });
     ASSERT_EQ(g_requests.size(), 3u);
     EXPECT_EQ(requestorOf<App::AddCredentialRecordReq>(g_requests[0]), 1);
     EXPECT_EQ(requestorOf<App::UpdateCredentialRecordReq>(g_requests[1]), 1);
@@ -293,16 +300,12 @@ TEST_F(CredentialRecords, EveryRequestNamesTheRequestingUser) {
 // The credential manager knows a request only by its numbers: the record
 // types and the field pairs of the request, of the record and of its parts.
 TEST_F(CredentialRecords, TheRequestsCarryTheRecordByItsNumbers) {
-    g_requests.clear();
-    recordRequests("AppAddCMCredentials");
     Info record = parsedRecord();
-    int id = 0;
-    ASSERT_EQ(tarnel.createCredential(record, id, nullptr), 0);
-    recordRequests("AppUpdateCMCredentials");
-    EXPECT_EQ(update(id), 0);
-    recordRequests("AppDeleteCMCredentials");
-    EXPECT_EQ(tarnel.deleteCredential(id), 0);
-    endStandIn();
+    const int id = recordAddUpdateAndDelete([&] {
+        int added = 0;
+        EXPECT_EQ(tarnel.createCredential(record, added, nullptr), 0);
+        return added;
+    });
     ASSERT_EQ(g_requests.size(), 3u);
 
     // The enciphered secrets, as the record holds them.
