@@ -1,6 +1,8 @@
 // Run-time libraries load only by file name from the platform's library folder.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/process/COxLibrary.h"
@@ -38,6 +40,23 @@ TEST_F(COxLibraryTest, RefusesPathsAndMissingFiles) {
     const COxError missing = library.Load("libNoSuchLibrary.so");
     EXPECT_EQ(missing.GetErrorCode(), COxLibrary::kErrorNotLoaded);
     EXPECT_NE(missing.AsString().find("libNoSuchLibrary.so"), std::string::npos);
+}
+
+TEST_F(COxLibraryTest, WithoutTheSettingLoadsFromTheFolderOfThePlatformLibrary) {
+    // Where the platform library was loaded from, wherever that is (the build, an install, a copy built aside).
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&zk::settings::filePath), &info), 0);
+    ASSERT_NE(info.dli_fname, nullptr);
+    const std::filesystem::path platformFolder = std::filesystem::path(info.dli_fname).parent_path();
+    ASSERT_FALSE(std::filesystem::equivalent(platformFolder, std::filesystem::current_path()));
+    for (const char* unset : std::initializer_list<const char*>{"", nullptr}) {
+        if (unset)
+            zk::settings::set("Platform", "LIBRARY_DIR", unset);
+        else
+            zk::settings::erase("Platform", "LIBRARY_DIR");
+        EXPECT_TRUE(std::filesystem::equivalent(COxLibrary::libraryFolder(), platformFolder))
+            << COxLibrary::libraryFolder() << " (setting " << (unset ? "empty" : "absent") << ")";
+    }
 }
 
 }  // namespace
