@@ -35,7 +35,7 @@ constexpr uint32_t kClientCache = 0x20000000;
 // hosts the data path of copy 101, ma2 (911) that of copy 102.
 // Dedup stores: 1 current (media agent release 15), 2 old (release 14, version
 // 1), 3 current but offline (status 1). Copy 101 writes to store 1, copy 102 to
-// store 2 (link without both state bits, so not active), copy 302 to store 1
+// store 2 (link without both state bits, so not active), copy 302 to store 2
 // (a link of both state bits alone).
 // Jobs: 1 a backup, 2 of operation type 14 for subclient 500 (policy 10, store
 // 1 on copy 101 and store 2 on copy 102, associated with subclient policy 600 whose
@@ -62,7 +62,7 @@ protected:
             "INSERT INTO IdxSIDBSubStore (SIDBStoreId, SubStoreId, quadrelId, ClientId, Version) VALUES"
             " (1, 11, 2, 8, 1), (2, 21, 2, 9, 1), (3, 31, 2, 8, 1);"
             "INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, QuadrelId, flags) VALUES (101, 1, 2, 7),"
-            " (102, 2, 2, 4), (302, 1, 2, 6);"
+            " (102, 2, 2, 4), (302, 2, 2, 6);"
             "INSERT INTO JMJobInfo (jobId, quadrelId, opType, subOpType) VALUES (1, 2, 4, 0), (2, 2, 14, 0),"
             " (3, 2, 4, 97), (4, 2, 14, 0);"
             "INSERT INTO JMBkpJobInfo (jobId, quadrelId, applicationId) VALUES (2, 2, 500);"
@@ -137,7 +137,7 @@ TEST_F(CopyDedupTest, DedupeFlagsFollowTheStoreTheChainAndTheJob) {
         {"a store the request names is taken as it stands", 1, 101, 2, nullptr, 2, 101, kSingleInstancing},
         {"a block size other than the source copy's drops read-less", 1, 302, 1, nullptr, 1, 302,
          kSingleInstancing | 0x1},
-        {"a link with both state bits and no other names the store", 1, 302, 0, nullptr, 1, 302,
+        {"a link with both state bits and no other names the store", 1, 302, 0, nullptr, 2, 302,
          kSingleInstancing | 0x1},
         {"a copy of the same block size keeps it", 1, 102, 1, nullptr, 1, 102, kSingleInstancing | kReadless},
         {"without single instancing the store version still decides", 1, 103, 2, nullptr, 2, 103, 0},
