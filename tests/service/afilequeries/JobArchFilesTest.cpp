@@ -43,6 +43,26 @@ protected:
             "INSERT INTO archFileCopyDedup (archFileId, quadrelId, archCopyId, secondaryObjSize,"
             " secondaryMetaDataSize, primaryMetaDataSize) VALUES (1, 2, 101, 60, 5, 7);");
     }
+
+    // Both counts of a job's archive files: each call's result, then each count (-5 when the call left it).
+    using Counts = std::tuple<int, int, int64_t, int64_t>;
+    Counts countsOf(uint64_t jobId, uint64_t quadrelId, DBtran* tran = nullptr) {
+        GetNumValidAfilesByJobArgs_t validArgs;
+        validArgs.jobId = jobId;
+        validArgs.quadrelId = quadrelId;
+        validArgs.tran = tran;
+        GetNumAfilesByJobArgs_t allArgs;
+        allArgs.jobId = jobId;
+        allArgs.quadrelId = quadrelId;
+        allArgs.tran = tran;
+        GetNumValidAfilesByJobRet_t valid;
+        valid.count = -5;
+        GetNumAfilesByJobRet_t all;
+        all.count = -5;
+        const int validResult = hx.getNumValidAfilesByJob(&validArgs, &valid);
+        const int allResult = hx.getNumAfilesByJob(&allArgs, &all);
+        return {validResult, allResult, valid.count, all.count};
+    }
 };
 
 TEST_F(JobArchFiles, ListsTheJobsArchiveFilesNewestFirstAndCountsThem) {
@@ -70,22 +90,8 @@ TEST_F(JobArchFiles, ListsTheJobsArchiveFilesNewestFirstAndCountsThem) {
         int64_t valid, all;
     };
     for (const Case& c :
-         {Case{7, 2, 3, 4}, Case{99, 2, 0, 0}, Case{7, 3, 1, 1}, Case{7, 4, 0, 0}, Case{kTooWide, 2, 0, 0}}) {
-        GetNumValidAfilesByJobArgs_t validArgs;
-        validArgs.jobId = c.jobId;
-        validArgs.quadrelId = c.quadrelId;
-        GetNumAfilesByJobArgs_t allArgs;
-        allArgs.jobId = c.jobId;
-        allArgs.quadrelId = c.quadrelId;
-        GetNumValidAfilesByJobRet_t valid;
-        valid.count = -5;
-        GetNumAfilesByJobRet_t all;
-        all.count = -5;
-        EXPECT_EQ(hx.getNumValidAfilesByJob(&validArgs, &valid), 0) << c.jobId;
-        EXPECT_EQ(hx.getNumAfilesByJob(&allArgs, &all), 0) << c.jobId;
-        EXPECT_EQ(valid.count, c.valid) << c.jobId;
-        EXPECT_EQ(all.count, c.all) << c.jobId;
-    }
+         {Case{7, 2, 3, 4}, Case{99, 2, 0, 0}, Case{7, 3, 1, 1}, Case{7, 4, 0, 0}, Case{kTooWide, 2, 0, 0}})
+        EXPECT_EQ(countsOf(c.jobId, c.quadrelId), Counts(0, 0, c.valid, c.all)) << c.jobId << " " << c.quadrelId;
 }
 
 // A caller inside its transaction sees the archive file it has just added.
@@ -106,20 +112,7 @@ TEST_F(JobArchFiles, TheListAndTheCountsReadOnTheCallersTransaction) {
     EXPECT_EQ(hx.getArchFileListByJob(&listArgs, &list), 0);
     ASSERT_FALSE(list.list.empty());
     EXPECT_EQ(list.list[0].archFileId, 7);
-    GetNumValidAfilesByJobArgs_t validArgs;
-    validArgs.jobId = 7;
-    validArgs.quadrelId = 2;
-    validArgs.tran = &tran;
-    GetNumValidAfilesByJobRet_t valid;
-    EXPECT_EQ(hx.getNumValidAfilesByJob(&validArgs, &valid), 0);
-    EXPECT_EQ(valid.count, 4);
-    GetNumAfilesByJobArgs_t allArgs;
-    allArgs.jobId = 7;
-    allArgs.quadrelId = 2;
-    allArgs.tran = &tran;
-    GetNumAfilesByJobRet_t all;
-    EXPECT_EQ(hx.getNumAfilesByJob(&allArgs, &all), 0);
-    EXPECT_EQ(all.count, 5);
+    EXPECT_EQ(countsOf(7, 2, &tran), Counts(0, 0, 4, 5));
     EXPECT_EQ(tran.rollbackTran(), 0);
 }
 
@@ -154,20 +147,7 @@ TEST_F(JobArchFiles, DatabaseErrorsKeepWhatTheCallerHad) {
 
     // The counts fail without a table to count in.
     sql("DROP TABLE archFile");
-    GetNumValidAfilesByJobArgs_t validArgs;
-    validArgs.jobId = 7;
-    validArgs.quadrelId = 2;
-    GetNumValidAfilesByJobRet_t valid;
-    valid.count = -5;
-    EXPECT_EQ(hx.getNumValidAfilesByJob(&validArgs, &valid), 2);
-    EXPECT_EQ(valid.count, -5);
-    GetNumAfilesByJobArgs_t allArgs;
-    allArgs.jobId = 7;
-    allArgs.quadrelId = 2;
-    GetNumAfilesByJobRet_t all;
-    all.count = -5;
-    EXPECT_EQ(hx.getNumAfilesByJob(&allArgs, &all), 2);
-    EXPECT_EQ(all.count, -5);
+    EXPECT_EQ(countsOf(7, 2), Counts(2, 2, -5, -5));
     EXPECT_TRUE(capture.contains("Error getting number of archive files for job [7] quadrelId [2]"));
     EXPECT_TRUE(capture.contains("Error getting number of archive files for jobId [7] quadrelId [2]"));
 }
