@@ -39,7 +39,7 @@ protected:
                                    Item::enumeration(tag::ResultStatus, scripted.reason == 0 ? 0 : 1)};
         if (scripted.reason != 0) {
             batch.push_back(Item::enumeration(tag::ResultReason, scripted.reason));
-            batch.push_back(Item::text(tag::ResultMessage, "refused by the script"));
+            batch.push_back(Item::text(0x42007D, "refused by the script"));  // Result Message, as servers send it
         }
         batch.push_back(Item::structure(tag::ResponsePayload, scripted.payload));
         return encode(Item::structure(tag::ResponseMessage,
@@ -138,21 +138,23 @@ TEST_F(KmipClientOperations, FailuresAnswerWithTheirCode) {
         const char* name;
         std::function<void(std::map<uint32_t, Scripted>&)> arrange;  // changes the script
         int cipherType;
-        int code;
+        int code;  // the server's reason, or the tool's own code as the log shows it
+        const char* says;
     };
     const Case cases[] = {
-        {"server refuses", [](auto& script) { script[operation::Create] = {7, {}}; }, 3, 7},
+        {"server refuses", [](auto& script) { script[operation::Create] = {7, {}}; }, 3, 7,
+         "Create refused: refused by the script"},
         {"key wrapped",
          [](auto& script) {
              Item key = symmetricKey("k");
-             key.children[0].children.push_back(Item::structure(tag::KeyWrappingData, {}));
+             key.children[0].children.push_back(Item::structure(0x420046, {}));  // Key Wrapping Data
              script[operation::Get] = {0, {Item::enumeration(tag::ObjectType, kObjectSymmetricKey), key}};
          },
-         3, code::kProtocol},
+         3, 1003, "the key is not in the clear"},
         {"uid with a blank",
-         [](auto& script) { script[operation::Create] = {0, {Item::text(tag::UniqueIdentifier, "uid 7")}}; }, 3,
-         code::kProtocol},
-        {"no KMIP algorithm", [](auto&) {}, 4, code::kUsage},
+         [](auto& script) { script[operation::Create] = {0, {Item::text(tag::UniqueIdentifier, "uid 7")}}; }, 3, 1003,
+         "holds blanks"},
+        {"no KMIP algorithm", [](auto&) {}, 4, 1001, "has no KMIP algorithm"},
     };
     for (const Case& c : cases) {
         serve({});
@@ -161,14 +163,14 @@ TEST_F(KmipClientOperations, FailuresAnswerWithTheirCode) {
         const int cipherType = c.cipherType;
         const Answer answer = run([cipherType](KmipClient& client) { return client.create(cipherType, 128, {}); });
         EXPECT_EQ(answer.code, c.code) << c.name;
-        EXPECT_FALSE(answer.text.empty()) << c.name;
+        EXPECT_NE(answer.text.find(c.says), std::string::npos) << c.name << ": " << answer.text;
     }
     EXPECT_TRUE(requests.empty());  // the last case asked the server nothing
 
     KmipClient unreachable([](const std::string&, std::string&, std::string& error) { return error = "down", false; }, log);
-    EXPECT_EQ(answerOf([&] { return unreachable.revoke("u"); }, log).code, code::kConnection);
+    EXPECT_EQ(answerOf([&] { return unreachable.revoke("u"); }, log).code, 1002);
     KmipClient garbled([](const std::string&, std::string& reply, std::string&) { return reply = "\x42\x00", true; }, log);
-    EXPECT_EQ(answerOf([&] { return garbled.revoke("u"); }, log).code, code::kProtocol);
+    EXPECT_EQ(answerOf([&] { return garbled.revoke("u"); }, log).code, 1003);
     EXPECT_EQ(answerLine({7, "Create refused: no\nmore"}), "ErrorCode=7 Create refused: no more\n");
 }
 
