@@ -79,6 +79,8 @@ protected:
     ToolLog log{"", "kmip1", true};
 };
 
+// The requests a server sees, by KMIP's operation numbers: Create 0x01, Get 0x0A, Add Attribute 0x0D,
+// Modify Attribute 0x0E, Activate 0x12, Query 0x18.
 TEST_F(KmipClientOperations, CreateMakesAnActiveKeyWithItsAttributes) {
     serve({operation::Create, operation::Get, operation::AddAttribute, operation::Activate, operation::Query});
     const Answer answer = run([](KmipClient& client) {
@@ -86,8 +88,7 @@ TEST_F(KmipClientOperations, CreateMakesAnActiveKeyWithItsAttributes) {
     });
     EXPECT_EQ(answer.code, 0);
     EXPECT_EQ(answer.text, "uid-7 00ff10");
-    EXPECT_EQ(requests, (std::vector<uint32_t>{operation::Create, operation::Query, operation::AddAttribute,
-                                               operation::Activate, operation::Get}));
+    EXPECT_EQ(requests, (std::vector<uint32_t>{0x01, 0x18, 0x0D, 0x12, 0x0A}));
     const Item* created = payloads[0].find(tag::TemplateAttribute);
     ASSERT_NE(created, nullptr);
     ASSERT_EQ(created->children.size(), 3u);  // algorithm, length and usage only
@@ -98,8 +99,7 @@ TEST_F(KmipClientOperations, CreateMakesAnActiveKeyWithItsAttributes) {
     // An activation date still to come is an attribute like any other.
     requests.clear();
     run([](KmipClient& client) { return client.create(3, 128, {date("Activation Date", std::time(nullptr) + 3600)}); });
-    EXPECT_EQ(requests, (std::vector<uint32_t>{operation::Create, operation::Query, operation::AddAttribute,
-                                               operation::Get}));
+    EXPECT_EQ(requests, (std::vector<uint32_t>{0x01, 0x18, 0x0D, 0x0A}));
 }
 
 TEST_F(KmipClientOperations, GetModifiesAttributesOrAddsThoseTheKeyLacks) {
@@ -108,21 +108,20 @@ TEST_F(KmipClientOperations, GetModifiesAttributesOrAddsThoseTheKeyLacks) {
     Answer answer = run([&](KmipClient& client) { return client.get("uid-7", stamp); });
     EXPECT_EQ(answer.code, 0);
     EXPECT_EQ(answer.text, "00ff10");
-    EXPECT_EQ(requests, (std::vector<uint32_t>{operation::Get, operation::Query, operation::ModifyAttribute}));
+    EXPECT_EQ(requests, (std::vector<uint32_t>{0x0A, 0x18, 0x0E}));
 
     requests.clear();
     modifyMisses = true;
     answer = run([&](KmipClient& client) { return client.get("uid-7", stamp); });
     EXPECT_EQ(answer.code, 0);
-    EXPECT_EQ(requests, (std::vector<uint32_t>{operation::Get, operation::Query, operation::ModifyAttribute,
-                                               operation::AddAttribute}));
+    EXPECT_EQ(requests, (std::vector<uint32_t>{0x0A, 0x18, 0x0E, 0x0D}));
 
     // A server without attribute operations still serves the key; the attribute is not kept.
     requests.clear();
     serve({operation::Get, operation::Query});
     answer = run([&](KmipClient& client) { return client.get("uid-7", stamp); });
     EXPECT_EQ(answer.code, 0);
-    EXPECT_EQ(requests, (std::vector<uint32_t>{operation::Get, operation::Query}));
+    EXPECT_EQ(requests, (std::vector<uint32_t>{0x0A, 0x18}));
 }
 
 TEST_F(KmipClientOperations, RevokeSaysTheKeyWasSuperseded) {
