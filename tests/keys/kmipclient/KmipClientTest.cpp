@@ -28,7 +28,8 @@ protected:
             const uint32_t op = static_cast<uint32_t>(batch->find(tag::Operation)->number);
             requests.push_back(op);
             payloads.push_back(*batch->find(tag::RequestPayload));
-            if (op == operation::ModifyAttribute && modifyMisses) return reply = response(op, {reason::ItemNotFound, {}}), true;
+            // A missing attribute is refused as Item Not Found (0x01).
+            if (op == operation::ModifyAttribute && modifyMisses) return reply = response(op, {0x01, {}}), true;
             const auto found = script.find(op);
             reply = response(op, found == script.end() ? Scripted{} : found->second);
             return true;
@@ -56,9 +57,10 @@ protected:
         std::vector<Item> operations;
         for (uint32_t op : listed) operations.push_back(Item::enumeration(tag::Operation, op));
         script[operation::Query] = {0, operations};
-        script[operation::Create] = {0, {Item::enumeration(tag::ObjectType, kObjectSymmetricKey),
+        // Object type 0x02: a symmetric key, as servers name it.
+        script[operation::Create] = {0, {Item::enumeration(tag::ObjectType, 0x02),
                                          Item::text(tag::UniqueIdentifier, "uid-7")}};
-        script[operation::Get] = {0, {Item::enumeration(tag::ObjectType, kObjectSymmetricKey),
+        script[operation::Get] = {0, {Item::enumeration(tag::ObjectType, 0x02),
                                       Item::text(tag::UniqueIdentifier, "uid-7"), symmetricKey(std::string("\x00\xff\x10", 3))}};
     }
     static Attribute text(const std::string& name, const std::string& value) {
@@ -147,7 +149,7 @@ TEST_F(KmipClientOperations, FailuresAnswerWithTheirCode) {
          [](auto& script) {
              Item key = symmetricKey("k");
              key.children[0].children.push_back(Item::structure(0x420046, {}));  // Key Wrapping Data
-             script[operation::Get] = {0, {Item::enumeration(tag::ObjectType, kObjectSymmetricKey), key}};
+             script[operation::Get] = {0, {Item::enumeration(tag::ObjectType, 0x02), key}};
          },
          3, 1003, "the key is not in the clear"},
         {"uid with a blank",
@@ -170,6 +172,18 @@ TEST_F(KmipClientOperations, FailuresAnswerWithTheirCode) {
     EXPECT_EQ(answerOf([&] { return unreachable.revoke("u"); }, log).code, 1002);
     KmipClient garbled([](const std::string&, std::string& reply, std::string&) { return reply = "\x42\x00", true; }, log);
     EXPECT_EQ(answerOf([&] { return garbled.revoke("u"); }, log).code, 1003);
+    // A refusal without a reason answers General Failure.
+    KmipClient reasonless(
+        [](const std::string&, std::string& reply, std::string&) {
+            reply = encode(Item::structure(
+                tag::ResponseMessage,
+                {Item::structure(tag::ResponseHeader, {Item::integer(tag::BatchCount, 1)}),
+                 Item::structure(tag::BatchItem, {Item::enumeration(tag::Operation, operation::Revoke),
+                                                  Item::enumeration(tag::ResultStatus, 1)})}));
+            return true;
+        },
+        log);
+    EXPECT_EQ(answerOf([&] { return reasonless.revoke("u"); }, log).code, 0x100);
     EXPECT_EQ(answerLine({7, "Create refused: no\nmore"}), "ErrorCode=7 Create refused: no more\n");
 }
 
