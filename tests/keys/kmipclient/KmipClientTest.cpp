@@ -96,6 +96,8 @@ TEST_F(KmipClientOperations, CreateMakesAnActiveKeyWithItsAttributes) {
     ASSERT_EQ(created->children.size(), 3u);  // algorithm, length and usage only
     EXPECT_EQ(created->children[0].find(tag::AttributeValue)->number, 0x03);
     EXPECT_EQ(created->children[1].find(tag::AttributeValue)->number, 128);
+    EXPECT_EQ(created->children[2].find(tag::AttributeValue)->number, 0x3C);  // Encrypt, Decrypt, Wrap, Unwrap
+    EXPECT_EQ(payloads[1].find(tag::QueryFunction)->number, 0x01);  // Query Operations
     EXPECT_EQ(payloads[2].find(tag::Attribute)->find(tag::AttributeName)->bytes, "x-QuenbryQuadrel");
 
     // An activation date still to come is an attribute like any other.
