@@ -133,7 +133,7 @@ TEST_F(KmipClientOperations, RevokeSaysTheKeyWasSuperseded) {
     const Answer answer = run([](KmipClient& client) { return client.revoke("uid-7"); });
     EXPECT_EQ(answer.code, 0);
     EXPECT_EQ(answerLine(answer), "ErrorCode=0\n");
-    EXPECT_EQ(payloads[0].find(tag::RevocationReason)->find(tag::RevocationReasonCode)->number, kRevocationSuperseded);
+    EXPECT_EQ(payloads[0].find(tag::RevocationReason)->find(tag::RevocationReasonCode)->number, 0x05);  // Superseded
 }
 
 TEST_F(KmipClientOperations, FailuresAnswerWithTheirCode) {

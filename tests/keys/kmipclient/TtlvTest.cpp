@@ -81,5 +81,23 @@ TEST(Ttlv, MalformedInputIsRefused) {
     }
 }
 
+TEST(Ttlv, BoundsAreSixteenNestedStructuresAndOneMebibyte) {
+    for (int structures : {16, 17}) {
+        Item nested = Item::text(0x420004, "x");
+        for (int level = 0; level < structures; ++level) nested = Item::structure(0x420001, {nested});
+        Item item;
+        std::string error;
+        EXPECT_EQ(decode(encode(nested), item, error), structures == 16) << structures << ": " << error;
+    }
+    constexpr size_t kMebibyte = size_t{1} << 20;
+    for (size_t size : {kMebibyte, kMebibyte + 8}) {
+        const std::string message = encode(Item::byteString(0x420001, std::string(size - 8, 'k')));
+        ASSERT_EQ(message.size(), size);
+        Item item;
+        std::string error;
+        EXPECT_EQ(decode(message, item, error), size == kMebibyte) << size << ": " << error;
+    }
+}
+
 }  // namespace
 }  // namespace kmip
