@@ -30,16 +30,11 @@ int answerAfterRealBody(zk::db::ProcCall& call) {
     const int rc = g_realBody(call);
     call.rows().clear();
     if (g_answer == Answer::kNoRow) return rc;
-    VLMessageBase reply(30, g_replyType);
-    if (g_answer == Answer::kRefusal) {
-        auto error = std::make_unique<App::ErrorRecord>();
-        error->setNumber(App::ErrorRecord::kErrorCode, 9);
-        error->setText(App::ErrorRecord::kErrorString, "refused here");
-        reply.setRecord(App::CredentialRecordResp::kError, std::move(error));
-    }
-    std::string xml;
-    reply.serializeXml(xml);
-    call.yield({xml});
+    // As the credential manager writes it: field 1 holds the error record (30/1595), its code in field 1
+    // and its text in field 2.
+    const std::string error = "<r f=\"1.1\" type=\"30.1595\"><n f=\"1.1\">9</n><t f=\"2.2\">refused here</t></r>";
+    call.yield({"<r type=\"30." + std::to_string(g_replyType) + "\">" +
+                (g_answer == Answer::kRefusal ? error : std::string()) + "</r>"});
     return rc;
 }
 
