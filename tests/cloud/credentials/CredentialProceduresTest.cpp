@@ -87,4 +87,18 @@ TEST_F(CredentialProcedures, ARefusedRequestIsAnsweredWithItsErrorAndChangesNoth
     EXPECT_EQ(catalog.text("SELECT name || userName FROM APP_CredentialRecord WHERE id = 5"), "keptu");
 }
 
+// The add reply as the credential manager's callers read it: the error record
+// (30/1595, code 0) in field 1, the created records in the list of field 2,
+// each naming its new id and name in its credential entity (18/149).
+TEST_F(CredentialProcedures, AnAddAnswersTheCreatedRecordByItsNumbers) {
+    AppAddCMCredentials procedure(nullptr);
+    const std::string request = requestXml<App::AddCredentialRecordReq>("fresh", 0);
+    procedure.setValues(request.c_str(), 0);
+    ASSERT_EQ(getOneRow(procedure, false, -1, 0), 0);
+    const char* oxml = procedure.getDataPtr()->oxml;
+    EXPECT_EQ(std::string(oxml ? oxml : ""),
+              "<r type=\"30.2014\"><r f=\"1.1\" type=\"30.1595\"><n f=\"1.1\">0</n></r><l f=\"2.2\">"
+              "<r type=\"30.2012\"><r f=\"1.1\" type=\"18.149\"><n f=\"0.0\">6</n><t f=\"1.1\">fresh</t></r></r></l></r>");
+}
+
 }  // namespace
