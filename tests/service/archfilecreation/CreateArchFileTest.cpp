@@ -400,7 +400,7 @@ TEST_F(CreationTest, VolumeExchangeOfADedupStreamBeforeTheCreation) {
     };
     const Case cases[] = {
         {"exchanged", 0x8000, {DBValue(0LL), DBValue(1LL), DBValue(71LL)}, false,
-         reply110({.archFileId = 1, .cTime = 1'700'000'000, .flags = kVolumeExchanged})},
+         reply110({.archFileId = 1, .cTime = 1'700'000'000, .flags = 0x1})},  // volume exchanged
         {"nothing to exchange", 0x8000, {DBValue(0LL), DBValue(0LL), DBValue(70LL)}, false,
          reply110({.archFileId = 2, .cTime = 1'700'000'000})},
         {"the resource manager's error", 0x8000, {DBValue(12LL), DBValue(0LL), DBValue(70LL)}, false, refusal110(39)},
