@@ -5,15 +5,11 @@
 namespace kmip {
 
 namespace tag {
-constexpr uint32_t ActivationDate = 0x420001;
 constexpr uint32_t Attribute = 0x420008;
 constexpr uint32_t AttributeName = 0x42000A;
 constexpr uint32_t AttributeValue = 0x42000B;
 constexpr uint32_t BatchCount = 0x42000D;
 constexpr uint32_t BatchItem = 0x42000F;
-constexpr uint32_t CryptographicAlgorithm = 0x420028;
-constexpr uint32_t CryptographicLength = 0x42002A;
-constexpr uint32_t CryptographicUsageMask = 0x42002C;
 constexpr uint32_t KeyBlock = 0x420040;
 constexpr uint32_t KeyFormatType = 0x420042;
 constexpr uint32_t KeyMaterial = 0x420043;

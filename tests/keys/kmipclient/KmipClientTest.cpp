@@ -28,6 +28,7 @@ protected:
             const uint32_t op = static_cast<uint32_t>(batch->find(tag::Operation)->number);
             requests.push_back(op);
             payloads.push_back(*batch->find(tag::RequestPayload));
+            headers.push_back(*message.find(tag::RequestHeader));
             // A missing attribute is refused as Item Not Found (0x01).
             if (op == operation::ModifyAttribute && modifyMisses) return reply = response(op, {0x01, {}}), true;
             const auto found = script.find(op);
@@ -78,6 +79,7 @@ protected:
     bool modifyMisses = false;
     std::vector<uint32_t> requests;
     std::vector<Item> payloads;
+    std::vector<Item> headers;
     ToolLog log{"", "kmip1", true};
 };
 
@@ -134,6 +136,10 @@ TEST_F(KmipClientOperations, RevokeSaysTheKeyWasSuperseded) {
     EXPECT_EQ(answer.code, 0);
     EXPECT_EQ(answerLine(answer), "ErrorCode=0\n");
     EXPECT_EQ(payloads[0].find(tag::RevocationReason)->find(tag::RevocationReasonCode)->number, 0x05);  // Superseded
+    const Item* version = headers[0].find(tag::ProtocolVersion);  // every request speaks KMIP 1.2
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->find(tag::ProtocolVersionMajor)->number, 1);
+    EXPECT_EQ(version->find(tag::ProtocolVersionMinor)->number, 2);
 }
 
 TEST_F(KmipClientOperations, FailuresAnswerWithTheirCode) {
