@@ -56,35 +56,81 @@ TEST(KmipClientOptions, TheProviderCommandLinesAreRead) {
     EXPECT_EQ(revoke.uid, "u 1");
 }
 
+// The reason names the first fault of the line: a later option does not hide it.
 TEST(KmipClientOptions, IncompleteOrUnsafeCommandLinesAreRefused) {
     const Args get = join(kHead, {"--operation", "get", "--uuid", "1"});
-    const std::pair<const char*, Args> cases[] = {
-        {"no operation", join(kHead, kExplicit)},
-        {"unknown operation", join(join(kHead, {"--operation", "destroy", "--uuid", "1"}), kExplicit)},
-        {"no connection", get},
-        {"connection half given", join(get, {"--hostname", "h", "--port", "1"})},
-        {"both connection forms", join(join(get, kExplicit), {"--configFile", "/f"})},
-        {"config file without section", {"--operation", "get", "--uuid", "1", "--configFile", "/f"}},
-        {"create without length", join(join(kHead, {"--operation", "create", "--algorithm", "3"}), kExplicit)},
-        {"get without uid", join(join(kHead, {"--operation", "get"}), kExplicit)},
+    struct Case {
+        const char* name;
+        Args args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no operation", join(kHead, kExplicit), "--operation must be"},
+        {"unknown operation", join(join(kHead, {"--operation", "destroy", "--uuid", "1"}), kExplicit),
+         "--operation must be"},
+        {"no connection", get, "give --hostname"},
+        {"connection half given", join(get, {"--hostname", "h", "--port", "1"}), "give --hostname"},
+        {"both connection forms", join(join(get, kExplicit), {"--configFile", "/f"}), "give one form only"},
+        {"config file without section", {"--operation", "get", "--uuid", "1", "--configFile", "/f"},
+         "needs --configSection"},
+        {"create without length", join(join(kHead, {"--operation", "create", "--algorithm", "3"}), kExplicit),
+         "create needs --algorithm and --length"},
+        {"get without uid", join(join(kHead, {"--operation", "get"}), kExplicit), "get needs --uuid"},
         {"revoke with attributes",
          join(join(kHead, {"--operation", "revoke", "--uuid", "1", "--attribute", "TEXT_STRING", "x-a", "b"}),
-              kExplicit)},
-        {"port out of range", join(join(get, kExplicit), {"--port", "70000"})},
-        {"port not a number", join(join(get, kExplicit), {"--port", "56x"})},
-        {"pass-phrase on the command line", join(join(get, kExplicit), {"--passPhrase", "s3cret"})},
-        {"attribute of unknown type", join(join(get, kExplicit), {"--attribute", "BOOLEAN", "x-a", "1"})},
-        {"date that is no number", join(join(get, kExplicit), {"--attribute", "DATE_TIME", "x-a", "today"})},
-        {"integer too wide", join(join(get, kExplicit), {"--attribute", "INTEGER", "x-a", "4294967296"})},
-        {"attribute cut short", join(join(get, kExplicit), {"--attribute", "TEXT_STRING", "x-a"})},
-        {"unknown option", join(join(get, kExplicit), {"--verbose", "1"})},
-        {"value missing", join(join(get, kExplicit), {"--uuid"})},
+              kExplicit),
+         "revoke takes no --attribute"},
+        {"port out of range", join(join(get, kExplicit), {"--port", "70000"}), "--port needs a number"},
+        {"port not a number", join(join(get, kExplicit), {"--port", "56x"}), "--port needs a number"},
+        {"pass-phrase on the command line", join(join(get, kExplicit), {"--passPhrase", "s3cret"}),
+         "--passPhrase takes only -"},
+        {"attribute of unknown type", join(join(get, kExplicit), {"--attribute", "BOOLEAN", "x-a", "1"}),
+         "has type [BOOLEAN]"},
+        {"date that is no number, before the uid that is missing",
+         join(join(kHead, {"--attribute", "DATE_TIME", "x-a", "today", "--operation", "get"}), kExplicit),
+         "needs a number, not [today]"},
+        {"integer too wide", join(join(get, kExplicit), {"--attribute", "INTEGER", "x-a", "4294967296"}),
+         "needs a number, not [4294967296]"},
+        {"attribute cut short", join(join(get, kExplicit), {"--attribute", "TEXT_STRING", "x-a"}),
+         "--attribute needs a type"},
+        {"unknown option", join(join(get, kExplicit), {"--verbose", "1"}), "unknown option: --verbose"},
+        {"value missing", join(join(get, kExplicit), {"--uuid"}), "missing value: --uuid"},
     };
-    for (const auto& [name, args] : cases) {
+    for (const Case& c : cases) {
         ClientOptions options;
         std::string error;
-        EXPECT_FALSE(parseOptions(args, options, error)) << name;
-        EXPECT_FALSE(error.empty()) << name;
+        EXPECT_FALSE(parseOptions(c.args, options, error)) << c.name;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
+    }
+}
+
+TEST(KmipClientOptions, NumbersAreTakenWithinTheirBounds) {
+    const Args create = join(join(kHead, {"--operation", "create", "--algorithm", "3", "--length", "256"}), kExplicit);
+    struct Case {
+        const char* option;
+        const char* value;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"--port", "1", true},         {"--port", "65535", true},    {"--port", "0", false},
+        {"--port", "65536", false},    {"--algorithm", "1", true},   {"--algorithm", "0", false},
+        {"--length", "8", true},       {"--length", "65536", true},  {"--length", "7", false},
+        {"--length", "65537", false},  {"--length", "-8", false},
+    };
+    for (const Case& c : cases) {
+        ClientOptions options;
+        std::string error;
+        const bool parsed = parseOptions(join(create, {c.option, c.value}), options, error);
+        const std::string name = std::string(c.option) + " " + c.value;
+        EXPECT_EQ(parsed, c.taken) << name << ": " << error;
+        if (!c.taken) {
+            EXPECT_EQ(error.rfind(std::string(c.option) + " needs a number from ", 0), 0u) << name << ": " << error;
+            continue;
+        }
+        const int taken = c.option == std::string("--port") ? options.connection.port
+                          : c.option == std::string("--algorithm") ? options.algorithm
+                                                                    : options.length;
+        EXPECT_EQ(taken, std::stoi(c.value)) << name;
     }
 }
 

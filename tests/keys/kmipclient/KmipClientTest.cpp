@@ -85,8 +85,10 @@ protected:
 
 // The requests a server sees, by KMIP's operation numbers: Create 0x01, Get 0x0A, Add Attribute 0x0D,
 // Modify Attribute 0x0E, Activate 0x12, Query 0x18.
+// A new key has no attributes to modify: they are added, even where the server could modify.
 TEST_F(KmipClientOperations, CreateMakesAnActiveKeyWithItsAttributes) {
-    serve({operation::Create, operation::Get, operation::AddAttribute, operation::Activate, operation::Query});
+    serve({operation::Create, operation::Get, operation::AddAttribute, operation::ModifyAttribute, operation::Activate,
+           operation::Query});
     const Answer answer = run([](KmipClient& client) {
         return client.create(3, 128, {text("x-QuenbryQuadrel", "LocalCS"), date("Activation Date", 1700000000)});
     });
@@ -178,8 +180,18 @@ TEST_F(KmipClientOperations, FailuresAnswerWithTheirCode) {
 
     KmipClient unreachable([](const std::string&, std::string&, std::string& error) { return error = "down", false; }, log);
     EXPECT_EQ(answerOf([&] { return unreachable.revoke("u"); }, log).code, 1002);
-    KmipClient garbled([](const std::string&, std::string& reply, std::string&) { return reply = "\x42\x00", true; }, log);
-    EXPECT_EQ(answerOf([&] { return garbled.revoke("u"); }, log).code, 1003);
+    // Replies that are no response with a result: cut short, without a result status, or one of the wrong type.
+    const std::string malformed[] = {
+        std::string("\x42\x00", 2),
+        encode(Item::structure(tag::ResponseMessage,
+                               {Item::structure(tag::BatchItem, {Item::enumeration(tag::Operation, operation::Revoke)})})),
+        encode(Item::structure(tag::ResponseMessage, {Item::structure(tag::BatchItem, {Item::text(tag::ResultStatus, "")})})),
+    };
+    for (const std::string& bytes : malformed) {
+        KmipClient garbled([&bytes](const std::string&, std::string& reply, std::string&) { return reply = bytes, true; },
+                           log);
+        EXPECT_EQ(answerOf([&] { return garbled.revoke("u"); }, log).code, 1003) << bytes.size() << " bytes";
+    }
     // A refusal without a reason answers General Failure.
     KmipClient reasonless(
         [](const std::string&, std::string& reply, std::string&) {

@@ -208,6 +208,16 @@ TEST_F(KmipServer, FailuresReachTheProviderAsFailures) {
     // Nothing listens.
     properties.port = freePort();
     EXPECT_EQ(get("1", got), 181);
+    EXPECT_NE(toolLog().find("cannot connect to 127.0.0.1:" + std::to_string(properties.port) + ": "),
+              std::string::npos);
+
+    // A command line or a configuration file that the tool refuses (1001) before it connects.
+    properties.port = 70000;
+    EXPECT_EQ(get("1", got), 181);
+    EXPECT_TRUE(log.contains("Error [ErrorCode=1001 --port needs a number from 1 to 65535, not [70000]"));
+    properties.configFile = s_dir + "/missing.conf";
+    EXPECT_EQ(get("1", got), 181);
+    EXPECT_TRUE(log.contains("Error [ErrorCode=1001 cannot read the configuration file [" + properties.configFile));
 
     // A peer that takes the connection and never answers.
     const int silent = socket(AF_INET, SOCK_STREAM, 0);
