@@ -12,6 +12,7 @@
 #include "keys/providers/KeyProvider.h"
 #include "keys/wraps/AMEncryption.h"
 #include "platform/crypto/Zkc.h"
+#include "platform/jobs/ZKJobClient.h"
 #include "platform/seams/Seams.h"
 #include "tests/keys/KeysTestKit.h"
 
@@ -176,8 +177,10 @@ TEST_F(MasterKeyWrap, UnreachableMasterKeyIsReportedToTheCallerOrAsAnEvent) {
                   {kEntityDeployment, 2, "LocalCS", 0x230001D4}, {40, 3, "Unknown Entity", 0x23000DF4}};
     for (const auto& owner : owners) {
         log.clear();
+        ZKJobClient::reset();
         DecryptKeyUsingMasterKeyRet_t raised;
         EXPECT_EQ(enc.decryptKeyUsingMasterKey(unwrapArgs(owner.entityType, owner.entityId, altered), raised), 192);
+        EXPECT_TRUE(ZKJobClient::told().empty()) << owner.owner;  // no job (0): no job is told
         ASSERT_EQ(log.events().size(), 1u) << owner.owner;
         EXPECT_EQ(log.events()[0].messageId, kUnreachable);
         ASSERT_EQ(log.events()[0].args.size(), 5u) << owner.owner;
