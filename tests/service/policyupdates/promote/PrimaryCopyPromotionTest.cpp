@@ -176,6 +176,7 @@ TEST_F(PromoteTest, TheCopiesSwapRolesInOneTransaction) {
     sql("INSERT INTO archGroup (id, name, maxStreams, defaultCopy) VALUES (9, 'Silver', 3, 21);"
         "UPDATE archGroupCopy SET dedupeFlags = 0x40000 WHERE id = 15;"
         "UPDATE archGroupCopy SET flags = 0x2000007 WHERE id = 12;"
+        "UPDATE archGroupCopy SET flags = 0x4001 WHERE id = 11;"
         // Another policy flag is no migration, though migrated policies keep their primary copy here.
         "UPDATE archGroup SET flags = 1 WHERE id = 10;"
         "INSERT INTO MMConfigs (name, value) VALUES"
@@ -196,8 +197,9 @@ TEST_F(PromoteTest, TheCopiesSwapRolesInOneTransaction) {
     EXPECT_EQ(copyColumn(12, "maxStreamNum"), 0);
     EXPECT_EQ(copyColumn(12, "dedupeFlags"), 0x40000 | 0x80000);
     EXPECT_EQ(number("SELECT COUNT(*) FROM archStream WHERE archGroupCopyId = 12"), 5);
-    // The old primary, without multiplexing, combines no streams either.
-    EXPECT_EQ(copyColumn(11, "flags"), 0);
+    // The old primary, without multiplexing, combines no streams either, and
+    // adds no data paths any more (bit 0x1 untouched).
+    EXPECT_EQ(copyColumn(11, "flags"), 0x1);
     EXPECT_EQ(copyColumn(11, "maxStreamNum"), 0);
     // Subclient 500 leaves its own data paths (old row closed), 501 kept its 0.
     EXPECT_EQ(
