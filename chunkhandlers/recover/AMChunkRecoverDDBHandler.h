@@ -35,9 +35,8 @@ public:
     static constexpr int kSourceStoreOption = 0x69F072D5;
     static constexpr int kReconstructionFlagsOption = 0x05910693;
     static constexpr int kFullReconstruction = 0x1;
-    // Copy dedup flags: enabled for dedup-database synchronisation; not looked up by store.
+    // Copy dedup flag: enabled for dedup-database synchronisation.
     static constexpr int kDedupDatabaseSync = 0x2000000;
-    static constexpr int kNotFeedingStore = 0x8000000;
     // A copy not enabled for dedup-database synchronisation: pending reason, error code.
     static constexpr int kCopyNotSyncedMessage = 0x0D00007C;
     static constexpr int kCopyNotSyncedError = 0x10000004;

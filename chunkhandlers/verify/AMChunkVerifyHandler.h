@@ -48,8 +48,6 @@ public:
     static constexpr int64_t kOpenTillTime = 0x7fffffff;
     // A dedup-database target that fails: this error code (the pending reason is the target's own).
     static constexpr int kTargetFailed = 0x1000000C;
-    // No reader made, or no data: error code and pending reason.
-    static constexpr int kNoReaderOrData = 31;
     // A finished job that skipped aged data (completed with errors).
     static constexpr int kSkippedAgedDataEvent = amhx::kEventSkippedAgedData;
     // Archive-check status written by every completion check and every attempt end (mode 2).
