@@ -172,7 +172,7 @@ int AWSKeyProvider::createMasterKey(const CreateMasterKeyArgs_t& args, CreateMas
     log.write(kOp, "Creating key with AWS provider [%s] for entityId [%d] entityType [%d]...", name.c_str(),
               args.entityId, args.entityType);
     std::vector<Attribute> attributes;
-    if (const int status = getAttributes(args.entityId, args.entityType, attributes); status != 0) {
+    if (const int status = getAttributes(args.entityId, args.entityType, attributes, args.tran); status != 0) {
         log.write(kOp, "Error: Failed to get attributes for entityId [%d] entityType [%d]. ErrorCode [%d].",
                   args.entityId, args.entityType, status);
         return status;

@@ -238,7 +238,7 @@ int AzureKeyProvider::createMasterKey(const CreateMasterKeyArgs_t& args, CreateM
     log.write(kOp, "Creating key with Azure key provider [%s] for entityId [%d] entityType [%d]...", name.c_str(),
               args.entityId, args.entityType);
     std::vector<Attribute> attributes;
-    if (const int status = getAttributes(args.entityId, args.entityType, attributes); status != 0) {
+    if (const int status = getAttributes(args.entityId, args.entityType, attributes, args.tran); status != 0) {
         log.write(kOp, "Error: Failed to get attributes. ErrorCode [%d].", status);
         return status;
     }

@@ -21,7 +21,7 @@ int KMIPKeyProvider::createMasterKey(const CreateMasterKeyArgs_t& args, CreateMa
         return kStatusNoClient;
     }
     std::vector<Attribute> attributes;
-    if (const int status = getAttributes(args.entityId, args.entityType, attributes); status != 0) {
+    if (const int status = getAttributes(args.entityId, args.entityType, attributes, args.tran); status != 0) {
         log.write(kOp, "Error: Failed to get attributes for entityId [%d] entityType [%d].", args.entityId,
                   args.entityType);
         return status;

@@ -15,7 +15,7 @@ Attribute KeyProvider::CreateAttribute(const std::string& type, const std::strin
     return Attribute{type, name, value};
 }
 
-int KeyProvider::getAttributes(int entityId, int entityType, std::vector<Attribute>& attrs) {
+int KeyProvider::getAttributes(int entityId, int entityType, std::vector<Attribute>& attrs, DBtran* tran) {
     static constexpr const char* kOp = "getAttributes";
     attrs.clear();
     std::string deploymentName, guid;
@@ -29,13 +29,13 @@ int KeyProvider::getAttributes(int entityId, int entityType, std::vector<Attribu
         MMDebug mmDebug;
         MMMiscDB misc(mmDebug);
         ArchGroupCopy_t copy;
-        if (misc.getSPCopyInfo(entityId, copy, nullptr) != 0) {
+        if (misc.getSPCopyInfo(entityId, copy, tran) != 0) {
             log.write(kOp, "Error: Failed to get copy [%d] info from Hubrix database, ErrorCode[%d].", entityId,
                       misc.getErrorCode());
             return kStatusFailed;
         }
         ArchGroup_t policy;
-        if (misc.getSPInfo(copy.archGroupId, policy, nullptr) != 0) {
+        if (misc.getSPInfo(copy.archGroupId, policy, tran) != 0) {
             log.write(kOp, "Error: Failed to get storage policy [%d] info for copy [%d] from Hubrix database, ErrorCode[%d].",
                       copy.archGroupId, entityId, misc.getErrorCode());
             return kStatusFailed;

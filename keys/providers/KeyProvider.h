@@ -64,9 +64,10 @@ public:
                                EvDebug* debug);
 
     static Attribute CreateAttribute(const std::string& type, const std::string& name, const std::string& value);
-    // The attributes of a new master key of the entity. 0, or 2 (logged) when
-    // a copy or its policy cannot be read; attrs then holds what was made so far.
-    int getAttributes(int entityId, int entityType, std::vector<Attribute>& attrs);
+    // The attributes of a new master key of the entity, its rows read on tran
+    // (outside any transaction when null). 0, or 2 (logged) when a copy or its
+    // policy cannot be read; attrs then holds what was made so far.
+    int getAttributes(int entityId, int entityType, std::vector<Attribute>& attrs, DBtran* tran = nullptr);
 
     // The text escaped for a JSON string; with sanitise, bytes other than
     // letters, digits, blank and + - . : = _ become "+".

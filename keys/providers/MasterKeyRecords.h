@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class DBtran;
+
 // Owners of master keys (entityType).
 constexpr int kEntityDeployment = 1;  // entity id 2, the local deployment
 constexpr int kEntityCopy = 18;       // entity id = copy id
@@ -15,6 +17,8 @@ struct CreateMasterKeyArgs_t {
     bool masterKeyInFile = false;  // built-in provider: keep the master key in a key file
     std::string keyFolder;         // built-in provider: the folder of that file
     std::string dataKeyHex;        // the key to protect, for services that encrypt it themselves
+    DBtran* tran = nullptr;        // the caller's transaction, if any: the owner's rows are read on it,
+                                   // so that an owner it has just written (a new copy) is found
 };
 
 struct CreateMasterKeyRet_t {

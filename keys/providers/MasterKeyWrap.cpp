@@ -85,6 +85,7 @@ int AMEncryption::encryptKeyUsingMasterKey(int entityId, int entityType, int key
     CreateMasterKeyArgs_t args;
     args.entityId = entityId;
     args.entityType = entityType;
+    args.tran = tran;
     const int type = provider->getKeyProviderType();
     if (type == KeyProvider::kBuiltIn) {
         args.masterKeyInFile = keyInFile;

@@ -214,7 +214,8 @@ public:
     // A secret of an owner (entity type and id) wrapped under a new master key
     // of the provider: 0 with wrappedKey, encType and masterKeyId set
     // (masterKeyId brings the key folder of a built-in provider with
-    // keyInFile); 169, or the provider's code, with the three untouched.
+    // keyInFile); 169, or the provider's code, with the three untouched. The
+    // provider and the owner's rows are read on tran (none: outside any).
     int encryptKeyUsingMasterKey(int entityId, int entityType, int keyProviderId, const ZkcBucket& key,
                                  std::string& wrappedKey, int& encType, std::string& masterKeyId, bool keyInFile,
                                  DBtran* tran);

@@ -24,7 +24,7 @@ int makeRsaPairTexts(AMEncryption& enc, EvDebug& log, const char* tag, const Pai
         return kStatusPairGeneration;
     }
     if (int rc = enc.encryptKeyUsingMasterKey(owner.id, owner.entityType, keyProviderId, privateKey, out.privateKey,
-                                              out.encType, out.masterKeyId, false, nullptr);
+                                              out.encType, out.masterKeyId, false, tran);
         rc != 0) {
         log.Debug(tag, "Error: Failed to encrypt RSA priKey using master key for %s %d", owner.word, owner.id);
         return rc;

@@ -37,8 +37,9 @@ struct PairOwner {
     int entityType;
 };
 
-// Makes a 3072-bit pair and its texts under a new master key of the provider:
-// 0, 166 (generation threw), 171 (public-key wrap threw), 2 (a text longer
+// Makes a 3072-bit pair and its texts under a new master key of the provider,
+// which reads the owner's rows on tran, so that an owner written in tran and
+// not yet committed (a copy being created) is found: 0, 166 (generation threw), 171 (public-key wrap threw), 2 (a text longer
 // than its column) or the master-key wrap's code; each logged under tag.
 // A master key that no row will name must not stay at its provider: it is
 // revoked at once when a later step here fails, and after a rollback of tran,

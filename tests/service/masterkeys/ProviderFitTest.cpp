@@ -1,6 +1,7 @@
 // A 3072-bit pair made under each kind of provider (built-in, the stand-ins of
 // a KMIP server, AWS KMS and Azure Key Vault, and pass-phrases kept on a
-// client) stores its private key inside its column and opens again.
+// client) stores its private key inside its column and opens again; a copy
+// created or cloned under an outside provider gets its pair there.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -11,7 +12,10 @@
 #include "keys/providers/AWSKeyProvider.h"
 #include "keys/providers/KMIPCmd.h"
 #include "platform/crypto/ZkcHash.h"
+#include "platform/db/DBtran.h"
 #include "platform/settings/Settings.h"
+#include "service/policycreation/CopyCreationRecords.h"
+#include "service/policycreation/PolicyRowRecords.h"
 #include "tests/keys/AwsKmsStub.h"
 #include "tests/keys/AzureKeyVaultStub.h"
 #include "tests/service/masterkeys/MasterKeysTestKit.h"
@@ -96,6 +100,23 @@ protected:
         addProviderWith(id, 6, 256, "passphrase", record);
     }
 
+    // Creates copy name of policy 10 with its pair under the provider named: the creation's status and the copy's id.
+    std::pair<unsigned, int> createCopy(const std::string& name, const std::string& provider, DBtran* tran = nullptr) {
+        CreateArchGroupCopyArgs_t args;
+        args.archGroupId = 10;
+        args.copyName = name;
+        args.keyProviderName = provider;
+        args.tran = tran;
+        CreateArchGroupCopyRet_t ret;
+        const unsigned status = hx.createArchGroupCopy(&args, &ret, "", false);
+        return {status, static_cast<int>(ret.archCopyId)};
+    }
+    // Whether the copy has a working pair under the provider.
+    bool hasPairUnder(int copyId, int providerId) {
+        const zk::test::KeyRow pair = copyKeys(copyId);
+        return pair.found && pair.keyProviderId == providerId && pairWorks(pair, copyId, kEntityCopy);
+    }
+
     static constexpr const char* kKmipKey = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
     static inline std::string s_home, s_oldHome;
     ArchiveManagerHX hx{nullptr};
@@ -144,6 +165,79 @@ TEST_F(ProviderFit, AMasterKeyIdWiderThanItsColumnRefusesThePair) {
     EXPECT_EQ(hx.setRsaPairForCompany(2, 2, nullptr), 0u);
     EXPECT_EQ(companyKeys(2).masterKeyId, std::string(2048, 'u'));
     unsetenv("FIT_KMIP_UID");
+}
+
+// The copy's master key is made while the copy's row is still uncommitted in
+// the creation's transaction; an outside provider reads the copy and its
+// policy for the key's attributes, and must see them.
+TEST_F(ProviderFit, ACopyCreatedUnderAnOutsideProviderGetsItsPairThere) {
+    ASSERT_EQ(catalog.exec("UPDATE archGroup SET name = 'Gold' WHERE id = 10"), 0);
+    addKmipProvider(2);
+    const auto [kmipStatus, kmipCopy] = createCopy("Kmip", "kmip");
+    ASSERT_EQ(kmipStatus, 0u);
+    EXPECT_TRUE(hasPairUnder(kmipCopy, 2));
+    {
+        zk::test::AwsKmsStub kms({AWSKeyProvider::endpointHost("us-east-1")}, "AKID", "secret");
+        kms.sizedBlobs();
+        addAwsProvider(3, "aws");
+        const auto [status, copy] = createCopy("Aws copy", "aws");
+        ASSERT_EQ(status, 0u);
+        EXPECT_TRUE(hasPairUnder(copy, 3));
+        EXPECT_EQ(kms.liveKeys(), std::vector<std::string>{"key-1"});
+        // The key's tags name the new copy and its policy.
+        const zk::test::AwsKmsStub::Request created = kms.requests().front();
+        ASSERT_EQ(created.target, "TrentService.CreateKey");
+        const nlohmann::json tags = nlohmann::json::parse(created.body)["Tags"];
+        EXPECT_EQ(tags[2], (nlohmann::json{{"TagKey", "x-QuenbryStoragePolicy"}, {"TagValue", "Gold"}}));
+        EXPECT_EQ(tags[3], (nlohmann::json{{"TagKey", "x-QuenbryStoragePolicyCopy"}, {"TagValue", "Aws copy"}}));
+        EXPECT_EQ(tags[4], (nlohmann::json{{"TagKey", "x-QuenbryStoragePolicyCopyId"},
+                                           {"TagValue", std::to_string(copy)}}));
+
+        // A creation rolled back by its caller leaves no copy and revokes the master key it made.
+        DBtran tran;
+        ASSERT_EQ(tran.startTran(), 0);
+        const auto [undone, undoneCopy] = createCopy("Undone", "aws", &tran);
+        ASSERT_EQ(undone, 0u);
+        EXPECT_EQ(kms.liveKeys().size(), 2u);
+        ASSERT_EQ(tran.rollbackTran(), 0);
+        EXPECT_EQ(kms.liveKeys(), std::vector<std::string>{"key-1"});
+        EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archGroupCopy WHERE name = 'Undone'"), 0);
+        EXPECT_FALSE(copyKeys(undoneCopy).found);
+    }
+    zk::test::AzureKeyVaultStub vault;
+    addAzureProvider(4, vault);
+    const auto [azureStatus, azureCopy] = createCopy("Azure", "vault");
+    ASSERT_EQ(azureStatus, 0u);
+    EXPECT_TRUE(hasPairUnder(azureCopy, 4));
+    EXPECT_EQ(vault.heldKeys().size(), 1u);
+}
+
+// Each copy of a clone that keeps a pair gets a new one, in the clone's
+// transaction, from the provider of the copy it was cloned from.
+TEST_F(ProviderFit, AClonesCopiesGetTheirPairsFromTheOutsideProviderOfTheirSource) {
+    ASSERT_EQ(catalog.exec("UPDATE archGroup SET name = 'Gold' WHERE id = 10;"
+                           "UPDATE archGroupCopy SET name = 'copy' || id, copy = id - 99 WHERE archGroupId = 10"),
+              0);
+    zk::test::AwsKmsStub kms({AWSKeyProvider::endpointHost("us-east-1")}, "AKID", "secret");
+    kms.sizedBlobs();
+    addAwsProvider(3, "aws");
+    ASSERT_EQ(hx.setRsaPairForCopy(100, "aws", nullptr), 0u);
+    ASSERT_EQ(hx.setRsaPairForCopy(101, "aws", nullptr), 0u);
+
+    CloneArchGroupArgs_t args;
+    args.archGroupId = 10;
+    args.name = "Gold 2";
+    CloneArchGroupRet_t ret;
+    ASSERT_EQ(hx.cloneArchGroup(&args, &ret), 0);
+    const std::string clonedCopies =
+        "SELECT C.id FROM archGroupCopy C JOIN ArchCopyEncProperties E ON E.CopyId = C.id WHERE C.archGroupId = " +
+        std::to_string(ret.newArchGroupId) + " ORDER BY C.id";
+    const int first = static_cast<int>(catalog.scalar(clonedCopies));
+    const int second = static_cast<int>(catalog.scalar(clonedCopies + " DESC"));
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(hasPairUnder(first, 3));
+    EXPECT_TRUE(hasPairUnder(second, 3));
+    EXPECT_EQ(kms.liveKeys().size(), 4u);
 }
 
 }  // namespace
