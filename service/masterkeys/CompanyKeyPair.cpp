@@ -1,5 +1,9 @@
-// The RSA key pair of a company that has its own key management server. The
-// row is written outside any transaction: a caller's rollback keeps it.
+// The RSA key pair of a company that has its own key management server.
+// Without a caller's transaction the row is written outside any: nothing
+// rolls it back. With one, it is read and written on that transaction: the
+// catalogue has a single write lock, which the caller's transaction holds, so
+// a write beside it would only wait out the busy time-out and fail. The
+// caller's rollback then removes the row and revokes its master key.
 #include "Db/Proc/archCompanyEncryptionInfo.h"
 #include "Db/Tbl/ArchCompanyEncProperties.h"
 #include "catalog/access/ColumnText.h"
@@ -20,12 +24,12 @@ using archmgr::catalog::values::kBuiltInProvider;
 
 }  // namespace
 
-unsigned ArchiveManagerHX::setRsaPairForCompany(int companyId, int keyProviderId, DBtran*) {
+unsigned ArchiveManagerHX::setRsaPairForCompany(int companyId, int keyProviderId, DBtran* tran) {
     if (keyProviderId <= kBuiltInProvider) {
         log().Debug(kTag, "Error: Invalid or Built-in KMS [%d] is not supported at company level", keyProviderId);
         return amhx::masterkeys::kStatusBuiltInAtCompany;
     }
-    ArchCompanyEncryptionInfo info(nullptr);
+    ArchCompanyEncryptionInfo info(tran);
     info.setValues(companyId, kSetProvider);
     if (int rc = getOneRow(&info, false, -1, 0); rc != 0) {
         log().Debug(kTag, "Error: Failed to retrieve encryption information for companyId [%d]. ErrorCode [%d]",
@@ -48,7 +52,7 @@ unsigned ArchiveManagerHX::setRsaPairForCompany(int companyId, int keyProviderId
     AMEncryption enc(m_noSession, m_debug);
     amhx::masterkeys::RsaPairTexts texts;
     const amhx::masterkeys::PairOwner owner{"company", companyId, kEntityCompany};
-    if (int rc = amhx::masterkeys::makeRsaPairTexts(enc, log(), kTag, owner, keyProviderId, nullptr, texts); rc != 0)
+    if (int rc = amhx::masterkeys::makeRsaPairTexts(enc, log(), kTag, owner, keyProviderId, tran, texts); rc != 0)
         return static_cast<unsigned>(rc);
     ArchCompanyEncProperties_t pair;
     pair.CompanyId = companyId;
@@ -57,11 +61,11 @@ unsigned ArchiveManagerHX::setRsaPairForCompany(int companyId, int keyProviderId
     amhx::copyText(pair.MasterKeyId, texts.masterKeyId);
     pair.KeyProviderId = keyProviderId;
     pair.EncType = texts.encType;
-    ArchCompanyEncProperties table(nullptr);
+    ArchCompanyEncProperties table(tran);
     table.setValues(&pair);
     if (int rc = table.rowInsert(true); rc != 0) {
         log().Debug(kTag, "Error: Failed to save RSA key pair in DB for company [%d] ErrorCode [%d]", companyId, rc);
-        amhx::masterkeys::revokePairMasterKey(enc, owner, keyProviderId, texts);
+        if (!tran) amhx::masterkeys::revokePairMasterKey(enc, owner, keyProviderId, texts);  // else on its rollback
         return amhx::kStatusFailed;
     }
     return 0;

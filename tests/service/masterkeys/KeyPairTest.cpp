@@ -108,6 +108,31 @@ TEST_F(KeyPairs, CompanyGetsAPairUnderAnOutsideProviderOnlyOnce) {
     EXPECT_FALSE(companyKeys(11).found);
 }
 
+// A caller's transaction holds the catalogue's only write lock: the company's
+// row goes on it, at once, and its rollback takes the row and the master key.
+TEST_F(KeyPairs, CompanyPairOnACallersTransactionIsWrittenOnIt) {
+    zk::test::AwsKmsStub kms({AWSKeyProvider::endpointHost("us-east-1")}, "AKID", "secret");
+    addAwsProvider(3, "aws");
+    {
+        DBtran tran;
+        ASSERT_EQ(tran.startTran(), 0);
+        EXPECT_EQ(hx.setRsaPairForCompany(9, 3, &tran), 0u);
+        EXPECT_EQ(kms.liveKeys().size(), 1u);
+        ASSERT_EQ(tran.rollbackTran(), 0);
+    }
+    EXPECT_FALSE(companyKeys(9).found);
+    EXPECT_TRUE(kms.liveKeys().empty());
+
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    EXPECT_EQ(hx.setRsaPairForCompany(9, 3, &tran), 0u);
+    ASSERT_EQ(tran.commitTran(), 0);
+    const KeyRow made = companyKeys(9);
+    ASSERT_TRUE(made.found);
+    EXPECT_EQ(made.keyProviderId, 3);
+    EXPECT_EQ(kms.liveKeys().size(), 1u);
+}
+
 // A provider whose service hands back a text longer than its column: the text
 // would be stored cut and the private key lost, so nothing is stored.
 TEST_F(KeyPairs, KeyTextsLongerThanTheirColumnsAreRefused) {
