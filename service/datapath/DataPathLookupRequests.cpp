@@ -6,6 +6,7 @@
 #include "frame/records/Status.h"
 #include "service/datapath/MediaAgentRequestMsgs.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
+#include "service/mediaagents/ReplicationDataPath.h"
 
 namespace {
 constexpr const char* kReplicationTag = "AMHX::GetReplicationDataPathInfo";
@@ -20,10 +21,15 @@ int ArchiveManagerHX::GetReplicationDataPathInfo(ZKA_GetReplicationDataPathInfoR
     args.copyId = req->copyId;
     GetReplicationDataPathInfoHXRet_t path;
     ZKA_GetReplicationDataPathInfoResp_t reply;
-    // The look-up logs why it found no data path; a host that cannot be named
-    // cannot be reached either.
-    const int found = GetReplicationDataPathInfo(&args, &path);
-    if (found == 0 && path.mangledClientName.empty())
+    // A host that cannot be named cannot be reached either.
+    std::string error;
+    const int found = amhx::mediaagents::readReplicationDataPath(args, path, error);
+    if (found != 0)
+        log().Debug(kReplicationTag,
+                    "AMHX::GetReplicationDataPathInfo()returned db error for appId [%d] archGroupId [%d] copyId "
+                    "[%d]: %s",
+                    req->appId, req->archGroupId, req->copyId, error.c_str());
+    else if (path.mangledClientName.empty())
         log().Debug(kReplicationTag, "Failed to get the network host name of host client [%d]", path.hostClientId);
     if (found != 0 || path.mangledClientName.empty()) {
         reply.status = amhx::kStatusFailed;

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "Db/Proc/archGetDB2LogByLogNumber.h"
 #include "Db/Proc/archGetDB2LogByTime.h"
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
@@ -142,17 +143,11 @@ int replyRows(ArchiveManagerHX& hx, const LogListRequest& list, int rc, const st
     return 0;
 }
 
-// Runs archGetDB2LogByTime: 0 (rows in the procedure's order, none for ids
-// that its 32-bit inputs cannot hold) or the database's code, logged.
-int logFilesByTime(ArchiveManagerHX& hx, const LogListRequest& list, std::vector<ArchGetDB2LogByTime_t>& rows) {
-    const auto inputs = amhx::columns32(list.quadrelId, list.clientId, list.instanceId, list.backupsetId,
-                                        list.firstTime, list.lastTime, list.copyPrecedence);
-    if (!inputs) return 0;
-    const auto& [quadrelId, clientId, instanceId, backupsetId, firstTime, lastTime, copyPrecedence] = *inputs;
-    ArchGetDB2LogByTime proc(nullptr);
+// Reads every row of a log procedure: 0 (rows in the procedure's order) or the
+// database's code, logged.
+template <class Proc, class Row>
+int readRows(ArchiveManagerHX& hx, const LogListRequest& list, Proc& proc, std::vector<Row>& rows) {
     proc.setIsolationType(amhx::kIsolationNoTran);
-    proc.setValues(quadrelId, clientId, instanceId, backupsetId, list.archiveName, firstTime, lastTime,
-                   copyPrecedence, list.includeAged);
     int state = 0;
     int rc;
     while ((rc = getNextRow(proc, &state, -1, 0)) == zk::db::DB_OK) rows.push_back(*proc.getDataPtr());
@@ -161,8 +156,35 @@ int logFilesByTime(ArchiveManagerHX& hx, const LogListRequest& list, std::vector
     return rc;
 }
 
-// Runs the in-process search by log number with the include-aged value settled.
-int logFilesByNumber(ArchiveManagerHX& hx, const LogListRequest& list, ListDB2LogsByLogNumberHXRet_t& ret) {
+// Runs archGetDB2LogByTime: as readRows, and no rows for ids that its 32-bit
+// inputs cannot hold.
+int logFilesByTime(ArchiveManagerHX& hx, const LogListRequest& list, std::vector<ArchGetDB2LogByTime_t>& rows) {
+    const auto inputs = amhx::columns32(list.quadrelId, list.clientId, list.instanceId, list.backupsetId,
+                                        list.firstTime, list.lastTime, list.copyPrecedence);
+    if (!inputs) return 0;
+    const auto& [quadrelId, clientId, instanceId, backupsetId, firstTime, lastTime, copyPrecedence] = *inputs;
+    ArchGetDB2LogByTime proc(nullptr);
+    proc.setValues(quadrelId, clientId, instanceId, backupsetId, list.archiveName, firstTime, lastTime,
+                   copyPrecedence, list.includeAged);
+    return readRows(hx, list, proc, rows);
+}
+
+// Runs archGetDB2LogByLogNumber: as logFilesByTime.
+int logFilesByNumber(ArchiveManagerHX& hx, const LogListRequest& list,
+                     std::vector<ArchGetDB2LogByLogNumber_t>& rows) {
+    const auto inputs = amhx::columns32(list.quadrelId, list.clientId, list.instanceId, list.backupsetId,
+                                        list.logNumber, list.copyPrecedence);
+    if (!inputs) return 0;
+    const auto& [quadrelId, clientId, instanceId, backupsetId, logNumber, copyPrecedence] = *inputs;
+    ArchGetDB2LogByLogNumber proc(nullptr);
+    proc.setValues(quadrelId, clientId, instanceId, backupsetId, list.archiveName, logNumber, copyPrecedence,
+                   list.includeAged);
+    return readRows(hx, list, proc, rows);
+}
+
+// Asks the in-process search by log number, with the include-aged value
+// settled; the search logs its own failures.
+int searchLogFilesByNumber(ArchiveManagerHX& hx, const LogListRequest& list, ListDB2LogsByLogNumberHXRet_t& ret) {
     ListDB2LogsByLogNumberHXArgs_t args;
     args.quadrelId = list.quadrelId;
     args.clientId = list.clientId;
@@ -182,13 +204,6 @@ int listByTime(ArchiveManagerHX& hx, const LogListRequest& list) {
     return replyRows<Resp>(hx, list, rc, rows);
 }
 
-template <class Resp>
-int listByNumber(ArchiveManagerHX& hx, const LogListRequest& list) {
-    ListDB2LogsByLogNumberHXRet_t ret;
-    const int rc = logFilesByNumber(hx, list, ret);
-    return replyRows<Resp>(hx, list, rc, ret.rows);
-}
-
 }  // namespace
 
 int ArchiveManagerHX::listDB2LogsByTime(ZKA_ListDB2LogsByTime60Req_t* req) {
@@ -200,9 +215,15 @@ int ArchiveManagerHX::listDB2LogsByTime(ZKA_ListDB2LogsByTime80Req_t* req) {
 }
 
 int ArchiveManagerHX::listDB2LogsByLogNumber(ZKA_ListDB2LogsByLogNumber60Req_t* req) {
-    return listByNumber<ZKA_ListDB2LogsResp_t>(*this, common(*req));
+    const LogListRequest list = common(*req);
+    std::vector<ArchGetDB2LogByLogNumber_t> rows;
+    const int rc = logFilesByNumber(*this, list, rows);
+    return replyRows<ZKA_ListDB2LogsResp_t>(*this, list, rc, rows);
 }
 
 int ArchiveManagerHX::listDB2LogsByLogNumber(ZKA_ListDB2LogsByLogNumber80Req_t* req) {
-    return listByNumber<ZKA_ListDB2Logs80Resp_t>(*this, common(req->fields, static_cast<long long>(req->jobId)));
+    const LogListRequest list = common(req->fields, static_cast<long long>(req->jobId));
+    ListDB2LogsByLogNumberHXRet_t ret;
+    const int rc = searchLogFilesByNumber(*this, list, ret);
+    return replyRows<ZKA_ListDB2Logs80Resp_t>(*this, list, rc, ret.rows);
 }

@@ -1,6 +1,10 @@
 // Where a replication copy of a subclient's data goes: the copy, the client
 // that receives the data, its folder and whether the copy uses hardware
 // snapshots.
+#include "service/mediaagents/ReplicationDataPath.h"
+
+#include <string>
+
 #include "Db/Proc/archReplcationDataPathInfo.h"
 #include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
@@ -14,12 +18,34 @@ constexpr int kStatusNoDataPath = 96;
 constexpr int kHardwareSnapshotFlag = 0x4000000;
 }  // namespace
 
-int ArchiveManagerHX::GetReplicationDataPathInfo(GetReplicationDataPathInfoHXArgs_t* args,
-                                                 GetReplicationDataPathInfoHXRet_t* ret) {
+namespace amhx::mediaagents {
+
+int readReplicationDataPath(const GetReplicationDataPathInfoHXArgs_t& args, GetReplicationDataPathInfoHXRet_t& path,
+                            std::string& error) {
     ArchReplcationDataPathInfo proc(nullptr);
     proc.setIsolationType(amhx::kIsolationNoTran);
-    proc.setValues(args->appId, args->archGroupId, args->copyId);
-    const int rc = getOneRow(proc, false, -1, 0);
+    proc.setValues(args.appId, args.archGroupId, args.copyId);
+    if (const int rc = getOneRow(proc, false, -1, 0); rc != zk::db::DB_OK) {
+        error = proc.getErrorStr(rc);
+        return rc;
+    }
+    const ArchReplcationDataPathInfo_t& row = *proc.getDataPtr();
+    ZKClient host(static_cast<unsigned long>(static_cast<unsigned int>(row.o_HostClientId)));
+    host.getNetworkHostnameMangled(path.mangledClientName, nullptr);
+    path.copyId = row.o_CopyId;
+    path.copyFlags = row.o_CopyFlags;
+    path.useHardwareSnapshot = (row.o_CopyFlags & kHardwareSnapshotFlag) != 0;
+    path.hostClientId = row.o_HostClientId;
+    path.destFolder = row.o_MountPathName;
+    return 0;
+}
+
+}  // namespace amhx::mediaagents
+
+int ArchiveManagerHX::GetReplicationDataPathInfo(GetReplicationDataPathInfoHXArgs_t* args,
+                                                 GetReplicationDataPathInfoHXRet_t* ret) {
+    std::string error;
+    const int rc = amhx::mediaagents::readReplicationDataPath(*args, *ret, error);
     if (rc == zk::db::DB_NO_DATA) {
         log().Debug("ArMgrHX::GetReplicationDataPathInfo",
                     "ArMgrHX::GetReplicationDataPathInfo()returned NODATA for appId [%d] archGroupId [%d] copyId [%d]",
@@ -30,17 +56,9 @@ int ArchiveManagerHX::GetReplicationDataPathInfo(GetReplicationDataPathInfoHXArg
         log().Debug("ArMgrHX::GetReplicationDataPathInfo",
                     "ArMgrHX::GetReplicationDataPathInfo()returned db error for appId [%d] archGroupId [%d] copyId "
                     "[%d]: %s",
-                    args->appId, args->archGroupId, args->copyId, proc.getErrorStr(rc));
+                    args->appId, args->archGroupId, args->copyId, error.c_str());
         return amhx::kStatusFailed;
     }
-    const ArchReplcationDataPathInfo_t& row = *proc.getDataPtr();
-    ZKClient host(static_cast<unsigned long>(static_cast<unsigned int>(row.o_HostClientId)));
-    host.getNetworkHostnameMangled(ret->mangledClientName, nullptr);
-    ret->copyId = row.o_CopyId;
-    ret->copyFlags = row.o_CopyFlags;
-    ret->useHardwareSnapshot = (row.o_CopyFlags & kHardwareSnapshotFlag) != 0;
-    ret->hostClientId = row.o_HostClientId;
-    ret->destFolder = row.o_MountPathName;
     if (diagnosticLogging > 0)
         log().Debug("ArMgrHX::GetReplicationDataPathInfo",
                     "ArMgrHX::GetReplicationDataPathInfo() Returned copyId [%d] useHardwareSnapshot [%d] hostClientId "

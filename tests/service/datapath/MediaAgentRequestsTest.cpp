@@ -105,6 +105,13 @@ protected:
     }
     void TearDown() override { zk::seams::resetAll(); }
 
+    // Every line logged, as "tag: text".
+    std::vector<std::string> loggedLines() const {
+        std::vector<std::string> lines;
+        for (const auto& line : capture.lines()) lines.push_back(line.tag + ": " + line.text);
+        return lines;
+    }
+
     template <class Request>
     Answer post(uint64_t code, Request req) {
         answers.clear();
@@ -293,15 +300,25 @@ TEST_F(MediaAgentRequestsTest, ReplicationDataPathOfACopy) {
     EXPECT_EQ(a.numbers, (std::vector<uint64_t>{102, 67108865, 911}));
     EXPECT_EQ(a.texts, (std::vector<std::string>{kMa2, "/repl/dest"}));
 
+    // No data path and a database error answer alike, with the procedure's text.
+    capture.clear();
     r.copyId = 999;
     a = post(0x0D00015A, r);
     EXPECT_EQ(a.status, 2u);
     EXPECT_EQ(a.numbers, (std::vector<uint64_t>{0, 0, 0}));
     EXPECT_EQ(a.texts, (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(loggedLines(), std::vector<std::string>{
+                                 "AMHX::GetReplicationDataPathInfo: AMHX::GetReplicationDataPathInfo()returned db error "
+                                 "for appId [500] archGroupId [10] copyId [999]: no (more) rows"});
 
+    capture.clear();
     r.copyId = 102;
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2005, "archReplcationDataPathInfo");
     EXPECT_EQ(post(0x0D00015A, r).status, 2u);
+    EXPECT_EQ(loggedLines(), std::vector<std::string>{
+                                 "AMHX::GetReplicationDataPathInfo: AMHX::GetReplicationDataPathInfo()returned db error "
+                                 "for appId [500] archGroupId [10] copyId [102]: injected fault in "
+                                 "archReplcationDataPathInfo"});
 }
 
 // Without a copy the policy's replication copy (type 9) of lowest precedence

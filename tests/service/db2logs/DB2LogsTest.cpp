@@ -140,6 +140,14 @@ protected:
         return catalog.scalar("SELECT COUNT(*) FROM archDB2Log WHERE archFileId = " + std::to_string(archFileId));
     }
 
+    // Every line logged, as "tag [job]: text".
+    std::vector<std::string> loggedLines() const {
+        std::vector<std::string> lines;
+        for (const auto& line : capture.lines())
+            lines.push_back(line.tag + " [" + std::to_string(line.jobId) + "]: " + line.text);
+        return lines;
+    }
+
     int linesWith(const std::string& fragment) const {
         int count = 0;
         for (const auto& line : capture.lines()) count += line.text.find(fragment) != std::string::npos;
@@ -256,15 +264,31 @@ TEST_F(DB2Logs, TheIncludeAgedBitsOverrideTheOptionOnlyWithBit8) {
     }
 }
 
+// A database error is logged by whoever fetched: the handler itself (a job
+// line in version 80 by time), or for version 80 by log number the in-process
+// search.
 TEST_F(DB2Logs, NothingFoundIsStatus1AndADatabaseErrorStatus2) {
-    for (uint64_t code : {kByTime60, kByTime80, kByNumber60, kByNumber80}) {
+    const struct {
+        uint64_t code;
+        const char* errorLine;
+    } cases[] = {
+        {kByTime60, "AMHX::listDB2LogsByTime [0]: injected fault at fetch"},
+        {kByTime80, "AMHX::listDB2LogsByTime [77]: injected fault at fetch"},
+        {kByNumber60, "AMHX::listDB2LogsByLogNumber [0]: injected fault at fetch"},
+        {kByNumber80, "ArMgrHX::listDB2LogsByLogNumber [0]: injected fault at fetch"},
+    };
+    for (const auto& c : cases) {
         capture.clear();
-        Listed seen = list(code, "OTHER");
-        EXPECT_EQ(std::make_tuple(seen.status, seen.count, seen.nullEntries), std::make_tuple(1ull, 0u, true)) << code;
-        EXPECT_EQ(linesWith("No qualified archive file found"), 1) << code;
+        Listed seen = list(c.code, "OTHER");
+        EXPECT_EQ(std::make_tuple(seen.status, seen.count, seen.nullEntries), std::make_tuple(1ull, 0u, true))
+            << c.code;
+        EXPECT_EQ(linesWith("No qualified archive file found"), 1) << c.code;
+        capture.clear();
         injectFetchFault(2011);
-        seen = list(code, "SAMPLE", 0x18);  // no read of the option to take the fault
-        EXPECT_EQ(std::make_tuple(seen.status, seen.count, seen.nullEntries), std::make_tuple(2ull, 0u, true)) << code;
+        seen = list(c.code, "SAMPLE", 0x18);  // no read of the option to take the fault
+        EXPECT_EQ(std::make_tuple(seen.status, seen.count, seen.nullEntries), std::make_tuple(2ull, 0u, true))
+            << c.code;
+        EXPECT_EQ(loggedLines(), std::vector<std::string>{c.errorLine}) << c.code;
     }
 }
 
