@@ -330,7 +330,9 @@ TEST_F(ArchFileInfoDSTest, AnUnlockThatCannotKeepTheProtectionOrIsNotTheHostProc
         sql("UPDATE archGroupCopy SET SIDBStoreId = " + std::to_string(c.storeId) + " WHERE id = 100");
         const Sent sent = ask(*c.peer, request(1, "ma7.example.com", kUnlockForCopy));
         EXPECT_EQ(sent.fields.status, 0) << c.what;
-        if (c.line) EXPECT_TRUE(log.contains(c.line)) << c.what;
+        if (c.line) {
+            EXPECT_TRUE(log.contains(c.line)) << c.what;
+        }
         EXPECT_EQ(keptKey(), storedKey) << c.what;
         EXPECT_EQ(keptEncRSA(), kEncRSAClient) << c.what;
         EXPECT_EQ(sent.encKey, scrambled(storedKey)) << c.what;
