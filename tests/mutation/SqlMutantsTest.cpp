@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/db/mutation/SqlMutants.h"
@@ -186,6 +187,33 @@ TEST(SqlMutants, EveryMutantPreparesWithTheSameParameters) {
                 << mutatedText(statement, point) << ": " << sqlite3_errmsg(db);
     }
     sqlite3_close(db);
+}
+
+// The report shows what a swap or a dropped SET item touches, not a whole list of tens of items.
+TEST(SqlMutants, ASwapOrADroppedItemIsShownWithItsNeighbour) {
+    struct Shown {
+        std::string before;
+        std::string after;
+    };
+    const std::vector<std::pair<std::string, std::vector<Shown>>> cases = {
+        {"UPDATE t SET a = 1, b = ?, c = 3",
+         {{"a = 1, b = ?", "b = ?"},
+          {"b = ?, c = 3", "b = CASE WHEN (?) IS NULL THEN b ELSE b END, c = 3"},
+          {"b = ?, c = 3", "b = ?"}}},
+        {"INSERT INTO t (a, b) SELECT ?, x FROM t", {{"?, x", "x, ?1"}}},
+        {"INSERT INTO t (a, b) VALUES (?, 5)", {{"?, 5", "5, ?1"}}},
+    };
+    for (const auto& [sql, expected] : cases) {
+        const SqlStatement statement(sql);
+        const auto points = mutationPoints(statement);
+        ASSERT_GE(points.size(), expected.size()) << sql;
+        // The swaps and drops are the last points.
+        const size_t first = points.size() - expected.size();
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(points[first + i].before, expected[i].before) << sql << ", point " << first + i + 1;
+            EXPECT_EQ(points[first + i].after, expected[i].after) << sql << ", point " << first + i + 1;
+        }
+    }
 }
 
 // A statement is known by its text without literals, blanks or comments.

@@ -381,16 +381,19 @@ private:
         const std::vector<Range> items = splitAt({from, clauseEnd(from, kSetEnds, false)}, ",");
         if (items.size() < 2) return;
         for (size_t k = 0; k < items.size(); ++k)
-            if (!items[k].empty()) dropItem(items, k, begin(items.front().first), end(items.back().last - 1));
+            if (!items[k].empty()) dropItem(items, k);
     }
 
     // An item without parameters goes with its comma. One with parameters
     // must keep them (every value is still bound), as an IN list's member
     // does: its column takes its own value, through a CASE that still reads
     // them. A list of columns set at once has no one column to take, so such
-    // an item with parameters gives no point.
-    void dropItem(const std::vector<Range>& items, size_t k, size_t showBegin, size_t showEnd) {
-        const Range item = items[k];
+    // an item with parameters gives no point. A list may run to tens of
+    // items: the item is shown with the one beside it whose comma goes too.
+    void dropItem(const std::vector<Range>& items, size_t k) {
+        const Range item = items[k], beside = items[k + 1 < items.size() ? k + 1 : k - 1];
+        const size_t showBegin = begin(std::min(item.first, beside.first));
+        const size_t showEnd = end(std::max(item.last, beside.last) - 1);
         if (!hasParameters(item)) return dropPart(items, k, MutationKind::SetItemDropped, showBegin, showEnd);
         const size_t assign = item.first + 1;
         if (assign + 1 >= item.last || !m_assignment[assign]) return;
