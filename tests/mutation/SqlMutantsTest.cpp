@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/db/mutation/SqlMutants.h"
@@ -55,7 +56,10 @@ const std::vector<Sample> kSamples = {
       {"number", "UPDATE t SET a = ?, b = CASE WHEN c = 1 THEN 1 ELSE 2 END WHERE id = ?"},
       {"number", "UPDATE t SET a = ?, b = CASE WHEN c = 0 THEN 2 ELSE 2 END WHERE id = ?"},
       {"number", "UPDATE t SET a = ?, b = CASE WHEN c = 0 THEN 1 ELSE 3 END WHERE id = ?"},
-      {"comparison", "UPDATE t SET a = ?, b = CASE WHEN c = 0 THEN 1 ELSE 2 END WHERE id <> ?"}}},
+      {"comparison", "UPDATE t SET a = ?, b = CASE WHEN c = 0 THEN 1 ELSE 2 END WHERE id <> ?"},
+      {"set-dropped", "UPDATE t SET a = CASE WHEN (?) IS NULL THEN a ELSE a END, b = CASE WHEN c = 0 THEN 1 ELSE 2 END "
+                      "WHERE id = ?"},
+      {"set-dropped", "UPDATE t SET a = ? WHERE id = ?"}}},
     // The AND of a BETWEEN joins nothing; the 1 that EXISTS never reads is no point.
     {"SELECT 1 FROM u WHERE EXISTS (SELECT 1 FROM t WHERE t.id = u.id AND u.flag BETWEEN 1 AND 3)",
      {{"number", "SELECT 2 FROM u WHERE EXISTS (SELECT 1 FROM t WHERE t.id = u.id AND u.flag BETWEEN 1 AND 3)"},
@@ -91,7 +95,57 @@ const std::vector<Sample> kSamples = {
       {"number", "SELECT a, count(*) FROM t GROUP BY a HAVING count(*) > 2 AND max(b) >= ? LIMIT 10"},
       {"and-true", "SELECT a, count(*) FROM t GROUP BY a HAVING count(*) > 1 AND (max(b) >= ? OR 1) LIMIT 10"},
       {"comparison", "SELECT a, count(*) FROM t GROUP BY a HAVING count(*) > 1 AND max(b) > ? LIMIT 10"},
-      {"number", "SELECT a, count(*) FROM t GROUP BY a HAVING count(*) > 1 AND max(b) >= ? LIMIT 11"}}},
+      {"number", "SELECT a, count(*) FROM t GROUP BY a HAVING count(*) > 1 AND max(b) >= ? LIMIT 11"},
+      {"select-swap", "SELECT count(*), a FROM t GROUP BY a HAVING count(*) > 1 AND max(b) >= ? LIMIT 10"}}},
+    // The swaps and dropped items come after the points of the kinds before
+    // them, each in the order of the text. A moved bare ? keeps its number,
+    // and so its value; the ones after it keep theirs.
+    {"SELECT DISTINCT a, ?, b FROM t WHERE c = ? ORDER BY a",
+     {{"comparison", "SELECT DISTINCT a, ?, b FROM t WHERE c <> ? ORDER BY a"},
+      {"order-desc", "SELECT DISTINCT a, ?, b FROM t WHERE c = ? ORDER BY a DESC"},
+      {"select-swap", "SELECT DISTINCT ?1, a, b FROM t WHERE c = ? ORDER BY a"},
+      {"select-swap", "SELECT DISTINCT a, b, ?1 FROM t WHERE c = ? ORDER BY a"}}},
+    // A star's columns stay; a sub-SELECT's and each arm's of a compound have their own swaps.
+    {"SELECT u.*, a, (SELECT count(*) FROM u WHERE u.id = t.id) FROM t, u UNION ALL SELECT *, kind, flag FROM u",
+     {{"comparison",
+       "SELECT u.*, a, (SELECT count(*) FROM u WHERE u.id <> t.id) FROM t, u UNION ALL SELECT *, kind, flag FROM u"},
+      {"select-swap",
+       "SELECT u.*, (SELECT count(*) FROM u WHERE u.id = t.id), a FROM t, u UNION ALL SELECT *, kind, flag FROM u"},
+      {"select-swap",
+       "SELECT u.*, a, (SELECT count(*) FROM u WHERE u.id = t.id) FROM t, u UNION ALL SELECT *, flag, kind FROM u"}}},
+    // An item without parameters goes with its comma; one with them sets its
+    // column to itself; a list of columns with them gives no point.
+    {"UPDATE t SET x = ?, b = 7, (c, y) = (SELECT kind, flag FROM u WHERE id = ?), z = 0 WHERE id = ?",
+     {{"number", "UPDATE t SET x = ?, b = 8, (c, y) = (SELECT kind, flag FROM u WHERE id = ?), z = 0 WHERE id = ?"},
+      {"comparison",
+       "UPDATE t SET x = ?, b = 7, (c, y) = (SELECT kind, flag FROM u WHERE id <> ?), z = 0 WHERE id = ?"},
+      {"number", "UPDATE t SET x = ?, b = 7, (c, y) = (SELECT kind, flag FROM u WHERE id = ?), z = 1 WHERE id = ?"},
+      {"comparison",
+       "UPDATE t SET x = ?, b = 7, (c, y) = (SELECT kind, flag FROM u WHERE id = ?), z = 0 WHERE id <> ?"},
+      {"set-dropped",
+       "UPDATE t SET x = CASE WHEN (?) IS NULL THEN x ELSE x END, b = 7, (c, y) = (SELECT kind, flag FROM u WHERE "
+       "id = ?), z = 0 WHERE id = ?"},
+      {"set-dropped", "UPDATE t SET x = ?, (c, y) = (SELECT kind, flag FROM u WHERE id = ?), z = 0 WHERE id = ?"},
+      {"select-swap",
+       "UPDATE t SET x = ?, b = 7, (c, y) = (SELECT flag, kind FROM u WHERE id = ?), z = 0 WHERE id = ?"},
+      {"set-dropped", "UPDATE t SET x = ?, b = 7, (c, y) = (SELECT kind, flag FROM u WHERE id = ?) WHERE id = ?"}}},
+    // Each row's values; RETURNING has no swaps.
+    {"INSERT INTO t (a, b, c) VALUES (?, 'x', ?), (1, ?3, ?) RETURNING id, a",
+     {{"number", "INSERT INTO t (a, b, c) VALUES (?, 'x', ?), (2, ?3, ?) RETURNING id, a"},
+      {"values-swap", "INSERT INTO t (a, b, c) VALUES ('x', ?1, ?), (1, ?3, ?) RETURNING id, a"},
+      {"values-swap", "INSERT INTO t (a, b, c) VALUES (?, ?2, 'x'), (1, ?3, ?) RETURNING id, a"},
+      {"values-swap", "INSERT INTO t (a, b, c) VALUES (?, 'x', ?), (?3, 1, ?) RETURNING id, a"},
+      {"values-swap", "INSERT INTO t (a, b, c) VALUES (?, 'x', ?), (1, ?4, ?3) RETURNING id, a"}}},
+    // The SELECT of an INSERT has the select list's swaps only.
+    {"INSERT INTO t (a, b) SELECT kind, flag FROM u WHERE id > ?",
+     {{"comparison", "INSERT INTO t (a, b) SELECT kind, flag FROM u WHERE id >= ?"},
+      {"select-swap", "INSERT INTO t (a, b) SELECT flag, kind FROM u WHERE id > ?"}}},
+    // No swap beside a star, of one value or of equal ones; no drop of the only item of a SET.
+    {"SELECT *, count(*) FROM t", {}},
+    {"INSERT INTO t (a) VALUES (?), (?)", {}},
+    {"INSERT INTO t (a, b) VALUES ('x', 'x')", {}},
+    {"INSERT INTO t DEFAULT VALUES", {}},
+    {"UPDATE t SET (a, b) = (?, ?)", {}},
     // Definitions and transaction control have no points.
     {"CREATE TEMP TABLE IF NOT EXISTS w (a INTEGER DEFAULT 0 CHECK (a = 0 AND a < 5))", {}},
     {"BEGIN IMMEDIATE", {}},
@@ -133,6 +187,33 @@ TEST(SqlMutants, EveryMutantPreparesWithTheSameParameters) {
                 << mutatedText(statement, point) << ": " << sqlite3_errmsg(db);
     }
     sqlite3_close(db);
+}
+
+// The report shows what a swap or a dropped SET item touches, not a whole list of tens of items.
+TEST(SqlMutants, ASwapOrADroppedItemIsShownWithItsNeighbour) {
+    struct Shown {
+        std::string before;
+        std::string after;
+    };
+    const std::vector<std::pair<std::string, std::vector<Shown>>> cases = {
+        {"UPDATE t SET a = 1, b = ?, c = 3",
+         {{"a = 1, b = ?", "b = ?"},
+          {"b = ?, c = 3", "b = CASE WHEN (?) IS NULL THEN b ELSE b END, c = 3"},
+          {"b = ?, c = 3", "b = ?"}}},
+        {"INSERT INTO t (a, b) SELECT ?, x FROM t", {{"?, x", "x, ?1"}}},
+        {"INSERT INTO t (a, b) VALUES (?, 5)", {{"?, 5", "5, ?1"}}},
+    };
+    for (const auto& [sql, expected] : cases) {
+        const SqlStatement statement(sql);
+        const auto points = mutationPoints(statement);
+        ASSERT_GE(points.size(), expected.size()) << sql;
+        // The swaps and drops are the last points.
+        const size_t first = points.size() - expected.size();
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(points[first + i].before, expected[i].before) << sql << ", point " << first + i + 1;
+            EXPECT_EQ(points[first + i].after, expected[i].after) << sql << ", point " << first + i + 1;
+        }
+    }
 }
 
 // A statement is known by its text without literals, blanks or comments.

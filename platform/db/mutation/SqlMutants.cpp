@@ -6,11 +6,23 @@
 #include <cstdlib>
 #include <span>
 #include <string_view>
+#include <tuple>
 
 namespace zk::db::mutation {
 namespace {
 
 using Words = std::span<const std::string_view>;
+
+struct KindFacts {
+    const char* name;
+    int group;  // of the kinds that came into the pass together; see SqlMutants.h
+};
+// In the order of MutationKind.
+constexpr KindFacts kKinds[] = {{"and-true", 0},    {"or-false", 0},    {"comparison", 0},
+                                {"in-member", 0},   {"order-desc", 0},  {"number", 0},
+                                {"select-swap", 1}, {"set-dropped", 1}, {"values-swap", 1}};
+static_assert(std::size(kKinds) == size_t(MutationKind::ValuesSwapped) + 1);
+const KindFacts& facts(MutationKind kind) { return kKinds[size_t(kind)]; }
 
 // Statements that read or change rows; definitions and transaction control have no points.
 constexpr std::string_view kRowStatements[] = {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "REPLACE", "VALUES"};
@@ -24,6 +36,9 @@ constexpr std::string_view kOrderEnds[] = {"LIMIT",  "UNION", "INTERSECT", "EXCE
 constexpr std::string_view kSubquery[] = {"SELECT", "WITH", "VALUES"};
 // What ends the list of a SET.
 constexpr std::string_view kSetEnds[] = {")", ";", "WHERE", "FROM", "RETURNING"};
+// What ends the result columns of a SELECT at its own depth.
+constexpr std::string_view kResultEnds[] = {"FROM",  "WHERE", "GROUP",     "HAVING", "WINDOW",
+                                            "ORDER", "LIMIT", "UNION", "INTERSECT", "EXCEPT"};
 
 struct Flip {
     std::string_view from;
@@ -70,9 +85,13 @@ public:
                 for (Range term : splitAt({i + 2, clauseEnd(i + 2, kOrderEnds, false)}, ",")) orderTerm(term);
             comparison(i);
             number(i);
+            if (m_s.is(i, "SELECT")) resultColumns(i + 1);
+            if (m_s.is(i, "SET")) setList(i + 1);
+            if (m_s.is(i, "VALUES")) valuesRows(i + 1);
         }
         std::stable_sort(m_found.begin(), m_found.end(), [](const Found& a, const Found& b) {
-            return a.anchor != b.anchor ? a.anchor < b.anchor : a.point.kind < b.point.kind;
+            return std::tuple(facts(a.point.kind).group, a.anchor, a.point.kind) <
+                   std::tuple(facts(b.point.kind).group, b.anchor, b.point.kind);
         });
         std::vector<MutationPoint> points;
         for (Found& found : m_found) points.push_back(std::move(found.point));
@@ -281,18 +300,21 @@ private:
             if (!members[k].empty()) dropMember(members, k, begin(open), end(close));
     }
 
+    // Part k of a list of two or more goes with a comma beside it.
+    void dropPart(const std::vector<Range>& parts, size_t k, MutationKind kind, size_t showBegin, size_t showEnd) {
+        const Range m = parts[k];
+        const size_t from = k + 1 < parts.size() ? begin(m.first) : end(parts[k - 1].last - 1);
+        const size_t to = k + 1 < parts.size() ? begin(parts[k + 1].first) : end(m.last - 1);
+        add(m.first, kind, {{from, to, ""}}, showBegin, showEnd);
+    }
+
     // A member without parameters goes with its comma. One with parameters
     // must keep them (every value is still bound): it becomes another member
     // of the list, which a duplicate does not change, chosen by a CASE that
     // still reads it.
     void dropMember(const std::vector<Range>& members, size_t k, size_t showBegin, size_t showEnd) {
         const Range m = members[k];
-        if (!hasParameters(m)) {
-            const size_t from = k + 1 < members.size() ? begin(m.first) : end(members[k - 1].last - 1);
-            const size_t to = k + 1 < members.size() ? begin(members[k + 1].first) : end(m.last - 1);
-            add(m.first, MutationKind::InMemberDropped, {{from, to, ""}}, showBegin, showEnd);
-            return;
-        }
+        if (!hasParameters(m)) return dropPart(members, k, MutationKind::InMemberDropped, showBegin, showEnd);
         size_t other = members.size();
         for (size_t j = 0; j < members.size(); ++j)
             if (j != k && !members[j].empty() && (other == members.size() || !hasParameters(members[j]))) other = j;
@@ -325,6 +347,64 @@ private:
         add(term.first, MutationKind::OrderDescending, {edit}, begin(term.first), end(term.last - 1));
     }
 
+    // Neighbouring parts of a list trade places. A bare ? in either is written
+    // with its number: it would otherwise take the number of the place it
+    // lands in, so that the values would not move (nor keep their count, past
+    // a ?N). Equal parts, and a star's columns, give no point.
+    void swapNeighbours(const std::vector<Range>& parts, MutationKind kind) {
+        for (size_t k = 0; k + 1 < parts.size(); ++k) {
+            const Range a = parts[k], b = parts[k + 1];
+            if (a.empty() || b.empty() || m_s.is(a.last - 1, "*") || m_s.is(b.last - 1, "*")) continue;
+            if (m_named && (hasParameters(a) || hasParameters(b))) continue;
+            const std::string first = numbered(a), second = numbered(b);
+            if (first == second) continue;
+            add(a.first, kind, {{begin(a.first), end(a.last - 1), second}, {begin(b.first), end(b.last - 1), first}},
+                begin(a.first), end(b.last - 1));
+        }
+    }
+
+    void resultColumns(size_t from) {
+        if (m_s.is(from, "DISTINCT") || m_s.is(from, "ALL")) ++from;
+        swapNeighbours(splitAt({from, clauseEnd(from, kResultEnds, false)}, ","), MutationKind::SelectSwapped);
+    }
+
+    void valuesRows(size_t open) {
+        for (; m_s.is(open, "("); open = skip(open) + 1) {
+            const size_t close = skip(open) - 1;
+            if (close < m_n && m_s.is(close, ")"))
+                swapNeighbours(splitAt({open + 1, close}, ","), MutationKind::ValuesSwapped);
+            if (!m_s.is(skip(open), ",")) break;
+        }
+    }
+
+    void setList(size_t from) {
+        const std::vector<Range> items = splitAt({from, clauseEnd(from, kSetEnds, false)}, ",");
+        if (items.size() < 2) return;
+        for (size_t k = 0; k < items.size(); ++k)
+            if (!items[k].empty()) dropItem(items, k);
+    }
+
+    // An item without parameters goes with its comma. One with parameters
+    // must keep them (every value is still bound), as an IN list's member
+    // does: its column takes its own value, through a CASE that still reads
+    // them. A list of columns set at once has no one column to take, so such
+    // an item with parameters gives no point. A list may run to tens of
+    // items: the item is shown with the one beside it whose comma goes too.
+    void dropItem(const std::vector<Range>& items, size_t k) {
+        const Range item = items[k], beside = items[k + 1 < items.size() ? k + 1 : k - 1];
+        const size_t showBegin = begin(std::min(item.first, beside.first));
+        const size_t showEnd = end(std::max(item.last, beside.last) - 1);
+        if (!hasParameters(item)) return dropPart(items, k, MutationKind::SetItemDropped, showBegin, showEnd);
+        const size_t assign = item.first + 1;
+        if (assign + 1 >= item.last || !m_assignment[assign]) return;
+        const std::string column(m_s.text(item.first));
+        const Range value{assign + 1, item.last};
+        add(item.first, MutationKind::SetItemDropped,
+            {{begin(value.first), end(value.last - 1),
+              "CASE WHEN (" + textOf(value) + ") IS NULL THEN " + column + " ELSE " + column + " END"}},
+            showBegin, showEnd);
+    }
+
     const SqlStatement& m_s;
     const std::vector<Token>& m_t;
     const size_t m_n;
@@ -337,17 +417,7 @@ private:
 
 }  // namespace
 
-const char* kindName(MutationKind kind) {
-    switch (kind) {
-        case MutationKind::AndOperandTrue: return "and-true";
-        case MutationKind::OrOperandFalse: return "or-false";
-        case MutationKind::ComparisonFlipped: return "comparison";
-        case MutationKind::InMemberDropped: return "in-member";
-        case MutationKind::OrderDescending: return "order-desc";
-        case MutationKind::NumberMoved: return "number";
-    }
-    return "?";
-}
+const char* kindName(MutationKind kind) { return facts(kind).name; }
 
 std::vector<MutationPoint> mutationPoints(const SqlStatement& statement) { return PointFinder(statement).points(); }
 

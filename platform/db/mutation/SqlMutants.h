@@ -1,7 +1,10 @@
 #pragma once
 // The mutation points of one statement: each a small change that a test of
 // the statement's users should notice. Only statements that read or change
-// rows have points; the points are numbered in the order of the text.
+// rows have points. They are numbered in the order of the text, one group of
+// kinds after another in the order the kinds came into the pass: a kind added
+// later numbers its points after all the others', so that the ids of the
+// earlier points (those the equivalents file names) stay as they were.
 #include <string>
 #include <vector>
 
@@ -16,6 +19,10 @@ enum class MutationKind {
     InMemberDropped,  // x IN (a, b, c) loses one member
     OrderDescending,  // an ORDER BY term that sorts up sorts down
     NumberMoved,      // a number literal grows by one
+    // The second group.
+    SelectSwapped,   // two neighbouring result columns of a SELECT trade places
+    SetItemDropped,  // one item of a SET list of two or more goes
+    ValuesSwapped,   // two neighbouring values of a row of a VALUES list trade places
 };
 
 // The name of a kind in the record and the driver's report ("and-true", ...).
