@@ -7,8 +7,10 @@ their bodies and callers both read, the chunk handlers' shared values) under
 any name is named with the line that holds it, and so is a bare `return 2;`, a
 debug level written as a number or an id cut to 32 bits (a `static_cast` or C
 cast to `int`, `int32_t` or `uint32_t`, or `low32`, of a field, array element or
-variable named for an id). Class members that give the shared value a class's
-own name take it from the home, so they never spell the number.
+variable named for an id; or such an id narrowed without a cast: a 32-bit
+variable declared with it, or given it when the file declares the variable
+32-bit). Class members that give the shared value a class's own name take it
+from the home, so they never spell the number.
 
 Usage: check_values.py [ROOT]   (exit status 1 when a second definition is found)
 """
@@ -145,6 +147,16 @@ ID_CUT = re.compile(r"\bstatic_cast<" + INT32 + r">\(\s*(?:static_cast<" + INT32
                     + r"(?:\(\))?\s*\)"
                     r"|\(" + INT32 + r"\)\s*" + ID_NAME + r"(?:\(\)|\b(?!\s*(?:[(.\[]|->)))"
                     r"|\blow32\(\s*" + ID_NAME + r"\s*\)")
+# An id narrowed without a cast, as the compiler's 64-to-32 conversion warnings
+# see it: a 32-bit variable declared with it (int copy = req->copyId;), or given
+# it where the same file declares that variable 32-bit (job = args.jobId;). A
+# printf-style text's %d of a 64-bit id is a format error of the build already.
+DECLARED_32 = re.compile(r"(?<![\w:<>.])(?:(?:const|static)\s+)*" + INT32 + r"(?:\s*&\s*|\s+)(\w+)\s*[=;{(,)]")
+ID_NARROWED = re.compile(r"(?<![\w:<>.])(?:(?:const|static)\s+)*" + INT32 + r"\s+\w+\s*(?:=\s*|\{\s*|\(\s*)" + ID_NAME
+                         + r"(?:\(\))?\s*[;})]")
+ASSIGNED_ID = re.compile(r"(?:^|[;{)]\s*|\belse\s+)(\w+)\s*=\s*" + ID_NAME + r"(?:\(\))?\s*;")
+ID_CUT_WORDS = ("an id cut to 32 bits", "amhx::column32 or columns32 (catalog/access/CatalogReads.h): "
+                                        "an id too wide for its column names no row")
 # (what is refused, what to write instead, the spelling, {path: why it may stay})
 SPELLED = [
     ("a bare return 2", "kStatusFailed (frame/records/Status.h) or a constant named for what 2 means",
@@ -155,9 +167,7 @@ SPELLED = [
                                       "be read gives the handlers' failure status"}),
     ("a debug level written as a number", "a level of platform/log/DebugLevels.h",
      re.compile(r"\b(DebugLvl|DebugJobLvl)\((?:[^,()]|\([^()]*\))+, *" + LEVELS + r"\s*[,)]"), {}),
-    ("an id cut to 32 bits",
-     "amhx::column32 or columns32 (catalog/access/CatalogReads.h): an id too wide for its column names no row",
-     ID_CUT, {}),
+    (*ID_CUT_WORDS, ID_CUT, {}),
 ]
 
 
@@ -184,10 +194,24 @@ def known_id_cuts():
     return known
 
 
+def narrowed(line, declared):
+    """Whether the line narrows an id to 32 bits without a cast; declared: the
+    names the file declared 32-bit so far, to which the line's are added."""
+    declared.update(DECLARED_32.findall(line))
+    if ID_NARROWED.search(line):
+        return True
+    assigned = ASSIGNED_ID.search(line)
+    return bool(assigned) and assigned.group(1) in declared
+
+
 def second_definitions(root):
     problems = []
     id_cuts = {}
+    declared = {}
     for path, number, line in lines(root):
+        if narrowed(line, declared.setdefault(path, set())) and not ID_CUT.search(line):
+            what, instead = ID_CUT_WORDS
+            id_cuts.setdefault(path, []).append(f"{path}:{number}: {what} ({line}); write {instead}")
         for what, home, definition in SHARED:
             if definition.search(line) and path != home:
                 problems.append(f"{path}:{number}: {what} is defined again ({line}); its home is {home}")

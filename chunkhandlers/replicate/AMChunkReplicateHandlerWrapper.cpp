@@ -86,6 +86,6 @@ bool AMChunkReplicateHandlerWrapper::initializeFromPopulator(RuderAdurare::Sprel
 bool AMChunkReplicateHandlerWrapper::hasPendingChunks(long long adminJobId) {
     ArchChunkToReplicate work(nullptr);
     work.setTop(1);
-    work.setWhere("adminJobId = %lld", adminJobId);  // whole: a job too wide for the column has no rows
+    work.setWhere("adminJobId = %lld", amhx::idValue(static_cast<uint64_t>(adminJobId)));
     return getOneRow(work, false, -1, 0) != zk::db::DB_NO_DATA;
 }

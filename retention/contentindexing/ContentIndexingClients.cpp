@@ -74,10 +74,8 @@ int AMContentIndexingProp::isContentIndexingDoneOnAF(int64_t jobId, int quadrelI
     ArchFile files(nullptr);
     files.setIsolationType(amhx::kIsolationNoTran);
     files.setTop(1);
-    // The job is bound whole: one too wide for its 32-bit column names no
-    // archive file, never those of the job of its low half.
-    files.setWhere("jobId = %lld AND quadrelId = %d AND flags & %d > 0", static_cast<long long>(jobId), quadrelId,
-                   kIndexingDone);
+    files.setWhere("jobId = %lld AND quadrelId = %d AND flags & %d > 0", amhx::idValue(static_cast<uint64_t>(jobId)),
+                   quadrelId, kIndexingDone);
     const int rc = getOneRow(files, false, -1, 0);
     if (rc == zk::db::DB_OK) done = true;
     if (rc == zk::db::DB_OK || rc == zk::db::DB_NO_DATA) return 0;

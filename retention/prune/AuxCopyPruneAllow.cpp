@@ -93,9 +93,7 @@ int AuxCopyPruneManager::hasRunningAdminJob(long archGroupId, long copyId, int& 
     type31JobId = 0;
     JMAdminJobInfoTable jobs(nullptr);
     jobs.setIsolationType(kIsolationNoTran);
-    // The ids are bound whole: one too wide for its 32-bit column names no job,
-    // never a job of the id's low half.
-    const auto policy = static_cast<long long>(archGroupId);
+    const long long policy = amhx::idValue(static_cast<uint64_t>(archGroupId));
     if (copyId < 1)
         jobs.setWhere("archGrpID = %lld AND opType IN (13, 104, 31) AND jobId IN (SELECT jobId FROM JMJobInfo WHERE "
                       "opType IN (13, 104, 31) AND state = 1)",
@@ -103,7 +101,7 @@ int AuxCopyPruneManager::hasRunningAdminJob(long archGroupId, long copyId, int& 
     else
         jobs.setWhere("archGrpID = %lld AND (archGrpCopyID = 0 OR archGrpCopyID = %lld) AND opType IN (13, 104, 31) "
                       "AND jobId IN (SELECT jobId FROM JMJobInfo WHERE opType IN (13, 104, 31) AND state = 1)",
-                      policy, static_cast<long long>(copyId));
+                      policy, amhx::idValue(static_cast<uint64_t>(copyId)));
     int state = 0;
     int rc;
     while ((rc = getNextRow(jobs, &state, -1, 0)) == DB_OK) {

@@ -4,6 +4,7 @@
 #include "Db/Tbl/JMJobDataLink.h"
 #include "Db/Tbl/JMJobDataStats.h"
 #include "catalog/access/CallerOrOwnTran.h"
+#include "catalog/access/CatalogReads.h"
 #include "platform/db/DBResult.h"
 #include "retention/prune/AuxCopyPruneManager.h"
 
@@ -14,8 +15,6 @@ constexpr const char* kJobOnCopy = "jobId = %lld AND quadrelId = %lld AND archGr
 
 // Sets or clears the mark on one job's rows of the copy: the update's status
 // (100 when the job has no row there).
-// The ids are bound whole: one too wide for its 32-bit column marks no row,
-// never the row of its low half.
 int markJob(bool set, long long jobId, long long quadrelId, long long copyId, long endTime, JMJobDataStats& stats) {
     stats.setWhere(kJobOnCopy, jobId, quadrelId, copyId);
     if (set) return stats.rowUpdate("disabled = (disabled | 2), manualRetentionEndTime = %lld",
@@ -33,8 +32,12 @@ int AuxCopyPruneManager::setJobRetentionFlag(bool set, long jobId, long quadrelI
         m_log.Debug(kTag, "Failed to start transaction: %s", work.errorText(rc));
         return rc;
     }
+    // The ids as their 32-bit columns hold them.
+    const long long job = amhx::idValue(static_cast<uint64_t>(jobId));
+    const long long deployment = amhx::idValue(static_cast<uint64_t>(quadrelId));
+    const long long copy = amhx::idValue(static_cast<uint64_t>(copyId));
     JMJobDataStats stats(work.get());
-    rc = markJob(set, jobId, quadrelId, copyId, endTime, stats);
+    rc = markJob(set, job, deployment, copy, endTime, stats);
     if (rc != zk::db::DB_OK) {
         m_log.Debug(kTag, "Failed to update job [%ld] copy [%ld] with error [%d]: %s", jobId, copyId, rc,
                     stats.getErrorStr(rc));
@@ -42,13 +45,12 @@ int AuxCopyPruneManager::setJobRetentionFlag(bool set, long jobId, long quadrelI
         return rc;
     }
     JMJobDataLink links(work.get());
-    links.setWhere("parentJobId = %lld AND quadrelId = %lld", static_cast<long long>(jobId),
-                   static_cast<long long>(quadrelId));
+    links.setWhere("parentJobId = %lld AND quadrelId = %lld", job, deployment);
     int fetched = 0;
     while ((rc = getNextRow(links, &fetched, -1, 0)) == zk::db::DB_OK) {
         const int child = links.getDataPtr()->childJobId;
         if (child == 0) continue;
-        const int marked = markJob(set, child, quadrelId, copyId, endTime, stats);
+        const int marked = markJob(set, child, deployment, copy, endTime, stats);
         if (marked != zk::db::DB_OK) {
             m_log.Debug(kTag, "Failed to retend job [%d] copy [%ld] with error [%d]: %s", child, copyId, marked,
                         stats.getErrorStr(marked));

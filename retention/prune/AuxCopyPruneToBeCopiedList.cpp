@@ -18,8 +18,8 @@ int AuxCopyPruneManager::getToBeCopiedJobsByCopy(long copyId, std::list<long>& j
     jobIds.clear();
     JMJobDataStats stats(nullptr);
     stats.setIsolationType(kIsolationNoTran);
-    stats.setWhere("archGrpCopyId = %ld AND status IN (101, 102, 103) AND (disabled & %d) <> %d", copyId,
-                   kDisabledOnCopy, kDisabledOnCopy);
+    stats.setWhere("archGrpCopyId = %lld AND status IN (101, 102, 103) AND (disabled & %d) <> %d",
+                   amhx::idValue(static_cast<uint64_t>(copyId)), kDisabledOnCopy, kDisabledOnCopy);
     stats.setOrderBy("jobId DESC");
     int fetched = 0;
     int rc;

@@ -52,7 +52,8 @@ Reservation checkAndMark(ArchiveManagerHX& hx, const CopyPipelineAsk& ask, CopyP
     ZkCriticalSectionLock lock(&streamAllocationLock());
     FreeStreams streams;
     const int copy = amhx::column32(ask.destCopyId).value_or(0);  // too wide: a copy that holds no stream
-    if (mediaGroups.getAllocatedStreams(ask.jobId, copy, 0, streams.entries, streams.count) != 0) {
+    const long long job = amhx::idValue(static_cast<uint64_t>(ask.jobId));  // as the reservations keep it
+    if (mediaGroups.getAllocatedStreams(job, copy, 0, streams.entries, streams.count) != 0) {
         hx.log().DebugJob(kCopyPipelineTag, ask.jobId, "Failed to get allocated stream for copy [%lu]",
                           ask.destCopyId);
         return Reservation::Unreadable;
@@ -68,7 +69,7 @@ Reservation checkAndMark(ArchiveManagerHX& hx, const CopyPipelineAsk& ask, CopyP
         return Reservation::NotReserved;
     }
     answer.destMediaGroupId = static_cast<uint64_t>(static_cast<int64_t>(stream->mediaGroupId));
-    return mediaGroups.setStreamInUse(ask.jobId, stream->copyId, stream->streamId, true) == 0
+    return mediaGroups.setStreamInUse(job, stream->copyId, stream->streamId, true) == 0
                ? Reservation::Marked
                : Reservation::MarkFailed;
 }

@@ -1,6 +1,7 @@
 // The backup road of the pipeline information core: which copy a backup
 // writes to, the stream it takes, and the media of that stream.
 #include "Db/Tbl/archGroupCopy.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBResult.h"
 #include "platform/log/DebugLevels.h"
@@ -29,11 +30,12 @@ int reservedCopy(PipelineRun& run) {
     MMResourceDB resources(debug);
     MMAllocatedStream_t* list = nullptr;
     int count = 0;
+    // The job and token as the reservations keep them.
+    const long long job = amhx::idValue(run.req.jobId);
     if (run.req.clientToken != 0)
-        resources.getAllocatedStreamsByClientToken(run.jobId(), 0, 0, static_cast<long long>(run.req.clientToken),
-                                                   list, count);
+        resources.getAllocatedStreamsByClientToken(job, 0, 0, amhx::idValue(run.req.clientToken), list, count);
     else
-        resources.getListForAllocatedStreams(run.jobId(), 0, 0, list, count);
+        resources.getListForAllocatedStreams(job, 0, 0, list, count);
     int copyId = 0;
     for (int i = 0; i < count && copyId == 0; ++i)
         if (list[i].copyId > 0) copyId = list[i].copyId;

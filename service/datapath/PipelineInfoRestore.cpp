@@ -76,6 +76,11 @@ bool readsJobOptions(const PipelineRun& run) {
     return run.req.jobId != 0 && (run.req.pipelineFlags & kFlagReadsJobOptions);
 }
 
+// The proxy option of the job as its column holds it: 0, or the read's result.
+int proxyOption(const PipelineRun& run, int& value) {
+    return EvTask::getOptionInt(amhx::idValue(run.req.jobId), kProxyForSnapClientsOption, value);
+}
+
 // A snapshot client's restore goes through the proxy its job names.
 bool snapClientProxy(PipelineRun& run, bool& chosen) {
     if (run.row.o_appTypeId != kSnapClientAppType || !readsJobOptions(run)) return true;
@@ -84,7 +89,7 @@ bool snapClientProxy(PipelineRun& run, bool& chosen) {
     run.hx.log().DebugJob(run.version.tag, run.jobId(),
                           "Getting option PROXYFORSNAPCLIENTS_CLIENT_ID for appTypeId[%lu] jobId[%llu]", appType, jobId);
     int proxy = 0;
-    if (EvTask::getOptionInt(run.jobId(), kProxyForSnapClientsOption, proxy) != 0) {
+    if (proxyOption(run, proxy) != 0) {
         run.hx.log().debug("AMHX::getRestoreMediaAgent():Failed to get mediaagent id. jobId[%llu]", jobId);
         return true;
     }
@@ -108,7 +113,7 @@ void liveRestoreMediaAgent(PipelineRun& run, bool& chosen) {
             std::end(kLiveRestoreAppTypes))
         return;
     int option = 0;
-    if (EvTask::getOptionInt(run.jobId(), kProxyForSnapClientsOption, option) != 0) {
+    if (proxyOption(run, option) != 0) {
         run.hx.log().DebugJob(run.version.tag, run.jobId(), "Failed to get MediaAgent Id for FS live snap restore");
         return;
     }
@@ -117,8 +122,8 @@ void liveRestoreMediaAgent(PipelineRun& run, bool& chosen) {
     JMMisc misc(nullptr);
     misc.setIsolationType(4);
     const std::string archFile = std::to_string(static_cast<uint32_t>(run.req.archiveFileId));
-    misc.setWhere("jobId = %ld AND quadrelId = %ld AND itemType = %d AND data='%s'", static_cast<long>(run.req.jobId),
-                  static_cast<long>(run.req.quadrelId), kLiveRestoreMediaAgentItem, archFile.c_str());
+    misc.setWhere("jobId = %lld AND quadrelId = %lld AND itemType = %d AND data='%s'", amhx::idValue(run.req.jobId),
+                  amhx::idValue(run.req.quadrelId), kLiveRestoreMediaAgentItem, archFile.c_str());
     misc.setOrderBy("id DESC");
     misc.setTop(1);
     const int rc = getOneRow(&misc, false, -1, 0);

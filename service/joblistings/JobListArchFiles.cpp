@@ -147,7 +147,10 @@ int ArchiveManagerHX::getArchFileListForJobList(ZKA_GetArchFileListForJobListReq
         return static_cast<int>(reply.status);
     }
     JobListQuery q;
-    q.jobs = joinedDecimals<long long>(req->jobIds, req->jobCount);
+    std::vector<long long> jobs;  // as their column holds them
+    for (uint32_t i = 0; req->jobIds && i < req->jobCount; ++i)
+        jobs.push_back(amhx::idValue(static_cast<uint64_t>(req->jobIds[i])));
+    q.jobs = joinedDecimals<long long>(jobs.data(), static_cast<uint32_t>(jobs.size()));
     q.types = joinedDecimals<int>(req->fileTypes, req->fileTypeCount);
     std::vector<JobListAfile> files;
     std::string error;

@@ -56,7 +56,7 @@ int writeStartTime(EvDebug& log, const GetAuxCopyInfoArgs_t& args, int64_t start
     }
     ArchGroupCopy copy(tran.get());
     copy.setIsolationType(amhx::kIsolationNoTran);
-    copy.setWhere("id = %lld", static_cast<long long>(args.copyId));
+    copy.setWhere("id = %lld", amhx::idValue(static_cast<uint64_t>(args.copyId)));
     if ((rc = copy.rowUpdate("startTime = %lld", static_cast<long long>(startTime))) != zk::db::DB_OK) {
         log.Debug(kNoTag, "Error updating archGroupCopy table in ArMgrHX::getAuxCopyInfo(): %s", copy.getErrorStr(rc));
         tran.rollback();
@@ -76,7 +76,7 @@ int ArchiveManagerHX::getAuxCopyInfo(GetAuxCopyInfoArgs_t* args, GetAuxCopyInfoR
     ret->selectiveCopy = ArchSelectiveCopy_t{};
     ArchGroupCopy copy(nullptr);
     copy.setIsolationType(amhx::kIsolationNoTran);
-    copy.setWhere("id = %lld", static_cast<long long>(args->copyId));
+    copy.setWhere("id = %lld", amhx::idValue(static_cast<uint64_t>(args->copyId)));
     int rc = getOneRow(copy, false, -1, 0);
     if (rc == zk::db::DB_NO_DATA) return rc;
     if (rc != zk::db::DB_OK) {

@@ -53,7 +53,7 @@ struct CopyLink {
 class DDBForArchive {
 public:
     DDBForArchive(ArchiveManagerHX& hx, const ZKA_ListDDBForArchiveReq_t& req)
-        : m_hx(hx), m_req(req), m_jobId(static_cast<long long>(req.jobId)) {}
+        : m_hx(hx), m_req(req), m_jobId(static_cast<long long>(req.jobId)), m_jobMark(amhx::idValue(req.jobId)) {}
 
     // 0 after a listing with entries, else the send result.
     int serve() {
@@ -104,7 +104,7 @@ private:
     bool markStores() {
         IdxSIDBStore stores(nullptr);
         stores.setWhere(kEligibleStores, m_dedupCopyId);
-        const int rc = stores.rowUpdate("SIDBSiloJobId = %lld", m_jobId);
+        const int rc = stores.rowUpdate("SIDBSiloJobId = %lld", m_jobMark);
         if (rc == zk::db::DB_OK || rc == zk::db::DB_NO_DATA) return true;
         m_hx.log().DebugJob(kTag, m_jobId, "Failed to set SIDBSiloJobId for copyId [%d]: %s", m_dedupCopyId,
                             stores.getErrorStr(rc));
@@ -118,7 +118,7 @@ private:
         stores.setOrderBy("SIDBStoreId");
         stores.setWhere("SIDBStoreId IN (SELECT SIDBStoreId FROM archCopySIDBStore WHERE CopyId = %d) AND "
                         "SIDBSiloJobId = %lld",
-                        m_dedupCopyId, m_jobId);
+                        m_dedupCopyId, m_jobMark);
         int state = 0, rc;
         while ((rc = getNextRow(stores, &state, -1, 0)) == zk::db::DB_OK)
             if (!gatherSubStoresOf(stores.getDataPtr()->SIDBStoreId, stores.getDataPtr()->QuadrelId)) return false;
@@ -194,7 +194,8 @@ private:
 
     ArchiveManagerHX& m_hx;
     const ZKA_ListDDBForArchiveReq_t& m_req;
-    const long long m_jobId;
+    const long long m_jobId;    // the word as sent, which tags the log lines
+    const long long m_jobMark;  // the job as its column holds it
     int m_dedupCopyId = 0;
     std::vector<StorePath_t> m_subStores;
     std::set<int> m_accessPathIds;

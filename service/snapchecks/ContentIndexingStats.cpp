@@ -5,6 +5,7 @@
 #include "Db/Cursor/archContentIndexingSetStats.h"
 #include "Db/Cursor/archContentIndexingSetStatsByOperationType.h"
 #include "Db/Tbl/TM_JobXMLOptions.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/msg/TMMsg.h"
 #include "service/snapchecks/IndexingStatsFlow.h"
@@ -36,7 +37,7 @@ bool optionsAskByOperationType(uint64_t jobId) {
     TM_JobXMLOptions options(nullptr);
     options.setIsolationType(4);
     options.setTop(1);
-    options.setWhere("jobId = %ld", static_cast<long>(jobId));
+    options.setWhere("jobId = %lld", amhx::idValue(jobId));
     if (getOneRow(options, false, -1, 0) != 0 || !options.getDataPtr()->xmlValue) return false;
     TMMsg::JobOption jobOption;
     if (jobOption.unserialize(options.getDataPtr()->xmlValue) != 0) return false;
@@ -68,7 +69,8 @@ int ArchiveManagerHX::updateContentIndexingStats(ZKA_SetContentIndexingStats80Re
     amhx::snapchecks::IndexingStatsReport report = reportOf(*req);
     report.countersAlways = false;
     report.addRow = [](amhx::RowListCall& batch, const ZKA_ContentIndexingAfileStats_t& e) {
-        batch.add({e.archFileId, e.quadrelId, e.physicalOffset, e.completed, e.nPushedItems, 0, 0});
+        batch.add({amhx::idValue(e.archFileId), amhx::idValue(e.quadrelId), e.physicalOffset, e.completed,
+                   e.nPushedItems, 0, 0});
     };
     return amhx::snapchecks::runIndexingStatsReport(*this, report);
 }
@@ -77,7 +79,8 @@ int ArchiveManagerHX::updateContentIndexingStats(ZKA_SetContentIndexingStats100R
     amhx::snapchecks::IndexingStatsReport report = reportOf(*req);
     report.addRow = [engine = req->ciEngineClientId](amhx::RowListCall& batch,
                                                      const ZKA_ContentIndexingAfileStats_t& e) {
-        batch.add({e.archFileId, e.quadrelId, e.physicalOffset, e.completed, e.nPushedItems, engine, 0});
+        batch.add({amhx::idValue(e.archFileId), amhx::idValue(e.quadrelId), e.physicalOffset, e.completed,
+                   e.nPushedItems, engine, 0});
     };
     return amhx::snapchecks::runIndexingStatsReport(*this, report);
 }
@@ -87,7 +90,8 @@ int ArchiveManagerHX::updateContentIndexingStats(ZKA_SetContentIndexingStats111R
     if (optionsAskByOperationType(req->jobId)) report.sendBatch = statsByOperationType;
     report.addRow = [engine = req->ciEngineClientId, stream = req->streamNum](
                         amhx::RowListCall& batch, const ZKA_ContentIndexingAfileStats_t& e) {
-        batch.add({e.archFileId, e.quadrelId, e.physicalOffset, e.completed, e.nPushedItems, engine, stream});
+        batch.add({amhx::idValue(e.archFileId), amhx::idValue(e.quadrelId), e.physicalOffset, e.completed,
+                   e.nPushedItems, engine, stream});
     };
     return amhx::snapchecks::runIndexingStatsReport(*this, report);
 }

@@ -2,6 +2,7 @@
 // marked unusable for restore.
 #include "Db/Tbl/JMMisc.h"
 #include "Db/Tbl/archChunkMapping.h"
+#include "catalog/access/CatalogReads.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/base/LocalDeployment.h"
 #include "platform/db/DBResult.h"
@@ -16,7 +17,8 @@ constexpr int kNotRestorable = 0x2000;
 int ArchiveManagerHX::getCopyIdUsedForRestore(long long jobId, int& copyId, DBtran* tran) {
     JMMisc misc(tran);
     misc.setIsolationType(4);
-    misc.setWhere("jobId = %lld AND quadrelId = %d AND itemType = %d", jobId, kLocalDeployment, kRestoreCopyItem);
+    misc.setWhere("jobId = %lld AND quadrelId = %d AND itemType = %d", amhx::idValue(static_cast<uint64_t>(jobId)),
+                  kLocalDeployment, kRestoreCopyItem);
     const int rc = getOneRow(misc, false, -1, 0);
     if (rc == zk::db::DB_OK) copyId = misc.getDataPtr()->intData;
     if (rc == zk::db::DB_OK || rc == zk::db::DB_NO_DATA) return 0;
@@ -31,9 +33,8 @@ int ArchiveManagerHX::isJobDataValidForRestore(long long jobId, int quadrelId, i
     ArchChunkMapping chunks(tran);
     chunks.setIsolationType(4);
     chunks.setTop(1);
-    // The job is bound whole: one too wide for its column has no chunks.
     chunks.setWhere("jobid = %lld AND quadrelId = %d AND archCopyId = %d\t\t\tAND ((flags & %d) > 0)",
-                    jobId, quadrelId, copyId, kNotRestorable);
+                    amhx::idValue(static_cast<uint64_t>(jobId)), quadrelId, copyId, kNotRestorable);
     const int rc = getOneRow(chunks, false, -1, 0);
     if (rc == zk::db::DB_OK) valid = false;
     return rc;

@@ -128,6 +128,14 @@ class CheckValuesTest(unittest.TestCase):
             cut("service/d/D.cpp", "return static_cast<long long>(static_cast<uint32_t>(req.jobId));"),
             cut("keys/K.cpp", "list(static_cast<int>(request->archFileIds[i]));"),
             cut("keys/K.cpp", "const auto copy = (uint32_t)req.copyId;"),
+            # narrowed without a cast: into a 32-bit variable declared with it, or declared 32-bit in the file
+            cut("service/s/S.cpp", "const int copy = req->copyId;"),
+            cut("service/s/S.cpp", "int32_t job{args.jobId};"),
+            cut("service/s/S.cpp", "static uint32_t policy(m_args.archGroupIds[i]);"),
+            ("service/s/S.cpp", "int job = 0;\nif (found) job = request.jobId;",
+             "service/s/S.cpp:2: " + ID_CUT.format(line="if (found) job = request.jobId;")),
+            ("service/s/S.cpp", "void take(int& copyId, const Req& req) {\ncopyId = req.copyId;",
+             "service/s/S.cpp:2: " + ID_CUT.format(line="copyId = req.copyId;")),
             # ids checked against their columns, and values that are no ids
             ("service/s/S.cpp", "proc.setValues(amhx::column32(args->jobId).value_or(0));", None),
             ("service/s/S.cpp", "const long long job = static_cast<long long>(req->jobId);", None),
@@ -139,6 +147,10 @@ class CheckValuesTest(unittest.TestCase):
             ("service/s/S.cpp", "const auto count = static_cast<uint32_t>(req.jobs[i].count);", None),
             ("service/s/S.cpp", "const long long job = static_cast<long long>(static_cast<int64_t>(req->jobId));", None),
             ("chunkhandlers/V.cpp", "const int kinds = static_cast<int>(kindWord);", None),
+            ("service/s/S.cpp", "const long long job = req->jobId;", None),
+            ("service/s/S.cpp", "const int type = req->fileType;", None),
+            ("service/s/S.cpp", "long long job = 0;\njob = request.jobId;", None),
+            ("service/s/S.cpp", "const int copy = amhx::column32(req->copyId).value_or(0);", None),
             # a file listed in tools/known_id_cuts.txt keeps the cuts it had, and no more
             ("platform/clients/Subclient.cpp", "cursor.setValues(static_cast<int>(m_appId));", None),
             ("platform/clients/Subclient.cpp",

@@ -2,9 +2,11 @@
 // outcomes of a launch (the launcher refuses the task, the attach fails, both
 // work), the job manager's reader test on top of them, and what the wrapper
 // answers itself or takes over from the replication handler.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/db/DBFaults.h"
@@ -174,6 +176,11 @@ TEST_F(ControlRequestsTest, PendingChunksAreTheAdminJobsWorkRowsAndAnUnknownAnsw
     EXPECT_FALSE(wrapper.hasPendingChunks(kAuxCopyJob + 1));
     // A job too wide for its column has no work rows, never those of job 900.
     EXPECT_FALSE(wrapper.hasPendingChunks(kAuxCopyJob + (1LL << 32)));
+    // Job 2^31 + 900's rows are held under the negative number, widened with its sign or not.
+    exec("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, "
+         "DestCopyId) VALUES (" + std::to_string(INT32_MIN + kAuxCopyJob) + ", 5002, 2, 1000, 2, 11)");
+    EXPECT_TRUE(wrapper.hasPendingChunks(0x80000000LL + kAuxCopyJob));
+    EXPECT_TRUE(wrapper.hasPendingChunks(INT32_MIN + kAuxCopyJob));
     zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 1011);
     EXPECT_TRUE(wrapper.hasPendingChunks(kAuxCopyJob + 1));
 }

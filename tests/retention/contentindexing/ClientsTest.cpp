@@ -42,6 +42,7 @@ TEST_F(ContentIndexingAround, IndexingDoneOnArchiveFiles) {
     insertJobFile(500, 1, 100, 1, 64 | 16);
     insertJobFile(500, 2, 100, 1, 16 | 32);
     insertJobFile(500, 4, 100, 1, 1);  // bit 1 is not the indexed bit
+    insertJobFile(500, INT32_MIN + 5, 100, 1, 64);  // job 2^31 + 5, as its column holds it
     AMContentIndexingProp picker(nullptr);
     struct Case {
         long long jobId;
@@ -49,7 +50,9 @@ TEST_F(ContentIndexingAround, IndexingDoneOnArchiveFiles) {
         bool done;
     } cases[] = {{1, 2, true},  {2, 2, false}, {3, 2, false}, {4, 2, false},
                  {(1LL << 32) + 1, 2, false},  // too wide: never job 1's
-                 {1, 3, false}};               // job 1 of another deployment
+                 {1, 3, false},                // job 1 of another deployment
+                 {0x80000005, 2, true},        // job 2^31 + 5, widened with its sign or not
+                 {INT32_MIN + 5, 2, true}};
     for (const Case& c : cases) {
         bool done = !c.done;
         EXPECT_EQ(picker.isContentIndexingDoneOnAF(c.jobId, c.quadrelId, done), 0);

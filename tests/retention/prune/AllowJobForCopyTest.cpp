@@ -1,5 +1,7 @@
 // Letting a job be copied (again) to a copy, the refusal reasons in words, and
 // the running auxiliary-copy jobs of a policy.
+#include <cstdint>
+
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBtran.h"
 #include "tests/retention/prune/PruneFixture.h"
@@ -145,12 +147,14 @@ TEST_F(AllowJobForCopy, CatalogueAllowsFromTheSourceCopy) {
 TEST_F(AllowJobForCopy, RunningAdminJobsOfPolicyOrCopy) {
     // Policy 1: copy jobs on copy 4 (job 20), on no copy (21, later), on copy
     // 5 (22); a type-31 job (23); a finished copy job (24). Policy 2: 25.
-    // Policy 4: a copy job of type 104 alone (26).
+    // Policy 4: a copy job of type 104 alone (26). Policy 2^31 + 6: a copy job
+    // on copy 2^31 + 7 (27), both held as the negative numbers of their columns.
     struct Job {
         int jobId, opType, policy, copy, state;
     };
     for (const Job& j : {Job{20, 13, 1, 4, 1}, Job{21, 104, 1, 0, 1}, Job{22, 13, 1, 5, 1}, Job{23, 31, 1, 4, 1},
-                         Job{24, 13, 1, 4, 0}, Job{25, 13, 2, 4, 1}, Job{26, 104, 4, 0, 1}}) {
+                         Job{24, 13, 1, 4, 0}, Job{25, 13, 2, 4, 1}, Job{26, 104, 4, 0, 1},
+                         Job{27, 13, INT32_MIN + 6, INT32_MIN + 7, 1}}) {
         sql("INSERT INTO JMJobInfo (jobId, quadrelId, opType, state) VALUES (" + std::to_string(j.jobId) + ", 2, " +
             std::to_string(j.opType) + ", " + std::to_string(j.state) + ")");
         sql("INSERT INTO JMAdminJobInfoTable (jobId, quadrelId, opType, archGrpID, archGrpCopyID) VALUES (" +
@@ -164,7 +168,8 @@ TEST_F(AllowJobForCopy, RunningAdminJobsOfPolicyOrCopy) {
     // Ids too wide for their columns name no policy or copy, never policy 1 or copy 5.
     constexpr long kHigh = 1L << 32;
     for (const Case& c : {Case{1, 0, 22, 23}, Case{1, 4, 21, 23}, Case{1, 5, 22, 0}, Case{3, 0, 0, 0}, Case{4, 0, 26, 0},
-                          Case{kHigh + 1, 0, 0, 0}, Case{1, kHigh + 5, 21, 0}}) {
+                          Case{kHigh + 1, 0, 0, 0}, Case{1, kHigh + 5, 21, 0}, Case{0x80000006L, 0x80000007L, 27, 0},
+                          Case{INT32_MIN + 6, INT32_MIN + 7, 27, 0}}) {
         int copyJob = -1, type31Job = -1;
         EXPECT_EQ(manager.hasRunningAdminJob(c.policy, c.copy, copyJob, type31Job), 0);
         EXPECT_EQ(copyJob, c.copyJob) << c.policy << "/" << c.copy;

@@ -2,6 +2,8 @@
 // all of them change in one transaction, or none.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
 #include <tuple>
 
 #include "platform/db/DBFaults.h"
@@ -60,6 +62,15 @@ TEST_F(ManualRetention, HoldsAndReleasesTheJobWithItsChildren) {
               1);
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE disabled = 2 AND manualRetentionEndTime = 7"),
               3);
+
+    // Job 2^31 + 40 on copy 2^31 + 9, with child 41: the negative numbers their columns hold.
+    const std::string job = std::to_string(INT32_MIN + 40), copy = std::to_string(INT32_MIN + 9);
+    ASSERT_EQ(catalog.exec("INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpCopyId, dataType, status, disabled)"
+                           " VALUES (" + job + ", 2, " + copy + ", 1, 100, 0), (41, 2, " + copy + ", 1, 100, 0);"
+                           "INSERT INTO JMJobDataLink (quadrelId, parentJobId, childJobId) VALUES (2, " + job + ", 41)"),
+              0);
+    EXPECT_EQ(manager.setJobRetention(0x80000028L, 2, 0x80000009L, kEndTime, nullptr), 0);
+    for (int held : {INT32_MIN + 40, 41}) EXPECT_EQ(marks(held, INT32_MIN + 9), kHeld) << held;
 }
 
 TEST_F(ManualRetention, AJobWithoutARowOnTheCopyChangesNothing) {

@@ -2,7 +2,9 @@
 // newest first, and their claim by an auxiliary-copy job.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <list>
+#include <string>
 
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBResult.h"
@@ -42,6 +44,15 @@ TEST_F(ToBeCopied, ListsAndClaimsTheWaitingJobsOfTheCopy) {
     EXPECT_EQ(manager.getToBeCopiedJobsByCopy(5, jobs), 0);
     EXPECT_TRUE(jobs.empty());
     EXPECT_EQ(manager.setAuxCopyJobId(78, 5, nullptr), zk::db::DB_NO_DATA);
+
+    // Copy 2^31 + 3 is the negative number its column holds, widened with its sign or not.
+    ASSERT_EQ(catalog.exec("INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpCopyId, dataType, status, disabled)"
+                           " VALUES (16, 2, " + std::to_string(INT32_MIN + 3) + ", 1, 101, 0)"),
+              0);
+    for (const long copy : {0x80000003L, static_cast<long>(INT32_MIN + 3)}) {
+        EXPECT_EQ(manager.getToBeCopiedJobsByCopy(copy, jobs), 0);
+        EXPECT_EQ(jobs, std::list<long>{16}) << copy;
+    }
 }
 
 TEST_F(ToBeCopied, TheCallersTransactionIsLeftToTheCaller) {

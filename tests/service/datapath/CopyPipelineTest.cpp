@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -202,6 +203,23 @@ TEST_F(CopyPipelineTest, Version70TakesTheStreamFromTheJobsFreeStreams) {
     // The stream is now in use: a second request finds no free stream.
     const auto again = post<ZKA_GetCopyPipelineInfo70Resp_t>(kCopy70, request70());
     EXPECT_EQ(again.reply.status, 21);
+}
+
+// A job word from 2^31 is the negative number that the reservations keep:
+// version 70 finds that job's free stream and marks it, whether the word comes
+// widened with its sign or not.
+TEST_F(CopyPipelineTest, Version70TakesTheFreeStreamOfAJobFrom2To31) {
+    dedupCopy();
+    constexpr long long kJobOfUpperHalf = INT32_MIN + kJob;
+    sql("UPDATE MMResourceToJob SET JobId_l = " + std::to_string(kJobOfUpperHalf));
+    for (const uint64_t word : {uint64_t{0x80000000} + uint64_t{kJob}, static_cast<uint64_t>(kJobOfUpperHalf)}) {
+        SCOPED_TRACE(word);
+        sql("UPDATE MMResourceToJob SET InUse = 0");
+        const auto a = post<ZKA_GetCopyPipelineInfo70Resp_t>(kCopy70, request70(static_cast<long long>(word)));
+        EXPECT_EQ(a.reply.status, 0);
+        EXPECT_EQ(inUse(), 1);
+        EXPECT_EQ(a.reply.head.destMediaGroupId, 81u);
+    }
 }
 
 TEST_F(CopyPipelineTest, Version70RefusesAStreamThatIsNotFreeForTheJob) {

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -426,6 +427,7 @@ TEST_F(PipelineInfoTest, TheReservedCopyComesFromTheJobsOwnReservationsOfItsToke
         std::string change;
         uint64_t token;
         bool copyNamed;  // copy 101 is found; else none is (never copy 999), and the request goes on without
+        uint64_t jobId = kBackupJob;
     } cases[] = {
         {"a reservation without its resource row", "UPDATE MMResource SET ReservationId = 4 WHERE ReservationId = 1",
          kToken, true},
@@ -440,12 +442,20 @@ TEST_F(PipelineInfoTest, TheReservedCopyComesFromTheJobsOwnReservationsOfItsToke
                  "INSERT INTO MMResource (ReservationId, CopyId) VALUES (3, 999)",
          kToken, false},
         {"no token: every reservation of the job", "", 0, true},
+        // a job and token from 2^31 are the negative numbers their columns hold
+        {"job 2^31 + 7001 and token 2^31 + 33",
+         "UPDATE MMResourceToJob SET JobId_l = " + std::to_string(INT32_MIN + 7001) +
+             ", ClientTokenId = " + std::to_string(INT32_MIN + 33),
+         0x80000021, true, 0x80001B59},
+        {"job 2^31 + 7001 without token",
+         "UPDATE MMResourceToJob SET JobId_l = " + std::to_string(INT32_MIN + 7001), 0, true, 0x80001B59},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         sql("UPDATE MMResourceToJob SET InUse = 0; DELETE FROM MMResourceToJob WHERE ReservationId = 3;"
             "DELETE FROM MMResource WHERE ReservationId = 3; UPDATE MMResource SET ReservationId = 1 WHERE"
-            " ReservationId = 4; UPDATE MMResource SET CopyId = 101");
+            " ReservationId = 4; UPDATE MMResource SET CopyId = 101;"
+            "UPDATE MMResourceToJob SET JobId_l = 7001, ClientTokenId = 33");
         sql(c.change);
         capture.clear();
         ZKA_GetPipelineInfo110Req_t r = backup();
@@ -453,6 +463,7 @@ TEST_F(PipelineInfoTest, TheReservedCopyComesFromTheJobsOwnReservationsOfItsToke
         r.archGroupId = 0;
         r.copyId = 101;
         r.clientToken = c.token;
+        r.jobId = c.jobId;
         post110(r);
         EXPECT_EQ(capture.contains(named), c.copyNamed);
         EXPECT_FALSE(capture.contains("Failed to get copy info based on existing reservation"));
@@ -710,27 +721,36 @@ TEST_F(PipelineInfoTest, ARestoreTakesTheChosenMediaAgentsHostAttributeByItsRele
 
 // Job options are read only under pipeline flag 0x2: then a snapshot client
 // (type 106) reads through the proxy its job names, and a live restore through
-// the media agent its job recorded (910, "ma1").
+// the media agent its job recorded (910, "ma1"). A job word from 2^31 is the
+// negative number that the options and the recorded row hold.
 TEST_F(PipelineInfoTest, OnlyPipelineFlag0x2ReadsTheJobsProxyOrRecordedMediaAgent) {
-    sql("INSERT INTO JMMisc (id, jobId, itemType, intData, data, quadrelId) VALUES (1, 55, 45, 910, '600', 2)");
+    constexpr long long kJobOfUpperHalf = INT32_MIN + 55;
+    sql("INSERT INTO JMMisc (id, jobId, itemType, intData, data, quadrelId) VALUES (1, 55, 45, 910, '600', 2),"
+        " (2, " + std::to_string(kJobOfUpperHalf) + ", 45, 910, '600', 2);"
+        "INSERT INTO JMJobInfo (jobId, quadrelId, opType) VALUES (" + std::to_string(kJobOfUpperHalf) + ", 2, 5)");
     const struct {
         const char* what;
         int appType, option;
         uint64_t pipelineFlags;
         const char* mediaAgent;
+        uint64_t jobId = kRestoreJob;  // the word sent
+        long long storedJob = kRestoreJob;
     } cases[] = {
         {"a snapshot client's proxy", 106, 910, 0x2, "ma1.net"},
         {"a live restore", 33, 0, 0x2, "ma1.net"},
         {"flag 0x1 alone reads no option: the chooser's 911", 33, 0, 0x1, "ma2.net"},
+        {"a snapshot client's proxy, job 2^31 + 55", 106, 910, 0x2, "ma1.net", 0x80000037, kJobOfUpperHalf},
+        {"a live restore, job 2^31 + 55", 33, 0, 0x2, "ma1.net", 0x80000037, kJobOfUpperHalf},
     };
     ZKManageDBForJM jobs(nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         sql("DELETE FROM JMJobOptions; UPDATE APP_Application SET appTypeId = " + std::to_string(c.appType) +
             " WHERE id = 500");
-        ASSERT_TRUE(
-            jobs.insertJobOptions(2, kRestoreJob, 162972553, "PROXYFORSNAPCLIENTS_CLIENT_ID", c.option, "", false));
+        ASSERT_TRUE(jobs.insertJobOptions(2, static_cast<unsigned long>(c.storedJob), 162972553,
+                                          "PROXYFORSNAPCLIENTS_CLIENT_ID", c.option, "", false));
         ZKA_GetPipelineInfo110Req_t r = restore();
+        r.jobId = c.jobId;
         r.pipelineFlags = c.pipelineFlags;
         const Answer a = post110(r);
         ASSERT_EQ(a.status(), 0u);

@@ -2,6 +2,7 @@
 // writes and the sub-stores it lists with their access paths.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "frame/ArchiveManagerHX.h"
@@ -72,6 +73,14 @@ TEST_F(DDBForArchiveTest, ReadyAndEarlierMarkedStoresAreListedWithTheirAccessPat
     // Another job takes store 1 over; store 4 stays the first job's.
     EXPECT_EQ(listDDB(600, kSiloCopy), "0 | 2 1 11 7 /ddb/7 u7 enc-7 | 2 1 12 7 /ddb/7 u7 enc-7");
     EXPECT_EQ(marks(), "600 0 0 500 ");
+
+    // Job 2^31 + 700 marks with the negative number its column holds, whether
+    // the word comes widened with its sign or not.
+    const std::string marked = std::to_string(INT32_MIN + 700) + " 0 0 500 ";
+    for (const uint64_t word : {uint64_t{0x800002BC}, static_cast<uint64_t>(INT32_MIN + 700)}) {
+        EXPECT_EQ(listDDB(word, kSiloCopy), "0 | 2 1 11 7 /ddb/7 u7 enc-7 | 2 1 12 7 /ddb/7 u7 enc-7") << word;
+        EXPECT_EQ(marks(), marked) << word;
+    }
 }
 
 // Stores 5 to 8 of the dedup copy: 5 is ready through a volume archived as 3

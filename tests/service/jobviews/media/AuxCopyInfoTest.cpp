@@ -2,6 +2,7 @@
 // midnight and written back on the caller's transaction or one of its own.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "frame/ArchiveManagerHX.h"
@@ -22,10 +23,11 @@ using zk::test::localTime;
 // Copy 10: selective (type 2) when asked, flags 6, multiplexing 3, end time 99.
 class AuxCopyInfo : public zk::test::CatalogTest {
 protected:
-    void setCopy(long long startTime, int type = 0) {
+    void setCopy(long long startTime, int type = 0, long long id = 10) {
         ASSERT_EQ(catalog.exec("DELETE FROM archGroupCopy; INSERT INTO archGroupCopy (id, archGroupId, copy, name,"
-                               " type, isActive, flags, maxMultiplex, endTime, startTime) VALUES (10, 1, 2, 'aux', " +
-                               std::to_string(type) + ", 1, 6, 3, 99, " + std::to_string(startTime) + ")"),
+                               " type, isActive, flags, maxMultiplex, endTime, startTime) VALUES (" +
+                               std::to_string(id) + ", 1, 2, 'aux', " + std::to_string(type) + ", 1, 6, 3, 99, " +
+                               std::to_string(startTime) + ")"),
                   0);
     }
     void setCalendar(long long startPeriod, long long nextPeriod) {
@@ -34,10 +36,12 @@ protected:
                                std::to_string(startPeriod) + ", " + std::to_string(nextPeriod) + ")"),
                   0);
     }
-    long long stored() const { return catalog.scalar("SELECT startTime FROM archGroupCopy WHERE id = 10"); }
-    int info(GetAuxCopyInfoRet_t& ret, DBtran* tran = nullptr) {
+    long long stored(long long id = 10) const {
+        return catalog.scalar("SELECT startTime FROM archGroupCopy WHERE id = " + std::to_string(id));
+    }
+    int info(GetAuxCopyInfoRet_t& ret, DBtran* tran = nullptr, int64_t copyId = 10) {
         GetAuxCopyInfoArgs_t args;
-        args.copyId = 10;
+        args.copyId = copyId;
         args.dbTran = tran;
         return hx.getAuxCopyInfo(&args, &ret);
     }
@@ -117,6 +121,29 @@ TEST_F(AuxCopyInfo, ReadsAndWritesOnlyTheAskedCopy) {
     EXPECT_EQ(ret.selectiveCopy.type, 4);
     EXPECT_EQ(stored(), localTime(2026, 7, 14));
     EXPECT_EQ(catalog.scalar("SELECT startTime FROM archGroupCopy WHERE id = 4"), afternoon);
+}
+
+// A copy word from 2^31 is the negative number its column holds, widened with
+// its sign or not: that copy is read and its start time written back. A word
+// too wide names no copy, never copy 2^31 + 5 of its low half.
+TEST_F(AuxCopyInfo, ACopyFrom2To31IsTheNegativeCopyItsColumnHolds) {
+    constexpr long long kCopyOfUpperHalf = INT32_MIN + 5;
+    const long long afternoon = localTime(2026, 7, 14, 14, 35);
+    const struct {
+        int64_t word;
+        int status;
+        long long storedAfter;
+    } cases[] = {
+        {0x80000005, 0, localTime(2026, 7, 14)},
+        {kCopyOfUpperHalf, 0, localTime(2026, 7, 14)},
+        {(int64_t{1} << 32) + 0x80000005, 100, afternoon},
+    };
+    for (const auto& c : cases) {
+        setCopy(afternoon, 0, kCopyOfUpperHalf);
+        GetAuxCopyInfoRet_t ret;
+        EXPECT_EQ(info(ret, nullptr, c.word), c.status) << c.word;
+        EXPECT_EQ(stored(kCopyOfUpperHalf), c.storedAfter) << c.word;
+    }
 }
 
 TEST_F(AuxCopyInfo, MissingRowsAnswer100) {

@@ -1,6 +1,7 @@
 // The content-indexing progress reports served through post: the job's
 // counts, the archive files' progress in batches of 20, the job ids the
 // catalogue reports back, retries and rollback.
+#include <cstdint>
 #include <string>
 
 #include "platform/db/DBFaults.h"
@@ -245,18 +246,22 @@ std::string jobOptionText(long long operationType) {
 
 TEST_F(ContentIndexingStatsTest, Version111JobOptionChoosesTheStatisticsByOperationType) {
     zk::test::ProcedureStandIn plain("archContentIndexingSetStats", &BatchRecorder::body);
+    sql("INSERT INTO JMAdminJobInfoTable (jobId, quadrelId) VALUES (" + std::to_string(INT32_MIN + 50) + ", 2)");
     struct Case {
         const char* name;
         std::string option;  // empty: no row
         bool byOperationType;
         int optionsJobId = 50;  // the job whose options row holds the option
         std::string laterOption = "";  // a later row of job 50, which the first row overrules
+        uint64_t reportedJob = 50;
     } cases[] = {{"no row", "", false},
                  {"value 1", jobOptionText(1), false},
                  {"unreadable", "not an option text", false},
                  {"value 2", jobOptionText(2), true},
                  {"another job's value 2", jobOptionText(2), false, 49},
-                 {"value 2 before value 1", jobOptionText(2), true, 50, jobOptionText(1)}};
+                 {"value 2 before value 1", jobOptionText(2), true, 50, jobOptionText(1)},
+                 // a job from 2^31 is the negative number its column holds
+                 {"value 2 of job 2^31 + 50", jobOptionText(2), true, INT32_MIN + 50, "", 0x80000032}};
     for (const Case& c : cases) {
         sql("DELETE FROM TM_JobXMLOptions");
         if (!c.option.empty())
@@ -270,7 +275,7 @@ TEST_F(ContentIndexingStatsTest, Version111JobOptionChoosesTheStatisticsByOperat
             return 0;
         });
         replies.clear();
-        reportOf(k111, 50, 0, 0, {entry(501, 0, 1)});
+        reportOf(k111, c.reportedJob, 0, 0, {entry(501, 0, 1)});
         EXPECT_EQ(reply(k111 + 1).status, 0u) << c.name;
         ASSERT_EQ(BatchRecorder::rows.size(), 1u) << c.name;
         EXPECT_EQ(BatchRecorder::rows[0] == "by type 2", c.byOperationType) << c.name;
@@ -308,16 +313,20 @@ TEST_F(ContentIndexingStatsTest, AFileNamedTwiceInOneReportKeepsItsLastRow) {
 // 601 (job 60) is indexed already. A report of 501 in both deployments and of
 // 601 in deployment 3 only gives each named file its own row, leaves
 // deployment 2's 601 alone and answers the finished jobs of the named files.
+// File 2^31 + 501 (job 73) is the negative number its column holds.
 TEST_F(ContentIndexingStatsTest, ARowReachesTheFileOfItsIdAndDeploymentOnly) {
+    constexpr int kFileOfUpperHalf = INT32_MIN + 501;
     sql("INSERT INTO archFile (id, quadrelId, name, archGroupId, appId, fileType, cTime, jobId, backupLevel, isValid)"
-        " VALUES (501, 3, 'a3', 10, 400, 1, 100, 71, 1, 1), (601, 3, 'c3', 10, 400, 1, 102, 72, 1, 1);"
+        " VALUES (501, 3, 'a3', 10, 400, 1, 100, 71, 1, 1), (601, 3, 'c3', 10, 400, 1, 102, 72, 1, 1),"
+        " (" + std::to_string(kFileOfUpperHalf) + ", 2, 'n2', 10, 400, 1, 103, 73, 1, 1);"
         "UPDATE archFile SET nPushedItems = 6, contentIndexTime = 9 WHERE id = 601 AND quadrelId = 2");
-    reportOf(k111, 50, 0, 0, {entry(501, 0, 1, 40), {501, 3, 0, 1, 41}, {601, 3, 0, 1, 7}});
-    EXPECT_EQ(reply(k111 + 1).jobIds, (std::vector<uint64_t>{71, 72}));  // 502 holds job 50 back
+    reportOf(k111, 50, 0, 0,
+             {entry(501, 0, 1, 40), {501, 3, 0, 1, 41}, {601, 3, 0, 1, 7}, entry(0x800001F5, 0, 1, 8)});
+    EXPECT_EQ(reply(k111 + 1).jobIds, (std::vector<uint64_t>{71, 72, 73}));  // 502 holds job 50 back
     const struct {
         int id, quadrelId;
         long long pushed;
-    } files[] = {{501, 2, 40}, {501, 3, 41}, {601, 3, 7}, {601, 2, 6}};
+    } files[] = {{501, 2, 40}, {501, 3, 41}, {601, 3, 7}, {601, 2, 6}, {kFileOfUpperHalf, 2, 8}};
     for (const auto& f : files)
         EXPECT_EQ(number("SELECT nPushedItems FROM archFile WHERE id = " + std::to_string(f.id) +
                          " AND quadrelId = " + std::to_string(f.quadrelId)),
