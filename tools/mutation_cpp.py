@@ -1,10 +1,12 @@
 """The mutants of the C++ pass of tools/mutate: changes to a source file, each
 made by rewriting a few characters of it and rebuilding.
 
-Two groups:
+Three groups:
 - every number of a table of constants (the initialiser of a constexpr, or of
   a const declaration with a brace table) and every field number that a
   request filler reads (request.number(3)), moved up by one: all of them;
+- every mutant of the rewrites that the caller passes in (the pass passes
+  those of tools/mutation_rewrites.py);
 - a seeded sample per file of the kinds that a person planting faults by hand
   reaches for: an argument that carries a request field, a flag or a status
   made a constant or swapped with its neighbour of the same kind; a comparison
@@ -272,16 +274,27 @@ def in_branch(toks, at):
     return False
 
 
-def failure_returns(content, toks, skip):
+def failure_statuses(content, toks, skip):
+    """(first token, last token, text) of the statuses that failure branches return."""
     for i, tok in enumerate(toks):
         if tok.text != "return" or i in skip or not in_branch(toks, i):
             continue
-        end = i + 1
-        while end < len(toks) and toks[end].text != ";":
-            end += 1
+        end = semicolon(toks, i)
         value = spelt(content, toks, i + 1, end)
         if end > i + 1 and RETURNED.match(value) and not SUCCESS.search(value):
-            yield i + 1, end, value, "0", "status-zero"
+            yield i + 1, end, value
+
+
+def semicolon(toks, i):
+    """The index of the first ; from i on."""
+    while i < len(toks) and toks[i].text != ";":
+        i += 1
+    return i
+
+
+def failure_returns(content, toks, skip):
+    for a, b, value in failure_statuses(content, toks, skip):
+        yield a, b, value, "0", "status-zero"
 
 
 def removed_checks(content, toks, skip):
@@ -300,20 +313,26 @@ def removed_checks(content, toks, skip):
 
 # ---- the listing ----
 
-def mutants(path, content, seed=0, sample=None):
-    """The mutants of a file: every moved number, and of the sampled kinds `sample` of them chosen by the seed
-    (all of them when sample is None)."""
+def mutants(path, content, seed=0, sample=None, rewrites=()):
+    """The mutants of a file: every moved number and every mutant of the rewrites, and of the sampled kinds
+    `sample` chosen by the seed (all of them when sample is None). rewrites are finders of further kinds, each
+    (content, tokens, the tokens of log calls) -> (first token, last token, original, mutated, kind): those of
+    tools/mutation_rewrites.py, which the pass asks for."""
     toks = tokens(content)
     every = []
     for tok, kind in [*table_numbers(toks), *field_numbers(toks)]:
         every.append(Mutant(path, tok.line, tok.start, tok.end, tok.text, moved(tok.text), kind))
-    skip, sampled = left_alone(toks), []
-    for find in (comparisons, argument_changes, failure_returns, removed_checks):
-        sampled += [Mutant(path, toks[a].line, toks[a].start, toks[b - 1].end, before, after, kind)
-                    for a, b, before, after, kind in find(content, toks, skip)]
-    listed = unique(every) + choose(unique(sampled), seed, sample, path)
+    skip = left_alone(toks)
+    sampled = changes(path, content, toks, skip, (comparisons, argument_changes, failure_returns, removed_checks))
+    listed = unique(every + changes(path, content, toks, skip, rewrites)) + \
+        choose(unique(sampled), seed, sample, path)
     name_ids(listed, content)
     return sorted(listed, key=lambda m: (m.start, m.kind, m.mutated))
+
+
+def changes(path, content, toks, skip, finders):
+    return [Mutant(path, toks[a].line, toks[a].start, toks[b - 1].end, before, after, kind)
+            for find in finders for a, b, before, after, kind in find(content, toks, skip)]
 
 
 def unique(found):
