@@ -1,5 +1,5 @@
 """The C++ pass of tools/mutate: the mutants listed for sample sources, their
-ids, the sample, the patched file put back on every path, the files that a
+ids, the sample, the rewrites run in full, the patched file put back on every path, the files that a
 coverage run counts as run, and the units a header's mutant is built from."""
 import functools
 import os
@@ -17,6 +17,7 @@ import mutation_coverage  # noqa: E402
 import mutation_cpp  # noqa: E402
 import mutation_header  # noqa: E402
 import mutation_patch  # noqa: E402
+import mutation_rewrites  # noqa: E402
 
 
 def listed(source, **options):
@@ -76,6 +77,96 @@ class MutantsTest(unittest.TestCase):
         self.assertEqual(len(sampled), 4)
         self.assertEqual(len({kind for _, kind, _, _ in sampled}), 4)
         self.assertTrue(any(listed(source, seed=seed, sample=3) != sampled for seed in range(6, 12)))
+
+
+def rewritten(kind, source, included=""):
+    return [(m.line, m.original, m.mutated) for m in
+            mutation_cpp.mutants("f.cpp", source, rewrites=mutation_rewrites.finders(included)) if m.kind == kind]
+
+
+class RewritesTest(unittest.TestCase):
+    def test_the_mutants_of_each_rewrite(self):
+        cases = [
+            # (kind, source, the mutants: line, original, mutated); what a case's source does not list stays
+            ("statement-removed",
+             "int f(Req* req, Reply& reply) {\n    int flags = 0;\n    flags |= kShared;\n"
+             "    reply.status = check(req);\n    store(reply, req->id);\n    log.Debug(kTag, \"%d\", flags);\n"
+             "    hx.log().DebugJob(kTag, 1, \"x\");\n    if (flags) cleanUp(x);\n    ArchGroupCopy copy(nullptr);\n"
+             "    for (auto& p : pieces) total += p.size;\n    switch (flags) {\n    case 1: rc = g(); break;\n    }\n"
+             "    return flags;\n}\nstruct S {\n    uint32_t (*count)(const Piece& p);\n    S() = default;\n};\n",
+             [(3, "flags |= kShared;", ";"), (4, "reply.status = check(req);", ";"),
+              (5, "store(reply, req->id);", ";"), (8, "cleanUp(x);", ";"), (10, "total += p.size;", ";"),
+              (12, "rc = g();", ";")]),
+            ("member-swap",
+             "void fill(Reply& reply, const Row& row, const Req* req) {\n    reply.id = row.archFileId;\n"
+             "    reply.size = row.physicalSize;\n    send(req->jobId, row.archFileId);\n"
+             "    if (row.logicalSize > 0) reply.kind = kind(row);\n"
+             "    log.Debug(kTag, \"%d\", row.physicalSize);\n}\n",
+             [(2, "archFileId", "physicalSize"), (3, "physicalSize", "logicalSize"),
+              (4, "archFileId", "physicalSize")]),
+            ("null-argument",
+             "int f(Req* req, std::unique_ptr<Row> row, int count) {\n    Reply reply;\n"
+             "    fill(&reply, row.get(), req);\n    proc.setValues(text.c_str(), count, nullptr);\n"
+             "    log.Debug(kTag, \"%s\", text.c_str());\n    return send(&reply, sizeof(reply));\n}\n",
+             [(3, "&reply", "nullptr"), (3, "row.get()", "nullptr"), (3, "req", "nullptr"),
+              (4, "text.c_str()", "nullptr"), (6, "&reply", "nullptr")]),
+            ("result-dropped",
+             "int send(Reply& reply) {\n    if (reply.status != 0) return fail(reply);\n"
+             "    return sendRequestReply(&reply, sizeof(reply));\n}\n"
+             "bool ready(const Row& row) { return check(row); }\n"
+             "std::string text(const Doc& d) { return d.document(); }\n"
+             "void run(Job& job) { return job.start(); }\nint zero() { return 0; }\n"
+             "int sum(int a) { return a + f(a); }\nauto later = [](Job& job) { return job.start(); };\n",
+             [(2, "return fail(reply);", "{ fail(reply); return 0; }"),
+              (3, "return sendRequestReply(&reply, sizeof(reply));",
+               "sendRequestReply(&reply, sizeof(reply)); return 0;"),
+              (5, "return check(row);", "check(row); return true;"),
+              (6, "return d.document();", "d.document(); return {};")]),
+            ("status-flattened",
+             "int f() {\n    const int rc = g();\n    if (rc != DB_OK) return rc;\n    if (x) {\n"
+             "        return amhx::kStatusNoHostName;\n    }\n    if (y) return kStatusFailed;\n"
+             "    if (z) return amhx::kStatusFailed;\n    if (w) return amhx::kStatusFailed;\n    return rc;\n}\n",
+             [(3, "rc", "amhx::kStatusFailed"), (5, "amhx::kStatusNoHostName", "amhx::kStatusFailed")]),
+            # a file that returns no generic failure has none to flatten to
+            ("status-flattened", "int f() {\n    if (x) return rc;\n    return 0;\n}\n", []),
+            ("narrowed",
+             "struct Request {\n    long long archFileId;\n    int count;\n};\nint64_t total(const Request& r);\n"
+             "void fill(Reply& reply, const Request& r, const Row& row) {\n    reply.archFileId = r.archFileId;\n"
+             "    reply.size = total(r);\n    reply.count = r.count;\n"
+             "    const long long copy = static_cast<long long>(row.copyId);\n    reply.archFileId = 0;\n"
+             "    reply.archFileId = r.count;\n    reply.size += r.archFileId;\n}\n",
+             [(7, "r.archFileId", "static_cast<int32_t>(r.archFileId)"),
+              (8, "total(r)", "static_cast<int32_t>(total(r))"),
+              (10, "static_cast<long long>(row.copyId)", "static_cast<int32_t>(static_cast<long long>(row.copyId))")]),
+        ]
+        included = "struct Reply {\n    uint64_t size;\n    int count;\n};\n"
+        for kind, source, expected in cases:
+            with self.subTest(kind=kind, source=source):
+                self.assertEqual(sorted(rewritten(kind, source, included)), sorted(expected))
+
+    def test_the_rewrites_leave_the_other_kinds_their_ids_and_their_sample(self):
+        source = ("constexpr int kA = 4;\nint f(Req* req, int rc) {\n    if (rc != 0) return rc;\n"
+                  "    g(req->a, req->b, true);\n    x = h(&rc);\n    return rc < 3 ? 1 : g(rc);\n}\n")
+        for options in ({}, {"seed": 5, "sample": 3}):
+            with self.subTest(**options):
+                before = {(m.id, m.kind) for m in mutation_cpp.mutants("f.cpp", source, **options)}
+                after = {(m.id, m.kind) for m in mutation_cpp.mutants("f.cpp", source, **options,
+                                                                       rewrites=mutation_rewrites.finders())}
+                self.assertEqual({m for m in after if m[1] not in REWRITES}, before)
+                self.assertEqual({kind for _, kind in after - before},
+                                 {"statement-removed", "null-argument", "member-swap"})
+
+    def test_the_listing_names_every_rewrite(self):
+        with tempfile.TemporaryDirectory() as out:
+            listing = subprocess.run([sys.executable, os.path.join(TOOLS, "mutate"), "--cpp", "--list", "--out", out,
+                                      "--sources", "service/chunks"], check=True, capture_output=True,
+                                     text=True).stdout
+        counts = dict(reversed(part.split(" ", 1)) for part in listing.split("\n")[0].split(": ", 1)[1].split(", "))
+        for kind in REWRITES:
+            self.assertGreater(int(counts.get(kind, 0)), 0, kind)
+
+
+REWRITES = {"statement-removed", "member-swap", "null-argument", "result-dropped", "status-flattened", "narrowed"}
 
 
 class AsideTest(unittest.TestCase):
