@@ -32,7 +32,7 @@ GENERIC_FAILURE = re.compile(r"^(?:\w+::)*k(?:Status)?Failed$")
 # The success of a returned type by the word before the function's name; a type not named here gets its {}.
 SUCCESS_OF = {"bool": "true", **dict.fromkeys(["int", "long", "short", "unsigned", "size_t", "int32_t", "int64_t",
                                                 "uint32_t", "uint64_t"], "0")}
-NO_SUCCESS = {"void", "auto", "explicit", "virtual", "inline", "static", "constexpr"}
+NO_SUCCESS = {"void", "auto", "explicit"}
 # Arguments spelt as pointers: an address taken, the raw pointer of a smart pointer, a string or a container.
 POINTER = re.compile(r"^&\s*\w|(?:\.|->)\s*(?:get|c_str|data)\s*\(\s*\)$")
 WIDE = {"int64_t", "uint64_t"}
