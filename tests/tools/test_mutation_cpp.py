@@ -160,7 +160,7 @@ class RewritesTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as out:
             listing = subprocess.run([sys.executable, os.path.join(TOOLS, "mutate"), "--cpp", "--list", "--out", out,
                                       "--sources", "service/chunks"], check=True, capture_output=True,
-                                     text=True).stdout
+                                     text=True, cwd=os.path.join(TOOLS, "..")).stdout
         counts = dict(reversed(part.split(" ", 1)) for part in listing.split("\n")[0].split(": ", 1)[1].split(", "))
         for kind in REWRITES:
             self.assertGreater(int(counts.get(kind, 0)), 0, kind)
