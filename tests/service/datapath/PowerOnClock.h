@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/db/DBMutation.h"
 #include "platform/db/DBQuery.h"
 #include "platform/seams/Seams.h"
 
@@ -17,9 +18,11 @@ public:
         zk::seams::setMonotonicMicros([this] { return micros.load(); });
         zk::seams::setSleeper([this](uint64_t ms) {
             micros += ms * 1000;
-            if (onlineAfter >= 0 && micros.load() / 1'000'000 >= static_cast<uint64_t>(onlineAfter))
+            if (onlineAfter >= 0 && micros.load() / 1'000'000 >= static_cast<uint64_t>(onlineAfter)) {
+                const zk::db::mutation::TestsOwnSql own;  // the clock's write, not the waiter's
                 zk::db::execStatement(nullptr, "UPDATE MMHost SET MMHostSoftState = 0 WHERE ClientId = ?",
                                       {static_cast<long long>(m_mediaAgentId)});
+            }
         });
     }
     ~PowerOnClock() { zk::seams::resetAll(); }
