@@ -6,9 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/db/DBMutation.h"
-#include "platform/db/DBQuery.h"
 #include "platform/seams/Seams.h"
+#include "tests/support/OwnSql.h"
 
 namespace matest {
 
@@ -18,11 +17,9 @@ public:
         zk::seams::setMonotonicMicros([this] { return micros.load(); });
         zk::seams::setSleeper([this](uint64_t ms) {
             micros += ms * 1000;
-            if (onlineAfter >= 0 && micros.load() / 1'000'000 >= static_cast<uint64_t>(onlineAfter)) {
-                const zk::db::mutation::TestsOwnSql own;  // the clock's write, not the waiter's
-                zk::db::execStatement(nullptr, "UPDATE MMHost SET MMHostSoftState = 0 WHERE ClientId = ?",
-                                      {static_cast<long long>(m_mediaAgentId)});
-            }
+            if (onlineAfter >= 0 && micros.load() / 1'000'000 >= static_cast<uint64_t>(onlineAfter))
+                zk::test::execStatement(nullptr, "UPDATE MMHost SET MMHostSoftState = 0 WHERE ClientId = ?",
+                                        {static_cast<long long>(m_mediaAgentId)});
         });
     }
     ~PowerOnClock() { zk::seams::resetAll(); }
