@@ -13,5 +13,11 @@
 namespace zk::db::mutation {
 // Always inline, so that not even an unoptimised build keeps a function of the pass.
 [[gnu::always_inline]] inline const std::string& atCheckout(sqlite3*, const std::string& sql) { return sql; }
+// Marks nothing: no build without the pass records. Its constructor is the user's, so
+// that a guard that only lives for its scope draws no unused-variable warning.
+class TestsOwnSql {
+public:
+    TestsOwnSql() {}
+};
 }  // namespace zk::db::mutation
 #endif

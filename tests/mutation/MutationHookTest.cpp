@@ -1,7 +1,8 @@
 // The hook as a test program meets it: a process started with a mutant
 // prepares that statement changed and no other; one started to record writes
-// each statement once and each test that ran it once, to a file of its own,
-// and so does a child it forks. The process is tests/support/mutation/HookChild.cpp.
+// each statement once and each test that ran it once, apart from its runs as
+// a test's own SQL, to a file of its own, and so does a child it forks.
+// The process is tests/support/mutation/HookChild.cpp.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -27,8 +28,9 @@ std::vector<std::string> linesOf(const fs::path& file) {
     return lines;
 }
 
-std::string ranLine(const std::string& test, const std::string& id) {
-    return "{\"program\":\"mutation_hook_child\",\"test\":\"" + test + "\",\"statement\":\"" + id + "\"}";
+std::string ranLine(const std::string& test, const std::string& id, bool own = false) {
+    return "{\"program\":\"mutation_hook_child\",\"test\":\"" + test + "\",\"statement\":\"" + id +
+           "\",\"own\":" + (own ? "true" : "false") + "}";
 }
 
 TEST(MutationHook, RewritesTheMutantAndRecordsEachProcessApart) {
@@ -58,7 +60,7 @@ TEST(MutationHook, RewritesTheMutantAndRecordsEachProcessApart) {
     ASSERT_EQ(records.size(), 2u);
     const std::string own = "mutation_hook_child." + std::to_string(child) + ".jsonl";
     const std::vector<std::string>& lines = records[own];
-    ASSERT_EQ(lines.size(), 5u);
+    ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0].rfind("{\"statement\":\"" + id + "\",\"normalised\":\"SELECT a FROM t ORDER BY #\"", 0), 0u);
     EXPECT_NE(lines[0].find("{\"kind\":\"order-desc\",\"before\":\"1\",\"after\":\"1 DESC\"},{\"kind\":\"number\""),
               std::string::npos);
@@ -69,6 +71,7 @@ TEST(MutationHook, RewritesTheMutantAndRecordsEachProcessApart) {
     EXPECT_EQ(lines[2], ranLine("Suite.two", id));
     EXPECT_EQ(lines[3].rfind("{\"statement\":\"" + other + "\"", 0), 0u);
     EXPECT_EQ(lines[4], ranLine("Suite.two", other));
+    EXPECT_EQ(lines[5], ranLine("Suite.two", other, true));
     records.erase(own);
     EXPECT_EQ(records.begin()->second, std::vector<std::string>{ranLine("Suite.three", id)});
     fs::remove_all(folder);

@@ -15,12 +15,12 @@
 #include "keys/providers/MasterKeyRecords.h"
 #include "platform/crypto/ZKPassword.h"
 #include "platform/crypto/Zkc.h"
-#include "platform/db/DBQuery.h"
 #include "platform/log/LogSink.h"
 #include "platform/net/zksDatabuf.h"
 #include "programs/road/RoadStream.h"
 #include "service/keyexchange/KeyExchangeMsgs.h"
 #include "tests/road/RoadTestKit.h"
+#include "tests/support/OwnSql.h"
 
 namespace {
 
@@ -103,8 +103,8 @@ TEST_F(Secrets, TheEncryptedRoadAndTheKeyRequestsLogNoKeyPassPhraseOrPassword) {
     ASSERT_EQ(road::openCatalog(catalogPath, error), 0) << error;
     ASSERT_EQ(road::prepareRun(road::kEncrypted, 1, jobs, error), 0) << error;
     zk::db::DBRowValues row;
-    ASSERT_EQ(zk::db::queryOneRow(nullptr, "SELECT client_password FROM APP_Client WHERE id = ?1",
-                                  {static_cast<long long>(road::kMediaAgent)}, row, &error),
+    ASSERT_EQ(zk::test::queryOneRow(nullptr, "SELECT client_password FROM APP_Client WHERE id = ?1",
+                                    {static_cast<long long>(road::kMediaAgent)}, row, &error),
               0)
         << error;
     road::StreamShape shape{road::kEncrypted, 2, 2, 1 << 20, "", nullptr};

@@ -7,9 +7,9 @@
 #include "frame/ArchiveManagerHX.h"
 #include "platform/crypto/ZKPassword.h"
 #include "platform/db/DBFaults.h"
-#include "platform/db/DBQuery.h"
 #include "programs/road/RoadRun.h"
 #include "tests/road/RoadTestKit.h"
+#include "tests/support/OwnSql.h"
 
 namespace {
 
@@ -76,8 +76,8 @@ TEST_F(RoadRun, EachRunLeavesItsRowsAndTheRestoreFindsEveryChunk) {
         // own: the data keys travel under the media agent's.
         std::string clientPassword;
         ASSERT_EQ(ZKPassword::encrypt("the client's own", clientPassword), ZKPassword::kOk);
-        ASSERT_EQ(zk::db::execStatement(nullptr, "UPDATE APP_Client SET client_password = ?1 WHERE id <> ?2",
-                                        {clientPassword, static_cast<long long>(road::kMediaAgent)}),
+        ASSERT_EQ(zk::test::execStatement(nullptr, "UPDATE APP_Client SET client_password = ?1 WHERE id <> ?2",
+                                          {clientPassword, static_cast<long long>(road::kMediaAgent)}),
                   0);
     }
     EXPECT_EQ(scalar("SELECT COUNT(DISTINCT jobId) FROM archFile"), 4) << "a job of its own for each run";

@@ -63,6 +63,8 @@ struct Process {
 };
 
 Process* g_process = nullptr;
+// TestsOwnSql objects alive on this thread.
+thread_local int t_testsOwn = 0;
 
 // Made once, never freed: fork handlers and statements run during exit use it.
 Process& process() {
@@ -143,11 +145,13 @@ const Known& learn(Process& p, sqlite3* db, const std::string& sql) {
 const std::string& ran(Process& p, const Known& known, const std::string& sql) {
     if (mode().recording()) {
         std::lock_guard<std::mutex> guard(p.lock);
-        if (p.ran.insert(p.test + "\n" + known.id).second) {
+        const bool own = t_testsOwn > 0;
+        if (p.ran.insert(p.test + "\n" + known.id + (own ? "\nown" : "")).second) {
             const size_t blank = p.test.find(' ');
             p.record->append("{\"program\":" + jsonString(p.test.substr(0, blank)) +
                              ",\"test\":" + jsonString(p.test.substr(blank + 1)) +
-                             ",\"statement\":" + jsonString(known.id) + "}");
+                             ",\"statement\":" + jsonString(known.id) + ",\"own\":" + (own ? "true" : "false") +
+                             "}");
         }
     }
     return known.mutant.empty() ? sql : known.mutant;
@@ -173,5 +177,8 @@ void setCurrentTest(const std::string& pattern) {
     }
     setenv(kTestVariable, test.c_str(), 1);
 }
+
+TestsOwnSql::TestsOwnSql() { ++t_testsOwn; }
+TestsOwnSql::~TestsOwnSql() { --t_testsOwn; }
 
 }  // namespace zk::db::mutation

@@ -3,7 +3,8 @@
 // says how), built only with the CMake option ARCHMGR_MUTATION. A process
 // started with
 //   ARCHMGR_MUTATION_RECORD=<folder>  records, at every checkout of a
-//       statement, the statement and the test running (a file per process);
+//       statement, the statement, the test running and whether the test ran
+//       it as SQL of its own (a file per process);
 //   ARCHMGR_MUTANT=<statement id>:<point>  prepares that statement with the
 //       point's change made (platform/db/mutation/SqlMutants.h).
 #include <sqlite3.h>
@@ -17,5 +18,18 @@ const std::string& atCheckout(sqlite3* db, const std::string& sql);
 // Names the test running, as a test filter pattern ("Suite.Test", "Suite.*",
 // or "*" outside a suite); programs that it starts record under the same name.
 void setCurrentTest(const std::string& pattern);
+
+// While one lives, the statements that its thread checks out are the test's
+// own: a test's helper that runs SQL of its own through the layer holds one, so
+// that the pass never mutates what only a test wrote. The text cannot tell:
+// a test that counts a table's rows writes what the layer makes of the
+// library's where texts.
+class TestsOwnSql {
+public:
+    TestsOwnSql();
+    ~TestsOwnSql();
+    TestsOwnSql(const TestsOwnSql&) = delete;
+    TestsOwnSql& operator=(const TestsOwnSql&) = delete;
+};
 
 }  // namespace zk::db::mutation

@@ -15,13 +15,13 @@
 #include "chunkhandlers/replicate/AMChunkReplicateHandler.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/base/LocalDeployment.h"
-#include "platform/db/DBQuery.h"
 #include "platform/jobs/EvTask.h"
 #include "platform/seams/Seams.h"
 #include "programs/road/RoadRun.h"
 #include "retention/prune/AuxCopyPruneManager.h"
 #include "tests/chunkhandlers/road/DestinationAgent.h"
 #include "tests/road/RoadTestKit.h"
+#include "tests/support/OwnSql.h"
 
 namespace replicateroad {
 namespace {
@@ -54,7 +54,7 @@ protected:
 
     void sql(const std::string& statement) {
         std::string error;
-        ASSERT_EQ(zk::db::execStatement(nullptr, statement, {}, &error), 0) << statement << ": " << error;
+        ASSERT_EQ(zk::test::execStatement(nullptr, statement, {}, &error), 0) << statement << ": " << error;
     }
 
     // The backup of the plain policy's primary copy, written through the service object.

@@ -1,9 +1,9 @@
 // The job parameters of a verification job: which jobs and media it verifies,
 // the dedup store and kind of a dedup-database run with its orphan-chunk
 // flags, and the time window and settings of a data verification.
-#include "platform/db/DBQuery.h"
 #include "platform/jobs/EvTask.h"
 #include "tests/chunkhandlers/verifysetup/SetupHandler.h"
+#include "tests/support/OwnSql.h"
 
 namespace verifytest {
 namespace {
@@ -188,10 +188,10 @@ TEST_F(JobParametersTest, MediaListAppendsTheMediaOfEveryRead) {
     verifyJob();
     // The list of job 949 and an item of job 950's list in deployment 1 are not the job's.
     ASSERT_TRUE(EvTask::seedTaskOptionTexts(kVerifyJob - 1, kMediaListOption, {mediaText(91), mediaText(91)}));
-    ASSERT_EQ(zk::db::execStatement(nullptr,
-                                    "INSERT INTO JMJobOptions (jobId, quadrelId, optionType, optionName, numValue,"
-                                    " textValue) VALUES (?, 1, ?, ?, 0, ?)",
-                                    {kVerifyJob, kMediaListOption,
+    ASSERT_EQ(zk::test::execStatement(nullptr,
+                                      "INSERT INTO JMJobOptions (jobId, quadrelId, optionType, optionName, numValue,"
+                                      " textValue) VALUES (?, 1, ?, ?, 0, ?)",
+                                      {kVerifyJob, kMediaListOption,
                                      "TaskOption" + std::to_string(kMediaListOption) + ".0", mediaText(92)}),
               0);
     ASSERT_TRUE(EvTask::seedTaskOptionTexts(kVerifyJob, kMediaListOption, {mediaText(77), mediaText(0x100000005LL)}));

@@ -13,9 +13,9 @@
 #include "platform/crypto/ZKPassword.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/db/DBFaults.h"
-#include "platform/db/DBQuery.h"
 #include "platform/log/EvDebug.h"
 #include "tests/keys/DataKeyTestKit.h"
+#include "tests/support/OwnSql.h"
 
 namespace {
 
@@ -97,8 +97,9 @@ protected:
 
     static std::string failureReason(int jobId) {
         zk::db::DBRowValues row;
-        EXPECT_EQ(zk::db::queryOneRow(nullptr, "SELECT failureReason FROM JMJobInfo WHERE jobId = ? AND quadrelId = 2",
-                                      {jobId}, row),
+        EXPECT_EQ(zk::test::queryOneRow(nullptr,
+                                        "SELECT failureReason FROM JMJobInfo WHERE jobId = ? AND quadrelId = 2",
+                                        {jobId}, row),
                   0);
         return row.empty() ? "" : zk::db::asText(row[0]);
     }

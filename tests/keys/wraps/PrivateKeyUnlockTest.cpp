@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "keys/wraps/AMEncryption.h"
-#include "platform/db/DBQuery.h"
 #include "tests/keys/DataKeyTestKit.h"
+#include "tests/support/OwnSql.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ TEST_F(PrivateKeyUnlock, UserPassPhraseFromCallerOrRememberedForTheTask) {
     enc.rememberRestorePassPhrase(66, "stale words");
     EXPECT_EQ(enc.unlockPriKey(501, 11, "user words", false), -1);
     zk::db::DBRowValues row;
-    ASSERT_EQ(zk::db::queryOneRow(nullptr, "SELECT pendingCause FROM JMJobInfo WHERE jobId = 501", {}, row), 0);
+    ASSERT_EQ(zk::test::queryOneRow(nullptr, "SELECT pendingCause FROM JMJobInfo WHERE jobId = 501", {}, row), 0);
     EXPECT_EQ(zk::db::asInt64(row[0]), kPassPhraseFailed);
 
     // Task 66 of job 500 in deployment 1 is another job's: job 500 still takes the caller's.

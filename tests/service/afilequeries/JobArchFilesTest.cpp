@@ -9,10 +9,10 @@
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/ListQueryArgs.h"
 #include "platform/db/DBProcRegistry.h"
-#include "platform/db/DBQuery.h"
 #include "platform/settings/ZKGlobalParam.h"
 #include "service/afilequeries/JobArchFileRecords.h"
 #include "tests/service/common/CommonTestKit.h"
+#include "tests/support/OwnSql.h"
 
 namespace {
 
@@ -98,11 +98,11 @@ TEST_F(JobArchFiles, ListsTheJobsArchiveFilesNewestFirstAndCountsThem) {
 TEST_F(JobArchFiles, TheListAndTheCountsReadOnTheCallersTransaction) {
     DBtran tran;
     ASSERT_EQ(tran.startTran(), 0);
-    ASSERT_EQ(zk::db::execStatement(&tran,
-                                    "INSERT INTO archFile (id, name, quadrelId, archGroupId, flags, appId, fileType,"
-                                    " cTime, jobId, backupLevel, isValid) VALUES (7, 'f7', 2, 10, 0, 500, 1, 6000, 7,"
-                                    " 1, 1)",
-                                    {}),
+    ASSERT_EQ(zk::test::execStatement(&tran,
+                                      "INSERT INTO archFile (id, name, quadrelId, archGroupId, flags, appId, fileType,"
+                                      " cTime, jobId, backupLevel, isValid) VALUES (7, 'f7', 2, 10, 0, 500, 1, 6000, 7,"
+                                      " 1, 1)",
+                                      {}),
               0);
     GetAfileListByJobArgsHX_t listArgs;
     listArgs.quadrelId = 2;

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "keys/wraps/KeyCaches.h"
-#include "platform/db/DBQuery.h"
 #include "platform/jobs/ZKJobClient.h"
 #include "platform/seams/Seams.h"
 #include "tests/service/archfilecreation/CreationTestKit.h"
+#include "tests/support/OwnSql.h"
 
 namespace {
 
@@ -75,15 +75,14 @@ protected:
         a.cTime = reply.cTime;
         a.status = reply.status;
         zk::db::DBRowValues row;
-        EXPECT_EQ(zk::db::queryOneRow(nullptr,
-                                      "SELECT F.name, F.archGroupId, F.appId, F.fileType, F.cTime, F.jobId, "
-                                      "F.backupLevel, F.isValid, F.flags, C.archCopyId, C.flags, C.isValid, C.encRSA, "
-                                      "C.encKeyType, C.encKeyId, C.modifiedTime, C.encKey <> '' FROM archFile F "
-                                      "JOIN archFileCopy C ON C.archFileId = F.id AND C.quadrelId = F.quadrelId "
-                                      "WHERE F.id = ? AND F.quadrelId = ? AND C.archCopyId = ?",
-                                      {static_cast<long long>(reply.head.archFileId), 2LL,
-                                       static_cast<long long>(copy)},
-                                      row),
+        EXPECT_EQ(zk::test::queryOneRow(
+                      nullptr,
+                      "SELECT F.name, F.archGroupId, F.appId, F.fileType, F.cTime, F.jobId, "
+                      "F.backupLevel, F.isValid, F.flags, C.archCopyId, C.flags, C.isValid, C.encRSA, "
+                      "C.encKeyType, C.encKeyId, C.modifiedTime, C.encKey <> '' FROM archFile F "
+                      "JOIN archFileCopy C ON C.archFileId = F.id AND C.quadrelId = F.quadrelId "
+                      "WHERE F.id = ? AND F.quadrelId = ? AND C.archCopyId = ?",
+                      {static_cast<long long>(reply.head.archFileId), 2LL, static_cast<long long>(copy)}, row),
                   0);
         if (row.size() != 17) return a;
         a.name = zk::db::asText(row[0]);

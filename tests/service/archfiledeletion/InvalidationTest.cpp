@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/DBMutation.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/db/DBtran.h"
 #include "tests/service/archfiledeletion/DeletionTestKit.h"
@@ -90,6 +91,7 @@ TEST_F(InvalidationTest, TheRequestPassesOnlyTheJobAndItsFiles) {
 
 // A stand-in procedure that writes and then answers a failure in retVal.
 int invalidatesThenFails(zk::db::ProcCall& call) {
+    const zk::db::mutation::TestsOwnSql own;
     call.exec("UPDATE archFile SET isValid = 0 WHERE id = ? AND quadrelId = ? AND jobId = ?", {11LL, 2LL, 60LL});
     call.yield({3LL});
     return zk::db::DB_OK;

@@ -8,10 +8,10 @@
 #include "platform/crypto/Zkc.h"
 #include "platform/crypto/ZkcHash.h"
 #include "platform/db/DBProcRegistry.h"
-#include "platform/db/DBQuery.h"
 #include "service/chunks/CloseChunkMsgs.h"
 #include "tests/service/chunks/ChunkTestKit.h"
 #include "tests/support/KeyFiles.h"
+#include "tests/support/OwnSql.h"
 
 inline bool operator==(const ZKA_CloseChunkResp_t& a, const ZKA_CloseChunkResp_t& b) {
     return a.nextChunkId == b.nextChunkId && a.status == b.status;
@@ -169,7 +169,7 @@ protected:
     using Rows = std::vector<std::vector<long long>>;
     static Rows numbers(const std::string& sql) {
         std::vector<DBRowValues> rows;
-        EXPECT_EQ(queryRows(nullptr, sql, {}, rows), 0) << sql;
+        EXPECT_EQ(zk::test::queryRows(nullptr, sql, {}, rows), 0) << sql;
         Rows out;
         for (const DBRowValues& r : rows) {
             out.emplace_back();
@@ -199,9 +199,10 @@ protected:
     }
     static std::vector<SiloRow> siloRows() {
         std::vector<DBRowValues> rows;
-        EXPECT_EQ(queryRows(nullptr, "SELECT archFileId, quadrelId, siloVolumeId, lastSiloChunkId, flags FROM "
-                                     "archFileSiloVolume ORDER BY archFileId, quadrelId, siloVolumeId",
-                            {}, rows),
+        EXPECT_EQ(zk::test::queryRows(nullptr,
+                                      "SELECT archFileId, quadrelId, siloVolumeId, lastSiloChunkId, flags FROM "
+                                      "archFileSiloVolume ORDER BY archFileId, quadrelId, siloVolumeId",
+                                      {}, rows),
                   0);
         std::vector<SiloRow> out;
         for (const DBRowValues& r : rows)

@@ -6,10 +6,10 @@
 
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBFaults.h"
-#include "platform/db/DBQuery.h"
 #include "platform/mm/ZKMMCloudVMInfo.h"
 #include "platform/seams/Seams.h"
 #include "tests/service/mediaagents/MediaAgentTestKit.h"
+#include "tests/support/OwnSql.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ protected:
             sleeps.push_back(static_cast<int>(ms / 1000));
             micros += ms * 1000;
             if (onlineAfterSeconds >= 0 && micros.load() / 1'000'000 >= static_cast<uint64_t>(onlineAfterSeconds))
-                zk::db::execStatement(nullptr, "UPDATE MMHost SET MMHostSoftState = 0 WHERE ClientId = 910", {});
+                zk::test::execStatement(nullptr, "UPDATE MMHost SET MMHostSoftState = 0 WHERE ClientId = 910", {});
         });
     }
     void TearDown() override { zk::seams::resetAll(); }

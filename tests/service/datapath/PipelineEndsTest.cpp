@@ -4,12 +4,12 @@
 #include "Db/Tbl/JMMisc.h"
 #include "platform/clients/ArMgrClientAPI.h"
 #include "platform/clients/ZKClient.h"
-#include "platform/db/DBQuery.h"
 #include "platform/db/DBtran.h"
 #include "platform/log/EvDebug.h"
 #include "service/datapath/OpenArchiveFileEvent.h"
 #include "service/datapath/PipelineEnds.h"
 #include "tests/service/mediaagents/MediaAgentTestKit.h"
+#include "tests/support/OwnSql.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ class PipelineEndsTest : public matest::MediaAgentTest {
 protected:
     long long restoreCopyRows(long long jobId, long long& copyId) {
         zk::db::DBRowValues row;
-        const int rc = zk::db::queryOneRow(
+        const int rc = zk::test::queryOneRow(
             nullptr, "SELECT COUNT(*), MAX(intData) FROM JMMisc WHERE jobId = ? AND quadrelId = 2 AND itemType = 84",
             {jobId}, row);
         EXPECT_EQ(rc, 0);

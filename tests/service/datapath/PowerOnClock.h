@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/db/DBQuery.h"
 #include "platform/seams/Seams.h"
+#include "tests/support/OwnSql.h"
 
 namespace matest {
 
@@ -18,8 +18,8 @@ public:
         zk::seams::setSleeper([this](uint64_t ms) {
             micros += ms * 1000;
             if (onlineAfter >= 0 && micros.load() / 1'000'000 >= static_cast<uint64_t>(onlineAfter))
-                zk::db::execStatement(nullptr, "UPDATE MMHost SET MMHostSoftState = 0 WHERE ClientId = ?",
-                                      {static_cast<long long>(m_mediaAgentId)});
+                zk::test::execStatement(nullptr, "UPDATE MMHost SET MMHostSoftState = 0 WHERE ClientId = ?",
+                                        {static_cast<long long>(m_mediaAgentId)});
         });
     }
     ~PowerOnClock() { zk::seams::resetAll(); }

@@ -15,6 +15,7 @@
 #include "keys/wraps/AMEncryption.h"
 #include "platform/crypto/ZKPassword.h"
 #include "platform/crypto/Zkc.h"
+#include "platform/db/DBMutation.h"
 #include "platform/msg/EncKeyProviderMsgs.h"
 #include "platform/seams/Seams.h"
 #include "tests/keys/KeysTestKit.h"
@@ -73,17 +74,20 @@ protected:
     }
 
     static KeyRow copyKeys(int copyId) {
+        const zk::db::mutation::TestsOwnSql own;  // the reads back are the test's, not the code's under test
         ArchCopyEncProperties table(nullptr);
         table.setWhere("CopyId = %d", copyId);
         return keyRowOf(table, *table.getDataPtr());
     }
     static KeyRow companyKeys(int companyId) {
+        const zk::db::mutation::TestsOwnSql own;
         ArchCompanyEncProperties table(nullptr);
         table.setWhere("CompanyId = %d", companyId);
         return keyRowOf(table, *table.getDataPtr());
     }
 
     static std::vector<RevokeRow> revokeRows() {
+        const zk::db::mutation::TestsOwnSql own;
         ArchMasterKeyToRevoke table(nullptr);
         std::vector<RevokeRow> rows;
         int state = 0;

@@ -3,10 +3,10 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/db/DBQuery.h"
 #include "platform/db/DBtran.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 #include "tests/service/mediaagents/MediaAgentTestKit.h"
+#include "tests/support/OwnSql.h"
 
 namespace {
 
@@ -118,7 +118,7 @@ TEST_F(PipelinesTest, PipeConfigListOfAnApplicationTowardsItsCopysMediaAgent) {
     // A pair the caller's transaction added is listed on that transaction.
     DBtran tran(false);
     ASSERT_EQ(tran.startTran(), 0);
-    ASSERT_EQ(zk::db::execStatement(&tran, "INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId,"
+    ASSERT_EQ(zk::test::execStatement(&tran, "INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId,"
                                            " destInterface, isActive, srcGroupId, destGroupId) VALUES"
                                            " (7, 900, 'c-eth7', 911, 'm-eth7', 1, 0, 0)",
                                     {}),

@@ -2,11 +2,11 @@
 
 #include "Db/Tbl/archGroup.h"
 #include "frame/records/InProcessArgs.h"
-#include "platform/db/DBQuery.h"
 #include "platform/db/DBtran.h"
 #include "platform/seams/Seams.h"
 #include "service/policy/PolicyLookupRecords.h"
 #include "tests/service/policy/PolicyTestKit.h"
+#include "tests/support/OwnSql.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ TEST_F(ArchGroupOfAppTest, HandsOutEveryColumnButTheDescriptionAndTheMediaPasswo
 TEST_F(ArchGroupOfAppTest, ReadsThePolicyInTheCallersTransaction) {
     DBtran tran;
     ASSERT_EQ(tran.startTran(), 0);
-    ASSERT_EQ(zk::db::execStatement(&tran, "UPDATE archGroup SET name = 'SP-Renamed' WHERE id = 10", {}), 0);
+    ASSERT_EQ(zk::test::execStatement(&tran, "UPDATE archGroup SET name = 'SP-Renamed' WHERE id = 10", {}), 0);
     GetArchGroupArgsHX_t args = argsFor(500);
     args.tran = &tran;
     ArchGroup_t policy;

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/db/DBQuery.h"
 #include "platform/db/DBtran.h"
 #include "service/policy/PolicyLookupRecords.h"
 #include "tests/service/policy/PolicyTestKit.h"
+#include "tests/support/OwnSql.h"
 
 namespace {
 
@@ -212,7 +212,7 @@ TEST_F(PolicyListsTest, PoliciesByMediaAgent) {
 TEST_F(PolicyListsTest, PoliciesByMediaAgentInTheCallersTransaction) {
     DBtran tran;
     ASSERT_EQ(tran.startTran(), 0);
-    ASSERT_EQ(zk::db::execStatement(&tran, "UPDATE archGroup SET incrSP = 7 WHERE id = 10", {}), 0);
+    ASSERT_EQ(zk::test::execStatement(&tran, "UPDATE archGroup SET incrSP = 7 WHERE id = 10", {}), 0);
     GetArchGroupListByMediaAgentArgs_t args;
     args.mediaAgentId = 900;
     args.tran = &tran;

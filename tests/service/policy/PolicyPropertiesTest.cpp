@@ -6,10 +6,10 @@
 #include "Db/Tbl/archGroupCopy.h"
 #include "frame/records/PolicyKeys.h"
 #include "keys/wraps/EncryptionKeyRecords.h"
-#include "platform/db/DBQuery.h"
 #include "platform/db/DBtran.h"
 #include "service/policy/PolicyLookupRecords.h"
 #include "tests/service/policy/PolicyTestKit.h"
+#include "tests/support/OwnSql.h"
 
 namespace {
 
@@ -107,9 +107,9 @@ TEST_F(PolicyPropertiesTest, CopyInfoNamesAndDefaultDrivePool) {
 TEST_F(PolicyPropertiesTest, CopyInfoReadsInTheCallersTransaction) {
     DBtran tran;
     ASSERT_EQ(tran.startTran(), 0);
-    ASSERT_EQ(zk::db::execStatement(&tran, "UPDATE archGroupCopy SET name = 'Renamed' WHERE id = 102", {}), 0);
-    ASSERT_EQ(zk::db::execStatement(&tran, "UPDATE archGroup SET name = 'SP-Renamed' WHERE id = 10", {}), 0);
-    ASSERT_EQ(zk::db::execStatement(&tran, "UPDATE MMDataPath SET DrivePoolId = 50 WHERE CopyId = 102", {}), 0);
+    ASSERT_EQ(zk::test::execStatement(&tran, "UPDATE archGroupCopy SET name = 'Renamed' WHERE id = 102", {}), 0);
+    ASSERT_EQ(zk::test::execStatement(&tran, "UPDATE archGroup SET name = 'SP-Renamed' WHERE id = 10", {}), 0);
+    ASSERT_EQ(zk::test::execStatement(&tran, "UPDATE MMDataPath SET DrivePoolId = 50 WHERE CopyId = 102", {}), 0);
     GetAGCInfoArgs_t args;
     args.archGroupCopyId = 102;
     args.tran = &tran;

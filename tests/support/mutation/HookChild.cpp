@@ -2,8 +2,9 @@
 // hook reads its environment once per process):
 //   mutation_hook_child FOLDER STATEMENT-ID:POINT
 // records into FOLDER with that mutant, writes to FOLDER/seen.txt what its
-// checkouts returned and the test a program it started would inherit, then
-// forks a child that runs one statement under a test of its own.
+// checkouts returned and the test a program it started would inherit, runs
+// one statement again as a test's own SQL, then forks a child that runs one
+// statement under a test of its own.
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 
 using zk::db::mutation::atCheckout;
 using zk::db::mutation::setCurrentTest;
+using zk::db::mutation::TestsOwnSql;
 
 int main(int argc, char** argv) {
     if (argc != 3) return 2;
@@ -34,6 +36,10 @@ int main(int argc, char** argv) {
     setCurrentTest("Suite.two");
     seen << atCheckout(db, ordered) << "\n" << atCheckout(db, other) << "\n";
     seen << getenv("ARCHMGR_MUTATION_TEST") << "\n";
+    {
+        const TestsOwnSql own;
+        atCheckout(db, other);
+    }
     seen.close();
     const pid_t child = fork();
     if (child == 0) {

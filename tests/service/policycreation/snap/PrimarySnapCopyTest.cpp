@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/db/DBQuery.h"
+#include "tests/support/OwnSql.h"
 
 #include "tests/service/policycreation/copies/CopiesTestKit.h"
 #include "tests/support/audit/AuditStub.h"
@@ -210,7 +210,7 @@ TEST_F(PrimarySnapCopyTest, SeesTheCallersUncommittedPrimaryCopy) {
     sql("UPDATE archGroup SET defaultCopy = 0");
     DBtran tran;
     ASSERT_EQ(tran.startTran(), 0);
-    ASSERT_EQ(zk::db::execStatement(&tran, "UPDATE archGroup SET defaultCopy = ? WHERE id = 10", {m_primary}), 0);
+    ASSERT_EQ(zk::test::execStatement(&tran, "UPDATE archGroup SET defaultCopy = ? WHERE id = 10", {m_primary}), 0);
     EXPECT_EQ(hx.createPrimarySnapCopy(kPolicy, 0, "", &tran), 0);
     ASSERT_EQ(tran.commitTran(), 0);
     EXPECT_EQ(snapCopies(), 1);

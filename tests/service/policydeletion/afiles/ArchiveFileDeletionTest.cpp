@@ -8,9 +8,9 @@
 #include "Db/Proc/ArchDeleteArchiveFiles.h"
 #include "frame/records/PolicyKeys.h"
 #include "platform/db/DBProcRegistry.h"
-#include "platform/db/DBQuery.h"
 #include "platform/seams/Seams.h"
 #include "tests/service/common/CommonTestKit.h"
+#include "tests/support/OwnSql.h"
 
 namespace {
 
@@ -186,7 +186,7 @@ TEST_F(ArchiveFileDeletionTest, LockErrorsAreRetriedInOwnTransactionsUpToTheSett
 TEST_F(ArchiveFileDeletionTest, CallersTransactionIsNeitherRetriedNorEnded) {
     DBtran tran;
     ASSERT_EQ(tran.startTran(), 0);
-    ASSERT_EQ(zk::db::execStatement(&tran, "UPDATE archFile SET name = 'kept' WHERE id = 6", {}), 0);
+    ASSERT_EQ(zk::test::execStatement(&tran, "UPDATE archFile SET name = 'kept' WHERE id = 6", {}), 0);
     injectNext(Point::Call, 1012, kProc);
     std::vector<ArchFileKey_t> keys{{5, 2}};
     EXPECT_EQ(hx.deleteArchiveFiles(keys, kFlags, &tran), 2);

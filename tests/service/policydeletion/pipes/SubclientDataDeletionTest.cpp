@@ -7,6 +7,7 @@
 
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBFaults.h"
+#include "platform/db/DBMutation.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/db/DBtran.h"
 #include "platform/log/LogCapture.h"
@@ -23,6 +24,7 @@ using zk::db::faults::Point;
 // deletes the subclient's archive files as the real one would.
 int g_answer = 0;
 int deletingThenAnswering(zk::db::ProcCall& call) {
+    const zk::db::mutation::TestsOwnSql own;
     // Subclient 5's file 10, by a statement that the real body registers.
     const int rc = call.exec("DELETE FROM archFile WHERE id = ? AND quadrelId = ?", {10LL, 2LL});
     if (rc != zk::db::DB_OK) return rc;

@@ -1,6 +1,7 @@
 // Deleting a whole storage policy: everything of the policy goes in one
 // transaction; a refusal or failure rolls its own transaction back and never
 // ends the caller's.
+#include "platform/db/DBMutation.h"
 #include "platform/db/DBProcRegistry.h"
 #include "tests/service/policydeletion/policy/PolicyDeletionTestKit.h"
 #include "tests/support/ProcedureStandIn.h"
@@ -12,6 +13,7 @@ using namespace zk::db;
 
 // Stand-in bodies that first delete the policy, then answer with a row.
 int deletePolicyThen(ProcCall& call, long long dbError, long long amError) {
+    const zk::db::mutation::TestsOwnSql own;
     if (int rc = call.exec("DELETE FROM archGroup WHERE id = ?", {call.input(0)}); rc != DB_OK) return rc;
     call.yield({dbError, amError, std::string("stand-in says no"), 0LL, 0LL, 0LL, 0LL});
     return DB_OK;

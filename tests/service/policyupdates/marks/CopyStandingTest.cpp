@@ -6,11 +6,11 @@
 
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBFaults.h"
-#include "platform/db/DBQuery.h"
 #include "platform/db/DBtran.h"
 #include "platform/log/LogCapture.h"
 #include "service/policyupdates/PrecedenceRecords.h"
 #include "service/policyupdates/PrimaryCopyRecords.h"
+#include "tests/support/OwnSql.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
@@ -138,7 +138,7 @@ TEST_F(CopyStanding, ACallersTransactionIsNeitherCommittedNorRolledBack) {
     DBtran tran;
     ASSERT_EQ(tran.startTran(), 0);
     // The primary-copy check reads the caller's transaction, where 102 is primary.
-    ASSERT_EQ(zk::db::execStatement(&tran, "UPDATE archGroup SET defaultCopy = 102 WHERE id = 10", {}), 0);
+    ASSERT_EQ(zk::test::execStatement(&tran, "UPDATE archGroup SET defaultCopy = 102 WHERE id = 10", {}), 0);
     EXPECT_EQ(hx.setAGCopyInactive(10, 102, &tran), 16);
     EXPECT_EQ(hx.setAGCopyInactive(10, 100, &tran), 0);
     EXPECT_EQ(hx.setAGCopyActive(10, 101, &tran), 0);
@@ -148,7 +148,7 @@ TEST_F(CopyStanding, ACallersTransactionIsNeitherCommittedNorRolledBack) {
     EXPECT_EQ(standing(), kInitial) << "nothing is committed";
     EXPECT_EQ(catalog.scalar("SELECT defaultCopy FROM archGroup WHERE id = 10"), 100);
     zk::db::DBRowValues row;
-    ASSERT_EQ(zk::db::queryOneRow(&tran, "SELECT copy FROM archGroupCopy WHERE id = 100", {}, row), 0);
+    ASSERT_EQ(zk::test::queryOneRow(&tran, "SELECT copy FROM archGroupCopy WHERE id = 100", {}, row), 0);
     EXPECT_EQ(zk::db::asInt64(row[0]), 7) << "the writes stay in the caller's transaction";
     tran.rollbackTran();
     EXPECT_EQ(standing(), kInitial);

@@ -9,6 +9,7 @@
 
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBFaults.h"
+#include "platform/db/DBMutation.h"
 #include "platform/db/DBtran.h"
 #include "platform/log/LogCapture.h"
 #include "service/policyupdates/SnapshotStatusRecords.h"
@@ -212,6 +213,7 @@ TEST_F(SnapshotMarks, ACallersTransactionOnThisThreadIsNeitherJoinedNorAwaited) 
 
 // A stand-in that writes the finalised row and then reports errors 5 and 7.
 int finaliseThenRefuse(zk::db::ProcCall& call) {
+    const zk::db::mutation::TestsOwnSql own;
     const int rc = call.exec("UPDATE JMJobSnapshotStats SET materializationStatus = ?1, materializationJobId = ?2"
                              " WHERE quadrelId = ?3 AND jobId = ?4",
                              {100LL, call.input(2), call.input(0), call.input(1)});

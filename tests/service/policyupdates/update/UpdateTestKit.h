@@ -9,6 +9,7 @@
 #include "Db/Tbl/archGroupCopy.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBFaults.h"
+#include "platform/db/DBMutation.h"
 #include "platform/db/DBtran.h"
 #include "platform/log/LogCapture.h"
 #include "platform/seams/Seams.h"
@@ -50,6 +51,7 @@ protected:
 
     // A request that asks for the copy as it is stored.
     static UpdateArchGroupCopyArgs_t unchanged(int copyId) {
+        const zk::db::mutation::TestsOwnSql own;  // the test's read of the copy, not the code's under test
         ArchGroupCopy table(nullptr);
         table.setWhere("id = %d", copyId);
         EXPECT_EQ(getOneRow(table, false, -1, 0), 0) << copyId;
