@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <tuple>
 
 #include "Db/Proc/RMSubmitExchangeVolumeByDDB.h"
 #include "catalog/access/CatalogReads.h"
@@ -419,6 +420,23 @@ TEST_F(CreationTest, VolumeExchangeOfADedupStreamBeforeTheCreation) {
     zk::db::replaceProcedure("RMSubmitExchangeVolumeByDDB", original);
     EXPECT_EQ(count("archFile"), 3);
     EXPECT_TRUE(log.contains("Resource usage of job [71]"));
+}
+
+// The catalogue keeps no volumes by dedup database: its own procedure never
+// exchanges, so an asked exchange leaves the reply's flags and every job's
+// resource usage alone.
+TEST_F(CreationTest, TheCataloguesExchangeProcedureExchangesNothing) {
+    RMSubmitExchangeVolumeByDDB proc(nullptr);
+    proc.setValues(kJob, 7, kPlainApp, "");
+    ASSERT_EQ(getOneRow(&proc, false, -1, 0), 0);
+    const RMSubmitExchangeVolumeByDDB_t& row = *proc.getDataPtr();
+    EXPECT_EQ(std::tuple(row.o_errorCode, row.o_exchanged, row.o_jobId), std::tuple(0, 0, kJob));
+
+    auto r = request(kPlainApp);
+    r.fields.flags = 0x8000;
+    EXPECT_EQ(post(kCreate110, r).as<ZKA_CreateArchiveFileResp110_t>(),
+              reply110({.archFileId = 1, .cTime = 1'700'000'000}));
+    EXPECT_FALSE(log.contains("Resource usage of job"));
 }
 
 TEST_F(CreationTest, InProcessFormFillsTheResultAndSendsNothing) {

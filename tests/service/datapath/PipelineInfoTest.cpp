@@ -758,6 +758,41 @@ TEST_F(PipelineInfoTest, OnlyPipelineFlag0x2ReadsTheJobsProxyOrRecordedMediaAgen
     }
 }
 
+// Under flag 0x1 a live restore of blocks takes the media agent that
+// archRestoreMediaAgentForSnap names: its refusals end the run with their own
+// status and event, and a failing procedure with status 2.
+zk::db::DBRowValues g_snapChoice;
+int snapChoiceBody(zk::db::ProcCall& call) {
+    call.yield(g_snapChoice);
+    return 0;
+}
+
+TEST_F(PipelineInfoTest, ABlockLevelLiveRestoreEndsWithTheSnapChoosersRefusal) {
+    zk::test::ProcedureStandIn standIn("archRestoreMediaAgentForSnap", &snapChoiceBody);
+    const struct {
+        const char* what;
+        long long answer;  // the procedure's error code; -1: the call fails
+        uint64_t status;
+        int event;
+    } cases[] = {
+        {"offline", 357, 357, 0x3E000079},
+        {"not enabled", 383, 383, 0x3E0000AC},
+        {"any other answer", 7, 436, 0x3E00045D},
+        {"the procedure fails", -1, 2, 0x50000012},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        capture.clear();
+        g_snapChoice = {zk::db::DBValue(c.answer), zk::db::DBValue(911LL), zk::db::DBValue(std::string("ma2"))};
+        if (c.answer < 0) zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "archRestoreMediaAgentForSnap");
+        ZKA_GetPipelineInfo110Req_t r = restore();
+        r.pipelineFlags = 0x1;
+        EXPECT_EQ(post110(r).status(), c.status);
+        EXPECT_TRUE(matest::hasEvent(capture, c.event, kRestoreJob));
+    }
+    EXPECT_TRUE(capture.contains("Error retrieving MediaAgent for snap. appId [500]"));
+}
+
 // ---- The in-process core of version 90 ----
 
 TEST_F(PipelineInfoTest, TheVersion90CoreTakesItsStreamOnTheParameterRowsCopyAndNeverWaits) {

@@ -25,21 +25,38 @@ protected:
         int32_t allMaterialized;
         int64_t pendingJobId;
         std::string name;
+        bool operator==(const Answer&) const = default;
     };
     // Posts the request and reads the reply's name while it is sent.
     Answer ask(uint64_t appId, uint64_t archGroupId) {
+        ZKA_AreAllSnapsInPreviousSPMaterializedReq_t req{appId, archGroupId};
+        zksDatabuf buffer{sizeof req, sizeof req, 0, &req};
+        return send(&buffer);
+    }
+    Answer send(zksDatabuf* buffer) {
         std::string name = "(null)";
         net.setSink([&name](uint64_t, uint64_t, const void* data, size_t) {
             const auto* reply = static_cast<const ZKA_AreAllSnapsInPreviousSPMaterializedResp_t*>(data);
             if (reply->pendingArchGroup) name = reply->pendingArchGroup;
         });
         net.clearReplies();
-        ZKA_AreAllSnapsInPreviousSPMaterializedReq_t req{appId, archGroupId};
-        post(kRequest, req);
+        session.post(kRequest, 0, buffer);
         const auto reply = onlyReply<ZKA_AreAllSnapsInPreviousSPMaterializedResp_t>(kReply);
         return {reply.status, reply.allMaterialized, reply.pendingJobId, name};
     }
 };
+
+// A request too short to read, or none, reaches no procedure: status 34 and an
+// empty policy name, never a null one.
+TEST_F(MaterializationQueries, AShortOrMissingRequestAnswersBadParameterWithAnEmptyName) {
+    StandIn standIn("archAreAllPreviousSnapsInOtherSPMaterialized");
+    snapmediatest::answerRows = {Row{-1LL, 61LL, 2LL, std::string("gold"), 0LL}};
+    ZKA_AreAllSnapsInPreviousSPMaterializedReq_t req{7, 5};
+    zksDatabuf shortBuffer{8, 8, 0, &req};
+    for (zksDatabuf* buffer : {&shortBuffer, static_cast<zksDatabuf*>(nullptr)}) {
+        EXPECT_EQ(send(buffer), (Answer{34, 0, 0, ""}));
+    }
+}
 
 TEST_F(MaterializationQueries, TheRequestNamesAJobWaitingInAnotherPolicy) {
     ASSERT_EQ(catalog.exec("INSERT INTO archGroup (id, name) VALUES (6, 'silver');"

@@ -2,6 +2,8 @@
 // when it may not.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/log/EvMessageContainer.h"
 #include "service/snapchecks/SnapToMediaMsgs.h"
 #include "tests/service/snapchecks/snapmedia/SnapMediaTestKit.h"
@@ -14,6 +16,20 @@ using snapmediatest::StandIn;
 constexpr uint64_t kRequest = 0x0D0001C9, kReply = 0x0D0001CA;
 
 class SnapToMediaValidity : public snapmediatest::SnapMediaTest {};
+
+// A request too short to read, or none, reaches no procedure: status 34.
+TEST_F(SnapToMediaValidity, AShortOrMissingRequestAnswersBadParameter) {
+    StandIn standIn("archMaterializeCheckJobValidity");
+    StandIn::answer(0, 1);
+    ZKA_CheckJobIsValidForSnapToTapeReq_t req{42, 2, 5, 9};
+    zksDatabuf shortBuffer{24, 24, 0, &req};
+    for (zksDatabuf* buffer : {&shortBuffer, static_cast<zksDatabuf*>(nullptr)}) {
+        net.clearReplies();
+        session.post(kRequest, 0, buffer);
+        const auto reply = onlyReply<ZKA_CheckJobIsValidForSnapToTapeResp_t>(kReply);
+        EXPECT_EQ(std::pair(reply.status, reply.validStatus), std::pair(int64_t{34}, int64_t{0}));
+    }
+}
 
 TEST_F(SnapToMediaValidity, EachStatusGivesItsLineMessageAndReturn) {
     StandIn standIn("archMaterializeCheckJobValidity");
