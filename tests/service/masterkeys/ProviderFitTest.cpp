@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "frame/ArchiveManagerHX.h"
+#include "catalog/access/CatalogReads.h"
 #include "keys/providers/AWSKeyProvider.h"
 #include "keys/providers/KMIPCmd.h"
 #include "platform/crypto/ZkcHash.h"
@@ -109,7 +110,7 @@ protected:
         args.tran = tran;
         CreateArchGroupCopyRet_t ret;
         const unsigned status = hx.createArchGroupCopy(&args, &ret, "", false);
-        return {status, static_cast<int>(ret.archCopyId)};
+        return {status, amhx::column32(ret.archCopyId).value_or(0)};  // 0 names no copy
     }
     // Whether the copy has a working pair under the provider.
     bool hasPairUnder(int copyId, int providerId) {
