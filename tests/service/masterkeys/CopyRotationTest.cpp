@@ -148,6 +148,7 @@ TEST_F(Rotation, CopyMovesToAnotherProviderAndCompaniesStayWithOutsideOnes) {
     const KeyRow rotated = companyKeys(9);
     EXPECT_EQ(rotated.keyProviderId, 3);
     EXPECT_NE(rotated.masterKeyId, company.masterKeyId);
+    EXPECT_NE(rotated.privateKey, company.privateKey);  // wrapped again, under the new master key
     EXPECT_TRUE(opens(rotated, 9, kEntityCompany, companyData, dataKey));
     EXPECT_EQ(revokeRows().back().entityType, 61);  // a company owns the replaced key
     EXPECT_EQ(companyKeys(8).masterKeyId, otherCompany.masterKeyId);  // company 8 kept its key
