@@ -19,5 +19,9 @@ class TestsOwnSql {
 public:
     TestsOwnSql() {}
 };
+class LayersOwnText {
+public:
+    explicit LayersOwnText(size_t) {}
+};
 }  // namespace zk::db::mutation
 #endif

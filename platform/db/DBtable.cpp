@@ -9,6 +9,7 @@
 #include "platform/db/DBConnection.h"
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBFormat.h"
+#include "platform/db/DBMutation.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/db/DBReadSnapshot.h"
 #include "platform/db/DBRecord.h"
@@ -48,6 +49,7 @@ struct DBtable::Impl {
     StatementText call;     // text-mode procedure inputs or a cursor's statement
     std::vector<std::unique_ptr<ZKDBDataTypeBase>> bound;
     std::string selectSql;  // the last select and what it was made of
+    size_t selectListEnd = 0;  // where its "SELECT <every column> FROM <object>" ends
     struct {
         std::string where;
         std::string order;
@@ -329,6 +331,7 @@ const std::string& DBtable::selectSql() const {
     std::string& sql = impl.selectSql;
     sql.reserve(prefix.size() + impl.where.sql.size() + m_order.size() + 40);
     sql = prefix;
+    impl.selectListEnd = prefix.size();
     if (!impl.where.sql.empty()) sql.append(" WHERE ").append(impl.where.sql);
     if (!m_order.empty()) sql.append(" ORDER BY ").append(m_order);
     if (m_top > 0) sql.append(" LIMIT ").append(std::to_string(m_top));
@@ -355,6 +358,7 @@ int DBtable::startQuery() {
         if ((code = bindParams(impl.query.get(), text.params)))
             return fail(code, sqlite3_errmsg(conn->handle()));
     } else {
+        const mutation::LayersOwnText layers(sqlCursor ? 0 : impl.selectListEnd);
         impl.query = prepare(conn, sql, text.params, code, error);
         if (!impl.query) {
             impl.queryConn = nullptr;
@@ -589,6 +593,7 @@ int DBtable::stepInsert(Connection* conn) {
     if (!impl.insert || impl.insertConn != conn) {
         int code = DB_OK;
         std::string error;
+        const mutation::LayersOwnText layers(impl.insertSql.size());
         impl.insert = checkoutStatement(conn, impl.insertSql, code, error);
         impl.insertConn = impl.insert ? conn : nullptr;
         if (!impl.insert) return fail(code, error);
@@ -614,6 +619,7 @@ int DBtable::rowUpdate(const char* format, ...) {
     std::string sql = "UPDATE " + m_objectName + " SET ";
     DBRowValues params;
     std::string where;
+    size_t layersOwn = 0;  // the whole record's SET list, which the layer writes
     if (format) {
         va_list args;
         va_start(args, format);
@@ -634,6 +640,7 @@ int DBtable::rowUpdate(const char* format, ...) {
             sql += (n++ ? ", " : "") + std::string(m_desc->columns[i].sqlName) + " = ?";
             params.push_back(recordValue(m_desc->columns[i], m_record));
         }
+        layersOwn = sql.size();
         if (m_desc->keyCount > 0) {
             keyWhere(where, params);
         } else if (!m_impl->where.sql.empty() && !m_impl->where.error) {
@@ -645,6 +652,7 @@ int DBtable::rowUpdate(const char* format, ...) {
     }
     if (!where.empty()) sql += " WHERE " + where;
     long long changes = 0;
+    const mutation::LayersOwnText layers(layersOwn);
     if (int code = runStatement(sql, params, &changes)) return code;
     return changes == 0 ? DB_NO_DATA : DB_OK;
 }

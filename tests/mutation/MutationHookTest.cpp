@@ -1,7 +1,8 @@
 // The hook as a test program meets it: a process started with a mutant
 // prepares that statement changed and no other; one started to record writes
 // each statement once and each test that ran it once, apart from its runs as
-// a test's own SQL, to a file of its own, and so does a child it forks.
+// a test's own SQL, to a file of its own, and so does a child it forks; the
+// points in text that the layer wrote are marked.
 // The process is tests/support/mutation/HookChild.cpp.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -39,6 +40,7 @@ TEST(MutationHook, RewritesTheMutantAndRecordsEachProcessApart) {
     const fs::path folder = made;
     const std::string id = SqlStatement("SELECT a FROM t ORDER BY 1").id();
     const std::string other = SqlStatement("SELECT a FROM t").id();
+    const std::string layers = SqlStatement("SELECT a, b FROM t UNION SELECT b, a FROM t").id();
     const std::string mutant = id + ":1";
     const pid_t child = fork();
     if (child == 0) {
@@ -60,7 +62,7 @@ TEST(MutationHook, RewritesTheMutantAndRecordsEachProcessApart) {
     ASSERT_EQ(records.size(), 2u);
     const std::string own = "mutation_hook_child." + std::to_string(child) + ".jsonl";
     const std::vector<std::string>& lines = records[own];
-    ASSERT_EQ(lines.size(), 6u);
+    ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[0].rfind("{\"statement\":\"" + id + "\",\"normalised\":\"SELECT a FROM t ORDER BY #\"", 0), 0u);
     EXPECT_NE(lines[0].find("{\"kind\":\"order-desc\",\"before\":\"1\",\"after\":\"1 DESC\"},{\"kind\":\"number\""),
               std::string::npos);
@@ -72,6 +74,11 @@ TEST(MutationHook, RewritesTheMutantAndRecordsEachProcessApart) {
     EXPECT_EQ(lines[3].rfind("{\"statement\":\"" + other + "\"", 0), 0u);
     EXPECT_EQ(lines[4], ranLine("Suite.two", other));
     EXPECT_EQ(lines[5], ranLine("Suite.two", other, true));
+    EXPECT_EQ(lines[6], "{\"statement\":\"" + layers + "\",\"normalised\":\"SELECT a, b FROM t UNION SELECT b, a FROM t\","
+                        "\"text\":\"SELECT a, b FROM t UNION SELECT b, a FROM t\",\"points\":["
+                        "{\"kind\":\"select-swap\",\"before\":\"a, b\",\"after\":\"b, a\",\"layer\":true},"
+                        "{\"kind\":\"select-swap\",\"before\":\"b, a\",\"after\":\"a, b\"}]}");
+    EXPECT_EQ(lines[7], ranLine("Suite.two", layers));
     records.erase(own);
     EXPECT_EQ(records.begin()->second, std::vector<std::string>{ranLine("Suite.three", id)});
     fs::remove_all(folder);

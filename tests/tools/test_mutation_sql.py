@@ -43,6 +43,15 @@ class SqlMutantsTest(unittest.TestCase):
         swap = mutate.sql_mutants(statements, runs, programs, ["select-swap"])[0]
         self.assertEqual((swap.kind, swap.outcome, swap.detail), ("select-swap", "invalid", "no such column"))
 
+    def test_a_point_in_the_layers_own_text_is_not_run(self):
+        statements = {"00000000aa": {"statement": "00000000aa", "text": "SELECT a, b FROM t WHERE c IN (SELECT d, e)",
+                                     "points": [point("select-swap", layer=True), point("select-swap")]}}
+        runs = {"00000000aa": {"p_tests": {"S.A"}}}
+        programs = {"p_tests": mutate.Program("p_tests", [], {}, "")}
+        mutants = mutate.sql_mutants(statements, runs, programs)
+        self.assertEqual([(m.id, m.outcome) for m in mutants],
+                         [("00000000aa:1", mutate.LAYERS_OWN), ("00000000aa:2", "")])
+
     def test_a_statement_is_a_tests_own_until_one_run_of_it_is_the_librarys(self):
         def ran(statement, test, own):
             return {"program": "p_tests", "test": test, "statement": statement, "own": own}

@@ -65,6 +65,8 @@ struct Process {
 Process* g_process = nullptr;
 // TestsOwnSql objects alive on this thread.
 thread_local int t_testsOwn = 0;
+// The length of the text that the layer wrote, of the statements this thread checks out now.
+thread_local size_t t_layersOwn = 0;
 
 // Made once, never freed: fork handlers and statements run during exit use it.
 Process& process() {
@@ -110,6 +112,7 @@ std::string description(sqlite3* db, const SqlStatement& statement, const std::v
                 ",\"before\":" + jsonString(point.before) + ",\"after\":" + jsonString(point.after);
         const std::string invalid = prepared ? invalidity(db, mutatedText(statement, point), parameters) : "";
         if (!invalid.empty()) line += ",\"invalid\":" + jsonString(invalid);
+        if (!point.edits.empty() && point.edits.back().end <= t_layersOwn) line += ",\"layer\":true";
         line += "}";
     }
     return line + "]}";
@@ -180,5 +183,8 @@ void setCurrentTest(const std::string& pattern) {
 
 TestsOwnSql::TestsOwnSql() { ++t_testsOwn; }
 TestsOwnSql::~TestsOwnSql() { --t_testsOwn; }
+
+LayersOwnText::LayersOwnText(size_t length) : m_outer(t_layersOwn) { t_layersOwn = length; }
+LayersOwnText::~LayersOwnText() { t_layersOwn = m_outer; }
 
 }  // namespace zk::db::mutation

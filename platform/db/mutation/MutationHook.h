@@ -4,7 +4,8 @@
 // started with
 //   ARCHMGR_MUTATION_RECORD=<folder>  records, at every checkout of a
 //       statement, the statement, the test running and whether the test ran
-//       it as SQL of its own (a file per process);
+//       it as SQL of its own (a file per process), and which points lie in
+//       text that the layer wrote from a family's columns;
 //   ARCHMGR_MUTANT=<statement id>:<point>  prepares that statement with the
 //       point's change made (platform/db/mutation/SqlMutants.h).
 #include <sqlite3.h>
@@ -30,6 +31,23 @@ public:
     ~TestsOwnSql();
     TestsOwnSql(const TestsOwnSql&) = delete;
     TestsOwnSql& operator=(const TestsOwnSql&) = delete;
+};
+
+// While one lives, the first `length` bytes of each statement that its thread
+// checks out were written by the layer from a family's columns: a read's
+// column list, an insert, a whole record's SET list. No hand wrote them, and
+// one loop writes them for every family, so a change there stands for no
+// fault that one statement could have: the record marks the points that lie
+// inside them, and the pass does not run them.
+class LayersOwnText {
+public:
+    explicit LayersOwnText(size_t length);
+    ~LayersOwnText();
+    LayersOwnText(const LayersOwnText&) = delete;
+    LayersOwnText& operator=(const LayersOwnText&) = delete;
+
+private:
+    size_t m_outer;
 };
 
 }  // namespace zk::db::mutation

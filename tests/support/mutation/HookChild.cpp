@@ -3,8 +3,8 @@
 //   mutation_hook_child FOLDER STATEMENT-ID:POINT
 // records into FOLDER with that mutant, writes to FOLDER/seen.txt what its
 // checkouts returned and the test a program it started would inherit, runs
-// one statement again as a test's own SQL, then forks a child that runs one
-// statement under a test of its own.
+// one statement again as a test's own SQL and one whose first arm the layer
+// wrote, then forks a child that runs one statement under a test of its own.
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -16,6 +16,7 @@
 #include "platform/db/mutation/MutationHook.h"
 
 using zk::db::mutation::atCheckout;
+using zk::db::mutation::LayersOwnText;
 using zk::db::mutation::setCurrentTest;
 using zk::db::mutation::TestsOwnSql;
 
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
     const std::string other = "SELECT a FROM t";
     sqlite3* db = nullptr;
     sqlite3_open(":memory:", &db);
-    sqlite3_exec(db, "CREATE TABLE t (a)", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "CREATE TABLE t (a, b)", nullptr, nullptr, nullptr);
     std::ofstream seen(folder + "/seen.txt");
     setCurrentTest("Suite.one");
     seen << atCheckout(db, ordered) << "\n";
@@ -39,6 +40,11 @@ int main(int argc, char** argv) {
     {
         const TestsOwnSql own;
         atCheckout(db, other);
+    }
+    {
+        const std::string layers = "SELECT a, b FROM t";
+        const LayersOwnText written(layers.size());
+        atCheckout(db, layers + " UNION SELECT b, a FROM t");
     }
     seen.close();
     const pid_t child = fork();
