@@ -27,6 +27,32 @@ protected:
         r.operationType = 1;
         return r;
     }
+
+    // Gives the columns the picker keeps as they are values told apart from
+    // each other and per policy: the policy id times 1000 plus 1 to 9, and
+    // texts named after the policy.
+    void distinguishColumns() const {
+        sql("UPDATE archContentIndexingRules SET startTime = archGroupId * 1000 + 1,"
+            " sourceCopyId = archGroupId * 1000 + 2, deferredDays = archGroupId * 1000 + 3,"
+            " retentionDays = archGroupId * 1000 + 4, prevPeriodBegin = archGroupId * 1000 + 5,"
+            " nextPeriodEnd = archGroupId * 1000 + 6, minDocSizeKB = archGroupId * 1000 + 7,"
+            " maxDocSizeKB = archGroupId * 1000 + 8, filterSelected = archGroupId * 1000 + 9,"
+            " includeDocTypes = 'in' || archGroupId, excludeDocTypes = 'ex' || archGroupId,"
+            " entityIds = 'ids' || archGroupId");
+    }
+
+    // Every column of a procedure row, in its order, blank-separated.
+    static std::string wholeRow(const ArchContentIndexingGetProp_t& r) {
+        std::string text;
+        for (int value : {r.archGroupId, r.enabled, r.type, r.flags, r.cloudId, r.startTime, r.sourceCopyId,
+                          r.deferredDays, r.retentionDays, r.numPeriod, r.dayNumber, r.startPeriod, r.nextPeriod,
+                          r.prevPeriodBegin, r.nextPeriodEnd, r.calendarId, r.calendarType, r.beginYear,
+                          r.beginMonth, r.beginDate, r.minDocSizeKB, r.maxDocSizeKB, r.filterSelected})
+            text += std::to_string(value) + " ";
+        for (const char* value : {r.includeDocTypes, r.excludeDocTypes, r.entityIds})
+            text += std::string(value ? value : "(null)") + " ";
+        return text;
+    }
 };
 
 // A created property is read back whole (texts included, calendar defaults);
@@ -131,9 +157,18 @@ TEST_F(ContentIndexingProperty, ALookUpGivesTheLowestOperationTypesRowWithItsOwn
         " calendarId = CASE WHEN archGroupId = 10 THEN 4 + operationType ELSE 0 END;"
         "INSERT INTO APP_CustomCalendar (id, name, calType, beginYear, beginMonth, beginDate) VALUES"
         " (5, 'fiscal', 3, 2020, 4, 6), (6, 'other', 2, 2021, 7, 8)");
+    distinguishColumns();
     const struct {
-        int policy, cloudId, calendarType, beginYear, beginMonth, beginDate;
-    } cases[] = {{10, 101, 3, 2020, 4, 6}, {11, 112, 0, 1970, 1, 1}};
+        int policy, cloudId;
+        const char* row;
+    } cases[] = {
+        {10, 101,
+         "10 1 4 0 101 10001 10002 10003 10004 1 1 0 0 10005 10006 5 3 2020 4 6 10007 10008 10009"
+         " in10 ex10 ids10 "},
+        {11, 112,
+         "11 1 4 0 112 11001 11002 11003 11004 1 1 0 0 11005 11006 0 0 1970 1 1 11007 11008 11009"
+         " in11 ex11 ids11 "},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.policy);
         AMContentIndexingProp picker(c.policy, nullptr);
@@ -142,21 +177,17 @@ TEST_F(ContentIndexingProperty, ALookUpGivesTheLowestOperationTypesRowWithItsOwn
         ArchContentIndexingGetProp proc(nullptr);
         proc.setValues(c.policy, 0);
         ASSERT_EQ(getOneRow(&proc, false, -1, 0), 0);
-        const ArchContentIndexingGetProp_t& row = *proc.getDataPtr();
-        EXPECT_EQ(row.cloudId, c.cloudId);
-        EXPECT_EQ(row.calendarType, c.calendarType);
-        EXPECT_EQ(row.beginYear, c.beginYear);
-        EXPECT_EQ(row.beginMonth, c.beginMonth);
-        EXPECT_EQ(row.beginDate, c.beginDate);
+        EXPECT_EQ(wholeRow(*proc.getDataPtr()), c.row);
     }
 }
 
 // Without a policy, the due properties come by policy: those of a time-based
 // type whose period is not set yet (12 with two operation types, once; 17
 // without an end) or has ended by the time (11 at the very time, 16 at second
-// 1), each with the calendar defaults. Not due: a period begun at second 1
-// that ends after the time, one that ends after it, and an hourly property
-// without periods. The time may be any number, 0 and below too.
+// 1), each with its calendar (11's own, the others' the defaults). Not due: a
+// period begun at second 1 that ends after the time, one that ends after it,
+// and an hourly property without periods. The time may be any number, 0 and
+// below too. Property 11's row comes whole.
 TEST_F(ContentIndexingProperty, TheDueListHoldsTheTimeBasedPropertiesWhosePeriodHasEnded) {
     const long long t = localTime(2026, 3, 10), begun = localTime(2026, 3, 1);
     const struct {
@@ -174,26 +205,34 @@ TEST_F(ContentIndexingProperty, TheDueListHoldsTheTimeBasedPropertiesWhosePeriod
         row.nextPeriod = r.nextPeriod;
         insertRule(row);
     }
-    sql("UPDATE archContentIndexingRules SET cloudId = 10 * archGroupId + operationType");
+    sql("UPDATE archContentIndexingRules SET cloudId = 10 * archGroupId + operationType,"
+        " calendarId = CASE WHEN archGroupId = 11 THEN 5 ELSE 0 END;"
+        "INSERT INTO APP_CustomCalendar (id, name, calType, beginYear, beginMonth, beginDate) VALUES"
+        " (5, 'fiscal', 3, 2020, 4, 6)");
+    distinguishColumns();
     const struct {
         long long time;
         const char* due;
-    } cases[] = {{t, "111:0/1970-1-1 121:0/1970-1-1 161:0/1970-1-1 171:0/1970-1-1"},
+    } cases[] = {{t, "111:3/2020-4-6 121:0/1970-1-1 161:0/1970-1-1 171:0/1970-1-1"},
                  {0, "121:0/1970-1-1 171:0/1970-1-1"},
                  {-1, "121:0/1970-1-1 171:0/1970-1-1"}};
     for (const auto& c : cases) {
         ArchContentIndexingGetProp proc(nullptr);
         proc.setValues(0, static_cast<int>(c.time));
-        std::string due;
+        std::string due, first;
         int state = 0, rc;
         while ((rc = getNextRow(proc, &state, -1, 0)) == 0) {
             const ArchContentIndexingGetProp_t& r = *proc.getDataPtr();
+            if (due.empty()) first = wholeRow(r);
             due += (due.empty() ? "" : " ") + std::to_string(r.cloudId) + ":" + std::to_string(r.calendarType) + "/" +
                    std::to_string(r.beginYear) + "-" + std::to_string(r.beginMonth) + "-" +
                    std::to_string(r.beginDate);
         }
         EXPECT_EQ(rc, 100) << c.time;
         EXPECT_EQ(due, c.due) << c.time;
+        if (c.time == t)
+            EXPECT_EQ(first, "11 1 2 0 111 11001 11002 11003 11004 1 1 " + std::to_string(begun) + " " +
+                                 std::to_string(t) + " 11005 11006 5 3 2020 4 6 11007 11008 11009 in11 ex11 ids11 ");
     }
 }
 

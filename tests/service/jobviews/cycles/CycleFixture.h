@@ -71,6 +71,11 @@ protected:
         a.cycleType = cycleType;
         return a;
     }
+    // An element's fields but its retention end, in the record's order.
+    static std::vector<int64_t> facts(const BackupCycleJobListEl_t& el) {
+        return {el.jobId,   el.quadrelId, el.opType,      el.backupLevel, el.attributes, el.startDate,
+                el.endDate, el.sizeOfApp, el.sizeOnMedia, el.status,      el.disabled,   el.flags};
+    }
     static std::vector<int64_t> jobIds(const GetFullCycleByJobRet_t& cycle) {
         std::vector<int64_t> ids;
         for (const auto& el : cycle.jobs) ids.push_back(el.jobId);

@@ -63,11 +63,8 @@ TEST_F(CycleLists, ListTheCycleEarliestFirstWithTheJobsFacts) {
         SCOPED_TRACE(read.name);
         GetFullCycleByJobRet_t cycle;
         ASSERT_EQ(read.run(hx, 2, 0, cycle), 0);
-        const BackupCycleJobListEl_t& job = *std::next(cycle.jobs.begin());
-        const std::vector<int64_t> fields = {job.jobId,     job.quadrelId, job.opType,   job.backupLevel,
-                                             job.attributes, job.startDate, job.endDate, job.sizeOfApp,
-                                             job.sizeOnMedia, job.status,   job.disabled, job.flags};
-        EXPECT_EQ(fields, (std::vector<int64_t>{2, 2, 4, 2, 64, 200, 250, 30, 20, 3, 0, 0}));
+        EXPECT_EQ(facts(*std::next(cycle.jobs.begin())),
+                  (std::vector<int64_t>{2, 2, 4, 2, 64, 200, 250, 30, 20, 3, 0, 0}));
     }
 }
 

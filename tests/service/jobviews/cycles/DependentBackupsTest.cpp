@@ -88,13 +88,12 @@ TEST_F(DependentBackups, DependentsKeepToTheSubclientDeploymentAndCopy) {
         EXPECT_EQ(jobIds(cycle), c.expected) << "copy " << c.copyId;
         EXPECT_EQ(cycle.jobs.back().flags, 0);  // cycle 1 is not the last
     }
-    // A dependent of the last cycle carries its flag, and is not disabled.
+    // A dependent of the last cycle comes with its facts and its flag, and is not disabled.
     GetFullCycleByJobArgs_t last = args(4);
     GetFullCycleByJobRet_t lastCycle;
     ASSERT_EQ(hx.getDependentBackups(&last, &lastCycle), 0);
     ASSERT_EQ(jobIds(lastCycle), (Jobs{4, 6}));
-    EXPECT_EQ(lastCycle.jobs.back().flags, 2);
-    EXPECT_EQ(lastCycle.jobs.back().disabled, 0);
+    EXPECT_EQ(facts(lastCycle.jobs.back()), (std::vector<int64_t>{6, 2, 4, 2, 0, 500, 550, 10, 5, 1, 0, 2}));
 }
 
 // Without a full before the job, the cycle starts at the subclient's own first

@@ -38,6 +38,24 @@ protected:
         return text;
     }
 
+    // Every field of an element, its numbers and its texts, in the record's order.
+    static std::vector<int64_t> numbers(const BkpInfoListEl_t& el) {
+        return {el.jobKey.quadrelId, el.jobKey.jobId, el.clientId, el.appTypeId, el.backupSetId, el.subClientId,
+                el.instanceId, el.startTime, el.endTime, el.status, el.opType, el.level, el.fullCycleNum,
+                el.seqNumInCycle, el.duration, el.streamNum, el.initFrom, el.attributes, el.attributesEx,
+                el.totalWriteTime, el.sizeOfApplication, el.sizeOfAppCompressed, el.sizeOnMedia,
+                el.sizeOfNWTransfer, el.scanFileFailures, el.scanFolderFailures, el.bkpFileFailures,
+                el.bkpFolderFailures, el.numObjects, el.dataState, el.extRetentionFlags, el.retentionEndTime,
+                el.agedTime, el.flagsCI, el.spareValue, el.contentIndexTime, el.snapToTapeStatus,
+                el.snapDeferredCatalogStatus, el.retainedBy, el.stubDataSize, el.flagsFLA, el.indexBackupJob,
+                el.encrypted};
+    }
+    static std::vector<std::string> texts(const BkpInfoListEl_t& el) {
+        return {el.quadrelName, el.clientName, el.appTypeName, el.backupSetName, el.subClientName,
+                el.instanceName, el.failReason, el.userName, el.jobDescription, el.policyName,
+                el.copyName, el.searchEngine, el.clientDisplayName};
+    }
+
     GetJobListByPolicyRet_t list(GetJobListByPolicyArgs_t args, int expected = 0) {
         GetJobListByPolicyRet_t ret;
         EXPECT_EQ(hx.getJobListByPolicy(&args, &ret), expected);
@@ -55,23 +73,16 @@ TEST_F(PolicyJobLists, APolicysJobsComeOneElementPerJobAndCopyWithTheirColumns) 
     EXPECT_EQ(ret.policyName, "sp1");
     EXPECT_EQ(keys(ret), "2:1 2:1 ") << "job 1 on both copies, its aged job 2 left out";
 
+    // The marks this catalogue does not keep are 0 or empty, and a policy's own
+    // list names no copy.
     const BkpInfoListEl_t& el = ret.jobs.front();
-    EXPECT_EQ(el.quadrelName, "local");
-    EXPECT_EQ(std::vector<int64_t>({el.clientId, el.appTypeId, el.backupSetId, el.subClientId, el.instanceId}),
-              (std::vector<int64_t>{5, 33, 1, 500, 40}));
-    EXPECT_EQ(std::vector<std::string>({el.clientName, el.appTypeName, el.backupSetName, el.subClientName,
-                                        el.instanceName, el.clientDisplayName, el.userName, el.failReason}),
-              (std::vector<std::string>{"c5", "File System", "bs1", "sub500", "inst40", "Client Five", "admin",
-                                        "none"}));
-    EXPECT_EQ(std::vector<int64_t>({el.startTime, el.endTime, el.status, el.level, el.sizeOfApplication,
-                                    el.sizeOnMedia, el.attributesEx, el.contentIndexTime, el.extRetentionFlags,
-                                    el.retentionEndTime}),
-              (std::vector<int64_t>{1000, 1100, 1, 1, 4096, 300, 8, 1200, 2, 9000}));
-    EXPECT_TRUE(el.policyName.empty() && el.copyName.empty()) << "a policy's own list names no copy";
-    EXPECT_EQ(std::vector<int64_t>({el.flagsCI, el.flagsFLA, el.snapToTapeStatus, el.snapDeferredCatalogStatus,
-                                    el.retainedBy, el.stubDataSize, el.indexBackupJob, el.encrypted, el.spareValue}),
-              std::vector<int64_t>(9, 0))
-        << "marks this catalogue does not keep";
+    EXPECT_EQ(numbers(el), (std::vector<int64_t>{2, 1, 5, 33, 1, 500, 40,                           // ids
+                                                 1000, 1100, 3, 14, 1, 15, 16, 17, 18, 19, 20, 8, 21,  // the run
+                                                 4096, 2048, 300, 1024, 22, 23, 24, 25, 26, 27,        // sizes, counts
+                                                 2, 9000, 9100,                                        // retention
+                                                 0, 0, 1200, 0, 0, 0, 0, 0, 0, 0}));                   // marks
+    EXPECT_EQ(texts(el), (std::vector<std::string>{"local", "c5", "File System", "bs1", "sub500", "inst40", "none",
+                                                   "admin", "", "", "", "", "Client Five"}));
 }
 
 // Job 4 of deployment 2 names subclient 901, which the catalogue does not
@@ -238,6 +249,18 @@ TEST_F(PolicyJobLists, AGlobalPolicyListsTheJobsOfTheCopiesTiedToIt) {
         for (const BkpInfoListEl_t& el : ret.jobs)
             copies += std::to_string(el.jobKey.jobId) + " " + el.policyName + "/" + el.copyName + ", ";
         ASSERT_EQ(copies, "1 sp1/primary, 3 sp2/tied, 3 sp2/spare, ") << flags;
+        // Job 1 on copy 10 comes whole, without the marks of a policy's own list.
+        EXPECT_EQ(numbers(ret.jobs.front()),
+                  (std::vector<int64_t>{2, 1, 5, 33, 1, 500, 40,                           // ids
+                                        1000, 1100, 3, 14, 1, 15, 16, 17, 18, 19, 20, 0, 21,  // the run
+                                        4096, 2048, 300, 1024, 22, 23, 24, 25, 26, 27,        // sizes, counts
+                                        2, 9000, 9100,                                        // retention
+                                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))                       // marks
+            << flags;
+        EXPECT_EQ(texts(ret.jobs.front()), (std::vector<std::string>{"local", "c5", "File System", "bs1", "sub500",
+                                                                     "inst40", "none", "admin", "", "sp1", "primary",
+                                                                     "", "Client Five"}))
+            << flags;
         const BkpInfoListEl_t& el = *std::next(ret.jobs.begin());
         EXPECT_EQ(std::vector<std::string>({el.quadrelName, el.clientName, el.appTypeName, el.backupSetName,
                                             el.instanceName}),

@@ -3,7 +3,8 @@
 // 1, started at 1000; two data types on copy 10, waiting for copy 20) and the
 // aged job 2 of client 7 (level 2, started at 2000, on copy 10). Policy 2
 // ('sp2') has copy 21 ('tied'), tied to the global policy 9 ('gdp'), with job
-// 3 of client 8. Client 6 has no jobs.
+// 3 of client 8. Client 6 has no jobs. Job 1's facts are values of their own
+// (its retention on copy 10 too), so that a list that mixes them up shows it.
 #include "tests/support/TestCatalog.h"
 
 namespace policyjobs_test {
@@ -34,7 +35,13 @@ protected:
                       " disabled, sizeOnMedia, retentionFlags, manualRetentionEndTime) VALUES"
                       " (1, 2, 1, 10, 1, 500, 100, 0, 100, 2, 9000), (1, 2, 1, 10, 2, 500, 100, 0, 200, 0, 0),"
                       " (1, 2, 1, 20, 1, 500, 101, 0, 0, 0, 0), (2, 2, 1, 10, 1, 700, 100, 256, 50, 0, 0),"
-                      " (3, 2, 2, 21, 1, 800, 100, 0, 70, 0, 0);"),
+                      " (3, 2, 2, 21, 1, 800, 100, 0, 70, 0, 0);"
+                      "UPDATE JMBkpStats SET status = 3, dataStatus = 27, totalCompBytes = 2048, nwTransBytes = 1024,"
+                      " opType = 14, fullCycleNum = 15, cycleSequence = 16, duration = 17, numStreams = 18,"
+                      " initFrom = 19, bkpattributes = 20, totalWriteTime = 21, scanFileFailures = 22,"
+                      " scanFolderFailures = 23, backupFileFailures = 24, backupFolderFailures = 25,"
+                      " totalNumOfFiles = 26 WHERE jobId = 1;"
+                      "UPDATE JMJobDataStats SET agedTime = 9100 WHERE jobId = 1 AND archGrpCopyId = 10;"),
                   0);
     }
 };

@@ -137,6 +137,22 @@ TEST_F(AnalyticsDataTest, StoringMachinesWithAnIdWordFrom2To31) {
     }
 }
 
+// A machine stored again (job 70, subclient 401, pseudo-client 9) takes every
+// value of the new row, and keeps the result reported on it.
+TEST_F(AnalyticsDataTest, AMachineStoredAgainTakesTheNewValuesAndKeepsItsReport) {
+    sql("UPDATE archAnalyticsVM SET noDocs = 21, archFileId = 1234, status = 3, reportKind = 6"
+        " WHERE jobId = 70 AND appId = 401");
+    char name[] = "vm-renamed";
+    ZKNewAnalyticsDataSet_t entry{12, 15, 107, 13, 401, 9, 78, 70, name};
+    ZKNewAnalyticsDataResp_t request{1, &entry};
+    EXPECT_EQ(statusOf(kSet, request), 0);
+    EXPECT_EQ(get(70), (std::vector<Vm>{{{2, 5, 106, 3, 400, 8, 0}, "(null)", 0},
+                                        {{12, 15, 107, 13, 401, 9, 0}, "vm-renamed", 0}}));
+    EXPECT_EQ(catalog.text("SELECT flags || ' ' || noDocs || ' ' || archFileId || ' ' || status || ' ' || reportKind"
+                           " FROM archAnalyticsVM WHERE jobId = 70 AND appId = 401"),
+              "78 21 1234 3 6");
+}
+
 // A report names its machine by job, subclient and pseudo-client together:
 // the job's other machine of subclient 401 and job 71's machine 401/9 keep
 // their state. The job's machines of one subclient list by pseudo-client.
