@@ -39,4 +39,31 @@ protected:
     }
 };
 
+// Every column of a row of a picker's property procedure, its calendar's
+// included, joined by "/".
+template <class Row>
+std::string propertyColumns(const Row& p) {
+    const long long values[] = {p.archGroupId,     p.enabled,       p.type,          p.flags,
+                                p.startTime,       p.sourceCopyId,  p.deferredDays,  p.numPeriod,
+                                p.dayNumber,       p.currPeriodBegin, p.currPeriodEnd, p.prevPeriodBegin,
+                                p.nextPeriodEnd,   p.numOfReaders,  p.calendarId,    p.calendarType,
+                                p.beginYear,       p.beginMonth,    p.beginDate};
+    std::string text;
+    for (long long value : values) text += (text.empty() ? "" : "/") + std::to_string(value);
+    return text;
+}
+
+// The rows of a picker's property procedure (a policy, or 0 with a time for
+// the properties due), each as propertyColumns gives it, joined by spaces.
+template <class Procedure>
+std::string propertyRows(int policy, long long time) {
+    Procedure properties(nullptr);
+    properties.setValues(policy, static_cast<int>(time));
+    std::string text;
+    int state = 0;
+    while (getNextRow(&properties, &state, -1, 0) == 0)
+        text += (text.empty() ? "" : " ") + propertyColumns(*properties.getDataPtr());
+    return text;
+}
+
 }  // namespace zk::test

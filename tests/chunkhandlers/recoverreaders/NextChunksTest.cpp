@@ -127,7 +127,9 @@ TEST_F(NextChunks, TheCatalogueHandsOutOneVolumeRangeOfTheCopyReadPerCall) {
     ASSERT_TRUE(next(second, 4));
     ASSERT_EQ(keysOf(second), (std::vector<std::pair<uint32_t, uint64_t>>{{500, 1}})) << "helping in segment 1";
     EXPECT_EQ(second.volumes.begin()->second.chunkQuadrelId, 3);
-    EXPECT_EQ(catalog.scalar("SELECT SegmentId FROM ArchJobStreamStatus WHERE StreamReaderId = 4"), 1);
+    EXPECT_EQ(catalog.text("SELECT SegmentId || ':' || FirstVolumeId FROM ArchJobStreamStatus WHERE StreamReaderId = 4"),
+              "1:500")
+        << "the reader's segment and volume are its range's";
     ASSERT_TRUE(next(reader));
     EXPECT_EQ(keysOf(reader), (std::vector<std::pair<uint32_t, uint64_t>>{{501, 4}}));
     ASSERT_TRUE(next(reader));

@@ -46,6 +46,8 @@ TEST_F(AddArchFileCopyTest, AVolumeIsSkippedForItsMediaOrTheMediaItDependsOn) {
         {"skipped without a barcode", notFull, sound, true, "", -4},
         {"a medium of no known condition is not full", sound, sound, true, "K", -4, false},
     };
+    const int64_t now = zk::seams::nowSeconds();
+    zk::seams::setWallClock([now] { return now; });
     std::string expected;
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -68,6 +70,10 @@ TEST_F(AddArchFileCopyTest, AVolumeIsSkippedForItsMediaOrTheMediaItDependsOn) {
         SCOPED_TRACE(cases[i].name);
         const int volume = 610 + 2 * int(i), file = 7000 + 2 * int(i);
         EXPECT_EQ(refreshState(volume), cases[i].reason == 0 ? refreshstate::kAdded : refreshstate::kQualified);
+        EXPECT_EQ(catalog.scalar("SELECT COALESCE(StatusTime, 0) FROM archMediaRefreshVolume WHERE VolumeId = " +
+                                 std::to_string(volume)),
+                  cases[i].reason == 0 ? now : 0)
+            << "an added volume is stamped with the time it was added";
         EXPECT_EQ(transitiveFileCopies("archFileId = " + std::to_string(file)), cases[i].reason == 0 ? 1 : 0);
     }
 }

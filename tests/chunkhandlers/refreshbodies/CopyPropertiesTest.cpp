@@ -3,6 +3,8 @@
 // and the error rows of a job that cannot run.
 #include <gtest/gtest.h>
 
+#include "chunkhandlers/replicate/ReplicateCopyProperties.h"
+#include "tests/chunkhandlers/CopyPropertyFields.h"
 #include "tests/chunkhandlers/refreshbodies/RefreshCalls.h"
 
 namespace refreshtest {
@@ -55,6 +57,18 @@ TEST_F(CopyPropertiesTest, EachCopyNamesItsSourceAndNoMarkTimeOrNasKind) {
     ASSERT_EQ(getOneRow(procedure, false, -1, 0), 0);
     EXPECT_EQ(procedure.getDataPtr()->markCopiedTime, 0);
     EXPECT_EQ(procedure.getDataPtr()->isNasCopy, 0);
+}
+
+// The handler's entry of a copy takes each property from its own column.
+TEST_F(CopyPropertiesTest, EachPropertyOfACopyComesFromItsOwnColumn) {
+    exec("UPDATE archGroup SET flags = " + std::to_string(chunkhandlertest::kDistinctPolicyFlags));
+    exec(chunkhandlertest::distinctCopyProperties(kTransitiveCopy, 262144));
+    ArchGetMediaRefreshCopyProperties procedure(nullptr);
+    procedure.setValues(kTransitiveCopy, kPolicy);
+    ASSERT_EQ(getOneRow(procedure, false, -1, 0), 0);
+    const auto copy = amhx::chunkhandlers::policyCopyInfo(*procedure.getDataPtr());
+    chunkhandlertest::expectDistinctProperties(copy, 262144);
+    EXPECT_EQ(copy.srcCopyId, kSourceCopy);
 }
 
 TEST_F(CopyPropertiesTest, ACopyOfAnotherPolicyIsGone) {

@@ -46,16 +46,22 @@ TEST_F(MoveRefreshedChunksTest, CopiedFilesMoveAndEmptiedMediaAreRefreshed) {
     chunkRefreshed(7001, 80001, 801, 0);
     chunkRefreshed(7001, 80002, 801, 1000);
     chunkRefreshed(7002, 80003, 801, 0, 2000);
+    // The new chunk holds more data than it takes on the medium.
+    exec("UPDATE archChunkMapping SET logicalSize = 2500 WHERE archChunkId = 80003");
+    // The move comes an hour after the media were added.
+    const int64_t moved = zk::seams::nowSeconds() + 3600;
+    zk::seams::setWallClock([moved] { return moved; });
     EXPECT_EQ(moveChunks(), "0:BC601,0:BC602");
     EXPECT_EQ(chunksOf(7001), "80001@801,80002@801");
     EXPECT_EQ(chunksOf(7002), "80003@801");
     EXPECT_EQ(chunksOf(7001, kTransitiveCopy), "");
-    EXPECT_EQ(catalog.scalar("SELECT lastChunkNumber * 10000 + physicalSize FROM archFileCopy WHERE archFileId = 7002 "
-                             "AND archCopyId = 11"),
-              12000);
+    EXPECT_EQ(catalog.text("SELECT lastChunkNumber || ':' || physicalSize || ':' || logicalSize FROM archFileCopy "
+                           "WHERE archFileId = 7002 AND archCopyId = 11"),
+              "1:2000:2500");
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archFileCopy WHERE archCopyId = 12"), 0);
     EXPECT_EQ(refreshState(601), refreshstate::kRefreshed);
     EXPECT_EQ(refreshState(602), refreshstate::kRefreshed);
+    EXPECT_EQ(catalog.scalar("SELECT MIN(StatusTime) FROM archMediaRefreshVolume WHERE VolumeId IN (601, 602)"), moved);
     EXPECT_EQ(moveChunks(), "");  // nothing left to move
 }
 

@@ -154,6 +154,69 @@ TEST_F(NextChunks, ACallYieldsTheRowsItAssignedAndZerosForWhatIsGone) {
     EXPECT_EQ(entry.offsets.at(kPrimary).logicalOffset, 0);
 }
 
+// Each column of a work row, of its subclient, backup job and copy on the
+// destination holds a value of its own and reaches the field of the reader's
+// entry that it fills. The reader reads through network-attached storage, so
+// the file's type 2 marks the chunk, as do the destination copy's flags.
+TEST_F(NextChunks, EachColumnOfAWorkRowReachesItsOwnField) {
+    exec("UPDATE APP_Application SET subclientName = 'nightly', appTypeId = 34 WHERE id = 70");
+    exec("INSERT INTO JMBkpStats (jobId, quadrelId, appId, servStartDate, servEndDate, fullCycleNum) VALUES "
+         "(100, 2, 70, 31, 32, 33)");
+    exec("INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, physicalSize, logicalSize, flags, encKeyType) "
+         "VALUES (1000, 2, 20, 300, 400, 24, 3)");
+    exec("INSERT INTO ArchChunkToReplicate (AdminJobId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, "
+         "BackupJobId, appId, SrcCopyId, DestCopyId, DestStreamNum, segmentId, Status, fileType, archFileCopyFlags, "
+         "encKeyType, lastChunkNumber, ChunkNumber, PhysicalOffset, LogicalOffset, PhysicalSize, LogicalSize, "
+         "VolumeId, MediaId, MediaGroupId, fileMarkerNo, chunkCreateTime, chunkVersion, chunkPhysicalSize, "
+         "chunkLogicalSize, extraFlags, unCompBytesSize) VALUES (960, 5001, 2, 1000, 2, 100, 70, 10, 20, 6, 1, 0, 2, "
+         "8, 9, 11, 12, 13, 14, 15, 16, 500, 17, 18, 19, 26, 21, 22, 23, 64, 25)");
+    exec("INSERT INTO MMDrivePool (DrivePoolId, DrivePoolType) VALUES (80, 3), (81, 1)");
+    readerRow(kReader);
+    exec("UPDATE ArchJobStreamStatus SET SrcDrivePoolId = 80, DestDrivePoolId = 81 WHERE StreamReaderId = 3");
+    reserve(kReader, 70, 80);
+
+    AMStreamReaderInfo reader;
+    ASSERT_TRUE(next(reader));
+    ASSERT_EQ(keysOf(reader), (Keys{{1000, 5001}}));
+    const AMVolumeChunkInfo& chunk = reader.chunks.at({1000, 5001});
+    EXPECT_EQ(chunk.chunkHwEncKey, "nightly");
+    ASSERT_EQ(chunk.archFiles.count(1000), 1u);
+    const AMArchFileInfo& file = chunk.archFiles.at(1000);
+    ASSERT_EQ(file.offsets.count(kPrimary), 1u);
+    const AMArchFileOffset& offset = file.offsets.at(kPrimary);
+    const struct {
+        const char* name;
+        long long value, expected;
+    } fields[] = {
+        {"deployment", chunk.quadrelId, 2},
+        {"volume", chunk.volumeId, 500},
+        {"file marker", chunk.fileMarkerNo, 19},
+        {"chunk created", chunk.chunkCreateTime, 26},
+        {"chunk version", chunk.chunkVersion, 21},
+        {"chunk physical size", chunk.chunkPhysicalSize, 22},
+        {"chunk logical size", chunk.chunkLogicalSize, 23},
+        {"chunk flags: destination flag and file type 2 on network storage", chunk.flags, 0x4 | 0x8},
+        {"backup job", file.backupJobId, 100},
+        {"backup start", file.backupStartTime, 31},
+        {"backup end", file.backupEndTime, 32},
+        {"subclient", file.appId, kSFApp},
+        {"subclient type", file.appType, 34},
+        {"client", file.clientId, 2},
+        {"full cycle", file.fullCycleNum, 33},
+        {"last chunk number", file.lastChunkNumber, 11},
+        {"chunk number", file.chunkNumber, 12},
+        {"physical offset", file.physicalOffset, 13},
+        {"logical offset", file.logicalOffset, 14},
+        {"physical size", file.physicalSize, 15},
+        {"logical size", file.logicalSize, 16},
+        {"archive file copy flags", file.archFileCopyFlags, 8},
+        {"extra flags with the source key typed", file.extraFlags, 64 | AMArchFileInfo::kSourceKeyTyped},
+        {"bytes on the destination", offset.physicalOffset, 300},
+        {"logical bytes on the destination", offset.logicalOffset, 400},
+    };
+    for (const auto& f : fields) EXPECT_EQ(f.value, f.expected) << f.name;
+}
+
 // A call hands out at most a hundred chunks, the first in segment, volume and
 // chunk order: here segment 1's chunk 500, then segment 2's chunks 1 to 50 on
 // volume 500 and 51 to 99 on volume 501; chunk 100 waits for the next call.

@@ -215,6 +215,64 @@ TEST_F(NextChunks, ACallYieldsTheRowsItAssignedAndZerosForWhatIsGone) {
         EXPECT_EQ(value, 0);
 }
 
+// Each column of a work row, of its subclient and of its backup job holds a
+// value of its own and reaches the field of the reader's entry that it fills.
+TEST_F(NextChunks, EachColumnOfAWorkRowReachesItsOwnField) {
+    subclient(3);
+    exec("UPDATE APP_Application SET appTypeId = 34 WHERE id = 3");
+    exec("INSERT INTO JMBkpStats (jobId, quadrelId, appId, servStartDate, servEndDate, fullCycleNum) VALUES "
+         "(100, 2, 3, 31, 32, 33)");
+    exec("INSERT INTO archChunkToVerify2 (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId, "
+         "BackupJobId, appId, segmentId, Status, StreamNum, fileType, archFileCopyFlags, encKeyType, lastChunkNumber, "
+         "ChunkNumber, PhysicalOffset, LogicalOffset, PhysicalSize, LogicalSize, VolumeId, MediaId, MediaGroupId, "
+         "fileMarkerNo, chunkCreateTime, chunkVersion, chunkPhysicalSize, chunkLogicalSize, extraFlags, "
+         "unCompBytesSize) VALUES (950, 10, 5001, 2, 1000, 2, 100, 3, 1, 0, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 500, "
+         "17, 18, 19, 20, 21, 22, 23, 64, 25)");
+    readerRow(kReader);
+    reserve(kReader, 70, kMediaAgent);
+
+    ReaderHandler realHandler;
+    AMStreamReaderInfo reader;
+    ASSERT_TRUE(realHandler.getNextChunks(kVerifyJob, kReader, 0, 0, reader));
+    ASSERT_EQ(reader.chunks.count({0, 5001}), 1u);
+    const AMVolumeChunkInfo& chunk = reader.chunks.at({0, 5001});
+    ASSERT_EQ(chunk.archFiles.count(1000), 1u);
+    const AMArchFileInfo& file = chunk.archFiles.at(1000);
+    ASSERT_EQ(file.offsets.count(kPrimary), 1u);
+    const AMArchFileOffset& offset = file.offsets.at(kPrimary);
+    const struct {
+        const char* name;
+        long long value, expected;
+    } fields[] = {
+        {"deployment", chunk.quadrelId, 2},
+        {"volume", chunk.volumeId, 500},
+        {"file marker", chunk.fileMarkerNo, 19},
+        {"chunk created", chunk.chunkCreateTime, 20},
+        {"chunk version", chunk.chunkVersion, 21},
+        {"chunk physical size", chunk.chunkPhysicalSize, 22},
+        {"chunk logical size", chunk.chunkLogicalSize, 23},
+        {"chunk flags", chunk.flags, 0},
+        {"backup job", file.backupJobId, 100},
+        {"backup start", file.backupStartTime, 31},
+        {"backup end", file.backupEndTime, 32},
+        {"subclient", file.appId, 3},
+        {"subclient type", file.appType, 34},
+        {"client", file.clientId, 2},
+        {"full cycle", file.fullCycleNum, 33},
+        {"last chunk number", file.lastChunkNumber, 11},
+        {"chunk number", file.chunkNumber, 12},
+        {"physical offset", file.physicalOffset, 13},
+        {"uncompressed bytes", file.logicalOffset, 25},
+        {"physical size", file.physicalSize, 15},
+        {"logical size", file.logicalSize, 16},
+        {"archive file copy flags", file.archFileCopyFlags, 8},
+        {"extra flags with the source key typed", file.extraFlags, 64 | AMArchFileInfo::kSourceKeyTyped},
+        {"offset on the copy read", offset.physicalOffset, 13},
+        {"logical offset on the copy read", offset.logicalOffset, 14},
+    };
+    for (const auto& f : fields) EXPECT_EQ(f.value, f.expected) << f.name;
+}
+
 // A chunk's entry takes its fields from its first archive file by id: read
 // through network-attached storage, it is marked for file type 2 only when
 // that first file is of type 2.

@@ -61,14 +61,24 @@ TEST_F(ChunkReportTest, AVerifiedChunkTakesItsRowsStillToVerifyOfTheJobCopyAndDe
          " (950, 10, 301, 2, 1004, 2, 79, 1, 900, 100, 0, 0), (950, 10, 301, 2, 1005, 2, 79, 1, 700, 70, 4, 0),"
          " (950, 10, 301, 3, 1000, 2, 77, 1, 3000, 300, 1, 3), (950, 11, 301, 2, 1000, 2, 77, 1, 4000, 400, 1, 3),"
          " (951, 10, 301, 2, 1000, 2, 77, 1, 6000, 600, 1, 3)");
+    // The failed row carries its error code and skipped reason, the skipped row its reason, the row
+    // verified before its time.
+    exec("UPDATE archChunkToVerify2 SET ErrorCode = 30032, SkippedReason = 4 WHERE ArchFileId = 1002;"
+         "UPDATE archChunkToVerify2 SET VerifiedTime = 5 WHERE ArchFileId = 1003;"
+         "UPDATE archChunkToVerify2 SET SkippedReason = 4 WHERE ArchFileId = 1005");
+    const int64_t now = zk::seams::nowSeconds();
+    zk::seams::setWallClock([now] { return now; });
     ChunkReportMsg report;
     report.entry(301, 0).entry(302, 0);
     ASSERT_TRUE(reports.reportStatus(report.make(), &report.response));
+    const std::string verified = ":2:0:0:" + std::to_string(now);
     EXPECT_EQ(catalog.text("SELECT group_concat(AdminJobId || ':' || CopyId || ':' || ChunkQuadrelId || ':' ||"
-                           " ArchFileId || ':' || Status, ' ') FROM (SELECT * FROM archChunkToVerify2"
-                           " WHERE ArchChunkId = 301 ORDER BY AdminJobId, CopyId, ChunkQuadrelId, ArchFileId)"),
-              "950:10:2:1000:2 950:10:2:1002:2 950:10:2:1003:2 950:10:2:1004:2 950:10:2:1005:4 950:10:3:1000:1 "
-              "950:11:2:1000:1 951:10:2:1000:1");
+                           " ArchFileId || ':' || Status || ':' || COALESCE(ErrorCode, 0) || ':' ||"
+                           " COALESCE(SkippedReason, 0) || ':' || COALESCE(VerifiedTime, 0), ' ') FROM (SELECT * FROM"
+                           " archChunkToVerify2 WHERE ArchChunkId = 301 ORDER BY AdminJobId, CopyId, ChunkQuadrelId,"
+                           " ArchFileId)"),
+              "950:10:2:1000" + verified + " 950:10:2:1002" + verified + " 950:10:2:1003:2:0:0:5 950:10:2:1004" +
+                  verified + " 950:10:2:1005:4:0:4:0 950:10:3:1000:1:0:0:0 950:11:2:1000:1:0:0:0 951:10:2:1000:1:0:0:0");
     const std::vector<Told> expected{{"init", 950, {31, 950}, "cs1"},
                                      {"setStreamDataProcessed2", 950, {10, 11, 12, 2100, -5}, ""},
                                      {"addDataProcessed2", 950, {10, 2100, -5, 260}, ""},

@@ -57,6 +57,8 @@ TEST(ChunkMsgDocument, EachChunkIsOneElementInItsFormWithItsErrorTextEscaped) {
 
 // The reader's text comes back from the procedure as the reader sent it, markup and all.
 TEST_F(ReaderReportTest, ChunksAreRecordedAndAFailedOneRaisesItsEventAndTheJobsPendingReason) {
+    const int64_t now = zk::seams::nowSeconds();
+    zk::seams::setWallClock([now] { return now; });
     ReaderReportMsg report;
     report.reader(kReader, {chunkEntry(300), chunkEntry(301, 30032, 0, "bad \"block\" <7>"), chunkEntry(302, 0, 1)},
                   "reader text");
@@ -64,6 +66,10 @@ TEST_F(ReaderReportTest, ChunksAreRecordedAndAFailedOneRaisesItsEventAndTheJobsP
     EXPECT_EQ(rowsOf(300), "2/0/0/0");
     EXPECT_EQ(rowsOf(301), "3/30032/0/0");
     EXPECT_EQ(rowsOf(302), "4/0/1/0");
+    EXPECT_EQ(catalog.text("SELECT group_concat(ArchChunkId || ':' || COALESCE(VerifiedTime, 0)) FROM (SELECT * FROM"
+                           " archChunkToVerify2 WHERE ArchChunkId IN (300, 301, 302) ORDER BY ArchChunkId)"),
+              "300:" + std::to_string(now) + ",301:0,301:0,302:0")
+        << "only the verified chunk is stamped with its time";
     EXPECT_EQ(report.entries[0].status, 0u);
     ASSERT_EQ(report.response.entryCount, 1u);
     EXPECT_EQ(report.response.entries[0].status, 0u);

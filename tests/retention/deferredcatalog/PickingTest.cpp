@@ -396,6 +396,16 @@ TEST_F(Picking, PropertiesDueForTheRollForward) {
     };
     EXPECT_EQ(listed(0, now), "11:0/1970-1-1 12:0/1970-1-1 13:3/2024-4-15");
     EXPECT_EQ(listed(14, now), "14:0/1970-1-1");
+
+    // Each column of property 13 holds a value of its own, and comes in its own place.
+    sql("UPDATE ArchDeferredCatalogProp SET flags = 2, startTime = 3, sourceCopyId = 4, deferredDays = 5,"
+        " dayNumber = 12, prevPeriodBegin = 6, nextPeriodEnd = 7, numOfReaders = 8 WHERE archGroupId = 13");
+    const std::string property13 = "13/1/" + std::to_string(kMonthly) + "/2/3/4/5/1/12/" +
+                                   std::to_string(localTime(2025, 2, 1)) + "/" + std::to_string(now) +
+                                   "/6/7/8/7/3/2024/4/15";
+    EXPECT_EQ(zk::test::propertyRows<ArchDeferredCatalogGetProp>(13, 0), property13);
+    const std::string due = zk::test::propertyRows<ArchDeferredCatalogGetProp>(0, now);
+    EXPECT_EQ(due.substr(due.rfind(' ') + 1), property13);
 }
 
 // A new job of subclient 500 offered to the catalogue's procedure is picked

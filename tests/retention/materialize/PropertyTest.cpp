@@ -2,6 +2,7 @@
 // checks with the derivation of the first period, insert and rewrite.
 #include <string>
 
+#include "Db/Proc/archMaterializeSnapshotGetProp.h"
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBtran.h"
 #include "tests/retention/materialize/MaterializeTest.h"
@@ -69,6 +70,29 @@ TEST_F(MaterializeProperty, LookUpByStatus) {
     injectNext(Point::Fetch, 2001);
     EXPECT_EQ(bad.lookupProp(kPolicy), 2);
     EXPECT_EQ(bad.getStatus(), -3);
+}
+
+// The procedure gives each column of the property in its own place, looked
+// up by policy and among the properties due once its period has ended.
+TEST_F(MaterializeProperty, TheProcedureGivesEveryColumnInItsPlace) {
+    sql("INSERT INTO APP_CustomCalendar (id, calType, beginYear, beginMonth, beginDate) VALUES (7, 3, 2001, 7, 2)");
+    PropRow row;
+    row.flags = 2;
+    row.startTime = 3;
+    row.dayNumber = 12;
+    row.calendarId = 7;
+    row.prevPeriodBegin = localTime(2026, 1, 12);
+    row.currPeriodBegin = localTime(2026, 2, 12);
+    row.currPeriodEnd = localTime(2026, 3, 12);
+    row.nextPeriodEnd = localTime(2026, 4, 12);
+    insertProp(row);
+    sql("UPDATE archMaterializeSnapshotProp SET sourceCopyId = 4, deferredDays = 5, numOfReaders = 8");
+    const std::string expected = std::to_string(kPolicy) + "/1/" + std::to_string(kMonthly) + "/2/3/4/5/1/12/" +
+                                 std::to_string(row.currPeriodBegin) + "/" + std::to_string(row.currPeriodEnd) + "/" +
+                                 std::to_string(row.prevPeriodBegin) + "/" + std::to_string(row.nextPeriodEnd) +
+                                 "/8/7/3/2001/7/2";
+    EXPECT_EQ(zk::test::propertyRows<ArchMaterializeSnapshotGetProp>(kPolicy, 0), expected);
+    EXPECT_EQ(zk::test::propertyRows<ArchMaterializeSnapshotGetProp>(0, row.currPeriodEnd), expected);
 }
 
 // Values out of range are refused before anything is written; the first

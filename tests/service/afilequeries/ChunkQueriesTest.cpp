@@ -200,17 +200,23 @@ TEST_F(ChunkQueriesTest, ChunkListReadsTheChosenCopyOfTheJobsFiles) {
     GetChunkListByJobRet_t ret;
     ASSERT_EQ(hx.getChunkListByJob(&args, &ret), 0);
     const ArchChunkListEl_t& el = ret.chunks.back();  // chunk 30 of file 4
-    EXPECT_EQ(el.archGroupId, 10);
-    EXPECT_EQ(el.archCopyId, 101);
-    EXPECT_EQ(el.mediaGroupId, 90);
-    EXPECT_EQ(el.mediaId, 80);
-    EXPECT_EQ(el.volumeId, 70);
-    EXPECT_EQ(el.fileMarkerNo, 5);
-    EXPECT_EQ(el.chunkPhysicalSize, 300);
-    EXPECT_EQ(el.jobId, 2);
-    EXPECT_EQ(el.appType, 33);
-    EXPECT_EQ(el.physicalOffset, 150);
-    EXPECT_EQ(el.logicalSize, 155);
+    const struct {
+        const char* name;
+        long long value, expected;
+    } fields[] = {
+        {"policy", el.archGroupId, 10},         {"copy", el.archCopyId, 101},
+        {"stream", el.streamNum, 1},            {"media group", el.mediaGroupId, 90},
+        {"medium", el.mediaId, 80},             {"volume", el.volumeId, 70},
+        {"chunk", el.archChunkId, 30},          {"file marker", el.fileMarkerNo, 5},
+        {"version", el.version, 1},             {"chunk physical size", el.chunkPhysicalSize, 300},
+        {"chunk logical size", el.chunkLogicalSize, 310}, {"job", el.jobId, 2},
+        {"subclient", el.appId, 500},           {"subclient type", el.appType, 33},
+        {"file type", el.dataType, 1},          {"archive file", el.archFileId, 4},
+        {"chunk number", el.chunkNumber, 1},    {"physical offset", el.physicalOffset, 150},
+        {"logical offset", el.logicalOffset, 165}, {"physical size", el.physicalSize, 150},
+        {"logical size", el.logicalSize, 155},
+    };
+    for (const auto& f : fields) EXPECT_EQ(f.value, f.expected) << f.name;
 
     const auto listed = [this](std::list<ArchiveJobId_t> jobs, int copyPrecedence, int includeAgedData) {
         GetChunkListByJobArgs_t list;

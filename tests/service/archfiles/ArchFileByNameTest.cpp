@@ -287,7 +287,8 @@ TEST_F(ArchFileByNameTest, ChunksOfTheNamedFilesJob) {
         chunks.clear();
         for (uint32_t i = 0; i < r->chunkCount; ++i) {
             const ArchFileChunkMsg_t& c = r->chunks[i];
-            chunks.push_back(std::string(c.archFileName) + ":" + std::to_string(c.chunkNumber) + "@" +
+            chunks.push_back(std::string(c.archFileName) + "#" + std::to_string(c.archFileId) + " t" +
+                             std::to_string(c.fileType) + ":" + std::to_string(c.chunkNumber) + "@" +
                              std::to_string(c.chunkId) + " v" + std::to_string(c.volumeId) + " p" +
                              std::to_string(c.physicalOffset) + "+" + std::to_string(c.physicalSize) + "/" +
                              std::to_string(c.chunkPhysicalSize) + " fm" + std::to_string(c.fileMarkerNumber) +
@@ -319,12 +320,12 @@ TEST_F(ArchFileByNameTest, ChunksOfTheNamedFilesJob) {
     EXPECT_EQ(reply.archCopyId, 101);
     EXPECT_EQ(reply.mediaGroupId, 11);
     EXPECT_EQ(reply.chunkCount, 6u);
-    EXPECT_EQ(chunks, (std::vector<std::string>{"af600:1@300 v70 p0+100/100 fm3 ver1 mg11",
-                                                "af600:2@400 v71 p0+200/200 fm4 ver1 mg11",
-                                                "af600:3@500 v70 p0+30/70 fm5 ver2 mg11",
-                                                "af601:1@500 v70 p30+40/70 fm5 ver2 mg11",
-                                                "af601:2@450 v70 p70+0/0 fm6 ver1 mg11",
-                                                "af601:2@600 v99 p70+25/25 fm7 ver1 mg0"}));
+    EXPECT_EQ(chunks, (std::vector<std::string>{"af600#600 t4:1@300 v70 p0+100/100 fm3 ver1 mg11",
+                                                "af600#600 t4:2@400 v71 p0+200/200 fm4 ver1 mg11",
+                                                "af600#600 t4:3@500 v70 p0+30/70 fm5 ver2 mg11",
+                                                "af601#601 t5:1@500 v70 p30+40/70 fm5 ver2 mg11",
+                                                "af601#601 t5:2@450 v70 p70+0/0 fm6 ver1 mg11",
+                                                "af601#601 t5:2@600 v99 p70+25/25 fm7 ver1 mg0"}));
     // The procedure gives the medium's barcode, also for disk; an unknown volume has no medium.
     EXPECT_EQ(volumes, (std::vector<Volume>{{70, 1, 10001, "DISK1"}, {71, 2, 5, "TAPE2"}, {99, 0, 0, ""}}));
 }

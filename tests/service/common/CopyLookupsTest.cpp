@@ -105,6 +105,10 @@ TEST_F(CopyLookupsTest, PrimaryAndSourceCopies) {
     EXPECT_FALSE(primary);
     EXPECT_EQ(hx.isSourceCopy(10, 104, source, primary, nullptr), 0);
     EXPECT_FALSE(source);
+    // Only copies of the policy asked count: under policy 20, copy 102 is no source.
+    source = true;
+    EXPECT_EQ(hx.isSourceCopy(20, 102, source, primary, nullptr), 0);
+    EXPECT_FALSE(source);
     EXPECT_EQ(hx.isSourceCopy(99, 104, source, primary, nullptr), -1);
     injectFetchFault();
     EXPECT_EQ(hx.isSourceCopy(10, 104, source, primary, nullptr), -1);

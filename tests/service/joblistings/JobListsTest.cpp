@@ -119,13 +119,14 @@ TEST_F(JobLists, AJobListOfTheAskedTypesOptionallyOnlyWithDataOnACopy) {
     // bytes on copy 101: none shows in, nor changes, deployment 2's listing. Job 8's file 10
     // has no copy, job 7's file 11 a single byte, and file 13 of type 1 is of job 6, not asked.
     // File 14 is of job 2^31 + 8, which its column holds as a negative number;
-    // deployment 3's file 15 of that job does not show either.
+    // deployment 3's file 15 of that job does not show either, nor its invalid file 16.
     sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, flags, appId, fileType, cTime, jobId, backupLevel,"
         " isValid, contentIndexTime) VALUES (9, 'q9', 3, 10, 0, 500, 1, 1600, 8, 2, 1, 0),"
         " (10, 'g10', 2, 10, 0, 500, 1, 1700, 8, 2, 1, 0), (11, 'f11', 2, 10, 0, 500, 2, 1800, 7, 1, 1, 0),"
         " (12, 'q12', 3, 10, 0, 500, 1, 1900, 7, 1, 1, 0), (13, 'g13', 2, 10, 0, 500, 1, 1950, 6, 1, 1, 0),"
         " (14, 'n14', 2, 10, 0, 500, 1, 1960, " + std::to_string(INT32_MIN + 8) + ", 1, 1, 0),"
-        " (15, 'q15', 3, 10, 0, 500, 1, 1970, " + std::to_string(INT32_MIN + 8) + ", 1, 1, 0);"
+        " (15, 'q15', 3, 10, 0, 500, 1, 1970, " + std::to_string(INT32_MIN + 8) + ", 1, 1, 0),"
+        " (16, 'n16', 2, 10, 0, 500, 1, 1980, " + std::to_string(INT32_MIN + 8) + ", 1, 0, 0);"
         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize, drivePoolId) VALUES"
         " (3, 3, 101, 1, 40, 5), (11, 2, 101, 1, 1, 5)");
     const struct {

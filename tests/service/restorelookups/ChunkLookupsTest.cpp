@@ -29,7 +29,7 @@ bool isVersion70(uint64_t code) { return code == kChunk70 || code == kNext70; }
 struct Seen {
     uint64_t code = 0;
     int64_t status = -1;
-    int64_t chunkId = 0, volumeId = 0, physicalSize = 0, logicalSize = 0;
+    int64_t chunkId = 0, volumeId = 0, fileMarkerNo = 0, chunkVersion = 0, physicalSize = 0, logicalSize = 0;
     bool keyPointer = false;
     std::string key;
     std::vector<ChunkMappingMsg_t> entries;
@@ -45,6 +45,8 @@ Seen seen(uint64_t code, const void* data) {
     s.status = static_cast<int64_t>(reply.status);
     s.chunkId = reply.archChunkId;
     s.volumeId = reply.volumeId;
+    s.fileMarkerNo = reply.fileMarkerNo;
+    s.chunkVersion = reply.chunkVersion;
     s.physicalSize = reply.physicalSize;
     s.logicalSize = reply.logicalSize;
     s.keyPointer = reply.encKey != nullptr;
@@ -344,11 +346,22 @@ TEST_F(ChunkLookupsTest, ThePieceComesWithItsChunkOfTheChunksOwnDeployment) {
 // one byte as well.
 TEST_F(ChunkLookupsTest, ThePieceComesWithTheSizesOfItsOwnChunk) {
     const std::string first = std::to_string(chunks[0]), second = std::to_string(chunks[1]);
-    sql("UPDATE archChunk SET physicalSize = 2 * physicalSize, logicalSize = 3 * logicalSize WHERE id = " + second);
+    sql("UPDATE archChunk SET physicalSize = 2 * physicalSize, logicalSize = 3 * logicalSize, fileMarkerNo = 41, "
+        "version = 42 WHERE id = " + second);
+    // The piece's logical place and size differ from its physical ones.
+    sql("UPDATE archChunkMapping SET logicalOffset = logicalOffset - 7, logicalSize = logicalSize + 5 "
+        "WHERE archChunkId = " + second);
     const auto expectSecond = [&](const Seen& s, const std::string& what) {
         EXPECT_EQ(s.chunkId, chunks[1]) << what;
+        EXPECT_EQ(s.fileMarkerNo, 41) << what;
+        EXPECT_EQ(s.chunkVersion, 42) << what;
         EXPECT_EQ(s.physicalSize, 2 * kChunkBytes) << what;
         EXPECT_EQ(s.logicalSize, 3 * kChunkBytes) << what;
+        ASSERT_EQ(s.entries.size(), 1u) << what;
+        EXPECT_EQ(s.entries[0].physicalOffset, kChunkBytes) << what;
+        EXPECT_EQ(s.entries[0].logicalOffset, kChunkBytes - 7) << what;
+        EXPECT_EQ(s.entries[0].physicalSize, kChunkBytes) << what;
+        EXPECT_EQ(s.entries[0].logicalSize, kChunkBytes + 5) << what;
     };
     for (uint64_t code : {kNext70, kNext100}) expectSecond(nextAfter(code, chunks[0]), std::to_string(code));
     for (uint64_t code : {kChunk70, kChunk100})
