@@ -77,12 +77,17 @@ TEST_F(RefreshTest, QualificationKeepsToTheCopyAndLeavesVolumesTakenUp) {
     fileOnMedia(7004, {{70004, 1, 604}});
     medium(1, "BC1");  // the lowest volume id
     fileOnMedia(7005, {{70005, 1, 1}});
-    // 602 was refreshed before and reused since; 604's files were added.
-    exec("INSERT INTO archMediaRefreshVolume (VolumeId, CopyId, Status) VALUES (602, 11, 3), (604, 11, 2)");
+    // 602 was refreshed for copy 13 long ago and reused since by this copy;
+    // 604's files were added.
+    exec("INSERT INTO archMediaRefreshVolume (VolumeId, CopyId, Status, StatusTime) VALUES (602, 13, 3, 5),"
+         " (604, 11, 2, 5)");
+    const int64_t before = zk::seams::nowSeconds();
     qualify(kSourceCopy);
     EXPECT_EQ(refreshState(601), refreshstate::kQualified);
     EXPECT_EQ(refreshState(1), refreshstate::kQualified);
     EXPECT_EQ(refreshState(602), refreshstate::kQualified);
+    EXPECT_EQ(catalog.scalar("SELECT CopyId FROM archMediaRefreshVolume WHERE VolumeId = 602"), kSourceCopy);
+    EXPECT_GE(catalog.scalar("SELECT StatusTime FROM archMediaRefreshVolume WHERE VolumeId = 602"), before);
     EXPECT_EQ(refreshState(604), refreshstate::kAdded);
     EXPECT_EQ(refreshState(603), 0);
     exec("INSERT INTO archGroupCopy (id, archGroupId, copy, name) VALUES (90, 2, 1, 'of policy 2')");

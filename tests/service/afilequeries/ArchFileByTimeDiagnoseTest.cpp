@@ -38,7 +38,17 @@ protected:
         ArchFileByTimeDiagnose procedure(nullptr);
         procedure.setValues(backupSetId, appId, dataType, kTime, 0, 1, precedence, includeAged, withReplaced);
         EXPECT_EQ(getOneRow(&procedure, false, -1, 0), 0);
-        return {procedure.getDataPtr()->o_returnCode, procedure.getDataPtr()->o_archFileId};
+        const ArchFileByTimeDiagnose_t& r = *procedure.getDataPtr();
+        // The file named is described by its own catalogue row.
+        if (r.o_archFileId != 0)
+            EXPECT_EQ(std::to_string(r.o_quadrelId) + " " + std::to_string(r.o_archGroupId) + " " +
+                          std::to_string(r.o_createTime) + " " + std::to_string(r.o_jobId) + " " +
+                          std::to_string(r.o_backupLevel) + " " + std::to_string(r.o_appId),
+                      catalog.text("SELECT quadrelId || ' ' || archGroupId || ' ' || cTime || ' ' || jobId || ' ' ||"
+                                   " backupLevel || ' ' || appId FROM archFile WHERE id = " +
+                                   std::to_string(r.o_archFileId)))
+                << "file " << r.o_archFileId;
+        return {r.o_returnCode, r.o_archFileId};
     }
 };
 

@@ -23,24 +23,25 @@ protected:
         ByTimeTest::SetUp();
         sql("INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet, subclientName) VALUES"
             " (510, 900, 33, 7, 2, 'other set')");
-        afile({.id = 1, .appId = 500, .fileType = 1, .cTime = 100, .jobId = 1, .backupLevel = 1});
-        afile({.id = 2, .appId = 500, .fileType = 1, .cTime = 200, .jobId = 2, .backupLevel = 2});
-        afile({.id = 3, .appId = 500, .fileType = 1, .cTime = 300, .jobId = 3, .backupLevel = 1});
-        afile({.id = 15, .appId = 500, .fileType = 1, .cTime = 300, .jobId = 3, .backupLevel = 1});
-        afile({.id = 4, .appId = 500, .fileType = 1, .cTime = kTime, .jobId = 4, .backupLevel = 1, .isValid = 0});
-        for (int id : {5, 6, 10}) afile({.id = id, .appId = 500, .fileType = 1, .cTime = kTime, .jobId = id, .backupLevel = 1});
-        afile({.id = 7, .appId = 500, .fileType = 2, .cTime = kTime, .jobId = 7, .backupLevel = 1});
-        afile({.id = 8, .appId = 500, .fileType = 34, .cTime = kTime, .jobId = 8, .backupLevel = 1});
-        afile({.id = 9, .appId = 500, .fileType = 6, .cTime = kTime, .jobId = 9, .backupLevel = 1});
-        afile({.id = 13, .appId = 501, .fileType = 1, .cTime = kTime, .jobId = 13, .backupLevel = 1});
-        afile({.id = 14, .appId = 510, .fileType = 1, .cTime = kTime, .jobId = 14, .backupLevel = 1});
+        afile({.id = 1, .appId = 500, .fileType = 1, .cTime = 100, .jobId = 41, .backupLevel = 1});
+        afile({.id = 2, .appId = 500, .fileType = 1, .cTime = 200, .jobId = 42, .backupLevel = 2});
+        afile({.id = 3, .appId = 500, .fileType = 1, .cTime = 300, .jobId = 43, .backupLevel = 1});
+        afile({.id = 15, .appId = 500, .fileType = 1, .cTime = 300, .jobId = 43, .backupLevel = 1});
+        afile({.id = 4, .appId = 500, .fileType = 1, .cTime = kTime, .jobId = 44, .backupLevel = 1, .isValid = 0});
+        for (int id : {5, 6, 10})
+            afile({.id = id, .appId = 500, .fileType = 1, .cTime = kTime, .jobId = 40 + id, .backupLevel = 1});
+        afile({.id = 7, .appId = 500, .fileType = 2, .cTime = kTime, .jobId = 47, .backupLevel = 1});
+        afile({.id = 8, .appId = 500, .fileType = 34, .cTime = kTime, .jobId = 48, .backupLevel = 1});
+        afile({.id = 9, .appId = 500, .fileType = 6, .cTime = kTime, .jobId = 49, .backupLevel = 1});
+        afile({.id = 13, .appId = 501, .fileType = 1, .cTime = kTime, .jobId = 53, .backupLevel = 1});
+        afile({.id = 14, .appId = 510, .fileType = 1, .cTime = kTime, .jobId = 54, .backupLevel = 1});
         // Second copies first, so that the copies' order is the statement's.
         for (int id : {1, 3}) copy(id, 102);
         for (int id : {1, 2, 3, 15, 4, 5, 7, 8, 9, 13, 14}) copy(id, 101);
         copy(6, 101, 0x100);
         sql("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 5;"
             "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, cTime, jobId, backupLevel,"
-            " isValid) VALUES (3, 'afile', 3, 10, 500, 1, 300, 3, 1, 1);"
+            " isValid) VALUES (3, 'afile', 3, 10, 500, 1, 300, 43, 1, 1);"
             "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid) VALUES (3, 3, 101, 1),"
             " (10, 3, 101, 1)");
     }
@@ -55,6 +56,19 @@ protected:
         int state = 0, rc;
         while ((rc = getNextRow(procedure, &state, -1, 0)) == zk::db::DB_OK) {
             const ArchFileByTime_t& r = *procedure.getDataPtr();
+            // Each row carries its own file's and copy's values.
+            EXPECT_EQ(std::to_string(r.r_agroupId) + " " + std::to_string(r.r_fileType) + " " +
+                          std::to_string(r.r_createTime) + " " + std::to_string(r.r_jobId) + " " +
+                          std::to_string(r.r_backupLevel) + " " + std::to_string(r.r_physicalSize) + " " +
+                          std::to_string(r.r_logicalSize),
+                      catalog.text("SELECT AF.archGroupId || ' ' || AF.fileType || ' ' || AF.cTime || ' ' || AF.jobId"
+                                   " || ' ' || AF.backupLevel || ' ' || COALESCE(C.physicalSize, 0) || ' ' ||"
+                                   " COALESCE(C.logicalSize, 0) FROM archFile AF JOIN archFileCopy C ON"
+                                   " C.archFileId = AF.id AND C.quadrelId = AF.quadrelId WHERE AF.id = " +
+                                   std::to_string(r.r_afileId) + " AND AF.quadrelId = " +
+                                   std::to_string(r.r_quadrelId) + " AND C.archCopyId = " +
+                                   std::to_string(r.r_copyId)))
+                << r.r_afileId << "/" << r.r_copyId;
             rows += (rows.empty() ? "" : " ") + std::to_string(r.r_afileId) + (r.r_quadrelId == 3 ? "q3" : "") + "/" +
                     std::to_string(r.r_copyId - 100);
         }

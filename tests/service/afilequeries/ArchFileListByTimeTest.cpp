@@ -38,7 +38,27 @@ std::vector<int> idsOf(const GetArchFileListByTimeRetHX_t& ret) {
     return ids;
 }
 
-class ArchFileListByTimeTest : public afilequeriestest::ByTimeTest {};
+class ArchFileListByTimeTest : public afilequeriestest::ByTimeTest {
+protected:
+    // A row's values past its keys, and those of its file and copy in the catalogue.
+    static std::string valuesOf(const ArchFileListByTime_t& r) {
+        return std::string(r.name) + " " + std::to_string(r.archGroupId) + " " + std::to_string(r.appId) + " " +
+               std::to_string(r.fileType) + " " + std::to_string(r.createTime) + " " + std::to_string(r.jobId) +
+               " " + std::to_string(r.backupLevel) + " " + std::to_string(r.physicalSize) + " " +
+               std::to_string(r.logicalSize) + " " + std::to_string(r.isSnapData) + " " +
+               std::to_string(r.isSnapCopy) + " " + std::to_string(r.AFFlags);
+    }
+    std::string cataloguedValuesOf(const ArchFileListByTime_t& r) {
+        return catalog.text(
+            "SELECT AF.name || ' ' || AF.archGroupId || ' ' || AF.appId || ' ' || AF.fileType || ' ' || AF.cTime ||"
+            " ' ' || AF.jobId || ' ' || AF.backupLevel || ' ' || COALESCE(C.physicalSize, 0) || ' ' ||"
+            " COALESCE(C.logicalSize, 0) || ' ' || G.isSnapCopy || ' ' || G.isSnapCopy || ' ' || AF.flags"
+            " FROM archFile AF JOIN archFileCopy C ON C.archFileId = AF.id AND C.quadrelId = AF.quadrelId"
+            " JOIN archGroupCopy G ON G.id = C.archCopyId WHERE AF.id = " +
+            std::to_string(r.archFileId) + " AND AF.quadrelId = " + std::to_string(r.quadrelId) +
+            " AND C.archCopyId = " + std::to_string(r.copyId));
+    }
+};
 
 TEST_F(ArchFileListByTimeTest, ListRestartsAtEachNewFullJobAndDropsRepeats) {
     BodyStandIn standIn("archFileListByTime", &cannedBody);
@@ -291,8 +311,10 @@ TEST_F(ArchFileListByTimeTest, CatalogueChoosesTheCycleAndItsRows) {
             EXPECT_TRUE(capture.contains(c.line)) << c.what;
         }
         std::vector<Row> rows;
-        for (const ArchFileListByTime_t& row : ret.afiles)
+        for (const ArchFileListByTime_t& row : ret.afiles) {
             rows.push_back({row.archFileId, row.copyId, row.wasOriginalJobSnapBackup});
+            EXPECT_EQ(valuesOf(row), cataloguedValuesOf(row)) << c.what << ": " << row.archFileId;
+        }
         EXPECT_EQ(rows, c.rows) << c.what;
     }
 

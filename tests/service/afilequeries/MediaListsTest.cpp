@@ -19,7 +19,8 @@ using zk::db::ProcCall;
 // (bytes 0-4095 in chunk 10 on volume 70, 4096-8191 in chunk 11 on volume 71),
 // job 2 file 6 (bytes 0-99 in chunk 12 on volume 72), all on copy 101. Volumes
 // 70 and 71 lie on media 80 and 81 of media group 90 (stream 1 of copy 101),
-// volume 72 on medium 82 of group 91 (stream 2). Medium 80 is in library 3.
+// volume 72 on medium 82 of group 91 (stream 2). Medium 80 (type 7, location
+// 4) is in library 3.
 class MediaListsTest : public commontest::CommonTest {
 protected:
     void SetUp() override {
@@ -34,7 +35,8 @@ protected:
             "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber,"
             " physicalOffset, physicalSize, chunkQuadrelId) VALUES (10, 5, 2, 101, 1, 0, 4096, 2),"
             " (11, 5, 2, 101, 2, 4096, 4096, 2), (12, 6, 2, 101, 1, 0, 100, 2);"
-            "INSERT INTO MMMedia (MediaId, BarCode, MediaTypeId) VALUES (80, 'B80', 7), (81, 'B81', 7), (82, 'B82', 7);"
+            "INSERT INTO MMMedia (MediaId, BarCode, MediaTypeId, MediaLocation) VALUES (80, 'B80', 7, 4),"
+            " (81, 'B81', 7, 0), (82, 'B82', 7, 0);"
             "INSERT INTO MMVolume (VolumeId, VolumeName, MediaId, MediaGroupId) VALUES (70, 'V70', 80, 90),"
             " (71, 'V71', 81, 90), (72, 'V72', 82, 91);"
             "INSERT INTO MMMediaLocation (MediaId, LibraryId) VALUES (80, 3);"
@@ -63,6 +65,38 @@ protected:
             "INSERT INTO archChunkMapping (archChunkId, archFileId, quadrelId, archCopyId, chunkNumber,"
             " physicalOffset, physicalSize, chunkQuadrelId) VALUES (13, 5, 2, 102, 1, 0, 4096, 2),"
             " (14, 5, 2, 201, 1, 0, 4096, 2), (15, 5, 3, 101, 1, 0, 4096, 3);");
+    }
+
+    // Every column of a row, joined by "|".
+    static std::string whole(const ArchFileMediaByOffsetCursor_t& r) {
+        return join({std::to_string(r.mediaId), r.uniqueId, r.barCode, std::to_string(r.mediaTypeId), r.mediaTypeName,
+                     std::to_string(r.attributes), std::to_string(r.mediaLocation), r.mediaLocationString,
+                     r.exportLocation, std::to_string(r.containerId), r.containerName, std::to_string(r.libraryId),
+                     r.libraryName, std::to_string(r.copyId), r.copyName, std::to_string(r.copyPrecedence),
+                     std::to_string(r.spId), r.spName});
+    }
+    static std::string whole(const MMS2GetMediaListByMediaGroup_t& m) {
+        std::vector<std::string> columns{std::to_string(m.o_MediaId), m.o_UniqueId, m.o_Barcode,
+                                         std::to_string(m.o_MediaTypeId)};
+        for (int n : {m.o_CreationTime, m.o_NumberofReuses, m.o_LastRestoreTime, m.o_lastBackupTime, m.o_LibraryId})
+            columns.push_back(std::to_string(n));
+        columns.insert(columns.end(), {m.o_libraryName, std::to_string(m.o_SpareGroupId), m.o_spareGroupName,
+                                       std::to_string(m.o_LastExportTime), std::to_string(m.o_MediaLocation),
+                                       m.o_locationName, m.o_ExternalGUID});
+        for (int n : {m.o_MediaFlags, m.o_IsOMLWritten, m.o_MediaStatusReason, m.o_ExportLocationID, m.o_SlotID,
+                      m.o_DriveID, m.o_LastWriteLibraryId})
+            columns.push_back(std::to_string(n));
+        columns.push_back(m.o_lastWriteLibraryName);
+        for (int n : {m.o_Attributes, m.o_guiAttributes, m.o_ContainerId, m.o_OverWriteJobId, m.o_OrigQDQuadrelId,
+                      m.o_origQDMediaId, m.o_usageCounter, m.o_mediaGroupId, m.o_streamNumber, m.o_isAged,
+                      m.o_isInMediaGroup})
+            columns.push_back(std::to_string(n));
+        return join(columns);
+    }
+    static std::string join(const std::vector<std::string>& columns) {
+        std::string text;
+        for (const std::string& c : columns) text += (text.empty() ? "" : "|") + c;
+        return text;
     }
 
     static std::vector<int64_t> mediaIds(const GetMediaListByJobCopyRet_t& ret) {
@@ -226,10 +260,8 @@ TEST_F(MediaListsTest, MediaOfRangesAcrossBatchesOnOneConnection) {
     GetMediaByAfileOffsetRet_t ret;
     ASSERT_EQ(hx.getMediaByAfileOffset(&args, &ret), 0);
     ASSERT_EQ(ret.media.size(), 1u);
-    EXPECT_STREQ(ret.media[0].barCode, "B80");
-    EXPECT_STREQ(ret.media[0].libraryName, "Lib3");
-    EXPECT_STREQ(ret.media[0].copyName, "Primary");
-    EXPECT_STREQ(ret.media[0].spName, "SP");
+    // The catalogue keeps no type names, location texts or containers of a medium.
+    EXPECT_EQ(whole(ret.media[0]), "80||B80|7||0|4|||0||3|Lib3|101|Primary|1|10|SP");
 
     injectFetchFault();
     EXPECT_EQ(hx.getMediaByAfileOffset(&args, &ret), 2);
@@ -314,6 +346,7 @@ TEST_F(MediaListsTest, MediaOfJobsOnCopies) {
     EXPECT_EQ(el.copyName, "Primary");
     EXPECT_EQ(el.locationId, 3);
     EXPECT_EQ(el.location, "Lib3");
+    EXPECT_EQ(el.locationType, 4);
     EXPECT_EQ(el.guiAttributes, 0) << "the catalogue keeps no attributes of a medium";
     // Medium 81 has no location.
     ASSERT_EQ(ret.media.back().mediaId, 81);
@@ -419,22 +452,14 @@ TEST_F(MediaListsTest, MediaOfAPolicyCopy) {
     std::vector<std::pair<int, int>> media;
     for (const MMS2GetMediaListByMediaGroup_t& row : ret.media) media.emplace_back(row.o_MediaId, row.o_streamNumber);
     EXPECT_EQ(media, (std::vector<std::pair<int, int>>{{80, 1}, {81, 1}, {82, 2}}));
-    EXPECT_STREQ(ret.media.front().o_libraryName, "Lib3");
-    EXPECT_EQ(ret.media.front().o_LibraryId, 3);
-    EXPECT_EQ(ret.media.back().o_LibraryId, 0);  // in no library
-    // The media tables keep no times, counters or further ids: all 0; every
-    // medium listed is in its media group and none is aged.
-    for (const MMS2GetMediaListByMediaGroup_t& m : ret.media) {
-        const std::vector<long long> kept{m.o_CreationTime,    m.o_NumberofReuses,    m.o_LastRestoreTime,
-                                          m.o_lastBackupTime,  m.o_SpareGroupId,      m.o_LastExportTime,
-                                          m.o_MediaFlags,      m.o_IsOMLWritten,      m.o_MediaStatusReason,
-                                          m.o_ExportLocationID, m.o_SlotID,           m.o_DriveID,
-                                          m.o_LastWriteLibraryId, m.o_guiAttributes,  m.o_ContainerId,
-                                          m.o_OverWriteJobId,  m.o_OrigQDQuadrelId,   m.o_origQDMediaId,
-                                          m.o_usageCounter,    m.o_isAged};
-        EXPECT_EQ(kept, std::vector<long long>(kept.size(), 0)) << m.o_MediaId;
-        EXPECT_EQ(m.o_isInMediaGroup, 1);
-    }
+    // The media tables keep no times, counters, further ids or texts: all 0 or
+    // empty; every medium listed is in its media group and none is aged.
+    std::vector<std::string> rows;
+    for (const MMS2GetMediaListByMediaGroup_t& m : ret.media) rows.push_back(whole(m));
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "80||B80|7|0|0|0|0|3|Lib3|0||0|4|||0|0|0|0|0|0|0||0|0|0|0|0|0|0|90|1|0|1",
+                        "81||B81|7|0|0|0|0|0||0||0|0|||0|0|0|0|0|0|0||0|0|0|0|0|0|0|90|1|0|1",
+                        "82||B82|7|0|0|0|0|0||0||0|0|||0|0|0|0|0|0|0||0|0|0|0|0|0|0|91|2|0|1"}));
     GetMediaListByAGCArgs_t wide;
     wide.copyId = (int64_t{1} << 32) | 101;  // too wide for its column: no media, never copy 101's
     GetMediaListByAGCRet_t none;

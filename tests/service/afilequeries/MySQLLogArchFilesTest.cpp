@@ -67,6 +67,19 @@ protected:
             "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize, logicalSize, flags)"
             " VALUES (7, 3, 101, 1, 0, 0, 0);");
     }
+
+    // Each item carries its own archive file's values.
+    void expectCatalogued(const GetMySQLLogArchFileListByTimeRetHX_t& ret) {
+        for (const auto& item : ret.items)
+            EXPECT_EQ(item.name + " " + std::to_string(item.archGroupId) + " " + std::to_string(item.fileType) + " " +
+                          std::to_string(item.createTime) + " " + std::to_string(item.jobId) + " " +
+                          std::to_string(item.appId) + " " + std::to_string(item.backupLevel),
+                      catalog.text("SELECT name || ' ' || archGroupId || ' ' || fileType || ' ' || cTime || ' ' ||"
+                                   " jobId || ' ' || appId || ' ' || backupLevel FROM archFile WHERE id = " +
+                                   std::to_string(item.archFileId) +
+                                   " AND quadrelId = " + std::to_string(item.quadrelId)))
+                << item.archFileId;
+    }
 };
 
 TEST_F(MySQLLogs, ByTimeSendsTheSubclientListAndSkipsWarningsButNotErrors) {
@@ -164,6 +177,7 @@ TEST_F(MySQLLogs, ByTimeThroughTheProcedure) {
         GetMySQLLogArchFileListByTimeRetHX_t ret;
         EXPECT_EQ(hx.getMySQLLogArchFileListByTime(&args, &ret), 0);
         EXPECT_EQ(idsOf(ret), c.ids) << c.beforeTime;
+        expectCatalogued(ret);
     }
 }
 
@@ -202,6 +216,7 @@ TEST_F(MySQLLogs, ByInstanceWithinTheWindowLessEmptyCopiesTheStatisticsMark) {
         std::vector<int32_t> ids = idsOf(ret);
         std::sort(ids.begin(), ids.end());  // the cursor gives no order
         EXPECT_EQ(ids, c.ids) << c.instanceId << " " << c.fromTime;
+        expectCatalogued(ret);
     }
     EXPECT_TRUE(capture.contains("ArchGetMySQLLogArchFilesByTime_t returned an error [1] - where returned: [1]"));
     EXPECT_TRUE(

@@ -4,6 +4,7 @@
 // (number 2, "Secondary"); media 1 "BC1" in library 7 "Lib7", 2 "BC2" (location
 // 1: outside its library) and 3 "BC3" (location 3), under volumes 11, 12 and 13.
 // Everything lies in deployment 2.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,25 @@ protected:
         std::vector<uint64_t> ids;
         for (const TMediaInfo& entry : list) ids.push_back(entry.mediaId);
         return ids;
+    }
+
+    // Each entry whole, its fields joined by "|" in their order (flags in hex).
+    static std::vector<std::string> wholeEntries(const std::vector<TMediaInfo>& list) {
+        std::vector<std::string> entries;
+        for (const TMediaInfo& e : list) {
+            char flags[20];
+            std::snprintf(flags, sizeof(flags), "%llx", static_cast<unsigned long long>(e.flags));
+            const std::string fields[] = {std::to_string(e.mediaId), flags, std::to_string(e.mediaTypeId),
+                                          std::to_string(e.spare), e.uniqueId, e.barcode, e.exportLocation,
+                                          e.libraryName, std::to_string(e.subclientId), e.subclientName,
+                                          std::to_string(e.containerId), e.containerName,
+                                          std::to_string(e.storagePolicyId), e.storagePolicyName,
+                                          std::to_string(e.copyPrecedence), std::to_string(e.copyId), e.copyName};
+            std::string text;
+            for (const std::string& f : fields) text += (text.empty() ? "" : "|") + f;
+            entries.push_back(text);
+        }
+        return entries;
     }
 };
 

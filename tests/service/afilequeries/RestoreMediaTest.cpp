@@ -91,20 +91,11 @@ TEST_F(RestoreMediaTest, RangesFindTheMediaOfTheirBytesOnTheCopyOfThePrecedence)
     std::vector<TLocationInfo> ranges{range(1, 0, 0, 0x100)};
     std::vector<TMediaInfo> list;
     ASSERT_EQ(hx.getMediaListByAfileOffset(1, &ranges, &list, kCallerFlag, 0), 2);
-    const TMediaInfo& inLibrary = list[0];
-    EXPECT_EQ(inLibrary.flags, 0x140u);
-    EXPECT_EQ(inLibrary.barcode, "BC1");
-    EXPECT_EQ(inLibrary.mediaTypeId, 5u);
-    EXPECT_EQ(inLibrary.libraryName, "Lib7");
-    EXPECT_EQ(inLibrary.containerId, 0u);
-    EXPECT_EQ(inLibrary.subclientId, 500u);
-    EXPECT_EQ(inLibrary.subclientName, "sub-a");
-    EXPECT_EQ(inLibrary.storagePolicyId, 10u);
-    EXPECT_EQ(inLibrary.storagePolicyName, "SP-A");
-    EXPECT_EQ(inLibrary.copyPrecedence, 1u);
-    EXPECT_EQ(inLibrary.copyId, 101u);
-    EXPECT_EQ(inLibrary.copyName, "Primary");
-    EXPECT_EQ(list[1].flags, 0x141u);  // outside its library
+    // Medium 2 is outside its library; the catalogue keeps no unique id,
+    // export location or container of a medium.
+    EXPECT_EQ(wholeEntries(list),
+              (std::vector<std::string>{"1|140|5|0||BC1||Lib7|500|sub-a|0||10|SP-A|1|101|Primary",
+                                        "2|141|5|0||BC2|||500|sub-a|0||10|SP-A|1|101|Primary"}));
 }
 
 TEST_F(MediaRulesTest, RangesMakeOneEntryPerMediumAndSubclient) {
@@ -265,16 +256,10 @@ TEST_F(RestoreMediaTest, ByTimeTakesTheFilesBetweenBothTimesIncluded) {
     subclient(501, 4, 1, "sub-b");
     std::vector<TMediaInfo> named;
     ASSERT_EQ(hx.getMediaListForAppIdByTime(0, 500, 1000, 2000, 1, &named, 0), 3);
-    EXPECT_EQ(named[0].libraryName, "");  // medium 2 lies in no library
-    const TMediaInfo& inLibrary = named[1];
-    EXPECT_EQ(inLibrary.barcode, "BC1");
-    EXPECT_EQ(inLibrary.libraryName, "Lib7");
-    EXPECT_EQ(inLibrary.subclientName, "sub-a");
-    EXPECT_EQ(inLibrary.containerId, 0u);
-    EXPECT_EQ(inLibrary.storagePolicyName, "SP-A");
-    EXPECT_EQ(inLibrary.copyPrecedence, 1u);
-    EXPECT_EQ(inLibrary.copyId, 101u);
-    EXPECT_EQ(inLibrary.copyName, "Primary");
+    // Media 2 and 3 lie in no library, 2 outside it.
+    EXPECT_EQ(wholeEntries(named), (std::vector<std::string>{"2|1|5|0||BC2|||500|sub-a|0||10|SP-A|1|101|Primary",
+                                                             "1|0|5|0||BC1||Lib7|500|sub-a|0||10|SP-A|1|101|Primary",
+                                                             "3|0|6|0||BC3|||500|sub-a|0||10|SP-A|1|101|Primary"}));
 
     injectFetchFault();
     std::vector<TMediaInfo> list;

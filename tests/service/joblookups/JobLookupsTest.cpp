@@ -114,10 +114,19 @@ TEST_F(JobLookupsTest, LastArchiveFileOfACycle) {
         EXPECT_EQ(answer.reply.archFileId, c.expected) << c.archFileId;
         EXPECT_EQ(answer.name, c.name) << c.archFileId;
     }
-    const CycleAnswer full = lastOfCycle(100, 2, 2);
-    EXPECT_EQ(std::vector<uint64_t>({full.reply.archGroupId, full.reply.quadrelId, full.reply.jobId, full.reply.appId,
-                                     full.reply.fileType, full.reply.cTime, full.reply.bkpLevel}),
-              std::vector<uint64_t>({10, 2, 20, 400, 2, 2900, 2}));
+    // Whole answers; deployment 3's full 301 is the newest of its own cycle.
+    const struct {
+        uint64_t archFileId, quadrelId, fileType;
+        std::vector<uint64_t> answer;  // archGroupId, quadrelId, jobId, appId, fileType, cTime, bkpLevel
+    } wholes[] = {{100, 2, 2, {10, 2, 20, 400, 2, 2900, 2}}, {301, 3, 1, {10, 3, 30, 402, 1, 5100, 1}}};
+    for (const auto& w : wholes) {
+        const CycleAnswer full = lastOfCycle(w.archFileId, w.quadrelId, w.fileType);
+        EXPECT_EQ(std::vector<uint64_t>({full.reply.archGroupId, full.reply.quadrelId, full.reply.jobId,
+                                         full.reply.appId, full.reply.fileType, full.reply.cTime,
+                                         full.reply.bkpLevel}),
+                  w.answer)
+            << w.archFileId;
+    }
 }
 
 TEST_F(JobLookupsTest, LastArchiveFileOfACycleFailures) {

@@ -160,15 +160,18 @@ TEST_F(ExchangeListingsTest, ByTimeRunsToTheNewestFullWithoutAnEarliestTime) {
         EXPECT_EQ(afileIds(entries), c.afiles) << c.what;
         EXPECT_EQ(req.beforeDate, c.writtenBefore) << c.what;
     }
-    ZKA_ListByTimeForE2K60Req_t req{.appId = 500, .archFileName = "\\SG1\\\\e2k.db", .afterDate = 3050,
-                                    .beforeDate = 3150};
-    std::vector<AfileListForE2KMsg_t> entries;
-    byTime(req, entries);
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(std::vector<uint64_t>({entries[0].quadrelId, entries[0].archGroupId, entries[0].archFileId,
-                                     entries[0].unused, entries[0].createTime, entries[0].backupLevel,
-                                     entries[0].copyId}),
-              std::vector<uint64_t>({2, 10, 25, 0, 3100, 2, 101}));
+    // The one entry whole, by the storage group and by the file's own name.
+    for (const char* name : {"\\SG1\\\\e2k.db", kLogs}) {
+        ZKA_ListByTimeForE2K60Req_t req{.appId = 500, .archFileName = name, .afterDate = 3050, .beforeDate = 3150};
+        std::vector<AfileListForE2KMsg_t> entries;
+        byTime(req, entries);
+        ASSERT_EQ(entries.size(), 1u) << name;
+        EXPECT_EQ(std::vector<uint64_t>({entries[0].quadrelId, entries[0].archGroupId, entries[0].archFileId,
+                                         entries[0].unused, entries[0].createTime, entries[0].backupLevel,
+                                         entries[0].copyId}),
+                  std::vector<uint64_t>({2, 10, 25, 0, 3100, 2, 101}))
+            << name;
+    }
 }
 
 // Subclient 502's logs of \SG3\: file 40 (4000) is aged on copy 1 and valid
@@ -242,12 +245,20 @@ TEST_F(ExchangeListingsTest, BackupSizeCountsBackToTheNewestFullJob) {
 }
 
 TEST_F(ExchangeListingsTest, BackupSizeIsAnsweredForExchangeTypesOnly) {
+    // The storage group: DB2's full job and the logs after it; DB2 by its
+    // name: its newest full only, the older full being another job.
+    const struct {
+        const char* name;
+        int64_t size;
+    } asks[] = {{"\\SG1\\\\e2k.db", 260 + 250}, {"\\SG1\\DB2", 260}};
     for (uint64_t type : {9, 15, 53}) {
-        ZKA_GetBackupSizeReq_t req{.archFileName = "\\SG1\\\\e2k.db", .appId = 500, .appType = type};
-        const ZKA_GetBackupSizeResp_t reply = size(req);
-        EXPECT_EQ(reply.status, 0u) << type;
-        EXPECT_EQ(reply.backupSize, 260 + 250) << type;  // DB2's full job and the logs after it
-        EXPECT_EQ(req.beforeDate, kLatest) << type;
+        for (const auto& ask : asks) {
+            ZKA_GetBackupSizeReq_t req{.archFileName = ask.name, .appId = 500, .appType = type};
+            const ZKA_GetBackupSizeResp_t reply = size(req);
+            EXPECT_EQ(reply.status, 0u) << type << " " << ask.name;
+            EXPECT_EQ(reply.backupSize, ask.size) << type << " " << ask.name;
+            EXPECT_EQ(req.beforeDate, kLatest) << type << " " << ask.name;
+        }
     }
     ZKA_GetBackupSizeReq_t other{.archFileName = "\\SG1\\\\e2k.db", .appId = 500, .appType = 7};
     net.clearReplies();

@@ -47,12 +47,13 @@ protected:
                     std::to_string(el.seqInMediaGroup) + ":" + std::to_string(el.uncopiedBytes) + " ";
         return text;
     }
-    // Each element's library id and name, location id and GUI attributes.
+    // Each element's unique id, barcode, library id and name, location id and
+    // GUI attributes.
     std::string places(const GetUncopiedMediaListRet_t& ret) const {
         std::string text;
         for (const auto& el : ret.media)
-            text += std::to_string(el.libraryId) + "/" + el.libraryName + "/" + std::to_string(el.locationId) + "/" +
-                    std::to_string(el.guiAttributes) + " ";
+            text += el.uniqueId + "/" + el.barCode + "/" + std::to_string(el.libraryId) + "/" + el.libraryName + "/" +
+                    std::to_string(el.locationId) + "/" + std::to_string(el.guiAttributes) + " ";
         return text;
     }
     std::string runs(const GetUncopiedMediaListRet_t& ret) const {
@@ -78,7 +79,7 @@ TEST_F(UncopiedMedia, ListsTheSourceMediaOfTheCopysWaitingJobsWithTheirBytes) {
     ASSERT_EQ(hx.getUncopiedMedia(1, 20, &ret), 0);
     EXPECT_EQ(seqs(ret), "500@7#1:10 501@7#2:20 ");
     EXPECT_EQ(runs(ret), "10/1=30 ") << "the source copy and stream of the run";
-    EXPECT_EQ(places(ret), "4/Lib4/4/0 0//0/0 ");
+    EXPECT_EQ(places(ret), "/B500/4/Lib4/4/0 /B501/0//0/0 ");
     const GetMediaListByJobCopyEl_t& first = ret.media.front();
     EXPECT_EQ(first.barCode, "B500");
     EXPECT_EQ(first.policyName, "sp1");
@@ -298,7 +299,7 @@ TEST_F(UncopiedMedia, TheSourceMediaOfAnAuxiliaryCopyJobAreThoseOfTheRowsItClaim
     ASSERT_EQ(hx.getSourceMediaForAdminJob(1, 77, static_cast<ZKJobType>(4), &ret), 0);
     EXPECT_EQ(seqs(ret), "500@7#1:10 501@7#2:20 ");
     EXPECT_EQ(runs(ret), "10/1=30 ");
-    EXPECT_EQ(places(ret), "4/Lib4/4/0 0//0/0 ");
+    EXPECT_EQ(places(ret), "/B500/4/Lib4/4/0 /B501/0//0/0 ");
     EXPECT_EQ(ret.media.front().policyName, "sp1");
 
     zk::db::faults::injectNext(Point::Fetch, 1025);

@@ -80,8 +80,10 @@ protected:
         return devices;
     }
 
-    long long associations() const {
-        return catalog.scalar("SELECT COUNT(*) FROM MMStoragePoolClientGroupAssociation");
+    // The associations as "pool:group", joined by spaces ("" for none).
+    std::string associations() const {
+        return catalog.text("SELECT group_concat(storagePoolId || ':' || clientGroupId, ' ') FROM"
+                            " (SELECT * FROM MMStoragePoolClientGroupAssociation ORDER BY 1, 2)");
     }
 
     zk::log::Capture log;

@@ -26,7 +26,7 @@ TEST_F(StoragePoolSharing, AddsTheMissingControllersOneListPerDeviceInDeviceOrde
     EXPECT_EQ(s.errorText, "");
     EXPECT_EQ(s.poolName, "pool five");
     EXPECT_EQ(s.byDevice, kPoolFive);
-    EXPECT_EQ(associations(), 1) << "committed in the method's own transaction";
+    EXPECT_EQ(associations(), "5:4") << "committed in the method's own transaction";
 
     const auto calls = ZKMMDeviceInfo::controllerListCalls();
     ASSERT_EQ(calls.size(), 2u);
@@ -102,7 +102,7 @@ TEST_F(StoragePoolSharing, NoMissingMediaAgentConfiguresNothingAndStillRecordsTh
     EXPECT_TRUE(s.byDevice.empty());
     EXPECT_EQ(s.poolName, "");
     EXPECT_TRUE(calledDevices().empty());
-    EXPECT_EQ(associations(), 1);
+    EXPECT_EQ(associations(), "5:4");
 }
 
 TEST_F(StoragePoolSharing, SwitchedOffItTouchesNothingAndStartsNoTransaction) {
@@ -120,14 +120,14 @@ TEST_F(StoragePoolSharing, SwitchedOffItTouchesNothingAndStartsNoTransaction) {
         EXPECT_EQ(probe.startTran(), 1025) << "the injected start failure was still pending";
     }
     EXPECT_TRUE(calledDevices().empty());
-    EXPECT_EQ(associations(), 0);
+    EXPECT_EQ(associations(), "");
 }
 
 TEST_F(StoragePoolSharing, TheAssociationIsWrittenOnlyWhenAskedForAGroup) {
     MMStoragePoolClientGroupAssociationDB::failNextSetValue(77, "must not be called");
     EXPECT_TRUE(share(5, 0, true).ok);
     EXPECT_TRUE(share(5, kGroup, false).ok);
-    EXPECT_EQ(associations(), 0);
+    EXPECT_EQ(associations(), "");
 }
 
 TEST_F(StoragePoolSharing, OnTheCallersTransactionItNeitherCommitsNorRollsBack) {
@@ -136,7 +136,7 @@ TEST_F(StoragePoolSharing, OnTheCallersTransactionItNeitherCommitsNorRollsBack) 
     ASSERT_TRUE(share(5, kGroup, true, &tran).ok);
     EXPECT_TRUE(tran.isActive());
     tran.rollbackTran();
-    EXPECT_EQ(associations(), 0);
+    EXPECT_EQ(associations(), "");
     EXPECT_EQ(calledDevices(), (std::vector<int>{10, 20})) << "the media manager's change is its own";
 }
 
@@ -175,7 +175,7 @@ TEST_F(StoragePoolSharing, EachFailureReturnsFalseAndUndoesTheAssociation) {
         }
         EXPECT_EQ(calledDevices(), c.devices) << c.what << ": devices before the failure keep their controllers";
         EXPECT_TRUE(log.contains(c.line)) << c.what;
-        EXPECT_EQ(associations(), 0) << c.what;
+        EXPECT_EQ(associations(), "") << c.what;
     }
 }
 
