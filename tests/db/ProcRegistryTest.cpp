@@ -131,19 +131,24 @@ std::vector<std::string> fetchAll(TestProbe& probe, int& rc, int state = 0) {
 
 }  // namespace
 
+// The rows come in the order the body yields them: the rules by copy, the
+// one the call inserted (5) ahead of the one already there (9).
 TEST_F(ProcRegistry, BodyRunsOnTheCallersTransactionAndYieldsRows) {
+    ASSERT_EQ(catalog.exec("INSERT INTO archAgingRule (copyId) VALUES (9)"), 0);
     DBtran tran(false);
     ASSERT_EQ(tran.startTran(), 0);
     TestProbe probe(&tran);
     EXPECT_STREQ(probe.signature(), "00010002000300040005");
     probe.setValues(5, "it's");
     int state = 0;
-    ASSERT_EQ(getNextRow(&probe, &state, -1, 0), 0) << probe.getErrorStr(3003);
-    EXPECT_EQ(probe.getDataPtr()->value, 5);
-    EXPECT_STREQ(probe.getDataPtr()->text, "it's");
+    for (const long long copyId : {5, 9}) {
+        ASSERT_EQ(getNextRow(&probe, &state, -1, 0), 0) << probe.getErrorStr(3003);
+        EXPECT_EQ(probe.getDataPtr()->value, copyId);
+        EXPECT_STREQ(probe.getDataPtr()->text, "it's");
+    }
     EXPECT_EQ(getNextRow(&probe, &state, -1, 0), 100);
     ASSERT_EQ(tran.rollbackTran(), 0);
-    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archAgingRule"), 0);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archAgingRule"), 1) << "only the rule there before";
 }
 
 TEST_F(ProcRegistry, FailingBodyLeavesNothingBehind) {

@@ -14,6 +14,7 @@
 #include "Db/Proc/archNumStreamsOfBkpJob.h"
 #include "Db/Proc/archPipePairRoundRobin.h"
 #include "Db/Proc/archRestoreMediaAgentForSnap.h"
+#include "tests/support/RecordText.h"
 #include "tests/support/TestCatalog.h"
 
 namespace {
@@ -325,7 +326,7 @@ TEST_F(LookupBodies, OneAnswerProceduresAndTheirMissingRows) {
     ASSERT_EQ(catalog.exec("INSERT INTO JMBkpJobInfo (jobId, quadrelId, numStreams) VALUES (77, 1, 9), (77, 2, 4),"
                            " (78, 3, 5);"
                            "INSERT INTO archGroupClientGroupAssoc (clientGroupId, storagePolicyGroupId, archGroupId,"
-                           " archGroupCopyId) VALUES (5, 3, 20, 200), (6, 3, 10, 100)"),
+                           " archGroupCopyId, attributes) VALUES (5, 3, 20, 200, 0), (6, 3, 10, 100, 7)"),
               0);
     ArchNumStreamsOfBkpJob streams(nullptr);
     ASSERT_EQ(readOne(streams, 77, 2), 0);
@@ -342,9 +343,9 @@ TEST_F(LookupBodies, OneAnswerProceduresAndTheirMissingRows) {
 
     ArchGroupGetInfoForClientGroup mapped(nullptr), unmapped(nullptr);
     ASSERT_EQ(readOne(mapped, 6, 3, 0), 0);
-    EXPECT_EQ(mapped.getDataPtr()->archGroupId, 10);
-    EXPECT_EQ(mapped.getDataPtr()->associatedCopyId, 100);
-    EXPECT_EQ(mapped.getDataPtr()->enabled, 1);
+    EXPECT_EQ(zk::test::recordText(zkfam::ArchGroupGetInfoForClientGroup_family, *mapped.getDataPtr()),
+              "storagePolicyGroupId=3 archGroupId=10 archGroupCopyId=100 clientGroupId=6 enabled=1 attributes=7"
+              " associatedCopyId=100 associatedClientGroupId=6");
     EXPECT_EQ(readOne(unmapped, 6, 4, 0), 100);
 }
 

@@ -97,6 +97,8 @@ TEST_F(JobParametersTest, EachPropertyOfACopyComesFromItsOwnColumn) {
     EXPECT_EQ(setup.copyInfoMap().count(50), 0u);
     const auto& copy = setup.copyInfoMap().at(kDedupCopy);
     chunkhandlertest::expectDistinctProperties(copy, kSynced);
+    EXPECT_EQ(copy.policyName, "SP1");
+    EXPECT_EQ(copy.copyName, "copy20");
     EXPECT_EQ(copy.archGroupId, kPolicy);
     EXPECT_EQ(copy.srcCopyId, kPrimary);
     EXPECT_EQ(copy.SIDBStoreId, kStore);

@@ -3,9 +3,12 @@
 // and the error rows of a job that cannot run.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "chunkhandlers/replicate/ReplicateCopyProperties.h"
 #include "tests/chunkhandlers/CopyPropertyFields.h"
 #include "tests/chunkhandlers/refreshbodies/RefreshCalls.h"
+#include "tests/support/RecordText.h"
 
 namespace refreshtest {
 namespace {
@@ -52,11 +55,19 @@ TEST_F(CopyPropertiesTest, EachCopyNamesItsSourceAndNoMarkTimeOrNasKind) {
     EXPECT_EQ(copyProperties(15), "0:15:1:5");
     copy(16, kSyncCopy);
     EXPECT_EQ(copyProperties(16), "0:16:10:1");
+
+    // Copy 15's row whole, each of its settings and its policy's flags told apart.
+    exec("UPDATE archGroup SET flags = 3 WHERE id = " + std::to_string(kPolicy) + ";"
+         "UPDATE archGroupCopy SET name = 'Refreshed', startTime = 4, flags = 13, extendedFlags = 6, delayedDays = 8,"
+         " maxMultiplex = 9, dedupeFlags = 10, encType = 11, encKeyLen = 12 WHERE id = 15");
     ArchGetMediaRefreshCopyProperties procedure(nullptr);
     procedure.setValues(15, kPolicy);
     ASSERT_EQ(getOneRow(procedure, false, -1, 0), 0);
-    EXPECT_EQ(procedure.getDataPtr()->markCopiedTime, 0);
-    EXPECT_EQ(procedure.getDataPtr()->isNasCopy, 0);
+    EXPECT_EQ(zk::test::recordText(zkfam::ArchGetMediaRefreshCopyProperties_family, *procedure.getDataPtr()),
+              "errorCode=0 id=15 policyName='SP1' copyName='Refreshed' archGroupId=1 srcCopyId=1 copyStartTime=4"
+              " copyType=5 spFlags=3 copyFlags=13 copyFlagsExt=6 copyLevel=15 deferredDays=8 markCopiedTime=0"
+              " maxMultiplex=9 dedupeFlags=10 encType=11 encKeyLen=12 isSnapCopy=0 isMirrorCopy=0 isNasCopy=0"
+              " isActive=1");
 }
 
 // The handler's entry of a copy takes each property from its own column.

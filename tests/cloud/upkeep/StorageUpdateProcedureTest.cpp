@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Db/Proc/MMUpdateTarnelStorage.h"
+#include "platform/seams/Seams.h"
 #include "tests/cloud/upkeep/UpkeepTestKit.h"
 
 namespace {
@@ -18,7 +19,9 @@ protected:
         ASSERT_EQ(catalog.exec("UPDATE MMTarnelStorage SET usedSpace = 5;"
                                "INSERT INTO APP_CredentialRecord (id, name, password) VALUES (90, 'other', 'kept')"),
                   0);
+        zk::seams::setWallClock([] { return kNow; });
     }
+    void TearDown() override { zk::seams::resetAll(); }
 
     int run(const std::string& devices, const std::string& credentials, int kind, int usage) {
         MMUpdateTarnelStorage update(nullptr);
@@ -27,6 +30,13 @@ protected:
         return getNextRow(update, &state, -1, 0);
     }
 
+    // When each row was last written: a written row takes the clock's time.
+    long long modified(const char* table, const char* key, int id) {
+        return catalog.scalar(std::string("SELECT modified FROM ") + table + " WHERE " + key + " = " +
+                              std::to_string(id));
+    }
+
+    static constexpr long long kNow = 1'780'123'456;
     zk::test::TestCatalog catalog;
 };
 
@@ -37,6 +47,8 @@ TEST_F(StorageUpdateProcedureTest, UsageSetsTheListedDevicesInFull) {
               100);
     EXPECT_EQ(usedSpace(catalog, 7), 1099511627776LL);
     EXPECT_EQ(usedSpace(catalog, 8), 5);
+    EXPECT_EQ(modified("MMTarnelStorage", "deviceId", 7), kNow);
+    EXPECT_NE(modified("MMTarnelStorage", "deviceId", 8), kNow);
     EXPECT_EQ(run("<Devices></Devices>", "", 1, 0), 100);
     EXPECT_EQ(usedSpace(catalog, 7), 1099511627776LL);
 }
@@ -54,6 +66,9 @@ TEST_F(StorageUpdateProcedureTest, CredentialsSetOnlyProvisionedContainersPasswo
     EXPECT_EQ(password(catalog, 70), "ZKP1:a&\"b");
     EXPECT_EQ(password(catalog, 80), "old");
     EXPECT_EQ(password(catalog, 90), "kept");
+    EXPECT_EQ(modified("APP_CredentialRecord", "id", 70), kNow);
+    EXPECT_NE(modified("APP_CredentialRecord", "id", 80), kNow);
+    EXPECT_NE(modified("APP_CredentialRecord", "id", 90), kNow);
 }
 
 TEST_F(StorageUpdateProcedureTest, DocumentsNotOfTheirFormWriteNothing) {

@@ -6,6 +6,7 @@
 #include "platform/db/DBtran.h"
 #include "retention/copytoapp/AMCopyToApplications.h"
 #include "tests/retention/copytoapp/CopyToAppFixture.h"
+#include "tests/support/RecordText.h"
 
 namespace {
 
@@ -52,10 +53,9 @@ TEST_F(CopyToAppTest, ReadsTheStoredAssociationsOfItsCopy) {
     ASSERT_EQ(copy.getApplications(apps), 0);
     ASSERT_EQ(apps.size(), 2u);
     const ArchCopyToApp_t& first = apps.front().clientId == 3 ? apps.front() : apps.back();
-    EXPECT_EQ(first.copyId, 2);
-    EXPECT_EQ(first.subClientId, 11);
-    EXPECT_EQ(first.exclude, 1);
-    EXPECT_EQ(first.assocType, 2);
+    EXPECT_EQ(zk::test::recordText(zkfam::ArchCopyToApp_family, first),
+              "copyId=2 clientId=3 appTypeId=5 instanceId=7 backupSetId=9 subClientId=11 clientGroupId=0 exclude=1"
+              " assocType=2");
 }
 
 TEST_F(CopyToAppTest, RemovesAnEntityFromEveryCopy) {

@@ -9,6 +9,7 @@
 #include "platform/db/DBtran.h"
 #include "retention/copytoapp/AMCopyToApplications.h"
 #include "tests/retention/copytoapp/CopyToAppFixture.h"
+#include "tests/support/RecordText.h"
 
 namespace {
 
@@ -145,10 +146,12 @@ std::string xmlOf(const std::string& elements) {
     return "<CopyToAppAssociations>" + elements + "</CopyToAppAssociations>";
 }
 
+// A subclient is named with its whole path: type 5, instance 7 and backup set 9.
 std::string element(int clientId, int subClientId = 0) {
-    return "<Association clientId=\"" + std::to_string(clientId) +
-           "\" appTypeId=\"0\" instanceId=\"0\" backupSetId=\"0\" subClientId=\"" + std::to_string(subClientId) +
-           "\" clientGroupId=\"0\" exclude=\"0\" assocType=\"1\"/>";
+    const std::string path = subClientId ? "\" appTypeId=\"5\" instanceId=\"7\" backupSetId=\"9\""
+                                         : "\" appTypeId=\"0\" instanceId=\"0\" backupSetId=\"0\"";
+    return "<Association clientId=\"" + std::to_string(clientId) + path + " subClientId=\"" +
+           std::to_string(subClientId) + "\" clientGroupId=\"0\" exclude=\"0\" assocType=\"1\"/>";
 }
 
 TEST_F(CopyToAppTest, ReplacesTheAssociationsFromXml) {
@@ -173,7 +176,9 @@ TEST_F(CopyToAppTest, ReplacesTheAssociationsFromXml) {
     EXPECT_EQ(changes[2].retCode, 2);
     EXPECT_STREQ(changes[2].clientName, "client3");
     EXPECT_EQ(changes[3].retCode, 3);
-    EXPECT_STREQ(changes[3].subclientName, "sc11");
+    EXPECT_EQ(zk::test::recordText(zkfam::ArchCopyToAppInsertXML_family, changes[3]),
+              "srcCopy='Primary' dstCopy='Second' clientGroupName='' clientName='client3' appTypeName='FileSystem'"
+              " instanceName='inst7' backupsetName='bs9' subclientName='sc11' excluded=0 assoCType=1 retCode=3");
     EXPECT_EQ(stored(2), 2);
 
     ASSERT_EQ(copy.addApplicationsFromXML(xmlOf(element(4) + element(3, 11)), nullptr, changes), 0);

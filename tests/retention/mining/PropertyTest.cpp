@@ -2,10 +2,12 @@
 // and derived periods of verifyProp (every boundary a local midnight), insert,
 // rewrite and description.
 #include <string>
+#include <vector>
 
 #include "Db/Proc/archGroupGetMiningProp.h"
 #include "platform/db/DBFaults.h"
 #include "tests/retention/mining/MiningTest.h"
+#include "tests/support/RecordText.h"
 
 namespace miningtest {
 namespace {
@@ -99,11 +101,24 @@ TEST_F(MiningProperty, InitializeReadsThePropertyAndCalendar) {
 
 // The look-up by policy reads that policy's row, ahead of which policy 9's
 // comes, with the calendar its calendar id names, and the default calendar
-// when it names none.
+// when it names none. Policy 9's row holds a value of its own in every
+// column (its times are small numbers, so that its period has ended by time
+// 100), and both the look-up by policy and the pass over the due properties
+// read it whole.
 TEST_F(MiningProperty, ThePolicysOwnRowComesWithItsOwnCalendar) {
-    insertProp(february(kLastFull, 9));
+    PropRow nine;
+    nine.archGroupId = 9;
+    nine.flags = kLastFull;
+    nine.startTime = 11;
+    nine.numPeriod = 2;
+    nine.dayNumber = 5;
+    nine.prevPeriodBegin = 12;
+    nine.currPeriodBegin = 13;
+    nine.currPeriodEnd = 14;
+    nine.nextPeriodEnd = 15;
+    insertProp(nine);
     insertProp(february(0));
-    sql("UPDATE archGroupMiningProp SET calendarId = 4 WHERE archGroupId = 9;"
+    sql("UPDATE archGroupMiningProp SET calendarId = 4, deferredDays = 3 WHERE archGroupId = 9;"
         "INSERT INTO APP_CustomCalendar (id, calType, beginYear, beginMonth, beginDate) VALUES (4, 1, 2020, 4, 1)");
     const struct Case {
         int policy;
@@ -119,6 +134,22 @@ TEST_F(MiningProperty, ThePolicysOwnRowComesWithItsOwnCalendar) {
                       std::to_string(r.beginMonth) + "-" + std::to_string(r.beginDate),
                   c.row);
     }
+
+    const std::string whole =
+        "archGroupId=9 enabled=1 type=4 flags=4096 startTime=11 deferredDays=3 numPeriod=2 dayNumber=5"
+        " currPeriodBegin=13 currPeriodEnd=14 prevPeriodBegin=12 nextPeriodEnd=15 calendarId=4 calendarType=1"
+        " beginYear=2020 beginMonth=4 beginDate=1";
+    ArchGroupGetMiningProp byPolicy(nullptr);
+    byPolicy.setValues(9, 0);
+    ASSERT_EQ(getOneRow(byPolicy, false, -1, 0), 0);
+    EXPECT_EQ(zk::test::recordText(zkfam::ArchGroupGetMiningProp_family, *byPolicy.getDataPtr()), whole);
+    ArchGroupGetMiningProp due(nullptr);
+    due.setValues(0, 100);
+    std::vector<std::string> rows;
+    int state = 0;
+    while (getNextRow(due, &state, -1, 0) == 0)
+        rows.push_back(zk::test::recordText(zkfam::ArchGroupGetMiningProp_family, *due.getDataPtr()));
+    EXPECT_EQ(rows, std::vector<std::string>{whole}) << "policy 10's period has not ended";
 }
 
 // Derived periods on 5 February 2026 (a Thursday), all at local midnight; a

@@ -109,8 +109,10 @@ TEST_F(NetworkStorageTest, LoginWithoutBindingBadArgumentsOrUnreadablePassword) 
 // Relation 2 of control host 6, with its one node 21, comes ahead of copy
 // 101's relation 3 and node 31 by id: each copy gets its own node's relation.
 TEST_F(NetworkStorageTest, StorageServiceOfACopy) {
-    sql("INSERT INTO SMRelation (SMRelationId, ControlHostId, ExtRelationId) VALUES (2, 6, '99');"
-        "INSERT INTO SMRelationNode (SMRelationNodeId, SMRelationId, ExtNodeId, vFiler) VALUES (21, 2, '21', 'vf21');"
+    // Copy 103's external ids are numbers written with leading zeros: the
+    // number reads without them, the text keeps them.
+    sql("INSERT INTO SMRelation (SMRelationId, ControlHostId, ExtRelationId) VALUES (2, 6, '0099');"
+        "INSERT INTO SMRelationNode (SMRelationNodeId, SMRelationId, ExtNodeId, vFiler) VALUES (21, 2, '021', 'vf21');"
         "INSERT INTO SMCopyToRelationMap (ArchGroupCopyId, SMRelationNodeId) VALUES (103, 21);");
     int host = 0, relation = 0, node = 0, nodes = 0;
     EXPECT_EQ(hx.getDFMStorageService(101, host, relation, node, &nodes, nullptr), 0);
@@ -127,6 +129,9 @@ TEST_F(NetworkStorageTest, StorageServiceOfACopy) {
     EXPECT_EQ(hx.getDFMStorageService(101, host, relationText, nodeText, nullptr, nullptr), 0);
     EXPECT_EQ(relationText, "4711");
     EXPECT_EQ(nodeText, "812");
+    EXPECT_EQ(hx.getDFMStorageService(103, host, relationText, nodeText, nullptr, nullptr), 0);
+    EXPECT_EQ(relationText, "0099");
+    EXPECT_EQ(nodeText, "021");
 
     // Nothing to report: success with no nodes, the rest untouched.
     host = 77;

@@ -98,16 +98,20 @@ TEST_F(PolicyListsTest, SummaryCountsAndMarksKeepToTheirRows) {
 
 // The summary fields that a policy's own rows decide, in one line.
 std::string summary(const ArchGroupListEl_t& e) {
-    std::string text = "copies " + std::to_string(e.copyNum) + "/" + std::to_string(e.numDeDupCopies) + "/" +
+    std::string text = "streams " + std::to_string(e.maxStreams) + " type " + std::to_string(e.type) + " flags " +
+                       std::to_string(e.flags) + " block " + std::to_string(e.SIBlockSizeKB) + " alert " +
+                       std::to_string(e.AuxCopyAlertGB) + "GB/" + std::to_string(e.AuxCopyAlertDays) + "d copies " +
+                       std::to_string(e.copyNum) + "/" + std::to_string(e.numDeDupCopies) + "/" +
                        std::to_string(e.numSiloedCopies) + "/" + std::to_string(e.numNonGDSPDedupeCopies) + " pool " +
                        std::to_string(e.drivePoolId) + "/" + std::to_string(e.drivePoolType) + " os " +
                        std::to_string(e.osId) + " marks ";
     for (int64_t mark : {e.isNRSInstalled, e.isMultiplexingEnabled, e.isSnapToMediaEnabled, e.isAuxcopyEncEnabled,
                          e.isCenteraPartOfDefCopy, e.isCIEnabled, e.isIBMiVTL})
         text += std::to_string(mark);
-    text += " incr '" + e.incrSPName + "' for";
+    text += " incr " + std::to_string(e.incrSP) + " '" + e.incrSPName + "' for";
     for (uint64_t id : e.incrSPFor) text += " " + std::to_string(id);
-    return text + " log '" + e.logSPName + "' for " + std::to_string(e.fullSPCountIsLogSPFor);
+    return text + " log " + std::to_string(e.logSP) + " '" + e.logSPName + "' for " +
+           std::to_string(e.fullSPCountIsLogSPFor);
 }
 
 // Every policy's summary in policy id order, each count and mark from its own
@@ -116,13 +120,15 @@ std::string summary(const ArchGroupListEl_t& e) {
 // 104 has only dedup flag bit 1; copy 202 is a siloed dedup copy with bit 1
 // too. Policy 1's media agent 901 is of release 14, its property says no NDMP
 // remote server (media agent 900's says one), and its drive pool 51 is of
-// type 2; its copy 112 encrypts.
+// type 2; its copy 112 encrypts and its primary copy multiplexes. Policy 1's
+// own settings differ from each other.
 TEST_F(PolicyListsTest, EveryPolicysSummaryComesFromItsOwnRows) {
-    sql("INSERT INTO archGroup (id, name, defaultCopy, incrSP, logSP) VALUES (1, 'F1', 111, 1, 30),"
-        " (2, 'F2', 0, 1, 1);"
+    sql("INSERT INTO archGroup (id, name, defaultCopy, incrSP, logSP, maxStreams, type, flags, SIBlockSizeKB,"
+        " AuxCopyAlertGB, AuxCopyAlertDays, TimeZoneType) VALUES (1, 'F1', 111, 1, 30, 3, 4, 5, 6, 7, 8, 9),"
+        " (2, 'F2', 0, 1, 1, 0, 0, 0, 0, 0, 0, 0);"
         "INSERT INTO archGroupCopy (id, archGroupId, copy, name, dedupeFlags, maxMultiplex, isActive, isSnapCopy,"
         " encType) VALUES (104, 10, 4, 'BitOne', 1, 1, 1, 0, 0), (202, 20, 2, 'Siloed', 2359297, 1, 1, 0, 0),"
-        " (111, 1, 1, 'F1Primary', 0, 1, 1, 0, 0), (112, 1, 2, 'F1Enc', 0, 1, 1, 0, 1);"
+        " (111, 1, 1, 'F1Primary', 0, 2, 1, 0, 0), (112, 1, 2, 'F1Enc', 0, 1, 1, 0, 1);"
         "INSERT INTO MMDataPath (DataPathId, CopyId, DrivePoolId, HostClientId, Flag) VALUES (9, 111, 51, 901, 1);"
         "UPDATE APP_Client SET releaseId = 14 WHERE id = 901;"
         "UPDATE MMDrivePool SET DrivePoolType = 2 WHERE DrivePoolId = 51;"
@@ -132,11 +138,16 @@ TEST_F(PolicyListsTest, EveryPolicysSummaryComesFromItsOwnRows) {
         int64_t id;
         const char* summary;
     } expected[] = {
-        {1, "copies 2/0/0/0 pool 51/2 os 32 marks 0001000 incr 'F1' for 2 log 'SP-Dependent' for 1"},
-        {2, "copies 0/0/0/0 pool 0/0 os 0 marks 0000000 incr 'F1' for log 'F1' for 0"},
-        {10, "copies 4/1/0/1 pool 50/10001 os 31 marks 1110000 incr '' for log '' for 0"},
-        {20, "copies 2/2/1/2 pool 50/10001 os 31 marks 1000000 incr '' for log '' for 0"},
-        {30, "copies 1/1/0/0 pool 50/10001 os 31 marks 1000000 incr '' for log '' for 1"},
+        {1, "streams 3 type 4 flags 5 block 6 alert 7GB/8d copies 2/0/0/0 pool 51/2 os 32 marks 0101000"
+            " incr 1 'F1' for 2 log 30 'SP-Dependent' for 1"},
+        {2, "streams 0 type 0 flags 0 block 0 alert 0GB/0d copies 0/0/0/0 pool 0/0 os 0 marks 0000000"
+            " incr 1 'F1' for log 1 'F1' for 0"},
+        {10, "streams 4 type 1 flags 4 block 128 alert 5GB/6d copies 4/1/0/1 pool 50/10001 os 31 marks 1110000"
+             " incr 0 '' for log 0 '' for 0"},
+        {20, "streams 1 type 1 flags 256 block 0 alert 0GB/0d copies 2/2/1/2 pool 50/10001 os 31 marks 1000000"
+             " incr 0 '' for log 0 '' for 0"},
+        {30, "streams 1 type 1 flags 0 block 0 alert 0GB/0d copies 1/1/0/0 pool 50/10001 os 31 marks 1000000"
+             " incr 0 '' for log 0 '' for 1"},
     };
     GetAgroupListByQuadrelRetHX_t ret;
     ASSERT_EQ(hx.getArchGroupList(nullptr, &ret), 0);

@@ -15,6 +15,7 @@
 #include "Db/Proc/archViewJobsByCopy.h"
 #include "catalog/access/RowVisit.h"
 #include "tests/service/jobviews/copyjobs/CopyJobsFixture.h"
+#include "tests/support/RecordText.h"
 
 namespace {
 
@@ -290,9 +291,11 @@ TEST_F(CopyListSelection, BothViewsMarkAJobAnotherCopyOfItsPolicyWaitsFor) {
     }
 }
 
-// The names a view row carries come from the subclient's own type, instance,
-// backup set and deployment; the columns the catalogue keeps nowhere are 0,
-// and a copy without an aging rule keeps its disaster-recovery jobs -1 days.
+// A view row carries each value of the job's statistics, its row on the copy
+// and its subclient in its own column: every value below is told apart. The
+// names come from the subclient's own type, instance, backup set and
+// deployment; the columns the catalogue keeps nowhere are 0 or no text, and a
+// copy without an aging rule keeps its disaster-recovery jobs -1 days.
 TEST_F(CopyListSelection, AViewRowNamesItsOwnSubclientsPartsAndZeroesWhatIsKeptNowhere) {
     sql("INSERT INTO APP_uAGType (type, name) VALUES (33, 'fs'), (34, 'db');"
         "INSERT INTO APP_InstanceName (id, name) VALUES (7, 'inst7'), (8, 'inst8');"
@@ -301,33 +304,61 @@ TEST_F(CopyListSelection, AViewRowNamesItsOwnSubclientsPartsAndZeroesWhatIsKeptN
         "UPDATE APP_Application SET instance = 7, backupSet = 5 WHERE id = 301;"
         "UPDATE APP_Application SET instance = 8, backupSet = 6, appTypeId = 34 WHERE id = 302");
     add({.id = 1});
+    sql("UPDATE JMBkpStats SET totalUncompBytes = 1001, totalCompBytes = 1002, totalBackupSize = 1003,"
+        " nwTransBytes = 1004, servEndDate = 1780000005, opType = 1006, status = 1007, fullCycleNum = 1008,"
+        " cycleSequence = 1009, duration = 1010, numStreams = 1011, totalNumOfFiles = 1012, initFrom = 1013,"
+        " bkpattributes = 1014, bkpAttributesEx = 1015, username = 'u1016', totalWriteTime = 1017,"
+        " scanFileFailures = 1018, scanFolderFailures = 1019, backupFileFailures = 1020,"
+        " backupFolderFailures = 1021, failureErrorCode = 1022 WHERE jobId = 1;"
+        "UPDATE JMJobDataStats SET flags = 2001, sizeOnMedia = 2002, archCheckEndTime = 2003, archCheckStatus = 2004,"
+        " retentionFlags = 2005, manualRetentionEndTime = 2006, copiedTime = 2007, agedTime = 2008,"
+        " auxCopyStatus = 2009 WHERE jobId = 1 AND archGrpCopyId = 60;"
+        "UPDATE JMAdminJobStatsTable SET uncompBytes = 3001, totalBackupSize = 3002, servEnd = 1780000003,"
+        " opType = 3004, ER_SendCount = 3005, archGrpID = 3006, archGrpName = 'g3007', ER_DbName = 'db3008',"
+        " ER_Destination = 'd3009', ER_MediasUsed = 'm3010', initFrom = 3011, username = 'u3012',"
+        " failureErrorCode = 3013 WHERE jobId = 1");
     ArchViewJobsByCopy view(nullptr);
     view.setValues(60, 0, 0, 0, 0, 0, 0, 0, 0, 0, "");
     std::vector<std::string> seen;
     EXPECT_EQ(amhx::visitRows(view,
                               [&](const ArchViewJobsByCopy_t& r) {
-                                  seen.push_back(std::string(r.o_appTypeName) + " " + r.o_instanceName + " " +
-                                                 r.o_backupSetName + " " + r.o_quadrelName + " " +
-                                                 std::to_string(r.o_retainedBy) + std::to_string(r.o_dedupSaving) +
-                                                 std::to_string(r.o_jobDisplayFlags) +
-                                                 std::to_string(r.o_indexBackupJob) +
-                                                 std::to_string(r.o_lastRefreshTime));
+                                  seen.push_back(zk::test::recordText(zkfam::ArchViewJobsByCopy_family, r));
                                   return true;
                               }),
               100);
-    EXPECT_EQ(seen, std::vector<std::string>{"fs inst7 bs5 cs2 00000"});
+    EXPECT_EQ(seen, std::vector<std::string>{
+                        "o_jobId=1 o_quadrelId=2 o_appId=301 o_sizeOfApplication=1001 o_sizeOfAppCompressed=1002"
+                        " o_sizeOfBackup=1003 o_sizeOfNWTransfer=1004 o_startTime=1780000000 o_endTime=1780000005"
+                        " o_opType=1006 o_level=1 o_jobStatus=1007 o_fullCycleNum=1008 o_seqNumInCycle=1009"
+                        " o_duration=1010 o_numStreams=1011 o_numObjects=1012 o_initFrom=1013 o_attributes=1014"
+                        " o_attributesEx=1015 o_userName='u1016' o_totalWriteTime=1017 o_scanFileFailures=1018"
+                        " o_scanFolderFailures=1019 o_bkpFileFailures=1020 o_bkpFolderFailures=1021"
+                        " o_subClientId=301 o_clientId=901 o_appTypeId=33 o_instanceId=7 o_backupSetId=5"
+                        " o_clientName='alpha' o_appTypeName='fs' o_instanceName='inst7' o_backupSetName='bs5'"
+                        " o_subClientName='sc1' o_quadrelName='cs2' o_status=100 o_disabled=0 o_toBeCopied=0"
+                        " o_jobCopyAttributes=2001 o_sizeOnMedia=2002 o_archCheckEndTime=2003 o_archCheckStatus=2004"
+                        " o_extRetentionFlags=2005 o_retentionEndTime=2006 o_copiedTime=2007 o_agedTime=2008"
+                        " o_errorCode=1022 o_retainedBy=0 o_copyId=60 o_dedupSaving=0 o_jobCopyStatus=2009"
+                        " o_jobDescription=null o_jobDisplayFlags=0 o_indexBackupJob=0 o_clientOwnerList=null"
+                        " o_RequiredByJobIds=null o_lastRefreshTime=0 o_clientDisplayName='Alpha'"});
 
     ArchViewDRJobsByCopy dr(nullptr);
     dr.setValues(60, 0, 0, 0, 0);
     seen.clear();
     EXPECT_EQ(amhx::visitRows(dr,
                               [&](const ArchViewDRJobsByCopy_t& r) {
-                                  seen.push_back(std::to_string(r.o_retentionDays) + " " +
-                                                 std::to_string(r.o_jobDisplayFlags));
+                                  seen.push_back(zk::test::recordText(zkfam::ArchViewDRJobsByCopy_family, r));
                                   return true;
                               }),
               100);
-    EXPECT_EQ(seen, std::vector<std::string>{"-1 0"});
+    EXPECT_EQ(seen, std::vector<std::string>{
+                        "o_quadrelId=2 o_jobId=1 o_status=100 o_disabled=0 o_toBeCopied=0 o_sizeOfApplication=3001"
+                        " o_sizeOfBackup=3002 o_sizeOnMedia=2002 o_startTime=1780000000 o_endTime=1780000003"
+                        " o_opType=3004 o_level=1 o_sendCount=3005 o_storagePolicyId=3006 o_storagePolicy='g3007'"
+                        " o_DB='db3008' o_destination='d3009' o_usedMedia='m3010' o_initFrom=3011 o_userName='u3012'"
+                        " o_jobCopyAttributes=2001 o_archCheckEndTime=2003 o_archCheckStatus=2004"
+                        " o_extRetentionFlags=2005 o_retentionDays=-1 o_pinJobEndTime=2006 o_copiedTime=2007"
+                        " o_agedTime=2008 o_errorCode=3013 o_jobDisplayFlags=0"});
 }
 
 }  // namespace

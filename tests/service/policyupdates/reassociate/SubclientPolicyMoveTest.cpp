@@ -191,12 +191,15 @@ TEST_F(SubclientPolicyMove, TheCatalogueCallsForTheMoveThatThePropertiesName) {
         {"not a number", "Storage Policy=20x", 5, 0, 0},
         {"a subclient of another client", "Storage Policy=20", 6, 0, 0},
         {"the log property for kind 4", "Log Storage Policy=30", 5, 4, 30},
+        {"the log property names the current log policy", "Log Storage Policy=20", 5, 4, 0},
         {"the log property is not the data kind's", "Log Storage Policy=30", 5, 0, 0},
     };
     // Ahead of the subclient's current property: its modified one and another
-    // subclient's, both naming policy 40. Subclient 499 of the same client is
+    // subclient's, both naming policy 40. The subclient keeps its data on
+    // policy 10 and its logs on policy 20; subclient 499 of the same client is
     // on policies 20 and 30 already.
-    sql("INSERT INTO APP_Application (id, clientId, appTypeId, dataArchGrpID, logArchGrpID) VALUES (499, 5, 22, 20, 30)");
+    sql("UPDATE APP_Application SET logArchGrpID = 20 WHERE id = 500;"
+        "INSERT INTO APP_Application (id, clientId, appTypeId, dataArchGrpID, logArchGrpID) VALUES (499, 5, 22, 20, 30)");
     for (const Case& c : cases) {
         sql("DELETE FROM APP_SubClientProp");
         if (c.property) {
