@@ -139,6 +139,24 @@ TEST_F(JobSettingsTables, RecoveryCountersAddUpPerSubStoreAndTouchNoOtherRow) {
     EXPECT_EQ(catalog.scalar("SELECT StartTime + EndTime + Status + InitFrom + flags FROM IdxSIDBRecoveryHistory "
                              "WHERE SubStoreId = 2"),
               0);
+
+    // A record written back whole replaces every other column of its row.
+    ASSERT_EQ(inTransaction([](DBtran* t) {
+                  IdxSIDBRecoveryHistory history(t);
+                  history.setWhere("AdminJobId = %d AND QuadrelId = %d AND SubStoreId = %d", 500, 2, 2);
+                  if (const int rc = getOneRow(&history, false, -1, 0)) return rc;
+                  IdxSIDBRecoveryHistory_t* rec = history.getDataPtr();
+                  rec->StartTime = 1000, rec->EndTime = 2000, rec->InitFrom = 4, rec->Status = 5;
+                  std::strcpy(rec->FailureReason, "store offline");
+                  rec->AllSecondaryEntries = 6, rec->NewSecondaryEntries = 9, rec->flags = 12;
+                  return history.rowUpdate(nullptr);
+              }),
+              0);
+    EXPECT_EQ(catalog.text("SELECT SIDBStoreId || ':' || StartTime || ':' || EndTime || ':' || InitFrom || ':' || Status"
+                           " || ':' || FailureReason || ':' || AllPrimaryEntries || ':' || AllSecondaryEntries || ':' ||"
+                           " NewPrimaryEntries || ':' || NewSecondaryEntries || ':' || flags" +
+                           jobsRow + "2"),
+              "7:1000:2000:4:5:store offline:3:6:3:9:12");
 }
 
 TEST_F(JobSettingsTables, RecoveryEndKeepsAFailureTextWithQuotesAsWritten) {
@@ -155,8 +173,9 @@ TEST_F(JobSettingsTables, RecoveryEndKeepsAFailureTextWithQuotesAsWritten) {
     reader.setWhere("AdminJobId = %d AND QuadrelId = %d AND SubStoreId = %d", 600, 2, 2);
     ASSERT_EQ(getOneRow(&reader, false, -1, 0), 0);
     EXPECT_STREQ(reader.getDataPtr()->FailureReason, reason);
-    EXPECT_EQ(reader.getDataPtr()->EndTime, 2000);
-    EXPECT_EQ(reader.getDataPtr()->flags, 2);
+    const IdxSIDBRecoveryHistory_t& ended = *reader.getDataPtr();
+    EXPECT_EQ(std::vector<long long>({ended.StartTime, ended.EndTime, ended.InitFrom, ended.Status, ended.flags}),
+              (std::vector<long long>{1000, 2000, 1, 3, 2}));
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM IdxSIDBRecoveryHistory WHERE AdminJobId = 600 AND Status = 3"), 2);
     EXPECT_EQ(catalog.scalar("SELECT Status FROM IdxSIDBRecoveryHistory WHERE AdminJobId = 601"), 0);
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM IdxSIDBRecoveryHistory WHERE AdminJobId = 602 AND Status = 3 "

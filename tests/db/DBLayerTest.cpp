@@ -235,16 +235,22 @@ TEST_F(DBLayer, UpdatesAndDeletesReportRowsThatMatchedNothing) {
     EXPECT_EQ(rule.rowUpdate("fullCycles = 0"), 100);
     EXPECT_EQ(rule.rowDelete(), 100);
 
-    // A whole record goes back to the row of its key only.
+    // A whole record goes back to the row of its key only, every column of it.
     rule.setWhere("copyId = %d", 2);
     ASSERT_EQ(getOneRow(&rule, false, -1, 0), 0);
-    rule.getDataPtr()->yearStart = 1999;
+    ArchAgingRule_t& rec = *rule.getDataPtr();
+    rec.retentionDays = 31, rec.fullCycles = 3, rec.flags = 4, rec.weekStart = 5, rec.monthStart = 6;
+    rec.yearStart = 1999, rec.archiverRetDays = 8, rec.retentionJobs = 9, rec.minutesSinceDayStarts = 10;
     rule.resetClauses();
     EXPECT_EQ(rule.rowUpdate(nullptr), 0);
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archAgingRule WHERE yearStart = 1999"), 1);
+    EXPECT_EQ(catalog.text("SELECT retentionDays || ':' || fullCycles || ':' || flags || ':' || weekStart || ':' ||"
+                           " monthStart || ':' || yearStart || ':' || archiverRetDays || ':' || retentionJobs || ':' ||"
+                           " minutesSinceDayStarts FROM archAgingRule WHERE copyId = 2"),
+              "31:3:4:5:6:1999:8:9:10");
 
     int status = -1;
-    rule.setWhere("retentionDays = %d", 30);
+    rule.setWhere("fullCycles < %d", 10);
     EXPECT_EQ(rule.getRowsInTable(&status, true), 2);
     EXPECT_EQ(status, 0);
     rule.setWhere("copyId = %d", 1);
@@ -339,9 +345,14 @@ TEST_F(DBLayer, TextsLongerThanTheirColumnAreRefused) {
     EXPECT_TRUE(capture.contains("a text of 19 characters does not fit column name"));
     for (const auto& line : capture.lines()) EXPECT_EQ(line.text.find(tooLong), std::string::npos);
 
+    const std::string longDescription(4096, 'd');
+    ASSERT_EQ(catalog.exec("INSERT INTO archGroupCopy (id, name, description) VALUES (3, 'other', 'short'),"
+                           " (4, 'long', '" + longDescription + "')"),
+              0);
     ArchGroupCopy copy(nullptr);
-    copy.setWhere("description = '%s'", std::string(4096, 'd').c_str());
-    EXPECT_EQ(getOneRow(&copy, false, -1, 0), DB_NO_DATA);
+    copy.setWhere("description = '%s'", longDescription.c_str());
+    EXPECT_EQ(getOneRow(&copy, false, -1, 0), DB_OK);
+    EXPECT_EQ(copy.getDataPtr()->id, 4);
 }
 
 TEST_F(DBLayer, ErrorsCarrySQLitesText) {

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/seams/Seams.h"
 #include "tests/support/TestCatalog.h"
@@ -27,6 +28,15 @@ protected:
     }
 
     void sql(const std::string& text) const { ASSERT_EQ(catalog.exec(text), 0) << text; }
+
+    // The named columns of the row of the where text, in the order named.
+    std::vector<long long> storedValues(const std::string& table, const std::string& where,
+                                        std::initializer_list<const char*> columns) const {
+        std::vector<long long> values;
+        for (const char* column : columns)
+            values.push_back(catalog.scalar("SELECT " + std::string(column) + " FROM " + table + " WHERE " + where));
+        return values;
+    }
 
     // One row of the table: its columns and their values, in order.
     void insertRow(const std::string& table, std::initializer_list<std::pair<const char*, long long>> values) const {

@@ -31,10 +31,13 @@ protected:
         ASSERT_EQ(rewrite.rowUpdate(texts::kRewriteSet, 1, 4, 4096, kAfter2038, 5, 6, 7, 8, kAfter2038 + 1,
                                     kAfter2038 + 2, kAfter2038 + 3, kAfter2038 + 4, 9, 10),
                   0);
-        EXPECT_EQ(value(table, "startTime"), kAfter2038);
-        EXPECT_EQ(value(table, "currPeriodEnd"), kAfter2038 + 2);
-        EXPECT_EQ(value(table, "nextPeriodEnd"), kAfter2038 + 4);
-        EXPECT_EQ(value(table, "numOfReaders"), 10);
+        EXPECT_EQ(catalog.text("SELECT enabled || ' ' || type || ' ' || flags || ' ' || startTime || ' ' ||"
+                               " sourceCopyId || ' ' || deferredDays || ' ' || numPeriod || ' ' || dayNumber || ' ' ||"
+                               " currPeriodBegin || ' ' || currPeriodEnd || ' ' || prevPeriodBegin || ' ' ||"
+                               " nextPeriodEnd || ' ' || calendarId || ' ' || numOfReaders FROM " +
+                               table + " WHERE archGroupId = 1"),
+                  "1 4 4096 3000000000 5 6 7 8 3000000001 3000000002 3000000003 3000000004 9 10")
+            << "every column as set";
 
         // Moving to the next period changes the row once; the same move again finds it there.
         for (int expected : {0, 100}) {

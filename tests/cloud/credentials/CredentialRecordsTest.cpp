@@ -152,10 +152,34 @@ TEST_F(CredentialRecords, UpdateAndDeleteActOnTheRecordOfTheId) {
     const std::string otherUser = userOf(other);
     const std::string where = " FROM APP_CredentialRecord WHERE id = " + std::to_string(id);
     const std::string password = catalog.text("SELECT password" + where);
+    const auto stored = [&] {
+        return catalog.text("SELECT userName || '/' || password || '/' || recordType || '/' || ownerUserId || '/' ||"
+                            " flags || '/' || created || '/' || modified" + where);
+    };
+    const std::string created = std::to_string(kNow + 1);
     EXPECT_EQ(update(id), 0);
-    EXPECT_EQ(userOf(id), "renamed");
+    EXPECT_EQ(stored(), "renamed/" + password + "/7/1/1/" + created + "/" + std::to_string(now))
+        << "fields not sent are kept";
     EXPECT_EQ(userOf(other), otherUser);
-    EXPECT_EQ(catalog.text("SELECT password" + where), password) << "fields not sent are kept";
+
+    // Every field sent replaces the stored one.
+    ++now;
+    Info changed;
+    auto user = std::make_unique<App::UserPassword>();
+    user->setText(App::UserPassword::kPassword, "new-secret");
+    changed.setRecord(Info::kUserPassword, std::move(user));
+    auto options = std::make_unique<App::CredentialRecordOptions>();
+    options->setNumber(App::CredentialRecordOptions::kOption5, 6);
+    changed.setRecord(Info::kOptions, std::move(options));
+    auto owner = std::make_unique<ZkEntities::UserEntity>();
+    owner->setNumber(ZkEntities::UserEntity::kUserId, 5);
+    auto ownerEntity = std::make_unique<ZkEntities::SecurityEntity>();
+    ownerEntity->setRecord(ZkEntities::SecurityEntity::kUser, std::move(owner));
+    auto security = std::make_unique<App::CredentialSecurity>();
+    security->setRecord(App::CredentialSecurity::kOwner, std::move(ownerEntity));
+    changed.setRecord(Info::kSecurity, std::move(security));
+    EXPECT_EQ(tarnel.updateCredential(changed, id, nullptr), 0);
+    EXPECT_EQ(stored(), "renamed/new-secret/7/5/6/" + created + "/" + std::to_string(now));
 
     EXPECT_EQ(update(id + 1), AMTarnel::kFailed);
     EXPECT_TRUE(log.contains("Error: Failed to update credentials [(document not logged)]. ErrorCode[5:"));

@@ -158,7 +158,10 @@ TEST_F(ContentIndexingPicking, TheHourlyPassRollsEachDuePropertyForward) {
     }
     AMContentIndexingProp picker(nullptr);
     ASSERT_EQ(picker.updateAllPeriod(now), 0);
-    EXPECT_EQ(stored("nextPeriod"), localTime(2026, 5, 5));
+    EXPECT_EQ(storedValues("archContentIndexingRules", "archGroupId = 10",
+                           {"prevPeriodBegin", "startPeriod", "nextPeriod", "nextPeriodEnd"}),
+              (std::vector<long long>{localTime(2026, 3, 5), localTime(2026, 4, 5), localTime(2026, 5, 5),
+                                      localTime(2026, 6, 5)}));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.policy);
         if (c.due) {

@@ -245,28 +245,51 @@ TEST_F(ContentIndexingProperty, APolicyTooWideForItsColumnIsNoPolicy) {
     EXPECT_NE(picker.getProp(r), 0);
 }
 
-// The rewrite changes every operation type's row of the policy, binds the
-// operators' texts as they stand and writes a missing text as empty.
+// The rewrite changes every column of every operation type's row of the
+// policy (two-week periods from Wednesdays: the current one 02-25 to 03-11),
+// binds the operators' texts as they stand and writes a missing text as empty.
 TEST_F(ContentIndexingProperty, UpdateRewritesEveryOperationType) {
     insertRule({});
     RuleRow second;
     second.operationType = 2;
     insertRule(second);
+    sql("INSERT INTO APP_CustomCalendar (id, name, calType) VALUES (7, 'plain', 1)");
     AMContentIndexingProp picker(kPolicy, nullptr);
     ASSERT_EQ(picker.lookupProp(0), 0);
     ArchContentIndexingRules_t r;
     ASSERT_EQ(picker.getProp(r), 0);
+    r.enabled = 0;
     r.type = kWeekly;
-    r.dayNumber = 1;
+    r.flags = kLastFull;
+    r.cloudId = 4;
+    r.startTime = localTime(2026, 3, 2, 15, 20);
+    r.sourceCopyId = 5;
+    r.deferredDays = 6;
+    r.retentionDays = 30;
+    r.numPeriod = 2;
+    r.dayNumber = 3;
+    r.calendarId = 7;
+    r.minDocSizeKB = 8;
+    r.maxDocSizeKB = 900;
+    r.filterSelected = 1;
     r.includeDocTypes = strdup("it's'; DROP TABLE archFile; --");
+    r.entityIds = strdup("1,2");
     picker.setProp(&r);
     ASSERT_EQ(picker.updateProp(), 0);
     for (int operationType : {1, 2}) {
-        EXPECT_EQ(stored("type", kPolicy, operationType), kWeekly);
-        EXPECT_EQ(stored("nextPeriod", kPolicy, operationType), localTime(2026, 3, 16));
-        EXPECT_EQ(catalog.text("SELECT includeDocTypes FROM archContentIndexingRules WHERE operationType = " +
-                               std::to_string(operationType)),
-                  "it's'; DROP TABLE archFile; --");
+        EXPECT_EQ(storedValues("archContentIndexingRules",
+                               "archGroupId = 10 AND operationType = " + std::to_string(operationType),
+                               {"enabled", "type", "flags", "cloudId", "startTime", "sourceCopyId", "deferredDays",
+                                "retentionDays", "numPeriod", "dayNumber", "calendarId", "minDocSizeKB",
+                                "maxDocSizeKB", "filterSelected", "prevPeriodBegin", "startPeriod", "nextPeriod",
+                                "nextPeriodEnd"}),
+                  (std::vector<long long>{0, kWeekly, kLastFull, 4, localTime(2026, 3, 2, 15, 20), 5, 6, 30, 2, 3, 7,
+                                          8, 900, 1, localTime(2026, 2, 11), localTime(2026, 2, 25),
+                                          localTime(2026, 3, 11), localTime(2026, 3, 25)}))
+            << operationType;
+        EXPECT_EQ(catalog.text("SELECT includeDocTypes || '/' || entityIds FROM archContentIndexingRules"
+                               " WHERE operationType = " + std::to_string(operationType)),
+                  "it's'; DROP TABLE archFile; --/1,2");
         EXPECT_EQ(catalog.scalar("SELECT excludeDocTypes = '' FROM archContentIndexingRules WHERE operationType = " +
                                  std::to_string(operationType)),
                   1);

@@ -253,21 +253,31 @@ TEST_F(MiningProperty, CreateAndUpdate) {
     EXPECT_EQ(stored("currPeriodBegin"), localTime(2026, 2, 2));
     EXPECT_EQ(stored("deferredDays"), 4);
 
+    // Every column changes: three-day periods counted from the new start's midnight.
+    sql("INSERT INTO APP_CustomCalendar (id, name, calType) VALUES (7, 'plain', 1)");
     AMMiningProp picker(kPolicy, nullptr);
     ASSERT_EQ(picker.lookupProp(0), 0);
+    ArchGroupMiningProp_t changed;
+    ASSERT_EQ(picker.getProp(changed), 0);
+    changed.enabled = 0;
+    changed.startTime = localTime(2026, 1, 20, 8, 0);
+    changed.deferredDays = 6;
+    changed.calendarId = 7;
+    picker.setProp(&changed);
     picker.setType(kDaily);
     picker.setNumPeriod(3);
     picker.setDayNumber(600);
     picker.setCurrPeriodBegin(0);
     picker.setFlags(kLastFull);
     EXPECT_EQ(picker.updateProp(), 0);
-    EXPECT_EQ(stored("type"), kDaily);
-    EXPECT_EQ(stored("flags"), kLastFull);
-    EXPECT_EQ(stored("dayNumber"), 0);
-    EXPECT_EQ(stored("deferredDays"), 4);
-    EXPECT_EQ(stored("currPeriodEnd") % 86400, 0) << "a midnight";
+    EXPECT_EQ(storedValues("archGroupMiningProp", "archGroupId = 10",
+                           {"enabled", "type", "flags", "startTime", "deferredDays", "numPeriod", "dayNumber",
+                            "calendarId", "prevPeriodBegin", "currPeriodBegin", "currPeriodEnd", "nextPeriodEnd"}),
+              (std::vector<long long>{0, kDaily, kLastFull, localTime(2026, 1, 20, 8, 0), 6, 3, 0, 7,
+                                      localTime(2026, 2, 1), localTime(2026, 2, 4), localTime(2026, 2, 7),
+                                      localTime(2026, 2, 10)}));
     EXPECT_TRUE(capture.contains("AMMiningProp::updateProp(): The Mining Properties for archGroup [10] have been "
-                                 "changed to [enabled=1, type=3, numPeriod=3, dayNumber=0, currPeriodBegin="));
+                                 "changed to [enabled=0, type=3, numPeriod=3, dayNumber=0, currPeriodBegin="));
 
     picker.setFlags(0);
     zk::db::faults::injectNext(zk::db::faults::Point::Commit, 2007);

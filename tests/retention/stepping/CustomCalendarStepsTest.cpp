@@ -136,7 +136,8 @@ TEST_F(CustomCalendarSteps, MonthlyIncrementFailures) {
     ASSERT_EQ(catalog.exec("UPDATE APP_CustomCalendarMonths SET startDate = '2023-13-40' WHERE year = 2024 AND "
                            "month = 2"),
               0);
-    EXPECT_NE(monthly("2023-07-20", 1, 1).find("dates that are no dates"), std::string::npos);
+    EXPECT_NE(monthly("2023-07-20", 1, 1).find("custom calendar month [2024/2] has dates that are no dates"),
+              std::string::npos);
     ASSERT_EQ(catalog.exec("DROP TABLE APP_CustomCalendarMonths"), 0);
     EXPECT_NE(monthly("2023-07-20", 1, 1).find("error"), std::string::npos) << "a database error";
 }

@@ -118,15 +118,16 @@ TEST_F(JobLists, AJobListOfTheAskedTypesOptionallyOnlyWithDataOnACopy) {
     // Deployment 3's file 9 of job 8 has no copy, its file 12 is of job 7 and its file 3 has
     // bytes on copy 101: none shows in, nor changes, deployment 2's listing. Job 8's file 10
     // has no copy, job 7's file 11 a single byte, and file 13 of type 1 is of job 6, not asked.
-    // File 14 is of job 2^31 + 8, which its column holds as a negative number;
-    // deployment 3's file 15 of that job does not show either, nor its invalid file 16.
+    // Files 14 and 17 are of job 2^31 + 8, which their column holds as a negative number;
+    // deployment 3's file 15 of that job does not show, nor its invalid file 16.
     sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, flags, appId, fileType, cTime, jobId, backupLevel,"
         " isValid, contentIndexTime) VALUES (9, 'q9', 3, 10, 0, 500, 1, 1600, 8, 2, 1, 0),"
         " (10, 'g10', 2, 10, 0, 500, 1, 1700, 8, 2, 1, 0), (11, 'f11', 2, 10, 0, 500, 2, 1800, 7, 1, 1, 0),"
         " (12, 'q12', 3, 10, 0, 500, 1, 1900, 7, 1, 1, 0), (13, 'g13', 2, 10, 0, 500, 1, 1950, 6, 1, 1, 0),"
         " (14, 'n14', 2, 10, 0, 500, 1, 1960, " + std::to_string(INT32_MIN + 8) + ", 1, 1, 0),"
         " (15, 'q15', 3, 10, 0, 500, 1, 1970, " + std::to_string(INT32_MIN + 8) + ", 1, 1, 0),"
-        " (16, 'n16', 2, 10, 0, 500, 1, 1980, " + std::to_string(INT32_MIN + 8) + ", 1, 0, 0);"
+        " (16, 'n16', 2, 10, 0, 500, 1, 1980, " + std::to_string(INT32_MIN + 8) + ", 1, 0, 0),"
+        " (17, 'n17', 2, 10, 0, 500, 2, 1990, " + std::to_string(INT32_MIN + 8) + ", 1, 1, 0);"
         "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, physicalSize, drivePoolId) VALUES"
         " (3, 3, 101, 1, 40, 5), (11, 2, 101, 1, 1, 5)");
     const struct {
@@ -144,8 +145,8 @@ TEST_F(JobLists, AJobListOfTheAskedTypesOptionallyOnlyWithDataOnACopy) {
         {"option 1 drops the files without bytes", {7, 8}, {}, 1, 0, {1, 2, 9, 11}},
         {"option 1 and nothing found skips the second read", {99}, {}, 1, 1, {}},
         {"no job of the list has archive files", {98, 99}, {}, 0, 1, {}},
-        {"job 2^31 + 8", {0x80000008}, {}, 0, 0, {14}},
-        {"job 2^31 + 8 widened with its sign", {INT32_MIN + 8}, {}, 0, 0, {14}},
+        {"job 2^31 + 8", {0x80000008}, {}, 0, 0, {14, 17}},
+        {"job 2^31 + 8 widened with its sign", {INT32_MIN + 8}, {}, 0, 0, {14, 17}},
         {"a job too wide: none of job 7's", {(int64_t{1} << 32) + 7}, {}, 0, 1, {}},
     };
     for (const auto& c : cases) {

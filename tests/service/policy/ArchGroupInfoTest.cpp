@@ -39,6 +39,9 @@ TEST_F(ArchGroupInfoTest, DescribesAPolicyWithItsMediaAgentAndCopies) {
     EXPECT_EQ(ret.defaultCopy, 101);
     EXPECT_EQ(ret.defaultCopyName, "Primary");
     EXPECT_EQ(ret.description, "main policy");
+    EXPECT_EQ(std::vector<int64_t>({ret.maxStreams, ret.type, ret.SIBlockSizeKB, ret.AuxCopyAlertGB,
+                                    ret.AuxCopyAlertDays, ret.flags}),
+              (std::vector<int64_t>{4, 1, 128, 5, 6, 4}));
     EXPECT_EQ(ret.numDeDupCopies, 1);
     EXPECT_EQ(ret.numStreams, 2);
     EXPECT_EQ(ret.numApplications, 1);

@@ -131,13 +131,17 @@ TEST_F(CopySettingsTest, SourceCopyOfACopy) {
 
 TEST_F(CopySettingsTest, CountsOfMultiplexingAndAdvancedCopies) {
     int count = -1, messageId = -1;
-    // Copy 101 is a default copy that multiplexes.
+    // Copy 103, neither a default copy nor flagged, multiplexes and delays by
+    // one day; the default copy 101 delays too, which makes it no advanced copy.
+    sql("UPDATE archGroupCopy SET maxMultiplex = 4, delayedDays = 1 WHERE id = 103;"
+        "UPDATE archGroupCopy SET delayedDays = 5 WHERE id = 101");
+    // Copy 101 is a default copy that multiplexes; 103's multiplexing does not count.
     EXPECT_EQ(hx.getNumOfMultiplexingCopy(count, messageId), 0);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(messageId, 0x0D000052);
-    // Copy 102 delays its copying and carries flag 1024.
+    // Copy 102 delays its copying and carries flag 1024; 103 delays.
     EXPECT_EQ(hx.getNumOfAdvancedCopy(count, messageId), 0);
-    EXPECT_EQ(count, 1);
+    EXPECT_EQ(count, 2);
     EXPECT_EQ(messageId, 0x0D000053);
 
     // Copy 102 counts by its flag 1024 alone: it multiplexes, and no longer delays.
@@ -145,7 +149,7 @@ TEST_F(CopySettingsTest, CountsOfMultiplexingAndAdvancedCopies) {
     EXPECT_EQ(hx.getNumOfMultiplexingCopy(count, messageId), 0);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(hx.getNumOfAdvancedCopy(count, messageId), 0);
-    EXPECT_EQ(count, 1);
+    EXPECT_EQ(count, 2);
     EXPECT_EQ(messageId, 0x0D000053);
 
     sql("UPDATE archGroupCopy SET maxMultiplex = 1");

@@ -96,6 +96,14 @@ protected:
                                ", 2, 102, 9, 0, 'neighbour', 0)"),
                   0);
     }
+    // The store's own row of the file, already there from an earlier key: the
+    // creation's key must replace all of it.
+    void addEarlierStoreKey(int archFileId, int encKeyId) {
+        ASSERT_EQ(catalog.exec("INSERT INTO archFileSIDBKeys (archFileId, quadrelId, archCopyId, SIDBStoreId, encRSA, "
+                               "encKey, encKeyId) VALUES (" + std::to_string(archFileId) + ", 2, 102, 8, 1, 'earlier', " +
+                               std::to_string(encKeyId) + ")"),
+                  0);
+    }
     long long untouchedNeighbours() {
         return catalog.scalar(
             "SELECT COUNT(*) FROM archFileSIDBKeys WHERE encKey = 'neighbour' AND encRSA = 0 AND encKeyId = 0");
@@ -133,6 +141,7 @@ TEST_F(ArchFileCopyCreation, KeysUnderTheSourceSideAreWrappedForTheNewCopy) {
         ++archFileId;
         addArchFile(archFileId, c.encRSA);
         if (c.copyId == kStoreCopy) addNeighbourStoreKeys(archFileId);
+        if (c.copyId == kStoreCopy && c.encRSA != 0) addEarlierStoreKey(archFileId, 7);
         const KeyRow source = keyRow("archFileCopy", archFileId, kPolicyDefaultCopy);
         ASSERT_EQ(create(archFileId, c.copyId), 0);
         const KeyRow made = keyRow("archFileCopy", archFileId, c.copyId);
@@ -158,6 +167,7 @@ TEST_F(ArchFileCopyCreation, KeysUnderTheSourceSideAreWrappedForTheNewCopy) {
 TEST_F(ArchFileCopyCreation, ASharedKeyIsKeptUnderItsIdAndTheStoreRowHoldsOnlyTheId) {
     addArchFile(30, kEncRSACopy, nullptr, 9);
     addNeighbourStoreKeys(30);
+    addEarlierStoreKey(30, 0);
     ASSERT_EQ(create(30, kStoreCopy), 0);
     const KeyRow made = keyRow("archFileCopy", 30, kStoreCopy);
     const long long entryId = catalog.scalar("SELECT encKeyId FROM ArchEncKeys WHERE archCopyId = 102 AND "
@@ -168,6 +178,7 @@ TEST_F(ArchFileCopyCreation, ASharedKeyIsKeptUnderItsIdAndTheStoreRowHoldsOnlyTh
     const std::string store =
         " FROM archFileSIDBKeys WHERE archFileId = 30 AND quadrelId = 2 AND archCopyId = 102 AND SIDBStoreId = 8";
     EXPECT_EQ(catalog.scalar("SELECT encKeyId" + store), entryId);
+    EXPECT_EQ(catalog.scalar("SELECT encRSA" + store), kEncRSACopy);
     EXPECT_EQ(catalog.text("SELECT encKey" + store), "");
     EXPECT_EQ(untouchedNeighbours(), 4);
 }

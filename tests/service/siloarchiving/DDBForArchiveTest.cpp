@@ -84,13 +84,14 @@ TEST_F(DDBForArchiveTest, ReadyAndEarlierMarkedStoresAreListedWithTheirAccessPat
 }
 
 // Stores 5 to 8 of the dedup copy: 5 is ready through a volume archived as 3
-// and a silo status of 1; 6 has no volume to archive yet, 7 no first backup,
-// 8 no data. Store 2, of the other dedup copy, already carries the job's mark.
+// and a silo status of 1, sealed and first backed up at second 1 and holding a
+// single byte; 6 has no volume to archive yet, 7 no first backup, 8 no data.
+// Store 2, of the other dedup copy, already carries the job's mark.
 TEST_F(DDBForArchiveTest, OnlyReadyStoresOfTheDedupCopyAreMarkedAndListed) {
     sql("INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, QuadrelId) VALUES (101, 5, 2), (101, 6, 2),"
         " (101, 7, 2), (101, 8, 2);"
         "INSERT INTO IdxSIDBStore (SIDBStoreId, QuadrelId, SealedTime, FirstBackupTime, TotalDataSizeBytes,"
-        " SIDBSiloStatus, SIDBSiloJobId) VALUES (5, 2, 100, 100, 5000, 1, 0), (6, 2, 100, 100, 5000, 0, 0),"
+        " SIDBSiloStatus, SIDBSiloJobId) VALUES (5, 2, 1, 1, 1, 1, 0), (6, 2, 100, 100, 5000, 0, 0),"
         " (7, 2, 100, 0, 5000, 0, 0), (8, 2, 100, 100, 0, 0, 0);"
         "INSERT INTO MMVolume (VolumeId, VolumeName, MediaId, SIDBStoreId, SiloStatus) VALUES (7, 'V7', 0, 5, 3),"
         " (8, 'V8', 0, 6, 1), (9, 'V9', 0, 7, 2), (10, 'V10', 0, 8, 2);"

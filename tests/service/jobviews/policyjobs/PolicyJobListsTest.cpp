@@ -83,6 +83,11 @@ TEST_F(PolicyJobLists, APolicysJobsComeOneElementPerJobAndCopyWithTheirColumns) 
                                                  0, 0, 1200, 0, 0, 0, 0, 0, 0, 0}));                   // marks
     EXPECT_EQ(texts(el), (std::vector<std::string>{"local", "c5", "File System", "bs1", "sub500", "inst40", "none",
                                                    "admin", "", "", "", "", "Client Five"}));
+
+    args.viewInput3 = 1;  // the aged jobs only
+    const BkpInfoListEl_t aged = list(args).jobs.front();
+    EXPECT_EQ(std::vector<int64_t>({aged.jobKey.jobId, aged.agedTime, aged.flagsCI}),
+              (std::vector<int64_t>{2, 2500, 0}));
 }
 
 // Job 4 of deployment 2 names subclient 901, which the catalogue does not
@@ -265,7 +270,9 @@ TEST_F(PolicyJobLists, AGlobalPolicyListsTheJobsOfTheCopiesTiedToIt) {
         EXPECT_EQ(std::vector<std::string>({el.quadrelName, el.clientName, el.appTypeName, el.backupSetName,
                                             el.instanceName}),
                   (std::vector<std::string>{"local", "c8", "File System", "bs1", "inst40"}));
-        EXPECT_EQ(el.sizeOnMedia, 70);
+        EXPECT_EQ(std::vector<int64_t>({el.sizeOnMedia, el.attributes, el.agedTime}),
+                  (std::vector<int64_t>{70, 16, 3500}));
+        EXPECT_EQ(el.failReason, "media full");
         EXPECT_EQ(std::vector<int64_t>({el.attributesEx, el.flagsCI, el.contentIndexTime, el.snapToTapeStatus,
                                         el.snapDeferredCatalogStatus, el.stubDataSize, el.flagsFLA,
                                         el.indexBackupJob, el.encrypted, el.retainedBy, el.spareValue}),

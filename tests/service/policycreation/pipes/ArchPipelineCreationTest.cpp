@@ -122,6 +122,9 @@ TEST_F(ArchPipelineCreation, GroupEndsTakeTheGroupFormsAndResetOnlyTheirDirectio
         {"group to group", pairArgs(1, 2, "c", "d", 41, 40),
          {"1 0/40>911/0 g-if>m-if flags 0 uses 5,5", "2 911/0>0/40 m-if2>g-if2 flags 0 uses 5,5",
           "3 0/40>0/41 a>b flags 0 uses 5,5", "4 0/41>0/40 c>d flags 0 uses 0,0"}},
+        {"group to group, the stored direction", pairArgs(1, 2, "c", "d", 40, 41),
+         {"1 0/40>911/0 g-if>m-if flags 0 uses 5,5", "2 911/0>0/40 m-if2>g-if2 flags 0 uses 5,5",
+          "3 0/40>0/41 a>b flags 0 uses 0,0", "4 0/40>0/41 c>d flags 0 uses 0,0"}},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(create(c.args), 0) << c.what;
@@ -136,7 +139,7 @@ TEST_F(ArchPipelineCreation, GroupEndsTakeTheGroupFormsAndResetOnlyTheirDirectio
                                                     pairArgs(0, 0, "b", "a", 41, 40)})
         EXPECT_EQ(create(reverse), 0);
     EXPECT_EQ(pairs().size(), 3u);
-    EXPECT_EQ(queue.calls().size(), 3u);
+    EXPECT_EQ(queue.calls().size(), 4u);
     // So is each stored pair itself.
     for (const CreateArchPipelineArgs_t& same : {pairArgs(900, 911, "g-if", "m-if", 40, 0),
                                                  pairArgs(911, 900, "m-if2", "g-if2", 0, 40),

@@ -104,8 +104,8 @@ TEST_F(SnapshotMarks, TheOperationTypeChoosesTheStatisticsThatChange) {
     } cases[] = {
         {"delayed catalog", kDelayedCatalog, {{2, 10, 100, 9, 0, 0}, {2, 30, 102, 8, 0, 0}}, kInitial,
          "2/10:100:9:7 2/11:101:0:0 2/20:101:0:0 2/30:102:8:0 3/10:101:0:0"},
-        {"materialisation, with the job prepared by a listed one", kMaterialize, {{2, 10, 100, 9, 0, 0}},
-         "2/10:100:9:7 2/11:101:0:0 2/20:100:9:0 2/30:101:0:0 3/10:101:0:0", kInitial},
+        {"materialisation, with the job prepared by a listed one", kMaterialize, {{2, 10, 100, 9, 2, 3}},
+         "2/10:100:9:6 2/11:101:0:0 2/20:100:9:2 2/30:101:0:0 3/10:101:0:0", kInitial},
         {"a job that prepared one of another deployment", kMaterialize, {{2, 30, 100, 9, 0, 0}},
          "2/10:101:7:7 2/11:101:0:0 2/20:101:0:0 2/30:100:9:0 3/10:100:9:0", kInitial},
         {"a job that prepared none, of another deployment", kMaterialize, {{3, 10, 103, 4, 0, 0}},

@@ -121,9 +121,9 @@ TEST_F(StoreOutcome, ARecoveryJobGetsOneRowPerCorruptedSubStoreOnlyOnce) {
     // value; the sub-store list is not read again.
     ZKMMDBIdxSIDBStoreInfo::failNextCorruptedList(1025);
     args = recovery("it's gone' --" + longReason);
-    args.status = 1;
+    args.startTime = 110, args.endTime = 210, args.initFrom = 2, args.status = 1;
     EXPECT_EQ(hx.updateDDBRecoveryStats(&args), 0);
-    EXPECT_EQ(history(), "4:41:100:200:1:1:4:256 4:42:100:200:1:1:4:256 4:43:100:200:1:1:4:256");
+    EXPECT_EQ(history(), "4:41:110:210:2:1:4:256 4:42:110:210:2:1:4:256 4:43:110:210:2:1:4:256");
     EXPECT_EQ(catalog.text("SELECT DISTINCT FailureReason FROM IdxSIDBRecoveryHistory"), args.failureReason.substr(0, 256));
     ZKMMDBIdxSIDBStoreInfo::failNextCorruptedList(0);
 

@@ -172,10 +172,12 @@ TEST_F(PromoteTest, TheCopiesSwapRolesInOneTransaction) {
     // Policy 9 comes first and copy 15 is another dedup copy without
     // client-side dedup: the promotion on policy 10 leaves both alone. Job 102
     // waits on copy 12 but is invalid on the old primary, so nobody is left
-    // behind and it stays as it is.
+    // behind and it stays as it is. Copy 12 copies from copy 15, which retains
+    // by days.
     sql("INSERT INTO archGroup (id, name, maxStreams, defaultCopy) VALUES (9, 'Silver', 3, 21);"
         "UPDATE archGroupCopy SET dedupeFlags = 0x40000 WHERE id = 15;"
-        "UPDATE archGroupCopy SET flags = 0x2000007 WHERE id = 12;"
+        "UPDATE archGroupCopy SET flags = 0x2000007, sourceCopyId = 15 WHERE id = 12;"
+        "INSERT INTO archAgingRule (copyId, retentionDays, fullCycles) VALUES (15, 7, 0);"
         "UPDATE archGroupCopy SET flags = 0x4001 WHERE id = 11;"
         // Another policy flag is no migration, though migrated policies keep their primary copy here.
         "UPDATE archGroup SET flags = 1 WHERE id = 10;"
@@ -193,6 +195,7 @@ TEST_F(PromoteTest, TheCopiesSwapRolesInOneTransaction) {
     // streams, takes client-side dedup and gets the policy's five streams.
     EXPECT_EQ(copyColumn(12, "copy"), 1);
     EXPECT_EQ(copyColumn(11, "copy"), 2);
+    EXPECT_EQ(copyColumn(12, "sourceCopyId"), 0) << "the primary copies from no other copy";
     EXPECT_EQ(copyColumn(12, "flags"), 0x4001);  // bit 0x1 untouched
     EXPECT_EQ(copyColumn(12, "maxStreamNum"), 0);
     EXPECT_EQ(copyColumn(12, "dedupeFlags"), 0x40000 | 0x80000);

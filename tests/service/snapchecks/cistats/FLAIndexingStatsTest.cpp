@@ -153,6 +153,8 @@ TEST_F(FLAIndexingStatsTest, EachFileTakesItsOwnLastRowOfEachState) {
         }
         EXPECT_EQ(restart(f.archFileId, f.quadrelId), f.restart) << f.archFileId << "/" << f.quadrelId;
     }
+    EXPECT_GT(number("SELECT indexTime FROM archFLAIndexingInfo WHERE archFileId = 501 AND quadrelId = 2"), 0)
+        << "an indexed file takes the time of the report";
     EXPECT_EQ(number("SELECT cloudId * 100 + ciEngineClientId FROM archFLAIndexingRestart WHERE archFileId = 502"
                      " AND quadrelId = 2"),
               477);
