@@ -144,10 +144,10 @@ TEST_F(HandOut, RowsCarryTheBackupTheChunkAndTheDestination) {
 
 // Each column of a work row reaches its own field of the chunk and of the
 // archive file: values that no other column holds, a file of the network
-// storage type read for a destination on a network storage pool, and no copy
-// flag on the destinations (drive pool 40 has the bit that flag would).
+// storage type read from a network storage pool, and no copy flag on the
+// destinations (their drive pool 40 has the bit that flag would).
 TEST_F(HandOut, EachColumnOfARowReachesItsOwnFieldOfTheChunkAndTheFile) {
-    exec("INSERT INTO MMDrivePool (DrivePoolId, DrivePoolType) VALUES (40, 3)");
+    handler.reader.srcCopy.drivePoolType = AMCopyReservationInfo::kNASDrivePool;
     exec("UPDATE ArchChunkToReplicate SET DestStreamNum = 7, fileType = 2, archFileCopyFlags = 41, encKeyType = 42, "
          "PhysicalOffset = 21, LogicalOffset = 22, PhysicalSize = 23, LogicalSize = 24, MediaGroupId = 29, "
          "fileMarkerNo = 31, chunkCreateTime = 32, chunkVersion = 33, chunkPhysicalSize = 34, chunkLogicalSize = 35, "
