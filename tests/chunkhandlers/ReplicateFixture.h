@@ -130,6 +130,35 @@ protected:
         }
     }
 
+    // Gives a chunk, its piece of an archive file on a copy and that file copy
+    // values that no other of their columns holds, so that a work row that
+    // takes one into its neighbour's column shows in kPieceAndChunkColumns.
+    void distinctValues(long long chunkId, int archFileId, int copyId) {
+        const std::string piece = " WHERE archFileId = " + std::to_string(archFileId) +
+                                  " AND archCopyId = " + std::to_string(copyId);
+        exec("UPDATE archChunkMapping SET physicalOffset = 21, logicalOffset = 22, physicalSize = 23, "
+             "logicalSize = 24, unCompSize = 25" + piece + " AND archChunkId = " + std::to_string(chunkId));
+        exec("UPDATE archChunk SET fileMarkerNo = 31, createTime = 32, version = 33, physicalSize = 34, "
+             "logicalSize = 35, hwEncKey = 'hw36' WHERE id = " + std::to_string(chunkId));
+        exec("UPDATE archFileCopy SET flags = 41, encKeyType = 42, encKey = 'key43'" + piece);
+    }
+    // A work row's columns that distinctValues sets, in the order of its text:
+    // "21:22:23:24:25/41:42/31:32:33:34:35:hw36".
+    static constexpr const char* kPieceAndChunkColumns =
+        "printf('%s:%s:%s:%s:%s/%s:%s/%s:%s:%s:%s:%s:%s', PhysicalOffset, LogicalOffset, PhysicalSize, LogicalSize, "
+        "unCompBytesSize, archFileCopyFlags, encKeyType, fileMarkerNo, chunkCreateTime, chunkVersion, "
+        "chunkPhysicalSize, chunkLogicalSize, chunkHwEncKey)";
+
+    // The work rows' columns that they copy from their chunk, piece and file
+    // copy, with the chunk's number, the file's last, its policy, the
+    // destination stream and the file's key: "<kPieceAndChunkColumns>/1:2:1:0:key43".
+    std::string copiedColumns(const std::string& where) {
+        return catalog.text(std::string("SELECT group_concat(r, ',') FROM (SELECT ") + kPieceAndChunkColumns +
+                            " || printf('/%s:%s:%s:%s:%s', ChunkNumber, lastChunkNumber, ArchGroupId, "
+                            "DestStreamNum, archFileEncKey) AS r FROM ArchChunkToReplicate WHERE " + where +
+                            " ORDER BY ArchChunkId, DestCopyId)");
+    }
+
     // The job's resource manager reserves a reader's streams on its rows of a
     // destination copy (0: every one): RC ids, media agents, and the reserved status.
     void reserveReader(int readerId, int srcRC, int destRC, int destCopy = 0, int srcMA = 0, int destMA = 0,

@@ -142,6 +142,33 @@ TEST_F(HandOut, RowsCarryTheBackupTheChunkAndTheDestination) {
     EXPECT_EQ(file.offsets.at(kCopyB).logicalOffset, 0);
 }
 
+// Each column of a work row reaches its own field of the chunk and of the
+// archive file: values that no other column holds, a file of the network
+// storage type read from a network storage pool, and no copy flag on the
+// destinations (their drive pool 40 has the bit that flag would).
+TEST_F(HandOut, EachColumnOfARowReachesItsOwnFieldOfTheChunkAndTheFile) {
+    handler.reader.srcCopy.drivePoolType = AMCopyReservationInfo::kNASDrivePool;
+    exec("UPDATE ArchChunkToReplicate SET DestStreamNum = 7, fileType = 2, archFileCopyFlags = 41, encKeyType = 42, "
+         "PhysicalOffset = 21, LogicalOffset = 22, PhysicalSize = 23, LogicalSize = 24, MediaGroupId = 29, "
+         "fileMarkerNo = 31, chunkCreateTime = 32, chunkVersion = 33, chunkPhysicalSize = 34, chunkLogicalSize = 35, "
+         "chunkHwEncKey = 'hw36', extraFlags = 0x20 WHERE ArchChunkId = 5001");
+    ASSERT_TRUE(next(1).count(5001));
+    const AMVolumeChunkInfo& chunk = last.chunks.at({0, 5001});
+    EXPECT_EQ(chunk.fileMarkerNo, 31);
+    EXPECT_EQ(chunk.chunkCreateTime, 32);
+    EXPECT_EQ(chunk.chunkVersion, 33);
+    EXPECT_EQ(chunk.chunkPhysicalSize, 34);
+    EXPECT_EQ(chunk.chunkLogicalSize, 35);
+    EXPECT_EQ(chunk.flags, 0x8);  // the network storage file type only
+    const AMArchFileInfo& file = chunk.archFiles.at(1000);
+    EXPECT_EQ(file.physicalOffset, 21);
+    EXPECT_EQ(file.logicalOffset, 22);
+    EXPECT_EQ(file.physicalSize, 23);
+    EXPECT_EQ(file.logicalSize, 24);
+    EXPECT_EQ(file.archFileCopyFlags, 41);
+    EXPECT_EQ(file.extraFlags, 0x20 | AMArchFileInfo::kSourceKeyTyped);
+}
+
 // A file whose subclient and backup job the catalogue no longer holds goes
 // out with zeros in their place.
 TEST_F(HandOut, AFileWithoutItsSubclientOrBackupJobGoesOutWithZeros) {

@@ -80,6 +80,7 @@ TEST_F(WorkRowsTest, EachChunkOfASelectedFileBecomesAWaitingRowOnce) {
     selected(1001, 100);
     selected(1002, 101, 21);                // another destination copy
     selected(1002, 101, kDest, 901);        // another job
+    distinctValues(5001, 1000, kPrimary);
     const InsertResult first = insert();
     EXPECT_EQ(first.retVal, 0);
     EXPECT_EQ(first.skipped, 0);
@@ -94,6 +95,7 @@ TEST_F(WorkRowsTest, EachChunkOfASelectedFileBecomesAWaitingRowOnce) {
                    "Status = " + std::to_string(state::kWaiting)),
               1);
     EXPECT_EQ(rows("ArchChunkId = 5002"), 2);  // one row per archive file in the chunk
+    EXPECT_EQ(copiedColumns("ArchChunkId = 5001"), "21:22:23:24:25/41:42/31:32:33:34:35:hw36/1:2:1:0:key43");
 
     const InsertResult again = insert();
     EXPECT_EQ(again.inserted, 0);

@@ -80,6 +80,7 @@ TEST_F(RefreshWorkRowsTest, AFileWhoseSourceCopyHoldsNoChunksOfItsOwnIsSkipped) 
 // zeros).
 TEST_F(RefreshWorkRowsTest, EachRowTakesItsColumnsFromItsOwnFileCopyChunkAndMedium) {
     exec("UPDATE archFile SET jobId = 871, fileType = 2 WHERE id = 7002");
+    distinctValues(70001, 7001, kSourceCopy);
     exec("UPDATE archFileCopy SET streamNum = 1, flags = 4 WHERE archFileId = 7001 AND archCopyId = 11");
     exec("UPDATE archFileCopy SET streamNum = 2, flags = 8 WHERE archFileId = 7002 AND archCopyId = 11");
     exec("INSERT INTO MMMediaGroup (MediaGroupId, DrivePoolId) VALUES (81, 91), (82, 92)");
@@ -107,6 +108,7 @@ TEST_F(RefreshWorkRowsTest, EachRowTakesItsColumnsFromItsOwnFileCopyChunkAndMedi
               "70002:870:7001:11:1/2:4:7:1:2/601:601:81:11:91:40,"
               "70003:871:7002:11:2/2:8:7:2:1/601:601:81:11:91:40,"
               "70004:871:7002:11:2/2:8:7:2:2/609:0:0:0:0:40");
+    EXPECT_EQ(copiedColumns("ArchChunkId = 70001"), "21:22:23:24:25/4:42/31:32:33:34:35:hw36/1:2:1:0:key43");
 
     // A destination copy without a dedup store: 0.
     exec("UPDATE archGroupCopy SET SIDBStoreId = NULL WHERE id = " + std::to_string(kTransitiveCopy));

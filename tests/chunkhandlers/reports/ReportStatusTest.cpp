@@ -125,6 +125,7 @@ TEST_F(ReportStatusTest, FailuresAreRecordedPerDestinationAndAnsweredWithTheFail
     EXPECT_STREQ(onDestination.copyName, "copy21");
     EXPECT_STREQ(onDestination.jobIdString, "77,78");
     EXPECT_EQ(onDestination.mediaTypeId, 0u);
+    EXPECT_STREQ(onDestination.mountPathName, "");  // a destination's side names no mount path
 
     // The source failed: every destination recorded, each answer naming the source's medium.
     EXPECT_EQ(rowsOf(301, 20), "3/66");

@@ -92,6 +92,7 @@ TEST_F(PopulationTest, EachRowTakesItsOwnFileChunkAndMediumAndZerosForWhatIsUnkn
     exec("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 1001 AND archCopyId = 10");
     exec("UPDATE archChunk SET volumeId = 609 WHERE id = 103");
     exec("UPDATE archGroupCopy SET SIDBStoreId = 40");
+    distinctValues(102, 1002, kSourceCopy);
     const std::string columns =
         "SELECT group_concat(r, ' ') FROM (SELECT printf('%d/%d/%d:%d:%d/%d:%d:%d:%d:%d:%d', ArchFileId, "
         "ArchChunkId, SrcCopyId, appId, fileType, VolumeId, MediaId, MediaGroupId, MediaType, SrcDrivePoolId, "
@@ -99,6 +100,7 @@ TEST_F(PopulationTest, EachRowTakesItsOwnFileChunkAndMediumAndZerosForWhatIsUnkn
     ASSERT_TRUE(sf.setChunksToSF({kPrimary, kSourceCopy}, true));
     EXPECT_EQ(catalog.text(columns), "1001/111/11:70:1/500:600:700:1:800:0 1002/102/11:70:2/500:600:700:1:800:0 "
                                      "1002/103/11:70:2/609:0:0:0:0:0");
+    EXPECT_EQ(copiedColumns("ArchChunkId = 102"), "21:22:23:24:25/41:42/31:32:33:34:35:hw36/1:2:1:0:key43");
 }
 
 // A subclient without a full backup gives every backup of it, one whose start

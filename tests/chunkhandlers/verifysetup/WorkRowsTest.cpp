@@ -67,12 +67,16 @@ TEST_F(WorkRowsTest, EachRowTakesItsOwnFileCopyChunkAndMedium) {
          "INSERT INTO archFileCopy (archFileId, quadrelId, archCopyId, isValid, streamNum, lastChunkNumber) VALUES "
          "(1, 1, 10, 1, 8, 9), (1, 2, 11, 1, 7, 9);"
          "INSERT INTO archChunk (id, quadrelId, volumeId) VALUES (7001, 1, 699)");
+    distinctValues(7001, 1, kPrimary);
     EXPECT_EQ(insert(0), 4);
     EXPECT_EQ(catalog.text("SELECT group_concat(r, ' ') FROM (SELECT printf('%d:%d:%d/%d:%d:%d:%d/%d:%d:%d', "
                            "ArchChunkId, ArchFileId, BackupJobId, appId, fileType, StreamNum, lastChunkNumber, "
                            "VolumeId, MediaId, MediaGroupId) AS r FROM archChunkToVerify2 ORDER BY ArchChunkId)"),
               "7001:1:1001/5:1:1:2/500:600:700 7002:1:1001/5:1:1:2/609:0:0 7003:2:1002/5:1:2:1/500:600:700 "
               "7004:3:1003/5:2:3:1/500:600:700");
+    EXPECT_EQ(catalog.text(std::string("SELECT ") + kPieceAndChunkColumns +
+                           " FROM archChunkToVerify2 WHERE ArchChunkId = 7001"),
+              "21:22:23:24:25/41:42/31:32:33:34:35:hw36");
 }
 
 TEST_F(WorkRowsTest, SelectionTakesTheJobsOfItsMarks) {

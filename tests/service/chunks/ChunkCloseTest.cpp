@@ -262,6 +262,7 @@ TEST_F(ChunkCloseTest, AChunkIsCommittedWithItsPiecesSiloVolumesAndSubStores) {
     next.add(10, 10, 10);
     next.add(11, 20, 30);
     next.addSubStore(1, 61, 2, 3);
+    next.subStores[1][0].flags = 5;  // the latest close's flags replace the earlier ones
     ZKA_CloseChunk110Req_t req = request(next);
     req.archChunkId = 501;
     EXPECT_EQ(close(kClose110, req).status, 0);
@@ -269,7 +270,7 @@ TEST_F(ChunkCloseTest, AChunkIsCommittedWithItsPiecesSiloVolumesAndSubStores) {
               (Rows{{501, 10, 2, 3, 0, 0, 10, 10, kNow, 2, 0}, {501, 11, 2, 2, 0, 0, 20, 30, kNow, 2, 0}}));
     EXPECT_EQ(copyRows(5, "archFileId IN (10, 11)"),
               (Rows{{10, 3, 1010, 1510, 3000, 0x54, kNow}, {11, 2, 420, 630, 0, 0x40, kNow}}));
-    EXPECT_EQ(subStoreRows(), (Rows{{11, 2, 60, 61, 7, 9, 4}}));
+    EXPECT_EQ(subStoreRows(), (Rows{{11, 2, 60, 61, 7, 9, 5}}));
 }
 
 // A silo volume keeps the newest chunk that holds data of the archive file:
@@ -468,11 +469,21 @@ TEST_F(ChunkCloseTest, ALastCallWithoutRowsStillCommitsTheRowsSentBefore) {
     auto& refused = pieces.add(30, 10, 10);
     refused.jobId = 31;
     refused.token = bad;
+    // The first piece's values differ from each other's, so that each shows in its own column.
+    CloseChunkArchFile110Msg_t& first = pieces.entries[0];
+    first.physicalOffset = 21;
+    first.logicalOffset = 22;
+    first.logicalSize = 12;
+    first.unCompSize = 25;
+    first.isLastChunk = 1;
     EXPECT_EQ(close(kClose110, request(pieces)).status, 0);
     EXPECT_EQ(flagsPerCall(g_fileCalls), (std::vector<std::pair<long long, long long>>{{1, 0}, {0, 1}}));
     EXPECT_EQ(g_fileCalls[1].rows, "");
     EXPECT_EQ(count("archChunkMapping"), 20);
     EXPECT_EQ(chunkSize(), 210);
+    constexpr long long kNow = 1'700'000'000;
+    EXPECT_EQ(mappingRows(5, "archFileId = 10"), (Rows{{500, 10, 2, 1, 21, 22, 10, 12, kNow, 2, 25}}));
+    EXPECT_EQ(copyRows(5, "archFileId = 10"), (Rows{{10, 1, 10, 12, 25, 0x40, kNow}}));
 }
 
 TEST_F(ChunkCloseTest, AnEmptyChunkIsIgnoredAndGetsAPlainNextId) {

@@ -373,6 +373,9 @@ TEST_F(CatalogInfoTest, TheDestinationIsJudgedAgainstItsSourceCopy) {
     EXPECT_EQ(a.entries[1].logicalOffset, 700);
     EXPECT_EQ(a.entries[1].isLastChunk, 1u);  // 600 + 400 of 1000
     EXPECT_EQ(biggerEvents(), 0);
+    // Compared logically, a piece marked 0x80 completes a file whose source copy
+    // is marked 0x20 (file 10 on copy 4) 128 bytes short: 700 + 372 of 1200.
+    EXPECT_EQ(ask({{10, 0, 372, 0x80}}, 0x4).entries.at(0).isLastChunk, 1u);
 }
 
 // Archive file 12: 800 bytes (880 logical) on copy 4; on copy 7 500 (550) in
