@@ -378,7 +378,9 @@ TEST_F(LookupBodies, CloudRecallIsNeededOnlyForAnArchiveStorageClass) {
 // A drive pool's host and NDMP host are two clients, and its library is the
 // one of its master pool: pool 51's master pool 41 names a library that is gone.
 TEST_F(LookupBodies, DrivePoolInfoNamesItsHostItsNdmpHostAndItsMasterPoolsLibrary) {
-    ASSERT_EQ(catalog.exec("UPDATE MMDrivePool SET NDMPHostId = 9, Descript = 'tape wing' WHERE DrivePoolId = 50;"
+    ASSERT_EQ(catalog.exec("UPDATE MMDrivePool SET NDMPHostId = 9, Descript = 'tape wing', DrivePoolName = 'dp50',"
+                           " DrivePoolSoftState = 21, DrivePoolEnabled = 22, DrivePoolType = 23, MaxDrivesToSwitch = 24,"
+                           " CostCategoryId = 25 WHERE DrivePoolId = 50;"
                            "INSERT INTO MMDrivePool (DrivePoolId, DrivePoolName, ClientId) VALUES (53, 'dp53', 6)"),
               0);
     struct Case {
@@ -419,6 +421,16 @@ TEST_F(LookupBodies, DrivePoolInfoNamesItsHostItsNdmpHostAndItsMasterPoolsLibrar
         EXPECT_EQ(r.o_UnitType, 0);
         EXPECT_EQ(r.o_UnitCost, 0);
     }
+    // The drive pool's own columns, each in its place.
+    MMS2GetDrivePoolInfo pool50(nullptr);
+    ASSERT_EQ(readOne(pool50, 50), 0);
+    const MMS2GetDrivePoolInfo_t& p = *pool50.getDataPtr();
+    EXPECT_STREQ(p.o_libraryAliasName, "lib30");
+    EXPECT_STREQ(p.o_drivePoolName, "dp50");
+    EXPECT_STREQ(p.o_DisplayName, "dp50");
+    EXPECT_EQ(std::vector<int>({p.o_softState, p.o_enabled, p.o_drivePoolType, p.o_maxDrivesToSwitch, p.o_totalDrives,
+                                p.o_BarCodeReaderPresent, p.o_costCategoryId}),
+              std::vector<int>({21, 22, 23, 24, 0, 0, 25}));
     MMS2GetDrivePoolInfo unknown(nullptr);
     EXPECT_EQ(readOne(unknown, 52), 100);
 }
@@ -426,7 +438,8 @@ TEST_F(LookupBodies, DrivePoolInfoNamesItsHostItsNdmpHostAndItsMasterPoolsLibrar
 TEST_F(LookupBodies, MediaAgentInfoAddsTheDlpBitAndTheCatalogServer) {
     ASSERT_EQ(catalog.exec(
                   "UPDATE APP_Client SET hxHostName = 'hx', zkdPort = 8400, evmgrcPort = 8401 WHERE id = 8;"
-                  "UPDATE MMHost SET MaxReservations = 3, RolesBitMask = 7 WHERE ClientId = 8;"
+                  "UPDATE MMHost SET MaxReservations = 3, RolesBitMask = 7, MMHostType = 11, MMHostSoftState = 12,"
+                  " OfflineReason = 13, ScanIntervalInSec = 14 WHERE ClientId = 8;"
                   "INSERT INTO APP_ClientProp (componentNameId, attrName, attrVal, modified) VALUES"
                   " (8, 'enableDLP', '1', 0), (8, 'dlpEnableAutomaticDecryption', '1', 0), (8, 'enableDLP', '1', 1),"
                   " (5, 'EnableDLP', '1', 0), (5, 'dlpAuditOnly', '1', 0);"
@@ -448,6 +461,10 @@ TEST_F(LookupBodies, MediaAgentInfoAddsTheDlpBitAndTheCatalogServer) {
     EXPECT_STREQ(r.o_hxHostName, "hx");
     EXPECT_EQ(r.o_zkdPort, 8400);
     EXPECT_EQ(r.o_evmgrcPort, 8401);
+    EXPECT_EQ(r.o_hostType, 11);
+    EXPECT_EQ(r.o_softState, 12);
+    EXPECT_EQ(r.o_MAOfflineReason, 13);
+    EXPECT_EQ(r.o_scanIntervalInSec, 14);
     EXPECT_EQ(r.o_MAAttributes, 4 | 16384);
     EXPECT_EQ(r.o_numLibraries, 2);
     EXPECT_EQ(r.o_numDrives, 1);

@@ -168,8 +168,18 @@ TEST_F(BaseServices, StoresTheNewKeyOfTheDestinationCopy) {
     EXPECT_EQ(catalog.text("SELECT encKey FROM archFileSIDBKeys WHERE archFileId = 900 AND SIDBStoreId = 6"),
               storedKey(kDedupCopy));
     const std::string replaced = storedKey(kDedupCopy);  // a new key of the same store takes the old one's place
+    // The rows hold other key columns before the new key: each is rewritten, in both rows alike.
+    const std::string keyColumns = "SELECT encRSA || '|' || encKeyType || '|' || encKeyId FROM ";
+    const std::string written =
+        catalog.text(keyColumns + "archFileCopy WHERE archFileId = 900 AND archCopyId = 101");
+    ASSERT_EQ(catalog.exec("UPDATE archFileCopy SET encRSA = 77, encKeyType = 9, encKeyId = 44 WHERE archCopyId = 101;"
+                           "UPDATE archFileSIDBKeys SET encRSA = 77, encKeyType = 9, encKeyId = 44"),
+              0);
     ASSERT_EQ(save(kDedupCopy), 0);
     EXPECT_NE(storedKey(kDedupCopy), replaced);
+    EXPECT_EQ(catalog.text(keyColumns + "archFileCopy WHERE archFileId = 900 AND archCopyId = 101"), written);
+    EXPECT_EQ(catalog.text(keyColumns + "archFileSIDBKeys WHERE archFileId = 900 AND SIDBStoreId = 6"), written);
+    EXPECT_EQ(written, std::to_string(kEncRSACopy) + "|5|0");
     EXPECT_EQ(catalog.text("SELECT encKey FROM archFileSIDBKeys WHERE archFileId = 900 AND SIDBStoreId = 6"),
               storedKey(kDedupCopy));
 }

@@ -253,6 +253,10 @@ TEST_F(SealProcedureTest, TheTaskAndTheStoreDecide) {
 
 TEST_F(SealProcedureTest, ASealedStoreHandsTheCopyToANewStoreOnce) {
     exec("UPDATE archTask SET dataSizeGB = 1");
+    // Settings that differ from each other, so that each lands in its own column of the new store.
+    exec("UPDATE IdxSIDBStore SET SIDBStoreAliasName = 'alias20', IdxCacheId = 41, IdxAccessPathId = 42, "
+         "MinObjSizeKB = 43, flags = 44, Version = 45, MaxAllowedConnections = 46, MaxNumOfAFsInSecFile = 47, "
+         "DedupFactor = 48, AppTypeGroupId = 49, SIDBGroupId = 51 WHERE SIDBStoreId = 30");
     copy(21, kSyncCopy, kPrimary, 0, 1, kDedupeFlag, 29);  // another dedup copy; not on 31, the id the new store takes
     PopulationHandler handler;
     handler.describeCopy(kDest, destinationCopy("copy20"));
@@ -268,7 +272,19 @@ TEST_F(SealProcedureTest, ASealedStoreHandsTheCopyToANewStoreOnce) {
                              "ClientId = 3 AND SignatureType = 2 AND SIDBStoreName = 'DDB20_" +
                              std::to_string(newStore) + "'"),
               1);
-    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archCopySIDBStore WHERE CopyId = 20"), 2);
+    const std::string storeRow =
+        "SELECT printf('%s|%d|%d|%d|%d|%d|%d|%d|%d|%d|%d|%d|%d|%d', SIDBStoreAliasName, QuadrelId, IdxCacheId, "
+        "IdxAccessPathId, ClientId, MinObjSizeKB, SignatureType, flags, Version, MaxAllowedConnections, "
+        "MaxNumOfAFsInSecFile, DedupFactor, AppTypeGroupId, SIDBGroupId) FROM IdxSIDBStore WHERE SIDBStoreId = ";
+    EXPECT_EQ(catalog.text(storeRow + std::to_string(newStore)), "alias20|2|41|42|3|43|2|44|45|46|47|48|49|51");
+    EXPECT_EQ(catalog.text(storeRow + "30"), "alias20|2|41|42|3|43|2|44|45|46|47|48|49|51");
+    // The new store is made when the old one is sealed.
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM IdxSIDBStore N JOIN IdxSIDBStore O ON O.SIDBStoreId = 30 "
+                             "WHERE N.SIDBStoreId = " + std::to_string(newStore) + " AND N.CreatedTime = O.SealedTime"),
+              1);
+    EXPECT_EQ(catalog.text("SELECT group_concat(CopyId || ':' || SIDBStoreId || ':' || QuadrelId, ' ') FROM "
+                           "(SELECT * FROM archCopySIDBStore WHERE CopyId = 20 ORDER BY SIDBStoreId)"),
+              "20:30:2 20:" + std::to_string(newStore) + ":2");
     EXPECT_EQ(catalog.scalar("SELECT SIDBStoreId FROM archGroupCopy WHERE id = 21"), 29);
     EXPECT_TRUE(capture.contains("Sealed the active Deduplication store [30] for storage policy [SP1] copy "
                                  "[copy20][20]."));

@@ -85,6 +85,9 @@ TEST_F(AddArchFileCopyTest, TheStatusRowSaysWhetherAnyVolumeWasAdded) {
     fileOnMedia(7002, {{70003, 1, 602}});
     fileOnMedia(7003, {{70004, 1, 601}});
     exec("UPDATE archFileCopy SET isValid = 0 WHERE archFileId = 7003");  // aged: not refreshed
+    // Settings of the source copy that differ from each other: each goes to its own column of the new copy.
+    exec("UPDATE archFileCopy SET flags = 8, streamNum = 3, drivePoolId = 4, encRSA = 1, encKeyType = 5, "
+         "encKey = 'key7001', mediaType = 6, encKeyId = 9 WHERE archFileId = 7001");
     EXPECT_EQ(addFiles(), "0:0:");                    // nothing qualified
     EXPECT_EQ(addFiles(kPrimary), "0:0:");            // a copy without media refresh
     qualified(602);
@@ -93,6 +96,10 @@ TEST_F(AddArchFileCopyTest, TheStatusRowSaysWhetherAnyVolumeWasAdded) {
     EXPECT_EQ(addFiles(), "602:-4:BC602,0:3:");
     EXPECT_EQ(transitiveFileCopies(), 1);
     EXPECT_EQ(transitiveFileCopies("archFileId = 7001 AND isValid = 0 AND lastChunkNumber = 0"), 1);
+    EXPECT_EQ(catalog.text("SELECT printf('%d|%d|%d|%d|%d|%d|%d|%d|%s|%d|%d', archFileId, quadrelId, flags, isValid, "
+                           "streamNum, drivePoolId, encRSA, encKeyType, encKey, mediaType, encKeyId) "
+                           "FROM archFileCopy WHERE archCopyId = 12"),
+              "7001|2|8|0|3|4|1|5|key7001|6|9");
     EXPECT_EQ(addFiles(), "602:-4:BC602,0:2:");  // the added volume is not qualified any more
     EXPECT_EQ(transitiveFileCopies(), 1);
 }

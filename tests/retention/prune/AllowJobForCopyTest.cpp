@@ -118,6 +118,7 @@ TEST_F(AllowJobForCopy, CatalogueAllowsFromTheSourceCopy) {
     sql("INSERT INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, status, disabled, appId) VALUES"
         " (10, 3, 1, 3, 100, 0, 7), (11, 3, 1, 4, 100, 1, 7), (12, 3, 1, 3, 100, 0, 7)");
     sql("UPDATE JMJobDataStats SET status = 100");
+    sql("UPDATE JMJobDataStats SET dataType = 2, opType = 4 WHERE jobId = 10 AND archGrpCopyId = 3 AND quadrelId = 2");
 
     EXPECT_EQ(manager.allowJobForCopy(10, 2, 3, true), 5);
     EXPECT_EQ(manager.allowJobForCopy(10, 2, 5, false), 1);  // not on copy 4, the source of copy 5
@@ -127,9 +128,9 @@ TEST_F(AllowJobForCopy, CatalogueAllowsFromTheSourceCopy) {
     EXPECT_EQ(manager.allowJobForCopy(10, 2, 6, false), 1);
 
     EXPECT_EQ(manager.allowJobForCopy(10, 2, 4, false), 0);  // made from its primary copy row
-    EXPECT_EQ(catalog.text("SELECT group_concat(quadrelId || ':' || status) FROM JMJobDataStats"
-                           " WHERE jobId = 10 AND archGrpCopyId = 4"),
-              "2:101");
+    EXPECT_EQ(catalog.text("SELECT group_concat(quadrelId || ':' || status || ':' || archGrpId || ':' || dataType ||"
+                           " ':' || opType || ':' || appId) FROM JMJobDataStats WHERE jobId = 10 AND archGrpCopyId = 4"),
+              "2:101:1:2:4:7");
     EXPECT_EQ(manager.allowJobForCopy(11, 2, 4, false), 0);
     EXPECT_EQ(catalog.text("SELECT status || ':' || disabled FROM JMJobDataStats WHERE jobId = 11"
                            " AND archGrpCopyId = 4 AND quadrelId = 2"),

@@ -113,12 +113,21 @@ TEST_F(AgingRuleTest, UpdateRewritesTheRowAndEmptiesOnlyTheCopysWaitingFiles) {
     addWaitingFiles();
     AMAgingRule rule(kCopy, nullptr);
     ASSERT_EQ(rule.lookupAgingRule(), 0);
-    rule.setFlags(0);
+    rule.setFlags(1);
     rule.setDays(90);
+    rule.setCycles(6);
+    rule.setWeekStart(2);
+    rule.setMonthStart(11);
+    rule.setYearStart(7);
+    rule.setArchiverRetDays(19);
+    rule.setMinutesSinceDayStarts(150);
+    rule.setJobs(12);
     ASSERT_EQ(rule.updateAgingRule(), 0);
-    EXPECT_EQ(rule.getFlags(), 2);
-    EXPECT_EQ(stored("retentionDays"), 90);
-    EXPECT_EQ(stored("flags"), 2);
+    EXPECT_EQ(rule.getFlags(), 3);
+    EXPECT_EQ(catalog.text("SELECT printf('%d|%d|%d|%d|%d|%d|%d|%d|%d', retentionDays, fullCycles, flags, weekStart, "
+                           "monthStart, yearStart, archiverRetDays, minutesSinceDayStarts, retentionJobs) "
+                           "FROM archAgingRule WHERE copyId = 7"),
+              "90|6|3|2|11|7|19|150|12");
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archMagAFToBeAged WHERE copyId = 7"), 0);
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archMagAFToBeAged WHERE copyId = 8"), 1);
     EXPECT_EQ(catalog.scalar("SELECT retentionDays FROM archAgingRule WHERE copyId = 8"), 30);

@@ -98,20 +98,22 @@ TEST_F(Passes, CopyLevelOrderPutsSourcesFirstAndLongerPeriodsFirst) {
     EXPECT_EQ(order(2), (std::vector<std::pair<int, int>>{{31, 0}}));
     EXPECT_EQ(order(0), all) << "the work table starts empty on every call";
 
-    // Source, selection type and period of a copy without and one with a
-    // calendar: a copy standing on its own keeps the source it names.
+    // Policy, flags, source, selection type and period of a copy without and
+    // one with a calendar: a copy standing on its own keeps the source it names.
     std::map<int, std::string> details;
     ArchCopyOrderByCopyLevel cursor(nullptr);
     cursor.setValues(1);
     int fetched = 0;
     while (getNextRow(cursor, &fetched, -1, 0) == 0) {
         const ArchCopyOrderByCopyLevel_t& r = *cursor.getDataPtr();
-        details[r.copyId] = std::to_string(r.sourceCopyId) + " " + std::to_string(r.selectionType) + " " +
+        details[r.copyId] = std::to_string(r.archGroupId) + " " + std::to_string(r.flags) + " " +
+                            std::to_string(r.sourceCopyId) + " " + std::to_string(r.selectionType) + " " +
                             std::to_string(r.startPeriod) + " " + std::to_string(r.nextPeriod);
     }
-    EXPECT_EQ(details[35], std::to_string(kPrimary) + " -1 -1 -1");
-    EXPECT_EQ(details[34], "0 -1 -1 -1");
-    EXPECT_EQ(details[27], "0 " + std::to_string(kDaily) + " " + std::to_string(kOneDay[2]) + " " +
+    const std::string policy = std::to_string(kPolicy) + " ";
+    EXPECT_EQ(details[35], policy + "524288 " + std::to_string(kPrimary) + " -1 -1 -1");
+    EXPECT_EQ(details[34], policy + "1 0 -1 -1 -1");
+    EXPECT_EQ(details[27], policy + "0 0 " + std::to_string(kDaily) + " " + std::to_string(kOneDay[2]) + " " +
                                std::to_string(kOneDay[1]));
 }
 

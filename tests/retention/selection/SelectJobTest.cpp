@@ -235,10 +235,12 @@ TEST_F(SelectJob, ASyncCopyTakesTheRowsItLacks) {
     onCopy(50, 7, 11, 1);
     exec("INSERT INTO JMJobDataStats (jobId, archGrpId, archGrpCopyId, dataType, status, appId, quadrelId) "
          "VALUES (50, 1, 11, 2, 100, 7, 3)");  // another deployment's job 50
+    const long long at = localTime(2026, 3, 2, 10, 37) + 45;  // stamped to the second, selected to the minute
+    time.setNow(at);
     EXPECT_EQ(select(50, 1), 0);
-    EXPECT_EQ(catalog.text("SELECT group_concat(dataType || '/' || quadrelId) FROM JMJobDataStats"
-                           " WHERE status = 101 AND archGrpCopyId = 11"),
-              "2/2");
+    EXPECT_EQ(catalog.text("SELECT group_concat(dataType || '/' || quadrelId || '/' || modifiedTime || '/' ||"
+                           " jobSelectionTime) FROM JMJobDataStats WHERE status = 101 AND archGrpCopyId = 11"),
+              "2/2/" + std::to_string(at) + "/" + std::to_string(at - 45));
 }
 
 }  // namespace

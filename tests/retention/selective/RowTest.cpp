@@ -141,6 +141,9 @@ TEST_F(SelectiveCopyRow, UpdateRewritesTheCalendarOfALookedUpCopy) {
     EXPECT_EQ(notLookedUp.updateSelectiveCopy(), -1);
     EXPECT_TRUE(capture.contains("ArMgrHX::updateSelectiveCopy(): A lookupSelectiveCopy() must be performed first."));
 
+    // Every column the update writes holds another value before it.
+    ASSERT_EQ(catalog.exec("UPDATE archSelectiveCopy SET numPeriod = 3, nextPeriod = nextPeriod + 60 WHERE copyId = 50"),
+              0);
     AMSelectiveCopy copy(kCopy, nullptr);
     ASSERT_EQ(copy.lookupSelectiveCopy(), 0);
     setValues(copy, kMonthly, 1, 15);
@@ -148,6 +151,7 @@ TEST_F(SelectiveCopyRow, UpdateRewritesTheCalendarOfALookedUpCopy) {
     copy.setNextPeriod(0);
     ASSERT_EQ(copy.updateSelectiveCopy(), 0);
     EXPECT_EQ(stored(kCopy, "type"), kMonthly);
+    EXPECT_EQ(stored(kCopy, "numPeriod"), 1);
     EXPECT_EQ(stored(kCopy, "dayNumber"), 15);
     EXPECT_EQ(stored(kCopy, "startPeriod"), localTime(2026, 2, 15));
     EXPECT_EQ(stored(kCopy, "nextPeriod"), localTime(2026, 3, 15));

@@ -35,8 +35,13 @@ TEST_F(DedupStoreMaintenance, SetOnTheSubstoresOfAStoreOrOne) {
     ASSERT_EQ(catalog.exec("INSERT INTO IdxSIDBSubStore (SIDBStoreId, SubStoreId, quadrelId) VALUES (81, 811, 2),"
                            " (9, 7, 2), (3, 81, 2)"),
               0);
+    // Substore 71 holds an earlier status: the new one and its time replace both.
+    ASSERT_EQ(catalog.exec("INSERT INTO IdxSIDBMaintenanceStatus (SIDBStoreId, SubStoreId, Status, ModifiedTime) "
+                           "VALUES (7, 71, 3, 1)"),
+              0);
     std::vector<MMDDBSetMaintenanceStatus_t> changed;
     ASSERT_EQ(stores.SetMaintenanceStatus(7, false, true, 9, &tran, changed), 0);
+    EXPECT_GT(catalog.scalar("SELECT ModifiedTime FROM IdxSIDBMaintenanceStatus WHERE SubStoreId = 71"), 1);
     ASSERT_EQ(changed.size(), 2u);
     EXPECT_EQ(changed[1].subStoreId, 72);
     EXPECT_EQ(changed[1].status, 9);

@@ -205,6 +205,21 @@ TEST_F(CopyPipelineTest, Version70TakesTheStreamFromTheJobsFreeStreams) {
     EXPECT_EQ(again.reply.status, 21);
 }
 
+// The job's free streams of the copy are read one reservation after another:
+// the stream asked for is found behind an earlier reservation of another stream
+// of the same copy, and only it is marked.
+TEST_F(CopyPipelineTest, Version70FindsTheStreamBehindAnEarlierReservationOfTheCopy) {
+    dedupCopy();
+    sql("INSERT INTO MMResourceToJob (ReservationId, JobId_l, InUse, RCID) VALUES (9, 8001, 0, 603);"
+        "INSERT INTO MMResource (ReservationId, CopyId, StreamId, ClientId, DrivePoolId, MasterPoolId,"
+        " MediaGroupId) VALUES (9, 102, 3, 911, 51, 61, 83)");
+    const auto a = post<ZKA_GetCopyPipelineInfo70Resp_t>(kCopy70, request70());
+    ASSERT_EQ(a.reply.status, 0);
+    EXPECT_EQ(inUse(), 1);
+    EXPECT_EQ(inUse(603), 0);
+    EXPECT_EQ(a.reply.head.destMediaGroupId, 81u);
+}
+
 // A job word from 2^31 is the negative number that the reservations keep:
 // version 70 finds that job's free stream and marks it, whether the word comes
 // widened with its sign or not.

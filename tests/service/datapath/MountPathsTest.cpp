@@ -119,7 +119,7 @@ TEST_F(MountPathsTest, TheSubclientsMountPathsComeWithTheirMediaAgents) {
     EXPECT_EQ(mountPaths[1].path, "/mnt/c");
     EXPECT_EQ(mountPaths[2].path, "/mnt/b");
     EXPECT_EQ(mountPaths[2].mediaAgentId, 911u);
-    EXPECT_NE(mountPaths[0].mangled.find("ma1.net"), std::string::npos) << mountPaths[0].mangled;
+    EXPECT_EQ(mountPaths[0].mangled, "ma1.net*ma1*8400*8401");
 }
 
 // After the default data path, the others by priority, then by id: a third

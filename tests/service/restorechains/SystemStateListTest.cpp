@@ -29,11 +29,12 @@ protected:
         afile({.id = 2, .appId = 500, .fileType = 2, .cTime = 110, .jobId = 1, .backupLevel = 1, .name = "index"});
         afile({.id = 3, .appId = 500, .fileType = 1, .cTime = 105, .jobId = 1, .backupLevel = 1, .name = "it''s"});
         afile({.id = 4, .appId = 501, .fileType = 1, .cTime = 200, .jobId = 2, .backupLevel = 1});
+        // Sizes unlike the policy id, so that each stays in its own field.
         for (int id : {1, 2, 3}) {
-            copy(id, 101);
-            copy(id, 102);
+            copy(id, 101, 0, 4000 + id);
+            copy(id, 102, 0, 4000 + id);
         }
-        copy(4, 102);
+        copy(4, 102, 0, 4004);
     }
 
     ZKA_ListSystemStateAfilesResp_t list(ZKA_ListSystemStateAfiles60Req_t& req, std::vector<Listed>& listed) {

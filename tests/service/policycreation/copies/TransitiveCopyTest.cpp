@@ -1,5 +1,7 @@
 // The hidden transitive copy of media refresh and the settings row that the
 // media refresh handler reads.
+#include <vector>
+
 #include "Db/Proc/archTransitiveCopyCreate.h"
 #include "Db/Tbl/archCopyMediaRefreshProp.h"
 #include "platform/db/DBProcRegistry.h"
@@ -14,7 +16,7 @@ protected:
     static CreateArchGroupCopyArgs_t refreshed(const std::string& name) {
         CreateArchGroupCopyArgs_t a = args(name);
         a.copyFlags = 0x2000000;
-        a.MR_flags = 3;
+        a.MR_flags = 11;  // no copy's id, so that it stays apart from the target copy
         a.MR_daysAfterWritten = 30;
         a.MR_daysBeforeAged = 7;
         a.MR_percentage = 80;
@@ -28,7 +30,7 @@ TEST_F(TransitiveCopy, TransitiveCopyIsRecordedForTheMediaRefreshHandler) {
     EXPECT_TRUE(log.contains("Created transitive copy for new copy [Refreshed] of storage policy [Gold]"));
     ArchCopyMediaRefreshProp_t prop;
     ASSERT_EQ(hx.getMediaRefreshingProp(static_cast<int>(id), prop), 0);
-    EXPECT_EQ(prop.flags, 3);
+    EXPECT_EQ(prop.flags, 11);
     EXPECT_EQ(prop.daysAfterWritten, 30);
     EXPECT_EQ(prop.daysBeforeAged, 7);
     EXPECT_EQ(prop.percentage, 80);
@@ -44,7 +46,12 @@ TEST_F(TransitiveCopy, TransitiveCopyIsRecordedForTheMediaRefreshHandler) {
     ASSERT_EQ(getOneRow(again, false, -1, 0), 0);
     EXPECT_EQ(again.getDataPtr()->retVal, 0);
     EXPECT_EQ(again.getDataPtr()->newCopyId, prop.targetCopyId);
-    EXPECT_EQ(count("archCopyMediaRefreshProp WHERE daysAfterWritten = 60 AND percentage = 50"), 1);
+    ArchCopyMediaRefreshProp_t changed;
+    ASSERT_EQ(hx.getMediaRefreshingProp(static_cast<int>(id), changed), 0);
+    EXPECT_EQ(std::vector<long long>({changed.targetCopyId, changed.flags, changed.daysAfterWritten,
+                                      changed.daysBeforeAged, changed.percentage}),
+              std::vector<long long>({prop.targetCopyId, 1, 60, 14, 50}));
+    EXPECT_EQ(count("archCopyMediaRefreshProp"), 1);
     EXPECT_EQ(count("archGroupCopy WHERE type = 5"), 1);
 }
 
@@ -101,7 +108,7 @@ TEST_F(TransitiveCopy, TransitiveCopyFailuresRollTheCopyBack) {
     // The log writes the eight tabs escaped.
     EXPECT_TRUE(log.contains("Error [9] happened while creating transitive copy for new copy [Refreshed] of storage "
                              "policy [Gold]\\t\\t\\t\\t\\t\\t\\t\\t  CopyId [" + std::to_string(ret.archCopyId) +
-                             "] MR_flags [3] MR_daysAfterWritten [30] MR_daysBeforeAged [7] MR_percentage [80]"));
+                             "] MR_flags [11] MR_daysAfterWritten [30] MR_daysBeforeAged [7] MR_percentage [80]"));
     EXPECT_EQ(count("archGroupCopy"), 0);
 }
 

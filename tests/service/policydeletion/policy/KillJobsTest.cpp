@@ -62,8 +62,13 @@ TEST_F(KillJobsTest, JobsGoneAfterTheForceKill) {
 TEST_F(KillJobsTest, AJobOfTheListStillRunningAfterTheKillTakesTheForceKill) {
     // The other two jobs end during the first pause; the one named runs on,
     // wherever it stands in the list.
-    for (int runsOn : {9, 7, 11}) {
-        SCOPED_TRACE(runsOn);
+    const struct {
+        const char* list;
+        int runsOn;
+    } cases[] = {{"7,9,11", 9}, {"7,9,11", 7}, {"7,9,11", 11}, {"7,9", 7}, {"7,9", 9}};
+    for (const auto& c : cases) {
+        const int runsOn = c.runsOn;
+        SCOPED_TRACE(std::string(c.list) + " " + std::to_string(runsOn));
         sql("DELETE FROM JMJobInfo");
         for (int jobId : {7, 9, 11})
             sql("INSERT INTO JMJobInfo (jobId, quadrelId, opType, state) VALUES (" + std::to_string(jobId) +
@@ -75,7 +80,7 @@ TEST_F(KillJobsTest, AJobOfTheListStillRunningAfterTheKillTakesTheForceKill) {
             if (m_slept.size() == 1) sql("DELETE FROM JMJobInfo WHERE jobId <> " + std::to_string(runsOn));
         });
         ZKJobCtrlGUIAPI::setBehaviour(Behaviour{.removeOnForceKill = true});
-        ASSERT_EQ(hx.killJobs("7,9,11", "policy deleted"), 0);
+        ASSERT_EQ(hx.killJobs(c.list, "policy deleted"), 0);
         EXPECT_EQ(operations(), (std::vector<std::string>{"kill", "forceKill"}));
         EXPECT_EQ(m_slept, (std::vector<uint64_t>{10000, 10000}));
         EXPECT_EQ(count("JMJobInfo"), 0);

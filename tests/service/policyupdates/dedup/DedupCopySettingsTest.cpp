@@ -82,22 +82,23 @@ TEST_F(DedupCopySettings, ASubStoreCountOfZeroOrLessMakesAStoreWithoutSubStores)
 TEST_F(DedupCopySettings, TheAgentsFirstAccessPathOfThePathIsReusedAndOtherCopiesKeepTheirStores) {
     const std::string path = "'/ddb/it''s \"a\"; path'";
     // Copy 11 lies on store 3 with sub-stores 9 and 5. Access paths: 1 another
-    // agent's of the path, 2 the agent's of another path, 3 and 4 the agent's of the path.
+    // agent's of the path, 2 the agent's of another path, 3 and 4 the agent's of the path;
+    // each on a cache of an id of its own.
     ASSERT_EQ(catalog.exec("INSERT INTO archGroupCopy (id, archGroupId, copy, name, SIDBStoreId) VALUES"
                            " (11, 1, 2, 'd', 3);"
                            "INSERT INTO IdxSIDBSubStore (SIDBStoreId, SubStoreId, quadrelId) VALUES"
                            " (3, 9, 2), (3, 5, 2);"
-                           "INSERT INTO IdxAccessPath (IdxAccessPathId, ClientId, IdxCacheId, Path) VALUES (1, 6, 1, " +
-                           path + "), (2, 5, 2, '/other'), (3, 5, 3, " + path + "), (4, 5, 4, " + path + ")"),
+                           "INSERT INTO IdxAccessPath (IdxAccessPathId, ClientId, IdxCacheId, Path) VALUES (1, 6, 21, " +
+                           path + "), (2, 5, 22, '/other'), (3, 5, 23, " + path + "), (4, 5, 24, " + path + ")"),
               0);
     ASSERT_EQ(configure(2), 0);
     const std::string store = std::to_string(catalog.scalar("SELECT SIDBStoreId FROM archGroupCopy WHERE id = 10"));
     EXPECT_EQ(catalog.text("SELECT IdxAccessPathId || ':' || IdxCacheId FROM IdxSIDBStore WHERE SIDBStoreId = " +
                            store),
-              "3:3");
+              "3:23");
     EXPECT_EQ(catalog.text("SELECT group_concat(SubStoreId || ':' || IdxAccessPathId || ':' || IdxCacheId, ' ') FROM"
                            " (SELECT * FROM IdxSIDBSubStore WHERE SIDBStoreId = " + store + " ORDER BY SubStoreId)"),
-              "10:3:3 11:3:3");
+              "10:3:23 11:3:23");
     EXPECT_EQ(count("IdxAccessPath"), 4);
     EXPECT_EQ(catalog.scalar("SELECT SIDBStoreId FROM archGroupCopy WHERE id = 11"), 3);
 }
