@@ -138,7 +138,7 @@ TEST_F(ArchGroupClone, CloneHasTheCopiesWithKeyPairsOfTheirOwn) {
 TEST_F(ArchGroupClone, TheCloneKeepsEveryValueOfThePolicyItsCopiesAndTheirRules) {
     giveDistinctValues("archGroup", "id", 10, {"id", "name", "defaultCopy", "defaultSnapCopy"}, 1000);
     giveDistinctValues("archGroupCopy", "id", 103, {"id", "archGroupId", "copy", "name"}, 2000);
-    giveDistinctValues("archAgingRule", "copyId", 100, {"copyId"}, 3000);
+    giveDistinctValues("archAgingRule", "copyId", 100, {"copyId", "quadrelId"}, 3000);
     CloneArchGroupRet_t ret;
     ASSERT_EQ(clone("Gold 2", &ret), 0);
     const int id = ret.newArchGroupId;
