@@ -145,7 +145,11 @@ TEST_F(KeyBodies, CopyInfoPrintsItsInputsInTextMode) {
 }
 
 TEST_F(KeyBodies, CompanyInfoReadsThePairAndRefusesASecondProvider) {
-    ASSERT_EQ(catalog.exec("INSERT INTO ArchCompanyEncProperties VALUES (7, 'cpub', 'cpri', 'cmk', 2, 4, 1990000)"), 0);
+    // The company's provider is a KMIP one whose id is not its type.
+    ASSERT_EQ(catalog.exec("INSERT INTO ArchEncKeyProvider (KeyProviderId, KeyProviderName, KeyProviderType, GUID)"
+                           " VALUES (6, 'kms6', 2, 'g6');"
+                           "INSERT INTO ArchCompanyEncProperties VALUES (7, 'cpub', 'cpri', 'cmk', 6, 4, 1990000)"),
+              0);
     for (int operation : {0, 1}) {
         ArchCompanyEncryptionInfo proc(nullptr);
         proc.setValues(7, operation);
@@ -156,9 +160,9 @@ TEST_F(KeyBodies, CompanyInfoReadsThePairAndRefusesASecondProvider) {
         EXPECT_STREQ(got.o_RSAPriKey, "cpri");
         EXPECT_STREQ(got.o_MasterKeyId, "cmk");
         EXPECT_EQ(got.o_EncType, 4);
-        EXPECT_EQ(got.o_KeyProviderId, 2);
+        EXPECT_EQ(got.o_KeyProviderId, 6);
         EXPECT_EQ(got.o_KeyProviderType, 2);
-        EXPECT_STREQ(got.o_KeyProviderGUID, "g2");
+        EXPECT_STREQ(got.o_KeyProviderGUID, "g6");
         EXPECT_EQ(got.o_LastValidation, kNow - 1990000);
     }
     // Company 8's row names no provider yet, company 9 has none: either may be given one.
@@ -186,9 +190,9 @@ TEST_F(KeyBodies, ReservedDataIsStoredUnderItsMasterKeyAndRotated) {
     passwordKey.setValues(0, "pwkey", "pwmk", 1, 3, 0);
     ASSERT_EQ(getOneRow(&passwordKey, false, -1, 0), 100);
     EXPECT_EQ(get("").o_errorCode, 30);  // nothing stored yet
-    auto set = [](int operation, const char* data, const char* masterKey, int provider) {
+    auto set = [](int operation, const char* data, const char* masterKey, int provider, int cipher = 3) {
         ArchSetQDCReservedData proc(nullptr);
-        proc.setValues(operation, data, masterKey, provider, 3);
+        proc.setValues(operation, data, masterKey, provider, cipher);
         return getOneRow(&proc, false, -1, 0);
     };
     EXPECT_EQ(set(0, "data1", "mk1", 1), 100);  // no row, success
@@ -202,11 +206,13 @@ TEST_F(KeyBodies, ReservedDataIsStoredUnderItsMasterKeyAndRotated) {
     EXPECT_EQ(got.o_NewKeyProviderId, 1);
     EXPECT_EQ(get("kms").o_NewKeyProviderId, 2);
     EXPECT_EQ(get("nosuch").o_errorCode, 167);
-    EXPECT_EQ(set(1, "data2", "mk2", 2), 100);
+    EXPECT_EQ(set(1, "data2", "mk2", 2, 4), 100);  // the rotation takes another cipher as well
     got = get("");
     EXPECT_STREQ(got.o_ReservedData, "data2");
+    EXPECT_STREQ(got.o_MasterKeyId, "mk2");
     EXPECT_EQ(got.o_KeyProviderId, 2);
     EXPECT_STREQ(got.o_KeyProviderName, "kms");
+    EXPECT_EQ(got.o_EncType, 4);
     EXPECT_EQ(set(5, "x", "y", 1), 3003);
 }
 
@@ -218,9 +224,9 @@ TEST_F(KeyBodies, PasswordKeyOperationsKeepTheMasterKeyParameterInStep) {
         return *proc.getDataPtr();
     };
     auto set = [](int operation, const char* key, const char* masterKey, int provider, int movedToFile,
-                  DBtran* tran = nullptr) {
+                  DBtran* tran = nullptr, int cipher = 3) {
         ArchSetZkPwdV5EncryptionInfo proc(tran);
-        proc.setValues(operation, key, masterKey, provider, 3, movedToFile);
+        proc.setValues(operation, key, masterKey, provider, cipher, movedToFile);
         return getOneRow(&proc, false, -1, 0);
     };
     // The reserved data's row and another parameter come first; no operation on the key touches them.
@@ -250,6 +256,15 @@ TEST_F(KeyBodies, PasswordKeyOperationsKeepTheMasterKeyParameterInStep) {
     got = get();
     EXPECT_STREQ(got.o_v5EncKey, "key1b");
     EXPECT_EQ(got.o_IsMasterKeyMovedToFile, 1);
+    // A new key over the stored one replaces every fact of it; its master key is the provider's again.
+    EXPECT_EQ(set(0, "key2", "mk3", 2, 0, nullptr, 4), 100);
+    got = get();
+    EXPECT_STREQ(got.o_v5EncKey, "key2");
+    EXPECT_STREQ(got.o_MasterKeyId, "mk3");
+    EXPECT_EQ(got.o_KeyProviderId, 2);
+    EXPECT_EQ(got.o_EncType, 4);
+    EXPECT_EQ(got.o_IsMasterKeyMovedToFile, 0);
+    EXPECT_EQ(globalParam("ZkPwdV5_MasterKeyId"), "mk3");
     EXPECT_EQ(set(4, "", "/other/mk2.key", 0, 0), 100);
     EXPECT_STREQ(get().o_MasterKeyId, "/other/mk2.key");
     EXPECT_EQ(globalParam("ZkPwdV5_MasterKeyId"), "/other/mk2.key");

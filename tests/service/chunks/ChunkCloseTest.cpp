@@ -859,4 +859,15 @@ TEST_F(ChunkCloseTest, ThePiecesChunkNumberCostsTheSameForALongArchiveFile) {
     sqlite3_close(db);
 }
 
+// A chunk that its stream closes on a volume other than the one it was
+// registered on is on the volume of the close: a restore reads it there.
+TEST_F(ChunkCloseTest, AClosedChunkIsOnTheVolumeItWasClosedOn) {
+    Pieces110 pieces;
+    pieces.add(10, 10, 10);
+    ZKA_CloseChunk110Req_t req = request(pieces);
+    req.volumeId = 71;
+    EXPECT_EQ(close(kClose110, req).status, 0);
+    EXPECT_EQ(catalog.scalar("SELECT volumeId FROM archChunk WHERE id = 500 AND quadrelId = 2"), 71);
+}
+
 }  // namespace

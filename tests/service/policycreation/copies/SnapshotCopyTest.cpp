@@ -200,6 +200,8 @@ TEST_F(SnapshotCopy, DisabledBackupCopyScheduleIsEnabled) {
 
 TEST_F(SnapshotCopy, ReplicaAndMirrorDefaults) {
     const long long primary = withPrimarySnap();
+    // The first snapshot copy of a policy without the mark sets it.
+    EXPECT_EQ(number("SELECT flags FROM archGroup WHERE id = 10") & 32768, 32768);
     CreateArchGroupCopyArgs_t replica = snap("Replica", 0x100);
     replica.sourceCopyId = primary;
     const long long replicaId = made(replica);

@@ -1,5 +1,10 @@
 // Storage policies cloned with their copies: the clone's copies get key pairs
 // of their own; a taken name, a failed clone or a failed pair keeps nothing.
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBtran.h"
@@ -42,6 +47,34 @@ protected:
         return catalog.scalar("SELECT C.id FROM archGroupCopy C JOIN archGroupCopy S ON S.copy = C.copy "
                               "WHERE S.id = " + std::to_string(copyId) + " AND C.archGroupId = " +
                               std::to_string(cloneId));
+    }
+    std::vector<std::string> columnsOf(const std::string& table) {
+        std::vector<std::string> columns;
+        std::istringstream list(catalog.text("SELECT group_concat(name, ',') FROM pragma_table_info('" + table + "')"));
+        for (std::string column; std::getline(list, column, ',');) columns.push_back(column);
+        return columns;
+    }
+    // Every column of the row but those kept gets a value that no other
+    // column holds (its place plus base), so that a value that lands in its
+    // neighbour's column shows.
+    void giveDistinctValues(const std::string& table, const std::string& key, long long row,
+                            const std::set<std::string>& kept, int base) {
+        std::string set;
+        const std::vector<std::string> columns = columnsOf(table);
+        for (size_t place = 0; place < columns.size(); ++place)
+            if (!kept.count(columns[place]))
+                set += (set.empty() ? "" : ", ") + columns[place] + " = " + std::to_string(base + place);
+        ASSERT_EQ(catalog.exec("UPDATE " + table + " SET " + set + " WHERE " + key + " = " + std::to_string(row)), 0);
+    }
+    // The clone's row holds the source row's value in every column but those the clone sets itself.
+    void expectSameRow(const std::string& table, const std::string& key, long long source, long long clone,
+                       const std::set<std::string>& own) {
+        const auto value = [&](const std::string& column, long long row) {
+            return catalog.text("SELECT quote(" + column + ") FROM " + table + " WHERE " + key + " = " +
+                                std::to_string(row));
+        };
+        for (const auto& column : columnsOf(table))
+            if (!own.count(column)) EXPECT_EQ(value(column, clone), value(column, source)) << table << "." << column;
     }
     long long policyCount() { return catalog.scalar("SELECT COUNT(*) FROM archGroup"); }
 
@@ -97,6 +130,24 @@ TEST_F(ArchGroupClone, CloneHasTheCopiesWithKeyPairsOfTheirOwn) {
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchCopyEncProperties E JOIN archGroupCopy C ON C.id = E.CopyId "
                              "JOIN archGroup G ON G.id = C.archGroupId WHERE G.name = 'Global 2'"),
               0);
+}
+
+// The policy, its copy 103 and the retention rule of copy 100 hold a value of
+// their own in every column: the clone holds each in the same column, but for
+// the columns the clone gives values of its own.
+TEST_F(ArchGroupClone, TheCloneKeepsEveryValueOfThePolicyItsCopiesAndTheirRules) {
+    giveDistinctValues("archGroup", "id", 10, {"id", "name", "defaultCopy", "defaultSnapCopy"}, 1000);
+    giveDistinctValues("archGroupCopy", "id", 103, {"id", "archGroupId", "copy", "name"}, 2000);
+    giveDistinctValues("archAgingRule", "copyId", 100, {"copyId", "quadrelId"}, 3000);
+    CloneArchGroupRet_t ret;
+    ASSERT_EQ(clone("Gold 2", &ret), 0);
+    const int id = ret.newArchGroupId;
+    expectSameRow("archGroup", "id", 10, id,
+                  {"id", "name", "defaultCopy", "defaultSnapCopy", "origQDquadrelID", "origQDarchGroupId"});
+    expectSameRow("archGroupCopy", "id", 103, cloneOf(103, id),
+                  {"id", "archGroupId", "origQDquadrelID", "origQDarchCopyId", "SIDBStoreId", "sealStoreTaskId"});
+    EXPECT_EQ(catalog.scalar("SELECT archGroupId FROM archGroupCopy WHERE id = " + std::to_string(cloneOf(103, id))), id);
+    expectSameRow("archAgingRule", "copyId", 100, cloneOf(100, id), {"copyId"});
 }
 
 TEST_F(ArchGroupClone, FailuresKeepNoClone) {

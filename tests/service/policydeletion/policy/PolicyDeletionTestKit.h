@@ -31,6 +31,8 @@ public:  // the cases of table-driven tests arrange the catalogue through these
         CreateArchGroupRet_t made;
         ASSERT_EQ(hx.createArchGroup(&policy, &made), 0);
         m_policy = static_cast<int>(made.archGroupId);
+        // The copies' ids start above the policy's type, so that a read that takes one for the other shows.
+        sql("INSERT INTO archGroupCopy (id, archGroupId) VALUES (40, 0); DELETE FROM archGroupCopy WHERE id = 40");
         m_primary = copy("Primary");
         m_secondary = copy("Secondary");
         sql("UPDATE archGroup SET defaultCopy = " + std::to_string(m_primary));
