@@ -10,6 +10,7 @@
 #include "frame/ArchiveManagerHX.h"
 #include "platform/crypto/ZKPassword.h"
 #include "platform/crypto/Zkc.h"
+#include "platform/db/DBMutation.h"
 #include "platform/db/DBQuery.h"
 #include "platform/db/DBtran.h"
 #include "platform/files/FXFile.h"
@@ -81,7 +82,10 @@ int fail(std::string& error, const std::string& what, const std::string& detail,
     return code;
 }
 
+// The road's own rows are its set-up, not the library's work: the mutation pass
+// leaves their text alone, as it does a test's own statements.
 int exec(DBtran& tran, const std::string& sql, const DBRowValues& params, std::string& error) {
+    const zk::db::mutation::TestsOwnSql own;
     std::string detail;
     const int rc = zk::db::execStatement(&tran, sql, params, &detail);
     if (rc != 0 && rc != 100) return fail(error, sql, detail, rc);
@@ -89,6 +93,7 @@ int exec(DBtran& tran, const std::string& sql, const DBRowValues& params, std::s
 }
 
 long long nextId(DBtran& tran, const std::string& sql) {
+    const zk::db::mutation::TestsOwnSql own;
     DBRowValues row;
     if (zk::db::queryOneRow(&tran, sql, {}, row) != 0 || row.empty()) return 1;
     return zk::db::asInt64(row[0]) + 1;
