@@ -250,8 +250,8 @@ TEST_F(DBLayer, UpdatesAndDeletesReportRowsThatMatchedNothing) {
               "31:3:4:5:6:1999:8:9:10");
 
     int status = -1;
-    rule.setWhere("fullCycles < %d", 10);
-    EXPECT_EQ(rule.getRowsInTable(&status, true), 2);
+    rule.setWhere("fullCycles < %d", 4);  // copy 1's 4 is on the bound, copy 2's 3 below it
+    EXPECT_EQ(rule.getRowsInTable(&status, true), 1);
     EXPECT_EQ(status, 0);
     rule.setWhere("copyId = %d", 1);
     EXPECT_EQ(rule.rowDelete(), 0);

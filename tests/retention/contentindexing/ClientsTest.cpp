@@ -130,21 +130,22 @@ TEST_F(ContentIndexingAround, PruningIsAllOrNothing) {
 // A job is pruned in its own deployment only: the same job id's files in
 // deployment 3 keep their bits and are not recorded as aged. Its file 6, with
 // flag 1 only, was never indexed: it is not recorded either, and keeps its
-// flag, as its picked index file 7 keeps its bit. The aged row is not yet
-// marked and of no operation type.
+// flag, as its picked index file 7 keeps its bit. The aged row of its indexed
+// file 4 carries the file's cloud, subclient and job and the run's prune
+// type, is not yet marked and of no operation type.
 TEST_F(ContentIndexingAround, PruningStaysInTheJobsDeployment) {
-    insertJobFile(500, 5, 100, 1, 16 | 64);
-    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, flags, appId, fileType, cTime, jobId, backupLevel)"
-        " VALUES (5, 'f', 3, 10, 80, 500, 1, 100, 5, 1), (6, 'g', 2, 10, 1, 500, 1, 100, 5, 1),"
-        " (7, 'i', 2, 10, 16, 500, 2, 100, 5, 1)");
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, flags, appId, fileType, cTime, jobId, backupLevel,"
+        " cloudId) VALUES (4, 'e', 2, 10, 80, 500, 1, 100, 5, 1, 8), (5, 'f', 3, 10, 80, 500, 1, 100, 5, 1, 8),"
+        " (6, 'g', 2, 10, 1, 500, 1, 100, 5, 1, 8), (7, 'i', 2, 10, 16, 500, 2, 100, 5, 1, 8)");
     std::vector<ArchiveJobId_t> jobs{{2, 5}};
-    EXPECT_EQ(AMContentIndexingProp(nullptr).pruneContentIndex(jobs, 4), 0);
+    EXPECT_EQ(AMContentIndexingProp(nullptr).pruneContentIndex(jobs, 3), 0);
     EXPECT_EQ(catalog.text("SELECT group_concat(quadrelId || ':' || flags, ' ') FROM"
                            " (SELECT quadrelId, flags FROM archFile ORDER BY quadrelId, id)"),
               "2:0 2:1 2:16 3:80");
-    EXPECT_EQ(catalog.text("SELECT group_concat(archFileId || '/' || quadrelId || '/' || agedFlag || '/' ||"
-                           " operationType, ' ') FROM archContentIndexingAged"),
-              "5/2/0/0");
+    EXPECT_EQ(catalog.text("SELECT group_concat(archFileId || '/' || quadrelId || '/' || cloudId || '/' || appId ||"
+                           " '/' || pruneType || '/' || agedFlag || '/' || operationType || '/' || jobId, ' ')"
+                           " FROM archContentIndexingAged"),
+              "4/2/8/500/3/0/0/5");
 }
 
 TEST_F(ContentIndexingAround, ClientLists) {

@@ -32,7 +32,26 @@ protected:
     }
 };
 
+// Every field of a client's record as its getters give it: id, name, network
+// host name, release, operating system and the two ports.
+std::string clientRecord(ZKClient&& client) {
+    unsigned long id = 0, release = 0;
+    int os = -1, port = -1, port2 = -1;
+    std::string name, host;
+    const int rc = client.getClientId(id) | client.getShortName(name) | client.getNetworkHostname(host) |
+                   client.getReleaseId(release) | client.getOperatingSystemId(os) | client.getZKDPort(port) |
+                   client.getevmgrcPort(port2);
+    return std::to_string(rc) + ":" + std::to_string(id) + "/" + name + "/" + host + "/" + std::to_string(release) +
+           "/" + std::to_string(os) + "/" + std::to_string(port) + "/" + std::to_string(port2);
+}
+
 TEST_F(PipelineEndsTest, AClientIsFoundByItsHostNameOnlyWhenAskedSo) {
+    // Media agent 910: release 15, operating system 31; each look-up reads the same record.
+    const std::string ma1 = "0:910/ma1/ma1.net/15/31/8400/8401";
+    EXPECT_EQ(clientRecord(ZKClient("MA1.net", true)), ma1);
+    EXPECT_EQ(clientRecord(ZKClient("ma1", true)), ma1);
+    EXPECT_EQ(clientRecord(ZKClient("MA1")), ma1);
+    EXPECT_EQ(clientRecord(ZKClient(910ul)), ma1);
     unsigned long id = 0;
     EXPECT_EQ(ZKClient("MA1.net", true).getClientId(id), 0);
     EXPECT_EQ(id, 910u);

@@ -171,8 +171,8 @@ TEST_F(SubclientDataDeletion, IndexPruningMarks) {
     EXPECT_EQ(catalog.text(marks), "0,2,3,5,2,0,1,0 0,2,3,5,2,0,1,0");
     ASSERT_EQ(catalog.exec("DELETE FROM archContentIndexingAged"), 0);
 
-    EXPECT_EQ(hx.deleteFlaIndexByApp(9, 5, nullptr), 0);
-    EXPECT_EQ(catalog.text(marks), "0,0,9,5,5,0,1,0");
+    EXPECT_EQ(hx.deleteFlaIndexByApp(9, 7, nullptr), 0);  // a subclient other than the FLA prune type 5
+    EXPECT_EQ(catalog.text(marks), "0,0,9,7,5,0,1,0");
 
     // On the caller's transaction, never ended here.
     DBtran tran;
