@@ -22,15 +22,16 @@ inline std::string distinctCopyProperties(int copyId, int dedupeFlags) {
            std::to_string(copyId);
 }
 
-// The entry of a copy given the values above, read with spFlags as the policy gives them.
-inline void expectDistinctProperties(const PolicyCopyInfo& copy, int dedupeFlags) {
+// The entry of a copy given the values above, read with spFlags as the policy gives them. A handler
+// that works out the copy's level itself passes the level it expects; the others read the copy's number.
+inline void expectDistinctProperties(const PolicyCopyInfo& copy, int dedupeFlags, long long level = 4) {
     const struct {
         const char* name;
         long long value, expected;
     } fields[] = {
         {"start time", copy.copyStartTime, 1001}, {"type", copy.copyType, 2},
         {"policy flags", copy.spFlags, kDistinctPolicyFlags}, {"flags", copy.copyFlags, 3},
-        {"extended flags", copy.copyFlagsExt, 70000}, {"level", copy.copyLevel, 4},
+        {"extended flags", copy.copyFlagsExt, 70000}, {"level", copy.copyLevel, level},
         {"deferred days", copy.deferredDays, 5}, {"copied mark time", copy.markCopiedTime, 0},
         {"multiplexing", copy.maxMultiplex, 6}, {"dedupe flags", copy.dedupeFlags, dedupeFlags},
         {"encryption", copy.encType, 8}, {"key length", copy.encKeyLen, 256},

@@ -184,20 +184,23 @@ TEST_F(HandOut, AFileWithoutItsSubclientOrBackupJobGoesOutWithZeros) {
 
 // The key columns of a row come from the archive file's copy on the row's
 // destination: its key type, and whether it holds a key (a key text or a key
-// id), both 0 while there is no such copy. Backup job 99 of the same
-// deployment gives the row nothing.
+// id), both 0 while there is no such copy. The work row's uncompressed size and
+// destination store (whose key a rewrap keeps) follow, then refusal code 0.
+// Backup job 99 of the same deployment gives the row nothing.
 TEST_F(HandOut, RowsCarryTheKeyOfTheArchiveFilesCopyOnTheirDestination) {
     exec("INSERT INTO JMBkpStats (jobId, quadrelId, appId, servStartDate, servEndDate, fullCycleNum) VALUES "
          "(99, 2, 5, 7, 8, 9)");
+    exec("UPDATE ArchChunkToReplicate SET unCompBytesSize = 25, destSIDBStoreId = 26 WHERE ArchChunkId = 5001");
     const struct {
         const char* name;
         const char* copy;  // encKey, encKeyId, encKeyType of file 1000's copy 11 (none: no copy)
-        const char* row;   // "fullCycleNum:key type:holds a key" of chunk 5001's row on copy 11
+        const char* row;   // "fullCycleNum:key type:holds a key/uncompressed size:store:refusal" of chunk 5001's row
+                           // on copy 11
     } cases[] = {
-        {"no copy there yet", nullptr, "4:0:0"},
-        {"neither key text nor key id", "'', 0, 3", "4:3:0"},
-        {"a key id", "'', 1, 3", "4:3:1"},
-        {"a key text", "'key', 0, 3", "4:3:1"},
+        {"no copy there yet", nullptr, "4:0:0/25:26:0"},
+        {"neither key text nor key id", "'', 0, 3", "4:3:0/25:26:0"},
+        {"a key id", "'', 1, 3", "4:3:1/25:26:0"},
+        {"a key text", "'key', 0, 3", "4:3:1/25:26:0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,7 +217,9 @@ TEST_F(HandOut, RowsCarryTheKeyOfTheArchiveFilesCopyOnTheirDestination) {
             const AMChunkReplicateGetNextChunks_t& row = *procedure.getDataPtr();
             if (row.o_archChunkId == 5001 && row.o_archCopyId == kCopyA)
                 rows += (rows.empty() ? "" : ",") + std::to_string(row.o_fullCycleNum) + ":" +
-                        std::to_string(row.o_destEncKeyType) + ":" + std::to_string(row.o_encKeyCreated);
+                        std::to_string(row.o_destEncKeyType) + ":" + std::to_string(row.o_encKeyCreated) + "/" +
+                        std::to_string(row.o_unCompBytesSize) + ":" + std::to_string(row.o_destSIDBStoreId) + ":" +
+                        std::to_string(row.o_errorCode);
         }
         EXPECT_EQ(rows, c.row);
     }

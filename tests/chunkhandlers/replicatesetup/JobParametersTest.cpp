@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Db/Proc/archGetCopyProperties.h"
+#include "tests/chunkhandlers/CopyPropertyFields.h"
 #include "tests/chunkhandlers/ReplicateFixture.h"
 #include "tests/chunkhandlers/replicatesetup/SetupHandler.h"
 #include "tests/support/ProcedureStandIn.h"
@@ -107,6 +108,9 @@ TEST_F(JobParametersTest, DestinationCopiesComeWithTheirSourcesLevelsAndFlags) {
          " (98, 2, 2, 'copy98', 1)");
     exec("UPDATE archGroupCopy SET extendedFlags = 131072, delayedDays = 3, encType = 3, encKeyLen = 256 "
          "WHERE id = 11");
+    // Copy 12 holds a value of its own in each property, so that a column read into its neighbour shows.
+    exec("UPDATE archGroup SET flags = " + std::to_string(chunkhandlertest::kDistinctPolicyFlags));
+    exec(chunkhandlertest::distinctCopyProperties(12, kDedupeFlag));
     auxCopyJob();
     SetupHandler handler;
     ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
@@ -130,8 +134,9 @@ TEST_F(JobParametersTest, DestinationCopiesComeWithTheirSourcesLevelsAndFlags) {
         EXPECT_EQ(c.archGroupId, kPolicy) << e.id;
         EXPECT_EQ(c.markCopiedTime, 0) << e.id << ": the catalogue keeps no time of a copy's last marks";
         EXPECT_FALSE(c.isNasCopy) << e.id << ": nor a network-attached kind of copy";
-        EXPECT_FALSE(c.isMirrorCopy) << e.id;
+        EXPECT_EQ(c.isMirrorCopy, e.id == 12) << e.id;
     }
+    chunkhandlertest::expectDistinctProperties(copies.at(12), kDedupeFlag, 0);
     const auto& dedup = copies.at(11);
     EXPECT_EQ(dedup.dedupeFlags, kDedupeFlag);
     EXPECT_EQ(dedup.copyFlagsExt, 0x20000);

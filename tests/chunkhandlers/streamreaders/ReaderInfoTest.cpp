@@ -188,6 +188,9 @@ TYPED_TEST(ReaderInfo, FiltersABareRecordAndMarkingInitialized) {
     ASSERT_TRUE(handler.getStreamReaderInfo(TypeParam::kJob, 0, 0, 0, 1, true, readers));
     EXPECT_EQ(this->ids(readers), holding);
     EXPECT_EQ(marked(), holding);
+    // Asked for every reader, a row with a resource id on either side is a reader's.
+    ASSERT_TRUE(handler.getStreamReaderInfo(TypeParam::kJob, 0, 0, 0, 0, false, readers));
+    EXPECT_EQ(this->ids(readers), "1,3");
 }
 
 // Both forms ask for the readers holding resources; only the media agents' form marks them.

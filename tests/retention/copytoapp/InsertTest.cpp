@@ -56,14 +56,16 @@ TEST_F(InsertTest, SendsTheListInCallsOfTwentyRows) {
         std::list<ArchCopyToApp_t> list;
         std::vector<SentCall> calls;  // text checked where given
         long long storedAfter;
+        const char* rows = nullptr;  // copy 2's rows as stored, checked where given
     } cases[] = {
         {"20 entries", clients(20), {{1, 20, 1, ""}}, 20},
         {"21 entries", clients(21), {{1, 20, 0, ""}, {0, 1, 1, ""}}, 21},
         {"45 entries", clients(45), {{1, 20, 0, ""}, {0, 20, 0, ""}, {0, 5, 1, ""}}, 45},
         {"two entries",
-         {association(3, 5, 7, 9, 11, 0, 0, 1), association(4, 0, 0, 0, 0, 0, 1, 0)},
-         {{1, 2, 1, "SELECT 3,5,7,9,11,0,0,1 UNION ALL\nSELECT 4,0,0,0,0,0,1,0"}},
-         2},
+         {association(3, 5, 7, 9, 11, 20, 0, 1), association(4, 0, 0, 0, 0, 0, 1, 0)},
+         {{1, 2, 1, "SELECT 3,5,7,9,11,20,0,1 UNION ALL\nSELECT 4,0,0,0,0,0,1,0"}},
+         2,
+         "3,5,7,9,11,20,0,1 4,0,0,0,0,0,1,0"},
         {"no association", {none}, {{1, 1, 1, "SELECT 0,0,0,0,0,0,0,2"}}, 0},
         {"no association third", noneThird, {{1, 1, 1, "SELECT 0,0,0,0,0,0,0,2"}}, 0},
         {"no association after a full call", twentyThenNone, {{1, 20, 0, ""}, {1, 1, 1, "SELECT 0,0,0,0,0,0,0,2"}}, 0},
@@ -88,6 +90,13 @@ TEST_F(InsertTest, SendsTheListInCallsOfTwentyRows) {
             }
         }
         EXPECT_EQ(stored(2), c.storedAfter);
+        if (c.rows) {
+            EXPECT_EQ(catalog.text("SELECT group_concat(r, ' ') FROM (SELECT clientId || ',' || appTypeId || ',' ||"
+                                   " instanceId || ',' || backupSetId || ',' || subClientId || ',' || clientGroupId"
+                                   " || ',' || exclude || ',' || assocType AS r FROM archCopyToApp WHERE copyId = 2"
+                                   " ORDER BY clientId)"),
+                      c.rows);
+        }
         EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archCopyToApp WHERE copyId <> 2"), 0);
     }
 }
