@@ -1,7 +1,8 @@
 // A 3072-bit pair made under each kind of provider (built-in, the stand-ins of
 // a KMIP server, AWS KMS and Azure Key Vault, and pass-phrases kept on a
 // client) stores its private key inside its column and opens again; a copy
-// created or cloned under an outside provider gets its pair there.
+// created or cloned under an outside provider gets its pair there, and a key
+// moved from one outside provider to another opens under the new one.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
