@@ -252,17 +252,18 @@ TEST_F(KeyBodies, PasswordKeyOperationsKeepTheMasterKeyParameterInStep) {
     EXPECT_STREQ(got.o_MasterKeyId, "/keys/mk1.key");
     EXPECT_EQ(got.o_IsMasterKeyMovedToFile, 1);
     EXPECT_EQ(got.o_KeyProviderId, 1);
-    EXPECT_EQ(set(1, "key1b", "/keys/mk2.key", 1, 0), 100);  // a rotation keeps the file
+    EXPECT_EQ(set(1, "key1b", "/keys/mk2.key", 1, 0, nullptr, 4), 100);  // a rotation keeps the file
     got = get();
     EXPECT_STREQ(got.o_v5EncKey, "key1b");
     EXPECT_EQ(got.o_IsMasterKeyMovedToFile, 1);
+    EXPECT_EQ(got.o_EncType, 4);  // and takes the cipher it was made with
     // A new key over the stored one replaces every fact of it; its master key is the provider's again.
-    EXPECT_EQ(set(0, "key2", "mk3", 2, 0, nullptr, 4), 100);
+    EXPECT_EQ(set(0, "key2", "mk3", 2, 0, nullptr, 5), 100);
     got = get();
     EXPECT_STREQ(got.o_v5EncKey, "key2");
     EXPECT_STREQ(got.o_MasterKeyId, "mk3");
     EXPECT_EQ(got.o_KeyProviderId, 2);
-    EXPECT_EQ(got.o_EncType, 4);
+    EXPECT_EQ(got.o_EncType, 5);
     EXPECT_EQ(got.o_IsMasterKeyMovedToFile, 0);
     EXPECT_EQ(globalParam("ZkPwdV5_MasterKeyId"), "mk3");
     EXPECT_EQ(set(4, "", "/other/mk2.key", 0, 0), 100);

@@ -16,9 +16,10 @@ namespace {
 using Info = App::CredentialRecordInfo;
 using Entity = ZkEntities::CredentialEntity;
 
-// A request of the kind with one record of that name (no entity when null) and id.
+// A request of the kind with one record of that name (no entity when null)
+// and id; an owner and flags when given.
 template <class Request>
-std::string requestXml(const char* name, long long id) {
+std::string requestXml(const char* name, long long id, long long owner = 0, long long flags = 0) {
     Request request;
     auto record = std::make_unique<Info>();
     if (name) {
@@ -26,6 +27,20 @@ std::string requestXml(const char* name, long long id) {
         entity->setText(Entity::kCredentialName, name);
         entity->setNumber(Entity::kCredentialId, id);
         record->setRecord(Info::kCredential, std::move(entity));
+    }
+    if (owner) {
+        auto user = std::make_unique<ZkEntities::UserEntity>();
+        user->setNumber(ZkEntities::UserEntity::kUserId, owner);
+        auto ownerEntity = std::make_unique<ZkEntities::SecurityEntity>();
+        ownerEntity->setRecord(ZkEntities::SecurityEntity::kUser, std::move(user));
+        auto security = std::make_unique<App::CredentialSecurity>();
+        security->setRecord(App::CredentialSecurity::kOwner, std::move(ownerEntity));
+        record->setRecord(Info::kSecurity, std::move(security));
+    }
+    if (flags) {
+        auto options = std::make_unique<App::CredentialRecordOptions>();
+        options->setNumber(App::CredentialRecordOptions::kOption5, flags);
+        record->setRecord(Info::kOptions, std::move(options));
     }
     request.addToList(App::CredentialRecordReq::kRecords, std::move(record));
     std::string xml;
@@ -92,13 +107,15 @@ TEST_F(CredentialProcedures, ARefusedRequestIsAnsweredWithItsErrorAndChangesNoth
 // each naming its new id and name in its credential entity (18/149).
 TEST_F(CredentialProcedures, AnAddAnswersTheCreatedRecordByItsNumbers) {
     AppAddCMCredentials procedure(nullptr);
-    const std::string request = requestXml<App::AddCredentialRecordReq>("fresh", 0);
+    const std::string request = requestXml<App::AddCredentialRecordReq>("fresh", 0, 8, 3);
     procedure.setValues(request.c_str(), 0);
     ASSERT_EQ(getOneRow(procedure, false, -1, 0), 0);
     const char* oxml = procedure.getDataPtr()->oxml;
     EXPECT_EQ(std::string(oxml ? oxml : ""),
               "<r type=\"30.2014\"><r f=\"1.1\" type=\"30.1595\"><n f=\"1.1\">0</n></r><l f=\"2.2\">"
               "<r type=\"30.2012\"><r f=\"1.1\" type=\"18.149\"><n f=\"0.0\">6</n><t f=\"1.1\">fresh</t></r></r></l></r>");
+    EXPECT_EQ(catalog.text("SELECT name || '/' || ownerUserId || '/' || flags FROM APP_CredentialRecord WHERE id = 6"),
+              "fresh/8/3");
 }
 
 }  // namespace

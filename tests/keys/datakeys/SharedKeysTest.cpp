@@ -187,7 +187,10 @@ TEST_F(SharedKeys, UpdateStoresTheNewFormUnderTheEntrysId) {
     ASSERT_TRUE(enc.updateEncKeyByClientAndCopy(7, 2, 100, 5, 0, 0, 3, 128, type, rsa, key, id, nullptr));
     EXPECT_EQ(id, first.encKeyId);
     EXPECT_EQ(type, 4);
-    EXPECT_EQ(catalog.scalar("SELECT encRSA FROM ArchEncKeys WHERE encKeyId = " + std::to_string(id)), 4);
+    const std::string entry = " FROM ArchEncKeys WHERE encKeyId = " + std::to_string(id);
+    EXPECT_EQ(catalog.scalar("SELECT encRSA" + entry), 4);
+    EXPECT_EQ(catalog.scalar("SELECT encKeyType" + entry), 4);
+    EXPECT_TRUE(Zkc::unWrapKey(catalog.text("SELECT encKey" + entry)) == bytes(9));
     id = 0;  // a copy of its own gets an entry of its own
     ASSERT_TRUE(enc.updateEncKeyByClientAndCopy(7, 2, 101, 5, 0, 0, 3, 128, type, rsa, key, id, nullptr));
     EXPECT_GT(id, first.encKeyId);

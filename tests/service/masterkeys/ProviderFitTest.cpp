@@ -1,7 +1,8 @@
 // A 3072-bit pair made under each kind of provider (built-in, the stand-ins of
 // a KMIP server, AWS KMS and Azure Key Vault, and pass-phrases kept on a
 // client) stores its private key inside its column and opens again; a copy
-// created or cloned under an outside provider gets its pair there.
+// created or cloned under an outside provider gets its pair there, and a key
+// moved from one outside provider to another opens under the new one.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -152,6 +153,37 @@ TEST_F(ProviderFit, PrivateKeyOfA3072BitPairFitsItsColumnUnderEveryProvider) {
     }
     addPassphraseProvider(6);
     fits(6);
+}
+
+// A key moved from AWS KMS, which hands back the key it wrapped (no cipher of
+// ours), to the KMIP server, whose master key wraps it here under AES, is
+// stored with the new provider and its cipher and opens there.
+TEST_F(ProviderFit, AKeyMovedToAnotherOutsideProviderTakesItsCipherAndOpensThere) {
+    addKmipProvider(2);
+    zk::test::AwsKmsStub kms({AWSKeyProvider::endpointHost("us-east-1")}, "AKID", "secret");
+    kms.sizedBlobs();
+    addAwsProvider(3, "aws");
+    ASSERT_EQ(hx.setRsaPairForCopy(101, "aws", nullptr), 0u);
+    ASSERT_EQ(hx.setRsaPairForCompany(5, 3, nullptr), 0u);
+    const zk::test::KeyRow copyBefore = copyKeys(101), companyBefore = companyKeys(5);
+    ASSERT_EQ(copyBefore.encType, 0);
+    ASSERT_EQ(companyBefore.encType, 0);
+
+    std::string name;
+    ASSERT_EQ(hx.rotateMasterKeyForCopy(101, "kmip", name, nullptr, nullptr, false), 0);
+    ASSERT_EQ(hx.rotateMasterKeyForCompany(5, 2, nullptr, nullptr), 0);
+    const struct {
+        int entityId, entityType;
+        zk::test::KeyRow before, after;
+    } moved[] = {{101, kEntityCopy, copyBefore, copyKeys(101)}, {5, kEntityCompany, companyBefore, companyKeys(5)}};
+    for (const auto& m : moved) {
+        SCOPED_TRACE(m.entityId);
+        EXPECT_EQ(m.after.keyProviderId, 2);
+        EXPECT_EQ(m.after.encType, 3);
+        EXPECT_EQ(m.after.masterKeyId, "uid-1");
+        EXPECT_EQ(m.after.publicKey, m.before.publicKey);
+        EXPECT_TRUE(pairWorks(m.after, m.entityId, m.entityType));
+    }
 }
 
 // The KMIP server names the master key; a name wider than the MasterKeyId column

@@ -130,6 +130,7 @@ TEST_F(ArchFileCopyCreation, KeysUnderTheSourceSideAreWrappedForTheNewCopy) {
     } cases[] = {
         {"under the default copy's key, copy with a pair", copyWrapped, kPairCopy, kEncRSACopy},
         {"under the default copy's key, copy without a provider", copyWrapped, kPlainCopy, 0},
+        {"under the default copy's key, copy on a dedup store", copyWrapped, kStoreCopy, kEncRSACopy},
         {"under the client's key, copy on a dedup store", clientWrapped, kStoreCopy, kEncRSACopy},
         {"under the client's key, copy without a dedup store", clientWrapped, kPairCopy, -1},
         {"under both: the default copy's wrap comes off first", copyWrapped | clientWrapped, kPairCopy, kEncRSACopy},
@@ -141,7 +142,9 @@ TEST_F(ArchFileCopyCreation, KeysUnderTheSourceSideAreWrappedForTheNewCopy) {
         ++archFileId;
         addArchFile(archFileId, c.encRSA);
         if (c.copyId == kStoreCopy) addNeighbourStoreKeys(archFileId);
-        if (c.copyId == kStoreCopy && c.encRSA != 0) addEarlierStoreKey(archFileId, 7);
+        // The client-wrapped key meets a row of the store's from an earlier key; the other keys make theirs.
+        const bool earlier = c.copyId == kStoreCopy && c.encRSA == clientWrapped;
+        if (earlier) addEarlierStoreKey(archFileId, 7);
         const KeyRow source = keyRow("archFileCopy", archFileId, kPolicyDefaultCopy);
         ASSERT_EQ(create(archFileId, c.copyId), 0);
         const KeyRow made = keyRow("archFileCopy", archFileId, c.copyId);
@@ -158,6 +161,7 @@ TEST_F(ArchFileCopyCreation, KeysUnderTheSourceSideAreWrappedForTheNewCopy) {
             EXPECT_EQ(catalog.scalar("SELECT encRSA" + store), made.encRSA);
             EXPECT_EQ(catalog.text("SELECT encKey" + store), made.encKey);
             EXPECT_EQ(catalog.scalar("SELECT encKeyId" + store), 0);
+            if (!earlier) EXPECT_EQ(catalog.scalar("SELECT encKeyType" + store), c.encRSA ? 5 : 0);
             EXPECT_EQ(untouchedNeighbours(), 4);
             ASSERT_EQ(catalog.exec("DELETE FROM archFileSIDBKeys WHERE encKey = 'neighbour'"), 0);
         }
