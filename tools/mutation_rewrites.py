@@ -36,6 +36,7 @@ NO_SUCCESS = {"void", "auto", "explicit"}
 # Arguments spelt as pointers: an address taken, the raw pointer of a smart pointer, a string or a container.
 POINTER = re.compile(r"^&\s*\w|(?:\.|->)\s*(?:get|c_str|data)\s*\(\s*\)$")
 WIDE = {"int64_t", "uint64_t"}
+NARROW = {"int", "short", "unsigned", "int32_t", "uint32_t", "int16_t", "uint16_t"}
 # A cast to a 64-bit type, its tokens joined.
 WIDE_CAST = re.compile(r"^static_cast<(?:std::)?(?:u?int64_t|(?:unsigned)?long(?:long)?)>\(")
 
@@ -285,33 +286,58 @@ def flattened_statuses(content, toks, skip):
             yield a, b, value, generic, "status-flattened"
 
 
-def wide_names(toks):
-    """The names declared after int64_t, uint64_t or long long: variables, fields, parameters, functions."""
-    found = set()
+def declarations(toks):
+    """(index, name, wide) of each name declared after an integer type (variables, fields, parameters,
+    functions): wide after int64_t, uint64_t or long long, narrow after int, unsigned, short or a 32-bit type."""
     for i, tok in enumerate(toks[:-3]):
         if tok.text in WIDE or (tok.text == "long" and i and toks[i - 1].text == "long"):
-            j = i + 1 + (toks[i + 1].text in ("int", "const"))
-            if toks[j].kind == "name" and toks[j + 1].text in ("(", ",", ")", "=", ";", "{", "["):
-                found.add(toks[j].text)
-    return found
+            wide = True
+        elif tok.text in NARROW and not (i and toks[i - 1].text == "long"):
+            wide = False
+        else:
+            continue
+        j = i + 1 + (toks[i + 1].text in ("int", "const"))
+        if toks[j].kind == "name" and toks[j + 1].text in ("(", ",", ")", "=", ";", "{", "["):
+            yield i, toks[j].text, wide
+
+
+def widths(toks, included):
+    """Whether a name read at a token is 64-bit: by the file's nearest declaration of it before the token (a
+    parameter, a local), else when every declaration of it in the file and its headers is 64-bit. A name that
+    is 64-bit in one place and 32-bit in another is not told by its spelling alone."""
+    own, every = collections.defaultdict(list), collections.defaultdict(list)
+    for i, name, wide in declarations(toks):
+        own[name].append((i, wide))
+        every[name].append(wide)
+    for _, name, wide in declarations(cpp.tokens(included)):
+        every[name].append(wide)
+
+    def wide_at(name, at):
+        before = [wide for i, wide in own.get(name, ()) if i < at]
+        if before:
+            return before[-1]
+        seen = every.get(name, ())
+        return bool(seen) and all(seen)
+    return wide_at
 
 
 def narrowed(content, toks, skip, included):
     """The value given with = to a name declared 64-bit, when the value is 64-bit by its spelling."""
-    wide = wide_names(toks) | wide_names(cpp.tokens(included))
+    wide_at = widths(toks, included)
     for start, last in simple_statements(toks):
         op = top_level(toks, start, last, {"="})
-        if op is not None and toks[op - 1].text in wide and op not in skip and wide_value(toks, op + 1, last, wide):
+        if op is not None and wide_at(toks[op - 1].text, op) and op not in skip and wide_value(toks, op + 1, last,
+                                                                                               wide_at):
             value = cpp.spelt(content, toks, op + 1, last)
             yield op + 1, last, value, f"static_cast<int32_t>({value})", "narrowed"
 
 
-def wide_value(toks, first, last, wide):
+def wide_value(toks, first, last, wide_at):
     """Whether [first, last) is a chain that ends in a name declared 64-bit (x, row.size, f(...)), or a whole
     cast to a 64-bit type."""
     end, names = chain(toks, first, last)
     if names:
-        return end == last and names[-1].text in wide
+        return end == last and wide_at(names[-1].text, first)
     if WIDE_CAST.match("".join(t.text for t in toks[first:first + 8])):
         paren = next(j for j in range(first, last) if toks[j].text == "(")
         return cpp.closing(toks, paren) == last - 1

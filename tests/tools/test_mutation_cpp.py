@@ -134,12 +134,17 @@ class RewritesTest(unittest.TestCase):
              "void fill(Reply& reply, const Request& r, const Row& row) {\n    reply.archFileId = r.archFileId;\n"
              "    reply.size = total(r);\n    reply.count = r.count;\n"
              "    const long long copy = static_cast<long long>(row.copyId);\n    reply.archFileId = 0;\n"
-             "    reply.archFileId = r.count;\n    reply.size += r.archFileId;\n}\n",
+             "    reply.archFileId = r.count;\n    reply.size += r.archFileId;\n}\n"
+             # a name's own declaration before it decides; one declared both ways elsewhere is not told
+             "void start(Reply& reply, int jobId) {\n    reply.archFileId = jobId;\n    reply.size = t.ticket;\n}\n"
+             "void resume(Reply& reply, int64_t jobId) {\n    reply.size = jobId;\n}\n"
+             "struct Ticket {\n    int64_t ticket;\n};\n",
              [(7, "r.archFileId", "static_cast<int32_t>(r.archFileId)"),
               (8, "total(r)", "static_cast<int32_t>(total(r))"),
-              (10, "static_cast<long long>(row.copyId)", "static_cast<int32_t>(static_cast<long long>(row.copyId))")]),
+              (10, "static_cast<long long>(row.copyId)", "static_cast<int32_t>(static_cast<long long>(row.copyId))"),
+              (20, "jobId", "static_cast<int32_t>(jobId)")]),
         ]
-        included = "struct Reply {\n    uint64_t size;\n    int count;\n};\n"
+        included = "struct Reply {\n    uint64_t size;\n    int count;\n};\nstruct Slip {\n    int ticket;\n};\n"
         for kind, source, expected in cases:
             with self.subTest(kind=kind, source=source):
                 self.assertEqual(sorted(rewritten(kind, source, included)), sorted(expected))
