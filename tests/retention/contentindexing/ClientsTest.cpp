@@ -118,6 +118,9 @@ TEST_F(ContentIndexingAround, PruningIsAllOrNothing) {
     EXPECT_EQ(picker.pruneContentIndex(jobs, 4), 2);
     EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archFile WHERE flags & 16"), 61);
     EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archContentIndexPruneJobs"), 0);
+    zk::db::faults::injectNext(zk::db::faults::Point::Start, 48);
+    EXPECT_EQ(picker.pruneContentIndex(jobs, 4), 2);
+    EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archFile WHERE flags & 16"), 61);
 
     EXPECT_EQ(picker.pruneContentIndex(jobs, 4), 0);
     EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archFile WHERE flags = 1024"), 59);

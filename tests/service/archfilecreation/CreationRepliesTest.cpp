@@ -144,6 +144,9 @@ TEST_F(CreationRepliesTest, FailuresAnswerWithWhatTheStepsBeforeThemFilled) {
              faults::injectNext(faults::Point::Call, 1025, "archFileCreate");
          },
          reply110({.cTime = kRequestTime, .status = 39})},
+        {"no transaction starts",
+         [](const zk::test::TestCatalog&, ZKA_CreateArchiveFileReq110_t&) { faults::injectNext(faults::Point::Start, 2005); },
+         reply110({.cTime = kRequestTime, .status = 39})},
         {"the commit fails",
          [](const zk::test::TestCatalog&, ZKA_CreateArchiveFileReq110_t&) { faults::injectNext(faults::Point::Commit, 2005); },
          reply110({.archFileId = 1,
