@@ -169,6 +169,7 @@ TEST_F(CreationRepliesTest, FailuresAnswerWithWhatTheStepsBeforeThemFilled) {
         zk::settings::erase("Hubrix", "ARCHIVE_DB_MAX_RETRY_TIMES");
     }
     EXPECT_EQ(count("archFile"), 0);
+    EXPECT_TRUE(log.contains("Error starting transaction for job ["));
 }
 
 }  // namespace
