@@ -612,6 +612,14 @@ TEST_F(EncryptionSettingsBodies, EncKeyCursorListsTheKeysInListOrderWithWhatOpen
                            " VALUES (8, 2, 100, 0, 5, 'k8')"),
               0);
     EXPECT_EQ(list("SELECT 8", 100), (std::vector<Row>{{8, 0, 5, "k8", 0, 0, "", 100}}));
+
+    // File 1's copy 101 names shared key 41, which has no entry: no list, never a file without key.
+    ArchFileEncKeyCursor dangling(nullptr);
+    dangling.setValues("SELECT 1", 2, 101, 0);
+    const int rc = getOneRow(&dangling, false, -1, 0);
+    EXPECT_NE(rc, 0);
+    EXPECT_NE(rc, 100);
+    EXPECT_NE(std::string(dangling.getErrorStr(rc)).find("shared key 41 is missing"), std::string::npos);
 }
 
 TEST_F(EncryptionSettingsBodies, EncKeyCursorRunsNothingButAListOfIds) {
