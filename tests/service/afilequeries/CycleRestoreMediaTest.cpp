@@ -134,6 +134,11 @@ TEST_F(CycleMediaTest, AppRestoreFailures) {
     std::vector<TMediaInfo> list;
     EXPECT_EQ(hx.getMediaListForAppIdRestore(0, 0, 4, 500, 2500, nullptr, &list, 0), -1);
     EXPECT_TRUE(capture.contains("Input pointer *pMediaList or *oldestJobId is NULL"));
+    // The walk of the first job's archive files fails (the sixth read: after the anchor and the cycle).
+    zk::db::faults::injectAfter(Point::Fetch, 5, 2011);
+    EXPECT_EQ(appRestore(4, 500, 2500, list), -1);
+    zk::db::faults::clearAll();
+    EXPECT_TRUE(capture.contains("AppId [500] copyPrec [0]: Failed to retrieve archive files."));
 
     // A failed anchor look-up gives its own database code: the index anchor's
     // first look-up (before a point in the past) and its only one (the newest).
