@@ -131,6 +131,13 @@ TEST_F(KeyBodies, NewCopyPairGetsItsRowWithTheProviderOnceOnly) {
     EXPECT_EQ(copyInfo(100, 1, "kms").o_errorCode, 172);  // it has a pair already
     EXPECT_EQ(copyInfo(120, 1).o_errorCode, 196);
     EXPECT_EQ(catalog.scalar("SELECT count(*) FROM ArchCopyEncProperties WHERE CopyId = 120 AND PriKey = 'pri120'"), 1);
+    // A provider the catalogue refuses to record fails the call: no row, no provider.
+    ASSERT_EQ(catalog.exec("INSERT INTO archGroupCopy (id, archGroupId) VALUES (105, 10);"
+                           "CREATE TRIGGER refuse BEFORE INSERT ON ArchCopyEncProperties"
+                           " BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+              0);
+    copyInfo(105, 1, "kms", 2019);
+    EXPECT_EQ(catalog.scalar("SELECT count(*) FROM ArchCopyEncProperties WHERE CopyId = 105"), 0);
 }
 
 // The national-text conversion prints a plain SQL literal: SQLite has no N prefix.
