@@ -131,6 +131,13 @@ TEST_F(KeyBodies, NewCopyPairGetsItsRowWithTheProviderOnceOnly) {
     EXPECT_EQ(copyInfo(100, 1, "kms").o_errorCode, 172);  // it has a pair already
     EXPECT_EQ(copyInfo(120, 1).o_errorCode, 196);
     EXPECT_EQ(catalog.scalar("SELECT count(*) FROM ArchCopyEncProperties WHERE CopyId = 120 AND PriKey = 'pri120'"), 1);
+    // A provider the catalogue refuses to record fails the call: no row, no provider.
+    ASSERT_EQ(catalog.exec("INSERT INTO archGroupCopy (id, archGroupId) VALUES (105, 10);"
+                           "CREATE TRIGGER refuse BEFORE INSERT ON ArchCopyEncProperties"
+                           " BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+              0);
+    copyInfo(105, 1, "kms", 2019);
+    EXPECT_EQ(catalog.scalar("SELECT count(*) FROM ArchCopyEncProperties WHERE CopyId = 105"), 0);
 }
 
 // The national-text conversion prints a plain SQL literal: SQLite has no N prefix.
@@ -612,6 +619,14 @@ TEST_F(EncryptionSettingsBodies, EncKeyCursorListsTheKeysInListOrderWithWhatOpen
                            " VALUES (8, 2, 100, 0, 5, 'k8')"),
               0);
     EXPECT_EQ(list("SELECT 8", 100), (std::vector<Row>{{8, 0, 5, "k8", 0, 0, "", 100}}));
+
+    // File 1's copy 101 names shared key 41, which has no entry: no list, never a file without key.
+    ArchFileEncKeyCursor dangling(nullptr);
+    dangling.setValues("SELECT 1", 2, 101, 0);
+    const int rc = getOneRow(&dangling, false, -1, 0);
+    EXPECT_NE(rc, 0);
+    EXPECT_NE(rc, 100);
+    EXPECT_NE(std::string(dangling.getErrorStr(rc)).find("shared key 41 is missing"), std::string::npos);
 }
 
 TEST_F(EncryptionSettingsBodies, EncKeyCursorRunsNothingButAListOfIds) {

@@ -158,6 +158,16 @@ TEST_F(PopulationTest, ANewAttemptPutsTheRowsReadersHeldOfTheJobAndCopyBackToWai
     EXPECT_EQ(catalog.text(rows), "1:1:4,2:1:4,3:1:4,4:3:4");
     populate(1);
     EXPECT_EQ(catalog.text(rows), "1:0:0,2:1:4,3:1:4,4:3:4");
+
+    // Rows that cannot be put back fail the population, which lists nothing.
+    exec("UPDATE archChunkToRecoverDDB SET Status = " + assigned + ", streamReaderID = 4 WHERE ArchChunkId = 1;"
+         "CREATE TRIGGER refuse BEFORE UPDATE ON archChunkToRecoverDDB BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    ArchChunkToRecoverDDBInsert procedure(nullptr);
+    procedure.setValues(kRecoverJob, kDedupCopy, kStore, 1, 0);
+    const int rc = getOneRow(procedure, false, -1, 0);
+    EXPECT_NE(rc, 0);
+    EXPECT_NE(rc, 100);
+    EXPECT_EQ(catalog.text(rows), "1:1:4,2:1:4,3:1:4,4:3:4");
 }
 
 // On the last volume the chunks go by id, then deployment: 6010 of

@@ -85,6 +85,8 @@ TEST_F(CopyPropertiesTest, EachPropertyOfACopyComesFromItsOwnColumn) {
 TEST_F(CopyPropertiesTest, ACopyOfAnotherPolicyIsGone) {
     exec("INSERT INTO archGroup (id, name, defaultCopy) VALUES (2, 'SP2', 0)");
     EXPECT_EQ(copyProperties(kTransitiveCopy, 2), "2:12");
+    // A policy that does not exist has no active copy.
+    EXPECT_EQ(copyProperties(0, 77), "1:0");
 }
 
 }  // namespace

@@ -144,6 +144,18 @@ TEST_F(ReportStatusTest, FailuresAreRecordedPerDestinationAndAnsweredWithTheFail
         EXPECT_STREQ(onSource.jobIdString, "77");
     }
     EXPECT_FALSE(handler.isJobLocked(kAuxCopyJob));
+
+    // A destination that no copy row names is answered with empty names.
+    Report unknown;
+    unknown.entry(300, 2, {side(10), side(29, 57)});
+    EXPECT_TRUE(handler.reportStatus(unknown.make(), &unknown.response));
+    const CopyReport& nameless = unknown.answer(0, 0);
+    EXPECT_EQ(nameless.copyId, 29u);
+    EXPECT_EQ(nameless.failureValue1, 57u);
+    EXPECT_STREQ(nameless.policyName, "");
+    EXPECT_STREQ(nameless.copyName, "");
+    EXPECT_STREQ(nameless.mediaAgentName, "");
+    EXPECT_STREQ(nameless.libraryName, "");
 }
 
 // A source failure names the medium of the failed chunk itself and the

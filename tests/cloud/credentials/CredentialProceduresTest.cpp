@@ -116,6 +116,16 @@ TEST_F(CredentialProcedures, AnAddAnswersTheCreatedRecordByItsNumbers) {
               "<r type=\"30.2012\"><r f=\"1.1\" type=\"18.149\"><n f=\"0.0\">6</n><t f=\"1.1\">fresh</t></r></r></l></r>");
     EXPECT_EQ(catalog.text("SELECT name || '/' || ownerUserId || '/' || flags FROM APP_CredentialRecord WHERE id = 6"),
               "fresh/8/3");
+
+    // A record the catalogue refuses fails the call: no reply, no record.
+    sql("CREATE TRIGGER refuse BEFORE INSERT ON APP_CredentialRecord BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    AppAddCMCredentials refused(nullptr);
+    const std::string another = requestXml<App::AddCredentialRecordReq>("another", 0);
+    refused.setValues(another.c_str(), 0);
+    const int rc = getOneRow(refused, false, -1, 0);
+    EXPECT_NE(rc, 0);
+    EXPECT_NE(rc, 100);
+    EXPECT_EQ(count("APP_CredentialRecord"), 2);
 }
 
 }  // namespace

@@ -88,6 +88,10 @@ TEST_F(ContentIndexingApps, Failures) {
         tran.rollbackTran();
     }
     EXPECT_EQ(rows(10), "5.0.0.0.0 6.0.0.0.0");
+    zk::db::faults::injectNext(zk::db::faults::Point::Commit, 32);
+    EXPECT_EQ(apps.setApplications({app(10, 7)}, nullptr), 2);
+    EXPECT_TRUE(capture.contains("Error committing transaction in AMContentIndexingApp::setApplications(): [32,"));
+    EXPECT_EQ(rows(10), "5.0.0.0.0 6.0.0.0.0");
     // The old entries cannot be removed: nothing is added beside them.
     sql("CREATE TRIGGER keep BEFORE DELETE ON archContentIndexingApp BEGIN SELECT RAISE(ABORT, 'kept'); END");
     EXPECT_EQ(apps.setApplications({app(10, 7)}, nullptr), 2);
@@ -151,6 +155,13 @@ TEST_F(ContentIndexingApps, RemoveEntries) {
     EXPECT_EQ(any.deleteApplications(6, 0, 0, 0, 0, nullptr), 2);
     EXPECT_EQ(rows(10), "6.1.0.0.0");
     EXPECT_TRUE(capture.contains("AMContentIndexingApp::deleteApplications(): "));
+    zk::db::faults::injectNext(zk::db::faults::Point::Start, 46);
+    EXPECT_EQ(any.deleteApplications(6, 0, 0, 0, 0, nullptr), 2);
+    EXPECT_TRUE(capture.contains("Error starting transaction: "));
+    zk::db::faults::injectNext(zk::db::faults::Point::Commit, 47);
+    EXPECT_EQ(any.deleteApplications(6, 0, 0, 0, 0, nullptr), 2);
+    EXPECT_TRUE(capture.contains("Error committing transaction: [47, "));
+    EXPECT_EQ(rows(10), "6.1.0.0.0");
 }
 
 // Every level of the ids decides on its own: an entry that differs from the

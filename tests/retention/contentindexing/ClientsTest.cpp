@@ -118,6 +118,17 @@ TEST_F(ContentIndexingAround, PruningIsAllOrNothing) {
     EXPECT_EQ(picker.pruneContentIndex(jobs, 4), 2);
     EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archFile WHERE flags & 16"), 61);
     EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archContentIndexPruneJobs"), 0);
+    zk::db::faults::injectNext(zk::db::faults::Point::Start, 48);
+    EXPECT_EQ(picker.pruneContentIndex(jobs, 4), 2);
+    EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archFile WHERE flags & 16"), 61);
+    // The aged record of the last job cannot be written: the jobs before it keep their bits too.
+    ASSERT_EQ(catalog.exec("CREATE TRIGGER refuse BEFORE INSERT ON archContentIndexingAged WHEN NEW.jobId = 59"
+                           " BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+              0);
+    EXPECT_EQ(picker.pruneContentIndex(jobs, 4), 2);
+    EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archFile WHERE flags & 16"), 61);
+    EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archContentIndexingAged"), 0);
+    ASSERT_EQ(catalog.exec("DROP TRIGGER refuse"), 0);
 
     EXPECT_EQ(picker.pruneContentIndex(jobs, 4), 0);
     EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archFile WHERE flags = 1024"), 59);

@@ -96,6 +96,15 @@ TEST_F(CopyToAppTest, FailuresAnswerTwoAndLeaveTheAssociations) {
         EXPECT_EQ(stored(2), 1);
         EXPECT_EQ(stored(2, "clientId = 3"), 1);
     }
+    // The catalogue refuses the new association: the removal before it goes back too.
+    ASSERT_EQ(catalog.exec("CREATE TRIGGER refuse BEFORE INSERT ON archCopyToApp BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+              0);
+    capture.clear();
+    AMCopyToApplications copy(2);
+    EXPECT_EQ(addXml(copy, nullptr), 2);
+    EXPECT_TRUE(capture.contains("AMCopyToApplications::addApplications(): "));
+    EXPECT_EQ(stored(2), 1);
+    EXPECT_EQ(stored(2, "clientId = 3"), 1);
 }
 
 TEST_F(CopyToAppTest, FailuresLeaveTheCallersTransactionOpen) {

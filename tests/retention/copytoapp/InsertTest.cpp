@@ -194,6 +194,17 @@ TEST_F(CopyToAppTest, ReplacesTheAssociationsFromXml) {
     EXPECT_TRUE(capture.contains("Nothing changed"));
 }
 
+// The document form reports a node that the source copy does not take as the list form does.
+TEST_F(InsertTest, XmlReportsNodesTheSourceCopyDoesNotTake) {
+    store(2, association(3));
+    AMCopyToApplications copy(3);
+    std::vector<ArchCopyToAppInsertXML_t> changes;
+    EXPECT_EQ(copy.addApplicationsFromXML(xmlOf(element(4)), nullptr, changes), 64);
+    EXPECT_EQ(linesWith("Subclients not associated to the source copy may not be copied to the destination. Err[64]"), 1);
+    EXPECT_TRUE(capture.contains("Node client4->->->-> is missing on source copy [Second] but is present in destination "
+                                 "Copy [Third]"));
+}
+
 // An id from 2^31 to 2^32 - 1 is stored as the negative number its column
 // holds, so the same association sent either way changes nothing.
 TEST_F(CopyToAppTest, AnIdFrom2To31IsStoredAsItsColumnHoldsIt) {

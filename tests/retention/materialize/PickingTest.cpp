@@ -119,6 +119,13 @@ TEST_F(MaterializePicking, PicksTheFirstOrLastFullOfEachPeriod) {
         EXPECT_EQ(foreignPicked(), c.foreign) << what;
         EXPECT_EQ(stored("currPeriodBegin"), localTime(2026, 2, 1)) << what;
     }
+    // A stored current period that begins before the foreign walk's newest
+    // boundary is moved up to it.
+    sql("UPDATE archMaterializeSnapshotProp SET currPeriodBegin = " + std::to_string(localTime(2026, 1, 1)) +
+        "; UPDATE JMJobSnapshotStats SET materializationStatus = 104 WHERE appId = 600 AND jobId IN (61, 63, 64)");
+    AMMaterializeSnapshotProp picker(kPolicy, nullptr);
+    EXPECT_EQ(picker.pickJobsByPolicy(), 0);
+    EXPECT_EQ(stored("currPeriodBegin"), localTime(2026, 2, 1));
 }
 
 // What each own subclient's walk starts from, first full of each period:
@@ -353,7 +360,9 @@ TEST_F(MaterializePicking, FailedReadsOfTheForeignWalk) {
         int reads;
         int result;
     } cases[] = {
+        {"the policy's candidates", 2, -1},
         {"the foreign subclients", 3, -1},
+        {"the foreign subclient's second job", 5, 0},
         {"the property for the foreign subclient", 9, 0},
     };
     for (const Case& c : cases) {

@@ -214,6 +214,12 @@ TEST_F(MiningPicking, ByPolicy) {
     EXPECT_EQ(pickedDates(902), "12-20 01-10");
     EXPECT_EQ(pickedDates(903), "");
     EXPECT_EQ(pickedDates(kSubclient), "");
+
+    sql("DELETE FROM archMiningPickedJobs");
+    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2001);
+    EXPECT_EQ(picker.pickJobsByPolicy(), -1) << "the subclients cannot be read";
+    EXPECT_TRUE(capture.contains("pickJobsByPolicy failed. injected fault at fetch"));
+    EXPECT_EQ(pickedDates(902), "");
 }
 
 // The hourly pass serves the enabled, started last-full daily, weekly and
@@ -243,6 +249,13 @@ TEST_F(MiningPicking, HourlyPass) {
     setClock(localTime(2026, 2, 5, 11, 0));
     EXPECT_EQ(picker.pickLastFullOfPeriod(static_cast<long>(localTime(2026, 2, 5, 11))), 0);
     EXPECT_EQ(pickedDates(kMiningApp), "12-20 01-10 02-02");
+
+    // The properties cannot be read: the pass fails and picks nothing.
+    sql("DELETE FROM archMiningPickedJobs; ALTER TABLE archGroupMiningProp RENAME TO archGroupMiningPropGone");
+    setClock(localTime(2026, 2, 5, 12, 0));
+    EXPECT_EQ(picker.pickLastFullOfPeriod(static_cast<long>(localTime(2026, 2, 5, 12))), -1);
+    EXPECT_TRUE(capture.contains("pickLastFullOfPeriod failed. no such table: archGroupMiningProp"));
+    EXPECT_EQ(pickedDates(kMiningApp), "");
 }
 
 // Which properties the hourly pass takes: enabled, started by the pass's time

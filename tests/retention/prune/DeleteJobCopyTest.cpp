@@ -70,6 +70,15 @@ TEST_F(DeleteJobCopy, NextBackupForcedByTheCycleTheJobWasIn) {
     EXPECT_FALSE(linesWith("Next backup will be a full backup for appId [7]").empty());
     EXPECT_FALSE(linesWith("Next backup will be a differential backup for appId [7]").empty());
     EXPECT_FALSE(linesWith("JobId [6] QuadrelId [2] CopyId [4] is pruned successfully!").empty());
+
+    // A differential that cannot be forced is logged; the prune goes through.
+    sql("DELETE FROM APP_SubClientProp; CREATE TRIGGER refuse BEFORE INSERT ON APP_SubClientProp"
+        " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    setting(1);
+    EXPECT_EQ(manager.deleteJobCopy(6, 2, kCopy, 1, 13, nullptr), 0);
+    EXPECT_EQ(disabled(6, kCopy), -1);
+    EXPECT_FALSE(differentialForced());
+    EXPECT_EQ(linesWith("Failed to force diffrerntial on next backup for appId [7]").size(), 1u);
 }
 
 TEST_F(DeleteJobCopy, JobInLastFullCycleDescribesTheJob) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/DBFaults.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
 #include "retention/prune/AuxCopyPruneManager.h"
@@ -290,7 +291,11 @@ TEST_F(RetentionMarks, FailuresAreMinusOne) {
     exec("CREATE TRIGGER refuse BEFORE UPDATE ON JMJobDataStats BEGIN SELECT RAISE(ABORT, 'refused'); END");
     EXPECT_EQ(manager.getRetentionFlagsForJob(kNewJob, 2, 1, kApp, 33, kCopy, flags, nullptr), -1);
     EXPECT_EQ(manager.setRetentionFlagsForJob(kNewJob, 2, 1, kApp, 33, nullptr), -1);
-    exec("DROP TRIGGER refuse; DROP TABLE JMBkpStats");
+    exec("DROP TRIGGER refuse");
+    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2001);  // the job's copies cannot be read
+    EXPECT_EQ(manager.setRetentionFlagsForJob(kNewJob, 2, 1, kApp, 33, nullptr), -1);
+    EXPECT_EQ(flagsOf(kPreviousJob), 0);
+    exec("DROP TABLE JMBkpStats");
     EXPECT_EQ(manager.getRetentionFlagsForJob(kNewJob, 2, 1, kApp, 33, kCopy, flags, nullptr), -1);
     EXPECT_EQ(flagsOf(kPreviousJob), 0);
 }

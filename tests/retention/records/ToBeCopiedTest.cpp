@@ -9,6 +9,7 @@
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
+#include "platform/log/LogCapture.h"
 #include "retention/prune/AuxCopyPruneManager.h"
 #include "tests/support/TestCatalog.h"
 
@@ -71,6 +72,17 @@ TEST_F(ToBeCopied, FailuresAreReturnedAndNothingIsClaimed) {
         EXPECT_EQ(manager.setAuxCopyJobId(77, 3, nullptr), zk::db::DB_BUSY);
         EXPECT_EQ(claimedBy(10), 0);
     }
+    // The claim itself is refused: the update's code, nothing claimed.
+    ASSERT_EQ(catalog.exec("CREATE TRIGGER refuseClaim BEFORE UPDATE ON JMJobDataStats"
+                           " BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+              0);
+    zk::log::Capture log;
+    const int refused = manager.setAuxCopyJobId(77, 3, nullptr);
+    EXPECT_NE(refused, 0);
+    EXPECT_NE(refused, zk::db::DB_NO_DATA);
+    EXPECT_TRUE(log.contains("Failed to set AuxCopyJobId [77] for to-be-copied jobs on copy [3] with error ["));
+    EXPECT_EQ(claimedBy(10), 0);
+    ASSERT_EQ(catalog.exec("DROP TRIGGER refuseClaim"), 0);
     std::list<long> jobs;
     zk::db::faults::injectAfter(Point::Fetch, 1, zk::db::DB_BUSY);
     EXPECT_EQ(manager.getToBeCopiedJobsByCopy(3, jobs), zk::db::DB_BUSY);

@@ -171,6 +171,9 @@ TEST_F(AgingRuleExtendedTest, AnEmptyListWritesNothingYetNeedsWhatThePeriodsRead
     ASSERT_EQ(withoutBasicRule.setRules({rule(30, 4)}), 0);
     EXPECT_EQ(withoutBasicRule.createAgingRule(), 2);
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archAgingRuleExtended WHERE copyId = 8"), 0);
+    // An update's rows go with its periods too.
+    EXPECT_EQ(withoutBasicRule.updateAgingRule(), 2);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archAgingRuleExtended WHERE copyId = 8"), 0);
 }
 
 TEST_F(AgingRuleExtendedTest, UpdateReplacesTheRowsFromTheDocumentWithTheirPeriods) {
@@ -211,6 +214,23 @@ TEST_F(AgingRuleExtendedTest, UpdateSendsTheWholeListKindZeroIncluded) {
     EXPECT_EQ(empty.updateAgingRule(), 0);
     EXPECT_EQ(lastDocument, "<NimbraOperations_AgingRules></NimbraOperations_AgingRules>");
     zk::db::replaceProcedure("archAgingRuleExtendedUpdate", real);
+}
+
+int answerSeven(zk::db::ProcCall& call) {
+    call.yield({zk::db::DBValue(7LL)});
+    return zk::db::DB_OK;
+}
+
+TEST_F(AgingRuleExtendedTest, AnUpdateRefusedForAnotherReasonAnswersItAndWritesNothing) {
+    storeRules("(7, 30, 4)");
+    const auto real = zk::db::replaceProcedure("archAgingRuleExtendedUpdate", &answerSeven);
+    zk::log::Capture log;
+    AMAgingRuleExtended rules(kCopy, nullptr);
+    ASSERT_EQ(rules.setRules({rule(60, 8)}), 0);
+    EXPECT_EQ(rules.updateAgingRule(), 7);
+    zk::db::replaceProcedure("archAgingRuleExtendedUpdate", real);
+    EXPECT_TRUE(log.contains("Unexpected error code [7] from ArchAgingRuleExtendedUpdate stored procedure for copy [7]"));
+    EXPECT_EQ(storedRules(), "4:30:0:0");
 }
 
 TEST_F(AgingRuleExtendedTest, AWormCopyRefusesLessRetention) {

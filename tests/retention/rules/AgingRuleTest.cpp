@@ -131,6 +131,17 @@ TEST_F(AgingRuleTest, UpdateRewritesTheRowAndEmptiesOnlyTheCopysWaitingFiles) {
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archMagAFToBeAged WHERE copyId = 7"), 0);
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archMagAFToBeAged WHERE copyId = 8"), 1);
     EXPECT_EQ(catalog.scalar("SELECT retentionDays FROM archAgingRule WHERE copyId = 8"), 30);
+
+    // Waiting files that cannot be emptied take the rewritten row back with them.
+    ASSERT_EQ(catalog.exec("CREATE TRIGGER keepWaiting BEFORE DELETE ON archMagAFToBeAged"
+                           " BEGIN SELECT RAISE(ABORT, 'kept'); END"),
+              0);
+    AMAgingRule other(8, nullptr);
+    ASSERT_EQ(other.lookupAgingRule(), 0);
+    other.setDays(45);
+    EXPECT_EQ(other.updateAgingRule(), 2);
+    EXPECT_EQ(catalog.scalar("SELECT retentionDays FROM archAgingRule WHERE copyId = 8"), 30);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archMagAFToBeAged WHERE copyId = 8"), 1);
 }
 
 TEST_F(AgingRuleTest, AValueAboveThirtyTwoBitsIsStoredAsItsLowHalf) {

@@ -177,6 +177,24 @@ TEST_F(ExtendedPeriodTest, AMonthBeforeTheShiftedStartThatCannotBeReadGivesNoSta
     EXPECT_EQ(g_convertedFor, 2);  // custom calendars are reckoned in the local time of client 2
 }
 
+// Custom months that cannot be read give no start of any period, never the standard one.
+TEST_F(ExtendedPeriodTest, CustomMonthsThatCannotBeReadGiveNoStart) {
+    PinnedTime zone("UTC");
+    customMonths(kCustomCalendar, 2026, 2027);
+    insertCalendar(catalog, {kCustomCalendar, 3, 2026, 4, 5});
+    insertCopy(catalog, {kCopy, 1, 1, 0, 1, 0, kCustomCalendar});
+    insertBasicRule(catalog, {kCopy, 30, 2, 2, 5, 1, 0});
+    AMExtendedPeriod periods;
+    ASSERT_EQ(periods.initialize(kCopy, nullptr), 0);
+    ASSERT_EQ(catalog.exec("ALTER TABLE APP_CustomCalendarMonths RENAME TO APP_CustomCalendarMonthsGone"), 0);
+    zk::log::Capture log;
+    const long long t = localTime(2026, 8, 20);
+    for (int64_t kind : {8, 16, 64}) EXPECT_EQ(periods.getPeriodStartTime(kind, t), -1) << kind;
+    EXPECT_EQ(log.lines().size(), 3u);
+    EXPECT_TRUE(log.contains("Failed for UTC time [" + std::to_string(t) + "]!"));
+    EXPECT_TRUE(log.contains("Failed for jobStartTime [" + std::to_string(t) + "]!"));
+}
+
 TEST_F(ExtendedPeriodTest, ACalendarWithoutMonthsGivesTheStandardStarts) {
     PinnedTime zone("Europe/Berlin");
     AMExtendedPeriod standard = loaded(1, {5, 15, 0, 4, 1});
@@ -233,6 +251,14 @@ TEST_F(ExtendedPeriodTest, InitializeNeedsTheBasicRuleTheCopyAndItsCalendar) {
     }
     insertStandardCopy(catalog, kCopy, 4);
     storeRules("(7, 30, 8)");
+    {
+        zk::log::Capture log;
+        zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 1, 1025);  // the extended rules' read
+        AMExtendedPeriod unreadable;
+        EXPECT_EQ(unreadable.initialize(kCopy, nullptr), -1);
+        zk::db::faults::clearAll();
+        EXPECT_TRUE(log.contains("Copy [7]: Failed to lookup extended aging rule."));
+    }
     AMExtendedPeriod periods;
     ASSERT_EQ(periods.initialize(kCopy, nullptr), 0);
     EXPECT_FALSE(periods.noExtendedRule());
@@ -410,6 +436,12 @@ TEST_F(ExtendedPeriodTest, TheHourlyPassRunsOncePerClockHourAlsoFromTwoThreads) 
     EXPECT_EQ(results[1], 0);
     EXPECT_EQ(passes(log), 1);
     EXPECT_EQ(bound("currPeriodBegin", 1, 4), localTime(2026, 6, 12));
+
+    // The copies with calendar rules cannot be read: the pass fails.
+    ASSERT_EQ(catalog.exec("ALTER TABLE archGroupCopy RENAME TO archGroupCopyGone"), 0);
+    time.setNow(localTime(2030, 1, 1, 13));
+    EXPECT_EQ(AMExtendedPeriod::updateCurrPeriodsForAll(t), -1);
+    EXPECT_TRUE(log.contains("DB error: no such table: archGroupCopy"));
 }
 
 }  // namespace

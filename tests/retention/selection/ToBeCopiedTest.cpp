@@ -190,6 +190,12 @@ TEST_F(ToBeCopied, ACopyThatTookItsJobsMarksTheCopiesThatCopyFromIt) {
     candidates.failCode = 2001;
     EXPECT_EQ(mark(12, 0), -1) << "a dependent copy failed";
     EXPECT_EQ(candidates.calls.size(), 2u) << "the next dependent is not marked";
+
+    candidates = Script();
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 1, 2001);  // the copies that copy from copy 12
+    EXPECT_EQ(mark(12, 0), -1);
+    EXPECT_TRUE(capture.contains("updateAuxCopyPrune failed. injected fault at fetch"));
+    EXPECT_EQ(candidates.calls.size(), 1u) << "no dependent is marked";
 }
 
 // The catalogue's bodies: the candidates of a first-full and a last-full

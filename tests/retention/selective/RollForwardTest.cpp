@@ -118,6 +118,15 @@ TEST_F(SelectiveCopyRollForward, AStoppedPassWritesNothing) {
     EXPECT_EQ(stored(80, "nextPeriod"), localTime(2026, 2, 8));
 }
 
+// A calendar never computed that cannot be (no periods to count) stops the pass too.
+TEST_F(SelectiveCopyRollForward, ACalendarThatCannotBeComputedStopsThePass) {
+    insertStaleWeekly(82);
+    insertSelectiveCopy(83, localTime(2026, 1, 1));
+    insertSelectiveRow({83, kWeekly, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(pass(localTime(2026, 3, 10, 15, 0)), 2);
+    EXPECT_EQ(stored(82, "nextPeriod"), localTime(2026, 2, 8));
+}
+
 TEST_F(SelectiveCopyRollForward, DatabaseFailuresStopThePass) {
     insertStaleWeekly(90);
     struct Case {
@@ -158,6 +167,9 @@ TEST_F(SelectiveCopyRollForward, ShiftMovesTheCurrentPeriod) {
         {"quarters a month later", localTime(2026, 3, 10, 9),
          {100, kMonthly, 3, 15, localTime(2026, 1, 15), localTime(2026, 4, 15)}, 1, localTime(2026, 2, 15),
          localTime(2026, 5, 15)},
+        {"three-week periods four weeks later: back one period to before today", localTime(2026, 3, 10, 9),
+         {100, kWeekly, 3, 0, localTime(2026, 2, 22), localTime(2026, 3, 15)}, 4, localTime(2026, 3, 1),
+         localTime(2026, 3, 22)},
         {"into a leap February of the next year", localTime(2028, 2, 29, 10),
          {100, kMonthly, 1, 31, localTime(2027, 12, 31), localTime(2028, 1, 31)}, 2, localTime(2028, 1, 31),
          localTime(2028, 2, 29)},
@@ -198,6 +210,24 @@ TEST_F(SelectiveCopyRollForward, ShiftFailures) {
     EXPECT_EQ(unwritable.UpdatePeriodStartTime(1), -1);
     EXPECT_TRUE(capture.contains("updatePeriod() failed."));
     EXPECT_EQ(stored(100, "startPeriod"), localTime(2026, 3, 1));
+
+    // A step that does not move the time stops the shift either way.
+    {
+        StandIn back("ArchDecrementPeriod", &stuckBody);
+        AMSelectiveCopy later(100, nullptr);
+        EXPECT_EQ(later.UpdatePeriodStartTime(2), -1);
+        EXPECT_TRUE(capture.contains("DecrementPeriod is stuck in a loop. Fail the operation. periodBeforeDecrement [" +
+                                     std::to_string(localTime(2026, 3, 15))));
+    }
+    {
+        StandIn forward("ArchIncrementPeriod", &stuckBody);
+        AMSelectiveCopy earlier(100, nullptr);
+        EXPECT_EQ(earlier.UpdatePeriodStartTime(-2), -1);
+        EXPECT_TRUE(capture.contains("IncrementPeriod is stuck in a loop. Fail the operation. period [" +
+                                     std::to_string(localTime(2026, 2, 15))));
+    }
+    EXPECT_EQ(stored(100, "startPeriod"), localTime(2026, 3, 1));
+    EXPECT_EQ(stored(100, "nextPeriod"), localTime(2026, 3, 8));
 }
 
 }  // namespace

@@ -39,6 +39,14 @@ TEST_F(CopyInfoTest, ACopySizeIsAnsweredOrFailsWithStatus2) {
         EXPECT_EQ(reply.logicalSize, c.logical) << c.what;
         EXPECT_EQ(reply.status, c.status) << c.what;
     }
+    // Under diagnostic logging the sizes sent are named in the log.
+    zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "1");
+    ArchiveManagerHX::diagnosticLogging = -1;  // read the switch again at the next request
+    post<ZKA_GetAfileCopySizeResp_t>(kCopySize, ZKA_GetAfileCopySizeReq_t{2, 0, 600, 102});
+    zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "0");
+    ArchiveManagerHX::diagnosticLogging = -1;
+    EXPECT_TRUE(capture.contains(
+        "archFileId [600] quadrelId [2] archCopyId [102] has physicalSize [4000] logicalSize [8000]"));
 }
 
 TEST_F(CopyInfoTest, TheSizesOfAJobAreItsValidArchiveFilesOnTheDefaultCopyOldestFirst) {
@@ -87,6 +95,17 @@ TEST_F(CopyInfoTest, LoadingSizesAnswersNothingOrAFailure) {
             EXPECT_TRUE(capture.contains(c.line)) << c.what;
         }
     }
+}
+
+TEST_F(CopyInfoTest, SizesThatCannotBeSentAreLogged) {
+    InProcessNetwork net("ma1");
+    net.setFailSends(true);
+    ZkSessionSend session(&net);
+    ArchiveManagerHX hx(&session);
+    ZKA_LoadArchFileSizesReq_t request{70, 602, 2};
+    zksDatabuf buffer{sizeof request, sizeof request, 0, &request};
+    hx.post(kLoadSizes, 0, &buffer);
+    EXPECT_TRUE(capture.contains("Error sending response: ["));
 }
 
 TEST_F(CopyInfoTest, TheSizesAreOfTheArchiveFileInTheAskedDeployment) {

@@ -41,6 +41,14 @@ TEST_F(CopyInfoTest, TheMediumOfACopyIsThatOfItsFirstChunk) {
         EXPECT_EQ(reply.mediaLocation, c.location) << c.what;
         EXPECT_EQ(reply.status, c.status) << c.what;
     }
+    // Under diagnostic logging the medium found is named in the log.
+    zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "1");
+    ArchiveManagerHX::diagnosticLogging = -1;  // read the switch again at the next request
+    post<ZKA_GetArchFileMedia61Resp_t>(kMedia, ZKA_GetArchFileMedia61Req_t{2, 102, 600});
+    zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "0");
+    ArchiveManagerHX::diagnosticLogging = -1;
+    EXPECT_TRUE(capture.contains(
+        "archFileId [600] quadrelId [2] archCopyId [102] has mediaId [41] mediaType [8] mediaLocation [3]"));
 }
 
 TEST_F(CopyInfoTest, TheWorkerResolvesCopy0IntoTheRequestAndLeavesTheStatusToItsCaller) {

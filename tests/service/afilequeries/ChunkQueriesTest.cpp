@@ -447,6 +447,14 @@ TEST_F(ChunkQueriesTest, ChunksOfAVolumeAndItsHighestFileMarker) {
         EXPECT_EQ(hx.getMaxFileMarker(&args, nullptr), c.status) << c.volumeId;
     }
     EXPECT_TRUE(capture.contains("Failed with error [100]"));
+
+    sql("ALTER TABLE archChunk RENAME TO archChunkGone");
+    GetNumChunksOnMidArgs_t countArgs;
+    countArgs.volumeId = 70;
+    GetNumChunksOnMidRet_t count;
+    EXPECT_EQ(hx.getNumChunksOnMid(&countArgs, &count), 2001);
+    EXPECT_TRUE(capture.contains(
+        "Error retrieving number of rows in ArMgrHX::getNumChunksOnMid(): no such table: archChunk"));
 }
 
 TEST_F(ChunkQueriesTest, OneChunkOfAnArchiveFileCopy) {

@@ -91,6 +91,15 @@ TEST_F(CycleMediaTest, AppRestoreWalksTheCycleUpToTheAnchorJob) {
     EXPECT_TRUE(capture.contains("No qualified index archive file found for appId [510], beforetime [1000] and copy "
                                  "[0]."));
     EXPECT_TRUE(capture.contains("No media to predict for this appId."));
+
+    // Before a time, a subclient without any index file is told so once, by the newest look-up.
+    capture.clear();
+    std::vector<TMediaInfo> list;
+    EXPECT_EQ(appRestore(6, 501, 1500, list), 0);
+    EXPECT_TRUE(capture.contains("No qualified index archive file found for appId [501], beforetime [2147483647] and "
+                                 "copy [0]."));
+    EXPECT_FALSE(capture.contains("beforetime [1500]"));
+    EXPECT_TRUE(capture.contains("No media to predict for this appId."));
 }
 
 // A medium listed for the subclient is not listed again for a copy of another policy.
@@ -125,6 +134,11 @@ TEST_F(CycleMediaTest, AppRestoreFailures) {
     std::vector<TMediaInfo> list;
     EXPECT_EQ(hx.getMediaListForAppIdRestore(0, 0, 4, 500, 2500, nullptr, &list, 0), -1);
     EXPECT_TRUE(capture.contains("Input pointer *pMediaList or *oldestJobId is NULL"));
+    // The walk of the first job's archive files fails (the sixth read: after the anchor and the cycle).
+    zk::db::faults::injectAfter(Point::Fetch, 5, 2011);
+    EXPECT_EQ(appRestore(4, 500, 2500, list), -1);
+    zk::db::faults::clearAll();
+    EXPECT_TRUE(capture.contains("AppId [500] copyPrec [0]: Failed to retrieve archive files."));
 
     // A failed anchor look-up gives its own database code: the index anchor's
     // first look-up (before a point in the past) and its only one (the newest).
@@ -160,6 +174,11 @@ TEST_F(CycleMediaTest, RestoreSumsItsSubclientsAndFailsOnAFailedAnchor) {
     EXPECT_EQ(hx.getMediaListForRestore(0, 0, 4, 1, &apps, 2500, &oldestJobId, &list, 0), -1);
     EXPECT_TRUE(capture.contains("AppId [500] copyPrec [0]: Failed to retrieve media list."));
     EXPECT_EQ(hx.getMediaListForRestore(0, 0, 4, 1, &apps, 2500, nullptr, &list, 0), -1);
+
+    // The backup set's subclients cannot be read.
+    sql("DROP TABLE APP_Application");
+    EXPECT_EQ(hx.getMediaListForRestore(0, 3, 4, 1, nullptr, 2500, &oldestJobId, &list, 0), -1);
+    EXPECT_TRUE(capture.contains("BackupSetId [1] copyPrec [3]: Failed to get subclient list."));
 }
 
 // Backup set 1 (type 4) keeps log files of type 4; backup set 7 (type 59)

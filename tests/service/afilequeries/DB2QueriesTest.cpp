@@ -223,6 +223,15 @@ TEST_F(DB2Queries, DocumentumNamesComeFromExactlyTwoInstanceProperties) {
             EXPECT_EQ(list[0].nodeNumber, 1);
         }
     }
+    sql("ALTER TABLE APP_InstanceProp RENAME TO APP_InstancePropGone");
+    GetDB2BackupListArgs_t args = listArgs();
+    args.appType = 128;
+    args.instance = 5;
+    std::vector<DB2BackupListEl_t> list;
+    EXPECT_EQ(hx.getDB2BackupList(&args, &list), -1);
+    EXPECT_TRUE(capture.contains("Failed to get Documentum instance name and default backupset name by instanceId [5]. "
+                                 "no such table: APP_InstanceProp"));
+    EXPECT_TRUE(list.empty());
 }
 
 TEST_F(DB2Queries, MissingNamesAndAFailedProcedureFail) {

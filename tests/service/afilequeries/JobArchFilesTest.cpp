@@ -290,6 +290,15 @@ TEST_F(JobArchFiles, ArchiveFileRowWithItsApplication) {
     args.archFileId = 42;
     EXPECT_EQ(hx.getArchFileInfo(&args, &missing), 2);
     EXPECT_FALSE(capture.contains("Error retriving"));
+
+    // A failed read is logged: of the archive file, then of its application.
+    args.archFileId = 1;
+    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2011);
+    EXPECT_EQ(hx.getArchFileInfo(&args, &missing), 2);
+    EXPECT_TRUE(capture.contains("Error retriving archFile [1] Quadrel [2]: injected fault at fetch"));
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 1, 2011);
+    EXPECT_EQ(hx.getArchFileInfo(&args, &missing), 2011);
+    EXPECT_TRUE(capture.contains("Error retriving record for Application [500]: injected fault at fetch"));
 }
 
 TEST_F(JobArchFiles, ArchiveFileByName) {

@@ -205,6 +205,14 @@ TEST_F(ArchFileCopyRequests, AFinalisationOfACopyWithoutItsRowIsRefusedAndKeepsT
     EXPECT_TRUE(keyCached(kSecondary));
     EXPECT_TRUE(slept.empty());
     EXPECT_EQ(linesWith("The close was refused for archFileId [20]"), 1);
+
+    // A copy id too wide for its column never closes the copy of its low half.
+    ASSERT_EQ(create(kSecondary), 0);
+    const long long flags = flagsOn(kSecondary);
+    EXPECT_EQ(finalize((uint64_t{1} << 32) | kSecondary, 0x4), 2);
+    EXPECT_EQ(flagsOn(kSecondary), flags);
+    EXPECT_TRUE(keyCached(kSecondary));
+    EXPECT_EQ(linesWith("an id does not fit its column"), 1);
 }
 
 // The copy is made all the same; the caller learns that its answer went nowhere.

@@ -163,6 +163,20 @@ TEST_F(AllocationTest, RefusalsAndFailures) {
     EXPECT_EQ(sleeps.size(), 3u);
     EXPECT_EQ(count("archFile"), 0);
 
+    auto noTransaction = allocation(kPlainApp, 1);
+    injectNext(Point::Start, 2005);
+    EXPECT_EQ(allocate(noTransaction).status, 39);
+    EXPECT_TRUE(log.contains("Error starting transaction: "));
+    auto procedureFails = allocation(kPlainApp, 1);
+    injectNext(Point::Call, 2005, "archFileCreate");
+    const auto refused = allocate(procedureFails);
+    EXPECT_EQ(refused.status, 39);
+    EXPECT_EQ(refused.head.archFileId, 0u);
+    EXPECT_EQ(sleeps.size(), 3u) << "a failure that is no time-out is not retried";
+    EXPECT_TRUE(log.contains("Error creating a new archive file with name["));
+    EXPECT_TRUE(log.contains("]: injected fault in archFileCreate"));
+    EXPECT_EQ(count("archFile"), 0);
+
     auto commitFails = allocation(kPlainApp, 1);
     injectNext(Point::Commit, 2005);
     const auto failed = allocate(commitFails);

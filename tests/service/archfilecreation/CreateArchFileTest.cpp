@@ -492,6 +492,18 @@ TEST_F(CreationTest, EarlierVersionsAnswerWithoutSizes) {
     const SentReply firstSent = post(kCreateFirst, first);
     EXPECT_EQ(firstSent.code, 0x0D0000EDu);
     EXPECT_EQ(firstSent.as<ZKA_CreateArchiveFileResp_t>(), reply100(2, 1'800'000'000));  // always the current time
+
+    // A refused target answers its status alone; a failed commit the
+    // procedure's answer beside its status.
+    ZKA_CreateArchiveFileReq100_t noCopy = v100;
+    noCopy.fields.archCopyId = 0;
+    ZKA_CreateArchiveFileResp_t refused;
+    refused.status = 9;
+    EXPECT_EQ(post(kCreate100, noCopy).as<ZKA_CreateArchiveFileResp_t>(), refused);
+    injectNext(Point::Commit, 2005);
+    EXPECT_EQ(post(kCreate100, v100).as<ZKA_CreateArchiveFileResp_t>(), reply100(3, 1'700'000'000, 39));
+    EXPECT_TRUE(log.contains("Error committing transaction for job [70]: [2005, "));
+    EXPECT_EQ(count("archFile"), 2);
 }
 
 }  // namespace

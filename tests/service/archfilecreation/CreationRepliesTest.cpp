@@ -144,6 +144,9 @@ TEST_F(CreationRepliesTest, FailuresAnswerWithWhatTheStepsBeforeThemFilled) {
              faults::injectNext(faults::Point::Call, 1025, "archFileCreate");
          },
          reply110({.cTime = kRequestTime, .status = 39})},
+        {"no transaction starts",
+         [](const zk::test::TestCatalog&, ZKA_CreateArchiveFileReq110_t&) { faults::injectNext(faults::Point::Start, 2005); },
+         reply110({.cTime = kRequestTime, .status = 39})},
         {"the commit fails",
          [](const zk::test::TestCatalog&, ZKA_CreateArchiveFileReq110_t&) { faults::injectNext(faults::Point::Commit, 2005); },
          reply110({.archFileId = 1,
@@ -166,6 +169,7 @@ TEST_F(CreationRepliesTest, FailuresAnswerWithWhatTheStepsBeforeThemFilled) {
         zk::settings::erase("Hubrix", "ARCHIVE_DB_MAX_RETRY_TIMES");
     }
     EXPECT_EQ(count("archFile"), 0);
+    EXPECT_TRUE(log.contains("Error starting transaction for job ["));
 }
 
 }  // namespace

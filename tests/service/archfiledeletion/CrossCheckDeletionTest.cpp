@@ -127,6 +127,11 @@ TEST_F(CrossCheckDeletionTest, RetriesLockTimeOutsAndDeadlocksOnly) {
         EXPECT_EQ(capture.contains("Failed due to deadlock. retryCount [1]"), c.attempts > 1) << c.result;
     }
     EXPECT_EQ(rowsOf(5), 10);
+    // Under diagnostic logging a deletion that went through is named in the log.
+    EXPECT_EQ(deleteByCrossCheck(5), 0);
+    EXPECT_TRUE(capture.contains("AMHX::deleteAfileByCrossCheck(): Deleted archive file [5]"));
+    zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "0");
+    ArchiveManagerHX::diagnosticLogging = -1;
 }
 
 }  // namespace

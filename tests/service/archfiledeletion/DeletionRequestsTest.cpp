@@ -127,6 +127,16 @@ TEST_F(DeletionTest, ListOfArchiveFiles) {
         EXPECT_EQ(afileExists(6), !c.reachesDeletion) << c.name;
     }
     EXPECT_TRUE(afileExists(7));
+
+    // The list of the cross-check deletion is read alike.
+    net.clearReplies();
+    ArchFileKeyMsg_t wideToo[] = {{7, 2}, {kTooWide, 2}};
+    std::string noToken;
+    ZKA_DeleteArchiveFilesForOracleReq_t checked{2, wideToo, 5, 100, 4, noToken.data()};
+    post(0x0D000205, checked);
+    EXPECT_EQ(onlyReply<ZKA_DeleteArchiveFilesForOracleResp_t>(0x0D000206).status, 2);
+    EXPECT_TRUE(capture.contains("Refused a list of [2] archive files: entries missing or an id out of range"));
+    EXPECT_TRUE(afileExists(7));
 }
 
 // Every refusal answers its status before anything is deleted and logs its
@@ -200,6 +210,16 @@ TEST_F(DeletionTest, PermissionCheckThatFailsInTheCatalogue) {
     EXPECT_EQ(onlyReply<ZKA_DeleteArchiveFilesForOracleResp_t>(0x0D000206).status, 2);
     EXPECT_TRUE(capture.contains("Error 2011 returned when executing sp Sec_checkPermissionOnEntity"));
     EXPECT_FALSE(deletionReached());
+
+    // The permission holds but the file's owner cannot be read.
+    net.clearReplies();
+    sql("ALTER TABLE APP_Application RENAME TO APP_ApplicationGone");
+    post(0x0D000205, request);
+    EXPECT_EQ(onlyReply<ZKA_DeleteArchiveFilesForOracleResp_t>(0x0D000206).status, 2);
+    EXPECT_TRUE(capture.contains("Failed to read the owner of archive file [5] quadrel [2]. Error[2001, no such table: "
+                                 "APP_Application]"));
+    EXPECT_FALSE(deletionReached());
+    EXPECT_TRUE(afileExists(5));
 }
 
 }  // namespace

@@ -249,6 +249,35 @@ TEST_F(AfileLookupsTest, ChunkMapOfAnArchiveFileCopy) {
     EXPECT_EQ(reply.status, 2011);
     EXPECT_EQ(reply.chunkCount, 0u);
     EXPECT_TRUE(capture.contains("Error retrieving chunk map: "));
+
+    // The mappings cannot be read at all: the request fails before any chunk.
+    sql("ALTER TABLE archChunkMapping RENAME TO archChunkMappingGone");
+    net.clearReplies();
+    post(0x0D00000F, request);
+    reply = onlyReply<ZKA_GetChunkMapResp_t>(0x0D000010);
+    EXPECT_EQ(reply.status, 2001);
+    EXPECT_EQ(reply.chunkCount, 0u);
+    EXPECT_TRUE(capture.contains("Error retrieving chunk map: no such table: archChunkMapping"));
+}
+
+TEST_F(AfileLookupsTest, DiagnosticLoggingNamesWhatWasFound) {
+    zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "1");
+    ArchiveManagerHX::diagnosticLogging = -1;  // read the switch again at the next request
+    Words3 dataType{6, 20, 2};
+    post(0x0D000029, dataType);
+    ZKA_GetAfileInfoReq_t info{7, 0, 2};
+    post(0x0D00004C, info);
+    Words5 policy{700, 20, 0, 0, 1};
+    post(0x0D00001B, policy);
+    Words3 last{700, 0, 2500};
+    post(0x0D00005A, last);
+    zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "0");
+    ArchiveManagerHX::diagnosticLogging = -1;
+    EXPECT_EQ(net.replies().size(), 4u);
+    EXPECT_TRUE(capture.contains("Got dataType [4] for archFile [6] archGroup [20] quadrel [2]"));
+    EXPECT_TRUE(capture.contains("Got archFile [7] quadrel [2]"));
+    EXPECT_TRUE(capture.contains("AMHX::getArchGroup(): returns archGroupId [20]"));
+    EXPECT_TRUE(capture.contains("Got archFileId [6] quadrelId [2] for appId [700] beforeTime [2500]"));
 }
 
 TEST_F(AfileLookupsTest, DefaultCopyByMessageAndInProcess) {

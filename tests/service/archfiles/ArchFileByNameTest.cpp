@@ -344,6 +344,11 @@ TEST_F(ArchFileByNameTest, ReadFailuresAnswerTwo) {
     EXPECT_EQ(chunks.status, 2);
     EXPECT_EQ(chunks.chunkCount, 0u);
     EXPECT_TRUE(capture.contains("Failed to retrieve archive files and chunks for jobId [77] quadrelId [2] archCopyId [101]"));
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2005, "archFileByName");
+    chunks = ask<ZKA_GetAfileChunksByNameResp_t>(0x0D0000F8, rc, 0x0D0000F9);
+    EXPECT_EQ(chunks.status, 2);
+    EXPECT_EQ(chunks.jobId, 0);
+    EXPECT_TRUE(capture.contains("Error in ArchFileByName for fileName [af600]"));
 
     // The volumes cannot be read: the file is not answered, and in the list
     // the entries already filled go out with the count.
@@ -352,6 +357,41 @@ TEST_F(ArchFileByNameTest, ReadFailuresAnswerTwo) {
     EXPECT_TRUE(capture.contains("Failed to retrieve chunk for archFileId [600] quadrelId [2] copyId [101] with Error:"));
     auto list = ask<ZKA_GetAFileListByNamePattern100Resp_t>(0x0D00017B, r100, 0x0D00017C);
     EXPECT_EQ(list.status, 2);
+}
+
+TEST_F(ArchFileByNameTest, DiagnosticLoggingNamesTheFoundFileItsChunksAndVolumes) {
+    zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "1");
+    ArchiveManagerHX::diagnosticLogging = -1;  // read the switch again at the next request
+    auto r61 = request<61>("af600", 0, 0, 500);
+    EXPECT_EQ((ask<ZKA_GetAfileByName61Resp_t>(0x0D0000DE, r61, 0x0D0000DF).status), 0);
+    EXPECT_TRUE(capture.contains("Found archFileId [600] quadrelId [2] archCopyId [101] for fileName [af600] appId [500]"));
+    EXPECT_TRUE(capture.contains("Got [2] volumes in mediaGroup [11] stream [3] for archFileId [600] quadrelId [2] "
+                                 "archCopyId [101]"));
+    EXPECT_TRUE(capture.contains("volumeId [71] mediaId [2] mediaType [5] barcode[TAPE2]"));
+    capture.clear();
+    auto pattern = request<100>("af60%", 0, 0, 500);
+    EXPECT_EQ((ask<ZKA_GetAFileListByNamePattern100Resp_t>(0x0D00017B, pattern, 0x0D00017C).status), 0);
+    EXPECT_TRUE(capture.contains("Found archFileId [601] quadrelId [2] archCopyId [101] for fileNamePattern [af60%] "
+                                 "appId [500]"));
+    EXPECT_TRUE(capture.contains("Got [1] volumes in mediaGroup [11] stream [3] for archFileId [601]"));
+    capture.clear();
+    auto chunks = request<0>("af601", 0, 0, 500);
+    EXPECT_EQ((ask<ZKA_GetAfileChunksByNameResp_t>(0x0D0000F8, chunks, 0x0D0000F9).status), 0);
+    EXPECT_TRUE(capture.contains("Found archive file of jobId [77] for name [af601] appId [500]"));
+    EXPECT_TRUE(capture.contains("Got archive files and chunks for jobId [77] quadrelId [2] archCopyId [101]"));
+    EXPECT_TRUE(capture.contains("archFileId [601] archFileName [af601] physicalSize [40] archChunkId [500] volumeId[70]"));
+    EXPECT_TRUE(capture.contains("volumeId [70] mediaId [1] mediaType [10001]"));
+    zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "0");
+    ArchiveManagerHX::diagnosticLogging = -1;
+}
+
+TEST_F(ArchFileByNameTest, AShortVersion80RequestIsRefusedInsideTheEntry) {
+    char shortRequest[8] = {};
+    zksDatabuf buffer{sizeof(shortRequest), sizeof(shortRequest), 0, shortRequest};
+    session.post(0x0D000140, 0, &buffer);
+    const auto reply = onlyReply<ZKA_GetAfileByName80Resp_t>(0x0D000141);
+    EXPECT_EQ(reply.found.status, 34);
+    EXPECT_EQ(reply.found.volumeCount, 0u);
 }
 
 }  // namespace

@@ -209,6 +209,14 @@ TEST_F(CopyPrecedenceTest, NameLookUpAnswers) {
     EXPECT_TRUE(capture.contains("Archive file name [missing] was not found in database."));
     EXPECT_TRUE(capture.contains("Duplicate archive files found for name [dup]"));
 
+    // Under diagnostic logging a found copy is named in the log.
+    zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "1");
+    ArchiveManagerHX::diagnosticLogging = -1;  // read the switch again at the next request
+    EXPECT_EQ(askCopy(600, 2).copyId, 102);
+    zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "0");
+    ArchiveManagerHX::diagnosticLogging = -1;
+    EXPECT_TRUE(capture.contains("Found archFileId [600] quadrelId [2] archCopyId [102] using copy precedence [2]."));
+
     standIn("archFileByName", &refuseOddly);
     EXPECT_EQ(askName("af600", 0).status, 2);
     EXPECT_TRUE(capture.contains("Unknown failure code from ArchFileByName"));

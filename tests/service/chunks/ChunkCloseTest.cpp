@@ -554,6 +554,17 @@ TEST_F(ChunkCloseTest, FailuresBeforeTheCommitRollEverythingBack) {
               1);
     EXPECT_EQ(chunkSize(), 0);
     EXPECT_TRUE(slept.empty());
+
+    // A mapping the catalogue refuses at the commit of rows sent over two calls.
+    sql("CREATE TRIGGER refuse BEFORE INSERT ON archChunkMapping WHEN NEW.archFileId = 30"
+        " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    Pieces110 many;
+    for (int i = 0; i < 21; ++i) many.add(10 + i, 10, 10);
+    capture.clear();
+    EXPECT_EQ(close(kClose110, request(many)), (ZKA_CloseChunkResp_t{0, 2}));
+    EXPECT_EQ(linesWith("Failed to update archive files in chunk [500] copy [5] retryCount [0]: "), 1);
+    EXPECT_EQ(chunkSize(), 0);
+    EXPECT_EQ(count("archChunkMapping"), 0);
 }
 
 // Each lock time-out pauses 10 to 15 seconds, after the last attempt too; a

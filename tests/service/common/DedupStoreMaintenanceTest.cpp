@@ -52,6 +52,17 @@ TEST_F(DedupStoreMaintenance, SetOnTheSubstoresOfAStoreOrOne) {
     EXPECT_EQ(status(71), 9);
     EXPECT_EQ(status(81), 5);
     EXPECT_EQ(status(811) + status(7), 0);
+
+    // A status that cannot be written fails the call with its code and is reported nowhere.
+    ASSERT_EQ(catalog.exec("CREATE TRIGGER refuse BEFORE INSERT ON IdxSIDBMaintenanceStatus"
+                           " BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+              0);
+    changed.clear();
+    const int rc = stores.SetMaintenanceStatus(811, true, true, 6, &tran, changed);
+    EXPECT_NE(rc, 0);
+    EXPECT_EQ(stores.getErrorCode(), rc);
+    EXPECT_TRUE(changed.empty());
+    EXPECT_EQ(status(811), 0);
 }
 
 // Store 99's row of a substore id 71 keeps its status whatever store 7's does.

@@ -97,6 +97,12 @@ TEST_F(SettingsReaders, GlobalParametersHaveOneStore) {
     zk::db::faults::injectNext(zk::db::faults::Point::Commit, 2005);
     EXPECT_NE(ZKGlobalParam::set("Tarnel API Credential ID", 12), 0);
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM NBGlobalParam WHERE name = 'Tarnel API Credential ID'"), 0);
+    // So does an update that the catalogue refuses: no row of the name takes the new value.
+    ASSERT_EQ(catalog.exec("CREATE TRIGGER refuse BEFORE UPDATE ON NBGlobalParam WHEN NEW.id = 6"
+                           " BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+              0);
+    EXPECT_NE(ZKGlobalParam::set("AutoCopyPrecedence", 3), 0);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM NBGlobalParam WHERE name = 'AutoCopyPrecedence' AND value = '2'"), 2);
 }
 
 TEST_F(SettingsReaders, GlobalParameterTextsAreReadAsTheirReadersDo) {

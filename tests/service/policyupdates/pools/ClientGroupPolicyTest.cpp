@@ -62,6 +62,14 @@ TEST_F(ClientGroupPolicy, ARefusedAssociationGivesTwo) {
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 1025, "archGroupConfigClientGroup");
     EXPECT_EQ(hx.configureStoreagePolicyForClientGroup(4, 5, nullptr, 1, 8), 2);
     EXPECT_TRUE(log.contains("and flags [8]. error[1025]"));
+
+    // A mapping the catalogue refuses gives its own code, not that of a missing policy.
+    ASSERT_EQ(catalog.exec("CREATE TRIGGER refuse BEFORE INSERT ON archGroupClientGroupAssoc"
+                           " BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+              0);
+    EXPECT_EQ(hx.configureStoreagePolicyForClientGroup(4, 5, nullptr, 1, 9), 2);
+    EXPECT_TRUE(log.contains("and flags [9]. error[2019]"));
+    EXPECT_EQ(mapping("archGroupId", 4, 1), -1);
 }
 
 }  // namespace

@@ -214,6 +214,12 @@ TEST_F(SubclientPolicyMove, TheCatalogueCallsForTheMoveThatThePropertiesName) {
         EXPECT_EQ(hx.isStoragePolicyNeedUpdateForSubclient(c.clientId, 500, c.kind, wanted), c.wanted > 0) << c.what;
         EXPECT_EQ(wanted, c.wanted) << c.what;
     }
+    // A property without a value names no policy.
+    sql("DELETE FROM APP_SubClientProp; INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal, modified)"
+        " VALUES (500, 'Storage Policy', NULL, 0)");
+    int wanted = -1;
+    EXPECT_FALSE(hx.isStoragePolicyNeedUpdateForSubclient(5, 500, 0, wanted));
+    EXPECT_EQ(wanted, 0);
 }
 
 TEST_F(SubclientPolicyMove, CheckAndMoveMovesOnlyWhenTheCatalogueCallsForIt) {

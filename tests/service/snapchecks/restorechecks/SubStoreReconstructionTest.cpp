@@ -136,6 +136,9 @@ TEST_F(SubStoreReconstruction, FailedReadsEndWithoutAnEvent) {
     EXPECT_EQ(hx.validateSubStoreReconstruction(3, 30, 2, 10, 52, 2, skip), -1) << "no such copy";
     EXPECT_EQ(skip, 2);
     EXPECT_TRUE(log.contains("Failed to get StoragePolicyCopy Info for copyId[52] due to error[100, "));
+    sql("DELETE FROM IdxAccessPath WHERE IdxAccessPathId = 7");
+    EXPECT_EQ(hx.validateSubStoreReconstruction(3, 30, 2, 10, 51, 2, skip), -1) << "no access path";
+    EXPECT_TRUE(log.contains("Failed to get accessPath Info for SubStoreId[30] due to error[100, "));
     EXPECT_TRUE(log.events().empty());
 }
 
