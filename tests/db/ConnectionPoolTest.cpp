@@ -273,4 +273,23 @@ TEST_F(ConnectionPool, AHistoryFileThatCannotBeAttachedIsReported) {
     EXPECT_EQ(held.get()->exec("SELECT 1", error), 0);
 }
 
+// A connection keeps a bounded number of prepared statements for reuse: a
+// process that runs many different texts would otherwise hold memory for each
+// of them as long as the connection lives.
+TEST_F(ConnectionPool, AConnectionKeepsABoundedNumberOfStatements) {
+    ConnectionLease held = lease(0);
+    ASSERT_TRUE(held);
+    for (int i = 0; i < 600; ++i) {
+        int code = 0;
+        std::string error;
+        ASSERT_TRUE(prepare(held.get(), "SELECT " + std::to_string(i), {}, code, error)) << error;
+    }
+    int kept = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(held.get()->handle(), nullptr); s;
+         s = sqlite3_next_stmt(held.get()->handle(), s))
+        ++kept;
+    EXPECT_GE(kept, 512);
+    EXPECT_LT(kept, 520);  // the 512 kept, and the connection's own few
+}
+
 }  // namespace

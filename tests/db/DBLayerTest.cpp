@@ -389,8 +389,8 @@ TEST_F(DBLayer, TextsLongerThanTheirColumnAreRefused) {
         {"fits", "name = '%s'", fits, DB_OK},
         {"one too many", "name = '%s'", tooLong, DB_TEXT_TOO_LONG},
         {"qualified", "NBCounter.name='%s'", tooLong, DB_TEXT_TOO_LONG},
-        {"another table's qualified column", "id IN (SELECT C.id FROM archGroupCopy C WHERE C.name = '%s')",
-         std::string(200, 'c'), DB_NO_DATA},
+        {"another table's qualified column", "archGroupCopy.name = '%s'", std::string(200, 'c'),
+         DB_SQLITE_BASE + SQLITE_ERROR},  // not measured against NBCounter.name; SQLite refuses the name
         {"quoted name", "\"name\" = '%s'", tooLong, DB_TEXT_TOO_LONG},
         {"after a sub-select", "id IN (SELECT id FROM archGroupCopy) OR name = '%s'", tooLong, DB_TEXT_TOO_LONG},
         {"pattern", "name LIKE '%s'", tooLong, DB_NO_DATA},

@@ -145,6 +145,35 @@ int overflowBody(ProcCall& call) {
 const ZKDBFamilyDesc kOverflowProbe = probeDesc("testOverflow");
 const ProcRegistrar overflowRegistrar("testOverflow", &overflowBody, {kOverflowRows});
 
+// A test-only family whose rows carry a float and a time stamp, and the body
+// that yields one such row.
+struct Measure_t {
+    float ratio = 0;
+    DB_DATETIME when;
+};
+const ZKDBColumn kMeasureColumns[] = {{"ratio", "ratio", 'f', 0, offsetof(Measure_t, ratio)},
+                                      {"when", "when", 't', 0, offsetof(Measure_t, when)}};
+const ZKDBFamilyDesc kMeasure = {"testMeasure", "TestMeasure", ZKDB_PROCEDURE, ZKDB_MAIN, "include/Db/Proc/testMeasure",
+                                 "Procedure TestMeasure", "ratio, when", "f|t|", kMeasureColumns, 2, nullptr, 0, -1,
+                                 false, nullptr, nullptr, nullptr, nullptr, 0, "", "", nullptr, nullptr};
+
+class TestMeasure_t2 : public ZKDBRowT<TestMeasure_t2> {
+public:
+    TestMeasure_t2() : ZKDBRowT(kMeasure) {}
+};
+
+class TestMeasure : public ZKDBProcT<Measure_t, TestMeasure_t2, 2> {
+public:
+    explicit TestMeasure(DBtran* tran) : ZKDBProcT(tran, kMeasure, __LINE__) {}
+    void setValues() { setInputValues(kMeasure); }
+};
+
+int measureBody(ProcCall& call) {
+    call.yield({DBValue(2.5), DBValue(std::string("2024-05-06 07:08:09"))});
+    return DB_OK;
+}
+const ProcRegistrar measureRegistrar("testMeasure", &measureBody);
+
 class ProcRegistry : public zk::test::CatalogTest {};
 
 // Every row the wrapper hands over, as "value text".
@@ -371,4 +400,12 @@ TEST_F(ProcRegistry, AQueryFailingAsItsRowsAreReadFailsTheCall) {
             ASSERT_EQ(tran.rollbackTran(), 0);
         }
     }
+}
+
+TEST_F(ProcRegistry, FloatAndTimeValuesOfABodysRowReachTheRecord) {
+    TestMeasure measure(nullptr);
+    measure.setValues();
+    ASSERT_EQ(getOneRow(&measure, false, -1, 0), 0) << measure.getErrorStr(DB_BAD_CALL);
+    EXPECT_EQ(measure.getDataPtr()->ratio, 2.5f);
+    EXPECT_EQ(zkdbFormatTimestamp(measure.getDataPtr()->when.stamp), "2024-05-06 07:08:09");
 }
