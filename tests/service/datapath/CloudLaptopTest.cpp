@@ -410,6 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
                     500, 100, 0, 1, 2},
         FailingStep{"data mover type unreadable", "", "archDataMoverType", 500, 2, 0, 2, 2},
         FailingStep{"no index server", "", "AppGetCloudLaptopIndexServer", 500, 2, 0, 2, 2},
+        FailingStep{"index server without a host record", "DELETE FROM MMHost", nullptr, 500, 0, 100, 2, 2},
         FailingStep{"data-server reply reports a failure", "", "archFileEncryptionInfo", 500, 2, 0, 0, 1}));
 
 }  // namespace
