@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <latch>
 #include <thread>
 #include <vector>
@@ -226,6 +227,69 @@ TEST_F(ConnectionPool, AConnectionHeldAtExitIsClosedWhenItComesBack) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no write, 2: the held connection was closed, 3: it stayed open";
     EXPECT_EQ(count("archAgingRule"), 1);
+}
+
+// A caller that forgot to end its transaction loses it when the connection
+// comes back: the next session gets a clean connection, and the catalogue is
+// not left locked for writers.
+TEST_F(ConnectionPool, ATransactionLeftOpenIsRolledBackWhenTheConnectionComesBack) {
+    ConnectionLease held = lease(0);
+    ASSERT_TRUE(held);
+    Connection* conn = held.get();
+    std::string error;
+    ASSERT_EQ(conn->exec("BEGIN IMMEDIATE; INSERT INTO archAgingRule (copyId, retentionDays) VALUES (1, 30)", error), 0)
+        << error;
+    held.reset();
+    ConnectionLease again = lease(0);
+    ASSERT_EQ(again.get(), conn);
+    EXPECT_FALSE(conn->inTransaction());
+    EXPECT_EQ(catalog.exec("INSERT INTO archAgingRule (copyId, retentionDays) VALUES (2, 30)"), SQLITE_OK);
+    EXPECT_EQ(count("archAgingRule"), 1);
+}
+
+// At the cap, a connection kept idle for another catalogue file is closed to
+// make room, so that a switch of files does not hold the old one open.
+TEST_F(ConnectionPool, AtTheCapAnIdleConnectionOfAnotherCatalogueMakesRoom) {
+    setPool("MAX_CONNECTIONS", "1");
+    lease(0).reset();
+    ASSERT_EQ(catalogueDescriptors(), 1);
+    zk::settings::set("Database", "CATALOG_PATH", catalog.folder() + "/other/catalog.db");
+    zk::settings::set("Database", "HISTORY_PATH", catalog.folder() + "/other/history.db");
+    ConnectionLease other = lease(0);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(openConnections(), 1u);
+    EXPECT_EQ(catalogueDescriptors(), 0);
+}
+
+// A history file that became unreadable is reported by the read that needs
+// it, with SQLite's code and text, and the connection stays usable.
+TEST_F(ConnectionPool, AHistoryFileThatCannotBeAttachedIsReported) {
+    ConnectionLease held = lease(0);
+    ASSERT_TRUE(held);
+    std::ofstream(catalog.paths().history, std::ios::trunc) << std::string(4096, 'g');
+    std::string error;
+    EXPECT_EQ(held.get()->attachHistory(error), DB_SQLITE_BASE + SQLITE_NOTADB);
+    EXPECT_EQ(error, "file is not a database");
+    EXPECT_EQ(held.get()->exec("SELECT 1", error), 0);
+}
+
+// A connection keeps a bounded number of prepared statements for reuse: a
+// process that runs many different texts would otherwise hold memory for each
+// of them as long as the connection lives.
+TEST_F(ConnectionPool, AConnectionKeepsABoundedNumberOfStatements) {
+    ConnectionLease held = lease(0);
+    ASSERT_TRUE(held);
+    for (int i = 0; i < 600; ++i) {
+        int code = 0;
+        std::string error;
+        ASSERT_TRUE(prepare(held.get(), "SELECT " + std::to_string(i), {}, code, error)) << error;
+    }
+    int kept = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(held.get()->handle(), nullptr); s;
+         s = sqlite3_next_stmt(held.get()->handle(), s))
+        ++kept;
+    EXPECT_GE(kept, 512);
+    EXPECT_LT(kept, 520);  // the 512 kept, and the connection's own few
 }
 
 }  // namespace

@@ -32,6 +32,12 @@ TEST(StatementFormat, NumbersAndQuotedTextsBecomeBoundValues) {
         {"fragment", formatStatementV("id IN (%s) AND f = %d", "1, 2, 3", 4), "id IN (1, 2, 3) AND f = ?", {4LL}},
         {"percent", formatStatementV("(flags %% %d) = 0", 2), "(flags % ?) = 0", {2LL}},
         {"float", formatStatementV("ratio > %5.2f", 0.5), "ratio > ?", {0.5}},
+        {"starred precision", formatStatementV("ratio > %.*f AND n = %d", 3, 0.25, 7), "ratio > ? AND n = ?",
+         {0.25, 7LL}},
+        {"unsigned", formatStatementV("size = %u", 4000000000U), "size = ?", {4000000000LL}},
+        {"character", formatStatementV("id IN (%c)", '7'), "id IN (7)", {}},
+        {"numbers printed in a text", formatStatementV("tag = 'r%.1f-%.2Lf'", 2.25, 0.75L), "tag = ?",
+         {std::string("r2.2-0.75")}},
         {"null text", formatStatementV("name = '%s'", static_cast<const char*>(nullptr)), "name = ?", {DBValue()}},
         {"null in a longer text", formatStatementV("name = 'a%s'", static_cast<const char*>(nullptr)), "name = ?",
          {std::string("a(null)")}},
@@ -54,6 +60,7 @@ TEST(StatementFormat, BareFragmentsMustBeListsOfNumbers) {
         EXPECT_EQ(formatStatementV("id IN (%s)", fragment).sql, std::string("id IN (") + fragment + ")");
     EXPECT_EQ(formatStatementV("name = '%s", "x").error, DB_BAD_CALL);  // unterminated
     EXPECT_EQ(formatStatementV("x = %n", nullptr).error, DB_BAD_CALL);
+    EXPECT_EQ(formatStatementV("name = 'a%n'", nullptr).error, DB_BAD_CALL);
 }
 
 TEST(StatementFormat, ATextFormattedAgainTakesItsNewArguments) {
@@ -73,4 +80,6 @@ TEST(StatementFormat, ATextFormattedAgainTakesItsNewArguments) {
 TEST(StatementFormat, RenderingWritesLiteralsForLogs) {
     StatementText text = formatStatementV(" N'%8',%d", "O'Brien", 5);
     EXPECT_EQ(renderStatement(text), " 'O''Brien',5");
+    text = formatStatementV("r = %f AND n = '%s' AND t = 'a?'", 0.1, static_cast<const char*>(nullptr));
+    EXPECT_EQ(renderStatement(text), "r = 0.10000000000000001 AND n = NULL AND t = 'a?'");
 }

@@ -2,7 +2,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,11 +12,17 @@
 #include "Db/Tbl/archAgingRule.h"
 #include "Db/Tbl/archFile.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "Db/Tbl/archTask.h"
+#include "Db/Tbl/JMBkpJobInfo.h"
 #include "Db/Tbl/JMMisc.h"
 #include "Db/Tbl/NBCounter.h"
+#include "Db/Tbl/NBGlobalParam.h"
+#include "platform/db/DBConnection.h"
 #include "platform/db/DBFaults.h"
+#include "platform/db/DBQuery.h"
 #include "platform/db/DBtranRollbackActions.h"
 #include "platform/log/LogCapture.h"
+#include "platform/settings/DataFolder.h"
 #include "tests/support/TestCatalog.h"
 
 using namespace zk::db;
@@ -129,7 +137,8 @@ TEST_F(DBLayer, RollbackActionsRunOnceAfterARollbackAndNeverAfterACommit) {
         ASSERT_EQ(committed.rollbackTran(), 0);  // the action went with the commit
 
         ASSERT_EQ(rolledBack.startTran(), 0);
-        zk::db::afterRollback(rolledBack, note("rolled back"));
+        zk::db::afterRollback(rolledBack, [] { throw std::runtime_error("an action that fails"); });
+        zk::db::afterRollback(rolledBack, note("rolled back"));  // runs all the same
         ASSERT_EQ(rolledBack.rollbackTran(), 0);
         ASSERT_EQ(rolledBack.rollbackTran(), 0);  // once only
 
@@ -258,6 +267,64 @@ TEST_F(DBLayer, UpdatesAndDeletesReportRowsThatMatchedNothing) {
     EXPECT_EQ(rules(), 1);
 }
 
+// A table without a key is written back only through the where text that
+// found the row; with none, the update or delete is refused instead of
+// reaching every row.
+TEST_F(DBLayer, KeylessTableWritesOnlyWhereItsTextSays) {
+    ASSERT_EQ(catalog.exec("INSERT INTO NBGlobalParam (name, value) VALUES ('a', '1'), ('b', '2')"), SQLITE_OK);
+    NBGlobalParam param(nullptr);
+    param.setWhere("name = '%s'", "a");
+    ASSERT_EQ(getOneRow(&param, false, -1, 0), 0);
+    std::snprintf(param.getDataPtr()->name, sizeof param.getDataPtr()->name, "renamed");
+    EXPECT_EQ(param.rowUpdate(nullptr), 0);
+    EXPECT_EQ(catalog.text("SELECT group_concat(name, ',') FROM (SELECT name FROM NBGlobalParam ORDER BY name)"),
+              "b,renamed");
+
+    param.resetClauses();
+    EXPECT_EQ(param.rowUpdate(nullptr), DB_BAD_CALL);
+    EXPECT_EQ(std::string(param.getErrorStr(DB_BAD_CALL)),
+              "NBGlobalParam: a whole-record update needs a key or a where text");
+    EXPECT_EQ(param.rowDelete(), DB_BAD_CALL);
+    EXPECT_EQ(std::string(param.getErrorStr(DB_BAD_CALL)), "NBGlobalParam: a delete needs a where text or a key");
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM NBGlobalParam"), 2);
+
+    int status = 0;
+    param.setWhere("id IN (%s)", "1); DELETE FROM NBGlobalParam; --");
+    EXPECT_EQ(param.getRowsInTable(&status, true), 0);
+    EXPECT_EQ(status, DB_UNSAFE_TEXT);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM NBGlobalParam"), 2);
+}
+
+// Float and time members go in, come back and go back to their row unchanged.
+TEST_F(DBLayer, FloatAndTimeColumnsKeepTheirValuesBothWays) {
+    JMBkpJobInfo job(nullptr);
+    JMBkpJobInfo_t rec;
+    rec.jobId = 1, rec.quadrelId = 2, rec.currentThroughput = 2.5f;
+    job.setValues(&rec);
+    ASSERT_EQ(job.rowInsert(true), 0);
+    job.setWhere("jobId = %d", 1);
+    ASSERT_EQ(getOneRow(&job, false, -1, 0), 0);
+    EXPECT_EQ(job.getDataPtr()->currentThroughput, 2.5f);
+    job.getDataPtr()->currentThroughput = 3.25f;
+    job.resetClauses();
+    ASSERT_EQ(job.rowUpdate(nullptr), 0);
+    EXPECT_EQ(catalog.text("SELECT currentThroughput FROM JMBkpJobInfo WHERE jobId = 1"), "3.25");
+
+    ArchTask task(nullptr);
+    ArchTask_t when;
+    when.type = 3;
+    tagTIMESTAMP_STRUCT stamp;
+    stamp.year = 2024, stamp.month = 5, stamp.day = 6, stamp.hour = 7, stamp.minute = 8, stamp.second = 9;
+    when.nextEvent = stamp;
+    task.setValues(&when);
+    ASSERT_EQ(task.rowInsert(true), 0);
+    EXPECT_EQ(catalog.text("SELECT nextEvent FROM archTask WHERE type = 3"), "2024-05-06 07:08:09");
+    ArchTask read(nullptr);
+    read.setWhere("type = %d", 3);
+    ASSERT_EQ(getOneRow(&read, false, -1, 0), 0);
+    EXPECT_EQ(zkdbFormatTimestamp(read.getDataPtr()->nextEvent.stamp), "2024-05-06 07:08:09");
+}
+
 TEST_F(DBLayer, InsertFillsTheSerialMemberAlsoInACompositeKey) {
     ArchGroupCopy copy(nullptr);
     ArchGroupCopy_t rec;
@@ -322,6 +389,8 @@ TEST_F(DBLayer, TextsLongerThanTheirColumnAreRefused) {
         {"fits", "name = '%s'", fits, DB_OK},
         {"one too many", "name = '%s'", tooLong, DB_TEXT_TOO_LONG},
         {"qualified", "NBCounter.name='%s'", tooLong, DB_TEXT_TOO_LONG},
+        {"another table's qualified column", "archGroupCopy.name = '%s'", std::string(200, 'c'),
+         DB_SQLITE_BASE + SQLITE_ERROR},  // not measured against NBCounter.name; SQLite refuses the name
         {"quoted name", "\"name\" = '%s'", tooLong, DB_TEXT_TOO_LONG},
         {"after a sub-select", "id IN (SELECT id FROM archGroupCopy) OR name = '%s'", tooLong, DB_TEXT_TOO_LONG},
         {"pattern", "name LIKE '%s'", tooLong, DB_NO_DATA},
@@ -367,10 +436,22 @@ TEST_F(DBLayer, ErrorsCarrySQLitesText) {
     EXPECT_EQ(rc, DB_SQLITE_BASE + 19);  // constraint
 }
 
+// A code without a text of its own would reach the caller as "unknown".
+TEST(DBResultText, EveryCodeOfTheLayerNamesItsOwnFailure) {
+    std::set<std::string> texts;
+    for (int code : {DB_OK, DB_NO_DATA, DB_MANY_ROWS, DB_BUSY, DB_NO_BODY, DB_NOT_REGISTERED, DB_BAD_CALL,
+                     DB_UNSAFE_TEXT, DB_NO_CATALOG, DB_TEXT_TOO_LONG, DB_SQLITE_BASE + SQLITE_CONSTRAINT})
+        EXPECT_TRUE(texts.insert(resultText(code)).second) << code << ": " << resultText(code);
+    EXPECT_EQ(texts.count(resultText(-7)), 0u);
+    EXPECT_STREQ(resultText(-7), "unknown database error");
+}
+
 TEST_F(DBLayer, InjectedFaultsHitTheNextStartCommitAndFetch) {
     faults::injectNext(faults::Point::Start, 1025);
     DBtran tran(false);
     EXPECT_EQ(tran.startTran(), 1025);
+    EXPECT_STREQ(tran.getErrorStr(1025), "injected fault at transaction start");
+    EXPECT_STREQ(tran.getErrorStr(DB_BUSY + 1), "unknown database error");  // not the failure's code: no text of its own
     ASSERT_EQ(tran.startTran(), 0);
     ASSERT_EQ(insertRule(&tran, 1), 0);
     faults::injectNext(faults::Point::Commit, 1011);
@@ -417,6 +498,8 @@ TEST_F(DBLayer, WrapperThatCouldNotJoinItsTransactionRefusesEverything) {
     EXPECT_EQ(rule.rowInsert(true), DB_NOT_REGISTERED);
     EXPECT_NE(std::string(rule.getErrorStr(DB_NOT_REGISTERED)).find("ArchAgingRule"), std::string::npos);
     EXPECT_EQ(getOneRow(&rule, false, -1, 0), DB_NOT_REGISTERED);
+    int state = 1;  // as if a first row had been read
+    EXPECT_EQ(getNextRow(&rule, &state, 0, 0), DB_NOT_REGISTERED);
     EXPECT_EQ(rule.rowUpdate("flags = 1"), DB_NOT_REGISTERED);
     EXPECT_EQ(rule.rowDelete(), DB_NOT_REGISTERED);
     ASSERT_EQ(tran.commitTran(false), 0);
@@ -477,4 +560,89 @@ TEST_F(DBLayer, MissingCatalogueIsCreatedOnFirstUse) {
     EXPECT_EQ(getOneRow(&rule, false, -1, 0), 0);
     EXPECT_TRUE(std::filesystem::exists(catalog.folder() + "/new/history.db"));
     EXPECT_EQ(rules(), 0);  // the fixture's own catalogue is untouched
+}
+
+// A catalogue that cannot be used is refused with a code the caller can tell
+// from a busy one, and with the reason in the text, before any row is touched.
+TEST_F(DBLayer, CatalogueThatCannotBeOpenedIsRefusedWithTheReason) {
+    const std::string blocker = catalog.folder() + "/a-file";
+    const std::string garbage = catalog.folder() + "/garbage.db";
+    {
+        std::ofstream(blocker) << "x";
+        std::ofstream(garbage) << std::string(4096, 'g');
+    }
+    struct Case {
+        std::string main, history;
+        int code;
+        std::string text;
+    } cases[] = {
+        {blocker + "/catalog.db", blocker + "/history.db", DB_NO_CATALOG,
+         "cannot open the catalogue " + blocker + "/history.db: unable to open database file"},
+        {garbage, catalog.paths().history, DB_SQLITE_BASE + SQLITE_NOTADB, "file is not a database"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.main);
+        zk::settings::set("Database", "CATALOG_PATH", c.main);
+        zk::settings::set("Database", "HISTORY_PATH", c.history);
+        int code = 0;
+        std::string error;
+        EXPECT_FALSE(acquireConnection(code, error));
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(error, c.text);
+        DBRowValues row;
+        error.clear();
+        EXPECT_EQ(queryOneRow(nullptr, "SELECT 1", {}, row, &error), c.code);
+        EXPECT_EQ(error, c.text);
+        ArchAgingRule rule(nullptr);
+        ArchAgingRule_t rec;
+        rec.copyId = 1;
+        rule.setValues(&rec);
+        EXPECT_EQ(rule.rowInsert(true), c.code);
+        int status = 0;
+        EXPECT_EQ(rule.getRowsInTable(&status, true), 0);
+        EXPECT_EQ(status, c.code);
+    }
+    EXPECT_EQ(rules(), 0);
+}
+
+TEST_F(DBLayer, CataloguePathsDefaultToTheDataFolderAndTheCataloguesFolder) {
+    zk::settings::set("Database", "CATALOG_PATH", "");
+    zk::settings::set("Database", "HISTORY_PATH", "");
+    EXPECT_EQ(catalogPaths().main, zk::settings::dataFolder() + "/catalog.db");
+    EXPECT_EQ(catalogPaths().history, zk::settings::dataFolder() + "/history.db");
+    zk::settings::set("Database", "CATALOG_PATH", "/srv/cat/main.db");
+    EXPECT_EQ(catalogPaths().history, "/srv/cat/history.db");
+}
+
+// Values bind by their kind and read back as the same kind; a count of values
+// that does not fit the statement is refused rather than run with nulls.
+TEST_F(DBLayer, StatementValuesBindByKindAndMustMatchThePlaceholders) {
+    int code = 0;
+    std::string error;
+    ConnectionLease lease = acquireConnection(code, error);
+    ASSERT_TRUE(lease) << error;
+    {
+        StatementHandle stmt = prepare(lease.get(), "SELECT ?, ?, ?, ?", {DBValue(2.5), DBValue(7LL), DBValue(std::string("t")), DBValue()}, code, error);
+        ASSERT_TRUE(stmt) << error;
+        ASSERT_EQ(sqlite3_step(stmt.get()), SQLITE_ROW);
+        EXPECT_EQ(columnValue(stmt.get(), 0), DBValue(2.5));
+        EXPECT_EQ(columnValue(stmt.get(), 1), DBValue(7LL));
+        EXPECT_EQ(columnValue(stmt.get(), 2), DBValue(std::string("t")));
+        EXPECT_EQ(columnValue(stmt.get(), 3), DBValue());
+    }
+    struct Case {
+        DBRowValues values;
+        int code;
+        const char* text;
+    } cases[] = {
+        {{DBValue(1LL), DBValue(2LL)}, DB_SQLITE_BASE + SQLITE_RANGE, "column index out of range"},
+        {{}, DB_BAD_CALL, "the statement takes 1 values, 0 given: SELECT ?"},
+    };
+    for (const Case& c : cases) {
+        code = 0;
+        error.clear();
+        EXPECT_FALSE(prepare(lease.get(), "SELECT ?", c.values, code, error));
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(error, c.text);
+    }
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
+#include <stdexcept>
 
 #include "Db/Tbl/archAgingRule.h"
 #include "platform/db/DBCatalog.h"
@@ -84,6 +86,14 @@ const ProcRegistrar probeRegistrar("testProbe", &probeBody, {kProbeInsert, kProb
 
 int otherBody(ProcCall&) { return DB_OK; }
 
+// Inserts a rule, then throws as a body's own code might.
+int throwingBody(ProcCall& call) {
+    if (int rc = call.exec(kProbeInsert, {call.input(0)})) return rc;
+    throw std::runtime_error("no room for the rule");
+}
+const ZKDBFamilyDesc kThrowing = probeDesc("testThrowing");
+const ProcRegistrar throwingRegistrar("testThrowing", &throwingBody, {kProbeInsert});
+
 // Whether another connection could start writing while the body ran, before the body wrote.
 bool g_otherCouldWrite = false;
 
@@ -119,6 +129,51 @@ int streamProbeBody(ProcCall& call) {
 }
 const ProcRegistrar streamProbeRegistrar("testStreamProbe", &streamProbeBody, {kProbeRuleRows});
 
+constexpr const char* kOverflowRows = "SELECT abs(column1), 'rule' FROM (VALUES (?), (?))";
+
+// Yields a first row, then the absolute values of 1 and the input, the input
+// first when the text input is "early", then a last row. The absolute value of
+// the smallest 64-bit number fails in SQLite as the row is read.
+int overflowBody(ProcCall& call) {
+    call.yield({call.input(0), DBValue(std::string("first"))});
+    const bool early = call.textInput(1) == "early";
+    const DBValue one(1LL);
+    if (int rc = call.yieldQuery(kOverflowRows, {early ? call.input(0) : one, early ? one : call.input(0)})) return rc;
+    call.yield({DBValue(0LL), DBValue(std::string("tail"))});
+    return DB_OK;
+}
+const ZKDBFamilyDesc kOverflowProbe = probeDesc("testOverflow");
+const ProcRegistrar overflowRegistrar("testOverflow", &overflowBody, {kOverflowRows});
+
+// A test-only family whose rows carry a float and a time stamp, and the body
+// that yields one such row.
+struct Measure_t {
+    float ratio = 0;
+    DB_DATETIME when;
+};
+const ZKDBColumn kMeasureColumns[] = {{"ratio", "ratio", 'f', 0, offsetof(Measure_t, ratio)},
+                                      {"when", "when", 't', 0, offsetof(Measure_t, when)}};
+const ZKDBFamilyDesc kMeasure = {"testMeasure", "TestMeasure", ZKDB_PROCEDURE, ZKDB_MAIN, "include/Db/Proc/testMeasure",
+                                 "Procedure TestMeasure", "ratio, when", "f|t|", kMeasureColumns, 2, nullptr, 0, -1,
+                                 false, nullptr, nullptr, nullptr, nullptr, 0, "", "", nullptr, nullptr};
+
+class TestMeasure_t2 : public ZKDBRowT<TestMeasure_t2> {
+public:
+    TestMeasure_t2() : ZKDBRowT(kMeasure) {}
+};
+
+class TestMeasure : public ZKDBProcT<Measure_t, TestMeasure_t2, 2> {
+public:
+    explicit TestMeasure(DBtran* tran) : ZKDBProcT(tran, kMeasure, __LINE__) {}
+    void setValues() { setInputValues(kMeasure); }
+};
+
+int measureBody(ProcCall& call) {
+    call.yield({DBValue(2.5), DBValue(std::string("2024-05-06 07:08:09"))});
+    return DB_OK;
+}
+const ProcRegistrar measureRegistrar("testMeasure", &measureBody);
+
 class ProcRegistry : public zk::test::CatalogTest {};
 
 // Every row the wrapper hands over, as "value text".
@@ -152,12 +207,18 @@ TEST_F(ProcRegistry, BodyRunsOnTheCallersTransactionAndYieldsRows) {
 }
 
 TEST_F(ProcRegistry, FailingBodyLeavesNothingBehind) {
-    TestProbe probe(nullptr);
-    probe.setValues(-3, "x");
-    int rc = getOneRow(&probe, false, -1, 0);
-    EXPECT_EQ(rc, DB_BAD_CALL);
-    EXPECT_STREQ(probe.getErrorStr(rc), "negative value -3");
-    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archAgingRule"), 0);
+    const struct {
+        const ZKDBFamilyDesc& desc;
+        const char* error;
+    } cases[] = {{kProbe, "negative value -3"}, {kThrowing, "testThrowing failed: no room for the rule"}};
+    for (const auto& c : cases) {
+        TestProbe probe(nullptr, c.desc);
+        probe.setValues(-3, "x");
+        int rc = getOneRow(&probe, false, -1, 0);
+        EXPECT_EQ(rc, DB_BAD_CALL);
+        EXPECT_STREQ(probe.getErrorStr(rc), c.error);
+        EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archAgingRule"), 0);
+    }
 }
 
 TEST_F(ProcRegistry, InputsArriveAlikeInBoundAndTextMode) {
@@ -314,4 +375,37 @@ TEST_F(ProcRegistry, AFetchFaultPartWayEndsTheStreamedRows) {
     int rc = DB_OK;  // a new walk runs the body again
     EXPECT_EQ(fetchAll(probe, rc), (std::vector<std::string>{"7 first", "1 rule", "2 rule"}));
     EXPECT_EQ(rc, DB_NO_DATA);
+}
+
+// A query of a body that fails as its rows are read fails the call with
+// SQLite's reason, whether the failing row is its first or a later one, and
+// whether its rows are streamed or kept in a transaction.
+TEST_F(ProcRegistry, AQueryFailingAsItsRowsAreReadFailsTheCall) {
+    const struct {
+        const char* order;
+        bool inTransaction;
+    } cases[] = {{"late", false}, {"late", true}, {"early", false}};
+    for (const auto& c : cases) {
+        DBtran tran(false);
+        if (c.inTransaction) {
+            ASSERT_EQ(tran.startTran(), 0);
+        }
+        TestProbe probe(c.inTransaction ? &tran : nullptr, kOverflowProbe);
+        probe.setValues(std::numeric_limits<long long>::min(), c.order);
+        int rc = DB_OK;
+        EXPECT_EQ(fetchAll(probe, rc), std::vector<std::string>{}) << c.order << " " << c.inTransaction;
+        EXPECT_EQ(rc, DB_SQLITE_BASE + SQLITE_ERROR);
+        EXPECT_STREQ(probe.getErrorStr(rc), "integer overflow");
+        if (c.inTransaction) {
+            ASSERT_EQ(tran.rollbackTran(), 0);
+        }
+    }
+}
+
+TEST_F(ProcRegistry, FloatAndTimeValuesOfABodysRowReachTheRecord) {
+    TestMeasure measure(nullptr);
+    measure.setValues();
+    ASSERT_EQ(getOneRow(&measure, false, -1, 0), 0) << measure.getErrorStr(DB_BAD_CALL);
+    EXPECT_EQ(measure.getDataPtr()->ratio, 2.5f);
+    EXPECT_EQ(zkdbFormatTimestamp(measure.getDataPtr()->when.stamp), "2024-05-06 07:08:09");
 }

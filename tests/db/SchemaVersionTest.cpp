@@ -132,6 +132,33 @@ TEST_F(SchemaVersion, CatalogueWhoseVersionIsNotATableIsRefused) {
     EXPECT_EQ(catalog.scalar("SELECT count(*) FROM sqlite_schema WHERE name = 'zkSchemaVersion' AND type = 'view'"), 1);
 }
 
+// A version table that cannot be read or written refuses the file with
+// SQLite's own reason, and an upgrade begun on it is undone.
+TEST_F(SchemaVersion, CatalogueWhoseVersionCannotBeReadOrRecordedIsRefusedAndLeftAlone) {
+    const struct {
+        const char* change;
+        int code;
+        const char* error;
+    } cases[] = {
+        {"DROP TABLE zkSchemaVersion; CREATE TABLE zkSchemaVersion (version INTEGER)", DB_SQLITE_BASE + SQLITE_ERROR,
+         "no such column: fingerprint"},
+        {"DELETE FROM zkSchemaVersion; CREATE TRIGGER keepVersion BEFORE INSERT ON zkSchemaVersion "
+         "BEGIN SELECT RAISE(ABORT, 'the version is kept'); END",
+         DB_SQLITE_BASE + SQLITE_CONSTRAINT, "the version is kept"},
+    };
+    for (const auto& c : cases) {
+        zk::test::TestCatalog fresh;
+        closeIdleConnections();
+        ASSERT_EQ(fresh.exec(std::string(c.change) + "; DROP INDEX archFile_name"), SQLITE_OK) << c.change;
+        int code = DB_OK;
+        std::string error;
+        EXPECT_FALSE(acquireConnection(code, error)) << c.change;
+        EXPECT_EQ(code, c.code) << c.change;
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(fresh.scalar("SELECT count(*) FROM sqlite_schema WHERE name = 'archFile_name'"), 0) << c.change;
+    }
+}
+
 // A view holds no rows: a file of an earlier schema gets the view as this one
 // declares it, not the one it kept.
 TEST_F(SchemaVersion, CatalogueOfAnEarlierSchemaGetsTheDeclaredViews) {

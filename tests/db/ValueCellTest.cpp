@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/db/DBValue.h"
 #include "platform/db/ZKDBDataType.h"
 #include "platform/db/ZKDBRowBase.h"
 
@@ -55,6 +56,34 @@ TEST(ValueCell, SetDataReplacesBytesAndKeepsTheNullFlag) {
     EXPECT_EQ(i.value(), 1234);
     EXPECT_TRUE(i.isNull());
     EXPECT_FALSE(i.setData(reinterpret_cast<const char*>(&v), 2, 4, false));  // past the value
+}
+
+TEST(ValueCell, TextAndTimeCellsTakeBytesAndPrintAsLiterals) {
+    ZKDB_string s("abcdef");
+    EXPECT_TRUE(s.setData("XY", 2, 2, false));
+    EXPECT_TRUE(s.setData("Z", 4, 1, false));
+    EXPECT_FALSE(s.setData("Z", -1, 1, false));
+    s.setString();
+    EXPECT_EQ(s.getStr(), "abXYZ");
+    EXPECT_TRUE(s.isTextCurrent());
+
+    tagTIMESTAMP_STRUCT stamp;
+    stamp.year = 2024, stamp.month = 2, stamp.day = 3, stamp.hour = 4, stamp.minute = 5, stamp.second = 6;
+    ZKDB_datetime t;
+    EXPECT_TRUE(t.setData(reinterpret_cast<const char*>(&stamp), 0, sizeof stamp, false));
+    EXPECT_FALSE(t.setData(reinterpret_cast<const char*>(&stamp), 8, sizeof stamp, false));  // past the value
+    EXPECT_EQ(t.toString(0), "NULL");
+    t.setInternalNull(false);
+    EXPECT_EQ(t.toString(0), "'2024-02-03 04:05:06'");
+    t.setString();
+    EXPECT_EQ(t.getStr(), "2024-02-03 04:05:06");
+
+    ZKDBDataTypeBase bare;
+    EXPECT_FALSE(bare.setData("x", 0, 1, false));
+    bare.setString();
+    EXPECT_EQ(bare.getStr(), "");
+    EXPECT_TRUE(bare.isTextCurrent());
+    EXPECT_EQ(bare.toString(0), "NULL");
 }
 
 TEST(ValueCell, FillForTimeTurnsTimeLettersInto64BitOnes) {
@@ -123,4 +152,16 @@ TEST(RowBase, BaseAnswersAreEmpty) {
     EXPECT_TRUE(row.getData().empty());
     EXPECT_EQ(&(row = row), &row);
     EXPECT_EQ(row.getColumnName(0), "c");
+}
+
+TEST(DBValue, ReadsAsANumberWhateverItsKind) {
+    const struct {
+        zk::db::DBValue value;
+        long long integer;
+        double real;
+    } cases[] = {{7LL, 7, 7.0}, {2.75, 2, 2.75}, {std::string("-1.5"), -1, -1.5}, {zk::db::DBValue(), 0, 0.0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(zk::db::asInt64(c.value), c.integer) << c.real;
+        EXPECT_EQ(zk::db::asDouble(c.value), c.real);
+    }
 }

@@ -13,6 +13,7 @@ TEST(PlatformBase, SmallOperations) {
     EXPECT_LT(_stricmp("abc", "ABD"), 0);
     EXPECT_TRUE(COxError(0x80000000u).IsError());
     EXPECT_FALSE(COxError(0x7FFFFFFFu).IsError());
+    EXPECT_EQ(COxError(0x80004005u).AsString(), "0x80004005");  // without a text, the code
     EXPECT_STREQ(COxString().c_str(), "");
     EXPECT_STREQ(COxString(nullptr).c_str(), "");
     EXPECT_STREQ(COxString("zkd").c_str(), "zkd");

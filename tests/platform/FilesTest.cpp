@@ -14,6 +14,7 @@
 #include "platform/files/FXFile.h"
 #include "platform/files/FXFolder.h"
 #include "platform/files/FXPath.h"
+#include "platform/files/PrivateFolder.h"
 #include "platform/settings/INIFileReader.h"
 
 namespace {
@@ -106,6 +107,30 @@ TEST_F(FilesTest, RemoveFileAndFolderCheck) {
     EXPECT_EQ(FXFolder::DoesFolderExist(m_folder + "/none"), 0);
     put("plain", "x");
     EXPECT_EQ(FXFolder::DoesFolderExist(m_folder + "/plain"), 0);
+}
+
+// A private folder that cannot be made, opened or found is refused with the
+// folder's name and the system's reason.
+TEST_F(FilesTest, PrivateFolderRefusalsNameTheFolderAndTheReason) {
+    put("file", "x");
+    std::string error;
+    EXPECT_FALSE(zk::files::makePrivateFolders(m_folder + "/file/sub", error));
+    EXPECT_EQ(error, "cannot create the folder " + m_folder + "/file/sub: Not a directory");
+
+    std::filesystem::create_directory(m_folder + "/real");
+    std::filesystem::create_directory_symlink(m_folder + "/real", m_folder + "/link");
+    EXPECT_EQ(zk::files::openOwnFolder(m_folder + "/link", 077, error), -1);
+    EXPECT_EQ(error, "cannot open the folder " + m_folder + "/link (a link is not followed): Not a directory");
+
+    // A relative path cannot be found once the working folder is gone.
+    const std::filesystem::path before = std::filesystem::current_path();
+    ASSERT_EQ(chdir((m_folder + "/real").c_str()), 0);
+    std::filesystem::remove(m_folder + "/link");
+    std::filesystem::remove(m_folder + "/real");
+    const int fd = zk::files::openOwnFolderOnSafePath("run", 077, error);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(error, "cannot find the folder run: No such file or directory");
 }
 
 TEST_F(FilesTest, IniReaderFollowsTheSharedCredentialsConvention) {

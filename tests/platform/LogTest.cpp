@@ -155,6 +155,22 @@ TEST_F(LogTest, EventArgumentsHaveTheirKindsInLittleEndianOrder) {
     EXPECT_EQ(events[0].args.size(), 5u);
 }
 
+// Numbers read back with their sign and width; an id without a text of ours
+// reads as its number; a missing argument is left out.
+TEST_F(LogTest, EventTextsTakeTheirArgumentsByPosition) {
+    char text[128];
+    EvEvent event;
+    event << -42 << 18446744073709551615UL << static_cast<long long>(-3);
+    ASSERT_EQ(event.formatMessage(0x5500059B, text, sizeof text), 0);
+    EXPECT_STREQ(text, "Agent: -42, Backup Set: 18446744073709551615, Subclient: -3");
+    ASSERT_EQ(event.formatMessage(0x5500059C, text, sizeof text), 0);
+    EXPECT_STREQ(text, "Client: ");
+    event << "ignored";
+    ASSERT_EQ(event.formatMessage(0x0D0000B1, text, sizeof text), 0);
+    EXPECT_STREQ(text, "Event message [0x0D0000B1]");
+    EXPECT_TRUE(event.pendingArgs().empty());
+}
+
 TEST_F(LogTest, MessageContainerClearsArgumentsOnlyWhenAsked) {
     EvMessageContainer container;
     EXPECT_EQ(container.GetMessageID(), 0);
@@ -207,8 +223,19 @@ TEST_F(LogTest, ConversionsPrintAsPrintfDoes) {
     log.Debug("t", "%hd %hu %hhd %hhu %zu %jd", short{-2}, static_cast<unsigned short>(65535),
               static_cast<signed char>(-3), static_cast<unsigned char>(200), size_t{9}, intmax_t{-10});
     log.Debug("t", "%5d|%-3u|%03d|%+d|%x|%X|%o|%.2f|%5.1s|%%|%ls", 1, 2u, 3, 4, 255u, 255u, 8u, 1.5, "ab", L"w");
+    // Stars take their numbers; %n writes nothing into the caller's memory; an
+    // unknown conversion stands as written; a value longer than the line's
+    // first buffer is printed whole.
+    int untouched = 5;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"
+#pragma GCC diagnostic ignored "-Wformat-extra-args"
+    log.Debug("t", "%*d|%.*f|%n|%y|%d|%140d", 4, 7, 2, 0.5, &untouched, 3, 9);
+#pragma GCC diagnostic pop
+    EXPECT_EQ(untouched, 5);
     auto lines = m_capture.lines();
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3].text, "   7|0.50||%y|3|" + std::string(139, ' ') + "9");
     EXPECT_EQ(lines[0].text, "-1 2 3 -4 5 -6 18446744073709551615");
     EXPECT_EQ(lines[1].text, "-2 65535 -3 200 9 -10");
     EXPECT_EQ(lines[2].text, "    1|2  |003|+4|ff|FF|10|1.50|    a|%|w");

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "platform/settings/DataFolder.h"
 #include "platform/settings/KeptSetting.h"
 #include "platform/settings/Settings.h"
 #include "platform/settings/ZKGlobalParam.h"
@@ -209,6 +210,9 @@ TEST_F(GlobalParamTest, TypedGetters) {
         EXPECT_EQ(ZKGlobalParam::getShowAgedDataOption(aged, nullptr), 0) << text;
         EXPECT_EQ(aged, expected) << text;
     }
+    ZKGlobalParam::set("ShowAgedDataOption", "yes");
+    EXPECT_EQ(ZKGlobalParam::getShowAgedDataOption(aged, nullptr), ZKGlobalParam::kGlobalParamBadValue);
+    EXPECT_FALSE(aged);  // the last value read stays
     ZKGlobalParam::set("AutoCopyPrecedence", 2);
     EXPECT_EQ(ZKGlobalParam::getAutoCopyPrecedence(precedence, nullptr), 0);
     EXPECT_EQ(precedence, 2);
@@ -231,6 +235,17 @@ TEST_F(GlobalParamTest, ChunkSizeAndUpdateIntervalPreferTheApplicationTypesValue
 // Under ctest (which sets ARCHMGR_SETTINGS) a test program writes its logs,
 // lock files and data into folders of its own in the build tree, never into
 // the user's real data folder.
+// Without a home folder the data lives in the system's own place.
+TEST(DataFolder, FollowsTheHomeFolderElseTheSystemsPlace) {
+    const char* home = std::getenv("HOME");
+    const std::string kept = home ? home : "";
+    setenv("HOME", "/home/op", 1);
+    EXPECT_EQ(zk::settings::dataFolder(), "/home/op/.local/share/archmgr");
+    unsetenv("HOME");
+    EXPECT_EQ(zk::settings::dataFolder(), "/var/lib/archmgr");
+    if (home) setenv("HOME", kept.c_str(), 1);
+}
+
 TEST(TestEnvironment, EveryFolderOfATestProgramIsItsOwn) {
     if (!std::getenv("ARCHMGR_SETTINGS")) GTEST_SKIP() << "not run by ctest";
     const char* log = std::getenv("ARCHMGR_LOG_DIR");

@@ -126,6 +126,17 @@ TEST(FXCriticalSection, TimedTryLockGivesUpWhileAnotherThreadHolds) {
     }));
 }
 
+// A wait of 999 ms carries the clock's fraction past a whole second on all but
+// a thousandth of the runs: the deadline must still be a valid time.
+TEST(RecursiveMutex, ATimedLockWaitsOutItsTimeWhateverTheClocksFraction) {
+    RecursiveMutex mutex;
+    ASSERT_EQ(mutex.lock(), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(onOtherThread([&] { return mutex.lockWithin(999); }), ETIMEDOUT);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(990));
+    mutex.unlock();
+}
+
 TEST(FXCriticalSection, GuardSerialisesThreads) {
     FXCriticalSection section;
     EXPECT_EQ(countOnFourThreads([&](auto add) {

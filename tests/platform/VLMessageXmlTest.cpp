@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/msg/EncKeyProviderMsgs.h"
+#include "platform/msg/ICCSGenericMessage.h"
 
 namespace {
 
@@ -78,3 +79,19 @@ TEST(VLMessageXml, CopiesAreDeep) {
 }
 
 }  // namespace
+
+// An argument is found by its key among the arguments of its kind only; one
+// that is not there reads empty, or -1 and not found.
+TEST(ICCSGenericMessage, ArgumentsAreFoundByKeyAmongTheirKind) {
+    ICCSGenericMessage message(7);
+    message.addStringArg("name", "vault");
+    message.addIntegerArg("size", 42);
+    bool found = false;
+    EXPECT_EQ(message.getStringArg("name"), "vault");
+    EXPECT_EQ(message.getIntegerArg("size", &found), 42);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(message.getStringArg("owner"), "");
+    EXPECT_EQ(message.getStringArg("size"), "");
+    EXPECT_EQ(message.getIntegerArg("name", &found), -1);
+    EXPECT_FALSE(found);
+}

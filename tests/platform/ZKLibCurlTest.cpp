@@ -29,6 +29,9 @@ protected:
         stub.server().Delete("/keys/k1", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content("deleted " + req.body, "text/plain");
         });
+        stub.server().Get("/keys/k1", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content("key " + req.method + " " + req.body, "text/plain");
+        });
         stub.server().Post("/hung", [this](const httplib::Request&, httplib::Response& res) {
             stub.hang();
             res.set_content("late", "text/plain");
@@ -62,6 +65,13 @@ TEST_F(ZKLibCurlTest, RequestsCarryTheirHeadersAndBodyAndGiveTheReply) {
 
     ASSERT_TRUE(curl.ZKLibCurlSendHttpReq(ZKLibCurl::kDelete, url("/keys/k1"), nullptr, 0));
     EXPECT_EQ(reply(curl), "deleted ");
+    ASSERT_TRUE(curl.ZKLibCurlSendHttpReq(ZKLibCurl::kGet, url("/keys/k1"), nullptr, 0));
+    EXPECT_EQ(reply(curl), "key GET ");
+
+    // A request type the client does not know is refused before anything is sent.
+    EXPECT_FALSE(curl.ZKLibCurlSendHttpReq(99, url("/keys/k1"), nullptr, 0));
+    EXPECT_EQ(curl.GetHttpErrorCode(), 0);
+    EXPECT_EQ(reply(curl), "");
 }
 
 TEST_F(ZKLibCurlTest, AnHttpErrorFailsAndKeepsItsStatusAndBody) {

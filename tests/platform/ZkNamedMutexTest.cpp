@@ -161,7 +161,9 @@ TEST(ZkNamedMutex, CountsLevelsAndIgnoresAnExtraUnlock) {
     EXPECT_EQ(first.getLockCnt(), 0u);
     ASSERT_TRUE(first.lock(0));
     first.lock();
-    EXPECT_EQ(first.getLockCnt(), 2u);
+    ASSERT_TRUE(first.lock(0));  // a timed lock of a held one is a level too
+    EXPECT_EQ(first.getLockCnt(), 3u);
+    first.unlock();
     EXPECT_FALSE(second.lock(0));  // another object of the name, even in this process
     first.unlock();
     EXPECT_FALSE(second.lock(0));

@@ -7,10 +7,12 @@
 #include <string>
 
 #include "platform/base/ZkException.h"
+#include "platform/crypto/BuiltInPassPhrase.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/crypto/ZkcHash.h"
 #include "platform/crypto/ZkcKeyWrap.h"
 #include "platform/files/FXFile.h"
+#include "platform/settings/DataFolder.h"
 #include "platform/settings/Settings.h"
 
 namespace {
@@ -141,6 +143,11 @@ TEST_F(ZkcKeyTexts, KeyTextsOpenOnlyUnderTheirDeploymentsKeyFile) {
     zk::settings::set("Security", "BUILTIN_PASSPHRASE_FILE", m_folder + "/missing.key");
     EXPECT_THROW(Zkc::unWrapKey(text), ZkException);
     EXPECT_THROW(Zkc::wrapKeyToHex(bytes("a data key"), false), ZkException);
+
+    // Without the setting, the deployment's files are in its data folder.
+    zk::settings::erase("Security", "BUILTIN_PASSPHRASE_FILE");
+    EXPECT_EQ(zk::crypto::builtInPassPhrasePath(), zk::settings::dataFolder() + "/builtin-passphrase.key");
+    EXPECT_EQ(zk::crypto::syntheticFullPassPhrasePath(), zk::settings::dataFolder() + "/synthfull-passphrase.key");
 }
 
 TEST_F(ZkcKeyTexts, RsaPairCarriesDataKeysAndFitsTheCatalogue) {

@@ -94,6 +94,13 @@ TEST_F(ReconstructionTest, AFailedReadOrWriteBackFailsThePopulation) {
     EXPECT_EQ(setup.pendingReason(), kDatabaseFailureReason);
     EXPECT_EQ(setup.getErrorCode(), kDatabaseFailureCode);
 
+    // Nor when the catalogue cannot give the list: its own code.
+    capture.clear();
+    exec("ALTER TABLE JMJobOptions RENAME COLUMN optionType TO optionKind");
+    EXPECT_FALSE(setup.setVolumesToRecoverDDB({kDedupCopy}, true, 0));
+    exec("ALTER TABLE JMJobOptions RENAME COLUMN optionKind TO optionType");
+    EXPECT_TRUE(capture.contains("Failed to get corrupted substoreId List for jobId [970]. Err[2001]."));
+
     capture.clear();
     exec("UPDATE IdxSIDBSubStore SET LastSnapJobId = 0");
     EvTask::failNextOptionWrite();

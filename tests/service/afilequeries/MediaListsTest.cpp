@@ -508,6 +508,15 @@ TEST_F(MediaListsTest, ActiveVolumeOfEachMediaGroupOfACopy) {
     }
     EXPECT_TRUE(capture.contains("Failed to get the active volume for media group [98]"));
 
+    // Nor the volumes of its first media group without theirs.
+    sql("ALTER TABLE MMVolume RENAME TO MMVolumeAside");
+    GetActiveVolListForCopyArgs_t first;
+    first.copyId = 103;
+    GetActiveVolListForCopyRet_t noVolume;
+    EXPECT_EQ(hx.getActiveVolListForCopy(&first, &noVolume), 2);
+    EXPECT_TRUE(noVolume.volumeIds.empty());
+    EXPECT_TRUE(capture.contains("Failed to get the active volume for media group [93]"));
+
     // The media groups of a copy cannot be read without their table.
     sql("DROP TABLE archStream");
     GetActiveVolListForCopyArgs_t unread;

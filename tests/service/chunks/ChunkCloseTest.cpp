@@ -460,6 +460,32 @@ TEST_F(ChunkCloseTest, EveryPieceRefusedRepliesRefusalAndRecordsNothing) {
     EXPECT_EQ(count("archChunkMapping"), 0);
 }
 
+// A token that cannot be checked is not taken as valid: the piece is refused
+// and the log says why.
+TEST_F(ChunkCloseTest, ATokenThatCannotBeCheckedRefusesThePieceAndSaysWhy) {
+    const struct {
+        const char* setup;
+        const char* why;
+    } cases[] = {
+        {"DELETE FROM JMJobToken WHERE jobId = 31 AND quadrelId = 2", "no token was issued for the job"},
+        {"DROP TABLE JMJobToken", "the job's token could not be read: no such table: JMJobToken"},
+    };
+    for (const auto& c : cases) {
+        sql(c.setup);
+        capture.clear();
+        Pieces110 pieces;
+        char good[] = "good-token";
+        auto& e = pieces.add(10, 100, 100);
+        e.jobId = 31;
+        e.token = good;
+        EXPECT_EQ(close(kClose110, request(pieces, 1)), (ZKA_CloseChunkResp_t{0, 142})) << c.why;
+        EXPECT_EQ(linesWith(std::string("Invalid token [*****] for the close chunk message for job [31]. Error [") +
+                            c.why + "]"),
+                  1);
+        EXPECT_EQ(count("archChunkMapping"), 0);
+    }
+}
+
 // Twenty accepted pieces fill the first call; the refused one after them
 // leaves the last call without rows, and the procedure still runs.
 TEST_F(ChunkCloseTest, ALastCallWithoutRowsStillCommitsTheRowsSentBefore) {

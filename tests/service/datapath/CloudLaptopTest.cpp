@@ -401,6 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailingStep{"unknown job", "DELETE FROM JMBkpJobInfo", nullptr, 500, 0, 100, 0, 0},
         FailingStep{"no parameters for the data path", "", "archBackupRestoreParam", 500, 2001, 0, 0, 0},
         FailingStep{"copy without dedup store", "DELETE FROM archCopySIDBStore", nullptr, 500, 0, 100, 0, 0},
+        FailingStep{"dedup store unknown to the media manager", "DELETE FROM IdxSIDBStore", nullptr, 500, 0, 100, 0, 0},
         FailingStep{"second stream without a media group", "DELETE FROM archStream WHERE stream = 64", nullptr, 500,
                     2, 0, 1, 2},
         FailingStep{"no volume for the stream", "", "MMS2GetMagVolumeForJob", 500, 2, 0, 0, 1},
@@ -409,6 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
                     500, 100, 0, 1, 2},
         FailingStep{"data mover type unreadable", "", "archDataMoverType", 500, 2, 0, 2, 2},
         FailingStep{"no index server", "", "AppGetCloudLaptopIndexServer", 500, 2, 0, 2, 2},
+        FailingStep{"index server without a host record", "DELETE FROM MMHost", nullptr, 500, 0, 100, 2, 2},
         FailingStep{"data-server reply reports a failure", "", "archFileEncryptionInfo", 500, 2, 0, 0, 1}));
 
 }  // namespace

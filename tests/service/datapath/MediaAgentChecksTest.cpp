@@ -45,14 +45,17 @@ TEST_F(PowerWaitTest, PollsAtShorterIntervalsThenWaitsAMinuteForTheMountPaths) {
         long long onlineAfter;
         std::vector<int> sleeps;
         bool online, timedOut;
+        const char* host = nullptr;  // else the host goes online now or is powered off
     } cases[] = {
         {0, {60}, true, false},
         {150, {120, 60, 60}, true, false},
         {-1, never, false, true},
+        {-1, never, false, true, "DELETE FROM MMHost WHERE ClientId = 910"},  // no host record: never online
     };
     for (const auto& c : cases) {
-        sql(c.onlineAfter == 0 ? "UPDATE MMHost SET MMHostSoftState = 0 WHERE ClientId = 910"
-                               : "UPDATE MMHost SET MMHostSoftState = 2 WHERE ClientId = 910");
+        sql(c.host                ? c.host
+            : c.onlineAfter == 0 ? "UPDATE MMHost SET MMHostSoftState = 0 WHERE ClientId = 910"
+                                 : "UPDATE MMHost SET MMHostSoftState = 2 WHERE ClientId = 910");
         micros = 0;
         sleeps.clear();
         onlineAfterSeconds = c.onlineAfter;

@@ -108,6 +108,10 @@ TEST_F(SiloCopyChecks, FailedVolumeLookUpAnswersOneAndKeepsWhatWasFound) {
     sql("UPDATE MMVolume SET MediaGroupId = 1 WHERE VolumeId = 1; UPDATE MMHost SET OfflineReason = 4");
     EXPECT_EQ(check(kSiloCopy), "1 yes 0 911 1");
     EXPECT_TRUE(capture.contains("Error returned [357, Media management error [357]]"));
+    // A media agent that cannot be read at all: the catalogue's own code.
+    sql("UPDATE MMHost SET OfflineReason = 0; ALTER TABLE MMMasterPool RENAME TO MMMasterPoolAside");
+    EXPECT_EQ(check(kSiloCopy), "1 yes 0 911 1");
+    EXPECT_TRUE(capture.contains("Error returned [2001, "));
 }
 
 // The silo app's status is not consulted: its media agent is used as it comes.

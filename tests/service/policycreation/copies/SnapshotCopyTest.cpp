@@ -181,6 +181,19 @@ TEST_F(SnapshotCopy, FirstSnapshotPrerequisiteFailures) {
     EXPECT_EQ(log.events()[0].messageId, 0x23000F28);
 }
 
+// The first snapshot copy's schedule task that the catalogue refuses is raised
+// too, and the copy is still made.
+TEST_F(SnapshotCopy, AScheduleTaskTheCatalogueRefusesIsRaised) {
+    made(args("Sync"));
+    sql("CREATE TRIGGER noTask BEFORE INSERT ON TM_Task BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    log.clear();
+    made(snap("Snap"));
+    EXPECT_TRUE(log.contains("Error creating snap to tape schedule for new copy [Snap] of storage policy [Gold]"));
+    ASSERT_EQ(log.events().size(), 1u);
+    EXPECT_EQ(log.events()[0].messageId, 0x23000F28);
+    EXPECT_EQ(count("TM_Task"), 0);
+}
+
 TEST_F(SnapshotCopy, DisabledBackupCopyScheduleIsEnabled) {
     made(args("Sync"));
     sql("INSERT INTO TM_Task (taskId, taskType, archGroupId, disabled) VALUES (77, 2, 10, 1)");

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "platform/db/DBFaults.h"
+#include "platform/db/DBResult.h"
 #include "platform/db/DBtran.h"
+#include "tests/support/OwnSql.h"
 #include "tests/service/policyupdates/pools/PoolFixture.h"
 
 namespace {
@@ -162,6 +164,17 @@ TEST_F(StoragePoolSharing, EachFailureReturnsFalseAndUndoesTheAssociation) {
          {10, 20}, "Failed to add device Controllers to the storage pool. [55 : Media management error [55]]"},
         {"commit", [] { zk::db::faults::injectNext(Point::Commit, 1025); }, 0, "", {10, 20},
          "Error committing transaction: [1025, "},
+        // Last: the catalogue refuses the association from here on.
+        {"association refused by the catalogue",
+         [] {
+             zk::test::execStatement(nullptr,
+                                     "CREATE TRIGGER closedPool BEFORE INSERT ON MMStoragePoolClientGroupAssociation"
+                                     " BEGIN SELECT RAISE(ABORT, 'the pool is closed'); END",
+                                     {});
+         },
+         zk::db::DB_SQLITE_BASE + 19, "the pool is closed", {},
+         "Error occurred while setting the association for storagepool[5] clientGroup[4] error[2019, the pool is "
+         "closed]"},
     };
     for (const Case& c : cases) {
         ZKMMDeviceInfo::resetControllerListCalls();

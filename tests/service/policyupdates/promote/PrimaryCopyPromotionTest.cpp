@@ -72,6 +72,9 @@ const Refusal kRefusals[] = {
      "INSERT INTO JMAdminJobInfoTable (jobId, quadrelId, opType, archGrpID, archGrpCopyID) VALUES (8, 2, 74, 10, 12);"
      "INSERT INTO JMJobInfo (jobId, quadrelId) VALUES (8, 2)",
      12, 0, false, 26, kEventJobsRunning, "8"},
+    // The copies' jobs cannot be read: no promotion on an unknown state.
+    {"CopyJobsUnreadable", "ALTER TABLE JMAdminJobInfoTable RENAME COLUMN archGrpCopyID TO archGroupCopyNo", 12, 0,
+     false, -1, kEventJobCheckFailed, ""},
     {"SelectiveAndInactive", "", 13, 0, false, 11, 0, ""},
     {"Snapshot", "", 14, 0, false, 11, 0, ""},
     {"Inactive", "", 15, 0, false, 12, 0, ""},
