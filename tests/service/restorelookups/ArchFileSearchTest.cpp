@@ -315,6 +315,17 @@ TEST_F(ArchFileSearchTest, LastFileOfEachCycle) {
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "archFileByTime");
     auto failed = postForList<ZKA_GetLastAfileForEachCycleResp_t>(0x0D0000E0, request, entries);
     EXPECT_EQ(failed.status, 2);
+
+    // With the diagnostic switch on, the search's own inputs are explained
+    // after the reply, from no particular time.
+    diagnostics("1");
+    zk::settings::set("EventManager", "ARCHIVE_DEBUG_LEVEL", "10");
+    Words6 explained{500, 1, 0, 10000, 2, kValidOnly | 0x10 | 0x20};
+    EXPECT_EQ(postForList<ZKA_GetLastAfileForEachCycleResp_t>(0x0D0000E0, explained, entries).status, 0);
+    EXPECT_TRUE(capture.contains("Input: backupSetId [0], appId [500], time [0], dataType [1], copy [2], "
+                                 "includeAgedData [1], includeReplacedIndex [1], firstAfileOfCycle [0]"));
+    zk::settings::erase("EventManager", "ARCHIVE_DEBUG_LEVEL");
+    diagnostics("0");
 }
 
 TEST_F(ArchFileSearchTest, ArchiveFileListBetweenTwoDates) {
@@ -361,6 +372,16 @@ TEST_F(ArchFileSearchTest, ArchiveFileListBetweenTwoDates) {
     auto failed = postForList<ZKA_GetAfileListResp_t>(0x0D000101, request, entries);
     EXPECT_EQ(failed.status, 2);
     EXPECT_TRUE(entries.empty());
+
+    // With the diagnostic switch on, the files found are named in the log.
+    diagnostics("1");
+    Words6 logged{500, 1, 3500, 1500, 2, kValidOnly};
+    EXPECT_EQ(postForList<ZKA_GetAfileListResp_t>(0x0D000101, logged, entries).status, 0);
+    EXPECT_TRUE(capture.contains("Found [1] archive files for appId [500] filetype [1] beforeDate [3500] afterDate "
+                                 "[1500] copyPrecedence [2] includeAgedData[0]."));
+    EXPECT_TRUE(capture.contains("archFileId [3] quadrelid [2] archGroupId [10] archCopyId [102] jobId [2] "
+                                 "createTime [2000]."));
+    diagnostics("0");
 }
 
 TEST_F(ArchFileSearchTest, OldestArchiveFiles) {
