@@ -216,6 +216,12 @@ TEST_F(ArchFileSearchTest, DataServerSearchTakesTheNewestQualifyingFileBeforeThe
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "archFileByTime");
     auto failed = postFor<ZKA_GetAfileIdByTimeDSResp_t>(0x0D0000BE, 0x0D0000BF, first);
     EXPECT_EQ(fieldsOf(failed), fieldsOf(replyNaming(0, 0, 2)));
+
+    diagnostics("1");
+    EXPECT_EQ(postFor<ZKA_GetAfileIdByTimeDSResp_t>(0x0D0000BE, 0x0D0000BF, first).status, 0);
+    diagnostics("0");
+    EXPECT_TRUE(capture.contains("Found archFileId [3] quadrelId [2] archCopyId [102] for appId [500] filetype [1] "
+                                 "beforetime [3500] copyPrecedence [2]"));
 }
 
 TEST_F(ArchFileSearchTest, CycleSearchFindsTheFirstOrLastFileOfTheCycle) {
@@ -254,6 +260,14 @@ TEST_F(ArchFileSearchTest, CycleSearchFindsTheFirstOrLastFileOfTheCycle) {
         auto failed = postFor<ZKA_GetAfileIdByTimeCycleResp_t>(0x0D000078, 0x0D000079, broken);
         EXPECT_EQ(fieldsOf(failed), fieldsOf(replyNaming(0, 0, 2))) << flags;
     }
+
+    diagnostics("1");
+    Words6 logged{500, 0, 2, 4200, 1, 0};
+    EXPECT_EQ(postFor<ZKA_GetAfileIdByTimeCycleResp_t>(0x0D000078, 0x0D000079, logged).status, 0);
+    diagnostics("0");
+    EXPECT_TRUE(capture.contains("Found archFileId [6] quadrelId [2] archCopyId [101] for input backupSetId [0] appId "
+                                 "[500] dataType [2] time [4200] copyPrecedcence [1] includeAgedData [0] "
+                                 "includeReplacedIndex [0]"));
 }
 
 TEST_F(ArchFileSearchTest, InProcessCycleSearchFillsTheResultAndExplainsAMiss) {
