@@ -235,6 +235,13 @@ TEST_F(ContentIndexQueriesTest, AgedFilesServed) {
         EXPECT_EQ(answer.files, p.files) << p.name;
         EXPECT_EQ(answer.arrayNull, p.files.empty()) << p.name;
     }
+
+    diagnostics("1");
+    EXPECT_EQ(agedFiles(7, 50, 3).files, (std::vector<std::vector<int64_t>>{f51, f52, f53}));
+    diagnostics("0");
+    EXPECT_TRUE(capture.contains("Req received. cloudId: [7] lastArchiveFileId: [50], MaxRows: [3]"));
+    EXPECT_TRUE(capture.contains("Exiting with success, found information for [3] archfiles"));
+    EXPECT_TRUE(capture.contains("getContentIndexingAgedFiles received data for [3] archfiles from db"));
 }
 
 TEST_F(ContentIndexQueriesTest, AgedFilesRefused) {
