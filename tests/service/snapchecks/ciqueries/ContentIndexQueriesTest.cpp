@@ -109,6 +109,11 @@ TEST_F(ContentIndexQueriesTest, CloudsOfASubclientServed) {
     EXPECT_EQ(failed.status, 2);
     EXPECT_TRUE(failed.arrayNull);
     EXPECT_TRUE(capture.contains("clientId [5] appType [29] appId [400]: ["));
+
+    diagnostics("1");
+    EXPECT_EQ(engines(5, 29, 401).cloudIds, std::vector<int64_t>{-3});
+    diagnostics("0");
+    EXPECT_TRUE(capture.contains("Succeeded for clientId [5] appType [29] appId [401]"));
 }
 
 // Rows that only one condition keeps out: subclient 403 of policy 11 (its
