@@ -558,6 +558,15 @@ TEST_F(ArchFileSearchTest, IndexTimeOfADataTimeAndRecordedErases) {
     EXPECT_EQ(postFor<ZKA_DataToIndexTimeStampResp_t>(0x0D00010A, 0x0D00010B, twice).indexTimeStamp, 1050);
     injectFetchFault();
     EXPECT_EQ(postFor<ZKA_DataToIndexTimeStampResp_t>(0x0D00010A, 0x0D00010B, twice).status, 2);
+    diagnostics("1");
+    postFor<ZKA_DataToIndexTimeStampResp_t>(0x0D00010A, 0x0D00010B, twice);
+    postFor<ZKA_DataToIndexTimeStampResp_t>(0x0D00010A, 0x0D00010B, Words4{77, 2, 500, 4000});
+    postFor<ZKA_WasEraseMigratedDataDoneResp_t>(0x0D00010C, 0x0D00010D, Words3{77, 2, 500});
+    diagnostics("0");
+    EXPECT_TRUE(capture.contains("Got indexTimeStamp [1050] for input appId [500] quadrelId [2] dataTimeStamp [1000]"));
+    EXPECT_TRUE(
+        capture.contains("No index archive file was found for input appId [500] quadrelId [2] dataTimeStamp [4000]"));
+    EXPECT_TRUE(capture.contains("wasDone [1] for appId [500] quadrelId [2]"));
 
     const struct {
         uint64_t appId;
