@@ -412,6 +412,15 @@ TEST_F(ArchFileSearchTest, OldestArchiveFiles) {
     injectFetchFault();
     Words3 request{500, 0, 0};
     EXPECT_EQ(postFor<ZKA_GetOldestAfileResp_t>(0x0D000031, 0x0D000032, request).status, -1);
+    // A reply that cannot be sent is logged, after a found file or a miss alike.
+    net.setFailSends(true);
+    for (uint64_t appId : {500, 501}) {
+        Words3 unsent{appId, 0, 0};
+        post(0x0D000031, unsent);
+    }
+    net.setFailSends(false);
+    EXPECT_TRUE(capture.contains("Error sending response in AMHX::getOldestArchFile() - error ["));
+    EXPECT_TRUE(capture.contains("Error sending response - error ["));
 
     // Subclient 499's only archive file, invalid and of deployment 3, counts too.
     sql("INSERT INTO APP_Application (id, clientId, appTypeId, backupSet) VALUES (499, 900, 33, 1);"
@@ -497,6 +506,11 @@ TEST_F(ArchFileSearchTest, ArchiveFilesOfOneName) {
         }
     }
     EXPECT_TRUE(capture.contains("ArchiveManagerHX::ListAfileInfo - archive file name is empty string, exiting."));
+    diagnostics("1");
+    EXPECT_EQ(postFor<ZKA_ListAfileInfoResp_t>(0x0D000051, 0x0D00004B, ByNameRequest{500, 0, 1, 2500, 0, "f3"}).status,
+              0);
+    diagnostics("0");
+    EXPECT_TRUE(capture.contains("listAfileInfo(): returns info of [3] archive files."));
     // The form without a name is read from its four fields alone.
     EXPECT_EQ(postFor<ZKA_ListAfileInfoResp_t>(0x0D00004A, 0x0D00004B, Words4{500, 0, 1, 0}).status, 2);
 
