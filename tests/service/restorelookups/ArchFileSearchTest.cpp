@@ -414,13 +414,15 @@ TEST_F(ArchFileSearchTest, OldestArchiveFiles) {
     EXPECT_EQ(postFor<ZKA_GetOldestAfileResp_t>(0x0D000031, 0x0D000032, request).status, -1);
     // A reply that cannot be sent is logged, after a found file or a miss alike.
     net.setFailSends(true);
-    for (uint64_t appId : {500, 501}) {
-        Words3 unsent{appId, 0, 0};
+    for (const auto& [appId, line] : {std::pair{500, "Error sending response in AMHX::getOldestArchFile() - error ["},
+                                      std::pair{501, "Error sending response - error ["}}) {
+        capture.clear();
+        Words3 unsent{static_cast<uint64_t>(appId), 0, 0};
         post(0x0D000031, unsent);
+        EXPECT_EQ(capture.lines().size(), 1u) << appId;
+        EXPECT_TRUE(capture.contains(line)) << appId;
     }
     net.setFailSends(false);
-    EXPECT_TRUE(capture.contains("Error sending response in AMHX::getOldestArchFile() - error ["));
-    EXPECT_TRUE(capture.contains("Error sending response - error ["));
 
     // Subclient 499's only archive file, invalid and of deployment 3, counts too.
     sql("INSERT INTO APP_Application (id, clientId, appTypeId, backupSet) VALUES (499, 900, 33, 1);"
