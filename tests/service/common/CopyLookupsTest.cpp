@@ -67,6 +67,11 @@ TEST_F(CopyLookupsTest, PolicyWithOneOrAllCopies) {
     EXPECT_EQ(hx.getArchGroupAndCopyInfo(10, 0, policy, copies, nullptr), 2);
     injectFetchFault();
     EXPECT_EQ(hx.getArchGroupAndCopyInfo(10, 102, policy, copies, nullptr), 2);
+    // The copy is read, its policy cannot be.
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 1, 2011);
+    EXPECT_EQ(hx.getArchGroupAndCopyInfo(10, 102, policy, copies, nullptr), 2);
+    zk::db::faults::clearAll();
+    EXPECT_TRUE(capture.contains("Error retrieving row for AG [10] in ArMgrHX::getArchGroupAndCopy(): "));
 }
 
 TEST_F(CopyLookupsTest, PrecedenceOfACopyLeavesTheOutputOnFailure) {
