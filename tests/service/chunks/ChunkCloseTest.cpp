@@ -241,8 +241,14 @@ TEST_F(ChunkCloseTest, AChunkIsCommittedWithItsPiecesSiloVolumesAndSubStores) {
     second.isLastChunk = 1;
     pieces.addSilos(0, 2);
     pieces.addSubStore(1, 61, 5, 6);
+    diagnostics("1");
     const ZKA_CloseChunkResp_t reply = close(kClose110, request(pieces, 1));
+    diagnostics("0");
     EXPECT_EQ(reply, (ZKA_CloseChunkResp_t{1, 0}));  // the counter's first id
+    EXPECT_EQ(linesWith("Updating archive files [archFileSiloVolume] in chunk [500] copy [5] : \nSELECT 10,100,7000,1"),
+              1);
+    EXPECT_EQ(linesWith("Updating archive files [archFileSubStoreInfo] in chunk [500] copy [5] : \nSELECT 11,2,0,61,5,6,4"),
+              1);
 
     constexpr long long kNow = 1'700'000'000;
     EXPECT_EQ(chunkRow(500), (Rows{{70, 3, kNow, 4, 1400, 2100, 1234, 8, kNow}}));
@@ -621,6 +627,33 @@ TEST_F(ChunkCloseTest, LockTimeOutsRunTheWholeCloseAgainUpToTheBound) {
     replaceProcedure(kFileCursor, &answerResult);
     EXPECT_EQ(close(kClose110, request(pieces)).status, 2);
     EXPECT_TRUE(slept.empty());
+    // Nor is the procedure's own refusal, a negative result, tried again.
+    g_result = -1;
+    EXPECT_EQ(close(kClose110, request(pieces)).status, 2);
+    EXPECT_TRUE(slept.empty());
+    EXPECT_EQ(linesWith("Failed to update archive files in chunk [500] copy [5] retryCount [0] SP RetCode [-1]: \nSELECT 10,"),
+              1);
+}
+
+// Ids too wide for their columns close nothing; a next chunk id that cannot
+// be drawn fails the reply.
+TEST_F(ChunkCloseTest, WideIdsOrAFailedNextIdDrawAnswerStatus2) {
+    Pieces110 pieces;
+    pieces.add(10, 100, 100);
+    ZKA_CloseChunk110Req_t wide = request(pieces, 1);
+    wide.volumeId = (1ull << 32) + 70;
+    EXPECT_EQ(close(kClose110, wide), (ZKA_CloseChunkResp_t{0, 2}));
+    EXPECT_EQ(linesWith("Invalid ids for chunk [500]: an id does not fit its column"), 1);
+    EXPECT_EQ(chunkSize(), 0);
+    EXPECT_EQ(count("archChunkMapping"), 0);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM NBCounter"), 0);
+
+    Pieces110 empty;
+    empty.add(10, 0, 50);
+    retryBound("1");
+    sql("INSERT INTO NBCounter (id, name, next_h, next_l) VALUES (1, 'Chunk_Counter', -1, 5)");  // no id to give
+    EXPECT_EQ(close(kClose110, request(empty, 1)), (ZKA_CloseChunkResp_t{0, 2}));
+    EXPECT_EQ(linesWith("Failed to generate nextArchChunkID, chunk [500]."), 1);
 }
 
 // The chunk is read back under the request's deployment, where it was committed.

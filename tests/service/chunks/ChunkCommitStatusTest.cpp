@@ -99,6 +99,16 @@ TEST_F(ChunkCommitStatusTest, TheDocumentListsTheChunksInRequestOrder) {
             std::string("<ChunkCommitInfoXML><CHUNK chunkId=\"-5\" volumeId=\"-2\" status=\"3\"/>"
                         "<CHUNK chunkId=\"9000000000\" volumeId=\"2147483647\" status=\"-1\"/></ChunkCommitInfoXML>"))};
     EXPECT_EQ(g_inputs, expected);
+    // At the dump level the request and its document are logged.
+    zk::settings::set("EventManager", "ARCHIVE_DEBUG_LEVEL", "4");
+    zk::settings::resetOnceValues();
+    net.clearReplies();
+    ask({{-5, 7, 3, 0}});
+    zk::settings::erase("EventManager", "ARCHIVE_DEBUG_LEVEL");
+    zk::settings::resetOnceValues();
+    EXPECT_EQ(linesWith("From REQ JobId [31] QuadrelId [2] Flags [64]"), 1);
+    EXPECT_EQ(linesWith("XML [<ChunkCommitInfoXML><CHUNK chunkId=\"-5\" volumeId=\"7\" status=\"3\"/></ChunkCommitInfoXML>]"),
+              1);
 }
 
 TEST_F(ChunkCommitStatusTest, NotEveryChunkAnsweredWithoutErrorIsStatus2WithTheEntriesSoFar) {

@@ -8,12 +8,14 @@
 #include <future>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBCatalog.h"
+#include "platform/settings/Settings.h"
 #include "service/chunks/ChunkIdLock.h"
 #include "tests/platform/NamedMutexTestKit.h"
 #include "tests/service/chunks/ChunkTestKit.h"
@@ -126,10 +128,14 @@ TEST_F(ChunkIdLockTest, ThreadsOfOneProcessDrawOneAtATime) {
 // While one draw waits for the catalogue, the draws that come in meanwhile
 // are made together, in one block, once it has ended: each member gets its
 // own id of the block, or every member the block's failure.
+// A draw that throws leaves the others of its group with the block's failure,
+// and the lock free for the next group.
 TEST_F(ChunkIdLockTest, DrawsThatArriveDuringADrawAreMadeInOneBlock) {
     constexpr int kJoiners = 3;
-    for (const bool blockFails : {false, true}) {
-        SCOPED_TRACE(blockFails ? "the block fails" : "the block is drawn");
+    enum Outcome { kDrawn, kFails, kThrows };
+    for (const Outcome outcome : {kDrawn, kFails, kThrows}) {
+        SCOPED_TRACE(outcome == kDrawn ? "the block is drawn" : outcome == kFails ? "the block fails" : "the draw throws");
+        const bool blockFails = outcome != kDrawn;
         BlockCounter counter;
         std::promise<void> release;
         std::shared_future<void> released = release.get_future().share();
@@ -148,14 +154,20 @@ TEST_F(ChunkIdLockTest, DrawsThatArriveDuringADrawAreMadeInOneBlock) {
         std::vector<std::thread> joiners;
         for (int j = 0; j < kJoiners; ++j)
             joiners.emplace_back([&, j] {
-                ids[j] = drawThroughLock(
-                    [&](long long count, std::string& whyFailed) {
-                        if (!blockFails) return counter.draw(count);
-                        counter.counts.push_back(count);
-                        whyFailed = "the counter is busy";
-                        return 0LL;
-                    },
-                    &why[j]);
+                try {
+                    ids[j] = drawThroughLock(
+                        [&](long long count, std::string& whyFailed) {
+                            if (!blockFails) return counter.draw(count);
+                            counter.counts.push_back(count);
+                            if (outcome == kThrows) throw std::runtime_error("the catalogue went away");
+                            whyFailed = "the counter is busy";
+                            return 0LL;
+                        },
+                        &why[j]);
+                } catch (const std::runtime_error&) {
+                    ids[j] = -1;  // the member that drew sees the exception itself
+                    why[j] = "thrown";
+                }
             });
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // every joiner waits behind the first
         release.set_value();
@@ -163,10 +175,39 @@ TEST_F(ChunkIdLockTest, DrawsThatArriveDuringADrawAreMadeInOneBlock) {
         for (std::thread& joiner : joiners) joiner.join();
         EXPECT_EQ(counter.counts, (std::vector<long long>{1, kJoiners}));
         std::sort(ids.begin(), ids.end());
-        const std::vector<long long> expected = blockFails ? std::vector<long long>(kJoiners, 0) : std::vector<long long>{2, 3, 4};
+        std::sort(why.begin(), why.end());
+        const std::vector<long long> expected = outcome == kDrawn  ? std::vector<long long>{2, 3, 4}
+                                                : outcome == kFails ? std::vector<long long>(kJoiners, 0)
+                                                                    : std::vector<long long>{-1, 0, 0};
         EXPECT_EQ(ids, expected);
-        EXPECT_EQ(why, std::vector<std::string>(kJoiners, blockFails ? "the counter is busy" : ""));
+        const std::vector<std::string> reasons =
+            outcome == kDrawn   ? std::vector<std::string>(kJoiners, "")
+            : outcome == kFails ? std::vector<std::string>(kJoiners, "the counter is busy")
+                                : std::vector<std::string>{"the draw failed", "the draw failed", "thrown"};
+        EXPECT_EQ(why, reasons);
     }
+    BlockCounter after;
+    EXPECT_EQ(drawThroughLock([&](long long count, std::string&) { return after.draw(count); }), 1);
+}
+
+// A lock file that cannot be opened is reported, and the draw goes on
+// without it. A forked child opens its own file at its first draw, so the
+// failure is met there, whatever this process opened before.
+TEST_F(ChunkIdLockTest, ALockFileThatCannotBeOpenedIsReportedAndTheDrawGoesOn) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        zk::settings::set("Platform", "RUN_DIR", "/dev/null/run");
+        std::string reported, why;
+        const long long id = amhx::chunks::underChunkIdLock([](long long count, std::string&) { return 40 + count; },
+                                                            [&](const std::string& whyNot) { reported = whyNot; }, why);
+        ::_exit(id == 41 && reported.rfind("[AMGETCHUNKIDLOCK]: ZkNamedMutex: the run folder cannot be used", 0) == 0
+                    ? 0
+                    : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // Many streams at once draw one unbroken sequence from the catalogue's counter.

@@ -102,6 +102,12 @@ TEST_F(ChunkMarksTest, AnObjectNameForNoArchiveFileOrAFailedStepIsStatus2) {
     EXPECT_EQ(linesWith("Error starting transaction: ["), 1);
     EXPECT_EQ(linesWith("Error committing transaction: [2011"), 1);
     EXPECT_EQ(objNameOf(2), "old");
+    // The catalogue refuses the update itself.
+    sql("CREATE TRIGGER refuse BEFORE UPDATE ON archFile BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_EQ(setObjName(10, 4, "name"), 2);
+    sql("DROP TRIGGER refuse");
+    EXPECT_EQ(linesWith("Error updating record for afile [10] Storage Policy [4] QuadrelId [2]"), 1);
+    EXPECT_EQ(objNameOf(2), "old");
 }
 
 TEST_F(ChunkMarksTest, InProcessTheObjectNameIsNotAnsweredAndJoinsTheCallersTransaction) {

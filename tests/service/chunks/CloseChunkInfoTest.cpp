@@ -206,6 +206,7 @@ TEST_F(ScriptedInfoTest, VersionsEightyAndHundredAnswerAsVersion110) {
     for (CloseChunkArchFile80Msg_t* e : {&entries80[0], static_cast<CloseChunkArchFile80Msg_t*>(&entries100[0])}) {
         e->archFileId = 10;
         e->physicalSize = 400;
+        e->reserved1 = 9;  // the dump's second field in these forms
     }
     auto req80 = earlierRequest<ZKA_CloseChunk80Req_t>(entries80);
     auto req100 = earlierRequest<ZKA_CloseChunk100Req_t>(entries100);
@@ -223,6 +224,12 @@ TEST_F(ScriptedInfoTest, VersionsEightyAndHundredAnswerAsVersion110) {
         EXPECT_EQ(answer.entries[0].physicalOffset, 600);
         EXPECT_EQ(answer.entries[0].isLastChunk, 1u);
     }
+    debugLevel("4");
+    capture.clear();
+    script({{10, true, 1000, 5}, {10, false, 600, 5}});
+    net.clearReplies();
+    post(0x0D000124, req80);
+    EXPECT_EQ(linesWith("AF [10] ChunkID [9] PhysicalSize [400] PhysicalOffset [0]"), 1);
 }
 
 TEST_F(ScriptedInfoTest, ABiggerDestinationIsReportedWithTheArchiveFileAndCopy) {

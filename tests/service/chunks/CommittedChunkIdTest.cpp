@@ -109,6 +109,15 @@ TEST_F(CommittedChunkIdTest, ACounterValueBelow1RegistersNothing) {
     EXPECT_EQ(hx.getErrorCode(), 2);
     EXPECT_TRUE(capture.contains("Failed to generate nextArchChunkID archFileId [10], quadrelId [2], volumeId [70]"));
     EXPECT_EQ(chunkRows(), 0);
+
+    // The same after a chunk followed: the line names that chunk.
+    previousChunk();
+    const long long rows = chunkRows();
+    hx.setErrorCode(0);
+    EXPECT_EQ(hx.getNextCommittedChunkId(31, 40, 8, "ma1", 0, 0, 0, 0), 0);
+    EXPECT_EQ(hx.getErrorCode(), 2);
+    EXPECT_TRUE(capture.contains("Failed to generate nextArchChunkID, chunk [40]."));
+    EXPECT_EQ(chunkRows(), rows);
 }
 
 TEST_F(CommittedChunkIdTest, AFailedRegistrationIsTheErrorCode) {

@@ -67,6 +67,12 @@ TEST_F(SpaceReclamationTest, TheJobsArchiveFilesAreRecordedOnceWithTheLatestFlag
     EXPECT_EQ(recorded("archFileId = 11 AND quadrelId = 2 AND flags = 6"), 1);
     EXPECT_EQ(recorded("archFileId = 12 AND quadrelId = 3 AND flags = 6"), 1);
     EXPECT_TRUE(slept.empty());
+    diagnostics("1");
+    EXPECT_EQ(populate({{10, 2}}, 8), 0);
+    diagnostics("0");
+    EXPECT_EQ(linesWith("Request to populate space reclamation archive files for spaceReclamationJob [7/9], archive "
+                        "files [<AFileList><AFile archFileId=\"10\" quadrelId=\"2\"/></AFileList>], flags [8]"),
+              1);
 }
 
 TEST_F(SpaceReclamationTest, TheDocumentListsTheArchiveFilesInRequestOrder) {

@@ -116,6 +116,18 @@ TEST_F(AfileRequestsTest, VolumeCountFailureSendsOneInUseReply) {
     EXPECT_EQ(ret.inUse, 1);
 }
 
+TEST_F(AfileRequestsTest, AVolumeWhoseChunksCannotBeReadIsInUse) {
+    capture.clear();
+    net.clearReplies();
+    injectFetchFault(2011);
+    CheckVolumeReq request{70};
+    post(0x0D00005F, request);
+    auto reply = onlyReply<ZKA_CheckVolumeForAfilesResp_t>(0x0D000060);
+    EXPECT_EQ(reply.status, 2u);
+    EXPECT_EQ(reply.inUse, 1u);
+    EXPECT_TRUE(capture.contains("Error retrieving number of chunks: [injected fault at fetch"));
+}
+
 TEST_F(AfileRequestsTest, VolumeInProcessSendsNothing) {
     CheckVolumeForAfilesArgsHX_t args;
     args.volumeId = 70;

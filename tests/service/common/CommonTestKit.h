@@ -41,6 +41,12 @@ protected:
 
     static void injectFetchFault(int code = 2011) { zk::db::faults::injectNext(zk::db::faults::Point::Fetch, code); }
 
+    // The diagnostic switch, read again at the next request.
+    static void diagnostics(const char* value) {
+        zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", value);
+        zk::settings::resetOnceValues();
+    }
+
     zk::log::Capture capture;
     ArchiveManagerHX hx{nullptr};
     InProcessNetwork net{"mediaagent1"};

@@ -67,6 +67,11 @@ TEST_F(CopyLookupsTest, PolicyWithOneOrAllCopies) {
     EXPECT_EQ(hx.getArchGroupAndCopyInfo(10, 0, policy, copies, nullptr), 2);
     injectFetchFault();
     EXPECT_EQ(hx.getArchGroupAndCopyInfo(10, 102, policy, copies, nullptr), 2);
+    // The copy is read, its policy cannot be.
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 1, 2011);
+    EXPECT_EQ(hx.getArchGroupAndCopyInfo(10, 102, policy, copies, nullptr), 2);
+    zk::db::faults::clearAll();
+    EXPECT_TRUE(capture.contains("Error retrieving row for AG [10] in ArMgrHX::getArchGroupAndCopy(): "));
 }
 
 TEST_F(CopyLookupsTest, PrecedenceOfACopyLeavesTheOutputOnFailure) {
@@ -112,6 +117,11 @@ TEST_F(CopyLookupsTest, PrimaryAndSourceCopies) {
     EXPECT_EQ(hx.isSourceCopy(99, 104, source, primary, nullptr), -1);
     injectFetchFault();
     EXPECT_EQ(hx.isSourceCopy(10, 104, source, primary, nullptr), -1);
+    // The policy is read, its copies cannot be counted.
+    sql("ALTER TABLE archGroupCopy RENAME TO unread");
+    EXPECT_EQ(hx.isSourceCopy(10, 104, source, primary, nullptr), -1);
+    sql("ALTER TABLE unread RENAME TO archGroupCopy");
+    EXPECT_TRUE(capture.contains("Error retrieving Storage Policy record in ArMgrHX::isSourceCopy(): "));
 }
 
 TEST_F(CopyLookupsTest, MagneticCopy) {
@@ -178,6 +188,11 @@ TEST_F(CopyLookupsTest, DefaultDataPath) {
     EXPECT_EQ(type, 0);
     injectFetchFault();
     EXPECT_EQ(hx.getDefaultDataPathforCopy(101, path, type), -1);
+    // The path is read, its drive pool cannot be.
+    sql("ALTER TABLE MMDrivePool RENAME TO unread");
+    EXPECT_EQ(hx.getDefaultDataPathforCopy(102, path, type), -1);
+    sql("ALTER TABLE unread RENAME TO MMDrivePool");
+    EXPECT_TRUE(capture.contains("Error retrieving drive pool record of DrivePoolId ["));
 }
 
 TEST_F(CopyLookupsTest, DisasterRecoveryAndAnalyticsPolicies) {

@@ -178,6 +178,13 @@ TEST_F(DedupStoreTest, StoreVersionFailures) {
     sql("DELETE FROM APP_Client WHERE id = 9");
     EXPECT_EQ(hx.isValidStoreVersionForReadless(3, valid), -1);
     EXPECT_TRUE(capture.contains("Failed to get the clientInfo for clientId[9]"));
+    // The store is read, its sub-stores cannot be.
+    capture.clear();
+    sql("ALTER TABLE IdxSIDBSubStore RENAME TO unread");
+    EXPECT_EQ(hx.isValidStoreVersionForReadless(3, valid), -1);
+    sql("ALTER TABLE unread RENAME TO IdxSIDBSubStore");
+    EXPECT_FALSE(valid);
+    EXPECT_TRUE(capture.contains("Failed to get sidbstore info for storeId [3], due to error ["));
 }
 
 // Client 'busy' runs job 500, and job 501 in deployment 3; job 501 of

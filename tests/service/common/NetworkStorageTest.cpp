@@ -43,6 +43,11 @@ TEST_F(NetworkStorageTest, ControlHostOfAPolicy) {
     EXPECT_EQ(name, "SnapMirror");
     EXPECT_EQ(hx.getDFMControlHost(11, host, array, type, name, nullptr), -1);
     EXPECT_TRUE(capture.contains("ArMgrHX::getDFMControlHost: DB error [100] for archGroupId [11]"));
+    // A binding to a control host that is gone.
+    sql("INSERT INTO ArchGroupControlHost (ArchGroupId, ControlHostId, SMReplicationProtocolType) VALUES (12, 77, 2)");
+    EXPECT_EQ(hx.getDFMControlHost(12, host, array, type, name, nullptr), -1);
+    EXPECT_EQ(host, 77);
+    EXPECT_TRUE(capture.contains("ArMgrHX::getDFMControlHost: DB error [100] for ControlHostId [77]"));
     // A failed protocol look-up keeps what was already found.
     sql("DELETE FROM SMReplicationProtocolTypes");
     host = type = 0;

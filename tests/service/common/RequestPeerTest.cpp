@@ -8,6 +8,7 @@
 #include "platform/db/DBFaults.h"
 #include "platform/net/InProcessNetwork.h"
 #include "platform/net/ZkSessionSend.h"
+#include "platform/log/LogCapture.h"
 #include "service/common/CopyDataPathPeer.h"
 #include "tests/support/TestCatalog.h"
 
@@ -85,6 +86,12 @@ TEST_F(RequestPeer, OnlyAMediaAgentOfTheCopysDataPathsServesTheCopy) {
     EXPECT_EQ(amhx::common::peerServesCopy(inProcess, "test", 1, 13), Access::Allowed);
     zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2011);
     EXPECT_NE(serves("client5", 12), Access::Allowed);
+    // The peer is known, the copy's data paths cannot be read.
+    zk::log::Capture capture;
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 1, 2011);
+    EXPECT_EQ(serves("client5", 12), Access::Failed);
+    zk::db::faults::clearAll();
+    EXPECT_TRUE(capture.contains("Failed to read the data paths of copy [12]: "));
 }
 
 }  // namespace

@@ -80,6 +80,18 @@ TEST_F(ByNameList, TheJobsOtherArchiveFilesThenTheNamedOneWithItsVolumes) {
     EXPECT_EQ(got.head, (std::vector<uint64_t>{500, 33, 1000, 101, 0, 0, 0}));
 }
 
+TEST_F(ByNameList, TheDiagnosticSwitchLogsTheNamedFileItsVolumesAndEachEntry) {
+    diagnostics("1");
+    EXPECT_EQ(list("f1", 0, 1).status, 0);
+    diagnostics("0");
+    EXPECT_TRUE(capture.contains("Found archFileId [1] quadrelId [2] archCopyId [101] for fileName [f1] appId [0] "
+                                 "instanceId [0] clientId [0] copyPrecedence [1] flags [40960]."));
+    EXPECT_TRUE(capture.contains("Got [2] volumes in mediaGroup [0] stream [0] for archFileId [1] quadrelId [2] "
+                                 "archCopyId [101]"));
+    EXPECT_TRUE(capture.contains("AFId [2] AGId [10] QDId [2] AFName[f2] flags = [0] offset = [0]"));
+    EXPECT_TRUE(capture.contains("AFId [1] AGId [10] QDId [2] AFName[f1] flags = [0] offset = [0]"));
+}
+
 TEST_F(ByNameList, RefusalsOfTheProcedureAnswerWithoutEntries) {
     sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, fileType, jobId, isValid) VALUES"
         " (20, 'twice', 2, 10, 500, 1, 8, 1), (21, 'twice', 2, 10, 500, 1, 8, 1), (22, 'o''brien', 2, 10, 500, 1, 8, 1);"
@@ -141,6 +153,14 @@ TEST_F(ByNameList, ADatabaseErrorAnswersStatus2) {
     EXPECT_EQ(got.status, 2);
     EXPECT_EQ(got.count, 0u);
     EXPECT_EQ(got.volumeCount, 0u);
+
+    // The named file's volumes cannot be read (the first fetch after the
+    // name's rows): no entries either.
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 5, 2011);
+    const ByNameListing unread = list("f1");
+    zk::db::faults::clearAll();
+    EXPECT_EQ(std::make_tuple(unread.status, unread.count, unread.volumeCount), std::make_tuple(2, 0u, 0u));
+    EXPECT_TRUE(capture.contains("Failed to retrieve chunk for archFileId [1] quadrelId [2] copyId [101]"));
 }
 
 }  // namespace

@@ -214,6 +214,33 @@ TEST_F(JobLists, DatabaseErrorsAnswerStatus2WithoutEntries) {
     got = forJobList({7}, {});
     EXPECT_EQ(got.status, 2u);
     EXPECT_EQ(got.count, 0u);
+
+    // The install history cannot be read (the fetch after the job's three
+    // files and their end).
+    net.clearReplies();
+    capture.clear();
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 4, 2011);
+    got = forJobList({7}, {});
+    zk::db::faults::clearAll();
+    EXPECT_EQ(got.status, 2u);
+    EXPECT_EQ(got.count, 0u);
+    EXPECT_TRUE(capture.contains("injected fault at fetch"));
+}
+
+TEST_F(JobLists, TheDiagnosticSwitchNamesEveryArchiveFileListed) {
+    diagnostics("1");
+    net.clearReplies();
+    EXPECT_EQ(forJob(7, {1, 5}, 1).count, 1u);
+    net.clearReplies();
+    EXPECT_EQ(forJobList({7}, {5}).count, 1u);
+    diagnostics("0");
+    EXPECT_TRUE(capture.contains("Found [1] archive files for quadrelid [2], jobId [7], filetypes [1, 5] options [1]"));
+    EXPECT_TRUE(capture.contains("archFileId [1] quadrelid [2] archGroupId [10] jobId [7] createTime [1000], "
+                                 "filetype [1], chunkCloseTime [1300]"));
+    EXPECT_TRUE(capture.contains("Found [1] archive files for quadrelid [2], jobIds [7], filetypes [5] archFileIds [] "
+                                 "options [0]"));
+    EXPECT_TRUE(capture.contains("archFileId [3] quadrelid [2] archGroupId [10] jobId [7] createTime [4000], "
+                                 "filetype [5]"));
 }
 
 struct InstanceListing {

@@ -245,6 +245,28 @@ TEST_F(SnapJobList, TheJobsArchiveFilesOnItsCopyWithTheIndexCacheOfItsMediaAgent
     EXPECT_EQ(got.count, 0u);
     EXPECT_TRUE(capture.contains("Failed to get the volume for determining MA for job [7] quadrelId [2] "
                                  "copyPrecedence [0] includeAgedData [0]"));
+
+    // Neither media agent can be read: the request ends with no entries.
+    for (const char* useIndexCache : {"1", "0"}) {
+        zk::settings::set("RuderAdurare", "nUseIndexCacheMAForSnapIndexDownload", useIndexCache);
+        zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011,
+                                   *useIndexCache == '1' ? "MMGetMAWithIndexCache" : "MMS2GetMAAndDPForVolume");
+        got = list(900);
+        EXPECT_EQ(got.status, kEventOf2) << useIndexCache;
+        EXPECT_EQ(got.count, 0u) << useIndexCache;
+    }
+    EXPECT_TRUE(capture.contains("Failed to execute MMGetMAWithIndexCache  - for jobId [7] quadrelId [2] indexType [2]. "
+                                 "Error[2011/"));
+    EXPECT_TRUE(capture.contains("Failed to execute MMS2GetMAAndDPForVolume  - for volume [7] and destination client "
+                                 "[900]"));
+
+    // The diagnostic switch names the media agent and each archive file.
+    diagnostics("1");
+    EXPECT_EQ(list(900, 0, 0).status, 0u);
+    diagnostics("0");
+    EXPECT_TRUE(capture.contains("Found [3] archive files for quadrelid [2] jobId [7] flags [0]. Got MediaAgentHostName "
+                                 "[ma1]"));
+    EXPECT_TRUE(capture.contains("archFileId [2] archGroupId [10] createTime [3000], filetype [2]"));
 }
 
 // Each case puts on copy 101 (number 1) a row that one condition alone keeps

@@ -127,6 +127,12 @@ TEST_F(JobLookupsTest, LastArchiveFileOfACycle) {
                   w.answer)
             << w.archFileId;
     }
+
+    diagnostics("1");
+    EXPECT_EQ(lastOfCycle(300, 2, 1).reply.archFileId, 306u);
+    diagnostics("0");
+    EXPECT_TRUE(capture.contains(
+        "Got the last archFile [306] of cycle for input archFile [300] quadrel [2] retFileType [1]"));
 }
 
 TEST_F(JobLookupsTest, LastArchiveFileOfACycleFailures) {
@@ -205,6 +211,12 @@ TEST_F(JobLookupsTest, BackupTimesOfAClientNewestFirst) {
     const TimesAnswer aged = backupTimes(5);
     ASSERT_EQ(aged.jobs.size(), 7u);
     EXPECT_EQ(aged.jobs[0][0], 19);  // its data aged, shown with aged data
+
+    diagnostics("1");
+    EXPECT_EQ(backupTimes(5).jobs.size(), 7u);
+    diagnostics("0");
+    EXPECT_TRUE(capture.contains("Found 7 backup jobs for clientId [5]"));
+    EXPECT_TRUE(capture.contains("jobId [21] quadrelId [2] appId [400] startTime [2400] endTime [2450] status [14]"));
 
     const TimesAnswer none = backupTimes(6);  // subclient 420 has no jobs
     EXPECT_EQ(none.status, 0);

@@ -114,6 +114,22 @@ TEST_F(ListMessagesTest, TheTimeListCarriesEveryArchiveFileWithItsOwnName) {
     ASSERT_EQ(g_inputs.size(), 1u);
     EXPECT_EQ(g_inputs[0], (DBRowValues{500LL, 2LL, 3LL, 33LL, 900LL, 1LL, 5000LL, 8LL, 9LL, 0LL, 1LL, 1LL, 13LL}))
         << "fields 2 to 14 in order";
+
+    // The diagnostic switch names the request and each archive file.
+    zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "1");
+    zk::settings::resetOnceValues();
+    ZKA_GetArchFileListByTimeReq_t logged = timeRequest();
+    logged.copyPrecedence = 4;
+    post<ZKA_GetArchFileListByTimeResp_t>(kListByTime, logged, [](const ZKA_GetArchFileListByTimeResp_t& r) {
+        EXPECT_EQ(r.count, 2u);
+    });
+    zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "0");
+    zk::settings::resetOnceValues();
+    EXPECT_TRUE(capture.contains("Found 2 archive file for appId [500] backupSetId [2] instanceId [3] appTypeId [33] "
+                                 "clientId [900] dataType [1] beforeTime [5000] copyPrecedence [4] includeAgedData [0] "
+                                 "includeReplacedIndexFiles [1]"));
+    EXPECT_TRUE(capture.contains("archFileId [1] jobId [70] archGroupId [10] createTime [1001] filetype [1]"));
+    EXPECT_TRUE(capture.contains("archFileId [2] jobId [70] archGroupId [10] createTime [1002] filetype [1]"));
 }
 
 TEST_F(ListMessagesTest, TheTimeListAnswersNothingFoundOrAFailure) {
@@ -318,6 +334,20 @@ TEST_F(ListMessagesTest, AFailedMySQLQueryAnswersItsCode) {
         EXPECT_EQ(r.count, 0u);
         EXPECT_EQ(r.entries, nullptr);
     });
+}
+
+TEST_F(ListMessagesTest, AnUnsentMySQLListIsLogged) {
+    standInFor("ArchGetMySQLLogArchFilesByTime");
+    int32_t subclients[] = {12};
+    ZKA_GetMySQLLogArchFileListByTimeReq_t req{77, 1, subclients, 5000, 0};
+    InProcessNetwork net("client1");
+    net.setFailSends(true);
+    ZkSessionSend session(&net);
+    ArchiveManagerHX hx(&session);
+    zksDatabuf buffer{sizeof req, sizeof req, 0, &req};
+    hx.post(kMySQLList, 0, &buffer);
+    EXPECT_TRUE(net.replies().empty());
+    EXPECT_TRUE(capture.contains("Error sending response ZKA_GET_MYSQL_LOGARCHFILE_LIST_BY_TIME_RESP - error ["));
 }
 
 }  // namespace

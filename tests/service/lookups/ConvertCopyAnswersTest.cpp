@@ -96,6 +96,11 @@ TEST_F(ConvertCopyAnswers, DatabaseErrorAnswersStatusTwo) {
     EXPECT_EQ(toCopy.status, 2);
     EXPECT_EQ(toCopy.copyId, 0u);
     EXPECT_TRUE(capture.contains("Error retrieving row for AG [5] copy precedence [2]"));
+    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2001);
+    auto toDefault = ask<ZKA_ConvertPrecToCopyIdResp_t>(0x0D000043, 5, 0, 0x0D000044);
+    EXPECT_EQ(toDefault.status, 2);
+    EXPECT_EQ(toDefault.copyId, 0u);
+    EXPECT_TRUE(capture.contains("Error retrieving row for AG [5] in ArMgrHX::getAGCFromAGAndCopy(): "));
 
     zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2001);
     auto toPrecedence = ask<ZKA_ConvertCopyIdToPrecResp_t>(0x0D000180, 5, 18, 0x0D000181);

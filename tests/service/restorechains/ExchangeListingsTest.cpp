@@ -242,6 +242,14 @@ TEST_F(ExchangeListingsTest, BackupSizeCountsBackToTheNewestFullJob) {
                   (DBRowValues{500LL, std::string("db"), c.after, c.after == 0 ? kLatest : 900LL, 1LL, 0LL}))
             << c.what;
     }
+    diagnostics("1");
+    ScriptedProcedure procedure("archFileByTimeForE2K", cases[2].rows);
+    ZKA_GetBackupSizeReq_t req{.archFileName = "db", .appId = 500, .appType = kExchangeType,
+                               .copyPrecedence = 1, .afterDate = 100, .beforeDate = 900};
+    EXPECT_EQ(size(req).backupSize, 19);
+    diagnostics("0");
+    EXPECT_TRUE(capture.contains("Got backupSize [19] for appId [500] archFileName [db] afterDate [100] beforeDate [900] "
+                                 "copyPrecedence [1] includeAgedData [0]"));
 }
 
 TEST_F(ExchangeListingsTest, BackupSizeIsAnsweredForExchangeTypesOnly) {

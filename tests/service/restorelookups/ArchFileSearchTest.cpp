@@ -216,6 +216,12 @@ TEST_F(ArchFileSearchTest, DataServerSearchTakesTheNewestQualifyingFileBeforeThe
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "archFileByTime");
     auto failed = postFor<ZKA_GetAfileIdByTimeDSResp_t>(0x0D0000BE, 0x0D0000BF, first);
     EXPECT_EQ(fieldsOf(failed), fieldsOf(replyNaming(0, 0, 2)));
+
+    diagnostics("1");
+    EXPECT_EQ(postFor<ZKA_GetAfileIdByTimeDSResp_t>(0x0D0000BE, 0x0D0000BF, first).status, 0);
+    diagnostics("0");
+    EXPECT_TRUE(capture.contains("Found archFileId [3] quadrelId [2] archCopyId [102] for appId [500] filetype [1] "
+                                 "beforetime [3500] copyPrecedence [2]"));
 }
 
 TEST_F(ArchFileSearchTest, CycleSearchFindsTheFirstOrLastFileOfTheCycle) {
@@ -254,6 +260,14 @@ TEST_F(ArchFileSearchTest, CycleSearchFindsTheFirstOrLastFileOfTheCycle) {
         auto failed = postFor<ZKA_GetAfileIdByTimeCycleResp_t>(0x0D000078, 0x0D000079, broken);
         EXPECT_EQ(fieldsOf(failed), fieldsOf(replyNaming(0, 0, 2))) << flags;
     }
+
+    diagnostics("1");
+    Words6 logged{500, 0, 2, 4200, 1, 0};
+    EXPECT_EQ(postFor<ZKA_GetAfileIdByTimeCycleResp_t>(0x0D000078, 0x0D000079, logged).status, 0);
+    diagnostics("0");
+    EXPECT_TRUE(capture.contains("Found archFileId [6] quadrelId [2] archCopyId [101] for input backupSetId [0] appId "
+                                 "[500] dataType [2] time [4200] copyPrecedcence [1] includeAgedData [0] "
+                                 "includeReplacedIndex [0]"));
 }
 
 TEST_F(ArchFileSearchTest, InProcessCycleSearchFillsTheResultAndExplainsAMiss) {
@@ -315,6 +329,17 @@ TEST_F(ArchFileSearchTest, LastFileOfEachCycle) {
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "archFileByTime");
     auto failed = postForList<ZKA_GetLastAfileForEachCycleResp_t>(0x0D0000E0, request, entries);
     EXPECT_EQ(failed.status, 2);
+
+    // With the diagnostic switch on, the search's own inputs are explained
+    // after the reply, from no particular time.
+    diagnostics("1");
+    zk::settings::set("EventManager", "ARCHIVE_DEBUG_LEVEL", "10");
+    Words6 explained{500, 1, 0, 10000, 2, kValidOnly | 0x10 | 0x20};
+    EXPECT_EQ(postForList<ZKA_GetLastAfileForEachCycleResp_t>(0x0D0000E0, explained, entries).status, 0);
+    EXPECT_TRUE(capture.contains("Input: backupSetId [0], appId [500], time [0], dataType [1], copy [2], "
+                                 "includeAgedData [1], includeReplacedIndex [1], firstAfileOfCycle [0]"));
+    zk::settings::erase("EventManager", "ARCHIVE_DEBUG_LEVEL");
+    diagnostics("0");
 }
 
 TEST_F(ArchFileSearchTest, ArchiveFileListBetweenTwoDates) {
@@ -361,6 +386,16 @@ TEST_F(ArchFileSearchTest, ArchiveFileListBetweenTwoDates) {
     auto failed = postForList<ZKA_GetAfileListResp_t>(0x0D000101, request, entries);
     EXPECT_EQ(failed.status, 2);
     EXPECT_TRUE(entries.empty());
+
+    // With the diagnostic switch on, the files found are named in the log.
+    diagnostics("1");
+    Words6 logged{500, 1, 3500, 1500, 2, kValidOnly};
+    EXPECT_EQ(postForList<ZKA_GetAfileListResp_t>(0x0D000101, logged, entries).status, 0);
+    EXPECT_TRUE(capture.contains("Found [1] archive files for appId [500] filetype [1] beforeDate [3500] afterDate "
+                                 "[1500] copyPrecedence [2] includeAgedData[0]."));
+    EXPECT_TRUE(capture.contains("archFileId [3] quadrelid [2] archGroupId [10] archCopyId [102] jobId [2] "
+                                 "createTime [2000]."));
+    diagnostics("0");
 }
 
 TEST_F(ArchFileSearchTest, OldestArchiveFiles) {
@@ -377,6 +412,17 @@ TEST_F(ArchFileSearchTest, OldestArchiveFiles) {
     injectFetchFault();
     Words3 request{500, 0, 0};
     EXPECT_EQ(postFor<ZKA_GetOldestAfileResp_t>(0x0D000031, 0x0D000032, request).status, -1);
+    // A reply that cannot be sent is logged, after a found file or a miss alike.
+    net.setFailSends(true);
+    for (const auto& [appId, line] : {std::pair{500, "Error sending response in AMHX::getOldestArchFile() - error ["},
+                                      std::pair{501, "Error sending response - error ["}}) {
+        capture.clear();
+        Words3 unsent{static_cast<uint64_t>(appId), 0, 0};
+        post(0x0D000031, unsent);
+        EXPECT_EQ(capture.lines().size(), 1u) << appId;
+        EXPECT_TRUE(capture.contains(line)) << appId;
+    }
+    net.setFailSends(false);
 
     // Subclient 499's only archive file, invalid and of deployment 3, counts too.
     sql("INSERT INTO APP_Application (id, clientId, appTypeId, backupSet) VALUES (499, 900, 33, 1);"
@@ -462,6 +508,11 @@ TEST_F(ArchFileSearchTest, ArchiveFilesOfOneName) {
         }
     }
     EXPECT_TRUE(capture.contains("ArchiveManagerHX::ListAfileInfo - archive file name is empty string, exiting."));
+    diagnostics("1");
+    EXPECT_EQ(postFor<ZKA_ListAfileInfoResp_t>(0x0D000051, 0x0D00004B, ByNameRequest{500, 0, 1, 2500, 0, "f3"}).status,
+              0);
+    diagnostics("0");
+    EXPECT_TRUE(capture.contains("listAfileInfo(): returns info of [3] archive files."));
     // The form without a name is read from its four fields alone.
     EXPECT_EQ(postFor<ZKA_ListAfileInfoResp_t>(0x0D00004A, 0x0D00004B, Words4{500, 0, 1, 0}).status, 2);
 
@@ -523,6 +574,15 @@ TEST_F(ArchFileSearchTest, IndexTimeOfADataTimeAndRecordedErases) {
     EXPECT_EQ(postFor<ZKA_DataToIndexTimeStampResp_t>(0x0D00010A, 0x0D00010B, twice).indexTimeStamp, 1050);
     injectFetchFault();
     EXPECT_EQ(postFor<ZKA_DataToIndexTimeStampResp_t>(0x0D00010A, 0x0D00010B, twice).status, 2);
+    diagnostics("1");
+    postFor<ZKA_DataToIndexTimeStampResp_t>(0x0D00010A, 0x0D00010B, twice);
+    postFor<ZKA_DataToIndexTimeStampResp_t>(0x0D00010A, 0x0D00010B, Words4{77, 2, 500, 4000});
+    postFor<ZKA_WasEraseMigratedDataDoneResp_t>(0x0D00010C, 0x0D00010D, Words3{77, 2, 500});
+    diagnostics("0");
+    EXPECT_TRUE(capture.contains("Got indexTimeStamp [1050] for input appId [500] quadrelId [2] dataTimeStamp [1000]"));
+    EXPECT_TRUE(
+        capture.contains("No index archive file was found for input appId [500] quadrelId [2] dataTimeStamp [4000]"));
+    EXPECT_TRUE(capture.contains("wasDone [1] for appId [500] quadrelId [2]"));
 
     const struct {
         uint64_t appId;

@@ -527,6 +527,26 @@ TEST_F(ChunkLookupsTest, DatabaseErrorsOfTheChunkLookUpAnswerTwoOrFour) {
         EXPECT_EQ(linesWith("Error retrieving archChunkMapping for archFileId [10] quadrelId [2] archCopyId [5]"), 1)
             << code;
     }
+    // Reads after the piece was found answer the database's own code.
+    const struct {
+        uint64_t code;
+        int passes;  // the fetches that go through first
+        const char* line;
+    } later[] = {
+        {kChunk70, 1, "Error retrieving archChunk for archChunkd [1] quadrelId [2]: "},
+        {kNext70, 1, "Error retrieving archChunk for archChunkId [1] quadrelId [2]: "},
+        {kChunk70, 2, "Error retrieving archChunkMapping for archChunkId [1] quadrelId [2]: "},
+        {kNext100, 1, "Error retrieving callerNetHostName [ma8.example.com] info from app_client table with retCode "
+                      "[2011]."},
+    };
+    for (const auto& l : later) {
+        capture.clear();
+        zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, l.passes, 2011);
+        const Seen s = first(l.code);
+        zk::db::faults::clearAll();
+        EXPECT_EQ(s.status, 2011) << l.line;
+        EXPECT_EQ(linesWith(l.line), 1) << l.line;
+    }
 }
 
 TEST_F(ChunkLookupsTest, OnlyTheChunkByOffsetOfVersion100FlagsACloudLaptopFile) {

@@ -62,6 +62,12 @@ TEST_F(UnMaterializedSnapsTest, ListsTheWaitingJobsOfTheCycleOldestFirst) {
     EXPECT_EQ(jobsOf(listing), (std::vector<std::vector<uint64_t>>{{22, 2, 2, 0}, {23, 2, 4, 0}, {27, 3, 2, 0}}));
     EXPECT_EQ(listing.flags, 32);  // the last row's
     EXPECT_TRUE(listing.textsEmpty);
+
+    diagnostics("1");
+    EXPECT_EQ(list(700, 25, 2).jobs.size(), 3u);
+    diagnostics("0");
+    EXPECT_TRUE(capture.contains("Found jobId [23], jobQDId [2], bkpLevel [4]"));
+    EXPECT_TRUE(capture.contains("Found jobId [27], jobQDId [3], bkpLevel [2]"));
 }
 
 // Twins on deployment 3: job 25 there waits, job 27 of deployment 2 is of

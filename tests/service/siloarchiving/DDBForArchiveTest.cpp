@@ -157,6 +157,22 @@ TEST_F(DDBForArchiveTest, FailuresAnswerStatusTwo) {
         EXPECT_TRUE(capture.contains(c.logged)) << c.what;
         if (*c.undo) sql(c.undo);
     }
+    // Reads that fail after the fetches that went through before them.
+    const struct {
+        int passes;
+        const char* logged;
+    } reads[] = {
+        {1, "Failed to read whether client [910] is a media agent of the copy or of its source copy."},
+        {5, "Failed to get IdxSIDBStore entries for copyId [101]: injected fault at fetch"},
+        {6, "Failed to get IdxSIDBSubStore entries for copyId [101] SIDBStoreId [1]: injected fault at fetch"},
+    };
+    for (const auto& r : reads) {
+        capture.clear();
+        zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, r.passes, 2011);
+        EXPECT_EQ(listDDB(500, kSiloCopy, "ma1", InProcessPeer::Remote), "2") << r.logged;
+        zk::db::faults::clearAll();
+        EXPECT_TRUE(capture.contains(r.logged)) << r.logged;
+    }
 }
 
 }  // namespace

@@ -127,6 +127,21 @@ TEST_F(SiloChunkListTest, EmptyListingAndInvalidCopy) {
     EXPECT_TRUE(capture.contains("Invalid copyId [0]"));
 }
 
+TEST_F(SiloChunkListTest, AnUnsentListingIsLogged) {
+    InProcessNetwork net("ma2");
+    net.setFailSends(true);
+    ZkSessionSend session(&net);
+    ArchiveManagerHX hx(&session);
+    ZKA_ListSiloChunkReq_t req;
+    req.jobId = 77;
+    req.copyId = kSiloCopy;
+    req.hostClient = nullptr;
+    zksDatabuf buffer{sizeof req, sizeof req, 0, &req};
+    hx.post(0x0D00016A, 0, &buffer);
+    EXPECT_TRUE(net.replies().empty());
+    EXPECT_TRUE(capture.contains("Error sending response: ["));
+}
+
 // The media agents of the silo copy's and of its dedup copy's data paths are
 // served, and the server's own processes; no one else.
 TEST_F(SiloChunkListTest, OnlyMediaAgentsOfTheCopyOrItsSourceAreServed) {

@@ -48,6 +48,19 @@ TEST_F(SiloVolumeDoneTest, AnyMediaAgentMarksTheVolumeMigrated) {
     EXPECT_TRUE(capture.contains("Set siloVolume [1] migrated numOfAFs [2]"));
 }
 
+TEST_F(SiloVolumeDoneTest, AnUnsentReplyIsLoggedAndTheVolumeStaysMigrated) {
+    InProcessNetwork net("ma3");
+    net.setFailSends(true);
+    ZkSessionSend session(&net);
+    ArchiveManagerHX hx(&session);
+    ZKA_SetSiloVolumeDoneReq_t req{77, 0, 1};
+    zksDatabuf buffer{sizeof req, sizeof req, 0, &req};
+    hx.post(0x0D000133, 0, &buffer);
+    EXPECT_TRUE(net.replies().empty());
+    EXPECT_TRUE(capture.contains("Error sending response: ["));
+    EXPECT_EQ(siloStatusOf(1), 2);
+}
+
 // Every failure answers 2 and leaves the volume as it was.
 TEST_F(SiloVolumeDoneTest, FailuresAnswerStatusTwoAndRollBack) {
     const struct Case {

@@ -72,6 +72,11 @@ TEST_F(AnalyticsDataTest, MachinesOfAJob) {
     zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 1, 2011);
     EXPECT_EQ(get(70), (std::vector<Vm>{unnamed}));
     EXPECT_TRUE(capture.contains("Error retrieving analytics data. Error [2011:"));
+
+    diagnostics("1");
+    EXPECT_EQ(get(70).size(), 2u);
+    diagnostics("0");
+    EXPECT_TRUE(capture.contains("quadrelId [2] clientId [5] appId [401] appType[106], vmName[vm-b]"));
 }
 
 // The names reach the catalogue as data: quotes and SQL in them are stored as

@@ -109,6 +109,11 @@ TEST_F(ContentIndexQueriesTest, CloudsOfASubclientServed) {
     EXPECT_EQ(failed.status, 2);
     EXPECT_TRUE(failed.arrayNull);
     EXPECT_TRUE(capture.contains("clientId [5] appType [29] appId [400]: ["));
+
+    diagnostics("1");
+    EXPECT_EQ(engines(5, 29, 401).cloudIds, std::vector<int64_t>{-3});
+    diagnostics("0");
+    EXPECT_TRUE(capture.contains("Succeeded for clientId [5] appType [29] appId [401]"));
 }
 
 // Rows that only one condition keeps out: subclient 403 of policy 11 (its
@@ -235,6 +240,13 @@ TEST_F(ContentIndexQueriesTest, AgedFilesServed) {
         EXPECT_EQ(answer.files, p.files) << p.name;
         EXPECT_EQ(answer.arrayNull, p.files.empty()) << p.name;
     }
+
+    diagnostics("1");
+    EXPECT_EQ(agedFiles(7, 50, 3).files, (std::vector<std::vector<int64_t>>{f51, f52, f53}));
+    diagnostics("0");
+    EXPECT_TRUE(capture.contains("Req received. cloudId: [7] lastArchiveFileId: [50], MaxRows: [3]"));
+    EXPECT_TRUE(capture.contains("Exiting with success, found information for [3] archfiles"));
+    EXPECT_TRUE(capture.contains("getContentIndexingAgedFiles received data for [3] archfiles from db"));
 }
 
 TEST_F(ContentIndexQueriesTest, AgedFilesRefused) {

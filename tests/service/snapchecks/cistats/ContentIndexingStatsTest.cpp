@@ -184,7 +184,11 @@ TEST_F(ContentIndexingStatsTest, Version80LeavesTheJobRowAloneForZeroCounts) {
 
 TEST_F(ContentIndexingStatsTest, ALockTimeOutRollsTheAttemptBackAndTriesAgain) {
     zk::db::faults::injectNext(Point::Call, 1011, "archContentIndexingSetStats");
+    diagnostics("1");
     reportOf(k100, 50, 5, 2, {entry(601, 0, 1, 3)});
+    diagnostics("0");
+    EXPECT_TRUE(capture.contains("Updating content indexing stats for archGroup [10] retryCount [1]: \nSELECT 601,"));
+    EXPECT_FALSE(capture.contains("Updating content indexing stats for archGroup [10] retryCount [0]"));
     const JobsReply r = reply(k100 + 1);
     EXPECT_EQ(r.status, 0u);
     EXPECT_EQ(r.jobIds, std::vector<uint64_t>{60});
@@ -222,6 +226,15 @@ TEST_F(ContentIndexingStatsTest, AReplyThatCannotBeSentIsLogged) {
     reportOf(k100, 50, 1, 0, {entry(601, 0, 1)});
     EXPECT_TRUE(capture.contains("Error replying updated content indexing stats request."));
     EXPECT_EQ(number("SELECT numFiles FROM JMAdminJobInfoTable WHERE jobId = 50"), 8);  // committed all the same
+}
+
+TEST_F(ContentIndexingStatsTest, AFailedCommitRepliesTwoWithNothingRecorded) {
+    zk::db::faults::injectNext(Point::Commit, 2019);
+    reportOf(k100, 50, 5, 0, {entry(601, 0, 1)});
+    EXPECT_EQ(reply(k100 + 1).status, 2u);
+    EXPECT_EQ(number("SELECT numFiles FROM JMAdminJobInfoTable WHERE jobId = 50"), 7);
+    EXPECT_EQ(number("SELECT contentIndexTime FROM archFile WHERE id = 601"), 0);
+    EXPECT_TRUE(capture.contains("Error committing transaction: [2019, "));
 }
 
 TEST_F(ContentIndexingStatsTest, AFailedStartRepliesTwoAtOnce) {
@@ -359,6 +372,17 @@ TEST_F(ContentIndexingCountersTest, SetsTheFourCounters) {
                      " WHERE jobId = 50 AND quadrelId = 3"),
               400);
     EXPECT_TRUE(capture.contains("Successfully updated content indexing stats for jobid [50]"));
+}
+
+TEST_F(ContentIndexingCountersTest, AReplyThatCannotBeSentIsLoggedAndTheCountersKept) {
+    sql("INSERT INTO JMAdminJobStatsTable (jobId, quadrelId) VALUES (50, 2)");
+    net.setFailSends(true);
+    report(50);
+    net.setFailSends(false);
+    EXPECT_TRUE(replies.empty());
+    EXPECT_TRUE(capture.contains("Error replying updated content indexing stats request."));
+    EXPECT_FALSE(capture.contains("Successfully updated"));
+    EXPECT_EQ(number("SELECT failIndex FROM JMAdminJobStatsTable WHERE jobId = 50"), 7);
 }
 
 TEST_F(ContentIndexingCountersTest, FailuresReplyTwo) {

@@ -95,4 +95,35 @@ TEST_F(DDBSubclientConfigured, AnUnknownClientIsAFailedReadWithTheFlagUntouched)
     EXPECT_TRUE(log.contains("Error to get the releaseId for clientId[99] due to error[100]"));
 }
 
+// A list or a subclient's flag that cannot be read fails the search.
+TEST_F(DDBSubclientConfigured, AFailedReadOfTheListsOrFlagsFailsTheSearch) {
+    const struct {
+        const char* what;
+        const char* breaks;
+        const char* mends;
+        const char* line;
+    } cases[] = {
+        {"the backup sets", "ALTER TABLE APP_BackupSetName RENAME TO gone", "ALTER TABLE gone RENAME TO APP_BackupSetName",
+         "Failed to get BackupSet List  for clientId 5 due to error "},
+        {"the subclients", "ALTER TABLE APP_Application RENAME COLUMN subclientName TO gone",
+         "ALTER TABLE APP_Application RENAME COLUMN gone TO subclientName",
+         "Failed to get Subclient List for clientId 5 due to error "},
+        {"a subclient's flags", "ALTER TABLE APP_SubClientProp RENAME TO gone",
+         "ALTER TABLE gone RENAME TO APP_SubClientProp", "Failed to get DDB Backup flag  for subclientId 21 due to error "},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        sql(c.breaks);
+        bool found = true;
+        int subclientId = -1;
+        unsigned long origin = 3;
+        EXPECT_EQ(hx.isDDBSubClientConfigured(5, found, subclientId, origin, nullptr), -1) << c.what;
+        sql(c.mends);
+        EXPECT_FALSE(found) << c.what;
+        EXPECT_EQ(subclientId, -1) << c.what;
+        EXPECT_EQ(origin, 3u) << c.what;
+        EXPECT_TRUE(log.contains(c.line)) << c.what;
+    }
+}
+
 }  // namespace

@@ -155,6 +155,17 @@ TEST_F(SecondaryContentIndexing, TheLastCallDecidesAndAFailedFullCallKeepsTheRes
     EXPECT_EQ(update(files(1)).status, 2);
 }
 
+TEST_F(SecondaryContentIndexing, AnUnsentUpdateReplyIsLoggedAndTheResultsKept) {
+    net.setFailSends(true);
+    std::vector<SecondaryContentIndexingUpdateInfo_t> results{{2, 101, 3, 1, -7, 5, 4, 8}};
+    ZKA_SecondaryContentIndexingUpdateReq_t request{1, 0, results.data(), 9};
+    post(kUpdate, request);
+    net.setFailSends(false);
+    EXPECT_TRUE(net.replies().empty());
+    EXPECT_TRUE(capture.contains("Error sending response ZKA_UPDT_SECONDARY_CONTENTINDXING_RESP - error ["));
+    EXPECT_EQ(count("archSecondaryContentIndexing WHERE archFileId = 101 AND success = 3 AND failed = 1"), 1);
+}
+
 TEST_F(SecondaryContentIndexing, TheCatalogueKeepsEachFilesResult) {
     EXPECT_EQ(update({{2, 101, 3, 1, -7, 5000000000, 4, 8}, {2, 103, 0, 2, 0, 0, 0, 0}}).status, 0);
     EXPECT_EQ(count("archSecondaryContentIndexing WHERE archFileId = 101 AND success = 3 AND failed = 1"

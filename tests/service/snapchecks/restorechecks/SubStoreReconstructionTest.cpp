@@ -136,9 +136,25 @@ TEST_F(SubStoreReconstruction, FailedReadsEndWithoutAnEvent) {
     EXPECT_EQ(hx.validateSubStoreReconstruction(3, 30, 2, 10, 52, 2, skip), -1) << "no such copy";
     EXPECT_EQ(skip, 2);
     EXPECT_TRUE(log.contains("Failed to get StoragePolicyCopy Info for copyId[52] due to error[100, "));
-    sql("DELETE FROM IdxAccessPath WHERE IdxAccessPathId = 7");
-    EXPECT_EQ(hx.validateSubStoreReconstruction(3, 30, 2, 10, 51, 2, skip), -1) << "no access path";
-    EXPECT_TRUE(log.contains("Failed to get accessPath Info for SubStoreId[30] due to error[100, "));
+    // Each other name of the event that cannot be read; each change stays for the next.
+    const struct {
+        const char* what;
+        int archGroupId;
+        const char* change;
+        const char* line;
+    } names[] = {
+        {"no such policy", 11, "", "Failed to get StoragePolicy Info for archGroupid[11] due to error[100, "},
+        {"no client", 10, "DELETE FROM APP_Client WHERE id = 5", "Failed to get Client Info for clientId[5] due to error["},
+        {"no access path, read before the client", 10, "DELETE FROM IdxAccessPath WHERE IdxAccessPathId = 7",
+         "Failed to get accessPath Info for SubStoreId[30] due to error[100, "},
+    };
+    for (const auto& n : names) {
+        sql(n.change);
+        skip = -1;
+        EXPECT_EQ(hx.validateSubStoreReconstruction(3, 30, 2, n.archGroupId, 51, 2, skip), -1) << n.what;
+        EXPECT_EQ(skip, 2) << n.what;
+        EXPECT_TRUE(log.contains(n.line)) << n.what;
+    }
     EXPECT_TRUE(log.events().empty());
 }
 

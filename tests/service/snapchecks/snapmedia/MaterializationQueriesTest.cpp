@@ -69,6 +69,12 @@ TEST_F(MaterializationQueries, TheRequestNamesAJobWaitingInAnotherPolicy) {
     EXPECT_EQ(a.allMaterialized, 0);
     EXPECT_EQ(a.pendingJobId, 52);
     EXPECT_EQ(a.name, "silver");
+    // A reply that cannot be sent is logged.
+    net.setFailSends(true);
+    ZKA_AreAllSnapsInPreviousSPMaterializedReq_t unsent{7, 5};
+    post(kRequest, unsent);
+    net.setFailSends(false);
+    EXPECT_TRUE(capture.contains("Error sending response ZKA_ARE_ALL_SNAPS_IN_PREVIOUS_SP_MATERIALIZED_RESP - error ["));
     // Ids too wide for their columns name no job: the answer of a failed read,
     // never that of subclient 7 or of policy 5 excluded.
     for (const auto& [app, policy] : {std::pair{0x100000007ull, 6ull}, std::pair{7ull, 0x100000005ull}}) {

@@ -113,6 +113,18 @@ TEST_F(SnapToMediaValidity, AFailedOrEmptyCallSetsNoMessageAndAMissingPolicyName
     int validStatus = 0;
     EXPECT_EQ(hx.checkJobIsValidForSnapToTape(42, 2, 6, 0, validStatus, &messages), 0);
     EXPECT_EQ(argsText(messages.arguments()), "42 ");
+
+    // The policy table cannot be read: the name is empty too.
+    zk::settings::set("EventManager", "ARCHIVE_DEBUG_LEVEL", "1");
+    zk::settings::resetOnceValues();
+    sql("INSERT INTO archGroup (id, name) VALUES (6, 'silver'); ALTER TABLE archGroup RENAME TO unread");
+    EvMessageContainer unread;
+    EXPECT_EQ(hx.checkJobIsValidForSnapToTape(42, 2, 6, 0, validStatus, &unread), 0);
+    sql("ALTER TABLE unread RENAME TO archGroup");
+    zk::settings::erase("EventManager", "ARCHIVE_DEBUG_LEVEL");
+    zk::settings::resetOnceValues();
+    EXPECT_EQ(argsText(unread.arguments()), "42 ");
+    EXPECT_EQ(linesWith("getArchGroupNameById failed for archGroupId [6], retCode = [-1]"), 1);
 }
 
 // The catalogue's own answer: the policy must have backup copy on, and the job
@@ -174,6 +186,13 @@ TEST_F(SnapToMediaValidity, TheRequestRepliesOnceWithTheCheck) {
     reply = onlyReply<ZKA_CheckJobIsValidForSnapToTapeResp_t>(kReply);
     EXPECT_EQ(reply.status, 2011);
     EXPECT_EQ(reply.validStatus, 0);
+
+    net.clearReplies();
+    net.setFailSends(true);
+    post(kRequest, req);
+    net.setFailSends(false);
+    EXPECT_TRUE(net.replies().empty());
+    EXPECT_EQ(linesWith("Error sending response ZKA_CHECK_JOB_ISVALID_FOR_SNAPTOTAPE_RESP - error ["), 1);
 }
 
 }  // namespace
