@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/records/Status.h"
 #include "keys/wraps/AMEncryption.h"
 #include "platform/clients/ArMgrClientAPI.h"
 #include "platform/crypto/ZKPassword.h"
@@ -296,6 +297,26 @@ TEST_F(RestoreKeys, KeysThatDoNotOpenRaiseTheJobsEventsAndEndIt) {
     EXPECT_EQ(restoreKey(4, kOtherJob).rc, -1);
     EXPECT_EQ(jobColumn("pendingCause", kOtherJob), 0x0D0000C3);
     EXPECT_EQ(untouched(), 2);
+
+    // A copy key failure whose storage policy, then copy, cannot be named
+    // raises no event of it and ends no job.
+    const struct {
+        const char* gone;
+        const char* line;
+    } unnamed[] = {
+        {"DELETE FROM archGroup WHERE id = 10",
+         "Error: Failed to get storage policy name for copy [100] from Hubrix database"},
+        {"DELETE FROM archGroupCopy WHERE id = 100", "Error: Failed to get copy [100] name from Hubrix database"},
+    };
+    for (const auto& c : unnamed) {
+        SCOPED_TRACE(c.gone);
+        log.clear();
+        ASSERT_EQ(catalog.exec(std::string(c.gone) + "; UPDATE JMJobInfo SET state = 0"), 0);
+        EXPECT_EQ(restoreKey(2).rc, -1);
+        EXPECT_FALSE(eventRaised(0x0D0000AB));
+        EXPECT_EQ(jobColumn("state", kJob), 0);
+        EXPECT_TRUE(log.contains(c.line));
+    }
 }
 
 TEST_F(RestoreKeys, UnknownWrapIsNoKey) {
@@ -447,6 +468,14 @@ TEST_F(RestoreKeyLists, FailedListLeavesNoEntriesItAllocated) {
     EXPECT_TRUE(fromTransferForm(given.keys[0].encKey) == dataKey);
     releaseEncKeyEntries(given);
 
+    // One archive file whose key does not open: the caller's reply stays empty.
+    ZKA_GetAfileEncKey110Resp_t one;
+    AMEncryptionKey_t key;
+    bool networkOnly = false;
+    EXPECT_EQ(enc.getRestoreEncKey(kJob, fileKey(2), key, networkOnly, const_cast<char*>("client5"), &one), -1);
+    expectReply(one, 0, 0, std::vector<Seen110>{});
+    EXPECT_TRUE(log.contains("Error: Failed to get restore key job [900]."));
+
     // Too few entries for the list, or no password for the client: nothing is looked up.
     given.keys = static_cast<ZKA_EncKeyAFiles_t*>(std::calloc(1, sizeof(ZKA_EncKeyAFiles_t)));
     given.numKeys = 1;
@@ -457,6 +486,32 @@ TEST_F(RestoreKeyLists, FailedListLeavesNoEntriesItAllocated) {
     EXPECT_EQ(enc.getRestoreEncKey(&stranger, &reply), 2);
     EXPECT_EQ(reply.status, 2u);
     EXPECT_EQ(reply.keys, nullptr);
+}
+
+// A key kept for the job that cannot be put in transfer form, the deployment's
+// key file gone meanwhile: a key failure, and no entry goes out.
+TEST_F(RestoreKeyLists, AKeyThatCannotBeSentIsAKeyFailure) {
+    addArchiveFile(1, kKeyedApp, 0, plainText);
+    ASSERT_EQ(restoreKey(1).rc, 0);
+    ASSERT_TRUE(keptForJob(kJob, 1));
+    zk::settings::set("Security", "BUILTIN_PASSPHRASE_FILE", folder + "/gone.key");
+    std::vector<uint64_t> files{1};
+    auto request70 = listRequest<70>(files);
+    ZKA_GetAfileEncKey70Resp_t reply70;
+    EXPECT_EQ(enc.getRestoreEncKey(&request70, &reply70), amhx::kStatusKeyFailed);
+    expectReply(reply70, 0, amhx::kStatusKeyFailed, std::vector<Seen70>{});
+    auto request110 = listRequest<110>(files);
+    ZKA_GetAfileEncKey110Resp_t reply110;
+    EXPECT_EQ(enc.getRestoreEncKey(&request110, &reply110), amhx::kStatusKeyFailed);
+    expectReply(reply110, 0, amhx::kStatusKeyFailed, std::vector<Seen110>{});
+    ZKA_GetAfileEncKey110Resp_t one;
+    AMEncryptionKey_t key;
+    bool networkOnly = false;
+    EXPECT_EQ(enc.getRestoreEncKey(kJob, fileKey(1), key, networkOnly, const_cast<char*>("client5"), &one),
+              amhx::kStatusKeyFailed);
+    expectReply(one, 0, amhx::kStatusKeyFailed, std::vector<Seen110>{});
+    EXPECT_TRUE(log.contains("Failed to encrypt key using network password for client client5. Error[cannot read the "
+                             "built-in pass-phrase file"));
 }
 
 // An id too wide for its column names no archive file copy: no key goes out,

@@ -120,6 +120,9 @@ TEST_F(AwsProvider, ServiceFailuresAndBadRepliesGiveTheProviderStatus) {
          "Error: Empty encrypted key received from encrypt response"},
         {"TrentService.Decrypt", {200, R"({"KeyId":"key-1"})"}, "get", 191,
          "Error: Empty decrypted key received from encrypt response."},
+        {"TrentService.Decrypt", {200, "not json"}, "get", 191, "Error: Failed to parse decrypt."},
+        {"TrentService.Decrypt", {200, R"({"Plaintext":"*not base64*"})"}, "get", 191,
+         "Error: Failed to parse decrypt."},
         {"TrentService.Decrypt", {500, R"({"__type":"KMSInternalException"})"}, "get", 191,
          "Error: Failed to decrypt key with master key [key-1] from AWS key provider [kms1]."},
         {"TrentService.ScheduleKeyDeletion", {400, R"({"__type":"NotFoundException"})"}, "revoke", 180,
@@ -156,6 +159,21 @@ TEST_F(AwsProvider, ServiceFailuresAndBadRepliesGiveTheProviderStatus) {
         EXPECT_TRUE(log.contains(c.line)) << c.line;
         log.clear();
     }
+}
+
+// A copy the catalogue does not hold gets no key: nothing is asked of the service.
+TEST_F(AwsProvider, AKeyForAnUnknownCopyIsNotCreated) {
+    AwsKmsStub kms({AWSKeyProvider::endpointHost("us-east-1")}, "AKIDEXAMPLE", "wJalrXUtnFEMI");
+    auto p = provider("us-east-1");
+    CreateMasterKeyArgs_t args;
+    args.entityId = 404;
+    args.entityType = kEntityCopy;
+    args.dataKeyHex = "abc";
+    CreateMasterKeyRet_t ret;
+    EXPECT_EQ(p->createMasterKey(args, ret), KeyProvider::kStatusFailed);
+    EXPECT_TRUE(ret.masterKeyId.empty());
+    EXPECT_TRUE(kms.requests().empty());
+    EXPECT_TRUE(log.contains("Error: Failed to get attributes for entityId [404] entityType [18]. ErrorCode [2]."));
 }
 
 // A key whose wrap failed is named by nothing the caller keeps: its deletion

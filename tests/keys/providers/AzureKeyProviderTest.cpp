@@ -173,6 +173,20 @@ TEST_F(AzureProvider, BadCreateAnswersFail) {
     }
 }
 
+// A copy the catalogue does not hold gets no key: nothing is asked of the vault.
+TEST_F(AzureProvider, AKeyForAnUnknownCopyIsNotCreated) {
+    auto p = provider();
+    CreateMasterKeyArgs_t args;
+    args.entityId = 404;
+    args.entityType = kEntityCopy;
+    args.dataKeyHex = dataKey;
+    CreateMasterKeyRet_t ret;
+    EXPECT_EQ(p->createMasterKey(args, ret), KeyProvider::kStatusFailed);
+    EXPECT_TRUE(ret.masterKeyId.empty());
+    EXPECT_TRUE(vault.requests().empty());
+    EXPECT_TRUE(log.contains("Error: Failed to get attributes. ErrorCode [2]."));
+}
+
 // A key made in the vault for a wrap that then fails is deleted at once:
 // nothing the caller keeps names it.
 TEST_F(AzureProvider, AKeyWhoseWrapFailsIsDeleted) {

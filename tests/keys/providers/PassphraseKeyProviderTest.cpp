@@ -185,6 +185,11 @@ TEST_F(PassphraseProvider, TheCentralServerReadsItsOwnFileByIdOrByNameInAnyCase)
 TEST_F(PassphraseProvider, WithoutAClientThatYieldsTheKeyNothingIsMade) {
     std::ofstream(folder + "/garbage") << "not a wrapped key";
     std::ofstream(folder + "/trailing") << fileForm(kPassphrase) << "\n";
+    // Client 9 has no daemon port; client 8's daemon never answers.
+    ASSERT_EQ(catalog.exec("INSERT INTO APP_Client (id, name, net_hostname, zkdPort) VALUES "
+                           "(9, 'noport', 'noport.example', 0)"),
+              0);
+    zk::net::listenClientDaemon(mangled(8), 8402, [](const std::string&, const std::string&) { return std::string(); });
     struct Case {
         std::vector<PassphraseClient_t> clients;
         const char* line;
@@ -195,6 +200,9 @@ TEST_F(PassphraseProvider, WithoutAClientThatYieldsTheKeyNothingIsMade) {
         {{client(2, folder + "/garbage")}, "Error: Failed to unwrap passphrase for key provider [pp1]."},
         {{client(2, folder + "/trailing")}, "Error: Failed to unwrap passphrase for key provider [pp1]."},
         {{client(7, "/keys/pp")}, "Error while connecting to client ["},
+        {{client(2, folder)}, "Error: failed to read file ["},
+        {{client(9, "/keys/pp")}, "Error: Failed to get client zkd port for client [9]. ErrorCode ["},
+        {{client(8, "/keys/pp")}, "Error while receiving get passphrase response from client ["},
     };
     for (const auto& c : cases) {
         auto p = provider(c.clients);

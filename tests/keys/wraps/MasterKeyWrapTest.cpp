@@ -197,10 +197,11 @@ TEST_F(MasterKeyWrap, UnreachableMasterKeyIsReportedToTheCallerOrAsAnEvent) {
     zk::settings::erase("Platform", "HOST_NAME");
 
     log.clear();  // an owner whose name cannot be read: the status alone
+    ASSERT_EQ(catalog.exec("INSERT INTO archGroupCopy (id, archGroupId, name) VALUES (101, 77, 'orphan')"), 0);
     DecryptKeyUsingMasterKeyRet_t unnamed;
     const struct {
         int entityType, entityId;
-    } unnamedOwners[] = {{kEntityCompany, 8}, {kEntityDeployment, 99}};
+    } unnamedOwners[] = {{kEntityCompany, 8}, {kEntityDeployment, 99}, {kEntityCopy, 555}, {kEntityCopy, 101}};
     for (const auto& owner : unnamedOwners) {
         EXPECT_EQ(enc.decryptKeyUsingMasterKey(unwrapArgs(owner.entityType, owner.entityId, altered), unnamed), 192);
         EXPECT_TRUE(log.events().empty()) << owner.entityType;

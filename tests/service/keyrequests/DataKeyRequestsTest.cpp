@@ -256,6 +256,16 @@ TEST_F(DataKeyRequests, PlainRestoreKeyIsThatOfTheCopyARestoreReads) {
         ASSERT_EQ(listed.entries.size(), 1u);
         EXPECT_EQ(listed.entries[0].key, c.key);
     }
+    // A file whose only copy aged, aged data not shown, has no copy to read: no key.
+    addFile(7, 50, kJob, firstCopys);
+    ASSERT_EQ(catalog.exec("UPDATE archFileCopy SET isValid = 0, agedBy = 9 WHERE archFileId = 7"), 0);
+    ASSERT_EQ(ZKGlobalParam::set("ShowAgedDataOption", "0"), 0);
+    const Sent plain = askPlain(client, 7, true, "client5");
+    EXPECT_EQ(plain.status, 0u);
+    EXPECT_EQ(plain.flags, 0u);
+    ASSERT_EQ(plain.entries.size(), 1u);
+    EXPECT_TRUE(plain.entries[0].key.empty());
+    EXPECT_TRUE(log.contains("archFileId [7] quadrelId [2] has no copy to restore from."));
 }
 
 // A backup's data key is of its copy's cipher and length: the media agent
