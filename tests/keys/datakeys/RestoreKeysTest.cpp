@@ -14,6 +14,7 @@
 #include "platform/crypto/ZKPassword.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/db/DBFaults.h"
+#include "platform/db/DBProcRegistry.h"
 #include "platform/log/EvDebug.h"
 #include "tests/keys/DataKeyTestKit.h"
 #include "tests/support/OwnSql.h"
@@ -317,6 +318,37 @@ TEST_F(RestoreKeys, KeysThatDoNotOpenRaiseTheJobsEventsAndEndIt) {
         EXPECT_EQ(jobColumn("state", kJob), 0);
         EXPECT_TRUE(log.contains(c.line));
     }
+}
+
+// Stands in for the look-up of the archive file's key while another request
+// of the job keeps a network-only key of its own for the same file.
+zk::db::ProcBody realFileInfo = nullptr;
+AMEncryptionKey_t keptMeanwhile;
+int fileInfoWhileAnotherKeeps(zk::db::ProcCall& call) {
+    {
+        ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
+        amhx::keys::restoreKeyMap[kJob].archFileKeys[fileKey(3)] = keptMeanwhile;
+    }
+    return realFileInfo(call);
+}
+
+// The job uses one network-only key per file: the one kept first stands.
+TEST_F(RestoreKeys, ANetworkOnlyKeyKeptMeanwhileByTheJobWins) {
+    addArchiveFile(3, kKeyedApp, 0, "");
+    keptMeanwhile.key = Zkc::getRand(32);
+    keptMeanwhile.encType = 3;
+    keptMeanwhile.keyLen = 256;
+    realFileInfo = zk::db::replaceProcedure("archFileEncryptionInfo", &fileInfoWhileAnotherKeeps);
+    const Found found = restoreKey(3);
+    zk::db::replaceProcedure("archFileEncryptionInfo", realFileInfo);
+    EXPECT_EQ(found.rc, 0);
+    EXPECT_TRUE(found.networkOnly);
+    EXPECT_TRUE(found.key.key == keptMeanwhile.key);
+    EXPECT_EQ(found.key.encType, 3);
+    EXPECT_EQ(found.key.keyLen, 256);
+    EXPECT_TRUE(log.contains("Restore key is retrieved from memory for archFileId [3] quadrelId [2] archCopyId [100]."));
+    ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
+    EXPECT_TRUE(amhx::keys::restoreKeyMap[kJob].archFileKeys[fileKey(3)].key == keptMeanwhile.key);
 }
 
 TEST_F(RestoreKeys, UnknownWrapIsNoKey) {

@@ -256,6 +256,38 @@ TEST_F(AwsProvider, TheDeploymentProxyIsUsedOnlyWhenFullyGiven) {
     }
 }
 
+// A proxy setting that libcurl refuses (over its 8,000,000-byte limit for a
+// text) leaves the provider without a client: nothing is sent, not even past
+// the proxy.
+TEST_F(AwsProvider, AProxySettingTheClientRefusesSendsNothing) {
+    AwsKmsStub kms({AWSKeyProvider::endpointHost("us-east-1")}, "AKIDEXAMPLE", "wJalrXUtnFEMI");
+    const std::string tooLong(8'000'001, 'p');
+    struct Case {
+        std::string site, user;
+        const char* line;
+    };
+    const Case cases[] = {
+        {tooLong, "", "Error: Failed to set HTTP proxy name and port."},
+        {"proxy.test.example", tooLong, "Error: Failed to set HTTP proxy user and password."},
+    };
+    ASSERT_EQ(ZKGlobalParam::set("SENDLOGS_USE_HTTP_PROXY", std::string("1")), 0);
+    ASSERT_EQ(ZKGlobalParam::set("SENDLOGS_HTTP_PROXY_PORT", std::string("3128")), 0);
+    ASSERT_EQ(ZKGlobalParam::set("HUBRIX_USE_PROXY_AUTHENTICATION", std::string("1")), 0);
+    ASSERT_EQ(ZKGlobalParam::set("SENDLOGS_HTTP_PROXY_PASSWORD", std::string("proxy-pass-77")), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        log.clear();
+        ASSERT_EQ(ZKGlobalParam::set("SENDLOGS_HTTP_PROXY_SITE", c.site), 0);
+        ASSERT_EQ(ZKGlobalParam::set("SENDLOGS_HTTP_PROXY_USER", c.user), 0);
+        CreateMasterKeyRet_t ret;
+        EXPECT_EQ(create(*provider("us-east-1"), ret), 191);
+        EXPECT_TRUE(ret.masterKeyId.empty());
+        EXPECT_TRUE(kms.requests().empty());
+        EXPECT_TRUE(log.contains(c.line));
+        EXPECT_TRUE(log.contains("Error: Curl object is not initialized."));
+    }
+}
+
 // The proxy's login goes to the client only when switched on with a user and
 // a password that are both non-empty; without it the proxy is still used.
 TEST_F(AwsProvider, TheProxyLoginIsSetOnlyWhenSwitchedOnAndComplete) {

@@ -226,6 +226,10 @@ TEST_F(PassphraseProvider, BadIdsAndCiphersFailAndRevokeHasNothingToDo) {
     CreateMasterKeyRet_t created;
     EXPECT_EQ(noCipher.createMasterKey(CreateMasterKeyArgs_t(), created), 207);
     EXPECT_TRUE(log.contains("Error: Failed to create cipher object with keyLength [256]."));
+    auto oddLength = provider({client(2, folder + "/passphrase")}, 72);  // 9 bytes do not key-wrap
+    EXPECT_EQ(oddLength.createMasterKey(CreateMasterKeyArgs_t(), created), 207);
+    EXPECT_TRUE(created.masterKeyId.empty());
+    EXPECT_TRUE(log.contains("Error: Failed to create key with PASSPHRASE provider [pp1] for entityId [0] entityType [0]."));
     EXPECT_EQ(p.revokeMasterKey(RevokeMasterKeyArgs_t()), 0);
 }
 

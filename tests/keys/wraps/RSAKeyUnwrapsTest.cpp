@@ -92,6 +92,7 @@ TEST_F(RSAKeyUnwraps, DispatchAnswersOnlyTheWrapsItKnows) {
         {0x4, kJob, 153, false},
         {0x20, kJob, 153, false},
         {kEncRSAClient, 0, 153, false},  // a client's key needs the job's restore keys
+        {kEncRSACompany, 0, 153, false},  // and a company's too
     };
     for (const Case& c : cases) {
         ZkcBucket out = before;
@@ -100,6 +101,7 @@ TEST_F(RSAKeyUnwraps, DispatchAnswersOnlyTheWrapsItKnows) {
     }
     EXPECT_TRUE(log.contains("Error: Invalid jobId [0]"));
     EXPECT_TRUE(log.contains("Error: encRSA [4] of archFileId [1] copyId [101] names no RSA key"));
+    EXPECT_TRUE(log.contains("Failed to decrypt data key with company RSA for companyId[9], copyId[101]."));
 }
 
 // The copy's pair is read with operation 3 for a key of mode 3, with 0 otherwise.

@@ -82,6 +82,13 @@ TEST_F(PasswordKey, AMoveThatCannotWriteItsFileChangesNothing) {
     EXPECT_EQ(hx.moveZkPwdV5MasterKey(true, folder + "/missing", nullptr), 2);
     EXPECT_TRUE(log.contains("Error: Failed to move key to file. ErrorCode [2]"));
     EXPECT_EQ(storedPasswordKey().o_IsMasterKeyMovedToFile, 0);
+    // Nor one whose new place cannot be stored: the key still opens from the catalogue.
+    const std::string text = passwordKey();
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 9, "archSetZkPwdV5EncryptionInfo");
+    EXPECT_EQ(hx.moveZkPwdV5MasterKey(true, folder, nullptr), 2);
+    EXPECT_TRUE(log.contains("Error: Failed to save ZKPassword encryption info in DB. ErrorCode [9]"));
+    EXPECT_EQ(storedPasswordKey().o_IsMasterKeyMovedToFile, 0);
+    EXPECT_EQ(passwordKey(), text);
 }
 
 TEST_F(PasswordKey, KeyFilePathChangesOnlyWhileAFileHoldsTheMasterKey) {
@@ -165,10 +172,15 @@ TEST_F(PasswordKey, AFirstUseWithoutItsCreationLockFailsStoringNothing) {
     EXPECT_EQ(storedPasswordKey().o_KeyProviderId, 0);
 }
 
-// The catalogue refusing the new key's row: a first use hands out nothing, a
-// reset keeps the old key.
-TEST_F(PasswordKey, AKeyThatCannotBeStoredIsNotHandedOutNorReplaced) {
+// The catalogue failing to read the key's row hands out nothing; refusing the
+// new key's row, a first use hands out nothing and a reset keeps the old key.
+TEST_F(PasswordKey, AKeyWhoseRowCannotBeReadOrStoredIsNotHandedOutNorReplaced) {
     std::string text = "untouched";
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 9, "archGetZkPwdV5EncryptionInfo");
+    EXPECT_EQ(hx.getZkPwdV5EncKey(text, nullptr), 2);
+    EXPECT_EQ(text, "untouched");
+    EXPECT_TRUE(log.contains("Error: Failed to retrieve encryption information for ZkPwdV5. ErrorCode [9]"));
+
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 9, "archSetZkPwdV5EncryptionInfo");
     EXPECT_EQ(hx.getZkPwdV5EncKey(text, nullptr), 2);
     EXPECT_EQ(text, "untouched");

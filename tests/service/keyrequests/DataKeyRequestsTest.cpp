@@ -170,6 +170,16 @@ TEST_F(DataKeyRequests, BackupKeyGoesOnlyToTheJobsClientAndMediaAgents) {
         EXPECT_EQ(sent.entries[0].encType, c.served ? 3 : 0);
         EXPECT_EQ(sent.entries[0].key, c.served ? key.key : ZkcBucket());
     }
+    // An archive file the catalogue does not hold is refused; one whose row cannot be read is not served either.
+    Peer client("client5");
+    EXPECT_EQ(askPlain(client, 9, false, "client5").status, 2u);
+    EXPECT_TRUE(log.contains("Backup key of archive file [9] refused to a peer outside the job"));
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 2, 2011);
+    const Sent unread = askPlain(client, 1, false, "client5");
+    zk::db::faults::clearAll();
+    EXPECT_EQ(unread.status, 2u);
+    EXPECT_TRUE(unread.entries[0].key.empty());
+    EXPECT_TRUE(log.contains("Failed to read who may have the backup key of archive file [1]"));
 }
 
 TEST_F(DataKeyRequests, PlainRestoreKeyMissingKeyPasswordAndCatalogueFailure) {
@@ -197,6 +207,13 @@ TEST_F(DataKeyRequests, PlainRestoreKeyMissingKeyPasswordAndCatalogueFailure) {
 
     Peer withoutPassword("ma8");
     EXPECT_EQ(askPlain(withoutPassword, 1, true, "ma8").status, 2u);
+
+    // The deployment's key file gone: the kept key cannot be put in transfer form.
+    zk::settings::set("Security", "BUILTIN_PASSPHRASE_FILE", folder + "/gone.key");
+    sent = askPlain(client, 1, true, "client5");
+    zk::settings::set("Security", "BUILTIN_PASSPHRASE_FILE", folder + "/builtin-passphrase.key");
+    EXPECT_EQ(sent.status, 35u);
+    EXPECT_TRUE(sent.entries[0].key.empty());
 
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "archFileEncryptionInfo");
     EXPECT_EQ(askPlain(client, 3, true, "client5").status, 2u);
