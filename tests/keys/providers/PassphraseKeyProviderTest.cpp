@@ -212,6 +212,9 @@ TEST_F(PassphraseProvider, WithoutAClientThatYieldsTheKeyNothingIsMade) {
         if (c.line != nullptr) {
             EXPECT_TRUE(log.contains(c.line)) << c.line;
         }
+        // A client that could not be read is passed over: only a text read is unwrapped.
+        const bool textRead = c.line != nullptr && std::string(c.line).find("unwrap") != std::string::npos;
+        EXPECT_EQ(log.contains("Error: Failed to unwrap passphrase"), textRead) << (c.line ? c.line : "no client");
         EXPECT_TRUE(log.contains("Error: Failed to get passphrase. ErrorCode [205]"));
         log.clear();
     }

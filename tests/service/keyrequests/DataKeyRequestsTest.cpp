@@ -170,11 +170,12 @@ TEST_F(DataKeyRequests, BackupKeyGoesOnlyToTheJobsClientAndMediaAgents) {
         EXPECT_EQ(sent.entries[0].encType, c.served ? 3 : 0);
         EXPECT_EQ(sent.entries[0].key, c.served ? key.key : ZkcBucket());
     }
-    // An archive file the catalogue does not hold is refused; one whose row cannot be read is not served either.
+    // An archive file the catalogue does not hold is refused; one whose row cannot be read (the fourth read:
+    // after the client named, the peer for the client and the peer for the file) is not served either.
     Peer client("client5");
     EXPECT_EQ(askPlain(client, 9, false, "client5").status, 2u);
     EXPECT_TRUE(log.contains("Backup key of archive file [9] refused to a peer outside the job"));
-    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 2, 2011);
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 3, 2011);
     const Sent unread = askPlain(client, 1, false, "client5");
     zk::db::faults::clearAll();
     EXPECT_EQ(unread.status, 2u);
