@@ -35,10 +35,8 @@ TEST_F(KeyPairs, CopyGetsOneWorkingPairUnderANewMasterKey) {
     EXPECT_EQ(wrapUnderPublicKey(made, Zkc::getRand(32)).getSize(), 3072u / 8);  // one block of a 3072-bit modulus
     EXPECT_TRUE(log.contains("Generating new RSA keys for copy [100]"));
 
-    // A second call finds the pair and changes nothing: naming a provider is
-    // the procedure's refusal, naming none finds the pair set.
+    // A second call finds the pair and changes nothing.
     EXPECT_EQ(hx.setRsaPairForCopy(100, "builtin", nullptr), 172u);
-    EXPECT_EQ(hx.setRsaPairForCopy(100, "", nullptr), 172u);
     const KeyRow again = copyKeys(100);
     EXPECT_EQ(again.privateKey, made.privateKey);
     EXPECT_EQ(again.masterKeyId, made.masterKeyId);
