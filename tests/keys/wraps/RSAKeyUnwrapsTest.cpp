@@ -134,6 +134,8 @@ TEST_F(RSAKeyUnwraps, FailuresGiveMinusOneWithTheirLine) {
          }},
         {"Error: Failed to decrypt key using RSA priKey for copy [100]",
          [&](ZkcBucket& out) { return enc.getCopyRSADecryptedKey(100, garbage, out, kJob, 2); }},
+        {"Failed to find copy priKey in map for jobId [700] copyId [0]",  // copy 0 names no copy
+         [&](ZkcBucket& out) { return enc.getCopyRSADecryptedKey(0, wrapped, out, kJob, 2); }},
         {"Failed to get client id for archFile [99] quadrel [2] copy [100].",
          [&](ZkcBucket& out) { return enc.getClientRSADecryptedKey(0, 99, 2, 100, wrapped, out, kJob); }},
         {"Failed to find client priKey in map for jobId [700] clientId [6]",
