@@ -284,6 +284,15 @@ TEST_F(BackupKeyIssue, FailuresGiveNoKey) {
     EXPECT_TRUE(log.contains("Failed to encrypt DEK using company [9] level KEK"));
     EXPECT_EQ(issue(151, kCopy, ret), -1);
     EXPECT_TRUE(log.contains("Failed to retrieve encryption information for copyId [100]"));
+
+    // A client under its user's pass-phrase whose public key text is no key.
+    addClient(52, 1, 0, true);
+    addSubclient(152, 52);
+    ASSERT_EQ(catalog.exec("UPDATE APP_ClientProp SET attrVal = 'no key' WHERE componentNameId = 52 AND "
+                           "attrName = 'RSA Public Key'"),
+              0);
+    EXPECT_EQ(issue(152, kCopy, ret), -1);
+    EXPECT_TRUE(log.contains("not hex text"));
 }
 
 TEST_F(BackupKeyIssue, SharedKeyFailures) {
@@ -343,6 +352,15 @@ TEST_F(BackupKeyIssue, ScrambledKeyForAChunkHandlersCopy) {
     EXPECT_STREQ(text, "untouched");
     EXPECT_EQ(enc.getScrambledEncKey(3, 256, text, 16, kCopy, encRSA, 70, 900, encKeyId), -1);  // no room
     EXPECT_STREQ(text, "untouched");
+    EXPECT_EQ(enc.getScrambledEncKey(3, 4, text, sizeof text, kCopy, encRSA, 70, 900, encKeyId), -1);  // no byte
+    EXPECT_STREQ(text, "untouched");
+    EXPECT_TRUE(log.contains("Error: Key length [4] gives no data key."));
+    // The deployment's key file gone: a key without a copy wrap has no stored text.
+    zk::settings::set("Security", "BUILTIN_PASSPHRASE_FILE", folder + "/gone.key");
+    EXPECT_EQ(enc.getScrambledEncKey(3, 256, text, sizeof text, 0, encRSA, 70, 900, encKeyId), -1);
+    zk::settings::set("Security", "BUILTIN_PASSPHRASE_FILE", folder + "/builtin-passphrase.key");
+    EXPECT_STREQ(text, "untouched");
+    EXPECT_TRUE(log.contains("Error: Failed to make the key text. Error[cannot read the built-in pass-phrase file"));
 
     ASSERT_EQ(enc.getScrambledEncKey(3, 256, text, sizeof text, kCopy, encRSA, 70, 900, encKeyId), 0);
     EXPECT_EQ(encRSA, kEncRSACopy);

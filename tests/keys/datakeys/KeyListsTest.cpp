@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/records/Status.h"
 #include "keys/wraps/AMEncryption.h"
 #include "keys/wraps/KeyCaches.h"
 #include "platform/crypto/ZKPassword.h"
@@ -169,6 +170,34 @@ TEST_F(KeyLists, ListFailures) {
         EXPECT_TRUE(log.contains("Unable to decrypt using copy[100] Private key for archFileId [3] quadrelId [2] "
                                  "archCopyId [100]."));
     }
+    // Under the client's pair, not the company's; a stored text that is no key.
+    addFile(4, 50, kEncRSACompany, wrapped(companyKey, clientKeyPair().publicKey));
+    addFile(5, 50, 0, plainKey);
+    ASSERT_EQ(catalog.exec("UPDATE archFileCopy SET encKey = 'no key' WHERE archFileId = 5"), 0);
+    const struct {
+        uint64_t id;
+        const char* line;
+    } unopened[] = {
+        {4, "Unable to decrypt using company Private key for archFileId [4] quadrelId [2] archCopyId [100]."},
+        {5, "AF[5] copy[100] Err["},
+    };
+    for (const auto& c : unopened) {
+        SCOPED_TRACE(c.id);
+        List110 list({1, c.id}, 12);
+        EXPECT_EQ(enc.getArchFileEncKey(&list.request, &list.reply), -1);
+        EXPECT_EQ(list.reply.keys[1].encKey, nullptr);
+        EXPECT_TRUE(log.contains(c.line));
+    }
+    {  // a reply with fewer entries than the list has files is left alone
+        List70 list70({1, 2}, 12);
+        List110 list110({1, 2}, 12);
+        list70.reply.numKeys = list110.reply.numKeys = 1;
+        EXPECT_EQ(enc.getArchFileEncKey(&list70.request, &list70.reply), -1);
+        EXPECT_EQ(enc.getArchFileEncKey(&list110.request, &list110.reply), -1);
+        EXPECT_EQ(list70.reply.keys[0].encKey, nullptr);
+        EXPECT_EQ(list110.reply.keys[0].encKey, nullptr);
+        EXPECT_TRUE(log.contains("Error: The reply has [1] entries for [2] archive files."));
+    }
     {
         List110 list({1}, 12);
         zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "archFileEncKeyCursor");
@@ -239,6 +268,21 @@ TEST_F(KeyLists, SharedKeyIsSentWithTheArchiveFilesThatUseIt) {
         EXPECT_EQ(keys[i].encType, 3);
         EXPECT_EQ(keys[i].keyLen, 256);
     }
+}
+
+TEST_F(KeyLists, SharedKeyWhoseOtherFilesCannotBeListedFailsTheList) {
+    ASSERT_EQ(catalog.exec("INSERT INTO ArchEncKeys (encKeyId, quadrelId, archCopyId, clientId, archFileId, encRSA, "
+                           "encKeyType, encKey) VALUES (40, 2, 100, 5, 0, 0, 5, " +
+                           quoted(Zkc::wrapKeyToHex(plainKey, false)) + ")"),
+              0);
+    for (int id : {7, 8}) addFile(id, 50, 0, ZkcBucket(), 40);
+    List110 list({7, 8}, 20);
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "archGetArchFileListByEncKeyId");
+    EXPECT_EQ(enc.getArchFileEncKey(&list.request, &list.reply), 2001);
+    EXPECT_TRUE(log.contains("archFileGetArchFileListByEncKeyId failed for encKeyId[40], archFileId [7] quadrelId [2] "
+                             "archCopyId [100]"));
+    EXPECT_EQ(list.reply.keys[0].numArchFiles, 1u);
+    EXPECT_EQ(list.reply.keys[1].encKey, nullptr);
 }
 
 TEST_F(KeyLists, NetworkOnlyKeyIsMadeOncePerArchiveFileCopy) {
@@ -340,6 +384,23 @@ TEST_F(KeyLists, NetworkOnlyFailures) {
     ASSERT_NE(list.reply.keys, nullptr);
     EXPECT_EQ(received(list.reply.keys[0].encKey), key.key);
     EXPECT_EQ(list.reply.keys[1].encKey, nullptr);
+
+    // A reply with fewer entries than the list has files gets none filled.
+    List70 tooShort({1, 2}, 6);
+    tooShort.reply.numKeys = 1;
+    EXPECT_EQ(enc.getNetworkOnlyEncryptionKey(&tooShort.request, &tooShort.reply), -1);
+    EXPECT_EQ(tooShort.reply.keys[0].encKey, nullptr);
+    EXPECT_TRUE(log.contains("Error: The reply has no entry for every one of [2] archive files."));
+
+    // The deployment's key file gone: the key made cannot be put in transfer
+    // form, a key failure that leaves the reply without entries.
+    zk::settings::set("Security", "BUILTIN_PASSPHRASE_FILE", folder + "/gone.key");
+    List110 unsent({1}, 6);
+    EXPECT_EQ(enc.getNetworkOnlyEncryptionKey(&unsent.request, &unsent.reply), amhx::kStatusKeyFailed);
+    EXPECT_EQ(unsent.reply.status, static_cast<uint64_t>(amhx::kStatusKeyFailed));
+    EXPECT_EQ(unsent.reply.keys, nullptr);
+    EXPECT_EQ(unsent.reply.numKeys, 0u);
+    EXPECT_TRUE(log.contains("cannot read the built-in pass-phrase file"));
 }
 
 }  // namespace

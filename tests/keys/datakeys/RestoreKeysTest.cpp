@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "frame/records/Status.h"
 #include "keys/wraps/AMEncryption.h"
 #include "platform/clients/ArMgrClientAPI.h"
 #include "platform/crypto/ZKPassword.h"
 #include "platform/crypto/Zkc.h"
 #include "platform/db/DBFaults.h"
+#include "platform/db/DBProcRegistry.h"
 #include "platform/log/EvDebug.h"
 #include "tests/keys/DataKeyTestKit.h"
 #include "tests/support/OwnSql.h"
@@ -296,6 +298,57 @@ TEST_F(RestoreKeys, KeysThatDoNotOpenRaiseTheJobsEventsAndEndIt) {
     EXPECT_EQ(restoreKey(4, kOtherJob).rc, -1);
     EXPECT_EQ(jobColumn("pendingCause", kOtherJob), 0x0D0000C3);
     EXPECT_EQ(untouched(), 2);
+
+    // A copy key failure whose storage policy, then copy, cannot be named
+    // raises no event of it and ends no job.
+    const struct {
+        const char* gone;
+        const char* line;
+    } unnamed[] = {
+        {"DELETE FROM archGroup WHERE id = 10",
+         "Error: Failed to get storage policy name for copy [100] from Hubrix database"},
+        {"DELETE FROM archGroupCopy WHERE id = 100", "Error: Failed to get copy [100] name from Hubrix database"},
+    };
+    for (const auto& c : unnamed) {
+        SCOPED_TRACE(c.gone);
+        log.clear();
+        ASSERT_EQ(catalog.exec(std::string(c.gone) + "; UPDATE JMJobInfo SET state = 0"), 0);
+        EXPECT_EQ(restoreKey(2).rc, -1);
+        EXPECT_FALSE(eventRaised(0x0D0000AB));
+        EXPECT_EQ(jobColumn("state", kJob), 0);
+        EXPECT_TRUE(log.contains(c.line));
+    }
+}
+
+// Stands in for the look-up of the archive file's key while another request
+// of the job keeps a network-only key of its own for the same file.
+zk::db::ProcBody realFileInfo = nullptr;
+AMEncryptionKey_t keptMeanwhile;
+int fileInfoWhileAnotherKeeps(zk::db::ProcCall& call) {
+    {
+        ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
+        amhx::keys::restoreKeyMap[kJob].archFileKeys[fileKey(3)] = keptMeanwhile;
+    }
+    return realFileInfo(call);
+}
+
+// The job uses one network-only key per file: the one kept first stands.
+TEST_F(RestoreKeys, ANetworkOnlyKeyKeptMeanwhileByTheJobWins) {
+    addArchiveFile(3, kKeyedApp, 0, "");
+    keptMeanwhile.key = Zkc::getRand(32);
+    keptMeanwhile.encType = 3;
+    keptMeanwhile.keyLen = 256;
+    realFileInfo = zk::db::replaceProcedure("archFileEncryptionInfo", &fileInfoWhileAnotherKeeps);
+    const Found found = restoreKey(3);
+    zk::db::replaceProcedure("archFileEncryptionInfo", realFileInfo);
+    EXPECT_EQ(found.rc, 0);
+    EXPECT_TRUE(found.networkOnly);
+    EXPECT_TRUE(found.key.key == keptMeanwhile.key);
+    EXPECT_EQ(found.key.encType, 3);
+    EXPECT_EQ(found.key.keyLen, 256);
+    EXPECT_TRUE(log.contains("Restore key is retrieved from memory for archFileId [3] quadrelId [2] archCopyId [100]."));
+    ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
+    EXPECT_TRUE(amhx::keys::restoreKeyMap[kJob].archFileKeys[fileKey(3)].key == keptMeanwhile.key);
 }
 
 TEST_F(RestoreKeys, UnknownWrapIsNoKey) {
@@ -447,6 +500,14 @@ TEST_F(RestoreKeyLists, FailedListLeavesNoEntriesItAllocated) {
     EXPECT_TRUE(fromTransferForm(given.keys[0].encKey) == dataKey);
     releaseEncKeyEntries(given);
 
+    // One archive file whose key does not open: the caller's reply stays empty.
+    ZKA_GetAfileEncKey110Resp_t one;
+    AMEncryptionKey_t key;
+    bool networkOnly = false;
+    EXPECT_EQ(enc.getRestoreEncKey(kJob, fileKey(2), key, networkOnly, const_cast<char*>("client5"), &one), -1);
+    expectReply(one, 0, 0, std::vector<Seen110>{});
+    EXPECT_TRUE(log.contains("Error: Failed to get restore key job [900]."));
+
     // Too few entries for the list, or no password for the client: nothing is looked up.
     given.keys = static_cast<ZKA_EncKeyAFiles_t*>(std::calloc(1, sizeof(ZKA_EncKeyAFiles_t)));
     given.numKeys = 1;
@@ -457,6 +518,32 @@ TEST_F(RestoreKeyLists, FailedListLeavesNoEntriesItAllocated) {
     EXPECT_EQ(enc.getRestoreEncKey(&stranger, &reply), 2);
     EXPECT_EQ(reply.status, 2u);
     EXPECT_EQ(reply.keys, nullptr);
+}
+
+// A key kept for the job that cannot be put in transfer form, the deployment's
+// key file gone meanwhile: a key failure, and no entry goes out.
+TEST_F(RestoreKeyLists, AKeyThatCannotBeSentIsAKeyFailure) {
+    addArchiveFile(1, kKeyedApp, 0, plainText);
+    ASSERT_EQ(restoreKey(1).rc, 0);
+    ASSERT_TRUE(keptForJob(kJob, 1));
+    zk::settings::set("Security", "BUILTIN_PASSPHRASE_FILE", folder + "/gone.key");
+    std::vector<uint64_t> files{1};
+    auto request70 = listRequest<70>(files);
+    ZKA_GetAfileEncKey70Resp_t reply70;
+    EXPECT_EQ(enc.getRestoreEncKey(&request70, &reply70), amhx::kStatusKeyFailed);
+    expectReply(reply70, 0, amhx::kStatusKeyFailed, std::vector<Seen70>{});
+    auto request110 = listRequest<110>(files);
+    ZKA_GetAfileEncKey110Resp_t reply110;
+    EXPECT_EQ(enc.getRestoreEncKey(&request110, &reply110), amhx::kStatusKeyFailed);
+    expectReply(reply110, 0, amhx::kStatusKeyFailed, std::vector<Seen110>{});
+    ZKA_GetAfileEncKey110Resp_t one;
+    AMEncryptionKey_t key;
+    bool networkOnly = false;
+    EXPECT_EQ(enc.getRestoreEncKey(kJob, fileKey(1), key, networkOnly, const_cast<char*>("client5"), &one),
+              amhx::kStatusKeyFailed);
+    expectReply(one, 0, amhx::kStatusKeyFailed, std::vector<Seen110>{});
+    EXPECT_TRUE(log.contains("Failed to encrypt key using network password for client client5. Error[cannot read the "
+                             "built-in pass-phrase file"));
 }
 
 // An id too wide for its column names no archive file copy: no key goes out,

@@ -11,7 +11,9 @@
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/db/DBtran.h"
+#include "platform/files/FXFile.h"
 #include "platform/seams/Seams.h"
+#include "platform/settings/Settings.h"
 #include "platform/sync/ZkNamedMutex.h"
 #include "tests/keys/KeysTestKit.h"
 #include "tests/platform/NamedMutexTestKit.h"
@@ -130,6 +132,19 @@ TEST_F(SharedKeys, FailedSavesWriteNothingAndReleaseTheLock) {
     }
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2019, "ArchSaveEncKeyByClientAndCopy");
     EXPECT_FALSE(save(bytes(1), 0).ok);
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2019, "ArchGetEncKeyByClientAndCopy");
+    EXPECT_FALSE(save(bytes(1), 0).ok);
+    EXPECT_TRUE(log.contains("Error: Failed to get encrypiton info for copyId [100] clientId [5], ErrorCode[2019]."));
+    EXPECT_TRUE(log.contains("Failed to save encryption key info for quadrelId[2] copyId[100] clientId[5] "
+                             "archFileId[0]."));
+    {  // a run folder that is a plain file: no insert lock
+        const std::string notAFolder = catalog.folder() + "/run-file";
+        ASSERT_EQ(FXFile::WritePrivate(notAFolder, "x").error, 0);
+        zk::settings::set("Platform", "RUN_DIR", notAFolder);
+        const bool saved = save(bytes(1), 0).ok;
+        zk::settings::erase("Platform", "RUN_DIR");
+        EXPECT_FALSE(saved);
+    }
     {
         DBtran tran;  // the caller's transaction is the caller's to end
         ASSERT_EQ(tran.startTran(), 0);
@@ -153,6 +168,14 @@ TEST_F(SharedKeys, FailedSavesWriteNothingAndReleaseTheLock) {
     EXPECT_EQ(entries(), 0);
     EXPECT_TRUE(save(bytes(1), 0).ok);
     EXPECT_EQ(entries(), 1);
+    // The identity's stored text is no key: nothing is handed back or added.
+    ASSERT_EQ(catalog.exec("UPDATE ArchEncKeys SET encKey = 'not a key'"), 0);
+    const Saved broken = save(bytes(2), 0);
+    EXPECT_FALSE(broken.ok);
+    EXPECT_EQ(broken.encKeyId, 0);
+    EXPECT_TRUE(broken.key == bytes(2));
+    EXPECT_TRUE(log.contains("is not a key."));
+    EXPECT_EQ(entries(), 1);
 }
 
 // A look-up that misses the entry another save just made: the insert meets it and the save hands it back.
@@ -166,6 +189,11 @@ int lookUpMissesOnce(zk::db::ProcCall& call) {
     return realLookUp(call);
 }
 
+int lookUpMisses(zk::db::ProcCall& call) {
+    call.yield({0LL, 0LL, std::string(), 0LL, 0LL});
+    return 0;
+}
+
 TEST_F(SharedKeys, SaveThatLosesTheRaceTakesTheWinnersKey) {
     const Saved winner = save(bytes(1), 2);
     ASSERT_TRUE(winner.ok);
@@ -176,6 +204,13 @@ TEST_F(SharedKeys, SaveThatLosesTheRaceTakesTheWinnersKey) {
     EXPECT_EQ(loser.encKeyId, winner.encKeyId);
     EXPECT_EQ(loser.encRSA, 2);
     EXPECT_TRUE(loser.key == bytes(1));
+    EXPECT_EQ(entries(), 1);
+    // The winner's entry not found even after the insert met it: the save fails.
+    realLookUp = zk::db::replaceProcedure("ArchGetEncKeyByClientAndCopy", &lookUpMisses);
+    const Saved lost = save(bytes(3), 1);
+    zk::db::replaceProcedure("ArchGetEncKeyByClientAndCopy", realLookUp);
+    EXPECT_FALSE(lost.ok);
+    EXPECT_EQ(lost.encKeyId, 0);
     EXPECT_EQ(entries(), 1);
 }
 

@@ -166,29 +166,40 @@ TEST_F(SourceCopyRekey, AFailureOrAnExceptionChangesNothing) {
                            "('MMCONFIG_ENABLE_ENCRYPTION_SHARING_BASED_ON_CLIENT', 1)"),
               0);
     const std::string sourceWrapped = storedAs(kEncRSASourceCopy);
+    const int source = kEncRSASourceCopy;
     struct Case {
         const char* name;
         std::string stored;
-        int srcCopyId;
-        const char* failingCall;  // a procedure whose next call fails
+        int encRSA, srcCopyId;
+        const char* failingCall;  // a procedure whose call fails after passes unharmed ones
+        int passes;
         const char* refusedTable; // a table that refuses new rows
         const char* line;
     } cases[] = {
-        {"source copy without a pair", sourceWrapped, 103, nullptr, nullptr,
+        {"source copy without a pair", sourceWrapped, source, 103, nullptr, 0, nullptr,
          "Failed to decrypt data key with copy RSA for copyId [103]"},
-        {"stored text that is no key", "not hex", 100, nullptr, nullptr, "Error: Failed to re-key archFileId [32]"},
-        {"shared key not stored", sourceWrapped, 100, "ArchUpdateEncKeyByClientAndCopy", nullptr,
+        {"stored text that is no key", "not hex", source, 100, nullptr, 0, nullptr,
+         "Error: Failed to re-key archFileId [32]"},
+        {"shared key not stored", sourceWrapped, source, 100, "ArchUpdateEncKeyByClientAndCopy", 0, nullptr,
          "Failed to save newly created encryption key to table ArchEncKeys for copyId[102] clientId[0] archFileId "
          "[33]."},
-        {"dedup store key not stored after the others", sourceWrapped, 100, nullptr, "archFileSIDBKeys",
+        {"dedup store key not stored after the others", sourceWrapped, source, 100, nullptr, 0, "archFileSIDBKeys",
          "Failed to save enckey in database for archFileId [34] quadrelId [2] archCopyId [102] SIDBStoreId [8]"},
+        {"copy's encryption properties unreadable", sourceWrapped, source, 100, "archCopyEncryptionInfo", 0, nullptr,
+         "Failed to get encryption properties for CopyId [102]"},
+        // Opened for the source copy, the key is still no client-wrapped one.
+        {"client wrap that does not open", sourceWrapped, source | kEncRSAClient, 100, nullptr, 0, nullptr,
+         "Failed to decrypt data key with client RSA for archFileId [36] quadrelId [2] archCopyId [102]"},
+        // Read for the copy, opened with the source's pair, then the copy's pair fails.
+        {"copy's pair unreadable when wrapping", sourceWrapped, source, 100, "archCopyEncryptionInfo", 2, nullptr,
+         "Failed to encrypt data key with copy RSA for copyId [102]"},
     };
     int archFileId = 30;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ++archFileId;
-        addArchFileCopy(archFileId, 50, 102, kEncRSASourceCopy, c.stored);
-        if (c.failingCall) zk::db::faults::injectNext(zk::db::faults::Point::Call, 9, c.failingCall);
+        addArchFileCopy(archFileId, 50, 102, c.encRSA, c.stored);
+        if (c.failingCall) zk::db::faults::injectAfter(zk::db::faults::Point::Call, c.passes, 9, c.failingCall);
         if (c.refusedTable) {
             ASSERT_EQ(catalog.exec(std::string("CREATE TRIGGER refuse BEFORE INSERT ON ") + c.refusedTable +
                                    " BEGIN SELECT RAISE(ABORT, 'refused'); END"),
@@ -211,8 +222,54 @@ TEST_F(SourceCopyRekey, AFailureOrAnExceptionChangesNothing) {
     zk::db::faults::clearAll();
     EXPECT_EQ(copyRow(40, 102).encKey, sourceWrapped);
     EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archFileSIDBKeys"), 0);
+    // Nor one whose commit fails.
+    zk::db::faults::injectNext(zk::db::faults::Point::Commit, 9);
+    EXPECT_EQ(enc.checkAndDecryptSourceCopyRSAAndSaveToDB(40, 2, 100, 102, 8, kJob), 2);
+    zk::db::faults::clearAll();
+    EXPECT_TRUE(log.contains("Error committing transaction in checkAndDecryptSourceCopyRSAAndSaveToDB()"));
+    EXPECT_EQ(copyRow(40, 102).flags, 0);
+    EXPECT_EQ(copyRow(40, 102).encKey, sourceWrapped);
+    EXPECT_EQ(catalog.scalar("SELECT count(*) FROM archFileSIDBKeys"), 0);
+    EXPECT_EQ(catalog.scalar("SELECT count(*) FROM ArchEncKeys"), 0);
     EXPECT_EQ(enc.checkAndDecryptSourceCopyRSAAndSaveToDB(99, 2, 100, 102, 8, kJob), 2);  // no such archive file copy
     EXPECT_TRUE(log.contains("Failed to get archFileCopy row for archFileId [99] quadrelId [2] archCopyId [102]"));
+}
+
+// The copy's row or the store's existing row refusing the new key: both keep
+// their old one.
+TEST_F(SourceCopyRekey, ARefusedUpdateKeepsBothOldKeys) {
+    const std::string stored = storedAs(kEncRSASourceCopy);
+    struct Case {
+        const char* table;
+        const char* line;
+    } cases[] = {
+        {"archFileCopy", "Failed to save enckey in database for archFileId [71] quadrelId [2] archCopyId [102]: "},
+        {"archFileSIDBKeys",
+         "Failed to update enckey in database for archFileId [72] quadrelId [2] archCopyId [102] SIDBStoreId [8]"},
+    };
+    int archFileId = 70;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        ++archFileId;
+        addArchFileCopy(archFileId, 50, 102, kEncRSASourceCopy, stored);
+        ASSERT_EQ(catalog.exec("INSERT INTO archFileSIDBKeys (archFileId, quadrelId, archCopyId, SIDBStoreId, "
+                               "encKeyType, encKey, encRSA, encKeyId) VALUES (" + std::to_string(archFileId) +
+                               ", 2, 102, 8, 5, 'old', 4, 0);"
+                               "CREATE TRIGGER refuse BEFORE UPDATE ON " + std::string(c.table) +
+                               " BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+                  0);
+        EXPECT_EQ(enc.checkAndDecryptSourceCopyRSAAndSaveToDB(archFileId, 2, 100, 102, 8, kJob), 2);
+        ASSERT_EQ(catalog.exec("DROP TRIGGER refuse"), 0);
+        EXPECT_TRUE(log.contains(c.line));
+        const CopyRow row = copyRow(archFileId, 102);
+        EXPECT_EQ(row.flags, 0);
+        EXPECT_EQ(row.encRSA, kEncRSASourceCopy);
+        EXPECT_EQ(row.encKey, stored);
+        EXPECT_EQ(storeKeyText(archFileId), "old");
+        EXPECT_EQ(catalog.scalar("SELECT encRSA FROM archFileSIDBKeys WHERE archFileId = " +
+                                 std::to_string(archFileId)),
+                  kEncRSASourceCopy);
+    }
 }
 
 // Another stream reader that re-keys the same archive file copy between our
@@ -257,12 +314,24 @@ TEST_F(SourceCopyRekey, StoreKeysOfTheBatchAreWrappedForTheCopysPair) {
     EXPECT_EQ(storeKeyText(40), stored);
     EXPECT_EQ(enc.adjustEncKeys(41, 2, kEncRSASourceCopy, stored, 100, 102, 102, 8), 2);  // no such row
     EXPECT_TRUE(log.contains("Failed to update enckey in database for archFileId [41]"));
+    // A source copy without a pair, a destination whose pair cannot be read,
+    // a stored text that is no key: the store's row keeps its key.
+    log.clear();
+    EXPECT_EQ(enc.adjustEncKeys(40, 2, kEncRSASourceCopy, stored, 103, 102, 102, 8), 2);
+    EXPECT_TRUE(log.contains("Failed to decrypt data key with copy RSA for copyId [103]"));
+    zk::db::faults::injectAfter(zk::db::faults::Point::Call, 1, 9, "archCopyEncryptionInfo");
+    EXPECT_EQ(enc.adjustEncKeys(40, 2, kEncRSASourceCopy, stored, 100, 102, 102, 8), 2);
+    zk::db::faults::clearAll();
+    EXPECT_TRUE(log.contains("Failed to encrypt data key with copy RSA for copyId [102]"));
+    EXPECT_EQ(enc.adjustEncKeys(40, 2, kEncRSASourceCopy, "not hex", 100, 102, 102, 8), 2);
+    EXPECT_TRUE(log.contains("Error: Failed to wrap key for archFileId [40] quadrelId [2] archCopyId [102]"));
+    EXPECT_EQ(storeKeyText(40), stored);
 
     // File 42's key is copy 100's, which has no source copy; file 43's is in store 7, where
-    // copy 102 wrote before its store became 8.
+    // copy 102 wrote before its store became 8; file 44's text is no key.
     ASSERT_EQ(catalog.exec("INSERT INTO archFileSIDBKeys (archFileId, quadrelId, archCopyId, SIDBStoreId, encKeyType, "
                            "encKey, encRSA, encKeyId) VALUES (42, 2, 100, 8, 5, " + quoted(stored) + ", 4, 0),"
-                           " (43, 2, 102, 7, 5, " + quoted(stored) + ", 4, 0)"),
+                           " (43, 2, 102, 7, 5, " + quoted(stored) + ", 4, 0), (44, 2, 102, 8, 5, 'bad', 4, 0)"),
               0);
     log.clear();
     enc.adjustEncKeys(1);  // every dedup store key still wrapped for its source copy
@@ -272,7 +341,11 @@ TEST_F(SourceCopyRekey, StoreKeysOfTheBatchAreWrappedForTheCopysPair) {
     EXPECT_EQ(opened(storeKeyText(43), kEncRSACopy, 102), dataKey);
     EXPECT_EQ(catalog.scalar("SELECT encRSA FROM archFileSIDBKeys WHERE archFileId = 42"), kEncRSASourceCopy);
     EXPECT_EQ(storeKeyText(42), stored);
-    EXPECT_FALSE(log.contains("Failed to Adjust encKey"));
+    EXPECT_EQ(catalog.text("SELECT encKey FROM archFileSIDBKeys WHERE archFileId = 44"), "bad");
+    EXPECT_TRUE(log.contains("Error: Failed to Adjust encKey for archFileId [44] quadrelId [2] encRSA [4] srcCopyId "
+                             "[100] destCopyId [102] destKeyCopyId [102] destSIDBStoreId [8] : ErrorCode [2]"));
+    EXPECT_FALSE(log.contains("Failed to Adjust encKey for archFileId [40]"));
+    EXPECT_FALSE(log.contains("Failed to Adjust encKey for archFileId [43]"));
 }
 
 TEST_F(SourceCopyRekey, TheArchiveFileCopyBatchReKeysEachOnce) {

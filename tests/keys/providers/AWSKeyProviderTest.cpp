@@ -120,6 +120,9 @@ TEST_F(AwsProvider, ServiceFailuresAndBadRepliesGiveTheProviderStatus) {
          "Error: Empty encrypted key received from encrypt response"},
         {"TrentService.Decrypt", {200, R"({"KeyId":"key-1"})"}, "get", 191,
          "Error: Empty decrypted key received from encrypt response."},
+        {"TrentService.Decrypt", {200, "not json"}, "get", 191, "Error: Failed to parse decrypt."},
+        {"TrentService.Decrypt", {200, R"({"Plaintext":"*not base64*"})"}, "get", 191,
+         "Error: Failed to parse decrypt."},
         {"TrentService.Decrypt", {500, R"({"__type":"KMSInternalException"})"}, "get", 191,
          "Error: Failed to decrypt key with master key [key-1] from AWS key provider [kms1]."},
         {"TrentService.ScheduleKeyDeletion", {400, R"({"__type":"NotFoundException"})"}, "revoke", 180,
@@ -156,6 +159,21 @@ TEST_F(AwsProvider, ServiceFailuresAndBadRepliesGiveTheProviderStatus) {
         EXPECT_TRUE(log.contains(c.line)) << c.line;
         log.clear();
     }
+}
+
+// A copy the catalogue does not hold gets no key: nothing is asked of the service.
+TEST_F(AwsProvider, AKeyForAnUnknownCopyIsNotCreated) {
+    AwsKmsStub kms({AWSKeyProvider::endpointHost("us-east-1")}, "AKIDEXAMPLE", "wJalrXUtnFEMI");
+    auto p = provider("us-east-1");
+    CreateMasterKeyArgs_t args;
+    args.entityId = 404;
+    args.entityType = kEntityCopy;
+    args.dataKeyHex = "abc";
+    CreateMasterKeyRet_t ret;
+    EXPECT_EQ(p->createMasterKey(args, ret), KeyProvider::kStatusFailed);
+    EXPECT_TRUE(ret.masterKeyId.empty());
+    EXPECT_TRUE(kms.requests().empty());
+    EXPECT_TRUE(log.contains("Error: Failed to get attributes for entityId [404] entityType [18]. ErrorCode [2]."));
 }
 
 // A key whose wrap failed is named by nothing the caller keeps: its deletion
@@ -235,6 +253,38 @@ TEST_F(AwsProvider, TheDeploymentProxyIsUsedOnlyWhenFullyGiven) {
         ASSERT_EQ(ZKGlobalParam::set("SENDLOGS_HTTP_PROXY_PORT", 1), 0);
         CreateMasterKeyRet_t ret;
         EXPECT_EQ(create(*provider("us-east-1"), ret), c.reachesService ? 0 : 191) << c.use << " " << c.site;
+    }
+}
+
+// A proxy setting that libcurl refuses (over its 8,000,000-byte limit for a
+// text) leaves the provider without a client: nothing is sent, not even past
+// the proxy.
+TEST_F(AwsProvider, AProxySettingTheClientRefusesSendsNothing) {
+    AwsKmsStub kms({AWSKeyProvider::endpointHost("us-east-1")}, "AKIDEXAMPLE", "wJalrXUtnFEMI");
+    const std::string tooLong(8'000'001, 'p');
+    struct Case {
+        std::string site, user;
+        const char* line;
+    };
+    const Case cases[] = {
+        {tooLong, "", "Error: Failed to set HTTP proxy name and port."},
+        {"proxy.test.example", tooLong, "Error: Failed to set HTTP proxy user and password."},
+    };
+    ASSERT_EQ(ZKGlobalParam::set("SENDLOGS_USE_HTTP_PROXY", std::string("1")), 0);
+    ASSERT_EQ(ZKGlobalParam::set("SENDLOGS_HTTP_PROXY_PORT", std::string("3128")), 0);
+    ASSERT_EQ(ZKGlobalParam::set("HUBRIX_USE_PROXY_AUTHENTICATION", std::string("1")), 0);
+    ASSERT_EQ(ZKGlobalParam::set("SENDLOGS_HTTP_PROXY_PASSWORD", std::string("proxy-pass-77")), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        log.clear();
+        ASSERT_EQ(ZKGlobalParam::set("SENDLOGS_HTTP_PROXY_SITE", c.site), 0);
+        ASSERT_EQ(ZKGlobalParam::set("SENDLOGS_HTTP_PROXY_USER", c.user), 0);
+        CreateMasterKeyRet_t ret;
+        EXPECT_EQ(create(*provider("us-east-1"), ret), 191);
+        EXPECT_TRUE(ret.masterKeyId.empty());
+        EXPECT_TRUE(kms.requests().empty());
+        EXPECT_TRUE(log.contains(c.line));
+        EXPECT_TRUE(log.contains("Error: Curl object is not initialized."));
     }
 }
 

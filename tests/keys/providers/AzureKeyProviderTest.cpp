@@ -12,6 +12,7 @@
 
 #include "platform/crypto/ZKPassword.h"
 #include "platform/settings/Settings.h"
+#include "platform/settings/ZKGlobalParam.h"
 #include "tests/keys/AzureKeyVaultStub.h"
 #include "tests/keys/KeysTestKit.h"
 
@@ -171,6 +172,33 @@ TEST_F(AzureProvider, BadCreateAnswersFail) {
         EXPECT_TRUE(ret.masterKeyId.empty());
         log.clear();
     }
+}
+
+// A copy the catalogue does not hold gets no key: nothing is asked of the vault.
+TEST_F(AzureProvider, AKeyForAnUnknownCopyIsNotCreated) {
+    auto p = provider();
+    CreateMasterKeyArgs_t args;
+    args.entityId = 404;
+    args.entityType = kEntityCopy;
+    args.dataKeyHex = dataKey;
+    CreateMasterKeyRet_t ret;
+    EXPECT_EQ(p->createMasterKey(args, ret), KeyProvider::kStatusFailed);
+    EXPECT_TRUE(ret.masterKeyId.empty());
+    EXPECT_TRUE(vault.requests().empty());
+    EXPECT_TRUE(log.contains("Error: Failed to get attributes. ErrorCode [2]."));
+}
+
+// A proxy setting that libcurl refuses (over its 8,000,000-byte limit for a
+// text) leaves the provider without a client: nothing is sent.
+TEST_F(AzureProvider, AProxySettingTheClientRefusesSendsNothing) {
+    ASSERT_EQ(ZKGlobalParam::set("SENDLOGS_USE_HTTP_PROXY", std::string("1")), 0);
+    ASSERT_EQ(ZKGlobalParam::set("SENDLOGS_HTTP_PROXY_SITE", std::string(8'000'001, 'p')), 0);
+    ASSERT_EQ(ZKGlobalParam::set("SENDLOGS_HTTP_PROXY_PORT", std::string("3128")), 0);
+    CreateMasterKeyRet_t ret;
+    EXPECT_EQ(create(*provider(), dataKey, ret), 215);
+    EXPECT_TRUE(ret.masterKeyId.empty());
+    EXPECT_TRUE(vault.requests().empty());
+    EXPECT_TRUE(log.contains("Error: Initializing curl lib failed with error ["));
 }
 
 // A key made in the vault for a wrap that then fails is deleted at once:

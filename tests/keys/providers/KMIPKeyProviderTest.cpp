@@ -214,6 +214,15 @@ TEST_F(KmipProvider, AnEmptyUidIsRefusedWithoutRunningTheTool) {
     EXPECT_TRUE(log.contains("Error: KMIP Key UID was not found in DataBase for entityId [0] entityType [0]."));
 }
 
+// A copy the catalogue does not hold gets no key: the tool is not run.
+TEST_F(KmipProvider, AKeyForAnUnknownCopyIsNotCreated) {
+    CreateMasterKeyRet_t ret;
+    EXPECT_EQ(createKey(provider(), 404, kEntityCopy, ret), 2);
+    EXPECT_TRUE(ret.masterKeyId.empty());
+    EXPECT_FALSE(toolRan());
+    EXPECT_TRUE(log.contains("Error: Failed to get attributes for entityId [404] entityType [18]."));
+}
+
 TEST_F(KmipProvider, AHungToolFailsWithinTheTimeOut) {
     std::ofstream(s_tool + "/hang") << "";
     zk::settings::set("KeyProviders", "KMIP_CLIENT_TIMEOUT_MS", "300");

@@ -185,6 +185,11 @@ TEST_F(PassphraseProvider, TheCentralServerReadsItsOwnFileByIdOrByNameInAnyCase)
 TEST_F(PassphraseProvider, WithoutAClientThatYieldsTheKeyNothingIsMade) {
     std::ofstream(folder + "/garbage") << "not a wrapped key";
     std::ofstream(folder + "/trailing") << fileForm(kPassphrase) << "\n";
+    // Client 9 has no daemon port; client 8's daemon never answers.
+    ASSERT_EQ(catalog.exec("INSERT INTO APP_Client (id, name, net_hostname, zkdPort) VALUES "
+                           "(9, 'noport', 'noport.example', 0)"),
+              0);
+    zk::net::listenClientDaemon(mangled(8), 8402, [](const std::string&, const std::string&) { return std::string(); });
     struct Case {
         std::vector<PassphraseClient_t> clients;
         const char* line;
@@ -195,6 +200,9 @@ TEST_F(PassphraseProvider, WithoutAClientThatYieldsTheKeyNothingIsMade) {
         {{client(2, folder + "/garbage")}, "Error: Failed to unwrap passphrase for key provider [pp1]."},
         {{client(2, folder + "/trailing")}, "Error: Failed to unwrap passphrase for key provider [pp1]."},
         {{client(7, "/keys/pp")}, "Error while connecting to client ["},
+        {{client(2, folder)}, "Error: failed to read file ["},
+        {{client(9, "/keys/pp")}, "Error: Failed to get client zkd port for client [9]. ErrorCode ["},
+        {{client(8, "/keys/pp")}, "Error while receiving get passphrase response from client ["},
     };
     for (const auto& c : cases) {
         auto p = provider(c.clients);
@@ -204,6 +212,9 @@ TEST_F(PassphraseProvider, WithoutAClientThatYieldsTheKeyNothingIsMade) {
         if (c.line != nullptr) {
             EXPECT_TRUE(log.contains(c.line)) << c.line;
         }
+        // A client that could not be read is passed over: only a text read is unwrapped.
+        const bool textRead = c.line != nullptr && std::string(c.line).find("unwrap") != std::string::npos;
+        EXPECT_EQ(log.contains("Error: Failed to unwrap passphrase"), textRead) << (c.line ? c.line : "no client");
         EXPECT_TRUE(log.contains("Error: Failed to get passphrase. ErrorCode [205]"));
         log.clear();
     }
@@ -218,6 +229,10 @@ TEST_F(PassphraseProvider, BadIdsAndCiphersFailAndRevokeHasNothingToDo) {
     CreateMasterKeyRet_t created;
     EXPECT_EQ(noCipher.createMasterKey(CreateMasterKeyArgs_t(), created), 207);
     EXPECT_TRUE(log.contains("Error: Failed to create cipher object with keyLength [256]."));
+    auto oddLength = provider({client(2, folder + "/passphrase")}, 72);  // 9 bytes do not key-wrap
+    EXPECT_EQ(oddLength.createMasterKey(CreateMasterKeyArgs_t(), created), 207);
+    EXPECT_TRUE(created.masterKeyId.empty());
+    EXPECT_TRUE(log.contains("Error: Failed to create key with PASSPHRASE provider [pp1] for entityId [0] entityType [0]."));
     EXPECT_EQ(p.revokeMasterKey(RevokeMasterKeyArgs_t()), 0);
 }
 

@@ -130,6 +130,7 @@ TEST_F(KeyObject, NetworkPasswordByIdAndName) {
     } cases[] = {
         {"ma7", 0, "s3cret", nullptr},
         {"ma7.example.com", 0, "s3cret", nullptr},
+        {"MA7", 0, "s3cret", nullptr},  // the client's name in other letter case
         {"dup", 0, "", nullptr},  // an empty password is the caller's failure, not ours
         {"shared.example.com", -1, "", "Error: Multiple clients exists with same hostname/name [shared.example.com]."},
         {"nobody", -1, "", "Failed to get client info for client [nobody]. ADVICE:"},

@@ -118,6 +118,10 @@ TEST_F(KeyCaches, ForgettingACopyOrEveryCopyOfTheArchiveFile) {
     EXPECT_EQ(enc.getBackupEncKey(1, {7, 3, 5}, out, true), 0);
     EXPECT_EQ(enc.getBackupEncKey(1, {8, 3, 2}, out, true), 0);
     EXPECT_TRUE(log.contains("Deleted encKey for archFileId [7] in memory."));
+    // Archive file 0 names none: nothing goes.
+    enc.forgetBackupEncKey({0, 0, 5});
+    EXPECT_EQ(enc.getBackupEncKey(1, {7, 3, 5}, out, true), 0);
+    EXPECT_TRUE(log.contains("Invalid archiveFileId==0 passed."));
 }
 
 TEST_F(KeyCaches, PassPhrasesAndRestoreKeysGoWithTheJob) {
@@ -321,6 +325,18 @@ TEST_F(FinishedJobSweep, DropsKeysMarksJobsAndListsThemForTheClientDaemon) {
     enc.forgetEncKeys();
     EXPECT_TRUE(log.contains("Unable to send forgetEncKeys request to zkd."));
     EXPECT_EQ(flagsOf(303), 1);
+
+    // A job whose mark cannot be written: warned, the sweep goes on, and the next sweep takes it again.
+    zk::clients::resetArMgrClient();
+    ASSERT_EQ(catalog.exec("INSERT INTO history.JMJobInfoHistory (jobId, quadrelId, flags) VALUES (304, 2, 0);"
+                           "CREATE TRIGGER history.keep BEFORE UPDATE ON JMJobInfoHistory WHEN OLD.jobId = 304 "
+                           "BEGIN SELECT RAISE(ABORT, 'kept'); END"),
+              0);
+    enc.forgetEncKeys();
+    EXPECT_TRUE(log.contains("Warning: Failed to update key cleanup processed flag for jobId [304] quadrelId [2]."));
+    EXPECT_EQ(flagsOf(304), 0);
+    ASSERT_EQ(zk::clients::arMgrClientRecord().forgetLists.size(), 1u);
+    EXPECT_EQ(zk::clients::arMgrClientRecord().forgetLists[0].size(), 1u);
 }
 
 // A read of the list that fails part-way marks only the jobs read: job 400 of

@@ -150,7 +150,7 @@ TEST_F(MasterKeyPriKeyUnlock, APassPhraseCompanyKeyOpensWithItsRestoreTasksPassP
                            "KeyProviderId, EncType, LastValidatedTime) VALUES (12, 'pub', " +
                            quoted(wrapped) + ", " + quoted(masterKeyId) + ", 6, " + std::to_string(encType) + ", 0);"
                            "INSERT INTO JMJobInfo (jobId, quadrelId, jobCategory, taskLinkID) VALUES "
-                           "(910, 2, 2, 55), (911, 1, 2, 56), (911, 2, 1, 56)"),
+                           "(910, 2, 2, 55), (911, 1, 2, 56), (911, 2, 1, 56), (912, 2, 2, 0)"),
               0);
     std::filesystem::remove(folder + "/pass.key");
     {
@@ -161,6 +161,11 @@ TEST_F(MasterKeyPriKeyUnlock, APassPhraseCompanyKeyOpensWithItsRestoreTasksPassP
     AMEncryption enc;
     // not a restore here (job 911 of deployment 1 is another job): its task's pass-phrase is not asked for
     EXPECT_EQ(enc.unlockCompanyPriKey(911, 12), -1);
+    // A job without a record, a restore without a task: no pass-phrase to ask for.
+    EXPECT_EQ(enc.unlockCompanyPriKey(913, 12), -1);
+    EXPECT_TRUE(log.contains("Failed to get job category from jobId [913]"));
+    EXPECT_EQ(enc.unlockCompanyPriKey(912, 12), -1);
+    EXPECT_TRUE(log.contains("Failed to get taskId for jobId [912]"));
     EXPECT_EQ(enc.unlockCompanyPriKey(910, 12), 0);
     ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
     EXPECT_EQ(amhx::keys::restoreKeyMap[910].companyPriKeys[12], clientKeyPair().privateKey);

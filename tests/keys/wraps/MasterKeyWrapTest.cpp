@@ -12,6 +12,7 @@
 #include "keys/providers/KeyProvider.h"
 #include "keys/wraps/AMEncryption.h"
 #include "platform/crypto/Zkc.h"
+#include "platform/db/DBFaults.h"
 #include "platform/jobs/ZKJobClient.h"
 #include "platform/seams/Seams.h"
 #include "tests/keys/KeysTestKit.h"
@@ -197,14 +198,17 @@ TEST_F(MasterKeyWrap, UnreachableMasterKeyIsReportedToTheCallerOrAsAnEvent) {
     zk::settings::erase("Platform", "HOST_NAME");
 
     log.clear();  // an owner whose name cannot be read: the status alone
+    ASSERT_EQ(catalog.exec("INSERT INTO archGroupCopy (id, archGroupId, name) VALUES (101, 77, 'orphan')"), 0);
     DecryptKeyUsingMasterKeyRet_t unnamed;
     const struct {
         int entityType, entityId;
-    } unnamedOwners[] = {{kEntityCompany, 8}, {kEntityDeployment, 99}};
+    } unnamedOwners[] = {{kEntityCompany, 8}, {kEntityDeployment, 99}, {kEntityCopy, 555}, {kEntityCopy, 101}};
     for (const auto& owner : unnamedOwners) {
         EXPECT_EQ(enc.decryptKeyUsingMasterKey(unwrapArgs(owner.entityType, owner.entityId, altered), unnamed), 192);
         EXPECT_TRUE(log.events().empty()) << owner.entityType;
     }
+    EXPECT_TRUE(log.contains("Error: Failed to get copy [555] name from Hubrix database"));
+    EXPECT_TRUE(log.contains("Error: Failed to get storage policy name for copy [101] from Hubrix database"));
     DecryptKeyUsingMasterKeyArgs_t noProvider = unwrapArgs(kEntityCopy, 100, wrapped);
     noProvider.keyProviderId = 99;
     EXPECT_EQ(enc.decryptKeyUsingMasterKey(noProvider, unnamed), 192);
@@ -213,6 +217,48 @@ TEST_F(MasterKeyWrap, UnreachableMasterKeyIsReportedToTheCallerOrAsAnEvent) {
     emptyId.masterKeyId.clear();  // the provider's own code passes through
     EXPECT_EQ(enc.decryptKeyUsingMasterKey(emptyId, unnamed), 2);
     EXPECT_EQ(log.events().size(), 1u);
+}
+
+// Bytes that do not open under their master key: no cipher of their type, or
+// no private key where the type says one is kept under the master key text.
+TEST_F(MasterKeyWrap, AKeyThatDoesNotOpenUnderItsMasterKeyIsAnUnwrapFailure) {
+    const Wrapped wrapped = wrap(kEntityCopy, 100, 1, secret);
+    ASSERT_EQ(wrapped.status, 0);
+    Wrapped noCipher = wrapped;
+    noCipher.encType = 4242;
+    Wrapped noPrivateKey = wrapped;
+    noPrivateKey.encType = 0;
+    const struct {
+        const Wrapped& wrapped;
+        const char* line;
+    } cases[] = {
+        {noCipher, "Error: Failed to create cipher object for entityId [100] entityType [18] encType [4242]"},
+        {noPrivateKey, "Error: Failed to decrypt key using master key for entityId [100] entityType [18]. Error["},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        DecryptKeyUsingMasterKeyRet_t ret;
+        EXPECT_EQ(enc.decryptKeyUsingMasterKey(unwrapArgs(kEntityCopy, 100, c.wrapped), ret), 192) << c.line;
+        EXPECT_TRUE(ret.key.empty()) << c.line;
+        EXPECT_TRUE(log.contains(c.line)) << c.line;
+        ASSERT_EQ(log.events().size(), 1u) << c.line;
+        EXPECT_EQ(log.events()[0].messageId, kUnreachable);
+    }
+    EXPECT_EQ(catalog.scalar("SELECT LastValidatedTime FROM ArchCopyEncProperties WHERE CopyId = 100"), 5);
+}
+
+// A validation that cannot be stamped does not keep the opened key back.
+TEST_F(MasterKeyWrap, AValidationThatCannotBeStampedStillOpensTheKey) {
+    const Wrapped wrapped = wrap(kEntityCompany, 9, 1, secret);
+    ASSERT_EQ(wrapped.status, 0);
+    ASSERT_EQ(catalog.exec("CREATE TRIGGER refuse BEFORE UPDATE ON ArchCompanyEncProperties "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+              0);
+    DecryptKeyUsingMasterKeyRet_t ret;
+    EXPECT_EQ(enc.decryptKeyUsingMasterKey(unwrapArgs(kEntityCompany, 9, wrapped), ret), 0);
+    EXPECT_TRUE(ret.key == secret);
+    EXPECT_TRUE(log.contains("Warning: Failed to set last master key validation time for company [9]"));
+    EXPECT_EQ(catalog.scalar("SELECT LastValidatedTime FROM ArchCompanyEncProperties WHERE CompanyId = 9"), 5);
 }
 
 // A key pair for the owner, its private key under a master key of provider 1,
@@ -270,6 +316,13 @@ TEST_F(MasterKeyWrap, DataKeysWrapUnderTheCopyOrCompanyPublicKeyAfterAValidation
     EXPECT_EQ(enc.getCompanyRSAEncryptedKey(9, key, encRSA, 7), 0);
     EXPECT_EQ(encRSA, 0);
     EXPECT_TRUE(key == dataKey);
+
+    // An owner whose pair cannot be read: no key is wrapped.
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 9, "archCompanyEncryptionInfo");
+    EXPECT_EQ(enc.getCompanyRSAEncryptedKey(9, key, encRSA, 7), -1);
+    EXPECT_EQ(encRSA, 0);
+    EXPECT_TRUE(key == dataKey);
+    EXPECT_TRUE(log.contains("Error: Failed to get encrypiton info for company [9], ErrorCode[9]."));
 }
 
 }  // namespace

@@ -30,6 +30,12 @@ TEST_F(PrivateKeyUnlock, RefusedArguments) {
     addClientWithKeys(14, 4, 0, "user words");
     setClientProperty(15, "Restore Access", "0");
     setClientProperty(15, "RSA Public Key", "00");  // a pair without its built-in form
+    addClientWithKeys(16, 0, 0, "user words");
+    ASSERT_EQ(catalog.exec("UPDATE APP_ClientProp SET attrVal = 'no key' WHERE componentNameId = 16 AND "
+                           "attrName = 'RSA Private Key BPF'"),
+              0);
+    setClientProperty(17, "Restore Access", "1");
+    setClientProperty(17, "RSA Public Key", "00");  // a pair without its user form
     AMEncryption enc;
     struct Case {
         int job, client;
@@ -40,9 +46,11 @@ TEST_F(PrivateKeyUnlock, RefusedArguments) {
         {500, 13, "Failed to retrieve restore access mode for client [13]"},
         {500, 14, "Invalid restore access mode for client [14]"},
         {500, 15, "Failed to retrieve rsaPriKeyBPF for client [15]."},
+        {500, 16, "not hex text"},
+        {500, 17, "Failed to retrieve rsaPriKeyUPF for client [17]."},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(enc.unlockPriKey(c.job, c.client, nullptr, false), -1) << c.line;
+        EXPECT_EQ(enc.unlockPriKey(c.job, c.client, "user words", false), -1) << c.line;
         EXPECT_TRUE(log.contains(c.line)) << c.line;
     }
     ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
@@ -137,6 +145,25 @@ TEST_F(PrivateKeyUnlock, DisasterRecoveryToolGetsTheProtectedKeyByItsMode) {
     bool userForm = false;
     EXPECT_EQ(AMEncryption().getPrivateKeyForDrTool(99, 990, priKey, userForm), -1);  // client not known
     EXPECT_TRUE(log.contains("Failed to retrieve encryption flag for client 99"));
+
+    // Client 40 has no access mode for the tool; 41 no protected key; 42 one that is no key.
+    for (int id : {40, 41, 42}) {
+        addClientWithKeys(id, 0, 0, "user words");
+        setSubclientProperty(id * 10, "Encryption", "1");
+    }
+    ASSERT_EQ(catalog.exec("DELETE FROM APP_ClientProp WHERE componentNameId = 40 AND attrName = 'DR Tool Access';"
+                           "DELETE FROM APP_ClientProp WHERE componentNameId = 41 AND attrName = 'RSA Private Key BPF';"
+                           "UPDATE APP_ClientProp SET attrVal = 'no key' WHERE componentNameId = 42 AND "
+                           "attrName = 'RSA Private Key BPF'"),
+              0);
+    for (int id : {40, 41, 42}) {
+        priKey = ZkcBucket("stale", 5);
+        EXPECT_EQ(AMEncryption().getPrivateKeyForDrTool(id, id * 10, priKey, userForm), -1) << id;
+        EXPECT_TRUE(priKey.empty()) << id;
+    }
+    EXPECT_TRUE(log.contains("Failed to retrieve DrTool access mode for client 40."));
+    EXPECT_TRUE(log.contains("Failed to retrieve RSA private key for client 41."));
+    EXPECT_TRUE(log.contains("Failed to retrieve RSA private key for client 42."));
 }
 
 }  // namespace

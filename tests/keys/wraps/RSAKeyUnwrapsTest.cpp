@@ -92,6 +92,7 @@ TEST_F(RSAKeyUnwraps, DispatchAnswersOnlyTheWrapsItKnows) {
         {0x4, kJob, 153, false},
         {0x20, kJob, 153, false},
         {kEncRSAClient, 0, 153, false},  // a client's key needs the job's restore keys
+        {kEncRSACompany, 0, 153, false},  // and a company's too
     };
     for (const Case& c : cases) {
         ZkcBucket out = before;
@@ -100,6 +101,7 @@ TEST_F(RSAKeyUnwraps, DispatchAnswersOnlyTheWrapsItKnows) {
     }
     EXPECT_TRUE(log.contains("Error: Invalid jobId [0]"));
     EXPECT_TRUE(log.contains("Error: encRSA [4] of archFileId [1] copyId [101] names no RSA key"));
+    EXPECT_TRUE(log.contains("Failed to decrypt data key with company RSA for companyId[9], copyId[101]."));
 }
 
 // The copy's pair is read with operation 3 for a key of mode 3, with 0 otherwise.
@@ -132,6 +134,8 @@ TEST_F(RSAKeyUnwraps, FailuresGiveMinusOneWithTheirLine) {
          }},
         {"Error: Failed to decrypt key using RSA priKey for copy [100]",
          [&](ZkcBucket& out) { return enc.getCopyRSADecryptedKey(100, garbage, out, kJob, 2); }},
+        {"Failed to find copy priKey in map for jobId [700] copyId [0]",  // copy 0 names no copy
+         [&](ZkcBucket& out) { return enc.getCopyRSADecryptedKey(0, wrapped, out, kJob, 2); }},
         {"Failed to get client id for archFile [99] quadrel [2] copy [100].",
          [&](ZkcBucket& out) { return enc.getClientRSADecryptedKey(0, 99, 2, 100, wrapped, out, kJob); }},
         {"Failed to find client priKey in map for jobId [700] clientId [6]",

@@ -9,6 +9,8 @@
 #include "platform/crypto/Zkc.h"
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBtran.h"
+#include "platform/files/FXFile.h"
+#include "platform/settings/Settings.h"
 #include "platform/sync/ZkNamedMutex.h"
 #include "tests/platform/NamedMutexTestKit.h"
 #include "tests/service/deploymentkeys/DeploymentKeysTestKit.h"
@@ -80,6 +82,13 @@ TEST_F(PasswordKey, AMoveThatCannotWriteItsFileChangesNothing) {
     EXPECT_EQ(hx.moveZkPwdV5MasterKey(true, folder + "/missing", nullptr), 2);
     EXPECT_TRUE(log.contains("Error: Failed to move key to file. ErrorCode [2]"));
     EXPECT_EQ(storedPasswordKey().o_IsMasterKeyMovedToFile, 0);
+    // Nor one whose new place cannot be stored: the key still opens from the catalogue.
+    const std::string text = passwordKey();
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 9, "archSetZkPwdV5EncryptionInfo");
+    EXPECT_EQ(hx.moveZkPwdV5MasterKey(true, folder, nullptr), 2);
+    EXPECT_TRUE(log.contains("Error: Failed to save ZKPassword encryption info in DB. ErrorCode [9]"));
+    EXPECT_EQ(storedPasswordKey().o_IsMasterKeyMovedToFile, 0);
+    EXPECT_EQ(passwordKey(), text);
 }
 
 TEST_F(PasswordKey, KeyFilePathChangesOnlyWhileAFileHoldsTheMasterKey) {
@@ -147,6 +156,42 @@ TEST_F(PasswordKey, AFirstUseWaitsAMinuteForAnotherCreationThenFailsStoringNothi
     EXPECT_EQ(text, "untouched");
     EXPECT_EQ(storedPasswordKey().o_KeyProviderId, 0);
     other.unlock();
+}
+
+// The creation lock's folder is a plain file: no lock, so no key is made.
+TEST_F(PasswordKey, AFirstUseWithoutItsCreationLockFailsStoringNothing) {
+    const std::string notAFolder = catalog.folder() + "/run-file";
+    ASSERT_TRUE(FXFile::WritePrivate(notAFolder, "x").error == 0);
+    zk::settings::set("Platform", "RUN_DIR", notAFolder);
+    std::string text = "untouched";
+    const int rc = hx.getZkPwdV5EncKey(text, nullptr);
+    zk::settings::erase("Platform", "RUN_DIR");
+    EXPECT_EQ(rc, 2);
+    EXPECT_EQ(text, "untouched");
+    EXPECT_TRUE(log.contains("Error: Cannot open the lock [ZkPwdV5EncKeyCreate] of the key's creation"));
+    EXPECT_EQ(storedPasswordKey().o_KeyProviderId, 0);
+}
+
+// The catalogue failing to read the key's row hands out nothing; refusing the
+// new key's row, a first use hands out nothing and a reset keeps the old key.
+TEST_F(PasswordKey, AKeyWhoseRowCannotBeReadOrStoredIsNotHandedOutNorReplaced) {
+    std::string text = "untouched";
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 9, "archGetZkPwdV5EncryptionInfo");
+    EXPECT_EQ(hx.getZkPwdV5EncKey(text, nullptr), 2);
+    EXPECT_EQ(text, "untouched");
+    EXPECT_TRUE(log.contains("Error: Failed to retrieve encryption information for ZkPwdV5. ErrorCode [9]"));
+
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 9, "archSetZkPwdV5EncryptionInfo");
+    EXPECT_EQ(hx.getZkPwdV5EncKey(text, nullptr), 2);
+    EXPECT_EQ(text, "untouched");
+    EXPECT_TRUE(log.contains("Error: Failed to save ZKPassword encryption info in DB. ErrorCode [9]"));
+    EXPECT_EQ(storedPasswordKey().o_KeyProviderId, 0);
+
+    const std::string first = passwordKey();
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 9, "archSetZkPwdV5EncryptionInfo");
+    EXPECT_EQ(hx.resetZkPwdV5EncKey(nullptr), 2);
+    EXPECT_TRUE(log.contains("Error: Failed to reset ZKPassword V5 encryption configuration in DB. ErrorCode [9]"));
+    EXPECT_EQ(passwordKey(), first);
 }
 
 TEST_F(PasswordKey, AKeyThatCannotBeEncryptedIsNeitherStoredNorHandedOut) {

@@ -74,6 +74,26 @@ TEST_F(ReservedData, AStoreThatCannotReadOrStartFailsStoringNothing) {
     }
 }
 
+// No provider to wrap the data: nothing stored. A read that fails, or data
+// whose master key is gone, gives the failure's status and no data.
+TEST_F(ReservedData, DataThatCannotBeWrappedReadOrOpenedIsNotHandedOut) {
+    ASSERT_EQ(catalog.exec("DELETE FROM ArchEncKeyProvider WHERE KeyProviderId = 1"), 0);
+    EXPECT_EQ(setQDCReservedData(kData), 169u);
+    EXPECT_TRUE(log.contains("Error: Failed to encrypt reserved data using master key. ErrorCode [169]"));
+    addProvider(1, 1, 3, 256, "NULL", "builtin");
+    ASSERT_EQ(setQDCReservedData(kData), 0u);
+
+    std::string out = "untouched";
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 9, "archGetQDCReservedData");
+    EXPECT_EQ(getQDCReservedData(out), 2u);
+    EXPECT_TRUE(log.contains("Error: Failed to retrieve QDC reserved data. ErrorCode [9]"));
+    ASSERT_EQ(catalog.exec("UPDATE ArchDeploymentEncProperties SET MasterKeyId = 'gone' WHERE Name = 'ReservedData'"),
+              0);
+    EXPECT_EQ(getQDCReservedData(out), 176u);
+    EXPECT_TRUE(log.contains("Error: Failed to decrypt reserved data using master key. ErrorCode [176]"));
+    EXPECT_EQ(out, "untouched");
+}
+
 TEST(ReservedDataExport, FunctionsHavePlainNames) {
     EXPECT_NE(dlsym(RTLD_DEFAULT, "setQDCReservedData"), nullptr);
     EXPECT_NE(dlsym(RTLD_DEFAULT, "getQDCReservedData"), nullptr);

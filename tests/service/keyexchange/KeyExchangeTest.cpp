@@ -163,6 +163,17 @@ TEST_F(KeyExchange, ForgetBackupKeyIsPassedOnOnlyByTheClientDaemon) {
     }
     // The media-management process could not be reached (the stand-in's default): logged, the reply stands.
     EXPECT_TRUE(log.contains("Unable to exchange key info with RuderAdurare."));
+
+    // An archive file id too wide for its column names no kept key: file 1's stays, nothing is passed on.
+    zk::clients::resetArMgrClient();
+    rememberBackupKey(1, kCopy);
+    ZKA_ForgetBackupEncKeyReq_t wide{(uint64_t{1} << 32) | 1, 2};
+    const SentReply reply = post(kForgetBackup, wide);
+    EXPECT_EQ(reply.code, 0x0D0000B2u);
+    EXPECT_FALSE(reply.hasData);
+    EXPECT_TRUE(backupKeyKept(1, kCopy));
+    EXPECT_TRUE(zk::clients::arMgrClientRecord().exchanges.empty());
+    EXPECT_TRUE(log.contains("No key is kept for archFileId [4294967297] quadrelId [2]."));
 }
 
 TEST_F(KeyExchange, ForgetRestoreKeysIsPassedOnOnlyByTheMediaManagementProcess) {
@@ -256,6 +267,14 @@ TEST_F(KeyExchange, RememberedPassPhraseIsPassedOnInPlainTextFromTheMediaManagem
         }
         EXPECT_EQ(forwarded, c.forwarded) << c.process;
     }
+    // The client daemon refusing it: logged, the reply and what is remembered here stand.
+    zk::clients::resetArMgrClient();
+    zk::clients::setRestoreRequestResult(1);
+    ZKA_RememberRestorePassPhraseReq_t request{kTask, stored.data()};
+    EXPECT_EQ(post(kRemember, request).code, 0x0D0000B8u);
+    zk::clients::resetArMgrClient();
+    EXPECT_EQ(passPhraseOf(kTask), phrase);
+    EXPECT_TRUE(log.contains("Unable to perform remember info with zkd."));
     EXPECT_FALSE(log.contains(phrase));
 }
 

@@ -170,6 +170,17 @@ TEST_F(DataKeyRequests, BackupKeyGoesOnlyToTheJobsClientAndMediaAgents) {
         EXPECT_EQ(sent.entries[0].encType, c.served ? 3 : 0);
         EXPECT_EQ(sent.entries[0].key, c.served ? key.key : ZkcBucket());
     }
+    // An archive file the catalogue does not hold is refused; one whose row cannot be read (the fourth read:
+    // after the client named, the peer for the client and the peer for the file) is not served either.
+    Peer client("client5");
+    EXPECT_EQ(askPlain(client, 9, false, "client5").status, 2u);
+    EXPECT_TRUE(log.contains("Backup key of archive file [9] refused to a peer outside the job"));
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 3, 2011);
+    const Sent unread = askPlain(client, 1, false, "client5");
+    zk::db::faults::clearAll();
+    EXPECT_EQ(unread.status, 2u);
+    EXPECT_TRUE(unread.entries[0].key.empty());
+    EXPECT_TRUE(log.contains("Failed to read who may have the backup key of archive file [1]"));
 }
 
 TEST_F(DataKeyRequests, PlainRestoreKeyMissingKeyPasswordAndCatalogueFailure) {
@@ -197,6 +208,13 @@ TEST_F(DataKeyRequests, PlainRestoreKeyMissingKeyPasswordAndCatalogueFailure) {
 
     Peer withoutPassword("ma8");
     EXPECT_EQ(askPlain(withoutPassword, 1, true, "ma8").status, 2u);
+
+    // The deployment's key file gone: the kept key cannot be put in transfer form.
+    zk::settings::set("Security", "BUILTIN_PASSPHRASE_FILE", folder + "/gone.key");
+    sent = askPlain(client, 1, true, "client5");
+    zk::settings::set("Security", "BUILTIN_PASSPHRASE_FILE", folder + "/builtin-passphrase.key");
+    EXPECT_EQ(sent.status, 35u);
+    EXPECT_TRUE(sent.entries[0].key.empty());
 
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "archFileEncryptionInfo");
     EXPECT_EQ(askPlain(client, 3, true, "client5").status, 2u);
@@ -256,6 +274,16 @@ TEST_F(DataKeyRequests, PlainRestoreKeyIsThatOfTheCopyARestoreReads) {
         ASSERT_EQ(listed.entries.size(), 1u);
         EXPECT_EQ(listed.entries[0].key, c.key);
     }
+    // A file whose only copy aged, aged data not shown, has no copy to read: no key.
+    addFile(7, 50, kJob, firstCopys);
+    ASSERT_EQ(catalog.exec("UPDATE archFileCopy SET isValid = 0, agedBy = 9 WHERE archFileId = 7"), 0);
+    ASSERT_EQ(ZKGlobalParam::set("ShowAgedDataOption", "0"), 0);
+    const Sent plain = askPlain(client, 7, true, "client5");
+    EXPECT_EQ(plain.status, 0u);
+    EXPECT_EQ(plain.flags, 0u);
+    ASSERT_EQ(plain.entries.size(), 1u);
+    EXPECT_TRUE(plain.entries[0].key.empty());
+    EXPECT_TRUE(log.contains("archFileId [7] quadrelId [2] has no copy to restore from."));
 }
 
 // A backup's data key is of its copy's cipher and length: the media agent

@@ -212,6 +212,15 @@ TEST_F(Rotation, RefusalsWriteNothing) {
     EXPECT_EQ(hx.rotateMasterKeyForCompany(11, 0, nullptr, nullptr), 184);
     EXPECT_EQ(hx.rotateMasterKeyForCompany(10, 0, nullptr, nullptr), 2);
     EXPECT_TRUE(log.contains("Error: RSA private key is missing in Database for companyId [10]."));
+    // Key rows that cannot be read.
+    std::string name = "untouched";
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 9, "archCopyEncryptionInfo");
+    EXPECT_EQ(hx.rotateMasterKeyForCopy(100, "", name, nullptr, nullptr, false), 2);
+    EXPECT_EQ(name, "untouched");
+    EXPECT_TRUE(log.contains("Error: Failed to retrieve encryption information for copyId [100]. ErrorCode [9]"));
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 9, "archCompanyEncryptionInfo");
+    EXPECT_EQ(hx.rotateMasterKeyForCompany(10, 0, nullptr, nullptr), 2);
+    EXPECT_TRUE(log.contains("Error: Failed to retrieve encryption information for companyId [10]. ErrorCode [9]"));
     EXPECT_TRUE(revokeRows().empty());
     EXPECT_TRUE(kms.requests().empty());
 }

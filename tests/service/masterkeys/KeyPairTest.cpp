@@ -108,6 +108,20 @@ TEST_F(KeyPairs, CompanyGetsAPairUnderAnOutsideProviderOnlyOnce) {
     EXPECT_FALSE(companyKeys(11).found);
 }
 
+// The public key cannot be put in its stored form (the deployment's key file
+// is gone): no pair is stored and the master key made for it is revoked.
+TEST_F(KeyPairs, APublicKeyThatCannotBeStoredLeavesNoPairAndNoMasterKey) {
+    zk::test::AwsKmsStub kms({AWSKeyProvider::endpointHost("us-east-1")}, "AKID", "secret");
+    addAwsProvider(3, "aws");
+    zk::settings::set("Security", "BUILTIN_PASSPHRASE_FILE", folder + "/gone.key");
+    const unsigned status = hx.setRsaPairForCompany(9, 3, nullptr);
+    zk::settings::set("Security", "BUILTIN_PASSPHRASE_FILE", folder + "/builtin-passphrase.key");
+    EXPECT_EQ(status, 171u);
+    EXPECT_FALSE(companyKeys(9).found);
+    EXPECT_TRUE(kms.liveKeys().empty());
+    EXPECT_TRUE(log.contains("Error: Exception in scrambling RSA keys for company 9."));
+}
+
 // A caller's transaction holds the catalogue's only write lock: the company's
 // row goes on it, at once, and its rollback takes the row and the master key.
 TEST_F(KeyPairs, CompanyPairOnACallersTransactionIsWrittenOnIt) {

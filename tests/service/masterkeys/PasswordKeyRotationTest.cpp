@@ -171,20 +171,30 @@ TEST_F(PasswordKeyRotation, RefusalsAndFailuresLeaveBothValuesAsTheyWere) {
         "UPDATE ArchDeploymentEncProperties SET MasterKeyId = 'x' WHERE Name = 'ReservedData'";
     const std::string mendReserved = "UPDATE ArchDeploymentEncProperties SET MasterKeyId = " +
                                      quoted(before.reservedMasterKey) + " WHERE Name = 'ReservedData'";
+    const std::string refuseRevoke = "CREATE TRIGGER refuse BEFORE INSERT ON ArchMasterKeyToRevoke "
+                                     "BEGIN SELECT RAISE(ABORT, 'refused'); END";
+    const std::string allowRevoke = "DROP TRIGGER refuse";
     struct Case {
         const char* provider;
-        const std::string* breakIt;  // a catalogue change made for the case, mended after it
+        const std::string* breakIt;  // a catalogue change made for the case
+        const std::string* mendIt;   // and the one that mends it after
         const char* failingCall;     // a procedure that fails with 9
         int status;
         const char* line;
         bool reservedDataOnly = false;  // the reserved data's own rotation
     } cases[] = {
-        {"nosuch", nullptr, nullptr, 167, "Error: Invalid key provider [nosuch]."},
-        {"", &breakReserved, nullptr, 176, "Error: Failed to rotate QDC reserved data master key. ErrorCode [176]"},
-        {"", nullptr, "archSetQDCReservedData", 2, "Error: Failed to save reserved data in DB. ErrorCode [9]"},
-        {"", nullptr, "archSetZkPwdV5EncryptionInfo", 2,
+        {"nosuch", nullptr, nullptr, nullptr, 167, "Error: Invalid key provider [nosuch]."},
+        {"", &breakReserved, &mendReserved, nullptr, 176,
+         "Error: Failed to rotate QDC reserved data master key. ErrorCode [176]"},
+        {"", nullptr, nullptr, "archSetQDCReservedData", 2, "Error: Failed to save reserved data in DB. ErrorCode [9]"},
+        {"", nullptr, nullptr, "archSetZkPwdV5EncryptionInfo", 2,
          "Error: Failed to save ZKPassword encryption info in DB. ErrorCode [9]"},
-        {"", nullptr, "archSetQDCReservedData", 2, "Error: Failed to save reserved data in DB. ErrorCode [9]", true},
+        {"", nullptr, nullptr, "archSetQDCReservedData", 2, "Error: Failed to save reserved data in DB. ErrorCode [9]",
+         true},
+        {"", &refuseRevoke, &allowRevoke, nullptr, 2, "Error: Failed to add master key to revoke list. ErrorCode ["},
+        {"nosuch", nullptr, nullptr, nullptr, 167, "Error: Invalid key provider [nosuch].", true},
+        {"", nullptr, nullptr, "archGetQDCReservedData", 2,
+         "Error: Failed to retrieve encryption information for reserved data. ErrorCode [9]", true},
     };
     for (const Case& c : cases) {
         log.clear();
@@ -198,15 +208,22 @@ TEST_F(PasswordKeyRotation, RefusalsAndFailuresLeaveBothValuesAsTheyWere) {
                   c.status)
             << c.line;
         EXPECT_TRUE(log.contains(c.line)) << c.line;
-        if (c.breakIt) {
-            ASSERT_EQ(catalog.exec(mendReserved), 0);
+        if (c.mendIt) {
+            ASSERT_EQ(catalog.exec(*c.mendIt), 0);
         }
         EXPECT_EQ(stored(), before) << c.line;
         expectReadable();
     }
 
-    ASSERT_EQ(catalog.exec("DELETE FROM ArchDeploymentEncProperties"), 0);
+    // The new provider refuses to wrap: nothing moves.
     std::string name;
+    kms.answer("TrentService.Encrypt", {400, R"({"__type":"DisabledException"})"});
+    EXPECT_EQ(hx.rotateZkPwdV5MasterKey("aws", name, nullptr, nullptr), 191);
+    EXPECT_TRUE(log.contains("Error: Failed to encrypt v5EncKey using new master key. ErrorCode [191]"));
+    EXPECT_EQ(stored(), before);
+    expectReadable();
+
+    ASSERT_EQ(catalog.exec("DELETE FROM ArchDeploymentEncProperties"), 0);
     EXPECT_EQ(hx.rotateZkPwdV5MasterKey("", name, nullptr, nullptr), 2);
     EXPECT_TRUE(log.contains("Error: ZKPassword V5 encryption is not initialized"));
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/ArchiveManagerHX.h"
+#include "platform/db/DBFaults.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/db/DBtran.h"
 #include "service/deploymentkeys/DeploymentKeyRows.h"
@@ -76,6 +77,15 @@ TEST_F(ProviderRotation, CopiesAreReadAsPartOfTheProvidersRotation) {
     EXPECT_EQ(single, 0);
     EXPECT_EQ(all, 0);
     EXPECT_EQ(g_operations, (std::vector<long long>{2, 4, 4}));
+}
+
+// The provider's copies cannot be listed: nothing moves.
+TEST_F(ProviderRotation, AnUnreadableListOfTheProvidersCopiesMovesNothing) {
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 9, "archGetEncKeyProviderAssociations");
+    EXPECT_EQ(hx.rotateMasterKeysForProvider(1, nullptr, nullptr), 2);
+    EXPECT_TRUE(log.contains("Error: Failed to get associated entities for provider [1]. ErrorCode[9]"));
+    EXPECT_EQ(copyKeys(100).masterKeyId, before100.masterKeyId);
+    EXPECT_EQ(copyKeys(101).masterKeyId, before101.masterKeyId);
 }
 
 TEST_F(ProviderRotation, AFailingCopyLeavesEveryKeyRowAsItWas) {

@@ -137,6 +137,21 @@ TEST_F(RevocationPass, AProviderThatRefusesLeavesAWarningAndTheRowGoes) {
     EXPECT_TRUE(requestsLeft().empty());
 }
 
+// A request row that cannot be removed stays for the next pass; the others go.
+TEST_F(RevocationPass, ARowThatCannotBeRemovedStaysForTheNextPass) {
+    ASSERT_EQ(catalog.exec("INSERT INTO ArchCopyEncProperties (CopyId, MasterKeyId, KeyProviderId) VALUES "
+                           "(100, 'a-new', 3);"
+                           "CREATE TRIGGER keep BEFORE DELETE ON ArchMasterKeyToRevoke WHEN OLD.RevokeRequestId = 1 "
+                           "BEGIN SELECT RAISE(ABORT, 'kept'); END"),
+              0);
+    addRequest(1, 100, kEntityCopy, "a-old", "a-new", 25);
+    addRequest(2, 100, kEntityCopy, "b-old", "a-new", 25);
+    AMEncryption().revokeMasterKeys();
+    EXPECT_TRUE(log.contains("Error: Failed to remove revoke requestId [1] from DB. ErrorCode ["));
+    EXPECT_EQ(requestsLeft(), std::vector<long long>{1});
+    EXPECT_EQ(deletedKeys(), (std::vector<std::string>{"a-old", "b-old"}));
+}
+
 // The deployment's password key and its reserved data are both entity 2 of
 // type 1: neither one's current master key is revoked by the other's rows.
 TEST_F(RevocationPass, DeploymentKeepsThePasswordKeysAndTheReservedDatasCurrentKeys) {
