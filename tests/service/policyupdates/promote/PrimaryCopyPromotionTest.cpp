@@ -325,6 +325,64 @@ TEST_F(LeftBehind, AnApplicationManagerFailureUndoesTheOwnTransaction) {
     EXPECT_EQ(state(), before);
 }
 
+// Each read or write of the swap that fails undoes the whole promotion and
+// names the row it could not read or write. The old primary 11 comes first and
+// has client-side dedup; copy 12 is a dedup copy without it. The last rows let
+// job 101, which waits on copy 12, be left behind.
+TEST_F(PromoteTest, EachStepOfTheSwapThatFailsUndoesThePromotion) {
+    const struct {
+        const char* name;
+        const char* refusal;  // the trigger's condition, empty for a failed read
+        int passes;           // fetches that go by before the read fails
+        bool allowUncopiedJobs;
+        int status;
+        const char* logged;
+    } cases[] = {
+        {"policy unreadable", "", 2, false, 2, "Error retrieving agroup [10]"},
+        {"policy refused", "BEFORE UPDATE ON archGroup", 0, false, 2, "Error updating agroup [10] with primary copy [12]"},
+        {"old primary unreadable", "", 3, false, 2, "Error retrieving copy [11] for Storage Policy [10]"},
+        {"old primary's precedence refused", "BEFORE UPDATE ON archGroupCopy WHEN OLD.id = 11 AND NEW.copy <> OLD.copy",
+         0, false, 2, "Error updating copy [11]"},
+        {"client-side dedup refused",
+         "BEFORE UPDATE ON archGroupCopy WHEN OLD.id = 12 AND NEW.dedupeFlags <> OLD.dedupeFlags", 0, false, 2,
+         "Error updating client side dedup for copy [12] for Storage Policy [10]"},
+        {"new primary's precedence refused",
+         "BEFORE UPDATE ON archGroupCopy WHEN OLD.id = 12 AND NEW.copy <> OLD.copy", 0, false, 2,
+         "Error updating copy [12]"},
+        {"old primary unreadable afterwards", "", 7, false, 2,
+         "Failed to fetch new promoted secondary copy [11] details."},
+        {"new primary's data paths refused",
+         "BEFORE UPDATE ON archGroupCopy WHEN OLD.id = 12 AND NEW.flags <> OLD.flags", 0, false, 2019,
+         "Failed to set ZKA_AUTO_ADD_DATAPATHS on newly promoted primary copy [Second] details."},
+        {"old primary's window refused",
+         "BEFORE UPDATE ON archGroupCopy WHEN OLD.id = 11 AND NEW.startTime <> OLD.startTime", 0, true, 2,
+         "Error updating copy [11]"},
+        {"waiting backups refused", "BEFORE UPDATE ON JMJobDataStats", 0, true, 2,
+         "Error disable to-be-copied backups of archGroupId [10]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.allowUncopiedJobs)
+            sql("INSERT OR IGNORE INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, dataType, status,"
+                " appId) VALUES (101, 2, 10, 11, 1, 100, 500), (101, 2, 10, 12, 1, 101, 500);"
+                "INSERT OR IGNORE INTO JMBkpStats (jobId, quadrelId, appId, dataArchGrpId, status, fullCycleNum,"
+                " servStartDate) VALUES (101, 2, 500, 10, 1, 3, 5000)");
+        const std::string before = state();
+        capture.clear();
+        if (*c.refusal)
+            sql(std::string("CREATE TRIGGER refuse ") + c.refusal + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        else
+            injectAfter(Point::Fetch, c.passes, 1025);
+        SetPrimaryCopyArgs_t a = args(11, 12);
+        a.allowUncopiedJobs = c.allowUncopiedJobs;
+        EXPECT_EQ(promote(a), c.status);
+        EXPECT_TRUE(capture.contains(c.logged));
+        EXPECT_EQ(state(), before);
+        zk::db::faults::clearAll();
+        sql("DROP TRIGGER IF EXISTS refuse");
+    }
+}
+
 TEST_F(PromoteTest, AFailedWriteUndoesTheOwnTransactionAndLeavesTheCallersAlone) {
     const std::string before = state();
     injectNext(Point::Call, 2001, "archResetSCDataPathFlagForAllApps");
