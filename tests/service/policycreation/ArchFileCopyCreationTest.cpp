@@ -278,6 +278,7 @@ TEST_F(ArchFileCopyCreation, RefusalsRollTheOwnTransactionBack) {
     wide.head.archFileId = (uint64_t{1} << 32) + 40;
     wide.archCopyId = kPairCopy;
     EXPECT_EQ(hx.createArchFileCopy(&wide, nullptr), 2);
+    EXPECT_TRUE(log.contains("for archFileId [4294967336] quadrelId [2] archCopyId [104]: an id does not fit its column"));
     zk::db::faults::injectNext(zk::db::faults::Point::Start, 1025);
     EXPECT_EQ(create(40, kPairCopy), 2);
     EXPECT_EQ(copyRows(40), 1);

@@ -139,6 +139,42 @@ TEST_F(PromoteTest, IdsTooWideForTheirColumnsNameNoRow) {
     }
 }
 
+// A check that cannot read what it decides on refuses the promotion before
+// anything is written. Copy 12 takes from spool copy 15 for the last rows.
+TEST_F(PromoteTest, ACheckThatCannotReadRefusesThePromotion) {
+    const struct {
+        const char* name;
+        unsigned long long newCopy;
+        const char* change;
+        Point point;
+        int passes;  // -1: no fault
+        const char* object;
+        int status;
+        const char* logged;
+    } cases[] = {
+        {"new copy missing", 99, "", Point::Fetch, -1, "", 2, "Error retrieving copy [99] for Storage Policy [10]"},
+        {"uncopied jobs", 12, "", Point::Fetch, 1, "", 2, "Error checking uncopied jobs: "},
+        {"spool copy's other destinations", 12,
+         "UPDATE archGroupCopy SET sourceCopyId = 15 WHERE id = 12;"
+         "INSERT INTO archAgingRule (copyId, retentionDays, fullCycles) VALUES (15, 0, 0)",
+         Point::Fetch, 3, "", 2, "Error retrieving copy information for copy [11] for Storage Policy [10]: "},
+        {"copy jobs", 12, "DROP TABLE JMAdminJobInfoTable", Point::Fetch, -1, "", -1,
+         "ZKManageDBForJM::areAuxCopyJobsRunningForArchGroup failed for AG [10] AGC[11]. Unable to set primary copy."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (*c.change) sql(c.change);
+        const std::string before = state();
+        capture.clear();
+        if (c.passes >= 0) injectAfter(c.point, c.passes, 1025, c.object);
+        EXPECT_EQ(promote(args(11, c.newCopy)), c.status);
+        EXPECT_TRUE(capture.contains(c.logged));
+        EXPECT_EQ(eventArgs(kEventJobCheckFailed), c.status == -1 ? "" : "none");
+        EXPECT_EQ(state(), before);
+        zk::db::faults::clearAll();
+    }
+}
+
 // A source copy that retains by days or by cycles is no spool copy: it needs
 // no other destination.
 TEST_F(PromoteTest, ASourceThatRetainsByDaysOrByCyclesNeedsNoOtherDestination) {
