@@ -244,6 +244,16 @@ TEST_F(PipelineDeletion, ByInterfacesFailuresKeepEveryPair) {
         EXPECT_TRUE(log.contains(f.alsoLogged)) << f.alsoLogged;
         EXPECT_EQ(pairIds(), "1,2,3,4,5,6,7") << f.logged;
     }
+    // The catalogue refuses the delete.
+    ASSERT_EQ(catalog.exec("CREATE TRIGGER refuse BEFORE DELETE ON archPipeline BEGIN SELECT RAISE(ABORT, 'refused');"
+                           " END"),
+              0);
+    log.clear();
+    EXPECT_EQ(hx.deleteArchPipeLineByInterfaces(0, 0, "a", "b", 40, 41, nullptr), 2);
+    EXPECT_TRUE(
+        log.contains("Error deleting interface pair for clientGroup [40] and clientGroup [41] with error [2019]: "
+                     "refused"));
+    EXPECT_EQ(pairIds(), "1,2,3,4,5,6,7");
 }
 
 }  // namespace

@@ -153,6 +153,7 @@ TEST_F(PromoteTest, ACheckThatCannotReadRefusesThePromotion) {
         const char* logged;
     } cases[] = {
         {"new copy missing", 99, "", Point::Fetch, -1, "", 2, "Error retrieving copy [99] for Storage Policy [10]"},
+        {"new copy unreadable", 12, "", Point::Fetch, 0, "", 2, "Error retrieving copy [12] for Storage Policy [10]"},
         {"uncopied jobs", 12, "", Point::Fetch, 1, "", 2, "Error checking uncopied jobs: "},
         {"spool copy's other destinations", 12,
          "UPDATE archGroupCopy SET sourceCopyId = 15 WHERE id = 12;"

@@ -291,6 +291,38 @@ TEST_F(CopyUpdateTest, OtherFlagBitsChangeNoEncryptionSetting) {
     EXPECT_EQ(copyColumn(300, "flags"), 0x200001);
 }
 
+// A dedup store that refuses encryption (dedup flag 0x8000000) keeps a copy
+// from newly allowing it (extended flag 0x10000), not from keeping an
+// allowance it has. A copy that depends on a global dedup copy (dedup flag
+// 0x10000000) and asks for the dependent mode by either flag (0x800000, or
+// extended 0x40000) takes that mode and both flags.
+TEST_F(CopyUpdateTest, EncryptionFollowsTheDedupStoreAndTheGlobalDedupCopy) {
+    const struct {
+        const char* name;
+        long long storedExtended;
+        int dedupeFlags, flags;
+        uint64_t extendedFlags;
+        std::string expected;  // flags:extendedFlags as stored
+    } cases[] = {
+        {"allowance refused", 0, 0x8000000, 0, 0x10000, "0:0"},
+        {"allowance kept", 0x10000, 0x8000000, 0, 0x10000, "0:65536"},
+        {"dependent by its extended flag", 0, 0x10000000, 0x200001, 0x40000, "8388609:262144"},
+        {"dependent by its mode", 0, 0x10000000, 0x800000, 0, "8388608:262144"},
+        {"no global dedup copy", 0, 0, 0x200001, 0x40000, "2097153:262144"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql("UPDATE archGroupCopy SET flags = 0, dedupeFlags = 0, extendedFlags = " +
+            std::to_string(c.storedExtended) + " WHERE id = 200");
+        UpdateArchGroupCopyArgs_t a = unchanged(200);
+        a.dedupeFlags = c.dedupeFlags;
+        a.flags = c.flags;
+        a.extendedFlags = c.extendedFlags;
+        ASSERT_EQ(update(a), 0);
+        EXPECT_EQ(catalog.text("SELECT flags || ':' || extendedFlags FROM archGroupCopy WHERE id = 200"), c.expected);
+    }
+}
+
 // Dropping 0x10000 reads the copy back for the reply: it is this copy as now stored.
 TEST_F(CopyUpdateTest, DroppingTheEncryptionAllowanceAnswersWithTheCopyAsStored) {
     sql("UPDATE archGroupCopy SET extendedFlags = 0x10000 WHERE id = 300");
