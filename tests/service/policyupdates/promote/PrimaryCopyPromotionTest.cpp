@@ -360,6 +360,12 @@ TEST_F(LeftBehind, AnApplicationManagerFailureUndoesTheOwnTransaction) {
     EXPECT_EQ(promote(allowing()), 2);
     EXPECT_TRUE(capture.contains("Failed to reset reference time for appId [500]:  Caught an AppMgr exception."));
     EXPECT_EQ(state(), before);
+    // So does a list of the subclients to make full that cannot be read (the
+    // promotion's ninth fetch).
+    injectAfter(Point::Fetch, 8, 1025);
+    EXPECT_EQ(promote(allowing()), 2);
+    EXPECT_TRUE(capture.contains("Failed to reset reference time. injected fault at fetch"));
+    EXPECT_EQ(state(), before);
 }
 
 // Each read or write of the swap that fails undoes the whole promotion and
