@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/db/DBtran.h"
 #include "service/policy/PolicyLookupRecords.h"
 #include "tests/service/policy/PolicyTestKit.h"
 
@@ -196,6 +197,55 @@ TEST_F(ArchGroupInfoTest, Failures) {
     sql("UPDATE archGroup SET logSP = 98 WHERE id = 10");
     EXPECT_EQ(hx.getArchGroupInfoWithoutMM(&a, &ret), 2);
     EXPECT_TRUE(capture.contains("Error retrieving id[98] from archGroup table"));
+}
+
+// Each step that cannot read the catalogue fails the description, naming what
+// it could not read; a row that is only missing is no catalogue error. Policy
+// 41's incremental policy is 10; 10 is the incremental policy of 40 and 41; 40
+// has neither data path nor copies. A row's change stays for the rows after it.
+TEST_F(ArchGroupInfoTest, AStepThatCannotReadTheCatalogueFailsTheDescription) {
+    using zk::db::faults::Point;
+    const struct {
+        const char* name;
+        uint64_t id;
+        bool withoutMM;
+        const char* change;
+        Point point;
+        int passes;  // reads that go by unharmed before the fault, -1 for none
+        const char* logged;
+        bool event;
+    } cases[] = {
+        {"incremental policy unreadable", 41, false, "", Point::Fetch, 1,
+         "Error retrieving id[10] from archGroup table", false},
+        {"incremental policy missing", 41, false, "UPDATE archGroup SET incrSP = 97 WHERE id = 41", Point::Fetch, -1,
+         nullptr, false},
+        {"full policies unreadable", 10, false, "", Point::Fetch, 2, "Error retrieving full SP list for archGroupId [10]",
+         false},
+        {"copies unreadable", 40, false, "", Point::Fetch, 2, "Error fetching cursor for agcTbl", true},
+        {"copies not enrolled", 10, false, "", Point::Register, 0, "Error opening cursor for agcTbl", true},
+        {"policy unreadable", 10, true, "", Point::Fetch, 0, "Error retrieving id[10] from archGroup table", false},
+        {"media agent missing", 10, false, "UPDATE MMDataPath SET HostClientId = 902 WHERE DataPathId = 1",
+         Point::Fetch, -1, "Failed to construct ClientProperties object for ID [902]", true},
+        {"streams uncountable", 10, true, "DROP TABLE archStream", Point::Fetch, -1,
+         "Error retrieving rows in archStream table for archGroupCopyId [101]", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (*c.change) sql(c.change);
+        capture.clear();
+        DBtran tran;
+        GetAgroupInfoArgs_t a = args(c.id);
+        if (c.point == Point::Register) a.tran = &tran;
+        if (c.passes >= 0) zk::db::faults::injectAfter(c.point, c.passes, 2011);
+        GetAgroupInfoRet_t ret;
+        EXPECT_EQ(c.withoutMM ? hx.getArchGroupInfoWithoutMM(&a, &ret) : hx.getArchGroupInfo(&a, &ret), 2);
+        if (c.logged)
+            EXPECT_TRUE(capture.contains(c.logged));
+        else
+            EXPECT_FALSE(capture.contains("Error retrieving"));
+        EXPECT_EQ(policytest::hasEvent(capture, 0x0D00000E), c.event);
+        zk::db::faults::clearAll();
+    }
 }
 
 }  // namespace

@@ -219,6 +219,18 @@ TEST_F(ArchGroupOfAppTest, PolicyIdList) {
     EXPECT_EQ(ret.errorText, "injected fault at fetch");
     EXPECT_TRUE(policytest::hasEvent(capture, 0x0D00000B));
 
+    // A list that cannot be opened in the caller's transaction gives its code.
+    capture.clear();
+    DBtran tran;
+    zk::db::faults::injectNext(zk::db::faults::Point::Register, 1025);
+    args.tran = &tran;
+    EXPECT_EQ(hx.getArchGroupIdList(&args, &ret), 3002);
+    EXPECT_TRUE(ret.archGroupIds.empty());
+    EXPECT_NE(ret.errorText.find("is not enrolled in its transaction"), std::string::npos);
+    EXPECT_TRUE(capture.contains("Error retrieving list of archive groups, error = "));
+    EXPECT_TRUE(policytest::hasEvent(capture, 0x0D00000B));
+    args.tran = nullptr;
+
     sql("DELETE FROM archGroupCopy; DELETE FROM archGroup");
     EXPECT_EQ(hx.getArchGroupIdList(&args, &ret), 0);
     EXPECT_TRUE(ret.archGroupIds.empty());

@@ -72,6 +72,11 @@ TEST_F(CopyChangeChecksTest, DedupBlockSizeFailures) {
     EXPECT_EQ(hx.isChangingDedupBlockSizeAllowed(20, allowed, &tran), 2);
     EXPECT_TRUE(allowed);
     EXPECT_TRUE(capture.contains("Error getting number of dependent copies for SIDBStoreId of GDSP archGroupId[20]"));
+    // So does the count of a policy that is no global one.
+    zk::db::faults::injectNext(zk::db::faults::Point::Register, 1);
+    EXPECT_EQ(hx.isChangingDedupBlockSizeAllowed(30, allowed, &tran), 2);
+    EXPECT_TRUE(allowed);
+    EXPECT_TRUE(capture.contains("Error getting number of copies dependent on GDSP for archGroupId [30] error[3002: "));
     tran.rollbackTran();
 }
 

@@ -159,6 +159,50 @@ TEST_F(CopyListTest, HiddenCopiesAreListedOnlyByTheirId) {
     EXPECT_TRUE(none.list.empty());
 }
 
+// The policy, the copies or the primary copy's data path that cannot be read
+// fail the listing; a copy id too wide for its column lists nothing.
+TEST_F(CopyListTest, ReadFailuresFailTheListing) {
+    using zk::db::faults::Point;
+    const struct {
+        const char* name;
+        uint64_t copyId, pairs;
+        Point point;
+        int passes;
+        int status;
+        size_t listed;
+        const char* logged;
+    } cases[] = {
+        {"policy", 0, 0, Point::Fetch, 0, 2, 0, "Error retrieving archGroup entry for id [10], error [injected"},
+        {"copies", 0, 0, Point::Fetch, 1, 2, 0, "Error retrieving list of copies for group [10], error[injected"},
+        {"primary copy's data path", 102, 1, Point::Call, 0, 2, 0,
+         "Error retrieving MA info for AGC [102], error [injected"},
+        {"copy id too wide", (uint64_t{1} << 32) + 102, 0, Point::Start, -1, 0, 0, "no copy found for arch group [10]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        capture.clear();
+        if (c.passes >= 0)
+            zk::db::faults::injectAfter(c.point, c.passes, 2011,
+                                        c.point == Point::Call ? "MMS2getCopyFailOverConfig" : "");
+        GetAgroupCopyListArgsHX_t a = args(c.copyId, c.pairs);
+        GetAgroupCopyListRetHX_t ret;
+        EXPECT_EQ(hx.getArchGroupCopyList(&a, &ret), c.status);
+        EXPECT_EQ(ret.list.size(), c.listed);
+        EXPECT_TRUE(capture.contains(c.logged));
+        zk::db::faults::clearAll();
+    }
+
+    // Interface pairs that cannot be read leave the copies without their interfaces.
+    sql("DROP TABLE archPipeline");
+    GetAgroupCopyListArgsHX_t a = args(102, 1);
+    GetAgroupCopyListRetHX_t ret;
+    ASSERT_EQ(hx.getArchGroupCopyList(&a, &ret), 0);
+    ASSERT_EQ(ret.list.size(), 1u);
+    EXPECT_EQ(ret.list[0].primaryInterface + ">" + ret.list[0].copyInterface, ">");
+    EXPECT_TRUE(
+        capture.contains("Error retrieving active interface pair for primary copy [101] and secondary copy [102]"));
+}
+
 TEST_F(CopyListTest, Failures) {
     GetAgroupCopyListArgsHX_t a = args(0, 0);
     EXPECT_EQ(hx.getArchGroupCopyList(&a, nullptr), -1);

@@ -98,6 +98,20 @@ TEST_F(CopySettingsTest, StreamRandomizationAndMediaRefresh) {
     EXPECT_EQ(prop.targetCopyId, 102);
     EXPECT_EQ(prop.daysAfterWritten, 30);
     EXPECT_EQ(prop.percentage, 80);
+
+    // A property that cannot be read gives the catalogue's code; a missing one
+    // is told only with diagnostic logging on.
+    injectFetchFault();
+    EXPECT_EQ(hx.getMediaRefreshingProp(101, prop), 2011);
+    EXPECT_TRUE(capture.contains("getMediaRefreshingProp: injected fault at fetch"));
+    EXPECT_EQ(hx.getMediaRefreshingProp(102, prop), 100);
+    EXPECT_FALSE(capture.contains("Media Refresh is not enabled for copy [102]"));
+    zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "1");
+    ArchiveManagerHX::setDiagnosticLogging();
+    EXPECT_EQ(hx.getMediaRefreshingProp(102, prop), 100);
+    EXPECT_TRUE(capture.contains("Media Refresh is not enabled for copy [102]"));
+    zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "0");
+    ArchiveManagerHX::diagnosticLogging = -1;
 }
 
 TEST_F(CopySettingsTest, GlobalPolicyOfACopy) {
@@ -156,6 +170,14 @@ TEST_F(CopySettingsTest, CountsOfMultiplexingAndAdvancedCopies) {
     EXPECT_EQ(hx.getNumOfMultiplexingCopy(count, messageId), 0);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(messageId, 0);
+
+    // Copies that cannot be counted give the catalogue's code and no message.
+    sql("DROP TABLE archGroupCopy");
+    EXPECT_EQ(hx.getNumOfMultiplexingCopy(count, messageId), 2001);
+    EXPECT_EQ(messageId, 0);
+    EXPECT_EQ(hx.getNumOfAdvancedCopy(count, messageId), 2001);
+    EXPECT_EQ(messageId, 0);
+    EXPECT_TRUE(capture.contains("no such table: archGroupCopy"));
 }
 
 }  // namespace

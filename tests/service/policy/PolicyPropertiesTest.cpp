@@ -91,6 +91,13 @@ TEST_F(PolicyPropertiesTest, CopyInfoNamesAndDefaultDrivePool) {
     EXPECT_EQ(hx.getArchGroupCopyInfo(&args, &noPath), 0);
     EXPECT_EQ(noPath.drivePoolId, 0);
     EXPECT_EQ(noPath.copyName, "Secondary");
+    // A data path that cannot be read (the third read) gives the catalogue's code.
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 2, 2011);
+    GetAGCInfoRet_t unreadable;
+    unreadable.drivePoolId = 5;
+    EXPECT_EQ(hx.getArchGroupCopyInfo(&args, &unreadable), 2011);
+    EXPECT_EQ(unreadable.drivePoolId, 5);
+    EXPECT_TRUE(capture.contains("Error fetching default drivepool for copy [102]: [injected fault at fetch]"));
 
     sql("DELETE FROM archGroup WHERE id = 10");
     GetAGCInfoRet_t noPolicy;

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "service/policy/PolicyLookupRecords.h"
+#include "platform/db/DBtran.h"
 #include "tests/service/policy/PolicyTestKit.h"
 
 namespace {
@@ -28,6 +29,17 @@ TEST_F(PolicySubclientsTest, ApplicationsWithArchiveFilesOnAPolicy) {
     args.archGroupId = 10;
     injectFetchFault();
     EXPECT_EQ(hx.getAppNumsInArchGroup(&args, &none), 2);
+    // The archive files that cannot be read to their end, or opened in the
+    // caller's transaction, fail the count.
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 1, 2011);
+    EXPECT_EQ(hx.getAppNumsInArchGroup(&args, &none), 2);
+    EXPECT_TRUE(capture.contains("Error fetching cursor for SP [10]: [injected fault at fetch]"));
+    DBtran tran;
+    zk::db::faults::injectNext(zk::db::faults::Point::Register, 1025);
+    args.tran = &tran;
+    EXPECT_EQ(hx.getAppNumsInArchGroup(&args, &none), 2);
+    EXPECT_TRUE(capture.contains("Error opening cursor for SP [10]: ["));
+    EXPECT_EQ(none.appIds, (std::vector<uint64_t>{1}));
 }
 
 // Subclient 500 stays on policy 10; subclients 510 to 517 left it. Each left

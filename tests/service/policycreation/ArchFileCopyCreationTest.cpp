@@ -236,9 +236,13 @@ TEST_F(ArchFileCopyCreation, RefusalsRollTheOwnTransactionBack) {
                            "INSERT INTO archFile (id, quadrelId, archGroupId, appId, jobId) VALUES (49, 3, 10, 50, 1)"),
               0);
     addArchFile(44, kEncRSAClient, nullptr, 0, 70);
+    // Files 46 and 47 (a shared key) are wrapped under the client's key only.
+    addArchFile(46, kEncRSAClient);
+    addArchFile(47, kEncRSAClient, nullptr, 9);
     struct Case {
         const char* name;
         int archFileId, copyId, status;
+        const char* refusal = "";  // a trigger's event, or the procedure that fails
     } cases[] = {
         {"the policy's default copy", 40, kPolicyDefaultCopy, 16},
         {"no key text", 41, kStoreCopy, 35},
@@ -248,12 +252,36 @@ TEST_F(ArchFileCopyCreation, RefusalsRollTheOwnTransactionBack) {
         {"the client's private key is superseded", 44, kStoreCopy, 35},
         {"no such archive file", 49, kPairCopy, 2},
         {"no such copy", 40, 199, 2},
+        {"the new copy's key pair cannot be read", 46, kStoreCopy, 35, "archCopyEncryptionInfo"},
+        {"the copy's row refuses the key", 46, kStoreCopy, 2, "BEFORE UPDATE ON archFileCopy"},
+        {"the store's row refuses the key", 46, kStoreCopy, 2, "BEFORE UPDATE ON archFileSIDBKeys"},
+        {"the shared key cannot be updated", 47, kStoreCopy, 35, "ArchUpdateEncKeyByClientAndCopy"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool trigger = std::string(c.refusal).rfind("BEFORE ", 0) == 0;
+        if (trigger)
+            ASSERT_EQ(catalog.exec(std::string("CREATE TRIGGER refuse ") + c.refusal +
+                                   " BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+                      0);
+        else if (*c.refusal)
+            zk::db::faults::injectNext(zk::db::faults::Point::Call, 1205, c.refusal);
         EXPECT_EQ(create(c.archFileId, c.copyId), c.status);
         EXPECT_EQ(copyRows(c.archFileId), c.archFileId == 49 ? 0 : 1);
+        zk::db::faults::clearAll();
+        ASSERT_EQ(catalog.exec("DROP TRIGGER IF EXISTS refuse"), 0);
     }
+    // An id too wide for its column would name another archive file's copy;
+    // a transaction that cannot start makes none.
+    CreateArchFileCopyArgs_t wide;
+    wide.head.quadrelId = 2;
+    wide.head.archFileId = (uint64_t{1} << 32) + 40;
+    wide.archCopyId = kPairCopy;
+    EXPECT_EQ(hx.createArchFileCopy(&wide, nullptr), 2);
+    EXPECT_TRUE(log.contains("for archFileId [4294967336] quadrelId [2] archCopyId [104]: an id does not fit its column"));
+    zk::db::faults::injectNext(zk::db::faults::Point::Start, 1025);
+    EXPECT_EQ(create(40, kPairCopy), 2);
+    EXPECT_EQ(copyRows(40), 1);
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archFileSIDBKeys"), 0);
     EXPECT_TRUE(log.contains("This function should not be called for a primary copy."));
 }

@@ -1,5 +1,7 @@
 // The copy's row with its derived values, its streams, the default auto-copy
 // schedule, its key pair, and the transaction the creation writes in.
+#include <functional>
+
 #include "tests/service/policycreation/copies/CopiesTestKit.h"
 
 namespace {
@@ -147,6 +149,66 @@ TEST_F(CopiesTest, OwnTransactionFailuresLeaveNothing) {
     injectNext(Point::Commit, 1025);
     EXPECT_EQ(create(a, ret), 1025u);
     EXPECT_EQ(count("archGroupCopy"), 0);
+}
+
+// Each step of a secondary copy's creation that the catalogue refuses fails
+// the creation, naming the step, and leaves policy 10 with its primary copy
+// only, its block size unset.
+TEST_F(CopiesTest, ARefusedStepLeavesNoCopy) {
+    made(args("Primary"));
+    const struct {
+        const char* name;
+        std::function<void(CreateArchGroupCopyArgs_t&)> change;
+        const char* refusal;  // a trigger's event, or the procedure that fails; empty for a failed read
+        int passes;           // for a failed read: the fetches that go by first
+        unsigned status;
+        const char* logged;
+    } cases[] = {
+        {"copies unreadable", [](auto&) {}, "", 1, 2, "Error fetching cursor in ArMgrHX::createArchGroupCopy(): "},
+        {"block size", [](auto& a) {
+             a.dedupeFlags = 0x40000 | 0x400000;
+             a.task.type = 7;
+         },
+         "BEFORE UPDATE ON archGroup", 0, 2, "Error setting type of deduplication - "},
+        {"copy row", [](auto&) {}, "BEFORE INSERT ON archGroupCopy", 0, 2,
+         "Error creating new copy [Second] for storage policy [Gold]: "},
+        {"selection", [](auto& a) {
+             a.type = 2;
+             a.selectionType = 8;
+         },
+         "BEFORE INSERT ON archSelectiveCopy", 0, 2,
+         "Error settting selective copy properties for new copy [Second] of storage policy [Gold]"},
+        {"auto-copy schedule", [](auto&) {}, "TM_AddEntityToTask", 0, 2001,
+         "Failed to associate copy[2:Second] to default autocopy schedule.: "},
+        {"default key provider unreadable", [](auto&) {}, "", 8, 2,
+         "Failed to lookup global param [DefaultKeyProviderForNewCopies]"},
+    };
+    const auto state = [&] {
+        return catalog.text("SELECT group_concat(id || ':' || name, ' ') FROM archGroupCopy") + "|" +
+               catalog.text("SELECT SIBlockSizeKB || ':' || flags FROM archGroup") + "|" +
+               std::to_string(count("archSelectiveCopy")) + "|" + std::to_string(count("archTask")) + "|" +
+               std::to_string(count("TM_DefaultScheduleEntity"));
+    };
+    const std::string before = state();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        const bool trigger = std::string(c.refusal).rfind("BEFORE ", 0) == 0;
+        if (trigger)
+            sql(std::string("CREATE TRIGGER refuse ") + c.refusal + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        else if (*c.refusal)
+            injectNext(Point::Call, 2001, c.refusal);
+        else
+            zk::db::faults::injectAfter(Point::Fetch, c.passes, 1025);
+        CreateArchGroupCopyArgs_t a = args("Second");
+        c.change(a);
+        CreateArchGroupCopyRet_t ret;
+        EXPECT_EQ(create(a, ret), c.status);
+        EXPECT_TRUE(log.contains(c.logged));
+        EXPECT_EQ(state(), before);
+        zk::db::faults::clearAll();
+        sql("DROP TRIGGER IF EXISTS refuse");
+    }
 }
 
 TEST_F(CopiesTest, CallersTransactionIsNeitherCommittedNorRolledBack) {

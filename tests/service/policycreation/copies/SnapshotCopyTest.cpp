@@ -3,6 +3,8 @@
 #include "Db/Cursor/ArchAdjustNewSnapshotCopyPrecendence.h"
 #include "platform/jobs/EvTask.h"
 #include "tests/service/policycreation/copies/CopiesTestKit.h"
+#include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
 
 namespace {
 
@@ -172,6 +174,23 @@ TEST_F(SnapshotCopy, FirstSnapshotPrerequisiteFailures) {
     EXPECT_EQ(count("archBackupCopyFallenBehindAlert"), 0);
     sql("DROP TRIGGER refuse");
 
+    // The new precedence that cannot be worked out, or that the catalogue
+    // answers with an error, stops the creation.
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "ArchAdjustNewSnapshotCopyPrecendence");
+    log.clear();
+    EXPECT_EQ(status(snap("Snap")), 2001u);
+    EXPECT_TRUE(log.contains("Error adjusting copy precidence for new snapshot copy [Snap] of storage policy [Gold]: "));
+    {
+        zk::test::ProcedureStandIn standIn("ArchAdjustNewSnapshotCopyPrecendence", &zk::test::recordingBody);
+        zk::test::g_recordedAnswer = {102LL, 0LL};
+        EXPECT_EQ(status(snap("Snap")), 2u);
+        EXPECT_TRUE(log.contains("Error [102] happened while adjusting copy precedence for new snapshot copy [Snap] of "
+                                 "storage policy [Gold]"));
+        zk::test::g_recordedAnswer.clear();
+        zk::test::g_recordedInputs.clear();
+    }
+    EXPECT_EQ(count("archGroupCopy WHERE isSnapCopy = 1"), 0);
+
     // A schedule that cannot be made is raised but does not stop the creation.
     EvTask::failNext(5, "refused");
     log.clear();
@@ -202,6 +221,15 @@ TEST_F(SnapshotCopy, DisabledBackupCopyScheduleIsEnabled) {
     EXPECT_TRUE(log.contains("Enabling default snap to tape schedule [77] as it is disabled"));
     EXPECT_EQ(EvTask::submitted().size(), 1u);
     EXPECT_EQ(count("TM_Task"), 1);
+    // One the job manager will not enable is raised but does not stop the creation.
+    sql("DELETE FROM archGroupCopy WHERE isSnapCopy = 1; DELETE FROM archMaterializeSnapshotProp;"
+        " UPDATE archGroup SET defaultSnapCopy = 0");
+    EvTask::failNext(5, "refused");
+    log.clear();
+    made(snap("Snap"));
+    EXPECT_TRUE(log.contains("Error enabling snap to tape schedule for storage policy [Gold]"));
+    ASSERT_EQ(log.events().size(), 1u);
+    EXPECT_EQ(log.events()[0].messageId, 0x23000F2B);
     // Skipping the schedule leaves the job manager alone.
     sql("DELETE FROM archGroupCopy; DELETE FROM archMaterializeSnapshotProp; UPDATE archGroup SET defaultSnapCopy = 0");
     EvTask::clearSubmitted();

@@ -187,6 +187,52 @@ TEST_F(StoragePolicyCreationTest, FailuresBeforeAnyCreationEndTheCallWithTheirSt
     }
 }
 
+// A step of the ER work or of the library's own policy that the catalogue
+// refuses ends the call with its status; each case runs in a transaction of
+// its own, rolled back after. The last cases have ER policy 20 of a disk copy
+// meet a tape library.
+TEST_F(StoragePolicyCreationTest, ARefusedStepEndsTheCallWithItsStatus) {
+    struct Case {
+        const char* what;
+        bool erPolicy;
+        const char* refusal;  // a trigger's event, or the procedure that fails
+        Call call;
+        int status;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"ER copy's retention rule", false, "BEFORE INSERT ON archAgingRule", {.drOnly = true}, 2, ""},
+        {"ER copy's data path", false, "BEFORE INSERT ON MMDataPath", {.drOnly = true}, 2019, ""},
+        {"library policy's retention rule", true, "BEFORE INSERT ON archAgingRule", {}, 2, ""},
+        {"ER secondary copy's retention rule", true, "BEFORE INSERT ON archAgingRule",
+         {.drOnly = true, .mediaType = kTape, .recordingFormat = kTape}, 2, ""},
+        {"ER secondary copy's jobs to copy", true, "UpdateToBeCopiedJobs",
+         {.drOnly = true, .mediaType = kTape, .recordingFormat = kTape}, 2001,
+         "AuxCopyPruneManager::UpdateAuxCopyPrune failed with error code [2001] for Storage Policy [DR] with copy[Secondary ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.erPolicy && policyId("DR") < 0) erPolicyWithDiskCopy();
+        const std::string refusal = c.refusal;
+        if (refusal.rfind("BEFORE ", 0) == 0)
+            sql("CREATE TRIGGER refuse " + refusal + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        else
+            zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, refusal);
+        log.clear();
+        const long long copies = count("archGroupCopy");
+        DBtran tran;
+        ASSERT_EQ(tran.startTran(), 0);
+        Call call = c.call;
+        call.tran = &tran;
+        EXPECT_EQ(create(call), c.status);
+        EXPECT_TRUE(log.contains(c.logLine));
+        ASSERT_EQ(tran.rollbackTran(), 0);
+        EXPECT_EQ(count("archGroupCopy"), copies);
+        zk::db::faults::clearAll();
+        sql("DROP TRIGGER IF EXISTS refuse");
+    }
+}
+
 TEST_F(StoragePolicyCreationTest, EveryStepRunsInTheCallersTransaction) {
     DBtran tran;
     ASSERT_EQ(tran.startTran(), 0);

@@ -256,6 +256,25 @@ TEST_F(ArchPipelineCreation, FailuresLeaveNoPairBehind) {
         zk::db::faults::clearAll();
     }
     EXPECT_EQ(pairs().size(), 1u);
+
+    // The catalogue refuses the new row, or the reset of the use counts.
+    for (const auto& [event, logged] :
+         {std::pair{"INSERT", "Error inserting new interface pair for clientId1 [900] clientId2 [910] srcGroupId [0] "
+                              "destGroupId [0] refused"},
+          std::pair{"UPDATE", "Error reset useCount for clientId1 [900] clientId2 [910] srcGroupId [0] "
+                              "destGroupId [0] : refused"}}) {
+        log.clear();
+        ASSERT_EQ(catalog.exec(std::string("CREATE TRIGGER refuse BEFORE ") + event +
+                               " ON archPipeline BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+                  0);
+        EXPECT_EQ(create(pairArgs(900, 910, "c", "d")), 2) << event;
+        EXPECT_TRUE(log.contains(logged)) << event;
+        ASSERT_EQ(catalog.exec("DROP TRIGGER refuse"), 0);
+    }
+    // An id too wide for its column would name another pair's end.
+    EXPECT_EQ(create(pairArgs((uint64_t{1} << 32) + 900, 910, "c", "d")), 2);
+    EXPECT_TRUE(log.contains("Error inserting new interface pair: an id does not fit its column"));
+    EXPECT_EQ(pairs().size(), 1u);
 }
 
 }  // namespace

@@ -167,6 +167,12 @@ TEST_F(ArchGroupClone, FailuresKeepNoClone) {
     EXPECT_EQ(clone("Gold 3", &ret), 2);
     EXPECT_TRUE(log.contains("Error starting transaction in ArMgrHX::cloneArchGroup() - "));
 
+    // The clone's copies that hold key pairs cannot be listed.
+    zk::db::faults::injectAfter(Point::Fetch, 2, 2011);
+    EXPECT_EQ(clone("Gold 3", &ret), 2);
+    EXPECT_TRUE(log.contains("ArMgrHX::cloneArchGroup failed to get encryption properties for cloned copies from "
+                             "stroage policy [10]: injected fault at fetch"));
+
     // The second copy's pair fails: the clone and the first pair go with the rollback.
     ret.newArchGroupId = 0;
     zk::db::faults::injectAfter(Point::Call, 1, 2001, "archCopyEncryptionInfo");

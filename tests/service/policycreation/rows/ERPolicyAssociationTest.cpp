@@ -59,6 +59,13 @@ TEST_F(ERPolicyAssociation, FailedListingIsLoggedAndChangesNothing) {
     hx.associateSPforEr();
     EXPECT_TRUE(log.contains(" Failed to set ER Storage Policy"));
     EXPECT_EQ(drPolicy(), 0);
+
+    // So is a record that the catalogue will not point at the policy.
+    log.clear();
+    sql("CREATE TRIGGER refuse BEFORE UPDATE ON APP_Application BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    hx.associateSPforEr();
+    EXPECT_TRUE(log.contains(" Failed to set ER Storage Policy"));
+    EXPECT_EQ(drPolicy(), 0);
 }
 
 }  // namespace

@@ -165,6 +165,7 @@ TEST_F(PrimarySnapCopyTest, LaterFailuresRollBackTheOwnTransaction) {
     const Case cases[] = {
         {"retention rule", "BEFORE INSERT ON archAgingRule BEGIN SELECT RAISE(ABORT, 'refused'); END", 1},
         {"data path", "BEFORE INSERT ON MMDataPath BEGIN SELECT RAISE(ABORT, 'refused'); END", 0},
+        {"copy row", "BEFORE INSERT ON archGroupCopy BEGIN SELECT RAISE(ABORT, 'refused'); END", 2},
     };
     for (const Case& c : cases) {
         sql(std::string("CREATE TRIGGER refuse ") + c.trigger);
@@ -178,6 +179,45 @@ TEST_F(PrimarySnapCopyTest, LaterFailuresRollBackTheOwnTransaction) {
         EXPECT_EQ(count("archAgingRule"), 0) << c.what;
         sql("DROP TRIGGER refuse");
     }
+}
+
+// A transaction that cannot start, or a name that cannot be looked up, gives
+// the catalogue's code and writes nothing.
+TEST_F(PrimarySnapCopyTest, CatalogueFailuresGiveTheirCodeAndWriteNothing) {
+    using zk::db::faults::Point;
+    const struct {
+        const char* what;
+        Point point;
+        int passes;
+        const char* name;
+        const char* logged;
+    } cases[] = {
+        {"transaction", Point::Start, 0, "", "Failed to start transaction. DB layer error[1025]"},
+        {"asked-for name", Point::Fetch, 1, "Snap",
+         "DB Error querying archGroupCopy table for name [Snap] and archGroupId [10]. Error[1025/injected"},
+        {"default name", Point::Fetch, 1, "", "DB Error querying archGroupCopy table. Error[1025/injected"},
+    };
+    const long long before = copiesOfPolicy();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        zk::db::faults::injectAfter(c.point, c.passes, 1025);
+        EXPECT_EQ(hx.createPrimarySnapCopy(kPolicy, 0, c.name, nullptr), 1025);
+        EXPECT_TRUE(log.contains(c.logged));
+        EXPECT_EQ(copiesOfPolicy(), before);
+        zk::db::faults::clearAll();
+    }
+}
+
+// The audit names no library or media agent that the catalogue does not know.
+TEST_F(PrimarySnapCopyTest, TheAuditLeavesOutWhatItCannotFind) {
+    zk::test::AuditStub audit(ARCHMGR_AUDIT_STUB_DIR);
+    sql("DELETE FROM MMLibrary; DELETE FROM APP_Client");
+    ASSERT_EQ(hx.createPrimarySnapCopy(kPolicy, 0, "", nullptr), 0);
+    ASSERT_EQ(audit.calls().size(), 1u);
+    EXPECT_EQ(audit.calls()[0], (AuditStubCall{kPolicy, "Primary Snap", "", ""}));
+    EXPECT_TRUE(log.contains("Unable to get library name for drivepool id[7]"));
+    EXPECT_TRUE(log.contains("Unable to get client details for client id[3]"));
 }
 
 TEST_F(PrimarySnapCopyTest, CommitFailureIsReturnedAndNothingStays) {

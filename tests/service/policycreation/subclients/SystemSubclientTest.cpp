@@ -214,6 +214,13 @@ TEST_F(SystemSubclients, EarlyFailuresReturnMinusOneWithNothingWritten) {
         catalogueIsFree();
         sql(c.undo);
     }
+    // A media agent without an operating system (id 0) gets no subclient.
+    mediaAgentIs(0, 15);
+    log.clear();
+    EXPECT_EQ(ddb(), -1);
+    EXPECT_TRUE(log.contains("Lookup System OS failed"));
+    EXPECT_TRUE(nothingCreated());
+    catalogueIsFree();
 }
 
 TEST_F(SystemSubclients, AnExistingSubclientIsTakenOverAndItsUninstalledMarkCleared) {
@@ -362,6 +369,12 @@ TEST_F(SystemSubclients, FailuresOfTheReadersWithinADriveStepPassOver) {
     refuse("INSERT", "APP_SubClientProp", "NEW.attrName = 'Allow Multiple Readers Within Drive'");
     ASSERT_EQ(ddb(), 0);
     EXPECT_TRUE(log.contains("Soft Failure: Failed to allow multiple data readers within a drive on subclient["));
+    EXPECT_EQ(property(id, "Number of Data Readers"), "3");
+    // So does a service pack that cannot be read.
+    sql("DELETE FROM APP_Application WHERE id > 10; DELETE FROM APP_SubClientProp; DROP TABLE simInstalledPackages");
+    log.clear();
+    ASSERT_EQ(ddb(), 0);
+    EXPECT_TRUE(log.contains("Soft Failure: Failed to fetch service-pack of clientId [5] due to error "));
     EXPECT_EQ(property(id, "Number of Data Readers"), "3");
 }
 

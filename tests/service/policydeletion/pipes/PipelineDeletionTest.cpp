@@ -114,6 +114,40 @@ TEST_F(PipelineDeletion, ByClientAnnouncesTheClientFirst) {
     }
 }
 
+// By id or by client, a step that fails keeps every pair and names the step.
+TEST_F(PipelineDeletion, ByIdAndByClientFailuresKeepEveryPair) {
+    const struct {
+        bool byClient;
+        Point point;  // the fault, or Call for the catalogue's refusal of the delete
+        const char* logged;
+    } cases[] = {
+        {false, Point::Start, "Error starting transaction in ArMgrHX::deleteArchPipeLine(). - "},
+        {false, Point::Fetch,
+         "Error deleting interface pair [3] in archPipeline table. - the work-queue requests of the pair could not "
+         "be gathered"},
+        {false, Point::Call, "Error deleting interface pair [3] in archPipeline table. - refused"},
+        {false, Point::Commit, "Error committing transaction in ArMgrHX::deleteArchPipeLine(). - [1025, "},
+        {true, Point::Start, "Error starting transaction with error [1025]: "},
+        {true, Point::Call, "Error deleting interface pair for client [910] with error ["},
+        {true, Point::Commit, "Error committing transaction with error [1025]: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        log.clear();
+        if (c.point == Point::Call)
+            ASSERT_EQ(catalog.exec("CREATE TRIGGER refuse BEFORE DELETE ON archPipeline"
+                                   " BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+                      0);
+        else
+            zk::db::faults::injectNext(c.point, 1025);
+        EXPECT_EQ(c.byClient ? hx.deleteArchPipeLineByClient(910, nullptr) : deleteById(3), 2);
+        EXPECT_TRUE(log.contains(c.logged));
+        EXPECT_EQ(pairIds(), "1,2,3,4,5,6,7");
+        zk::db::faults::clearAll();
+        ASSERT_EQ(catalog.exec("DROP TRIGGER IF EXISTS refuse"), 0);
+    }
+}
+
 TEST_F(PipelineDeletion, ByInterfacesDeletesBothDirections) {
     struct Case {
         const char* what;
@@ -210,6 +244,16 @@ TEST_F(PipelineDeletion, ByInterfacesFailuresKeepEveryPair) {
         EXPECT_TRUE(log.contains(f.alsoLogged)) << f.alsoLogged;
         EXPECT_EQ(pairIds(), "1,2,3,4,5,6,7") << f.logged;
     }
+    // The catalogue refuses the delete.
+    ASSERT_EQ(catalog.exec("CREATE TRIGGER refuse BEFORE DELETE ON archPipeline BEGIN SELECT RAISE(ABORT, 'refused');"
+                           " END"),
+              0);
+    log.clear();
+    EXPECT_EQ(hx.deleteArchPipeLineByInterfaces(0, 0, "a", "b", 40, 41, nullptr), 2);
+    EXPECT_TRUE(
+        log.contains("Error deleting interface pair for clientGroup [40] and clientGroup [41] with error [2019]: "
+                     "refused"));
+    EXPECT_EQ(pairIds(), "1,2,3,4,5,6,7");
 }
 
 }  // namespace

@@ -95,6 +95,27 @@ TEST_F(CopyDeletionTest, AFailedProcedureGivesTwoAndLeavesTheResultAlone) {
     EXPECT_TRUE(log.contains("Failed to delete Copy [" + std::to_string(m_secondary) + "] with error [2019]"));
 }
 
+// A policy that cannot be read, or subclients that cannot be listed, are
+// logged and the copy goes all the same; the subclients' next backups are not
+// made full then.
+TEST_F(CopyDeletionTest, ReadFailuresAroundTheDeletionAreLoggedAndTheCopyGoes) {
+    DeleteArchGroupCopyRet_t ret;
+    makeDefaultSnapCopy(m_secondary);
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 2, 2011);  // the subclients' first
+    ASSERT_EQ(deleteCopy(m_secondary, ret), 0);
+    EXPECT_EQ(copyRows(m_secondary), 0);
+    EXPECT_TRUE(log.contains("Failed to make next backup as full for subclients using storage policy id [" +
+                             std::to_string(m_policy) + "]"));
+    EXPECT_EQ(fullBackupReason(), -1);
+
+    sql("INSERT INTO archGroupCopy (id, archGroupId, copy, name, type, isActive) VALUES (990, " +
+        std::to_string(m_policy) + ", 3, 'Third', 1, 1)");
+    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2011);
+    ASSERT_EQ(deleteCopy(990, ret), 0);
+    EXPECT_EQ(copyRows(990), 0);
+    EXPECT_TRUE(log.contains("Failed to check if copy is defaulSnapCopy"));
+}
+
 struct SnapCase {
     const char* what;
     int planId;          // -1: no schedule

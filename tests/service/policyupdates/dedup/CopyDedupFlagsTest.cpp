@@ -67,6 +67,13 @@ TEST_F(CopyDedupFlags, FailuresLeaveTheWordAsItWas) {
     zk::db::faults::injectNext(Point::Fetch, 1025);
     EXPECT_EQ(hx.setUnSetDedupFlagForCopy(10, 0, 0x10, nullptr), 1025);
     EXPECT_EQ(flags(), kStart);
+
+    ASSERT_EQ(catalog.exec("CREATE TRIGGER refuse BEFORE UPDATE ON archGroupCopy BEGIN SELECT RAISE(ABORT,"
+                           " 'refused'); END"),
+              0);
+    EXPECT_EQ(hx.setUnSetDedupFlagForCopy(10, 0, 0x10, nullptr), 2019);
+    EXPECT_TRUE(log.contains("Failed to update flags for copy [10] with error [2019]: refused"));
+    EXPECT_EQ(flags(), kStart);
 }
 
 }  // namespace

@@ -191,6 +191,17 @@ TEST_F(StoreOutcome, ARestoreCopyThatCannotBeLookedUpIsNotRecorded) {
     EXPECT_EQ(hx.setCopyIdUsedForRestore(77, 102, nullptr), 2);
     EXPECT_TRUE(log.contains("Failed to update JMMisc JId[77] due to Err["));
     EXPECT_EQ(catalog.scalar("SELECT intData FROM JMMisc WHERE jobId = 77"), 101);
+    // Nor is a new item that the catalogue refuses, or one whose commit fails.
+    ASSERT_EQ(catalog.exec("CREATE TRIGGER refuseNew BEFORE INSERT ON JMMisc BEGIN SELECT RAISE(ABORT, 'refused');"
+                           " END"),
+              0);
+    EXPECT_EQ(hx.setCopyIdUsedForRestore(78, 101, nullptr), 2);
+    EXPECT_TRUE(log.contains("Failed to insert into JMMisc JId[78] due to Err[2019, refused]"));
+    ASSERT_EQ(catalog.exec("DROP TRIGGER refuseNew"), 0);
+    zk::db::faults::injectNext(Point::Commit, 1025);
+    EXPECT_EQ(hx.setCopyIdUsedForRestore(78, 101, nullptr), 2);
+    EXPECT_TRUE(log.contains("Failed to update JMMisc JId[78] due to Err[1025, "));
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMMisc WHERE jobId = 78"), 0);
 }
 
 // The restore copy is the job's local item of its own type: another

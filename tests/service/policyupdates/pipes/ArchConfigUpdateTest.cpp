@@ -85,6 +85,14 @@ TEST_F(ArchConfigUpdate, FailuresLeaveTheConfigurationAsItWas) {
     EXPECT_EQ(hx.updateArchConfig(&refused, nullptr), 2);
     EXPECT_TRUE(log.contains("Error updating archPipeConfig entry for app [512]: "));
     EXPECT_EQ(configs(), "512:2:4:-1");
+    // So is a refused new row.
+    ASSERT_EQ(catalog.exec("CREATE TRIGGER refuseNew BEFORE INSERT ON archPipeConfig BEGIN SELECT RAISE(ABORT,"
+                           " 'refused'); END"),
+              0);
+    CreateArchConfigArgs_t refusedNew = configArgs(556, 3);
+    EXPECT_EQ(hx.updateArchConfig(&refusedNew, nullptr), 2);
+    EXPECT_TRUE(log.contains("Error creating new archPipeConfig entry for app [556]: refused"));
+    EXPECT_EQ(configs(), "512:2:4:-1");
 }
 
 }  // namespace

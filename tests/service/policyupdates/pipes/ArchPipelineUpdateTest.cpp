@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "frame/ArchiveManagerHX.h"
@@ -118,6 +119,16 @@ TEST_F(ArchPipelineUpdate, APairStoredEitherWayKeepsEachInterfaceAtItsOwnClient)
 
 // Pair 1 also starts at client 910 and comes first; the pair of 910 and 912 is
 // the one read and announced.
+// A pair whose ends are one client is written once: written again the other
+// way round, its interfaces would swap.
+TEST_F(ArchPipelineUpdate, APairOfOneClientKeepsItsInterfacesInTheirOrder) {
+    ASSERT_EQ(catalog.exec("INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId, destInterface,"
+                           " isActive) VALUES (3, 920, 'x', 920, 'y', 1)"),
+              0);
+    EXPECT_EQ(update(pairArgs(920, 920, "p", "q", 1)), 0);
+    EXPECT_EQ(pair(3), "920>920 p>q 1 uses 0,0 group 0/0 flags 0");
+}
+
 TEST_F(ArchPipelineUpdate, ThePairOfBothClientsIsReadNotAnotherPairOfOne) {
     ASSERT_EQ(catalog.exec("INSERT INTO archPipeline (id, srcClientId, srcInterface, destClientId, destInterface)"
                            " VALUES (3, 910, 'm-eth9', 912, 'd-eth0')"),
@@ -173,6 +184,20 @@ TEST_F(ArchPipelineUpdate, FailuresUndoAnOwnTransactionAndLeaveTheCallersOpen) {
     EXPECT_TRUE(log.contains("Error creating new archPipeline entry for clientId1 [900] clientId2 [913]"));
     EXPECT_EQ(queue.calls().size(), tokens);
     ASSERT_EQ(catalog.exec("DROP TRIGGER refuse"), 0);
+    // The row stored in the call's direction (900 to 911), or the other way
+    // round (910 to 900), is refused.
+    for (const auto& [src, dest, logged] :
+         {std::tuple{900, 911, "Error updating archPipeline entry for clientId1 [900] clientId2 [911]: refused"},
+          std::tuple{900, 910, "Error updating archPipeline entry for clientId1 [900] clientId2 [910]: refused"}}) {
+        ASSERT_EQ(catalog.exec("CREATE TRIGGER refuse BEFORE UPDATE ON archPipeline WHEN OLD.srcClientId = " +
+                               std::to_string(src == 900 && dest == 910 ? 910 : 900) +
+                               " BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+                  0);
+        EXPECT_EQ(update(pairArgs(src, dest, "c-r", "m-r", 1)), 2) << logged;
+        EXPECT_TRUE(log.contains(logged)) << logged;
+        EXPECT_EQ(queue.calls().size(), tokens);
+        ASSERT_EQ(catalog.exec("DROP TRIGGER refuse"), 0);
+    }
     struct Fault {
         Point point;
         int code, status;

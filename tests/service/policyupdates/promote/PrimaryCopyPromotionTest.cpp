@@ -142,6 +142,43 @@ TEST_F(PromoteTest, IdsTooWideForTheirColumnsNameNoRow) {
     }
 }
 
+// A check that cannot read what it decides on refuses the promotion before
+// anything is written. Copy 12 takes from spool copy 15 for the last rows.
+TEST_F(PromoteTest, ACheckThatCannotReadRefusesThePromotion) {
+    const struct {
+        const char* name;
+        unsigned long long newCopy;
+        const char* change;
+        Point point;
+        int passes;  // -1: no fault
+        const char* object;
+        int status;
+        const char* logged;
+    } cases[] = {
+        {"new copy missing", 99, "", Point::Fetch, -1, "", 2, "Error retrieving copy [99] for Storage Policy [10]"},
+        {"new copy unreadable", 12, "", Point::Fetch, 0, "", 2, "Error retrieving copy [12] for Storage Policy [10]"},
+        {"uncopied jobs", 12, "", Point::Fetch, 1, "", 2, "Error checking uncopied jobs: "},
+        {"spool copy's other destinations", 12,
+         "UPDATE archGroupCopy SET sourceCopyId = 15 WHERE id = 12;"
+         "INSERT INTO archAgingRule (copyId, retentionDays, fullCycles) VALUES (15, 0, 0)",
+         Point::Fetch, 3, "", 2, "Error retrieving copy information for copy [11] for Storage Policy [10]: "},
+        {"copy jobs", 12, "DROP TABLE JMAdminJobInfoTable", Point::Fetch, -1, "", -1,
+         "ZKManageDBForJM::areAuxCopyJobsRunningForArchGroup failed for AG [10] AGC[11]. Unable to set primary copy."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (*c.change) sql(c.change);
+        const std::string before = state();
+        capture.clear();
+        if (c.passes >= 0) injectAfter(c.point, c.passes, 1025, c.object);
+        EXPECT_EQ(promote(args(11, c.newCopy)), c.status);
+        EXPECT_TRUE(capture.contains(c.logged));
+        EXPECT_EQ(eventArgs(kEventJobCheckFailed), c.status == -1 ? "" : "none");
+        EXPECT_EQ(state(), before);
+        zk::db::faults::clearAll();
+    }
+}
+
 // A source copy that retains by days or by cycles is no spool copy: it needs
 // no other destination.
 TEST_F(PromoteTest, ASourceThatRetainsByDaysOrByCyclesNeedsNoOtherDestination) {
@@ -326,6 +363,70 @@ TEST_F(LeftBehind, AnApplicationManagerFailureUndoesTheOwnTransaction) {
     EXPECT_EQ(promote(allowing()), 2);
     EXPECT_TRUE(capture.contains("Failed to reset reference time for appId [500]:  Caught an AppMgr exception."));
     EXPECT_EQ(state(), before);
+    // So does a list of the subclients to make full that cannot be read (the
+    // promotion's ninth fetch).
+    injectAfter(Point::Fetch, 8, 1025);
+    EXPECT_EQ(promote(allowing()), 2);
+    EXPECT_TRUE(capture.contains("Failed to reset reference time. injected fault at fetch"));
+    EXPECT_EQ(state(), before);
+}
+
+// Each read or write of the swap that fails undoes the whole promotion and
+// names the row it could not read or write. The old primary 11 comes first and
+// has client-side dedup; copy 12 is a dedup copy without it. The last rows let
+// job 101, which waits on copy 12, be left behind.
+TEST_F(PromoteTest, EachStepOfTheSwapThatFailsUndoesThePromotion) {
+    const struct {
+        const char* name;
+        const char* refusal;  // the trigger's condition, empty for a failed read
+        int passes;           // fetches that go by before the read fails
+        bool allowUncopiedJobs;
+        int status;
+        const char* logged;
+    } cases[] = {
+        {"policy unreadable", "", 2, false, 2, "Error retrieving agroup [10]"},
+        {"policy refused", "BEFORE UPDATE ON archGroup", 0, false, 2, "Error updating agroup [10] with primary copy [12]"},
+        {"old primary unreadable", "", 3, false, 2, "Error retrieving copy [11] for Storage Policy [10]"},
+        {"old primary's precedence refused", "BEFORE UPDATE ON archGroupCopy WHEN OLD.id = 11 AND NEW.copy <> OLD.copy",
+         0, false, 2, "Error updating copy [11]"},
+        {"client-side dedup refused",
+         "BEFORE UPDATE ON archGroupCopy WHEN OLD.id = 12 AND NEW.dedupeFlags <> OLD.dedupeFlags", 0, false, 2,
+         "Error updating client side dedup for copy [12] for Storage Policy [10]"},
+        {"new primary's precedence refused",
+         "BEFORE UPDATE ON archGroupCopy WHEN OLD.id = 12 AND NEW.copy <> OLD.copy", 0, false, 2,
+         "Error updating copy [12]"},
+        {"old primary unreadable afterwards", "", 7, false, 2,
+         "Failed to fetch new promoted secondary copy [11] details."},
+        {"new primary's data paths refused",
+         "BEFORE UPDATE ON archGroupCopy WHEN OLD.id = 12 AND NEW.flags <> OLD.flags", 0, false, 2019,
+         "Failed to set ZKA_AUTO_ADD_DATAPATHS on newly promoted primary copy [Second] details."},
+        {"old primary's window refused",
+         "BEFORE UPDATE ON archGroupCopy WHEN OLD.id = 11 AND NEW.startTime <> OLD.startTime", 0, true, 2,
+         "Error updating copy [11]"},
+        {"waiting backups refused", "BEFORE UPDATE ON JMJobDataStats", 0, true, 2,
+         "Error disable to-be-copied backups of archGroupId [10]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.allowUncopiedJobs)
+            sql("INSERT OR IGNORE INTO JMJobDataStats (jobId, quadrelId, archGrpId, archGrpCopyId, dataType, status,"
+                " appId) VALUES (101, 2, 10, 11, 1, 100, 500), (101, 2, 10, 12, 1, 101, 500);"
+                "INSERT OR IGNORE INTO JMBkpStats (jobId, quadrelId, appId, dataArchGrpId, status, fullCycleNum,"
+                " servStartDate) VALUES (101, 2, 500, 10, 1, 3, 5000)");
+        const std::string before = state();
+        capture.clear();
+        if (*c.refusal)
+            sql(std::string("CREATE TRIGGER refuse ") + c.refusal + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        else
+            injectAfter(Point::Fetch, c.passes, 1025);
+        SetPrimaryCopyArgs_t a = args(11, 12);
+        a.allowUncopiedJobs = c.allowUncopiedJobs;
+        EXPECT_EQ(promote(a), c.status);
+        EXPECT_TRUE(capture.contains(c.logged));
+        EXPECT_EQ(state(), before);
+        zk::db::faults::clearAll();
+        sql("DROP TRIGGER IF EXISTS refuse");
+    }
 }
 
 TEST_F(PromoteTest, AFailedWriteUndoesTheOwnTransactionAndLeavesTheCallersAlone) {

@@ -154,6 +154,14 @@ TEST_F(SubclientPolicyMove, AMissingNewPolicyStillMovesWithoutItsName) {
     EXPECT_TRUE(capture.contains("To SP: [ (ID: 99)]"));
     ASSERT_EQ(XMLHandler::requests().size(), 1u);
     EXPECT_EQ(readSent(XMLHandler::requests()[0]).dataPolicy, 99);
+
+    // So does a subclient whose old policy is gone.
+    sql("UPDATE APP_Application SET dataArchGrpID = 98 WHERE id = 500");
+    XMLHandler::scriptReply({0, kEmptyReply, ""});
+    EXPECT_EQ(hx.reassociateStoragePolicyForSubClient(20, 2, 500, 0), 0);
+    EXPECT_TRUE(capture.contains("Error retrieving agroup [98]: "));
+    ASSERT_EQ(XMLHandler::requests().size(), 2u);
+    EXPECT_EQ(readSent(XMLHandler::requests()[1]).dataPolicy, 20);
 }
 
 TEST_F(SubclientPolicyMove, ASubclientThatCannotBeLookedUpIsNotMovedOnEitherRoad) {

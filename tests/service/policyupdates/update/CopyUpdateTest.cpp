@@ -1,5 +1,6 @@
 // The update of a copy on its roads: the window and the backups it disables,
 // the refusals, the side effects, and the transaction the writes go into.
+#include <functional>
 #include <vector>
 
 #include "platform/mm/ZKMMDBmediaGroupInfo.h"
@@ -290,6 +291,38 @@ TEST_F(CopyUpdateTest, OtherFlagBitsChangeNoEncryptionSetting) {
     EXPECT_EQ(copyColumn(300, "flags"), 0x200001);
 }
 
+// A dedup store that refuses encryption (dedup flag 0x8000000) keeps a copy
+// from newly allowing it (extended flag 0x10000), not from keeping an
+// allowance it has. A copy that depends on a global dedup copy (dedup flag
+// 0x10000000) and asks for the dependent mode by either flag (0x800000, or
+// extended 0x40000) takes that mode and both flags.
+TEST_F(CopyUpdateTest, EncryptionFollowsTheDedupStoreAndTheGlobalDedupCopy) {
+    const struct {
+        const char* name;
+        long long storedExtended;
+        int dedupeFlags, flags;
+        uint64_t extendedFlags;
+        std::string expected;  // flags:extendedFlags as stored
+    } cases[] = {
+        {"allowance refused", 0, 0x8000000, 0, 0x10000, "0:0"},
+        {"allowance kept", 0x10000, 0x8000000, 0, 0x10000, "0:65536"},
+        {"dependent by its extended flag", 0, 0x10000000, 0x200001, 0x40000, "8388609:262144"},
+        {"dependent by its mode", 0, 0x10000000, 0x800000, 0, "8388608:262144"},
+        {"no global dedup copy", 0, 0, 0x200001, 0x40000, "2097153:262144"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql("UPDATE archGroupCopy SET flags = 0, dedupeFlags = 0, extendedFlags = " +
+            std::to_string(c.storedExtended) + " WHERE id = 200");
+        UpdateArchGroupCopyArgs_t a = unchanged(200);
+        a.dedupeFlags = c.dedupeFlags;
+        a.flags = c.flags;
+        a.extendedFlags = c.extendedFlags;
+        ASSERT_EQ(update(a), 0);
+        EXPECT_EQ(catalog.text("SELECT flags || ':' || extendedFlags FROM archGroupCopy WHERE id = 200"), c.expected);
+    }
+}
+
 // Dropping 0x10000 reads the copy back for the reply: it is this copy as now stored.
 TEST_F(CopyUpdateTest, DroppingTheEncryptionAllowanceAnswersWithTheCopyAsStored) {
     sql("UPDATE archGroupCopy SET extendedFlags = 0x10000 WHERE id = 300");
@@ -546,6 +579,108 @@ TEST_F(CopyUpdateTest, ReadAndTransactionFailures) {
     EXPECT_EQ(update(a), 1205);
     EXPECT_TRUE(log.contains("Error committing transaction in ArMgrHX::updateArchGroupCopy(): [1205,"));
     EXPECT_EQ(catalog.text("SELECT name FROM archGroupCopy WHERE id = 200"), "Second");
+}
+
+// Each step whose write or read fails fails the update and leaves every copy
+// as it was, the renaming included. Copy 300 is a selective copy with its
+// selection row and keeps its encryption allowance (0x10000) until asked to
+// drop it; copy 200's dedup store 7 holds no backups yet.
+TEST_F(CopyUpdateTest, AFailingStepLeavesTheCopiesAsTheyWere) {
+    sql("INSERT INTO APP_CustomCalendar (id) VALUES (1);"
+        "UPDATE archGroupCopy SET type = 2, extendedFlags = 0x10000 WHERE id = 300;"
+        "INSERT INTO archSelectiveCopy (copyId, type) VALUES (300, 8);"
+        "INSERT INTO IdxSIDBStore (SIDBStoreId, flags, FirstBackupTime) VALUES (7, 0x100000, 0);"
+        "INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, flags) VALUES (200, 7, 6)");
+    waitingBackup(1, 1500);
+    const struct {
+        const char* name;
+        int copy;
+        std::function<void(UpdateArchGroupCopyArgs_t&)> change;
+        const char* refusal;  // a trigger's event, or the procedure that fails
+        int status;
+        const char* logged;
+    } cases[] = {
+        {"silo flag of the store", 200, [](auto& a) { a.dedupeFlags = 0x200000; }, "BEFORE UPDATE ON IdxSIDBStore", 2,
+         "Error setting silo enabled flag for copy [200]: "},
+        {"seal store task", 200,
+         [](auto& a) {
+             a.dedupeFlags = 0x40000;
+             a.sealStoreTask.numPeriod = 30;
+         },
+         "BEFORE INSERT ON archTask", 2, "Error creating archTask table for copy [200]"},
+        {"pass-through check", 300, [](auto& a) { a.flags = 0x100000; }, "archCheckSourceCopyHasPartialJobs", 2,
+         "Failed to check partial jobs for changing encryption mode to pass-through for copy [300], old source copy "
+         "[0] new source copy [0]. ErrorCode [1205]"},
+        {"copy row", 200, [](auto&) {}, "BEFORE UPDATE ON archGroupCopy", 2,
+         "Error updating row in archGroupCopy table for AG [10] AGC [200]: "},
+        {"media refresh", 200,
+         [](auto& a) {
+             a.flags = 0x2000000;
+             a.mediaRefreshFlags = 1;
+         },
+         "archTransitiveCopyCreate", 1205, "Error setting Media Refresh properties for copy [200]: "},
+        {"selection dropped", 300, [](auto& a) { a.type = 1; }, "BEFORE DELETE ON archSelectiveCopy", 2,
+         "Error in deleteSelectiveCopy() for AG [10] AGC [300]"},
+        {"selection made", 200,
+         [](auto& a) {
+             a.type = 2;
+             a.selectionType = 8;
+             a.numPeriod = 1;
+         },
+         "BEFORE INSERT ON archSelectiveCopy", 2,
+         "Error settting selective copy properties for new copy [200] of storage policy [10]"},
+        {"selection looked up", 300, [](auto& a) { a.selectionType = 9; }, "archCopySelective", 2,
+         "Error in lookupSelectiveCopy() for AG [10] AGC [300]"},
+        {"backups disallowed", 200, [](auto& a) { a.startTime = 2000; }, "archDisallowCopyByCopyID", 2,
+         "Failed to disable to-be-copied backups that ended before new startTime [2000] for copy [200]"},
+    };
+    const auto copies = [&] {
+        return catalog.text(
+            "SELECT group_concat(id || ':' || name || ':' || type || ':' || flags || ':' || dedupeFlags || ':' ||"
+            " startTime || ':' || sealStoreTaskId, ' ') FROM archGroupCopy") +
+               "|" + catalog.text("SELECT group_concat(copyId || ':' || type) FROM archSelectiveCopy") + "|" +
+               catalog.text("SELECT group_concat(SIDBStoreId || ':' || flags) FROM IdxSIDBStore") + "|" +
+               std::to_string(count("archTask")) + "|" + std::to_string(disabled(1));
+    };
+    const std::string before = copies();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        const bool trigger = std::string(c.refusal).rfind("BEFORE ", 0) == 0;
+        if (trigger)
+            sql(std::string("CREATE TRIGGER refuse ") + c.refusal + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        else
+            injectNext(Point::Call, 1205, c.refusal);
+        UpdateArchGroupCopyArgs_t a = unchanged(c.copy);
+        a.name = "Renamed";
+        c.change(a);
+        EXPECT_EQ(update(a), c.status);
+        EXPECT_TRUE(log.contains(c.logged));
+        EXPECT_EQ(copies(), before);
+        zk::db::faults::clearAll();
+        sql("DROP TRIGGER IF EXISTS refuse");
+    }
+
+    // The procedure answers neither yes nor no; the copy cannot be read back
+    // after dropping its encryption allowance (the update's fourth fetch).
+    {
+        zk::test::ProcedureStandIn standIn("archCheckSourceCopyHasPartialJobs", &zk::test::recordingBody);
+        zk::test::g_recordedAnswer = {2LL};
+        UpdateArchGroupCopyArgs_t a = unchanged(300);
+        a.flags = 0x100000;
+        EXPECT_EQ(update(a), 2);
+        EXPECT_TRUE(
+            log.contains("Failed to check partial jobs for copy [300] old source copy [0] new source copy [0]. "
+                         "Unrecognized error [2]"));
+        zk::test::g_recordedAnswer.clear();
+        zk::test::g_recordedInputs.clear();
+    }
+    UpdateArchGroupCopyArgs_t a = unchanged(300);
+    a.extendedFlags = 0;
+    zk::db::faults::injectAfter(Point::Fetch, 3, 1025);
+    EXPECT_EQ(update(a), 2);
+    EXPECT_TRUE(log.contains("Error retrieving copy [300] for Storage Policy [10]"));
+    EXPECT_EQ(copies(), before);
 }
 
 // Ids too wide for their columns name no policy, copy or source copy: the

@@ -7,6 +7,7 @@
 namespace {
 
 using updatetest::UpdateTest;
+using zk::db::faults::injectAfter;
 using zk::db::faults::injectNext;
 using zk::db::faults::Point;
 
@@ -105,6 +106,22 @@ TEST_F(DefaultReplicaCopyTest, DatabaseFailuresRollTheResetBack) {
     injectNext(Point::Fetch, 1205);
     EXPECT_EQ(hx.resetDefaultReplicaCopy(10, true, nullptr), 2);
     EXPECT_TRUE(log.contains("Error retrieving default copy for Storage Policy [10]"));
+    // The replica pair cannot be read, or the catalogue refuses the mark's
+    // clearing or the deletion of the region mappings.
+    injectAfter(Point::Fetch, 1, 1205);
+    EXPECT_EQ(hx.resetDefaultReplicaCopy(10, true, nullptr), 2);
+    EXPECT_TRUE(log.contains("Error getting Array Replica Pair for copy [400]: "));
+    sql("INSERT INTO ArchCopyAppRegionMap (CopyId, AppId, SrcRegionId, DestRegionId) VALUES (400, 1, 1, 2)");
+    for (const auto& [refused, logged] :
+         {std::pair{"UPDATE ON archGroupCopy", "Error updating default replica copy flag for copy [400]: "},
+          std::pair{"DELETE ON ArchCopyAppRegionMap", "Error deleting AWS region mappings for copy [400]: "}}) {
+        sql(std::string("CREATE TRIGGER refuse BEFORE ") + refused + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        EXPECT_EQ(hx.resetDefaultReplicaCopy(10, true, nullptr), 2) << refused;
+        EXPECT_TRUE(log.contains(logged)) << refused;
+        EXPECT_EQ(mark(400), kDefaultMark) << refused;
+        EXPECT_EQ(count("ArchCopyAppRegionMap"), 1) << refused;
+        sql("DROP TRIGGER refuse");
+    }
     EXPECT_EQ(hx.resetDefaultReplicaCopy(10, true, nullptr), 0);
     EXPECT_EQ(mark(400), 0);
 }

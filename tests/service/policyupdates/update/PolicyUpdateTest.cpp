@@ -1,6 +1,8 @@
 // Updating a storage policy's own settings: the pairing refusals, the running
 // jobs check, the log policy carried into the subclients, the streams of the
 // copies that follow the policy, the whole-row write and the transactions.
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -354,6 +356,19 @@ TEST_F(PolicyUpdateTest, AFailureLeavesTheCatalogueAsItWas) {
     longPassword.mediaPassword = std::string(1000, 'p');
     EXPECT_EQ(update(longPassword), 2);
     EXPECT_TRUE(log.contains("Failed to store the enciphered media password of storage policy [10]"));
+    // A time stamp that cannot be enciphered, the key file being no key, is not stored bare.
+    {
+        const std::string keyFile = catalog.folder() + "/password.key";
+        const std::string saved = keyFile + ".saved";
+        const bool hadKey = std::rename(keyFile.c_str(), saved.c_str()) == 0;
+        std::ofstream(keyFile) << "short";
+        UpdateArchGroupArgs_t stamped = unchanged(10);
+        stamped.subclientExtensionTimeStamp = 900;
+        EXPECT_EQ(update(stamped), 2);
+        EXPECT_TRUE(log.contains("Failed to protect the subclient extension time stamp of storage policy [10]"));
+        std::remove(keyFile.c_str());
+        if (hadKey) std::rename(saved.c_str(), keyFile.c_str());
+    }
     failRowWrites();
     EXPECT_EQ(update(a), 2);
     EXPECT_TRUE(log.contains("Error updating row in archGroup table for AG [10]: "));
