@@ -5,6 +5,8 @@
 #include "frame/ArchiveManagerHX.h"
 #include "frame/records/Status.h"
 #include "keys/providers/KeyProvider.h"
+#include "platform/db/DBtranRollbackActions.h"
+#include "platform/files/FXFile.h"
 #include "service/deploymentkeys/DeploymentKeyRows.h"
 #include "service/masterkeys/TranInUse.h"
 
@@ -53,10 +55,20 @@ int ArchiveManagerHX::moveZkPwdV5MasterKey(bool toFile, const std::string& folde
     }
     std::string masterKeyId;
     if (int rc = movedMasterKeyId(toFile, folder, row, m_noSession, m_debug, out, masterKeyId); rc != 0) return rc;
+    // A key file that no row names is a stray copy of the master key: a move
+    // that does not take, here or by the caller's rollback, takes it away.
+    const auto dropNewFile = [toFile, masterKeyId] {
+        if (toFile) FXFile::RemoveFile(masterKeyId);
+    };
     amhx::masterkeys::TranInUse work(tran);
-    if (int rc = work.start(out, kMoveTag); rc != 0) return rc;
+    if (int rc = work.start(out, kMoveTag); rc != 0) {
+        dropNewFile();
+        return rc;
+    }
+    zk::db::afterRollback(*work.get(), dropNewFile);
     if (int rc = storePasswordKey(kStoreMasterKeyPlace, "", masterKeyId, 0, 0, toFile ? 1 : 0, work.get()); rc != 0) {
         out.Debug(kMoveTag, "Error: Failed to save ZKPassword encryption info in DB. ErrorCode [%d]", rc);
+        dropNewFile();
         return kStatusFailed;
     }
     if (int rc = work.commit(out, kMoveTag); rc != 0) return rc;

@@ -82,13 +82,54 @@ TEST_F(PasswordKey, AMoveThatCannotWriteItsFileChangesNothing) {
     EXPECT_EQ(hx.moveZkPwdV5MasterKey(true, folder + "/missing", nullptr), 2);
     EXPECT_TRUE(log.contains("Error: Failed to move key to file. ErrorCode [2]"));
     EXPECT_EQ(storedPasswordKey().o_IsMasterKeyMovedToFile, 0);
-    // Nor one whose new place cannot be stored: the key still opens from the catalogue.
+    // Nor one whose new place cannot be stored: the key still opens from the
+    // catalogue, and no copy of it is left in a file that nothing names.
     const std::string text = passwordKey();
-    zk::db::faults::injectNext(zk::db::faults::Point::Call, 9, "archSetZkPwdV5EncryptionInfo");
-    EXPECT_EQ(hx.moveZkPwdV5MasterKey(true, folder, nullptr), 2);
+    const auto keyFiles = [this] {
+        int files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            files += entry.path().filename().string().rfind("MasterKey_", 0) == 0;
+        return files;
+    };
+    using zk::db::faults::Point;
+    const struct {
+        Point point;
+        int code;
+        const char* procedure;
+        int status;
+    } failures[] = {{Point::Call, 9, "archSetZkPwdV5EncryptionInfo", 2}, {Point::Start, 31, "", 31},
+                    {Point::Commit, 5, "", 5}};
+    for (const auto& failure : failures) {
+        zk::db::faults::injectNext(failure.point, failure.code, failure.procedure);
+        EXPECT_EQ(hx.moveZkPwdV5MasterKey(true, folder, nullptr), failure.status) << failure.code;
+        EXPECT_EQ(storedPasswordKey().o_IsMasterKeyMovedToFile, 0) << failure.code;
+        EXPECT_EQ(keyFiles(), 0) << failure.code;
+        EXPECT_EQ(passwordKey(), text);
+    }
     EXPECT_TRUE(log.contains("Error: Failed to save ZKPassword encryption info in DB. ErrorCode [9]"));
-    EXPECT_EQ(storedPasswordKey().o_IsMasterKeyMovedToFile, 0);
-    EXPECT_EQ(passwordKey(), text);
+    // On the caller's transaction the file goes with the caller's rollback, and stays with its commit.
+    for (const bool commit : {false, true}) {
+        DBtran tran;
+        ASSERT_EQ(tran.startTran(), 0);
+        ASSERT_EQ(hx.moveZkPwdV5MasterKey(true, folder, &tran), 0);
+        EXPECT_EQ(keyFiles(), 1);
+        ASSERT_EQ(commit ? tran.commitTran() : tran.rollbackTran(), 0);
+        EXPECT_EQ(keyFiles(), commit ? 1 : 0) << commit;
+        EXPECT_EQ(storedPasswordKey().o_IsMasterKeyMovedToFile, commit ? 1 : 0);
+        EXPECT_EQ(passwordKey(), text);
+    }
+    // A move that failed on the caller's transaction leaves no file, whatever the caller does next.
+    const std::string committed = storedPasswordKey().o_MasterKeyId;
+    ASSERT_EQ(hx.moveZkPwdV5MasterKey(false, "", nullptr), 0);
+    std::filesystem::remove(committed);  // a new file of the same second would take its name
+    log.clear();
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    zk::db::faults::injectNext(Point::Call, 9, "archSetZkPwdV5EncryptionInfo");
+    EXPECT_EQ(hx.moveZkPwdV5MasterKey(true, folder, &tran), 2);
+    EXPECT_TRUE(log.contains("Error: Failed to save ZKPassword encryption info in DB. ErrorCode [9]"));
+    ASSERT_EQ(tran.commitTran(), 0);
+    EXPECT_EQ(keyFiles(), 0);
 }
 
 TEST_F(PasswordKey, KeyFilePathChangesOnlyWhileAFileHoldsTheMasterKey) {
