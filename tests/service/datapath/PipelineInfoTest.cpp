@@ -793,6 +793,28 @@ TEST_F(PipelineInfoTest, ABlockLevelLiveRestoreEndsWithTheSnapChoosersRefusal) {
     EXPECT_TRUE(capture.contains("Error retrieving MediaAgent for snap. appId [500]"));
 }
 
+// The restore's parameters read, after which the destination client is removed.
+zk::db::ProcBody g_params = nullptr;
+int paramsThenClientRemoved(zk::db::ProcCall& call) {
+    const int rc = g_params(call);
+    zk::test::execStatement(nullptr, "DELETE FROM APP_Client WHERE name = 'client1'", {});
+    return rc;
+}
+
+// A destination client removed while the run goes on names no client to
+// choose for: status 2, and the snap chooser is never asked.
+TEST_F(PipelineInfoTest, ABlockLevelLiveRestoreToAClientRemovedMeanwhileFails) {
+    zk::test::ProcedureStandIn chooser("archRestoreMediaAgentForSnap", &snapChoiceBody);
+    g_snapChoice = {zk::db::DBValue(0LL), zk::db::DBValue(911LL), zk::db::DBValue(std::string("ma2"))};
+    g_params = zk::db::findProcedure("archBackupRestoreParam");
+    zk::test::ProcedureStandIn params("archBackupRestoreParam", &paramsThenClientRemoved);
+    ZKA_GetPipelineInfo110Req_t r = restore();
+    r.pipelineFlags = 0x1;
+    const Answer a = post110(r);
+    EXPECT_EQ(a.status(), 2u);
+    EXPECT_TRUE(capture.contains("Error retrieving client Id for client:client1"));
+}
+
 // ---- The in-process core of version 90 ----
 
 TEST_F(PipelineInfoTest, TheVersion90CoreTakesItsStreamOnTheParameterRowsCopyAndNeverWaits) {
