@@ -69,6 +69,14 @@ TEST_F(PipelinesTest, PairsBetweenTwoPartiesComeOrientedToTheFirst) {
     EXPECT_EQ(hx.getArchPipeLineList(&none, &empty), 20);
     zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2005);
     EXPECT_EQ(hx.getArchPipeLineList(&none, &empty), 2);
+    // A read failing after the first pair ends with the read's own code.
+    GetArchPipeLineListArgs_t two;
+    two.clientId1 = 900;
+    two.clientId2 = 910;
+    GetArchPipeLineListRet_t cut;
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 1, 2005);
+    EXPECT_EQ(hx.getArchPipeLineList(&two, &cut), 2005);
+    EXPECT_EQ(cut.pipelines.size(), 1u);
 }
 
 TEST_F(PipelinesTest, PairsThatTouchAClientIncludeThoseOfItsGroups) {
@@ -88,6 +96,14 @@ TEST_F(PipelinesTest, PairsThatTouchAClientIncludeThoseOfItsGroups) {
 
     GetArchPipeLineListForClientRet_t none;
     EXPECT_EQ(hx.getArchPipeLineListForClient(912, &none, nullptr), 20);
+
+    // A read failing at the first pair answers 2; after it, the read's own code.
+    GetArchPipeLineListForClientRet_t unread, cut;
+    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2005);
+    EXPECT_EQ(hx.getArchPipeLineListForClient(900, &unread, nullptr), 2);
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 1, 2005);
+    EXPECT_EQ(hx.getArchPipeLineListForClient(900, &cut, nullptr), 2005);
+    EXPECT_EQ(cut.pipelines.size(), 1u);
 }
 
 // Pair 5 runs from another client, 922, to the same media agent 910; pair 6
@@ -132,6 +148,24 @@ TEST_F(PipelinesTest, PipeConfigListOfAnApplicationTowardsItsCopysMediaAgent) {
     EXPECT_EQ(added.pipes.front().id, 7);
     ASSERT_EQ(tran.rollbackTran(), 0);
     args.tran = nullptr;
+
+    // The configuration, the media agent or a pair after the first not read: 2
+    // or the media agent's own answer; a pair read is kept with the configuration.
+    args.copyId = 101;
+    GetPipeConfigListRet_t noConfig;
+    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2005);
+    EXPECT_EQ(hx.getPipeConfigList(&args, &noConfig), 2);
+    EXPECT_TRUE(capture.contains("Failed to get ArchPipeConfig info for app [500]"));
+    args.copyId = 999;
+    GetPipeConfigListRet_t noMediaAgent;
+    EXPECT_EQ(hx.getPipeConfigList(&args, &noMediaAgent), 100);
+    args.copyId = 101;
+    GetPipeConfigListRet_t cut;
+    // The configuration and the media agent take the first eight fetches.
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 8, 2005);
+    EXPECT_EQ(hx.getPipeConfigList(&args, &cut), 2);
+    EXPECT_EQ(cut.pipes.size(), 1u);
+    EXPECT_EQ(cut.compressWhere, 1);
 
     // The pairs cannot be read without their table.
     sql("DROP TABLE archPipeline");
