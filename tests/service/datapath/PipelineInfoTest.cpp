@@ -741,6 +741,9 @@ TEST_F(PipelineInfoTest, OnlyPipelineFlag0x2ReadsTheJobsProxyOrRecordedMediaAgen
         {"flag 0x1 alone reads no option: the chooser's 911", 33, 0, 0x1, "ma2.net"},
         {"a snapshot client's proxy, job 2^31 + 55", 106, 910, 0x2, "ma1.net", 0x80000037, kJobOfUpperHalf},
         {"a live restore, job 2^31 + 55", 33, 0, 0x2, "ma1.net", 0x80000037, kJobOfUpperHalf},
+        // The option stored for another job: none to read.
+        {"a snapshot client without a proxy option: the chooser's", 106, 910, 0x2, "ma2", kRestoreJob, 99},
+        {"a live restore without the option: the chooser's", 33, 0, 0x2, "ma2", kRestoreJob, 99},
     };
     ZKManageDBForJM jobs(nullptr);
     for (const auto& c : cases) {
@@ -756,6 +759,21 @@ TEST_F(PipelineInfoTest, OnlyPipelineFlag0x2ReadsTheJobsProxyOrRecordedMediaAgen
         ASSERT_EQ(a.status(), 0u);
         EXPECT_EQ(a.mediaAgentName, c.mediaAgent);
     }
+
+    // A live restore whose recorded rows cannot be read: the chooser's.
+    sql("DELETE FROM JMJobOptions; DROP TABLE JMMisc");
+    ASSERT_TRUE(jobs.insertJobOptions(2, kRestoreJob, 162972553, "PROXYFORSNAPCLIENTS_CLIENT_ID", 0, "", false));
+    ZKA_GetPipelineInfo110Req_t live = restore();
+    live.pipelineFlags = 0x2;
+    EXPECT_EQ(post110(live).mediaAgentName, "ma2");
+    EXPECT_TRUE(capture.contains("Failed to get one row from JMMisc table."));
+
+    // A proxy without a host record fails the run with its event.
+    sql("DELETE FROM JMJobOptions; UPDATE APP_Application SET appTypeId = 106 WHERE id = 500");
+    ASSERT_TRUE(jobs.insertJobOptions(2, kRestoreJob, 162972553, "PROXYFORSNAPCLIENTS_CLIENT_ID", 913, "", false));
+    capture.clear();
+    EXPECT_EQ(post110(live).status(), 2u);
+    EXPECT_TRUE(matest::hasEvent(capture, 0x50000012, kRestoreJob));
 }
 
 // Under flag 0x1 a live restore of blocks takes the media agent that
