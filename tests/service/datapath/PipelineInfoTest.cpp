@@ -388,6 +388,23 @@ TEST_F(PipelineInfoTest, TheMediaAgentOfTheCopyFailsOverAndNoPipeIsChosen) {
     EXPECT_EQ(inUse(501), 0);
 }
 
+TEST_F(PipelineInfoTest, ACopyWhoseMediaAgentCannotBeFoundEndsTheRunWithStatus2) {
+    sql("DELETE FROM MMDataPath");
+    ZKA_GetPipelineInfo110Req_t r = backup();
+    r.appType = 600;
+    const Answer a = post110(r);
+    EXPECT_EQ(a.status(), 2u);
+    EXPECT_EQ(a.mediaAgentName, "");
+}
+
+// The pipe's pair cannot be read: the run ends with status 20 and no interfaces.
+TEST_F(PipelineInfoTest, APipePairThatCannotBeReadEndsTheRun) {
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "archPipePairRoundRobin");
+    const Answer a = post110(restore());
+    EXPECT_EQ(a.status(), 20u);
+    EXPECT_EQ(a.srcInterface, "");
+}
+
 TEST_F(PipelineInfoTest, AReservationByClientTokenNamesThePolicy) {
     const struct {
         int reservedCopy;
@@ -545,6 +562,10 @@ TEST_F(PipelineInfoTest, OnlyVersion110PicksARestoresCopyByPrecedence) {
     const Answer a90 = post(0x0D000164, r90);
     EXPECT_EQ(a90.status(), 0u);
     EXPECT_EQ(a90.numbers.copyId, 101u);
+    r110.copyPrecedence = 1;  // copy 101 does not hold archive file 600
+    const Answer none = post110(r110);
+    EXPECT_EQ(none.status(), 1u);
+    EXPECT_EQ(none.numbers.copyId, 0u);
 }
 
 TEST_F(PipelineInfoTest, ARestoreReadsThroughTheChoosersMediaAgentNamingTheJobsMediaAgentsEscaped) {
@@ -821,6 +842,27 @@ int paramsThenClientRemoved(zk::db::ProcCall& call) {
 
 // A destination client removed while the run goes on names no client to
 // choose for: status 2, and the snap chooser is never asked.
+// A chosen media agent without a client id is looked up by its host name:
+// found, the data goes to it; unknown, the run ends with status 20.
+TEST_F(PipelineInfoTest, ABlockLevelLiveRestoresMediaAgentWithoutIdIsFoundByItsHostName) {
+    zk::test::ProcedureStandIn chooser("archRestoreMediaAgentForSnap", &snapChoiceBody);
+    const struct {
+        const char* name;
+        uint64_t status;
+        const char* destClient;
+    } cases[] = {{"ma2.net", 0, "ma2"}, {"nowhere.net", 20, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_snapChoice = {zk::db::DBValue(0LL), zk::db::DBValue(0LL), zk::db::DBValue(std::string(c.name))};
+        ZKA_GetPipelineInfo110Req_t r = restore();
+        r.pipelineFlags = 0x1;
+        const Answer a = post110(r);
+        EXPECT_EQ(a.status(), c.status);
+        EXPECT_EQ(a.destClient, c.destClient);
+    }
+    EXPECT_TRUE(capture.contains("getClientId returns error [100] for mediaAgent [nowhere.net]"));
+}
+
 TEST_F(PipelineInfoTest, ABlockLevelLiveRestoreToAClientRemovedMeanwhileFails) {
     zk::test::ProcedureStandIn chooser("archRestoreMediaAgentForSnap", &snapChoiceBody);
     g_snapChoice = {zk::db::DBValue(0LL), zk::db::DBValue(911LL), zk::db::DBValue(std::string("ma2"))};
