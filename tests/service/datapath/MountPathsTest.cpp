@@ -122,6 +122,19 @@ TEST_F(MountPathsTest, TheSubclientsMountPathsComeWithTheirMediaAgents) {
     EXPECT_EQ(mountPaths[0].mangled, "ma1.net*ma1*8400*8401");
 }
 
+// Under the diagnostic logging setting each listed mount path is written to the log.
+TEST_F(MountPathsTest, DiagnosticLoggingRecordsEachListedMountPath) {
+    addMountPaths();
+    zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "1");
+    ArchiveManagerHX::diagnosticLogging = -1;
+    EXPECT_EQ(mountPathsOf(500).status, 0u);
+    zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "0");
+    ArchiveManagerHX::diagnosticLogging = -1;
+    EXPECT_TRUE(capture.contains(
+        " MountPath [/mnt/b] MountPathId [1] MediaAgentId [911] MangledMediaAgentName [ma2.net*ma2*8400*8401]"));
+    EXPECT_TRUE(capture.contains("Got the list of MountPaths  for input SubClient [500]"));
+}
+
 // After the default data path, the others by priority, then by id: a third
 // data path of copy 101 (id 8, drive pool 52 of master pool 60 through ma3).
 TEST_F(MountPathsTest, TheOtherDataPathsFollowByPriorityThenById) {
