@@ -433,6 +433,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "DELETE FROM MMMountPathToStorageDevice WHERE MountPathId = 175", nullptr, 500, 100, 0, 1, 2},
         FailingStep{"the storage device is unknown", "DELETE FROM MMDevice WHERE DeviceId = 176", nullptr, 500, 100, 0,
                     1, 2},
+        FailingStep{"the job's policy is unknown", "DELETE FROM archGroup WHERE id = 10", nullptr, 500, 0, 100, 0, 0, 0},
+        FailingStep{"the policy's default copy is unknown", "DELETE FROM archGroupCopy WHERE id = 101", nullptr, 500,
+                    0, 100, 0, 0, 0},
+        FailingStep{"the index server has no host record", "DELETE FROM MMHost WHERE ClientId = 910", nullptr, 500, 0,
+                    100, 2, 2},
+        FailingStep{"the stored archive files cannot be listed",
+                    "UPDATE archGroupCopy SET dedupeFlags = 524288 WHERE id = 101", "archFileByAppAndSIDBStore", 500, 2,
+                    0, 2, 2},
         FailingStep{"a drive id too wide for the media manager",
                     "UPDATE MMDrive SET DriveId = 4294967796 WHERE DriveId = 177", nullptr, 500, 0, 100, 1, 2}));
 
