@@ -271,17 +271,20 @@ TEST_F(PipelinesTest, CreatingAPipeConfiguration) {
 
 TEST_F(PipelinesTest, DefaultNumberOfNetworkAgentsAndUnixFileSystemPipelines) {
     sql("INSERT INTO APP_Application (id, clientId, appTypeId, subclientName) VALUES"
-        " (510, 900, 3, 'fs-win'), (511, 922, 3, 'fs-unix'), (512, 900, 17, 'unixfs'), (513, 999, 3, 'orphan')");
+        " (510, 900, 3, 'fs-win'), (511, 922, 3, 'fs-unix'), (512, 900, 17, 'unixfs'), (513, 999, 3, 'orphan'),"
+        " (514, 930, 3, 'unknown-os');"
+        "INSERT INTO APP_Client (id, name, net_hostname, simOperatingSystemId) VALUES (930, 'odd', 'odd.net', 77)");
     struct Case {
         unsigned long appId;
         int agents;
         int unixFS;
     };
-    const Case cases[] = {{500, 2, 0}, {510, 2, 0}, {511, 1, 0}, {512, 1, 1}, {513, 2, 0}, {555, 2, 2}};
+    const Case cases[] = {{500, 2, 0}, {510, 2, 0}, {511, 1, 0}, {512, 1, 1}, {513, 2, 0}, {514, 2, 0}, {555, 2, 2}};
     for (const Case& c : cases) {
         EXPECT_EQ(hx.GetNumDefaultNetworkAgents(c.appId, nullptr), c.agents) << c.appId;
         EXPECT_EQ(hx.CheckIfUnixFSPipeline(c.appId, 0), c.unixFS) << c.appId;
     }
+    EXPECT_TRUE(capture.contains("IsUnix failed with error [100]")) << "operating system 77 is unknown";
     EXPECT_EQ(hx.CheckIfUnixFSPipeline(0, 0), 2);
     for (unsigned long appType : {17, 19, 21, 29, 36, 63, 64})
         EXPECT_EQ(hx.CheckIfUnixFSPipeline(555, appType), 1) << appType;
