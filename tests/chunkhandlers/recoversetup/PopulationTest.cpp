@@ -2,12 +2,16 @@
 // under the lock "ArchChunkToRecoverDDB", the batches left recorded for the
 // populator service, each copy's rows cut into segments; the by-stream form
 // under the lock every handler's population shares.
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "Db/Proc/archChunkToRecoverDDBInsert.h"
 #include "Db/Proc/archChunkToRecoverDDBSegment.h"
 #include "catalog/bodies/chunks/ChunkToRecoverDDBStates.h"
+#include "platform/settings/Settings.h"
 #include "platform/sync/MDLock.h"
 #include "tests/chunkhandlers/WorkRowSegmentCases.h"
 #include "tests/chunkhandlers/recoversetup/SetupHandler.h"
@@ -265,6 +269,58 @@ TEST_F(ScriptedPopulationTest, AFailedInsertOrSegmentFailsThePopulationWithTheDa
         EXPECT_TRUE(capture.contains(c.line));
         zk::db::faults::clearAll();
     }
+}
+
+// A run folder under a plain file cannot be used: no lock file, so no
+// population lock. The insert's stand-in moves the run folder there after it ran.
+std::string g_unusableRunFolder;
+int insertThenLoseTheRunFolder(zk::db::ProcCall& call) {
+    const int rc = lockedInsert(call);
+    zk::settings::set("Platform", "RUN_DIR", g_unusableRunFolder);
+    return rc;
+}
+
+TEST_F(ScriptedPopulationTest, APopulationLockThatCannotBeTakenFailsThePopulationWithTheDatabaseFailure) {
+    readParameters();
+    const auto kept = zk::settings::get("Platform", "RUN_DIR");
+    const auto restoreRunFolder = [&] {
+        if (kept) zk::settings::set("Platform", "RUN_DIR", *kept);
+        else zk::settings::erase("Platform", "RUN_DIR");
+    };
+    char plain[] = "/tmp/archmgr_plain_XXXXXX";
+    const int fd = ::mkstemp(plain);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    g_unusableRunFolder = std::string(plain) + "/run";
+    const struct {
+        const char* name;
+        bool lostBeforeInsert;
+        size_t insertCalls;
+        const char* line;
+    } cases[] = {
+        {"before the insert", true, 0, "Failed to take the lock [setChunksToCopy] to populate srcCopyId [12]"},
+        {"before the segmenting", false, 1, "Failed to take the lock [setChunksToCopy] to segment copy [12]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_insert = {{}, {{0LL, 0LL}}}, g_segment = {{}, {{0LL, std::string(), 0LL}}};
+        SetupHandler handler;
+        ASSERT_TRUE(handler.AMChunkHandler::initialize(kRecoverJob, 0, 0, kRecoverOpType, false));
+        capture.clear();
+        if (c.lostBeforeInsert) zk::settings::set("Platform", "RUN_DIR", g_unusableRunFolder);
+        {
+            zk::test::ProcedureStandIn moving{"archChunkToRecoverDDBInsert", &insertThenLoseTheRunFolder};
+            EXPECT_FALSE(handler.setVolumesToRecoverDDBByStream(12, 3, true, 5));
+        }
+        restoreRunFolder();
+        EXPECT_EQ(g_insert.calls.size(), c.insertCalls);
+        EXPECT_TRUE(g_segment.calls.empty());
+        EXPECT_EQ(handler.pendingReason(), kDatabaseFailureReason);
+        EXPECT_EQ(handler.getErrorCode(), kDatabaseFailureCode);
+        EXPECT_TRUE(capture.contains(c.line));
+        EXPECT_EQ(capture.contains("to segment copy [12]"), !c.lostBeforeInsert) << "no segmenting after a failed insert";
+    }
+    ::unlink(plain);
 }
 
 }  // namespace
