@@ -2,17 +2,14 @@
 // under the lock "ArchChunkToRecoverDDB", the batches left recorded for the
 // populator service, each copy's rows cut into segments; the by-stream form
 // under the lock every handler's population shares.
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "Db/Proc/archChunkToRecoverDDBInsert.h"
 #include "Db/Proc/archChunkToRecoverDDBSegment.h"
 #include "catalog/bodies/chunks/ChunkToRecoverDDBStates.h"
-#include "platform/settings/Settings.h"
 #include "platform/sync/MDLock.h"
+#include "tests/chunkhandlers/UnusableRunFolder.h"
 #include "tests/chunkhandlers/WorkRowSegmentCases.h"
 #include "tests/chunkhandlers/recoversetup/SetupHandler.h"
 
@@ -271,27 +268,18 @@ TEST_F(ScriptedPopulationTest, AFailedInsertOrSegmentFailsThePopulationWithTheDa
     }
 }
 
-// A run folder under a plain file cannot be used: no lock file, so no
-// population lock. The insert's stand-in moves the run folder there after it ran.
-std::string g_unusableRunFolder;
+// The insert's stand-in makes the run folder unusable after it ran.
+const zk::test::UnusableRunFolder* g_unusable = nullptr;
 int insertThenLoseTheRunFolder(zk::db::ProcCall& call) {
     const int rc = lockedInsert(call);
-    zk::settings::set("Platform", "RUN_DIR", g_unusableRunFolder);
+    g_unusable->use();
     return rc;
 }
 
 TEST_F(ScriptedPopulationTest, APopulationLockThatCannotBeTakenFailsThePopulationWithTheDatabaseFailure) {
     readParameters();
-    const auto kept = zk::settings::get("Platform", "RUN_DIR");
-    const auto restoreRunFolder = [&] {
-        if (kept) zk::settings::set("Platform", "RUN_DIR", *kept);
-        else zk::settings::erase("Platform", "RUN_DIR");
-    };
-    char plain[] = "/tmp/archmgr_plain_XXXXXX";
-    const int fd = ::mkstemp(plain);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
-    g_unusableRunFolder = std::string(plain) + "/run";
+    const zk::test::UnusableRunFolder unusable;
+    g_unusable = &unusable;
     const struct {
         const char* name;
         bool lostBeforeInsert;
@@ -307,12 +295,12 @@ TEST_F(ScriptedPopulationTest, APopulationLockThatCannotBeTakenFailsThePopulatio
         SetupHandler handler;
         ASSERT_TRUE(handler.AMChunkHandler::initialize(kRecoverJob, 0, 0, kRecoverOpType, false));
         capture.clear();
-        if (c.lostBeforeInsert) zk::settings::set("Platform", "RUN_DIR", g_unusableRunFolder);
+        if (c.lostBeforeInsert) unusable.use();
         {
             zk::test::ProcedureStandIn moving{"archChunkToRecoverDDBInsert", &insertThenLoseTheRunFolder};
             EXPECT_FALSE(handler.setVolumesToRecoverDDBByStream(12, 3, true, 5));
         }
-        restoreRunFolder();
+        unusable.restore();
         EXPECT_EQ(g_insert.calls.size(), c.insertCalls);
         EXPECT_TRUE(g_segment.calls.empty());
         EXPECT_EQ(handler.pendingReason(), kDatabaseFailureReason);
@@ -320,7 +308,6 @@ TEST_F(ScriptedPopulationTest, APopulationLockThatCannotBeTakenFailsThePopulatio
         EXPECT_TRUE(capture.contains(c.line));
         EXPECT_EQ(capture.contains("to segment copy [12]"), !c.lostBeforeInsert) << "no segmenting after a failed insert";
     }
-    ::unlink(plain);
 }
 
 }  // namespace
