@@ -276,6 +276,19 @@ TEST_F(MountPathsTest, AJobsArchiveFilesComeStreamByStream) {
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2005, "archGetStreamArrayFromArchFile");
     EXPECT_EQ(streamsOf(4003).status, 2u) << "a failed read is no empty list";
     EXPECT_TRUE(capture.contains("Error in executing ArchGetStreamArrayFromArchFile with inputs archFileId [4003]"));
+
+    // A list whose reply cannot be sent is logged.
+    net.setFailSends(true);
+    ZKA_getStreamArrayFromArchFileReq_t req;
+    req.archFileId = 4003;
+    req.quadrelId = 2;
+    req.archGroupId = 10;
+    req.copyPrecedence = 1;
+    req.fileType = 1;
+    zksDatabuf buffer{sizeof req, sizeof req, 0, &req};
+    served.post(code, 0, &buffer);
+    net.setFailSends(false);
+    EXPECT_TRUE(capture.contains("Error sending response ZKA_GET_STREAMARRAY_FROM_ARCHFILE_RESP - error ["));
 }
 
 // Rows that the procedure stand-in answers: stream number, archive file,

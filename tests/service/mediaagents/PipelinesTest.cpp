@@ -309,8 +309,11 @@ TEST_F(MediaAgentTest, ReplicationDataPathOfACopy) {
 
     args.copyId = 101;
     GetReplicationDataPathInfoHXRet_t plain;
+    ArchiveManagerHX::diagnosticLogging = 1;  // the answer is logged
     ASSERT_EQ(hx.GetReplicationDataPathInfo(&args, &plain), 0);
+    ArchiveManagerHX::diagnosticLogging = -1;
     EXPECT_FALSE(plain.useHardwareSnapshot);
+    EXPECT_TRUE(capture.contains("Returned copyId [101] useHardwareSnapshot [0] hostClientId ["));
 
     args.copyId = 999;
     GetReplicationDataPathInfoHXRet_t untouched;
