@@ -314,6 +314,14 @@ TEST_F(PipelineInfoTest, BackupFailuresEndTheRunWithTheirStatus) {
         {"a client of a later release than its media agent", "client1",
          "UPDATE APP_Client SET releaseId = 16 WHERE id = 900", 1012,
          "Error: Verion compatibility check returned error 1012 for src 900 and dest 910", 0x5000010B},
+        {"a user pass phrase with a dedup store", "client1",
+         "UPDATE APP_Client SET releaseId = 15 WHERE id = 900;"
+         "INSERT INTO APP_ClientProp (componentNameId, attrName, attrVal) VALUES (900, 'Restore Access', '1');"
+         "INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal) VALUES (500, 'Encryption', '2');"
+         "INSERT INTO IdxSIDBStore (SIDBStoreId, SIDBStoreName, SIDBStoreAliasName) VALUES (7, 's7', 's7');"
+         "UPDATE archGroupCopy SET dedupeFlags = 0x40000 WHERE id = 101;"
+         "INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId) VALUES (101, 7)",
+         55, "Encryption with user pass phrase is not allowed for a single instanced backup", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -224,7 +224,7 @@ TEST_F(StreamsTest, AReleaseGivesBackTheMediaGroupsFirstStream) {
 
 // The catalogue refuses to give the stream back: the reply says so, and the
 // stream stays taken.
-TEST_F(StreamsTest, AReleaseTheCatalogueRefusesIsAnsweredWithItsError) {
+TEST_F(StreamsTest, AReleaseTheCatalogueRefusesIsAnsweredWithItsErrorAndUnsentRepliesAreLogged) {
     ArchGetAllocatedStream_t stream;
     ASSERT_EQ(allocateStream(hx, request(), stream), 0);
     sql("CREATE TRIGGER refused BEFORE UPDATE ON MMResourceToJob BEGIN SELECT RAISE(ABORT, 'refused'); END");
@@ -238,6 +238,17 @@ TEST_F(StreamsTest, AReleaseTheCatalogueRefusesIsAnsweredWithItsError) {
     net.setFailSends(true);
     zksDatabuf buffer{sizeof release, sizeof release, 0, release};
     served.post(0x0D00002F, 0, &buffer);
+    net.setFailSends(false);
+    EXPECT_EQ(inUse(501), 0);
+    EXPECT_TRUE(logged("Error sending response: ["));
+
+    // So is a reset whose reply cannot be sent.
+    ASSERT_EQ(allocateStream(hx, request(), stream), 0);
+    capture.clear();
+    ZKA_ResetAllocatedStreamReq_t reset{.jobId = kJob, .mediaGroupId = 80, .RCID = 501};
+    net.setFailSends(true);
+    zksDatabuf resetBuffer{sizeof reset, sizeof reset, 0, &reset};
+    served.post(0x0D000116, 0, &resetBuffer);
     net.setFailSends(false);
     EXPECT_EQ(inUse(501), 0);
     EXPECT_TRUE(logged("Error sending response: ["));
