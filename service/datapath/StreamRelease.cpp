@@ -43,6 +43,7 @@ int ArchiveManagerHX::releaseStream(ReleaseStreamArgs_t* args, ReleaseStreamRet_
         log().DebugJob(kTag, args->jobId,
                        "Failed to set stream not in use for mediaGroupId [%lu] stream [%d] of archGroup [%d] copy [%d]",
                        mediaGroupId, stream.stream, stream.archGroupId, stream.archGroupCopyId);
+        reply.status = marked;  // the stream is still taken: the peer must not read the release as done
         sendRequestReply(&reply, sizeof(reply));
         if (const auto job = amhx::column32(args->jobId)) logResourceReservation(*job);
         return marked;

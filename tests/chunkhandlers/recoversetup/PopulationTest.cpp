@@ -9,6 +9,7 @@
 #include "Db/Proc/archChunkToRecoverDDBSegment.h"
 #include "catalog/bodies/chunks/ChunkToRecoverDDBStates.h"
 #include "platform/sync/MDLock.h"
+#include "tests/chunkhandlers/UnusableRunFolder.h"
 #include "tests/chunkhandlers/WorkRowSegmentCases.h"
 #include "tests/chunkhandlers/recoversetup/SetupHandler.h"
 
@@ -274,6 +275,48 @@ TEST_F(ScriptedPopulationTest, AFailedInsertOrSegmentFailsThePopulationWithTheDa
         EXPECT_EQ(handler.getErrorCode(), c.ok ? 0 : kDatabaseFailureCode);
         EXPECT_TRUE(capture.contains(c.line));
         zk::db::faults::clearAll();
+    }
+}
+
+// The insert's stand-in makes the run folder unusable after it ran.
+const zk::test::UnusableRunFolder* g_unusable = nullptr;
+int insertThenLoseTheRunFolder(zk::db::ProcCall& call) {
+    const int rc = lockedInsert(call);
+    g_unusable->use();
+    return rc;
+}
+
+TEST_F(ScriptedPopulationTest, APopulationLockThatCannotBeTakenFailsThePopulationWithTheDatabaseFailure) {
+    readParameters();
+    const zk::test::UnusableRunFolder unusable;
+    g_unusable = &unusable;
+    const struct {
+        const char* name;
+        bool lostBeforeInsert;
+        size_t insertCalls;
+        const char* line;
+    } cases[] = {
+        {"before the insert", true, 0, "Failed to take the lock [setChunksToCopy] to populate srcCopyId [12]"},
+        {"before the segmenting", false, 1, "Failed to take the lock [setChunksToCopy] to segment copy [12]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_insert = {{}, {{0LL, 0LL}}}, g_segment = {{}, {{0LL, std::string(), 0LL}}};
+        SetupHandler handler;
+        ASSERT_TRUE(handler.AMChunkHandler::initialize(kRecoverJob, 0, 0, kRecoverOpType, false));
+        capture.clear();
+        if (c.lostBeforeInsert) unusable.use();
+        {
+            zk::test::ProcedureStandIn moving{"archChunkToRecoverDDBInsert", &insertThenLoseTheRunFolder};
+            EXPECT_FALSE(handler.setVolumesToRecoverDDBByStream(12, 3, true, 5));
+        }
+        unusable.restore();
+        EXPECT_EQ(g_insert.calls.size(), c.insertCalls);
+        EXPECT_TRUE(g_segment.calls.empty());
+        EXPECT_EQ(handler.pendingReason(), kDatabaseFailureReason);
+        EXPECT_EQ(handler.getErrorCode(), kDatabaseFailureCode);
+        EXPECT_TRUE(capture.contains(c.line));
+        EXPECT_EQ(capture.contains("to segment copy [12]"), !c.lostBeforeInsert) << "no segmenting after a failed insert";
     }
 }
 

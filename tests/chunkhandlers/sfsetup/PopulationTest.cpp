@@ -5,6 +5,7 @@
 
 #include "Db/Proc/archChunkToSFSegment.h"
 #include "platform/db/DBFaults.h"
+#include "tests/chunkhandlers/UnusableRunFolder.h"
 #include "tests/chunkhandlers/WorkRowSegmentCases.h"
 #include "tests/chunkhandlers/sfsetup/SFSetupKit.h"
 #include "tests/support/ProcedureStandIn.h"
@@ -183,6 +184,17 @@ TEST_F(PopulationTest, TheInsertsRetryWarningAndNoRowGoOnToTheSegments) {
         EXPECT_EQ(sf.pendingReason(), warned ? AMChunkSFHandler::kStatusUpdateRetriedMessage : 0);
         EXPECT_FALSE(logged("ArchChunkToSFInsert: Succeeded"));
     }
+}
+
+TEST_F(PopulationTest, APopulationLockThatCannotBeTakenFailsThePopulation) {
+    const zk::test::UnusableRunFolder unusable;
+    unusable.use();
+    capture.clear();
+    EXPECT_FALSE(sf.setChunksToSFByStream(20, kSourceCopy, false));
+    unusable.restore();
+    EXPECT_TRUE(logged("Failed to take the lock [setChunksToCopy] to populate srcCopyId [11]"));
+    EXPECT_FALSE(logged("ArchChunkToSFInsert DEBUG"));
+    EXPECT_FALSE(logged("to segment srcCopyId")) << "no segmenting after a failed insert";
 }
 
 TEST_F(PopulationTest, TheSegmentStepSaysWhetherStreamsAreAllocatedBySegment) {

@@ -198,20 +198,56 @@ TEST_F(StoreProgressTest, CatalogueStepsThatKeepFailingEndWithTheDatabaseError) 
         const char* name;
         int store, thirdValue, phase, oclFlags;
         const char* line;
+        const char* failingProcedure = nullptr;
+        const char* setup = "";
     } cases[] = {
         {"invalid phase number", kStore, 9, 2, 0,
          "Unable to update verify time on store [7] MaxChunkId [12345], due to invalid phase number [2]"},
         {"store unknown to the catalogue", 9, 1, 4, 2,
          "Failed to update OCL flags on [ArchChunkToVerifyUpdateOCLFlag]. RetValue [1]"},
+        {"orphan-chunk mark not written", kStore, 1, 4, 2,
+         "Failed to update OCL flags [ArchChunkToVerifyUpdateOCLFlag]. Error [2001]", "archChunkToVerifyUpdateOCLFlag"},
+        {"compactable chunks not saved", kStore, 1, 1, 0,
+         "Unable to save compactable chunks count [100] for store [7] into job options", nullptr,
+         "DROP TABLE JMJobOptions"},
     };
     for (const auto& c : cases) {
         slept.clear();
+        exec(c.setup);
+        if (c.failingProcedure) zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, c.failingProcedure);
         engine.thirdValue = c.thirdValue;
         engine.compacted = engine.toBeCompacted;
         EXPECT_FALSE(report(c.phase, c.oclFlags, kDefrag, c.store)) << c.name;
         EXPECT_EQ(status, 0x10000002u) << c.name;
         EXPECT_EQ(reports.getErrorCode(), 0x10000002) << c.name;
         EXPECT_EQ(slept.size(), 1u) << c.name;
+        EXPECT_TRUE(logged(c.line)) << c.name;
+    }
+}
+
+// An engine that refuses the connection ends the pass before anything is
+// recorded; one that cannot say how far it has verified leaves the verify
+// time unset but still has its compaction count saved.
+TEST_F(StoreProgressTest, AnEngineThatRefusesTheConnectionOrItsVerifiedChunkEndsThePassAsAStoreError) {
+    retryBound(0);
+    const struct {
+        const char* name;
+        int connectResult, maxChunkResult;
+        long long savedCount;
+        const char* line;
+    } cases[] = {
+        {"connection refused", 5, 0, -1, "Cannot to connect to SIDB, StoreID [7], Err ["},
+        {"verified chunk unknown", 0, 4, 100, "Failed to get max chunk id verified by SIDB StoreID [7] in DV2 job, Ret [4]"},
+    };
+    const long long before = verifyTime();
+    for (const auto& c : cases) {
+        exec("DELETE FROM JMJobOptions");
+        engine.connectResult = c.connectResult;
+        engine.maxChunkResult = c.maxChunkResult;
+        EXPECT_FALSE(report(1, 0, kDefrag)) << c.name;
+        EXPECT_EQ(status, kStoreError) << c.name;
+        EXPECT_EQ(savedCount(), c.savedCount) << c.name;
+        EXPECT_EQ(verifyTime(), before) << c.name;
         EXPECT_TRUE(logged(c.line)) << c.name;
     }
 }

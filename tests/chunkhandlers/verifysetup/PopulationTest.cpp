@@ -1,5 +1,6 @@
 // Chunk population of a verification job against scripted insert and segment
 // procedures: what each call is given, and how each answer is handled.
+#include "tests/chunkhandlers/UnusableRunFolder.h"
 #include "tests/chunkhandlers/verifysetup/SetupHandler.h"
 #include "tests/support/ProcedureStandIn.h"
 
@@ -155,6 +156,16 @@ TEST_F(PopulationTest, FirstFailedCopyEndsThePopulation) {
     EXPECT_FALSE(setup.setChunksToVerify({kPrimary, kCopy11}, true, false));
     EXPECT_EQ(g_insertScript.calls.size(), 1u);
     EXPECT_TRUE(setup.setChunksToVerify({}, true, false));
+}
+
+TEST_F(PopulationTest, APopulationLockThatCannotBeTakenFailsThePopulation) {
+    const zk::test::UnusableRunFolder unusable;
+    unusable.use();
+    EXPECT_FALSE(setup.setChunksToVerifyByStream(kCopy11, 3, true, false));
+    unusable.restore();
+    EXPECT_TRUE(capture.contains("Failed to take the lock [setChunksToCopy] to populate srcCopyId [11]"));
+    EXPECT_FALSE(capture.contains("ArchChunkToVerify2Insert DEBUG"));
+    EXPECT_FALSE(capture.contains("to segment copy")) << "no segmenting after a failed insert";
 }
 
 TEST_F(PopulationTest, ParametersLineNamesTheCopyAndStream) {

@@ -217,5 +217,18 @@ TEST_F(TarnelProvisioning, FailedStepsAreLoggedAndPassedOn) {
     EXPECT_TRUE(requestsTo(kContainerPath).empty());
 }
 
+TEST(TarnelProvisioningUninitialised, AClientThatCannotStartProvisionsNothing) {
+    zk::test::TestCatalog catalog;
+    TarnelServiceStub stub;
+    zk::log::Capture log;
+    TarnelEnvironment env(catalog, {.setParameter = false});
+    AMTarnel tarnel;
+    auto storage = storageFor({100041, {"east"}});
+    App::TarnelStorageContainer container;
+    EXPECT_EQ(tarnel.provisionStorage(*storage, container), 2);
+    EXPECT_TRUE(log.contains("Error: Failed to initialize Tarnel context. ErrorCode[2]"));
+    EXPECT_TRUE(stub.requests().empty());
+}
+
 }  // namespace
 }  // namespace tarnel::test

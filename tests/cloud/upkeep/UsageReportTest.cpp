@@ -58,6 +58,20 @@ TEST_F(UsageReportTest, NothingProvisionedSendsAndWritesNothing) {
     EXPECT_TRUE(g_recordedInputs.empty());
 }
 
+// Provisioned storage on a deployment not readied for the service: the
+// client cannot start, and nothing is sent or written.
+class UnreadiedUsageReportTest : public UpkeepFixture {};
+
+TEST_F(UnreadiedUsageReportTest, AClientThatCannotStartSendsNothing) {
+    addProvisioned(catalog, {7, 70, "c7", "acct7", "app7"});
+    AMTarnel client;
+    EXPECT_EQ(client.updateStorageUsage(0), 2);
+    EXPECT_TRUE(log.contains("Error: Failed to initialize Tarnel context. ErrorCode[2]"));
+    EXPECT_FALSE(log.contains("Failed to get storage usage")) << "no request is tried";
+    EXPECT_TRUE(stub.requests().empty());
+    EXPECT_EQ(usedSpace(catalog, 7), 0);
+}
+
 TEST_F(UsageReportTest, AFailedReadSendsNothing) {
     zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2010);
     EXPECT_EQ(client.updateStorageUsage(0), 2);

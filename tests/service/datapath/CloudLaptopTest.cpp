@@ -369,6 +369,8 @@ struct FailingStep {
     uint32_t errorCode;
     size_t filledStreams;
     long long archFilesLeft;
+    uint32_t streamCount = 2;    // 0 when no stream was begun
+    int callsBeforeFailure = 0;  // of failingProcedure that go by unharmed
 };
 
 void PrintTo(const FailingStep& step, std::ostream* os) { *os << step.what; }
@@ -378,7 +380,8 @@ class CloudLaptopFailureTest : public CloudLaptopTest, public ::testing::WithPar
 TEST_P(CloudLaptopFailureTest, EndsTheRequestWithTheStepsOutcomeAndKeepsWhatEarlierStepsWrote) {
     const FailingStep& c = GetParam();
     if (*c.setup) sql(c.setup);
-    if (c.failingProcedure) zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, c.failingProcedure);
+    if (c.failingProcedure)
+        zk::db::faults::injectAfter(zk::db::faults::Point::Call, c.callsBeforeFailure, 2001, c.failingProcedure);
     ZKA_GetCloudLaptopBackupInfo110Req_t r = request();
     r.appId = c.appId;
     const Answer a = post(r);
@@ -390,18 +393,19 @@ TEST_P(CloudLaptopFailureTest, EndsTheRequestWithTheStepsOutcomeAndKeepsWhatEarl
     size_t filled = 0;
     for (const StreamAnswer& s : a.streams) filled += s.dummy == "DUMMY" ? 1 : 0;
     EXPECT_EQ(filled, c.filledStreams);
-    EXPECT_EQ(a.streamCount, c.filledStreams == 0 && c.archFilesLeft == 0 ? 0u : 2u);
+    EXPECT_EQ(a.streamCount, c.streamCount);
     EXPECT_EQ(archFiles(), c.archFilesLeft);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, CloudLaptopFailureTest,
     ::testing::Values(
-        FailingStep{"unknown subclient", "", nullptr, 599, 0, 100, 0, 0},
-        FailingStep{"unknown job", "DELETE FROM JMBkpJobInfo", nullptr, 500, 0, 100, 0, 0},
-        FailingStep{"no parameters for the data path", "", "archBackupRestoreParam", 500, 2001, 0, 0, 0},
-        FailingStep{"copy without dedup store", "DELETE FROM archCopySIDBStore", nullptr, 500, 0, 100, 0, 0},
-        FailingStep{"dedup store unknown to the media manager", "DELETE FROM IdxSIDBStore", nullptr, 500, 0, 100, 0, 0},
+        FailingStep{"unknown subclient", "", nullptr, 599, 0, 100, 0, 0, 0},
+        FailingStep{"unknown job", "DELETE FROM JMBkpJobInfo", nullptr, 500, 0, 100, 0, 0, 0},
+        FailingStep{"no parameters for the data path", "", "archBackupRestoreParam", 500, 2001, 0, 0, 0, 0},
+        FailingStep{"copy without dedup store", "DELETE FROM archCopySIDBStore", nullptr, 500, 0, 100, 0, 0, 0},
+        FailingStep{"dedup store unknown to the media manager", "DELETE FROM IdxSIDBStore", nullptr, 500, 0, 100, 0, 0,
+                    0},
         FailingStep{"second stream without a media group", "DELETE FROM archStream WHERE stream = 64", nullptr, 500,
                     2, 0, 1, 2},
         FailingStep{"no volume for the stream", "", "MMS2GetMagVolumeForJob", 500, 2, 0, 0, 1},
@@ -410,7 +414,36 @@ INSTANTIATE_TEST_SUITE_P(
                     500, 100, 0, 1, 2},
         FailingStep{"data mover type unreadable", "", "archDataMoverType", 500, 2, 0, 2, 2},
         FailingStep{"no index server", "", "AppGetCloudLaptopIndexServer", 500, 2, 0, 2, 2},
-        FailingStep{"index server without a host record", "DELETE FROM MMHost", nullptr, 500, 0, 100, 2, 2},
-        FailingStep{"data-server reply reports a failure", "", "archFileEncryptionInfo", 500, 2, 0, 0, 1}));
+        FailingStep{"data-server reply reports a failure", "", "archFileEncryptionInfo", 500, 2, 0, 0, 1},
+        FailingStep{"the archive file is not created", "", "archFileCreate", 500, 39, 0, 0, 0},
+        FailingStep{"the new archive file cannot be read back",
+                    "CREATE TRIGGER moved AFTER INSERT ON archFile BEGIN"
+                    " UPDATE archFile SET quadrelId = 3 WHERE id = NEW.id; END",
+                    nullptr, 500, 2, 0, 0, 1},
+        FailingStep{"the stream's data key cannot be read", "", "archFileEncryptionInfo", 500, 2001, 0, 0, 1, 2, 1},
+        FailingStep{"the library's mount paths cannot be read", "DROP TABLE MMMountPath", nullptr, 500, 2001, 0, 0, 1},
+        FailingStep{"the second stream's media agent is unknown", "DELETE FROM APP_Client WHERE id = 911", nullptr, 500,
+                    100, 0, 1, 2},
+        FailingStep{"the second stream's volume goes before its medium is read",
+                    "CREATE TRIGGER gone AFTER INSERT ON archChunk WHEN NEW.volumeId = 301 BEGIN"
+                    " DELETE FROM MMVolume WHERE VolumeId = 301; END;"
+                    // Library 0 and a drive of medium 0: a medium left unread would pass as medium 0.
+                    "INSERT INTO MMLibrary (LibraryId, AliasName) VALUES (0, 'lib0');"
+                    "INSERT INTO MMDrive (DriveId, DriveName, MediaId) VALUES (500, 'drive500', 0)",
+                    nullptr, 500, 100, 0, 1, 2},
+        FailingStep{"the mount path has no storage device",
+                    "DELETE FROM MMMountPathToStorageDevice WHERE MountPathId = 175", nullptr, 500, 100, 0, 1, 2},
+        FailingStep{"the storage device is unknown", "DELETE FROM MMDevice WHERE DeviceId = 176", nullptr, 500, 100, 0,
+                    1, 2},
+        FailingStep{"the job's policy is unknown", "DELETE FROM archGroup WHERE id = 10", nullptr, 500, 0, 100, 0, 0, 0},
+        FailingStep{"the policy's default copy is unknown", "DELETE FROM archGroupCopy WHERE id = 101", nullptr, 500,
+                    0, 100, 0, 0, 0},
+        FailingStep{"the index server has no host record", "DELETE FROM MMHost WHERE ClientId = 910", nullptr, 500, 0,
+                    100, 2, 2},
+        FailingStep{"the stored archive files cannot be listed",
+                    "UPDATE archGroupCopy SET dedupeFlags = 524288 WHERE id = 101", "archFileByAppAndSIDBStore", 500, 2,
+                    0, 2, 2},
+        FailingStep{"a drive id too wide for the media manager",
+                    "UPDATE MMDrive SET DriveId = 4294967796 WHERE DriveId = 177", nullptr, 500, 0, 100, 1, 2}));
 
 }  // namespace

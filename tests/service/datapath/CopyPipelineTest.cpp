@@ -271,6 +271,16 @@ TEST_F(CopyPipelineTest, Version70RefusesAStreamThatIsNotFreeForTheJob) {
     }
 }
 
+TEST_F(CopyPipelineTest, Version70FailsWhenTheCatalogueRefusesToMarkTheStream) {
+    sql("UPDATE MMResourceToJob SET InUse = 0;"
+        "CREATE TRIGGER refused BEFORE UPDATE ON MMResourceToJob WHEN NEW.InUse = 1 BEGIN"
+        " SELECT RAISE(ABORT, 'refused'); END");
+    const auto a = post<ZKA_GetCopyPipelineInfo70Resp_t>(kCopy70, request70(kJob, 1));
+    EXPECT_EQ(a.reply.status, 2);
+    EXPECT_EQ(inUse(), 0);
+    EXPECT_TRUE(capture.contains("Failed to set allocated stream in use for job [8001] copy [102] stream [1]"));
+}
+
 // Cases that differ only in the copy's flags, its drive pool's type, its
 // source side and the source media agent's release. The policy, the source
 // copy's extended flags and the host attribute hold bit 0x1 alone, which

@@ -295,10 +295,15 @@ TEST_F(MediaAgentRequestsTest, ReplicationDataPathOfACopy) {
     r.appId = 500;
     r.archGroupId = 10;
     r.copyId = 102;
+    zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "1");  // the answer is logged
+    ArchiveManagerHX::diagnosticLogging = -1;
     Answer a = post(0x0D00015A, r);
+    zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "0");
+    ArchiveManagerHX::diagnosticLogging = -1;
     EXPECT_EQ(a.status, 0u);
     EXPECT_EQ(a.numbers, (std::vector<uint64_t>{102, 67108865, 911}));
     EXPECT_EQ(a.texts, (std::vector<std::string>{kMa2, "/repl/dest"}));
+    EXPECT_TRUE(capture.contains("Returned copyId [102] copyFlags [67108865] hostClientId [911]"));
 
     // No data path and a database error answer alike, with the procedure's text.
     capture.clear();

@@ -122,6 +122,19 @@ TEST_F(MountPathsTest, TheSubclientsMountPathsComeWithTheirMediaAgents) {
     EXPECT_EQ(mountPaths[0].mangled, "ma1.net*ma1*8400*8401");
 }
 
+// Under the diagnostic logging setting each listed mount path is written to the log.
+TEST_F(MountPathsTest, DiagnosticLoggingRecordsEachListedMountPath) {
+    addMountPaths();
+    zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "1");
+    ArchiveManagerHX::diagnosticLogging = -1;
+    EXPECT_EQ(mountPathsOf(500).status, 0u);
+    zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "0");
+    ArchiveManagerHX::diagnosticLogging = -1;
+    EXPECT_TRUE(capture.contains(
+        " MountPath [/mnt/b] MountPathId [1] MediaAgentId [911] MangledMediaAgentName [ma2.net*ma2*8400*8401]"));
+    EXPECT_TRUE(capture.contains("Got the list of MountPaths  for input SubClient [500]"));
+}
+
 // After the default data path, the others by priority, then by id: a third
 // data path of copy 101 (id 8, drive pool 52 of master pool 60 through ma3).
 TEST_F(MountPathsTest, TheOtherDataPathsFollowByPriorityThenById) {
@@ -263,6 +276,19 @@ TEST_F(MountPathsTest, AJobsArchiveFilesComeStreamByStream) {
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2005, "archGetStreamArrayFromArchFile");
     EXPECT_EQ(streamsOf(4003).status, 2u) << "a failed read is no empty list";
     EXPECT_TRUE(capture.contains("Error in executing ArchGetStreamArrayFromArchFile with inputs archFileId [4003]"));
+
+    // A list whose reply cannot be sent is logged.
+    net.setFailSends(true);
+    ZKA_getStreamArrayFromArchFileReq_t req;
+    req.archFileId = 4003;
+    req.quadrelId = 2;
+    req.archGroupId = 10;
+    req.copyPrecedence = 1;
+    req.fileType = 1;
+    zksDatabuf buffer{sizeof req, sizeof req, 0, &req};
+    served.post(code, 0, &buffer);
+    net.setFailSends(false);
+    EXPECT_TRUE(capture.contains("Error sending response ZKA_GET_STREAMARRAY_FROM_ARCHFILE_RESP - error ["));
 }
 
 // Rows that the procedure stand-in answers: stream number, archive file,

@@ -387,4 +387,28 @@ TEST_F(PipeConfigRequestsTest, ThePairListMessageSendsThePlatformsListAndItsFail
     EXPECT_TRUE(capture.contains("Error while retreiving DIP for srcClientName [NULL]. "));
 }
 
+// Under the diagnostic logging setting the answers are written to the log.
+TEST_F(PipeConfigRequestsTest, DiagnosticLoggingRecordsWhatIsAnswered) {
+    zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "1");
+    ArchiveManagerHX::diagnosticLogging = -1;
+    dataPipe(500);
+    mangledPair("client1", "ma2");
+    EXPECT_EQ(pairListOf("client1").size(), 3u);
+    zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "0");
+    ArchiveManagerHX::diagnosticLogging = -1;
+    EXPECT_TRUE(capture.contains("Return numNWAgents [4] compressWhere [1] writeSpeed [300] for app [500]"));
+    EXPECT_TRUE(capture.contains("Got mangledSrcHostName [c-eth1*client1*8400*8401] mangledDstHostName "
+                                 "[m2-eth0*ma2*8400*8401] for srcClientName [client1] dstClientName [ma2]"));
+    EXPECT_TRUE(capture.contains("Got mangledSrcHostName [c-eth0*client1*8400*8401] mangledDstHostName "
+                                 "[m1-eth0*ma1*8400*8401] for srcClientName [client1]"));
+}
+
+TEST_F(PipeConfigRequestsTest, APipeConfigurationByClientsThatCannotBeSentIsLogged) {
+    net.setFailSends(true);
+    std::vector<uint64_t> words{0, reinterpret_cast<uint64_t>("client1"), 0, reinterpret_cast<uint64_t>("ma1")};
+    zksDatabuf buffer{words.size() * 8, words.size() * 8, 0, words.data()};
+    served.post(0x0D000047, 0, &buffer);
+    EXPECT_TRUE(capture.contains("Error sending DataPipe configuration response"));
+}
+
 }  // namespace

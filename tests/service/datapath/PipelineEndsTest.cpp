@@ -220,8 +220,14 @@ TEST_F(PipelineEndsTest, TheOpenArchiveFileEventIsRaisedOncePerRestoreJob) {
     EXPECT_EQ(event.messageId, 0x0D0000D8);
     EXPECT_EQ(event.jobId, kJob);
     EXPECT_EQ(event.args.size(), 5u);
+    zk::settings::set("EventManager", "ARCHIVE_DEBUG_LEVEL", "2");  // the steps are logged
+    zk::settings::resetOnceValues();
     EXPECT_EQ(amhx::datapath::logOpenArchiveFileEvent(kJob, 4000, 101, 2, 10), 1)
         << "already raised for this restore job";
+    zk::settings::set("EventManager", "ARCHIVE_DEBUG_LEVEL", "0");
+    zk::settings::resetOnceValues();
+    EXPECT_TRUE(capture.contains("Open archive file event already logged, not generating event again for the same "
+                                 "restore job."));
     EXPECT_EQ(amhx::datapath::logOpenArchiveFileEvent(kJob + 1, 4000, 101, 2, 10), 1);
     EXPECT_EQ(capture.events().size(), 2u) << "a second restore job is told again";
     EXPECT_EQ(amhx::datapath::logOpenArchiveFileEvent(kJob, 4001, 101, 2, 10), 0) << "no such archive file";

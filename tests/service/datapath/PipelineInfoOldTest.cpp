@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "frame/ArchiveManagerHX.h"
+#include "platform/db/DBFaults.h"
 #include "platform/net/InProcessNetwork.h"
 #include "platform/net/ZkSessionSend.h"
 #include "platform/net/zksDatabuf.h"
@@ -349,6 +350,36 @@ TEST_F(OldPipelineTest, Version70FindsItsMediaAgentAsAHostName) {
         ASSERT_EQ(a.status, 0u) << version;
         EXPECT_EQ(a.mediaAgentName, "ma1") << version;
         EXPECT_EQ(a.destClientName, destClient) << version;
+    }
+}
+
+// Parameters that cannot be read, a pass-phrase key bound for a dedup store
+// and a pipe pair that cannot be read each end a backup with their status.
+TEST_F(OldPipelineTest, ParameterAndPairFailuresEndABackup) {
+    sql("INSERT INTO IdxSIDBStore (SIDBStoreId, SIDBStoreName, SIDBStoreAliasName, flags) VALUES (7, 's7', 's7', 0)");
+    const struct {
+        const char* what;
+        int version;
+        const char* setup;
+        const char* failingProcedure;
+        uint64_t status;
+    } cases[] = {
+        {"parameters not read", 80, "", "archBackupRestoreParam", 2},
+        {"the pipe pair not read", 80, "", "archPipePairRoundRobin", 20},
+        {"a user pass phrase with a dedup store", 70,
+         "INSERT INTO APP_ClientProp (componentNameId, attrName, attrVal) VALUES (900, 'Restore Access', '1');"
+         "INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal) VALUES (500, 'Encryption', '2');"
+         "UPDATE archGroupCopy SET dedupeFlags = 0x40000 WHERE id = 101;"
+         "INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId) VALUES (101, 7)",
+         nullptr, 55},
+    };
+    for (const auto& c : cases) {
+        sql("UPDATE MMResourceToJob SET InUse = 0");
+        sql(c.setup);
+        if (c.failingProcedure) zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, c.failingProcedure);
+        const Answer answer = ask(c.version, backup());
+        EXPECT_EQ(answer.status, c.status) << c.what;
+        EXPECT_EQ(answer.srcInterface, "") << c.what;
     }
 }
 

@@ -314,6 +314,14 @@ TEST_F(PipelineInfoTest, BackupFailuresEndTheRunWithTheirStatus) {
         {"a client of a later release than its media agent", "client1",
          "UPDATE APP_Client SET releaseId = 16 WHERE id = 900", 1012,
          "Error: Verion compatibility check returned error 1012 for src 900 and dest 910", 0x5000010B},
+        {"a user pass phrase with a dedup store", "client1",
+         "UPDATE APP_Client SET releaseId = 15 WHERE id = 900;"
+         "INSERT INTO APP_ClientProp (componentNameId, attrName, attrVal) VALUES (900, 'Restore Access', '1');"
+         "INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal) VALUES (500, 'Encryption', '2');"
+         "INSERT INTO IdxSIDBStore (SIDBStoreId, SIDBStoreName, SIDBStoreAliasName) VALUES (7, 's7', 's7');"
+         "UPDATE archGroupCopy SET dedupeFlags = 0x40000 WHERE id = 101;"
+         "INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId) VALUES (101, 7)",
+         55, "Encryption with user pass phrase is not allowed for a single instanced backup", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -386,6 +394,23 @@ TEST_F(PipelineInfoTest, TheMediaAgentOfTheCopyFailsOverAndNoPipeIsChosen) {
         EXPECT_EQ(a.numbers.pipelineSrcZkdPort, 0u) << c.state;
     }
     EXPECT_EQ(inUse(501), 0);
+}
+
+TEST_F(PipelineInfoTest, ACopyWhoseMediaAgentCannotBeFoundEndsTheRunWithStatus2) {
+    sql("DELETE FROM MMDataPath");
+    ZKA_GetPipelineInfo110Req_t r = backup();
+    r.appType = 600;
+    const Answer a = post110(r);
+    EXPECT_EQ(a.status(), 2u);
+    EXPECT_EQ(a.mediaAgentName, "");
+}
+
+// The pipe's pair cannot be read: the run ends with status 20 and no interfaces.
+TEST_F(PipelineInfoTest, APipePairThatCannotBeReadEndsTheRun) {
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "archPipePairRoundRobin");
+    const Answer a = post110(restore());
+    EXPECT_EQ(a.status(), 20u);
+    EXPECT_EQ(a.srcInterface, "");
 }
 
 TEST_F(PipelineInfoTest, AReservationByClientTokenNamesThePolicy) {
@@ -545,6 +570,10 @@ TEST_F(PipelineInfoTest, OnlyVersion110PicksARestoresCopyByPrecedence) {
     const Answer a90 = post(0x0D000164, r90);
     EXPECT_EQ(a90.status(), 0u);
     EXPECT_EQ(a90.numbers.copyId, 101u);
+    r110.copyPrecedence = 1;  // copy 101 does not hold archive file 600
+    const Answer none = post110(r110);
+    EXPECT_EQ(none.status(), 1u);
+    EXPECT_EQ(none.numbers.copyId, 0u);
 }
 
 TEST_F(PipelineInfoTest, ARestoreReadsThroughTheChoosersMediaAgentNamingTheJobsMediaAgentsEscaped) {
@@ -741,6 +770,9 @@ TEST_F(PipelineInfoTest, OnlyPipelineFlag0x2ReadsTheJobsProxyOrRecordedMediaAgen
         {"flag 0x1 alone reads no option: the chooser's 911", 33, 0, 0x1, "ma2.net"},
         {"a snapshot client's proxy, job 2^31 + 55", 106, 910, 0x2, "ma1.net", 0x80000037, kJobOfUpperHalf},
         {"a live restore, job 2^31 + 55", 33, 0, 0x2, "ma1.net", 0x80000037, kJobOfUpperHalf},
+        // The option stored for another job: none to read.
+        {"a snapshot client without a proxy option: the chooser's", 106, 910, 0x2, "ma2", kRestoreJob, 99},
+        {"a live restore without the option: the chooser's", 33, 0, 0x2, "ma2", kRestoreJob, 99},
     };
     ZKManageDBForJM jobs(nullptr);
     for (const auto& c : cases) {
@@ -756,6 +788,21 @@ TEST_F(PipelineInfoTest, OnlyPipelineFlag0x2ReadsTheJobsProxyOrRecordedMediaAgen
         ASSERT_EQ(a.status(), 0u);
         EXPECT_EQ(a.mediaAgentName, c.mediaAgent);
     }
+
+    // A live restore whose recorded rows cannot be read: the chooser's.
+    sql("DELETE FROM JMJobOptions; DROP TABLE JMMisc");
+    ASSERT_TRUE(jobs.insertJobOptions(2, kRestoreJob, 162972553, "PROXYFORSNAPCLIENTS_CLIENT_ID", 0, "", false));
+    ZKA_GetPipelineInfo110Req_t live = restore();
+    live.pipelineFlags = 0x2;
+    EXPECT_EQ(post110(live).mediaAgentName, "ma2");
+    EXPECT_TRUE(capture.contains("Failed to get one row from JMMisc table."));
+
+    // A proxy without a host record fails the run with its event.
+    sql("DELETE FROM JMJobOptions; UPDATE APP_Application SET appTypeId = 106 WHERE id = 500");
+    ASSERT_TRUE(jobs.insertJobOptions(2, kRestoreJob, 162972553, "PROXYFORSNAPCLIENTS_CLIENT_ID", 913, "", false));
+    capture.clear();
+    EXPECT_EQ(post110(live).status(), 2u);
+    EXPECT_TRUE(matest::hasEvent(capture, 0x50000012, kRestoreJob));
 }
 
 // Under flag 0x1 a live restore of blocks takes the media agent that
@@ -791,6 +838,49 @@ TEST_F(PipelineInfoTest, ABlockLevelLiveRestoreEndsWithTheSnapChoosersRefusal) {
         EXPECT_TRUE(matest::hasEvent(capture, c.event, kRestoreJob));
     }
     EXPECT_TRUE(capture.contains("Error retrieving MediaAgent for snap. appId [500]"));
+}
+
+// The restore's parameters read, after which the destination client is removed.
+zk::db::ProcBody g_params = nullptr;
+int paramsThenClientRemoved(zk::db::ProcCall& call) {
+    const int rc = g_params(call);
+    zk::test::execStatement(nullptr, "DELETE FROM APP_Client WHERE name = 'client1'", {});
+    return rc;
+}
+
+// A destination client removed while the run goes on names no client to
+// choose for: status 2, and the snap chooser is never asked.
+// A chosen media agent without a client id is looked up by its host name:
+// found, the data goes to it; unknown, the run ends with status 20.
+TEST_F(PipelineInfoTest, ABlockLevelLiveRestoresMediaAgentWithoutIdIsFoundByItsHostName) {
+    zk::test::ProcedureStandIn chooser("archRestoreMediaAgentForSnap", &snapChoiceBody);
+    const struct {
+        const char* name;
+        uint64_t status;
+        const char* destClient;
+    } cases[] = {{"ma2.net", 0, "ma2"}, {"nowhere.net", 20, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_snapChoice = {zk::db::DBValue(0LL), zk::db::DBValue(0LL), zk::db::DBValue(std::string(c.name))};
+        ZKA_GetPipelineInfo110Req_t r = restore();
+        r.pipelineFlags = 0x1;
+        const Answer a = post110(r);
+        EXPECT_EQ(a.status(), c.status);
+        EXPECT_EQ(a.destClient, c.destClient);
+    }
+    EXPECT_TRUE(capture.contains("getClientId returns error [100] for mediaAgent [nowhere.net]"));
+}
+
+TEST_F(PipelineInfoTest, ABlockLevelLiveRestoreToAClientRemovedMeanwhileFails) {
+    zk::test::ProcedureStandIn chooser("archRestoreMediaAgentForSnap", &snapChoiceBody);
+    g_snapChoice = {zk::db::DBValue(0LL), zk::db::DBValue(911LL), zk::db::DBValue(std::string("ma2"))};
+    g_params = zk::db::findProcedure("archBackupRestoreParam");
+    zk::test::ProcedureStandIn params("archBackupRestoreParam", &paramsThenClientRemoved);
+    ZKA_GetPipelineInfo110Req_t r = restore();
+    r.pipelineFlags = 0x1;
+    const Answer a = post110(r);
+    EXPECT_EQ(a.status(), 2u);
+    EXPECT_TRUE(capture.contains("Error retrieving client Id for client:client1"));
 }
 
 // ---- The in-process core of version 90 ----

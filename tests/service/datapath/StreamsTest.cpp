@@ -222,6 +222,38 @@ TEST_F(StreamsTest, AReleaseGivesBackTheMediaGroupsFirstStream) {
     EXPECT_EQ((post<ZKA_ReleaseStreamResp_t>(0x0D00002F, unknown).status), 100);
 }
 
+// The catalogue refuses to give the stream back: the reply says so, and the
+// stream stays taken.
+TEST_F(StreamsTest, AReleaseTheCatalogueRefusesIsAnsweredWithItsErrorAndUnsentRepliesAreLogged) {
+    ArchGetAllocatedStream_t stream;
+    ASSERT_EQ(allocateStream(hx, request(), stream), 0);
+    sql("CREATE TRIGGER refused BEFORE UPDATE ON MMResourceToJob BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    uint64_t release[2] = {kJob, 80};
+    EXPECT_EQ((post<ZKA_ReleaseStreamResp_t>(0x0D00002F, release).status), 2019);
+    EXPECT_EQ(inUse(501), 1);
+    EXPECT_TRUE(logged("Failed to set stream not in use for mediaGroupId [80] stream [1] of archGroup [10] copy [101]"));
+
+    // A release whose reply cannot be sent is logged.
+    sql("DROP TRIGGER refused");
+    net.setFailSends(true);
+    zksDatabuf buffer{sizeof release, sizeof release, 0, release};
+    served.post(0x0D00002F, 0, &buffer);
+    net.setFailSends(false);
+    EXPECT_EQ(inUse(501), 0);
+    EXPECT_TRUE(logged("Error sending response: ["));
+
+    // So is a reset whose reply cannot be sent.
+    ASSERT_EQ(allocateStream(hx, request(), stream), 0);
+    capture.clear();
+    ZKA_ResetAllocatedStreamReq_t reset{.jobId = kJob, .mediaGroupId = 80, .RCID = 501};
+    net.setFailSends(true);
+    zksDatabuf resetBuffer{sizeof reset, sizeof reset, 0, &reset};
+    served.post(0x0D000116, 0, &resetBuffer);
+    net.setFailSends(false);
+    EXPECT_EQ(inUse(501), 0);
+    EXPECT_TRUE(logged("Error sending response: ["));
+}
+
 // A job id from 2^31 to 2^32 - 1 is the negative number that its 32-bit
 // column holds, as the reservations keep it too: the job's streams are taken,
 // released and reset whether the peer sends the word widened with its sign or

@@ -10,9 +10,11 @@
 #include "Db/Proc/ArchIsArchiverRetentionApplicable.h"
 #include "frame/ArchiveManagerHX.h"
 #include "platform/db/DBFaults.h"
+#include "platform/log/LogCapture.h"
 #include "platform/net/InProcessNetwork.h"
 #include "platform/net/ZkSessionSend.h"
 #include "platform/net/zksDatabuf.h"
+#include "platform/settings/Settings.h"
 #include "service/mediaagentqueries/CopyRetentionMsgs.h"
 #include "tests/support/TestCatalog.h"
 
@@ -194,6 +196,22 @@ TEST_F(CopyRetentionTest, RetentionDaysOfACopy) {
         ASSERT_EQ(getOneRow(&applicable, false, -1, 0), 0) << copyId;
         EXPECT_EQ(applicable.getDataPtr()->flag, flag) << copyId;
     }
+}
+
+// Under the diagnostic logging setting the copies of a media agent and the
+// retention days of a copy are written to the log as answered.
+TEST_F(CopyRetentionTest, DiagnosticLoggingRecordsTheCopiesAndRetentionDaysAnswered) {
+    zk::log::Capture capture;
+    zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "1");
+    ArchiveManagerHX::diagnosticLogging = -1;
+    EXPECT_EQ(copiesOf("ma1.net").count, 3u);
+    EXPECT_EQ(retentionOf(101).retentionDays, 30);
+    zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "0");
+    ArchiveManagerHX::diagnosticLogging = -1;
+    EXPECT_TRUE(capture.contains("Return [3] Storage Policy copies for Media Agent [ma1.net]"));
+    EXPECT_TRUE(capture.contains("archGroupCopyId [201] retentionDays [7] retentionCycles [1] retentionFlags [0] "
+                                 "libraryId [71] libraryType [9] thresholdPercentage [0]"));
+    EXPECT_TRUE(capture.contains("Got retentionDays [30] archiverRetentionDays [90] for copyId [101]"));
 }
 
 TEST_F(CopyRetentionTest, RetentionDaysWithoutTheArchiverAnswerOrTheRule) {

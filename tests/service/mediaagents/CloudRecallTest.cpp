@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <string>
 
 #include "platform/jobs/EvTask.h"
@@ -92,6 +93,27 @@ TEST_F(CloudRecallTest, FailedWorkflowStartsRecordNoJob) {
     FXNamedMutex lock(std::to_string(kRestoreJob));
     EXPECT_TRUE(lock.TryLock());
     lock.Unlock();
+}
+
+TEST_F(CloudRecallTest, AWorkflowJobThatCannotBeRecordedIsLogged) {
+    sql("DROP TABLE JMJobOptions");
+    recall(301);
+    EXPECT_EQ(EvTask::submitted().size(), 1u);
+    EXPECT_TRUE(capture.contains("Failed to update recall Workflow job ["));
+    EXPECT_TRUE(capture.contains("] details for job [987]"));
+}
+
+// A run folder that cannot be made (its parent is a file) gives no job lock:
+// no recall is started.
+TEST_F(CloudRecallTest, WithoutTheJobsLockNoRecallIsStarted) {
+    const std::string plain = runFolder.above() + "/plain";
+    std::FILE* file = std::fopen(plain.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    zk::settings::set("Platform", "RUN_DIR", plain + "/run");
+    recall(301);
+    EXPECT_TRUE(EvTask::submitted().empty());
+    EXPECT_TRUE(capture.contains("Cannot open the cloud recall lock of job [987]: "));
 }
 
 TEST_F(CloudRecallTest, AProcedureFailureIsLoggedAndReleasesTheLock) {

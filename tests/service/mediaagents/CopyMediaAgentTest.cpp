@@ -196,6 +196,19 @@ TEST_F(MediaAgentTest, DatabaseFailuresOfTheMediaAgentChoice) {
     EXPECT_EQ(hx.getMediaAgentByAGC(&args, &ret), 2);
     zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2005);
     EXPECT_EQ(hx.getMediaAgentByAGC(&args, &ret), 2005);
+    // The policy is read; then the copy's data paths are not.
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 1, 2005);
+    EXPECT_EQ(hx.getMediaAgentByAGC(&args, &ret), 2);
+    auto analytics = byAGC(40, 0);
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 1, 2005);
+    GetMediaAgentRetHX_t unread;
+    EXPECT_EQ(hx.getMediaAgentByAGC(&analytics, &unread), 2);
+    EXPECT_EQ(unread.mediaAgentId, 0u);
+    // A copy without data path, and one whose id does not fit its column.
+    auto wide = byAGC(10, (uint64_t{1} << 32) + 101);
+    EXPECT_EQ(hx.getMediaAgentByAGC(&wide, &ret), 100);
+    sql("DELETE FROM MMDataPath WHERE CopyId = 101");
+    EXPECT_EQ(hx.getMediaAgentByAGC(&args, &ret), 2);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "service/mediaagents/DrivePoolMediaAgentSetting.h"
 #include "service/mediaagents/MediaAgentMsgs.h"
 #include "tests/service/mediaagents/MediaAgentTestKit.h"
+#include "tests/support/ProcedureStandIn.h"
 
 namespace {
 
@@ -293,7 +294,17 @@ TEST_F(MediaAgentTest, DrivePoolSwitchIsReadOnceForConcurrentFirstCallers) {
         ASSERT_EQ(hx.getBCDIndexMediaAgent(10, 102, id, name, mangled), 0);
         EXPECT_EQ(id == 912, on) << value;
     }
+    // With the switch on, the data path's drive pool gone: no media agent.
+    zk::settings::set("EventManager", "sUseDrivePoolMA", "Yes");
+    zk::settings::resetOnceValues();
+    sql("DELETE FROM MMDrivePool WHERE DrivePoolId = 51");
+    EXPECT_EQ(hx.getBCDIndexMediaAgent(10, 102, id, name, mangled), 2);
     zk::settings::erase("EventManager", "sUseDrivePoolMA");
+}
+
+int copyProcedureAnswers7(zk::db::ProcCall& call) {
+    call.yield({7LL, 10LL, 101LL, 900LL});
+    return 0;
 }
 
 TEST_F(MediaAgentTest, IndexMediaAgentOfASubclientThroughItsPolicyOrTheIndexCopyProcedure) {
@@ -325,6 +336,16 @@ TEST_F(MediaAgentTest, IndexMediaAgentOfASubclientThroughItsPolicyOrTheIndexCopy
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2005, "GetCopyForRegularOrBCDIndexMA");
     GetMediaAgentRetHX_t failed;
     EXPECT_EQ(hx.getRegularOrBCDIndexMediaAgent(&args, &failed), 2);
+    {
+        // Any other answer of the procedure is a failure, not its own code.
+        zk::test::ProcedureStandIn otherAnswer("GetCopyForRegularOrBCDIndexMA", &copyProcedureAnswers7);
+        GetMediaAgentRetHX_t refused;
+        EXPECT_EQ(hx.getRegularOrBCDIndexMediaAgent(&args, &refused), 2);
+        EXPECT_EQ(refused.mediaAgentId, 0u);
+    }
+    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2005);
+    GetMediaAgentRetHX_t noPolicyRead;
+    EXPECT_EQ(hx.getIndexMediaAgent(&args, &noPolicyRead), 2) << "the subclient's policy not read";
 }
 
 // A subclient without a policy is served by the media agent of the policy
@@ -352,6 +373,11 @@ TEST_F(MediaAgentTest, IndexMediaAgentWithoutPolicyFollowsItsIndexArchiveFiles) 
     GetMediaAgentRetHX_t ret;
     ASSERT_EQ(hx.getIndexMediaAgent(&args, &ret), 0);
     EXPECT_EQ(ret.mediaAgentId, 910u);
+    // A copy precedence that holds none of its index files widens to any copy first.
+    args.copy = 9;
+    GetMediaAgentRetHX_t anyCopy;
+    ASSERT_EQ(hx.getIndexMediaAgent(&args, &anyCopy), 0);
+    EXPECT_EQ(anyCopy.mediaAgentId, 910u);
 }
 
 }  // namespace

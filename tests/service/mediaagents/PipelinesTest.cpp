@@ -69,6 +69,14 @@ TEST_F(PipelinesTest, PairsBetweenTwoPartiesComeOrientedToTheFirst) {
     EXPECT_EQ(hx.getArchPipeLineList(&none, &empty), 20);
     zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2005);
     EXPECT_EQ(hx.getArchPipeLineList(&none, &empty), 2);
+    // A read failing after the first pair ends with the read's own code.
+    GetArchPipeLineListArgs_t two;
+    two.clientId1 = 900;
+    two.clientId2 = 910;
+    GetArchPipeLineListRet_t cut;
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 1, 2005);
+    EXPECT_EQ(hx.getArchPipeLineList(&two, &cut), 2005);
+    EXPECT_EQ(cut.pipelines.size(), 1u);
 }
 
 TEST_F(PipelinesTest, PairsThatTouchAClientIncludeThoseOfItsGroups) {
@@ -88,6 +96,14 @@ TEST_F(PipelinesTest, PairsThatTouchAClientIncludeThoseOfItsGroups) {
 
     GetArchPipeLineListForClientRet_t none;
     EXPECT_EQ(hx.getArchPipeLineListForClient(912, &none, nullptr), 20);
+
+    // A read failing at the first pair answers 2; after it, the read's own code.
+    GetArchPipeLineListForClientRet_t unread, cut;
+    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2005);
+    EXPECT_EQ(hx.getArchPipeLineListForClient(900, &unread, nullptr), 2);
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 1, 2005);
+    EXPECT_EQ(hx.getArchPipeLineListForClient(900, &cut, nullptr), 2005);
+    EXPECT_EQ(cut.pipelines.size(), 1u);
 }
 
 // Pair 5 runs from another client, 922, to the same media agent 910; pair 6
@@ -132,6 +148,24 @@ TEST_F(PipelinesTest, PipeConfigListOfAnApplicationTowardsItsCopysMediaAgent) {
     EXPECT_EQ(added.pipes.front().id, 7);
     ASSERT_EQ(tran.rollbackTran(), 0);
     args.tran = nullptr;
+
+    // The configuration, the media agent or a pair after the first not read: 2
+    // or the media agent's own answer; a pair read is kept with the configuration.
+    args.copyId = 101;
+    GetPipeConfigListRet_t noConfig;
+    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2005);
+    EXPECT_EQ(hx.getPipeConfigList(&args, &noConfig), 2);
+    EXPECT_TRUE(capture.contains("Failed to get ArchPipeConfig info for app [500]"));
+    args.copyId = 999;
+    GetPipeConfigListRet_t noMediaAgent;
+    EXPECT_EQ(hx.getPipeConfigList(&args, &noMediaAgent), 100);
+    args.copyId = 101;
+    GetPipeConfigListRet_t cut;
+    // The configuration and the media agent take the first eight fetches.
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 8, 2005);
+    EXPECT_EQ(hx.getPipeConfigList(&args, &cut), 2);
+    EXPECT_EQ(cut.pipes.size(), 1u);
+    EXPECT_EQ(cut.compressWhere, 1);
 
     // The pairs cannot be read without their table.
     sql("DROP TABLE archPipeline");
@@ -237,17 +271,20 @@ TEST_F(PipelinesTest, CreatingAPipeConfiguration) {
 
 TEST_F(PipelinesTest, DefaultNumberOfNetworkAgentsAndUnixFileSystemPipelines) {
     sql("INSERT INTO APP_Application (id, clientId, appTypeId, subclientName) VALUES"
-        " (510, 900, 3, 'fs-win'), (511, 922, 3, 'fs-unix'), (512, 900, 17, 'unixfs'), (513, 999, 3, 'orphan')");
+        " (510, 900, 3, 'fs-win'), (511, 922, 3, 'fs-unix'), (512, 900, 17, 'unixfs'), (513, 999, 3, 'orphan'),"
+        " (514, 930, 3, 'unknown-os');"
+        "INSERT INTO APP_Client (id, name, net_hostname, simOperatingSystemId) VALUES (930, 'odd', 'odd.net', 77)");
     struct Case {
         unsigned long appId;
         int agents;
         int unixFS;
     };
-    const Case cases[] = {{500, 2, 0}, {510, 2, 0}, {511, 1, 0}, {512, 1, 1}, {513, 2, 0}, {555, 2, 2}};
+    const Case cases[] = {{500, 2, 0}, {510, 2, 0}, {511, 1, 0}, {512, 1, 1}, {513, 2, 0}, {514, 2, 0}, {555, 2, 2}};
     for (const Case& c : cases) {
         EXPECT_EQ(hx.GetNumDefaultNetworkAgents(c.appId, nullptr), c.agents) << c.appId;
         EXPECT_EQ(hx.CheckIfUnixFSPipeline(c.appId, 0), c.unixFS) << c.appId;
     }
+    EXPECT_TRUE(capture.contains("IsUnix failed with error [100]")) << "operating system 77 is unknown";
     EXPECT_EQ(hx.CheckIfUnixFSPipeline(0, 0), 2);
     for (unsigned long appType : {17, 19, 21, 29, 36, 63, 64})
         EXPECT_EQ(hx.CheckIfUnixFSPipeline(555, appType), 1) << appType;
@@ -272,8 +309,11 @@ TEST_F(MediaAgentTest, ReplicationDataPathOfACopy) {
 
     args.copyId = 101;
     GetReplicationDataPathInfoHXRet_t plain;
+    ArchiveManagerHX::diagnosticLogging = 1;  // the answer is logged
     ASSERT_EQ(hx.GetReplicationDataPathInfo(&args, &plain), 0);
+    ArchiveManagerHX::diagnosticLogging = -1;
     EXPECT_FALSE(plain.useHardwareSnapshot);
+    EXPECT_TRUE(capture.contains("Returned copyId [101] useHardwareSnapshot [0] hostClientId ["));
 
     args.copyId = 999;
     GetReplicationDataPathInfoHXRet_t untouched;

@@ -164,6 +164,18 @@ TEST_F(RestoreTest, NamedProxyServesApplicationRestoresOfEngine48) {
     EXPECT_EQ(ret.mediaAgentId, 912u);
     EXPECT_EQ(ret.mediaAgentName, "ma3.net");
     EXPECT_EQ(ret.hostAttribute, 7u);
+
+    // The deployment's switch alone sends the Windows destination through the
+    // job manager's proxy 912 too; without its host record no attribute goes out.
+    sql("INSERT INTO APP_ClientProp (componentNameId, attrName, attrVal) VALUES (912, 'isVSAProxy', '1');"
+        "DELETE FROM MMHost WHERE ClientId = 912");
+    ASSERT_EQ(ZKGlobalParam::set("useProxyForApplicationRestore", std::string("1")), 0);
+    GetMediaGroupInfoRet_t bySwitch;
+    EXPECT_EQ(hx.getRestoreMediaAgent(&args, &bySwitch), 0);
+    ZKGlobalParam::set("useProxyForApplicationRestore", std::string("0"));
+    EXPECT_EQ(bySwitch.mediaAgentId, 912u);
+    EXPECT_EQ(bySwitch.hostAttribute, 0u);
+    EXPECT_TRUE(capture.contains("Failed to get mediaAgent info for MAId[912]"));
 }
 
 TEST_F(RestoreTest, WhenTheVolumesMediaAgentCannotServe) {
@@ -265,6 +277,11 @@ TEST_F(RestoreTest, RefusalsAndFailuresBeforeTheMediaManagerIsAsked) {
     GetMediaGroupInfoRet_t ret;
     EXPECT_EQ(hx.getRestoreMediaAgent(&noChunk, &ret), 30);
     EXPECT_TRUE(hasEvent(capture, 0x5000002E, kRestoreJob));
+
+    // An older destination checks the key of the copy: a copy that does not hold the file fails.
+    auto noCopy = restore("dest11", 103);
+    EXPECT_EQ(hx.getRestoreMediaAgent(&noCopy, &ret), 2);
+    EXPECT_TRUE(capture.contains("archFileId[600] quadrelId[2] archCopyId[103] was not found"));
 
     auto unknownDest = restore("nobody", 102);
     EXPECT_EQ(hx.getRestoreMediaAgent(&unknownDest, &ret), 2);
