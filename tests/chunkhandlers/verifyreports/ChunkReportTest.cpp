@@ -41,7 +41,10 @@ TEST_F(ChunkReportTest, VerifiedChunksAreRecordedAndTheirDataAccountedForTheFirs
         ASSERT_EQ(report.answer(i).copyReportCount, 1u);
         EXPECT_EQ(report.answer(i).copyReports[0].copyId, 0u + (i < 2 ? kPrimary : 0));
     }
+    // The side's own numbers come back.
+    EXPECT_EQ(report.answer(0).copyReports[0].streamNum, 11u);
     EXPECT_EQ(report.answer(0).copyReports[0].thirdNumber, 12u);
+    EXPECT_EQ(report.answer(0).copyReports[0].fifthNumber, 13u);
     EXPECT_TRUE(logged("Unexpected type [3] in REPORT STATUS message for readerId [3]."));
     const std::vector<Told> expected{{"init", 950, {31, 950}, "cs1"},
                                      {"setStreamDataProcessed2", 950, {10, 11, 12, 700, -5}, ""},
