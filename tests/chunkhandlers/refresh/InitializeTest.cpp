@@ -76,6 +76,7 @@ TEST_F(InitializeTest, WhatEachAttemptRuns) {
         EXPECT_EQ(inputsAt(g_addFiles, 0), c.addedFor);
         EXPECT_EQ(inputsAt(g_insert, 1), c.insertedFor);
         EXPECT_EQ(inputsAt(g_insert, 7), std::vector<long long>(c.insertedFor.size(), 1));
+        EXPECT_EQ(inputsAt(g_insert, 8), std::vector<long long>(c.insertedFor.size(), 0));  // not new backups only
         EXPECT_EQ(g_moveActive.calls, (std::vector<DBRowValues>{c.lent}));
         EXPECT_TRUE(capture.contains("archGroupId [1] targetCopyId [" + std::to_string(zk::db::asInt64(c.lent[1])) +
                                      "]: "));
@@ -141,6 +142,18 @@ TEST_F(InitializeTest, ARepopulationStopsWhereTheArchiveFileCopiesFail) {
     EXPECT_TRUE(capture.contains("populateToBeRepfreshedArchFiles did not return success"));
     EXPECT_TRUE(g_insert.calls.empty());
     EXPECT_EQ(handler.getErrorCode(), kDatabaseError);
+}
+
+// The completion check's repopulation rebuilds the work list of every backup, not of new ones only.
+TEST_F(InitializeTest, TheCompletionChecksRepopulationRebuildsTheWholeWorkList) {
+    refreshJob(kSourceCopy);
+    RefreshHandler handler;
+    ASSERT_TRUE(handler.initialize(kRefreshJob, 0, 0, ZKOpType{25}, true));
+    g_insert.calls.clear();
+    int status = 0;
+    handler.checkForJobCompletion(status, false, true);
+    EXPECT_EQ(inputsAt(g_insert, 7), std::vector<long long>{0});
+    EXPECT_EQ(inputsAt(g_insert, 8), std::vector<long long>{0});
 }
 
 // The controller hands a handler on by assignment: what the set-up learnt goes with it.
