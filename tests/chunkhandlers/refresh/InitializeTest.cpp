@@ -149,11 +149,19 @@ TEST_F(InitializeTest, TheCompletionChecksRepopulationRebuildsTheWholeWorkList) 
     refreshJob(kSourceCopy);
     RefreshHandler handler;
     ASSERT_TRUE(handler.initialize(kRefreshJob, 0, 0, ZKOpType{25}, true));
+    ASSERT_TRUE(handler.isChunksInserted());
     g_insert.calls.clear();
+    g_insert.rows = {{0LL, 0LL, 0LL}};  // nothing new to refresh
     int status = 0;
     handler.checkForJobCompletion(status, false, true);
     EXPECT_EQ(inputsAt(g_insert, 7), std::vector<long long>{0});
     EXPECT_EQ(inputsAt(g_insert, 8), std::vector<long long>{0});
+    EXPECT_FALSE(handler.isChunksInserted());
+
+    // A work list that cannot be rebuilt fails the repopulation.
+    g_insert.failure = kHardError;
+    EXPECT_FALSE(handler.repopulate(false, false));
+    EXPECT_TRUE(capture.contains("setChunksToRefresh did not return success"));
 }
 
 // The controller hands a handler on by assignment: what the set-up learnt goes with it.
@@ -162,12 +170,14 @@ TEST_F(InitializeTest, AnAssignedHandlerCarriesTheJobsCopies) {
     RefreshHandler handler;
     ASSERT_TRUE(handler.initialize(kRefreshJob, 0, 0, ZKOpType{25}, true));
     ASSERT_FALSE(handler.copyInfoMap().empty());
+    handler.setJobStatus(6);
     RefreshHandler assigned(0);
     assigned = handler;
     EXPECT_EQ(assigned.copyInfoMap().size(), handler.copyInfoMap().size());
     EXPECT_EQ(assigned.copyInfoMap().begin()->second.srcCopyId, handler.copyInfoMap().begin()->second.srcCopyId);
     EXPECT_EQ(assigned.deploymentOrder(), handler.deploymentOrder());
     EXPECT_EQ(assigned.jobCopy(), handler.jobCopy());
+    EXPECT_EQ(assigned.getJobStatus(), 6);
 }
 
 TEST_F(InitializeTest, TheReaderTestNeverRepopulatesARefreshJobWithNewBackupData) {
