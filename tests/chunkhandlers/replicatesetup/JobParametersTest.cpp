@@ -140,6 +140,19 @@ TEST_F(JobParametersTest, AnAssignedHandlerTakesEveryValueOfTheJob) {
     }
 }
 
+// A new handler takes the stored settings of the copy order and of picking
+// new backup data, noting the time it was made (wider than 32 bits here).
+TEST_F(JobParametersTest, ANewHandlerTakesTheStoredSettings) {
+    exec("INSERT INTO MMConfigs (name, value) VALUES ('MMS2_CONFIG_AUXCOPY_BY_ARCHIVE_FILE_ORDER', 1), "
+         "('MMS2_CONFIG_AUXCOPY_PICK_NEW_BACKUP_DATA', 1), ('MMS2_CONFIG_AUXCOPY_CHUNK_POPULATE_INTERVAL_MINS', 17)");
+    zk::seams::setWallClock([] { return static_cast<int64_t>((1LL << 32) + 100); });
+    const std::vector<long long> learnt = AssignedHandler().learnt();
+    EXPECT_EQ(learnt[6], 1);                  // by archive file order
+    EXPECT_EQ(learnt[10], 1);                 // picks new backup data
+    EXPECT_EQ(learnt[11], (1LL << 32) + 100);  // when it last populated
+    EXPECT_EQ(learnt[12], 17);                // minutes between populations
+}
+
 TEST_F(JobParametersTest, DestinationCopiesComeWithTheirSourcesLevelsAndFlags) {
     copy(11, kSyncCopy, 0, 0, 1, kDedupeFlag);
     copy(12, kSelectiveCopy, 11);
