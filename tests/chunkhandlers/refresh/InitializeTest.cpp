@@ -93,6 +93,7 @@ TEST_F(InitializeTest, AFailedStepEndsTheAttempt) {
         size_t lent;
     };
     const Case cases[] = {
+        {"job parameters", &g_properties, false, nullptr, false, 0},
         {"qualification", &g_qualify, false, "Error for archGroupId [1] copy [11]: ", true, 0},
         {"population", &g_addFiles, false, nullptr, true, 0},
         {"work list", &g_insert, false, "archChunkToMediaRefreshInsert: Failed for destCopyId [12]", true, 0},
