@@ -34,10 +34,10 @@ protected:
         long long stamp = 0;
         return ZKPlatformInfo().getLongLong("RuderAdurare", "nUpdateAuxCopyPruneTime", &stamp) && stamp != 0;
     }
-    void batchRow(int jobId, int hasMore) {
+    void batchRow(int jobId, int hasMore, int destCopyId = 11) {
         exec("INSERT INTO archAddToBeCopiedAfilesBatchDetails (archGroupID, destCopyId, AuxCopyJobId, maxJobId, "
-             "quadrelId, hasMoreBatchesToRun) VALUES (1, 11, " + std::to_string(jobId) + ", 0, 2, " +
-             std::to_string(hasMore) + ")");
+             "quadrelId, hasMoreBatchesToRun) VALUES (1, " + std::to_string(destCopyId) + ", " +
+             std::to_string(jobId) + ", 0, 2, " + std::to_string(hasMore) + ")");
     }
 };
 
@@ -132,6 +132,7 @@ TEST_F(InitializeTest, RepopulateIsSkippedWhileTheJobsBatchesRun) {
     auxCopyJob();
     batchRow(kAuxCopyJob + 1, 1);  // another job's
     batchRow(kAuxCopyJob, 0);
+    batchRow(kAuxCopyJob, 0, 12);  // batches of two copies
     SetupHandler handler;
     ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
     EXPECT_TRUE(handler.repopulate(false, false));
