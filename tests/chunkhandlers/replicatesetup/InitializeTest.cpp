@@ -6,6 +6,7 @@
 
 #include "chunkhandlers/replicate/ReplicateCopyLevels.h"
 #include "platform/settings/ZKPlatformInfo.h"
+#include "retention/LocalTime.h"
 #include "tests/chunkhandlers/ReplicateFixture.h"
 #include "tests/chunkhandlers/replicatesetup/SetupHandler.h"
 #include "tests/support/ProcedureStandIn.h"
@@ -135,10 +136,14 @@ TEST_F(InitializeTest, RepopulateIsSkippedWhileTheJobsBatchesRun) {
     batchRow(kAuxCopyJob, 0, 12);  // batches of two copies
     SetupHandler handler;
     ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
+    // A clock wider than 32 bits: the population's minute is kept whole.
+    const int64_t later = (1LL << 32) + 7;
+    zk::seams::setWallClock([later] { return later; });
     EXPECT_TRUE(handler.repopulate(false, false));
     EXPECT_FALSE(handler.moreBatchesToPopulate());
     EXPECT_FALSE(capture.contains("Skipping repopulate"));
     const long long populated = handler.lastPopulateTime();
+    EXPECT_EQ(populated, amhx::retention::localMinuteStart(later));
 
     exec("UPDATE archAddToBeCopiedAfilesBatchDetails SET hasMoreBatchesToRun = 1 WHERE AuxCopyJobId = 900");
     capture.clear();
