@@ -75,6 +75,11 @@ TEST_F(InitializeTest, InitializeStopsAtTheFirstFailingStep) {
         EXPECT_EQ(handler.copyInfoMap().at(12).copyLevel, 2);
         EXPECT_TRUE(handler.getPickNewBackUpData());  // copy 12 takes in new backups
     }
+    // A work list that cannot be built fails a new attempt too.
+    zk::db::faults::injectNext(Point::Call, kHardError, "archChunkToReplicateInsert");
+    SetupHandler handler;
+    EXPECT_FALSE(handler.initialize(kAuxCopyJob, 0, 0, ZKOpType{37}, true));
+    zk::db::faults::clearAll();
 }
 
 TEST_F(InitializeTest, RepopulateRefreshesTheCopyMapFromTheCatalogue) {
