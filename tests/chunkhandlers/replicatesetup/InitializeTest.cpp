@@ -227,6 +227,25 @@ TEST_F(InitializeTest, RepopulateReportsAFailedSelection) {
     }
 }
 
+// Of a job for every copy and of a job for one copy.
+TEST_F(InitializeTest, RepopulateFailsWhenTheWorkListCannotBeBuilt) {
+    copy(11, kSyncCopy);
+    for (int jobCopy : {0, 11}) {
+        SCOPED_TRACE(jobCopy);
+        auxCopyJob(jobCopy);
+        capture.clear();
+        SetupHandler handler;
+        ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
+        zk::db::faults::injectNext(Point::Call, kHardError, "archChunkToReplicateInsert");
+        EXPECT_FALSE(handler.repopulate(false, false));
+        EXPECT_TRUE(capture.contains("setChunksToReplicate did not return success"));
+        EXPECT_EQ(handler.messageId(), kDatabaseMessage);
+        EXPECT_EQ(handler.getErrorCode(), kDatabaseError);
+        EXPECT_EQ(handler.lastPopulateTime(), 0);
+        zk::db::faults::clearAll();
+    }
+}
+
 TEST_F(InitializeTest, LatestFullsOfEachSubclientAreMarkedOnEveryCopy) {
     copy(11, kSyncCopy);
     copy(12, kSelectiveCopy, 11);
