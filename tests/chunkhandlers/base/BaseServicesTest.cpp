@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "chunkhandlers/base/ReaderHardwareKey.h"
 #include "keys/wraps/AMEncryption.h"
@@ -187,9 +188,12 @@ TEST_F(BaseServices, StoresTheNewKeyOfTheDestinationCopy) {
 TEST_F(BaseServices, PassesTheKeyAndTheReaderToTheProcedure) {
     zk::test::ProcedureStandIn standIn("archSaveEncKey", &zk::test::recordingBody);
     zk::test::g_recordedInputs.clear();
+    zk::test::g_recordedTimeouts.clear();
     zk::test::g_recordedAnswer = {0LL};
+    handler.m_queryTimeout = 41;
     ASSERT_EQ(save(kCopy), 0);
     ASSERT_EQ(zk::test::g_recordedInputs.size(), 1u);
+    EXPECT_EQ(zk::test::g_recordedTimeouts, std::vector<int>{41});  // the handler's own query time-out
     const zk::db::DBRowValues& inputs = zk::test::g_recordedInputs[0];
     ASSERT_EQ(inputs.size(), 9u);
     const zk::db::DBRowValues numbers{inputs[0], inputs[1], inputs[2], inputs[3], inputs[4],

@@ -67,6 +67,12 @@ TEST_F(ChunkErrorPendingCause, TheJobOfTheCentralServerIsToldTheMessageWithTheRe
     row.error = 30017;
     row.chunkId = 5000;
     row.barcode = "BC1";
+    row.libraryName = "lib1";
+    row.mountPathName = "/mnt1";
+    row.policyName = "SP1";
+    row.copyName = "copy1";
+    row.mediaAgentName = "ma1";
+    row.errorString = "crc mismatch";
     CopyReport report;
     report.copyId = 100;
     report.thirdNumber = 12;
@@ -82,6 +88,9 @@ TEST_F(ChunkErrorPendingCause, TheJobOfTheCentralServerIsToldTheMessageWithTheRe
     // and the copy, 0, true, then alert level, flags and the last two all 0.
     EXPECT_EQ(told[1].values, (std::vector<long long>{0x0D0000B6, 0, 0, 300, 12, 100, 0, 1, 0, 0, 0, 0}));
     EXPECT_EQ(number("SELECT pendingCause FROM JMJobInfo WHERE jobId = 70"), 0x0D0000B6);
+    // The operator reads the chunk and where it lies with the message.
+    EXPECT_EQ(catalog.text("SELECT failureReason FROM JMJobInfo WHERE jobId = 70"),
+              "5000; BC1; lib1; /mnt1; SP1; copy1; ma1; crc mismatch");
 }
 
 }  // namespace

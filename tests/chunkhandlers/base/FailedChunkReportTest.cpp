@@ -23,7 +23,9 @@ using zk::test::TestChunkHandler;
 
 constexpr int kOwnJob = 7;
 constexpr int kReportJob = 9;
-constexpr int kReader = 3;
+constexpr int kReader = 4;  // not the number of a report's entries
+// A type that is no failure, though its low half is a failure's.
+constexpr uint64_t kWideType = (uint64_t{1} << 32) | ChunkReport::kFailure;
 
 CopyReport side(uint64_t copyId, uint64_t failure = 0) {
     CopyReport r;
@@ -59,7 +61,7 @@ TEST_F(FailedChunkReport, EveryEntryIsAnsweredAndFailuresGoToTheHandler) {
         SCOPED_TRACE(c.name);
         ChunkReportRequest report;
         report.entry(500, ChunkReport::kFailure, {side(1), side(100), side(101)})
-            .entry(501, ChunkReport::kSuccess, {})
+            .entry(501, kWideType, {})
             .entry(502, ChunkReport::kFailureOther, {side(1), side(100)});
         std::vector<uint64_t> handled;
         EXPECT_EQ(handler.answerChunkReport(report.make(kReportJob, 37, kReader, 0), &report.response, 0,
@@ -102,6 +104,27 @@ TEST_F(FailedChunkReport, RefusedWhileTheReportsJobIsLocked) {
     EXPECT_EQ(report.response.entries, nullptr);
     EXPECT_EQ(handler.getErrorCode(), 0x10000000);
     EXPECT_EQ(handler.m_messageContainer.GetMessageID(), 0x10000000);
+}
+
+// A report of job 0 is the handler's own job's: taken under its lock and answered.
+TEST_F(FailedChunkReport, AReportOfJobZeroIsTheHandlersOwnJob) {
+    const auto answer = [&](ChunkReportRequest& report) {
+        report.entry(501, ChunkReport::kSuccess, {});
+        return handler.answerChunkReport(report.make(0, 37, kReader, 0), &report.response, 0,
+                                         [](ChunkReport&, ChunkReport&) { return true; });
+    };
+    TestChunkHandler other;
+    MDLock* held = other.lockJob("AMTest::other", kOwnJob, "", 0);
+    ASSERT_NE(held, nullptr);
+    ChunkReportRequest refused;
+    EXPECT_FALSE(answer(refused));
+    other.unlockJob(held, "AMTest::other", 0, "", 0);
+    EXPECT_EQ(refused.response.entries, nullptr);
+
+    ChunkReportRequest report;
+    EXPECT_TRUE(answer(report));
+    ASSERT_EQ(report.response.entryCount, 1u);
+    EXPECT_EQ(report.answer(0).chunkId, 501u);
 }
 
 // Destination by destination: recorded when it or the source failed, else

@@ -82,7 +82,8 @@ TEST_F(HandlerLife, FreshHandlerHoldsItsInitialValues) {
 
 TEST_F(HandlerLife, InitializeStoresTheJobAndReadsItsParametersThroughTheDerivedHandler) {
     ASSERT_TRUE(EvTask::seedTaskPolicy(kJob, 31, 32));
-    option(AMChunkHandler::kSequenceNumberOption, 77);
+    // A sequence number wider than 32 bits is kept whole.
+    option(AMChunkHandler::kSequenceNumberOption, (1LL << 32) + 77);
     TestChunkHandler handler;
     EXPECT_TRUE(handler.initialize(kJob, 5, 6, ZKOpType{37}, true));
     EXPECT_EQ(handler.parameterReads, 1);
@@ -93,7 +94,7 @@ TEST_F(HandlerLife, InitializeStoresTheJobAndReadsItsParametersThroughTheDerived
     EXPECT_EQ(handler.m_opType, ZKOpType{37});
     EXPECT_EQ(handler.m_archGroupId, 31);
     EXPECT_EQ(handler.m_archCopyId, 32);
-    EXPECT_EQ(handler.m_guiSequenceNumber, 77);
+    EXPECT_EQ(handler.m_guiSequenceNumber, (1LL << 32) + 77);
 
     handler.parametersResult = false;  // the derived handler's answer is initialize's
     EXPECT_FALSE(handler.initialize(kJob + 1, 0, 0, ZKOpType{37}, false));
@@ -155,6 +156,13 @@ TEST_F(HandlerLife, NegativeSequenceNumberIsLoggedAndKept) {
     EXPECT_EQ(lines[0].tag, "AMChunkHandler::getJobParameters");
     EXPECT_EQ(lines[0].jobId, kJob);
     EXPECT_EQ(lines[0].text, "Invalid GUI sequence number [-5]");
+
+    // A job without a sequence number has 0, which is no error of the job's.
+    ASSERT_EQ(catalog.exec("DELETE FROM JMJobOptions"), 0);
+    log.clear();
+    EXPECT_TRUE(handler.initialize(kJob, 0, 0, ZKOpType{14}, true));
+    EXPECT_EQ(handler.m_guiSequenceNumber, 0);
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(HandlerLife, AssignmentCopiesTheJobButNeverAnotherHandlersOwnEvent) {
@@ -166,7 +174,7 @@ TEST_F(HandlerLife, AssignmentCopiesTheJobButNeverAnotherHandlersOwnEvent) {
     source.m_initArg2 = 7;
     source.m_initArg3 = 8;
     source.m_opType = ZKOpType{14};
-    source.m_guiSequenceNumber = 9;
+    source.m_guiSequenceNumber = (1LL << 33) + 9;
     source.m_maxConcurrentThreads = 10;
     source.m_minSegmentGB = 11;
     source.m_chunksInserted = true;
@@ -186,7 +194,7 @@ TEST_F(HandlerLife, AssignmentCopiesTheJobButNeverAnotherHandlersOwnEvent) {
     EXPECT_EQ(target.m_initArg2, 7);
     EXPECT_EQ(target.m_initArg3, 8);
     EXPECT_EQ(target.m_opType, ZKOpType{14});
-    EXPECT_EQ(target.m_guiSequenceNumber, 9);
+    EXPECT_EQ(target.m_guiSequenceNumber, (1LL << 33) + 9);
     EXPECT_EQ(target.m_maxConcurrentThreads, 10);
     EXPECT_EQ(target.m_minSegmentGB, 11);
     EXPECT_TRUE(target.isChunksInserted());
@@ -203,8 +211,10 @@ TEST_F(HandlerLife, AssignmentCopiesTheJobButNeverAnotherHandlersOwnEvent) {
 
     EvDebug outside;
     source.m_debugHandler = &outside;
+    source.m_chunksInserted = false;
     target = source;
     EXPECT_EQ(target.getDebugHandler(), &outside);
+    EXPECT_FALSE(target.isChunksInserted());
 
     target.m_jobId = 1;
     const TestChunkHandler& same = target;

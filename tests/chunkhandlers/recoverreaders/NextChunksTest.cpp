@@ -113,6 +113,7 @@ TEST_F(NextChunks, TheCatalogueHandsOutOneVolumeRangeOfTheCopyReadPerCall) {
     EXPECT_EQ(volume.volBlockSize, 65536);
     EXPECT_EQ(chunksOf(volume), (std::vector<uint64_t>{1, 2}));
     const AMChunkInfo& chunk = volume.chunks.at(2);
+    EXPECT_EQ(chunk.chunkId, 2);
     EXPECT_EQ(chunk.chunkQuadrelId, 2);
     EXPECT_EQ(chunk.physicalSize, 20);
     EXPECT_EQ(chunk.logicalSize, 40);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "catalog/bodies/chunks/ChunkToRecoverDDBStates.h"
+#include "platform/db/DBFaults.h"
 #include "platform/process/ZKOnDemandSvcClient.h"
 #include "platform/sync/MDLock.h"
 #include "tests/chunkhandlers/recoversetup/SetupHandler.h"
@@ -51,10 +52,14 @@ protected:
 
 TEST_F(InitializeTest, AJobThatFitsInOneBatchIsReadyWithoutThePopulator) {
     volumesOnDedupCopy(600, 3, 100000);
+    // A reader of the job that holds no reservation is removed.
+    exec("INSERT INTO ArchJobStreamStatus (JobId, SrcCopyId, DestCopyId, StreamReaderId, QuadrelId) VALUES (970, 20, 0, "
+         "5, 2)");
     ASSERT_TRUE(setup.initialize(kRecoverJob, 0, 0, kRecoverOpType, true));
     EXPECT_EQ(workRows(state::kWaiting), 3);
     EXPECT_TRUE(setup.isInitialized());
     EXPECT_TRUE(ZKOnDemandSvcClient::launches().empty());
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchJobStreamStatus WHERE JobId = 970"), 0);
 }
 
 TEST_F(InitializeTest, BatchesLeftGoToThePopulatorServiceWhoseHandlerListsTheNextInAnotherProcess) {
@@ -160,6 +165,13 @@ TEST_F(InitializeTest, ThePopulatorsHandlerFailsWithoutItsJobsParameters) {
     EXPECT_TRUE(capture.contains("Job option: Pick Volumes in Batches"));
     EXPECT_EQ(workRows(), 2);
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archChunkToRecoverDDB WHERE segmentId > 0"), 0);
+
+    // A batch that cannot be listed fails it.
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2601, "archChunkToRecoverDDBInsert");
+    SetupHandler failing;
+    EXPECT_FALSE(failing.initializeFromPopulator(args));
+    EXPECT_EQ(failing.pendingReason(), kDatabaseFailureReason);
+    zk::db::faults::clearAll();
 }
 
 }  // namespace

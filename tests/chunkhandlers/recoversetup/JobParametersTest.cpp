@@ -64,11 +64,14 @@ TEST_F(JobParametersTest, TheStoresCopyReplacesTheTasksAndMustSynchroniseItsData
         SCOPED_TRACE(c.name);
         exec("UPDATE archGroupCopy SET dedupeFlags = " + std::to_string(c.copyDedupeFlags) + " WHERE id = 20");
         recoverJob(c.storeOption, ++jobId);
+        // A task that names the store names no policy: the policy is its copy's.
+        if (c.storeOption) ASSERT_TRUE(EvTask::seedTaskPolicy(jobId, 0, 0));
         SetupHandler setup;
         setup.pendingReasonMessage() << "stale";
         capture.clear();
         EXPECT_EQ(readParameters(setup, c.mode, jobId), c.ok);
         EXPECT_EQ(setup.copyId(), c.copyId);
+        EXPECT_EQ(setup.policyId(), c.copyId || !c.storeOption ? kPolicy : 0);
         EXPECT_EQ(setup.sourceStoreId(), c.storeOption >> 32 ? 0 : c.storeOption);  // a wide store is none
         EXPECT_EQ(mapped(setup), c.copies);
         for (const auto& [copyId, copy] : setup.copyInfoMap()) {
@@ -111,6 +114,7 @@ TEST_F(JobParametersTest, AnAssignedHandlerCarriesWhatTheSetUpLearnt) {
     SetupHandler setup;
     ASSERT_TRUE(readParameters(setup));
     setup.setIsInitialized(true);
+    setup.setJobStatus(6);
     SetupHandler assigned;
     assigned = setup;
     EXPECT_EQ(mapped(assigned), (std::vector<int>{kDedupCopy}));
@@ -118,6 +122,7 @@ TEST_F(JobParametersTest, AnAssignedHandlerCarriesWhatTheSetUpLearnt) {
     EXPECT_EQ(assigned.sourceStoreId(), kStore);
     EXPECT_TRUE(assigned.isInitialized());
     EXPECT_EQ(assigned.copyId(), kDedupCopy);
+    EXPECT_EQ(assigned.getJobStatus(), 6);
 }
 
 // A copy that names no source copy takes from the primary; one that names copy 1 takes from it.

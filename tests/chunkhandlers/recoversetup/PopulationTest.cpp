@@ -218,6 +218,7 @@ protected:
 
 TEST_F(ScriptedPopulationTest, OneInsertForTheJobsCopyAndOneSegmentCallPerCopyEachUnderItsLock) {
     readParameters();
+    setup.setQueryTimeout(41);
     ASSERT_TRUE(setup.setVolumesToRecoverDDB({12, kDedupCopy}, false, 1000));
     ASSERT_EQ(g_insert.calls.size(), 1u);
     EXPECT_EQ(g_insert.calls[0], (DBRowValues{970LL, 20LL, 40LL, 0LL, 1000LL}));
@@ -226,14 +227,19 @@ TEST_F(ScriptedPopulationTest, OneInsertForTheJobsCopyAndOneSegmentCallPerCopyEa
     EXPECT_EQ(g_segment.calls[1], (DBRowValues{970LL, 20LL, 2LL}));
     EXPECT_EQ(g_heldLocks, std::vector<std::string>(3, "ArchChunkToRecoverDDB"));
     EXPECT_FALSE(setup.getMoreBatchesToPopulate());
+    // Every call runs under the handler's query time-out.
+    EXPECT_EQ(g_insert.timeouts, std::vector<int>{41});
+    EXPECT_EQ(g_segment.timeouts, std::vector<int>(2, 41));
 
     // By stream: the shared lock, no batches recorded, the one copy segmented.
     g_insert = {}, g_segment = {}, g_heldLocks.clear();
     g_insert.rows = {{0LL, 1LL}};
     ASSERT_TRUE(setup.setVolumesToRecoverDDBByStream(12, 3, true, 5));
-    EXPECT_EQ(g_insert.calls, (std::vector<DBRowValues>{{970LL, 12LL, 40LL, 1LL, 5LL}}));
-    EXPECT_EQ(g_segment.calls, (std::vector<DBRowValues>{{970LL, 12LL, 2LL}}));
-    EXPECT_EQ(g_heldLocks, std::vector<std::string>(2, "setChunksToCopy"));
+    ASSERT_TRUE(setup.setVolumesToRecoverDDBByStream(13, 4, false, 6));
+    EXPECT_EQ(g_insert.calls,
+              (std::vector<DBRowValues>{{970LL, 12LL, 40LL, 1LL, 5LL}, {970LL, 13LL, 40LL, 0LL, 6LL}}));
+    EXPECT_EQ(g_segment.calls, (std::vector<DBRowValues>{{970LL, 12LL, 2LL}, {970LL, 13LL, 2LL}}));
+    EXPECT_EQ(g_heldLocks, std::vector<std::string>(4, "setChunksToCopy"));
     EXPECT_FALSE(setup.getMoreBatchesToPopulate());
     EXPECT_TRUE(capture.contains("ArchChunkToRecoverDDBInsert: Succeeded for srcCopyId [12], srcStream[3]"));
 }
@@ -276,6 +282,14 @@ TEST_F(ScriptedPopulationTest, AFailedInsertOrSegmentFailsThePopulationWithTheDa
         EXPECT_TRUE(capture.contains(c.line));
         zk::db::faults::clearAll();
     }
+
+    // By stream as well.
+    g_insert = {{}, {{5LL, 0LL}}}, g_segment = {};
+    SetupHandler byStream;
+    ASSERT_TRUE(byStream.AMChunkHandler::initialize(kRecoverJob, 0, 0, kRecoverOpType, false));
+    EXPECT_FALSE(byStream.setVolumesToRecoverDDBByStream(12, 3, true, 5));
+    EXPECT_EQ(byStream.pendingReason(), kDatabaseFailureReason);
+    EXPECT_EQ(byStream.getErrorCode(), kDatabaseFailureCode);
 }
 
 // The insert's stand-in makes the run folder unusable after it ran.

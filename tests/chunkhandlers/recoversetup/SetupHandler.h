@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/DBCallTimeout.h"
 #include "platform/db/DBProcRegistry.h"
 #include "tests/chunkhandlers/RecoverFixture.h"
 #include "tests/support/ProcedureStandIn.h"
@@ -22,17 +23,22 @@ public:
     int copyId() const { return m_archCopyId; }
     int policyId() const { return m_archGroupId; }
     void setJob(int jobId) { m_jobId = jobId; }
+    void setJobStatus(int status) { m_jobStatus = status; }
+    void setQueryTimeout(int seconds) { m_queryTimeout = seconds; }
 };
 
-// A stand-in body that records its inputs and yields the set rows (none when empty).
+// A stand-in body that records its inputs and query time-out and yields the set
+// rows (none when empty).
 struct ScriptedRows {
     std::vector<zk::db::DBRowValues> calls;
     std::vector<zk::db::DBRowValues> rows;
+    std::vector<int> timeouts;  // of each call, in seconds
 };
 
 template <ScriptedRows& script>
 int scriptedRowsBody(zk::db::ProcCall& call) {
     script.calls.push_back(call.inputs());
+    script.timeouts.push_back(zk::db::runningCallTimeout());
     for (const zk::db::DBRowValues& row : script.rows) call.yield(row);
     return 0;
 }

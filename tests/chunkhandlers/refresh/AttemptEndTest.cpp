@@ -204,14 +204,19 @@ TEST_F(AttemptEndTest, CompletionFailures) {
     EXPECT_EQ(handler.messageId(), kDatabaseMessage);
     EXPECT_EQ(handler.getErrorCode(), kDatabaseError);
 
-    // A repopulation that fails at its first step fails the check before the status is read.
+    // A repopulation that fails at its first step fails the check with the
+    // database failure before the status is read.
     capture.clear();
+    handler.setMessageId(0);
+    handler.setErrorCode(0);
     g_status.calls.clear();
     g_moveChunks.failure = kHardError;
     int status = -1;
     EXPECT_FALSE(handler.checkForJobCompletion(status, false, true));
     EXPECT_TRUE(capture.contains("moveRefreshedChunks did not return success"));
     EXPECT_TRUE(g_status.calls.empty());
+    EXPECT_EQ(handler.messageId(), kDatabaseMessage);
+    EXPECT_EQ(handler.getErrorCode(), kDatabaseError);
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ TEST_F(InitializeTest, WhatEachAttemptRuns) {
         EXPECT_EQ(inputsAt(g_addFiles, 0), c.addedFor);
         EXPECT_EQ(inputsAt(g_insert, 1), c.insertedFor);
         EXPECT_EQ(inputsAt(g_insert, 7), std::vector<long long>(c.insertedFor.size(), 1));
+        EXPECT_EQ(inputsAt(g_insert, 8), std::vector<long long>(c.insertedFor.size(), 0));  // not new backups only
         EXPECT_EQ(g_moveActive.calls, (std::vector<DBRowValues>{c.lent}));
         EXPECT_TRUE(capture.contains("archGroupId [1] targetCopyId [" + std::to_string(zk::db::asInt64(c.lent[1])) +
                                      "]: "));
@@ -92,6 +93,7 @@ TEST_F(InitializeTest, AFailedStepEndsTheAttempt) {
         size_t lent;
     };
     const Case cases[] = {
+        {"job parameters", &g_properties, false, nullptr, false, 0},
         {"qualification", &g_qualify, false, "Error for archGroupId [1] copy [11]: ", true, 0},
         {"population", &g_addFiles, false, nullptr, true, 0},
         {"work list", &g_insert, false, "archChunkToMediaRefreshInsert: Failed for destCopyId [12]", true, 0},
@@ -143,18 +145,40 @@ TEST_F(InitializeTest, ARepopulationStopsWhereTheArchiveFileCopiesFail) {
     EXPECT_EQ(handler.getErrorCode(), kDatabaseError);
 }
 
+// The completion check's repopulation rebuilds the work list of every backup, not of new ones only.
+TEST_F(InitializeTest, TheCompletionChecksRepopulationRebuildsTheWholeWorkList) {
+    refreshJob(kSourceCopy);
+    RefreshHandler handler;
+    ASSERT_TRUE(handler.initialize(kRefreshJob, 0, 0, ZKOpType{25}, true));
+    ASSERT_TRUE(handler.isChunksInserted());
+    g_insert.calls.clear();
+    g_insert.rows = {{0LL, 0LL, 0LL}};  // nothing new to refresh
+    int status = 0;
+    handler.checkForJobCompletion(status, false, true);
+    EXPECT_EQ(inputsAt(g_insert, 7), std::vector<long long>{0});
+    EXPECT_EQ(inputsAt(g_insert, 8), std::vector<long long>{0});
+    EXPECT_FALSE(handler.isChunksInserted());
+
+    // A work list that cannot be rebuilt fails the repopulation.
+    g_insert.failure = kHardError;
+    EXPECT_FALSE(handler.repopulate(false, false));
+    EXPECT_TRUE(capture.contains("setChunksToRefresh did not return success"));
+}
+
 // The controller hands a handler on by assignment: what the set-up learnt goes with it.
 TEST_F(InitializeTest, AnAssignedHandlerCarriesTheJobsCopies) {
     refreshJob(kSourceCopy);
     RefreshHandler handler;
     ASSERT_TRUE(handler.initialize(kRefreshJob, 0, 0, ZKOpType{25}, true));
     ASSERT_FALSE(handler.copyInfoMap().empty());
+    handler.setJobStatus(6);
     RefreshHandler assigned(0);
     assigned = handler;
     EXPECT_EQ(assigned.copyInfoMap().size(), handler.copyInfoMap().size());
     EXPECT_EQ(assigned.copyInfoMap().begin()->second.srcCopyId, handler.copyInfoMap().begin()->second.srcCopyId);
     EXPECT_EQ(assigned.deploymentOrder(), handler.deploymentOrder());
     EXPECT_EQ(assigned.jobCopy(), handler.jobCopy());
+    EXPECT_EQ(assigned.getJobStatus(), 6);
 }
 
 TEST_F(InitializeTest, TheReaderTestNeverRepopulatesARefreshJobWithNewBackupData) {

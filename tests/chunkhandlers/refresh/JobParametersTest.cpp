@@ -61,6 +61,7 @@ TEST_F(JobParametersTest, AJobOnOneCopyWorksOnItsTransitiveCopy) {
     EXPECT_EQ(handler.copyInfoMap().at(13).srcCopyId, 0);  // below 1: no source copy
     EXPECT_FALSE(handler.picksLatestFulls());
     EXPECT_FALSE(capture.contains("Most Recent Full"));
+    EXPECT_EQ(handler.deploymentOrder(), 2);  // foreign deployments first, as the platform's default says
 }
 
 TEST_F(JobParametersTest, AJobOnTheWholePolicyKeepsCopyZero) {

@@ -36,6 +36,7 @@ public:
     void addMessageArg(const char* text) { m_messageContainer << text; }
     void setPickNewBackupData(bool pick) { m_pickNewBackupData = pick; }
     void setLastPopulateTime(long long time) { m_lastPopulateTime = time; }
+    void setJobStatus(int status) { m_jobStatus = status; }
 };
 
 // A transitive copy of policy SP1 fed by a source copy.

@@ -6,6 +6,7 @@
 
 #include "chunkhandlers/replicate/ReplicateCopyLevels.h"
 #include "platform/settings/ZKPlatformInfo.h"
+#include "retention/LocalTime.h"
 #include "tests/chunkhandlers/ReplicateFixture.h"
 #include "tests/chunkhandlers/replicatesetup/SetupHandler.h"
 #include "tests/support/ProcedureStandIn.h"
@@ -34,10 +35,10 @@ protected:
         long long stamp = 0;
         return ZKPlatformInfo().getLongLong("RuderAdurare", "nUpdateAuxCopyPruneTime", &stamp) && stamp != 0;
     }
-    void batchRow(int jobId, int hasMore) {
+    void batchRow(int jobId, int hasMore, int destCopyId = 11) {
         exec("INSERT INTO archAddToBeCopiedAfilesBatchDetails (archGroupID, destCopyId, AuxCopyJobId, maxJobId, "
-             "quadrelId, hasMoreBatchesToRun) VALUES (1, 11, " + std::to_string(jobId) + ", 0, 2, " +
-             std::to_string(hasMore) + ")");
+             "quadrelId, hasMoreBatchesToRun) VALUES (1, " + std::to_string(destCopyId) + ", " +
+             std::to_string(jobId) + ", 0, 2, " + std::to_string(hasMore) + ")");
     }
 };
 
@@ -74,6 +75,11 @@ TEST_F(InitializeTest, InitializeStopsAtTheFirstFailingStep) {
         EXPECT_EQ(handler.copyInfoMap().at(12).copyLevel, 2);
         EXPECT_TRUE(handler.getPickNewBackUpData());  // copy 12 takes in new backups
     }
+    // A work list that cannot be built fails a new attempt too.
+    zk::db::faults::injectNext(Point::Call, kHardError, "archChunkToReplicateInsert");
+    SetupHandler handler;
+    EXPECT_FALSE(handler.initialize(kAuxCopyJob, 0, 0, ZKOpType{37}, true));
+    zk::db::faults::clearAll();
 }
 
 TEST_F(InitializeTest, RepopulateRefreshesTheCopyMapFromTheCatalogue) {
@@ -132,12 +138,17 @@ TEST_F(InitializeTest, RepopulateIsSkippedWhileTheJobsBatchesRun) {
     auxCopyJob();
     batchRow(kAuxCopyJob + 1, 1);  // another job's
     batchRow(kAuxCopyJob, 0);
+    batchRow(kAuxCopyJob, 0, 12);  // batches of two copies
     SetupHandler handler;
     ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
+    // A clock wider than 32 bits: the population's minute is kept whole.
+    const int64_t later = (1LL << 32) + 7;
+    zk::seams::setWallClock([later] { return later; });
     EXPECT_TRUE(handler.repopulate(false, false));
     EXPECT_FALSE(handler.moreBatchesToPopulate());
     EXPECT_FALSE(capture.contains("Skipping repopulate"));
     const long long populated = handler.lastPopulateTime();
+    EXPECT_EQ(populated, amhx::retention::localMinuteStart(later));
 
     exec("UPDATE archAddToBeCopiedAfilesBatchDetails SET hasMoreBatchesToRun = 1 WHERE AuxCopyJobId = 900");
     capture.clear();
@@ -213,6 +224,25 @@ TEST_F(InitializeTest, RepopulateReportsAFailedSelection) {
         EXPECT_EQ(capture.contains("populateToBeReplicatedArchFiles did not return success"), !batches);
         EXPECT_FALSE(capture.contains("Configured number of jobs per batch"));
         EXPECT_EQ(handler.lastPopulateTime(), 0);
+    }
+}
+
+// Of a job for every copy and of a job for one copy.
+TEST_F(InitializeTest, RepopulateFailsWhenTheWorkListCannotBeBuilt) {
+    copy(11, kSyncCopy);
+    for (int jobCopy : {0, 11}) {
+        SCOPED_TRACE(jobCopy);
+        auxCopyJob(jobCopy);
+        capture.clear();
+        SetupHandler handler;
+        ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
+        zk::db::faults::injectNext(Point::Call, kHardError, "archChunkToReplicateInsert");
+        EXPECT_FALSE(handler.repopulate(false, false));
+        EXPECT_TRUE(capture.contains("setChunksToReplicate did not return success"));
+        EXPECT_EQ(handler.messageId(), kDatabaseMessage);
+        EXPECT_EQ(handler.getErrorCode(), kDatabaseError);
+        EXPECT_EQ(handler.lastPopulateTime(), 0);
+        zk::db::faults::clearAll();
     }
 }
 

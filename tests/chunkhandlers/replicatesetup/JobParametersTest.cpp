@@ -95,6 +95,64 @@ TEST_F(JobParametersTest, JobOptionsAreRecordedAndMissingOnesLogged) {
     EXPECT_TRUE(assigned.pickLatestFullJobs());
 }
 
+// Every value the handler learnt of its job, the base's job id first.
+struct AssignedHandler : SetupHandler {
+    void learn(const std::vector<long long>& v) {
+        m_jobId = static_cast<int>(v[0]);
+        m_preferredSourceMediaAgentId = static_cast<int>(v[1]);
+        m_pickLatestFullJobs = v[2] != 0;
+        m_startNewMedia = v[3] != 0;
+        m_waitForAllCopyResources = v[4] != 0;
+        m_quadrelDataOrder = static_cast<int>(v[5]);
+        m_byArchiveFileOrder = v[6] != 0;
+        m_copyInfoMap.clear();
+        m_copyInfoMap[static_cast<int>(v[7])];
+        m_isInitialized = v[8] != 0;
+        m_jobStatus = static_cast<int>(v[9]);
+        m_pickNewBackupData = v[10] != 0;
+        m_lastPopulateTime = v[11];
+        m_populateIntervalMins = static_cast<int>(v[12]);
+        m_copyPicksNewBackupData = v[13] != 0;
+        m_copyNeedsRepopulate = v[14] != 0;
+    }
+    std::vector<long long> learnt() const {
+        return {m_jobId, m_preferredSourceMediaAgentId, m_pickLatestFullJobs, m_startNewMedia,
+                m_waitForAllCopyResources, m_quadrelDataOrder, m_byArchiveFileOrder,
+                m_copyInfoMap.size() == 1 ? m_copyInfoMap.begin()->first : -1, m_isInitialized, m_jobStatus,
+                m_pickNewBackupData, m_lastPopulateTime, m_populateIntervalMins, m_copyPicksNewBackupData,
+                m_copyNeedsRepopulate};
+    }
+};
+
+// The controller hands a handler on by assignment: every value goes with it.
+// Two jobs that differ in every value, each value unlike the next one.
+TEST_F(JobParametersTest, AnAssignedHandlerTakesEveryValueOfTheJob) {
+    const std::vector<long long> jobs[] = {
+        {kAuxCopyJob, 42, 1, 0, 1, 3, 0, 11, 1, 0, 1, (1LL << 33) + 5, 0, 1, 0},
+        {kAuxCopyJob + 1, 7, 0, 1, 0, 1, 1, 12, 0, 6, 0, (1LL << 34) + 9, 45, 0, 1},
+    };
+    AssignedHandler target;
+    for (const auto& job : jobs) {
+        AssignedHandler source;
+        source.learn(job);
+        target = source;
+        EXPECT_EQ(target.learnt(), job);
+    }
+}
+
+// A new handler takes the stored settings of the copy order and of picking
+// new backup data, noting the time it was made (wider than 32 bits here).
+TEST_F(JobParametersTest, ANewHandlerTakesTheStoredSettings) {
+    exec("INSERT INTO MMConfigs (name, value) VALUES ('MMS2_CONFIG_AUXCOPY_BY_ARCHIVE_FILE_ORDER', 1), "
+         "('MMS2_CONFIG_AUXCOPY_PICK_NEW_BACKUP_DATA', 1), ('MMS2_CONFIG_AUXCOPY_CHUNK_POPULATE_INTERVAL_MINS', 17)");
+    zk::seams::setWallClock([] { return static_cast<int64_t>((1LL << 32) + 100); });
+    const std::vector<long long> learnt = AssignedHandler().learnt();
+    EXPECT_EQ(learnt[6], 1);                  // by archive file order
+    EXPECT_EQ(learnt[10], 1);                 // picks new backup data
+    EXPECT_EQ(learnt[11], (1LL << 32) + 100);  // when it last populated
+    EXPECT_EQ(learnt[12], 17);                // minutes between populations
+}
+
 TEST_F(JobParametersTest, DestinationCopiesComeWithTheirSourcesLevelsAndFlags) {
     copy(11, kSyncCopy, 0, 0, 1, kDedupeFlag);
     copy(12, kSelectiveCopy, 11);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/DBCallTimeout.h"
 #include "platform/db/DBFaults.h"
 #include "platform/sync/MDLock.h"
 #include "tests/chunkhandlers/reports/ReportsKit.h"
@@ -39,11 +40,13 @@ int markBody(ProcCall& call) {
     return DB_OK;
 }
 
-// The job status as the test scripts it (no row while empty), and the inputs heard.
+// The job status as the test scripts it (no row while empty), and the inputs and time-outs heard.
 DBRowValues g_statusRow;
 std::vector<DBRowValues> g_statusInputs;
+std::vector<int> g_statusTimeouts;
 int statusBody(ProcCall& call) {
     g_statusInputs.push_back(call.inputs());
+    g_statusTimeouts.push_back(zk::db::runningCallTimeout());
     if (!g_statusRow.empty()) call.yield(g_statusRow);
     return DB_OK;
 }
@@ -62,6 +65,7 @@ protected:
         g_markedCopies.clear();
         g_markAnswers.clear();
         g_statusInputs.clear();
+        g_statusTimeouts.clear();
         g_statusRow = {0LL, 3LL, 0LL, 0LL, 0LL};
         g_pruneCalls = 0;
         g_pruneRow = {0LL};
@@ -113,6 +117,7 @@ TEST_F(CompletionTest, TheJobsCopyOrEveryDestinationCopyIsMarked) {
 // A failing marking neither stops the check nor sets an error.
 TEST_F(CompletionTest, TheStatusIsKeptAndAskedWithTheResetFlag) {
     g_markAnswers = {-1, 1};
+    handler.setQueryTimeout(41);
     EXPECT_EQ(handler.getJobStatus(), 0);
     status(3);
     EXPECT_EQ(check(true), 3);
@@ -122,6 +127,7 @@ TEST_F(CompletionTest, TheStatusIsKeptAndAskedWithTheResetFlag) {
     EXPECT_EQ(handler.getJobStatus(), 4);
     const std::vector<DBRowValues> asked = {{900LL, 0LL}, {900LL, 1LL}};
     EXPECT_EQ(g_statusInputs, asked);
+    EXPECT_EQ(g_statusTimeouts, (std::vector<int>{41, 41}));  // the handler's query time-out
     EXPECT_EQ(handler.getErrorCode(), 0);
 }
 

@@ -26,6 +26,7 @@ public:
     void setMessageId(int id) { m_messageContainer.SetMessageID(id, true); }
     void addMessageArgument(int value) { m_messageContainer << value; }
     size_t messageArguments() const { return m_messageContainer.arguments().size(); }
+    void setQueryTimeout(int seconds) { m_queryTimeout = seconds; }
 };
 
 class ReportsTest : public ReplicateTest {

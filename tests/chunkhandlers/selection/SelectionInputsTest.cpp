@@ -87,7 +87,7 @@ TEST_F(SelectionInputs, NewDataFilter) {
 }
 
 TEST_F(SelectionInputs, EndDates) {
-    const long long start = localTime(2026, 3, 15, 10);
+    const long long start = localTime(2026, 3, 15, 10, 17) + 42;  // a deferral's midnight drops minutes and seconds
     const long long jobStart = localTime(2026, 3, 15, 8);
     struct Case {
         const char* name;

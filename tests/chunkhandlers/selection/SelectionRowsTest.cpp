@@ -133,6 +133,15 @@ TEST_F(SelectionRows, SkipRowsOfAFailedRunStay) {
     EXPECT_EQ(g_inputs[0], g_inputs[1]);
 }
 
+// A copy listed twice (the populator's list names a copy once per batch left)
+// reports the skip rows of its last run only.
+TEST_F(SelectionRows, ACopyRunAgainReportsItsLastRunsSkipRows) {
+    zk::test::ProcedureStandIn standIn(kAtOnce, &scriptedSelection);
+    g_runs = {{{{2, 2, "7", 2}}}, {{{2, 2, "8", 2}}}};
+    EXPECT_TRUE(select(kAtOnce, {kCopyA, kCopyA}));
+    EXPECT_EQ(events(), std::vector<std::string>{"Minor 0xD000086 8|SP1|copy20"});
+}
+
 // Every status 203 appends its copy to field 2 of the populator arguments;
 // the flag and the list are never cleared.
 TEST_F(SelectionRows, CopiesWithBatchesLeftGoToThePopulatorArguments) {

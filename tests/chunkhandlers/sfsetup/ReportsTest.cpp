@@ -75,7 +75,7 @@ TEST_F(ReportsTest, FailuresAreRecordedForEachDestinationConcerned) {
     Report report;
     report.entry(102, 8, {side(11), side(20)})
         .entry(102, 2, {side(11), side(20), side(21, 0, 55)})
-        .entry(102, 6, {side(11, 9), side(20), side(21)});
+        .entry(102, 6, {side(11, 9), side(20, 5, 6), side(21)});
     report.response.error = 7;
     ASSERT_TRUE(sf.reportStatus(report.make(), &report.response));
     EXPECT_EQ(report.response.jobId, 960u);
@@ -107,10 +107,13 @@ TEST_F(ReportsTest, FailuresAreRecordedForEachDestinationConcerned) {
     EXPECT_STREQ(recorded.mediaAgentName, "ma-dest");
     EXPECT_STREQ(recorded.jobIdString, "502");
 
-    // The source failed: both destinations recorded, with the source's names.
+    // The source failed: both destinations recorded, with the source's names
+    // and the destination's own words.
+    const uint64_t words[][2] = {{5, 6}, {0, 0}};
     for (size_t d = 0; d < 2; ++d) {
         EXPECT_EQ(report.answer(2, d).copyId, 20u + d);
-        EXPECT_EQ(report.answer(2, d).failureValue1, 0u);  // the destination's words
+        EXPECT_EQ(report.answer(2, d).failureValue1, words[d][0]);
+        EXPECT_EQ(report.answer(2, d).failureValue2, words[d][1]);
         EXPECT_STREQ(report.answer(2, d).barcode, "BC60");
         EXPECT_STREQ(report.answer(2, d).copyName, "copy11");
         EXPECT_STREQ(report.answer(2, d).mediaAgentName, "ma-src");

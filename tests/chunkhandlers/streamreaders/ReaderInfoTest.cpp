@@ -257,6 +257,11 @@ TYPED_TEST(ReaderInfo, AFailedFetchKeepsTheReadersReadSoFar) {
     EXPECT_EQ(handler.messageId(), kDatabaseMessage);
     EXPECT_TRUE(this->capture.contains("Error in stored procedure " +
                                        std::string(TypeParam::kReadersProcedureInErrors) + ": "));
+
+    // The media agent's look-up fails alike.
+    zk::db::faults::injectAfter(Point::Fetch, 1, kHardError);
+    EXPECT_FALSE(handler.getAllocatedResourcesForMA(TypeParam::kJob, readers));
+    EXPECT_EQ(this->ids(readers), "1");
 }
 
 // Reader 1 also writes the second destination copy.

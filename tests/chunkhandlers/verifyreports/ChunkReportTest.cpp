@@ -2,6 +2,7 @@
 // recorded and answered, the archive-check accounting, entries without a copy
 // report, catalogue failures, the job lock and the central server's name.
 #include <functional>
+#include <vector>
 
 #include "platform/base/ZkException.h"
 #include "platform/db/DBFaults.h"
@@ -160,6 +161,11 @@ TEST_F(ChunkReportTest, AFailedChunksProcedureGetsTheReadersValuesAndItsErrorTex
     ASSERT_EQ(zk::test::g_recordedInputs.size(), 1u);
     const zk::db::DBRowValues expected{950LL, 300LL, 2LL, 10LL, 11LL, 3LL, 4LL, 30017LL, 6LL};
     EXPECT_EQ(zk::test::g_recordedInputs[0], expected);
+    // The reader's own numbers of the side come back whole.
+    const CopyReport& answer = report.answer(0).copyReports[0];
+    EXPECT_EQ((std::vector<uint64_t>{answer.copyId, answer.streamNum, answer.thirdNumber, answer.status,
+                                     answer.fifthNumber, answer.failureValue1, answer.failureValue2}),
+              (std::vector<uint64_t>{10, 11, 12, 14, 13, 4, 30017}));
     EXPECT_STREQ(report.answer(0).copyReports[0].errorString, "medium offline");
     EXPECT_STREQ(report.answer(0).copyReports[0].mediaAgentName, "MA");
     zk::test::g_recordedAnswer.clear();

@@ -34,8 +34,8 @@ public:
     EvMessageContainer& pendingReasonMessage() { return m_messageContainer; }
 };
 
-// The reporting side: a copy, its stream (copy + 1) and context (copy + 2);
-// failure values and an error text.
+// The reporting side: a copy, its stream (copy + 1), context (copy + 2),
+// fifth number (copy + 3) and status (copy + 4); failure values and an error text.
 inline CopyReport side(uint64_t copyId = kPrimary, uint64_t skippedReason = 0, uint64_t errorCode = 0,
                        const char* text = "") {
     CopyReport report;
@@ -43,6 +43,7 @@ inline CopyReport side(uint64_t copyId = kPrimary, uint64_t skippedReason = 0, u
     report.streamNum = copyId + 1;
     report.thirdNumber = copyId + 2;
     report.fifthNumber = copyId + 3;
+    report.status = static_cast<uint32_t>(copyId + 4);
     report.failureValue1 = skippedReason;
     report.failureValue2 = errorCode;
     std::strcpy(report.errorString, text);
