@@ -13,6 +13,7 @@
 
 #include "Db/Tbl/archAgingRule.h"
 #include "platform/db/DBConnection.h"
+#include "platform/db/DBMutation.h"
 #include "platform/seams/Seams.h"
 #include "platform/settings/Settings.h"
 #include "tests/support/TestCatalog.h"
@@ -280,6 +281,7 @@ TEST_F(ConnectionPool, AConnectionKeepsABoundedNumberOfStatements) {
     ConnectionLease held = lease(0);
     ASSERT_TRUE(held);
     for (int i = 0; i < 600; ++i) {
+        const zk::db::mutation::TestsOwnSql own;  // texts of the test's own, only to fill the cache
         int code = 0;
         std::string error;
         ASSERT_TRUE(prepare(held.get(), "SELECT " + std::to_string(i), {}, code, error)) << error;

@@ -21,6 +21,7 @@
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBQuery.h"
 #include "platform/db/DBtranRollbackActions.h"
+#include "platform/db/DBMutation.h"
 #include "platform/log/LogCapture.h"
 #include "platform/settings/DataFolder.h"
 #include "tests/support/TestCatalog.h"
@@ -297,6 +298,7 @@ TEST_F(DBLayer, KeylessTableWritesOnlyWhereItsTextSays) {
 
 // Float and time members go in, come back and go back to their row unchanged.
 TEST_F(DBLayer, FloatAndTimeColumnsKeepTheirValuesBothWays) {
+    const zk::db::mutation::TestsOwnSql own;  // the statements are the test's way to the values, not under test
     JMBkpJobInfo job(nullptr);
     JMBkpJobInfo_t rec;
     rec.jobId = 1, rec.quadrelId = 2, rec.currentThroughput = 2.5f;
@@ -400,6 +402,7 @@ TEST_F(DBLayer, TextsLongerThanTheirColumnAreRefused) {
     };
     zk::log::Capture capture;
     for (const Case& c : cases) {
+        const zk::db::mutation::TestsOwnSql own;  // the where texts are the test's own
         NBCounter counter(nullptr);
         counter.setWhere(c.where, c.value.c_str());
         EXPECT_EQ(getOneRow(&counter, false, -1, 0), c.rc) << c.name;

@@ -12,6 +12,7 @@
 #include "platform/db/DBFaults.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/db/ZKDBFamily.h"
+#include "platform/db/DBMutation.h"
 #include "tests/support/TestCatalog.h"
 
 using namespace zk::db;
@@ -135,6 +136,7 @@ constexpr const char* kOverflowRows = "SELECT abs(column1), 'rule' FROM (VALUES 
 // first when the text input is "early", then a last row. The absolute value of
 // the smallest 64-bit number fails in SQLite as the row is read.
 int overflowBody(ProcCall& call) {
+    const zk::db::mutation::TestsOwnSql own;
     call.yield({call.input(0), DBValue(std::string("first"))});
     const bool early = call.textInput(1) == "early";
     const DBValue one(1LL);
