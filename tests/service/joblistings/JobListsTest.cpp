@@ -227,19 +227,27 @@ TEST_F(JobLists, DatabaseErrorsAnswerStatus2WithoutEntries) {
     EXPECT_TRUE(capture.contains("injected fault at fetch"));
 }
 
+// Type 5 beside file 3: deployment 3's file 18, the invalid file 19, job 6's
+// file 22, and job 7's file 23, which has no bytes on any copy.
 TEST_F(JobLists, TheDiagnosticSwitchNamesEveryArchiveFileListed) {
+    sql("INSERT INTO archFile (id, name, quadrelId, archGroupId, flags, appId, fileType, cTime, jobId, backupLevel,"
+        " isValid, contentIndexTime) VALUES (18, 'q18', 3, 10, 0, 500, 5, 2000, 7, 1, 1, 0),"
+        " (19, 'n19', 2, 10, 0, 500, 5, 2010, 7, 1, 0, 0), (22, 'g22', 2, 10, 0, 500, 5, 2020, 6, 1, 1, 0),"
+        " (23, 'f23', 2, 10, 0, 500, 5, 2030, 7, 1, 1, 0)");
     diagnostics("1");
     net.clearReplies();
     EXPECT_EQ(forJob(7, {1, 5}, 1).count, 1u);
     net.clearReplies();
-    EXPECT_EQ(forJobList({7}, {5}).count, 1u);
+    EXPECT_EQ(archFileIds(forJobList({7}, {5}).entries), (std::vector<uint64_t>{3, 23}));
     diagnostics("0");
     EXPECT_TRUE(capture.contains("Found [1] archive files for quadrelid [2], jobId [7], filetypes [1, 5] options [1]"));
     EXPECT_TRUE(capture.contains("archFileId [1] quadrelid [2] archGroupId [10] jobId [7] createTime [1000], "
                                  "filetype [1], chunkCloseTime [1300]"));
-    EXPECT_TRUE(capture.contains("Found [1] archive files for quadrelid [2], jobIds [7], filetypes [5] archFileIds [] "
+    EXPECT_TRUE(capture.contains("Found [2] archive files for quadrelid [2], jobIds [7], filetypes [5] archFileIds [] "
                                  "options [0]"));
     EXPECT_TRUE(capture.contains("archFileId [3] quadrelid [2] archGroupId [10] jobId [7] createTime [4000], "
+                                 "filetype [5]"));
+    EXPECT_TRUE(capture.contains("archFileId [23] quadrelid [2] archGroupId [10] jobId [7] createTime [2030], "
                                  "filetype [5]"));
 }
 
