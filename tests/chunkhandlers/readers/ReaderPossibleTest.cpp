@@ -156,6 +156,14 @@ TEST_F(ReaderPossible, SettingsAreReadAgainAndPickingNewDataStaysOn) {
     EXPECT_EQ(later.lastPopulateTime(), now);
     later.isNewStreamReaderPossible(kAuxCopyJob);
     EXPECT_FALSE(later.pickNewBackupData());
+    // A handler made before the setting's row existed stamps the time at its
+    // first check, though it picks nothing new and runs no repopulation check.
+    exec("DELETE FROM MMConfigs");
+    ReaderHandler before;
+    exec("INSERT INTO MMConfigs (name, value) VALUES ('MMS2_CONFIG_AUXCOPY_PICK_NEW_BACKUP_DATA', 0)");
+    before.isNewStreamReaderPossible(kAuxCopyJob);
+    EXPECT_FALSE(before.pickNewBackupData());
+    EXPECT_EQ(before.lastPopulateTime(), now);
 }
 
 TEST_F(ReaderPossible, NoReaderWhileAnotherProcessHoldsTheJobLock) {
