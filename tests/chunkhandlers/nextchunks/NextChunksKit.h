@@ -9,6 +9,7 @@
 
 #include "Db/Proc/AMChunkReplicateGetNextChunks.h"
 #include "chunkhandlers/replicate/AMChunkReplicateHandler.h"
+#include "platform/db/DBCallTimeout.h"
 #include "platform/db/DBProcRegistry.h"
 
 namespace nextchunkstest {
@@ -85,10 +86,12 @@ inline zk::db::DBRowValues procedureRow(long long chunkId, int archFileId, int d
 inline std::vector<zk::db::DBRowValues> g_rows;
 inline std::vector<zk::db::DBRowValues> g_calls;
 inline std::vector<int> g_runResults;
+inline std::vector<int> g_timeouts;  // the query time-out of each call, in seconds
 
 inline int scriptedNextChunks(zk::db::ProcCall& call) {
     const size_t run = g_calls.size();
     g_calls.push_back(call.inputs());
+    g_timeouts.push_back(zk::db::runningCallTimeout());
     if (run < g_runResults.size() && g_runResults[run] != 0) return g_runResults[run];
     for (const zk::db::DBRowValues& row : g_rows) call.yield(row);
     return 0;
@@ -98,6 +101,7 @@ inline void resetScript() {
     g_rows.clear();
     g_calls.clear();
     g_runResults.clear();
+    g_timeouts.clear();
 }
 
 }  // namespace nextchunkstest

@@ -11,6 +11,7 @@
 #include "keys/wraps/AMEncryption.h"
 #include "keys/wraps/EncryptionKeyRecords.h"
 #include "platform/crypto/Zkc.h"
+#include "platform/db/DBCatalog.h"
 #include "platform/db/DBResult.h"
 #include "platform/mm/ErrorTrans.h"
 #include "platform/seams/Seams.h"
@@ -75,6 +76,8 @@ TEST_F(NextChunks, TheReaderRecordComesFromTheReaderInformation) {
     EXPECT_EQ(handler.readerCalls, (std::vector<std::vector<int>>{{kJob, 0, 0, kReader, 0, 0}}));
     ASSERT_EQ(g_calls.size(), 1u);
     EXPECT_EQ(g_calls[0], (zk::db::DBRowValues{900LL, 0LL, 0LL, 3LL, 0LL, 6LL, 7LL}));
+    EXPECT_EQ(g_timeouts, std::vector<int>{handler.getQueryTimeout()});
+    EXPECT_NE(handler.getQueryTimeout(), zk::db::defaultQueryTimeout());
     EXPECT_EQ(reader.streamReaderId, kReader);
     EXPECT_EQ(reader.storagePolicyName, "");
     EXPECT_EQ(reader.destCopies.count(99), 0u);
@@ -175,6 +178,11 @@ TEST_F(NextChunks, FirstRowsFillTheEntriesAndTheLastRowTheOffsets) {
     AMStreamReaderInfo multiplexed;
     ASSERT_TRUE(next(multiplexed));
     EXPECT_EQ(multiplexed.chunks.at({0, 5001}).archFiles.at(1000).offsets.at(kCopy).flags, 0x2);
+    // A dedup copy that does not multiplex marks its offset with 0x1 alone.
+    handler.reader = readerOf(kReader, {destination(kCopy, kDedupe | kDedupeWholeChunks)});
+    AMStreamReaderInfo single;
+    ASSERT_TRUE(next(single));
+    EXPECT_EQ(single.chunks.at({0, 5001}).archFiles.at(1000).offsets.at(kCopy).flags, 0x1);
 }
 
 TEST_F(NextChunks, DataKeysAreStoredOrRewrappedOncePerArchiveFileAndCopy) {
@@ -218,6 +226,7 @@ TEST_F(NextChunks, DataKeysAreStoredOrRewrappedOncePerArchiveFileAndCopy) {
         EXPECT_EQ(next(reader), c.result);
         EXPECT_EQ(zk::test::g_recordedInputs.size(), c.saves);
         for (const zk::db::DBRowValues& inputs : zk::test::g_recordedInputs) {
+            EXPECT_EQ(zk::db::asInt64(inputs[1]), 2);  // the archive file's deployment
             EXPECT_EQ(zk::db::asInt64(inputs[2]), kCopy);
             EXPECT_EQ(zk::db::asInt64(inputs[3]), kReader);
             EXPECT_EQ(zk::db::asInt64(inputs[6]), 5);  // AES 256
@@ -227,6 +236,19 @@ TEST_F(NextChunks, DataKeysAreStoredOrRewrappedOncePerArchiveFileAndCopy) {
         EXPECT_EQ(handler.messageArguments(), c.messageId ? 0u : 1u) << "a new reason keeps no argument of the old";
         EXPECT_FALSE(reader.chunks.empty());
     }
+
+    // Two destinations of the same encryption each store the archive file's key.
+    addCopy(kOtherCopy);
+    giveOwnerPair(kEntityCopy, kOtherCopy);
+    zk::test::g_recordedInputs.clear();
+    zk::test::g_recordedAnswer = {0LL};
+    handler.reader = readerOf(kReader, {destination(kCopy, 0, kOwnKeys, 3, 256), destination(kOtherCopy, 0, kOwnKeys, 3, 256)});
+    g_rows = {procedureRow(5001, 1000, kCopy), procedureRow(5001, 1000, kOtherCopy)};
+    AMStreamReaderInfo twoCopies;
+    EXPECT_TRUE(next(twoCopies));
+    std::vector<long long> storedFor;
+    for (const zk::db::DBRowValues& inputs : zk::test::g_recordedInputs) storedFor.push_back(zk::db::asInt64(inputs[2]));
+    EXPECT_EQ(storedFor, (std::vector<long long>{kCopy, kOtherCopy}));
     zk::test::g_recordedAnswer.clear();
     EXPECT_EQ(linesWith("Saving enc Keys to DB for archFileId [1001], quadrelId [2], copyId[11]"), 1);
     EXPECT_EQ(linesWith("Failed to save enc keys to DB for archFileId [1000], quadrelId [2], copyId[11]"), 1);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chunkhandlers/replicate/AMChunkReplicateHandler.h"
+#include "platform/db/DBCallTimeout.h"
 #include "platform/db/DBProcRegistry.h"
 #include "platform/log/LogCapture.h"
 #include "tests/chunkhandlers/ReplicateFixture.h"
@@ -50,6 +51,7 @@ struct Script {
 
     size_t copyInput;  // the position of the copy among the inputs
     std::vector<zk::db::DBRowValues> calls;
+    std::vector<int> timeouts;  // the query time-out of each call, in seconds
     zk::db::DBRowValues answer;
     long long failingCopy = 0;
 };
@@ -59,6 +61,7 @@ inline Script g_insertScript(1), g_segmentScript(1), g_sealScript(0);
 template <Script& script>
 int scriptedBody(zk::db::ProcCall& call) {
     script.calls.push_back(call.inputs());
+    script.timeouts.push_back(zk::db::runningCallTimeout());
     if (script.failingCopy != 0 && zk::db::asInt64(call.input(script.copyInput)) == script.failingCopy) return 2001;
     if (!script.answer.empty()) call.yield(script.answer);
     return 0;

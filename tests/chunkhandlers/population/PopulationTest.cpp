@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/DBCatalog.h"
 #include "platform/seams/Seams.h"
 #include "platform/sync/MDLock.h"
 #include "tests/chunkhandlers/population/PopulationHandler.h"
@@ -121,6 +122,10 @@ TEST_F(ScriptedPopulationTest, ProceduresGetTheCopyTheJobAndItsSettings) {
     EXPECT_EQ(g_insertScript.calls[0], (DBRowValues{900LL, 20LL, 4LL, 10LL, 5LL, 3LL, 0LL, 0LL, 1LL}));
     ASSERT_EQ(g_segmentScript.calls.size(), 1u);
     EXPECT_EQ(g_segmentScript.calls[0], (DBRowValues{900LL, 20LL, 7LL}));
+    // Both run under the handler's query time-out.
+    EXPECT_EQ(g_insertScript.timeouts, std::vector<int>{handler.getQueryTimeout()});
+    EXPECT_EQ(g_segmentScript.timeouts, std::vector<int>{handler.getQueryTimeout()});
+    EXPECT_NE(handler.getQueryTimeout(), zk::db::defaultQueryTimeout());
     EXPECT_TRUE(capture.contains("ArchChunkToReplicateInsert DEBUG: PARAMETERS: JobId [900], destCopyId [20], "
                                  "destStream[4], srcCopyId [10], srcStream[5], \t\tquadrelId [3], isforAuxcopymgr "
                                  "[false]"));
@@ -191,6 +196,10 @@ TEST_F(ScriptedPopulationTest, AJobOfAllCopiesPopulatesTheListInOrderAndStopsAtA
     EXPECT_EQ(copiesCalled(g_insertScript), (std::vector<long long>{20, 21, 22}));
     EXPECT_EQ(copiesCalled(g_segmentScript), (std::vector<long long>{20, 21, 22}));
     EXPECT_TRUE(handler.isChunksInserted());
+    for (const DBRowValues& inputs : g_insertScript.calls) {
+        EXPECT_EQ(inputs[7], DBRowValues::value_type(1LL));  // partial chunks reset
+        EXPECT_EQ(inputs[8], DBRowValues::value_type(0LL));  // every backup
+    }
 
     g_insertScript.clear();
     insertAnswers(0, 0, 0);
@@ -213,10 +222,18 @@ TEST_F(ScriptedPopulationTest, AnEmptyListPopulatesNothingAndClearsTheFlag) {
 TEST_F(ScriptedPopulationTest, ASingleCopyJobPopulatesOnlyItsCopyWithStreamsZero) {
     std::vector<int> copies{21, 22};
     handler.serveOneCopy(kDest);  // without the new-data flag, and new backup jobs only
-    EXPECT_TRUE(handler.setChunksToReplicate(copies, false, true));
-    ASSERT_EQ(copiesCalled(g_insertScript), (std::vector<long long>{20}));
-    EXPECT_EQ(g_insertScript.calls[0][2], DBRowValues::value_type(0LL));
-    EXPECT_EQ(g_insertScript.calls[0][4], DBRowValues::value_type(0LL));
+    for (bool newOnly : {true, false}) {
+        SCOPED_TRACE(newOnly);
+        g_insertScript.calls.clear();
+        EXPECT_TRUE(handler.setChunksToReplicate(copies, false, newOnly));
+        ASSERT_EQ(copiesCalled(g_insertScript), (std::vector<long long>{20}));
+        EXPECT_EQ(g_insertScript.calls[0][2], DBRowValues::value_type(0LL));
+        EXPECT_EQ(g_insertScript.calls[0][4], DBRowValues::value_type(0LL));
+        EXPECT_EQ(g_insertScript.calls[0][8], DBRowValues::value_type(newOnly ? 1LL : 0LL));
+    }
+    g_insertScript.failingCopy = kDest;
+    EXPECT_FALSE(handler.setChunksToReplicate(copies, false, true));
+    EXPECT_EQ(handler.getErrorCode(), kDatabaseError);
 }
 
 TEST_F(ScriptedPopulationTest, NewBackupJobsOnlyPopulatesTheCopiesThatPickNewData) {
@@ -225,6 +242,7 @@ TEST_F(ScriptedPopulationTest, NewBackupJobsOnlyPopulatesTheCopiesThatPickNewDat
     std::vector<int> copies{kDest, 21, 22};
     EXPECT_TRUE(handler.setChunksToReplicate(copies, false, true));
     EXPECT_EQ(copiesCalled(g_insertScript), (std::vector<long long>{21}));
+    EXPECT_EQ(g_insertScript.calls[0][8], DBRowValues::value_type(1LL));  // new backups only
 
     g_insertScript.clear();
     handler.pickNewBackupData(true);  // the setting takes every copy

@@ -123,6 +123,11 @@ TEST_F(ScriptedSealTest, ASealedStoreRaisesItsEventWithTheReason) {
                        "\t\t\t\t\t\t\t\t\t\t\t\tNew store [9]. Sealed Reason [";
         EXPECT_EQ(lines[0], expected + std::to_string(c.reason) + "][" + c.reasonText + "]");
     }
+    // Store 1 of copy 1 is a store like any other.
+    g_sealScript.answer = answer(1, 1, 9);
+    capture.clear();
+    EXPECT_TRUE(handler.sealActiveDedupStore(copies));
+    EXPECT_EQ(capture.events().size(), 1u);
 }
 
 TEST_F(ScriptedSealTest, OnlyDedupCopiesAreAskedAndAMissingRowIsLoggedBeforeTheNext) {

@@ -220,6 +220,10 @@ TEST_F(JobProgressTest, AFailedProcedureFailsWithItsText) {
                                            "]"});
         EXPECT_EQ(handler.getErrorCode(), 0);
     }
+    // The form without the text fails alike.
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, kProcedure);
+    Totals five;
+    EXPECT_FALSE(handler.getJobProgress(kAuxCopyJob, 0, five.total, five.processed, five.toProcess));
 }
 
 TEST_F(ScriptedProgressTest, TheWrapperPutsTheDeclarationAsAsked) {

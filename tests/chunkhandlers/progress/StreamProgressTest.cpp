@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalog/values/ChunkToReplicateStates.h"
+#include "platform/db/DBCatalog.h"
 #include "platform/jobs/WaitingStreams.h"
 #include "platform/mm/MMResourceToJobDB.h"
 #include "tests/chunkhandlers/progress/ProgressKit.h"
@@ -112,12 +113,16 @@ TEST_F(StreamProgressTest, APairsResourceIdsAreThoseOfItsOwnCopiesAndStreams) {
 
 TEST_F(StreamProgressTest, TheSelectorsAreBoundInTheProceduresOrder) {
     zk::test::g_recordedInputs.clear();
+    zk::test::g_recordedTimeouts.clear();
     zk::test::g_recordedAnswer.clear();
     zk::test::ProcedureStandIn standIn(kProcedure, &zk::test::recordingBody);
     EXPECT_TRUE(handler.updateTotalDataByJob(42));
     EXPECT_TRUE(handler.updateTotalDataToProcessByStream(42, 1, 2, 3, 4));
     EXPECT_EQ(zk::test::g_recordedInputs,
               (std::vector<zk::db::DBRowValues>{{42LL, 0LL, 0LL, 0LL, 0LL}, {42LL, 2LL, 3LL, 1LL, 4LL}}));
+    // Both run under the handler's query time-out.
+    EXPECT_EQ(zk::test::g_recordedTimeouts, std::vector<int>(2, handler.getQueryTimeout()));
+    EXPECT_NE(handler.getQueryTimeout(), zk::db::defaultQueryTimeout());
     EXPECT_TRUE(zk::jobs::waitingStreams().empty());
 }
 

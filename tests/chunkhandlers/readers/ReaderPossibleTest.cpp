@@ -13,8 +13,10 @@ namespace {
 using zk::db::DBRowValues;
 using zk::db::faults::Point;
 
-// The chunks that the insert step of population says it inserted.
+// The chunks that the insert step of population says it inserted, and the
+// inputs of its calls.
 long long g_insertedChunks = 0;
+std::vector<DBRowValues> g_insertInputs;
 
 class ReaderPossible : public ReadersTest {
 protected:
@@ -27,6 +29,7 @@ protected:
     ~ReaderPossible() override { zk::test::g_recordedAnswer.clear(); }
 
     static int insertBody(zk::db::ProcCall& call) {
+        g_insertInputs.push_back(call.inputs());
         call.yield({0LL, 0LL, g_insertedChunks});
         return 0;
     }
@@ -76,15 +79,23 @@ TEST_F(ReaderPossible, TrialAndPeriodicRepopulationDecide) {
         {"no answer", none, false, kPickNew, 2701, noAnswer, 4, false, reader, false, kNoData, 1, true, false},
         {"a reader, new chunks, no second", reader, false, kPickNew, 2701, newData, 4, false, none, false, kNoData,
          2, true, true},
+        {"new chunks, the limit at the second", none, false, kPickNew, 2701, newData, 4, false, limit, false,
+         kNoData, 2, true, true},
         {"the repopulation fails", none, false, kPickNew, 2701, newData, 4, true, reader, false, kDatabaseError, 1,
          true, true},
     };
+    // A clock wider than 32 bits, on a minute: the times noted are kept whole.
+    time.setNow((1LL << 32) + 7184);
     const long long now = zk::seams::nowSeconds();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         capture.clear();
         g_createAnswers = {c.trial, c.secondTrial};
         g_createInputs.clear();
+        g_createTimeouts.clear();
+        g_insertInputs.clear();
+        zk::test::g_recordedInputs.clear();
+        zk::test::g_recordedTimeouts.clear();
         zk::test::g_recordedAnswer = c.required;
         g_insertedChunks = c.inserted;
         if (c.trialFails) zk::db::faults::injectNext(Point::Call, kHardError, "AMChunkReplicateCreateNewReaders");
@@ -98,11 +109,21 @@ TEST_F(ReaderPossible, TrialAndPeriodicRepopulationDecide) {
         handler.setPickNewBackupData(c.flags & kPickNew);
         handler.setCopyFlags(c.flags & kCopyPicksNew, c.flags & kCopyNeedsRepopulate);
         handler.setLastPopulateTime(now - c.elapsed);
+        handler.setChunksInserted(true);  // of an earlier population: only this check's counts
         EXPECT_EQ(handler.isNewStreamReaderPossible(kAuxCopyJob), c.possible);
         EXPECT_EQ(handler.getErrorCode(), c.errorCode);
         EXPECT_EQ(g_createInputs.size(), c.trials);
         for (const DBRowValues& inputs : g_createInputs)
             EXPECT_EQ(inputs, (DBRowValues{900LL, std::string(), 0LL, 0LL, 1LL, 1LL}));
+        EXPECT_EQ(g_createTimeouts, std::vector<int>(c.trials, handler.getQueryTimeout()));
+        // The check asks about this job under the handler's query time-out.
+        EXPECT_EQ(zk::test::g_recordedInputs, std::vector<DBRowValues>(c.checked ? 1 : 0, DBRowValues{900LL}));
+        EXPECT_EQ(zk::test::g_recordedTimeouts, std::vector<int>(c.checked ? 1 : 0, handler.getQueryTimeout()));
+        // The repopulation keeps partly copied chunks as they are and takes new backups only.
+        for (const DBRowValues& inputs : g_insertInputs) {
+            EXPECT_EQ(inputs[7], DBRowValues::value_type(0LL));
+            EXPECT_EQ(inputs[8], DBRowValues::value_type(1LL));
+        }
         EXPECT_EQ(capture.contains("attempting repopulate check to pick new backup jobs."), c.checked);
         EXPECT_EQ(handler.lastPopulateTime() >= now, c.checked);
         EXPECT_EQ(capture.contains("repopulating archChunkToReplicate table with new backup Jobs data."),
@@ -112,6 +133,7 @@ TEST_F(ReaderPossible, TrialAndPeriodicRepopulationDecide) {
 }
 
 TEST_F(ReaderPossible, SettingsAreReadAgainAndPickingNewDataStaysOn) {
+    time.setNow((1LL << 32) + 7184);
     const long long now = zk::seams::nowSeconds();
     ReaderHandler handler;
     handler.isNewStreamReaderPossible(kAuxCopyJob);
@@ -132,6 +154,16 @@ TEST_F(ReaderPossible, SettingsAreReadAgainAndPickingNewDataStaysOn) {
     ReaderHandler later;
     EXPECT_FALSE(later.pickNewBackupData());
     EXPECT_EQ(later.lastPopulateTime(), now);
+    later.isNewStreamReaderPossible(kAuxCopyJob);
+    EXPECT_FALSE(later.pickNewBackupData());
+    // A handler made before the setting's row existed stamps the time at its
+    // first check, though it picks nothing new and runs no repopulation check.
+    exec("DELETE FROM MMConfigs");
+    ReaderHandler before;
+    exec("INSERT INTO MMConfigs (name, value) VALUES ('MMS2_CONFIG_AUXCOPY_PICK_NEW_BACKUP_DATA', 0)");
+    before.isNewStreamReaderPossible(kAuxCopyJob);
+    EXPECT_FALSE(before.pickNewBackupData());
+    EXPECT_EQ(before.lastPopulateTime(), now);
 }
 
 TEST_F(ReaderPossible, NoReaderWhileAnotherProcessHoldsTheJobLock) {

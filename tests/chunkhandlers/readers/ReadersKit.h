@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chunkhandlers/replicate/AMChunkReplicateHandler.h"
+#include "platform/db/DBCallTimeout.h"
 #include "platform/db/DBProcRegistry.h"
 #include "tests/chunkhandlers/ReplicateFixture.h"
 #include "tests/platform/NamedMutexTestKit.h"
@@ -42,10 +43,12 @@ public:
 // call past the script answers no row.
 inline std::vector<std::vector<zk::db::DBRowValues>> g_createAnswers;
 inline std::vector<zk::db::DBRowValues> g_createInputs;
+inline std::vector<int> g_createTimeouts;  // the query time-out of each call, in seconds
 
 inline int scriptedCreateBody(zk::db::ProcCall& call) {
     const size_t index = g_createInputs.size();
     g_createInputs.push_back(call.inputs());
+    g_createTimeouts.push_back(zk::db::runningCallTimeout());
     if (index < g_createAnswers.size())
         for (const zk::db::DBRowValues& row : g_createAnswers[index]) call.yield(row);
     return 0;
@@ -62,6 +65,7 @@ protected:
         auxCopyJob();
         g_createAnswers.clear();
         g_createInputs.clear();
+        g_createTimeouts.clear();
     }
 
     // A work row of the job: one chunk for a destination copy, read from a source copy.

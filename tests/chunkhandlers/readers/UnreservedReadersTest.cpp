@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/DBCatalog.h"
 #include "tests/chunkhandlers/readers/ReadersKit.h"
+#include "tests/support/RecordingProcedure.h"
 
 namespace replicatetest {
 namespace {
@@ -44,6 +46,17 @@ TEST_F(UnreservedReaders, AReaderIsAvailableWhileOneHoldsNoReservation) {
         EXPECT_EQ(handler.isReaderAvailableForReservation(kAuxCopyJob), c.available);
         EXPECT_TRUE(capture.contains(c.available ? "Readers are available." : "There are no readers available."));
     }
+}
+
+// The question runs under the handler's query time-out.
+TEST_F(UnreservedReaders, TheAvailabilityQuestionRunsUnderTheHandlersQueryTimeout) {
+    zk::test::ProcedureStandIn question("archChunkToReplicateIsReaderAvailableForReservation",
+                                       &zk::test::recordingBody);
+    zk::test::g_recordedTimeouts.clear();
+    ReaderHandler handler;
+    handler.isReaderAvailableForReservation(kAuxCopyJob);
+    EXPECT_EQ(zk::test::g_recordedTimeouts, std::vector<int>{handler.getQueryTimeout()});
+    EXPECT_NE(handler.getQueryTimeout(), zk::db::defaultQueryTimeout());
 }
 
 // Reader 1 is reserved on a destination, 4 on its source only (each by

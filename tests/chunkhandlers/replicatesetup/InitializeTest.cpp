@@ -10,6 +10,7 @@
 #include "tests/chunkhandlers/ReplicateFixture.h"
 #include "tests/chunkhandlers/replicatesetup/SetupHandler.h"
 #include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
 
 namespace replicatetest {
 namespace {
@@ -131,6 +132,67 @@ TEST_F(InitializeTest, RepopulateOfAJobForOneCopyReadsNoCopyProperties) {
     handler.repopulate(false, false);
     EXPECT_EQ(zk::db::faults::take(Point::Call, "archGetCopyProperties"), zk::db::DB_BUSY);
     EXPECT_TRUE(handler.copyInfoMap().at(11).isActive);
+}
+
+// A copy left out while its source copy was gone takes the level that the
+// catalogue gives it once it copies from the primary, with no level passes
+// to run; a catalogue that says the job cannot run adds no copy.
+TEST_F(InitializeTest, RepopulateGivesALeftOutCopyItsCataloguedLevel) {
+    copy(11, kSyncCopy);
+    copy(12, kSyncCopy, 99);
+    auxCopyJob();
+    SetupHandler handler;
+    ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
+    ASSERT_EQ(handler.copyInfoMap().at(12).copyLevel, -1);
+    exec("UPDATE archGroupCopy SET sourceCopyId = 10 WHERE id = 12");
+    handler.repopulate(false, false);
+    EXPECT_EQ(handler.copyInfoMap().at(12).copyLevel, 1);
+    EXPECT_EQ(amhx::chunkhandlers::copiesByLevel(handler.copyInfoMap()), (AMChunkReplicateHandler::CopyList{11, 12}));
+
+    exec("UPDATE archGroupCopy SET isActive = 0");
+    handler.repopulate(false, false);
+    EXPECT_EQ(handler.copyInfoMap().size(), 2u);
+    EXPECT_EQ(handler.copyInfoMap().count(0), 0u);
+}
+
+// What each caller asks for reaches the catalogue: a new attempt builds its
+// work list with partial chunks reset and for every backup, a repopulation for
+// new backups only selects new backups only in either form of selection, and
+// the latest fulls are selected under the handler's query time-out.
+TEST_F(InitializeTest, EachStepPassesItsCallersChoicesToTheCatalogue) {
+    copy(11, kSyncCopy);
+    exec("UPDATE archGroupCopy SET extendedFlags = 32768 WHERE id = 11");  // takes in new backups
+    auxCopyJob();
+    zk::test::g_recordedAnswer.clear();
+    {
+        zk::test::ProcedureStandIn insert("archChunkToReplicateInsert", &zk::test::recordingBody);
+        zk::test::g_recordedInputs.clear();
+        SetupHandler handler;
+        ASSERT_TRUE(handler.initialize(kAuxCopyJob, 0, 0, ZKOpType{37}, true));
+        ASSERT_EQ(zk::test::g_recordedInputs.size(), 1u);
+        EXPECT_EQ(zk::db::asInt64(zk::test::g_recordedInputs[0][7]), 1);  // partial chunks reset
+        EXPECT_EQ(zk::db::asInt64(zk::test::g_recordedInputs[0][8]), 0);  // every backup
+    }
+    for (const char* inBatches : {"0", "1"}) {
+        SCOPED_TRACE(inBatches);
+        zk::settings::set("RuderAdurare", "AUXCOPY_PICK_AFILES_IN_BATCHES", inBatches);
+        zk::test::ProcedureStandIn selection(
+            inBatches[0] == '1' ? "AddToBeCopiedAfilesByCopyInBatches" : "AddToBeCopiedAfilesByCopy",
+            &zk::test::recordingBody);
+        zk::test::g_recordedInputs.clear();
+        SetupHandler handler;
+        ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
+        EXPECT_TRUE(handler.repopulate(false, true));
+        ASSERT_EQ(zk::test::g_recordedInputs.size(), 1u);
+        EXPECT_EQ(zk::db::asInt64(zk::test::g_recordedInputs[0][4]), 1);  // new backups only
+    }
+    zk::test::ProcedureStandIn latest("SelectLastFullForAuxCopy", &zk::test::recordingBody);
+    zk::test::g_recordedTimeouts.clear();
+    SetupHandler handler;
+    AMChunkReplicateHandler::CopyList copies{11};
+    EXPECT_TRUE(handler.selectLatestJobs(copies));
+    EXPECT_EQ(zk::test::g_recordedTimeouts, std::vector<int>{handler.getQueryTimeout()});
+    EXPECT_NE(handler.getQueryTimeout(), zk::db::defaultQueryTimeout());
 }
 
 TEST_F(InitializeTest, RepopulateIsSkippedWhileTheJobsBatchesRun) {

@@ -93,6 +93,10 @@ TEST_F(JobParametersTest, JobOptionsAreRecordedAndMissingOnesLogged) {
     EXPECT_TRUE(assigned.waitForAllCopyResources());
     EXPECT_EQ(assigned.preferredSourceMediaAgentId(), 42);
     EXPECT_TRUE(assigned.pickLatestFullJobs());
+    // The parameters of a job without the option: the latest fulls are not picked.
+    auxCopyJob(0, kAuxCopyJob + 1);
+    ASSERT_TRUE(assigned.jobParameters(kAuxCopyJob + 1));
+    EXPECT_FALSE(assigned.pickLatestFullJobs());
 }
 
 // Every value the handler learnt of its job, the base's job id first.

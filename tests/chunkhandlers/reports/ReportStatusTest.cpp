@@ -115,7 +115,9 @@ TEST_F(ReportStatusTest, FailuresAreRecordedPerDestinationAndAnsweredWithTheFail
     const CopyReport& onDestination = report.answer(1, 1);
     EXPECT_EQ(onDestination.status, 0u);
     EXPECT_EQ(onDestination.copyId, 21u);
+    EXPECT_EQ(onDestination.streamNum, 22u);
     EXPECT_EQ(onDestination.thirdNumber, 23u);
+    EXPECT_EQ(onDestination.fifthNumber, 24u);
     EXPECT_EQ(onDestination.failureValue1, 55u);
     EXPECT_STREQ(onDestination.errorString, "read error");
     EXPECT_STREQ(onDestination.barcode, "");
@@ -197,6 +199,8 @@ TEST_F(ReportStatusTest, TheProcedureHearsTheFailedSideAndSparesRowsOfOtherReade
     EXPECT_EQ(rowsOf(301, 21), "2/0");
 
     zk::test::g_recordedInputs.clear();
+    zk::test::g_recordedTimeouts.clear();
+    handler.setQueryTimeout(41);
     const std::string none;
     zk::test::g_recordedAnswer = {0LL, none, none, none, 0LL, none, none, none, none, none};
     zk::test::ProcedureStandIn standIn(kFailureProcedure, &zk::test::recordingBody);
@@ -209,6 +213,7 @@ TEST_F(ReportStatusTest, TheProcedureHearsTheFailedSideAndSparesRowsOfOtherReade
         {900LL, 301LL, 2LL, 10LL, 11LL, 20LL, 21LL, 3LL, 1LL, 0LL, 66LL, 6LL, 0x40LL},
     };
     EXPECT_EQ(zk::test::g_recordedInputs, expected);
+    EXPECT_EQ(zk::test::g_recordedTimeouts, (std::vector<int>{41, 41}));  // the handler's query time-out
 }
 
 // Rows of the failed chunk for another job, of another deployment or for
@@ -317,6 +322,7 @@ TEST_F(ReportStatusTest, TheProcedureRunsAgainAfterRetryableErrorsUpToTheBound) 
         EXPECT_EQ(report.answer(0, 0).status, c.recorded ? 0u : kDatabaseError);
         EXPECT_EQ(report.answer(0, 0).copyId, c.recorded ? 20u : 0u);
         EXPECT_EQ(report.answer(0, 0).failureValue1, 9u);  // the failed side's, in either case
+        EXPECT_EQ(report.answer(0, 0).mediaTypeId, c.recorded ? 0u : 1u);  // the procedure's, else the side's
         // The next destination is handled all the same.
         EXPECT_EQ(report.answer(0, 1).status, 0u);
         EXPECT_EQ(rowsOf(300, 21), "3/8");

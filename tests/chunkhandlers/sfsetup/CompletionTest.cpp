@@ -202,6 +202,23 @@ TEST_F(CompletionTest, ARepopulationStopsAtFilesThatNoSourceCopyHolds) {
     EXPECT_EQ(workRows(), "");
 }
 
+// A handler assigned from a set-up one runs the same job from the same state.
+TEST_F(CompletionTest, AnAssignedHandlerTakesTheJobItsCopiesAndItsState) {
+    ASSERT_NE(sf.policyId(), 0);
+    ASSERT_FALSE(sf.sourceCopies().empty());
+    for (int status : {4, 0}) {
+        SCOPED_TRACE(status);
+        sf.setJobStatus(status);
+        SetupHandler assigned;
+        assigned = sf;
+        EXPECT_EQ(assigned.policyId(), sf.policyId());
+        EXPECT_EQ(assigned.destinationCopy(), sf.destinationCopy());
+        EXPECT_EQ(assigned.sourceCopies(), sf.sourceCopies());
+        EXPECT_TRUE(assigned.isInitialized());
+        EXPECT_EQ(assigned.getJobStatus(), status);
+    }
+}
+
 // The inserts of a repopulation start a new attempt only when it resets the partial chunks.
 TEST_F(CompletionTest, ARepopulationTellsTheInsertWhetherItResetsThePartialChunks) {
     zk::test::ProcedureStandIn insert("archChunkToSFInsert", &zk::test::recordingBody);
@@ -214,6 +231,12 @@ TEST_F(CompletionTest, ARepopulationTellsTheInsertWhetherItResetsThePartialChunk
         for (const DBRowValues& inputs : zk::test::g_recordedInputs)
             EXPECT_EQ(inputs.at(3), zk::db::DBValue(reset ? 1LL : 0LL));
     }
+    // A new attempt's set-up starts one.
+    zk::test::g_recordedInputs.clear();
+    SetupHandler fresh;
+    ASSERT_TRUE(fresh.initialize(kSFJob, 0, 0, kBackupOpType, true));
+    ASSERT_FALSE(zk::test::g_recordedInputs.empty());
+    for (const DBRowValues& inputs : zk::test::g_recordedInputs) EXPECT_EQ(inputs.at(3), zk::db::DBValue(1LL));
 }
 
 // Without a full every backup of the subclient counts, one whose start the

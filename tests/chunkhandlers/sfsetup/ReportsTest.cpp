@@ -125,12 +125,15 @@ TEST_F(ReportsTest, FailuresAreRecordedForEachDestinationConcerned) {
 
 TEST_F(ReportsTest, TheProcedureHearsTheFailedSideAndItsWords) {
     zk::test::g_recordedInputs.clear();
-    const std::string none;
-    zk::test::g_recordedAnswer = {0LL, none, none, none, 0LL, none, none, none, none, none};
+    // Each text of the procedure's row told apart.
+    using Text = std::string;
+    zk::test::g_recordedAnswer = {0LL, Text("words"), Text("BC"),   Text("lib"), 7LL,
+                                  Text("/mnt"), Text("SP"), Text("copy"), Text("ma"), Text("1,2")};
     zk::test::ProcedureStandIn standIn(kFailureProcedure, &zk::test::recordingBody);
     Report report;
     report.entry(102, 2, {side(11), side(20), side(21, 55, 56)}).entry(102, 6, {side(11, 0, 66), side(20), side(21)});
     ASSERT_TRUE(sf.reportStatus(report.make(), &report.response));
+    zk::test::g_recordedAnswer.clear();
     using Inputs = zk::db::DBRowValues;
     const std::vector<Inputs> expected = {
         {960LL, 102LL, 2LL, 11LL, 12LL, 21LL, 22LL, 3LL, 0LL, 55LL, 56LL, 2LL},
@@ -138,6 +141,16 @@ TEST_F(ReportsTest, TheProcedureHearsTheFailedSideAndItsWords) {
         {960LL, 102LL, 2LL, 11LL, 12LL, 21LL, 22LL, 3LL, 1LL, 0LL, 66LL, 6LL},
     };
     EXPECT_EQ(zk::test::g_recordedInputs, expected);
+    const CopyReport& answer = report.answer(0, 1);
+    EXPECT_STREQ(answer.errorString, "words");
+    EXPECT_STREQ(answer.barcode, "BC");
+    EXPECT_STREQ(answer.libraryName, "lib");
+    EXPECT_EQ(answer.mediaTypeId, 25u);  // the request's
+    EXPECT_STREQ(answer.mountPathName, "/mnt");
+    EXPECT_STREQ(answer.policyName, "SP");
+    EXPECT_STREQ(answer.copyName, "copy");
+    EXPECT_STREQ(answer.mediaAgentName, "ma");
+    EXPECT_STREQ(answer.jobIdString, "1,2");
 }
 
 // Ids too wide for their columns name no chunk to record: the work row of

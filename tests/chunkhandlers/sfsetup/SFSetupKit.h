@@ -25,6 +25,7 @@ public:
     int destinationCopy() const { return m_archCopyId; }
     void describeCopy(int copyId, const CopyInfo& info = {}) { m_copyInfoMap[copyId] = info; }
     void setJobStatus(int status) { m_jobStatus = status; }
+    using AMChunkSFHandler::sourceCopies;
 };
 
 class SFSetupTest : public SFTest {

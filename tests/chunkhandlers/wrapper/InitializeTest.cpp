@@ -8,6 +8,7 @@
 #include "platform/db/DBtable.h"
 #include "tests/chunkhandlers/wrapper/WrapperFixture.h"
 #include "tests/support/ProcedureStandIn.h"
+#include "tests/support/RecordingProcedure.h"
 
 namespace wrappertest {
 namespace {
@@ -124,6 +125,21 @@ TEST_F(InitializeTest, AJobWithoutJobsToCopyFailsWithNoDataAndSendsNothing) {
     EXPECT_FALSE(failing.initialize(kAuxCopyJob, 0, 0, kAuxCopy, true));
     EXPECT_EQ(failing.getErrorCode(), 31);
     EXPECT_FALSE(capture.contains("No To Be Copied Jobs returned"));
+}
+
+// The check for work runs under the handler's query time-out.
+TEST_F(InitializeTest, TheCheckForWorkRunsUnderTheHandlersQueryTimeout) {
+    zk::test::ProcedureStandIn check("archHasToBeCopiedJobs", &zk::test::recordingBody);
+    zk::test::g_recordedInputs.clear();
+    zk::test::g_recordedTimeouts.clear();
+    zk::test::g_recordedAnswer = {1LL, static_cast<long long>(kCopy), 0LL, std::string("SP1"), std::string("copy11")};
+    Wrapper wrapper;
+    const bool sent = wrapper.initialize(kAuxCopyJob, 0, 0, kAuxCopy, true);
+    zk::test::g_recordedAnswer.clear();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(zk::test::g_recordedInputs, std::vector<zk::db::DBRowValues>{{static_cast<long long>(kAuxCopyJob)}});
+    EXPECT_EQ(zk::test::g_recordedTimeouts, std::vector<int>{wrapper.getQueryTimeout()});
+    EXPECT_NE(wrapper.getQueryTimeout(), zk::db::defaultQueryTimeout());
 }
 
 TEST_F(InitializeTest, ALaterAttemptLevelsTheCopiesAndSendsNothing) {

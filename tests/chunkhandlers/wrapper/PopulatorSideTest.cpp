@@ -3,6 +3,7 @@
 // same catalogue, which selects a batch of archive files and inserts their
 // chunks; copies with batches left go into the further-batches request. The
 // service also prunes the job's spool copies through its wrapper.
+#include "catalog/access/GlobalParam.h"
 #include "platform/db/DBCatalog.h"
 #include "platform/db/DBFaults.h"
 #include "tests/chunkhandlers/wrapper/WrapperFixture.h"
@@ -31,6 +32,11 @@ TEST_F(PopulatorSideTest, TheRecordedRequestPopulatesABatchAndLeavesAFurtherBatc
     const Args request = populationRequest();
     EXPECT_EQ(workRows(kCopy), "");
 
+    // A first population is no repopulation: queued conflicting jobs do not
+    // bound it by the job's own start, here before the backups.
+    ASSERT_EQ(writeGlobalParam("QueueConflictingAuxCopyJobs", "1"), 0);
+    exec("UPDATE JMAdminJobInfoTable SET servStart = " + std::to_string(localTime(2026, 3, 1, 9)) +
+         " WHERE jobId = " + std::to_string(kAuxCopyJob));
     Wrapper service;
     ASSERT_TRUE(service.initializeFromPopulator(request));
     EXPECT_TRUE(capture.contains("Job option: Pick ArchFIles in Batches"));
@@ -80,6 +86,29 @@ TEST_F(PopulatorSideTest, AFailedStepEndsThePopulation) {
     EXPECT_EQ(failing.getErrorCode(), 0x10000002);
     EXPECT_EQ(failing.messageId(), 0xD00003F);
     EXPECT_EQ(workRows(kCopy), "");
+
+    // A failed chunk insert fails the population as well.
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 1011, "archChunkToReplicateInsert");
+    Wrapper failingInsert;
+    EXPECT_FALSE(failingInsert.initializeFromPopulator(request));
+    EXPECT_EQ(failingInsert.getErrorCode(), 0x10000002);
+}
+
+// The service inserts the chunks of what it selected for each requested copy,
+// resetting partially copied chunks, and for old backups as well as new ones.
+TEST_F(PopulatorSideTest, TheServiceInsertsTheChunksWithPartialChunksReset) {
+    const Args request = populationRequest();
+    zk::test::ProcedureStandIn insert("archChunkToReplicateInsert", &zk::test::recordingBody);
+    zk::test::g_recordedInputs.clear();
+    Wrapper service;
+    ASSERT_TRUE(service.initializeFromPopulator(request));
+    // job, copy, stream, source copy, source stream, deployment, 0, reset partial chunks, new backups only
+    const std::vector<zk::db::DBRowValues> sent{
+        {static_cast<long long>(kAuxCopyJob), static_cast<long long>(kCopy), 0LL, static_cast<long long>(kPrimary),
+         0LL, 2LL, 0LL, 1LL, 0LL},
+        {static_cast<long long>(kAuxCopyJob), static_cast<long long>(kSecondCopy), 0LL, static_cast<long long>(kCopy),
+         0LL, 2LL, 0LL, 1LL, 0LL}};
+    EXPECT_EQ(zk::test::g_recordedInputs, sent);
 }
 
 // The service prunes the job's spool copies through its wrapper, under the
