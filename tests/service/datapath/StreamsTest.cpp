@@ -1,9 +1,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "frame/ArchiveManagerHX.h"
@@ -232,6 +235,7 @@ TEST_F(StreamsTest, AReleaseTheCatalogueRefusesIsAnsweredWithItsErrorAndUnsentRe
     EXPECT_EQ((post<ZKA_ReleaseStreamResp_t>(0x0D00002F, release).status), 2019);
     EXPECT_EQ(inUse(501), 1);
     EXPECT_TRUE(logged("Failed to set stream not in use for mediaGroupId [80] stream [1] of archGroup [10] copy [101]"));
+    EXPECT_TRUE(logged("ReservationId[1] InUse[1] RCID[501]")) << "the job's reservations are logged";
 
     // A release whose reply cannot be sent is logged.
     sql("DROP TRIGGER refused");
@@ -310,6 +314,36 @@ TEST_F(StreamsTest, AResetAnswersZeroToTheMediaAgentAndTellsInProcessCallersWhy)
     EXPECT_EQ(hx.resetAllocatedStream(kJob, 80, 501), 0);
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2005, "archResetAllocatedStream");
     EXPECT_EQ(hx.resetAllocatedStream(kJob, 80, 501), 2005);
+}
+
+// Taking, giving back and resetting a stream each wait for the others in this
+// process: while the stream allocation lock is held, the stream's mark stays
+// as it was.
+TEST_F(StreamsTest, StreamsAreTakenReleasedAndResetOnlyUnderTheStreamAllocationLock) {
+    uint64_t release[2] = {kJob, 80};
+    ZKA_ResetAllocatedStreamReq_t reset{.jobId = kJob, .mediaGroupId = 80, .RCID = 501};
+    const struct {
+        const char* step;
+        long long before;
+        std::function<void()> run;
+    } steps[] = {
+        {"allocation", 0, [&] { ArchGetAllocatedStream_t s; EXPECT_EQ(allocateStream(hx, request(), s), 0); }},
+        {"release", 1, [&] { EXPECT_EQ((post<ZKA_ReleaseStreamResp_t>(0x0D00002F, release).status), 0); }},
+        {"allocation again", 0, [&] { ArchGetAllocatedStream_t s; EXPECT_EQ(allocateStream(hx, request(), s), 0); }},
+        {"reset", 1, [&] { EXPECT_EQ((post<ZKA_ResetAllocatedStreamResp_t>(0x0D000116, reset).status), 0); }},
+    };
+    for (const auto& step : steps) {
+        ASSERT_EQ(inUse(501), step.before) << step.step;
+        std::thread request;
+        {
+            ZkCriticalSectionLock held(&amhx::datapath::streamAllocationLock());
+            request = std::thread(step.run);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_EQ(inUse(501), step.before) << step.step;
+        }
+        request.join();
+        EXPECT_EQ(inUse(501), 1 - step.before) << step.step;
+    }
 }
 
 TEST_F(StreamsTest, FreeingAPipeUseCountsOneUseDownWhateverTheDirection) {

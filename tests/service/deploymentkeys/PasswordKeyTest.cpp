@@ -97,7 +97,9 @@ TEST_F(PasswordKey, AMoveThatCannotWriteItsFileChangesNothing) {
         int code;
         const char* procedure;
         int status;
-    } failures[] = {{Point::Call, 9, "archSetZkPwdV5EncryptionInfo", 2}, {Point::Start, 31, "", 31},
+    } failures[] = {{Point::Call, 7, "archGetZkPwdV5EncryptionInfo", 2},
+                    {Point::Call, 9, "archSetZkPwdV5EncryptionInfo", 2},
+                    {Point::Start, 31, "", 31},
                     {Point::Commit, 5, "", 5}};
     for (const auto& failure : failures) {
         zk::db::faults::injectNext(failure.point, failure.code, failure.procedure);
@@ -117,6 +119,15 @@ TEST_F(PasswordKey, AMoveThatCannotWriteItsFileChangesNothing) {
         EXPECT_EQ(keyFiles(), commit ? 1 : 0) << commit;
         EXPECT_EQ(storedPasswordKey().o_IsMasterKeyMovedToFile, commit ? 1 : 0);
         EXPECT_EQ(passwordKey(), text);
+    }
+    // A second move on the caller's transaction reads what the first one stored there.
+    {
+        DBtran both;
+        ASSERT_EQ(both.startTran(), 0);
+        ASSERT_EQ(hx.moveZkPwdV5MasterKey(false, "", &both), 0);
+        EXPECT_EQ(hx.moveZkPwdV5MasterKey(false, "", &both), 2);
+        ASSERT_EQ(both.rollbackTran(), 0);
+        EXPECT_EQ(storedPasswordKey().o_IsMasterKeyMovedToFile, 1);
     }
     // A move that failed on the caller's transaction leaves no file, whatever the caller does next.
     const std::string committed = storedPasswordKey().o_MasterKeyId;
