@@ -274,6 +274,16 @@ TEST_F(ConnectionPool, AHistoryFileThatCannotBeAttachedIsReported) {
     EXPECT_EQ(held.get()->exec("SELECT 1", error), 0);
 }
 
+// A statement run whole that fails names what failed, as SQLite words it,
+// not only the kind of failure.
+TEST_F(ConnectionPool, AFailedStatementIsReportedWithSQLitesOwnText) {
+    ConnectionLease held = lease(0);
+    ASSERT_TRUE(held);
+    std::string error;
+    EXPECT_EQ(held.get()->exec("DELETE FROM noSuchTable", error), DB_SQLITE_BASE + SQLITE_ERROR);
+    EXPECT_EQ(error, "no such table: noSuchTable");
+}
+
 // A connection keeps a bounded number of prepared statements for reuse: a
 // process that runs many different texts would otherwise hold memory for each
 // of them as long as the connection lives.

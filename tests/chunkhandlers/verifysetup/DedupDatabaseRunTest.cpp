@@ -71,6 +71,20 @@ TEST_F(DedupDatabaseRunTest, AnIncrementalRunThatHoldsBackupsRaisesItsEvent) {
     EXPECT_EQ(events[0].jobId, kVerifyJob);
 }
 
+// A plain reclamation (a defragmentation) of a store whose cloud library
+// refuses it fails the attempt before anything is populated.
+TEST_F(DedupDatabaseRunTest, AReclamationTheStoresCloudLibraryRefusesFailsBeforePopulating) {
+    zk::test::ProcedureStandIn cloud("IsCloudLibraryConfiguredOnStore", &zk::test::recordingBody);
+    zk::test::g_recordedAnswer = {2LL, 1LL, 0LL, 1LL};  // a cloud library without a pruner media agent
+    ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kDedupDatabaseKindOption, 4));
+    EXPECT_FALSE(initialize());
+    zk::test::g_recordedAnswer.clear();
+    zk::test::g_recordedInputs.clear();
+    EXPECT_EQ(workRows(), 0);
+    EXPECT_EQ(setup.progressCalls, 0);
+    EXPECT_TRUE(capture.contains("Pruner media agent not found to run Defrag phase on DDB"));
+}
+
 TEST_F(DedupDatabaseRunTest, ReclamationStartedByTheOperatorMarksTheStore) {
     ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kDedupDatabaseKindOption, 4));
     // With the listing option the flags are 0x48: no check of the store's cloud library.

@@ -121,6 +121,21 @@ TEST_F(JobParametersTest, InvalidOrphanChunkListingFlagsFailTheJob) {
     }
 }
 
+// Global parameters that cannot be read are logged and leave the listing off:
+// the reclamation still runs.
+TEST_F(JobParametersTest, UnreadableGlobalParametersLeaveTheListingOff) {
+    store();
+    exec("DROP TABLE NBGlobalParam");
+    verifyJob(kPrimary, 0, kVerifyJob + 1);
+    option(kVerifyJob + 1, kSourceStoreOption, kStore);
+    option(kVerifyJob + 1, kDedupDatabaseKindOption, 4);
+    SetupHandler setup;
+    EXPECT_TRUE(setup.getJobParameters(kVerifyJob + 1));
+    EXPECT_EQ(setup.oclFlags(), 0);
+    EXPECT_EQ(setup.ddbVerifyFlags(), 0x8);
+    EXPECT_TRUE(capture.contains("Failed to read global params. Error [2001]"));
+}
+
 TEST_F(JobParametersTest, ReclamationKeepsTheSavingsItIsGiven) {
     store();
     verifyJob();

@@ -285,7 +285,22 @@ TEST_F(AwsProvider, AProxySettingTheClientRefusesSendsNothing) {
         EXPECT_TRUE(kms.requests().empty());
         EXPECT_TRUE(log.contains(c.line));
         EXPECT_TRUE(log.contains("Error: Curl object is not initialized."));
+        EXPECT_TRUE(log.contains("Error: Failed to create key with AWS key provider [kms1]"));
+        EXPECT_FALSE(log.contains("Failed to parse"));
     }
+}
+
+// A certificate file setting that libcurl refuses fails the client's set-up:
+// the provider sends nothing rather than a request that trusts any authority.
+TEST_F(AwsProvider, ACertificateFileTheClientRefusesSendsNothing) {
+    AwsKmsStub kms({AWSKeyProvider::endpointHost("us-east-1")}, "AKIDEXAMPLE", "wJalrXUtnFEMI");
+    zk::settings::set("Http", "CA_FILE", std::string(8'000'001, 'c'));
+    CreateMasterKeyRet_t ret;
+    EXPECT_EQ(create(*provider("us-east-1"), ret), 191);
+    EXPECT_TRUE(ret.masterKeyId.empty());
+    EXPECT_TRUE(kms.requests().empty());
+    EXPECT_TRUE(log.contains("Error: Failed to Initialize Curl Library."));
+    EXPECT_TRUE(log.contains("Error: Curl object is not initialized."));
 }
 
 // The proxy's login goes to the client only when switched on with a user and

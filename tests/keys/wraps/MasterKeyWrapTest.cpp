@@ -131,6 +131,7 @@ TEST_F(MasterKeyWrap, AMasterKeyMadeForAFailedWrapIsNotLeftBehind) {
         for (const auto& entry : std::filesystem::directory_iterator(keyFolder)) files.push_back(entry.path().string());
         return files;
     };
+    addProvider(3, KeyProvider::kBuiltIn, 3, 64);  // a master key too short for the cipher
     const struct {
         const char* what;
         int providerId;
@@ -138,6 +139,7 @@ TEST_F(MasterKeyWrap, AMasterKeyMadeForAFailedWrapIsNotLeftBehind) {
         int status;
     } cases[] = {
         {"no cipher for the provider's type", 2, 32, 169},
+        {"a master key the cipher does not take", 3, 32, 169},
         {"a secret that does not wrap", 1, 5, 169},
         {"a wrap that works", 1, 32, 0},
     };
@@ -152,6 +154,9 @@ TEST_F(MasterKeyWrap, AMasterKeyMadeForAFailedWrapIsNotLeftBehind) {
                                                             : std::vector<std::string>{};
         EXPECT_EQ(keyFiles(), kept) << c.what;
     }
+    EXPECT_TRUE(log.contains("Error: Failed to encrypt key using master key for entityId [100] entityType [" +
+                             std::to_string(kEntityCopy) + "] encType [3]. Error[an AES key has 16, 24 or 32 bytes, "
+                             "not 8]."));
 }
 
 TEST_F(MasterKeyWrap, UnreachableMasterKeyIsReportedToTheCallerOrAsAnEvent) {

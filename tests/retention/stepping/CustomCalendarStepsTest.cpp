@@ -179,6 +179,16 @@ TEST_F(CustomCalendarSteps, PeriodStartIsABoundaryOfTheMonthlySteps) {
     }
 }
 
+// A calendar whose months are out of date order: when neither the holding
+// period's start nor the one before lies by the date, there is no start.
+TEST_F(CustomCalendarSteps, PeriodStartOfMonthsOutOfDateOrder) {
+    ASSERT_EQ(catalog.exec("UPDATE APP_CustomCalendarMonths SET startDate = '2026-07-10', endDate = '2026-08-09' "
+                           "WHERE calendarId = 5 AND year = 2024 AND month = 1"),
+              0);
+    EXPECT_EQ(periodStart("2023-08-12", 1, 15), "0");
+    EXPECT_EQ(periodStart("2023-08-25", 1, 15), "2023-08-24 00:00");
+}
+
 TEST_F(CustomCalendarSteps, PeriodStartFailures) {
     EXPECT_NE(periodStart("2023-08-20", 0, 1).find("numPeriod [0]"), std::string::npos);
     ASSERT_EQ(catalog.exec("DROP TABLE APP_CustomCalendarMonths"), 0);

@@ -156,6 +156,13 @@ TEST_F(AllocationTest, RefusalsAndFailures) {
     injectNext(Point::Call, 2005, "archBackupEncryptionInfo");
     EXPECT_EQ(allocate(keyFails).status, 39);
     EXPECT_TRUE(log.contains("createBackupEncKey failed with return code [-1]."));
+    addCopy(kLongKeyCopy);
+    encryptCopy(kLongKeyCopy, 3, kLongKeyBits);
+    auto longKey = allocation(kEncryptingApp, 1);
+    longKey.archCopyId = kLongKeyCopy;
+    EXPECT_EQ(allocate(longKey).status, 39);
+    EXPECT_TRUE(log.contains("Error: The key text of [1024] characters does not fit its column of [1023]."));
+    EXPECT_EQ(count("archFile"), 0);
 
     auto busy = allocation(kPlainApp, 1);
     for (int i = 0; i < 4; ++i) injectNext(Point::Call, 1025, "archFileCreate");

@@ -124,6 +124,8 @@ TEST_F(CreationTest, KeyServiceAnswersAndTheValidFlag) {
     addClient(7, 0, 14);
     ASSERT_EQ(catalog.exec("INSERT INTO APP_Application (id, clientId, appTypeId) VALUES (70, 7, 33)"), 0);
     setSubclientProperty(70, "Encryption", "1");
+    addCopy(kLongKeyCopy);
+    encryptCopy(kLongKeyCopy, 3, kLongKeyBits);
     struct Case {
         const char* what;
         int appId;
@@ -143,6 +145,8 @@ TEST_F(CreationTest, KeyServiceAnswersAndTheValidFlag) {
          1},
         {"refused for a dedup copy", 70, kDedupCopy, 0, 0, false, 55, 0, -1},
         {"the key service fails", kEncryptingApp, kCopy, 0, 0, true, 39, 0, -1},
+        {"a stored key longer than the creating procedure takes", kEncryptingApp, kLongKeyCopy, 0, 0, false, 39, 0,
+         -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -22,6 +22,10 @@ constexpr int kDedupCopy = 101;
 constexpr int kEncryptingApp = 50;
 constexpr int kPlainApp = 60;
 constexpr int kJob = 70;
+// A copy without a key pair whose keys are stored plain: at 3968 bits a key's
+// stored text is 1024 characters, one more than the creating procedure takes.
+constexpr int kLongKeyCopy = 102;
+constexpr int kLongKeyBits = 3968;
 
 class CreationTest : public zk::test::DataKeyTest {
 protected:

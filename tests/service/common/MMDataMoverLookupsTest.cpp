@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/mm/MMDataMoverLookups.h"
+#include "platform/log/LogCapture.h"
 #include "platform/mm/MMDebug.h"
 #include "tests/support/DataMoverMediaFixture.h"
 
@@ -118,6 +119,22 @@ TEST_F(DataMoverLookups, MountPathsOfALibraryInIdOrder) {
     ASSERT_EQ(mountPaths.getListForLibrary(999, list, count, nullptr), 0);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(list, nullptr);
+}
+
+// Mount paths that cannot be read are a failure with the catalogue's code, in
+// the reader and in the media-management log, and no list.
+TEST_F(DataMoverLookups, MountPathsThatCannotBeReadFailWithTheCataloguesCode) {
+    ASSERT_EQ(catalog.exec("DROP TABLE MMMountPath"), 0);
+    zk::log::Capture capture;
+    MMMountPathDB mountPaths(debug);
+    MMMountPath_t* list = nullptr;
+    int count = -1;
+    EXPECT_EQ(mountPaths.getListForLibrary(media.libraryId, list, count, nullptr), -1);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(mountPaths.getErrorCode(), 2001);
+    EXPECT_EQ(mountPaths.getDBError(), 2001);
+    EXPECT_TRUE(capture.contains("Mount paths of library [170] not read: [2001] [no such table: MMMountPath]"));
 }
 
 }  // namespace

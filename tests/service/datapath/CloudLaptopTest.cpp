@@ -436,6 +436,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailingStep{"the storage device is unknown", "DELETE FROM MMDevice WHERE DeviceId = 176", nullptr, 500, 100, 0,
                     1, 2},
         FailingStep{"the job's policy is unknown", "DELETE FROM archGroup WHERE id = 10", nullptr, 500, 0, 100, 0, 0, 0},
+        FailingStep{"the job's policy cannot be read", "DROP TABLE archGroup", nullptr, 500, 0, 2001, 0, 0, 0},
         FailingStep{"the policy's default copy is unknown", "DELETE FROM archGroupCopy WHERE id = 101", nullptr, 500,
                     0, 100, 0, 0, 0},
         FailingStep{"the index server has no host record", "DELETE FROM MMHost WHERE ClientId = 910", nullptr, 500, 0,

@@ -4,11 +4,13 @@
 #include "Db/Tbl/JMMisc.h"
 #include "platform/clients/ArMgrClientAPI.h"
 #include "platform/clients/ZKClient.h"
+#include "platform/crypto/Zkc.h"
 #include "platform/db/DBtran.h"
 #include "platform/log/EvDebug.h"
 #include "service/datapath/OpenArchiveFileEvent.h"
 #include "service/datapath/PipelineEnds.h"
 #include "tests/service/mediaagents/MediaAgentTestKit.h"
+#include "tests/support/KeyFiles.h"
 #include "tests/support/OwnSql.h"
 
 namespace {
@@ -170,6 +172,31 @@ TEST_F(PipelineEndsTest, ALockedKeyIsStatus2AndABadPassPhraseCountsAsNone) {
         }
     }
     EvDebug::setProcessName(process.c_str());
+}
+
+// The restore's pass-phrase comes wrapped under the client's network password:
+// the client daemon hands it over opened.
+TEST_F(PipelineEndsTest, APassPhraseUnderTheClientsNetworkPasswordIsHandedOverOpened) {
+    zk::test::KeyFiles keys(catalog);
+    sql("UPDATE APP_Client SET client_password = '" + zk::test::KeyFiles::stored("netpw") + "' WHERE id = 900");
+    const std::string phrase = "the user's phrase";
+    const std::string wrapped = Zkc::wrapKeyToHex(Zkc::netEncrypt(ZkcBucket(phrase.data(), phrase.size()), "netpw"), false);
+    RestoreKeyUnlock unlock;
+    unlock.jobId = kJob;
+    unlock.quadrelId = 2;
+    unlock.clientId = 930;  // no such client: its key cannot be opened
+    unlock.clientName = "client1";
+    unlock.wrappedPassPhrase = wrapped.c_str();
+    unlock.handOverInClientDaemon = true;
+    const std::string process = EvDebug::getProcessName();
+    EvDebug::setProcessName("zkd");
+    zk::clients::resetArMgrClient();
+    EXPECT_EQ(amhx::datapath::unlockRestoreKey(hx, kTag, unlock), 2);
+    EvDebug::setProcessName(process.c_str());
+    EXPECT_FALSE(capture.contains("Failed to decrypt pass-phrase"));
+    const auto exchanges = zk::clients::arMgrClientRecord().exchanges;
+    ASSERT_EQ(exchanges.size(), 1u);
+    EXPECT_EQ(exchanges[0].passPhrase, phrase);
 }
 
 TEST_F(PipelineEndsTest, ARestoreJobKeepsOneItemWithTheLastCopyItRead) {

@@ -309,8 +309,10 @@ TEST_F(OldPipelineTest, ARestoreUnlocksTheClientsKeyOnlyForDataUnderIt) {
         const char* what;
         int version;
         bool publicKey, privateKey, dedup, unlocked;
+        bool userPassPhrase = false;
     } cases[] = {
         {"80: a public key", 80, true, false, false, true},
+        {"80: a key under a user pass-phrase the job does not give", 80, true, false, false, false, true},
         {"70 asks for the private key text", 70, true, false, false, false},
         {"70 with both", 70, true, true, false, true},
         {"no key pair", 80, false, false, false, false},
@@ -328,7 +330,10 @@ TEST_F(OldPipelineTest, ARestoreUnlocksTheClientsKeyOnlyForDataUnderIt) {
         if (c.dedup)
             sql("UPDATE archGroupCopy SET dedupeFlags = 0x40000 WHERE id = 102;"
                 "INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId) VALUES (102, 7)");
-        // The client has no restore-access mode, so an unlock that runs fails.
+        if (c.userPassPhrase)
+            sql("INSERT INTO APP_ClientProp (componentNameId, attrName, attrVal) VALUES (900, 'Restore Access', '1')");
+        // The client has no restore-access mode, so an unlock that runs fails;
+        // under a user pass-phrase that the job does not give it runs and goes on.
         const Answer answer = ask(c.version, restore());
         EXPECT_EQ(answer.status, c.unlocked ? 2u : 0u) << c.what;
         EXPECT_EQ(capture.contains("Error in unlockPriKey() for jobId [55] clientId [900]"), c.unlocked) << c.what;

@@ -186,6 +186,14 @@ TEST_F(CopyDedupTest, SubclientWithoutOptionKeepsSingleInstancing) {
     sql("DELETE FROM APP_SubClientProp WHERE componentNameId = 500 AND attrName = 'Associated subclient Policy'");
     sql("UPDATE APP_SubClientProp SET attrVal = '0' WHERE componentNameId = 500");
     EXPECT_EQ(properties(2, 0, 0).dedupeFlags, kSingleInstancing | kReadless | kNoSignatureLookup);
+    // Properties that cannot be read at all: both reads are logged with the
+    // catalogue's failure, and the subclient keeps single instancing.
+    sql("DROP TABLE APP_SubClientProp");
+    capture.clear();
+    EXPECT_EQ(properties(2, 0, 0).dedupeFlags, kSingleInstancing | kReadless);
+    EXPECT_TRUE(capture.contains("Error for retreiving SubClient Policy for appId [500]: [2001, no such table: "
+                                 "APP_SubClientProp]"));
+    EXPECT_TRUE(capture.contains("Error for appId [500]: [2001, no such table: APP_SubClientProp]"));
 }
 
 TEST_F(CopyDedupTest, FailuresAnswerStatusTwo) {

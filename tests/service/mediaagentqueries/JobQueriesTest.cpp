@@ -247,6 +247,21 @@ TEST_F(JobQueriesTest, PolicySwitchOnlyForAPeerOfTheSubclientsPolicy) {
     EXPECT_TRUE(XMLHandler::requests().empty());
 }
 
+// A switch whose reply cannot be sent is still made and recorded; the lost
+// reply is logged.
+TEST_F(JobQueriesTest, APolicySwitchWhoseReplyCannotBeSentIsLogged) {
+    InProcessNetwork net("zkd", InProcessPeer::LocalHostProcess);
+    net.setFailSends(true);
+    ZkSessionSend session(&net);
+    ArchiveManagerHX served(&session);
+    ZKA_SetArchGroupBySubClientPropertyReq_t req{2, 900, 0, 0, 500, 7600, 0};
+    zksDatabuf buffer{sizeof req, sizeof req, 0, &req};
+    served.post(kPolicySwitch, 0, &buffer);
+    EXPECT_TRUE(
+        capture.contains("Error: Falied to send response ZKA_SET_ARCHGROUP_BY_SUBCLIENT_PROPERTY_RESP - error ["));
+    EXPECT_EQ(recordedSwitch(7600), 0);
+}
+
 // The subclient's property names policy 40: the move goes through the
 // subclient-properties request, and the switch is recorded when the reply
 // carries no error.

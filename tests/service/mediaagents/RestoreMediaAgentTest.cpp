@@ -356,6 +356,22 @@ TEST_F(RestoreTest, BlockLevelLiveRestoreTakesTheCatalogueMediaAgent) {
     args.archFileId = 699;
     EXPECT_EQ(hx.getRestoreMediaAgent(&args, &invalid, 2), 2);
     EXPECT_TRUE(capture.events().empty());
+
+    // A job or copy too wide for its column names none: the snapshot media
+    // agent is not chosen for the job or copy of the id's low half.
+    const uint64_t tooWide = uint64_t{1} << 32;
+    for (const auto& [job, copy] : {std::pair<uint64_t, uint64_t>{kRestoreJob + tooWide, 102},
+                                    std::pair<uint64_t, uint64_t>{kRestoreJob, tooWide + 102}}) {
+        auto wide = restore("dest12", 102);
+        wide.jobId = job;
+        wide.archCopyId = copy;
+        capture.clear();
+        GetMediaGroupInfoRet_t none;
+        EXPECT_EQ(hx.getRestoreMediaAgent(&wide, &none, 1), 2) << job << " " << copy;
+        EXPECT_EQ(none.mediaAgentId, 0u);
+        EXPECT_TRUE(capture.contains("Error retrieving MediaAgent for snap. appId [")) << job << " " << copy;
+        EXPECT_TRUE(capture.contains("an id does not fit its column")) << job << " " << copy;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Db/Proc/archCopyUseGlobalDedupe.h"
+#include "platform/db/DBFaults.h"
 #include "service/datapath/PipeConfigMsgs.h"
 #include "service/policycreation/LibraryPolicyCreation.h"
 #include "tests/service/policycreation/entry/EntryTestKit.h"
@@ -127,6 +128,11 @@ TEST_F(ExportsTest, MediaAgentDefaultSubclientTakesTheNewPolicyOnlyWhenItHasNone
     EXPECT_NE(amhx::policycreation::associateMediaAgentSubclient(hx.log(), "ma1", 43, nullptr), 0);
     EXPECT_TRUE(log.contains("Failed to associate sp [43] for visual server default subclient [102] for media agent "
                              "[ma1] with error"));
+    // The subclients cannot be read: the failure is the call's, none is changed.
+    zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2011);
+    EXPECT_EQ(amhx::policycreation::associateMediaAgentSubclient(hx.log(), "ma1", 44, nullptr), 2011);
+    EXPECT_EQ(count("APP_Application WHERE dataArchGrpID = 44"), 0);
+    EXPECT_TRUE(log.contains("Failed to find visual server default subclient for media agent [ma1] with error [2011]"));
 }
 
 TEST_F(ExportsTest, CopyIsTiedToTheGlobalDedupPolicysPrimaryCopy) {

@@ -187,6 +187,17 @@ TEST_F(StoragePolicyCreationTest, FailuresBeforeAnyCreationEndTheCallWithTheirSt
     }
 }
 
+// The ER policy's copies without a data path cannot be listed (a catalogue
+// whose copies lack a column): the call fails before any copy is made.
+TEST_F(StoragePolicyCreationTest, CopiesWithoutDataPathThatCannotBeListedEndTheCall) {
+    erPolicyWithDiskCopy();
+    const long long copies = count("archGroupCopy");
+    sql("ALTER TABLE archGroupCopy RENAME COLUMN isSnapCopy TO wasSnapCopy");
+    EXPECT_EQ(create({.drOnly = true, .mediaType = kTape, .recordingFormat = kTape}), -1);
+    EXPECT_EQ(count("archGroupCopy"), copies);
+    EXPECT_TRUE(log.contains("Error retrieving Copy record: no such column: isSnapCopy"));
+}
+
 // A step of the ER work or of the library's own policy that the catalogue
 // refuses ends the call with its status; each case runs in a transaction of
 // its own, rolled back after. The last cases have ER policy 20 of a disk copy

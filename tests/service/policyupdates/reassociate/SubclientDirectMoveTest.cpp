@@ -298,5 +298,20 @@ TEST_F(SubclientDirectMove, UnpickingFailsWhenThePendingJobsCannotBeListed) {
     EXPECT_FALSE(capture.contains("unpickJobs"));
 }
 
+// The pending jobs are listed but the catalogue refuses to unpick them: the
+// failure is logged and handed back, and the jobs stay as they were.
+TEST_F(SubclientDirectMove, AnUnpickTheCatalogueRefusesIsHandedBack) {
+    sql("INSERT INTO ArchDeferredCatalogProp (archGroupId, enabled, type, numPeriod) VALUES (10, 1, 9, 1);"
+        "INSERT INTO JMJobSnapDeferredCatalogStats (jobId, quadrelId, catalogStatus, disabled, appId, archGrpId)"
+        " VALUES (1, 2, 102, 0, 500, 10)");
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "archDeferredCatalogUnpickJobs");
+    bool hasPending = false;
+    EXPECT_EQ(hx.disablePendingSnapsForCatalog(500, 10, hasPending, 16, 0, nullptr), 2011);
+    EXPECT_TRUE(hasPending);
+    EXPECT_TRUE(capture.contains("Failed to disable pending snaps for catalog due to error[2011] returned from "
+                                 "hasJobsPendingSnapCatalog for appId [500] archGroupId [10]"));
+    EXPECT_EQ(catalog.text("SELECT catalogStatus || ':' || disabled FROM JMJobSnapDeferredCatalogStats"), "102:0");
+}
+
 }  // namespace
 }  // namespace reassociate
