@@ -18,7 +18,7 @@ class FileCounts:
     """What gcov counted of one source: its lines, those not run, and its branches, those never taken."""
 
     def __init__(self, gcov_file):
-        runs, branches = {}, {}
+        runs, branches, one_sided, unreached = {}, {}, set(), set()
         # a line appears once per function that holds code of it (a template's instances, a constructor's forms)
         for line in gcov_file["lines"]:
             number = line["line_number"]
@@ -27,12 +27,28 @@ class FileCounts:
             taken = [b["count"] > 0 for b in line["branches"] if not b["throw"]]
             total, done = branches.get(number, (0, 0))
             branches[number] = (total + len(taken), done + sum(taken))
+            for arms in decisions(line["branches"]):
+                if not any(arms):
+                    unreached.add(number)
+                elif not all(arms):
+                    one_sided.add(number)
         self.lines = len(runs)
         self.not_run = sorted(n for n, run in runs.items() if not run)
         self.branches = sum(total for total, _ in branches.values())
         self.branches_taken = sum(done for _, done in branches.values())
-        # lines that ran but left a branch untaken: a condition that the tests decide one way only
-        self.half_decided = sorted(n for n, (total, done) in branches.items() if runs[n] and done < total)
+        # lines that ran with a condition that the tests decide one way only
+        self.one_sided = sorted(n for n in one_sided if runs[n])
+        # lines that ran, whose only branches never taken lie in code that never ran on them: the
+        # clean-up when an exception leaves the statement, or an operand after one that is one-sided
+        self.unreached = sorted(n for n in unreached - one_sided if runs[n])
+
+
+def decisions(arcs):
+    """The counts of the two ways of each condition among a line's arcs: gcc gives each block that
+    branches its way on (the fall-through arc) and its jump, in that order; a call's block has its
+    way out by an exception instead of the jump, and is no condition."""
+    pairs = zip(arcs[0::2], arcs[1::2])
+    return [(a["count"], b["count"]) for a, b in pairs if not (a["throw"] or b["throw"])]
 
 
 def gcov_of(unit, source):
@@ -68,16 +84,20 @@ def report(counts):
     out = [f"Lines of the libraries' .cpp files: {lines - not_run} of {lines} run "
            f"({100 * (lines - not_run) / max(lines, 1):.1f}%), {not_run} not run, in {len(counts)} files.",
            f"Branches (exceptions' ways out left out): {taken} of {branches} taken, {branches - taken} never.",
+           f"Lines with a condition decided one way only: {sum(len(c.one_sided) for c in counts.values())}; "
+           f"lines whose branches never taken were never reached: {sum(len(c.unreached) for c in counts.values())}.",
            f"Files that run no line ({len(nothing)}):", *(f"  {p}" for p in nothing), ""]
     for path, c in sorted(counts.items(), key=lambda item: (-len(item[1].not_run), item[0])):
-        if not c.not_run and not c.half_decided:
+        if not c.not_run and not c.one_sided and not c.unreached:
             continue
         out.append(f"{path}: {len(c.not_run)} of {c.lines} lines not run, "
                    f"{c.branches - c.branches_taken} of {c.branches} branches never taken")
         if c.not_run:
             out.append(f"  not run: {ranges(c.not_run)}")
-        if c.half_decided:
-            out.append(f"  run, a branch never taken: {ranges(c.half_decided)}")
+        if c.one_sided:
+            out.append(f"  run, a condition decided one way only: {ranges(c.one_sided)}")
+        if c.unreached:
+            out.append(f"  run, a branch never reached: {ranges(c.unreached)}")
     return "\n".join(out) + "\n"
 
 
