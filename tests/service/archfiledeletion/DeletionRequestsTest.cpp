@@ -46,6 +46,31 @@ TEST_F(DeletionTest, OneArchiveFileByMessageAndInProcess) {
     EXPECT_TRUE(net.replies().empty());
 }
 
+// Under diagnostic logging a deletion that went through, of one file or of a
+// list, is named in the log; without it, it is not.
+TEST_F(DeletionTest, UnderDiagnosticLoggingADeletionThatWentThroughIsLogged) {
+    for (const bool diagnostic : {false, true}) {
+        zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", diagnostic ? "1" : "0");
+        ArchiveManagerHX::diagnosticLogging = -1;  // read the switch again at the next request
+        capture.clear();
+        Words3 one{diagnostic ? 5u : 7u, 20, 2};
+        post(0x0D000005, one);
+        EXPECT_EQ(onlyReply<ZKA_DeleteAfileResp_t>(0x0D000006).status, 0);
+        EXPECT_EQ(capture.contains("AMHX::deleteAfile(): Deleted archive file [" + std::to_string(one.w1) + "]"),
+                  diagnostic);
+        net.clearReplies();
+        ArchFileKeyMsg_t list[] = {{diagnostic ? 6u : 8u, 2}};
+        ZKA_DeleteArchiveFilesReq_t request{1, list};
+        post(0x0D000160, request);
+        EXPECT_EQ(onlyReply<ZKA_DeleteArchiveFilesResp_t>(0x0D000161).status, 0);
+        EXPECT_EQ(capture.contains("AMHX::deleteArchivefiles(): Deleted archive files"), diagnostic);
+        net.clearReplies();
+    }
+    EXPECT_FALSE(afileExists(5) || afileExists(6) || afileExists(7));
+    zk::settings::set("Hubrix", "ARCHIVE_DIAGNOSTIC_LOGGING", "0");
+    ArchiveManagerHX::diagnosticLogging = -1;
+}
+
 // A deletion that fails in the catalogue answers 2 and leaves the files.
 TEST_F(DeletionTest, DeletionThatFailsInTheCatalogue) {
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2011, "ArchDeleteArchiveFiles");

@@ -282,6 +282,22 @@ TEST_F(ChunkCloseTest, AChunkIsCommittedWithItsPiecesSiloVolumesAndSubStores) {
 // A silo volume keeps the newest chunk that holds data of the archive file:
 // a close naming an older chunk (closes that arrive out of order) does not
 // move it back. The entry's flags are taken as sent.
+// The newest close can ask for its next chunk already committed: it gets the
+// next id with that chunk closed empty after the one it closed, on the same
+// volume. Asked for a plain next id, it gets one with no chunk row.
+TEST_F(ChunkCloseTest, ACloseThatAsksForACommittedNextChunkGetsItClosedEmpty) {
+    for (const uint32_t mode : {1u, 2u}) {
+        Pieces110 pieces;
+        pieces.add(10, 100, 150).isLastChunk = 0;
+        EXPECT_EQ(close(kClose110, request(pieces, mode)), (ZKA_CloseChunkResp_t{mode, 0})) << mode;
+    }
+    EXPECT_EQ(numbers("SELECT id, volumeId, version FROM archChunk ORDER BY id"),
+              (Rows{{2, 70, 3}, {500, 70, 4}}));
+    EXPECT_EQ(numbers("SELECT archChunkId, archFileId, chunkNumber FROM archChunkMapping WHERE archCopyId = 5"
+                      " ORDER BY archChunkId"),
+              (Rows{{2, 10, 2}, {500, 10, 1}}));
+}
+
 TEST_F(ChunkCloseTest, ASiloVolumeKeepsTheNewestChunkOfTheArchiveFile) {
     sql("INSERT INTO archFileSiloVolume (archFileId, quadrelId, siloVolumeId, lastSiloChunkId, flags) VALUES "
         "(10, 2, 100, 7001, 0), (10, 2, 101, 7000, 0), (10, 2, 102, 7002, 0), (11, 2, 100, 6000, 0)");
