@@ -121,6 +121,8 @@ TEST_F(CredentialDocument, AnInvalidDocumentIsRefusedWithoutLoggingIt) {
         {"/additionalInformation/tarnelCredInfo/cloudDeviceType", "9"},
         {"/additionalInformation/azureCredInfo/endpoints", "https://login.example/"},
         {"/additionalInformation/azureCredInfo/tenantId", 12},
+        {"/additionalInformation/azureCredInfo/environment", 1},
+        {"/additionalInformation/azureCredInfo/endpoints/storageEndpoint", false},
         {"/record/userName", 5},
         {"/record/password", json::array()},
         {"/record/password", "not*base64"},
