@@ -80,6 +80,7 @@ TEST_F(TarnelProvisioning, OnlyOfferedCombinationsAreProvisioned) {
     };
     const Case cases[] = {
         {"type not offered", {100045, {"east"}}, kNotOffered},
+        {"type offered only in its low 32 bits", {(1LL << 32) + 100041, {"east"}}, kNotOffered},
         {"region not offered", {100041, {"north"}}, kNotOffered},
         {"class 0 and replication 1 need no offer",
          {100041, {"west"}, Classes{{0}}, Classes{{1}}},
