@@ -84,6 +84,12 @@ TEST_F(SecretRotationTest, FailuresBeforeAndAfterTheRequest) {
     EXPECT_TRUE(
         log.contains("Error: Failed to update tarnel storage credentials [(document not logged)]. ErrorCode[2001]"));
     EXPECT_EQ(password(catalog, 70), "old");
+    stub.answer("PUT", kApplicationsPath, {{200, reply(extraSecrets[3])}});
+    zk::db::faults::injectNext(zk::db::faults::Point::Commit, 2002);
+    EXPECT_EQ(client.rotateContainerAppSecret(), 2);
+    EXPECT_TRUE(
+        log.contains("Error: Failed to update tarnel storage credentials [(document not logged)]. ErrorCode[2002]"));
+    EXPECT_EQ(password(catalog, 70), "old");
 }
 
 TEST_F(SecretRotationTest, ACallersTransactionIsLeftToTheCaller) {
