@@ -121,6 +121,10 @@ TEST_F(CredentialDocument, AnInvalidDocumentIsRefusedWithoutLoggingIt) {
         {"/additionalInformation/tarnelCredInfo/cloudDeviceType", "9"},
         {"/additionalInformation/azureCredInfo/endpoints", "https://login.example/"},
         {"/additionalInformation/azureCredInfo/tenantId", 12},
+        {"/additionalInformation/azureCredInfo/environment", 1},
+        {"/additionalInformation/azureCredInfo/endpoints/storageEndpoint", false},
+        {"/record/userName", 5},
+        {"/record/password", json::array()},
         {"/record/password", "not*base64"},
         {"/additionalInformation/tarnelCredInfo/tarnelToken", "not*base64"},
     };
@@ -145,6 +149,22 @@ TEST_F(CredentialDocument, APasswordThatCannotBeEncipheredFailsTheDocument) {
     EXPECT_EQ(parse(fullDocument()), AMTarnel::kFailed);
     EXPECT_TRUE(log.contains("Error: Failed to encrypt password. ErrorCode[1]"));
     expectNoSecretLogged();
+
+    // The other secrets, each alone: neither may be kept, nor the document read, unenciphered.
+    const std::pair<const char*, std::string> secrets[] = {
+        {"/additionalInformation/azureCredInfo/certificate", kCertificate},
+        {"/additionalInformation/tarnelCredInfo/tarnelToken", ZKCloudAuthLib::base64encode(kToken)},
+    };
+    for (const auto& [pointer, value] : secrets) {
+        json document = minimalDocument();
+        const json::json_pointer at(pointer);
+        document[at] = value;
+        log.clear();
+        record = Info();
+        EXPECT_EQ(parse(document), AMTarnel::kFailed) << pointer;
+        EXPECT_TRUE(log.contains("Error: Failed to encrypt " + at.back() + ". ErrorCode[1]")) << pointer;
+        expectNoSecretLogged();
+    }
 
     log.clear();
     record = Info();

@@ -162,9 +162,14 @@ TEST_F(CredentialRecords, UpdateAndDeleteActOnTheRecordOfTheId) {
         << "fields not sent are kept";
     EXPECT_EQ(userOf(other), otherUser);
 
-    // Every field sent replaces the stored one.
+    // Every field sent replaces the stored one. The id given wins over one
+    // that the record's own entity holds, whose name stays as it was.
     ++now;
     Info changed;
+    auto entity = std::make_unique<Entity>();
+    entity->setNumber(Entity::kCredentialId, other);
+    entity->setText(Entity::kCredentialName, "kept-name");
+    changed.setRecord(Info::kCredential, std::move(entity));
     auto user = std::make_unique<App::UserPassword>();
     user->setText(App::UserPassword::kPassword, "new-secret");
     changed.setRecord(Info::kUserPassword, std::move(user));
@@ -180,6 +185,9 @@ TEST_F(CredentialRecords, UpdateAndDeleteActOnTheRecordOfTheId) {
     changed.setRecord(Info::kSecurity, std::move(security));
     EXPECT_EQ(tarnel.updateCredential(changed, id, nullptr), 0);
     EXPECT_EQ(stored(), "renamed/new-secret/7/5/6/" + created + "/" + std::to_string(now));
+    EXPECT_EQ(userOf(other), otherUser);
+    EXPECT_EQ(numberAt(changed.record(Info::kCredential), Entity::kCredentialId), id);
+    EXPECT_EQ(textAt(changed.record(Info::kCredential), Entity::kCredentialName), "kept-name");
 
     EXPECT_EQ(update(id + 1), AMTarnel::kFailed);
     EXPECT_TRUE(log.contains("Error: Failed to update credentials [(document not logged)]. ErrorCode[5:"));

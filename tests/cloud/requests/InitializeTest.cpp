@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "cloud/TarnelSecret.h"
+#include "platform/crypto/Zkc.h"
+#include "platform/crypto/ZkcHash.h"
 #include "platform/settings/ZKGlobalParam.h"
 #include "tests/cloud/requests/TarnelRequestFixture.h"
 
@@ -20,6 +22,13 @@ protected:
 
     void storeAdditionalInfo(const std::string& xml) {
         ASSERT_EQ(catalog.exec("UPDATE APP_CredentialRecord SET additionalInfo = '" + xml + "'"), 0);
+    }
+
+    // A line of the connection's progress: the HTTP client's trace, not its own failure line.
+    bool traced() const {
+        for (const auto& line : log.lines())
+            if (line.tag == "ZKLibCurl" && line.text.rfind("Request ", 0) != 0) return true;
+        return false;
     }
 
     std::optional<TarnelEnvironment> env;
@@ -140,6 +149,71 @@ TEST_F(TarnelInitialize, TheProxyIsSetOnlyWhenSwitchedOnWithASiteAndItsLoginOnly
     ZKLibCurl::recordOptions(false);
 }
 
+// A failed initialisation leaves nothing of what it read: the next one signs
+// with the record as it is then, here one that holds no service token.
+TEST_F(TarnelInitialize, ARepeatedInitialisationSignsWithTheRecordAsItIsThen) {
+    ready();
+    ZKCloudAuthLib::failInstance(true);
+    AMTarnel tarnel;
+    EXPECT_EQ(tarnel.initialize(), 2) << "failed after the service token was read";
+    ZKCloudAuthLib::failInstance(false);
+    storeAdditionalInfo(std::string(R"(<r type="30.2011"><r f="5.5" type="30.3099"><t f="8.8">)") +
+                        TarnelServiceStub::endpoint() + R"(</t><t f="9.9">)" + TarnelEnvironment::kScope +
+                        "</t></r></r>");
+    ASSERT_EQ(tarnel.initialize(), 0);
+    std::string response;
+    EXPECT_EQ(tarnel.sendHttpRequest(ZKLibCurl::kPost, TarnelServiceStub::endpoint() + "/x", "{}", response), 0);
+    const auto sent = requestsTo("/x");
+    ASSERT_EQ(sent.size(), 1u);
+    const std::string key = sent[0].header("m-timestamp");  // an empty token, then the timestamp
+    ZkcSHA256 mac;
+    mac.setKey(key.data(), key.size());
+    mac.addData(std::string("{}"));
+    EXPECT_EQ(sent[0].header("m-signature"), Zkc::bin2hex(mac.finish()));
+}
+
+// A setting that the HTTP client refuses (libcurl takes no text of more than
+// 8,000,000 characters) fails the initialisation: no request goes out, least
+// of all one that would pass by the configured proxy.
+TEST_F(TarnelInitialize, ASettingTheHttpClientRefusesFailsTheInitialisation) {
+    ready();
+    const std::string tooLong(8'000'001, 'p');
+    const std::pair<const char*, std::string> proxy[] = {
+        {"SENDLOGS_USE_HTTP_PROXY", "1"}, {"SENDLOGS_HTTP_PROXY_SITE", "proxy.test.example"},
+        {"SENDLOGS_HTTP_PROXY_PORT", "3128"}, {"HUBRIX_USE_PROXY_AUTHENTICATION", "1"},
+        {"SENDLOGS_HTTP_PROXY_USER", "proxyuser"}, {"SENDLOGS_HTTP_PROXY_PASSWORD", "proxy-pass-77"}};
+    struct Case {
+        const char* setting;  // "CA_FILE" for the client's own setting, else a global parameter of the proxy
+        const char* line;
+    };
+    const Case cases[] = {
+        {"CA_FILE", "Error: Failed to initialize curl. Error[Failed to Initialize Curl Library.]"},
+        {"SENDLOGS_HTTP_PROXY_SITE", "Error: Failed to initialize curl. Error[Failed to set HTTP proxy name and port.]"},
+        {"SENDLOGS_HTTP_PROXY_USER",
+         "Error: Failed to initialize curl. Error[Failed to set HTTP proxy user and password.]"},
+    };
+    extraSecrets = {"proxy-pass-77"};
+    for (const Case& c : cases) {
+        ASSERT_EQ(catalog.exec("DELETE FROM NBGlobalParam WHERE name LIKE 'SENDLOGS%' OR name LIKE 'HUBRIX%'"), 0);
+        zk::settings::erase("Http", "CA_FILE");
+        if (std::string(c.setting) == "CA_FILE") {
+            zk::settings::set("Http", "CA_FILE", tooLong);
+        } else {
+            for (const auto& [name, value] : proxy) ASSERT_EQ(ZKGlobalParam::set(name, value), 0);
+            ASSERT_EQ(ZKGlobalParam::set(c.setting, tooLong), 0);
+        }
+        log.clear();
+        AMTarnel tarnel;
+        EXPECT_EQ(tarnel.initialize(), 2) << c.setting;
+        EXPECT_TRUE(log.contains(c.line)) << c.setting;
+        std::string response;
+        EXPECT_EQ(tarnel.sendHttpRequest(ZKLibCurl::kPost, TarnelServiceStub::endpoint() + "/x", "{}", response), 2)
+            << c.setting;
+    }
+    zk::settings::erase("Http", "CA_FILE");
+    EXPECT_TRUE(stub.requests().empty());
+}
+
 TEST_F(TarnelInitialize, RequestsGoThroughTheProxyWithItsLoginWhichTheTraceDoesNotShow) {
     ready();
     // A plain HTTP proxy that refuses every tunnel, recording what it was asked.
@@ -174,9 +248,24 @@ TEST_F(TarnelInitialize, RequestsGoThroughTheProxyWithItsLoginWhichTheTraceDoesN
     ASSERT_EQ(asked.size(), 3u) << "three attempts";
     EXPECT_EQ(asked[0], std::make_pair(std::string("CONNECT"),
                                        "Basic " + ZKCloudAuthLib::base64encode("proxyuser:proxy-pass-77")));
-    bool traced = false;
-    for (const auto& line : log.lines()) traced = traced || line.tag == "ZKLibCurl";
-    EXPECT_TRUE(traced);
+    EXPECT_TRUE(traced()) << "the trace was switched on";
+}
+
+// The client's own failure line is written either way; the connection's
+// progress only while the setting is on.
+TEST_F(TarnelInitialize, TheConnectionIsTracedOnlyWhenTheSettingIsOn) {
+    ready();
+    for (const char* setting : std::initializer_list<const char*>{"1", "0", nullptr}) {
+        if (setting) zk::settings::set("EventManager", "bEnableCurlTrace", setting);
+        else zk::settings::erase("EventManager", "bEnableCurlTrace");
+        log.clear();
+        AMTarnel tarnel;
+        ASSERT_EQ(tarnel.initialize(), 0);
+        std::string response;
+        EXPECT_EQ(tarnel.sendHttpRequest(ZKLibCurl::kPost, "https://127.0.0.1:1/x", "{}", response), 44220);
+        EXPECT_TRUE(log.contains("Request POST [https://127.0.0.1:1/x] failed")) << (setting ? setting : "unset");
+        EXPECT_EQ(traced(), setting && std::string(setting) == "1") << (setting ? setting : "unset");
+    }
 }
 
 }  // namespace

@@ -37,11 +37,12 @@ std::vector<TarnelServiceStub::Answer> provisionedAnswers() {
 }
 constexpr long long kDeviceTypeOnEntry = 59;
 
-// The storage record of a request: the user name and device type a caller gives.
+// The storage record of a request: the user name, password and device type a caller gives.
 std::unique_ptr<App::Storage> storageFor(const StorageSpec& spec) {
     auto storage = std::make_unique<App::Storage>();
     auto userPassword = std::make_unique<App::UserPassword>();
     userPassword->setText(App::UserPassword::kUserName, "lib7");
+    userPassword->setText(App::UserPassword::kPassword, "lib7-access");
     storage->setRecord(App::Storage::kUserPassword, std::move(userPassword));
     storage->setNumber(App::Storage::kCloudDeviceType, kDeviceTypeOnEntry);
     storage->setRecord(App::Storage::kRequestedStorage, storageInfo(spec));
@@ -80,6 +81,7 @@ TEST_F(TarnelProvisioning, OnlyOfferedCombinationsAreProvisioned) {
     };
     const Case cases[] = {
         {"type not offered", {100045, {"east"}}, kNotOffered},
+        {"type offered only in its low 32 bits", {(1LL << 32) + 100041, {"east"}}, kNotOffered},
         {"region not offered", {100041, {"north"}}, kNotOffered},
         {"class 0 and replication 1 need no offer",
          {100041, {"west"}, Classes{{0}}, Classes{{1}}},
@@ -164,7 +166,8 @@ TEST_F(TarnelProvisioning, StorageRecordReceivesTheContainerItsCredentialAndTheM
         std::string xml;
         storage->serializeXml(xml);
         const std::string filled = "<r type=\"30.3183\"><t f=\"2.2\">c1</t><r f=\"3.3\" type=\"20.0\"><t f=\"1.1\">" +
-                                   std::string(c.mountPath) + "</t></r><r f=\"4.4\" type=\"18.149\"><n f=\"0.0\">" +
+                                   std::string(c.mountPath) +
+                                   "</t><t f=\"2.2\">lib7-access</t></r><r f=\"4.4\" type=\"18.149\"><n f=\"0.0\">" +
                                    std::to_string(credentialId) +
                                    "</n></r><n f=\"5.5\">7</n><n f=\"8.8\">59</n><r f=\"9.9\" type=\"30.3179\">";
         EXPECT_EQ(xml.substr(0, filled.size()), filled);

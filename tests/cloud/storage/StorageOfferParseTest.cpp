@@ -1,5 +1,6 @@
 // Reading the service's storage offer: the region filter of a library's
-// provisioned storage, and the texts that are not an offer.
+// provisioned storage (a region that is not an object is no region), and the
+// texts that are not an offer.
 #include <gtest/gtest.h>
 
 #include "cloud/AMTarnel.h"
@@ -12,7 +13,7 @@ namespace {
 constexpr const char* kOffer = R"({"storageInformation":[
   {"type":100041,"region":[{"name":"west","displayName":"WEST"},{"name":"east","displayName":"EAST"}],
    "storageClass":[0,2],"replication":1},
-  {"type":100042,"region":[{"name":"west","displayName":"WEST"}],"storageClass":[1],"replication":3},
+  {"type":100042,"region":[{"name":"west","displayName":"WEST"},"north"],"storageClass":[1],"replication":3},
   {"type":100043,"storageClass":[3],"replication":2},
   {"type":100044,"region":[{"name":"east","displayName":"EAST"},{"name":"east","displayName":"EAST-2"}],
    "replication":1}]})";

@@ -75,6 +75,10 @@ TEST_F(TarnelStorageRecord, CallersTransactionIsLeftToTheCaller) {
 }
 
 TEST_F(TarnelStorageRecord, FailingProcedureRollsTheOwnTransactionBack) {
+    zk::db::faults::injectNext(Point::Start, 2066);  // an own transaction that cannot start: nothing is written
+    EXPECT_EQ(tarnel.recordProvisionedStorage(8, 80, *storageInfo({100045, {"east"}})), 2);
+    EXPECT_TRUE(log.contains("Error [2066]"));
+    EXPECT_EQ(count("MMTarnelStorage"), 0);
     zk::db::faults::injectNext(Point::Call, 2067, "MMAddTarnelStorage");
     EXPECT_EQ(tarnel.recordProvisionedStorage(8, 80, *storageInfo({100045, {"east"}})), 2);
     EXPECT_TRUE(log.contains("ErrorCode[2067]"));

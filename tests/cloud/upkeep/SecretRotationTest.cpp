@@ -6,6 +6,7 @@
 #include "cloud/TarnelSecret.h"
 #include "platform/cloudauth/ZKCloudAuthLib.h"
 #include "platform/db/DBFaults.h"
+#include "platform/db/DBtran.h"
 #include "tests/cloud/upkeep/UpkeepFixture.h"
 #include "tests/support/ProcedureStandIn.h"
 
@@ -19,7 +20,7 @@ protected:
     void SetUp() override {
         ReadiedUpkeepFixture::SetUp();
         addProvisioned(catalog, {7, 70, "c7", "acct7", "app7"});
-        addProvisioned(catalog, {8, 80, "c8", "acct8", "app\"8"});
+        addProvisioned(catalog, {8, 80, "c8", "acct8", "app\"8@east"});  // sent with every byte
         extraSecrets = {"new-secret-7", "new-secret-8", ZKCloudAuthLib::base64encode("new-secret-7"),
                         ZKCloudAuthLib::base64encode("new-secret-8")};
     }
@@ -42,7 +43,7 @@ TEST_F(SecretRotationTest, PutsEveryApplicationAndStoresTheNewSecrets) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].method, "PUT");
     EXPECT_EQ(sent[0].body, R"({"applications":[{"applicationId":"app7","credentialId":70},)"
-                            R"({"applicationId":"app\"8","credentialId":80}]})");
+                            R"({"applicationId":"app\"8@east","credentialId":80}]})");
     EXPECT_TRUE(sent[0].headersPresent && sent[0].signatureMatches) << sent[0].fault;
     EXPECT_EQ(clearPassword(70), "new-secret-7");
     EXPECT_EQ(clearPassword(80), "new-secret-8");
@@ -83,6 +84,23 @@ TEST_F(SecretRotationTest, FailuresBeforeAndAfterTheRequest) {
     EXPECT_TRUE(
         log.contains("Error: Failed to update tarnel storage credentials [(document not logged)]. ErrorCode[2001]"));
     EXPECT_EQ(password(catalog, 70), "old");
+    stub.answer("PUT", kApplicationsPath, {{200, reply(extraSecrets[3])}});
+    zk::db::faults::injectNext(zk::db::faults::Point::Commit, 2002);
+    EXPECT_EQ(client.rotateContainerAppSecret(), 2);
+    EXPECT_TRUE(
+        log.contains("Error: Failed to update tarnel storage credentials [(document not logged)]. ErrorCode[2002]"));
+    EXPECT_EQ(password(catalog, 70), "old");
+}
+
+TEST_F(SecretRotationTest, ACallersTransactionIsLeftToTheCaller) {
+    stub.answer("PUT", kApplicationsPath, {{200, reply(extraSecrets[3])}});
+    DBtran tran;
+    ASSERT_EQ(tran.startTran(), 0);
+    ASSERT_EQ(client.rotateContainerAppSecret(&tran), 0);
+    EXPECT_TRUE(tran.isActive());
+    tran.rollbackTran();
+    EXPECT_EQ(password(catalog, 70), "old");
+    EXPECT_EQ(password(catalog, 80), "old");
 }
 
 TEST_F(SecretRotationTest, NothingProvisionedSendsNothing) {

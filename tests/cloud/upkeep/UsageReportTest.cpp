@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         ReadiedUpkeepFixture::SetUp();
         addProvisioned(catalog, {7, 70, "c7", "acct7", "app7"});
-        addProvisioned(catalog, {8, 80, "c8", "acct8", "app8"});
+        addProvisioned(catalog, {8, 80, "c8", "acct8", ""});  // no application: its usage is reported all the same
     }
 };
 
@@ -81,12 +81,14 @@ TEST_F(UsageReportTest, AFailedReadSendsNothing) {
 
 TEST_F(UsageReportTest, FailuresAfterTheRead) {
     stub.answer("POST", kUsagePath,
-                {{507, "{}"}, {200, "{}"}, {200, R"({"containers":[{"deviceId":7,"size":1}]})"},
+                {{507, "{}"}, {200, "{}"}, {200, "no json"}, {200, R"({"containers":[{"deviceId":7,"size":1}]})"},
                  {200, R"({"containers":[{"deviceId":7,"size":1}]})"}});
     EXPECT_EQ(client.updateStorageUsage(0), 20208);
     EXPECT_TRUE(log.contains("Error: Failed to get storage usage. ErrorCode[20208]"));
     EXPECT_EQ(client.updateStorageUsage(0), 2);
     EXPECT_TRUE(log.contains("Error: Failed to parse storage usage response [{}]. ErrorCode[2]"));
+    EXPECT_EQ(client.updateStorageUsage(0), 189);
+    EXPECT_TRUE(log.contains("Error: Failed to parse storage usage response [no json]. ErrorCode[189]"));
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "MMUpdateTarnelStorage");
     EXPECT_EQ(client.updateStorageUsage(0), 2);
     EXPECT_TRUE(
