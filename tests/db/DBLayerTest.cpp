@@ -353,6 +353,26 @@ TEST_F(DBLayer, InsertFillsTheSerialMemberAlsoInACompositeKey) {
     EXPECT_EQ(catalog.scalar("SELECT COUNT(DISTINCT id) FROM archFile"), 3);
 }
 
+// An insert that numbers its row under a transaction of its own ends that
+// transaction also when the catalogue refuses the row: the next one is
+// committed and seen by every reader.
+TEST_F(DBLayer, ARefusedInsertInItsOwnTransactionLeavesNothingOpen) {
+    ASSERT_EQ(catalog.exec("CREATE TRIGGER refuse BEFORE INSERT ON archFile WHEN NEW.quadrelId = 9"
+                           " BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+              0);
+    ArchFile file(nullptr);
+    ArchFile_t rec;
+    rec.quadrelId = 9;
+    file.setValues(&rec);
+    EXPECT_EQ(file.rowInsert(true), DB_SQLITE_BASE + SQLITE_CONSTRAINT);
+    EXPECT_STREQ(file.getErrorStr(DB_SQLITE_BASE + SQLITE_CONSTRAINT), "refused");
+    rec.quadrelId = 2;
+    file.setValues(&rec);
+    ASSERT_EQ(file.rowInsert(true), 0);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archFile WHERE quadrelId = 2"), 1);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archFile"), 1);
+}
+
 TEST_F(DBLayer, QuotesInTextValuesStayLiterals) {
     const char* evil = "x'); DROP TABLE archAgingRule; --";
     ArchGroupCopy copy(nullptr);
