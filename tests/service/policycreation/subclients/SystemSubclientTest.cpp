@@ -249,6 +249,18 @@ TEST_F(SystemSubclients, AnExistingSubclientIsTakenOverAndItsUninstalledMarkClea
     EXPECT_EQ(count("APP_Application"), 6);
 }
 
+TEST_F(SystemSubclients, AStoredValueThatCannotBeReplacedFailsTheTakeOver) {
+    sql("INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet, subclientName, subclientStatus)"
+        " VALUES (20, 5, 33, 1, 1, 'DDBBackup', 0);"
+        "INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal) VALUES (20, 'DDB Backup', '0')");
+    refuse("DELETE", "APP_SubClientProp");
+    EXPECT_EQ(ddb(), -1);
+    EXPECT_TRUE(log.contains("Failed to set DDB flag on subclient[20]"));
+    EXPECT_EQ(property(20, "DDB Backup"), "0");
+    EXPECT_EQ(count("APP_SubClientProp"), 1);
+    catalogueIsFree();
+}
+
 TEST_F(SystemSubclients, RefusedCreationsRollBack) {
     struct Case {
         int code;
