@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <set>
 #include <stdexcept>
@@ -501,6 +502,14 @@ TEST_F(DBLayer, BusyCatalogueGivesTheRetryableCode) {
     rule.setValues(&rec);
     EXPECT_EQ(rule.rowInsert(true), DB_BUSY);
     EXPECT_TRUE(isRetryable(DB_BUSY));
+    // With a time-out the wait gives up when it has run out, not before, not much after.
+    setDefaultQueryTimeout(1);
+    DBtran waiting(false);
+    const auto begun = std::chrono::steady_clock::now();
+    EXPECT_EQ(waiting.startTran(), DB_BUSY);
+    const auto waited = std::chrono::steady_clock::now() - begun;
+    EXPECT_GE(waited, std::chrono::milliseconds(950));
+    EXPECT_LT(waited, std::chrono::seconds(4));
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     setDefaultQueryTimeout(30);
