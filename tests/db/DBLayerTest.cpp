@@ -625,6 +625,9 @@ TEST_F(DBLayer, CatalogueThatCannotBeOpenedIsRefusedWithTheReason) {
         error.clear();
         EXPECT_EQ(queryOneRow(nullptr, "SELECT 1", {}, row, &error), c.code);
         EXPECT_EQ(error, c.text);
+        DBtran tran(false);
+        EXPECT_EQ(tran.startTran(), c.code);
+        EXPECT_EQ(tran.getErrorStr(c.code), c.text);
         ArchAgingRule rule(nullptr);
         ArchAgingRule_t rec;
         rec.copyId = 1;
