@@ -267,6 +267,12 @@ TEST_F(DBLayer, UpdatesAndDeletesReportRowsThatMatchedNothing) {
     rule.setWhere("copyId = %d", 1);
     EXPECT_EQ(rule.rowDelete(), 0);
     EXPECT_EQ(rules(), 1);
+
+    // A where text that was refused refuses the update and the delete: they reach no row.
+    rule.setWhere("copyId IN (%s)", "2) OR (1 = 1");
+    EXPECT_EQ(rule.rowUpdate("flags = %d", 7), DB_UNSAFE_TEXT);
+    EXPECT_EQ(rule.rowDelete(), DB_UNSAFE_TEXT);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archAgingRule WHERE flags = 4"), 1);
 }
 
 // A table without a key is written back only through the where text that
