@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <set>
 #include <stdexcept>
@@ -266,6 +267,12 @@ TEST_F(DBLayer, UpdatesAndDeletesReportRowsThatMatchedNothing) {
     rule.setWhere("copyId = %d", 1);
     EXPECT_EQ(rule.rowDelete(), 0);
     EXPECT_EQ(rules(), 1);
+
+    // A where text that was refused refuses the update and the delete: they reach no row.
+    rule.setWhere("copyId IN (%s)", "2) OR (1 = 1");
+    EXPECT_EQ(rule.rowUpdate("flags = %d", 7), DB_UNSAFE_TEXT);
+    EXPECT_EQ(rule.rowDelete(), DB_UNSAFE_TEXT);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archAgingRule WHERE flags = 4"), 1);
 }
 
 // A table without a key is written back only through the where text that
@@ -351,6 +358,26 @@ TEST_F(DBLayer, InsertFillsTheSerialMemberAlsoInACompositeKey) {
     ASSERT_EQ(file.rowInsert(true), 0);  // no transaction: one of its own
     EXPECT_EQ(file.getDataPtr()->id, 3);
     EXPECT_EQ(catalog.scalar("SELECT COUNT(DISTINCT id) FROM archFile"), 3);
+}
+
+// An insert that numbers its row under a transaction of its own ends that
+// transaction also when the catalogue refuses the row: the next one is
+// committed and seen by every reader.
+TEST_F(DBLayer, ARefusedInsertInItsOwnTransactionLeavesNothingOpen) {
+    ASSERT_EQ(catalog.exec("CREATE TRIGGER refuse BEFORE INSERT ON archFile WHEN NEW.quadrelId = 9"
+                           " BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+              0);
+    ArchFile file(nullptr);
+    ArchFile_t rec;
+    rec.quadrelId = 9;
+    file.setValues(&rec);
+    EXPECT_EQ(file.rowInsert(true), DB_SQLITE_BASE + SQLITE_CONSTRAINT);
+    EXPECT_STREQ(file.getErrorStr(DB_SQLITE_BASE + SQLITE_CONSTRAINT), "refused");
+    rec.quadrelId = 2;
+    file.setValues(&rec);
+    ASSERT_EQ(file.rowInsert(true), 0);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archFile WHERE quadrelId = 2"), 1);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archFile"), 1);
 }
 
 TEST_F(DBLayer, QuotesInTextValuesStayLiterals) {
@@ -481,6 +508,14 @@ TEST_F(DBLayer, BusyCatalogueGivesTheRetryableCode) {
     rule.setValues(&rec);
     EXPECT_EQ(rule.rowInsert(true), DB_BUSY);
     EXPECT_TRUE(isRetryable(DB_BUSY));
+    // With a time-out the wait gives up when it has run out, not before, not much after.
+    setDefaultQueryTimeout(1);
+    DBtran waiting(false);
+    const auto begun = std::chrono::steady_clock::now();
+    EXPECT_EQ(waiting.startTran(), DB_BUSY);
+    const auto waited = std::chrono::steady_clock::now() - begun;
+    EXPECT_GE(waited, std::chrono::milliseconds(950));
+    EXPECT_LT(waited, std::chrono::seconds(4));
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     setDefaultQueryTimeout(30);
@@ -596,6 +631,9 @@ TEST_F(DBLayer, CatalogueThatCannotBeOpenedIsRefusedWithTheReason) {
         error.clear();
         EXPECT_EQ(queryOneRow(nullptr, "SELECT 1", {}, row, &error), c.code);
         EXPECT_EQ(error, c.text);
+        DBtran tran(false);
+        EXPECT_EQ(tran.startTran(), c.code);
+        EXPECT_EQ(tran.getErrorStr(c.code), c.text);
         ArchAgingRule rule(nullptr);
         ArchAgingRule_t rec;
         rec.copyId = 1;

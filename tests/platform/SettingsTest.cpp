@@ -95,7 +95,9 @@ TEST_F(SettingsTest, GetStringCopiesOnlyWhatFits) {
 TEST_F(SettingsTest, FileIsReadBySectionAndKey) {
     auto path = std::filesystem::temp_directory_path() / ("zk_settings_" + std::to_string(::getpid()) + ".conf");
     std::ofstream(path) << "# comment\n[Hubrix]\n ARCHIVE_DIAGNOSTIC_LOGGING = 5 \n; other\n[RuderAdurare]\n"
-                           "ARCHIVE_DIAGNOSTIC_LOGGING=0\nno equals sign\n";
+                           "ARCHIVE_DIAGNOSTIC_LOGGING=0\nno equals sign\n"
+                           // A header without its closing bracket is no header: its keys stay in the section before.
+                           "[Hubrix\nAUXCOPY_LOCAL_QUADREL_ONLY = 4\n";
     std::string previous = std::getenv("ARCHMGR_SETTINGS") ? std::getenv("ARCHMGR_SETTINGS") : "";
     setenv("ARCHMGR_SETTINGS", path.c_str(), 1);
     zk::settings::reload();
@@ -104,6 +106,10 @@ TEST_F(SettingsTest, FileIsReadBySectionAndKey) {
     EXPECT_EQ(ZKPlatformInfo().getNumber("RuderAdurare", "ARCHIVE_DIAGNOSTIC_LOGGING", &ruder), 1);
     EXPECT_EQ(hubrix, 5u);
     EXPECT_EQ(ruder, 0u);
+    unsigned long long localOnly = 0;
+    EXPECT_EQ(ZKPlatformInfo().getNumber("RuderAdurare", "AUXCOPY_LOCAL_QUADREL_ONLY", &localOnly), 1);
+    EXPECT_EQ(localOnly, 4u);
+    EXPECT_EQ(ZKPlatformInfo().getNumber("Hubrix", "AUXCOPY_LOCAL_QUADREL_ONLY", &localOnly), 0);
     setenv("ARCHMGR_SETTINGS", previous.c_str(), 1);
     std::filesystem::remove(path);
 }

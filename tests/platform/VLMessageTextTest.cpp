@@ -58,9 +58,13 @@ TEST(VLMessageText, TextsThatAreNotARecordOfTheTypeAreRefused) {
           std::string("{10.129|1.1=5;}x"), std::string("{10.129|1.1=\"open;}"), std::string("{10.129|1.1=[{1.1|},;}"),
           std::string("{10.129|1.1=-;}"), std::string("{10.129|1=5;}"),
           std::string("{10.129|1.1=99999999999999999999;}"), std::string("{10.129|2.2@1=<1,>;}"),
-          std::string("{10.129|2.2=<1>;}"), std::string("{10.129|2.2=<4294967296,>;}")}) {
+          std::string("{10.129|2.2=<1>;}"), std::string("{10.129|2.2=<4294967296,>;}"),
+          std::string("{10.129|2.2=<-4294967296,>;}"), std::string("{10.129|1.=5;}"), std::string("{|1.1=5;}"),
+          std::string("{10.129|1.1\"x\";}"), std::string("{10.129|1.1=\"a\\"), std::string("{10.129|1.1=[{1.1|}];}"),
+          std::string("{10.129|1.1={x};}"), std::string("{10.129|1.1={1.1|2.2=;}")}) {
         EXPECT_EQ(record.unserialize(bad), -1) << bad;
-        EXPECT_EQ(*record.number(kNumber), 5) << bad;
+        const long long* kept = record.number(kNumber);
+        EXPECT_TRUE(kept && *kept == 5) << bad;
     }
 }
 

@@ -58,9 +58,19 @@ TEST(VLMessageXml, TextsThatAreNotARecordOfTheTypeAreRefused) {
              std::string("<r type=\"30.1635\"><t f=\"1\">x</t></r>"),
              std::string("<r type=\"30.1635\"><q f=\"1.1\">x</q></r>"),
              std::string("<r type=\"30.1635\"><l f=\"1.11\"><t f=\"1.1\">x</t></l></r>"),
-             std::string("<r type=\"30.1635\"><r f=\"1.9\">x</r></r>")}) {
+             std::string("<r type=\"30.1635\"><r f=\"1.9\">x</r></r>"),
+             std::string("<s type=\"30.1635\"></s>"), std::string("<r type=\"30\"></r>"),
+             std::string("<r type=\"30.1635\">x</r>"), std::string("<r type=\"30.1635\"><n f=\"1.3\"></n></r>"),
+             std::string("<r type=\"30.1635\"><n f=\"1.3\">99999999999999999999</n></r>"),
+             std::string("<r type=\"30.1635\"><t f=\"x.1\">x</t></r>"),
+             std::string("<r type=\"30.1635\"><t f=\"1.x\">x</t></r>"),
+             std::string("<r type=\"30.1635\"><t f=\"1.1\" c=\"x\">x</t></r>"),
+             std::string("<r type=\"30.1635\"><i f=\"1.3\">4294967296,</i></r>"),
+             std::string("<r type=\"30.1635\"><i f=\"1.3\">-4294967296,</i></r>"),
+             std::string("<r type=\"30.1635\"><r f=\"1.9\" type=\"1.1\"><n f=\"1.1\">x</n></r></r>")}) {
         EXPECT_EQ(record.unserializeXml(bad), -1) << bad;
-        EXPECT_EQ(*record.text(Props::kHost), "kept") << bad;
+        const std::string* kept = record.text(Props::kHost);
+        EXPECT_TRUE(kept && *kept == "kept") << bad;
     }
 }
 

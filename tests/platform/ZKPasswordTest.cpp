@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "platform/crypto/ZKPassword.h"
 #include "platform/db/DBCatalog.h"
 #include "platform/log/LogCapture.h"
+#include "platform/settings/DataFolder.h"
 #include "platform/settings/Settings.h"
 
 namespace {
@@ -56,6 +58,9 @@ TEST_F(ZKPasswordTest, RoundTripWithAPrivateKeyMadeOnFirstUse) {
     ASSERT_EQ(ZKPassword::encrypt("", stored), ZKPassword::kOk);
     ASSERT_EQ(ZKPassword::decrypt(stored, clear), ZKPassword::kOk);
     EXPECT_EQ(clear, "");
+    // An empty setting is no setting: the key is the data folder's.
+    zk::settings::set("Security", "PASSWORD_KEY_FILE", "");
+    EXPECT_EQ(ZKPassword::keyFilePath(), zk::settings::dataFolder() + "/password.key");
 }
 
 TEST_F(ZKPasswordTest, AlteredClearOrForeignTextsAreRefused) {
@@ -66,6 +71,12 @@ TEST_F(ZKPasswordTest, AlteredClearOrForeignTextsAreRefused) {
     EXPECT_EQ(ZKPassword::decrypt(altered, clear), ZKPassword::kCipherFailed);
     EXPECT_EQ(ZKPassword::decrypt("pw", clear), ZKPassword::kBadText);
     EXPECT_EQ(ZKPassword::decrypt("ZKP1:zz", clear), ZKPassword::kBadText);
+    // Cut by one digit, or written in capitals: not a text of ours.
+    EXPECT_EQ(ZKPassword::decrypt(stored.substr(0, stored.size() - 1), clear), ZKPassword::kBadText);
+    std::string capitals = stored;
+    for (size_t i = 5; i < capitals.size(); ++i) capitals[i] = static_cast<char>(std::toupper(capitals[i]));
+    ASSERT_NE(capitals, stored);
+    EXPECT_EQ(ZKPassword::decrypt(capitals, clear), ZKPassword::kBadText);
     EXPECT_EQ(clear, "untouched");
     // Another key cannot read it.
     std::filesystem::remove(m_keyFile);

@@ -127,9 +127,14 @@ TEST_F(ZkcKeyTexts, WrappedKeysRoundTripAndStrangersAreRefused) {
     std::string text = Zkc::wrapKeyToHex(bytes("a data key"), false);
     std::string altered = text;
     altered[20] = altered[20] == '0' ? '1' : '0';
+    // The header's second magic byte, form, flag, and a length that still fits the body's blocks.
+    auto withByte = [&text](size_t at, const char* digits) { return std::string(text).replace(2 * at, 2, digits); };
+    ASSERT_EQ(text.substr(0, 16), "5a5702000000000a");
     for (const std::string& bad : {std::string(""), std::string("00112233"), altered, text.substr(0, text.size() - 2),
-                                   text + "00", std::string("not hex")})
+                                   text + "00", std::string("not hex"), withByte(1, "58"), withByte(2, "03"),
+                                   withByte(3, "02"), withByte(7, "0b")})
         EXPECT_THROW(Zkc::unWrapKey(bad), ZkException) << bad;
+    EXPECT_THROW(Zkc::unWrapKey(static_cast<const char*>(nullptr)), ZkException);
 }
 
 TEST_F(ZkcKeyTexts, KeyTextsOpenOnlyUnderTheirDeploymentsKeyFile) {
@@ -139,12 +144,20 @@ TEST_F(ZkcKeyTexts, KeyTextsOpenOnlyUnderTheirDeploymentsKeyFile) {
 
     usePassPhrase("another deployment");
     EXPECT_THROW(Zkc::unWrapKey(text), ZkException);
+    // The pass-phrase with another system's line end is the same deployment's;
+    // a file of line ends alone holds none.
+    usePassPhrase("0123456789abcdef\r");
+    EXPECT_EQ(Zkc::unWrapKey(text), bytes("a data key"));
+    usePassPhrase("\r");
+    EXPECT_THROW(Zkc::wrapKeyToHex(bytes("a data key"), false), ZkException);
 
     zk::settings::set("Security", "BUILTIN_PASSPHRASE_FILE", m_folder + "/missing.key");
     EXPECT_THROW(Zkc::unWrapKey(text), ZkException);
     EXPECT_THROW(Zkc::wrapKeyToHex(bytes("a data key"), false), ZkException);
 
-    // Without the setting, the deployment's files are in its data folder.
+    // Without the setting, or with an empty one, the deployment's files are in its data folder.
+    zk::settings::set("Security", "BUILTIN_PASSPHRASE_FILE", "");
+    EXPECT_EQ(zk::crypto::builtInPassPhrasePath(), zk::settings::dataFolder() + "/builtin-passphrase.key");
     zk::settings::erase("Security", "BUILTIN_PASSPHRASE_FILE");
     EXPECT_EQ(zk::crypto::builtInPassPhrasePath(), zk::settings::dataFolder() + "/builtin-passphrase.key");
     EXPECT_EQ(zk::crypto::syntheticFullPassPhrasePath(), zk::settings::dataFolder() + "/synthfull-passphrase.key");

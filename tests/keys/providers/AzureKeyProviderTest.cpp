@@ -282,6 +282,28 @@ TEST_F(AzureProvider, WithoutAUsableCertificateNothingIsSent) {
     }
 }
 
+// A token answer that names no usable token sends nothing to the vault.
+TEST_F(AzureProvider, TokenAnswersWithoutATokenFail) {
+    const struct {
+        std::string body;
+        const char* why;
+    } cases[] = {
+        {"<html>busy</html>", "failed with HTTP status [200]"},
+        {R"({"token_type":"Bearer"})", "The token reply carries no token."},
+        {R"({"access_token":"t1"})", "The token reply carries no token."},
+        {R"({"access_token":7,"token_type":"Bearer"})", "The token reply carries no token."},
+    };
+    for (const auto& c : cases) {
+        vault.answer("token", {200, c.body});
+        CreateMasterKeyRet_t ret;
+        EXPECT_EQ(create(*provider(), dataKey, ret), 215) << c.body;
+        EXPECT_TRUE(log.contains("Error: Getting access token failed with error")) << c.body;
+        EXPECT_TRUE(log.contains(c.why)) << c.body;
+        EXPECT_EQ(countOf("create"), 0) << c.body;
+        log.clear();
+    }
+}
+
 TEST_F(AzureProvider, AHungVaultFailsWithinTheTimeOut) {
     vault.answer("create", {200, "{}", true});
     zk::settings::set("Http", "REQUEST_TIMEOUT_MS", "300");

@@ -28,6 +28,7 @@ TEST_F(CustomCalendarTest, ACalendarThatCannotPlaceTheTimeAnswers0xC0003) {
     insertCalendar(catalog, {5, 3, 2026, 1, 1});  // months that all end before the time
     // Its sixth month holds the time, from the time's day on: answers (and is no month of calendar 4).
     insertCalendar(catalog, {6, 3, 2026, 1, 1});
+    insertCalendar(catalog, {7, 3, 2026, 1, 1});  // as 4, but its year's first month starts on no date
     ASSERT_EQ(catalog.exec("INSERT INTO APP_CustomCalendarMonths (calendarId, year, month, daysCount, startDate, "
                            "endDate) VALUES (2, 2026, 7, 31, '2026-07-01', '2026-07-31'), "
                            "(3, 2026, 5, 31, '2026-05-01', '2026-05-31'), "
@@ -39,12 +40,15 @@ TEST_F(CustomCalendarTest, ACalendarThatCannotPlaceTheTimeAnswers0xC0003) {
                            "(5, 2026, 4, 30, '2026-04-01', '2026-04-30'), "
                            "(6, 2026, 1, 31, '2026-01-01', '2026-01-31'), "
                            "(6, 2026, 4, 45, '2026-04-01', '2026-05-15'), "
-                           "(6, 2026, 6, 31, '2026-05-16', '2026-06-15')"),
+                           "(6, 2026, 6, 31, '2026-05-16', '2026-06-15'), "
+                           "(7, 2026, 1, 31, 'January', '2026-01-31'), "
+                           "(7, 2026, 4, 30, '2026-04-01', '2026-04-30'), "
+                           "(7, 2026, 5, 31, '2026-05-01', '2026-05-31')"),
               0);
     const struct {
         int calendarId;
         int expected;
-    } cases[] = {{1, 0xC0003}, {2, 0xC0003}, {3, 0xC0003}, {4, 0}, {5, 0xC0003}, {6, 0}, {99, 0xC0003}};
+    } cases[] = {{1, 0xC0003}, {2, 0xC0003}, {3, 0xC0003}, {4, 0}, {5, 0xC0003}, {6, 0}, {7, 0xC0003}, {99, 0xC0003}};
     for (const auto& c : cases) EXPECT_EQ(ask(c.calendarId), c.expected) << c.calendarId;
 }
 

@@ -176,12 +176,19 @@ TEST_F(SystemSubclients, WithoutAFileSystemAgentTheDDBCreationMakesOneAndTheInde
 // The agent that the creation made in its own transaction goes with it.
 TEST_F(SystemSubclients, AFailedAgentCreationLeavesNothingAndNoOpenTransaction) {
     sql("DELETE FROM App_UAGName; DELETE FROM APP_Application; DELETE FROM APP_BackupSetName");
-    refuse("UPDATE", "App_UAGName");
-    EXPECT_EQ(ddb(), -1);
-    EXPECT_TRUE(log.contains("Unable to create FS agent on this MA [5]."));
-    EXPECT_TRUE(log.contains("Error getting appTypeId for OSId[0] of client[5]"));
-    EXPECT_EQ(count("App_UAGName") + count("APP_Application") + count("APP_BackupSetName"), 0);
-    catalogueIsFree();
+    // The agent's row refused, or the default backup set it is given.
+    for (const auto& [write, table] : {std::pair{"UPDATE", "App_UAGName"}, std::pair{"INSERT", "APP_BackupSetName"}}) {
+        SCOPED_TRACE(table);
+        sql(std::string("CREATE TRIGGER refusal BEFORE ") + write + " ON " + table +
+            " BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
+        log.clear();
+        EXPECT_EQ(ddb(), -1);
+        EXPECT_TRUE(log.contains("Unable to create FS agent on this MA [5]."));
+        EXPECT_TRUE(log.contains("Error getting appTypeId for OSId[0] of client[5]"));
+        EXPECT_EQ(count("App_UAGName") + count("APP_Application") + count("APP_BackupSetName"), 0);
+        catalogueIsFree();
+        sql("DROP TRIGGER refusal");
+    }
 }
 
 TEST_F(SystemSubclients, EarlyFailuresReturnMinusOneWithNothingWritten) {
@@ -240,6 +247,18 @@ TEST_F(SystemSubclients, AnExistingSubclientIsTakenOverAndItsUninstalledMarkClea
     EXPECT_EQ(property(20, "DDB Backup"), "1");
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM APP_SubClientProp WHERE componentNameId = 20 AND modified <> 0"), 2);
     EXPECT_EQ(count("APP_Application"), 6);
+}
+
+TEST_F(SystemSubclients, AStoredValueThatCannotBeReplacedFailsTheTakeOver) {
+    sql("INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet, subclientName, subclientStatus)"
+        " VALUES (20, 5, 33, 1, 1, 'DDBBackup', 0);"
+        "INSERT INTO APP_SubClientProp (componentNameId, attrName, attrVal) VALUES (20, 'DDB Backup', '0')");
+    refuse("DELETE", "APP_SubClientProp");
+    EXPECT_EQ(ddb(), -1);
+    EXPECT_TRUE(log.contains("Failed to set DDB flag on subclient[20]"));
+    EXPECT_EQ(property(20, "DDB Backup"), "0");
+    EXPECT_EQ(count("APP_SubClientProp"), 1);
+    catalogueIsFree();
 }
 
 TEST_F(SystemSubclients, RefusedCreationsRollBack) {

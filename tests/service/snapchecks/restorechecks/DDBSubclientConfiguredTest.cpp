@@ -60,6 +60,14 @@ TEST_F(DDBSubclientConfigured, TheFirstLiveSubclientWithThePropertyIsTheAnswer) 
     EXPECT_TRUE(found);
     EXPECT_EQ(subclientId, 24);
     EXPECT_EQ(origin, 0u);
+
+    // An origin that cannot be read leaves the caller's value as it was.
+    sql("ALTER TABLE APP_Application RENAME COLUMN origQDId TO gone");
+    origin = 9;
+    ASSERT_EQ(hx.isDDBSubClientConfigured(5, found, subclientId, origin, nullptr), 0);
+    sql("ALTER TABLE APP_Application RENAME COLUMN gone TO origQDId");
+    EXPECT_EQ(subclientId, 24);
+    EXPECT_EQ(origin, 9u);
 }
 
 TEST_F(DDBSubclientConfigured, ClientsWithoutOneAnswerNotFound) {
@@ -110,6 +118,12 @@ TEST_F(DDBSubclientConfigured, AFailedReadOfTheListsOrFlagsFailsTheSearch) {
          "Failed to get Subclient List for clientId 5 due to error "},
         {"a subclient's flags", "ALTER TABLE APP_SubClientProp RENAME TO gone",
          "ALTER TABLE gone RENAME TO APP_SubClientProp", "Failed to get DDB Backup flag  for subclientId 21 due to error "},
+        {"whether a subclient is deleted", "ALTER TABLE APP_Application RENAME COLUMN modified TO gone",
+         "ALTER TABLE APP_Application RENAME COLUMN gone TO modified",
+         "Failed to get DDB Backup flag  for subclientId 21 due to error "},
+        {"whether a subclient is uninstalled", "ALTER TABLE APP_Application RENAME COLUMN subclientStatus TO gone",
+         "ALTER TABLE APP_Application RENAME COLUMN gone TO subclientStatus",
+         "Failed to get DDB Backup flag  for subclientId 21 due to error "},
     };
     for (const auto& c : cases) {
         log.clear();
