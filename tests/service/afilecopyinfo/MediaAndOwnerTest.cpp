@@ -119,6 +119,7 @@ TEST_F(CopyInfoTest, TheOwnerOfAnArchiveFileIsItsSubclientsClient) {
     } cases[] = {
         {"an archive file", 600, "client1", 900, 500, 0},
         {"an unknown archive file", 699, "", 0, 0, 2},
+        {"an id too wide for its column, never file 600 of its low half", 600 + (1ull << 32), "", 0, 0, 2},
         {"a client that cannot be named", 605, "", 0, 0, 2},
     };
     for (const auto& c : cases) {

@@ -362,6 +362,7 @@ TEST_F(DB2Logs, ArchiveFilesWhoseLogRangeHoldsTheNumber) {
         {199, 0, "", {1, 10}},                       // the last number of both
         {199, 0x8, "", {1, 10}},                     // copy flag 1 is no aged mark
         {450, 0, "", {}},                            // none of the files holding it qualifies
+        {150 + (1ull << 32), 0, "", {}},             // a number too wide for its input is never 150
     };
     for (const auto& c : cases)
         EXPECT_EQ(filesFor(c.logNumber, c.flags, c.archiveName), c.files) << c.logNumber << " " << c.flags;

@@ -176,10 +176,12 @@ TEST_F(JobArchFiles, CopiesOfValidArchiveFilesOldestFirstWithDedupSizes) {
                        first.createTime, first.modifiedTime, first.logicalSize),
               std::make_tuple(2, 10, 5, 3, 1, 1000, 1111, 110));
 
-    GetArchFileCopyByJobRet_t none;
-    args.jobId = 99;
-    EXPECT_EQ(hx.getArchFileCopyByJob(&args, &none), 0);
-    EXPECT_TRUE(none.list.empty());
+    for (uint64_t job : {99ull, 7 + (1ull << 32)}) {  // a job too wide for its column is never job 7
+        GetArchFileCopyByJobRet_t none;
+        args.jobId = job;
+        EXPECT_EQ(hx.getArchFileCopyByJob(&args, &none), 0);
+        EXPECT_TRUE(none.list.empty());
+    }
 }
 
 TEST_F(JobArchFiles, FileTypesOnCopiesAddTheTypesAnInlineCopyLacks) {
@@ -222,10 +224,12 @@ TEST_F(JobArchFiles, FileTypesOnCopiesAddTheTypesAnInlineCopyLacks) {
                                                                                             {20, 202, 0, 32, 1, 6},
                                                                                             {20, 202, 0, 128, 1, 1}}));
 
-    args.jobId = 99;
-    ret.count = 9;
-    EXPECT_EQ(hx.getCopyFileTypeByJob(&args, &ret), 0);
-    EXPECT_EQ(ret.count, 0);
+    for (uint64_t job : {99ull, 7 + (1ull << 32)}) {  // a job too wide for its column is never job 7
+        args.jobId = job;
+        ret.count = 9;
+        EXPECT_EQ(hx.getCopyFileTypeByJob(&args, &ret), 0);
+        EXPECT_EQ(ret.count, 0);
+    }
 }
 
 int tooManyCopyFileTypes(zk::db::ProcCall& call) {
@@ -320,6 +324,8 @@ TEST_F(JobArchFiles, ArchiveFileByName) {
     ArchiveManagerHX::diagnosticLogging = -1;
     for (const Case& c : {Case{"f1", 2, 0, "Found archFileId [1] quadrelId [2] archCopyId [102] for fileName [f1]"},
                           Case{"f1", 3, 1, "No qualified archive file found for fileName [f1]"},
+                          // A precedence too wide for its input is never precedence 2.
+                          Case{"f1", 2 + (1ll << 32), 1, "No qualified archive file found for fileName [f1]"},
                           Case{"nosuch", 0, 49, "Archive file name [nosuch] was not found in database."}}) {
         GetArchFileByNameHXArgs_t byName;
         byName.name = c.name;

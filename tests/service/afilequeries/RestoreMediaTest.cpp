@@ -261,6 +261,11 @@ TEST_F(RestoreMediaTest, ByTimeTakesTheFilesBetweenBothTimesIncluded) {
                                                              "1|0|5|0||BC1||Lib7|500|sub-a|0||10|SP-A|1|101|Primary",
                                                              "3|0|6|0||BC3|||500|sub-a|0||10|SP-A|1|101|Primary"}));
 
+    // A subclient too wide for its input is never subclient 500.
+    std::vector<TMediaInfo> none;
+    EXPECT_EQ(hx.getMediaListForAppIdByTime(0, 500 + (1ull << 32), 1000, 2000, 1, &none, 0), 0);
+    EXPECT_TRUE(none.empty());
+
     injectFetchFault();
     std::vector<TMediaInfo> list;
     EXPECT_EQ(hx.getMediaListForAppIdByTime(0, 500, 1000, 2000, 0, &list, 0), -1);

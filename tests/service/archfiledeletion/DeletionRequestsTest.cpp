@@ -194,6 +194,8 @@ TEST_F(DeletionTest, ListAfterThePermissionCheck) {
          "User [8, bob] does not have delete data permission on instance[5] and client[100]"},
         {"permission on another client", tokenOf("alice"), 200, 5, {6, 2}, 364,
          "User [7, alice] does not have delete data permission on instance[5] and client[200]"},
+        {"a client too wide for its column, never client 100", tokenOf("alice"), 100 + (1ull << 32), 5, {5, 2}, 364,
+         "User [7, alice] does not have delete data permission on instance[5] and client[100]"},
         {"a file of another client", tokenOf("alice"), 100, 5, {6, 2}, 364,
          "Archive file [6] quadrel [2] is not of client [100] and instance [5]"},
         {"a file that does not exist", tokenOf("alice"), 100, 5, {99, 2}, 364,

@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(catalog.exec("INSERT INTO APP_Client (id, name, net_hostname) VALUES (5, 'client5', "
                                "'c5.example.com'), (6, 'client6', 'c6.example.com'), (7, 'twin', 'a.example.com'), "
-                               "(8, 'other', 'twin'), (1, 'client1', 'c1.example.com')"),
+                               "(8, 'other', 'twin'), (1, 'client1', 'c1.example.com'), (0, 'client0', 'c0.example.com')"),
                   0);
     }
 
@@ -50,6 +50,8 @@ TEST_F(RequestPeer, ActsOnlyForTheClientItAuthenticatedAs) {
         {"", "client5", Access::Refused},
         {"stranger", "client5", Access::Refused},
         {"twin", "twin", Access::Refused},  // a name two clients answer to proves nobody
+        {"client0", "client0", Access::Refused},  // a row of id 0 is no client
+        {"client5", "client0", Access::Refused},
     };
     for (const Case& c : cases) EXPECT_EQ(actsFor(c.peer, c.named), c.expected) << c.peer << " for " << c.named;
 }
@@ -59,6 +61,9 @@ TEST_F(RequestPeer, HostProcessAndInProcessCallersActForAnyClient) {
     ArchiveManagerHX inProcess(nullptr);
     EXPECT_TRUE(inProcess.requestFromHostProcess());
     EXPECT_EQ(inProcess.peerActsFor("client6"), Access::Allowed);
+    int peer = -1;  // but it has no peer of its own to name
+    EXPECT_EQ(inProcess.peerClientId(peer), Access::Refused);
+    EXPECT_EQ(peer, -1);
     InProcessNetwork net("client5");
     ZkSessionSend session(&net);
     EXPECT_FALSE(ArchiveManagerHX(&session).requestFromHostProcess());

@@ -283,6 +283,10 @@ TEST_F(DB2Logs, NothingFoundIsStatus1AndADatabaseErrorStatus2) {
         EXPECT_EQ(std::make_tuple(seen.status, seen.count, seen.nullEntries), std::make_tuple(1ull, 0u, true))
             << c.code;
         EXPECT_EQ(linesWith("No qualified archive file found"), 1) << c.code;
+        // A precedence too wide for its input is never precedence 0.
+        seen = list(c.code, "SAMPLE", 0, 0, 3500, 1ull << 32);
+        EXPECT_EQ(std::make_tuple(seen.status, seen.count, seen.nullEntries), std::make_tuple(1ull, 0u, true))
+            << c.code;
         capture.clear();
         injectFetchFault(2011);
         seen = list(c.code, "SAMPLE", 0x18);  // no read of the option to take the fault

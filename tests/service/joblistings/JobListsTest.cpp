@@ -79,6 +79,7 @@ TEST_F(JobLists, AJobsArchiveFilesOfTheAskedTypesInTheProceduresOrder) {
         {"types 1 and 5", 7, {1, 5}, 0, 0, {1, 3}},
         {"option 1 drops a file without bytes on any copy", 7, {}, 1, 0, {1, 2}},
         {"a job without archive files", 99, {1, 5}, 0, 1, {}},
+        {"a job too wide for its column, never job 7", 7 + (1ull << 32), {}, 0, 1, {}},
     };
     for (const auto& c : cases) {
         net.clearReplies();
@@ -288,11 +289,14 @@ TEST_F(JobLists, TheArchiveFilesOfEveryInstanceOfTheJob) {
                                                          {3, 10, 2, 500, 5, 4000, 7, 2, 1, 0, 0, 0, 0, 0},
                                                          {4, 10, 2, 500, 1, 2000, 7, 1, 0, 0, 0, 0, 0, 0}}));
 
-    net.clearReplies();
-    got = ask<ZKA_GetAfileListForInstanceResp_t>(kForInstance, ZKA_GetAfileListForInstanceReq_t{77, 2, 0},
-                                                 &readInstanceListing);
-    EXPECT_EQ(got.status, 0);  // an empty list is no failure
-    EXPECT_EQ(got.count, 0u);
+    // An empty list is no failure; an id too wide for its column is never archive file 2.
+    for (uint64_t archFileId : {77ull, 2 + (1ull << 32)}) {
+        net.clearReplies();
+        got = ask<ZKA_GetAfileListForInstanceResp_t>(kForInstance, ZKA_GetAfileListForInstanceReq_t{archFileId, 2, 5},
+                                                     &readInstanceListing);
+        EXPECT_EQ(got.status, 0);
+        EXPECT_EQ(got.count, 0u);
+    }
 
     net.clearReplies();
     injectFetchFault();

@@ -326,6 +326,11 @@ TEST_F(KeyExchange, ExchangeHandsOutRestoreKeysInStoredForm) {
     ZKA_ExchangeKeyInfoReq_t wide = exchangeOf(kExchangeGetRestoreKey, 1);
     wide.archFileId = (1ull << 32) | 1;
     EXPECT_EQ(exchange(wide).status, 2u);
+    wide = exchangeOf(kExchangeGetRestoreKey, 1);  // nor the job of its low half, whose key is kept
+    wide.jobId += 1ull << 32;
+    const ExchangeReply wideJob = exchange(wide);
+    EXPECT_EQ(wideJob.status, 2u);
+    EXPECT_FALSE(wideJob.hasKey);
 
     // An operation this side does not know is no error and changes nothing.
     rememberBackupKey(3, kCopy);
@@ -387,6 +392,13 @@ TEST_F(KeyExchange, ExchangeUnlocksAClientsPrivateKeyForTheJob) {
               0);  // a retired private key is none
     EXPECT_EQ(exchange(missingKey).status, 2u);
     EXPECT_TRUE(log.contains("Error in exchange key jobId [901] QuadrelId [2] clientId[6] synthFullMode[0] "));
+
+    // A client too wide for its column is never client 5 of its low half.
+    ZKA_ExchangeKeyInfoReq_t wide = unlock;
+    wide.jobId = kOtherJob;
+    wide.clientId = 5 + (1ull << 32);
+    EXPECT_EQ(exchange(wide).status, 2u);
+    EXPECT_TRUE(clientPriKeyOf(kOtherJob, 5).empty());
 
     ZKA_ExchangeKeyInfoReq_t failing = unlock;
     failing.jobId = kOtherJob;

@@ -206,6 +206,11 @@ TEST_F(DataKeyRequests, PlainRestoreKeyMissingKeyPasswordAndCatalogueFailure) {
         EXPECT_TRUE(sent.entries[0].key.empty());
     }
 
+    // An id too wide for its column names no archive file: never file 1 of its low half.
+    sent = askPlain(client, 1 + (1ull << 32), true, "client5");
+    EXPECT_EQ(sent.status, 0u);
+    EXPECT_TRUE(sent.entries[0].key.empty());
+
     Peer withoutPassword("ma8");
     EXPECT_EQ(askPlain(withoutPassword, 1, true, "ma8").status, 2u);
 
@@ -352,10 +357,35 @@ TEST_F(DataKeyRequests, ListBackupKeyFillsTheFirstEntryOnly) {
         EXPECT_TRUE(sent.entries[i].files.empty());
     }
 
-    Peer outsider("ma9");
-    sent = askList<110>(outsider, {1}, 1, "ma9");
-    EXPECT_EQ(sent.status, 2u);
-    EXPECT_TRUE(sent.entries.empty());
+    // In both forms: a peer outside the job is refused; a file whose backup key is not kept, or whose id is
+    // too wide for its column (never file 1 of its low half), gets no key and no failure; a media agent of the
+    // job without a network password gets none either.
+    ASSERT_EQ(catalog.exec("INSERT INTO MMResource (ReservationId, CopyId, ClientId, MasterPoolId) VALUES (2, 100, 8, 1);"
+                           "INSERT INTO MMResourceToJob (ReservationId, JobId_l) VALUES (2, 70)"),
+              0);
+    Peer outsider("ma9"), hostProcess("zkd", true), withoutPassword("ma8");
+    const auto ask = [this](int form, Peer& peer, std::vector<uint64_t> ids, const char* client) {
+        return form == 70 ? askList<70>(peer, ids, 1, client) : askList<110>(peer, ids, 1, client);
+    };
+    for (int form : {70, 110}) {
+        SCOPED_TRACE(form);
+        sent = ask(form, outsider, {1}, "ma9");
+        EXPECT_EQ(sent.status, 2u);
+        EXPECT_TRUE(sent.entries.empty());
+        for (Peer* peer : {&mediaAgent, &hostProcess}) {
+            sent = ask(form, *peer, {peer == &mediaAgent ? 2 : 1 + (1ull << 32)}, "ma7");
+            EXPECT_EQ(sent.status, 0u);
+            EXPECT_EQ(sent.flags, 0u);
+            ASSERT_EQ(sent.entries.size(), 1u);
+            EXPECT_EQ(sent.entries[0].encType, 0);
+            EXPECT_TRUE(sent.entries[0].key.empty());
+        }
+        sent = ask(form, withoutPassword, {1}, "ma8");
+        EXPECT_EQ(sent.status, 2u);
+        EXPECT_EQ(sent.flags, 0u);
+        ASSERT_EQ(sent.entries.size(), 1u);
+        EXPECT_TRUE(sent.entries[0].key.empty());
+    }
 }
 
 TEST_F(DataKeyRequests, StoredKeysUnderAUsersPassPhraseGoRealOnlyToTheOtherHostProcess) {
@@ -417,15 +447,24 @@ TEST_F(DataKeyRequests, ListRestoreKeysAndFailures) {
     EXPECT_EQ(sent.entries[0].key, plainKey);
     EXPECT_EQ(sent.entries[0].files, std::vector<uint64_t>{1});
 
-    for (uint64_t opType : {1, 4, 12}) {
-        sent = askList<70>(client, {}, opType, "client5");
-        EXPECT_EQ(sent.status, 1u);
+    sent = askList<110>(client, {2}, 4, "client5");  // a file without a key: no key, no failure
+    EXPECT_EQ(sent.status, 0u);
+    ASSERT_EQ(sent.entries.size(), 1u);
+    EXPECT_TRUE(sent.entries[0].key.empty());
+
+    Peer other("ma7");
+    for (int form : {70, 110}) {
+        SCOPED_TRACE(form);
+        for (uint64_t opType : {1, 4, 12}) {
+            sent = form == 70 ? askList<70>(client, {}, opType, "client5") : askList<110>(client, {}, opType, "client5");
+            EXPECT_EQ(sent.status, 1u);
+            EXPECT_TRUE(sent.entries.empty());
+        }
+        // Under another client's password.
+        sent = form == 70 ? askList<70>(other, {1}, 4, "client5") : askList<110>(other, {1}, 4, "client5");
+        EXPECT_EQ(sent.status, 2u);
         EXPECT_TRUE(sent.entries.empty());
     }
-    Peer other("ma7");
-    sent = askList<70>(other, {1}, 4, "client5");  // under another client's password
-    EXPECT_EQ(sent.status, 2u);
-    EXPECT_TRUE(sent.entries.empty());
     Peer withoutPassword("ma8");
     EXPECT_EQ(askList<70>(withoutPassword, {1}, 12, "ma8").status, 2u);
 

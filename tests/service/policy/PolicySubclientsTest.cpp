@@ -101,6 +101,13 @@ TEST_F(AppListByCopyTest, ListsAssociatedAndDepartedSubclientsThatStillNeedTheCo
     EXPECT_STREQ(ret.apps[0].backupSetName, "defaultBackupSet");
     EXPECT_EQ(ret.apps[0].subClientId, 500);
 
+    // A policy too wide for its column is never policy 10: no applications.
+    GetAppListByAGCArgs_t tooWide = args;
+    tooWide.archGroupId = 10 + (1ull << 32);
+    GetAppListByAGCRet_t none;
+    EXPECT_EQ(hx.getAppListByAGC(&tooWide, &none), 0);
+    EXPECT_TRUE(none.apps.empty());
+
     injectFetchFault();
     EXPECT_EQ(hx.getAppListByAGC(&args, &ret), 2011);
     EXPECT_TRUE(capture.contains("Failed to retrieve applications for archGroup [10] copy [102]"));

@@ -340,6 +340,7 @@ TEST_F(SapListings, TheWorkerNarrowsByClientInstanceFileAndTime) {
         {900, 3, 0, 0, 0, {1, 2, 3}}, {901, 0, 0, 0, 0, {}}, {0, 4, 0, 0, 0, {}},     {0, 0, 2, 0, 0, {2}},
         {0, 0, 0, 1500, 0, {2, 3}},   {0, 0, 0, 0, 2500, {1, 2}}, {0, 0, 0, 1500, 2500, {2}},
         {0, 0, 0, 2000, 2000, {2}},
+        {900 + (1ull << 32), 3, 0, 0, 0, {}},  // a client too wide for its input is never client 900
     };
     for (const Case& c : cases) {
         AfileQueryForSAP110Msg_t q = query("SAPDB.BKP");
