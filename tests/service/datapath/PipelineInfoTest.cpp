@@ -587,9 +587,9 @@ TEST_F(PipelineInfoTest, OnlyVersion110PicksARestoresCopyByPrecedence) {
 }
 
 TEST_F(PipelineInfoTest, ARestoreReadsThroughTheChoosersMediaAgentNamingTheJobsMediaAgentsEscaped) {
-    const char* current[] = {"ma\"1<x>", "ma2"};
+    const char* current[] = {"ma\"1<x>", nullptr, "ma2"};  // a name the client left out is the empty name
     ZKA_GetPipelineInfo110Req_t r = restore();
-    r.curMediaAgentCount = 2;
+    r.curMediaAgentCount = 3;
     r.curMediaAgents = current;
     const Answer a = post110(r);
     ASSERT_EQ(a.status(), 0u);
@@ -601,7 +601,7 @@ TEST_F(PipelineInfoTest, ARestoreReadsThroughTheChoosersMediaAgentNamingTheJobsM
     EXPECT_EQ(a.numbers.copyId, 102u);
     EXPECT_EQ(a.destInterface, "ma2.net");
     EXPECT_TRUE(capture.contains("Input : Current MediaAgents[<curMediaAgents><MediaAgent name=\"ma&quot;1&lt;x&gt;\"/>"
-                                 "<MediaAgent name=\"ma2\"/></curMediaAgents>]."));
+                                 "<MediaAgent name=\"\"/><MediaAgent name=\"ma2\"/></curMediaAgents>]."));
     EXPECT_EQ(catalog.scalar("SELECT intData FROM JMMisc WHERE jobId = 55 AND itemType = 84"), 102)
         << "the restore job records the copy it reads";
 }
@@ -780,6 +780,7 @@ TEST_F(PipelineInfoTest, OnlyPipelineFlag0x2ReadsTheJobsProxyOrRecordedMediaAgen
         long long storedJob = kRestoreJob;
     } cases[] = {
         {"a snapshot client's proxy", 106, 910, 0x2, "ma1.net"},
+        {"a snapshot client's proxy option 0 names none: the chooser's", 106, 0, 0x2, "ma2"},
         {"a live restore", 33, 0, 0x2, "ma1.net"},
         {"flag 0x1 alone reads no option: the chooser's 911", 33, 0, 0x1, "ma2.net"},
         {"a snapshot client's proxy, job 2^31 + 55", 106, 910, 0x2, "ma1.net", 0x80000037, kJobOfUpperHalf},

@@ -300,6 +300,26 @@ TEST_F(RestoreTest, RefusalsAndFailuresBeforeTheMediaManagerIsAsked) {
     EXPECT_EQ(refused.mediaAgentId, 0u);
     EXPECT_TRUE(hasEvent(capture, 0x50000007, kRestoreJob));
     zk::settings::erase("EventManager", "bAllowRestoreFromUnmigratedData");
+
+    // An archive file id too wide for its column names no file on any release's way, never file 600.
+    const struct {
+        const char* dest;
+        int status;
+        const char* line;
+    } wide[] = {
+        {"dest11", 2, "archFileId[4294967896] quadrelId[2] archCopyId[102] was not found"},
+        {"dest12", 30, "No chunk for archFileId[4294967896] quadrelId[2] archCopyId[102]"},
+        {"dest15", 2, "archFileId[4294967896] quadrelId[2] was not found"},
+    };
+    for (const auto& c : wide) {
+        auto args = restore(c.dest, 102);
+        args.archFileId += uint64_t{1} << 32;
+        capture.clear();
+        GetMediaGroupInfoRet_t none;
+        EXPECT_EQ(hx.getRestoreMediaAgent(&args, &none), c.status) << c.dest;
+        EXPECT_TRUE(capture.contains(c.line)) << c.dest;
+        EXPECT_EQ(none.mediaAgentId, 0u) << c.dest;
+    }
 }
 
 // Without an archive file the subclient's newest one (of the asked type, valid
