@@ -316,6 +316,17 @@ TEST_F(CloudLaptopTest, AJobIdTooWideForItsColumnNamesNoJob) {
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archFile"), 0);
 }
 
+// A first chunk that cannot be drawn fails the stream with the draw's status.
+TEST_F(CloudLaptopTest, AFirstChunkThatCannotBeDrawnFailsTheStream) {
+    zk::settings::set("Hubrix", "ARCHIVE_DB_MAX_RETRY_TIMES", "1");
+    sql("INSERT INTO NBCounter (id, name, next_h, next_l) VALUES (1, 'Chunk_Counter', -1, 5)");  // no id to give
+    const Answer a = post(request(kStream1));
+    zk::settings::erase("Hubrix", "ARCHIVE_DB_MAX_RETRY_TIMES");
+    EXPECT_EQ(a.status, 2u);
+    EXPECT_EQ(a.errorCode, 0u);
+    EXPECT_EQ(a.indexServer, "") << "the steps after the streams do not run";
+}
+
 TEST_F(CloudLaptopTest, AReleaseThatCannotBeReadGoesOutEmptyAndTheStoredArchiveFilesAreStillListed) {
     sql("DELETE FROM APP_Client WHERE id = 2; UPDATE archGroupCopy SET dedupeFlags = 524288 WHERE id = 101;"
         "INSERT INTO archFile (id, name, quadrelId, archGroupId, appId, cTime, jobId, isValid) VALUES"

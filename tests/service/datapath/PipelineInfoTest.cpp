@@ -781,6 +781,7 @@ TEST_F(PipelineInfoTest, OnlyPipelineFlag0x2ReadsTheJobsProxyOrRecordedMediaAgen
     } cases[] = {
         {"a snapshot client's proxy", 106, 910, 0x2, "ma1.net"},
         {"a snapshot client's proxy option 0 names none: the chooser's", 106, 0, 0x2, "ma2"},
+        {"a request without a job reads no option: the chooser's", 106, 910, 0x2, "ma2", 0, 0},
         {"a live restore", 33, 0, 0x2, "ma1.net"},
         {"flag 0x1 alone reads no option: the chooser's 911", 33, 0, 0x1, "ma2.net"},
         {"a snapshot client's proxy, job 2^31 + 55", 106, 910, 0x2, "ma1.net", 0x80000037, kJobOfUpperHalf},
