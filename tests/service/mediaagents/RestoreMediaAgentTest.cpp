@@ -392,6 +392,13 @@ TEST_F(RestoreTest, BlockLevelLiveRestoreTakesTheCatalogueMediaAgent) {
         EXPECT_TRUE(capture.contains("Error retrieving MediaAgent for snap. appId [")) << job << " " << copy;
         EXPECT_TRUE(capture.contains("an id does not fit its column")) << job << " " << copy;
     }
+    // Nor is an archive file too wide for its column file 600.
+    auto wideFile = restore("dest12", 102);
+    wideFile.archFileId += tooWide;
+    GetMediaGroupInfoRet_t noFile;
+    EXPECT_EQ(hx.getRestoreMediaAgent(&wideFile, &noFile, 1), 2);
+    EXPECT_EQ(noFile.mediaAgentId, 0u);
+    EXPECT_TRUE(capture.contains("archFileId [4294967896] quadrelId [2] was not found"));
 }
 
 }  // namespace
