@@ -324,7 +324,9 @@ TEST_F(MediaAgentTest, IndexMediaAgentOfASubclientThroughItsPolicyOrTheIndexCopy
         uint64_t appId, precedence;
         int status;
     };
-    const Case cases[] = {{"no copy of the precedence", 500, 9, 56}, {"no policy", 501, 1, 3}};
+    const Case cases[] = {{"no copy of the precedence", 500, 9, 56},
+                          {"no policy", 501, 1, 3},
+                          {"a subclient too wide for its column, never 500", (uint64_t{1} << 32) + 500, 2, 2}};
     for (const Case& c : cases) {
         GetMediaAgentArgsHX_t bad;
         bad.appId = c.appId;
@@ -378,6 +380,13 @@ TEST_F(MediaAgentTest, IndexMediaAgentWithoutPolicyFollowsItsIndexArchiveFiles) 
     GetMediaAgentRetHX_t anyCopy;
     ASSERT_EQ(hx.getIndexMediaAgent(&args, &anyCopy), 0);
     EXPECT_EQ(anyCopy.mediaAgentId, 910u);
+    // Policy 1 is no policy either: the index files still lead.
+    sql("INSERT INTO archGroup (id, name, defaultCopy, type) VALUES (1, 'SP-None', 0, 1);"
+        "UPDATE APP_Application SET dataArchGrpID = 1, logArchGrpID = 1 WHERE id = 501");
+    args.copy = 0;
+    GetMediaAgentRetHX_t policyOne;
+    ASSERT_EQ(hx.getIndexMediaAgent(&args, &policyOne), 0);
+    EXPECT_EQ(policyOne.mediaAgentId, 910u);
 }
 
 }  // namespace
