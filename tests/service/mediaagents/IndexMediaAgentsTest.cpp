@@ -202,6 +202,13 @@ TEST_F(ArchInfoTest, JobsWithoutIndexDataAndFailures) {
 
     zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2005);
     EXPECT_EQ(info(7000, false, false, ret), 2);
+    // The regular index read after a missing block-level one fails the same way.
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 1, 2005);
+    EXPECT_EQ(info(7000, false, true, ret), 2);
+    // A job too wide for its column names no job, never job 7000.
+    GetArchInfoByJobRet_t wide;
+    EXPECT_EQ(info(7000 + (uint64_t{1} << 32), false, false, wide), 1);
+    EXPECT_EQ(wide.indexTime, 0);
 
     sql("UPDATE MMHost SET OfflineReason = 1 WHERE ClientId = 910");
     GetArchInfoByJobRet_t offline;
