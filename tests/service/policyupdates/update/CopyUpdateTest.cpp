@@ -284,6 +284,18 @@ TEST_F(CopyUpdateTest, EncryptionChangesFollowTheAdministratorsLock) {
     neighbourBit.encType = 3;
     ASSERT_EQ(update(neighbourBit), 0);
     EXPECT_EQ(copyColumn(300, "encType"), 0);
+    // A dedup store that refuses encryption (dedup flag 0x8000000) keeps it too.
+    sql("UPDATE archGroupCopy SET extendedFlags = 0, dedupeFlags = 0x8000000 WHERE id = 300");
+    UpdateArchGroupCopyArgs_t storeOptedOut = unchanged(300);
+    storeOptedOut.encType = 3;
+    ASSERT_EQ(update(storeOptedOut), 0);
+    EXPECT_EQ(copyColumn(300, "encType"), 0);
+    // The allowance (extended flag 0x10000) lets an opted-out copy take the change.
+    sql("UPDATE archGroupCopy SET extendedFlags = 0x10002, dedupeFlags = 0 WHERE id = 300");
+    UpdateArchGroupCopyArgs_t allowed = unchanged(300);
+    allowed.encType = 3;
+    ASSERT_EQ(update(allowed), 0);
+    EXPECT_EQ(copyColumn(300, "encType"), 3);
 
     // A lock that cannot be read is no permission.
     sql("DROP TABLE NBGlobalParam");
