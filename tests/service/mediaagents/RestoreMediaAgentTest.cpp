@@ -176,6 +176,13 @@ TEST_F(RestoreTest, NamedProxyServesApplicationRestoresOfEngine48) {
     EXPECT_EQ(bySwitch.mediaAgentId, 912u);
     EXPECT_EQ(bySwitch.hostAttribute, 0u);
     EXPECT_TRUE(capture.contains("Failed to get mediaAgent info for MAId[912]"));
+
+    // A switch of another value than 1 is off: no proxy.
+    ASSERT_EQ(ZKGlobalParam::set("useProxyForApplicationRestore", std::string("2")), 0);
+    GetMediaGroupInfoRet_t switchOff;
+    EXPECT_EQ(hx.getRestoreMediaAgent(&args, &switchOff), 0);
+    ZKGlobalParam::set("useProxyForApplicationRestore", std::string("0"));
+    EXPECT_NE(switchOff.mediaAgentId, 912u);
 }
 
 TEST_F(RestoreTest, WhenTheVolumesMediaAgentCannotServe) {
