@@ -31,8 +31,10 @@ using archmgr::catalog::values::kNoEncryptionExtended;
 
 constexpr const char* kLockParam = "PreventChangesToEncryptionSettings";
 
+// A cipher or key length below 0 asks to keep the stored one: no change.
 bool changeRequested(const EncryptionRequest& request, const ArchGroupCopy_t& stored) {
-    return request.encType != stored.encType || request.encKeyLen != stored.encKeyLen ||
+    return (request.encType >= 0 && request.encType != stored.encType) ||
+           (request.encKeyLen >= 0 && request.encKeyLen != stored.encKeyLen) ||
            (request.encryptionFlagRequest == 1 && !(stored.flags & kEncryptionFlag)) ||
            ((request.flags ^ stored.flags) & kEncryptionBits);
 }

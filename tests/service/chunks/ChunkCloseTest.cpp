@@ -455,16 +455,27 @@ TEST_F(ChunkCloseTest, ARejectedTokenIsCheckedOnceAndNeverLogged) {
     auto& checked = pieces.add(13, 100, 100);
     checked.jobId = 31;
     checked.token = good;
+    // A piece that names no job has nothing to check its token against: it is
+    // taken, rows and all, even with a token refused for a job.
+    auto& noJob = pieces.add(14, 100, 100);
+    noJob.token = bad;
+    auto& last = pieces.add(15, 100, 100);  // refused, so the silo call before it is the last
+    last.jobId = 31;
+    last.token = bad;
     pieces.addSilos(0, 2);
     pieces.addSilos(2, 1);
+    pieces.addSilos(4, 1);
+    pieces.addSilos(5, 1);
     pieces.addSubStore(1, 61, 1, 1);
     EXPECT_EQ(close(kClose110, request(pieces)).status, 0);
     EXPECT_EQ(linesWith("Invalid token [*****] for the close chunk message for job [31]. Error ["), 1);
-    EXPECT_EQ(count("archChunkMapping"), 2);
-    EXPECT_EQ(count("archChunkMapping", "archFileId IN (12, 13)"), 2);
-    EXPECT_EQ(rowsPerCall(g_siloCalls), std::vector<long long>{1});
+    EXPECT_EQ(count("archChunkMapping"), 3);
+    EXPECT_EQ(count("archChunkMapping", "archFileId IN (12, 13, 14)"), 3);
+    EXPECT_EQ(rowsPerCall(g_siloCalls), (std::vector<long long>{1, 1}));
+    EXPECT_EQ(flagsPerCall(g_siloCalls), (std::vector<std::pair<long long, long long>>{{1, 0}, {0, 1}}));
+    EXPECT_EQ(siloRows(), (std::vector<SiloRow>{{12, 2, 100, 7000, 1}, {14, 2, 100, 7000, 1}}));
     EXPECT_TRUE(g_subStoreCalls.empty());
-    EXPECT_EQ(chunkSize(), 400);  // the skipped pieces still count
+    EXPECT_EQ(chunkSize(), 600);  // the skipped pieces still count
     EXPECT_FALSE(capture.contains("bad-token"));
     EXPECT_FALSE(capture.contains("good-token"));
 }
@@ -557,6 +568,14 @@ TEST_F(ChunkCloseTest, AnEmptyChunkIsIgnoredAndGetsAPlainNextId) {
     req100.archFiles = &piece100;
     close(kClose100, req100);
     EXPECT_EQ(linesWith("Ignore chunk [500]. Total physicalSize [0] or logicalSize [60] is invalid"), 1);
+    // A count without its entries, in either earlier form, is no piece at all.
+    req100.archFiles = nullptr;
+    req100.archFileCount = 2;
+    EXPECT_EQ(close(kClose100, req100), (ZKA_CloseChunkResp_t{0, 0}));
+    ZKA_CloseChunk80Req_t req80;
+    std::memcpy(static_cast<void*>(&req80), &req100, sizeof(req80));
+    EXPECT_EQ(close(kClose80, req80), (ZKA_CloseChunkResp_t{0, 0}));
+    EXPECT_EQ(linesWith("Ignore chunk [500]. Total physicalSize [0] or logicalSize [0] is invalid"), 3);
     EXPECT_EQ(count("archChunk"), 1);  // only the registration; no chunk was committed ahead
     EXPECT_EQ(count("archChunkMapping"), 0);
 }
@@ -684,6 +703,10 @@ TEST_F(ChunkCloseTest, TheChunkIsReadBackUnderTheRequestsDeployment) {
     EXPECT_EQ(catalog.scalar("SELECT physicalSize FROM archChunk WHERE id = 500 AND quadrelId = 3"), 100);
     EXPECT_EQ(chunkSize(), 0);  // the local deployment's chunk 500 is another chunk
     EXPECT_TRUE(capture.contains("Cmt Chnk[500] cop[5] vol[70] QD[3] retCnt [0]"));
+    // A request that names no deployment closes this catalogue's own chunk and reads it back there.
+    req.quadrelId = 0;
+    EXPECT_EQ(close(kClose110, req).status, 0);
+    EXPECT_EQ(chunkSize(), 100);
 }
 
 TEST_F(ChunkCloseTest, AChunkThatDoesNotReadBackCommittedFails) {
@@ -722,6 +745,7 @@ TEST_F(HardwareKeyTest, TheKeyIsStoredInItsCatalogueFormOrTheCloseRefused) {
     std::string longKey = transferKey(64, tooLong);
     ASSERT_LT(stored.size(), 115u);
     ASSERT_GE(tooLong.size(), 128u);
+    std::string none;  // an agent without a hardware key sends an empty text
     std::string atTheEdge;  // 128 characters: no room left for the terminator
     std::string edgeKey = transferKey(48, atTheEdge);
     ASSERT_EQ(atTheEdge.size(), 128u);
@@ -732,6 +756,7 @@ TEST_F(HardwareKeyTest, TheKeyIsStoredInItsCatalogueFormOrTheCloseRefused) {
         int64_t status;
         const char* line;
     } cases[] = {
+        {&none, nullptr, 0, "Cmt Chnk[500]"},
         {&key, empty, 33, "NULL or empty MA network host name passed."},
         {&key, nullptr, 33, "NULL or empty MA network host name passed."},
         {&key, unknown, 2, "Failed to retrieve network password for client nobody.example.com."},
@@ -836,6 +861,13 @@ TEST_F(ChunkCloseTest, EarlierVersionsCommitWholeRowsWithoutTokensOrUncompressed
 }
 
 TEST_F(ChunkCloseTest, AnUnsentReplyIsLogged) {
+    // The failed send is logged under the handler of the request's form.
+    auto unsentUnder = [this](const std::string& tag) {
+        int n = 0;
+        for (const auto& line : capture.lines())
+            n += line.tag == tag && line.text == "Error sending close chunk confirmation to client";
+        return n;
+    };
     Pieces110 pieces;
     ZKA_CloseChunk110Req_t req = request(pieces);
     req.archChunkId = 0;
@@ -844,7 +876,21 @@ TEST_F(ChunkCloseTest, AnUnsentReplyIsLogged) {
     net.setFailSends(true);
     EXPECT_EQ(session.closeChunk(&req), 0x10000002);
     EXPECT_TRUE(capture.contains("Invalid chunk ID [0]"));
-    EXPECT_TRUE(capture.contains("Error sending close chunk confirmation to client"));
+    EXPECT_EQ(unsentUnder("AMHX::closeChnk"), 1);
+    ZKA_CloseChunk80Req_t req80;
+    req80.quadrelId = 2;
+    EXPECT_EQ(session.closeChunk(&req80), 0x10000002);
+    EXPECT_EQ(unsentUnder("AMHX::closeChunk"), 1);
+}
+
+// A version-110 close that asks for mode 2 gets the next chunk committed
+// ahead of its data, continuing the archive file of the chunk just closed.
+TEST_F(ChunkCloseTest, ModeTwoAnswersAChunkCommittedAheadOfItsData) {
+    Pieces110 pieces;
+    pieces.add(10, 100, 100);
+    EXPECT_EQ(close(kClose110, request(pieces, 2)), (ZKA_CloseChunkResp_t{1, 0}));
+    EXPECT_EQ(count("archChunk", "id = 1 AND quadrelId = 2 AND volumeId = 70 AND physicalSize = 0"), 1);
+    EXPECT_EQ(count("archChunkMapping", "archChunkId = 1 AND archFileId = 10 AND chunkNumber = 2"), 1);
 }
 
 // The in-process close commits an empty chunk when asked not to validate; it
@@ -884,6 +930,12 @@ TEST_F(ChunkCloseTest, TheInProcessCloseTakesRefusedTokensOfCloudClients) {
                         "cloud laptop."),
               1);
     EXPECT_EQ(count("archChunkMapping", "archFileId = 10"), 1);
+    // A look-up of the client that fails shows no cloud client: the bad token is refused.
+    sql("DELETE FROM archChunkMapping");
+    faults::injectNext(faults::Point::Call, 2011, "archIsCloudLaptopClientAF");
+    EXPECT_EQ(hx.closeChunk(&req, result, true), 142);
+    EXPECT_EQ(faults::take(faults::Point::Call, "archIsCloudLaptopClientAF"), 0);
+    EXPECT_EQ(count("archChunkMapping"), 0);
     // Such a piece sets no accepted mark: beside a refused one the close is refused.
     char other[] = "other-token";
     auto& refused = pieces.add(11, 100, 100);

@@ -159,6 +159,8 @@ TEST_F(ScriptedInfoTest, TheChunkCompletesTheArchiveFileWhenItReachesTheSourceSi
         {"0x20 on 0x80, +128", 0x4, {10, 0, 528, 0x20}, {10, true, 0, 1000, 0x80}, {10, false, 0, 600}, 1, 0},
         {"0x20 on 0x80, -128", 0x4, {10, 0, 272, 0x20}, {10, true, 0, 1000, 0x80}, {10, false, 0, 600}, 0, 0},
         {"0x80 on 0x20, physical", 0, {10, 400, 0, 0x80}, {10, true, 1000, 0, 0x20}, {10, false, 600, 0}, 1, 0},
+        {"0x80 on a source without 0x20", 0x4, {10, 0, 400, 0x80}, {10, true, 0, 1000}, {10, false, 0, 600}, 1, 0},
+        {"0x20 on a source without 0x80", 0x4, {10, 0, 400, 0x20}, {10, true, 0, 1000}, {10, false, 0, 600}, 1, 0},
         // Bit 0x1 of the request or of a piece is none of the flags above.
         {"request flag 0x1, bigger", 0x1, {10, 401, 0}, {10, true, 1000, 5}, {10, false, 600, 5}, 0, 1},
         {"0x1 on 0x80, +128", 0x4, {10, 0, 528, 0x1}, {10, true, 0, 1000, 0x80}, {10, false, 0, 600}, 0, 1},
@@ -318,6 +320,17 @@ TEST_F(ScriptedInfoTest, NoEntriesOrAFailedReadAnswerStatus2) {
     EXPECT_EQ(none.head.archFileCount, 0u);
     EXPECT_EQ(none.head.archFiles, nullptr);
     EXPECT_EQ(linesWith("getCloseChunkInfo() failed for chunk [500]. The input afileArray is empty."), 1);
+    ZKA_CloseChunk110Req_t countOnly;  // a count without its entries
+    countOnly.quadrelId = 2;
+    countOnly.archCopyId = 7;
+    countOnly.archChunkId = 500;
+    countOnly.archFileCount = 2;
+    answer = Answer{};
+    net.clearReplies();
+    post(kInfo110, countOnly);
+    EXPECT_EQ(onlyReply<ZKA_CloseChunkInfoResp_t>(kInfoReply).status, 2);
+    EXPECT_EQ(answer.head.archFileCount, 0u);
+    EXPECT_EQ(linesWith("getCloseChunkInfo() failed for chunk [500]. The input afileArray is empty."), 2);
 
     script({{10, true, 90, 0}, {10, false, 60, 0}});
     injectFetchFault();

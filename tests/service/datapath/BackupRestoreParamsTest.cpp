@@ -272,6 +272,10 @@ TEST_F(ParamsTest, TheCopyLookUpOfABackupFindsTheCopyOrEndsTheRequest) {
     copyId = 0;
     EXPECT_EQ(lookUpBackupCopy(hx, kTag, missing, copyId), 48);
     EXPECT_EQ(copyId, 0u);
+    ParamRequest unknown = request(110, 4);
+    unknown.appId = 501;  // no such subclient: no policy to find a copy in
+    EXPECT_EQ(lookUpBackupCopy(hx, kTag, unknown, copyId), 3);
+    EXPECT_EQ(copyId, 0u);
 
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2005, "archBackupRestoreParam");
     ParamRequest snap = request(110, 4);
@@ -428,6 +432,8 @@ TEST_F(ParamsTest, TheDataPathDecidesSignaturesAndCompression) {
         {"a restore keeps 4", 110, 5, 0, 0, 2, 4, 3, 0, 0, 4, nullptr},
         {"no compression on a dedup target", 90, 4, 0, 0x2, 2, 2, 10001, 1, 1, 0,
          "appId[500] archGroupId[10] copyId[101] compressWhere[0]"},
+        {"the same in version 110", 110, 4, 0, 0x2, 2, 2, 10001, 1, 1, 0, "app[500] AG/C[10-101] cmprsWhr[0]"},
+        {"compression on the client stays", 90, 4, 0, 0x2, 2, 1, 10001, 1, 1, 1, nullptr},
         {"only on a target", 90, 4, 0, 0x2, 2, 2, 3, 0, 0, 2, nullptr},
         {"store flag 0x1 keeps compression on a target", 90, 4, 0, 0x1, 2, 2, 10001, 1, 1, 2, nullptr},
     };

@@ -3,6 +3,7 @@
 #include <new>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "frame/ArchiveManagerHX.h"
@@ -235,21 +236,28 @@ TEST_F(CloudLaptopTest, TheIndexServerServesTheSubclientsOwnPolicyAndTheStreamTa
 
 TEST_F(CloudLaptopTest, AMediumOffAMountPathAndAnIndexServerWithoutAccessPathsStillAnswer) {
     sql("UPDATE MMMediaLocation SET MediaKind = 3 WHERE MediaId = 1; DELETE FROM IdxAccessPath");
-    const Answer a = post(request(kStream1));
-    ASSERT_EQ(a.status, 0u);
-    ASSERT_EQ(a.streams.size(), 1u);
-    EXPECT_EQ(a.streams[0].deviceValue, 0) << "no storage device is read for another media kind";
-    EXPECT_EQ(a.indexHostId, 910);
-    EXPECT_EQ(a.indexCacheId, 0);
-    EXPECT_EQ(a.indexPath, "");
-    EXPECT_EQ(a.indexName, "");
+    for (uint64_t code : {kV110, kV90}) {
+        SCOPED_TRACE(code);
+        const Answer a = post(request(kStream1), code);
+        ASSERT_EQ(a.status, 0u);
+        ASSERT_EQ(a.streams.size(), 1u);
+        EXPECT_EQ(a.streams[0].deviceValue, 0) << "no storage device is read for another media kind";
+        EXPECT_EQ(a.indexHostId, 910);
+        EXPECT_EQ(a.indexCacheId, 0);
+        EXPECT_EQ(a.indexPath, "");
+        EXPECT_EQ(a.indexName, "");
+        sql("UPDATE MMResourceToJob SET InUse = 0");
+    }
 }
 
 TEST_F(CloudLaptopTest, NoStreamAskedForIsAnsweredWithItsError) {
-    const Answer a = post(request(0));
-    EXPECT_EQ(a.status, 186u);
-    EXPECT_EQ(a.streamCount, 0u);
-    EXPECT_EQ(served.getErrorCode(), 186);
+    for (uint64_t code : {kV110, kV90}) {
+        served.setErrorCode(0);
+        const Answer a = post(request(0), code);
+        EXPECT_EQ(a.status, 186u) << code;
+        EXPECT_EQ(a.streamCount, 0u);
+        EXPECT_EQ(served.getErrorCode(), 186);
+    }
     EXPECT_EQ(archFiles(), 0);
 }
 
@@ -262,15 +270,36 @@ TEST_F(CloudLaptopTest, OnlyTheClientThatOwnsTheSubclientNamingItselfGetsItsBack
         {"the subclient is another client's", "UPDATE APP_Application SET clientId = 920 WHERE id = 500", "client1"},
         {"the request names another client", "", "ma1"},
     };
-    for (const auto& c : cases) {
-        if (*c.setup) sql(c.setup);
-        ZKA_GetCloudLaptopBackupInfo110Req_t r = request();
-        r.clientName = c.clientName;
-        const Answer a = post(r);
-        EXPECT_EQ(a.status, 2u) << c.what;
-        EXPECT_EQ(a.streamCount, 0u) << c.what;
-        EXPECT_EQ(archFiles(), 0) << c.what << ": refused before anything is written";
-        sql("UPDATE APP_Application SET clientId = 900 WHERE id = 500");
+    for (uint64_t code : {kV110, kV90}) {
+        for (const auto& c : cases) {
+            if (*c.setup) sql(c.setup);
+            ZKA_GetCloudLaptopBackupInfo110Req_t r = request();
+            r.clientName = c.clientName;
+            const Answer a = post(r, code);
+            EXPECT_EQ(a.status, 2u) << c.what << " " << code;
+            EXPECT_EQ(a.streamCount, 0u) << c.what;
+            EXPECT_EQ(archFiles(), 0) << c.what << ": refused before anything is written";
+            sql("UPDATE APP_Application SET clientId = 900 WHERE id = 500");
+        }
+    }
+    // A peer that is no client of the catalogue is refused; the server's
+    // other host process asks for any client.
+    InProcessNetwork strangerNet{"nobody"}, hostNet{"", InProcessPeer::LocalHostProcess};
+    ZkSessionSend strangerSession{&strangerNet}, hostSession{&hostNet};
+    ArchiveManagerHX stranger{&strangerSession}, host{&hostSession};
+    for (uint64_t code : {kV110, kV90}) {
+        for (auto [from, network, status] : {std::tuple{&stranger, &strangerNet, 2u}, std::tuple{&host, &hostNet, 0u}}) {
+            uint64_t got = 99;
+            network->setSink([&](uint64_t reply, uint64_t, const void* data, size_t) {
+                got = reply == 0x0D0001FA ? static_cast<const ZKA_GetCloudLaptopBackupInfo110Resp_t*>(data)->status
+                                          : static_cast<const ZKA_GetCloudLaptopBackupInfoResp_t*>(data)->status;
+            });
+            ZKA_GetCloudLaptopBackupInfo110Req_t r = request(kStream1);
+            zksDatabuf buffer{sizeof r, sizeof r, 0, &r};
+            from->post(code, 0, &buffer);
+            EXPECT_EQ(got, status) << code;
+        }
+        sql("UPDATE MMResourceToJob SET InUse = 0");
     }
 }
 
@@ -279,10 +308,23 @@ TEST_F(CloudLaptopTest, OnlyTheClientThatOwnsTheSubclientNamingItselfGetsItsBack
 TEST_F(CloudLaptopTest, AJobIdTooWideForItsColumnNamesNoJob) {
     ZKA_GetCloudLaptopBackupInfo110Req_t r = request();
     r.jobId += 1ull << 32;
-    const Answer a = post(r);
-    EXPECT_EQ(a.status, 2u);
-    EXPECT_EQ(a.streamCount, 0u);
+    for (uint64_t code : {kV110, kV90}) {
+        const Answer a = post(r, code);
+        EXPECT_EQ(a.status, 2u) << code;
+        EXPECT_EQ(a.streamCount, 0u);
+    }
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archFile"), 0);
+}
+
+// A first chunk that cannot be drawn fails the stream with the draw's status.
+TEST_F(CloudLaptopTest, AFirstChunkThatCannotBeDrawnFailsTheStream) {
+    zk::settings::set("Hubrix", "ARCHIVE_DB_MAX_RETRY_TIMES", "1");
+    sql("INSERT INTO NBCounter (id, name, next_h, next_l) VALUES (1, 'Chunk_Counter', -1, 5)");  // no id to give
+    const Answer a = post(request(kStream1));
+    zk::settings::erase("Hubrix", "ARCHIVE_DB_MAX_RETRY_TIMES");
+    EXPECT_EQ(a.status, 2u);
+    EXPECT_EQ(a.errorCode, 0u);
+    EXPECT_EQ(a.indexServer, "") << "the steps after the streams do not run";
 }
 
 TEST_F(CloudLaptopTest, AReleaseThatCannotBeReadGoesOutEmptyAndTheStoredArchiveFilesAreStillListed) {
@@ -298,12 +340,21 @@ TEST_F(CloudLaptopTest, AReleaseThatCannotBeReadGoesOutEmptyAndTheStoredArchiveF
         " (268435456, 2, 101, 1);"
         "INSERT INTO archFileCopyDedup (archFileId, quadrelId, archCopyId, SIDBStoreId) VALUES (801, 2, 101, 7),"
         " (268435456, 2, 101, 7)");
-    const Answer a = post(request(kStream1));
-    EXPECT_EQ(a.release, "");
-    EXPECT_EQ(a.indexServer, "ma1.net*ma1*8400*8401");
-    EXPECT_EQ(a.storedFilesStatus, 0u);
-    EXPECT_EQ(a.storedIds, (std::vector<uint32_t>{800, 801})) << "the subclient's archive files in the copy's store";
-    EXPECT_EQ(a.status, 0u);
+    for (uint64_t code : {kV110, kV90}) {
+        SCOPED_TRACE(code);
+        const Answer a = post(request(kStream1), code);
+        EXPECT_EQ(a.release, "");
+        EXPECT_EQ(a.indexServer, "ma1.net*ma1*8400*8401");
+        EXPECT_EQ(a.storedFilesStatus, 0u);
+        EXPECT_EQ(a.storedIds, (std::vector<uint32_t>{800, 801})) << "the subclient's archive files in the copy's store";
+        EXPECT_EQ(a.status, 0u);
+        sql("UPDATE MMResourceToJob SET InUse = 0");
+        // The client may bound the list at an archive file of its own.
+        ZKA_GetCloudLaptopBackupInfo110Req_t bounded = request(kStream1);
+        bounded.oldestArchFileId = 800;
+        EXPECT_EQ(post(bounded, code).storedIds, (std::vector<uint32_t>{800}));
+        sql("UPDATE MMResourceToJob SET InUse = 0");
+    }
 }
 
 TEST_F(CloudLaptopTest, AMediaManagerErrorOfTheDataMoverTypeIsReportedAsItsCode) {
@@ -311,13 +362,16 @@ TEST_F(CloudLaptopTest, AMediaManagerErrorOfTheDataMoverTypeIsReportedAsItsCode)
         call.yield({0LL, 0LL, 5LL});
         return 0;
     });
-    const Answer a = post(request());
+    for (uint64_t code : {kV110, kV90}) {
+        const Answer a = post(request(), code);
+        EXPECT_EQ(a.status, 0u) << code;
+        EXPECT_EQ(a.errorCode, 5u);
+        EXPECT_EQ(a.streamCount, 2u);
+        EXPECT_EQ(a.indexServer, "") << "the steps after it do not run";
+        EXPECT_EQ(a.release, "");
+        sql("UPDATE MMResourceToJob SET InUse = 0");
+    }
     zk::db::replaceProcedure("archDataMoverType", original);
-    EXPECT_EQ(a.status, 0u);
-    EXPECT_EQ(a.errorCode, 5u);
-    EXPECT_EQ(a.streamCount, 2u);
-    EXPECT_EQ(a.indexServer, "") << "the steps after it do not run";
-    EXPECT_EQ(a.release, "");
 }
 
 // The laptop's pipeline is that of a backup of ordinary data (data type 1)

@@ -294,6 +294,7 @@ TEST_F(CopyPipelineTest, Version90DedupParametersFollowTheFlags) {
         bool sourceStore;
         int release;
         uint64_t target, signatureWhere, singleTag, flags, level;
+        int storeSignatureType = 2, storeFlags = 1;  // of the destination's store 7
     };
     const Case cases[] = {
         {"dedup on a disk pool", 0x40000, 0, 10001, false, 15, 1, 1, 1, 0x10, 1},
@@ -308,6 +309,9 @@ TEST_F(CopyPipelineTest, Version90DedupParametersFollowTheFlags) {
         {"dedup flag 0x1 alone is none of the others", 0x40001, 0, 10001, false, 15, 1, 1, 1, 0x10, 1},
         {"copy flags 0x800000 and 0x100000", 0, 0x900000, 10001, false, 15, 0, 0, 0, 0x4, 0},
         {"copy flags 0x200000 and 0x400000", 0, 0x600000, 10001, false, 15, 0, 0, 0, 0x60, 0},
+        {"copy flag 0x100000 over 0x200000", 0, 0x300000, 10001, false, 15, 0, 0, 0, 0x10, 0},
+        {"a store without signatures is no target", 0x40000, 0, 10001, false, 15, 0, 0, 0, 0x10, 1, 0, 1},
+        {"a store without single tag buffers", 0x40000, 0, 10001, false, 15, 1, 1, 0, 0x10, 1, 2, 0},
     };
     sql("INSERT INTO IdxSIDBStore (SIDBStoreId, SIDBStoreName, SignatureType, flags) VALUES (7, 'ddb7', 2, 1),"
         " (5, 'ddb5', 1, 0);"
@@ -320,7 +324,8 @@ TEST_F(CopyPipelineTest, Version90DedupParametersFollowTheFlags) {
             " WHERE id = 102; UPDATE archGroupCopy SET SIDBStoreId = " + (c.sourceStore ? "5" : "0") +
             " WHERE id = 101; UPDATE MMDrivePool SET DrivePoolType = " + std::to_string(c.poolType) +
             " WHERE DrivePoolId = 51; UPDATE APP_Client SET releaseId = " + std::to_string(c.release) +
-            " WHERE id = 910");
+            " WHERE id = 910; UPDATE IdxSIDBStore SET SignatureType = " + std::to_string(c.storeSignatureType) +
+            ", flags = " + std::to_string(c.storeFlags) + " WHERE SIDBStoreId = 7");
         const auto a = post<ZKA_GetCopyPipelineInfo90Resp_t>(kCopy90, request90());
         ASSERT_EQ(a.reply.status, 0) << c.what;
         EXPECT_EQ(a.reply.head.isZKSingleInstanceSource, c.sourceStore ? 1u : 0u) << c.what;

@@ -191,12 +191,19 @@ TEST_F(PipelineEndsTest, APassPhraseUnderTheClientsNetworkPasswordIsHandedOverOp
     const std::string process = EvDebug::getProcessName();
     EvDebug::setProcessName("zkd");
     zk::clients::resetArMgrClient();
+    zk::clients::setExchangeKeyInfoAnswer(0, {});
+    EXPECT_EQ(amhx::datapath::unlockRestoreKey(hx, kTag, unlock), 2);
+    // A client whose network password cannot be read gets no pass-phrase, and nothing is decrypted.
+    unlock.clientName = "nobody";
     EXPECT_EQ(amhx::datapath::unlockRestoreKey(hx, kTag, unlock), 2);
     EvDebug::setProcessName(process.c_str());
     EXPECT_FALSE(capture.contains("Failed to decrypt pass-phrase"));
+    EXPECT_FALSE(capture.contains("Unable to exchange key info")) << "the hand-over went through";
     const auto exchanges = zk::clients::arMgrClientRecord().exchanges;
-    ASSERT_EQ(exchanges.size(), 1u);
+    ASSERT_EQ(exchanges.size(), 2u);
     EXPECT_EQ(exchanges[0].passPhrase, phrase);
+    EXPECT_EQ(exchanges[1].passPhrase, "");
+    zk::clients::resetArMgrClient();
 }
 
 TEST_F(PipelineEndsTest, ARestoreJobKeepsOneItemWithTheLastCopyItRead) {

@@ -400,6 +400,7 @@ TEST_F(OldPipelineTest, EndsThatCannotBeFoundEndTheRequest) {
         {"80: a stream without media agent id", 80, "client1", 0, kOutOfMemory, "Out of memory"},
         {"70 knows the media agent by name", 70, "client1", 0, 20, "getClientId returns error [100] for mediaAgent"},
         {"an unknown client", 80, "nobody", 910, 20, "getClientId returns error [100] for clientName [nobody]"},
+        {"no client named", 80, nullptr, 910, 20, "getClientId returns error [100] for clientName []"},
     };
     for (const auto& c : cases) {
         sql("UPDATE MMResourceToJob SET InUse = 0; UPDATE MMResource SET ClientId = " +

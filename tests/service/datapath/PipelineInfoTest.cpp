@@ -423,20 +423,26 @@ TEST_F(PipelineInfoTest, AReservationByClientTokenNamesThePolicy) {
         {101, 0, "currently resource belongs to storage policy [10], copy {101]"},
         {999, 9, "Failed to get copy info based on existing reservation: CopyId [999]"},
     };
-    for (const auto& c : cases) {
-        sql("UPDATE MMResourceToJob SET InUse = 0; UPDATE MMResource SET CopyId = 101");
-        sql("UPDATE MMResource SET CopyId = " + std::to_string(c.reservedCopy) + " WHERE ReservationId = 1");
-        capture.clear();
-        ZKA_GetPipelineInfo110Req_t r = backup();
-        r.appType = 106;
-        r.archGroupId = 0;
-        r.copyId = 101;
-        const Answer a = post110(r);
-        EXPECT_EQ(a.status(), c.status) << c.reservedCopy;
-        if (c.line) {
-            EXPECT_TRUE(capture.contains(c.line)) << c.reservedCopy;
+    // Proxies (106, 81) and regional policies (64) read the reservation; other
+    // application types (33) take the copy asked for.
+    for (uint64_t appType : {106, 81, 64, 33}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(appType);
+            sql("UPDATE MMResourceToJob SET InUse = 0; UPDATE MMResource SET CopyId = 101");
+            sql("UPDATE MMResource SET CopyId = " + std::to_string(c.reservedCopy) + " WHERE ReservationId = 1");
+            capture.clear();
+            ZKA_GetPipelineInfo110Req_t r = backup();
+            r.appType = appType;
+            r.archGroupId = 0;
+            r.copyId = 101;
+            const Answer a = post110(r);
+            const bool reads = appType != 33;
+            EXPECT_EQ(a.status(), reads ? c.status : 0) << c.reservedCopy;
+            if (c.line) {
+                EXPECT_EQ(capture.contains(c.line), reads) << c.reservedCopy;
+            }
+            EXPECT_EQ(matest::hasEvent(capture, 9, kBackupJob), reads && c.status == 9) << c.reservedCopy;
         }
-        EXPECT_EQ(matest::hasEvent(capture, 9, kBackupJob), c.status == 9) << c.reservedCopy;
     }
 }
 
@@ -505,15 +511,19 @@ TEST_F(PipelineInfoTest, TheClientBecomesItsOwnMediaAgentWhenItIsACoreMediaAgent
         const char* destClient;
         int questions;
         uint64_t respFlags;
+        int streamMediaAgent = 910;
     } cases[] = {
         {"not a core media agent", 0, 0, false, 0, "ma1", 1, 0},
         {"a core media agent", 0, 0, true, 0, "client1", 1, 0x2000},
         {"the override switched off", 0x20, 0, true, 0, "ma1", 0, 0},
         {"pipeline flag 0x1 leaves the override on", 0x1, 0, true, 0, "client1", 1, 0x2000},
         {"the question failed", 0, 1, false, 2, "", 1, 0},
+        // The client writing through itself is not asked about (a failing question would end the run).
+        {"the client is its stream's media agent", 0, 1, false, 0, "client1", 0, 0, 900},
     };
     for (const auto& c : cases) {
-        sql("UPDATE MMResourceToJob SET InUse = 0");
+        sql("UPDATE MMResourceToJob SET InUse = 0; UPDATE MMResource SET ClientId = " +
+            std::to_string(c.streamMediaAgent) + " WHERE ClientId IN (900, 910)");
         zk::clients::resetCoreMAOverride();
         zk::clients::setCoreMAOverrideAnswer(c.answer, c.isCore);
         ZKA_GetPipelineInfo110Req_t r = backup();
@@ -522,7 +532,7 @@ TEST_F(PipelineInfoTest, TheClientBecomesItsOwnMediaAgentWhenItIsACoreMediaAgent
         EXPECT_EQ(a.status(), c.status) << c.what;
         EXPECT_EQ(a.destClient, c.destClient) << c.what;
         EXPECT_EQ(a.numbers.respFlags, c.respFlags) << c.what;
-        EXPECT_EQ(a.mediaAgentName, "ma1") << c.what << ": the media agent's name stays";
+        EXPECT_EQ(a.mediaAgentName, c.streamMediaAgent == 900 ? "client1" : "ma1") << c.what << ": the media agent's name stays";
         EXPECT_EQ(zk::clients::coreMAOverrideQuestions(), c.questions) << c.what;
     }
 }
@@ -577,9 +587,9 @@ TEST_F(PipelineInfoTest, OnlyVersion110PicksARestoresCopyByPrecedence) {
 }
 
 TEST_F(PipelineInfoTest, ARestoreReadsThroughTheChoosersMediaAgentNamingTheJobsMediaAgentsEscaped) {
-    const char* current[] = {"ma\"1<x>", "ma2"};
+    const char* current[] = {"ma\"1<x>", nullptr, "ma2"};  // a name the client left out is the empty name
     ZKA_GetPipelineInfo110Req_t r = restore();
-    r.curMediaAgentCount = 2;
+    r.curMediaAgentCount = 3;
     r.curMediaAgents = current;
     const Answer a = post110(r);
     ASSERT_EQ(a.status(), 0u);
@@ -591,7 +601,7 @@ TEST_F(PipelineInfoTest, ARestoreReadsThroughTheChoosersMediaAgentNamingTheJobsM
     EXPECT_EQ(a.numbers.copyId, 102u);
     EXPECT_EQ(a.destInterface, "ma2.net");
     EXPECT_TRUE(capture.contains("Input : Current MediaAgents[<curMediaAgents><MediaAgent name=\"ma&quot;1&lt;x&gt;\"/>"
-                                 "<MediaAgent name=\"ma2\"/></curMediaAgents>]."));
+                                 "<MediaAgent name=\"\"/><MediaAgent name=\"ma2\"/></curMediaAgents>]."));
     EXPECT_EQ(catalog.scalar("SELECT intData FROM JMMisc WHERE jobId = 55 AND itemType = 84"), 102)
         << "the restore job records the copy it reads";
 }
@@ -604,10 +614,13 @@ TEST_F(PipelineInfoTest, RestoreFailuresEndTheRunWithTheirStatus) {
         uint64_t status;
         const char* line;
         int event;  // the major event raised, or 0
+        uint32_t quadrelId = 2;
     } cases[] = {
         {"another client than the peer", "dest12", 600, 0, 2,
          "Refused the restore pipeline to client [dest12]: the requesting peer does not act for it", 0},
+        {"no client named", "", 600, 0, 20, "getClientId returns error", 0},
         {"no archive file", "client1", 0, 0, 34, "Invalid parameter: archiveFileId [0] quadrelId [2]", 0x50000032},
+        {"no deployment", "client1", 600, 0, 34, "Invalid parameter: archiveFileId [600] quadrelId [0]", 0x50000032, 0},
         {"an archive file without media", "client1", 600, 1, 2, nullptr, 0},
     };
     sql("UPDATE archChunkMapping SET chunkNumber = 2 WHERE archFileId = 600");  // no first chunk, so no medium
@@ -616,6 +629,7 @@ TEST_F(PipelineInfoTest, RestoreFailuresEndTheRunWithTheirStatus) {
         ZKA_GetPipelineInfo110Req_t r = restore(c.client);
         r.archiveFileId = c.archiveFileId;
         r.mediaInfoRequested = static_cast<uint32_t>(c.mediaInfoRequested);
+        r.quadrelId = c.quadrelId;
         const Answer a = post110(r);
         EXPECT_EQ(a.status(), c.status) << c.what;
         if (c.line) {
@@ -766,6 +780,8 @@ TEST_F(PipelineInfoTest, OnlyPipelineFlag0x2ReadsTheJobsProxyOrRecordedMediaAgen
         long long storedJob = kRestoreJob;
     } cases[] = {
         {"a snapshot client's proxy", 106, 910, 0x2, "ma1.net"},
+        {"a snapshot client's proxy option 0 names none: the chooser's", 106, 0, 0x2, "ma2"},
+        {"a request without a job reads no option: the chooser's", 106, 910, 0x2, "ma2", 0, 0},
         {"a live restore", 33, 0, 0x2, "ma1.net"},
         {"flag 0x1 alone reads no option: the chooser's 911", 33, 0, 0x1, "ma2.net"},
         {"a snapshot client's proxy, job 2^31 + 55", 106, 910, 0x2, "ma1.net", 0x80000037, kJobOfUpperHalf},

@@ -202,6 +202,13 @@ TEST_F(ArchInfoTest, JobsWithoutIndexDataAndFailures) {
 
     zk::db::faults::injectNext(zk::db::faults::Point::Fetch, 2005);
     EXPECT_EQ(info(7000, false, false, ret), 2);
+    // The regular index read after a missing block-level one fails the same way.
+    zk::db::faults::injectAfter(zk::db::faults::Point::Fetch, 1, 2005);
+    EXPECT_EQ(info(7000, false, true, ret), 2);
+    // A job too wide for its column names no job, never job 7000.
+    GetArchInfoByJobRet_t wide;
+    EXPECT_EQ(info(7000 + (uint64_t{1} << 32), false, false, wide), 1);
+    EXPECT_EQ(wide.indexTime, 0);
 
     sql("UPDATE MMHost SET OfflineReason = 1 WHERE ClientId = 910");
     GetArchInfoByJobRet_t offline;
@@ -324,7 +331,9 @@ TEST_F(MediaAgentTest, IndexMediaAgentOfASubclientThroughItsPolicyOrTheIndexCopy
         uint64_t appId, precedence;
         int status;
     };
-    const Case cases[] = {{"no copy of the precedence", 500, 9, 56}, {"no policy", 501, 1, 3}};
+    const Case cases[] = {{"no copy of the precedence", 500, 9, 56},
+                          {"no policy", 501, 1, 3},
+                          {"a subclient too wide for its column, never 500", (uint64_t{1} << 32) + 500, 2, 2}};
     for (const Case& c : cases) {
         GetMediaAgentArgsHX_t bad;
         bad.appId = c.appId;
@@ -378,6 +387,13 @@ TEST_F(MediaAgentTest, IndexMediaAgentWithoutPolicyFollowsItsIndexArchiveFiles) 
     GetMediaAgentRetHX_t anyCopy;
     ASSERT_EQ(hx.getIndexMediaAgent(&args, &anyCopy), 0);
     EXPECT_EQ(anyCopy.mediaAgentId, 910u);
+    // Policy 1 is no policy either: the index files still lead.
+    sql("INSERT INTO archGroup (id, name, defaultCopy, type) VALUES (1, 'SP-None', 0, 1);"
+        "UPDATE APP_Application SET dataArchGrpID = 1, logArchGrpID = 1 WHERE id = 501");
+    args.copy = 0;
+    GetMediaAgentRetHX_t policyOne;
+    ASSERT_EQ(hx.getIndexMediaAgent(&args, &policyOne), 0);
+    EXPECT_EQ(policyOne.mediaAgentId, 910u);
 }
 
 }  // namespace

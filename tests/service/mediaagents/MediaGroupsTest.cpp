@@ -86,6 +86,14 @@ TEST_F(MediaAgentTest, MediaAgentInformationFromTheMediaManager) {
     EXPECT_EQ(ret.enabled, 1);
     EXPECT_EQ(ret.attributes, 5);
     EXPECT_EQ(ret.description, "");
+    sql("UPDATE APP_Client SET clientDescription = 'rack 4' WHERE id = 910");
+    GetMediaAgentInfoRetHX_t described;
+    ASSERT_EQ(hx.getMediaAgentInfo(&args, &described), 0);
+    EXPECT_EQ(described.description, "rack 4");
+    sql("UPDATE APP_Client SET clientDescription = NULL WHERE id = 910");  // never described
+    GetMediaAgentInfoRetHX_t undescribed;
+    ASSERT_EQ(hx.getMediaAgentInfo(&args, &undescribed), 0);
+    EXPECT_EQ(undescribed.description, "");
 
     args.mediaAgentId = 999;
     GetMediaAgentInfoRetHX_t unknown;

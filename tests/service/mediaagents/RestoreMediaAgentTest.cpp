@@ -176,6 +176,13 @@ TEST_F(RestoreTest, NamedProxyServesApplicationRestoresOfEngine48) {
     EXPECT_EQ(bySwitch.mediaAgentId, 912u);
     EXPECT_EQ(bySwitch.hostAttribute, 0u);
     EXPECT_TRUE(capture.contains("Failed to get mediaAgent info for MAId[912]"));
+
+    // A switch of another value than 1 is off: no proxy.
+    ASSERT_EQ(ZKGlobalParam::set("useProxyForApplicationRestore", std::string("2")), 0);
+    GetMediaGroupInfoRet_t switchOff;
+    EXPECT_EQ(hx.getRestoreMediaAgent(&args, &switchOff), 0);
+    ZKGlobalParam::set("useProxyForApplicationRestore", std::string("0"));
+    EXPECT_NE(switchOff.mediaAgentId, 912u);
 }
 
 TEST_F(RestoreTest, WhenTheVolumesMediaAgentCannotServe) {
@@ -300,6 +307,26 @@ TEST_F(RestoreTest, RefusalsAndFailuresBeforeTheMediaManagerIsAsked) {
     EXPECT_EQ(refused.mediaAgentId, 0u);
     EXPECT_TRUE(hasEvent(capture, 0x50000007, kRestoreJob));
     zk::settings::erase("EventManager", "bAllowRestoreFromUnmigratedData");
+
+    // An archive file id too wide for its column names no file on any release's way, never file 600.
+    const struct {
+        const char* dest;
+        int status;
+        const char* line;
+    } wide[] = {
+        {"dest11", 2, "archFileId[4294967896] quadrelId[2] archCopyId[102] was not found"},
+        {"dest12", 30, "No chunk for archFileId[4294967896] quadrelId[2] archCopyId[102]"},
+        {"dest15", 2, "archFileId[4294967896] quadrelId[2] was not found"},
+    };
+    for (const auto& c : wide) {
+        auto args = restore(c.dest, 102);
+        args.archFileId += uint64_t{1} << 32;
+        capture.clear();
+        GetMediaGroupInfoRet_t none;
+        EXPECT_EQ(hx.getRestoreMediaAgent(&args, &none), c.status) << c.dest;
+        EXPECT_TRUE(capture.contains(c.line)) << c.dest;
+        EXPECT_EQ(none.mediaAgentId, 0u) << c.dest;
+    }
 }
 
 // Without an archive file the subclient's newest one (of the asked type, valid
@@ -372,6 +399,13 @@ TEST_F(RestoreTest, BlockLevelLiveRestoreTakesTheCatalogueMediaAgent) {
         EXPECT_TRUE(capture.contains("Error retrieving MediaAgent for snap. appId [")) << job << " " << copy;
         EXPECT_TRUE(capture.contains("an id does not fit its column")) << job << " " << copy;
     }
+    // Nor is an archive file too wide for its column file 600.
+    auto wideFile = restore("dest12", 102);
+    wideFile.archFileId += tooWide;
+    GetMediaGroupInfoRet_t noFile;
+    EXPECT_EQ(hx.getRestoreMediaAgent(&wideFile, &noFile, 1), 2);
+    EXPECT_EQ(noFile.mediaAgentId, 0u);
+    EXPECT_TRUE(capture.contains("archFileId [4294967896] quadrelId [2] was not found"));
 }
 
 }  // namespace

@@ -240,10 +240,17 @@ TEST_F(CopyUpdateTest, EncryptionChangesFollowTheAdministratorsLock) {
     EXPECT_TRUE(log.contains("Changes to encryption settings are prevented by Administrator"));
     EXPECT_EQ(copyColumn(200, "encType"), 0);
 
-    // An update that changes no encryption setting does not ask.
+    // An update that changes no encryption setting does not ask, nor does
+    // one that keeps the stored cipher and key length by sending -1.
     UpdateArchGroupCopyArgs_t rename = unchanged(200);
     rename.name = "Renamed";
     EXPECT_EQ(update(rename), 0);
+    UpdateArchGroupCopyArgs_t keep = unchanged(200);
+    keep.name = "Kept";
+    keep.encType = -1;
+    keep.encKeyLen = -1;
+    EXPECT_EQ(update(keep), 0);
+    EXPECT_EQ(copyColumn(200, "encType"), 0);
 
     param("PreventChangesToEncryptionSettings", "0");
     a.name = "Renamed";
@@ -251,6 +258,17 @@ TEST_F(CopyUpdateTest, EncryptionChangesFollowTheAdministratorsLock) {
     EXPECT_EQ(copyColumn(200, "encType"), 3);
     EXPECT_EQ(copyColumn(200, "encKeyLen"), 256);
     EXPECT_EQ(copyColumn(200, "flags"), 0x200000);
+
+    // -1 keeps the stored cipher and key length while other settings change;
+    // the encryption flag asked for is set.
+    UpdateArchGroupCopyArgs_t flagOnly = unchanged(200);
+    flagOnly.encType = -1;
+    flagOnly.encKeyLen = -1;
+    flagOnly.encryptionFlagRequest = 1;
+    ASSERT_EQ(update(flagOnly), 0);
+    EXPECT_EQ(copyColumn(200, "encType"), 3);
+    EXPECT_EQ(copyColumn(200, "encKeyLen"), 256);
+    EXPECT_EQ(copyColumn(200, "flags"), 0x220000);
 
     // A copy that opted out of encryption keeps it silently.
     sql("UPDATE archGroupCopy SET extendedFlags = 2 WHERE id = 300");
@@ -266,6 +284,18 @@ TEST_F(CopyUpdateTest, EncryptionChangesFollowTheAdministratorsLock) {
     neighbourBit.encType = 3;
     ASSERT_EQ(update(neighbourBit), 0);
     EXPECT_EQ(copyColumn(300, "encType"), 0);
+    // A dedup store that refuses encryption (dedup flag 0x8000000) keeps it too.
+    sql("UPDATE archGroupCopy SET extendedFlags = 0, dedupeFlags = 0x8000000 WHERE id = 300");
+    UpdateArchGroupCopyArgs_t storeOptedOut = unchanged(300);
+    storeOptedOut.encType = 3;
+    ASSERT_EQ(update(storeOptedOut), 0);
+    EXPECT_EQ(copyColumn(300, "encType"), 0);
+    // The allowance (extended flag 0x10000) lets an opted-out copy take the change.
+    sql("UPDATE archGroupCopy SET extendedFlags = 0x10002, dedupeFlags = 0 WHERE id = 300");
+    UpdateArchGroupCopyArgs_t allowed = unchanged(300);
+    allowed.encType = 3;
+    ASSERT_EQ(update(allowed), 0);
+    EXPECT_EQ(copyColumn(300, "encType"), 3);
 
     // A lock that cannot be read is no permission.
     sql("DROP TABLE NBGlobalParam");
