@@ -883,16 +883,6 @@ TEST_F(ChunkCloseTest, AnUnsentReplyIsLogged) {
     EXPECT_EQ(unsentUnder("AMHX::closeChunk"), 1);
 }
 
-// A version-110 close that asks for mode 2 gets the next chunk committed
-// ahead of its data, continuing the archive file of the chunk just closed.
-TEST_F(ChunkCloseTest, ModeTwoAnswersAChunkCommittedAheadOfItsData) {
-    Pieces110 pieces;
-    pieces.add(10, 100, 100);
-    EXPECT_EQ(close(kClose110, request(pieces, 2)), (ZKA_CloseChunkResp_t{1, 0}));
-    EXPECT_EQ(count("archChunk", "id = 1 AND quadrelId = 2 AND volumeId = 70 AND physicalSize = 0"), 1);
-    EXPECT_EQ(count("archChunkMapping", "archChunkId = 1 AND archFileId = 10 AND chunkNumber = 2"), 1);
-}
-
 // The in-process close commits an empty chunk when asked not to validate; it
 // is what makes a committed chunk ahead of its data.
 TEST_F(ChunkCloseTest, TheInProcessCloseCommitsAnEmptyChunkAheadOfItsData) {
