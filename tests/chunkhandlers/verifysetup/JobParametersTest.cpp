@@ -1,6 +1,9 @@
 // The job parameters of a verification job: which jobs and media it verifies,
 // the dedup store and kind of a dedup-database run with its orphan-chunk
 // flags, and the time window and settings of a data verification.
+#include <cstdint>
+#include <vector>
+
 #include "platform/jobs/EvTask.h"
 #include "tests/chunkhandlers/verifysetup/SetupHandler.h"
 #include "tests/support/OwnSql.h"
@@ -283,6 +286,58 @@ TEST_F(JobParametersTest, StoreOptionsOfAnyRun) {
         ASSERT_TRUE(setup.getJobParameters(jobId));
         EXPECT_EQ(setup.incrementalDdb(), c.incrementalDdb) << c.incremental;
         EXPECT_EQ(setup.preferredSourceMediaAgent(), 44);
+    }
+}
+
+// Every value the handler learnt of its job, the base's job id first, then
+// the copy of its map and the media of its list.
+struct AssignedHandler : SetupHandler {
+    void learn(const std::vector<long long>& v) {
+        m_jobId = static_cast<int>(v[0]);
+        m_copyInfoMap.clear();
+        m_copyInfoMap[static_cast<int>(v[1])];
+        m_jobStatus = static_cast<int>(v[2]);
+        m_verifySelection = static_cast<int>(v[3]);
+        m_sourceStoreId = static_cast<int>(v[4]);
+        m_ddbVerifyKind = static_cast<int>(v[5]);
+        m_ddbVerifyFlags = static_cast<int>(v[6]);
+        m_incrementalDdb = static_cast<int>(v[7]);
+        m_allowBackup = static_cast<int>(v[8]);
+        m_defragSavingsPercent = static_cast<int>(v[9]);
+        m_oclFlags = static_cast<int>(v[10]);
+        m_skipNewBackups = static_cast<int>(v[11]);
+        m_batchingSelected = v[12] != 0;
+        m_lastPopulateTime = v[13];
+        m_populateIntervalMins = static_cast<int>(v[14]);
+        m_verifyFromTime = v[15];
+        m_verifyTillTime = v[16];
+        m_mediaIdList = {static_cast<uint64_t>(v[17])};
+    }
+    std::vector<long long> learnt() const {
+        return {m_jobId, m_copyInfoMap.size() == 1 ? m_copyInfoMap.begin()->first : -1, m_jobStatus,
+                m_verifySelection, m_sourceStoreId, m_ddbVerifyKind, m_ddbVerifyFlags, m_incrementalDdb,
+                m_allowBackup, m_defragSavingsPercent, m_oclFlags, m_skipNewBackups, m_batchingSelected,
+                m_lastPopulateTime, m_populateIntervalMins, m_verifyFromTime, m_verifyTillTime,
+                m_mediaIdList.size() == 1 ? static_cast<long long>(m_mediaIdList[0]) : -1};
+    }
+};
+
+// The controller hands a handler on by assignment: every value goes with it.
+// Two jobs that differ in every value, each value unlike the next one; times
+// and a medium wider than 32 bits.
+TEST_F(JobParametersTest, AnAssignedHandlerTakesEveryValueOfTheJob) {
+    const std::vector<long long> jobs[] = {
+        {kVerifyJob, 11, 3, 8, 7, 2, 0x20, 1, 5, 61, 0x40, 1, 0, (1LL << 33) + 5, 30, (1LL << 32) + 1,
+         (1LL << 34) + 3, (1LL << 35) + 9},
+        {kVerifyJob + 1, 12, 6, 1, 9, 4, 0x8, 0, 2, 35, 0x3, 0, 1, (1LL << 33) + 7, 50, (1LL << 32) + 11,
+         (1LL << 34) + 13, 77},
+    };
+    AssignedHandler target;
+    for (const auto& job : jobs) {
+        AssignedHandler source;
+        source.learn(job);
+        target = source;
+        EXPECT_EQ(target.learnt(), job);
     }
 }
 
