@@ -150,6 +150,20 @@ TEST_F(ReaderPossible, TheIntervalIsReadAgainAndAFreshHandlerChecksAtOnce) {
     EXPECT_EQ(zk::test::g_recordedInputs.size(), 3u);
 }
 
+// A handler takes the interval set when it is made, and keeps it when the
+// setting is gone by its first check: a second after its last population the
+// check is due at once.
+TEST_F(ReaderPossible, AHandlerKeepsTheIntervalSetWhenItWasMade) {
+    zk::test::g_recordedAnswer = {0LL, 0LL};
+    exec("INSERT INTO MMConfigs (name, value) VALUES ('MMS2_CONFIG_AUXCOPY_CHUNK_POPULATE_INTERVAL_MINS', 0)");
+    ReaderHandler handler;
+    exec("DELETE FROM MMConfigs");
+    handler.setLastPopulateTime(zk::seams::nowSeconds() - 1);
+    handler.isNewStreamReaderPossible(kVerifyJob);
+    EXPECT_EQ(handler.populateIntervalMins(), 0);
+    EXPECT_EQ(zk::test::g_recordedInputs.size(), 1u);
+}
+
 }  // namespace
 }  // namespace verifytest
 
