@@ -169,6 +169,7 @@ TEST_F(JobParametersTest, SourceStoreReplacesTheJobsCopyAndPolicy) {
     copy(35, kSyncCopy, kPrimary, 0, 1, kDedupeFlag, kStore);
     exec("INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, QuadrelId) VALUES (25, 6, 2), (35, 7, 2)");
     verifyJob();
+    ASSERT_TRUE(EvTask::seedTaskPolicy(kVerifyJob, kPolicy + 1, kPrimary));  // the store's copy brings its own
     option(kVerifyJob, kSourceStoreOption, kStore);
     option(kVerifyJob, kDedupDatabaseKindOption, 2);
     SetupHandler setup;
@@ -227,6 +228,14 @@ TEST_F(JobParametersTest, MediaListEmptyOrUnreadable) {
     ASSERT_TRUE(empty.getJobParameters(kVerifyJob));
     EXPECT_TRUE(capture.contains("Media List Empty. All Picked jobs will be verified"));
 
+    // A list cut short, its second item gone, is no list: every picked job is verified.
+    ASSERT_TRUE(EvTask::seedTaskOptionTexts(kVerifyJob, kMediaListOption, {mediaText(77), mediaText(78)}));
+    exec("DELETE FROM JMJobOptions WHERE jobId = " + std::to_string(kVerifyJob) + " AND optionName = 'TaskOption" +
+         std::to_string(kMediaListOption) + ".1'");
+    SetupHandler cut;
+    ASSERT_TRUE(cut.getJobParameters(kVerifyJob));
+    EXPECT_TRUE(cut.mediaIdList().empty());
+
     ASSERT_TRUE(EvTask::seedTaskOptionTexts(kVerifyJob, kMediaListOption, {mediaText(77), "not a medium"}));
     SetupHandler unreadable;
     EXPECT_FALSE(unreadable.getJobParameters(kVerifyJob));
@@ -240,12 +249,15 @@ TEST_F(JobParametersTest, DataVerificationReadsItsWindowAndSetting) {
         long long fromOption, tillOption;
         long long from, till;
     };
+    // Times wider than 32 bits, on a clock past them, are kept whole.
+    constexpr long long kFrom = (1LL << 33) + 1000, kTill = (1LL << 33) + 5000;
     const Window windows[] = {
-        {"from only", 2, 1000, kAbsent, 1000, 0x7fffffff},
-        {"till only", 2, kAbsent, 5000, 0, 5000},
-        {"till overrides the open end", 2, 1000, 5000, 1000, 5000},
-        {"dedup-database run", 1, 1000, 5000, 0, 0},
+        {"from only", 2, kFrom, kAbsent, kFrom, 0x7fffffff},
+        {"till only", 2, kAbsent, kTill, 0, kTill},
+        {"till overrides the open end", 2, kFrom, kTill, kFrom, kTill},
+        {"dedup-database run", 1, kFrom, kTill, 0, 0},
     };
+    zk::seams::setWallClock([] { return static_cast<int64_t>((1LL << 32) + 7); });
     zk::settings::set("Hubrix", "DV_NOT_PICK_NEW_BACKUPS", "1");
     int jobId = kVerifyJob;
     for (const Window& w : windows) {
@@ -262,6 +274,8 @@ TEST_F(JobParametersTest, DataVerificationReadsItsWindowAndSetting) {
         EXPECT_EQ(setup.batchingSelected(), dataVerification);
         EXPECT_EQ(setup.skipNewBackups(), dataVerification ? 1 : 0);
         EXPECT_EQ(setup.lastPopulateTime(), dataVerification ? zk::seams::nowSeconds() : 0);
+        // Only a run of a dedup store reads its copy by segments.
+        EXPECT_EQ(setup.copyInfoMap().at(kPrimary).spFlags & AMChunkVerifyHandler::kDynamicStreamAllocation, 0);
         // A handler assigned from this one runs the same window.
         SetupHandler assigned;
         assigned = setup;
