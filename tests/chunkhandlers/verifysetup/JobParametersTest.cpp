@@ -149,6 +149,13 @@ TEST_F(JobParametersTest, ReclamationKeepsTheSavingsItIsGiven) {
     ASSERT_TRUE(setup.getJobParameters(kVerifyJob));
     EXPECT_EQ(setup.defragSavingsPercent(), 25);
     EXPECT_TRUE(capture.contains("Job option: Run Defragmentation when savings percentage is more than 25."));
+    // Each reading takes the listing setting afresh: once it is gone, none of its flags stay.
+    exec("INSERT INTO NBGlobalParam (name, value) VALUES ('EnableOrphanChunkListing', '1')");
+    ASSERT_TRUE(setup.getJobParameters(kVerifyJob));
+    EXPECT_EQ(setup.oclFlags(), 0x1);
+    exec("DELETE FROM NBGlobalParam");
+    ASSERT_TRUE(setup.getJobParameters(kVerifyJob));
+    EXPECT_EQ(setup.oclFlags(), 0);
 }
 
 TEST(OrphanChunkListingFlags, OneOfTwoRulesDecides) {
