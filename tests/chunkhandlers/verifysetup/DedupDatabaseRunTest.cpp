@@ -57,6 +57,16 @@ TEST_F(DedupDatabaseRunTest, StoresCopyIsPopulatedAndAnEmptyProgressEndsTheAttem
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchJobStreamStatus WHERE JobId = 950"), 0);
 }
 
+// An attempt whose media agents cannot be chosen ends there.
+TEST_F(DedupDatabaseRunTest, AnAttemptWhoseMediaAgentsCannotBeChosenEnds) {
+    ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kDedupDatabaseKindOption, 2));
+    setup.progressTotal = 1;
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001,
+                               "archChunkToVerifyPopulateMAsForDDBDataVerification");
+    EXPECT_FALSE(initialize());
+    EXPECT_EQ(setup.getErrorCode(), AMChunkVerifyHandler::kTargetFailed);
+}
+
 // A space reclamation ends when its store's cloud library cannot be checked.
 TEST_F(DedupDatabaseRunTest, AReclamationEndsWhenTheStoresCloudLibraryCannotBeChecked) {
     ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kDedupDatabaseKindOption, 4));
