@@ -230,6 +230,12 @@ TEST_F(NextChunks, DataKeysAreStoredOrRewrappedOncePerArchiveFileAndCopy) {
             EXPECT_EQ(zk::db::asInt64(inputs[2]), kCopy);
             EXPECT_EQ(zk::db::asInt64(inputs[3]), kReader);
             EXPECT_EQ(zk::db::asInt64(inputs[6]), 5);  // AES 256
+            // The key made is as long as the copy's keys: it opens under the copy's pair to 256 bits.
+            ZkcBucket key;
+            ASSERT_EQ(AMEncryption().getCopyRSADecryptedKey(kCopy, Zkc::unWrapKey(zk::db::asText(inputs[7])), key, kJob,
+                                                            static_cast<int>(zk::db::asInt64(inputs[5]))),
+                      0);
+            EXPECT_EQ(key.getSize(), 32u);
         }
         EXPECT_EQ(handler.getErrorCode(), c.errorCode);
         EXPECT_EQ(handler.messageId(), c.messageId);

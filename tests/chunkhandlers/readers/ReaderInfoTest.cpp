@@ -2,10 +2,13 @@
 // and destination copy, filtered by policy, copy, reader and reservation. The
 // records the handler makes of them are checked by the typed tests of the
 // stream readers.
+#include <map>
 #include <string>
+#include <vector>
 
 #include "Db/Proc/AMChunkReplicateGetReaders.h"
 #include "tests/chunkhandlers/readers/ReadersKit.h"
+#include "tests/support/RecordingProcedure.h"
 
 namespace replicatetest {
 namespace {
@@ -65,6 +68,19 @@ TEST_F(ReaderInfo, MarkingTakesTheCreatedAndReservedRowsOfTheJobOnly) {
     EXPECT_EQ(catalog.text("SELECT group_concat(JobId || ':' || StreamReaderId || ':' || DestCopyId || ':' || Status) "
                            "FROM (SELECT * FROM ArchJobStreamStatus ORDER BY JobId, StreamReaderId, DestCopyId)"),
               "900:1:11:2,900:1:12:2,900:2:11:2,900:3:11:2,900:4:11:2,901:1:11:1");
+}
+
+// The handler's look-up, in each of its forms, runs under its query time-out.
+TEST_F(ReaderInfo, TheLookUpRunsUnderTheHandlersQueryTimeout) {
+    zk::test::ProcedureStandIn lookUp("AMChunkReplicateGetReaders", &zk::test::recordingBody);
+    zk::test::g_recordedTimeouts.clear();
+    ReaderHandler handler;
+    std::map<int, AMStreamReaderInfo> readers;
+    EXPECT_TRUE(handler.getStreamReaderInfo(kAuxCopyJob, 0, 0, 0, 0, false, readers));
+    EXPECT_TRUE(handler.getAllocatedResources(kAuxCopyJob, readers));
+    EXPECT_TRUE(handler.getAllocatedResourcesForMA(kAuxCopyJob, readers));
+    EXPECT_EQ(zk::test::g_recordedTimeouts, std::vector<int>(3, handler.getQueryTimeout()));
+    EXPECT_NE(handler.getQueryTimeout(), zk::db::defaultQueryTimeout());
 }
 
 }  // namespace

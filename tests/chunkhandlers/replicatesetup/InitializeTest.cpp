@@ -83,6 +83,21 @@ TEST_F(InitializeTest, InitializeStopsAtTheFirstFailingStep) {
     zk::db::faults::clearAll();
 }
 
+// The to-be-copied marks come before a new attempt's selection: when they
+// cannot be brought up to date the attempt ends there, unready, and selects
+// nothing.
+TEST_F(InitializeTest, ANewAttemptEndsWhenTheMarksFail) {
+    copy(11, kSyncCopy);
+    auxCopyJob();
+    zk::db::faults::injectNext(Point::Call, zk::db::DB_BUSY, "archCopyOrderByCopyLevel");
+    SetupHandler handler;
+    EXPECT_FALSE(handler.initialize(kAuxCopyJob, 0, 0, ZKOpType{37}, true));
+    EXPECT_EQ(zk::db::faults::take(Point::Call, "archCopyOrderByCopyLevel"), 0);  // the fault was met
+    EXPECT_FALSE(handler.isInitialized());
+    EXPECT_FALSE(capture.contains("populateToBeReplicatedArchFiles"));
+    EXPECT_FALSE(capture.contains("unreserved StreamReaderId"));
+}
+
 TEST_F(InitializeTest, RepopulateRefreshesTheCopyMapFromTheCatalogue) {
     copy(11, kSyncCopy);
     copy(12, kSyncCopy, 99);  // its source copy does not exist yet: left out
@@ -120,6 +135,37 @@ TEST_F(InitializeTest, RepopulateResolvesTheLevelsThatTheJobParametersLeft) {
     EXPECT_EQ(handler.copyInfoMap().at(12).copyLevel, 2);
     EXPECT_EQ(amhx::chunkhandlers::copiesByLevel(handler.copyInfoMap()), (AMChunkReplicateHandler::CopyList{11, 12}));
     EXPECT_TRUE(handler.getPickNewBackUpData());
+}
+
+// A copy that joins at a repopulation with the flag that takes in new backups
+// starts the job taking them in only when the refresh runs level passes, that
+// is when some copy read copies from another copy: joining below copy 11 it
+// does, joining from the primary (every copy read at level 1) it does not.
+TEST_F(InitializeTest, AJoiningCopyTakesInNewBackupsOnlyThroughTheLevelPasses) {
+    struct Case {
+        int source;  // of the joining copy 13
+        bool picksNew;
+        AMChunkReplicateHandler::CopyList copies;
+    };
+    const Case cases[] = {
+        {0, false, {11, 13}},
+        {11, true, {11, 13}},
+    };
+    copy(11, kSyncCopy);
+    auxCopyJob();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        exec("DELETE FROM archGroupCopy WHERE id = 13");
+        SetupHandler handler;
+        ASSERT_TRUE(handler.jobParameters(kAuxCopyJob));
+        ASSERT_FALSE(handler.getPickNewBackUpData());
+        copy(13, kSyncCopy, c.source);
+        exec("UPDATE archGroupCopy SET extendedFlags = 32768 WHERE id = 13");
+        EXPECT_TRUE(handler.repopulate(false, false));
+        EXPECT_EQ(handler.getPickNewBackUpData(), c.picksNew);
+        EXPECT_EQ(handler.copyInfoMap().at(13).copyLevel, c.source == 0 ? 1 : 2);
+        EXPECT_EQ(amhx::chunkhandlers::copiesByLevel(handler.copyInfoMap()), c.copies);
+    }
 }
 
 TEST_F(InitializeTest, RepopulateOfAJobForOneCopyReadsNoCopyProperties) {

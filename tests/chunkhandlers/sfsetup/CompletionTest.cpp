@@ -304,12 +304,19 @@ TEST_F(CompletionTest, TheMediaAgentListsNameTheActiveStreamsSides) {
                                   : sf.getSourceMediaAgentListByJob(kSFJob, c.copyId, agents));
         EXPECT_EQ(agents, c.agents);
     }
-    zk::db::faults::injectNext(Point::Fetch, 2001);
-    Agents agents;
-    EXPECT_FALSE(sf.getSourceMediaAgentListByJob(kSFJob, 0, agents));
-    EXPECT_TRUE(agents.empty());
-    EXPECT_EQ(sf.pendingReason(), kDatabaseFailureReason);
-    EXPECT_EQ(sf.getErrorCode(), kDatabaseFailureCode);
+    // A failed read of either side fails its list, empty, with the catalogue failure.
+    for (bool destination : {false, true}) {
+        SCOPED_TRACE(destination);
+        sf.setPendingReason(0);
+        sf.setErrorCode(0);
+        zk::db::faults::injectNext(Point::Fetch, 2001);
+        Agents agents{{1, "stale"}};
+        EXPECT_FALSE(destination ? sf.getDestinationMediaAgentListByJob(kSFJob, 0, agents)
+                                 : sf.getSourceMediaAgentListByJob(kSFJob, 0, agents));
+        EXPECT_TRUE(agents.empty());
+        EXPECT_EQ(sf.pendingReason(), kDatabaseFailureReason);
+        EXPECT_EQ(sf.getErrorCode(), kDatabaseFailureCode);
+    }
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ public:
     int allowBackup() const { return m_allowBackup; }
     int messageId() const { return m_messageContainer.GetMessageID(); }
     void setMessageId(int id) { m_messageContainer.SetMessageID(id, true); }
+    EvMessageContainer& pendingReasonMessage() { return m_messageContainer; }
 };
 
 class CompletionTest : public VerifyTest {

@@ -38,6 +38,7 @@ protected:
     void expectRefused(const std::string& tag, int messageId, const std::string& line) {
         EXPECT_EQ(job.getErrorCode(), kTargetFailed);
         EXPECT_EQ(job.messageId(), messageId);
+        EXPECT_TRUE(job.pendingReasonMessage().arguments().empty()) << "no argument of an earlier reason";
         std::vector<std::string> lines{line};
         if (tag == "isCloudLibraryConfiguredOnStore") lines.insert(lines.begin(), "Check data exist on cloud for store");
         if (tag == "populateMediagentsForDDBDataVerification")
@@ -51,6 +52,7 @@ protected:
     void reset() {
         job.setErrorCode(0);
         job.setMessageId(0);
+        job.pendingReasonMessage() << "stale";
         capture.clear();
         g_recordedInputs.clear();
     }

@@ -32,6 +32,7 @@ protected:
     static void clearRecording() {
         zk::test::g_recordedInputs.clear();
         zk::test::g_recordedAnswer.clear();
+        zk::test::g_recordedTimeouts.clear();
     }
 
     zk::test::ProcedureStandIn m_create, m_required;
@@ -91,6 +92,8 @@ TEST_F(ReaderPossible, TheTrialAndADueCheckDecide) {
         const std::vector<DBRowValues> asked =
             c.checked ? std::vector<DBRowValues>{{950LL, c.skipNewBackups ? 1LL : 0LL}} : std::vector<DBRowValues>{};
         EXPECT_EQ(zk::test::g_recordedInputs, asked);
+        // The question runs under the handler's query time-out.
+        EXPECT_EQ(zk::test::g_recordedTimeouts, std::vector<int>(asked.size(), handler.getQueryTimeout()));
         EXPECT_EQ(capture.contains(kRepopulateLine), c.repopulated);
         zk::db::faults::clearAll();
     }
@@ -108,26 +111,41 @@ int chunksInserted(zk::db::ProcCall& call) {
 TEST_F(ReaderPossible, ARepopulationThatBroughtChunksEarnsASecondTrial) {
     zk::test::ProcedureStandIn insert("archChunkToVerify2Insert", &chunksInserted);
     const long long now = zk::seams::nowSeconds();
-    for (bool secondMakesOne : {true, false}) {
-        SCOPED_TRACE(secondMakesOne);
+    struct Case {
+        const char* name;
+        std::vector<DBRowValues> second;  // the second trial's answer
+        bool possible;
+        int errorCode;
+    };
+    const Case cases[] = {
+        {"a reader", {madeReader(1)}, true, 0},
+        {"no data", {}, false, kNoData},
+        {"the limit", {errorRow(kLimit)}, false, kNoData},  // the trial's own answer is no data
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         resetCreateScript();
         clearRecording();
-        g_createAnswers = {{}, secondMakesOne ? std::vector<DBRowValues>{madeReader(1)} : std::vector<DBRowValues>{}};
+        g_createAnswers = {{}, c.second};
         zk::test::g_recordedAnswer = {0LL, 1LL};
         ReaderHandler handler;
         handler.forCopy(kPrimary);
         handler.setLastPopulateTime(now - 2701);
-        EXPECT_EQ(handler.isNewStreamReaderPossible(kVerifyJob), secondMakesOne);
-        EXPECT_EQ(handler.getErrorCode(), secondMakesOne ? 0 : kNoData);
+        EXPECT_EQ(handler.isNewStreamReaderPossible(kVerifyJob), c.possible);
+        EXPECT_EQ(handler.getErrorCode(), c.errorCode);
         EXPECT_EQ(g_createInputs.size(), 2u);
+        // Both are trials: job, names, wanted, trial.
+        EXPECT_EQ(g_createInputs, std::vector<DBRowValues>(2, DBRowValues{950LL, std::string(), 0LL, 0LL, 1LL, 1LL}));
         EXPECT_TRUE(handler.isChunksInserted());
     }
     // Each pick of new backups is no new attempt: job, copy, selection, attempt, skip, pick.
-    EXPECT_EQ(g_insertInputs, std::vector<DBRowValues>(2, DBRowValues{950LL, 10LL, 0LL, 0LL, 0LL, 1LL}));
+    EXPECT_EQ(g_insertInputs, std::vector<DBRowValues>(3, DBRowValues{950LL, 10LL, 0LL, 0LL, 0LL, 1LL}));
 }
 
 TEST_F(ReaderPossible, TheIntervalIsReadAgainAndAFreshHandlerChecksAtOnce) {
     zk::test::g_recordedAnswer = {0LL, 0LL};
+    // A clock wider than 32 bits: the time of the check is kept whole.
+    zk::seams::setWallClock([] { return static_cast<int64_t>((1LL << 32) + 100000); });
     const long long now = zk::seams::nowSeconds();
     ReaderHandler handler;
     handler.isNewStreamReaderPossible(kVerifyJob);
@@ -148,6 +166,56 @@ TEST_F(ReaderPossible, TheIntervalIsReadAgainAndAFreshHandlerChecksAtOnce) {
     handler.isNewStreamReaderPossible(kVerifyJob);
     EXPECT_EQ(handler.populateIntervalMins(), 0);
     EXPECT_EQ(zk::test::g_recordedInputs.size(), 3u);
+}
+
+// Chunks an earlier population inserted earn no second trial: a check that
+// finds nothing new leaves the trial's answer.
+TEST_F(ReaderPossible, ChunksOfAnEarlierPopulationEarnNoSecondTrial) {
+    zk::test::ProcedureStandIn insert("archChunkToVerify2Insert", &chunksInserted);
+    resetCreateScript();
+    g_createAnswers = {{}, {madeReader(1)}};
+    zk::test::g_recordedAnswer = {0LL, 0LL};
+    ReaderHandler handler;
+    handler.forCopy(kPrimary);
+    ASSERT_TRUE(handler.setChunksToVerify({kPrimary}, true, false));
+    ASSERT_TRUE(handler.isChunksInserted());
+    handler.setLastPopulateTime(zk::seams::nowSeconds() - 2701);
+    EXPECT_FALSE(handler.isNewStreamReaderPossible(kVerifyJob));
+    EXPECT_EQ(g_createInputs.size(), 1u);
+    EXPECT_EQ(handler.getErrorCode(), kNoData);
+}
+
+// In a phase whose readers come from the stream procedure, a second trial
+// that finds no data tells of no data, as the first did; the first's code is
+// no error of the second.
+TEST_F(ReaderPossible, ASecondStreamTrialThatFindsNoDataTellsOfNoData) {
+    zk::test::ProcedureStandIn insert("archChunkToVerify2Insert", &chunksInserted);
+    zk::test::ProcedureStandIn stream("AMChunkVerify2CreateNewStream", &scriptedCreateBody);
+    verifyJob(kPrimary, 1);
+    resetCreateScript();
+    g_createAnswers = {{}, {}};
+    zk::test::g_recordedAnswer = {0LL, 1LL};
+    ReaderHandler handler;
+    handler.forCopy(kPrimary);
+    handler.setLastPopulateTime(zk::seams::nowSeconds() - 2701);
+    EXPECT_FALSE(handler.isNewStreamReaderPossible(kVerifyJob));
+    EXPECT_EQ(g_createInputs.size(), 2u);
+    EXPECT_EQ(handler.getErrorCode(), kNoData);
+    EXPECT_EQ(handler.messageId(), kNoData);
+}
+
+// A handler takes the interval set when it is made, and keeps it when the
+// setting is gone by its first check: a second after its last population the
+// check is due at once.
+TEST_F(ReaderPossible, AHandlerKeepsTheIntervalSetWhenItWasMade) {
+    zk::test::g_recordedAnswer = {0LL, 0LL};
+    exec("INSERT INTO MMConfigs (name, value) VALUES ('MMS2_CONFIG_AUXCOPY_CHUNK_POPULATE_INTERVAL_MINS', 0)");
+    ReaderHandler handler;
+    exec("DELETE FROM MMConfigs");
+    handler.setLastPopulateTime(zk::seams::nowSeconds() - 1);
+    handler.isNewStreamReaderPossible(kVerifyJob);
+    EXPECT_EQ(handler.populateIntervalMins(), 0);
+    EXPECT_EQ(zk::test::g_recordedInputs.size(), 1u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/base/ZkException.h"
+#include "platform/db/DBCallTimeout.h"
 #include "platform/db/DBFaults.h"
 #include "platform/sync/MDLock.h"
 #include "tests/chunkhandlers/verifyreports/VerifyReportsKit.h"
@@ -29,16 +30,22 @@ protected:
 
 TEST_F(ChunkReportTest, VerifiedChunksAreRecordedAndTheirDataAccountedForTheFirstCopyAndStream) {
     ChunkReportMsg report;
-    report.entry(300, 0).entry(301, 0).entry(302, 3);
+    // The last entry, of an unknown type wider than 32 bits, names a chunk as wide.
+    constexpr uint64_t kWide = 1ull << 32;
+    report.entry(300, 0).entry(301, 0).entry(302, 3).entry(kWide + 303, kWide + 3);
     ASSERT_TRUE(reports.reportStatus(report.make(), &report.response));
     EXPECT_EQ(rowsOf(300), "2/0/0/0");
     EXPECT_EQ(rowsOf(301), "2/0/0/0");
-    ASSERT_EQ(report.response.entryCount, 3u);
+    ASSERT_EQ(report.response.entryCount, 4u);
     EXPECT_EQ(report.response.jobId, 950u);
     EXPECT_EQ(report.response.streamReaderId, 3u);
-    for (size_t i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(report.answer(i).status, 0u);
-        EXPECT_EQ(report.answer(i).reportType, report.entries[i].reportType);
+        // Each answer names its entry's chunk, deployment and type.
+        EXPECT_EQ((std::vector<uint64_t>{report.answer(i).chunkId, report.answer(i).chunkQuadrelId,
+                                         report.answer(i).reportType}),
+                  (std::vector<uint64_t>{report.entries[i].chunkId, report.entries[i].chunkQuadrelId,
+                                         report.entries[i].reportType}));
         ASSERT_EQ(report.answer(i).copyReportCount, 1u);
         EXPECT_EQ(report.answer(i).copyReports[0].copyId, 0u + (i < 2 ? kPrimary : 0));
     }
@@ -199,15 +206,69 @@ TEST_F(ChunkReportTest, CatalogueFailuresAreAnsweredPerEntryAndTheReportGoesOn) 
 TEST_F(ChunkReportTest, AnEntryWithoutACopyReportIsAnsweredAsIncompleteAndTheAccountingSkipsIt) {
     ChunkReportMsg report;
     report.entry(300, 2, {}).entry(301, 0, {side(kPrimary)}).entry(300, 0, {});
+    // The other failure and the update need a copy report too; an unknown type does not.
+    report.entry(300, 6, {}).entry(300, 8, {}).entry(300, 3, {});
     ASSERT_TRUE(reports.reportStatus(report.make(), &report.response));
     EXPECT_EQ(report.answer(0).status, 34u);
     EXPECT_EQ(report.answer(2).status, 34u);
+    EXPECT_EQ(report.answer(3).status, 34u);
+    EXPECT_EQ(report.answer(4).status, 34u);
+    EXPECT_EQ(report.answer(5).status, 0u);
+    EXPECT_TRUE(logged("Unexpected type [3] in REPORT STATUS message for readerId [3]."));
     EXPECT_EQ(report.answer(0).copyReports, nullptr);
     EXPECT_EQ(rowsOf(300), "1/0/0/3");
     EXPECT_EQ(rowsOf(301), "2/0/0/0");
     const auto told = ZKArchCheckClient::told();
     ASSERT_EQ(told.size(), 4u);
     EXPECT_EQ(told[1].values, (std::vector<long long>{10, 11, 12, 400, -5}));
+
+    // A count of none says there is none, whatever the entry points at.
+    ChunkReportMsg uncounted;
+    uncounted.entry(300, 0, {side(kPrimary)});
+    uncounted.make();
+    uncounted.entries[0].copyReportCount = 0;
+    ASSERT_TRUE(reports.reportStatus(&uncounted.request, &uncounted.response));
+    EXPECT_EQ(uncounted.answer(0).status, 34u);
+    EXPECT_EQ(rowsOf(300), "1/0/0/3");
+}
+
+// Each report procedure runs under the handler's query time-out.
+TEST_F(ChunkReportTest, TheReportProceduresRunUnderTheHandlersQueryTimeout) {
+    zk::test::ProcedureStandIn verified("archChunkToVerify2HandleSuccessReportStatus", &zk::test::recordingBody);
+    zk::test::ProcedureStandIn failed("archChunkToVerify2HandleFailedReportStatus", &zk::test::recordingBody);
+    zk::test::ProcedureStandIn perReader("archChunkToVerify2HandleReportStatus", &zk::test::recordingBody);
+    zk::test::g_recordedAnswer.clear();
+    zk::test::g_recordedTimeouts.clear();
+    ChunkReportMsg report;
+    report.entry(300, 0).entry(301, 2, {side(kPrimary, 0, 9)});
+    ASSERT_TRUE(reports.reportStatus(report.make(), &report.response));
+    ReaderReportMsg readers;
+    readers.reader(kReader, {chunkEntry(300)});
+    ASSERT_TRUE(reports.reportStatus(readers.make(), &readers.response));
+    EXPECT_EQ(zk::test::g_recordedTimeouts, std::vector<int>(3, reports.getQueryTimeout()));
+    EXPECT_NE(reports.getQueryTimeout(), zk::db::defaultQueryTimeout());
+}
+
+// A verified chunk is answered with the procedure's text; a failed one that the
+// catalogue cannot record sets the catalogue failure as the job's only reason.
+TEST_F(ChunkReportTest, AVerifiedChunkCarriesTheProceduresTextAndAFailureReasonStandsAlone) {
+    {
+        zk::test::ProcedureStandIn verified("archChunkToVerify2HandleSuccessReportStatus", &zk::test::recordingBody);
+        zk::test::g_recordedAnswer = {0LL, std::string("read again"), 100LL, 50LL};
+        ChunkReportMsg report;
+        report.entry(300, 0);
+        ASSERT_TRUE(reports.reportStatus(report.make(), &report.response));
+        EXPECT_EQ(report.answer(0).status, 0u);
+        EXPECT_STREQ(report.answer(0, 0).errorString, "read again");
+        zk::test::g_recordedAnswer.clear();
+    }
+    reports.pendingReasonMessage() << "stale";
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "archChunkToVerify2HandleFailedReportStatus");
+    ChunkReportMsg failed;
+    failed.entry(301, 2, {side(kPrimary, 0, 9)});
+    ASSERT_TRUE(reports.reportStatus(failed.make(), &failed.response));
+    EXPECT_EQ(reports.messageId(), kDatabaseMessage);
+    EXPECT_TRUE(reports.pendingReasonMessage().arguments().empty());
 }
 
 TEST_F(ChunkReportTest, WithoutTheCentralServersNameTheAccountingThrowsAfterTheEntriesAreAnswered) {

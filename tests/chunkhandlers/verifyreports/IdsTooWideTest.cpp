@@ -39,6 +39,9 @@ TEST_F(IdsTooWideTest, ChunkReportsVerifyAndRecordNothing) {
         EXPECT_EQ(rowsOf(300), "1/0/0/3");
         if (report.response.entryCount == 1) {
             EXPECT_STREQ(report.answer(0, 0).barcode, "");
+            // The answer names the job and reader the report named, whole.
+            EXPECT_EQ(report.response.jobId, c.job);
+            EXPECT_EQ(report.response.streamReaderId, c.reader);
         }
         EXPECT_TRUE(ZKArchCheckClient::told().empty());
     }

@@ -7,6 +7,7 @@
 #include "platform/db/DBFaults.h"
 #include "platform/jobs/ZKManageDBForJM.h"
 #include "tests/chunkhandlers/verifyreports/VerifyReportsKit.h"
+#include "tests/support/ProcedureStandIn.h"
 
 namespace verifyreportstest {
 namespace {
@@ -89,6 +90,27 @@ TEST_F(StoreProgressTest, AProcessedStoreEntryClearsAnEarlierEntrysFailure) {
     EXPECT_EQ(msg.answer(1).status, 0u);
     EXPECT_EQ(reports.getErrorCode(), 0);
     EXPECT_EQ(reports.messageId(), 0);
+    // A pass that goes through leaves no argument of an earlier reason either.
+    reports.pendingReasonMessage() << "stale";
+    EXPECT_TRUE(report(3, 0, 0));
+    EXPECT_EQ(reports.messageId(), 0);
+    EXPECT_TRUE(reports.pendingReasonMessage().arguments().empty());
+}
+
+// The pruning question names the store and the job.
+zk::db::ProcBody g_pruningBody = nullptr;
+std::vector<zk::db::DBRowValues> g_pruningCalls;
+int recordedPruning(zk::db::ProcCall& call) {
+    g_pruningCalls.push_back(call.inputs());
+    return g_pruningBody(call);
+}
+
+TEST_F(StoreProgressTest, ThePruningQuestionNamesTheStoreAndTheJob) {
+    g_pruningBody = zk::db::findProcedure("archChunkToVerifyIsOrphanChunkPruningAllowed");
+    g_pruningCalls.clear();
+    zk::test::ProcedureStandIn pruning("archChunkToVerifyIsOrphanChunkPruningAllowed", &recordedPruning);
+    EXPECT_TRUE(report(4, 2, kDefrag));
+    EXPECT_EQ(g_pruningCalls, (std::vector<zk::db::DBRowValues>{{7LL, 950LL}}));
 }
 
 TEST_F(StoreProgressTest, ALaterPhaseOfAVerificationOnlyAsksTheStoreHowFarItHasCome) {
@@ -105,11 +127,12 @@ TEST_F(StoreProgressTest, TheFirstPhaseOfADefragmentationRecordsTheVerifyTimeAnd
     exec("INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId) VALUES (11, 8)");
     exec("INSERT INTO archChunkToVerify2 (AdminJobId, CopyId, ArchChunkId, ChunkQuadrelId, ArchFileId, QuadrelId,"
          " BackupJobId, ArchGroupId, Status, streamReaderID) VALUES (951, 11, 300, 2, 1000, 2, 77, 1, 0, 0)");
+    engine.toBeCompacted = (1ULL << 32) + 100;  // a count wider than 32 bits is saved whole
     EXPECT_TRUE(report(1, 0, kDefrag));
     EXPECT_EQ(verifyTime(), zk::seams::nowSeconds());
     EXPECT_EQ(catalog.scalar("SELECT LastDDBVerificationTime FROM IdxSIDBStore WHERE SIDBStoreId = 8"), 0);
-    EXPECT_EQ(savedCount(), 100);
-    EXPECT_TRUE(logged("[100] chunks can be compactable on SIDB StoreID [7] in DV2 job"));
+    EXPECT_EQ(savedCount(), (1LL << 32) + 100);
+    EXPECT_TRUE(logged("[4294967396] chunks can be compactable on SIDB StoreID [7] in DV2 job"));
     EXPECT_FALSE(markedListed());
     EXPECT_TRUE(slept.empty());
 }

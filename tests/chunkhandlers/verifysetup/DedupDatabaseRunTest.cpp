@@ -2,6 +2,7 @@
 // job's progress decides whether the attempt has anything to verify, and a
 // space reclamation that the operator started marks the store for its next
 // resynchronisation.
+#include "platform/db/DBFaults.h"
 #include "tests/chunkhandlers/verifysetup/SetupHandler.h"
 #include "tests/support/ProcedureStandIn.h"
 #include "tests/support/RecordingProcedure.h"
@@ -36,11 +37,44 @@ protected:
     SetupHandler setup;
 };
 
+// An attempt with nothing to verify ends there: the job's reader without a
+// reservation stays; one ready to verify clears it.
 TEST_F(DedupDatabaseRunTest, StoresCopyIsPopulatedAndAnEmptyProgressEndsTheAttempt) {
     ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kDedupDatabaseKindOption, 2));
+    exec("INSERT INTO ArchJobStreamStatus (JobId, SrcCopyId, DestCopyId, StreamReaderId, QuadrelId) VALUES "
+         "(950, 30, 0, 5, 2)");
     ASSERT_TRUE(initialize());
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM archChunkToVerify2 WHERE CopyId = 30 AND segmentId > 0"), 2);
     EXPECT_EQ(setup.progressCalls, 1);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchJobStreamStatus WHERE JobId = 950"), 1);
+
+    zk::test::ProcedureStandIn agents("archChunkToVerifyPopulateMAsForDDBDataVerification",
+                                      &zk::test::recordingBody);
+    zk::test::g_recordedAnswer = {0LL, 0LL, 0LL, 0LL};
+    setup.progressTotal = 1;
+    ASSERT_TRUE(initialize());
+    zk::test::g_recordedAnswer.clear();
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM ArchJobStreamStatus WHERE JobId = 950"), 0);
+}
+
+// An attempt whose media agents cannot be chosen ends there.
+TEST_F(DedupDatabaseRunTest, AnAttemptWhoseMediaAgentsCannotBeChosenEnds) {
+    ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kDedupDatabaseKindOption, 2));
+    setup.progressTotal = 1;
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001,
+                               "archChunkToVerifyPopulateMAsForDDBDataVerification");
+    EXPECT_FALSE(initialize());
+    EXPECT_EQ(setup.getErrorCode(), AMChunkVerifyHandler::kTargetFailed);
+}
+
+// A space reclamation ends when its store's cloud library cannot be checked.
+TEST_F(DedupDatabaseRunTest, AReclamationEndsWhenTheStoresCloudLibraryCannotBeChecked) {
+    ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kDedupDatabaseKindOption, 4));
+    zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "IsCloudLibraryConfiguredOnStore");
+    EXPECT_FALSE(initialize());
+    EXPECT_EQ(zk::db::faults::take(zk::db::faults::Point::Call, "IsCloudLibraryConfiguredOnStore"), 0);
+    EXPECT_EQ(workRows(), 0);
+    EXPECT_EQ(setup.progressCalls, 0);
 }
 
 TEST_F(DedupDatabaseRunTest, PopulateOptionStillAsksForProgress) {

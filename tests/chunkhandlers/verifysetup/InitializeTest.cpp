@@ -21,6 +21,14 @@ int recordedByTime(zk::db::ProcCall& call) {
     return g_byTimeBody(call);
 }
 
+// The inserts of the work rows as the catalogue hears them, passed on to its own body.
+zk::db::ProcBody g_insertBody = nullptr;
+std::vector<zk::db::DBRowValues> g_insertCalls;
+int recordedInsert(zk::db::ProcCall& call) {
+    g_insertCalls.push_back(call.inputs());
+    return g_insertBody(call);
+}
+
 class InitializeTest : public VerifyTest {
 protected:
     // Two finished backups on the primary copy, a day apart: job 1001 with
@@ -52,9 +60,14 @@ protected:
 };
 
 TEST_F(InitializeTest, MediaOfTheJobMarkTheirJobs) {
+    g_insertBody = zk::db::findProcedure("archChunkToVerify2Insert");
+    g_insertCalls.clear();
+    zk::test::ProcedureStandIn insert("archChunkToVerify2Insert", &recordedInsert);
     ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kVerifySelectionOption, 0));
     ASSERT_TRUE(EvTask::seedTaskOptionTexts(kVerifyJob, kMediaListOption, {mediaText(kMedium)}));
     ASSERT_TRUE(initialize());
+    // A new attempt for every backup: job, copy, selection, new attempt, skip new backups, pick new backups.
+    EXPECT_EQ(g_insertCalls, (std::vector<zk::db::DBRowValues>{{950LL, 10LL, 1LL, 1LL, 0LL, 0LL}}));
     EXPECT_EQ(verifiedChunks(), (std::vector<long long>{7001, 7002, 7003}));
     EXPECT_TRUE(setup.isChunksInserted());
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE archCheckStatus & 1 = 1"), 2);
@@ -82,13 +95,33 @@ TEST_F(InitializeTest, AMediumTooWideForItsColumnMarksNoJob) {
     EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE archCheckStatus & 1 = 1"), 0);
 }
 
+// A check stays valid one week (period 1 of type 2, unlike the policy's id 1):
+// job 1001's, ten days old, expired; job 1002's, three days old, did not.
 TEST_F(InitializeTest, ExpiredChecksMarkTheirJobs) {
     ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kVerifySelectionOption, kExpiredOnly));
-    exec("UPDATE archGroupCopy SET archCheckValidPeriod = 1, archCheckValidPeriodType = 1 WHERE id = 10");
+    exec("UPDATE archGroupCopy SET archCheckValidPeriod = 1, archCheckValidPeriodType = 2 WHERE id = 10");
     exec("UPDATE JMJobDataStats SET archCheckEndTime = " + std::to_string(now() - 10 * kDay) + " WHERE jobId = 1001");
-    exec("UPDATE JMJobDataStats SET archCheckEndTime = " + std::to_string(now() - 3600) + " WHERE jobId = 1002");
+    exec("UPDATE JMJobDataStats SET archCheckEndTime = " + std::to_string(now() - 3 * kDay) + " WHERE jobId = 1002");
     ASSERT_TRUE(initialize());
     EXPECT_EQ(verifiedChunks(), (std::vector<long long>{7001, 7002}));
+}
+
+// A copy without a valid period has no check that expires.
+TEST_F(InitializeTest, ACopyWithoutAValidPeriodHasNoExpiredCheck) {
+    ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kVerifySelectionOption, kExpiredOnly));
+    exec("UPDATE archGroupCopy SET archCheckValidPeriod = 0, archCheckValidPeriodType = 1 WHERE id = 10");
+    exec("UPDATE JMJobDataStats SET archCheckEndTime = " + std::to_string(now() - 10 * kDay));
+    ASSERT_TRUE(initialize());
+    EXPECT_TRUE(verifiedChunks().empty());
+}
+
+// A job whose parameters cannot be read (an unknown selection) ends before its marks.
+TEST_F(InitializeTest, AJobWhoseParametersCannotBeReadEndsBeforeItsMarks) {
+    ASSERT_TRUE(EvTask::seedTaskOption(kVerifyJob, kVerifySelectionOption, 3));
+    ASSERT_TRUE(EvTask::seedTaskOptionTexts(kVerifyJob, kMediaListOption, {mediaText(kMedium)}));
+    EXPECT_FALSE(initialize());
+    EXPECT_EQ(workRows(), 0);
+    EXPECT_EQ(catalog.scalar("SELECT COUNT(*) FROM JMJobDataStats WHERE archCheckStatus <> 0"), 0);
 }
 
 TEST_F(InitializeTest, MediaListLeavesExpiredChecksUnmarked) {
@@ -113,6 +146,30 @@ TEST_F(InitializeTest, WindowOfABatchedJobMarksTheJobsItHolds) {
     EXPECT_EQ(verifiedChunks(), (std::vector<long long>{7003}));
     // Policy, copy, the window open at its end, set the marks, on every job.
     EXPECT_EQ(g_byTimeCalls, (std::vector<zk::db::DBRowValues>{{1LL, 10LL, from, 0x7fffffffLL, 1LL, 1LL}}));
+}
+
+// A batched job marks by time only with a window: an end alone is one, no window is none.
+TEST_F(InitializeTest, ABatchedJobMarksByTimeOnlyWithAWindow) {
+    g_byTimeBody = zk::db::findProcedure("archSetToBeVerifiedJobsByTime");
+    zk::test::ProcedureStandIn byTime("archSetToBeVerifiedJobsByTime", &recordedByTime);
+    const long long till = now() - kDay - 60;
+    struct Case {
+        long long till;  // 0: none
+        std::vector<zk::db::DBRowValues> calls;
+    };
+    const Case cases[] = {{0, {}}, {till, {{1LL, 10LL, 0LL, till, 1LL, 1LL}}}};
+    int jobId = kVerifyJob;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.till);
+        g_byTimeCalls.clear();
+        verifyJob(kPrimary, 0, ++jobId);
+        ASSERT_TRUE(EvTask::seedTaskOption(jobId, kVerifySelectionOption, 0));
+        ASSERT_TRUE(EvTask::seedTaskOption(jobId, kBatchingOption, 1));
+        if (c.till) ASSERT_TRUE(EvTask::seedTaskOption(jobId, kVerifyTillOption, c.till));
+        SetupHandler handler;
+        ASSERT_TRUE(handler.initialize(jobId, AMChunkVerifyHandler::kDataVerification, 0, kVerifyOpType, true));
+        EXPECT_EQ(g_byTimeCalls, c.calls);
+    }
 }
 
 TEST_F(InitializeTest, WindowWithoutBatchingMarksNothing) {

@@ -1,6 +1,9 @@
 // The job parameters of a verification job: which jobs and media it verifies,
 // the dedup store and kind of a dedup-database run with its orphan-chunk
 // flags, and the time window and settings of a data verification.
+#include <cstdint>
+#include <vector>
+
 #include "platform/jobs/EvTask.h"
 #include "tests/chunkhandlers/verifysetup/SetupHandler.h"
 #include "tests/support/OwnSql.h"
@@ -146,6 +149,13 @@ TEST_F(JobParametersTest, ReclamationKeepsTheSavingsItIsGiven) {
     ASSERT_TRUE(setup.getJobParameters(kVerifyJob));
     EXPECT_EQ(setup.defragSavingsPercent(), 25);
     EXPECT_TRUE(capture.contains("Job option: Run Defragmentation when savings percentage is more than 25."));
+    // Each reading takes the listing setting afresh: once it is gone, none of its flags stay.
+    exec("INSERT INTO NBGlobalParam (name, value) VALUES ('EnableOrphanChunkListing', '1')");
+    ASSERT_TRUE(setup.getJobParameters(kVerifyJob));
+    EXPECT_EQ(setup.oclFlags(), 0x1);
+    exec("DELETE FROM NBGlobalParam");
+    ASSERT_TRUE(setup.getJobParameters(kVerifyJob));
+    EXPECT_EQ(setup.oclFlags(), 0);
 }
 
 TEST(OrphanChunkListingFlags, OneOfTwoRulesDecides) {
@@ -166,6 +176,7 @@ TEST_F(JobParametersTest, SourceStoreReplacesTheJobsCopyAndPolicy) {
     copy(35, kSyncCopy, kPrimary, 0, 1, kDedupeFlag, kStore);
     exec("INSERT INTO archCopySIDBStore (CopyId, SIDBStoreId, QuadrelId) VALUES (25, 6, 2), (35, 7, 2)");
     verifyJob();
+    ASSERT_TRUE(EvTask::seedTaskPolicy(kVerifyJob, kPolicy + 1, kPrimary));  // the store's copy brings its own
     option(kVerifyJob, kSourceStoreOption, kStore);
     option(kVerifyJob, kDedupDatabaseKindOption, 2);
     SetupHandler setup;
@@ -224,6 +235,14 @@ TEST_F(JobParametersTest, MediaListEmptyOrUnreadable) {
     ASSERT_TRUE(empty.getJobParameters(kVerifyJob));
     EXPECT_TRUE(capture.contains("Media List Empty. All Picked jobs will be verified"));
 
+    // A list cut short, its second item gone, is no list: every picked job is verified.
+    ASSERT_TRUE(EvTask::seedTaskOptionTexts(kVerifyJob, kMediaListOption, {mediaText(77), mediaText(78)}));
+    exec("DELETE FROM JMJobOptions WHERE jobId = " + std::to_string(kVerifyJob) + " AND optionName = 'TaskOption" +
+         std::to_string(kMediaListOption) + ".1'");
+    SetupHandler cut;
+    ASSERT_TRUE(cut.getJobParameters(kVerifyJob));
+    EXPECT_TRUE(cut.mediaIdList().empty());
+
     ASSERT_TRUE(EvTask::seedTaskOptionTexts(kVerifyJob, kMediaListOption, {mediaText(77), "not a medium"}));
     SetupHandler unreadable;
     EXPECT_FALSE(unreadable.getJobParameters(kVerifyJob));
@@ -237,12 +256,15 @@ TEST_F(JobParametersTest, DataVerificationReadsItsWindowAndSetting) {
         long long fromOption, tillOption;
         long long from, till;
     };
+    // Times wider than 32 bits, on a clock past them, are kept whole.
+    constexpr long long kFrom = (1LL << 33) + 1000, kTill = (1LL << 33) + 5000;
     const Window windows[] = {
-        {"from only", 2, 1000, kAbsent, 1000, 0x7fffffff},
-        {"till only", 2, kAbsent, 5000, 0, 5000},
-        {"till overrides the open end", 2, 1000, 5000, 1000, 5000},
-        {"dedup-database run", 1, 1000, 5000, 0, 0},
+        {"from only", 2, kFrom, kAbsent, kFrom, 0x7fffffff},
+        {"till only", 2, kAbsent, kTill, 0, kTill},
+        {"till overrides the open end", 2, kFrom, kTill, kFrom, kTill},
+        {"dedup-database run", 1, kFrom, kTill, 0, 0},
     };
+    zk::seams::setWallClock([] { return static_cast<int64_t>((1LL << 32) + 7); });
     zk::settings::set("Hubrix", "DV_NOT_PICK_NEW_BACKUPS", "1");
     int jobId = kVerifyJob;
     for (const Window& w : windows) {
@@ -259,6 +281,8 @@ TEST_F(JobParametersTest, DataVerificationReadsItsWindowAndSetting) {
         EXPECT_EQ(setup.batchingSelected(), dataVerification);
         EXPECT_EQ(setup.skipNewBackups(), dataVerification ? 1 : 0);
         EXPECT_EQ(setup.lastPopulateTime(), dataVerification ? zk::seams::nowSeconds() : 0);
+        // Only a run of a dedup store reads its copy by segments.
+        EXPECT_EQ(setup.copyInfoMap().at(kPrimary).spFlags & AMChunkVerifyHandler::kDynamicStreamAllocation, 0);
         // A handler assigned from this one runs the same window.
         SetupHandler assigned;
         assigned = setup;
@@ -283,6 +307,58 @@ TEST_F(JobParametersTest, StoreOptionsOfAnyRun) {
         ASSERT_TRUE(setup.getJobParameters(jobId));
         EXPECT_EQ(setup.incrementalDdb(), c.incrementalDdb) << c.incremental;
         EXPECT_EQ(setup.preferredSourceMediaAgent(), 44);
+    }
+}
+
+// Every value the handler learnt of its job, the base's job id first, then
+// the copy of its map and the media of its list.
+struct AssignedHandler : SetupHandler {
+    void learn(const std::vector<long long>& v) {
+        m_jobId = static_cast<int>(v[0]);
+        m_copyInfoMap.clear();
+        m_copyInfoMap[static_cast<int>(v[1])];
+        m_jobStatus = static_cast<int>(v[2]);
+        m_verifySelection = static_cast<int>(v[3]);
+        m_sourceStoreId = static_cast<int>(v[4]);
+        m_ddbVerifyKind = static_cast<int>(v[5]);
+        m_ddbVerifyFlags = static_cast<int>(v[6]);
+        m_incrementalDdb = static_cast<int>(v[7]);
+        m_allowBackup = static_cast<int>(v[8]);
+        m_defragSavingsPercent = static_cast<int>(v[9]);
+        m_oclFlags = static_cast<int>(v[10]);
+        m_skipNewBackups = static_cast<int>(v[11]);
+        m_batchingSelected = v[12] != 0;
+        m_lastPopulateTime = v[13];
+        m_populateIntervalMins = static_cast<int>(v[14]);
+        m_verifyFromTime = v[15];
+        m_verifyTillTime = v[16];
+        m_mediaIdList = {static_cast<uint64_t>(v[17])};
+    }
+    std::vector<long long> learnt() const {
+        return {m_jobId, m_copyInfoMap.size() == 1 ? m_copyInfoMap.begin()->first : -1, m_jobStatus,
+                m_verifySelection, m_sourceStoreId, m_ddbVerifyKind, m_ddbVerifyFlags, m_incrementalDdb,
+                m_allowBackup, m_defragSavingsPercent, m_oclFlags, m_skipNewBackups, m_batchingSelected,
+                m_lastPopulateTime, m_populateIntervalMins, m_verifyFromTime, m_verifyTillTime,
+                m_mediaIdList.size() == 1 ? static_cast<long long>(m_mediaIdList[0]) : -1};
+    }
+};
+
+// The controller hands a handler on by assignment: every value goes with it.
+// Two jobs that differ in every value, each value unlike the next one; times
+// and a medium wider than 32 bits.
+TEST_F(JobParametersTest, AnAssignedHandlerTakesEveryValueOfTheJob) {
+    const std::vector<long long> jobs[] = {
+        {kVerifyJob, 11, 3, 8, 7, 2, 0x20, 1, 5, 61, 0x40, 1, 0, (1LL << 33) + 5, 30, (1LL << 32) + 1,
+         (1LL << 34) + 3, (1LL << 35) + 9},
+        {kVerifyJob + 1, 12, 6, 1, 9, 4, 0x8, 0, 2, 35, 0x3, 0, 1, (1LL << 33) + 7, 50, (1LL << 32) + 11,
+         (1LL << 34) + 13, 77},
+    };
+    AssignedHandler target;
+    for (const auto& job : jobs) {
+        AssignedHandler source;
+        source.learn(job);
+        target = source;
+        EXPECT_EQ(target.learnt(), job);
     }
 }
 

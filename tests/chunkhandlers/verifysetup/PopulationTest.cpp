@@ -36,6 +36,14 @@ TEST_F(PopulationTest, EachCopyIsInsertedThenSegmented) {
     EXPECT_EQ(g_segmentScript.calls.front(), (DBRowValues{950LL, 10LL, 2LL}));
     EXPECT_EQ(g_segmentScript.calls.size(), 3u);
     EXPECT_TRUE(setup.isChunksInserted());
+    // Both steps run under the handler's query time-out.
+    EXPECT_EQ(g_insertScript.timeouts, std::vector<int>(3, setup.getQueryTimeout()));
+    EXPECT_EQ(g_segmentScript.timeouts, std::vector<int>(3, setup.getQueryTimeout()));
+    EXPECT_NE(setup.getQueryTimeout(), zk::db::defaultQueryTimeout());
+    // A population that inserts nothing tells of no chunks, whatever an earlier one inserted.
+    g_insertScript.answer = {0LL, 0LL};
+    ASSERT_TRUE(setup.setChunksToVerify({kPrimary}, false, true));
+    EXPECT_FALSE(setup.isChunksInserted());
 }
 
 TEST_F(PopulationTest, InsertAnswers) {
