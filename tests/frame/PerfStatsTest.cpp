@@ -47,6 +47,20 @@ TEST_F(PerfStats, AnyNonZeroValueTurnsTheSwitchOnAndSeedsTheTable) {
     EXPECT_EQ(ArchiveManagerHX::diagnosticLogging, 1);
 }
 
+// Setting the switch back to "not read" reads the same settings again: the
+// table is seeded once and keeps what it has counted.
+TEST_F(PerfStats, ReadingTheSwitchAgainKeepsTheCounts) {
+    diagnostics("1");
+    ArchiveManagerHX::setDiagnosticLogging();
+    ArchiveManagerHX::setPerfCounters("ZKA_ALLOC_AFILEID_REQ", 1.5);
+    ArchiveManagerHX::diagnosticLogging = -1;
+    ArchiveManagerHX::setDiagnosticLogging();
+    EXPECT_EQ(ArchiveManagerHX::diagnosticLogging, 1);
+    mapDetail row = ArchiveManagerHX::perfTable()["ZKA_ALLOC_AFILEID_REQ"];
+    EXPECT_EQ(row.count, 1);
+    EXPECT_DOUBLE_EQ(row.max, 1.5);
+}
+
 TEST_F(PerfStats, RowKeepsShortestLongestAndCount) {
     diagnostics("1");
     ArchiveManagerHX::setDiagnosticLogging();
