@@ -264,6 +264,31 @@ TEST_F(Dispatcher, TimesServedCodesUnderTheirNameAndLeavesUntimedOnesOut) {
     EXPECT_EQ(counted, 2);
 }
 
+// The timing table reaches its log through the requests themselves: the first
+// request served more than 150 seconds after the switch was read writes it.
+TEST_F(Dispatcher, RequestServedAfter150SecondsWritesTheTimingTable) {
+    diagnostics("1");
+    zk::log::Capture capture;
+    auto dumped = [&] {
+        std::vector<std::string> texts;
+        for (const auto& line : capture.lines())
+            if (line.log == "archmgr_10D0CF6A" && line.tag == "dumpPerfResultToLog") texts.push_back(line.text);
+        return texts;
+    };
+    TestReq request;
+    zksDatabuf buffer = bufferOf(request);
+    post(kTimed, &buffer);
+    EXPECT_TRUE(dumped().empty());
+
+    frametest::advanceSeconds(150.0);
+    post(kUntimed, &buffer);
+    const std::vector<std::string> expected = {
+        "ZKA_ALLOC_AFILEID_REQ\t\t\t\t\t\t\t2.000000\t\t2.000000\t\t1",
+        "\n\n\n\n\n",
+    };
+    EXPECT_EQ(dumped(), expected);
+}
+
 TEST_F(Dispatcher, RequestsServedAtTheSameTimeKeepTheirOwnTimes) {
     diagnostics("1");
     g_slowStarted = {};

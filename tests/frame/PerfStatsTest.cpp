@@ -1,3 +1,6 @@
+#include <thread>
+#include <vector>
+
 #include "frame/ArchiveManagerHX.h"
 #include "platform/log/EvDebug.h"
 #include "platform/log/LogCapture.h"
@@ -18,6 +21,7 @@ protected:
 };
 
 TEST_F(PerfStats, SwitchMissingOrZeroKeepsNoStatistics) {
+    zk::log::Capture capture;
     for (const char* value : {static_cast<const char*>(nullptr), "0"}) {
         zk::settings::clear();
         if (value) diagnostics(value);
@@ -25,6 +29,16 @@ TEST_F(PerfStats, SwitchMissingOrZeroKeepsNoStatistics) {
         EXPECT_EQ(ArchiveManagerHX::diagnosticLogging, 0);
         ArchiveManagerHX::setPerfCounters("ZKA_ALLOC_AFILEID_REQ", 1.0);
         EXPECT_TRUE(ArchiveManagerHX::perfTable().empty());
+        // Nothing is written however long the process runs.
+        ArchiveManagerHX::dumpPerfResultToLog();
+        frametest::advanceSeconds(151.0);
+        ArchiveManagerHX::dumpPerfResultToLog();
+        EXPECT_TRUE(dumpedTexts(capture).empty());
+
+        // Read once: turning it on later has no effect until the settings start over.
+        diagnostics("1");
+        ArchiveManagerHX::setDiagnosticLogging();
+        EXPECT_EQ(ArchiveManagerHX::diagnosticLogging, 0);
     }
 }
 
@@ -45,6 +59,50 @@ TEST_F(PerfStats, AnyNonZeroValueTurnsTheSwitchOnAndSeedsTheTable) {
     diagnostics("0");
     ArchiveManagerHX::setDiagnosticLogging();
     EXPECT_EQ(ArchiveManagerHX::diagnosticLogging, 1);
+}
+
+// Setting the switch back to "not read" reads the same settings again: the
+// table is seeded once and keeps what it has counted, also when the switch now
+// reads off. Only new settings start the table over.
+TEST_F(PerfStats, ReadingTheSwitchAgainKeepsTheCountsUntilTheSettingsStartOver) {
+    diagnostics("1");
+    ArchiveManagerHX::setDiagnosticLogging();
+    ArchiveManagerHX::setPerfCounters("ZKA_ALLOC_AFILEID_REQ", 1.5);
+    ArchiveManagerHX::diagnosticLogging = -1;
+    ArchiveManagerHX::setDiagnosticLogging();
+    EXPECT_EQ(ArchiveManagerHX::diagnosticLogging, 1);
+    mapDetail row = ArchiveManagerHX::perfTable()["ZKA_ALLOC_AFILEID_REQ"];
+    EXPECT_EQ(row.count, 1);
+    EXPECT_DOUBLE_EQ(row.max, 1.5);
+
+    diagnostics("0");
+    ArchiveManagerHX::diagnosticLogging = -1;
+    ArchiveManagerHX::setDiagnosticLogging();
+    EXPECT_EQ(ArchiveManagerHX::diagnosticLogging, 0);
+    EXPECT_EQ(ArchiveManagerHX::perfTable()["ZKA_ALLOC_AFILEID_REQ"].count, 1);
+
+    zk::settings::clear();
+    diagnostics("1");
+    ArchiveManagerHX::setDiagnosticLogging();
+    EXPECT_EQ(ArchiveManagerHX::diagnosticLogging, 1);
+    auto table = ArchiveManagerHX::perfTable();
+    EXPECT_EQ(table.size(), 134u);
+    EXPECT_EQ(table["ZKA_ALLOC_AFILEID_REQ"].count, 0);
+}
+
+// Requests served on many sessions at once all count.
+TEST_F(PerfStats, CountsOfConcurrentCallersAreAllKept) {
+    diagnostics("1");
+    ArchiveManagerHX::setDiagnosticLogging();
+    constexpr int kThreads = 4;
+    constexpr int kCalls = 5000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([] {
+            for (int i = 0; i < kCalls; ++i) ArchiveManagerHX::setPerfCounters("ZKA_ALLOC_AFILEID_REQ", 1.0);
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(ArchiveManagerHX::perfTable()["ZKA_ALLOC_AFILEID_REQ"].count, kThreads * kCalls);
 }
 
 TEST_F(PerfStats, RowKeepsShortestLongestAndCount) {
