@@ -101,7 +101,8 @@ TEST_F(KeyLists, StoredKeysAreOpenedByTheirWraps) {
     addFile(1, 50, 0, plainKey);
     addFile(2, 50, kEncRSAClient, wrapped(clientKey, clientKeyPair().publicKey));
     addFile(3, 50, kEncRSACopy, wrapped(copyKey, ownerKeyPair().publicKey));
-    addFile(4, 50, 0, ZkcBucket());  // no key
+    addFile(4, 50, 0, plainKey);  // no key: the type says none, whatever text was left
+    ASSERT_EQ(catalog.exec("UPDATE archFileCopy SET encKeyType = 0 WHERE archFileId = 4"), 0);
     addFile(5, 60, kEncRSAClient, wrapped(userKey, clientKeyPair().publicKey));
     addFile(6, 50, kEncRSACompany, wrapped(companyKey, ownerKeyPair().publicKey));
     for (uint64_t opType : {12, 6}) {
@@ -117,9 +118,26 @@ TEST_F(KeyLists, StoredKeysAreOpenedByTheirWraps) {
             EXPECT_EQ(list.reply.keys[i].keyLen, i == 3 ? 0 : 256) << i;
         }
         EXPECT_EQ(list.reply.status, 0u);
+        // The 110 form: the same keys, each entry naming its own archive file.
+        List110 list110({1, 2, 3, 4, 5, 6}, opType);
+        ASSERT_EQ(enc.getArchFileEncKey(&list110.request, &list110.reply), 0);
+        for (size_t i = 0; i < 6; ++i) {
+            const ZKA_EncKeyAFiles_t& entry = list110.reply.keys[i];
+            EXPECT_EQ(received(entry.encKey), expected[i]) << i;
+            EXPECT_EQ(entry.encKeyId, 0u) << i;
+            EXPECT_EQ(entry.encType, i == 3 ? 0 : 3) << i;
+            EXPECT_EQ(entry.keyLen, i == 3 ? 0 : 256) << i;
+            ASSERT_EQ(entry.numArchFiles, 1u) << i;
+            EXPECT_EQ(entry.archFileIds[0], i + 1) << i;
+        }
     }
     EXPECT_TRUE(log.contains("Successfully retrieved encryption keys for archFileId [1 ,2 ,3 ,4 ,5 ,6] quadrelId [2] "
                              "archCopyId [100]"));
+    // The company's private key is kept with the request's job alone.
+    ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
+    ASSERT_EQ(amhx::keys::restoreKeyMap.size(), 1u);
+    EXPECT_EQ(amhx::keys::restoreKeyMap.begin()->first, 70);
+    EXPECT_EQ(amhx::keys::restoreKeyMap.begin()->second.companyPriKeys.count(9), 1u);
 }
 
 // Stands in for the cursor's body, counting the archive files of each batch.
@@ -198,11 +216,32 @@ TEST_F(KeyLists, ListFailures) {
         EXPECT_EQ(list110.reply.keys[0].encKey, nullptr);
         EXPECT_TRUE(log.contains("Error: The reply has [1] entries for [2] archive files."));
     }
+    {  // a count without its id array names no archive file: nothing is read past it
+        List70 list70({1, 2}, 12);
+        List110 list110({1, 2}, 12);
+        list70.request.archFileIds = nullptr;
+        list110.request.archFileIds = nullptr;
+        EXPECT_EQ(enc.getArchFileEncKey(&list70.request, &list70.reply), 0);
+        EXPECT_EQ(enc.getArchFileEncKey(&list110.request, &list110.reply), 0);
+        EXPECT_EQ(list70.reply.keys[0].encKey, nullptr);
+        EXPECT_EQ(list110.reply.keys[0].archFileIds, nullptr);
+    }
     {
         List110 list({1}, 12);
         zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "archFileEncKeyCursor");
         EXPECT_EQ(enc.getArchFileEncKey(&list.request, &list.reply), 2001);
         EXPECT_TRUE(log.contains("ArchFileEncKeyCursor failed for archFileId [1] quadrelId [2] archCopyId [100]"));
+    }
+    {  // the copy's master key out of reach: the failure is reported for the request's job
+        {
+            ZkCriticalSectionLock hold(&amhx::keys::copyMapCsec);
+            amhx::keys::copyPriKeyMap.clear();
+        }
+        ASSERT_EQ(catalog.exec("UPDATE ArchCopyEncProperties SET MasterKeyId = 'gone', LastValidatedTime = 0"), 0);
+        List70 list({3}, 12);
+        EXPECT_EQ(enc.getArchFileEncKey(&list.request, &list.reply), -1);
+        ASSERT_FALSE(log.events().empty());
+        for (const auto& event : log.events()) EXPECT_EQ(event.jobId, 70);
     }
     for (const char* client : {"ma8", "nobody"}) {  // an empty password, no client
         List70 list70({1}, 12, client);
@@ -212,6 +251,10 @@ TEST_F(KeyLists, ListFailures) {
         List110 list110({1}, 6, client);
         EXPECT_EQ(enc.getNetworkOnlyEncryptionKey(&list110.request, &list110.reply), 2);
         EXPECT_EQ(list110.reply.status, 2u);
+        List110 stored110({1}, 12, client);
+        EXPECT_EQ(enc.getArchFileEncKey(&stored110.request, &stored110.reply), 2);
+        EXPECT_EQ(stored110.reply.status, 2u);
+        EXPECT_EQ(stored110.reply.keys[0].archFileIds, nullptr);
     }
     EXPECT_TRUE(log.contains("Failed to retrieve network password for client nobody"));
 }
@@ -237,6 +280,12 @@ TEST_F(KeyLists, IdsTooWideForTheirColumnsGetNoKey) {
         widen[w](networkOnly.request);
         EXPECT_EQ(enc.getArchFileEncKey(&stored.request, &stored.reply), -1);
         EXPECT_EQ(stored.reply.keys[0].encKey, nullptr);
+        List110 stored110({stored.ids[0]}, 12);  // the same request in the 110 form
+        stored110.request.jobId = stored.request.jobId;
+        stored110.request.quadrelId = stored.request.quadrelId;
+        stored110.request.archCopyId = stored.request.archCopyId;
+        EXPECT_EQ(enc.getArchFileEncKey(&stored110.request, &stored110.reply), -1);
+        EXPECT_EQ(stored110.reply.keys[0].encKey, nullptr);
         EXPECT_EQ(enc.getNetworkOnlyEncryptionKey(&networkOnly.request, &networkOnly.reply), -1);
         EXPECT_EQ(networkOnly.reply.keys[0].encKey, nullptr);
     }
