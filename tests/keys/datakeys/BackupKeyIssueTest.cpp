@@ -144,10 +144,15 @@ TEST_F(BackupKeyIssue, ModesWithoutAStoredKey) {
     EXPECT_EQ(ret.key.getSize(), 32u);
     EXPECT_TRUE(ret.storedKey.empty());
     EXPECT_EQ(ret.encRSA, 0);
+    EXPECT_EQ(ret.encryption, 1);
     EXPECT_EQ(ret.subclientEnc, 3);
-    for (int appId : {131, 132}) {
+    // The client's and the subclient's switches come back as they are set.
+    for (auto [appId, encryption, subclientEnc] : {std::tuple{131, 1, 0}, std::tuple{132, 0, 1}}) {
+        SCOPED_TRACE(appId);
         CreateBackupEncKeyRet_t off;
         EXPECT_EQ(issue(appId, kCopy, off), 1);
+        EXPECT_EQ(off.encryption, encryption);
+        EXPECT_EQ(off.subclientEnc, subclientEnc);
         EXPECT_EQ(off.encType, 0);
         EXPECT_EQ(off.keyLen, 0);
         EXPECT_TRUE(off.key.empty());
@@ -276,14 +281,19 @@ TEST_F(BackupKeyIssue, FailuresGiveNoKey) {
     EXPECT_TRUE(log.contains("Failed to retrieve encryption information for appId [151] copyId [100]"));
     EXPECT_EQ(issue(151, 104, ret), -1);
 
-    // Owners whose master key cannot be reached hand out no key under their pair.
+    // Owners whose master key cannot be reached hand out no key under their
+    // pair; each failure is reported for the backup's job.
     ASSERT_EQ(catalog.exec("UPDATE ArchCompanyEncProperties SET LastValidatedTime = 0, MasterKeyId = 'gone';"
-                           "UPDATE ArchCopyEncProperties SET LastValidatedTime = 0, MasterKeyId = 'gone'"),
+                           "UPDATE ArchCopyEncProperties SET LastValidatedTime = 0, MasterKeyId = 'gone';"
+                           "INSERT INTO UMDSProviders (id, domainName) VALUES (9, 'acme')"),
               0);
+    log.clear();
     EXPECT_EQ(issue(150, kCopy, ret), -1);
     EXPECT_TRUE(log.contains("Failed to encrypt DEK using company [9] level KEK"));
     EXPECT_EQ(issue(151, kCopy, ret), -1);
     EXPECT_TRUE(log.contains("Failed to retrieve encryption information for copyId [100]"));
+    ASSERT_EQ(log.events().size(), 2u);
+    for (const auto& event : log.events()) EXPECT_EQ(event.jobId, 70);
 
     // A client under its user's pass-phrase whose public key text is no key.
     addClient(52, 1, 0, true);
