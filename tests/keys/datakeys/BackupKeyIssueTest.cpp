@@ -280,6 +280,12 @@ TEST_F(BackupKeyIssue, FailuresGiveNoKey) {
     EXPECT_EQ(issue(151, kCopy, ret), -1);
     EXPECT_TRUE(log.contains("Failed to retrieve encryption information for appId [151] copyId [100]"));
     EXPECT_EQ(issue(151, 104, ret), -1);
+    addCopy(105);
+    encryptCopy(105, 3, 8);  // the key length in bits sizes the key: one byte at least
+    giveOwnerPair(kEntityCopy, 105);
+    CreateBackupEncKeyRet_t oneByte;
+    EXPECT_EQ(issue(151, 105, oneByte), 0);
+    EXPECT_EQ(oneByte.key.getSize(), 1u);
 
     // Owners whose master key cannot be reached hand out no key under their
     // pair; each failure is reported for the backup's job.
