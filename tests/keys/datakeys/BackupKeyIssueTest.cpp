@@ -228,6 +228,12 @@ TEST_F(BackupKeyIssue, SecondArchiveFileOfAClientGetsTheSharedKey) {
                   1);
     }
     EXPECT_EQ(catalog.scalar("SELECT count(*) FROM ArchEncKeys"), 3);
+    {  // the company's private key that opened the shared key is kept with the backup's job
+        ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
+        ASSERT_EQ(amhx::keys::restoreKeyMap.size(), 1u);
+        EXPECT_EQ(amhx::keys::restoreKeyMap.begin()->first, 70);
+        EXPECT_EQ(amhx::keys::restoreKeyMap.begin()->second.companyPriKeys.count(kCompany), 1u);
+    }
 
     // A client-wrapped key stored as the client's shared key earlier is left
     // to the files that have it; a backup goes on with a key of its own.
