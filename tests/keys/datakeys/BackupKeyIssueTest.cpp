@@ -228,6 +228,16 @@ TEST_F(BackupKeyIssue, SecondArchiveFileOfAClientGetsTheSharedKey) {
                   1);
     }
     EXPECT_EQ(catalog.scalar("SELECT count(*) FROM ArchEncKeys"), 3);
+    // Client 41 now under the copy's key: its shared key stays plain, and the
+    // file says so, whatever wrap its own new key had.
+    ASSERT_EQ(catalog.exec("UPDATE APP_ClientProp SET attrVal = '0' WHERE componentNameId = 41 AND "
+                           "attrName = 'DR Tool Access'"),
+              0);
+    CreateBackupEncKeyRet_t plainShared;
+    ASSERT_EQ(issue(143, kCopy, plainShared), 0);
+    EXPECT_EQ(plainShared.encRSA, 0);
+    EXPECT_GT(plainShared.encKeyId, 0);
+    EXPECT_EQ(opened(plainShared), plainShared.key);
     {  // the company's private key that opened the shared key is kept with the backup's job
         ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
         ASSERT_EQ(amhx::keys::restoreKeyMap.size(), 1u);
