@@ -72,6 +72,7 @@ protected:
         ASSERT_EQ(ZKPassword::encrypt(kNetPassword, password), ZKPassword::kOk);
         ASSERT_EQ(catalog.exec("INSERT INTO APP_Application (id, clientId) VALUES (50, 5), (60, 6);"
                                "INSERT INTO APP_Client (id, name, net_hostname, client_password) VALUES "
+                               "(1, 'ma1', 'ma1.example.com', " + quoted(password) + "), "
                                "(7, 'ma7', 'ma7.example.com', " + quoted(password) + "), "
                                "(8, 'ma8', 'ma8.example.com', '')"),
                   0);
@@ -118,8 +119,9 @@ TEST_F(KeyLists, StoredKeysAreOpenedByTheirWraps) {
             EXPECT_EQ(list.reply.keys[i].keyLen, i == 3 ? 0 : 256) << i;
         }
         EXPECT_EQ(list.reply.status, 0u);
-        // The 110 form: the same keys, each entry naming its own archive file.
-        List110 list110({1, 2, 3, 4, 5, 6}, opType);
+        // The 110 form: the same keys, each entry naming its own archive file;
+        // for a client named by its host name, client 1.
+        List110 list110({1, 2, 3, 4, 5, 6}, opType, "ma1.example.com");
         ASSERT_EQ(enc.getArchFileEncKey(&list110.request, &list110.reply), 0);
         for (size_t i = 0; i < 6; ++i) {
             const ZKA_EncKeyAFiles_t& entry = list110.reply.keys[i];
