@@ -261,6 +261,27 @@ TEST_F(KeyLists, ListFailures) {
     EXPECT_TRUE(log.contains("Failed to retrieve network password for client nobody"));
 }
 
+// A client's network password, by its name, its host name or its name in
+// another case; none when the stored password cannot be read.
+TEST_F(KeyLists, NetworkPasswordByNameHostNameOrNameInAnotherCase) {
+    ASSERT_EQ(catalog.exec("INSERT INTO APP_Client (id, name, net_hostname, client_password) VALUES "
+                           "(9, 'ma9', 'ma9.example.com', 'not a stored password')"),
+              0);
+    const struct {
+        const char* client;
+        int result;
+        const char* password;
+    } cases[] = {
+        {"ma7", 0, kNetPassword}, {"ma7.example.com", 0, kNetPassword}, {"MA7", 0, kNetPassword},
+        {"nobody", -1, ""},       {"ma9", -1, ""},                       {"MA9", -1, ""},
+    };
+    for (const auto& c : cases) {
+        std::string password;
+        EXPECT_EQ(enc.getClientNetPassword(c.client, password, true), c.result) << c.client;
+        EXPECT_EQ(password, c.password) << c.client;
+    }
+}
+
 // An id too wide for its column names no archive file copy: no list hands out
 // the key of file 1 of deployment 2 on copy 100, the ids' low halves.
 TEST_F(KeyLists, IdsTooWideForTheirColumnsGetNoKey) {
