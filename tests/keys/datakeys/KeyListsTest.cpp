@@ -415,14 +415,21 @@ TEST_F(KeyLists, NetworkOnlyKeyIsMadeOncePerArchiveFileCopy) {
     // The lists send each file's key in transfer form.
     List70 list70({1, 2}, 6);
     ASSERT_EQ(enc.getNetworkOnlyEncryptionKey(&list70.request, &list70.reply), 0);
+    EXPECT_EQ(list70.reply.keys[0].archFileId, 1);
     EXPECT_EQ(list70.reply.keys[1].archFileId, 2);
     EXPECT_EQ(received(list70.reply.keys[0].encKey), first.key);
     EXPECT_EQ(received(list70.reply.keys[1].encKey), kDummy);
+    EXPECT_EQ(list70.reply.keys[0].encType, 6);  // the copy's cipher and length; the dummy's own
+    EXPECT_EQ(list70.reply.keys[0].keyLen, 192);
+    EXPECT_EQ(list70.reply.keys[1].encType, 3);
+    EXPECT_EQ(list70.reply.keys[1].keyLen, 256);
     EXPECT_EQ(list70.reply.keys[2].encKey, nullptr) << "an entry past the listed files";
     List110 list110({2}, 6);
     ASSERT_EQ(enc.getNetworkOnlyEncryptionKey(&list110.request, &list110.reply), 0);
     EXPECT_EQ(received(list110.reply.keys[0].encKey), kDummy);
     EXPECT_EQ(list110.reply.keys[0].encType, 3);
+    EXPECT_EQ(list110.reply.keys[0].keyLen, 256);
+    EXPECT_EQ(list110.reply.keys[0].encKeyId, 0u);
     ASSERT_EQ(list110.reply.keys[0].numArchFiles, 1u);
     EXPECT_EQ(list110.reply.keys[0].archFileIds[0], 2u);
 }
