@@ -432,6 +432,20 @@ TEST_F(KeyLists, NetworkOnlyKeyIsMadeOncePerArchiveFileCopy) {
     EXPECT_EQ(list110.reply.keys[0].encKeyId, 0u);
     ASSERT_EQ(list110.reply.keys[0].numArchFiles, 1u);
     EXPECT_EQ(list110.reply.keys[0].archFileIds[0], 2u);
+
+    // A backup's key kept for the archive file copy is the one handed out, with its shared key id.
+    AMEncryptionKey_t backup;
+    backup.encType = 6;
+    backup.keyLen = 192;
+    backup.encKeyId = 40;
+    backup.key = Zkc::getRand(24);
+    enc.rememberBackupEncKey({8, kCopy, 2}, backup);
+    List110 kept({8}, 6);
+    ASSERT_EQ(enc.getNetworkOnlyEncryptionKey(&kept.request, &kept.reply), 0);
+    EXPECT_EQ(received(kept.reply.keys[0].encKey), backup.key);
+    EXPECT_EQ(kept.reply.keys[0].encKeyId, 40u);
+    EXPECT_EQ(kept.reply.keys[0].encType, 6);
+    EXPECT_EQ(kept.reply.keys[0].keyLen, 192);
 }
 
 TEST_F(KeyLists, NetworkOnlyKeyOfACopyWithoutEncryptionIsEmptyAndNotKept) {
