@@ -478,6 +478,12 @@ TEST_F(KeyLists, NetworkOnlyFailures) {
     EXPECT_EQ(received(list.reply.keys[0].encKey), key.key);
     EXPECT_EQ(list.reply.keys[1].encKey, nullptr);
 
+    // A list of no archive file, without an id array, is answered with nothing.
+    List70 none({}, 6);
+    none.request.archFileIds = nullptr;
+    EXPECT_EQ(enc.getNetworkOnlyEncryptionKey(&none.request, &none.reply), 0);
+    EXPECT_EQ(none.reply.status, 0u);
+
     // A reply with fewer entries than the list has files gets none filled.
     List70 tooShort({1, 2}, 6);
     tooShort.reply.numKeys = 1;
