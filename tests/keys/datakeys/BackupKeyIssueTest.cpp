@@ -144,10 +144,15 @@ TEST_F(BackupKeyIssue, ModesWithoutAStoredKey) {
     EXPECT_EQ(ret.key.getSize(), 32u);
     EXPECT_TRUE(ret.storedKey.empty());
     EXPECT_EQ(ret.encRSA, 0);
+    EXPECT_EQ(ret.encryption, 1);
     EXPECT_EQ(ret.subclientEnc, 3);
-    for (int appId : {131, 132}) {
+    // The client's and the subclient's switches come back as they are set.
+    for (auto [appId, encryption, subclientEnc] : {std::tuple{131, 1, 0}, std::tuple{132, 0, 1}}) {
+        SCOPED_TRACE(appId);
         CreateBackupEncKeyRet_t off;
         EXPECT_EQ(issue(appId, kCopy, off), 1);
+        EXPECT_EQ(off.encryption, encryption);
+        EXPECT_EQ(off.subclientEnc, subclientEnc);
         EXPECT_EQ(off.encType, 0);
         EXPECT_EQ(off.keyLen, 0);
         EXPECT_TRUE(off.key.empty());
@@ -223,6 +228,22 @@ TEST_F(BackupKeyIssue, SecondArchiveFileOfAClientGetsTheSharedKey) {
                   1);
     }
     EXPECT_EQ(catalog.scalar("SELECT count(*) FROM ArchEncKeys"), 3);
+    // Client 41 now under the copy's key: its shared key stays plain, and the
+    // file says so, whatever wrap its own new key had.
+    ASSERT_EQ(catalog.exec("UPDATE APP_ClientProp SET attrVal = '0' WHERE componentNameId = 41 AND "
+                           "attrName = 'DR Tool Access'"),
+              0);
+    CreateBackupEncKeyRet_t plainShared;
+    ASSERT_EQ(issue(143, kCopy, plainShared), 0);
+    EXPECT_EQ(plainShared.encRSA, 0);
+    EXPECT_GT(plainShared.encKeyId, 0);
+    EXPECT_EQ(opened(plainShared), plainShared.key);
+    {  // the company's private key that opened the shared key is kept with the backup's job
+        ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
+        ASSERT_EQ(amhx::keys::restoreKeyMap.size(), 1u);
+        EXPECT_EQ(amhx::keys::restoreKeyMap.begin()->first, 70);
+        EXPECT_EQ(amhx::keys::restoreKeyMap.begin()->second.companyPriKeys.count(kCompany), 1u);
+    }
 
     // A client-wrapped key stored as the client's shared key earlier is left
     // to the files that have it; a backup goes on with a key of its own.
@@ -275,15 +296,26 @@ TEST_F(BackupKeyIssue, FailuresGiveNoKey) {
     EXPECT_EQ(issue(151, kCopy, ret), -1);
     EXPECT_TRUE(log.contains("Failed to retrieve encryption information for appId [151] copyId [100]"));
     EXPECT_EQ(issue(151, 104, ret), -1);
+    addCopy(105);
+    encryptCopy(105, 3, 8);  // the key length in bits sizes the key: one byte at least
+    giveOwnerPair(kEntityCopy, 105);
+    CreateBackupEncKeyRet_t oneByte;
+    EXPECT_EQ(issue(151, 105, oneByte), 0);
+    EXPECT_EQ(oneByte.key.getSize(), 1u);
 
-    // Owners whose master key cannot be reached hand out no key under their pair.
+    // Owners whose master key cannot be reached hand out no key under their
+    // pair; each failure is reported for the backup's job.
     ASSERT_EQ(catalog.exec("UPDATE ArchCompanyEncProperties SET LastValidatedTime = 0, MasterKeyId = 'gone';"
-                           "UPDATE ArchCopyEncProperties SET LastValidatedTime = 0, MasterKeyId = 'gone'"),
+                           "UPDATE ArchCopyEncProperties SET LastValidatedTime = 0, MasterKeyId = 'gone';"
+                           "INSERT INTO UMDSProviders (id, domainName) VALUES (9, 'acme')"),
               0);
+    log.clear();
     EXPECT_EQ(issue(150, kCopy, ret), -1);
     EXPECT_TRUE(log.contains("Failed to encrypt DEK using company [9] level KEK"));
     EXPECT_EQ(issue(151, kCopy, ret), -1);
     EXPECT_TRUE(log.contains("Failed to retrieve encryption information for copyId [100]"));
+    ASSERT_EQ(log.events().size(), 2u);
+    for (const auto& event : log.events()) EXPECT_EQ(event.jobId, 70);
 
     // A client under its user's pass-phrase whose public key text is no key.
     addClient(52, 1, 0, true);

@@ -18,17 +18,19 @@ TEST_F(DedupStoreKeySave, OwnKeyOrSharedKeyIdBothWritten) {
                            " (7, 3, 3, 1, 5, 'old'), (7, 2, 4, 1, 5, 'old')"),  // file 7 of deployment 3, on copy 4
               0);
     AMEncryption enc;
-    EXPECT_EQ(enc.saveUnlockedEncKeyInDB(7, 2, 3, 40, 5, "a1b2", 2, 0), 0);
-    EXPECT_EQ(number("SELECT COUNT(*) FROM archFileSIDBKeys WHERE archFileId = 7 AND SIDBStoreId = 40 AND "
-                    "encKey = 'a1b2' AND encKeyType = 5 AND encRSA = 2"),
-              1);
-    EXPECT_EQ(number("SELECT COUNT(*) FROM archFileCopy WHERE archFileId = 7 AND encKey = 'a1b2' AND encRSA = 2"), 1);
+    // The store's whole row: file, deployment, copy, store, key type, text, wrap, shared key.
+    const auto storeRow = [this](int archFileId) {
+        return catalog.text("SELECT archFileId || '/' || quadrelId || '/' || archCopyId || '/' || SIDBStoreId || '/' ||"
+                            " encKeyType || '/' || encKey || '/' || encRSA || '/' || encKeyId FROM archFileSIDBKeys"
+                            " WHERE archFileId = " + std::to_string(archFileId));
+    };
+    EXPECT_EQ(enc.saveUnlockedEncKeyInDB(7, 2, 3, 40, 5, "a1b2", 16, 0), 0);
+    EXPECT_EQ(storeRow(7), "7/2/3/40/5/a1b2/16/0");
+    EXPECT_EQ(number("SELECT COUNT(*) FROM archFileCopy WHERE archFileId = 7 AND encKey = 'a1b2' AND encRSA = 16"), 1);
 
     // A shared key: the store's row names it and keeps no text of its own.
-    EXPECT_EQ(enc.saveUnlockedEncKeyInDB(8, 2, 3, 40, 5, "c3d4", 2, 17), 0);
-    EXPECT_EQ(number("SELECT COUNT(*) FROM archFileSIDBKeys WHERE archFileId = 8 AND encKeyId = 17 AND encKey = '' "
-                    "AND encKeyType = 0"),
-              1);
+    EXPECT_EQ(enc.saveUnlockedEncKeyInDB(8, 2, 3, 40, 5, "c3d4", 16, 17), 0);
+    EXPECT_EQ(storeRow(8), "8/2/3/40/0//16/17");
     EXPECT_EQ(number("SELECT COUNT(*) FROM archFileCopy WHERE archFileId = 8 AND encKeyId = 17"), 1);
     EXPECT_EQ(number("SELECT COUNT(*) FROM archFileCopy WHERE encKey = 'old' AND encKeyId = 0"), 2);
 }

@@ -46,6 +46,9 @@ protected:
                         Zkc::wrapKeyToHex(Zkc::encryptDataKey(keys[3], clientKeyPair().publicKey), false));
         addArchFileCopy(8, 50, 101, kEncRSACompany | kEncRSACopy, Zkc::wrapKeyToHex(companyWrapped, false));
         addArchFileCopy(10, 50, 101, kEncRSACopy | kEncRSAClient, Zkc::wrapKeyToHex(copyWrapped, false));
+        // 11: key type 0, whatever text was left: no key.
+        addArchFileCopy(11, 50, 101, 0, Zkc::wrapKeyToHex(keys[0], false));
+        ASSERT_EQ(catalog.exec("UPDATE archFileCopy SET encKeyType = 0 WHERE archFileId = 11"), 0);
     }
     void setRestoreAccess(const char* mode) {
         ASSERT_EQ(catalog.exec(std::string("UPDATE APP_ClientProp SET attrVal = '") + mode +
@@ -88,14 +91,15 @@ TEST_F(EncKeyListing, EveryWrapIsOpenedAndListedInRequestOrder) {
     for (long long rawHex : {0, 1}) {
         auto text = [&](const ZkcBucket& key) { return rawHex ? Zkc::bin2hex(key) : Zkc::wrapKeyToHex(key, false); };
         // File 9 has no copy on 101; file 1 is listed without a key.
-        ASSERT_EQ(list({6, 5, 9, 4, 3, 1, 8, 10}, rawHex, KeyListCaller::InProcess), 0) << rawHex;
+        ASSERT_EQ(list({6, 5, 9, 4, 3, 1, 8, 10, 11}, rawHex, KeyListCaller::InProcess), 0) << rawHex;
         EXPECT_EQ(entries(), (std::vector<Entry>{{6, 3, 256, text(keys[3])},
                                                  {5, 3, 256, text(keys[2])},
                                                  {4, 3, 256, text(keys[1])},
                                                  {3, 3, 256, text(keys[0])},
                                                  {1, 3, 256, ""},
                                                  {8, 3, 256, text(keys[2])},
-                                                 {10, 3, 256, text(keys[1])}}))
+                                                 {10, 3, 256, text(keys[1])},
+                                                 {11, 0, 0, ""}}))
             << rawHex;
         EXPECT_EQ(*reply->number(App::GetEncKeysResp::kQuadrelId), 2);
         EXPECT_EQ(*reply->number(App::GetEncKeysResp::kArchCopyId), 101);

@@ -72,6 +72,7 @@ protected:
         ASSERT_EQ(ZKPassword::encrypt(kNetPassword, password), ZKPassword::kOk);
         ASSERT_EQ(catalog.exec("INSERT INTO APP_Application (id, clientId) VALUES (50, 5), (60, 6);"
                                "INSERT INTO APP_Client (id, name, net_hostname, client_password) VALUES "
+                               "(1, 'ma1', 'ma1.example.com', " + quoted(password) + "), "
                                "(7, 'ma7', 'ma7.example.com', " + quoted(password) + "), "
                                "(8, 'ma8', 'ma8.example.com', '')"),
                   0);
@@ -101,7 +102,8 @@ TEST_F(KeyLists, StoredKeysAreOpenedByTheirWraps) {
     addFile(1, 50, 0, plainKey);
     addFile(2, 50, kEncRSAClient, wrapped(clientKey, clientKeyPair().publicKey));
     addFile(3, 50, kEncRSACopy, wrapped(copyKey, ownerKeyPair().publicKey));
-    addFile(4, 50, 0, ZkcBucket());  // no key
+    addFile(4, 50, 0, plainKey);  // no key: the type says none, whatever text was left
+    ASSERT_EQ(catalog.exec("UPDATE archFileCopy SET encKeyType = 0 WHERE archFileId = 4"), 0);
     addFile(5, 60, kEncRSAClient, wrapped(userKey, clientKeyPair().publicKey));
     addFile(6, 50, kEncRSACompany, wrapped(companyKey, ownerKeyPair().publicKey));
     for (uint64_t opType : {12, 6}) {
@@ -117,9 +119,27 @@ TEST_F(KeyLists, StoredKeysAreOpenedByTheirWraps) {
             EXPECT_EQ(list.reply.keys[i].keyLen, i == 3 ? 0 : 256) << i;
         }
         EXPECT_EQ(list.reply.status, 0u);
+        // The 110 form: the same keys, each entry naming its own archive file;
+        // for a client named by its host name, client 1.
+        List110 list110({1, 2, 3, 4, 5, 6}, opType, "ma1.example.com");
+        ASSERT_EQ(enc.getArchFileEncKey(&list110.request, &list110.reply), 0);
+        for (size_t i = 0; i < 6; ++i) {
+            const ZKA_EncKeyAFiles_t& entry = list110.reply.keys[i];
+            EXPECT_EQ(received(entry.encKey), expected[i]) << i;
+            EXPECT_EQ(entry.encKeyId, 0u) << i;
+            EXPECT_EQ(entry.encType, i == 3 ? 0 : 3) << i;
+            EXPECT_EQ(entry.keyLen, i == 3 ? 0 : 256) << i;
+            ASSERT_EQ(entry.numArchFiles, 1u) << i;
+            EXPECT_EQ(entry.archFileIds[0], i + 1) << i;
+        }
     }
     EXPECT_TRUE(log.contains("Successfully retrieved encryption keys for archFileId [1 ,2 ,3 ,4 ,5 ,6] quadrelId [2] "
                              "archCopyId [100]"));
+    // The company's private key is kept with the request's job alone.
+    ZkCriticalSectionLock hold(&amhx::keys::mapCsec);
+    ASSERT_EQ(amhx::keys::restoreKeyMap.size(), 1u);
+    EXPECT_EQ(amhx::keys::restoreKeyMap.begin()->first, 70);
+    EXPECT_EQ(amhx::keys::restoreKeyMap.begin()->second.companyPriKeys.count(9), 1u);
 }
 
 // Stands in for the cursor's body, counting the archive files of each batch.
@@ -198,11 +218,32 @@ TEST_F(KeyLists, ListFailures) {
         EXPECT_EQ(list110.reply.keys[0].encKey, nullptr);
         EXPECT_TRUE(log.contains("Error: The reply has [1] entries for [2] archive files."));
     }
+    {  // a count without its id array names no archive file: nothing is read past it
+        List70 list70({1, 2}, 12);
+        List110 list110({1, 2}, 12);
+        list70.request.archFileIds = nullptr;
+        list110.request.archFileIds = nullptr;
+        EXPECT_EQ(enc.getArchFileEncKey(&list70.request, &list70.reply), 0);
+        EXPECT_EQ(enc.getArchFileEncKey(&list110.request, &list110.reply), 0);
+        EXPECT_EQ(list70.reply.keys[0].encKey, nullptr);
+        EXPECT_EQ(list110.reply.keys[0].archFileIds, nullptr);
+    }
     {
         List110 list({1}, 12);
         zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, "archFileEncKeyCursor");
         EXPECT_EQ(enc.getArchFileEncKey(&list.request, &list.reply), 2001);
         EXPECT_TRUE(log.contains("ArchFileEncKeyCursor failed for archFileId [1] quadrelId [2] archCopyId [100]"));
+    }
+    {  // the copy's master key out of reach: the failure is reported for the request's job
+        {
+            ZkCriticalSectionLock hold(&amhx::keys::copyMapCsec);
+            amhx::keys::copyPriKeyMap.clear();
+        }
+        ASSERT_EQ(catalog.exec("UPDATE ArchCopyEncProperties SET MasterKeyId = 'gone', LastValidatedTime = 0"), 0);
+        List70 list({3}, 12);
+        EXPECT_EQ(enc.getArchFileEncKey(&list.request, &list.reply), -1);
+        ASSERT_FALSE(log.events().empty());
+        for (const auto& event : log.events()) EXPECT_EQ(event.jobId, 70);
     }
     for (const char* client : {"ma8", "nobody"}) {  // an empty password, no client
         List70 list70({1}, 12, client);
@@ -212,8 +253,33 @@ TEST_F(KeyLists, ListFailures) {
         List110 list110({1}, 6, client);
         EXPECT_EQ(enc.getNetworkOnlyEncryptionKey(&list110.request, &list110.reply), 2);
         EXPECT_EQ(list110.reply.status, 2u);
+        List110 stored110({1}, 12, client);
+        EXPECT_EQ(enc.getArchFileEncKey(&stored110.request, &stored110.reply), 2);
+        EXPECT_EQ(stored110.reply.status, 2u);
+        EXPECT_EQ(stored110.reply.keys[0].archFileIds, nullptr);
     }
     EXPECT_TRUE(log.contains("Failed to retrieve network password for client nobody"));
+}
+
+// A client's network password, by its name, its host name or its name in
+// another case; none when the stored password cannot be read.
+TEST_F(KeyLists, NetworkPasswordByNameHostNameOrNameInAnotherCase) {
+    ASSERT_EQ(catalog.exec("INSERT INTO APP_Client (id, name, net_hostname, client_password) VALUES "
+                           "(9, 'ma9', 'ma9.example.com', 'not a stored password')"),
+              0);
+    const struct {
+        const char* client;
+        int result;
+        const char* password;
+    } cases[] = {
+        {"ma7", 0, kNetPassword}, {"ma7.example.com", 0, kNetPassword}, {"MA7", 0, kNetPassword},
+        {"nobody", -1, ""},       {"ma9", -1, ""},                       {"MA9", -1, ""},
+    };
+    for (const auto& c : cases) {
+        std::string password;
+        EXPECT_EQ(enc.getClientNetPassword(c.client, password, true), c.result) << c.client;
+        EXPECT_EQ(password, c.password) << c.client;
+    }
 }
 
 // An id too wide for its column names no archive file copy: no list hands out
@@ -237,6 +303,12 @@ TEST_F(KeyLists, IdsTooWideForTheirColumnsGetNoKey) {
         widen[w](networkOnly.request);
         EXPECT_EQ(enc.getArchFileEncKey(&stored.request, &stored.reply), -1);
         EXPECT_EQ(stored.reply.keys[0].encKey, nullptr);
+        List110 stored110({stored.ids[0]}, 12);  // the same request in the 110 form
+        stored110.request.jobId = stored.request.jobId;
+        stored110.request.quadrelId = stored.request.quadrelId;
+        stored110.request.archCopyId = stored.request.archCopyId;
+        EXPECT_EQ(enc.getArchFileEncKey(&stored110.request, &stored110.reply), -1);
+        EXPECT_EQ(stored110.reply.keys[0].encKey, nullptr);
         EXPECT_EQ(enc.getNetworkOnlyEncryptionKey(&networkOnly.request, &networkOnly.reply), -1);
         EXPECT_EQ(networkOnly.reply.keys[0].encKey, nullptr);
     }
@@ -343,16 +415,37 @@ TEST_F(KeyLists, NetworkOnlyKeyIsMadeOncePerArchiveFileCopy) {
     // The lists send each file's key in transfer form.
     List70 list70({1, 2}, 6);
     ASSERT_EQ(enc.getNetworkOnlyEncryptionKey(&list70.request, &list70.reply), 0);
+    EXPECT_EQ(list70.reply.keys[0].archFileId, 1);
     EXPECT_EQ(list70.reply.keys[1].archFileId, 2);
     EXPECT_EQ(received(list70.reply.keys[0].encKey), first.key);
     EXPECT_EQ(received(list70.reply.keys[1].encKey), kDummy);
+    EXPECT_EQ(list70.reply.keys[0].encType, 6);  // the copy's cipher and length; the dummy's own
+    EXPECT_EQ(list70.reply.keys[0].keyLen, 192);
+    EXPECT_EQ(list70.reply.keys[1].encType, 3);
+    EXPECT_EQ(list70.reply.keys[1].keyLen, 256);
     EXPECT_EQ(list70.reply.keys[2].encKey, nullptr) << "an entry past the listed files";
     List110 list110({2}, 6);
     ASSERT_EQ(enc.getNetworkOnlyEncryptionKey(&list110.request, &list110.reply), 0);
     EXPECT_EQ(received(list110.reply.keys[0].encKey), kDummy);
     EXPECT_EQ(list110.reply.keys[0].encType, 3);
+    EXPECT_EQ(list110.reply.keys[0].keyLen, 256);
+    EXPECT_EQ(list110.reply.keys[0].encKeyId, 0u);
     ASSERT_EQ(list110.reply.keys[0].numArchFiles, 1u);
     EXPECT_EQ(list110.reply.keys[0].archFileIds[0], 2u);
+
+    // A backup's key kept for the archive file copy is the one handed out, with its shared key id.
+    AMEncryptionKey_t backup;
+    backup.encType = 6;
+    backup.keyLen = 192;
+    backup.encKeyId = 40;
+    backup.key = Zkc::getRand(24);
+    enc.rememberBackupEncKey({8, kCopy, 2}, backup);
+    List110 kept({8}, 6);
+    ASSERT_EQ(enc.getNetworkOnlyEncryptionKey(&kept.request, &kept.reply), 0);
+    EXPECT_EQ(received(kept.reply.keys[0].encKey), backup.key);
+    EXPECT_EQ(kept.reply.keys[0].encKeyId, 40u);
+    EXPECT_EQ(kept.reply.keys[0].encType, 6);
+    EXPECT_EQ(kept.reply.keys[0].keyLen, 192);
 }
 
 TEST_F(KeyLists, NetworkOnlyKeyOfACopyWithoutEncryptionIsEmptyAndNotKept) {
@@ -384,6 +477,12 @@ TEST_F(KeyLists, NetworkOnlyFailures) {
     ASSERT_NE(list.reply.keys, nullptr);
     EXPECT_EQ(received(list.reply.keys[0].encKey), key.key);
     EXPECT_EQ(list.reply.keys[1].encKey, nullptr);
+
+    // A list of no archive file, without an id array, is answered with nothing.
+    List70 none({}, 6);
+    none.request.archFileIds = nullptr;
+    EXPECT_EQ(enc.getNetworkOnlyEncryptionKey(&none.request, &none.reply), 0);
+    EXPECT_EQ(none.reply.status, 0u);
 
     // A reply with fewer entries than the list has files gets none filled.
     List70 tooShort({1, 2}, 6);

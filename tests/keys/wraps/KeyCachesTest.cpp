@@ -282,7 +282,7 @@ protected:
 
 TEST_F(FinishedJobSweep, DropsKeysMarksJobsAndListsThemForTheClientDaemon) {
     ASSERT_EQ(catalog.exec("INSERT INTO history.JMJobInfoHistory (jobId, quadrelId, rstTaskId, flags) VALUES "
-                           "(300, 2, 66, 0), (301, 5, -1, 4), (0, 2, 0, 0), (302, 2, 0, 1)"),
+                           "(300, 2, 66, 0), (301, 5, -1, 4), (0, 2, 0, 0), (302, 2, 0, 1), (305, 3, 0, 0)"),
               0);
     enc.rememberRestorePassPhrase(66, "task 66");
     enc.rememberRestorePassPhrase(77, "task 77");
@@ -305,13 +305,18 @@ TEST_F(FinishedJobSweep, DropsKeysMarksJobsAndListsThemForTheClientDaemon) {
     auto record = zk::clients::arMgrClientRecord();
     ASSERT_EQ(record.forgetLists.size(), 1u);
     const auto& list = record.forgetLists[0];
-    ASSERT_EQ(list.size(), 2u);  // the rows kept, not the three the procedure counted
-    EXPECT_EQ(list[0].jobId, 300);
-    EXPECT_EQ(list[0].taskId, 66u);
-    EXPECT_EQ(list[1].jobId, 301);
-    EXPECT_EQ(list[1].quadrelId, 5);
-    EXPECT_EQ(list[1].taskId, ~0ull);
-    EXPECT_TRUE(log.contains("Successfully deleted encryption keys for [3] jobs from memory"));
+    // The rows kept, not the four the procedure counted; a task id of 0 or below is none.
+    ASSERT_EQ(list.size(), 3u);
+    const struct {
+        int jobId, quadrelId;
+        unsigned long long taskId;
+    } listed[] = {{300, 2, 66}, {301, 5, ~0ull}, {305, 3, ~0ull}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(list[i].jobId, listed[i].jobId) << i;
+        EXPECT_EQ(list[i].quadrelId, listed[i].quadrelId) << i;
+        EXPECT_EQ(list[i].taskId, listed[i].taskId) << i;
+    }
+    EXPECT_TRUE(log.contains("Successfully deleted encryption keys for [4] jobs from memory"));
 
     // Nothing left to sweep: nothing is sent.
     log.clear();
