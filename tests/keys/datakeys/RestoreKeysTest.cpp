@@ -588,6 +588,16 @@ TEST_F(RestoreKeyLists, List110NamesEveryFileOfASharedKeyOnce) {
     expectReply(reply, 0, 0, std::vector<Seen110>{{40, 3, 256, dataKey, {8, 7, 9, 10}}});
     releaseEncKeyEntries(reply);
 
+    // One archive file of a subclient that writes no key: its entry names it with no text, and the answer
+    // says there is none.
+    addArchiveFile(12, kUnkeyedApp, 0, "");
+    EXPECT_EQ(enc.getRestoreEncKey(kJob, fileKey(12), key, networkOnly, const_cast<char*>("client5"), &reply), 1);
+    ASSERT_NE(reply.keys, nullptr);
+    EXPECT_EQ(reply.keys[0].encKey, nullptr);
+    ASSERT_EQ(reply.keys[0].numArchFiles, 1u);
+    EXPECT_EQ(reply.keys[0].archFileIds[0], 12u);
+    releaseEncKeyEntries(reply);
+
     // The sharing files cannot be read: the database's result, nothing left allocated.
     zk::db::faults::injectNext(zk::db::faults::Point::Call, 2019, "archGetArchFileListByEncKeyId");
     EXPECT_EQ(enc.getRestoreEncKey(&request, &reply), 2019);
