@@ -586,10 +586,9 @@ TEST_F(RestoreKeyLists, List110NamesEveryFileOfASharedKeyOnce) {
     bool networkOnly = true;
     EXPECT_EQ(enc.getRestoreEncKey(kJob, fileKey(8), key, networkOnly, const_cast<char*>("client5"), &reply), 0);
     expectReply(reply, 0, 0, std::vector<Seen110>{{40, 3, 256, dataKey, {8, 7, 9, 10}}});
-    releaseEncKeyEntries(reply);
 
-    // One archive file of a subclient that writes no key: its entry names it with no text, and the answer
-    // says there is none.
+    // One archive file of a subclient that writes no key, into the same reply: its entry names it alone
+    // with no text, nothing of the earlier answer left in it, and the answer says there is no key.
     addArchiveFile(12, kUnkeyedApp, 0, "");
     EXPECT_EQ(enc.getRestoreEncKey(kJob, fileKey(12), key, networkOnly, const_cast<char*>("client5"), &reply), 1);
     ASSERT_NE(reply.keys, nullptr);
