@@ -589,12 +589,12 @@ TEST_F(RestoreKeyLists, List110NamesEveryFileOfASharedKeyOnce) {
 
     // One archive file of a subclient that writes no key, into the same reply: its entry names it alone
     // with no text, nothing of the earlier answer left in it, and the answer says there is no key.
-    addArchiveFile(12, kUnkeyedApp, 0, "");
-    EXPECT_EQ(enc.getRestoreEncKey(kJob, fileKey(12), key, networkOnly, const_cast<char*>("client5"), &reply), 1);
+    addArchiveFile(61, kUnkeyedApp, 0, "");
+    EXPECT_EQ(enc.getRestoreEncKey(kJob, fileKey(61), key, networkOnly, const_cast<char*>("client5"), &reply), 1);
     ASSERT_NE(reply.keys, nullptr);
     EXPECT_EQ(reply.keys[0].encKey, nullptr);
     ASSERT_EQ(reply.keys[0].numArchFiles, 1u);
-    EXPECT_EQ(reply.keys[0].archFileIds[0], 12u);
+    EXPECT_EQ(reply.keys[0].archFileIds[0], 61u);
     releaseEncKeyEntries(reply);
 
     // The sharing files cannot be read: the database's result, nothing left allocated.
