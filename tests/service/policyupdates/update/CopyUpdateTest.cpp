@@ -7,6 +7,7 @@
 #include "tests/service/policyupdates/update/UpdateTestKit.h"
 #include "tests/support/ProcedureStandIn.h"
 #include "tests/support/RecordingProcedure.h"
+#include "tests/support/RefusedStep.h"
 
 namespace {
 
@@ -269,6 +270,14 @@ TEST_F(CopyUpdateTest, EncryptionChangesFollowTheAdministratorsLock) {
     EXPECT_EQ(copyColumn(200, "encType"), 3);
     EXPECT_EQ(copyColumn(200, "encKeyLen"), 256);
     EXPECT_EQ(copyColumn(200, "flags"), 0x220000);
+    // Cipher 0 is a cipher of its own, never "keep": it takes encryption off.
+    UpdateArchGroupCopyArgs_t off = unchanged(200);
+    off.encType = 0;
+    off.encKeyLen = -1;
+    ASSERT_EQ(update(off), 0);
+    EXPECT_EQ(copyColumn(200, "encType"), 0);
+    EXPECT_EQ(copyColumn(200, "encKeyLen"), 256);
+    sql("UPDATE archGroupCopy SET encType = 3 WHERE id = 200");
 
     // A copy that opted out of encryption keeps it silently.
     sql("UPDATE archGroupCopy SET extendedFlags = 2 WHERE id = 300");
@@ -676,19 +685,13 @@ TEST_F(CopyUpdateTest, AFailingStepLeavesTheCopiesAsTheyWere) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         log.clear();
-        const bool trigger = std::string(c.refusal).rfind("BEFORE ", 0) == 0;
-        if (trigger)
-            sql(std::string("CREATE TRIGGER refuse ") + c.refusal + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
-        else
-            injectNext(Point::Call, 1205, c.refusal);
+        const zk::test::RefusedStep refused(catalog, c.refusal, 1205);
         UpdateArchGroupCopyArgs_t a = unchanged(c.copy);
         a.name = "Renamed";
         c.change(a);
         EXPECT_EQ(update(a), c.status);
         EXPECT_TRUE(log.contains(c.logged));
         EXPECT_EQ(copies(), before);
-        zk::db::faults::clearAll();
-        sql("DROP TRIGGER IF EXISTS refuse");
     }
 
     // The procedure answers neither yes nor no; the copy cannot be read back
