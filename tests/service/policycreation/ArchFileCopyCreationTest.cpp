@@ -10,6 +10,7 @@
 #include "platform/db/DBtran.h"
 #include "service/policycreation/ArchFileCopyArgs.h"
 #include "tests/keys/DataKeyTestKit.h"
+#include "tests/support/RefusedStep.h"
 
 namespace zk::test {
 namespace {
@@ -259,17 +260,9 @@ TEST_F(ArchFileCopyCreation, RefusalsRollTheOwnTransactionBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const bool trigger = std::string(c.refusal).rfind("BEFORE ", 0) == 0;
-        if (trigger)
-            ASSERT_EQ(catalog.exec(std::string("CREATE TRIGGER refuse ") + c.refusal +
-                                   " BEGIN SELECT RAISE(ABORT, 'refused'); END"),
-                      0);
-        else if (*c.refusal)
-            zk::db::faults::injectNext(zk::db::faults::Point::Call, 1205, c.refusal);
+        const zk::test::RefusedStep refused(catalog, c.refusal, 1205);
         EXPECT_EQ(create(c.archFileId, c.copyId), c.status);
         EXPECT_EQ(copyRows(c.archFileId), c.archFileId == 49 ? 0 : 1);
-        zk::db::faults::clearAll();
-        ASSERT_EQ(catalog.exec("DROP TRIGGER IF EXISTS refuse"), 0);
     }
     // An id too wide for its column would name another archive file's copy;
     // a transaction that cannot start makes none.

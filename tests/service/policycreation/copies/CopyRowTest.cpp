@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "tests/service/policycreation/copies/CopiesTestKit.h"
+#include "tests/support/RefusedStep.h"
 
 namespace {
 
@@ -193,21 +194,14 @@ TEST_F(CopiesTest, ARefusedStepLeavesNoCopy) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         log.clear();
-        const bool trigger = std::string(c.refusal).rfind("BEFORE ", 0) == 0;
-        if (trigger)
-            sql(std::string("CREATE TRIGGER refuse ") + c.refusal + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
-        else if (*c.refusal)
-            injectNext(Point::Call, 2001, c.refusal);
-        else
-            zk::db::faults::injectAfter(Point::Fetch, c.passes, 1025);
+        const zk::test::RefusedStep refused(catalog, c.refusal, 2001);
+        if (!*c.refusal) zk::db::faults::injectAfter(Point::Fetch, c.passes, 1025);
         CreateArchGroupCopyArgs_t a = args("Second");
         c.change(a);
         CreateArchGroupCopyRet_t ret;
         EXPECT_EQ(create(a, ret), c.status);
         EXPECT_TRUE(log.contains(c.logged));
         EXPECT_EQ(state(), before);
-        zk::db::faults::clearAll();
-        sql("DROP TRIGGER IF EXISTS refuse");
     }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/db/DBtran.h"
 #include "retention/LocalTime.h"
 #include "tests/service/policycreation/entry/EntryTestKit.h"
+#include "tests/support/RefusedStep.h"
 
 namespace entrytest {
 namespace {
@@ -224,11 +225,7 @@ TEST_F(StoragePolicyCreationTest, ARefusedStepEndsTheCallWithItsStatus) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.erPolicy && policyId("DR") < 0) erPolicyWithDiskCopy();
-        const std::string refusal = c.refusal;
-        if (refusal.rfind("BEFORE ", 0) == 0)
-            sql("CREATE TRIGGER refuse " + refusal + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
-        else
-            zk::db::faults::injectNext(zk::db::faults::Point::Call, 2001, refusal);
+        const zk::test::RefusedStep refused(catalog, c.refusal, 2001);
         log.clear();
         const long long copies = count("archGroupCopy");
         DBtran tran;
@@ -239,8 +236,6 @@ TEST_F(StoragePolicyCreationTest, ARefusedStepEndsTheCallWithItsStatus) {
         EXPECT_TRUE(log.contains(c.logLine));
         ASSERT_EQ(tran.rollbackTran(), 0);
         EXPECT_EQ(count("archGroupCopy"), copies);
-        zk::db::faults::clearAll();
-        sql("DROP TRIGGER IF EXISTS refuse");
     }
 }
 
